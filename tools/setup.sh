@@ -1,0 +1,35 @@
+# Sourced by test.sh and run.sh: installs the Debian packages the build needs
+# when they are missing, then configures and builds into build/.
+set -euo pipefail
+
+VTN_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+VTN_BUILD="${VTN_BUILD:-$VTN_ROOT/build}"
+
+VTN_PACKAGES=(
+  build-essential cmake ninja-build ccache pkg-config
+  libgtest-dev libgmock-dev libbenchmark-dev
+  nettle-dev
+)
+
+vtn_install_packages() {
+  local missing=()
+  for p in "${VTN_PACKAGES[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed"; then
+      missing+=("$p")
+    fi
+  done
+  if ((${#missing[@]})); then
+    echo "Installing: ${missing[*]}"
+    local SUDO=""
+    if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+    export DEBIAN_FRONTEND=noninteractive
+    $SUDO apt-get update -q
+    $SUDO apt-get install -y -q "${missing[@]}"
+  fi
+}
+
+vtn_build() {
+  export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
+  cmake -S "$VTN_ROOT" -B "$VTN_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+  cmake --build "$VTN_BUILD" -j "$(nproc)"
+}
