@@ -2,10 +2,10 @@
 
 void VtnEvent::Set()
 {
-    {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        m_Signalled = true;
-    }
+    // Notify under the lock: a waiter that wakes may destroy the event at
+    // once, so the condition variable must not be touched after the unlock.
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Signalled = true;
     if (m_ManualReset)
         m_Cond.notify_all();
     else

@@ -1,0 +1,157 @@
+#pragma once
+// Block pools: fixed-size elements carved from large C-heap blocks, with a
+// free list threaded through each block. Geometry code creates and destroys
+// millions of small objects; a pool hands one out with a lock, two reads and
+// two writes, and costs no per-element header.
+//
+// Giving a class a pool of its own takes one line in its class body and one
+// line in its source file:
+//
+//     // GVector3.h
+//     class VTNCORE_API GVector3 {
+//         VTN_BLOCKPOOL_CLASS(GVector3)
+//     public:
+//         ...
+//     };
+//
+//     // GVector3.cpp
+//     VTN_BLOCKPOOL_DEFINE(GVector3, 1024)
+//
+// VTN_BLOCKPOOL_CLASS declares the class operator new and delete (single
+// object: from and to the class pool; array and debug forms: C heap; every
+// failure raises E_NotEnoughMemory) and the accessor GetBlockPool(), which a
+// deallocator serving several pooled classes asks with Contains().
+// VTN_BLOCKPOOL_DEFINE defines them, with the given number of elements per
+// block (1024 for most classes, 10000 for the two most numerous mesh
+// classes); it takes qualified names (VoxOcUtil3D::Node). The class macro
+// leaves the access public, so write the class's own access specifier after
+// it. The pool is created when the library loads, before any other
+// static object of the library, and freed after all of them.
+//
+// The pool must live in the library's own source, never in an inline
+// function: each shared object would otherwise get a pool of its own, and an
+// object made in one library and deleted in another would be freed wrongly.
+#include <cstddef>
+#include <cstdint>
+
+#include "core/runtime/TableSimpleStd.h"
+#include "core/runtime/VtnCoreApi.h"
+#include "platform/system/VtnCriticalSection.h"
+
+class VTNCORE_API BlockPool {
+public:
+    // elementSize is raised to 4 and perBlock to 128 when smaller.
+    BlockPool(unsigned long elementSize, unsigned long perBlock);
+    // Frees every block, whether its elements were given back or not.
+    ~BlockPool();
+    BlockPool(const BlockPool&) = delete;
+    BlockPool& operator=(const BlockPool&) = delete;
+
+    // One element, or null when the C heap cannot supply a new block (the
+    // pool is then unchanged). A new element is not cleared; a recycled one
+    // is zero except its first four bytes.
+    void* Alloc();
+    // Gives an element back. An address in none of the pool's blocks is
+    // passed to the C heap's free, so a pool accepts C-heap memory.
+    void Free(void* p);
+    // Whether the address lies in one of the pool's blocks.
+    bool Contains(const void* p);
+
+    unsigned long GetElementSize() const { return m_ElementSize; }
+    unsigned long GetPerBlock() const { return m_PerBlock; }
+    // Read-only diagnostics: blocks held, and elements handed out in them.
+    unsigned long GetBlockCount();
+    unsigned long GetUsedCount();
+
+private:
+    struct Block;
+
+    char* ElementArea(Block* block) const;
+    Block* FindBlock(const void* p) const;
+    Block* ChooseCurrent() const;
+    bool IndexInsert(Block* block);
+    void IndexRemove(Block* block);
+
+    TableSimpleStd m_Blocks;        // in creation order (C heap, never a pool)
+    unsigned long m_PerBlock;
+    unsigned long m_BlockBytes;     // element size x per block
+    unsigned long m_ElementSize;
+    Block* m_Current;               // allocations take from it; null when none has room
+    Block* m_LastFreed;             // first candidate when looking an address up
+    VtnCriticalSection m_Lock;
+
+    // Blocks sorted by address, so that finding the block of an address
+    // costs a bisection however many blocks there are.
+    Block** m_ByAddress;
+    unsigned long m_ByAddressCapacity;
+    // Blocks with room: when none has, choosing a new current block is free.
+    unsigned long m_NotFull;
+};
+
+// Allocation by size through the size classes of 4, 8, 12, 16, 32, 64 and
+// 128 bytes; other sizes go to the C heap. Null for size 0; raises
+// E_NotEnoughMemory when no memory is left.
+VTNCORE_API void* BlockPoolAlloc(unsigned int size);
+// Gives back memory from BlockPoolAlloc; size must be the size allocated.
+// Does nothing for a null pointer.
+VTNCORE_API void BlockPoolFree(unsigned int size, void* p);
+// Read-only diagnostic: the size-class pool serving size, or null when that
+// size goes to the C heap.
+VTNCORE_API BlockPool* BlockPoolForSize(unsigned int size);
+
+namespace VtnBlockPoolDetail {
+// Operators behind VTN_BLOCKPOOL_CLASS.
+VTNCORE_API void* PoolNew(BlockPool& pool, std::size_t size);
+VTNCORE_API void PoolDelete(BlockPool& pool, void* p);
+VTNCORE_API void* HeapNew(std::size_t size);
+VTNCORE_API void HeapDelete(void* p);
+// Creates a pool at load time, ahead of the library's other static objects.
+struct VTNCORE_API EarlyPool {
+    explicit EarlyPool(BlockPool& (*get)()) { get(); }
+};
+}  // namespace VtnBlockPoolDetail
+
+#define VTN_BLOCKPOOL_CLASS(Class)                                              \
+public:                                                                         \
+    static BlockPool& GetBlockPool();                                           \
+    static void* operator new(std::size_t size);                                \
+    static void operator delete(void* p);                                       \
+    static void* operator new[](std::size_t size);                              \
+    static void operator delete[](void* p);                                     \
+    static void* operator new(std::size_t size, const char* file, int line);    \
+    static void operator delete(void* p, const char* file, int line);           \
+    static void* operator new(std::size_t, void* place) { return place; }       \
+    static void operator delete(void*, void*) {}
+
+#define VTN_BLOCKPOOL_DEFINE(Class, perBlock)                                   \
+    BlockPool& Class::GetBlockPool()                                            \
+    {                                                                           \
+        static BlockPool pool(sizeof(Class), (perBlock));                       \
+        return pool;                                                            \
+    }                                                                           \
+    void* Class::operator new(std::size_t size)                                 \
+    {                                                                           \
+        return VtnBlockPoolDetail::PoolNew(GetBlockPool(), size);               \
+    }                                                                           \
+    void Class::operator delete(void* p)                                        \
+    {                                                                           \
+        VtnBlockPoolDetail::PoolDelete(GetBlockPool(), p);                      \
+    }                                                                           \
+    void* Class::operator new[](std::size_t size)                               \
+    {                                                                           \
+        return VtnBlockPoolDetail::HeapNew(size);                               \
+    }                                                                           \
+    void Class::operator delete[](void* p) { VtnBlockPoolDetail::HeapDelete(p); } \
+    void* Class::operator new(std::size_t size, const char*, int)               \
+    {                                                                           \
+        return VtnBlockPoolDetail::HeapNew(size);                               \
+    }                                                                           \
+    void Class::operator delete(void* p, const char*, int)                      \
+    {                                                                           \
+        VtnBlockPoolDetail::HeapDelete(p);                                      \
+    }                                                                           \
+    static VtnBlockPoolDetail::EarlyPool VTN_BLOCKPOOL_NAME(__COUNTER__)        \
+        __attribute__((init_priority(101)))(&Class::GetBlockPool);
+
+#define VTN_BLOCKPOOL_NAME2(n) s_VtnEarlyPool_##n
+#define VTN_BLOCKPOOL_NAME(n) VTN_BLOCKPOOL_NAME2(n)

@@ -1,0 +1,53 @@
+#pragma once
+// ReadWrite: the binary stream of every BinSave and BinRead. The owner of a
+// medium supplies four callbacks; a transfer sets the buffer and the length
+// and calls one of them. Values are little-endian and unpadded.
+#include <cstdint>
+#include <cstdio>
+
+#include "core/runtime/VtnCoreApi.h"
+
+class VtnString;
+
+struct VTNCORE_API ReadWrite {
+    // Read and write answer the number of bytes moved; the position callbacks
+    // answer 0 on success.
+    typedef long (*TransferFunc)(ReadWrite& stream);
+    typedef long (*GetPosFunc)(ReadWrite& stream, int64_t& position);
+    typedef long (*SetPosFunc)(ReadWrite& stream, int64_t position);
+
+    void* m_Buffer;        // source of a write, destination of a read
+    uint32_t m_Length;     // bytes asked for in the current transfer
+    void* m_Owner;         // the medium: a FILE*, a MappedFile*, ...
+    uint8_t m_WriteOff;    // while non-zero, write callbacks write nothing
+    TransferFunc m_Read;
+    TransferFunc m_Write;
+    GetPosFunc m_GetPos;
+    SetPosFunc m_SetPos;
+
+    ReadWrite();
+    ReadWrite(void* owner, TransferFunc read, TransferFunc write, GetPosFunc getPos, SetPosFunc setPos);
+
+    // 0 when all n bytes moved, else 1; never raises.
+    long WriteNext(const void* p, unsigned int n);
+    long ReadNext(void* p, unsigned int n);
+
+    // Tagged strings: tag 0 empty (or null); narrow tags 1, 2, 3 and UTF-16
+    // tags 4, 5, 6 with a length of 1, 2 or 4 bytes, then the characters.
+    // 0 on success, 1 when a write fails or the length cannot be encoded.
+    long WriteString(const char* text);
+    long WriteString(const char16_t* text);
+    // 0 with the string read (kind 0 empty, 1 narrow, 2 UTF-16; kind may be
+    // null); 1 when the data ends first, the string then unchanged. An
+    // unknown tag is consumed alone and answers 0 with nothing changed.
+    long ReadString(VtnString& string, long* kind);
+
+    // The callbacks of a C stream medium (owner FILE*); positions are byte
+    // offsets from the start of the file.
+    static long FileReadFunc(ReadWrite& stream);
+    static long FileWriteFunc(ReadWrite& stream);
+    static long FileGetPosFunc(ReadWrite& stream, int64_t& position);
+    static long FileSetPosFunc(ReadWrite& stream, int64_t position);
+    // A stream over an open C stream, with the four callbacks above.
+    static ReadWrite OnFile(FILE* file);
+};

@@ -1,0 +1,146 @@
+#include "core/runtime/TableCluster.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/runtime/E_Exception.h"
+
+TableCluster::TableCluster(unsigned short size, unsigned long elementsPerPage)
+    : perPage(elementsPerPage), count(0), elementSize(size)
+{
+    // An element of no bytes would make every index computation divide by 0.
+    if (perPage < 3 || elementSize == 0) {
+        pages.Clear();
+        throw E_InconsistentValue();
+    }
+}
+
+TableCluster::TableCluster(unsigned short size, unsigned long elementsPerPage, unsigned long n, bool zero)
+    : perPage(elementsPerPage < 100 ? 100 : elementsPerPage), count(0), elementSize(size)
+{
+    if (elementSize == 0) {
+        pages.Clear();
+        throw E_InconsistentValue();
+    }
+    try {
+        while (pages.m_Count * perPage < n)
+            AddPage(zero);
+    } catch (...) {
+        Clear();
+        throw;
+    }
+    count = n;
+}
+
+TableCluster::~TableCluster()
+{
+    Clear();
+}
+
+void TableCluster::Clear()
+{
+    for (unsigned long p = 0; p < pages.m_Count; ++p)
+        std::free(Page(p));
+    pages.Clear();
+    count = 0;
+}
+
+void TableCluster::AddPage(bool zero)
+{
+    if (perPage > SIZE_MAX / elementSize)
+        throw E_NotEnoughMemory();
+    void* page = zero ? std::calloc(perPage, elementSize) : std::malloc(PageBytes());
+    if (!page)
+        throw E_NotEnoughMemory();
+    try {
+        pages.RecordNewElm_I(page, 0);
+    } catch (...) {
+        std::free(page);
+        throw;
+    }
+}
+
+void* TableCluster::New(bool zero)
+{
+    if (count == pages.m_Count * perPage)
+        AddPage(zero);
+    char* element = Page(count / perPage) + (count % perPage) * elementSize;
+    if (zero)
+        std::memset(element, 0, elementSize);
+    ++count;
+    return element;
+}
+
+void* TableCluster::New(const void* source)
+{
+    void* element = New(false);
+    std::memcpy(element, source, elementSize);
+    return element;
+}
+
+void* TableCluster::GetElm(unsigned long i) const
+{
+    if (i >= count)
+        return nullptr;
+    return Page(i / perPage) + (i % perPage) * elementSize;
+}
+
+long TableCluster::GetIndex(const void* p) const
+{
+    const uintptr_t address = reinterpret_cast<uintptr_t>(p);
+    for (unsigned long k = 0; k < pages.m_Count; ++k) {
+        const uintptr_t base = reinterpret_cast<uintptr_t>(Page(k));
+        if (address < base || address - base >= PageBytes())
+            continue;
+        const unsigned long i = k * perPage + (address - base) / elementSize;
+        return i < count ? static_cast<long>(i) : -1;
+    }
+    return -1;
+}
+
+void TableCluster::Delete(unsigned int i)
+{
+    if (i >= count)
+        return;
+    const unsigned long last = count - 1;
+    if (i != last)
+        std::memcpy(GetElm(i), GetElm(last), elementSize);
+    --count;
+    if (count % perPage == 0) {
+        void* page = Page(count / perPage);
+        pages.RemoveElm(page);
+        std::free(page);
+    }
+}
+
+TableCluster& TableCluster::operator=(const TableCluster& other)
+{
+    if (this == &other)
+        return *this;
+    Clear();
+    elementSize = other.elementSize;
+    perPage = other.perPage;
+    try {
+        for (unsigned long k = 0; k < other.pages.m_Count; ++k) {
+            AddPage(false);
+            std::memcpy(Page(k), other.Page(k), PageBytes());
+        }
+    } catch (...) {
+        Clear();
+        throw;
+    }
+    count = other.count;
+    return *this;
+}
+
+TableCluster& TableCluster::operator+=(const TableCluster& other)
+{
+    // Elements of another size would be read past their end.
+    if (other.elementSize != elementSize)
+        throw E_InconsistentValue();
+    const unsigned long n = other.count;
+    for (unsigned long i = 0; i < n; ++i)
+        New(other.GetElm(i));
+    return *this;
+}

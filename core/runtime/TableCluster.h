@@ -1,0 +1,51 @@
+#pragma once
+// Paged store of fixed-size elements. Pages are added and freed only at the
+// end, so the address of an element stays valid while the store grows (the
+// points of clouds, per-vertex results, bit words keep pointers into it).
+#include "core/runtime/TableSimpleStd.h"
+#include "core/runtime/VtnCoreApi.h"
+
+class VTNCORE_API TableCluster {
+public:
+    // Raises E_InconsistentValue when perPage is below 3 or elementSize is 0.
+    TableCluster(unsigned short elementSize, unsigned long perPage);
+    // n elements made at once in whole pages of at least 100 elements,
+    // cleared to zero when zero is true.
+    TableCluster(unsigned short elementSize, unsigned long perPage, unsigned long n, bool zero);
+    ~TableCluster();
+    TableCluster(const TableCluster&) = delete;
+
+    TableCluster& operator=(const TableCluster& other);
+    // Appends a copy of every element of other (a store added to itself
+    // doubles); raises E_InconsistentValue when the element sizes differ.
+    TableCluster& operator+=(const TableCluster& other);
+
+    // Appends one element and returns its address.
+    void* New(bool zero);
+    // Appends a copy of elementSize bytes from source.
+    void* New(const void* source);
+
+    // Address of element i, null when i >= count.
+    void* GetElm(unsigned long i) const;
+    // Index of the element whose bytes contain p; -1 when p lies in no element.
+    long GetIndex(const void* p) const;
+    // Copies the last element over element i and drops the last one; the
+    // order is not kept. Does nothing when i is not below the count.
+    void Delete(unsigned int i);
+    void Clear();
+
+    unsigned long GetCount() const { return count; }
+    unsigned long GetPerPage() const { return perPage; }
+    unsigned short GetElementSize() const { return elementSize; }
+    unsigned long GetPageCount() const { return pages.m_Count; }
+
+private:
+    char* Page(unsigned long p) const { return static_cast<char*>(pages.m_Slots[pages.m_Start + p]); }
+    unsigned long PageBytes() const { return perPage * elementSize; }
+    void AddPage(bool zero);
+
+    TableSimpleStd pages;
+    unsigned long perPage;
+    unsigned long count;
+    unsigned short elementSize;
+};

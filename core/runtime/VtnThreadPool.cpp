@@ -1,0 +1,249 @@
+#include "core/runtime/VtnThreadPool.h"
+
+#include <chrono>
+#include <thread>
+
+#include "core/runtime/VtnThreadFunc.h"
+#include "core/runtime/VtnThreadRecord.h"
+#include "platform/system/VtnThread.h"
+#include "platform/system/VtnThreadId.h"
+
+namespace {
+
+std::atomic<VtnThreadPool*> s_Global{nullptr};
+thread_local VtnThreadPool* t_WorkerOf = nullptr;
+thread_local VtnThreadRecord* t_WorkerRecord = nullptr;
+
+template <class T>
+T* At(const TableSimpleStd& table, unsigned long i)
+{
+    return static_cast<T*>(table.m_Slots[table.m_Start + i]);
+}
+
+}  // namespace
+
+VtnThreadPool::VtnThreadPool(unsigned char workers) : m_WorkerCount(0)
+{
+    if (workers == 0)
+        workers = static_cast<unsigned char>(VtnThreadFunc::GetNbCpu());
+    m_WorkerCount.store(workers);
+    VtnLock lock(m_Lock);
+    AddWorkersUpToCount();
+    // Give the new threads a moment to become idle, so that the first tasks
+    // start at once; the pool works all the same when they are late.
+    for (int round = 0; round < 9; ++round) {
+        bool allIdle = true;
+        for (unsigned long i = 0; i < m_Workers.m_Count; ++i)
+            if (At<VtnThreadRecord>(m_Workers, i)->m_State.load() != VtnThreadRecord::Idle)
+                allIdle = false;
+        if (allIdle)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+VtnThreadPool::~VtnThreadPool()
+{
+    {
+        VtnLock lock(m_Lock);
+        for (unsigned long i = 0; i < m_Workers.m_Count; ++i) {
+            VtnThreadRecord* record = At<VtnThreadRecord>(m_Workers, i);
+            record->m_State.store(VtnThreadRecord::Stop);
+            record->m_Wake.Set();
+        }
+    }
+    for (;;) {
+        VtnThreadRecord* record;
+        {
+            VtnLock lock(m_Lock);
+            if (m_Workers.m_Count == 0)
+                break;
+            record = At<VtnThreadRecord>(m_Workers, m_Workers.m_Count - 1);
+            m_Workers.RemoveElm(record);
+            record->m_Pool.store(nullptr);
+        }
+        // Joins the thread: a busy worker first finishes its task.
+        delete record;
+    }
+    // Retired workers may still be on their way out through the pool lock:
+    // they are joined without holding it.
+    for (;;) {
+        VtnThreadRecord* record;
+        {
+            VtnLock lock(m_Lock);
+            if (m_Retired.m_Count == 0)
+                break;
+            record = At<VtnThreadRecord>(m_Retired, m_Retired.m_Count - 1);
+            m_Retired.RemoveElm(record);
+        }
+        delete record;
+    }
+    m_Workers.Clear();
+    m_Jobs.Clear();
+    m_Retired.Clear();
+}
+
+void VtnThreadPool::AddWorkersUpToCount()
+{
+    ReapRetired();
+    while (m_Workers.m_Count < m_WorkerCount.load()) {
+        auto* record = new VtnThreadRecord(this);
+        if (!record->m_Thread) {
+            // The system refuses more threads: keep the workers there are.
+            record->m_Pool.store(nullptr);
+            delete record;
+            break;
+        }
+        m_Workers.RecordNewElm_I(record, 0);
+    }
+}
+
+void VtnThreadPool::ReapRetired()
+{
+    // Only threads that have ended: joining one that still runs could wait
+    // for this very lock.
+    for (unsigned long i = m_Retired.m_Count; i-- > 0;) {
+        VtnThreadRecord* record = At<VtnThreadRecord>(m_Retired, i);
+        if (!record->m_Thread || !record->m_Thread->IsRunning()) {
+            m_Retired.RemoveElm(record);
+            delete record;
+        }
+    }
+}
+
+long VtnThreadPool::Submit(VtnThreadFunc* task)
+{
+    if (task->m_Status.load() != VtnThreadFunc::Idle)
+        return 1;
+    if (IsWorkerThread()) {
+        int16_t idle = VtnThreadFunc::Idle;
+        if (!task->m_Status.compare_exchange_strong(idle, VtnThreadFunc::Queued))
+            return 1;
+        task->m_Record.store(t_WorkerRecord);
+        VtnThreadFunc::Launch(task);
+        return 0;
+    }
+    VtnLock lock(m_Lock);
+    AddWorkersUpToCount();
+    if (m_Jobs.IsPresent(task))
+        return 1;
+    int16_t idle = VtnThreadFunc::Idle;
+    if (!task->m_Status.compare_exchange_strong(idle, VtnThreadFunc::Queued))
+        return 1;
+    m_Jobs.RecordNewElm_I(task, 0);
+    for (unsigned long i = 0; i < m_Workers.m_Count; ++i)
+        At<VtnThreadRecord>(m_Workers, i)->m_Wake.Set();
+    return 0;
+}
+
+unsigned int VtnThreadPool::Resize(unsigned char n)
+{
+    if (n == 0)
+        n = static_cast<unsigned char>(VtnThreadFunc::GetNbCpu());
+    if (n == m_WorkerCount.load())
+        return n;
+    m_WorkerCount.store(n);
+    VtnLock lock(m_Lock);
+    ReapRetired();
+    if (m_Jobs.m_Count != 0)
+        return 0;
+    while (m_Workers.m_Count > n) {
+        VtnThreadRecord* record = At<VtnThreadRecord>(m_Workers, m_Workers.m_Count - 1);
+        if (record->m_State.load() != VtnThreadRecord::Idle)
+            return 0;
+        record->m_State.store(VtnThreadRecord::Retire);
+        record->m_Wake.Set();
+        m_Workers.RemoveElm(record);
+        record->m_Pool.store(nullptr);
+        m_Retired.RecordNewElm_I(record, 0);
+    }
+    AddWorkersUpToCount();
+    return n;
+}
+
+unsigned int VtnThreadPool::GetWorkerThreadCount()
+{
+    VtnLock lock(m_Lock);
+    return static_cast<unsigned int>(m_Workers.m_Count);
+}
+
+bool VtnThreadPool::IsWorkerThread() const
+{
+    return t_WorkerOf == this;
+}
+
+unsigned long VtnThreadPool::WorkerMain(void* argument)
+{
+    auto* record = static_cast<VtnThreadRecord*>(argument);
+    record->m_ThreadId.store(VtnGetCurrentThreadId());
+    // Read once: the pool detaches the record when it lets the worker go,
+    // but stays alive until it has joined this thread.
+    VtnThreadPool* pool = record->m_Pool.load();
+    int16_t state = VtnThreadRecord::Created;
+    record->m_State.compare_exchange_strong(state, VtnThreadRecord::Idle);
+    if (!pool)
+        return 0;
+    t_WorkerOf = pool;
+    t_WorkerRecord = record;
+    for (;;) {
+        // A stop or retire request set while the worker was busy stands.
+        state = record->m_State.load();
+        while (state != VtnThreadRecord::Retire && state != VtnThreadRecord::Stop
+               && !record->m_State.compare_exchange_weak(state, VtnThreadRecord::Idle)) {
+        }
+        record->m_Wake.Wait(100);
+        VtnThreadFunc* task = nullptr;
+        {
+            VtnLock lock(pool->m_Lock);
+            state = record->m_State.load();
+            if (state == VtnThreadRecord::Idle) {
+                if (pool->m_Jobs.m_Count != 0) {
+                    task = At<VtnThreadFunc>(pool->m_Jobs, 0);
+                    ++pool->m_Jobs.m_Start;
+                    --pool->m_Jobs.m_Count;
+                    record->m_State.store(VtnThreadRecord::Busy);
+                } else {
+                    // Under the lock, so that no Submit's wake-up is lost.
+                    record->m_Wake.Reset();
+                }
+            } else if (state == VtnThreadRecord::Retire) {
+                // The pool frees the record after joining this thread.
+                record->m_State.store(VtnThreadRecord::Stop);
+                break;
+            } else if (state == VtnThreadRecord::Stop) {
+                break;
+            }
+        }
+        if (task) {
+            task->m_Record.store(record);
+            VtnThreadFunc::Launch(task);
+        }
+    }
+    t_WorkerOf = nullptr;
+    t_WorkerRecord = nullptr;
+    return 0;
+}
+
+VtnThreadPool* VtnThreadPool::CreateGlobal(unsigned char workers)
+{
+    VtnThreadPool* pool = s_Global.load();
+    if (pool)
+        return pool;
+    pool = new VtnThreadPool(workers);
+    VtnThreadPool* expected = nullptr;
+    if (!s_Global.compare_exchange_strong(expected, pool)) {
+        delete pool;
+        return expected;
+    }
+    return pool;
+}
+
+void VtnThreadPool::DestroyGlobal()
+{
+    delete s_Global.exchange(nullptr);
+}
+
+VtnThreadPool* VtnThreadPool::Global()
+{
+    return s_Global.load();
+}

@@ -1,0 +1,301 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/runtime/BlockPool.h"
+#include "core/runtime/E_Exception.h"
+
+namespace {
+
+char* At(void* p)
+{
+    return static_cast<char*>(p);
+}
+
+}  // namespace
+
+TEST(BlockPool, The1025thAllocationOpensASecondBlock)
+{
+    BlockPool pool(16, 1024);
+    char* first = At(pool.Alloc());
+    EXPECT_EQ(pool.GetBlockCount(), 1u);
+    EXPECT_EQ(At(pool.Alloc()), first + 16);
+    for (int i = 2; i < 1024; ++i)
+        ASSERT_EQ(At(pool.Alloc()), first + 16 * i);
+    EXPECT_EQ(pool.GetBlockCount(), 1u);
+    void* second = pool.Alloc();
+    EXPECT_EQ(pool.GetBlockCount(), 2u);
+    EXPECT_FALSE(At(second) >= first && At(second) < first + 16 * 1024);
+    EXPECT_EQ(pool.GetUsedCount(), 1025u);
+}
+
+TEST(BlockPool, ConstructorRaisesElementSizeAndBlockLength)
+{
+    BlockPool pool(2, 10);
+    EXPECT_EQ(pool.GetElementSize(), 4u);
+    EXPECT_EQ(pool.GetPerBlock(), 128u);
+    for (int i = 0; i < 128; ++i)
+        pool.Alloc();
+    EXPECT_EQ(pool.GetBlockCount(), 1u);
+    pool.Alloc();
+    EXPECT_EQ(pool.GetBlockCount(), 2u);
+}
+
+TEST(BlockPool, FreedElementsAreReusedLastFreedFirstAndCleared)
+{
+    BlockPool pool(16, 128);
+    std::vector<char*> e;
+    for (int i = 0; i < 10; ++i)
+        e.push_back(At(pool.Alloc()));
+    std::memset(e[3], 0xAB, 16);
+    std::memset(e[5], 0xAB, 16);
+    pool.Free(e[3]);
+    pool.Free(e[5]);
+    char* again = At(pool.Alloc());
+    EXPECT_EQ(again, e[5]);
+    // A recycled element is zero past its first word (the free-list link).
+    for (int b = 4; b < 16; ++b)
+        EXPECT_EQ(again[b], 0) << b;
+    EXPECT_EQ(At(pool.Alloc()), e[3]);
+    EXPECT_EQ(At(pool.Alloc()), e[0] + 16 * 10);  // then the untouched tail
+    EXPECT_EQ(pool.GetUsedCount(), 11u);
+}
+
+TEST(BlockPool, EmptiedBlockReturnsToTheHeap)
+{
+    BlockPool pool(8, 1024);
+    std::vector<void*> a;
+    for (int i = 0; i < 1024; ++i)
+        a.push_back(pool.Alloc());
+    char* b0 = At(pool.Alloc());
+    ASSERT_EQ(pool.GetBlockCount(), 2u);
+    for (void* p : a)
+        pool.Free(p);
+    EXPECT_EQ(pool.GetBlockCount(), 1u);
+    EXPECT_FALSE(pool.Contains(a[0]));
+    EXPECT_TRUE(pool.Contains(b0));
+    EXPECT_EQ(At(pool.Alloc()), b0 + 8);
+
+    // Emptying the current block too leaves no block; the next allocation
+    // starts a new one at its element 0.
+    pool.Free(b0 + 8);
+    pool.Free(b0);
+    EXPECT_EQ(pool.GetBlockCount(), 0u);
+    EXPECT_EQ(pool.GetUsedCount(), 0u);
+    void* fresh = pool.Alloc();
+    EXPECT_EQ(pool.GetBlockCount(), 1u);
+    pool.Free(fresh);
+}
+
+// A free does not make its block current: allocations fill the current block
+// first, then move to the fullest block that has room.
+TEST(BlockPool, FreeInAFullBlockWaitsUntilTheCurrentBlockFills)
+{
+    BlockPool pool(16, 128);
+    std::vector<char*> a;
+    for (int i = 0; i < 128; ++i)
+        a.push_back(At(pool.Alloc()));
+    pool.Free(a[5]);
+    char* b = At(pool.Alloc());
+    EXPECT_EQ(pool.GetBlockCount(), 2u);
+    EXPECT_NE(b, a[5]);
+    for (int i = 1; i < 128; ++i)
+        ASSERT_EQ(At(pool.Alloc()), b + 16 * i);
+    EXPECT_EQ(At(pool.Alloc()), a[5]);
+    pool.Alloc();
+    EXPECT_EQ(pool.GetBlockCount(), 3u);
+}
+
+TEST(BlockPool, NextCurrentBlockIsTheFullestWithRoom)
+{
+    BlockPool pool(4, 128);
+    std::vector<char*> e;
+    for (int i = 0; i < 3 * 128; ++i)
+        e.push_back(At(pool.Alloc()));
+    pool.Alloc();  // a fourth block becomes current
+    // Block 0 gets 2 free elements, block 1 one, block 2 two.
+    pool.Free(e[0]);
+    pool.Free(e[1]);
+    pool.Free(e[128 + 7]);
+    pool.Free(e[256 + 1]);
+    pool.Free(e[256 + 2]);
+    for (int i = 1; i < 128; ++i)
+        pool.Alloc();
+    EXPECT_EQ(pool.GetBlockCount(), 4u);
+    EXPECT_EQ(At(pool.Alloc()), e[128 + 7]);
+    EXPECT_EQ(At(pool.Alloc()), e[1]);  // tie between blocks 0 and 2: table order
+}
+
+TEST(BlockPool, ForeignAddressesGoToTheCHeap)
+{
+    BlockPool pool(32, 128);
+    void* own = pool.Alloc();
+    void* heap = std::malloc(32);
+    EXPECT_TRUE(pool.Contains(own));
+    EXPECT_FALSE(pool.Contains(heap));
+    pool.Free(heap);  // freed, not taken into the pool
+    EXPECT_EQ(pool.GetUsedCount(), 1u);
+    pool.Free(own);
+    EXPECT_EQ(pool.GetUsedCount(), 0u);
+}
+
+TEST(BlockPool, SizeClassesServeTheirSizesAndTheHeapTheRest)
+{
+    struct Case {
+        unsigned int size;
+        unsigned long pool;  // element size of the serving pool, 0 for the heap
+    };
+    const Case cases[] = {
+        {1, 4},   {4, 4},   {5, 8},   {8, 8},    {9, 12},   {12, 12}, {13, 16}, {16, 16},
+        {17, 0},  {19, 0},  {20, 32}, {21, 0},   {32, 32},  {36, 64}, {63, 0},  {64, 64},
+        {68, 0},  {84, 0},  {88, 128}, {128, 128}, {130, 0}, {132, 0}, {4096, 0},
+    };
+    for (const Case& c : cases) {
+        BlockPool* pool = BlockPoolForSize(c.size);
+        void* p = BlockPoolAlloc(c.size);
+        ASSERT_NE(p, nullptr) << c.size;
+        std::memset(p, 0x5A, c.size);
+        if (c.pool) {
+            ASSERT_NE(pool, nullptr) << c.size;
+            EXPECT_EQ(pool->GetElementSize(), c.pool) << c.size;
+            EXPECT_TRUE(pool->Contains(p)) << c.size;
+        } else {
+            EXPECT_EQ(pool, nullptr) << c.size;
+        }
+        BlockPoolFree(c.size, p);
+    }
+    EXPECT_EQ(BlockPoolAlloc(0), nullptr);
+    EXPECT_EQ(BlockPoolForSize(0), nullptr);
+    BlockPoolFree(8, nullptr);
+    BlockPoolFree(0, std::malloc(4));  // size 0 has no class: C heap
+}
+
+namespace {
+
+struct PooledThing {
+    VTN_BLOCKPOOL_CLASS(PooledThing)
+    double x, y, z;
+};
+VTN_BLOCKPOOL_DEFINE(PooledThing, 128)
+
+struct BiggerThing : PooledThing {
+    double extra[6];
+};
+
+}  // namespace
+
+TEST(BlockPool, PooledClassesAllocateFromTheirOwnPool)
+{
+    BlockPool& pool = PooledThing::GetBlockPool();
+    EXPECT_EQ(pool.GetElementSize(), sizeof(PooledThing));
+    EXPECT_EQ(pool.GetPerBlock(), 128u);
+    unsigned long before = pool.GetUsedCount();
+
+    PooledThing* a = new PooledThing{1, 2, 3};
+    EXPECT_TRUE(pool.Contains(a));
+    EXPECT_EQ(pool.GetUsedCount(), before + 1);
+    delete a;
+    EXPECT_EQ(pool.GetUsedCount(), before);
+
+    // A derived class without a pool of its own does not fit an element.
+    BiggerThing* big = new BiggerThing();
+    EXPECT_FALSE(pool.Contains(big));
+    big->extra[5] = 1.0;
+    delete big;
+
+    PooledThing* many = new PooledThing[5];
+    EXPECT_FALSE(pool.Contains(many));
+    delete[] many;
+
+    PooledThing* traced = new (__FILE__, __LINE__) PooledThing();
+    EXPECT_FALSE(pool.Contains(traced));
+    delete traced;
+
+    alignas(PooledThing) unsigned char place[sizeof(PooledThing)];
+    PooledThing* placed = new (place) PooledThing{4, 5, 6};
+    EXPECT_EQ(static_cast<void*>(placed), place);
+    EXPECT_EQ(pool.GetUsedCount(), before);
+}
+
+TEST(BlockPool, ClassAllocatorRaisesNotEnoughMemory)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "sanitizer allocators abort on impossible sizes";
+#endif
+    try {
+        PooledThing::operator new(SIZE_MAX / 2);
+        FAIL() << "no exception";
+    } catch (const E_NotEnoughMemory& e) {
+        EXPECT_EQ(std::string(e.m_Message), "E_NotEnoughMemory ERROR! Not enough memory!");
+    }
+    EXPECT_THROW(PooledThing::operator new[](SIZE_MAX / 2), E_NotEnoughMemory);
+}
+
+// Threads allocating and freeing on one pool (and on a size class) must never
+// be handed the same element twice; each element carries its owner's tag.
+TEST(BlockPool, EightThreadsAllocateAndFreeWithoutSharingElements)
+{
+    BlockPool pool(24, 128);
+    BlockPool* sizeClass = BlockPoolForSize(24);
+    ASSERT_NE(sizeClass, nullptr);
+    unsigned long sizeClassBefore = sizeClass->GetUsedCount();
+
+    struct Item {
+        void* p;
+        bool fromClass;
+    };
+    std::vector<std::thread> threads;
+    std::vector<int> errors(8, 0);
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&, t] {
+            std::mt19937 rng(77 + t);
+            std::vector<Item> live;
+            uint64_t serial = 0;
+            auto tag = [t](uint64_t s) { return (static_cast<uint64_t>(t) << 48) | s; };
+            for (int step = 0; step < 20000; ++step) {
+                if (live.empty() || rng() % 100 < 55) {
+                    bool fromClass = rng() % 4 == 0;
+                    void* p = fromClass ? BlockPoolAlloc(24) : pool.Alloc();
+                    uint64_t v = tag(++serial);
+                    std::memcpy(p, &v, sizeof v);
+                    std::memcpy(At(p) + 16, &v, sizeof v);
+                    live.push_back({p, fromClass});
+                } else {
+                    size_t k = rng() % live.size();
+                    Item item = live[k];
+                    live[k] = live.back();
+                    live.pop_back();
+                    uint64_t head, tail;
+                    std::memcpy(&head, item.p, sizeof head);
+                    std::memcpy(&tail, At(item.p) + 16, sizeof tail);
+                    if (head != tail || (head >> 48) != static_cast<uint64_t>(t))
+                        ++errors[t];
+                    if (item.fromClass)
+                        BlockPoolFree(24, item.p);
+                    else
+                        pool.Free(item.p);
+                }
+            }
+            for (const Item& item : live) {
+                if (item.fromClass)
+                    BlockPoolFree(24, item.p);
+                else
+                    pool.Free(item.p);
+            }
+        });
+    }
+    for (std::thread& th : threads)
+        th.join();
+    for (int t = 0; t < 8; ++t)
+        EXPECT_EQ(errors[t], 0) << "thread " << t;
+    EXPECT_EQ(pool.GetUsedCount(), 0u);
+    EXPECT_EQ(pool.GetBlockCount(), 0u);
+    EXPECT_EQ(sizeClass->GetUsedCount(), sizeClassBefore);
+}

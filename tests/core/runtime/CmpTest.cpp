@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include "core/runtime/Cmp.h"
+#include "core/runtime/GPointDouble.h"
+#include "core/runtime/GVector3.h"
+#include "core/runtime/Util1.h"
+
+namespace {
+
+// Puts the process-wide tolerances back to their defaults after each test.
+class Tolerances : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        Util1::AbsoluteAccuracySet(1e-5f);
+        Util1::RelativeAccuracySet(1e-12f);
+        Util1::RelativeAccuracyFloatSet(1e-5f);
+        Util1::NullThresholdSet(1e-100);
+        Util1::NullThresholdFloatSet(1e-30f);
+    }
+};
+
+}  // namespace
+
+TEST_F(Tolerances, DefaultsHoldBeforeAnySetter)
+{
+    EXPECT_EQ(Util1::AbsoluteAccuracyGet(), 1e-5f);
+    EXPECT_EQ(Util1::AbsoluteAccuracyGetSquare(), 1e-5f * 1e-5f);
+    EXPECT_EQ(Util1::RelativeAccuracyGet(), 1e-12f);
+    EXPECT_EQ(Util1::RelativeAccuracyFloatGet(), 1e-5f);
+    EXPECT_EQ(Util1::NullThresholdGet(), 1e-100);
+    EXPECT_EQ(Util1::NullThresholdFloatGet(), 1e-30f);
+}
+
+TEST_F(Tolerances, AbsoluteAccuracyIgnoresValuesNotAboveZeroAndKeepsItsSquare)
+{
+    Util1::AbsoluteAccuracySet(0.0f);
+    Util1::AbsoluteAccuracySet(-1.0f);
+    EXPECT_EQ(Util1::AbsoluteAccuracyGet(), 1e-5f);
+    Util1::AbsoluteAccuracySet(0.001f);
+    EXPECT_EQ(Util1::AbsoluteAccuracyGet(), 0.001f);
+    EXPECT_EQ(Util1::AbsoluteAccuracyGetSquare(), 0.001f * 0.001f);
+    EXPECT_FLOAT_EQ(Util1::AbsoluteAccuracyGetSquare(), 1e-6f);
+}
+
+TEST_F(Tolerances, RelativeComparisonOfScalars)
+{
+    EXPECT_EQ(Cmp::EqualR(1.0, 1.0 + 1e-13), 1);
+    EXPECT_EQ(Cmp::EqualR(1.0, 1.0 + 1e-10), 0);
+    EXPECT_EQ(Cmp::EqualR(1e-101, -1e-101), 1);  // difference below the null threshold
+    EXPECT_EQ(Cmp::EqualR(1e-80, -1e-80), 0);    // sum below the null threshold
+    EXPECT_EQ(Cmp::EqualR(1.0, 1.1, 0.1f), 1);
+    EXPECT_EQ(Cmp::EqualR(1.0f, 1.000001f), 1);  // the float default is 1e-5
+    EXPECT_EQ(Cmp::EqualR(1.0f, 1.001f), 0);
+    EXPECT_EQ(Cmp::EqualR(1e-31f, -1e-31f), 1);
+    EXPECT_EQ(Cmp::EqualR(1e-20f, -1e-20f), 0);
+
+    Util1::RelativeAccuracySet(1e-3f);
+    EXPECT_EQ(Cmp::EqualR(1.0, 1.0001), 1);
+}
+
+TEST_F(Tolerances, RelativeComparisonOfPointsScalesByTheFirst)
+{
+    EXPECT_EQ(Cmp::EqualR(GPointDouble(0, 0, 0), GPointDouble(0, 0, 0)), 1);
+    EXPECT_EQ(Cmp::EqualR(GPointDouble(0, 0, 0), GPointDouble(0, 1e-200, 0)), 0);
+    EXPECT_EQ(Cmp::EqualR(GPointDouble(1000, -2, 3), GPointDouble(1000, -2, 3 + 1e-10)), 1);
+    EXPECT_EQ(Cmp::EqualR(GPointDouble(1000, -2, 3), GPointDouble(1000, -2, 3 + 1e-6)), 0);
+    EXPECT_EQ(Cmp::EqualR(GVector3(-4, 0, 0), GVector3(-4, 0.04, 0), 0.02f), 1);
+    EXPECT_EQ(Cmp::EqualR(GVector3(-4, 0, 0), GVector3(-4, 0.1, 0), 0.02f), 0);
+
+    // With no relative tolerance at all the absolute accuracy stands in.
+    Util1::RelativeAccuracySet(0.0f);
+    EXPECT_EQ(Cmp::EqualR(GVector3(1, 0, 0), GVector3(1, 5e-6, 0)), 1);
+    EXPECT_EQ(Cmp::EqualR(GVector3(1, 0, 0), GVector3(1, 5e-5, 0)), 0);
+}

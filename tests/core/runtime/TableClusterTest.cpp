@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "core/runtime/E_Exception.h"
+#include "core/runtime/TableCluster.h"
+
+namespace {
+
+struct Pair {
+    int32_t a;
+    int32_t b;
+};
+
+void Fill(TableCluster& store, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        const Pair value = {i, -i};
+        store.New(&value);
+    }
+}
+
+int32_t A(const TableCluster& store, unsigned long i)
+{
+    return static_cast<const Pair*>(store.GetElm(i))->a;
+}
+
+TEST(TableCluster, RejectsFewerThanThreeElementsPerPageOrEmptyElements)
+{
+    EXPECT_THROW(TableCluster(8, 2), E_InconsistentValue);
+    EXPECT_THROW(TableCluster(0, 10), E_InconsistentValue);
+    EXPECT_THROW(TableCluster(0, 10, 5, true), E_InconsistentValue);
+    TableCluster smallest(8, 3);
+    EXPECT_EQ(smallest.GetPerPage(), 3UL);
+    EXPECT_EQ(smallest.GetCount(), 0UL);
+    EXPECT_EQ(smallest.GetPageCount(), 0UL);
+}
+
+TEST(TableCluster, PreallocatedStoresUseWholePagesOfAtLeast100)
+{
+    TableCluster store(8, 10, 5, true);
+    EXPECT_EQ(store.GetPerPage(), 100UL);
+    EXPECT_EQ(store.GetCount(), 5UL);
+    EXPECT_EQ(store.GetPageCount(), 1UL);
+    for (unsigned long i = 0; i < 5; ++i)
+        EXPECT_EQ(static_cast<const Pair*>(store.GetElm(i))->a | static_cast<const Pair*>(store.GetElm(i))->b, 0);
+    EXPECT_EQ(store.GetElm(5), nullptr);
+
+    TableCluster none(8, 200, 0, false);
+    EXPECT_EQ(none.GetPageCount(), 0UL);
+    TableCluster three(4, 200, 401, false);
+    EXPECT_EQ(three.GetPageCount(), 3UL);
+}
+
+TEST(TableCluster, GrowingAddsPagesAndNeverMovesAnElement)
+{
+    TableCluster store(sizeof(Pair), 100);
+    Fill(store, 100);
+    EXPECT_EQ(store.GetPageCount(), 1UL);
+    const void* first = store.GetElm(0);
+    Pair* added = static_cast<Pair*>(store.New(true));
+    EXPECT_EQ(store.GetPageCount(), 2UL);
+    EXPECT_EQ(added->a, 0);
+    EXPECT_EQ(added->b, 0);
+    EXPECT_EQ(store.GetElm(0), first);
+    EXPECT_EQ(store.GetElm(100), added);
+    EXPECT_EQ(store.GetElm(101), nullptr);
+
+    // A page whose byte size overflows is refused; the store stays empty.
+    TableCluster huge(16, ~0UL / 8);
+    EXPECT_THROW(huge.New(false), E_NotEnoughMemory);
+    EXPECT_EQ(huge.GetCount(), 0UL);
+    EXPECT_EQ(huge.GetPageCount(), 0UL);
+}
+
+TEST(TableCluster, DeleteMovesTheLastElementAndFreesAnEmptiedPage)
+{
+    TableCluster store(sizeof(Pair), 100);
+    Fill(store, 101);
+    ASSERT_EQ(store.GetPageCount(), 2UL);
+    store.Delete(3);
+    EXPECT_EQ(store.GetCount(), 100UL);
+    EXPECT_EQ(store.GetPageCount(), 1UL);
+    EXPECT_EQ(A(store, 3), 100);
+    EXPECT_EQ(A(store, 99), 99);
+    store.Delete(99);  // the last one: nothing to move
+    EXPECT_EQ(store.GetCount(), 99UL);
+    EXPECT_EQ(A(store, 98), 98);
+    store.Delete(500);
+    EXPECT_EQ(store.GetCount(), 99UL);
+}
+
+TEST(TableCluster, GetIndexFindsTheElementHoldingAnAddress)
+{
+    TableCluster store(sizeof(Pair), 4);
+    Fill(store, 10);
+    const char* seventh = static_cast<const char*>(store.GetElm(7));
+    EXPECT_EQ(store.GetIndex(seventh), 7);
+    EXPECT_EQ(store.GetIndex(seventh + 5), 7);
+    EXPECT_EQ(store.GetIndex(store.GetElm(9)), 9);
+    int elsewhere = 0;
+    EXPECT_EQ(store.GetIndex(&elsewhere), -1);
+    // Inside the last page but past the last element.
+    const char* pastLast = static_cast<const char*>(store.GetElm(9)) + sizeof(Pair);
+    EXPECT_EQ(store.GetIndex(pastLast), -1);
+}
+
+TEST(TableCluster, AssignmentCopiesAndAppendingToItselfDoubles)
+{
+    TableCluster store(sizeof(Pair), 4);
+    Fill(store, 6);
+    TableCluster copy(sizeof(int32_t), 50);
+    copy = store;
+    EXPECT_EQ(copy.GetElementSize(), sizeof(Pair));
+    EXPECT_EQ(copy.GetPerPage(), 4UL);
+    ASSERT_EQ(copy.GetCount(), 6UL);
+    EXPECT_NE(copy.GetElm(0), store.GetElm(0));
+    for (unsigned long i = 0; i < 6; ++i)
+        EXPECT_EQ(A(copy, i), static_cast<int32_t>(i));
+
+    copy = copy;
+    EXPECT_EQ(copy.GetCount(), 6UL);
+    copy += copy;
+    ASSERT_EQ(copy.GetCount(), 12UL);
+    for (unsigned long i = 0; i < 12; ++i)
+        EXPECT_EQ(A(copy, i), static_cast<int32_t>(i % 6));
+
+    TableCluster words(sizeof(int32_t), 10);
+    EXPECT_THROW(words += store, E_InconsistentValue);
+    store.Clear();
+    EXPECT_EQ(store.GetCount(), 0UL);
+    EXPECT_EQ(store.GetPageCount(), 0UL);
+    Fill(store, 1);
+    EXPECT_EQ(A(store, 0), 0);
+}
+
+} // namespace

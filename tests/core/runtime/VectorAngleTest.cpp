@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "core/runtime/KeepNumberChars.h"
+#include "core/runtime/VectorAngle.h"
+
+TEST(PseudoAngle2D, QuarterTurnsAndTheirNeighbours)
+{
+    const double c45 = std::cos(M_PI / 4);
+    struct Case {
+        double ux, uy, vx, vy, expected;
+    };
+    const Case cases[] = {
+        {1, 0, 1, 0, 0.0},
+        {1, 0, 0, 1, 1.0},
+        {1, 0, -1, 0, 2.0},
+        {1, 0, 0, -1, 3.0},
+        {1, 0, 1, 1, 1.0 - c45},
+        {1, 0, -1, 1, 1.0 + c45},
+        {1, 0, -1, -1, 3.0 - c45},
+        {1, 0, 1, -1, 3.0 + c45},
+        {0, 2, -5, 0, 1.0},   // lengths do not matter
+        {1, 0, 1, -1e-20, 0.0}, // a sine below the tolerance counts as none
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(PseudoAngle2D(c.ux, c.uy, c.vx, c.vy), c.expected, 1e-12)
+            << "(" << c.ux << "," << c.uy << ") to (" << c.vx << "," << c.vy << ")";
+}
+
+TEST(PseudoAngle2D, GrowsWithTheOrientedAngleAndStaysBelowFour)
+{
+    double previous = -1.0;
+    for (int degree = 0; degree < 360; ++degree) {
+        const double a = degree * M_PI / 180.0;
+        const double value = PseudoAngle2D(2.0, 0.0, std::cos(a), std::sin(a));
+        EXPECT_GT(value, previous) << degree;
+        EXPECT_LT(value, 4.0) << degree;
+        previous = value;
+    }
+}
+
+TEST(PseudoAngle3D, TakesTheSenseFromTheAxisAfterProjecting)
+{
+    const GVector3 up(0, 0, 1);
+    const GVector3 down(0, 0, -1);
+    // The z components vanish in the projection onto the plane normal to z.
+    const GVector3 u(1, 0, 5);
+    const GVector3 v(0, 1, -3);
+    EXPECT_NEAR(PseudoAngle3D(up, u, v), 1.0, 1e-12);
+    EXPECT_NEAR(PseudoAngle3D(down, u, v), 3.0, 1e-12);
+    EXPECT_NEAR(PseudoAngle3D(up, u, GVector3(-2, 0, 7)), 2.0, 1e-12);
+    EXPECT_NEAR(PseudoAngle3D(up, u, GVector3(3, 0, -1)), 0.0, 1e-12);
+    EXPECT_NEAR(PseudoAngle3D(GVector3(0, 0, 10), GVector3(1, 0, 0), GVector3(1, 1, 0)),
+                1.0 - std::cos(M_PI / 4), 1e-12);
+}
+
+TEST(VectorCosAngle, IsClampedAndOneForNullVectors)
+{
+    EXPECT_DOUBLE_EQ(VectorCosAngle(GVector3(1, 0, 0), GVector3(0, 3, 0)), 0.0);
+    EXPECT_DOUBLE_EQ(VectorCosAngle(GVector3(1, 1, 0), GVector3(-2, -2, 0)), -1.0);
+    EXPECT_LE(VectorCosAngle(GVector3(0.1, 0.7, 0.3), GVector3(0.1, 0.7, 0.3)), 1.0);
+    EXPECT_DOUBLE_EQ(VectorCosAngle(GVector3(0, 0, 0), GVector3(-1, 0, 0)), 1.0);
+    EXPECT_DOUBLE_EQ(VectorCosAngle(GVector3(-1, 0, 0), GVector3(1e-60, 0, 0)), 1.0);
+    EXPECT_DOUBLE_EQ(VectorAngle(GVector3(1, 0, 0), GVector3(0, 0, -4)), M_PI / 2);
+    EXPECT_DOUBLE_EQ(VectorAngle(GVector3(1, 0, 0), GVector3(-1, 0, 0)), M_PI);
+}
+
+TEST(KeepNumberChars, BlanksEverythingButNumberCharacters)
+{
+    char line[] = "v 1.5e+3,-2\t(x)E7;";
+    KeepNumberChars(line);
+    EXPECT_STREQ(line, "  1.5e+3 -2    E7 ");
+    KeepNumberChars(nullptr);
+}

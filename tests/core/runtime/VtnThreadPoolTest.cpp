@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "core/runtime/VtnThreadPool.h"
+#include "core/runtime/VtnThreadRecord.h"
+#include "platform/system/VtnProcessorCount.h"
+#include "platform/system/VtnThreadId.h"
+#include "tests/core/runtime/TestTask.h"
+
+namespace {
+
+struct ProcessorCountOverride {
+    explicit ProcessorCountOverride(long n) { VtnSetProcessorCountOverride(n); }
+    ~ProcessorCountOverride() { VtnSetProcessorCountOverride(-1); }
+};
+
+bool AllWorkersIdle(VtnThreadPool& pool)
+{
+    VtnLock lock(pool.m_Lock);
+    for (unsigned long i = 0; i < pool.m_Workers.m_Count; ++i) {
+        auto* record = static_cast<VtnThreadRecord*>(pool.m_Workers.m_Slots[pool.m_Workers.m_Start + i]);
+        if (record->m_State.load() != VtnThreadRecord::Idle)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+TEST(VtnThreadPool, WorkerCountFollowsTheLogicalProcessorsUpToEight)
+{
+    const struct {
+        long reported;
+        unsigned int cpus;
+    } cases[] = {{0, 1}, {1, 1}, {5, 5}, {8, 8}, {16, 8}, {64, 8}};
+    for (const auto& c : cases) {
+        ProcessorCountOverride machine(c.reported);
+        EXPECT_EQ(VtnThreadFunc::GetNbCpu(), c.cpus) << c.reported << " reported";
+    }
+
+    VtnThreadPool* pool = VtnThreadPool::CreateGlobal(2);
+    const unsigned int before = VtnThreadFunc::GetNbParallel();
+    {
+        ProcessorCountOverride machine(16);
+        EXPECT_EQ(VtnThreadFunc::SetNbParallel(0), 8u);
+        EXPECT_EQ(VtnThreadFunc::GetNbParallel(), 8u);
+        EXPECT_EQ(pool->GetWorkerThreadCount(), 8u);
+        EXPECT_EQ(VtnThreadFunc::SetNbParallel(8), 8u);  // unchanged
+        EXPECT_EQ(VtnThreadFunc::SubmitGain(), 1);
+    }
+    ASSERT_TRUE(Eventually([&] { return AllWorkersIdle(*pool); }));
+    EXPECT_EQ(VtnThreadFunc::SetNbParallel(static_cast<unsigned char>(before)), before);
+    EXPECT_EQ(pool->GetWorkerThreadCount(), before);
+}
+
+TEST(VtnThreadPool, ATaskSubmittedFromAWorkerRunsAtOnceOnThatWorker)
+{
+    VtnThreadPool::CreateGlobal(2);
+    uint32_t outerThread = 0, innerThread = 0;
+    long innerSubmit = -1, statusAfterSubmit = -1, gainOnWorker = -1;
+    TestTask inner([&](TestTask&) { innerThread = VtnGetCurrentThreadId(); });
+    TestTask outer([&](TestTask&) {
+        outerThread = VtnGetCurrentThreadId();
+        gainOnWorker = VtnThreadFunc::SubmitGain();
+        innerSubmit = inner.Submit(0);
+        statusAfterSubmit = inner.m_Status.load();
+    });
+    ASSERT_EQ(outer.Submit(0), 0);
+    ASSERT_EQ(outer.Wait(-1, 1), VtnThreadFunc::Done);
+    EXPECT_EQ(innerSubmit, 0);
+    EXPECT_EQ(statusAfterSubmit, VtnThreadFunc::Done);
+    EXPECT_EQ(innerThread, outerThread);
+    EXPECT_NE(outerThread, VtnGetCurrentThreadId());
+    EXPECT_EQ(gainOnWorker, 0);
+}
+
+TEST(VtnThreadPool, QueuedTasksRunOldestFirst)
+{
+    VtnThreadPool pool(1);
+    VtnEvent gate;
+    TestTask blocker([&](TestTask&) { gate.Wait(-1); });
+    ASSERT_EQ(pool.Submit(&blocker), 0);
+    std::vector<int> order;
+    std::vector<TestTask*> tasks;
+    for (int i = 0; i < 5; ++i)
+        tasks.push_back(new TestTask([&order, i](TestTask&) { order.push_back(i); }));
+    for (TestTask* t : tasks)
+        ASSERT_EQ(pool.Submit(t), 0);
+    EXPECT_EQ(pool.Submit(tasks[2]), 1);  // already queued
+    gate.Set();
+    for (TestTask* t : tasks) {
+        EXPECT_EQ(t->Wait(-1, 1), VtnThreadFunc::Done);
+        delete t;
+    }
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
+}
+
+TEST(VtnThreadPool, ResizeIsRefusedWhileJobsAreQueuedButKeepsTheNewCount)
+{
+    VtnThreadPool pool(1);
+    EXPECT_EQ(pool.GetWorkerThreadCount(), 1u);
+    VtnEvent gate;
+    TestTask blocker([&](TestTask&) { gate.Wait(-1); });
+    TestTask queued([](TestTask&) {});
+    ASSERT_EQ(pool.Submit(&blocker), 0);
+    ASSERT_TRUE(blocker.m_Started.Wait(2000));
+    ASSERT_EQ(pool.Submit(&queued), 0);
+
+    EXPECT_EQ(pool.Resize(3), 0u);
+    EXPECT_EQ(pool.m_WorkerCount.load(), 3);
+    EXPECT_EQ(pool.GetWorkerThreadCount(), 1u);
+    gate.Set();
+    EXPECT_EQ(queued.Wait(-1, 1), VtnThreadFunc::Done);
+
+    // The next submit creates the missing workers.
+    TestTask later([](TestTask&) {});
+    ASSERT_EQ(pool.Submit(&later), 0);
+    EXPECT_EQ(pool.GetWorkerThreadCount(), 3u);
+    EXPECT_EQ(later.Wait(-1, 1), VtnThreadFunc::Done);
+
+    // Shrinking lets idle workers go; the pool keeps working with the rest.
+    ASSERT_TRUE(Eventually([&] { return AllWorkersIdle(pool); }));
+    EXPECT_EQ(pool.Resize(1), 1u);
+    EXPECT_EQ(pool.GetWorkerThreadCount(), 1u);
+    TestTask afterShrink([](TestTask&) {});
+    ASSERT_EQ(pool.Submit(&afterShrink), 0);
+    EXPECT_EQ(afterShrink.Wait(-1, 1), VtnThreadFunc::Done);
+}
+
+TEST(VtnThreadPool, ResizeIsRefusedWhenAWorkerToLetGoIsBusy)
+{
+    VtnThreadPool pool(2);
+    ASSERT_TRUE(Eventually([&] { return AllWorkersIdle(pool); }));
+    VtnEvent gate;
+    std::vector<TestTask*> blockers;
+    for (int i = 0; i < 2; ++i) {
+        blockers.push_back(new TestTask([&](TestTask&) { gate.Wait(-1); }));
+        ASSERT_EQ(pool.Submit(blockers.back()), 0);
+    }
+    for (TestTask* t : blockers)
+        ASSERT_TRUE(t->m_Started.Wait(2000));
+    EXPECT_EQ(pool.Resize(1), 0u);
+    EXPECT_EQ(pool.GetWorkerThreadCount(), 2u);
+    gate.Set();
+    for (TestTask* t : blockers) {
+        EXPECT_EQ(t->Wait(-1, 1), VtnThreadFunc::Done);
+        delete t;
+    }
+}
+
+TEST(VtnThreadPool, DestroyingThePoolWaitsForTheTaskOfABusyWorker)
+{
+    auto* pool = new VtnThreadPool(1);
+    VtnEvent gate;
+    std::atomic<bool> finished{false};
+    TestTask busy([&](TestTask&) {
+        gate.Wait(-1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        finished = true;
+    });
+    ASSERT_EQ(pool->Submit(&busy), 0);
+    ASSERT_TRUE(busy.m_Started.Wait(2000));
+    std::thread opener([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        gate.Set();
+    });
+    delete pool;
+    // The worker's thread has been joined: its task is over.
+    EXPECT_TRUE(finished.load());
+    EXPECT_EQ(busy.Wait(0, 1), VtnThreadFunc::Done);
+    opener.join();
+}
