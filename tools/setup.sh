@@ -8,6 +8,7 @@ VTN_BUILD="${VTN_BUILD:-$VTN_ROOT/build}"
 VTN_PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
+  libeigen3-dev
   nettle-dev
 )
 
