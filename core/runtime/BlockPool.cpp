@@ -1,8 +1,10 @@
 #include "core/runtime/BlockPool.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <thread>
 
 #include "core/runtime/E_Exception.h"
 
@@ -40,7 +42,37 @@ inline void ZeroElement(char* element, unsigned long size)
         element[i] = 0;
 }
 
+class PoolGuard {
+public:
+    explicit PoolGuard(BlockPoolLock& lock) : m_Lock(lock) { m_Lock.Enter(); }
+    ~PoolGuard() { m_Lock.Leave(); }
+    PoolGuard(const PoolGuard&) = delete;
+    PoolGuard& operator=(const PoolGuard&) = delete;
+
+private:
+    BlockPoolLock& m_Lock;
+};
+
 }  // namespace
+
+void BlockPoolLock::EnterContended()
+{
+    for (unsigned attempt = 0;; ++attempt) {
+        // Read before trying, so that waiters do not take the line from the
+        // holder with writes.
+        if (!m_Held.load(std::memory_order_relaxed) &&
+            !m_Held.exchange(true, std::memory_order_acquire))
+            return;
+        if (attempt < 64) {
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+        } else if (attempt < 128)
+            std::this_thread::yield();
+        else
+            std::this_thread::sleep_for(std::chrono::microseconds(20));
+    }
+}
 
 BlockPool::BlockPool(unsigned long elementSize, unsigned long perBlock)
     : m_PerBlock(perBlock < 128 ? 128 : perBlock),
@@ -143,7 +175,7 @@ void BlockPool::IndexRemove(Block* block)
 
 void* BlockPool::Alloc()
 {
-    VtnLock lock(m_Lock);
+    PoolGuard guard(m_Lock);
     if (Block* b = m_Current) {
         char* area = ElementArea(b);
         int32_t f = b->firstFree;
@@ -190,7 +222,7 @@ void* BlockPool::Alloc()
 
 void BlockPool::Free(void* p)
 {
-    VtnLock lock(m_Lock);
+    PoolGuard guard(m_Lock);
     Block* b = FindBlock(p);
     if (!b) {
         std::free(p);
@@ -225,19 +257,19 @@ void BlockPool::Free(void* p)
 
 bool BlockPool::Contains(const void* p)
 {
-    VtnLock lock(m_Lock);
+    PoolGuard guard(m_Lock);
     return FindBlock(p) != nullptr;
 }
 
 unsigned long BlockPool::GetBlockCount()
 {
-    VtnLock lock(m_Lock);
+    PoolGuard guard(m_Lock);
     return m_Blocks.m_Count;
 }
 
 unsigned long BlockPool::GetUsedCount()
 {
-    VtnLock lock(m_Lock);
+    PoolGuard guard(m_Lock);
     unsigned long used = 0;
     for (unsigned long i = 0; i < m_Blocks.m_Count; ++i)
         used += static_cast<Block*>(m_Blocks.m_Slots[m_Blocks.m_Start + i])->used;

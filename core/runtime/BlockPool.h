@@ -31,12 +31,40 @@
 // The pool must live in the library's own source, never in an inline
 // function: each shared object would otherwise get a pool of its own, and an
 // object made in one library and deleted in another would be freed wrongly.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
 #include "core/runtime/TableSimpleStd.h"
 #include "core/runtime/VtnCoreApi.h"
-#include "platform/system/VtnCriticalSection.h"
+
+// The lock of one pool. A pool never calls back into itself, so it needs no
+// re-entrance, and its critical sections are a few dozen instructions. The
+// lock is a flag: taking it free is one atomic exchange and leaving it a
+// plain store, both inline. Once other threads exist, atomic operations are
+// most of the cost of an allocation: a mutex needs one to take it and one to
+// leave it, this lock only the first, which puts the pool on a par with the
+// C heap. A thread that finds
+// the flag set spins briefly, then yields, then naps, so that a holder that
+// lost its processor gets it back.
+class VTNCORE_API BlockPoolLock {
+public:
+    BlockPoolLock() = default;
+    BlockPoolLock(const BlockPoolLock&) = delete;
+    BlockPoolLock& operator=(const BlockPoolLock&) = delete;
+
+    void Enter()
+    {
+        if (m_Held.exchange(true, std::memory_order_acquire))
+            EnterContended();
+    }
+    void Leave() { m_Held.store(false, std::memory_order_release); }
+
+private:
+    void EnterContended();
+
+    std::atomic<bool> m_Held{false};
+};
 
 class VTNCORE_API BlockPool {
 public:
@@ -78,7 +106,7 @@ private:
     unsigned long m_ElementSize;
     Block* m_Current;               // allocations take from it; null when none has room
     Block* m_LastFreed;             // first candidate when looking an address up
-    VtnCriticalSection m_Lock;
+    BlockPoolLock m_Lock;
 
     // Blocks sorted by address, so that finding the block of an address
     // costs a bisection however many blocks there are.

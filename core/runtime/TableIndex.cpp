@@ -1,5 +1,7 @@
 #include "core/runtime/TableIndex.h"
 
+#include "core/runtime/SortedSearch.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -346,87 +348,13 @@ void TableIndex::Sort(TableIndexCompare compare)
 long TableIndex::WhereSort(void* key, TableIndexCompare compare, long& pos) const
 {
     // The comparison gets a copy of the element pointer, never the slot.
-    auto cmp = [&](unsigned long i) {
-        void* element = GetElm(i);
-        return compare(&key, &element);
-    };
-    auto is = [&](unsigned long i) { return GetElm(i) == key; };
-
-    if (count == 0) {
-        pos = 0;
-        return 0;
-    }
-    int r = cmp(0);
-    if (r == -1) {
-        pos = 0;
-        return 0;
-    }
-    if (r == 0) {
-        for (unsigned long i = 0; i < count && (i == 0 || cmp(i) == 0); ++i)
-            if (is(i)) {
-                pos = static_cast<long>(i);
-                return 2;
-            }
-        pos = 0;
-        return 1;
-    }
-    if (r != 1)
-        return 3;
-    if (count == 1) {
-        pos = 1;
-        return 0;
-    }
-
-    const unsigned long last = count - 1;
-    r = cmp(last);
-    if (r == 1) {
-        pos = static_cast<long>(count);
-        return 0;
-    }
-    if (r == 0) {
-        for (unsigned long i = last + 1; i-- > 0 && (i == last || cmp(i) == 0);)
-            if (is(i)) {
-                pos = static_cast<long>(i);
-                return 2;
-            }
-        pos = static_cast<long>(last);
-        return 1;
-    }
-    if (r != -1)
-        return 3;
-
-    unsigned long low = 0;
-    unsigned long high = last;
-    while (high - low >= 2) {
-        const unsigned long mid = (low + high) / 2;
-        r = cmp(mid);
-        if (r == -1) {
-            high = mid;
-        } else if (r == 1) {
-            low = mid;
-        } else if (r == 0) {
-            if (is(mid)) {
-                pos = static_cast<long>(mid);
-                return 2;
-            }
-            for (unsigned long i = mid + 1; i < count && cmp(i) == 0; ++i)
-                if (is(i)) {
-                    pos = static_cast<long>(i);
-                    return 2;
-                }
-            for (unsigned long i = mid; i-- > 0 && cmp(i) == 0;)
-                if (is(i)) {
-                    pos = static_cast<long>(i);
-                    return 2;
-                }
-            pos = static_cast<long>(mid);
-            return 1;
-        } else {
-            return -1;
-        }
-    }
-    pos = static_cast<long>(high);
-    return 0;
+    return VtnFindSorted(
+        static_cast<long>(count),
+        [&](long i) {
+            void* element = GetElm(static_cast<unsigned long>(i));
+            return compare(&key, &element);
+        },
+        [&](long i) { return GetElm(static_cast<unsigned long>(i)) == key; }, &pos);
 }
 
 void TableIndex::Swap(TableIndex& a, TableIndex& b)

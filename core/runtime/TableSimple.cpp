@@ -1,5 +1,7 @@
 #include "core/runtime/TableSimple.h"
 
+#include "core/runtime/SortedSearch.h"
+
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -343,81 +345,8 @@ unsigned int TableSimple::RemoveElm(void* p, long keepOrder, Compare compare)
 
 long TableSimple::FindSorted(void* key, Compare compare, long* pos) const
 {
-    long where = 0;
-    long result = 0;
     void* const* e = m_Slots + m_Start;
-    const long n = static_cast<long>(m_Count);
-    auto cmp = [&](long i) { return compare(&key, &e[i]); };
-    // Looks among the neighbours of an equal element i for the key pointer
-    // itself, forward from i + 1 while they compare equal when forward is set,
-    // then backward from i - 1 when backward is set.
-    auto scan = [&](long i, bool forward, bool backward) -> long {
-        if (forward)
-            for (long j = i + 1; j < n && cmp(j) == 0; ++j)
-                if (e[j] == key)
-                    return j;
-        if (backward)
-            for (long j = i - 1; j >= 0 && cmp(j) == 0; --j)
-                if (e[j] == key)
-                    return j;
-        return -1;
-    };
-
-    if (n == 0) {
-        where = 0;
-        result = 0;
-    } else {
-        int r = cmp(0);
-        if (r == -1) {
-            where = 0;
-            result = 0;
-        } else if (r == 0) {
-            long found = e[0] == key ? 0 : scan(0, true, false);
-            where = found >= 0 ? found : 0;
-            result = found >= 0 ? 2 : 1;
-        } else if (r != 1) {
-            return 3;
-        } else if (n == 1) {
-            where = 1;
-            result = 0;
-        } else {
-            r = cmp(n - 1);
-            if (r == 1) {
-                where = n;
-                result = 0;
-            } else if (r == 0) {
-                long found = e[n - 1] == key ? n - 1 : scan(n - 1, false, true);
-                where = found >= 0 ? found : n - 1;
-                result = found >= 0 ? 2 : 1;
-            } else if (r != -1) {
-                return 3;
-            } else {
-                long low = 0;
-                long high = n - 1;
-                result = 0;
-                where = -1;
-                while (high - low >= 2) {
-                    long mid = (low + high) / 2;
-                    r = cmp(mid);
-                    if (r == -1) {
-                        high = mid;
-                    } else if (r == 1) {
-                        low = mid;
-                    } else if (r == 0) {
-                        long found = e[mid] == key ? mid : scan(mid, true, true);
-                        where = found >= 0 ? found : mid;
-                        result = found >= 0 ? 2 : 1;
-                        break;
-                    } else {
-                        return -1;
-                    }
-                }
-                if (where < 0)
-                    where = high;
-            }
-        }
-    }
-    if (pos)
-        *pos = where;
-    return result;
+    return VtnFindSorted(
+        static_cast<long>(m_Count), [&](long i) { return compare(&key, &e[i]); },
+        [&](long i) { return e[i] == key; }, pos);
 }

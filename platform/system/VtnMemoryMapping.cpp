@@ -1,5 +1,7 @@
 #include "platform/system/VtnMemoryMapping.h"
 
+#include "platform/system/VtnSafeName.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -75,19 +77,7 @@ std::string VtnMemoryMapping::ObjectNameOf(const char* name)
     static const char digits[] = "0123456789ABCDEF";
     // Well below NAME_MAX (255), which the object's file under /dev/shm obeys.
     constexpr std::size_t kLongest = 200;
-    std::string object = "/vtn-" + std::to_string(::getuid()) + "-";
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); p && *p; ++p) {
-        const unsigned char c = *p;
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                           c == '.' || c == '-';
-        if (plain) {
-            object += static_cast<char>(c);
-        } else {
-            object += '_';
-            object += digits[c >> 4];
-            object += digits[c & 15];
-        }
-    }
+    std::string object = "/vtn-" + std::to_string(::getuid()) + "-" + VtnSafeName(name ? name : "");
     if (object.size() > kLongest) {
         std::string digest;
         for (uint64_t h = Fnv1a(name), i = 0; i < 16; ++i, h >>= 4)

@@ -7,6 +7,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "platform/system/VtnSafeName.h"
 #include "platform/system/VtnTempFolder.h"
 
 VtnNamedMutex::~VtnNamedMutex()
@@ -16,21 +17,7 @@ VtnNamedMutex::~VtnNamedMutex()
 
 std::string VtnNamedMutex::FileNameOf(const std::string& name)
 {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string file = "mutex-";
-    for (unsigned char c : name) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                           (c >= '0' && c <= '9') || c == '_' || c == '-';
-        if (plain) {
-            file += static_cast<char>(c);
-        } else {
-            file += '%';
-            file += digits[c >> 4];
-            file += digits[c & 15];
-        }
-    }
-    file += ".lock";
-    return file;
+    return "mutex-" + VtnSafeName(name) + ".lock";
 }
 
 bool VtnNamedMutex::Open(const std::string& name)

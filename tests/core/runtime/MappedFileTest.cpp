@@ -140,7 +140,7 @@ TEST(MappedFile, NamesNeverReachAPath)
 {
     const std::string object = VtnMemoryMapping::ObjectNameOf("../../etc/x y_z");
     EXPECT_EQ(object.rfind('/'), 0u);
-    EXPECT_EQ(object, "/vtn-" + std::to_string(::getuid()) + "-.._2F.._2Fetc_2Fx_20y_5Fz");
+    EXPECT_EQ(object, "/vtn-" + std::to_string(::getuid()) + "-_2E_2E_2F_2E_2E_2Fetc_2Fx_20y_5Fz");
 
     const std::string longName(1000, 'n');
     const std::string shortened = VtnMemoryMapping::ObjectNameOf(longName.c_str());

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/runtime/Util1.h"
+#include "support/TempFolderEnvTest.h"
 #include "core/runtime/VtnLibraryVersion.h"
 #include "core/runtime/VtnString.h"
 #include "platform/system/ElfFixture.h"
@@ -29,32 +30,8 @@ namespace {
 
 // A private folder under $TMPDIR per test, and the temporary-folder
 // variables restored afterwards.
-class Util1Files : public ::testing::Test {
+class Util1Files : public TempFolderEnvTest {
 protected:
-    void SetUp() override
-    {
-        for (const char* v : {"TMPDIR", "TMP", "TEMP"}) {
-            const char* value = std::getenv(v);
-            m_Saved.push_back(value ? std::optional<std::string>(value) : std::nullopt);
-        }
-        const char* tmp = std::getenv("TMPDIR");
-        m_Dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/vtnutil-XXXXXX";
-        ASSERT_NE(::mkdtemp(m_Dir.data()), nullptr);
-    }
-    void TearDown() override
-    {
-        const char* names[] = {"TMPDIR", "TMP", "TEMP"};
-        for (int i = 0; i < 3; ++i) {
-            if (m_Saved[i])
-                ::setenv(names[i], m_Saved[i]->c_str(), 1);
-            else
-                ::unsetenv(names[i]);
-        }
-        std::filesystem::remove_all(m_Dir);
-    }
-
-    std::string Path(const std::string& name) const { return m_Dir + "/" + name; }
-
     static std::string Read(const std::string& path)
     {
         std::ifstream in(path, std::ios::binary);
@@ -67,8 +44,6 @@ protected:
         std::ofstream(path, std::ios::binary) << content;
     }
 
-    std::vector<std::optional<std::string>> m_Saved;
-    std::string m_Dir;
 };
 
 std::string UserFolder(const std::string& base)

@@ -32,9 +32,9 @@ TEST(VtnNamedMutex, OtherNamesDoNotBlock)
 TEST(VtnNamedMutex, NamesNeverReachAPathAsGiven)
 {
     const std::string file = VtnNamedMutex::FileNameOf("../../etc/passwd\\x y%");
-    EXPECT_EQ(file, "mutex-%2E%2E%2F%2E%2E%2Fetc%2Fpasswd%5Cx%20y%25.lock");
+    EXPECT_EQ(file, "mutex-_2E_2E_2F_2E_2E_2Fetc_2Fpasswd_5Cx_20y_25.lock");
     EXPECT_EQ(file.find('/'), std::string::npos);
     EXPECT_EQ(file.find(".."), std::string::npos);
     // Distinct names keep distinct files.
-    EXPECT_NE(VtnNamedMutex::FileNameOf("a/b"), VtnNamedMutex::FileNameOf("a%2Fb"));
+    EXPECT_NE(VtnNamedMutex::FileNameOf("a/b"), VtnNamedMutex::FileNameOf("a_2Fb"));
 }

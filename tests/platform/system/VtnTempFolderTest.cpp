@@ -10,36 +10,11 @@
 #include <unistd.h>
 
 #include "platform/system/VtnTempFolder.h"
+#include "support/TempFolderEnvTest.h"
 
 namespace {
 
-class TempFolderEnv : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        for (const char* v : {"TMPDIR", "TMP", "TEMP"}) {
-            const char* value = std::getenv(v);
-            m_Saved.push_back(value ? std::optional<std::string>(value) : std::nullopt);
-        }
-        const char* tmp = std::getenv("TMPDIR");
-        m_Dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/vtntmp-XXXXXX";
-        ASSERT_NE(::mkdtemp(m_Dir.data()), nullptr);
-    }
-    void TearDown() override
-    {
-        const char* names[] = {"TMPDIR", "TMP", "TEMP"};
-        for (int i = 0; i < 3; ++i) {
-            if (m_Saved[i])
-                ::setenv(names[i], m_Saved[i]->c_str(), 1);
-            else
-                ::unsetenv(names[i]);
-        }
-        std::filesystem::remove_all(m_Dir);
-    }
-
-    std::vector<std::optional<std::string>> m_Saved;
-    std::string m_Dir;
-};
+class TempFolderEnv : public TempFolderEnvTest {};
 
 } // namespace
 
