@@ -181,5 +181,35 @@ public:                                                                         
     static VtnBlockPoolDetail::EarlyPool VTN_BLOCKPOOL_NAME(__COUNTER__)        \
         __attribute__((init_priority(101)))(&Class::GetBlockPool);
 
+// Classes without a pool of their own that allocate through the size
+// classes (BlockPoolAlloc): VTN_SIZECLASS_CLASS(Class) in the class body,
+// VTN_SIZECLASS_DEFINE(Class) in its source. The sized delete gives the
+// memory back to the class it came from; the debug form of new (file, line)
+// allocates the same way.
+#define VTN_SIZECLASS_CLASS(Class)                                              \
+public:                                                                         \
+    static void* operator new(std::size_t size);                                \
+    static void operator delete(void* p, std::size_t size);                     \
+    static void* operator new(std::size_t size, const char* file, int line);    \
+    static void operator delete(void* p, const char* file, int line);
+
+#define VTN_SIZECLASS_DEFINE(Class)                                             \
+    void* Class::operator new(std::size_t size)                                 \
+    {                                                                           \
+        return BlockPoolAlloc(static_cast<unsigned int>(size));                 \
+    }                                                                           \
+    void Class::operator delete(void* p, std::size_t size)                      \
+    {                                                                           \
+        BlockPoolFree(static_cast<unsigned int>(size), p);                      \
+    }                                                                           \
+    void* Class::operator new(std::size_t size, const char*, int)               \
+    {                                                                           \
+        return BlockPoolAlloc(static_cast<unsigned int>(size));                 \
+    }                                                                           \
+    void Class::operator delete(void* p, const char*, int)                      \
+    {                                                                           \
+        BlockPoolFree(sizeof(Class), p);                                        \
+    }
+
 #define VTN_BLOCKPOOL_NAME2(n) s_VtnEarlyPool_##n
 #define VTN_BLOCKPOOL_NAME(n) VTN_BLOCKPOOL_NAME2(n)

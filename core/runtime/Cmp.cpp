@@ -94,3 +94,63 @@ long Cmp::EqualR(const GVector3& a, const GVector3& b, float rel)
 {
     return EqualScaled(a.x, a.y, a.z, b.x, b.y, b.z, rel);
 }
+
+long Cmp::EqualA(const GPointDouble& a, const GPointDouble& b, float tol)
+{
+    const double limit = tol == 0.0f ? double(g_AbsoluteAccuracySquare) : double(tol) * double(tol);
+    return GPointDouble::DistSquare(a, b) < limit ? 1 : 0;
+}
+
+long Cmp::EqualA2D(const GPointDouble& a, const GPointDouble& b, float tol)
+{
+    const double limit = tol == 0.0f ? double(g_AbsoluteAccuracySquare) : double(tol) * double(tol);
+    const double dx = a.x - b.x, dy = a.y - b.y;
+    return dx * dx + dy * dy < limit ? 1 : 0;
+}
+
+long Cmp::EqualA(double a, double b, float tol)
+{
+    if (tol == 0.0f)
+        tol = g_AbsoluteAccuracy;
+    return std::fabs(a - b) < tol ? 1 : 0;
+}
+
+namespace {
+
+// Squared sine of the angle between u and v (both non-null).
+double SquareSine2D(double ux, double uy, double vx, double vy)
+{
+    const double c = ux * vy - uy * vx;
+    return c * c / ((ux * ux + uy * uy) * (vx * vx + vy * vy));
+}
+
+}  // namespace
+
+long Cmp::Aligned3D(const GPointDouble& a, const GPointDouble& b, const GPointDouble& c, float tol)
+{
+    const GVector3 ab = b - a;
+    const GVector3 ac = c - a;
+    const double ab2 = ab.SquareNorm();
+    const double ac2 = ac.SquareNorm();
+    if (ab2 < g_NullThreshold || ac2 < g_NullThreshold)
+        return 1;
+    if (tol == 0.0f)
+        tol = g_RelativeAccuracy;
+    return GVector3(ab, ac).SquareNorm() / (ab2 * ac2) < tol ? 1 : 0;
+}
+
+long Cmp::Aligned2D(const GPointDouble& a, const GPointDouble& b, const GPointDouble& c, float tol)
+{
+    const double abx = b.x - a.x, aby = b.y - a.y;
+    const double acx = c.x - a.x, acy = c.y - a.y;
+    if (abx * abx + aby * aby < g_NullThreshold || acx * acx + acy * acy < g_NullThreshold)
+        return 1;
+    if (tol == 0.0f)
+        tol = g_RelativeAccuracy;
+    if (SquareSine2D(abx, aby, acx, acy) >= tol)
+        return 0;
+    const double cbx = b.x - c.x, cby = b.y - c.y;
+    if (cbx * cbx + cby * cby < g_NullThreshold)
+        return 1;
+    return SquareSine2D(-acx, -acy, cbx, cby) < tol ? 1 : 0;
+}

@@ -285,3 +285,19 @@ E_WaitThread::E_WaitThread()
 {
     SetMessage("E_WaitThread ERROR! Impossible to wait for function termination");
 }
+
+long E_Exception::CatchToBuffer(char* error)
+{
+    try {
+        throw;
+    } catch (E_Exception& e) {
+        if (!error)
+            throw;
+        VtnString::Strcpy_s(error, MessageSize, e.m_Message);
+    } catch (...) {
+        if (!error)
+            throw E_OperatingSystem();
+        VtnString::Strcpy_s(error, MessageSize, E_OperatingSystem().m_Message);
+    }
+    return 1;
+}

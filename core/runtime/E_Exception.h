@@ -23,6 +23,13 @@ public:
     // Only the wide form of the text is used.
     E_Exception(VtnString text);
 
+    // The error-buffer rule of the operations that take a char* buffer, for
+    // use inside a catch block only: with a buffer the current exception's
+    // text (a foreign exception as E_OperatingSystem's) goes into it, at most
+    // 200 characters, and 1 is returned; without one a library exception is
+    // raised again and any other becomes E_OperatingSystem.
+    static long CatchToBuffer(char* error);
+
 protected:
     // Writes the narrow text into both messages.
     void SetMessage(const char* text);

@@ -112,6 +112,36 @@ public:
     }
     T* operator[](unsigned long i) const { return GetAt(i); }
 
+    // Typed forms of the pointer operations. The pointer is converted to T*
+    // before it is stored or looked for, so an object of a class derived from
+    // T (through a virtual base too) is held by the address of its T part,
+    // which is what the reads give back.
+    using TableSimple::IsPresent;
+    using TableSimple::RecordNewElm_I;
+    using TableSimple::RecordNewElm;
+    using TableSimple::insert;
+    using TableSimple::RecordPos;
+    using TableSimple::LastInLastOut;
+    using TableSimple::RemoveElm;
+    using TableSimple::FindSorted;
+    void** IsPresent(T* p) const { return TableSimple::IsPresent(static_cast<void*>(p)); }
+    void RecordNewElm_I(T* p, short front = 0) { TableSimple::RecordNewElm_I(static_cast<void*>(p), front); }
+    unsigned int RecordNewElm(T* p, short front = 0) { return TableSimple::RecordNewElm(static_cast<void*>(p), front); }
+    unsigned int insert(T* p) { return TableSimple::insert(static_cast<void*>(p)); }
+    long RecordPos(T* p, unsigned int pos, long noDuplicate)
+    {
+        return TableSimple::RecordPos(static_cast<void*>(p), pos, noDuplicate);
+    }
+    void LastInLastOut(T* p) { TableSimple::LastInLastOut(static_cast<void*>(p)); }
+    unsigned int RemoveElm(T* p, long keepOrder, Compare compare = nullptr)
+    {
+        return TableSimple::RemoveElm(static_cast<void*>(p), keepOrder, compare);
+    }
+    long FindSorted(T* key, Compare compare, long* pos) const
+    {
+        return TableSimple::FindSorted(static_cast<void*>(key), compare, pos);
+    }
+
     // Element i, or null when i >= count.
     T* GetAt(unsigned long i) const
     {

@@ -43,16 +43,9 @@ long Guarded(char* error, F body)
     try {
         body();
         return 0;
-    } catch (E_Exception& e) {
-        if (!error)
-            throw;
-        VtnString::Strcpy_s(error, E_Exception::MessageSize, e.m_Message);
     } catch (...) {
-        if (!error)
-            throw E_OperatingSystem();
-        VtnString::Strcpy_s(error, E_Exception::MessageSize, E_OperatingSystem().m_Message);
+        return E_Exception::CatchToBuffer(error);
     }
-    return 1;
 }
 
 }  // namespace

@@ -6,10 +6,11 @@
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/GPointDouble.h"
 #include "core/runtime/GVector3.h"
+#include "core/runtime/GVertex1.h"
 #include "core/runtime/TableSimple.h"
 
 // Every kind is made and released in the two functions below. The entity
-// kinds (vertices, polylines, clouds, meshes) make nothing until their
+// kinds (polylines, clouds, meshes) make nothing until their
 // classes join them here.
 namespace {
 
@@ -57,6 +58,8 @@ void* Allocate(long kind, unsigned int n)
         return HeapBytes(n);
     case VtnBuffer::KindPointDouble:
         return HeapArray<GPointDouble>(n);
+    case VtnBuffer::KindVertex1:
+        return HeapArray<GVertex1>(n);
     case VtnBuffer::KindVector3:
         return HeapArray<GVector3>(n);
     case VtnBuffer::KindTableSimple:
@@ -75,6 +78,12 @@ void Release(long kind, void* data, unsigned long n)
     case VtnBuffer::KindPointDouble:
         if (n == 1)
             ReleaseOne<GPointDouble>(data);
+        else
+            std::free(data);
+        break;
+    case VtnBuffer::KindVertex1:
+        if (n == 1)
+            ReleaseOne<GVertex1>(data);
         else
             std::free(data);
         break;

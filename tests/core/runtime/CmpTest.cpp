@@ -73,3 +73,35 @@ TEST_F(Tolerances, RelativeComparisonOfPointsScalesByTheFirst)
     EXPECT_EQ(Cmp::EqualR(GVector3(1, 0, 0), GVector3(1, 5e-6, 0)), 1);
     EXPECT_EQ(Cmp::EqualR(GVector3(1, 0, 0), GVector3(1, 5e-5, 0)), 0);
 }
+
+TEST(Cmp, EqualAUsesTheAbsoluteAccuracy)
+{
+    const GPointDouble a(1, 2, 3);
+    EXPECT_EQ(Cmp::EqualA(a, GPointDouble(1, 2, 3 + 9e-6)), 1);
+    EXPECT_EQ(Cmp::EqualA(a, GPointDouble(1, 2, 3 + 1.1e-5)), 0);
+    EXPECT_EQ(Cmp::EqualA(a, GPointDouble(1.5, 2, 3), 0.6f), 1);
+    EXPECT_EQ(Cmp::EqualA2D(a, GPointDouble(1, 2, 300)), 1);
+    EXPECT_EQ(Cmp::EqualA2D(a, GPointDouble(1, 2.001, 3)), 0);
+    EXPECT_EQ(Cmp::EqualA(5.0, 5.0 + 9e-6), 1);
+    EXPECT_EQ(Cmp::EqualA(5.0, 5.0 + 2e-5), 0);
+    EXPECT_EQ(Cmp::EqualA(5.0, 5.5, 1.0f), 1);
+}
+
+TEST(Cmp, AlignedPoints)
+{
+    const GPointDouble a(0, 0, 0), b(1, 1, 1), c(3, 3, 3);
+    EXPECT_EQ(Cmp::Aligned3D(a, b, c), 1);
+    EXPECT_EQ(Cmp::Aligned3D(a, b, GPointDouble(3, 3, 3.001)), 0);
+    EXPECT_EQ(Cmp::Aligned3D(a, b, GPointDouble(3, 3, 3.001), 1e-6f), 1);
+    EXPECT_EQ(Cmp::Aligned3D(a, a, GPointDouble(5, -2, 1)), 1);  // coincident ends
+    EXPECT_EQ(Cmp::Aligned3D(a, b, GPointDouble(-2, -2, -2)), 1); // c behind a
+
+    EXPECT_EQ(Cmp::Aligned2D(a, GPointDouble(1, 1, 5), GPointDouble(3, 3, -9)), 1);
+    EXPECT_EQ(Cmp::Aligned2D(a, GPointDouble(1, 1, 0), GPointDouble(3, 3.1, 0)), 0);
+    EXPECT_EQ(Cmp::Aligned2D(a, GPointDouble(1, 1, 0), GPointDouble(1, 1, 7)), 1);
+    // Seen from a, b lies almost along ac, but at c the angle is a right
+    // one: only the planar test looks there.
+    const GPointDouble far(1000, 0, 0), beside(1000, 1, 0);
+    EXPECT_EQ(Cmp::Aligned3D(a, beside, far, 1e-5f), 1);
+    EXPECT_EQ(Cmp::Aligned2D(a, beside, far, 1e-5f), 0);
+}

@@ -530,3 +530,33 @@ TEST(TableSimple, RandomOperationsAgreeWithADequeModel)
         }
     }
 }
+
+namespace {
+struct VirtualBase {
+    virtual ~VirtualBase() = default;
+    int tag = 7;
+};
+struct Padding {
+    virtual ~Padding() = default;
+    double pad[3] = {};
+};
+struct Derived : Padding, virtual VirtualBase {};
+}  // namespace
+
+TEST(TableSimpleOf, DerivedObjectsAreHeldByTheAddressOfTheirBasePart)
+{
+    // Through void* the address of the whole object would be stored, and
+    // reading it back as the base would point into the wrong sub-object.
+    Derived a, b;
+    TableSimpleOf<VirtualBase> table;
+    table.RecordNewElm_I(&a);
+    table.insert(&b);
+    table.RecordPos(&a, 0, 0);
+    ASSERT_EQ(table.m_Count, 3u);
+    EXPECT_EQ(table[0], static_cast<VirtualBase*>(&a));
+    EXPECT_EQ(table[1]->tag, 7);
+    EXPECT_EQ(table.GetAt(2), static_cast<VirtualBase*>(&b));
+    EXPECT_NE(table.IsPresent(&b), nullptr);
+    EXPECT_EQ(table.RemoveElm(&b, 1), 1u);
+    EXPECT_EQ(table.m_Count, 2u);
+}

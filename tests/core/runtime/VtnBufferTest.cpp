@@ -4,6 +4,7 @@
 
 #include "core/runtime/GPointDouble.h"
 #include "core/runtime/GVector3.h"
+#include "core/runtime/GVertex1.h"
 #include "core/runtime/TableSimple.h"
 #include "core/runtime/VtnBuffer.h"
 
@@ -41,6 +42,12 @@ TEST(VtnBuffer, ElementsAreDefaultConstructed)
     ASSERT_NE(points, nullptr);
     EXPECT_EQ(points[2].z, 0.0);
 
+    GVertex1* vertices = static_cast<GVertex1*>(buffer.Realloc(3, VtnBuffer::KindVertex1));
+    ASSERT_NE(vertices, nullptr);
+    EXPECT_EQ(vertices[2].m_Index, GVertex::NoIndex);
+    EXPECT_EQ(vertices[2].m_Triangle, nullptr);
+    EXPECT_EQ(vertices[2].NormalCompressedType(), -1);
+
     TableSimple* tables = static_cast<TableSimple*>(buffer.Realloc(4, VtnBuffer::KindTableSimple));
     ASSERT_NE(tables, nullptr);
     for (int i = 0; i < 4; ++i) {
@@ -57,7 +64,7 @@ TEST(VtnBuffer, SingleElementsGoBackThroughTheirClass)
 {
     VtnBuffer buffer;
     for (long kind : {VtnBuffer::KindBytes, VtnBuffer::KindPointDouble, VtnBuffer::KindVector3,
-                      VtnBuffer::KindTableSimple}) {
+                      VtnBuffer::KindTableSimple, VtnBuffer::KindVertex1}) {
         EXPECT_NE(buffer.Realloc(1, kind), nullptr) << kind;
         EXPECT_EQ(buffer.GetCount(), 1UL);
     }
@@ -67,7 +74,7 @@ TEST(VtnBuffer, KindsItCannotMakeAreRecordedWithoutAnArray)
 {
     VtnBuffer buffer;
     buffer.Realloc(8, VtnBuffer::KindVector3);
-    for (long kind : {9L, -1L, long(VtnBuffer::KindVertex1), long(VtnBuffer::KindMultiLine),
+    for (long kind : {9L, -1L, long(VtnBuffer::KindMultiLine),
                       long(VtnBuffer::KindCloud), long(VtnBuffer::KindPolyhedron)}) {
         EXPECT_EQ(buffer.Realloc(5, kind), nullptr) << kind;
         EXPECT_EQ(buffer.GetData(), nullptr);

@@ -1,0 +1,270 @@
+#include "core/polyline/GMultiLine.h"
+
+#include <algorithm>
+
+#include "core/runtime/BlockPool.h"
+#include "core/runtime/Cmp.h"
+#include "core/runtime/E_Exception.h"
+#include "core/runtime/GPointDouble.h"
+#include "core/runtime/GVector3.h"
+#include "core/runtime/GVertex.h"
+#include "core/runtime/Matrix3x3.h"
+#include "core/runtime/Matrix3x4.h"
+#include "core/runtime/Util1.h"
+
+VTN_BLOCKPOOL_DEFINE(GMultiLine, 1024)
+
+namespace {
+
+unsigned int SlotBytes(uint32_t capacity) { return capacity * static_cast<unsigned int>(sizeof(GVertex*)); }
+
+// A vertex not (or no longer) owned by a polyline, deleted unless released.
+class VertexHolder {
+public:
+    explicit VertexHolder(GVertex* v) : m_Vertex(v) {}
+    ~VertexHolder() { delete m_Vertex; }
+    VertexHolder(const VertexHolder&) = delete;
+    VertexHolder& operator=(const VertexHolder&) = delete;
+    GVertex* Get() const { return m_Vertex; }
+    void Release() { m_Vertex = nullptr; }
+
+private:
+    GVertex* m_Vertex;
+};
+
+}  // namespace
+
+GMultiLine::GMultiLine(const GMultiLine& other)
+    : GComp(other), m_Vertices(nullptr), m_Count(0), m_Normal(nullptr), m_Capacity(0), m_Start(0),
+      m_RangeMin(other.m_RangeMin), m_RangeMax(other.m_RangeMax), m_Closed(other.m_Closed), m_Type(other.m_Type)
+{
+    try {
+        if (other.m_Capacity > 0) {
+            m_Vertices = static_cast<GVertex**>(BlockPoolAlloc(SlotBytes(other.m_Capacity)));
+            m_Capacity = other.m_Capacity;
+        }
+        for (uint32_t i = 0; i < other.m_Count; ++i) {
+            m_Vertices[i] = new GVertex(*other.GetElm(i));
+            ++m_Count;
+        }
+        if (other.m_Normal)
+            m_Normal = new GVector3(*other.m_Normal);
+    } catch (...) {
+        Clear();
+        throw;
+    }
+}
+
+GMultiLine::~GMultiLine() { Clear(); }
+
+void GMultiLine::Clear()
+{
+    for (uint32_t i = 0; i < m_Count; ++i) {
+        try {
+            delete m_Vertices[m_Start + i];
+        } catch (...) {
+        }
+    }
+    if (m_Vertices)
+        BlockPoolFree(SlotBytes(m_Capacity), m_Vertices);
+    try {
+        delete m_Normal;
+    } catch (...) {
+    }
+    m_Vertices = nullptr;
+    m_Count = 0;
+    m_Normal = nullptr;
+    m_Capacity = 0;
+    m_Start = 0;
+    m_RangeMin = 0.0f;
+    m_RangeMax = 0.0f;
+    m_Closed = 0;
+    m_Type = 0;
+}
+
+uint32_t GMultiLine::GrownCapacity(uint32_t capacity, uint32_t count)
+{
+    uint32_t c = capacity;
+    if (capacity < count + 2)
+        c = capacity * 2;
+    else if (count + 1 < capacity / 3)
+        c = capacity / 2;
+    return std::max<uint32_t>(c, 1);
+}
+
+void GMultiLine::Reallocate(uint32_t capacity, uint32_t start)
+{
+    GVertex** slots = static_cast<GVertex**>(BlockPoolAlloc(SlotBytes(capacity)));
+    for (uint32_t i = 0; i < m_Count; ++i)
+        slots[start + i] = m_Vertices[m_Start + i];
+    if (m_Vertices)
+        BlockPoolFree(SlotBytes(m_Capacity), m_Vertices);
+    m_Vertices = slots;
+    m_Capacity = capacity;
+    m_Start = start;
+}
+
+void GMultiLine::CheckNormal(const GVertex& v, const GPointDouble& first, float spacing)
+{
+    if (!m_Normal)
+        return;
+    const double tol = spacing == 0.0f ? static_cast<double>(Util1::AbsoluteAccuracyGetSquare())
+                                       : static_cast<double>(spacing) * spacing;
+    if (Util1::SquareDistPtPlane(v, *m_Normal, first) > tol) {
+        delete m_Normal;
+        m_Normal = nullptr;
+    }
+}
+
+void GMultiLine::CloseIfEndsMeet(float spacing, bool append)
+{
+    GVertex* first = m_Vertices[m_Start];
+    GVertex* last = m_Vertices[m_Start + m_Count - 1];
+    if (m_Count > 2 && spacing >= 0.0f && Cmp::EqualA(*last, *first, spacing)) {
+        m_Closed = 1;
+        last->x = first->x;
+        last->y = first->y;
+        last->z = first->z;
+    } else if (append) {
+        m_Closed = 0;
+    }
+}
+
+long GMultiLine::InsertLast(GVertex* v, float spacing)
+{
+    GPointDouble first;
+    if (m_Count > 0) {
+        if (spacing >= 0.0f && Cmp::EqualA(*v, *m_Vertices[m_Start + m_Count - 1], spacing))
+            return 0;
+        first = *m_Vertices[m_Start];
+    }
+    if (m_Start + m_Count + 1 > m_Capacity)
+        Reallocate(GrownCapacity(m_Capacity, m_Count), 0);
+    m_Vertices[m_Start + m_Count] = v;
+    ++m_Count;
+    CloseIfEndsMeet(spacing, true);
+    if (m_Count > 1)
+        CheckNormal(*v, first, spacing);
+    return 1;
+}
+
+long GMultiLine::InsertFirst(GVertex* v, float spacing)
+{
+    GPointDouble first;
+    if (m_Count > 0) {
+        if (spacing >= 0.0f && Cmp::EqualA(*v, *m_Vertices[m_Start], spacing))
+            return 0;
+        first = *m_Vertices[m_Start];
+    }
+    if (m_Start == 0) {
+        if (m_Capacity > 4 && m_Count == 0) {
+            m_Start = m_Capacity - 2;
+        } else {
+            const uint32_t capacity = std::max<uint32_t>(GrownCapacity(m_Capacity, m_Count), 4);
+            // Two thirds of the free room go before the vertices, so that
+            // further prepends find room.
+            Reallocate(capacity, static_cast<uint32_t>((capacity - m_Count) / 1.5));
+        }
+    }
+    --m_Start;
+    m_Vertices[m_Start] = v;
+    ++m_Count;
+    CloseIfEndsMeet(spacing, false);
+    if (m_Count > 1)
+        CheckNormal(*v, first, spacing);
+    return 1;
+}
+
+long GMultiLine::InsertLast(const GVertex& v, float spacing)
+{
+    VertexHolder copy(new GVertex(v));
+    const long r = InsertLast(copy.Get(), spacing);
+    if (r)
+        copy.Release();
+    return r;
+}
+
+long GMultiLine::InsertFirst(const GVertex& v, float spacing)
+{
+    VertexHolder copy(new GVertex(v));
+    const long r = InsertFirst(copy.Get(), spacing);
+    if (r)
+        copy.Release();
+    return r;
+}
+
+long GMultiLine::InsertSegment(GVertex* a, GVertex* b, float tol)
+{
+    if (m_Count == 0) {
+        InsertFirst(a, 0.0f);
+        return InsertLast(b, 0.0f) ? 3 : 1;
+    }
+    const GVertex& first = *m_Vertices[m_Start];
+    const GVertex& last = *m_Vertices[m_Start + m_Count - 1];
+    if (Cmp::EqualA(*a, last, tol))
+        return InsertLast(b, 0.0f) ? 2 : 0;
+    if (Cmp::EqualA(*b, first, tol))
+        return InsertFirst(a, 0.0f) ? 1 : 0;
+    if (Cmp::EqualA(*a, first, tol))
+        return InsertFirst(b, 0.0f) ? 2 : 0;
+    if (Cmp::EqualA(*b, last, tol))
+        return InsertLast(a, 0.0f) ? 1 : 0;
+    return 4;
+}
+
+long GMultiLine::Insert(const GVertex& a, const GVertex& b, float)
+{
+    VertexHolder ca(new GVertex(a));
+    VertexHolder cb(new GVertex(b));
+    const long r = InsertSegment(ca.Get(), cb.Get(), 0.0f);
+    if (r == 1 || r == 3)
+        ca.Release();
+    if (r == 2 || r == 3)
+        cb.Release();
+    return r;
+}
+
+long GMultiLine::Insert(const GPointDouble& a, const GPointDouble& b, float unused)
+{
+    return Insert(GVertex(a), GVertex(b), unused);
+}
+
+long GMultiLine::BinSave(ReadWrite&, Thermometer*, char* error)
+{
+    // The polyline chunk body is not part of this build.
+    try {
+        throw E_ImpossibleOperation();
+    } catch (...) {
+        return ErrorToBuffer(error);
+    }
+}
+
+long GMultiLine::BinRead(ReadWrite&, Thermometer*, char* error)
+{
+    try {
+        throw E_ImpossibleOperation();
+    } catch (...) {
+        return ErrorToBuffer(error);
+    }
+}
+
+GComp* GMultiLine::GetCopy() const { return new GMultiLine(*this); }
+
+void GMultiLine::operator+=(const GVector3& translation)
+{
+    for (uint32_t i = 0; i < m_Count; ++i)
+        *m_Vertices[m_Start + i] += translation;
+}
+
+void GMultiLine::operator*=(const Matrix3x4& transform)
+{
+    for (uint32_t i = 0; i < m_Count; ++i) {
+        GVertex& v = *m_Vertices[m_Start + i];
+        const GPointDouble p = transform * static_cast<const GPointDouble&>(v);
+        v.x = p.x;
+        v.y = p.y;
+        v.z = p.z;
+    }
+    if (m_Normal)
+        *m_Normal = transform.R * *m_Normal;
+}

@@ -1,0 +1,89 @@
+#pragma once
+// GMultiLine: the polyline entity, an ordered sequence of vertices, open or
+// closed. It owns its vertices (GVertex objects) and its cached plane
+// normal. The vertices sit behind a slot array with free room at both ends,
+// so that appending and prepending are amortised constant time: the array
+// doubles when full and halves when less than a third is used, and a growth
+// at the front leaves two thirds of the free room before the vertices.
+//
+// A closed polyline stores its closing vertex: the last vertex is a separate
+// object with the coordinates of the first (a closed triangle has 4).
+#include <cstddef>
+#include <cstdint>
+
+#include "core/runtime/BlockPool.h"
+#include "core/runtime/GComp.h"
+#include "core/runtime/VtnCoreApi.h"
+
+class GPointDouble;
+class GVector3;
+class GVertex;
+
+class VTNCORE_API GMultiLine : public virtual GComp {
+    VTN_BLOCKPOOL_CLASS(GMultiLine)
+
+public:
+    GMultiLine()
+        : m_Vertices(nullptr), m_Count(0), m_Normal(nullptr), m_Capacity(0), m_Start(0), m_RangeMin(0.0f),
+          m_RangeMax(0.0f), m_Closed(0), m_Type(0)
+    {
+    }
+    // Deep copy: the vertices, the cached normal, the closed flag, the type
+    // and the value range.
+    GMultiLine(const GMultiLine& other);
+    GMultiLine& operator=(const GMultiLine&) = delete;
+    ~GMultiLine() override;
+
+    unsigned long GetNumber() const { return m_Count; }
+    // Vertex i, null when i is not below the count.
+    GVertex* GetElm(unsigned long i) const { return i < m_Count ? m_Vertices[m_Start + i] : nullptr; }
+    long IsClosed() const { return m_Closed; }
+    unsigned char GetType() const { return m_Type; }
+
+    // Insertion of a copy of v at either end. With spacing >= 0 a vertex
+    // within spacing (0: the absolute accuracy) of that end is refused (0);
+    // otherwise 1, and a polyline of more than two vertices whose ends then
+    // coincide becomes closed, its last vertex taking the first's
+    // coordinates. Appending anything else opens a closed polyline.
+    long InsertFirst(const GVertex& v, float spacing);
+    long InsertLast(const GVertex& v, float spacing);
+    // Attaches the segment ab at whichever end it touches (copies of a and
+    // b; the float argument has no effect): 1 a was taken, 2 b was taken, 3
+    // both (empty polyline), 0 neither, 4 the segment touches neither end.
+    long Insert(const GVertex& a, const GVertex& b, float unused);
+    long Insert(const GPointDouble& a, const GPointDouble& b, float unused);
+    // Deletes every vertex and the cached normal: empty, open, type 0.
+    void Clear();
+
+    long BinSave(ReadWrite& stream, Thermometer* progress, char* error) override;
+    long BinRead(ReadWrite& stream, Thermometer* progress, char* error) override;
+    GComp* GetCopy() const override;
+    // Moves every vertex; the cached normal is unchanged.
+    void operator+=(const GVector3& translation) override;
+    // Transforms every vertex and turns the cached normal with the linear part.
+    void operator*=(const Matrix3x4& transform) override;
+
+private:
+    // Take ownership of v on success (1); on refusal (0) it stays the caller's.
+    long InsertFirst(GVertex* v, float spacing);
+    long InsertLast(GVertex* v, float spacing);
+    long InsertSegment(GVertex* a, GVertex* b, float tol);
+    // The cached normal is dropped when v leaves its plane through the first
+    // vertex (taken before the insertion).
+    void CheckNormal(const GVertex& v, const GPointDouble& first, float spacing);
+    void CloseIfEndsMeet(float spacing, bool append);
+    // A new slot array of the capacity with the vertices copied from slot
+    // start on.
+    void Reallocate(uint32_t capacity, uint32_t start);
+    static uint32_t GrownCapacity(uint32_t capacity, uint32_t count);
+
+    GVertex** m_Vertices;  // slot array; null when the capacity is 0
+    uint32_t m_Count;
+    GVector3* m_Normal;    // owned; null when unknown
+    uint32_t m_Capacity;
+    uint32_t m_Start;      // slot of vertex 0
+    float m_RangeMin;
+    float m_RangeMax;
+    uint8_t m_Closed;
+    uint8_t m_Type;
+};

@@ -1,0 +1,130 @@
+// Point matching by pairwise exchanges: pts is reordered so that each of its
+// points lies close to the point of the same index in ref. An exchange is
+// made when it lowers the sum of the distances of the pair; the comparisons
+// are made on squared distances in float, with a small margin (c) so that
+// exchanges between equally good pairings do not oscillate.
+#include <cmath>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "core/runtime/GPointDouble.h"
+#include "core/runtime/GPointSimple.h"
+#include "core/runtime/TableSimple.h"
+#include "core/runtime/Util1.h"
+
+namespace {
+
+float SquareDist(const GPointSimple& p, const GPointSimple& q, bool in3D)
+{
+    const float dx = p.x - q.x, dy = p.y - q.y;
+    float d = dx * dx + dy * dy;
+    if (in3D) {
+        const float dz = p.z - q.z;
+        d += dz * dz;
+    }
+    return d;
+}
+
+void* IndexSlot(unsigned long i) { return reinterpret_cast<void*>(static_cast<uintptr_t>(i)); }
+unsigned long SlotIndex(void* p) { return static_cast<unsigned long>(reinterpret_cast<uintptr_t>(p)); }
+
+}  // namespace
+
+void Util1::ShortestArrangement(const TableSimpleOf<GPointSimple>& ref, TableSimpleOf<GPointSimple>& pts,
+                                TableSimple& order, unsigned long flags)
+{
+    unsigned long n = ref.m_Count;
+    order.Clear();
+    for (unsigned long i = 0; i < n; ++i)
+        order.RecordNewElm_I(IndexSlot(i));
+    // Only pairs that exist on both sides can be exchanged.
+    if (pts.m_Count < n)
+        n = pts.m_Count;
+    if (n < 2)
+        return;
+    const bool in3D = (flags & 2) != 0;
+    const bool zeroRule = (flags & 4) != 0;
+    const unsigned long passes = (flags & 1) ? 1 : n;
+    const float c = 1.00001f;
+
+    std::vector<float> D(n);
+    for (unsigned long i = 0; i < n; ++i)
+        D[i] = SquareDist(*ref.GetAt(i), *pts.GetAt(i), in3D);
+
+    void** ps = pts.m_Slots + pts.m_Start;
+    void** os = order.m_Slots + order.m_Start;
+    for (unsigned long pass = 0; pass < passes; ++pass) {
+        bool exchanged = false;
+        for (unsigned long i = 0; i + 1 < n; ++i) {
+            for (unsigned long k = i + 1; k < n; ++k) {
+                const GPointSimple& pi = *static_cast<GPointSimple*>(ps[i]);
+                const GPointSimple& pk = *static_cast<GPointSimple*>(ps[k]);
+                const float M = SquareDist(pk, *ref.GetAt(i), in3D);
+                const float O = SquareDist(pi, *ref.GetAt(k), in3D);
+                const float S = D[i] + D[k];
+                const float DD = D[i] * D[k];
+                const float MO = M * O;
+                bool swap;
+                if (zeroRule && (M == 0.0f || O == 0.0f))
+                    swap = false;
+                else if (zeroRule && (D[i] == 0.0f || D[k] == 0.0f))
+                    swap = true;
+                else if (S <= c * (M + O) && DD <= c * MO)
+                    swap = false;
+                else if (S > c * (M + O) && DD > c * MO)
+                    swap = true;
+                else
+                    // Whether the sum of the unsquared distances drops.
+                    swap = S + 2.0f * std::sqrt(DD) > c * (M + O + 2.0f * std::sqrt(MO));
+                if (!swap)
+                    continue;
+                std::swap(ps[i], ps[k]);
+                std::swap(os[i], os[k]);
+                D[i] = M;
+                D[k] = O;
+                exchanged = true;
+            }
+        }
+        if (!exchanged)
+            break;
+    }
+}
+
+void Util1::ShortestArrangement(const TableSimpleOf<GPointDouble>& ref, TableSimpleOf<GPointDouble>& pts,
+                                TableSimple& order, unsigned long flags)
+{
+    unsigned long n = ref.m_Count;
+    if (pts.m_Count < n)
+        n = pts.m_Count;
+    GPointDouble cr, cp;
+    for (unsigned long i = 0; i < n; ++i) {
+        cr += *ref.GetAt(i);
+        cp += *pts.GetAt(i);
+    }
+    if (n > 0) {
+        cr /= static_cast<double>(n);
+        cp /= static_cast<double>(n);
+    }
+
+    // Float copies relative to their own centroid keep their digits however
+    // far the sets lie from the origin.
+    std::vector<GPointSimple> refCopy(n), ptsCopy(n);
+    TableSimpleOf<GPointSimple> refTable, ptsTable;
+    for (unsigned long i = 0; i < n; ++i) {
+        const GPointDouble& r = *ref.GetAt(i);
+        const GPointDouble& p = *pts.GetAt(i);
+        refCopy[i] = GPointSimple(GPointDouble(r.x - cr.x, r.y - cr.y, r.z - cr.z));
+        ptsCopy[i] = GPointSimple(GPointDouble(p.x - cp.x, p.y - cp.y, p.z - cp.z));
+        refTable.RecordNewElm_I(&refCopy[i]);
+        ptsTable.RecordNewElm_I(&ptsCopy[i]);
+    }
+    ShortestArrangement(refTable, ptsTable, order, flags);
+
+    TableSimpleOf<GPointDouble> sorted;
+    for (unsigned long i = 0; i < n; ++i)
+        sorted.RecordNewElm_I(pts.GetAt(SlotIndex(order.m_Slots[order.m_Start + i])));
+    for (unsigned long i = n; i < pts.m_Count; ++i)
+        sorted.RecordNewElm_I(pts.GetAt(i));
+    TableSimple::Swap(pts, sorted);
+}

@@ -1,0 +1,93 @@
+#include "platform/geomkit/GkBSplineSurface.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "platform/geomkit/GkBSplineCurve.h"
+
+namespace geomkit {
+
+namespace {
+
+template <typename Real>
+KnotVector<Real> DirectionKnots(int count, int degree, bool loop, bool open)
+{
+    if (count < 2)
+        throw std::invalid_argument("B-spline needs at least two control points");
+    if (degree < 1 || degree > kMaxDegree)
+        throw std::invalid_argument("B-spline degree out of range");
+    return KnotVector<Real>(BSplineBasisCount(count, degree, loop, open), degree, open);
+}
+
+}  // namespace
+
+template <typename Real>
+BSplineSurface<Real>::BSplineSurface(int countU, int countV, const Real* const* rows, int degreeU,
+                                     int degreeV, bool loopU, bool loopV, bool openU, bool openV)
+    : m_KnotsU(DirectionKnots<Real>(countU, degreeU, loopU, openU)),
+      m_KnotsV(DirectionKnots<Real>(countV, degreeV, loopV, openV)),
+      m_CountU(countU),
+      m_CountV(countV)
+{
+    if (!rows)
+        throw std::invalid_argument("B-spline surface without control points");
+    m_Controls.resize(static_cast<std::size_t>(countU) * static_cast<std::size_t>(countV) * 3);
+    for (int i = 0; i < countU; ++i) {
+        if (!rows[i])
+            throw std::invalid_argument("B-spline surface without control points");
+        std::copy(rows[i], rows[i] + static_cast<std::size_t>(countV) * 3,
+                  m_Controls.begin() + static_cast<std::ptrdiff_t>(Offset(i, 0)));
+    }
+}
+
+template <typename Real>
+const Real* BSplineSurface<Real>::ControlPoint(int i, int j) const
+{
+    if (i < 0 || i >= m_CountU || j < 0 || j >= m_CountV)
+        throw std::out_of_range("B-spline surface control point index");
+    return m_Controls.data() + Offset(i, j);
+}
+
+template <typename Real>
+void BSplineSurface<Real>::SetControlPoint(int i, int j, const Real* point)
+{
+    if (i < 0 || i >= m_CountU || j < 0 || j >= m_CountV)
+        throw std::out_of_range("B-spline surface control point index");
+    std::copy(point, point + 3, m_Controls.begin() + static_cast<std::ptrdiff_t>(Offset(i, j)));
+}
+
+template <typename Real>
+void BSplineSurface<Real>::Position(Real u, Real v, Real* out) const
+{
+    const int pu = m_KnotsU.Degree();
+    const int pv = m_KnotsV.Degree();
+    const int spanU = m_KnotsU.FindSpan(u);
+    const int spanV = m_KnotsV.FindSpan(v);
+    Real bu[kMaxDegree + 1];
+    Real bv[kMaxDegree + 1];
+    m_KnotsU.Basis(spanU, u, bu);
+    m_KnotsV.Basis(spanV, v, bv);
+
+    Real sum[3] = {Real(0), Real(0), Real(0)};
+    for (int a = 0; a <= pu; ++a) {
+        const int i = (spanU - pu + a) % m_CountU;
+        Real row[3] = {Real(0), Real(0), Real(0)};
+        for (int b = 0; b <= pv; ++b) {
+            const Real* p = m_Controls.data() + Offset(i, (spanV - pv + b) % m_CountV);
+            row[0] += bv[b] * p[0];
+            row[1] += bv[b] * p[1];
+            row[2] += bv[b] * p[2];
+        }
+        sum[0] += bu[a] * row[0];
+        sum[1] += bu[a] * row[1];
+        sum[2] += bu[a] * row[2];
+    }
+    out[0] = sum[0];
+    out[1] = sum[1];
+    out[2] = sum[2];
+}
+
+template class BSplineSurface<float>;
+template class BSplineSurface<double>;
+
+}  // namespace geomkit
