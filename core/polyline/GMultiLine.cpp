@@ -1,6 +1,7 @@
 #include "core/polyline/GMultiLine.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "core/runtime/BlockPool.h"
 #include "core/runtime/Cmp.h"
@@ -31,6 +32,17 @@ public:
 private:
     GVertex* m_Vertex;
 };
+
+// Signed area of a closed polyline seen along the unit vector dir: positive
+// when the vertices turn counter-clockwise about it.
+double SignedArea(const GMultiLine& l, const GVector3& dir)
+{
+    const GPointDouble& v0 = *l.GetElm(0);
+    double twice = 0.0;
+    for (unsigned long i = 1; i + 1 < l.GetNumber(); ++i)
+        twice += dir * ((*l.GetElm(i) - v0) ^ (*l.GetElm(i + 1) - v0));
+    return 0.5 * twice;
+}
 
 }  // namespace
 
@@ -227,6 +239,35 @@ long GMultiLine::Insert(const GVertex& a, const GVertex& b, float)
 long GMultiLine::Insert(const GPointDouble& a, const GPointDouble& b, float unused)
 {
     return Insert(GVertex(a), GVertex(b), unused);
+}
+
+long GMultiLine::GetNormal(GVector3& normal, GPointDouble& origin)
+{
+    if (m_Count < 3) {
+        delete m_Normal;
+        m_Normal = nullptr;
+        return 2;
+    }
+    if (m_Normal) {
+        normal = *m_Normal;
+        origin = *m_Vertices[m_Start];
+        return 0;
+    }
+    std::vector<void*> points(m_Count);
+    for (uint32_t i = 0; i < m_Count; ++i)
+        points[i] = static_cast<GPointDouble*>(m_Vertices[m_Start + i]);
+    Util1::BestPlanePoints(points.data(), 0, m_Count, normal, origin);
+    if (normal.SquareNorm() == 0.0)
+        return 2;
+    if (m_Closed && SignedArea(*this, normal) < 0.0)
+        normal = -normal;
+    normal.SetNormed();
+    const double tol = Util1::AbsoluteAccuracyGet();
+    for (uint32_t i = 0; i < m_Count; ++i)
+        if (Util1::SquareDistPtPlane(*m_Vertices[m_Start + i], normal, origin) > tol)
+            return 1;
+    m_Normal = new GVector3(normal);
+    return 0;
 }
 
 long GMultiLine::BinSave(ReadWrite&, Thermometer*, char* error)

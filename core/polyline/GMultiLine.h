@@ -37,6 +37,7 @@ public:
     unsigned long GetNumber() const { return m_Count; }
     // Vertex i, null when i is not below the count.
     GVertex* GetElm(unsigned long i) const { return i < m_Count ? m_Vertices[m_Start + i] : nullptr; }
+    GVertex* GetVertex(unsigned long i) const { return GetElm(i); }
     long IsClosed() const { return m_Closed; }
     unsigned char GetType() const { return m_Type; }
 
@@ -54,6 +55,15 @@ public:
     long Insert(const GPointDouble& a, const GPointDouble& b, float unused);
     // Deletes every vertex and the cached normal: empty, open, type 0.
     void Clear();
+
+    // Least-squares plane of the vertices. The unit normal follows the
+    // vertex order of a closed polyline by the right-hand rule; origin is
+    // the centroid (the first vertex when the cached normal answers).
+    // 0 planar: every vertex within the squared distance A of the plane (A
+    // the absolute accuracy itself, not its square), the normal is cached;
+    // 1 not planar: normal and origin set, nothing cached; 2 degenerate:
+    // fewer than three vertices (the cached normal is dropped) or no normal.
+    long GetNormal(GVector3& normal, GPointDouble& origin);
 
     long BinSave(ReadWrite& stream, Thermometer* progress, char* error) override;
     long BinRead(ReadWrite& stream, Thermometer* progress, char* error) override;

@@ -6,6 +6,7 @@
 #include "core/runtime/VtnCoreApi.h"
 
 class GCompSel;
+class GMultiLine;
 class GVector3;
 class Matrix3x4;
 class Thermometer;
@@ -38,4 +39,11 @@ public:
     // without a ray it must be strictly nearer the pick point.
     long IsSelected(GCompSel& selection) override;
     using GComp::IsSelected;
+    // Whether the point lies in the picking rectangle spanned by the first
+    // three vertices c0, c1, c2 of the polyline (edges included), seen along
+    // the polyline's plane normal: 0 when the kind mask lacks points (bit 3)
+    // or the polyline has no plane. The mode is not used. Deliberately not
+    // the virtual polyline test (int, not long): through the GComp
+    // interface a point answers 0 to a picking polyline.
+    long IsSelected(GMultiLine& polyline, int mode, unsigned long kindMask);
 };

@@ -21,6 +21,15 @@ void GPointDouble::Init(const GPointSimpleCol& p)
     z = p.z;
 }
 
+long GPointDouble::Projection(const GPointDouble& o, const GVector3& n, const GVector3* d)
+{
+    GPointDouble out;
+    const long status = d ? Util1::ProjPtPlane(out, o, n, *this, *d) : Util1::ProjPtPlane(out, o, n, *this);
+    if (status == 0)
+        *this = out;
+    return status;
+}
+
 double GPointDouble::Distance(const GPointDouble& a, const GPointDouble& b) { return std::sqrt(DistSquare(a, b)); }
 
 double GPointDouble::DistSquare(const GPointDouble& a, const GPointSimple& b)

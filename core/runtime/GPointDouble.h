@@ -84,6 +84,10 @@ public:
     void RotOz(const GPointDouble& c, double t);
     // this := m·p (p itself when m is null), with z := 0 when flat.
     void InitTransformed(const GPointDouble& p, const Matrix3x3* m, bool flat);
+    // Moves the point onto the plane through o with normal n: along d when
+    // d is given, orthogonally otherwise. 0 when moved; 1 (point unchanged)
+    // when d is parallel to the plane or a direction is null.
+    long Projection(const GPointDouble& o, const GVector3& n, const GVector3* d);
 
     static double Distance(const GPointDouble& a, const GPointDouble& b);
     static double DistSquare(const GPointDouble& a, const GPointDouble& b)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -132,4 +133,108 @@ TEST(GMultiLine, TheChunkStreamIsNotAvailable)
     EXPECT_EQ(l.BinSave(stream, nullptr, error), 1);
     EXPECT_STREQ(error, "E_ImpossibleOperation ERROR! Impossible Operation!");
     EXPECT_THROW(l.BinRead(stream, nullptr, nullptr), E_ImpossibleOperation);
+}
+
+namespace {
+
+GMultiLine Polyline(std::initializer_list<P> pts)
+{
+    GMultiLine l;
+    for (const P& p : pts)
+        l.InsertLast(p, 0.0f);
+    return l;
+}
+
+void ExpectVector(const GVector3& v, double x, double y, double z, const char* what)
+{
+    EXPECT_NEAR(v.x, x, 1e-12) << what;
+    EXPECT_NEAR(v.y, y, 1e-12) << what;
+    EXPECT_NEAR(v.z, z, 1e-12) << what;
+}
+
+}  // namespace
+
+TEST(GMultiLine, GetVertexAnswersNullFromTheCountOn)
+{
+    GMultiLine l;
+    EXPECT_EQ(l.GetVertex(0), nullptr);
+    l.Insert(P(1, 0, 0), P(2, 0, 0), 0.0f);
+    EXPECT_EQ(l.GetVertex(1)->x, 2.0);
+    EXPECT_EQ(l.GetVertex(1), l.GetElm(1));
+    EXPECT_EQ(l.GetVertex(2), nullptr);
+    EXPECT_EQ(l.GetVertex(~0ul), nullptr);
+}
+
+TEST(GMultiLine, GetNormalFollowsTheTurnOfAClosedPolylineAndCachesIt)
+{
+    GMultiLine clockwise = Polyline({P(0, 0, 0), P(0, 2, 0), P(2, 2, 0), P(2, 0, 0), P(0, 0, 0)});
+    ASSERT_EQ(clockwise.IsClosed(), 1);
+    GVector3 n;
+    P origin;
+    EXPECT_EQ(clockwise.GetNormal(n, origin), 0);
+    ExpectVector(n, 0, 0, -1, "clockwise");
+    // The centroid counts the closing vertex too.
+    ExpectVector(origin, 0.8, 0.8, 0, "centroid");
+    // The second answer comes from the cache, with the first vertex as origin.
+    EXPECT_EQ(clockwise.GetNormal(n, origin), 0);
+    ExpectVector(n, 0, 0, -1, "cached");
+    ExpectVector(origin, 0, 0, 0, "cached origin");
+
+    GMultiLine counter = Polyline({P(0, 0, 0), P(2, 0, 0), P(2, 2, 0), P(0, 2, 0), P(0, 0, 0)});
+    EXPECT_EQ(counter.GetNormal(n, origin), 0);
+    ExpectVector(n, 0, 0, 1, "counter-clockwise");
+
+    // An open polyline has no turn to follow.
+    GMultiLine open = Polyline({P(0, 0, 0), P(0, 2, 0), P(2, 2, 0), P(2, 0, 0)});
+    EXPECT_EQ(open.GetNormal(n, origin), 0);
+    ExpectVector(n, 0, 0, 1, "open");
+
+    // A tilted closed triangle: the unit normal of its plane x + y + z = 1.
+    GMultiLine tilted = Polyline({P(1, 0, 0), P(0, 1, 0), P(0, 0, 1), P(1, 0, 0)});
+    EXPECT_EQ(tilted.GetNormal(n, origin), 0);
+    const double k = 1 / std::sqrt(3.0);
+    ExpectVector(n, k, k, k, "tilted");
+}
+
+TEST(GMultiLine, GetNormalPlanarityIsJudgedOnTheAbsoluteAccuracyItself)
+{
+    GVector3 n;
+    P origin;
+    // Squared distances of the off vertex from the fitted plane are about
+    // 6e-3 and 2.3e-6, against the limit 1e-5 (not its square, 1e-10).
+    GMultiLine far = Polyline({P(0, 0, 0), P(2, 0, 0), P(2, 2, 0.1), P(0, 2, 0), P(0, 0, 0)});
+    EXPECT_EQ(far.GetNormal(n, origin), 1);
+    EXPECT_GT(n.z, 0.99);
+    ExpectVector(origin, 0.8, 0.8, 0.02, "centroid");
+    // Nothing was cached: the next answer is computed again.
+    EXPECT_EQ(far.GetNormal(n, origin), 1);
+
+    GMultiLine near = Polyline({P(0, 0, 0), P(2, 0, 0), P(2, 2, 0.002), P(0, 2, 0), P(0, 0, 0)});
+    EXPECT_EQ(near.GetNormal(n, origin), 0);
+    EXPECT_NEAR(n.Norm(), 1.0, 1e-12);
+}
+
+TEST(GMultiLine, GetNormalOfTooFewOrCollinearVerticesIsDegenerate)
+{
+    GVector3 n;
+    P origin;
+    GMultiLine empty;
+    EXPECT_EQ(empty.GetNormal(n, origin), 2);
+    GMultiLine two = Polyline({P(0, 0, 0), P(1, 0, 0)});
+    EXPECT_EQ(two.GetNormal(n, origin), 2);
+    GMultiLine line = Polyline({P(0, 0, 0), P(1, 1, 1), P(3, 3, 3)});
+    EXPECT_EQ(line.GetNormal(n, origin), 2);
+}
+
+TEST(GMultiLine, TheCachedNormalLastsWhileInsertionsStayInItsPlane)
+{
+    GMultiLine l = Polyline({P(0, 0, 0), P(2, 0, 0), P(2, 2, 0)});
+    GVector3 n;
+    P origin;
+    ASSERT_EQ(l.GetNormal(n, origin), 0);
+    l.InsertLast(P(1, 3, 0), 0.0f);
+    EXPECT_EQ(l.GetNormal(n, origin), 0);
+    ExpectVector(origin, 0, 0, 0, "still cached");
+    l.InsertLast(P(0, 2, 1), 0.0f);
+    EXPECT_EQ(l.GetNormal(n, origin), 1);
 }

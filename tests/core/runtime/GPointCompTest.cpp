@@ -118,3 +118,57 @@ TEST(GPointComp, PickRecordCases)
         }
     }
 }
+
+namespace {
+
+GMultiLine Rectangle(std::initializer_list<GPointDouble> corners)
+{
+    GMultiLine l;
+    for (const GPointDouble& c : corners)
+        l.InsertLast(c, 0.0f);
+    return l;
+}
+
+}  // namespace
+
+TEST(GPointComp, PickingRectangleCases)
+{
+    const unsigned long all = ~0ul;
+    const unsigned long noPoints = ~static_cast<unsigned long>(GCompSel::KindPoint);
+    // In the XY plane, seen along z; and upright in the plane x = 0, seen
+    // along x, where a test on x and y alone would go wrong.
+    GMultiLine flat = Rectangle({{0, 0, 0}, {4, 0, 0}, {4, 2, 0}, {0, 2, 0}});
+    GMultiLine upright = Rectangle({{0, 0, 0}, {0, 3, 0}, {0, 3, 1}, {0, 0, 1}, {0, 0, 0}});
+    GMultiLine tooShort = Rectangle({{0, 0, 0}, {4, 0, 0}});
+    GMultiLine notPlanar = Rectangle({{0, 0, 0}, {4, 0, 0}, {4, 2, 0.5}, {0, 2, 0}});
+    struct Case {
+        const char* name;
+        GMultiLine* rectangle;
+        unsigned long kindMask;
+        GPointDouble point;
+        long expected;
+    };
+    const Case cases[] = {
+        {"inside, far off the plane", &flat, all, {1, 1, 50}, 1},
+        {"on a corner", &flat, all, {4, 2, 0}, 1},
+        {"on an edge", &flat, all, {0, 1, -3}, 1},
+        {"just beyond an edge", &flat, all, {-0.001, 1, 0}, 0},
+        {"beyond the far edge", &flat, all, {1, 2.5, 0}, 0},
+        {"points not asked for", &flat, noPoints, {1, 1, 0}, 0},
+        {"upright, inside", &upright, all, {7, 1, 0.5}, 1},
+        {"upright, above", &upright, all, {7, 1, 1.5}, 0},
+        {"upright, under the flat one's inside", &upright, all, {1, 1, -0.5}, 0},
+        {"too few points", &tooShort, all, {1, 0, 0}, 0},
+        {"not planar", &notPlanar, all, {1, 1, 0}, 0},
+    };
+    for (const Case& c : cases) {
+        GPointComp point(c.point);
+        for (int mode : {0, 1})
+            EXPECT_EQ(point.IsSelected(*c.rectangle, mode, c.kindMask), c.expected) << c.name << ", mode " << mode;
+    }
+
+    // Through the entity interface a point does not answer a rectangle.
+    GPointComp inside(GPointDouble(1, 1, 0));
+    GComp& entity = inside;
+    EXPECT_EQ(entity.IsSelected(flat, 0L, all), 0);
+}

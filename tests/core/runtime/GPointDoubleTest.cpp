@@ -170,3 +170,33 @@ TEST(GPointDouble, Transforms)
     v *= quarter;
     EXPECT_NEAR(v.x, -2, 1e-15);
 }
+
+TEST(GPointDouble, ProjectionOntoAPlaneAlongADirectionOrOrthogonally)
+{
+    const GPointDouble o(0, 0, 1);
+    const GVector3 n(0, 0, 2);  // not a unit vector
+    const GVector3 slanted(1, 0, -1), parallel(1, 0, 0), none(0, 0, 0);
+    struct Case {
+        const char* name;
+        GVector3 normal;
+        const GVector3* direction;
+        long status;
+        GPointDouble expected;
+    };
+    const GPointDouble start(1, 2, 5);
+    const Case cases[] = {
+        {"along a slanted direction", n, &slanted, 0, {5, 2, 1}},
+        {"orthogonally", n, nullptr, 0, {1, 2, 1}},
+        {"direction parallel to the plane", n, &parallel, 1, start},
+        {"null direction", n, &none, 1, start},
+        {"null normal, orthogonally", none, nullptr, 1, start},
+        {"null normal, along a direction", none, &slanted, 1, start},
+    };
+    for (const Case& c : cases) {
+        GPointDouble p = start;
+        EXPECT_EQ(p.Projection(o, c.normal, c.direction), c.status) << c.name;
+        EXPECT_EQ(p.x, c.expected.x) << c.name;
+        EXPECT_EQ(p.y, c.expected.y) << c.name;
+        EXPECT_EQ(p.z, c.expected.z) << c.name;
+    }
+}
