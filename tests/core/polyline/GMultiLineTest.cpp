@@ -200,8 +200,9 @@ TEST(GMultiLine, GetNormalPlanarityIsJudgedOnTheAbsoluteAccuracyItself)
 {
     GVector3 n;
     P origin;
-    // Squared distances of the off vertex from the fitted plane are about
-    // 6e-3 and 2.3e-6, against the limit 1e-5 (not its square, 1e-10).
+    // A vertex 0.1 off leaves squared distances to the fitted plane above
+    // the limit 1e-5; one 0.002 off leaves them below it, though far above
+    // its square.
     GMultiLine far = Polyline({P(0, 0, 0), P(2, 0, 0), P(2, 2, 0.1), P(0, 2, 0), P(0, 0, 0)});
     EXPECT_EQ(far.GetNormal(n, origin), 1);
     EXPECT_GT(n.z, 0.99);

@@ -6,6 +6,7 @@
 #include "core/polyline/GMultiLine.h"
 #include "core/runtime/GCompSel.h"
 #include "core/runtime/GPointComp.h"
+#include "core/runtime/GVertex.h"
 #include "core/runtime/Matrix3x4.h"
 #include "tests/core/runtime/EntityMedium.h"
 
