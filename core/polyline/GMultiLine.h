@@ -18,6 +18,8 @@
 class GPointDouble;
 class GVector3;
 class GVertex;
+template <class T>
+class TableSimpleOf;
 
 class VTNCORE_API GMultiLine : public virtual GComp {
     VTN_BLOCKPOOL_CLASS(GMultiLine)
@@ -64,6 +66,25 @@ public:
     // 1 not planar: normal and origin set, nothing cached; 2 degenerate:
     // fewer than three vertices (the cached normal is dropped) or no normal.
     long GetNormal(GVector3& normal, GPointDouble& origin);
+
+    // Nearest vertex to p (seen along dir when given; with dir and a
+    // non-zero maxDist, the first along dir among the vertices within maxDist
+    // of the ray); -1 when empty. *dist: its squared distance, 1e200 for none.
+    long GetClosestPoint(const GPointDouble& p, const GVector3* dir, double maxDist, double* dist) const;
+    // Nearest point of the polyline: the segment index (or that of the
+    // nearest vertex when no foot falls inside a segment), -1 when empty;
+    // *dist squared, *proj the point.
+    long GetClosestProjPoint(const GPointDouble& p, const GVector3* dir, double maxDist, double* dist,
+                             GPointDouble* proj) const;
+    // The polyline of the table holding the best such point, or null;
+    // *dist 1e200, *proj the origin and *segment -1 when none.
+    static GMultiLine* GetClosestProjPoint(const TableSimpleOf<GMultiLine>& lines, const GPointDouble& p,
+                                           const GVector3* dir, double maxDist, double* dist, GPointDouble* proj,
+                                           long* segment);
+    // Reorders the table, largest key first: measure 0 vertex count, 1 sum
+    // of squared xy segment lengths, 2 length, 3 area seen along +z (0 when
+    // open). Equal keys keep their order.
+    static void SortByNumber(TableSimpleOf<GMultiLine>* lines, short measure);
 
     long BinSave(ReadWrite& stream, Thermometer* progress, char* error) override;
     long BinRead(ReadWrite& stream, Thermometer* progress, char* error) override;

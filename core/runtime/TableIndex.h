@@ -116,6 +116,25 @@ public:
         return 1;
     }
 
+    // Removes element pos whatever position the element believes it has (so
+    // a damaged element cannot make a clearing loop spin) and renumbers what
+    // moved; 0 when pos is past the end.
+    unsigned int RemoveElmRenumber(unsigned long pos, long keepOrder)
+    {
+        if (!TableIndex::RemoveElm(pos, keepOrder))
+            return 0;
+        if (pos < count) {
+            if (keepOrder) {
+                unsigned long i = pos;
+                for (TableIteratorOf<T> it(this, pos); i < count; ++it, ++i)
+                    Position::Set(*it, i);
+            } else {
+                Position::Set(GetAt(pos), pos);
+            }
+        }
+        return 1;
+    }
+
     void Sort(TableIndexCompare compare)
     {
         TableIndex::Sort(compare);

@@ -1,0 +1,609 @@
+#include "core/mesh/GPolyhedron.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <utility>
+
+#include "core/mesh/GTriangle1Search.h"
+#include "core/mesh/GTriangle1SearchBasic.h"
+#include "core/runtime/E_Exception.h"
+#include "core/runtime/GVector3.h"
+#include "core/runtime/Matrix3x3.h"
+#include "core/runtime/Matrix3x4.h"
+#include "core/runtime/ThermProgress.h"
+#include "core/runtime/VtnThreadQueue.h"
+#include "core/texture/VtnTexture.h"
+#include "core/texture/VtnTextureMap.h"
+#include "platform/system/VtnCriticalSection.h"
+
+namespace {
+// Visit stamps are taken by walks that may run on workers: the counter and
+// the generation only change under the stamp lock, and the generation is
+// published before the counter restarts so that whoever sees a stamp of the
+// new generation also sees the generation.
+std::atomic<unsigned long> s_StampCounter{0};
+std::atomic<unsigned long> s_StampGeneration{0};
+
+VtnCriticalSection& StampLock()
+{
+    static VtnCriticalSection lock;
+    return lock;
+}
+}  // namespace
+
+// ---------------------------------------------------------------- memory
+
+void* GPolyhedron::operator new(std::size_t size)
+{
+    void* p = std::malloc(size);
+    if (!p)
+        throw E_NotEnoughMemory();
+    return p;
+}
+
+void GPolyhedron::operator delete(void* p)
+{
+    std::free(p);
+}
+
+// ---------------------------------------------------------------- life cycle
+
+GPolyhedron::GPolyhedron()
+    : m_NewTriangles(nullptr), m_ReleasedLinks(nullptr), m_ReleasedPositions(nullptr), m_Texture(nullptr),
+      m_Search(nullptr), m_BoxMin(0.0, 0.0, 0.0), m_BoxMax(0.0, 0.0, 0.0), m_BoxSignature(0.0), m_PieceCount(1),
+      m_StampGeneration(s_StampGeneration.load()), m_Type(0), m_GradientMin(0.0f), m_GradientMax(0.0f)
+{
+}
+
+GPolyhedron::GPolyhedron(const GPolyhedron& other) : GPolyhedron()
+{
+    *this = other;
+}
+
+GPolyhedron::~GPolyhedron()
+{
+    try {
+        Clear();
+    } catch (...) {
+    }
+    m_TextureMaps.Clear();
+}
+
+GComp* GPolyhedron::GetCopy() const
+{
+    return new GPolyhedron(*this);
+}
+
+GPolyhedron* GPolyhedron::Copy(const GPolyhedron& other)
+{
+    return new GPolyhedron(other);
+}
+
+void GPolyhedron::Destroy()
+{
+    delete this;
+}
+
+void GPolyhedron::DestroyTable(TableSimple* table, long freeTable)
+{
+    if (!table)
+        return;
+    while (table->m_Count > 0) {
+        --table->m_Count;
+        auto* mesh = static_cast<GPolyhedron*>(table->m_Slots[table->m_Start + table->m_Count]);
+        try {
+            delete mesh;
+        } catch (...) {
+        }
+    }
+    table->Clear();
+    if (freeTable)
+        delete table;
+}
+
+void GPolyhedron::Clear()
+{
+    OptimStruct(0, 0, nullptr);
+    DeleteAllTriangles();
+    DeleteAllVertices();
+    delete m_NewTriangles;
+    m_NewTriangles = nullptr;
+    delete m_ReleasedLinks;
+    m_ReleasedLinks = nullptr;
+    delete m_ReleasedPositions;
+    m_ReleasedPositions = nullptr;
+    m_TextureMaps.DeleteAll();
+    TextureStaticSet(nullptr);
+    m_PieceCount = 1;
+    m_StampGeneration.store(s_StampGeneration.load(), std::memory_order_release);
+}
+
+GPolyhedron& GPolyhedron::operator=(const GPolyhedron& src)
+{
+    if (this == &src)
+        return *this;
+    Clear();
+    const unsigned long nv = src.m_Vertices.GetCount();
+    const unsigned long nt = src.m_Triangles.GetCount();
+    m_Vertices.Reallocate(nv);
+    m_Triangles.Reallocate(nt);
+    m_Type = src.m_Type;
+    m_GradientMin = src.m_GradientMin;
+    m_GradientMax = src.m_GradientMax;
+
+    // Vertex i and triangle i of the copy stand for those of the source, so
+    // every link is translated through the source element's position; a link
+    // to an element that is not where it says it is (a damaged source) is
+    // refused rather than followed.
+    auto vertexCopy = [&](const GVertex1* v) -> GVertex1* {
+        if (!v || src.m_Vertices.GetAt(v->m_Index) != v)
+            return nullptr;
+        return m_Vertices.GetAt(v->m_Index);
+    };
+    auto triangleCopy = [&](const GTriangle1* t) -> GTriangle1* {
+        if (!t || src.m_Triangles.GetAt(t->m_Index) != t)
+            return nullptr;
+        return m_Triangles.GetAt(t->m_Index);
+    };
+
+    for (auto it = src.m_Vertices.First(); it != src.m_Vertices.End(); ++it)
+        RegisterVertex(new GVertex1(**it));
+    for (auto it = src.m_Triangles.First(); it != src.m_Triangles.End(); ++it) {
+        const GTriangle1* s = *it;
+        GVertex1* a = vertexCopy(s->m_Vertex[0]);
+        GVertex1* b = vertexCopy(s->m_Vertex[1]);
+        GVertex1* c = vertexCopy(s->m_Vertex[2]);
+        if (!a || !b || !c)
+            throw E_InconsistentValue();
+        auto* t = new GTriangle1(this, a, b, c);
+        t->m_Flags = s->LoadFlags();
+        t->m_TextureNumber = s->m_TextureNumber;
+        for (int k = 0; k < 3; ++k)
+            t->m_Normal[k] = s->m_Normal[k];
+        m_Triangles.RecordNewElm(t);
+    }
+    for (unsigned long i = 0; i < nv; ++i)
+        m_Vertices.GetAt(i)->m_Triangle = triangleCopy(src.m_Vertices.GetAt(i)->m_Triangle);
+    for (unsigned long i = 0; i < nt; ++i) {
+        const GTriangle1* s = src.m_Triangles.GetAt(i);
+        GTriangle1* t = m_Triangles.GetAt(i);
+        for (int k = 0; k < 3; ++k)
+            t->m_Neighbour[k] = triangleCopy(s->m_Neighbour[k]);
+        for (GVertex1* v : t->m_Vertex)
+            if (!v->m_Triangle)
+                v->m_Triangle = t;
+    }
+
+    m_PieceCount = src.m_PieceCount;
+    TextureStaticSet(src.m_Texture);
+    for (unsigned long i = 0; i < src.m_TextureMaps.m_Count; ++i)
+        m_TextureMaps.RecordNewElm_I(new VtnTextureMap(*src.m_TextureMaps.GetAt(i)));
+    return *this;
+}
+
+void GPolyhedron::SwapFields(GPolyhedron& a, GPolyhedron& b)
+{
+    TableIndexOf<GTriangle1>::Swap(a.m_Triangles, b.m_Triangles);
+    TableIndexOf<GVertex1>::Swap(a.m_Vertices, b.m_Vertices);
+    std::swap(a.m_NewTriangles, b.m_NewTriangles);
+    std::swap(a.m_ReleasedLinks, b.m_ReleasedLinks);
+    std::swap(a.m_ReleasedPositions, b.m_ReleasedPositions);
+    TableSimple::Swap(a.m_TextureMaps, b.m_TextureMaps);
+    std::swap(a.m_Texture, b.m_Texture);
+    std::swap(a.m_Search, b.m_Search);
+    std::swap(a.m_BoxMin, b.m_BoxMin);
+    std::swap(a.m_BoxMax, b.m_BoxMax);
+    std::swap(a.m_BoxSignature, b.m_BoxSignature);
+    std::swap(a.m_PieceCount, b.m_PieceCount);
+    const unsigned long generation = a.m_StampGeneration.load();
+    a.m_StampGeneration.store(b.m_StampGeneration.load());
+    b.m_StampGeneration.store(generation);
+    std::swap(a.m_Type, b.m_Type);
+    std::swap(a.m_GradientMin, b.m_GradientMin);
+    std::swap(a.m_GradientMax, b.m_GradientMax);
+}
+
+void GPolyhedron::Swap(GPolyhedron& a, GPolyhedron& b)
+{
+    if (&a == &b)
+        return;
+    // The entity base (lock and task queue) stays with its object: tasks
+    // running on a mesh must finish on the contents they started with.
+    a.OptimStruct(2, 1, nullptr);
+    b.OptimStruct(2, 1, nullptr);
+    a.QueueWait(-1, 0);
+    b.QueueWait(-1, 0);
+    SwapFields(a, b);
+    for (GPolyhedron* mesh : {&a, &b}) {
+        for (auto it = mesh->m_Triangles.First(); it != mesh->m_Triangles.End(); ++it)
+            (*it)->m_Poly = mesh;
+        if (auto* basic = dynamic_cast<GTriangle1SearchBasic*>(mesh->m_Search))
+            basic->m_Mesh = mesh;
+    }
+}
+
+// ---------------------------------------------------------------- registration
+
+void GPolyhedron::RegisterVertex(GVertex1* v)
+{
+    m_Vertices.RecordNewElm(v);
+}
+
+void GPolyhedron::RegisterTriangle(GTriangle1* t)
+{
+    m_Triangles.RecordNewElm(t);
+    if (m_NewTriangles)
+        m_NewTriangles->RecordNewElm(t);
+    if (auto* search = static_cast<GTriangle1Search*>(OptimStruct(2, 1, nullptr)))
+        search->Insert(t);
+}
+
+void GPolyhedron::UnregisterTriangle(GTriangle1* t)
+{
+    if (m_ReleasedLinks && t->m_Link)
+        m_ReleasedLinks->RecordNewElm_I(t->m_Link);
+    if (m_NewTriangles)
+        m_NewTriangles->RemoveElm(static_cast<void*>(t), 0);
+    if (auto* search = static_cast<GTriangle1Search*>(OptimStruct(2, 1, nullptr)))
+        search->Remove(t);
+    if (m_ReleasedPositions && m_Triangles.IsPresent(t))
+        m_ReleasedPositions->RecordNewElm_I(reinterpret_cast<void*>(static_cast<std::uintptr_t>(t->m_Index)));
+    m_Triangles.RemoveElm(t, 0);
+}
+
+void GPolyhedron::DeleteAllTriangles()
+{
+    while (m_Triangles.GetCount() > 0) {
+        const unsigned long last = m_Triangles.GetCount() - 1;
+        GTriangle1* t = m_Triangles.GetAt(last);
+        m_Triangles.RemoveElmRenumber(last, 0);
+        try {
+            delete t;
+        } catch (...) {
+        }
+    }
+}
+
+void GPolyhedron::DeleteAllVertices()
+{
+    while (m_Vertices.GetCount() > 0) {
+        const unsigned long last = m_Vertices.GetCount() - 1;
+        GVertex1* v = m_Vertices.GetAt(last);
+        m_Vertices.RemoveElmRenumber(last, 0);
+        try {
+            delete v;
+        } catch (...) {
+        }
+    }
+}
+
+// ---------------------------------------------------------------- transforms
+
+void GPolyhedron::TransformVertices3x3(const Matrix3x3& m)
+{
+    for (auto it = m_Vertices.First(); it != m_Vertices.End(); ++it) {
+        GVertex1* v = *it;
+        const GPointDouble p = m * static_cast<const GPointDouble&>(*v);
+        v->x = p.x;
+        v->y = p.y;
+        v->z = p.z;
+    }
+}
+
+void GPolyhedron::operator+=(const GVector3& translation)
+{
+    for (auto it = m_Vertices.First(); it != m_Vertices.End(); ++it)
+        **it += translation;
+    for (unsigned long i = 0; i < m_TextureMaps.m_Count; ++i)
+        *m_TextureMaps.GetAt(i) += translation;
+    // Only the search octree keeps coordinates; the brute-force search reads
+    // the vertices themselves.
+    OptimStruct(2, 1, nullptr);
+}
+
+void GPolyhedron::operator*=(const Matrix3x4& transform)
+{
+    const bool hasTriangles = m_Triangles.GetCount() > 0;
+    GVector3 before;
+    if (hasTriangles)
+        before = m_Triangles.GetAt(0)->GetNormal(0);
+    for (auto it = m_Vertices.First(); it != m_Vertices.End(); ++it) {
+        GVertex1* v = *it;
+        *static_cast<GPointDouble*>(v) *= transform;
+        GVector3 n;
+        const long type = v->NormalCompressedGet(n);
+        if (type >= 0) {
+            n = transform.R * n;
+            if (n.SquareNorm() > 0.0) {
+                n.SetNormed();
+                v->NormalCompressedSet(n, static_cast<unsigned long>(type));
+            }
+        }
+    }
+    if (hasTriangles) {
+        const GVector3 after = m_Triangles.GetAt(0)->GetNormal(0);
+        // A mirror turns the triangles inside out: reverse them so that they
+        // keep facing outwards.
+        if ((transform.R * before) * after < 0.0)
+            Invert(0);
+    }
+    NormalCompressedUpdate(0);
+    for (unsigned long i = 0; i < m_TextureMaps.m_Count; ++i)
+        *m_TextureMaps.GetAt(i) *= transform;
+    OptimStruct(0, 0, nullptr);
+}
+
+long GPolyhedron::Register(const double& c1, const double& c2, const double& c3, const double& c4,
+                           const double& c5, const double& c6, const double& c7, const double& c8,
+                           const double& c9, const double& c10, const double& c11, const double& c12)
+{
+    const Matrix3x4 m(Matrix3x3(c1, c2, c3, c4, c5, c6, c7, c8, c9), GVector3(c10, c11, c12));
+    *this *= m;
+    return 0;
+}
+
+long GPolyhedron::Register(GPointDouble& p1, GPointDouble& p2, GPointDouble& p3, const GPointDouble& q1,
+                           const GPointDouble& q2, const GPointDouble& q3)
+{
+    Matrix3x4 m;
+    if (m.InitAlign(p1, p2, p3, q1, q2, q3) != 0)
+        return 1;
+    const Matrix3x3& r = m.R;
+    Register(r.m00, r.m01, r.m02, r.m10, r.m11, r.m12, r.m20, r.m21, r.m22, m.t.x, m.t.y, m.t.z);
+    p1 = m * q1;
+    p2 = m * q2;
+    p3 = m * q3;
+    return 0;
+}
+
+void GPolyhedron::Invert(short flags)
+{
+    for (auto it = m_Triangles.First(); it != m_Triangles.End(); ++it) {
+        GTriangle1* t = *it;
+        t->FlipOrientation();
+        if (flags & 1)
+            for (signed char& c : t->m_Normal)
+                c = static_cast<signed char>(-c);
+    }
+    if (flags & 2)
+        for (auto it = m_Vertices.First(); it != m_Vertices.End(); ++it)
+            (*it)->NormalCompressedInvert();
+}
+
+// ---------------------------------------------------------------- values and colours
+
+void GPolyhedron::SetType(long type)
+{
+    if ((m_Type & 1) && (type & 3) == 3) {
+        ColorValue grey;
+        grey.SetRGB(0.5f, 0.5f, 0.5f);
+        for (auto it = m_Vertices.First(); it != m_Vertices.End(); ++it) {
+            GVertex1* v = *it;
+            ColorValue word = grey;
+            word.SetValueComp(v->color.GetValue(m_GradientMin, m_GradientMax), m_GradientMin, m_GradientMax);
+            v->color = word;
+        }
+    }
+    m_Type = static_cast<short>(type);
+}
+
+long GPolyhedron::GetGradientRange(float& min, float& max) const
+{
+    if (m_Type != 1 && m_Type != 3)
+        return 1;
+    min = m_GradientMin;
+    max = m_GradientMax;
+    return 0;
+}
+
+void GPolyhedron::TextureStaticSet(VtnTexture* texture)
+{
+    if (texture == m_Texture)
+        return;
+    if (texture)
+        texture->IncrementRefCnt();
+    VtnTexture* former = m_Texture;
+    m_Texture = texture;
+    if (former)
+        former->DecrementRefCnt();
+}
+
+// ---------------------------------------------------------------- merging
+
+void GPolyhedron::AddCompound(TableSimpleOf<GPolyhedron>& meshes, long orient, Thermometer* progress)
+{
+    if (meshes.m_Count == 0)
+        return;
+    ThermProgress steps(progress, VtnString("Adding all meshes inside a compound..."), 1);
+    // Consistent orientation across the meshes needs the orientation of
+    // surface sets, which this library does not offer yet: the meshes are
+    // merged as they are.
+    (void)orient;
+    if (m_Triangles.GetCount() == 0)
+        m_PieceCount = 0;
+    else if (m_PieceCount == 0)
+        m_PieceCount = GetNumberOfPieces();
+
+    steps.RecalculateRatio(static_cast<unsigned int>(meshes.m_Count));
+    for (unsigned long i = 0; i < meshes.m_Count; ++i) {
+        steps.Progress(1, 2);
+        GPolyhedron* mesh = meshes.GetAt(i);
+        if (!mesh || mesh == this)
+            continue;
+        m_PieceCount += mesh->GetNumberOfPieces();
+        // The source's search structure covers triangles that are leaving it.
+        mesh->OptimStruct(0, 0, nullptr);
+        while (mesh->m_Triangles.GetCount() > 0) {
+            GTriangle1* t = mesh->m_Triangles.GetAt(0);
+            mesh->m_Triangles.RemoveElmRenumber(0, 0);
+            t->m_Poly = this;
+            t->m_Index = GTriangle1::NoIndex;
+            m_Triangles.RecordNewElm(t);
+        }
+        while (mesh->m_Vertices.GetCount() > 0) {
+            GVertex1* v = mesh->m_Vertices.GetAt(0);
+            mesh->m_Vertices.RemoveElmRenumber(0, 0);
+            v->m_Index = GVertex::NoIndex;
+            m_Vertices.RecordNewElm(v);
+        }
+        // Stamps of the moved triangles were valid for the source's
+        // generation only.
+        if (mesh->m_StampGeneration.load() != m_StampGeneration.load())
+            ResetVisitStamps();
+        if (mesh->m_Texture)
+            TextureStaticSet(mesh->m_Texture);
+        for (unsigned long k = 0; k < mesh->m_TextureMaps.m_Count; ++k)
+            m_TextureMaps.RecordNewElm_I(new VtnTextureMap(*mesh->m_TextureMaps.GetAt(k)));
+    }
+    for (unsigned long i = 0; i < meshes.m_Count; ++i)
+        if (meshes.GetAt(i) == this)
+            meshes.m_Slots[meshes.m_Start + i] = nullptr;
+    meshes.DeleteAll();
+}
+
+// ---------------------------------------------------------------- search structure
+
+void* GPolyhedron::OptimStruct(long mode, short sync, long* pending)
+{
+    if (pending)
+        *pending = 0;
+    if (mode == 0) {
+        auto* search = static_cast<GTriangle1Search*>(OptimStruct(2, 2, nullptr));
+        m_Search = nullptr;
+        try {
+            delete search;
+        } catch (...) {
+        }
+        return nullptr;
+    }
+    // The search octree and its build tasks belong to the nearest-triangle
+    // search; until it is part of the library no task of this entity builds
+    // a structure, so there is nothing to wait for, poll or cancel, and a
+    // build request leaves the mesh without one.
+    (void)sync;
+    return m_Search;
+}
+
+long GPolyhedron::OptimStructUpdate(TableSimpleOf<GVertex1>* vertices, TableSimpleOf<GTriangle1>* triangles,
+                                    long mode)
+{
+    if (!vertices && !triangles)
+        return 1;
+    auto* search = static_cast<GTriangle1Search*>(OptimStruct(2, 1, nullptr));
+    if (!search)
+        return 1;
+    const unsigned long stamp = NewVisitStamp();
+    TableSimpleOf<GTriangle1> collected;
+    if (triangles) {
+        for (unsigned long i = 0; i < triangles->m_Count; ++i) {
+            GTriangle1* t = triangles->GetAt(i);
+            if (t && !t->IsVisited(stamp)) {
+                t->SetVisitStamp(stamp);
+                collected.RecordNewElm_I(t);
+            }
+        }
+    }
+    if (vertices) {
+        for (auto it = m_Vertices.First(); it != m_Vertices.End(); ++it)
+            (*it)->m_WorkInt = 0;
+        for (unsigned long i = 0; i < vertices->m_Count; ++i)
+            if (GVertex1* v = vertices->GetAt(i))
+                v->m_WorkInt = 1;
+        for (auto it = m_Triangles.First(); it != m_Triangles.End(); ++it) {
+            GTriangle1* t = *it;
+            if (t->IsVisited(stamp))
+                continue;
+            if (t->m_Vertex[0]->m_WorkInt || t->m_Vertex[1]->m_WorkInt || t->m_Vertex[2]->m_WorkInt) {
+                t->SetVisitStamp(stamp);
+                collected.RecordNewElm_I(t);
+            }
+        }
+    }
+    for (unsigned long i = 0; i < collected.m_Count; ++i) {
+        if (mode == 0)
+            search->Remove(collected.GetAt(i));
+        else if (mode == 1)
+            search->Insert(collected.GetAt(i));
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------- visit stamps
+
+unsigned long GPolyhedron::NewVisitStamp()
+{
+    unsigned long c = s_StampCounter.load();
+    while (c < MaxVisitStamp) {
+        if (s_StampCounter.compare_exchange_weak(c, c + 1))
+            return c + 1;
+    }
+    VtnLock lock(StampLock());
+    c = s_StampCounter.load();
+    while (c < MaxVisitStamp) {
+        if (s_StampCounter.compare_exchange_weak(c, c + 1))
+            return c + 1;
+    }
+    s_StampGeneration.fetch_add(1);
+    s_StampCounter.store(1);
+    return 1;
+}
+
+unsigned long GPolyhedron::CurrentVisitStamp()
+{
+    return s_StampCounter.load();
+}
+
+unsigned long GPolyhedron::CurrentStampGeneration()
+{
+    return s_StampGeneration.load(std::memory_order_acquire);
+}
+
+void GPolyhedron::SetVisitStampCounterForTest(unsigned long counter)
+{
+    VtnLock lock(StampLock());
+    s_StampCounter.store(counter);
+}
+
+void GPolyhedron::ResetVisitStamps()
+{
+    VtnLock lock(StampLock());
+    const unsigned long generation = s_StampGeneration.load();
+    for (auto it = m_Triangles.First(); it != m_Triangles.End(); ++it) {
+        std::atomic_ref<uint32_t> flags((*it)->m_Flags);
+        flags.fetch_and(GTriangle1::LowBitsMask, std::memory_order_relaxed);
+    }
+    m_StampGeneration.store(generation, std::memory_order_release);
+}
+
+void GPolyhedron::UpdateStampGeneration()
+{
+    if (m_StampGeneration.load(std::memory_order_acquire) == CurrentStampGeneration())
+        return;
+    VtnLock lock(StampLock());
+    if (m_StampGeneration.load(std::memory_order_acquire) != CurrentStampGeneration())
+        ResetVisitStamps();
+}
+
+// ---------------------------------------------------------------- binary stream
+
+// The binary mesh stream is not part of the library yet: saving and reading
+// a mesh fail through the stream error convention instead of writing or
+// accepting a body that no reader would understand.
+long GPolyhedron::BinSave(ReadWrite&, Thermometer*, char* error)
+{
+    try {
+        throw E_ImpossibleOperation();
+    } catch (...) {
+        return ErrorToBuffer(error);
+    }
+}
+
+long GPolyhedron::BinRead(ReadWrite&, Thermometer*, char* error)
+{
+    try {
+        throw E_ImpossibleOperation();
+    } catch (...) {
+        return ErrorToBuffer(error);
+    }
+}

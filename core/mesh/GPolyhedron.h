@@ -1,0 +1,240 @@
+#pragma once
+// GPolyhedron: the triangle mesh entity. It owns its vertices and triangles,
+// held in paged index tables whose elements store their own position, so
+// that lookup and removal by position cost constant time. Triangles are
+// linked to their neighbours (GTriangle1). Besides, optional texture data,
+// an optional nearest-triangle search structure, a cached bounding box and
+// piece count, and the value range of the vertices' colour words.
+//
+// Invariants: every element stores its table position and every removal
+// renumbers what moved; the corners of a triangle are vertices of the same
+// mesh; neighbour links are reciprocal; m_Search, when present, holds exactly
+// the triangles of m_Triangles.
+#include <atomic>
+#include <cstddef>
+
+#include "core/mesh/GTriangle1.h"
+#include "core/runtime/GComp.h"
+#include "core/runtime/GPointDouble.h"
+#include "core/runtime/GVertex1.h"
+#include "core/runtime/TableIndex.h"
+#include "core/runtime/TableSimple.h"
+#include "core/runtime/VtnCoreApi.h"
+
+class GMultiLine;
+class GTriangle1Search;
+class Matrix3x3;
+class Matrix3x4;
+class Message1;
+class Thermometer;
+class VtnTexture;
+class VtnTextureMap;
+struct ReadWrite;
+
+class VTNCORE_API GPolyhedron : public virtual GComp {
+public:
+    // Meshes come from the C heap (not a pool); a failure raises
+    // E_NotEnoughMemory.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p);
+    static void* operator new(std::size_t, void* place) { return place; }
+    static void operator delete(void*, void*) {}
+
+    GPolyhedron();
+    GPolyhedron(const GPolyhedron& other);
+    ~GPolyhedron() override;
+    GPolyhedron& operator=(const GPolyhedron& other);
+
+    GComp* GetCopy() const override;
+    static GPolyhedron* Copy(const GPolyhedron& other);
+    // delete this; nothing on a null mesh.
+    void Destroy();
+    static void DestroyTable(TableSimple* table, long freeTable);
+    // Exchanges the mesh contents of a and b once their pending tasks are
+    // over; each keeps its own entity lock and task queue.
+    static void Swap(GPolyhedron& a, GPolyhedron& b);
+    // Deletes search structure, triangles, vertices, set tracking tables and
+    // texture maps and releases the texture. Type, gradient range and box
+    // are kept; the piece count becomes 1.
+    void Clear();
+
+    void operator+=(const GVector3& translation) override;
+    void operator*=(const Matrix3x4& transform) override;
+    // x' = c1 x + c2 y + c3 z + c10, y' = c4 x + c5 y + c6 z + c11,
+    // z' = c7 x + c8 y + c9 z + c12; returns 0.
+    long Register(const double& c1, const double& c2, const double& c3, const double& c4, const double& c5,
+                  const double& c6, const double& c7, const double& c8, const double& c9, const double& c10,
+                  const double& c11, const double& c12);
+    // 3-2-1 alignment of q1..q3 onto p1..p3; 1 when it cannot be computed
+    // (nothing changed), else 0 with p1..p3 overwritten by the moved q's.
+    long Register(GPointDouble& p1, GPointDouble& p2, GPointDouble& p3, const GPointDouble& q1,
+                  const GPointDouble& q2, const GPointDouble& q3);
+
+    void SetType(long type);
+    long GetGradientRange(float& min, float& max) const;
+    void AddCompound(TableSimpleOf<GPolyhedron>& meshes, long orient, Thermometer* progress);
+
+    // Search structure: mode 0 delete, 1 build, 2 query; sync 0 no wait, 1
+    // wait for a pending build, 2 cancel it and wait; pending polls.
+    void* OptimStruct(long mode, short sync, long* pending);
+    long OptimStructUpdate(TableSimpleOf<GVertex1>* vertices, TableSimpleOf<GTriangle1>* triangles, long mode);
+
+    // Element registration used by every algorithm that edits a mesh.
+    void RegisterVertex(GVertex1* v);
+    void RegisterTriangle(GTriangle1* t);
+    void UnregisterTriangle(GTriangle1* t);
+    void DeleteAllTriangles();
+    void DeleteAllVertices();
+    void TransformVertices3x3(const Matrix3x3& m);
+
+    // Packed normals of triangles (three signed bytes) and vertices. mode 0
+    // computes every triangle's bytes, 1 zeroes them, 2 removes every
+    // vertex normal, 3 both, 4 computes the bytes of triangles with a vertex
+    // lacking a normal, 5 gives every vertex a normal from its triangles'
+    // bytes, 6 is 0 then 5, 7 gives only the vertices lacking one a normal
+    // from freshly computed bytes; other values do nothing.
+    void NormalCompressedUpdate(long mode);
+    // Reverses every triangle (corners 1 and 2, neighbours 0 and 2; edge
+    // flags stay in place). flags bit 0: negate the triangles' packed
+    // normals; bit 1: negate the vertices' packed normals.
+    void Invert(short flags);
+    // Makes texture the mesh's single texture image, holding one reference
+    // to it and releasing the former one; null allowed.
+    void TextureStaticSet(VtnTexture* texture);
+
+    // Visit stamps, process-wide: stamps run from 1 to MaxVisitStamp, then the
+    // generation grows and each mesh clears its stamps on its next visit
+    // test. Safe to call from several threads.
+    static constexpr unsigned long MaxVisitStamp = 0x2FFFFFFul;
+    static unsigned long NewVisitStamp();
+    static unsigned long CurrentVisitStamp();
+    static unsigned long CurrentStampGeneration();
+    // Clears the stamp bits of every triangle and takes the current generation.
+    void ResetVisitStamps();
+    // ResetVisitStamps when this mesh's stamps belong to an older generation;
+    // of several threads that notice it at once, one resets.
+    void UpdateStampGeneration();
+    // For tests only: sets the process-wide stamp counter.
+    static void SetVisitStampCounterForTest(unsigned long counter);
+
+    // --- Binary mesh stream (to come) ---
+    long BinSave(ReadWrite& stream, Thermometer* progress, char* error) override;
+    long BinRead(ReadWrite& stream, Thermometer* progress, char* error) override;
+    // --- end of Binary mesh stream (to come) ---
+
+    // --- Topology walks and borders (M2) ---
+    // Free-border loops as closed polylines following the edge direction,
+    // first point repeated last. The static form walks the loop through the
+    // first free edge of t (null when t has none); the member form returns
+    // every loop, most vertices first, or null for a mesh without a free
+    // edge. A walk that does not come back to its start within the triangle
+    // count (broken links) raises E_Topology.
+    static GMultiLine* ContourPolyhedron(GTriangle1* t);
+    TableSimpleOf<GMultiLine>* ContourPolyhedron() const;
+    // 1 when no triangle has a free edge (also for an empty mesh), else 0.
+    long IsClosed() const;
+    // The border loop nearest to p (GMultiLine::GetClosestProjPoint over the
+    // loops); the others are deleted. Null and *segment = -2 without border.
+    GMultiLine* ContourClosest(const GPointDouble& p, const GVector3* dir, double maxDist, double* dist,
+                               GPointDouble* proj, long* segment);
+    // A start triangle for the point-location walks: the nearest corner 0
+    // among about fifteen sampled triangles.
+    GTriangle1* SampledNearestTriangle(const GPointDouble& p, bool xyOnly);
+    // The triangle containing p seen along z (LocatePoint2D) or along d,
+    // found by walking from a sampled start; null when p is outside.
+    GTriangle1* LocatePoint2D(const GVertex1* p);
+    GTriangle1* LocatePointAlongDirection(const GPointDouble* p, const GVector3* d);
+    // The cached box of all vertices, recomputed when the vertex signature
+    // changed or force is set; 1 (min, max untouched) without triangles.
+    long GetBoundingBox(GPointDouble& min, GPointDouble& max, long force) const;
+    double GetMaxDimension() const;
+    // The first vertex furthest along dir (the origin and null without one).
+    GPointDouble GetHighestPnt(GVector3 dir, GVertex1** vertex);
+    // The cached number of connected pieces.
+    long GetNumberOfPieces();
+    // --- end of Topology walks and borders (M2) ---
+
+    // --- Integrity (M2) ---
+    // Checks the invariants of a sound mesh triangle by triangle and stops at
+    // the first violation: 1 with its message in text (at most
+    // BadIntegrityTextSize bytes with the terminator) and/or shown through
+    // sink, else 0. checkDuplicates: also two vertices at one position.
+    enum { BadIntegrityTextSize = 512 };
+    long BadIntegrity(Message1* sink, char* text, Thermometer* progress, long checkDuplicates) const;
+    // --- end of Integrity (M2) ---
+
+    // --- Display tables (M4) ---
+    // --- end of Display tables (M4) ---
+
+    // --- Curved patches (M4) ---
+    // --- end of Curved patches (M4) ---
+
+    // --- Soup import and STL (M5) ---
+    // Triangle soups (independent triangles, or indexed faces with duplicated
+    // vertices) rebuilt into meshes: corners welded within the tolerance (0:
+    // the global absolute accuracy, which is never changed), neighbours
+    // linked, orientation made consistent, bad triangles dropped and counted
+    // in suppressed, the result split into pieces, largest first. The caller
+    // owns the table and its meshes. Format codes are those of SoupParser.h.
+    static TableSimpleOf<GPolyhedron>* ReadExplodedPoly(class VtnString file, class VtnString report,
+                                                        long& suppressed, Thermometer* progress, unsigned code,
+                                                        float tolerance);
+    // Vertex and index arrays (null indices: vertices 0-1-2, 3-4-5, ...);
+    // the report name may be null.
+    static TableSimpleOf<GPolyhedron>* ReadGlPoly(const void* vertices, long verticesAreDouble, long vertexCount,
+                                                  const void* indices, long indicesAre32Bit, long triangleCount,
+                                                  bool oneBased, char* report, long& suppressed,
+                                                  Thermometer* progress, float tolerance);
+    static TableSimpleOf<GPolyhedron>* ReadGlPoly(const void* vertices, long verticesAreDouble, long vertexCount,
+                                                  const void* indices, long indicesAre32Bit, long triangleCount,
+                                                  bool oneBased, const char16_t* report, long& suppressed,
+                                                  Thermometer* progress, float tolerance);
+    // The engine behind both; file for file codes, source for memory codes.
+    static TableSimpleOf<GPolyhedron>* RebuildTopology(const char16_t* file, const char16_t* report,
+                                                       const void* source, long* suppressed, Thermometer* progress,
+                                                       unsigned code, double tolerance);
+    // ASCII STL; 0 when written. E_ImpossibleToOpenFile when the file cannot
+    // be created, E_FileError when a write fails (the partial file is removed).
+    long SaveStl(class VtnString file, Thermometer* progress);
+    // Binary STL; 0 when written, 3 on any failure (no exception leaves it,
+    // no partial file stays). Refreshes the triangles' packed normals.
+    long SaveStlBin(class VtnString file, Thermometer* progress);
+
+    // Mesh upkeep (defined with the meshing code).
+    // Splits the mesh into its connected pieces, largest first; this object
+    // holds the largest and is first in the table, or is deleted (empty
+    // table) when it has no triangle. flags bit 0: first drop the triangles
+    // whose work link is null.
+    TableSimpleOf<GPolyhedron>* ExplodePieces(long flags);
+    TableSimpleOf<GPolyhedron>* Explode() { return ExplodePieces(0); }
+    // Gives every vertex one triangle that uses it (the last in table order);
+    // removeUnused: deletes the vertices no triangle uses.
+    void UpdateTriUsing(long removeUnused);
+    // --- end of Soup import and STL (M5) ---
+
+    // --- Octree exploration (M3) ---
+    // --- end of Octree exploration (M3) ---
+
+    TableIndexOf<GTriangle1> m_Triangles;
+    TableIndexOf<GVertex1> m_Vertices;
+    TableSimple* m_NewTriangles;
+    TableSimple* m_ReleasedLinks;
+    TableSimple* m_ReleasedPositions;
+    TableSimpleOf<VtnTextureMap> m_TextureMaps;
+    VtnTexture* m_Texture;
+    GTriangle1Search* m_Search;
+    GPointDouble m_BoxMin;
+    GPointDouble m_BoxMax;
+    double m_BoxSignature;
+    long m_PieceCount;
+    // Written when the stamps are reset, read by every visit test, possibly
+    // from workers.
+    std::atomic<unsigned long> m_StampGeneration;
+    short m_Type;
+    float m_GradientMin;
+    float m_GradientMax;
+
+private:
+    // Moves every mesh field (not the entity base) between a and b.
+    static void SwapFields(GPolyhedron& a, GPolyhedron& b);
+};

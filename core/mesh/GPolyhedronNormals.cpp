@@ -1,0 +1,95 @@
+// Packed normals of a whole mesh: the triangles' three signed bytes and the
+// vertices' packed words, the latter from the sums of the former.
+#include <cmath>
+#include <vector>
+
+#include "core/mesh/GPolyhedron.h"
+
+namespace {
+// The normal bytes of t from its corners, the arithmetic in float. A normal
+// whose squared length is at or below limit has no direction: 73, 73, 73.
+void ComputeNormalBytes(GTriangle1* t, float limit)
+{
+    const GVertex1& p0 = *t->m_Vertex[0];
+    const GVertex1& p1 = *t->m_Vertex[1];
+    const GVertex1& p2 = *t->m_Vertex[2];
+    const float ax = static_cast<float>(p1.x - p0.x), ay = static_cast<float>(p1.y - p0.y),
+                az = static_cast<float>(p1.z - p0.z);
+    const float bx = static_cast<float>(p2.x - p1.x), by = static_cast<float>(p2.y - p1.y),
+                bz = static_cast<float>(p2.z - p1.z);
+    const float n[3] = {ay * bz - az * by, az * bx - ax * bz, ax * by - ay * bx};
+    const float sq = n[0] * n[0] + n[1] * n[1] + n[2] * n[2];
+    if (!(sq > limit)) {
+        t->m_Normal[0] = t->m_Normal[1] = t->m_Normal[2] = 73;
+        return;
+    }
+    const float length = std::sqrt(sq);
+    for (int k = 0; k < 3; ++k) {
+        const float v = n[k] / length * 127.0f;
+        t->m_Normal[k] = static_cast<signed char>(v >= 0.0f ? v + 0.5f : v - 0.5f);
+    }
+}
+
+bool HasNormal(const GVertex1* v)
+{
+    return v->NormalCompressedType() >= 0;
+}
+}  // namespace
+
+void GPolyhedron::NormalCompressedUpdate(long mode)
+{
+    switch (mode) {
+    case 0:
+    case 6:
+        for (auto it = m_Triangles.First(); it != m_Triangles.End(); ++it)
+            ComputeNormalBytes(*it, 1e-20f);
+        break;
+    case 1:
+    case 3:
+        for (auto it = m_Triangles.First(); it != m_Triangles.End(); ++it)
+            (*it)->m_Normal[0] = (*it)->m_Normal[1] = (*it)->m_Normal[2] = 0;
+        break;
+    case 4:
+        for (auto it = m_Triangles.First(); it != m_Triangles.End(); ++it) {
+            GTriangle1* t = *it;
+            if (!HasNormal(t->m_Vertex[0]) || !HasNormal(t->m_Vertex[1]) || !HasNormal(t->m_Vertex[2]))
+                ComputeNormalBytes(t, 1e-15f);
+        }
+        break;
+    default:
+        break;
+    }
+    if (mode == 2 || mode == 3)
+        for (auto it = m_Vertices.First(); it != m_Vertices.End(); ++it)
+            (*it)->NormalCompressedReset();
+    if (mode != 5 && mode != 6 && mode != 7)
+        return;
+
+    // Sums by the vertices' table positions; every incident triangle counts
+    // the same, whatever its area.
+    const unsigned long nv = m_Vertices.GetCount();
+    std::vector<GVertex::NormalSum> sums(nv);
+    std::vector<unsigned char> lacking(nv, 0);
+    if (mode == 7)
+        for (unsigned long i = 0; i < nv; ++i)
+            lacking[i] = HasNormal(m_Vertices.GetAt(i)) ? 0 : 1;
+    for (auto it = m_Triangles.First(); it != m_Triangles.End(); ++it) {
+        GTriangle1* t = *it;
+        if (mode == 7) {
+            auto lacks = [&](const GVertex1* v) { return v->m_Index < nv && lacking[v->m_Index]; };
+            if (!lacks(t->m_Vertex[0]) && !lacks(t->m_Vertex[1]) && !lacks(t->m_Vertex[2]))
+                continue;
+            ComputeNormalBytes(t, 1e-15f);
+        }
+        for (GVertex1* v : t->m_Vertex) {
+            if (v->m_Index >= nv || m_Vertices.GetAt(v->m_Index) != v)
+                continue;
+            if (mode == 7 && !lacking[v->m_Index])
+                continue;
+            sums[v->m_Index].Add(t->m_Normal);
+        }
+    }
+    for (unsigned long i = 0; i < nv; ++i)
+        if (mode != 7 || lacking[i])
+            m_Vertices.GetAt(i)->NormalCompressedSet(sums[i]);
+}

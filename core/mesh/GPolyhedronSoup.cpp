@@ -1,0 +1,692 @@
+// Triangle-soup import: the memory parsers and the topology rebuild that
+// welds corners, links neighbours, makes orientations agree, drops bad
+// triangles and splits the result into pieces.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/mesh/GPolyhedron.h"
+#include "core/mesh/GTriangle1.h"
+#include "core/mesh/SoupParser.h"
+#include "core/mesh/VertexOctree.h"
+#include "core/runtime/E_Exception.h"
+#include "core/runtime/GVector3.h"
+#include "core/runtime/GVertex1.h"
+#include "core/runtime/TableCluster.h"
+#include "core/runtime/TableIterator.h"
+#include "core/runtime/TableSimple.h"
+#include "core/runtime/ThermProgress.h"
+#include "core/runtime/VtnString.h"
+
+namespace {
+
+// The position counter of the memory parsers.
+struct CounterState : SoupState {
+    long next = 0;
+};
+
+CounterState* Counter(void** state)
+{
+    if (!*state)
+        *state = new CounterState;
+    return static_cast<CounterState*>(*state);
+}
+
+long EndCounter(void** state)
+{
+    delete static_cast<SoupState*>(*state);
+    *state = nullptr;
+    return 0;
+}
+
+void SetCorner(GVertex1* c, const void* vertices, long verticesAreDouble, long index)
+{
+    if (verticesAreDouble) {
+        const double* v = static_cast<const double*>(vertices) + 3 * index;
+        c->x = v[0];
+        c->y = v[1];
+        c->z = v[2];
+    } else {
+        const float* v = static_cast<const float*>(vertices) + 3 * index;
+        c->x = v[0];
+        c->y = v[1];
+        c->z = v[2];
+    }
+}
+
+void ReportCorner(FILE* report, const GVertex1& c, const char* end)
+{
+    char line[160];
+    std::snprintf(line, sizeof line, "%g,%g,%g%s", c.x, c.y, c.z, end);
+    SoupReportText(report, line);
+}
+
+bool IsFinite(const GVertex1& c)
+{
+    return std::isfinite(c.x) && std::isfinite(c.y) && std::isfinite(c.z);
+}
+
+// Piece labels live in the triangles' work link during a rebuild.
+inline uintptr_t PieceOf(const GTriangle1* t)
+{
+    return reinterpret_cast<uintptr_t>(t->m_Link);
+}
+
+inline void SetPiece(GTriangle1* t, uintptr_t piece)
+{
+    t->m_Link = reinterpret_cast<void*>(piece);
+}
+
+inline TableSimple* OpenTable(const GVertex1* v)
+{
+    return static_cast<TableSimple*>(v->m_WorkPtr);
+}
+
+struct Candidate {
+    GTriangle1* t;
+    long slot;
+};
+
+typedef std::vector<Candidate> CandidateList;
+
+// One rebuild's working set.
+class SoupRebuild {
+public:
+    SoupRebuild(const char16_t* file, const char16_t* report, const void* source, long* suppressed,
+                Thermometer* progress, unsigned code, double tolerance)
+        : m_File(file), m_Report(report && *report ? report : nullptr), m_Source(source),
+          m_Suppressed(suppressed), m_Progress(progress), m_Code(code), m_Tolerance(tolerance)
+    {
+    }
+    ~SoupRebuild();
+
+    TableSimpleOf<GPolyhedron>* Run();
+
+private:
+    enum DropReason { DropNone, DropAligned, DropNearlyAligned, DropDuplicate, DropEdge };
+
+    void AddTriangle();
+    void Drop(DropReason reason, const GVertex1* edgeA, const GVertex1* edgeB);
+    void ForgetNewVertices();
+    uintptr_t ChooseTarget() const;
+    void Relabel(GTriangle1* from, uintptr_t piece, bool flip);
+    void Link(GTriangle1* t, long edge, const Candidate& c);
+    void AddOpen(GTriangle1* t, GVertex1* v);
+    void RemoveOpen(GTriangle1* t, GVertex1* v);
+    void FreeOpenTables();
+    void CloseFiles();
+
+    const char16_t* m_File;
+    const char16_t* m_Report;
+    const void* m_Source;
+    long* m_Suppressed;
+    Thermometer* m_Progress;
+    unsigned m_Code;
+    double m_Tolerance;
+
+    SoupParser m_Parser = nullptr;
+    FILE* m_Input = nullptr;
+    FILE* m_ReportFile = nullptr;
+    void* m_State = nullptr;
+    long m_Position = 0;
+    GPolyhedron* m_Mesh = nullptr;
+    VertexOctree m_Octree{0};
+
+    GVertex1 m_Corner[3];
+    GVertex1* m_W[3] = {nullptr, nullptr, nullptr};
+    int m_IsNew[3] = {0, 0, 0};
+    CandidateList m_Matching[3];
+    CandidateList m_Reversed[3];
+    // Triangle count of each piece label; label 0 is never used.
+    std::vector<unsigned long> m_PieceCount{0};
+    std::vector<GTriangle1*> m_Stack;
+};
+
+SoupRebuild::~SoupRebuild()
+{
+    // Reached with a mesh only when an exception ends the rebuild.
+    if (m_State) {
+        delete static_cast<SoupState*>(m_State);
+        m_State = nullptr;
+    }
+    CloseFiles();
+    if (m_Mesh) {
+        FreeOpenTables();
+        m_Mesh->Destroy();
+        m_Mesh = nullptr;
+    }
+    m_Octree.Clear();
+}
+
+void SoupRebuild::CloseFiles()
+{
+    if (m_Input) {
+        std::fclose(m_Input);
+        m_Input = nullptr;
+    }
+    if (m_ReportFile) {
+        std::fclose(m_ReportFile);
+        m_ReportFile = nullptr;
+    }
+}
+
+void SoupRebuild::FreeOpenTables()
+{
+    const unsigned long n = m_Mesh->m_Vertices.GetCount();
+    unsigned long i = 0;
+    for (TableIteratorOf<GVertex1> it = m_Mesh->m_Vertices.First(); i < n; ++it, ++i) {
+        GVertex1* v = *it;
+        if (TableSimple* open = OpenTable(v)) {
+            delete open;
+            v->m_WorkPtr = nullptr;
+        }
+        v->m_WorkInt = 0;
+    }
+}
+
+void SoupRebuild::Drop(DropReason reason, const GVertex1* edgeA, const GVertex1* edgeB)
+{
+    ++*m_Suppressed;
+    if (m_Report) {
+        FILE* report = SoupReportOpen(m_Report, &m_ReportFile, &m_Input);
+        if (reason == DropEdge) {
+            SoupReportText(report, "The edge defined by coordinates;\n");
+            char line[320];
+            std::snprintf(line, sizeof line, "%g,%g,%g and %g,%g,%g\n", edgeA->x, edgeA->y, edgeA->z, edgeB->x,
+                          edgeB->y, edgeB->z);
+            SoupReportText(report, line);
+            SoupReportText(report, "has more than 2 neighbors. Suppressing the triangle:\n");
+            ReportCorner(report, m_Corner[0], "\n");
+            ReportCorner(report, m_Corner[1], "\n");
+            ReportCorner(report, m_Corner[2], "\n\n");
+        } else {
+            const char* head = reason == DropAligned         ? "This triangle has 3 vertice aligned\n"
+                               : reason == DropNearlyAligned ? "This triangle has 3 vertices aligned (nearly to accuracy)\n"
+                               : reason == DropDuplicate     ? "This triangle is duplicated more than once\n"
+                                                             : "Triangle has some infinite coordinates\n";
+            SoupReportText(report, head);
+            for (const GVertex1& c : m_Corner)
+                ReportCorner(report, c, "\n");
+            SoupReportText(report, "It has been suppressed from the polyhedron\n\n");
+        }
+    }
+    ForgetNewVertices();
+}
+
+// The vertices inserted for a dropped triangle leave the octree and are
+// freed unless another triangle already uses them.
+void SoupRebuild::ForgetNewVertices()
+{
+    for (int k = 0; k < 3; ++k) {
+        GVertex1* w = m_W[k];
+        if (!w || !m_IsNew[k] || OpenTable(w))
+            continue;
+        // Two corners may have welded to the one vertex: free it once.
+        bool seen = false;
+        for (int j = 0; j < k; ++j)
+            seen = seen || (m_W[j] == w && m_IsNew[j]);
+        if (!seen)
+            m_Octree.Remove(*w, 1);
+    }
+    m_W[0] = m_W[1] = m_W[2] = nullptr;
+}
+
+uintptr_t SoupRebuild::ChooseTarget() const
+{
+    if (m_PieceCount.size() == 2)
+        return 1;
+    uintptr_t target = 0;
+    unsigned long best = 0;
+    bool any = false;
+    for (int i = 0; i < 3; ++i) {
+        const CandidateList* lists[2] = {&m_Matching[i], &m_Reversed[i]};
+        for (const CandidateList* l : lists) {
+            if (l->empty())
+                continue;
+            const uintptr_t piece = PieceOf(l->front().t);
+            if (!any || m_PieceCount[piece] > best) {
+                any = true;
+                best = m_PieceCount[piece];
+                target = piece;
+            }
+        }
+    }
+    return target;
+}
+
+// Gives every triangle of from's piece the label piece (turning each over
+// when flip is set) by a walk over the neighbour links; the counts follow.
+void SoupRebuild::Relabel(GTriangle1* from, uintptr_t piece, bool flip)
+{
+    const uintptr_t old = PieceOf(from);
+    unsigned long moved = 0;
+    m_Stack.clear();
+    SetPiece(from, piece);
+    m_Stack.push_back(from);
+    while (!m_Stack.empty()) {
+        GTriangle1* t = m_Stack.back();
+        m_Stack.pop_back();
+        ++moved;
+        if (flip)
+            t->FlipOrientation();
+        for (GTriangle1* n : t->m_Neighbour)
+            if (n && PieceOf(n) != piece) {
+                SetPiece(n, piece);
+                m_Stack.push_back(n);
+            }
+    }
+    m_PieceCount[piece] += moved;
+    m_PieceCount[old] = 0;
+}
+
+void SoupRebuild::AddOpen(GTriangle1* t, GVertex1* v)
+{
+    OpenTable(v)->RecordNewElm(t);
+}
+
+void SoupRebuild::RemoveOpen(GTriangle1* t, GVertex1* v)
+{
+    if (TableSimple* open = OpenTable(v))
+        open->RemoveElm(static_cast<void*>(t), 0);
+}
+
+// Links edge `edge` of the new triangle t with candidate c, whose edge
+// c.slot runs the other way, and closes c at the vertices where both its
+// edges are now linked.
+void SoupRebuild::Link(GTriangle1* t, long edge, const Candidate& c)
+{
+    GTriangle1* n = c.t;
+    const long s = c.slot;
+    t->m_Neighbour[edge] = n;
+    n->m_Neighbour[s] = t;
+    if (n->m_Neighbour[(s + 1) % 3])
+        RemoveOpen(n, m_W[edge]);
+    if (n->m_Neighbour[(s + 2) % 3])
+        RemoveOpen(n, n->m_Vertex[s]);
+}
+
+void SoupRebuild::AddTriangle()
+{
+    for (int i = 0; i < 3; ++i) {
+        m_Matching[i].clear();
+        m_Reversed[i].clear();
+        m_W[i] = nullptr;
+        m_IsNew[i] = 0;
+    }
+    // The octree cannot place a non-finite point; such a triangle is dropped
+    // like one with a NaN.
+    if (!IsFinite(m_Corner[0]) || !IsFinite(m_Corner[1]) || !IsFinite(m_Corner[2])) {
+        Drop(DropNone, nullptr, nullptr);
+        return;
+    }
+
+    try {
+        for (int k = 0; k < 3; ++k)
+            m_W[k] = m_Octree.FindOrInsert(&m_Corner[k], m_Tolerance, &m_Corner[k], &m_IsNew[k]);
+    } catch (...) {
+        ForgetNewVertices();
+        throw;
+    }
+
+    GVector3 cross;
+    if (cross.VectProdParal(GVector3(*m_W[0], *m_W[1]), GVector3(*m_W[0], *m_W[2]))) {
+        GVector3 asRead;
+        const bool aligned =
+            asRead.VectProdParal(GVector3(m_Corner[0], m_Corner[1]), GVector3(m_Corner[0], m_Corner[2])) != 0;
+        Drop(aligned ? DropAligned : DropNearlyAligned, nullptr, nullptr);
+        return;
+    }
+
+    // Candidates of each edge among the triangles still open at its start.
+    for (int i = 0; i < 3; ++i) {
+        GVertex1* a = m_W[i];
+        GVertex1* b = m_W[(i + 1) % 3];
+        GVertex1* third = m_W[(i + 2) % 3];
+        TableSimple* open = OpenTable(a);
+        if (!open || !OpenTable(b))
+            continue;
+        for (unsigned long e = 0; e < open->m_Count; ++e) {
+            GTriangle1* t = static_cast<GTriangle1*>(open->m_Slots[open->m_Start + e]);
+            long p = t->m_Vertex[0] == b ? 0 : t->m_Vertex[1] == b ? 1 : t->m_Vertex[2] == b ? 2 : -1;
+            if (p < 0)
+                continue;
+            if (t->m_Vertex[(p + 1) % 3] == a) {
+                if (t->m_Vertex[(p + 2) % 3] == third) {
+                    Drop(DropDuplicate, nullptr, nullptr);
+                    return;
+                }
+                if (t->m_Neighbour[p]) {
+                    Drop(DropEdge, a, b);
+                    return;
+                }
+                m_Matching[i].push_back({t, p});
+            } else if (t->m_Vertex[(p + 2) % 3] == a) {
+                if (t->m_Vertex[(p + 1) % 3] == third) {
+                    Drop(DropDuplicate, nullptr, nullptr);
+                    return;
+                }
+                const long slot = (p + 2) % 3;
+                if (t->m_Neighbour[slot]) {
+                    Drop(DropEdge, a, b);
+                    return;
+                }
+                m_Reversed[i].push_back({t, slot});
+            }
+        }
+    }
+
+    bool anyList = false;
+    bool anyReversed = false;
+    for (int i = 0; i < 3; ++i) {
+        anyList = anyList || !m_Matching[i].empty() || !m_Reversed[i].empty();
+        anyReversed = anyReversed || !m_Reversed[i].empty();
+    }
+    const uintptr_t target = anyList ? ChooseTarget() : 0;
+
+    // Orientation: the new triangle follows the majority of its target
+    // piece's neighbours.
+    if (anyReversed) {
+        int agree = 0;
+        int disagree = 0;
+        for (int i = 0; i < 3; ++i) {
+            if (!m_Matching[i].empty() && PieceOf(m_Matching[i].front().t) == target)
+                ++agree;
+            else if (!m_Reversed[i].empty() && PieceOf(m_Reversed[i].front().t) == target)
+                ++disagree;
+        }
+        if (agree < disagree) {
+            std::swap(m_W[1], m_W[2]);
+            std::swap(m_IsNew[1], m_IsNew[2]);
+            std::swap(m_Corner[1], m_Corner[2]);
+            for (GVertex1* w : m_W)
+                if (w->NormalCompressedType() != -1)
+                    w->NormalCompressedInvert();
+            // New edge 0 is old edge 2 reversed, new edge 1 old edge 1
+            // reversed, new edge 2 old edge 0 reversed.
+            CandidateList matching[3] = {std::move(m_Reversed[2]), std::move(m_Reversed[1]),
+                                         std::move(m_Reversed[0])};
+            CandidateList reversed[3] = {std::move(m_Matching[2]), std::move(m_Matching[1]),
+                                         std::move(m_Matching[0])};
+            for (int i = 0; i < 3; ++i) {
+                m_Matching[i] = std::move(matching[i]);
+                m_Reversed[i] = std::move(reversed[i]);
+            }
+        }
+    }
+
+    GTriangle1* t = new GTriangle1(m_Mesh, m_W[0], m_W[1], m_W[2]);
+    m_Mesh->RegisterTriangle(t);
+
+    // A corner's own normal survives welding only when the welded vertex's
+    // normal agrees with it.
+    for (int k = 0; k < 3; ++k) {
+        if (m_Corner[k].NormalCompressedType() == -1)
+            continue;
+        if (std::fabs(m_W[k]->NormalCompressedGet() * m_Corner[k].NormalCompressedGet()) < 0.999)
+            m_W[k]->NormalCompressedReset();
+    }
+
+    if (target) {
+        SetPiece(t, target);
+        ++m_PieceCount[target];
+    } else {
+        m_PieceCount.push_back(1);
+        SetPiece(t, m_PieceCount.size() - 1);
+    }
+    const uintptr_t piece = PieceOf(t);
+
+    for (GVertex1* w : m_W) {
+        ++w->m_WorkInt;
+        if (!OpenTable(w)) {
+            w->m_WorkPtr = new TableSimple;
+            w->m_Triangle = t;
+            m_Mesh->RegisterVertex(w);
+        }
+    }
+
+    for (int i = 0; i < 3; ++i) {
+        if (!m_Matching[i].empty()) {
+            const Candidate c = m_Matching[i].front();
+            if (PieceOf(c.t) != piece)
+                Relabel(c.t, piece, false);
+            Link(t, i, c);
+        } else if (!m_Reversed[i].empty() && PieceOf(m_Reversed[i].front().t) != target) {
+            const uintptr_t turned = PieceOf(m_Reversed[i].front().t);
+            // The pairs of this and the later edges that belong to the
+            // piece being turned over follow it: their slot is mirrored
+            // (corners 1 and 2 trade places) and they change list.
+            for (int j = i; j < 3; ++j) {
+                CandidateList matching, reversed, toMatching, toReversed;
+                for (const Candidate& c : m_Matching[j]) {
+                    if (PieceOf(c.t) == turned)
+                        toReversed.push_back({c.t, 2 - c.slot});
+                    else
+                        matching.push_back(c);
+                }
+                for (const Candidate& c : m_Reversed[j]) {
+                    if (PieceOf(c.t) == turned)
+                        toMatching.push_back({c.t, 2 - c.slot});
+                    else
+                        reversed.push_back(c);
+                }
+                matching.insert(matching.end(), toMatching.begin(), toMatching.end());
+                reversed.insert(reversed.end(), toReversed.begin(), toReversed.end());
+                m_Matching[j] = std::move(matching);
+                m_Reversed[j] = std::move(reversed);
+            }
+            const Candidate c = m_Matching[i].front();
+            Relabel(c.t, piece, true);
+            Link(t, i, c);
+        } else {
+            AddOpen(t, m_W[i]);
+            AddOpen(t, m_W[(i + 1) % 3]);
+        }
+    }
+
+    for (GVertex1* w : m_W) {
+        TableSimple* open = OpenTable(w);
+        if (open && open->m_Count == 0) {
+            delete open;
+            w->m_WorkPtr = nullptr;
+            m_Octree.Remove(*w, 0);
+        }
+    }
+}
+
+TableSimpleOf<GPolyhedron>* SoupRebuild::Run()
+{
+    *m_Suppressed = 0;
+    if (m_Code == SoupStlUnknown)
+        m_Code = DetectStlKind(m_File);
+    switch (m_Code) {
+    case SoupStlAscii: m_Parser = ReadSoupStlAscii; break;
+    case SoupStlBinary: m_Parser = ReadSoupStlBinary; break;
+    case SoupGlArraysCode: m_Parser = ReadSoupGlArrays; break;
+    case SoupPointTriplesCode: m_Parser = ReadSoupPointTriples; break;
+    case SoupIndexedVerticesCode: m_Parser = ReadSoupIndexedVertices; break;
+    default: throw E_UnknownFormat();
+    }
+
+    double total = 0.0;
+    if (m_Code < SoupGlArraysCode) {
+        FILE* f = m_File ? std::fopen(VtnString(m_File).ToUtf8().c_str(), "rb") : nullptr;
+        if (!f)
+            throw E_ImpossibleToOpenFile(VtnString(m_File ? m_File : u""));
+        std::fseek(f, 0, SEEK_END);
+        const long size = std::ftell(f);
+        std::fclose(f);
+        total = size > 0 ? static_cast<double>(size) : 0.0;
+    } else if (m_Source) {
+        if (m_Code == SoupGlArraysCode)
+            total = static_cast<double>(static_cast<const SoupGlArrays*>(m_Source)->triangleCount);
+        else if (m_Code == SoupPointTriplesCode)
+            total = static_cast<double>(static_cast<const TableCluster*>(m_Source)->GetCount() / 3);
+        else
+            total = static_cast<double>(static_cast<const SoupIndexedVertices*>(m_Source)->triangleCount);
+    }
+    if (!(total >= 0.0) || total > 4294967295.0)
+        total = total > 0.0 ? 4294967295.0 : 0.0;
+    ThermProgress therm(m_Progress, VtnString("Recreating topology from exploded triangles..."),
+                        static_cast<unsigned int>(total));
+
+    m_Mesh = new GPolyhedron;
+    while (m_Parser(m_File, &m_Input, m_Report, &m_ReportFile, m_Source, m_Suppressed, &m_Position, &m_Corner[0],
+                    &m_Corner[1], &m_Corner[2], &m_State)) {
+        if (m_Progress)
+            therm.Progress(static_cast<double>(m_Position), 1);
+        AddTriangle();
+    }
+    CloseFiles();
+    FreeOpenTables();
+
+    GPolyhedron* mesh = m_Mesh;
+    m_Mesh = nullptr;
+    TableSimpleOf<GPolyhedron>* pieces = mesh->ExplodePieces(0);
+    m_Octree.Clear();
+    return pieces;
+}
+
+}  // namespace
+
+void SoupReportText(FILE* reportFile, const char* text)
+{
+    if (!reportFile)
+        return;
+    for (const char* p = text; *p;) {
+        const char* end = std::strchr(p, '\n');
+        if (!end) {
+            std::fputs(p, reportFile);
+            break;
+        }
+        std::fwrite(p, 1, static_cast<std::size_t>(end - p), reportFile);
+        std::fputs("\r\n", reportFile);
+        p = end + 1;
+    }
+}
+
+long ReadSoupGlArrays(const char16_t*, FILE**, const char16_t*, FILE**, const void* source, long* suppressed,
+                      long* position, GVertex1* c0, GVertex1* c1, GVertex1* c2, void** state)
+{
+    const SoupGlArrays* a = static_cast<const SoupGlArrays*>(source);
+    CounterState* s = Counter(state);
+    GVertex1* corners[3] = {c0, c1, c2};
+    for (;;) {
+        const long p = s->next;
+        if (!a || !a->vertices || p < 0 || p / 3 >= a->triangleCount)
+            return EndCounter(state);
+        long index[3];
+        for (int k = 0; k < 3; ++k) {
+            if (!a->indices)
+                index[k] = p + k;
+            else if (a->indicesAre32Bit)
+                index[k] = static_cast<const int32_t*>(a->indices)[p + k];
+            else
+                index[k] = static_cast<const int16_t*>(a->indices)[p + k];
+            if (a->oneBased && a->indices)
+                --index[k];
+        }
+        s->next = p + 3;
+        ++*position;
+        if (index[0] < 0 || index[1] < 0 || index[2] < 0 || index[0] >= a->vertexCount ||
+            index[1] >= a->vertexCount || index[2] >= a->vertexCount) {
+            // An index that names no vertex drops its triangle.
+            ++*suppressed;
+            continue;
+        }
+        for (int k = 0; k < 3; ++k)
+            SetCorner(corners[k], a->vertices, a->verticesAreDouble, index[k]);
+        return 1;
+    }
+}
+
+long ReadSoupPointTriples(const char16_t*, FILE**, const char16_t*, FILE**, const void* source, long*,
+                          long* position, GVertex1* c0, GVertex1* c1, GVertex1* c2, void** state)
+{
+    const TableCluster* points = static_cast<const TableCluster*>(source);
+    CounterState* s = Counter(state);
+    const long a = s->next;
+    if (!points || points->GetElementSize() != 3 * sizeof(double) || a < 0 ||
+        static_cast<unsigned long>(a) + 3 > points->GetCount())
+        return EndCounter(state);
+    GVertex1* corners[3] = {c0, c1, c2};
+    for (int k = 0; k < 3; ++k) {
+        double v[3];
+        std::memcpy(v, points->GetElm(static_cast<unsigned long>(a + k)), sizeof v);
+        corners[k]->x = v[0];
+        corners[k]->y = v[1];
+        corners[k]->z = v[2];
+    }
+    s->next = a + 3;
+    ++*position;
+    return 1;
+}
+
+long ReadSoupIndexedVertices(const char16_t*, FILE**, const char16_t*, FILE**, const void* source,
+                             long* suppressed, long* position, GVertex1* c0, GVertex1* c1, GVertex1* c2,
+                             void** state)
+{
+    const SoupIndexedVertices* iv = static_cast<const SoupIndexedVertices*>(source);
+    CounterState* s = Counter(state);
+    GVertex1* corners[3] = {c0, c1, c2};
+    for (;;) {
+        const long t = s->next;
+        if (!iv || !iv->vertices || !iv->triangles || iv->vertices->GetElementSize() != sizeof(GVertex1) ||
+            iv->triangles->GetElementSize() != 3 * sizeof(int32_t) || t < 0 || t >= iv->triangleCount ||
+            static_cast<unsigned long>(t) >= iv->triangles->GetCount())
+            return EndCounter(state);
+        s->next = t + 1;
+        ++*position;
+        int32_t index[3];
+        std::memcpy(index, iv->triangles->GetElm(static_cast<unsigned long>(t)), sizeof index);
+        bool valid = true;
+        for (int32_t i : index)
+            valid = valid && i >= 0 && static_cast<unsigned long>(i) < iv->vertices->GetCount();
+        if (!valid) {
+            ++*suppressed;
+            continue;
+        }
+        for (int k = 0; k < 3; ++k)
+            *corners[k] = *static_cast<const GVertex1*>(iv->vertices->GetElm(static_cast<unsigned long>(index[k])));
+        return 1;
+    }
+}
+
+TableSimpleOf<GPolyhedron>* GPolyhedron::RebuildTopology(const char16_t* file, const char16_t* report,
+                                                         const void* source, long* suppressed,
+                                                         Thermometer* progress, unsigned code, double tolerance)
+{
+    long ignored = 0;
+    SoupRebuild rebuild(file, report, source, suppressed ? suppressed : &ignored, progress, code, tolerance);
+    return rebuild.Run();
+}
+
+TableSimpleOf<GPolyhedron>* GPolyhedron::ReadExplodedPoly(VtnString file, VtnString report, long& suppressed,
+                                                          Thermometer* progress, unsigned code, float tolerance)
+{
+    const char16_t* reportName = report.m_Wide && report.m_Wide[0] ? report.m_Wide : nullptr;
+    return RebuildTopology(file.m_Wide, reportName, nullptr, &suppressed, progress, code, tolerance);
+}
+
+TableSimpleOf<GPolyhedron>* GPolyhedron::ReadGlPoly(const void* vertices, long verticesAreDouble, long vertexCount,
+                                                    const void* indices, long indicesAre32Bit, long triangleCount,
+                                                    bool oneBased, const char16_t* report, long& suppressed,
+                                                    Thermometer* progress, float tolerance)
+{
+    const SoupGlArrays arrays = {vertices, verticesAreDouble, vertexCount, indices,
+                                 indicesAre32Bit, triangleCount, oneBased};
+    return RebuildTopology(nullptr, report, &arrays, &suppressed, progress, SoupGlArraysCode, tolerance);
+}
+
+TableSimpleOf<GPolyhedron>* GPolyhedron::ReadGlPoly(const void* vertices, long verticesAreDouble, long vertexCount,
+                                                    const void* indices, long indicesAre32Bit, long triangleCount,
+                                                    bool oneBased, char* report, long& suppressed,
+                                                    Thermometer* progress, float tolerance)
+{
+    const VtnString name(report ? report : "");
+    return ReadGlPoly(vertices, verticesAreDouble, vertexCount, indices, indicesAre32Bit, triangleCount, oneBased,
+                      name.m_Wide, suppressed, progress, tolerance);
+}

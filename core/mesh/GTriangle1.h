@@ -1,0 +1,172 @@
+#pragma once
+// GTriangle1: the triangle of a GPolyhedron. Three corners in orientation
+// order, three neighbour links (neighbour i lies across edge i, the edge from
+// corner i to corner (i+1) mod 3; null on a border edge), per-edge flags, a
+// visit stamp for graph walks, a texture number and a packed unit normal.
+//
+// m_Flags: bit 0 general mark (set on construction), bits 1-3 the flags of
+// edges 0-2, bits 4-5 marks of the meshing code, bits 6-31 the visit stamp.
+// Every write to m_Flags made here is atomic, so walks that run on workers
+// and mark triangles with their own stamps never lose each other's bits.
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+#include "core/runtime/BlockPool.h"
+#include "core/runtime/GVector3.h"
+#include "core/runtime/VtnCoreApi.h"
+
+class GPointDouble;
+class GPolyhedron;
+class GVertex1;
+class TableSimple;
+template <class T>
+class TableSimpleOf;
+
+class VTNCORE_API GTriangle1 {
+    VTN_BLOCKPOOL_CLASS(GTriangle1)
+
+public:
+    // The position of a triangle that is in no table.
+    static constexpr unsigned long NoIndex = 4000000000ul;
+    static constexpr unsigned char NoTexture = 255;
+    static constexpr uint32_t StampShift = 6;
+    static constexpr uint32_t LowBitsMask = 0x3Fu;
+
+    GTriangle1();
+    // Mesh and corners set; the triangle is not registered in the mesh.
+    GTriangle1(GPolyhedron* poly, GVertex1* v0, GVertex1* v1, GVertex1* v2);
+    // Clears every slot of the neighbours that points to this triangle.
+    ~GTriangle1();
+    GTriangle1(const GTriangle1&) = delete;
+    GTriangle1& operator=(const GTriangle1&) = delete;
+
+    // Links and neighbour upkeep.
+    void SetNeighbours(GTriangle1* n0, GTriangle1* n1, GTriangle1* n2);
+    // Stores n as neighbour i. With reciprocal and a non-null n, links n
+    // back when n runs the shared edge the opposite way (0), else leaves
+    // slot i null, clears edge flag i and returns 1. flagCopy 1 copies n's
+    // edge flag here, 2 copies this flag to n.
+    long LinkNeighbour(long edge, GTriangle1* n, bool reciprocal, short flagCopy);
+    // Exchanges corners 1 and 2 and neighbours 0 and 2; edge flags stay.
+    void FlipOrientation();
+    long GetNeighbourIndex(const GTriangle1* t) const;
+    void CollectNeighbours(long depth, TableSimple& table);
+
+    // Edge and corner arithmetic; -1 for none.
+    static long EdgeOtherAtCorner(long edge, long corner);
+    static long EdgeOtherEnd(long edge, long corner);
+    long GetIndexPoint(const GPointDouble& p) const;
+    long GetEdge(const GVertex1* a, const GVertex1* b) const;
+    long EdgeAtVertex(const GVertex1* v, long exclude) const;
+    long OtherEdgeAtVertex(const GVertex1* v, const GTriangle1* from) const;
+    // 2 or 4: the common edge runs opposite ways (consistent orientation);
+    // 1 or 3: the same way; 0: no common edge. 3 and 4 only by position.
+    static long GetEdgeCommon(const GTriangle1* t1, long& e1, const GTriangle1* t2, long& e2, bool byPosition);
+    void SetEdgeFlag(short edge, unsigned short value);
+    // 0 or 1; 999 for an edge number other than 0, 1, 2.
+    unsigned short GetEdgeFlag(short edge) const;
+    double GetMaxSquareEdge() const;
+    // e1, e2 from v to the next two corners; the next corner, or null with
+    // zero vectors when v is not at a corner (by position).
+    GVertex1* GetEdgeVectorsAt(const GVertex1* v, GVector3& e1, GVector3& e2) const;
+
+    // Normals and area.
+    GVector3 GetNormal(long normalise);
+    void NormalCompressedGet(GVector3& normal, long normalise) const;
+    double GetSurface() const;
+
+    // Visit stamps (see GPolyhedron::NewVisitStamp). IsVisited() compares with
+    // the latest stamp handed out and so serves one walk at a time; walks that
+    // may run beside others pass the stamp they took.
+    long IsVisited();
+    long IsVisited(unsigned long stamp);
+    unsigned long GetVisitStamp();
+    void SetVisitStamp(unsigned long stamp);
+    // Sets or clears bit 0, 4 or 5 (or any of the six low bits) atomically.
+    void SetLowBit(unsigned int bit, unsigned int value);
+    unsigned int GetLowBit(unsigned int bit) const { return (LoadFlags() >> bit) & 1u; }
+    // m_Flags read atomically (relaxed).
+    uint32_t LoadFlags() const
+    {
+        return std::atomic_ref<uint32_t>(const_cast<uint32_t&>(m_Flags)).load(std::memory_order_relaxed);
+    }
+
+    // --- Topology walks and borders (M2) ---
+    // Walks around corner v of this triangle. Results: 0 done, 1 a triangle
+    // met lacks v, 2 a triangle met twice, 3 (topological mode) a link not
+    // given back; with throwOnError the same raise E_PointNotInFacet,
+    // E_TriangleTwiceAroundVtx, E_NotReciprocalLink. mode 0 follows the
+    // corners, any other value edge arithmetic (consistent orientation).
+    // Appends the other triangles of the fan, in walk order, that fan does
+    // not hold yet.
+    long TriangleAroundVertex(const GVertex1* v, TableSimpleOf<GTriangle1>& fan, bool throwOnError,
+                              long mode) const;
+    // The ring of vertices around v (into ring, when given), or with stopAt
+    // the test whether stopAt is adjacent to v: 5 adjacent, 4 not.
+    long VerticesAroundVertex(const GVertex1* v, TableSimpleOf<GVertex1>* ring, bool throwOnError, long mode,
+                              GVertex1* stopAt) const;
+    // From edge `edge` at corner `corner`, turns around that corner to the
+    // next free edge: the triangle reached, its free edge and the corner at
+    // that edge's far end (also the result). -1 when the links are broken
+    // (no free edge within the mesh's triangle count, or a link not given
+    // back); the outputs then stay unset.
+    long WalkFanToBorder(long edge, long corner, GTriangle1*& outTriangle, char& outEdge, char& outCorner);
+    // 1 the edge starting at the corner is free, +2 the edge ending there;
+    // 4 another triangle of the fan has a free edge at the vertex; 5 the fan
+    // walk failed; 0 interior vertex.
+    long IsOnFreeBorder(unsigned corner);
+    // 1 when a vertex of the free border followed from the edge starting at
+    // the corner projects inside this triangle within distance; 0 when the
+    // border closes first; -1 when the border walk fails (broken links).
+    long FanSeesPoint(long corner, double distance);
+    // --- end of Topology walks and borders (M2) ---
+
+    // --- Integrity (M2) ---
+    // --- end of Integrity (M2) ---
+
+    // --- Curved patches (M4) ---
+    // The point of the smooth point-normal patch of this triangle nearest to
+    // p along the patch normal (VtnTriangleSurf, built with cosLimit), and
+    // the patch normal there when asked. 0 on the patch, 1 on its extension
+    // beyond the triangle, 2 not converged or a corner without a normal,
+    // 3 the patch or the iteration failed.
+    long ProjPtTriSurf(const GPointDouble& p, float cosLimit, GPointDouble& out, GVector3* normal);
+    // --- end of Curved patches (M4) ---
+
+    // --- Display tables (M4) ---
+    // --- end of Display tables (M4) ---
+
+    // --- Soup import and STL (M5) ---
+    // --- end of Soup import and STL (M5) ---
+
+    // --- Triangle geometry queries (M4, least) ---
+    // Region codes of the nearest feature: -1 inside, 0-2 inside edge i
+    // (corner i to i+1), 3-5 corner 0-2, 6 missed (projection along a
+    // direction only).
+    //
+    // Squared distance from p, the region of the nearest feature, and the
+    // unnormalised normal (c1 - c0) x (c2 - c1). 1e100 when a quick test
+    // shows the distance is above maxSquared (region and normal then
+    // unspecified); maxSquared >= 1e37 disables the quick tests.
+    double SquareDistPtTri(const GPointDouble& p, signed char& region, GVector3& normal, float maxSquared) const;
+    // Without a direction the nearest point of the triangle; with one, where
+    // the line through p along it meets the triangle (region 6 when it
+    // misses). bary, when given, receives the weights of corners 0, 1, 2.
+    long ProjPtTri(const GPointDouble& p, GVector3* direction, GPointDouble& out, double* bary) const;
+    // --- end of Triangle geometry queries (M4, least) ---
+
+    unsigned long m_Index;        // position in the mesh's triangle table
+    GVertex1* m_Vertex[3];
+    GTriangle1* m_Neighbour[3];
+    void* m_Link;                 // work link of algorithms
+    GPolyhedron* m_Poly;          // owning mesh
+    uint32_t m_Flags;
+    unsigned char m_TextureNumber;
+    signed char m_Normal[3];
+
+private:
+    // Brings the owning mesh's stamps up to the current generation.
+    void CheckStampGeneration();
+    void StoreFlags(uint32_t clearMask, uint32_t setBits);
+};

@@ -1,0 +1,249 @@
+// Distance from a point to a mesh triangle and projection onto it.
+#include <algorithm>
+#include <cmath>
+
+#include "core/mesh/GTriangle1.h"
+#include "core/runtime/GPointDouble.h"
+#include "core/runtime/GVector3.h"
+#include "core/runtime/GVertex1.h"
+#include "core/runtime/Util1.h"
+
+namespace {
+
+// Barycentric weights of p (on or near the plane of a, b, c) computed in the
+// coordinate plane where the normal (c - a) x (c - b) is largest, so that the
+// 2D triangle is as large as possible. The weights of a and b are clamped
+// to [0, 1] and that of c takes the rest.
+void Barycentric(const GPointDouble& a, const GPointDouble& b, const GPointDouble& c, const GPointDouble& p,
+                 double* bary)
+{
+    const GVector3 n = (c - a) ^ (c - b);
+    const double ax = std::fabs(n.x), ay = std::fabs(n.y), az = std::fabs(n.z);
+    auto pick = [&](const GVector3& v, double& s, double& t) {
+        if (az > ax && az > ay) {
+            s = v.x;
+            t = v.y;
+        } else if (ax >= ay) {
+            s = v.y;
+            t = v.z;
+        } else {
+            s = v.x;
+            t = v.z;
+        }
+    };
+    double as, at, bs, bt, ps, pt;
+    pick(a - c, as, at);
+    pick(b - c, bs, bt);
+    pick(p - c, ps, pt);
+    const double den = as * bt - at * bs;
+    double wa = 0.0, wb = 0.0;
+    if (den != 0.0) {
+        wa = std::clamp((ps * bt - pt * bs) / den, 0.0, 1.0);
+        wb = std::clamp((as * pt - at * ps) / den, 0.0, 1.0);
+    }
+    bary[0] = wa;
+    bary[1] = wb;
+    bary[2] = 1.0 - wa - wb;
+}
+
+} // namespace
+
+double GTriangle1::SquareDistPtTri(const GPointDouble& p, signed char& region, GVector3& normal,
+                                   float maxSquared) const
+{
+    const GPointDouble& A = *m_Vertex[0];
+    const GPointDouble& B = *m_Vertex[1];
+    const GPointDouble& C = *m_Vertex[2];
+
+    if (maxSquared < 1e37f) {
+        // All three corners beyond the limit on the same side of p along one
+        // axis: far away without any further work.
+        const float dA[3] = {static_cast<float>(A.x - p.x), static_cast<float>(A.y - p.y),
+                             static_cast<float>(A.z - p.z)};
+        const float dB[3] = {static_cast<float>(B.x - p.x), static_cast<float>(B.y - p.y),
+                             static_cast<float>(B.z - p.z)};
+        const float dC[3] = {static_cast<float>(C.x - p.x), static_cast<float>(C.y - p.y),
+                             static_cast<float>(C.z - p.z)};
+        for (int k = 0; k < 3; ++k) {
+            if (maxSquared < dA[k] * dA[k] && maxSquared < dB[k] * dB[k] && maxSquared < dC[k] * dC[k] &&
+                dA[k] * dB[k] > 0.0f && dB[k] * dC[k] > 0.0f)
+                return 1e100;
+        }
+    }
+
+    const GVector3 ab = B - A, bc = C - B, ca = A - C;
+    normal = ab ^ bc;
+    const double nn = normal.SquareNorm();
+    if (nn < Util1::NullThresholdGet()) {
+        normal = GVector3();
+        double best = 1e100;
+        for (int i = 0; i < 3; ++i) {
+            double t = 0.0;
+            const double d = Util1::SquareDistPtLine3D(p, *m_Vertex[i], *m_Vertex[(i + 1) % 3], &t);
+            if (d < best) {
+                best = d;
+                if (t < 0.0)
+                    region = static_cast<signed char>(i + 3);
+                else if (t > 1.0)
+                    region = static_cast<signed char>((i + 1) % 3 + 3);
+                else
+                    region = static_cast<signed char>(i);
+            }
+        }
+        return best;
+    }
+
+    const GVector3 pb = p - B, pc = p - C, pa = p - A;
+    const double h = normal * pb;
+    const double planeSq = h * h / nn;
+    if (maxSquared < planeSq)
+        return 1e100;
+
+    // Positive: p lies outside that edge.
+    const double sAB = (ab ^ normal) * pb;
+    const double sBC = (bc ^ normal) * pb;
+    const double sCA = (sAB > 0.0 && sBC > 0.0) ? -1.0 : (ca ^ normal) * pc;
+
+    if (sAB < 0.0 && sBC < 0.0 && sCA < 0.0) {
+        region = -1;
+        return planeSq;
+    }
+
+    if (sAB >= 0.0 && (pb * ab) * (ab * pa) < 0.0) {
+        region = 0;
+        return (ab ^ pb).SquareNorm() / ab.SquareNorm();
+    }
+    if (sBC >= 0.0 && (pc * bc) * (bc * pb) < 0.0) {
+        region = 1;
+        return (bc ^ pb).SquareNorm() / bc.SquareNorm();
+    }
+    if (sCA >= 0.0 && (pc * ca) * (ca * pa) < 0.0) {
+        region = 2;
+        return (ca ^ pc).SquareNorm() / ca.SquareNorm();
+    }
+
+    const double a = pa.SquareNorm(), b = pb.SquareNorm(), c = pc.SquareNorm();
+    if (a <= b && a <= c) {
+        region = 3;
+        return a;
+    }
+    if (a >= b && b <= c) {
+        region = 4;
+        return b;
+    }
+    region = 5;
+    return c;
+}
+
+long GTriangle1::ProjPtTri(const GPointDouble& p, GVector3* direction, GPointDouble& out, double* bary) const
+{
+    const GPointDouble& A = *m_Vertex[0];
+    const GPointDouble& B = *m_Vertex[1];
+    const GPointDouble& C = *m_Vertex[2];
+    signed char region = 6;
+    GVector3 n;
+
+    if (direction == nullptr) {
+        SquareDistPtTri(p, region, n, 1e37f);
+        double t = 0.0;
+        switch (region) {
+        case 0:
+            t = Util1::ProjPtLine(out, p, A, B, 0);
+            if (bary) {
+                bary[0] = 1.0 - t;
+                bary[1] = t;
+                bary[2] = 0.0;
+            }
+            return region;
+        case 1:
+            t = std::clamp(Util1::ProjPtLine(out, p, B, C, 0), 0.0, 1.0);
+            if (bary) {
+                bary[0] = 0.0;
+                bary[1] = 1.0 - t;
+                bary[2] = t;
+            }
+            return region;
+        case 2:
+            t = std::clamp(Util1::ProjPtLine(out, p, C, A, 0), 0.0, 1.0);
+            if (bary) {
+                bary[0] = t;
+                bary[1] = 0.0;
+                bary[2] = 1.0 - t;
+            }
+            return region;
+        case 3:
+        case 4:
+        case 5:
+            out = *m_Vertex[region - 3];
+            if (bary) {
+                bary[0] = bary[1] = bary[2] = 0.0;
+                bary[region - 3] = 1.0;
+            }
+            return region;
+        default:
+            Util1::ProjPtPlane(out, A, n, p);
+            if (bary)
+                Barycentric(A, B, C, out, bary);
+            return -1;
+        }
+    }
+
+    const GVector3& d = *direction;
+    // The line passes inside when p lies on one side of the three planes
+    // through an edge and the direction; a point of both signs misses.
+    bool seenPos = false, seenNeg = false;
+    for (int i = 0; i < 3; ++i) {
+        const GPointDouble& q = *m_Vertex[(i + 2) % 3];
+        const GPointDouble& r = *m_Vertex[i];
+        GVector3 side = (r - q) ^ d;
+        GVector3 toP = p - q;
+        side.SetNormed();
+        toP.SetNormed();
+        const float h = static_cast<float>(side * toP);
+        const bool pos = h > 1e-15f, neg = h < -1e-15f;
+        if ((pos && seenNeg) || (neg && seenPos))
+            return 6;
+        seenPos = seenPos || pos;
+        seenNeg = seenNeg || neg;
+    }
+
+    const GVector3 normal = (B - A) ^ (C - B);
+    if ((seenPos || seenNeg) && Util1::ProjPtPlane(out, A, normal, p, d) == 0) {
+        region = -1;
+    } else {
+        signed char nearRegion = 6;
+        const double sq = SquareDistPtTri(p, nearRegion, n, 1e37f);
+        const double acc2 = Util1::AbsoluteAccuracyGetSquare();
+        if (sq <= acc2 && nearRegion == -1) {
+            out = p;
+            region = -1;
+        } else {
+            // The line lies in the plane: the first edge it crosses, looking
+            // back along the direction.
+            static const int order[3][3] = {{2, 0, 2}, {0, 1, 0}, {1, 2, 1}};
+            const GPointDouble p2 = p + d;
+            double keptAbscissa = 0.0;
+            for (const auto& e : order) {
+                const GPointDouble& s0 = *m_Vertex[e[0]];
+                const GPointDouble& s1 = *m_Vertex[e[1]];
+                GPointDouble hit;
+                const unsigned code = Util1::IntLine3D(hit, s0, s1, p, p2, 0.0);
+                if ((code & 1u) == 0 || (code & (8u | 16u | 32u)) == 0)
+                    continue;
+                if (Util1::SquareDistPtLine3D(hit, s0, s1) > acc2)
+                    continue;
+                const double abscissa = GVector3(hit.x, hit.y, hit.z) * d;
+                if (region == 6 || abscissa < keptAbscissa) {
+                    out = hit;
+                    region = static_cast<signed char>(e[2]);
+                    keptAbscissa = abscissa;
+                }
+            }
+            if (region == 6)
+                return 6;
+        }
+    }
+    if (bary)
+        Barycentric(A, B, C, out, bary);
+    return region;
+}

@@ -1,0 +1,516 @@
+#include "core/mesh/VertexOctree.h"
+
+#include <cmath>
+#include <vector>
+
+#include "core/runtime/E_Exception.h"
+#include "core/runtime/GVertex.h"
+#include "core/runtime/GVertex1.h"
+#include "core/runtime/TableSimple.h"
+#include "core/runtime/Util1.h"
+
+namespace {
+
+// Splitting two points that lie at least one tolerance apart ends once the
+// cell edge falls below their distance; doubles span about 2100 binary
+// orders of magnitude, so no legitimate descent or growth goes deeper.
+constexpr int MaxLevels = 2200;
+
+inline unsigned ChildIndex(const GPointDouble& p, const GPointDouble& c)
+{
+    return (p.x >= c.x ? 4u : 0u) + (p.y >= c.y ? 2u : 0u) + (p.z >= c.z ? 1u : 0u);
+}
+
+inline void MoveToChild(GPointDouble& c, double q, unsigned index)
+{
+    c.x += (index & 4u) ? q : -q;
+    c.y += (index & 2u) ? q : -q;
+    c.z += (index & 1u) ? q : -q;
+}
+
+inline bool Within(const GPointDouble& s, const GPointDouble& p, double tol)
+{
+    return std::fabs(s.x - p.x) < tol && std::fabs(s.y - p.y) < tol && std::fabs(s.z - p.z) < tol;
+}
+
+inline bool IsFinite(const GPointDouble& p)
+{
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
+inline VertexOctree::Node* PopNode(TableSimple& stack)
+{
+    auto* n = static_cast<VertexOctree::Node*>(stack.m_Slots[stack.m_Start + stack.m_Count - 1]);
+    stack.RemoveElm(stack.m_Count - 1, 0);
+    return n;
+}
+
+}  // namespace
+
+VertexOctree::VertexOctree(long ownsVertices)
+    : m_Root(nullptr), m_Edge(0.0), m_OwnsVertices(ownsVertices != 0 ? 1 : 0), m_Centre(), m_ElemKind(ElemPoint)
+{
+}
+
+VertexOctree::~VertexOctree()
+{
+    try {
+        Clear();
+    } catch (...) {
+    }
+}
+
+double VertexOctree::ResolveTolerance(double tol)
+{
+    if (tol == 0.0)
+        tol = Util1::AbsoluteAccuracyGet();
+    if (!(tol > 0.0) || !std::isfinite(tol))
+        throw E_InconsistentValue();
+    return tol;
+}
+
+void VertexOctree::CheckPoint(const GPointDouble& p)
+{
+    if (!IsFinite(p))
+        throw E_InconsistentValue();
+}
+
+GPointDouble* VertexOctree::NewElement(GPointDouble* p, bool copy, ElementKind kind)
+{
+    if (!copy)
+        return p;
+    switch (kind) {
+    case ElemVertex:
+        return new GVertex(*static_cast<GVertex*>(p));
+    case ElemVertex1:
+        return new GVertex1(*static_cast<GVertex1*>(p));
+    default:
+        return new GPointDouble(*p);
+    }
+}
+
+void VertexOctree::DeleteElement(GPointDouble* p) const
+{
+    switch (m_ElemKind) {
+    case ElemVertex:
+        delete static_cast<GVertex*>(p);
+        break;
+    case ElemVertex1:
+        delete static_cast<GVertex1*>(p);
+        break;
+    default:
+        delete p;
+        break;
+    }
+}
+
+GPointDouble* VertexOctree::InsertFirstElement(GPointDouble* p, double tol, bool copy, ElementKind kind)
+{
+    tol = ResolveTolerance(tol);
+    CheckPoint(*p);
+    if (m_Root != nullptr)
+        throw E_ImpossibleOperation();
+    Node* root = VoxOcUtil3D::NodeAlloc();
+    GPointDouble* element;
+    try {
+        element = NewElement(p, copy, kind);
+    } catch (...) {
+        VoxOcUtil3D::NodeFree(root);
+        throw;
+    }
+    root->kind = KindLeaf;
+    root->slots[0] = element;
+    m_Root = root;
+    m_ElemKind = kind;
+    m_Centre = *p;
+    m_Edge = tol;
+    return element;
+}
+
+GVertex1* VertexOctree::InitRoot(GVertex1* v, double accuracy, GVertex1* copy)
+{
+    return static_cast<GVertex1*>(InsertFirstElement(v, accuracy, copy != nullptr, ElemVertex1));
+}
+
+GPointDouble* VertexOctree::InsertFirst(GPointDouble* p, double tolerance, long copy)
+{
+    return InsertFirstElement(p, tolerance, copy != 0, ElemPoint);
+}
+
+GVertex* VertexOctree::InsertFirst(GVertex& v, double tolerance, long copy)
+{
+    return static_cast<GVertex*>(InsertFirstElement(&v, tolerance, copy != 0, ElemVertex));
+}
+
+VertexOctree::Node* VertexOctree::FindLeaf(const GPointDouble& p, unsigned& child, double& quarterEdge,
+                                           GPointDouble& centre, Node* start, TableSimple* path) const
+{
+    if (path != nullptr) {
+        path->m_Start = 0;
+        path->m_Count = 0;
+    }
+    if (m_Root == nullptr)
+        return nullptr;
+    Node* node = start;
+    GPointDouble c = centre;
+    double q = quarterEdge;
+    if (node == nullptr) {
+        node = m_Root;
+        c = m_Centre;
+        q = m_Edge * 0.25;
+        const double half = 2.0 * q;
+        if (std::fabs(p.x - c.x) > half || std::fabs(p.y - c.y) > half || std::fabs(p.z - c.z) > half) {
+            child = (p.x <= c.x ? 4u : 0u) + (p.y <= c.y ? 2u : 0u) + (p.z <= c.z ? 1u : 0u);
+            return nullptr;
+        }
+    }
+    for (;;) {
+        const unsigned index = ChildIndex(p, c);
+        if (path != nullptr)
+            path->RecordNewElm_I(node);
+        Node* next = node->kind == KindInner ? static_cast<Node*>(node->slots[index]) : nullptr;
+        if (next == nullptr) {
+            child = index;
+            centre = c;
+            quarterEdge = q;
+            return node;
+        }
+        MoveToChild(c, q, index);
+        q *= 0.5;
+        node = next;
+    }
+}
+
+void VertexOctree::GrowTowards(const GPointDouble& p, unsigned child)
+{
+    // The whole growth is worked out first: points too far apart for the
+    // tolerance would take the root out of the range of doubles, and a tree
+    // left half grown would no longer find its points.
+    GPointDouble c = m_Centre;
+    double edge = m_Edge;
+    unsigned b = child;
+    int levels = 0;
+    for (;;) {
+        const double half = edge * 0.5;
+        c.x += (b & 4u) ? -half : half;
+        c.y += (b & 2u) ? -half : half;
+        c.z += (b & 1u) ? -half : half;
+        edge *= 2.0;
+        if (!std::isfinite(edge) || !IsFinite(c) || ++levels > MaxLevels)
+            throw E_InconsistentValue();
+        const double reach = edge * 0.5;
+        if (!(std::fabs(p.x - c.x) > reach || std::fabs(p.y - c.y) > reach || std::fabs(p.z - c.z) > reach))
+            break;
+        b = (p.x <= c.x ? 4u : 0u) + (p.y <= c.y ? 2u : 0u) + (p.z <= c.z ? 1u : 0u);
+    }
+    std::vector<Node*> nodes;
+    try {
+        nodes.reserve(static_cast<std::size_t>(levels));
+        for (int i = 0; i < levels; ++i)
+            nodes.push_back(VoxOcUtil3D::NodeAlloc());
+    } catch (...) {
+        for (Node* n : nodes)
+            VoxOcUtil3D::NodeFree(n);
+        throw E_NotEnoughMemory();
+    }
+    b = child;
+    for (Node* root : nodes) {
+        const double half = m_Edge * 0.5;
+        m_Centre.x += (b & 4u) ? -half : half;
+        m_Centre.y += (b & 2u) ? -half : half;
+        m_Centre.z += (b & 1u) ? -half : half;
+        m_Edge *= 2.0;
+        root->slots[b] = m_Root;
+        m_Root = root;
+        b = (p.x <= m_Centre.x ? 4u : 0u) + (p.y <= m_Centre.y ? 2u : 0u) + (p.z <= m_Centre.z ? 1u : 0u);
+    }
+}
+
+GPointDouble* VertexOctree::SearchAround(const GPointDouble& p, double tol, Node* leaf, const GPointDouble& c,
+                                         double h) const
+{
+    if (leaf->kind == KindLeaf && leaf->slots[0] != nullptr) {
+        auto* s = static_cast<GPointDouble*>(leaf->slots[0]);
+        if (Within(*s, p, tol))
+            return s;
+    }
+    const double pc[3] = {p.x, p.y, p.z};
+    const double cc[3] = {c.x, c.y, c.z};
+    bool up[3], down[3], leaveUp[3], leaveDown[3];
+    bool any = false;
+    for (int a = 0; a < 3; ++a) {
+        leaveUp[a] = pc[a] + tol > cc[a] + 2.0 * h;
+        leaveDown[a] = pc[a] - tol < cc[a] - 2.0 * h;
+        const bool midUp = cc[a] >= pc[a] && cc[a] <= pc[a] + tol;
+        const bool midDown = cc[a] <= pc[a] && cc[a] >= pc[a] - tol;
+        up[a] = leaveUp[a] || midUp;
+        down[a] = leaveDown[a] || midDown;
+        any = any || up[a] || down[a];
+    }
+    if (!any)
+        return nullptr;
+    // Pass 0: probes that stay inside the leaf's cell, descending from it
+    // (only an inner node has other children to look into); pass 1: probes
+    // that leave it, descending from the root.
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 0 && leaf->kind != KindInner)
+            continue;
+        for (int i = -1; i <= 1; ++i) {
+            if ((i > 0 && !up[0]) || (i < 0 && !down[0]))
+                continue;
+            for (int j = -1; j <= 1; ++j) {
+                if ((j > 0 && !up[1]) || (j < 0 && !down[1]))
+                    continue;
+                for (int k = -1; k <= 1; ++k) {
+                    if ((k > 0 && !up[2]) || (k < 0 && !down[2]))
+                        continue;
+                    if (i == 0 && j == 0 && k == 0)
+                        continue;
+                    const bool leaves = (i > 0 && leaveUp[0]) || (i < 0 && leaveDown[0]) ||
+                                        (j > 0 && leaveUp[1]) || (j < 0 && leaveDown[1]) ||
+                                        (k > 0 && leaveUp[2]) || (k < 0 && leaveDown[2]);
+                    if (leaves != (pass == 1))
+                        continue;
+                    const GPointDouble probe(p.x + i * tol, p.y + j * tol, p.z + k * tol);
+                    unsigned idx = 0;
+                    double q = h;
+                    GPointDouble centre = c;
+                    Node* n = FindLeaf(probe, idx, q, centre, pass == 0 ? leaf : nullptr, nullptr);
+                    if (n == nullptr || n->kind != KindLeaf || n->slots[0] == nullptr)
+                        continue;
+                    auto* s = static_cast<GPointDouble*>(n->slots[0]);
+                    if (Within(*s, p, tol))
+                        return s;
+                }
+            }
+        }
+    }
+    return nullptr;
+}
+
+void VertexOctree::Store(Node* leaf, unsigned child, const GPointDouble& c, double h, GPointDouble* element)
+{
+    if (leaf->kind == KindInner) {
+        Node* n = VoxOcUtil3D::NodeAlloc();
+        n->kind = KindLeaf;
+        n->slots[0] = element;
+        leaf->slots[child] = n;
+        return;
+    }
+    auto* s = static_cast<GPointDouble*>(leaf->slots[0]);
+    if (s == nullptr) {
+        leaf->slots[0] = element;
+        return;
+    }
+    // Count the inner levels needed before the two points part, so that
+    // every node is allocated before the tree changes.
+    int depth = 0;
+    {
+        GPointDouble cc = c;
+        double q = h;
+        unsigned kp = child, ks = ChildIndex(*s, cc);
+        while (kp == ks) {
+            MoveToChild(cc, q, kp);
+            q *= 0.5;
+            if (++depth > MaxLevels || !(q > 0.0))
+                throw E_InconsistentValue();
+            kp = ChildIndex(*element, cc);
+            ks = ChildIndex(*s, cc);
+        }
+    }
+    std::vector<Node*> nodes;
+    try {
+        nodes.reserve(static_cast<std::size_t>(depth) + 2);
+        for (int i = 0; i < depth + 2; ++i)
+            nodes.push_back(VoxOcUtil3D::NodeAlloc());
+    } catch (...) {
+        for (Node* n : nodes)
+            VoxOcUtil3D::NodeFree(n);
+        throw E_NotEnoughMemory();
+    }
+    leaf->slots[0] = nullptr;
+    leaf->kind = KindInner;
+    Node* cur = leaf;
+    GPointDouble cc = c;
+    double q = h;
+    unsigned kp = child, ks = ChildIndex(*s, cc);
+    std::size_t used = 0;
+    while (kp == ks) {
+        Node* n = nodes[used++];
+        cur->slots[kp] = n;
+        MoveToChild(cc, q, kp);
+        q *= 0.5;
+        cur = n;
+        kp = ChildIndex(*element, cc);
+        ks = ChildIndex(*s, cc);
+    }
+    Node* ls = nodes[used++];
+    Node* lp = nodes[used++];
+    ls->kind = KindLeaf;
+    ls->slots[0] = s;
+    lp->kind = KindLeaf;
+    lp->slots[0] = element;
+    cur->slots[ks] = ls;
+    cur->slots[kp] = lp;
+}
+
+GPointDouble* VertexOctree::Locate(GPointDouble* p, double tol, bool copy, ElementKind kind, int* isNew)
+{
+    tol = ResolveTolerance(tol);
+    CheckPoint(*p);
+    if (isNew != nullptr)
+        *isNew = 1;
+    if (m_Root == nullptr)
+        return InsertFirstElement(p, tol, copy, kind);
+
+    unsigned child = 0;
+    double h = 0.0;
+    GPointDouble c;
+    Node* leaf = FindLeaf(*p, child, h, c, nullptr, nullptr);
+    if (leaf == nullptr) {
+        GrowTowards(*p, child);
+        leaf = FindLeaf(*p, child, h, c, nullptr, nullptr);
+        if (leaf == nullptr)  // rounding kept the point out: the cells no longer fit the values
+            throw E_InconsistentValue();
+    }
+    if (GPointDouble* s = SearchAround(*p, tol, leaf, c, h)) {
+        if (isNew != nullptr)
+            *isNew = 0;
+        return s;
+    }
+    GPointDouble* element = NewElement(p, copy, kind);
+    try {
+        Store(leaf, child, c, h, element);
+    } catch (...) {
+        if (element != p)
+            DeleteElement(element);
+        throw;
+    }
+    m_ElemKind = kind;
+    return element;
+}
+
+GPointDouble* VertexOctree::Lookup(const GPointDouble& p, double tol) const
+{
+    if (tol == 0.0)
+        tol = Util1::AbsoluteAccuracyGet();
+    unsigned child = 0;
+    double h = 0.0;
+    GPointDouble c;
+    Node* leaf = FindLeaf(p, child, h, c, nullptr, nullptr);
+    if (leaf == nullptr)
+        return nullptr;
+    return SearchAround(p, tol, leaf, c, h);
+}
+
+GVertex1* VertexOctree::FindOrInsert(GVertex1* v, double accuracy, GVertex1* copy, int* isNew)
+{
+    return static_cast<GVertex1*>(Locate(v, accuracy, copy != nullptr, ElemVertex1, isNew));
+}
+
+GPointDouble* VertexOctree::FindOrInsert(GPointDouble* p, double tolerance, long copy, long* isNew)
+{
+    int fresh = 1;
+    GPointDouble* r = Locate(p, tolerance, copy != 0, ElemPoint, &fresh);
+    if (isNew != nullptr)
+        *isNew = fresh;
+    return r;
+}
+
+GVertex* VertexOctree::FindOrInsert(GVertex& v, double tolerance, long copy, long* isNew)
+{
+    int fresh = 1;
+    auto* r = static_cast<GVertex*>(Locate(&v, tolerance, copy != 0, ElemVertex, &fresh));
+    if (isNew != nullptr)
+        *isNew = fresh;
+    return r;
+}
+
+GVertex* VertexOctree::Find(const GVertex& v, double tolerance)
+{
+    return static_cast<GVertex*>(Lookup(v, tolerance));
+}
+
+GPointDouble* VertexOctree::Find(const GPointDouble& p, double tolerance)
+{
+    return Lookup(p, tolerance);
+}
+
+long VertexOctree::Remove(const GPointDouble& p, long deleteHeld)
+{
+    TableSimple path;
+    unsigned child = 0;
+    double h = 0.0;
+    GPointDouble c;
+    Node* node = FindLeaf(p, child, h, c, nullptr, &path);
+    if (node == nullptr || node->kind != KindLeaf || node->slots[0] == nullptr)
+        return 1;
+    auto* held = static_cast<GPointDouble*>(node->slots[0]);
+    if (held->x != p.x || held->y != p.y || held->z != p.z)
+        return 1;
+    if (deleteHeld != 0)
+        DeleteElement(held);
+    unsigned long i = path.m_Count - 1;  // the leaf itself is the last node of the path
+    Node* freed = node;
+    VoxOcUtil3D::NodeFree(freed);
+    while (i > 0) {
+        auto* parent = static_cast<Node*>(path.m_Slots[path.m_Start + i - 1]);
+        bool others = false;
+        for (void*& slot : parent->slots) {
+            if (slot == freed)
+                slot = nullptr;
+            else if (slot != nullptr)
+                others = true;
+        }
+        if (others)
+            return 0;
+        freed = parent;
+        VoxOcUtil3D::NodeFree(freed);
+        --i;
+    }
+    m_Root = nullptr;
+    m_Edge = 0.0;
+    m_Centre.Init(0.0, 0.0, 0.0);
+    return 0;
+}
+
+void VertexOctree::DeleteVertices()
+{
+    if (m_Root == nullptr)
+        return;
+    TableSimple stack;
+    stack.RecordNewElm_I(m_Root);
+    while (stack.m_Count > 0) {
+        Node* n = PopNode(stack);
+        if (n->kind == KindLeaf) {
+            if (n->slots[0] != nullptr)
+                DeleteElement(static_cast<GPointDouble*>(n->slots[0]));
+            VoxOcUtil3D::NodeClearSingleLeaf(n);
+            continue;
+        }
+        for (void* slot : n->slots)
+            if (slot != nullptr)
+                stack.RecordNewElm_I(slot);
+    }
+}
+
+void VertexOctree::Clear()
+{
+    if (m_Root == nullptr)
+        return;
+    if (m_OwnsVertices != 0)
+        DeleteVertices();
+    TableSimple stack;
+    stack.RecordNewElm_I(m_Root);
+    while (stack.m_Count > 0) {
+        Node* n = PopNode(stack);
+        if (n->kind == KindInner)
+            for (void* slot : n->slots)
+                if (slot != nullptr)
+                    stack.RecordNewElm_I(slot);
+        VoxOcUtil3D::NodeFree(n);
+    }
+    m_Root = nullptr;
+    m_Edge = 0.0;
+    m_Centre.Init(0.0, 0.0, 0.0);
+}

@@ -1,0 +1,197 @@
+// Mesh upkeep after a mesh was changed: the vertices' incident-triangle
+// links, and the split of a mesh into its connected pieces.
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "core/mesh/GPolyhedron.h"
+#include "core/mesh/GTriangle1.h"
+#include "core/runtime/GVertex1.h"
+#include "core/runtime/TableIterator.h"
+#include "core/runtime/TableSimple.h"
+#include "core/texture/VtnTextureMap.h"
+
+void GPolyhedron::UpdateTriUsing(long removeUnused)
+{
+    const unsigned long nv = m_Vertices.GetCount();
+    unsigned long i = 0;
+    for (TableIteratorOf<GVertex1> it = m_Vertices.First(); i < nv; ++it, ++i)
+        (*it)->m_Triangle = nullptr;
+    const unsigned long nt = m_Triangles.GetCount();
+    i = 0;
+    for (TableIteratorOf<GTriangle1> it = m_Triangles.First(); i < nt; ++it, ++i) {
+        GTriangle1* t = *it;
+        for (GVertex1* v : t->m_Vertex)
+            v->m_Triangle = t;
+    }
+    if (!removeUnused)
+        return;
+    for (unsigned long k = nv; k-- > 0;) {
+        GVertex1* v = m_Vertices[k];
+        if (v && !v->m_Triangle) {
+            m_Vertices.RemoveElm(v, 0);
+            delete v;
+        }
+    }
+}
+
+TableSimpleOf<GPolyhedron>* GPolyhedron::ExplodePieces(long flags)
+{
+    if (flags & 1) {
+        for (unsigned long k = m_Triangles.GetCount(); k-- > 0;) {
+            GTriangle1* t = m_Triangles[k];
+            if (t && !t->m_Link) {
+                UnregisterTriangle(t);
+                delete t;
+            }
+        }
+    }
+    TableSimpleOf<GPolyhedron>* result = new TableSimpleOf<GPolyhedron>;
+    const unsigned long n = m_Triangles.GetCount();
+    if (n == 0) {
+        Destroy();
+        return result;
+    }
+    // The triangles move into new tables: the search structure would name
+    // triangles this mesh no longer holds.
+    OptimStruct(0, 0, nullptr);
+
+    std::vector<GTriangle1*> triangles(n);
+    {
+        unsigned long i = 0;
+        for (TableIteratorOf<GTriangle1> it = m_Triangles.First(); i < n; ++it, ++i) {
+            triangles[i] = *it;
+            (*it)->m_Poly = this;
+        }
+    }
+    const unsigned long nv = m_Vertices.GetCount();
+    {
+        unsigned long i = 0;
+        for (TableIteratorOf<GVertex1> it = m_Vertices.First(); i < nv; ++it, ++i)
+            (*it)->m_WorkInt = 0;
+    }
+
+    // Flood the pieces from the last triangle back: a piece holds the
+    // triangles reached through links whose work link equals its seed's;
+    // a link to a triangle of another work link is cut on both sides.
+    constexpr uint32_t None = UINT32_MAX;
+    std::vector<uint32_t> label(n, None);
+    std::vector<unsigned long> counts;
+    std::vector<GTriangle1*> stack;
+    for (unsigned long seed = n; seed-- > 0;) {
+        if (label[seed] != None)
+            continue;
+        const uint32_t piece = static_cast<uint32_t>(counts.size());
+        counts.push_back(0);
+        void* const region = triangles[seed]->m_Link;
+        label[seed] = piece;
+        stack.push_back(triangles[seed]);
+        while (!stack.empty()) {
+            GTriangle1* t = stack.back();
+            stack.pop_back();
+            ++counts[piece];
+            for (GTriangle1*& nb : t->m_Neighbour) {
+                if (!nb)
+                    continue;
+                // A link to a triangle of another region, or to one this
+                // mesh does not hold, is cut.
+                if (nb->m_Link != region || nb->m_Index >= n || triangles[nb->m_Index] != nb) {
+                    for (GTriangle1*& back : nb->m_Neighbour)
+                        if (back == t)
+                            back = nullptr;
+                    nb = nullptr;
+                    continue;
+                }
+                if (label[nb->m_Index] == None) {
+                    label[nb->m_Index] = piece;
+                    stack.push_back(nb);
+                }
+            }
+        }
+    }
+
+    std::vector<GPolyhedron*> pieces;
+    try {
+        for (unsigned long c : counts) {
+            GPolyhedron* p = new GPolyhedron;
+            pieces.push_back(p);
+            p->m_Type = m_Type;
+            p->m_GradientMin = m_GradientMin;
+            p->m_GradientMax = m_GradientMax;
+            p->TextureStaticSet(m_Texture);
+            for (unsigned long i = 0; i < m_TextureMaps.m_Count; ++i)
+                p->m_TextureMaps.RecordNewElm_I(new VtnTextureMap(*m_TextureMaps.GetAt(i)));
+            p->m_Triangles.Reallocate(c);
+        }
+    } catch (...) {
+        for (GPolyhedron* p : pieces)
+            p->Destroy();
+        delete result;
+        throw;
+    }
+
+    // Each piece keeps the table order of its triangles. A vertex goes to
+    // the first piece that uses it (m_WorkInt = piece + 1); the other pieces
+    // that use it get copies.
+    std::map<std::pair<const GVertex1*, uint32_t>, GVertex1*> extraCopies;
+    for (unsigned long i = 0; i < n; ++i) {
+        GTriangle1* t = triangles[i];
+        const uint32_t piece = label[i];
+        GPolyhedron* p = pieces[piece];
+        for (GVertex1*& v : t->m_Vertex) {
+            if (v->m_WorkInt == 0) {
+                v->m_WorkInt = static_cast<int32_t>(piece) + 1;
+                v->m_Triangle = t;
+                p->RegisterVertex(v);
+            } else if (v->m_WorkInt != static_cast<int32_t>(piece) + 1) {
+                // Pieces that touch at a vertex only: one vertex per piece.
+                GVertex1*& copy = extraCopies[{v, piece}];
+                if (!copy) {
+                    copy = new GVertex1(*v);
+                    copy->m_Triangle = t;
+                    p->RegisterVertex(copy);
+                }
+                v = copy;
+            }
+        }
+        t->m_Poly = p;
+        t->m_Link = nullptr;
+        p->m_Triangles.RecordNewElm(t);
+    }
+
+    // Vertices no triangle used are dropped with the old tables.
+    std::vector<GVertex1*> unused;
+    {
+        unsigned long i = 0;
+        for (TableIteratorOf<GVertex1> it = m_Vertices.First(); i < nv; ++it, ++i) {
+            GVertex1* v = *it;
+            if (v->m_WorkInt == 0)
+                unused.push_back(v);
+        }
+    }
+    m_Triangles.Clear();
+    m_Vertices.Clear();
+    for (GVertex1* v : unused)
+        delete v;
+    for (GPolyhedron* p : pieces) {
+        const unsigned long pv = p->m_Vertices.GetCount();
+        unsigned long i = 0;
+        for (TableIteratorOf<GVertex1> it = p->m_Vertices.First(); i < pv; ++it, ++i) {
+            (*it)->m_WorkInt = 0;
+            (*it)->m_WorkPtr = nullptr;
+        }
+    }
+
+    // Largest first; equal counts keep their order.
+    std::stable_sort(pieces.begin(), pieces.end(), [](const GPolyhedron* a, const GPolyhedron* b) {
+        return a->m_Triangles.GetCount() > b->m_Triangles.GetCount();
+    });
+    Swap(*this, *pieces[0]);
+    pieces[0]->Destroy();
+    pieces[0] = this;
+    for (GPolyhedron* p : pieces)
+        result->RecordNewElm_I(p);
+    return result;
+}

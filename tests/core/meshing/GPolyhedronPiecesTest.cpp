@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "core/mesh/GPolyhedron.h"
+#include "core/mesh/GTriangle1.h"
+#include "core/runtime/GVertex1.h"
+#include "core/runtime/TableSimple.h"
+#include "core/texture/VtnTexture.h"
+
+namespace {
+
+// A strip of n consistently oriented, linked triangles along x from x0; the
+// triangles take the work link `region`.
+void AddStrip(GPolyhedron& m, int n, double x0, void* region = nullptr)
+{
+    std::vector<GVertex1*> v;
+    for (int k = 0; k < n + 2; ++k) {
+        v.push_back(new GVertex1(x0 + k / 2, k % 2, 0));
+        m.RegisterVertex(v.back());
+    }
+    GTriangle1* previous = nullptr;
+    for (int j = 0; j < n; ++j) {
+        GTriangle1* t = j % 2 == 0 ? new GTriangle1(&m, v[j], v[j + 1], v[j + 2])
+                                   : new GTriangle1(&m, v[j + 1], v[j], v[j + 2]);
+        m.RegisterTriangle(t);
+        t->m_Link = region;
+        for (GVertex1* c : t->m_Vertex)
+            c->m_Triangle = t;
+        if (previous) {
+            long e1 = -1, e2 = -1;
+            ASSERT_EQ(GTriangle1::GetEdgeCommon(t, e1, previous, e2, false), 2);
+            ASSERT_EQ(t->LinkNeighbour(e1, previous, true, 0), 0);
+        }
+        previous = t;
+    }
+}
+
+struct Table {
+    TableSimpleOf<GPolyhedron>* t;
+    explicit Table(TableSimpleOf<GPolyhedron>* table) : t(table) {}
+    ~Table() { GPolyhedron::DestroyTable(t, 1); }
+};
+
+void ExpectSound(const GPolyhedron& m)
+{
+    char text[GPolyhedron::BadIntegrityTextSize] = "";
+    EXPECT_EQ(m.BadIntegrity(nullptr, text, nullptr, 0), 0) << text;
+    for (unsigned long i = 0; i < m.m_Vertices.GetCount(); ++i) {
+        const GVertex1* v = m.m_Vertices[i];
+        EXPECT_EQ(v->m_Index, i);
+        EXPECT_EQ(v->m_WorkInt, 0);
+        ASSERT_NE(v->m_Triangle, nullptr);
+        EXPECT_EQ(v->m_Triangle->m_Poly, &m);
+    }
+    for (unsigned long i = 0; i < m.m_Triangles.GetCount(); ++i) {
+        const GTriangle1* t = m.m_Triangles[i];
+        EXPECT_EQ(t->m_Index, i);
+        EXPECT_EQ(t->m_Poly, &m);
+        EXPECT_EQ(t->m_Link, nullptr);
+        for (const GVertex1* v : t->m_Vertex)
+            EXPECT_EQ(m.m_Vertices[v->m_Index], v);
+    }
+}
+
+}  // namespace
+
+TEST(MeshPieces, ExplodeGivesTheLargestPieceInTheMeshObjectFirst)
+{
+    GPolyhedron* mesh = new GPolyhedron;
+    AddStrip(*mesh, 10, 0.0);
+    AddStrip(*mesh, 30, 100.0);
+    VtnTexture* texture = new VtnTexture;
+    mesh->TextureStaticSet(texture);
+    mesh->m_Type = 1;
+    Table pieces(mesh->Explode());
+    ASSERT_EQ(pieces.t->m_Count, 2u);
+    EXPECT_EQ(pieces.t->GetAt(0), mesh);
+    EXPECT_EQ(mesh->m_Triangles.GetCount(), 30u);
+    EXPECT_EQ(mesh->m_Vertices.GetCount(), 32u);
+    EXPECT_EQ(pieces.t->GetAt(1)->m_Triangles.GetCount(), 10u);
+    EXPECT_EQ(pieces.t->GetAt(1)->m_Vertices.GetCount(), 12u);
+    EXPECT_EQ(texture->GetRefCnt(), 2);
+    for (unsigned long p = 0; p < 2; ++p) {
+        const GPolyhedron& m = *pieces.t->GetAt(p);
+        EXPECT_EQ(m.m_Texture, texture);
+        EXPECT_EQ(m.m_Type, 1);
+        ExpectSound(m);
+        // A piece keeps the table order of its triangles.
+        for (unsigned long i = 1; i < m.m_Triangles.GetCount(); ++i)
+            EXPECT_LE(m.m_Triangles[i - 1]->m_Vertex[2]->x, m.m_Triangles[i]->m_Vertex[2]->x);
+    }
+}
+
+TEST(MeshPieces, DifferentWorkLinksSeparateTouchingPatches)
+{
+    int regionA = 0, regionB = 0;
+    GPolyhedron* mesh = new GPolyhedron;
+    AddStrip(*mesh, 4, 0.0, &regionA);
+    GTriangle1* a = mesh->m_Triangles[0];
+    GVertex1* w = new GVertex1(0, -1, 0);
+    mesh->RegisterVertex(w);
+    GTriangle1* b = new GTriangle1(mesh, a->m_Vertex[1], a->m_Vertex[0], w);
+    mesh->RegisterTriangle(b);
+    w->m_Triangle = b;
+    b->m_Link = &regionB;
+    ASSERT_EQ(a->LinkNeighbour(0, b, true, 0), 0);
+    Table pieces(mesh->ExplodePieces(0));
+    ASSERT_EQ(pieces.t->m_Count, 2u);
+    EXPECT_EQ(a->m_Neighbour[0], nullptr);
+    EXPECT_EQ(b->m_Neighbour[0], nullptr);
+    EXPECT_EQ(a->m_Poly, mesh);
+    EXPECT_EQ(pieces.t->GetAt(1)->m_Vertices.GetCount(), 3u);
+    for (unsigned long p = 0; p < 2; ++p)
+        ExpectSound(*pieces.t->GetAt(p));
+}
+
+TEST(MeshPieces, FlagDropsUnlabelledTrianglesAndAnEmptyResultDeletesTheMesh)
+{
+    int region = 0;
+    GPolyhedron* mesh = new GPolyhedron;
+    AddStrip(*mesh, 3, 0.0);
+    AddStrip(*mesh, 5, 50.0, &region);
+    Table kept(mesh->ExplodePieces(1));
+    ASSERT_EQ(kept.t->m_Count, 1u);
+    EXPECT_EQ(kept.t->GetAt(0)->m_Triangles.GetCount(), 5u);
+    EXPECT_EQ(kept.t->GetAt(0)->m_Vertices.GetCount(), 7u);
+
+    GPolyhedron* unlabelled = new GPolyhedron;
+    AddStrip(*unlabelled, 3, 0.0);
+    Table none(unlabelled->ExplodePieces(1));
+    EXPECT_EQ(none.t->m_Count, 0u);
+}
+
+TEST(MeshPieces, PiecesMeetingAtAVertexEachGetTheirOwn)
+{
+    GPolyhedron* mesh = new GPolyhedron;
+    GVertex1* shared = new GVertex1(0, 0, 0);
+    GVertex1* v[4] = {new GVertex1(1, 0, 0), new GVertex1(0, 1, 0), new GVertex1(-1, 0, 0), new GVertex1(0, -1, 0)};
+    mesh->RegisterVertex(shared);
+    for (GVertex1* p : v)
+        mesh->RegisterVertex(p);
+    mesh->RegisterTriangle(new GTriangle1(mesh, shared, v[0], v[1]));
+    mesh->RegisterTriangle(new GTriangle1(mesh, shared, v[2], v[3]));
+    Table pieces(mesh->Explode());
+    ASSERT_EQ(pieces.t->m_Count, 2u);
+    const GVertex1* first = pieces.t->GetAt(0)->m_Triangles[0]->m_Vertex[0];
+    const GVertex1* second = pieces.t->GetAt(1)->m_Triangles[0]->m_Vertex[0];
+    EXPECT_NE(first, second);
+    EXPECT_EQ(second->x, 0.0);
+    for (unsigned long p = 0; p < 2; ++p) {
+        EXPECT_EQ(pieces.t->GetAt(p)->m_Vertices.GetCount(), 3u);
+        ExpectSound(*pieces.t->GetAt(p));
+    }
+}
+
+TEST(MeshPieces, UpdateTriUsingRelinksAndOptionallyDropsUnusedVertices)
+{
+    for (long remove : {0L, 1L}) {
+        std::unique_ptr<GPolyhedron> mesh(new GPolyhedron);
+        GVertex1* unused = new GVertex1(9, 9, 9);
+        mesh->RegisterVertex(unused);
+        AddStrip(*mesh, 2, 0.0);
+        GTriangle1* last = mesh->m_Triangles[1];
+        GVertex1* lastVertex = mesh->m_Vertices[4];
+        for (unsigned long i = 0; i < 5; ++i)
+            mesh->m_Vertices[i]->m_Triangle = last;
+        mesh->UpdateTriUsing(remove);
+        // The last triangle in table order that uses a vertex wins.
+        EXPECT_EQ(mesh->m_Triangles[0]->m_Vertex[0]->m_Triangle, mesh->m_Triangles[0]);
+        EXPECT_EQ(lastVertex->m_Triangle, last);
+        if (remove) {
+            ASSERT_EQ(mesh->m_Vertices.GetCount(), 4u);
+            EXPECT_EQ(mesh->m_Vertices[0], lastVertex);
+            EXPECT_EQ(lastVertex->m_Index, 0u);
+        } else {
+            EXPECT_EQ(mesh->m_Vertices.GetCount(), 5u);
+            EXPECT_EQ(unused->m_Triangle, nullptr);
+        }
+    }
+}
