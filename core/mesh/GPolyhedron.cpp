@@ -7,10 +7,12 @@
 
 #include "core/mesh/GTriangle1Search.h"
 #include "core/mesh/GTriangle1SearchBasic.h"
+#include "core/runtime/BinChunk.h"
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/GVector3.h"
 #include "core/runtime/Matrix3x3.h"
 #include "core/runtime/Matrix3x4.h"
+#include "core/runtime/ReadWrite.h"
 #include "core/runtime/ThermProgress.h"
 #include "core/runtime/VtnThreadQueue.h"
 #include "core/texture/VtnTexture.h"
@@ -587,22 +589,60 @@ void GPolyhedron::UpdateStampGeneration()
 
 // ---------------------------------------------------------------- binary stream
 
-// The binary mesh stream is not part of the library yet: saving and reading
-// a mesh fail through the stream error convention instead of writing or
-// accepting a body that no reader would understand.
-long GPolyhedron::BinSave(ReadWrite&, Thermometer*, char* error)
+long GPolyhedron::BinSave(ReadWrite& stream, Thermometer* progress, char* error)
 {
+    BinChunk chunk;
     try {
-        throw E_ImpossibleOperation();
+        chunk.BeginWrite(stream, ChunkType);
+        const long base = GComp::BinSave(stream, progress, error);
+        if (base == 0) {
+            const uint8_t version = ClassVersion;
+            if (stream.WriteNext(&version, 1) != 0)
+                throw E_PrematureEOF();
+        }
+        const long result = base != 0 ? base : SaveInExternalFile(stream, progress, error);
+        if (result != 0) {
+            // The text of the failure is in the buffer already: completing
+            // the header must not replace it.
+            try {
+                chunk.EndWrite();
+            } catch (...) {
+            }
+            return result;
+        }
+        chunk.EndWrite();
+        return 0;
     } catch (...) {
+        try {
+            chunk.EndWrite();
+        } catch (...) {
+        }
         return ErrorToBuffer(error);
     }
 }
 
-long GPolyhedron::BinRead(ReadWrite&, Thermometer*, char* error)
+long GPolyhedron::BinRead(ReadWrite& stream, Thermometer* progress, char* error)
 {
     try {
-        throw E_ImpossibleOperation();
+        const long base = GComp::BinRead(stream, progress, error);
+        if (base != 0)
+            return base;
+        uint8_t version;
+        if (stream.ReadNext(&version, 1) != 0)
+            return 2;
+        if (version != ClassVersion)
+            return 3;
+        GPolyhedron* loaded = LoadFromExternalFile(stream, progress, error);
+        if (!loaded)
+            return 1;
+        try {
+            *this = *loaded;
+        } catch (...) {
+            delete loaded;
+            throw;
+        }
+        delete loaded;
+        return 0;
     } catch (...) {
         return ErrorToBuffer(error);
     }

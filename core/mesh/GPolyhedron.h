@@ -117,10 +117,33 @@ public:
     // For tests only: sets the process-wide stamp counter.
     static void SetVisitStampCounterForTest(unsigned long counter);
 
-    // --- Binary mesh stream (to come) ---
+    // --- Binary mesh stream (M6) ---
+    // The entity chunk of a mesh: header of type ChunkType, the entity base
+    // body, the byte ClassVersion, then the mesh stream. Results as GComp's;
+    // BinRead answers 2 when the version byte is missing, 3 when it is not
+    // ClassVersion (the mesh then unchanged), 1 when the stream is bad.
+    enum { ChunkType = 53, ClassVersion = 1 };
     long BinSave(ReadWrite& stream, Thermometer* progress, char* error) override;
     long BinRead(ReadWrite& stream, Thermometer* progress, char* error) override;
-    // --- end of Binary mesh stream (to come) ---
+    // The mesh stream alone: vertices, triangles with their neighbour links,
+    // type, gradient range, piece count and, under format -7, the texture
+    // and its photo projections. 0 when written; 1 with the exception text
+    // in error; a texture or projection writer's own failure code.
+    long SaveInExternalFile(ReadWrite& stream, Thermometer* progress, char* error);
+    // A new mesh read from one mesh stream (formats -1 to -7), owned by the
+    // caller; null on failure, never a partial mesh. Links that fail the
+    // integrity check are rebuilt from the triangles as a soup.
+    static GPolyhedron* LoadFromExternalFile(ReadWrite& stream, Thermometer* progress, char* error);
+    // Merges the meshes (only read) into as few new meshes as possible by
+    // rebuilding all their triangles as one soup, vertices welded within
+    // tolerance (0: the absolute accuracy). Only mode 0 (merge only) is
+    // part of the library so far; other modes raise E_ImpossibleOperation.
+    // name and count are not used. The caller owns the table and its
+    // meshes; null after a failure when an error buffer was given.
+    static TableSimpleOf<GPolyhedron>* Fusion(const TableSimpleOf<GPolyhedron>& meshes, long mode, char* name,
+                                              long& count, Thermometer* progress, char* error, float tolerance,
+                                              float distance);
+    // --- end of Binary mesh stream (M6) ---
 
     // --- Topology walks and borders (M2) ---
     // Free-border loops as closed polylines following the edge direction,
@@ -214,6 +237,68 @@ public:
 
     // --- Octree exploration (M3) ---
     // --- end of Octree exploration (M3) ---
+
+    // --- Vertex-cache ordering (M7) ---
+    // Appends to set the display tables of this mesh: vertices split at
+    // creases (crease angle in radians; below 0 none, 0 for 30 degrees),
+    // normals weighted by the triangle angles (smoothBorders: border normals
+    // averaged with their neighbours'), triangles in an order that reuses a
+    // small post-transform vertex cache, at most 65535 vertices per table.
+    // Positions are written minus origin when one is given. displayMesh,
+    // when given, receives a new mesh as the tables show it (the caller owns
+    // it). The vertices the splits add are removed before returning; the
+    // packed normals of the vertices are rewritten. 0 when done; 1 with the
+    // message in error, else the exception passes on.
+    long Tipsify(class VtnGlSet& set, float creaseAngle, long smoothBorders, GPolyhedron** displayMesh,
+                 Thermometer* progress, char* error, GPointDouble* origin);
+    // The same for every mesh in order, into one set; displayMeshes, when
+    // given, receives a new table of the display meshes. 0 for no mesh; the
+    // first failure is returned at once.
+    static long Tipsify(TableSimpleOf<GPolyhedron>& meshes, class VtnGlSet& set, float creaseAngle,
+                        long smoothBorders, TableSimpleOf<GPolyhedron>** displayMeshes, Thermometer* progress,
+                        char* error, GPointDouble* origin);
+    // --- end of Vertex-cache ordering (M7) ---
+
+    // --- Mesh edits and repair (M8) ---
+    // Unregisters t, clears its neighbours' links to it and frees it.
+    void DeleteTriangle(GTriangle1* t);
+    // Deletes the triangles listed in v's adjacency record (a GPCritere hung
+    // on its work pointer), takes v out of its neighbours' records and of
+    // the vertex table, and frees the record; v itself is not freed.
+    // E_DeleteOnBadPoly when the last listed triangle belongs to another mesh.
+    void DeleteVertex(GVertex1* v);
+    // Swaps the diagonal under every triangle that faces away from all its
+    // neighbours and whose apex lies over one of them.
+    void CorrectFacetOrientation();
+    // A copy of the mesh without the listed triangles (with keepRemoved, the
+    // removed ones follow as pieces of their own, on copied vertices), split
+    // into connected pieces; *pieceCount gets the number of pieces of the
+    // kept part. This mesh is never changed. On error: null with the text
+    // in errorText when given, else the exception.
+    TableSimpleOf<GPolyhedron>* RemoveTriangles(TableSimpleOf<GTriangle1>& triangles, long keepRemoved,
+                                                Thermometer* progress, char* errorText, long* pieceCount) const;
+    // Collapses edges shorter than minLength (0: the absolute accuracy) and
+    // swaps or deletes slivers: 0 nothing swapped, 1 diagonals swapped,
+    // 2 some repair failed.
+    long FlatTriangleRepair(float minLength);
+    // Lifts the vertices above the plane through p normal to dir along a
+    // smoothstep profile, the highest by exactly dir (lowered when up is 0):
+    // 0 done, 1 zero dir, 2 nothing above the plane (mesh unchanged).
+    long StretchFromPlane(const GPointDouble& p, GVector3 dir, long up);
+    // Orders the triangles into fans for drawing, starting near point (a
+    // direction with flags bit 0); flags bit 1 examines every vertex for
+    // the start, bit 2 orders even when the start is in place. 0 done (or
+    // nothing to do), 1 interrupted by an exception, 2 a search-structure
+    // build is pending.
+    long SortTriangleFan(double* const point, unsigned long flags);
+
+    // Mesh processing (defined with the mesh-processing code).
+    // Swaps the diagonal shared by t1 and t2: 0 done, 1 not neighbours,
+    // 2 a shared edge flag or the new diagonal exists, 3 a new triangle
+    // would be flat, 4 the fan walk failed. flags bit 0 keeps the search
+    // structure current.
+    static long SwapDiagonal(GTriangle1* t1, GTriangle1* t2, long flags);
+    // --- end of Mesh edits and repair (M8) ---
 
     TableIndexOf<GTriangle1> m_Triangles;
     TableIndexOf<GVertex1> m_Vertices;

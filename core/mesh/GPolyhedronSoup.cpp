@@ -4,7 +4,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -81,9 +84,172 @@ inline void SetPiece(GTriangle1* t, uintptr_t piece)
     t->m_Link = reinterpret_cast<void*>(piece);
 }
 
-inline TableSimple* OpenTable(const GVertex1* v)
+// A 16-bit tag of a vertex address: open-table entries carry the tags of
+// their triangle's two other corners, so that the search for an edge skips
+// the triangles that cannot hold it without reading them. Turning a
+// triangle over keeps its corners, so the tags stay true.
+inline uint32_t VertexTag(const GVertex1* v)
 {
-    return static_cast<TableSimple*>(v->m_WorkPtr);
+    const uint64_t h = (reinterpret_cast<uintptr_t>(v) >> 3) * 0x9E3779B97F4A7C15ull;
+    return static_cast<uint32_t>(h >> 48);
+}
+
+// The open table of a welded vertex: the triangles that still have a free
+// edge at it, in the order a pointer table would keep them (append when
+// absent; a removal takes the front out in place and otherwise moves the
+// last entry into the hole). Short tables live in the record itself.
+class OpenTable {
+public:
+    static constexpr uint32_t InlineCount = 6;
+
+    uint32_t Count() const { return m_Count; }
+    GTriangle1* At(uint32_t i) const { return Items()[i]; }
+    // Whether entry i's triangle may hold the corner of tag `tag` (besides
+    // the vertex the table belongs to); false means it surely does not.
+    bool MayHold(uint32_t i, uint32_t tag) const
+    {
+        const uint32_t t = Tags()[i];
+        return (t & 0xFFFFu) == tag || (t >> 16) == tag;
+    }
+
+    // owner: the vertex whose table this is.
+    void Add(GTriangle1* t, const GVertex1* owner)
+    {
+        GTriangle1** items = Items();
+        for (uint32_t i = 0; i < m_Count; ++i)
+            if (items[i] == t)
+                return;
+        if (m_Count == Capacity())
+            Grow();
+        uint32_t tags[2] = {0, 0};
+        int n = 0;
+        for (const GVertex1* v : t->m_Vertex)
+            if (v != owner && n < 2)
+                tags[n++] = VertexTag(v);
+        Items()[m_Count] = t;
+        Tags()[m_Count] = tags[0] | (tags[1] << 16);
+        ++m_Count;
+    }
+
+    void Remove(GTriangle1* t)
+    {
+        GTriangle1** items = Items();
+        uint32_t* tags = Tags();
+        uint32_t i = 0;
+        while (i < m_Count && items[i] != t)
+            ++i;
+        if (i == m_Count)
+            return;
+        --m_Count;
+        if (i == 0) {
+            std::memmove(items, items + 1, m_Count * sizeof *items);
+            std::memmove(tags, tags + 1, m_Count * sizeof *tags);
+        } else if (i != m_Count) {
+            items[i] = items[m_Count];
+            tags[i] = tags[m_Count];
+        }
+    }
+
+    void Reset()
+    {
+        std::free(m_Heap);
+        m_Heap = nullptr;
+        m_Count = 0;
+        m_HeapCapacity = 0;
+    }
+
+    OpenTable* m_NextFree = nullptr;
+
+private:
+    // A grown table keeps its entries on the heap: the triangles, then
+    // their tags.
+    uint32_t Capacity() const { return m_Heap ? m_HeapCapacity : InlineCount; }
+    GTriangle1** Items() { return m_Heap ? m_Heap : m_Inline; }
+    GTriangle1* const* Items() const { return m_Heap ? m_Heap : m_Inline; }
+    uint32_t* Tags() { return m_Heap ? reinterpret_cast<uint32_t*>(m_Heap + m_HeapCapacity) : m_InlineTags; }
+    const uint32_t* Tags() const
+    {
+        return m_Heap ? reinterpret_cast<const uint32_t*>(m_Heap + m_HeapCapacity) : m_InlineTags;
+    }
+
+    void Grow()
+    {
+        const uint32_t capacity = 2 * Capacity();
+        auto* grown =
+            static_cast<GTriangle1**>(std::malloc(capacity * (sizeof(GTriangle1*) + sizeof(uint32_t))));
+        if (!grown)
+            throw E_NotEnoughMemory();
+        std::memcpy(grown, Items(), m_Count * sizeof(GTriangle1*));
+        std::memcpy(reinterpret_cast<uint32_t*>(grown + capacity), Tags(), m_Count * sizeof(uint32_t));
+        std::free(m_Heap);
+        m_Heap = grown;
+        m_HeapCapacity = capacity;
+    }
+
+    uint32_t m_Count = 0;
+    uint32_t m_HeapCapacity = 0;
+    GTriangle1** m_Heap = nullptr;
+    GTriangle1* m_Inline[InlineCount] = {};
+    uint32_t m_InlineTags[InlineCount] = {};
+};
+
+// Open tables come from chunks of one rebuild and go back to its free list:
+// a vertex's table lives only while its fan is open.
+class OpenTablePool {
+public:
+    OpenTablePool() = default;
+    OpenTablePool(const OpenTablePool&) = delete;
+    OpenTablePool& operator=(const OpenTablePool&) = delete;
+    ~OpenTablePool() { Release(); }
+
+    // Frees every chunk: the tables taken must all be unused by now.
+    void Release()
+    {
+        for (auto& chunk : m_Chunks)
+            for (std::size_t i = 0; i < ChunkSize; ++i)
+                chunk[i].Reset();
+        m_Chunks.clear();
+        m_Chunks.shrink_to_fit();
+        m_Free = nullptr;
+    }
+
+    OpenTable* Take()
+    {
+        if (!m_Free) {
+            try {
+                m_Chunks.reserve(m_Chunks.size() + 1);
+                m_Chunks.emplace_back(new OpenTable[ChunkSize]);
+            } catch (const std::bad_alloc&) {
+                throw E_NotEnoughMemory();
+            }
+            OpenTable* chunk = m_Chunks.back().get();
+            for (std::size_t i = ChunkSize; i-- > 0;) {
+                chunk[i].m_NextFree = m_Free;
+                m_Free = &chunk[i];
+            }
+        }
+        OpenTable* t = m_Free;
+        m_Free = t->m_NextFree;
+        t->m_NextFree = nullptr;
+        return t;
+    }
+
+    void Give(OpenTable* t)
+    {
+        t->Reset();
+        t->m_NextFree = m_Free;
+        m_Free = t;
+    }
+
+private:
+    static constexpr std::size_t ChunkSize = 4096;
+    std::vector<std::unique_ptr<OpenTable[]>> m_Chunks;
+    OpenTable* m_Free = nullptr;
+};
+
+inline OpenTable* OpenOf(const GVertex1* v)
+{
+    return static_cast<OpenTable*>(v->m_WorkPtr);
 }
 
 struct Candidate {
@@ -110,6 +276,7 @@ private:
     enum DropReason { DropNone, DropAligned, DropNearlyAligned, DropDuplicate, DropEdge };
 
     void AddTriangle();
+    void ReadAhead(ThermProgress& therm);
     void Drop(DropReason reason, const GVertex1* edgeA, const GVertex1* edgeB);
     void ForgetNewVertices();
     uintptr_t ChooseTarget() const;
@@ -134,6 +301,7 @@ private:
     void* m_State = nullptr;
     long m_Position = 0;
     GPolyhedron* m_Mesh = nullptr;
+    OpenTablePool m_OpenTables;
     VertexOctree m_Octree{0};
 
     GVertex1 m_Corner[3];
@@ -180,8 +348,8 @@ void SoupRebuild::FreeOpenTables()
     unsigned long i = 0;
     for (TableIteratorOf<GVertex1> it = m_Mesh->m_Vertices.First(); i < n; ++it, ++i) {
         GVertex1* v = *it;
-        if (TableSimple* open = OpenTable(v)) {
-            delete open;
+        if (OpenTable* open = OpenOf(v)) {
+            m_OpenTables.Give(open);
             v->m_WorkPtr = nullptr;
         }
         v->m_WorkInt = 0;
@@ -223,7 +391,7 @@ void SoupRebuild::ForgetNewVertices()
 {
     for (int k = 0; k < 3; ++k) {
         GVertex1* w = m_W[k];
-        if (!w || !m_IsNew[k] || OpenTable(w))
+        if (!w || !m_IsNew[k] || OpenOf(w))
             continue;
         // Two corners may have welded to the one vertex: free it once.
         bool seen = false;
@@ -260,17 +428,23 @@ uintptr_t SoupRebuild::ChooseTarget() const
 
 // Gives every triangle of from's piece the label piece (turning each over
 // when flip is set) by a walk over the neighbour links; the counts follow.
+// The walk goes breadth first, asking for the memory of the triangles a few
+// places down its queue ahead of use.
 void SoupRebuild::Relabel(GTriangle1* from, uintptr_t piece, bool flip)
 {
+    constexpr std::size_t Ahead = 8;
     const uintptr_t old = PieceOf(from);
-    unsigned long moved = 0;
     m_Stack.clear();
     SetPiece(from, piece);
     m_Stack.push_back(from);
-    while (!m_Stack.empty()) {
-        GTriangle1* t = m_Stack.back();
-        m_Stack.pop_back();
-        ++moved;
+    for (std::size_t head = 0; head < m_Stack.size(); ++head) {
+        if (head + Ahead < m_Stack.size())
+            for (GTriangle1* n : m_Stack[head + Ahead]->m_Neighbour)
+                if (n)
+                    __builtin_prefetch(n);
+        if (head + 2 * Ahead < m_Stack.size())
+            __builtin_prefetch(m_Stack[head + 2 * Ahead]);
+        GTriangle1* t = m_Stack[head];
         if (flip)
             t->FlipOrientation();
         for (GTriangle1* n : t->m_Neighbour)
@@ -279,19 +453,19 @@ void SoupRebuild::Relabel(GTriangle1* from, uintptr_t piece, bool flip)
                 m_Stack.push_back(n);
             }
     }
-    m_PieceCount[piece] += moved;
+    m_PieceCount[piece] += m_Stack.size();
     m_PieceCount[old] = 0;
 }
 
 void SoupRebuild::AddOpen(GTriangle1* t, GVertex1* v)
 {
-    OpenTable(v)->RecordNewElm(t);
+    OpenOf(v)->Add(t, v);
 }
 
 void SoupRebuild::RemoveOpen(GTriangle1* t, GVertex1* v)
 {
-    if (TableSimple* open = OpenTable(v))
-        open->RemoveElm(static_cast<void*>(t), 0);
+    if (OpenTable* open = OpenOf(v))
+        open->Remove(t);
 }
 
 // Links edge `edge` of the new triangle t with candidate c, whose edge
@@ -346,11 +520,14 @@ void SoupRebuild::AddTriangle()
         GVertex1* a = m_W[i];
         GVertex1* b = m_W[(i + 1) % 3];
         GVertex1* third = m_W[(i + 2) % 3];
-        TableSimple* open = OpenTable(a);
-        if (!open || !OpenTable(b))
+        const OpenTable* open = OpenOf(a);
+        if (!open || !OpenOf(b))
             continue;
-        for (unsigned long e = 0; e < open->m_Count; ++e) {
-            GTriangle1* t = static_cast<GTriangle1*>(open->m_Slots[open->m_Start + e]);
+        const uint32_t tagB = VertexTag(b);
+        for (uint32_t e = 0; e < open->Count(); ++e) {
+            if (!open->MayHold(e, tagB))
+                continue;
+            GTriangle1* t = open->At(e);
             long p = t->m_Vertex[0] == b ? 0 : t->m_Vertex[1] == b ? 1 : t->m_Vertex[2] == b ? 2 : -1;
             if (p < 0)
                 continue;
@@ -441,8 +618,8 @@ void SoupRebuild::AddTriangle()
 
     for (GVertex1* w : m_W) {
         ++w->m_WorkInt;
-        if (!OpenTable(w)) {
-            w->m_WorkPtr = new TableSimple;
+        if (!OpenOf(w)) {
+            w->m_WorkPtr = m_OpenTables.Take();
             w->m_Triangle = t;
             m_Mesh->RegisterVertex(w);
         }
@@ -488,11 +665,61 @@ void SoupRebuild::AddTriangle()
     }
 
     for (GVertex1* w : m_W) {
-        TableSimple* open = OpenTable(w);
-        if (open && open->m_Count == 0) {
-            delete open;
+        OpenTable* open = OpenOf(w);
+        if (open && open->Count() == 0) {
+            m_OpenTables.Give(open);
             w->m_WorkPtr = nullptr;
             m_Octree.Remove(*w, 0);
+        }
+    }
+}
+
+// The binary STL parser sets the corners' coordinates and nothing else and
+// raises nothing once the file is open, so its triangles can be taken a
+// batch ahead: the octree's memory for the corners of later triangles is
+// then requested while earlier ones are welded, instead of one wait per
+// corner. The triangles, their order and the progress positions are those
+// of the one-at-a-time loop.
+void SoupRebuild::ReadAhead(ThermProgress& therm)
+{
+    struct Pending {
+        GPointDouble corner[3];
+        long position;
+    };
+    constexpr std::size_t BatchSize = 1024;
+    constexpr std::size_t Ahead = 8;
+    std::vector<Pending> batch;
+    batch.reserve(BatchSize);
+    bool more = true;
+    while (more) {
+        batch.clear();
+        while (batch.size() < BatchSize) {
+            if (!m_Parser(m_File, &m_Input, m_Report, &m_ReportFile, m_Source, m_Suppressed, &m_Position,
+                          &m_Corner[0], &m_Corner[1], &m_Corner[2], &m_State)) {
+                more = false;
+                break;
+            }
+            batch.push_back({{m_Corner[0], m_Corner[1], m_Corner[2]}, m_Position});
+        }
+        const std::size_t n = batch.size();
+        for (std::size_t i = 0; i < n && i < Ahead; ++i)
+            for (const GPointDouble& c : batch[i].corner)
+                m_Octree.Prefetch(c, 0);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i + 2 * Ahead < n)
+                for (const GPointDouble& c : batch[i + 2 * Ahead].corner)
+                    m_Octree.Prefetch(c, 0);
+            if (i + Ahead < n)
+                for (const GPointDouble& c : batch[i + Ahead].corner)
+                    m_Octree.Prefetch(c, 1);
+            for (int k = 0; k < 3; ++k) {
+                m_Corner[k].x = batch[i].corner[k].x;
+                m_Corner[k].y = batch[i].corner[k].y;
+                m_Corner[k].z = batch[i].corner[k].z;
+            }
+            if (m_Progress)
+                therm.Progress(static_cast<double>(batch[i].position), 1);
+            AddTriangle();
         }
     }
 }
@@ -534,20 +761,26 @@ TableSimpleOf<GPolyhedron>* SoupRebuild::Run()
                         static_cast<unsigned int>(total));
 
     m_Mesh = new GPolyhedron;
-    while (m_Parser(m_File, &m_Input, m_Report, &m_ReportFile, m_Source, m_Suppressed, &m_Position, &m_Corner[0],
-                    &m_Corner[1], &m_Corner[2], &m_State)) {
-        if (m_Progress)
-            therm.Progress(static_cast<double>(m_Position), 1);
-        AddTriangle();
+    if (m_Code == SoupStlBinary) {
+        ReadAhead(therm);
+    } else {
+        while (m_Parser(m_File, &m_Input, m_Report, &m_ReportFile, m_Source, m_Suppressed, &m_Position,
+                        &m_Corner[0], &m_Corner[1], &m_Corner[2], &m_State)) {
+            if (m_Progress)
+                therm.Progress(static_cast<double>(m_Position), 1);
+            AddTriangle();
+        }
     }
     CloseFiles();
     FreeOpenTables();
+    // The work structures go before the split, which needs room of its own.
+    m_OpenTables.Release();
+    m_Octree.Clear();
+    std::vector<GTriangle1*>().swap(m_Stack);
 
     GPolyhedron* mesh = m_Mesh;
     m_Mesh = nullptr;
-    TableSimpleOf<GPolyhedron>* pieces = mesh->ExplodePieces(0);
-    m_Octree.Clear();
-    return pieces;
+    return mesh->ExplodePieces(0);
 }
 
 }  // namespace

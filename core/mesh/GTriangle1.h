@@ -19,6 +19,7 @@
 class GPointDouble;
 class GPolyhedron;
 class GVertex1;
+class Matrix3x3;
 class TableSimple;
 template <class T>
 class TableSimpleOf;
@@ -140,7 +141,7 @@ public:
     // --- Soup import and STL (M5) ---
     // --- end of Soup import and STL (M5) ---
 
-    // --- Triangle geometry queries (M4, least) ---
+    // --- Triangle geometry queries (M8) ---
     // Region codes of the nearest feature: -1 inside, 0-2 inside edge i
     // (corner i to i+1), 3-5 corner 0-2, 6 missed (projection along a
     // direction only).
@@ -154,7 +155,28 @@ public:
     // the line through p along it meets the triangle (region 6 when it
     // misses). bary, when given, receives the weights of corners 0, 1, 2.
     long ProjPtTri(const GPointDouble& p, GVector3* direction, GPointDouble& out, double* bary) const;
-    // --- end of Triangle geometry queries (M4, least) ---
+    // Whether p lies in the infinite prism over the triangle (its boundary
+    // planes count as inside).
+    bool IsPointInPrism(const GPointDouble& p) const;
+    // prism: IsPointInPrism; otherwise p on the left of (or on) the three
+    // edges seen in the xy plane.
+    bool ContainsPoint(const GVertex1* p, bool prism) const;
+    // p and the corners mapped to the plane of the first two rows of frame;
+    // true when p lies on the left of (or on) the three edges there.
+    bool IsInsideProjected(const GPointDouble& p, const Matrix3x3& frame) const;
+    // A normal smoothed over the neighbours and the fans of the corners, as
+    // long as their normals fit in a cone whose smallest cosine is minCos.
+    void GetLocalNormal(GVector3& out, float minCos);
+    // The smoothed normal seen from edge `index` (mode 0-4 choose which
+    // neighbours take part), normalised into normal and as the Z axis of
+    // frame, each when given.
+    void GetLocalFrame(long index, long mode, Matrix3x3* frame, GVector3* normal, float minCos);
+    // A new mesh: the triangles reached from this one through neighbours
+    // whose corners all lie within radius of centre (of the line through
+    // centre along axis, when given); this triangle always stays. Null for
+    // a triangle of no mesh.
+    GPolyhedron* ExtractFromSeed(GPointDouble& centre, GVector3* axis, float radius);
+    // --- end of Triangle geometry queries (M8) ---
 
     unsigned long m_Index;        // position in the mesh's triangle table
     GVertex1* m_Vertex[3];

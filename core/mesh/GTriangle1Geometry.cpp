@@ -1,12 +1,21 @@
-// Distance from a point to a mesh triangle and projection onto it.
+// Geometry of one mesh triangle: distance from a point and projection onto
+// it, containment tests, smoothed local normals and frames, and extraction of
+// the region around a seed triangle.
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <vector>
 
+#include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
 #include "core/runtime/GPointDouble.h"
+#include "core/runtime/GSolidAngle.h"
 #include "core/runtime/GVector3.h"
 #include "core/runtime/GVertex1.h"
+#include "core/runtime/Matrix3x3.h"
+#include "core/runtime/TableSimple.h"
 #include "core/runtime/Util1.h"
+#include "core/runtime/VtnGeom.h"
 
 namespace {
 
@@ -246,4 +255,210 @@ long GTriangle1::ProjPtTri(const GPointDouble& p, GVector3* direction, GPointDou
     if (bary)
         Barycentric(A, B, C, out, bary);
     return region;
+}
+
+bool GTriangle1::IsPointInPrism(const GPointDouble& p) const
+{
+    static const int opposite[3][2] = {{1, 2}, {0, 2}, {0, 1}};
+    for (int k = 0; k < 3; ++k) {
+        const GPointDouble& v = *m_Vertex[k];
+        GPointDouble h;
+        Util1::ProjPtLine(h, v, *m_Vertex[opposite[k][0]], *m_Vertex[opposite[k][1]], 0);
+        if ((p - h) * (v - h) < 0.0)
+            return false;
+    }
+    return true;
+}
+
+bool GTriangle1::ContainsPoint(const GVertex1* p, bool prism) const
+{
+    if (prism)
+        return IsPointInPrism(*p);
+    const GVertex1& a = *m_Vertex[0];
+    const GVertex1& b = *m_Vertex[1];
+    const GVertex1& c = *m_Vertex[2];
+    return VtnGeom::testGauche(*p, a, b) && VtnGeom::testGauche(*p, b, c) && VtnGeom::testGauche(*p, c, a);
+}
+
+bool GTriangle1::IsInsideProjected(const GPointDouble& p, const Matrix3x3& frame) const
+{
+    auto flat = [&](const GPointDouble& q) {
+        return GVertex1(frame.m00 * q.x + frame.m01 * q.y + frame.m02 * q.z,
+                        frame.m10 * q.x + frame.m11 * q.y + frame.m12 * q.z, 0.0);
+    };
+    const GVertex1 fp = flat(p), a = flat(*m_Vertex[0]), b = flat(*m_Vertex[1]), c = flat(*m_Vertex[2]);
+    return VtnGeom::testGauche(fp, a, b) && VtnGeom::testGauche(fp, b, c) && VtnGeom::testGauche(fp, c, a);
+}
+
+namespace {
+
+GVector3 Unit(GVector3 v)
+{
+    if (v.SquareNorm() > 0.0)
+        v.SetNormed();
+    return v;
+}
+
+} // namespace
+
+void GTriangle1::GetLocalNormal(GVector3& out, float minCos)
+{
+    const GVector3 own = GetNormal(0);
+    GSolidAngle cone(minCos);
+    cone.Insert(own);
+    for (GTriangle1* n : m_Neighbour) {
+        if (n && cone.Insert(n->GetNormal(0)) == 0) {
+            out = Unit(own);
+            return;
+        }
+    }
+    const GVector3 mean = cone.GetNormal();
+    TableSimpleOf<GTriangle1> around;
+    around.RecordNewElm(this);
+    for (GVertex1* v : m_Vertex)
+        TriangleAroundVertex(v, around, false, 0);
+    for (unsigned long i = 0; i < around.m_Count; ++i) {
+        if (cone.Insert(around.GetAt(i)->GetNormal(0)) == 0) {
+            out = Unit(mean);
+            return;
+        }
+    }
+    out = Unit(cone.GetNormal());
+}
+
+void GTriangle1::GetLocalFrame(long index, long mode, Matrix3x3* frame, GVector3* normal, float minCos)
+{
+    GSolidAngle cone(minCos);
+    if (mode != 0)
+        cone.Insert(GetNormal(0));
+    const bool valid = index >= 0 && index <= 2;
+    GTriangle1* nf = valid ? m_Neighbour[index] : nullptr;
+    GTriangle1* np = valid ? m_Neighbour[(index + 2) % 3] : nullptr;
+    GTriangle1* nn = valid ? m_Neighbour[(index + 1) % 3] : nullptr;
+
+    // Inserts the neighbours of t other than this triangle and those in met
+    // (which then records them); false at the first one that does not fit.
+    auto insertRing = [&](GTriangle1* t, std::vector<GTriangle1*>* met) {
+        for (GTriangle1* r : t->m_Neighbour) {
+            if (!r || r == this)
+                continue;
+            if (met) {
+                if (std::find(met->begin(), met->end(), r) != met->end())
+                    continue;
+                met->push_back(r);
+            }
+            if (cone.Insert(r->GetNormal(0)) == 0)
+                return false;
+        }
+        return true;
+    };
+
+    GVector3 result;
+    if (mode == 0 || mode == 1) {
+        if (!nf) {
+            result = cone.GetNormal();
+        } else {
+            cone.Insert(nf->GetNormal(0));
+            const GVector3 afterFirst = cone.GetNormal();
+            result = insertRing(nf, nullptr) ? cone.GetNormal() : afterFirst;
+        }
+    } else if (mode == 2 || mode == 3) {
+        std::vector<GTriangle1*> met{this};
+        std::vector<GTriangle1*> first;
+        if (mode == 3 && nf)
+            first.push_back(nf);
+        if (np)
+            first.push_back(np);
+        if (nn)
+            first.push_back(nn);
+        const GVector3 before = cone.GetNormal();
+        bool fits = true;
+        for (GTriangle1* t : first) {
+            met.push_back(t);
+            if (cone.Insert(t->GetNormal(0)) == 0) {
+                fits = false;
+                break;
+            }
+        }
+        if (!fits) {
+            result = before;
+        } else {
+            const GVector3 afterFirst = cone.GetNormal();
+            bool ring = true;
+            for (GTriangle1* t : {np, nn})
+                if (ring && t)
+                    ring = insertRing(t, &met);
+            result = ring ? cone.GetNormal() : afterFirst;
+        }
+    } else if (mode == 4) {
+        if (nf)
+            cone.Insert(nf->GetNormal(0));
+        const GVector3 afterFirst = cone.GetNormal();
+        bool fits = true;
+        for (GTriangle1* t : {nn, np})
+            if (fits && t)
+                fits = cone.Insert(t->GetNormal(0)) != 0;
+        if (!fits) {
+            result = afterFirst;
+        } else {
+            const GVector3 afterSides = cone.GetNormal();
+            result = (!nf || insertRing(nf, nullptr)) ? cone.GetNormal() : afterSides;
+        }
+    } else {
+        result = cone.GetNormal();
+    }
+
+    result = Unit(result);
+    if (normal)
+        *normal = result;
+    if (frame)
+        frame->InitLandmarkZ(result);
+}
+
+GPolyhedron* GTriangle1::ExtractFromSeed(GPointDouble& centre, GVector3* axis, float radius)
+{
+    if (!m_Poly || m_Poly->m_Triangles.GetAt(m_Index) != this)
+        return nullptr;
+    const unsigned long stamp = GPolyhedron::NewVisitStamp();
+    std::unique_ptr<GPolyhedron> copy(new GPolyhedron(*m_Poly));
+    copy->OptimStruct(0, 0, nullptr);
+
+    GVector3 unitAxis;
+    const bool useAxis = axis && axis->SquareNorm() > 0.0;
+    if (useAxis)
+        unitAxis = Unit(*axis);
+    const double r2 = static_cast<double>(radius) * radius;
+    auto tooFar = [&](const GVertex1* v) {
+        const GVector3 d = *v - centre;
+        double sq = d.SquareNorm();
+        if (useAxis) {
+            const double along = d * unitAxis;
+            sq -= along * along;
+        }
+        return sq > r2;
+    };
+
+    GTriangle1* seed = copy->m_Triangles.GetAt(m_Index);
+    seed->SetVisitStamp(stamp);
+    std::vector<GTriangle1*> list{seed};
+    for (size_t i = 0; i < list.size(); ++i) {
+        GTriangle1* t = list[i];
+        for (int k = 0; k < 3; ++k) {
+            GTriangle1* n = t->m_Neighbour[k];
+            if (!n || n->IsVisited(stamp))
+                continue;
+            n->SetVisitStamp(stamp);
+            if (tooFar(n->m_Vertex[0]) || tooFar(n->m_Vertex[1]) || tooFar(n->m_Vertex[2]))
+                copy->DeleteTriangle(n);
+            else
+                list.push_back(n);
+        }
+    }
+    for (unsigned long k = copy->m_Triangles.GetCount(); k-- > 0;) {
+        GTriangle1* t = copy->m_Triangles.GetAt(k);
+        if (!t->IsVisited(stamp))
+            copy->DeleteTriangle(t);
+    }
+    copy->UpdateTriUsing(1);
+    return copy.release();
 }

@@ -1,6 +1,9 @@
 #include "core/mesh/VertexOctree.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <new>
 #include <vector>
 
 #include "core/runtime/E_Exception.h"
@@ -46,6 +49,114 @@ inline VertexOctree::Node* PopNode(TableSimple& stack)
 }
 
 }  // namespace
+
+std::size_t VertexOctree::HashOf(const GPointDouble& p)
+{
+    // Adding 0.0 turns -0.0 into 0.0: equal values hash alike.
+    const double v[3] = {p.x + 0.0, p.y + 0.0, p.z + 0.0};
+    uint64_t bits[3];
+    std::memcpy(bits, v, sizeof bits);
+    // Coordinates read as floats leave the low mantissa bits zero: every
+    // bit is mixed into every other before the table takes the low ones.
+    auto mix = [](uint64_t h) {
+        h ^= h >> 33;
+        h *= 0xFF51AFD7ED558CCDull;
+        h ^= h >> 33;
+        h *= 0xC4CEB9FE1A85EC53ull;
+        return h ^ (h >> 33);
+    };
+    return static_cast<std::size_t>(mix(bits[0] ^ mix(bits[1] ^ mix(bits[2]))));
+}
+
+GPointDouble* VertexOctree::HashFind(const GPointDouble& p) const
+{
+    if (m_HashCount == 0)
+        return nullptr;
+    const std::size_t mask = m_Hash.size() - 1;
+    for (std::size_t i = HashOf(p) & mask;; i = (i + 1) & mask) {
+        GPointDouble* s = m_Hash[i];
+        if (s == nullptr)
+            return nullptr;
+        if (s->x == p.x && s->y == p.y && s->z == p.z)
+            return s;
+    }
+}
+
+void VertexOctree::Prefetch(const GPointDouble& p, int stage) const
+{
+    if (m_Hash.empty())
+        return;
+    GPointDouble* const* slot = &m_Hash[HashOf(p) & (m_Hash.size() - 1)];
+    if (stage == 0)
+        __builtin_prefetch(slot);
+    else if (*slot != nullptr)
+        __builtin_prefetch(*slot);
+}
+
+void VertexOctree::HashInsert(GPointDouble* element)
+{
+    // The hash only spares descents: when it cannot grow, the element stays
+    // out of it and is found by the descent instead.
+    if (2 * (m_HashCount + 1) > m_Hash.size()) {
+        std::vector<GPointDouble*> grown;
+        try {
+            grown.assign(m_Hash.empty() ? 64 : 2 * m_Hash.size(), nullptr);
+        } catch (const std::bad_alloc&) {
+            return;
+        }
+        const std::size_t mask = grown.size() - 1;
+        for (GPointDouble* s : m_Hash) {
+            if (s == nullptr)
+                continue;
+            std::size_t i = HashOf(*s) & mask;
+            while (grown[i] != nullptr)
+                i = (i + 1) & mask;
+            grown[i] = s;
+        }
+        m_Hash.swap(grown);
+    }
+    const std::size_t mask = m_Hash.size() - 1;
+    std::size_t i = HashOf(*element) & mask;
+    while (m_Hash[i] != nullptr)
+        i = (i + 1) & mask;
+    m_Hash[i] = element;
+    ++m_HashCount;
+}
+
+void VertexOctree::HashErase(GPointDouble* element)
+{
+    if (m_HashCount == 0)
+        return;
+    const std::size_t mask = m_Hash.size() - 1;
+    std::size_t i = HashOf(*element) & mask;
+    for (;; i = (i + 1) & mask) {
+        if (m_Hash[i] == nullptr)
+            return;
+        if (m_Hash[i] == element)
+            break;
+    }
+    // Backward shift: later members of the run move into the hole when
+    // their home slot does not lie between the hole and them.
+    for (std::size_t j = (i + 1) & mask; m_Hash[j] != nullptr; j = (j + 1) & mask) {
+        const std::size_t home = HashOf(*m_Hash[j]) & mask;
+        const bool between = i <= j ? (i < home && home <= j) : (i < home || home <= j);
+        if (between)
+            continue;
+        m_Hash[i] = m_Hash[j];
+        i = j;
+    }
+    m_Hash[i] = nullptr;
+    --m_HashCount;
+}
+
+void VertexOctree::HashClear(bool release)
+{
+    if (release)
+        std::vector<GPointDouble*>().swap(m_Hash);
+    else
+        std::fill(m_Hash.begin(), m_Hash.end(), nullptr);
+    m_HashCount = 0;
+}
 
 VertexOctree::VertexOctree(long ownsVertices)
     : m_Root(nullptr), m_Edge(0.0), m_OwnsVertices(ownsVertices != 0 ? 1 : 0), m_Centre(), m_ElemKind(ElemPoint)
@@ -124,6 +235,7 @@ GPointDouble* VertexOctree::InsertFirstElement(GPointDouble* p, double tol, bool
     m_ElemKind = kind;
     m_Centre = *p;
     m_Edge = tol;
+    HashInsert(element);
     return element;
 }
 
@@ -295,11 +407,13 @@ void VertexOctree::Store(Node* leaf, unsigned child, const GPointDouble& c, doub
         n->kind = KindLeaf;
         n->slots[0] = element;
         leaf->slots[child] = n;
+        HashInsert(element);
         return;
     }
     auto* s = static_cast<GPointDouble*>(leaf->slots[0]);
     if (s == nullptr) {
         leaf->slots[0] = element;
+        HashInsert(element);
         return;
     }
     // Count the inner levels needed before the two points part, so that
@@ -318,7 +432,8 @@ void VertexOctree::Store(Node* leaf, unsigned child, const GPointDouble& c, doub
             ks = ChildIndex(*s, cc);
         }
     }
-    std::vector<Node*> nodes;
+    std::vector<Node*>& nodes = m_Nodes;
+    nodes.clear();
     try {
         nodes.reserve(static_cast<std::size_t>(depth) + 2);
         for (int i = 0; i < depth + 2; ++i)
@@ -326,6 +441,7 @@ void VertexOctree::Store(Node* leaf, unsigned child, const GPointDouble& c, doub
     } catch (...) {
         for (Node* n : nodes)
             VoxOcUtil3D::NodeFree(n);
+        nodes.clear();
         throw E_NotEnoughMemory();
     }
     leaf->slots[0] = nullptr;
@@ -352,6 +468,8 @@ void VertexOctree::Store(Node* leaf, unsigned child, const GPointDouble& c, doub
     lp->slots[0] = element;
     cur->slots[ks] = ls;
     cur->slots[kp] = lp;
+    nodes.clear();
+    HashInsert(element);
 }
 
 GPointDouble* VertexOctree::Locate(GPointDouble* p, double tol, bool copy, ElementKind kind, int* isNew)
@@ -362,6 +480,11 @@ GPointDouble* VertexOctree::Locate(GPointDouble* p, double tol, bool copy, Eleme
         *isNew = 1;
     if (m_Root == nullptr)
         return InsertFirstElement(p, tol, copy, kind);
+    if (GPointDouble* s = HashFind(*p)) {
+        if (isNew != nullptr)
+            *isNew = 0;
+        return s;
+    }
 
     unsigned child = 0;
     double h = 0.0;
@@ -394,6 +517,9 @@ GPointDouble* VertexOctree::Lookup(const GPointDouble& p, double tol) const
 {
     if (tol == 0.0)
         tol = Util1::AbsoluteAccuracyGet();
+    if (tol > 0.0 && m_Root != nullptr)
+        if (GPointDouble* s = HashFind(p))
+            return s;
     unsigned child = 0;
     double h = 0.0;
     GPointDouble c;
@@ -438,23 +564,49 @@ GPointDouble* VertexOctree::Find(const GPointDouble& p, double tolerance)
 
 long VertexOctree::Remove(const GPointDouble& p, long deleteHeld)
 {
-    TableSimple path;
-    unsigned child = 0;
-    double h = 0.0;
-    GPointDouble c;
-    Node* node = FindLeaf(p, child, h, c, nullptr, &path);
-    if (node == nullptr || node->kind != KindLeaf || node->slots[0] == nullptr)
+    if (m_Root == nullptr)
         return 1;
+    GPointDouble c = m_Centre;
+    double q = m_Edge * 0.25;
+    const double half = 2.0 * q;
+    if (std::fabs(p.x - c.x) > half || std::fabs(p.y - c.y) > half || std::fabs(p.z - c.z) > half)
+        return 1;
+    // The descent of FindLeaf, keeping the path in the scratch table.
+    std::vector<Node*>& path = m_Nodes;
+    path.clear();
+    Node* node = m_Root;
+    try {
+        for (;;) {
+            path.push_back(node);
+            const unsigned index = ChildIndex(p, c);
+            Node* next = node->kind == KindInner ? static_cast<Node*>(node->slots[index]) : nullptr;
+            if (next == nullptr)
+                break;
+            MoveToChild(c, q, index);
+            q *= 0.5;
+            node = next;
+        }
+    } catch (const std::bad_alloc&) {
+        path.clear();
+        throw E_NotEnoughMemory();
+    }
+    if (node->kind != KindLeaf || node->slots[0] == nullptr) {
+        path.clear();
+        return 1;
+    }
     auto* held = static_cast<GPointDouble*>(node->slots[0]);
-    if (held->x != p.x || held->y != p.y || held->z != p.z)
+    if (held->x != p.x || held->y != p.y || held->z != p.z) {
+        path.clear();
         return 1;
+    }
+    HashErase(held);
     if (deleteHeld != 0)
         DeleteElement(held);
-    unsigned long i = path.m_Count - 1;  // the leaf itself is the last node of the path
+    std::size_t i = path.size() - 1;  // the leaf itself is the last node of the path
     Node* freed = node;
     VoxOcUtil3D::NodeFree(freed);
     while (i > 0) {
-        auto* parent = static_cast<Node*>(path.m_Slots[path.m_Start + i - 1]);
+        Node* parent = path[i - 1];
         bool others = false;
         for (void*& slot : parent->slots) {
             if (slot == freed)
@@ -462,12 +614,15 @@ long VertexOctree::Remove(const GPointDouble& p, long deleteHeld)
             else if (slot != nullptr)
                 others = true;
         }
-        if (others)
+        if (others) {
+            path.clear();
             return 0;
+        }
         freed = parent;
         VoxOcUtil3D::NodeFree(freed);
         --i;
     }
+    path.clear();
     m_Root = nullptr;
     m_Edge = 0.0;
     m_Centre.Init(0.0, 0.0, 0.0);
@@ -476,6 +631,7 @@ long VertexOctree::Remove(const GPointDouble& p, long deleteHeld)
 
 void VertexOctree::DeleteVertices()
 {
+    HashClear(false);
     if (m_Root == nullptr)
         return;
     TableSimple stack;
@@ -496,6 +652,8 @@ void VertexOctree::DeleteVertices()
 
 void VertexOctree::Clear()
 {
+    HashClear(true);
+    std::vector<Node*>().swap(m_Nodes);
     if (m_Root == nullptr)
         return;
     if (m_OwnsVertices != 0)

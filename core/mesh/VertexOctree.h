@@ -18,8 +18,14 @@
 // non-finite tolerance, or points so far apart (or so close together for the
 // tolerance) that the cells would leave the range of doubles raise
 // E_InconsistentValue and leave the tree as it was.
+//
+// Alongside the nodes the tree keeps a hash of its points by exact
+// coordinates: a point equal to a stored one finds it without a descent,
+// which is what the descent would have answered (the two share one path and
+// one leaf). Stored points must not move while they are in the tree.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "core/mesh/VoxOcUtil3D.h"
 #include "core/runtime/GPointDouble.h"
@@ -56,6 +62,11 @@ public:
     // empty tree, a point outside the root cell or no match.
     GVertex* Find(const GVertex& v, double tolerance);
     GPointDouble* Find(const GPointDouble& p, double tolerance);
+
+    // A hint for a lookup of p soon to come: stage 0 asks the memory for the
+    // hash slot of p, stage 1 (later) for the point that slot names. Changes
+    // nothing and never fails.
+    void Prefetch(const GPointDouble& p, int stage) const;
 
     // Turn an empty tree into a one-point tree of edge `accuracy` centred on
     // the point (the global absolute accuracy when 0); return the stored
@@ -109,9 +120,22 @@ private:
     static double ResolveTolerance(double tol);
     static void CheckPoint(const GPointDouble& p);
 
+    // The exact-coordinate hash: open addressing over a power-of-two table
+    // of element pointers (null for a free slot), at most half full.
+    static std::size_t HashOf(const GPointDouble& p);
+    GPointDouble* HashFind(const GPointDouble& p) const;
+    void HashInsert(GPointDouble* element);
+    void HashErase(GPointDouble* element);
+    void HashClear(bool release);
+
     Node* m_Root;
     double m_Edge;
     int32_t m_OwnsVertices;
     GPointDouble m_Centre;
     ElementKind m_ElemKind;
+
+    std::vector<GPointDouble*> m_Hash;
+    std::size_t m_HashCount = 0;
+    // Scratch of Store and Remove, kept between calls to spare allocations.
+    std::vector<Node*> m_Nodes;
 };

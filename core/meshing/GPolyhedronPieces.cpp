@@ -75,11 +75,14 @@ TableSimpleOf<GPolyhedron>* GPolyhedron::ExplodePieces(long flags)
 
     // Flood the pieces from the last triangle back: a piece holds the
     // triangles reached through links whose work link equals its seed's;
-    // a link to a triangle of another work link is cut on both sides.
+    // a link to a triangle of another work link is cut on both sides. The
+    // flood goes breadth first, so that the triangles a few places down the
+    // queue are known early and their memory can be asked for ahead of use.
     constexpr uint32_t None = UINT32_MAX;
+    constexpr std::size_t Ahead = 8;
     std::vector<uint32_t> label(n, None);
     std::vector<unsigned long> counts;
-    std::vector<GTriangle1*> stack;
+    std::vector<GTriangle1*> queue;
     for (unsigned long seed = n; seed-- > 0;) {
         if (label[seed] != None)
             continue;
@@ -87,10 +90,16 @@ TableSimpleOf<GPolyhedron>* GPolyhedron::ExplodePieces(long flags)
         counts.push_back(0);
         void* const region = triangles[seed]->m_Link;
         label[seed] = piece;
-        stack.push_back(triangles[seed]);
-        while (!stack.empty()) {
-            GTriangle1* t = stack.back();
-            stack.pop_back();
+        queue.clear();
+        queue.push_back(triangles[seed]);
+        for (std::size_t head = 0; head < queue.size(); ++head) {
+            if (head + Ahead < queue.size())
+                for (GTriangle1* nb : queue[head + Ahead]->m_Neighbour)
+                    if (nb)
+                        __builtin_prefetch(nb);
+            if (head + 2 * Ahead < queue.size())
+                __builtin_prefetch(queue[head + 2 * Ahead]);
+            GTriangle1* t = queue[head];
             ++counts[piece];
             for (GTriangle1*& nb : t->m_Neighbour) {
                 if (!nb)
@@ -106,11 +115,12 @@ TableSimpleOf<GPolyhedron>* GPolyhedron::ExplodePieces(long flags)
                 }
                 if (label[nb->m_Index] == None) {
                     label[nb->m_Index] = piece;
-                    stack.push_back(nb);
+                    queue.push_back(nb);
                 }
             }
         }
     }
+    std::vector<GTriangle1*>().swap(queue);
 
     std::vector<GPolyhedron*> pieces;
     try {
@@ -137,6 +147,9 @@ TableSimpleOf<GPolyhedron>* GPolyhedron::ExplodePieces(long flags)
     // that use it get copies.
     std::map<std::pair<const GVertex1*, uint32_t>, GVertex1*> extraCopies;
     for (unsigned long i = 0; i < n; ++i) {
+        if (i + Ahead < n)
+            for (GVertex1* v : triangles[i + Ahead]->m_Vertex)
+                __builtin_prefetch(v);
         GTriangle1* t = triangles[i];
         const uint32_t piece = label[i];
         GPolyhedron* p = pieces[piece];

@@ -218,6 +218,18 @@ void** TableIndex::SlotAddress(unsigned long i) const
     return pages[p] + i;
 }
 
+long TableIndex::SwapElm(unsigned long a, unsigned long b)
+{
+    if (a >= count || b >= count)
+        return 1;
+    void** sa = SlotAddress(a);
+    void** sb = SlotAddress(b);
+    void* e = *sa;
+    *sa = *sb;
+    *sb = e;
+    return 0;
+}
+
 void* TableIndex::GetElm(unsigned long i) const
 {
     return i < count ? *SlotAddress(i) : nullptr;

@@ -33,6 +33,9 @@ public:
     void Clear();
 
     static void Swap(TableIndex& a, TableIndex& b);
+    // Exchanges the elements at positions a and b: 0 done, 1 when a position
+    // is out of range. The elements' own positions are not touched.
+    long SwapElm(unsigned long a, unsigned long b);
 
     // On the last element (on position 0 when empty).
     TableIterator Last() const;
@@ -133,6 +136,16 @@ public:
             }
         }
         return 1;
+    }
+
+    // SwapElm, then each element stores its new position.
+    long SwapElmRenumber(unsigned long a, unsigned long b)
+    {
+        if (TableIndex::SwapElm(a, b) != 0)
+            return 1;
+        Position::Set(GetAt(a), a);
+        Position::Set(GetAt(b), b);
+        return 0;
     }
 
     void Sort(TableIndexCompare compare)

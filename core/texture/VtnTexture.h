@@ -8,6 +8,9 @@
 #include "core/runtime/VtnCoreApi.h"
 #include "core/runtime/VtnString.h"
 
+class Thermometer;
+struct ReadWrite;
+
 class VTNCORE_API VtnTexture {
 public:
     // No image, reference count 0.
@@ -22,6 +25,15 @@ public:
     // count.
     long DecrementRefCnt();
     long GetRefCnt() const { return m_RefCount.load(); }
+
+    // The texture record inside a mesh stream: version byte, source file
+    // name, width and height of the image, embed byte. This library holds no
+    // image yet, so the record carries none (embed byte 0) whatever embed
+    // asks. 0 when written, 1 with the exception text in error.
+    long BinSave(ReadWrite& stream, Thermometer* progress, char* error, long embed);
+    // A new texture (reference count 0) read from one record, the stream
+    // left just after it; null on failure with the text in error.
+    static VtnTexture* LoadFromExternalFile(ReadWrite& stream, Thermometer* progress, char* error);
 
     std::atomic<int32_t> m_RefCount;
     VtnString m_SourceFile;   // the image named by the material or the user

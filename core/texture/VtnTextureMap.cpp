@@ -1,5 +1,10 @@
 #include "core/texture/VtnTextureMap.h"
 
+#include <cstdint>
+
+#include "core/runtime/E_Exception.h"
+#include "core/runtime/ReadWrite.h"
+
 #include "core/runtime/GVector3.h"
 #include "core/texture/VtnTexture.h"
 
@@ -47,4 +52,94 @@ void VtnTextureMap::operator*=(const Matrix3x4& transform)
 GPointDouble VtnTextureMap::ToFrame(const GPointDouble& p) const
 {
     return m_Matrix * (p + GVector3(m_Offset.x, m_Offset.y, m_Offset.z));
+}
+
+namespace {
+
+constexpr uint8_t RecordVersion = 1;
+
+template <class T>
+void PutValue(ReadWrite& stream, T value)
+{
+    if (stream.WriteNext(&value, sizeof value) != 0)
+        throw E_PrematureEOF();
+}
+
+template <class T>
+T GetValue(ReadWrite& stream)
+{
+    T value;
+    if (stream.ReadNext(&value, sizeof value) != 0)
+        throw E_PrematureEOF();
+    return value;
+}
+
+// The matrix and offset as fifteen doubles: offset, R row by row, t.
+void MatrixFields(GPointDouble& offset, Matrix3x4& m, double* f[15])
+{
+    double* fields[15] = {&offset.x, &offset.y, &offset.z, &m.R.m00, &m.R.m01, &m.R.m02, &m.R.m10, &m.R.m11,
+                          &m.R.m12,  &m.R.m20,  &m.R.m21,  &m.R.m22, &m.t.x,   &m.t.y,   &m.t.z};
+    for (int i = 0; i < 15; ++i)
+        f[i] = fields[i];
+}
+
+}  // namespace
+
+long VtnTextureMap::SaveInExternalFile(ReadWrite& stream, Thermometer* progress, char* error, short embed)
+{
+    try {
+        PutValue<uint8_t>(stream, RecordVersion);
+        PutValue<int32_t>(stream, static_cast<int32_t>(m_Kind));
+        GPointDouble offset = m_Offset;
+        Matrix3x4 matrix = m_Matrix;
+        double* f[15];
+        MatrixFields(offset, matrix, f);
+        for (double* d : f)
+            PutValue<double>(stream, *d);
+        PutValue<uint8_t>(stream, m_Texture ? 1 : 0);
+        if (m_Texture)
+            return m_Texture->BinSave(stream, progress, error, embed);
+        return 0;
+    } catch (...) {
+        return E_Exception::CatchToBuffer(error);
+    }
+}
+
+VtnTextureMap* VtnTextureMap::LoadFromExternalFile(ReadWrite& stream, Thermometer* progress, char* error)
+{
+    try {
+        if (GetValue<uint8_t>(stream) != RecordVersion)
+            throw E_VersionFormat();
+        const long kind = GetValue<int32_t>(stream);
+        GPointDouble offset;
+        Matrix3x4 matrix;
+        double* f[15];
+        MatrixFields(offset, matrix, f);
+        for (double* d : f)
+            *d = GetValue<double>(stream);
+        VtnTexture* photo = nullptr;
+        if (GetValue<uint8_t>(stream) != 0) {
+            photo = VtnTexture::LoadFromExternalFile(stream, progress, error);
+            if (!photo)
+                return nullptr;
+        }
+        // A reference held here frees the photo should the projection not
+        // come to be; once it exists, the projection holds the only one.
+        if (photo)
+            photo->IncrementRefCnt();
+        VtnTextureMap* map;
+        try {
+            map = new VtnTextureMap(kind, photo, offset, matrix);
+        } catch (...) {
+            if (photo)
+                photo->DecrementRefCnt();
+            throw;
+        }
+        if (photo)
+            photo->DecrementRefCnt();
+        return map;
+    } catch (...) {
+        E_Exception::CatchToBuffer(error);
+        return nullptr;
+    }
 }

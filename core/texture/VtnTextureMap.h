@@ -7,7 +7,9 @@
 #include "core/runtime/VtnCoreApi.h"
 
 class GVector3;
+class Thermometer;
 class VtnTexture;
+struct ReadWrite;
 
 class VTNCORE_API VtnTextureMap {
 public:
@@ -24,6 +26,15 @@ public:
     void operator*=(const Matrix3x4& transform);
     // The point in the projection's frame.
     GPointDouble ToFrame(const GPointDouble& p) const;
+
+    // The projection record inside a mesh stream: version byte, kind,
+    // offset, matrix, then a byte telling whether the photo's texture record
+    // (VtnTexture::BinSave with embed) follows. 0 when written, else the
+    // failure code with the text in error.
+    long SaveInExternalFile(ReadWrite& stream, Thermometer* progress, char* error, short embed);
+    // A new projection read from one record, owned by the caller; null on
+    // failure with the text in error.
+    static VtnTextureMap* LoadFromExternalFile(ReadWrite& stream, Thermometer* progress, char* error);
 
     long m_Kind;
     VtnTexture* m_Texture;

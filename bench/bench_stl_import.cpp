@@ -1,0 +1,332 @@
+// Binary STL import, side by side with two common readers: our soup rebuild
+// (read, weld, link, orient, split), assimp's import with the post-processing
+// of its documented usage example, and admesh's open + exact facet check +
+// shared vertices.
+//
+// The file is a scan-like closed surface (a bumpy torus, rotated off the
+// axes) of about N triangles in shuffled order, written to $TMPDIR. Every
+// reader runs in its own child process, so that its peak resident memory
+// (ru_maxrss) is its own; the figure of an idle child is printed as the
+// floor all of them share.
+//
+// Environment:
+//   VTN_STL_TRIANGLES  comma-separated triangle counts (default 1000000)
+//   VTN_STL_READERS    comma-separated subset of raw,ours,assimp,admesh
+//                      (default: all)
+//   VTN_STL_KEEP       when set, the generated files are kept (their names
+//                      are printed), for profiling runs.
+#include <assimp/Importer.hpp>
+#include <assimp/postprocess.h>
+#include <assimp/scene.h>
+
+#include <admesh/stl.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/mesh/GPolyhedron.h"
+#include "core/runtime/TableSimple.h"
+#include "core/runtime/VtnString.h"
+
+namespace {
+
+struct Result {
+    double seconds = 0.0;
+    long triangles = 0;  // triangles of the result (all pieces)
+    long pieces = 0;
+    long dropped = 0;
+};
+
+std::vector<std::string> Split(const char* text, const char* fallback)
+{
+    std::vector<std::string> out;
+    std::stringstream in(text && *text ? text : fallback);
+    for (std::string item; std::getline(in, item, ',');)
+        if (!item.empty())
+            out.push_back(item);
+    return out;
+}
+
+void PutFloat(unsigned char*& p, float f)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    for (int i = 0; i < 4; ++i)
+        *p++ = static_cast<unsigned char>(bits >> (8 * i));
+}
+
+// A torus of nu x nv quads (two triangles each) with bumps on its surface,
+// turned by a fixed rotation, written in shuffled triangle order with a
+// random first corner per triangle (orientation kept).
+void WriteSurface(const std::string& path, long wanted)
+{
+    const long quads = std::max(wanted / 2, 8L);
+    const long nv = std::max(4L, static_cast<long>(std::sqrt(static_cast<double>(quads) / 2.0)));
+    const long nu = std::max(4L, quads / nv);
+    const double pi = 3.14159265358979323846;
+    const double major = 100.0, minor = 40.0;
+
+    const double ax = 0.3, ay = 0.5, az = 0.7;
+    const double rx[3][3] = {{1, 0, 0}, {0, std::cos(ax), -std::sin(ax)}, {0, std::sin(ax), std::cos(ax)}};
+    const double ry[3][3] = {{std::cos(ay), 0, std::sin(ay)}, {0, 1, 0}, {-std::sin(ay), 0, std::cos(ay)}};
+    const double rz[3][3] = {{std::cos(az), -std::sin(az), 0}, {std::sin(az), std::cos(az), 0}, {0, 0, 1}};
+    double r[3][3] = {}, t[3][3] = {};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            for (int k = 0; k < 3; ++k)
+                t[i][j] += ry[i][k] * rx[k][j];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            for (int k = 0; k < 3; ++k)
+                r[i][j] += rz[i][k] * t[k][j];
+
+    std::vector<float> xyz(static_cast<std::size_t>(nu * nv * 3));
+    for (long i = 0; i < nu; ++i) {
+        const double u = 2.0 * pi * static_cast<double>(i) / static_cast<double>(nu);
+        for (long j = 0; j < nv; ++j) {
+            const double v = 2.0 * pi * static_cast<double>(j) / static_cast<double>(nv);
+            const double bump = 1.5 * std::sin(7.0 * u) * std::sin(5.0 * v) + 0.4 * std::sin(31.0 * u + 17.0 * v);
+            const double rr = minor + bump;
+            const double p[3] = {(major + rr * std::cos(v)) * std::cos(u), (major + rr * std::cos(v)) * std::sin(u),
+                                 rr * std::sin(v)};
+            float* out = &xyz[static_cast<std::size_t>((i * nv + j) * 3)];
+            for (int a = 0; a < 3; ++a)
+                out[a] = static_cast<float>(r[a][0] * p[0] + r[a][1] * p[1] + r[a][2] * p[2]);
+        }
+    }
+    auto id = [nu, nv](long i, long j) { return ((i + nu) % nu) * nv + (j + nv) % nv; };
+    std::vector<uint32_t> tri;
+    tri.reserve(static_cast<std::size_t>(quads * 2 * 3 + 6));
+    for (long i = 0; i < nu; ++i)
+        for (long j = 0; j < nv; ++j) {
+            const uint32_t a = static_cast<uint32_t>(id(i, j)), b = static_cast<uint32_t>(id(i + 1, j)),
+                           c = static_cast<uint32_t>(id(i + 1, j + 1)), d = static_cast<uint32_t>(id(i, j + 1));
+            tri.insert(tri.end(), {a, b, c, a, c, d});
+        }
+    const std::size_t count = tri.size() / 3;
+    std::vector<uint32_t> order(count);
+    for (std::size_t k = 0; k < count; ++k)
+        order[k] = static_cast<uint32_t>(k);
+    std::mt19937_64 rng(20261214u);
+    std::shuffle(order.begin(), order.end(), rng);
+
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) {
+        std::perror(path.c_str());
+        std::exit(2);
+    }
+    unsigned char head[84] = {};
+    std::memcpy(head, "bumpy torus for the import benchmark", 36);
+    const uint32_t n = static_cast<uint32_t>(count);
+    for (int i = 0; i < 4; ++i)
+        head[80 + i] = static_cast<unsigned char>(n >> (8 * i));
+    bool ok = std::fwrite(head, 1, sizeof head, f) == sizeof head;
+    std::vector<unsigned char> block(50 * 8192);
+    std::size_t used = 0;
+    for (std::size_t k = 0; k < count && ok; ++k) {
+        const uint32_t* c = &tri[3 * order[k]];
+        const unsigned first = static_cast<unsigned>(rng() % 3);
+        const float* p[3];
+        for (unsigned m = 0; m < 3; ++m)
+            p[m] = &xyz[3 * static_cast<std::size_t>(c[(first + m) % 3])];
+        const double e1[3] = {p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
+        const double e2[3] = {p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]};
+        double nn[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+        const double len = std::sqrt(nn[0] * nn[0] + nn[1] * nn[1] + nn[2] * nn[2]);
+        unsigned char* w = block.data() + used;
+        for (double x : nn)
+            PutFloat(w, static_cast<float>(len > 0 ? x / len : 0.0));
+        for (const float* q : p)
+            for (int a = 0; a < 3; ++a)
+                PutFloat(w, q[a]);
+        *w++ = 0;
+        *w++ = 0;
+        used += 50;
+        if (used == block.size()) {
+            ok = std::fwrite(block.data(), 1, used, f) == used;
+            used = 0;
+        }
+    }
+    if (ok && used)
+        ok = std::fwrite(block.data(), 1, used, f) == used;
+    if (std::fclose(f) != 0 || !ok) {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        std::exit(2);
+    }
+}
+
+double Now()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+Result ReadRaw(const std::string& path)
+{
+    Result r;
+    const double t0 = Now();
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return r;
+    std::vector<unsigned char> buffer(1 << 20);
+    std::size_t total = 0;
+    for (std::size_t got; (got = std::fread(buffer.data(), 1, buffer.size(), f)) > 0;)
+        total += got;
+    std::fclose(f);
+    r.seconds = Now() - t0;
+    r.triangles = static_cast<long>((total - 84) / 50);
+    return r;
+}
+
+Result ReadOurs(const std::string& path)
+{
+    Result r;
+    long suppressed = 0;
+    const double t0 = Now();
+    TableSimpleOf<GPolyhedron>* pieces =
+        GPolyhedron::ReadExplodedPoly(VtnString(path.c_str()), VtnString(""), suppressed, nullptr, 4, 0.0f);
+    r.seconds = Now() - t0;
+    r.dropped = suppressed;
+    r.pieces = static_cast<long>(pieces->m_Count);
+    for (unsigned long i = 0; i < pieces->m_Count; ++i)
+        r.triangles += static_cast<long>((*pieces)[i]->m_Triangles.GetCount());
+    return r;  // the child exits: freeing the meshes is not part of the import
+}
+
+Result ReadAssimp(const std::string& path)
+{
+    Result r;
+    Assimp::Importer importer;
+    const double t0 = Now();
+    const aiScene* scene = importer.ReadFile(path, aiProcess_CalcTangentSpace | aiProcess_Triangulate |
+                                                       aiProcess_JoinIdenticalVertices | aiProcess_SortByPType);
+    r.seconds = Now() - t0;
+    if (scene) {
+        r.pieces = scene->mNumMeshes;
+        for (unsigned m = 0; m < scene->mNumMeshes; ++m)
+            r.triangles += scene->mMeshes[m]->mNumFaces;
+    }
+    return r;
+}
+
+Result ReadAdmesh(const std::string& path)
+{
+    Result r;
+    stl_file stl;
+    std::memset(&stl, 0, sizeof stl);
+    std::vector<char> name(path.begin(), path.end());
+    name.push_back('\0');
+    const double t0 = Now();
+    stl_open(&stl, name.data());
+    if (!stl.error) {
+        stl_check_facets_exact(&stl);
+        stl_generate_shared_vertices(&stl);
+    }
+    r.seconds = Now() - t0;
+    r.triangles = stl.error ? 0 : stl.stats.number_of_facets;
+    r.pieces = stl.stats.number_of_parts;
+    return r;
+}
+
+// Runs fn in a child process; its result comes back through a pipe, its
+// peak resident set (KiB) and processor time (whole child) through wait4.
+bool RunChild(const std::function<Result()>& fn, Result& result, long& peakKiB, double* cpu = nullptr)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return false;
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid < 0)
+        return false;
+    if (pid == 0) {
+        close(fds[0]);
+        const Result r = fn();
+        const bool sent = write(fds[1], &r, sizeof r) == static_cast<ssize_t>(sizeof r);
+        _exit(sent ? 0 : 1);
+    }
+    close(fds[1]);
+    const bool got = read(fds[0], &result, sizeof result) == static_cast<ssize_t>(sizeof result);
+    close(fds[0]);
+    int status = 0;
+    struct rusage usage;
+    std::memset(&usage, 0, sizeof usage);
+    if (wait4(pid, &status, 0, &usage) != pid)
+        return false;
+    peakKiB = usage.ru_maxrss;
+    if (cpu)
+        *cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+               static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+    return got && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+int main()
+{
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string folder = tmp && *tmp ? tmp : "/tmp";
+    const std::vector<std::string> sizes = Split(std::getenv("VTN_STL_TRIANGLES"), "1000000");
+    const std::vector<std::string> readers = Split(std::getenv("VTN_STL_READERS"), "raw,ours,assimp,admesh");
+    const bool keep = std::getenv("VTN_STL_KEEP") != nullptr;
+
+    Result idle;
+    long idleKiB = 0;
+    RunChild([] { return Result(); }, idle, idleKiB);
+    std::printf("CGAL is not installed here: its soup-to-mesh is not measured.\n");
+    std::printf("idle child peak: %.1f MB\n\n", static_cast<double>(idleKiB) / 1024.0);
+    std::printf("%-10s %10s %10s %10s %10s %8s %8s %12s\n", "reader", "triangles", "wall s", "child cpu s",
+                "peak MB", "pieces", "dropped", "result tris");
+
+    for (const std::string& size : sizes) {
+        const long wanted = std::strtol(size.c_str(), nullptr, 10);
+        if (wanted <= 0)
+            continue;
+        const std::string path = folder + "/bench_stl_import_" + std::to_string(wanted) + ".stl";
+        Result made;
+        long madeKiB = 0;
+        if (!RunChild([&] { WriteSurface(path, wanted); return Result(); }, made, madeKiB)) {
+            std::fprintf(stderr, "cannot generate %s\n", path.c_str());
+            return 2;
+        }
+        for (const std::string& reader : readers) {
+            std::function<Result()> fn;
+            if (reader == "raw")
+                fn = [&] { return ReadRaw(path); };
+            else if (reader == "ours")
+                fn = [&] { return ReadOurs(path); };
+            else if (reader == "assimp")
+                fn = [&] { return ReadAssimp(path); };
+            else if (reader == "admesh")
+                fn = [&] { return ReadAdmesh(path); };
+            else
+                continue;
+            Result r;
+            long peak = 0;
+            double cpu = 0.0;
+            const bool ok = RunChild(fn, r, peak, &cpu);
+            std::printf("%-10s %10ld %10.3f %10.3f %10.1f %8ld %8ld %12ld%s\n", reader.c_str(), wanted, r.seconds,
+                        cpu, static_cast<double>(peak) / 1024.0, r.pieces, r.dropped, r.triangles,
+                        ok ? "" : "  (failed)");
+            std::fflush(stdout);
+        }
+        if (keep)
+            std::printf("kept %s\n", path.c_str());
+        else
+            std::remove(path.c_str());
+    }
+    return 0;
+}

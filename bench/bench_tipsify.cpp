@@ -1,0 +1,125 @@
+// Vertex-cache ordering of a 5-million-triangle closed surface: the whole
+// display-table build of GPolyhedron::Tipsify (crease test, angle-weighted
+// normals, ordering, 16-bit tables) against meshopt_optimizeVertexCache on
+// the same triangles as a flat index array (its most favourable input).
+// The triangles are shuffled, as a scan reader would leave them. The
+// counters give each side's 16-entry FIFO miss ratio.
+#include <benchmark/benchmark.h>
+#include <meshoptimizer.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <unordered_map>
+#include <vector>
+
+#include "core/mesh/GPolyhedron.h"
+#include "core/mesh/GTriangle1.h"
+#include "core/mesh/VtnGlSet.h"
+#include "core/mesh/VtnGlTable.h"
+#include "core/runtime/GVertex1.h"
+
+namespace {
+
+// 1582 x 1581 quads of a torus: 2.5 million vertices, 5 million triangles.
+const int RingSteps = 1582;
+const int TubeSteps = 1581;
+
+struct Surface {
+    std::vector<unsigned> indices;
+    size_t vertexCount = 0;
+    GPolyhedron* mesh = nullptr;
+
+    Surface()
+    {
+        const double pi = 3.14159265358979323846;
+        std::vector<GVertex1*> v;
+        mesh = new GPolyhedron;
+        for (int j = 0; j < TubeSteps; ++j)
+            for (int i = 0; i < RingSteps; ++i) {
+                const double a = 2 * pi * i / RingSteps, b = 2 * pi * j / TubeSteps;
+                const double r = 3.0 + std::cos(b);
+                v.push_back(new GVertex1(r * std::cos(a), r * std::sin(a), std::sin(b)));
+                mesh->RegisterVertex(v.back());
+            }
+        vertexCount = v.size();
+        auto id = [](int i, int j) { return unsigned((j % TubeSteps) * RingSteps + (i % RingSteps)); };
+        std::vector<std::array<unsigned, 3>> tris;
+        for (int j = 0; j < TubeSteps; ++j)
+            for (int i = 0; i < RingSteps; ++i) {
+                tris.push_back({id(i, j), id(i + 1, j), id(i + 1, j + 1)});
+                tris.push_back({id(i, j), id(i + 1, j + 1), id(i, j + 1)});
+            }
+        std::mt19937 rng(7);
+        std::shuffle(tris.begin(), tris.end(), rng);
+        std::unordered_map<uint64_t, GTriangle1*> edges;
+        edges.reserve(tris.size() * 3);
+        for (const auto& c : tris) {
+            indices.insert(indices.end(), c.begin(), c.end());
+            auto* t = new GTriangle1(mesh, v[c[0]], v[c[1]], v[c[2]]);
+            mesh->RegisterTriangle(t);
+            for (GVertex1* corner : t->m_Vertex)
+                corner->m_Triangle = t;
+            for (int e = 0; e < 3; ++e) {
+                const uint64_t a = c[e], b = c[(e + 1) % 3];
+                auto other = edges.find((b << 32) | a);
+                if (other != edges.end()) {
+                    t->LinkNeighbour(e, other->second, true, 1);
+                    edges.erase(other);
+                } else {
+                    edges[(a << 32) | b] = t;
+                }
+            }
+        }
+    }
+    ~Surface() { delete mesh; }
+};
+
+Surface& Data()
+{
+    static Surface surface;
+    return surface;
+}
+
+void BM_Tipsify(benchmark::State& state)
+{
+    Surface& s = Data();
+    double missRatio = 0.0;
+    for (auto _ : state) {
+        VtnGlSet set;
+        if (s.mesh->Tipsify(set, 0.0f, 0, nullptr, nullptr, nullptr, nullptr) != 0)
+            state.SkipWithError("Tipsify failed");
+        state.PauseTiming();
+        std::vector<unsigned> flat;
+        unsigned base = 0;
+        for (unsigned long t = 0; t < set.m_Count; ++t) {
+            const VtnGlTable* table = set.GetAt(t);
+            for (unsigned k = 0; k < 3 * table->m_NbTriangles; ++k)
+                flat.push_back(base + table->m_Indices[k]);
+            base += table->m_NbVertices;
+        }
+        missRatio = meshopt_analyzeVertexCache(flat.data(), flat.size(), base, 16, 0, 0).acmr;
+        set.Delete();
+        state.ResumeTiming();
+    }
+    state.counters["acmr16"] = missRatio;
+}
+BENCHMARK(BM_Tipsify)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_MeshoptOptimizeVertexCache(benchmark::State& state)
+{
+    Surface& s = Data();
+    std::vector<unsigned> out(s.indices.size());
+    for (auto _ : state) {
+        meshopt_optimizeVertexCache(out.data(), s.indices.data(), s.indices.size(), s.vertexCount);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["acmr16"] = meshopt_analyzeVertexCache(out.data(), out.size(), s.vertexCount, 16, 0, 0).acmr;
+}
+BENCHMARK(BM_MeshoptOptimizeVertexCache)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();

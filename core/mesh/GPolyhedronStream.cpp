@@ -1,0 +1,463 @@
+// The binary mesh stream: one mesh with its neighbour links, so that reading
+// needs no topology rebuild. Every value is little-endian and unpadded; the
+// format code (always negative) tells which fields each record holds.
+#include <bit>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+#include <vector>
+
+#include "core/mesh/GPolyhedron.h"
+#include "core/mesh/GTriangle1.h"
+#include "core/runtime/ColorValue.h"
+#include "core/runtime/E_Exception.h"
+#include "core/runtime/GCompCreator.h"
+#include "core/runtime/GVertex1.h"
+#include "core/runtime/ReadWrite.h"
+#include "core/runtime/TableSimple.h"
+#include "core/runtime/ThermProgress.h"
+#include "core/runtime/Thermometer.h"
+#include "core/texture/VtnTexture.h"
+#include "core/texture/VtnTextureMap.h"
+
+static_assert(std::endian::native == std::endian::little, "records are copied as they are held in memory");
+static_assert(sizeof(ColorValue) == 4 && std::is_trivially_copyable_v<ColorValue>, "the colour word is stored whole");
+
+namespace {
+
+GComp* CreatePolyhedron()
+{
+    return new GPolyhedron;
+}
+
+[[maybe_unused]] const long s_Registered = GCompCreator::Register(GPolyhedron::ChunkType, &CreatePolyhedron);
+
+// Format codes: -1 is the oldest; each lower code adds fields (see the
+// record layouts below). The writer produces -2, -3 or -7 only.
+constexpr int32_t CodePlain = -2;
+constexpr int32_t CodeTyped = -3;
+constexpr int32_t CodeFull = -7;
+constexpr int32_t OldestCode = -1;
+constexpr int32_t NewestCode = -7;
+
+// Meshes below this size are written and read without progress reports.
+constexpr unsigned long ProgressThreshold = 10000;
+// Type bits that announced the texture blocks before they had bytes of their
+// own (codes -3 to -5).
+constexpr short TextureBits = 0x0C;
+
+constexpr unsigned CoordBytes = 3 * sizeof(double);
+constexpr unsigned TriangleBytes = 6 * sizeof(int32_t);
+constexpr unsigned TextureNumberBytes = 4;  // the number and three padding bytes
+constexpr unsigned MaxVertexBytes = CoordBytes + 3 * sizeof(uint32_t);
+
+void Put(ReadWrite& stream, const void* p, unsigned n)
+{
+    if (stream.WriteNext(p, n) != 0)
+        throw E_PrematureEOF();
+}
+
+template <class T>
+void PutValue(ReadWrite& stream, T value)
+{
+    Put(stream, &value, sizeof value);
+}
+
+void Get(ReadWrite& stream, void* p, unsigned n)
+{
+    if (stream.ReadNext(p, n) != 0)
+        throw E_PrematureEOF();
+}
+
+template <class T>
+T GetValue(ReadWrite& stream)
+{
+    T value;
+    Get(stream, &value, sizeof value);
+    return value;
+}
+
+template <class T>
+void Store(unsigned char*& p, T value)
+{
+    std::memcpy(p, &value, sizeof value);
+    p += sizeof value;
+}
+
+template <class T>
+T Load(const unsigned char*& p)
+{
+    T value;
+    std::memcpy(&value, p, sizeof value);
+    p += sizeof value;
+    return value;
+}
+
+int32_t ChooseCode(const GPolyhedron& mesh)
+{
+    int32_t code = mesh.m_Type != 0 ? CodeTyped : CodePlain;
+    const unsigned long n = mesh.m_Vertices.GetCount();
+    if (n == 0)
+        return code;
+    if (mesh.m_Texture || mesh.m_TextureMaps.m_Count > 0)
+        return CodeFull;
+    // Normals of type 0 come from the scanner and cannot be recomputed from
+    // the triangles, so a mesh that has them keeps them; a sample of three
+    // vertices decides.
+    for (const unsigned long i : {0ul, n - 1, (n - 1) / 2})
+        if (mesh.m_Vertices.GetAt(i)->NormalCompressedType() == 0)
+            return CodeFull;
+    return code;
+}
+
+unsigned VertexRecordBytes(int32_t code, bool texture)
+{
+    if (code >= CodePlain)
+        return CoordBytes;
+    if (code == CodeTyped)
+        return CoordBytes + sizeof(uint32_t);
+    return CoordBytes + 2 * sizeof(uint32_t) + (texture ? 2 * sizeof(int16_t) : 0);
+}
+
+int32_t CountToStream(unsigned long count)
+{
+    if (count > static_cast<unsigned long>(INT32_MAX))
+        throw E_ImpossibleOperation();
+    return static_cast<int32_t>(count);
+}
+
+// A count read from the stream; records are created one by one as they are
+// read, so a count larger than the data costs nothing before the data ends.
+unsigned long CountFromStream(int32_t count)
+{
+    if (count < 0)
+        throw E_UnknownFormat();
+    return static_cast<unsigned long>(count);
+}
+
+bool HasNaN(const GVertex1* v)
+{
+    return std::isnan(v->x) || std::isnan(v->y) || std::isnan(v->z);
+}
+
+// Frees a mesh read in part; an exception during the freeing must not hide
+// the one that stopped the reading.
+void Discard(GPolyhedron* mesh)
+{
+    try {
+        delete mesh;
+    } catch (...) {
+    }
+}
+
+// Drops the triangles that touch a vertex with a NaN coordinate (their
+// neighbours get free edges), then those vertices.
+void DropNaN(GPolyhedron& mesh)
+{
+    for (unsigned long i = mesh.m_Triangles.GetCount(); i-- > 0;) {
+        GTriangle1* t = mesh.m_Triangles.GetAt(i);
+        if (HasNaN(t->m_Vertex[0]) || HasNaN(t->m_Vertex[1]) || HasNaN(t->m_Vertex[2])) {
+            mesh.UnregisterTriangle(t);
+            delete t;
+        }
+    }
+    for (unsigned long i = mesh.m_Vertices.GetCount(); i-- > 0;) {
+        GVertex1* v = mesh.m_Vertices.GetAt(i);
+        if (HasNaN(v)) {
+            mesh.m_Vertices.RemoveElm(v, 0);
+            delete v;
+        }
+    }
+}
+
+// The links failed the integrity check: the triangles are rebuilt as a soup
+// and the pieces found take the place of the loaded mesh.
+GPolyhedron* Rebuild(GPolyhedron* mesh, Thermometer* progress)
+{
+    TableSimpleOf<GPolyhedron> alone;
+    alone.RecordNewElm_I(mesh);
+    long status = 0;
+    TableSimpleOf<GPolyhedron>* pieces = GPolyhedron::Fusion(alone, 0, nullptr, status, progress, nullptr, 0.0f, 0.0f);
+    alone.Clear();
+    try {
+        mesh->Clear();
+    } catch (...) {
+        Discard(mesh);
+        mesh = new GPolyhedron;
+    }
+    if (!pieces)
+        return mesh;
+    try {
+        if (pieces->m_Count == 1) {
+            GPolyhedron* single = pieces->GetAt(0);
+            pieces->Clear();
+            Discard(mesh);
+            mesh = single;
+        } else if (pieces->m_Count > 1) {
+            mesh->AddCompound(*pieces, 0, nullptr);
+        }
+    } catch (...) {
+        GPolyhedron::DestroyTable(pieces, 1);
+        throw;
+    }
+    GPolyhedron::DestroyTable(pieces, 1);
+    return mesh;
+}
+
+}  // namespace
+
+long GPolyhedron::SaveInExternalFile(ReadWrite& stream, Thermometer* progress, char* error)
+{
+    try {
+        const int32_t code = ChooseCode(*this);
+        const unsigned long nv = m_Vertices.GetCount();
+        const unsigned long nt = m_Triangles.GetCount();
+        const bool texture = code == CodeFull && m_Texture != nullptr;
+        const bool textureMaps = code == CodeFull && m_TextureMaps.m_Count > 0;
+        const bool typeTexture = (m_Type & TextureBits) != 0;
+
+        Thermometer* therm = (nv >= ProgressThreshold || typeTexture) ? progress : nullptr;
+        ThermProgress steps(therm, VtnString("Writing binary polyhedron..."), typeTexture && nv > 0 ? 2 : 1);
+
+        PutValue<int32_t>(stream, code);
+        if (code == CodeTyped || code == CodeFull) {
+            uint8_t type = static_cast<uint8_t>(m_Type & 0xFF);
+            // Under -3 these bits announce texture blocks, which only -7
+            // writes: left set they would make the stream unreadable.
+            if (code == CodeTyped)
+                type &= static_cast<uint8_t>(~TextureBits);
+            PutValue<uint8_t>(stream, type);
+            PutValue<float>(stream, m_GradientMin);
+            PutValue<float>(stream, m_GradientMax);
+        }
+        if (code == CodeFull) {
+            PutValue<uint8_t>(stream, texture ? 1 : 0);
+            PutValue<uint8_t>(stream, textureMaps ? 1 : 0);
+        }
+
+        PutValue<int32_t>(stream, CountToStream(nv));
+        const unsigned vertexBytes = VertexRecordBytes(code, texture);
+        unsigned char record[MaxVertexBytes > TriangleBytes + TextureNumberBytes ? MaxVertexBytes
+                                                                                 : TriangleBytes + TextureNumberBytes];
+        for (auto it = m_Vertices.First(); it != m_Vertices.End(); ++it) {
+            const GVertex1* v = *it;
+            unsigned char* p = record;
+            Store<double>(p, v->x);
+            Store<double>(p, v->y);
+            Store<double>(p, v->z);
+            if (code <= CodeTyped)
+                Store<ColorValue>(p, v->color);
+            if (code == CodeFull) {
+                Store<uint32_t>(p, v->m_Attrib);
+                if (texture) {
+                    Store<int16_t>(p, v->u);
+                    Store<int16_t>(p, v->v);
+                }
+            }
+            Put(stream, record, vertexBytes);
+            steps.Progress(1, 2);
+        }
+
+        PutValue<int32_t>(stream, CountToStream(nt));
+        const unsigned triangleBytes = TriangleBytes + (textureMaps ? TextureNumberBytes : 0);
+        for (auto it = m_Triangles.First(); it != m_Triangles.End(); ++it) {
+            const GTriangle1* t = *it;
+            unsigned char* p = record;
+            for (const GVertex1* v : t->m_Vertex)
+                Store<int32_t>(p, static_cast<int32_t>(v->m_Index));
+            for (const GTriangle1* n : t->m_Neighbour)
+                Store<int32_t>(p, n ? static_cast<int32_t>(n->m_Index) : -1);
+            if (textureMaps) {
+                Store<uint8_t>(p, t->m_TextureNumber);
+                Store<uint8_t>(p, 0);
+                Store<uint8_t>(p, 0);
+                Store<uint8_t>(p, 0);
+            }
+            Put(stream, record, triangleBytes);
+            steps.Progress(1, 2);
+        }
+
+        PutValue<int32_t>(stream, static_cast<int32_t>(m_PieceCount));
+
+        if (texture) {
+            PutValue<uint8_t>(stream, 1);
+            long result;
+            if (therm) {
+                Thermometer sub(1.0f, 1, therm);
+                result = m_Texture->BinSave(stream, &sub, error, 1);
+            } else {
+                result = m_Texture->BinSave(stream, nullptr, error, 1);
+            }
+            if (result != 0)
+                return result;
+        }
+        if (textureMaps) {
+            const unsigned long count = m_TextureMaps.m_Count;
+            PutValue<uint32_t>(stream, static_cast<uint32_t>(count));
+            for (unsigned long i = 0; i < count; ++i) {
+                long result;
+                if (therm) {
+                    Thermometer sub(0.5f / static_cast<float>(count), 0, therm);
+                    result = m_TextureMaps.GetAt(i)->SaveInExternalFile(stream, &sub, error, 1);
+                } else {
+                    result = m_TextureMaps.GetAt(i)->SaveInExternalFile(stream, nullptr, error, 1);
+                }
+                if (result != 0)
+                    return result;
+            }
+        }
+        return 0;
+    } catch (...) {
+        return ErrorToBuffer(error);
+    }
+}
+
+GPolyhedron* GPolyhedron::LoadFromExternalFile(ReadWrite& stream, Thermometer* progress, char* error)
+{
+    GPolyhedron* mesh = nullptr;
+    try {
+        const int32_t code = GetValue<int32_t>(stream);
+        if (code > OldestCode || code < NewestCode)
+            throw E_VersionFormat();
+
+        mesh = new GPolyhedron;
+        long type = 0;
+        bool texture = false;
+        bool textureMaps = false;
+        if (code <= CodeTyped) {
+            type = GetValue<uint8_t>(stream);
+            mesh->m_GradientMin = GetValue<float>(stream);
+            mesh->m_GradientMax = GetValue<float>(stream);
+            if (code <= -6) {
+                texture = GetValue<uint8_t>(stream) != 0;
+                textureMaps = GetValue<uint8_t>(stream) != 0;
+            } else {
+                texture = (type & 4) != 0;
+                textureMaps = (type & 8) != 0;
+                type &= 3;
+            }
+        }
+        mesh->SetType(type);
+
+        const unsigned long nv = CountFromStream(GetValue<int32_t>(stream));
+        const unsigned long totalSteps = 3 * static_cast<unsigned long long>(nv) > UINT_MAX ? UINT_MAX : 3 * nv;
+        ThermProgress steps(nv >= ProgressThreshold ? progress : nullptr, VtnString("Reading binary polyhedron..."),
+                            static_cast<unsigned int>(totalSteps));
+
+        const unsigned vertexBytes = VertexRecordBytes(code, texture);
+        unsigned char record[MaxVertexBytes > TriangleBytes + TextureNumberBytes ? MaxVertexBytes
+                                                                                 : TriangleBytes + TextureNumberBytes];
+        for (unsigned long i = 0; i < nv; ++i) {
+            Get(stream, record, vertexBytes);
+            auto* v = new GVertex1;
+            try {
+                mesh->RegisterVertex(v);
+            } catch (...) {
+                delete v;
+                throw;
+            }
+            const unsigned char* p = record;
+            v->x = Load<double>(p);
+            v->y = Load<double>(p);
+            v->z = Load<double>(p);
+            if (code <= CodeTyped)
+                v->color = Load<ColorValue>(p);
+            if (code <= -4) {
+                const uint32_t attrib = Load<uint32_t>(p);
+                v->m_Attrib = code == CodeFull ? attrib : GVertex::NormalCompressedFromChar(attrib);
+                v->SetAttribSelect(1);
+                if (texture) {
+                    v->u = Load<int16_t>(p);
+                    v->v = Load<int16_t>(p);
+                }
+            }
+            steps.Progress(1, 2);
+        }
+
+        const unsigned long nt = CountFromStream(GetValue<int32_t>(stream));
+        const unsigned triangleBytes = TriangleBytes + (textureMaps ? TextureNumberBytes : 0);
+        // The stored neighbour positions wait here until every triangle exists.
+        std::vector<int32_t> neighbours;
+        for (unsigned long i = 0; i < nt; ++i) {
+            Get(stream, record, triangleBytes);
+            const unsigned char* p = record;
+            GVertex1* corner[3];
+            for (GVertex1*& c : corner) {
+                const int32_t at = Load<int32_t>(p);
+                if (at < 0 || static_cast<unsigned long>(at) >= nv)
+                    throw E_UnknownFormat();
+                c = mesh->m_Vertices.GetAt(static_cast<unsigned long>(at));
+            }
+            auto* t = new GTriangle1(mesh, corner[0], corner[1], corner[2]);
+            try {
+                mesh->RegisterTriangle(t);
+            } catch (...) {
+                delete t;
+                throw;
+            }
+            for (int k = 0; k < 3; ++k)
+                neighbours.push_back(Load<int32_t>(p));
+            if (textureMaps)
+                t->m_TextureNumber = Load<uint8_t>(p);
+            steps.Progress(1, 2);
+        }
+
+        bool nan = false;
+        for (unsigned long i = 0; i < nt; ++i) {
+            GTriangle1* t = mesh->m_Triangles.GetAt(i);
+            for (int k = 0; k < 3; ++k) {
+                const int32_t at = neighbours[3 * i + k];
+                t->m_Neighbour[k] =
+                    at >= 0 && static_cast<unsigned long>(at) < nt ? mesh->m_Triangles.GetAt(at) : nullptr;
+                nan = nan || HasNaN(t->m_Vertex[k]);
+            }
+            steps.Progress(1, 2);
+        }
+        std::vector<int32_t>().swap(neighbours);
+        if (nan)
+            DropNaN(*mesh);
+        for (auto it = mesh->m_Triangles.First(); it != mesh->m_Triangles.End(); ++it)
+            for (GVertex1* v : (*it)->m_Vertex)
+                v->m_Triangle = *it;
+
+        steps.Progress(totalSteps, 4);
+        // 0 means not yet computed; a negative count can only be damage.
+        const int32_t pieces = code <= CodePlain ? GetValue<int32_t>(stream) : 0;
+        mesh->m_PieceCount = pieces < 0 ? 0 : pieces;
+
+        if (mesh->BadIntegrity(nullptr, nullptr, nullptr, 0) != 0)
+            mesh = Rebuild(mesh, progress);
+
+        if (texture && GetValue<uint8_t>(stream) != 0) {
+            VtnTexture* image = VtnTexture::LoadFromExternalFile(stream, progress, error);
+            if (!image) {
+                Discard(mesh);
+                return nullptr;
+            }
+            mesh->TextureStaticSet(image);
+        }
+        if (textureMaps) {
+            const uint32_t count = GetValue<uint32_t>(stream);
+            for (uint32_t i = 0; i < count; ++i) {
+                VtnTextureMap* map = VtnTextureMap::LoadFromExternalFile(stream, progress, error);
+                if (!map) {
+                    Discard(mesh);
+                    return nullptr;
+                }
+                try {
+                    mesh->m_TextureMaps.RecordNewElm_I(map);
+                } catch (...) {
+                    delete map;
+                    throw;
+                }
+            }
+        }
+        return mesh;
+    } catch (...) {
+        Discard(mesh);
+        ErrorToBuffer(error);
+        return nullptr;
+    }
+}

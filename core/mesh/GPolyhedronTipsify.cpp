@@ -1,0 +1,857 @@
+// Display tables of a mesh in vertex-cache order. The vertices are first
+// split where one drawn vertex cannot serve all its triangles (creases,
+// texture boundaries), given angle-weighted normals, and the triangles are
+// then emitted fan by fan around vertices that are still in a small
+// post-transform cache (the Tipsify ordering), cut into tables of at most
+// 65535 vertices since the indices are 16-bit.
+//
+// All work data lives in flat arrays indexed by the vertices' and triangles'
+// table positions: the incident triangles of every vertex are one range of a
+// single array, and a split vertex takes a sub-range of the range of the
+// vertex it comes from, so the splits allocate nothing per element.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "core/mesh/GPolyhedron.h"
+#include "core/mesh/GTriangle1.h"
+#include "core/mesh/VtnGlSet.h"
+#include "core/mesh/VtnGlTable.h"
+#include "core/runtime/E_Exception.h"
+#include "core/runtime/GPointSimple.h"
+#include "core/runtime/GVector3.h"
+#include "core/runtime/GVertex1.h"
+#include "core/runtime/ThermProgress.h"
+#include "core/runtime/Thermometer.h"
+#include "core/texture/VtnTextureMap.h"
+
+namespace {
+
+constexpr unsigned char NoTexture = 255;
+constexpr uint32_t NoElement = 0xFFFFFFFFu;
+// Entries of the post-transform cache the ordering aims at.
+constexpr int64_t CacheSize = 12;
+constexpr uint32_t MaxTableVertices = 65535;
+constexpr int MaxAllocationFailures = 10;
+// How many elements pass between two progress reports.
+constexpr uint32_t ReportEvery = 4096;
+
+// Per-edge flags of a triangle record: edge i uses bit i of each group.
+constexpr uint16_t EdgeCompared = 1u;
+constexpr uint16_t EdgeCrease = 1u << 3;
+constexpr uint16_t EdgeBorder = 1u << 6;
+
+// The records are small and hold everything a phase reads of an element,
+// since the phases visit the elements in an order that jumps all over the
+// mesh.
+struct VertexRecord {
+    uint32_t first = 0;  // incident triangles: incident[first, first + count)
+    uint32_t count = 0;
+    // Signed: a degenerate triangle that uses a vertex twice takes two
+    // emissions off it while it sits only once in its list.
+    int32_t live = 0;
+    int32_t deferred = 0;
+    uint32_t cacheTime = 0;
+    uint32_t table = 0;  // the table the vertex was last written into (from 1)
+    uint16_t local = 0;  // its number in that table
+    uint8_t border = 0;
+    uint8_t texture = NoTexture;
+};
+
+struct TriangleRecord {
+    uint32_t corner[3];
+    uint32_t neighbour[3];  // NoElement across a free edge
+    float angle[3];
+    float normal[3];        // unit normal of the packed bytes
+    uint16_t edges;
+    uint8_t emitted;
+    uint8_t inList;         // work of the wedge split
+    signed char bytes[3];   // the triangle's packed normal
+    unsigned char texture;
+};
+
+// acos to about 7e-5 rad on [0, 1]; negative cosines go through the same
+// formula, which makes obtuse angles weigh a little less than they should.
+float ApproxAcos(float x)
+{
+    x = std::clamp(x, -1.0f, 1.0f);
+    return std::sqrt(1.0f - x) * (1.5707288f - 0.2121144f * x + 0.074261f * x * x - 0.0187293f * x * x * x);
+}
+
+void Normalise3(float v[3])
+{
+    const float len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    if (len > 0.0f) {
+        v[0] /= len;
+        v[1] /= len;
+        v[2] /= len;
+    }
+}
+
+void CheckCancel(Thermometer* progress)
+{
+    if (progress && progress->m_Cancel.load() == 1)
+        throw E_Escape();
+}
+
+// The arrays of the table being filled, from the C heap since the table
+// takes them over and frees them with std::free.
+struct TableArrays {
+    uint16_t* indices = nullptr;
+    GPointSimple* positions = nullptr;
+    int16_t* normals = nullptr;
+    unsigned char* colours = nullptr;
+    float* values = nullptr;
+    float* texCoords = nullptr;
+    uint32_t vertexCapacity = 0;
+    uint32_t triangleCapacity = 0;
+    uint32_t nbVertices = 0;
+    uint32_t nbTriangles = 0;
+
+    void Free()
+    {
+        std::free(indices);
+        std::free(positions);
+        std::free(normals);
+        std::free(colours);
+        std::free(values);
+        std::free(texCoords);
+        *this = TableArrays();
+    }
+};
+
+struct TableOptions {
+    bool colours;
+    bool values;
+    VtnTexture* texture;
+    unsigned char key;
+    float texOffset;
+    const GPointDouble* origin;
+};
+
+// Allocates arrays for d vertices and t triangles, halving both on failure;
+// false after the last failure.
+bool AllocateTable(TableArrays& a, uint32_t d, uint32_t t, const TableOptions& o)
+{
+    for (int failures = 0; failures < MaxAllocationFailures; ++failures) {
+        if (d >= 3 && t >= 1) {
+            a.indices = static_cast<uint16_t*>(std::malloc(sizeof(uint16_t) * 3 * std::size_t(t)));
+            a.positions = static_cast<GPointSimple*>(std::malloc(sizeof(GPointSimple) * std::size_t(d)));
+            a.normals = static_cast<int16_t*>(std::malloc(sizeof(int16_t) * 3 * std::size_t(d)));
+            bool ok = a.indices && a.positions && a.normals;
+            if (ok && o.values)
+                ok = (a.values = static_cast<float*>(std::malloc(sizeof(float) * std::size_t(d)))) != nullptr;
+            if (ok && (o.colours || o.values))
+                ok = (a.colours = static_cast<unsigned char*>(std::calloc(3 * std::size_t(d), 1))) != nullptr;
+            if (ok && o.texture)
+                ok = (a.texCoords = static_cast<float*>(std::malloc(sizeof(float) * 2 * std::size_t(d)))) != nullptr;
+            if (ok) {
+                a.vertexCapacity = d;
+                a.triangleCapacity = t;
+                a.nbVertices = a.nbTriangles = 0;
+                return true;
+            }
+            a.Free();
+        }
+        d /= 2;
+        t /= 2;
+    }
+    return false;
+}
+
+template <class T>
+void ShrinkArray(T*& p, std::size_t n)
+{
+    if (!p || n == 0)
+        return;
+    if (T* q = static_cast<T*>(std::realloc(p, sizeof(T) * n)))
+        p = q;
+}
+
+// Hands the filled arrays to a new table of the set; the arrays are then no
+// longer ours, whatever happens.
+void FlushTable(VtnGlSet& set, TableArrays& a, VtnTexture* texture)
+{
+    if (a.nbTriangles < 0.8 * a.triangleCapacity)
+        ShrinkArray(a.indices, 3 * std::size_t(a.nbTriangles));
+    if (a.nbVertices < 0.8 * a.vertexCapacity) {
+        ShrinkArray(a.positions, a.nbVertices);
+        ShrinkArray(a.normals, 3 * std::size_t(a.nbVertices));
+        ShrinkArray(a.colours, 3 * std::size_t(a.nbVertices));
+        ShrinkArray(a.values, a.nbVertices);
+        ShrinkArray(a.texCoords, 2 * std::size_t(a.nbVertices));
+    }
+    VtnGlTable* table = new (std::nothrow) VtnGlTable(a.indices, a.positions, a.normals, a.colours, a.values,
+                                                      a.texCoords, a.nbTriangles, a.nbVertices, texture);
+    if (!table)
+        a.Free();
+    a = TableArrays();
+    try {
+        set.AddTable(table);
+    } catch (...) {
+        delete table;
+        throw;
+    }
+}
+
+class TipsifyRun {
+public:
+    TipsifyRun(GPolyhedron& mesh) : m_Mesh(mesh) {}
+
+    void Prepare(Thermometer* progress);
+    void SplitCreases(float threshold, Thermometer* progress);
+    void ComputeNormals();
+    void SmoothBorders();
+    void SplitTextures();
+    GPolyhedron* MakeDisplayMesh() const;
+    void StartPasses();
+    void BuildTables(VtnGlSet& set, const TableOptions& o, Thermometer* progress);
+    void EndPass();
+
+private:
+    // Only the bound is checked: a link to a triangle of another mesh is a
+    // damaged mesh, and the walks below cross a link only to a triangle that
+    // shares the vertex they turn around.
+    uint32_t NeighbourIndex(const GTriangle1* t) const
+    {
+        if (!t || t->m_Index >= m_Tris.size())
+            return NoElement;
+        return static_cast<uint32_t>(t->m_Index);
+    }
+    float* VertexNormal(uint32_t v) { return &m_VNormal[3 * std::size_t(v)]; }
+    static int CornerOf(const TriangleRecord& r, uint32_t v)
+    {
+        for (int k = 0; k < 3; ++k)
+            if (r.corner[k] == v)
+                return k;
+        return -1;
+    }
+    uint32_t NewVertex(uint32_t copyOf, uint8_t border, uint8_t texture);
+    void WalkWedge(uint32_t start, uint32_t v, bool leaving);
+    void WriteVertex(TableArrays& a, uint32_t v, const TableOptions& o);
+
+    GPolyhedron& m_Mesh;
+    std::vector<GVertex1*> m_Verts;  // the mesh's vertices, then the split copies
+    std::vector<GTriangle1*> m_Tris;
+    std::vector<VertexRecord> m_VRec;
+    std::vector<TriangleRecord> m_TRec;
+    std::vector<uint32_t> m_Incident;
+    std::vector<float> m_VNormal;  // three per vertex record
+    std::vector<uint32_t> m_Wedges;  // work of the wedge split
+};
+
+void TipsifyRun::Prepare(Thermometer* progress)
+{
+    ThermProgress steps(progress, VtnString(""), 3);
+    const unsigned long nv = m_Mesh.m_Vertices.GetCount();
+    const unsigned long nt = m_Mesh.m_Triangles.GetCount();
+    if (nv >= NoElement || nt >= NoElement / 3)
+        throw E_NotEnoughMemory();
+    m_Verts.reserve(nv + nv / 8);
+    unsigned long i = 0;
+    for (auto it = m_Mesh.m_Vertices.First(); i < nv; ++it, ++i) {
+        GVertex1* v = *it;
+        if (!v || v->m_Index != i)
+            throw E_InconsistentValue();
+        m_Verts.push_back(v);
+    }
+    m_VRec.reserve(nv + nv / 8);
+    m_VRec.resize(nv);
+    m_VNormal.reserve(3 * (nv + nv / 8));
+    m_VNormal.resize(3 * std::size_t(nv));
+    m_Mesh.NormalCompressedUpdate(0);
+    steps.Progress(1, 1);
+
+    m_Tris.reserve(nt);
+    i = 0;
+    for (auto it = m_Mesh.m_Triangles.First(); i < nt; ++it, ++i) {
+        GTriangle1* t = *it;
+        if (!t || t->m_Index != i)
+            throw E_InconsistentValue();
+        m_Tris.push_back(t);
+    }
+    m_TRec.resize(nt);
+    std::vector<uint32_t> fill(nv + 1, 0);
+    // The neighbours and corners sit anywhere in memory: ask for them a few
+    // triangles ahead.
+    constexpr uint32_t Ahead = 8;
+    for (uint32_t ti = 0; ti < nt; ++ti) {
+        if (ti + Ahead < nt) {
+            const GTriangle1* later = m_Tris[ti + Ahead];
+            for (int k = 0; k < 3; ++k) {
+                __builtin_prefetch(later->m_Neighbour[k]);
+                __builtin_prefetch(later->m_Vertex[k]);
+            }
+        }
+        const GTriangle1* t = m_Tris[ti];
+        TriangleRecord& r = m_TRec[ti];
+        r.edges = 0;
+        r.emitted = 0;
+        r.inList = 0;
+        r.texture = t->m_TextureNumber;
+        for (int k = 0; k < 3; ++k) {
+            r.neighbour[k] = NeighbourIndex(t->m_Neighbour[k]);
+            r.bytes[k] = t->m_Normal[k];
+        }
+        for (int k = 0; k < 3; ++k) {
+            const GVertex1* c = t->m_Vertex[k];
+            if (!c || c->m_Index >= nv || m_Verts[c->m_Index] != c)
+                throw E_InconsistentValue();
+            r.corner[k] = static_cast<uint32_t>(c->m_Index);
+            ++fill[c->m_Index + 1];
+        }
+        float e[3][3];
+        for (int k = 0; k < 3; ++k) {
+            const GVertex1& a = *t->m_Vertex[k];
+            const GVertex1& b = *t->m_Vertex[(k + 1) % 3];
+            e[k][0] = static_cast<float>(b.x - a.x);
+            e[k][1] = static_cast<float>(b.y - a.y);
+            e[k][2] = static_cast<float>(b.z - a.z);
+            Normalise3(e[k]);
+        }
+        // The angle at corner k lies between the edge arriving there,
+        // reversed, and the edge leaving it.
+        auto cosAt = [&](int k) {
+            const float* in = e[(k + 2) % 3];
+            const float* out = e[k];
+            return -(in[0] * out[0] + in[1] * out[1] + in[2] * out[2]);
+        };
+        r.angle[1] = ApproxAcos(cosAt(1));
+        r.angle[2] = ApproxAcos(cosAt(2));
+        r.angle[0] = 3.14159265f - r.angle[1] - r.angle[2];
+        GVector3 n;
+        t->NormalCompressedGet(n, 1);
+        r.normal[0] = static_cast<float>(n.x);
+        r.normal[1] = static_cast<float>(n.y);
+        r.normal[2] = static_cast<float>(n.z);
+    }
+    steps.Progress(2, 1);
+    for (unsigned long v = 0; v < nv; ++v) {
+        m_VRec[v].first = fill[v];
+        m_VRec[v].count = fill[v + 1];
+        fill[v + 1] += fill[v];
+    }
+    m_Incident.resize(fill[nv]);
+    for (uint32_t ti = 0; ti < nt; ++ti)
+        for (uint32_t c : m_TRec[ti].corner)
+            m_Incident[fill[c]++] = ti;
+}
+
+uint32_t TipsifyRun::NewVertex(uint32_t copyOf, uint8_t border, uint8_t texture)
+{
+    std::unique_ptr<GVertex1> copy(new GVertex1(*m_Verts[copyOf]));
+    m_Verts.push_back(copy.get());
+    m_VRec.emplace_back();
+    m_VNormal.resize(m_VNormal.size() + 3, 0.0f);
+    m_Mesh.RegisterVertex(copy.get());
+    GVertex1* v = copy.release();
+    const uint32_t index = static_cast<uint32_t>(m_Verts.size() - 1);
+    if (v->m_Index != index)
+        throw E_InconsistentValue();
+    m_VRec[index].border = border;
+    m_VRec[index].texture = texture;
+    return index;
+}
+
+void TipsifyRun::WalkWedge(uint32_t start, uint32_t v, bool leaving)
+{
+    uint32_t cur = start;
+    // Every step takes a triangle out of the list, so the walk ends.
+    for (;;) {
+        const TriangleRecord& r = m_TRec[cur];
+        const int c = CornerOf(r, v);
+        if (c < 0)
+            return;
+        const int e = leaving ? c : (c + 2) % 3;
+        if (r.edges & ((EdgeCrease | EdgeBorder) << e))
+            return;
+        const uint32_t n = r.neighbour[e];
+        if (n == NoElement || !m_TRec[n].inList)
+            return;
+        m_TRec[n].inList = 0;
+        m_Wedges.push_back(n);
+        cur = n;
+    }
+}
+
+void TipsifyRun::SplitCreases(float threshold, Thermometer* progress)
+{
+    const uint32_t nt = static_cast<uint32_t>(m_Tris.size());
+    const uint32_t nv = static_cast<uint32_t>(m_Verts.size());
+    ThermProgress steps(progress, VtnString(""), nt + nv);
+    for (uint32_t ti = 0; ti < nt; ++ti) {
+        if (ti + 8 < nt)
+            for (uint32_t n : m_TRec[ti + 8].neighbour)
+                if (n != NoElement)
+                    __builtin_prefetch(&m_TRec[n]);
+        TriangleRecord& r = m_TRec[ti];
+        for (int i = 0; i < 3; ++i) {
+            const uint32_t n = r.neighbour[i];
+            if (n == NoElement) {
+                r.edges |= (EdgeCompared | EdgeBorder) << i;
+                m_VRec[r.corner[i]].border = 1;
+                m_VRec[r.corner[(i + 1) % 3]].border = 1;
+                continue;
+            }
+            if (r.edges & (EdgeCompared << i))
+                continue;
+            TriangleRecord& nb = m_TRec[n];
+            int j = -1;
+            for (int k = 0; k < 3; ++k)
+                if (nb.neighbour[k] == ti)
+                    j = k;
+            const float dot = (float(r.bytes[0]) * nb.bytes[0] + float(r.bytes[1]) * nb.bytes[1]
+                               + float(r.bytes[2]) * nb.bytes[2])
+                              / (127.0f * 127.0f);
+            uint16_t bits = EdgeCompared;
+            if (dot < threshold)
+                bits |= EdgeCrease;
+            r.edges |= bits << i;
+            if (j >= 0)
+                nb.edges |= bits << j;
+        }
+        if ((ti + 1) % ReportEvery == 0)
+            steps.Progress(ti + 1, 1);
+    }
+
+    for (uint32_t v = 0; v < nv; ++v) {
+        const uint32_t first = m_VRec[v].first;
+        const uint32_t count = m_VRec[v].count;
+        if (count > 1) {
+            for (uint32_t k = 0; k < count; ++k)
+                m_TRec[m_Incident[first + k]].inList = 1;
+            m_Wedges.clear();
+            uint32_t wedgeVertex = v;
+            uint32_t cursor = 0;
+            for (;;) {
+                while (cursor < count && !m_TRec[m_Incident[first + cursor]].inList)
+                    ++cursor;
+                if (cursor == count)
+                    break;
+                const uint32_t start = static_cast<uint32_t>(m_Wedges.size());
+                const uint32_t t0 = m_Incident[first + cursor];
+                m_TRec[t0].inList = 0;
+                m_Wedges.push_back(t0);
+                WalkWedge(t0, v, true);
+                WalkWedge(t0, v, false);
+                if (start > 0) {
+                    wedgeVertex = NewVertex(wedgeVertex, m_VRec[v].border, NoTexture);
+                    for (std::size_t k = start; k < m_Wedges.size(); ++k) {
+                        TriangleRecord& r = m_TRec[m_Wedges[k]];
+                        const int c = CornerOf(r, v);
+                        if (c >= 0)
+                            r.corner[c] = wedgeVertex;
+                    }
+                }
+                m_VRec[wedgeVertex].first = first + start;
+                m_VRec[wedgeVertex].count = static_cast<uint32_t>(m_Wedges.size()) - start;
+            }
+            std::copy(m_Wedges.begin(), m_Wedges.end(), m_Incident.begin() + first);
+        }
+        if ((v + 1) % ReportEvery == 0)
+            steps.Progress(double(nt) + v + 1, 1);
+    }
+}
+
+void TipsifyRun::ComputeNormals()
+{
+    const uint32_t nv = static_cast<uint32_t>(m_VRec.size());
+    for (uint32_t v = 0; v < nv; ++v) {
+        if (v + 4 < nv) {
+            const VertexRecord& later = m_VRec[v + 4];
+            for (uint32_t k = 0; k < later.count; ++k)
+                __builtin_prefetch(&m_TRec[m_Incident[later.first + k]]);
+        }
+        GVertex1* vx = m_Verts[v];
+        if (vx->NormalCompressedType() == 0)
+            continue;
+        VertexRecord& rec = m_VRec[v];
+        float n[3] = {0.0f, 0.0f, 0.0f};
+        for (uint32_t k = 0; k < rec.count; ++k) {
+            const uint32_t t = m_Incident[rec.first + k];
+            const int c = CornerOf(m_TRec[t], v);
+            if (c < 0)
+                continue;
+            const float w = m_TRec[t].angle[c];
+            for (int a = 0; a < 3; ++a)
+                n[a] += m_TRec[t].normal[a] * w;
+        }
+        Normalise3(n);
+        if (n[0] == 0.0f && n[1] == 0.0f && n[2] == 0.0f) {
+            // Triangles that cancel out (or none): the fixed normal word.
+            vx->NormalCompressedSet(GVertex::NormalSum());
+            continue;
+        }
+        std::copy(n, n + 3, VertexNormal(v));
+        vx->NormalCompressedSet(GVector3(n[0], n[1], n[2]), 1);
+    }
+}
+
+void TipsifyRun::SmoothBorders()
+{
+    for (uint32_t v = 0; v < m_VRec.size(); ++v) {
+        GVertex1* vx = m_Verts[v];
+        const VertexRecord& rec = m_VRec[v];
+        if (!rec.border || vx->NormalCompressedType() == 0)
+            continue;
+        float n[3];
+        for (int a = 0; a < 3; ++a)
+            n[a] = -2.0f * VertexNormal(v)[a];
+        for (uint32_t k = 0; k < rec.count; ++k) {
+            const TriangleRecord& t = m_TRec[m_Incident[rec.first + k]];
+            for (uint32_t c : t.corner)
+                for (int a = 0; a < 3; ++a)
+                    n[a] += VertexNormal(c)[a];
+        }
+        Normalise3(n);
+        if (n[0] == 0.0f && n[1] == 0.0f && n[2] == 0.0f)
+            continue;
+        vx->NormalCompressedSet(GVector3(n[0], n[1], n[2]), 1);
+    }
+}
+
+void TipsifyRun::SplitTextures()
+{
+    for (const TriangleRecord& r : m_TRec)
+        for (uint32_t c : r.corner)
+            m_VRec[c].texture = r.texture;
+    const uint32_t nv = static_cast<uint32_t>(m_VRec.size());
+    std::vector<uint32_t> group;
+    for (uint32_t v = 0; v < nv; ++v) {
+        const uint32_t first = m_VRec[v].first;
+        const uint32_t count = m_VRec[v].count;
+        const unsigned char own = m_VRec[v].texture;
+        bool mixed = false;
+        for (uint32_t k = 0; k < count && !mixed; ++k)
+            mixed = m_TRec[m_Incident[first + k]].texture != own;
+        if (!mixed)
+            continue;
+        // Regroup the range by texture byte, in order of first appearance,
+        // each group keeping the list order.
+        group.assign(m_Incident.begin() + first, m_Incident.begin() + first + count);
+        std::vector<unsigned char> seen;
+        for (uint32_t t : group) {
+            const unsigned char tex = m_TRec[t].texture;
+            if (std::find(seen.begin(), seen.end(), tex) == seen.end())
+                seen.push_back(tex);
+        }
+        uint32_t at = first;
+        for (unsigned char tex : seen) {
+            const uint32_t vertex = tex == own ? v : NewVertex(v, m_VRec[v].border, tex);
+            const uint32_t start = at;
+            for (uint32_t t : group) {
+                if (m_TRec[t].texture != tex)
+                    continue;
+                m_Incident[at++] = t;
+                if (vertex != v) {
+                    const int c = CornerOf(m_TRec[t], v);
+                    if (c >= 0)
+                        m_TRec[t].corner[c] = vertex;
+                }
+            }
+            m_VRec[vertex].first = start;
+            m_VRec[vertex].count = at - start;
+        }
+    }
+}
+
+GPolyhedron* TipsifyRun::MakeDisplayMesh() const
+{
+    std::unique_ptr<GPolyhedron> copy(new GPolyhedron(m_Mesh));
+    if (copy->m_Vertices.GetCount() != m_Verts.size() || copy->m_Triangles.GetCount() != m_Tris.size())
+        throw E_InconsistentValue();
+    std::vector<GVertex1*> verts(m_Verts.size());
+    unsigned long i = 0;
+    for (auto it = copy->m_Vertices.First(); i < verts.size(); ++it, ++i) {
+        verts[i] = *it;
+        verts[i]->m_Triangle = nullptr;
+    }
+    i = 0;
+    for (auto it = copy->m_Triangles.First(); i < m_Tris.size(); ++it, ++i) {
+        GTriangle1* t = *it;
+        for (int k = 0; k < 3; ++k) {
+            GVertex1* v = verts[m_TRec[i].corner[k]];
+            t->m_Vertex[k] = v;
+            if (!v->m_Triangle)
+                v->m_Triangle = t;
+        }
+    }
+    return copy.release();
+}
+
+void TipsifyRun::StartPasses()
+{
+    for (VertexRecord& r : m_VRec) {
+        r.live = static_cast<int32_t>(r.count);
+        r.deferred = 0;
+    }
+}
+
+void TipsifyRun::EndPass()
+{
+    for (VertexRecord& r : m_VRec) {
+        r.live = r.deferred;
+        r.deferred = 0;
+    }
+}
+
+void TipsifyRun::WriteVertex(TableArrays& a, uint32_t v, const TableOptions& o)
+{
+    const GVertex1& p = *m_Verts[v];
+    const uint32_t i = a.nbVertices;
+    if (o.origin)
+        a.positions[i] = GPointSimple(static_cast<float>(p.x - o.origin->x), static_cast<float>(p.y - o.origin->y),
+                                      static_cast<float>(p.z - o.origin->z));
+    else
+        a.positions[i] = GPointSimple(static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z));
+    const GVector3 n = p.NormalCompressedGet();
+    a.normals[3 * i] = static_cast<int16_t>(n.x * 32767.0);
+    a.normals[3 * i + 1] = static_cast<int16_t>(n.y * 32767.0);
+    a.normals[3 * i + 2] = static_cast<int16_t>(n.z * 32767.0);
+    if (o.values)
+        a.values[i] = p.color.GetValue(m_Mesh.m_GradientMin, m_Mesh.m_GradientMax);
+    else if (o.colours)
+        p.color.GetRGB(a.colours + 3 * i);
+    if (o.texture) {
+        a.texCoords[2 * i] = p.u / 32767.0f + o.texOffset;
+        a.texCoords[2 * i + 1] = p.v / 32767.0f;
+    }
+    ++a.nbVertices;
+}
+
+void TipsifyRun::BuildTables(VtnGlSet& set, const TableOptions& o, Thermometer* progress)
+{
+    const uint32_t nv = static_cast<uint32_t>(m_VRec.size());
+    const uint32_t nt = static_cast<uint32_t>(m_TRec.size());
+    if (nv == 0 || nt == 0)
+        return;
+    ThermProgress steps(progress, VtnString(""), nt);
+    const uint32_t d = nv > MaxTableVertices - 1 ? MaxTableVertices : nv;
+    TableArrays a;
+    if (!AllocateTable(a, d, static_cast<uint32_t>(std::min<uint64_t>(uint64_t(d) * 22 / 10, nt)), o))
+        return;
+
+    for (VertexRecord& r : m_VRec)
+        r.cacheTime = r.table = 0;
+    uint32_t tableId = 1;
+    int64_t s = CacheSize + 1;
+    std::vector<uint32_t> candidates;
+    std::vector<uint32_t> deadEnd;
+    uint32_t cursor = 1;
+    uint32_t fan = 0;
+    uint32_t handled = 0;
+    bool stopped = false;
+
+    auto newTable = [&]() {
+        FlushTable(set, a, o.texture);
+        ++tableId;
+        if (!AllocateTable(a, MaxTableVertices, MaxTableVertices * 22 / 10, o))
+            stopped = true;
+    };
+
+    // Each round leaves the fan vertex with no live triangle, and live
+    // counts only fall within a pass, so there are at most as many rounds
+    // as vertices; the bound only guards against damaged records.
+    const uint64_t maxRounds = uint64_t(nt) + nv;
+    for (uint64_t round = 0; fan != NoElement && round < maxRounds && !stopped; ++round) {
+        candidates.clear();
+        VertexRecord& f = m_VRec[fan];
+        for (uint32_t k = 0; k < f.count; ++k)
+            __builtin_prefetch(&m_TRec[m_Incident[f.first + k]]);
+        for (uint32_t k = 0; k < f.count && f.live > 0 && !stopped; ++k) {
+            const uint32_t ti = m_Incident[f.first + k];
+            TriangleRecord& r = m_TRec[ti];
+            if (r.emitted)
+                continue;
+            const unsigned char tex = r.texture;
+            const bool emit = o.texture ? (o.key == NoTexture || tex == o.key) : !(o.key == NoTexture && tex != NoTexture);
+            if (!emit) {
+                --f.live;
+                ++f.deferred;
+                continue;
+            }
+            if (a.nbTriangles == a.triangleCapacity) {
+                const std::size_t grown = 2 * std::size_t(a.triangleCapacity);
+                if (auto* p = static_cast<uint16_t*>(std::realloc(a.indices, sizeof(uint16_t) * 3 * grown))) {
+                    a.indices = p;
+                    a.triangleCapacity = static_cast<uint32_t>(grown);
+                } else {
+                    newTable();
+                    if (stopped)
+                        break;
+                }
+            }
+            for (int c = 0; c < 3; ++c) {
+                const uint32_t v = r.corner[c];
+                VertexRecord& rv = m_VRec[v];
+                if (rv.table != tableId) {
+                    rv.table = tableId;
+                    rv.local = static_cast<uint16_t>(a.nbVertices);
+                    WriteVertex(a, v, o);
+                }
+                a.indices[3 * std::size_t(a.nbTriangles) + c] = rv.local;
+                candidates.push_back(v);
+                deadEnd.push_back(v);
+                --rv.live;
+                if (s - rv.cacheTime > CacheSize)
+                    rv.cacheTime = static_cast<uint32_t>(s++);
+            }
+            ++a.nbTriangles;
+            r.emitted = 1;
+            if (++handled % ReportEvery == 0)
+                steps.Progress(handled, 1);
+            if (a.vertexCapacity < nv && a.vertexCapacity - a.nbVertices < 3)
+                newTable();
+        }
+        if (stopped)
+            break;
+
+        // Next fan: the live candidate that will still be in the cache once
+        // its own fan is done and has been there longest.
+        uint32_t next = NoElement;
+        int64_t best = -1;
+        for (uint32_t v : candidates) {
+            const int32_t live = m_VRec[v].live;
+            if (live <= 0)
+                continue;
+            int64_t priority = 0;
+            const int64_t age = s - m_VRec[v].cacheTime;
+            if (age + 2 * int64_t(live) <= CacheSize)
+                priority = age;
+            if (priority > best) {
+                best = priority;
+                next = v;
+            }
+        }
+        while (next == NoElement && !deadEnd.empty()) {
+            const uint32_t v = deadEnd.back();
+            deadEnd.pop_back();
+            if (m_VRec[v].live > 0)
+                next = v;
+        }
+        if (next == NoElement) {
+            while (cursor < nv && m_VRec[cursor].live <= 0)
+                ++cursor;
+            if (cursor < nv)
+                next = cursor;
+        }
+        fan = next;
+    }
+    if (a.nbTriangles > 0)
+        FlushTable(set, a, o.texture);
+    else
+        a.Free();
+}
+
+void RemoveAddedVertices(GPolyhedron& mesh, unsigned long count)
+{
+    while (mesh.m_Vertices.GetCount() > count) {
+        const unsigned long last = mesh.m_Vertices.GetCount() - 1;
+        GVertex1* v = mesh.m_Vertices.GetAt(last);
+        mesh.m_Vertices.RemoveElmRenumber(last, 0);
+        delete v;
+    }
+}
+
+}  // namespace
+
+long GPolyhedron::Tipsify(VtnGlSet& set, float creaseAngle, long smoothBorders, GPolyhedron** displayMesh,
+                          Thermometer* progress, char* error, GPointDouble* origin)
+{
+    const unsigned long firstCount = m_Vertices.GetCount();
+    std::unique_ptr<GPolyhedron> display;
+    try {
+        ThermProgress steps(progress, VtnString("Computing display list..."), 1);
+        TipsifyRun run(*this);
+        {
+            Thermometer sub(0.16f, 1, progress);
+            run.Prepare(&sub);
+        }
+        CheckCancel(progress);
+        if (creaseAngle >= 0.0f) {
+            const float threshold = creaseAngle == 0.0f ? 0.866f : std::cos(creaseAngle);
+            Thermometer sub(0.6f, 1, progress);
+            run.SplitCreases(threshold, &sub);
+            CheckCancel(progress);
+        }
+        run.ComputeNormals();
+        if (smoothBorders)
+            run.SmoothBorders();
+        const unsigned long projections = m_TextureMaps.m_Count;
+        if (projections > 0)
+            run.SplitTextures();
+        CheckCancel(progress);
+        if (displayMesh)
+            display.reset(run.MakeDisplayMesh());
+
+        TableOptions o;
+        o.colours = (m_Type & 2) != 0;
+        o.values = (m_Type & 1) != 0;
+        o.origin = origin;
+        run.StartPasses();
+        for (unsigned long p = 0; p < projections; ++p) {
+            const VtnTextureMap* map = m_TextureMaps.GetAt(p);
+            Thermometer sub(0.5f / projections, 1, progress);
+            o.texture = map ? map->m_Texture : nullptr;
+            o.key = static_cast<unsigned char>(p < NoTexture ? p : NoTexture - 1);
+            o.texOffset = o.texture ? 0.5f : 0.0f;
+            run.BuildTables(set, o, &sub);
+            run.EndPass();
+            CheckCancel(progress);
+        }
+        {
+            Thermometer sub(1.0f, 1, progress);
+            o.texture = m_Texture;
+            o.key = (m_Texture || projections > 0) ? NoTexture : 0;
+            o.texOffset = (o.texture && o.key != NoTexture) ? 0.5f : 0.0f;
+            run.BuildTables(set, o, &sub);
+        }
+        CheckCancel(progress);
+    } catch (...) {
+        display.reset();
+        RemoveAddedVertices(*this, firstCount);
+        return E_Exception::CatchToBuffer(error);
+    }
+    RemoveAddedVertices(*this, firstCount);
+    if (displayMesh)
+        *displayMesh = display.release();
+    return 0;
+}
+
+long GPolyhedron::Tipsify(TableSimpleOf<GPolyhedron>& meshes, VtnGlSet& set, float creaseAngle, long smoothBorders,
+                          TableSimpleOf<GPolyhedron>** displayMeshes, Thermometer* progress, char* error,
+                          GPointDouble* origin)
+{
+    const unsigned long n = meshes.m_Count;
+    if (n == 0)
+        return 0;
+    TableSimpleOf<GPolyhedron>* shown = nullptr;
+    if (displayMeshes) {
+        shown = new TableSimpleOf<GPolyhedron>;
+        *displayMeshes = shown;
+    }
+    for (unsigned long i = 0; i < n; ++i) {
+        GPolyhedron* mesh = meshes.GetAt(i);
+        if (!mesh)
+            continue;
+        Thermometer sub(1.0f / static_cast<float>(n - i), 1, progress);
+        GPolyhedron* display = nullptr;
+        const long result = mesh->Tipsify(set, creaseAngle, smoothBorders, shown ? &display : nullptr,
+                                          progress ? &sub : nullptr, error, origin);
+        if (result != 0)
+            return result;
+        if (shown && display) {
+            try {
+                shown->RecordNewElm_I(display);
+            } catch (...) {
+                delete display;
+                throw;
+            }
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,386 @@
+#include <gtest/gtest.h>
+#include <meshoptimizer.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <unordered_map>
+#include <vector>
+
+#include "core/mesh/GPolyhedron.h"
+#include "core/mesh/GTriangle1.h"
+#include "core/mesh/VtnGlSet.h"
+#include "core/mesh/VtnGlTable.h"
+#include "core/runtime/E_Exception.h"
+#include "core/runtime/GPointSimple.h"
+#include "core/runtime/GVertex1.h"
+#include "core/runtime/Matrix3x4.h"
+#include "core/runtime/Thermometer.h"
+#include "core/texture/VtnTexture.h"
+#include "core/texture/VtnTextureMap.h"
+
+namespace {
+
+using Tri = std::array<uint32_t, 3>;
+
+// Registers the points and triangles and links every edge that two
+// triangles run in opposite ways.
+GPolyhedron* BuildMesh(const std::vector<std::array<double, 3>>& points, const std::vector<Tri>& tris)
+{
+    auto* poly = new GPolyhedron;
+    std::vector<GVertex1*> v;
+    v.reserve(points.size());
+    for (const auto& p : points) {
+        v.push_back(new GVertex1(p[0], p[1], p[2]));
+        poly->RegisterVertex(v.back());
+    }
+    std::unordered_map<uint64_t, std::pair<GTriangle1*, int>> edges;
+    edges.reserve(tris.size() * 3);
+    for (const Tri& c : tris) {
+        auto* t = new GTriangle1(poly, v[c[0]], v[c[1]], v[c[2]]);
+        poly->RegisterTriangle(t);
+        for (GVertex1* corner : t->m_Vertex)
+            corner->m_Triangle = t;
+        for (int e = 0; e < 3; ++e) {
+            const uint64_t a = c[e], b = c[(e + 1) % 3];
+            auto other = edges.find((b << 32) | a);
+            if (other != edges.end())
+                t->LinkNeighbour(e, other->second.first, true, 1);
+            edges[(a << 32) | b] = {t, e};
+        }
+    }
+    return poly;
+}
+
+// Unit cube, two triangles per face, outward.
+GPolyhedron* Cube(double offset = 0.0)
+{
+    std::vector<std::array<double, 3>> p;
+    for (int i = 0; i < 8; ++i)
+        p.push_back({offset + (i & 1), offset + ((i >> 1) & 1), offset + ((i >> 2) & 1)});
+    return BuildMesh(p, {{0, 2, 3}, {0, 3, 1}, {4, 5, 7}, {4, 7, 6}, {0, 1, 5}, {0, 5, 4},
+                         {2, 6, 7}, {2, 7, 3}, {0, 4, 6}, {0, 6, 2}, {1, 3, 7}, {1, 7, 5}});
+}
+
+// A closed torus of n x m quads (two triangles each); every dihedral angle
+// is small when n and m are large.
+void TorusData(int n, int m, std::vector<std::array<double, 3>>& p, std::vector<Tri>& tris)
+{
+    const double pi = 3.14159265358979323846;
+    for (int j = 0; j < m; ++j)
+        for (int i = 0; i < n; ++i) {
+            const double a = 2 * pi * i / n, b = 2 * pi * j / m;
+            const double r = 3.0 + std::cos(b);
+            p.push_back({r * std::cos(a), r * std::sin(a), std::sin(b)});
+        }
+    auto id = [n, m](int i, int j) { return uint32_t((j % m) * n + (i % n)); };
+    for (int j = 0; j < m; ++j)
+        for (int i = 0; i < n; ++i) {
+            tris.push_back({id(i, j), id(i + 1, j), id(i + 1, j + 1)});
+            tris.push_back({id(i, j), id(i + 1, j + 1), id(i, j + 1)});
+        }
+}
+
+GPolyhedron* Torus(int n, int m)
+{
+    std::vector<std::array<double, 3>> p;
+    std::vector<Tri> tris;
+    TorusData(n, m, p, tris);
+    return BuildMesh(p, tris);
+}
+
+std::vector<GVertex1*> VertexList(const GPolyhedron& poly)
+{
+    std::vector<GVertex1*> out;
+    for (auto it = poly.m_Vertices.First(); it != poly.m_Vertices.End(); ++it)
+        out.push_back(*it);
+    return out;
+}
+
+unsigned TotalVertices(const VtnGlSet& set)
+{
+    unsigned n = 0;
+    for (unsigned long i = 0; i < set.m_Count; ++i)
+        n += set.GetAt(i)->m_NbVertices;
+    return n;
+}
+
+unsigned TotalTriangles(const VtnGlSet& set)
+{
+    unsigned n = 0;
+    for (unsigned long i = 0; i < set.m_Count; ++i)
+        n += set.GetAt(i)->m_NbTriangles;
+    return n;
+}
+
+// Table vertices mapped back to mesh vertices by position (the test meshes
+// have distinct positions), triangle by triangle across all tables.
+std::vector<uint32_t> EmittedIndices(const VtnGlSet& set, const std::vector<std::array<double, 3>>& points)
+{
+    std::map<std::array<float, 3>, uint32_t> byPosition;
+    for (uint32_t i = 0; i < points.size(); ++i)
+        byPosition[{float(points[i][0]), float(points[i][1]), float(points[i][2])}] = i;
+    std::vector<uint32_t> out;
+    for (unsigned long t = 0; t < set.m_Count; ++t) {
+        const VtnGlTable* table = set.GetAt(t);
+        for (unsigned k = 0; k < 3 * table->m_NbTriangles; ++k) {
+            const uint16_t local = table->m_Indices[k];
+            EXPECT_LT(local, table->m_NbVertices);
+            const GPointSimple& p = table->m_Positions[local];
+            auto found = byPosition.find({p.x, p.y, p.z});
+            EXPECT_NE(found, byPosition.end());
+            out.push_back(found == byPosition.end() ? 0 : found->second);
+        }
+    }
+    return out;
+}
+
+// Average misses per triangle of a 16-entry FIFO cache over the tables in
+// order; a vertex repeated in a later table is another vertex there.
+double FifoMissRatio(const VtnGlSet& set)
+{
+    std::vector<uint64_t> fifo;
+    uint64_t misses = 0, triangles = 0;
+    for (unsigned long t = 0; t < set.m_Count; ++t) {
+        const VtnGlTable* table = set.GetAt(t);
+        for (unsigned k = 0; k < 3 * table->m_NbTriangles; ++k) {
+            const uint64_t key = (uint64_t(t) << 16) | table->m_Indices[k];
+            if (std::find(fifo.begin(), fifo.end(), key) == fifo.end()) {
+                ++misses;
+                fifo.push_back(key);
+                if (fifo.size() > 16)
+                    fifo.erase(fifo.begin());
+            }
+        }
+        triangles += table->m_NbTriangles;
+    }
+    return double(misses) / double(triangles);
+}
+
+void CancelPastTwenty(Thermometer& t)
+{
+    if (t.m_Value.load() > 20.0)
+        t.m_Cancel.store(1);
+}
+
+}  // namespace
+
+TEST(Tipsify, CubeSplitsAtEdgesUnlessCreasesAreOff)
+{
+    struct Case {
+        float crease;
+        unsigned vertices;
+        double normalComponent;  // |component| of every table normal
+    } cases[] = {{0.0f, 24, 1.0}, {-1.0f, 8, 1.0 / std::sqrt(3.0)}, {1.0f, 24, 1.0}, {1.6f, 8, 1.0 / std::sqrt(3.0)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.crease);
+        GPolyhedron* cube = Cube();
+        const std::vector<GVertex1*> before = VertexList(*cube);
+        VtnGlSet set;
+        ASSERT_EQ(cube->Tipsify(set, c.crease, 0, nullptr, nullptr, nullptr, nullptr), 0);
+        ASSERT_EQ(set.m_Count, 1u);
+        const VtnGlTable* table = set.GetAt(0);
+        EXPECT_EQ(table->m_NbVertices, c.vertices);
+        EXPECT_EQ(table->m_NbTriangles, 12u);
+        EXPECT_EQ(table->m_Colours, nullptr);
+        EXPECT_EQ(table->m_TexCoords, nullptr);
+        // Normals weighted by angle: at a corner where one face has two
+        // triangles and another one, the faces still weigh the same.
+        for (unsigned i = 0; i < table->m_NbVertices; ++i)
+            for (int k = 0; k < 3; ++k) {
+                const double v = std::fabs(table->m_Normals[3 * i + k] / 32767.0);
+                EXPECT_TRUE(std::fabs(v - c.normalComponent) < 0.01 || (c.normalComponent == 1.0 && v < 0.01))
+                    << "vertex " << i << " component " << k << " " << v;
+            }
+        EXPECT_EQ(VertexList(*cube), before);
+        delete cube;
+    }
+}
+
+TEST(Tipsify, AnExplicitVertexNormalIsKept)
+{
+    GPolyhedron* cube = Cube();
+    cube->m_Vertices.GetAt(0)->NormalCompressedSet(GVector3(0.0, 1.0, 0.0), 0);
+    VtnGlSet set;
+    ASSERT_EQ(cube->Tipsify(set, -1.0f, 0, nullptr, nullptr, nullptr, nullptr), 0);
+    const VtnGlTable* table = set.GetAt(0);
+    for (unsigned i = 0; i < table->m_NbVertices; ++i) {
+        const GPointSimple& p = table->m_Positions[i];
+        const int16_t* n = table->m_Normals + 3 * i;
+        if (p.x == 0.0f && p.y == 0.0f && p.z == 0.0f)
+            EXPECT_TRUE(n[0] == 0 && n[1] > 32700 && n[2] == 0) << n[0] << " " << n[1] << " " << n[2];
+        else
+            EXPECT_NE(std::abs(n[0]), 0);
+    }
+    delete cube;
+}
+
+TEST(Tipsify, DisplayMeshHasTheSplitVerticesAndOriginShiftsPositions)
+{
+    GPolyhedron* cube = Cube(1e6);
+    cube->m_Type = 2;
+    VtnGlSet set;
+    GPolyhedron* display = nullptr;
+    GPointDouble origin(1e6, 1e6, 1e6);
+    ASSERT_EQ(cube->Tipsify(set, 0.0f, 1, &display, nullptr, nullptr, &origin), 0);
+    ASSERT_NE(display, nullptr);
+    EXPECT_EQ(display->m_Vertices.GetCount(), 24u);
+    EXPECT_EQ(display->m_Triangles.GetCount(), 12u);
+    EXPECT_EQ(cube->m_Vertices.GetCount(), 8u);
+    // Each display vertex serves the triangles of one face only.
+    for (auto it = display->m_Triangles.First(); it != display->m_Triangles.End(); ++it)
+        for (GVertex1* v : (*it)->m_Vertex)
+            EXPECT_TRUE(std::equal((*it)->m_Normal, (*it)->m_Normal + 3, v->m_Triangle->m_Normal));
+    delete display;
+    const VtnGlTable* table = set.GetAt(0);
+    ASSERT_NE(table->m_Colours, nullptr);
+    for (unsigned i = 0; i < table->m_NbVertices; ++i) {
+        const GPointSimple& p = table->m_Positions[i];
+        EXPECT_TRUE((p.x == 0.0f || p.x == 1.0f) && (p.y == 0.0f || p.y == 1.0f) && (p.z == 0.0f || p.z == 1.0f));
+    }
+    delete cube;
+}
+
+TEST(Tipsify, SmoothClosedMeshKeepsItsVertices)
+{
+    GPolyhedron* torus = Torus(60, 40);
+    VtnGlSet set;
+    ASSERT_EQ(torus->Tipsify(set, 0.0f, 0, nullptr, nullptr, nullptr, nullptr), 0);
+    ASSERT_EQ(set.m_Count, 1u);
+    EXPECT_EQ(set.GetAt(0)->m_NbVertices, 2400u);
+    EXPECT_EQ(set.GetAt(0)->m_NbTriangles, 4800u);
+    delete torus;
+}
+
+TEST(Tipsify, LargeMeshIsCutIntoTablesWithEveryTriangleOnceAndACacheFriendlyOrder)
+{
+    std::vector<std::array<double, 3>> points;
+    std::vector<Tri> tris;
+    TorusData(400, 250, points, tris);  // 100000 vertices
+    GPolyhedron* torus = BuildMesh(points, tris);
+    VtnGlSet set;
+    ASSERT_EQ(torus->Tipsify(set, 0.0f, 0, nullptr, nullptr, nullptr, nullptr), 0);
+    EXPECT_GE(set.m_Count, 2u);
+    for (unsigned long i = 0; i < set.m_Count; ++i)
+        EXPECT_LE(set.GetAt(i)->m_NbVertices, 65535u);
+    EXPECT_EQ(TotalTriangles(set), tris.size());
+    EXPECT_EQ(torus->m_Vertices.GetCount(), points.size());
+
+    // The same triangles, each once and with its orientation.
+    const std::vector<uint32_t> emitted = EmittedIndices(set, points);
+    auto canonical = [](uint32_t a, uint32_t b, uint32_t c) {
+        if (b < a && b < c)
+            return Tri{b, c, a};
+        if (c < a && c < b)
+            return Tri{c, a, b};
+        return Tri{a, b, c};
+    };
+    std::vector<Tri> got, want;
+    for (std::size_t k = 0; k + 2 < emitted.size(); k += 3)
+        got.push_back(canonical(emitted[k], emitted[k + 1], emitted[k + 2]));
+    for (const Tri& t : tris)
+        want.push_back(canonical(t[0], t[1], t[2]));
+    std::sort(got.begin(), got.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(got, want);
+
+    std::vector<unsigned> flat;
+    for (const Tri& t : tris)
+        flat.insert(flat.end(), t.begin(), t.end());
+    std::vector<unsigned> optimised(flat.size());
+    meshopt_optimizeVertexCache(optimised.data(), flat.data(), flat.size(), points.size());
+    const double reference = meshopt_analyzeVertexCache(optimised.data(), optimised.size(), points.size(), 16, 0, 0).acmr;
+    const double ours = FifoMissRatio(set);
+    EXPECT_LE(ours, reference * 1.10) << "ours " << ours << " reference " << reference;
+    delete torus;
+}
+
+TEST(Tipsify, CancelGoesToTheErrorBufferOrPassesOnAndTheMeshIsRestored)
+{
+    for (bool withBuffer : {true, false}) {
+        SCOPED_TRACE(withBuffer);
+        GPolyhedron* cube = Cube();
+        const std::vector<GVertex1*> before = VertexList(*cube);
+        Thermometer root(100, VtnString("root"), nullptr, &CancelPastTwenty, false);
+        VtnGlSet set;
+        char error[256] = "";
+        GPolyhedron* display = nullptr;
+        if (withBuffer) {
+            EXPECT_EQ(cube->Tipsify(set, 0.0f, 0, &display, &root, error, nullptr), 1);
+            EXPECT_STREQ(error, "Escape! An interruption request has been thrown!");
+        } else {
+            EXPECT_THROW(cube->Tipsify(set, 0.0f, 0, &display, &root, nullptr, nullptr), E_Escape);
+        }
+        EXPECT_EQ(display, nullptr);
+        EXPECT_EQ(VertexList(*cube), before);
+        delete cube;
+    }
+}
+
+TEST(Tipsify, CornerOutsideTheMeshGivesAnErrorAndNoTable)
+{
+    GPolyhedron* cube = Cube();
+    GTriangle1* t = cube->m_Triangles.GetAt(5);
+    GVertex1* own = t->m_Vertex[1];
+    GVertex1 stray(0.5, 0.5, 0.5);
+    t->m_Vertex[1] = &stray;
+    VtnGlSet set;
+    char error[256] = "";
+    EXPECT_EQ(cube->Tipsify(set, 0.0f, 0, nullptr, nullptr, error, nullptr), 1);
+    EXPECT_STRNE(error, "");
+    EXPECT_EQ(set.m_Count, 0u);
+    EXPECT_THROW(cube->Tipsify(set, 0.0f, 0, nullptr, nullptr, nullptr, nullptr), E_Exception);
+    t->m_Vertex[1] = own;
+    delete cube;
+}
+
+TEST(Tipsify, PhotoProjectionTrianglesComeFirstInTablesOfTheirOwn)
+{
+    GPolyhedron* cube = Cube();
+    auto* photo = new VtnTexture;
+    cube->m_TextureMaps.RecordNewElm_I(new VtnTextureMap(VtnTextureMap::KindPlanar, photo, GPointDouble(), Matrix3x4()));
+    for (auto it = cube->m_Triangles.First(); it != cube->m_Triangles.End(); ++it)
+        (*it)->m_TextureNumber = (*it)->m_Index < 4 ? 0 : GTriangle1::NoTexture;
+    VtnGlSet set;
+    // Without crease splitting, every corner of the two photo faces also
+    // serves side faces and is split by texture.
+    ASSERT_EQ(cube->Tipsify(set, -1.0f, 0, nullptr, nullptr, nullptr, nullptr), 0);
+    ASSERT_EQ(set.m_Count, 2u);
+    const VtnGlTable* projected = set.GetAt(0);
+    EXPECT_EQ(projected->m_NbTriangles, 4u);
+    EXPECT_EQ(projected->m_NbVertices, 8u);
+    EXPECT_EQ(projected->m_Texture, photo);
+    ASSERT_NE(projected->m_TexCoords, nullptr);
+    EXPECT_EQ(projected->m_TexCoords[0], 0.5f);
+    const VtnGlTable* rest = set.GetAt(1);
+    EXPECT_EQ(rest->m_NbTriangles, 8u);
+    EXPECT_EQ(rest->m_NbVertices, 8u);
+    EXPECT_EQ(rest->m_Texture, nullptr);
+    EXPECT_EQ(rest->m_TexCoords, nullptr);
+    EXPECT_EQ(cube->m_Vertices.GetCount(), 8u);
+    delete cube;
+}
+
+TEST(Tipsify, TableFormRunsEveryMeshIntoOneSet)
+{
+    TableSimpleOf<GPolyhedron> meshes;
+    VtnGlSet set;
+    EXPECT_EQ(GPolyhedron::Tipsify(meshes, set, 0.0f, 0, nullptr, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(set.m_Count, 0u);
+    meshes.RecordNewElm_I(Cube());
+    meshes.RecordNewElm_I(Torus(20, 10));
+    TableSimpleOf<GPolyhedron>* shown = nullptr;
+    ASSERT_EQ(GPolyhedron::Tipsify(meshes, set, -1.0f, 0, &shown, nullptr, nullptr, nullptr), 0);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->m_Count, 2u);
+    EXPECT_EQ(set.m_Count, 2u);
+    EXPECT_EQ(TotalVertices(set), 8u + 200u);
+    EXPECT_EQ(TotalTriangles(set), 12u + 400u);
+    shown->DeleteAll();
+    delete shown;
+    meshes.DeleteAll();
+}
