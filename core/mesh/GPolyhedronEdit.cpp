@@ -3,7 +3,6 @@
 // the split of the rest into pieces, flat-triangle repair, a smooth stretch
 // from a plane and the ordering of the triangles into fans.
 #include <algorithm>
-#include <cmath>
 #include <deque>
 #include <memory>
 #include <vector>
@@ -16,7 +15,6 @@
 #include "core/runtime/GVertex1.h"
 #include "core/runtime/TableSimple.h"
 #include "core/runtime/Util1.h"
-#include "core/texture/VtnTexture.h"
 #include "core/texture/VtnTextureMap.h"
 
 namespace {

@@ -100,7 +100,7 @@ inline uint32_t VertexTag(const GVertex1* v)
 // last entry into the hole). Short tables live in the record itself.
 class OpenTable {
 public:
-    static constexpr uint32_t InlineCount = 6;
+    static constexpr uint32_t InlineCount = 4;
 
     uint32_t Count() const { return m_Count; }
     GTriangle1* At(uint32_t i) const { return Items()[i]; }
@@ -158,7 +158,10 @@ public:
         m_HeapCapacity = 0;
     }
 
-    OpenTable* m_NextFree = nullptr;
+    // The free list of the pool runs through the tables' heap pointer
+    // field, unused while a table is free.
+    OpenTable* NextFree() const { return reinterpret_cast<OpenTable*>(m_Heap); }
+    void SetNextFree(OpenTable* next) { m_Heap = reinterpret_cast<GTriangle1**>(next); }
 
 private:
     // A grown table keeps its entries on the heap: the triangles, then
@@ -202,12 +205,11 @@ public:
     OpenTablePool& operator=(const OpenTablePool&) = delete;
     ~OpenTablePool() { Release(); }
 
-    // Frees every chunk: the tables taken must all be unused by now.
+    // Frees every chunk. Every table must have been given back (which frees
+    // its heap block) or never have grown: free tables hold a free-list
+    // link, not a block, so the chunks are dropped without a look inside.
     void Release()
     {
-        for (auto& chunk : m_Chunks)
-            for (std::size_t i = 0; i < ChunkSize; ++i)
-                chunk[i].Reset();
         m_Chunks.clear();
         m_Chunks.shrink_to_fit();
         m_Free = nullptr;
@@ -224,20 +226,20 @@ public:
             }
             OpenTable* chunk = m_Chunks.back().get();
             for (std::size_t i = ChunkSize; i-- > 0;) {
-                chunk[i].m_NextFree = m_Free;
+                chunk[i].SetNextFree(m_Free);
                 m_Free = &chunk[i];
             }
         }
         OpenTable* t = m_Free;
-        m_Free = t->m_NextFree;
-        t->m_NextFree = nullptr;
+        m_Free = t->NextFree();
+        t->SetNextFree(nullptr);
         return t;
     }
 
     void Give(OpenTable* t)
     {
         t->Reset();
-        t->m_NextFree = m_Free;
+        t->SetNextFree(m_Free);
         m_Free = t;
     }
 
@@ -515,6 +517,21 @@ void SoupRebuild::AddTriangle()
         return;
     }
 
+    // The open tables and the triangles in them that may hold an edge are
+    // asked for all at once, so that their memory waits overlap.
+    for (GVertex1* w : m_W)
+        if (const OpenTable* open = OpenOf(w))
+            __builtin_prefetch(open);
+    for (int i = 0; i < 3; ++i) {
+        const OpenTable* open = OpenOf(m_W[i]);
+        if (!open)
+            continue;
+        const uint32_t tagB = VertexTag(m_W[(i + 1) % 3]);
+        for (uint32_t e = 0; e < open->Count(); ++e)
+            if (open->MayHold(e, tagB))
+                __builtin_prefetch(open->At(e));
+    }
+
     // Candidates of each edge among the triangles still open at its start.
     for (int i = 0; i < 3; ++i) {
         GVertex1* a = m_W[i];
@@ -664,14 +681,17 @@ void SoupRebuild::AddTriangle()
         }
     }
 
+    const GPointDouble* closed[3];
+    int closedCount = 0;
     for (GVertex1* w : m_W) {
         OpenTable* open = OpenOf(w);
         if (open && open->Count() == 0) {
             m_OpenTables.Give(open);
             w->m_WorkPtr = nullptr;
-            m_Octree.Remove(*w, 0);
+            closed[closedCount++] = w;
         }
     }
+    m_Octree.RemoveSeveral(closed, closedCount, 0);
 }
 
 // The binary STL parser sets the corners' coordinates and nothing else and

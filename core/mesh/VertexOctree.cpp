@@ -562,43 +562,41 @@ GPointDouble* VertexOctree::Find(const GPointDouble& p, double tolerance)
     return Lookup(p, tolerance);
 }
 
-long VertexOctree::Remove(const GPointDouble& p, long deleteHeld)
+bool VertexOctree::StartDescent(const GPointDouble& p, Walk& w) const
 {
+    w.node = m_Root;
     if (m_Root == nullptr)
+        return false;
+    w.centre = m_Centre;
+    w.quarter = m_Edge * 0.25;
+    const double half = 2.0 * w.quarter;
+    return !(std::fabs(p.x - w.centre.x) > half || std::fabs(p.y - w.centre.y) > half ||
+             std::fabs(p.z - w.centre.z) > half);
+}
+
+// One level of the descent of FindLeaf: records w's node in path and moves
+// to p's child; false once the node has no child for p.
+inline bool VertexOctree::StepDescent(const GPointDouble& p, Walk& w, std::vector<Node*>& path)
+{
+    path.push_back(w.node);
+    const unsigned index = ChildIndex(p, w.centre);
+    Node* next = w.node->kind == KindInner ? static_cast<Node*>(w.node->slots[index]) : nullptr;
+    if (next == nullptr)
+        return false;
+    MoveToChild(w.centre, w.quarter, index);
+    w.quarter *= 0.5;
+    w.node = next;
+    return true;
+}
+
+long VertexOctree::RemoveAlong(const GPointDouble& p, long deleteHeld, const std::vector<Node*>& path)
+{
+    Node* node = path.back();
+    if (node->kind != KindLeaf || node->slots[0] == nullptr)
         return 1;
-    GPointDouble c = m_Centre;
-    double q = m_Edge * 0.25;
-    const double half = 2.0 * q;
-    if (std::fabs(p.x - c.x) > half || std::fabs(p.y - c.y) > half || std::fabs(p.z - c.z) > half)
-        return 1;
-    // The descent of FindLeaf, keeping the path in the scratch table.
-    std::vector<Node*>& path = m_Nodes;
-    path.clear();
-    Node* node = m_Root;
-    try {
-        for (;;) {
-            path.push_back(node);
-            const unsigned index = ChildIndex(p, c);
-            Node* next = node->kind == KindInner ? static_cast<Node*>(node->slots[index]) : nullptr;
-            if (next == nullptr)
-                break;
-            MoveToChild(c, q, index);
-            q *= 0.5;
-            node = next;
-        }
-    } catch (const std::bad_alloc&) {
-        path.clear();
-        throw E_NotEnoughMemory();
-    }
-    if (node->kind != KindLeaf || node->slots[0] == nullptr) {
-        path.clear();
-        return 1;
-    }
     auto* held = static_cast<GPointDouble*>(node->slots[0]);
-    if (held->x != p.x || held->y != p.y || held->z != p.z) {
-        path.clear();
+    if (held->x != p.x || held->y != p.y || held->z != p.z)
         return 1;
-    }
     HashErase(held);
     if (deleteHeld != 0)
         DeleteElement(held);
@@ -614,19 +612,80 @@ long VertexOctree::Remove(const GPointDouble& p, long deleteHeld)
             else if (slot != nullptr)
                 others = true;
         }
-        if (others) {
-            path.clear();
+        if (others)
             return 0;
-        }
         freed = parent;
         VoxOcUtil3D::NodeFree(freed);
         --i;
     }
-    path.clear();
     m_Root = nullptr;
     m_Edge = 0.0;
     m_Centre.Init(0.0, 0.0, 0.0);
     return 0;
+}
+
+long VertexOctree::Remove(const GPointDouble& p, long deleteHeld)
+{
+    Walk w;
+    if (!StartDescent(p, w))
+        return 1;
+    std::vector<Node*>& path = m_Paths[0];
+    path.clear();
+    try {
+        while (StepDescent(p, w, path)) {
+        }
+    } catch (const std::bad_alloc&) {
+        throw E_NotEnoughMemory();
+    }
+    return RemoveAlong(p, deleteHeld, path);
+}
+
+void VertexOctree::RemoveSeveral(const GPointDouble* const* points, int count, long deleteHeld)
+{
+    // The descents of the points run side by side, so that their memory
+    // waits overlap; the removals then follow in order. A removal frees only
+    // nodes left without a point below them and clears only the slot that
+    // led to them, so the other points' paths stay as found.
+    if (count > MaxSeveral) {
+        for (int i = 0; i < count; ++i)
+            Remove(*points[i], deleteHeld);
+        return;
+    }
+    Walk walks[MaxSeveral];
+    bool active[MaxSeveral] = {};
+    bool inside[MaxSeveral] = {};
+    int left = 0;
+    try {
+        for (int i = 0; i < count; ++i) {
+            m_Paths[i].clear();
+            inside[i] = active[i] = StartDescent(*points[i], walks[i]);
+            left += active[i] ? 1 : 0;
+        }
+        while (left > 0)
+            for (int i = 0; i < count; ++i)
+                if (active[i] && !StepDescent(*points[i], walks[i], m_Paths[i])) {
+                    active[i] = false;
+                    --left;
+                }
+    } catch (const std::bad_alloc&) {
+        throw E_NotEnoughMemory();
+    }
+    // Only the points found at their leaves act, each leaf once: a point
+    // that is not held, or whose leaf an earlier point of the same
+    // coordinates takes out, is one that Remove would not find either, and
+    // its path may cross nodes that the other removals free.
+    for (int i = 0; i < count; ++i) {
+        if (!inside[i])
+            continue;
+        Node* leaf = m_Paths[i].back();
+        const auto* held = leaf->kind == KindLeaf ? static_cast<const GPointDouble*>(leaf->slots[0]) : nullptr;
+        inside[i] = held != nullptr && held->x == points[i]->x && held->y == points[i]->y && held->z == points[i]->z;
+        for (int k = 0; k < i && inside[i]; ++k)
+            inside[i] = !(inside[k] && m_Paths[k].back() == leaf);
+    }
+    for (int i = 0; i < count; ++i)
+        if (inside[i])
+            RemoveAlong(*points[i], deleteHeld, m_Paths[i]);
 }
 
 void VertexOctree::DeleteVertices()
@@ -654,6 +713,8 @@ void VertexOctree::Clear()
 {
     HashClear(true);
     std::vector<Node*>().swap(m_Nodes);
+    for (std::vector<Node*>& path : m_Paths)
+        std::vector<Node*>().swap(path);
     if (m_Root == nullptr)
         return;
     if (m_OwnsVertices != 0)

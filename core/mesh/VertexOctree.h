@@ -90,6 +90,9 @@ public:
     // ancestor left without a child (the root too: the tree becomes empty);
     // with deleteHeld the held element is deleted. 0 removed, 1 no such leaf.
     long Remove(const GPointDouble& p, long deleteHeld);
+    // Remove for each of count points, in order (results not kept); the
+    // descents run side by side.
+    void RemoveSeveral(const GPointDouble* const* points, int count, long deleteHeld);
 
     // Deletes every held element and empties the leaves (the nodes stay).
     void DeleteVertices();
@@ -120,6 +123,18 @@ private:
     static double ResolveTolerance(double tol);
     static void CheckPoint(const GPointDouble& p);
 
+    // A descent of FindLeaf from the root, one level at a time.
+    struct Walk {
+        Node* node = nullptr;
+        GPointDouble centre;
+        double quarter = 0.0;
+    };
+    bool StartDescent(const GPointDouble& p, Walk& w) const;
+    static bool StepDescent(const GPointDouble& p, Walk& w, std::vector<Node*>& path);
+    // Remove once the path to p's leaf (root first) is known.
+    long RemoveAlong(const GPointDouble& p, long deleteHeld, const std::vector<Node*>& path);
+    enum { MaxSeveral = 4 };
+
     // The exact-coordinate hash: open addressing over a power-of-two table
     // of element pointers (null for a free slot), at most half full.
     static std::size_t HashOf(const GPointDouble& p);
@@ -136,6 +151,8 @@ private:
 
     std::vector<GPointDouble*> m_Hash;
     std::size_t m_HashCount = 0;
-    // Scratch of Store and Remove, kept between calls to spare allocations.
+    // Scratch of Store and the removals, kept between calls to spare
+    // allocations.
     std::vector<Node*> m_Nodes;
+    std::vector<Node*> m_Paths[MaxSeveral];
 };

@@ -1,6 +1,5 @@
 // The diagonal swap of two adjacent triangles: the one topological edit that
 // orientation repair, flat-triangle repair and remeshing share.
-#include <cmath>
 #include <cstdint>
 
 #include "core/mesh/GPolyhedron.h"

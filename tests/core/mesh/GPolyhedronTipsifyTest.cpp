@@ -127,13 +127,18 @@ std::vector<uint32_t> EmittedIndices(const VtnGlSet& set, const std::vector<std:
     std::vector<uint32_t> out;
     for (unsigned long t = 0; t < set.m_Count; ++t) {
         const VtnGlTable* table = set.GetAt(t);
+        std::vector<uint32_t> meshVertex(table->m_NbVertices, 0);
+        for (unsigned i = 0; i < table->m_NbVertices; ++i) {
+            const GPointSimple& p = table->m_Positions[i];
+            auto found = byPosition.find({p.x, p.y, p.z});
+            EXPECT_NE(found, byPosition.end());
+            if (found != byPosition.end())
+                meshVertex[i] = found->second;
+        }
         for (unsigned k = 0; k < 3 * table->m_NbTriangles; ++k) {
             const uint16_t local = table->m_Indices[k];
             EXPECT_LT(local, table->m_NbVertices);
-            const GPointSimple& p = table->m_Positions[local];
-            auto found = byPosition.find({p.x, p.y, p.z});
-            EXPECT_NE(found, byPosition.end());
-            out.push_back(found == byPosition.end() ? 0 : found->second);
+            out.push_back(local < table->m_NbVertices ? meshVertex[local] : 0);
         }
     }
     return out;

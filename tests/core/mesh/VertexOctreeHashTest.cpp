@@ -89,3 +89,61 @@ TEST(VertexOctreeHash, EmptiedAndClearedTreesForgetTheirPoints)
     Add(tree, 1.0, 2.0, 3.0, &isNew);
     EXPECT_EQ(isNew, 1);
 }
+
+namespace {
+
+// Same shape, same kinds, same held coordinates.
+bool SameShape(const VertexOctree::Node* a, const VertexOctree::Node* b)
+{
+    if (!a || !b)
+        return a == b;
+    if (a->kind != b->kind)
+        return false;
+    if (a->kind == VertexOctree::KindLeaf) {
+        const auto* pa = static_cast<const GPointDouble*>(a->slots[0]);
+        const auto* pb = static_cast<const GPointDouble*>(b->slots[0]);
+        if (!pa || !pb)
+            return pa == pb;
+        return pa->x == pb->x && pa->y == pb->y && pa->z == pb->z;
+    }
+    for (int i = 0; i < 8; ++i)
+        if (!SameShape(static_cast<const VertexOctree::Node*>(a->slots[i]),
+                       static_cast<const VertexOctree::Node*>(b->slots[i])))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+TEST(VertexOctreeHash, RemovingSeveralAtOnceLeavesTheTreeOfOneByOne)
+{
+    VertexOctree one(1), several(1);
+    std::mt19937 rng(9);
+    // Clustered points make deep shared paths, where pruning meets.
+    std::uniform_real_distribution<float> coord(0.0f, 1.0f);
+    std::vector<GPointDouble> points;
+    long isNew = -1;
+    for (int i = 0; i < 600; ++i) {
+        const float s = i % 3 == 0 ? 1e-3f : 1.0f;
+        points.emplace_back(s * coord(rng), s * coord(rng), s * coord(rng));
+        Add(one, points.back().x, points.back().y, points.back().z, &isNew);
+        Add(several, points.back().x, points.back().y, points.back().z, &isNew);
+    }
+    const GPointDouble absent(5.0, 5.0, 5.0), outside(1e6, 0.0, 0.0);
+    for (std::size_t i = 0; i + 3 <= points.size(); i += 3) {
+        // Each group also names a point the tree lacks, and some name one
+        // point twice: those act as Remove would, that is not at all.
+        std::vector<const GPointDouble*> group = {&points[i], &points[i + 1], &points[i + 2],
+                                                  i % 2 ? &absent : &outside};
+        if (i % 9 == 0)
+            group[3] = &points[i];
+        for (const GPointDouble* p : group)
+            one.Remove(*p, 1);
+        several.RemoveSeveral(group.data(), static_cast<int>(group.size()), 1);
+        ASSERT_TRUE(SameShape(one.GetRoot(), several.GetRoot())) << i;
+        if (i + 3 < points.size())
+            ASSERT_NE(several.Find(points[i + 3], 1e-9), nullptr);
+        ASSERT_EQ(several.Find(points[i], 1e-9), nullptr);
+    }
+    EXPECT_EQ(several.GetRoot(), nullptr);
+}
