@@ -517,21 +517,6 @@ void SoupRebuild::AddTriangle()
         return;
     }
 
-    // The open tables and the triangles in them that may hold an edge are
-    // asked for all at once, so that their memory waits overlap.
-    for (GVertex1* w : m_W)
-        if (const OpenTable* open = OpenOf(w))
-            __builtin_prefetch(open);
-    for (int i = 0; i < 3; ++i) {
-        const OpenTable* open = OpenOf(m_W[i]);
-        if (!open)
-            continue;
-        const uint32_t tagB = VertexTag(m_W[(i + 1) % 3]);
-        for (uint32_t e = 0; e < open->Count(); ++e)
-            if (open->MayHold(e, tagB))
-                __builtin_prefetch(open->At(e));
-    }
-
     // Candidates of each edge among the triangles still open at its start.
     for (int i = 0; i < 3; ++i) {
         GVertex1* a = m_W[i];
@@ -722,7 +707,7 @@ void SoupRebuild::ReadAhead(ThermProgress& therm)
             batch.push_back({{m_Corner[0], m_Corner[1], m_Corner[2]}, m_Position});
         }
         const std::size_t n = batch.size();
-        for (std::size_t i = 0; i < n && i < Ahead; ++i)
+        for (std::size_t i = 0; i < n && i < 2 * Ahead; ++i)
             for (const GPointDouble& c : batch[i].corner)
                 m_Octree.Prefetch(c, 0);
         for (std::size_t i = 0; i < n; ++i) {

@@ -216,12 +216,59 @@ TEST(Tipsify, AnExplicitVertexNormalIsKept)
     for (unsigned i = 0; i < table->m_NbVertices; ++i) {
         const GPointSimple& p = table->m_Positions[i];
         const int16_t* n = table->m_Normals + 3 * i;
-        if (p.x == 0.0f && p.y == 0.0f && p.z == 0.0f)
+        if (p.x == 0.0f && p.y == 0.0f && p.z == 0.0f) {
             EXPECT_TRUE(n[0] == 0 && n[1] > 32700 && n[2] == 0) << n[0] << " " << n[1] << " " << n[2];
-        else
+        } else {
             EXPECT_NE(std::abs(n[0]), 0);
+        }
     }
     delete cube;
+}
+
+TEST(Tipsify, VertexArraysFollowTheMeshTypeAndTexture)
+{
+    struct Case {
+        short type;
+        bool texture;
+    } cases[] = {{0, false}, {1, false}, {2, false}, {0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type * 10 + c.texture);
+        GPolyhedron* cube = Cube();
+        cube->m_Type = c.type;
+        cube->m_GradientMin = 0.0f;
+        cube->m_GradientMax = 10.0f;
+        for (auto it = cube->m_Vertices.First(); it != cube->m_Vertices.End(); ++it) {
+            GVertex1* v = *it;
+            if (c.type == 1)
+                v->color.SetValue(2.5f);
+            else
+                v->color.SetRGB(10, 20, 30);
+            v->u = 16383;
+            v->v = -32767;
+        }
+        if (c.texture)
+            cube->TextureStaticSet(new VtnTexture);
+        VtnGlSet set;
+        ASSERT_EQ(cube->Tipsify(set, 0.0f, 0, nullptr, nullptr, nullptr, nullptr), 0);
+        ASSERT_EQ(set.m_Count, 1u);
+        const VtnGlTable* table = set.GetAt(0);
+        EXPECT_EQ(table->m_Values != nullptr, c.type == 1);
+        EXPECT_EQ(table->m_Colours != nullptr, c.type != 0);
+        EXPECT_EQ(table->m_TexCoords != nullptr, c.texture);
+        EXPECT_EQ(table->m_Texture, cube->m_Texture);
+        if (table->m_Values) {
+            EXPECT_FLOAT_EQ(table->m_Values[5], 2.5f);
+        } else if (table->m_Colours) {
+            EXPECT_EQ(table->m_Colours[3 * 5 + 1], 20);
+        }
+        if (table->m_TexCoords) {
+            // A mesh texture is drawn without the half-image offset of
+            // photo projections.
+            EXPECT_NEAR(table->m_TexCoords[10], 0.5f, 1e-4f);
+            EXPECT_FLOAT_EQ(table->m_TexCoords[11], -1.0f);
+        }
+        delete cube;
+    }
 }
 
 TEST(Tipsify, DisplayMeshHasTheSplitVerticesAndOriginShiftsPositions)

@@ -43,10 +43,7 @@ TEST(VertexOctreeHash, ExactRepeatsFindTheStoredPointThroughRemovalsAndReinserti
         ASSERT_EQ(tree.Remove(points[i], 1), 0);
     for (std::size_t i = 0; i < points.size(); ++i) {
         GPointDouble* found = tree.Find(points[i], 1e-6);
-        if (i % 2 == 0)
-            ASSERT_EQ(found, nullptr) << i;
-        else
-            ASSERT_EQ(found, stored[i]) << i;
+        ASSERT_EQ(found, i % 2 == 0 ? nullptr : stored[i]) << i;
     }
     for (std::size_t i = 0; i < points.size(); i += 2) {
         GPointDouble* again = Add(tree, points[i].x, points[i].y, points[i].z, &isNew);
@@ -141,8 +138,9 @@ TEST(VertexOctreeHash, RemovingSeveralAtOnceLeavesTheTreeOfOneByOne)
             one.Remove(*p, 1);
         several.RemoveSeveral(group.data(), static_cast<int>(group.size()), 1);
         ASSERT_TRUE(SameShape(one.GetRoot(), several.GetRoot())) << i;
-        if (i + 3 < points.size())
+        if (i + 3 < points.size()) {
             ASSERT_NE(several.Find(points[i + 3], 1e-9), nullptr);
+        }
         ASSERT_EQ(several.Find(points[i], 1e-9), nullptr);
     }
     EXPECT_EQ(several.GetRoot(), nullptr);
