@@ -56,16 +56,15 @@ std::size_t VertexOctree::HashOf(const GPointDouble& p)
     const double v[3] = {p.x + 0.0, p.y + 0.0, p.z + 0.0};
     uint64_t bits[3];
     std::memcpy(bits, v, sizeof bits);
-    // Coordinates read as floats leave the low mantissa bits zero: every
-    // bit is mixed into every other before the table takes the low ones.
-    auto mix = [](uint64_t h) {
-        h ^= h >> 33;
-        h *= 0xFF51AFD7ED558CCDull;
-        h ^= h >> 33;
-        h *= 0xC4CEB9FE1A85EC53ull;
-        return h ^ (h >> 33);
-    };
-    return static_cast<std::size_t>(mix(bits[0] ^ mix(bits[1] ^ mix(bits[2]))));
+    // Coordinates read as floats leave the low mantissa bits zero: the
+    // high bits are folded down before the table takes the low ones.
+    uint64_t h = bits[0] * 0x9E3779B97F4A7C15ull;
+    h ^= bits[1] * 0xC2B2AE3D27D4EB4Full;
+    h ^= bits[2] * 0x165667B19E3779F9ull;
+    h ^= h >> 32;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 29;
+    return static_cast<std::size_t>(h);
 }
 
 GPointDouble* VertexOctree::HashFind(const GPointDouble& p) const
@@ -158,6 +157,38 @@ void VertexOctree::HashClear(bool release)
     m_HashCount = 0;
 }
 
+// Nodes a tree lets go wait in its spare list for its next insertions and
+// go back to the pool when the tree is cleared: a tree that welds as it
+// goes frees and takes nodes all the time, and the pool would otherwise
+// search for a block with room at almost every allocation.
+VertexOctree::Node* VertexOctree::TakeNode()
+{
+    Node* n = m_Spare;
+    if (n == nullptr)
+        return VoxOcUtil3D::NodeAlloc();
+    m_Spare = static_cast<Node*>(n->slots[0]);
+    n->slots[0] = nullptr;
+    n->kind = KindInner;
+    n->visited = 0;
+    return n;
+}
+
+void VertexOctree::GiveNode(Node* n)
+{
+    for (void*& slot : n->slots)
+        slot = nullptr;
+    n->slots[0] = m_Spare;
+    m_Spare = n;
+}
+
+void VertexOctree::FreeSpareNodes()
+{
+    while (Node* n = m_Spare) {
+        m_Spare = static_cast<Node*>(n->slots[0]);
+        VoxOcUtil3D::NodeFree(n);
+    }
+}
+
 VertexOctree::VertexOctree(long ownsVertices)
     : m_Root(nullptr), m_Edge(0.0), m_OwnsVertices(ownsVertices != 0 ? 1 : 0), m_Centre(), m_ElemKind(ElemPoint)
 {
@@ -221,12 +252,12 @@ GPointDouble* VertexOctree::InsertFirstElement(GPointDouble* p, double tol, bool
     CheckPoint(*p);
     if (m_Root != nullptr)
         throw E_ImpossibleOperation();
-    Node* root = VoxOcUtil3D::NodeAlloc();
+    Node* root = TakeNode();
     GPointDouble* element;
     try {
         element = NewElement(p, copy, kind);
     } catch (...) {
-        VoxOcUtil3D::NodeFree(root);
+        GiveNode(root);
         throw;
     }
     root->kind = KindLeaf;
@@ -319,10 +350,10 @@ void VertexOctree::GrowTowards(const GPointDouble& p, unsigned child)
     try {
         nodes.reserve(static_cast<std::size_t>(levels));
         for (int i = 0; i < levels; ++i)
-            nodes.push_back(VoxOcUtil3D::NodeAlloc());
+            nodes.push_back(TakeNode());
     } catch (...) {
         for (Node* n : nodes)
-            VoxOcUtil3D::NodeFree(n);
+            GiveNode(n);
         throw E_NotEnoughMemory();
     }
     b = child;
@@ -403,7 +434,7 @@ GPointDouble* VertexOctree::SearchAround(const GPointDouble& p, double tol, Node
 void VertexOctree::Store(Node* leaf, unsigned child, const GPointDouble& c, double h, GPointDouble* element)
 {
     if (leaf->kind == KindInner) {
-        Node* n = VoxOcUtil3D::NodeAlloc();
+        Node* n = TakeNode();
         n->kind = KindLeaf;
         n->slots[0] = element;
         leaf->slots[child] = n;
@@ -437,10 +468,10 @@ void VertexOctree::Store(Node* leaf, unsigned child, const GPointDouble& c, doub
     try {
         nodes.reserve(static_cast<std::size_t>(depth) + 2);
         for (int i = 0; i < depth + 2; ++i)
-            nodes.push_back(VoxOcUtil3D::NodeAlloc());
+            nodes.push_back(TakeNode());
     } catch (...) {
         for (Node* n : nodes)
-            VoxOcUtil3D::NodeFree(n);
+            GiveNode(n);
         nodes.clear();
         throw E_NotEnoughMemory();
     }
@@ -602,7 +633,7 @@ long VertexOctree::RemoveAlong(const GPointDouble& p, long deleteHeld, const std
         DeleteElement(held);
     std::size_t i = path.size() - 1;  // the leaf itself is the last node of the path
     Node* freed = node;
-    VoxOcUtil3D::NodeFree(freed);
+    GiveNode(freed);
     while (i > 0) {
         Node* parent = path[i - 1];
         bool others = false;
@@ -615,7 +646,7 @@ long VertexOctree::RemoveAlong(const GPointDouble& p, long deleteHeld, const std
         if (others)
             return 0;
         freed = parent;
-        VoxOcUtil3D::NodeFree(freed);
+        GiveNode(freed);
         --i;
     }
     m_Root = nullptr;
@@ -715,6 +746,7 @@ void VertexOctree::Clear()
     std::vector<Node*>().swap(m_Nodes);
     for (std::vector<Node*>& path : m_Paths)
         std::vector<Node*>().swap(path);
+    FreeSpareNodes();
     if (m_Root == nullptr)
         return;
     if (m_OwnsVertices != 0)

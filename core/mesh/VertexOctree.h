@@ -97,8 +97,8 @@ public:
     // Deletes every held element and empties the leaves (the nodes stay).
     void DeleteVertices();
     void DeletePoints() { DeleteVertices(); }
-    // DeleteVertices when the tree owns its points, then frees every node:
-    // the tree is empty again.
+    // DeleteVertices when the tree owns its points, then frees every node
+    // (those that removals set aside too): the tree is empty again.
     void Clear();
 
     Node* GetRoot() const { return m_Root; }
@@ -122,6 +122,10 @@ private:
     void Store(Node* leaf, unsigned child, const GPointDouble& c, double h, GPointDouble* element);
     static double ResolveTolerance(double tol);
     static void CheckPoint(const GPointDouble& p);
+
+    Node* TakeNode();
+    void GiveNode(Node* n);
+    void FreeSpareNodes();
 
     // A descent of FindLeaf from the root, one level at a time.
     struct Walk {
@@ -155,4 +159,6 @@ private:
     // allocations.
     std::vector<Node*> m_Nodes;
     std::vector<Node*> m_Paths[MaxSeveral];
+    // Nodes freed by removals, linked through their first slot.
+    Node* m_Spare = nullptr;
 };
