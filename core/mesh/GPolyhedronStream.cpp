@@ -53,32 +53,6 @@ constexpr unsigned TriangleBytes = 6 * sizeof(int32_t);
 constexpr unsigned TextureNumberBytes = 4;  // the number and three padding bytes
 constexpr unsigned MaxVertexBytes = CoordBytes + 3 * sizeof(uint32_t);
 
-void Put(ReadWrite& stream, const void* p, unsigned n)
-{
-    if (stream.WriteNext(p, n) != 0)
-        throw E_PrematureEOF();
-}
-
-template <class T>
-void PutValue(ReadWrite& stream, T value)
-{
-    Put(stream, &value, sizeof value);
-}
-
-void Get(ReadWrite& stream, void* p, unsigned n)
-{
-    if (stream.ReadNext(p, n) != 0)
-        throw E_PrematureEOF();
-}
-
-template <class T>
-T GetValue(ReadWrite& stream)
-{
-    T value;
-    Get(stream, &value, sizeof value);
-    return value;
-}
-
 template <class T>
 void Store(unsigned char*& p, T value)
 {
@@ -221,23 +195,23 @@ long GPolyhedron::SaveInExternalFile(ReadWrite& stream, Thermometer* progress, c
         Thermometer* therm = (nv >= ProgressThreshold || typeTexture) ? progress : nullptr;
         ThermProgress steps(therm, VtnString("Writing binary polyhedron..."), typeTexture && nv > 0 ? 2 : 1);
 
-        PutValue<int32_t>(stream, code);
+        stream.WriteValue<int32_t>(code);
         if (code == CodeTyped || code == CodeFull) {
             uint8_t type = static_cast<uint8_t>(m_Type & 0xFF);
             // Under -3 these bits announce texture blocks, which only -7
             // writes: left set they would make the stream unreadable.
             if (code == CodeTyped)
                 type &= static_cast<uint8_t>(~TextureBits);
-            PutValue<uint8_t>(stream, type);
-            PutValue<float>(stream, m_GradientMin);
-            PutValue<float>(stream, m_GradientMax);
+            stream.WriteValue<uint8_t>(type);
+            stream.WriteValue<float>(m_GradientMin);
+            stream.WriteValue<float>(m_GradientMax);
         }
         if (code == CodeFull) {
-            PutValue<uint8_t>(stream, texture ? 1 : 0);
-            PutValue<uint8_t>(stream, textureMaps ? 1 : 0);
+            stream.WriteValue<uint8_t>(texture ? 1 : 0);
+            stream.WriteValue<uint8_t>(textureMaps ? 1 : 0);
         }
 
-        PutValue<int32_t>(stream, CountToStream(nv));
+        stream.WriteValue<int32_t>(CountToStream(nv));
         const unsigned vertexBytes = VertexRecordBytes(code, texture);
         unsigned char record[MaxVertexBytes > TriangleBytes + TextureNumberBytes ? MaxVertexBytes
                                                                                  : TriangleBytes + TextureNumberBytes];
@@ -256,11 +230,11 @@ long GPolyhedron::SaveInExternalFile(ReadWrite& stream, Thermometer* progress, c
                     Store<int16_t>(p, v->v);
                 }
             }
-            Put(stream, record, vertexBytes);
+            stream.WriteAll(record, vertexBytes);
             steps.Progress(1, 2);
         }
 
-        PutValue<int32_t>(stream, CountToStream(nt));
+        stream.WriteValue<int32_t>(CountToStream(nt));
         const unsigned triangleBytes = TriangleBytes + (textureMaps ? TextureNumberBytes : 0);
         for (auto it = m_Triangles.First(); it != m_Triangles.End(); ++it) {
             const GTriangle1* t = *it;
@@ -275,14 +249,14 @@ long GPolyhedron::SaveInExternalFile(ReadWrite& stream, Thermometer* progress, c
                 Store<uint8_t>(p, 0);
                 Store<uint8_t>(p, 0);
             }
-            Put(stream, record, triangleBytes);
+            stream.WriteAll(record, triangleBytes);
             steps.Progress(1, 2);
         }
 
-        PutValue<int32_t>(stream, static_cast<int32_t>(m_PieceCount));
+        stream.WriteValue<int32_t>(static_cast<int32_t>(m_PieceCount));
 
         if (texture) {
-            PutValue<uint8_t>(stream, 1);
+            stream.WriteValue<uint8_t>(1);
             long result;
             if (therm) {
                 Thermometer sub(1.0f, 1, therm);
@@ -295,7 +269,7 @@ long GPolyhedron::SaveInExternalFile(ReadWrite& stream, Thermometer* progress, c
         }
         if (textureMaps) {
             const unsigned long count = m_TextureMaps.m_Count;
-            PutValue<uint32_t>(stream, static_cast<uint32_t>(count));
+            stream.WriteValue<uint32_t>(static_cast<uint32_t>(count));
             for (unsigned long i = 0; i < count; ++i) {
                 long result;
                 if (therm) {
@@ -318,7 +292,7 @@ GPolyhedron* GPolyhedron::LoadFromExternalFile(ReadWrite& stream, Thermometer* p
 {
     GPolyhedron* mesh = nullptr;
     try {
-        const int32_t code = GetValue<int32_t>(stream);
+        const int32_t code = stream.ReadValue<int32_t>();
         if (code > OldestCode || code < NewestCode)
             throw E_VersionFormat();
 
@@ -327,12 +301,12 @@ GPolyhedron* GPolyhedron::LoadFromExternalFile(ReadWrite& stream, Thermometer* p
         bool texture = false;
         bool textureMaps = false;
         if (code <= CodeTyped) {
-            type = GetValue<uint8_t>(stream);
-            mesh->m_GradientMin = GetValue<float>(stream);
-            mesh->m_GradientMax = GetValue<float>(stream);
+            type = stream.ReadValue<uint8_t>();
+            mesh->m_GradientMin = stream.ReadValue<float>();
+            mesh->m_GradientMax = stream.ReadValue<float>();
             if (code <= -6) {
-                texture = GetValue<uint8_t>(stream) != 0;
-                textureMaps = GetValue<uint8_t>(stream) != 0;
+                texture = stream.ReadValue<uint8_t>() != 0;
+                textureMaps = stream.ReadValue<uint8_t>() != 0;
             } else {
                 texture = (type & 4) != 0;
                 textureMaps = (type & 8) != 0;
@@ -341,7 +315,7 @@ GPolyhedron* GPolyhedron::LoadFromExternalFile(ReadWrite& stream, Thermometer* p
         }
         mesh->SetType(type);
 
-        const unsigned long nv = CountFromStream(GetValue<int32_t>(stream));
+        const unsigned long nv = CountFromStream(stream.ReadValue<int32_t>());
         const unsigned long totalSteps = 3 * static_cast<unsigned long long>(nv) > UINT_MAX ? UINT_MAX : 3 * nv;
         ThermProgress steps(nv >= ProgressThreshold ? progress : nullptr, VtnString("Reading binary polyhedron..."),
                             static_cast<unsigned int>(totalSteps));
@@ -350,7 +324,7 @@ GPolyhedron* GPolyhedron::LoadFromExternalFile(ReadWrite& stream, Thermometer* p
         unsigned char record[MaxVertexBytes > TriangleBytes + TextureNumberBytes ? MaxVertexBytes
                                                                                  : TriangleBytes + TextureNumberBytes];
         for (unsigned long i = 0; i < nv; ++i) {
-            Get(stream, record, vertexBytes);
+            stream.ReadAll(record, vertexBytes);
             auto* v = new GVertex1;
             try {
                 mesh->RegisterVertex(v);
@@ -376,12 +350,12 @@ GPolyhedron* GPolyhedron::LoadFromExternalFile(ReadWrite& stream, Thermometer* p
             steps.Progress(1, 2);
         }
 
-        const unsigned long nt = CountFromStream(GetValue<int32_t>(stream));
+        const unsigned long nt = CountFromStream(stream.ReadValue<int32_t>());
         const unsigned triangleBytes = TriangleBytes + (textureMaps ? TextureNumberBytes : 0);
         // The stored neighbour positions wait here until every triangle exists.
         std::vector<int32_t> neighbours;
         for (unsigned long i = 0; i < nt; ++i) {
-            Get(stream, record, triangleBytes);
+            stream.ReadAll(record, triangleBytes);
             const unsigned char* p = record;
             GVertex1* corner[3];
             for (GVertex1*& c : corner) {
@@ -424,13 +398,13 @@ GPolyhedron* GPolyhedron::LoadFromExternalFile(ReadWrite& stream, Thermometer* p
 
         steps.Progress(totalSteps, 4);
         // 0 means not yet computed; a negative count can only be damage.
-        const int32_t pieces = code <= CodePlain ? GetValue<int32_t>(stream) : 0;
+        const int32_t pieces = code <= CodePlain ? stream.ReadValue<int32_t>() : 0;
         mesh->m_PieceCount = pieces < 0 ? 0 : pieces;
 
         if (mesh->BadIntegrity(nullptr, nullptr, nullptr, 0) != 0)
             mesh = Rebuild(mesh, progress);
 
-        if (texture && GetValue<uint8_t>(stream) != 0) {
+        if (texture && stream.ReadValue<uint8_t>() != 0) {
             VtnTexture* image = VtnTexture::LoadFromExternalFile(stream, progress, error);
             if (!image) {
                 Discard(mesh);
@@ -439,7 +413,7 @@ GPolyhedron* GPolyhedron::LoadFromExternalFile(ReadWrite& stream, Thermometer* p
             mesh->TextureStaticSet(image);
         }
         if (textureMaps) {
-            const uint32_t count = GetValue<uint32_t>(stream);
+            const uint32_t count = stream.ReadValue<uint32_t>();
             for (uint32_t i = 0; i < count; ++i) {
                 VtnTextureMap* map = VtnTextureMap::LoadFromExternalFile(stream, progress, error);
                 if (!map) {

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "core/mesh/SelectHit.h"
+#include "core/mesh/SelectProc.h"
 #include "core/mesh/VoxOcUtil3D.h"
 #include "core/runtime/TableCluster.h"
 #include "core/runtime/TableSimple.h"
@@ -20,6 +21,36 @@
 #include "core/runtime/VtnThreadQueue.h"
 
 namespace VoxOcExplore {
+
+// The work of one leaf-content task: tests every element of a list leaf, last
+// first, and files the accepted ones inside and the rejected ones outside. An
+// element whose test raises leaves the leaf; answers 1 and 2 end the task.
+template <class Proc>
+void TestLeafTable(TableSimple& table, Proc* proc, void* inside, void* outside, std::atomic<int>* accepted,
+                   std::atomic<int>* rejected)
+{
+    for (unsigned long pos = table.m_Count; pos-- > 0;) {
+        void* element = table.m_Slots[table.m_Start + pos];
+        int r;
+        try {
+            r = proc->TestElement(element, nullptr);
+        } catch (...) {
+            table.RemoveElm(pos, 0);
+            continue;
+        }
+        if (r == 1 || r == 2)
+            return;
+        if (r == 3) {
+            accepted->store(1, std::memory_order_relaxed);
+            if (inside)
+                proc->AddResult(element, nullptr, 0, inside);
+        } else if (r == 4) {
+            rejected->store(1, std::memory_order_relaxed);
+            if (outside)
+                proc->AddResult(element, nullptr, 1, outside);
+        }
+    }
+}
 
 using Cell = VoxOcUtil3D::Cell;
 

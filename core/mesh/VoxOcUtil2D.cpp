@@ -1,5 +1,7 @@
 #include "core/mesh/VoxOcUtil2D.h"
 
+#include "core/mesh/VoxOcExplore.h"
+
 #include "core/mesh/SelectProc2D.h"
 
 VTN_BLOCKPOOL_DEFINE(VoxOcUtil2D::Node, 1024)
@@ -55,26 +57,5 @@ VoxOcUtil2D::VtnExplorContent::VtnExplorContent(Node* leaf, SelectProc2D* proc, 
 
 void VoxOcUtil2D::VtnExplorContent::Run()
 {
-    TableSimple& table = m_Leaf->Table();
-    for (unsigned long pos = table.m_Count; pos-- > 0;) {
-        void* element = table.m_Slots[table.m_Start + pos];
-        int r;
-        try {
-            r = m_Proc->TestElement(element, nullptr);
-        } catch (...) {
-            table.RemoveElm(pos, 0);
-            continue;
-        }
-        if (r == 1 || r == 2)
-            return;
-        if (r == 3) {
-            m_Accepted->store(1, std::memory_order_relaxed);
-            if (m_Inside)
-                m_Proc->AddResult(element, nullptr, 0, m_Inside);
-        } else if (r == 4) {
-            m_Rejected->store(1, std::memory_order_relaxed);
-            if (m_Outside)
-                m_Proc->AddResult(element, nullptr, 1, m_Outside);
-        }
-    }
+    VoxOcExplore::TestLeafTable(m_Leaf->Table(), m_Proc, m_Inside, m_Outside, m_Accepted, m_Rejected);
 }

@@ -40,13 +40,6 @@ bool ReadValue(ReadWrite& stream, T& value)
     return stream.ReadNext(&value, sizeof value) == 0;
 }
 
-template <class T>
-void WriteValue(ReadWrite& stream, T value)
-{
-    if (stream.WriteNext(&value, sizeof value) != 0)
-        throw E_PrematureEOF();
-}
-
 }  // namespace
 
 GGroup::GGroup(long owning) : GComp(), m_Children(), m_Owning(owning) {}
@@ -88,9 +81,9 @@ long GGroup::BinSave(ReadWrite& stream, Thermometer* progress, char* error)
     try {
         chunk.BeginWrite(stream, ChunkType);
         GComp::BinSave(stream, progress, nullptr);
-        WriteValue<uint8_t>(stream, ClassVersion);
-        WriteValue<int32_t>(stream, static_cast<int32_t>(m_Owning));
-        WriteValue<int32_t>(stream, static_cast<int32_t>(m_Children.m_Count));
+        stream.WriteValue<uint8_t>(ClassVersion);
+        stream.WriteValue<int32_t>(static_cast<int32_t>(m_Owning));
+        stream.WriteValue<int32_t>(static_cast<int32_t>(m_Children.m_Count));
         long result = 0;
         for (unsigned long i = 0; i < m_Children.m_Count; ++i) {
             const long child = m_Children.GetAt(i)->BinSave(stream, progress, error);

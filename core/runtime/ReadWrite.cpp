@@ -1,5 +1,7 @@
 #include "core/runtime/ReadWrite.h"
 
+#include "core/runtime/E_Exception.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -234,4 +236,16 @@ char16_t* Util1::CharToShort(const char* source, char16_t* destination, long siz
     }
     destination[i] = 0;
     return destination;
+}
+
+void ReadWrite::WriteAll(const void* p, unsigned int n)
+{
+    if (WriteNext(p, n) != 0)
+        throw E_PrematureEOF();
+}
+
+void ReadWrite::ReadAll(void* p, unsigned int n)
+{
+    if (ReadNext(p, n) != 0)
+        throw E_PrematureEOF();
 }

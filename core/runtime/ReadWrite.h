@@ -31,6 +31,23 @@ struct VTNCORE_API ReadWrite {
     // 0 when all n bytes moved, else 1; never raises.
     long WriteNext(const void* p, unsigned int n);
     long ReadNext(void* p, unsigned int n);
+    // The raising forms, for bodies that fail as a whole: E_PrematureEOF
+    // when not all n bytes move. Values travel as their bytes (the layouts
+    // are little-endian, as is the machine).
+    void WriteAll(const void* p, unsigned int n);
+    void ReadAll(void* p, unsigned int n);
+    template <class T>
+    void WriteValue(T value)
+    {
+        WriteAll(&value, sizeof value);
+    }
+    template <class T>
+    T ReadValue()
+    {
+        T value;
+        ReadAll(&value, sizeof value);
+        return value;
+    }
 
     // Tagged strings: tag 0 empty (or null); narrow tags 1, 2, 3 and UTF-16
     // tags 4, 5, 6 with a length of 1, 2 or 4 bytes, then the characters.

@@ -19,22 +19,6 @@ bool HasText(const VtnString& s)
 // The stream is little-endian; so is every machine this is built for.
 static_assert(std::endian::native == std::endian::little, "the stream layout assumes a little-endian machine");
 
-template <class T>
-void Put(ReadWrite& stream, T value)
-{
-    if (stream.WriteNext(&value, sizeof(value)) != 0)
-        throw E_PrematureEOF();
-}
-
-template <class T>
-T Get(ReadWrite& stream)
-{
-    T value;
-    if (stream.ReadNext(&value, sizeof(value)) != 0)
-        throw E_PrematureEOF();
-    return value;
-}
-
 // With an error buffer the failure becomes 1 and its text; without one a
 // library exception passes and any other becomes E_OperatingSystem.
 template <class F>
@@ -209,11 +193,11 @@ long Thermometer::BinSave(ReadWrite& stream, Thermometer*, char* error)
         VtnLock lock(m_Lock);
         if (stream.WriteString(m_Title.m_Wide) != 0)
             throw E_PrematureEOF();
-        Put<double>(stream, m_Start);
-        Put<double>(stream, m_End);
-        Put<double>(stream, m_Value.load());
-        Put<int32_t>(stream, m_Cancel.load());
-        Put<uint8_t>(stream, m_DefaultTitle);
+        stream.WriteValue<double>(m_Start);
+        stream.WriteValue<double>(m_End);
+        stream.WriteValue<double>(m_Value.load());
+        stream.WriteValue<int32_t>(m_Cancel.load());
+        stream.WriteValue<uint8_t>(m_DefaultTitle);
     });
 }
 
@@ -225,11 +209,11 @@ long Thermometer::BinRead(ReadWrite& stream, Thermometer*, char* error)
         VtnString title(0);
         if (stream.ReadString(title, nullptr) != 0)
             throw E_PrematureEOF();
-        const double start = Get<double>(stream);
-        const double end = Get<double>(stream);
-        const double value = Get<double>(stream);
-        const int32_t cancel = Get<int32_t>(stream);
-        const uint8_t defaultTitle = Get<uint8_t>(stream);
+        const double start = stream.ReadValue<double>();
+        const double end = stream.ReadValue<double>();
+        const double value = stream.ReadValue<double>();
+        const int32_t cancel = stream.ReadValue<int32_t>();
+        const uint8_t defaultTitle = stream.ReadValue<uint8_t>();
 
         VtnLock lock(m_Lock);
         m_Title = title;

@@ -26,33 +26,17 @@ namespace {
 
 constexpr uint8_t RecordVersion = 1;
 
-template <class T>
-void PutValue(ReadWrite& stream, T value)
-{
-    if (stream.WriteNext(&value, sizeof value) != 0)
-        throw E_PrematureEOF();
-}
-
-template <class T>
-T GetValue(ReadWrite& stream)
-{
-    T value;
-    if (stream.ReadNext(&value, sizeof value) != 0)
-        throw E_PrematureEOF();
-    return value;
-}
-
 }  // namespace
 
 long VtnTexture::BinSave(ReadWrite& stream, Thermometer*, char* error, long)
 {
     try {
-        PutValue<uint8_t>(stream, RecordVersion);
+        stream.WriteValue<uint8_t>(RecordVersion);
         if (stream.WriteString(m_SourceFile.m_Wide) != 0)
             throw E_PrematureEOF();
-        PutValue<int32_t>(stream, 0);
-        PutValue<int32_t>(stream, 0);
-        PutValue<uint8_t>(stream, 0);
+        stream.WriteValue<int32_t>(0);
+        stream.WriteValue<int32_t>(0);
+        stream.WriteValue<uint8_t>(0);
         return 0;
     } catch (...) {
         return E_Exception::CatchToBuffer(error);
@@ -63,15 +47,15 @@ VtnTexture* VtnTexture::LoadFromExternalFile(ReadWrite& stream, Thermometer*, ch
 {
     VtnTexture* texture = nullptr;
     try {
-        if (GetValue<uint8_t>(stream) != RecordVersion)
+        if (stream.ReadValue<uint8_t>() != RecordVersion)
             throw E_VersionFormat();
         texture = new VtnTexture;
         if (stream.ReadString(texture->m_SourceFile, nullptr) != 0)
             throw E_PrematureEOF();
-        GetValue<int32_t>(stream);
-        GetValue<int32_t>(stream);
+        stream.ReadValue<int32_t>();
+        stream.ReadValue<int32_t>();
         // An embedded image cannot be taken in until images are held here.
-        if (GetValue<uint8_t>(stream) != 0)
+        if (stream.ReadValue<uint8_t>() != 0)
             throw E_UnknownFormat();
         return texture;
     } catch (...) {

@@ -58,22 +58,6 @@ namespace {
 
 constexpr uint8_t RecordVersion = 1;
 
-template <class T>
-void PutValue(ReadWrite& stream, T value)
-{
-    if (stream.WriteNext(&value, sizeof value) != 0)
-        throw E_PrematureEOF();
-}
-
-template <class T>
-T GetValue(ReadWrite& stream)
-{
-    T value;
-    if (stream.ReadNext(&value, sizeof value) != 0)
-        throw E_PrematureEOF();
-    return value;
-}
-
 // The matrix and offset as fifteen doubles: offset, R row by row, t.
 void MatrixFields(GPointDouble& offset, Matrix3x4& m, double* f[15])
 {
@@ -88,15 +72,15 @@ void MatrixFields(GPointDouble& offset, Matrix3x4& m, double* f[15])
 long VtnTextureMap::SaveInExternalFile(ReadWrite& stream, Thermometer* progress, char* error, short embed)
 {
     try {
-        PutValue<uint8_t>(stream, RecordVersion);
-        PutValue<int32_t>(stream, static_cast<int32_t>(m_Kind));
+        stream.WriteValue<uint8_t>(RecordVersion);
+        stream.WriteValue<int32_t>(static_cast<int32_t>(m_Kind));
         GPointDouble offset = m_Offset;
         Matrix3x4 matrix = m_Matrix;
         double* f[15];
         MatrixFields(offset, matrix, f);
         for (double* d : f)
-            PutValue<double>(stream, *d);
-        PutValue<uint8_t>(stream, m_Texture ? 1 : 0);
+            stream.WriteValue<double>(*d);
+        stream.WriteValue<uint8_t>(m_Texture ? 1 : 0);
         if (m_Texture)
             return m_Texture->BinSave(stream, progress, error, embed);
         return 0;
@@ -108,17 +92,17 @@ long VtnTextureMap::SaveInExternalFile(ReadWrite& stream, Thermometer* progress,
 VtnTextureMap* VtnTextureMap::LoadFromExternalFile(ReadWrite& stream, Thermometer* progress, char* error)
 {
     try {
-        if (GetValue<uint8_t>(stream) != RecordVersion)
+        if (stream.ReadValue<uint8_t>() != RecordVersion)
             throw E_VersionFormat();
-        const long kind = GetValue<int32_t>(stream);
+        const long kind = stream.ReadValue<int32_t>();
         GPointDouble offset;
         Matrix3x4 matrix;
         double* f[15];
         MatrixFields(offset, matrix, f);
         for (double* d : f)
-            *d = GetValue<double>(stream);
+            *d = stream.ReadValue<double>();
         VtnTexture* photo = nullptr;
-        if (GetValue<uint8_t>(stream) != 0) {
+        if (stream.ReadValue<uint8_t>() != 0) {
             photo = VtnTexture::LoadFromExternalFile(stream, progress, error);
             if (!photo)
                 return nullptr;
