@@ -300,6 +300,20 @@ public:
     static long SwapDiagonal(GTriangle1* t1, GTriangle1* t2, long flags);
     // --- end of Mesh edits and repair (M8) ---
 
+    // --- Display arrays ---
+    // Element widths the display arrays of this mesh need: doublePositions
+    // when the mesh lies more than a hundred of its sizes from the origin,
+    // int32Indices above 65535 vertices. 1 (both 0) without a bounding box.
+    long GlGetDataType(long& doublePositions, long& int32Indices) const;
+    // Fills caller arrays: positions (vertex table order, doubles or floats,
+    // minus the box centre when centre is set), angle-weighted vertex
+    // normals (doubles or floats, zeros for unused vertices), index triples
+    // (32 or 16 bits) and, when values is given, the vertices' values.
+    void GlGetTables(void* positions, long doublePositions, void* normals, long doubleNormals, void* indices,
+                     long int32Indices, long smoothBorderNormals, float* values, Thermometer* progress,
+                     bool centre);
+    // --- end of Display arrays ---
+
     TableIndexOf<GTriangle1> m_Triangles;
     TableIndexOf<GVertex1> m_Vertices;
     TableSimple* m_NewTriangles;
