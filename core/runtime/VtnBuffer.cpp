@@ -3,15 +3,16 @@
 #include <cstdlib>
 #include <new>
 
+#include "core/mesh/GPolyhedron.h"
+#include "core/polyline/GMultiLine.h"
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/GPointDouble.h"
 #include "core/runtime/GVector3.h"
 #include "core/runtime/GVertex1.h"
 #include "core/runtime/TableSimple.h"
 
-// Every kind is made and released in the two functions below. The entity
-// kinds (polylines, clouds, meshes) make nothing until their
-// classes join them here.
+// Every kind is made and released in the two functions below. The cloud
+// kind makes nothing until its class joins them here.
 namespace {
 
 void* HeapBytes(size_t bytes)
@@ -42,6 +43,25 @@ void ReleaseOne(void* p)
         std::free(p);
 }
 
+// Entities: one element is made alone, so that it may be released through
+// its virtual deleting destructor; more are an array released as one.
+template <class T>
+void* NewEntities(unsigned int n)
+{
+    if (n == 1)
+        return new T;
+    return new T[n];
+}
+
+template <class T>
+void DeleteEntities(void* p, unsigned long n)
+{
+    if (n == 1)
+        delete static_cast<T*>(p);
+    else
+        delete[] static_cast<T*>(p);
+}
+
 template <class T>
 void ReleaseArray(void* p)
 {
@@ -60,6 +80,10 @@ void* Allocate(long kind, unsigned int n)
         return HeapArray<GPointDouble>(n);
     case VtnBuffer::KindVertex1:
         return HeapArray<GVertex1>(n);
+    case VtnBuffer::KindMultiLine:
+        return NewEntities<GMultiLine>(n);
+    case VtnBuffer::KindPolyhedron:
+        return NewEntities<GPolyhedron>(n);
     case VtnBuffer::KindVector3:
         return HeapArray<GVector3>(n);
     case VtnBuffer::KindTableSimple:
@@ -86,6 +110,12 @@ void Release(long kind, void* data, unsigned long n)
             ReleaseOne<GVertex1>(data);
         else
             std::free(data);
+        break;
+    case VtnBuffer::KindMultiLine:
+        DeleteEntities<GMultiLine>(data, n);
+        break;
+    case VtnBuffer::KindPolyhedron:
+        DeleteEntities<GPolyhedron>(data, n);
         break;
     case VtnBuffer::KindVector3:
         if (n == 1)

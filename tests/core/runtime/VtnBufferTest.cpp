@@ -8,6 +8,9 @@
 #include "core/runtime/TableSimple.h"
 #include "core/runtime/VtnBuffer.h"
 
+#include "core/mesh/GPolyhedron.h"
+#include "core/polyline/GMultiLine.h"
+
 namespace {
 
 TEST(VtnBuffer, NoElementsGiveNoArray)
@@ -74,8 +77,7 @@ TEST(VtnBuffer, KindsItCannotMakeAreRecordedWithoutAnArray)
 {
     VtnBuffer buffer;
     buffer.Realloc(8, VtnBuffer::KindVector3);
-    for (long kind : {9L, -1L, long(VtnBuffer::KindMultiLine),
-                      long(VtnBuffer::KindCloud), long(VtnBuffer::KindPolyhedron)}) {
+    for (long kind : {9L, -1L, long(VtnBuffer::KindCloud)}) {
         EXPECT_EQ(buffer.Realloc(5, kind), nullptr) << kind;
         EXPECT_EQ(buffer.GetData(), nullptr);
         EXPECT_EQ(buffer.GetKind(), kind);
@@ -86,3 +88,22 @@ TEST(VtnBuffer, KindsItCannotMakeAreRecordedWithoutAnArray)
 }
 
 } // namespace
+
+TEST(VtnBuffer, EntityKindsMakeDefaultEntitiesAndReleaseThem)
+{
+    // One element and several go back by different routes; the sanitizer
+    // builds catch a mismatch.
+    VtnBuffer buffer;
+    for (unsigned int n : {1u, 3u}) {
+        GPolyhedron* meshes = static_cast<GPolyhedron*>(buffer.Realloc(n, VtnBuffer::KindPolyhedron));
+        ASSERT_NE(meshes, nullptr);
+        for (unsigned int i = 0; i < n; ++i)
+            EXPECT_EQ(meshes[i].m_Triangles.GetCount(), 0u);
+        GMultiLine* lines = static_cast<GMultiLine*>(buffer.Realloc(n, VtnBuffer::KindMultiLine));
+        ASSERT_NE(lines, nullptr);
+        for (unsigned int i = 0; i < n; ++i)
+            EXPECT_EQ(lines[i].GetNumber(), 0u);
+    }
+    buffer.Realloc(0, VtnBuffer::KindBytes);
+    EXPECT_EQ(buffer.GetCount(), 0u);
+}
