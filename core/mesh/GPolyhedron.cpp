@@ -602,21 +602,13 @@ long GPolyhedron::BinSave(ReadWrite& stream, Thermometer* progress, char* error)
         }
         const long result = base != 0 ? base : SaveInExternalFile(stream, progress, error);
         if (result != 0) {
-            // The text of the failure is in the buffer already: completing
-            // the header must not replace it.
-            try {
-                chunk.EndWrite();
-            } catch (...) {
-            }
+            chunk.EndWriteAfterFailure();
             return result;
         }
         chunk.EndWrite();
         return 0;
     } catch (...) {
-        try {
-            chunk.EndWrite();
-        } catch (...) {
-        }
+        chunk.EndWriteAfterFailure();
         return ErrorToBuffer(error);
     }
 }

@@ -52,6 +52,14 @@ void BinChunk::BeginWrite(ReadWrite& stream, short type)
         throw E_PrematureEOF();
 }
 
+void BinChunk::EndWriteAfterFailure()
+{
+    try {
+        EndWrite();
+    } catch (...) {
+    }
+}
+
 void BinChunk::EndWrite()
 {
     if (!m_Stream)

@@ -23,6 +23,10 @@ public:
     // has grown beyond what the length field holds or the end cannot be
     // reached again.
     void EndWrite();
+    // EndWrite after a failed body: the header is completed so that a reader
+    // can still pass the chunk, and a further failure is swallowed so that
+    // the first one is what the caller reports.
+    void EndWriteAfterFailure();
 
     // Reads a header. type: the code (0 to 11 and 51 to 75), -1 for a
     // version, a type or a length this code does not know, -2 when the data

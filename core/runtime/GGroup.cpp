@@ -88,12 +88,7 @@ long GGroup::BinSave(ReadWrite& stream, Thermometer* progress, char* error)
         for (unsigned long i = 0; i < m_Children.m_Count; ++i) {
             const long child = m_Children.GetAt(i)->BinSave(stream, progress, error);
             if (child == 1) {
-                // The child's text is in the buffer already: a failure to
-                // complete the header must not replace it.
-                try {
-                    chunk.EndWrite();
-                } catch (...) {
-                }
+                chunk.EndWriteAfterFailure();
                 return 1;
             }
             if (child == 2)
@@ -102,10 +97,7 @@ long GGroup::BinSave(ReadWrite& stream, Thermometer* progress, char* error)
         chunk.EndWrite();
         return result;
     } catch (...) {
-        try {
-            chunk.EndWrite();
-        } catch (...) {
-        }
+        chunk.EndWriteAfterFailure();
         return ErrorToBuffer(error);
     }
 }

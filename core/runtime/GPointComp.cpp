@@ -57,12 +57,7 @@ long GPointComp::BinSave(ReadWrite& stream, Thermometer* progress, char* error)
         chunk.EndWrite();
         return 0;
     } catch (...) {
-        // The header is completed even after a failure, so that a reader
-        // can still pass the chunk.
-        try {
-            chunk.EndWrite();
-        } catch (...) {
-        }
+        chunk.EndWriteAfterFailure();
         return ErrorToBuffer(error);
     }
 }

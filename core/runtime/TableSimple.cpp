@@ -2,6 +2,7 @@
 
 #include "core/runtime/SortedSearch.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -160,11 +161,10 @@ TableSimple& TableSimple::operator+=(const TableSimple& other)
 
 void** TableSimple::IsPresent(void* p) const
 {
-    void** e = m_Slots + m_Start;
-    for (unsigned long i = 0; i < m_Count; ++i)
-        if (e[i] == p)
-            return e + i;
-    return nullptr;
+    void** const first = m_Slots + m_Start;
+    void** const last = first + m_Count;
+    void** const found = std::find(first, last, p);
+    return found == last ? nullptr : found;
 }
 
 namespace {

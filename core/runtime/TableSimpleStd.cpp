@@ -1,5 +1,6 @@
 #include "core/runtime/TableSimpleStd.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -34,11 +35,10 @@ TableSimpleStd::~TableSimpleStd()
 
 void** TableSimpleStd::IsPresent(void* p) const
 {
-    void** e = m_Slots + m_Start;
-    for (unsigned long i = 0; i < m_Count; ++i)
-        if (e[i] == p)
-            return e + i;
-    return nullptr;
+    void** const first = m_Slots + m_Start;
+    void** const last = first + m_Count;
+    void** const found = std::find(first, last, p);
+    return found == last ? nullptr : found;
 }
 
 void TableSimpleStd::RecordNewElm_I(void* p, short front)

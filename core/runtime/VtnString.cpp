@@ -20,6 +20,33 @@ inline char16_t WidenByte(char c)
     return static_cast<char16_t>(static_cast<unsigned char>(c));
 }
 
+// Copies at most size - 1 characters of source, each converted, then the
+// terminator (nothing at all when size is 0); a null source is empty text.
+template <typename To, typename From, typename Convert>
+To* CopyConverted(To* destination, unsigned long size, const From* source, Convert convert)
+{
+    if (size == 0)
+        return destination;
+    unsigned long i = 0;
+    for (; i + 1 < size && source != nullptr && source[i] != 0; ++i)
+        destination[i] = convert(source[i]);
+    destination[i] = 0;
+    return destination;
+}
+
+// The strncpy rules: n characters converted up to the terminator, the rest
+// filled with NULs, no terminator when the text has n or more characters.
+template <typename To, typename From, typename Convert>
+To* PaddedConverted(To* destination, unsigned int n, const From* source, Convert convert)
+{
+    unsigned int i = 0;
+    for (; i < n && source != nullptr && source[i] != 0; ++i)
+        destination[i] = convert(source[i]);
+    for (; i < n; ++i)
+        destination[i] = 0;
+    return destination;
+}
+
 template <typename T>
 T* AllocText(std::size_t length)
 {
@@ -505,83 +532,40 @@ std::size_t VtnString::Length(const char16_t* text)
 
 char16_t* VtnString::CharToWide(char16_t* destination, const char* source)
 {
-    std::size_t i = 0;
-    for (; source != nullptr && source[i] != 0; ++i)
-        destination[i] = WidenByte(source[i]);
-    destination[i] = 0;
-    return destination;
+    return CopyConverted(destination, ~0ul, source, WidenByte);
 }
 
 char16_t* VtnString::CharToWide_s(char16_t* destination, unsigned long size, const char* source)
 {
-    if (size == 0)
-        return destination;
-    unsigned long i = 0;
-    for (; i + 1 < size && source != nullptr && source[i] != 0; ++i)
-        destination[i] = WidenByte(source[i]);
-    destination[i] = 0;
-    return destination;
+    return CopyConverted(destination, size, source, WidenByte);
 }
 
 char* VtnString::WideToChar(char* destination, const char16_t* source)
 {
-    std::size_t i = 0;
-    for (; source != nullptr && source[i] != 0; ++i)
-        destination[i] = NarrowUnit(source[i]);
-    destination[i] = 0;
-    return destination;
+    return CopyConverted(destination, ~0ul, source, NarrowUnit);
 }
 
 char* VtnString::WideToChar_s(char* destination, unsigned long size, const char16_t* source)
 {
-    if (size == 0)
-        return destination;
-    unsigned long i = 0;
-    for (; i + 1 < size && source != nullptr && source[i] != 0; ++i)
-        destination[i] = NarrowUnit(source[i]);
-    destination[i] = 0;
-    return destination;
+    return CopyConverted(destination, size, source, NarrowUnit);
 }
 
 char* VtnString::Strcpy_s(char* destination, unsigned long size, const char* source)
 {
-    if (size == 0)
-        return destination;
-    unsigned long i = 0;
-    for (; i + 1 < size && source != nullptr && source[i] != 0; ++i)
-        destination[i] = source[i];
-    destination[i] = 0;
-    return destination;
+    return CopyConverted(destination, size, source, [](char c) { return c; });
 }
 
 char16_t* VtnString::Strcpy_s(char16_t* destination, unsigned long size, const char16_t* source)
 {
-    if (size == 0)
-        return destination;
-    unsigned long i = 0;
-    for (; i + 1 < size && source != nullptr && source[i] != 0; ++i)
-        destination[i] = source[i];
-    destination[i] = 0;
-    return destination;
+    return CopyConverted(destination, size, source, [](char16_t u) { return u; });
 }
 
 char* VtnString::Strncpy(char* destination, const char16_t* source, unsigned int n)
 {
-    // strncpy rules: copy up to the terminator, then pad with NULs.
-    unsigned int i = 0;
-    for (; i < n && source != nullptr && source[i] != 0; ++i)
-        destination[i] = NarrowUnit(source[i]);
-    for (; i < n; ++i)
-        destination[i] = 0;
-    return destination;
+    return PaddedConverted(destination, n, source, NarrowUnit);
 }
 
 char16_t* VtnString::Strncpy(char16_t* destination, const char* source, unsigned int n)
 {
-    unsigned int i = 0;
-    for (; i < n && source != nullptr && source[i] != 0; ++i)
-        destination[i] = WidenByte(source[i]);
-    for (; i < n; ++i)
-        destination[i] = 0;
-    return destination;
+    return PaddedConverted(destination, n, source, WidenByte);
 }

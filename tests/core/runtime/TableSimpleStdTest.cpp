@@ -4,28 +4,7 @@
 #include <vector>
 
 #include "core/runtime/TableSimpleStd.h"
-
-namespace {
-
-void* P(uintptr_t i)
-{
-    return reinterpret_cast<void*>((i + 1) * 16);
-}
-
-std::vector<void*> Contents(const TableSimpleStd& t)
-{
-    return std::vector<void*>(t.m_Slots + t.m_Start, t.m_Slots + t.m_Start + t.m_Count);
-}
-
-std::vector<void*> Ps(std::initializer_list<uintptr_t> ids)
-{
-    std::vector<void*> v;
-    for (uintptr_t i : ids)
-        v.push_back(P(i));
-    return v;
-}
-
-}  // namespace
+#include "support/PointerTableTest.h"
 
 TEST(TableSimpleStd, StartsWithSixSlotsAndTakesAFirstFrontElementInPlace)
 {

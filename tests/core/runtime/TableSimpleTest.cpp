@@ -8,27 +8,9 @@
 
 #include "core/runtime/BlockPool.h"
 #include "core/runtime/TableSimple.h"
+#include "support/PointerTableTest.h"
 
 namespace {
-
-// Distinct non-null pointer values; the table never dereferences them.
-void* P(uintptr_t i)
-{
-    return reinterpret_cast<void*>((i + 1) * 16);
-}
-
-std::vector<void*> Contents(const TableSimple& t)
-{
-    return std::vector<void*>(t.m_Slots + t.m_Start, t.m_Slots + t.m_Start + t.m_Count);
-}
-
-std::vector<void*> Ps(std::initializer_list<uintptr_t> ids)
-{
-    std::vector<void*> v;
-    for (uintptr_t i : ids)
-        v.push_back(P(i));
-    return v;
-}
 
 // A table of capacity 8 holding P(0)..P(n-1), built by appending.
 void Fill(TableSimple& t, unsigned n)
