@@ -50,10 +50,11 @@ void SwapRedBlue(ColorValue& c)
 
 unsigned long GCloud::GetNumber()
 {
-    if (m_Header.m_Kind > 1 && m_Header.m_Count != 0)
-        return m_Header.m_Count;
+    // An in-memory cloud counts its table, whatever header it was read with.
     if (!m_OnDisk)
         return m_Points->GetCount();
+    if (m_Header.m_Kind > 1 && m_Header.m_Count != 0)
+        return m_Header.m_Count;
     const bool opened = m_File == nullptr;
     if (opened)
         OpenCloudFile();
