@@ -45,7 +45,8 @@ void Stripped(const char* text, char out[MaxCompared + 1])
     out[n] = '\0';
 }
 
-[[noreturn]] void Fail(FILE* f, const E_Exception& e)
+template <class E>
+[[noreturn]] void Fail(FILE* f, const E& e)
 {
     std::fclose(f);
     throw e;
