@@ -11,7 +11,7 @@ VTN_PACKAGES=(
   libeigen3-dev
   libassimp-dev admesh libadmesh-dev libmeshoptimizer-dev
   nettle-dev
-  libdxflib-dev libocct-foundation-dev libocct-modeling-data-dev libocct-data-exchange-dev
+  libdxflib-dev libnanoflann-dev libocct-foundation-dev libocct-modeling-data-dev libocct-data-exchange-dev
 )
 
 vtn_install_packages() {

@@ -151,6 +151,11 @@ public:
     static void SortByNumber(TableSimpleOf<GMultiLine>* lines, short measure);
 
     enum { ChunkType = 54, BodyVersion = 1 };
+    // Picking: this polyline becomes the record's hit when it lies within
+    // the record's distance and before (along the ray) or nearer than an
+    // earlier hit; 1 when it did.
+    long IsSelected(GCompSel& selection) override;
+    using GComp::IsSelected;
     long BinSave(ReadWrite& stream, Thermometer* progress, char* error) override;
     long BinRead(ReadWrite& stream, Thermometer* progress, char* error) override;
     GComp* GetCopy() const override;

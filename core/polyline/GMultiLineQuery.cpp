@@ -6,6 +6,7 @@
 
 #include "core/polyline/GMultiLine.h"
 #include "core/runtime/Cmp.h"
+#include "core/runtime/GCompSel.h"
 #include "core/runtime/GPointDouble.h"
 #include "core/runtime/GVector3.h"
 #include "core/runtime/GVertex.h"
@@ -335,4 +336,28 @@ long GMultiLine::IsInside(const GPointDouble& p, const GVector3& dir, short orie
     if (ccw)
         return s > 0.0 ? 1 : 3;
     return s < 0.0 ? 1 : 3;
+}
+
+long GMultiLine::IsSelected(GCompSel& sel)
+{
+    if (!(sel.m_KindMask & GCompSel::KindPolyline) || m_Count == 0)
+        return 0;
+    double d2 = NoHit;
+    GPointDouble q;
+    const long c = GetClosestProjPoint(sel.m_Point, sel.m_Direction, sel.m_Tolerance, &d2, &q);
+    if (c < 0)
+        return 0;
+    if (sel.m_ProjPoint) {
+        const GPointDouble& r = *sel.m_ProjPoint;
+        const bool better = sel.m_Direction ? (*sel.m_Direction * (q - r)) < 0.0 : SquareDist(r, sel.m_Point) > d2;
+        if (!better)
+            return 0;
+    }
+    sel.SetProjPoint(q);
+    sel.m_SelComp = this;
+    sel.m_SelPolyline = this;
+    sel.m_SelIndex = static_cast<int32_t>(c);
+    sel.m_SelTriangle = nullptr;
+    sel.m_SelPoint = nullptr;
+    return 1;
 }

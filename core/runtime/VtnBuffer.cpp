@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "core/cloud/GCloud.h"
 #include "core/mesh/GPolyhedron.h"
 #include "core/polyline/GMultiLine.h"
 #include "core/runtime/E_Exception.h"
@@ -11,8 +12,7 @@
 #include "core/runtime/GVertex1.h"
 #include "core/runtime/TableSimple.h"
 
-// Every kind is made and released in the two functions below. The cloud
-// kind makes nothing until its class joins them here.
+// Every kind is made and released in the two functions below.
 namespace {
 
 void* HeapBytes(size_t bytes)
@@ -82,6 +82,8 @@ void* Allocate(long kind, unsigned int n)
         return HeapArray<GVertex1>(n);
     case VtnBuffer::KindMultiLine:
         return NewEntities<GMultiLine>(n);
+    case VtnBuffer::KindCloud:
+        return NewEntities<GCloud>(n);
     case VtnBuffer::KindPolyhedron:
         return NewEntities<GPolyhedron>(n);
     case VtnBuffer::KindVector3:
@@ -113,6 +115,9 @@ void Release(long kind, void* data, unsigned long n)
         break;
     case VtnBuffer::KindMultiLine:
         DeleteEntities<GMultiLine>(data, n);
+        break;
+    case VtnBuffer::KindCloud:
+        DeleteEntities<GCloud>(data, n);
         break;
     case VtnBuffer::KindPolyhedron:
         DeleteEntities<GPolyhedron>(data, n);

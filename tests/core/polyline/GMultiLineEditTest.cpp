@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "core/polyline/GMultiLine.h"
+#include "core/runtime/GCompSel.h"
 #include "core/runtime/GVector3.h"
 #include "core/runtime/GVertex.h"
 #include "core/runtime/TableSimple.h"
@@ -166,4 +167,23 @@ TEST(GMultiLineMeasure, InsideCodes)
     EXPECT_EQ(L.IsInside(GPointDouble(1.2, 1.2, 0), z, 2), 3);
     EXPECT_EQ(L.IsInside(GPointDouble(0.9, 0.9, 0), z, 2), 1);
     EXPECT_EQ(L.IsInside(GPointDouble(1.5, 0.5, 0), z, 2), 1);
+}
+
+TEST(GMultiLineMeasure, PickingKeepsTheFirstHitAlongTheRay)
+{
+    GMultiLine near = Line({GPointDouble(0, 0, 5), GPointDouble(2, 0, 5)});
+    GMultiLine far = Line({GPointDouble(0, 0, 0), GPointDouble(2, 0, 0)});
+    const GVector3 down(0, 0, -1);
+    GCompSel sel(GPointDouble(1, 0.01, 10), &down, 0.1, 0);
+    sel.m_KindMask = GCompSel::KindMesh;
+    EXPECT_EQ(far.IsSelected(sel), 0);
+    sel.m_KindMask = -1;
+    EXPECT_EQ(far.IsSelected(sel), 1);
+    EXPECT_EQ(near.IsSelected(sel), 1);
+    EXPECT_EQ(sel.m_SelPolyline, &near);
+    EXPECT_EQ(sel.m_SelIndex, 0);
+    EXPECT_NEAR(sel.m_ProjPoint->z, 5.0, 1e-12);
+    // The same depth again does not take the hit over.
+    GMultiLine twin = near;
+    EXPECT_EQ(twin.IsSelected(sel), 0);
 }

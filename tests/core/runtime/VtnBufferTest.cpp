@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/cloud/GCloud.h"
 #include "core/runtime/GPointDouble.h"
 #include "core/runtime/GVector3.h"
 #include "core/runtime/GVertex1.h"
@@ -77,7 +78,7 @@ TEST(VtnBuffer, KindsItCannotMakeAreRecordedWithoutAnArray)
 {
     VtnBuffer buffer;
     buffer.Realloc(8, VtnBuffer::KindVector3);
-    for (long kind : {9L, -1L, long(VtnBuffer::KindCloud)}) {
+    for (long kind : {9L, -1L}) {
         EXPECT_EQ(buffer.Realloc(5, kind), nullptr) << kind;
         EXPECT_EQ(buffer.GetData(), nullptr);
         EXPECT_EQ(buffer.GetKind(), kind);
@@ -103,6 +104,10 @@ TEST(VtnBuffer, EntityKindsMakeDefaultEntitiesAndReleaseThem)
         ASSERT_NE(lines, nullptr);
         for (unsigned int i = 0; i < n; ++i)
             EXPECT_EQ(lines[i].GetNumber(), 0u);
+        GCloud* clouds = static_cast<GCloud*>(buffer.Realloc(n, VtnBuffer::KindCloud));
+        ASSERT_NE(clouds, nullptr);
+        for (unsigned int i = 0; i < n; ++i)
+            EXPECT_EQ(clouds[i].GetNumber(), 0u);
     }
     buffer.Realloc(0, VtnBuffer::KindBytes);
     EXPECT_EQ(buffer.GetCount(), 0u);
