@@ -121,6 +121,11 @@ public:
     void OpenCloudFile();
     void CloseCloudFile();
     void LoadCloudNSDInMemory(unsigned long count, bool makeNormalTable);
+    // Converts a text file of "x y z" lines into an NSD file (kind 3) in
+    // bounded memory, appending to an existing one on request; the cloud
+    // becomes disk-backed on it. E_SyntaxError (first bad line) when more
+    // than one line in ten is bad.
+    void LoadCloudAsciiToNSD(VtnString textFile, VtnString nsdFile, unsigned char append);
     long WriteNsdHeader(ReadWrite& stream);
     long ReadNsdHeader(ReadWrite* stream);
 
@@ -157,6 +162,9 @@ private:
     // (NormalTableGetSize), so that the size does not drift by the
     // 1.000001 factor at every re-creation.
     void NormalTableRecreate(float stored);
+    // Rewrites the 120 header bytes of the NSD file with the count its
+    // length gives.
+    void RewriteNsdHeader();
     void ReadPointsInto(ReadWrite& stream, unsigned long count, Thermometer* progress);
     void RecolourByDistance(const GPointDouble& centre, const GVector3& normal);
 

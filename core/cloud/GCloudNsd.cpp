@@ -7,6 +7,9 @@
 // (kind 4 stores colour words with red and blue exchanged). Kind 0 is a
 // bare file of 12-byte records; kinds 1 and 2 hold 12-byte records from 960.
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <string>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +18,7 @@
 #include "core/cloud/CloudOctree.h"
 #include "core/cloud/GCloud.h"
 #include "core/runtime/BinChunk.h"
+#include "core/runtime/KeepNumberChars.h"
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/ReadWrite.h"
 #include "core/runtime/TableCluster.h"
@@ -473,4 +477,126 @@ void GCloud::LoadCloudNSDInMemory(unsigned long a, bool makeNormalTable)
         NormalTableRecreate(s);
     }
     m_OnDisk = 1;
+}
+
+void GCloud::RewriteNsdHeader()
+{
+    if (m_Header.m_Kind == 0)
+        return;
+    FILE* f = OpenByName(m_FileName, "r+b");
+    if (!f)
+        throw E_ImpossibleToOpenFile(m_FileName);
+    const long length = FileLength(f);
+    GCloudHeader h = m_Header;
+    h.m_Marker = GCloudHeader::Marker;
+    h.m_Count = length > 964 ? static_cast<uint32_t>((length - 964) / 12) : 0;
+    unsigned char image[GCloudHeader::ImageBytes];
+    h.ToBytes(image);
+    const bool ok = std::fwrite(image, 1, sizeof image, f) == sizeof image;
+    if (std::fclose(f) != 0 || !ok)
+        throw E_PrematureEOF(m_FileName);
+}
+
+void GCloud::LoadCloudAsciiToNSD(VtnString textFile, VtnString nsdFile, unsigned char append)
+{
+    // At most this many points (70 MB) are held at once, whatever the size
+    // of the text file.
+    constexpr size_t BufferPoints = 5833333;
+    std::vector<float> buffer;
+    buffer.reserve(3 * std::min<size_t>(BufferPoints, 1u << 20));
+    CloseCloudFile();
+    m_FileName = nsdFile;
+    m_OnDisk = 1;
+    FILE* nsd = nullptr;
+    if (append) {
+        LoadCloudNSDInMemory(0, false);
+        nsd = OpenByName(nsdFile, "a+b");
+        if (!nsd)
+            throw E_ImpossibleToOpenFile(nsdFile);
+    } else {
+        nsd = OpenByName(nsdFile, "w+b");
+        if (!nsd)
+            throw E_ImpossibleToOpenFile(nsdFile);
+        m_Header.Init();
+        m_Header.m_Marker = GCloudHeader::Marker;
+        m_Header.m_Kind = 3;
+        unsigned char image[NsdHeaderBytes + 4] = {};
+        m_Header.ToBytes(image);
+        if (std::fwrite(image, 1, sizeof image, nsd) != sizeof image) {
+            std::fclose(nsd);
+            throw E_PrematureEOF(nsdFile);
+        }
+    }
+    FILE* text = OpenByName(textFile, "rb");
+    if (!text) {
+        std::fclose(nsd);
+        throw E_ImpossibleToOpenFile(textFile);
+    }
+    auto flush = [&]() {
+        const size_t n = buffer.size() / 3;
+        for (size_t k = 0; k < n; ++k) {
+            const size_t r = static_cast<size_t>(std::rand()) % n;
+            for (int c = 0; c < 3; ++c)
+                std::swap(buffer[3 * k + c], buffer[3 * r + c]);
+        }
+        if (!buffer.empty() && std::fwrite(buffer.data(), sizeof(float), buffer.size(), nsd) != buffer.size())
+            throw E_PrematureEOF(nsdFile);
+        buffer.clear();
+    };
+    auto finish = [&]() {
+        std::fclose(nsd);
+        nsd = nullptr;
+        RewriteNsdHeader();
+    };
+    try {
+        unsigned long lines = 0, bad = 0, firstBad = 0;
+        std::string line;
+        char piece[256];
+        for (;;) {
+            line.clear();
+            bool any = false;
+            while (std::fgets(piece, sizeof piece, text)) {
+                any = true;
+                line += piece;
+                if (line.back() == '\n')
+                    break;
+            }
+            if (!any)
+                break;
+            ++lines;
+            KeepNumberChars(line.data());
+            double x, y, z;
+            if (std::sscanf(line.c_str(), "%lf %lf %lf", &x, &y, &z) != 3) {
+                if (bad++ == 0)
+                    firstBad = lines;
+                if (bad > 10 && lines / bad < 10) {
+                    std::fclose(text);
+                    text = nullptr;
+                    flush();
+                    finish();
+                    throw E_SyntaxError(textFile, firstBad);
+                }
+                continue;
+            }
+            const GPointSimple q(static_cast<float>(x - m_Header.m_Origin.x), static_cast<float>(y - m_Header.m_Origin.y),
+                                 static_cast<float>(z - m_Header.m_Origin.z));
+            GrowBox(q);
+            buffer.insert(buffer.end(), {q.x, q.y, q.z});
+            if (buffer.size() / 3 == BufferPoints)
+                flush();
+        }
+        std::fclose(text);
+        text = nullptr;
+        flush();
+        finish();
+        if (bad > 0 && lines / bad < 10)
+            throw E_SyntaxError(textFile, firstBad);
+    } catch (...) {
+        if (text)
+            std::fclose(text);
+        if (nsd)
+            std::fclose(nsd);
+        throw;
+    }
+    m_Header.m_Count = 0;
 }

@@ -254,3 +254,49 @@ TEST_F(GCloudNsd, AFileNameOutsideLatin1OpensThatFile)
     disk.SetFileName(VtnString::FromUtf8(name.c_str()));
     EXPECT_EQ(disk.GetNumber(), 5u);
 }
+
+TEST_F(GCloudNsd, TextFilesConvertToNsdFilesInBoundedMemory)
+{
+    {
+        std::ofstream t(Path("pts.txt"));
+        t << "x y z header\n";
+        for (int i = 0; i < 50; ++i)
+            t << i << " " << 2 * i << " " << 3 * i << "\n";
+    }
+    GCloud c;
+    c.LoadCloudAsciiToNSD(VtnString::FromUtf8(Path("pts.txt").c_str()), VtnString::FromUtf8(Path("p.nsd").c_str()), 0);
+    EXPECT_EQ(std::filesystem::file_size(Path("p.nsd")), 964u + 12u * 50);
+    EXPECT_EQ(c.GetNumber(), 50u);
+    // Appending the same points doubles the file; the records are shuffled
+    // but every point is there.
+    c.LoadCloudAsciiToNSD(VtnString::FromUtf8(Path("pts.txt").c_str()), VtnString::FromUtf8(Path("p.nsd").c_str()), 1);
+    GCloud disk;
+    disk.m_OnDisk = 1;
+    disk.SetFileName(VtnString::FromUtf8(Path("p.nsd").c_str()));
+    disk.LoadCloudNSDInMemory(0xFFFFFFFF, false);
+    disk.m_OnDisk = 0;
+    ASSERT_EQ(disk.GetNumber(), 100u);
+    double sum = 0;
+    for (unsigned long i = 0; i < 100; ++i)
+        sum += disk.GetPoint(i).y;
+    EXPECT_DOUBLE_EQ(sum, 2 * 2 * (49 * 50 / 2));
+    EXPECT_EQ(disk.m_Header.GetUpperPoint().z, 147.0);
+
+    {
+        std::ofstream t(Path("bad.txt"));
+        for (int i = 0; i < 100; ++i)
+            t << (i % 5 == 3 ? "oops\n" : "1 2 3\n");
+    }
+    GCloud b;
+    try {
+        b.LoadCloudAsciiToNSD(VtnString::FromUtf8(Path("bad.txt").c_str()), VtnString::FromUtf8(Path("b.nsd").c_str()), 0);
+        ADD_FAILURE() << "no error";
+    } catch (const E_SyntaxError& e) {
+        EXPECT_NE(std::string(e.m_Message).find("4"), std::string::npos) << e.m_Message;
+    }
+    // The file written so far has a valid header.
+    GCloud partial;
+    partial.m_OnDisk = 1;
+    partial.SetFileName(VtnString::FromUtf8(Path("b.nsd").c_str()));
+    EXPECT_GT(partial.GetNumber(), 0u);
+}
