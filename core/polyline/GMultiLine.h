@@ -155,7 +155,11 @@ public:
     // the record's distance and before (along the ray) or nearer than an
     // earlier hit; 1 when it did.
     long IsSelected(GCompSel& selection) override;
-    using GComp::IsSelected;
+    // Against a screen rectangle brought into the scene (a polyline whose
+    // first four vertices are the corners of a planar parallelogram, seen
+    // along its normal): mode 0 every vertex inside (bounds included), other
+    // modes any vertex inside or any segment crossing it.
+    long IsSelected(GMultiLine& rectangle, long mode, unsigned long kinds) override;
     long BinSave(ReadWrite& stream, Thermometer* progress, char* error) override;
     long BinRead(ReadWrite& stream, Thermometer* progress, char* error) override;
     GComp* GetCopy() const override;

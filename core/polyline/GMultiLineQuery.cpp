@@ -361,3 +361,66 @@ long GMultiLine::IsSelected(GCompSel& sel)
     sel.m_SelPoint = nullptr;
     return 1;
 }
+
+long GMultiLine::IsSelected(GMultiLine& rectangle, long mode, unsigned long kinds)
+{
+    if (!(kinds & GCompSel::KindPolyline) || rectangle.GetNumber() < (mode == 0 ? 3u : 4u))
+        return 0;
+    GVector3 n;
+    GPointDouble origin;
+    if (rectangle.GetNormal(n, origin) == 2)
+        return 0;
+    const GPointDouble& c0 = *rectangle.GetElm(0);
+    const GPointDouble& c1 = *rectangle.GetElm(1);
+    const GPointDouble& c2 = *rectangle.GetElm(2);
+    // Two slabs between the opposite edges of the parallelogram.
+    struct Slab {
+        GVector3 axis;
+        double lower, upper;
+        bool swapped;  // the c0 side is the upper bound
+        int Code(const GPointDouble& v) const
+        {
+            const double s = axis * GVector3(v.x, v.y, v.z);
+            if (lower <= s && s < upper)
+                return 1;
+            const bool belowLower = s < lower;
+            return belowLower != swapped ? 0 : 2;
+        }
+        bool Holds(const GPointDouble& v) const
+        {
+            const double s = axis * GVector3(v.x, v.y, v.z);
+            return lower <= s && s <= upper;
+        }
+    };
+    auto makeSlab = [&](const GVector3& axis) {
+        const double a0 = axis * GVector3(c0.x, c0.y, c0.z), a2 = axis * GVector3(c2.x, c2.y, c2.z);
+        return Slab{axis, std::min(a0, a2), std::max(a0, a2), a2 < a0};
+    };
+    const Slab A = makeSlab(n ^ (c0 - c1)), B = makeSlab(n ^ (c1 - c2));
+    if (mode == 0) {
+        for (unsigned long i = 0; i < m_Count; ++i)
+            if (!A.Holds(*GetElm(i)) || !B.Holds(*GetElm(i)))
+                return 0;
+        return m_Count > 0 ? 1 : 0;
+    }
+    const GPointDouble& c3 = *rectangle.GetElm(3);
+    std::vector<std::pair<int, int>> codes(m_Count);
+    for (unsigned long i = 0; i < m_Count; ++i) {
+        codes[i] = {A.Code(*GetElm(i)), B.Code(*GetElm(i))};
+        if (codes[i].first == 1 && codes[i].second == 1)
+            return 1;
+    }
+    for (unsigned long i = 0; i + 1 < m_Count; ++i) {
+        const auto& p = codes[i];
+        const auto& q = codes[i + 1];
+        if ((p.first != 1 && p.first == q.first) || (p.second != 1 && p.second == q.second) || p == q)
+            continue;
+        const GPointDouble& a = *GetElm(i);
+        const GVector3 e = n ^ (a - *GetElm(i + 1));
+        const double ea = e * (a - GPointDouble(0, 0, 0));
+        auto side = [&](const GPointDouble& c) { return e * (c - GPointDouble(0, 0, 0)) - ea; };
+        if (side(c0) * side(c2) < 0.0 || side(c3) * side(c1) < 0.0)
+            return 1;
+    }
+    return 0;
+}

@@ -187,3 +187,17 @@ TEST(GMultiLineMeasure, PickingKeepsTheFirstHitAlongTheRay)
     GMultiLine twin = near;
     EXPECT_EQ(twin.IsSelected(sel), 0);
 }
+
+TEST(GMultiLineMeasure, RectangleSelection)
+{
+    GMultiLine rect = Line({GPointDouble(0, 0, 0), GPointDouble(4, 0, 0), GPointDouble(4, 2, 0), GPointDouble(0, 2, 0)});
+    const unsigned long kinds = GCompSel::KindPolyline;
+    GMultiLine touching = Line({GPointDouble(1, 1, 3), GPointDouble(4, 2, -1)});
+    EXPECT_EQ(touching.IsSelected(rect, 0, kinds), 1);
+    EXPECT_EQ(touching.IsSelected(rect, 0, GCompSel::KindMesh), 0);
+    GMultiLine crossing = Line({GPointDouble(2, -5, 0), GPointDouble(2, 5, 0)});
+    EXPECT_EQ(crossing.IsSelected(rect, 0, kinds), 0);
+    EXPECT_EQ(crossing.IsSelected(rect, 1, kinds), 1);
+    GMultiLine beyond = Line({GPointDouble(5, -5, 0), GPointDouble(6, 5, 0)});
+    EXPECT_EQ(beyond.IsSelected(rect, 1, kinds), 0);
+}
