@@ -19,7 +19,7 @@ namespace {
 
 VtnString Name(const std::string& path) { return VtnString::FromUtf8(path.c_str()); }
 
-std::string DataFile(const char* name) { return std::string(std::getenv("VTN_TEST_DATA")) + "/cloud/" + name; }
+std::string DataFile(const char* name) { return std::string(VTN_TEST_DATA_DIR) + "/cloud/" + name; }
 
 // Two triangles sharing an edge, written by assimp as ASCII or binary STL.
 void ExportSquare(const std::string& path, const char* format)

@@ -35,7 +35,7 @@ GMultiLine* NewLine(std::initializer_list<GPointDouble> pts)
 
 VtnString Name(const std::string& path) { return VtnString::FromUtf8(path.c_str()); }
 
-std::string DataFile(const char* name) { return std::string(std::getenv("VTN_TEST_DATA")) + "/cloud/" + name; }
+std::string DataFile(const char* name) { return std::string(VTN_TEST_DATA_DIR) + "/cloud/" + name; }
 
 // Collects the vertices of every polyline as dxflib reads them.
 struct DxfCollector : DL_CreationAdapter {
