@@ -160,6 +160,14 @@ public:
     // along its normal): mode 0 every vertex inside (bounds included), other
     // modes any vertex inside or any segment crossing it.
     long IsSelected(GMultiLine& rectangle, long mode, unsigned long kinds) override;
+    // The segments within radius of the view ray from eye along dir, as
+    // triples of new vertices (start, end, the point nearest the ray) whose
+    // index word is the vertex index and whose work pointer is the source
+    // polyline, ordered by decreasing depth along dir. The caller owns the
+    // table and the vertices; null on failure.
+    static TableSimpleOf<GVertex>* GetSelectedSegments(const TableSimpleOf<GMultiLine>& lines, const GPointDouble& eye,
+                                                       const GVector3& dir, double radius);
+    TableSimpleOf<GVertex>* GetSelectedSegments(const GPointDouble& eye, const GVector3& dir, double radius);
     long BinSave(ReadWrite& stream, Thermometer* progress, char* error) override;
     long BinRead(ReadWrite& stream, Thermometer* progress, char* error) override;
     GComp* GetCopy() const override;

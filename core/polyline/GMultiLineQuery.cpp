@@ -10,6 +10,7 @@
 #include "core/runtime/GPointDouble.h"
 #include "core/runtime/GVector3.h"
 #include "core/runtime/GVertex.h"
+#include "core/runtime/Matrix3x3.h"
 #include "core/runtime/TableSimple.h"
 #include "core/runtime/Util1.h"
 
@@ -423,4 +424,64 @@ long GMultiLine::IsSelected(GMultiLine& rectangle, long mode, unsigned long kind
             return 1;
     }
     return 0;
+}
+
+TableSimpleOf<GVertex>* GMultiLine::GetSelectedSegments(const TableSimpleOf<GMultiLine>& lines, const GPointDouble& eye,
+                                                        const GVector3& dir, double radius)
+{
+    struct Hit {
+        float score;
+        GVertex* v[3];
+    };
+    std::vector<Hit> hits;
+    try {
+        Matrix3x3 frame, back;
+        if (frame.InitLandmarkZ(dir) != 0 || back.InitInverse(frame) != 1)
+            return nullptr;
+        const GPointDouble e = frame * eye;
+        const double limit = radius * radius;
+        for (unsigned long k = 0; k < lines.m_Count; ++k) {
+            GMultiLine* l = lines[k];
+            for (unsigned long i = 0; i + 1 < l->GetNumber(); ++i) {
+                const GPointDouble a = frame * static_cast<const GPointDouble&>(*l->GetElm(i));
+                const GPointDouble b = frame * static_cast<const GPointDouble&>(*l->GetElm(i + 1));
+                double t = 0.0;
+                const double s = Util1::SquareDistPtLine2D(e, a, b, &t);
+                if (s > limit)
+                    continue;
+                t = std::clamp(t, 0.0, 1.0);
+                const GPointDouble c(a.x * (1 - t) + b.x * t, a.y * (1 - t) + b.y * t, a.z * (1 - t) + b.z * t);
+                Hit h{static_cast<float>(c.z), {nullptr, nullptr, nullptr}};
+                const GPointDouble world[3] = {back * a, back * b, back * c};
+                const uint32_t index[3] = {static_cast<uint32_t>(i), static_cast<uint32_t>(i + 1),
+                                           static_cast<uint32_t>(t == 1.0 ? i + 1 : i)};
+                for (int j = 0; j < 3; ++j) {
+                    h.v[j] = new GVertex(world[j]);
+                    h.v[j]->m_Index = index[j];
+                    h.v[j]->m_WorkPtr = l;
+                }
+                hits.push_back(h);
+            }
+        }
+        std::stable_sort(hits.begin(), hits.end(), [](const Hit& x, const Hit& y) { return x.score > y.score; });
+        auto* out = new TableSimpleOf<GVertex>;
+        for (Hit& h : hits)
+            for (GVertex*& v : h.v) {
+                out->RecordNewElm_I(v, 0);
+                v = nullptr;
+            }
+        return out;
+    } catch (...) {
+        for (Hit& h : hits)
+            for (GVertex* v : h.v)
+                delete v;
+        return nullptr;
+    }
+}
+
+TableSimpleOf<GVertex>* GMultiLine::GetSelectedSegments(const GPointDouble& eye, const GVector3& dir, double radius)
+{
+    TableSimpleOf<GMultiLine> one;
+    one.RecordNewElm_I(this, 0);
+    return GetSelectedSegments(one, eye, dir, radius);
 }

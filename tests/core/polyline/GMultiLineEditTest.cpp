@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <memory>
 
 #include "core/polyline/GMultiLine.h"
 #include "core/runtime/GCompSel.h"
@@ -200,4 +201,30 @@ TEST(GMultiLineMeasure, RectangleSelection)
     EXPECT_EQ(crossing.IsSelected(rect, 1, kinds), 1);
     GMultiLine beyond = Line({GPointDouble(5, -5, 0), GPointDouble(6, 5, 0)});
     EXPECT_EQ(beyond.IsSelected(rect, 1, kinds), 0);
+}
+
+TEST(GMultiLineMeasure, SegmentsUnderAViewRay)
+{
+    GMultiLine low = Line({GPointDouble(-1, 0, 0), GPointDouble(1, 0, 0)});
+    GMultiLine high = Line({GPointDouble(0, -1, 3), GPointDouble(0, 1, 3), GPointDouble(5, 1, 3)});
+    TableSimpleOf<GMultiLine> lines;
+    lines.RecordNewElm_I(&low, 0);
+    lines.RecordNewElm_I(&high, 0);
+    std::unique_ptr<TableSimpleOf<GVertex>> hits(
+        GMultiLine::GetSelectedSegments(lines, GPointDouble(0, 0, 10), GVector3(0, 0, -1), 0.0));
+    ASSERT_NE(hits, nullptr);
+    ASSERT_EQ(hits->m_Count, 6u);
+    // Deepest along the ray first: the low segment, then the high one.
+    EXPECT_EQ((*hits)[2]->z, 0.0);
+    EXPECT_EQ((*hits)[0]->m_WorkPtr, &low);
+    EXPECT_EQ((*hits)[5]->z, 3.0);
+    EXPECT_EQ((*hits)[3]->m_Index, 0u);
+    EXPECT_EQ((*hits)[5]->m_WorkPtr, &high);
+    for (unsigned long i = 0; i < hits->m_Count; ++i)
+        delete (*hits)[i];
+    TableSimpleOf<GMultiLine> none;
+    std::unique_ptr<TableSimpleOf<GVertex>> empty(
+        GMultiLine::GetSelectedSegments(none, GPointDouble(0, 0, 10), GVector3(0, 0, -1), 1.0));
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->m_Count, 0u);
 }
