@@ -650,3 +650,120 @@ void CloudOctree::Orient()
     ForEachLeaf(m_Root, [](Node* leaf) { leaf->visited = 0; });
     OrientFrom(m_Root, m_Centre, m_Edge);
 }
+
+void CloudOctree::ResetWalk()
+{
+    m_WalkLevel = 0;
+    m_WalkPath.clear();
+    m_WalkLeaves.clear();
+    m_WalkPass = m_WalkAt = 0;
+    m_WalkStarted = false;
+}
+
+GPointSimple* CloudOctree::FirstRepresentative(Node* node, const GPointDouble& centre, double edge, GVector3& normal)
+{
+    const unsigned long enough = static_cast<unsigned long>(m_MinForNormal);
+    GPointDouble c = centre;
+    double e = edge;
+    for (;;) {
+        if (node->kind == VoxOcUtil3D::ListLeaf) {
+            if (node->TableB().m_Count == 0 || node->TableB().m_Count < enough)
+                return nullptr;
+            CellNormalGet(node, c, e, 0, normal);
+            return Representative(node);
+        }
+        Node* inner = nullptr;
+        unsigned innerIndex = 0;
+        Node* fullest = nullptr;
+        for (unsigned k = 0; k < 8 && !inner; ++k) {
+            Node* child = node->children[k];
+            if (!child)
+                continue;
+            if (child->kind != VoxOcUtil3D::ListLeaf) {
+                inner = child;
+                innerIndex = k;
+                break;
+            }
+            const unsigned long n = child->TableB().m_Count;
+            if (n > 0 && n >= enough) {
+                CellNormalGet(child, CloudOctreeChildCentre(c, e, k), e * 0.5, 0, normal);
+                return Representative(child);
+            }
+            if (n > 0 && (!fullest || n > fullest->TableB().m_Count))
+                fullest = child;
+        }
+        if (!inner)
+            return fullest ? Representative(fullest) : nullptr;
+        c = CloudOctreeChildCentre(c, e, innerIndex);
+        e *= 0.5;
+        node = inner;
+    }
+}
+
+GPointSimple* CloudOctree::NextAtLevel(int level, GVector3& normal)
+{
+    if (!m_Root)
+        return nullptr;
+    if (!m_WalkStarted) {
+        m_WalkPath.assign(1, WalkStep{m_Root, m_Centre, m_Edge, 0});
+        m_WalkStarted = true;
+    }
+    while (!m_WalkPath.empty()) {
+        const int depth = static_cast<int>(m_WalkPath.size()) - 1;
+        WalkStep& top = m_WalkPath.back();
+        if (depth == level) {
+            const WalkStep at = top;
+            m_WalkPath.pop_back();
+            if (GPointSimple* p = FirstRepresentative(at.node, at.centre, at.edge, normal))
+                return p;
+            continue;
+        }
+        if (top.node->kind == VoxOcUtil3D::ListLeaf || top.next >= 8) {
+            m_WalkPath.pop_back();
+            continue;
+        }
+        const unsigned k = top.next++;
+        if (Node* child = top.node->children[k])
+            m_WalkPath.push_back(WalkStep{child, CloudOctreeChildCentre(top.centre, top.edge, k), top.edge * 0.5, 0});
+    }
+    m_WalkStarted = false;
+    return nullptr;
+}
+
+GPointSimple* CloudOctree::NextPoint(long all, GVector3& normal)
+{
+    if (m_WalkLevel == 0)
+        m_WalkLevel = 1;
+    while (m_WalkLevel > 0) {
+        if (GPointSimple* p = NextAtLevel(m_WalkLevel, normal))
+            return p;
+        if (m_Depth >= m_WalkLevel + 1) {
+            ++m_WalkLevel;
+            continue;
+        }
+        if (!all) {
+            ResetWalk();
+            return nullptr;
+        }
+        m_WalkLevel = -1;
+        ForEachLeaf(m_Root, [&](Node* leaf) { m_WalkLeaves.push_back(leaf); });
+        m_WalkPass = m_WalkAt = 0;
+    }
+    // Every point, pass k giving point k of each leaf that has one.
+    for (;;) {
+        bool any = false;
+        while (m_WalkAt < m_WalkLeaves.size()) {
+            TableSimple& t = m_WalkLeaves[m_WalkAt++]->TableB();
+            if (t.m_Count > m_WalkPass)
+                return At(t, m_WalkPass);
+        }
+        for (Node* leaf : m_WalkLeaves)
+            any = any || leaf->TableB().m_Count > m_WalkPass + 1;
+        if (!any)
+            break;
+        ++m_WalkPass;
+        m_WalkAt = 0;
+    }
+    ResetWalk();
+    return nullptr;
+}

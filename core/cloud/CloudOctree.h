@@ -13,6 +13,7 @@
 // of the cell size, so octrees set up over the same box line up cell by cell.
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "core/mesh/VoxOcUtil3D.h"
 #include "core/runtime/GPointDouble.h"
@@ -76,6 +77,15 @@ public:
     // Orients every leaf normal consistently, region by region.
     void Orient();
 
+    // Coarse-to-fine walk: the representatives below the nodes of level 1,
+    // then of level 2, ... (with all set, then every point, pass by pass);
+    // null at the end, which also resets the walk. normal receives a leaf's
+    // normal when the point is the representative of a leaf with enough
+    // points, else it is left as it was.
+    GPointSimple* NextPoint(long all, GVector3& normal);
+    GPointSimple* NextAtLevel(int level, GVector3& normal);
+    GPointSimple* FirstRepresentative(Node* node, const GPointDouble& centre, double edge, GVector3& normal);
+
     // The point list of a list leaf, else null.
     static TableSimple* NodeList(Node* node);
     static float* NodeNormal(Node* node) { return reinterpret_cast<float*>(&node->slots[0]); }
@@ -123,6 +133,24 @@ private:
     struct OrientCell;
     long OrientLeaf(Node* leaf, const GPointDouble& centre, double edge, void* neighbours, double& quality);
     void FreeAll();
+    void ResetWalk();
+
+    // Walk state: the depth-first path to the next node of the level walked
+    // (node, its cell, the next child to look at), and for the walk of every
+    // point the leaves in walk order, the pass and the position in it.
+    struct WalkStep {
+        Node* node;
+        GPointDouble centre;
+        double edge;
+        unsigned next;
+    };
+    std::vector<WalkStep> m_WalkPath;
+    std::vector<Node*> m_WalkLeaves;
+    size_t m_WalkPass = 0;
+    size_t m_WalkAt = 0;
+    bool m_WalkStarted = false;
+public:
+    int m_WalkLevel = 0;  // 0 idle, n walking level n, -1 walking every point
 };
 
 // Child index of p in a cell of centre c, and the child's centre.

@@ -102,6 +102,9 @@ public:
     CloudOctree* BuildOctree(double cellSize, long maxPerLeaf, long minForNormal, long meanRepresentative,
                              double pruneSize, Thermometer* progress, short* cancel);
     void FillOctree(VtnThreadQueue& queue, CloudOctree& octree, short wait, Thermometer* progress, short* cancel);
+    // The next point of the octree's coarse-to-fine walk in world
+    // coordinates: 1, or 0 when the walk is over.
+    long GetNeighbourPoint(CloudOctree& octree, long all, GPointDouble& point, GVector3& normal);
     void OptimStructEnable(short wait);
     void OptimStructDisable();
     CloudOctree* OptimStructGet();

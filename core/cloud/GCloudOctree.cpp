@@ -159,6 +159,15 @@ void GCloud::FillOctree(VtnThreadQueue& queue, CloudOctree& octree, short wait, 
         delete t;
 }
 
+long GCloud::GetNeighbourPoint(CloudOctree& octree, long all, GPointDouble& point, GVector3& normal)
+{
+    const GPointSimple* p = octree.NextPoint(all, normal);
+    if (!p)
+        return 0;
+    point = StoredToWorld(*p);
+    return 1;
+}
+
 CloudOctree*& GCloud::OptimStructSlot(long mode)
 {
     if (mode == 0 || !m_Queue)

@@ -392,3 +392,27 @@ TEST(CloudNumeric, CompareFloatAscendingAndPowInt)
     EXPECT_EQ(PowInt(10, -3), 1.0 / 1000.0);
     EXPECT_TRUE(std::isinf(PowInt(0, -1)));
 }
+
+TEST(GCloud, TheCoarseToFineWalkVisitsRepresentativesThenEveryPoint)
+{
+    GCloud c;
+    FillSphere(c, 3000);
+    std::unique_ptr<CloudOctree> o(c.BuildOctree(0.2, 12, 3, 1, 0.0, nullptr, nullptr));
+    ASSERT_NE(o, nullptr);
+    GPointDouble p;
+    GVector3 n;
+    unsigned long coarse = 0;
+    std::set<const void*> seen;
+    while (c.GetNeighbourPoint(*o, 0, p, n) == 1) {
+        ++coarse;
+        EXPECT_NEAR(std::sqrt((p.x - 10) * (p.x - 10) + (p.y - 20) * (p.y - 20) + (p.z - 30) * (p.z - 30)), 1.0, 1e-4);
+    }
+    EXPECT_GT(coarse, 0u);
+    EXPECT_LT(coarse, 3000u);
+    EXPECT_EQ(o->m_WalkLevel, 0);
+    // With all set the walk goes on until every point has come.
+    unsigned long total = 0;
+    while (c.GetNeighbourPoint(*o, 1, p, n) == 1)
+        ++total;
+    EXPECT_EQ(total, coarse + 3000u);
+}
