@@ -170,12 +170,9 @@ void CloudOctree::SetRepresentative(Node* leaf, const GPointDouble& centre, shor
             bi = i;
         }
     }
-    void*& last = t.m_Slots[t.m_Start + t.m_Count - 1];
-    std::swap(t.m_Slots[t.m_Start + bi], last);
-    if (bi + 1 < t.m_Count) {
-        // The point moved to the end; the former last point takes its place,
-        // as a removal that moves the last element into the hole would.
-    }
+    // The chosen point goes to the end; the former last point takes its
+    // place, as a removal that moves the last element into the hole would.
+    std::swap(t.m_Slots[t.m_Start + bi], t.m_Slots[t.m_Start + t.m_Count - 1]);
 }
 
 GPointSimple* CloudOctree::Insert(GPointSimple* q, long mode, GPointSimple** near, Node* start,

@@ -14,7 +14,13 @@ GPointSimple* PointOctree::InsertUnique(GPointSimple* p, double tolerance)
     e.z = p->z;
     e.source = p;
     long isNew = 0;
-    GPointDouble* found = m_Tree.FindOrInsert(static_cast<GPointDouble*>(&e), tolerance, 0, &isNew);
+    GPointDouble* found = nullptr;
+    try {
+        found = m_Tree.FindOrInsert(static_cast<GPointDouble*>(&e), tolerance, 0, &isNew);
+    } catch (...) {
+        m_Entries.pop_back();
+        throw;
+    }
     if (!isNew) {
         m_Entries.pop_back();
         return static_cast<Entry*>(found)->source;
