@@ -88,6 +88,14 @@ public:
     // Deletes every polyline of the table; with deleteTable the table too.
     static void DestroyTable(TableSimple* table, long deleteTable);
 
+    // Largest squared distance from the vertices first to last (clamped to
+    // the polyline) to the infinite line ab; 0 when a and b coincide.
+    static double MaxDistToChord(const GMultiLine& l, const GPointDouble& a, const GPointDouble& b, long first,
+                                 long last);
+    // 1 when p lies closer to the circle through segment index and one of
+    // its neighbour vertices than its foot on that segment does.
+    long SegmentCircle(const GPointDouble& p, long index) const;
+
     // Measures.
     double GetPerimeter() const;
     // Sum of the squared xy lengths of the segments.

@@ -485,3 +485,56 @@ TableSimpleOf<GVertex>* GMultiLine::GetSelectedSegments(const GPointDouble& eye,
     one.RecordNewElm_I(this, 0);
     return GetSelectedSegments(one, eye, dir, radius);
 }
+
+double GMultiLine::MaxDistToChord(const GMultiLine& l, const GPointDouble& a, const GPointDouble& b, long first,
+                                  long last)
+{
+    if (Cmp::EqualA(a, b, 0.0f))
+        return 0.0;
+    first = std::max<long>(first, 0);
+    last = std::min<long>(last, static_cast<long>(l.GetNumber()) - 1);
+    double worst = 0.0;
+    for (long i = first; i <= last; ++i)
+        worst = std::max(worst, Util1::SquareDistPtInfLine(*l.GetElm(static_cast<unsigned long>(i)), a, b));
+    return worst;
+}
+
+long GMultiLine::SegmentCircle(const GPointDouble& p, long index) const
+{
+    const long n = static_cast<long>(m_Count);
+    if (index < 0 || index > n - 2)
+        return 0;
+    const GPointDouble& a = *GetElm(static_cast<unsigned long>(index));
+    const GPointDouble& b = *GetElm(static_cast<unsigned long>(index + 1));
+    GPointDouble foot;
+    const double t = Util1::ProjPtLine(foot, p, a, b, 0);
+    if (!(t > 0.0 && t < 1.0))
+        return 0;
+    long neighbours[2] = {index - 1, index + 2};
+    if (index == 0)
+        neighbours[0] = m_Closed ? n - 2 : -1;
+    if (neighbours[1] >= n)
+        neighbours[1] = m_Closed ? 1 : -1;
+    for (long k : neighbours) {
+        if (k < 0)
+            continue;
+        GPointDouble centre;
+        double sq = 0.0;
+        const GPointDouble& q = *GetElm(static_cast<unsigned long>(k));
+        if (Util1::Circle3Points3D(centre, sq, q, a, b) != 0)
+            continue;
+        // The circle's plane through a, b and q.
+        const GVector3 normal = (a - q) ^ (b - q);
+        GPointDouble inPlane;
+        Util1::ProjPtPlane(inPlane, centre, normal, foot);
+        GVector3 d = inPlane - centre;
+        const double len = std::sqrt(d.SquareNorm());
+        if (len == 0.0)
+            continue;
+        const double r = std::sqrt(sq);
+        const GPointDouble onCircle(centre.x + d.x / len * r, centre.y + d.y / len * r, centre.z + d.z / len * r);
+        if (static_cast<float>(SquareDist(onCircle, foot)) > static_cast<float>(SquareDist(onCircle, p)))
+            return 1;
+    }
+    return 0;
+}

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <initializer_list>
 #include <memory>
 
@@ -227,4 +228,17 @@ TEST(GMultiLineMeasure, SegmentsUnderAViewRay)
         GMultiLine::GetSelectedSegments(none, GPointDouble(0, 0, 10), GVector3(0, 0, -1), 1.0));
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(empty->m_Count, 0u);
+}
+
+TEST(GMultiLineMeasure, ChordDistanceAndSegmentCircle)
+{
+    const GMultiLine arc = Line({GPointDouble(0, 0, 0), GPointDouble(1, 1, 0), GPointDouble(2, 0, 0)});
+    EXPECT_DOUBLE_EQ(GMultiLine::MaxDistToChord(arc, GPointDouble(0, 0, 0), GPointDouble(2, 0, 0), -5, 10), 1.0);
+    EXPECT_EQ(GMultiLine::MaxDistToChord(arc, GPointDouble(1, 1, 1), GPointDouble(1, 1, 1), 0, 2), 0.0);
+    // The circle through the three vertices bulges out of segment 0: a point
+    // on it is nearer the circle than its foot on the segment.
+    const double s = std::sqrt(0.5);
+    EXPECT_EQ(arc.SegmentCircle(GPointDouble(1 - s, s, 0), 0), 1);
+    EXPECT_EQ(arc.SegmentCircle(GPointDouble(0.5, 0.5, 0), 0), 0);
+    EXPECT_EQ(arc.SegmentCircle(GPointDouble(0.5, 0.5, 0), 5), 0);
 }
