@@ -416,3 +416,38 @@ TEST(GCloud, TheCoarseToFineWalkVisitsRepresentativesThenEveryPoint)
         ++total;
     EXPECT_EQ(total, coarse + 3000u);
 }
+
+TEST(GCloud, StripesPutTheEndsOfGapsIntoTheBorderCloud)
+{
+    // Fifteen points 1 apart, a gap of 20, fifteen more points.
+    std::vector<double> xyz;
+    for (int i = 0; i < 30; ++i)
+        xyz.insert(xyz.end(), {i < 15 ? double(i) : double(i + 19), 0.0, 0.0});
+    GCloud cloud, border;
+    EXPECT_EQ(GCloud::AddPointStripe(xyz.data(), 30, cloud, &border), 0);
+    EXPECT_EQ(cloud.GetNumber(), 30u);
+    ASSERT_EQ(border.GetNumber(), 2u);
+    EXPECT_NEAR(border.GetPoint(0).x, 14.0, 1e-5);
+    EXPECT_NEAR(border.GetPoint(1).x, 34.0, 1e-5);
+}
+
+TEST(GCloud, IntensitiesBecomeValueComponents)
+{
+    GCloud c;
+    long nearIndex = -1;
+    ColorValue red;
+    red.SetValue(0.0f);
+    red.SetRGB(static_cast<unsigned char>(255), 0, 0);
+    for (int i = 0; i < 4; ++i)
+        c.AddPointDensity(GPointDoubleCol(GPointDouble(i, 0, 0), red), nearIndex, 0);
+    TableCluster values(sizeof(float), 2000);
+    for (float v : {0.0f, 10.0f, 5.0f, 2.5f})
+        values.New(&v);
+    GCloud::MergeIntensityComponents(c, values, 0.0f, 10.0f);
+    EXPECT_EQ(c.GetType(), 3);
+    EXPECT_EQ(values.GetCount(), 0u);
+    float lo = 0, hi = 0;
+    ASSERT_EQ(c.GetGradientRange(lo, hi), 0);
+    EXPECT_EQ(hi, 10.0f);
+    EXPECT_NEAR(c.GetPoint(2).color.GetValueComp(lo, hi), 5.0f, 0.1f);
+}

@@ -137,7 +137,12 @@ TEST_F(GMultiLineFiles, PolylineSetsRoundTripThroughMliFiles)
     // file is closed on every path (it can be removed and rewritten).
     bytes[960] = 2;
     std::ofstream(Path("bad.mli"), std::ios::binary).write(bytes.data(), long(bytes.size()));
+    const auto openFiles = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator());
+    };
+    const auto before = openFiles();
     EXPECT_THROW(GMultiLine::LoadMliTable(VtnString::FromUtf8(Path("bad.mli").c_str()), nullptr), E_UnknownFormat);
+    EXPECT_EQ(openFiles(), before);
     bytes[960] = 1;
     std::ofstream(Path("cut.mli"), std::ios::binary).write(bytes.data(), long(bytes.size() - 30));
     EXPECT_THROW(GMultiLine::LoadMliTable(VtnString::FromUtf8(Path("cut.mli").c_str()), nullptr), E_PrematureEOF);
