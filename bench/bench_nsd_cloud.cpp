@@ -79,13 +79,14 @@ void RunOurs(const std::string& dir)
     }
     std::fclose(f);
     const double load = Seconds(t0);
+    const long afterLoad = PeakMegabytes();
     const auto t1 = Clock::now();
     c.OptimStructEnable(1);
     const CloudOctree* o = c.OptimStructGet();
     const double build = Seconds(t1);
-    std::printf("ours: NSD load %.2f s, octree %.2f s (%d workers, %lu points), total %.2f s, peak %ld MB\n", load,
-                build, static_cast<int>(VtnThreadFunc::GetNbParallel()), o ? o->CountPoints() : 0ul, load + build,
-                PeakMegabytes());
+    std::printf("ours: NSD load %.2f s (peak %ld MB), octree %.2f s (%d workers, %lu points), total %.2f s, peak %ld MB\n",
+                load, afterLoad, build, static_cast<int>(VtnThreadFunc::GetNbParallel()), o ? o->CountPoints() : 0ul,
+                load + build, PeakMegabytes());
 }
 
 struct PlyPoints {
