@@ -70,18 +70,19 @@ void GCloud::LoadCloudDXF(VtnString path)
             int flags = 0;
             if (DxfFindGroup(path, f, 70, 0, nullptr, value, counter, 0))
                 flags = std::atoi(value);
-            bool planar = false;
+            // Bit 8: a 3D polyline. Otherwise only flags 0 and 1 (a 2D
+            // polyline, open or closed) are read; fitted curves and meshes
+            // are skipped.
+            const bool planar = !(flags & 8);
             Matrix3x3 toWorld;
-            if (flags & 8) {
-            } else if ((flags & ~1) == 0) {
+            if (planar && (flags & ~1) == 0) {
                 GPointDouble ext;
                 if (!DxfReadPoint(path, f, 210, counter, ext))
                     ext = GPointDouble(0.0, 0.0, 1.0);
                 Matrix3x3 frame;
                 if (frame.InitLandmarkZ(GVector3(ext.x, ext.y, ext.z)) != 0 || toWorld.InitInverse(frame) != 1)
                     continue;
-                planar = true;
-            } else {
+            } else if (planar) {
                 continue;
             }
             for (;;) {
