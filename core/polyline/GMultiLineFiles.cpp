@@ -16,6 +16,7 @@
 #include "core/polyline/DxfGroup.h"
 #include "core/polyline/DxfOutput.h"
 #include "core/polyline/GMultiLine.h"
+#include "core/polyline/PolylineFileGuards.h"
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/GVertex.h"
 #include "core/runtime/KeepNumberChars.h"
@@ -35,25 +36,7 @@ FILE* OpenOrThrow(const VtnString& file, const char* mode)
     return f;
 }
 
-struct FileCloser {
-    FILE* file;
-    ~FileCloser()
-    {
-        if (file)
-            std::fclose(file);
-    }
-};
 
-struct TableHolder {
-    TableSimpleOf<GMultiLine>* table = new TableSimpleOf<GMultiLine>;
-    ~TableHolder() { GMultiLine::DestroyTable(table, 1); }
-    TableSimpleOf<GMultiLine>* Release()
-    {
-        TableSimpleOf<GMultiLine>* t = table;
-        table = nullptr;
-        return t;
-    }
-};
 
 GMultiLine* LineAt(TableSimple& t, unsigned long i) { return static_cast<GMultiLine*>(t.m_Slots[t.m_Start + i]); }
 
@@ -84,7 +67,7 @@ bool ReadTextLine(FILE* f, std::string& line)
 
 long GMultiLine::SaveAscTable(TableSimpleOf<GMultiLine>& lines, VtnString file, Thermometer* progress)
 {
-    FileCloser f{OpenOrThrow(file, "wb")};
+    PolylineFileCloser f{OpenOrThrow(file, "wb")};
     std::unique_ptr<ThermProgress> steps;
     if (progress)
         steps = std::make_unique<ThermProgress>(progress, VtnString("Writing DXF file..."),
@@ -102,17 +85,15 @@ long GMultiLine::SaveAscTable(TableSimpleOf<GMultiLine>& lines, VtnString file, 
         if (steps)
             steps->Progress(static_cast<double>(k), 4);
     }
-    FILE* done = f.file;
-    f.file = nullptr;
-    if (std::fclose(done) != 0)
+    if (!f.Close())
         throw E_PrematureEOF(file);
     return 0;
 }
 
 TableSimpleOf<GMultiLine>* GMultiLine::LoadAscii(VtnString file, long keepOpen)
 {
-    FileCloser f{OpenOrThrow(file, "rb")};
-    TableHolder holder;
+    PolylineFileCloser f{OpenOrThrow(file, "rb")};
+    PolylineTableHolder holder;
     unsigned long lineNumber = 0, bad = 0, firstBad = 0;
     std::unique_ptr<GMultiLine> open;
     auto badLine = [&](unsigned long number) {
@@ -234,7 +215,7 @@ TableSimpleOf<GMultiLine>* GMultiLine::LoadDXF(VtnString file)
 {
     FILE* f = OpenOrThrow(file, "rb");
     // The group functions close the file before they raise.
-    TableHolder holder;
+    PolylineTableHolder holder;
     int counter = 0;
     char value[DxfValueSize];
     for (;;) {
@@ -428,7 +409,7 @@ long GMultiLine::SaveIgesTable(TableSimple& table, long nested, long units, VtnS
             kept[g].push_back(l);
             total += l->GetNumber() + 1;
         }
-    FileCloser f{OpenOrThrow(file, "wb")};
+    PolylineFileCloser f{OpenOrThrow(file, "wb")};
     IgesWriter w{f.file};
     std::unique_ptr<ThermProgress> steps;
     if (progress)
@@ -514,9 +495,7 @@ long GMultiLine::SaveIgesTable(TableSimple& table, long nested, long units, VtnS
     std::snprintf(buf, sizeof buf, "S%7dG%7dD%7dP%7d", w.sequence[0], w.sequence[1], w.sequence[2], w.sequence[3]);
     int t = 0;
     IgesLineWrite(buf, f.file, -1, 'T', &t);
-    FILE* done = f.file;
-    f.file = nullptr;
-    if (std::fclose(done) != 0)
+    if (!f.Close())
         throw E_PrematureEOF(file);
     return 0;
 }

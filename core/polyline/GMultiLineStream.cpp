@@ -14,6 +14,7 @@
 #include <string>
 
 #include "core/polyline/GMultiLine.h"
+#include "core/polyline/PolylineFileGuards.h"
 #include "core/runtime/BinChunk.h"
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/GCompCreator.h"
@@ -49,27 +50,7 @@ void WritePoint(ReadWrite& stream, double x, double y, double z)
     stream.WriteAll(xyz, sizeof xyz);
 }
 
-// Deletes the table and its polylines unless released.
-struct TableHolder {
-    TableSimpleOf<GMultiLine>* table = new TableSimpleOf<GMultiLine>;
-    ~TableHolder() { GMultiLine::DestroyTable(table, 1); }
-    TableSimpleOf<GMultiLine>* Release()
-    {
-        TableSimpleOf<GMultiLine>* t = table;
-        table = nullptr;
-        return t;
-    }
-};
 
-// The file is closed on every path, also when the reader or writer raises.
-struct FileCloser {
-    FILE* file;
-    ~FileCloser()
-    {
-        if (file)
-            std::fclose(file);
-    }
-};
 
 }  // namespace
 
@@ -255,7 +236,7 @@ TableSimpleOf<GMultiLine>* GMultiLine::LoadFromExternalFile(ReadWrite& stream, T
         if (progress)
             steps = std::make_unique<ThermProgress>(progress, VtnString("Reading table of polylines..."),
                                                     static_cast<unsigned int>(count));
-        TableHolder holder;
+        PolylineTableHolder holder;
         double j = 0.0;
         for (int64_t k = 0; k < count; ++k) {
             GMultiLine* l = new GMultiLine;
@@ -285,21 +266,19 @@ long GMultiLine::SaveMliTable(TableSimpleOf<GMultiLine>& lines, VtnString file, 
 {
     // Opened by the full name: a name outside Latin-1 must not fall back to
     // another file through its narrow form.
-    FileCloser f{std::fopen(file.ToUtf8().c_str(), "w+b")};
+    PolylineFileCloser f{std::fopen(file.ToUtf8().c_str(), "w+b")};
     if (!f.file)
         throw E_ImpossibleToOpenFile(file);
     ReadWrite stream = ReadWrite::OnFile(f.file);
     SaveInExternalFile(lines, stream, progress, nullptr);
-    FILE* done = f.file;
-    f.file = nullptr;
-    if (std::fclose(done) != 0)
+    if (!f.Close())
         throw E_PrematureEOF(file);
     return 0;
 }
 
 TableSimpleOf<GMultiLine>* GMultiLine::LoadMliTable(VtnString file, Thermometer* progress)
 {
-    FileCloser f{std::fopen(file.ToUtf8().c_str(), "rb")};
+    PolylineFileCloser f{std::fopen(file.ToUtf8().c_str(), "rb")};
     if (!f.file)
         throw E_ImpossibleToOpenFile(file);
     ReadWrite stream = ReadWrite::OnFile(f.file);
