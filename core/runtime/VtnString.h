@@ -66,6 +66,9 @@ public:
 
     // Conversions and bounded copies on plain arrays; they allocate nothing.
     static char16_t* CharToWide(char16_t* destination, const char* source);
+    // The same, under the name the cloud code's callers use inside
+    // expressions; the buffer must hold the text's length plus one units.
+    static char16_t* CharToWideInto(char16_t* buffer, const char* text) { return CharToWide(buffer, text); }
     static char16_t* CharToWide_s(char16_t* destination, unsigned long size, const char* source);
     static char* WideToChar(char* destination, const char16_t* source);
     static char* WideToChar_s(char* destination, unsigned long size, const char16_t* source);

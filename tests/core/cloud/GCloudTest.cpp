@@ -391,6 +391,10 @@ TEST(CloudNumeric, CompareFloatAscendingAndPowInt)
     EXPECT_EQ(PowInt(NAN, 0), 1);
     EXPECT_EQ(PowInt(10, -3), 1.0 / 1000.0);
     EXPECT_TRUE(std::isinf(PowInt(0, -1)));
+    char16_t buffer[4] = {1, 1, 1, 1};
+    EXPECT_EQ(VtnString::CharToWideInto(buffer, ""), buffer);
+    EXPECT_EQ(buffer[0], 0);
+    EXPECT_EQ(VtnString::CharToWideInto(buffer, "\xe9")[0], 0x00E9);
 }
 
 TEST(GCloud, TheCoarseToFineWalkVisitsRepresentativesThenEveryPoint)
