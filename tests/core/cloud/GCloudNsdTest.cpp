@@ -69,8 +69,9 @@ void ExpectSameClouds(GCloud& a, GCloud& b)
         ASSERT_EQ(p.x, q.x) << i;
         ASSERT_EQ(p.y, q.y) << i;
         ASSERT_EQ(p.z, q.z) << i;
-        if (a.GetType() != 0)
+        if (a.GetType() != 0) {
             ASSERT_EQ(std::memcmp(&p.color, &q.color, 4), 0) << i;
+        }
     }
 }
 

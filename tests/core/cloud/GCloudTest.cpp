@@ -441,7 +441,7 @@ TEST(GCloud, IntensitiesBecomeValueComponents)
     long nearIndex = -1;
     ColorValue red;
     red.SetValue(0.0f);
-    red.SetRGB(static_cast<unsigned char>(255), 0, 0);
+    red.SetRGB(255, 0, 0);
     for (int i = 0; i < 4; ++i)
         c.AddPointDensity(GPointDoubleCol(GPointDouble(i, 0, 0), red), nearIndex, 0);
     TableCluster values(sizeof(float), 2000);
