@@ -9,6 +9,7 @@ VTN_PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libeigen3-dev
+  libjpeg-dev libpng-dev libtiff-dev libgif-dev libopenjp2-7-dev libmng-dev
   libassimp-dev admesh libadmesh-dev libmeshoptimizer-dev
   nettle-dev
 )
