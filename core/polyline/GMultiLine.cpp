@@ -11,6 +11,7 @@
 #include "core/runtime/GVertex.h"
 #include "core/runtime/Matrix3x3.h"
 #include "core/runtime/Matrix3x4.h"
+#include "core/runtime/TableSimple.h"
 #include "core/runtime/Util1.h"
 
 VTN_BLOCKPOOL_DEFINE(GMultiLine, 1024)
@@ -58,6 +59,9 @@ GMultiLine::GMultiLine(const GMultiLine& other)
         for (uint32_t i = 0; i < other.m_Count; ++i) {
             m_Vertices[i] = new GVertex(*other.GetElm(i));
             ++m_Count;
+            if (m_Type != 0)
+                if (const GVector3* v = AttachedVector(*other.GetElm(i)))
+                    m_Vertices[i]->m_WorkPtr = new GVector3(*v);
         }
         if (other.m_Normal)
             m_Normal = new GVector3(*other.m_Normal);
@@ -73,6 +77,7 @@ void GMultiLine::Clear()
 {
     for (uint32_t i = 0; i < m_Count; ++i) {
         try {
+            delete AttachedVector(*m_Vertices[m_Start + i]);
             delete m_Vertices[m_Start + i];
         } catch (...) {
         }
@@ -270,25 +275,6 @@ long GMultiLine::GetNormal(GVector3& normal, GPointDouble& origin)
     return 0;
 }
 
-long GMultiLine::BinSave(ReadWrite&, Thermometer*, char* error)
-{
-    // The polyline chunk body is not part of this build.
-    try {
-        throw E_ImpossibleOperation();
-    } catch (...) {
-        return ErrorToBuffer(error);
-    }
-}
-
-long GMultiLine::BinRead(ReadWrite&, Thermometer*, char* error)
-{
-    try {
-        throw E_ImpossibleOperation();
-    } catch (...) {
-        return ErrorToBuffer(error);
-    }
-}
-
 GComp* GMultiLine::GetCopy() const { return new GMultiLine(*this); }
 
 void GMultiLine::operator+=(const GVector3& translation)
@@ -308,4 +294,228 @@ void GMultiLine::operator*=(const Matrix3x4& transform)
     }
     if (m_Normal)
         *m_Normal = transform.R * *m_Normal;
+}
+
+GVector3* GMultiLine::AttachedVector(const GVertex& v) { return static_cast<GVector3*>(v.m_WorkPtr); }
+
+long GMultiLine::InsertLast(const GPointDouble& p, float spacing) { return InsertLast(GVertex(p), spacing); }
+
+long GMultiLine::InsertFirstPoint(const GPointDouble& p, float spacing) { return InsertFirst(GVertex(p), spacing); }
+
+void GMultiLine::RemoveFirst()
+{
+    if (m_Count == 0)
+        return;
+    GVertex* v = m_Vertices[m_Start];
+    try {
+        delete AttachedVector(*v);
+        delete v;
+    } catch (...) {
+    }
+    ++m_Start;
+    --m_Count;
+    AfterRemoval();
+}
+
+void GMultiLine::RemoveLast()
+{
+    if (m_Count == 0)
+        return;
+    GVertex* v = m_Vertices[m_Start + m_Count - 1];
+    try {
+        delete AttachedVector(*v);
+        delete v;
+    } catch (...) {
+    }
+    --m_Count;
+    AfterRemoval();
+}
+
+void GMultiLine::AfterRemoval()
+{
+    if (m_Count > 2) {
+        GVertex& first = *m_Vertices[m_Start];
+        GVertex& last = *m_Vertices[m_Start + m_Count - 1];
+        if (Cmp::EqualA(first, last, 0.0f)) {
+            m_Closed = 1;
+            last.x = 0.5 * (first.x + last.x);
+            last.y = 0.5 * (first.y + last.y);
+            last.z = 0.5 * (first.z + last.z);
+            return;
+        }
+    }
+    m_Closed = 0;
+}
+
+void GMultiLine::Close()
+{
+    if (m_Closed || m_Count < 3)
+        return;
+    InsertLast(GVertex(*m_Vertices[m_Start]), static_cast<float>(Util1::NullThresholdFloatGet()));
+}
+
+void GMultiLine::Reverse()
+{
+    if (m_Count > 1)
+        std::reverse(m_Vertices + m_Start, m_Vertices + m_Start + m_Count);
+    if (m_Normal)
+        *m_Normal = -*m_Normal;
+}
+
+void GMultiLine::ChangeStart(long index)
+{
+    if (!m_Closed || index <= 0 || index >= static_cast<long>(m_Count) - 1)
+        return;
+    GVertex** slots = static_cast<GVertex**>(BlockPoolAlloc(SlotBytes(m_Capacity)));
+    GVertex* copy = nullptr;
+    try {
+        copy = new GVertex(*m_Vertices[m_Start + index]);
+    } catch (...) {
+        BlockPoolFree(SlotBytes(m_Capacity), slots);
+        throw;
+    }
+    uint32_t k = 0;
+    for (uint32_t i = static_cast<uint32_t>(index); i < m_Count; ++i)
+        slots[k++] = m_Vertices[m_Start + i];
+    for (uint32_t i = 1; i < static_cast<uint32_t>(index); ++i)
+        slots[k++] = m_Vertices[m_Start + i];
+    slots[k] = copy;
+    GVertex* first = m_Vertices[m_Start];
+    delete AttachedVector(*first);
+    delete first;
+    BlockPoolFree(SlotBytes(m_Capacity), m_Vertices);
+    m_Vertices = slots;
+    m_Start = 0;
+}
+
+void GMultiLine::SetType(unsigned char type, float* min, float* max)
+{
+    m_Type = type;
+    if (type == 1 && (!min || !max)) {
+        float lo = 1e37f, hi = -1e37f;
+        for (uint32_t i = 0; i < m_Count; ++i) {
+            const float v = m_Vertices[m_Start + i]->color.GetValueF();
+            lo = std::min(lo, v);
+            if (v < 1e36f)
+                hi = std::max(hi, v);
+        }
+        if (!min)
+            m_RangeMin = lo;
+        if (!max)
+            m_RangeMax = hi;
+    }
+    if (min)
+        m_RangeMin = *min;
+    if (max)
+        m_RangeMax = *max;
+}
+
+long GMultiLine::GetGradientRange(float& min, float& max) const
+{
+    if (m_Type != 1 && m_Type != 3)
+        return 1;
+    min = m_RangeMin;
+    max = m_RangeMax;
+    return 0;
+}
+
+long GMultiLine::VectorDetach(unsigned index)
+{
+    if (index >= m_Count)
+        return 3;
+    GVertex& v = *m_Vertices[m_Start + index];
+    GVector3* vec = AttachedVector(v);
+    if (!vec)
+        return 0;
+    v.m_WorkPtr = nullptr;
+    try {
+        delete vec;
+    } catch (...) {
+        return 2;
+    }
+    return 1;
+}
+
+long GMultiLine::VectorAttach(unsigned index, const GVector3& v)
+{
+    const long r = VectorDetach(index);
+    if (r != 3)
+        m_Vertices[m_Start + index]->m_WorkPtr = new GVector3(v);
+    return r;
+}
+
+void GMultiLine::Swap(GMultiLine& o)
+{
+    std::swap(m_Vertices, o.m_Vertices);
+    std::swap(m_Count, o.m_Count);
+    std::swap(m_Normal, o.m_Normal);
+    std::swap(m_Capacity, o.m_Capacity);
+    std::swap(m_Start, o.m_Start);
+    std::swap(m_RangeMin, o.m_RangeMin);
+    std::swap(m_RangeMax, o.m_RangeMax);
+    std::swap(m_Closed, o.m_Closed);
+    std::swap(m_Type, o.m_Type);
+}
+
+GMultiLine& GMultiLine::operator=(const GMultiLine& src)
+{
+    if (this == &src)
+        return *this;
+    if (m_Count != src.m_Count) {
+        GMultiLine copy(src);
+        Clear();
+        Swap(copy);
+        return *this;
+    }
+    for (uint32_t i = 0; i < m_Count; ++i) {
+        GVertex& d = *m_Vertices[m_Start + i];
+        const GVertex& s = *src.GetElm(i);
+        d.x = s.x;
+        d.y = s.y;
+        d.z = s.z;
+        d.color = s.color;
+        d.m_Attrib = s.m_Attrib;
+        GVector3* dv = AttachedVector(d);
+        const GVector3* sv = AttachedVector(s);
+        if (dv && sv) {
+            *dv = *sv;
+        } else if (dv) {
+            delete dv;
+            d.m_WorkPtr = nullptr;
+        } else if (sv) {
+            d.m_WorkPtr = new GVector3(*sv);
+        }
+    }
+    m_Closed = src.m_Closed;
+    if (m_Normal && src.m_Normal) {
+        *m_Normal = *src.m_Normal;
+    } else if (m_Normal) {
+        delete m_Normal;
+        m_Normal = nullptr;
+    } else if (src.m_Normal) {
+        m_Normal = new GVector3(*src.m_Normal);
+    }
+    m_RangeMin = src.m_RangeMin;
+    m_RangeMax = src.m_RangeMax;
+    m_Type = src.m_Type;
+    return *this;
+}
+
+void GMultiLine::DestroyTable(TableSimple* table, long deleteTable)
+{
+    if (!table)
+        return;
+    for (unsigned long i = table->m_Count; i-- > 0;)
+        delete static_cast<GComp*>(static_cast<GMultiLine*>(table->m_Slots[table->m_Start + i]));
+    table->Clear();
+    if (deleteTable)
+        delete table;
+}
+
+void GMultiLine::CacheNormal(const GVector3& normal)
+{
+    if (m_Normal)
+        *m_Normal = normal;
+    else
+        m_Normal = new GVector3(normal);
 }

@@ -18,6 +18,8 @@
 class GPointDouble;
 class GVector3;
 class GVertex;
+class TableSimple;
+class VtnString;
 template <class T>
 class TableSimpleOf;
 
@@ -33,7 +35,9 @@ public:
     // Deep copy: the vertices, the cached normal, the closed flag, the type
     // and the value range.
     GMultiLine(const GMultiLine& other);
-    GMultiLine& operator=(const GMultiLine&) = delete;
+    // Deep assignment: a copy when the counts differ, else the vertices are
+    // overwritten in place (coordinates, words, attached vectors).
+    GMultiLine& operator=(const GMultiLine& other);
     ~GMultiLine() override;
 
     unsigned long GetNumber() const { return m_Count; }
@@ -57,6 +61,66 @@ public:
     long Insert(const GPointDouble& a, const GPointDouble& b, float unused);
     // Deletes every vertex and the cached normal: empty, open, type 0.
     void Clear();
+
+    long InsertLast(const GPointDouble& p, float spacing);
+    long InsertFirstPoint(const GPointDouble& p, float spacing);
+    // Delete an end vertex; a polyline whose remaining ends meet becomes
+    // closed, its last vertex moved to the middle of the two ends.
+    void RemoveFirst();
+    void RemoveLast();
+    // Appends a copy of the first vertex (3 vertices or more, not closed).
+    void Close();
+    // Reverses the vertex order and the cached normal.
+    void Reverse();
+    // Closed polylines only: vertex index becomes the first (and last).
+    void ChangeStart(long index);
+    // Type 0 plain, 1 value, 2 colour, 3 colour and value. For type 1 a
+    // missing end of the range is computed from the vertex values.
+    void SetType(unsigned char type, float* min, float* max);
+    long GetGradientRange(float& min, float& max) const;
+    // 3 index out of range; 0 no vector; 1 deleted; 2 deleting it failed.
+    long VectorDetach(unsigned index);
+    long VectorAttach(unsigned index, const GVector3& v);
+    static GVector3* AttachedVector(const GVertex& v);
+    // Stores a unit plane normal known by the caller as the cached normal.
+    void CacheNormal(const GVector3& normal);
+    void Swap(GMultiLine& other);
+    // Deletes every polyline of the table; with deleteTable the table too.
+    static void DestroyTable(TableSimple* table, long deleteTable);
+
+    // Measures.
+    double GetPerimeter() const;
+    // Sum of the squared xy lengths of the segments.
+    double GetPerim2D() const;
+    // Signed area seen along dir (counter-clockwise positive); 0 when open.
+    double GetArea(GVector3 dir) const;
+    // 0 open, 1 inside, 2 on the polyline, 3 outside, seen along dir;
+    // orientation 0 clockwise, 2 worked out from the area, else
+    // counter-clockwise.
+    long IsInside(const GPointDouble& p, const GVector3& dir, short orientation) const;
+    // 0, or 1 for an empty polyline (the box left empty).
+    long GetBoundingBox(GPointDouble& min, GPointDouble& max) const;
+
+    // The polyline record (version 1 for type 0, 2 otherwise): 0, or 1 with
+    // the error in the buffer.
+    long SaveInExternalFile(ReadWrite& stream, Thermometer* progress, char* error);
+    long LoadFromExternalFile2(ReadWrite& stream, Thermometer* progress, char* error);
+    // Polyline sets: a 960-byte banner, counts offset and coordinates scaled
+    // by per-file numbers.
+    static long SaveInExternalFile(TableSimpleOf<GMultiLine>& lines, ReadWrite& stream, Thermometer* progress,
+                                   char* error);
+    static TableSimpleOf<GMultiLine>* LoadFromExternalFile(ReadWrite& stream, Thermometer* progress, char* error);
+    static long SaveMliTable(TableSimpleOf<GMultiLine>& lines, VtnString file, Thermometer* progress);
+    static TableSimpleOf<GMultiLine>* LoadMliTable(VtnString file, Thermometer* progress);
+
+    // Text exchange files.
+    static long SaveAscTable(TableSimpleOf<GMultiLine>& lines, VtnString file, Thermometer* progress);
+    static TableSimpleOf<GMultiLine>* LoadAscii(VtnString file, long keepOpen);
+    long SaveDxf(VtnString file);
+    static long SaveDxfTable(TableSimple& lines, VtnString file, Thermometer* progress);
+    static long SaveDxfTable(TableSimple& table, long nested, VtnString file, Thermometer* progress);
+    static TableSimpleOf<GMultiLine>* LoadDXF(VtnString file);
+    static long SaveIgesTable(TableSimple& table, long nested, long units, VtnString file, Thermometer* progress);
 
     // Least-squares plane of the vertices. The unit normal follows the
     // vertex order of a closed polyline by the right-hand rule; origin is
@@ -86,6 +150,7 @@ public:
     // open). Equal keys keep their order.
     static void SortByNumber(TableSimpleOf<GMultiLine>* lines, short measure);
 
+    enum { ChunkType = 54, BodyVersion = 1 };
     long BinSave(ReadWrite& stream, Thermometer* progress, char* error) override;
     long BinRead(ReadWrite& stream, Thermometer* progress, char* error) override;
     GComp* GetCopy() const override;
@@ -103,6 +168,7 @@ private:
     // vertex (taken before the insertion).
     void CheckNormal(const GVertex& v, const GPointDouble& first, float spacing);
     void CloseIfEndsMeet(float spacing, bool append);
+    void AfterRemoval();
     // A new slot array of the capacity with the vertices copied from slot
     // start on.
     void Reallocate(uint32_t capacity, uint32_t start);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/polyline/GMultiLine.h"
+#include "core/runtime/Cmp.h"
 #include "core/runtime/GPointDouble.h"
 #include "core/runtime/GVector3.h"
 #include "core/runtime/GVertex.h"
@@ -239,4 +240,99 @@ void GMultiLine::SortByNumber(TableSimpleOf<GMultiLine>* lines, short measure)
     std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) { return a.key > b.key; });
     for (unsigned long i = 0; i < lines->m_Count; ++i)
         (*lines)[i] = keyed[i].line;
+}
+
+double GMultiLine::GetPerimeter() const
+{
+    double sum = 0.0;
+    for (unsigned long i = 0; i + 1 < m_Count; ++i)
+        sum += std::sqrt(SquareDist(*GetElm(i), *GetElm(i + 1)));
+    return sum;
+}
+
+double GMultiLine::GetPerim2D() const
+{
+    double sum = 0.0;
+    for (unsigned long i = 0; i + 1 < m_Count; ++i) {
+        const double dx = GetElm(i + 1)->x - GetElm(i)->x, dy = GetElm(i + 1)->y - GetElm(i)->y;
+        sum += dx * dx + dy * dy;
+    }
+    return sum;
+}
+
+double GMultiLine::GetArea(GVector3 dir) const
+{
+    if (!m_Closed || m_Count < 3)
+        return 0.0;
+    const double len = std::sqrt(dir.x * dir.x + dir.y * dir.y + dir.z * dir.z);
+    if (len == 0.0)
+        return 0.0;
+    dir = GVector3(dir.x / len, dir.y / len, dir.z / len);
+    const GPointDouble& v0 = *GetElm(0);
+    double twice = 0.0;
+    for (unsigned long i = 1; i + 1 < m_Count; ++i)
+        twice += dir * ((*GetElm(i) - v0) ^ (*GetElm(i + 1) - v0));
+    return 0.5 * twice;
+}
+
+long GMultiLine::GetBoundingBox(GPointDouble& min, GPointDouble& max) const
+{
+    GPointDouble::BoundingBox_Init(min, max);
+    for (unsigned long i = 0; i < m_Count; ++i)
+        GetElm(i)->BoundingBox_Update(min, max);
+    return min.x > 1e100 ? 1 : 0;
+}
+
+long GMultiLine::IsInside(const GPointDouble& p, const GVector3& dir, short orientation) const
+{
+    if (!m_Closed || m_Count < 4)
+        return 0;
+    bool ccw = orientation != 0;
+    if (orientation == 2)
+        ccw = static_cast<float>(GetArea(dir)) > 0.0f;
+    double d2 = NoHit;
+    GPointDouble q;
+    long c = GetClosestProjPoint(p, &dir, 0.0, &d2, &q);
+    if (c < 0)
+        return 3;
+    if (d2 < Util1::AbsoluteAccuracyGetSquare())
+        return 2;
+    const long m = static_cast<long>(m_Count) - 1;
+    auto V = [&](long i) -> const GPointDouble& { return *GetElm(static_cast<unsigned long>(((i % m) + m) % m)); };
+    // Side of p with respect to the edge a -> b; false when degenerate.
+    auto side = [&](long a, long b, double& s) {
+        const GVector3 cross = (V(b) - V(a)) ^ (p - V(a));
+        return GVector3::ProdScalPerp(s, dir, cross) == 0;
+    };
+    double s = 0.0;
+    const bool atStart = Cmp::EqualA(q, V(c)) != 0;
+    const bool atEnd = Cmp::EqualA(q, V(c + 1)) != 0;
+    if (!atStart && !atEnd) {
+        bool found = false;
+        for (long k = c + 1, steps = 0; steps < m - 1 && !found; ++k, ++steps)
+            found = side(c, k, s);
+        if (!found)
+            return 3;
+    } else {
+        // Q is a corner: the side comes from its two edges, both required
+        // at a convex corner and either one at a reflex corner.
+        const long corner = atStart ? c : c + 1;
+        long a = corner - 1, b = corner + 1;
+        for (long steps = 0; steps < m - 1 && Cmp::EqualA(V(a), V(corner)); ++steps)
+            --a;
+        for (long steps = 0; steps < m - 1 && Cmp::EqualA(V(b), V(corner)); ++steps)
+            ++b;
+        double sa = 0.0, sb = 0.0, turn = 0.0;
+        const bool fa = side(a, corner, sa);
+        const bool fb = side(corner, b, sb);
+        if (!fa && !fb)
+            return 3;
+        if (GVector3::ProdScalPerp(turn, dir, (V(corner) - V(a)) ^ (V(b) - V(corner))) != 0)
+            s = fa ? sa : sb;
+        else
+            s = turn > 0.0 ? std::min(sa, sb) : std::max(sa, sb);
+    }
+    if (ccw)
+        return s > 0.0 ? 1 : 3;
+    return s < 0.0 ? 1 : 3;
 }

@@ -125,16 +125,6 @@ TEST(GMultiLine, CopyMoveAndTransform)
     ExpectPoints(l, {P(1, 2, 3), P(2, 2, 3)});
 }
 
-TEST(GMultiLine, TheChunkStreamIsNotAvailable)
-{
-    GMultiLine l;
-    ReadWrite stream;
-    char error[256] = "";
-    EXPECT_EQ(l.BinSave(stream, nullptr, error), 1);
-    EXPECT_STREQ(error, "E_ImpossibleOperation ERROR! Impossible Operation!");
-    EXPECT_THROW(l.BinRead(stream, nullptr, nullptr), E_ImpossibleOperation);
-}
-
 namespace {
 
 GMultiLine Polyline(std::initializer_list<P> pts)

@@ -1,0 +1,652 @@
+#include "core/cloud/CloudOctree.h"
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <vector>
+
+#include "core/runtime/E_Exception.h"
+#include "core/runtime/GPointSimple.h"
+#include "core/runtime/GVector3.h"
+#include "core/runtime/TableSimple.h"
+#include "core/runtime/Util1.h"
+
+namespace {
+
+// Neighbour directions: faces, edges, corners.
+const signed char Directions[26][3] = {
+    {-1, 0, 0},   {1, 0, 0},   {0, -1, 0},  {0, 1, 0},   {0, 0, -1},  {0, 0, 1},   {-1, -1, 0},
+    {-1, 1, 0},   {-1, 0, -1}, {-1, 0, 1},  {1, -1, 0},  {1, 1, 0},   {1, 0, -1},  {1, 0, 1},
+    {0, -1, -1},  {0, -1, 1},  {0, 1, -1},  {0, 1, 1},   {-1, -1, -1}, {-1, -1, 1}, {-1, 1, -1},
+    {-1, 1, 1},   {1, -1, -1}, {1, -1, 1},  {1, 1, -1},  {1, 1, 1}};
+
+constexpr unsigned MaxLeafPointsForPlane = 974;
+
+GPointSimple* At(TableSimple& t, unsigned long i) { return static_cast<GPointSimple*>(t.m_Slots[t.m_Start + i]); }
+
+bool IsZero(const float* n) { return n[0] == 0.0f && n[1] == 0.0f && n[2] == 0.0f; }
+
+GPointSimple NeighbourProbe(const GPointDouble& c, double edge, int d)
+{
+    const double s = edge / 1.9999;
+    return GPointSimple(static_cast<float>(c.x + Directions[d][0] * s), static_cast<float>(c.y + Directions[d][1] * s),
+                        static_cast<float>(c.z + Directions[d][2] * s));
+}
+
+}  // namespace
+
+CloudOctree::CloudOctree()
+    : m_Root(nullptr), m_Edge(0.0), m_MinCell(0.0), m_Depth(0), m_MinForNormal(3), m_LeafCount(0), m_InnerCount(0),
+      m_Grow(1), m_MaxPerLeaf(10)
+{
+}
+
+CloudOctree::CloudOctree(const CloudOctree& other, int)
+    : m_Root(nullptr), m_Centre(other.m_Centre), m_Edge(other.m_Edge), m_MinCell(other.m_MinCell), m_Depth(0),
+      m_MinForNormal(other.m_MinForNormal), m_LeafCount(0), m_InnerCount(0), m_Grow(other.m_Grow),
+      m_MaxPerLeaf(other.m_MaxPerLeaf)
+{
+}
+
+CloudOctree::~CloudOctree() { FreeAll(); }
+
+void CloudOctree::FreeAll()
+{
+    if (m_Root) {
+        VoxOcUtil3D::NodeDeleteChildren(m_Root);
+        VoxOcUtil3D::NodeFree(m_Root);
+    }
+    m_Root = nullptr;
+    m_LeafCount = m_InnerCount = m_Depth = 0;
+}
+
+void CloudOctree::Init(const GPointDouble& lower, const GPointDouble& upper, double size, long maxPerLeaf,
+                       long minForNormal)
+{
+    FreeAll();
+    m_Centre = GPointDouble((lower.x + upper.x) * 0.5, (lower.y + upper.y) * 0.5, (lower.z + upper.z) * 0.5);
+    double e = std::max({std::fabs(upper.x - lower.x), std::fabs(upper.y - lower.y), std::fabs(upper.z - lower.z)});
+    double c;
+    if (size == 0.0) {
+        c = 0.5 * Util1::AbsoluteAccuracyGet();
+    } else {
+        c = size;
+        if (e < c)
+            e = c;
+    }
+    if (Util1::AbsoluteAccuracyGet() >= e)
+        e = 1.0;
+    const int n = static_cast<int>(std::ceil(std::log(e / (c * 0.9999999)) / std::log(2.0)));
+    m_Edge = std::ldexp(c, n);
+    m_MinCell = c * 1.000001;
+    m_MaxPerLeaf = static_cast<int>(maxPerLeaf);
+    m_MinForNormal = static_cast<int>(minForNormal);
+    m_Grow = 0;
+}
+
+TableSimple* CloudOctree::NodeList(Node* node)
+{
+    return node && node->kind == VoxOcUtil3D::ListLeaf ? &node->TableB() : nullptr;
+}
+
+GPointSimple* CloudOctree::Representative(Node* leaf)
+{
+    TableSimple& t = leaf->TableB();
+    return t.m_Count ? At(t, t.m_Count - 1) : nullptr;
+}
+
+unsigned long CloudOctree::CountPoints() const
+{
+    unsigned long n = 0;
+    ForEachLeaf(m_Root, [&](Node* leaf) { n += leaf->TableB().m_Count; });
+    return n;
+}
+
+CloudOctree::Node* CloudOctree::NewLeaf()
+{
+    Node* n = VoxOcUtil3D::NodeAlloc();
+    VoxOcUtil3D::NodeMakeListLeaf(n);
+    return n;
+}
+
+CloudOctree::Node* CloudOctree::FindLeaf(Node* start, const GPointSimple& p, GPointDouble& c, double& e, int& level,
+                                         unsigned& index, TableSimple* path) const
+{
+    if (path)
+        path->Clear();
+    Node* n = start;
+    if (!n) {
+        level = 0;
+        c = m_Centre;
+        e = m_Edge;
+        n = m_Root;
+        if (!n)
+            return nullptr;
+        const double h = e * 0.5;
+        if (m_Grow && (std::fabs(p.x - c.x) > h || std::fabs(p.y - c.y) > h || std::fabs(p.z - c.z) > h)) {
+            index = (p.x <= c.x ? 4u : 0u) + (p.y <= c.y ? 2u : 0u) + (p.z <= c.z ? 1u : 0u);
+            return nullptr;
+        }
+    }
+    for (;;) {
+        if (path)
+            path->RecordNewElm_I(n, 0);
+        index = CloudOctreeChild(p.x, p.y, p.z, c);
+        if (n->kind == VoxOcUtil3D::ListLeaf)
+            return n;
+        Node* child = n->children[index];
+        if (!child)
+            return n;
+        c = CloudOctreeChildCentre(c, e, index);
+        e *= 0.5;
+        ++level;
+        n = child;
+    }
+}
+
+void CloudOctree::SetRepresentative(Node* leaf, const GPointDouble& centre, short useMean)
+{
+    TableSimple& t = leaf->TableB();
+    if (t.m_Count < 3)
+        return;
+    GPointDouble target = centre;
+    if (useMean) {
+        double x = 0, y = 0, z = 0;
+        for (unsigned long i = 0; i < t.m_Count; ++i) {
+            x += At(t, i)->x;
+            y += At(t, i)->y;
+            z += At(t, i)->z;
+        }
+        target = GPointDouble(x / t.m_Count, y / t.m_Count, z / t.m_Count);
+    }
+    double best = 1e100;
+    unsigned long bi = 0;
+    for (unsigned long i = 0; i < t.m_Count; ++i) {
+        const GPointSimple* p = At(t, i);
+        const double dx = p->x - target.x, dy = p->y - target.y, dz = p->z - target.z;
+        const double d = dx * dx + dy * dy + dz * dz;
+        if (d < best) {
+            best = d;
+            bi = i;
+        }
+    }
+    void*& last = t.m_Slots[t.m_Start + t.m_Count - 1];
+    std::swap(t.m_Slots[t.m_Start + bi], last);
+    if (bi + 1 < t.m_Count) {
+        // The point moved to the end; the former last point takes its place,
+        // as a removal that moves the last element into the hole would.
+    }
+}
+
+GPointSimple* CloudOctree::Insert(GPointSimple* q, long mode, GPointSimple** near, Node* start,
+                                  const GPointDouble& startCentre, double startEdge, int startLevel)
+{
+    if (near)
+        *near = nullptr;
+    if (!m_Root) {
+        m_Root = NewLeaf();
+        m_Root->TableB().RecordNewElm_I(q, 0);
+        m_LeafCount = 1;
+        if (near)
+            *near = q;
+        if (m_Grow)
+            m_Centre = GPointDouble(q->x, q->y, q->z);
+        return q;
+    }
+    for (;;) {
+        GPointDouble c = startCentre;
+        double e = startEdge;
+        int level = startLevel;
+        unsigned index = 0;
+        Node* L = FindLeaf(start, *q, c, e, level, index, nullptr);
+        if (!L) {
+            // q lies outside a growing root: the root doubles towards it.
+            Node* root = VoxOcUtil3D::NodeAlloc();
+            root->children[index] = m_Root;
+            m_Root = root;
+            ++m_InnerCount;
+            ++m_Depth;
+            const double h = m_Edge * 0.5;
+            m_Centre.x += q->x > m_Centre.x ? h : -h;
+            m_Centre.y += q->y > m_Centre.y ? h : -h;
+            m_Centre.z += q->z > m_Centre.z ? h : -h;
+            m_Edge *= 2.0;
+            start = nullptr;
+            continue;
+        }
+        if (L->kind != VoxOcUtil3D::ListLeaf) {
+            Node* leaf = NewLeaf();
+            leaf->TableB().RecordNewElm_I(q, 0);
+            L->children[index] = leaf;
+            ++m_LeafCount;
+            m_Depth = std::max(m_Depth, level + 1);
+            return q;
+        }
+        TableSimple& t = L->TableB();
+        const bool room = t.m_Count < static_cast<unsigned long>(m_MaxPerLeaf);
+        const bool atMin = m_MinCell > e;
+        if (room || (atMin && mode == 0)) {
+            GPointSimple* r = t.m_Count ? At(t, t.m_Count - 1) : nullptr;
+            t.RecordNewElm_I(q, 0);
+            if (mode != 0) {
+                SetRepresentative(L, c, 1);
+                GPointSimple* nr = At(t, t.m_Count - 1);
+                if (nr != r && r != q && near)
+                    *near = nr;
+            }
+            return q;
+        }
+        if (atMin && mode == 1)
+            return nullptr;
+        if (atMin) {
+            t.RecordNewElm_I(q, 0);
+            GPointDouble centroid;
+            GPointSimple* worst = q;
+            if (GetNeighbours(L, c, e, 1, centroid) == 0) {
+                const float* nf = NodeNormal(L);
+                const GVector3 n(nf[0], nf[1], nf[2]);
+                double far = -1.0;
+                for (unsigned long i = 0; i < t.m_Count; ++i) {
+                    const double d = Util1::SquareDistPtPlane(GPointDouble(*At(t, i)), n, centroid);
+                    if (d >= far) {
+                        far = d;
+                        worst = At(t, i);
+                    }
+                }
+            }
+            t.RemoveElm(t.m_Count - 1, 1);
+            float* nf = NodeNormal(L);
+            nf[0] = nf[1] = nf[2] = 0.0f;
+            if (worst == q)
+                return nullptr;
+            worst->x = q->x;
+            worst->y = q->y;
+            worst->z = q->z;
+            GPointSimple* r = At(t, t.m_Count - 1);
+            SetRepresentative(L, c, 1);
+            GPointSimple* nr = At(t, t.m_Count - 1);
+            if (near)
+                *near = nr == r ? nullptr : nr;
+            return worst;
+        }
+        // Split the full leaf and insert again from its cell.
+        std::vector<GPointSimple*> points(t.m_Count);
+        for (unsigned long i = 0; i < t.m_Count; ++i)
+            points[i] = At(t, i);
+        VoxOcUtil3D::NodeClearListLeaf(L);
+        --m_LeafCount;
+        ++m_InnerCount;
+        if (level == m_Depth)
+            ++m_Depth;
+        for (size_t i = points.size(); i-- > 0;) {
+            const unsigned k = CloudOctreeChild(points[i]->x, points[i]->y, points[i]->z, c);
+            if (!L->children[k]) {
+                L->children[k] = NewLeaf();
+                ++m_LeafCount;
+            }
+            L->children[k]->TableB().RecordNewElm_I(points[i], 0);
+        }
+        if (mode != 0)
+            for (unsigned k = 0; k < 8; ++k)
+                if (L->children[k])
+                    SetRepresentative(L->children[k], CloudOctreeChildCentre(c, e, k), 1);
+        return Insert(q, mode, near, L, c, e, level);
+    }
+}
+
+long CloudOctree::GetNeighbours(Node* leaf, const GPointDouble& centre, double edge, short all,
+                                GPointDouble& centroid)
+{
+    if (!leaf || leaf->kind != VoxOcUtil3D::ListLeaf)
+        return 1;
+    TableSimple& t = leaf->TableB();
+    if (t.m_Count == 0 || t.m_Count < static_cast<unsigned long>(m_MinForNormal))
+        return 1;
+    std::vector<void*> pts;
+    pts.reserve(MaxLeafPointsForPlane + 26);
+    GPointSimple* rep = At(t, t.m_Count - 1);
+    if (all) {
+        const unsigned long n = std::min<unsigned long>(t.m_Count, MaxLeafPointsForPlane);
+        for (unsigned long i = 0; i < n; ++i)
+            pts.push_back(At(t, t.m_Count - 1 - i));
+    } else {
+        pts.push_back(rep);
+    }
+    const float limit = static_cast<float>(4.0 * edge * edge);
+    for (int d = 0; d < 26; ++d) {
+        const GPointSimple probe = NeighbourProbe(centre, edge, d);
+        GPointDouble c;
+        double e = 0.0;
+        int level = 0;
+        unsigned index = 0;
+        Node* n = FindLeaf(nullptr, probe, c, e, level, index, nullptr);
+        if (!n || n == leaf || n->kind != VoxOcUtil3D::ListLeaf || n->TableB().m_Count == 0)
+            continue;
+        GPointSimple* r = Representative(n);
+        if (r->SquareDistPointsF(*rep) <= limit)
+            pts.push_back(r);
+    }
+    GVector3 normal;
+    Util1::BestPlanePoints(pts.data(), 2, static_cast<unsigned>(pts.size()), normal, centroid);
+    float* nf = NodeNormal(leaf);
+    const double len = std::sqrt(normal.x * normal.x + normal.y * normal.y + normal.z * normal.z);
+    if (len < Util1::NullThresholdGet() || pts.size() < 3) {
+        nf[0] = nf[1] = nf[2] = 0.0f;
+        return 1;
+    }
+    nf[0] = static_cast<float>(normal.x / len);
+    nf[1] = static_cast<float>(normal.y / len);
+    nf[2] = static_cast<float>(normal.z / len);
+    return 0;
+}
+
+long CloudOctree::CellNormalGet(Node* node, const GPointDouble& centre, double edge, short all, GVector3& normal)
+{
+    if (!node || node->kind != VoxOcUtil3D::ListLeaf)
+        return 1;
+    float* nf = NodeNormal(node);
+    if (IsZero(nf)) {
+        GPointDouble centroid;
+        if (GetNeighbours(node, centre, edge, all, centroid) != 0)
+            return 1;
+    }
+    normal = GVector3(nf[0], nf[1], nf[2]);
+    return 0;
+}
+
+int CloudOctree::Prune(Node* node, const GPointDouble& c, double e, short useMean, double s, const short* cancel)
+{
+    if (cancel && std::atomic_ref<const short>(*cancel).load(std::memory_order_relaxed))
+        return 0;
+    if (node->kind == VoxOcUtil3D::ListLeaf) {
+        if (s != 0.0 && e > 1.01 * s) {
+            VoxOcUtil3D::NodeEmptyLeaf(node);
+            return 2;
+        }
+        if (node->TableB().m_Count < static_cast<unsigned long>(m_MinForNormal) || e < 0.99 * s)
+            return 1;
+        SetRepresentative(node, c, useMean);
+        return 0;
+    }
+    bool anyKept = false;
+    for (unsigned k = 0; k < 8; ++k) {
+        Node* child = node->children[k];
+        if (!child)
+            continue;
+        const int r = Prune(child, CloudOctreeChildCentre(c, e, k), e * 0.5, useMean, s, cancel);
+        if (r == 2) {
+            VoxOcUtil3D::NodeDeleteChildren(child);
+            VoxOcUtil3D::NodeFree(child);
+            node->children[k] = nullptr;
+            --m_LeafCount;
+        } else if (r == 0) {
+            anyKept = true;
+        }
+    }
+    if (anyKept)
+        return 0;
+    std::vector<void*> gathered;
+    for (Node* child : node->children) {
+        if (!child)
+            continue;
+        if (child->kind != VoxOcUtil3D::ListLeaf)
+            throw E_FreeContainer();
+    }
+    for (Node*& child : node->children) {
+        if (!child)
+            continue;
+        TableSimple& t = child->TableB();
+        for (unsigned long i = 0; i < t.m_Count; ++i)
+            gathered.push_back(t.m_Slots[t.m_Start + i]);
+        VoxOcUtil3D::NodeDeleteChildren(child);
+        VoxOcUtil3D::NodeFree(child);
+        child = nullptr;
+        --m_LeafCount;
+    }
+    VoxOcUtil3D::NodeMakeListLeaf(node);
+    ++m_LeafCount;
+    --m_InnerCount;
+    for (void* p : gathered)
+        node->TableB().RecordNewElm_I(p, 0);
+    if (node == m_Root && gathered.empty())
+        return 1;
+    return Prune(node, c, e, useMean, s, cancel);
+}
+
+void CloudOctree::PruneAll(short useMean, double pruneSize, const short* cancel)
+{
+    if (!m_Root)
+        return;
+    if (Prune(m_Root, m_Centre, m_Edge, useMean, pruneSize, cancel) == 2) {
+        VoxOcUtil3D::NodeFree(m_Root);
+        m_Root = nullptr;
+        m_LeafCount = 0;
+    }
+}
+
+void CloudOctree::Merge(CloudOctree& src, const short* cancel)
+{
+    if (!src.m_Root)
+        return;
+    if (!m_Root) {
+        std::swap(m_Root, src.m_Root);
+        m_LeafCount = src.m_LeafCount;
+        m_InnerCount = src.m_InnerCount;
+        m_Depth = src.m_Depth;
+        src.m_LeafCount = src.m_InnerCount = src.m_Depth = 0;
+        return;
+    }
+    struct Pair {
+        Node* s;
+        Node* t;
+        GPointDouble c;
+        double e;
+        int level;
+    };
+    std::vector<Pair> stack{{src.m_Root, m_Root, m_Centre, m_Edge, 0}};
+    auto insertAll = [&](std::vector<GPointSimple*>& pts, Node* target, const GPointDouble& c, double e, int level,
+                         CloudOctree& into) {
+        for (GPointSimple* p : pts)
+            into.Insert(p, 0, nullptr, target, c, e, level);
+    };
+    while (!stack.empty()) {
+        if (cancel && std::atomic_ref<const short>(*cancel).load(std::memory_order_relaxed))
+            break;
+        Pair pr = stack.back();
+        stack.pop_back();
+        const bool sLeaf = pr.s->kind == VoxOcUtil3D::ListLeaf;
+        const bool tLeaf = pr.t->kind == VoxOcUtil3D::ListLeaf;
+        if (sLeaf) {
+            TableSimple& st = pr.s->TableB();
+            std::vector<GPointSimple*> rest;
+            unsigned long i = 0;
+            if (tLeaf) {
+                TableSimple& tt = pr.t->TableB();
+                while (i < st.m_Count && tt.m_Count < static_cast<unsigned long>(m_MaxPerLeaf))
+                    tt.RecordNewElm_I(st.m_Slots[st.m_Start + i++], 0);
+            }
+            for (; i < st.m_Count; ++i)
+                rest.push_back(At(st, i));
+            VoxOcUtil3D::NodeEmptyLeaf(pr.s);
+            insertAll(rest, pr.t, pr.c, pr.e, pr.level, *this);
+            continue;
+        }
+        if (tLeaf) {
+            TableSimple& tt = pr.t->TableB();
+            std::vector<GPointSimple*> moved;
+            for (unsigned long i = 0; i < tt.m_Count; ++i)
+                moved.push_back(At(tt, i));
+            VoxOcUtil3D::NodeClearListLeaf(pr.t);
+            --m_LeafCount;
+            ++m_InnerCount;
+            insertAll(moved, pr.s, pr.c, pr.e, pr.level, src);
+            stack.push_back(pr);
+            continue;
+        }
+        for (unsigned k = 0; k < 8; ++k) {
+            Node* sc = pr.s->children[k];
+            if (!sc)
+                continue;
+            Node*& tc = pr.t->children[k];
+            if (!tc) {
+                if (sc->kind == VoxOcUtil3D::ListLeaf) {
+                    tc = NewLeaf();
+                    ++m_LeafCount;
+                } else {
+                    tc = VoxOcUtil3D::NodeAlloc();
+                    ++m_InnerCount;
+                }
+                if (m_Depth == pr.level)
+                    ++m_Depth;
+            }
+            stack.push_back({sc, tc, CloudOctreeChildCentre(pr.c, pr.e, k), pr.e * 0.5, pr.level + 1});
+        }
+    }
+}
+
+// Orientation: a region grows from a seed leaf, best-connected leaves first
+// (ten quality buckets); each leaf takes the side of the weighted sum of its
+// already oriented near neighbours, and turns its other near neighbours to
+// its own side before they are queued.
+struct CloudOctree::OrientCell {
+    Node* node;
+    GPointDouble centre;
+    double edge;
+    double quality;
+};
+
+long CloudOctree::OrientLeaf(Node* leaf, const GPointDouble& centre, double edge, void* out, double& quality)
+{
+    std::vector<OrientCell>& neighbours = *static_cast<std::vector<OrientCell>*>(out);
+    neighbours.clear();
+    quality = 2.0;
+    float* nf = NodeNormal(leaf);
+    GPointDouble centroid;
+    if (IsZero(nf) && GetNeighbours(leaf, centre, edge, 0, centroid) != 0)
+        return 2;
+    GPointSimple* rep = Representative(leaf);
+    struct Near {
+        OrientCell cell;
+        float w;
+    };
+    std::vector<Near> found;
+    float wmin = 3e38f, wmax = 0.0f;
+    for (int d = 0; d < 26; ++d) {
+        const GPointSimple probe = NeighbourProbe(centre, edge, d);
+        GPointDouble c;
+        double e = 0.0;
+        int level = 0;
+        unsigned index = 0;
+        Node* n = FindLeaf(nullptr, probe, c, e, level, index, nullptr);
+        if (!n || n == leaf || n->kind != VoxOcUtil3D::ListLeaf || n->visited == 3 || n->TableB().m_Count == 0)
+            continue;
+        if (std::any_of(found.begin(), found.end(), [&](const Near& f) { return f.cell.node == n; }))
+            continue;
+        float* m = NodeNormal(n);
+        if (IsZero(m) && GetNeighbours(n, c, e, 0, centroid) != 0) {
+            n->visited = 3;
+            continue;
+        }
+        const float w = Representative(n)->SquareDistPointsF(*rep);
+        wmin = std::min(wmin, w);
+        wmax = std::max(wmax, w);
+        found.push_back({{n, c, e, 0.0}, w});
+    }
+    const double t = std::max(4.0 * wmin, 9.0 * m_MinCell * m_MinCell);
+    double sx = 0, sy = 0, sz = 0;
+    std::vector<Node*> remembered;
+    std::vector<Near> rest;
+    for (const Near& f : found) {
+        if (f.cell.node->visited == 2) {
+            if (f.w < t) {
+                const float* m = NodeNormal(f.cell.node);
+                const double wgt = std::min(1.0, edge * edge / std::max<double>(f.w, 1e-300));
+                sx += m[0] * wgt;
+                sy += m[1] * wgt;
+                sz += m[2] * wgt;
+                remembered.push_back(f.cell.node);
+            }
+        } else {
+            rest.push_back(f);
+        }
+    }
+    long answer = 0;
+    if (sx * nf[0] + sy * nf[1] + sz * nf[2] < 0.0) {
+        nf[0] = -nf[0];
+        nf[1] = -nf[1];
+        nf[2] = -nf[2];
+        answer = 1;
+    }
+    for (const Near& f : rest) {
+        if (t <= wmax && f.w >= t)
+            continue;
+        float* m = NodeNormal(f.cell.node);
+        if (m[0] * nf[0] + m[1] * nf[1] + m[2] * nf[2] < 0.0f) {
+            m[0] = -m[0];
+            m[1] = -m[1];
+            m[2] = -m[2];
+        }
+        remembered.push_back(f.cell.node);
+        neighbours.push_back(f.cell);
+    }
+    for (Node* r : remembered) {
+        const float* m = NodeNormal(r);
+        quality = std::min<double>(quality, m[0] * nf[0] + m[1] * nf[1] + m[2] * nf[2]);
+    }
+    return answer;
+}
+
+void CloudOctree::OrientFrom(Node* node, const GPointDouble& centre, double edge)
+{
+    if (!node)
+        return;
+    if (node->kind != VoxOcUtil3D::ListLeaf) {
+        for (unsigned k = 0; k < 8; ++k)
+            OrientFrom(node->children[k], CloudOctreeChildCentre(centre, edge, k), edge * 0.5);
+        return;
+    }
+    if (node->visited > 1)
+        return;
+    std::deque<OrientCell> buckets[10];
+    buckets[0].push_back({node, centre, edge, 0.0});
+    std::vector<OrientCell> neighbours, dropped;
+    for (;;) {
+        if (buckets[0].empty()) {
+            int b = 1;
+            while (b < 10 && buckets[b].empty())
+                ++b;
+            if (b == 10)
+                break;
+            buckets[0].push_back(buckets[b].front());
+            buckets[b].pop_front();
+        }
+        OrientCell rec = buckets[0].front();
+        buckets[0].pop_front();
+        if (rec.node->visited >= 2)
+            continue;
+        rec.node->visited = 2;
+        double q = 0.0;
+        const long d = OrientLeaf(rec.node, rec.centre, rec.edge, &neighbours, q);
+        if (d == 2) {
+            rec.node->visited = 3;
+            continue;
+        }
+        for (const OrientCell& n : neighbours) {
+            if (n.node->visited != 0)
+                continue;
+            double q2 = 0.0;
+            OrientLeaf(n.node, n.centre, n.edge, &dropped, q2);
+            n.node->visited = 1;
+            const int b = std::clamp(static_cast<int>(4.0 - std::floor(5.0 * q2)), 0, 9);
+            buckets[b].push_back({n.node, n.centre, n.edge, q2});
+        }
+    }
+}
+
+void CloudOctree::Orient()
+{
+    if (!m_Root)
+        return;
+    ForEachLeaf(m_Root, [](Node* leaf) { leaf->visited = 0; });
+    OrientFrom(m_Root, m_Centre, m_Edge);
+}

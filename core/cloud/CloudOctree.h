@@ -1,0 +1,137 @@
+#pragma once
+// CloudOctree: the point octree of a cloud, over the cloud's stored (float,
+// origin-relative) points. It serves as the normal table (leaves of a chosen
+// size, each with a representative point and an estimated unit normal) and
+// as the search octree. Leaves hold pointers into the cloud's point table; no
+// point is copied.
+//
+// Nodes are the library's shared octree nodes: inner nodes, and list leaves
+// whose table B holds the points (the representative is the last one), whose
+// first slots hold the normal as three floats (all zero: not estimated) and
+// whose visited byte is the orientation state (0 unvisited, 1 queued, 2
+// oriented, 3 cannot be oriented). Every cell edge is a power-of-two multiple
+// of the cell size, so octrees set up over the same box line up cell by cell.
+#include <atomic>
+#include <cstdint>
+
+#include "core/mesh/VoxOcUtil3D.h"
+#include "core/runtime/GPointDouble.h"
+#include "core/runtime/VtnCoreApi.h"
+
+class GPointSimple;
+class GVector3;
+class TableSimple;
+
+class VTNCORE_API CloudOctree {
+public:
+    typedef VoxOcUtil3D::Node Node;
+
+    // An empty octree with the defaults: at most 10 points per leaf, 3 for a
+    // normal, grow flag set.
+    CloudOctree();
+    // An empty octree with other's root geometry, cell size and parameters.
+    CloudOctree(const CloudOctree& other, int);
+    ~CloudOctree();
+    CloudOctree(const CloudOctree&) = delete;
+    CloudOctree& operator=(const CloudOctree&) = delete;
+
+    // Root cube over the box: centre the middle, edge the largest extent
+    // raised to the cell size times a power of two (size 0: half the
+    // absolute accuracy). Root null, grow flag 0.
+    void Init(const GPointDouble& lower, const GPointDouble& upper, double size, long maxPerLeaf, long minForNormal);
+
+    // The deepest node on p's path from start (null: the root; centre and
+    // edge are then written) with its cell, level and p's child index in it.
+    // A list leaf holds p; an inner node lacks the child p needs. Null for
+    // an empty octree, and with the grow flag set for p outside the root,
+    // index then being the old root's slot in a root grown towards p.
+    Node* FindLeaf(Node* start, const GPointSimple& p, GPointDouble& centre, double& edge, int& level,
+                   unsigned& index, TableSimple* path) const;
+
+    // Inserts the element; mode 0 keeps every point, 1 refuses a point that
+    // falls in a full leaf at the minimum size, 2 lets it compete with the
+    // leaf's points (the point farthest from the leaf's plane is dropped;
+    // the element kept takes q's coordinates). Answers the element kept or
+    // null; near: the leaf's new representative when it changed, else null.
+    GPointSimple* Insert(GPointSimple* q, long mode, GPointSimple** near, Node* start, const GPointDouble& centre,
+                         double edge, int level);
+    GPointSimple* Insert(GPointSimple* q, long mode = 0) { return Insert(q, mode, nullptr, nullptr, {}, 0.0, 0); }
+
+    // The point nearest the mean (or the cell centre) becomes the last of
+    // the list; leaves of fewer than 3 points are left alone.
+    void SetRepresentative(Node* leaf, const GPointDouble& centre, short useMean);
+    // Estimates the leaf's normal from its points (all, at most 974, or its
+    // representative) and its 26 neighbours' representatives: 0 done, 1 none.
+    long GetNeighbours(Node* leaf, const GPointDouble& centre, double edge, short all, GPointDouble& centroid);
+    // The leaf's normal, estimated when still zero: 0, or 1 when the node
+    // is not a list leaf or no normal can be estimated.
+    long CellNormalGet(Node* node, const GPointDouble& centre, double edge, short all, GVector3& normal);
+
+    // After a build: drops leaves larger than pruneSize (when not 0) and
+    // merges sparse sibling leaves upwards.
+    void PruneAll(short useMean, double pruneSize, const short* cancel);
+    // Moves every point of other (same root cube) into this octree.
+    void Merge(CloudOctree& other, const short* cancel);
+
+    // Orients every leaf normal consistently, region by region.
+    void Orient();
+
+    // The point list of a list leaf, else null.
+    static TableSimple* NodeList(Node* node);
+    static float* NodeNormal(Node* node) { return reinterpret_cast<float*>(&node->slots[0]); }
+    static GPointSimple* Representative(Node* leaf);
+    // Every point held, leaf by leaf (for checks and copies).
+    template <class F>
+    void ForEachPoint(F&& f) const
+    {
+        ForEachLeaf(m_Root, [&](Node* leaf) {
+            TableSimple& t = leaf->TableB();
+            for (unsigned long i = 0; i < t.m_Count; ++i)
+                f(static_cast<GPointSimple*>(t.m_Slots[t.m_Start + i]));
+        });
+    }
+    unsigned long CountPoints() const;
+
+    Node* m_Root;
+    GPointDouble m_Centre;
+    double m_Edge;
+    double m_MinCell;      // the cell size asked for x 1.000001
+    int m_Depth;
+    int m_MinForNormal;
+    int m_LeafCount;
+    int m_InnerCount;
+    int m_Grow;
+    int m_MaxPerLeaf;
+
+private:
+    template <class F>
+    static void ForEachLeaf(Node* n, F&& f)
+    {
+        if (!n)
+            return;
+        if (n->kind == VoxOcUtil3D::ListLeaf) {
+            f(n);
+            return;
+        }
+        for (Node* c : n->children)
+            ForEachLeaf(c, f);
+    }
+    Node* NewLeaf();
+    int Prune(Node* node, const GPointDouble& centre, double edge, short useMean, double pruneSize,
+              const short* cancel);
+    void OrientFrom(Node* node, const GPointDouble& centre, double edge);
+    struct OrientCell;
+    long OrientLeaf(Node* leaf, const GPointDouble& centre, double edge, void* neighbours, double& quality);
+    void FreeAll();
+};
+
+// Child index of p in a cell of centre c, and the child's centre.
+inline unsigned CloudOctreeChild(double px, double py, double pz, const GPointDouble& c)
+{
+    return (px >= c.x ? 4u : 0u) + (py >= c.y ? 2u : 0u) + (pz >= c.z ? 1u : 0u);
+}
+inline GPointDouble CloudOctreeChildCentre(const GPointDouble& c, double edge, unsigned index)
+{
+    const double q = edge * 0.25;
+    return GPointDouble(c.x + ((index & 4) ? q : -q), c.y + ((index & 2) ? q : -q), c.z + ((index & 1) ? q : -q));
+}

@@ -1,0 +1,175 @@
+#pragma once
+// GCloud: the point cloud entity. Points are kept as floats relative to a
+// local origin (world point = scale x (stored + origin)), each with a colour
+// word for types 1 to 3:
+//   0 plain points (GPointSimple)
+//   1 one float value per point, 2e37 meaning none (GPointSimpleCol)
+//   2 RGB colour per point, value component 127 (none)
+//   3 RGB colour with a 7-bit value component mapped into the gradient range
+// The point table is paged, so element addresses never move while it grows:
+// the two octrees (the normal table and the search octree) hold pointers
+// into it. A cloud may also be disk-backed: its points then stay in an NSD
+// file and are read on demand.
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+
+#include "core/cloud/GCloudHeader.h"
+#include "core/runtime/ColorValue.h"
+#include "core/runtime/GComp.h"
+#include "core/runtime/GPointDouble.h"
+#include "core/runtime/GPointDoubleCol.h"
+#include "core/runtime/GPointSimple.h"
+#include "core/runtime/GPointSimpleCol.h"
+#include "core/runtime/VtnCoreApi.h"
+#include "core/runtime/VtnString.h"
+
+class CloudOctree;
+class GMultiLine;
+class TableCluster;
+class Thermometer;
+class VtnThreadQueue;
+
+class VTNCORE_API GCloud : public virtual GComp {
+public:
+    enum { ChunkType = 52, BodyVersion = 1, NsdHeaderBytes = 960 };
+    // The value word of "no value" and the grey word given to a coloured
+    // point that arrives without one.
+    static constexpr float NoValue = 2e37f;
+    static ColorValue GreyWord();
+
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p);
+    static void* operator new[](std::size_t size);
+    static void operator delete[](void* p);
+
+    explicit GCloud(long type = 0);
+    GCloud(const GCloud& other);
+    GCloud& operator=(const GCloud& other);
+    ~GCloud() override;
+
+    static void Swap(GCloud& a, GCloud& b);
+    // Removes every point; type, origin, range and name stay.
+    void Empty();
+
+    unsigned long GetNumber();
+    // The stored point (followed by its colour word for types 1 to 3); for a
+    // disk-backed cloud a record read into this cloud's own buffer, valid
+    // until its next read. Null beyond the count or for an unknown kind.
+    GPointSimple* GetPointPtr(unsigned long i);
+    GPointDoubleCol GetPoint(unsigned long i);
+    // With the normal table: the point's normal. state 0 no table, 1 no
+    // normal, 2 the leaf's normal at its centre, 3 the point is its leaf's
+    // representative (pos on the smoothed plane when smooth).
+    GPointDoubleCol GetPoint(unsigned long i, bool smooth, short& state, GVector3& normal, GPointDouble& pos);
+
+    GPointSimple* AddPointInMemory(const GPointSimple& p);
+    GPointSimple* AddPointInMemory(const GPointSimpleCol& p);
+    void AddPointInMemory(const GPointDouble& p);
+    void AddPointInMemory(const GPointDoubleCol& p);
+    // Adds a world point; the first ten points re-centre the origin on
+    // their mean. With a normal table the mode controls density: 0 keeps
+    // every point, 1 refuses a point in a full leaf at the minimum size, 2
+    // lets it compete with that leaf's points. The index kept, or -1.
+    long AddPointDensity(const GPointDouble& p, long& nearIndex, long mode);
+    long AddPointDensity(const GPointDoubleCol& p, long& nearIndex, long mode);
+    static long AddPointStripe(const double* xyz, long count, GCloud& cloud, GCloud* border);
+
+    short GetType() const { return m_Type; }
+    void SetType(long type, float min, float max, ColorValue* word);
+    void SetColor(float r, float g, float b, bool replace);
+    long GetGradientRange(float& min, float& max) const;
+    GCloud* GetUnique(float tolerance);
+
+    GCloud& operator+=(const GCloud& other);
+    GCloud& operator+=(const GMultiLine& line);
+    void operator+=(const GVector3& translation) override;
+    void operator*=(const Matrix3x4& transform) override;
+    long Register(const double& r11, const double& r12, const double& r13, const double& r21, const double& r22,
+                  const double& r23, const double& r31, const double& r32, const double& r33, const double& tx,
+                  const double& ty, const double& tz);
+    long Register(GPointDouble& a1, GPointDouble& a2, GPointDouble& a3, const GPointDouble& b1,
+                  const GPointDouble& b2, const GPointDouble& b3);
+    GComp* GetCopy() const override;
+    static void MergeIntensityComponents(GCloud& cloud, TableCluster& values, float min, float max);
+
+    // Octrees.
+    void NormalTableCreate(float size, short* status = nullptr);
+    void NormalTableDelete();
+    float NormalTableGetSize() const;
+    CloudOctree* NormalTableGet() const { return m_NormalTable; }
+    void NormalTableOrient();
+    CloudOctree* BuildOctree(double cellSize, long maxPerLeaf, long minForNormal, long meanRepresentative,
+                             double pruneSize, Thermometer* progress, short* cancel);
+    void FillOctree(VtnThreadQueue& queue, CloudOctree& octree, short wait, Thermometer* progress, short* cancel);
+    void OptimStructEnable(short wait);
+    void OptimStructDisable();
+    CloudOctree* OptimStructGet();
+    void OptimStructAddPoint(GPointSimple* element, short wait);
+    long OptimStructRemovePoint(GPointSimple* element);
+    void OptimStructClear();
+    void OptimStructRebuild(short wait);
+    CloudOctree*& OptimStructSlot(long mode);
+
+    // Binary image, chunk and NSD files.
+    long BinSave(ReadWrite& stream, Thermometer* progress, char* error) override;
+    long BinRead(ReadWrite& stream, Thermometer* progress, char* error) override;
+    long SaveInExternalFile(ReadWrite& stream, Thermometer* progress, char* error);
+    long LoadFromExternalFile(ReadWrite& stream, Thermometer* progress, char* error, bool makeNormalTable);
+    long SaveNSD(VtnString file, Thermometer* progress);
+    void SetFileName(VtnString file) { m_FileName = file; }
+    void OpenCloudFile();
+    void CloseCloudFile();
+    void LoadCloudNSDInMemory(unsigned long count, bool makeNormalTable);
+    long WriteNsdHeader(ReadWrite& stream);
+    long ReadNsdHeader(ReadWrite* stream);
+
+    // Plane fit. Flags: 1 keep the centre, 2 keep the normal, 4 reverse the
+    // fitted normal. 0 success, 1 failure (fewer than 3 points, ...).
+    long BestPlane(GPointDouble& centre, GVector3& normal, short wantOutline, GMultiLine*& outline,
+                   unsigned flags);
+    long BestPlane(GPointDouble& centre, GVector3& normal, short wantOutline, GMultiLine*& outline, unsigned flags,
+                   bool& planar);
+    long BestPlane(GPointDouble& centre, GVector3& normal, short wantOutline, GMultiLine*& outline, unsigned flags,
+                   float& maxDistance, float& rmsDistance);
+    long BestPlane(unsigned long rejectCount, GPointDouble& centre, GVector3& normal, float& maxDistance,
+                   float& rmsDistance, GMultiLine* outline, GCloud* rejected, GCloud* kept, unsigned flags);
+
+    // DXF and STL files read as points.
+    void LoadCloudDXF(VtnString path);
+    void LoadCloudSTL(VtnString path, Thermometer* progress);
+
+    GCloudHeader m_Header;
+    VtnString m_FileName;
+    uint8_t m_OnDisk;          // 1: the points live in the NSD file
+
+private:
+    friend class CloudFillTasks;
+    GPointDouble StoredToWorld(const GPointSimple& p) const;
+    GPointSimple WorldToStored(const GPointDouble& p) const;
+    void NewTable(bool coloured, unsigned long perPage);
+    bool Coloured() const { return m_Type != 0; }
+    void GrowBox(const GPointSimple& p);
+    // Reads record i of a disk-backed cloud into m_Record.
+    GPointSimple* ReadRecord(unsigned long i);
+    long RecordOffsetAndSize(unsigned long i, long& offset, unsigned& size) const;
+    // Re-creates the normal table with the minimum cell size a table had
+    // (NormalTableGetSize), so that the size does not drift by the
+    // 1.000001 factor at every re-creation.
+    void NormalTableRecreate(float stored);
+    void ReadPointsInto(ReadWrite& stream, unsigned long count, Thermometer* progress);
+    void RecolourByDistance(const GPointDouble& centre, const GVector3& normal);
+
+    TableCluster* m_Points;
+    FILE* m_File;
+    CloudOctree* m_NormalTable;
+    CloudOctree* m_OptimStruct;
+    float m_OptimState;        // -1 disabled
+    short m_Type;
+    float m_RangeMin;
+    float m_RangeMax;
+    unsigned char m_Record[16];
+};
+
+// The stored form of a world point: p / scale - origin.
+VTNCORE_API void WorldToCloudLocal(const GPointDouble& p, double scale, const GPointDouble& origin, GPointSimple& out);

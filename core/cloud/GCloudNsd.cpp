@@ -1,0 +1,476 @@
+// The NSD image of a cloud (the body of its entity chunk and the ".nsd"
+// point file) and the disk-backed access to the points of an NSD file.
+//
+// Image: the 120-byte header, zeros up to 960 bytes, then by kind: 3 the
+// normal-table cell size and 12-byte records from 964; 4 and 5 the cell
+// size, the point type, the gradient range and 16-byte records from 974
+// (kind 4 stores colour words with red and blue exchanged). Kind 0 is a
+// bare file of 12-byte records; kinds 1 and 2 hold 12-byte records from 960.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "core/cloud/CloudOctree.h"
+#include "core/cloud/GCloud.h"
+#include "core/runtime/BinChunk.h"
+#include "core/runtime/E_Exception.h"
+#include "core/runtime/ReadWrite.h"
+#include "core/runtime/TableCluster.h"
+#include "core/runtime/ThermProgress.h"
+
+namespace {
+
+constexpr unsigned long ProgressThreshold = 200000;
+constexpr unsigned BlockRecords = 4096;
+
+FILE* OpenByName(const VtnString& name, const char* mode) { return std::fopen(name.ToUtf8().c_str(), mode); }
+
+long FileLength(FILE* f)
+{
+    const long here = std::ftell(f);
+    std::fseek(f, 0, SEEK_END);
+    const long length = std::ftell(f);
+    std::fseek(f, here, SEEK_SET);
+    return length;
+}
+
+// The colour word of a kind 4 image has red and blue exchanged.
+void SwapRedBlue(ColorValue& c)
+{
+    if (c.GetType() == 0)
+        return;
+    unsigned char r, g, b;
+    c.GetRGB(r, g, b);
+    c.SetRGB(b, g, r);
+}
+
+}  // namespace
+
+unsigned long GCloud::GetNumber()
+{
+    // An in-memory cloud counts its table, whatever header it was read with.
+    if (!m_OnDisk)
+        return m_Points->GetCount();
+    if (m_Header.m_Kind > 1 && m_Header.m_Count != 0)
+        return m_Header.m_Count;
+    const bool opened = m_File == nullptr;
+    if (opened)
+        OpenCloudFile();
+    const long length = FileLength(m_File);
+    long header = 0;
+    long record = 12;
+    switch (m_Header.m_Kind) {
+    case 0:
+        break;
+    case 1:
+    case 2:
+        header = 960;
+        break;
+    case 3:
+        header = 964;
+        break;
+    case 4:
+    case 5:
+        // Records start at 974: counting from the type field would take a
+        // truncated file's last partial record for a whole one.
+        header = 974;
+        record = 16;
+        break;
+    default:
+        if (opened)
+            CloseCloudFile();
+        throw E_VersionFormat();
+    }
+    if (opened)
+        CloseCloudFile();
+    return length > header ? static_cast<unsigned long>((length - header) / record) : 0;
+}
+
+long GCloud::RecordOffsetAndSize(unsigned long i, long& offset, unsigned& size) const
+{
+    switch (m_Header.m_Kind) {
+    case 0:
+        offset = 12L * static_cast<long>(i);
+        size = 12;
+        return 0;
+    case 1:
+    case 2:
+        offset = 960 + 12L * static_cast<long>(i);
+        size = 12;
+        return 0;
+    case 3:
+        offset = 964 + 12L * static_cast<long>(i);
+        size = 12;
+        return 0;
+    case 4:
+    case 5:
+        offset = 974 + 16L * static_cast<long>(i);
+        size = 16;
+        return 0;
+    default:
+        return 1;
+    }
+}
+
+GPointSimple* GCloud::ReadRecord(unsigned long i)
+{
+    if (!m_File)
+        OpenCloudFile();
+    long offset = 0;
+    unsigned size = 0;
+    if (RecordOffsetAndSize(i, offset, size) != 0)
+        return nullptr;
+    std::memset(m_Record, 0, sizeof m_Record);
+    if (std::fseek(m_File, offset, SEEK_SET) != 0 || std::fread(m_Record, 1, size, m_File) != size)
+        return nullptr;
+    return reinterpret_cast<GPointSimple*>(m_Record);
+}
+
+GPointSimple* GCloud::GetPointPtr(unsigned long i)
+{
+    if (!m_OnDisk)
+        return static_cast<GPointSimple*>(m_Points->GetElm(i));
+    return ReadRecord(i);
+}
+
+void GCloud::CloseCloudFile()
+{
+    if (m_File)
+        std::fclose(m_File);
+    m_File = nullptr;
+}
+
+void GCloud::OpenCloudFile()
+{
+    if (!m_OnDisk)
+        return;
+    if (m_File) {
+        std::rewind(m_File);
+        return;
+    }
+    m_File = OpenByName(m_FileName, "rb");
+    if (!m_File)
+        throw E_ImpossibleToOpenFile(m_FileName);
+    ReadWrite stream = ReadWrite::OnFile(m_File);
+    if (ReadNsdHeader(&stream) != 0) {
+        // No marker: a bare file of 12-byte float points, read in place.
+        m_Header.Init();
+        m_Header.m_Kind = 0;
+        std::rewind(m_File);
+    }
+}
+
+long GCloud::WriteNsdHeader(ReadWrite& stream)
+{
+    m_Header.m_Marker = GCloudHeader::Marker;
+    m_Header.m_Kind = static_cast<int16_t>(m_Type == 0 ? 3 : (m_Type == 1 ? 4 : 5));
+    m_Header.m_Count = static_cast<uint32_t>(GetNumber());
+    unsigned char image[NsdHeaderBytes] = {};
+    m_Header.ToBytes(image);
+    m_Header.m_Count = 0;
+    return stream.WriteNext(image, NsdHeaderBytes) != 0 ? 1 : 0;
+}
+
+long GCloud::ReadNsdHeader(ReadWrite* stream)
+{
+    if (!stream) {
+        if (!m_OnDisk)
+            return 1;
+        const bool opened = m_File == nullptr;
+        if (opened) {
+            m_File = OpenByName(m_FileName, "rb");
+            if (!m_File)
+                throw E_ImpossibleToOpenFile(m_FileName);
+        }
+        std::rewind(m_File);
+        ReadWrite s = ReadWrite::OnFile(m_File);
+        const long r = ReadNsdHeader(&s);
+        if (opened)
+            CloseCloudFile();
+        return r;
+    }
+    unsigned char image[NsdHeaderBytes];
+    if (stream->ReadNext(image, GCloudHeader::ImageBytes) != 0)
+        return 1;
+    GCloudHeader h;
+    h.FromBytes(image);
+    if (h.m_Marker != GCloudHeader::Marker)
+        return 1;
+    m_Header = h;
+    return stream->ReadNext(image, NsdHeaderBytes - static_cast<unsigned>(GCloudHeader::ImageBytes)) != 0 ? 1 : 0;
+}
+
+long GCloud::SaveInExternalFile(ReadWrite& stream, Thermometer* progress, char* error)
+{
+    try {
+        const unsigned long n = GetNumber();
+        ThermProgress steps(n >= ProgressThreshold ? progress : nullptr, VtnString("Writing binary cloud..."),
+                            static_cast<unsigned int>(n));
+        if (WriteNsdHeader(stream) != 0)
+            throw E_PrematureEOF();
+        stream.WriteValue<float>(NormalTableGetSize());
+        if (m_Type != 0) {
+            stream.WriteValue<int16_t>(m_Type);
+            stream.WriteValue<float>(m_RangeMin);
+            stream.WriteValue<float>(m_RangeMax);
+        }
+        if (m_OnDisk)
+            OpenCloudFile();
+        const unsigned size = m_Type == 0 ? 12 : 16;
+        std::vector<unsigned char> block(size_t(BlockRecords) * size);
+        for (unsigned long i = 0; i < n;) {
+            const unsigned long take = std::min<unsigned long>(BlockRecords, n - i);
+            for (unsigned long k = 0; k < take; ++k) {
+                const GPointSimple* p = GetPointPtr(i + k);
+                if (!p)
+                    throw E_PrematureEOF(m_FileName);
+                std::memcpy(&block[k * size], p, size);
+            }
+            stream.WriteAll(block.data(), static_cast<unsigned int>(take * size));
+            i += take;
+            steps.Progress(static_cast<double>(take), 2);
+        }
+        if (m_OnDisk)
+            CloseCloudFile();
+        return 0;
+    } catch (...) {
+        return ErrorToBuffer(error);
+    }
+}
+
+void GCloud::ReadPointsInto(ReadWrite& stream, unsigned long count, Thermometer* progress)
+{
+    ThermProgress steps(count >= ProgressThreshold ? progress : nullptr, VtnString("Reading binary cloud..."),
+                        static_cast<unsigned int>(count));
+    const unsigned size = m_Type == 0 ? 12 : 16;
+    const bool exchange = m_Header.m_Kind == 4;
+    std::vector<unsigned char> block(size_t(BlockRecords) * size);
+    for (unsigned long i = 0; i < count;) {
+        const unsigned long take = std::min<unsigned long>(BlockRecords, count - i);
+        stream.ReadAll(block.data(), static_cast<unsigned int>(take * size));
+        for (unsigned long k = 0; k < take; ++k) {
+            const unsigned char* r = &block[k * size];
+            if (size == 12) {
+                GPointSimple p;
+                std::memcpy(&p.x, r, 4);
+                std::memcpy(&p.y, r + 4, 4);
+                std::memcpy(&p.z, r + 8, 4);
+                AddPointInMemory(p);
+            } else {
+                GPointSimpleCol p;
+                std::memcpy(&p.x, r, 4);
+                std::memcpy(&p.y, r + 4, 4);
+                std::memcpy(&p.z, r + 8, 4);
+                std::memcpy(&p.color, r + 12, 4);
+                if (exchange)
+                    SwapRedBlue(p.color);
+                AddPointInMemory(p);
+            }
+        }
+        i += take;
+        steps.Progress(static_cast<double>(take), 2);
+    }
+}
+
+long GCloud::LoadFromExternalFile(ReadWrite& stream, Thermometer* progress, char* error, bool makeNormalTable)
+{
+    try {
+        Empty();
+        if (ReadNsdHeader(&stream) != 0)
+            throw E_SyntaxError();
+        if (m_Header.m_Kind < 2)
+            throw E_UnknownFormat();
+        if (m_Header.m_Kind > 5)
+            throw E_VersionFormat();
+        float s = 0.0f;
+        if (m_Header.m_Kind >= 3)
+            s = stream.ReadValue<float>();
+        NormalTableDelete();
+        short type = 0;
+        float lo = 0.0f, hi = 0.0f;
+        if (m_Header.m_Kind >= 4) {
+            type = stream.ReadValue<int16_t>();
+            lo = stream.ReadValue<float>();
+            hi = stream.ReadValue<float>();
+            if (type < 0 || type > 3)
+                throw E_VersionFormat();
+        }
+        const unsigned long c = m_Header.m_Count;
+        m_Header.m_Count = 0;
+        SetType(type, 0.0f, 0.0f, nullptr);
+        m_RangeMin = lo;
+        m_RangeMax = hi;
+        if (c != 0) {
+            ReadPointsInto(stream, c, progress);
+            m_RangeMin = lo;
+            m_RangeMax = hi;
+            m_Type = type;
+        }
+        if (s != 0.0f && makeNormalTable)
+            NormalTableRecreate(s);
+        return 0;
+    } catch (...) {
+        m_Header.m_Count = 0;
+        return ErrorToBuffer(error);
+    }
+}
+
+long GCloud::BinSave(ReadWrite& stream, Thermometer* progress, char* error)
+{
+    BinChunk chunk;
+    try {
+        chunk.BeginWrite(stream, ChunkType);
+        long result = GComp::BinSave(stream, nullptr, error);
+        if (result == 0) {
+            const uint8_t version = BodyVersion;
+            stream.WriteAll(&version, 1);
+            result = SaveInExternalFile(stream, progress, error);
+        }
+        if (result != 0) {
+            chunk.EndWriteAfterFailure();
+            return result;
+        }
+        chunk.EndWrite();
+        return 0;
+    } catch (...) {
+        chunk.EndWriteAfterFailure();
+        return ErrorToBuffer(error);
+    }
+}
+
+long GCloud::BinRead(ReadWrite& stream, Thermometer* progress, char* error)
+{
+    try {
+        const long base = GComp::BinRead(stream, progress, error);
+        if (base != 0)
+            return base;
+        uint8_t version;
+        if (stream.ReadNext(&version, 1) != 0)
+            return 2;
+        if (version != BodyVersion)
+            return 3;
+        return LoadFromExternalFile(stream, progress, error, true) != 0 ? 1 : 0;
+    } catch (...) {
+        return ErrorToBuffer(error);
+    }
+}
+
+long GCloud::SaveNSD(VtnString file, Thermometer* progress)
+{
+    FILE* f = OpenByName(file, "w+b");
+    if (!f)
+        return 1;
+    try {
+        ReadWrite stream = ReadWrite::OnFile(f);
+        SaveInExternalFile(stream, progress, nullptr);
+        if (std::fflush(f) != 0)
+            throw E_PrematureEOF(file);
+    } catch (...) {
+        // A file cut short would read as fewer points: remove it.
+        std::fclose(f);
+        std::error_code ec;
+        std::filesystem::remove(std::filesystem::path(file.ToUtf8()), ec);
+        throw;
+    }
+    if (std::fclose(f) != 0)
+        throw E_PrematureEOF(file);
+    return 0;
+}
+
+void GCloud::LoadCloudNSDInMemory(unsigned long a, bool makeNormalTable)
+{
+    if (!m_OnDisk)
+        return;
+    Empty();
+    OpenCloudFile();
+    const int16_t kind = m_Header.m_Kind;
+    if (kind != 0 && a == 0) {
+        CloseCloudFile();
+        return;
+    }
+    const unsigned long b = GetNumber();
+    if (a == 0xFFFFFFFFul)
+        a = b;
+    if (kind == 0)
+        GPointDouble::BoundingBox_Init(m_Header.m_Lower, m_Header.m_Upper);
+    if (kind > 5) {
+        CloseCloudFile();
+        throw E_VersionFormat();
+    }
+    float s = 0.0f;
+    short type = 0;
+    float lo = 0.0f, hi = 0.0f;
+    auto readAt = [&](long offset, void* out, size_t n) {
+        if (std::fseek(m_File, offset, SEEK_SET) != 0 || std::fread(out, 1, n, m_File) != n) {
+            CloseCloudFile();
+            throw E_PrematureEOF(m_FileName);
+        }
+    };
+    if (kind >= 3)
+        readAt(960, &s, 4);
+    if (makeNormalTable) {
+        m_OnDisk = 0;
+        NormalTableCreate(s);
+        m_OnDisk = 1;
+    } else {
+        NormalTableDelete();
+    }
+    if (kind >= 4) {
+        readAt(964, &type, 2);
+        readAt(966, &lo, 4);
+        readAt(970, &hi, 4);
+        if (type < 0 || type > 3) {
+            CloseCloudFile();
+            throw E_VersionFormat();
+        }
+    }
+    m_Header.m_Count = 0;
+    m_OnDisk = 0;
+    try {
+        SetType(type, 0.0f, 0.0f, nullptr);
+        m_OnDisk = 1;
+        // Point k is taken when floor(k a / b) moves on: about a points
+        // spread evenly over the file, the first always.
+        long long last = -1;
+        const unsigned size = type == 0 ? 12 : 16;
+        for (unsigned long k = 0; k < b; ++k) {
+            const long long slot = a >= b ? static_cast<long long>(k)
+                                          : static_cast<long long>((static_cast<unsigned long long>(k) * a) / b);
+            const bool take = slot != last;
+            if (!take && !(type == 0 && kind == 0))
+                continue;
+            GPointSimple* rec = ReadRecord(k);
+            if (!rec) {
+                CloseCloudFile();
+                throw E_PrematureEOF(m_FileName);
+            }
+            m_OnDisk = 0;
+            if (take) {
+                last = slot;
+                if (size == 16)
+                    AddPointInMemory(*reinterpret_cast<GPointSimpleCol*>(rec));
+                else
+                    AddPointInMemory(*rec);
+            } else {
+                GrowBox(*rec);
+            }
+            m_OnDisk = 1;
+        }
+        m_OnDisk = 0;
+        SetType(type, 0.0f, 0.0f, nullptr);
+        m_RangeMin = lo;
+        m_RangeMax = hi;
+    } catch (...) {
+        m_OnDisk = 1;
+        CloseCloudFile();
+        throw;
+    }
+    CloseCloudFile();
+    if (s != 0.0f && makeNormalTable) {
+        NormalTableDelete();
+        NormalTableRecreate(s);
+    }
+    m_OnDisk = 1;
+}

@@ -1,0 +1,365 @@
+// The two octrees of a cloud: the normal table and the search octree, their
+// builds (serial or on worker tasks queued on the entity) and the point
+// normals read from the normal table.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "core/cloud/CloudOctree.h"
+#include "core/cloud/CloudOctreeTasks.h"
+#include "core/cloud/GCloud.h"
+#include "core/runtime/E_Exception.h"
+#include "core/runtime/TableCluster.h"
+#include "core/runtime/ThermProgress.h"
+#include "core/runtime/Util1.h"
+#include "core/runtime/VtnThreadQueue.h"
+
+namespace {
+
+constexpr unsigned long SerialFillLimit = 9999;
+
+bool FlagSet(const short* flag) { return flag && std::atomic_ref<const short>(*flag).load() != 0; }
+
+}  // namespace
+
+float GCloud::NormalTableGetSize() const { return m_NormalTable ? static_cast<float>(m_NormalTable->m_MinCell) : 0.0f; }
+
+void GCloud::NormalTableDelete()
+{
+    delete m_NormalTable;
+    m_NormalTable = nullptr;
+}
+
+void GCloud::NormalTableCreate(float size, short* status)
+{
+    if (m_NormalTable) {
+        const float cur = static_cast<float>(m_NormalTable->m_MinCell);
+        if (std::fabs(cur - size) <= Util1::RelativeAccuracyFloatGet() * std::max(std::fabs(cur), std::fabs(size)))
+            return;
+    }
+    NormalTableDelete();
+    if (size == 0.0f)
+        return;
+    if (GetNumber() == 0 || m_OnDisk) {
+        m_NormalTable = new CloudOctree;
+        m_NormalTable->m_MinCell = size * 1.000001;
+        m_NormalTable->m_Edge = size;
+        m_NormalTable->m_MaxPerLeaf = 12;
+        return;
+    }
+    CloudOctree* table = BuildOctree(size, 0, 0, 1, 0.0, nullptr, status);
+    if (table && status && *status == 2) {
+        delete table;
+        table = nullptr;
+    }
+    m_NormalTable = table;
+}
+
+void GCloud::NormalTableRecreate(float stored)
+{
+    NormalTableCreate(static_cast<float>(stored / 1.000001));
+    if (m_NormalTable)
+        m_NormalTable->m_MinCell = stored;
+}
+
+void GCloud::NormalTableOrient()
+{
+    if (m_NormalTable)
+        m_NormalTable->Orient();
+}
+
+CloudOctree* GCloud::BuildOctree(double cellSize, long maxPerLeaf, long minForNormal, long mean, double pruneSize,
+                                 Thermometer* progress, short* cancel)
+{
+    if (maxPerLeaf <= 12)
+        maxPerLeaf = 12;
+    if (minForNormal == 0)
+        minForNormal = 3;
+    auto octree = std::make_unique<CloudOctree>();
+    octree->Init(m_Header.m_Lower, m_Header.m_Upper, cellSize / m_Header.m_Scale, maxPerLeaf, minForNormal);
+    try {
+        ThermProgress sorting(progress, VtnString("Sorting points..."), static_cast<unsigned int>(GetNumber()));
+        VtnThreadQueue queue;
+        FillOctree(queue, *octree, 1, progress, cancel);
+        octree->m_Grow = 1;
+        if (!FlagSet(cancel))
+            octree->PruneAll(static_cast<short>(mean != 0), pruneSize, cancel);
+    } catch (const E_Escape&) {
+        throw E_Escape();
+    } catch (...) {
+        return nullptr;
+    }
+    return octree.release();
+}
+
+void GCloud::FillOctree(VtnThreadQueue& queue, CloudOctree& octree, short wait, Thermometer* progress, short* cancel)
+{
+    const unsigned long n = m_OnDisk ? 0 : m_Points->GetCount();
+    const unsigned int workers = VtnThreadFunc::GetNbParallel();
+    if (n <= SerialFillLimit || workers < 2 || !VtnThreadFunc::SubmitGain()) {
+        ThermProgress steps(progress, VtnString(""), static_cast<unsigned int>(n));
+        for (unsigned long i = 0; i < n; ++i) {
+            if (FlagSet(cancel))
+                break;
+            octree.Insert(static_cast<GPointSimple*>(m_Points->GetElm(i)), 0);
+            steps.Progress(1, 2);
+        }
+        octree.m_Grow = 1;
+        return;
+    }
+    // Each worker fills an octree of its own over the same root cube; the
+    // last range fills the target, and one task merges the others into it.
+    VtnThreadQueue mine;
+    std::vector<VtnThreadFunc*> made;
+    MergeOctreePtSimple* merge = new MergeOctreePtSimple(octree, cancel);
+    made.push_back(merge);
+    try {
+        unsigned long first = 0;
+        for (unsigned int w = 0; w < workers; ++w) {
+            const unsigned long count = (n - first) / (workers - w);
+            CloudOctree* into = &octree;
+            if (w + 1 < workers) {
+                into = new CloudOctree(octree, 0);
+                merge->m_Partials.push_back(into);
+            }
+            const unsigned long last = w + 1 < workers ? first + count : n;
+            InsertCloud* task = new InsertCloud(*into, *this, first, last, cancel);
+            made.push_back(task);
+            merge->m_Inserts.RecordNewElm_I(task, 0);
+            if (QueueSubmit(*task) != 0)
+                throw E_OperatingSystem();
+            mine.RecordNewElm_I(task, 0);
+            first = last;
+        }
+        if (QueueSubmit(*merge) != 0)
+            throw E_OperatingSystem();
+        mine.RecordNewElm_I(merge, 0);
+    } catch (...) {
+        mine.Wait(-1, 0);
+        QueueRemoveQueue(mine, 0);
+        for (VtnThreadFunc* t : made)
+            if (t->m_Status.load() == VtnThreadFunc::Idle || t->m_Status.load() == VtnThreadFunc::Done)
+                delete t;
+        throw;
+    }
+    if (!wait) {
+        (void)queue;
+        return;
+    }
+    try {
+        mine.Wait(-1, 1);
+    } catch (...) {
+        QueueRemoveQueue(mine, 0);
+        for (VtnThreadFunc* t : made)
+            delete t;
+        throw;
+    }
+    QueueRemoveQueue(mine, 0);
+    for (VtnThreadFunc* t : made)
+        delete t;
+}
+
+CloudOctree*& GCloud::OptimStructSlot(long mode)
+{
+    if (mode == 0 || !m_Queue)
+        return m_OptimStruct;
+    try {
+        VtnThreadQueue all = QueueGetThreadQueue();
+        VtnThreadQueue ours;
+        for (unsigned long i = 0; i < all.m_Count; ++i) {
+            VtnThreadFunc* t = all[i];
+            if (auto* ins = dynamic_cast<InsertCloud*>(t)) {
+                if (mode == 2)
+                    ins->m_Cancel = 1;
+                ours.RecordNewElm_I(t, 0);
+            } else if (auto* mg = dynamic_cast<MergeOctreePtSimple*>(t)) {
+                if (mode == 2)
+                    mg->m_Cancel = 1;
+                ours.RecordNewElm_I(t, 0);
+            }
+        }
+        if (ours.m_Count > 0) {
+            ours.Wait(-1, 0);
+            QueueRemoveQueue(ours, 0);
+            for (unsigned long i = 0; i < ours.m_Count; ++i)
+                delete ours[i];
+        }
+    } catch (...) {
+    }
+    return m_OptimStruct;
+}
+
+void GCloud::OptimStructClear()
+{
+    CloudOctree*& slot = OptimStructSlot(2);
+    delete slot;
+    slot = nullptr;
+}
+
+void GCloud::OptimStructDisable()
+{
+    m_OptimState = -1.0f;
+    OptimStructClear();
+}
+
+void GCloud::OptimStructEnable(short wait)
+{
+    if (m_OptimState == -1.0f && !m_NormalTable) {
+        m_OptimState = 0.0f;
+        OptimStructRebuild(wait);
+    }
+}
+
+void GCloud::OptimStructRebuild(short wait)
+{
+    const float s = NormalTableGetSize();
+    NormalTableDelete();
+    OptimStructClear();
+    if (s == 0.0f)
+        OptimStructAddPoint(nullptr, wait);
+    else
+        NormalTableRecreate(s);
+}
+
+CloudOctree* GCloud::OptimStructGet()
+{
+    OptimStructSlot(1);
+    if (m_OptimStruct)
+        return m_OptimStruct;
+    if (m_NormalTable)
+        return m_NormalTable;
+    if (m_OptimState == -1.0f) {
+        m_OptimState = 0.0f;
+        OptimStructRebuild(1);
+        OptimStructSlot(1);
+    }
+    return m_OptimStruct;
+}
+
+void GCloud::OptimStructAddPoint(GPointSimple* q, short wait)
+{
+    if (m_OptimState == -1.0f)
+        return;
+    if (m_NormalTable && m_NormalTable->m_MinCell != 0.0) {
+        OptimStructClear();
+        return;
+    }
+    if (!q)
+        OptimStructClear();
+    const unsigned long n = GetNumber();
+    const int m = static_cast<int>(std::clamp<unsigned long>(n / 6000, 8, 64));
+    CloudOctree*& slot = OptimStructSlot(1);
+    if (slot) {
+        slot->m_MaxPerLeaf = m;
+        slot->Insert(q, 0);
+        return;
+    }
+    const double a = Util1::AbsoluteAccuracyGet();
+    GPointDouble lo = m_Header.m_Lower, hi = m_Header.m_Upper;
+    if (lo.x > hi.x)
+        lo = hi = GPointDouble(0, 0, 0);
+    lo = GPointDouble(lo.x - a, lo.y - a, lo.z - a);
+    hi = GPointDouble(hi.x + a, hi.y + a, hi.z + a);
+    CloudOctree* octree = new CloudOctree;
+    octree->Init(lo, hi, 0.0, m, 0);
+    slot = octree;
+    VtnThreadQueue queue;
+    FillOctree(queue, *octree, wait, nullptr, nullptr);
+}
+
+long GCloud::OptimStructRemovePoint(GPointSimple* q)
+{
+    CloudOctree*& slot = OptimStructSlot(1);
+    if (!slot)
+        return 1;
+    if (GetNumber() < 2) {
+        delete slot;
+        slot = nullptr;
+        return 0;
+    }
+    GPointDouble c;
+    double e = 0;
+    int level = 0;
+    unsigned index = 0;
+    CloudOctree::Node* leaf = slot->FindLeaf(nullptr, *q, c, e, level, index, nullptr);
+    TableSimple* list = CloudOctree::NodeList(leaf);
+    if (!list)
+        return 1;
+    for (unsigned long i = 0; i < list->m_Count; ++i)
+        if (list->m_Slots[list->m_Start + i] == q) {
+            list->RemoveElm(i, 0);
+            return 0;
+        }
+    return 1;
+}
+
+GPointDoubleCol GCloud::GetPoint(unsigned long i, bool smooth, short& state, GVector3& normal, GPointDouble& pos)
+{
+    GPointDoubleCol out = GetPoint(i);
+    if (!m_NormalTable) {
+        state = 0;
+        return out;
+    }
+    GPointSimple* p = GetPointPtr(i);
+    CloudOctree& t = *m_NormalTable;
+    GPointDouble c;
+    double e = 0;
+    int level = 0;
+    unsigned index = 0;
+    CloudOctree::Node* leaf = p ? t.FindLeaf(nullptr, *p, c, e, level, index, nullptr) : nullptr;
+    const double s = m_Header.m_Scale;
+    auto toWorld = [&](const GPointDouble& q) {
+        return GPointDouble(s * (static_cast<float>(q.x) + m_Header.m_Origin.x),
+                            s * (static_cast<float>(q.y) + m_Header.m_Origin.y),
+                            s * (static_cast<float>(q.z) + m_Header.m_Origin.z));
+    };
+    pos = c;
+    if (!leaf || t.CellNormalGet(leaf, c, e, 0, normal) != 0) {
+        state = 1;
+        pos = toWorld(pos);
+        return out;
+    }
+    TableSimple& list = leaf->TableB();
+    if (list.m_Count < static_cast<unsigned long>(t.m_MinForNormal) || CloudOctree::Representative(leaf) != p) {
+        state = 2;
+        pos = toWorld(pos);
+        return out;
+    }
+    state = 3;
+    if (smooth) {
+        static const signed char dirs[26][3] = {
+            {-1, 0, 0},  {1, 0, 0},   {0, -1, 0},  {0, 1, 0},   {0, 0, -1},  {0, 0, 1},   {-1, -1, 0},
+            {-1, 1, 0},  {-1, 0, -1}, {-1, 0, 1},  {1, -1, 0},  {1, 1, 0},   {1, 0, -1},  {1, 0, 1},
+            {0, -1, -1}, {0, -1, 1},  {0, 1, -1},  {0, 1, 1},   {-1, -1, -1}, {-1, -1, 1}, {-1, 1, -1},
+            {-1, 1, 1},  {1, -1, -1}, {1, -1, 1},  {1, 1, -1},  {1, 1, 1}};
+        GVector3 sum = normal;
+        for (const auto& d : dirs) {
+            const double k = e / 1.9999;
+            const GPointSimple probe(static_cast<float>(c.x + d[0] * k), static_cast<float>(c.y + d[1] * k),
+                                     static_cast<float>(c.z + d[2] * k));
+            GPointDouble nc;
+            double ne = 0;
+            int nl = 0;
+            unsigned ni = 0;
+            CloudOctree::Node* n = t.FindLeaf(nullptr, probe, nc, ne, nl, ni, nullptr);
+            if (!n || n == leaf || n->kind != VoxOcUtil3D::ListLeaf || n->TableB().m_Count == 0)
+                continue;
+            GVector3 nn;
+            if (t.CellNormalGet(n, nc, ne, 0, nn) != 0)
+                continue;
+            const float d2 = CloudOctree::Representative(n)->SquareDistPointsF(*p);
+            const double w = std::min(1.0, e * e / std::max<double>(d2, 1e-300));
+            sum = GVector3(sum.x + nn.x * w, sum.y + nn.y * w, sum.z + nn.z * w);
+        }
+        const double len = std::sqrt(sum.x * sum.x + sum.y * sum.y + sum.z * sum.z);
+        if (len > 0.0)
+            normal = GVector3(sum.x / len, sum.y / len, sum.z / len);
+        GPointDouble proj;
+        const GPointDouble rp(p->x, p->y, p->z);
+        Util1::ProjPtPlane(proj, c, normal, rp);
+        const double dx = proj.x - rp.x, dy = proj.y - rp.y, dz = proj.z - rp.z;
+        pos = dx * dx + dy * dy + dz * dz > 0.8 * t.m_MinCell ? rp : proj;
+    }
+    pos = toWorld(pos);
+    return out;
+}

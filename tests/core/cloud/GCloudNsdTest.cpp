@@ -1,0 +1,256 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "core/cloud/GCloud.h"
+#include "core/runtime/E_Exception.h"
+#include "core/runtime/ReadWrite.h"
+#include "core/runtime/EntityMedium.h"
+#include "support/TempFolderEnvTest.h"
+
+namespace {
+
+ColorValue Rgb(unsigned char r, unsigned char g, unsigned char b)
+{
+    ColorValue c;
+    c.SetValue(0.0f);
+    c.SetRGB(r, g, b);
+    return c;
+}
+
+// A cloud of the type with n points; types 1 to 3 get distinct words.
+void Fill(GCloud& c, int type, int n)
+{
+    long nearIndex = -1;
+    for (int i = 0; i < n; ++i) {
+        const GPointDouble p(100 + i * 0.5, 200 - i * 0.25, 300 + (i % 7));
+        ColorValue w;
+        if (type == 1)
+            w.SetValue(static_cast<float>(i) * 1.5f);
+        else
+            w = Rgb(static_cast<unsigned char>(i), static_cast<unsigned char>(2 * i), 200);
+        if (type == 0)
+            c.AddPointDensity(p, nearIndex, 0);
+        else
+            c.AddPointDensity(GPointDoubleCol(p, w), nearIndex, 0);
+    }
+    if (type == 3)
+        c.SetType(3, -1.0f, 4.0f, nullptr);
+}
+
+std::vector<char> ReadAll(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(f), {});
+}
+
+void WriteAll(const std::string& path, const std::vector<char>& bytes)
+{
+    std::ofstream f(path, std::ios::binary);
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void ExpectSameClouds(GCloud& a, GCloud& b)
+{
+    ASSERT_EQ(a.GetNumber(), b.GetNumber());
+    EXPECT_EQ(a.GetType(), b.GetType());
+    float a0 = 0, a1 = 0, b0 = 0, b1 = 0;
+    EXPECT_EQ(a.GetGradientRange(a0, a1), b.GetGradientRange(b0, b1));
+    EXPECT_EQ(a0, b0);
+    EXPECT_EQ(a1, b1);
+    EXPECT_EQ(a.m_Header.m_Origin.x, b.m_Header.m_Origin.x);
+    EXPECT_EQ(a.NormalTableGetSize(), b.NormalTableGetSize());
+    for (unsigned long i = 0; i < a.GetNumber(); ++i) {
+        const GPointDoubleCol p = a.GetPoint(i), q = b.GetPoint(i);
+        ASSERT_EQ(p.x, q.x) << i;
+        ASSERT_EQ(p.y, q.y) << i;
+        ASSERT_EQ(p.z, q.z) << i;
+        if (a.GetType() != 0)
+            ASSERT_EQ(std::memcmp(&p.color, &q.color, 4), 0) << i;
+    }
+}
+
+class GCloudNsd : public TempFolderEnvTest {};
+
+}  // namespace
+
+TEST_F(GCloudNsd, EachTypeHasItsSizeReadsBackAndRewritesIdentically)
+{
+    for (int type = 0; type <= 3; ++type) {
+        GCloud c(type);
+        Fill(c, type, 50);
+        if (type == 2)
+            c.NormalTableCreate(0.8f);
+        const std::string a = Path("a.nsd"), b = Path("b.nsd");
+        ASSERT_EQ(c.SaveNSD(VtnString::FromUtf8(a.c_str()), nullptr), 0);
+        EXPECT_EQ(std::filesystem::file_size(a), type == 0 ? 964u + 12u * 50 : 974u + 16u * 50) << type;
+        std::FILE* f = std::fopen(a.c_str(), "rb");
+        ReadWrite in = ReadWrite::OnFile(f);
+        GCloud back;
+        char error[256] = "";
+        ASSERT_EQ(back.LoadFromExternalFile(in, nullptr, error, true), 0) << error;
+        std::fclose(f);
+        ExpectSameClouds(c, back);
+        ASSERT_EQ(back.SaveNSD(VtnString::FromUtf8(b.c_str()), nullptr), 0);
+        EXPECT_EQ(ReadAll(a), ReadAll(b)) << type;
+    }
+}
+
+TEST_F(GCloudNsd, TheChunkRoundTripsThroughTheEntityReader)
+{
+    GCloud c(1);
+    Fill(c, 1, 20);
+    const Bytes bytes = SaveEntity(c);
+    ReadBack back = ReadEntity(bytes);
+    ASSERT_EQ(back.result, 0) << back.error;
+    EXPECT_EQ(back.type, GCloud::ChunkType);
+    GCloud* read = dynamic_cast<GCloud*>(back.entity.get());
+    ASSERT_NE(read, nullptr);
+    ExpectSameClouds(c, *read);
+    EXPECT_EQ(SaveEntity(*read), bytes);
+
+    // An unknown body version is passed by its length.
+    Bytes later = bytes;
+    later[BinChunk::HeaderSize + 1] = 7;
+    Bytes two = later;
+    two.insert(two.end(), bytes.begin(), bytes.end());
+    EntityMedium m(two);
+    long type = 0;
+    GComp* e = nullptr;
+    char error[256] = "";
+    EXPECT_EQ(GComp::BinReadComp(m.stream, type, e, nullptr, error), 3);
+    delete e;
+    EXPECT_EQ(GComp::BinReadComp(m.stream, type, e, nullptr, error), 0);
+    ASSERT_NE(dynamic_cast<GCloud*>(e), nullptr);
+    EXPECT_EQ(dynamic_cast<GCloud*>(e)->GetNumber(), 20u);
+    delete e;
+}
+
+TEST_F(GCloudNsd, KindsOutsideTheReadersRangeAreRefused)
+{
+    GCloud c;
+    Fill(c, 0, 10);
+    const std::string a = Path("a.nsd");
+    ASSERT_EQ(c.SaveNSD(VtnString::FromUtf8(a.c_str()), nullptr), 0);
+    std::vector<char> bytes = ReadAll(a);
+    struct Case {
+        int16_t kind;
+        bool marker;
+        const char* expected;
+    } cases[] = {{1, true, "E_UnknownFormat"}, {6, true, "E_VersionFormat"}, {3, false, "E_SyntaxError"}};
+    for (const Case& k : cases) {
+        std::vector<char> b = bytes;
+        std::memcpy(&b[4], &k.kind, 2);
+        if (!k.marker)
+            b[3] = 0;
+        WriteAll(Path("k.nsd"), b);
+        std::FILE* f = std::fopen(Path("k.nsd").c_str(), "rb");
+        ReadWrite in = ReadWrite::OnFile(f);
+        GCloud back;
+        char error[256] = "";
+        EXPECT_EQ(back.LoadFromExternalFile(in, nullptr, error, false), 1);
+        EXPECT_NE(std::string(error).find(k.expected), std::string::npos) << error;
+        std::fclose(f);
+    }
+    // Truncated records: a premature end, never a crash.
+    for (size_t cut : {size_t(100), size_t(963), bytes.size() - 5}) {
+        WriteAll(Path("t.nsd"), std::vector<char>(bytes.begin(), bytes.begin() + long(cut)));
+        std::FILE* f = std::fopen(Path("t.nsd").c_str(), "rb");
+        ReadWrite in = ReadWrite::OnFile(f);
+        GCloud back;
+        EXPECT_THROW(back.LoadFromExternalFile(in, nullptr, nullptr, false), E_Exception) << cut;
+        std::fclose(f);
+    }
+}
+
+TEST_F(GCloudNsd, DiskBackedCloudsSampleAndCountFromTheFile)
+{
+    GCloud c(2);
+    Fill(c, 2, 1000);
+    const std::string a = Path("big.nsd");
+    ASSERT_EQ(c.SaveNSD(VtnString::FromUtf8(a.c_str()), nullptr), 0);
+    GCloud disk;
+    disk.m_OnDisk = 1;
+    disk.SetFileName(VtnString::FromUtf8(a.c_str()));
+    disk.LoadCloudNSDInMemory(10, false);
+    ASSERT_EQ(disk.GetNumber(), 1000u);
+    disk.m_OnDisk = 0;
+    ASSERT_EQ(disk.GetNumber(), 10u);
+    for (unsigned long k = 0; k < 10; ++k)
+        EXPECT_EQ(disk.GetPoint(k).x, c.GetPoint(100 * k).x) << k;
+
+    // Every tenth point: 0, 10, 20, ...
+    GCloud tenth;
+    tenth.m_OnDisk = 1;
+    tenth.SetFileName(VtnString::FromUtf8(a.c_str()));
+    tenth.LoadCloudNSDInMemory(100, false);
+    tenth.m_OnDisk = 0;
+    ASSERT_EQ(tenth.GetNumber(), 100u);
+    for (unsigned long k = 0; k < 100; ++k)
+        ASSERT_EQ(tenth.GetPoint(k).x, c.GetPoint(10 * k).x) << k;
+}
+
+TEST_F(GCloudNsd, TruncatedColourFilesCountWholeRecordsOnly)
+{
+    GCloud c(1);
+    Fill(c, 1, 10);
+    const std::string a = Path("v.nsd");
+    ASSERT_EQ(c.SaveNSD(VtnString::FromUtf8(a.c_str()), nullptr), 0);
+    std::vector<char> bytes = ReadAll(a);
+    // The header count cleared: the count comes from the file length.
+    std::memset(&bytes[112], 0, 4);
+    for (size_t drop : {size_t(0), size_t(1), size_t(8), size_t(15)}) {
+        WriteAll(Path("w.nsd"), std::vector<char>(bytes.begin(), bytes.end() - long(drop)));
+        GCloud disk;
+        disk.m_OnDisk = 1;
+        disk.SetFileName(VtnString::FromUtf8(Path("w.nsd").c_str()));
+        EXPECT_EQ(disk.GetNumber(), drop == 0 ? 10u : 9u) << drop;
+    }
+}
+
+TEST_F(GCloudNsd, BareFilesAreReadInPlaceAndEachCloudHasItsOwnRecord)
+{
+    std::vector<float> raw;
+    for (int i = 0; i < 30; ++i)
+        raw.insert(raw.end(), {float(i), float(2 * i), float(3 * i)});
+    const std::string bare = Path("bare.xyz");
+    std::vector<char> bytes(reinterpret_cast<char*>(raw.data()), reinterpret_cast<char*>(raw.data() + raw.size()));
+    WriteAll(bare, bytes);
+    GCloud a, b;
+    for (GCloud* c : {&a, &b}) {
+        c->m_OnDisk = 1;
+        c->SetFileName(VtnString::FromUtf8(bare.c_str()));
+    }
+    EXPECT_EQ(a.GetNumber(), 30u);
+    GPointSimple* pa = a.GetPointPtr(3);
+    GPointSimple* pb = b.GetPointPtr(7);
+    ASSERT_TRUE(pa && pb);
+    EXPECT_NE(pa, pb);
+    EXPECT_EQ(pa->x, 3.0f);
+    EXPECT_EQ(pb->x, 7.0f);
+    a.CloseCloudFile();
+    b.CloseCloudFile();
+    // The user's file is left as it was.
+    EXPECT_EQ(ReadAll(bare), bytes);
+    a.LoadCloudNSDInMemory(0xFFFFFFFF, false);
+    a.m_OnDisk = 0;
+    EXPECT_EQ(a.GetNumber(), 30u);
+    EXPECT_EQ(a.GetPoint(29).z, 87.0);
+}
+
+TEST_F(GCloudNsd, AFileNameOutsideLatin1OpensThatFile)
+{
+    GCloud c;
+    Fill(c, 0, 5);
+    const std::string name = Path("\xe6\xb8\xac\xe5\xae\x9a.nsd");
+    ASSERT_EQ(c.SaveNSD(VtnString::FromUtf8(name.c_str()), nullptr), 0);
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::u8path(name)));
+    GCloud disk;
+    disk.m_OnDisk = 1;
+    disk.SetFileName(VtnString::FromUtf8(name.c_str()));
+    EXPECT_EQ(disk.GetNumber(), 5u);
+}

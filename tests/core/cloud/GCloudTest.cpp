@@ -1,0 +1,394 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <random>
+#include <set>
+#include <vector>
+
+#include "core/cloud/CloudNumeric.h"
+#include "core/cloud/CloudOctree.h"
+#include "core/cloud/GCloud.h"
+#include "core/polyline/GMultiLine.h"
+#include "core/runtime/GVertex.h"
+#include "core/runtime/Matrix3x4.h"
+#include "core/runtime/TableCluster.h"
+#include "core/runtime/VtnThreadFunc.h"
+#include "core/runtime/Util1.h"
+#include "core/runtime/VtnThreadQueue.h"
+
+namespace {
+
+long Add(GCloud& c, double x, double y, double z, long mode = 0)
+{
+    long nearIndex = -1;
+    return c.AddPointDensity(GPointDouble(x, y, z), nearIndex, mode);
+}
+
+ColorValue Value(float v)
+{
+    ColorValue c;
+    c.SetValue(v);
+    return c;
+}
+
+ColorValue Rgb(unsigned char r, unsigned char g, unsigned char b)
+{
+    ColorValue c;
+    c.SetValue(0.0f);
+    c.SetRGB(r, g, b);
+    return c;
+}
+
+// Points on the unit sphere around (10, 20, 30), spread by a golden spiral.
+void FillSphere(GCloud& c, int n, double radius = 1.0)
+{
+    const double golden = M_PI * (3.0 - std::sqrt(5.0));
+    long nearIndex = -1;
+    for (int i = 0; i < n; ++i) {
+        const double z = 1.0 - 2.0 * (i + 0.5) / n;
+        const double r = std::sqrt(1.0 - z * z);
+        const double a = golden * i;
+        c.AddPointDensity(GPointDouble(10 + radius * r * std::cos(a), 20 + radius * r * std::sin(a), 30 + radius * z),
+                          nearIndex, 0);
+    }
+}
+
+std::multiset<std::tuple<float, float, float>> OctreePoints(const CloudOctree& o)
+{
+    std::multiset<std::tuple<float, float, float>> out;
+    o.ForEachPoint([&](GPointSimple* p) { out.insert({p->x, p->y, p->z}); });
+    return out;
+}
+
+}  // namespace
+
+TEST(GCloud, TheFirstTenPointsRecentreTheOrigin)
+{
+    GCloud c;
+    Add(c, 1000, 2000, 3000);
+    EXPECT_DOUBLE_EQ(c.m_Header.m_Origin.x, 1000);
+    for (int i = 1; i < 12; ++i)
+        Add(c, 1000 + i, 2000, 3000);
+    // The mean of the first ten points, not moved by the next two.
+    EXPECT_DOUBLE_EQ(c.m_Header.m_Origin.x, 1004.5);
+    EXPECT_DOUBLE_EQ(c.m_Header.m_Origin.y, 2000);
+    for (unsigned long i = 0; i < c.GetNumber(); ++i) {
+        EXPECT_LT(std::fabs(c.GetPointPtr(i)->x), 10.0f);
+        EXPECT_DOUBLE_EQ(c.GetPoint(i).x, 1000.0 + i);
+    }
+}
+
+TEST(GCloud, PointsWithoutAWordGetTheirTypesDefault)
+{
+    GCloud values(1), rgb(2);
+    Add(values, 1, 2, 3);
+    Add(rgb, 1, 2, 3);
+    EXPECT_EQ(values.GetPoint(0).color.GetValueF(), GCloud::NoValue);
+    const ColorValue grey = rgb.GetPoint(0).color;
+    unsigned char r, g, b;
+    grey.GetRGB(r, g, b);
+    EXPECT_EQ(r, 128);
+    EXPECT_EQ(g, 128);
+    EXPECT_EQ(b, 128);
+    EXPECT_EQ(grey.GetValueComp127(), 127);
+    float lo = 0, hi = 0;
+    EXPECT_EQ(rgb.GetGradientRange(lo, hi), 1);
+}
+
+TEST(GCloud, ColourWordsAdaptTheType)
+{
+    GCloud c;
+    long nearIndex = -1;
+    c.AddPointDensity(GPointDoubleCol(0, 0, 0, Rgb(10, 20, 30)), nearIndex, 0);
+    EXPECT_EQ(c.GetType(), 2);
+    c.AddPointDensity(GPointDoubleCol(1, 0, 0, Value(5.0f)), nearIndex, 0);
+    EXPECT_EQ(c.GetType(), 1);
+    c.AddPointDensity(GPointDoubleCol(2, 0, 0, Value(GCloud::NoValue)), nearIndex, 0);
+    c.AddPointDensity(GPointDoubleCol(3, 0, 0, Value(-2.0f)), nearIndex, 0);
+    float lo = 0, hi = 0;
+    ASSERT_EQ(c.GetGradientRange(lo, hi), 0);
+    // The value 2e37 never widens the range.
+    EXPECT_EQ(lo, -2.0f);
+    EXPECT_EQ(hi, 5.0f);
+    // Type 3 keeps the values as components in the range found.
+    c.SetType(3, 0, 0, nullptr);
+    EXPECT_EQ(c.GetType(), 3);
+    EXPECT_NEAR(c.GetPoint(1).color.GetValueComp(lo, hi), 5.0f, 0.1f);
+    c.SetType(1, 0, 0, nullptr);
+    EXPECT_NEAR(c.GetPoint(3).color.GetValueF(), -2.0f, 0.1f);
+}
+
+TEST(GCloud, SetColorKeepsValuesAsComponents)
+{
+    GCloud c;
+    long nearIndex = -1;
+    c.AddPointDensity(GPointDoubleCol(0, 0, 0, Value(1.0f)), nearIndex, 0);
+    c.AddPointDensity(GPointDoubleCol(1, 0, 0, Value(3.0f)), nearIndex, 0);
+    c.SetColor(1.0f, 0.0f, 0.0f, false);
+    EXPECT_EQ(c.GetType(), 3);
+    unsigned char r, g, b;
+    c.GetPoint(0).color.GetRGB(r, g, b);
+    EXPECT_EQ(r, 255);
+    EXPECT_NEAR(c.GetPoint(1).color.GetValueComp(1.0f, 3.0f), 3.0f, 0.05f);
+    GCloud rgb;
+    rgb.AddPointDensity(GPointDoubleCol(0, 0, 0, Rgb(1, 2, 3)), nearIndex, 0);
+    rgb.SetColor(0, 1, 0, false);
+    rgb.GetPoint(0).color.GetRGB(r, g, b);
+    EXPECT_EQ(r, 1);
+}
+
+TEST(GCloud, MergingClouds)
+{
+    GCloud values, rgb;
+    long nearIndex = -1;
+    values.SetType(1, 0, 0, nullptr);
+    rgb.AddPointDensity(GPointDoubleCol(5, 5, 5, Rgb(9, 8, 7)), nearIndex, 0);
+    // An RGB cloud into an empty value cloud: type 3, colours kept.
+    values += rgb;
+    EXPECT_EQ(values.GetType(), 3);
+    unsigned char r, g, b;
+    values.GetPoint(0).color.GetRGB(r, g, b);
+    EXPECT_EQ(r, 9);
+    EXPECT_DOUBLE_EQ(values.GetPoint(0).x, 5);
+    // Plain points into an RGB cloud get the grey word.
+    GCloud plain;
+    Add(plain, 1, 1, 1);
+    rgb += plain;
+    ASSERT_EQ(rgb.GetNumber(), 2u);
+    rgb.GetPoint(1).color.GetRGB(r, g, b);
+    EXPECT_EQ(r, 128);
+}
+
+TEST(GCloud, CopiesTransformsAndPolylinePoints)
+{
+    GCloud c;
+    for (int i = 0; i < 5; ++i)
+        Add(c, i, 2 * i, 0);
+    GMultiLine l;
+    l.InsertLast(GPointDouble(100, 0, 0), 0.0f);
+    l.InsertLast(GPointDouble(101, 0, 0), 0.0f);
+    c += l;
+    ASSERT_EQ(c.GetNumber(), 7u);
+    GCloud copy(c);
+    Matrix3x4 m;
+    m.InitRotZ(GPointDouble(0, 0, 0), M_PI / 2);
+    m.t = GVector3(1, 0, 0);
+    copy *= m;
+    for (unsigned long i = 0; i < c.GetNumber(); ++i) {
+        const GPointDouble a = c.GetPoint(i), b = copy.GetPoint(i);
+        EXPECT_NEAR(b.x, -a.y + 1, 1e-4);
+        EXPECT_NEAR(b.y, a.x, 1e-4);
+    }
+    c += GVector3(0, 0, 10);
+    EXPECT_NEAR(c.GetPoint(0).z, 10, 1e-6);
+    EXPECT_EQ(c.Register(1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, -10), 0);
+    EXPECT_NEAR(c.GetPoint(0).z, 0, 1e-6);
+    GPointDouble a1(0, 0, 0), a2(0, 0, 0), a3(0, 0, 0);
+    const GPointDouble before = c.GetPoint(3);
+    EXPECT_EQ(c.Register(a1, a2, a3, GPointDouble(0, 0, 0), GPointDouble(0, 0, 0), GPointDouble(0, 0, 0)), 1);
+    EXPECT_EQ(c.GetPoint(3).x, before.x);
+}
+
+TEST(GCloud, GetUniqueKeepsTheFirstOfNearPoints)
+{
+    GCloud c;
+    Add(c, 0, 0, 0);
+    Add(c, 0.000001, 0, 0);
+    Add(c, 1, 0, 0);
+    Add(c, 1, 0.5, 0);
+    std::unique_ptr<GCloud> u(c.GetUnique(0.0f));
+    ASSERT_EQ(u->GetNumber(), 3u);
+    EXPECT_NEAR(u->GetPoint(0).x, c.GetPoint(0).x, 1e-6);
+    EXPECT_EQ(u->GetType(), 0);
+    EXPECT_NEAR(u->GetPoint(2).y, 0.5, 1e-6);
+}
+
+// A normal table of cell 10 whose cell around (4, 4, 4) is full with twelve
+// points of the plane z = 4, a metre apart; a lone point far away keeps the box large.
+void FillOneFullLeaf(GCloud& c, bool withOutlier)
+{
+    c.NormalTableCreate(10.0f);
+    Add(c, -30, -30, -30, 2);
+    for (int i = 0; i < (withOutlier ? 11 : 12); ++i)
+        Add(c, 3.5 + (i % 4), 3.5 + (i / 4), 4.0, 2);
+    if (withOutlier)
+        Add(c, 5.2, 4.7, 4.3, 2);
+    ASSERT_EQ(c.GetNumber(), 13u);
+}
+
+TEST(GCloud, DensityModesRefuseOrKeepInAFullLeaf)
+{
+    GCloud c;
+    FillOneFullLeaf(c, false);
+    // Mode 1 refuses a further point in the full leaf.
+    EXPECT_EQ(Add(c, 5.0, 5.0, 4.0, 1), -1);
+    EXPECT_EQ(c.GetNumber(), 13u);
+    // Mode 2: a point far off the leaf's plane is itself the worst: refused.
+    EXPECT_EQ(Add(c, 5.0, 5.0, 4.5, 2), -1);
+    EXPECT_EQ(c.GetNumber(), 13u);
+    // Mode 0 keeps every point.
+    EXPECT_EQ(Add(c, 5.0, 5.0, 4.0, 0), 13);
+    EXPECT_EQ(c.GetNumber(), 14u);
+}
+
+TEST(GCloud, DensityModeTwoReplacesTheWorstPoint)
+{
+    GCloud c;
+    FillOneFullLeaf(c, true);
+    const long kept = Add(c, 6.25, 4.05, 4.0, 2);
+    ASSERT_GE(kept, 0);
+    EXPECT_EQ(c.GetNumber(), 13u);
+    EXPECT_NEAR(c.GetPoint(kept).x, 6.25, 1e-5);
+    for (unsigned long i = 1; i < c.GetNumber(); ++i)
+        EXPECT_NEAR(c.GetPoint(i).z, 4.0, 1e-5) << i;
+}
+
+class GCloudFill : public ::testing::TestWithParam<int> {
+protected:
+    void TearDown() override { VtnThreadFunc::SetNbParallel(0); }
+};
+
+TEST_P(GCloudFill, AParallelFillHoldsTheSamePointsAsASerialOne)
+{
+    GCloud c;
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> u(-50, 50);
+    for (int i = 0; i < 30000; ++i)
+        Add(c, u(rng), u(rng), u(rng));
+    VtnThreadFunc::SetNbParallel(1);
+    std::unique_ptr<CloudOctree> serial(c.BuildOctree(0.5, 12, 3, 1, 0.0, nullptr, nullptr));
+    VtnThreadFunc::SetNbParallel(static_cast<unsigned char>(GetParam()));
+    std::unique_ptr<CloudOctree> parallel(c.BuildOctree(0.5, 12, 3, 1, 0.0, nullptr, nullptr));
+    ASSERT_TRUE(serial && parallel);
+    EXPECT_EQ(serial->CountPoints(), 30000u);
+    EXPECT_EQ(OctreePoints(*serial), OctreePoints(*parallel));
+    // The search octree is filled in the background and awaited on use.
+    c.OptimStructEnable(0);
+    CloudOctree* search = c.OptimStructGet();
+    ASSERT_NE(search, nullptr);
+    EXPECT_EQ(search->CountPoints(), 30000u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Workers, GCloudFill, ::testing::Values(1, 2, 8));
+
+TEST(GCloud, ACancelStopsAFill)
+{
+    GCloud c;
+    for (int i = 0; i < 20000; ++i)
+        Add(c, i * 0.01, 0, 0);
+    CloudOctree o;
+    o.Init(c.m_Header.m_Lower, c.m_Header.m_Upper, 0.0, 8, 0);
+    short cancel = 1;
+    VtnThreadQueue queue;
+    c.FillOctree(queue, o, 1, nullptr, &cancel);
+    EXPECT_EQ(o.CountPoints(), 0u);
+    // A background fill is cancelled and awaited before the cloud dies.
+    c.OptimStructEnable(0);
+    c.OptimStructClear();
+}
+
+TEST(GCloud, NormalsOfASampledSphereAreConsistent)
+{
+    GCloud c;
+    FillSphere(c, 20000);
+    c.NormalTableCreate(0.1f);
+    ASSERT_NE(c.NormalTableGet(), nullptr);
+    c.NormalTableOrient();
+    int outward = 0, inward = 0, withNormal = 0;
+    std::vector<double> angles;
+    for (unsigned long i = 0; i < c.GetNumber(); ++i) {
+        short state = 0;
+        GVector3 n;
+        GPointDouble pos;
+        const GPointDouble p = c.GetPoint(i, false, state, n, pos);
+        if (state < 2)
+            continue;
+        ++withNormal;
+        const GVector3 radial(p.x - 10, p.y - 20, p.z - 30);
+        const double dot = (n.x * radial.x + n.y * radial.y + n.z * radial.z) / std::sqrt(radial.SquareNorm());
+        (dot > 0 ? outward : inward)++;
+        angles.push_back(std::acos(std::min(1.0, std::fabs(dot))) * 180.0 / M_PI);
+    }
+    ASSERT_GT(withNormal, 10000);
+    std::sort(angles.begin(), angles.end());
+    const double mean = std::accumulate(angles.begin(), angles.end(), 0.0) / angles.size();
+    EXPECT_LT(mean, 3.0);
+    EXPECT_LT(angles[angles.size() * 99 / 100], 5.0) << "worst " << angles.back();
+    // One orientation for the whole sphere.
+    EXPECT_EQ(std::min(outward, inward), 0) << outward << " " << inward;
+}
+
+TEST(GCloud, PlaneFitPlanarityAtTheTwoAccuracies)
+{
+    const double a = Util1::AbsoluteAccuracyGet();
+    for (const auto& [spread, planar] : {std::pair{200.0, true}, std::pair{400.0, false}}) {
+        GCloud c;
+        for (int i = 0; i < 10; ++i)
+            for (int j = 0; j < 10; ++j)
+                Add(c, i, j, ((i + j) % 2 ? 1 : -1) * spread * a);
+        GPointDouble centre;
+        GVector3 normal;
+        GMultiLine* outline = nullptr;
+        bool isPlanar = !planar;
+        ASSERT_EQ(c.BestPlane(centre, normal, 1, outline, 0, isPlanar), 0);
+        EXPECT_EQ(isPlanar, planar) << spread;
+        EXPECT_NEAR(std::fabs(normal.z), 1.0, 1e-9);
+        ASSERT_NE(outline, nullptr);
+        EXPECT_EQ(outline->GetNumber(), 6u);
+        delete outline;
+    }
+    GCloud two;
+    Add(two, 0, 0, 0);
+    Add(two, 1, 0, 0);
+    GPointDouble centre;
+    GVector3 normal;
+    GMultiLine* outline = nullptr;
+    EXPECT_EQ(two.BestPlane(centre, normal, 0, outline, 0), 1);
+}
+
+TEST(GCloud, RobustPlaneFitRejectsTheFarthestPoints)
+{
+    GCloud c;
+    for (int i = 0; i < 8; ++i)
+        for (int j = 0; j < 8; ++j)
+            Add(c, i, j, 0);
+    Add(c, 3, 3, 3);
+    Add(c, 4, 4, -2.5);
+    GPointDouble centre;
+    GVector3 normal;
+    float maxD = 0, rms = 0;
+    GCloud rejected, kept;
+    ASSERT_EQ(c.BestPlane(2, centre, normal, maxD, rms, nullptr, &rejected, &kept, 0), 0);
+    EXPECT_EQ(rejected.GetNumber(), 2u);
+    EXPECT_EQ(kept.GetNumber(), 64u);
+    EXPECT_LT(maxD, 1e-5f);
+    EXPECT_EQ(kept.GetType(), 3);
+    // Nothing rejected: the kept cloud is a coloured copy of the whole.
+    ASSERT_EQ(c.BestPlane(0, centre, normal, maxD, rms, nullptr, &rejected, &kept, 0), 0);
+    EXPECT_EQ(rejected.GetNumber(), 0u);
+    EXPECT_EQ(kept.GetNumber(), 66u);
+    EXPECT_EQ(kept.GetType(), 1);
+}
+
+TEST(CloudNumeric, CompareFloatAscendingAndPowInt)
+{
+    struct R {
+        float key;
+        int index;
+    };
+    const R a{1.5f, 7}, b{2.5f, 3}, z{0.0f, 0}, nz{-0.0f, 1}, nan{NAN, 0}, one7{1.0f, 7}, one3{1.0f, 3};
+    EXPECT_EQ(CompareFloatAscending(&a, &b), -1);
+    EXPECT_EQ(CompareFloatAscending(&b, &a), 1);
+    EXPECT_EQ(CompareFloatAscending(&b, &b), 0);
+    EXPECT_EQ(CompareFloatAscending(&z, &nz), 0);
+    EXPECT_EQ(CompareFloatAscending(&nan, &a), 0);
+    EXPECT_EQ(CompareFloatAscending(&one7, &one3), 0);
+    EXPECT_EQ(PowInt(2, 10), 1024);
+    EXPECT_EQ(PowInt(-2, 3), -8);
+    EXPECT_EQ(PowInt(2, -2), 0.25);
+    EXPECT_EQ(PowInt(NAN, 0), 1);
+    EXPECT_EQ(PowInt(10, -3), 1.0 / 1000.0);
+    EXPECT_TRUE(std::isinf(PowInt(0, -1)));
+}
