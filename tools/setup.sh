@@ -12,6 +12,7 @@ VTN_PACKAGES=(
   libjpeg-dev libpng-dev libtiff-dev libgif-dev libopenjp2-7-dev libmng-dev
   libassimp-dev admesh libadmesh-dev libmeshoptimizer-dev
   nettle-dev
+  libcminpack-dev
   libdxflib-dev libocct-foundation-dev libocct-modeling-data-dev libocct-data-exchange-dev
 )
 

@@ -16,6 +16,7 @@
 #include "core/runtime/Matrix3x4.h"
 #include "core/texture/VtnTexture.h"
 #include "core/texture/VtnTextureMap.h"
+#include "tests/core/texture/PhotoProjection.h"
 #include "tests/core/texture/TextureTestFiles.h"
 #include "core/runtime/EntityMedium.h"
 
@@ -199,8 +200,11 @@ TEST(GPolyhedronStream, WriterChoosesTheCodeAndRecordSizes)
         {"an unsampled normal of type 0", 7, -2, 4 + 4 + 4 * 24 + 4 + 4 * 24 + 4},
         // Texture block: byte 1, then the texture record (added below).
         {"texture", 8, -7, 15 + 4 + 4 * 36 + 4 + 4 * 24 + 4 + 1},
-        // Projection block: count, then version, kind, 15 doubles, no photo.
-        {"projection", 9, -7, 15 + 4 + 4 * 32 + 4 + 4 * 28 + 4 + 4 + 1 + 4 + 15 * 8 + 1},
+        // Projection block: count, then version, photo flag, point count,
+        // camera, principal point, shift, occlusion, type, lens flag, camera
+        // definition and its empty distortion polyline.
+        {"projection", 9, -7,
+         15 + 4 + 4 * 32 + 4 + 4 * 28 + 4 + 4 + 1 + 1 + 4 + 96 + 16 + 24 + 2 + 4 + 1 + 84 + 9},
     };
     PictureTextures pictures;
     for (const Case& c : cases) {
@@ -219,7 +223,7 @@ TEST(GPolyhedronStream, WriterChoosesTheCodeAndRecordSizes)
                 + ReadFileBytes(t->m_SourceFile.ToUtf8()).size();
         }
         if (c.mode == 2 || c.mode == 9)
-            mesh->m_TextureMaps.RecordNewElm_I(new VtnTextureMap(0, nullptr, GPointDouble(), Matrix3x4()));
+            mesh->m_TextureMaps.RecordNewElm_I(MakeProjection(ProjectionPerspective, nullptr, GVector3(0, 0, 0), Matrix3x4()));
         if (c.mode == 5)
             for (auto it = mesh->m_Vertices.First(); it != mesh->m_Vertices.End(); ++it)
                 (*it)->NormalCompressedSet(GVector3(0, 0, 1), 1);
@@ -252,7 +256,7 @@ TEST(GPolyhedronStream, FullRoundTripKeepsLinksTypeRangeAndVertexData)
     VtnTexture* photo = pictures.Make("camera.jpg", 2);
     Matrix3x4 frame;
     frame.t = GVector3(1, 2, 3);
-    mesh->m_TextureMaps.RecordNewElm_I(new VtnTextureMap(1, photo, GPointDouble(4, 5, 6), frame));
+    mesh->m_TextureMaps.RecordNewElm_I(MakeProjection(ProjectionSpherical, photo, GVector3(4, 5, 6), frame));
     for (auto it = mesh->m_Vertices.First(); it != mesh->m_Vertices.End(); ++it) {
         GVertex1* v = *it;
         v->color.SetRGB(10 * int(v->m_Index), 20, 30);
@@ -295,9 +299,9 @@ TEST(GPolyhedronStream, FullRoundTripKeepsLinksTypeRangeAndVertexData)
     EXPECT_EQ(std::u16string(got.m_Texture->m_Signature.m_Wide), std::u16string(texture->m_Signature.m_Wide));
     ASSERT_EQ(got.m_TextureMaps.m_Count, 1u);
     const VtnTextureMap* map = got.m_TextureMaps.GetAt(0);
-    EXPECT_EQ(map->m_Kind, 1);
-    EXPECT_EQ(map->m_Offset.y, 5.0);
-    EXPECT_EQ(map->m_Matrix.t.z, 3.0);
+    EXPECT_EQ(map->m_ProjectionType, ProjectionSpherical);
+    EXPECT_EQ(map->m_Shift.y, 5.0);
+    EXPECT_EQ(map->m_CameraMatrix.t.z, 3.0);
     ASSERT_NE(map->m_Texture, nullptr);
     EXPECT_EQ(std::u16string(map->m_Texture->m_SourceFile.m_Wide), std::u16string(photo->m_SourceFile.m_Wide));
 }
@@ -417,7 +421,7 @@ TEST(GPolyhedronStream, EveryTruncationGivesNullWithPrematureEOF)
     mesh->m_Vertices.GetAt(0)->NormalCompressedSet(GVector3(0, 0, 1), 0);
     VtnTexture* texture = pictures.Make("a.png", 3);
     mesh->TextureStaticSet(texture);
-    mesh->m_TextureMaps.RecordNewElm_I(new VtnTextureMap(0, texture, GPointDouble(), Matrix3x4()));
+    mesh->m_TextureMaps.RecordNewElm_I(MakeProjection(ProjectionPerspective, texture, GVector3(0, 0, 0), Matrix3x4()));
     const Bytes full = Save(*mesh);
     mesh.reset();  // no texture of the picture stays loaded to share its working file
     ASSERT_EQ(CodeOf(full), -7);
@@ -606,7 +610,7 @@ TEST(GPolyhedronStream, DamagedBytesGiveAMeshOrAnErrorNeverACrash)
     auto mesh = Tetrahedron();
     mesh->SetType(1);
     mesh->m_Vertices.GetAt(0)->NormalCompressedSet(GVector3(0, 0, 1), 0);
-    mesh->m_TextureMaps.RecordNewElm_I(new VtnTextureMap(0, nullptr, GPointDouble(), Matrix3x4()));
+    mesh->m_TextureMaps.RecordNewElm_I(MakeProjection(ProjectionPerspective, nullptr, GVector3(0, 0, 0), Matrix3x4()));
     const Bytes good = Save(*mesh);
     uint32_t seed = 12345;
     auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
