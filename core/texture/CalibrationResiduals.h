@@ -54,3 +54,23 @@ double ResidualSum(int n, const double* p, int m, const std::function<double(int
 // evenly along the m samples (sorted by radius), as the part of its gap that
 // the coefficients before it leave unexplained.
 void RadialStartingCoefficients(const double* radius, const double* gap, int m, int k, double* c);
+
+// Perspective camera rows: a reference point and the frame F and centre C
+// the parameters start from. p: a rotation vector (p0 - p2, radians) about
+// pivot and a translation (p3 - p5) moving F and C together, then an offset
+// of C alone (p6 - p8). The values are the two pixel gaps, along the
+// photograph's width and height, between where the ray from C to P meets the
+// image plane and the point's image position.
+struct PerspectiveRow {
+    GPointDouble P;
+    double u, v, w;
+    double width, height;  // photograph size in pixels
+    Matrix3x4 F;
+    GPointDouble C;
+    GPointDouble pivot;
+};
+enum { PerspectiveParameters = 9 };
+// The camera the parameters give.
+void PerspectiveCamera(const PerspectiveRow& row, const double* p, Matrix3x4& F, GPointDouble& C);
+// component 0: width, 1: height.
+double PerspectiveResidual(const PerspectiveRow& row, const double* p, int component);

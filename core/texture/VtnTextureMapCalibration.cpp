@@ -273,6 +273,7 @@ float VtnTextureMap::CalibratePerspective(GPointDouble& centre, GVector3& direct
         const float previous = e;
         try {
             e = SearchDepth(C, F);
+            e = PolishCamera(F, C, e);
             if (e < GoodEnough)
                 break;
             GPointDouble c = C;
@@ -314,6 +315,39 @@ float VtnTextureMap::CalibratePerspective(GPointDouble& centre, GVector3& direct
     direction = Axis(F);
     centre = C;
     return e;
+}
+
+float VtnTextureMap::PolishCamera(Matrix3x4& F, GPointDouble& C, float e)
+{
+    const unsigned long n = m_RefPoints.m_Count;
+    double W, H;
+    PhotoSize(W, H);
+    std::vector<PerspectiveRow> rows(n);
+    GPointDouble G(0.0, 0.0, 0.0);
+    for (unsigned long i = 0; i < n; ++i)
+        G += m_RefPoints.GetAt(i)->Scene();
+    G = G / double(n);
+    for (unsigned long i = 0; i < n; ++i) {
+        const VtnTexRefPoint& r = *m_RefPoints.GetAt(i);
+        rows[i] = PerspectiveRow{r.Scene(), r.u, r.v, r.w, W, H, F, C, G};
+    }
+    double p[PerspectiveParameters] = {};
+    LeastSquaresFit(PerspectiveParameters, p, int(2 * n),
+                    [&rows](int i, const double* q) { return PerspectiveResidual(rows[i / 2], q, i % 2); });
+    Matrix3x4 polishedF;
+    GPointDouble polishedC;
+    PerspectiveCamera(rows[0], p, polishedF, polishedC);
+    double sum = 0.0;
+    for (unsigned long i = 0; i < n; ++i) {
+        const double d = DistToLine(ImagePoint(polishedF, *m_RefPoints.GetAt(i)), rows[i].P, polishedC);
+        sum += d * d;
+    }
+    const double polished = std::sqrt(sum / double(n));
+    if (!(polished < e))
+        return e;
+    F = polishedF;
+    C = polishedC;
+    return float(polished);
 }
 
 float VtnTextureMap::EstimateCentre(const Matrix3x4& F, GPointDouble& C)
