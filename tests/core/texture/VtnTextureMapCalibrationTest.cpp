@@ -4,6 +4,8 @@
 #include <memory>
 #include <vector>
 
+#include "core/mesh/GTriangle1.h"
+#include "core/runtime/GVertex1.h"
 #include "core/texture/LensDistortion.h"
 #include "core/texture/VtnTexture.h"
 #include "core/texture/VtnTextureMap.h"
@@ -212,4 +214,62 @@ TEST(PhotoCalibration, PanoramaPointsChooseTheSphericalCameraComparedInPixels)
     }
     // The reference points are back where the user put them.
     EXPECT_EQ(map->m_RefPoints.GetAt(0)->x, 0.5);
+}
+
+TEST(PhotoCalibration, TwelvePointsFitFourCoefficientsAboutAFittedCentre)
+{
+    auto truth = KnownCamera();
+    truth->m_Lens = new LensDistortion;
+    truth->m_Lens->m_Kind = 1;
+    truth->m_Lens->m_Count = 3;
+    truth->m_Lens->m_K[2] = 0.1;
+    auto map = Observed(*truth, ScenePoints(12, 3));
+    GPointDouble centre;
+    GVector3 direction;
+    ASSERT_EQ(map->ComputeTransformation(centre, direction), 0);
+    ASSERT_NE(map->m_Lens, nullptr);
+    EXPECT_EQ(map->m_Lens->m_Count, 4);
+    EXPECT_LT(map->PixelError(), 1.0);
+}
+
+TEST(PhotoCalibration, FewOrCoincidentPointsGiveAFiniteCamera)
+{
+    struct Case {
+        const char* name;
+        int count;
+        bool together;
+    };
+    const Case cases[] = {
+        {"one point with its direction", 1, false},
+        {"two points with their directions", 2, false},
+        {"three points", 3, false},
+        {"six points at one position", 6, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto map = OnPhoto();
+        for (int i = 0; i < c.count; ++i) {
+            const double s = c.together ? 0.0 : i;
+            auto* r = new VtnTexRefPoint(VtnString("q"), 10 + 20 * s, 5 + 7 * s * s, 3 * s, 0.2 + 0.1 * i, 0.6 - 0.05 * i);
+            r->m_Direction = GVector3(0, 0, -50);
+            map->m_RefPoints.RecordNewElm_I(r);
+        }
+        GPointDouble centre;
+        GVector3 direction;
+        EXPECT_EQ(map->ComputeTransformation(centre, direction), 0);
+        const Matrix3x4& m = map->m_CameraMatrix;
+        for (double v : {m.R.m00, m.R.m11, m.R.m22, m.t.x, m.t.y, m.t.z, map->m_Cx, map->m_Cy})
+            EXPECT_TRUE(std::isfinite(v));
+        EXPECT_EQ(map->m_RefPoints.m_Count, unsigned(c.count));
+    }
+}
+
+TEST(PhotoCalibration, TrianglesProjectWhenAllTheirCornersDo)
+{
+    auto truth = KnownCamera();
+    GVertex1 a(100, 75, 0), b(120, 75, 0), c(100, 95, 0), far(5000, 75, 0);
+    GTriangle1 inside(nullptr, &a, &b, &c), across(nullptr, &a, &b, &far);
+    GPointDouble unused;
+    EXPECT_TRUE(truth->ProjectTriToImage(&inside, unused));
+    EXPECT_FALSE(truth->ProjectTriToImage(&across, unused));
 }

@@ -321,6 +321,27 @@ TEST(VtnTextureMapFiles, EightBitFilesLongLinesAndMissingFilesAreHandled)
     std::remove(path.c_str());
 }
 
+TEST(VtnTextureMapFiles, RandomBytesNeverCrashTheReader)
+{
+    const std::string path = TempPath("refpoints-noise.txt");
+    uint32_t seed = 99;
+    for (int round = 0; round < 50; ++round) {
+        std::string bytes;
+        for (int i = 0; i < 3000; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            const uint8_t b = uint8_t(seed >> 24);
+            // Plenty of tabs, digits and line ends.
+            bytes.push_back(b < 40 ? '\t' : b < 50 ? '\n' : b < 150 ? char('0' + b % 10) : char(b));
+        }
+        WriteAllBytes(path, bytes);
+        VtnTextureMap map;
+        map.ReadRefPoints(VtnString::FromUtf8(path.c_str()));
+        for (unsigned long i = 0; i < map.m_RefPoints.m_Count; ++i)
+            EXPECT_TRUE(std::isfinite(map.m_RefPoints.GetAt(i)->x));
+    }
+    std::remove(path.c_str());
+}
+
 // --- Camera definitions and projection --------------------------------------
 
 TEST(VtnTextureMapCamera, PixelSizeCompletesTheSensorAndPlacesThePrincipalPoint)
@@ -474,42 +495,52 @@ TEST(VtnTextureMapCamera, LensCannotFoldAFarPointBackIntoThePicture)
 
 TEST(VtnTextureMapCamera, MovingTheObjectMovesTheCameraAndItsDefinition)
 {
-    auto map = OnPhoto(3000, 2000);
-    VtnTextureMap::CamDef& d = map->m_CamDef;
-    d.m_Focal = 50;
-    d.m_PixelSize = 0.01f;
-    d.m_Origin = GPointDouble(10, 20, 500);
-    d.m_Unit = 1;
-    d.m_Omega = 5;
-    d.m_Phi = -8;
-    d.m_Kappa = 30;
-    map->m_RefPoints.RecordNewElm_I(new VtnTexRefPoint(VtnString("A"), 1, 2, 3, 0.5, 0.5));
-    GPointDouble origin;
-    GVector3 direction;
-    ASSERT_EQ(d.ComputeCamera(*map, origin, direction), 0);
-    const GPointDouble probe(40, -10, 20);
-    double before[2], after[2];
-    map->ProjectPtToImage(probe, before, 0);
+    struct Case {
+        short convention, unit;
+        double omega, phi, kappa;
+    };
+    const Case cases[] = {{0, 1, 5, -8, 30}, {1, 2, 10, 3, -40}, {2, 0, 0.1, -0.05, 0.7}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.convention);
+        auto map = OnPhoto(3000, 2000);
+        VtnTextureMap::CamDef& d = map->m_CamDef;
+        d.m_Focal = 50;
+        d.m_PixelSize = 0.01f;
+        d.m_Origin = GPointDouble(10, 20, 500);
+        d.m_Convention = c.convention;
+        d.m_Unit = c.unit;
+        d.m_Omega = c.omega;
+        d.m_Phi = c.phi;
+        d.m_Kappa = c.kappa;
+        map->m_RefPoints.RecordNewElm_I(new VtnTexRefPoint(VtnString("A"), 1, 2, 3, 0.5, 0.5));
+        GPointDouble origin;
+        GVector3 direction;
+        ASSERT_EQ(d.ComputeCamera(*map, origin, direction), 0);
+        const GPointDouble probe = origin + direction * 300.0 + GVector3(15, -10, 5);
+        double before[2], after[2];
+        map->ProjectPtToImage(probe, before, 0);
 
-    Matrix3x4 turn(GPointDouble(0, 0, 0), GPointDouble(1, 1, 1), 40.0, 1);
-    turn.t = turn.t + GVector3(7, -3, 2);
-    *map *= turn;
-    *map += GVector3(1, 2, 3);
-    const GPointDouble moved = turn * probe + GVector3(1, 2, 3);
-    map->ProjectPtToImage(moved, after, 0);
-    EXPECT_NEAR(after[0], before[0], 1e-9);
-    EXPECT_NEAR(after[1], before[1], 1e-9);
-    const GPointDouble p = map->m_RefPoints.GetAt(0)->Scene();
-    const GPointDouble expected = turn * GPointDouble(1, 2, 3) + GVector3(1, 2, 3);
-    EXPECT_NEAR((p - expected).Norm(), 0.0, 1e-12);
-    // The definition was carried along: computed anew it gives the same view.
-    EXPECT_EQ(d.m_Unit, 1);
-    const GPointDouble o = turn * GPointDouble(10, 20, 500) + GVector3(1, 2, 3);
-    EXPECT_NEAR((d.m_Origin - o).Norm(), 0.0, 1e-9);
-    ASSERT_EQ(d.ComputeCamera(*map, origin, direction), 0);
-    map->ProjectPtToImage(moved, after, 0);
-    EXPECT_NEAR(after[0], before[0], 1e-9);
-    EXPECT_NEAR(after[1], before[1], 1e-9);
+        Matrix3x4 turn(GPointDouble(0, 0, 0), GPointDouble(1, 1, 1), 40.0, 1);
+        turn.t = turn.t + GVector3(7, -3, 2);
+        *map *= turn;
+        *map += GVector3(1, 2, 3);
+        const GPointDouble moved = turn * probe + GVector3(1, 2, 3);
+        map->ProjectPtToImage(moved, after, 0);
+        EXPECT_NEAR(after[0], before[0], 1e-9);
+        EXPECT_NEAR(after[1], before[1], 1e-9);
+        const GPointDouble p = map->m_RefPoints.GetAt(0)->Scene();
+        const GPointDouble expected = turn * GPointDouble(1, 2, 3) + GVector3(1, 2, 3);
+        EXPECT_NEAR((p - expected).Norm(), 0.0, 1e-12);
+        // The definition was carried along: computed anew it gives the same
+        // view.
+        EXPECT_EQ(d.m_Unit, c.unit);
+        const GPointDouble o = turn * GPointDouble(10, 20, 500) + GVector3(1, 2, 3);
+        EXPECT_NEAR((d.m_Origin - o).Norm(), 0.0, 1e-9);
+        ASSERT_EQ(d.ComputeCamera(*map, origin, direction), 0);
+        map->ProjectPtToImage(moved, after, 0);
+        EXPECT_NEAR(after[0], before[0], 1e-9);
+        EXPECT_NEAR(after[1], before[1], 1e-9);
+    }
 }
 
 TEST(VtnTextureMap, CopiesShareThePhotographAndOwnTheRest)
