@@ -23,7 +23,6 @@ class LensDistortion;
 class Thermometer;
 class VtnTexture;
 class VtnTextureManager;
-struct LensInverseRow;
 struct ReadWrite;
 
 enum ProjectionType : int32_t {
@@ -124,8 +123,8 @@ public:
     void FitLensDistortion();
     void FinishCamera(const Matrix3x4& frame, const GPointDouble& centre);
 
-    // Root mean square distance in pixels between where the camera puts the
-    // reference points and where the photograph shows them.
+    // Root mean square distance in pixels between where the perspective
+    // camera puts the reference points and where the photograph shows them.
     double PixelError() const;
 
     ProjectionType m_ProjectionType;
