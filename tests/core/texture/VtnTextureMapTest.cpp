@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -126,6 +127,37 @@ TEST(VtnTextureMap, VersionTwoRecordRoundTripsByteForByte)
     EXPECT_EQ(got.m_CamDef.m_Sensor[1], 16.0f);
     EXPECT_EQ(got.m_CamDef.m_Distortion.GetNumber(), 4ul);
     EXPECT_EQ(got.m_CamDef.m_Distortion.GetElm(3)->y, -0.16);
+}
+
+TEST(VtnTextureMap, RecordWithAnEmbeddedPhotographRoundTripsByteForByte)
+{
+    const std::string path = TempPath("record-photo.png");
+    ASSERT_TRUE(WriteTestPng(path, 6, 5, 4));
+    Bytes first;
+    {
+        CountingTextureManager manager;
+        auto map = FullProjection();
+        VtnTextureMap photo(VtnString::FromUtf8(path.c_str()), &manager, ProjectionPerspective);
+        ASSERT_NE(photo.m_Texture, nullptr);
+        map->m_Texture = photo.m_Texture;
+        map->m_Texture->IncrementRefCnt();
+        first = SaveRecord(*map);
+    }
+    std::remove(path.c_str());  // the record holds the picture itself
+    const LoadedMap back = LoadRecord(first);
+    ASSERT_TRUE(back.map) << back.error;
+    ASSERT_NE(back.map->m_Texture, nullptr);
+    EXPECT_EQ(back.map->m_Texture->GetRefCnt(), 1);
+    EXPECT_EQ(back.map->m_Texture->m_Width, 5);
+    // A texture read from a stream keeps the base name of its file; beyond
+    // that the record is written back as it was read.
+    const Bytes second = SaveRecord(*back.map);
+    const std::size_t folder = path.rfind('/') + 1;
+    ASSERT_EQ(second.size() + folder, first.size());
+    EXPECT_TRUE(std::equal(second.begin() + 40, second.end(), first.begin() + 40 + folder));
+    const LoadedMap again = LoadRecord(second);
+    ASSERT_TRUE(again.map) << again.error;
+    EXPECT_EQ(SaveRecord(*again.map), second);
 }
 
 TEST(VtnTextureMap, VersionOneRecordEndsAfterTheLensAndKeepsTheDefaultDefinition)
