@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -28,9 +29,11 @@ constexpr int64_t kProgressFrom = 20000;      // pictures smaller than this show
 std::u16string Text(const VtnString& s) { return s.m_Wide ? std::u16string(s.m_Wide) : std::u16string(); }
 bool Empty(const VtnString& s) { return !s.m_Wide || !*s.m_Wide; }
 
-// Working copies of pictures are shared between textures of equal content.
-// A copy that a texture holds open must survive another texture's deletion,
-// so every open is counted here and a deletion waits for the count to drop.
+// Working copies of pictures are shared between textures of equal content,
+// in this process and in other instances of the program (the temporary
+// folder is per user). A copy that a texture holds open must survive another
+// texture's deletion: every open is counted here and holds a shared lock on
+// the file, and a deletion happens only when neither is held.
 struct WorkingFiles {
     std::mutex lock;
     std::map<std::string, int> open;
@@ -47,6 +50,7 @@ FILE* OpenCounted(const std::string& path)
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return nullptr;
+    ::flock(fd, LOCK_SH);
     FILE* f = ::fdopen(fd, "rb");
     if (!f) {
         ::close(fd);
@@ -78,8 +82,14 @@ void DeleteUnlessOpen(const std::string& path)
         return;
     WorkingFiles& files = WorkingFiles::Get();
     std::lock_guard<std::mutex> guard(files.lock);
-    if (files.open.count(path) == 0)
+    if (files.open.count(path) != 0)
+        return;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
         ::unlink(path.c_str());
+    ::close(fd);
 }
 
 // "<temp folder>/Vtn<signature>.tmp" in the private per-user folder; empty

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "core/runtime/E_Exception.h"
@@ -38,7 +39,17 @@ struct RecordLayout {
 
 }  // namespace
 
-class Texture : public TempFolderEnvTest {};
+// Each test keeps its working copies in a temporary folder of its own: tests
+// run in parallel processes and share pictures of equal content.
+class Texture : public TempFolderEnvTest {
+protected:
+    void SetUp() override
+    {
+        TempFolderEnvTest::SetUp();
+        std::filesystem::create_directory(Path("tmp"));
+        ::setenv("TMPDIR", Path("tmp").c_str(), 1);
+    }
+};
 
 TEST(FileSignature, IsTheRipemd160DigestInTheLettersBToG)
 {
@@ -93,6 +104,40 @@ TEST_F(Texture, CopiesOfOnePictureShareTheDisplayImageAndTheWorkingFile)
     EXPECT_EQ(manager.deleted, std::vector<uint32_t>{1});
     EXPECT_FALSE(std::filesystem::exists(working));
     EXPECT_EQ(manager.m_Textures.m_Count, 0u);
+}
+
+TEST_F(Texture, AWorkingFileAnotherProcessHoldsSurvivesTheDeletion)
+{
+    ASSERT_TRUE(WriteTestPng(Path("a.png")));
+    CountingTextureManager manager;
+    auto* mine = new VtnTexture(Wide(Path("a.png")), true, &manager);
+    manager.AddTexture(mine);
+    const std::string working = Utf8(mine->m_WorkingPath);
+    int ready[2], release[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Another instance loads the same picture and keeps it.
+        CountingTextureManager other;
+        auto* theirs = new VtnTexture(Wide(Path("a.png")), true, &other);
+        other.AddTexture(theirs);
+        char c = theirs->HasWorkingFile() ? 'y' : 'n';
+        (void)!::write(ready[1], &c, 1);
+        (void)!::read(release[0], &c, 1);
+        ::_exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    EXPECT_EQ(c, 'y');
+    mine->DecrementRefCnt();
+    EXPECT_TRUE(std::filesystem::exists(working)) << "the other process holds it";
+    (void)!::write(release[1], &c, 1);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    for (int fd : {ready[0], ready[1], release[0], release[1]})
+        ::close(fd);
 }
 
 TEST_F(Texture, LoadingReportsUnreadablePicturesAndForceMakesANewImage)
