@@ -9,8 +9,10 @@ VTN_PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libeigen3-dev
+  zlib1g-dev libjpeg-dev libpng-dev libtiff-dev libgif-dev libopenjp2-7-dev libmng-dev
   libassimp-dev admesh libadmesh-dev libmeshoptimizer-dev
   nettle-dev
+  libcminpack-dev
   libdxflib-dev libnanoflann-dev libocct-foundation-dev libocct-modeling-data-dev libocct-data-exchange-dev
 )
 

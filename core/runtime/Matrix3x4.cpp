@@ -140,6 +140,15 @@ void Matrix3x4::InitRotZ(const GPointDouble& c, double a)
     t = c - R * c;
 }
 
+void Matrix3x4::InitRotZYX(double a, double b, double g)
+{
+    Matrix3x3 rz, ry, rx;
+    rz.InitRotOz(a);
+    ry.InitRotOy(b);
+    rx.InitRotOx(g);
+    R = rz * ry * rx;
+}
+
 void Matrix3x4::InitScale(const GPointDouble& c, double s)
 {
     R = Matrix3x3(s, 0.0, 0.0, 0.0, s, 0.0, 0.0, 0.0, s);

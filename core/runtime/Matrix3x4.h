@@ -57,6 +57,8 @@ public:
     void InitRotX(const GPointDouble& c, double t);
     void InitRotY(const GPointDouble& c, double t);
     void InitRotZ(const GPointDouble& c, double t);
+    // Linear part Rz(a) Ry(b) Rx(g) (angles in radians); t is kept.
+    void InitRotZYX(double a, double b, double g);
 
     void InitScale(const GPointDouble& c, double s);
     void InitScaleXYZ(const GPointDouble& c, double sx, double sy, double sz);

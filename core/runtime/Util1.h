@@ -215,4 +215,24 @@ public:
     // centroids.
     static void ShortestArrangement(const TableSimpleOf<GPointDouble>& ref, TableSimpleOf<GPointDouble>& pts,
                                     TableSimple& order, unsigned long flags);
+
+    // --- Picture files and the JPEG codec (core/texture/Util1Image.cpp) ---
+    // Size of any picture the image kit recognises: 0, or 1 when it cannot
+    // be loaded.
+    static long ImageReadSize(const VtnString& path, long& width, long& height);
+    // Pixels as R, G, B bytes, row 0 the bottom row, into a buffer of exactly
+    // width x height x 3 bytes: 0; 4 unreadable; 1 wrong buffer size; 2 no
+    // pixels; 3 the kit failed.
+    static long ImageReadPixels(const VtnString& path, unsigned char* buffer, long size);
+    // Encodes a bitmap pixel array (B, G, R; rows padded to 4 bytes; bottom
+    // row first) as a baseline JFIF file into out, of capacity bytes. False on
+    // null pointers, a size that is not positive, or output beyond capacity.
+    static bool BmpToJpg(const unsigned char* bitmap, long width, long height, long quality, unsigned char* out,
+                         long& outSize, long capacity);
+    // Decodes a baseline JPEG into a bitmap pixel array: 0; 1 capacity below
+    // stride x height (size set); 2 headers refused; 3 decoding failed.
+    static long JpgToBmp(const unsigned char* jpeg, long count, unsigned char* out, long capacity, long& width,
+                         long& height);
+    // JpgToBmp of a whole file: 4 when it cannot be opened, 3 without memory.
+    static long JpgReadFile(const VtnString& path, unsigned char* out, long capacity, long& width, long& height);
 };

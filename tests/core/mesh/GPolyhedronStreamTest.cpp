@@ -16,6 +16,8 @@
 #include "core/runtime/Matrix3x4.h"
 #include "core/texture/VtnTexture.h"
 #include "core/texture/VtnTextureMap.h"
+#include "tests/core/texture/PhotoProjection.h"
+#include "tests/core/texture/TextureTestFiles.h"
 #include "core/runtime/EntityMedium.h"
 
 namespace {
@@ -49,6 +51,29 @@ std::unique_ptr<GPolyhedron> Tetrahedron()
                             t[i]->LinkNeighbour(e, t[j], true, 0);
     return mesh;
 }
+
+// Textures of real pictures in the test's temporary folder: a texture record
+// embeds its picture file. Declare before the meshes that use them.
+struct PictureTextures {
+    CountingTextureManager manager;
+    std::vector<std::string> files;
+
+    VtnTexture* Make(const std::string& name, int seed)
+    {
+        const char* tmp = std::getenv("TMPDIR");
+        const std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + name;
+        EXPECT_TRUE(WriteTestPng(path, seed));
+        files.push_back(path);
+        auto* t = new VtnTexture(VtnString::FromUtf8(path.c_str()), true, &manager);
+        manager.AddTexture(t);
+        return t;
+    }
+    ~PictureTextures()
+    {
+        for (const std::string& f : files)
+            std::remove(f.c_str());
+    }
+};
 
 Bytes Save(GPolyhedron& mesh)
 {
@@ -173,20 +198,32 @@ TEST(GPolyhedronStream, WriterChoosesTheCodeAndRecordSizes)
         {"normals of type 1 only", 5, -2, 4 + 4 + 4 * 24 + 4 + 4 * 24 + 4},
         {"a sampled normal of type 0", 6, -7, 15 + 4 + 4 * 32 + 4 + 4 * 24 + 4},
         {"an unsampled normal of type 0", 7, -2, 4 + 4 + 4 * 24 + 4 + 4 * 24 + 4},
-        // Texture block: byte 1, version, empty name, width, height, embed.
-        {"texture", 8, -7, 15 + 4 + 4 * 36 + 4 + 4 * 24 + 4 + 1 + 1 + 1 + 4 + 4 + 1},
-        // Projection block: count, then version, kind, 15 doubles, no photo.
-        {"projection", 9, -7, 15 + 4 + 4 * 32 + 4 + 4 * 28 + 4 + 4 + 1 + 4 + 15 * 8 + 1},
+        // Texture block: byte 1, then the texture record (added below).
+        {"texture", 8, -7, 15 + 4 + 4 * 36 + 4 + 4 * 24 + 4 + 1},
+        // Projection block: count, then version, photo flag, point count,
+        // camera, principal point, shift, occlusion, type, lens flag, camera
+        // definition and its empty distortion polyline.
+        {"projection", 9, -7,
+         15 + 4 + 4 * 32 + 4 + 4 * 28 + 4 + 4 + 1 + 1 + 4 + 96 + 16 + 24 + 2 + 4 + 1 + 84 + 9},
     };
+    PictureTextures pictures;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto mesh = c.mode <= 2 ? std::make_unique<GPolyhedron>() : Tetrahedron();
+        std::size_t textureRecord = 0;
         if (c.mode == 1 || c.mode == 4)
             mesh->SetType(1);
-        if (c.mode == 2 || c.mode == 8)
+        if (c.mode == 2)
             mesh->TextureStaticSet(new VtnTexture);
+        if (c.mode == 8) {
+            VtnTexture* t = pictures.Make("texture.png", 1);
+            mesh->TextureStaticSet(t);
+            // version, path, width, height, embed, marker, signature, back-reference, size, bytes
+            textureRecord = 1 + 2 + t->m_SourceFile.ToUtf8().size() + 4 + 4 + 1 + 8 + 42 + 8 + 8
+                + ReadFileBytes(t->m_SourceFile.ToUtf8()).size();
+        }
         if (c.mode == 2 || c.mode == 9)
-            mesh->m_TextureMaps.RecordNewElm_I(new VtnTextureMap(0, nullptr, GPointDouble(), Matrix3x4()));
+            mesh->m_TextureMaps.RecordNewElm_I(MakeProjection(ProjectionPerspective, nullptr, GVector3(0, 0, 0), Matrix3x4()));
         if (c.mode == 5)
             for (auto it = mesh->m_Vertices.First(); it != mesh->m_Vertices.End(); ++it)
                 (*it)->NormalCompressedSet(GVector3(0, 0, 1), 1);
@@ -196,7 +233,7 @@ TEST(GPolyhedronStream, WriterChoosesTheCodeAndRecordSizes)
             mesh->m_Vertices.GetAt(2)->NormalCompressedSet(GVector3(0, 0, 1), 0);
         const Bytes bytes = Save(*mesh);
         EXPECT_EQ(CodeOf(bytes), c.code);
-        EXPECT_EQ(bytes.size(), c.size);
+        EXPECT_EQ(bytes.size(), c.size + textureRecord);
         const Loaded back = Load(bytes);
         ASSERT_TRUE(back.mesh) << back.error;
         EXPECT_EQ(back.position, bytes.size());
@@ -208,19 +245,18 @@ TEST(GPolyhedronStream, WriterChoosesTheCodeAndRecordSizes)
 
 TEST(GPolyhedronStream, FullRoundTripKeepsLinksTypeRangeAndVertexData)
 {
+    PictureTextures pictures;
     auto mesh = Tetrahedron();
     mesh->SetType(2);
     mesh->m_GradientMin = -2.5f;
     mesh->m_GradientMax = 7.25f;
     mesh->m_PieceCount = 5;  // the cached value travels as it is
-    auto* texture = new VtnTexture;
-    texture->m_SourceFile = VtnString(u"photo été.png");
+    VtnTexture* texture = pictures.Make("photo été.png", 1);
     mesh->TextureStaticSet(texture);
-    auto* photo = new VtnTexture;
-    photo->m_SourceFile = VtnString("camera.jpg");
+    VtnTexture* photo = pictures.Make("camera.jpg", 2);
     Matrix3x4 frame;
     frame.t = GVector3(1, 2, 3);
-    mesh->m_TextureMaps.RecordNewElm_I(new VtnTextureMap(1, photo, GPointDouble(4, 5, 6), frame));
+    mesh->m_TextureMaps.RecordNewElm_I(MakeProjection(ProjectionSpherical, photo, GVector3(4, 5, 6), frame));
     for (auto it = mesh->m_Vertices.First(); it != mesh->m_Vertices.End(); ++it) {
         GVertex1* v = *it;
         v->color.SetRGB(10 * int(v->m_Index), 20, 30);
@@ -258,14 +294,16 @@ TEST(GPolyhedronStream, FullRoundTripKeepsLinksTypeRangeAndVertexData)
         EXPECT_EQ(got.m_Triangles.GetAt(i)->m_TextureNumber, mesh->m_Triangles.GetAt(i)->m_TextureNumber);
     ASSERT_NE(got.m_Texture, nullptr);
     EXPECT_EQ(got.m_Texture->GetRefCnt(), 1);
-    EXPECT_EQ(std::u16string(got.m_Texture->m_SourceFile.m_Wide), u"photo été.png");
+    EXPECT_EQ(std::u16string(got.m_Texture->m_SourceFile.m_Wide), std::u16string(texture->m_SourceFile.m_Wide));
+    EXPECT_EQ(got.m_Texture->m_Width, 4);
+    EXPECT_EQ(std::u16string(got.m_Texture->m_Signature.m_Wide), std::u16string(texture->m_Signature.m_Wide));
     ASSERT_EQ(got.m_TextureMaps.m_Count, 1u);
     const VtnTextureMap* map = got.m_TextureMaps.GetAt(0);
-    EXPECT_EQ(map->m_Kind, 1);
-    EXPECT_EQ(map->m_Offset.y, 5.0);
-    EXPECT_EQ(map->m_Matrix.t.z, 3.0);
+    EXPECT_EQ(map->m_ProjectionType, ProjectionSpherical);
+    EXPECT_EQ(map->m_Shift.y, 5.0);
+    EXPECT_EQ(map->m_CameraMatrix.t.z, 3.0);
     ASSERT_NE(map->m_Texture, nullptr);
-    EXPECT_EQ(std::u16string(map->m_Texture->m_SourceFile.m_Wide), u"camera.jpg");
+    EXPECT_EQ(std::u16string(map->m_Texture->m_SourceFile.m_Wide), std::u16string(photo->m_SourceFile.m_Wide));
 }
 
 TEST(GPolyhedronStream, PlainCodesDropNormalsAndAttributeBits)
@@ -378,13 +416,14 @@ TEST(GPolyhedronStream, UnknownCodesRaiseVersionFormat)
 
 TEST(GPolyhedronStream, EveryTruncationGivesNullWithPrematureEOF)
 {
+    PictureTextures pictures;
     auto mesh = Tetrahedron();
     mesh->m_Vertices.GetAt(0)->NormalCompressedSet(GVector3(0, 0, 1), 0);
-    auto* texture = new VtnTexture;
-    texture->m_SourceFile = VtnString("a.png");
+    VtnTexture* texture = pictures.Make("a.png", 3);
     mesh->TextureStaticSet(texture);
-    mesh->m_TextureMaps.RecordNewElm_I(new VtnTextureMap(0, texture, GPointDouble(), Matrix3x4()));
+    mesh->m_TextureMaps.RecordNewElm_I(MakeProjection(ProjectionPerspective, texture, GVector3(0, 0, 0), Matrix3x4()));
     const Bytes full = Save(*mesh);
+    mesh.reset();  // no texture of the picture stays loaded to share its working file
     ASSERT_EQ(CodeOf(full), -7);
     for (std::size_t n = 0; n < full.size(); ++n) {
         const Loaded back = Load(Bytes(full.begin(), full.begin() + n));
@@ -571,7 +610,7 @@ TEST(GPolyhedronStream, DamagedBytesGiveAMeshOrAnErrorNeverACrash)
     auto mesh = Tetrahedron();
     mesh->SetType(1);
     mesh->m_Vertices.GetAt(0)->NormalCompressedSet(GVector3(0, 0, 1), 0);
-    mesh->m_TextureMaps.RecordNewElm_I(new VtnTextureMap(0, nullptr, GPointDouble(), Matrix3x4()));
+    mesh->m_TextureMaps.RecordNewElm_I(MakeProjection(ProjectionPerspective, nullptr, GVector3(0, 0, 0), Matrix3x4()));
     const Bytes good = Save(*mesh);
     uint32_t seed = 12345;
     auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };

@@ -18,6 +18,7 @@
 #include "core/runtime/VtnThreadFunc.h"
 #include "core/texture/VtnTexture.h"
 #include "core/texture/VtnTextureMap.h"
+#include "tests/core/texture/PhotoProjection.h"
 
 namespace {
 
@@ -195,7 +196,7 @@ TEST(GPolyhedron, CopyIsDeepAndTranslatesEveryLink)
     src->NormalCompressedUpdate(0);
     auto* texture = new VtnTexture;
     src->TextureStaticSet(texture);
-    src->m_TextureMaps.RecordNewElm_I(new VtnTextureMap(0, texture, GPointDouble(1, 2, 3), Matrix3x4()));
+    src->m_TextureMaps.RecordNewElm_I(MakeProjection(ProjectionPerspective, texture, GVector3(1, 2, 3), Matrix3x4()));
     EXPECT_EQ(texture->GetRefCnt(), 2);
 
     GComp* comp = src->GetCopy();
@@ -283,7 +284,7 @@ TEST(GPolyhedron, ClearEmptiesButKeepsTypeRangeAndBox)
     mesh->TextureStaticSet(texture);
     mesh->TextureStaticSet(texture);  // already held: no second reference
     EXPECT_EQ(texture->GetRefCnt(), 2);
-    mesh->m_TextureMaps.RecordNewElm_I(new VtnTextureMap(0, nullptr, GPointDouble(0, 0, 0), Matrix3x4()));
+    mesh->m_TextureMaps.RecordNewElm_I(MakeProjection(ProjectionPerspective, nullptr, GVector3(0, 0, 0), Matrix3x4()));
     mesh->m_Type = 3;
     mesh->m_GradientMax = 4.0f;
     mesh->m_PieceCount = 6;
@@ -319,7 +320,7 @@ TEST(GPolyhedron, ClearingCompletesWhenStoredPositionsAreDamaged)
 TEST(GPolyhedron, TranslationMovesVerticesAndPhotoProjections)
 {
     GPolyhedron* mesh = Tetrahedron();
-    auto* map = new VtnTextureMap(0, nullptr, GPointDouble(1, 0, 0), Matrix3x4(Matrix3x3(0, 1, 0, 1, 0, 0, 0, 0, 2)));
+    auto* map = MakeProjection(ProjectionPerspective, nullptr, GVector3(1, 0, 0), Matrix3x4(Matrix3x3(0, 1, 0, 1, 0, 0, 0, 0, 2)));
     mesh->m_TextureMaps.RecordNewElm_I(map);
     const GPointDouble p(*mesh->m_Vertices.GetAt(3));
     const GPointDouble before = map->ToFrame(p);
@@ -338,7 +339,7 @@ TEST(GPolyhedron, TranslationMovesVerticesAndPhotoProjections)
 TEST(GPolyhedron, MirrorTransformKeepsTrianglesFacingOutward)
 {
     GPolyhedron* mesh = Tetrahedron();
-    auto* map = new VtnTextureMap(0, nullptr, GPointDouble(0, 1, 0), Matrix3x4(GVector3(0, 0, 5)));
+    auto* map = MakeProjection(ProjectionPerspective, nullptr, GVector3(0, 1, 0), Matrix3x4(GVector3(0, 0, 5)));
     mesh->m_TextureMaps.RecordNewElm_I(map);
     const GPointDouble p(*mesh->m_Vertices.GetAt(1));
     const GPointDouble before = map->ToFrame(p);

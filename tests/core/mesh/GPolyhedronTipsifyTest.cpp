@@ -22,6 +22,7 @@
 #include "core/runtime/Thermometer.h"
 #include "core/texture/VtnTexture.h"
 #include "core/texture/VtnTextureMap.h"
+#include "tests/core/texture/PhotoProjection.h"
 
 namespace {
 
@@ -394,7 +395,7 @@ TEST(Tipsify, PhotoProjectionTrianglesComeFirstInTablesOfTheirOwn)
 {
     GPolyhedron* cube = Cube();
     auto* photo = new VtnTexture;
-    cube->m_TextureMaps.RecordNewElm_I(new VtnTextureMap(VtnTextureMap::KindPlanar, photo, GPointDouble(), Matrix3x4()));
+    cube->m_TextureMaps.RecordNewElm_I(MakeProjection(ProjectionPerspective, photo, GVector3(0, 0, 0), Matrix3x4()));
     for (auto it = cube->m_Triangles.First(); it != cube->m_Triangles.End(); ++it)
         (*it)->m_TextureNumber = (*it)->m_Index < 4 ? 0 : GTriangle1::NoTexture;
     VtnGlSet set;
