@@ -10,6 +10,8 @@ VTN_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libeigen3-dev
   libassimp-dev admesh libadmesh-dev libmeshoptimizer-dev
+  libtinyobjloader-dev libdxflib-dev gmsh libminizip-dev zlib1g-dev
+  libocct-foundation-dev libocct-modeling-data-dev libocct-modeling-algorithms-dev libocct-data-exchange-dev
   nettle-dev
 )
 

@@ -35,6 +35,10 @@ public:
     // left just after it; null on failure with the text in error.
     static VtnTexture* LoadFromExternalFile(ReadWrite& stream, Thermometer* progress, char* error);
 
+    // The image file of the texture, as the exporters copy it beside their
+    // files: the source file until the texture manager keeps working copies.
+    VtnString GetFilePath() const { return m_SourceFile; }
+
     std::atomic<int32_t> m_RefCount;
     VtnString m_SourceFile;   // the image named by the material or the user
 };
