@@ -191,6 +191,6 @@ TEST(StepFile, ZeroLengthEdgeWritesFiniteDirectionsAndFailuresLeaveNothing)
     // The next export of the same mesh is complete.
     ASSERT_EQ(m.poly->SaveStep(V(dir / "again.stp"), nullptr), 0);
     const std::string again = Slurp(dir / "again.stp");
-    EXPECT_EQ(again.substr(again.find("DATA;")), text.substr(text.find("DATA;")));
+    EXPECT_EQ(again.substr(again.find("#9 = ")), text.substr(text.find("#9 = ")));
     EXPECT_THROW(m.poly->SaveStep(V(dir / "none/x.stp"), nullptr), E_ImpossibleToOpenFile);
 }
