@@ -10,7 +10,7 @@ VTN_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libeigen3-dev
   libassimp-dev admesh libadmesh-dev libmeshoptimizer-dev
-  libtinyobjloader-dev libdxflib-dev gmsh libminizip-dev zlib1g-dev
+  libtinyobjloader-dev libdxflib-dev libcoin-dev gmsh libminizip-dev zlib1g-dev
   libocct-foundation-dev libocct-modeling-data-dev libocct-modeling-algorithms-dev libocct-data-exchange-dev
   nettle-dev
 )

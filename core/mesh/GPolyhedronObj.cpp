@@ -15,6 +15,7 @@
 #include "core/mesh/MeshTextLines.h"
 #include "core/mesh/MeshTextWriter.h"
 #include "core/mesh/ObjFacetReader.h"
+#include "core/mesh/MeshTextureExport.h"
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/TableIterator.h"
 #include "core/runtime/ThermProgress.h"
@@ -39,56 +40,22 @@ struct ObjPiece {
     bool photo;  // coordinates of a photo projection: decoded with the offset
 };
 
-// u, v of a vertex as the OBJ file holds them.
-void DecodeTexture(const GVertex1& v, bool photo, float& u, float& t)
-{
-    u = static_cast<float>(v.u) / 32767.0f;
-    t = static_cast<float>(v.v) / 32767.0f;
-    if (photo) {
-        u += 0.5f;
-        while (u < 0.0f)
-            u += 1.0f;
-        while (t < 0.0f)
-            t += 1.0f;
-    }
-}
-
 bool IsAbsoluteName(const std::string& name)
 {
     return (!name.empty() && name[0] == '/') || (name.size() >= 2 && name[1] == ':');
 }
 
 // The material name of a texture and, for a texture kept beside the OBJ
-// file, the base name its image is copied under.
+// file, the base name its image is copied under. Only the base name: an
+// image named with folders ("../x.jpg") is never copied outside the export
+// folder.
 std::string MaterialMapName(const std::string& texture, std::string& copyAs)
 {
     copyAs.clear();
     if (texture.size() < 3 || IsAbsoluteName(texture))
         return texture;
-    // Only the base name: an image named with folders ("../x.jpg") is never
-    // copied outside the export folder.
-    std::string base = texture;
-    const std::size_t slash = base.find_last_of("/\\");
-    if (slash != std::string::npos)
-        base = base.substr(slash + 1);
-    copyAs = base;
-    return "./" + base;
-}
-
-void CopyImage(const VtnTexture& texture, const fs::path& folder, const std::string& name)
-{
-    if (name.empty() || name == "." || name == "..")
-        return;
-    const std::string source = texture.GetFilePath().ToUtf8();
-    if (source.empty())
-        return;
-    std::error_code ec;
-    const fs::path target = folder / name;
-    if (fs::exists(target, ec) && fs::equivalent(source, target, ec))
-        return;
-    // A failed copy leaves the material naming an image that is not there,
-    // as a missing image always can; the export itself stands.
-    fs::copy_file(source, target, fs::copy_options::overwrite_existing, ec);
+    copyAs = TextureBaseName(texture);
+    return "./" + copyAs;
 }
 
 std::string MaterialPathFor(const std::string& objPath)
@@ -156,7 +123,7 @@ long GPolyhedron::SaveObj(VtnString path, Thermometer* progress, int oneFile)
     auto writeTexCoords = [&](MeshTextWriter& out, const ObjPiece& p) {
         for (TableIteratorOf<GVertex1> it = p.mesh->m_Vertices.First(); it != p.mesh->m_Vertices.End(); ++it) {
             float u, t;
-            DecodeTexture(**it, p.photo, u, t);
+            DecodeTextureCoord(**it, p.photo, u, t);
             out.Text("vt ").Num15(u).Char(' ').Num15(t).Eol();
             advance();
         }
@@ -218,7 +185,7 @@ long GPolyhedron::SaveObj(VtnString path, Thermometer* progress, int oneFile)
         out.Close();
         for (std::size_t j = 0; j < pieces.size(); ++j)
             if (pieces[j].mesh->m_Texture)
-                CopyImage(*pieces[j].mesh->m_Texture, folder, copies[j]);
+                CopyTextureImage(*pieces[j].mesh->m_Texture, folder.string(), copies[j]);
         return 0;
     }
 
@@ -245,7 +212,7 @@ long GPolyhedron::SaveObj(VtnString path, Thermometer* progress, int oneFile)
         writeFaces(out, *p.mesh, static_cast<long>(f), 0, 0);
         out.Close();
         if (p.mesh->m_Texture)
-            CopyImage(*p.mesh->m_Texture, fs::path(name).parent_path(), copyAs);
+            CopyTextureImage(*p.mesh->m_Texture, fs::path(name).parent_path().string(), copyAs);
     }
     return 0;
 }

@@ -50,6 +50,24 @@ bool MeshTextLines::Next(std::string_view& line)
     return true;
 }
 
+void MeshTextLines::SkipTo(std::size_t position)
+{
+    const std::size_t size = m_Text.size();
+    if (position > size)
+        position = size;
+    while (m_At < position) {
+        std::size_t end = m_At;
+        while (end < size && m_Text[end] != '\n' && m_Text[end] != '\r')
+            ++end;
+        if (end >= position)
+            break;
+        if (m_Text[end] == '\r' && end + 1 < size && m_Text[end + 1] == '\n')
+            ++end;
+        m_At = end + 1;
+        ++m_Line;
+    }
+}
+
 void MeshTextLines::SkipBlanks(std::string_view& s)
 {
     std::size_t i = 0;

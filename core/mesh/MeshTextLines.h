@@ -26,6 +26,9 @@ public:
     // Bytes consumed so far, line ends included.
     std::size_t Position() const { return m_At; }
     std::size_t Size() const { return m_Text.size(); }
+    // Moves forward to the start of the line holding position (counting
+    // the lines passed); nothing when already there or beyond.
+    void SkipTo(std::size_t position);
     void Rewind()
     {
         m_At = 0;
