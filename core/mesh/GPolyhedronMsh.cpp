@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/mesh/GPolyhedron.h"
@@ -138,25 +139,21 @@ long GPolyhedron::SaveMsh(VtnString file, long append, Thermometer* progress)
             std::fclose(in);
             MeshTextLines lines(file);
             std::string_view line;
-            std::size_t start = 0;
             bool replaced = false;
+            // The copy takes every line with a CR LF end, whatever ends the
+            // former file had.
             while (lines.Next(line)) {
-                const std::size_t next = lines.Position();
-                std::string_view whole(lines.Text().data() + start, next - start);
                 if (!replaced && MeshTextLines::StartsWith(line, "Mesh_Count: ")) {
                     std::string_view number = line.substr(12);
                     long n = 0;
                     MeshTextLines::ReadLong(number, n);
                     meshNumber = n;
-                    former += "Mesh_Count: " + std::to_string(n + 1) + "\r\n";
+                    former += "Mesh_Count: " + std::to_string(n + 1) + "\n";
                     replaced = true;
                 } else {
-                    former.append(whole);
-                    if (next == lines.Text().size() && !whole.empty() && whole.back() != '\n' &&
-                        whole.back() != '\r')
-                        former += "\r\n";
+                    former.append(line);
+                    former += '\n';
                 }
-                start = next;
             }
         } else {
             append = 0;
@@ -170,6 +167,10 @@ long GPolyhedron::SaveMsh(VtnString file, long append, Thermometer* progress)
         const int fd = ::mkstemp(name.data());
         if (fd < 0)
             throw E_ImpossibleToOpenFile(VtnString(name.c_str()));
+        // The replacing file keeps the access rights of the file it replaces.
+        struct stat info;
+        if (::stat(path.c_str(), &info) == 0)
+            (void)::fchmod(fd, info.st_mode & 07777);
         ::close(fd);
         temporary = name;
         target = name;
@@ -177,7 +178,7 @@ long GPolyhedron::SaveMsh(VtnString file, long append, Thermometer* progress)
     try {
         MeshTextWriter out(VtnString(target.c_str()));
         if (append) {
-            out.Text(std::string_view(former.data(), former.size()).substr(0));
+            out.Text(former);
             if (meshNumber >= 0)
                 out.Format("Mesh: %ld\nVertex_Count: %lu", meshNumber, vertexCount);
             else

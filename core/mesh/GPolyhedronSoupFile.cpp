@@ -40,6 +40,8 @@ TableSimpleOf<GPolyhedron>* GPolyhedron::ReadSoupFile(VtnString file, VtnString 
     default: ParseSoupOff(text, soup); break;
     }
     TableSimpleOf<GPolyhedron>* meshes = soup.Rebuild(reportName, nullptr, suppressed, progress, tolerance);
+    if (code == SoupMsh)
+        soup.CopyColours(*meshes);
     if (code == SoupMsh && kind.kind >= 0) {
         for (unsigned long i = 0; i < meshes->m_Count; ++i) {
             GPolyhedron* mesh = meshes->GetAt(i);

@@ -3,13 +3,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <cstring>
 #include <string>
+#include <unordered_map>
 
 #include <unistd.h>
 
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/SoupParser.h"
 #include "core/runtime/E_Exception.h"
+#include "core/runtime/TableIterator.h"
 #include "core/runtime/VtnString.h"
 #include "platform/system/VtnTempFolder.h"
 
@@ -126,4 +129,42 @@ TableSimpleOf<GPolyhedron>* MeshSoupBuilder::Rebuild(const char16_t* report, boo
     if (appendReport)
         *appendReport = true;
     return meshes;
+}
+
+namespace {
+
+struct Position {
+    double x, y, z;
+    bool operator==(const Position& o) const { return x == o.x && y == o.y && z == o.z; }
+};
+
+struct PositionHash {
+    std::size_t operator()(const Position& p) const
+    {
+        uint64_t a, b, c;
+        std::memcpy(&a, &p.x, 8);
+        std::memcpy(&b, &p.y, 8);
+        std::memcpy(&c, &p.z, 8);
+        return static_cast<std::size_t>(a * 0x9E3779B97F4A7C15ull ^ (b + 0x632BE59BD9B4E019ull) * 31 ^ c);
+    }
+};
+
+}  // namespace
+
+void MeshSoupBuilder::CopyColours(TableSimpleOf<GPolyhedron>& meshes) const
+{
+    std::unordered_map<Position, unsigned long, PositionHash> first;
+    first.reserve(m_Vertices.GetCount());
+    for (unsigned long i = 0; i < m_Vertices.GetCount(); ++i) {
+        const GVertex1* v = static_cast<const GVertex1*>(m_Vertices.GetElm(i));
+        first.emplace(Position{v->x, v->y, v->z}, i);
+    }
+    for (unsigned long m = 0; m < meshes.m_Count; ++m) {
+        GPolyhedron* mesh = meshes.GetAt(m);
+        for (TableIteratorOf<GVertex1> it = mesh->m_Vertices.First(); it != mesh->m_Vertices.End(); ++it) {
+            const auto found = first.find(Position{(*it)->x, (*it)->y, (*it)->z});
+            if (found != first.end())
+                (*it)->color = static_cast<const GVertex1*>(m_Vertices.GetElm(found->second))->color;
+        }
+    }
 }

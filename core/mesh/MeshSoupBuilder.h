@@ -54,6 +54,12 @@ public:
     TableSimpleOf<GPolyhedron>* Rebuild(const char16_t* report, bool* appendReport, long& suppressed,
                                         Thermometer* progress, double tolerance);
 
+    // The rebuild keeps a vertex's position, attribute word and texture
+    // coordinates, not its colour word: this gives every vertex of the
+    // meshes the colour word of the first soup vertex at its position (the
+    // one the rebuild welded the others onto).
+    void CopyColours(TableSimpleOf<GPolyhedron>& meshes) const;
+
     long Rejected() const { return m_Rejected; }
     const std::string& Messages() const { return m_Messages; }
 
