@@ -88,6 +88,13 @@ MeshTextWriter& MeshTextWriter::Text(std::string_view text)
     return *this;
 }
 
+MeshTextWriter& MeshTextWriter::Raw(const void* bytes, std::size_t size)
+{
+    m_Buffer.append(static_cast<const char*>(bytes), size);
+    Flush(false);
+    return *this;
+}
+
 MeshTextWriter& MeshTextWriter::Format(const char* format, ...)
 {
     char small[512];

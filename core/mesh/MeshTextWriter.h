@@ -25,6 +25,8 @@ public:
 
     // Text whose "\n" become CR LF.
     MeshTextWriter& Text(std::string_view text);
+    // Bytes as they are (binary records).
+    MeshTextWriter& Raw(const void* bytes, std::size_t size);
     // printf-style text; "\n" become CR LF.
     MeshTextWriter& Format(const char* format, ...) __attribute__((format(printf, 2, 3)));
     // A number as "%.15lg" writes it (shortest general form, 15 digits).
