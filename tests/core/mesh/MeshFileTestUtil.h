@@ -49,10 +49,23 @@ inline void Spit(const std::string& path, const std::string& text)
     out << text;
 }
 
+// A file of the source tree. The tests' environment list does not reach
+// every test runner, so the source folder is also compiled in.
+inline std::string SourceFile(const std::string& relative)
+{
+    const char* data = std::getenv("VTN_TEST_DATA");
+    if (data && *data)
+        return (fs::path(data).parent_path().parent_path() / relative).string();
+#ifdef VTN_SOURCE_DIR
+    return (fs::path(VTN_SOURCE_DIR) / relative).string();
+#else
+    return relative;
+#endif
+}
+
 inline std::string DataFile(const std::string& name)
 {
-    const char* root = std::getenv("VTN_TEST_DATA");
-    return std::string(root ? root : "tests/data") + "/mesh/" + name;
+    return SourceFile("tests/data/mesh/" + name);
 }
 
 inline VtnString V(const std::string& s)
