@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -65,7 +66,7 @@ long Find(const std::vector<IdPosition>& sorted, uint32_t id)
 GPolyhedron* GPolyhedron::ReadPBI(VtnString path, Thermometer* progress)
 {
     MeshTextLines file(path);
-    const std::string& bytes = file.Text();
+    const std::string_view bytes = file.Text();
     const unsigned char* data = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t size = bytes.size();
     std::size_t at = 0;

@@ -18,7 +18,7 @@ GPolyhedron* GPolyhedron::ReadPoly(VtnString path)
     std::string text;
     try {
         MeshTextLines file(path);
-        text = file.Text();
+        text = std::string(file.Text());
     } catch (const E_FileError&) {
         return nullptr;
     }

@@ -30,7 +30,7 @@ bool Contains(std::string_view s, const char* what)
 // The text of a bracketed list: from just after the first '[' at or after
 // `from` to the next ']' (or the end of the text); `end` receives where the
 // text goes on (after the ']'). Line ends are blanks within it.
-std::string_view ListAt(const std::string& text, std::size_t from, std::size_t& end)
+std::string_view ListAt(std::string_view text, std::size_t from, std::size_t& end)
 {
     const std::size_t open = text.find('[', from);
     if (open == std::string::npos) {
@@ -204,7 +204,7 @@ TableSimpleOf<GPolyhedron>* GPolyhedron::ReadVrml1(VtnString path, Thermometer* 
     TableSimpleOf<GPolyhedron>* result = new TableSimpleOf<GPolyhedron>;
     try {
         ThermProgress therm(progress, VtnString("Reading ascii VRML file..."), 100);
-        const std::string& all = text.Text();
+        const std::string_view all = text.Text();
         std::vector<double> points;
         std::string_view line;
         while (text.Next(line)) {
@@ -275,7 +275,7 @@ TableSimpleOf<GPolyhedron>* GPolyhedron::ReadVrml2(VtnString path, Thermometer* 
     TableSimpleOf<GPolyhedron>* result = new TableSimpleOf<GPolyhedron>;
     try {
         ThermProgress therm(progress, VtnString("Reading ascii VRML file..."), 100);
-        const std::string& all = text.Text();
+        const std::string_view all = text.Text();
         std::vector<float> points;
         std::vector<double> colours;
         std::string_view line;

@@ -10,14 +10,21 @@
 MeshTextLines::MeshTextLines(const VtnString& file) : m_Name(file)
 {
     const std::string path = file.ToUtf8();
-    FILE* f = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
+    if (path.empty())
+        throw E_ImpossibleToOpenFile(file);
+    if (m_View.Open(path)) {
+        m_Text = std::string_view(m_View.Data(), m_View.Size());
+        return;
+    }
+    // Not a regular file (a pipe, a device): read to its end.
+    FILE* f = std::fopen(path.c_str(), "rb");
     if (!f)
         throw E_ImpossibleToOpenFile(file);
     char block[1 << 16];
     bool failed = false;
     for (;;) {
         const std::size_t n = std::fread(block, 1, sizeof block, f);
-        m_Text.append(block, n);
+        m_Own.append(block, n);
         if (n < sizeof block) {
             failed = std::ferror(f) != 0;
             break;
@@ -26,9 +33,13 @@ MeshTextLines::MeshTextLines(const VtnString& file) : m_Name(file)
     std::fclose(f);
     if (failed)
         throw E_ImpossibleToOpenFile(file);
+    m_Text = m_Own;
 }
 
-MeshTextLines::MeshTextLines(std::string text, const VtnString& name) : m_Text(std::move(text)), m_Name(name) {}
+MeshTextLines::MeshTextLines(std::string text, const VtnString& name) : m_Own(std::move(text)), m_Name(name)
+{
+    m_Text = m_Own;
+}
 
 bool MeshTextLines::Next(std::string_view& line)
 {

@@ -10,14 +10,17 @@
 
 #include "core/runtime/VtnCoreApi.h"
 #include "core/runtime/VtnString.h"
+#include "platform/system/VtnFileView.h"
 
 class VTNCORE_API MeshTextLines {
 public:
-    // Reads the whole file; E_ImpossibleToOpenFile with its name when it
-    // cannot be opened or read.
+    // The whole file (mapped when it is a regular file, else read);
+    // E_ImpossibleToOpenFile with its name when it cannot be opened or read.
     explicit MeshTextLines(const VtnString& file);
     // Text already in memory.
     MeshTextLines(std::string text, const VtnString& name);
+    MeshTextLines(const MeshTextLines&) = delete;
+    MeshTextLines& operator=(const MeshTextLines&) = delete;
 
     // The next line without its end; false at the end of the text. The line
     // number of the line returned is Line() (from 1).
@@ -34,7 +37,7 @@ public:
         m_At = 0;
         m_Line = 0;
     }
-    const std::string& Text() const { return m_Text; }
+    std::string_view Text() const { return m_Text; }
     const VtnString& Name() const { return m_Name; }
 
     // Number parsing on a view, advancing it. Leading blanks (spaces, tabs)
@@ -50,7 +53,9 @@ public:
     }
 
 private:
-    std::string m_Text;
+    VtnFileView m_View;
+    std::string m_Own;
+    std::string_view m_Text;
     VtnString m_Name;
     std::size_t m_At = 0;
     long m_Line = 0;

@@ -131,15 +131,34 @@ ObjFacetReader::ObjFacetReader(MeshTextLines& text) : m_Text(text)
 
 long ObjFacetReader::Corner(long vertex, long texture)
 {
+    // Per vertex: -1 unused, 0 used without texture, else the texture
+    // coordinate its soup vertex m_Variant carries. A vertex takes the
+    // coordinates of its first textured use itself; only a vertex met with
+    // another coordinate (a seam) gets a copy.
     const std::size_t v = static_cast<std::size_t>(vertex - 1);
-    if (texture <= 0)
+    if (m_VariantTex.empty())
         return vertex - 1;
+    if (texture <= 0) {
+        if (m_VariantTex[v] < 0)
+            m_VariantTex[v] = 0;
+        return vertex - 1;
+    }
     if (m_VariantTex[v] == texture)
         return m_Variant[v];
-    GVertex1 copy(m_Soup.Vertex(vertex - 1));
-    copy.u = m_TexCoords[2 * static_cast<std::size_t>(texture - 1)];
-    copy.v = m_TexCoords[2 * static_cast<std::size_t>(texture - 1) + 1];
-    const long index = m_Soup.AddVertex(copy);
+    const int16_t s = m_TexCoords[2 * static_cast<std::size_t>(texture - 1)];
+    const int16_t t = m_TexCoords[2 * static_cast<std::size_t>(texture - 1) + 1];
+    long index;
+    if (m_VariantTex[v] < 0) {
+        index = vertex - 1;
+        GVertex1& own = m_Soup.Vertex(index);
+        own.u = s;
+        own.v = t;
+    } else {
+        GVertex1 copy(m_Soup.Vertex(vertex - 1));
+        copy.u = s;
+        copy.v = t;
+        index = m_Soup.AddVertex(copy);
+    }
     m_Variant[v] = static_cast<int32_t>(index);
     m_VariantTex[v] = static_cast<int32_t>(texture);
     return index;
@@ -195,8 +214,10 @@ void ObjFacetReader::Facet(const char* line, std::size_t size, long lineNumber, 
         return;
     }
     if (vertexCount == 4) {
-        m_Soup.AddTriangle(vertex[0] - 1, vertex[1] - 1, vertex[2] - 1);
-        m_Soup.AddTriangle(vertex[0] - 1, vertex[2] - 1, vertex[3] - 1);
+        const long a = Corner(vertex[0], 0), b = Corner(vertex[1], 0), c = Corner(vertex[2], 0);
+        const long d = Corner(vertex[3], 0);
+        m_Soup.AddTriangle(a, b, c);
+        m_Soup.AddTriangle(a, c, d);
         return;
     }
     const bool textured = textureCount == 3 && textureTotal > 0;
@@ -207,7 +228,7 @@ void ObjFacetReader::Facet(const char* line, std::size_t size, long lineNumber, 
         return;
     }
     if (!textured || texture[0] == 0 || texture[1] == 0 || texture[2] == 0) {
-        m_Soup.AddTriangle(vertex[0] - 1, vertex[1] - 1, vertex[2] - 1);
+        m_Soup.AddTriangle(Corner(vertex[0], 0), Corner(vertex[1], 0), Corner(vertex[2], 0));
         return;
     }
     const long a = Corner(vertex[0], texture[0]);
