@@ -270,6 +270,9 @@ public:
     // appends; E_InconsistentValue for another mode.
     long SaveVrml2(class VtnString path, short mode, Thermometer* progress, class VtnString name);
     long SaveVrml2Textured(class VtnString path, short mode, Thermometer* progress, class VtnString name);
+    // The shape writer behind both; photo: the texture coordinates are photo
+    // positions (a piece of TextureSplit), decoded with the offset.
+    long WriteVrml2Shape(class VtnString path, short mode, Thermometer* progress, class VtnString name, bool photo);
     // PBI (binary, with neighbour links) and POLY (text, positions from 0;
     // read from 0 or from 1). Links that fail the integrity check are
     // rebuilt through the soup. ReadPoly returns null when the file cannot
@@ -290,6 +293,18 @@ public:
     long SaveUnv(class VtnString path, Thermometer* progress);
     long SaveVerticesAsc(class VtnString path, Thermometer* progress);
     // --- end of Mesh exchange formats ---
+
+    // --- Texture mapping (defined with the texture code) ---
+    // The triangles of texture number x (255: those without photograph) as
+    // a new mesh, neighbour links kept inside it; for a photo projection the
+    // vertices get the texture coordinates of their image positions (photo
+    // encoding) and the mesh the photo as its texture, numbers 0. Null when
+    // x names no projection or no triangle has it.
+    GPolyhedron* ExtractTextured(unsigned char x) const;
+    // The untextured part, then one mesh per photo projection, empty parts
+    // left out; null without projections. The caller owns table and meshes.
+    TableSimpleOf<GPolyhedron>* TextureSplit() const;
+    // --- end of Texture mapping ---
 
     // --- Octree exploration (M3) ---
     // --- end of Octree exploration (M3) ---

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -94,12 +95,20 @@ TableSimpleOf<GPolyhedron>* GPolyhedron::ReadObj(VtnString path, VtnString repor
 
 long GPolyhedron::SaveObj(VtnString path, Thermometer* progress, int oneFile)
 {
-    // Photo projections would first be split into one mesh per photo; that
-    // split belongs to the texture mapping, which this library does not hold
-    // yet.
-    if (m_TextureMaps.m_Count > 0)
-        return 3;
-    std::vector<ObjPiece> pieces = {{this, false}};
+    // With photo projections, one piece per photograph; their coordinates
+    // are photo positions, decoded with the offset.
+    std::unique_ptr<TableSimpleOf<GPolyhedron>, void (*)(TableSimpleOf<GPolyhedron>*)> split(
+        nullptr, [](TableSimpleOf<GPolyhedron>* t) { DestroyTable(t, 1); });
+    std::vector<ObjPiece> pieces;
+    if (m_TextureMaps.m_Count > 0) {
+        split.reset(TextureSplit());
+        if (!split)
+            return 3;
+        for (unsigned long i = 0; i < split->m_Count; ++i)
+            pieces.push_back({split->GetAt(i), split->GetAt(i)->m_Texture != nullptr});
+    } else {
+        pieces.push_back({this, false});
+    }
 
     unsigned long range = 0;
     for (const ObjPiece& p : pieces)

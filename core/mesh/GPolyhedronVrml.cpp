@@ -353,13 +353,31 @@ TableSimpleOf<GPolyhedron>* GPolyhedron::ReadVrml2(VtnString path, Thermometer* 
 
 long GPolyhedron::SaveVrml2(VtnString path, short mode, Thermometer* progress, VtnString name)
 {
-    if (m_TextureMaps.m_Count > 0)
-        return 3;  // photo projections need the split by photo, not built yet
+    if (m_TextureMaps.m_Count > 0) {
+        // One shape per photograph, appended after the first.
+        TableSimpleOf<GPolyhedron>* pieces = TextureSplit();
+        long result = 0;
+        try {
+            for (unsigned long i = 0; pieces && i < pieces->m_Count && result == 0; ++i)
+                result = pieces->GetAt(i)->WriteVrml2Shape(path, i == 0 ? mode : 1, progress, name,
+                                                           pieces->GetAt(i)->m_Texture != nullptr);
+        } catch (...) {
+            DestroyTable(pieces, 1);
+            throw;
+        }
+        DestroyTable(pieces, 1);
+        return result;
+    }
     // One writer serves both forms: the texture decides what it writes.
     return SaveVrml2Textured(path, mode, progress, name);
 }
 
 long GPolyhedron::SaveVrml2Textured(VtnString path, short mode, Thermometer* progress, VtnString name)
+{
+    return WriteVrml2Shape(path, mode, progress, name, false);
+}
+
+long GPolyhedron::WriteVrml2Shape(VtnString path, short mode, Thermometer* progress, VtnString name, bool photo)
 {
     if (mode != 0 && mode != 1)
         throw E_InconsistentValue();
@@ -417,7 +435,7 @@ long GPolyhedron::SaveVrml2Textured(VtnString path, short mode, Thermometer* pro
         i = 0;
         for (TableIteratorOf<GVertex1> it = m_Vertices.First(); it != m_Vertices.End(); ++it, ++i) {
             float u, t;
-            DecodeTextureCoord(**it, false, u, t);
+            DecodeTextureCoord(**it, photo, u, t);
             out.Text("    ").Num15(u).Char(' ').Num15(t).Text(i + 1 < vertexCount ? ",\n" : "\n");
         }
         out.Text("   ]\n  }\n");

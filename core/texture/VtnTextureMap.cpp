@@ -1,5 +1,6 @@
 #include "core/texture/VtnTextureMap.h"
 
+#include <cmath>
 #include <cstdint>
 
 #include "core/runtime/E_Exception.h"
@@ -52,6 +53,37 @@ void VtnTextureMap::operator*=(const Matrix3x4& transform)
 GPointDouble VtnTextureMap::ToFrame(const GPointDouble& p) const
 {
     return m_Matrix * (p + GVector3(m_Offset.x, m_Offset.y, m_Offset.z));
+}
+
+bool VtnTextureMap::ProjectPtToImage(const GPointDouble& point, double* out, signed char mode) const
+{
+    const GPointDouble f = ToFrame(point);
+    double u = 0.0, v = 0.0;
+    if (m_Kind == KindPanoramic) {
+        const double length = std::sqrt(f.x * f.x + f.y * f.y + f.z * f.z);
+        double a = 0.0;
+        if (mode == 0)
+            a = std::atan2(f.y, f.x);
+        else if (mode == 1)
+            a = std::atan2(-f.y, -f.x) - M_PI;
+        else if (mode == -1)
+            a = std::atan2(-f.y, -f.x) + M_PI;
+        u = a / (-2.0 * M_PI) + 0.5;
+        const double s = length > 0.0 ? -f.z / length : 0.0;
+        v = std::asin(s < -1.0 ? -1.0 : s > 1.0 ? 1.0 : s) / M_PI - 0.5;
+        if (out) {
+            out[0] = u;
+            out[1] = v;
+        }
+        return true;
+    }
+    u = f.x / f.z + 0.5;
+    v = f.y / f.z + 0.5;
+    if (out) {
+        out[0] = u;
+        out[1] = v;
+    }
+    return u >= 0.0 && u <= 1.0 && v >= 0.0 && v <= 1.0;
 }
 
 namespace {

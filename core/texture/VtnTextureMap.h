@@ -26,6 +26,15 @@ public:
     void operator*=(const Matrix3x4& transform);
     // The point in the projection's frame.
     GPointDouble ToFrame(const GPointDouble& p) const;
+    // The normalised image position (u, v) of a point: for the perspective
+    // kind u = X / Z + 0.5, v = Y / Z + 0.5 of the point in the frame (the
+    // optical axis through the image centre); for the panoramic kind the
+    // azimuth A (mode 0 atan2(Y, X), 1 atan2(-Y, -X) - pi, -1 atan2(-Y, -X)
+    // + pi, other modes 0) gives u = A / (-2 pi) + 0.5 and the elevation
+    // v = asin(-Z / |P|) / pi - 0.5. out, when given, receives (u, v); true
+    // when the position lies in the unit square (always for the panoramic
+    // kind).
+    bool ProjectPtToImage(const GPointDouble& point, double* out, signed char mode) const;
 
     // The projection record inside a mesh stream: version byte, kind,
     // offset, matrix, then a byte telling whether the photo's texture record

@@ -11,7 +11,10 @@
 
 #include "core/mesh/SoupParser.h"
 #include "core/runtime/E_Exception.h"
+#include "core/runtime/Matrix3x3.h"
+#include "core/runtime/Matrix3x4.h"
 #include "core/texture/VtnTexture.h"
+#include "core/texture/VtnTextureMap.h"
 #include "tests/core/mesh/MeshFileTestUtil.h"
 
 using namespace meshfile;
@@ -232,4 +235,53 @@ TEST(ObjFile, FacetLineSoupCodeReadsTheWholeFileAsOneGroup)
     p.table = GPolyhedron::ReadSoupFile(V(dir / "a.obj"), V(""), p.suppressed, nullptr, SoupFacetLines, 0.0f);
     ASSERT_EQ(p.Count(), 1u);
     EXPECT_EQ(p.Triangles(), 2u);
+}
+
+TEST(ObjFile, PhotoProjectionsGiveOneGroupAndMaterialPerPhotograph)
+{
+    TempFolder dir("obj-photos");
+    std::unique_ptr<GPolyhedron> cube(Cube());
+    auto photo = [&](const char* name) {
+        VtnTexture* t = new VtnTexture;
+        t->m_SourceFile = V(dir / name);
+        return t;
+    };
+    // Two cameras on the z axis, above and below, looking at the cube.
+    cube->m_TextureMaps.RecordNewElm_I(new VtnTextureMap(VtnTextureMap::KindPlanar, photo("top.png"),
+                                                         GPointDouble(0, 0, 0),
+                                                         Matrix3x4(Matrix3x3(1, 0, 0, 0, 1, 0, 0, 0, -1),
+                                                                   GVector3(-0.5, -0.5, 3.0))));
+    cube->m_TextureMaps.RecordNewElm_I(new VtnTextureMap(VtnTextureMap::KindPlanar, photo("bottom.png"),
+                                                         GPointDouble(0, 0, 0),
+                                                         Matrix3x4(Matrix3x3(1, 0, 0, 0, 1, 0, 0, 0, 1),
+                                                                   GVector3(-0.5, -0.5, 3.0))));
+    for (unsigned long i = 0; i < cube->m_Triangles.GetCount(); ++i) {
+        GTriangle1* t = cube->m_Triangles[i];
+        const double z = t->m_Vertex[0]->z + t->m_Vertex[1]->z + t->m_Vertex[2]->z;
+        t->m_TextureNumber = z == 3.0 ? 0 : z == 0.0 ? 1 : GTriangle1::NoTexture;
+    }
+    ASSERT_EQ(cube->SaveObj(V(dir / "p.obj"), nullptr, 1), 0);
+    const std::string mtl = Slurp(dir / "p.mtl");
+    EXPECT_NE(mtl.find("newmtl Material_3DK_1\r\nmap_Ka " + dir / "top.png"), std::string::npos) << mtl;
+    EXPECT_NE(mtl.find("newmtl Material_3DK_2\r\nmap_Ka " + dir / "bottom.png"), std::string::npos);
+    const std::string obj = Slurp(dir / "p.obj");
+    EXPECT_EQ(CountOf(obj, "\ng Object "), 3u);
+    EXPECT_EQ(CountOf(obj, "\nvt "), 8u);
+    // The corner (1, 1, 1) seen from above lies at u = 0.75, v = 0.75 of
+    // the photograph; the file holds v from the image's other edge.
+    EXPECT_NE(obj.find("\nvt 0.749977111816406 0.250007629394531\r\n"), std::string::npos);
+
+    tinyobj::ObjReader tiny;
+    ASSERT_TRUE(tiny.ParseFromFile(dir / "p.obj")) << tiny.Error();
+    ASSERT_EQ(tiny.GetShapes().size(), 3u);
+    EXPECT_EQ(tiny.GetShapes()[0].mesh.indices.size(), 24u);
+    EXPECT_EQ(tiny.GetShapes()[1].mesh.indices.size(), 6u);
+    EXPECT_EQ(tiny.GetMaterials().size(), 2u);
+    // The second group's vertex numbers follow the first piece's vertices.
+    EXPECT_GE(tiny.GetShapes()[1].mesh.indices[0].vertex_index, 8);
+
+    ASSERT_EQ(cube->SaveVrml2(V(dir / "p.wrl"), 0, nullptr, V("photos")), 0);
+    Pieces back(GPolyhedron::ReadVrml(V(dir / "p.wrl"), nullptr));
+    EXPECT_EQ(back.Count(), 3u);
+    EXPECT_EQ(back.Triangles(), 12u);
 }
