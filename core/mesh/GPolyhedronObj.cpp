@@ -202,9 +202,9 @@ long GPolyhedron::SaveObj(VtnString path, Thermometer* progress, int oneFile)
         const ObjPiece& p = pieces[f];
         std::string name = objPath;
         if (pieces.size() > 1) {
-            fs::path numbered(objPath);
-            numbered.replace_extension(std::to_string(f) + ".obj");
-            name = numbered.string();
+            // The path up to its extension, the piece number, ".obj".
+            const fs::path whole(objPath);
+            name = (whole.parent_path() / (whole.stem().string() + std::to_string(f) + ".obj")).string();
         }
         MeshTextWriter out(VtnString(name.c_str()));
         const std::string mtlPath = MaterialPathFor(name);

@@ -285,3 +285,27 @@ TEST(ObjFile, PhotoProjectionsGiveOneGroupAndMaterialPerPhotograph)
     EXPECT_EQ(back.Count(), 3u);
     EXPECT_EQ(back.Triangles(), 12u);
 }
+
+TEST(ObjFile, PhotoPiecesInSeparateFilesAreNumbered)
+{
+    TempFolder dir("obj-photo-files");
+    std::unique_ptr<GPolyhedron> cube(Cube());
+    VtnTexture* t = new VtnTexture;
+    t->m_SourceFile = V(dir / "top.png");
+    cube->m_TextureMaps.RecordNewElm_I(new VtnTextureMap(VtnTextureMap::KindPanoramic, t, GPointDouble(0.5, 0.5, 0.5),
+                                                         Matrix3x4()));
+    for (unsigned long i = 0; i < cube->m_Triangles.GetCount(); ++i)
+        cube->m_Triangles[i]->m_TextureNumber = i < 4 ? 0 : GTriangle1::NoTexture;
+    ASSERT_EQ(cube->SaveObj(V(dir / "m.obj"), nullptr, 0), 0);
+    EXPECT_TRUE(fs::exists(dir.path / "m0.obj"));
+    EXPECT_TRUE(fs::exists(dir.path / "m1.obj"));
+    EXPECT_FALSE(fs::exists(dir.path / "m0.mtl"));
+    EXPECT_NE(Slurp(dir / "m1.mtl").find("newmtl Material_3DK_1\r\n"), std::string::npos);
+    Pieces first = Read(dir / "m0.obj");
+    Pieces second = Read(dir / "m1.obj");
+    EXPECT_EQ(first.Triangles() + second.Triangles(), 12u);
+    ASSERT_GE(second.Count(), 1u);
+    for (unsigned long i = 0; i < second.Count(); ++i)
+        EXPECT_NE(second[i].m_Texture, nullptr);
+    EXPECT_EQ(first[0].m_Texture, nullptr);
+}
