@@ -2,11 +2,13 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string_view>
 
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/MeshTextLines.h"
 #include "core/runtime/E_Exception.h"
+#include "core/runtime/VtnThreadFunc.h"
 #include "core/texture/VtnTexture.h"
 
 namespace {
@@ -98,28 +100,119 @@ std::string Message(const char* format, long line, const char* second)
 
 }  // namespace
 
+namespace {
+
+// The "v" and "vt" lines of one stretch of the file, which starts at a line
+// start; parsed on a worker when the file is large.
+class VertexLinesTask : public VtnThreadFunc {
+public:
+    VertexLinesTask(std::string_view text) : VtnThreadFunc(0.0f, nullptr), m_Text(text) {}
+
+    void Run() override
+    {
+        std::size_t at = 0;
+        const std::size_t size = m_Text.size();
+        while (at < size) {
+            std::size_t end = at;
+            while (end < size && m_Text[end] != '\n' && m_Text[end] != '\r')
+                ++end;
+            const std::string_view line = m_Text.substr(at, end - at);
+            if (end < size && m_Text[end] == '\r' && end + 1 < size && m_Text[end + 1] == '\n')
+                ++end;
+            at = end < size ? end + 1 : end;
+            ++m_Lines;
+            if (m_BadLine)
+                continue;
+            if (IsVertexLine(line)) {
+                std::string_view rest = line.substr(2);
+                double v[3];
+                if (!MeshTextLines::ReadDouble(rest, v[0]) || !MeshTextLines::ReadDouble(rest, v[1]) ||
+                    !MeshTextLines::ReadDouble(rest, v[2])) {
+                    m_BadLine = m_Lines;
+                    continue;
+                }
+                m_Positions.insert(m_Positions.end(), v, v + 3);
+            } else if (IsTextureLine(line)) {
+                std::string_view rest = line.substr(2);
+                double uv[2];
+                if (!MeshTextLines::ReadDouble(rest, uv[0]) || !MeshTextLines::ReadDouble(rest, uv[1])) {
+                    m_BadLine = m_Lines;
+                    continue;
+                }
+                m_TexCoords.push_back(EncodeOwn(uv[0]));
+                m_TexCoords.push_back(EncodeOwn(uv[1]));
+            } else if (m_Library.empty() && MeshTextLines::FirstToken(line) == "mtllib") {
+                m_Library = SecondToken(line, 256);
+            }
+        }
+    }
+
+    std::string_view m_Text;
+    long m_Lines = 0;
+    long m_BadLine = 0;  // the first bad line within the stretch, from 1
+    std::vector<double> m_Positions;
+    std::vector<int16_t> m_TexCoords;
+    std::string m_Library;
+};
+
+// Files below this size are read on the calling thread.
+constexpr std::size_t ParallelSize = 8u << 20;
+
+}  // namespace
+
 ObjFacetReader::ObjFacetReader(MeshTextLines& text) : m_Text(text)
 {
-    std::string_view line;
-    m_Text.Rewind();
-    while (m_Text.Next(line)) {
-        if (IsVertexLine(line)) {
-            std::string_view rest = line.substr(2);
-            double v[3];
-            if (!MeshTextLines::ReadDouble(rest, v[0]) || !MeshTextLines::ReadDouble(rest, v[1]) ||
-                !MeshTextLines::ReadDouble(rest, v[2]))
-                throw E_SyntaxError(m_Text.Name(), static_cast<unsigned long>(m_Text.Line()));
-            m_Soup.AddVertex(v[0], v[1], v[2]);
-        } else if (IsTextureLine(line)) {
-            std::string_view rest = line.substr(2);
-            double uv[2];
-            if (!MeshTextLines::ReadDouble(rest, uv[0]) || !MeshTextLines::ReadDouble(rest, uv[1]))
-                throw E_SyntaxError(m_Text.Name(), static_cast<unsigned long>(m_Text.Line()));
-            m_TexCoords.push_back(EncodeOwn(uv[0]));
-            m_TexCoords.push_back(EncodeOwn(uv[1]));
-        } else if (m_MaterialLibrary.empty() && MeshTextLines::FirstToken(line) == "mtllib") {
-            m_MaterialLibrary = SecondToken(line, 256);
+    const std::string_view all = m_Text.Text();
+    // Stretches that end after a line feed, one per worker.
+    std::vector<std::string_view> stretches;
+    const unsigned workers = VtnThreadFunc::SubmitGain() ? VtnThreadFunc::GetNbParallel() : 1;
+    if (workers > 1 && all.size() >= ParallelSize) {
+        std::size_t start = 0;
+        for (unsigned k = 1; k < workers && start < all.size(); ++k) {
+            std::size_t cut = all.find('\n', all.size() * k / workers);
+            if (cut == std::string_view::npos)
+                break;
+            if (cut + 1 <= start)
+                continue;
+            stretches.push_back(all.substr(start, cut + 1 - start));
+            start = cut + 1;
         }
+        stretches.push_back(all.substr(start));
+    } else {
+        stretches.push_back(all);
+    }
+    std::vector<std::unique_ptr<VertexLinesTask>> tasks;
+    for (std::string_view stretch : stretches)
+        tasks.push_back(std::make_unique<VertexLinesTask>(stretch));
+    if (tasks.size() == 1) {
+        tasks[0]->Run();
+    } else {
+        for (auto& task : tasks)
+            if (task->Submit(0) != 0)
+                task->Run();
+        // Every task is waited for before any is freed; only a lack of
+        // memory can end one with an error.
+        bool failed = false;
+        for (auto& task : tasks) {
+            task->Wait(-1, 0);
+            failed = failed || task->GetReturn() != 0;
+        }
+        if (failed)
+            throw E_NotEnoughMemory();
+    }
+    long lines = 0;
+    for (const auto& task : tasks) {
+        if (task->m_BadLine)
+            throw E_SyntaxError(m_Text.Name(), static_cast<unsigned long>(lines + task->m_BadLine));
+        lines += task->m_Lines;
+    }
+    for (const auto& task : tasks) {
+        const std::vector<double>& p = task->m_Positions;
+        for (std::size_t i = 0; i + 2 < p.size(); i += 3)
+            m_Soup.AddVertex(p[i], p[i + 1], p[i + 2]);
+        m_TexCoords.insert(m_TexCoords.end(), task->m_TexCoords.begin(), task->m_TexCoords.end());
+        if (m_MaterialLibrary.empty())
+            m_MaterialLibrary = task->m_Library;
     }
     m_VertexCount = m_Soup.VertexCount();
     if (!m_TexCoords.empty()) {

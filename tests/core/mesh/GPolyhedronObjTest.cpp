@@ -309,3 +309,38 @@ TEST(ObjFile, PhotoPiecesInSeparateFilesAreNumbered)
         EXPECT_NE(second[i].m_Texture, nullptr);
     EXPECT_EQ(first[0].m_Texture, nullptr);
 }
+
+TEST(ObjFile, LargeFilesReadInStretchesKeepLineNumbersAndOrder)
+{
+    TempFolder dir("obj-large");
+    // About 12 MB: read in stretches on the worker pool.
+    std::string text;
+    const int n = 300;
+    for (int j = 0; j <= n; ++j)
+        for (int i = 0; i <= n; ++i)
+            text += "v " + std::to_string(i) + " " + std::to_string(j) + " 0.000000000000001\n";
+    for (int k = 0; k < 60000; ++k)
+        text += "# a comment line that makes the file larger than the parallel threshold\n";
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            const int a = j * (n + 1) + i + 1, b = a + 1, c = a + n + 1, d = c + 1;
+            text += "f " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(d) + "\nf " +
+                    std::to_string(a) + " " + std::to_string(d) + " " + std::to_string(c) + "\n";
+        }
+    ASSERT_GT(text.size(), 8u << 20);
+    Spit(dir / "big.obj", text);
+    Pieces p = Read(dir / "big.obj");
+    ASSERT_EQ(p.Count(), 1u);
+    EXPECT_EQ(p.Triangles(), 2u * n * n);
+    EXPECT_EQ(p.Vertices(), static_cast<unsigned long>((n + 1) * (n + 1)));
+
+    const std::size_t lines = CountOf(text, "\n");
+    Spit(dir / "bad.obj", text + "v 1 2\n");
+    long rejected = 0;
+    try {
+        GPolyhedron::ReadObj(V(dir / "bad.obj"), V(""), rejected, nullptr, 0.0f);
+        ADD_FAILURE() << "no syntax error";
+    } catch (const E_SyntaxError& e) {
+        EXPECT_NE(std::string(e.m_Message).find(std::to_string(lines + 1)), std::string::npos) << e.m_Message;
+    }
+}
