@@ -11,9 +11,10 @@ VTN_PACKAGES=(
   libeigen3-dev
   zlib1g-dev libjpeg-dev libpng-dev libtiff-dev libgif-dev libopenjp2-7-dev libmng-dev
   libassimp-dev admesh libadmesh-dev libmeshoptimizer-dev
+  libtinyobjloader-dev libdxflib-dev libcoin-dev gmsh libminizip-dev libnanoflann-dev
+  libocct-foundation-dev libocct-modeling-data-dev libocct-modeling-algorithms-dev libocct-data-exchange-dev
   nettle-dev
   libcminpack-dev
-  libdxflib-dev libnanoflann-dev libocct-foundation-dev libocct-modeling-data-dev libocct-data-exchange-dev
 )
 
 vtn_install_packages() {

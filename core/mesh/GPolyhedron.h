@@ -235,6 +235,77 @@ public:
     void UpdateTriUsing(long removeUnused);
     // --- end of Soup import and STL (M5) ---
 
+    // --- Mesh exchange formats ---
+    // Writers create their file as text with CR LF line ends and check every
+    // write: a failure raises E_FileError and removes what was written (an
+    // append keeps the file's former content). E_ImpossibleToOpenFile with
+    // the name when a file cannot be created or opened.
+    //
+    // The line-oriented soup formats (codes 1 DXF 3DFACE, 5 OBJ facet lines,
+    // 6 MSH, 7 count lists, 8 OFF): the file parsed in memory and rebuilt
+    // as ReadExplodedPoly does; other codes go to ReadExplodedPoly.
+    static TableSimpleOf<GPolyhedron>* ReadSoupFile(class VtnString file, class VtnString report, long& suppressed,
+                                                    Thermometer* progress, unsigned code, float tolerance);
+    // DXF: one 3DFACE per triangle (each on a layer of its own with
+    // layerPerTriangle), or one polyface POLYLINE; SavePlineDxf returns 2
+    // (the file complete) for 32768 triangles or more, else 0.
+    long SaveExplodedDxf(class VtnString file, Thermometer* progress, long layerPerTriangle);
+    long SavePlineDxf(class VtnString file, Thermometer* progress);
+    // MSH, new or appended as a further mesh of an existing file (through a
+    // new file that replaces it once complete).
+    long SaveMsh(class VtnString file, long append, Thermometer* progress);
+    // OBJ: every group (and the faces before the first group line) rebuilt
+    // on its own; rejected counts the facets left out, report receives the
+    // messages of all groups.
+    static TableSimpleOf<GPolyhedron>* ReadObj(class VtnString path, class VtnString report, long& rejected,
+                                               Thermometer* progress, float tolerance);
+    // OBJ with its material file and texture image; 3 when a mesh with
+    // photo projections cannot be split by texture (nothing written).
+    long SaveObj(class VtnString path, Thermometer* progress, int oneFile);
+    // VRML 1, Inventor 2 and VRML 2 import; null for a file of no known kind.
+    static TableSimpleOf<GPolyhedron>* ReadVrml(class VtnString path, Thermometer* progress);
+    static TableSimpleOf<GPolyhedron>* ReadVrml1(class VtnString path, Thermometer* progress);
+    static TableSimpleOf<GPolyhedron>* ReadVrml2(class VtnString path, Thermometer* progress);
+    // VRML 2 export of this mesh as one Shape: mode 0 creates the file, 1
+    // appends; E_InconsistentValue for another mode.
+    long SaveVrml2(class VtnString path, short mode, Thermometer* progress, class VtnString name);
+    long SaveVrml2Textured(class VtnString path, short mode, Thermometer* progress, class VtnString name);
+    // The shape writer behind both; photo: the texture coordinates are photo
+    // positions (a piece of TextureSplit), decoded with the offset.
+    long WriteVrml2Shape(class VtnString path, short mode, Thermometer* progress, class VtnString name, bool photo);
+    // PBI (binary, with neighbour links) and POLY (text, positions from 0;
+    // read from 0 or from 1). Links that fail the integrity check are
+    // rebuilt through the soup. ReadPoly returns null when the file cannot
+    // be opened or its numbers fit neither numbering.
+    static GPolyhedron* ReadPBI(class VtnString path, Thermometer* progress);
+    long SavePbi(class VtnString path, Thermometer* progress);
+    static GPolyhedron* ReadPoly(class VtnString path);
+    long SavePoly(class VtnString path, Thermometer* progress);
+    // MDL: outline, display vertices, normals and triangles, the other
+    // sections copied from a template when one is given.
+    long SaveMdl(class VtnString path, class VtnString* templatePath, float unused, GMultiLine* outline,
+                 Thermometer* progress);
+    static TableSimpleOf<GPolyhedron>* ReadMdl(GMultiLine*& outline, class VtnString path, class VtnString folder,
+                                               Thermometer* progress);
+    // STEP (AP214) faceted boundary representation.
+    long SaveStep(class VtnString path, Thermometer* progress);
+    // I-DEAS universal file from the embedded template; plain vertex list.
+    long SaveUnv(class VtnString path, Thermometer* progress);
+    long SaveVerticesAsc(class VtnString path, Thermometer* progress);
+    // --- end of Mesh exchange formats ---
+
+    // --- Texture mapping (defined with the texture code) ---
+    // The triangles of texture number x (255: those without photograph) as
+    // a new mesh, neighbour links kept inside it; for a photo projection the
+    // vertices get the texture coordinates of their image positions (photo
+    // encoding) and the mesh the photo as its texture, numbers 0. Null when
+    // x names no projection or no triangle has it.
+    GPolyhedron* ExtractTextured(unsigned char x) const;
+    // The untextured part, then one mesh per photo projection, empty parts
+    // left out; null without projections. The caller owns table and meshes.
+    TableSimpleOf<GPolyhedron>* TextureSplit() const;
+    // --- end of Texture mapping ---
+
     // --- Octree exploration (M3) ---
     // --- end of Octree exploration (M3) ---
 

@@ -11,6 +11,7 @@
 
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
+#include "core/mesh/MeshLinkRepair.h"
 #include "core/runtime/ColorValue.h"
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/GCompCreator.h"
@@ -144,40 +145,6 @@ void DropNaN(GPolyhedron& mesh)
             delete v;
         }
     }
-}
-
-// The links failed the integrity check: the triangles are rebuilt as a soup
-// and the pieces found take the place of the loaded mesh.
-GPolyhedron* Rebuild(GPolyhedron* mesh, Thermometer* progress)
-{
-    TableSimpleOf<GPolyhedron> alone;
-    alone.RecordNewElm_I(mesh);
-    long status = 0;
-    TableSimpleOf<GPolyhedron>* pieces = GPolyhedron::Fusion(alone, 0, nullptr, status, progress, nullptr, 0.0f, 0.0f);
-    alone.Clear();
-    try {
-        mesh->Clear();
-    } catch (...) {
-        Discard(mesh);
-        mesh = new GPolyhedron;
-    }
-    if (!pieces)
-        return mesh;
-    try {
-        if (pieces->m_Count == 1) {
-            GPolyhedron* single = pieces->GetAt(0);
-            pieces->Clear();
-            Discard(mesh);
-            mesh = single;
-        } else if (pieces->m_Count > 1) {
-            mesh->AddCompound(*pieces, 0, nullptr);
-        }
-    } catch (...) {
-        GPolyhedron::DestroyTable(pieces, 1);
-        throw;
-    }
-    GPolyhedron::DestroyTable(pieces, 1);
-    return mesh;
 }
 
 }  // namespace
@@ -402,7 +369,7 @@ GPolyhedron* GPolyhedron::LoadFromExternalFile(ReadWrite& stream, Thermometer* p
         mesh->m_PieceCount = pieces < 0 ? 0 : pieces;
 
         if (mesh->BadIntegrity(nullptr, nullptr, nullptr, 0) != 0)
-            mesh = Rebuild(mesh, progress);
+            mesh = RebuildLinksThroughSoup(mesh, progress);
 
         if (texture && stream.ReadValue<uint8_t>() != 0) {
             VtnTexture* image = VtnTexture::LoadFromExternalFile(stream, progress, error);

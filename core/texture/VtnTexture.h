@@ -72,6 +72,12 @@ public:
     VtnTextureManager* m_Manager = nullptr;
 
     bool HasWorkingFile() const { return m_WorkingFile != nullptr; }
+    // The file the picture's bytes come from, as the exporters copy it: the
+    // working copy once there is one, else the source file.
+    VtnString GetFilePath() const
+    {
+        return m_WorkingPath.m_Wide && *m_WorkingPath.m_Wide ? m_WorkingPath : m_SourceFile;
+    }
 
 private:
     bool OpenWorkingFile();

@@ -1,0 +1,256 @@
+// MSH files (format code 6): the soup parser and the writer, with the append
+// of a further mesh to an existing file.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/mesh/GPolyhedron.h"
+#include "core/mesh/GTriangle1.h"
+#include "core/mesh/MeshSoupBuilder.h"
+#include "core/mesh/MeshSoupFormats.h"
+#include "core/mesh/MeshTextLines.h"
+#include "core/mesh/MeshTextWriter.h"
+#include "core/runtime/E_Exception.h"
+#include "core/runtime/TableIterator.h"
+#include "core/runtime/ThermProgress.h"
+
+namespace {
+
+// Whether the line is a face line: exactly three integers.
+bool FaceLine(std::string_view line, long index[3])
+{
+    for (int k = 0; k < 3; ++k)
+        if (!MeshTextLines::ReadLong(line, index[k]))
+            return false;
+    long extra = 0;
+    return !MeshTextLines::ReadLong(line, extra);
+}
+
+}  // namespace
+
+void ParseSoupMsh(MeshTextLines& text, MeshSoupBuilder& soup, MshSoupKind& kind)
+{
+    std::string_view line;
+    bool haveLine = text.Next(line);
+    while (haveLine) {
+        if (!MeshTextLines::StartsWith(line, "Vertex_Count: ")) {
+            haveLine = text.Next(line);
+            continue;
+        }
+        // Vertex lines up to the face (or edge) section.
+        const long base = soup.VertexCount();
+        std::vector<float> values;
+        long meshKind = -1;
+        haveLine = text.Next(line);
+        while (haveLine && !MeshTextLines::StartsWith(line, "Face_Count: ") &&
+               !MeshTextLines::StartsWith(line, "Edge_Count: ")) {
+            double f[7];
+            int fields = 0;
+            std::string_view rest = line;
+            while (fields < 7 && MeshTextLines::ReadDouble(rest, f[fields]))
+                ++fields;
+            GVertex1 v(f[0], f[1], f[2]);
+            long vertexKind;
+            float value = 0.0f;
+            switch (fields) {
+            case 3: vertexKind = 0; break;
+            case 4:
+                vertexKind = 1;
+                value = static_cast<float>(f[3]);
+                break;
+            case 6:
+                vertexKind = 2;
+                v.color.SetRGB(static_cast<int>(f[3]), static_cast<int>(f[4]), static_cast<int>(f[5]));
+                break;
+            case 7:
+                vertexKind = 3;
+                value = static_cast<float>(f[3]);
+                v.color.SetRGB(static_cast<int>(f[4]), static_cast<int>(f[5]), static_cast<int>(f[6]));
+                break;
+            default: throw E_SyntaxError(text.Name(), static_cast<unsigned long>(text.Line()));
+            }
+            if (vertexKind == 1 || vertexKind == 3) {
+                if (value < kind.min)
+                    kind.min = value;
+                if (value > kind.max)
+                    kind.max = value;
+            }
+            if (vertexKind > meshKind)
+                meshKind = vertexKind;
+            if (vertexKind > kind.kind)
+                kind.kind = vertexKind;
+            values.push_back(value);
+            soup.AddVertex(v);
+            haveLine = text.Next(line);
+        }
+        while (haveLine && !MeshTextLines::StartsWith(line, "Face_Count: "))
+            haveLine = text.Next(line);
+        const long count = soup.VertexCount() - base;
+        for (long i = 0; i < count; ++i) {
+            GVertex1& v = soup.Vertex(base + i);
+            if (kind.kind == 1)
+                v.color.SetValue(values[static_cast<std::size_t>(i)]);
+            else if (kind.kind == 3)
+                v.color.SetValueComp(values[static_cast<std::size_t>(i)], kind.min, kind.max);
+        }
+        if (!haveLine)
+            break;
+        // Face lines; the first other line ends this mesh.
+        while ((haveLine = text.Next(line))) {
+            long index[3];
+            if (!FaceLine(line, index))
+                break;
+            if (count < 3)
+                continue;
+            if (index[0] < 0 || index[1] < 0 || index[2] < 0 || index[0] >= count || index[1] >= count ||
+                index[2] >= count) {
+                char message[160];
+                std::snprintf(message, sizeof message,
+                              "At line number %ld the vertex do not belongs to the table of points!\n", text.Line());
+                soup.Reject(std::string(message) + "This facet has been suppressed from the polyhedron\n\n");
+                continue;
+            }
+            soup.AddTriangle(base + index[0], base + index[1], base + index[2]);
+        }
+    }
+}
+
+long GPolyhedron::SaveMsh(VtnString file, long append, Thermometer* progress)
+{
+    const unsigned long vertexCount = m_Vertices.GetCount();
+    const unsigned long triangleCount = m_Triangles.GetCount();
+    ThermProgress therm(progress, VtnString("Writing ascii Leica MSH file..."),
+                        static_cast<unsigned int>(vertexCount + 3 * triangleCount));
+
+    // Append: the former file with its mesh count raised, then the new
+    // mesh, written to a new file beside it that replaces it at the end, so
+    // a failure leaves the former file as it was.
+    std::string former;
+    long meshNumber = -1;
+    const std::string path = file.ToUtf8();
+    if (append) {
+        FILE* in = std::fopen(path.c_str(), "rb");
+        if (in) {
+            std::fclose(in);
+            MeshTextLines lines(file);
+            std::string_view line;
+            bool replaced = false;
+            // The copy takes every line with a CR LF end, whatever ends the
+            // former file had.
+            while (lines.Next(line)) {
+                if (!replaced && MeshTextLines::StartsWith(line, "Mesh_Count: ")) {
+                    std::string_view number = line.substr(12);
+                    long n = 0;
+                    MeshTextLines::ReadLong(number, n);
+                    meshNumber = n;
+                    former += "Mesh_Count: " + std::to_string(n + 1) + "\n";
+                    replaced = true;
+                } else {
+                    former.append(line);
+                    former += '\n';
+                }
+            }
+        } else {
+            append = 0;
+        }
+    }
+
+    std::string target = path;
+    std::string temporary;
+    if (append) {
+        std::string name = path + ".XXXXXX";
+        const int fd = ::mkstemp(name.data());
+        if (fd < 0)
+            throw E_ImpossibleToOpenFile(VtnString(name.c_str()));
+        // The replacing file keeps the access rights of the file it replaces.
+        struct stat info;
+        if (::stat(path.c_str(), &info) == 0)
+            (void)::fchmod(fd, info.st_mode & 07777);
+        ::close(fd);
+        temporary = name;
+        target = name;
+    }
+    try {
+        MeshTextWriter out(VtnString(target.c_str()));
+        if (append) {
+            out.Text(former);
+            if (meshNumber >= 0)
+                out.Format("Mesh: %ld\nVertex_Count: %lu", meshNumber, vertexCount);
+            else
+                out.Format("Mesh_Count: 1\nMesh: 0\nVertex_Count: %lu", vertexCount);
+        } else {
+            out.Format("Mesh_Count: 1\nMesh: 0\nVertex_Count: %lu", vertexCount);
+        }
+        const bool colours = m_Type == 2 || m_Type == 3;
+        const bool values = m_Type == 1 || m_Type == 3;
+        out.Text(colours ? " I C\n" : " I\n");
+        float min = 0.0f, max = 0.0f;
+        GetGradientRange(min, max);
+        unsigned long step = 0;
+        for (TableIteratorOf<GVertex1> it = m_Vertices.First(); it != m_Vertices.End(); ++it) {
+            const GVertex1& v = **it;
+            out.Num15(v.x).Char(' ').Num15(v.y).Char(' ').Num15(v.z);
+            if (values)
+                out.Format(" %f", static_cast<double>(v.color.GetValue(min, max)));
+            else
+                out.Text(" 0.5");
+            if (colours) {
+                long r = 0, g = 0, b = 0;
+                v.color.GetRGB(r, g, b);
+                out.Format(" %ld %ld %ld", r, g, b);
+            }
+            out.Eol();
+            if (progress)
+                therm.Progress(static_cast<double>(++step), 1);
+        }
+        // A shared edge is written by the triangle of lower table position.
+        auto writes = [](const GTriangle1* t, int i) {
+            const GTriangle1* n = t->m_Neighbour[i];
+            return n && t->m_Index < n->m_Index;
+        };
+        unsigned long edges = 0;
+        for (TableIteratorOf<GTriangle1> it = m_Triangles.First(); it != m_Triangles.End(); ++it) {
+            for (int i = 0; i < 3; ++i)
+                edges += writes(*it, i) ? 1 : 0;
+            if (progress)
+                therm.Progress(static_cast<double>(++step), 1);
+        }
+        out.Format("Edge_Count: %lu\n", edges);
+        for (TableIteratorOf<GTriangle1> it = m_Triangles.First(); it != m_Triangles.End(); ++it) {
+            const GTriangle1* t = *it;
+            for (int i = 0; i < 3; ++i)
+                if (writes(t, i))
+                    out.Int(static_cast<long>(t->m_Vertex[i]->m_Index))
+                        .Char(' ')
+                        .Int(static_cast<long>(t->m_Vertex[(i + 1) % 3]->m_Index))
+                        .Eol();
+            if (progress)
+                therm.Progress(static_cast<double>(++step), 1);
+        }
+        out.Format("Face_Count: %lu\n", triangleCount);
+        for (TableIteratorOf<GTriangle1> it = m_Triangles.First(); it != m_Triangles.End(); ++it) {
+            const GTriangle1* t = *it;
+            out.Int(static_cast<long>(t->m_Vertex[0]->m_Index))
+                .Char(' ')
+                .Int(static_cast<long>(t->m_Vertex[1]->m_Index))
+                .Char(' ')
+                .Int(static_cast<long>(t->m_Vertex[2]->m_Index))
+                .Eol();
+            if (progress)
+                therm.Progress(static_cast<double>(++step), 1);
+        }
+        out.Close();
+        if (append && std::rename(temporary.c_str(), path.c_str()) != 0)
+            throw E_FileError(file);
+    } catch (...) {
+        if (!temporary.empty())
+            std::remove(temporary.c_str());
+        throw;
+    }
+    return 0;
+}

@@ -1,0 +1,470 @@
+// VRML 1, Inventor 2 and VRML 2 import (the coordinate and index lists of
+// indexed face sets, found by keyword and handed to the memory soup import),
+// and VRML 2 export of one mesh as one Shape node.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "core/mesh/GPolyhedron.h"
+#include "core/mesh/GTriangle1.h"
+#include "core/mesh/MeshTextLines.h"
+#include "core/mesh/MeshTextWriter.h"
+#include "core/mesh/MeshTextureExport.h"
+#include "core/runtime/E_Exception.h"
+#include "core/runtime/TableIterator.h"
+#include "core/runtime/ThermProgress.h"
+#include "core/texture/VtnTexture.h"
+
+namespace {
+
+bool Contains(std::string_view s, const char* what)
+{
+    return s.find(what) != std::string_view::npos;
+}
+
+// The text of a bracketed list: from just after the first '[' at or after
+// `from` to the next ']' (or the end of the text); `end` receives where the
+// text goes on (after the ']'). Line ends are blanks within it.
+std::string_view ListAt(std::string_view text, std::size_t from, std::size_t& end)
+{
+    const std::size_t open = text.find('[', from);
+    if (open == std::string::npos) {
+        end = text.size();
+        return {};
+    }
+    std::size_t close = text.find(']', open + 1);
+    if (close == std::string::npos)
+        close = text.size();
+    end = close < text.size() ? close + 1 : close;
+    return std::string_view(text.data() + open + 1, close - open - 1);
+}
+
+// Every number of a list, in order; '#' comments run to the line end.
+std::vector<double> Numbers(std::string_view list)
+{
+    std::vector<double> values;
+    std::size_t i = 0;
+    while (i < list.size()) {
+        const char c = list[i];
+        if (c == '#') {
+            while (i < list.size() && list[i] != '\n' && list[i] != '\r')
+                ++i;
+            continue;
+        }
+        if ((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.') {
+            std::string_view rest = list.substr(i);
+            double v;
+            if (MeshTextLines::ReadDouble(rest, v)) {
+                values.push_back(v);
+                i = static_cast<std::size_t>(rest.data() - list.data());
+                continue;
+            }
+        }
+        ++i;
+    }
+    return values;
+}
+
+// Faces of an index list: each negative index ends a face; a last face
+// without one counts. Polygons become fans around their first corner.
+void Faces(std::string_view list, std::vector<int32_t>& triangles)
+{
+    const std::vector<double> values = Numbers(list);
+    std::vector<int32_t> face;
+    auto flush = [&]() {
+        for (std::size_t k = 1; k + 1 < face.size(); ++k) {
+            triangles.push_back(face[0]);
+            triangles.push_back(face[k]);
+            triangles.push_back(face[k + 1]);
+        }
+        face.clear();
+    };
+    for (double v : values) {
+        if (v < 0.0) {
+            flush();
+            continue;
+        }
+        face.push_back(v < 2147483647.0 ? static_cast<int32_t>(v) : -1);
+    }
+    flush();
+}
+
+void AppendMeshes(TableSimpleOf<GPolyhedron>& result, TableSimpleOf<GPolyhedron>* meshes)
+{
+    if (!meshes)
+        return;
+    for (unsigned long i = 0; i < meshes->m_Count; ++i)
+        result.RecordNewElm_I(meshes->GetAt(i));
+    meshes->Clear();
+    delete meshes;
+}
+
+struct PositionKey {
+    float x, y, z;
+    bool operator==(const PositionKey& o) const { return x == o.x && y == o.y && z == o.z; }
+};
+struct PositionHash {
+    std::size_t operator()(const PositionKey& k) const
+    {
+        uint32_t a, b, c;
+        std::memcpy(&a, &k.x, 4);
+        std::memcpy(&b, &k.y, 4);
+        std::memcpy(&c, &k.z, 4);
+        return (std::size_t(a) * 73856093u) ^ (std::size_t(b) * 19349663u) ^ (std::size_t(c) * 83492791u);
+    }
+};
+
+// Gives every vertex of the meshes the colour of the list point at its
+// position: the meshes were built from those points, so each vertex lies on
+// one of them.
+void ColourMeshes(TableSimpleOf<GPolyhedron>& meshes, const std::vector<float>& points,
+                  const std::vector<double>& colours)
+{
+    std::unordered_map<PositionKey, std::size_t, PositionHash> at;
+    for (std::size_t i = 0; i + 2 < points.size(); i += 3)
+        at.emplace(PositionKey{points[i], points[i + 1], points[i + 2]}, i / 3);
+    for (unsigned long m = 0; m < meshes.m_Count; ++m) {
+        GPolyhedron* mesh = meshes.GetAt(m);
+        for (TableIteratorOf<GVertex1> it = mesh->m_Vertices.First(); it != mesh->m_Vertices.End(); ++it) {
+            GVertex1* v = *it;
+            const auto found =
+                at.find({static_cast<float>(v->x), static_cast<float>(v->y), static_cast<float>(v->z)});
+            if (found == at.end())
+                continue;
+            const std::size_t c = 3 * found->second;
+            v->color.SetRGB(static_cast<float>(colours[c]), static_cast<float>(colours[c + 1]),
+                            static_cast<float>(colours[c + 2]));
+        }
+        mesh->m_Type = 2;
+    }
+}
+
+TableSimpleOf<GPolyhedron>* Build(const void* points, bool doubles, std::size_t pointCount,
+                                  const std::vector<int32_t>& triangles, Thermometer* progress, float tolerance)
+{
+    long suppressed = 0;
+    return GPolyhedron::ReadGlPoly(points, doubles ? 1 : 0, static_cast<long>(pointCount), triangles.data(), 1,
+                                   static_cast<long>(triangles.size() / 3), false,
+                                   static_cast<const char16_t*>(nullptr), suppressed, progress, tolerance);
+}
+
+// A DEF name as VRML accepts it: characters that would end the name or
+// change the file's structure become '_'.
+std::string NodeName(const VtnString& name)
+{
+    std::string out = name.ToUtf8();
+    for (char& c : out) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u <= 0x20 || u == 0x7F || std::strchr("\"'#,.[]\\{}", c))
+            c = '_';
+    }
+    if (out.empty() || (out[0] >= '0' && out[0] <= '9') || out[0] == '+' || out[0] == '-')
+        out.insert(out.begin(), '_');
+    return out;
+}
+
+std::string QuotedUrl(const std::string& name)
+{
+    std::string out;
+    for (char c : name) {
+        if (c == '"' || c == '\\')
+            out += '\\';
+        if (c != '\n' && c != '\r')
+            out += c;
+    }
+    return out;
+}
+
+}  // namespace
+
+TableSimpleOf<GPolyhedron>* GPolyhedron::ReadVrml(VtnString path, Thermometer* progress)
+{
+    std::string first;
+    {
+        MeshTextLines text(path);
+        std::string_view line;
+        if (text.Next(line))
+            first = std::string(line.substr(0, 99));
+    }
+    if (Contains(first, "VRML V1.") || Contains(first, "nventor V2.") || Contains(first, "NVENTOR V2."))
+        return ReadVrml1(path, progress);
+    if (Contains(first, "VRML V2."))
+        return ReadVrml2(path, progress);
+    return nullptr;
+}
+
+TableSimpleOf<GPolyhedron>* GPolyhedron::ReadVrml1(VtnString path, Thermometer* progress)
+{
+    MeshTextLines text(path);
+    TableSimpleOf<GPolyhedron>* result = new TableSimpleOf<GPolyhedron>;
+    try {
+        ThermProgress therm(progress, VtnString("Reading ascii VRML file..."), 100);
+        const std::string_view all = text.Text();
+        std::vector<double> points;
+        std::string_view line;
+        while (text.Next(line)) {
+            const std::size_t lineStart = static_cast<std::size_t>(line.data() - all.data());
+            if (Contains(line, "Coordinate3") || Contains(line, "VertexProperty")) {
+                points.clear();
+                // The list opens at the first "point [" or "vertex [" from
+                // this line on.
+                std::size_t at = std::string::npos;
+                for (const char* key : {"point [", "point  [", "vertex ["}) {
+                    const std::size_t k = all.find(key, lineStart);
+                    if (k != std::string::npos && k < at)
+                        at = k;
+                }
+                if (at == std::string::npos)
+                    break;
+                std::size_t end = 0;
+                const std::string_view list = ListAt(all, at, end);
+                // One point per comma-separated item; an item without its
+                // three numbers keeps those of the item before.
+                double last[3] = {0.0, 0.0, 0.0};
+                std::size_t start = 0;
+                for (;;) {
+                    std::size_t comma = list.find(',', start);
+                    const bool final = comma == std::string_view::npos;
+                    const std::string_view item = list.substr(start, final ? std::string_view::npos : comma - start);
+                    const std::vector<double> v = Numbers(item);
+                    for (std::size_t k = 0; k < 3 && k < v.size(); ++k)
+                        last[k] = v[k];
+                    bool empty = true;
+                    for (char c : item)
+                        empty = empty && (c == ' ' || c == '\t' || c == '\n' || c == '\r');
+                    if (!final || !empty)
+                        for (double c : last)
+                            points.push_back(static_cast<float>(c));
+                    if (final)
+                        break;
+                    start = comma + 1;
+                }
+                text.SkipTo(end);
+                continue;
+            }
+            const std::size_t index = line.find("coordIndex [");
+            if (index != std::string_view::npos) {
+                const std::size_t from = lineStart + index;
+                std::size_t end = 0;
+                const std::string_view list = ListAt(all, from, end);
+                std::vector<int32_t> triangles;
+                Faces(list, triangles);
+                // The coordinates stay for later index lists, as the scene's
+                // state keeps them until the next coordinate node.
+                AppendMeshes(*result, Build(points.data(), true, points.size() / 3, triangles, progress, 0.0f));
+                text.SkipTo(end);
+            }
+        }
+    } catch (...) {
+        // Any failure of the import (a cancel, a failed rebuild) gives no
+        // table, never a partial one.
+        DestroyTable(result, 1);
+        return nullptr;
+    }
+    return result;
+}
+
+TableSimpleOf<GPolyhedron>* GPolyhedron::ReadVrml2(VtnString path, Thermometer* progress)
+{
+    MeshTextLines text(path);
+    TableSimpleOf<GPolyhedron>* result = new TableSimpleOf<GPolyhedron>;
+    try {
+        ThermProgress therm(progress, VtnString("Reading ascii VRML file..."), 100);
+        const std::string_view all = text.Text();
+        std::vector<float> points;
+        std::vector<double> colours;
+        std::string_view line;
+        auto depthOf = [](std::string_view s) {
+            long d = 0;
+            for (char c : s)
+                d += c == '{' ? 1 : c == '}' ? -1 : 0;
+            return d;
+        };
+        while (text.Next(line)) {
+            if (!Contains(line, "geometry") || !Contains(line, "IndexedFaceSet"))
+                continue;
+            long depth = 0;
+            // The line to examine next: a line of the file, or the rest of
+            // the last line of a list.
+            bool pending = true;
+            bool opened = false;  // the node's '{' may stand on a later line
+            while (pending || ((!opened || depth > 0) && text.Next(line))) {
+                pending = false;
+                depth += depthOf(line);
+                opened = opened || depth > 0;
+                const bool coordinates = Contains(line, "Coordinate") && !Contains(line, "TextureCoordinate");
+                const bool index = Contains(line, "coordIndex");
+                const bool colour = Contains(line, "Color {");
+                if (!coordinates && !index && !colour)
+                    continue;
+                const std::size_t lineStart = static_cast<std::size_t>(line.data() - all.data());
+                const std::size_t lineEnd = lineStart + line.size();
+                std::size_t end = 0;
+                const std::size_t open = all.find('[', lineStart);
+                const std::string_view list = ListAt(all, lineStart, end);
+                // Braces after this line up to the '[' and inside the list
+                // belong to the node's depth; those of this line are counted.
+                if (open != std::string::npos && open >= lineEnd)
+                    depth += depthOf(std::string_view(all.data() + lineEnd, open - lineEnd));
+                depth += depthOf(list);
+                if (open != std::string::npos && open < lineEnd)
+                    depth -= depthOf(std::string_view(all.data() + open, std::min(end, lineEnd) - open));
+                if (coordinates) {
+                    const std::vector<double> v = Numbers(list);
+                    points.assign(v.begin(), v.end() - static_cast<long>(v.size() % 3));
+                } else if (colour) {
+                    colours = Numbers(list);
+                    colours.resize(colours.size() - colours.size() % 3);
+                } else {
+                    std::vector<int32_t> triangles;
+                    Faces(list, triangles);
+                    TableSimpleOf<GPolyhedron>* meshes =
+                        Build(points.data(), false, points.size() / 3, triangles, progress, 0.00001f);
+                    if (!colours.empty() && colours.size() == points.size()) {
+                        ColourMeshes(*meshes, points, colours);
+                        colours.clear();
+                    }
+                    AppendMeshes(*result, meshes);
+                }
+                if (end <= lineEnd) {
+                    // The list closed on this line: its rest is already counted.
+                    continue;
+                }
+                std::size_t e = end;
+                while (e < all.size() && all[e] != '\n' && all[e] != '\r')
+                    ++e;
+                text.SkipTo(end);
+                text.Next(line);  // the list's last line, taken from the ']' on
+                line = std::string_view(all.data() + end, e - end);
+                pending = true;
+            }
+        }
+    } catch (...) {
+        DestroyTable(result, 1);
+        throw;
+    }
+    return result;
+}
+
+long GPolyhedron::SaveVrml2(VtnString path, short mode, Thermometer* progress, VtnString name)
+{
+    if (m_TextureMaps.m_Count > 0) {
+        // One shape per photograph, appended after the first.
+        TableSimpleOf<GPolyhedron>* pieces = TextureSplit();
+        long result = 0;
+        try {
+            for (unsigned long i = 0; pieces && i < pieces->m_Count && result == 0; ++i)
+                result = pieces->GetAt(i)->WriteVrml2Shape(path, i == 0 ? mode : 1, progress, name,
+                                                           pieces->GetAt(i)->m_Texture != nullptr);
+        } catch (...) {
+            DestroyTable(pieces, 1);
+            throw;
+        }
+        DestroyTable(pieces, 1);
+        return result;
+    }
+    // One writer serves both forms: the texture decides what it writes.
+    return SaveVrml2Textured(path, mode, progress, name);
+}
+
+long GPolyhedron::SaveVrml2Textured(VtnString path, short mode, Thermometer* progress, VtnString name)
+{
+    return WriteVrml2Shape(path, mode, progress, name, false);
+}
+
+long GPolyhedron::WriteVrml2Shape(VtnString path, short mode, Thermometer* progress, VtnString name, bool photo)
+{
+    if (mode != 0 && mode != 1)
+        throw E_InconsistentValue();
+    const bool textured = m_Texture != nullptr;
+    const bool colours = m_Type == 2 || m_Type == 3;
+    const unsigned long vertexCount = m_Vertices.GetCount();
+    const unsigned long triangleCount = m_Triangles.GetCount();
+    MeshTextWriter out(path, mode == 0 ? MeshTextWriter::Create : MeshTextWriter::Append);
+    ThermProgress therm(progress, VtnString("Writing ascii VRML 2 file..."),
+                        static_cast<unsigned int>(vertexCount + triangleCount));
+    unsigned long step = 0;
+    auto advance = [&]() {
+        if (progress)
+            therm.Progress(static_cast<double>(++step), 1);
+    };
+    if (mode == 0)
+        out.Text("#VRML V2.0 utf8\n#\n# Written by the Vtncore80 mesh library (Ostrandel)");
+    out.Text("\n\nDEF ").Text(NodeName(name)).Text("\nShape {\n");
+    std::string image;
+    if (!colours) {
+        if (textured) {
+            image = TextureBaseName(m_Texture->m_SourceFile.ToUtf8());
+            out.Text(" appearance Appearance {\n  material Material {\n  }\n");
+            out.Text("  texture ImageTexture {\n   url [\"").Text(QuotedUrl(image)).Text("\"]\n");
+            out.Text("   repeatS TRUE\n   repeatT TRUE\n  }\n }\n");
+        } else {
+            out.Text(" appearance Appearance {\n  material Material {\n }\n  }\n");
+        }
+    }
+    if (textured)
+        CopyTextureImage(*m_Texture, std::filesystem::path(path.ToUtf8()).parent_path().string(), image);
+    out.Text(" geometry IndexedFaceSet {\n  coord Coordinate {\n   point [\n");
+    unsigned long i = 0;
+    for (TableIteratorOf<GVertex1> it = m_Vertices.First(); it != m_Vertices.End(); ++it, ++i) {
+        const GVertex1& v = **it;
+        out.Text("    ").Num15(v.x).Char(' ').Num15(v.y).Char(' ').Num15(v.z);
+        out.Text(i + 1 < vertexCount ? ",\n" : "\n");
+        advance();
+    }
+    out.Text("   ]\n  }\n");
+    if (colours) {
+        out.Text("  color Color {\n   color [\n");
+        i = 0;
+        for (TableIteratorOf<GVertex1> it = m_Vertices.First(); it != m_Vertices.End(); ++it, ++i) {
+            float r = 0, g = 0, b = 0;
+            (*it)->color.GetRGB(r, g, b);
+            out.Format(textured ? "    %.3g, %.3g, %.3g" : "    %.3g %.3g %.3g", static_cast<double>(r),
+                       static_cast<double>(g), static_cast<double>(b));
+            out.Text(i + 1 < vertexCount ? ",\n" : "\n");
+        }
+        out.Text("   ]\n  }\n  colorPerVertex TRUE\n");
+    }
+    if (textured) {
+        out.Text("  texCoord TextureCoordinate {\n   point [\n");
+        i = 0;
+        for (TableIteratorOf<GVertex1> it = m_Vertices.First(); it != m_Vertices.End(); ++it, ++i) {
+            float u, t;
+            DecodeTextureCoord(**it, photo, u, t);
+            out.Text("    ").Num15(u).Char(' ').Num15(t).Text(i + 1 < vertexCount ? ",\n" : "\n");
+        }
+        out.Text("   ]\n  }\n");
+    }
+    bool open = false;
+    auto indexList = [&](const char* head) {
+        out.Text(head);
+        unsigned long k = 0;
+        for (TableIteratorOf<GTriangle1> it = m_Triangles.First(); it != m_Triangles.End(); ++it, ++k) {
+            const GTriangle1* t = *it;
+            open = open || !t->m_Neighbour[0] || !t->m_Neighbour[1] || !t->m_Neighbour[2];
+            out.Text("   ")
+                .Int(static_cast<long>(t->m_Vertex[0]->m_Index))
+                .Text(", ")
+                .Int(static_cast<long>(t->m_Vertex[1]->m_Index))
+                .Text(", ")
+                .Int(static_cast<long>(t->m_Vertex[2]->m_Index))
+                .Text(k + 1 < triangleCount ? ", -1,\n" : ", -1\n");
+            if (head[2] == 'c' && head[3] == 'o' && head[4] == 'o')
+                advance();
+        }
+        out.Text("   ]\n");
+    };
+    indexList("  coordIndex [\n");
+    if (open)
+        out.Text("  solid FALSE\n");
+    if (colours)
+        indexList("  colorIndex [\n");
+    out.Text(" }\n}\n");
+    out.Close();
+    return 0;
+}

@@ -1,0 +1,50 @@
+#pragma once
+// ObjFacetReader: the facet-line parser of OBJ files, in memory. The vertex
+// and texture-coordinate lines of the whole file are read first (every
+// group sees all of them, as in the format); then each call to NextGroup
+// fills the soup with the facets of the next group: the lines before the
+// first group line form a group of their own, then each "g" line starts
+// one. Relative indices (-1 the last vertex defined before the facet) are
+// resolved; indices and texture indices are checked against the file.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/mesh/MeshSoupBuilder.h"
+#include "core/runtime/TableSimple.h"
+#include "core/runtime/VtnCoreApi.h"
+
+class GPolyhedron;
+class MeshTextLines;
+
+class VTNCORE_API ObjFacetReader {
+public:
+    // Reads the "v" and "vt" lines; E_SyntaxError (file, line) for one with
+    // too few numbers.
+    explicit ObjFacetReader(MeshTextLines& text);
+
+    // Fills the soup with the facets of the next group that has any (or
+    // rejected ones); false when no group is left. groups: false reads every
+    // facet of the file as one group.
+    bool NextGroup(bool groups = true);
+    MeshSoupBuilder& Soup() { return m_Soup; }
+    // Gives the meshes of the current group the texture its material names
+    // (when the file has texture coordinates and the material file names an
+    // image); a missing material file or material leaves them untextured.
+    void GiveTexture(TableSimpleOf<GPolyhedron>* meshes) const;
+
+private:
+    long Corner(long vertex, long texture);
+    void Facet(const char* line, std::size_t size, long lineNumber, long verticesBefore, long texturesBefore);
+
+    MeshTextLines& m_Text;
+    MeshSoupBuilder m_Soup;
+    long m_VertexCount = 0;
+    std::vector<int16_t> m_TexCoords;  // s, t per "vt" line
+    std::vector<int32_t> m_Variant;    // per vertex: the soup vertex of its last texture
+    std::vector<int32_t> m_VariantTex;
+    std::string m_MaterialLibrary;
+    std::string m_Material;  // the first "usemtl" of the current group
+    long m_VerticesBefore = 0;
+    long m_TexturesBefore = 0;
+};
