@@ -21,6 +21,7 @@
 #include "core/runtime/TableSimple.h"
 #include "core/runtime/VtnCoreApi.h"
 
+class GCompSel;
 class GMultiLine;
 class GTriangle1Search;
 class Matrix3x3;
@@ -237,6 +238,55 @@ public:
 
     // --- Octree exploration (M3) ---
     // --- end of Octree exploration (M3) ---
+
+    // --- Spatial queries: projection, picking, sections, visibility ---
+    // ProjectOnPoly of p on this mesh.
+    long GetProjPoint(const GPointDouble& p, const GVector3* direction, GPointDouble& result,
+                      GTriangle1*& triangle, char* error, unsigned int forwardOnly, GPointDouble* limit);
+    // p projected onto every mesh of the table, keeping the nearest hit (along
+    // the direction: the first met; a later mesh is asked only for hits
+    // before the kept one). 0 found, 1 nowhere, 2 failure reported in error.
+    static long GetProjPoint(TableSimpleOf<GPolyhedron>& meshes, const GPointDouble& p, const GVector3* direction,
+                             GPointDouble& result, GTriangle1*& triangle, char* error, unsigned int forwardOnly,
+                             GPointDouble* limit);
+    // A pick: 1 when this mesh is hit and strictly better than the record's
+    // candidate (the record then names it), else 0.
+    long IsSelected(GCompSel& selection) override;
+    // A picking rectangle (the polyline's first four points): mode 0 window
+    // (every vertex inside), other crossing (some of the mesh inside).
+    long IsSelected(GMultiLine& rectangle, long mode, unsigned long kindMask) override;
+    // distance > 0: the first vertex found within it; < 0: the nearest within
+    // |distance|; 0: the nearest vertex. Null when none.
+    GVertex1* GetVertexNear(float distance, const GPointDouble& p);
+
+    // Sections by a series of parallel planes, coaxial cylinders or
+    // half-planes around an axis (for those, step is the total angle). A new
+    // table of polylines owned by the caller, or null when no level meets the
+    // mesh or on failure.
+    TableSimpleOf<GMultiLine>* SectionPlane(GVector3 normal, const GPointDouble& first, long count, double step,
+                                            long minClosed, long minOpen, long option, float optionTolerance,
+                                            Thermometer* progress, double levelTolerance) const;
+    TableSimpleOf<GMultiLine>* SectionCylindric(const GPointDouble& axis1, const GPointDouble& axis2,
+                                                const GPointDouble& first, long count, double step, long minClosed,
+                                                long minOpen, long option, float optionTolerance,
+                                                Thermometer* progress, double levelTolerance) const;
+    TableSimpleOf<GMultiLine>* SectionRadial(const GPointDouble& axis1, const GPointDouble& axis2,
+                                             const GPointDouble* first, long count, double totalAngle,
+                                             long minClosed, long minOpen, long option, float optionTolerance,
+                                             Thermometer* progress, double levelTolerance) const;
+    // The silhouette seen along direction (mode 2). Null on failure.
+    TableSimpleOf<GMultiLine>* ContourView(const GVector3& direction, float angle, long minClosed, long minOpen,
+                                           long mode, Thermometer* progress, char* error) const;
+
+    // The vertices and triangles seen along a direction (mode 0) or from an
+    // eye point, the meshes given acting as occluders. 0 done, 1 invalid
+    // arguments, 2 interrupted or failed (outputs untouched).
+    static long GetVisiblePart(GPolyhedron* mesh, TableSimpleOf<GVertex1>* vertices,
+                               TableSimpleOf<GTriangle1>* triangles, TableSimpleOf<GPolyhedron>* occluders,
+                               const double view[3], long mode, Thermometer* progress,
+                               TableSimpleOf<GVertex1>* visibleVertices, TableSimpleOf<GTriangle1>* visibleTriangles,
+                               long rule);
+    // --- end of Spatial queries ---
 
     // --- Vertex-cache ordering (M7) ---
     // Appends to set the display tables of this mesh: vertices split at
