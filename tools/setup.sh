@@ -11,6 +11,7 @@ VTN_PACKAGES=(
   libeigen3-dev
   libassimp-dev admesh libadmesh-dev libmeshoptimizer-dev
   nettle-dev
+  libcgal-dev libgmp-dev libmpfr-dev
 )
 
 vtn_install_packages() {

@@ -64,8 +64,9 @@ TEST(ProjectOnPoly, OctreeLinearAndBruteForcePathsAgree)
             if (ra == 0) {
                 EXPECT_EQ(ta->m_Index, tb->m_Index);
                 EXPECT_NEAR(std::sqrt(GPointDouble::DistSquare(a, b)), 0.0, 1e-9);
-                if (forward)
+                if (forward) {
                     EXPECT_GT(d * (a - p), 0.0);
+                }
             }
         }
     }
