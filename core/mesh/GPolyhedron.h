@@ -286,6 +286,14 @@ public:
                                const double view[3], long mode, Thermometer* progress,
                                TableSimpleOf<GVertex1>* visibleVertices, TableSimpleOf<GTriangle1>* visibleTriangles,
                                long rule);
+    // Interactive selection of the triangles (and vertices) designated by a
+    // click or a closed polygon seen along a direction (or from an eye point,
+    // flags bit 10). See GetTriInPolygonRT's flag bits in the source. 0 found
+    // or changed, 1 nothing, 2 invalid arguments, 3 failure.
+    static long GetTriInPolygonRT(TableSimpleOf<GPolyhedron>& meshes, TableSimpleOf<GPolyhedron>* occluders,
+                                  const GMultiLine& polyline, float tolerance, const double* view,
+                                  TableSimpleOf<GTriangle1>* triangles, TableSimpleOf<GVertex1>* vertices,
+                                  unsigned long flags, char* error);
     // --- end of Spatial queries ---
 
     // --- Vertex-cache ordering (M7) ---

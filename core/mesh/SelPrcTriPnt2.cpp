@@ -29,8 +29,10 @@ int SelPrcTriPnt2::TestCell(VoxOcUtil3D::Cell* cell)
     if (q > reach * reach)
         return 4;
     if (q > h * h) {
-        // Slab test of the line against the cell enlarged by 1 on every side.
-        const double half = h + 1.0;
+        // Slab test of the line against the cell, enlarged by a margin for
+        // rounding. A crossing with a triangle lies in some leaf holding that
+        // triangle, so cells the line misses need not be opened at all.
+        const double half = h * (1.0 + 1e-9) + 10.0 * Util1::AbsoluteAccuracyGet();
         double t0 = -1e300, t1 = 1e300;
         const double o[3] = {m_Origin.x - c.x, m_Origin.y - c.y, m_Origin.z - c.z};
         const double dv[3] = {d.x, d.y, d.z};
