@@ -294,6 +294,17 @@ public:
                                   const GMultiLine& polyline, float tolerance, const double* view,
                                   TableSimpleOf<GTriangle1>* triangles, TableSimpleOf<GVertex1>* vertices,
                                   unsigned long flags, char* error);
+    // Keeps one fan (the largest) at every vertex whose triangles form
+    // several, deletes the triangles of the others (only those facing
+    // against the kept fan when it is open) and fills the holes opened.
+    void RepairNonManifoldVertices();
+    // The decimation records of every triangle (GPCritere::InitTriangleRecords).
+    void DecimationTriangleReset();
+    // Fills the hole whose border passes along a free edge of t with a fan
+    // of new triangles, linked to their neighbours. The further arguments
+    // are those of the smoothing variants, not part of the library yet.
+    // 0 filled, 1 t has no free edge, 2 the border could not be followed.
+    unsigned char FillOrSmoothHolesFromFacet(GTriangle1* t, void*, double, float, void*, unsigned char, float);
     // --- end of Spatial queries ---
 
     // --- Vertex-cache ordering (M7) ---
