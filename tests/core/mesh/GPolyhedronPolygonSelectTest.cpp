@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "core/mesh/ContourSideOfPoint.h"
@@ -163,6 +165,45 @@ TEST(ContourSideOfPoint, SidesOfASquareAndBeyondItsCorners)
     for (const Case& k : cases) {
         double sq = 0.0;
         EXPECT_EQ(ContourSideOfPoint(ring.data(), 4, GPointDouble(k.x, k.y, 0), &sq, nullptr), k.side) << k.x << " " << k.y;
+    }
+    for (VoxSeg2D* s : ring)
+        delete s;
+}
+
+TEST(ContourSideOfPoint, AgreesWithTheWindingNumber)
+{
+    std::mt19937 rng(12);
+    std::uniform_real_distribution<double> radius(0.3, 1.0), u(-1.2, 1.2);
+    // A star-shaped, counter-clockwise polygon with reflex corners.
+    std::vector<GPointDouble> c;
+    const int n = 40;
+    for (int i = 0; i < n; ++i) {
+        const double a = 2 * M_PI * i / n, r = radius(rng);
+        c.emplace_back(r * std::cos(a), r * std::sin(a), 0.0);
+    }
+    std::vector<VoxSeg2D*> ring;
+    for (int i = 0; i < n; ++i)
+        ring.push_back(new VoxSeg2D(c[i], c[(i + 1) % n], ring.empty() ? nullptr : ring.back(), 1, nullptr, 0));
+    ring.back()->LinkNeighbour(1, ring.front(), 0, 1);
+    auto winding = [&](const GPointDouble& p) {
+        int w = 0;
+        for (int i = 0; i < n; ++i) {
+            const GPointDouble& a = c[i];
+            const GPointDouble& b = c[(i + 1) % n];
+            const double cross = (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
+            if (a.y <= p.y && b.y > p.y && cross > 0)
+                ++w;
+            else if (a.y > p.y && b.y <= p.y && cross < 0)
+                --w;
+        }
+        return w;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        const GPointDouble p(u(rng), u(rng), 0.0);
+        const int side = ContourSideOfPoint(ring.data(), n, p, nullptr, nullptr);
+        if (side == 1)
+            continue;
+        EXPECT_EQ(side, winding(p) != 0 ? 2 : 3) << p.x << " " << p.y;
     }
     for (VoxSeg2D* s : ring)
         delete s;
