@@ -305,6 +305,12 @@ public:
     // are those of the smoothing variants, not part of the library yet.
     // 0 filled, 1 t has no free edge, 2 the border could not be followed.
     unsigned char FillOrSmoothHolesFromFacet(GTriangle1* t, void*, double, float, void*, unsigned char, float);
+    // A working copy for distance computations: vertices split along creases
+    // (unless more than 80 % carry a stored normal) and, with maxEdge not 0,
+    // triangles refined until no edge is longer (-1: the largest extent / 40,
+    // other negative v: the extent / -v), new points placed on the patch of
+    // the stored normals. Owned by the caller; null on failure (text in error).
+    GPolyhedron* CopyForCompare(float creaseAngle, float maxEdge, Thermometer* progress, char* error);
     // --- end of Spatial queries ---
 
     // --- Vertex-cache ordering (M7) ---
