@@ -29,10 +29,23 @@ inline int ChildIndex(const GPointDouble& p, const GPointDouble& c)
     return 4 * (p.x >= c.x) + 2 * (p.y >= c.y) + (p.z >= c.z);
 }
 
+// A leaf's tables get their usual room at once: grown one doubling at a time
+// they would take six allocations from the shared pools, which is what limits
+// a build on several workers.
+void Reserve(TableSimple& table, unsigned long capacity)
+{
+    if (table.m_Count == 0 && table.m_Capacity < capacity) {
+        TableSimple room(capacity);
+        TableSimple::Swap(table, room);
+    }
+}
+
 Node* NewTwoTableLeaf()
 {
     Node* n = VoxOcUtil3D::NodeAlloc();
     n->kind = VoxOcUtil3D::TwoTableLeaf;
+    Reserve(n->TableA(), 4);
+    Reserve(n->TableB(), 16);
     return n;
 }
 
@@ -233,11 +246,10 @@ int GTriangle1SearchOctree::TriangleMeetsCube(const GTriangle1* t, double h, con
 
 void GTriangle1SearchOctree::SplitLeaf(Node* leaf, double q, const GPointDouble& centre)
 {
-    TableSimple points = leaf->TableA();
-    TableSimple triangles = leaf->TableB();
-    // The tables' slot arrays now belong to the copies; the node forgets them.
-    leaf->TableA().Init();
-    leaf->TableB().Init();
+    // The slot arrays move out of the node, which becomes an empty inner node.
+    TableSimple points, triangles;
+    TableSimple::Swap(points, leaf->TableA());
+    TableSimple::Swap(triangles, leaf->TableB());
     VoxOcUtil3D::NodeClear(leaf);
     struct Release {
         TableSimple& a;
@@ -271,10 +283,9 @@ void GTriangle1SearchOctree::InsertPoint(GVertex1* p, double q, GPointDouble cen
             a.RecordNewElm_I(p);
             return;
         }
-        TableSimple points = node->TableA();
-        TableSimple triangles = node->TableB();
-        node->TableA().Init();
-        node->TableB().Init();
+        TableSimple points, triangles;
+        TableSimple::Swap(points, node->TableA());
+        TableSimple::Swap(triangles, node->TableB());
         VoxOcUtil3D::NodeClear(node);
         struct Release {
             TableSimple& a;
@@ -533,10 +544,8 @@ void GTriangle1SearchOctree::MergeInto(GTriangle1SearchOctree& main)
     stack.push_back({m_Root, main.m_Root, m_Centre, m_Edge * 0.25});
     const unsigned long limit = static_cast<unsigned long>(main.m_PointLimit);
     auto takeOut = [](Node* n, TableSimple& a, TableSimple& b) {
-        a = n->TableA();
-        b = n->TableB();
-        n->TableA().Init();
-        n->TableB().Init();
+        TableSimple::Swap(a, n->TableA());
+        TableSimple::Swap(b, n->TableB());
         VoxOcUtil3D::NodeClear(n);
     };
     while (!stack.empty()) {

@@ -154,8 +154,8 @@ bool VoxBaseSegment3D::SegmentMeetsCell(const _Seg& s, const GPointDouble& c, do
 
 void VoxBaseSegment3D::SplitLeaf(Node* leaf, double q, const GPointDouble& centre)
 {
-    TableSimple segs = leaf->TableB();
-    leaf->TableB().Init();
+    TableSimple segs;
+    TableSimple::Swap(segs, leaf->TableB());
     VoxOcUtil3D::NodeClear(leaf);
     struct Release {
         TableSimple& t;
