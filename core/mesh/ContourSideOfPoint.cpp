@@ -1,8 +1,28 @@
 #include "core/mesh/ContourSideOfPoint.h"
 
+#include "core/mesh/SelPrcSegPnt_2D.h"
+#include "core/mesh/VoxBaseSegment2D.h"
 #include "core/polyline/VoxSeg2D.h"
 #include "core/runtime/GPointDouble.h"
 #include "core/runtime/Util1.h"
+
+namespace {
+
+// The side from the nearest segment and the zone of the point along it (0
+// before its start, 1 past its end, 2 alongside).
+int Decide(const VoxSeg2D* found, const GPointDouble& p, double best, int zone)
+{
+    if (!found)
+        return 0;
+    if (best < Util1::AbsoluteAccuracyGetSquare())
+        return 1;
+    if (zone == 2)
+        return static_cast<float>(found->Side(p)) > 0.0f ? 2 : 3;
+    const int side = found->EndSide(p, zone);
+    return side == 2 || side == 3 ? side : 0;
+}
+
+}  // namespace
 
 int ContourSideOfPoint(VoxSeg2D* const* segments, long count, const GPointDouble& p, double* squared,
                        VoxSeg2D** nearest)
@@ -41,12 +61,23 @@ int ContourSideOfPoint(VoxSeg2D* const* segments, long count, const GPointDouble
         *squared = best;
     if (nearest)
         *nearest = found;
+    return Decide(found, p, best, zone);
+}
+
+int ContourSideOfPoint(const GPointDouble& p, const VoxBaseSegment2D& contour, double* squared, VoxSeg2D** nearest)
+{
+    SelPrcSegPnt_2D proc(p);
+    VoxOcUtil3D::Cell root;
+    contour.RootCell(root);
+    VoxBaseSegment2D::Explore(&root, &proc, nullptr, nullptr, nullptr);
+    VoxSeg2D* found = proc.m_Found;
+    if (squared)
+        *squared = proc.m_Best;
+    if (nearest)
+        *nearest = found;
     if (!found)
         return 0;
-    if (best < Util1::AbsoluteAccuracyGetSquare())
-        return 1;
-    if (zone == 2)
-        return static_cast<float>(found->Side(p)) > 0.0f ? 2 : 3;
-    const int side = found->EndSide(p, zone);
-    return side == 2 || side == 3 ? side : 0;
+    const double x = (p.x - found->m_Start.x) * found->m_Dx + (p.y - found->m_Start.y) * found->m_Dy;
+    const int zone = x < 0.0 ? 0 : (x > found->m_Length ? 1 : 2);
+    return Decide(found, p, proc.m_Best, zone);
 }

@@ -6,7 +6,12 @@
 #include "core/runtime/VtnCoreApi.h"
 
 class GPointDouble;
+class VoxBaseSegment2D;
 class VoxSeg2D;
 
 VTNCORE_API int ContourSideOfPoint(VoxSeg2D* const* segments, long count, const GPointDouble& p, double* squared,
+                                   VoxSeg2D** nearest);
+// The same with the contour held by a segment quadtree: its nearest segment
+// comes from a search of the index.
+VTNCORE_API int ContourSideOfPoint(const GPointDouble& p, const VoxBaseSegment2D& contour, double* squared,
                                    VoxSeg2D** nearest);

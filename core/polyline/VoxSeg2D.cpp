@@ -7,7 +7,7 @@ VTN_BLOCKPOOL_DEFINE(VoxSeg2D, 1024)
 VoxSeg2D::VoxSeg2D(const GPointDouble& start, const GPointDouble& end, VoxSeg2D* atStart, long startCode,
                    VoxSeg2D* atEnd, long endCode)
     : m_Start(start), m_End(end), m_Dx(0.0), m_Dy(0.0), m_Length(0.0), m_StartProjection(0.0), m_LineOffset(0.0),
-      m_Stamp(0), m_Position(0), m_Previous(nullptr), m_Next(nullptr)
+      m_Stamp(0), m_Index(0), m_Previous(nullptr), m_Next(nullptr)
 {
     const double dx = end.x - start.x, dy = end.y - start.y;
     m_Length = std::sqrt(dx * dx + dy * dy);

@@ -44,7 +44,7 @@ public:
     double m_StartProjection;
     double m_LineOffset;
     uint32_t m_Stamp;
-    uint32_t m_Position;
+    uint32_t m_Index;  // position in the owning TableIndex
     VoxSeg2D* m_Previous;
     VoxSeg2D* m_Next;
     TableSimple m_Neighbours[2];
