@@ -311,6 +311,19 @@ public:
     // other negative v: the extent / -v), new points placed on the patch of
     // the stored normals. Owned by the caller; null on failure (text in error).
     GPolyhedron* CopyForCompare(float creaseAngle, float maxEdge, Thermometer* progress, char* error);
+    // Maps a world point to window coordinates (mode 3, written to out) or
+    // returns the depth the scene shows at window position point (mode 2).
+    typedef double (*VisibilityCallback)(const GPointDouble& point, long mode, GPointDouble& out, void* data);
+    // Direct selection of the triangles a click (one point), a cutting line
+    // (two points) or a polygon designates seen along d. type: 0 no filter,
+    // 1 visible only, 2 visible and facing the viewer, 3 visible and facing
+    // away. kind (polygon): 1 partly or wholly inside, 2 all corners outside,
+    // 3 partly or wholly outside, 4 crossing the outline, otherwise all
+    // corners inside. out is created here (null when nothing is selected).
+    // 0 done, 1 failure reported in error.
+    static long GetTriInPolygon(TableSimpleOf<GPolyhedron>& meshes, const GMultiLine& polyline, const GVector3& d,
+                                TableSimpleOf<GTriangle1>*& out, long type, long kind, VisibilityCallback callback,
+                                void* data, char* error);
     // --- end of Spatial queries ---
 
     // --- Vertex-cache ordering (M7) ---

@@ -208,3 +208,48 @@ TEST(ContourSideOfPoint, AgreesWithTheWindingNumber)
     for (VoxSeg2D* s : ring)
         delete s;
 }
+
+TEST(GetTriInPolygon, CuttingLineSelectsOnlyTrianglesItCuts)
+{
+    Mesh m;
+    topotest::Grid(m, 4);
+    TableSimpleOf<GPolyhedron> meshes;
+    meshes.RecordNewElm_I(m.poly);
+    GMultiLine cut;
+    cut.InsertLast(GVertex(0.3, 0.5, 3), 0.0f);
+    cut.InsertLast(GVertex(1.6, 0.5, 3), 0.0f);
+    TableSimpleOf<GTriangle1>* out = nullptr;
+    ASSERT_EQ(GPolyhedron::GetTriInPolygon(meshes, cut, GVector3(0, 0, -1), out, 0, 0, nullptr, nullptr, nullptr), 0);
+    ASSERT_NE(out, nullptr);
+    // The segment y = 0.5 from x = 0.3 to 1.6 crosses the diagonals of cells
+    // (0, 0) and (1, 0) and the edge x = 1 between them; not its extension.
+    for (unsigned long i = 0; i < out->m_Count; ++i)
+        for (GVertex1* v : out->GetAt(i)->m_Vertex)
+            EXPECT_LE(v->x, 2.0);
+    EXPECT_EQ(out->m_Count, 4u);
+    delete out;
+}
+
+TEST(GetTriInPolygon, PolygonKindsAndVisibility)
+{
+    Mesh m;
+    searchtest::Sphere(m, 12, 16, 1.0);
+    TableSimpleOf<GPolyhedron> meshes;
+    meshes.RecordNewElm_I(m.poly);
+    auto lasso = Polygon({{-2, -2}, {2, -2}, {2, 2}, {-2, 2}}, 5.0, false);
+    TableSimpleOf<GTriangle1>* all = nullptr;
+    TableSimpleOf<GTriangle1>* front = nullptr;
+    TableSimpleOf<GTriangle1>* outside = nullptr;
+    ASSERT_EQ(GPolyhedron::GetTriInPolygon(meshes, *lasso, GVector3(0, 0, -1), all, 0, 5, nullptr, nullptr, nullptr), 0);
+    ASSERT_NE(all, nullptr);
+    EXPECT_EQ(all->m_Count, m.poly->m_Triangles.GetCount());
+    ASSERT_EQ(GPolyhedron::GetTriInPolygon(meshes, *lasso, GVector3(0, 0, -1), front, 2, 5, nullptr, nullptr, nullptr), 0);
+    ASSERT_NE(front, nullptr);
+    EXPECT_LT(front->m_Count, all->m_Count);
+    for (unsigned long i = 0; i < front->m_Count; ++i)
+        EXPECT_LT(front->GetAt(i)->GetNormal(0) * GVector3(0, 0, -1), 0.0);
+    ASSERT_EQ(GPolyhedron::GetTriInPolygon(meshes, *lasso, GVector3(0, 0, -1), outside, 0, 2, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(outside, nullptr);
+    delete all;
+    delete front;
+}
