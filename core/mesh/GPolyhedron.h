@@ -324,6 +324,8 @@ public:
     static long GetTriInPolygon(TableSimpleOf<GPolyhedron>& meshes, const GMultiLine& polyline, const GVector3& d,
                                 TableSimpleOf<GTriangle1>*& out, long type, long kind, VisibilityCallback callback,
                                 void* data, char* error);
+    // Writes number into the texture byte of every triangle (255: none).
+    void TextureNumberSet(unsigned char number);
     // --- end of Spatial queries ---
 
     // --- Vertex-cache ordering (M7) ---

@@ -180,3 +180,9 @@ long GPolyhedron::GetTriInPolygonRT(TableSimpleOf<GPolyhedron>& meshes, TableSim
         return 3;
     }
 }
+
+void GPolyhedron::TextureNumberSet(unsigned char number)
+{
+    for (unsigned long i = 0; i < m_Triangles.GetCount(); ++i)
+        m_Triangles.GetAt(i)->m_TextureNumber = number;
+}

@@ -139,6 +139,18 @@ TEST(GTriangle1SearchOctree, RejectsEveryNonFiniteCorner)
     }
 }
 
+TEST(GTriangle1SearchOctree, DegenerateFirstTriangleStillLetsTheRootGrow)
+{
+    Mesh m;
+    topotest::Build(m, {{1, 1, 1}, {1, 1, 1}, {1, 1, 1}, {9, 0, 0}, {10, 0, 0}, {9, 1, 0}}, {{0, 1, 2}, {3, 4, 5}});
+    GTriangle1SearchOctree octree;
+    octree.Insert(m.t[0]);
+    EXPECT_GT(octree.m_Edge, 0.0);
+    octree.Insert(m.t[1]);  // a root of no size would double for ever
+    double sq = 0.0;
+    EXPECT_EQ(octree.FindNearest(GPointDouble(9.2, 0.2, 1.0), 0.0f, nullptr, &sq, 1e17), m.t[1]);
+}
+
 TEST(GTriangle1SearchOctree, RootGrowsByDoublingAndEmptiesOnLastRemoval)
 {
     Mesh m;
