@@ -11,6 +11,7 @@
 
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
+#include "core/mesh/SelPrcTriCnt1.h"
 #include "core/mesh/SelPrcTriCnt2.h"
 #include "core/mesh/SelectHit.h"
 #include "core/mesh/VoxOcUtil3D.h"
@@ -106,6 +107,30 @@ long GPolyhedron::GetTriInPolygonRT(TableSimpleOf<GPolyhedron>& meshes, TableSim
                 TableCluster hits(sizeof(SelectHit), 2000);
                 if (VoxOcUtil3D::Explore(&root, &proc, &hits, nullptr, nullptr) == 3)
                     proc.CollectNode(root.node, 0, &hits);
+                for (unsigned long k = 0; k < hits.GetCount(); ++k)
+                    collect(static_cast<GTriangle1*>(static_cast<SelectHit*>(hits.GetElm(k))->element));
+            }
+        }
+        if (!perspective && (tolerance > 0.0f || (flags & 0x10))) {
+            for (unsigned long i = meshes.m_Count; i-- > 0;) {
+                GPolyhedron* mesh = meshes.GetAt(i);
+                if (!mesh)
+                    continue;
+                VoxOcUtil3D::Cell root;
+                VoxOcUtil3D::CellFromMesh(&root, mesh);
+                if (!root.node)
+                    continue;
+                SelPrcTriCnt1 proc(polyline, d, tolerance, flags);
+                // What the polygon query found counts as visited here.
+                for (GTriangle1* t : found)
+                    if (t->m_Poly == mesh)
+                        t->SetVisitStamp(proc.m_Stamp);
+                TableCluster hits(sizeof(SelectHit), 2000);
+                if (VoxOcUtil3D::Explore(&root, &proc, &hits, nullptr, nullptr) == 3)
+                    proc.CollectNode(root.node, 0, &hits);
+                for (GTriangle1* t : found)
+                    if (t->m_Poly == mesh)
+                        t->SetVisitStamp(stampFound);
                 for (unsigned long k = 0; k < hits.GetCount(); ++k)
                     collect(static_cast<GTriangle1*>(static_cast<SelectHit*>(hits.GetElm(k))->element));
             }

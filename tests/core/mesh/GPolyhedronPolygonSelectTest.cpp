@@ -253,3 +253,40 @@ TEST(GetTriInPolygon, PolygonKindsAndVisibility)
     delete all;
     delete front;
 }
+
+TEST(GetTriInPolygonRT, BandAlongAPolylineAndOutlineCrossing)
+{
+    Mesh m;
+    topotest::Grid(m, 10);
+    TableSimpleOf<GPolyhedron> meshes;
+    meshes.RecordNewElm_I(m.poly);
+    const double down[3] = {0, 0, -1};
+    GMultiLine line;
+    line.InsertLast(GVertex(2.2, 5.3, 1), 0.0f);
+    line.InsertLast(GVertex(7.7, 5.3, 1), 0.0f);
+    // Near the line (band of half-width 1): every triangle with a corner in
+    // the band, and none far from it.
+    TableSimpleOf<GTriangle1> near;
+    ASSERT_EQ(GPolyhedron::GetTriInPolygonRT(meshes, nullptr, line, 1.0f, down, &near, nullptr, 6 | 8 | 16, nullptr), 0);
+    ASSERT_GT(near.m_Count, 0u);
+    for (unsigned long i = 0; i < near.m_Count; ++i) {
+        double lowest = 1e9;
+        for (GVertex1* v : near.GetAt(i)->m_Vertex) {
+            const double dx = v->x < 2.2 ? 2.2 - v->x : (v->x > 7.7 ? v->x - 7.7 : 0.0);
+            lowest = std::min(lowest, std::hypot(dx, v->y - 5.3));
+        }
+        EXPECT_LT(lowest, 1.0 + 1.5) << i;
+    }
+    // Without tolerance, class 16 with the outline flag: the triangles the
+    // polyline's own segments cross.
+    TableSimpleOf<GTriangle1> crossed;
+    ASSERT_EQ(GPolyhedron::GetTriInPolygonRT(meshes, nullptr, line, 0.0f, down, &crossed, nullptr, 6 | 16, nullptr), 0);
+    ASSERT_GT(crossed.m_Count, 0u);
+    for (unsigned long i = 0; i < crossed.m_Count; ++i) {
+        double ymin = 1e9, ymax = -1e9;
+        for (GVertex1* v : crossed.GetAt(i)->m_Vertex)
+            ymin = std::min(ymin, v->y), ymax = std::max(ymax, v->y);
+        EXPECT_LE(ymin, 5.3);
+        EXPECT_GE(ymax, 5.3);
+    }
+}
