@@ -15,6 +15,7 @@ VTN_PACKAGES=(
   libocct-foundation-dev libocct-modeling-data-dev libocct-modeling-algorithms-dev libocct-data-exchange-dev
   nettle-dev
   libcminpack-dev
+  libcgal-dev libgmp-dev libmpfr-dev
 )
 
 vtn_install_packages() {

@@ -58,10 +58,12 @@ void CutLink(GTriangle1* t, long edge)
     t->m_Neighbour[edge] = nullptr;
 }
 
+}  // namespace
+
 // Splits every vertex of mesh whose fan is broken by creases (edges whose
 // triangle normals have a dot product below minCos) into one vertex per
 // smooth group, cutting the neighbour links across the creases.
-void SplitAlongCreases(GPolyhedron& mesh, double minCos)
+void GPolyGlTables::SplitAlongCreases(GPolyhedron& mesh, double minCos)
 {
     const unsigned long nt = mesh.m_Triangles.GetCount();
     const unsigned long nv = mesh.m_Vertices.GetCount();
@@ -128,8 +130,6 @@ void SplitAlongCreases(GPolyhedron& mesh, double minCos)
     for (unsigned long i = 0; i < nt; ++i)
         mesh.m_Triangles[i]->m_Link = nullptr;
 }
-
-}  // namespace
 
 GPolyGlTables::GPolyGlTables(GPolyhedron& mesh, float creaseAngle, long smoothBorderNormals,
                              TableSimpleOf<GPolyhedron>** workMeshes, Thermometer* progress, char* error,
@@ -230,7 +230,7 @@ void GPolyGlTables::Build(TableSimpleOf<GPolyhedron>& meshes, float creaseAngle,
     long totalTriangles = 0;
     for (unsigned long m = 0; m < work->m_Count; ++m) {
         GPolyhedron* mesh = (*work)[m];
-        SplitAlongCreases(*mesh, minCos);
+        GPolyGlTables::SplitAlongCreases(*mesh, minCos);
         totalVertices += static_cast<long>(mesh->m_Vertices.GetCount());
         totalTriangles += static_cast<long>(mesh->m_Triangles.GetCount());
         if (!centre) {

@@ -42,6 +42,11 @@ public:
     void* m_Spare1;           // filled by no operation
     void* m_Spare2;
 
+    // Splits every vertex whose fan is broken by creases (neighbouring
+    // triangle normals with a dot product below minCos) into one vertex per
+    // smooth group, cutting the neighbour links across the creases.
+    static void SplitAlongCreases(GPolyhedron& mesh, double minCos);
+
 private:
     void Build(TableSimpleOf<GPolyhedron>& meshes, float creaseAngle, long smoothBorderNormals,
                TableSimpleOf<GPolyhedron>** workMeshes, Thermometer* progress, char* error, float fusionTolerance,

@@ -7,6 +7,8 @@
 
 #include "core/mesh/GTriangle1Search.h"
 #include "core/mesh/GTriangle1SearchBasic.h"
+#include "core/mesh/GTriangle1SearchOctree.h"
+#include "core/mesh/VoxOcUtil3D.h"
 #include "core/runtime/BinChunk.h"
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/GVector3.h"
@@ -181,6 +183,9 @@ GPolyhedron& GPolyhedron::operator=(const GPolyhedron& src)
     TextureStaticSet(src.m_Texture);
     for (unsigned long i = 0; i < src.m_TextureMaps.m_Count; ++i)
         m_TextureMaps.RecordNewElm_I(new VtnTextureMap(*src.m_TextureMaps.GetAt(i)));
+    auto& source = const_cast<GPolyhedron&>(src);
+    if (source.OptimStruct(2, 1, nullptr))
+        m_Search = new GTriangle1SearchOctree(&source, this, nullptr);
     return *this;
 }
 
@@ -301,7 +306,8 @@ void GPolyhedron::operator+=(const GVector3& translation)
         *m_TextureMaps.GetAt(i) += translation;
     // Only the search octree keeps coordinates; the brute-force search reads
     // the vertices themselves.
-    OptimStruct(2, 1, nullptr);
+    if (auto* octree = dynamic_cast<GTriangle1SearchOctree*>(static_cast<GTriangle1Search*>(OptimStruct(2, 1, nullptr))))
+        octree->m_Centre += translation;
 }
 
 void GPolyhedron::operator*=(const Matrix3x4& transform)
@@ -479,11 +485,55 @@ void* GPolyhedron::OptimStruct(long mode, short sync, long* pending)
         }
         return nullptr;
     }
-    // The search octree and its build tasks belong to the nearest-triangle
-    // search; until it is part of the library no task of this entity builds
-    // a structure, so there is nothing to wait for, poll or cancel, and a
-    // build request leaves the mesh without one.
-    (void)sync;
+    if (mode == 1) {
+        if (sync == 2)
+            sync = 1;
+        long building = 0;
+        if (!OptimStruct(2, sync, &building) && !building) {
+            try {
+                auto* octree = new GTriangle1SearchOctree();
+                // The octree is handed over: it ends in m_Search or deleted.
+                // sync is the asynchronous flag: 0 builds before returning.
+                octree->Build(this, nullptr, sync == 0 ? 1 : 0, &m_Search);
+            } catch (...) {
+                m_Search = nullptr;
+                return nullptr;
+            }
+        }
+    }
+    if (sync == 0 && !pending)
+        return m_Search;
+    try {
+        VtnThreadQueue build = QueueGetThreadQueue();
+        bool unfinished = false;
+        for (unsigned long i = build.m_Count; i-- > 0;) {
+            VtnThreadFunc* task = build.GetAt(i);
+            if (auto* insert = dynamic_cast<VoxOcUtil3D::InsertMesh*>(task)) {
+                if (sync == 2)
+                    insert->m_Stop.store(1);
+            } else if (auto* merge = dynamic_cast<VoxOcUtil3D::MergeOctreeTriangle*>(task)) {
+                if (sync == 2)
+                    merge->m_Stop.store(1);
+            } else {
+                build.RemoveElm(i, 1);
+                continue;
+            }
+            if (task->m_Status.load() != VtnThreadFunc::Done)
+                unfinished = true;
+        }
+        if (build.m_Count > 0) {
+            if (pending && unfinished) {
+                *pending = 1;
+            } else {
+                if (!pending)
+                    build.Wait(-1, 0);
+                QueueRemoveQueue(build, 0);
+                for (unsigned long i = 0; i < build.m_Count; ++i)
+                    delete build.GetAt(i);
+            }
+        }
+    } catch (...) {
+    }
     return m_Search;
 }
 

@@ -21,6 +21,7 @@
 #include "core/runtime/TableSimple.h"
 #include "core/runtime/VtnCoreApi.h"
 
+class GCompSel;
 class GMultiLine;
 class GTriangle1Search;
 class Matrix3x3;
@@ -308,6 +309,95 @@ public:
 
     // --- Octree exploration (M3) ---
     // --- end of Octree exploration (M3) ---
+
+    // --- Spatial queries: projection, picking, sections, visibility ---
+    // ProjectOnPoly of p on this mesh.
+    long GetProjPoint(const GPointDouble& p, const GVector3* direction, GPointDouble& result,
+                      GTriangle1*& triangle, char* error, unsigned int forwardOnly, GPointDouble* limit);
+    // p projected onto every mesh of the table, keeping the nearest hit (along
+    // the direction: the first met; a later mesh is asked only for hits
+    // before the kept one). 0 found, 1 nowhere, 2 failure reported in error.
+    static long GetProjPoint(TableSimpleOf<GPolyhedron>& meshes, const GPointDouble& p, const GVector3* direction,
+                             GPointDouble& result, GTriangle1*& triangle, char* error, unsigned int forwardOnly,
+                             GPointDouble* limit);
+    // A pick: 1 when this mesh is hit and strictly better than the record's
+    // candidate (the record then names it), else 0.
+    long IsSelected(GCompSel& selection) override;
+    // A picking rectangle (the polyline's first four points): mode 0 window
+    // (every vertex inside), other crossing (some of the mesh inside).
+    long IsSelected(GMultiLine& rectangle, long mode, unsigned long kindMask) override;
+    // distance > 0: the first vertex found within it; < 0: the nearest within
+    // |distance|; 0: the nearest vertex. Null when none.
+    GVertex1* GetVertexNear(float distance, const GPointDouble& p);
+
+    // Sections by a series of parallel planes, coaxial cylinders or
+    // half-planes around an axis (for those, step is the total angle). A new
+    // table of polylines owned by the caller, or null when no level meets the
+    // mesh or on failure.
+    TableSimpleOf<GMultiLine>* SectionPlane(GVector3 normal, const GPointDouble& first, long count, double step,
+                                            long minClosed, long minOpen, long option, float optionTolerance,
+                                            Thermometer* progress, double levelTolerance) const;
+    TableSimpleOf<GMultiLine>* SectionCylindric(const GPointDouble& axis1, const GPointDouble& axis2,
+                                                const GPointDouble& first, long count, double step, long minClosed,
+                                                long minOpen, long option, float optionTolerance,
+                                                Thermometer* progress, double levelTolerance) const;
+    TableSimpleOf<GMultiLine>* SectionRadial(const GPointDouble& axis1, const GPointDouble& axis2,
+                                             const GPointDouble* first, long count, double totalAngle,
+                                             long minClosed, long minOpen, long option, float optionTolerance,
+                                             Thermometer* progress, double levelTolerance) const;
+    // The silhouette seen along direction (mode 2). Null on failure.
+    TableSimpleOf<GMultiLine>* ContourView(const GVector3& direction, float angle, long minClosed, long minOpen,
+                                           long mode, Thermometer* progress, char* error) const;
+
+    // The vertices and triangles seen along a direction (mode 0) or from an
+    // eye point, the meshes given acting as occluders. 0 done, 1 invalid
+    // arguments, 2 interrupted or failed (outputs untouched).
+    static long GetVisiblePart(GPolyhedron* mesh, TableSimpleOf<GVertex1>* vertices,
+                               TableSimpleOf<GTriangle1>* triangles, TableSimpleOf<GPolyhedron>* occluders,
+                               const double view[3], long mode, Thermometer* progress,
+                               TableSimpleOf<GVertex1>* visibleVertices, TableSimpleOf<GTriangle1>* visibleTriangles,
+                               long rule);
+    // Interactive selection of the triangles (and vertices) designated by a
+    // click or a closed polygon seen along a direction (or from an eye point,
+    // flags bit 10). See GetTriInPolygonRT's flag bits in the source. 0 found
+    // or changed, 1 nothing, 2 invalid arguments, 3 failure.
+    static long GetTriInPolygonRT(TableSimpleOf<GPolyhedron>& meshes, TableSimpleOf<GPolyhedron>* occluders,
+                                  const GMultiLine& polyline, float tolerance, const double* view,
+                                  TableSimpleOf<GTriangle1>* triangles, TableSimpleOf<GVertex1>* vertices,
+                                  unsigned long flags, char* error);
+    // Keeps one fan (the largest) at every vertex whose triangles form
+    // several, deletes the triangles of the others (only those facing
+    // against the kept fan when it is open) and fills the holes opened.
+    void RepairNonManifoldVertices();
+    // The decimation records of every triangle (GPCritere::InitTriangleRecords).
+    void DecimationTriangleReset();
+    // Fills the hole whose border passes along a free edge of t with a fan
+    // of new triangles, linked to their neighbours. The further arguments
+    // are those of the smoothing variants, not part of the library yet.
+    // 0 filled, 1 t has no free edge, 2 the border could not be followed.
+    unsigned char FillOrSmoothHolesFromFacet(GTriangle1* t, void*, double, float, void*, unsigned char, float);
+    // A working copy for distance computations: vertices split along creases
+    // (unless more than 80 % carry a stored normal) and, with maxEdge not 0,
+    // triangles refined until no edge is longer (-1: the largest extent / 40,
+    // other negative v: the extent / -v), new points placed on the patch of
+    // the stored normals. Owned by the caller; null on failure (text in error).
+    GPolyhedron* CopyForCompare(float creaseAngle, float maxEdge, Thermometer* progress, char* error);
+    // Maps a world point to window coordinates (mode 3, written to out) or
+    // returns the depth the scene shows at window position point (mode 2).
+    typedef double (*VisibilityCallback)(const GPointDouble& point, long mode, GPointDouble& out, void* data);
+    // Direct selection of the triangles a click (one point), a cutting line
+    // (two points) or a polygon designates seen along d. type: 0 no filter,
+    // 1 visible only, 2 visible and facing the viewer, 3 visible and facing
+    // away. kind (polygon): 1 partly or wholly inside, 2 all corners outside,
+    // 3 partly or wholly outside, 4 crossing the outline, otherwise all
+    // corners inside. out is created here (null when nothing is selected).
+    // 0 done, 1 failure reported in error.
+    static long GetTriInPolygon(TableSimpleOf<GPolyhedron>& meshes, const GMultiLine& polyline, const GVector3& d,
+                                TableSimpleOf<GTriangle1>*& out, long type, long kind, VisibilityCallback callback,
+                                void* data, char* error);
+    // Writes number into the texture byte of every triangle (255: none).
+    void TextureNumberSet(unsigned char number);
+    // --- end of Spatial queries ---
 
     // --- Vertex-cache ordering (M7) ---
     // Appends to set the display tables of this mesh: vertices split at

@@ -18,3 +18,29 @@ int SelectProc::AddResult(void* element, const SelectHit* hit, int, void* collec
     static_cast<TableCluster*>(collector)->New(static_cast<const void*>(&record));
     return 0;
 }
+
+namespace {
+VtnCriticalSection& StampLock()
+{
+    static VtnCriticalSection lock;
+    return lock;
+}
+uint32_t s_StampCounter = 1;
+}  // namespace
+
+uint32_t SelectProc::NewStamp()
+{
+    VtnLock lock(StampLock());
+    uint32_t value = s_StampCounter++;
+    if (value == 0) {
+        value = 1;
+        s_StampCounter = 2;
+    }
+    return value;
+}
+
+void SelectProc::SetStampCounterForTest(uint32_t value)
+{
+    VtnLock lock(StampLock());
+    s_StampCounter = value;
+}

@@ -31,6 +31,12 @@ public:
     // tasks may share one collector. Returns 0.
     virtual int AddResult(void* element, const SelectHit* hit, int side, void* collector);
 
+    // The process-wide stamp of the segment searches: never 0, also after
+    // the counter wrapped.
+    static uint32_t NewStamp();
+    // For tests only: sets the counter.
+    static void SetStampCounterForTest(uint32_t value);
+
     VtnCriticalSection m_Lock;
     int32_t m_ParallelMode;
 };

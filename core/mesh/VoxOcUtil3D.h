@@ -13,8 +13,14 @@
 #include "core/runtime/TableSimple.h"
 #include "core/runtime/VtnCoreApi.h"
 #include "core/runtime/VtnThreadFunc.h"
+#include "core/runtime/VtnThreadQueue.h"
 
+class GPolyhedron;
+class GTriangle1Search;
+class GTriangle1SearchOctree;
 class GVector3;
+class GVertex1;
+class Thermometer;
 class SelectProc3D;
 class TableCluster;
 struct SelectHit;
@@ -141,6 +147,21 @@ public:
     // Returns a new TableCluster of CellPair, or null when no pair was found.
     static TableCluster* IntersectOctrees(Cell* a, Cell* b, const GVector3* offset, float tolerance);
 
+    // Builds the mesh's search octree when needed (synchronously) and fills
+    // the cell with its root node, centre and edge, priority 0; a mesh
+    // without triangles gives a cell without a node.
+    static void CellFromMesh(Cell* cell, GPolyhedron* mesh);
+
+    // The deepest existing node, at or below node, whose cell (centre and
+    // quarter edge q updated on the way) contains all count points. With
+    // check set the points must first lie in the start cell (half edge 2q):
+    // otherwise null, with child the octant of the start cell as seen from
+    // the first point outside. child: the index of point 0 where the descent
+    // stopped, or -1 when the other points part there. path, when given,
+    // receives the nodes from the start.
+    static Node* Descend(Node* node, const GPointDouble* points, int count, int check, double* q,
+                         GPointDouble* centre, int* child, TableSimple* path);
+
     // Collects a whole subtree for an exploration.
     class VTNCORE_API VtnAddInList : public VtnThreadFunc {
     public:
@@ -169,4 +190,56 @@ public:
         std::atomic<int>* m_Accepted;
         std::atomic<int>* m_Rejected;
     };
+
+    // --- Search structures of meshes ---
+    // Inserts the triangles of table positions [first, last) of the mesh into
+    // the target octree, stopping early once m_Stop is set.
+    class VTNCORE_API InsertMesh : public VtnThreadFunc {
+    public:
+        InsertMesh(GTriangle1SearchOctree* target, GPolyhedron* mesh, unsigned long first, unsigned long last,
+                   float weight, Thermometer* progress);
+        void Run() override;
+
+        GTriangle1SearchOctree* m_Target;
+        GPolyhedron* m_Mesh;
+        unsigned long m_First;
+        unsigned long m_Last;
+        std::atomic<int32_t> m_Stop;
+    };
+
+    // Waits for the insert tasks of its queue, merges the partial octrees
+    // into the main one (unless stopped), deletes them and publishes the
+    // main octree. With a place to publish, the main octree is its own: a
+    // failed build deletes it.
+    class VTNCORE_API MergeOctreeTriangle : public VtnThreadFunc {
+    public:
+        MergeOctreeTriangle(GTriangle1SearchOctree* main, GTriangle1Search** publish);
+        ~MergeOctreeTriangle() override;
+        void Run() override;
+
+        VtnThreadQueue m_Queue;
+        TableSimple m_Partials;
+        GTriangle1SearchOctree* m_Main;
+        GTriangle1Search** m_Publish;
+        std::atomic<int16_t> m_Stop;
+    };
+
+    // Casts the rays of the candidates [first, end) of a visibility search
+    // and stamps the visible ones.
+    class VTNCORE_API VtnVisiblePoint : public VtnThreadFunc {
+    public:
+        VtnVisiblePoint(TableSimpleOf<GVertex1>* candidates, TableSimpleOf<GPolyhedron>* occluders,
+                        unsigned long stamp, const double view[3], long mode, unsigned long first,
+                        unsigned long end, float share, Thermometer* progress);
+        void Run() override;
+
+        TableSimpleOf<GVertex1>* m_Candidates;
+        TableSimpleOf<GPolyhedron>* m_Occluders;
+        unsigned long m_Stamp;
+        double m_View[3];
+        long m_Mode;
+        unsigned long m_First;
+        unsigned long m_End;
+    };
+    // --- end of Search structures of meshes ---
 };

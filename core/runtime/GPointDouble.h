@@ -9,6 +9,8 @@
 #include "core/runtime/VtnCoreApi.h"
 
 class GPointSimple;
+class GPolyhedron;
+class GTriangle1;
 class GPointSimpleCol;
 class Matrix3x3;
 class Matrix3x4;
@@ -134,4 +136,14 @@ public:
     double x;
     double y;
     double z;
+
+    // --- Projection onto meshes ---
+    // This point projected onto the mesh: to its nearest point (direction
+    // null) or along the direction to the first surface met (with
+    // forwardOnly only beyond this point, with a limit only before it).
+    // 0 projected (result and triangle set), 1 nothing hit, 2 a failure whose
+    // text went into error (without error the exception passes on).
+    long ProjectOnPoly(GPolyhedron& mesh, const GVector3* direction, GPointDouble& result, GTriangle1*& triangle,
+                       char* error, unsigned int forwardOnly, GPointDouble* limit) const;
+    // --- end of Projection onto meshes ---
 };

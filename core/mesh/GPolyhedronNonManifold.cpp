@@ -1,0 +1,119 @@
+// Repair of non-manifold vertices and the decimation record preparation.
+#include <algorithm>
+#include <vector>
+
+#include "core/mesh/GPolyhedron.h"
+#include "core/mesh/GTriangle1.h"
+#include "core/meshproc/GPCritere.h"
+#include "core/runtime/GVertex1.h"
+
+namespace {
+
+// The fan of triangles around v reached from t through neighbour links, t
+// first.
+std::vector<GTriangle1*> FanOf(GTriangle1* t, GVertex1* v)
+{
+    TableSimpleOf<GTriangle1> fan;
+    fan.RecordNewElm_I(t);
+    t->TriangleAroundVertex(v, fan, false, 0);
+    std::vector<GTriangle1*> out;
+    for (unsigned long i = 0; i < fan.m_Count; ++i)
+        out.push_back(fan.GetAt(i));
+    return out;
+}
+
+bool Contains(const std::vector<GTriangle1*>& set, const GTriangle1* t)
+{
+    return std::find(set.begin(), set.end(), t) != set.end();
+}
+
+bool FullyLinked(const GTriangle1* t)
+{
+    return t->m_Neighbour[0] && t->m_Neighbour[1] && t->m_Neighbour[2];
+}
+
+}  // namespace
+
+void GPolyhedron::RepairNonManifoldVertices()
+{
+    const unsigned long nv = m_Vertices.GetCount();
+    std::vector<std::vector<GTriangle1*>> incident(nv);
+    for (unsigned long i = 0; i < m_Triangles.GetCount(); ++i) {
+        GTriangle1* t = m_Triangles.GetAt(i);
+        for (GVertex1* v : t->m_Vertex)
+            if (v->m_Index < nv)
+                incident[v->m_Index].push_back(t);
+    }
+    for (unsigned long vi = 0; vi < nv && vi < m_Vertices.GetCount(); ++vi) {
+        std::vector<GTriangle1*>& around = incident[vi];
+        if (around.empty())
+            continue;
+        GVertex1* v = m_Vertices.GetAt(vi);
+        std::vector<GTriangle1*> best = FanOf(around[0], v);
+        if (best.size() >= around.size())
+            continue;
+        std::vector<GTriangle1*> last = best;
+        for (GTriangle1* t : around) {
+            if (Contains(last, t))
+                continue;
+            last = FanOf(t, v);
+            if (last.size() > best.size())
+                best = last;
+        }
+        GVector3 mean;
+        bool closed = true;
+        for (GTriangle1* t : best) {
+            GVector3 n = t->GetNormal(0);
+            if (n.SquareNorm() > 0.0)
+                n.SetNormed();
+            mean = mean + n;
+            for (int e = 0; e < 3; ++e)
+                if ((t->m_Vertex[e] == v || t->m_Vertex[(e + 1) % 3] == v) && !t->m_Neighbour[e])
+                    closed = false;
+        }
+        std::vector<GTriangle1*> removed, neighbours;
+        for (GTriangle1* t : around)
+            if (!Contains(best, t) && (closed || t->GetNormal(0) * mean < 0.0))
+                removed.push_back(t);
+        if (removed.empty())
+            continue;
+        bool allLinked = true;
+        for (GTriangle1* t : removed) {
+            allLinked = allLinked && FullyLinked(t);
+            for (GTriangle1* n : t->m_Neighbour)
+                if (n && !Contains(removed, n) && !Contains(neighbours, n)) {
+                    neighbours.push_back(n);
+                    allLinked = allLinked && FullyLinked(n);
+                }
+        }
+        for (GTriangle1* t : removed) {
+            for (GVertex1* w : t->m_Vertex) {
+                auto& list = incident[w->m_Index];
+                list.erase(std::remove(list.begin(), list.end(), t), list.end());
+            }
+            DeleteTriangle(t);
+        }
+        if (!allLinked || neighbours.empty())
+            continue;
+        for (GTriangle1* n : neighbours) {
+            for (int e = 0; e < 3; ++e) {
+                if (n->m_Neighbour[e])
+                    continue;
+                const unsigned long before = m_Triangles.GetCount();
+                FillOrSmoothHolesFromFacet(n, nullptr, -1.0, -1.0f, nullptr, 1, 0.0f);
+                for (unsigned long k = before; k < m_Triangles.GetCount(); ++k) {
+                    GTriangle1* added = m_Triangles.GetAt(k);
+                    for (GVertex1* w : added->m_Vertex)
+                        if (w->m_Index < nv)
+                            incident[w->m_Index].push_back(added);
+                }
+            }
+        }
+    }
+}
+
+void GPolyhedron::DecimationTriangleReset()
+{
+    for (unsigned long i = 0; i < m_Triangles.GetCount(); ++i)
+        GPCritere::InitTriangleRecords(m_Triangles.GetAt(i), 1);
+}

@@ -1,0 +1,624 @@
+#include "core/mesh/GTriangle1SearchOctree.h"
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "core/mesh/GPolyhedron.h"
+#include "core/mesh/GTriangle1.h"
+#include "core/mesh/SelPrcTriPnt3.h"
+#include "core/mesh/VoxCube.h"
+#include "core/runtime/Cmp.h"
+#include "core/runtime/E_Exception.h"
+#include "core/runtime/GVertex1.h"
+#include "core/runtime/ThermProgress.h"
+#include "core/runtime/Util1.h"
+#include "core/runtime/VtnThreadQueue.h"
+
+using Node = VoxOcUtil3D::Node;
+
+namespace {
+
+inline GPointDouble ChildCentre(const GPointDouble& c, int i, double q)
+{
+    return GPointDouble(c.x + ((i & 4) ? q : -q), c.y + ((i & 2) ? q : -q), c.z + ((i & 1) ? q : -q));
+}
+
+inline int ChildIndex(const GPointDouble& p, const GPointDouble& c)
+{
+    return 4 * (p.x >= c.x) + 2 * (p.y >= c.y) + (p.z >= c.z);
+}
+
+// A leaf's tables get their usual room at once: grown one doubling at a time
+// they would take six allocations from the shared pools, which is what limits
+// a build on several workers.
+void Reserve(TableSimple& table, unsigned long capacity)
+{
+    if (table.m_Count == 0 && table.m_Capacity < capacity) {
+        TableSimple room(capacity);
+        TableSimple::Swap(table, room);
+    }
+}
+
+Node* NewTwoTableLeaf()
+{
+    Node* n = VoxOcUtil3D::NodeAlloc();
+    n->kind = VoxOcUtil3D::TwoTableLeaf;
+    Reserve(n->TableA(), 4);
+    Reserve(n->TableB(), 16);
+    return n;
+}
+
+void FreeSubtree(Node* n)
+{
+    if (!n)
+        return;
+    VoxOcUtil3D::NodeDeleteChildren(n);
+    VoxOcUtil3D::NodeFree(n);
+}
+
+bool FiniteCorner(const GPointDouble& p)
+{
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- descent
+
+Node* VoxOcUtil3D::Descend(Node* node, const GPointDouble* points, int count, int check, double* q,
+                           GPointDouble* centre, int* child, TableSimple* path)
+{
+    if (!node)
+        return nullptr;
+    if (check) {
+        for (int k = 0; k < count; ++k) {
+            int code = -1;
+            if (!VoxCubeContains(points[k], 2.0 * *q, *centre, &code)) {
+                if (child)
+                    *child = code;
+                return nullptr;
+            }
+        }
+    }
+    if (path) {
+        path->m_Count = 0;
+        path->RecordNewElm_I(node);
+    }
+    for (;;) {
+        const int i = ChildIndex(points[0], *centre);
+        if (node->kind != Inner || !node->children[i]) {
+            if (child)
+                *child = i;
+            return node;
+        }
+        const GPointDouble next = ChildCentre(*centre, i, *q);
+        for (int k = 1; k < count; ++k) {
+            if (!VoxCubeContains(points[k], *q, next, nullptr)) {
+                if (child)
+                    *child = -1;
+                return node;
+            }
+        }
+        *centre = next;
+        node = node->children[i];
+        *q *= 0.5;
+        if (path)
+            path->RecordNewElm_I(node);
+    }
+}
+
+// ---------------------------------------------------------------- construction
+
+GTriangle1SearchOctree::GTriangle1SearchOctree()
+    : m_Root(nullptr), m_Edge(0.0), m_TriangleLimit(15), m_PointLimit(4),
+      m_SmallestCell(100.0f * Util1::AbsoluteAccuracyGet())
+{
+}
+
+GTriangle1SearchOctree::GTriangle1SearchOctree(GPolyhedron* mesh, Thermometer* progress)
+    : GTriangle1SearchOctree()
+{
+    Build(mesh, progress, 1, nullptr);
+}
+
+GTriangle1SearchOctree::GTriangle1SearchOctree(GPolyhedron* source, GPolyhedron* target, Thermometer* progress)
+    : GTriangle1SearchOctree()
+{
+    auto* existing = source ? static_cast<GTriangle1Search*>(source->OptimStruct(2, 1, nullptr)) : nullptr;
+    if (auto* octree = dynamic_cast<GTriangle1SearchOctree*>(existing))
+        CopyForMesh(target, *octree);
+    else
+        Build(target, progress, 1, nullptr);
+}
+
+GTriangle1SearchOctree::~GTriangle1SearchOctree()
+{
+    FreeTree();
+}
+
+void GTriangle1SearchOctree::FreeTree()
+{
+    FreeSubtree(m_Root);
+    m_Root = nullptr;
+}
+
+void GTriangle1SearchOctree::RootCell(VoxOcUtil3D::Cell& cell) const
+{
+    cell.node = m_Root;
+    cell.centre = m_Centre;
+    cell.edge = m_Edge;
+    cell.priority = 0.0;
+}
+
+Node* GTriangle1SearchOctree::FindCell(const GPointDouble* points, int count, int check, Node* node,
+                                       double* quarter, GPointDouble* centre, int* child, TableSimple* path)
+{
+    if (!node) {
+        node = m_Root;
+        *quarter = m_Edge * 0.25;
+        *centre = m_Centre;
+    }
+    return VoxOcUtil3D::Descend(node, points, count, check, quarter, centre, child, path);
+}
+
+// ---------------------------------------------------------------- triangle-cube test
+
+int GTriangle1SearchOctree::TriangleMeetsCube(const GTriangle1* t, double h, const GPointDouble& c)
+{
+    const GPointDouble& p0 = *t->m_Vertex[0];
+    const GPointDouble& p1 = *t->m_Vertex[1];
+    const GPointDouble& p2 = *t->m_Vertex[2];
+    if (VoxCubeContains(p0, h, c, nullptr) || VoxCubeContains(p1, h, c, nullptr) ||
+        VoxCubeContains(p2, h, c, nullptr))
+        return 1;
+
+    const double e1[3] = {p0.x - p2.x, p0.y - p2.y, p0.z - p2.z};
+    const double e2[3] = {p1.x - p2.x, p1.y - p2.y, p1.z - p2.z};
+    const double lo0[3] = {c.x - h - p2.x, c.y - h - p2.y, c.z - h - p2.z};
+    const double hi0[3] = {c.x + h - p2.x, c.y + h - p2.y, c.z + h - p2.z};
+    double L[3], U[3];
+    for (int a = 0; a < 3; ++a) {
+        const double tmin = std::min(0.0, std::min(e1[a], e2[a]));
+        const double tmax = std::max(0.0, std::max(e1[a], e2[a]));
+        L[a] = std::max(lo0[a], tmin);
+        U[a] = std::min(hi0[a], tmax);
+        if (L[a] > U[a])
+            return 0;
+    }
+
+    // The triangle's plane must cross the box: a cheap rejection before the
+    // vertex enumeration below, which it cannot change.
+    const double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                         e1[0] * e2[1] - e1[1] * e2[0]};
+    double dmin = 0.0, dmax = 0.0;
+    for (int a = 0; a < 3; ++a) {
+        const double u = n[a] * lo0[a], v = n[a] * hi0[a];
+        dmin += std::min(u, v);
+        dmax += std::max(u, v);
+    }
+    if (dmin > 0.0 || dmax < 0.0)
+        return 0;
+
+    // Half-planes a s + b t <= r (sense +1) or >= r (sense -1) in the
+    // triangle's parameters (s, t); a point of all nine is where the
+    // triangle meets the box, and if there is one there is one at a corner
+    // of that convex region, i.e. at the crossing of two boundary lines.
+    double A[9], B[9], R[9];
+    int sense[9];
+    for (int a = 0; a < 3; ++a) {
+        A[a] = e1[a];
+        B[a] = e2[a];
+        R[a] = U[a];
+        sense[a] = 1;
+        A[4 + a] = e1[a];
+        B[4 + a] = e2[a];
+        R[4 + a] = L[a];
+        sense[4 + a] = -1;
+    }
+    A[3] = 1.0, B[3] = 1.0, R[3] = 1.0, sense[3] = 1;
+    A[7] = 0.0, B[7] = 1.0, R[7] = 0.0, sense[7] = -1;
+    A[8] = 1.0, B[8] = 0.0, R[8] = 0.0, sense[8] = -1;
+    for (int j = 0; j < 9; ++j) {
+        for (int i = j + 1; i < 9; ++i) {
+            const double det = A[j] * B[i] - A[i] * B[j];
+            if (det == 0.0)
+                continue;
+            const double s = (R[j] * B[i] - R[i] * B[j]) / det;
+            const double tt = (A[j] * R[i] - A[i] * R[j]) / det;
+            bool inside = true;
+            for (int k = 0; k < 9 && inside; ++k) {
+                if (k == i || k == j)
+                    continue;
+                const double v = A[k] * s + B[k] * tt;
+                const double slack = 1e-12 * (std::fabs(R[k]) + std::fabs(A[k] * s) + std::fabs(B[k] * tt));
+                if (sense[k] > 0 ? v > R[k] + slack : v < R[k] - slack)
+                    inside = false;
+            }
+            if (inside)
+                return 1;
+        }
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------- insertion
+
+void GTriangle1SearchOctree::SplitLeaf(Node* leaf, double q, const GPointDouble& centre)
+{
+    // The slot arrays move out of the node, which becomes an empty inner node.
+    TableSimple points, triangles;
+    TableSimple::Swap(points, leaf->TableA());
+    TableSimple::Swap(triangles, leaf->TableB());
+    VoxOcUtil3D::NodeClear(leaf);
+    struct Release {
+        TableSimple& a;
+        TableSimple& b;
+        ~Release()
+        {
+            a.Clear();
+            b.Clear();
+        }
+    } release{points, triangles};
+    for (unsigned long k = points.m_Count; k-- > 0;)
+        InsertPoint(static_cast<GVertex1*>(points.m_Slots[points.m_Start + k]), q, centre, leaf);
+    for (unsigned long k = triangles.m_Count; k-- > 0;)
+        InsertTriangleInNode(static_cast<GTriangle1*>(triangles.m_Slots[triangles.m_Start + k]), q, centre, leaf);
+}
+
+void GTriangle1SearchOctree::InsertPoint(GVertex1* p, double q, GPointDouble centre, Node* node)
+{
+    int child = -1;
+    node = VoxOcUtil3D::Descend(node, p, 1, 0, &q, &centre, &child, nullptr);
+    if (!node)
+        return;
+    if (node->kind == VoxOcUtil3D::TwoTableLeaf) {
+        TableSimple& a = node->TableA();
+        for (unsigned long k = 0; k < a.m_Count; ++k) {
+            auto* v = static_cast<GVertex1*>(a.m_Slots[a.m_Start + k]);
+            if (v == p || Cmp::EqualA(*v, *p))
+                return;
+        }
+        if (4.0 * q <= m_SmallestCell || a.m_Count < static_cast<unsigned long>(m_PointLimit)) {
+            a.RecordNewElm_I(p);
+            return;
+        }
+        TableSimple points, triangles;
+        TableSimple::Swap(points, node->TableA());
+        TableSimple::Swap(triangles, node->TableB());
+        VoxOcUtil3D::NodeClear(node);
+        struct Release {
+            TableSimple& a;
+            TableSimple& b;
+            ~Release()
+            {
+                a.Clear();
+                b.Clear();
+            }
+        } release{points, triangles};
+        Node* leaf = NewTwoTableLeaf();
+        node->children[ChildIndex(*p, centre)] = leaf;
+        leaf->TableA().RecordNewElm_I(p);
+        for (unsigned long k = points.m_Count; k-- > 0;)
+            InsertPoint(static_cast<GVertex1*>(points.m_Slots[points.m_Start + k]), q, centre, node);
+        for (unsigned long k = triangles.m_Count; k-- > 0;)
+            InsertTriangleInNode(static_cast<GTriangle1*>(triangles.m_Slots[triangles.m_Start + k]), q, centre,
+                                 node);
+        return;
+    }
+    if (node->kind == VoxOcUtil3D::Inner && child >= 0 && !node->children[child]) {
+        Node* leaf = NewTwoTableLeaf();
+        node->children[child] = leaf;
+        leaf->TableA().RecordNewElm_I(p);
+    }
+}
+
+void GTriangle1SearchOctree::InsertTriangleInNode(GTriangle1* t, double q, const GPointDouble& centre, Node* node)
+{
+    if (node->kind != VoxOcUtil3D::Inner) {
+        TableSimple& b = node->TableB();
+        b.RecordNewElm_I(t);
+        if (4.0 * q > m_SmallestCell && b.m_Count > static_cast<unsigned long>(m_TriangleLimit))
+            SplitLeaf(node, q, centre);
+        return;
+    }
+    for (int i = 0; i < 8; ++i) {
+        const GPointDouble cc = ChildCentre(centre, i, q);
+        if (!TriangleMeetsCube(t, q, cc))
+            continue;
+        Node* child = node->children[i];
+        if (!child) {
+            child = NewTwoTableLeaf();
+            node->children[i] = child;
+            child->TableB().RecordNewElm_I(t);
+        } else if (child->kind == VoxOcUtil3D::Inner) {
+            InsertTriangleInNode(t, q * 0.5, cc, child);
+        } else {
+            TableSimple& b = child->TableB();
+            b.RecordNewElm_I(t);
+            if (4.0 * q > m_SmallestCell && b.m_Count > static_cast<unsigned long>(m_TriangleLimit))
+                SplitLeaf(child, q * 0.5, cc);
+        }
+    }
+}
+
+void GTriangle1SearchOctree::Insert(GTriangle1* t)
+{
+    // A non-finite coordinate would make the root grow for ever; a NaN would
+    // not even show in the bounding box, whose comparisons it fails.
+    for (const GVertex1* v : t->m_Vertex)
+        if (!FiniteCorner(*v))
+            return;
+    GPointDouble box[2];
+    box[0] = *t->m_Vertex[0];
+    box[1] = *t->m_Vertex[0];
+    t->m_Vertex[1]->BoundingBox_Update(box[0], box[1]);
+    t->m_Vertex[2]->BoundingBox_Update(box[0], box[1]);
+
+    if (!m_Root) {
+        m_Centre = GPointDouble((box[0].x + box[1].x) * 0.5, (box[0].y + box[1].y) * 0.5,
+                                (box[0].z + box[1].z) * 0.5);
+        m_Edge = 1.01 * std::sqrt(GPointDouble::DistSquare(box[0], box[1]));
+        // A root of no size could never grow by doubling.
+        if (m_Edge < m_SmallestCell)
+            m_Edge = m_SmallestCell > 0.0f ? m_SmallestCell : 1.0;
+        m_Root = VoxOcUtil3D::NodeAlloc();
+    }
+    for (;;) {
+        int code = -1;
+        const GPointDouble* outside = nullptr;
+        for (const GPointDouble& corner : box) {
+            if (!VoxCubeContains(corner, m_Edge * 0.5, m_Centre, &code)) {
+                outside = &corner;
+                break;
+            }
+        }
+        if (!outside)
+            break;
+        Node* root = VoxOcUtil3D::NodeAlloc();
+        root->children[code] = m_Root;
+        m_Root = root;
+        const double h = m_Edge * 0.5;
+        m_Centre.x += (code & 4) ? -h : h;
+        m_Centre.y += (code & 2) ? -h : h;
+        m_Centre.z += (code & 1) ? -h : h;
+        m_Edge *= 2.0;
+    }
+    double q = m_Edge * 0.25;
+    GPointDouble centre = m_Centre;
+    Node* node = VoxOcUtil3D::Descend(m_Root, box, 2, 0, &q, &centre, nullptr, nullptr);
+    for (GVertex1* v : t->m_Vertex)
+        InsertPoint(v, q, centre, node);
+    InsertTriangleInNode(t, q, centre, node);
+}
+
+// ---------------------------------------------------------------- removal
+
+bool GTriangle1SearchOctree::RemoveBelow(Node* node, double q, const GPointDouble& centre, bool follow,
+                                         const GPointDouble* box, GTriangle1* t)
+{
+    if (node->kind != VoxOcUtil3D::Inner) {
+        TableSimple& b = node->TableB();
+        if (!b.RemoveElm(static_cast<void*>(t), 0))
+            return false;
+        if (b.m_Count == 0)
+            return true;
+        TableSimple& a = node->TableA();
+        for (GVertex1* v : t->m_Vertex) {
+            if (a.m_Count == 0)
+                break;
+            a.RemoveElm(static_cast<void*>(v), 0);
+        }
+        return false;
+    }
+    bool any = false;
+    bool allEmptied = true;
+    for (int i = 0; i < 8; ++i) {
+        Node* child = node->children[i];
+        if (!child)
+            continue;
+        any = true;
+        const GPointDouble cc = ChildCentre(centre, i, q);
+        bool enter = false;
+        bool childFollow = false;
+        if (follow && VoxCubeContains(box[0], q, cc, nullptr) && VoxCubeContains(box[1], q, cc, nullptr)) {
+            enter = true;
+            childFollow = true;
+        } else {
+            follow = false;
+            enter = child->kind != VoxOcUtil3D::Inner || TriangleMeetsCube(t, q, cc);
+        }
+        if (enter && RemoveBelow(child, q * 0.5, cc, childFollow, box, t)) {
+            FreeSubtree(child);
+            node->children[i] = nullptr;
+        } else {
+            allEmptied = false;
+        }
+    }
+    (void)any;
+    return allEmptied;
+}
+
+void GTriangle1SearchOctree::Remove(GTriangle1* t)
+{
+    if (!m_Root)
+        return;
+    GPointDouble box[2];
+    box[0] = *t->m_Vertex[0];
+    box[1] = *t->m_Vertex[0];
+    t->m_Vertex[1]->BoundingBox_Update(box[0], box[1]);
+    t->m_Vertex[2]->BoundingBox_Update(box[0], box[1]);
+    if (RemoveBelow(m_Root, m_Edge * 0.25, m_Centre, true, box, t))
+        FreeTree();
+}
+
+// ---------------------------------------------------------------- query
+
+GTriangle1* GTriangle1SearchOctree::FindNearest(const GPointDouble& p, float stop, long* region, double* squared,
+                                                double maximum)
+{
+    if (!m_Root) {
+        if (squared)
+            *squared = static_cast<double>(1e38f);
+        return nullptr;
+    }
+    VoxOcUtil3D::Cell root;
+    RootCell(root);
+    SelPrcTriPnt3 proc(p, static_cast<float>(maximum * maximum), stop);
+    VoxOcUtil3D::Explore(&root, &proc, nullptr, nullptr, nullptr);
+    if (region)
+        *region = proc.m_Region;
+    if (squared)
+        *squared = proc.m_Best;
+    return proc.m_Found;
+}
+
+// ---------------------------------------------------------------- copy and merge
+
+void GTriangle1SearchOctree::CopyForMesh(GPolyhedron* target, const GTriangle1SearchOctree& source)
+{
+    FreeTree();
+    m_Centre = source.m_Centre;
+    m_Edge = source.m_Edge;
+    m_TriangleLimit = source.m_TriangleLimit;
+    m_PointLimit = source.m_PointLimit;
+    m_SmallestCell = source.m_SmallestCell;
+    if (!source.m_Root)
+        return;
+    const unsigned long nt = target ? target->m_Triangles.GetCount() : 0;
+    const unsigned long nv = target ? target->m_Vertices.GetCount() : 0;
+    auto mapTable = [&](TableSimple& from, TableSimple& to, bool triangles) {
+        for (unsigned long k = 0; k < from.m_Count; ++k) {
+            void* e = from.m_Slots[from.m_Start + k];
+            void* mapped = nullptr;
+            if (triangles) {
+                const unsigned long idx = static_cast<GTriangle1*>(e)->m_Index;
+                mapped = idx < nt ? target->m_Triangles.GetAt(idx) : nullptr;
+            } else {
+                const unsigned long idx = static_cast<GVertex1*>(e)->m_Index;
+                mapped = idx < nv ? target->m_Vertices.GetAt(idx) : nullptr;
+            }
+            to.RecordNewElm_I(mapped);
+        }
+    };
+    std::vector<std::pair<Node*, Node*>> stack;
+    m_Root = VoxOcUtil3D::NodeAlloc();
+    stack.emplace_back(source.m_Root, m_Root);
+    while (!stack.empty()) {
+        auto [from, to] = stack.back();
+        stack.pop_back();
+        to->kind = from->kind;
+        to->visited = from->visited;
+        if (from->kind == VoxOcUtil3D::Inner) {
+            for (int i = 0; i < 8; ++i) {
+                if (from->children[i]) {
+                    to->children[i] = VoxOcUtil3D::NodeAlloc();
+                    stack.emplace_back(from->children[i], to->children[i]);
+                }
+            }
+        } else {
+            mapTable(from->TableA(), to->TableA(), false);
+            mapTable(from->TableB(), to->TableB(), true);
+        }
+    }
+}
+
+void GTriangle1SearchOctree::MergeInto(GTriangle1SearchOctree& main)
+{
+    if (!m_Root)
+        return;
+    if (!main.m_Root) {
+        main.m_Root = m_Root;
+        main.m_Centre = m_Centre;
+        main.m_Edge = m_Edge;
+        m_Root = nullptr;
+        return;
+    }
+    struct Pair {
+        Node* mine;
+        Node* theirs;
+        GPointDouble centre;
+        double q;
+    };
+    std::vector<Pair> stack;
+    stack.push_back({m_Root, main.m_Root, m_Centre, m_Edge * 0.25});
+    const unsigned long limit = static_cast<unsigned long>(main.m_PointLimit);
+    auto takeOut = [](Node* n, TableSimple& a, TableSimple& b) {
+        TableSimple::Swap(a, n->TableA());
+        TableSimple::Swap(b, n->TableB());
+        VoxOcUtil3D::NodeClear(n);
+    };
+    while (!stack.empty()) {
+        Pair pr = stack.back();
+        stack.pop_back();
+        Node* mine = pr.mine;
+        Node* theirs = pr.theirs;
+        const bool mineLeaf = mine->kind != VoxOcUtil3D::Inner;
+        const bool theirsLeaf = theirs->kind != VoxOcUtil3D::Inner;
+        if (mineLeaf && theirsLeaf) {
+            TableSimple* mt[2] = {&mine->TableA(), &mine->TableB()};
+            TableSimple* tt[2] = {&theirs->TableA(), &theirs->TableB()};
+            for (int k = 0; k < 2; ++k) {
+                if (tt[k]->m_Count == 0)
+                    TableSimple::Swap(*tt[k], *mt[k]);
+                while (mt[k]->m_Count > 0 && tt[k]->m_Count < limit) {
+                    tt[k]->RecordNewElm_I(mt[k]->m_Slots[mt[k]->m_Start]);
+                    mt[k]->RemoveElm(0ul, 1);
+                }
+            }
+            if (mt[0]->m_Count == 0 && mt[1]->m_Count == 0) {
+                mt[0]->Clear();
+                mt[1]->Clear();
+                VoxOcUtil3D::NodeClear(mine);
+                continue;
+            }
+        }
+        if (mineLeaf) {
+            TableSimple a, b;
+            takeOut(mine, a, b);
+            struct Release {
+                TableSimple& a;
+                TableSimple& b;
+                ~Release()
+                {
+                    a.Clear();
+                    b.Clear();
+                }
+            } release{a, b};
+            for (unsigned long k = 0; k < a.m_Count; ++k)
+                main.InsertPoint(static_cast<GVertex1*>(a.m_Slots[a.m_Start + k]), pr.q, pr.centre, theirs);
+            for (unsigned long k = 0; k < b.m_Count; ++k)
+                main.InsertTriangleInNode(static_cast<GTriangle1*>(b.m_Slots[b.m_Start + k]), pr.q, pr.centre,
+                                          theirs);
+            continue;
+        }
+        if (theirsLeaf) {
+            TableSimple a, b;
+            takeOut(theirs, a, b);
+            struct Release {
+                TableSimple& a;
+                TableSimple& b;
+                ~Release()
+                {
+                    a.Clear();
+                    b.Clear();
+                }
+            } release{a, b};
+            for (unsigned long k = 0; k < a.m_Count; ++k)
+                InsertPoint(static_cast<GVertex1*>(a.m_Slots[a.m_Start + k]), pr.q, pr.centre, mine);
+            for (unsigned long k = 0; k < b.m_Count; ++k)
+                InsertTriangleInNode(static_cast<GTriangle1*>(b.m_Slots[b.m_Start + k]), pr.q, pr.centre, mine);
+            stack.push_back(pr);
+            continue;
+        }
+        for (int i = 0; i < 8; ++i) {
+            Node* c = mine->children[i];
+            if (!c)
+                continue;
+            if (!theirs->children[i])
+                theirs->children[i] = c->kind != VoxOcUtil3D::Inner ? NewTwoTableLeaf() : VoxOcUtil3D::NodeAlloc();
+            stack.push_back({c, theirs->children[i], ChildCentre(pr.centre, i, pr.q), pr.q * 0.5});
+        }
+    }
+    FreeTree();
+}

@@ -1,0 +1,89 @@
+#pragma once
+// GTriangle1SearchOctree: the search structure a mesh keeps for fast
+// nearest-triangle queries. An octree of cubic cells whose two-table leaves
+// hold, in table A, the vertex points lying in the cell (one per position
+// within the absolute accuracy) and, in table B, every triangle meeting the
+// cell, so a triangle may sit in several leaves. Built once per mesh, for
+// large meshes by worker tasks (one range of triangles per worker into
+// partial octrees of the same root cell, merged at the end), and kept in step
+// with edits through Insert and Remove. Queries are explorations with a
+// SelPrcTriPnt3 procedure.
+#include <cstdint>
+
+#include "core/mesh/GTriangle1Search.h"
+#include "core/mesh/VoxOcUtil3D.h"
+#include "core/runtime/GPointDouble.h"
+#include "core/runtime/VtnCoreApi.h"
+
+class GPolyhedron;
+class GVertex1;
+class TableSimple;
+class Thermometer;
+
+class VTNCORE_API GTriangle1SearchOctree : public GTriangle1Search {
+public:
+    GTriangle1SearchOctree();
+    // Builds over the mesh, waiting for the build.
+    GTriangle1SearchOctree(GPolyhedron* mesh, Thermometer* progress);
+    // For a copy whose elements correspond one to one with the source's: the
+    // source's octree (after its pending build) mapped onto the target's
+    // elements, or a new build over the target when the source has none.
+    GTriangle1SearchOctree(GPolyhedron* source, GPolyhedron* target, Thermometer* progress);
+    ~GTriangle1SearchOctree() override;
+    GTriangle1SearchOctree(const GTriangle1SearchOctree&) = delete;
+    GTriangle1SearchOctree& operator=(const GTriangle1SearchOctree&) = delete;
+
+    // The nearest triangle within maximum (null and *squared = 1e38 when
+    // none); a triangle nearer than stop (squared) ends the search with null.
+    GTriangle1* FindNearest(const GPointDouble& p, float stop, long* region, double* squared,
+                            double maximum) override;
+    // A triangle with a non-finite corner coordinate is not inserted.
+    void Insert(GTriangle1* t) override;
+    void Remove(GTriangle1* t) override;
+
+    // Replaces the octree by one over the mesh. Meshes of fewer than 1000
+    // triangles, or a pool of one worker, are built here when wait is set;
+    // otherwise by tasks registered on the mesh's entity queue, awaited when
+    // wait is set and left to GPolyhedron::OptimStruct otherwise. With
+    // publish given the octree is handed over: it ends stored in *publish
+    // once complete, or deleted when the build fails, and the caller must
+    // not touch it after Build returned or raised.
+    void Build(GPolyhedron* mesh, Thermometer* progress, short wait, GTriangle1Search** publish);
+    // Whether Build would run on the calling thread.
+    static bool BuildsHere(const GPolyhedron* mesh, short wait);
+
+    // The descent from node (null: the root with its centre and quarter edge).
+    VoxOcUtil3D::Node* FindCell(const GPointDouble* points, int count, int check, VoxOcUtil3D::Node* node,
+                                double* quarter, GPointDouble* centre, int* child, TableSimple* path);
+    // Copies the source's cell, parameters and node structure, mapping every
+    // element to the target's element of the same table position (null
+    // outside the target's tables).
+    void CopyForMesh(GPolyhedron* target, const GTriangle1SearchOctree& source);
+    // Moves every element of this octree (same root cell) into main; this
+    // octree is left without elements.
+    void MergeInto(GTriangle1SearchOctree& main);
+
+    // Whether the triangle meets the closed cube of half edge h around c.
+    static int TriangleMeetsCube(const GTriangle1* t, double h, const GPointDouble& c);
+
+    // The root cell, priority 0 (node null for an empty octree).
+    void RootCell(VoxOcUtil3D::Cell& cell) const;
+
+    void InsertPoint(GVertex1* p, double q, GPointDouble centre, VoxOcUtil3D::Node* node);
+    void InsertTriangleInNode(GTriangle1* t, double q, const GPointDouble& centre, VoxOcUtil3D::Node* node);
+
+    VoxOcUtil3D::Node* m_Root;
+    GPointDouble m_Centre;
+    double m_Edge;
+    int32_t m_TriangleLimit;
+    int32_t m_PointLimit;
+    float m_SmallestCell;
+
+private:
+    void SplitLeaf(VoxOcUtil3D::Node* leaf, double q, const GPointDouble& centre);
+    // Removal below node; true when the node was emptied (and freed, unless
+    // it is the root).
+    bool RemoveBelow(VoxOcUtil3D::Node* node, double q, const GPointDouble& centre, bool follow,
+                     const GPointDouble* box, GTriangle1* t);
+    void FreeTree();
+};

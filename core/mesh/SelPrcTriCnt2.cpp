@@ -1,0 +1,213 @@
+#include "core/mesh/SelPrcTriCnt2.h"
+
+#include <algorithm>
+
+#include "core/mesh/ContourSideOfPoint.h"
+#include "core/mesh/GPolyhedron.h"
+#include "core/mesh/GTriangle1.h"
+#include "core/polyline/GMultiLine.h"
+#include "core/polyline/VoxSeg2D.h"
+#include "core/runtime/GVertex.h"
+#include "core/runtime/GVertex1.h"
+#include "core/runtime/Util1.h"
+#include "platform/system/VtnCriticalSection.h"
+
+SelPrcTriCnt2::SelPrcTriCnt2(const GMultiLine& polyline, const GVector3& direction, unsigned long flags)
+    : m_Direction(direction), m_Orientation(static_cast<uint32_t>(flags & 6)), m_Class(static_cast<uint32_t>(flags & 0x38))
+{
+    m_Frame.InitLandmarkZ(direction);
+    std::vector<GPointDouble> pts;
+    for (unsigned long i = 0; i < polyline.GetNumber(); ++i) {
+        GPointDouble q;
+        Matrix3x3::ProductMatrixPoint(m_Frame, *polyline.GetVertex(i), q);
+        q.z = 0.0;
+        if (pts.empty() || GPointDouble::DistSquare(q, pts.back()) > 0.0)
+            pts.push_back(q);
+    }
+    // A closed polyline repeats its first vertex last.
+    if (pts.size() > 1 && GPointDouble::DistSquare(pts.front(), pts.back()) == 0.0)
+        pts.pop_back();
+    if (pts.size() == 1) {
+        const double a = Util1::AbsoluteAccuracyGet();
+        pts.emplace_back(pts[0].x + 2.0 * a, pts[0].y, 0.0);
+    }
+    double area = 0.0;
+    for (size_t i = 0; i < pts.size(); ++i) {
+        const GPointDouble& p = pts[i];
+        const GPointDouble& q = pts[(i + 1) % pts.size()];
+        area += p.x * q.y - q.x * p.y;
+    }
+    if (area < 0.0)
+        std::reverse(pts.begin(), pts.end());
+    for (size_t i = 0; i < pts.size(); ++i) {
+        VoxSeg2D* previous = m_Ring.empty() ? nullptr : m_Ring.back();
+        m_Ring.push_back(new VoxSeg2D(pts[i], pts[(i + 1) % pts.size()], previous, 1, nullptr, 0));
+    }
+    if (m_Ring.size() > 1)
+        m_Ring.back()->LinkNeighbour(1, m_Ring.front(), 0, 1);
+    m_Stamp = GPolyhedron::NewVisitStamp();
+    m_Accepted = GPolyhedron::NewVisitStamp();
+    m_Inside = GPolyhedron::NewVisitStamp();
+    m_Outside = GPolyhedron::NewVisitStamp();
+}
+
+SelPrcTriCnt2::~SelPrcTriCnt2()
+{
+    for (VoxSeg2D* s : m_Ring)
+        s->m_Neighbours[0].Clear(), s->m_Neighbours[1].Clear();
+    for (VoxSeg2D* s : m_Ring)
+        delete s;
+}
+
+int SelPrcTriCnt2::Classify(const GPointDouble& p, double* squared) const
+{
+    GPointDouble q;
+    Matrix3x3::ProductMatrixPoint(m_Frame, p, q);
+    return ContourSideOfPoint(m_Ring.data(), static_cast<long>(m_Ring.size()), q, squared, nullptr);
+}
+
+int SelPrcTriCnt2::TestCell(VoxOcUtil3D::Cell* cell)
+{
+    if (m_Class == 56)
+        return 3;
+    double sq = 0.0;
+    const int side = Classify(cell->centre, &sq);
+    const double r = 0.8660254 * cell->edge;
+    if (r * r > sq)
+        return 0;
+    if (m_Class == 16)
+        return 4;
+    if (side == 3)
+        return m_Class == 48 ? 3 : (m_Class & 32) ? 0 : 4;
+    if (side == 2)
+        return m_Class == 24 ? 3 : (m_Class & 8) ? 0 : 4;
+    return 0;
+}
+
+int SelPrcTriCnt2::VertexClass(GVertex1* v)
+{
+    const auto w = static_cast<unsigned long>(v->m_WorkInt);
+    if (w == m_Stamp)
+        return 1;
+    if (w == m_Inside)
+        return 2;
+    if (w == m_Outside)
+        return 3;
+    const int c = Classify(*v, nullptr);
+    if (c == 1)
+        v->m_WorkInt = static_cast<long>(m_Stamp);
+    else if (c == 2)
+        v->m_WorkInt = static_cast<long>(m_Inside);
+    else if (c == 3)
+        v->m_WorkInt = static_cast<long>(m_Outside);
+    return c;
+}
+
+void SelPrcTriCnt2::MarkFan(GTriangle1* t, GVertex1* v, bool accept)
+{
+    TableSimpleOf<GTriangle1> fan;
+    fan.RecordNewElm_I(t);
+    t->TriangleAroundVertex(v, fan, false, 0);
+    for (unsigned long i = 0; i < fan.m_Count; ++i) {
+        GTriangle1* n = fan.GetAt(i);
+        if (n == t)
+            continue;
+        if (accept) {
+            if (!n->IsVisited(m_Stamp))
+                n->SetVisitStamp(m_Accepted);
+        } else {
+            n->SetVisitStamp(m_Stamp);
+        }
+    }
+}
+
+bool SelPrcTriCnt2::PassesOrientation(GTriangle1* t)
+{
+    if (m_Orientation == 6)
+        return true;
+    const double nd = t->GetNormal(0) * m_Direction;
+    if (m_Orientation == 2 && nd > 0.0)
+        return false;
+    if (m_Orientation == 4 && nd < 0.0)
+        return false;
+    return true;
+}
+
+int SelPrcTriCnt2::TestElement(void* element, SelectHit*)
+{
+    auto* t = static_cast<GTriangle1*>(element);
+    if (t->IsVisited(m_Stamp))
+        return 4;
+    const bool inAdvance = t->IsVisited(m_Accepted) != 0;
+    t->SetVisitStamp(m_Stamp);
+    bool take = inAdvance;
+    if (!take) {
+        int inside = 0, outside = 0;
+        bool decided = false;
+        for (GVertex1* v : t->m_Vertex) {
+            const int c = VertexClass(v);
+            if (c == 0)
+                return 4;
+            if (c == 1) {
+                if (m_Class == 8 || m_Class == 32) {
+                    MarkFan(t, v, false);
+                    return 4;
+                }
+                continue;
+            }
+            if (c == 2) {
+                if (m_Class == 24) {
+                    MarkFan(t, v, true);
+                    take = decided = true;
+                    break;
+                }
+                if (m_Class == 32) {
+                    MarkFan(t, v, false);
+                    return 4;
+                }
+                ++inside;
+            } else {
+                if (m_Class == 48) {
+                    MarkFan(t, v, true);
+                    take = decided = true;
+                    break;
+                }
+                if (m_Class == 8) {
+                    MarkFan(t, v, false);
+                    return 4;
+                }
+                ++outside;
+            }
+            if ((m_Class & 16) && inside && outside) {
+                take = decided = true;
+                break;
+            }
+        }
+        if (!decided)
+            take = (inside == 3 && m_Class == 8) || (outside == 3 && m_Class == 32);
+    }
+    if (!take || !PassesOrientation(t))
+        return 4;
+    return 3;
+}
+
+void SelPrcTriCnt2::CollectNode(VoxOcUtil3D::Node* node, int side, void* collector)
+{
+    if (!node)
+        return;
+    VtnLock lock(m_Lock);
+    if (node->kind == VoxOcUtil3D::Inner) {
+        for (VoxOcUtil3D::Node* child : node->children)
+            CollectNode(child, side, collector);
+        return;
+    }
+    TableSimple& b = node->TableB();
+    for (unsigned long i = 0; i < b.m_Count; ++i) {
+        auto* t = static_cast<GTriangle1*>(b.m_Slots[b.m_Start + i]);
+        if (t->IsVisited(m_Stamp))
+            continue;
+        t->SetVisitStamp(m_Stamp);
+        if (PassesOrientation(t))
+            AddResult(t, nullptr, side, collector);
+    }
+}

@@ -1,0 +1,31 @@
+#pragma once
+// SelPrcTriPnt2: the first triangle hit by a ray. Among the triangles the
+// line (origin, direction) crosses it keeps the one of smallest abscissa
+// (direction . hit), below the best abscissa it starts with (a limit); with
+// front only a hit must also lie beyond the origin. A later hit at the same
+// abscissa does not replace the one kept. A ray grazing a triangle's plane
+// still hits it through its edges.
+#include "core/mesh/SelectProc3D.h"
+#include "core/runtime/GPointDouble.h"
+#include "core/runtime/GVector3.h"
+#include "core/runtime/VtnCoreApi.h"
+
+class GTriangle1;
+
+class VTNCORE_API SelPrcTriPnt2 : public SelectProc3D {
+public:
+    SelPrcTriPnt2(const GPointDouble& origin, const GVector3& direction, int32_t frontOnly);
+
+    int TestCell(VoxOcUtil3D::Cell* cell) override;
+    int TestElement(void* element, SelectHit* best) override;
+
+    GPointDouble m_Origin;
+    GVector3 m_Direction;
+    double m_BestAbscissa;
+    double m_OriginAbscissa;
+    int32_t m_FrontOnly;
+    unsigned long m_Stamp;
+    // Not part of the query: the triangle kept and its hit point.
+    GTriangle1* m_Found;
+    GPointDouble m_Hit;
+};

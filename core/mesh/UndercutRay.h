@@ -1,0 +1,44 @@
+#pragma once
+// Ray helpers of the undercut removal: how near the silhouette of a mesh
+// passes to the line of sight of a hidden point. A ray is the half-line from
+// o along v (v need not be a unit vector). Internal to the library.
+#include "core/runtime/GPointDouble.h"
+#include "core/runtime/GVector3.h"
+#include "core/runtime/VtnThreadFunc.h"
+
+class GMultiLine;
+class GPointDoubleCol;
+class GPolyhedron;
+template <class T>
+class TableSimpleOf;
+
+// The segment of the polyline nearest to the ray, counting only the part of
+// each segment in front of o: its first vertex index, or -1 when none
+// qualifies. squared (when given): 1e200 for an empty polyline, -1 when no
+// segment qualifies, else the squared distance from the ray; nearest (when
+// given, x, y, z only): the point of the polyline nearest to the ray.
+long UndercutRayClosest(const GMultiLine* polyline, const GPointDouble& o, const GVector3& v, double* squared,
+                        GPointDouble* nearest);
+// Appends one hit per polyline having such a segment (its nearest point,
+// the squared distance as the colour word's value) and sorts the whole table
+// by increasing distance. Returns 0.
+long UndercutRayHits(const TableSimpleOf<GMultiLine>& polylines, const GPointDouble& o, const GVector3& v,
+                     TableSimpleOf<GPointDoubleCol>& hits);
+// The order of that sort: -1, 0 or 1 on the values of two table slots.
+int UndercutHitCompare(const void* a, const void* b);
+
+// The task of the undercut removal for one point. Its Run is the removal's
+// own step and raises E_ImpossibleOperation until the removal is part of the
+// library.
+class iS3_Undercut : public VtnThreadFunc {
+public:
+    iS3_Undercut(GPolyhedron* mesh, GPointDouble* point, TableSimpleOf<GMultiLine>* segments, GVector3 direction,
+                 float rayLength, float share, Thermometer* parent);
+    void Run() override;
+
+    GPolyhedron* m_Mesh;
+    GPointDouble* m_Point;
+    TableSimpleOf<GMultiLine>* m_Segments;
+    GVector3 m_Direction;
+    float m_RayLength;
+};

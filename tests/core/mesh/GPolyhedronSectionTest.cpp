@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "core/mesh/GPolyhedron.h"
+#include "core/polyline/GMultiLine.h"
+#include "core/runtime/GVertex.h"
+#include "tests/core/mesh/SearchTestMeshes.h"
+
+namespace {
+
+using topotest::Mesh;
+
+struct Lines {
+    TableSimpleOf<GMultiLine>* table;
+    explicit Lines(TableSimpleOf<GMultiLine>* t) : table(t) {}
+    ~Lines()
+    {
+        if (table) {
+            table->DeleteAll();
+            delete table;
+        }
+    }
+    unsigned long Count() const { return table ? table->m_Count : 0; }
+    GMultiLine* operator[](unsigned long i) const { return table->GetAt(i); }
+};
+
+void ExpectNoDuplicatePoints(const GMultiLine& line)
+{
+    const unsigned long n = line.GetNumber();
+    for (unsigned long i = 0; i + 1 < n; ++i)
+        EXPECT_GT(GPointDouble::DistSquare(*line.GetVertex(i), *line.GetVertex(i + 1)), 1e-18) << i;
+}
+
+}  // namespace
+
+TEST(SectionPlane, SphereGivesClosedLoopsAlsoThroughVertexRows)
+{
+    Mesh m;
+    searchtest::Sphere(m, 19, 32, 2.0);  // ring 10 lies in the plane z = 0
+    for (double z : {0.0, 0.55, -1.3}) {
+        Lines lines(m.poly->SectionPlane(GVector3(0, 0, 1), GPointDouble(0, 0, z), 1, 1.0, 0, 0, 0, 0.0f, nullptr,
+                                         1e-12));
+        ASSERT_EQ(lines.Count(), 1u) << z;
+        EXPECT_TRUE(lines[0]->IsClosed()) << z;
+        ExpectNoDuplicatePoints(*lines[0]);
+        for (unsigned long i = 0; i < lines[0]->GetNumber(); ++i)
+            EXPECT_NEAR(lines[0]->GetVertex(i)->z, z, 1e-12);
+    }
+    // Through the vertex row: exactly its 32 vertices, plus the closing one.
+    Lines row(m.poly->SectionPlane(GVector3(0, 0, 1), GPointDouble(0, 0, 0), 1, 1.0, 0, 0, 0, 0.0f, nullptr, 1e-12));
+    EXPECT_EQ(row[0]->GetNumber(), 33u);
+}
+
+TEST(SectionPlane, SeriesCountsAndNegativeStepMirrorTheNormal)
+{
+    Mesh m;
+    searchtest::Sphere(m, 20, 24, 1.0);
+    Lines up(m.poly->SectionPlane(GVector3(0, 0, 1), GPointDouble(0, 0, -0.95), -1, 0.1, 0, 0, 0, 0.0f, nullptr,
+                                  1e-12));
+    EXPECT_EQ(up.Count(), 20u);
+    Lines down(m.poly->SectionPlane(GVector3(0, 0, -1), GPointDouble(0, 0, -0.95), -1, -0.1, 0, 0, 0, 0.0f, nullptr,
+                                    1e-12));
+    ASSERT_EQ(down.Count(), up.Count());
+    for (unsigned long i = 0; i < up.Count(); ++i)
+        EXPECT_NEAR(up[i]->GetVertex(0)->z, down[i]->GetVertex(0)->z, 1e-12);
+    // No level meets the mesh.
+    Lines none(m.poly->SectionPlane(GVector3(0, 0, 1), GPointDouble(0, 0, 3), 1, 1.0, 0, 0, 0, 0.0f, nullptr, 1e-12));
+    EXPECT_EQ(none.table, nullptr);
+}
+
+TEST(SectionPlane, OpenMeshGivesOpenPolylinesFilteredByLength)
+{
+    Mesh m;
+    searchtest::Waves(m, 10);
+    Lines lines(m.poly->SectionPlane(GVector3(1, 0, 0), GPointDouble(4.5, 0, 0), 1, 1.0, 0, 0, 0, 0.0f, nullptr,
+                                     1e-12));
+    ASSERT_EQ(lines.Count(), 1u);
+    EXPECT_FALSE(lines[0]->IsClosed());
+    EXPECT_EQ(lines[0]->GetNumber(), 21u);  // 10 cells, each crossed on two edges
+    Lines dropped(m.poly->SectionPlane(GVector3(1, 0, 0), GPointDouble(4.5, 0, 0), 1, 1.0, 0, 30, 0, 0.0f, nullptr,
+                                       1e-12));
+    EXPECT_EQ(dropped.table, nullptr);
+}
+
+TEST(SectionCylindric, CutsASphereAtTheRadius)
+{
+    Mesh m;
+    searchtest::Sphere(m, 30, 40, 2.0);
+    Lines lines(m.poly->SectionCylindric(GPointDouble(0, 0, -5), GPointDouble(0, 0, 5), GPointDouble(1, 0, 0), 1, 1.0,
+                                         0, 0, 0, 0.0f, nullptr, 1e-12));
+    ASSERT_EQ(lines.Count(), 2u);  // an upper and a lower circle
+    for (unsigned long k = 0; k < 2; ++k) {
+        EXPECT_TRUE(lines[k]->IsClosed());
+        for (unsigned long i = 0; i < lines[k]->GetNumber(); ++i) {
+            const GVertex* v = lines[k]->GetVertex(i);
+            EXPECT_NEAR(std::hypot(v->x, v->y), 1.0, 1e-9);
+        }
+    }
+}
+
+TEST(SectionRadial, SeriesProduceTheirAngles)
+{
+    Mesh m;
+    searchtest::Sphere(m, 21, 36, 1.0);
+    const GPointDouble a(0, 0, -3), b(0, 0, 3), first(1, 0, 0);
+    struct Case {
+        long count;
+        double total;
+        std::vector<double> angles;
+    } cases[] = {{4, 2 * M_PI, {0, M_PI / 2, M_PI, 3 * M_PI / 2}}, {3, M_PI, {0, M_PI / 2, M_PI}}};
+    for (const Case& c : cases) {
+        Lines lines(m.poly->SectionRadial(a, b, &first, c.count, c.total, 0, 0, 0, 0.0f, nullptr, 1e-12));
+        ASSERT_EQ(lines.Count(), c.angles.size());
+        for (size_t k = 0; k < c.angles.size(); ++k) {
+            // A meridian half-circle from pole to pole at the angle.
+            const GMultiLine& l = *lines[static_cast<unsigned long>(k)];
+            EXPECT_FALSE(l.IsClosed());
+            const GVertex* mid = l.GetVertex(l.GetNumber() / 2);
+            double angle = std::atan2(mid->y, mid->x);
+            if (angle < -1e-9)
+                angle += 2 * M_PI;
+            EXPECT_NEAR(angle, c.angles[k], 1e-6) << k;
+        }
+    }
+}
+
+TEST(ContourView, SphereSilhouetteIsOneClosedLoop)
+{
+    Mesh m;
+    searchtest::Sphere(m, 20, 24, 1.0);
+    for (const GVector3& d : {GVector3(0, 0, 1), GVector3(1, 0, 0), GVector3(0.3, 0.5, 0.8)}) {
+        Lines lines(m.poly->ContourView(d, 0.0f, 0, 0, 2, nullptr, nullptr));
+        ASSERT_EQ(lines.Count(), 1u);
+        EXPECT_TRUE(lines[0]->IsClosed());
+    }
+}

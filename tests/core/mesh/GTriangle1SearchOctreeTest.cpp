@@ -1,0 +1,270 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "core/mesh/GPolyhedron.h"
+#include "core/mesh/GTriangle1.h"
+#include "core/mesh/GTriangle1SearchBasic.h"
+#include "core/mesh/GTriangle1SearchOctree.h"
+#include "core/mesh/VoxCube.h"
+#include "core/runtime/GVertex1.h"
+#include "core/runtime/Util1.h"
+#include "core/runtime/VtnThreadFunc.h"
+#include "core/runtime/VtnThreadPool.h"
+#include "tests/core/mesh/SearchTestMeshes.h"
+
+namespace {
+
+using topotest::Mesh;
+
+class WorkerCount {
+public:
+    explicit WorkerCount(unsigned char n) : m_Before(static_cast<unsigned char>(VtnThreadFunc::GetNbParallel()))
+    {
+        VtnThreadPool::CreateGlobal(2);
+        m_Before = static_cast<unsigned char>(VtnThreadFunc::GetNbParallel());
+        VtnThreadFunc::SetNbParallel(n);
+    }
+    ~WorkerCount() { VtnThreadFunc::SetNbParallel(m_Before); }
+
+private:
+    unsigned char m_Before;
+};
+
+std::vector<GPointDouble> PointsNear(const GPolyhedron& mesh, int n, double spread, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<unsigned long> pick(0, mesh.m_Vertices.GetCount() - 1);
+    std::normal_distribution<double> off(0.0, spread);
+    std::vector<GPointDouble> pts;
+    for (int i = 0; i < n; ++i) {
+        const GVertex1* v = mesh.m_Vertices.GetAt(pick(rng));
+        pts.emplace_back(v->x + off(rng), v->y + off(rng), v->z + off(rng));
+    }
+    return pts;
+}
+
+std::vector<double> Nearest(GTriangle1Search& search, const std::vector<GPointDouble>& pts, size_t count)
+{
+    std::vector<double> d;
+    for (size_t i = 0; i < count && i < pts.size(); ++i) {
+        double sq = 0.0;
+        long region = 0;
+        search.FindNearest(pts[i], 0.0f, &region, &sq, 1e17);
+        d.push_back(sq);
+    }
+    return d;
+}
+
+void ExpectSameDistances(const std::vector<double>& a, const std::vector<double>& b)
+{
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i)
+        ASSERT_NEAR(a[i], b[i], 1e-6 * (1.0 + b[i])) << "query " << i;
+}
+
+}  // namespace
+
+TEST(GTriangle1SearchOctree, BuildsWithOneTwoAndEightWorkersAnswerAsBruteForce)
+{
+    Mesh m;
+    searchtest::Sphere(m, 316, 316, 10.0);  // about 200k triangles
+    ASSERT_GT(m.poly->m_Triangles.GetCount(), 199000u);
+    const std::vector<GPointDouble> pts = PointsNear(*m.poly, 100000, 0.05, 7);
+
+    GTriangle1SearchBasic basic(m.poly);
+    // The brute force is checked on a sample; the octrees against one
+    // another on every point.
+    const size_t sample = 300;
+    const std::vector<double> reference = Nearest(basic, pts, sample);
+    std::vector<double> first;
+    for (unsigned char workers : {1, 2, 8}) {
+        WorkerCount wc(workers);
+        GTriangle1SearchOctree octree(m.poly, nullptr);
+        const std::vector<double> all = Nearest(octree, pts, pts.size());
+        ExpectSameDistances(std::vector<double>(all.begin(), all.begin() + sample), reference);
+        if (first.empty())
+            first = all;
+        else
+            ExpectSameDistances(all, first);
+    }
+}
+
+TEST(GTriangle1SearchOctree, StaysExactAfterRandomRemovalsAndInsertions)
+{
+    WorkerCount wc(2);
+    Mesh m;
+    searchtest::Waves(m, 60);
+    GTriangle1SearchOctree octree(m.poly, nullptr);
+    std::mt19937 rng(3);
+    std::vector<GTriangle1*> all = m.t;
+    std::shuffle(all.begin(), all.end(), rng);
+    // Take a third out of the octree and out of the mesh's triangle table,
+    // query, then put half of them back and query again.
+    const size_t third = all.size() / 3;
+    for (size_t i = 0; i < third; ++i) {
+        octree.Remove(all[i]);
+        m.poly->m_Triangles.RemoveElm(all[i], 0);
+    }
+    GTriangle1SearchBasic basic(m.poly);
+    const std::vector<GPointDouble> pts = PointsNear(*m.poly, 2000, 0.4, 11);
+    ExpectSameDistances(Nearest(octree, pts, pts.size()), Nearest(basic, pts, pts.size()));
+    for (size_t i = 0; i < third / 2; ++i) {
+        octree.Insert(all[i]);
+        m.poly->m_Triangles.RecordNewElm(all[i]);
+    }
+    ExpectSameDistances(Nearest(octree, pts, pts.size()), Nearest(basic, pts, pts.size()));
+    for (size_t i = third / 2; i < third; ++i)
+        m.poly->m_Triangles.RecordNewElm(all[i]);
+}
+
+TEST(GTriangle1SearchOctree, RejectsEveryNonFiniteCorner)
+{
+    const double bad[] = {std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN(),
+                          std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+    for (double value : bad) {
+        Mesh m;
+        topotest::Build(m, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {5, 5, 5}, {6, 5, 5}, {value, 6, 5}},
+                        {{0, 1, 2}, {3, 4, 5}});
+        GTriangle1SearchOctree octree;
+        octree.Insert(m.t[0]);
+        const double edge = octree.m_Edge;
+        octree.Insert(m.t[1]);  // would grow the root for ever
+        EXPECT_EQ(octree.m_Edge, edge);
+        double sq = 0.0;
+        EXPECT_EQ(octree.FindNearest(GPointDouble(6, 6, 5), 0.0f, nullptr, &sq, 1e17), m.t[0]);
+    }
+}
+
+TEST(GTriangle1SearchOctree, DegenerateFirstTriangleStillLetsTheRootGrow)
+{
+    Mesh m;
+    topotest::Build(m, {{1, 1, 1}, {1, 1, 1}, {1, 1, 1}, {9, 0, 0}, {10, 0, 0}, {9, 1, 0}}, {{0, 1, 2}, {3, 4, 5}});
+    GTriangle1SearchOctree octree;
+    octree.Insert(m.t[0]);
+    EXPECT_GT(octree.m_Edge, 0.0);
+    octree.Insert(m.t[1]);  // a root of no size would double for ever
+    double sq = 0.0;
+    EXPECT_EQ(octree.FindNearest(GPointDouble(9.2, 0.2, 1.0), 0.0f, nullptr, &sq, 1e17), m.t[1]);
+}
+
+TEST(GTriangle1SearchOctree, RootGrowsByDoublingAndEmptiesOnLastRemoval)
+{
+    Mesh m;
+    topotest::Build(m, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {40, 0, 0}, {41, 0, 0}, {40, 1, 0}}, {{0, 1, 2}, {3, 4, 5}});
+    GTriangle1SearchOctree octree;
+    octree.Insert(m.t[0]);
+    EXPECT_NEAR(octree.m_Edge, 1.01 * std::sqrt(2.0), 1e-12);
+    const double first = octree.m_Edge;
+    octree.Insert(m.t[1]);
+    const double ratio = std::log2(octree.m_Edge / first);
+    EXPECT_NEAR(ratio, std::round(ratio), 1e-9);
+    EXPECT_GT(octree.m_Edge, 40.0);
+    double sq = 0.0;
+    EXPECT_EQ(octree.FindNearest(GPointDouble(0.1, 0.1, 1.0), 0.0f, nullptr, &sq, 1e17), m.t[0]);
+    EXPECT_NEAR(sq, 1.0, 1e-6);
+    octree.Remove(m.t[0]);
+    octree.Remove(m.t[1]);
+    EXPECT_EQ(octree.m_Root, nullptr);
+    EXPECT_EQ(octree.FindNearest(GPointDouble(0, 0, 0), 0.0f, nullptr, &sq, 1e17), nullptr);
+    EXPECT_EQ(sq, static_cast<double>(1e38f));
+}
+
+TEST(GTriangle1SearchOctree, NearBoundStopsWithoutResult)
+{
+    Mesh m;
+    topotest::Grid(m, 4);
+    GTriangle1SearchOctree octree(m.poly, nullptr);
+    long region = 0;
+    double sq = 0.0;
+    // A point on the mesh: found with distance 0.
+    EXPECT_NE(octree.FindNearest(GPointDouble(1.3, 1.2, 0.0), 0.0f, &region, &sq, 1e17), nullptr);
+    EXPECT_EQ(sq, 0.0);
+    EXPECT_EQ(region, -1);
+    // Nearer than the stop bound: no triangle.
+    EXPECT_EQ(octree.FindNearest(GPointDouble(1.3, 1.2, 0.5), 1.0f, &region, &sq, 1e17), nullptr);
+    // Beyond the maximum distance: none.
+    EXPECT_EQ(octree.FindNearest(GPointDouble(1.3, 1.2, 5.0), 0.0f, &region, &sq, 2.0), nullptr);
+}
+
+TEST(GTriangle1SearchOctree, TriangleCubeTestTouchesAndMisses)
+{
+    Mesh m;
+    // Lies in the face x = 1 of the unit cube around (0.5, 0.5, 0.5), no
+    // corner inside the cube's interior; and one well apart.
+    topotest::Build(m, {{1, -1, 0.5}, {1, 2, -1}, {1, 2, 2}, {3, 3, 3}, {4, 3, 3}, {3, 4, 3}}, {{0, 1, 2}, {3, 4, 5}});
+    const GPointDouble c(0.5, 0.5, 0.5);
+    EXPECT_EQ(GTriangle1SearchOctree::TriangleMeetsCube(m.t[0], 0.5, c), 1);
+    EXPECT_EQ(GTriangle1SearchOctree::TriangleMeetsCube(m.t[1], 0.5, c), 0);
+    // A large triangle crossing the cube with every corner outside it.
+    Mesh big;
+    topotest::Build(big, {{-10, -10, 0.5}, {10, -10, 0.5}, {0, 20, 0.5}}, {{0, 1, 2}});
+    EXPECT_EQ(GTriangle1SearchOctree::TriangleMeetsCube(big.t[0], 0.5, c), 1);
+    EXPECT_EQ(GTriangle1SearchOctree::TriangleMeetsCube(big.t[0], 0.5, GPointDouble(0.5, 0.5, 2.0)), 0);
+}
+
+TEST(GTriangle1SearchOctree, OptimStructBuildsPollsCopiesAndDeletes)
+{
+    WorkerCount wc(4);
+    Mesh m;
+    searchtest::Waves(m, 40);  // 3200 triangles: a task build
+    long pending = 0;
+    m.poly->OptimStruct(1, 1, &pending);
+    // Waiting returns the finished octree.
+    auto* search = static_cast<GTriangle1Search*>(m.poly->OptimStruct(2, 1, nullptr));
+    ASSERT_NE(dynamic_cast<GTriangle1SearchOctree*>(search), nullptr);
+    m.poly->OptimStruct(2, 0, &pending);
+    EXPECT_EQ(pending, 0);
+
+    GPolyhedron copy(*m.poly);
+    auto* copied = dynamic_cast<GTriangle1SearchOctree*>(static_cast<GTriangle1Search*>(copy.OptimStruct(2, 1, nullptr)));
+    ASSERT_NE(copied, nullptr);
+    const GPointDouble p(12.3, 7.7, 2.0);
+    long region = 0;
+    double a = 0.0, b = 0.0;
+    GTriangle1* ta = search->FindNearest(p, 0.0f, &region, &a, 1e17);
+    GTriangle1* tb = copied->FindNearest(p, 0.0f, &region, &b, 1e17);
+    ASSERT_NE(tb, nullptr);
+    EXPECT_EQ(tb->m_Poly, &copy);
+    EXPECT_EQ(ta->m_Index, tb->m_Index);
+    EXPECT_EQ(a, b);
+
+    // A new triangle registered afterwards is found through the octree.
+    auto* v0 = new GVertex1(100, 100, 0), *v1 = new GVertex1(101, 100, 0), *v2 = new GVertex1(100, 101, 0);
+    for (GVertex1* v : {v0, v1, v2})
+        m.poly->RegisterVertex(v);
+    auto* t = new GTriangle1(m.poly, v0, v1, v2);
+    m.poly->RegisterTriangle(t);
+    EXPECT_EQ(search->FindNearest(GPointDouble(100.2, 100.2, 1), 0.0f, &region, &a, 1e17), t);
+
+    m.poly->OptimStruct(1, 1, &pending);
+    m.poly->OptimStruct(0, 0, nullptr);
+    EXPECT_EQ(m.poly->m_Search, nullptr);
+}
+
+TEST(GTriangle1SearchOctree, CancelledBuildLeavesNoStructure)
+{
+    WorkerCount wc(4);
+    Mesh m;
+    searchtest::Waves(m, 120);
+    long pending = 0;
+    m.poly->OptimStruct(1, 1, &pending);
+    m.poly->OptimStruct(0, 0, nullptr);
+    EXPECT_EQ(m.poly->m_Search, nullptr);
+    EXPECT_EQ(m.poly->m_Queue, nullptr);
+}
+
+TEST(VoxCube, ContainsIsClosedAndCodesTheGrowthOctant)
+{
+    const GPointDouble c(0, 0, 0);
+    int code = 0;
+    EXPECT_EQ(VoxCubeContains(GPointDouble(1, -1, 1), 1.0, c, &code), 1);
+    EXPECT_EQ(code, -1);
+    EXPECT_EQ(VoxCubeContains(GPointDouble(-3, 2, 0.5), 1.0, c, &code), 0);
+    EXPECT_EQ(code, 4);
+    EXPECT_FLOAT_EQ(VoxCubeSquareDist(GPointDouble(3, 0, -3), 1.0f, c), 8.0f);
+    EXPECT_EQ(VoxCubeSquareDist(GPointDouble(0.5, 0, 0), 1.0f, c), 0.0f);
+}

@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include "core/mesh/GPolyhedron.h"
+#include "core/mesh/GTriangle1.h"
+#include "core/mesh/GTriangle1SearchOctree.h"
+#include "core/mesh/SelPrcTriPnt.h"
+#include "core/mesh/SelPrcTriPnt2.h"
+#include "core/mesh/SelPrcTriTri.h"
+#include "core/mesh/SelectHit.h"
+#include "core/runtime/TableCluster.h"
+#include "tests/core/mesh/SearchTestMeshes.h"
+
+TEST(SelPrcTriTri, NeverReportsTheQueryOrItsNeighbours)
+{
+    topotest::Mesh m;
+    topotest::Grid(m, 8);
+    GTriangle1SearchOctree octree(m.poly, nullptr);
+    GTriangle1* q = m.t[70];
+    SelPrcTriTri proc(q);
+    TableCluster hits(sizeof(SelectHit), 2000);
+    VoxOcUtil3D::Cell root;
+    octree.RootCell(root);
+    VoxOcUtil3D::Explore(&root, &proc, &hits, nullptr, nullptr);
+    EXPECT_GT(hits.GetCount(), 0u);
+    for (unsigned long i = 0; i < hits.GetCount(); ++i) {
+        auto* t = static_cast<GTriangle1*>(static_cast<SelectHit*>(hits.GetElm(i))->element);
+        EXPECT_NE(t, q);
+        for (GTriangle1* n : q->m_Neighbour)
+            EXPECT_NE(t, n);
+    }
+}
+
+TEST(SelPrcTriPnt, FindsTheNearestFreeBorderEdge)
+{
+    topotest::Mesh m;
+    topotest::Grid(m, 4);
+    GTriangle1SearchOctree octree(m.poly, nullptr);
+    SelPrcTriPnt proc(GPointDouble(1.5, -0.5, 0.0), 100.0f, 0.0f);
+    VoxOcUtil3D::Cell root;
+    octree.RootCell(root);
+    SelectHit best{nullptr, 0.0f};
+    VoxOcUtil3D::Explore(&root, &proc, nullptr, nullptr, &best);
+    ASSERT_NE(best.element, nullptr);
+    EXPECT_NEAR(proc.m_Projected.x, 1.5, 1e-12);
+    EXPECT_NEAR(proc.m_Projected.y, 0.0, 1e-12);
+    EXPECT_NEAR(best.value, 0.25f, 1e-6);
+}
+
+TEST(SelPrcTriPnt2, FrontOnlyIgnoresHitsBehindAndGrazingRaysHitEdges)
+{
+    topotest::Mesh m;
+    topotest::Grid(m, 4);
+    GTriangle1SearchOctree octree(m.poly, nullptr);
+    VoxOcUtil3D::Cell root;
+    octree.RootCell(root);
+    {
+        SelPrcTriPnt2 proc(GPointDouble(1.2, 1.3, 1.0), GVector3(0, 0, 1), 1);
+        VoxOcUtil3D::Explore(&root, &proc, nullptr, nullptr, nullptr);
+        EXPECT_EQ(proc.m_Found, nullptr);
+    }
+    {
+        SelPrcTriPnt2 proc(GPointDouble(1.2, 1.3, 1.0), GVector3(0, 0, -1), 1);
+        VoxOcUtil3D::Explore(&root, &proc, nullptr, nullptr, nullptr);
+        ASSERT_NE(proc.m_Found, nullptr);
+        EXPECT_NEAR(proc.m_Hit.z, 0.0, 1e-12);
+    }
+    {
+        // Along the plane of the grid, from outside it.
+        SelPrcTriPnt2 proc(GPointDouble(-1.0, 1.5, 0.0), GVector3(1, 0, 0), 1);
+        VoxOcUtil3D::Explore(&root, &proc, nullptr, nullptr, nullptr);
+        ASSERT_NE(proc.m_Found, nullptr);
+        EXPECT_NEAR(proc.m_Hit.x, 0.0, 1e-9);
+    }
+}
