@@ -9,7 +9,7 @@ VTN_PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libeigen3-dev
-  libassimp-dev admesh libadmesh-dev libmeshoptimizer-dev
+  libassimp-dev admesh libadmesh-dev libmeshoptimizer-dev libcgal-dev
   nettle-dev
 )
 
