@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include <sys/mman.h>
+
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
 #include "core/mesh/SoupParser.h"
@@ -320,6 +322,39 @@ void ParallelSlices(std::size_t n, const Fn& fn)
             t->Wait(-1, 0);
 }
 
+// Allocator of the large work arrays: blocks of several megabytes are
+// asked for in huge pages, which spares most page faults and address
+// translation misses of the random accesses into them.
+template <class T>
+struct WorkAllocator {
+    typedef T value_type;
+    WorkAllocator() = default;
+    template <class U>
+    WorkAllocator(const WorkAllocator<U>&) {}
+    T* allocate(std::size_t n)
+    {
+        constexpr std::size_t Huge = std::size_t(1) << 21;
+        const std::size_t bytes = n * sizeof(T);
+        void* p = nullptr;
+        if (bytes >= 2 * Huge) {
+            p = std::aligned_alloc(Huge, (bytes + Huge - 1) & ~(Huge - 1));
+            if (p)
+                ::madvise(p, (bytes + Huge - 1) & ~(Huge - 1), MADV_HUGEPAGE);
+        } else {
+            p = std::malloc(bytes ? bytes : 1);
+        }
+        if (!p)
+            throw std::bad_alloc();
+        return static_cast<T*>(p);
+    }
+    void deallocate(T* p, std::size_t) { std::free(p); }
+    template <class U>
+    bool operator==(const WorkAllocator<U>&) const { return true; }
+};
+
+template <class T>
+using WorkArray = std::vector<T, WorkAllocator<T>>;
+
 constexpr uint32_t NoPartner = UINT32_MAX;
 
 inline uint32_t FloatKey(float f)
@@ -393,29 +428,29 @@ private:
     double m_Tolerance;
     std::size_t m_N = 0;
     long m_Dropped = 0;
-    std::vector<uint8_t> m_Kept;       // per triangle
-    std::vector<uint32_t> m_Pos;       // per corner: its position (welded vertex)
+    WorkArray<uint8_t> m_Kept;       // per triangle
+    WorkArray<uint32_t> m_Pos;       // per corner: its position (welded vertex)
     uint32_t m_PositionCount = 0;
-    std::vector<uint32_t> m_AnyCorner; // per position: a corner there
+    WorkArray<uint32_t> m_AnyCorner; // per position: a corner there
     // Per position: the coordinates of its first corner in a kept triangle,
     // which its vertex copies, and whether a kept triangle uses it.
-    std::vector<float> m_VertexXyz;
-    std::vector<uint8_t> m_Used;
-    std::vector<uint32_t> m_Offset;    // per position + 1: start of its corners in m_Incident
+    WorkArray<float> m_VertexXyz;
+    WorkArray<uint8_t> m_Used;
+    WorkArray<uint32_t> m_Offset;    // per position + 1: start of its corners in m_Incident
     // Corners of kept triangles, by position, each with the positions of
     // the next and the previous corner of its triangle.
     struct Incident {
         uint32_t corner, next, previous;
     };
-    std::vector<Incident> m_Incident;
-    std::vector<uint32_t> m_Partner;   // per corner i: 4 x triangle + slot across edge i
-    std::vector<uint8_t> m_SameWay;    // per triangle: bit i, edge i's partner runs it the same way
+    WorkArray<Incident> m_Incident;
+    WorkArray<uint32_t> m_Partner;   // per corner i: 4 x triangle + slot across edge i
+    WorkArray<uint8_t> m_SameWay;    // per triangle: bit i, edge i's partner runs it the same way
     // Replay: union-find of pieces with the turn of each triangle relative
     // to its parent (the root's bit is its own turn), and the edges left
     // free because their partner could not be turned to agree.
-    std::vector<uint32_t> m_Parent;
-    std::vector<uint32_t> m_Size;
-    std::vector<uint8_t> m_Bits;       // bit 0 turn, bits 1-3 read edges left free, bit 4 final turn
+    WorkArray<uint32_t> m_Parent;
+    WorkArray<uint32_t> m_Size;
+    WorkArray<uint8_t> m_Bits;       // bit 0 turn, bits 1-3 read edges left free, bit 4 final turn
 };
 
 bool SoupPlan::Analyse()
@@ -439,10 +474,10 @@ bool SoupPlan::Analyse()
     std::vector<float>().swap(m_Xyz);  // the first corners' coordinates are kept
     if (!FindPartners() || !FansCloseOnce())
         return false;
-    std::vector<Incident>().swap(m_Incident);
-    std::vector<uint32_t>().swap(m_Offset);
+    WorkArray<Incident>().swap(m_Incident);
+    WorkArray<uint32_t>().swap(m_Offset);
     Replay();
-    std::vector<uint32_t>().swap(m_Size);
+    WorkArray<uint32_t>().swap(m_Size);
     return true;
 }
 
@@ -453,7 +488,7 @@ bool SoupPlan::Weld()
         if (capacity > (uint64_t(1) << 32))
             return false;
         const std::size_t mask = capacity - 1;
-        std::unique_ptr<std::atomic<uint32_t>[]> slots(new std::atomic<uint32_t>[capacity]);
+        WorkArray<std::atomic<uint32_t>> slots(capacity);
         ParallelSlices(capacity, [&](std::size_t b, std::size_t e) {
             for (std::size_t i = b; i < e; ++i)
                 slots[i].store(0, std::memory_order_relaxed);
@@ -546,8 +581,8 @@ bool SoupPlan::NoNearPositions()
     const uint32_t positions = m_PositionCount;
     // A slot: 32 bits of the cell's hash, then 1 + the latest position
     // stored in the cell; the cell's positions are chained through next.
-    std::unique_ptr<std::atomic<uint64_t>[]> slots(new std::atomic<uint64_t>[capacity]);
-    std::unique_ptr<std::atomic<uint32_t>[]> next(new std::atomic<uint32_t>[positions]);
+    WorkArray<std::atomic<uint64_t>> slots(capacity);
+    WorkArray<std::atomic<uint32_t>> next(positions);
     ParallelSlices(capacity, [&](std::size_t b, std::size_t e) {
         for (std::size_t i = b; i < e; ++i)
             slots[i].store(0, std::memory_order_relaxed);
@@ -663,7 +698,7 @@ void SoupPlan::DropDegenerate()
     for (uint8_t k : m_Kept)
         kept += k;
     m_Dropped = static_cast<long>(m_N) - kept;
-    std::unique_ptr<std::atomic<uint32_t>[]> first(new std::atomic<uint32_t>[m_PositionCount]);
+    WorkArray<std::atomic<uint32_t>> first(m_PositionCount);
     ParallelSlices(m_PositionCount, [&](std::size_t b, std::size_t e) {
         for (std::size_t v = b; v < e; ++v)
             first[v].store(UINT32_MAX, std::memory_order_relaxed);
@@ -695,7 +730,7 @@ void SoupPlan::DropDegenerate()
 bool SoupPlan::FindPartners()
 {
     const std::size_t corners = 3 * m_N;
-    std::unique_ptr<std::atomic<uint32_t>[]> fill(new std::atomic<uint32_t>[m_PositionCount + 1]);
+    WorkArray<std::atomic<uint32_t>> fill(m_PositionCount + 1);
     ParallelSlices(m_PositionCount + 1, [&](std::size_t b, std::size_t e) {
         for (std::size_t v = b; v < e; ++v)
             fill[v].store(0, std::memory_order_relaxed);
@@ -720,7 +755,7 @@ bool SoupPlan::FindPartners()
                         Incident{static_cast<uint32_t>(3 * t + k), m_Pos[3 * t + (k + 1) % 3],
                                  m_Pos[3 * t + (k + 2) % 3]};
     });
-    fill.reset();
+    WorkArray<std::atomic<uint32_t>>().swap(fill);
 
     m_Partner.assign(corners, NoPartner);
     m_SameWay.assign(m_N, 0);
@@ -959,7 +994,7 @@ void SoupPlan::Build(GPolyhedron* mesh)
         vertex[v] = new GVertex1(corner);
         mesh->RegisterVertex(vertex[v]);
     }
-    std::vector<float>().swap(m_VertexXyz);
+    WorkArray<float>().swap(m_VertexXyz);
     // Every triangle then hangs straight from its piece's root.
     for (std::size_t t = 0; t < m_N; ++t) {
         uint32_t turn;
