@@ -20,6 +20,7 @@
 #include "core/mesh/GTriangle1.h"
 #include "core/mesh/SoupParser.h"
 #include "core/mesh/VertexOctree.h"
+#include "core/runtime/BlockPool.h"
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/GVector3.h"
 #include "core/runtime/GVertex1.h"
@@ -408,21 +409,17 @@ public:
     // Builds the work mesh: vertices, triangles in file order with their
     // final corners and links, each triangle's work link naming its piece.
     void Build(GPolyhedron* mesh);
+    // Frees every work array.
+    void Release();
 
 private:
     bool Weld();
     bool NoNearPositions();
     void DropDegenerate();
     bool FindPartners();
-    bool FansCloseOnce();
     void Replay();
 
     uint32_t Find(uint32_t t, uint32_t& flip);
-    uint32_t CornerOf(uint32_t t, uint32_t position) const
-    {
-        const uint32_t* p = &m_Pos[3 * static_cast<std::size_t>(t)];
-        return p[0] == position ? 0 : p[1] == position ? 1 : 2;
-    }
 
     std::vector<float>& m_Xyz;
     double m_Tolerance;
@@ -443,21 +440,22 @@ private:
         uint32_t corner, next, previous;
     };
     WorkArray<Incident> m_Incident;
-    WorkArray<uint32_t> m_Partner;   // per corner i: 4 x triangle + slot across edge i
-    WorkArray<uint8_t> m_SameWay;    // per triangle: bit i, edge i's partner runs it the same way
+    // Per corner i: the partner across edge i, 8 x triangle + 2 x its edge
+    // slot + 1 when it runs the edge the same way.
+    WorkArray<uint32_t> m_Partner;
     // Replay: union-find of pieces with the turn of each triangle relative
     // to its parent (the root's bit is its own turn), and the edges left
     // free because their partner could not be turned to agree.
     WorkArray<uint32_t> m_Parent;
     WorkArray<uint32_t> m_Size;
-    WorkArray<uint8_t> m_Bits;       // bit 0 turn, bits 1-3 read edges left free, bit 4 final turn
+    WorkArray<uint8_t> m_Bits;       // bit 0 turn, bits 1-3 read edges left free
 };
 
 bool SoupPlan::Analyse()
 {
     m_N = m_Xyz.size() / 9;
-    // Triangle and slot share one 32-bit word in the partner table.
-    if (m_N >= (1u << 30) || !(m_Tolerance > 0.0) || !std::isfinite(m_Tolerance))
+    // Triangle, slot and way share one 32-bit word in the partner table.
+    if (m_N >= (1u << 29) || !(m_Tolerance > 0.0) || !std::isfinite(m_Tolerance))
         return false;
     m_Kept.assign(m_N, 0);
     ParallelSlices(m_N, [&](std::size_t b, std::size_t e) {
@@ -471,8 +469,10 @@ bool SoupPlan::Analyse()
     if (!Weld() || !NoNearPositions())
         return false;
     DropDegenerate();
-    std::vector<float>().swap(m_Xyz);  // the first corners' coordinates are kept
-    if (!FindPartners() || !FansCloseOnce())
+    // The first corners' coordinates are kept for the vertices.
+    std::vector<float>().swap(m_Xyz);
+    WorkArray<uint32_t>().swap(m_AnyCorner);
+    if (!FindPartners())
         return false;
     WorkArray<Incident>().swap(m_Incident);
     WorkArray<uint32_t>().swap(m_Offset);
@@ -723,18 +723,23 @@ void SoupPlan::DropDegenerate()
     });
 }
 
-// Each edge of a kept triangle finds the other kept triangles that hold its
-// two positions among the triangles at its first one. More than one, or
-// one with the same third position (the same triangle twice), is a case for
-// the one-at-a-time rebuild.
+// The triangles around each position, as a list of their corners there
+// with the positions of the next and previous corners, tell everything
+// about the edges that start at the position and about its fans, with no
+// look outside the list:
+// - the partner across the edge from a corner to the next is the other
+//   corner of the list whose next or previous position is that same next
+//   one; more than one (an edge of three triangles) or one whose third
+//   position is the same (a triangle given twice) is a case for the
+//   one-at-a-time rebuild;
+// - a vertex leaves the welding structures when its fan closes, and a later
+//   triangle at its place then gets a vertex of its own. With one fan per
+//   position (a ring or a strip of triangles around it) that happens only
+//   with the last triangle there; a position with several fans of which one
+//   is a ring is a case for the one-at-a-time rebuild.
 bool SoupPlan::FindPartners()
 {
-    const std::size_t corners = 3 * m_N;
     WorkArray<std::atomic<uint32_t>> fill(m_PositionCount + 1);
-    ParallelSlices(m_PositionCount + 1, [&](std::size_t b, std::size_t e) {
-        for (std::size_t v = b; v < e; ++v)
-            fill[v].store(0, std::memory_order_relaxed);
-    });
     ParallelSlices(m_N, [&](std::size_t b, std::size_t e) {
         for (std::size_t t = b; t < e; ++t)
             if (m_Kept[t])
@@ -756,107 +761,86 @@ bool SoupPlan::FindPartners()
                                  m_Pos[3 * t + (k + 2) % 3]};
     });
     WorkArray<std::atomic<uint32_t>>().swap(fill);
+    m_Partner.assign(3 * m_N, NoPartner);
 
-    m_Partner.assign(corners, NoPartner);
-    m_SameWay.assign(m_N, 0);
     std::atomic<bool> irregular{false};
-    ParallelSlices(m_N, [&](std::size_t b, std::size_t e) {
-        for (std::size_t t = b; t < e && !irregular.load(std::memory_order_relaxed); ++t) {
-            if (!m_Kept[t])
-                continue;
-            const uint32_t* p = &m_Pos[3 * t];
-            uint8_t same = 0;
-            for (int i = 0; i < 3; ++i) {
-                const uint32_t a = p[i], bpos = p[(i + 1) % 3], third = p[(i + 2) % 3];
-                int found = 0;
-                for (uint32_t j = m_Offset[a]; j < m_Offset[a + 1]; ++j) {
-                    const Incident& in = m_Incident[j];
-                    const uint32_t u = in.corner / 3, ka = in.corner % 3;
-                    if (u == t)
-                        continue;
-                    uint32_t slot, uthird;
-                    bool sameWay;
-                    if (in.next == bpos) {
-                        slot = ka;
-                        uthird = in.previous;
-                        sameWay = true;
-                    } else if (in.previous == bpos) {
-                        slot = (ka + 2) % 3;
-                        uthird = in.next;
-                        sameWay = false;
-                    } else {
-                        continue;
-                    }
-                    if (uthird == third || ++found > 1) {
-                        irregular.store(true);
-                        break;
-                    }
-                    m_Partner[3 * t + i] = 4 * u + slot;
-                    same |= static_cast<uint8_t>(sameWay ? 1u << i : 0u);
-                }
-            }
-            m_SameWay[t] = same;
-        }
-    });
-    return !irregular.load();
-}
-
-// A vertex leaves the welding structures when its fan closes; a later
-// triangle at its place then gets a vertex of its own. With one fan per
-// position (a ring or a strip of triangles around it) that happens only with
-// the last triangle there. A position with several fans of which one is a
-// ring is a case for the one-at-a-time rebuild.
-bool SoupPlan::FansCloseOnce()
-{
-    std::atomic<bool> risky{false};
     ParallelSlices(m_PositionCount, [&](std::size_t b, std::size_t e) {
-        for (std::size_t v = b; v < e && !risky.load(std::memory_order_relaxed); ++v) {
-            const uint32_t begin = m_Offset[v], end = m_Offset[v + 1];
-            const uint32_t count = end - begin;
+        std::vector<int32_t> out, in;
+        for (std::size_t v = b; v < e && !irregular.load(std::memory_order_relaxed); ++v) {
+            const Incident* list = &m_Incident[m_Offset[v]];
+            const int32_t count = static_cast<int32_t>(m_Offset[v + 1] - m_Offset[v]);
+            out.assign(static_cast<std::size_t>(count), -1);
+            in.assign(static_cast<std::size_t>(count), -1);
+            // The other entry of the list that holds position w besides v.
+            auto across = [&](int32_t self, uint32_t w, int32_t& found) {
+                found = -1;
+                for (int32_t j = 0; j < count; ++j) {
+                    if (j == self || (list[j].next != w && list[j].previous != w))
+                        continue;
+                    if (found >= 0)
+                        return false;
+                    found = j;
+                }
+                return true;
+            };
+            int32_t borders = 0;
+            for (int32_t i = 0; i < count; ++i) {
+                const Incident& c = list[i];
+                if (!across(i, c.next, out[i]) || !across(i, c.previous, in[i])) {
+                    irregular.store(true);
+                    return;
+                }
+                borders += (out[i] < 0) + (in[i] < 0);
+                if (out[i] < 0)
+                    continue;
+                const Incident& d = list[out[i]];
+                const bool sameWay = d.next == c.next;
+                if ((sameWay ? d.previous : d.next) == c.previous) {
+                    irregular.store(true);
+                    return;
+                }
+                const uint32_t u = d.corner / 3, ku = d.corner % 3;
+                const uint32_t slot = sameWay ? ku : (ku + 2) % 3;
+                m_Partner[c.corner] = 8 * u + 2 * slot + (sameWay ? 1u : 0u);
+            }
             if (count <= 1)
                 continue;
-            const uint32_t pos = static_cast<uint32_t>(v);
-            // Walks around the position from triangle t, entered over its
-            // edge `in`, to a free edge or back to `stop`; the triangles met.
-            auto walk = [&](uint32_t t, uint32_t in, uint32_t stop) {
-                uint32_t met = 0;
+            // Walks from entry i, entered over its edge towards position
+            // via, to a free edge or back to entry stop; the entries met.
+            auto walk = [&](int32_t i, uint32_t via, int32_t stop) {
+                int32_t met = 0;
                 for (;;) {
                     if (++met > count)
                         return met;
-                    const uint32_t k = CornerOf(t, pos);
-                    const uint32_t out = in == k ? (k + 2) % 3 : k;
-                    const uint32_t link = m_Partner[3 * static_cast<std::size_t>(t) + out];
-                    if (link == NoPartner)
+                    const Incident& c = list[i];
+                    const bool enteredByNext = c.next == via;
+                    const int32_t j = enteredByNext ? in[i] : out[i];
+                    via = enteredByNext ? c.previous : c.next;
+                    if (j < 0 || j == stop)
                         return met;
-                    t = link / 4;
-                    in = link % 4;
-                    if (t == stop)
-                        return met;
+                    i = j;
                 }
             };
-            uint32_t borders = 0, onStrips = 0;
-            for (uint32_t j = begin; j < end; ++j) {
-                const uint32_t c = m_Incident[j].corner;
-                const uint32_t t = c / 3, k = c % 3;
-                for (uint32_t edge : {k, (k + 2) % 3}) {
-                    if (m_Partner[3 * static_cast<std::size_t>(t) + edge] != NoPartner)
-                        continue;
-                    ++borders;
-                    onStrips += walk(t, edge, NoPartner);
-                }
-            }
             bool single;
             if (borders == 0) {
-                const uint32_t c = m_Incident[begin].corner;
-                single = walk(c / 3, (c % 3 + 2) % 3, c / 3) == count;
+                single = walk(0, list[0].previous, 0) == count;
             } else {
+                int32_t onStrips = 0;
+                for (int32_t i = 0; i < count; ++i) {
+                    if (out[i] < 0)
+                        onStrips += walk(i, list[i].next, -1);
+                    if (in[i] < 0)
+                        onStrips += walk(i, list[i].previous, -1);
+                }
                 single = onStrips == 2 * count;
             }
-            if (!single)
-                risky.store(true);
+            if (!single) {
+                irregular.store(true);
+                return;
+            }
         }
     });
-    return !risky.load();
+    return !irregular.load();
 }
 
 uint32_t SoupPlan::Find(uint32_t t, uint32_t& flip)
@@ -914,8 +898,8 @@ void SoupPlan::Replay()
         if (t + Ahead < m_N)
             for (int i = 0; i < 3; ++i) {
                 const uint32_t link = m_Partner[3 * (t + Ahead) + i];
-                if (link != NoPartner && link / 4 < t + Ahead)
-                    __builtin_prefetch(&m_Parent[link / 4]);
+                if (link != NoPartner && link / 8 < t + Ahead)
+                    __builtin_prefetch(&m_Parent[link / 8]);
             }
         if (!m_Kept[t])
             continue;
@@ -926,13 +910,13 @@ void SoupPlan::Replay()
         uint32_t target = NoPartner, best = 0;
         for (int i = 0; i < 3; ++i) {
             const uint32_t link = m_Partner[3 * t + i];
-            has[i] = link != NoPartner && link / 4 < self;
+            has[i] = link != NoPartner && link / 8 < self;
             if (!has[i])
                 continue;
-            partner[i] = link / 4;
+            partner[i] = link / 8;
             uint32_t flip;
             root[i] = Find(partner[i], flip);
-            agrees[i] = ((m_SameWay[t] >> i) & 1u) ^ flip ^ 1u;
+            agrees[i] = (link & 1u) ^ flip ^ 1u;
             anyReversed = anyReversed || !agrees[i];
             if (target == NoPartner || m_Size[root[i]] > best) {
                 target = root[i];
@@ -966,7 +950,7 @@ void SoupPlan::Replay()
             uint32_t flip, mine;
             const uint32_t r = Find(partner[i], flip);
             piece = Find(self, mine);
-            const bool consistent = (((m_SameWay[t] >> i) & 1u) ^ flip ^ mine) == 0u;
+            const bool consistent = ((m_Partner[3 * t + i] & 1u) ^ flip ^ mine) == 0u;
             if (consistent) {
                 if (r != piece)
                     piece = join(r, piece, 0);
@@ -974,61 +958,109 @@ void SoupPlan::Replay()
                 piece = join(r, piece, 1);
             } else {
                 m_Bits[t] |= static_cast<uint8_t>(2u << i);
-                const uint32_t slot = m_Partner[3 * t + i] % 4;
+                const uint32_t slot = (m_Partner[3 * t + i] / 2) % 4;
                 m_Bits[partner[i]] |= static_cast<uint8_t>(2u << slot);
             }
         }
     }
 }
 
+// Records of one pooled class, in one call to the pool, for the entries of
+// `wanted` that are set: records[i] is the record of entry i, null where
+// wanted[i] is 0. E_NotEnoughMemory (nothing kept) when the pool cannot
+// supply them all.
+template <class T, class Flags>
+std::vector<T*> TakeRecords(const Flags& wanted, std::size_t count)
+{
+    std::vector<T*> records(wanted.size(), nullptr);
+    BlockPool& pool = T::GetBlockPool();
+    void** out = reinterpret_cast<void**>(records.data());
+    const unsigned long got = count ? pool.AllocSeveral(out, count) : 0;
+    if (got < count) {
+        for (unsigned long i = 0; i < got; ++i)
+            pool.Free(out[i]);
+        throw E_NotEnoughMemory();
+    }
+    // Spread from the back: a record never moves forward.
+    std::size_t packed = count;
+    for (std::size_t i = records.size(); i-- > 0 && packed != i + 1;) {
+        T* r = wanted[i] ? records[--packed] : nullptr;
+        records[i] = r;
+    }
+    return records;
+}
+
 void SoupPlan::Build(GPolyhedron* mesh)
 {
-    std::vector<GVertex1*> vertex(m_PositionCount, nullptr);
-    GVertex1 corner;
-    for (uint32_t v = 0; v < m_PositionCount; ++v) {
-        if (!m_Used[v])
-            continue;
-        corner.x = m_VertexXyz[3 * static_cast<std::size_t>(v)];
-        corner.y = m_VertexXyz[3 * static_cast<std::size_t>(v) + 1];
-        corner.z = m_VertexXyz[3 * static_cast<std::size_t>(v) + 2];
-        vertex[v] = new GVertex1(corner);
-        mesh->RegisterVertex(vertex[v]);
-    }
-    WorkArray<float>().swap(m_VertexXyz);
-    // Every triangle then hangs straight from its piece's root.
+    // Every triangle hangs straight from its piece's root from here on.
     for (std::size_t t = 0; t < m_N; ++t) {
         uint32_t turn;
         Find(static_cast<uint32_t>(t), turn);
     }
-    std::vector<GTriangle1*> triangle(m_N, nullptr);
-    mesh->m_Triangles.Reallocate(m_N - static_cast<std::size_t>(m_Dropped));
-    for (std::size_t t = 0; t < m_N; ++t) {
-        if (!m_Kept[t])
-            continue;
-        const uint32_t root = m_Parent[t];
-        const uint32_t turn = (m_Bits[t] ^ (root == t ? 0u : m_Bits[root])) & 1u;
-        GVertex1* c0 = vertex[m_Pos[3 * t]];
-        GVertex1* c1 = vertex[m_Pos[3 * t + 1]];
-        GVertex1* c2 = vertex[m_Pos[3 * t + 2]];
-        GTriangle1* tri = turn ? new GTriangle1(mesh, c0, c2, c1) : new GTriangle1(mesh, c0, c1, c2);
-        mesh->RegisterTriangle(tri);
-        tri->m_Link = reinterpret_cast<void*>(static_cast<uintptr_t>(root) + 1);
-        m_Bits[t] |= static_cast<uint8_t>(turn << 4);
-        triangle[t] = tri;
-    }
-    std::vector<GVertex1*>().swap(vertex);
-    for (std::size_t t = 0; t < m_N; ++t) {
-        GTriangle1* tri = triangle[t];
-        if (!tri)
-            continue;
-        for (int i = 0; i < 3; ++i) {
-            const uint32_t link = m_Partner[3 * t + i];
-            if (link == NoPartner || (m_Bits[t] & (2u << i)))
+    std::size_t used = 0;
+    for (uint8_t u : m_Used)
+        used += u;
+    const std::size_t kept = m_N - static_cast<std::size_t>(m_Dropped);
+    mesh->m_Vertices.Reallocate(used);
+    mesh->m_Triangles.Reallocate(kept);
+
+    // The records come from the pools in one go and are written in slices
+    // on the workers; the tables take them in order afterwards.
+    std::vector<GVertex1*> vertex = TakeRecords<GVertex1>(m_Used, used);
+    ParallelSlices(m_PositionCount, [&](std::size_t b, std::size_t e) {
+        GVertex1 corner;
+        for (std::size_t v = b; v < e; ++v) {
+            if (!vertex[v])
                 continue;
-            // Turned over, read edge i is edge 2 - i.
-            tri->m_Neighbour[(m_Bits[t] & 16u) ? 2 - i : i] = triangle[link / 4];
+            corner.x = m_VertexXyz[3 * v];
+            corner.y = m_VertexXyz[3 * v + 1];
+            corner.z = m_VertexXyz[3 * v + 2];
+            new (vertex[v]) GVertex1(corner);
         }
-    }
+    });
+    for (GVertex1* v : vertex)
+        if (v)
+            mesh->RegisterVertex(v);
+    WorkArray<float>().swap(m_VertexXyz);
+
+    std::vector<GTriangle1*> triangle = TakeRecords<GTriangle1>(m_Kept, kept);
+    ParallelSlices(m_N, [&](std::size_t b, std::size_t e) {
+        for (std::size_t t = b; t < e; ++t) {
+            GTriangle1* tri = triangle[t];
+            if (!tri)
+                continue;
+            const uint32_t root = m_Parent[t];
+            const uint32_t turn = (m_Bits[t] ^ (root == t ? 0u : m_Bits[root])) & 1u;
+            GVertex1* c0 = vertex[m_Pos[3 * t]];
+            GVertex1* c1 = vertex[m_Pos[3 * t + 1]];
+            GVertex1* c2 = vertex[m_Pos[3 * t + 2]];
+            turn ? new (tri) GTriangle1(mesh, c0, c2, c1) : new (tri) GTriangle1(mesh, c0, c1, c2);
+            tri->m_Link = reinterpret_cast<void*>(static_cast<uintptr_t>(root) + 1);
+            for (int i = 0; i < 3; ++i) {
+                const uint32_t link = m_Partner[3 * t + i];
+                if (link == NoPartner || (m_Bits[t] & (2u << i)))
+                    continue;
+                // Turned over, read edge i is edge 2 - i.
+                tri->m_Neighbour[turn ? 2 - i : i] = triangle[link / 8];
+            }
+        }
+    });
+    for (GTriangle1* tri : triangle)
+        if (tri)
+            mesh->RegisterTriangle(tri);
+    // The split into pieces that follows needs room of its own.
+    Release();
+}
+
+void SoupPlan::Release()
+{
+    WorkArray<uint32_t>().swap(m_Pos);
+    WorkArray<uint32_t>().swap(m_Partner);
+    WorkArray<uint32_t>().swap(m_Parent);
+    WorkArray<uint8_t>().swap(m_Bits);
+    WorkArray<uint8_t>().swap(m_Kept);
+    WorkArray<uint8_t>().swap(m_Used);
+    WorkArray<uint32_t>().swap(m_AnyCorner);
 }
 
 // One rebuild's working set.

@@ -235,6 +235,62 @@ void BlockPool::IndexRemove(Block* block)
 void* BlockPool::Alloc()
 {
     PoolGuard guard(m_Lock);
+    return AllocLocked();
+}
+
+unsigned long BlockPool::AllocSeveral(void** out, unsigned long count)
+{
+    PoolGuard guard(m_Lock);
+    unsigned long got = 0;
+    while (got < count) {
+        if (!m_Current && count - got >= m_PerBlock) {
+            // A new block filled at once, as many single allocations would
+            // fill it, without writing the free list they would pass over.
+            Block* b = NewBlock();
+            if (!b)
+                break;
+            b->used = static_cast<int32_t>(m_PerBlock);
+            b->firstFree = -1;
+            char* area = ElementArea(b);
+            for (unsigned long i = 0; i < m_PerBlock; ++i)
+                out[got++] = area + i * m_ElementSize;
+            m_Current = ChooseCurrent();
+            continue;
+        }
+        void* p = AllocLocked();
+        if (!p)
+            break;
+        out[got++] = p;
+    }
+    return got;
+}
+
+// A new block appended to the table and the address index; null when the
+// C heap refuses (the pool is then unchanged).
+BlockPool::Block* BlockPool::NewBlock()
+{
+    if (!TreeReserve(m_Blocks.m_Count + 1))
+        return nullptr;
+    Block* b = static_cast<Block*>(std::malloc(sizeof(Block) + m_BlockBytes));
+    if (!b)
+        return nullptr;
+    if (!IndexInsert(b)) {
+        std::free(b);
+        return nullptr;
+    }
+    try {
+        m_Blocks.RecordNewElm_I(b, 0);
+    } catch (...) {
+        IndexRemove(b);
+        std::free(b);
+        return nullptr;
+    }
+    b->position = static_cast<int32_t>(m_Blocks.m_Count - 1);
+    return b;
+}
+
+void* BlockPool::AllocLocked()
+{
     if (Block* b = m_Current) {
         char* area = ElementArea(b);
         int32_t f = b->firstFree;
@@ -255,26 +311,11 @@ void* BlockPool::Alloc()
         }
         return element;
     }
-
-    if (!TreeReserve(m_Blocks.m_Count + 1))
-        return nullptr;
-    Block* b = static_cast<Block*>(std::malloc(sizeof(Block) + m_BlockBytes));
+    Block* b = NewBlock();
     if (!b)
         return nullptr;
-    if (!IndexInsert(b)) {
-        std::free(b);
-        return nullptr;
-    }
-    try {
-        m_Blocks.RecordNewElm_I(b, 0);
-    } catch (...) {
-        IndexRemove(b);
-        std::free(b);
-        return nullptr;
-    }
     b->used = 1;
     b->firstFree = 1;
-    b->position = static_cast<int32_t>(m_Blocks.m_Count - 1);
     char* area = ElementArea(b);
     WriteLink(area + m_ElementSize, -1);
     ++m_NotFull;

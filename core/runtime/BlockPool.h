@@ -79,6 +79,12 @@ public:
     // pool is then unchanged). A new element is not cleared; a recycled one
     // is zero except its first four bytes.
     void* Alloc();
+    // The elements of count successive Alloc calls, into out, under one
+    // lock; a run of whole new blocks is handed out without touching their
+    // memory, so that the caller's first writes to them can be spread over
+    // threads. Returns how many were allocated: fewer than count only when
+    // the C heap could not supply a block.
+    unsigned long AllocSeveral(void** out, unsigned long count);
     // Gives an element back. An address in none of the pool's blocks is
     // passed to the C heap's free, so a pool accepts C-heap memory.
     void Free(void* p);
@@ -94,6 +100,8 @@ public:
 private:
     struct Block;
 
+    void* AllocLocked();
+    Block* NewBlock();
     char* ElementArea(Block* block) const;
     Block* FindBlock(const void* p) const;
     Block* ChooseCurrent();

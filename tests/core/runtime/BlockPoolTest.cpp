@@ -216,7 +216,7 @@ private:
 
 }  // namespace
 
-TEST(BlockPool, RandomAllocAndFreeChooseTheBlocksOfAFullScan)
+TEST(BlockPool, RandomAllocAndFreeSingleOrSeveralChooseTheBlocksOfAFullScan)
 {
     const int per = 128;
     const unsigned long size = 16;
@@ -235,14 +235,23 @@ TEST(BlockPool, RandomAllocAndFreeChooseTheBlocksOfAFullScan)
         // Grow to some 40 blocks, then churn with a slight lean to freeing.
         const bool alloc = live.empty() || (live.size() < 5000 ? rng() % 8 != 0 : rng() % 2 == 0);
         if (alloc) {
-            const auto [block, e] = model.Alloc();
-            char* p = At(pool.Alloc());
-            if (block < 0) {
-                areas.push_back(p);
-            } else {
-                ASSERT_EQ(p, areas[block] + e * size) << "step " << step;
+            // Now and then a run of allocations in one call, long enough to
+            // take whole new blocks at once.
+            std::vector<void*> got(rng() % 40 == 0 ? 1 + rng() % 300 : 1);
+            if (got.size() == 1)
+                got[0] = pool.Alloc();
+            else
+                ASSERT_EQ(pool.AllocSeveral(got.data(), got.size()), got.size());
+            for (void* q : got) {
+                const auto [block, e] = model.Alloc();
+                char* p = At(q);
+                if (block < 0) {
+                    areas.push_back(p);
+                } else {
+                    ASSERT_EQ(p, areas[block] + e * size) << "step " << step;
+                }
+                live.push_back({p, block < 0 ? p : areas[block], e});
             }
-            live.push_back({p, block < 0 ? p : areas[block], e});
         } else {
             const std::size_t k = rng() % live.size();
             const Live gone = live[k];
