@@ -769,8 +769,13 @@ bool SoupPlan::FindPartners()
         for (std::size_t v = b; v < e && !irregular.load(std::memory_order_relaxed); ++v) {
             const Incident* list = &m_Incident[m_Offset[v]];
             const int32_t count = static_cast<int32_t>(m_Offset[v + 1] - m_Offset[v]);
-            out.assign(static_cast<std::size_t>(count), -1);
-            in.assign(static_cast<std::size_t>(count), -1);
+            try {
+                out.assign(static_cast<std::size_t>(count), -1);
+                in.assign(static_cast<std::size_t>(count), -1);
+            } catch (const std::bad_alloc&) {
+                irregular.store(true);  // the one-at-a-time rebuild then decides
+                return;
+            }
             // The other entry of the list that holds position w besides v.
             auto across = [&](int32_t self, uint32_t w, int32_t& found) {
                 found = -1;

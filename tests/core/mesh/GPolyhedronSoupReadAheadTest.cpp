@@ -85,11 +85,12 @@ void Read(Result& r, const std::filesystem::path& path, unsigned code)
     ASSERT_NE(r.table, nullptr);
 }
 
-// The soup as a binary file (b) and as an ASCII file (a), each read back.
-void ReadBothRoads(Result& b, Result& a, const std::vector<Tri>& tris)
+// The soup as a binary file (b) and as an ASCII file (a), each read back;
+// name keeps the files of tests that run side by side apart.
+void ReadBothRoads(Result& b, Result& a, const std::vector<Tri>& tris, const std::string& name)
 {
-    const auto bin = TempPath("both-roads.stl");
-    const auto txt = TempPath("both-roads-ascii.stl");
+    const auto bin = TempPath(name + ".stl");
+    const auto txt = TempPath(name + "-ascii.stl");
     WriteBinary(bin, tris);
     WriteAscii(txt, tris);
     Read(b, bin, 3);
@@ -282,7 +283,7 @@ TEST(SoupReadAhead, WholeFileRoadGivesTheMeshesOfTheOneAtATimeRoad)
     for (const auto& [name, tris] : cases) {
         SCOPED_TRACE(name);
         Result b, a;
-        ReadBothRoads(b, a, tris);
+        ReadBothRoads(b, a, tris, "whole-file");
         ASSERT_GE(b.table->m_Count, 1u);
         EXPECT_EQ(Describe(b), Describe(a));
     }
@@ -294,7 +295,7 @@ TEST(SoupReadAhead, BinaryRoadGivesTheMeshesOfTheOneAtATimeRoad)
     const std::vector<Tri> tris = MessySphere(40, 64);
     ASSERT_GT(tris.size(), 3000u);
     Result b, a;
-    ReadBothRoads(b, a, tris);
+    ReadBothRoads(b, a, tris, "read-ahead");
     ASSERT_GT(b.suppressed, 0);
     ASSERT_GE(b.table->m_Count, 1u);
     EXPECT_EQ(Describe(b), Describe(a));
