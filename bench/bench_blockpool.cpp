@@ -84,6 +84,53 @@ void Churn(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * n);
 }
 
+// Random alloc/free on a fragmented pool of small blocks: a million live
+// objects in about 8000 blocks of 128, half of them freed at random, then
+// 200000 steps that each free a random live object and allocate one.
+// Each time the current block fills, the pool chooses the fullest block
+// with room as the next current one.
+BlockPool& SmallBlockPool()
+{
+    static BlockPool pool(ObjectSize, 128);
+    return pool;
+}
+
+struct SmallBlockAlloc {
+    static void* Alloc() { return SmallBlockPool().Alloc(); }
+    static void Free(void* p) { SmallBlockPool().Free(p); }
+};
+
+template <class A>
+void RandomChurn(benchmark::State& state)
+{
+    const std::size_t live = 1000000, steps = 200000;
+    std::mt19937 rng(77u);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<void*> objects(live);
+        for (void*& p : objects)
+            p = A::Alloc();
+        std::shuffle(objects.begin(), objects.end(), rng);
+        for (std::size_t i = live / 2; i < live; ++i)
+            A::Free(objects[i]);
+        objects.resize(live / 2);
+        state.ResumeTiming();
+        for (std::size_t s = 0; s < steps; ++s) {
+            void*& slot = objects[rng() % objects.size()];
+            A::Free(slot);
+            slot = A::Alloc();
+        }
+        state.PauseTiming();
+        for (void* p : objects)
+            A::Free(p);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<long>(steps));
+}
+
+BENCHMARK(RandomChurn<SmallBlockAlloc>)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(RandomChurn<MallocAlloc>)->Unit(benchmark::kMillisecond)->Iterations(2);
+
 #define VTN_BENCH_THREADS(fn) \
     BENCHMARK(fn)->Threads(1)->Threads(8)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3)
 

@@ -1,17 +1,20 @@
-// Binary STL import, side by side with two common readers: our soup rebuild
-// (read, weld, link, orient, split), assimp's import with the post-processing
-// of its documented usage example, and admesh's open + exact facet check +
-// shared vertices.
+// Binary STL import, side by side with three common readers: our soup
+// rebuild (read, weld, link, orient, split), assimp's import with the
+// post-processing of its documented usage example, admesh's open + exact
+// facet check + shared vertices, and CGAL's soup-to-mesh (its STL reader,
+// repair_polygon_soup, orient_polygon_soup, polygon_soup_to_polygon_mesh
+// into a Surface_mesh; it does not split pieces).
 //
 // The file is a scan-like closed surface (a bumpy torus, rotated off the
 // axes) of about N triangles in shuffled order, written to $TMPDIR. Every
-// reader runs in its own child process, so that its peak resident memory
-// (ru_maxrss) is its own; the figure of an idle child is printed as the
+// reader runs in a process of its own, started afresh (fork and exec, so
+// that it has its own worker pool), and its peak resident memory
+// (ru_maxrss) is its own; the figure of an idle process is printed as the
 // floor all of them share.
 //
 // Environment:
 //   VTN_STL_TRIANGLES  comma-separated triangle counts (default 1000000)
-//   VTN_STL_READERS    comma-separated subset of raw,ours,assimp,admesh
+//   VTN_STL_READERS    comma-separated subset of raw,ours,assimp,admesh,cgal
 //                      (default: all)
 //   VTN_STL_KEEP       when set, the generated files are kept (their names
 //                      are printed), for profiling runs.
@@ -20,6 +23,13 @@
 #include <assimp/scene.h>
 
 #include <admesh/stl.h>
+
+#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include <CGAL/IO/STL.h>
+#include <CGAL/Polygon_mesh_processing/orient_polygon_soup.h>
+#include <CGAL/Polygon_mesh_processing/polygon_soup_to_polygon_mesh.h>
+#include <CGAL/Polygon_mesh_processing/repair_polygon_soup.h>
+#include <CGAL/Surface_mesh.h>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -241,9 +251,45 @@ Result ReadAdmesh(const std::string& path)
     return r;
 }
 
-// Runs fn in a child process; its result comes back through a pipe, its
-// peak resident set (KiB) and processor time (whole child) through wait4.
-bool RunChild(const std::function<Result()>& fn, Result& result, long& peakKiB, double* cpu = nullptr)
+Result ReadCgal(const std::string& path)
+{
+    typedef CGAL::Exact_predicates_inexact_constructions_kernel Kernel;
+    typedef Kernel::Point_3 Point;
+    Result r;
+    std::vector<Point> points;
+    std::vector<std::vector<std::size_t>> polygons;
+    CGAL::Surface_mesh<Point> mesh;
+    const double t0 = Now();
+    if (CGAL::IO::read_STL(path, points, polygons, CGAL::parameters::verbose(false))) {
+        CGAL::Polygon_mesh_processing::repair_polygon_soup(points, polygons);
+        CGAL::Polygon_mesh_processing::orient_polygon_soup(points, polygons);
+        CGAL::Polygon_mesh_processing::polygon_soup_to_polygon_mesh(points, polygons, mesh);
+    }
+    r.seconds = Now() - t0;
+    r.triangles = static_cast<long>(mesh.number_of_faces());
+    return r;
+}
+
+Result ReadWith(const std::string& reader, const std::string& path)
+{
+    if (reader == "raw")
+        return ReadRaw(path);
+    if (reader == "ours")
+        return ReadOurs(path);
+    if (reader == "assimp")
+        return ReadAssimp(path);
+    if (reader == "admesh")
+        return ReadAdmesh(path);
+    if (reader == "cgal")
+        return ReadCgal(path);
+    return Result();
+}
+
+// Runs a reader in a new process (this program started again with
+// --child); its result comes back through a pipe, its peak resident set
+// (KiB) and processor time through wait4.
+bool RunReader(const std::string& reader, const std::string& path, Result& result, long& peakKiB,
+               double* cpu = nullptr)
 {
     int fds[2];
     if (pipe(fds) != 0)
@@ -254,9 +300,10 @@ bool RunChild(const std::function<Result()>& fn, Result& result, long& peakKiB, 
         return false;
     if (pid == 0) {
         close(fds[0]);
-        const Result r = fn();
-        const bool sent = write(fds[1], &r, sizeof r) == static_cast<ssize_t>(sizeof r);
-        _exit(sent ? 0 : 1);
+        const std::string fd = std::to_string(fds[1]);
+        execl("/proc/self/exe", "bench_stl_import", "--child", reader.c_str(), path.c_str(), fd.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
     }
     close(fds[1]);
     const bool got = read(fds[0], &result, sizeof result) == static_cast<ssize_t>(sizeof result);
@@ -275,18 +322,37 @@ bool RunChild(const std::function<Result()>& fn, Result& result, long& peakKiB, 
 
 }  // namespace
 
-int main()
+// Runs fn in a forked child (no worker pool needed); true when it ended well.
+bool RunForked(const std::function<void()>& fn)
 {
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid < 0)
+        return false;
+    if (pid == 0) {
+        fn();
+        _exit(0);
+    }
+    int status = 0;
+    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+int main(int argc, char** argv)
+{
+    if (argc == 5 && std::strcmp(argv[1], "--child") == 0) {
+        const Result r = ReadWith(argv[2], argv[3]);
+        const int fd = std::atoi(argv[4]);
+        return write(fd, &r, sizeof r) == static_cast<ssize_t>(sizeof r) ? 0 : 1;
+    }
     const char* tmp = std::getenv("TMPDIR");
     const std::string folder = tmp && *tmp ? tmp : "/tmp";
     const std::vector<std::string> sizes = Split(std::getenv("VTN_STL_TRIANGLES"), "1000000");
-    const std::vector<std::string> readers = Split(std::getenv("VTN_STL_READERS"), "raw,ours,assimp,admesh");
+    const std::vector<std::string> readers = Split(std::getenv("VTN_STL_READERS"), "raw,ours,assimp,admesh,cgal");
     const bool keep = std::getenv("VTN_STL_KEEP") != nullptr;
 
     Result idle;
     long idleKiB = 0;
-    RunChild([] { return Result(); }, idle, idleKiB);
-    std::printf("CGAL is not installed here: its soup-to-mesh is not measured.\n");
+    RunReader("idle", "", idle, idleKiB);
     std::printf("idle child peak: %.1f MB\n\n", static_cast<double>(idleKiB) / 1024.0);
     std::printf("%-10s %10s %10s %10s %10s %8s %8s %12s\n", "reader", "triangles", "wall s", "child cpu s",
                 "peak MB", "pieces", "dropped", "result tris");
@@ -296,28 +362,15 @@ int main()
         if (wanted <= 0)
             continue;
         const std::string path = folder + "/bench_stl_import_" + std::to_string(wanted) + ".stl";
-        Result made;
-        long madeKiB = 0;
-        if (!RunChild([&] { WriteSurface(path, wanted); return Result(); }, made, madeKiB)) {
+        if (!RunForked([&] { WriteSurface(path, wanted); })) {
             std::fprintf(stderr, "cannot generate %s\n", path.c_str());
             return 2;
         }
         for (const std::string& reader : readers) {
-            std::function<Result()> fn;
-            if (reader == "raw")
-                fn = [&] { return ReadRaw(path); };
-            else if (reader == "ours")
-                fn = [&] { return ReadOurs(path); };
-            else if (reader == "assimp")
-                fn = [&] { return ReadAssimp(path); };
-            else if (reader == "admesh")
-                fn = [&] { return ReadAdmesh(path); };
-            else
-                continue;
             Result r;
             long peak = 0;
             double cpu = 0.0;
-            const bool ok = RunChild(fn, r, peak, &cpu);
+            const bool ok = RunReader(reader, path, r, peak, &cpu);
             std::printf("%-10s %10ld %10.3f %10.3f %10.1f %8ld %8ld %12ld%s\n", reader.c_str(), wanted, r.seconds,
                         cpu, static_cast<double>(peak) / 1024.0, r.pieces, r.dropped, r.triangles,
                         ok ? "" : "  (failed)");

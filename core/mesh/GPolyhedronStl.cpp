@@ -1,11 +1,13 @@
 // STL files: the two soup parsers (ASCII and binary), the detection of the
 // kind of a file, and the ASCII and binary writers.
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -341,6 +343,61 @@ long ReadSoupStlBinary(const char16_t* file, FILE** input, const char16_t*, FILE
     *position += static_cast<long>(used);
     ++s->next;
     return 1;
+}
+
+void ReadStlBinaryCorners(const char16_t* file, std::vector<float>& corners, long* bytes)
+{
+    corners.clear();
+    FILE* f = OpenRead(file, "rb");
+    struct Closer {
+        FILE* f;
+        ~Closer() { std::fclose(f); }
+    } closer{f};
+    unsigned char head[StlHeaderSize + 4];
+    const std::size_t got = std::fread(head, 1, sizeof head, f);
+    *bytes = static_cast<long>(got);
+    if (got != sizeof head)
+        return;
+    const unsigned char* n = head + StlHeaderSize;
+    const uint32_t count = uint32_t(n[0]) | (uint32_t(n[1]) << 8) | (uint32_t(n[2]) << 16) | (uint32_t(n[3]) << 24);
+    try {
+        // The count is not trusted: the records present decide, so room is
+        // taken for what the file can hold.
+        struct stat info;
+        if (::fstat(fileno(f), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+            const uint64_t present = static_cast<uint64_t>(info.st_size) / StlRecordSize + 1;
+            corners.reserve(9 * static_cast<std::size_t>(std::min<uint64_t>(present, count)));
+        }
+        std::vector<unsigned char> block(StlRecordSize * 16 * StlRecordsPerRead);
+        unsigned char* buffer = block.data();
+        std::size_t have = 0, at = 0;
+        uint32_t next = 0;
+        long position = *bytes;
+        while (next < count) {
+            if (have - at < StlRecordSize) {
+                const std::size_t left = have - at;
+                std::memmove(buffer, buffer + at, left);
+                have = left + std::fread(buffer + left, 1, block.size() - left, f);
+                at = 0;
+                if (have < StlRecordSize - 2)
+                    break;
+            }
+            // Whole records, and a last one cut to 48 or 49 bytes (its
+            // attribute word missing) when the file ends there.
+            do {
+                const unsigned char* r = buffer + at + 12;
+                for (int k = 0; k < 9; ++k)
+                    corners.push_back(FloatLE(r + 4 * k));
+                const std::size_t used = have - at < StlRecordSize ? have - at : StlRecordSize;
+                at += used;
+                position += static_cast<long>(used);
+                ++next;
+            } while (next < count && have - at >= StlRecordSize);
+        }
+        *bytes = position;
+    } catch (const std::bad_alloc&) {
+        throw E_NotEnoughMemory();
+    }
 }
 
 long GPolyhedron::SaveStl(VtnString file, Thermometer* progress)

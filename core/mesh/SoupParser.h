@@ -21,6 +21,7 @@
 // E_InconsistentValue (file sources).
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "core/runtime/VtnCoreApi.h"
 
@@ -100,6 +101,13 @@ VTNCORE_API long ReadSoupStlAscii(const char16_t* file, FILE** input, const char
 VTNCORE_API long ReadSoupStlBinary(const char16_t* file, FILE** input, const char16_t* report, FILE** reportFile,
                                    const void* source, long* suppressed, long* position, GVertex1* c0,
                                    GVertex1* c1, GVertex1* c2, void** state);
+// Every triangle of a binary STL file at once, as ReadSoupStlBinary would
+// deliver them one call at a time (the same records, the same end on a cut
+// or short file): nine floats per triangle, x, y, z of corners 0, 1 and 2,
+// read in large blocks. bytes receives the position the parser would have
+// reached. E_ImpossibleToOpenFile when the file cannot be opened,
+// E_NotEnoughMemory when the corners do not fit in memory.
+VTNCORE_API void ReadStlBinaryCorners(const char16_t* file, std::vector<float>& corners, long* bytes);
 // The kind of an STL file: 2 (ASCII) when three consecutive vertex lines
 // (blank lines between them allowed) are found, else 3 (binary).
 // E_ImpossibleToOpenFile when the file cannot be opened.

@@ -13,6 +13,7 @@
 struct alignas(16) BlockPool::Block {
     int32_t used;       // elements handed out
     int32_t firstFree;  // next element to hand out; -1 while the block is full
+    int32_t position;   // in the block table
 };
 
 namespace {
@@ -82,7 +83,10 @@ BlockPool::BlockPool(unsigned long elementSize, unsigned long perBlock)
       m_LastFreed(nullptr),
       m_ByAddress(nullptr),
       m_ByAddressCapacity(0),
-      m_NotFull(0)
+      m_NotFull(0),
+      m_TreeKey(nullptr),
+      m_TreeBest(nullptr),
+      m_TreeLeaves(0)
 {
     m_BlockBytes = m_ElementSize * m_PerBlock;
 }
@@ -93,6 +97,8 @@ BlockPool::~BlockPool()
         std::free(m_Blocks.m_Slots[m_Blocks.m_Start + i]);
     m_Blocks.Clear();
     std::free(m_ByAddress);
+    std::free(m_TreeKey);
+    std::free(m_TreeBest);
 }
 
 char* BlockPool::ElementArea(Block* block) const
@@ -128,19 +134,72 @@ BlockPool::Block* BlockPool::FindBlock(const void* p) const
     return nullptr;
 }
 
+BlockPool::Block* BlockPool::BlockAt(long position) const
+{
+    return static_cast<Block*>(m_Blocks.m_Slots[m_Blocks.m_Start + static_cast<unsigned long>(position)]);
+}
+
+bool BlockPool::TreeBetter(int32_t a, int32_t b) const
+{
+    return m_TreeKey[a] > m_TreeKey[b] || (m_TreeKey[a] == m_TreeKey[b] && a < b);
+}
+
+// Room for count leaves; the tree is rebuilt when it grows.
+bool BlockPool::TreeReserve(unsigned long count)
+{
+    if (count <= m_TreeLeaves)
+        return true;
+    unsigned long leaves = m_TreeLeaves ? m_TreeLeaves : 16;
+    while (leaves < count)
+        leaves *= 2;
+    int32_t* key = static_cast<int32_t*>(std::malloc(leaves * sizeof(int32_t)));
+    int32_t* best = static_cast<int32_t*>(std::malloc(leaves * sizeof(int32_t)));
+    if (!key || !best) {
+        std::free(key);
+        std::free(best);
+        return false;
+    }
+    for (unsigned long i = 0; i < leaves; ++i)
+        key[i] = i < m_TreeLeaves ? m_TreeKey[i] : -1;
+    std::free(m_TreeKey);
+    std::free(m_TreeBest);
+    m_TreeKey = key;
+    m_TreeBest = best;
+    m_TreeLeaves = leaves;
+    for (unsigned long n = leaves - 1; n >= 1; --n) {
+        const unsigned long l = 2 * n, r = 2 * n + 1;
+        const int32_t a = l >= leaves ? static_cast<int32_t>(l - leaves) : m_TreeBest[l];
+        const int32_t b = r >= leaves ? static_cast<int32_t>(r - leaves) : m_TreeBest[r];
+        m_TreeBest[n] = TreeBetter(b, a) ? b : a;
+    }
+    return true;
+}
+
+void BlockPool::TreeSet(long position, int32_t key)
+{
+    const unsigned long leaves = m_TreeLeaves;
+    m_TreeKey[position] = key;
+    for (unsigned long n = (leaves + static_cast<unsigned long>(position)) / 2; n >= 1; n /= 2) {
+        const unsigned long l = 2 * n, r = 2 * n + 1;
+        const int32_t a = l >= leaves ? static_cast<int32_t>(l - leaves) : m_TreeBest[l];
+        const int32_t b = r >= leaves ? static_cast<int32_t>(r - leaves) : m_TreeBest[r];
+        m_TreeBest[n] = TreeBetter(b, a) ? b : a;
+    }
+}
+
 // The fullest block that still has room, first in table order on a tie, so
 // that allocations stay packed and emptied blocks can go back to the heap.
-BlockPool::Block* BlockPool::ChooseCurrent() const
+// The current block is out of the tree, and a caller choosing anew has
+// just filled it or given it back. The block chosen leaves the tree.
+BlockPool::Block* BlockPool::ChooseCurrent()
 {
-    if (m_NotFull == 0)
+    if (m_NotFull == 0 || m_TreeLeaves == 0)
         return nullptr;
-    Block* best = nullptr;
-    for (unsigned long i = 0; i < m_Blocks.m_Count; ++i) {
-        Block* b = static_cast<Block*>(m_Blocks.m_Slots[m_Blocks.m_Start + i]);
-        if (static_cast<unsigned long>(b->used) < m_PerBlock && (!best || b->used > best->used))
-            best = b;
-    }
-    return best;
+    const int32_t best = m_TreeLeaves > 1 ? m_TreeBest[1] : 0;
+    if (m_TreeKey[best] < 0)
+        return nullptr;
+    TreeSet(best, -1);
+    return BlockAt(best);
 }
 
 bool BlockPool::IndexInsert(Block* block)
@@ -176,6 +235,62 @@ void BlockPool::IndexRemove(Block* block)
 void* BlockPool::Alloc()
 {
     PoolGuard guard(m_Lock);
+    return AllocLocked();
+}
+
+unsigned long BlockPool::AllocSeveral(void** out, unsigned long count)
+{
+    PoolGuard guard(m_Lock);
+    unsigned long got = 0;
+    while (got < count) {
+        if (!m_Current && count - got >= m_PerBlock) {
+            // A new block filled at once, as many single allocations would
+            // fill it, without writing the free list they would pass over.
+            Block* b = NewBlock();
+            if (!b)
+                break;
+            b->used = static_cast<int32_t>(m_PerBlock);
+            b->firstFree = -1;
+            char* area = ElementArea(b);
+            for (unsigned long i = 0; i < m_PerBlock; ++i)
+                out[got++] = area + i * m_ElementSize;
+            m_Current = ChooseCurrent();
+            continue;
+        }
+        void* p = AllocLocked();
+        if (!p)
+            break;
+        out[got++] = p;
+    }
+    return got;
+}
+
+// A new block appended to the table and the address index; null when the
+// C heap refuses (the pool is then unchanged).
+BlockPool::Block* BlockPool::NewBlock()
+{
+    if (!TreeReserve(m_Blocks.m_Count + 1))
+        return nullptr;
+    Block* b = static_cast<Block*>(std::malloc(sizeof(Block) + m_BlockBytes));
+    if (!b)
+        return nullptr;
+    if (!IndexInsert(b)) {
+        std::free(b);
+        return nullptr;
+    }
+    try {
+        m_Blocks.RecordNewElm_I(b, 0);
+    } catch (...) {
+        IndexRemove(b);
+        std::free(b);
+        return nullptr;
+    }
+    b->position = static_cast<int32_t>(m_Blocks.m_Count - 1);
+    return b;
+}
+
+void* BlockPool::AllocLocked()
+{
     if (Block* b = m_Current) {
         char* area = ElementArea(b);
         int32_t f = b->firstFree;
@@ -196,21 +311,9 @@ void* BlockPool::Alloc()
         }
         return element;
     }
-
-    Block* b = static_cast<Block*>(std::malloc(sizeof(Block) + m_BlockBytes));
+    Block* b = NewBlock();
     if (!b)
         return nullptr;
-    if (!IndexInsert(b)) {
-        std::free(b);
-        return nullptr;
-    }
-    try {
-        m_Blocks.RecordNewElm_I(b, 0);
-    } catch (...) {
-        IndexRemove(b);
-        std::free(b);
-        return nullptr;
-    }
     b->used = 1;
     b->firstFree = 1;
     char* area = ElementArea(b);
@@ -244,8 +347,18 @@ void BlockPool::Free(void* p)
     --b->used;
     b->firstFree = i;
     m_LastFreed = b;
+    if (b != m_Current && b->used > 0)
+        TreeSet(b->position, b->used);
     if (b->used == 0) {
+        // The table fills the hole with its last block.
+        const long last = static_cast<long>(m_Blocks.m_Count) - 1;
         m_Blocks.RemoveElm(b);
+        if (b->position != last) {
+            Block* moved = BlockAt(b->position);
+            moved->position = b->position;
+            TreeSet(b->position, m_TreeKey[last]);
+        }
+        TreeSet(last, -1);
         IndexRemove(b);
         std::free(b);
         --m_NotFull;

@@ -79,6 +79,12 @@ public:
     // pool is then unchanged). A new element is not cleared; a recycled one
     // is zero except its first four bytes.
     void* Alloc();
+    // The elements of count successive Alloc calls, into out, under one
+    // lock; a run of whole new blocks is handed out without touching their
+    // memory, so that the caller's first writes to them can be spread over
+    // threads. Returns how many were allocated: fewer than count only when
+    // the C heap could not supply a block.
+    unsigned long AllocSeveral(void** out, unsigned long count);
     // Gives an element back. An address in none of the pool's blocks is
     // passed to the C heap's free, so a pool accepts C-heap memory.
     void Free(void* p);
@@ -94,11 +100,22 @@ public:
 private:
     struct Block;
 
+    void* AllocLocked();
+    Block* NewBlock();
     char* ElementArea(Block* block) const;
     Block* FindBlock(const void* p) const;
-    Block* ChooseCurrent() const;
+    Block* ChooseCurrent();
     bool IndexInsert(Block* block);
     void IndexRemove(Block* block);
+    Block* BlockAt(long position) const;
+    // The candidate tree: one leaf per position of the block table, keyed by
+    // the used count of a block that could become current (not full, not
+    // current) or -1; each inner node names its subtree's best leaf (largest
+    // key, leftmost on a tie), so the choice of a new current block is read
+    // at the root instead of found by a scan.
+    bool TreeReserve(unsigned long count);
+    void TreeSet(long position, int32_t key);
+    bool TreeBetter(int32_t a, int32_t b) const;
 
     TableSimpleStd m_Blocks;        // in creation order (C heap, never a pool)
     unsigned long m_PerBlock;
@@ -114,6 +131,10 @@ private:
     unsigned long m_ByAddressCapacity;
     // Blocks with room: when none has, choosing a new current block is free.
     unsigned long m_NotFull;
+
+    int32_t* m_TreeKey;    // per leaf
+    int32_t* m_TreeBest;   // per inner node 1 .. leaves - 1: a leaf
+    unsigned long m_TreeLeaves;  // a power of two, or 0 before the first block
 };
 
 // Allocation by size through the size classes of 4, 8, 12, 16, 32, 64 and

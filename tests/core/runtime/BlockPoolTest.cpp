@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -7,6 +8,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/runtime/BlockPool.h"
@@ -131,6 +133,142 @@ TEST(BlockPool, NextCurrentBlockIsTheFullestWithRoom)
     EXPECT_EQ(pool.GetBlockCount(), 4u);
     EXPECT_EQ(At(pool.Alloc()), e[128 + 7]);
     EXPECT_EQ(At(pool.Alloc()), e[1]);  // tie between blocks 0 and 2: table order
+}
+
+namespace {
+
+// The pool's rules written the plain way: blocks in a table that fills the
+// hole of a removed block with its last one, and a new current block found
+// by a scan over the whole table.
+class PoolModel {
+public:
+    explicit PoolModel(int perBlock) : m_Per(perBlock) {}
+
+    // The block and element the next allocation takes; block -1: a new one.
+    std::pair<int, int> Alloc()
+    {
+        if (m_Current < 0) {
+            Block b;
+            b.used = 1;
+            b.firstFree = 1;
+            b.link.assign(m_Per, 0);
+            b.link[1 % m_Per] = -1;
+            m_Blocks.push_back(b);
+            m_Current = static_cast<int>(m_Blocks.size()) - 1;
+            return {-1, 0};
+        }
+        Block& b = m_Blocks[m_Current];
+        const int f = b.firstFree;
+        ++b.used;
+        const int block = m_Current;
+        if (b.used == m_Per) {
+            b.firstFree = -1;
+            m_Current = Choose();
+        } else if (b.link[f] == -1) {
+            b.firstFree = f + 1;
+            b.link[f + 1] = -1;
+        } else {
+            b.firstFree = b.link[f];
+        }
+        return {block, f};
+    }
+
+    void Free(int block, int e)
+    {
+        Block& b = m_Blocks[block];
+        b.link[e] = b.used == m_Per ? 0 : b.firstFree;
+        --b.used;
+        b.firstFree = e;
+        if (b.used > 0)
+            return;
+        const int last = static_cast<int>(m_Blocks.size()) - 1;
+        const bool wasCurrent = m_Current == block;
+        if (m_Current == last)
+            m_Current = block;
+        m_Blocks[block] = m_Blocks[last];
+        m_Blocks.pop_back();
+        if (wasCurrent)
+            m_Current = Choose();
+    }
+
+    // The block of the same table position in the pool under test.
+    int Count() const { return static_cast<int>(m_Blocks.size()); }
+
+private:
+    struct Block {
+        int used = 0, firstFree = 0;
+        std::vector<int> link;
+    };
+
+    int Choose() const
+    {
+        int best = -1;
+        for (int i = 0; i < Count(); ++i)
+            if (m_Blocks[i].used < m_Per && (best < 0 || m_Blocks[i].used > m_Blocks[best].used))
+                best = i;
+        return best;
+    }
+
+    int m_Per;
+    int m_Current = -1;
+    std::vector<Block> m_Blocks;
+};
+
+}  // namespace
+
+TEST(BlockPool, RandomAllocAndFreeSingleOrSeveralChooseTheBlocksOfAFullScan)
+{
+    const int per = 128;
+    const unsigned long size = 16;
+    BlockPool pool(size, per);
+    PoolModel model(per);
+    // The element area of each model block, by table position.
+    std::vector<char*> areas;
+    struct Live {
+        char* p;
+        char* area;
+        int e;
+    };
+    std::vector<Live> live;
+    std::mt19937 rng(2026u);
+    for (int step = 0; step < 200000; ++step) {
+        // Grow to some 40 blocks, then churn with a slight lean to freeing.
+        const bool alloc = live.empty() || (live.size() < 5000 ? rng() % 8 != 0 : rng() % 2 == 0);
+        if (alloc) {
+            // Now and then a run of allocations in one call, long enough to
+            // take whole new blocks at once.
+            std::vector<void*> got(rng() % 40 == 0 ? 1 + rng() % 300 : 1);
+            if (got.size() == 1)
+                got[0] = pool.Alloc();
+            else
+                ASSERT_EQ(pool.AllocSeveral(got.data(), got.size()), got.size());
+            for (void* q : got) {
+                const auto [block, e] = model.Alloc();
+                char* p = At(q);
+                if (block < 0) {
+                    areas.push_back(p);
+                } else {
+                    ASSERT_EQ(p, areas[block] + e * size) << "step " << step;
+                }
+                live.push_back({p, block < 0 ? p : areas[block], e});
+            }
+        } else {
+            const std::size_t k = rng() % live.size();
+            const Live gone = live[k];
+            live[k] = live.back();
+            live.pop_back();
+            const int block = static_cast<int>(std::find(areas.begin(), areas.end(), gone.area) - areas.begin());
+            model.Free(block, gone.e);
+            pool.Free(gone.p);
+            if (static_cast<int>(areas.size()) != model.Count()) {
+                areas[block] = areas.back();
+                areas.pop_back();
+            }
+        }
+    }
+    EXPECT_EQ(pool.GetBlockCount(), static_cast<unsigned long>(model.Count()));
+    for (const Live& l : live)
+        pool.Free(l.p);
 }
 
 TEST(BlockPool, ForeignAddressesGoToTheCHeap)
