@@ -1751,6 +1751,16 @@ TableSimpleOf<GPolyhedron>* GPolyhedron::RebuildTopology(const char16_t* file, c
 TableSimpleOf<GPolyhedron>* GPolyhedron::ReadExplodedPoly(VtnString file, VtnString report, long& suppressed,
                                                           Thermometer* progress, unsigned code, float tolerance)
 {
+    // The line-oriented formats are parsed in memory by their own readers,
+    // which feed the same rebuild.
+    switch (code) {
+    case SoupDxf3DFace:
+    case SoupFacetLines:
+    case SoupMsh:
+    case SoupCountList:
+    case SoupOff: return ReadSoupFile(file, report, suppressed, progress, code, tolerance);
+    default: break;
+    }
     const char16_t* reportName = report.m_Wide && report.m_Wide[0] ? report.m_Wide : nullptr;
     return RebuildTopology(file.m_Wide, reportName, nullptr, &suppressed, progress, code, tolerance);
 }

@@ -48,6 +48,14 @@ TEST(OffFile, HandWrittenQuadCubeReadsLikeAssimpAsOneClosedMesh)
     EXPECT_NEAR(std::fabs(Volume(p[0])), 1.0, 1e-12);
 }
 
+TEST(OffFile, TheGeneralSoupReaderServesTheLineFormatsToo)
+{
+    Pieces p;
+    p.table = GPolyhedron::ReadExplodedPoly(V(DataFile("cube_quads.off")), V(""), p.suppressed, nullptr, SoupOff, 0.0f);
+    ASSERT_EQ(p.Count(), 1u);
+    EXPECT_EQ(p.Triangles(), 12u);
+}
+
 TEST(OffFile, BadFacesAreReportedWithTheirLineNumbersAndCounted)
 {
     TempFolder dir("off-report");
