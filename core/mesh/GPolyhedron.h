@@ -21,6 +21,7 @@
 #include "core/runtime/TableSimple.h"
 #include "core/runtime/VtnCoreApi.h"
 
+class GCloud;
 class GCompSel;
 class GMultiLine;
 class GTriangle1Search;
@@ -164,6 +165,10 @@ public:
     // A start triangle for the point-location walks: the nearest corner 0
     // among about fifteen sampled triangles.
     GTriangle1* SampledNearestTriangle(const GPointDouble& p, bool xyOnly);
+    // Points spread over the mesh at about spacing apart (each kept once,
+    // following the vertex normals where every corner has one), then every
+    // vertex, added to the cloud by density.
+    void Sample(float spacing, GCloud& cloud) const;
     // The triangle containing p seen along z (LocatePoint2D) or along d,
     // found by walking from a sampled start; null when p is outside.
     GTriangle1* LocatePoint2D(const GVertex1* p);

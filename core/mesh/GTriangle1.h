@@ -17,6 +17,7 @@
 #include "core/runtime/VtnCoreApi.h"
 
 class GPointDouble;
+class GCloud;
 class GPolyhedron;
 class GVertex1;
 class Matrix3x3;
@@ -71,6 +72,19 @@ public:
     // e1, e2 from v to the next two corners; the next corner, or null with
     // zero vectors when v is not at a corner (by position).
     GVertex1* GetEdgeVectorsAt(const GVertex1* v, GVector3& e1, GVector3& e2) const;
+
+    // Points on a triangle added to a cloud: corners (when corners is set),
+    // then points no farther apart than spacing, by halving the triangle
+    // until its pieces are shorter than spacing and sampling thin pieces as
+    // segments. One null point makes it a segment of the other two. With
+    // normals (three unit vectors) the points follow the curved patch; a
+    // non-zero offset moves the points along their normals first.
+    static void Sample(GPointDouble* p0, GPointDouble* p1, GPointDouble* p2, float spacing, GCloud& cloud,
+                       short corners, float offset, GVector3* const normals);
+    // This triangle, then its free edges as segments. options bit 0: add the
+    // corners; bit 1: follow the vertex normals when all three corners have
+    // one.
+    void Sample(float spacing, GCloud& cloud, short options, float offset);
 
     // Normals and area.
     GVector3 GetNormal(long normalise);
