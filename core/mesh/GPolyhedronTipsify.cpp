@@ -60,6 +60,12 @@ struct VertexRecord {
     uint16_t local = 0;  // its number in that table
     uint8_t border = 0;
     uint8_t texture = NoTexture;
+    // Seam of a panoramic projection: the vertex lies at a triangle corner
+    // alone on its side of the seam; side 1 when that side is y < 0; wrap
+    // picks the azimuth range its texture coordinate is taken in.
+    uint8_t onSeam = 0;
+    uint8_t side = 0;
+    signed char wrap = 0;
 };
 
 struct TriangleRecord {
@@ -72,6 +78,7 @@ struct TriangleRecord {
     uint8_t inList;         // work of the wedge split
     signed char bytes[3];   // the triangle's packed normal
     unsigned char texture;
+    signed char seamCorner;  // corner alone across a panoramic seam, -1 none
 };
 
 // acos to about 7e-5 rad on [0, 1]; negative cosines go through the same
@@ -207,6 +214,8 @@ public:
     void ComputeNormals();
     void SmoothBorders();
     void SplitTextures();
+    void SplitSeams();
+    void ComputeTextureCoordinates();
     GPolyhedron* MakeDisplayMesh() const;
     void StartPasses();
     void BuildTables(VtnGlSet& set, const TableOptions& o, Thermometer* progress);
@@ -293,6 +302,7 @@ void TipsifyRun::Prepare(Thermometer* progress)
         r.emitted = 0;
         r.inList = 0;
         r.texture = t->m_TextureNumber;
+        r.seamCorner = -1;
         for (int k = 0; k < 3; ++k) {
             r.neighbour[k] = NeighbourIndex(t->m_Neighbour[k]);
             r.bytes[k] = t->m_Normal[k];
@@ -559,6 +569,109 @@ void TipsifyRun::SplitTextures()
     }
 }
 
+void TipsifyRun::SplitSeams()
+{
+    const unsigned long projections = m_Mesh.m_TextureMaps.m_Count;
+    for (unsigned long p = 0; p < projections && p < NoTexture; ++p) {
+        const VtnTextureMap* map = m_Mesh.m_TextureMaps.GetAt(p);
+        if (!map || map->m_ProjectionType != ProjectionSpherical)
+            continue;
+        // The azimuth jumps on the half-plane y = 0, x < 0 of the frame.
+        for (TriangleRecord& r : m_TRec) {
+            if (r.texture != p)
+                continue;
+            GPointDouble q[3];
+            for (int k = 0; k < 3; ++k)
+                q[k] = map->ToFrame(*m_Verts[r.corner[k]]);
+            int crossing = -1;
+            for (int e = 0; e < 2 && crossing < 0; ++e) {
+                const GPointDouble& a = q[e];
+                const GPointDouble& b = q[e + 1];
+                if (!((a.y < 0.0 && b.y > 0.0) || (a.y > 0.0 && b.y < 0.0)))
+                    continue;
+                if (a.x + (b.x - a.x) * (-a.y) / (b.y - a.y) < 0.0)
+                    crossing = e;
+            }
+            if (crossing < 0)
+                continue;
+            const int third = (crossing + 2) % 3;
+            if (q[third].x >= 0.0)
+                continue;
+            const bool firstAlone = (q[crossing].y < 0.0) != (q[third].y < 0.0);
+            const int corner = firstAlone ? crossing : crossing + 1;
+            r.seamCorner = static_cast<signed char>(corner);
+            VertexRecord& rec = m_VRec[r.corner[corner]];
+            rec.onSeam = 1;
+            rec.side = q[corner].y < 0.0 ? 1 : 0;
+        }
+    }
+
+    const uint32_t nv = static_cast<uint32_t>(m_VRec.size());
+    for (uint32_t v = 0; v < nv; ++v) {
+        if (!m_VRec[v].onSeam)
+            continue;
+        const uint32_t first = m_VRec[v].first;
+        const uint32_t count = m_VRec[v].count;
+        auto seamAt = [&](uint32_t t) {
+            const TriangleRecord& r = m_TRec[t];
+            return r.seamCorner >= 0 && r.corner[r.seamCorner] == v;
+        };
+        bool all = count > 0;
+        for (uint32_t k = 0; k < count && all; ++k)
+            all = seamAt(m_Incident[first + k]);
+        if (all) {
+            m_VRec[v].wrap = 1;
+            m_VRec[v].texture = m_TRec[m_Incident[first]].texture;
+            continue;
+        }
+        // The triangles across the seam move to a copy of the vertex, whose
+        // texture coordinate is taken on the other branch of the azimuth.
+        const uint8_t side = m_VRec[v].side;
+        const uint32_t copy = NewVertex(v, m_VRec[v].border, m_VRec[v].texture);
+        m_VRec[copy].side = side;
+        m_VRec[copy].wrap = side == 1 ? -1 : 1;
+        std::vector<uint32_t> stay, move;
+        for (uint32_t k = 0; k < count; ++k) {
+            const uint32_t t = m_Incident[first + k];
+            (seamAt(t) ? move : stay).push_back(t);
+        }
+        uint32_t at = first;
+        for (uint32_t t : stay) {
+            m_Incident[at++] = t;
+            m_VRec[v].texture = m_TRec[t].texture;
+        }
+        m_VRec[v].count = static_cast<uint32_t>(stay.size());
+        m_VRec[copy].first = at;
+        m_VRec[copy].count = static_cast<uint32_t>(move.size());
+        for (uint32_t t : move) {
+            m_Incident[at++] = t;
+            TriangleRecord& r = m_TRec[t];
+            r.corner[r.seamCorner] = copy;
+            m_VRec[copy].texture = r.texture;
+        }
+    }
+}
+
+void TipsifyRun::ComputeTextureCoordinates()
+{
+    const unsigned long projections = m_Mesh.m_TextureMaps.m_Count;
+    for (uint32_t v = 0; v < m_VRec.size(); ++v) {
+        const uint8_t texture = m_VRec[v].texture;
+        if (texture == NoTexture || texture >= projections)
+            continue;
+        const VtnTextureMap* map = m_Mesh.m_TextureMaps.GetAt(texture);
+        if (!map)
+            continue;
+        double uv[2] = {0.5, 0.0};
+        map->ProjectPtToImage(*m_Verts[v], uv, m_VRec[v].wrap);
+        GVertex1* vertex = m_Verts[v];
+        // Points far outside a photograph would not fit the 16-bit fields.
+        auto fixed = [](double x) { return static_cast<int16_t>(std::clamp(std::trunc(x), -32768.0, 32767.0)); };
+        vertex->u = fixed((uv[0] - 0.5) * 32767.0);
+        vertex->v = fixed(uv[1] * -32767.0);
+    }
+}
+
 GPolyhedron* TipsifyRun::MakeDisplayMesh() const
 {
     std::unique_ptr<GPolyhedron> copy(new GPolyhedron(m_Mesh));
@@ -782,8 +895,11 @@ long GPolyhedron::Tipsify(VtnGlSet& set, float creaseAngle, long smoothBorders, 
         if (smoothBorders)
             run.SmoothBorders();
         const unsigned long projections = m_TextureMaps.m_Count;
-        if (projections > 0)
+        if (projections > 0) {
             run.SplitTextures();
+            run.SplitSeams();
+            run.ComputeTextureCoordinates();
+        }
         CheckCancel(progress);
         if (displayMesh)
             display.reset(run.MakeDisplayMesh());

@@ -437,3 +437,54 @@ TEST(Tipsify, TableFormRunsEveryMeshIntoOneSet)
     delete shown;
     meshes.DeleteAll();
 }
+
+TEST(Tipsify, APanoramicSeamSplitsItsVerticesSoTextureCoordinatesNeverWrap)
+{
+    // A band of 12 quads around the z axis, seen by a panoramic camera at the
+    // origin: the triangles crossing the half-plane y = 0, x < 0 would span
+    // the whole photograph without the seam split.
+    const int n = 12;
+    auto* band = new GPolyhedron;
+    std::vector<GVertex1*> v;
+    for (int z = 0; z < 2; ++z)
+        for (int i = 0; i < n; ++i) {
+            const double a = 2 * M_PI * (i + 0.5) / n;
+            v.push_back(new GVertex1(std::cos(a), std::sin(a), z - 0.5));
+            band->RegisterVertex(v.back());
+        }
+    std::vector<GTriangle1*> t;
+    for (int i = 0; i < n; ++i) {
+        const int j = (i + 1) % n;
+        for (auto c : {std::array<int, 3>{i, j, n + j}, std::array<int, 3>{i, n + j, n + i}}) {
+            t.push_back(new GTriangle1(band, v[c[0]], v[c[1]], v[c[2]]));
+            band->RegisterTriangle(t.back());
+            t.back()->m_TextureNumber = 0;
+            for (int k = 0; k < 3; ++k)
+                v[c[k]]->m_Triangle = t.back();
+        }
+    }
+    for (size_t a = 0; a < t.size(); ++a)
+        for (int e = 0; e < 3; ++e)
+            for (size_t b = 0; b < t.size(); ++b)
+                for (int f = 0; f < 3 && b != a && !t[a]->m_Neighbour[e]; ++f)
+                    if (t[a]->m_Vertex[e] == t[b]->m_Vertex[(f + 1) % 3] && t[a]->m_Vertex[(e + 1) % 3] == t[b]->m_Vertex[f])
+                        t[a]->LinkNeighbour(e, t[b], true, 0);
+    band->m_TextureMaps.RecordNewElm_I(MakeProjection(ProjectionSpherical, nullptr, GVector3(0, 0, 0), Matrix3x4()));
+
+    VtnGlSet set;
+    GPolyhedron* display = nullptr;
+    ASSERT_EQ(band->Tipsify(set, 0.0f, 0, &display, nullptr, nullptr, nullptr), 0);
+    ASSERT_NE(display, nullptr);
+    EXPECT_GT(display->m_Vertices.GetCount(), unsigned(2 * n)) << "the seam vertices were split";
+    for (auto it = display->m_Triangles.First(); it != display->m_Triangles.End(); ++it) {
+        int lo = 32767, hi = -32768;
+        for (GVertex1* c : (*it)->m_Vertex) {
+            lo = std::min(lo, int(c->u));
+            hi = std::max(hi, int(c->u));
+        }
+        // One twelfth of the turn is 1/12 of the photograph's width.
+        EXPECT_LT(hi - lo, 32767 / 6) << "triangle " << (*it)->m_Index;
+    }
+    delete display;
+    delete band;
+}
