@@ -289,6 +289,36 @@ TEST_F(CloudSearch, FirstPointAlongARayMatchesBruteForce)
     EXPECT_GT(hits, 30);
 }
 
+TEST(SelPrcLnPnt, FindsPointsInTheCornersOfTheTube)
+{
+    std::mt19937 rng(37);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    std::uniform_real_distribution<double> jitter(-1e-3, 1e-3);
+    for (int q = 0; q < 40; ++q) {
+        GVector3 dir(u(rng), u(rng), u(rng));
+        GCompSel pick(GPointDouble(0, 0, 0), &dir, 0.5, 0);
+        const SelPrcLnPnt frame(pick);
+        // A dense clump in one corner of the tube, so that its leaves are
+        // tiny cells about 0.69 from the ray, and one far point.
+        const GVector3 corner = frame.m_U * ((q & 1) ? 0.49 : -0.49) + frame.m_V * ((q & 2) ? 0.49 : -0.49) +
+                                frame.m_Direction * 3.0;
+        GCloud cloud;
+        for (int i = 0; i < 100; ++i)
+            cloud.AddPointInMemory(GPointSimple(static_cast<float>(corner.x + jitter(rng)),
+                                                static_cast<float>(corner.y + jitter(rng)),
+                                                static_cast<float>(corner.z + jitter(rng))));
+        cloud.AddPointInMemory(GPointSimple(20.0f, -20.0f, 5.0f));
+        cloud.OptimStructEnable(1);
+        Cell root;
+        cloud.OptimStructGet()->RootCell(root);
+        SelPrcLnPnt proc(pick);
+        SelectHit best{nullptr, 0.0f};
+        VoxOcUtil3D::Explore(&root, &proc, nullptr, nullptr, &best);
+        ASSERT_NE(best.element, nullptr) << "query " << q;
+        EXPECT_NEAR(proc.m_BestAbscissa, 3.0, 0.01);
+    }
+}
+
 TEST_F(CloudSearch, SlabAndCylinderShellCollectThePointsNearTheirSurface)
 {
     std::mt19937 rng(23);
