@@ -1,7 +1,6 @@
 #include "core/mesh/SelPrcPlane2.h"
 
 #include <cmath>
-#include <vector>
 
 #include "core/cloud/GCloud.h"
 #include "core/mesh/SelectHit.h"
@@ -36,7 +35,8 @@ int SelPrcPlane2::TestCell(VoxOcUtil3D::Cell* cell)
     if (node->kind != VoxOcUtil3D::ListLeaf)
         return 0;
     TableSimple& points = node->TableB();
-    std::vector<GPointSimple> section;
+    std::vector<GPointSimple>& section = m_Section;
+    section.clear();
     double mx = 0.0, my = 0.0, mz = 0.0;
     for (unsigned long k = 0; k < points.m_Count; ++k) {
         auto* p = static_cast<GPointSimple*>(points.m_Slots[points.m_Start + k]);

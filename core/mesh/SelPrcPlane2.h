@@ -4,8 +4,11 @@
 // projected onto the plane, to cloud B; a leaf with at least 3 such points
 // also gives cloud A the projected point nearest their mean. Both clouds
 // belong to the procedure and are in the searched octree's coordinates.
+#include <vector>
+
 #include "core/mesh/SelectProc3D.h"
 #include "core/runtime/GPointDouble.h"
+#include "core/runtime/GPointSimple.h"
 #include "core/runtime/GVector3.h"
 #include "core/runtime/VtnCoreApi.h"
 
@@ -25,4 +28,7 @@ public:
     float m_HalfThickness;
     GCloud* m_CloudA;
     GCloud* m_CloudB;
+
+private:
+    std::vector<GPointSimple> m_Section;  // the current leaf's section points
 };
