@@ -101,6 +101,8 @@ public:
         });
     }
     unsigned long CountPoints() const;
+    // The root cell of an exploration (priority 0); no node when empty.
+    void RootCell(VoxOcUtil3D::Cell& cell) const { VoxOcUtil3D::CellSet(&cell, m_Root, m_Centre, m_Edge, 0.0); }
 
     Node* m_Root;
     GPointDouble m_Centre;
@@ -113,7 +115,7 @@ public:
     int m_Grow;
     int m_MaxPerLeaf;
 
-private:
+    // Every list leaf at or below n.
     template <class F>
     static void ForEachLeaf(Node* n, F&& f)
     {
@@ -126,6 +128,8 @@ private:
         for (Node* c : n->children)
             ForEachLeaf(c, f);
     }
+
+private:
     Node* NewLeaf();
     int Prune(Node* node, const GPointDouble& centre, double edge, short useMean, double pruneSize,
               const short* cancel);

@@ -20,10 +20,30 @@ SelPrcTriCnt2::SelPrcTriCnt2(const GMultiLine& polyline, const GVector3& directi
     for (unsigned long i = 0; i < polyline.GetNumber(); ++i) {
         GPointDouble q;
         Matrix3x3::ProductMatrixPoint(m_Frame, *polyline.GetVertex(i), q);
-        q.z = 0.0;
-        if (pts.empty() || GPointDouble::DistSquare(q, pts.back()) > 0.0)
-            pts.push_back(q);
+        pts.push_back(q);
     }
+    MakeRing(pts, m_Ring);
+    m_Stamp = GPolyhedron::NewVisitStamp();
+    m_Accepted = GPolyhedron::NewVisitStamp();
+    m_Inside = GPolyhedron::NewVisitStamp();
+    m_Outside = GPolyhedron::NewVisitStamp();
+}
+
+SelPrcTriCnt2::~SelPrcTriCnt2()
+{
+    FreeRing(m_Ring);
+}
+
+void SelPrcTriCnt2::MakeRing(std::vector<GPointDouble>& pts, std::vector<VoxSeg2D*>& ring)
+{
+    // Repeated points would make segments without length.
+    std::vector<GPointDouble> kept;
+    for (GPointDouble q : pts) {
+        q.z = 0.0;
+        if (kept.empty() || GPointDouble::DistSquare(q, kept.back()) > 0.0)
+            kept.push_back(q);
+    }
+    pts.swap(kept);
     // A closed polyline repeats its first vertex last.
     if (pts.size() > 1 && GPointDouble::DistSquare(pts.front(), pts.back()) == 0.0)
         pts.pop_back();
@@ -39,24 +59,26 @@ SelPrcTriCnt2::SelPrcTriCnt2(const GMultiLine& polyline, const GVector3& directi
     }
     if (area < 0.0)
         std::reverse(pts.begin(), pts.end());
-    for (size_t i = 0; i < pts.size(); ++i) {
-        VoxSeg2D* previous = m_Ring.empty() ? nullptr : m_Ring.back();
-        m_Ring.push_back(new VoxSeg2D(pts[i], pts[(i + 1) % pts.size()], previous, 1, nullptr, 0));
+    try {
+        for (size_t i = 0; i < pts.size(); ++i) {
+            VoxSeg2D* previous = ring.empty() ? nullptr : ring.back();
+            ring.push_back(new VoxSeg2D(pts[i], pts[(i + 1) % pts.size()], previous, 1, nullptr, 0));
+        }
+    } catch (...) {
+        FreeRing(ring);
+        throw;
     }
-    if (m_Ring.size() > 1)
-        m_Ring.back()->LinkNeighbour(1, m_Ring.front(), 0, 1);
-    m_Stamp = GPolyhedron::NewVisitStamp();
-    m_Accepted = GPolyhedron::NewVisitStamp();
-    m_Inside = GPolyhedron::NewVisitStamp();
-    m_Outside = GPolyhedron::NewVisitStamp();
+    if (ring.size() > 1)
+        ring.back()->LinkNeighbour(1, ring.front(), 0, 1);
 }
 
-SelPrcTriCnt2::~SelPrcTriCnt2()
+void SelPrcTriCnt2::FreeRing(std::vector<VoxSeg2D*>& ring)
 {
-    for (VoxSeg2D* s : m_Ring)
+    for (VoxSeg2D* s : ring)
         s->m_Neighbours[0].Clear(), s->m_Neighbours[1].Clear();
-    for (VoxSeg2D* s : m_Ring)
+    for (VoxSeg2D* s : ring)
         delete s;
+    ring.clear();
 }
 
 int SelPrcTriCnt2::Classify(const GPointDouble& p, double* squared) const

@@ -28,6 +28,12 @@ public:
     int TestElement(void* element, SelectHit* best) override;
     void CollectNode(VoxOcUtil3D::Node* node, int side, void* collector) override;
 
+    // Turns the planar points (z ignored) into a closed counter-clockwise
+    // ring of linked segments, dropping repeated points; shared with the
+    // screen-polygon selection of cloud points. FreeRing deletes them.
+    static void MakeRing(std::vector<GPointDouble>& pts, std::vector<VoxSeg2D*>& ring);
+    static void FreeRing(std::vector<VoxSeg2D*>& ring);
+
     // 1 on the ring, 2 inside, 3 outside, 0 undecided, for a world point.
     int Classify(const GPointDouble& p, double* squared) const;
 

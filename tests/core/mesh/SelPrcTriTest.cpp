@@ -4,6 +4,7 @@
 #include "core/mesh/GTriangle1.h"
 #include "core/mesh/GTriangle1SearchOctree.h"
 #include "core/mesh/SelPrcTriPnt.h"
+#include "core/mesh/SelPrcTriLin.h"
 #include "core/mesh/SelPrcTriPnt2.h"
 #include "core/mesh/SelPrcTriTri.h"
 #include "core/mesh/SelectHit.h"
@@ -70,5 +71,74 @@ TEST(SelPrcTriPnt2, FrontOnlyIgnoresHitsBehindAndGrazingRaysHitEdges)
         VoxOcUtil3D::Explore(&root, &proc, nullptr, nullptr, nullptr);
         ASSERT_NE(proc.m_Found, nullptr);
         EXPECT_NEAR(proc.m_Hit.x, 0.0, 1e-9);
+    }
+}
+
+TEST(SelPrcTriLin, NearestTriangleToASegment)
+{
+    topotest::Mesh m;
+    topotest::Grid(m, 4);
+    GTriangle1SearchOctree octree(m.poly, nullptr);
+    VoxOcUtil3D::Cell root;
+    {
+        // Lying inside one triangle: the search stops there.
+        SelPrcTriLin proc(GPointDouble(2.2, 1.1, 0.0), GPointDouble(2.3, 1.1, 0.0), false, nullptr, nullptr, 0.0);
+        SelectHit best{nullptr, 0.0f};
+        octree.RootCell(root);
+        EXPECT_EQ(VoxOcUtil3D::Explore(&root, &proc, nullptr, nullptr, &best), 1);
+        EXPECT_EQ(best.element, m.t[12]);
+        EXPECT_LT(proc.m_Best, 1e-9);
+    }
+    {
+        // Above the grid, the nearest triangles are 2 away.
+        SelPrcTriLin proc(GPointDouble(0.5, 0.5, 2.0), GPointDouble(3.5, 2.0, 2.0), false, nullptr, nullptr, 0.0);
+        SelectHit best{nullptr, 0.0f};
+        octree.RootCell(root);
+        VoxOcUtil3D::Explore(&root, &proc, nullptr, nullptr, &best);
+        ASSERT_NE(best.element, nullptr);
+        EXPECT_NEAR(proc.m_Best, 2.0, 1e-9);
+    }
+    {
+        // Farther than the maximum distance: nothing.
+        SelPrcTriLin proc(GPointDouble(0.5, 0.5, 2.0), GPointDouble(3.5, 2.0, 2.0), false, nullptr, nullptr, 1.5);
+        SelectHit best{nullptr, 0.0f};
+        octree.RootCell(root);
+        VoxOcUtil3D::Explore(&root, &proc, nullptr, nullptr, &best);
+        EXPECT_EQ(best.element, nullptr);
+    }
+}
+
+TEST(SelPrcTriLin, SweptSegmentMeetsTheHighestTriangleFirst)
+{
+    // A ramp rising along x: swept downwards, the segment first meets the
+    // mesh where its footprint is highest.
+    topotest::Mesh m;
+    topotest::Grid(m, 4);
+    for (GVertex1* v : m.v)
+        v->z = v->x;
+    GTriangle1SearchOctree octree(m.poly, nullptr);
+    VoxOcUtil3D::Cell root;
+    const GVector3 down(0, 0, -1);
+    {
+        SelPrcTriLin proc(GPointDouble(0.5, 1.5, 10.0), GPointDouble(3.5, 1.7, 10.0), false, &down, nullptr, 0.0);
+        SelectHit best{nullptr, 0.0f};
+        octree.RootCell(root);
+        VoxOcUtil3D::Explore(&root, &proc, nullptr, nullptr, &best);
+        ASSERT_NE(best.element, nullptr);
+        EXPECT_NEAR(proc.m_Best, -3.5, 1e-9);
+        for (GVertex1* v : static_cast<GTriangle1*>(best.element)->m_Vertex)
+            EXPECT_GE(v->x, 3.0);
+    }
+    {
+        // The mesh excluded, or a sweep along the segment itself: nothing.
+        SelPrcTriLin excluded(GPointDouble(0.5, 1.5, 10.0), GPointDouble(3.5, 1.7, 10.0), false, &down, m.poly, 0.0);
+        const GVector3 along(1, 0, 0);
+        SelPrcTriLin parallel(GPointDouble(0.5, 1.5, 10.0), GPointDouble(3.5, 1.5, 10.0), false, &along, nullptr, 0.0);
+        for (SelPrcTriLin* proc : {&excluded, &parallel}) {
+            SelectHit best{nullptr, 0.0f};
+            octree.RootCell(root);
+            VoxOcUtil3D::Explore(&root, proc, nullptr, nullptr, &best);
+            EXPECT_EQ(best.element, nullptr);
+        }
     }
 }
