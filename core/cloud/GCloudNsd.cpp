@@ -323,42 +323,12 @@ long GCloud::LoadFromExternalFile(ReadWrite& stream, Thermometer* progress, char
 
 long GCloud::BinSave(ReadWrite& stream, Thermometer* progress, char* error)
 {
-    BinChunk chunk;
-    try {
-        chunk.BeginWrite(stream, ChunkType);
-        long result = GComp::BinSave(stream, nullptr, error);
-        if (result == 0) {
-            const uint8_t version = BodyVersion;
-            stream.WriteAll(&version, 1);
-            result = SaveInExternalFile(stream, progress, error);
-        }
-        if (result != 0) {
-            chunk.EndWriteAfterFailure();
-            return result;
-        }
-        chunk.EndWrite();
-        return 0;
-    } catch (...) {
-        chunk.EndWriteAfterFailure();
-        return ErrorToBuffer(error);
-    }
+    return SaveEntityChunk(stream, nullptr, error, ChunkType, BodyVersion, [&] { return SaveInExternalFile(stream, progress, error); });
 }
 
 long GCloud::BinRead(ReadWrite& stream, Thermometer* progress, char* error)
 {
-    try {
-        const long base = GComp::BinRead(stream, progress, error);
-        if (base != 0)
-            return base;
-        uint8_t version;
-        if (stream.ReadNext(&version, 1) != 0)
-            return 2;
-        if (version != BodyVersion)
-            return 3;
-        return LoadFromExternalFile(stream, progress, error, true) != 0 ? 1 : 0;
-    } catch (...) {
-        return ErrorToBuffer(error);
-    }
+    return ReadEntityBody(stream, progress, error, BodyVersion, [&]() -> long { return LoadFromExternalFile(stream, progress, error, true) != 0 ? 1 : 0; });
 }
 
 long GCloud::SaveNSD(VtnString file, Thermometer* progress)

@@ -641,39 +641,13 @@ void GPolyhedron::UpdateStampGeneration()
 
 long GPolyhedron::BinSave(ReadWrite& stream, Thermometer* progress, char* error)
 {
-    BinChunk chunk;
-    try {
-        chunk.BeginWrite(stream, ChunkType);
-        const long base = GComp::BinSave(stream, progress, error);
-        if (base == 0) {
-            const uint8_t version = ClassVersion;
-            if (stream.WriteNext(&version, 1) != 0)
-                throw E_PrematureEOF();
-        }
-        const long result = base != 0 ? base : SaveInExternalFile(stream, progress, error);
-        if (result != 0) {
-            chunk.EndWriteAfterFailure();
-            return result;
-        }
-        chunk.EndWrite();
-        return 0;
-    } catch (...) {
-        chunk.EndWriteAfterFailure();
-        return ErrorToBuffer(error);
-    }
+    return SaveEntityChunk(stream, progress, error, ChunkType, ClassVersion,
+                           [&] { return SaveInExternalFile(stream, progress, error); });
 }
 
 long GPolyhedron::BinRead(ReadWrite& stream, Thermometer* progress, char* error)
 {
-    try {
-        const long base = GComp::BinRead(stream, progress, error);
-        if (base != 0)
-            return base;
-        uint8_t version;
-        if (stream.ReadNext(&version, 1) != 0)
-            return 2;
-        if (version != ClassVersion)
-            return 3;
+    return ReadEntityBody(stream, progress, error, ClassVersion, [&]() -> long {
         GPolyhedron* loaded = LoadFromExternalFile(stream, progress, error);
         if (!loaded)
             return 1;
@@ -685,7 +659,5 @@ long GPolyhedron::BinRead(ReadWrite& stream, Thermometer* progress, char* error)
         }
         delete loaded;
         return 0;
-    } catch (...) {
-        return ErrorToBuffer(error);
-    }
+    });
 }

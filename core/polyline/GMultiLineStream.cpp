@@ -136,41 +136,12 @@ long GMultiLine::LoadFromExternalFile2(ReadWrite& stream, Thermometer* progress,
 
 long GMultiLine::BinSave(ReadWrite& stream, Thermometer* progress, char* error)
 {
-    BinChunk chunk;
-    try {
-        chunk.BeginWrite(stream, ChunkType);
-        long result = GComp::BinSave(stream, nullptr, error);
-        if (result == 0) {
-            stream.WriteValue<uint8_t>(BodyVersion);
-            result = SaveInExternalFile(stream, progress, error);
-        }
-        if (result != 0) {
-            chunk.EndWriteAfterFailure();
-            return result;
-        }
-        chunk.EndWrite();
-        return 0;
-    } catch (...) {
-        chunk.EndWriteAfterFailure();
-        return ErrorToBuffer(error);
-    }
+    return SaveEntityChunk(stream, nullptr, error, ChunkType, BodyVersion, [&] { return SaveInExternalFile(stream, progress, error); });
 }
 
 long GMultiLine::BinRead(ReadWrite& stream, Thermometer* progress, char* error)
 {
-    try {
-        const long base = GComp::BinRead(stream, progress, error);
-        if (base != 0)
-            return base;
-        uint8_t version;
-        if (stream.ReadNext(&version, 1) != 0)
-            return 2;
-        if (version != BodyVersion)
-            return 3;
-        return LoadFromExternalFile2(stream, progress, error);
-    } catch (...) {
-        return ErrorToBuffer(error);
-    }
+    return ReadEntityBody(stream, progress, error, BodyVersion, [&]() -> long { return LoadFromExternalFile2(stream, progress, error); });
 }
 
 long GMultiLine::SaveInExternalFile(TableSimpleOf<GMultiLine>& lines, ReadWrite& stream, Thermometer* progress,

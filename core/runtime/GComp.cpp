@@ -50,6 +50,47 @@ long GComp::BinSave(ReadWrite& stream, Thermometer*, char* error)
     }
 }
 
+long GComp::SaveEntityChunk(ReadWrite& stream, Thermometer* progress, char* error, short type, uint8_t bodyVersion,
+                            const std::function<long()>& body)
+{
+    BinChunk chunk;
+    try {
+        chunk.BeginWrite(stream, type);
+        long result = GComp::BinSave(stream, progress, error);
+        if (result == 0) {
+            stream.WriteAll(&bodyVersion, 1);
+            result = body();
+        }
+        if (result != 0) {
+            chunk.EndWriteAfterFailure();
+            return result;
+        }
+        chunk.EndWrite();
+        return 0;
+    } catch (...) {
+        chunk.EndWriteAfterFailure();
+        return ErrorToBuffer(error);
+    }
+}
+
+long GComp::ReadEntityBody(ReadWrite& stream, Thermometer* progress, char* error, uint8_t bodyVersion,
+                           const std::function<long()>& body)
+{
+    try {
+        const long base = GComp::BinRead(stream, progress, error);
+        if (base != 0)
+            return base;
+        uint8_t version;
+        if (stream.ReadNext(&version, 1) != 0)
+            return 2;
+        if (version != bodyVersion)
+            return 3;
+        return body();
+    } catch (...) {
+        return ErrorToBuffer(error);
+    }
+}
+
 long GComp::BinRead(ReadWrite& stream, Thermometer*, char* error)
 {
     try {

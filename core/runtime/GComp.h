@@ -10,6 +10,9 @@
 // type this code does not know (skipped by its length). Without an error
 // buffer a library exception propagates and any other becomes
 // E_OperatingSystem.
+#include <cstdint>
+#include <functional>
+
 #include "core/runtime/VtnCoreApi.h"
 #include "core/runtime/VtnThreadQueue.h"
 
@@ -60,6 +63,17 @@ public:
     // and 1 is returned; without one a library exception is raised again and
     // any other becomes E_OperatingSystem.
     static long ErrorToBuffer(char* error);
+
+    // The entity chunk of a derived entity: the chunk header of the type, the
+    // base record, the body version byte, then body(). The header is
+    // completed on every path, so a failed body leaves a chunk that readers
+    // skip. 0, or the failure result with the text in error.
+    long SaveEntityChunk(ReadWrite& stream, Thermometer* progress, char* error, short type, uint8_t bodyVersion,
+                         const std::function<long()>& body);
+    // The base record and the body version byte, then body(): 2 when the
+    // stream ends first, 3 for another version, else body's result.
+    long ReadEntityBody(ReadWrite& stream, Thermometer* progress, char* error, uint8_t bodyVersion,
+                        const std::function<long()>& body);
 
     // Task queue, all under the entity lock.
     // Submits the task to the worker pool and records it in the queue,
