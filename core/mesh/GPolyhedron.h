@@ -301,6 +301,13 @@ public:
     // --- end of Mesh exchange formats ---
 
     // --- Texture mapping (defined with the texture code) ---
+    // Gives every triangle the photo projection that sees it best (texture
+    // number, 255 for none): a projection may texture the triangles it sees
+    // whole, in front of its camera and, with an occlusion mode, not hidden;
+    // a triangle seen by several goes to the most frontal and largest image,
+    // the lower number on a tie. 0 done; 1 done but a camera could not be
+    // computed; 2 no projection (nothing changes); 3 nothing textured.
+    long TextureMapping(Thermometer* progress);
     // The triangles of texture number x (255: those without photograph) as
     // a new mesh, neighbour links kept inside it; for a photo projection the
     // vertices get the texture coordinates of their image positions (photo
