@@ -162,7 +162,9 @@ void WritePpmText(const std::string& path)
 
 void CopyFixture(const char* name, const std::string& path)
 {
-    std::ifstream in(std::string(std::getenv("VTN_TEST_DATA")) + "/texture/" + name, std::ios::binary);
+    const char* data = std::getenv("VTN_TEST_DATA");
+    std::ifstream in((data ? std::string(data) : std::string(VTN_SOURCE_DIR) + "/tests/data") + "/texture/" + name,
+                     std::ios::binary);
     WriteBytes(path, std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}));
 }
 
