@@ -67,10 +67,20 @@ inline bool SameValue(double a, double b)
     return Cmp::EqualR(a, b) != 0;
 }
 
+// What becomes of each level's polylines: with an option above 0 they are
+// assembled (GMultiLine::SectionGroupLength in mode option - 1); a plane
+// section passes its normal.
+struct PostProcess {
+    long option;
+    float tolerance;
+    const GVector3* normal;
+};
+
 class SectionEngine {
 public:
-    SectionEngine(const GPolyhedron& mesh, const Field& field, double levelTolerance)
-        : m_Mesh(mesh), m_Field(field), m_Period(field.Period()), m_Tolerance(static_cast<float>(levelTolerance))
+    SectionEngine(const GPolyhedron& mesh, const Field& field, double levelTolerance, const PostProcess& post)
+        : m_Mesh(mesh), m_Field(field), m_Period(field.Period()), m_Tolerance(static_cast<float>(levelTolerance)),
+          m_Post(post)
     {
     }
 
@@ -96,10 +106,13 @@ private:
     GTriangle1* Next(GTriangle1* t, const Crossing& side, double level);
     bool InSet(const GTriangle1* t) const { return t && m_InSet[t->m_Index]; }
 
+    void Assemble(std::vector<GMultiLine*>& lines, std::vector<GTriangle1*>& starts) const;
+
     const GPolyhedron& m_Mesh;
     const Field& m_Field;
     double m_Period;
     float m_Tolerance;
+    PostProcess m_Post;
     std::vector<double> m_Values;
     std::vector<std::vector<uint32_t>> m_Levels;
     std::vector<uint8_t> m_InSet;
@@ -275,13 +288,16 @@ void SectionEngine::ChainLevel(double level, TableSimpleOf<GMultiLine>& result, 
     for (uint32_t idx : set)
         m_InSet[idx] = 1;
     std::vector<GMultiLine*> lines;
-    auto keep = [&](GMultiLine* line) {
+    std::vector<GTriangle1*> starts;
+    auto keep = [&](GMultiLine* line, GTriangle1* start) {
         const unsigned long n = line->GetNumber();
         const bool closed = line->IsClosed() != 0;
-        if (n < 2 || (!closed && static_cast<long>(n) < minOpen) || (closed && static_cast<long>(n) < minClosed))
+        if (n < 2 || (!closed && static_cast<long>(n) < minOpen) || (closed && static_cast<long>(n) < minClosed)) {
             delete line;
-        else
+        } else {
             lines.push_back(line);
+            starts.push_back(start);
+        }
     };
     try {
         for (uint32_t startIndex : set) {
@@ -322,8 +338,9 @@ void SectionEngine::ChainLevel(double level, TableSimpleOf<GMultiLine>& result, 
                     t = Next(t, c[1], level);
                 }
             }
-            keep(line.release());
+            keep(line.release(), start);
         }
+        Assemble(lines, starts);
     } catch (...) {
         for (GMultiLine* l : lines)
             delete l;
@@ -333,6 +350,31 @@ void SectionEngine::ChainLevel(double level, TableSimpleOf<GMultiLine>& result, 
         m_InSet[idx] = 0;
     for (GMultiLine* l : lines)
         result.RecordNewElm_I(l);
+}
+
+void SectionEngine::Assemble(std::vector<GMultiLine*>& lines, std::vector<GTriangle1*>& starts) const
+{
+    if (m_Post.option <= 0 || lines.empty())
+        return;
+    TableSimpleOf<GMultiLine> pieces;
+    TableSimpleOf<GTriangle1> triangles;
+    for (GMultiLine* l : lines)
+        pieces.RecordNewElm_I(l);
+    for (GTriangle1* t : starts)
+        triangles.RecordNewElm_I(t);
+    try {
+        GMultiLine::SectionGroupLength(pieces, static_cast<short>(m_Post.option - 1), m_Post.tolerance, m_Post.normal,
+                                       &triangles);
+    } catch (...) {
+        // The table owns what is left of the pieces, joined or not.
+        lines.clear();
+        for (unsigned long i = 0; i < pieces.m_Count; ++i)
+            lines.push_back(pieces.GetAt(i));
+        throw;
+    }
+    lines.clear();
+    for (unsigned long i = 0; i < pieces.m_Count; ++i)
+        lines.push_back(pieces.GetAt(i));
 }
 
 TableSimpleOf<GMultiLine>* SectionEngine::Run(double first, long count, double step, long minClosed, long minOpen,
@@ -404,9 +446,20 @@ TableSimpleOf<GMultiLine>* SectionEngine::Run(double first, long count, double s
             m_Levels.pop_back();
             steps.Progress(static_cast<double>(count - k), 1);
         }
-        for (auto& level : perLevel)
-            for (GMultiLine* l : level)
+        // Each polyline starts where the one before it did and runs the same way.
+        GMultiLine* before = nullptr;
+        for (auto& level : perLevel) {
+            for (GMultiLine*& l : level) {
                 result->RecordNewElm_I(l);
+                l = nullptr;
+                GMultiLine* added = result->GetAt(result->m_Count - 1);
+                if (before)
+                    added->AlignStartTo(*before);
+                if (m_Post.normal)
+                    added->CacheNormal(*m_Post.normal);
+                before = added;
+            }
+        }
     } catch (...) {
         for (unsigned long i = 0; i < result->m_Count; ++i)
             delete result->GetAt(i);
@@ -419,10 +472,10 @@ TableSimpleOf<GMultiLine>* SectionEngine::Run(double first, long count, double s
 
 TableSimpleOf<GMultiLine>* RunSection(const GPolyhedron& mesh, const Field& field, double first, long count,
                                       double step, long minClosed, long minOpen, Thermometer* progress,
-                                      double levelTolerance)
+                                      double levelTolerance, const PostProcess& post)
 {
     try {
-        SectionEngine engine(mesh, field, levelTolerance);
+        SectionEngine engine(mesh, field, levelTolerance, post);
         return engine.Run(first, count, step, minClosed, minOpen, progress);
     } catch (...) {
         return nullptr;
@@ -432,8 +485,9 @@ TableSimpleOf<GMultiLine>* RunSection(const GPolyhedron& mesh, const Field& fiel
 }  // namespace
 
 TableSimpleOf<GMultiLine>* GPolyhedron::SectionPlane(GVector3 normal, const GPointDouble& first, long count,
-                                                     double step, long minClosed, long minOpen, long, float,
-                                                     Thermometer* progress, double levelTolerance) const
+                                                     double step, long minClosed, long minOpen, long option,
+                                                     float optionTolerance, Thermometer* progress,
+                                                     double levelTolerance) const
 {
     if (normal.SquareNorm() == 0.0)
         return nullptr;
@@ -443,22 +497,26 @@ TableSimpleOf<GMultiLine>* GPolyhedron::SectionPlane(GVector3 normal, const GPoi
         normal = normal * -1.0;
     }
     Field field{Field::Plane, normal, {}, {}, {}};
-    return RunSection(*this, field, field(first), count, step, minClosed, minOpen, progress, levelTolerance);
+    return RunSection(*this, field, field(first), count, step, minClosed, minOpen, progress, levelTolerance,
+                      PostProcess{option, optionTolerance, &field.normal});
 }
 
 TableSimpleOf<GMultiLine>* GPolyhedron::SectionCylindric(const GPointDouble& axis1, const GPointDouble& axis2,
                                                          const GPointDouble& first, long count, double step,
-                                                         long minClosed, long minOpen, long, float,
-                                                         Thermometer* progress, double levelTolerance) const
+                                                         long minClosed, long minOpen, long option,
+                                                         float optionTolerance, Thermometer* progress,
+                                                         double levelTolerance) const
 {
     Field field{Field::Cylinder, {}, axis1, axis2, {}};
-    return RunSection(*this, field, field(first), count, step, minClosed, minOpen, progress, levelTolerance);
+    return RunSection(*this, field, field(first), count, step, minClosed, minOpen, progress, levelTolerance,
+                      PostProcess{option, optionTolerance, nullptr});
 }
 
 TableSimpleOf<GMultiLine>* GPolyhedron::SectionRadial(const GPointDouble& axis1, const GPointDouble& axis2,
                                                       const GPointDouble* first, long count, double totalAngle,
-                                                      long minClosed, long minOpen, long, float,
-                                                      Thermometer* progress, double levelTolerance) const
+                                                      long minClosed, long minOpen, long option,
+                                                      float optionTolerance, Thermometer* progress,
+                                                      double levelTolerance) const
 {
     Field field{Field::Radial, {}, axis1, axis2, {}};
     GVector3 z = axis2 - axis1;
@@ -490,7 +548,8 @@ TableSimpleOf<GMultiLine>* GPolyhedron::SectionRadial(const GPointDouble& axis1,
     double step = 0.0;
     if (count > 1)
         step = Cmp::EqualR(totalAngle, TwoPi) ? totalAngle / count : totalAngle / (count - 1);
-    return RunSection(*this, field, 0.0, count, step, minClosed, minOpen, progress, levelTolerance);
+    return RunSection(*this, field, 0.0, count, step, minClosed, minOpen, progress, levelTolerance,
+                      PostProcess{option, optionTolerance, nullptr});
 }
 
 TableSimpleOf<GMultiLine>* GPolyhedron::ContourView(const GVector3& direction, float angle, long minClosed,

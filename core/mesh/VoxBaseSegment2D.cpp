@@ -105,12 +105,14 @@ void VoxBaseSegment2D::RootCell(VoxOcUtil3D::Cell& cell) const
     cell.priority = 0.0;
 }
 
-bool VoxBaseSegment2D::SegmentMeetsSquare(const VoxSeg2D& s, const GPointDouble& c, double e)
+bool VoxBaseSegment2D::ClipLineToSquare(const VoxSeg2D& s, const GPointDouble& c, double e, double& tmin,
+                                         double& tmax)
 {
     const double h = e * 0.5;
     const double o[2] = {s.m_Start.x - c.x, s.m_Start.y - c.y};
     const double d[2] = {s.m_Dx, s.m_Dy};
-    double tmin = -1e300, tmax = 1e300;
+    tmin = -1e300;
+    tmax = 1e300;
     const double nullThreshold = Util1::NullThresholdFloatGet();
     for (int k = 0; k < 2; ++k) {
         if (std::fabs(d[k]) < nullThreshold) {
@@ -126,6 +128,14 @@ bool VoxBaseSegment2D::SegmentMeetsSquare(const VoxSeg2D& s, const GPointDouble&
         if (tmin > tmax)
             return false;
     }
+    return true;
+}
+
+bool VoxBaseSegment2D::SegmentMeetsSquare(const VoxSeg2D& s, const GPointDouble& c, double e)
+{
+    double tmin, tmax;
+    if (!ClipLineToSquare(s, c, e, tmin, tmax))
+        return false;
     const double L = s.m_Length;
     return (tmin >= 0.0 && tmin <= L) || (tmax >= 0.0 && tmax <= L) || (tmin <= 0.0 && tmax >= L);
 }

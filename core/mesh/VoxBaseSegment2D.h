@@ -34,6 +34,9 @@ public:
     // 1 without a tree; else 0, the root becoming null with the last segment.
     int RemoveSegment(VoxSeg2D* segment);
     void RootCell(VoxOcUtil3D::Cell& cell) const;
+    // The abscissas [tmin, tmax] along the segment's line of its part in the
+    // closed square of edge e around c; false when the line misses it.
+    static bool ClipLineToSquare(const VoxSeg2D& s, const GPointDouble& c, double e, double& tmin, double& tmax);
     static bool SegmentMeetsSquare(const VoxSeg2D& s, const GPointDouble& c, double e);
 
     // The exploration of a quadtree whose root is root->node2D, with the

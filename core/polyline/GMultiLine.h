@@ -17,6 +17,7 @@
 
 class GPointDouble;
 class GVector3;
+class GTriangle1;
 class GVertex;
 class TableSimple;
 class VtnString;
@@ -95,6 +96,30 @@ public:
     // 1 when p lies closer to the circle through segment index and one of
     // its neighbour vertices than its foot on that segment does.
     long SegmentCircle(const GPointDouble& p, long index) const;
+
+    // Assembly of the pieces of a section.
+    // The smallest squared distance between an end of p and an end of q,
+    // compared first-first (code 1), first-last (2), last-first (3),
+    // last-last (4); the first strictly smallest wins.
+    static double ClosestEnds(const GMultiLine& p, const GMultiLine& q, double* dist, long* code);
+    // Rotates a closed polyline to start nearest the other's start (or
+    // either end of an open other) and reverses it when it runs against
+    // the other.
+    void AlignStartTo(const GMultiLine& other);
+    // Joins other (deleted) onto the ends paired by a ClosestEnds code.
+    // A non-zero height first adds a bridge: both ends offset by height
+    // across the gap, to the side of the normals of the triangles at the
+    // ends (dir, or the plane of the two end segments, as the axis).
+    void JoinAtEnds(GMultiLine* other, unsigned code, float height, const GVector3* dir,
+                    TableSimpleOf<GTriangle1>* triangles);
+    // Turns the pieces of one section into its polylines. Mode 0 joins the
+    // open pieces nearest end first (through bridges of height when it is
+    // not 0), the closed ones going to the end; mode 1 keeps only the
+    // longest result and returns its length; mode 2 joins through bridges
+    // (of height 1 when height is 0) and then cuts them out again as
+    // separate junction pieces. Returns 0 outside mode 1.
+    static float SectionGroupLength(TableSimpleOf<GMultiLine>& pieces, short mode, float height, const GVector3* dir,
+                                    TableSimpleOf<GTriangle1>* triangles);
 
     // Measures.
     double GetPerimeter() const;

@@ -11,6 +11,12 @@
 #include "core/runtime/TableSimple.h"
 #include "core/runtime/VtnCoreApi.h"
 
+// The contact points of two planar segments: p on the first, q on the second.
+struct SegContact {
+    GPointDouble p;
+    GPointDouble q;
+};
+
 class VTNCORE_API VoxSeg2D {
     VTN_BLOCKPOOL_CLASS(VoxSeg2D)
 
@@ -33,6 +39,37 @@ public:
     // counter-clockwise contour: 2 inside, 3 outside, judged by the corner
     // the segment makes with its neighbour there; 0 when undecided.
     int EndSide(const GPointDouble& p, int end) const;
+    // Contact bits of Intersect: where other's ends lie, what kind of contact
+    // was found and where it falls on each segment.
+    enum : long {
+        ContactCrossing = 0x0001,   // crossing or touching, not an overlap
+        ContactCollinear = 0x0002,  // collinear overlap
+        ContactStartInOther = 0x0004,
+        ContactAtStart = 0x0008,
+        ContactInside = 0x0010,
+        ContactAtEnd = 0x0020,
+        ContactEndInOther = 0x0040,
+        ContactOtherStartInside = 0x0080,
+        ContactAtOtherStart = 0x0100,
+        ContactInsideOther = 0x0200,
+        ContactAtOtherEnd = 0x0400,
+        ContactOtherEndInside = 0x0800,
+        OtherStartLeft = 0x1000,
+        OtherEndLeft = 0x2000,
+    };
+    // Classifies the contact of other with this segment in x and y, within
+    // the absolute accuracy; contact receives the contact points. An end of
+    // either segment lying just over the accuracy from the contact is pulled
+    // in to it.
+    long Intersect(VoxSeg2D& other, SegContact* contact);
+    // Moves the end (0 start, 1 end) towards p when it lies between one and
+    // two accuracies from it, so that it ends just within the accuracy;
+    // 1 when it moved.
+    int SnapEnd(int end, const GPointDouble& p);
+    // The abscissa of p along the segment, 0 at the start, the length at the end.
+    double Abscissa(const GPointDouble& p) const { return m_Dx * p.x + m_Dy * p.y - m_StartProjection; }
+    // The point of the segment at an abscissa, z interpolated.
+    GPointDouble PointAt(double abscissa) const;
     // The signed side of p: positive on the left of the directed line.
     double Side(const GPointDouble& p) const { return m_Dx * p.y - m_Dy * p.x - m_LineOffset; }
 
@@ -48,4 +85,7 @@ public:
     VoxSeg2D* m_Previous;
     VoxSeg2D* m_Next;
     TableSimple m_Neighbours[2];
+
+private:
+    void UpdateLine();
 };

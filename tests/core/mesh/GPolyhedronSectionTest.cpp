@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -136,4 +137,48 @@ TEST(ContourView, SphereSilhouetteIsOneClosedLoop)
         ASSERT_EQ(lines.Count(), 1u);
         EXPECT_TRUE(lines[0]->IsClosed());
     }
+}
+
+TEST(SectionPlane, SeriesLoopsCarryTheNormalAndRunAlike)
+{
+    Mesh m;
+    searchtest::Sphere(m, 20, 24, 1.0);
+    // A negative step turns the normal: the loops carry (0, 0, -1).
+    Lines lines(m.poly->SectionPlane(GVector3(0, 0, 1), GPointDouble(0, 0, 0.6), 5, -0.3, 0, 0, 0, 0.0f, nullptr,
+                                     1e-12));
+    ASSERT_EQ(lines.Count(), 5u);
+    double area = 0.0;
+    for (unsigned long i = 0; i < lines.Count(); ++i) {
+        GVector3 n;
+        GPointDouble o;
+        ASSERT_EQ(lines[i]->GetNormal(n, o), 0) << i;
+        EXPECT_EQ(n.z, -1.0) << i;
+        // Same turning sense, and each loop starts by the previous one's start.
+        const double a = lines[i]->GetArea(GVector3(0, 0, 1));
+        if (i > 0) {
+            EXPECT_GT(a * area, 0.0) << i;
+            const GVertex& s = *lines[i]->GetVertex(0);
+            const GVertex& p = *lines[i - 1]->GetVertex(0);
+            const double turn = std::atan2(s.x * p.y - s.y * p.x, s.x * p.x + s.y * p.y);
+            EXPECT_LT(std::fabs(turn), 2 * M_PI / 24 + 1e-9) << i;
+        }
+        area = a;
+    }
+}
+
+TEST(SectionPlane, LongestOptionKeepsTheLargerOfTwoLoops)
+{
+    Mesh m;
+    std::vector<std::array<double, 3>> pts;
+    std::vector<topotest::Tri> tris;
+    searchtest::AddSphere(pts, tris, 12, 16, 1.0);
+    searchtest::AddSphere(pts, tris, 12, 16, 2.0, 6.0);
+    topotest::Build(m, pts, tris);
+    Lines all(m.poly->SectionPlane(GVector3(0, 0, 1), GPointDouble(0, 0, 0.1), 1, 1.0, 0, 0, 0, 0.0f, nullptr, 1e-12));
+    ASSERT_EQ(all.Count(), 2u);
+    Lines longest(
+        m.poly->SectionPlane(GVector3(0, 0, 1), GPointDouble(0, 0, 0.1), 1, 1.0, 0, 0, 2, 0.0f, nullptr, 1e-12));
+    ASSERT_EQ(longest.Count(), 1u);
+    EXPECT_GT(longest[0]->GetVertex(0)->x, 3.0);
+    EXPECT_TRUE(longest[0]->IsClosed());
 }

@@ -9,10 +9,11 @@ namespace searchtest {
 
 // A closed sphere of the given radius around centre, outward oriented: two
 // pole vertices and rings x sectors vertices in between.
-inline void Sphere(topotest::Mesh& m, int rings, int sectors, double radius, double cx = 0.0, double cy = 0.0,
-                   double cz = 0.0)
+// Appends the points and triangles of a UV sphere to the lists.
+inline void AddSphere(std::vector<std::array<double, 3>>& pts, std::vector<topotest::Tri>& tris, int rings,
+                      int sectors, double radius, double cx = 0.0, double cy = 0.0, double cz = 0.0)
 {
-    std::vector<std::array<double, 3>> pts;
+    const int base = static_cast<int>(pts.size());
     pts.push_back({cx, cy, cz + radius});
     for (int r = 1; r <= rings; ++r) {
         const double phi = M_PI * r / (rings + 1);
@@ -24,10 +25,9 @@ inline void Sphere(topotest::Mesh& m, int rings, int sectors, double radius, dou
     }
     pts.push_back({cx, cy, cz - radius});
     const int south = static_cast<int>(pts.size()) - 1;
-    auto id = [sectors](int r, int s) { return 1 + (r - 1) * sectors + (s % sectors); };
-    std::vector<topotest::Tri> tris;
+    auto id = [sectors, base](int r, int s) { return base + 1 + (r - 1) * sectors + (s % sectors); };
     for (int s = 0; s < sectors; ++s)
-        tris.push_back({0, id(1, s), id(1, s + 1)});
+        tris.push_back({base, id(1, s), id(1, s + 1)});
     for (int r = 1; r < rings; ++r)
         for (int s = 0; s < sectors; ++s) {
             tris.push_back({id(r, s), id(r + 1, s), id(r + 1, s + 1)});
@@ -35,6 +35,14 @@ inline void Sphere(topotest::Mesh& m, int rings, int sectors, double radius, dou
         }
     for (int s = 0; s < sectors; ++s)
         tris.push_back({id(rings, s), south, id(rings, s + 1)});
+}
+
+inline void Sphere(topotest::Mesh& m, int rings, int sectors, double radius, double cx = 0.0, double cy = 0.0,
+                   double cz = 0.0)
+{
+    std::vector<std::array<double, 3>> pts;
+    std::vector<topotest::Tri> tris;
+    AddSphere(pts, tris, rings, sectors, radius, cx, cy, cz);
     topotest::Build(m, pts, tris);
 }
 

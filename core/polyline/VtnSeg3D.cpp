@@ -1,0 +1,3 @@
+#include "core/polyline/VtnSeg3D.h"
+
+VTN_BLOCKPOOL_DEFINE(VtnSeg3D, 1024)
