@@ -269,6 +269,8 @@ TEST_F(QuarnFile, StatusCodesAndNothingReturnedOnFailure)
         {"cloud record of version 3", File({CloudBlock(2), Block(3, Cat({Bytes{3}, Bytes(40, 0)}))}), 4},
         {"attributes of version 5", File({Block(4, Cat({Bytes{1}, Bytes{5}, Bytes(20, 0)}))}), 4},
         {"type 6 inside a group", File({PatchBlock(0, 1)}), 4},
+        {"patch group cloud of version 3", File({Block(5, Cat({Bytes{1}, Block(3, Cat({Bytes{3}, Bytes(30, 0)}))}))}), 4},
+        {"patch group without its cloud block", File({Block(5, Cat({Bytes{1}, PatchBlock(0, 1)}))}), 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
