@@ -25,7 +25,9 @@
 #include "core/runtime/VtnString.h"
 
 class CloudOctree;
+class GGroup;
 class GMultiLine;
+class TableSimple;
 class TableCluster;
 class Thermometer;
 class VtnThreadQueue;
@@ -142,6 +144,16 @@ public:
                    float& maxDistance, float& rmsDistance);
     long BestPlane(unsigned long rejectCount, GPointDouble& centre, GVector3& normal, float& maxDistance,
                    float& rmsDistance, GMultiLine* outline, GCloud* rejected, GCloud* kept, unsigned flags);
+
+    // Quarn project files (".qrn"): the clouds, meshes and polyline sets of
+    // the file. Flags: 1 clouds, 2 meshes, 4 polyline sets; 8 into a group
+    // splits each patched cloud into one cloud per patch, into tables keeps
+    // only the last entity of each kind. 0 success, 1 the file cannot be
+    // opened, 2 reading error, 3 format, 4 an unknown block or version was
+    // skipped. Outputs stay null unless 0 is returned with an entity found.
+    static long LoadQuarn(VtnString file, long flags, GGroup** group, Thermometer* progress);
+    static long LoadQuarn(VtnString file, long flags, TableSimple** clouds, TableSimple** meshes, TableSimple** lines,
+                          Thermometer* progress);
 
     // DXF and STL files read as points.
     void LoadCloudDXF(VtnString path);
