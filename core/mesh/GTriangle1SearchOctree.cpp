@@ -19,11 +19,6 @@ using Node = VoxOcUtil3D::Node;
 
 namespace {
 
-inline GPointDouble ChildCentre(const GPointDouble& c, int i, double q)
-{
-    return GPointDouble(c.x + ((i & 4) ? q : -q), c.y + ((i & 2) ? q : -q), c.z + ((i & 1) ? q : -q));
-}
-
 inline int ChildIndex(const GPointDouble& p, const GPointDouble& c)
 {
     return 4 * (p.x >= c.x) + 2 * (p.y >= c.y) + (p.z >= c.z);
@@ -47,14 +42,6 @@ Node* NewTwoTableLeaf()
     Reserve(n->TableA(), 4);
     Reserve(n->TableB(), 16);
     return n;
-}
-
-void FreeSubtree(Node* n)
-{
-    if (!n)
-        return;
-    VoxOcUtil3D::NodeDeleteChildren(n);
-    VoxOcUtil3D::NodeFree(n);
 }
 
 bool FiniteCorner(const GPointDouble& p)
@@ -92,7 +79,7 @@ Node* VoxOcUtil3D::Descend(Node* node, const GPointDouble* points, int count, in
                 *child = i;
             return node;
         }
-        const GPointDouble next = ChildCentre(*centre, i, *q);
+        const GPointDouble next = VoxOcUtil3D::ChildCentre(*centre, i, *q);
         for (int k = 1; k < count; ++k) {
             if (!VoxCubeContains(points[k], *q, next, nullptr)) {
                 if (child)
@@ -139,7 +126,7 @@ GTriangle1SearchOctree::~GTriangle1SearchOctree()
 
 void GTriangle1SearchOctree::FreeTree()
 {
-    FreeSubtree(m_Root);
+    VoxOcUtil3D::NodeFreeTree(m_Root);
     m_Root = nullptr;
 }
 
@@ -323,7 +310,7 @@ void GTriangle1SearchOctree::InsertTriangleInNode(GTriangle1* t, double q, const
         return;
     }
     for (int i = 0; i < 8; ++i) {
-        const GPointDouble cc = ChildCentre(centre, i, q);
+        const GPointDouble cc = VoxOcUtil3D::ChildCentre(centre, i, q);
         if (!TriangleMeetsCube(t, q, cc))
             continue;
         Node* child = node->children[i];
@@ -418,7 +405,7 @@ bool GTriangle1SearchOctree::RemoveBelow(Node* node, double q, const GPointDoubl
         if (!child)
             continue;
         any = true;
-        const GPointDouble cc = ChildCentre(centre, i, q);
+        const GPointDouble cc = VoxOcUtil3D::ChildCentre(centre, i, q);
         bool enter = false;
         bool childFollow = false;
         if (follow && VoxCubeContains(box[0], q, cc, nullptr) && VoxCubeContains(box[1], q, cc, nullptr)) {
@@ -429,7 +416,7 @@ bool GTriangle1SearchOctree::RemoveBelow(Node* node, double q, const GPointDoubl
             enter = child->kind != VoxOcUtil3D::Inner || TriangleMeetsCube(t, q, cc);
         }
         if (enter && RemoveBelow(child, q * 0.5, cc, childFollow, box, t)) {
-            FreeSubtree(child);
+            VoxOcUtil3D::NodeFreeTree(child);
             node->children[i] = nullptr;
         } else {
             allEmptied = false;
@@ -543,10 +530,26 @@ void GTriangle1SearchOctree::MergeInto(GTriangle1SearchOctree& main)
     std::vector<Pair> stack;
     stack.push_back({m_Root, main.m_Root, m_Centre, m_Edge * 0.25});
     const unsigned long limit = static_cast<unsigned long>(main.m_PointLimit);
-    auto takeOut = [](Node* n, TableSimple& a, TableSimple& b) {
-        TableSimple::Swap(a, n->TableA());
-        TableSimple::Swap(b, n->TableB());
-        VoxOcUtil3D::NodeClear(n);
+    // Empties a leaf and inserts its points and triangles below a node of
+    // the other octree.
+    auto moveLeaf = [](Node* leaf, GTriangle1SearchOctree& into, Node* target, double q, const GPointDouble& centre) {
+        TableSimple a, b;
+        TableSimple::Swap(a, leaf->TableA());
+        TableSimple::Swap(b, leaf->TableB());
+        VoxOcUtil3D::NodeClear(leaf);
+        struct Release {
+            TableSimple& a;
+            TableSimple& b;
+            ~Release()
+            {
+                a.Clear();
+                b.Clear();
+            }
+        } release{a, b};
+        for (unsigned long k = 0; k < a.m_Count; ++k)
+            into.InsertPoint(static_cast<GVertex1*>(a.m_Slots[a.m_Start + k]), q, centre, target);
+        for (unsigned long k = 0; k < b.m_Count; ++k)
+            into.InsertTriangleInNode(static_cast<GTriangle1*>(b.m_Slots[b.m_Start + k]), q, centre, target);
     };
     while (!stack.empty()) {
         Pair pr = stack.back();
@@ -574,40 +577,12 @@ void GTriangle1SearchOctree::MergeInto(GTriangle1SearchOctree& main)
             }
         }
         if (mineLeaf) {
-            TableSimple a, b;
-            takeOut(mine, a, b);
-            struct Release {
-                TableSimple& a;
-                TableSimple& b;
-                ~Release()
-                {
-                    a.Clear();
-                    b.Clear();
-                }
-            } release{a, b};
-            for (unsigned long k = 0; k < a.m_Count; ++k)
-                main.InsertPoint(static_cast<GVertex1*>(a.m_Slots[a.m_Start + k]), pr.q, pr.centre, theirs);
-            for (unsigned long k = 0; k < b.m_Count; ++k)
-                main.InsertTriangleInNode(static_cast<GTriangle1*>(b.m_Slots[b.m_Start + k]), pr.q, pr.centre,
-                                          theirs);
+            moveLeaf(mine, main, theirs, pr.q, pr.centre);
             continue;
         }
         if (theirsLeaf) {
-            TableSimple a, b;
-            takeOut(theirs, a, b);
-            struct Release {
-                TableSimple& a;
-                TableSimple& b;
-                ~Release()
-                {
-                    a.Clear();
-                    b.Clear();
-                }
-            } release{a, b};
-            for (unsigned long k = 0; k < a.m_Count; ++k)
-                InsertPoint(static_cast<GVertex1*>(a.m_Slots[a.m_Start + k]), pr.q, pr.centre, mine);
-            for (unsigned long k = 0; k < b.m_Count; ++k)
-                InsertTriangleInNode(static_cast<GTriangle1*>(b.m_Slots[b.m_Start + k]), pr.q, pr.centre, mine);
+            // Their points now hang below mine: merge the pair again.
+            moveLeaf(theirs, *this, mine, pr.q, pr.centre);
             stack.push_back(pr);
             continue;
         }
@@ -617,7 +592,7 @@ void GTriangle1SearchOctree::MergeInto(GTriangle1SearchOctree& main)
                 continue;
             if (!theirs->children[i])
                 theirs->children[i] = c->kind != VoxOcUtil3D::Inner ? NewTwoTableLeaf() : VoxOcUtil3D::NodeAlloc();
-            stack.push_back({c, theirs->children[i], ChildCentre(pr.centre, i, pr.q), pr.q * 0.5});
+            stack.push_back({c, theirs->children[i], VoxOcUtil3D::ChildCentre(pr.centre, i, pr.q), pr.q * 0.5});
         }
     }
     FreeTree();

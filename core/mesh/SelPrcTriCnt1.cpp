@@ -2,21 +2,16 @@
 
 #include <cmath>
 
-#include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
 #include "core/polyline/GMultiLine.h"
 #include "core/runtime/GVertex.h"
 #include "core/runtime/GVertex1.h"
-#include "platform/system/VtnCriticalSection.h"
 
 SelPrcTriCnt1::SelPrcTriCnt1(const GMultiLine& polyline, const GVector3& direction, float tolerance,
                              unsigned long flags)
-    : m_Direction(direction), m_Tolerance(tolerance > 0.0f ? tolerance : 0.0),
-      m_Tolerance2(tolerance > 0.0f ? double(tolerance) * tolerance : 0.0),
-      m_Orientation(static_cast<uint32_t>(flags & 6)), m_Class(static_cast<uint32_t>(flags & 0x38)),
-      m_Stamp(GPolyhedron::NewVisitStamp()), m_Accepted(GPolyhedron::NewVisitStamp())
+    : SelPrcTriScreen(direction, flags), m_Tolerance(tolerance > 0.0f ? tolerance : 0.0),
+      m_Tolerance2(tolerance > 0.0f ? double(tolerance) * tolerance : 0.0)
 {
-    m_Frame.InitLandmarkZ(direction);
     for (unsigned long i = 0; i < polyline.GetNumber(); ++i)
         m_Points.push_back(Planar(*polyline.GetVertex(i)));
 }
@@ -72,36 +67,6 @@ int SelPrcTriCnt1::TestCell(VoxOcUtil3D::Cell* cell)
             return 4;
     }
     return 0;
-}
-
-void SelPrcTriCnt1::Mark(GTriangle1* n, bool accept)
-{
-    if (!n)
-        return;
-    if (accept) {
-        if (!n->IsVisited(m_Stamp))
-            n->SetVisitStamp(m_Accepted);
-    } else {
-        n->SetVisitStamp(m_Stamp);
-    }
-}
-
-void SelPrcTriCnt1::MarkFan(GTriangle1* t, GVertex1* v, bool accept)
-{
-    TableSimpleOf<GTriangle1> fan;
-    fan.RecordNewElm_I(t);
-    t->TriangleAroundVertex(v, fan, false, 0);
-    for (unsigned long i = 0; i < fan.m_Count; ++i)
-        if (fan.GetAt(i) != t)
-            Mark(fan.GetAt(i), accept);
-}
-
-bool SelPrcTriCnt1::PassesOrientation(GTriangle1* t)
-{
-    if (m_Orientation == 6)
-        return true;
-    const double nd = t->GetNormal(0) * m_Direction;
-    return !((m_Orientation == 2 && nd > 0.0) || (m_Orientation == 4 && nd < 0.0));
 }
 
 int SelPrcTriCnt1::CrossedEdge(GTriangle1* t)
@@ -192,23 +157,3 @@ int SelPrcTriCnt1::TestElement(void* element, SelectHit*)
     return take && PassesOrientation(t) ? 3 : 4;
 }
 
-void SelPrcTriCnt1::CollectNode(VoxOcUtil3D::Node* node, int side, void* collector)
-{
-    if (!node)
-        return;
-    VtnLock lock(m_Lock);
-    if (node->kind == VoxOcUtil3D::Inner) {
-        for (VoxOcUtil3D::Node* child : node->children)
-            CollectNode(child, side, collector);
-        return;
-    }
-    TableSimple& b = node->TableB();
-    for (unsigned long i = 0; i < b.m_Count; ++i) {
-        auto* t = static_cast<GTriangle1*>(b.m_Slots[b.m_Start + i]);
-        if (t->IsVisited(m_Stamp))
-            continue;
-        t->SetVisitStamp(m_Stamp);
-        if (PassesOrientation(t))
-            AddResult(t, nullptr, side, collector);
-    }
-}

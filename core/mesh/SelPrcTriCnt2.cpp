@@ -10,12 +10,10 @@
 #include "core/runtime/GVertex.h"
 #include "core/runtime/GVertex1.h"
 #include "core/runtime/Util1.h"
-#include "platform/system/VtnCriticalSection.h"
 
 SelPrcTriCnt2::SelPrcTriCnt2(const GMultiLine& polyline, const GVector3& direction, unsigned long flags)
-    : m_Direction(direction), m_Orientation(static_cast<uint32_t>(flags & 6)), m_Class(static_cast<uint32_t>(flags & 0x38))
+    : SelPrcTriScreen(direction, flags)
 {
-    m_Frame.InitLandmarkZ(direction);
     std::vector<GPointDouble> pts;
     for (unsigned long i = 0; i < polyline.GetNumber(); ++i) {
         GPointDouble q;
@@ -23,8 +21,6 @@ SelPrcTriCnt2::SelPrcTriCnt2(const GMultiLine& polyline, const GVector3& directi
         pts.push_back(q);
     }
     MakeRing(pts, m_Ring);
-    m_Stamp = GPolyhedron::NewVisitStamp();
-    m_Accepted = GPolyhedron::NewVisitStamp();
     m_Inside = GPolyhedron::NewVisitStamp();
     m_Outside = GPolyhedron::NewVisitStamp();
 }
@@ -125,36 +121,6 @@ int SelPrcTriCnt2::VertexClass(GVertex1* v)
     return c;
 }
 
-void SelPrcTriCnt2::MarkFan(GTriangle1* t, GVertex1* v, bool accept)
-{
-    TableSimpleOf<GTriangle1> fan;
-    fan.RecordNewElm_I(t);
-    t->TriangleAroundVertex(v, fan, false, 0);
-    for (unsigned long i = 0; i < fan.m_Count; ++i) {
-        GTriangle1* n = fan.GetAt(i);
-        if (n == t)
-            continue;
-        if (accept) {
-            if (!n->IsVisited(m_Stamp))
-                n->SetVisitStamp(m_Accepted);
-        } else {
-            n->SetVisitStamp(m_Stamp);
-        }
-    }
-}
-
-bool SelPrcTriCnt2::PassesOrientation(GTriangle1* t)
-{
-    if (m_Orientation == 6)
-        return true;
-    const double nd = t->GetNormal(0) * m_Direction;
-    if (m_Orientation == 2 && nd > 0.0)
-        return false;
-    if (m_Orientation == 4 && nd < 0.0)
-        return false;
-    return true;
-}
-
 int SelPrcTriCnt2::TestElement(void* element, SelectHit*)
 {
     auto* t = static_cast<GTriangle1*>(element);
@@ -213,23 +179,3 @@ int SelPrcTriCnt2::TestElement(void* element, SelectHit*)
     return 3;
 }
 
-void SelPrcTriCnt2::CollectNode(VoxOcUtil3D::Node* node, int side, void* collector)
-{
-    if (!node)
-        return;
-    VtnLock lock(m_Lock);
-    if (node->kind == VoxOcUtil3D::Inner) {
-        for (VoxOcUtil3D::Node* child : node->children)
-            CollectNode(child, side, collector);
-        return;
-    }
-    TableSimple& b = node->TableB();
-    for (unsigned long i = 0; i < b.m_Count; ++i) {
-        auto* t = static_cast<GTriangle1*>(b.m_Slots[b.m_Start + i]);
-        if (t->IsVisited(m_Stamp))
-            continue;
-        t->SetVisitStamp(m_Stamp);
-        if (PassesOrientation(t))
-            AddResult(t, nullptr, side, collector);
-    }
-}

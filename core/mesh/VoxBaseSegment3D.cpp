@@ -14,24 +14,11 @@ using Node = VoxOcUtil3D::Node;
 
 namespace {
 
-inline GPointDouble ChildCentre(const GPointDouble& c, int i, double q)
-{
-    return GPointDouble(c.x + ((i & 4) ? q : -q), c.y + ((i & 2) ? q : -q), c.z + ((i & 1) ? q : -q));
-}
-
 Node* NewListLeaf()
 {
     Node* n = VoxOcUtil3D::NodeAlloc();
     n->kind = VoxOcUtil3D::ListLeaf;
     return n;
-}
-
-void FreeSubtree(Node* n)
-{
-    if (!n)
-        return;
-    VoxOcUtil3D::NodeDeleteChildren(n);
-    VoxOcUtil3D::NodeFree(n);
 }
 
 }  // namespace
@@ -80,7 +67,7 @@ VoxBaseSegment3D::VoxBaseSegment3D(const GMultiLine& line, short)
 
 VoxBaseSegment3D::~VoxBaseSegment3D()
 {
-    FreeSubtree(m_Root);
+    VoxOcUtil3D::NodeFreeTree(m_Root);
     delete[] m_Records;
 }
 
@@ -110,7 +97,7 @@ void VoxBaseSegment3D::BuildFromLines(const TableSimpleOf<GMultiLine>& lines)
 
 void VoxBaseSegment3D::BuildTree(const GPointDouble& lo, const GPointDouble& hi)
 {
-    FreeSubtree(m_Root);
+    VoxOcUtil3D::NodeFreeTree(m_Root);
     const double a = Util1::AbsoluteAccuracyGet();
     m_Centre = GPointDouble((lo.x + hi.x) * 0.5 + a, (lo.y + hi.y) * 0.5 + a, (lo.z + hi.z) * 0.5 + a);
     m_Edge = std::sqrt(GPointDouble::DistSquare(lo, hi)) + 2.0 * a;
@@ -180,7 +167,7 @@ void VoxBaseSegment3D::InsertBelow(Node* node, double q, const GPointDouble& cen
         return;
     }
     for (int i = 0; i < 8; ++i) {
-        const GPointDouble cc = ChildCentre(centre, i, q);
+        const GPointDouble cc = VoxOcUtil3D::ChildCentre(centre, i, q);
         if (!SegmentMeetsCell(*s, cc, 2.0 * q))
             continue;
         Node* child = node->children[i];
@@ -243,9 +230,9 @@ bool VoxBaseSegment3D::RemoveBelow(Node* node, double q, const GPointDouble& cen
         Node* child = node->children[i];
         if (!child)
             continue;
-        const GPointDouble cc = ChildCentre(centre, i, q);
+        const GPointDouble cc = VoxOcUtil3D::ChildCentre(centre, i, q);
         if (SegmentMeetsCell(*s, cc, 2.0 * q) && RemoveBelow(child, q * 0.5, cc, s)) {
-            FreeSubtree(child);
+            VoxOcUtil3D::NodeFreeTree(child);
             node->children[i] = nullptr;
         } else {
             allEmptied = false;
@@ -259,7 +246,7 @@ int VoxBaseSegment3D::RemoveSegment(_Seg* s)
     if (!m_Root)
         return 1;
     if (RemoveBelow(m_Root, m_Edge * 0.25, m_Centre, s)) {
-        FreeSubtree(m_Root);
+        VoxOcUtil3D::NodeFreeTree(m_Root);
         m_Root = nullptr;
     }
     return 0;

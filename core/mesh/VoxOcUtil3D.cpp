@@ -33,6 +33,14 @@ void VoxOcUtil3D::ElementFree(Cell* cell)
     delete cell;
 }
 
+void VoxOcUtil3D::NodeFreeTree(Node* node)
+{
+    if (!node)
+        return;
+    NodeDeleteChildren(node);
+    NodeFree(node);
+}
+
 void VoxOcUtil3D::NodeDeleteChildren(Node* node)
 {
     if (!node)

@@ -116,6 +116,14 @@ public:
     static int NodeClearVisited(Node* node);
     // Zero-fills the node (what it held is not freed).
     static void NodeClear(Node* node);
+    // Frees the node and everything below it (nothing for null).
+    static void NodeFreeTree(Node* node);
+    // Centre of child i (bit 2 x, bit 1 y, bit 0 z: 1 the upper half) of a
+    // cell centred on c whose children have the half-edge q.
+    static GPointDouble ChildCentre(const GPointDouble& c, int i, double q)
+    {
+        return GPointDouble(c.x + ((i & 4) ? q : -q), c.y + ((i & 2) ? q : -q), c.z + ((i & 1) ? q : -q));
+    }
 
     static Cell* CellInit(Cell* cell, Node* node, const GPointDouble& centre, double edge, double priority);
     static void CellSet(Cell* cell, Node* node, const GPointDouble& centre, double edge, double priority);
