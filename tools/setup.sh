@@ -37,6 +37,8 @@ vtn_install_packages() {
 
 vtn_build() {
   export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
+  # Relative paths in the cache keys let several checkouts share one cache.
+  export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$VTN_ROOT}"
   cmake -S "$VTN_ROOT" -B "$VTN_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
   cmake --build "$VTN_BUILD" -j "$(nproc)"
 }
