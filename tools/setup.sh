@@ -39,6 +39,7 @@ vtn_build() {
   export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
   # Relative paths in the cache keys let several checkouts share one cache.
   export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$VTN_ROOT}"
+  export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
   cmake -S "$VTN_ROOT" -B "$VTN_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
   cmake --build "$VTN_BUILD" -j "$(nproc)"
 }
