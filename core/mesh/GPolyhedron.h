@@ -383,6 +383,25 @@ public:
     void RepairNonManifoldVertices();
     // The decimation records of every triangle (GPCritere::InitTriangleRecords).
     void DecimationTriangleReset();
+    // Completes the decimation records made by DecimationTriangleReset: every
+    // vertex gets the correction value c and its criteria (fixed values for
+    // a border vertex); vertices without a record (used by no triangle) are
+    // deleted from the mesh.
+    void DecimationDataInit(double c);
+    // Per-vertex curvature, count computations at once. methods[i]: 1
+    // Gaussian, 2 mean, 3 / 4 principal curvature of smaller / larger
+    // magnitude, 5 / 6 the radii of 4 / 3. tables (or null: the values go
+    // into the vertices) receive one float per vertex, 2e37 for no value.
+    // smoothing[i]: 1 uniform, 2 inverse-edge-length weighted, else none.
+    // minimums / maximums / clampedCounts may be null, or hold null entries.
+    // useMean[i]: principal curvatures that are not real take the mean
+    // curvature instead of no value. 0 done; 1 preparation, 2 values,
+    // 3 smoothing, 4 clamping, 5 writing into the vertices, 6 freeing,
+    // 7 allocation failed; 8 an output table is too short. The error text
+    // goes into error (200 characters) when given.
+    long CurvatureGetTable(long count, long* methods, class TableCluster** tables, long* smoothing,
+                           float** minimums, float** maximums, long** clampedCounts, long* useMean,
+                           Thermometer* progress, char* error);
     // Fills the hole whose border passes along a free edge of t with a fan
     // of new triangles, linked to their neighbours. The further arguments
     // are those of the smoothing variants, not part of the library yet.
