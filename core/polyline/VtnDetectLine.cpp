@@ -212,7 +212,8 @@ long VtnDetectLine::ComputeCandidateVertex(GVertex1* seed, float* threshold, boo
                     r.candidate = 0;
             const bool wantPositive = threshold && *threshold > 0.0f;
             for (Record& r : m_Records) {
-                if (threshold && !(std::fabs(r.k2) >= t))
+                // The no-value mark is no curvature: it passes no threshold.
+                if (threshold && (r.k2 == NoValue || !(std::fabs(r.k2) >= t)))
                     continue;
                 if (sameSign && *sameSign && (r.positive != 0) != wantPositive)
                     continue;
@@ -248,7 +249,7 @@ long VtnDetectLine::ComputeCandidateVertex(GVertex1* seed, float* threshold, boo
                     continue;
                 if (threshold) {
                     const float value = m_CurvatureMode == 1 ? ry.k2 : ry.k0;
-                    if (!(std::fabs(value) >= std::fabs(*threshold)))
+                    if (value == NoValue || !(std::fabs(value) >= std::fabs(*threshold)))
                         continue;
                 }
                 if (sameSign && *sameSign && ry.positive != seedRecord->positive)

@@ -288,3 +288,206 @@ TEST(VtnDetectLine, LineFromOneNodeOnAFlatRingFindsNoCurvature)
     EXPECT_EQ(t.d->CreateLineFromOneNode(t.m.v[3 * 7 + 3], 0, 0, out, nullptr, 0, -1.0f), -1);
     EXPECT_EQ(t.d->m_Nodes.m_Count, 0u);
 }
+
+namespace {
+
+// Nodes a, b, c appended in that order with the sharp-edge weighting.
+void Line(Detector& t, const std::vector<GVertex1*>& nodes, long pathMode = 2)
+{
+    t.d->m_DetectionMode = VtnDetectLine::SharpEdges;
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        GMultiLine* path = nullptr;
+        t.d->StartNewDetection(0);
+        ASSERT_EQ(t.d->AddNewNode(nodes[i], static_cast<long>(t.d->m_Nodes.m_Count), pathMode, path, nullptr, 0,
+                                  -1.0f),
+                  i == 0 ? 1 : 0);
+    }
+}
+
+}  // namespace
+
+TEST(VtnDetectLine, InsertionAndRefinementSplitAPathAtTheNewNode)
+{
+    Detector t;
+    Box(t.m, 8);
+    t.Make();
+    GVertex1* a = VertexAt(t.m, 0, 0, 0);
+    GVertex1* b = VertexAt(t.m, 8, 0, 0);
+    GVertex1* mid = VertexAt(t.m, 3, 0, 0);
+    Line(t, {a, b});
+    GMultiLine* path = nullptr;
+    t.d->StartNewDetection(0);
+    ASSERT_EQ(t.d->AddNewNode(mid, 1, 2, path, nullptr, 0, -1.0f), 0);
+    ASSERT_EQ(t.d->m_Nodes.m_Count, 3u);
+    EXPECT_EQ(t.d->m_Nodes.GetAt(1), mid);
+    ASSERT_EQ(t.d->m_Paths.m_Count, 2u);
+    EXPECT_EQ(t.d->m_Paths.GetAt(0)->GetNumber(), 4u);
+    EXPECT_EQ(t.d->m_Paths.GetAt(1)->GetNumber(), 6u);
+    EXPECT_EQ(t.d->m_Paths.GetAt(1)->GetElm(0)->m_Index, mid->m_Index);
+
+    // A vertex of the second path's band refines it.
+    GVertex1* beside = nullptr;
+    for (GVertex1* v : t.m.v)
+        if (t.d->GetInfoVertex(v) == 3 && v->x > 4.0 && v->x < 8.0) {
+            beside = v;
+            break;
+        }
+    ASSERT_NE(beside, nullptr);
+    t.d->StartNewDetection(0);
+    ASSERT_EQ(t.d->AddNewNode(beside, -1, 2, path, nullptr, 0, -1.0f), 0);
+    ASSERT_EQ(t.d->m_Nodes.m_Count, 4u);
+    EXPECT_EQ(t.d->m_Nodes.GetAt(2), beside);
+    EXPECT_EQ(t.d->m_Paths.m_Count, 3u);
+}
+
+TEST(VtnDetectLine, MovingANodeRemakesItsTwoPaths)
+{
+    Detector t;
+    Box(t.m, 8);
+    t.Make();
+    GVertex1* a = VertexAt(t.m, 0, 0, 0);
+    GVertex1* b = VertexAt(t.m, 4, 0, 0);
+    GVertex1* c = VertexAt(t.m, 8, 0, 0);
+    Line(t, {a, b, c});
+    EXPECT_EQ(t.d->MoveNode(a, nullptr, nullptr, 0, -1.0f), 3);
+    EXPECT_EQ(t.d->MoveNode(VertexAt(t.m, 1, 1, 0), a, nullptr, 0, -1.0f), 2);
+    EXPECT_EQ(t.d->MoveNode(b, c, nullptr, 0, -1.0f), 4);
+    GVertex1* to = VertexAt(t.m, 6, 0, 0);
+    ASSERT_EQ(t.d->MoveNode(b, to, nullptr, 0, -1.0f), 0);
+    EXPECT_EQ(t.d->m_Nodes.GetAt(1), to);
+    ASSERT_EQ(t.d->m_Paths.m_Count, 2u);
+    EXPECT_EQ(t.d->m_Paths.GetAt(0)->GetNumber(), 7u);
+    EXPECT_EQ(t.d->m_Paths.GetAt(1)->GetNumber(), 3u);
+}
+
+TEST(VtnDetectLine, ClosingAndValidatingKeepTheLineAsOneGroup)
+{
+    Detector t;
+    Box(t.m, 8);
+    t.Make();
+    GVertex1* a = VertexAt(t.m, 0, 0, 0);
+    GVertex1* b = VertexAt(t.m, 8, 0, 0);
+    GVertex1* c = VertexAt(t.m, 8, 8, 0);
+    Line(t, {a, b, c});
+    GMultiLine* closing = nullptr;
+    t.d->ComputeCandidateVertex(nullptr, nullptr, nullptr, nullptr, false, nullptr);
+    t.d->StartNewDetection(0);
+    ASSERT_EQ(t.d->MakeClosedLine(2, closing, nullptr, 0, -1.0f), 0);
+    ASSERT_EQ(closing, &t.d->m_ClosingLine);
+    EXPECT_EQ(closing->GetElm(0)->m_Index, c->m_Index);
+    EXPECT_EQ(closing->GetElm(closing->GetNumber() - 1)->m_Index, a->m_Index);
+
+    TableSimpleOf<GMultiLine>* group = nullptr;
+    ASSERT_EQ(t.d->ValidateCurrentLine(false, false, true, group), 0);
+    EXPECT_EQ(group->m_Count, 3u);
+    EXPECT_EQ(t.d->m_Paths.m_Count, 0u);
+    EXPECT_EQ(t.d->m_ClosingLine.GetNumber(), 0u);
+    EXPECT_EQ(t.d->GetInfoVertex(VertexAt(t.m, 8, 4, 0)), 4);
+    // The caller keeps the polylines; they go back only through deletion.
+    long count = 0;
+    ASSERT_EQ(t.d->DeleteValidatedLine(-1, 3, count), 0);
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(t.d->GetInfoVertex(VertexAt(t.m, 8, 4, 0)), 1);
+}
+
+TEST(VtnDetectLine, DeletionsTakeTheEndAddedLastOrTheNamedPath)
+{
+    Detector t;
+    Box(t.m, 8);
+    t.Make();
+    GVertex1* a = VertexAt(t.m, 0, 0, 0);
+    GVertex1* b = VertexAt(t.m, 4, 0, 0);
+    GVertex1* c = VertexAt(t.m, 8, 0, 0);
+    Line(t, {b, c});
+    // Prepending a makes it the end added last.
+    GMultiLine* path = nullptr;
+    t.d->StartNewDetection(0);
+    ASSERT_EQ(t.d->AddNewNode(a, 0, 2, path, nullptr, 0, -1.0f), 0);
+    ASSERT_EQ(t.d->m_Nodes.GetAt(0), a);
+    ASSERT_EQ(t.d->DeleteNode(nullptr, 3), 0);
+    ASSERT_EQ(t.d->m_Nodes.m_Count, 2u);
+    EXPECT_EQ(t.d->m_Nodes.GetAt(0), b);
+    EXPECT_EQ(t.d->m_Paths.m_Count, 1u);
+    EXPECT_EQ(t.d->GetInfoVertex(VertexAt(t.m, 2, 0, 0)), 1);  // its band is gone
+
+    EXPECT_EQ(t.d->DeletePartCurrentLine(&t.d->m_ClosingLine, 3, nullptr), 2);
+    ASSERT_EQ(t.d->DeletePartCurrentLine(nullptr, 3, nullptr), 0);
+    EXPECT_EQ(t.d->m_Paths.m_Count, 0u);
+    EXPECT_EQ(t.d->m_Nodes.m_Count, 2u);
+    EXPECT_EQ(t.d->DeletePartCurrentLine(nullptr, 3, nullptr), 3);
+    ASSERT_EQ(t.d->DeleteData(1), 0);
+    EXPECT_EQ(t.d->DeleteNode(nullptr, 3), 1);
+}
+
+TEST(VtnDetectLine, CandidateRegionsByThresholdAndByGrowth)
+{
+    Detector t;
+    Box(t.m, 8);
+    t.Make();
+    // Only the box edges carry curvature of the larger kind.
+    float threshold = 0.1f;
+    TableSimpleOf<GVertex1> out;
+    EXPECT_EQ(t.d->ComputeCandidateVertex(nullptr, &threshold, nullptr, nullptr, true, &out), 0);
+    ASSERT_GT(out.m_Count, 0u);
+    for (unsigned long i = 0; i < out.m_Count; ++i)
+        EXPECT_EQ(t.d->GetInfoVertex(out.GetAt(i)), 1);
+    TableSimpleOf<GVertex1> off;
+    t.d->GetAllVertexCandidate(false, off);
+    EXPECT_EQ(off.m_Count + out.m_Count, t.m.v.size());
+
+    float radius = 2.5f;
+    TableSimpleOf<GVertex1> grown;
+    const long n = t.d->ComputeCandidateVertex(VertexAt(t.m, 4, 4, 0), nullptr, nullptr, &radius, true, &grown);
+    EXPECT_EQ(n, static_cast<long>(grown.m_Count));
+    for (unsigned long i = 0; i < grown.m_Count; ++i)
+        EXPECT_LT(GPointDouble::Distance(*grown.GetAt(i), *VertexAt(t.m, 4, 4, 0)), 2.5);
+    EXPECT_EQ(n, 21);  // the lattice points of the disc of radius 2.5
+    EXPECT_EQ(t.d->ComputeCandidateVertex(nullptr, nullptr, nullptr, nullptr, false, nullptr),
+              static_cast<long>(t.m.v.size()));
+}
+
+TEST(VtnDetectLine, LineFromOneNodeLeavesTheSeedBothWaysAlongItsEdge)
+{
+    Detector t;
+    Box(t.m, 8);
+    t.Make();
+    t.d->m_DetectionMode = VtnDetectLine::SharpEdges;
+    GVertex1* seed = VertexAt(t.m, 4, 0, 0);
+    TableSimpleOf<GMultiLine> out;
+    // The line is rebuilt as end 1, seed, end 2: two paths meeting at the seed.
+    ASSERT_EQ(t.d->CreateLineFromOneNode(seed, 0, 0, out, nullptr, 3, -1.0f), 2);
+    ASSERT_EQ(out.m_Count, 2u);
+    ASSERT_EQ(t.d->m_Nodes.m_Count, 3u);
+    EXPECT_EQ(t.d->m_Nodes.GetAt(1), seed);
+    const GMultiLine& before = *out.GetAt(0);
+    const GMultiLine& after = *out.GetAt(1);
+    ASSERT_GE(before.GetNumber(), 6u);
+    ASSERT_GE(after.GetNumber(), 6u);
+    EXPECT_EQ(before.GetElm(before.GetNumber() - 1)->m_Index, seed->m_Index);
+    EXPECT_EQ(after.GetElm(0)->m_Index, seed->m_Index);
+    for (unsigned long k = 1; k <= 4; ++k) {
+        const GVertex* p = before.GetElm(before.GetNumber() - 1 - k);
+        const GVertex* q = after.GetElm(k);
+        EXPECT_TRUE(p->y == 0.0 && p->z == 0.0) << k;
+        EXPECT_TRUE(q->y == 0.0 && q->z == 0.0) << k;
+        EXPECT_NE(p->x > 4.0, q->x > 4.0) << k;
+    }
+}
+
+TEST(VtnDetectLine, RamifiedLineFromOneNodeJoinsItsBranchesIntoPaths)
+{
+    Detector t;
+    Box(t.m, 8);
+    t.Make();
+    t.d->m_DetectionMode = VtnDetectLine::SharpEdges;
+    TableSimpleOf<GMultiLine> out;
+    const long paths = t.d->CreateLineFromOneNode(VertexAt(t.m, 4, 0, 0), 1, 1, out, nullptr, 3, -1.0f);
+    ASSERT_GE(paths, 0);
+    EXPECT_EQ(static_cast<long>(out.m_Count), paths);
+    EXPECT_EQ(t.d->m_BandCounter, paths);
+    for (unsigned long i = 0; i < out.m_Count; ++i) {
+        EXPECT_GT(out.GetAt(i)->GetNumber(), 1u);
+        EXPECT_EQ(*t.d->m_PathBands.GetAt(i), static_cast<long>(i) + 1);
+        EXPECT_EQ(*t.d->m_PathModes.GetAt(i), 1);
+    }
+}
