@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <memory>
 #include <vector>
 
 #include "core/mesh/GPolyhedron.h"
@@ -12,6 +13,16 @@
 namespace {
 
 constexpr float NoValue = 2e37f;
+
+// Frees a table of polylines made for the caller, with its polylines.
+struct ChainedDeleter {
+    void operator()(TableSimpleOf<GMultiLine>* table) const { GMultiLine::DestroyTable(table, 1); }
+};
+
+// A validation step that answered with a failure code.
+struct Refused {
+    long code;
+};
 
 }  // namespace
 
@@ -71,11 +82,27 @@ long VtnDetectLine::ValidateCurrentLine(bool chain, bool smooth, bool withClosin
             TableSimpleOf<GMultiLine> lines;
             for (GMultiLine* p : run)
                 lines.RecordNewElm_I(p);
-            (void)chain;
-            for (unsigned long i = 0; i < lines.m_Count; ++i) {
-                auto* copy = new GMultiLine(*lines.GetAt(i));
-                (void)smooth;
-                group->RecordNewElm_I(copy);
+            std::unique_ptr<TableSimpleOf<GMultiLine>, ChainedDeleter> chained;
+            if (chain)
+                chained.reset(GMultiLine::Chain(lines, 0.0f));
+            const TableSimpleOf<GMultiLine>& source = chained ? *chained : lines;
+            for (unsigned long i = 0; i < source.m_Count; ++i) {
+                std::unique_ptr<GMultiLine> copy(new GMultiLine(*source.GetAt(i)));
+                if (smooth) {
+                    stage = 13;
+                    if (copy->Smoothing(1.0f, 8, 1, 0.0f, nullptr) != 0)
+                        throw Refused(13);
+                    stage = 14;
+                    TableSimpleOf<GMultiLine>* results = nullptr;
+                    const long projected = copy->ProjectOnPoly(*m_Mesh, nullptr, results, nullptr, 0, 0);
+                    std::unique_ptr<TableSimpleOf<GMultiLine>, ChainedDeleter> owned(results);
+                    if (projected != 0 || !results || results->m_Count == 0)
+                        throw Refused(14);
+                    copy.reset(results->GetAt(0));
+                    results->TableSimple::RemoveElm(0ul, 1);
+                    stage = 12;
+                }
+                group->RecordNewElm_I(copy.release());
             }
         }
         m_ValidatedLines.RecordNewElm_I(group);
@@ -84,15 +111,17 @@ long VtnDetectLine::ValidateCurrentLine(bool chain, bool smooth, bool withClosin
         DeleteData(1);
         StartNewDetection(1);
         return 0;
+    } catch (const Refused& refused) {
+        stage = refused.code;
     } catch (...) {
-        if (group) {
-            for (unsigned long i = 0; i < group->m_Count; ++i)
-                delete group->GetAt(i);
-            delete group;
-        }
-        takeClosingBack();
-        return stage;
     }
+    if (group) {
+        for (unsigned long i = 0; i < group->m_Count; ++i)
+            delete group->GetAt(i);
+        delete group;
+    }
+    takeClosingBack();
+    return stage;
 }
 
 long VtnDetectLine::CountBranches(GVertex1* root)

@@ -491,3 +491,35 @@ TEST(VtnDetectLine, RamifiedLineFromOneNodeJoinsItsBranchesIntoPaths)
         EXPECT_EQ(*t.d->m_PathModes.GetAt(i), 1);
     }
 }
+
+TEST(VtnDetectLine, ValidationChainsTheRunAndSmoothsItOntoTheMesh)
+{
+    for (const bool smooth : {false, true}) {
+        SCOPED_TRACE(smooth ? "smoothed" : "chained");
+        Detector t;
+        Box(t.m, 8);
+        t.Make();
+        Line(t, {VertexAt(t.m, 0, 0, 0), VertexAt(t.m, 8, 0, 0), VertexAt(t.m, 8, 8, 0)});
+        TableSimpleOf<GMultiLine>* group = nullptr;
+        ASSERT_EQ(t.d->ValidateCurrentLine(true, smooth, false, group), 0);
+        ASSERT_EQ(group->m_Count, 1u);
+        const GMultiLine& line = *group->GetAt(0);
+        ASSERT_EQ(line.GetNumber(), 17u);
+        double largestGap = 0.0;
+        for (unsigned long k = 0; k < line.GetNumber(); ++k) {
+            const GVertex* p = line.GetElm(k);
+            // Every point lies on the box surface: one coordinate at 0 or 8.
+            double gap = 1e9;
+            for (double c : {p->x, p->y, p->z})
+                gap = std::min({gap, std::fabs(c), std::fabs(c - 8.0)});
+            largestGap = std::max(largestGap, gap);
+        }
+        EXPECT_LT(largestGap, 1e-9);
+        // Smoothing rounds the corner at (8, 0, 0); the plain chain keeps it.
+        const GVertex* corner = line.GetElm(8);
+        EXPECT_EQ(corner->x == 8.0 && corner->y == 0.0, !smooth);
+        EXPECT_EQ(t.d->m_ValidatedLines.m_Count, 1u);
+        long count = 0;
+        t.d->DeleteValidatedLine(0, 3, count);
+    }
+}
