@@ -357,6 +357,20 @@ public:
                                              const GPointDouble* first, long count, double totalAngle,
                                              long minClosed, long minOpen, long option, float optionTolerance,
                                              Thermometer* progress, double levelTolerance) const;
+    // Sections by planes normal to a guide polyline's smoothed tangent at a
+    // series of curvilinear abscissae: every step from abscissae[0] (or 0),
+    // or the count given abscissae (sorted in place). sections receives one
+    // table per abscissa (empty where nothing was cut); points, guidePieces
+    // and normals, when given, one entry per non-empty section. radius
+    // (0: none) keeps only what lies within it of the guide point. option1
+    // and option2 go to SectionPlane. 0 done; 1, 2 (an abscissa beyond the
+    // guide) or 3 from the guide queries; 2 a guide of fewer than two
+    // vertices; 4 neither a positive step nor abscissae; 5 an exception,
+    // its text in error (without error it propagates).
+    long SectionOnPline(TableSimpleOf<TableSimpleOf<GMultiLine>>& sections, const GMultiLine& guide, double* step,
+                        double* abscissae, long count, float radius, TableSimpleOf<GPointDouble>* points,
+                        TableSimpleOf<GMultiLine>* guidePieces, TableSimpleOf<GVector3>* normals, long option1,
+                        long option2, Thermometer* progress, class VtnString* error) const;
     // The silhouette seen along direction (mode 2). Null on failure.
     TableSimpleOf<GMultiLine>* ContourView(const GVector3& direction, float angle, long minClosed, long minOpen,
                                            long mode, Thermometer* progress, char* error) const;
@@ -383,6 +397,25 @@ public:
     void RepairNonManifoldVertices();
     // The decimation records of every triangle (GPCritere::InitTriangleRecords).
     void DecimationTriangleReset();
+    // Completes the decimation records made by DecimationTriangleReset: every
+    // vertex gets the correction value c and its criteria (fixed values for
+    // a border vertex); vertices without a record (used by no triangle) are
+    // deleted from the mesh.
+    void DecimationDataInit(double c);
+    // Per-vertex curvature, count computations at once. methods[i]: 1
+    // Gaussian, 2 mean, 3 / 4 principal curvature of smaller / larger
+    // magnitude, 5 / 6 the radii of 4 / 3. tables (or null: the values go
+    // into the vertices) receive one float per vertex, 2e37 for no value.
+    // smoothing[i]: 1 uniform, 2 inverse-edge-length weighted, else none.
+    // minimums / maximums / clampedCounts may be null, or hold null entries.
+    // useMean[i]: principal curvatures that are not real take the mean
+    // curvature instead of no value. 0 done; 1 preparation, 2 values,
+    // 3 smoothing, 4 clamping, 5 writing into the vertices, 6 freeing,
+    // 7 allocation failed; 8 an output table is too short. The error text
+    // goes into error (200 characters) when given.
+    long CurvatureGetTable(long count, long* methods, class TableCluster** tables, long* smoothing,
+                           float** minimums, float** maximums, long** clampedCounts, long* useMean,
+                           Thermometer* progress, char* error);
     // Fills the hole whose border passes along a free edge of t with a fan
     // of new triangles, linked to their neighbours. The further arguments
     // are those of the smoothing variants, not part of the library yet.

@@ -33,6 +33,18 @@ VoxBaseSegment3D::_Seg::_Seg(const GPointDouble& s, const GPointDouble& e, int32
     startProjection = direction * GVector3(s.x, s.y, s.z);
 }
 
+VoxBaseSegment3D::_Seg& VoxBaseSegment3D::_Seg::operator=(const _Seg& other)
+{
+    start = other.start;
+    end = other.end;
+    direction = other.direction;
+    length = other.length;
+    startProjection = other.startProjection;
+    stamp = other.stamp;
+    index = other.index;
+    return *this;
+}
+
 VoxBaseSegment3D::VoxBaseSegment3D(const TableSimpleOf<_Seg>& records)
     : m_OwnsUserData(0), m_Root(nullptr), m_Edge(0.0), m_Records(nullptr), m_Count(0)
 {

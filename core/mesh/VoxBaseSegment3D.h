@@ -25,7 +25,9 @@ public:
         _Seg(const GPointDouble& s, const GPointDouble& e, int32_t idx);
         virtual ~_Seg() = default;
         _Seg(const _Seg&) = default;
-        _Seg& operator=(const _Seg&) = default;
+        // Copies the seven data fields only: assigned into the base part of
+        // a derived record (VtnSeg3D), its links and tables stay untouched.
+        _Seg& operator=(const _Seg& other);
 
         GPointDouble start;
         GPointDouble end;

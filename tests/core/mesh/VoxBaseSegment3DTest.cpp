@@ -9,7 +9,9 @@
 #include "core/mesh/SelectHit.h"
 #include "core/mesh/VoxBaseSegment3D.h"
 #include "core/polyline/GMultiLine.h"
+#include "core/polyline/VtnSeg3D.h"
 #include "core/runtime/GVertex.h"
+#include "core/runtime/Util1.h"
 
 namespace {
 
@@ -97,6 +99,53 @@ TEST(VoxBaseSegment3D, GrowsForFarSegmentsAndEmptiesOnLastRemoval)
     EXPECT_EQ(index.RemoveSegment(&far), 0);
     EXPECT_EQ(index.m_Root, nullptr);
     EXPECT_EQ(index.RemoveSegment(&far), 1);
+}
+
+TEST(VoxBaseSegment3DSeg, AssignmentCopiesTheSevenFieldsOnlyAndSurvivesSelfAssignment)
+{
+    VoxBaseSegment3D::_Seg source(GPointDouble(1, 2, 3), GPointDouble(4, 6, 3), 9);
+    source.stamp = 77;
+    VtnSeg3D other(GPointDouble(0, 0, 0), GPointDouble(0, 0, 1), 2);
+    VtnSeg3D a(GPointDouble(5, 5, 5), GPointDouble(6, 5, 5), 4);
+    a.prev = &other;
+    a.next = &other;
+    a.neighbours[1].insert(&other);
+    static_cast<VoxBaseSegment3D::_Seg&>(a) = source;
+    EXPECT_EQ(a.start.y, 2.0);
+    EXPECT_EQ(a.end.y, 6.0);
+    EXPECT_DOUBLE_EQ(a.direction.y, 0.8);
+    EXPECT_DOUBLE_EQ(a.length, 5.0);
+    EXPECT_DOUBLE_EQ(a.startProjection, source.startProjection);
+    EXPECT_EQ(a.stamp, 77u);
+    EXPECT_EQ(a.index, 9);
+    EXPECT_EQ(a.prev, &other);
+    EXPECT_EQ(a.next, &other);
+    EXPECT_EQ(a.neighbours[1].m_Count, 1u);
+    EXPECT_NE(dynamic_cast<VtnSeg3D*>(static_cast<VoxBaseSegment3D::_Seg*>(&a)), nullptr);
+
+    VoxBaseSegment3D::_Seg& self = source;
+    source = self;
+    EXPECT_EQ(source.index, 9);
+    EXPECT_DOUBLE_EQ(source.length, 5.0);
+}
+
+TEST(VoxBaseSegment3DSeg, IndexFromEntriesCopiesThemInOrderAndBoxesTheirEnds)
+{
+    VtnSeg3D s0(GPointDouble(0, 0, 0), GPointDouble(2, 0, 0), 0);
+    VtnSeg3D s1(GPointDouble(2, 0, 0), GPointDouble(2, 3, -1), 1);
+    TableSimpleOf<VoxBaseSegment3D::_Seg> entries;
+    entries.RecordNewElm_I(&s1);
+    entries.RecordNewElm_I(&s0);
+    VoxBaseSegment3D index(entries);
+    ASSERT_EQ(index.m_Count, 2);
+    EXPECT_EQ(index.m_Records[0].index, 1);
+    EXPECT_EQ(index.m_Records[1].index, 0);
+    EXPECT_EQ(dynamic_cast<VtnSeg3D*>(&index.m_Records[0]), nullptr);  // plain records
+    // The root cell's edge is the box diagonal plus twice the accuracy.
+    const double a = Util1::AbsoluteAccuracyGet();
+    EXPECT_NEAR(index.m_Edge, std::sqrt(4.0 + 9.0 + 1.0) + 2.0 * a, 1e-12);
+    SelPrcSegPnt_3D proc(GPointDouble(0, 0, 0));
+    EXPECT_NEAR(Nearest(index, proc, GPointDouble(2, 3, 1)), 3.6, 1e-12);
 }
 
 TEST(SelectProc, NewStampNeverReturnsZero)
