@@ -27,7 +27,10 @@
 class CloudOctree;
 class GGroup;
 class GMultiLine;
+class GCompSel;
 class TableSimple;
+template <class T>
+class TableSimpleOf;
 class TableCluster;
 class Thermometer;
 class VtnThreadQueue;
@@ -159,6 +162,36 @@ public:
     void LoadCloudDXF(VtnString path);
     void LoadCloudSTL(VtnString path, Thermometer* progress);
 
+    // Selection, picking, cleaning and plane sections.
+    // BoxSelect: 0 points on both sides, 1 all outside, 2 all inside.
+    long BoxSelect(const GMultiLine& polygon, const GVector3& view, const GPointDouble* lower,
+                   const GPointDouble* upper, const unsigned long* colours, const unsigned char* values);
+    long IsSelected(GCompSel& selection) override;
+    long IsSelected(GMultiLine& rectangle, long any, unsigned long kinds) override;
+    // The number of points within the radius; mean receives their mean.
+    long GetPointAvr(const GPointDouble& point, double radius, GPointDouble& mean, GCloud* found);
+    // Cleaning form: 0 some points removed, 1 none, 2 all.
+    long BoxClean(const GMultiLine& polygon, bool removeInside, const GVector3& view, const GPointDouble* lower,
+                  const GPointDouble* upper, GCloud* removed, Thermometer* progress);
+    // Splitting form, this cloud unchanged: 0 both sides, 1 all outside, 2 all inside.
+    long BoxClean(const GMultiLine& polygon, const GVector3& view, const GPointDouble* lower,
+                  const GPointDouble* upper, GCloud* inside, GCloud* outside);
+    long WindowClean(const GMultiLine& polygon, bool removeInside, const GVector3& view, GCloud* removed,
+                     Thermometer* progress);
+    // Null when no section was found or the step is not positive.
+    TableSimpleOf<GMultiLine>* SectionPlane(GVector3 normal, GPointDouble origin, long count, double step,
+                                            long minPoints, long unused, float tolerance, float maxGap, bool raw,
+                                            Thermometer* progress);
+
+    // Filters: noise reduction, spacing, reduction and explosion.
+    long NoiseReductionInit(Thermometer* progress);
+    long NoiseReductionSplit(unsigned int percent, GCloud*& kept, GCloud*& noise);
+    float GetMeanDistance();
+    long Reduce(unsigned long wanted, GCloud*& result);
+    long Explode(TableSimpleOf<GComp>** out, float distance, unsigned long* minimum, unsigned long* maximum,
+                 Thermometer* progress);
+    long ExplodeColor(TableSimpleOf<GComp>** out, Thermometer* progress);
+
     GCloudHeader m_Header;
     VtnString m_FileName;
     uint8_t m_OnDisk;          // 1: the points live in the NSD file
@@ -182,6 +215,9 @@ private:
     void RewriteNsdHeader();
     void ReadPointsInto(ReadWrite& stream, unsigned long count, Thermometer* progress);
     void RecolourByDistance(const GPointDouble& centre, const GVector3& normal);
+    // Empties this cloud and gives it the source's scale, free vector,
+    // origin, point type and value range.
+    void TakeFrameOf(const GCloud& source);
 
     TableCluster* m_Points;
     FILE* m_File;
