@@ -25,6 +25,7 @@
 #include "core/runtime/VtnString.h"
 
 class CloudOctree;
+class CloudPtsScan;
 class GGroup;
 class GMultiLine;
 class GCompSel;
@@ -192,6 +193,40 @@ public:
                  Thermometer* progress);
     long ExplodeColor(TableSimpleOf<GComp>** out, Thermometer* progress);
 
+    // Text point files: column text (".asc", ".xyz", ".csv" and others),
+    // microscope grids, ".3pi" scans, ".raw" number streams and ".iso" tool
+    // paths; the column text writer. The readers add to this cloud.
+    // maxPoints (0: no limit) thins the cloud while it is read; format null
+    // detects the columns.
+    void LoadCloudAscii(VtnString path, Thermometer* progress, unsigned long maxPoints, char* format);
+    void LoadCloudCSLM(VtnString path, unsigned short separator, Thermometer* progress);
+    void LoadCloud3PI(VtnString path, Thermometer* progress, long withPose);
+    void LoadCloudRaw(VtnString path);
+    void LoadCloudIso(VtnString path);
+    // 0 written, 1 the file could not be created or written.
+    long SaveAscii(VtnString path, unsigned short separator, Thermometer* progress);
+
+    // Vendor point files. The static readers create one cloud per scan in a
+    // new table (null unless data could be read): 0 success, 1 file not
+    // usable, 2 reading error, 3 premature end, 4 version or format; the
+    // meaning for each reader is at its definition. flag 1 gives one cloud
+    // per scan (named after it where the file names scans).
+    static long LoadCloudPts(VtnString path, long flag, TableSimpleOf<GCloud>*& clouds, Thermometer* progress,
+                             unsigned long maxPoints);
+    static long LoadCloudSWB(VtnString path, long flag, TableSimpleOf<GCloud>*& clouds, Thermometer* progress,
+                             unsigned long maxPoints);
+    static long LoadCloudSWL(VtnString path, long flag, TableSimpleOf<GCloud>*& clouds, Thermometer* progress,
+                             unsigned long maxPoints);
+    static long LoadCloudSteinbichler(VtnString path, long flag, TableSimpleOf<GCloud>*& clouds,
+                                      Thermometer* progress, unsigned long maxPoints);
+    // Lines of three numbers added to this cloud.
+    void LoadCloudSWL(VtnString path);
+    void LoadCloudDmis(VtnString path);
+    // 0 written, 1 the file cannot be created, 4 the writing was interrupted
+    // (an appended file keeps its former content, a new one is removed).
+    long SavePts(VtnString path, short append, Thermometer* progress);
+    long SaveDmis(VtnString path, VtnString name, short append, Thermometer* progress);
+
     GCloudHeader m_Header;
     VtnString m_FileName;
     uint8_t m_OnDisk;          // 1: the points live in the NSD file
@@ -218,6 +253,20 @@ private:
     // Empties this cloud and gives it the source's scale, free vector,
     // origin, point type and value range.
     void TakeFrameOf(const GCloud& source);
+
+    // Point file readers: a cloud that grew beyond its limit while read is
+    // thinned to it; false (the cloud unchanged) when the reduction failed,
+    // and the reader then stops trying at every point. The intensities read
+    // for an RGB cloud become its value components.
+    bool ReduceRead(unsigned long maxPoints);
+    void MergeIntensitiesRead(TableCluster& values, float min, float max);
+    // Gives a finished ".pts" scan the point type of most of its lines;
+    // false when a reduction to the limit failed.
+    bool FinishPtsScan(CloudPtsScan& scan, unsigned long maxPoints);
+    // The scans of a profile scan file, from its binary or text source.
+    template <class Source>
+    static long ReadProfileScans(Source& in, const VtnString& path, long flag, TableSimpleOf<GCloud>*& clouds,
+                                 Thermometer* progress, unsigned long maxPoints);
 
     TableCluster* m_Points;
     FILE* m_File;
