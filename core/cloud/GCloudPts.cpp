@@ -30,6 +30,13 @@ long RoundedValue(float v)
     return std::lround(v);
 }
 
+// An integer colour component as the text gives it, truncated; what no
+// integer holds gives 0.
+int ColourInt(double v)
+{
+    return std::fabs(v) < 2147483647.0 ? static_cast<int>(v) : 0;
+}
+
 }  // namespace
 
 bool GCloud::FinishPtsScan(CloudPtsScan& s, unsigned long maxPoints)
@@ -147,7 +154,7 @@ long GCloud::LoadCloudPts(VtnString path, long, TableSimpleOf<GCloud>*& clouds, 
                 if (scan.fraction)
                     word.SetRGB(static_cast<float>(rgb[0]), static_cast<float>(rgb[1]), static_cast<float>(rgb[2]));
                 else
-                    word.SetRGB(static_cast<int>(rgb[0]), static_cast<int>(rgb[1]), static_cast<int>(rgb[2]));
+                    word.SetRGB(ColourInt(rgb[0]), ColourInt(rgb[1]), ColourInt(rgb[2]));
                 cloud->AddPointDensity(GPointDoubleCol(v[0], v[1], v[2], word), nearIndex, 0);
                 break;
             }
