@@ -155,6 +155,20 @@ TEST_F(GCloudTextFiles, IntensitiesSetTheGradientRange)
     EXPECT_FLOAT_EQ(lo, 2e37f);
     EXPECT_FLOAT_EQ(hi, -2e37f);
 
+    // Intensity with colours and no point: a colour cloud all the same,
+    // whose storage holds colour words.
+    char withColours[] = "XYZIrgb";
+    GCloud emptyBoth;
+    ReadAscii(emptyBoth, "nothing here\n", withColours);
+    EXPECT_EQ(emptyBoth.GetType(), 3);
+    long nearIndex = -1;
+    ColorValue red;
+    red.SetRGB(static_cast<unsigned char>(255), static_cast<unsigned char>(0), static_cast<unsigned char>(0));
+    emptyBoth.AddPointDensity(GPointDoubleCol(1, 2, 3, red), nearIndex, 0);
+    unsigned char r, g, b;
+    emptyBoth.GetPoint(0).color.GetRGB(r, g, b);
+    EXPECT_EQ(r, 255);
+
     // Intensity with colours: an RGB cloud whose value components span the
     // intensities.
     GCloud both;

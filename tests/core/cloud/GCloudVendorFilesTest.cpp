@@ -13,6 +13,7 @@
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/Matrix3x4.h"
 #include "core/runtime/TableSimple.h"
+#include "core/runtime/Thermometer.h"
 #include "support/TempFolderEnvTest.h"
 
 namespace {
@@ -482,4 +483,25 @@ TEST_F(GCloudVendorFiles, MalformedSubsetFilesStopWithTheirStatus)
     }
     c.Reset();
     EXPECT_THROW(GCloud::LoadCloudSteinbichler(Name(Path("none.ac")), 1, c.table, nullptr, 0), E_ImpossibleToOpenFile);
+}
+
+TEST_F(GCloudVendorFiles, WritersReportAFailedWriteAndLeaveNoPartialFile)
+{
+    GCloud c;
+    long nearIndex = -1;
+    for (int i = 0; i < 100000; ++i)
+        c.AddPointDensity(GPointDouble(i, i, i), nearIndex, 0);
+    // Every write to this device fails once its buffer is flushed.
+    EXPECT_EQ(c.SavePts(Name("/dev/full"), 0, nullptr), 4);
+    EXPECT_EQ(c.SaveDmis(Name("/dev/full"), Name("n"), 1, nullptr), 4);
+    EXPECT_EQ(c.SaveAscii(Name("/dev/full"), ' ', nullptr), 1);
+
+    // An append that fails keeps what the file held.
+    const std::string path = Write("kept.pts", "1\r\n1 2 3 0\r\n");
+    Thermometer cancelled(100, VtnString("t"), nullptr, [](Thermometer&) {}, true);
+    cancelled.m_Cancel = 1;
+    EXPECT_EQ(c.SavePts(Name(path), 1, &cancelled), 4);
+    EXPECT_EQ(ReadAll(path), "1\r\n1 2 3 0\r\n");
+    EXPECT_EQ(c.SaveDmis(Name(Path("new.dms")), Name("n"), 0, &cancelled), 4);
+    EXPECT_FALSE(std::ifstream(Path("new.dms")).good());
 }
