@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchTiming.h"
 #include "core/cloud/CloudOctree.h"
 #include "core/cloud/GCloud.h"
 #include "core/runtime/ReadWrite.h"
@@ -27,16 +28,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
-
-long PeakMegabytes()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss / 1024;
-}
+using Clock = BenchClock;
 
 // A scan-like cloud: points on a wavy surface 100 m wide, with noise.
 void Prepare(unsigned long n, const std::string& dir)

@@ -13,12 +13,17 @@
 
 namespace {
 
-// Neighbour directions: faces, edges, corners.
-const signed char Directions[26][3] = {
+const signed char (&Directions)[26][3] = CloudOctree::NeighbourDirections;
+
+}  // namespace
+
+const signed char CloudOctree::NeighbourDirections[26][3] = {
     {-1, 0, 0},   {1, 0, 0},   {0, -1, 0},  {0, 1, 0},   {0, 0, -1},  {0, 0, 1},   {-1, -1, 0},
     {-1, 1, 0},   {-1, 0, -1}, {-1, 0, 1},  {1, -1, 0},  {1, 1, 0},   {1, 0, -1},  {1, 0, 1},
     {0, -1, -1},  {0, -1, 1},  {0, 1, -1},  {0, 1, 1},   {-1, -1, -1}, {-1, -1, 1}, {-1, 1, -1},
     {-1, 1, 1},   {1, -1, -1}, {1, -1, 1},  {1, 1, -1},  {1, 1, 1}};
+
+namespace {
 
 constexpr unsigned MaxLeafPointsForPlane = 974;
 
@@ -100,6 +105,78 @@ unsigned long CloudOctree::CountPoints() const
     unsigned long n = 0;
     ForEachLeaf(m_Root, [&](Node* leaf) { n += leaf->TableB().m_Count; });
     return n;
+}
+
+namespace {
+
+void CollectLeafDepths(VoxOcUtil3D::Node* n, size_t depth, CloudOctree::LeafDepths& out)
+{
+    if (!n)
+        return;
+    if (n->kind == VoxOcUtil3D::ListLeaf) {
+        if (out.points.size() <= depth)
+            out.points.resize(depth + 1, 0);
+        out.points[depth] += n->TableB().m_Count;
+        out.total += n->TableB().m_Count;
+        ++out.leaves;
+        return;
+    }
+    for (VoxOcUtil3D::Node* c : n->children)
+        CollectLeafDepths(c, depth + 1, out);
+}
+
+}  // namespace
+
+CloudOctree::LeafDepths CloudOctree::GetLeafDepths() const
+{
+    LeafDepths d;
+    CollectLeafDepths(m_Root, 0, d);
+    return d;
+}
+
+double CloudOctree::LeafDepths::MeanDepth() const
+{
+    if (total == 0)
+        return 0.0;
+    double sum = 0.0;
+    for (size_t k = 0; k < points.size(); ++k)
+        sum += static_cast<double>(k) * static_cast<double>(points[k]);
+    return sum / static_cast<double>(total);
+}
+
+double CloudOctree::LeafDepths::MeanLeafSize(double rootEdge) const { return std::pow(0.5, MeanDepth()) * rootEdge; }
+
+int CloudOctree::DetachLeaf(TableSimple& path)
+{
+    unsigned long k = path.m_Count;
+    if (k == 0)
+        return m_Root ? 0 : 1;
+    Node* const leaf = static_cast<Node*>(path.m_Slots[path.m_Start + k - 1]);
+    Node* child = leaf;
+    --m_LeafCount;
+    for (; k > 1; --k) {
+        Node* parent = static_cast<Node*>(path.m_Slots[path.m_Start + k - 2]);
+        bool others = false;
+        for (Node*& c : parent->children) {
+            if (c == child)
+                c = nullptr;
+            else if (c)
+                others = true;
+        }
+        if (child != leaf) {
+            VoxOcUtil3D::NodeFree(child);
+            --m_InnerCount;
+        }
+        if (others)
+            return 0;
+        child = parent;
+    }
+    if (child != leaf) {
+        VoxOcUtil3D::NodeFree(child);
+        --m_InnerCount;
+    }
+    m_Root = nullptr;
+    return 1;
 }
 
 CloudOctree::Node* CloudOctree::NewLeaf()

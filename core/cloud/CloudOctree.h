@@ -83,12 +83,27 @@ public:
     // normal when the point is the representative of a leaf with enough
     // points, else it is left as it was.
     GPointSimple* NextPoint(long all, GVector3& normal);
+    // Forgets the walk, so that the next NextPoint starts from the top
+    // again (needed once the leaves changed).
+    void ResetWalk();
     GPointSimple* NextAtLevel(int level, GVector3& normal);
     GPointSimple* FirstRepresentative(Node* node, const GPointDouble& centre, double edge, GVector3& normal);
+
+    // Detaches the list leaf at the end of path (root first, as FindLeaf
+    // fills it) from the tree and frees every ancestor left without a child;
+    // the leaf itself now belongs to the caller. 1 when the tree is left
+    // empty, else 0.
+    int DetachLeaf(TableSimple& path);
+
+    // The 26 neighbours of a cell: the 6 faces, the 12 edges, the 8 corners.
+    static const signed char NeighbourDirections[26][3];
 
     // The point list of a list leaf, else null.
     static TableSimple* NodeList(Node* node);
     static float* NodeNormal(Node* node) { return reinterpret_cast<float*>(&node->slots[0]); }
+    // The noise measure of a list leaf, kept in the free bytes after its
+    // normal (0 in a new leaf).
+    static float& NodeNoiseMeasure(Node* leaf) { return reinterpret_cast<float*>(&leaf->slots[0])[3]; }
     static GPointSimple* Representative(Node* leaf);
     // Every point held, leaf by leaf (for checks and copies).
     template <class F>
@@ -101,6 +116,18 @@ public:
         });
     }
     unsigned long CountPoints() const;
+
+    // Points held by the list leaves of each depth (the root at depth 0),
+    // walked with the children in index order.
+    struct LeafDepths {
+        std::vector<unsigned long> points;  // per depth
+        unsigned long total = 0;
+        unsigned long leaves = 0;           // list leaves, empty ones included
+        double MeanDepth() const;
+        // The edge of a leaf at the mean depth: 0.5^g x root edge.
+        double MeanLeafSize(double rootEdge) const;
+    };
+    LeafDepths GetLeafDepths() const;
     // The root cell of an exploration (priority 0); no node when empty.
     void RootCell(VoxOcUtil3D::Cell& cell) const { VoxOcUtil3D::CellSet(&cell, m_Root, m_Centre, m_Edge, 0.0); }
 
@@ -137,7 +164,6 @@ private:
     struct OrientCell;
     long OrientLeaf(Node* leaf, const GPointDouble& centre, double edge, void* neighbours, double& quality);
     void FreeAll();
-    void ResetWalk();
 
     // Walk state: the depth-first path to the next node of the level walked
     // (node, its cell, the next child to look at), and for the walk of every

@@ -144,6 +144,19 @@ void GCloud::Empty()
     GPointDouble::BoundingBox_Init(m_Header.m_Lower, m_Header.m_Upper);
 }
 
+void GCloud::TakeFrameOf(const GCloud& source)
+{
+    Empty();
+    m_Header.m_Scale = source.m_Header.m_Scale;
+    m_Header.m_Origin = source.m_Header.m_Origin;
+    m_Header.m_Free = source.m_Header.m_Free;
+    if (Coloured() != source.Coloured())
+        NewTable(source.Coloured(), DefaultPage);
+    m_Type = source.m_Type;
+    m_RangeMin = source.m_RangeMin;
+    m_RangeMax = source.m_RangeMax;
+}
+
 void GCloud::Swap(GCloud& a, GCloud& b)
 {
     a.OptimStructSlot(1);

@@ -25,9 +25,13 @@
 #include "core/runtime/VtnString.h"
 
 class CloudOctree;
+class CloudPtsScan;
 class GGroup;
 class GMultiLine;
+class GCompSel;
 class TableSimple;
+template <class T>
+class TableSimpleOf;
 class TableCluster;
 class Thermometer;
 class VtnThreadQueue;
@@ -170,6 +174,70 @@ public:
     // the caller, null for fewer than 2 points.
     TableSimpleOf<GMultiLine>* Chain(long closeMode, float unused, bool use3D, short mode, float maxGap) const;
 
+    // Selection, picking, cleaning and plane sections.
+    // BoxSelect: 0 points on both sides, 1 all outside, 2 all inside.
+    long BoxSelect(const GMultiLine& polygon, const GVector3& view, const GPointDouble* lower,
+                   const GPointDouble* upper, const unsigned long* colours, const unsigned char* values);
+    long IsSelected(GCompSel& selection) override;
+    long IsSelected(GMultiLine& rectangle, long any, unsigned long kinds) override;
+    // The number of points within the radius; mean receives their mean.
+    long GetPointAvr(const GPointDouble& point, double radius, GPointDouble& mean, GCloud* found);
+    // Cleaning form: 0 some points removed, 1 none, 2 all.
+    long BoxClean(const GMultiLine& polygon, bool removeInside, const GVector3& view, const GPointDouble* lower,
+                  const GPointDouble* upper, GCloud* removed, Thermometer* progress);
+    // Splitting form, this cloud unchanged: 0 both sides, 1 all outside, 2 all inside.
+    long BoxClean(const GMultiLine& polygon, const GVector3& view, const GPointDouble* lower,
+                  const GPointDouble* upper, GCloud* inside, GCloud* outside);
+    long WindowClean(const GMultiLine& polygon, bool removeInside, const GVector3& view, GCloud* removed,
+                     Thermometer* progress);
+    // Null when no section was found or the step is not positive.
+    TableSimpleOf<GMultiLine>* SectionPlane(GVector3 normal, GPointDouble origin, long count, double step,
+                                            long minPoints, long unused, float tolerance, float maxGap, bool raw,
+                                            Thermometer* progress);
+
+    // Filters: noise reduction, spacing, reduction and explosion.
+    long NoiseReductionInit(Thermometer* progress);
+    long NoiseReductionSplit(unsigned int percent, GCloud*& kept, GCloud*& noise);
+    float GetMeanDistance();
+    long Reduce(unsigned long wanted, GCloud*& result);
+    long Explode(TableSimpleOf<GComp>** out, float distance, unsigned long* minimum, unsigned long* maximum,
+                 Thermometer* progress);
+    long ExplodeColor(TableSimpleOf<GComp>** out, Thermometer* progress);
+
+    // Text point files: column text (".asc", ".xyz", ".csv" and others),
+    // microscope grids, ".3pi" scans, ".raw" number streams and ".iso" tool
+    // paths; the column text writer. The readers add to this cloud.
+    // maxPoints (0: no limit) thins the cloud while it is read; format null
+    // detects the columns.
+    void LoadCloudAscii(VtnString path, Thermometer* progress, unsigned long maxPoints, char* format);
+    void LoadCloudCSLM(VtnString path, unsigned short separator, Thermometer* progress);
+    void LoadCloud3PI(VtnString path, Thermometer* progress, long withPose);
+    void LoadCloudRaw(VtnString path);
+    void LoadCloudIso(VtnString path);
+    // 0 written, 1 the file could not be created or written.
+    long SaveAscii(VtnString path, unsigned short separator, Thermometer* progress);
+
+    // Vendor point files. The static readers create one cloud per scan in a
+    // new table (null unless data could be read): 0 success, 1 file not
+    // usable, 2 reading error, 3 premature end, 4 version or format; the
+    // meaning for each reader is at its definition. flag 1 gives one cloud
+    // per scan (named after it where the file names scans).
+    static long LoadCloudPts(VtnString path, long flag, TableSimpleOf<GCloud>*& clouds, Thermometer* progress,
+                             unsigned long maxPoints);
+    static long LoadCloudSWB(VtnString path, long flag, TableSimpleOf<GCloud>*& clouds, Thermometer* progress,
+                             unsigned long maxPoints);
+    static long LoadCloudSWL(VtnString path, long flag, TableSimpleOf<GCloud>*& clouds, Thermometer* progress,
+                             unsigned long maxPoints);
+    static long LoadCloudSteinbichler(VtnString path, long flag, TableSimpleOf<GCloud>*& clouds,
+                                      Thermometer* progress, unsigned long maxPoints);
+    // Lines of three numbers added to this cloud.
+    void LoadCloudSWL(VtnString path);
+    void LoadCloudDmis(VtnString path);
+    // 0 written, 1 the file cannot be created, 4 the writing was interrupted
+    // (an appended file keeps its former content, a new one is removed).
+    long SavePts(VtnString path, short append, Thermometer* progress);
+    long SaveDmis(VtnString path, VtnString name, short append, Thermometer* progress);
+
     GCloudHeader m_Header;
     VtnString m_FileName;
     uint8_t m_OnDisk;          // 1: the points live in the NSD file
@@ -193,6 +261,23 @@ private:
     void RewriteNsdHeader();
     void ReadPointsInto(ReadWrite& stream, unsigned long count, Thermometer* progress);
     void RecolourByDistance(const GPointDouble& centre, const GVector3& normal);
+    // Empties this cloud and gives it the source's scale, free vector,
+    // origin, point type and value range.
+    void TakeFrameOf(const GCloud& source);
+
+    // Point file readers: a cloud that grew beyond its limit while read is
+    // thinned to it; false (the cloud unchanged) when the reduction failed,
+    // and the reader then stops trying at every point. The intensities read
+    // for an RGB cloud become its value components.
+    bool ReduceRead(unsigned long maxPoints);
+    void MergeIntensitiesRead(TableCluster& values, float min, float max);
+    // Gives a finished ".pts" scan the point type of most of its lines;
+    // false when a reduction to the limit failed.
+    bool FinishPtsScan(CloudPtsScan& scan, unsigned long maxPoints);
+    // The scans of a profile scan file, from its binary or text source.
+    template <class Source>
+    static long ReadProfileScans(Source& in, const VtnString& path, long flag, TableSimpleOf<GCloud>*& clouds,
+                                 Thermometer* progress, unsigned long maxPoints);
 
     TableCluster* m_Points;
     FILE* m_File;

@@ -336,11 +336,7 @@ GPointDoubleCol GCloud::GetPoint(unsigned long i, bool smooth, short& state, GVe
     }
     state = 3;
     if (smooth) {
-        static const signed char dirs[26][3] = {
-            {-1, 0, 0},  {1, 0, 0},   {0, -1, 0},  {0, 1, 0},   {0, 0, -1},  {0, 0, 1},   {-1, -1, 0},
-            {-1, 1, 0},  {-1, 0, -1}, {-1, 0, 1},  {1, -1, 0},  {1, 1, 0},   {1, 0, -1},  {1, 0, 1},
-            {0, -1, -1}, {0, -1, 1},  {0, 1, -1},  {0, 1, 1},   {-1, -1, -1}, {-1, -1, 1}, {-1, 1, -1},
-            {-1, 1, 1},  {1, -1, -1}, {1, -1, 1},  {1, 1, -1},  {1, 1, 1}};
+        const auto& dirs = CloudOctree::NeighbourDirections;
         GVector3 sum = normal;
         for (const auto& d : dirs) {
             const double k = e / 1.9999;

@@ -96,6 +96,10 @@ public:
 
     VtnThreadQueue* m_Queue;      // null while no task is registered
     VtnCriticalSection* m_Lock;   // owned; guards the queue
+    // A COLORREF that a producer of new entities leaves for the display
+    // side, which reads and clears it when it adopts the entity; 0 = none.
+    // Neither copied nor assigned.
+    uint32_t m_ColorWord = 0;
 
 private:
     // Enters the lock (only tries it with tryOnly); false when not taken.

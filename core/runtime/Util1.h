@@ -47,6 +47,14 @@ public:
     // always writes a terminator; size must be at least 1.
     static char16_t* CharToShort(const char* source, char16_t* destination, long size);
 
+    // --- CSV fields (core/cloud/Util1SplitCsvString.cpp) ---
+    // Splits line in place at the separator: each field ends with a zero
+    // byte and its start goes into fields (emptied first, at least one field
+    // afterwards). A field that starts with a quote runs to the closing
+    // quote, two quotes inside standing for one. 1 when text follows a
+    // closing quote before the next separator, else 0.
+    static long SplitCsvString(char* line, char separator, TableSimpleOf<char>& fields);
+
     // --- Global tolerances (Cmp.cpp) ---
     static void AbsoluteAccuracySet(float a);
     static float AbsoluteAccuracyGet();

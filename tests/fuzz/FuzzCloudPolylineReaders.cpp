@@ -16,27 +16,17 @@
 #include "core/runtime/ReadWrite.h"
 #include "core/runtime/TableSimple.h"
 #include "core/runtime/VtnString.h"
+#include "FuzzTempFile.h"
 
 namespace {
 
 const std::string& TempPath()
 {
-    static const std::string path = [] {
-        const char* tmp = std::getenv("TMPDIR");
-        return std::string(tmp && *tmp ? tmp : "/tmp") + "/vtn-fuzz-cloud-" + std::to_string(::getpid());
-    }();
+    static const std::string path = FuzzTempPath("vtn-fuzz-cloud-");
     return path;
 }
 
-bool WriteTemp(const uint8_t* data, size_t size)
-{
-    FILE* f = std::fopen(TempPath().c_str(), "wb");
-    if (!f)
-        return false;
-    const bool written = std::fwrite(data, 1, size, f) == size;
-    std::fclose(f);
-    return written;
-}
+bool WriteTemp(const uint8_t* data, size_t size) { return FuzzWriteTemp(TempPath(), data, size); }
 
 void FromMemory(const uint8_t* data, size_t size, void (*read)(ReadWrite&))
 {
