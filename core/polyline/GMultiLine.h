@@ -183,6 +183,29 @@ public:
     // open). Equal keys keep their order.
     static void SortByNumber(TableSimpleOf<GMultiLine>* lines, short measure);
 
+    // Planar contours: the external contour of a set of polylines, the
+    // offset of a contour.
+    // The closed counter-clockwise outlines (seen along the normal) of the
+    // union of everything the polylines enclose, in the plane of normal dir
+    // through origin (both fitted to the vertices when dir is null), largest
+    // first. keepHeights 0 projects them onto that plane, else their
+    // vertices keep the heights carried along the cut segments. A new table
+    // owned by the caller with its polylines; null with the error text in
+    // err (200 characters) on failure, or an exception when err is null.
+    static TableSimpleOf<GMultiLine>* ContourExtern(TableSimpleOf<GMultiLine>& lines, const GVector3* dir,
+                                                    const GPointDouble* origin, short keepHeights,
+                                                    Thermometer* progress, char* err);
+    // The largest contour alone: 0 with out set (the caller's), 1 on failure.
+    static long ContourExtern(TableSimpleOf<GMultiLine>& lines, const GVector3* dir, const GPointDouble* origin,
+                              short keepHeights, GMultiLine*& out, Thermometer* progress, char* err);
+    // The offset at distance in the plane normal to dir (fitted when null),
+    // convex corners rounded within the relative tolerance tol, the side
+    // nearer to origin when side is non-zero, else the farther one (a
+    // negative distance swaps the sides). 0 with out a new polyline; 1 when
+    // none could be built, or on an error with err given.
+    long ContourOffset(GMultiLine*& out, const GVector3* dir, const GPointDouble& origin, long side, float distance,
+                       char* err, float tol);
+
     enum { ChunkType = 54, BodyVersion = 1 };
     // Picking: this polyline becomes the record's hit when it lies within
     // the record's distance and before (along the ray) or nearer than an
