@@ -16,6 +16,7 @@
 #include "core/runtime/VtnCoreApi.h"
 
 class GPointDouble;
+class GPolyhedron;
 class GVector3;
 class GTriangle1;
 class GVertex;
@@ -205,6 +206,20 @@ public:
     // none could be built, or on an error with err given.
     long ContourOffset(GMultiLine*& out, const GVector3* dir, const GPointDouble& origin, long side, float distance,
                        char* err, float tol);
+
+    // Contours from line soups: the input polylines joined where they meet
+    // or pass within tol (0 the absolute accuracy, negative relative to the
+    // size of the data, 2e37 a tenth of the shorter segment of each pair),
+    // dead ends pruned; every chain between two junctions becomes a new
+    // polyline of out. faces receives for each cycle of the network a new
+    // table of its polylines (those of out), negativeFaces the same tables
+    // again for the cycles that turn negatively (it needs mesh, whose
+    // normals orient the junctions). 0 on success; 1 to 4 the stage an
+    // exception interrupted.
+    static short ContoursFromLines(TableSimpleOf<GMultiLine>& lines, TableSimpleOf<GMultiLine>& out,
+                                   TableSimpleOf<TableSimpleOf<GMultiLine>>* faces,
+                                   TableSimpleOf<TableSimpleOf<GMultiLine>>* negativeFaces, GPolyhedron* mesh,
+                                   double tol, Thermometer* progress);
 
     enum { ChunkType = 54, BodyVersion = 1 };
     // Picking: this polyline becomes the record's hit when it lies within
