@@ -185,7 +185,9 @@ public:
                                       GCloud* cloud2, float similarity);
     // The polyline laid onto a mesh, into out (created when null): mode 0
     // projects each vertex (along dir, or to the nearest point), a vertex
-    // that misses ending the current piece. The pieces are joined where
+    // that misses ending the current piece; mode 1 drapes it across the
+    // triangles it passes over (seen along dir, or along their normals),
+    // with a vertex at every edge crossed. The pieces are joined where
     // their ends meet. 0 all laid, 1 parts missing, 2 failed (text in
     // error).
     long ProjectOnPoly(GPolyhedron& mesh, const GVector3* dir, TableSimpleOf<GMultiLine>*& out, char* error,
