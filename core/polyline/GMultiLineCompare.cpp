@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "core/cloud/GCloud.h"
+#include "core/mesh/SelPrcSegPnt_3D.h"
+#include "core/mesh/SelectHit.h"
+#include "core/mesh/VoxBaseSegment3D.h"
 #include "core/polyline/GMultiLine.h"
 #include "core/runtime/Cmp.h"
 #include "core/runtime/ColorValue.h"
@@ -132,7 +135,11 @@ private:
         const double lo = std::min(d1, d2), hi = std::max(d1, d2);
         return hi == 0.0 || lo / hi > m_Similar;
     }
-    GMultiLine& Carried() { return m_Carrier == 1 ? m_B : m_A; }
+    void ReverseCarried()
+    {
+        (m_Carrier == 1 ? m_B : m_A).Reverse();
+        m_Index.reset();
+    }
     void CoverGap(const CurveMatch& from, const CurveMatch& to, std::vector<CurveMatch>& out) const;
     void SplitAtTolerance();
 
@@ -144,10 +151,37 @@ private:
     double m_Similar;
     double m_Acc;
     std::vector<CurveMatch> m_List;
+    // Segment index of A, for long polylines; built on first use.
+    mutable std::unique_ptr<VoxBaseSegment3D> m_Index;
 };
+
+// Above this many vertices the nearest segment of A comes from an index.
+constexpr unsigned long IndexedVertexCount = 725;
 
 Foot CurveComparer::NearestOnA(const GPointDouble& x) const
 {
+    const unsigned long nA = m_A.GetNumber();
+    if (nA > IndexedVertexCount) {
+        if (!m_Index)
+            m_Index.reset(new VoxBaseSegment3D(m_A, 0));
+        SelPrcSegPnt_3D proc(x);
+        SelectHit best{nullptr, 0.0f};
+        VoxOcUtil3D::Cell root;
+        m_Index->RootCell(root);
+        VoxOcUtil3D::Explore(&root, &proc, nullptr, nullptr, &best);
+        if (best.element) {
+            const long k = static_cast<VoxBaseSegment3D::_Seg*>(best.element)->index;
+            const GPointDouble& v0 = *m_A.GetVertex(k);
+            const GPointDouble& v1 = *m_A.GetVertex(k + 1);
+            const double len = GPointDouble::Distance(v0, v1);
+            const double along = len > 0.0 ? ((x - v0) * (v1 - v0)) / len : 0.0;
+            if (along <= m_Acc)
+                return {k, 0.0, v0};
+            if (along >= len - m_Acc)
+                return k + 2 < static_cast<long>(nA) ? Foot{k + 1, 0.0, v1} : Foot{k, 1.0, v1};
+            return {k, along / len, v0 + (v1 - v0) * (along / len)};
+        }
+    }
     double d;
     GPointDouble proj;
     long s = m_A.GetClosestProjPoint(x, nullptr, 0.0, &d, &proj);
@@ -196,7 +230,7 @@ void CurveComparer::Orient()
     const Foot o = NearestOnA(*m_B.GetVertex(0));
     const Foot u = NearestOnA(*m_B.GetVertex(lastB));
     if (u.seg < o.seg || (u.seg == o.seg && u.t < o.t))
-        Carried().Reverse();
+        ReverseCarried();
 }
 
 void CurveComparer::BuildList()
@@ -214,7 +248,7 @@ void CurveComparer::BuildList()
         }
         if (down <= up)
             return;
-        Carried().Reverse();
+        ReverseCarried();
     }
 }
 

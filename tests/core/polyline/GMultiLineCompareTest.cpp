@@ -151,3 +151,19 @@ TEST(CompareInspectFull, EmptySecondLineGivesNull)
     const GMultiLine empty;
     EXPECT_EQ(GMultiLine::CompareInspect(A, empty, 0.0f, 0, 1, nullptr, nullptr, nullptr, nullptr, 0.9f), nullptr);
 }
+
+TEST(CompareInspectFull, LongLinesAreMatchedThroughTheSegmentIndex)
+{
+    // Above 725 vertices the nearest points of A come from a segment index:
+    // the answers are those of the direct search.
+    const GMultiLine A = Straight(0, 100, 2, 1000);
+    const GMultiLine B = Straight(0, 100, 0, 333);
+    std::unique_ptr<GMultiLine> r(
+        GMultiLine::CompareInspect(A, B, 0.0f, 0, 1, nullptr, nullptr, nullptr, nullptr, 0.9f));
+    ASSERT_TRUE(r);
+    EXPECT_GE(r->GetNumber(), 1001u);
+    for (unsigned long i = 0; i < r->GetNumber(); ++i) {
+        ASSERT_TRUE(HasValue(*r, i)) << i;
+        EXPECT_NEAR(ValueAt(*r, i), 2.0f, 1e-5f);
+    }
+}
