@@ -430,11 +430,9 @@ TableSimpleOf<GMultiLine>* GMultiLine::ContourExtern(TableSimpleOf<GMultiLine>& 
         }
         for (unsigned long i = result->m_Count; i-- > 0;) {
             GMultiLine* line = (*result)[i];
-            if (!keepHeights) {
-                for (unsigned long k = 0; k < line->GetNumber(); ++k)
-                    line->GetElm(k)->z = 0.0;
-            }
             *line *= back;
+            if (!keepHeights)
+                line->Projection(centre, normal, nullptr);
         }
         GMultiLine::SortByNumber(result, 3);
         return result;

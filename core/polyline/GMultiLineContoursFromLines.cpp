@@ -25,6 +25,7 @@
 #include "core/polyline/SegJunction.h"
 #include "core/polyline/VtnSeg3D.h"
 #include "core/runtime/Cmp.h"
+#include "core/runtime/GSolidAngle.h"
 #include "core/runtime/Matrix3x3.h"
 #include "core/runtime/TableCluster.h"
 #include "core/runtime/ThermProgress.h"
@@ -86,7 +87,7 @@ private:
     void MoveEnd(VtnSeg3D* s, int end, const GPointDouble& x);
     VtnSeg3D* Cut(VtnSeg3D* s, const GPointDouble& x);
     void MakeJunction(VtnSeg3D* s, int end);
-    bool MeshNormal(const GPointDouble& p, GVector3& normal) const;
+    bool MeshNormal(const GPointDouble& p, GVector3& normal, bool around) const;
     Walk Follow(SegJunction* from, VtnSeg3D* branch) const;
     void OrientFrom(SegJunction* start);
     void SortBranches(SegJunction* j);
@@ -298,7 +299,7 @@ void LineNetwork::Resolve(VtnSeg3D* a, VtnSeg3D* b)
     }
 }
 
-bool LineNetwork::MeshNormal(const GPointDouble& p, GVector3& normal) const
+bool LineNetwork::MeshNormal(const GPointDouble& p, GVector3& normal, bool around) const
 {
     if (!m_Mesh)
         return false;
@@ -307,15 +308,39 @@ bool LineNetwork::MeshNormal(const GPointDouble& p, GVector3& normal) const
     char err[200];
     if (m_Mesh->GetProjPoint(p, nullptr, foot, triangle, err, 0, nullptr) != 0 || !triangle)
         return false;
-    normal = triangle->GetNormal(1);
-    return normal * normal > 0.0;
+    if (!around) {
+        normal = triangle->GetNormal(1);
+        return normal * normal > 0.0;
+    }
+    // The triangles around the point: the fan of a corner it lies at or
+    // near, the neighbour across an edge it lies on or near.
+    TableSimpleOf<GTriangle1> near;
+    near.RecordNewElm_I(triangle);
+    double bary[3] = {1.0 / 3.0, 1.0 / 3.0, 1.0 / 3.0};
+    triangle->ProjPtTri(p, nullptr, foot, bary);
+    for (int k = 0; k < 3; ++k) {
+        if (bary[k] > 0.9)
+            triangle->TriangleAroundVertex(triangle->m_Vertex[k], near, false, 0);
+        GTriangle1* across = triangle->m_Neighbour[(k + 1) % 3];
+        if (bary[k] < 0.1 && across)
+            near.RecordNewElm(across);
+    }
+    GSolidAngle cone(-0.996f);
+    for (unsigned long i = 0; i < near.m_Count; ++i)
+        cone.Insert(near[i]->GetNormal(1));
+    normal = cone.GetNormal();
+    const double l = std::sqrt(normal * normal);
+    if (!(l > 0.0))
+        return false;
+    normal = normal / l;
+    return true;
 }
 
 void LineNetwork::MakeJunction(VtnSeg3D* s, int end)
 {
     const GPointDouble x = s->End(end);
     GVector3 normal;
-    if (!MeshNormal(x, normal)) {
+    if (!MeshNormal(x, normal, true)) {
         GVector3 sum, first;
         bool counted = false, haveFirst = false;
         const auto count = [&](GVector3 c) {
@@ -370,7 +395,7 @@ void LineNetwork::Junctions(bool segmentNormals)
             if (s->neighbours[end].m_Count > 0 && !s->junction[end])
                 MakeJunction(s, end);
             else if (segmentNormals && end == 0)
-                MeshNormal(s->start, s->normal);
+                MeshNormal(s->start, s->normal, false);
         }
     }
 }

@@ -214,9 +214,7 @@ TEST(ContourExtern, FitsThePlaneWhenNoDirectionIsGiven)
     c.output = out;
     ASSERT_EQ(out->m_Count, 1u);
     EXPECT_STREQ(err, "");
-    GVector3 normal;
-    GPointDouble origin;
-    (*out)[0]->GetNormal(normal, origin);
+    const GVector3 normal(std::sqrt(0.5), 0.0, std::sqrt(0.5));
     EXPECT_NEAR(std::fabs((*out)[0]->GetArea(normal)), 7.0 * std::sqrt(2.0), 1e-6);
     for (unsigned long i = 0; i < (*out)[0]->GetNumber(); ++i)
         EXPECT_NEAR((*out)[0]->GetElm(i)->x + (*out)[0]->GetElm(i)->z, 0.0, 1e-9);

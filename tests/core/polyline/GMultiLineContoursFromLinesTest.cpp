@@ -8,6 +8,7 @@
 #include "core/polyline/GMultiLine.h"
 #include "core/runtime/GVertex.h"
 #include "core/runtime/TableSimple.h"
+#include "tests/core/mesh/SearchTestMeshes.h"
 
 namespace {
 
@@ -151,4 +152,30 @@ TEST(ContoursFromLines, OverlappingStrokesCrossingInTheirMiddleFormATriangle)
     EXPECT_EQ(soup.Run(), 0);
     ASSERT_EQ(soup.out.m_Count, 3u);
     EXPECT_EQ(RoundedLengths(soup.out), (std::multiset<long>{4000, 4000, 5657}));
+}
+
+TEST(ContoursFromLines, MeshNormalsSplitTheFacesByTurningSense)
+{
+    // The square with its diagonal lying on a flat mesh: the two triangles
+    // turn one way about the mesh normal and the outer cycle the other way.
+    topotest::Mesh mesh;
+    searchtest::Waves(mesh, 4, 0.0);
+    Soup soup;
+    soup.Add({{1, 1, 0}, {3, 1, 0}, {3, 3, 0}, {1, 3, 0}}, true);
+    soup.Add({{1, 1, 0}, {3, 3, 0}});
+    FaceTable negative;
+    EXPECT_EQ(GMultiLine::ContoursFromLines(soup.input, soup.out, &soup.faces, &negative, mesh.poly, 0.0, nullptr),
+              0);
+    ASSERT_EQ(soup.out.m_Count, 3u);
+    ASSERT_EQ(soup.faces.m_Count, 3u);
+    ASSERT_TRUE(negative.m_Count == 1 || negative.m_Count == 2);
+    std::set<double> perimeters;
+    for (unsigned long i = 0; i < negative.m_Count; ++i) {
+        EXPECT_TRUE(soup.faces.IsPresent(negative[i]));
+        double total = 0.0;
+        for (unsigned long k = 0; k < negative[i]->m_Count; ++k)
+            total += Length(*(*negative[i])[k]);
+        perimeters.insert(std::round(total * 1000.0));
+    }
+    EXPECT_EQ(perimeters.size(), 1u);
 }
