@@ -396,6 +396,13 @@ TableSimpleOf<GMultiLine>* GMultiLine::ContourExtern(TableSimpleOf<GMultiLine>& 
                     auto* copy = new GMultiLine(*lines[i]);
                     copies.RecordNewElm_I(copy);
                     *copy *= toPlane;
+                    // A coordinate that is not a number would make the
+                    // quadtree grow without end.
+                    for (unsigned long k = 0; k < copy->GetNumber(); ++k) {
+                        const GVertex& v = *copy->GetElm(k);
+                        if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z))
+                            throw E_InconsistentValue();
+                    }
                     if (copy->GetNumber() > 1)
                         n += copy->GetNumber() - 1;
                 }

@@ -237,6 +237,20 @@ TEST(ContourExtern, NothingLongerThanTheAccuracyIsAnImpossibleOperation)
     EXPECT_EQ(GMultiLine::ContourExtern(empty, &up, nullptr, 1, nullptr, err), nullptr);
 }
 
+TEST(ContourExtern, NonFiniteCoordinatesAreRefused)
+{
+    Contours c;
+    c.Add(Square(0, 0, 1));
+    c.Add({{0.5, 0.5}, {std::nan(""), 2.0}, {3.0, 3.0}});
+    const GVector3 up(0.0, 0.0, 1.0);
+    char err[200];
+    TableSimpleOf<GMultiLine>* out = GMultiLine::ContourExtern(c.input, &up, nullptr, 1, nullptr, err);
+    if (out)
+        GMultiLine::DestroyTable(out, 1);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_STREQ(err, E_InconsistentValue().m_Message);
+}
+
 TEST(ContourExtern, OpenStrokesClosingAFigureGiveItsOutline)
 {
     // A triangle drawn as three strokes that overshoot each corner.
