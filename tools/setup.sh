@@ -16,6 +16,7 @@ VTN_PACKAGES=(
   nettle-dev
   libcminpack-dev
   libcgal-dev libgmp-dev libmpfr-dev
+  libpolyclipping-dev
 )
 
 vtn_install_packages() {

@@ -371,7 +371,10 @@ public:
                         double* abscissae, long count, float radius, TableSimpleOf<GPointDouble>* points,
                         TableSimpleOf<GMultiLine>* guidePieces, TableSimpleOf<GVector3>* normals, long option1,
                         long option2, Thermometer* progress, class VtnString* error) const;
-    // The silhouette seen along direction (mode 2). Null on failure.
+    // The silhouette seen along direction (mode 2); in the other modes the
+    // outer envelope of the silhouette and the free borders, in the plane
+    // through the origin normal to direction (mode 0) or keeping its heights.
+    // Null on failure.
     TableSimpleOf<GMultiLine>* ContourView(const GVector3& direction, float angle, long minClosed, long minOpen,
                                            long mode, Thermometer* progress, char* error) const;
 

@@ -553,11 +553,9 @@ TableSimpleOf<GMultiLine>* GPolyhedron::SectionRadial(const GPointDouble& axis1,
 }
 
 TableSimpleOf<GMultiLine>* GPolyhedron::ContourView(const GVector3& direction, float angle, long minClosed,
-                                                    long minOpen, long mode, Thermometer*, char* error) const
+                                                    long minOpen, long mode, Thermometer* progress, char* error) const
 {
     try {
-        if (mode != 2)
-            throw E_ImpossibleOperation();
         GVector3 d = direction;
         if (d.SquareNorm() == 0.0)
             throw E_ImpossibleOperation();
@@ -624,10 +622,26 @@ TableSimpleOf<GMultiLine>* GPolyhedron::ContourView(const GVector3& direction, f
                 }
             }
             const long n = static_cast<long>(line->GetNumber());
-            if (line->IsClosed() ? n > minClosed : n >= minOpen)
+            if (mode != 2 || (line->IsClosed() ? n > minClosed : n >= minOpen))
                 result->RecordNewElm_I(line.release());
         }
-        return result.release();
+        if (mode == 2)
+            return result.release();
+        // The outer envelope of the silhouette and the free borders, the
+        // mode telling whether it keeps the heights or lies in the plane
+        // through the origin.
+        std::unique_ptr<TableSimpleOf<GMultiLine>> borders(ContourPolyhedron());
+        if (borders) {
+            for (unsigned long i = 0; i < borders->m_Count; ++i)
+                result->RecordNewElm_I(borders->GetAt(i));
+            borders->Clear();
+        }
+        char own[E_Exception::MessageSize];
+        TableSimpleOf<GMultiLine>* envelope = nullptr;
+        if (result->m_Count > 0)
+            envelope = GMultiLine::ContourExtern(*result, &d, nullptr, static_cast<short>(mode), progress, own);
+        result->DeleteAll();
+        return envelope ? envelope : new TableSimpleOf<GMultiLine>();
     } catch (...) {
         E_Exception::CatchToBuffer(error);
         return nullptr;

@@ -185,7 +185,9 @@ public:
                                       GCloud* cloud2, float similarity);
     // The polyline laid onto a mesh, into out (created when null): mode 0
     // projects each vertex (along dir, or to the nearest point), a vertex
-    // that misses ending the current piece. The pieces are joined where
+    // that misses ending the current piece; mode 1 drapes it across the
+    // triangles it passes over (seen along dir, or along their normals),
+    // with a vertex at every edge crossed. The pieces are joined where
     // their ends meet. 0 all laid, 1 parts missing, 2 failed (text in
     // error).
     long ProjectOnPoly(GPolyhedron& mesh, const GVector3* dir, TableSimpleOf<GMultiLine>*& out, char* error,
@@ -252,6 +254,43 @@ public:
     // of squared xy segment lengths, 2 length, 3 area seen along +z (0 when
     // open). Equal keys keep their order.
     static void SortByNumber(TableSimpleOf<GMultiLine>* lines, short measure);
+
+    // Planar contours: the external contour of a set of polylines, the
+    // offset of a contour.
+    // The closed counter-clockwise outlines (seen along the normal) of the
+    // union of everything the polylines enclose, in the plane of normal dir
+    // through origin (both fitted to the vertices when dir is null), largest
+    // first. keepHeights 0 projects them onto that plane, else their
+    // vertices keep the heights carried along the cut segments. A new table
+    // owned by the caller with its polylines; null with the error text in
+    // err (200 characters) on failure, or an exception when err is null.
+    static TableSimpleOf<GMultiLine>* ContourExtern(TableSimpleOf<GMultiLine>& lines, const GVector3* dir,
+                                                    const GPointDouble* origin, short keepHeights,
+                                                    Thermometer* progress, char* err);
+    // The largest contour alone: 0 with out set (the caller's), 1 on failure.
+    static long ContourExtern(TableSimpleOf<GMultiLine>& lines, const GVector3* dir, const GPointDouble* origin,
+                              short keepHeights, GMultiLine*& out, Thermometer* progress, char* err);
+    // The offset at distance in the plane normal to dir (fitted when null),
+    // convex corners rounded within the relative tolerance tol, the side
+    // nearer to origin when side is non-zero, else the farther one (a
+    // negative distance swaps the sides). 0 with out a new polyline; 1 when
+    // none could be built, or on an error with err given.
+    long ContourOffset(GMultiLine*& out, const GVector3* dir, const GPointDouble& origin, long side, float distance,
+                       char* err, float tol);
+
+    // Contours from line soups: the input polylines joined where they meet
+    // or pass within tol (0 the absolute accuracy, negative relative to the
+    // size of the data, 2e37 a tenth of the shorter segment of each pair),
+    // dead ends pruned; every chain between two junctions becomes a new
+    // polyline of out. faces receives for each cycle of the network a new
+    // table of its polylines (those of out), negativeFaces the same tables
+    // again for the cycles that turn negatively (it needs mesh, whose
+    // normals orient the junctions). 0 on success; 1 to 4 the stage an
+    // exception interrupted.
+    static short ContoursFromLines(TableSimpleOf<GMultiLine>& lines, TableSimpleOf<GMultiLine>& out,
+                                   TableSimpleOf<TableSimpleOf<GMultiLine>>* faces,
+                                   TableSimpleOf<TableSimpleOf<GMultiLine>>* negativeFaces, GPolyhedron* mesh,
+                                   double tol, Thermometer* progress);
 
     enum { ChunkType = 54, BodyVersion = 1 };
     // Picking: this polyline becomes the record's hit when it lies within

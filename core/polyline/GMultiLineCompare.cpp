@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "core/cloud/GCloud.h"
+#include "core/mesh/SelPrcSegPnt_3D.h"
+#include "core/mesh/SelectHit.h"
+#include "core/mesh/VoxBaseSegment3D.h"
 #include "core/polyline/GMultiLine.h"
 #include "core/runtime/Cmp.h"
 #include "core/runtime/ColorValue.h"
@@ -132,9 +135,14 @@ private:
         const double lo = std::min(d1, d2), hi = std::max(d1, d2);
         return hi == 0.0 || lo / hi > m_Similar;
     }
-    GMultiLine& Carried() { return m_Carrier == 1 ? m_B : m_A; }
+    void ReverseCarried()
+    {
+        (m_Carrier == 1 ? m_B : m_A).Reverse();
+        m_Index.reset();
+    }
     void CoverGap(const CurveMatch& from, const CurveMatch& to, std::vector<CurveMatch>& out) const;
     void SplitAtTolerance();
+    GPointDouble Crossing(GPointDouble in, GPointDouble beyond) const;
 
     GMultiLine& m_A;
     GMultiLine& m_B;
@@ -144,10 +152,37 @@ private:
     double m_Similar;
     double m_Acc;
     std::vector<CurveMatch> m_List;
+    // Segment index of A, for long polylines; built on first use.
+    mutable std::unique_ptr<VoxBaseSegment3D> m_Index;
 };
+
+// Above this many vertices the nearest segment of A comes from an index.
+constexpr unsigned long IndexedVertexCount = 725;
 
 Foot CurveComparer::NearestOnA(const GPointDouble& x) const
 {
+    const unsigned long nA = m_A.GetNumber();
+    if (nA > IndexedVertexCount) {
+        if (!m_Index)
+            m_Index.reset(new VoxBaseSegment3D(m_A, 0));
+        SelPrcSegPnt_3D proc(x);
+        SelectHit best{nullptr, 0.0f};
+        VoxOcUtil3D::Cell root;
+        m_Index->RootCell(root);
+        VoxOcUtil3D::Explore(&root, &proc, nullptr, nullptr, &best);
+        if (best.element) {
+            const long k = static_cast<VoxBaseSegment3D::_Seg*>(best.element)->index;
+            const GPointDouble& v0 = *m_A.GetVertex(k);
+            const GPointDouble& v1 = *m_A.GetVertex(k + 1);
+            const double len = GPointDouble::Distance(v0, v1);
+            const double along = len > 0.0 ? ((x - v0) * (v1 - v0)) / len : 0.0;
+            if (along <= m_Acc)
+                return {k, 0.0, v0};
+            if (along >= len - m_Acc)
+                return k + 2 < static_cast<long>(nA) ? Foot{k + 1, 0.0, v1} : Foot{k, 1.0, v1};
+            return {k, along / len, v0 + (v1 - v0) * (along / len)};
+        }
+    }
     double d;
     GPointDouble proj;
     long s = m_A.GetClosestProjPoint(x, nullptr, 0.0, &d, &proj);
@@ -196,7 +231,7 @@ void CurveComparer::Orient()
     const Foot o = NearestOnA(*m_B.GetVertex(0));
     const Foot u = NearestOnA(*m_B.GetVertex(lastB));
     if (u.seg < o.seg || (u.seg == o.seg && u.t < o.t))
-        Carried().Reverse();
+        ReverseCarried();
 }
 
 void CurveComparer::BuildList()
@@ -214,7 +249,7 @@ void CurveComparer::BuildList()
         }
         if (down <= up)
             return;
-        Carried().Reverse();
+        ReverseCarried();
     }
 }
 
@@ -298,36 +333,74 @@ void CurveComparer::Cover()
     m_List.swap(out);
 }
 
+// The point between in (deviation within the tolerance) and beyond (outside
+// it) where the deviation reaches the tolerance, to the accuracy, on the
+// inner side.
+GPointDouble CurveComparer::Crossing(GPointDouble in, GPointDouble beyond) const
+{
+    const double tol2 = double(m_Tol) * m_Tol;
+    for (int k = 0; k < 200 && GPointDouble::Distance(in, beyond) >= m_Acc; ++k) {
+        const GPointDouble mid = (in + beyond) * 0.5;
+        if (GPointDouble::DistSquare(mid, NearestOnA(mid).p) > tol2)
+            beyond = mid;
+        else
+            in = mid;
+    }
+    return in;
+}
+
 // Where the deviation crosses the tolerance between two pairings, a
 // pairing is inserted at the crossing; pairings beyond it are unmatched.
 void CurveComparer::SplitAtTolerance()
 {
     const double tol2 = double(m_Tol) * m_Tol;
+    // Every pair is judged on the pairings as they came in; the verdicts
+    // and the pairings inserted between them are applied afterwards.
+    std::vector<char> drop(m_List.size(), 0);
+    std::vector<std::vector<CurveMatch>> between(m_List.size());
+    for (std::size_t i = 1; i < m_List.size(); ++i) {
+        const CurveMatch& prev = m_List[i - 1];
+        const CurveMatch& m = m_List[i];
+        if (prev.unmatched && m.unmatched)
+            continue;
+        unsigned code = 0;
+        GPointDouble nearB;
+        if (Util1::SquareDistLine3D(prev.onB, m.onB, prev.onA, m.onA, &code, &nearB, nullptr) > tol2) {
+            drop[i - 1] = drop[i] = 1;
+            continue;
+        }
+        const bool prevOut = prev.deviation > m_Tol, curOut = m.deviation > m_Tol;
+        if (!(prevOut || curOut) || prev.unmatched || m.unmatched)
+            continue;
+        // Where the two pieces come closest inside both, the deviation may
+        // dip below the tolerance between two pairings beyond it: each side
+        // of that place is searched.
+        const bool inside = (code & 8u) != 0 && (code & 64u) != 0;
+        const CurveMatch closest = MatchOf(m.source, nearB);
+        const bool closestIn = inside && closest.deviation <= m_Tol;
+        std::vector<CurveMatch>& added = between[i];
+        if (prevOut && curOut) {
+            if (closestIn) {
+                added.push_back(MatchOf(m.source, Crossing(nearB, prev.onB)));
+                added.push_back(closest);
+                added.push_back(MatchOf(m.source, Crossing(nearB, m.onB)));
+            }
+            continue;
+        }
+        const GPointDouble& in = closestIn ? nearB : (prevOut ? m.onB : prev.onB);
+        const GPointDouble& beyond = prevOut ? prev.onB : m.onB;
+        if (!prevOut && closestIn)
+            added.push_back(closest);
+        added.push_back(MatchOf(m.source, Crossing(in, beyond)));
+        if (prevOut && closestIn)
+            added.push_back(closest);
+    }
     std::vector<CurveMatch> out;
     for (std::size_t i = 0; i < m_List.size(); ++i) {
-        const CurveMatch& m = m_List[i];
-        if (i > 0 && !(m.unmatched && out.back().unmatched)) {
-            CurveMatch& prev = out.back();
-            if (Util1::SquareDistLine3D(prev.onB, m.onB, prev.onA, m.onA) > tol2) {
-                prev.unmatched = true;
-                out.push_back(m);
-                out.back().unmatched = true;
-                continue;
-            }
-            const bool prevOut = prev.deviation > m_Tol, curOut = m.deviation > m_Tol;
-            if (prevOut != curOut && !prev.unmatched && !m.unmatched) {
-                GPointDouble in = prevOut ? m.onB : prev.onB, beyond = prevOut ? prev.onB : m.onB;
-                for (int k = 0; k < 200 && GPointDouble::Distance(in, beyond) >= m_Acc; ++k) {
-                    const GPointDouble mid = (in + beyond) * 0.5;
-                    if (GPointDouble::DistSquare(mid, NearestOnA(mid).p) > tol2)
-                        beyond = mid;
-                    else
-                        in = mid;
-                }
-                out.push_back(MatchOf(m.source, in));
-            }
-        }
-        out.push_back(m);
+        out.insert(out.end(), between[i].begin(), between[i].end());
+        out.push_back(m_List[i]);
+        if (drop[i])
+            out.back().unmatched = true;
     }
     for (CurveMatch& m : out)
         if (m.deviation > m_Tol)

@@ -1,8 +1,17 @@
 #include "core/polyline/VoxSeg2D.h"
 
+#include <algorithm>
 #include <cmath>
+#include <numeric>
 
+#include "core/mesh/SelPrcSegLin_2D.h"
+#include "core/mesh/SelPrcSegPnt_2D.h"
+#include "core/mesh/VoxBaseSegment2D.h"
+#include "core/runtime/Cmp.h"
+#include "core/runtime/Matrix3x4.h"
+#include "core/runtime/TableIndex.h"
 #include "core/runtime/Util1.h"
+#include "core/runtime/VectorAngle.h"
 
 VTN_BLOCKPOOL_DEFINE(VoxSeg2D, 1024)
 
@@ -22,16 +31,10 @@ VoxSeg2D::~VoxSeg2D()
 {
     for (int end = 0; end < 2; ++end) {
         TableSimple& table = m_Neighbours[end];
-        for (unsigned long i = 0; i < table.m_Count; ++i) {
-            auto* other = static_cast<VoxSeg2D*>(table.m_Slots[table.m_Start + i]);
-            for (TableSimple& back : other->m_Neighbours)
-                back.RemoveElm(static_cast<void*>(this), 1);
-            if (other->m_Previous == this)
-                other->m_Previous = nullptr;
-            if (other->m_Next == this)
-                other->m_Next = nullptr;
-        }
+        for (unsigned long i = 0; i < table.m_Count; ++i)
+            static_cast<VoxSeg2D*>(table.m_Slots[table.m_Start + i])->Unlink(this);
         table.Clear();
+        m_Angles[end].clear();
     }
 }
 
@@ -39,13 +42,31 @@ void VoxSeg2D::LinkNeighbour(int end, VoxSeg2D* other, long code, long reciproca
 {
     if (!other || other == this || end < 0 || end > 1)
         return;
-    m_Neighbours[end].RecordNewElm(other);
+    if (code < 0 || code > 1) {
+        const GPointDouble& at = end ? m_End : m_Start;
+        code = other->WhichEnd(at);
+        if (code == 2)
+            code = GPointDouble::DistSquare(other->m_Start, at) <= GPointDouble::DistSquare(other->m_End, at) ? 0 : 1;
+    }
+    TableSimple& table = m_Neighbours[end];
+    if (!table.IsPresent(other)) {
+        std::vector<double>& angles = m_Angles[end];
+        if (!angles.empty() && angles.size() == table.m_Count) {
+            const double angle = NeighbourAngle(end, other, code);
+            const auto at = std::lower_bound(angles.begin(), angles.end(), angle);
+            table.RecordPos(other, static_cast<unsigned int>(at - angles.begin()), 0);
+            angles.insert(at, angle);
+        } else {
+            table.RecordNewElm_I(other);
+            angles.clear();
+        }
+    }
     if (end == 1 && code == 0)
         m_Next = other;
     else if (end == 0 && code == 1)
         m_Previous = other;
     if (reciprocal)
-        other->LinkNeighbour(code ? 1 : 0, this, end, 0);
+        other->LinkNeighbour(static_cast<int>(code), this, end, 0);
 }
 
 int VoxSeg2D::EndSide(const GPointDouble& p, int end) const
@@ -289,4 +310,206 @@ long VoxSeg2D::Intersect(VoxSeg2D& b, SegContact* contact)
     if (!(flags & ContactCollinear))
         flags |= ContactCrossing;
     return flags | side;
+}
+
+int VoxSeg2D::WhichEnd(const GPointDouble& p) const
+{
+    const float eps2 = Util1::AbsoluteAccuracyGetSquare();
+    const auto square = [&p](const GPointDouble& q) {
+        const float dx = static_cast<float>(q.x - p.x), dy = static_cast<float>(q.y - p.y);
+        return dx * dx + dy * dy;
+    };
+    const float d0 = square(m_Start), d1 = square(m_End);
+    if (d0 < eps2)
+        return d0 > d1 ? 1 : 0;
+    if (d1 < eps2)
+        return 1;
+    return 2;
+}
+
+double VoxSeg2D::NeighbourAngle(int end, const VoxSeg2D* other, long code) const
+{
+    if (code < 0 || code > 1)
+        code = other->WhichEnd(end ? m_End : m_Start);
+    if (code == 2)
+        return 5.0;
+    // The direction of the other segment itself, rather than towards a point
+    // just inside it: its end may lie up to the accuracy off this end, which
+    // would turn a probe that short by a large angle.
+    const double rx = end ? -m_Dx : m_Dx, ry = end ? -m_Dy : m_Dy;
+    const double vx = code ? -other->m_Dx : other->m_Dx, vy = code ? -other->m_Dy : other->m_Dy;
+    return PseudoAngle2D(rx, ry, vx, vy);
+}
+
+void VoxSeg2D::SortNeighbours(int end)
+{
+    TableSimple& table = m_Neighbours[end];
+    std::vector<double>& angles = m_Angles[end];
+    const unsigned long n = table.m_Count;
+    if (angles.size() == n && n > 0)
+        return;
+    const GPointDouble& at = end ? m_End : m_Start;
+    std::vector<double> computed(n);
+    std::vector<unsigned long> order(n);
+    std::vector<void*> elements(n);
+    std::vector<char> hasEnd(n);
+    for (unsigned long i = 0; i < n; ++i) {
+        elements[i] = table.m_Slots[table.m_Start + i];
+        const auto* other = static_cast<const VoxSeg2D*>(elements[i]);
+        const int code = other->WhichEnd(at);
+        computed[i] = NeighbourAngle(end, other, code);
+        hasEnd[i] = code != 2;
+        order[i] = i;
+    }
+    std::stable_sort(order.begin(), order.end(), [&](unsigned long a, unsigned long b) {
+        if (computed[a] != computed[b])
+            return computed[a] < computed[b];
+        return hasEnd[a] && !hasEnd[b];
+    });
+    angles.resize(n);
+    for (unsigned long i = 0; i < n; ++i) {
+        table.m_Slots[table.m_Start + i] = elements[order[i]];
+        angles[i] = computed[order[i]];
+    }
+}
+
+VoxSeg2D* VoxSeg2D::GetNeighbour(int end, unsigned long i)
+{
+    TableSimple& table = m_Neighbours[end];
+    if (i >= table.m_Count)
+        return nullptr;
+    if (table.m_Count > 1)
+        SortNeighbours(end);
+    return static_cast<VoxSeg2D*>(table.m_Slots[table.m_Start + i]);
+}
+
+void VoxSeg2D::Reverse()
+{
+    std::swap(m_Start, m_End);
+    std::swap(m_Previous, m_Next);
+    TableSimple::Swap(m_Neighbours[0], m_Neighbours[1]);
+    std::swap(m_Angles[0], m_Angles[1]);
+    m_Dx = -m_Dx;
+    m_Dy = -m_Dy;
+    m_LineOffset = -m_LineOffset;
+    m_StartProjection = m_Dx * m_Start.x + m_Dy * m_Start.y;
+}
+
+void VoxSeg2D::ReplaceNeighbour(VoxSeg2D* from, VoxSeg2D* to)
+{
+    for (TableSimple& table : m_Neighbours) {
+        for (unsigned long i = table.m_Count; i-- > 0;) {
+            if (table.m_Slots[table.m_Start + i] == from) {
+                table.m_Slots[table.m_Start + i] = to;
+                break;
+            }
+        }
+    }
+    if (m_Previous == from)
+        m_Previous = to;
+    if (m_Next == from)
+        m_Next = to;
+}
+
+void VoxSeg2D::Unlink(VoxSeg2D* other)
+{
+    for (int end = 0; end < 2; ++end) {
+        TableSimple& table = m_Neighbours[end];
+        std::vector<double>& angles = m_Angles[end];
+        for (unsigned long i = 0; i < table.m_Count; ++i) {
+            if (table.m_Slots[table.m_Start + i] != other)
+                continue;
+            if (angles.size() == table.m_Count)
+                angles.erase(angles.begin() + static_cast<long>(i));
+            else
+                angles.clear();
+            table.RemoveElm(i, 1);
+            break;
+        }
+    }
+    if (m_Previous == other)
+        m_Previous = nullptr;
+    if (m_Next == other)
+        m_Next = nullptr;
+}
+
+VoxSeg2D* VoxSeg2D::Split(VoxSeg2D* s, const GPointDouble& p)
+{
+    auto* n = new VoxSeg2D(s->m_Start, p, nullptr, -1, nullptr, -1);
+    TableSimple::Swap(n->m_Neighbours[0], s->m_Neighbours[0]);
+    std::swap(n->m_Angles[0], s->m_Angles[0]);
+    TableSimple& moved = n->m_Neighbours[0];
+    for (unsigned long i = 0; i < moved.m_Count; ++i)
+        static_cast<VoxSeg2D*>(moved.m_Slots[moved.m_Start + i])->ReplaceNeighbour(s, n);
+    // The remaining piece keeps its line, so that what was collinear with
+    // it stays so.
+    n->m_LineOffset = s->m_LineOffset;
+    s->m_Length = std::max(0.0, s->m_Length - n->m_Length);
+    s->m_Start = p;
+    s->m_StartProjection = s->m_Dx * p.x + s->m_Dy * p.y;
+    if (s->m_Previous) {
+        n->m_Previous = s->m_Previous;
+        s->m_Previous = n;
+    }
+    if (s->m_Next)
+        n->m_Next = s;
+    n->LinkNeighbour(1, s, 0, 1);
+    return n;
+}
+
+int VoxSeg2D::FindNeighbour(const GPointDouble& p, int end)
+{
+    VoxSeg2D* along = end ? m_Next : m_Previous;
+    if (!along)
+        return -1;
+    SortNeighbours(end);
+    const TableSimple& table = m_Neighbours[end];
+    long k = -1;
+    for (unsigned long i = 0; i < table.m_Count; ++i) {
+        if (table.m_Slots[table.m_Start + i] == along) {
+            k = static_cast<long>(i);
+            break;
+        }
+    }
+    const GPointDouble& at = end ? m_End : m_Start;
+    const double rx = end ? -m_Dx : m_Dx, ry = end ? -m_Dy : m_Dy;
+    const double c = PseudoAngle2D(rx, ry, p.x - at.x, p.y - at.y);
+    if (c == 0.0 || (k >= 0 && c == m_Angles[end][static_cast<unsigned long>(k)]))
+        return -1;
+    const std::vector<double>& angles = m_Angles[end];
+    const long i = static_cast<long>(std::lower_bound(angles.begin(), angles.end(), c) - angles.begin());
+    if (end == 0)
+        return k < i ? 3 : 2;
+    return k >= i ? 3 : 2;
+}
+
+void VoxSeg2D::AddToIndex(TableIndexOf<VoxSeg2D>& index) { index.RecordNewElm(this); }
+
+bool VoxSeg2D::IsInIndex(const TableIndexOf<VoxSeg2D>& index) const { return index.IsPresent(this) != 0; }
+
+void VoxSeg2D::RemoveFromIndex(TableIndexOf<VoxSeg2D>& index, long keepOrder)
+{
+    if (index.IsPresent(this))
+        index.RemoveElm(this, keepOrder);
+}
+
+void VoxSeg2D::MoveIndex(TableIndexOf<VoxSeg2D>& from, TableIndexOf<VoxSeg2D>& to)
+{
+    for (unsigned long i = 0; i < from.GetCount(); ++i)
+        to.RecordNewElm(from.GetAt(i));
+    from.Clear();
+}
+
+void VoxSeg2D::DeleteIndex(TableIndexOf<VoxSeg2D>& index)
+{
+    while (index.GetCount() > 0) {
+        const unsigned long last = index.GetCount() - 1;
+        VoxSeg2D* s = index.GetAt(last);
+        index.RemoveElmRenumber(last, 0);
+        try {
+            delete s;
+        } catch (...) {
+            // One record that cannot be released must not stop the others.
+        }
+    }
 }

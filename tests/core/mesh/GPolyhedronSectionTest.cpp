@@ -139,6 +139,35 @@ TEST(ContourView, SphereSilhouetteIsOneClosedLoop)
     }
 }
 
+TEST(ContourView, EnvelopeOfSilhouetteAndBorders)
+{
+    // A sphere seen from above: the envelope is its equator, in the plane
+    // through the origin (mode 0) or at the silhouette's own heights.
+    {
+        Mesh m;
+        searchtest::Sphere(m, 20, 24, 1.0, 0.0, 0.0, 3.0);
+        for (long mode : {0L, 1L}) {
+            Lines lines(m.poly->ContourView(GVector3(0, 0, 1), 0.0f, 0, 0, mode, nullptr, nullptr));
+            ASSERT_EQ(lines.Count(), 1u);
+            EXPECT_TRUE(lines[0]->IsClosed());
+            const double area = lines[0]->GetArea(GVector3(0, 0, 1));
+            EXPECT_GT(area, 0.95 * M_PI);
+            EXPECT_LT(area, M_PI);
+            for (unsigned long i = 0; i < lines[0]->GetNumber(); ++i)
+                EXPECT_NEAR(lines[0]->GetVertex(i)->z, mode ? 3.0 : 0.0, 0.2);
+        }
+    }
+    // An open wavy patch seen from above has no silhouette: its border is
+    // the envelope.
+    {
+        Mesh m;
+        searchtest::Waves(m, 6);
+        Lines lines(m.poly->ContourView(GVector3(0, 0, 1), 0.0f, 0, 0, 0, nullptr, nullptr));
+        ASSERT_EQ(lines.Count(), 1u);
+        EXPECT_NEAR(lines[0]->GetArea(GVector3(0, 0, 1)), 36.0, 1e-9);
+    }
+}
+
 TEST(SectionPlane, SeriesLoopsCarryTheNormalAndRunAlike)
 {
     Mesh m;

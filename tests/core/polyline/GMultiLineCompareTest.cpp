@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -150,4 +151,44 @@ TEST(CompareInspectFull, EmptySecondLineGivesNull)
     const GMultiLine A = Straight(0, 4, 1, 4);
     const GMultiLine empty;
     EXPECT_EQ(GMultiLine::CompareInspect(A, empty, 0.0f, 0, 1, nullptr, nullptr, nullptr, nullptr, 0.9f), nullptr);
+}
+
+TEST(CompareInspectFull, LongLinesAreMatchedThroughTheSegmentIndex)
+{
+    // Above 725 vertices the nearest points of A come from a segment index:
+    // the answers are those of the direct search.
+    const GMultiLine A = Straight(0, 100, 2, 1000);
+    const GMultiLine B = Straight(0, 100, 0, 333);
+    std::unique_ptr<GMultiLine> r(
+        GMultiLine::CompareInspect(A, B, 0.0f, 0, 1, nullptr, nullptr, nullptr, nullptr, 0.9f));
+    ASSERT_TRUE(r);
+    EXPECT_GE(r->GetNumber(), 1001u);
+    for (unsigned long i = 0; i < r->GetNumber(); ++i) {
+        ASSERT_TRUE(HasValue(*r, i)) << i;
+        EXPECT_NEAR(ValueAt(*r, i), 2.0f, 1e-5f);
+    }
+}
+
+TEST(CompareInspectFull, ACrossingBetweenTwoFarVerticesIsFoundAndValued)
+{
+    // B crosses A (a single segment) between two vertices that both lie 3
+    // away: the stretch within the tolerance around the crossing carries
+    // values.
+    const GMultiLine A = Straight(0, 10, 0, 1);
+    const GMultiLine B = Line({{2, -3, 0}, {8, 3, 0}});
+    std::unique_ptr<GMultiLine> r(
+        GMultiLine::CompareInspect(A, B, 1.0f, 0, 2, nullptr, nullptr, nullptr, nullptr, 0.9f));
+    ASSERT_TRUE(r);
+    double lo = 1e9, hi = -1e9;
+    for (unsigned long i = 0; i < r->GetNumber(); ++i)
+        if (HasValue(*r, i)) {
+            lo = std::min(lo, r->GetVertex(i)->x);
+            hi = std::max(hi, r->GetVertex(i)->x);
+            EXPECT_LE(ValueAt(*r, i), 1.0f + 1e-4f);
+        }
+    // The deviation |y| is within 1 for x in [4, 6].
+    EXPECT_NEAR(lo, 4.0, 1e-3);
+    EXPECT_NEAR(hi, 6.0, 1e-3);
+    EXPECT_FALSE(HasValue(*r, 0));
+    EXPECT_FALSE(HasValue(*r, r->GetNumber() - 1));
 }
