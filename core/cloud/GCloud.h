@@ -34,6 +34,8 @@ class TableSimpleOf;
 class TableCluster;
 class Thermometer;
 class VtnThreadQueue;
+template <class T>
+class TableSimpleOf;
 
 class VTNCORE_API GCloud : public virtual GComp {
 public:
@@ -161,6 +163,15 @@ public:
     // DXF and STL files read as points.
     void LoadCloudDXF(VtnString path);
     void LoadCloudSTL(VtnString path, Thermometer* progress);
+
+    // Chaining of the points into polylines (core/polyline/GCloudChain.cpp).
+    // closeMode 0 open, 1 close every polyline, 2 close those of more than
+    // 10 vertices whose ends lie within maxGap; the float argument has no
+    // effect. mode 0 grows chains at their ends, 1 also inserts points into
+    // the nearest chain, 2 also splits, joins and shortens the chains.
+    // maxGap 0: no limit. Distances in XY unless use3D. A new table owned by
+    // the caller, null for fewer than 2 points.
+    TableSimpleOf<GMultiLine>* Chain(long closeMode, float unused, bool use3D, short mode, float maxGap) const;
 
     // Selection, picking, cleaning and plane sections.
     // BoxSelect: 0 points on both sides, 1 all outside, 2 all inside.
