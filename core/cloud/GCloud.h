@@ -29,8 +29,6 @@ class GGroup;
 class GMultiLine;
 class GCompSel;
 class TableSimple;
-template <class T>
-class TableSimpleOf;
 class TableCluster;
 class Thermometer;
 class VtnThreadQueue;
