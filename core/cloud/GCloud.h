@@ -30,8 +30,6 @@ class GGroup;
 class GMultiLine;
 class GCompSel;
 class TableSimple;
-template <class T>
-class TableSimpleOf;
 class TableCluster;
 class Thermometer;
 class VtnThreadQueue;

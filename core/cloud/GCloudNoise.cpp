@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "core/cloud/CloudOctree.h"
 #include "core/cloud/GCloud.h"
@@ -15,20 +16,35 @@
 namespace {
 
 struct NoiseMeasureWalk {
+    struct Cell {
+        VoxOcUtil3D::Node* node;
+        GPointDouble centre;
+        double edge;
+    };
     const CloudOctree& octree;
     size_t deepest;
     ThermProgress& progress;
     float largest = 0.0f;
+    std::vector<Cell> path;  // the cells from the root to the current node
 
+    // The points of the list leaf holding the probe. The search starts from
+    // the nearest ancestor cell that holds it: the probes lie next door.
     float PointsAt(const GPointDouble& probe) const
     {
-        GPointDouble c;
-        double e = 0.0;
-        int level = 0;
-        unsigned index = 0;
         const GPointSimple p(static_cast<float>(probe.x), static_cast<float>(probe.y), static_cast<float>(probe.z));
-        const TableSimple* list = CloudOctree::NodeList(octree.FindLeaf(nullptr, p, c, e, level, index, nullptr));
-        return list ? static_cast<float>(list->m_Count) : 0.0f;
+        for (size_t k = path.size(); k-- > 0;) {
+            const Cell& a = path[k];
+            const double h = a.edge * 0.5;
+            if (std::fabs(p.x - a.centre.x) > h || std::fabs(p.y - a.centre.y) > h || std::fabs(p.z - a.centre.z) > h)
+                continue;
+            GPointDouble c = a.centre;
+            double e = a.edge;
+            int level = 0;
+            unsigned index = 0;
+            const TableSimple* list = CloudOctree::NodeList(octree.FindLeaf(a.node, p, c, e, level, index, nullptr));
+            return list ? static_cast<float>(list->m_Count) : 0.0f;
+        }
+        return 0.0f;
     }
 
     void Walk(VoxOcUtil3D::Node* n, const GPointDouble& centre, double edge, size_t depth)
@@ -53,9 +69,11 @@ struct NoiseMeasureWalk {
             largest = std::max(largest, m);
             return;
         }
+        path.push_back(Cell{n, centre, edge});
         for (unsigned i = 0; i < 8; ++i)
             if (n->children[i])
                 Walk(n->children[i], CloudOctreeChildCentre(centre, edge, i), edge * 0.5, depth + 1);
+        path.pop_back();
     }
 };
 
@@ -101,7 +119,7 @@ long GCloud::NoiseReductionInit(Thermometer* progress)
     }
     const CloudOctree::LeafDepths d = slot->GetLeafDepths();
     steps.RecalculateRatio(static_cast<unsigned int>(d.leaves));
-    NoiseMeasureWalk walk{*slot, d.points.empty() ? 0 : d.points.size() - 1, steps};
+    NoiseMeasureWalk walk{*slot, d.points.empty() ? 0 : d.points.size() - 1, steps, 0.0f, {}};
     walk.Walk(slot->m_Root, slot->m_Centre, slot->m_Edge, 0);
     m_OptimState = walk.largest;
     return 0;
