@@ -31,6 +31,8 @@ class TableSimple;
 class TableCluster;
 class Thermometer;
 class VtnThreadQueue;
+template <class T>
+class TableSimpleOf;
 
 class VTNCORE_API GCloud : public virtual GComp {
 public:
@@ -169,6 +171,15 @@ public:
     // DXF and STL files read as points.
     void LoadCloudDXF(VtnString path);
     void LoadCloudSTL(VtnString path, Thermometer* progress);
+
+    // Chaining of the points into polylines (core/polyline/GCloudChain.cpp).
+    // closeMode 0 open, 1 close every polyline, 2 close those of more than
+    // 10 vertices whose ends lie within maxGap; the float argument has no
+    // effect. mode 0 grows chains at their ends, 1 also inserts points into
+    // the nearest chain, 2 also splits, joins and shortens the chains.
+    // maxGap 0: no limit. Distances in XY unless use3D. A new table owned by
+    // the caller, null for fewer than 2 points.
+    TableSimpleOf<GMultiLine>* Chain(long closeMode, float unused, bool use3D, short mode, float maxGap) const;
 
     GCloudHeader m_Header;
     VtnString m_FileName;

@@ -374,6 +374,20 @@ public:
                                              const GPointDouble* first, long count, double totalAngle,
                                              long minClosed, long minOpen, long option, float optionTolerance,
                                              Thermometer* progress, double levelTolerance) const;
+    // Sections by planes normal to a guide polyline's smoothed tangent at a
+    // series of curvilinear abscissae: every step from abscissae[0] (or 0),
+    // or the count given abscissae (sorted in place). sections receives one
+    // table per abscissa (empty where nothing was cut); points, guidePieces
+    // and normals, when given, one entry per non-empty section. radius
+    // (0: none) keeps only what lies within it of the guide point. option1
+    // and option2 go to SectionPlane. 0 done; 1, 2 (an abscissa beyond the
+    // guide) or 3 from the guide queries; 2 a guide of fewer than two
+    // vertices; 4 neither a positive step nor abscissae; 5 an exception,
+    // its text in error (without error it propagates).
+    long SectionOnPline(TableSimpleOf<TableSimpleOf<GMultiLine>>& sections, const GMultiLine& guide, double* step,
+                        double* abscissae, long count, float radius, TableSimpleOf<GPointDouble>* points,
+                        TableSimpleOf<GMultiLine>* guidePieces, TableSimpleOf<GVector3>* normals, long option1,
+                        long option2, Thermometer* progress, class VtnString* error) const;
     // The silhouette seen along direction (mode 2). Null on failure.
     TableSimpleOf<GMultiLine>* ContourView(const GVector3& direction, float angle, long minClosed, long minOpen,
                                            long mode, Thermometer* progress, char* error) const;

@@ -15,7 +15,9 @@
 #include "core/runtime/GComp.h"
 #include "core/runtime/VtnCoreApi.h"
 
+class GCloud;
 class GPointDouble;
+class GPolyhedron;
 class GVector3;
 class GTriangle1;
 class GVertex;
@@ -120,6 +122,74 @@ public:
     // separate junction pieces. Returns 0 outside mode 1.
     static float SectionGroupLength(TableSimpleOf<GMultiLine>& pieces, short mode, float height, const GVector3* dir,
                                     TableSimpleOf<GTriangle1>* triangles);
+
+    // Chaining, plane intersection, projection, smoothing, draping,
+    // sections along a curve and curve comparison (issue 8a).
+    // New polylines joining those whose ends coincide within tol (0: the
+    // absolute accuracy); closed ones are copied, those of fewer than two
+    // vertices ignored. The inputs are not changed; the caller owns the
+    // result.
+    static TableSimpleOf<GMultiLine>* Chain(const TableSimpleOf<GMultiLine>& lines, float tol);
+    // Chain, then the pieces joined greedily by their nearest ends within
+    // gap (negative: no limit); close non-zero closes a result whose ends
+    // lie within the gap.
+    static TableSimpleOf<GMultiLine>* ChainSegment(const TableSimpleOf<GMultiLine>& lines, long close, float gap,
+                                                   float tol);
+    // Where the planes of 2 or 3 polylines meet: the segment of the common
+    // line covering both polylines, or a point (third plane, or a second
+    // polyline of two vertices taken as a line). Null when the planes are
+    // parallel or a polyline is degenerate (or not planar, unless allowed).
+    static GMultiLine* IntPlane(TableSimple& lines, long allowNonPlanar);
+    // Projects the vertices onto the plane, along dir or orthogonally:
+    // 0, or 1 (unchanged) when dir lies in the plane. The result is plain.
+    long Projection(const GPointDouble& origin, const GVector3& normal, const GVector3* dir);
+    // Points, lines and non-planar polylines projected onto every planar
+    // polyline of the table (or, without one, onto every two-vertex line);
+    // new polylines, or null when nothing was produced.
+    static TableSimpleOf<GMultiLine>* Projection(TableSimple& lines, const GVector3* dir);
+    // Type 1 relaxation towards the neighbours' midpoint (strength / 2 per
+    // pass), other types below 3 a fourth-order step that keeps the ends;
+    // maxMove (0: none) caps the total displacement of a vertex. Type 3
+    // refits: strength points sampled on a Bezier curve through the
+    // vertices or on a least-squares B-spline whose control count count
+    // (0 to 20) lowers. 0 done, 1 failed with the text in error.
+    short Smoothing(float strength, long count, long type, float maxMove, char* error);
+    // The point at a curvilinear abscissa from vertex start (a negative
+    // abscissa counts as 0), with its segment and parameter: 0 found, 1
+    // start beyond the vertex count, 2 abscissa beyond the end, 3 failure.
+    long CurvilinearPoint(double abscissa, unsigned start, GPointDouble& point, unsigned& segment,
+                          double& t) const;
+    // Unit tangent at parameter t of a segment, blending the mean
+    // directions at its two vertices: 0, or 1 when impossible.
+    long GetTangentMean(GVector3& tangent, unsigned segment, double t) const;
+    // Keeps the runs of at least two consecutive vertices lying strictly
+    // within radius of centre, as new polylines joined where their ends
+    // meet (radius 0: nothing changes): 0, 1 nothing left, 2 failure.
+    static long DeletePointFarAway(TableSimpleOf<GMultiLine>& lines, const GPointDouble& centre, double radius);
+    // Deviations of A from B as a new value polyline (type 1): the value
+    // word of a vertex is the deviation (2e37 where none), its attached
+    // vector the unit direction from B to A. carrier 1 follows A, 2 B.
+    // With both clouds, cloud1 receives the points with a category value
+    // and cloud2 the paired points with their deviation.
+    // Vertex against vertex (same counts, else E_ImpossibleOperation); a
+    // non-zero tolerance leaves deviations at or beyond it without value.
+    // Null on failure, with the text in error (without error it propagates).
+    static GMultiLine* CompareInspect(const GMultiLine& A, const GMultiLine& B, float tolerance, long carrier,
+                                      Thermometer* progress, char* error, GCloud* cloud1, GCloud* cloud2);
+    // Any two polylines, each point paired with its nearest point on the
+    // other, the vertices of both covered; ignoreEdge drops the pairings
+    // that end on a vertex of A; similarity (0 to 1) accepts a facing point
+    // whose deviation is that close to its nearest one. Null on any failure.
+    static GMultiLine* CompareInspect(const GMultiLine& A, const GMultiLine& B, float tolerance, long ignoreEdge,
+                                      long carrier, Thermometer* progress, char* error, GCloud* cloud1,
+                                      GCloud* cloud2, float similarity);
+    // The polyline laid onto a mesh, into out (created when null): mode 0
+    // projects each vertex (along dir, or to the nearest point), a vertex
+    // that misses ending the current piece. The pieces are joined where
+    // their ends meet. 0 all laid, 1 parts missing, 2 failed (text in
+    // error).
+    long ProjectOnPoly(GPolyhedron& mesh, const GVector3* dir, TableSimpleOf<GMultiLine>*& out, char* error,
+                       long mode, unsigned options) const;
 
     // Measures.
     double GetPerimeter() const;

@@ -216,6 +216,21 @@ public:
     static void ShortestArrangement(const TableSimpleOf<GPointDouble>& ref, TableSimpleOf<GPointDouble>& pts,
                                     TableSimple& order, unsigned long flags);
 
+    // --- Point chains (Util1PointChain.cpp) ---
+    // Index of the point nearest p, in the XY plane or in space; the first
+    // of equally near points wins. d2 receives its squared distance (1e100,
+    // or 1e38 for floats, and index 0 when n is 0). The float form computes
+    // in float.
+    static unsigned NearestPoint(const GPointDouble& p, GPointDouble* const* points, unsigned n, double& d2,
+                                 bool use3D);
+    static unsigned NearestPoint(const GPointSimple& p, GPointSimple* const* points, unsigned n, float& d2,
+                                 bool use3D);
+    // Shortens an open chain of points by moving single points to the
+    // front, to the end or into a segment, while a move gains more than the
+    // absolute accuracy; the work is bounded (100 passes, n points examined).
+    static void ShortestLength(TableSimpleOf<GPointSimple>& chain, bool use3D);
+    static void ShortestLength(GPointSimple** points, unsigned n, bool use3D);
+
     // --- Picture files and the JPEG codec (core/texture/Util1Image.cpp) ---
     // Size of any picture the image kit recognises: 0, or 1 when it cannot
     // be loaded.

@@ -19,4 +19,9 @@ GPointDouble* VtnSrfBSpline3DFit::GetControlData()
     return reinterpret_cast<GPointDouble*>(m_Kit->ControlData());
 }
 
+void VtnSrfBSpline3DFit::Point(double t, GPointDouble& out) const
+{
+    m_Kit->Position(t, reinterpret_cast<double*>(&out));
+}
+
 VTN_SIZECLASS_DEFINE(VtnSrfBSpline3DFit)

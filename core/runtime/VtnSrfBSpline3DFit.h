@@ -29,6 +29,8 @@ public:
     // The fitted control points, controlCount x dimension doubles, owned by
     // the fit; for dimension 3 read as controlCount points.
     GPointDouble* GetControlData();
+    // The fitted curve at t (clamped to [0, 1]); dimension 3 only.
+    void Point(double t, GPointDouble& out) const;
 
     // From the size-class pools of the library.
     VTN_SIZECLASS_CLASS(VtnSrfBSpline3DFit)
