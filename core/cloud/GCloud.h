@@ -159,6 +159,17 @@ public:
     static long LoadQuarn(VtnString file, long flags, TableSimple** clouds, TableSimple** meshes, TableSimple** lines,
                           Thermometer* progress);
 
+    // Camera files (issue 9b). Both add to the cloud. LoadCloudCdk reads a
+    // raw file through the raw-data adapter library beside the core
+    // library: every vertex of its ordinary models, by density; a file the
+    // adapter cannot read adds nothing. E_ImpossibleToOpenFile when the
+    // adapter cannot be loaded, E_UnknownFormat when it lacks an entry point.
+    void LoadCloudCdk(VtnString path);
+    // Every grid cell of a VIVID camera file, coloured when the file has a
+    // colour image. 0, or the camera-data library's error (nothing added).
+    long LoadCloudVivid(VtnString path);
+    // --- end of Camera files ---
+
     // DXF and STL files read as points.
     void LoadCloudDXF(VtnString path);
     void LoadCloudSTL(VtnString path, Thermometer* progress);

@@ -300,6 +300,23 @@ public:
     long SaveVerticesAsc(class VtnString path, Thermometer* progress);
     // --- end of Mesh exchange formats ---
 
+    // --- Camera files and vertex colours (issue 9b) ---
+    // VIVID camera files as meshes: with merge one mesh for a single-scan
+    // file (coloured from the file's colour image), its pieces otherwise;
+    // one mesh per scan, in the common frame, for a multi-scan file. Pieces
+    // of at most minTriangles triangles are dropped except the first. Null
+    // when the file gives no mesh. The caller owns table and meshes.
+    static TableSimpleOf<GPolyhedron>* ReadVivid(class VtnString path, long merge, long cutData, long minTriangles,
+                                                 Thermometer* progress);
+    // Every vertex takes the colour of the nearest point of the coloured
+    // clouds (types 2 and 3) within distance (0 or less: a hundredth of the
+    // largest dimension); any other vertex the default colour (grey when
+    // null) when force is 1 or when it has no colour yet. 0 done, 1 some
+    // cloud uncoloured or nothing to colour from, 2 stopped by an exception.
+    long PutColorOnVertex(TableSimpleOf<GCloud> clouds, float distance, long force, unsigned char* defaultRGB,
+                          Thermometer* progress);
+    // --- end of Camera files and vertex colours ---
+
     // --- Texture mapping (defined with the texture code) ---
     // Gives every triangle the photo projection that sees it best (texture
     // number, 255 for none): a projection may texture the triangles it sees
