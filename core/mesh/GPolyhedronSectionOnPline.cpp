@@ -1,7 +1,9 @@
 // Sections of a mesh by planes set along a guiding polyline, each normal to
 // the guide's smoothed tangent at its abscissa.
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "core/mesh/GPolyhedron.h"
 #include "core/polyline/GMultiLine.h"
@@ -50,37 +52,36 @@ long GPolyhedron::SectionOnPline(TableSimpleOf<TableSimpleOf<GMultiLine>>& secti
         const unsigned n = static_cast<unsigned>(guide.GetNumber());
         if (n < 2)
             return 2;
-        std::vector<double> at;
+        // The abscissae are produced one by one: a tiny step makes a long
+        // run of sections, not a list that exhausts the memory first.
+        double a0 = 0.0, stride = 0.0;
+        int64_t total = 0;
         if (step) {
             // A step that is not positive would never advance (or divide
             // by zero): refused like missing abscissae.
             if (!(*step > 0.0))
                 return 4;
-            const double a0 = abscissae ? abscissae[0] : 0.0;
-            const double span = (guide.GetPerimeter() - a0) / *step;
-            const long N = span > 0.0 ? static_cast<long>(span) : 0;
-            for (long k = 0; k <= N; ++k)
-                at.push_back(a0 + k * *step);
+            a0 = abscissae ? abscissae[0] : 0.0;
+            stride = *step;
+            const double span = (guide.GetPerimeter() - a0) / stride;
+            total = span >= 1.0 ? static_cast<int64_t>(std::min(span, 9e18)) + 1 : 1;
         } else {
             if (!abscissae)
                 return 4;
-            for (long i = 1; i < count; ++i) {
-                const double key = abscissae[i];
-                long j = i - 1;
-                for (; j >= 0 && abscissae[j] > key; --j)
-                    abscissae[j + 1] = abscissae[j];
-                abscissae[j + 1] = key;
+            if (count > 0) {
+                // Stable, so equal values keep their order.
+                std::stable_sort(abscissae, abscissae + count);
+                total = count;
             }
-            for (long i = 0; i < count; ++i)
-                at.push_back(abscissae[i]);
         }
-        if (!at.empty())
-            steps.RecalculateRatio(static_cast<unsigned>(at.size()));
+        if (total > 0)
+            steps.RecalculateRatio(static_cast<unsigned>(std::min<int64_t>(total, UINT_MAX)));
 
         const float accuracy = Util1::AbsoluteAccuracyGet();
         GPointDouble current = *guide.GetVertex(0);
         unsigned currentSegment = 0;
-        for (double a : at) {
+        for (int64_t index = 0; index < total; ++index) {
+            const double a = step ? a0 + static_cast<double>(index) * stride : abscissae[index];
             steps.Progress(1, 2);
             GPointDouble P;
             unsigned k = 0;

@@ -137,6 +137,15 @@ TEST(SectionOnPline, GivenAbscissaeAreSortedAndOverrunStopsWithStatusTwo)
     ASSERT_EQ(o.points.m_Count, 3u);
     EXPECT_NEAR(o.points[0]->x, 2.5, 1e-12);
 
+    // A step of 3 on this guide of length 10 cuts at 0, 3, 6 and 9.
+    Outputs stepped;
+    double step = 3.0;
+    ASSERT_EQ(m.poly->SectionOnPline(stepped.sections, guide, &step, nullptr, 0, 0.0f, &stepped.points, nullptr,
+                                     nullptr, 0, 0, nullptr, nullptr),
+              0);
+    ASSERT_EQ(stepped.points.m_Count, 4u);
+    EXPECT_NEAR(stepped.points[3]->x, 9.5, 1e-12);
+
     Outputs over;
     double far[] = {2, 12};
     EXPECT_EQ(m.poly->SectionOnPline(over.sections, guide, nullptr, far, 2, 0.0f, nullptr, nullptr, nullptr, 0, 0,
