@@ -159,7 +159,7 @@ public:
     static long LoadQuarn(VtnString file, long flags, TableSimple** clouds, TableSimple** meshes, TableSimple** lines,
                           Thermometer* progress);
 
-    // Camera files (issue 9b). Both add to the cloud. LoadCloudCdk reads a
+    // Camera files. Both add to the cloud. LoadCloudCdk reads a
     // raw file through the raw-data adapter library beside the core
     // library: every vertex of its ordinary models, by density; a file the
     // adapter cannot read adds nothing. E_ImpossibleToOpenFile when the

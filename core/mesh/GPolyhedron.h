@@ -300,7 +300,7 @@ public:
     long SaveVerticesAsc(class VtnString path, Thermometer* progress);
     // --- end of Mesh exchange formats ---
 
-    // --- Camera files and vertex colours (issue 9b) ---
+    // --- Camera files and vertex colours ---
     // VIVID camera files as meshes: with merge one mesh for a single-scan
     // file (coloured from the file's colour image), its pieces otherwise;
     // one mesh per scan, in the common frame, for a multi-scan file. Pieces

@@ -124,7 +124,7 @@ public:
                                     TableSimpleOf<GTriangle1>* triangles);
 
     // Chaining, plane intersection, projection, smoothing, draping,
-    // sections along a curve and curve comparison (issue 8a).
+    // sections along a curve and curve comparison.
     // New polylines joining those whose ends coincide within tol (0: the
     // absolute accuracy); closed ones are copied, those of fewer than two
     // vertices ignored. The inputs are not changed; the caller owns the
