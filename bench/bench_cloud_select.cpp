@@ -11,9 +11,9 @@
 
 #include "core/cloud/CloudOctree.h"
 #include "core/cloud/GCloud.h"
-#include "core/mesh/SelPrcPnt.h"
-#include "core/mesh/SelPrcSph.h"
-#include "core/mesh/SelectHit.h"
+#include "core/spatial/SelPrcPnt.h"
+#include "core/spatial/SelPrcSph.h"
+#include "core/spatial/SelectHit.h"
 #include "core/runtime/TableCluster.h"
 
 namespace {

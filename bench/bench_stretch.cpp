@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "core/polyline/GMultiLine.h"
-#include "core/polyline/VtnStretchMultiLine.h"
+#include "core/meshlines/VtnStretchMultiLine.h"
 #include "core/runtime/GVertex.h"
 #include "core/runtime/TableSimple.h"
 

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/mesh/VoxOcUtil3D.h"
+#include "core/spatial/VoxOcUtil3D.h"
 #include "core/runtime/GPointDouble.h"
 #include "core/runtime/VtnCoreApi.h"
 

@@ -4,19 +4,19 @@
 
 #include "core/runtime/E_Exception.h"
 
-std::unique_ptr<MeshTextLines> CloudPointFile::OpenText(const VtnString& path)
+std::unique_ptr<TextLineReader> CloudPointFile::OpenText(const VtnString& path)
 {
     try {
-        return std::make_unique<MeshTextLines>(path);
+        return std::make_unique<TextLineReader>(path);
     } catch (E_ImpossibleToOpenFile&) {
         return nullptr;
     }
 }
 
-std::unique_ptr<MeshTextWriter> CloudPointFile::CreateText(const VtnString& path, bool append)
+std::unique_ptr<TextLineWriter> CloudPointFile::CreateText(const VtnString& path, bool append)
 {
     try {
-        return std::make_unique<MeshTextWriter>(path, append ? MeshTextWriter::Append : MeshTextWriter::Create);
+        return std::make_unique<TextLineWriter>(path, append ? TextLineWriter::Append : TextLineWriter::Create);
     } catch (E_ImpossibleToOpenFile&) {
         return nullptr;
     }

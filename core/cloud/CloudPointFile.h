@@ -6,17 +6,17 @@
 #include <cstdio>
 #include <memory>
 
-#include "core/mesh/MeshTextLines.h"
-#include "core/mesh/MeshTextWriter.h"
+#include "core/runtime/TextLineReader.h"
+#include "core/runtime/TextLineWriter.h"
 #include "core/runtime/VtnString.h"
 
 class CloudPointFile {
 public:
     CloudPointFile() = delete;
 
-    static std::unique_ptr<MeshTextLines> OpenText(const VtnString& path);
+    static std::unique_ptr<TextLineReader> OpenText(const VtnString& path);
     // A new file, or the end of an existing one when appending.
-    static std::unique_ptr<MeshTextWriter> CreateText(const VtnString& path, bool append);
+    static std::unique_ptr<TextLineWriter> CreateText(const VtnString& path, bool append);
     // Opened for binary reading by its full (UTF-8) name, with its size;
     // E_ImpossibleToOpenFile without the name (as the binary scan formats
     // report it) when it cannot be opened.

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "core/mesh/MeshTextLines.h"
+#include "core/runtime/TextLineReader.h"
 
 long CloudTextScan::Tokens(std::string_view line, std::string_view* tokens, long max)
 {
@@ -38,7 +38,7 @@ long CloudTextScan::Numbers(std::string_view line, double* values, long max)
 double CloudTextScan::ToDouble(std::string_view token)
 {
     double v = 0.0;
-    return MeshTextLines::ReadDouble(token, v) ? v : 0.0;
+    return TextLineReader::ReadDouble(token, v) ? v : 0.0;
 }
 
 long CloudTextScan::ToLong(std::string_view token)
@@ -71,7 +71,7 @@ long CloudTextScan::Leading(std::string_view line, double* values, long max)
             ++end;
         std::string_view run = line.substr(i, end - i);
         const std::size_t before = run.size();
-        if (!MeshTextLines::ReadDouble(run, values[n]))
+        if (!TextLineReader::ReadDouble(run, values[n]))
             break;
         ++n;
         // "1.5.5" converts as 1.5 and then .5, as a formatted scan does.

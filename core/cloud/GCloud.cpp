@@ -7,7 +7,7 @@
 #include <new>
 
 #include "core/cloud/CloudOctree.h"
-#include "core/measure/PointOctree.h"
+#include "core/spatial/PointOctree.h"
 #include "core/polyline/GMultiLine.h"
 #include "core/runtime/Cmp.h"
 #include "core/runtime/E_Exception.h"

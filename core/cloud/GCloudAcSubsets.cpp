@@ -17,7 +17,7 @@
 #include "core/cloud/CloudPointFile.h"
 #include "core/cloud/CloudReadProgress.h"
 #include "core/cloud/GCloud.h"
-#include "core/mesh/MeshTextLines.h"
+#include "core/runtime/TextLineReader.h"
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/Matrix3x4.h"
 #include "core/runtime/ReadWrite.h"
@@ -41,10 +41,10 @@ struct AcHeader {
 
 bool Keyword(std::string_view line, std::string_view key, std::string_view& rest)
 {
-    if (!MeshTextLines::StartsWith(line, key))
+    if (!TextLineReader::StartsWith(line, key))
         return false;
     // The keyword field is the whole first word, as "%s" reads it.
-    const std::string_view word = MeshTextLines::FirstToken(line);
+    const std::string_view word = TextLineReader::FirstToken(line);
     rest = line.substr(word.size());
     return true;
 }
@@ -54,34 +54,34 @@ void ParseHeaderLine(std::string_view line, AcHeader& h)
     std::string_view rest;
     long value = 0;
     if (Keyword(line, "FIRST_DATA_BYTE", rest)) {
-        if (MeshTextLines::ReadLong(rest, value)) {
+        if (TextLineReader::ReadLong(rest, value)) {
             h.firstData = value;
             h.firstKnown = true;
         }
     } else if (Keyword(line, "NUMBER_OF_POINTS", rest)) {
-        if (MeshTextLines::ReadLong(rest, value))
+        if (TextLineReader::ReadLong(rest, value))
             h.points = value;
     } else if (Keyword(line, "NEXT_SUBSET", rest)) {
-        if (MeshTextLines::ReadLong(rest, value)) {
+        if (TextLineReader::ReadLong(rest, value)) {
             h.next = value;
             h.nextGiven = true;
         }
     } else if (Keyword(line, "RANGE_IMAGE_Z_SCALE", rest)) {
         double scale = 0.0;
-        if (MeshTextLines::ReadDouble(rest, scale)) {
+        if (TextLineReader::ReadDouble(rest, scale)) {
             h.zScale = scale;
             h.range = true;
         }
     } else if (Keyword(line, "FIRST_PIXEL_TABLE_BYTE", rest)) {
-        if (MeshTextLines::ReadLong(rest, value))
+        if (TextLineReader::ReadLong(rest, value))
             h.pixelTable = value;
-    } else if (MeshTextLines::StartsWith(line, "TRANSFORMATION_ROW") && line.size() > 18 && line[18] >= '1' &&
+    } else if (TextLineReader::StartsWith(line, "TRANSFORMATION_ROW") && line.size() > 18 && line[18] >= '1' &&
                line[18] <= '3' && Keyword(line, line.substr(0, 19), rest)) {
         // Row n of the file is column n of the rotation, then translation n.
         const int n = line[18] - '1';
         double v[4];
         for (double& x : v)
-            if (!MeshTextLines::ReadDouble(rest, x))
+            if (!TextLineReader::ReadDouble(rest, x))
                 return;
         double* column = &h.pose.R.m00 + n;
         column[0] = v[0];

@@ -12,8 +12,8 @@
 #include "core/cloud/CloudReadProgress.h"
 #include "core/cloud/CloudTextScan.h"
 #include "core/cloud/GCloud.h"
-#include "core/mesh/MeshTextLines.h"
-#include "core/mesh/MeshTextWriter.h"
+#include "core/runtime/TextLineReader.h"
+#include "core/runtime/TextLineWriter.h"
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/TableCluster.h"
 #include "core/runtime/ThermProgress.h"
@@ -27,7 +27,7 @@ constexpr unsigned long IntensityPage = 2000;
 // The column count most lines of the start of the file hold, as a format.
 // Empty when no count from 2 to 8 was seen; 5 and 8 columns have no
 // meaning and raise.
-std::string DetectColumns(MeshTextLines& text, const VtnString& path)
+std::string DetectColumns(TextLineReader& text, const VtnString& path)
 {
     long votes[9] = {};
     float sums[3] = {};
@@ -75,7 +75,7 @@ void GCloud::MergeIntensitiesRead(TableCluster& values, float min, float max)
 
 void GCloud::LoadCloudAscii(VtnString path, Thermometer* progress, unsigned long maxPoints, char* format)
 {
-    MeshTextLines text(path);
+    TextLineReader text(path);
     m_OnDisk = 0;
     CloudReadProgress steps(progress, "Reading ascii point file: ", path, text.Size());
     const unsigned long before = GetNumber();
@@ -168,7 +168,7 @@ void GCloud::LoadCloudAscii(VtnString path, Thermometer* progress, unsigned long
 
 long GCloud::SaveAscii(VtnString path, unsigned short separator, Thermometer* progress)
 {
-    const std::unique_ptr<MeshTextWriter> out = CloudPointFile::CreateText(path, false);
+    const std::unique_ptr<TextLineWriter> out = CloudPointFile::CreateText(path, false);
     if (!out)
         return 1;
     const char c = static_cast<char>(separator & 0xFF);

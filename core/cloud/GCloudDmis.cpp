@@ -9,8 +9,8 @@
 #include "core/cloud/CloudPointFile.h"
 #include "core/cloud/CloudTextScan.h"
 #include "core/cloud/GCloud.h"
-#include "core/mesh/MeshTextLines.h"
-#include "core/mesh/MeshTextWriter.h"
+#include "core/runtime/TextLineReader.h"
+#include "core/runtime/TextLineWriter.h"
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/ThermProgress.h"
 
@@ -57,13 +57,13 @@ std::string LocalTimeText()
 
 void GCloud::LoadCloudDmis(VtnString path)
 {
-    MeshTextLines text(path);
+    TextLineReader text(path);
     long nearIndex = -1;
     bool started = false;
     std::string_view line;
     while (text.Next(line)) {
         if (!started) {
-            started = MeshTextLines::StartsWith(line, "TEXT/OUTFIL");
+            started = TextLineReader::StartsWith(line, "TEXT/OUTFIL");
             continue;
         }
         if (line.empty() || line[0] != '/')
@@ -77,7 +77,7 @@ void GCloud::LoadCloudDmis(VtnString path)
 
 long GCloud::SaveDmis(VtnString path, VtnString name, short append, Thermometer* progress)
 {
-    const std::unique_ptr<MeshTextWriter> out = CloudPointFile::CreateText(path, append != 0);
+    const std::unique_ptr<TextLineWriter> out = CloudPointFile::CreateText(path, append != 0);
     if (!out)
         return 1;
     try {

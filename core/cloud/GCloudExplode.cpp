@@ -10,8 +10,8 @@
 
 #include "core/cloud/CloudOctree.h"
 #include "core/cloud/GCloud.h"
-#include "core/mesh/SelPrcCube2.h"
-#include "core/mesh/SelPrcSph2.h"
+#include "core/spatial/SelPrcCube2.h"
+#include "core/spatial/SelPrcSph2.h"
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/GPointComp.h"
 #include "core/runtime/TableSimple.h"

@@ -9,7 +9,7 @@
 
 #include "core/cloud/GCloud.h"
 #include "core/mesh/SoupParser.h"
-#include "core/mesh/VertexOctree.h"
+#include "core/spatial/VertexOctree.h"
 #include "core/polyline/DxfGroup.h"
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/GVertex1.h"

@@ -12,8 +12,8 @@
 #include "core/cloud/CloudReadProgress.h"
 #include "core/cloud/CloudTextScan.h"
 #include "core/cloud/GCloud.h"
-#include "core/mesh/MeshTextLines.h"
-#include "core/mesh/MeshTextWriter.h"
+#include "core/runtime/TextLineReader.h"
+#include "core/runtime/TextLineWriter.h"
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/TableCluster.h"
 #include "core/runtime/TableSimple.h"
@@ -92,7 +92,7 @@ long GCloud::LoadCloudPts(VtnString path, long, TableSimpleOf<GCloud>*& clouds, 
                           unsigned long maxPoints)
 {
     clouds = nullptr;
-    const std::unique_ptr<MeshTextLines> text = CloudPointFile::OpenText(path);
+    const std::unique_ptr<TextLineReader> text = CloudPointFile::OpenText(path);
     if (!text)
         return 1;
     auto* table = new TableSimpleOf<GCloud>();
@@ -182,7 +182,7 @@ long GCloud::LoadCloudPts(VtnString path, long, TableSimpleOf<GCloud>*& clouds, 
 
 long GCloud::SavePts(VtnString path, short append, Thermometer* progress)
 {
-    const std::unique_ptr<MeshTextWriter> out = CloudPointFile::CreateText(path, append != 0);
+    const std::unique_ptr<TextLineWriter> out = CloudPointFile::CreateText(path, append != 0);
     if (!out)
         return 1;
     try {

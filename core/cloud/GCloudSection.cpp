@@ -8,11 +8,11 @@
 
 #include "core/cloud/CloudOctree.h"
 #include "core/cloud/GCloud.h"
-#include "core/mesh/SelPrcPlane2.h"
-#include "core/mesh/SelPrcSegPnt_2D.h"
-#include "core/mesh/VoxBaseSegment2D.h"
+#include "core/cloud/SelPrcPlane2.h"
+#include "core/spatial/SelPrcSegPnt_2D.h"
+#include "core/spatial/VoxBaseSegment2D.h"
 #include "core/polyline/GMultiLine.h"
-#include "core/polyline/VoxSeg2D.h"
+#include "core/spatial/VoxSeg2D.h"
 #include "core/runtime/BestChoice.h"
 #include "core/runtime/Matrix3x3.h"
 #include "core/runtime/Matrix3x4.h"
@@ -79,7 +79,8 @@ void RebuildFromAllPoints(TableSimpleOf<GMultiLine>& chained, GCloud& all, const
         chained.GetAt(i)->Smoothing(1.0f, 6, 1, 0.0f, nullptr);
     OwnedSegments segments;
     VoxBaseSegment2D index;
-    index.Build(chained, segments.table, nullptr);
+    const std::vector<PointRun> runs = GMultiLine::GetPointRuns(chained);
+    index.Build(runs.data(), runs.size(), segments.table, nullptr);
     const unsigned long count = segments.table.GetCount();
     double length = 0.0;
     for (unsigned long k = 0; k < count; ++k)

@@ -15,7 +15,7 @@
 #include "core/cloud/CloudReadProgress.h"
 #include "core/cloud/CloudTextScan.h"
 #include "core/cloud/GCloud.h"
-#include "core/mesh/MeshTextLines.h"
+#include "core/runtime/TextLineReader.h"
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/ReadWrite.h"
 #include "core/runtime/TableSimple.h"
@@ -98,20 +98,20 @@ private:
 // tab-separated fields, points three numbers separated by any white space.
 class SwlSource {
 public:
-    explicit SwlSource(const MeshTextLines& text) : m_Text(text.Text()) {}
+    explicit SwlSource(const TextLineReader& text) : m_Text(text.Text()) {}
 
     bool Header(long& scans)
     {
         std::string_view s = Line();
         double f = 0.0;
         // The count and the value after it; the rest is not used.
-        return MeshTextLines::ReadLong(s, scans) && MeshTextLines::ReadDouble(s, f);
+        return TextLineReader::ReadLong(s, scans) && TextLineReader::ReadDouble(s, f);
     }
     bool Scan(std::string& name, long& profiles)
     {
         std::string_view s = Line();
         long first = 0;
-        if (!Word(s, name) || !MeshTextLines::ReadLong(s, first) || !MeshTextLines::ReadLong(s, profiles))
+        if (!Word(s, name) || !TextLineReader::ReadLong(s, first) || !TextLineReader::ReadLong(s, profiles))
             return false;
         std::string word;
         std::string_view next = Line();
@@ -126,10 +126,10 @@ public:
         if (!Word(s, label))
             return false;
         for (long& v : n)
-            if (!MeshTextLines::ReadLong(s, v))
+            if (!TextLineReader::ReadLong(s, v))
                 return false;
         for (double& v : f)
-            if (!MeshTextLines::ReadDouble(s, v))
+            if (!TextLineReader::ReadDouble(s, v))
                 return false;
         points = n[1];
         return true;
@@ -140,7 +140,7 @@ public:
             SkipSpace();
             std::string_view rest = m_Text.substr(m_At);
             const std::size_t before = rest.size();
-            if (!MeshTextLines::ReadDouble(rest, xyz[k]))
+            if (!TextLineReader::ReadDouble(rest, xyz[k]))
                 return false;
             m_At += before - rest.size();
         }
@@ -176,7 +176,7 @@ private:
     }
     static bool Word(std::string_view& s, std::string& word)
     {
-        const std::string_view w = MeshTextLines::FirstToken(s);
+        const std::string_view w = TextLineReader::FirstToken(s);
         if (w.empty())
             return false;
         word.assign(w);
@@ -282,7 +282,7 @@ long GCloud::LoadCloudSWL(VtnString path, long flag, TableSimpleOf<GCloud>*& clo
                           unsigned long maxPoints)
 {
     clouds = nullptr;
-    const std::unique_ptr<MeshTextLines> text = CloudPointFile::OpenText(path);
+    const std::unique_ptr<TextLineReader> text = CloudPointFile::OpenText(path);
     if (!text)
         throw E_ImpossibleToOpenFile();
     SwlSource in(*text);
@@ -291,7 +291,7 @@ long GCloud::LoadCloudSWL(VtnString path, long flag, TableSimpleOf<GCloud>*& clo
 
 void GCloud::LoadCloudSWL(VtnString path)
 {
-    MeshTextLines text(path);
+    TextLineReader text(path);
     m_OnDisk = 0;
     long nearIndex = -1;
     std::string_view line;

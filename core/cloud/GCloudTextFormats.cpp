@@ -7,7 +7,7 @@
 #include "core/cloud/CloudReadProgress.h"
 #include "core/cloud/CloudTextScan.h"
 #include "core/cloud/GCloud.h"
-#include "core/mesh/MeshTextLines.h"
+#include "core/runtime/TextLineReader.h"
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/Matrix3x4.h"
 #include "core/runtime/TableSimple.h"
@@ -45,7 +45,7 @@ private:
 
 void GCloud::LoadCloudCSLM(VtnString path, unsigned short separator, Thermometer* progress)
 {
-    MeshTextLines text(path);
+    TextLineReader text(path);
     m_OnDisk = 0;
     CloudReadProgress steps(progress, ReadingTitle, path, text.Size());
     const char sep = static_cast<char>(separator & 0xFF);
@@ -70,15 +70,15 @@ void GCloud::LoadCloudCSLM(VtnString path, unsigned short separator, Thermometer
                 continue;
             }
             const std::string_view f = fields.GetAt(0);
-            if (MeshTextLines::StartsWith(f, "Xcv ="))
+            if (TextLineReader::StartsWith(f, "Xcv ="))
                 xcv = After(f, 5);
-            else if (MeshTextLines::StartsWith(f, "Ycv ="))
+            else if (TextLineReader::StartsWith(f, "Ycv ="))
                 ycv = After(f, 5);
-            else if (MeshTextLines::StartsWith(f, "X Calibration ="))
+            else if (TextLineReader::StartsWith(f, "X Calibration ="))
                 calibration.x = After(f, 15);
-            else if (MeshTextLines::StartsWith(f, "Y Calibration ="))
+            else if (TextLineReader::StartsWith(f, "Y Calibration ="))
                 calibration.y = After(f, 15);
-            else if (MeshTextLines::StartsWith(f, "Z Calibration ="))
+            else if (TextLineReader::StartsWith(f, "Z Calibration ="))
                 calibration.z = After(f, 15);
             continue;
         }
@@ -98,7 +98,7 @@ void GCloud::LoadCloudCSLM(VtnString path, unsigned short separator, Thermometer
 
 void GCloud::LoadCloud3PI(VtnString path, Thermometer* progress, long withPose)
 {
-    MeshTextLines text(path);
+    TextLineReader text(path);
     m_OnDisk = 0;
     CloudReadProgress steps(progress, ReadingTitle, path, text.Size());
     Empty();
@@ -142,7 +142,7 @@ void GCloud::LoadCloud3PI(VtnString path, Thermometer* progress, long withPose)
                     next();
                 poseRow = 0;
                 poseActive = false;
-            } else if (MeshTextLines::StartsWith(line, "#:Pose Transformation")) {
+            } else if (TextLineReader::StartsWith(line, "#:Pose Transformation")) {
                 poseActive = false;
                 if (withPose) {
                     pose.InitIdentity();
@@ -192,7 +192,7 @@ void GCloud::LoadCloud3PI(VtnString path, Thermometer* progress, long withPose)
 
 void GCloud::LoadCloudRaw(VtnString path)
 {
-    MeshTextLines text(path);
+    TextLineReader text(path);
     m_OnDisk = 0;
     const std::string_view all = text.Text();
     double xyz[3];
@@ -217,7 +217,7 @@ void GCloud::LoadCloudRaw(VtnString path)
 
 void GCloud::LoadCloudIso(VtnString path)
 {
-    MeshTextLines text(path);
+    TextLineReader text(path);
     m_OnDisk = 0;
     const VtnString letters("GXYZ");
     constexpr int G = 'G' - 'A', X = 'X' - 'A', Y = 'Y' - 'A', Z = 'Z' - 'A';

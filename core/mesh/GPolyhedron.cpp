@@ -8,7 +8,7 @@
 #include "core/mesh/GTriangle1Search.h"
 #include "core/mesh/GTriangle1SearchBasic.h"
 #include "core/mesh/GTriangle1SearchOctree.h"
-#include "core/mesh/VoxOcUtil3D.h"
+#include "core/spatial/VoxOcUtil3D.h"
 #include "core/runtime/BinChunk.h"
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/GVector3.h"

@@ -8,8 +8,8 @@
 #include "core/mesh/GTriangle1.h"
 #include "core/mesh/MeshSoupBuilder.h"
 #include "core/mesh/MeshSoupFormats.h"
-#include "core/mesh/MeshTextLines.h"
-#include "core/mesh/MeshTextWriter.h"
+#include "core/runtime/TextLineReader.h"
+#include "core/runtime/TextLineWriter.h"
 #include "core/runtime/Cmp.h"
 #include "core/runtime/GPointDouble.h"
 #include "core/runtime/TableIterator.h"
@@ -21,11 +21,11 @@ namespace {
 // when it holds no number.
 long GroupCode(std::string_view line)
 {
-    std::string_view token = MeshTextLines::FirstToken(line);
+    std::string_view token = TextLineReader::FirstToken(line);
     while (!token.empty() && !(token[0] >= '0' && token[0] <= '9'))
         token.remove_prefix(1);
     long code = -1;
-    if (!MeshTextLines::ReadLong(token, code))
+    if (!TextLineReader::ReadLong(token, code))
         return -1;
     return code;
 }
@@ -33,7 +33,7 @@ long GroupCode(std::string_view line)
 void ReadValue(std::string_view line, double& value)
 {
     double v;
-    if (MeshTextLines::ReadDouble(line, v))
+    if (TextLineReader::ReadDouble(line, v))
         value = v;
 }
 
@@ -45,14 +45,14 @@ constexpr const char* DxfHeader =
 
 }  // namespace
 
-void ParseSoupDxf3DFace(MeshTextLines& text, MeshSoupBuilder& soup)
+void ParseSoupDxf3DFace(TextLineReader& text, MeshSoupBuilder& soup)
 {
     GPointDouble corner[4];
     std::string_view line;
     for (;;) {
         bool found = false;
         while (text.Next(line))
-            if (MeshTextLines::FirstToken(line) == "3DFACE") {
+            if (TextLineReader::FirstToken(line) == "3DFACE") {
                 found = true;
                 break;
             }
@@ -108,7 +108,7 @@ void ParseSoupDxf3DFace(MeshTextLines& text, MeshSoupBuilder& soup)
 
 long GPolyhedron::SaveExplodedDxf(VtnString file, Thermometer* progress, long layerPerTriangle)
 {
-    MeshTextWriter out(file);
+    TextLineWriter out(file);
     const unsigned long count = m_Triangles.GetCount();
     ThermProgress therm(progress, VtnString("Writing 3DFACE DXF file..."), static_cast<unsigned int>(count));
     out.Text(DxfHeader);
@@ -133,7 +133,7 @@ long GPolyhedron::SaveExplodedDxf(VtnString file, Thermometer* progress, long la
 
 long GPolyhedron::SavePlineDxf(VtnString file, Thermometer* progress)
 {
-    MeshTextWriter out(file);
+    TextLineWriter out(file);
     const unsigned long vertices = m_Vertices.GetCount();
     const unsigned long triangles = m_Triangles.GetCount();
     out.Text(DxfHeader);

@@ -7,7 +7,7 @@
 
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
-#include "core/mesh/VertexOctree.h"
+#include "core/spatial/VertexOctree.h"
 #include "core/runtime/Cmp.h"
 #include "core/runtime/GVertex1.h"
 #include "core/runtime/Message1.h"

@@ -8,8 +8,8 @@
 
 #include "core/mesh/GPolyGlTables.h"
 #include "core/mesh/GPolyhedron.h"
-#include "core/mesh/MeshTextLines.h"
-#include "core/mesh/MeshTextWriter.h"
+#include "core/runtime/TextLineReader.h"
+#include "core/runtime/TextLineWriter.h"
 #include "core/polyline/GMultiLine.h"
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/GVertex.h"
@@ -21,13 +21,13 @@ enum Section { NoSection, OutlineSection, VerticesSection, NormalsSection, Trian
 
 Section SectionOf(std::string_view line)
 {
-    if (MeshTextLines::StartsWith(line, "[OutLine,"))
+    if (TextLineReader::StartsWith(line, "[OutLine,"))
         return OutlineSection;
-    if (MeshTextLines::StartsWith(line, "[Vertices,"))
+    if (TextLineReader::StartsWith(line, "[Vertices,"))
         return VerticesSection;
-    if (MeshTextLines::StartsWith(line, "[Normals"))
+    if (TextLineReader::StartsWith(line, "[Normals"))
         return NormalsSection;
-    if (MeshTextLines::StartsWith(line, "[Triangles,"))
+    if (TextLineReader::StartsWith(line, "[Triangles,"))
         return TrianglesSection;
     return NoSection;
 }
@@ -40,7 +40,7 @@ void Values(std::string_view line, double* values, int count)
     int k = 0;
     while (k < count && !line.empty()) {
         double v;
-        if (MeshTextLines::ReadDouble(line, v)) {
+        if (TextLineReader::ReadDouble(line, v)) {
             values[k++] = v;
             continue;
         }
@@ -48,7 +48,7 @@ void Values(std::string_view line, double* values, int count)
     }
 }
 
-void G15(MeshTextWriter& out, double x, double y, double z)
+void G15(TextLineWriter& out, double x, double y, double z)
 {
     out.Format("%.15G %.15G %.15G\n", x, y, z);
 }
@@ -61,7 +61,7 @@ long GPolyhedron::SaveMdl(VtnString path, VtnString* templatePath, float, GMulti
     std::string copied;
     if (templatePath) {
         try {
-            MeshTextLines lines(*templatePath);
+            TextLineReader lines(*templatePath);
             std::string_view line;
             while (lines.Next(line)) {
                 if (SectionOf(line) == NoSection) {
@@ -75,7 +75,7 @@ long GPolyhedron::SaveMdl(VtnString path, VtnString* templatePath, float, GMulti
                 long count = 0;
                 if (!lines.Next(countLine))
                     break;
-                MeshTextLines::ReadLong(countLine, count);
+                TextLineReader::ReadLong(countLine, count);
                 for (long k = 0; k <= count && lines.Next(line); ++k) {
                 }
             }
@@ -83,7 +83,7 @@ long GPolyhedron::SaveMdl(VtnString path, VtnString* templatePath, float, GMulti
             copied.clear();  // a template that cannot be read is not used
         }
     }
-    MeshTextWriter out(path);
+    TextLineWriter out(path);
     ThermProgress therm(progress, VtnString("Writing ascii MDL file..."), 1);
     GPolyGlTables tables(*this, 3.1415927f, 0, nullptr, nullptr, nullptr, 0.0f, false);
     therm.RecalculateRatio(static_cast<unsigned int>(3 * (tables.m_TriangleCount + 2 * tables.m_VertexCount)));
@@ -134,12 +134,12 @@ long GPolyhedron::SaveMdl(VtnString path, VtnString* templatePath, float, GMulti
 TableSimpleOf<GPolyhedron>* GPolyhedron::ReadMdl(GMultiLine*& outline, VtnString path, VtnString folder,
                                                  Thermometer* progress)
 {
-    MeshTextLines lines(path);
+    TextLineReader lines(path);
     {
         // The record of the last MDL file read, offered as the template of
         // the next MDL export.
         const std::string record = folder.ToUtf8() + "/Dorvel.sav";
-        MeshTextWriter out(VtnString(record.c_str()));
+        TextLineWriter out(VtnString(record.c_str()));
         out.Text(path.ToUtf8());
         out.Close();
     }
@@ -158,7 +158,7 @@ TableSimpleOf<GPolyhedron>* GPolyhedron::ReadMdl(GMultiLine*& outline, VtnString
             if (!lines.Next(countLine))
                 break;
             long count = 0;
-            MeshTextLines::ReadLong(countLine, count);
+            TextLineReader::ReadLong(countLine, count);
             if (count < 0)
                 count = 0;
             if (section == OutlineSection) {

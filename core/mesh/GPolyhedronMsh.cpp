@@ -13,8 +13,8 @@
 #include "core/mesh/GTriangle1.h"
 #include "core/mesh/MeshSoupBuilder.h"
 #include "core/mesh/MeshSoupFormats.h"
-#include "core/mesh/MeshTextLines.h"
-#include "core/mesh/MeshTextWriter.h"
+#include "core/runtime/TextLineReader.h"
+#include "core/runtime/TextLineWriter.h"
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/TableIterator.h"
 #include "core/runtime/ThermProgress.h"
@@ -25,20 +25,20 @@ namespace {
 bool FaceLine(std::string_view line, long index[3])
 {
     for (int k = 0; k < 3; ++k)
-        if (!MeshTextLines::ReadLong(line, index[k]))
+        if (!TextLineReader::ReadLong(line, index[k]))
             return false;
     long extra = 0;
-    return !MeshTextLines::ReadLong(line, extra);
+    return !TextLineReader::ReadLong(line, extra);
 }
 
 }  // namespace
 
-void ParseSoupMsh(MeshTextLines& text, MeshSoupBuilder& soup, MshSoupKind& kind)
+void ParseSoupMsh(TextLineReader& text, MeshSoupBuilder& soup, MshSoupKind& kind)
 {
     std::string_view line;
     bool haveLine = text.Next(line);
     while (haveLine) {
-        if (!MeshTextLines::StartsWith(line, "Vertex_Count: ")) {
+        if (!TextLineReader::StartsWith(line, "Vertex_Count: ")) {
             haveLine = text.Next(line);
             continue;
         }
@@ -47,12 +47,12 @@ void ParseSoupMsh(MeshTextLines& text, MeshSoupBuilder& soup, MshSoupKind& kind)
         std::vector<float> values;
         long meshKind = -1;
         haveLine = text.Next(line);
-        while (haveLine && !MeshTextLines::StartsWith(line, "Face_Count: ") &&
-               !MeshTextLines::StartsWith(line, "Edge_Count: ")) {
+        while (haveLine && !TextLineReader::StartsWith(line, "Face_Count: ") &&
+               !TextLineReader::StartsWith(line, "Edge_Count: ")) {
             double f[7];
             int fields = 0;
             std::string_view rest = line;
-            while (fields < 7 && MeshTextLines::ReadDouble(rest, f[fields]))
+            while (fields < 7 && TextLineReader::ReadDouble(rest, f[fields]))
                 ++fields;
             GVertex1 v(f[0], f[1], f[2]);
             long vertexKind;
@@ -88,7 +88,7 @@ void ParseSoupMsh(MeshTextLines& text, MeshSoupBuilder& soup, MshSoupKind& kind)
             soup.AddVertex(v);
             haveLine = text.Next(line);
         }
-        while (haveLine && !MeshTextLines::StartsWith(line, "Face_Count: "))
+        while (haveLine && !TextLineReader::StartsWith(line, "Face_Count: "))
             haveLine = text.Next(line);
         const long count = soup.VertexCount() - base;
         for (long i = 0; i < count; ++i) {
@@ -137,16 +137,16 @@ long GPolyhedron::SaveMsh(VtnString file, long append, Thermometer* progress)
         FILE* in = std::fopen(path.c_str(), "rb");
         if (in) {
             std::fclose(in);
-            MeshTextLines lines(file);
+            TextLineReader lines(file);
             std::string_view line;
             bool replaced = false;
             // The copy takes every line with a CR LF end, whatever ends the
             // former file had.
             while (lines.Next(line)) {
-                if (!replaced && MeshTextLines::StartsWith(line, "Mesh_Count: ")) {
+                if (!replaced && TextLineReader::StartsWith(line, "Mesh_Count: ")) {
                     std::string_view number = line.substr(12);
                     long n = 0;
-                    MeshTextLines::ReadLong(number, n);
+                    TextLineReader::ReadLong(number, n);
                     meshNumber = n;
                     former += "Mesh_Count: " + std::to_string(n + 1) + "\n";
                     replaced = true;
@@ -176,7 +176,7 @@ long GPolyhedron::SaveMsh(VtnString file, long append, Thermometer* progress)
         target = name;
     }
     try {
-        MeshTextWriter out(VtnString(target.c_str()));
+        TextLineWriter out(VtnString(target.c_str()));
         if (append) {
             out.Text(former);
             if (meshNumber >= 0)

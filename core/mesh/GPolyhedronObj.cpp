@@ -13,8 +13,8 @@
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
 #include "core/mesh/MeshSoupBuilder.h"
-#include "core/mesh/MeshTextLines.h"
-#include "core/mesh/MeshTextWriter.h"
+#include "core/runtime/TextLineReader.h"
+#include "core/runtime/TextLineWriter.h"
 #include "core/mesh/ObjFacetReader.h"
 #include "core/mesh/MeshTextureExport.h"
 #include "core/runtime/E_Exception.h"
@@ -72,7 +72,7 @@ TableSimpleOf<GPolyhedron>* GPolyhedron::ReadObj(VtnString path, VtnString repor
                                                  Thermometer* progress, float tolerance)
 {
     rejected = 0;
-    MeshTextLines text(path);
+    TextLineReader text(path);
     const char16_t* reportName = report.m_Wide && report.m_Wide[0] ? report.m_Wide : nullptr;
     TableSimpleOf<GPolyhedron>* result = new TableSimpleOf<GPolyhedron>;
     try {
@@ -122,14 +122,14 @@ long GPolyhedron::SaveObj(VtnString path, Thermometer* progress, int oneFile)
     const std::string objPath = path.ToUtf8();
     const fs::path folder = fs::path(objPath).parent_path();
 
-    auto writeVertices = [&](MeshTextWriter& out, const GPolyhedron& m) {
+    auto writeVertices = [&](TextLineWriter& out, const GPolyhedron& m) {
         for (TableIteratorOf<GVertex1> it = m.m_Vertices.First(); it != m.m_Vertices.End(); ++it) {
             const GVertex1& v = **it;
             out.Text("v ").Num15(v.x).Char(' ').Num15(v.y).Char(' ').Num15(v.z).Eol();
             advance();
         }
     };
-    auto writeTexCoords = [&](MeshTextWriter& out, const ObjPiece& p) {
+    auto writeTexCoords = [&](TextLineWriter& out, const ObjPiece& p) {
         for (TableIteratorOf<GVertex1> it = p.mesh->m_Vertices.First(); it != p.mesh->m_Vertices.End(); ++it) {
             float u, t;
             DecodeTextureCoord(**it, p.photo, u, t);
@@ -137,7 +137,7 @@ long GPolyhedron::SaveObj(VtnString path, Thermometer* progress, int oneFile)
             advance();
         }
     };
-    auto writeMaterial = [&](MeshTextWriter& mtl, const GPolyhedron& m, long number) {
+    auto writeMaterial = [&](TextLineWriter& mtl, const GPolyhedron& m, long number) {
         std::string copyAs;
         const std::string name = MaterialMapName(m.m_Texture->m_SourceFile.ToUtf8(), copyAs);
         mtl.Format("newmtl Material_3DK_%ld\n", number);
@@ -145,7 +145,7 @@ long GPolyhedron::SaveObj(VtnString path, Thermometer* progress, int oneFile)
         mtl.Text("map_Kd ").Text(name).Eol();
         return copyAs;
     };
-    auto writeFaces = [&](MeshTextWriter& out, const GPolyhedron& m, long number, long vertexBase, long texBase) {
+    auto writeFaces = [&](TextLineWriter& out, const GPolyhedron& m, long number, long vertexBase, long texBase) {
         out.Format("\ng Object %ld\n", number);
         if (m.m_Texture)
             out.Format("usemtl Material_3DK_%ld\n", number);
@@ -167,12 +167,12 @@ long GPolyhedron::SaveObj(VtnString path, Thermometer* progress, int oneFile)
         bool textured = false;
         for (const ObjPiece& p : pieces)
             textured = textured || p.mesh->m_Texture;
-        MeshTextWriter out(path);
+        TextLineWriter out(path);
         const std::string mtlPath = MaterialPathFor(objPath);
         std::vector<std::string> copies(pieces.size());
         if (textured) {
             out.Text("mtllib ").Text(fs::path(mtlPath).filename().string()).Text("\n\n");
-            MeshTextWriter mtl(VtnString(mtlPath.c_str()));
+            TextLineWriter mtl(VtnString(mtlPath.c_str()));
             for (std::size_t j = 0; j < pieces.size(); ++j)
                 if (pieces[j].mesh->m_Texture)
                     copies[j] = writeMaterial(mtl, *pieces[j].mesh, static_cast<long>(j));
@@ -206,7 +206,7 @@ long GPolyhedron::SaveObj(VtnString path, Thermometer* progress, int oneFile)
             const fs::path whole(objPath);
             name = (whole.parent_path() / (whole.stem().string() + std::to_string(f) + ".obj")).string();
         }
-        MeshTextWriter out(VtnString(name.c_str()));
+        TextLineWriter out(VtnString(name.c_str()));
         const std::string mtlPath = MaterialPathFor(name);
         std::string copyAs;
         if (p.mesh->m_Texture)
@@ -214,7 +214,7 @@ long GPolyhedron::SaveObj(VtnString path, Thermometer* progress, int oneFile)
         writeVertices(out, *p.mesh);
         if (p.mesh->m_Texture) {
             writeTexCoords(out, p);
-            MeshTextWriter mtl(VtnString(mtlPath.c_str()));
+            TextLineWriter mtl(VtnString(mtlPath.c_str()));
             copyAs = writeMaterial(mtl, *p.mesh, static_cast<long>(f));
             mtl.Close();
         }

@@ -5,7 +5,7 @@
 
 #include "core/mesh/MeshSoupBuilder.h"
 #include "core/mesh/MeshSoupFormats.h"
-#include "core/mesh/MeshTextLines.h"
+#include "core/runtime/TextLineReader.h"
 #include "core/runtime/E_Exception.h"
 
 namespace {
@@ -24,15 +24,15 @@ bool IsDigit(char c)
 
 }  // namespace
 
-void ParseSoupOff(MeshTextLines& text, MeshSoupBuilder& soup)
+void ParseSoupOff(TextLineReader& text, MeshSoupBuilder& soup)
 {
     std::string_view line;
-    if (!text.Next(line) || !MeshTextLines::StartsWith(line, "OFF"))
+    if (!text.Next(line) || !TextLineReader::StartsWith(line, "OFF"))
         return;
     long vertexCount = -1;
     while (text.Next(line)) {
         if (!line.empty() && line[0] >= '1' && line[0] <= '9') {
-            if (!MeshTextLines::ReadLong(line, vertexCount))
+            if (!TextLineReader::ReadLong(line, vertexCount))
                 vertexCount = -1;
             break;
         }
@@ -42,8 +42,8 @@ void ParseSoupOff(MeshTextLines& text, MeshSoupBuilder& soup)
     const long base = soup.VertexCount();
     for (long i = 0; i < vertexCount; ++i) {
         double v[3];
-        if (!text.Next(line) || !MeshTextLines::ReadDouble(line, v[0]) || !MeshTextLines::ReadDouble(line, v[1]) ||
-            !MeshTextLines::ReadDouble(line, v[2]))
+        if (!text.Next(line) || !TextLineReader::ReadDouble(line, v[0]) || !TextLineReader::ReadDouble(line, v[1]) ||
+            !TextLineReader::ReadDouble(line, v[2]))
             throw E_SyntaxError(text.Name(), static_cast<unsigned long>(text.Line()));
         soup.AddVertex(v[0], v[1], v[2]);
     }
@@ -158,12 +158,12 @@ bool ReadNumberToken(const char*& p, const char* end, double& number)
     return true;
 }
 
-void ParseSoupCountList(MeshTextLines& text, MeshSoupBuilder& soup)
+void ParseSoupCountList(TextLineReader& text, MeshSoupBuilder& soup)
 {
     std::string_view line;
     long vertexCount = 0;
     long unused = 0;
-    if (!text.Next(line) || !MeshTextLines::ReadLong(line, vertexCount) || !MeshTextLines::ReadLong(line, unused) ||
+    if (!text.Next(line) || !TextLineReader::ReadLong(line, vertexCount) || !TextLineReader::ReadLong(line, unused) ||
         vertexCount <= 0)
         return;
     const char* p = text.Text().data() + text.Position();

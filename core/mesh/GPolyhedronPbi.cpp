@@ -12,8 +12,8 @@
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
 #include "core/mesh/MeshLinkRepair.h"
-#include "core/mesh/MeshTextLines.h"
-#include "core/mesh/MeshTextWriter.h"
+#include "core/runtime/TextLineReader.h"
+#include "core/runtime/TextLineWriter.h"
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/TableIterator.h"
 #include "core/runtime/ThermProgress.h"
@@ -65,7 +65,7 @@ long Find(const std::vector<IdPosition>& sorted, uint32_t id)
 
 GPolyhedron* GPolyhedron::ReadPBI(VtnString path, Thermometer* progress)
 {
-    MeshTextLines file(path);
+    TextLineReader file(path);
     const std::string_view bytes = file.Text();
     const unsigned char* data = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t size = bytes.size();
@@ -145,7 +145,7 @@ long GPolyhedron::SavePbi(VtnString path, Thermometer* progress)
 {
     const unsigned long nv = m_Vertices.GetCount();
     const unsigned long nt = m_Triangles.GetCount();
-    MeshTextWriter out(path);
+    TextLineWriter out(path);
     ThermProgress therm(progress, VtnString("Writing binaryy PBI file..."), static_cast<unsigned int>(nv + nt));
     unsigned long step = 0;
     std::string record;

@@ -7,8 +7,8 @@
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
 #include "core/mesh/MeshLinkRepair.h"
-#include "core/mesh/MeshTextLines.h"
-#include "core/mesh/MeshTextWriter.h"
+#include "core/runtime/TextLineReader.h"
+#include "core/runtime/TextLineWriter.h"
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/TableIterator.h"
 #include "core/runtime/ThermProgress.h"
@@ -17,7 +17,7 @@ GPolyhedron* GPolyhedron::ReadPoly(VtnString path)
 {
     std::string text;
     try {
-        MeshTextLines file(path);
+        TextLineReader file(path);
         text = std::string(file.Text());
     } catch (const E_FileError&) {
         return nullptr;
@@ -26,26 +26,26 @@ GPolyhedron* GPolyhedron::ReadPoly(VtnString path)
     // the file holds before anything is built.
     std::string_view rest(text);
     long nv = 0;
-    if (!MeshTextLines::ReadLong(rest, nv) || nv < 0)
+    if (!TextLineReader::ReadLong(rest, nv) || nv < 0)
         return nullptr;
     std::vector<double> xyz;
     for (long i = 0; i < 3 * nv; ++i) {
         double d;
-        MeshTextLines::SkipBlanks(rest);
+        TextLineReader::SkipBlanks(rest);
         while (!rest.empty() && (rest[0] == '\n' || rest[0] == '\r'))
             rest.remove_prefix(1);
-        if (!MeshTextLines::ReadDouble(rest, d))
+        if (!TextLineReader::ReadDouble(rest, d))
             return nullptr;
         xyz.push_back(d);
     }
     auto nextLong = [&](long& v) {
         for (;;) {
-            MeshTextLines::SkipBlanks(rest);
+            TextLineReader::SkipBlanks(rest);
             if (rest.empty() || (rest[0] != '\n' && rest[0] != '\r'))
                 break;
             rest.remove_prefix(1);
         }
-        return MeshTextLines::ReadLong(rest, v);
+        return TextLineReader::ReadLong(rest, v);
     };
     long nt = 0;
     if (!nextLong(nt) || nt < 0)
@@ -109,7 +109,7 @@ long GPolyhedron::SavePoly(VtnString path, Thermometer* progress)
 {
     const unsigned long nv = m_Vertices.GetCount();
     const unsigned long nt = m_Triangles.GetCount();
-    MeshTextWriter out(path);
+    TextLineWriter out(path);
     ThermProgress therm(progress, VtnString("Writing ascii POLY file..."), static_cast<unsigned int>(nv + nt));
     unsigned long step = 0;
     out.Int(static_cast<long>(nv)).Eol();

@@ -19,7 +19,7 @@
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
 #include "core/mesh/SoupParser.h"
-#include "core/mesh/VertexOctree.h"
+#include "core/spatial/VertexOctree.h"
 #include "core/runtime/BlockPool.h"
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/GVector3.h"

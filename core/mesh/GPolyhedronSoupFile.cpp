@@ -3,7 +3,7 @@
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/MeshSoupBuilder.h"
 #include "core/mesh/MeshSoupFormats.h"
-#include "core/mesh/MeshTextLines.h"
+#include "core/runtime/TextLineReader.h"
 #include "core/mesh/ObjFacetReader.h"
 #include "core/mesh/SoupParser.h"
 #include "core/runtime/E_Exception.h"
@@ -21,7 +21,7 @@ TableSimpleOf<GPolyhedron>* GPolyhedron::ReadSoupFile(VtnString file, VtnString 
     }
     suppressed = 0;
     const char16_t* reportName = report.m_Wide && report.m_Wide[0] ? report.m_Wide : nullptr;
-    MeshTextLines text(file);
+    TextLineReader text(file);
     if (code == SoupFacetLines) {
         ObjFacetReader reader(text);
         TableSimpleOf<GPolyhedron>* meshes = nullptr;

@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "core/measure/IgesRecord.h"
+#include "core/runtime/IgesRecord.h"
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
-#include "core/mesh/MeshTextWriter.h"
+#include "core/runtime/TextLineWriter.h"
 #include "core/runtime/TableIterator.h"
 #include "core/runtime/ThermProgress.h"
 #include "core/runtime/Util1.h"
@@ -24,7 +24,7 @@ namespace {
 // "(,;)" with continuation lines that begin with one blank.
 class StepLines {
 public:
-    explicit StepLines(MeshTextWriter& out) : m_Out(out) {}
+    explicit StepLines(TextLineWriter& out) : m_Out(out) {}
 
     void Entity(std::string_view text)
     {
@@ -81,7 +81,7 @@ public:
 
 private:
     static bool IsBreak(char c) { return c == '(' || c == ',' || c == ';' || c == ')'; }
-    MeshTextWriter& m_Out;
+    TextLineWriter& m_Out;
 };
 
 // "(x,y,z)" with each component in the IGES real form.
@@ -154,7 +154,7 @@ long GPolyhedron::SaveStep(VtnString path, Thermometer* progress)
         if (progress)
             therm.Progress(static_cast<double>(++step), 1);
     };
-    MeshTextWriter out(path);
+    TextLineWriter out(path);
     StepLines lines(out);
 
     const std::time_t now = std::time(nullptr);

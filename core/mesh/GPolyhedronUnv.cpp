@@ -9,7 +9,7 @@
 
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
-#include "core/mesh/MeshTextWriter.h"
+#include "core/runtime/TextLineWriter.h"
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/TableIterator.h"
 #include "core/runtime/ThermProgress.h"
@@ -117,7 +117,7 @@ long GPolyhedron::SaveUnv(VtnString path, Thermometer* progress)
 {
     std::string head, tail;
     TemplatePieces(head, tail);
-    MeshTextWriter out(path);
+    TextLineWriter out(path);
     const unsigned long nv = m_Vertices.GetCount();
     const unsigned long nt = m_Triangles.GetCount();
     ThermProgress therm(progress, VtnString("Writing ascii UNV universal IDEAS file..."),
@@ -148,7 +148,7 @@ long GPolyhedron::SaveUnv(VtnString path, Thermometer* progress)
 
 long GPolyhedron::SaveVerticesAsc(VtnString path, Thermometer* progress)
 {
-    MeshTextWriter out(path);
+    TextLineWriter out(path);
     const unsigned long nv = m_Vertices.GetCount();
     ThermProgress therm(progress, VtnString("Writing vertices ASC file..."), static_cast<unsigned int>(nv));
     unsigned long written = 0;

@@ -6,7 +6,7 @@
 
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
-#include "core/mesh/VoxOcUtil3D.h"
+#include "core/spatial/VoxOcUtil3D.h"
 #include "core/runtime/Cmp.h"
 #include "core/runtime/GVertex1.h"
 #include "core/runtime/ThermProgress.h"

@@ -12,8 +12,8 @@
 
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
-#include "core/mesh/MeshTextLines.h"
-#include "core/mesh/MeshTextWriter.h"
+#include "core/runtime/TextLineReader.h"
+#include "core/runtime/TextLineWriter.h"
 #include "core/mesh/MeshTextureExport.h"
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/TableIterator.h"
@@ -59,7 +59,7 @@ std::vector<double> Numbers(std::string_view list)
         if ((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.') {
             std::string_view rest = list.substr(i);
             double v;
-            if (MeshTextLines::ReadDouble(rest, v)) {
+            if (TextLineReader::ReadDouble(rest, v)) {
                 values.push_back(v);
                 i = static_cast<std::size_t>(rest.data() - list.data());
                 continue;
@@ -186,7 +186,7 @@ TableSimpleOf<GPolyhedron>* GPolyhedron::ReadVrml(VtnString path, Thermometer* p
 {
     std::string first;
     {
-        MeshTextLines text(path);
+        TextLineReader text(path);
         std::string_view line;
         if (text.Next(line))
             first = std::string(line.substr(0, 99));
@@ -200,7 +200,7 @@ TableSimpleOf<GPolyhedron>* GPolyhedron::ReadVrml(VtnString path, Thermometer* p
 
 TableSimpleOf<GPolyhedron>* GPolyhedron::ReadVrml1(VtnString path, Thermometer* progress)
 {
-    MeshTextLines text(path);
+    TextLineReader text(path);
     TableSimpleOf<GPolyhedron>* result = new TableSimpleOf<GPolyhedron>;
     try {
         ThermProgress therm(progress, VtnString("Reading ascii VRML file..."), 100);
@@ -271,7 +271,7 @@ TableSimpleOf<GPolyhedron>* GPolyhedron::ReadVrml1(VtnString path, Thermometer* 
 
 TableSimpleOf<GPolyhedron>* GPolyhedron::ReadVrml2(VtnString path, Thermometer* progress)
 {
-    MeshTextLines text(path);
+    TextLineReader text(path);
     TableSimpleOf<GPolyhedron>* result = new TableSimpleOf<GPolyhedron>;
     try {
         ThermProgress therm(progress, VtnString("Reading ascii VRML file..."), 100);
@@ -385,7 +385,7 @@ long GPolyhedron::WriteVrml2Shape(VtnString path, short mode, Thermometer* progr
     const bool colours = m_Type == 2 || m_Type == 3;
     const unsigned long vertexCount = m_Vertices.GetCount();
     const unsigned long triangleCount = m_Triangles.GetCount();
-    MeshTextWriter out(path, mode == 0 ? MeshTextWriter::Create : MeshTextWriter::Append);
+    TextLineWriter out(path, mode == 0 ? TextLineWriter::Create : TextLineWriter::Append);
     ThermProgress therm(progress, VtnString("Writing ascii VRML 2 file..."),
                         static_cast<unsigned int>(vertexCount + triangleCount));
     unsigned long step = 0;

@@ -7,7 +7,7 @@
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
 #include "core/mesh/SelPrcTriPnt3.h"
-#include "core/mesh/VoxCube.h"
+#include "core/spatial/VoxCube.h"
 #include "core/runtime/Cmp.h"
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/GVertex1.h"
@@ -18,11 +18,6 @@
 using Node = VoxOcUtil3D::Node;
 
 namespace {
-
-inline int ChildIndex(const GPointDouble& p, const GPointDouble& c)
-{
-    return 4 * (p.x >= c.x) + 2 * (p.y >= c.y) + (p.z >= c.z);
-}
 
 // A leaf's tables get their usual room at once: grown one doubling at a time
 // they would take six allocations from the shared pools, which is what limits
@@ -50,50 +45,6 @@ bool FiniteCorner(const GPointDouble& p)
 }
 
 }  // namespace
-
-// ---------------------------------------------------------------- descent
-
-Node* VoxOcUtil3D::Descend(Node* node, const GPointDouble* points, int count, int check, double* q,
-                           GPointDouble* centre, int* child, TableSimple* path)
-{
-    if (!node)
-        return nullptr;
-    if (check) {
-        for (int k = 0; k < count; ++k) {
-            int code = -1;
-            if (!VoxCubeContains(points[k], 2.0 * *q, *centre, &code)) {
-                if (child)
-                    *child = code;
-                return nullptr;
-            }
-        }
-    }
-    if (path) {
-        path->m_Count = 0;
-        path->RecordNewElm_I(node);
-    }
-    for (;;) {
-        const int i = ChildIndex(points[0], *centre);
-        if (node->kind != Inner || !node->children[i]) {
-            if (child)
-                *child = i;
-            return node;
-        }
-        const GPointDouble next = VoxOcUtil3D::ChildCentre(*centre, i, *q);
-        for (int k = 1; k < count; ++k) {
-            if (!VoxCubeContains(points[k], *q, next, nullptr)) {
-                if (child)
-                    *child = -1;
-                return node;
-            }
-        }
-        *centre = next;
-        node = node->children[i];
-        *q *= 0.5;
-        if (path)
-            path->RecordNewElm_I(node);
-    }
-}
 
 // ---------------------------------------------------------------- construction
 
@@ -284,7 +235,7 @@ void GTriangle1SearchOctree::InsertPoint(GVertex1* p, double q, GPointDouble cen
             }
         } release{points, triangles};
         Node* leaf = NewTwoTableLeaf();
-        node->children[ChildIndex(*p, centre)] = leaf;
+        node->children[VoxOcUtil3D::ChildIndex(*p, centre)] = leaf;
         leaf->TableA().RecordNewElm_I(p);
         for (unsigned long k = points.m_Count; k-- > 0;)
             InsertPoint(static_cast<GVertex1*>(points.m_Slots[points.m_Start + k]), q, centre, node);

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "core/mesh/GTriangle1Search.h"
-#include "core/mesh/VoxOcUtil3D.h"
+#include "core/spatial/VoxOcUtil3D.h"
 #include "core/runtime/GPointDouble.h"
 #include "core/runtime/VtnCoreApi.h"
 

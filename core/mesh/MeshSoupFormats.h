@@ -7,14 +7,14 @@
 #include "core/runtime/VtnCoreApi.h"
 
 class MeshSoupBuilder;
-class MeshTextLines;
+class TextLineReader;
 
 // Code 1: the 3DFACE entities of a DXF file (quadrangles rejected).
-VTNCORE_API void ParseSoupDxf3DFace(MeshTextLines& text, MeshSoupBuilder& soup);
+VTNCORE_API void ParseSoupDxf3DFace(TextLineReader& text, MeshSoupBuilder& soup);
 // Code 8: OFF (quadrangles split along their shorter diagonal).
-VTNCORE_API void ParseSoupOff(MeshTextLines& text, MeshSoupBuilder& soup);
+VTNCORE_API void ParseSoupOff(TextLineReader& text, MeshSoupBuilder& soup);
 // Code 7: count lists (vertex count, coordinates, then index triples).
-VTNCORE_API void ParseSoupCountList(MeshTextLines& text, MeshSoupBuilder& soup);
+VTNCORE_API void ParseSoupCountList(TextLineReader& text, MeshSoupBuilder& soup);
 
 // The vertex kind of an MSH file (highest met: 0 plain, 1 values,
 // 2 colours, 3 colours with values; -1 no vertex) and its value range.
@@ -24,7 +24,7 @@ struct MshSoupKind {
     float max = -1e30f;
 };
 // Code 6: MSH files of one or several meshes, read as one soup.
-VTNCORE_API void ParseSoupMsh(MeshTextLines& text, MeshSoupBuilder& soup, MshSoupKind& kind);
+VTNCORE_API void ParseSoupMsh(TextLineReader& text, MeshSoupBuilder& soup, MshSoupKind& kind);
 
 // One free-form number of a count list: '+' ignored, '-' negates the
 // mantissa (or the exponent after 'e'/'E'), '.' starts the fraction; any

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "core/mesh/GPolyhedron.h"
-#include "core/mesh/MeshTextLines.h"
+#include "core/runtime/TextLineReader.h"
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/VtnThreadFunc.h"
 #include "core/texture/VtnTexture.h"
@@ -80,9 +80,9 @@ long Resolve(long index, long before, long total)
 
 std::string SecondToken(std::string_view line, std::size_t limit)
 {
-    std::string_view first = MeshTextLines::FirstToken(line);
+    std::string_view first = TextLineReader::FirstToken(line);
     std::string_view rest = line.substr(static_cast<std::size_t>(first.data() - line.data()) + first.size());
-    std::string_view second = MeshTextLines::FirstToken(rest);
+    std::string_view second = TextLineReader::FirstToken(rest);
     return std::string(second.substr(0, limit));
 }
 
@@ -126,8 +126,8 @@ public:
             if (IsVertexLine(line)) {
                 std::string_view rest = line.substr(2);
                 double v[3];
-                if (!MeshTextLines::ReadDouble(rest, v[0]) || !MeshTextLines::ReadDouble(rest, v[1]) ||
-                    !MeshTextLines::ReadDouble(rest, v[2])) {
+                if (!TextLineReader::ReadDouble(rest, v[0]) || !TextLineReader::ReadDouble(rest, v[1]) ||
+                    !TextLineReader::ReadDouble(rest, v[2])) {
                     m_BadLine = m_Lines;
                     continue;
                 }
@@ -135,13 +135,13 @@ public:
             } else if (IsTextureLine(line)) {
                 std::string_view rest = line.substr(2);
                 double uv[2];
-                if (!MeshTextLines::ReadDouble(rest, uv[0]) || !MeshTextLines::ReadDouble(rest, uv[1])) {
+                if (!TextLineReader::ReadDouble(rest, uv[0]) || !TextLineReader::ReadDouble(rest, uv[1])) {
                     m_BadLine = m_Lines;
                     continue;
                 }
                 m_TexCoords.push_back(EncodeOwn(uv[0]));
                 m_TexCoords.push_back(EncodeOwn(uv[1]));
-            } else if (m_Library.empty() && MeshTextLines::FirstToken(line) == "mtllib") {
+            } else if (m_Library.empty() && TextLineReader::FirstToken(line) == "mtllib") {
                 m_Library = SecondToken(line, 256);
             }
         }
@@ -160,7 +160,7 @@ constexpr std::size_t ParallelSize = 8u << 20;
 
 }  // namespace
 
-ObjFacetReader::ObjFacetReader(MeshTextLines& text) : m_Text(text)
+ObjFacetReader::ObjFacetReader(TextLineReader& text) : m_Text(text)
 {
     const std::string_view all = m_Text.Text();
     // Stretches that end after a line feed, one per worker.
@@ -350,7 +350,7 @@ bool ObjFacetReader::NextGroup(bool groups)
                 break;
             if (line.size() >= 2 && (line[0] == 'f' || line[0] == 'F') && IsBlank(line[1]))
                 Facet(line.data(), line.size(), m_Text.Line(), m_VerticesBefore, m_TexturesBefore);
-            else if (m_Material.empty() && MeshTextLines::FirstToken(line) == "usemtl")
+            else if (m_Material.empty() && TextLineReader::FirstToken(line) == "usemtl")
                 m_Material = SecondToken(line, 256);
         }
         if (m_Soup.TriangleCount() > 0 || m_Soup.Rejected() > 0)
@@ -368,7 +368,7 @@ void ObjFacetReader::GiveTexture(TableSimpleOf<GPolyhedron>* meshes) const
                                                                   : (folder / m_MaterialLibrary).string();
     std::string image;
     try {
-        MeshTextLines material{VtnString(library.c_str())};
+        TextLineReader material{VtnString(library.c_str())};
         std::string_view line;
         const std::string wanted = "newmtl " + m_Material;
         bool inside = false;
@@ -377,7 +377,7 @@ void ObjFacetReader::GiveTexture(TableSimpleOf<GPolyhedron>* meshes) const
                 inside = line == wanted;
                 continue;
             }
-            const std::string_view keyword = MeshTextLines::FirstToken(line);
+            const std::string_view keyword = TextLineReader::FirstToken(line);
             if (keyword == "newmtl")
                 break;
             if (keyword == "map_Ka" || keyword == "map_Kd") {

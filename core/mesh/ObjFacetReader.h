@@ -15,13 +15,13 @@
 #include "core/runtime/VtnCoreApi.h"
 
 class GPolyhedron;
-class MeshTextLines;
+class TextLineReader;
 
 class VTNCORE_API ObjFacetReader {
 public:
     // Reads the "v" and "vt" lines; E_SyntaxError (file, line) for one with
     // too few numbers.
-    explicit ObjFacetReader(MeshTextLines& text);
+    explicit ObjFacetReader(TextLineReader& text);
 
     // Fills the soup with the facets of the next group that has any (or
     // rejected ones); false when no group is left. groups: false reads every
@@ -37,7 +37,7 @@ private:
     long Corner(long vertex, long texture);
     void Facet(const char* line, std::size_t size, long lineNumber, long verticesBefore, long texturesBefore);
 
-    MeshTextLines& m_Text;
+    TextLineReader& m_Text;
     MeshSoupBuilder m_Soup;
     long m_VertexCount = 0;
     std::vector<int16_t> m_TexCoords;  // s, t per "vt" line

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "core/mesh/ContourSideOfPoint.h"
+#include "core/spatial/ContourSideOfPoint.h"
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
 #include "core/polyline/GMultiLine.h"
-#include "core/polyline/VoxSeg2D.h"
+#include "core/spatial/VoxSeg2D.h"
 #include "core/runtime/GVertex.h"
 #include "core/runtime/GVertex1.h"
 #include "core/runtime/Util1.h"

@@ -5,7 +5,7 @@
 
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
-#include "core/mesh/SelectHit.h"
+#include "core/spatial/SelectHit.h"
 #include "core/polyline/GMultiLine.h"
 #include "core/runtime/GVertex.h"
 #include "core/runtime/GVertex1.h"

@@ -6,7 +6,7 @@
 // Explored without collectors; m_Best then holds the distance (or the
 // abscissa along the sweep) of the triangle in the best hit. Every triangle
 // tested is stamped, so a new search needs a new procedure.
-#include "core/mesh/SelectProc3D.h"
+#include "core/spatial/SelectProc3D.h"
 #include "core/runtime/GPointDouble.h"
 #include "core/runtime/GVector3.h"
 #include "core/runtime/TableSimple.h"

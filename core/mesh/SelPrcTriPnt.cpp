@@ -2,8 +2,8 @@
 
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
-#include "core/mesh/SelectHit.h"
-#include "core/mesh/VoxCube.h"
+#include "core/spatial/SelectHit.h"
+#include "core/spatial/VoxCube.h"
 #include "core/runtime/Cmp.h"
 #include "core/runtime/GVertex1.h"
 #include "core/runtime/Util1.h"

@@ -2,7 +2,7 @@
 // SelPrcTriPnt: the nearest free-border edge of a mesh to a point, seen
 // through the triangles of its search octree; only feet strictly inside an
 // edge count, and the point must lie on the triangle's side of the edge.
-#include "core/mesh/SelectProc3D.h"
+#include "core/spatial/SelectProc3D.h"
 #include "core/runtime/GPointDouble.h"
 #include "core/runtime/GVector3.h"
 #include "core/runtime/VtnCoreApi.h"

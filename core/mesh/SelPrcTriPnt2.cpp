@@ -4,7 +4,7 @@
 
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
-#include "core/mesh/SelectHit.h"
+#include "core/spatial/SelectHit.h"
 #include "core/runtime/GVertex1.h"
 #include "core/runtime/Util1.h"
 

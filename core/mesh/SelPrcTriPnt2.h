@@ -5,7 +5,7 @@
 // front only a hit must also lie beyond the origin. A later hit at the same
 // abscissa does not replace the one kept. A ray grazing a triangle's plane
 // still hits it through its edges.
-#include "core/mesh/SelectProc3D.h"
+#include "core/spatial/SelectProc3D.h"
 #include "core/runtime/GPointDouble.h"
 #include "core/runtime/GVector3.h"
 #include "core/runtime/VtnCoreApi.h"

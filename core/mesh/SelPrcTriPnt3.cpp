@@ -2,8 +2,8 @@
 
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
-#include "core/mesh/SelectHit.h"
-#include "core/mesh/VoxCube.h"
+#include "core/spatial/SelectHit.h"
+#include "core/spatial/VoxCube.h"
 
 SelPrcTriPnt3::SelPrcTriPnt3(const GPointDouble& point, float maximum, float nearBound)
     : m_Point(point), m_Maximum(maximum), m_Best(1e38f), m_Found(nullptr), m_Region(-1), m_NearBound(nearBound),

@@ -4,7 +4,7 @@
 // is not nearer than the best triangle so far; the caller then reads best,
 // found and region. A triangle nearer than the near bound stops the search
 // without a result (code 2).
-#include "core/mesh/SelectProc3D.h"
+#include "core/spatial/SelectProc3D.h"
 #include "core/runtime/GPointDouble.h"
 #include "core/runtime/VtnCoreApi.h"
 

@@ -6,7 +6,7 @@
 // collection of whole cells.
 #include <cstdint>
 
-#include "core/mesh/SelectProc3D.h"
+#include "core/spatial/SelectProc3D.h"
 #include "core/runtime/GVector3.h"
 #include "core/runtime/Matrix3x3.h"
 #include "core/runtime/VtnCoreApi.h"

@@ -3,7 +3,7 @@
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
 #include "core/mesh/GTriangle1SearchOctree.h"
-#include "core/mesh/SelectHit.h"
+#include "core/spatial/SelectHit.h"
 
 SelPrcTriTri::SelPrcTriTri(GTriangle1* query)
     : m_Query(query), m_Neighbours{query->m_Neighbour[0], query->m_Neighbour[1], query->m_Neighbour[2]},

@@ -2,7 +2,7 @@
 // SelPrcTriTri: the triangles of a search octree whose leaves the query
 // triangle's cells share, apart from the query triangle and its three
 // neighbours: candidate pairs for the intersection of two meshes.
-#include "core/mesh/SelectProc3D.h"
+#include "core/spatial/SelectProc3D.h"
 #include "core/runtime/VtnCoreApi.h"
 
 class GTriangle1;

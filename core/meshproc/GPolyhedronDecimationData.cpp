@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "core/mesh/GPolyhedron.h"
-#include "core/meshproc/GPCritere.h"
+#include "core/mesh/GPCritere.h"
 
 void GPolyhedron::DecimationDataInit(double c)
 {

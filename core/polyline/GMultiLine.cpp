@@ -519,3 +519,12 @@ void GMultiLine::CacheNormal(const GVector3& normal)
     else
         m_Normal = new GVector3(normal);
 }
+
+std::vector<PointRun> GMultiLine::GetPointRuns(const TableSimpleOf<GMultiLine>& lines)
+{
+    std::vector<PointRun> runs;
+    runs.reserve(lines.m_Count);
+    for (unsigned long i = 0; i < lines.m_Count; ++i)
+        runs.push_back(lines.GetAt(i)->GetPointRun());
+    return runs;
+}

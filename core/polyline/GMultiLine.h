@@ -10,7 +10,9 @@
 // object with the coordinates of the first (a closed triangle has 4).
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
+#include "core/spatial/PointRun.h"
 #include "core/runtime/BlockPool.h"
 #include "core/runtime/GComp.h"
 #include "core/runtime/VtnCoreApi.h"
@@ -47,6 +49,10 @@ public:
     // Vertex i, null when i is not below the count.
     GVertex* GetElm(unsigned long i) const { return i < m_Count ? m_Vertices[m_Start + i] : nullptr; }
     GVertex* GetVertex(unsigned long i) const { return GetElm(i); }
+    // The vertices as the segment indexes read them.
+    PointRun GetPointRun() const { return PointRun{m_Vertices ? m_Vertices + m_Start : nullptr, m_Count}; }
+    // One run per polyline of the table, in its order.
+    static std::vector<PointRun> GetPointRuns(const TableSimpleOf<GMultiLine>& lines);
     long IsClosed() const { return m_Closed; }
     unsigned char GetType() const { return m_Type; }
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/mesh/VertexOctree.h"
+#include "core/spatial/VertexOctree.h"
 #include "core/polyline/GMultiLine.h"
 #include "core/runtime/Cmp.h"
 #include "core/runtime/GVertex.h"

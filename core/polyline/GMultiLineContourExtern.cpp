@@ -13,14 +13,13 @@
 #include <unordered_set>
 #include <vector>
 
-#include "core/cloud/GCloud.h"
-#include "core/mesh/SelPrcSegCnt_2D.h"
-#include "core/mesh/SelPrcSegLin_2D.h"
-#include "core/mesh/SelectHit.h"
-#include "core/mesh/VoxBaseSegment2D.h"
-#include "core/mesh/VoxOcUtil3D.h"
+#include "core/spatial/SelPrcSegCnt_2D.h"
+#include "core/spatial/SelPrcSegLin_2D.h"
+#include "core/spatial/SelectHit.h"
+#include "core/spatial/VoxBaseSegment2D.h"
+#include "core/spatial/VoxOcUtil3D.h"
 #include "core/polyline/GMultiLine.h"
-#include "core/polyline/VoxSeg2D.h"
+#include "core/spatial/VoxSeg2D.h"
 #include "core/runtime/Cmp.h"
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/GVertex.h"
@@ -44,7 +43,11 @@ public:
     ContourBuilder(const ContourBuilder&) = delete;
     ContourBuilder& operator=(const ContourBuilder&) = delete;
 
-    void Build(const TableSimpleOf<GMultiLine>& lines) { m_Main.Build(lines, m_Pending, nullptr); }
+    void Build(const TableSimpleOf<GMultiLine>& lines)
+    {
+        const std::vector<PointRun> runs = GMultiLine::GetPointRuns(lines);
+        m_Main.Build(runs.data(), runs.size(), m_Pending, nullptr);
+    }
     void ResolveAll();
     void Consolidate();
     void PruneDeadEnds();
@@ -367,14 +370,14 @@ TableSimpleOf<GMultiLine>* GMultiLine::ContourExtern(TableSimpleOf<GMultiLine>& 
             if (origin)
                 centre = *origin;
         } else {
-            GCloud cloud(0);
+            std::vector<void*> points;
             for (unsigned long i = 0; i < lines.m_Count; ++i)
-                cloud += *lines[i];
-            GMultiLine* outline = nullptr;
-            GPointDouble fitted;
-            if (cloud.BestPlane(fitted, normal, 0, outline, 0) != 0)
+                for (unsigned long k = 0; k < lines[i]->GetNumber(); ++k)
+                    points.push_back(static_cast<GPointDouble*>(lines[i]->GetVertex(k)));
+            if (points.size() < 3)
                 throw E_BestPlane();
-            delete outline;
+            GPointDouble fitted;
+            Util1::BestPlanePoints(points.data(), 0, static_cast<unsigned>(points.size()), normal, fitted);
             centre = origin ? *origin : fitted;
             steps.Progress(1.0, 2);
         }

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/measure/IgesRecord.h"
+#include "core/runtime/IgesRecord.h"
 #include "core/polyline/DxfGroup.h"
 #include "core/polyline/DxfOutput.h"
 #include "core/polyline/GMultiLine.h"

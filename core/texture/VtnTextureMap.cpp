@@ -8,7 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include "core/mesh/GTriangle1.h"
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/GVertex1.h"
 #include "core/runtime/ReadWrite.h"
@@ -336,12 +335,9 @@ bool VtnTextureMap::ProjectPtToImage(const GPointDouble& p, double* out, signed 
     return InUnitSquare(u, v);
 }
 
-bool VtnTextureMap::ProjectTriToImage(const GTriangle1* triangle, GPointDouble&) const
+bool VtnTextureMap::ProjectTriToImage(const GPointDouble& a, const GPointDouble& b, const GPointDouble& c) const
 {
-    for (int i = 0; i < 3; ++i)
-        if (!ProjectPtToImage(*triangle->m_Vertex[i], nullptr, 0))
-            return false;
-    return true;
+    return ProjectPtToImage(a, nullptr, 0) && ProjectPtToImage(b, nullptr, 0) && ProjectPtToImage(c, nullptr, 0);
 }
 
 double VtnTextureMap::PixelError() const

@@ -18,7 +18,6 @@
 #include "core/runtime/VtnString.h"
 #include "core/texture/VtnTexRefPoint.h"
 
-class GTriangle1;
 class LensDistortion;
 class Thermometer;
 class VtnTexture;
@@ -92,8 +91,8 @@ public:
     // 1 or -1). out (may be null) receives (u, v) unless the lens model
     // could have folded a point from far outside into the picture.
     bool ProjectPtToImage(const GPointDouble& p, double* out, signed char azimuthMode) const;
-    // True when the three vertices project into the photograph.
-    bool ProjectTriToImage(const GTriangle1* triangle, GPointDouble& unused) const;
+    // True when the three corners of a triangle project into the photograph.
+    bool ProjectTriToImage(const GPointDouble& a, const GPointDouble& b, const GPointDouble& c) const;
     // The camera-frame position of a world point.
     GPointDouble ToFrame(const GPointDouble& p) const;
 

@@ -9,7 +9,7 @@
 
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
-#include "core/meshproc/GPCritere.h"
+#include "core/mesh/GPCritere.h"
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/GVertex1.h"
 #include "core/runtime/TableSimple.h"

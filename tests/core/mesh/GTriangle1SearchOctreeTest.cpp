@@ -9,7 +9,7 @@
 #include "core/mesh/GTriangle1.h"
 #include "core/mesh/GTriangle1SearchBasic.h"
 #include "core/mesh/GTriangle1SearchOctree.h"
-#include "core/mesh/VoxCube.h"
+#include "core/spatial/VoxCube.h"
 #include "core/runtime/GVertex1.h"
 #include "core/runtime/Util1.h"
 #include "core/runtime/VtnThreadFunc.h"

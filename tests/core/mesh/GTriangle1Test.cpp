@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/mesh/FloatApprox.h"
+#include "core/runtime/FloatApprox.h"
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
 #include "core/mesh/GTriangle1SearchBasic.h"

@@ -7,7 +7,7 @@
 #include "core/mesh/SelPrcTriLin.h"
 #include "core/mesh/SelPrcTriPnt2.h"
 #include "core/mesh/SelPrcTriTri.h"
-#include "core/mesh/SelectHit.h"
+#include "core/spatial/SelectHit.h"
 #include "core/runtime/TableCluster.h"
 #include "tests/core/mesh/SearchTestMeshes.h"
 

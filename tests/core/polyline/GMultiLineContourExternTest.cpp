@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/polyline/GMultiLine.h"
-#include "core/polyline/VoxSeg2D.h"
+#include "core/spatial/VoxSeg2D.h"
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/GVector3.h"
 #include "core/runtime/GVertex.h"

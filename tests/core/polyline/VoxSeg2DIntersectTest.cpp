@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/polyline/VoxSeg2D.h"
+#include "core/spatial/VoxSeg2D.h"
 #include "core/runtime/GPointDouble.h"
 #include "core/runtime/Util1.h"
 

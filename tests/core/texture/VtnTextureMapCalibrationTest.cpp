@@ -268,8 +268,6 @@ TEST(PhotoCalibration, TrianglesProjectWhenAllTheirCornersDo)
 {
     auto truth = KnownCamera();
     GVertex1 a(100, 75, 0), b(120, 75, 0), c(100, 95, 0), far(5000, 75, 0);
-    GTriangle1 inside(nullptr, &a, &b, &c), across(nullptr, &a, &b, &far);
-    GPointDouble unused;
-    EXPECT_TRUE(truth->ProjectTriToImage(&inside, unused));
-    EXPECT_FALSE(truth->ProjectTriToImage(&across, unused));
+    EXPECT_TRUE(truth->ProjectTriToImage(a, b, c));
+    EXPECT_FALSE(truth->ProjectTriToImage(a, b, far));
 }

@@ -1,0 +1,228 @@
+#include "core/mesh/GPCritere.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "core/mesh/GPolyhedron.h"
+#include "core/mesh/GTriangle1.h"
+#include "core/runtime/E_Exception.h"
+#include "core/runtime/GVertex1.h"
+#include "core/runtime/Util1.h"
+#include "core/runtime/VectorAngle.h"
+
+namespace {
+
+constexpr double Pi = 3.141592653589793;
+constexpr double HalfPi = Pi / 2.0;
+
+GVertex1* NeighbourAt(const GPCritere& r, unsigned long i)
+{
+    return static_cast<GVertex1*>(r.m_Neighbours.m_Slots[r.m_Neighbours.m_Start + i]);
+}
+
+GVector3 PlaneNormal(const GVector4& plane)
+{
+    return GVector3(plane.a, plane.b, plane.c);
+}
+
+double PlaneDistance(const GVector4& plane, const GPointDouble& p)
+{
+    return std::fabs(plane.a * p.x + plane.b * p.y + plane.c * p.z - plane.d);
+}
+
+}  // namespace
+
+GPCritere* GPCritere::Of(const GVertex1* v)
+{
+    return static_cast<GPCritere*>(v->m_WorkPtr);
+}
+
+void GPCritere::InitTriangleRecords(GTriangle1* t, long option)
+{
+    for (int k = 0; k < 3; ++k) {
+        GVertex1* v = t->m_Vertex[k];
+        GPCritere* record = Of(v);
+        if (!record) {
+            record = new GPCritere;
+            v->m_WorkPtr = record;
+        }
+        record->m_Triangles.insert(t);
+        record->m_Neighbours.insert(t->m_Vertex[(k + 1) % 3]);
+        record->m_Neighbours.insert(t->m_Vertex[(k + 2) % 3]);
+        // The two edges at corner k are edge k and edge k + 2.
+        if (option == 1 && (!t->m_Neighbour[k] || !t->m_Neighbour[(k + 2) % 3]))
+            record->m_State = Fixed;
+    }
+}
+
+void GPCritere::FinFonction(GPolyhedron& mesh)
+{
+    for (auto it = mesh.m_Vertices.First(); it != mesh.m_Vertices.End(); ++it) {
+        GVertex1* v = *it;
+        delete Of(v);
+        v->m_WorkPtr = nullptr;
+    }
+}
+
+void GPCritere::CalculCourburePoint(GVertex1& v)
+{
+    GPCritere& r = *Of(&v);
+    long double angleSum = 0.0L;
+    long double normalAngleSum = 0.0L;
+    for (unsigned long i = 0; i < r.m_Triangles.m_Count; ++i) {
+        const auto* t = static_cast<const GTriangle1*>(r.m_Triangles.m_Slots[r.m_Triangles.m_Start + i]);
+        GVector3 e1, e2;
+        t->GetEdgeVectorsAt(&v, e1, e2);
+        angleSum += std::acos(VectorCosAngle(e1, e2));
+        const long corner = t->GetIndexPoint(v);
+        const GTriangle1* across = corner >= 0 ? t->m_Neighbour[corner] : nullptr;
+        // A fixed (border) fan has no triangle across its free edges; such
+        // vertices get fixed values and never come here.
+        if (across) {
+            const GVector3 n1 = GVector3::GetNormal(*t->m_Vertex[0], *t->m_Vertex[1], *t->m_Vertex[2], 0);
+            const GVector3 n2 =
+                GVector3::GetNormal(*across->m_Vertex[0], *across->m_Vertex[1], *across->m_Vertex[2], 0);
+            normalAngleSum += std::acos(VectorCosAngle(n1, n2));
+        }
+    }
+    r.m_AngleSum = static_cast<double>(angleSum);
+    r.m_NormalAngleSum = static_cast<double>(normalAngleSum);
+    r.m_MeanCurvature = static_cast<double>((normalAngleSum / 2.0L) * 0.5L / angleSum);
+    r.m_Curvature = static_cast<double>((2.0L * Pi - angleSum) / (angleSum * 0.5L));
+}
+
+void GPCritere::PlanVoisins(GVector4& plane) const
+{
+    const unsigned long n = m_Neighbours.m_Count;
+    std::vector<void*> points(n);
+    for (unsigned long i = 0; i < n; ++i)
+        points[i] = static_cast<GPointDouble*>(NeighbourAt(*this, i));
+    GVector3 normal;
+    GPointDouble centroid;
+    Util1::BestPlanePoints(points.data(), 0, static_cast<unsigned>(n), normal, centroid);
+    normal.SetNormed();
+    plane = GVector4(normal.x, normal.y, normal.z, normal * GVector3(centroid.x, centroid.y, centroid.z));
+}
+
+void GPCritere::CalculPlanPoint(GVertex1& v)
+{
+    GPCritere& r = *Of(&v);
+    r.PlanVoisins(r.m_Plane);
+    const double m = PlaneDistance(r.m_Plane, v);
+    double l = 0.0;
+    for (unsigned long i = 0; i < r.m_Neighbours.m_Count; ++i)
+        l = std::max(l, PlaneDistance(r.m_Plane, *NeighbourAt(r, i)));
+    // Everything on the plane: the limit of the ratio as m goes to 0.
+    r.m_Planarity = l + m > 0.0 ? (l - m) / (l + m) : 1.0;
+    r.m_PlaneDistance = m;
+}
+
+void GPCritere::CalculAnglePoint(GVertex1& v)
+{
+    GPCritere& r = *Of(&v);
+    const GVector3 own = PlaneNormal(r.m_Plane);
+    double sum = 0.0;
+    long counted = 0;
+    for (unsigned long i = 0; i < r.m_Neighbours.m_Count; ++i) {
+        const GPCritere* other = Of(NeighbourAt(r, i));
+        if (other->m_State == Fixed)
+            continue;
+        const double a = VectorAngle(own, PlaneNormal(other->m_Plane));
+        sum += a <= HalfPi ? a : Pi - a;
+        ++counted;
+    }
+    // Without a free neighbour there is nothing to compare with: the value a
+    // fixed vertex gets, which no flat-zone test accepts.
+    r.m_MeanNormalAngle = counted > 0 ? sum / static_cast<double>(counted) : HalfPi;
+}
+
+void GPCritere::CalculCriterePoint(GVertex1& v)
+{
+    CalculCourburePoint(v);
+    CalculPlanPoint(v);
+    CalculAnglePoint(v);
+}
+
+void GPCritere::CalculCritereVoisins(GVertex1* v)
+{
+    CalculCriterePoint(*v);
+    const GPCritere& r = *Of(v);
+    for (unsigned long i = 0; i < r.m_Neighbours.m_Count; ++i) {
+        GVertex1* u = NeighbourAt(r, i);
+        if (Of(u)->m_State != Fixed)
+            CalculCriterePoint(*u);
+    }
+}
+
+void GPCritere::MarkFlatVertices(GPolyhedron* mesh, double& largest)
+{
+    largest = 0.0;
+    for (auto it = mesh->m_Vertices.First(); it != mesh->m_Vertices.End(); ++it) {
+        GPCritere& r = *Of(*it);
+        if (r.m_State != Free)
+            continue;
+        if (r.m_MeanNormalAngle < 0.18 && r.m_MeanCurvature > 0.02) {
+            r.m_ZoneValue = r.m_MeanNormalAngle;
+            r.m_State = Marked;
+            if (r.m_MeanNormalAngle > largest)
+                largest = r.m_MeanNormalAngle;
+        }
+    }
+}
+
+void GPCritere::UpdateZoneVertex(GVertex1* v, long& count, double limit, float weight)
+{
+    GPCritere& r = *Of(v);
+    const double c = r.m_Correction;
+    if (c == 0.0 || limit == c)
+        return;
+    GVector4 plane;
+    r.PlanVoisins(plane);
+    const GVector3 normal = PlaneNormal(plane);
+    const double length = std::sqrt(normal.SquareNorm());
+    const double height = normal * GVector3(v->x, v->y, v->z) - plane.d;
+    const GVector3 toFoot = normal * (-height / length);  // P' - V
+
+    const float w = weight == 0.0f ? 1.0f : weight;
+    float f = w;
+    if (limit > 0.0) {
+        const double travel = (toFoot * static_cast<double>(w)) * normal / length;
+        const double next = c + travel;
+        // A vertex already on the plane (no travel) cannot bring its
+        // correction value back within the bounds by moving: it stays.
+        if (limit < next) {
+            f = travel != 0.0 ? static_cast<float>(w * (limit - c) / std::fabs(travel)) : 0.0f;
+            r.m_Correction = limit;
+        } else if (next < 0.0) {
+            f = travel != 0.0 ? static_cast<float>(w * c / std::fabs(travel)) : 0.0f;
+            r.m_Correction = 0.0;
+        } else {
+            r.m_Correction = next;
+        }
+    }
+    v->x += f * toFoot.x;
+    v->y += f * toFoot.y;
+    v->z += f * toFoot.z;
+    ++count;
+    CalculCritereVoisins(v);
+}
+
+long GPCritere::CorrectionZones(GPolyhedron* mesh, long& count, double limit)
+{
+    count = 0;
+    double largest = 0.0;
+    MarkFlatVertices(mesh, largest);
+    for (auto it = mesh->m_Vertices.First(); it != mesh->m_Vertices.End(); ++it) {
+        GVertex1* v = *it;
+        GPCritere& r = *Of(v);
+        if (r.m_State != Marked)
+            continue;
+        const double w = 1.0 - 0.5 * std::fabs(r.m_ZoneValue / largest);
+        if (!(w > 0.0 && w < 1.0))
+            throw E_InconsistentValue();
+        UpdateZoneVertex(v, count, limit, static_cast<float>(w));
+        r.m_State = Free;
+    }
+    return count;
+}

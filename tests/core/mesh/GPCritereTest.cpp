@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "core/mesh/GPolyhedron.h"
+#include "core/mesh/TopologyTestMeshes.h"
+#include "core/mesh/GPCritere.h"
+#include "core/runtime/E_Exception.h"
+#include "core/runtime/GVertex1.h"
+
+namespace {
+
+constexpr double TwoPi = 2.0 * 3.141592653589793;
+
+// A 2 x 2 grid whose centre vertex (number 4) is the only interior vertex;
+// its eight neighbours lie on the border, in the plane z = 0, and are fixed.
+struct Tent {
+    topotest::Mesh m;
+    GVertex1* centre = nullptr;
+    GVector3 normal;  // the neighbours' plane normal as the records compute it
+
+    explicit Tent(double correction)
+    {
+        topotest::Grid(m, 2);
+        centre = m.v[4];
+        m.poly->DecimationTriangleReset();
+        m.poly->DecimationDataInit(correction);
+        GVector4 plane;
+        GPCritere::Of(centre)->PlanVoisins(plane);
+        normal = GVector3(plane.a, plane.b, plane.c);
+    }
+    ~Tent() { GPCritere::FinFonction(*m.poly); }
+
+    // Puts the centre at height h along the plane normal.
+    void Lift(double h)
+    {
+        centre->x = 1.0 + normal.x * h;
+        centre->y = 1.0 + normal.y * h;
+        centre->z = normal.z * h;
+        GPCritere::CalculCriterePoint(*centre);
+    }
+    double Height() const { return normal * GVector3(centre->x - 1.0, centre->y - 1.0, centre->z); }
+    GPCritere& Record() const { return *GPCritere::Of(centre); }
+};
+
+}  // namespace
+
+TEST(GPCritere, DataInitFixesTheBorderAndMeasuresAFlatInteriorVertex)
+{
+    Tent tent(0.5);
+    for (int i = 0; i < 9; ++i) {
+        const GPCritere& r = *GPCritere::Of(tent.m.v[i]);
+        EXPECT_DOUBLE_EQ(r.m_Correction, 0.5);
+        if (i == 4)
+            continue;
+        EXPECT_EQ(r.m_State, GPCritere::Fixed) << i;
+        EXPECT_DOUBLE_EQ(r.m_AngleSum, 3.141592653589793);
+        EXPECT_DOUBLE_EQ(r.m_Planarity, 1.0);
+        EXPECT_DOUBLE_EQ(r.m_MeanNormalAngle, 3.141592653589793 / 2.0);
+    }
+    const GPCritere& c = tent.Record();
+    EXPECT_EQ(c.m_State, GPCritere::Free);
+    EXPECT_NEAR(c.m_AngleSum, TwoPi, 1e-12);
+    EXPECT_NEAR(c.m_Curvature, 0.0, 1e-12);
+    EXPECT_NEAR(c.m_NormalAngleSum, 0.0, 1e-7);
+    EXPECT_NEAR(std::fabs(tent.normal.z), 1.0, 1e-12);
+    EXPECT_EQ(c.m_Neighbours.m_Count, 6u);
+}
+
+TEST(GPCritere, DataInitDeletesAVertexUsedByNoTriangle)
+{
+    topotest::Mesh m;
+    topotest::Grid(m, 2);
+    auto* lonely = new GVertex1(5.0, 5.0, 5.0);
+    m.poly->RegisterVertex(lonely);
+    ASSERT_EQ(m.poly->m_Vertices.GetCount(), 10u);
+    m.poly->DecimationTriangleReset();
+    m.poly->DecimationDataInit(0.0);
+    EXPECT_EQ(m.poly->m_Vertices.GetCount(), 9u);
+    for (unsigned long i = 0; i < 9; ++i)
+        EXPECT_EQ(m.poly->m_Vertices.GetAt(i)->m_Index, i);
+    GPCritere::FinFonction(*m.poly);
+}
+
+TEST(GPCritere, ClosedMeshHasNoFixedVertexAndCurvatureFollowsTheAngleDeficit)
+{
+    topotest::Mesh m;
+    topotest::Tetrahedron(m);
+    m.poly->DecimationTriangleReset();
+    m.poly->DecimationDataInit(0.0);
+    // The corner at the origin has three right angles: deficit pi / 2.
+    const GPCritere& r = *GPCritere::Of(m.v[0]);
+    EXPECT_EQ(r.m_State, GPCritere::Free);
+    EXPECT_NEAR(r.m_AngleSum, 1.5 * 3.141592653589793, 1e-12);
+    EXPECT_NEAR(r.m_Curvature, (TwoPi - r.m_AngleSum) / (r.m_AngleSum / 2.0), 1e-12);
+    EXPECT_NEAR(r.m_MeanCurvature, r.m_NormalAngleSum / (4.0 * r.m_AngleSum), 1e-12);
+    GPCritere::FinFonction(*m.poly);
+}
+
+TEST(GPCritereUpdateZoneVertex, ZeroCorrectionOrCorrectionAtTheLimitDoesNothing)
+{
+    for (const double correction : {0.0, 0.3}) {
+        Tent tent(correction);
+        tent.Lift(0.5);
+        const double before = tent.Record().m_PlaneDistance;
+        long count = 7;
+        GPCritere::UpdateZoneVertex(tent.centre, count, correction == 0.0 ? 1.0 : 0.3, 0.5f);
+        EXPECT_EQ(count, 7);
+        EXPECT_DOUBLE_EQ(tent.Height(), 0.5);
+        EXPECT_DOUBLE_EQ(tent.Record().m_PlaneDistance, before);
+    }
+}
+
+TEST(GPCritereUpdateZoneVertex, WeightZeroMovesOntoThePlaneLikeWeightOne)
+{
+    for (const float weight : {0.0f, 1.0f}) {
+        Tent tent(-1.0);
+        tent.Lift(0.5);
+        long count = 0;
+        GPCritere::UpdateZoneVertex(tent.centre, count, -2.0, weight);
+        EXPECT_EQ(count, 1);
+        EXPECT_NEAR(tent.Height(), 0.0, 1e-12);
+        EXPECT_NEAR(tent.Record().m_PlaneDistance, 0.0, 1e-12);  // criteria refreshed
+        EXPECT_DOUBLE_EQ(tent.Record().m_Correction, -1.0);
+    }
+}
+
+TEST(GPCritereUpdateZoneVertex, LimitAtMostZeroMovesByTheWeightAndKeepsTheCorrection)
+{
+    struct Case {
+        double correction, limit;
+        bool moves;
+    };
+    for (const Case c : {Case{0.4, 0.0, true}, Case{-1.0, -2.0, true}, Case{-1.0, -1.0, false}}) {
+        Tent tent(c.correction);
+        tent.Lift(0.8);
+        long count = 0;
+        GPCritere::UpdateZoneVertex(tent.centre, count, c.limit, 0.25f);
+        EXPECT_EQ(count, c.moves ? 1 : 0);
+        EXPECT_NEAR(tent.Height(), c.moves ? 0.6 : 0.8, 1e-7);
+        EXPECT_DOUBLE_EQ(tent.Record().m_Correction, c.correction);
+    }
+}
+
+TEST(GPCritereUpdateZoneVertex, PositiveLimitStopsExactlyAtEitherBound)
+{
+    // Below the plane the move travels +1 along the normal (C would pass the
+    // limit 0.2); above it -1 (C would pass 0). Either way it stops after
+    // 0.1, with C on the bound.
+    struct Case {
+        double height, expectedHeight, expectedCorrection;
+    };
+    for (const Case c : {Case{-1.0, -0.9, 0.2}, Case{1.0, 0.9, 0.0}}) {
+        Tent tent(0.1);
+        tent.Lift(c.height);
+        long count = 0;
+        GPCritere::UpdateZoneVertex(tent.centre, count, 0.2, 1.0f);
+        EXPECT_EQ(count, 1);
+        EXPECT_NEAR(tent.Height(), c.expectedHeight, 1e-7);
+        EXPECT_DOUBLE_EQ(tent.Record().m_Correction, c.expectedCorrection);
+        // Once on a bound, further calls with the same limit do nothing.
+        GPCritere::UpdateZoneVertex(tent.centre, count, 0.2, 1.0f);
+        EXPECT_EQ(count, 1);
+    }
+}
+
+TEST(GPCritereUpdateZoneVertex, VertexOnThePlaneStaysButIsCountedAndStaysFinite)
+{
+    // 0.1 within (0, 0.5): counted, not moved. 0.8 above the limit 0.5 with
+    // no travel possible: the vertex keeps finite coordinates.
+    for (const double correction : {0.1, 0.8}) {
+        Tent tent(correction);
+        tent.Lift(0.0);
+        long count = 0;
+        GPCritere::UpdateZoneVertex(tent.centre, count, 0.5, 0.5f);
+        EXPECT_EQ(count, 1);
+        EXPECT_TRUE(std::isfinite(tent.centre->x) && std::isfinite(tent.centre->y) && std::isfinite(tent.centre->z));
+        EXPECT_NEAR(tent.Height(), 0.0, 1e-12);
+    }
+}
+
+TEST(GPCritere, MarkFlatVerticesUsesStrictBoundsAndKeepsFixedAndMarkedVertices)
+{
+    Tent tent(0.0);
+    struct Case {
+        double angle, term;
+        uint8_t state;
+        bool marked;
+    };
+    const Case cases[9] = {{0.18, 0.5, 0, false}, {0.1, 0.02, 0, false}, {0.1, 0.03, 0, true},
+                           {0.05, 0.5, 0, true},  {0.01, 0.5, 1, false}, {0.01, 0.5, 2, false},
+                           {0.17, 0.5, 0, true},  {0.3, 0.5, 0, false},  {0.0, 0.0, 0, false}};
+    for (int i = 0; i < 9; ++i) {
+        GPCritere& r = *GPCritere::Of(tent.m.v[i]);
+        r.m_MeanNormalAngle = cases[i].angle;
+        r.m_MeanCurvature = cases[i].term;
+        r.m_State = cases[i].state;
+        r.m_ZoneValue = 0.0;
+    }
+    double largest = -1.0;
+    GPCritere::MarkFlatVertices(tent.m.poly, largest);
+    EXPECT_DOUBLE_EQ(largest, 0.17);
+    for (int i = 0; i < 9; ++i) {
+        const GPCritere& r = *GPCritere::Of(tent.m.v[i]);
+        EXPECT_EQ(r.m_State, cases[i].marked ? uint8_t(GPCritere::Marked) : cases[i].state) << i;
+        EXPECT_DOUBLE_EQ(r.m_ZoneValue, cases[i].marked ? cases[i].angle : 0.0) << i;
+    }
+
+    for (int i = 0; i < 9; ++i)
+        GPCritere::Of(tent.m.v[i])->m_State = GPCritere::Fixed;
+    GPCritere::MarkFlatVertices(tent.m.poly, largest);
+    EXPECT_DOUBLE_EQ(largest, 0.0);
+}
+
+TEST(GPCritere, CorrectionZonesMovesMarkedVerticesAndFreesThem)
+{
+    {
+        Tent tent(0.0);
+        long count = 5;
+        EXPECT_EQ(GPCritere::CorrectionZones(tent.m.poly, count, 1.0), 0);
+        EXPECT_EQ(count, 0);
+    }
+    Tent tent(-1.0);
+    tent.Lift(0.4);
+    GPCritere& r = tent.Record();
+    r.m_MeanNormalAngle = 0.1;
+    r.m_MeanCurvature = 0.5;
+    long count = 0;
+    // The only marked vertex has the largest value: weight 0.5.
+    EXPECT_EQ(GPCritere::CorrectionZones(tent.m.poly, count, -2.0), 1);
+    EXPECT_NEAR(tent.Height(), 0.2, 1e-7);
+    EXPECT_EQ(r.m_State, GPCritere::Free);
+
+    // A marked vertex of zone value 0 gives weight 1, outside (0, 1).
+    r.m_MeanNormalAngle = 0.0;
+    GPCritere::Of(tent.m.v[0])->m_State = GPCritere::Free;
+    GPCritere::Of(tent.m.v[0])->m_MeanNormalAngle = 0.1;
+    GPCritere::Of(tent.m.v[0])->m_MeanCurvature = 0.5;
+    r.m_MeanCurvature = 0.5;
+    EXPECT_THROW(GPCritere::CorrectionZones(tent.m.poly, count, -2.0), E_InconsistentValue);
+}
