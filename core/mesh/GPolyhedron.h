@@ -119,7 +119,7 @@ public:
     // For tests only: sets the process-wide stamp counter.
     static void SetVisitStampCounterForTest(unsigned long counter);
 
-    // --- Binary mesh stream (M6) ---
+    // --- Binary mesh stream ---
     // The entity chunk of a mesh: header of type ChunkType, the entity base
     // body, the byte ClassVersion, then the mesh stream. Results as GComp's;
     // BinRead answers 2 when the version byte is missing, 3 when it is not
@@ -145,9 +145,8 @@ public:
     static TableSimpleOf<GPolyhedron>* Fusion(const TableSimpleOf<GPolyhedron>& meshes, long mode, char* name,
                                               long& count, Thermometer* progress, char* error, float tolerance,
                                               float distance);
-    // --- end of Binary mesh stream (M6) ---
 
-    // --- Topology walks and borders (M2) ---
+    // --- Topology walks and borders ---
     // Free-border loops as closed polylines following the edge direction,
     // first point repeated last. The static form walks the loop through the
     // first free edge of t (null when t has none); the member form returns
@@ -181,24 +180,16 @@ public:
     GPointDouble GetHighestPnt(GVector3 dir, GVertex1** vertex);
     // The cached number of connected pieces.
     long GetNumberOfPieces();
-    // --- end of Topology walks and borders (M2) ---
 
-    // --- Integrity (M2) ---
+    // --- Integrity ---
     // Checks the invariants of a sound mesh triangle by triangle and stops at
     // the first violation: 1 with its message in text (at most
     // BadIntegrityTextSize bytes with the terminator) and/or shown through
     // sink, else 0. checkDuplicates: also two vertices at one position.
     enum { BadIntegrityTextSize = 512 };
     long BadIntegrity(Message1* sink, char* text, Thermometer* progress, long checkDuplicates) const;
-    // --- end of Integrity (M2) ---
 
-    // --- Display tables (M4) ---
-    // --- end of Display tables (M4) ---
-
-    // --- Curved patches (M4) ---
-    // --- end of Curved patches (M4) ---
-
-    // --- Soup import and STL (M5) ---
+    // --- Soup import and STL ---
     // Triangle soups (independent triangles, or indexed faces with duplicated
     // vertices) rebuilt into meshes: corners welded within the tolerance (0:
     // the global absolute accuracy, which is never changed), neighbours
@@ -239,7 +230,6 @@ public:
     // Gives every vertex one triangle that uses it (the last in table order);
     // removeUnused: deletes the vertices no triangle uses.
     void UpdateTriUsing(long removeUnused);
-    // --- end of Soup import and STL (M5) ---
 
     // --- Mesh exchange formats ---
     // Writers create their file as text with CR LF line ends and check every
@@ -298,7 +288,6 @@ public:
     // I-DEAS universal file from the embedded template; plain vertex list.
     long SaveUnv(class VtnString path, Thermometer* progress);
     long SaveVerticesAsc(class VtnString path, Thermometer* progress);
-    // --- end of Mesh exchange formats ---
 
     // --- Camera files and vertex colours ---
     // VIVID camera files as meshes: with merge one mesh for a single-scan
@@ -315,9 +304,8 @@ public:
     // cloud uncoloured or nothing to colour from, 2 stopped by an exception.
     long PutColorOnVertex(TableSimpleOf<GCloud> clouds, float distance, long force, unsigned char* defaultRGB,
                           Thermometer* progress);
-    // --- end of Camera files and vertex colours ---
 
-    // --- Texture mapping (defined with the texture code) ---
+    // --- Texture mapping ---
     // Gives every triangle the photo projection that sees it best (texture
     // number, 255 for none): a projection may texture the triangles it sees
     // whole, in front of its camera and, with an occlusion mode, not hidden;
@@ -334,10 +322,6 @@ public:
     // The untextured part, then one mesh per photo projection, empty parts
     // left out; null without projections. The caller owns table and meshes.
     TableSimpleOf<GPolyhedron>* TextureSplit() const;
-    // --- end of Texture mapping ---
-
-    // --- Octree exploration (M3) ---
-    // --- end of Octree exploration (M3) ---
 
     // --- Spatial queries: projection, picking, sections, visibility ---
     // ProjectOnPoly of p on this mesh.
@@ -462,9 +446,8 @@ public:
                                 void* data, char* error);
     // Writes number into the texture byte of every triangle (255: none).
     void TextureNumberSet(unsigned char number);
-    // --- end of Spatial queries ---
 
-    // --- Vertex-cache ordering (M7) ---
+    // --- Vertex-cache ordering ---
     // Appends to set the display tables of this mesh: vertices split at
     // creases (crease angle in radians; below 0 none, 0 for 30 degrees),
     // normals weighted by the triangle angles (smoothBorders: border normals
@@ -483,9 +466,8 @@ public:
     static long Tipsify(TableSimpleOf<GPolyhedron>& meshes, class VtnGlSet& set, float creaseAngle,
                         long smoothBorders, TableSimpleOf<GPolyhedron>** displayMeshes, Thermometer* progress,
                         char* error, GPointDouble* origin);
-    // --- end of Vertex-cache ordering (M7) ---
 
-    // --- Mesh edits and repair (M8) ---
+    // --- Mesh edits and repair ---
     // Unregisters t, clears its neighbours' links to it and frees it.
     void DeleteTriangle(GTriangle1* t);
     // Deletes the triangles listed in v's adjacency record (a GPCritere hung
@@ -524,7 +506,6 @@ public:
     // would be flat, 4 the fan walk failed. flags bit 0 keeps the search
     // structure current.
     static long SwapDiagonal(GTriangle1* t1, GTriangle1* t2, long flags);
-    // --- end of Mesh edits and repair (M8) ---
 
     // --- Display arrays ---
     // Element widths the display arrays of this mesh need: doublePositions
@@ -538,7 +519,6 @@ public:
     void GlGetTables(void* positions, long doublePositions, void* normals, long doubleNormals, void* indices,
                      long int32Indices, long smoothBorderNormals, float* values, Thermometer* progress,
                      bool centre);
-    // --- end of Display arrays ---
 
     TableIndexOf<GTriangle1> m_Triangles;
     TableIndexOf<GVertex1> m_Vertices;

@@ -107,7 +107,7 @@ public:
         return std::atomic_ref<uint32_t>(const_cast<uint32_t&>(m_Flags)).load(std::memory_order_relaxed);
     }
 
-    // --- Topology walks and borders (M2) ---
+    // --- Topology walks and borders ---
     // Walks around corner v of this triangle. Results: 0 done, 1 a triangle
     // met lacks v, 2 a triangle met twice, 3 (topological mode) a link not
     // given back; with throwOnError the same raise E_PointNotInFacet,
@@ -135,27 +135,16 @@ public:
     // the corner projects inside this triangle within distance; 0 when the
     // border closes first; -1 when the border walk fails (broken links).
     long FanSeesPoint(long corner, double distance);
-    // --- end of Topology walks and borders (M2) ---
 
-    // --- Integrity (M2) ---
-    // --- end of Integrity (M2) ---
-
-    // --- Curved patches (M4) ---
+    // --- Curved patches ---
     // The point of the smooth point-normal patch of this triangle nearest to
     // p along the patch normal (VtnTriangleSurf, built with cosLimit), and
     // the patch normal there when asked. 0 on the patch, 1 on its extension
     // beyond the triangle, 2 not converged or a corner without a normal,
     // 3 the patch or the iteration failed.
     long ProjPtTriSurf(const GPointDouble& p, float cosLimit, GPointDouble& out, GVector3* normal);
-    // --- end of Curved patches (M4) ---
 
-    // --- Display tables (M4) ---
-    // --- end of Display tables (M4) ---
-
-    // --- Soup import and STL (M5) ---
-    // --- end of Soup import and STL (M5) ---
-
-    // --- Triangle geometry queries (M8) ---
+    // --- Triangle geometry queries ---
     // Region codes of the nearest feature: -1 inside, 0-2 inside edge i
     // (corner i to i+1), 3-5 corner 0-2, 6 missed (projection along a
     // direction only).
@@ -190,7 +179,6 @@ public:
     // centre along axis, when given); this triangle always stays. Null for
     // a triangle of no mesh.
     GPolyhedron* ExtractFromSeed(GPointDouble& centre, GVector3* axis, float radius);
-    // --- end of Triangle geometry queries (M8) ---
 
     unsigned long m_Index;        // position in the mesh's triangle table
     GVertex1* m_Vertex[3];
