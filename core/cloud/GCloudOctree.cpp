@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <new>
 
 #include "core/cloud/CloudOctree.h"
 #include "core/cloud/CloudOctreeTasks.h"
@@ -86,7 +87,11 @@ CloudOctree* GCloud::BuildOctree(double cellSize, long maxPerLeaf, long minForNo
             octree->PruneAll(static_cast<short>(mean != 0), pruneSize, cancel);
     } catch (const E_Escape&) {
         throw E_Escape();
-    } catch (...) {
+    } catch (const E_Exception&) {
+        // No octree (no memory, a worker that could not start): the callers
+        // search without one.
+        return nullptr;
+    } catch (const std::bad_alloc&) {
         return nullptr;
     }
     return octree.release();
@@ -194,6 +199,8 @@ CloudOctree*& GCloud::OptimStructSlot(long mode)
                 delete ours[i];
         }
     } catch (...) {
+        // Stopping the fill tasks serves the query that follows: when it
+        // fails, the query takes the octree as it stands.
     }
     return m_OptimStruct;
 }

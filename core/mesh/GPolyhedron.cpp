@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <new>
 #include <utility>
 
 #include "core/mesh/GTriangle1Search.h"
@@ -67,6 +68,8 @@ GPolyhedron::GPolyhedron(const GPolyhedron& other) : GPolyhedron()
 
 GPolyhedron::~GPolyhedron()
 {
+    // Clear waits for a search structure still being built; whatever that
+    // wait raises must not leave a destructor.
     try {
         Clear();
     } catch (...) {
@@ -96,10 +99,7 @@ void GPolyhedron::DestroyTable(TableSimple* table, long freeTable)
     while (table->m_Count > 0) {
         --table->m_Count;
         auto* mesh = static_cast<GPolyhedron*>(table->m_Slots[table->m_Start + table->m_Count]);
-        try {
-            delete mesh;
-        } catch (...) {
-        }
+        delete mesh;
     }
     table->Clear();
     if (freeTable)
@@ -265,10 +265,7 @@ void GPolyhedron::DeleteAllTriangles()
         const unsigned long last = m_Triangles.GetCount() - 1;
         GTriangle1* t = m_Triangles.GetAt(last);
         m_Triangles.RemoveElmRenumber(last, 0);
-        try {
-            delete t;
-        } catch (...) {
-        }
+        delete t;
     }
 }
 
@@ -278,10 +275,7 @@ void GPolyhedron::DeleteAllVertices()
         const unsigned long last = m_Vertices.GetCount() - 1;
         GVertex1* v = m_Vertices.GetAt(last);
         m_Vertices.RemoveElmRenumber(last, 0);
-        try {
-            delete v;
-        } catch (...) {
-        }
+        delete v;
     }
 }
 
@@ -479,10 +473,7 @@ void* GPolyhedron::OptimStruct(long mode, short sync, long* pending)
     if (mode == 0) {
         auto* search = static_cast<GTriangle1Search*>(OptimStruct(2, 2, nullptr));
         m_Search = nullptr;
-        try {
-            delete search;
-        } catch (...) {
-        }
+        delete search;
         return nullptr;
     }
     if (mode == 1) {
@@ -495,7 +486,12 @@ void* GPolyhedron::OptimStruct(long mode, short sync, long* pending)
                 // The octree is handed over: it ends in m_Search or deleted.
                 // sync is the asynchronous flag: 0 builds before returning.
                 octree->Build(this, nullptr, sync == 0 ? 1 : 0, &m_Search);
-            } catch (...) {
+            } catch (const E_Exception&) {
+                // No octree (no memory, corners that are not numbers): the
+                // callers fall back to the search without one.
+                m_Search = nullptr;
+                return nullptr;
+            } catch (const std::bad_alloc&) {
                 m_Search = nullptr;
                 return nullptr;
             }
@@ -533,6 +529,9 @@ void* GPolyhedron::OptimStruct(long mode, short sync, long* pending)
             }
         }
     } catch (...) {
+        // Gathering the build tasks is an optimisation of every query: when
+        // it fails (no memory for the table, a task's error), the query goes
+        // on with the structure as it stands.
     }
     return m_Search;
 }
