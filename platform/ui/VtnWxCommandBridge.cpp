@@ -1,6 +1,9 @@
 #include "platform/ui/VtnWxCommandBridge.h"
 
+#include <map>
+
 #include <wx/accel.h>
+#include <wx/windowid.h>
 #include <wx/menu.h>
 #include <wx/wx.h>
 
@@ -9,6 +12,18 @@
 #include "platform/ui/VtnWxText.h"
 
 namespace {
+std::map<int, int>& ToWx()
+{
+    static std::map<int, int> m;
+    return m;
+}
+
+std::map<int, int>& FromWx()
+{
+    static std::map<int, int> m;
+    return m;
+}
+
 void Fill(wxMenu* menu, const std::vector<VtnMenuItemDesc>& items)
 {
     for (const VtnMenuItemDesc& item : items) {
@@ -17,7 +32,7 @@ void Fill(wxMenu* menu, const std::vector<VtnMenuItemDesc>& items)
         else if (item.IsPopup())
             menu->AppendSubMenu(VtnWxCommandBridge::BuildMenu(item.items), VtnWxText::ToWx(item.text));
         else
-            menu->Append(item.id, VtnWxText::ToWx(item.text), wxString(), item.checkable ? wxITEM_CHECK : wxITEM_NORMAL);
+            menu->Append(VtnWxCommandBridge::WxId(item.id), VtnWxText::ToWx(item.text), wxString(), item.checkable ? wxITEM_CHECK : wxITEM_NORMAL);
     }
 }
 
@@ -29,6 +44,25 @@ void ApplyUpdate(wxUpdateUIEvent& event, const VtnCmdUI& ui)
     if (ui.HasText())
         event.SetText(VtnWxText::ToWx(ui.Text()));
 }
+}
+
+int VtnWxCommandBridge::WxId(int command)
+{
+    if (command >= 0 && command < 0x7FFF)
+        return command;
+    auto it = ToWx().find(command);
+    if (it != ToWx().end())
+        return it->second;
+    const int id = int(wxIdManager::ReserveId(1));
+    ToWx()[command] = id;
+    FromWx()[id] = command;
+    return id;
+}
+
+int VtnWxCommandBridge::CommandId(int wxId)
+{
+    auto it = FromWx().find(wxId);
+    return it == FromWx().end() ? wxId : it->second;
 }
 
 wxMenu* VtnWxCommandBridge::BuildMenu(const std::vector<VtnMenuItemDesc>& items)
@@ -69,7 +103,7 @@ wxAcceleratorTable VtnWxCommandBridge::BuildAccelerators(const std::vector<VtnAc
             if (a.key >= 112 && a.key <= 123)
                 key = WXK_F1 + (a.key - 112);
         }
-        entries.emplace_back(flags, key, a.command);
+        entries.emplace_back(flags, key, WxId(a.command));
     }
     return wxAcceleratorTable(int(entries.size()), entries.data());
 }
@@ -77,12 +111,12 @@ wxAcceleratorTable VtnWxCommandBridge::BuildAccelerators(const std::vector<VtnAc
 void VtnWxCommandBridge::Attach(wxFrame* frame, VtnCommandRouter& router)
 {
     frame->Bind(wxEVT_MENU, [&router](wxCommandEvent& e) {
-        if (!router.Execute(e.GetId()))
+        if (!router.Execute(CommandId(e.GetId())))
             e.Skip();
     });
     frame->Bind(wxEVT_UPDATE_UI, [&router, frame](wxUpdateUIEvent& e) {
         auto* menu = dynamic_cast<wxMenu*>(e.GetEventObject());
-        VtnCmdUI ui(e.GetId(), menu != nullptr);
+        VtnCmdUI ui(CommandId(e.GetId()), menu != nullptr);
         router.Update(ui);
         ApplyUpdate(e, ui);
         if (ui.IsRemoved() && menu) {
@@ -105,14 +139,16 @@ int VtnWxCommandBridge::TrackPopupMenu(wxFrame* frame, const std::vector<VtnMenu
         if (!item.separator && !item.IsPopup()) {
             VtnCmdUI ui(item.id, true);
             router.Update(ui);
+            const int id = WxId(item.id);
             if (ui.IsRemoved()) {
-                if (wxMenuItem* mi = menu->FindChildItem(item.id))
+                if (wxMenuItem* mi = menu->FindChildItem(id))
                     menu->Destroy(mi);
                 continue;
             }
-            menu->Enable(item.id, ui.IsEnabled());
-            if (ui.Check() >= 0 && menu->FindItem(item.id)->IsCheckable())
-                menu->Check(item.id, ui.Check() != 0);
+            menu->Enable(id, ui.IsEnabled());
+            if (ui.Check() >= 0 && menu->FindItem(id)->IsCheckable())
+                menu->Check(id, ui.Check() != 0);
         }
-    return frame->GetPopupMenuSelectionFromUser(*menu);
+    const int chosen = frame->GetPopupMenuSelectionFromUser(*menu);
+    return chosen == wxID_NONE ? 0 : CommandId(chosen);
 }
