@@ -2,6 +2,8 @@
 // A framebuffer object of a given size (colour RGBA 8 bits, depth 24 bits) in
 // the current context: the target of off-screen pictures (thumbnails,
 // snapshots, printouts, tests). Bind it, draw, read the picture back.
+// Framebuffer objects belong to one context (sharing contexts do not share
+// them): destroy it while the context that made it is current.
 #include "platform/gl/VtnGlPicture.h"
 
 class VtnGlFramebuffer {

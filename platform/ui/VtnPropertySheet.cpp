@@ -23,6 +23,13 @@ VtnPropertySheet::VtnPropertySheet(std::string caption, int templateId) : VtnDia
     OnClicked(ID_APPLY_NOW, [this]() { Apply(); });
 }
 
+VtnPropertySheet::~VtnPropertySheet()
+{
+    // The pages' windows live inside the sheet's: they go first.
+    if (IsWindow())
+        OnDestroy();
+}
+
 void VtnPropertySheet::AddPage(VtnPropertyPage& page)
 {
     if (IsWindow())

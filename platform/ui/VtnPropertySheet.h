@@ -17,6 +17,7 @@ class VtnPropertyPage;
 class VtnPropertySheet : public VtnDialog {
 public:
     explicit VtnPropertySheet(std::string caption, int templateId = 0);
+    ~VtnPropertySheet() override;
 
     // Pages are not owned; add them before the run.
     void AddPage(VtnPropertyPage& page);

@@ -282,3 +282,34 @@ TEST_F(Dialogs, SortedListsKeepRowsInOrderWithTheirData)
     EXPECT_EQ(dlg.FindStringExact(8, "TWO"), 1);
     EXPECT_THROW(VtnDialogDriver(dlg).SetText(8, "three"), VtnUiScriptError);
 }
+
+TEST_F(Dialogs, LeavingAFieldAndTimersReachTheirHandlers)
+{
+    struct Folder : VtnDialog {
+        Folder() : VtnDialog(177, "Settings")
+        {
+            AddEdit(1340).AddButton(IDOK, "OK");
+            OnKillFocus(1340, [this]() {
+                std::string t = GetItemText(1340);
+                while (!t.empty() && (t.back() == '/' || t.back() == ' '))
+                    t.pop_back();
+                SetItemText(1340, t);
+            });
+        }
+        void OnTimer(int id) override { ticks += id; }
+        int ticks = 0;
+    } dlg;
+    dlg.Create();
+    VtnDialogDriver(dlg).SetText(1340, "/tmp/work// ").Leave(1340);
+    EXPECT_EQ(dlg.GetItemText(1340), "/tmp/work");
+    dlg.SetTimer(3, 33);
+    Backend().AdvanceTime(100);
+    EXPECT_EQ(dlg.ticks, 9);
+    dlg.KillTimer(3);
+    Backend().AdvanceTime(100);
+    EXPECT_EQ(dlg.ticks, 9);
+    dlg.SetTimer(1, 10);
+    dlg.DestroyWindow(); // timers go with the window
+    Backend().AdvanceTime(100);
+    EXPECT_EQ(dlg.ticks, 9);
+}

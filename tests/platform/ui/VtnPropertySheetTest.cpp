@@ -131,3 +131,18 @@ TEST_F(PropertySheets, APageThatRefusesActivationKeepsThePreviousOne)
     sheet.DestroyWindow();
     EXPECT_FALSE(b.IsWindow());
 }
+
+TEST_F(PropertySheets, ASheetDestroyedWhileOpenTakesItsPagesWindowsAlong)
+{
+    std::string log;
+    CountPage a(501, "First", log), b(502, "Second", log);
+    {
+        VtnPropertySheet sheet("Options");
+        sheet.AddPage(a);
+        sheet.AddPage(b);
+        sheet.Create();
+        EXPECT_TRUE(b.IsWindow());
+    }
+    EXPECT_FALSE(a.IsWindow());
+    EXPECT_FALSE(b.IsWindow());
+}
