@@ -17,6 +17,8 @@ VTN_PACKAGES=(
   libcminpack-dev
   libcgal-dev libgmp-dev libmpfr-dev
   libpolyclipping-dev
+  libwxgtk3.2-dev libgl-dev libglu1-mesa-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
+  libfreetype-dev libfontconfig-dev fonts-liberation2 xvfb xauth
 )
 
 vtn_install_packages() {

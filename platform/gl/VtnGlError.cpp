@@ -1,0 +1,3 @@
+#include "platform/gl/VtnGlError.h"
+
+VtnGlError::VtnGlError(const std::string& what) : std::runtime_error(what) {}

@@ -1,0 +1,203 @@
+#pragma once
+// The dialog of the window layer. A dialog declares its controls by numeric
+// id (its control list), exchanges its members with them in DoDataExchange,
+// binds handlers to the controls' events, and runs modal (DoModal returns the
+// id of the button that ended it) or modeless (Create, then DestroyWindow).
+// The window itself is made by the backend chosen at start-up: real wx
+// controls, or plain values that tests set and click (VtnDialogDriver).
+//
+// Calls by control id raise VtnUiError naming the id and the dialog when the
+// dialog has no such control or the control is of another kind.
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <initializer_list>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/ui/VtnControlDesc.h"
+#include "platform/ui/VtnUiIds.h"
+
+class VtnDataExchange;
+class VtnDialogPeer;
+class VtnImage;
+class VtnListCtrl;
+class VtnTimer;
+class VtnTreeCtrl;
+
+enum class VtnControlEvent {
+    Clicked,       // button, check box or radio button pressed
+    DoubleClicked, // list row or button double-clicked
+    Changed,       // edit text changed
+    SelChange,     // combo, list or tab selection changed by the user
+    Scroll,        // slider or spin moved by the user
+    KillFocus,     // the control lost the keyboard focus
+    TabChanging    // a tab is about to change; a handler returning false keeps it
+};
+
+class VtnDialog {
+public:
+    VtnDialog(int templateId, std::string caption);
+    virtual ~VtnDialog();
+
+    VtnDialog(const VtnDialog&) = delete;
+    VtnDialog& operator=(const VtnDialog&) = delete;
+
+    int TemplateId() const { return m_templateId; }
+    // The caption of the window when it exists, else the declared one.
+    std::string Caption() const;
+    void SetWindowText(const std::string& caption);
+
+    // ---- Control list (declared before the window is made) ----
+    VtnDialog& AddControl(VtnControlKind kind, int id, std::string text = {}, unsigned style = 0, int groupBox = 0);
+    VtnDialog& AddLabel(int id, std::string text, unsigned style = 0, int groupBox = 0);
+    VtnDialog& AddEdit(int id, unsigned style = 0, int groupBox = 0);
+    VtnDialog& AddButton(int id, std::string text, unsigned style = 0, int groupBox = 0);
+    VtnDialog& AddCheckBox(int id, std::string text, unsigned style = 0, int groupBox = 0);
+    VtnDialog& AddRadio(int id, std::string text, unsigned style = 0, int groupBox = 0);
+    VtnDialog& AddGroupBox(int id, std::string text, unsigned style = 0, int groupBox = 0);
+    VtnDialog& AddSlider(int id, unsigned style = 0, int groupBox = 0);
+    VtnDialog& AddSpin(int id, unsigned style = 0, int groupBox = 0);
+    VtnDialog& AddComboBox(int id, unsigned style = 0, int groupBox = 0);
+    VtnDialog& AddListBox(int id, unsigned style = 0, int groupBox = 0);
+    VtnDialog& AddProgress(int id, unsigned style = 0, int groupBox = 0);
+    VtnDialog& AddPicture(int id, unsigned style = 0, int groupBox = 0);
+    VtnDialog& AddTreeView(int id, unsigned style = 0, int groupBox = 0);
+    VtnDialog& AddListView(int id, unsigned style = 0, int groupBox = 0);
+    VtnDialog& AddTab(int id, unsigned style = 0, int groupBox = 0);
+    // Size hint of the last declared control, in pixels.
+    VtnDialog& Size(int width, int height = -1);
+
+    const std::vector<VtnControlDesc>& Controls() const { return m_controls; }
+    bool HasControl(int id) const;
+    const VtnControlDesc& Control(int id) const;
+    // The ids of the radio group that holds the radio button id, in order.
+    std::vector<int> RadioGroup(int id) const;
+
+    // ---- Runs ----
+    // Modal run: makes the window, calls OnInitDialog, runs until EndDialog;
+    // returns the result (IDOK, IDCANCEL or another button id). The window is
+    // gone afterwards; the members keep what OnOK exchanged.
+    int DoModal();
+    // Modeless run: makes and shows the window, calls OnInitDialog. A parent
+    // dialog, when given, owns the window.
+    bool Create(VtnDialog* parent = nullptr);
+    // A child dialog shown as a page of the tab control tabId of host.
+    bool CreatePage(VtnDialog& host, int tabId, const std::string& tabText);
+    void EndDialog(int result);
+    void DestroyWindow();
+    bool IsWindow() const { return m_peer != nullptr; }
+    bool IsModal() const { return m_modal; }
+    int Result() const { return m_result; }
+    void ShowWindow(bool show);
+    bool IsWindowVisible() const;
+    void EnableWindow(bool enable);
+
+    // ---- Overridables ----
+    virtual bool OnInitDialog();
+    virtual void DoDataExchange(VtnDataExchange& dx);
+    virtual void OnOK();     // exchanges the data and ends with IDOK when it is valid
+    virtual void OnCancel(); // ends with IDCANCEL
+    virtual void OnTimer(int timerId);
+    // Called while the window is going, before its controls are gone.
+    virtual void OnDestroy();
+    // Called once the window is gone (a modeless dialog may delete itself here).
+    virtual void OnWindowDestroyed();
+
+    // Exchanges members and controls: to the members (save, with validation)
+    // or to the controls. False when a value failed validation; the user has
+    // been told and the focus is on the field.
+    bool UpdateData(bool saveAndValidate = true);
+
+    // ---- Controls by id ----
+    void SetItemText(int id, const std::string& text);
+    std::string GetItemText(int id) const;
+    void EnableItem(int id, bool enable = true);
+    bool IsItemEnabled(int id) const;
+    void ShowItem(int id, bool show = true);
+    bool IsItemVisible(int id) const;
+    void SetItemFocus(int id);
+    int GetFocusId() const;
+    void SetItemTextColour(int id, uint32_t rgb);
+
+    void SetCheck(int id, int state);
+    int GetCheck(int id) const;
+    void CheckRadioButton(int firstId, int lastId, int checkId);
+    // The checked radio button of the group that holds id, 0 when none.
+    int GetCheckedRadioButton(int id) const;
+
+    void SetRange(int id, int min, int max);
+    void GetRange(int id, int& min, int& max) const;
+    void SetPos(int id, int pos);
+    int GetPos(int id) const;
+
+    void ResetContent(int id);
+    int AddString(int id, const std::string& text);
+    int InsertString(int id, int index, const std::string& text);
+    void DeleteString(int id, int index);
+    int GetCount(int id) const;
+    std::string GetRowText(int id, int index) const;
+    void SetItemData(int id, int index, intptr_t data);
+    intptr_t GetItemData(int id, int index) const;
+    void SetCurSel(int id, int index);
+    int GetCurSel(int id) const;
+    // Index of the first row whose text is text (case ignored), -1 when none.
+    int FindStringExact(int id, const std::string& text) const;
+    void SetSel(int id, int index, bool selected);
+    bool GetSel(int id, int index) const;
+    std::vector<int> GetSelItems(int id) const;
+
+    void SetBitmap(int id, std::shared_ptr<const VtnImage> image);
+    VtnTreeCtrl& TreeCtrl(int id);
+    VtnListCtrl& ListCtrl(int id);
+
+    // ---- Handlers ----
+    using Handler = std::function<void()>;
+    void OnClicked(int id, Handler handler);
+    void OnDoubleClicked(int id, Handler handler);
+    void OnChanged(int id, Handler handler);
+    void OnSelChange(int id, Handler handler);
+    void OnScroll(int id, Handler handler);
+    void OnKillFocus(int id, Handler handler);
+    void OnTabChanging(int id, std::function<bool()> allow);
+    // Command ids that are not controls of the dialog (accelerators, menus).
+    void OnCommand(int id, Handler handler);
+    bool ExecuteCommand(int id);
+
+    // Periodic timers of the window, delivered to OnTimer.
+    void SetTimer(int timerId, int milliseconds);
+    void KillTimer(int timerId);
+
+    // ---- For backends ----
+    VtnDialogPeer* Peer() const { return m_peer.get(); }
+    // Runs the handler bound to the event; the OK and Cancel buttons fall
+    // back to OnOK and OnCancel. False when a TabChanging handler refused.
+    bool Dispatch(VtnControlEvent event, int id);
+    // An exception that escaped a handler while the backend's event loop ran;
+    // DoModal raises it again once the loop is over.
+    void KeepPendingException(std::exception_ptr e);
+    // Checks the id and kind and gives the peer; raises VtnUiError otherwise.
+    VtnDialogPeer& PeerFor(int id, std::initializer_list<VtnControlKind> kinds) const;
+    std::string Describe() const;
+
+private:
+    VtnDialogPeer& RequirePeer() const;
+    void AfterWindowMade();
+    void ReleaseWindow();
+
+    int m_templateId;
+    std::string m_caption;
+    std::vector<VtnControlDesc> m_controls;
+    std::map<int, size_t> m_index;
+    std::map<std::pair<VtnControlEvent, int>, std::function<bool()>> m_handlers;
+    std::map<int, Handler> m_commands;
+    std::map<int, std::unique_ptr<VtnTimer>> m_timers;
+    std::unique_ptr<VtnDialogPeer> m_peer;
+    bool m_modal = false;
+    bool m_ended = false;
+    int m_result = 0;
+    std::exception_ptr m_pending;
+};

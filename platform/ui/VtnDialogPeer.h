@@ -1,0 +1,77 @@
+#pragma once
+// What a backend provides for one dialog window: the controls' values by id,
+// and the user's actions (which change a value and then raise the control's
+// event, as a person at the screen would). VtnDialog checks ids and kinds
+// before it calls a peer, so a peer may assume the control exists.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class VtnImage;
+class VtnTreeCtrl;
+class VtnListCtrl;
+
+class VtnDialogPeer {
+public:
+    virtual ~VtnDialogPeer() = default;
+
+    // Window. RunModal blocks until EndModal (wx) or runs the scripted
+    // session (in memory); it returns the result.
+    virtual int RunModal() = 0;
+    virtual void EndModal(int result) = 0;
+    virtual void Show(bool show) = 0;
+    virtual bool IsShown() const = 0;
+    virtual void SetCaption(const std::string& caption) = 0;
+    virtual std::string GetCaption() const = 0;
+    virtual void EnableWindow(bool enable) = 0;
+    virtual bool IsWindowEnabled() const = 0;
+
+    // Every control.
+    virtual void SetText(int id, const std::string& text) = 0;
+    virtual std::string GetText(int id) const = 0;
+    virtual void Enable(int id, bool enable) = 0;
+    virtual bool IsEnabled(int id) const = 0;
+    virtual void ShowControl(int id, bool show) = 0;
+    virtual bool IsVisible(int id) const = 0;
+    virtual void SetFocus(int id) = 0;
+    virtual int GetFocus() const = 0;
+    virtual void SetTextColour(int id, uint32_t rgb) = 0;
+
+    // Check boxes and radio buttons: 0, 1, or 2 for indeterminate.
+    virtual void SetCheck(int id, int state) = 0;
+    virtual int GetCheck(int id) const = 0;
+
+    // Sliders, spins and progress bars.
+    virtual void SetRange(int id, int min, int max) = 0;
+    virtual void GetRange(int id, int& min, int& max) const = 0;
+    virtual void SetPos(int id, int pos) = 0;
+    virtual int GetPos(int id) const = 0;
+
+    // Rows of combo boxes and list boxes; tabs of tab controls use the same
+    // row calls (a tab's text is its row text).
+    virtual void ResetContent(int id) = 0;
+    virtual int InsertRow(int id, int index, const std::string& text) = 0; // -1 appends (or sorts in)
+    virtual void DeleteRow(int id, int index) = 0;
+    virtual int GetRowCount(int id) const = 0;
+    virtual std::string GetRowText(int id, int index) const = 0;
+    virtual void SetRowData(int id, int index, intptr_t data) = 0;
+    virtual intptr_t GetRowData(int id, int index) const = 0;
+    virtual void SetCurSel(int id, int index) = 0;
+    virtual int GetCurSel(int id) const = 0;
+    virtual void SetRowSelected(int id, int index, bool selected) = 0;
+    virtual bool IsRowSelected(int id, int index) const = 0;
+
+    virtual void SetImage(int id, std::shared_ptr<const VtnImage> image) = 0;
+    virtual VtnTreeCtrl& Tree(int id) = 0;
+    virtual VtnListCtrl& List(int id) = 0;
+
+    // The user's actions.
+    virtual void UserSetText(int id, const std::string& text) = 0;
+    virtual void UserClick(int id) = 0;
+    virtual void UserSelectRow(int id, int index) = 0;
+    virtual void UserSetPos(int id, int pos) = 0;
+    virtual void UserLeave(int id) = 0;
+    virtual void UserSelectTab(int id, int index) = 0;
+    virtual void UserClose() = 0;
+};

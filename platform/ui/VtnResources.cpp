@@ -1,0 +1,156 @@
+#include "platform/ui/VtnResources.h"
+
+#include <map>
+
+#include "platform/imagekit/VtnImage.h"
+#include "platform/ui/VtnUiTrace.h"
+
+namespace {
+struct Registry {
+    VtnResourceSet english;
+    std::shared_ptr<const VtnResourceSet> language;
+    std::map<std::string, std::shared_ptr<const VtnImage>> pictures; // by file
+};
+
+void AddLayerTexts(VtnResourceSet& set)
+{
+    set.SetString(61712, "Enter an integer.");
+    set.SetString(61713, "Enter a number.");
+    set.SetString(61714, "Enter an integer between %1 and %2.");
+    set.SetString(61715, "Enter a number between %1 and %2.");
+    set.SetString(61716, "Enter no more than %1 characters.");
+    set.SetString(61719, "Enter a positive integer.");
+}
+
+Registry& Reg()
+{
+    static Registry* r = [] {
+        auto* reg = new Registry;
+        AddLayerTexts(reg->english);
+        return reg;
+    }();
+    return *r;
+}
+
+void Missing(const char* kind, int id)
+{
+    VtnUiTrace::Line(std::string("Resource missing: ") + kind + " " + std::to_string(id));
+}
+
+std::shared_ptr<const VtnImage> Picture(const std::string& path)
+{
+    Registry& r = Reg();
+    auto it = r.pictures.find(path);
+    if (it != r.pictures.end())
+        return it->second;
+    auto image = std::make_shared<VtnImage>();
+    if (!image->Load(path)) {
+        VtnUiTrace::Line("Resource picture cannot be read: " + path);
+        return nullptr;
+    }
+    r.pictures[path] = image;
+    return image;
+}
+
+template <typename F> auto Look(F find) -> decltype(find(Reg().english))
+{
+    Registry& r = Reg();
+    if (r.language)
+        if (auto* found = find(*r.language))
+            return found;
+    return find(r.english);
+}
+}
+
+VtnResourceSet& VtnResources::English()
+{
+    return Reg().english;
+}
+
+void VtnResources::SelectLanguage(std::shared_ptr<const VtnResourceSet> language)
+{
+    Reg().language = std::move(language);
+}
+
+bool VtnResources::SelectLanguageFile(const std::string& utf8Path, std::string& error)
+{
+    auto set = std::make_shared<VtnResourceSet>(utf8Path);
+    if (!set->LoadFile(utf8Path, error))
+        return false;
+    SelectLanguage(set);
+    return true;
+}
+
+std::shared_ptr<const VtnResourceSet> VtnResources::Language()
+{
+    return Reg().language;
+}
+
+void VtnResources::Reset()
+{
+    Registry& r = Reg();
+    r.english = VtnResourceSet();
+    AddLayerTexts(r.english);
+    r.language.reset();
+    r.pictures.clear();
+}
+
+std::string VtnResources::LoadString(int id)
+{
+    if (const std::string* s = Look([id](const VtnResourceSet& set) { return set.FindString(id); }))
+        return *s;
+    Missing("string", id);
+    return {};
+}
+
+bool VtnResources::HasString(int id)
+{
+    return Look([id](const VtnResourceSet& set) { return set.FindString(id); }) != nullptr;
+}
+
+std::shared_ptr<const VtnImage> VtnResources::LoadBitmap(int id)
+{
+    if (const std::string* p = Look([id](const VtnResourceSet& set) { return set.FindBitmap(id); }))
+        return Picture(*p);
+    Missing("bitmap", id);
+    return nullptr;
+}
+
+std::shared_ptr<const VtnImage> VtnResources::LoadIcon(int id)
+{
+    if (const std::string* p = Look([id](const VtnResourceSet& set) { return set.FindIcon(id); }))
+        return Picture(*p);
+    Missing("icon", id);
+    return nullptr;
+}
+
+const VtnCursorResource* VtnResources::FindCursor(const VtnCursor& cursor)
+{
+    if (cursor.Shape() != VtnCursorShape::Resource)
+        return nullptr;
+    const VtnCursorResource* found = nullptr;
+    if (cursor.Name().empty())
+        found = Look([&](const VtnResourceSet& set) { return set.FindCursor(cursor.ResourceId()); });
+    else
+        found = Look([&](const VtnResourceSet& set) { return set.FindNamedCursor(cursor.Name()); });
+    if (!found)
+        VtnUiTrace::Line("Resource missing: cursor " +
+                         (cursor.Name().empty() ? std::to_string(cursor.ResourceId()) : cursor.Name()));
+    return found;
+}
+
+const VtnMenuDesc* VtnResources::LoadMenu(int id)
+{
+    if (const VtnMenuDesc* m = Look([id](const VtnResourceSet& set) { return set.FindMenu(id); }))
+        return m;
+    Missing("menu", id);
+    return nullptr;
+}
+
+std::vector<VtnAccelDesc> VtnResources::LoadAccelerators(int id)
+{
+    if (const auto* t = Look([id](const VtnResourceSet& set) { return set.FindAccelerators(id); }))
+        return *t;
+    Missing("accelerator table", id);
+    return {};
+}

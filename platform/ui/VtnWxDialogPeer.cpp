@@ -1,0 +1,711 @@
+#include "platform/ui/VtnWxDialogPeer.h"
+
+#include <wx/gauge.h>
+#include <wx/listctrl.h>
+#include <wx/notebook.h>
+#include <wx/spinbutt.h>
+#include <wx/statbmp.h>
+#include <wx/treectrl.h>
+#include <wx/wx.h>
+
+#include "platform/ui/VtnControlDesc.h"
+#include "platform/ui/VtnDialog.h"
+#include "platform/ui/VtnDialogDriver.h"
+#include "platform/ui/VtnListCtrlWx.h"
+#include "platform/ui/VtnTreeCtrlWx.h"
+#include "platform/ui/VtnUiError.h"
+#include "platform/ui/VtnUiScript.h"
+#include "platform/ui/VtnUiTrace.h"
+#include "platform/ui/VtnWxText.h"
+
+using K = VtnControlKind;
+
+namespace {
+bool Grows(K kind)
+{
+    return kind == K::Edit || kind == K::ComboBox || kind == K::ListBox || kind == K::Slider || kind == K::Progress ||
+           kind == K::TreeView || kind == K::ListView || kind == K::Tab;
+}
+
+bool Tall(K kind)
+{
+    return kind == K::ListBox || kind == K::TreeView || kind == K::ListView || kind == K::Tab;
+}
+}
+
+VtnWxDialogPeer::VtnWxDialogPeer(VtnDialog& dialog, wxWindow* parent, bool modal, VtnUiScript* script)
+    : m_owner(dialog), m_script(script), m_modal(modal), m_alive(std::make_shared<bool>(true))
+{
+    m_dialog = new wxDialog(parent, wxID_ANY, VtnWxText::ToWx(dialog.Caption()), wxDefaultPosition, wxDefaultSize,
+                            wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
+    m_window = m_dialog;
+    m_dialog->SetEscapeId(IDCANCEL);
+    m_dialog->SetAffirmativeId(IDOK);
+    Build(m_dialog);
+    BindEvents();
+    m_dialog->Bind(wxEVT_CLOSE_WINDOW, [this, alive = m_alive](wxCloseEvent&) {
+        if (*alive)
+            Deliver(int(VtnControlEvent::Clicked), IDCANCEL);
+    });
+    m_dialog->Fit();
+    m_dialog->Centre();
+}
+
+VtnWxDialogPeer::VtnWxDialogPeer(VtnDialog& page, VtnWxDialogPeer& host, int tabId, const std::string& text)
+    : m_owner(page), m_alive(std::make_shared<bool>(true))
+{
+    auto* book = dynamic_cast<wxNotebook*>(host.Control(tabId));
+    if (!book)
+        throw VtnUiError("Control " + std::to_string(tabId) + " cannot hold pages");
+    auto* panel = new wxPanel(book, wxID_ANY);
+    m_window = panel;
+    Build(panel);
+    BindEvents();
+    ++host.m_quietTabs;
+    book->AddPage(panel, VtnWxText::ToWx(text), false);
+    --host.m_quietTabs;
+    book->InvalidateBestSize();
+    if (wxWindow* top = wxGetTopLevelParent(book)) {
+        top->Layout();
+        top->Fit();
+    }
+}
+
+VtnWxDialogPeer::~VtnWxDialogPeer()
+{
+    *m_alive = false;
+    m_trees.clear();
+    m_lists.clear();
+    if (!m_window)
+        return;
+    if (m_dialog) {
+        if (m_dialog->IsModal())
+            m_dialog->EndModal(IDCANCEL);
+        m_dialog->Destroy();
+        return;
+    }
+    // A page: take it out of its notebook.
+    if (auto* book = dynamic_cast<wxNotebook*>(m_window->GetParent())) {
+        const int index = book->FindPage(m_window);
+        if (index != wxNOT_FOUND) {
+            book->DeletePage(size_t(index));
+            return;
+        }
+    }
+    m_window->Destroy();
+}
+
+wxWindow* VtnWxDialogPeer::Window() const
+{
+    return m_window;
+}
+
+wxWindow* VtnWxDialogPeer::Control(int id) const
+{
+    auto it = m_controls.find(id);
+    if (it == m_controls.end())
+        throw VtnUiError("Control " + std::to_string(id) + " does not exist in " + m_owner.Describe());
+    return it->second;
+}
+
+void VtnWxDialogPeer::Build(wxWindow* parent)
+{
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    std::map<int, wxStaticBoxSizer*> groups;
+    std::map<wxSizer*, wxBoxSizer*> lastRow;
+    for (const VtnControlDesc& c : m_owner.Controls()) {
+        wxSizer* container = top;
+        wxWindow* owner = parent;
+        if (c.groupBox) {
+            container = groups.at(c.groupBox);
+            owner = groups.at(c.groupBox)->GetStaticBox();
+        }
+        if (c.kind == K::GroupBox) {
+            auto* box = new wxStaticBoxSizer(wxVERTICAL, owner, VtnWxText::ToWx(c.text));
+            box->GetStaticBox()->SetId(c.id);
+            groups[c.id] = box;
+            m_controls[c.id] = box->GetStaticBox();
+            container->Add(box, 0, wxEXPAND | wxALL, 4);
+            lastRow[container] = nullptr;
+            if (c.style & VtnStyleHidden)
+                box->GetStaticBox()->Hide();
+            continue;
+        }
+        wxBoxSizer*& row = lastRow[container];
+        if (!row || !(c.style & VtnStyleSameRow)) {
+            row = new wxBoxSizer(wxHORIZONTAL);
+            container->Add(row, Tall(c.kind) ? 1 : 0, wxEXPAND);
+        }
+        wxWindow* w = MakeControl(owner, c);
+        m_controls[c.id] = w;
+        if (c.width > 0 || c.height > 0)
+            w->SetMinSize(wxSize(c.width, c.height));
+        const bool grow = Grows(c.kind) || (c.style & VtnStyleGrow);
+        row->Add(w, grow ? 1 : 0, (Tall(c.kind) ? int(wxEXPAND) : int(wxALIGN_CENTER_VERTICAL)) | wxALL, 4);
+        if (c.style & VtnStyleDisabled)
+            w->Disable();
+        if (c.style & VtnStyleHidden)
+            w->Hide();
+    }
+    parent->SetSizer(top);
+}
+
+wxWindow* VtnWxDialogPeer::MakeControl(wxWindow* parent, const VtnControlDesc& c)
+{
+    const wxString text = VtnWxText::ToWx(c.text);
+    switch (c.kind) {
+    case K::Label:
+        return new wxStaticText(parent, c.id, text, wxDefaultPosition, wxDefaultSize,
+                                (c.style & VtnStyleRightAlign) ? wxALIGN_RIGHT : 0);
+    case K::Edit: {
+        long style = 0;
+        if (c.style & VtnStyleMultiLine)
+            style |= wxTE_MULTILINE;
+        if (c.style & VtnStyleReadOnly)
+            style |= wxTE_READONLY;
+        if (c.style & VtnStyleRightAlign)
+            style |= wxTE_RIGHT;
+        return new wxTextCtrl(parent, c.id, wxString(), wxDefaultPosition, wxDefaultSize, style);
+    }
+    case K::Button: {
+        auto* b = new wxButton(parent, c.id, text);
+        if (c.style & VtnStyleDefault)
+            b->SetDefault();
+        return b;
+    }
+    case K::CheckBox:
+        return new wxCheckBox(parent, c.id, text, wxDefaultPosition, wxDefaultSize,
+                              (c.style & VtnStyleThreeState) ? wxCHK_3STATE | wxCHK_ALLOW_3RD_STATE_FOR_USER : wxCHK_2STATE);
+    case K::RadioButton: {
+        // wx groups radio buttons by sibling order; the group style starts one.
+        const std::vector<int> group = m_owner.RadioGroup(c.id);
+        return new wxRadioButton(parent, c.id, text, wxDefaultPosition, wxDefaultSize, group.front() == c.id ? wxRB_GROUP : 0);
+    }
+    case K::Slider:
+        return new wxSlider(parent, c.id, 0, 0, 100, wxDefaultPosition, wxDefaultSize,
+                            (c.style & VtnStyleVertical) ? wxSL_VERTICAL : wxSL_HORIZONTAL);
+    case K::Spin:
+        return new wxSpinButton(parent, c.id, wxDefaultPosition, wxDefaultSize, wxSP_VERTICAL | wxSP_ARROW_KEYS);
+    case K::ComboBox: {
+        long style = (c.style & VtnStyleDropDownList) ? wxCB_READONLY : wxCB_DROPDOWN;
+        if (c.style & VtnStyleSorted)
+            style |= wxCB_SORT;
+        return new wxComboBox(parent, c.id, wxString(), wxDefaultPosition, wxDefaultSize, 0, nullptr, style);
+    }
+    case K::ListBox: {
+        long style = (c.style & VtnStyleMultiSelect) ? wxLB_EXTENDED : wxLB_SINGLE;
+        if (c.style & VtnStyleSorted)
+            style |= wxLB_SORT;
+        return new wxListBox(parent, c.id, wxDefaultPosition, wxSize(-1, 100), 0, nullptr, style | wxLB_HSCROLL);
+    }
+    case K::Progress:
+        return new wxGauge(parent, c.id, 100);
+    case K::Picture:
+        return new wxStaticBitmap(parent, c.id, wxBitmap(1, 1));
+    case K::TreeView: {
+        auto* t = new wxTreeCtrl(parent, c.id, wxDefaultPosition, wxSize(200, 200),
+                                 wxTR_DEFAULT_STYLE | wxTR_HIDE_ROOT | wxTR_EDIT_LABELS);
+        m_trees[c.id] = std::make_unique<VtnTreeCtrlWx>(t);
+        return t;
+    }
+    case K::ListView: {
+        auto* l = new wxListCtrl(parent, c.id, wxDefaultPosition, wxSize(300, 150), wxLC_REPORT);
+        m_lists[c.id] = std::make_unique<VtnListCtrlWx>(l);
+        return l;
+    }
+    case K::Tab:
+        return new wxNotebook(parent, c.id);
+    case K::GroupBox:
+        break;
+    }
+    throw VtnUiError("Control kind cannot be made");
+}
+
+void VtnWxDialogPeer::Deliver(int event, int id)
+{
+    try {
+        m_owner.Dispatch(VtnControlEvent(event), id);
+    } catch (...) {
+        m_owner.KeepPendingException(std::current_exception());
+        if (m_dialog && m_dialog->IsModal())
+            m_dialog->EndModal(IDCANCEL);
+        else
+            VtnUiTrace::Line("An exception escaped a handler of " + m_owner.Describe());
+    }
+}
+
+bool VtnWxDialogPeer::DeliverTabChanging(int id)
+{
+    try {
+        return m_owner.Dispatch(VtnControlEvent::TabChanging, id);
+    } catch (...) {
+        m_owner.KeepPendingException(std::current_exception());
+        return false;
+    }
+}
+
+void VtnWxDialogPeer::BindEvents()
+{
+    std::shared_ptr<bool> alive = m_alive;
+    for (auto& [id, w] : m_controls) {
+        const int cid = id;
+        const K kind = m_owner.Control(cid).kind;
+        auto deliver = [this, alive, cid](VtnControlEvent ev) {
+            return [this, alive, cid, ev](wxEvent&) {
+                if (*alive)
+                    Deliver(int(ev), cid);
+            };
+        };
+        switch (kind) {
+        case K::Button:
+            w->Bind(wxEVT_BUTTON, deliver(VtnControlEvent::Clicked));
+            break;
+        case K::CheckBox:
+            w->Bind(wxEVT_CHECKBOX, deliver(VtnControlEvent::Clicked));
+            break;
+        case K::RadioButton:
+            w->Bind(wxEVT_RADIOBUTTON, deliver(VtnControlEvent::Clicked));
+            break;
+        case K::Edit:
+            w->Bind(wxEVT_TEXT, deliver(VtnControlEvent::Changed));
+            break;
+        case K::ComboBox:
+            w->Bind(wxEVT_COMBOBOX, deliver(VtnControlEvent::SelChange));
+            w->Bind(wxEVT_TEXT, deliver(VtnControlEvent::Changed));
+            break;
+        case K::ListBox:
+            w->Bind(wxEVT_LISTBOX, deliver(VtnControlEvent::SelChange));
+            w->Bind(wxEVT_LISTBOX_DCLICK, deliver(VtnControlEvent::DoubleClicked));
+            break;
+        case K::Slider:
+            w->Bind(wxEVT_SLIDER, deliver(VtnControlEvent::Scroll));
+            break;
+        case K::Spin:
+            w->Bind(wxEVT_SPIN, deliver(VtnControlEvent::Scroll));
+            break;
+        case K::Tab:
+            w->Bind(wxEVT_NOTEBOOK_PAGE_CHANGING, [this, alive, cid](wxBookCtrlEvent& e) {
+                if (*alive && !m_quietTabs && !DeliverTabChanging(cid))
+                    e.Veto();
+            });
+            w->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [this, alive, cid](wxBookCtrlEvent&) {
+                if (*alive && !m_quietTabs)
+                    Deliver(int(VtnControlEvent::SelChange), cid);
+            });
+            break;
+        default:
+            break;
+        }
+        if (kind != K::Label && kind != K::GroupBox && kind != K::Picture)
+            w->Bind(wxEVT_KILL_FOCUS, [this, alive, cid](wxFocusEvent& e) {
+                e.Skip();
+                if (*alive)
+                    Deliver(int(VtnControlEvent::KillFocus), cid);
+            });
+    }
+}
+
+int VtnWxDialogPeer::RunModal()
+{
+    if (!m_dialog)
+        throw VtnUiError("A page cannot run modal");
+    if (m_script && m_script->HasSession()) {
+        VtnUiScript::Session session = m_script->TakeSession(m_owner);
+        std::shared_ptr<bool> alive = m_alive;
+        m_dialog->CallAfter([this, alive, session]() {
+            if (!*alive)
+                return;
+            try {
+                VtnDialogDriver driver(m_owner);
+                session(driver);
+                if (*alive && !m_ended)
+                    m_script->Fail("Modal " + m_owner.Describe() + " is still open after its scripted session");
+            } catch (...) {
+                m_owner.KeepPendingException(std::current_exception());
+                if (*alive && m_dialog->IsModal())
+                    m_dialog->EndModal(IDCANCEL);
+            }
+        });
+    }
+    m_ended = false;
+    const int result = m_dialog->ShowModal();
+    return m_ended ? m_result : result;
+}
+
+void VtnWxDialogPeer::EndModal(int result)
+{
+    m_ended = true;
+    m_result = result;
+    if (m_dialog && m_dialog->IsModal())
+        m_dialog->EndModal(result);
+    else if (m_window)
+        m_window->Hide();
+}
+
+void VtnWxDialogPeer::Show(bool show) { m_window->Show(show); }
+bool VtnWxDialogPeer::IsShown() const { return m_window && m_window->IsShownOnScreen(); }
+
+void VtnWxDialogPeer::SetCaption(const std::string& caption)
+{
+    if (m_dialog)
+        m_dialog->SetTitle(VtnWxText::ToWx(caption));
+}
+
+std::string VtnWxDialogPeer::GetCaption() const
+{
+    return m_dialog ? VtnWxText::FromWx(m_dialog->GetTitle()) : std::string();
+}
+
+void VtnWxDialogPeer::EnableWindow(bool enable) { m_window->Enable(enable); }
+bool VtnWxDialogPeer::IsWindowEnabled() const { return m_window->IsEnabled(); }
+
+void VtnWxDialogPeer::SetText(int id, const std::string& text)
+{
+    wxWindow* w = Control(id);
+    const wxString t = VtnWxText::ToWx(text);
+    if (auto* e = dynamic_cast<wxTextCtrl*>(w))
+        e->SetValue(t); // raises the change event, as setting an edit's text does
+    else if (auto* cb = dynamic_cast<wxComboBox*>(w))
+        cb->SetValue(t);
+    else
+        w->SetLabel(t);
+}
+
+std::string VtnWxDialogPeer::GetText(int id) const
+{
+    wxWindow* w = Control(id);
+    if (auto* e = dynamic_cast<wxTextCtrl*>(w))
+        return VtnWxText::FromWx(e->GetValue());
+    if (auto* cb = dynamic_cast<wxComboBox*>(w))
+        return VtnWxText::FromWx(cb->GetValue());
+    if (auto* lb = dynamic_cast<wxListBox*>(w))
+        return lb->GetSelection() == wxNOT_FOUND ? std::string() : VtnWxText::FromWx(lb->GetStringSelection());
+    return VtnWxText::FromWx(w->GetLabel());
+}
+
+void VtnWxDialogPeer::Enable(int id, bool enable) { Control(id)->Enable(enable); }
+bool VtnWxDialogPeer::IsEnabled(int id) const { return Control(id)->IsThisEnabled(); }
+
+void VtnWxDialogPeer::ShowControl(int id, bool show)
+{
+    Control(id)->Show(show);
+    m_window->Layout();
+}
+
+bool VtnWxDialogPeer::IsVisible(int id) const { return Control(id)->IsShown(); }
+void VtnWxDialogPeer::SetFocus(int id) { Control(id)->SetFocus(); }
+
+int VtnWxDialogPeer::GetFocus() const
+{
+    wxWindow* f = wxWindow::FindFocus();
+    for (const auto& [id, w] : m_controls)
+        if (w == f)
+            return id;
+    return 0;
+}
+
+void VtnWxDialogPeer::SetTextColour(int id, uint32_t rgb)
+{
+    wxWindow* w = Control(id);
+    if (rgb & 0xFF000000u)
+        w->SetForegroundColour(wxNullColour);
+    else
+        w->SetForegroundColour(wxColour(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF));
+    w->Refresh();
+}
+
+void VtnWxDialogPeer::SetCheck(int id, int state)
+{
+    wxWindow* w = Control(id);
+    if (auto* c = dynamic_cast<wxCheckBox*>(w)) {
+        if (c->Is3State())
+            c->Set3StateValue(state == 2 ? wxCHK_UNDETERMINED : state ? wxCHK_CHECKED : wxCHK_UNCHECKED);
+        else
+            c->SetValue(state != 0);
+    } else if (auto* r = dynamic_cast<wxRadioButton*>(w)) {
+        r->SetValue(state != 0);
+    }
+}
+
+int VtnWxDialogPeer::GetCheck(int id) const
+{
+    wxWindow* w = Control(id);
+    if (auto* c = dynamic_cast<wxCheckBox*>(w)) {
+        if (c->Is3State())
+            return c->Get3StateValue() == wxCHK_UNDETERMINED ? 2 : c->Get3StateValue() == wxCHK_CHECKED ? 1 : 0;
+        return c->GetValue() ? 1 : 0;
+    }
+    if (auto* r = dynamic_cast<wxRadioButton*>(w))
+        return r->GetValue() ? 1 : 0;
+    return 0;
+}
+
+void VtnWxDialogPeer::SetRange(int id, int min, int max)
+{
+    if (min > max)
+        std::swap(min, max);
+    wxWindow* w = Control(id);
+    if (auto* s = dynamic_cast<wxSlider*>(w))
+        s->SetRange(min, max);
+    else if (auto* sp = dynamic_cast<wxSpinButton*>(w))
+        sp->SetRange(min, max);
+    else if (auto* g = dynamic_cast<wxGauge*>(w)) {
+        // A gauge always starts at 0: a range that does not is shifted.
+        w->SetClientObject(new wxStringClientData(wxString::Format("%d", min)));
+        g->SetRange(max - min);
+    }
+}
+
+void VtnWxDialogPeer::GetRange(int id, int& min, int& max) const
+{
+    wxWindow* w = Control(id);
+    min = max = 0;
+    if (auto* s = dynamic_cast<wxSlider*>(w)) {
+        min = s->GetMin();
+        max = s->GetMax();
+    } else if (auto* sp = dynamic_cast<wxSpinButton*>(w)) {
+        min = sp->GetMin();
+        max = sp->GetMax();
+    } else if (auto* g = dynamic_cast<wxGauge*>(w)) {
+        auto* base = static_cast<wxStringClientData*>(w->GetClientObject());
+        min = base ? wxAtoi(base->GetData()) : 0;
+        max = min + g->GetRange();
+    }
+}
+
+void VtnWxDialogPeer::SetPos(int id, int pos)
+{
+    int min, max;
+    GetRange(id, min, max);
+    pos = std::clamp(pos, min, max);
+    wxWindow* w = Control(id);
+    if (auto* s = dynamic_cast<wxSlider*>(w))
+        s->SetValue(pos);
+    else if (auto* sp = dynamic_cast<wxSpinButton*>(w))
+        sp->SetValue(pos);
+    else if (auto* g = dynamic_cast<wxGauge*>(w))
+        g->SetValue(pos - min);
+}
+
+int VtnWxDialogPeer::GetPos(int id) const
+{
+    wxWindow* w = Control(id);
+    if (auto* s = dynamic_cast<wxSlider*>(w))
+        return s->GetValue();
+    if (auto* sp = dynamic_cast<wxSpinButton*>(w))
+        return sp->GetValue();
+    if (auto* g = dynamic_cast<wxGauge*>(w)) {
+        int min, max;
+        GetRange(id, min, max);
+        return g->GetValue() + min;
+    }
+    return 0;
+}
+
+namespace {
+wxItemContainer* Rows(wxWindow* w)
+{
+    return dynamic_cast<wxItemContainer*>(w);
+}
+}
+
+void VtnWxDialogPeer::ResetContent(int id)
+{
+    if (auto* r = Rows(Control(id)))
+        r->Clear();
+}
+
+int VtnWxDialogPeer::InsertRow(int id, int index, const std::string& text)
+{
+    auto* r = Rows(Control(id));
+    if (!r)
+        return -1;
+    if (index < 0 || r->IsSorted())
+        return r->Append(VtnWxText::ToWx(text), static_cast<void*>(nullptr));
+    return r->Insert(VtnWxText::ToWx(text), unsigned(index), static_cast<void*>(nullptr));
+}
+
+void VtnWxDialogPeer::DeleteRow(int id, int index) { Rows(Control(id))->Delete(unsigned(index)); }
+
+int VtnWxDialogPeer::GetRowCount(int id) const
+{
+    wxWindow* w = Control(id);
+    if (auto* book = dynamic_cast<wxNotebook*>(w))
+        return int(book->GetPageCount());
+    auto* r = Rows(w);
+    return r ? int(r->GetCount()) : 0;
+}
+
+std::string VtnWxDialogPeer::GetRowText(int id, int index) const
+{
+    wxWindow* w = Control(id);
+    if (auto* book = dynamic_cast<wxNotebook*>(w))
+        return VtnWxText::FromWx(book->GetPageText(size_t(index)));
+    return VtnWxText::FromWx(Rows(w)->GetString(unsigned(index)));
+}
+
+void VtnWxDialogPeer::SetRowData(int id, int index, intptr_t data)
+{
+    Rows(Control(id))->SetClientData(unsigned(index), reinterpret_cast<void*>(data));
+}
+
+intptr_t VtnWxDialogPeer::GetRowData(int id, int index) const
+{
+    return reinterpret_cast<intptr_t>(Rows(Control(id))->GetClientData(unsigned(index)));
+}
+
+void VtnWxDialogPeer::SetCurSel(int id, int index)
+{
+    wxWindow* w = Control(id);
+    if (auto* book = dynamic_cast<wxNotebook*>(w)) {
+        if (index >= 0)
+            book->ChangeSelection(size_t(index));
+        return;
+    }
+    if (auto* lb = dynamic_cast<wxListBox*>(w)) {
+        if (lb->HasMultipleSelection())
+            lb->DeselectAll();
+        if (index >= 0)
+            lb->SetSelection(index);
+        else
+            lb->SetSelection(wxNOT_FOUND);
+        return;
+    }
+    if (auto* c = dynamic_cast<wxItemContainerImmutable*>(w))
+        c->SetSelection(index >= 0 ? index : wxNOT_FOUND);
+    if (auto* cb = dynamic_cast<wxComboBox*>(w); cb && index < 0)
+        cb->ChangeValue(wxString());
+}
+
+int VtnWxDialogPeer::GetCurSel(int id) const
+{
+    wxWindow* w = Control(id);
+    if (auto* book = dynamic_cast<wxNotebook*>(w))
+        return book->GetSelection();
+    if (auto* c = dynamic_cast<wxItemContainerImmutable*>(w)) {
+        const int s = c->GetSelection();
+        return s == wxNOT_FOUND ? -1 : s;
+    }
+    return -1;
+}
+
+void VtnWxDialogPeer::SetRowSelected(int id, int index, bool selected)
+{
+    if (auto* lb = dynamic_cast<wxListBox*>(Control(id))) {
+        if (selected)
+            lb->SetSelection(index);
+        else
+            lb->Deselect(index);
+    }
+}
+
+bool VtnWxDialogPeer::IsRowSelected(int id, int index) const
+{
+    auto* lb = dynamic_cast<wxListBox*>(Control(id));
+    return lb && lb->IsSelected(index);
+}
+
+void VtnWxDialogPeer::SetImage(int id, std::shared_ptr<const VtnImage> image)
+{
+    wxWindow* w = Control(id);
+    wxImage img = image ? VtnWxText::ToWxImage(*image) : wxImage();
+    const wxBitmap bmp = img.IsOk() ? wxBitmap(img) : wxBitmap(1, 1);
+    if (auto* sb = dynamic_cast<wxStaticBitmap*>(w))
+        sb->SetBitmap(bmp);
+    else if (auto* b = dynamic_cast<wxButton*>(w))
+        b->SetBitmap(bmp);
+    m_window->Layout();
+}
+
+VtnTreeCtrl& VtnWxDialogPeer::Tree(int id) { return *m_trees.at(id); }
+VtnListCtrl& VtnWxDialogPeer::List(int id) { return *m_lists.at(id); }
+
+// ---- The user's actions: change the control, then send the event it sends ----
+
+void VtnWxDialogPeer::UserSetText(int id, const std::string& text)
+{
+    wxWindow* w = Control(id);
+    w->SetFocus();
+    SetText(id, text);
+}
+
+void VtnWxDialogPeer::UserClick(int id)
+{
+    wxWindow* w = Control(id);
+    if (auto* c = dynamic_cast<wxCheckBox*>(w)) {
+        const int next = c->Is3State() ? (GetCheck(id) + 1) % 3 : (GetCheck(id) ? 0 : 1);
+        SetCheck(id, next);
+        wxCommandEvent e(wxEVT_CHECKBOX, id);
+        e.SetEventObject(c);
+        e.SetInt(next);
+        c->GetEventHandler()->ProcessEvent(e);
+    } else if (auto* r = dynamic_cast<wxRadioButton*>(w)) {
+        r->SetValue(true);
+        wxCommandEvent e(wxEVT_RADIOBUTTON, id);
+        e.SetEventObject(r);
+        e.SetInt(1);
+        r->GetEventHandler()->ProcessEvent(e);
+    } else {
+        wxCommandEvent e(wxEVT_BUTTON, id);
+        e.SetEventObject(w);
+        w->GetEventHandler()->ProcessEvent(e);
+    }
+}
+
+void VtnWxDialogPeer::UserSelectRow(int id, int index)
+{
+    wxWindow* w = Control(id);
+    SetCurSel(id, index);
+    wxCommandEvent e(dynamic_cast<wxComboBox*>(w) ? wxEVT_COMBOBOX : wxEVT_LISTBOX, id);
+    e.SetEventObject(w);
+    e.SetInt(index);
+    w->GetEventHandler()->ProcessEvent(e);
+}
+
+void VtnWxDialogPeer::UserSetPos(int id, int pos)
+{
+    wxWindow* w = Control(id);
+    SetPos(id, pos);
+    if (auto* s = dynamic_cast<wxSlider*>(w)) {
+        wxCommandEvent e(wxEVT_SLIDER, id);
+        e.SetEventObject(s);
+        e.SetInt(s->GetValue());
+        s->GetEventHandler()->ProcessEvent(e);
+    } else if (auto* sp = dynamic_cast<wxSpinButton*>(w)) {
+        wxSpinEvent e(wxEVT_SPIN, id);
+        e.SetEventObject(sp);
+        e.SetPosition(sp->GetValue());
+        sp->GetEventHandler()->ProcessEvent(e);
+    }
+}
+
+void VtnWxDialogPeer::UserLeave(int id)
+{
+    wxWindow* w = Control(id);
+    wxFocusEvent e(wxEVT_KILL_FOCUS, id);
+    e.SetEventObject(w);
+    w->GetEventHandler()->ProcessEvent(e);
+}
+
+void VtnWxDialogPeer::UserSelectTab(int id, int index)
+{
+    auto* book = dynamic_cast<wxNotebook*>(Control(id));
+    const int old = book->GetSelection();
+    if (old == index)
+        return;
+    wxBookCtrlEvent changing(wxEVT_NOTEBOOK_PAGE_CHANGING, id, index, old);
+    changing.SetEventObject(book);
+    book->GetEventHandler()->ProcessEvent(changing);
+    if (!changing.IsAllowed())
+        return;
+    book->ChangeSelection(size_t(index));
+    wxBookCtrlEvent changed(wxEVT_NOTEBOOK_PAGE_CHANGED, id, index, old);
+    changed.SetEventObject(book);
+    book->GetEventHandler()->ProcessEvent(changed);
+}
+
+void VtnWxDialogPeer::UserClose()
+{
+    if (m_dialog)
+        m_dialog->Close();
+}

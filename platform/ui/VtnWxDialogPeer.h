@@ -1,0 +1,101 @@
+#pragma once
+// A dialog window made of real wx controls, laid out from the dialog's
+// control list: one row per control (or shared with the previous one), group
+// boxes as framed boxes around the controls that name them. The wx ids of the
+// controls are the dialog's control ids. Control events reach the dialog's
+// handlers; an exception escaping a handler ends a modal run and is raised
+// again by DoModal.
+#include <map>
+#include <memory>
+#include <wx/weakref.h>
+
+#include "platform/ui/VtnDialogPeer.h"
+
+class VtnDialog;
+class VtnUiScript;
+class VtnTreeCtrlWx;
+class VtnListCtrlWx;
+class wxDialog;
+class wxWindow;
+class wxPanel;
+class wxSizer;
+
+class VtnWxDialogPeer : public VtnDialogPeer {
+public:
+    // A top-level dialog; script (may be null) supplies the session of a
+    // modal run when the program is driven by a test.
+    VtnWxDialogPeer(VtnDialog& dialog, wxWindow* parent, bool modal, VtnUiScript* script);
+    // A page of the tab control tabId of host.
+    VtnWxDialogPeer(VtnDialog& page, VtnWxDialogPeer& host, int tabId, const std::string& text);
+    ~VtnWxDialogPeer() override;
+
+    wxWindow* Window() const;
+    wxWindow* Control(int id) const;
+
+    int RunModal() override;
+    void EndModal(int result) override;
+    void Show(bool show) override;
+    bool IsShown() const override;
+    void SetCaption(const std::string& caption) override;
+    std::string GetCaption() const override;
+    void EnableWindow(bool enable) override;
+    bool IsWindowEnabled() const override;
+
+    void SetText(int id, const std::string& text) override;
+    std::string GetText(int id) const override;
+    void Enable(int id, bool enable) override;
+    bool IsEnabled(int id) const override;
+    void ShowControl(int id, bool show) override;
+    bool IsVisible(int id) const override;
+    void SetFocus(int id) override;
+    int GetFocus() const override;
+    void SetTextColour(int id, uint32_t rgb) override;
+    void SetCheck(int id, int state) override;
+    int GetCheck(int id) const override;
+    void SetRange(int id, int min, int max) override;
+    void GetRange(int id, int& min, int& max) const override;
+    void SetPos(int id, int pos) override;
+    int GetPos(int id) const override;
+    void ResetContent(int id) override;
+    int InsertRow(int id, int index, const std::string& text) override;
+    void DeleteRow(int id, int index) override;
+    int GetRowCount(int id) const override;
+    std::string GetRowText(int id, int index) const override;
+    void SetRowData(int id, int index, intptr_t data) override;
+    intptr_t GetRowData(int id, int index) const override;
+    void SetCurSel(int id, int index) override;
+    int GetCurSel(int id) const override;
+    void SetRowSelected(int id, int index, bool selected) override;
+    bool IsRowSelected(int id, int index) const override;
+    void SetImage(int id, std::shared_ptr<const VtnImage> image) override;
+    VtnTreeCtrl& Tree(int id) override;
+    VtnListCtrl& List(int id) override;
+
+    void UserSetText(int id, const std::string& text) override;
+    void UserClick(int id) override;
+    void UserSelectRow(int id, int index) override;
+    void UserSetPos(int id, int pos) override;
+    void UserLeave(int id) override;
+    void UserSelectTab(int id, int index) override;
+    void UserClose() override;
+
+private:
+    void Build(wxWindow* parent);
+    wxWindow* MakeControl(wxWindow* parent, const struct VtnControlDesc& c);
+    void BindEvents();
+    void Deliver(int event, int id);
+    bool DeliverTabChanging(int id);
+
+    VtnDialog& m_owner;
+    VtnUiScript* m_script = nullptr;
+    bool m_modal = false;
+    bool m_ended = false;
+    int m_result = 0;
+    wxDialog* m_dialog = nullptr;
+    wxWeakRef<wxWindow> m_window;
+    std::map<int, wxWindow*> m_controls;
+    std::map<int, std::unique_ptr<VtnTreeCtrlWx>> m_trees;
+    std::map<int, std::unique_ptr<VtnListCtrlWx>> m_lists;
+    std::shared_ptr<bool> m_alive;
+    int m_quietTabs = 0; // tab events held back while pages are added
+};
