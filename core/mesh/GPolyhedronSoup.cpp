@@ -14,8 +14,6 @@
 #include <utility>
 #include <vector>
 
-#include <sys/mman.h>
-
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
 #include "core/mesh/SoupParser.h"
@@ -31,6 +29,7 @@
 #include "core/runtime/Util1.h"
 #include "core/runtime/VtnString.h"
 #include "core/runtime/VtnThreadFunc.h"
+#include "platform/system/VtnMemoryAdvice.h"
 
 namespace {
 
@@ -340,7 +339,7 @@ struct WorkAllocator {
         if (bytes >= 2 * Huge) {
             p = std::aligned_alloc(Huge, (bytes + Huge - 1) & ~(Huge - 1));
             if (p)
-                ::madvise(p, (bytes + Huge - 1) & ~(Huge - 1), MADV_HUGEPAGE);
+                VtnAdviseHugePages(p, (bytes + Huge - 1) & ~(Huge - 1));
         } else {
             p = std::malloc(bytes ? bytes : 1);
         }
@@ -1068,6 +1067,20 @@ void SoupPlan::Release()
     WorkArray<uint32_t>().swap(m_AnyCorner);
 }
 
+// The parser of a format code; null for a code the rebuild does not read
+// (the STL code of unknown kind included, which is detected first).
+SoupParser ParserOf(unsigned code)
+{
+    switch (code) {
+    case SoupStlAscii: return ReadSoupStlAscii;
+    case SoupStlBinary: return ReadSoupStlBinary;
+    case SoupGlArraysCode: return ReadSoupGlArrays;
+    case SoupPointTriplesCode: return ReadSoupPointTriples;
+    case SoupIndexedVerticesCode: return ReadSoupIndexedVertices;
+    default: return nullptr;
+    }
+}
+
 // One rebuild's working set.
 class SoupRebuild {
 public:
@@ -1537,13 +1550,15 @@ void SoupRebuild::ReadAhead(ThermProgress& therm)
     }
 }
 
-// The whole-soup rebuild of a binary STL file; null when the soup holds a
-// case for the one-at-a-time rebuild, which then reads the file again.
+// The whole-soup rebuild of a binary STL file, read from the open input;
+// null when the soup holds a case for the one-at-a-time rebuild, which then
+// reads the input again from its start.
 TableSimpleOf<GPolyhedron>* SoupRebuild::RunWhole(ThermProgress& therm)
 {
     std::vector<float> corners;
     long bytes = 0;
-    ReadStlBinaryCorners(m_File, corners, &bytes);
+    ReadStlBinaryCorners(m_Input, corners, &bytes);
+    std::rewind(m_Input);
     const std::size_t n = corners.size() / 9;
     if (m_Progress)
         for (std::size_t k = 0; k < n; ++k)
@@ -1575,26 +1590,24 @@ TableSimpleOf<GPolyhedron>* SoupRebuild::RunWhole(ThermProgress& therm)
 TableSimpleOf<GPolyhedron>* SoupRebuild::Run()
 {
     *m_Suppressed = 0;
-    if (m_Code == SoupStlUnknown)
-        m_Code = DetectStlKind(m_File);
-    switch (m_Code) {
-    case SoupStlAscii: m_Parser = ReadSoupStlAscii; break;
-    case SoupStlBinary: m_Parser = ReadSoupStlBinary; break;
-    case SoupGlArraysCode: m_Parser = ReadSoupGlArrays; break;
-    case SoupPointTriplesCode: m_Parser = ReadSoupPointTriples; break;
-    case SoupIndexedVerticesCode: m_Parser = ReadSoupIndexedVertices; break;
-    default: throw E_UnknownFormat();
-    }
+    if (m_Code != SoupStlUnknown && !ParserOf(m_Code))
+        throw E_UnknownFormat();
 
     double total = 0.0;
     if (m_Code < SoupGlArraysCode) {
-        FILE* f = m_File ? std::fopen(VtnString(m_File).ToUtf8().c_str(), "rb") : nullptr;
-        if (!f)
+        // The file is opened once: its size, its kind and the parser's
+        // reads all come from this stream.
+        m_Input = m_File ? std::fopen(VtnString(m_File).ToUtf8().c_str(), "rb") : nullptr;
+        if (!m_Input)
             throw E_ImpossibleToOpenFile(VtnString(m_File ? m_File : u""));
-        std::fseek(f, 0, SEEK_END);
-        const long size = std::ftell(f);
-        std::fclose(f);
+        std::fseek(m_Input, 0, SEEK_END);
+        const long size = std::ftell(m_Input);
+        std::rewind(m_Input);
         total = size > 0 ? static_cast<double>(size) : 0.0;
+        if (m_Code == SoupStlUnknown) {
+            m_Code = DetectStlKind(m_Input);
+            std::rewind(m_Input);
+        }
     } else if (m_Source) {
         if (m_Code == SoupGlArraysCode)
             total = static_cast<double>(static_cast<const SoupGlArrays*>(m_Source)->triangleCount);
@@ -1607,6 +1620,7 @@ TableSimpleOf<GPolyhedron>* SoupRebuild::Run()
         total = total > 0.0 ? 4294967295.0 : 0.0;
     ThermProgress therm(m_Progress, VtnString("Recreating topology from exploded triangles..."),
                         static_cast<unsigned int>(total));
+    m_Parser = ParserOf(m_Code);
 
     if (m_Code == SoupStlBinary)
         if (TableSimpleOf<GPolyhedron>* pieces = RunWhole(therm))
@@ -1746,23 +1760,6 @@ TableSimpleOf<GPolyhedron>* GPolyhedron::RebuildTopology(const char16_t* file, c
     long ignored = 0;
     SoupRebuild rebuild(file, report, source, suppressed ? suppressed : &ignored, progress, code, tolerance);
     return rebuild.Run();
-}
-
-TableSimpleOf<GPolyhedron>* GPolyhedron::ReadExplodedPoly(VtnString file, VtnString report, long& suppressed,
-                                                          Thermometer* progress, unsigned code, float tolerance)
-{
-    // The line-oriented formats are parsed in memory by their own readers,
-    // which feed the same rebuild.
-    switch (code) {
-    case SoupDxf3DFace:
-    case SoupFacetLines:
-    case SoupMsh:
-    case SoupCountList:
-    case SoupOff: return ReadSoupFile(file, report, suppressed, progress, code, tolerance);
-    default: break;
-    }
-    const char16_t* reportName = report.m_Wide && report.m_Wide[0] ? report.m_Wide : nullptr;
-    return RebuildTopology(file.m_Wide, reportName, nullptr, &suppressed, progress, code, tolerance);
 }
 
 TableSimpleOf<GPolyhedron>* GPolyhedron::ReadGlPoly(const void* vertices, long verticesAreDouble, long vertexCount,
