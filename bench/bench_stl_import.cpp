@@ -49,6 +49,7 @@
 #include <vector>
 
 #include "core/mesh/GPolyhedron.h"
+#include "core/mesh/SoupParser.h"
 #include "core/runtime/TableSimple.h"
 #include "core/runtime/VtnString.h"
 
@@ -206,8 +207,8 @@ Result ReadOurs(const std::string& path)
     Result r;
     long suppressed = 0;
     const double t0 = Now();
-    TableSimpleOf<GPolyhedron>* pieces =
-        GPolyhedron::ReadExplodedPoly(VtnString(path.c_str()), VtnString(""), suppressed, nullptr, 4, 0.0f);
+    TableSimpleOf<GPolyhedron>* pieces = GPolyhedron::ReadExplodedPoly(VtnString(path.c_str()), VtnString(""),
+                                                                       suppressed, nullptr, SoupStlUnknown, 0.0f);
     r.seconds = Now() - t0;
     r.dropped = suppressed;
     r.pieces = static_cast<long>(pieces->m_Count);

@@ -72,6 +72,10 @@ public:
     long Register(GPointDouble& p1, GPointDouble& p2, GPointDouble& p3, const GPointDouble& q1,
                   const GPointDouble& q2, const GPointDouble& q3);
 
+    // Bits of the type (m_Type): what the vertices' colour words carry. 0:
+    // nothing, 1: values on the gradient (m_GradientMin to m_GradientMax),
+    // 2: colours, 3: colours with values.
+    enum TypeBits : short { TypeValues = 1, TypeColours = 2 };
     void SetType(long type);
     long GetGradientRange(float& min, float& max) const;
     void AddCompound(TableSimpleOf<GPolyhedron>& meshes, long orient, Thermometer* progress);
@@ -213,11 +217,14 @@ public:
     static TableSimpleOf<GPolyhedron>* RebuildTopology(const char16_t* file, const char16_t* report,
                                                        const void* source, long* suppressed, Thermometer* progress,
                                                        unsigned code, double tolerance);
+    // Results of SaveStlBin.
+    enum { StlSaved = 0, StlSaveFailed = 3 };
     // ASCII STL; 0 when written. E_ImpossibleToOpenFile when the file cannot
     // be created, E_FileError when a write fails (the partial file is removed).
     long SaveStl(class VtnString file, Thermometer* progress);
-    // Binary STL; 0 when written, 3 on any failure (no exception leaves it,
-    // no partial file stays). Refreshes the triangles' packed normals.
+    // Binary STL; StlSaved when written, StlSaveFailed on any failure (no
+    // exception leaves it, no partial file stays). Refreshes the triangles'
+    // packed normals.
     long SaveStlBin(class VtnString file, Thermometer* progress);
 
     // Mesh upkeep (defined with the meshing code).
@@ -239,7 +246,8 @@ public:
     //
     // The line-oriented soup formats (codes 1 DXF 3DFACE, 5 OBJ facet lines,
     // 6 MSH, 7 count lists, 8 OFF): the file parsed in memory and rebuilt
-    // as ReadExplodedPoly does; other codes go to ReadExplodedPoly.
+    // as ReadExplodedPoly does; other codes go to RebuildTopology. The one
+    // dispatch of soup files by code: ReadExplodedPoly is the same call.
     static TableSimpleOf<GPolyhedron>* ReadSoupFile(class VtnString file, class VtnString report, long& suppressed,
                                                     Thermometer* progress, unsigned code, float tolerance);
     // DXF: one 3DFACE per triangle (each on a layer of its own with

@@ -6,9 +6,6 @@
 #include <string_view>
 #include <vector>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
 #include "core/mesh/MeshSoupBuilder.h"
@@ -18,6 +15,7 @@
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/TableIterator.h"
 #include "core/runtime/ThermProgress.h"
+#include "platform/system/VtnReplacementFile.h"
 
 namespace {
 
@@ -60,21 +58,21 @@ void ParseSoupMsh(TextLineReader& text, MeshSoupBuilder& soup, MshSoupKind& kind
             switch (fields) {
             case 3: vertexKind = 0; break;
             case 4:
-                vertexKind = 1;
+                vertexKind = GPolyhedron::TypeValues;
                 value = static_cast<float>(f[3]);
                 break;
             case 6:
-                vertexKind = 2;
+                vertexKind = GPolyhedron::TypeColours;
                 v.color.SetRGB(static_cast<int>(f[3]), static_cast<int>(f[4]), static_cast<int>(f[5]));
                 break;
             case 7:
-                vertexKind = 3;
+                vertexKind = GPolyhedron::TypeColours | GPolyhedron::TypeValues;
                 value = static_cast<float>(f[3]);
                 v.color.SetRGB(static_cast<int>(f[4]), static_cast<int>(f[5]), static_cast<int>(f[6]));
                 break;
             default: throw E_SyntaxError(text.Name(), static_cast<unsigned long>(text.Line()));
             }
-            if (vertexKind == 1 || vertexKind == 3) {
+            if (vertexKind & GPolyhedron::TypeValues) {
                 if (value < kind.min)
                     kind.min = value;
                 if (value > kind.max)
@@ -93,9 +91,9 @@ void ParseSoupMsh(TextLineReader& text, MeshSoupBuilder& soup, MshSoupKind& kind
         const long count = soup.VertexCount() - base;
         for (long i = 0; i < count; ++i) {
             GVertex1& v = soup.Vertex(base + i);
-            if (kind.kind == 1)
+            if (kind.kind == GPolyhedron::TypeValues)
                 v.color.SetValue(values[static_cast<std::size_t>(i)]);
-            else if (kind.kind == 3)
+            else if (kind.kind == (GPolyhedron::TypeColours | GPolyhedron::TypeValues))
                 v.color.SetValueComp(values[static_cast<std::size_t>(i)], kind.min, kind.max);
         }
         if (!haveLine)
@@ -163,15 +161,10 @@ long GPolyhedron::SaveMsh(VtnString file, long append, Thermometer* progress)
     std::string target = path;
     std::string temporary;
     if (append) {
-        std::string name = path + ".XXXXXX";
-        const int fd = ::mkstemp(name.data());
-        if (fd < 0)
-            throw E_ImpossibleToOpenFile(VtnString(name.c_str()));
         // The replacing file keeps the access rights of the file it replaces.
-        struct stat info;
-        if (::stat(path.c_str(), &info) == 0)
-            (void)::fchmod(fd, info.st_mode & 07777);
-        ::close(fd);
+        std::string name;
+        if (!VtnCreateReplacementFile(path, name))
+            throw E_ImpossibleToOpenFile(VtnString(name.c_str()));
         temporary = name;
         target = name;
     }
@@ -186,8 +179,8 @@ long GPolyhedron::SaveMsh(VtnString file, long append, Thermometer* progress)
         } else {
             out.Format("Mesh_Count: 1\nMesh: 0\nVertex_Count: %lu", vertexCount);
         }
-        const bool colours = m_Type == 2 || m_Type == 3;
-        const bool values = m_Type == 1 || m_Type == 3;
+        const bool colours = (m_Type & TypeColours) != 0;
+        const bool values = (m_Type & TypeValues) != 0;
         out.Text(colours ? " I C\n" : " I\n");
         float min = 0.0f, max = 0.0f;
         GetGradientRange(min, max);
@@ -245,7 +238,7 @@ long GPolyhedron::SaveMsh(VtnString file, long append, Thermometer* progress)
                 therm.Progress(static_cast<double>(++step), 1);
         }
         out.Close();
-        if (append && std::rename(temporary.c_str(), path.c_str()) != 0)
+        if (append && !VtnReplaceFile(temporary, path))
             throw E_FileError(file);
     } catch (...) {
         if (!temporary.empty())

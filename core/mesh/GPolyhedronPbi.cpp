@@ -15,6 +15,7 @@
 #include "core/runtime/TextLineReader.h"
 #include "core/runtime/TextLineWriter.h"
 #include "core/runtime/E_Exception.h"
+#include "core/runtime/ReadWrite.h"
 #include "core/runtime/TableIterator.h"
 #include "core/runtime/ThermProgress.h"
 
@@ -22,34 +23,12 @@ namespace {
 
 constexpr std::size_t RecordSize = 28;
 
-uint32_t U32(const unsigned char* p)
+template <class T>
+void Put(std::string& out, T value)
 {
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-
-double F64(const unsigned char* p)
-{
-    uint64_t bits = 0;
-    for (int k = 7; k >= 0; --k)
-        bits = (bits << 8) | p[k];
-    double d;
-    std::memcpy(&d, &bits, 8);
-    return d;
-}
-
-void PutU32(std::string& out, uint32_t v)
-{
-    const unsigned char b[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
-                                static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
-    out.append(reinterpret_cast<const char*>(b), 4);
-}
-
-void PutF64(std::string& out, double d)
-{
-    uint64_t bits;
-    std::memcpy(&bits, &d, 8);
-    for (int k = 0; k < 8; ++k)
-        out.push_back(static_cast<char>(bits >> (8 * k)));
+    unsigned char bytes[sizeof value];
+    StoreLittleEndian(bytes, value);
+    out.append(reinterpret_cast<const char*>(bytes), sizeof bytes);
 }
 
 typedef std::pair<uint32_t, uint32_t> IdPosition;
@@ -75,7 +54,7 @@ GPolyhedron* GPolyhedron::ReadPBI(VtnString path, Thermometer* progress)
     auto count = [&](std::size_t record) {
         if (size - at < 4)
             throw E_PrematureEOF(path);
-        const int32_t n = static_cast<int32_t>(U32(data + at));
+        const int32_t n = static_cast<int32_t>(LoadLittleEndian<uint32_t>(data + at));
         at += 4;
         if (n < 0 || static_cast<std::size_t>(n) > (size - at) / record)
             throw E_PrematureEOF(path);
@@ -87,10 +66,12 @@ GPolyhedron* GPolyhedron::ReadPBI(VtnString path, Thermometer* progress)
         std::vector<IdPosition> vertexIds(nv);
         std::vector<GVertex1*> vertices(nv);
         for (std::size_t i = 0; i < nv; ++i, at += RecordSize) {
-            GVertex1* v = new GVertex1(F64(data + at + 4), F64(data + at + 12), F64(data + at + 20));
+            const unsigned char* r = data + at;
+            GVertex1* v = new GVertex1(LoadLittleEndian<double>(r + 4), LoadLittleEndian<double>(r + 12),
+                                       LoadLittleEndian<double>(r + 20));
             mesh->RegisterVertex(v);
             vertices[i] = v;
-            vertexIds[i] = IdPosition(U32(data + at), static_cast<uint32_t>(i));
+            vertexIds[i] = IdPosition(LoadLittleEndian<uint32_t>(r), static_cast<uint32_t>(i));
         }
         std::sort(vertexIds.begin(), vertexIds.end());
         const std::size_t nt = count(RecordSize);
@@ -104,7 +85,7 @@ GPolyhedron* GPolyhedron::ReadPBI(VtnString path, Thermometer* progress)
             const unsigned char* r = data + at;
             long corner[3];
             for (int k = 0; k < 3; ++k)
-                corner[k] = Find(vertexIds, U32(r + 4 + 4 * k));
+                corner[k] = Find(vertexIds, LoadLittleEndian<uint32_t>(r + 4 + 4 * k));
             // A corner that names no vertex makes the record unusable: the
             // triangle is left out and the links are checked below.
             if (corner[0] < 0 || corner[1] < 0 || corner[2] < 0) {
@@ -115,13 +96,14 @@ GPolyhedron* GPolyhedron::ReadPBI(VtnString path, Thermometer* progress)
             mesh->RegisterTriangle(t);
             for (GVertex1* v : t->m_Vertex)
                 v->m_Triangle = t;
-            triangleIds.emplace_back(U32(r), static_cast<uint32_t>(mesh->m_Triangles.GetCount() - 1));
+            triangleIds.emplace_back(LoadLittleEndian<uint32_t>(r),
+                                     static_cast<uint32_t>(mesh->m_Triangles.GetCount() - 1));
             for (int k = 0; k < 3; ++k)
-                links.push_back(U32(r + 16 + 4 * k));
+                links.push_back(LoadLittleEndian<uint32_t>(r + 16 + 4 * k));
             if (progress)
                 therm.Progress(static_cast<double>(nv + i + 1), 1);
         }
-        const int32_t pieces = size - at >= 4 ? static_cast<int32_t>(U32(data + at)) : 0;
+        const int32_t pieces = size - at >= 4 ? static_cast<int32_t>(LoadLittleEndian<uint32_t>(data + at)) : 0;
         mesh->m_PieceCount = pieces < 0 ? 0 : pieces;
         std::sort(triangleIds.begin(), triangleIds.end());
         for (unsigned long i = 0; i < mesh->m_Triangles.GetCount(); ++i) {
@@ -150,32 +132,32 @@ long GPolyhedron::SavePbi(VtnString path, Thermometer* progress)
     unsigned long step = 0;
     std::string record;
     // Identifiers are table positions plus one: distinct, never 0.
-    PutU32(record, static_cast<uint32_t>(nv));
+    Put<uint32_t>(record, static_cast<uint32_t>(nv));
     for (TableIteratorOf<GVertex1> it = m_Vertices.First(); it != m_Vertices.End(); ++it) {
         const GVertex1& v = **it;
-        PutU32(record, static_cast<uint32_t>(v.m_Index + 1));
-        PutF64(record, v.x);
-        PutF64(record, v.y);
-        PutF64(record, v.z);
+        Put<uint32_t>(record, static_cast<uint32_t>(v.m_Index + 1));
+        Put<double>(record, v.x);
+        Put<double>(record, v.y);
+        Put<double>(record, v.z);
         out.Raw(record.data(), record.size());
         record.clear();
         if (progress)
             therm.Progress(static_cast<double>(++step), 1);
     }
-    PutU32(record, static_cast<uint32_t>(nt));
+    Put<uint32_t>(record, static_cast<uint32_t>(nt));
     for (TableIteratorOf<GTriangle1> it = m_Triangles.First(); it != m_Triangles.End(); ++it) {
         const GTriangle1* t = *it;
-        PutU32(record, static_cast<uint32_t>(t->m_Index + 1));
+        Put<uint32_t>(record, static_cast<uint32_t>(t->m_Index + 1));
         for (const GVertex1* v : t->m_Vertex)
-            PutU32(record, static_cast<uint32_t>(v->m_Index + 1));
+            Put<uint32_t>(record, static_cast<uint32_t>(v->m_Index + 1));
         for (const GTriangle1* n : t->m_Neighbour)
-            PutU32(record, n ? static_cast<uint32_t>(n->m_Index + 1) : 0u);
+            Put<uint32_t>(record, n ? static_cast<uint32_t>(n->m_Index + 1) : 0u);
         out.Raw(record.data(), record.size());
         record.clear();
         if (progress)
             therm.Progress(static_cast<double>(++step), 1);
     }
-    PutU32(record, static_cast<uint32_t>(m_PieceCount));
+    Put<uint32_t>(record, static_cast<uint32_t>(m_PieceCount));
     out.Raw(record.data(), record.size());
     out.Close();
     return 0;

@@ -1,5 +1,7 @@
-// The line-oriented soup formats, parsed in memory and rebuilt through the
-// indexed-vertices source of the topology rebuild.
+// Soup files by format code: the line-oriented formats are parsed in memory
+// and rebuilt through the indexed-vertices source of the topology rebuild;
+// the STL codes (and any other code, which the rebuild refuses) go to the
+// rebuild, which reads the file through its own parser.
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/MeshSoupBuilder.h"
 #include "core/mesh/MeshSoupFormats.h"
@@ -11,16 +13,16 @@
 TableSimpleOf<GPolyhedron>* GPolyhedron::ReadSoupFile(VtnString file, VtnString report, long& suppressed,
                                                       Thermometer* progress, unsigned code, float tolerance)
 {
+    const char16_t* reportName = report.m_Wide && report.m_Wide[0] ? report.m_Wide : nullptr;
     switch (code) {
     case SoupDxf3DFace:
     case SoupFacetLines:
     case SoupMsh:
     case SoupCountList:
     case SoupOff: break;
-    default: return ReadExplodedPoly(file, report, suppressed, progress, code, tolerance);
+    default: return RebuildTopology(file.m_Wide, reportName, nullptr, &suppressed, progress, code, tolerance);
     }
     suppressed = 0;
-    const char16_t* reportName = report.m_Wide && report.m_Wide[0] ? report.m_Wide : nullptr;
     TextLineReader text(file);
     if (code == SoupFacetLines) {
         ObjFacetReader reader(text);
@@ -46,11 +48,17 @@ TableSimpleOf<GPolyhedron>* GPolyhedron::ReadSoupFile(VtnString file, VtnString 
         for (unsigned long i = 0; i < meshes->m_Count; ++i) {
             GPolyhedron* mesh = meshes->GetAt(i);
             mesh->m_Type = static_cast<short>(kind.kind);
-            if (kind.kind == 1 || kind.kind == 3) {
+            if (kind.kind & TypeValues) {
                 mesh->m_GradientMin = kind.min;
                 mesh->m_GradientMax = kind.max;
             }
         }
     }
     return meshes;
+}
+
+TableSimpleOf<GPolyhedron>* GPolyhedron::ReadExplodedPoly(VtnString file, VtnString report, long& suppressed,
+                                                          Thermometer* progress, unsigned code, float tolerance)
+{
+    return ReadSoupFile(file, report, suppressed, progress, code, tolerance);
 }

@@ -11,17 +11,18 @@
 #include <string>
 #include <vector>
 
-#include <sys/stat.h>
-
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
 #include "core/mesh/SoupParser.h"
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/GVector3.h"
 #include "core/runtime/GVertex1.h"
+#include "core/runtime/ReadWrite.h"
 #include "core/runtime/TableIterator.h"
+#include "core/runtime/TextLineWriter.h"
 #include "core/runtime/ThermProgress.h"
 #include "core/runtime/VtnString.h"
+#include "platform/system/VtnRegularFile.h"
 
 namespace {
 
@@ -136,33 +137,71 @@ constexpr std::size_t StlRecordSize = 50;
 // Records taken from the file per read.
 constexpr std::size_t StlRecordsPerRead = 4096;
 
-struct StlBinaryState : SoupState {
-    uint32_t count = 0;
-    uint32_t next = 0;
-    std::size_t have = 0;  // bytes in buffer
-    std::size_t at = 0;    // first unused byte
-    unsigned char buffer[StlRecordSize * StlRecordsPerRead];
+// The 80-byte header and the record count of a binary STL file. False when
+// the file ends first; position grows by the bytes read.
+bool ReadStlHeader(FILE* f, uint32_t& count, long& position)
+{
+    unsigned char head[StlHeaderSize + 4];
+    const std::size_t got = std::fread(head, 1, sizeof head, f);
+    position += static_cast<long>(got);
+    if (got != sizeof head)
+        return false;
+    count = LoadLittleEndian<uint32_t>(head + StlHeaderSize);
+    return true;
+}
+
+// The records of a binary STL file after its header, read in blocks. The
+// count is not trusted: the records present decide, and a record cut short
+// ends the reading, except a last one cut to 48 or 49 bytes (its attribute
+// word missing) when the file ends there.
+class StlBinaryRecords {
+public:
+    StlBinaryRecords(uint32_t count, std::size_t recordsPerRead)
+        : m_Count(count), m_Buffer(StlRecordSize * recordsPerRead)
+    {
+    }
+
+    // The next record, its normal first and then the x, y, z of its three
+    // corners (12 floats); null at the end. position grows by the bytes the
+    // record took.
+    const unsigned char* Next(FILE* f, long& position)
+    {
+        if (m_Next >= m_Count)
+            return nullptr;
+        if (m_Have - m_At < StlRecordSize) {
+            const std::size_t left = m_Have - m_At;
+            std::memmove(m_Buffer.data(), m_Buffer.data() + m_At, left);
+            m_Have = left + std::fread(m_Buffer.data() + left, 1, m_Buffer.size() - left, f);
+            m_At = 0;
+            if (m_Have < StlRecordSize - 2)
+                return nullptr;
+        }
+        const unsigned char* r = m_Buffer.data() + m_At;
+        const std::size_t used = m_Have - m_At < StlRecordSize ? m_Have - m_At : StlRecordSize;
+        m_At += used;
+        position += static_cast<long>(used);
+        ++m_Next;
+        return r;
+    }
+
+private:
+    uint32_t m_Count;
+    uint32_t m_Next = 0;
+    std::size_t m_Have = 0;  // bytes in the buffer
+    std::size_t m_At = 0;    // first unused byte
+    std::vector<unsigned char> m_Buffer;
 };
 
-float FloatLE(const unsigned char* p)
+// Corner k's coordinate c (0 x, 1 y, 2 z) of a record.
+inline float RecordCorner(const unsigned char* record, int k, int c)
 {
-    const uint32_t bits =
-        uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-    float f;
-    std::memcpy(&f, &bits, sizeof f);
-    return f;
+    return LoadLittleEndian<float>(record + 12 + 12 * k + 4 * c);
 }
 
-unsigned char* PutFloatLE(unsigned char* p, float f)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &f, sizeof bits);
-    p[0] = static_cast<unsigned char>(bits);
-    p[1] = static_cast<unsigned char>(bits >> 8);
-    p[2] = static_cast<unsigned char>(bits >> 16);
-    p[3] = static_cast<unsigned char>(bits >> 24);
-    return p + 4;
-}
+struct StlBinaryState : SoupState {
+    explicit StlBinaryState(uint32_t count) : records(count, StlRecordsPerRead) {}
+    StlBinaryRecords records;
+};
 
 void EndParser(FILE** input, void** state)
 {
@@ -172,20 +211,6 @@ void EndParser(FILE** input, void** state)
     }
     delete static_cast<SoupState*>(*state);
     *state = nullptr;
-}
-
-// Closes f and removes the file; used when a writer fails, so that no
-// half-written file stays behind. Only a regular file is removed: a device
-// or a pipe named as the target is left alone.
-void Discard(FILE*& f, const std::string& path)
-{
-    if (f) {
-        std::fclose(f);
-        f = nullptr;
-    }
-    struct stat info;
-    if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
-        std::remove(path.c_str());
 }
 
 }  // namespace
@@ -209,9 +234,8 @@ FILE* SoupReportOpen(const char16_t* report, FILE** reportFile, FILE** input)
     return *reportFile;
 }
 
-unsigned DetectStlKind(const char16_t* file)
+unsigned DetectStlKind(FILE* f)
 {
-    FILE* f = OpenRead(file, "r");
     unsigned code = SoupStlBinary;
     char line[MaxStlLine + 1];
     std::size_t length = 0;
@@ -245,6 +269,13 @@ unsigned DetectStlKind(const char16_t* file)
         if (found == 3 || stop)
             break;
     }
+    return code;
+}
+
+unsigned DetectStlKind(const char16_t* file)
+{
+    FILE* f = OpenRead(file, "r");
+    const unsigned code = DetectStlKind(f);
     std::fclose(f);
     return code;
 }
@@ -301,103 +332,64 @@ long ReadSoupStlBinary(const char16_t* file, FILE** input, const char16_t*, FILE
     if (!*state) {
         if (!*input)
             *input = OpenRead(file, "rb");
-        StlBinaryState* s = new StlBinaryState;
-        *state = s;
-        unsigned char head[StlHeaderSize + 4];
-        const std::size_t got = std::fread(head, 1, sizeof head, *input);
-        *position += static_cast<long>(got);
-        if (got != sizeof head) {
+        uint32_t count = 0;
+        const bool head = ReadStlHeader(*input, count, *position);
+        *state = new StlBinaryState(count);
+        if (!head) {
             EndParser(input, state);
             return 0;
         }
-        const unsigned char* n = head + StlHeaderSize;
-        s->count = uint32_t(n[0]) | (uint32_t(n[1]) << 8) | (uint32_t(n[2]) << 16) | (uint32_t(n[3]) << 24);
     }
     StlBinaryState* s = static_cast<StlBinaryState*>(*state);
-    if (s->next >= s->count) {
+    const unsigned char* r = s->records.Next(*input, *position);
+    if (!r) {
         EndParser(input, state);
         return 0;
     }
-    // The count is not trusted: the records present decide, and a record
-    // cut short ends the reading.
-    if (s->have - s->at < StlRecordSize) {
-        const std::size_t left = s->have - s->at;
-        std::memmove(s->buffer, s->buffer + s->at, left);
-        s->have = left + std::fread(s->buffer + left, 1, sizeof s->buffer - left, *input);
-        s->at = 0;
-        if (s->have < StlRecordSize - 2) {
-            EndParser(input, state);
-            return 0;
-        }
-    }
-    const unsigned char* r = s->buffer + s->at;
     GVertex1* corners[3] = {c0, c1, c2};
     for (int k = 0; k < 3; ++k) {
-        const unsigned char* p = r + 12 + 12 * k;
-        corners[k]->x = FloatLE(p);
-        corners[k]->y = FloatLE(p + 4);
-        corners[k]->z = FloatLE(p + 8);
+        corners[k]->x = RecordCorner(r, k, 0);
+        corners[k]->y = RecordCorner(r, k, 1);
+        corners[k]->z = RecordCorner(r, k, 2);
     }
-    const std::size_t used = s->have - s->at < StlRecordSize ? s->have - s->at : StlRecordSize;
-    s->at += used;
-    *position += static_cast<long>(used);
-    ++s->next;
     return 1;
+}
+
+void ReadStlBinaryCorners(FILE* f, std::vector<float>& corners, long* bytes)
+{
+    corners.clear();
+    long position = 0;
+    uint32_t count = 0;
+    const bool head = ReadStlHeader(f, count, position);
+    *bytes = position;
+    if (!head)
+        return;
+    try {
+        // Room is taken for what the file can hold, not for the count.
+        uint64_t size = 0;
+        if (VtnIsRegularFile(f, &size) && size > 0) {
+            const uint64_t present = size / StlRecordSize + 1;
+            corners.reserve(9 * static_cast<std::size_t>(std::min<uint64_t>(present, count)));
+        }
+        StlBinaryRecords records(count, 16 * StlRecordsPerRead);
+        while (const unsigned char* r = records.Next(f, position))
+            for (int k = 0; k < 3; ++k)
+                for (int c = 0; c < 3; ++c)
+                    corners.push_back(RecordCorner(r, k, c));
+        *bytes = position;
+    } catch (const std::bad_alloc&) {
+        throw E_NotEnoughMemory();
+    }
 }
 
 void ReadStlBinaryCorners(const char16_t* file, std::vector<float>& corners, long* bytes)
 {
-    corners.clear();
     FILE* f = OpenRead(file, "rb");
     struct Closer {
         FILE* f;
         ~Closer() { std::fclose(f); }
     } closer{f};
-    unsigned char head[StlHeaderSize + 4];
-    const std::size_t got = std::fread(head, 1, sizeof head, f);
-    *bytes = static_cast<long>(got);
-    if (got != sizeof head)
-        return;
-    const unsigned char* n = head + StlHeaderSize;
-    const uint32_t count = uint32_t(n[0]) | (uint32_t(n[1]) << 8) | (uint32_t(n[2]) << 16) | (uint32_t(n[3]) << 24);
-    try {
-        // The count is not trusted: the records present decide, so room is
-        // taken for what the file can hold.
-        struct stat info;
-        if (::fstat(fileno(f), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-            const uint64_t present = static_cast<uint64_t>(info.st_size) / StlRecordSize + 1;
-            corners.reserve(9 * static_cast<std::size_t>(std::min<uint64_t>(present, count)));
-        }
-        std::vector<unsigned char> block(StlRecordSize * 16 * StlRecordsPerRead);
-        unsigned char* buffer = block.data();
-        std::size_t have = 0, at = 0;
-        uint32_t next = 0;
-        long position = *bytes;
-        while (next < count) {
-            if (have - at < StlRecordSize) {
-                const std::size_t left = have - at;
-                std::memmove(buffer, buffer + at, left);
-                have = left + std::fread(buffer + left, 1, block.size() - left, f);
-                at = 0;
-                if (have < StlRecordSize - 2)
-                    break;
-            }
-            // Whole records, and a last one cut to 48 or 49 bytes (its
-            // attribute word missing) when the file ends there.
-            do {
-                const unsigned char* r = buffer + at + 12;
-                for (int k = 0; k < 9; ++k)
-                    corners.push_back(FloatLE(r + 4 * k));
-                const std::size_t used = have - at < StlRecordSize ? have - at : StlRecordSize;
-                at += used;
-                position += static_cast<long>(used);
-                ++next;
-            } while (next < count && have - at >= StlRecordSize);
-        }
-        *bytes = position;
-    } catch (const std::bad_alloc&) {
-        throw E_NotEnoughMemory();
-    }
+    ReadStlBinaryCorners(f, corners, bytes);
 }
 
 long GPolyhedron::SaveStl(VtnString file, Thermometer* progress)
@@ -432,11 +424,11 @@ long GPolyhedron::SaveStl(VtnString file, Thermometer* progress)
         const bool closed = std::fclose(f) == 0;
         f = nullptr;
         if (!ok || !closed) {
-            Discard(f, path);
+            MeshDiscardFile(f, path);
             throw E_FileError(file);
         }
     } catch (...) {
-        Discard(f, path);
+        MeshDiscardFile(f, path);
         throw;
     }
     return 0;
@@ -450,19 +442,15 @@ long GPolyhedron::SaveStlBin(VtnString file, Thermometer* progress)
         path = file.ToUtf8();
         const unsigned long count = m_Triangles.GetCount();
         if (count > 0xFFFFFFFFul)
-            return 3;
+            return StlSaveFailed;
         f = std::fopen(path.c_str(), "wb");
         if (!f)
-            return 3;
+            return StlSaveFailed;
         unsigned char head[StlHeaderSize + 4] = {};
         static const char banner[] = "Binary STL written by the Vtncore80 mesh library";
         static_assert(sizeof banner <= StlHeaderSize, "the banner must fit the header");
         std::memcpy(head, banner, sizeof banner - 1);
-        const uint32_t n = static_cast<uint32_t>(count);
-        head[80] = static_cast<unsigned char>(n);
-        head[81] = static_cast<unsigned char>(n >> 8);
-        head[82] = static_cast<unsigned char>(n >> 16);
-        head[83] = static_cast<unsigned char>(n >> 24);
+        StoreLittleEndian(head + StlHeaderSize, static_cast<uint32_t>(count));
         bool ok = std::fwrite(head, 1, sizeof head, f) == sizeof head;
 
         ThermProgress therm(count > 99999 ? progress : nullptr, VtnString("Writing binary STL file..."),
@@ -476,14 +464,14 @@ long GPolyhedron::SaveStlBin(VtnString file, Thermometer* progress)
             GTriangle1* t = *it;
             const GVector3 normal = t->GetNormal(1);
             unsigned char* p = buffer + used;
-            p = PutFloatLE(p, static_cast<float>(normal.x));
-            p = PutFloatLE(p, static_cast<float>(normal.y));
-            p = PutFloatLE(p, static_cast<float>(normal.z));
+            p = StoreLittleEndian(p, static_cast<float>(normal.x));
+            p = StoreLittleEndian(p, static_cast<float>(normal.y));
+            p = StoreLittleEndian(p, static_cast<float>(normal.z));
             for (int k = 0; k < 3; ++k) {
                 const GVertex1& v = *t->m_Vertex[k];
-                p = PutFloatLE(p, static_cast<float>(v.x));
-                p = PutFloatLE(p, static_cast<float>(v.y));
-                p = PutFloatLE(p, static_cast<float>(v.z));
+                p = StoreLittleEndian(p, static_cast<float>(v.x));
+                p = StoreLittleEndian(p, static_cast<float>(v.y));
+                p = StoreLittleEndian(p, static_cast<float>(v.z));
             }
             p[0] = p[1] = 0;
             used += StlRecordSize;
@@ -500,13 +488,13 @@ long GPolyhedron::SaveStlBin(VtnString file, Thermometer* progress)
         const bool closed = std::fclose(f) == 0;
         f = nullptr;
         if (!ok || !closed) {
-            Discard(f, path);
-            return 3;
+            MeshDiscardFile(f, path);
+            return StlSaveFailed;
         }
     } catch (...) {
         if (!path.empty())
-            Discard(f, path);
-        return 3;
+            MeshDiscardFile(f, path);
+        return StlSaveFailed;
     }
-    return 0;
+    return StlSaved;
 }

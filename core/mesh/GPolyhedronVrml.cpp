@@ -140,7 +140,7 @@ void ColourMeshes(TableSimpleOf<GPolyhedron>& meshes, const std::vector<float>& 
             v->color.SetRGB(static_cast<float>(colours[c]), static_cast<float>(colours[c + 1]),
                             static_cast<float>(colours[c + 2]));
         }
-        mesh->m_Type = 2;
+        mesh->m_Type = GPolyhedron::TypeColours;
     }
 }
 
@@ -382,7 +382,7 @@ long GPolyhedron::WriteVrml2Shape(VtnString path, short mode, Thermometer* progr
     if (mode != 0 && mode != 1)
         throw E_InconsistentValue();
     const bool textured = m_Texture != nullptr;
-    const bool colours = m_Type == 2 || m_Type == 3;
+    const bool colours = (m_Type & TypeColours) != 0;
     const unsigned long vertexCount = m_Vertices.GetCount();
     const unsigned long triangleCount = m_Triangles.GetCount();
     TextLineWriter out(path, mode == 0 ? TextLineWriter::Create : TextLineWriter::Append);

@@ -7,21 +7,20 @@
 #include <string>
 #include <unordered_map>
 
-#include <unistd.h>
-
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/SoupParser.h"
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/TableIterator.h"
 #include "core/runtime/VtnString.h"
+#include "platform/system/VtnTempFile.h"
 #include "platform/system/VtnTempFolder.h"
 
 namespace {
 
 constexpr unsigned long PerPage = 1ul << 16;
 
-// A file name in the user's private temporary folder, reserved with mkstemp
-// and removed when the scope ends.
+// A file name in the user's private temporary folder, reserved by creating
+// the file and removed when the scope ends.
 struct PrivateTempFile {
     std::string path;
     PrivateTempFile()
@@ -30,10 +29,8 @@ struct PrivateTempFile {
         if (folder.empty())
             throw E_ImpossibleToOpenFile(VtnString("temporary folder"));
         std::string name = folder + "/meshreport-XXXXXX";
-        const int fd = ::mkstemp(name.data());
-        if (fd < 0)
+        if (!VtnCreateTempFile(name))
             throw E_ImpossibleToOpenFile(VtnString(name.c_str()));
-        ::close(fd);
         path = name;
     }
     ~PrivateTempFile() { std::remove(path.c_str()); }

@@ -16,8 +16,9 @@ VTNCORE_API void ParseSoupOff(TextLineReader& text, MeshSoupBuilder& soup);
 // Code 7: count lists (vertex count, coordinates, then index triples).
 VTNCORE_API void ParseSoupCountList(TextLineReader& text, MeshSoupBuilder& soup);
 
-// The vertex kind of an MSH file (highest met: 0 plain, 1 values,
-// 2 colours, 3 colours with values; -1 no vertex) and its value range.
+// The vertex kind of an MSH file, as the bits of a mesh's type
+// (GPolyhedron::TypeBits; the highest met: 0 plain, 1 values, 2 colours,
+// 3 colours with values; -1 no vertex) and its value range.
 struct MshSoupKind {
     long kind = -1;
     float min = 1e30f;

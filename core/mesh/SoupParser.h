@@ -112,3 +112,8 @@ VTNCORE_API void ReadStlBinaryCorners(const char16_t* file, std::vector<float>& 
 // (blank lines between them allowed) are found, else 3 (binary).
 // E_ImpossibleToOpenFile when the file cannot be opened.
 VTNCORE_API unsigned DetectStlKind(const char16_t* file);
+
+// The same two readers on an open file at its start, for the rebuild, which
+// opens its file once (within the library only).
+void ReadStlBinaryCorners(FILE* file, std::vector<float>& corners, long* bytes);
+unsigned DetectStlKind(FILE* file);

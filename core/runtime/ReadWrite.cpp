@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <sys/types.h>
 #include <vector>
 
 #include "core/runtime/Util1.h"

@@ -2,8 +2,10 @@
 // ReadWrite: the binary stream of every BinSave and BinRead. The owner of a
 // medium supplies four callbacks; a transfer sets the buffer and the length
 // and calls one of them. Values are little-endian and unpadded.
+#include <bit>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "core/runtime/VtnCoreApi.h"
 
@@ -68,3 +70,23 @@ struct VTNCORE_API ReadWrite {
     // A stream over an open C stream, with the four callbacks above.
     static ReadWrite OnFile(FILE* file);
 };
+
+// Values of the stream's layout (little-endian, unpadded) in a byte buffer,
+// for formats read or written a block at a time.
+template <class T>
+T LoadLittleEndian(const void* bytes)
+{
+    static_assert(std::endian::native == std::endian::little, "the layouts are the machine's own");
+    T value;
+    std::memcpy(&value, bytes, sizeof value);
+    return value;
+}
+
+// Stores value at bytes; returns the byte after it.
+template <class T>
+unsigned char* StoreLittleEndian(void* bytes, T value)
+{
+    static_assert(std::endian::native == std::endian::little, "the layouts are the machine's own");
+    std::memcpy(bytes, &value, sizeof value);
+    return static_cast<unsigned char*>(bytes) + sizeof value;
+}

@@ -3,16 +3,23 @@
 #include <charconv>
 #include <cstdarg>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "core/runtime/E_Exception.h"
+#include "platform/system/VtnRegularFile.h"
 
 namespace {
 
 constexpr std::size_t FlushSize = 1 << 20;
+
+// Cuts an appended file back to the length it had before this writer.
+void CutBack(const std::string& path, long long size)
+{
+    std::error_code ignored;
+    std::filesystem::resize_file(path, static_cast<std::uintmax_t>(size), ignored);
+}
 
 }  // namespace
 
@@ -22,8 +29,7 @@ void MeshDiscardFile(FILE*& f, const std::string& path)
         std::fclose(f);
         f = nullptr;
     }
-    struct stat info;
-    if (!path.empty() && ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+    if (!path.empty() && VtnIsRegularFile(path, VtnLinks::DoNotFollow))
         std::remove(path.c_str());
 }
 
@@ -31,9 +37,9 @@ TextLineWriter::TextLineWriter(const VtnString& file, Mode mode) : m_File(file),
 {
     m_Path = file.ToUtf8();
     if (m_Mode == Append) {
-        struct stat info;
-        if (::stat(m_Path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
-            m_StartSize = static_cast<long long>(info.st_size);
+        uint64_t size = 0;
+        if (VtnIsRegularFile(m_Path, VtnLinks::Follow, &size))
+            m_StartSize = static_cast<long long>(size);
     }
     m_Out = m_Path.empty() ? nullptr : std::fopen(m_Path.c_str(), m_Mode == Append ? "ab" : "wb");
     if (!m_Out)
@@ -55,9 +61,8 @@ void TextLineWriter::Discard()
         // Only what this writer added goes: the file keeps its former bytes.
         std::fclose(m_Out);
         m_Out = nullptr;
-        struct stat info;
-        if (::lstat(m_Path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
-            (void)::truncate(m_Path.c_str(), static_cast<off_t>(m_StartSize));
+        if (VtnIsRegularFile(m_Path, VtnLinks::DoNotFollow))
+            CutBack(m_Path, m_StartSize);
         return;
     }
     MeshDiscardFile(m_Out, m_Path);
@@ -146,7 +151,7 @@ void TextLineWriter::Close()
     m_Out = nullptr;
     if (!ok) {
         if (m_Mode == Append) {
-            (void)::truncate(m_Path.c_str(), static_cast<off_t>(m_StartSize));
+            CutBack(m_Path, m_StartSize);
         } else {
             FILE* none = nullptr;
             MeshDiscardFile(none, m_Path);

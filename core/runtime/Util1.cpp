@@ -7,11 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <initializer_list>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include "core/runtime/TableSimpleStd.h"
@@ -21,6 +18,9 @@
 #include "platform/system/VtnLocalTime.h"
 #include "platform/system/VtnNamedMutex.h"
 #include "platform/system/VtnOwnerFile.h"
+#include "platform/system/VtnRegularFile.h"
+#include "platform/system/VtnRemoveFile.h"
+#include "platform/system/VtnReplacementFile.h"
 #include "platform/system/VtnTempFolder.h"
 #include "platform/system/VtnThreadId.h"
 #include "platform/system/VtnVersionBlock.h"
@@ -133,34 +133,21 @@ std::string SystemPath(const char* latin1)
 // could not be trimmed; it is then left as it was.
 bool TrimLog(const std::string& log, unsigned int limit)
 {
-    struct stat st;
-    if (::lstat(log.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
-        static_cast<unsigned long long>(st.st_size) <= limit)
+    uint64_t size = 0;
+    if (!VtnIsRegularFile(log, VtnLinks::DoNotFollow, &size) || size <= limit)
         return true;
-    const off_t keepFrom = static_cast<off_t>(limit * 0.8999999999068677);
+    const uint64_t keepFrom = static_cast<uint64_t>(limit * 0.8999999999068677);
     const std::string copy = log + "TmpCopyToKeep10perCent.tmp";
     const int out = VtnOpenOwnerFile(copy, false);
     if (out < 0)
         return false;
-    bool ok = false;
-    const int in = ::open(log.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (in >= 0) {
-        const std::string version = VersionLine();
-        ok = VtnWriteAll(out, version.data(), version.size()) && ::lseek(in, keepFrom, SEEK_SET) == keepFrom;
-        char buffer[65536];
-        while (ok) {
-            const ssize_t n = ::read(in, buffer, sizeof buffer);
-            if (n == 0)
-                break;
-            ok = n > 0 && VtnWriteAll(out, buffer, static_cast<size_t>(n));
-        }
-        ::close(in);
-    }
-    ok = ::close(out) == 0 && ok;
+    const std::string version = VersionLine();
+    bool ok = VtnWriteAll(out, version.data(), version.size()) && VtnCopyFileTail(log, keepFrom, out);
+    ok = VtnCloseFile(out) && ok;
     // The rename replaces the log in one step, so a reader never sees it
     // missing.
-    if (!ok || ::rename(copy.c_str(), log.c_str()) != 0) {
-        ::unlink(copy.c_str());
+    if (!ok || !VtnReplaceFile(copy, log)) {
+        VtnRemoveFile(copy);
         return false;
     }
     return true;
@@ -330,7 +317,7 @@ const char* Util1::TraceDebug(const char* name, const char* path, unsigned int t
 
         const std::string systemPath = SystemPath(logPath.c_str());
         if (trim == 1 || (trim == 2 && isNew)) {
-            ::unlink(systemPath.c_str());
+            VtnRemoveFile(systemPath);
         } else if (trim > 2) {
             if (!TrimLog(systemPath, trim))
                 return nullptr;
@@ -351,7 +338,7 @@ const char* Util1::TraceDebug(const char* name, const char* path, unsigned int t
                          doubleCount, text);
         // One write per call: with O_APPEND the line lands whole at the end.
         const bool written = VtnWriteAll(fd, out.data(), out.size());
-        const bool closed = ::close(fd) == 0;
+        const bool closed = VtnCloseFile(fd);
         return written && closed ? result : nullptr;
     } catch (...) {
         return nullptr;
@@ -501,10 +488,10 @@ long Util1::FileCreate(VtnString path, bool removeFirst, unsigned long access)
         return 0;
     const std::string file = path.ToUtf8();
     if (removeFirst)
-        ::unlink(file.c_str());
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::close(fd);
+        VtnRemoveFile(file);
+    // An existing file that can be opened for reading is kept as it is.
+    if (FILE* f = std::fopen(file.c_str(), "rbe")) {
+        std::fclose(f);
         return 1;
     }
     return VtnCreateOwnerFile(file) ? 1 : 0;

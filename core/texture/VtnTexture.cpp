@@ -1,13 +1,9 @@
 #include "core/texture/VtnTexture.h"
 
 #include <cstring>
-#include <fcntl.h>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include "core/runtime/E_Exception.h"
@@ -17,6 +13,9 @@
 #include "core/runtime/ThermProgress.h"
 #include "core/runtime/Util1.h"
 #include "core/texture/VtnTextureManager.h"
+#include "platform/system/VtnFileLock.h"
+#include "platform/system/VtnOwnerFile.h"
+#include "platform/system/VtnRemoveFile.h"
 
 VTN_BLOCKPOOL_DEFINE(VtnTexture, 64)
 
@@ -47,15 +46,9 @@ struct WorkingFiles {
 
 FILE* OpenCounted(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
+    FILE* f = VtnOpenSharedLocked(path);
+    if (!f)
         return nullptr;
-    ::flock(fd, LOCK_SH);
-    FILE* f = ::fdopen(fd, "rb");
-    if (!f) {
-        ::close(fd);
-        return nullptr;
-    }
     WorkingFiles& files = WorkingFiles::Get();
     std::lock_guard<std::mutex> guard(files.lock);
     ++files.open[path];
@@ -84,12 +77,7 @@ void DeleteUnlessOpen(const std::string& path)
     std::lock_guard<std::mutex> guard(files.lock);
     if (files.open.count(path) != 0)
         return;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
-        ::unlink(path.c_str());
-    ::close(fd);
+    VtnRemoveUnlessLocked(path);
 }
 
 // "<temp folder>/Vtn<signature>.tmp" in the private per-user folder; empty
@@ -102,27 +90,16 @@ VtnString WorkingPathFor(const VtnString& signature)
     return VtnString(folder) + u"/Vtn" + signature + u".tmp";
 }
 
-// A new file for the owner alone, refusing links and files that exist.
-FILE* CreateExclusive(const std::string& path)
-{
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return nullptr;
-    FILE* f = ::fdopen(fd, "wb");
-    if (!f)
-        ::close(fd);
-    return f;
-}
-
 bool CopyFile(const std::string& from, const std::string& to)
 {
     FILE* in = std::fopen(from.c_str(), "rb");
     if (!in)
         return false;
-    FILE* out = CreateExclusive(to);
+    bool exists = false;
+    FILE* out = VtnCreateOwnerFileExclusive(to, &exists);
     if (!out) {
         std::fclose(in);
-        return errno == EEXIST;  // an existing copy is kept
+        return exists;  // an existing copy is kept
     }
     std::vector<char> buffer(1 << 16);
     bool ok = true;
@@ -137,7 +114,7 @@ bool CopyFile(const std::string& from, const std::string& to)
     std::fclose(in);
     ok = std::fclose(out) == 0 && ok;
     if (!ok)
-        ::unlink(to.c_str());
+        VtnRemoveFile(to);
     return ok;
 }
 
@@ -501,7 +478,7 @@ VtnTexture* VtnTexture::LoadFromExternalFile(ReadWrite& stream, Thermometer* pro
             const int64_t size = stream.ReadValue<int64_t>();
             if (size < 0)
                 throw E_VersionFormat();
-            created = CreateExclusive(path);
+            created = VtnCreateOwnerFileExclusive(path);
             if (!created)
                 throw E_ImpossibleToOpenFile(W);
             createdPath = path;
@@ -532,7 +509,7 @@ VtnTexture* VtnTexture::LoadFromExternalFile(ReadWrite& stream, Thermometer* pro
         if (created)
             std::fclose(created);
         if (!createdPath.empty())
-            ::unlink(createdPath.c_str());
+            VtnRemoveFile(createdPath);
         if (positionSaved && stream.m_SetPos)
             stream.m_SetPos(stream, P);
         if (texture) {
@@ -570,13 +547,9 @@ long VtnTexture::BinRead(ReadWrite& stream, Thermometer* progress, char*)
             throw E_ImpossibleToOpenFile(name);
         const VtnString target = VtnString(folder) + u"/" + base;
         const std::string path = target.ToUtf8();
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-        FILE* out = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
-        if (!out) {
-            if (fd >= 0)
-                ::close(fd);
+        FILE* out = VtnOpenOwnerStream(path);
+        if (!out)
             throw E_UnknownFormat(name, nullptr);
-        }
         try {
             ThermProgress steps(size >= kProgressFrom ? progress : nullptr, VtnString("Reading Texture Image..."),
                                 size / 100 + 1);
@@ -595,7 +568,7 @@ long VtnTexture::BinRead(ReadWrite& stream, Thermometer* progress, char*)
         } catch (...) {
             if (out)
                 std::fclose(out);
-            ::unlink(path.c_str());
+            VtnRemoveFile(path);
             throw;
         }
         m_SourceFile = target;

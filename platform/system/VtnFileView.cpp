@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/system/VtnMemoryAdvice.h"
+
 bool VtnFileView::Open(const std::string& path)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -28,7 +30,7 @@ bool VtnFileView::Open(const std::string& path)
         m_Size = 0;
         return false;
     }
-    ::madvise(p, m_Size, MADV_SEQUENTIAL);
+    VtnAdviseSequential(p, m_Size);
     m_Mapping = p;
     m_Data = static_cast<const char*>(p);
     return true;

@@ -39,3 +39,51 @@ bool VtnWriteAll(int fd, const void* data, size_t length)
     }
     return true;
 }
+
+bool VtnCloseFile(int fd)
+{
+    return ::close(fd) == 0;
+}
+
+FILE* VtnOpenOwnerStream(const std::string& path)
+{
+    const int fd = VtnOpenOwnerFile(path, false);
+    FILE* f = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
+    if (!f && fd >= 0)
+        ::close(fd);
+    return f;
+}
+
+FILE* VtnCreateOwnerFileExclusive(const std::string& path, bool* exists)
+{
+    if (exists)
+        *exists = false;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        if (exists)
+            *exists = errno == EEXIST;
+        return nullptr;
+    }
+    FILE* f = ::fdopen(fd, "wb");
+    if (!f)
+        ::close(fd);
+    return f;
+}
+
+bool VtnCopyFileTail(const std::string& path, uint64_t offset, int fd)
+{
+    const int in = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    const off_t from = static_cast<off_t>(offset);
+    bool ok = ::lseek(in, from, SEEK_SET) == from;
+    char buffer[65536];
+    while (ok) {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n == 0)
+            break;
+        ok = n > 0 && VtnWriteAll(fd, buffer, static_cast<size_t>(n));
+    }
+    ::close(in);
+    return ok;
+}

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "core/mesh/GPolyhedron.h"
+#include "core/mesh/SoupParser.h"
 #include "core/polyline/GMultiLine.h"
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/VtnString.h"
@@ -50,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!written)
         return 0;
     const VtnString file = VtnString::FromUtf8(path.c_str());
-    for (unsigned code : {1u, 5u, 6u, 7u, 8u}) {
+    for (unsigned code : {SoupDxf3DFace, SoupFacetLines, SoupMsh, SoupCountList, SoupOff}) {
         Refusable([&] {
             long suppressed = 0;
             Free(GPolyhedron::ReadSoupFile(file, VtnString(""), suppressed, nullptr, code, 0.0f));

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "core/mesh/GPolyhedron.h"
+#include "core/mesh/SoupParser.h"
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/GComp.h"
 #include "core/runtime/ReadWrite.h"
@@ -30,9 +31,9 @@ void ReadStl(const uint8_t* data, size_t size)
     if (written) {
         long suppressed = 0;
         try {
-            // Code 4: ASCII or binary, detected.
-            TableSimpleOf<GPolyhedron>* meshes =
-                GPolyhedron::ReadExplodedPoly(VtnString::FromUtf8(path.c_str()), VtnString(0), suppressed, nullptr, 4, 0.0f);
+            // ASCII or binary, detected.
+            TableSimpleOf<GPolyhedron>* meshes = GPolyhedron::ReadExplodedPoly(
+                VtnString::FromUtf8(path.c_str()), VtnString(0), suppressed, nullptr, SoupStlUnknown, 0.0f);
             if (meshes) {
                 meshes->DeleteAll();
                 delete meshes;

@@ -6,7 +6,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,15 @@ protected:
     }
 
     std::string Path(const std::string& name) const { return m_Dir + "/" + name; }
+
+    // The bytes of a file; empty when it cannot be read.
+    static std::string Contents(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        return bytes.str();
+    }
 
     static constexpr const char* kNames[3] = {"TMPDIR", "TMP", "TEMP"};
     std::vector<std::optional<std::string>> m_Saved;

@@ -32,7 +32,7 @@ TEST(MshFile, PlainMeshRoundTripsAsValuesOfOneHalf)
     ASSERT_EQ(back.Count(), 1u);
     EXPECT_EQ(back[0].m_Triangles.GetCount(), 12u);
     EXPECT_EQ(back[0].IsClosed(), 1);
-    EXPECT_EQ(back[0].m_Type, 1);
+    EXPECT_EQ(back[0].m_Type, GPolyhedron::TypeValues);
     for (unsigned long i = 0; i < back[0].m_Vertices.GetCount(); ++i)
         EXPECT_NEAR(back[0].m_Vertices[i]->color.GetValueF(), 0.5f, 1e-6f);
 }
@@ -41,7 +41,7 @@ TEST(MshFile, ColouredMeshReadsBackWithItsColoursAndValues)
 {
     TempFolder dir("msh-colour");
     std::unique_ptr<GPolyhedron> cube(Cube());
-    cube->m_Type = 2;
+    cube->m_Type = GPolyhedron::TypeColours;
     for (unsigned long i = 0; i < cube->m_Vertices.GetCount(); ++i) {
         GVertex1* v = cube->m_Vertices[i];
         v->color.SetRGB(static_cast<int>(v->x * 200), static_cast<int>(v->y * 100), 7);
@@ -50,7 +50,7 @@ TEST(MshFile, ColouredMeshReadsBackWithItsColoursAndValues)
     EXPECT_NE(Slurp(dir / "c.msh").find("Vertex_Count: 8 I C\r\n"), std::string::npos);
     Pieces back = ReadMsh(dir / "c.msh");
     ASSERT_EQ(back.Count(), 1u);
-    EXPECT_EQ(back[0].m_Type, 3);
+    EXPECT_EQ(back[0].m_Type, GPolyhedron::TypeColours | GPolyhedron::TypeValues);
     for (unsigned long i = 0; i < back[0].m_Vertices.GetCount(); ++i) {
         const GVertex1* v = back[0].m_Vertices[i];
         long r = 0, g = 0, b = 0;

@@ -345,7 +345,8 @@ TEST(SoupRebuild, BadCodesAndFilesRaiseTheirErrors)
                      E_UnknownFormat)
             << code;
     const std::string missing = TempPath("no-such-file.stl").string();
-    EXPECT_THROW(GPolyhedron::ReadExplodedPoly(VtnString(missing.c_str()), VtnString(""), suppressed, nullptr, 3, 0),
+    EXPECT_THROW(GPolyhedron::ReadExplodedPoly(VtnString(missing.c_str()), VtnString(""), suppressed, nullptr,
+                                               SoupStlBinary, 0),
                  E_ImpossibleToOpenFile);
 
     // A report that cannot be created names the report file.

@@ -230,7 +230,7 @@ TEST(StlFiles, AsciiWriterWritesTheFixedLayout)
     GPolyhedron empty;
     ASSERT_EQ(empty.SaveStl(VtnString(p.string().c_str()), nullptr), 0);
     EXPECT_EQ(ReadAll(p), "solid STL\r\nendsolid STL");
-    ASSERT_EQ(empty.SaveStlBin(VtnString(p.string().c_str()), nullptr), 0);
+    ASSERT_EQ(empty.SaveStlBin(VtnString(p.string().c_str()), nullptr), GPolyhedron::StlSaved);
     const std::string bin = ReadAll(p);
     ASSERT_EQ(bin.size(), 84u);
     EXPECT_EQ(bin.substr(80), std::string(4, '\0'));
@@ -243,7 +243,7 @@ TEST(StlFiles, BinaryWriteRefreshesThePackedNormals)
     GTriangle1* first = sphere->m_Triangles[0];
     first->m_Normal[0] = first->m_Normal[1] = first->m_Normal[2] = 0;
     const fs::path p = TempPath("normals.stl");
-    ASSERT_EQ(sphere->SaveStlBin(VtnString(p.string().c_str()), nullptr), 0);
+    ASSERT_EQ(sphere->SaveStlBin(VtnString(p.string().c_str()), nullptr), GPolyhedron::StlSaved);
     const GVector3 n = first->GetNormal(0) / first->GetNormal(0).Norm();
     const long expected[3] = {std::lround(n.x * 127), std::lround(n.y * 127), std::lround(n.z * 127)};
     for (int k = 0; k < 3; ++k)
@@ -255,17 +255,17 @@ TEST(StlFiles, BinaryWriteReadWriteIsBitIdentical)
 {
     MeshPtr sphere(MakeSphere());
     const fs::path source = TempPath("sphere.stl"), a = TempPath("first.stl"), b = TempPath("second.stl");
-    ASSERT_EQ(sphere->SaveStlBin(VtnString(source.string().c_str()), nullptr), 0);
+    ASSERT_EQ(sphere->SaveStlBin(VtnString(source.string().c_str()), nullptr), GPolyhedron::StlSaved);
     // Once the coordinates are floats, writing what was read gives the file
     // back byte for byte.
     Pieces once, twice;
     Read(once, source);
     ASSERT_EQ(once.Count(), 1u);
-    ASSERT_EQ(once[0].SaveStlBin(VtnString(a.string().c_str()), nullptr), 0);
+    ASSERT_EQ(once[0].SaveStlBin(VtnString(a.string().c_str()), nullptr), GPolyhedron::StlSaved);
     Read(twice, a);
     ASSERT_EQ(twice.Count(), 1u);
     EXPECT_EQ(twice.suppressed, 0);
-    ASSERT_EQ(twice[0].SaveStlBin(VtnString(b.string().c_str()), nullptr), 0);
+    ASSERT_EQ(twice[0].SaveStlBin(VtnString(b.string().c_str()), nullptr), GPolyhedron::StlSaved);
     const std::string first = ReadAll(a), second = ReadAll(b);
     EXPECT_EQ(first.size(), 84u + 50u * sphere->m_Triangles.GetCount());
     EXPECT_TRUE(first == second) << "the second write differs from the first";
@@ -281,7 +281,7 @@ TEST(StlFiles, FilesWrittenHereReadTheSameInIndependentReaders)
     const unsigned long facets = sphere->m_Triangles.GetCount();
     const fs::path ascii = TempPath("ours-ascii.stl"), binary = TempPath("ours-binary.stl");
     ASSERT_EQ(sphere->SaveStl(VtnString(ascii.string().c_str()), nullptr), 0);
-    ASSERT_EQ(sphere->SaveStlBin(VtnString(binary.string().c_str()), nullptr), 0);
+    ASSERT_EQ(sphere->SaveStlBin(VtnString(binary.string().c_str()), nullptr), GPolyhedron::StlSaved);
     for (const fs::path& p : {ascii, binary}) {
         for (const Seen& s : {ReadWithAssimp(p), ReadWithAdmesh(p)}) {
             EXPECT_EQ(s.facets, facets) << p;
@@ -298,7 +298,7 @@ TEST(StlFiles, FilesWrittenByOtherToolsReadHere)
     const double volume = Volume(*sphere);
     const unsigned long facets = sphere->m_Triangles.GetCount();
     const fs::path source = TempPath("source.stl");
-    ASSERT_EQ(sphere->SaveStlBin(VtnString(source.string().c_str()), nullptr), 0);
+    ASSERT_EQ(sphere->SaveStlBin(VtnString(source.string().c_str()), nullptr), GPolyhedron::StlSaved);
 
     std::vector<fs::path> files;
     // admesh, both forms.
@@ -455,7 +455,7 @@ TEST(StlFiles, WritersReportFailuresAndLeaveNoFile)
     MeshPtr sphere(MakeSphere(4, 6));
     const std::string noFolder = TempPath("no-folder/x.stl").string();
     EXPECT_THROW(sphere->SaveStl(VtnString(noFolder.c_str()), nullptr), E_ImpossibleToOpenFile);
-    EXPECT_EQ(sphere->SaveStlBin(VtnString(noFolder.c_str()), nullptr), 3);
+    EXPECT_EQ(sphere->SaveStlBin(VtnString(noFolder.c_str()), nullptr), GPolyhedron::StlSaveFailed);
 
     // A device that refuses every write: the failure is seen at the flush.
     if (fs::exists("/dev/full")) {
@@ -465,7 +465,7 @@ TEST(StlFiles, WritersReportFailuresAndLeaveNoFile)
         } catch (const E_FileError& e) {
             EXPECT_NE(std::string(e.m_Message).find("/dev/full"), std::string::npos) << e.m_Message;
         }
-        EXPECT_EQ(sphere->SaveStlBin(VtnString("/dev/full"), nullptr), 3);
+        EXPECT_EQ(sphere->SaveStlBin(VtnString("/dev/full"), nullptr), GPolyhedron::StlSaveFailed);
         EXPECT_TRUE(fs::exists("/dev/full"));
     }
 }

@@ -1,0 +1,114 @@
+#pragma once
+// SoupPlan: the whole-soup rebuild of a binary STL file, used by the topology
+// rebuild (within the library only).
+//
+// The one-triangle-at-a-time rebuild gives results that depend on the order
+// of the triangles only through a few situations: corners that weld within
+// the tolerance without being equal, an edge of three or more triangles, a
+// triangle given twice, and a vertex whose fan closes while more triangles
+// at its place are still to come. A whole soup in memory shows at once
+// whether any of them can arise. When none can, welding is equality of
+// coordinates, every edge of two triangles gets linked when its second
+// triangle comes, and what is left to the order is which piece absorbs which
+// and which way each piece ends up turned: that is replayed over flat arrays
+// with a union-find that keeps the turn of each piece, and the mesh is built
+// once with its final corners and links. The analysis runs on the worker
+// pool; the replay follows the order of the file. When any situation
+// arises, the soup goes through the one-at-a-time rebuild instead.
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include "platform/system/VtnMemoryAdvice.h"
+
+class GPolyhedron;
+
+// Allocator of the large work arrays: blocks of several megabytes are
+// asked for in huge pages, which spares most page faults and address
+// translation misses of the random accesses into them.
+template <class T>
+struct WorkAllocator {
+    typedef T value_type;
+    WorkAllocator() = default;
+    template <class U>
+    WorkAllocator(const WorkAllocator<U>&) {}
+    T* allocate(std::size_t n)
+    {
+        constexpr std::size_t Huge = std::size_t(1) << 21;
+        const std::size_t bytes = n * sizeof(T);
+        void* p = nullptr;
+        if (bytes >= 2 * Huge) {
+            p = std::aligned_alloc(Huge, (bytes + Huge - 1) & ~(Huge - 1));
+            if (p)
+                VtnAdviseHugePages(p, (bytes + Huge - 1) & ~(Huge - 1));
+        } else {
+            p = std::malloc(bytes ? bytes : 1);
+        }
+        if (!p)
+            throw std::bad_alloc();
+        return static_cast<T*>(p);
+    }
+    void deallocate(T* p, std::size_t) { std::free(p); }
+    template <class U>
+    bool operator==(const WorkAllocator<U>&) const { return true; }
+};
+
+template <class T>
+using WorkArray = std::vector<T, WorkAllocator<T>>;
+
+class SoupPlan {
+public:
+    SoupPlan(std::vector<float>& corners, double tolerance) : m_Xyz(corners), m_Tolerance(tolerance) {}
+
+    // Whether the soup is free of every order-dependent situation; fills
+    // the plan when it is.
+    bool Analyse();
+    // Triangles dropped as non-finite or degenerate.
+    long Dropped() const { return m_Dropped; }
+    // Builds the work mesh: vertices, triangles in file order with their
+    // final corners and links, each triangle's work link naming its piece.
+    void Build(GPolyhedron* mesh);
+    // Frees every work array.
+    void Release();
+
+private:
+    bool Weld();
+    bool NoNearPositions();
+    void DropDegenerate();
+    bool FindPartners();
+    void Replay();
+
+    uint32_t Find(uint32_t t, uint32_t& flip);
+
+    std::vector<float>& m_Xyz;
+    double m_Tolerance;
+    std::size_t m_N = 0;
+    long m_Dropped = 0;
+    WorkArray<uint8_t> m_Kept;       // per triangle
+    WorkArray<uint32_t> m_Pos;       // per corner: its position (welded vertex)
+    uint32_t m_PositionCount = 0;
+    WorkArray<uint32_t> m_AnyCorner; // per position: a corner there
+    // Per position: the coordinates of its first corner in a kept triangle,
+    // which its vertex copies, and whether a kept triangle uses it.
+    WorkArray<float> m_VertexXyz;
+    WorkArray<uint8_t> m_Used;
+    WorkArray<uint32_t> m_Offset;    // per position + 1: start of its corners in m_Incident
+    // Corners of kept triangles, by position, each with the positions of
+    // the next and the previous corner of its triangle.
+    struct Incident {
+        uint32_t corner, next, previous;
+    };
+    WorkArray<Incident> m_Incident;
+    // Per corner i: the partner across edge i, 8 x triangle + 2 x its edge
+    // slot + 1 when it runs the edge the same way.
+    WorkArray<uint32_t> m_Partner;
+    // Replay: union-find of pieces with the turn of each triangle relative
+    // to its parent (the root's bit is its own turn), and the edges left
+    // free because their partner could not be turned to agree.
+    WorkArray<uint32_t> m_Parent;
+    WorkArray<uint32_t> m_Size;
+    WorkArray<uint8_t> m_Bits;       // bit 0 turn, bits 1-3 read edges left free
+};

@@ -1,0 +1,13 @@
+#include "platform/system/VtnMemoryAdvice.h"
+
+#include <sys/mman.h>
+
+void VtnAdviseHugePages(void* block, std::size_t bytes)
+{
+    ::madvise(block, bytes, MADV_HUGEPAGE);
+}
+
+void VtnAdviseSequential(void* block, std::size_t bytes)
+{
+    ::madvise(block, bytes, MADV_SEQUENTIAL);
+}
