@@ -8,6 +8,7 @@
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
 #include "core/runtime/E_Exception.h"
+#include "core/runtime/FloatApprox.h"
 #include "core/runtime/GPointDouble.h"
 #include "core/runtime/GVector3.h"
 #include "core/runtime/GVertex1.h"
@@ -28,13 +29,6 @@ struct GlTriangleRecord {
     GVector3 normal;
     float angle[3];
 };
-
-// Polynomial arccos used for the angle weights; it is applied as is to
-// negative cosines too, which keeps the weights cheap and smooth.
-float FastArcCos(float x)
-{
-    return std::sqrt(1.0f - x) * (1.5707288f + x * (-0.2121144f + x * (0.074261f + x * (-0.0187293f))));
-}
 
 float CornerCosine(const GVertex1& at, const GVertex1& a, const GVertex1& b)
 {
@@ -139,8 +133,8 @@ void FillTables(GPolyhedron& mesh, ThermProgress& steps, void* positions, long d
         Normalise(r.normal);
         const float c1 = CornerCosine(*t->m_Vertex[1], *t->m_Vertex[2], *t->m_Vertex[0]);
         const float c2 = CornerCosine(*t->m_Vertex[2], *t->m_Vertex[0], *t->m_Vertex[1]);
-        r.angle[1] = FastArcCos(c1);
-        r.angle[2] = FastArcCos(c2);
+        r.angle[1] = ApproxAcosHorner(c1);
+        r.angle[2] = ApproxAcosHorner(c2);
         r.angle[0] = static_cast<float>(M_PI) - r.angle[1] - r.angle[2];
         steps.Progress(1, 2);
     }

@@ -22,6 +22,7 @@
 #include "core/mesh/VtnGlSet.h"
 #include "core/mesh/VtnGlTable.h"
 #include "core/runtime/E_Exception.h"
+#include "core/runtime/FloatApprox.h"
 #include "core/runtime/GPointSimple.h"
 #include "core/runtime/GVector3.h"
 #include "core/runtime/GVertex1.h"
@@ -80,14 +81,6 @@ struct TriangleRecord {
     unsigned char texture;
     signed char seamCorner;  // corner alone across a panoramic seam, -1 none
 };
-
-// acos to about 7e-5 rad on [0, 1]; negative cosines go through the same
-// formula, which makes obtuse angles weigh a little less than they should.
-float ApproxAcos(float x)
-{
-    x = std::clamp(x, -1.0f, 1.0f);
-    return std::sqrt(1.0f - x) * (1.5707288f - 0.2121144f * x + 0.074261f * x * x - 0.0187293f * x * x * x);
-}
 
 void Normalise3(float v[3])
 {
@@ -330,8 +323,8 @@ void TipsifyRun::Prepare(Thermometer* progress)
             const float* out = e[k];
             return -(in[0] * out[0] + in[1] * out[1] + in[2] * out[2]);
         };
-        r.angle[1] = ApproxAcos(cosAt(1));
-        r.angle[2] = ApproxAcos(cosAt(2));
+        r.angle[1] = ApproxAcos(std::clamp(cosAt(1), -1.0f, 1.0f));
+        r.angle[2] = ApproxAcos(std::clamp(cosAt(2), -1.0f, 1.0f));
         r.angle[0] = 3.14159265f - r.angle[1] - r.angle[2];
         GVector3 n;
         t->NormalCompressedGet(n, 1);
