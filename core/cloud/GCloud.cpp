@@ -116,9 +116,7 @@ void GCloud::NewTable(bool coloured, unsigned long perPage)
 
 GPointDouble GCloud::StoredToWorld(const GPointSimple& p) const
 {
-    const double s = m_Header.m_Scale;
-    return GPointDouble(s * (p.x + m_Header.m_Origin.x), s * (p.y + m_Header.m_Origin.y),
-                        s * (p.z + m_Header.m_Origin.z));
+    return m_Header.StoredToWorld(GPointDouble(p.x, p.y, p.z));
 }
 
 GPointSimple GCloud::WorldToStored(const GPointDouble& p) const
@@ -314,9 +312,7 @@ long GCloud::AddPointDensity(const GPointDoubleCol& pc, long& nearIndex, long mo
         for (unsigned long i = 0; i < n; ++i) {
             GPointSimple* e = static_cast<GPointSimple*>(m_Points->GetElm(i));
             const GPointDouble w = StoredToWorld(*e);
-            e->x = static_cast<float>(w.x / s - m.x);
-            e->y = static_cast<float>(w.y / s - m.y);
-            e->z = static_cast<float>(w.z / s - m.z);
+            WorldToCloudLocal(w, s, m, *e);
             GrowBox(*e);
         }
         // Grown with p too, as the new point is about to be.
@@ -748,15 +744,14 @@ void GCloud::operator*=(const Matrix3x4& m)
         GPointSimple* e = static_cast<GPointSimple*>(m_Points->GetElm(i));
         const GPointDouble w = m * StoredToWorld(*e);
         w.BoundingBox_Update(lo, hi);
-        e->x = static_cast<float>(w.x / scale - o2.x);
-        e->y = static_cast<float>(w.y / scale - o2.y);
-        e->z = static_cast<float>(w.z / scale - o2.z);
+        WorldToCloudLocal(w, scale, o2, *e);
     }
     m_Header.m_Origin = o2;
     if (n > 0) {
         auto stored = [&](const GPointDouble& w) {
-            return GPointDouble(static_cast<float>(w.x / scale - o2.x), static_cast<float>(w.y / scale - o2.y),
-                                static_cast<float>(w.z / scale - o2.z));
+            GPointSimple q;
+            WorldToCloudLocal(w, scale, o2, q);
+            return GPointDouble(q);
         };
         m_Header.m_Lower = stored(lo);
         m_Header.m_Upper = stored(hi);

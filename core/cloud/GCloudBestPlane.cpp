@@ -43,9 +43,7 @@ long GCloud::BestPlane(GPointDouble& centre, GVector3& normal, short wantOutline
                     y += p->y;
                     z += p->z;
                 }
-                const double s = m_Header.m_Scale;
-                centre = GPointDouble(s * (x / n + m_Header.m_Origin.x), s * (y / n + m_Header.m_Origin.y),
-                                      s * (z / n + m_Header.m_Origin.z));
+                centre = m_Header.StoredToWorld(GPointDouble(x / n, y / n, z / n));
             }
         } else {
             std::vector<GPointDouble> world(n);

@@ -429,15 +429,13 @@ TableSimpleOf<GMultiLine>* GCloud::Chain(long closeMode, float, bool use3D, shor
 
     auto* result = new TableSimpleOf<GMultiLine>();
     try {
-        const double s = m_Header.m_Scale;
-        const GPointDouble& o = m_Header.m_Origin;
         for (const PointChain& c : w.chains) {
             if (c.empty())
                 continue;
             auto* line = new GMultiLine();
             result->RecordNewElm_I(line);
             for (const GPointSimple* p : c)
-                line->InsertLast(GVertex(s * (p->x + o.x), s * (p->y + o.y), s * (p->z + o.z)), 0.0f);
+                line->InsertLast(GVertex(StoredToWorld(*p)), 0.0f);
             if (closeMode == 1) {
                 line->Close();
             } else if (closeMode == 2 && c.size() > 10 && w.D2(*c.front(), *c.back()) < w.R) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/runtime/GPointSimple.h"
+
 namespace {
 
 void PutTriple(unsigned char* p, double a, double b, double c)
@@ -19,13 +21,6 @@ void GetTriple(const unsigned char* p, double& a, double& b, double& c)
     std::memcpy(&c, p + 16, 8);
 }
 
-GPointDouble ToWorld(const GCloudHeader& h, const GPointDouble& c)
-{
-    const double s = h.m_Scale;
-    return GPointDouble(s * (static_cast<float>(c.x) + h.m_Origin.x), s * (static_cast<float>(c.y) + h.m_Origin.y),
-                        s * (static_cast<float>(c.z) + h.m_Origin.z));
-}
-
 }  // namespace
 
 void GCloudHeader::Init()
@@ -39,9 +34,9 @@ void GCloudHeader::Init()
     m_Count = 0;
 }
 
-GPointDouble GCloudHeader::GetLowerPoint() const { return ToWorld(*this, m_Lower); }
+GPointDouble GCloudHeader::GetLowerPoint() const { return StoredToWorld(GPointSimple(m_Lower)); }
 
-GPointDouble GCloudHeader::GetUpperPoint() const { return ToWorld(*this, m_Upper); }
+GPointDouble GCloudHeader::GetUpperPoint() const { return StoredToWorld(GPointSimple(m_Upper)); }
 
 double GCloudHeader::GetMaxDimension() const
 {

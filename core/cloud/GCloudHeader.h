@@ -21,6 +21,18 @@ public:
     GPointDouble GetUpperPoint() const;
     // The largest extent of the world box.
     double GetMaxDimension() const;
+    // Stored coordinates to world, scale x (stored + origin), and back,
+    // world / scale - origin, both in double; the points keep the stored
+    // form rounded to float. Every conversion of the cloud goes through
+    // these two, so that results computed either side stay bit-identical.
+    GPointDouble StoredToWorld(const GPointDouble& p) const
+    {
+        return GPointDouble(m_Scale * (p.x + m_Origin.x), m_Scale * (p.y + m_Origin.y), m_Scale * (p.z + m_Origin.z));
+    }
+    GPointDouble WorldToStored(const GPointDouble& p) const
+    {
+        return GPointDouble(p.x / m_Scale - m_Origin.x, p.y / m_Scale - m_Origin.y, p.z / m_Scale - m_Origin.z);
+    }
 
     // The 120-byte image, little-endian.
     void ToBytes(unsigned char out[ImageBytes]) const;

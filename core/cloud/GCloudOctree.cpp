@@ -323,12 +323,8 @@ GPointDoubleCol GCloud::GetPoint(unsigned long i, bool smooth, short& state, GVe
     int level = 0;
     unsigned index = 0;
     CloudOctree::Node* leaf = p ? t.FindLeaf(nullptr, *p, c, e, level, index, nullptr) : nullptr;
-    const double s = m_Header.m_Scale;
-    auto toWorld = [&](const GPointDouble& q) {
-        return GPointDouble(s * (static_cast<float>(q.x) + m_Header.m_Origin.x),
-                            s * (static_cast<float>(q.y) + m_Header.m_Origin.y),
-                            s * (static_cast<float>(q.z) + m_Header.m_Origin.z));
-    };
+    // A cell position is rounded to float, as the points are stored.
+    auto toWorld = [&](const GPointDouble& q) { return StoredToWorld(GPointSimple(q)); };
     pos = c;
     if (!leaf || t.CellNormalGet(leaf, c, e, 0, normal) != 0) {
         state = 1;

@@ -146,10 +146,8 @@ TableSimpleOf<GMultiLine>* GCloud::SectionPlane(GVector3 normal, GPointDouble or
     if (!octree)
         return nullptr;
     const GPointDouble& co = m_Header.m_Origin;
-    const double scale = m_Header.m_Scale;
     if (count != 1) {
-        const GPointSimple o(static_cast<float>(origin.x / scale - co.x), static_cast<float>(origin.y / scale - co.y),
-                             static_cast<float>(origin.z / scale - co.z));
+        const GPointSimple o = WorldToStored(origin);
         const double offset = normal.x * o.x + normal.y * o.y + normal.z * o.z;
         double lo = 1e300, hi = -1e300;
         const unsigned long n = GetNumber();
@@ -194,8 +192,7 @@ TableSimpleOf<GMultiLine>* GCloud::SectionPlane(GVector3 normal, GPointDouble or
     for (long i = 0; i < count; ++i, plane = GPointDouble(plane.x + step * normal.x, plane.y + step * normal.y,
                                                           plane.z + step * normal.z)) {
         steps.Progress(1, 2);
-        SelPrcPlane2 proc(GPointDouble(plane.x / scale - co.x, plane.y / scale - co.y, plane.z / scale - co.z), normal,
-                          tolerance);
+        SelPrcPlane2 proc(m_Header.WorldToStored(plane), normal, tolerance);
         VoxOcUtil3D::Cell root;
         octree->RootCell(root);
         VoxOcUtil3D::Explore(&root, &proc, nullptr, nullptr, nullptr);

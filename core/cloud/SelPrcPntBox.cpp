@@ -13,12 +13,7 @@
 
 namespace {
 
-GPointDouble ToStored(const GCloud& cloud, const GPointDouble& p)
-{
-    const double s = cloud.m_Header.m_Scale;
-    const GPointDouble& o = cloud.m_Header.m_Origin;
-    return GPointDouble(p.x / s - o.x, p.y / s - o.y, p.z / s - o.z);
-}
+GPointDouble ToStored(const GCloud& cloud, const GPointDouble& p) { return cloud.m_Header.WorldToStored(p); }
 
 }  // namespace
 

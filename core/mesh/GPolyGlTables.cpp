@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/mesh/CreaseNormals.h"
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
 #include "core/runtime/E_Exception.h"
@@ -58,6 +59,41 @@ void CutLink(GTriangle1* t, long edge)
     t->m_Neighbour[edge] = nullptr;
 }
 
+// The fan of one vertex while it is cut into smooth groups: the triangles
+// not yet grouped, and the crease edges met by the group being grown.
+struct CreaseFan {
+    GVertex1* vertex;
+    std::vector<GTriangle1*>& rest;
+    std::vector<std::pair<GTriangle1*, long>>& creases;
+    double minCos;
+
+    bool Across(GTriangle1* t, int side, GTriangle1*& n)
+    {
+        const long k = CornerOf(t, vertex);
+        if (k < 0)
+            return false;
+        const long e = side == 0 ? k : (k + 2) % 3;
+        n = t->m_Neighbour[e];
+        if (!n)
+            return false;
+        const double dot = *static_cast<GVector3*>(t->m_Link) * *static_cast<GVector3*>(n->m_Link);
+        if (dot < minCos) {
+            creases.emplace_back(t, e);
+            return false;
+        }
+        return true;
+    }
+    bool Take(GTriangle1* n)
+    {
+        for (std::size_t j = 0; j < rest.size(); ++j)
+            if (rest[j] == n) {
+                rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(j));
+                return true;
+            }
+        return false;
+    }
+};
+
 }  // namespace
 
 // Splits every vertex of mesh whose fan is broken by creases (edges whose
@@ -92,27 +128,8 @@ void GPolyGlTables::SplitAlongCreases(GPolyhedron& mesh, double minCos)
             creases.clear();
             group.push_back(fan.back());
             fan.pop_back();
-            for (std::size_t g = 0; g < group.size(); ++g) {
-                GTriangle1* t = group[g];
-                const long k = CornerOf(t, v);
-                const long edges[2] = {k, (k + 2) % 3};
-                for (long e : edges) {
-                    GTriangle1* n = t->m_Neighbour[e];
-                    if (!n)
-                        continue;
-                    const double dot = *static_cast<GVector3*>(t->m_Link) * *static_cast<GVector3*>(n->m_Link);
-                    if (dot < minCos) {
-                        creases.emplace_back(t, e);
-                        continue;
-                    }
-                    for (std::size_t j = 0; j < fan.size(); ++j)
-                        if (fan[j] == n) {
-                            fan.erase(fan.begin() + static_cast<std::ptrdiff_t>(j));
-                            group.push_back(n);
-                            break;
-                        }
-                }
-            }
+            CreaseFan walk{v, fan, creases, minCos};
+            GrowSmoothGroup(walk, group, 0, FanWalk::Spread);
             if (fan.empty())
                 break;
             auto* copy = new GVertex1(*v);

@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "core/mesh/CreaseNormals.h"
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
 #include "core/runtime/E_Exception.h"
@@ -29,33 +30,14 @@ struct GlTriangleRecord {
     float angle[3];
 };
 
-// Polynomial arccos used for the angle weights; it is applied as is to
-// negative cosines too, which keeps the weights cheap and smooth.
-float FastArcCos(float x)
-{
-    return std::sqrt(1.0f - x) * (1.5707288f + x * (-0.2121144f + x * (0.074261f + x * (-0.0187293f))));
-}
-
-float CornerCosine(const GVertex1& at, const GVertex1& a, const GVertex1& b)
-{
-    float u[3] = {static_cast<float>(a.x - at.x), static_cast<float>(a.y - at.y), static_cast<float>(a.z - at.z)};
-    float w[3] = {static_cast<float>(b.x - at.x), static_cast<float>(b.y - at.y), static_cast<float>(b.z - at.z)};
-    GVector3::SetNormed(u);
-    GVector3::SetNormed(w);
-    float c = u[0] * w[0] + u[1] * w[1] + u[2] * w[2];
-    if (c > 1.0f)
-        c = 1.0f;
-    if (c < -1.0f)
-        c = -1.0f;
-    return c;
-}
-
 void Normalise(GVector3& v)
 {
-    const double n = v.Norm();
-    if (n > 0.0)
-        v /= n;
+    double n[3] = {v.x, v.y, v.z};
+    NormaliseNonZero(n);
+    v = GVector3(n[0], n[1], n[2]);
 }
+
+GVector3 ToVector(const double n[3]) { return GVector3(n[0], n[1], n[2]); }
 
 }  // namespace
 
@@ -137,11 +119,7 @@ void FillTables(GPolyhedron& mesh, ThermProgress& steps, void* positions, long d
         GlTriangleRecord& r = trec[i];
         r.normal = t->GetNormal(0);
         Normalise(r.normal);
-        const float c1 = CornerCosine(*t->m_Vertex[1], *t->m_Vertex[2], *t->m_Vertex[0]);
-        const float c2 = CornerCosine(*t->m_Vertex[2], *t->m_Vertex[0], *t->m_Vertex[1]);
-        r.angle[1] = FastArcCos(c1);
-        r.angle[2] = FastArcCos(c2);
-        r.angle[0] = static_cast<float>(M_PI) - r.angle[1] - r.angle[2];
+        CornerAngles(*t->m_Vertex[0], *t->m_Vertex[1], *t->m_Vertex[2], r.angle, CornerAngleForm::DisplayArrays);
         steps.Progress(1, 2);
     }
 
@@ -150,15 +128,17 @@ void FillTables(GPolyhedron& mesh, ThermProgress& steps, void* positions, long d
         auto* rec = static_cast<GlVertexRecord*>(v->m_WorkPtr);
         if (!rec)
             continue;
-        GVector3 sum;
-        for (GTriangle1* t : rec->triangles) {
-            const long k = t->m_Vertex[0] == v ? 0 : (t->m_Vertex[1] == v ? 1 : 2);
-            sum += trec[t->m_Index].normal * static_cast<double>(trec[t->m_Index].angle[k]);
-        }
-        Normalise(sum);
-        rec->normal = sum;
+        double sum[3];
+        AngleWeightedNormal(sum, [&](auto add) {
+            for (GTriangle1* t : rec->triangles) {
+                const long k = t->m_Vertex[0] == v ? 0 : (t->m_Vertex[1] == v ? 1 : 2);
+                const GlTriangleRecord& r = trec[t->m_Index];
+                add(r.normal.x, r.normal.y, r.normal.z, r.angle[k]);
+            }
+        });
+        rec->normal = ToVector(sum);
         if (rec->nextBorder)
-            rec->saved = sum;
+            rec->saved = rec->normal;
         steps.Progress(1, 2);
     }
     steps.RecalculateRatio(4);
@@ -168,14 +148,17 @@ void FillTables(GPolyhedron& mesh, ThermProgress& steps, void* positions, long d
             auto* rec = static_cast<GlVertexRecord*>(vertices[i]->m_WorkPtr);
             if (!rec || !rec->nextBorder)
                 continue;
-            GVector3 sum = rec->saved * -2.0;
-            for (GTriangle1* t : rec->triangles)
-                for (int k = 0; k < 3; ++k) {
-                    const auto* other = static_cast<const GlVertexRecord*>(t->m_Vertex[k]->m_WorkPtr);
-                    sum += other->nextBorder ? other->saved : other->normal;
-                }
-            Normalise(sum);
-            rec->normal = sum;
+            const double own[3] = {rec->saved.x, rec->saved.y, rec->saved.z};
+            double sum[3];
+            BorderSmoothedNormal(sum, own, [&](auto add) {
+                for (GTriangle1* t : rec->triangles)
+                    for (int k = 0; k < 3; ++k) {
+                        const auto* other = static_cast<const GlVertexRecord*>(t->m_Vertex[k]->m_WorkPtr);
+                        const GVector3& n = other->nextBorder ? other->saved : other->normal;
+                        add(n.x, n.y, n.z);
+                    }
+            });
+            rec->normal = ToVector(sum);
         }
     }
     steps.Progress(1, 2);

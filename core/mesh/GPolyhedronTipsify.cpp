@@ -17,6 +17,7 @@
 #include <new>
 #include <vector>
 
+#include "core/mesh/CreaseNormals.h"
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
 #include "core/mesh/VtnGlSet.h"
@@ -80,24 +81,6 @@ struct TriangleRecord {
     unsigned char texture;
     signed char seamCorner;  // corner alone across a panoramic seam, -1 none
 };
-
-// acos to about 7e-5 rad on [0, 1]; negative cosines go through the same
-// formula, which makes obtuse angles weigh a little less than they should.
-float ApproxAcos(float x)
-{
-    x = std::clamp(x, -1.0f, 1.0f);
-    return std::sqrt(1.0f - x) * (1.5707288f - 0.2121144f * x + 0.074261f * x * x - 0.0187293f * x * x * x);
-}
-
-void Normalise3(float v[3])
-{
-    const float len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-    if (len > 0.0f) {
-        v[0] /= len;
-        v[1] /= len;
-        v[2] /= len;
-    }
-}
 
 void CheckCancel(Thermometer* progress)
 {
@@ -240,7 +223,7 @@ private:
         return -1;
     }
     uint32_t NewVertex(uint32_t copyOf, uint8_t border, uint8_t texture);
-    void WalkWedge(uint32_t start, uint32_t v, bool leaving);
+    struct WedgeFan;
     void WriteVertex(TableArrays& a, uint32_t v, const TableOptions& o);
 
     GPolyhedron& m_Mesh;
@@ -314,25 +297,7 @@ void TipsifyRun::Prepare(Thermometer* progress)
             r.corner[k] = static_cast<uint32_t>(c->m_Index);
             ++fill[c->m_Index + 1];
         }
-        float e[3][3];
-        for (int k = 0; k < 3; ++k) {
-            const GVertex1& a = *t->m_Vertex[k];
-            const GVertex1& b = *t->m_Vertex[(k + 1) % 3];
-            e[k][0] = static_cast<float>(b.x - a.x);
-            e[k][1] = static_cast<float>(b.y - a.y);
-            e[k][2] = static_cast<float>(b.z - a.z);
-            Normalise3(e[k]);
-        }
-        // The angle at corner k lies between the edge arriving there,
-        // reversed, and the edge leaving it.
-        auto cosAt = [&](int k) {
-            const float* in = e[(k + 2) % 3];
-            const float* out = e[k];
-            return -(in[0] * out[0] + in[1] * out[1] + in[2] * out[2]);
-        };
-        r.angle[1] = ApproxAcos(cosAt(1));
-        r.angle[2] = ApproxAcos(cosAt(2));
-        r.angle[0] = 3.14159265f - r.angle[1] - r.angle[2];
+        CornerAngles(*t->m_Vertex[0], *t->m_Vertex[1], *t->m_Vertex[2], r.angle, CornerAngleForm::VertexCacheTables);
         GVector3 n;
         t->NormalCompressedGet(n, 1);
         r.normal[0] = static_cast<float>(n.x);
@@ -367,26 +332,32 @@ uint32_t TipsifyRun::NewVertex(uint32_t copyOf, uint8_t border, uint8_t texture)
     return index;
 }
 
-void TipsifyRun::WalkWedge(uint32_t start, uint32_t v, bool leaving)
-{
-    uint32_t cur = start;
-    // Every step takes a triangle out of the list, so the walk ends.
-    for (;;) {
-        const TriangleRecord& r = m_TRec[cur];
-        const int c = CornerOf(r, v);
+// The fan of one vertex while it is cut into wedges: the triangles still in
+// its list carry the inList mark.
+struct TipsifyRun::WedgeFan {
+    std::vector<TriangleRecord>& tris;
+    uint32_t vertex;
+
+    bool Across(uint32_t t, int side, uint32_t& n) const
+    {
+        const TriangleRecord& r = tris[t];
+        const int c = CornerOf(r, vertex);
         if (c < 0)
-            return;
-        const int e = leaving ? c : (c + 2) % 3;
+            return false;
+        const int e = side == 0 ? c : (c + 2) % 3;
         if (r.edges & ((EdgeCrease | EdgeBorder) << e))
-            return;
-        const uint32_t n = r.neighbour[e];
-        if (n == NoElement || !m_TRec[n].inList)
-            return;
-        m_TRec[n].inList = 0;
-        m_Wedges.push_back(n);
-        cur = n;
+            return false;
+        n = r.neighbour[e];
+        return n != NoElement;
     }
-}
+    bool Take(uint32_t n)
+    {
+        if (!tris[n].inList)
+            return false;
+        tris[n].inList = 0;
+        return true;
+    }
+};
 
 void TipsifyRun::SplitCreases(float threshold, Thermometer* progress)
 {
@@ -446,8 +417,8 @@ void TipsifyRun::SplitCreases(float threshold, Thermometer* progress)
                 const uint32_t t0 = m_Incident[first + cursor];
                 m_TRec[t0].inList = 0;
                 m_Wedges.push_back(t0);
-                WalkWedge(t0, v, true);
-                WalkWedge(t0, v, false);
+                WedgeFan fan{m_TRec, v};
+                GrowSmoothGroup(fan, m_Wedges, start, FanWalk::Chains);
                 if (start > 0) {
                     wedgeVertex = NewVertex(wedgeVertex, m_VRec[v].border, NoTexture);
                     for (std::size_t k = start; k < m_Wedges.size(); ++k) {
@@ -479,18 +450,16 @@ void TipsifyRun::ComputeNormals()
         GVertex1* vx = m_Verts[v];
         if (vx->NormalCompressedType() == 0)
             continue;
-        VertexRecord& rec = m_VRec[v];
-        float n[3] = {0.0f, 0.0f, 0.0f};
-        for (uint32_t k = 0; k < rec.count; ++k) {
-            const uint32_t t = m_Incident[rec.first + k];
-            const int c = CornerOf(m_TRec[t], v);
-            if (c < 0)
-                continue;
-            const float w = m_TRec[t].angle[c];
-            for (int a = 0; a < 3; ++a)
-                n[a] += m_TRec[t].normal[a] * w;
-        }
-        Normalise3(n);
+        const VertexRecord& rec = m_VRec[v];
+        float n[3];
+        AngleWeightedNormal(n, [&](auto add) {
+            for (uint32_t k = 0; k < rec.count; ++k) {
+                const TriangleRecord& t = m_TRec[m_Incident[rec.first + k]];
+                const int c = CornerOf(t, v);
+                if (c >= 0)
+                    add(t.normal[0], t.normal[1], t.normal[2], t.angle[c]);
+            }
+        });
         if (n[0] == 0.0f && n[1] == 0.0f && n[2] == 0.0f) {
             // Triangles that cancel out (or none): the fixed normal word.
             vx->NormalCompressedSet(GVertex::NormalSum());
@@ -509,15 +478,15 @@ void TipsifyRun::SmoothBorders()
         if (!rec.border || vx->NormalCompressedType() == 0)
             continue;
         float n[3];
-        for (int a = 0; a < 3; ++a)
-            n[a] = -2.0f * VertexNormal(v)[a];
-        for (uint32_t k = 0; k < rec.count; ++k) {
-            const TriangleRecord& t = m_TRec[m_Incident[rec.first + k]];
-            for (uint32_t c : t.corner)
-                for (int a = 0; a < 3; ++a)
-                    n[a] += VertexNormal(c)[a];
-        }
-        Normalise3(n);
+        BorderSmoothedNormal(n, VertexNormal(v), [&](auto add) {
+            for (uint32_t k = 0; k < rec.count; ++k) {
+                const TriangleRecord& t = m_TRec[m_Incident[rec.first + k]];
+                for (uint32_t c : t.corner) {
+                    const float* m = VertexNormal(c);
+                    add(m[0], m[1], m[2]);
+                }
+            }
+        });
         if (n[0] == 0.0f && n[1] == 0.0f && n[2] == 0.0f)
             continue;
         vx->NormalCompressedSet(GVector3(n[0], n[1], n[2]), 1);

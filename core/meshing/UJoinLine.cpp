@@ -7,6 +7,7 @@
 
 #include "core/polyline/GMultiLine.h"
 #include "core/runtime/E_Exception.h"
+#include "core/runtime/FloatApprox.h"
 #include "platform/geomkit/GkBezierCurve.h"
 
 namespace {
@@ -14,15 +15,8 @@ namespace {
 constexpr long ControlCount = 5;
 constexpr double Pi = 3.14159265358979323846;
 
-// The arc cosine and sine approximations (Abramowitz and Stegun 4.4.45 and
-// 4.3.96) keep the curve shapes the interactive tools were tuned with.
-double ApproxAcos(double x)
-{
-    if (x < 0.0)
-        return Pi - ApproxAcos(-x);
-    return std::sqrt(1.0 - x) * (1.5707288 + x * (-0.2121144 + x * (0.0742610 - 0.0187293 * x)));
-}
-
+// The sine approximation (Abramowitz and Stegun 4.3.96), with the runtime's
+// arc cosine, keeps the curve shapes the interactive tools were tuned with.
 double ApproxSin(double u)
 {
     const double u2 = u * u;
@@ -61,7 +55,7 @@ void UJoinLine::MakePolygon(const GPointDouble& start, const GPointDouble& end, 
         if (away)
             length = Pi * d;
     } else {
-        theta = ApproxAcos(k);
+        theta = ApproxAcosMirrored(k);
         const double radius = d / (2.0 * ApproxSin(theta / 2.0));
         length = 2.0 * theta * radius - d;
         if (away) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/spatial/PointRun.h"
+#include "core/spatial/SegmentTree.h"
 #include "core/spatial/VoxSeg2D.h"
 #include "core/runtime/GVertex.h"
 #include "core/runtime/TableIndex.h"
@@ -88,6 +89,34 @@ void FreeQuadTree(Node2* n)
     VoxOcUtil2D::NodeFree(n);
 }
 
+struct SegmentTraits2D {
+    using Node = Node2;
+    using Segment = VoxSeg2D;
+    static constexpr int Dims = 2;
+    static constexpr int ChildCount = 4;
+    static constexpr double SplitRatio = 3.0;
+
+    static void Origin(const VoxSeg2D& s, const GPointDouble& c, double o[2])
+    {
+        o[0] = s.m_Start.x - c.x;
+        o[1] = s.m_Start.y - c.y;
+    }
+    static void Direction(const VoxSeg2D& s, double d[2])
+    {
+        d[0] = s.m_Dx;
+        d[1] = s.m_Dy;
+    }
+    static double Length(const VoxSeg2D& s) { return s.m_Length; }
+    static bool IsListLeaf(const Node2* n) { return n->kind == VoxOcUtil2D::ListLeaf; }
+    static TableSimple& Table(Node2* n) { return n->Table(); }
+    static void ClearLeaf(Node2* n) { *n = Node2(); }
+    static Node2* NewListLeaf() { return NewQuadLeaf(); }
+    static void FreeTree(Node2* n) { FreeQuadTree(n); }
+    static GPointDouble ChildCentre(const GPointDouble& c, int i, double q) { return QuadCentre(c, i, q); }
+};
+
+using Tree2D = SegmentTree<SegmentTraits2D>;
+
 }  // namespace
 
 VoxBaseSegment2D::VoxBaseSegment2D() : m_Root(nullptr), m_Edge(0.0) {}
@@ -108,90 +137,30 @@ void VoxBaseSegment2D::RootCell(VoxOcUtil3D::Cell& cell) const
 bool VoxBaseSegment2D::ClipLineToSquare(const VoxSeg2D& s, const GPointDouble& c, double e, double& tmin,
                                          double& tmax)
 {
-    const double h = e * 0.5;
-    const double o[2] = {s.m_Start.x - c.x, s.m_Start.y - c.y};
-    const double d[2] = {s.m_Dx, s.m_Dy};
-    tmin = -1e300;
-    tmax = 1e300;
-    const double nullThreshold = Util1::NullThresholdFloatGet();
-    for (int k = 0; k < 2; ++k) {
-        if (std::fabs(d[k]) < nullThreshold) {
-            if (o[k] < -h || o[k] > h)
-                return false;
-            continue;
-        }
-        double t0 = (-h - o[k]) / d[k], t1 = (h - o[k]) / d[k];
-        if (t0 > t1)
-            std::swap(t0, t1);
-        tmin = std::max(tmin, t0);
-        tmax = std::min(tmax, t1);
-        if (tmin > tmax)
-            return false;
-    }
-    return true;
+    return Tree2D::ClipLine(s, c, e, tmin, tmax);
 }
 
 bool VoxBaseSegment2D::SegmentMeetsSquare(const VoxSeg2D& s, const GPointDouble& c, double e)
 {
-    double tmin, tmax;
-    if (!ClipLineToSquare(s, c, e, tmin, tmax))
-        return false;
-    const double L = s.m_Length;
-    return (tmin >= 0.0 && tmin <= L) || (tmax >= 0.0 && tmax <= L) || (tmin <= 0.0 && tmax >= L);
+    return Tree2D::MeetsCell(s, c, e);
 }
 
 void VoxBaseSegment2D::SplitLeaf(Node2* leaf, double q, const GPointDouble& centre)
 {
-    TableSimple segs;
-    TableSimple::Swap(segs, leaf->Table());
-    *leaf = Node2();
-    struct Release {
-        TableSimple& t;
-        ~Release() { t.Clear(); }
-    } release{segs};
-    for (unsigned long k = segs.m_Count; k-- > 0;)
-        InsertBelow(leaf, q, centre, static_cast<VoxSeg2D*>(segs.m_Slots[segs.m_Start + k]));
+    Tree2D::SplitLeaf(leaf, q, centre);
 }
 
 void VoxBaseSegment2D::InsertBelow(Node2* node, double q, const GPointDouble& centre, VoxSeg2D* s)
 {
-    const double a = Util1::AbsoluteAccuracyGet();
-    auto splits = [&](double quarter, unsigned long count) {
-        return quarter > s->m_Length / 3.0 && s->m_Length > a && count >= 3;
-    };
-    if (node->kind == VoxOcUtil2D::ListLeaf) {
-        node->Table().RecordNewElm_I(s);
-        if (splits(q, node->Table().m_Count))
-            SplitLeaf(node, q, centre);
-        return;
-    }
-    for (int i = 0; i < 4; ++i) {
-        const GPointDouble cc = QuadCentre(centre, i, q);
-        if (!SegmentMeetsSquare(*s, cc, 2.0 * q))
-            continue;
-        Node2* child = node->children[i];
-        if (!child) {
-            child = NewQuadLeaf();
-            node->children[i] = child;
-            child->Table().RecordNewElm_I(s);
-        } else if (child->kind == VoxOcUtil2D::ListLeaf) {
-            child->Table().RecordNewElm_I(s);
-            if (splits(q, child->Table().m_Count))
-                SplitLeaf(child, q * 0.5, cc);
-        } else {
-            InsertBelow(child, q * 0.5, cc, s);
-        }
-    }
+    Tree2D::InsertBelow(node, q, centre, s);
 }
 
 void VoxBaseSegment2D::InsertSegment(VoxSeg2D* s)
 {
     if (!m_Root) {
-        const double a = Util1::AbsoluteAccuracyGet();
         GPointDouble lo = s->m_Start, hi = s->m_Start;
         s->m_End.BoundingBox_Update(lo, hi);
-        m_Centre = GPointDouble((lo.x + hi.x) * 0.5 + a, (lo.y + hi.y) * 0.5 + a, (lo.z + hi.z) * 0.5 + a);
-        m_Edge = std::sqrt(GPointDouble::DistSquare(lo, hi)) + 2.0 * a;
+        Tree2D::CellAround(lo, hi, m_Centre, m_Edge);
         m_Root = VoxOcUtil2D::NodeAlloc();
     }
     for (;;) {
@@ -239,35 +208,12 @@ bool VoxBaseSegment2D::VoxSquareContainsBoth(const VoxSeg2D& s, int& code) const
 
 bool VoxBaseSegment2D::RemoveBelow(Node2* node, double q, const GPointDouble& centre, VoxSeg2D* s)
 {
-    if (node->kind == VoxOcUtil2D::ListLeaf) {
-        node->Table().RemoveElm(static_cast<void*>(s), 0);
-        return node->Table().m_Count == 0;
-    }
-    bool allEmptied = true;
-    for (int i = 0; i < 4; ++i) {
-        Node2* child = node->children[i];
-        if (!child)
-            continue;
-        const GPointDouble cc = QuadCentre(centre, i, q);
-        if (SegmentMeetsSquare(*s, cc, 2.0 * q) && RemoveBelow(child, q * 0.5, cc, s)) {
-            FreeQuadTree(child);
-            node->children[i] = nullptr;
-        } else {
-            allEmptied = false;
-        }
-    }
-    return allEmptied;
+    return Tree2D::RemoveBelow(node, q, centre, s);
 }
 
 int VoxBaseSegment2D::RemoveSegment(VoxSeg2D* s)
 {
-    if (!m_Root)
-        return 1;
-    if (RemoveBelow(m_Root, m_Edge * 0.25, m_Centre, s)) {
-        FreeQuadTree(m_Root);
-        m_Root = nullptr;
-    }
-    return 0;
+    return Tree2D::Remove(m_Root, m_Centre, m_Edge, s);
 }
 
 VoxBaseSegment2D::Subdivide::Subdivide(Node2* leaf, const GPointDouble& centre, double edge, float weight,

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/spatial/PointRun.h"
+#include "core/spatial/SegmentTree.h"
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/GVertex.h"
 #include "core/runtime/TableSimple.h"
@@ -20,6 +21,36 @@ Node* NewListLeaf()
     n->kind = VoxOcUtil3D::ListLeaf;
     return n;
 }
+
+struct SegmentTraits3D {
+    using Node = ::Node;
+    using Segment = VoxBaseSegment3D::_Seg;
+    static constexpr int Dims = 3;
+    static constexpr int ChildCount = 8;
+    static constexpr double SplitRatio = 10.0;
+
+    static void Origin(const Segment& s, const GPointDouble& c, double o[3])
+    {
+        o[0] = s.start.x - c.x;
+        o[1] = s.start.y - c.y;
+        o[2] = s.start.z - c.z;
+    }
+    static void Direction(const Segment& s, double d[3])
+    {
+        d[0] = s.direction.x;
+        d[1] = s.direction.y;
+        d[2] = s.direction.z;
+    }
+    static double Length(const Segment& s) { return s.length; }
+    static bool IsListLeaf(const Node* n) { return n->kind == VoxOcUtil3D::ListLeaf; }
+    static TableSimple& Table(Node* n) { return n->TableB(); }
+    static void ClearLeaf(Node* n) { VoxOcUtil3D::NodeClear(n); }
+    static Node* NewListLeaf() { return ::NewListLeaf(); }
+    static void FreeTree(Node* n) { VoxOcUtil3D::NodeFreeTree(n); }
+    static GPointDouble ChildCentre(const GPointDouble& c, int i, double q) { return VoxOcUtil3D::ChildCentre(c, i, q); }
+};
+
+using Tree3D = SegmentTree<SegmentTraits3D>;
 
 }  // namespace
 
@@ -108,9 +139,7 @@ void VoxBaseSegment3D::BuildFromRuns(const PointRun* runs, unsigned long runCoun
 void VoxBaseSegment3D::BuildTree(const GPointDouble& lo, const GPointDouble& hi)
 {
     VoxOcUtil3D::NodeFreeTree(m_Root);
-    const double a = Util1::AbsoluteAccuracyGet();
-    m_Centre = GPointDouble((lo.x + hi.x) * 0.5 + a, (lo.y + hi.y) * 0.5 + a, (lo.z + hi.z) * 0.5 + a);
-    m_Edge = std::sqrt(GPointDouble::DistSquare(lo, hi)) + 2.0 * a;
+    Tree3D::CellAround(lo, hi, m_Centre, m_Edge);
     m_Root = VoxOcUtil3D::NodeAlloc();
     for (int32_t i = 0; i < m_Count; ++i)
         InsertSegment(&m_Records[i]);
@@ -126,73 +155,17 @@ void VoxBaseSegment3D::RootCell(VoxOcUtil3D::Cell& cell) const
 
 bool VoxBaseSegment3D::SegmentMeetsCell(const _Seg& s, const GPointDouble& c, double e)
 {
-    const double h = e * 0.5;
-    const double o[3] = {s.start.x - c.x, s.start.y - c.y, s.start.z - c.z};
-    const double d[3] = {s.direction.x, s.direction.y, s.direction.z};
-    double tmin = -1e300, tmax = 1e300;
-    const double nullThreshold = Util1::NullThresholdFloatGet();
-    for (int k = 0; k < 3; ++k) {
-        if (std::fabs(d[k]) < nullThreshold) {
-            if (o[k] < -h || o[k] > h)
-                return false;
-            continue;
-        }
-        double t0 = (-h - o[k]) / d[k], t1 = (h - o[k]) / d[k];
-        if (t0 > t1)
-            std::swap(t0, t1);
-        tmin = std::max(tmin, t0);
-        tmax = std::min(tmax, t1);
-        if (tmin > tmax)
-            return false;
-    }
-    const double L = s.length;
-    return (tmin >= 0.0 && tmin <= L) || (tmax >= 0.0 && tmax <= L) || (tmin <= 0.0 && tmax >= L);
+    return Tree3D::MeetsCell(s, c, e);
 }
 
 void VoxBaseSegment3D::SplitLeaf(Node* leaf, double q, const GPointDouble& centre)
 {
-    TableSimple segs;
-    TableSimple::Swap(segs, leaf->TableB());
-    VoxOcUtil3D::NodeClear(leaf);
-    struct Release {
-        TableSimple& t;
-        ~Release() { t.Clear(); }
-    } release{segs};
-    for (unsigned long k = segs.m_Count; k-- > 0;)
-        InsertBelow(leaf, q, centre, static_cast<_Seg*>(segs.m_Slots[segs.m_Start + k]));
+    Tree3D::SplitLeaf(leaf, q, centre);
 }
 
 void VoxBaseSegment3D::InsertBelow(Node* node, double q, const GPointDouble& centre, _Seg* s)
 {
-    // A leaf splits only while it is large next to the segment; a segment of
-    // no length never splits one (it would split for ever).
-    const double a = Util1::AbsoluteAccuracyGet();
-    auto splits = [&](double quarter, unsigned long count) {
-        return quarter > s->length / 10.0 && s->length > a && count >= 3;
-    };
-    if (node->kind == VoxOcUtil3D::ListLeaf) {
-        node->TableB().RecordNewElm_I(s);
-        if (splits(q, node->TableB().m_Count))
-            SplitLeaf(node, q, centre);
-        return;
-    }
-    for (int i = 0; i < 8; ++i) {
-        const GPointDouble cc = VoxOcUtil3D::ChildCentre(centre, i, q);
-        if (!SegmentMeetsCell(*s, cc, 2.0 * q))
-            continue;
-        Node* child = node->children[i];
-        if (!child) {
-            child = NewListLeaf();
-            node->children[i] = child;
-            child->TableB().RecordNewElm_I(s);
-        } else if (child->kind == VoxOcUtil3D::ListLeaf) {
-            child->TableB().RecordNewElm_I(s);
-            if (splits(q, child->TableB().m_Count))
-                SplitLeaf(child, q * 0.5, cc);
-        } else {
-            InsertBelow(child, q * 0.5, cc, s);
-        }
-    }
+    Tree3D::InsertBelow(node, q, centre, s);
 }
 
 void VoxBaseSegment3D::InsertSegment(_Seg* s)
@@ -203,9 +176,7 @@ void VoxBaseSegment3D::InsertSegment(_Seg* s)
     if (!m_Root) {
         GPointDouble lo = s->start, hi = s->start;
         s->end.BoundingBox_Update(lo, hi);
-        const double a = Util1::AbsoluteAccuracyGet();
-        m_Centre = GPointDouble((lo.x + hi.x) * 0.5 + a, (lo.y + hi.y) * 0.5 + a, (lo.z + hi.z) * 0.5 + a);
-        m_Edge = std::sqrt(GPointDouble::DistSquare(lo, hi)) + 2.0 * a;
+        Tree3D::CellAround(lo, hi, m_Centre, m_Edge);
         m_Root = VoxOcUtil3D::NodeAlloc();
     }
     const GPointDouble pts[2] = {s->start, s->end};
@@ -231,33 +202,10 @@ void VoxBaseSegment3D::InsertSegment(_Seg* s)
 
 bool VoxBaseSegment3D::RemoveBelow(Node* node, double q, const GPointDouble& centre, _Seg* s)
 {
-    if (node->kind == VoxOcUtil3D::ListLeaf) {
-        node->TableB().RemoveElm(static_cast<void*>(s), 0);
-        return node->TableB().m_Count == 0;
-    }
-    bool allEmptied = true;
-    for (int i = 0; i < 8; ++i) {
-        Node* child = node->children[i];
-        if (!child)
-            continue;
-        const GPointDouble cc = VoxOcUtil3D::ChildCentre(centre, i, q);
-        if (SegmentMeetsCell(*s, cc, 2.0 * q) && RemoveBelow(child, q * 0.5, cc, s)) {
-            VoxOcUtil3D::NodeFreeTree(child);
-            node->children[i] = nullptr;
-        } else {
-            allEmptied = false;
-        }
-    }
-    return allEmptied;
+    return Tree3D::RemoveBelow(node, q, centre, s);
 }
 
 int VoxBaseSegment3D::RemoveSegment(_Seg* s)
 {
-    if (!m_Root)
-        return 1;
-    if (RemoveBelow(m_Root, m_Edge * 0.25, m_Centre, s)) {
-        VoxOcUtil3D::NodeFreeTree(m_Root);
-        m_Root = nullptr;
-    }
-    return 0;
+    return Tree3D::Remove(m_Root, m_Centre, m_Edge, s);
 }

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/runtime/FloatApprox.h"
 #include "core/runtime/Util1.h"
 #include "core/texture/CalibrationResiduals.h"
 #include "core/texture/LensDistortion.h"
@@ -75,11 +76,6 @@ void ExtremePoints(const TableSimpleOf<VtnTexRefPoint>& points, long& a, long& b
             b = i;
         }
     }
-}
-
-double AcosApprox(double x)
-{
-    return std::sqrt(std::max(0.0, 1.0 - x)) * (1.5707288 + x * (-0.2121144 + x * (0.074261 - 0.0187293 * x)));
 }
 
 // Points and the pointer tables the best-fit transforms take.
@@ -576,7 +572,7 @@ float VtnTextureMap::RefineImagePlane(const GPointDouble* P, GPointDouble& C, lo
             ratio = std::min(ratio, 0.975609756097561);
             double factor = ratio / (1.0 - ratio);
             for (double c : cosines) {
-                const double angle = AcosApprox(std::min(c, 1.0));
+                const double angle = ApproxAcosHorner(std::min(c, 1.0));
                 if (angle > 0.0)
                     factor = std::min(factor, 0.4510268 / angle);
             }
