@@ -1,8 +1,7 @@
 #include "core/runtime/TextLineReader.h"
 
-#include <cerrno>
+#include <algorithm>
 #include <charconv>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -54,7 +53,8 @@ void TextLineReader::Fill()
     const std::size_t skip = m_At - m_DataAt;
     const std::size_t keep = m_DataSize - skip;
     if (!m_Window) {
-        m_Capacity = WindowSize;
+        // No larger than the file.
+        m_Capacity = std::max<std::size_t>(1, std::min(WindowSize, m_Size));
         m_Window.reset(new char[m_Capacity]);
     } else if (keep == m_Capacity) {
         // One line fills the window: twice the room.
@@ -90,9 +90,19 @@ const char* TextLineReader::LineAt(std::size_t& length, std::size_t& next)
         if (from < m_DataSize) {
             const char* first = m_Data + from;
             const char* stop = m_Data + m_DataSize;
-            const char* end = first;
-            while (end < stop && *end != '\n' && *end != '\r')
-                ++end;
+            // The next LF is searched once and remembered, so a file of CR
+            // line ends is not searched to the window's end at every line;
+            // the CR search stops at that LF.
+            const std::size_t held = m_DataAt + m_DataSize;
+            std::size_t lf = std::max(m_NoLfBefore, m_At);
+            if (lf < held && m_Data[lf - m_DataAt] != '\n') {
+                const void* hit = std::memchr(m_Data + (lf - m_DataAt), '\n', held - lf);
+                lf = hit ? m_DataAt + static_cast<std::size_t>(static_cast<const char*>(hit) - m_Data) : held;
+            }
+            m_NoLfBefore = lf;
+            const char* end = m_Data + (lf - m_DataAt);
+            if (const void* cr = std::memchr(first, '\r', static_cast<std::size_t>(end - first)))
+                end = static_cast<const char*>(cr);
             // A CR last in the window may be followed by a LF not read yet.
             const bool decided = m_Complete || (end < stop && !(*end == '\r' && end + 1 == stop));
             if (decided) {
@@ -136,6 +146,7 @@ void TextLineReader::SkipTo(std::size_t position)
 
 bool TextLineReader::NextBlock(std::string_view& block, std::size_t size)
 {
+    size = std::max<std::size_t>(1, std::min(size, m_Size - m_At));
     if (!m_Whole && m_Capacity < size) {
         // A window of the block's size; what it holds moves along.
         std::unique_ptr<char[]> wider(new char[size]);
@@ -182,6 +193,7 @@ void TextLineReader::Rewind()
 {
     m_At = 0;
     m_Line = 0;
+    m_NoLfBefore = 0;
     if (m_DataAt != 0) {
         // The start of the file is no longer held: read it again.
         m_DataAt = 0;

@@ -9,7 +9,6 @@
 // it all at once. Number helpers read the forms scanf's "%lg" and "%d"
 // accept, without its locale and without copying.
 #include <cstddef>
-#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -86,6 +85,7 @@ private:
     bool m_Complete = false;        // the bytes held reach the end
     bool m_Whole = false;           // m_Own holds the whole text
     std::size_t m_Size = 0;
+    std::size_t m_NoLfBefore = 0;   // no LF from m_At up to here
     VtnString m_Name;
     std::size_t m_At = 0;
     long m_Line = 0;
