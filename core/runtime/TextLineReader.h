@@ -47,8 +47,8 @@ public:
     // The next run of whole lines from Position() on, about size bytes
     // (more when one line is longer; the rest at once when the text is held
     // whole), ending after a line end or at the end of the text; false at
-    // the end. For parsers that share a large text
-    // among workers; lines are not counted. The view lives as Next's does.
+    // the end. For parsers that share a large text among workers; lines are
+    // not counted. The view lives as Next's does.
     bool NextBlock(std::string_view& block, std::size_t size);
     // The whole text, read into memory on the first call (the errors of
     // Next); positions are offsets into it.
