@@ -7,6 +7,7 @@
 // (kind 4 stores colour words with red and blue exchanged). Kind 0 is a
 // bare file of 12-byte records; kinds 1 and 2 hold 12-byte records from 960.
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -48,6 +49,20 @@ void SwapRedBlue(ColorValue& c)
     unsigned char r, g, b;
     c.GetRGB(r, g, b);
     c.SetRGB(b, g, r);
+}
+
+// A NaN or infinite coordinate would reach the cloud's box and octrees:
+// the file is refused as the other point readers refuse one.
+void RefuseNonFinite(float x, float y, float z)
+{
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z))
+        throw E_InconsistentValue();
+}
+
+void RefuseNonFinite(const GPointDouble& p)
+{
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+        throw E_InconsistentValue();
 }
 
 }  // namespace
@@ -158,7 +173,14 @@ void GCloud::OpenCloudFile()
     if (!m_File)
         throw E_ImpossibleToOpenFile(m_FileName);
     ReadWrite stream = ReadWrite::OnFile(m_File);
-    if (ReadNsdHeader(&stream) != 0) {
+    long bare = 0;
+    try {
+        bare = ReadNsdHeader(&stream);
+    } catch (...) {
+        CloseCloudFile();
+        throw;
+    }
+    if (bare != 0) {
         // No marker: a bare file of 12-byte float points, read in place.
         m_Header.Init();
         m_Header.m_Kind = 0;
@@ -190,7 +212,14 @@ long GCloud::ReadNsdHeader(ReadWrite* stream)
         }
         std::rewind(m_File);
         ReadWrite s = ReadWrite::OnFile(m_File);
-        const long r = ReadNsdHeader(&s);
+        long r = 1;
+        try {
+            r = ReadNsdHeader(&s);
+        } catch (...) {
+            if (opened)
+                CloseCloudFile();
+            throw;
+        }
         if (opened)
             CloseCloudFile();
         return r;
@@ -202,6 +231,11 @@ long GCloud::ReadNsdHeader(ReadWrite* stream)
     h.FromBytes(image);
     if (h.m_Marker != GCloudHeader::Marker)
         return 1;
+    RefuseNonFinite(h.m_Lower);
+    RefuseNonFinite(h.m_Upper);
+    RefuseNonFinite(h.m_Origin);
+    if (!std::isfinite(h.m_Scale))
+        throw E_InconsistentValue();
     m_Header = h;
     return stream->ReadNext(image, NsdHeaderBytes - static_cast<unsigned>(GCloudHeader::ImageBytes)) != 0 ? 1 : 0;
 }
@@ -261,6 +295,7 @@ void GCloud::ReadPointsInto(ReadWrite& stream, unsigned long count, Thermometer*
                 std::memcpy(&p.x, r, 4);
                 std::memcpy(&p.y, r + 4, 4);
                 std::memcpy(&p.z, r + 8, 4);
+                RefuseNonFinite(p.x, p.y, p.z);
                 AddPointInMemory(p);
             } else {
                 GPointSimpleCol p;
@@ -268,6 +303,7 @@ void GCloud::ReadPointsInto(ReadWrite& stream, unsigned long count, Thermometer*
                 std::memcpy(&p.y, r + 4, 4);
                 std::memcpy(&p.z, r + 8, 4);
                 std::memcpy(&p.color, r + 12, 4);
+                RefuseNonFinite(p.x, p.y, p.z);
                 if (exchange)
                     SwapRedBlue(p.color);
                 AddPointInMemory(p);
@@ -420,6 +456,7 @@ void GCloud::LoadCloudNSDInMemory(unsigned long a, bool makeNormalTable)
                 CloseCloudFile();
                 throw E_PrematureEOF(m_FileName);
             }
+            RefuseNonFinite(rec->x, rec->y, rec->z);
             m_OnDisk = 0;
             if (take) {
                 last = slot;

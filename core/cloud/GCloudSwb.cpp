@@ -98,7 +98,7 @@ private:
 // tab-separated fields, points three numbers separated by any white space.
 class SwlSource {
 public:
-    explicit SwlSource(const TextLineReader& text) : m_Text(text.Text()) {}
+    explicit SwlSource(TextLineReader& text) : m_Text(text.Text()) {}
 
     bool Header(long& scans)
     {
@@ -295,11 +295,11 @@ void GCloud::LoadCloudSWL(VtnString path)
     m_OnDisk = 0;
     long nearIndex = -1;
     std::string_view line;
-    const char* base = text.Text().data();
+    std::size_t start = text.Position();
     while (text.Next(line)) {
         // Lengths count the line end as one character, as text reading gives.
-        const std::size_t end = static_cast<std::size_t>(line.data() + line.size() - base);
-        const std::size_t length = line.size() + (text.Position() > end ? 1 : 0);
+        const std::size_t length = line.size() + (text.Position() > start + line.size() ? 1 : 0);
+        start = text.Position();
         if (length < 12 || length > 60)
             continue;
         double v[4];

@@ -194,23 +194,27 @@ void GCloud::LoadCloudRaw(VtnString path)
 {
     TextLineReader text(path);
     m_OnDisk = 0;
-    const std::string_view all = text.Text();
     double xyz[3];
     int have = 0;
     long nearIndex = -1;
-    std::size_t i = 0;
-    while (i < all.size()) {
-        if (!CloudTextScan::IsNumberChar(all[i])) {
-            ++i;
-            continue;
-        }
-        const std::size_t start = i;
-        while (i < all.size() && CloudTextScan::IsNumberChar(all[i]))
-            ++i;
-        xyz[have++] = CloudTextScan::ToDouble(all.substr(start, i - start));
-        if (have == 3) {
-            AddPointDensity(GPointDouble(xyz[0], xyz[1], xyz[2]), nearIndex, 0);
-            have = 0;
+    // Numbers never hold a line end, so line by line is the same walk as
+    // over the whole text; a point may still span lines.
+    std::string_view line;
+    while (text.Next(line)) {
+        std::size_t i = 0;
+        while (i < line.size()) {
+            if (!CloudTextScan::IsNumberChar(line[i])) {
+                ++i;
+                continue;
+            }
+            const std::size_t start = i;
+            while (i < line.size() && CloudTextScan::IsNumberChar(line[i]))
+                ++i;
+            xyz[have++] = CloudTextScan::ToDouble(line.substr(start, i - start));
+            if (have == 3) {
+                AddPointDensity(GPointDouble(xyz[0], xyz[1], xyz[2]), nearIndex, 0);
+                have = 0;
+            }
         }
     }
 }

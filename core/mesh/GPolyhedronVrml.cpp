@@ -94,6 +94,74 @@ void Faces(std::string_view list, std::vector<int32_t>& triangles)
     flush();
 }
 
+// The words, braces and brackets of a VRML 2 text; blanks, commas, line
+// ends, comments and quoted strings (a texture's url may hold any brace)
+// separate them and are not returned.
+class VrmlTokens {
+public:
+    explicit VrmlTokens(std::string_view text) : m_Text(text) {}
+
+    bool Next(std::string_view& token)
+    {
+        const std::size_t size = m_Text.size();
+        while (m_At < size) {
+            const char c = m_Text[m_At];
+            if (c == '#') {
+                SkipComment();
+            } else if (c == '"') {
+                ++m_At;
+                while (m_At < size && m_Text[m_At] != '"')
+                    m_At += m_Text[m_At] == '\\' ? 2 : 1;
+                ++m_At;
+            } else if (IsSeparator(c)) {
+                ++m_At;
+            } else if (c == '{' || c == '}' || c == '[' || c == ']') {
+                token = m_Text.substr(m_At++, 1);
+                return true;
+            } else {
+                const std::size_t start = m_At;
+                while (m_At < size && !IsSeparator(m_Text[m_At]) && !std::strchr("{}[]#\"", m_Text[m_At]))
+                    ++m_At;
+                token = m_Text.substr(start, m_At - start);
+                return true;
+            }
+        }
+        m_At = size;
+        return false;
+    }
+
+    // The text of a list whose '[' was the last token, up to its ']' (or
+    // the end of the text), which is passed.
+    std::string_view List()
+    {
+        const std::size_t start = m_At;
+        while (m_At < m_Text.size() && m_Text[m_At] != ']') {
+            if (m_Text[m_At] == '#')
+                SkipComment();
+            else
+                ++m_At;
+        }
+        const std::string_view list = m_Text.substr(start, m_At - start);
+        if (m_At < m_Text.size())
+            ++m_At;
+        return list;
+    }
+
+private:
+    static bool IsSeparator(char c)
+    {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == ',' || c == '\v' || c == '\f' || c == '\0';
+    }
+    void SkipComment()
+    {
+        while (m_At < m_Text.size() && m_Text[m_At] != '\n' && m_Text[m_At] != '\r')
+            ++m_At;
+    }
+
+    std::string_view m_Text;
+    std::size_t m_At = 0;
+};
+
 void AppendMeshes(TableSimpleOf<GPolyhedron>& result, TableSimpleOf<GPolyhedron>* meshes)
 {
     if (!meshes)
@@ -275,73 +343,60 @@ TableSimpleOf<GPolyhedron>* GPolyhedron::ReadVrml2(VtnString path, Thermometer* 
     TableSimpleOf<GPolyhedron>* result = new TableSimpleOf<GPolyhedron>;
     try {
         ThermProgress therm(progress, VtnString("Reading ascii VRML file..."), 100);
-        const std::string_view all = text.Text();
+        VrmlTokens tokens(text.Text());
         std::vector<float> points;
         std::vector<double> colours;
-        std::string_view line;
-        auto depthOf = [](std::string_view s) {
-            long d = 0;
-            for (char c : s)
-                d += c == '{' ? 1 : c == '}' ? -1 : 0;
-            return d;
-        };
-        while (text.Next(line)) {
-            if (!Contains(line, "geometry") || !Contains(line, "IndexedFaceSet"))
+        std::string_view token;
+        // Words since "geometry": 1 after it, 2 after its DEF, 3 after the
+        // DEF's name; a face-set node opens when "IndexedFaceSet" follows.
+        int afterGeometry = 0;
+        while (tokens.Next(token)) {
+            if (token == "geometry") {
+                afterGeometry = 1;
                 continue;
+            }
+            const bool faceSet = token == "IndexedFaceSet" && (afterGeometry == 1 || afterGeometry == 3);
+            afterGeometry = afterGeometry == 1 && token == "DEF" ? 2 : afterGeometry == 2 ? 3 : 0;
+            if (!faceSet)
+                continue;
+            // The node runs from its '{' to the brace that closes it, however
+            // its text is cut into lines.
+            enum { None, Points, Colours, Indices } pending = None;
             long depth = 0;
-            // The line to examine next: a line of the file, or the rest of
-            // the last line of a list.
-            bool pending = true;
-            bool opened = false;  // the node's '{' may stand on a later line
-            while (pending || ((!opened || depth > 0) && text.Next(line))) {
-                pending = false;
-                depth += depthOf(line);
-                opened = opened || depth > 0;
-                const bool coordinates = Contains(line, "Coordinate") && !Contains(line, "TextureCoordinate");
-                const bool index = Contains(line, "coordIndex");
-                const bool colour = Contains(line, "Color {");
-                if (!coordinates && !index && !colour)
-                    continue;
-                const std::size_t lineStart = static_cast<std::size_t>(line.data() - all.data());
-                const std::size_t lineEnd = lineStart + line.size();
-                std::size_t end = 0;
-                const std::size_t open = all.find('[', lineStart);
-                const std::string_view list = ListAt(all, lineStart, end);
-                // Braces after this line up to the '[' and inside the list
-                // belong to the node's depth; those of this line are counted.
-                if (open != std::string::npos && open >= lineEnd)
-                    depth += depthOf(std::string_view(all.data() + lineEnd, open - lineEnd));
-                depth += depthOf(list);
-                if (open != std::string::npos && open < lineEnd)
-                    depth -= depthOf(std::string_view(all.data() + open, std::min(end, lineEnd) - open));
-                if (coordinates) {
-                    const std::vector<double> v = Numbers(list);
-                    points.assign(v.begin(), v.end() - static_cast<long>(v.size() % 3));
-                } else if (colour) {
-                    colours = Numbers(list);
-                    colours.resize(colours.size() - colours.size() % 3);
-                } else {
-                    std::vector<int32_t> triangles;
-                    Faces(list, triangles);
-                    TableSimpleOf<GPolyhedron>* meshes =
-                        Build(points.data(), false, points.size() / 3, triangles, progress, 0.00001f);
-                    if (!colours.empty() && colours.size() == points.size()) {
-                        ColourMeshes(*meshes, points, colours);
-                        colours.clear();
+            bool opened = false;
+            while ((!opened || depth > 0) && tokens.Next(token)) {
+                if (token == "{") {
+                    ++depth;
+                    opened = true;
+                } else if (token == "}") {
+                    --depth;
+                } else if (token == "Coordinate") {
+                    pending = Points;
+                } else if (token == "Color") {
+                    pending = Colours;
+                } else if (token == "coordIndex") {
+                    pending = Indices;
+                } else if (token == "[" && pending != None) {
+                    const std::string_view list = tokens.List();
+                    if (pending == Points) {
+                        const std::vector<double> v = Numbers(list);
+                        points.assign(v.begin(), v.end() - static_cast<long>(v.size() % 3));
+                    } else if (pending == Colours) {
+                        colours = Numbers(list);
+                        colours.resize(colours.size() - colours.size() % 3);
+                    } else {
+                        std::vector<int32_t> triangles;
+                        Faces(list, triangles);
+                        TableSimpleOf<GPolyhedron>* meshes =
+                            Build(points.data(), false, points.size() / 3, triangles, progress, 0.00001f);
+                        if (!colours.empty() && colours.size() == points.size()) {
+                            ColourMeshes(*meshes, points, colours);
+                            colours.clear();
+                        }
+                        AppendMeshes(*result, meshes);
                     }
-                    AppendMeshes(*result, meshes);
+                    pending = None;
                 }
-                if (end <= lineEnd) {
-                    // The list closed on this line: its rest is already counted.
-                    continue;
-                }
-                std::size_t e = end;
-                while (e < all.size() && all[e] != '\n' && all[e] != '\r')
-                    ++e;
-                text.SkipTo(end);
-                text.Next(line);  // the list's last line, taken from the ']' on
-                line = std::string_view(all.data() + end, e - end);
-                pending = true;
             }
         }
     } catch (...) {

@@ -155,64 +155,68 @@ public:
     std::string m_Library;
 };
 
-// Files below this size are read on the calling thread.
+// Blocks below this size are read on the calling thread.
 constexpr std::size_t ParallelSize = 8u << 20;
+// The file is read in blocks of this size, each shared among the workers.
+constexpr std::size_t BlockSize = 64u << 20;
 
 }  // namespace
 
 ObjFacetReader::ObjFacetReader(TextLineReader& text) : m_Text(text)
 {
-    const std::string_view all = m_Text.Text();
-    // Stretches that end after a line feed, one per worker.
-    std::vector<std::string_view> stretches;
     const unsigned workers = VtnThreadFunc::SubmitGain() ? VtnThreadFunc::GetNbParallel() : 1;
-    if (workers > 1 && all.size() >= ParallelSize) {
-        std::size_t start = 0;
-        for (unsigned k = 1; k < workers && start < all.size(); ++k) {
-            std::size_t cut = all.find('\n', all.size() * k / workers);
-            if (cut == std::string_view::npos)
-                break;
-            if (cut + 1 <= start)
-                continue;
-            stretches.push_back(all.substr(start, cut + 1 - start));
-            start = cut + 1;
-        }
-        stretches.push_back(all.substr(start));
-    } else {
-        stretches.push_back(all);
-    }
-    std::vector<std::unique_ptr<VertexLinesTask>> tasks;
-    for (std::string_view stretch : stretches)
-        tasks.push_back(std::make_unique<VertexLinesTask>(stretch));
-    if (tasks.size() == 1) {
-        tasks[0]->Run();
-    } else {
-        for (auto& task : tasks)
-            if (task->Submit(0) != 0)
-                task->Run();
-        // Every task is waited for before any is freed; only a lack of
-        // memory can end one with an error.
-        bool failed = false;
-        for (auto& task : tasks) {
-            task->Wait(-1, 0);
-            failed = failed || task->GetReturn() != 0;
-        }
-        if (failed)
-            throw E_NotEnoughMemory();
-    }
     long lines = 0;
-    for (const auto& task : tasks) {
-        if (task->m_BadLine)
-            throw E_SyntaxError(m_Text.Name(), static_cast<unsigned long>(lines + task->m_BadLine));
-        lines += task->m_Lines;
-    }
-    for (const auto& task : tasks) {
-        const std::vector<double>& p = task->m_Positions;
-        for (std::size_t i = 0; i + 2 < p.size(); i += 3)
-            m_Soup.AddVertex(p[i], p[i + 1], p[i + 2]);
-        m_TexCoords.insert(m_TexCoords.end(), task->m_TexCoords.begin(), task->m_TexCoords.end());
-        if (m_MaterialLibrary.empty())
-            m_MaterialLibrary = task->m_Library;
+    std::string_view all;
+    while (m_Text.NextBlock(all, BlockSize)) {
+        // Stretches that end after a line feed, one per worker.
+        std::vector<std::string_view> stretches;
+        if (workers > 1 && all.size() >= ParallelSize) {
+            std::size_t start = 0;
+            for (unsigned k = 1; k < workers && start < all.size(); ++k) {
+                std::size_t cut = all.find('\n', all.size() * k / workers);
+                if (cut == std::string_view::npos)
+                    break;
+                if (cut + 1 <= start)
+                    continue;
+                stretches.push_back(all.substr(start, cut + 1 - start));
+                start = cut + 1;
+            }
+            stretches.push_back(all.substr(start));
+        } else {
+            stretches.push_back(all);
+        }
+        std::vector<std::unique_ptr<VertexLinesTask>> tasks;
+        for (std::string_view stretch : stretches)
+            tasks.push_back(std::make_unique<VertexLinesTask>(stretch));
+        if (tasks.size() == 1) {
+            tasks[0]->Run();
+        } else {
+            for (auto& task : tasks)
+                if (task->Submit(0) != 0)
+                    task->Run();
+            // Every task is waited for before any is freed; only a lack of
+            // memory can end one with an error.
+            bool failed = false;
+            for (auto& task : tasks) {
+                task->Wait(-1, 0);
+                failed = failed || task->GetReturn() != 0;
+            }
+            if (failed)
+                throw E_NotEnoughMemory();
+        }
+        for (const auto& task : tasks) {
+            if (task->m_BadLine)
+                throw E_SyntaxError(m_Text.Name(), static_cast<unsigned long>(lines + task->m_BadLine));
+            lines += task->m_Lines;
+        }
+        for (const auto& task : tasks) {
+            const std::vector<double>& p = task->m_Positions;
+            for (std::size_t i = 0; i + 2 < p.size(); i += 3)
+                m_Soup.AddVertex(p[i], p[i + 1], p[i + 2]);
+            m_TexCoords.insert(m_TexCoords.end(), task->m_TexCoords.begin(), task->m_TexCoords.end());
+            if (m_MaterialLibrary.empty())
+                m_MaterialLibrary = task->m_Library;
+        }
     }
     m_VertexCount = m_Soup.VertexCount();
     if (!m_TexCoords.empty()) {

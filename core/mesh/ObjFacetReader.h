@@ -1,5 +1,5 @@
 #pragma once
-// ObjFacetReader: the facet-line parser of OBJ files, in memory. The vertex
+// ObjFacetReader: the facet-line parser of OBJ files. The vertex
 // and texture-coordinate lines of the whole file are read first (every
 // group sees all of them, as in the format); then each call to NextGroup
 // fills the soup with the facets of the next group: the lines before the

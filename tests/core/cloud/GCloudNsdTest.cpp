@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <limits>
+#include <string>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -300,4 +304,51 @@ TEST_F(GCloudNsd, TextFilesConvertToNsdFilesInBoundedMemory)
     partial.m_OnDisk = 1;
     partial.SetFileName(VtnString::FromUtf8(Path("b.nsd").c_str()));
     EXPECT_GT(partial.GetNumber(), 0u);
+}
+
+// A NaN or infinite coordinate, in a point or in the header that places the
+// points, is refused by every loader as the other point readers refuse it.
+TEST_F(GCloudNsd, NonFiniteCoordinatesAreRefused)
+{
+    // The fixture: three points of kind 3, the second with a NaN y.
+    const std::string fixture = std::string(VTN_TEST_DATA_DIR) + "/cloud/nonfinite-point.nsd";
+    const std::vector<char> nan = ReadAll(fixture);
+    ASSERT_EQ(nan.size(), 964u + 3 * 12);
+
+    GCloud coloured(1);
+    Fill(coloured, 1, 4);
+    ASSERT_EQ(coloured.SaveNSD(VtnString::FromUtf8(Path("c.nsd").c_str()), nullptr), 0);
+    std::vector<char> infinite = ReadAll(Path("c.nsd"));
+    const float inf = std::numeric_limits<float>::infinity();
+    std::memcpy(&infinite[974 + 16 * 3 + 8], &inf, 4);  // the last point's z
+    std::vector<char> origin = ReadAll(Path("c.nsd"));
+    const double minusInf = -std::numeric_limits<double>::infinity();
+    std::memcpy(&origin[56], &minusInf, 8);
+
+    struct Case {
+        const char* what;
+        const std::vector<char>& bytes;
+        unsigned long before;  // points loaded before the bad one
+    } cases[] = {{"NaN in a point", nan, 1}, {"infinity in a coloured point", infinite, 3},
+                 {"infinite origin", origin, 0}};
+    for (const Case& k : cases) {
+        WriteAll(Path("bad.nsd"), k.bytes);
+        std::FILE* f = std::fopen(Path("bad.nsd").c_str(), "rb");
+        ReadWrite in = ReadWrite::OnFile(f);
+        GCloud image;
+        char error[256] = "";
+        EXPECT_EQ(image.LoadFromExternalFile(in, nullptr, error, true), 1) << k.what;
+        EXPECT_NE(std::string(error).find("E_InconsistentValue"), std::string::npos) << k.what << ": " << error;
+        std::fclose(f);
+        EXPECT_EQ(image.GetNumber(), k.before) << k.what;
+        for (unsigned long i = 0; i < image.GetNumber(); ++i)
+            EXPECT_TRUE(std::isfinite(image.GetPoint(i).y)) << k.what;
+
+        GCloud disk;
+        disk.m_OnDisk = 1;
+        disk.SetFileName(VtnString::FromUtf8(Path("bad.nsd").c_str()));
+        EXPECT_THROW(disk.LoadCloudNSDInMemory(0xFFFFFFFFul, false), E_InconsistentValue) << k.what;
+        disk.m_OnDisk = 0;
+        EXPECT_EQ(disk.GetNumber(), k.before) << k.what;
+    }
 }

@@ -1,18 +1,25 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/cloud/GCloud.h"
 #include "core/cloud/PointFileTestSupport.h"
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/TableSimple.h"
+#include "core/runtime/Thermometer.h"
 #include "core/runtime/Util1.h"
 #include "support/TempFolderEnvTest.h"
 
@@ -444,4 +451,74 @@ TEST_F(GCloudTextFiles, MaximumPointCountThinsTheCloudAndKeepsItsValues)
     }
     scans->DeleteAll();
     delete scans;
+}
+
+// Another process cuts the file while a reader is in the middle of it: the
+// reader ends with its own error and the program goes on.
+TEST_F(GCloudTextFiles, AFileCutWhileAnotherThreadReadsItGivesTheReadersError)
+{
+    std::string content;
+    for (int i = 0; content.size() < 4000000; ++i)
+        content += std::to_string(i % 1000) + ".25 " + std::to_string(i % 777) + ".5 1.75\n";
+    // The reader's thread waits in its first progress report until the
+    // file has been cut, so the cut always falls inside the reading.
+    struct Pause {
+        std::mutex lock;
+        std::condition_variable changed;
+        bool reading = false;
+        bool cut = false;
+    };
+    struct Case {
+        const char* what;
+        std::function<std::string(const VtnString&, Thermometer*)> read;
+    };
+    const std::vector<Case> cases = {
+        {"column text",
+         [](const VtnString& path, Thermometer* progress) -> std::string {
+             GCloud c;
+             try {
+                 c.LoadCloudAscii(path, progress, 0, nullptr);
+             } catch (const E_PrematureEOF&) {
+                 return "premature end";
+             }
+             return "read " + std::to_string(c.GetNumber());
+         }},
+        {"pts",
+         [](const VtnString& path, Thermometer* progress) -> std::string {
+             TableSimpleOf<GCloud>* scans = nullptr;
+             const long result = GCloud::LoadCloudPts(path, 1, scans, progress, 0);
+             if (scans) {
+                 scans->DeleteAll();
+                 delete scans;
+             }
+             return "status " + std::to_string(result);
+         }},
+    };
+    const std::vector<std::string> expected = {"premature end", "status 2"};
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        const std::string path = Write("cut.xyz", content);
+        Pause pause;
+        Thermometer progress(
+            100, VtnString("read"), &pause,
+            [](Thermometer& t) {
+                Pause& p = *static_cast<Pause*>(t.m_Owner);
+                std::unique_lock<std::mutex> hold(p.lock);
+                p.reading = true;
+                p.changed.notify_all();
+                p.changed.wait_for(hold, std::chrono::seconds(60), [&] { return p.cut; });
+            },
+            true);
+        std::string outcome;
+        std::thread reader([&] { outcome = cases[k].read(Name(path), &progress); });
+        {
+            std::unique_lock<std::mutex> hold(pause.lock);
+            EXPECT_TRUE(pause.changed.wait_for(hold, std::chrono::seconds(60), [&] { return pause.reading; }))
+                << cases[k].what;
+            std::filesystem::resize_file(path, 100000);
+            pause.cut = true;
+            pause.changed.notify_all();
+        }
+        reader.join();
+        EXPECT_EQ(outcome, expected[k]) << cases[k].what;
+    }
 }

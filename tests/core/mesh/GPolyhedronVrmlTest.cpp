@@ -9,6 +9,10 @@
 #include <Inventor/nodes/SoCoordinate3.h>
 #include <Inventor/nodes/SoIndexedFaceSet.h>
 #include <Inventor/nodes/SoSeparator.h>
+#include <Inventor/VRMLnodes/SoVRMLCoordinate.h>
+#include <Inventor/VRMLnodes/SoVRMLGroup.h>
+#include <Inventor/VRMLnodes/SoVRMLIndexedFaceSet.h>
+#include <Inventor/VRMLnodes/SoVRMLShape.h>
 
 #include <cmath>
 
@@ -195,4 +199,57 @@ TEST(VrmlFile, VrmlTwoListsWithoutCommasAndModesAndBadFiles)
     const std::string before = Slurp(dir / "m.wrl");
     EXPECT_THROW(cube->SaveVrml2(V("/dev/full"), 0, nullptr, V("x")), E_FileError);
     EXPECT_EQ(Slurp(dir / "m.wrl"), before);
+}
+
+// A face-set node is read by its braces, whatever the line breaks: on one
+// line, cut at odd places (with braces in comments and in a url), and as
+// Coin's VRML 2 writer lays it out ("geometry" and the node on two lines).
+TEST(VrmlFile, ShapesAreReadByTheirBracesWhateverTheLineBreaks)
+{
+    TempFolder dir("vrml-braces");
+    {
+        SoDB::init();
+        SoVRMLGroup* root = new SoVRMLGroup;
+        root->ref();
+        const float quad[4][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+        const float pentagon[5][3] = {{3, 0, 0}, {4, 0, 0}, {4.5f, 1, 0}, {3.5f, 2, 0}, {2.5f, 1, 0}};
+        const int32_t quadIndex[] = {0, 1, 2, 3, -1};
+        const int32_t pentagonIndex[] = {0, 1, 2, 3, 4, -1};
+        auto shape = [&](const float (*points)[3], int count, const int32_t* index, int indices) {
+            SoVRMLCoordinate* coord = new SoVRMLCoordinate;
+            coord->point.setValues(0, count, points);
+            SoVRMLIndexedFaceSet* faces = new SoVRMLIndexedFaceSet;
+            faces->coord = coord;
+            faces->coordIndex.setValues(0, indices, index);
+            SoVRMLShape* s = new SoVRMLShape;
+            s->geometry = faces;
+            root->addChild(s);
+        };
+        shape(quad, 4, quadIndex, 5);
+        shape(pentagon, 5, pentagonIndex, 6);
+        SoOutput out;
+        ASSERT_TRUE(out.openFile((dir / "coin.wrl").c_str()));
+        out.setHeaderString("#VRML V2.0 utf8");
+        SoWriteAction write(&out);
+        write.apply(root);
+        out.closeFile();
+        root->unref();
+    }
+    ASSERT_EQ(Slurp(dir / "coin.wrl").rfind("#VRML V2.0 utf8", 0), 0u);
+    struct Case {
+        std::string path;
+        unsigned long meshes;
+        unsigned long triangles;
+    };
+    const Case cases[] = {
+        {DataFile("shape-one-line.wrl"), 1, 2},
+        {DataFile("shape-odd-breaks.wrl"), 2, 4 + 1},
+        {dir / "coin.wrl", 2, 2 + 3},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CoinTriangles(c.path), static_cast<int>(c.triangles)) << c.path;
+        Pieces p = ReadVrml(c.path);
+        EXPECT_EQ(p.Count(), c.meshes) << c.path;
+        EXPECT_EQ(p.Triangles(), c.triangles) << c.path;
+    }
 }
