@@ -6,8 +6,3 @@ void VtnAdviseHugePages(void* block, std::size_t bytes)
 {
     ::madvise(block, bytes, MADV_HUGEPAGE);
 }
-
-void VtnAdviseSequential(void* block, std::size_t bytes)
-{
-    ::madvise(block, bytes, MADV_SEQUENTIAL);
-}

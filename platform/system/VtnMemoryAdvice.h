@@ -7,7 +7,3 @@
 // backed by huge pages: fewer page faults and address-translation misses for
 // random accesses into large work arrays.
 void VtnAdviseHugePages(void* block, std::size_t bytes);
-
-// The mapped block will be read from start to end: the system may read
-// ahead and drop pages behind.
-void VtnAdviseSequential(void* block, std::size_t bytes);

@@ -14,7 +14,6 @@ TEST(VtnMemoryAdvice, LeavesTheContentAsItWas)
     for (std::size_t i = 0; i < 2 * Huge; ++i)
         block[i] = static_cast<unsigned char>(i * 7);
     VtnAdviseHugePages(block, 2 * Huge);
-    VtnAdviseSequential(block, 2 * Huge);
     bool same = true;
     for (std::size_t i = 0; i < 2 * Huge; ++i)
         same = same && block[i] == static_cast<unsigned char>(i * 7);
