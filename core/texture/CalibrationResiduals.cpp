@@ -73,9 +73,8 @@ double LensForwardResidual(const double* row, const double* p, int n)
 
 double LensForwardResidualCentred(const double* row, const double* p, int n)
 {
-    // The model moves a point radially about the centre; the displacement
-    // of the row is compared with that motion.
-    return ForwardGap(row[0] - p[0], row[1] - p[1], row[2], row[3], row[4], p + 2, n - 2);
+    // The centre also stands for a constant shift of the displacements.
+    return ForwardGap(row[0] - p[0], row[1] - p[1], row[2] - p[0], row[3] - p[1], row[4], p + 2, n - 2);
 }
 
 double LensInverseResidual(const LensInverseRow& row, const double* p, int n) { return InverseGap(row, p, n); }
@@ -150,33 +149,4 @@ void RadialStartingCoefficients(const double* radius, const double* gap, int m, 
         }
         c[i] = power != 0.0 ? (gap[s] - explained) / power : 0.0;
     }
-}
-
-void PerspectiveCamera(const PerspectiveRow& row, const double* p, Matrix3x4& F, GPointDouble& C)
-{
-    const GVector3 axis(p[0], p[1], p[2]);
-    const double angle = axis.Norm();
-    Matrix3x4 T;
-    if (angle > 0.0)
-        T.InitRot(row.pivot, axis, angle, 0);
-    T.t = T.t + GVector3(p[3], p[4], p[5]);
-    F = T * row.F;
-    C = T * (row.C + GVector3(p[6], p[7], p[8]));
-}
-
-double PerspectiveResidual(const PerspectiveRow& row, const double* p, int component)
-{
-    Matrix3x4 F, inverse;
-    GPointDouble C;
-    PerspectiveCamera(row, p, F, C);
-    if (!inverse.InitInverse(F))
-        return 1e10;
-    // In image coordinates the plane of the point is w = row.w.
-    const GPointDouble c = inverse * C, q = inverse * row.P;
-    const double dw = q.z - c.z;
-    if (dw == 0.0)
-        return 1e10;
-    const double s = (row.w - c.z) / dw;
-    return component == 0 ? (c.x + s * (q.x - c.x) - row.u) * row.width
-                          : (c.y + s * (q.y - c.y) - row.v) * row.height;
 }

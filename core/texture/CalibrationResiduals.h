@@ -14,7 +14,8 @@ enum { LensForwardRowSize = 5 };
 // r = sqrt(x^2 + a y^2); the value is the squared gap between the radial
 // displacement S and (dx, dy).
 double LensForwardResidual(const double* row, const double* p, int n);
-// p0, p1: the distortion centre, the n - 2 coefficients follow.
+// p0, p1: a centre (cx', cy') about which the radial displacement is
+// measured and which is added to it; the n - 2 coefficients follow.
 double LensForwardResidualCentred(const double* row, const double* p, int n);
 
 // Inverse lens rows: a reference point seen by a camera whose frame F maps
@@ -54,23 +55,3 @@ double ResidualSum(int n, const double* p, int m, const std::function<double(int
 // evenly along the m samples (sorted by radius), as the part of its gap that
 // the coefficients before it leave unexplained.
 void RadialStartingCoefficients(const double* radius, const double* gap, int m, int k, double* c);
-
-// Perspective camera rows: a reference point and the frame F and centre C
-// the parameters start from. p: a rotation vector (p0 - p2, radians) about
-// pivot and a translation (p3 - p5) moving F and C together, then an offset
-// of C alone (p6 - p8). The values are the two pixel gaps, along the
-// photograph's width and height, between where the ray from C to P meets the
-// image plane and the point's image position.
-struct PerspectiveRow {
-    GPointDouble P;
-    double u, v, w;
-    double width, height;  // photograph size in pixels
-    Matrix3x4 F;
-    GPointDouble C;
-    GPointDouble pivot;
-};
-enum { PerspectiveParameters = 9 };
-// The camera the parameters give.
-void PerspectiveCamera(const PerspectiveRow& row, const double* p, Matrix3x4& F, GPointDouble& C);
-// component 0: width, 1: height.
-double PerspectiveResidual(const PerspectiveRow& row, const double* p, int component);

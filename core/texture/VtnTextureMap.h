@@ -143,11 +143,6 @@ private:
     // lens model; false when the lens could have folded it into the picture.
     bool PerspectiveImage(const GPointDouble& frame, double& u, double& v) const;
     void DeleteRefPoints();
-    // Least-squares step on the whole perspective camera (pose, centre and
-    // image plane together) that the alternating search may stall short
-    // of; the camera changes only when the error drops below e, and the
-    // error is returned.
-    float PolishCamera(Matrix3x4& frame, GPointDouble& centre, float e);
     // Camera origin and angles of the definition from the camera frame, in
     // the definition's convention and unit; scales receives the lengths of
     // the frame's three axes.

@@ -140,16 +140,15 @@ long VtnTextureMap::ComputeTransformation(GPointDouble& position, GVector3& dire
     m_ProjectionType = ProjectionPerspective;
     GPointDouble perspectiveCentre;
     GVector3 perspectiveDirection;
-    CalibratePerspective(perspectiveCentre, perspectiveDirection);
+    const double perspectiveError = CalibratePerspective(perspectiveCentre, perspectiveDirection);
     CamDefFromCamera();
     position = perspectiveCentre;
     direction = perspectiveDirection;
     if (n < 6)
         return 0;
 
-    // Both cameras are judged by how far, in pixels, they put the reference
-    // points from where the photograph shows them.
-    const double perspectiveError = PixelError();
+    // The perspective error is measured on an image plane one pixel per
+    // unit wide, the spherical one in pixels: they are compared as they are.
     const VtnTextureMap saved(*this);
 
     GPointDouble lo, hi;
@@ -269,7 +268,6 @@ float VtnTextureMap::CalibratePerspective(GPointDouble& centre, GVector3& direct
         const float previous = e;
         try {
             e = SearchDepth(C, F);
-            e = PolishCamera(F, C, e);
             if (e < GoodEnough)
                 break;
             GPointDouble c = C;
@@ -311,39 +309,6 @@ float VtnTextureMap::CalibratePerspective(GPointDouble& centre, GVector3& direct
     direction = Axis(F);
     centre = C;
     return e;
-}
-
-float VtnTextureMap::PolishCamera(Matrix3x4& F, GPointDouble& C, float e)
-{
-    const unsigned long n = m_RefPoints.m_Count;
-    double W, H;
-    PhotoSize(W, H);
-    std::vector<PerspectiveRow> rows(n);
-    GPointDouble G(0.0, 0.0, 0.0);
-    for (unsigned long i = 0; i < n; ++i)
-        G += m_RefPoints.GetAt(i)->Scene();
-    G = G / double(n);
-    for (unsigned long i = 0; i < n; ++i) {
-        const VtnTexRefPoint& r = *m_RefPoints.GetAt(i);
-        rows[i] = PerspectiveRow{r.Scene(), r.u, r.v, r.w, W, H, F, C, G};
-    }
-    double p[PerspectiveParameters] = {};
-    LeastSquaresFit(PerspectiveParameters, p, int(2 * n),
-                    [&rows](int i, const double* q) { return PerspectiveResidual(rows[i / 2], q, i % 2); });
-    Matrix3x4 polishedF;
-    GPointDouble polishedC;
-    PerspectiveCamera(rows[0], p, polishedF, polishedC);
-    double sum = 0.0;
-    for (unsigned long i = 0; i < n; ++i) {
-        const double d = DistToLine(ImagePoint(polishedF, *m_RefPoints.GetAt(i)), rows[i].P, polishedC);
-        sum += d * d;
-    }
-    const double polished = std::sqrt(sum / double(n));
-    if (!(polished < e))
-        return e;
-    F = polishedF;
-    C = polishedC;
-    return float(polished);
 }
 
 float VtnTextureMap::EstimateCentre(const Matrix3x4& F, GPointDouble& C)
@@ -478,9 +443,10 @@ float VtnTextureMap::RefineImagePlane(const GPointDouble* P, GPointDouble& C, lo
     };
     // Three points that move with the camera.
     const VtnTexRefPoint& ra = *m_RefPoints.GetAt(a);
+    const double spread = (P[b] - P[a]).Norm();
     const auto track = [&](const Camera& c, GPointDouble out[3]) {
         out[0] = ImagePoint(c.F, ra);
-        out[1] = a != b ? ImagePoint(c.F, *m_RefPoints.GetAt(b)) : c.F * GPointDouble(ra.u + 1.0, ra.v, ra.w);
+        out[1] = a != b ? ImagePoint(c.F, *m_RefPoints.GetAt(b)) : out[0] + GVector3(spread, 0.0, 0.0);
         out[2] = c.C;
     };
 
@@ -695,10 +661,11 @@ void VtnTextureMap::FitLensDistortion()
         double* row = &rows[std::size_t(i) * LensForwardRowSize];
         row[0] = x;
         row[1] = y;
-        // The model moves points about the principal point: the observed
-        // displacement is taken from there too.
-        row[2] = r.u - m_Cx - x;
-        row[3] = r.v - m_Cy - y;
+        // The search keeps the principal point at the picture's centre (it
+        // moves the camera centre only along with the image plane), so
+        // displacements are taken from there.
+        row[2] = r.u - 0.5 - x;
+        row[3] = r.v - 0.5 - y;
         row[4] = s.aspect;
     }
     const int offset = s.centred ? 2 : 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <numeric>
 #include <random>
 #include <set>
@@ -318,6 +319,41 @@ TEST(GCloud, NormalsOfASampledSphereAreConsistent)
     EXPECT_LT(angles[angles.size() * 99 / 100], 5.0) << "worst " << angles.back();
     // One orientation for the whole sphere.
     EXPECT_EQ(std::min(outward, inward), 0) << outward << " " << inward;
+}
+
+TEST(GCloud, NormalsOfAScannedObjectMostlyAgreeWithItsClosedMesh)
+{
+    // 4,000 points of a scanned bunny, each with the outward normal of the
+    // object's closed mesh at that point.
+    std::ifstream in(std::string(VTN_TEST_DATA_DIR) + "/cloud/bunny-closed.xyz");
+    ASSERT_TRUE(in);
+    GCloud c;
+    std::vector<GVector3> outward;
+    double x, y, z, nx, ny, nz;
+    while (in >> x >> y >> z >> nx >> ny >> nz) {
+        Add(c, x, y, z);
+        outward.emplace_back(nx, ny, nz);
+    }
+    ASSERT_EQ(c.GetNumber(), 4000u);
+    // The object is about 1 unit across, its points about 0.025 apart.
+    c.NormalTableCreate(0.02f);
+    c.NormalTableOrient();
+    int agree = 0, disagree = 0;
+    for (unsigned long i = 0; i < c.GetNumber(); ++i) {
+        short state = 0;
+        GVector3 n;
+        GPointDouble pos;
+        c.GetPoint(i, false, state, n, pos);
+        if (state >= 2)
+            (n * outward[i] > 0.0 ? agree : disagree)++;
+    }
+    ASSERT_GT(agree + disagree, 3500);
+    // Nothing tells the orientation which side is outside: it is judged
+    // up to one sign for the whole object. The regions that stay turned are
+    // the tips of the ears, thinner than the neighbourhood a leaf looks at,
+    // and the flat base, whose rim meets the sides at a right angle.
+    const double consistent = double(std::max(agree, disagree)) / (agree + disagree);
+    EXPECT_GT(consistent, 0.85) << agree << " agree, " << disagree << " disagree";
 }
 
 TEST(GCloud, PlaneFitPlanarityAtTheTwoAccuracies)
