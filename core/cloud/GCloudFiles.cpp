@@ -1,9 +1,9 @@
 // DXF and STL files read as points: the points, line ends, face corners and
 // polyline vertices of a DXF file's ENTITIES section, and the distinct
 // vertices of an STL file.
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -15,6 +15,7 @@
 #include "core/runtime/GVertex1.h"
 #include "core/runtime/Matrix3x3.h"
 #include "core/runtime/ThermProgress.h"
+#include "platform/system/VtnRegularFile.h"
 
 namespace {
 
@@ -108,26 +109,30 @@ void GCloud::LoadCloudDXF(VtnString path)
 void GCloud::LoadCloudSTL(VtnString path, Thermometer* progress)
 {
     const std::u16string wide = path.m_Wide ? std::u16string(path.m_Wide) : std::u16string();
-    const unsigned kind = DetectStlKind(wide.c_str());
-    m_OnDisk = 0;
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(std::filesystem::path(path.ToUtf8()), ec);
-    const long total = ec ? 0 : static_cast<long>(size);
-    std::string name = path.ToUtf8();
-    const size_t cut = name.find_last_of("\\/");
-    if (cut != std::string::npos)
-        name = name.substr(cut + 1);
-    ThermProgress steps(progress && total >= StlProgressBytes ? progress : nullptr,
-                        VtnString(("Reading STL file as cloud: " + name).c_str()), static_cast<unsigned int>(total));
-    VertexOctree tree(1);
-    const SoupParser parse = kind == SoupStlAscii ? &ReadSoupStlAscii : &ReadSoupStlBinary;
-    FILE* input = nullptr;
+    // One opening: the detection, the size and the parser's reads share it.
+    FILE* input = std::fopen(path.ToUtf8().c_str(), "rb");
+    if (!input)
+        throw E_ImpossibleToOpenFile(path);
     FILE* report = nullptr;
     void* state = nullptr;
-    long suppressed = 0, position = 0;
-    GVertex1 c[3];
-    long nearIndex = -1;
     try {
+        const unsigned kind = DetectStlKind(input, wide.c_str());
+        std::rewind(input);
+        m_OnDisk = 0;
+        uint64_t size = 0;
+        const long total = VtnIsRegularFile(input, &size) ? static_cast<long>(size) : 0;
+        std::string name = path.ToUtf8();
+        const size_t cut = name.find_last_of("\\/");
+        if (cut != std::string::npos)
+            name = name.substr(cut + 1);
+        ThermProgress steps(progress && total >= StlProgressBytes ? progress : nullptr,
+                            VtnString(("Reading STL file as cloud: " + name).c_str()), static_cast<unsigned int>(total));
+        VertexOctree tree(1);
+        const SoupParser parse = kind == SoupStlAscii ? &ReadSoupStlAscii : &ReadSoupStlBinary;
+        long suppressed = 0, position = 0;
+        GVertex1 c[3];
+        long nearIndex = -1;
+        // The parser closes the file at its end and clears input.
         while (parse(wide.c_str(), &input, nullptr, &report, nullptr, &suppressed, &position, &c[0], &c[1], &c[2],
                      &state)) {
             steps.Progress(static_cast<double>(position), 4);

@@ -767,7 +767,7 @@ TableSimpleOf<GPolyhedron>* SoupRebuild::Run()
         std::rewind(m_Input);
         total = size > 0 ? static_cast<double>(size) : 0.0;
         if (m_Code == SoupStlUnknown) {
-            m_Code = DetectStlKind(m_Input);
+            m_Code = DetectStlKind(m_Input, m_File);
             std::rewind(m_Input);
         }
     } else if (m_Source) {

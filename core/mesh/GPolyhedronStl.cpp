@@ -26,37 +26,36 @@
 
 namespace {
 
-// Longest line kept; the rest of a longer line is read and dropped, so an
-// overlong line never spills into the next one.
-constexpr std::size_t MaxStlLine = 255;
+// Longest line kept whole: an STL line is far shorter, but a number may be
+// written with thousands of digits. The rest of a longer line is read and
+// dropped, so it never spills into the next line and never costs more
+// memory than this.
+constexpr std::size_t MaxStlLine = 1u << 20;
 
 // One line of a text file without its line end (LF, CR LF or CR LF mixed).
 // Returns false at the end of the file; length receives the bytes the line
 // took in the file, its end excluded.
-bool ReadLine(FILE* f, char (&line)[MaxStlLine + 1], std::size_t& length)
+bool ReadLine(FILE* f, std::string& line, std::size_t& length)
 {
-    if (!std::fgets(line, sizeof line, f))
-        return false;
-    std::size_t n = std::strlen(line);
-    length = n;
-    if (n > 0 && line[n - 1] == '\n') {
-        line[--n] = '\0';
-        --length;
-    } else if (n + 1 == sizeof line) {
-        // Overlong line: drop the rest, a block at a time.
-        char rest[4096];
-        while (std::fgets(rest, sizeof rest, f)) {
-            const std::size_t r = std::strlen(rest);
-            length += r;
-            if (r > 0 && rest[r - 1] == '\n') {
-                --length;
-                break;
-            }
-        }
+    line.clear();
+    length = 0;
+    char block[256];
+    bool any = false;
+    while (std::fgets(block, sizeof block, f)) {
+        any = true;
+        std::size_t n = std::strlen(block);
+        const bool end = n > 0 && block[n - 1] == '\n';
+        if (end)
+            --n;
+        length += n;
+        if (line.size() < MaxStlLine)
+            line.append(block, std::min(n, MaxStlLine - line.size()));
+        if (end)
+            break;
     }
-    if (n > 0 && line[n - 1] == '\r')
-        line[n - 1] = '\0';
-    return true;
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return any;
 }
 
 bool IsBlank(const char* line)
@@ -76,8 +75,9 @@ struct VertexLine {
     double v[3] = {0.0, 0.0, 0.0};
 };
 
-VertexLine ParseVertexLine(const char* line)
+VertexLine ParseVertexLine(const std::string& text)
 {
+    const char* line = text.c_str();
     VertexLine r;
     const char* p = line;
     while (*p && std::isspace(static_cast<unsigned char>(*p)))
@@ -102,12 +102,12 @@ VertexLine ParseVertexLine(const char* line)
 }
 
 // The next line that holds something other than blanks; false at the end.
-bool ReadNonEmptyLine(FILE* f, char (&line)[MaxStlLine + 1], std::size_t& length, long* position)
+bool ReadNonEmptyLine(FILE* f, std::string& line, std::size_t& length, long* position)
 {
     while (ReadLine(f, line, length)) {
         if (position)
             *position += static_cast<long>(length) + 2;
-        if (!IsBlank(line))
+        if (!IsBlank(line.c_str()))
             return true;
     }
     return false;
@@ -129,7 +129,7 @@ void SetCorner(GVertex1* c, const double v[3])
 }
 
 struct StlAsciiState : SoupState {
-    char line[MaxStlLine + 1];
+    std::string line;
 };
 
 constexpr std::size_t StlHeaderSize = 80;
@@ -234,50 +234,100 @@ FILE* SoupReportOpen(const char16_t* report, FILE** reportFile, FILE** input)
     return *reportFile;
 }
 
-unsigned DetectStlKind(FILE* f)
+namespace {
+
+// Three consecutive vertex lines (blank lines between them allowed) before
+// the end of the file.
+bool HasThreeVertexLines(FILE* f)
 {
-    unsigned code = SoupStlBinary;
-    char line[MaxStlLine + 1];
+    std::string line;
     std::size_t length = 0;
     while (ReadLine(f, line, length)) {
         VertexLine v = ParseVertexLine(line);
         if (!v.isVertex)
             continue;
         if (v.fields != 4)
-            break;
+            return false;
         // The next two non-empty lines decide: both vertex lines make the
-        // file ASCII; a line of another shape makes it binary; a
-        // four-field line of another keyword restarts the search after it.
+        // file ASCII; a line of another shape ends the search; a four-field
+        // line of another keyword restarts the search after it.
         int found = 1;
-        bool stop = false;
         while (found < 3) {
-            if (!ReadNonEmptyLine(f, line, length, nullptr)) {
-                stop = true;
-                break;
-            }
+            if (!ReadNonEmptyLine(f, line, length, nullptr))
+                return false;
             v = ParseVertexLine(line);
-            if (v.fields != 4) {
-                stop = true;
-                break;
-            }
+            if (v.fields != 4)
+                return false;
             if (!v.isVertex)
                 break;
             ++found;
         }
         if (found == 3)
-            code = SoupStlAscii;
-        if (found == 3 || stop)
-            break;
+            return true;
     }
-    return code;
+    return false;
+}
+
+// What the start of the file says: whether it begins with "solid" (after
+// blanks), whether the bytes after the binary header look like text (no
+// control character other than white space), and the binary count.
+struct StlStart {
+    bool solid = false;
+    bool text = true;
+    bool header = false;  // 84 bytes or more
+    uint32_t count = 0;
+};
+
+StlStart ReadStlStart(FILE* f)
+{
+    StlStart r;
+    unsigned char head[4096];
+    const std::size_t got = std::fread(head, 1, sizeof head, f);
+    std::size_t i = 0;
+    while (i < got && std::isspace(head[i]))
+        ++i;
+    r.solid = got - i >= 5 && std::memcmp(head + i, "solid", 5) == 0;
+    for (std::size_t k = StlHeaderSize; k < got && r.text; ++k)
+        r.text = head[k] >= 0x20 ? head[k] != 0x7F : (head[k] == '\t' || head[k] == '\n' || head[k] == '\r' ||
+                                                       head[k] == '\f' || head[k] == '\v');
+    r.header = got >= StlHeaderSize + 4;
+    if (r.header)
+        r.count = LoadLittleEndian<uint32_t>(head + StlHeaderSize);
+    return r;
+}
+
+}  // namespace
+
+unsigned DetectStlKind(FILE* f, const char16_t* name)
+{
+    const StlStart start = ReadStlStart(f);
+    uint64_t size = 0;
+    const bool sized = VtnIsRegularFile(f, &size);
+    // A binary file holds its count of 50-byte records after the 84 bytes of
+    // header and count (the last one may lack its attribute word); bytes
+    // after them are allowed. A text file's count, read from its characters,
+    // is far beyond what its size holds.
+    if (sized && start.header &&
+        size + 2 >= StlHeaderSize + 4 + static_cast<uint64_t>(StlRecordSize) * start.count)
+        return SoupStlBinary;
+    std::rewind(f);
+    if (HasThreeVertexLines(f) || (start.solid && start.text))
+        return SoupStlAscii;
+    // A binary file cut short still gives the records it holds; a text file
+    // that neither form accepts is refused rather than read as records.
+    if (start.header && (!start.text || !sized))
+        return SoupStlBinary;
+    throw E_UnknownFormat(VtnString(name ? name : u""), nullptr);
 }
 
 unsigned DetectStlKind(const char16_t* file)
 {
-    FILE* f = OpenRead(file, "r");
-    const unsigned code = DetectStlKind(f);
-    std::fclose(f);
-    return code;
+    FILE* f = OpenRead(file, "rb");
+    struct Closer {
+        FILE* f;
+        ~Closer() { std::fclose(f); }
+    } closer{f};
+    return DetectStlKind(f, file);
 }
 
 long ReadSoupStlAscii(const char16_t* file, FILE** input, const char16_t*, FILE**, const void*, long*,

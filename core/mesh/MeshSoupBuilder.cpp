@@ -79,7 +79,12 @@ void MeshSoupBuilder::AddTriangle(long a, long b, long c)
 
 void MeshSoupBuilder::Reject(const std::string& message)
 {
-    ++m_Rejected;
+    Reject(message, 1);
+}
+
+void MeshSoupBuilder::Reject(const std::string& message, long count)
+{
+    m_Rejected += count;
     m_Messages += message;
 }
 

@@ -32,6 +32,8 @@ public:
     long TriangleCount() const { return static_cast<long>(m_Triangles.GetCount()); }
     // A rejected face: counted, and its message kept for the report.
     void Reject(const std::string& message);
+    // Faces rejected together under one message (count of them).
+    void Reject(const std::string& message, long count);
     // Forgets the triangles (the vertices stay), keeping the count of
     // rejected faces and their messages.
     void ClearTriangles() { m_Triangles.Clear(); }

@@ -5,6 +5,7 @@
 
 #include "core/runtime/GVertex1.h"
 #include "core/texture/VtnTexture.h"
+#include "platform/imagekit/VtnImage.h"
 
 std::string TextureBaseName(const std::string& name)
 {
@@ -12,19 +13,24 @@ std::string TextureBaseName(const std::string& name)
     return slash == std::string::npos ? name : name.substr(slash + 1);
 }
 
-void CopyTextureImage(const VtnTexture& texture, const std::string& folder, const std::string& baseName)
+bool CopyTextureImage(const VtnTexture& texture, const std::string& folder, const std::string& baseName)
 {
     namespace fs = std::filesystem;
     if (baseName.empty() || baseName == "." || baseName == ".." || TextureBaseName(baseName) != baseName)
-        return;
+        return false;
     const std::string source = texture.GetFilePath().ToUtf8();
     if (source.empty())
-        return;
+        return false;
     std::error_code ec;
     const fs::path target = fs::path(folder.empty() ? "." : folder) / baseName;
     if (fs::exists(target, ec) && fs::equivalent(source, target, ec))
-        return;
-    fs::copy_file(source, target, fs::copy_options::overwrite_existing, ec);
+        return true;
+    // The material file of an imported mesh may name any file of the user's:
+    // only a picture the image kit decodes is copied beside the export.
+    VtnImage picture;
+    if (!picture.Load(source) || !picture.IsValid())
+        return false;
+    return fs::copy_file(source, target, fs::copy_options::overwrite_existing, ec) && !ec;
 }
 
 void DecodeTextureCoord(const GVertex1& v, bool photo, float& u, float& t)

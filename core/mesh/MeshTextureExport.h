@@ -12,10 +12,11 @@ class VtnTexture;
 VTNCORE_API std::string TextureBaseName(const std::string& name);
 // Copies the texture's image file into folder under baseName (a base name
 // only: a name with a folder part or "." / ".." copies nothing), replacing
-// a file of that name; nothing when the image is that file already. A
-// failed copy is ignored: the exported file then names an image that is not
-// there, as a moved image always can.
-VTNCORE_API void CopyTextureImage(const VtnTexture& texture, const std::string& folder, const std::string& baseName);
+// a file of that name; nothing when the image is that file already. Only a
+// file the image kit decodes as a picture is copied. False when nothing was
+// copied (the exported file then names an image that is not there, as a
+// moved image always can); the exporters go on.
+VTNCORE_API bool CopyTextureImage(const VtnTexture& texture, const std::string& folder, const std::string& baseName);
 
 // u, v of a vertex's texture coordinates, in single precision. A mesh's own
 // texture is decoded as it was read (s / 32767, t / 32767); coordinates of

@@ -108,12 +108,17 @@ VTNCORE_API long ReadSoupStlBinary(const char16_t* file, FILE** input, const cha
 // reached. E_ImpossibleToOpenFile when the file cannot be opened,
 // E_NotEnoughMemory when the corners do not fit in memory.
 VTNCORE_API void ReadStlBinaryCorners(const char16_t* file, std::vector<float>& corners, long* bytes);
-// The kind of an STL file: 2 (ASCII) when three consecutive vertex lines
-// (blank lines between them allowed) are found, else 3 (binary).
-// E_ImpossibleToOpenFile when the file cannot be opened.
+// The kind of an STL file: 3 (binary) when its record count agrees with its
+// size (trailing bytes allowed); else 2 (ASCII) when three consecutive vertex
+// lines (blank lines between them allowed) are found or it starts with
+// "solid"; else 3 when it is not text and holds a header (a binary file cut
+// short). E_UnknownFormat with the name for a file neither form accepts,
+// E_ImpossibleToOpenFile when it cannot be opened.
 VTNCORE_API unsigned DetectStlKind(const char16_t* file);
 
 // The same two readers on an open file at its start, for the rebuild, which
 // opens its file once (within the library only).
 void ReadStlBinaryCorners(FILE* file, std::vector<float>& corners, long* bytes);
-unsigned DetectStlKind(FILE* file);
+// The detection on an open file (read from its start, left anywhere); name
+// is the one E_UnknownFormat carries.
+unsigned DetectStlKind(FILE* file, const char16_t* name);

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "core/runtime/E_Exception.h"
@@ -349,8 +350,16 @@ uint32_t VtnTexture::GetId()
 long VtnTexture::BinSave(ReadWrite& stream, Thermometer* progress, char* error, short embed)
 {
     try {
-        if (!m_WorkingFile && !OpenWorkingFile())
-            throw E_ImpossibleToOpenFile(m_WorkingPath);
+        // A texture that was never loaded (one a reader named) has no working
+        // copy yet: it is made from the source picture. Without a readable
+        // picture the record goes without one, which readers accept, and
+        // the caller is told in the error buffer while the result stays 0.
+        const bool picture = m_WorkingFile || OpenWorkingFile() || MakeWorkingCopy();
+        if (!picture) {
+            embed = 0;
+            if (!ValidSignature(m_Signature))
+                m_Signature = VtnString(std::u16string(40, u'0').c_str());
+        }
 
         stream.WriteValue<uint8_t>(1);
         WriteText(stream, m_SourceFile);
@@ -400,10 +409,37 @@ long VtnTexture::BinSave(ReadWrite& stream, Thermometer* progress, char* error, 
             B = P;
         }
         m_EmbeddedPos = B;
+        if (!picture && error) {
+            const std::string text = "Texture image not saved, its file cannot be read: " + m_SourceFile.ToUtf8();
+            VtnString::Strcpy_s(error, E_Exception::MessageSize, text.c_str());
+        }
         return 0;
     } catch (...) {
         return E_Exception::CatchToBuffer(error);
     }
+}
+
+bool VtnTexture::MakeWorkingCopy()
+{
+    const VtnString signature = FileSignature(m_SourceFile);
+    if (Empty(signature))
+        return false;
+    const VtnString working = WorkingPathFor(signature);
+    // An existing copy of the same content (another texture's) is kept.
+    if (Empty(working) || !CopyFile(m_SourceFile.ToUtf8(), working.ToUtf8()))
+        return false;
+    m_WorkingPath = working;
+    if (!OpenWorkingFile()) {
+        m_WorkingPath = VtnString();
+        return false;
+    }
+    m_Signature = signature;
+    long width = 0, height = 0;
+    if (m_Width == 0 && m_Height == 0 && Util1::ImageReadSize(m_WorkingPath, width, height) == 0) {
+        m_Width = int32_t(width);
+        m_Height = int32_t(height);
+    }
+    return true;
 }
 
 VtnTexture* VtnTexture::LoadFromExternalFile(ReadWrite& stream, Thermometer* progress, char* error)

@@ -50,7 +50,10 @@ public:
 
     // The texture record: header, marker, signature, back-reference and, the
     // first time this picture is written into the stream with embed set, the
-    // working file's bytes. 0, or 1 with the text in error.
+    // working file's bytes. The working copy is made from the source picture
+    // when there is none; when the picture cannot be read the record is
+    // written without it and the result is 0 with a note in error. 0, or 1
+    // with the text in error.
     long BinSave(ReadWrite& stream, Thermometer* progress, char* error, short embed);
     // A new texture (no manager, reference count 0) from a texture record;
     // null on failure with the text in error.
@@ -81,6 +84,9 @@ public:
 
 private:
     bool OpenWorkingFile();
+    // The working copy made from the source file, opened; false when the
+    // source cannot be read or copied.
+    bool MakeWorkingCopy();
     void CloseWorkingFile();
 
     FILE* m_WorkingFile = nullptr;

@@ -78,6 +78,19 @@ TEST_F(GCloudFiles, StlFilesGiveTheirDistinctVertices)
     c.LoadCloudSTL(Name(Path("tricky.stl")), nullptr);
     EXPECT_EQ(c.GetNumber(), 3u);
     EXPECT_THROW(c.LoadCloudSTL(Name(Path("missing.stl")), nullptr), E_ImpossibleToOpenFile);
+
+    // A text file with a line of 5,000 characters is still text; words that
+    // neither form accepts are refused rather than read as records.
+    std::ofstream(Path("long.stl"), std::ios::binary)
+        << "solid " << std::string(5000, 'n') << "\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\n"
+        << "vertex 0 1 0\nendloop\nendfacet\nendsolid\n";
+    GCloud text;
+    text.LoadCloudSTL(Name(Path("long.stl")), nullptr);
+    EXPECT_EQ(text.GetNumber(), 3u);
+    std::ofstream(Path("words.stl"), std::ios::binary) << std::string(100, 'w') << "\n";
+    GCloud words;
+    EXPECT_THROW(words.LoadCloudSTL(Name(Path("words.stl")), nullptr), E_UnknownFormat);
+    EXPECT_EQ(words.GetNumber(), 0u);
 }
 
 TEST_F(GCloudFiles, DxfEntitiesGiveTheirPoints)

@@ -9,8 +9,10 @@
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Polygon_mesh_slicer.h>
 #include <CGAL/Surface_mesh.h>
+#include <CGAL/Surface_mesh/IO/OFF.h>
 
 #include <cmath>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <vector>
@@ -21,6 +23,8 @@
 #include "core/polyline/GMultiLine.h"
 #include "core/runtime/GVertex.h"
 #include "core/runtime/GVertex1.h"
+#include "core/mesh/SoupParser.h"
+#include "tests/core/mesh/MeshFileTestUtil.h"
 #include "tests/core/mesh/SearchTestMeshes.h"
 
 namespace {
@@ -127,4 +131,41 @@ TEST(CgalReference, NearestPointsMatchTheAabbTree)
         const double ref = tree.squared_distance(K::Point_3(p.x, p.y, p.z));
         EXPECT_NEAR(sq, ref, 1e-6 * (1.0 + ref)) << i;
     }
+}
+
+// CGAL's OFF writer puts a blank line after the counts, writes a coloured
+// mesh as COFF with colours after the positions and after the face indices,
+// and keeps polygons whole: all of it must read as the same closed solid.
+TEST(CgalReference, OffWrittenByCgalReadsAsTheSameSolid)
+{
+    SurfaceMesh prism;
+    std::vector<SurfaceMesh::Vertex_index> v;
+    for (int z = 0; z < 2; ++z)
+        for (int k = 0; k < 6; ++k)
+            v.push_back(prism.add_vertex(K::Point_3(std::cos(k * M_PI / 3.0), std::sin(k * M_PI / 3.0), z)));
+    prism.add_face(std::vector<SurfaceMesh::Vertex_index>{v[5], v[4], v[3], v[2], v[1], v[0]});
+    prism.add_face(std::vector<SurfaceMesh::Vertex_index>{v[6], v[7], v[8], v[9], v[10], v[11]});
+    for (int k = 0; k < 6; ++k)
+        prism.add_face(v[k], v[(k + 1) % 6], v[6 + (k + 1) % 6], v[6 + k]);
+    auto vcolour = prism.add_property_map<SurfaceMesh::Vertex_index, CGAL::IO::Color>("v:color").first;
+    auto fcolour = prism.add_property_map<SurfaceMesh::Face_index, CGAL::IO::Color>("f:color").first;
+    for (auto i : prism.vertices())
+        vcolour[i] = CGAL::IO::Color(200, 100, 50);
+    for (auto f : prism.faces())
+        fcolour[f] = CGAL::IO::Color(10, 20, 30);
+
+    meshfile::TempFolder dir("off-cgal");
+    const std::string path = dir / "prism.off";
+    {
+        std::ofstream out(path);
+        ASSERT_TRUE(CGAL::IO::write_OFF(out, prism));
+    }
+    ASSERT_EQ(meshfile::Slurp(path).rfind("COFF", 0), 0u) << meshfile::Slurp(path);
+    meshfile::Pieces p;
+    p.table = GPolyhedron::ReadSoupFile(meshfile::V(path), meshfile::V(""), p.suppressed, nullptr, SoupOff, 0.0f);
+    ASSERT_EQ(p.Count(), 1u);
+    EXPECT_EQ(p.suppressed, 0);
+    EXPECT_EQ(p.Triangles(), 20u);
+    EXPECT_EQ(p[0].IsClosed(), 1);
+    EXPECT_NEAR(std::fabs(meshfile::Volume(p[0])), 1.5 * std::sqrt(3.0), 1e-9);
 }

@@ -58,7 +58,7 @@ TEST(ObjFile, TexturedMeshRoundTripsAndReadsInTinyobjAndAssimp)
     TempFolder dir("obj-roundtrip");
     fs::create_directories(dir.path / "src");
     fs::create_directories(dir.path / "out");
-    Spit(dir / "src/photo.png", "not really a png");
+    Spit(dir / "src/photo.png", TinyPicture());
     std::unique_ptr<GPolyhedron> cube(TexturedCube("photo.png"));
     {
         CwdScope cwd(dir.path / "src");
@@ -69,7 +69,7 @@ TEST(ObjFile, TexturedMeshRoundTripsAndReadsInTinyobjAndAssimp)
     EXPECT_EQ(CountOf(obj, "\n"), CountOf(obj, "\r\n"));
     EXPECT_EQ(Slurp(dir / "out/cube.mtl"),
               "newmtl Material_3DK_0\r\nmap_Ka ./photo.png\r\nmap_Kd ./photo.png\r\n");
-    EXPECT_EQ(Slurp(dir / "out/photo.png"), "not really a png");
+    EXPECT_EQ(Slurp(dir / "out/photo.png"), TinyPicture());
 
     tinyobj::ObjReader tiny;
     ASSERT_TRUE(tiny.ParseFromFile(dir / "out/cube.obj")) << tiny.Error();
@@ -110,13 +110,13 @@ TEST(ObjFile, TextureImageIsCopiedUnderItsBaseNameOnly)
     TempFolder dir("obj-copy");
     fs::create_directories(dir.path / "a/b");
     fs::create_directories(dir.path / "out");
-    Spit(dir / "a/photo.png", "image");
+    Spit(dir / "a/photo.png", TinyPicture());
     std::unique_ptr<GPolyhedron> cube(TexturedCube("../photo.png"));
     {
         CwdScope cwd(dir.path / "a/b");
         ASSERT_EQ(cube->SaveObj(V(dir / "out/m.obj"), nullptr, 0), 0);
     }
-    EXPECT_EQ(Slurp(dir / "out/photo.png"), "image");
+    EXPECT_EQ(Slurp(dir / "out/photo.png"), TinyPicture());
     EXPECT_FALSE(fs::exists(dir.path / "photo.png"));
     EXPECT_NE(Slurp(dir / "out/m.mtl").find("map_Kd ./photo.png\r\n"), std::string::npos);
 
@@ -341,4 +341,38 @@ TEST(ObjFile, LargeFilesReadInStretchesKeepLineNumbersAndOrder)
     } catch (const E_SyntaxError& e) {
         EXPECT_NE(std::string(e.m_Message).find(std::to_string(lines + 1)), std::string::npos) << e.m_Message;
     }
+}
+
+// A material file may point at any file of the user's: exporting the mesh
+// copies its texture beside the OBJ only when it is a picture.
+TEST(ObjFile, OnlyAPictureIsCopiedBesideTheExport)
+{
+    TempFolder dir("obj-not-a-picture");
+    fs::create_directories(dir.path / "in");
+    fs::create_directories(dir.path / "out");
+    Spit(dir / "private.txt", "account numbers, not pixels");
+    Spit(dir / "in/m.mtl", "newmtl skin\nmap_Kd " + dir / "private.txt" + "\n");
+    Spit(dir / "in/m.obj", "mtllib m.mtl\nusemtl skin\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\n"
+                           "f 1/1 2/2 3/3\n");
+    Pieces in = Read(dir / "in/m.obj");
+    ASSERT_EQ(in.Count(), 1u);
+    ASSERT_NE(in[0].m_Texture, nullptr);
+    // Exported under a relative texture name, so a copy would be made.
+    in[0].m_Texture->m_SourceFile = V("private.txt");
+    {
+        CwdScope cwd(dir.path);
+        EXPECT_EQ(in[0].SaveObj(V(dir / "out/m.obj"), nullptr, 0), 0);
+    }
+    EXPECT_TRUE(fs::exists(dir.path / "out/m.obj"));
+    EXPECT_NE(Slurp(dir / "out/m.mtl").find("map_Kd ./private.txt"), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir.path / "out/private.txt"));
+
+    // The same export of a picture copies it.
+    Spit(dir / "photo.png", TinyPicture());
+    in[0].m_Texture->m_SourceFile = V("photo.png");
+    {
+        CwdScope cwd(dir.path);
+        EXPECT_EQ(in[0].SaveObj(V(dir / "out/m.obj"), nullptr, 0), 0);
+    }
+    EXPECT_EQ(Slurp(dir / "out/photo.png"), TinyPicture());
 }

@@ -70,6 +70,55 @@ TEST(OffFile, BadFacesAreReportedWithTheirLineNumbersAndCounted)
     EXPECT_NE(report.find("At line number 12 the facet is inconsistent: more than 4 vertices !\r\n"), std::string::npos);
 }
 
+// Files as other programs write them: comments and blank lines anywhere,
+// prefixed keywords whose extra vertex values are passed over, any white
+// space, polygons, face colours; faces that cannot be read are counted and
+// the reading goes on, and a file cut short counts its missing faces.
+TEST(OffFile, FilesFromTheWildReadWithEveryFaceAccountedFor)
+{
+    const double pyramid = 2.5 * std::sin(2.0 * M_PI / 5.0) / 3.0;
+    const double prism = 1.5 * std::sqrt(3.0);
+    struct Case {
+        const char* file;
+        unsigned long triangles;
+        long suppressed;
+        double volume;  // 0: open
+    } cases[] = {
+        {"off_comments.off", 8, 0, pyramid},   {"off_coff.off", 8, 0, pyramid},
+        {"off_stcn.off", 8, 0, pyramid},       {"off_4n.off", 8, 0, pyramid},
+        {"off_whitespace.off", 8, 0, pyramid}, {"off_polygons.off", 20, 0, prism},
+        {"off_bad_faces.off", 8, 3, pyramid},  {"off_cut.off", 6, 2, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        Pieces p = ReadCode(DataFile(c.file), SoupOff);
+        ASSERT_EQ(p.Count(), 1u);
+        EXPECT_EQ(p.Triangles(), c.triangles);
+        EXPECT_EQ(p.suppressed, c.suppressed);
+        EXPECT_EQ(p[0].IsClosed(), c.volume > 0.0 ? 1 : 0);
+        if (c.volume > 0.0) {
+            EXPECT_NEAR(std::fabs(Volume(p[0])), c.volume, 1e-5);
+        }
+        // An independent reader agrees where it reads the file whole.
+        if (c.suppressed == 0) {
+            EXPECT_EQ(AssimpTriangles(DataFile(c.file)), c.triangles);
+        }
+    }
+}
+
+TEST(OffFile, UnreadableAndMissingFacesAreReportedWithTheirLines)
+{
+    TempFolder dir("off-wild-report");
+    Pieces bad = ReadCode(DataFile("off_bad_faces.off"), SoupOff, dir / "bad.txt");
+    const std::string report = Slurp(dir / "bad.txt");
+    for (int line : {10, 12, 14})
+        EXPECT_NE(report.find("At line number " + std::to_string(line) + " the facet is inconsistent"), std::string::npos)
+            << report;
+    Pieces cut = ReadCode(DataFile("off_cut.off"), SoupOff, dir / "cut.txt");
+    EXPECT_NE(Slurp(dir / "cut.txt").find("At line number 12 the file ends before 2 more facets !\r\n"), std::string::npos)
+        << Slurp(dir / "cut.txt");
+}
+
 TEST(OffFile, QuadrangleWithEqualDiagonalsSplitsAlongCornersZeroAndTwo)
 {
     TempFolder dir("off-diagonal");
@@ -92,9 +141,12 @@ TEST(OffFile, MalformedFilesGiveASyntaxErrorOrNoTriangle)
         const char* text;
         bool syntaxError;
     } cases[] = {
-        {"OFF\n4 1 0\n0 0 0\n# comment\n1 1 0\n0 1 0\n3 0 1 2\n", true},  // comment among vertices
+        {"OFF\n4 1 0\n0 0 0\nzero 1 0\n1 1 0\n0 1 0\n3 0 1 2\n", true},  // words among vertices
         {"OFF\n4 1 0\n0 0 0\n1 0 0\n", true},                             // vertex block cut short
-        {"NOFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n", false},           // no OFF line
+        {"OFX\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n", true},             // no OFF keyword
+        {"# OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n", true},           // the keyword in a comment
+        {"OFF BINARY\n", true},                                           // binary OFF
+        {"nOFF\n0\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n", true},        // no dimension
         {"OFF\n2 1 0\n0 0 0\n1 0 0\n3 0 1 1\n", false},                   // too few vertices
         {"OFF\n", false},                                                 // no count line
         {"OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 99999999999999999999\n", false},

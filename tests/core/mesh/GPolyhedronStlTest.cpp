@@ -353,6 +353,9 @@ TEST(StlFiles, FilesWrittenByOtherToolsReadHere)
     fs::remove(source);
 }
 
+// The kind of a file: binary when its count agrees with its size; text
+// when three consecutive vertex lines are found or it starts with "solid";
+// a binary file cut short stays binary; anything else is refused (0 below).
 TEST(StlFiles, DetectionNeedsThreeConsecutiveVertexLinesInAnyCasing)
 {
     const std::string facet = "facet normal 0 0 1\nouter loop\n%1 0 0 0\n%2 1 0 0\n%3 0 1 0\nendloop\nendfacet\n";
@@ -366,6 +369,8 @@ TEST(StlFiles, DetectionNeedsThreeConsecutiveVertexLinesInAnyCasing)
     std::string header(80, '\0');
     header.replace(0, 12, "solid binary");
     const std::string binaryWithSolid = header + std::string("\1\0\0\0", 4) + std::string(50, '\0');
+    const std::string cutWithSolid = header + std::string("\3\0\0\0", 4) + std::string(60, '\0');
+    const std::string longNumber = "0." + std::string(5000, '1');
     struct Case {
         const char* name;
         std::string bytes;
@@ -375,21 +380,64 @@ TEST(StlFiles, DetectionNeedsThreeConsecutiveVertexLinesInAnyCasing)
         {"upper case", make("VERTEX", "VERTEX", "VERTEX"), SoupStlAscii},
         {"mixed case", make("Vertex", "vErtex", "VERTEX"), SoupStlAscii},
         {"CR LF and blank lines", "solid\r\n\r\n vertex 0 0 0\r\n\r\n  \r\nvertex 1 0 0\r\n\nvertex 0 1 0\r\n", SoupStlAscii},
-        {"two vertex lines only", make("vertex", "vertex", "vortex"), SoupStlBinary},
-        {"vertex line without numbers", "vertex a b c\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\n", SoupStlBinary},
+        {"two vertex lines only, after solid", make("vertex", "vertex", "vortex"), SoupStlAscii},
+        {"a vertex line of 5,000 characters", "solid x\n vertex " + longNumber + " 0 0\n vertex 1 0 0\n vertex 0 1 0\n",
+         SoupStlAscii},
+        {"text without solid or vertex lines", "vertex a b c\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\n", 0},
+        {"long text without solid", "facet " + std::string(200, 'x') + "\n", 0},
         {"restart after a four-field line", "vertex 0 0 0\nfoo 1 2 3\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\n",
          SoupStlAscii},
         {"binary header starting with solid", binaryWithSolid, SoupStlBinary},
-        {"empty file", "", SoupStlBinary},
+        {"binary cut short, header starting with solid", cutWithSolid, SoupStlBinary},
+        {"empty file", "", 0},
+        {"shorter than a binary header", std::string(60, '\0'), 0},
     };
     const fs::path p = TempPath("detect.stl");
     for (const Case& c : cases) {
         WriteAll(p, c.bytes);
         const std::string name = p.string();
-        EXPECT_EQ(DetectStlKind(VtnString(name.c_str()).m_Wide), c.code) << c.name;
+        if (c.code)
+            EXPECT_EQ(DetectStlKind(VtnString(name.c_str()).m_Wide), c.code) << c.name;
+        else
+            EXPECT_THROW(DetectStlKind(VtnString(name.c_str()).m_Wide), E_UnknownFormat) << c.name;
     }
     fs::remove(p);
     EXPECT_THROW(DetectStlKind(VtnString(TempPath("missing.stl").string().c_str()).m_Wide), E_ImpossibleToOpenFile);
+}
+
+// A text file with one line longer than the old line buffer was read as
+// binary records (coordinates near 1e34); it reads as its text now, both as
+// a mesh and as points, and a file neither form accepts is refused.
+TEST(StlFiles, LongLinesKeepATextFileTextAndUnreadableFilesAreRefused)
+{
+    std::string text = "solid " + std::string(5000, 'n') + "\n";
+    const std::string corners[] = {"0 0 0", "1 0 0", "0 1 0", "0 0 1"};
+    const int faces[4][3] = {{0, 2, 1}, {0, 1, 3}, {1, 2, 3}, {0, 3, 2}};
+    for (const auto& f : faces) {
+        text += "facet normal 0 0 0\nouter loop\n";
+        for (int k : f)
+            text += "vertex " + corners[k] + "\n";
+        text += "endloop\nendfacet\n";
+    }
+    // One corner written with 5,000 digits.
+    text.replace(text.find("vertex 1 0 0"), 12, "vertex 1." + std::string(5000, '0') + " 0 0");
+    text += "endsolid\n";
+    const fs::path p = TempPath("long-line.stl");
+    WriteAll(p, text);
+    Pieces r;
+    Read(r, p, SoupStlUnknown);
+    ASSERT_EQ(r.Count(), 1u);
+    EXPECT_EQ(r.Triangles(), 4u);
+    EXPECT_EQ(r.suppressed, 0);
+    EXPECT_EQ(r[0].IsClosed(), 1);
+    EXPECT_NEAR(std::fabs(Volume(r[0])), 1.0 / 6.0, 1e-12);
+
+    WriteAll(p, "these are not the triangles of any mesh, only words on a line long enough for a header\n");
+    long suppressed = 0;
+    EXPECT_THROW(GPolyhedron::ReadExplodedPoly(VtnString(p.string().c_str()), VtnString(""), suppressed, nullptr,
+                                               SoupStlUnknown, 0.0f),
+                 E_UnknownFormat);
+    fs::remove(p);
 }
 
 TEST(StlFiles, BinaryCountIsCheckedAgainstTheRecordsPresent)

@@ -3,7 +3,10 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <memory>
 #include <string>
@@ -625,4 +628,59 @@ TEST(GPolyhedronStream, DamagedBytesGiveAMeshOrAnErrorNeverACrash)
             EXPECT_EQ(back.error.rfind("E_", 0), 0u) << round;
         }
     }
+}
+
+// A mesh read from a textured OBJ names its picture but has never loaded
+// it: the stream makes the working copy from the picture and embeds it.
+// When the picture is gone, the texture record goes without it, the caller
+// is told, and the rest of the mesh is saved.
+TEST(GPolyhedronStream, TextureOfAnImportedObjIsEmbeddedOrSavedWithoutItsPicture)
+{
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/stream-obj-texture";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::string picture = folder + "/photo.png";
+    ASSERT_TRUE(WriteTestPng(picture, 3));
+    {
+        std::ofstream(folder + "/m.mtl") << "newmtl skin\nmap_Kd photo.png\n";
+        std::ofstream(folder + "/m.obj") << "mtllib m.mtl\nusemtl skin\nv 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\n"
+                                         << "vt 0 0\nvt 1 0\nvt 0 1\nvt 1 1\n"
+                                         << "f 1/1 3/3 2/2\nf 1/1 2/2 4/4\nf 2/2 3/3 4/4\nf 1/1 4/4 3/3\n";
+    }
+    long rejected = 0;
+    std::unique_ptr<TableSimpleOf<GPolyhedron>> table(
+        GPolyhedron::ReadObj(VtnString::FromUtf8((folder + "/m.obj").c_str()), VtnString(""), rejected, nullptr, 0.0f));
+    ASSERT_TRUE(table);
+    ASSERT_EQ(table->m_Count, 1u);
+    std::unique_ptr<GPolyhedron> mesh(table->GetAt(0));
+    table->Clear();
+    ASSERT_NE(mesh->m_Texture, nullptr);
+    ASSERT_FALSE(mesh->m_Texture->HasWorkingFile());
+
+    Loaded back = Load(Save(*mesh));
+    ASSERT_TRUE(back.mesh) << back.error;
+    EXPECT_EQ(back.mesh->m_Triangles.GetCount(), 4u);
+    ASSERT_NE(back.mesh->m_Texture, nullptr);
+    EXPECT_TRUE(back.mesh->m_Texture->HasWorkingFile());
+    EXPECT_EQ(ReadFileBytes(back.mesh->m_Texture->GetFilePath().ToUtf8()), ReadFileBytes(picture));
+    EXPECT_EQ(back.mesh->m_Texture->m_Width, 4);
+
+    // The same import with its picture removed before the save.
+    table.reset(GPolyhedron::ReadObj(VtnString::FromUtf8((folder + "/m.obj").c_str()), VtnString(""), rejected,
+                                     nullptr, 0.0f));
+    std::unique_ptr<GPolyhedron> orphan(table->GetAt(0));
+    table->Clear();
+    std::filesystem::remove(picture);
+    EntityMedium m(1u << 16);
+    char error[200] = "";
+    EXPECT_EQ(orphan->SaveInExternalFile(m.stream, nullptr, error), 0);
+    EXPECT_NE(std::string(error).find("Texture image not saved"), std::string::npos) << error;
+    EXPECT_NE(std::string(error).find("photo.png"), std::string::npos) << error;
+    Loaded without = Load(m.Written());
+    ASSERT_TRUE(without.mesh) << without.error;
+    EXPECT_EQ(without.mesh->m_Triangles.GetCount(), 4u);
+    ASSERT_NE(without.mesh->m_Texture, nullptr);
+    EXPECT_FALSE(without.mesh->m_Texture->HasWorkingFile());
+    std::filesystem::remove_all(folder);
 }

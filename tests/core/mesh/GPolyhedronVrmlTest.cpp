@@ -80,7 +80,7 @@ TEST(VrmlFile, TwoShapesRoundTripAndReadInCoin)
 TEST(VrmlFile, TexturedAndColouredMeshesReadBackWithoutConfusion)
 {
     TempFolder dir("vrml-texture");
-    Spit(dir / "photo.png", "image");
+    Spit(dir / "photo.png", TinyPicture());
     std::unique_ptr<GPolyhedron> cube(Cube());
     for (unsigned long i = 0; i < cube->m_Vertices.GetCount(); ++i)
         cube->m_Vertices[i]->u = static_cast<int16_t>(cube->m_Vertices[i]->x * 16383);
@@ -91,7 +91,7 @@ TEST(VrmlFile, TexturedAndColouredMeshesReadBackWithoutConfusion)
     ASSERT_EQ(cube->SaveVrml2(V(dir / "out/t.wrl"), 0, nullptr, V("t")), 0);
     const std::string text = Slurp(dir / "out/t.wrl");
     EXPECT_NE(text.find("   url [\"photo.png\"]\r\n"), std::string::npos);
-    EXPECT_EQ(Slurp(dir / "out/photo.png"), "image");
+    EXPECT_EQ(Slurp(dir / "out/photo.png"), TinyPicture());
     // A mesh's own texture is written as read: u = s / 32767, no offset.
     EXPECT_NE(text.find("    0 0,\r\n"), std::string::npos);
     EXPECT_EQ(text.find("    0.5 0"), std::string::npos);

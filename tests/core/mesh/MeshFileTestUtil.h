@@ -68,6 +68,13 @@ inline std::string DataFile(const std::string& name)
     return SourceFile("tests/data/mesh/" + name);
 }
 
+// A picture of two pixels that the image kit decodes (binary PNM; the kit
+// knows a picture by its bytes, whatever its file name says).
+inline std::string TinyPicture()
+{
+    return std::string("P6\n2 1\n255\n") + std::string("\xff\x00\x00\x00\x80\xff", 6);
+}
+
 inline VtnString V(const std::string& s)
 {
     return VtnString(s.c_str());
