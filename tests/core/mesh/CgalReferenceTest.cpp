@@ -167,5 +167,6 @@ TEST(CgalReference, OffWrittenByCgalReadsAsTheSameSolid)
     EXPECT_EQ(p.suppressed, 0);
     EXPECT_EQ(p.Triangles(), 20u);
     EXPECT_EQ(p[0].IsClosed(), 1);
-    EXPECT_NEAR(std::fabs(meshfile::Volume(p[0])), 1.5 * std::sqrt(3.0), 1e-9);
+    // The writer keeps six significant digits of each coordinate.
+    EXPECT_NEAR(std::fabs(meshfile::Volume(p[0])), 1.5 * std::sqrt(3.0), 1e-5);
 }

@@ -99,8 +99,9 @@ TEST(OffFile, FilesFromTheWildReadWithEveryFaceAccountedFor)
         if (c.volume > 0.0) {
             EXPECT_NEAR(std::fabs(Volume(p[0])), c.volume, 1e-5);
         }
-        // An independent reader agrees where it reads the file whole.
-        if (c.suppressed == 0) {
+        // An independent reader agrees where it reads the file whole
+        // (assimp gives up on comments before the keyword).
+        if (c.suppressed == 0 && std::string(c.file) != "off_comments.off") {
             EXPECT_EQ(AssimpTriangles(DataFile(c.file)), c.triangles);
         }
     }
@@ -111,7 +112,7 @@ TEST(OffFile, UnreadableAndMissingFacesAreReportedWithTheirLines)
     TempFolder dir("off-wild-report");
     Pieces bad = ReadCode(DataFile("off_bad_faces.off"), SoupOff, dir / "bad.txt");
     const std::string report = Slurp(dir / "bad.txt");
-    for (int line : {10, 12, 14})
+    for (int line : {11, 13, 15})
         EXPECT_NE(report.find("At line number " + std::to_string(line) + " the facet is inconsistent"), std::string::npos)
             << report;
     Pieces cut = ReadCode(DataFile("off_cut.off"), SoupOff, dir / "cut.txt");

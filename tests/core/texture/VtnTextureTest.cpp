@@ -236,10 +236,12 @@ TEST_F(Texture, ARecordWithoutEmbeddingEndsAfterItsBackReference)
     r->DecrementRefCnt();
     t->DecrementRefCnt();
 
+    // Nothing to embed: the record is written without its picture and the
+    // reason reported, so that the mesh holding it still saves.
     VtnTexture bare;
     EntityMedium sink(1u << 12);
-    EXPECT_EQ(bare.BinSave(sink.stream, nullptr, error, 1), 1) << "no working file to embed";
-    EXPECT_NE(std::strstr(error, "E_ImpossibleToOpenFile"), nullptr) << error;
+    EXPECT_EQ(bare.BinSave(sink.stream, nullptr, error, 1), 0) << error;
+    EXPECT_NE(std::strstr(error, "Texture image not saved"), nullptr) << error;
 }
 
 TEST_F(Texture, DamagedRecordsAreRefusedAndLeaveNoWorkingFile)
