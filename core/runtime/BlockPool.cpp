@@ -766,6 +766,11 @@ bool BlockPool::Contains(const void* p)
 
 unsigned long BlockPool::GetBlockCount()
 {
+    // The caller's own releases reach their blocks first, so that blocks it
+    // emptied are gone as they would be without a cache.
+    BlockPoolThreadCaches& local = t_Caches;
+    if (m_Id < local.size && local.slots[m_Id] && local.slots[m_Id]->pool.load(std::memory_order_relaxed) == this)
+        Flush(local.slots[m_Id], 0);
     Guard guard(*this);
     return m_Blocks.m_Count;
 }

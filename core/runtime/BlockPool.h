@@ -12,7 +12,8 @@
 // takes the most recently cached one, so the lock is taken once for a run
 // of elements instead of once for each. Cached elements count as free in
 // GetUsedCount; their blocks stay until the cache passes them back (when it
-// overflows, and when its thread ends).
+// overflows, when its thread ends, and, for the calling thread's cache,
+// when GetBlockCount is asked).
 //
 // Giving a class a pool of its own takes one line in its class body and one
 // line in its source file:
