@@ -1,17 +1,23 @@
 // The integrity check of a mesh: the invariants that every reader and editor
 // must leave behind, checked triangle by triangle until the first violation.
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
 #include "core/spatial/VertexOctree.h"
 #include "core/runtime/Cmp.h"
+#include "core/runtime/E_Exception.h"
 #include "core/runtime/GVertex1.h"
 #include "core/runtime/Message1.h"
+#include "core/runtime/TableIterator.h"
 #include "core/runtime/ThermProgress.h"
+#include "core/runtime/VtnThreadFunc.h"
 
 namespace {
 
@@ -51,7 +57,9 @@ struct Violation {
         (t)->m_Vertex[1]->y, (t)->m_Vertex[1]->z, Addr((t)->m_Vertex[1]), (t)->m_Vertex[2]->x,               \
         (t)->m_Vertex[2]->y, (t)->m_Vertex[2]->z, Addr((t)->m_Vertex[2])
 
-bool CheckTriangle(GTriangle1* t, long checkDuplicates, VertexOctree& octree, Violation& out, bool wantText)
+// Every invariant of one triangle; the duplicate search runs when an octree
+// is given.
+bool CheckTriangle(GTriangle1* t, VertexOctree* octree, Violation& out, bool wantText)
 {
     GVertex1* const* v = t->m_Vertex;
     if (Cmp::EqualR(*v[0], *v[1]) || Cmp::EqualR(*v[0], *v[2]) || Cmp::EqualR(*v[1], *v[2])) {
@@ -102,9 +110,9 @@ bool CheckTriangle(GTriangle1* t, long checkDuplicates, VertexOctree& octree, Vi
                 return false;
             }
         }
-        if (checkDuplicates != 0) {
+        if (octree != nullptr) {
             int isNew = 0;
-            GVertex1* stored = octree.FindOrInsert(vj, 0.0, vj, &isNew);
+            GVertex1* stored = octree->FindOrInsert(vj, 0.0, vj, &isNew);
             // The octree's copy remembers the mesh vertex it was made for.
             if (stored->m_WorkPtr == nullptr) {
                 stored->m_WorkPtr = vj;
@@ -139,29 +147,100 @@ bool CheckTriangle(GTriangle1* t, long checkDuplicates, VertexOctree& octree, Vi
 
 #undef VTN_CORNERS
 
+// Meshes from this many triangles up are checked on the worker pool when
+// the check needs no octree and reports no progress.
+constexpr unsigned long ParallelTriangles = 65536;
+
+// The triangles at positions [begin, end): lowers firstBad to the position of
+// the first one that breaks an invariant. Stops at the first violation, or
+// where another stretch already found one earlier in the table.
+class CheckStretchTask : public VtnThreadFunc {
+public:
+    CheckStretchTask(const TableIndexOf<GTriangle1>& triangles, unsigned long begin, unsigned long end,
+                     std::atomic<unsigned long>& firstBad)
+        : VtnThreadFunc(0.0f, nullptr), m_Triangles(triangles), m_Begin(begin), m_End(end), m_FirstBad(firstBad)
+    {
+    }
+
+    void Run() override
+    {
+        Violation unused;
+        TableIteratorOf<GTriangle1> it(&m_Triangles, m_Begin);
+        for (unsigned long i = m_Begin; i < m_End; ++i, ++it) {
+            if ((i & 1023) == 0 && m_FirstBad.load(std::memory_order_relaxed) < i)
+                return;
+            if (!CheckTriangle(*it, nullptr, unused, false)) {
+                unsigned long seen = m_FirstBad.load(std::memory_order_relaxed);
+                while (i < seen && !m_FirstBad.compare_exchange_weak(seen, i, std::memory_order_relaxed)) {
+                }
+                return;
+            }
+        }
+    }
+
+private:
+    const TableIndexOf<GTriangle1>& m_Triangles;
+    unsigned long m_Begin, m_End;
+    std::atomic<unsigned long>& m_FirstBad;
+};
+
+// The position of the first triangle that breaks an invariant, or count;
+// the triangles are checked in stretches on the worker pool.
+unsigned long FirstBadInParallel(const TableIndexOf<GTriangle1>& triangles, unsigned long count, unsigned workers)
+{
+    std::atomic<unsigned long> firstBad(count);
+    // More stretches than workers, so that a slow worker holds up little.
+    const unsigned long stretches = 4ul * workers;
+    std::vector<std::unique_ptr<CheckStretchTask>> tasks;
+    for (unsigned long k = 0; k < stretches; ++k)
+        tasks.push_back(std::make_unique<CheckStretchTask>(triangles, count * k / stretches,
+                                                           count * (k + 1) / stretches, firstBad));
+    for (auto& task : tasks)
+        if (task->Submit(0) != 0)
+            task->Run();
+    bool failed = false;
+    for (auto& task : tasks) {
+        task->Wait(-1, 0);
+        failed = failed || task->GetReturn() != 0;
+    }
+    if (failed)
+        throw E_NotEnoughMemory();
+    return firstBad.load();
+}
+
 }  // namespace
 
 long GPolyhedron::BadIntegrity(Message1* sink, char* text, Thermometer* progress, long checkDuplicates) const
 {
     const bool wantText = text != nullptr || sink != nullptr;
     Violation violation;
-    VertexOctree octree(1);
-    try {
-        const unsigned long count = m_Triangles.GetCount();
-        ThermProgress steps(progress, VtnString("Checking integrity..."), static_cast<unsigned int>(count));
-        for (unsigned long i = 0; i < count; ++i) {
-            steps.Progress(static_cast<double>(i), 1);
-            GTriangle1* t = m_Triangles.GetAt(i);
-            if (!CheckTriangle(t, checkDuplicates, octree, violation, wantText)) {
-                violation.found = true;
-                break;
+    const unsigned long count = m_Triangles.GetCount();
+    const unsigned workers = VtnThreadFunc::SubmitGain() ? VtnThreadFunc::GetNbParallel() : 1;
+    if (checkDuplicates == 0 && progress == nullptr && workers > 1 && count >= ParallelTriangles) {
+        // Each triangle's checks stand alone: the first violation in table
+        // order is the one the serial walk would stop at.
+        const unsigned long bad = FirstBadInParallel(m_Triangles, count, workers);
+        if (bad < count)
+            CheckTriangle(m_Triangles.GetAt(bad), nullptr, violation, wantText);
+        violation.found = bad < count;
+    } else {
+        VertexOctree octree(1);
+        try {
+            ThermProgress steps(progress, VtnString("Checking integrity..."), static_cast<unsigned int>(count));
+            TableIteratorOf<GTriangle1> it = m_Triangles.First();
+            for (unsigned long i = 0; i < count; ++i, ++it) {
+                steps.Progress(static_cast<double>(i), 1);
+                if (!CheckTriangle(*it, checkDuplicates != 0 ? &octree : nullptr, violation, wantText)) {
+                    violation.found = true;
+                    break;
+                }
             }
+        } catch (...) {
+            octree.Clear();
+            throw;
         }
-    } catch (...) {
         octree.Clear();
-        throw;
     }
-    octree.Clear();
     if (!violation.found)
         return 0;
     if (wantText) {

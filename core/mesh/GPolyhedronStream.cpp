@@ -179,6 +179,9 @@ long GPolyhedron::SaveInExternalFile(ReadWrite& stream, Thermometer* progress, c
         }
 
         stream.WriteValue<int32_t>(CountToStream(nv));
+        // The new vertices and triangles by stored position: the records
+        // name them by position, and the tables' own lookup walks their pages.
+        std::vector<GVertex1*> vertexAt;
         const unsigned vertexBytes = VertexRecordBytes(code, texture);
         unsigned char record[MaxVertexBytes > TriangleBytes + TextureNumberBytes ? MaxVertexBytes
                                                                                  : TriangleBytes + TextureNumberBytes];
@@ -287,6 +290,9 @@ GPolyhedron* GPolyhedron::LoadFromExternalFile(ReadWrite& stream, Thermometer* p
         ThermProgress steps(nv >= ProgressThreshold ? progress : nullptr, VtnString("Reading binary polyhedron..."),
                             static_cast<unsigned int>(totalSteps));
 
+        // The new vertices and triangles by stored position: the records
+        // name them by position, and the tables' own lookup walks their pages.
+        std::vector<GVertex1*> vertexAt;
         const unsigned vertexBytes = VertexRecordBytes(code, texture);
         unsigned char record[MaxVertexBytes > TriangleBytes + TextureNumberBytes ? MaxVertexBytes
                                                                                  : TriangleBytes + TextureNumberBytes];
@@ -299,6 +305,7 @@ GPolyhedron* GPolyhedron::LoadFromExternalFile(ReadWrite& stream, Thermometer* p
                 delete v;
                 throw;
             }
+            vertexAt.push_back(v);
             const unsigned char* p = record;
             v->x = Load<double>(p);
             v->y = Load<double>(p);
@@ -321,6 +328,7 @@ GPolyhedron* GPolyhedron::LoadFromExternalFile(ReadWrite& stream, Thermometer* p
         const unsigned triangleBytes = TriangleBytes + (textureMaps ? TextureNumberBytes : 0);
         // The stored neighbour positions wait here until every triangle exists.
         std::vector<int32_t> neighbours;
+        std::vector<GTriangle1*> triangleAt;
         for (unsigned long i = 0; i < nt; ++i) {
             stream.ReadAll(record, triangleBytes);
             const unsigned char* p = record;
@@ -329,7 +337,7 @@ GPolyhedron* GPolyhedron::LoadFromExternalFile(ReadWrite& stream, Thermometer* p
                 const int32_t at = Load<int32_t>(p);
                 if (at < 0 || static_cast<unsigned long>(at) >= nv)
                     throw E_UnknownFormat();
-                c = mesh->m_Vertices.GetAt(static_cast<unsigned long>(at));
+                c = vertexAt[static_cast<std::size_t>(at)];
             }
             auto* t = new GTriangle1(mesh, corner[0], corner[1], corner[2]);
             try {
@@ -338,6 +346,7 @@ GPolyhedron* GPolyhedron::LoadFromExternalFile(ReadWrite& stream, Thermometer* p
                 delete t;
                 throw;
             }
+            triangleAt.push_back(t);
             for (int k = 0; k < 3; ++k)
                 neighbours.push_back(Load<int32_t>(p));
             if (textureMaps)
@@ -345,18 +354,20 @@ GPolyhedron* GPolyhedron::LoadFromExternalFile(ReadWrite& stream, Thermometer* p
             steps.Progress(1, 2);
         }
 
+        std::vector<GVertex1*>().swap(vertexAt);
         bool nan = false;
         for (unsigned long i = 0; i < nt; ++i) {
-            GTriangle1* t = mesh->m_Triangles.GetAt(i);
+            GTriangle1* t = triangleAt[i];
             for (int k = 0; k < 3; ++k) {
                 const int32_t at = neighbours[3 * i + k];
                 t->m_Neighbour[k] =
-                    at >= 0 && static_cast<unsigned long>(at) < nt ? mesh->m_Triangles.GetAt(at) : nullptr;
+                    at >= 0 && static_cast<unsigned long>(at) < nt ? triangleAt[static_cast<std::size_t>(at)] : nullptr;
                 nan = nan || HasNaN(t->m_Vertex[k]);
             }
             steps.Progress(1, 2);
         }
         std::vector<int32_t>().swap(neighbours);
+        std::vector<GTriangle1*>().swap(triangleAt);
         if (nan)
             DropNaN(*mesh);
         for (auto it = mesh->m_Triangles.First(); it != mesh->m_Triangles.End(); ++it)

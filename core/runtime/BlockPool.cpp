@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <thread>
 
@@ -14,6 +15,59 @@ struct alignas(16) BlockPool::Block {
     int32_t used;       // elements handed out
     int32_t firstFree;  // next element to hand out; -1 while the block is full
     int32_t position;   // in the block table
+};
+
+// The address index: its slots follow the header in one C-heap allocation.
+struct alignas(16) BlockPool::AddressIndex {
+    AddressIndex* previous;  // the smaller index it replaced, freed with the pool
+    unsigned long capacity;
+
+    std::atomic<Block*>* Slots() { return reinterpret_cast<std::atomic<Block*>*>(this + 1); }
+};
+
+// One thread's cache of one pool. Only its thread touches the entries; the
+// count is also read by GetUsedCount, the pool and the links by whoever holds
+// the registry lock.
+struct BlockPool::Cache {
+    enum { Capacity = 64, Refill = 32 };
+    struct Entry {
+        char* element;
+        Block* block;
+    };
+
+    std::atomic<BlockPool*> pool;  // null while the cache serves no pool
+    Cache* next;                   // in the pool's list
+    Cache* prev;
+    std::atomic<unsigned> count;
+    // The block of the last address looked up, valid while the index change
+    // count still reads hintSeq.
+    Block* hint;
+    unsigned long hintSeq;
+    Entry entries[Capacity];
+};
+
+// The caches of the calling thread by pool slot. Trivially constructed and
+// destroyed, so that reaching it costs one access to thread storage; a
+// Reaper, made with the first cache, gives the caches back at thread end.
+struct BlockPoolThreadCaches {
+    BlockPool::Cache** slots;
+    unsigned long size;
+    bool ended;  // the thread is ending: no new caches
+
+    static void Release();
+
+    struct Reaper {
+        ~Reaper() { Release(); }
+    };
+};
+
+struct BlockPool::Guard {
+    explicit Guard(BlockPool& pool) : m_Pool(pool) { m_Pool.EnterLock(); }
+    ~Guard() { m_Pool.m_Lock.Leave(); }
+    Guard(const Guard&) = delete;
+    Guard& operator=(const Guard&) = delete;
+
+    BlockPool& m_Pool;
 };
 
 namespace {
@@ -43,16 +97,22 @@ inline void ZeroElement(char* element, unsigned long size)
         element[i] = 0;
 }
 
-class PoolGuard {
-public:
-    explicit PoolGuard(BlockPoolLock& lock) : m_Lock(lock) { m_Lock.Enter(); }
-    ~PoolGuard() { m_Lock.Leave(); }
-    PoolGuard(const PoolGuard&) = delete;
-    PoolGuard& operator=(const PoolGuard&) = delete;
+// Guards the pools' cache lists, the pool slots and the threads' ending.
+// It is taken before a pool's lock, never after.
+std::mutex& Registry()
+{
+    static std::mutex* registry = new std::mutex;  // outlives every thread and pool
+    return *registry;
+}
 
-private:
-    BlockPoolLock& m_Lock;
-};
+// Pool slots: the largest ever handed out, and those of destroyed pools for
+// reuse (registry lock).
+unsigned long g_SlotsUsed = 0;
+TableSimpleStd* g_FreeSlots = nullptr;
+
+// The library is linked, never loaded late, so its thread storage sits at a
+// fixed offset and reaching it needs no call.
+__attribute__((tls_model("initial-exec"))) thread_local BlockPoolThreadCaches t_Caches = {nullptr, 0, false};
 
 }  // namespace
 
@@ -79,34 +139,90 @@ BlockPool::BlockPool(unsigned long elementSize, unsigned long perBlock)
     : m_PerBlock(perBlock < 128 ? 128 : perBlock),
       m_BlockBytes(0),
       m_ElementSize(elementSize < 4 ? 4 : elementSize),
+      m_Reciprocal(0),
       m_Current(nullptr),
       m_LastFreed(nullptr),
-      m_ByAddress(nullptr),
-      m_ByAddressCapacity(0),
+      m_Index(nullptr),
+      m_Indexed(0),
+      m_IndexSeq(0),
       m_NotFull(0),
       m_TreeKey(nullptr),
       m_TreeBest(nullptr),
-      m_TreeLeaves(0)
+      m_TreeLeaves(0),
+      m_Shared(false),
+      m_Id(0),
+      m_Caches(nullptr)
 {
     m_BlockBytes = m_ElementSize * m_PerBlock;
+    if (m_BlockBytes <= UINT32_MAX)
+        m_Reciprocal = UINT64_MAX / m_ElementSize + 1;
+    std::lock_guard<std::mutex> registry(Registry());
+    if (g_FreeSlots && g_FreeSlots->m_Count > 0) {
+        --g_FreeSlots->m_Count;
+        m_Id = reinterpret_cast<uintptr_t>(g_FreeSlots->m_Slots[g_FreeSlots->m_Start + g_FreeSlots->m_Count]);
+    } else {
+        m_Id = g_SlotsUsed++;
+    }
 }
 
 BlockPool::~BlockPool()
 {
+    {
+        // Caches still attached belong to threads that outlive the pool:
+        // their elements go with the blocks.
+        std::lock_guard<std::mutex> registry(Registry());
+        for (Cache* c = m_Caches; c;) {
+            Cache* next = c->next;
+            c->pool.store(nullptr, std::memory_order_relaxed);
+            c->count.store(0, std::memory_order_relaxed);
+            c->next = c->prev = nullptr;
+            c = next;
+        }
+        m_Caches = nullptr;
+        try {
+            if (!g_FreeSlots)
+                g_FreeSlots = new TableSimpleStd;
+            g_FreeSlots->RecordNewElm_I(reinterpret_cast<void*>(static_cast<uintptr_t>(m_Id)));
+        } catch (...) {
+            // The slot stays unused; a later pool takes a new one.
+        }
+    }
     for (unsigned long i = 0; i < m_Blocks.m_Count; ++i)
         std::free(m_Blocks.m_Slots[m_Blocks.m_Start + i]);
     m_Blocks.Clear();
-    std::free(m_ByAddress);
+    for (AddressIndex* index = m_Index.load(std::memory_order_relaxed); index;) {
+        AddressIndex* previous = index->previous;
+        std::free(index);
+        index = previous;
+    }
     std::free(m_TreeKey);
     std::free(m_TreeBest);
 }
 
-char* BlockPool::ElementArea(Block* block) const
+inline void BlockPool::EnterLock()
+{
+    if (m_Lock.TryEnter())
+        return;
+    if (!m_Shared.load(std::memory_order_relaxed))
+        m_Shared.store(true, std::memory_order_relaxed);
+    m_Lock.Enter();
+}
+
+inline char* BlockPool::ElementArea(Block* block) const
 {
     return reinterpret_cast<char*>(block) + sizeof(Block);
 }
 
-BlockPool::Block* BlockPool::FindBlock(const void* p) const
+inline long BlockPool::ElementIndex(const Block* block, const void* p) const
+{
+    const uint64_t offset = static_cast<uint64_t>(static_cast<const char*>(p) -
+                                                  (reinterpret_cast<const char*>(block) + sizeof(Block)));
+    if (m_Reciprocal)
+        return static_cast<long>((static_cast<unsigned __int128>(offset) * m_Reciprocal) >> 64);
+    return static_cast<long>(offset / m_ElementSize);
+}
+
+inline BlockPool::Block* BlockPool::FindBlock(const void* p) const
 {
     const char* a = static_cast<const char*>(p);
     if (m_LastFreed) {
@@ -116,30 +232,77 @@ BlockPool::Block* BlockPool::FindBlock(const void* p) const
     }
     // The blocks never overlap, so the only candidate is the last block
     // starting at or below the address.
+    AddressIndex* index = m_Index.load(std::memory_order_relaxed);
     unsigned long lo = 0;
-    unsigned long hi = m_Blocks.m_Count;
+    unsigned long hi = m_Indexed.load(std::memory_order_relaxed);
     while (lo < hi) {
         unsigned long mid = lo + (hi - lo) / 2;
-        if (reinterpret_cast<const char*>(m_ByAddress[mid]) <= a)
+        if (reinterpret_cast<const char*>(index->Slots()[mid].load(std::memory_order_relaxed)) <= a)
             lo = mid + 1;
         else
             hi = mid;
     }
     if (lo == 0)
         return nullptr;
-    Block* block = m_ByAddress[lo - 1];
+    Block* block = index->Slots()[lo - 1].load(std::memory_order_relaxed);
     const char* area = ElementArea(block);
     if (area <= a && a < area + m_BlockBytes)
         return block;
     return nullptr;
 }
 
-BlockPool::Block* BlockPool::BlockAt(long position) const
+inline int BlockPool::LookupUnlocked(Cache* cache, const void* p, Block** block) const
+{
+    const char* a = static_cast<const char*>(p);
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const unsigned long seq = m_IndexSeq.load(std::memory_order_acquire);
+        if (seq & 1)
+            continue;
+        if (cache->hint && seq == cache->hintSeq) {
+            // No block has come or gone since the hint was read.
+            const char* area = ElementArea(cache->hint);
+            if (area <= a && a < area + m_BlockBytes) {
+                *block = cache->hint;
+                return 1;
+            }
+        }
+        const unsigned long count = m_Indexed.load(std::memory_order_acquire);
+        AddressIndex* index = m_Index.load(std::memory_order_acquire);
+        Block* found = nullptr;
+        if (index && count <= index->capacity) {
+            unsigned long lo = 0, hi = count;
+            while (lo < hi) {
+                const unsigned long mid = lo + (hi - lo) / 2;
+                if (reinterpret_cast<const char*>(index->Slots()[mid].load(std::memory_order_relaxed)) <= a)
+                    lo = mid + 1;
+                else
+                    hi = mid;
+            }
+            if (lo > 0)
+                found = index->Slots()[lo - 1].load(std::memory_order_relaxed);
+        }
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (m_IndexSeq.load(std::memory_order_relaxed) != seq)
+            continue;
+        if (!found)
+            return 0;
+        const char* area = ElementArea(found);
+        if (!(area <= a && a < area + m_BlockBytes))
+            return 0;
+        cache->hint = found;
+        cache->hintSeq = seq;
+        *block = found;
+        return 1;
+    }
+    return -1;
+}
+
+inline BlockPool::Block* BlockPool::BlockAt(long position) const
 {
     return static_cast<Block*>(m_Blocks.m_Slots[m_Blocks.m_Start + static_cast<unsigned long>(position)]);
 }
 
-bool BlockPool::TreeBetter(int32_t a, int32_t b) const
+inline bool BlockPool::TreeBetter(int32_t a, int32_t b) const
 {
     return m_TreeKey[a] > m_TreeKey[b] || (m_TreeKey[a] == m_TreeKey[b] && a < b);
 }
@@ -175,7 +338,7 @@ bool BlockPool::TreeReserve(unsigned long count)
     return true;
 }
 
-void BlockPool::TreeSet(long position, int32_t key)
+inline void BlockPool::TreeSet(long position, int32_t key)
 {
     const unsigned long leaves = m_TreeLeaves;
     m_TreeKey[position] = key;
@@ -204,43 +367,73 @@ BlockPool::Block* BlockPool::ChooseCurrent()
 
 bool BlockPool::IndexInsert(Block* block)
 {
-    unsigned long n = m_Blocks.m_Count;  // blocks indexed so far
-    if (n + 1 > m_ByAddressCapacity) {
-        unsigned long capacity = m_ByAddressCapacity ? m_ByAddressCapacity * 2 : 16;
-        Block** grown = static_cast<Block**>(std::realloc(m_ByAddress, capacity * sizeof(Block*)));
+    const unsigned long n = m_Indexed.load(std::memory_order_relaxed);
+    AddressIndex* index = m_Index.load(std::memory_order_relaxed);
+    if (!index || n + 1 > index->capacity) {
+        const unsigned long capacity = index ? index->capacity * 2 : 16;
+        auto* grown = static_cast<AddressIndex*>(
+            std::malloc(sizeof(AddressIndex) + capacity * sizeof(std::atomic<Block*>)));
         if (!grown)
             return false;
-        m_ByAddress = grown;
-        m_ByAddressCapacity = capacity;
+        grown->previous = index;
+        grown->capacity = capacity;
+        for (unsigned long i = 0; i < capacity; ++i)
+            new (grown->Slots() + i) std::atomic<Block*>(i < n ? index->Slots()[i].load(std::memory_order_relaxed)
+                                                              : nullptr);
+        // Published before the count can pass the old capacity.
+        m_Index.store(grown, std::memory_order_release);
+        index = grown;
     }
+    const unsigned long seq = m_IndexSeq.load(std::memory_order_relaxed);
+    m_IndexSeq.store(seq + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    std::atomic<Block*>* slots = index->Slots();
     unsigned long i = n;
-    while (i > 0 && m_ByAddress[i - 1] > block) {
-        m_ByAddress[i] = m_ByAddress[i - 1];
+    while (i > 0 && slots[i - 1].load(std::memory_order_relaxed) > block) {
+        slots[i].store(slots[i - 1].load(std::memory_order_relaxed), std::memory_order_relaxed);
         --i;
     }
-    m_ByAddress[i] = block;
+    slots[i].store(block, std::memory_order_relaxed);
+    m_Indexed.store(n + 1, std::memory_order_release);
+    m_IndexSeq.store(seq + 2, std::memory_order_release);
     return true;
 }
 
 void BlockPool::IndexRemove(Block* block)
 {
-    unsigned long n = m_Blocks.m_Count + 1;  // the block has left the table already
+    const unsigned long n = m_Indexed.load(std::memory_order_relaxed);
+    std::atomic<Block*>* slots = m_Index.load(std::memory_order_relaxed)->Slots();
     unsigned long i = 0;
-    while (i < n && m_ByAddress[i] != block)
+    while (i < n && slots[i].load(std::memory_order_relaxed) != block)
         ++i;
-    if (i < n)
-        std::memmove(m_ByAddress + i, m_ByAddress + i + 1, (n - i - 1) * sizeof(Block*));
+    if (i == n)
+        return;
+    const unsigned long seq = m_IndexSeq.load(std::memory_order_relaxed);
+    m_IndexSeq.store(seq + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    for (; i + 1 < n; ++i)
+        slots[i].store(slots[i + 1].load(std::memory_order_relaxed), std::memory_order_relaxed);
+    m_Indexed.store(n - 1, std::memory_order_release);
+    m_IndexSeq.store(seq + 2, std::memory_order_release);
 }
 
 void* BlockPool::Alloc()
 {
-    PoolGuard guard(m_Lock);
+    if (m_Shared.load(std::memory_order_relaxed))
+        if (Cache* cache = LocalCache())
+            return CachedAlloc(cache);
+    return AllocDirect();
+}
+
+void* BlockPool::AllocDirect()
+{
+    Guard guard(*this);
     return AllocLocked();
 }
 
 unsigned long BlockPool::AllocSeveral(void** out, unsigned long count)
 {
-    PoolGuard guard(m_Lock);
+    Guard guard(*this);
     unsigned long got = 0;
     while (got < count) {
         if (!m_Current && count - got >= m_PerBlock) {
@@ -289,7 +482,7 @@ BlockPool::Block* BlockPool::NewBlock()
     return b;
 }
 
-void* BlockPool::AllocLocked()
+inline void* BlockPool::AllocLocked()
 {
     if (Block* b = m_Current) {
         char* area = ElementArea(b);
@@ -325,18 +518,31 @@ void* BlockPool::AllocLocked()
 
 void BlockPool::Free(void* p)
 {
-    PoolGuard guard(m_Lock);
+    if (m_Shared.load(std::memory_order_relaxed))
+        if (Cache* cache = LocalCache()) {
+            CachedFree(cache, p);
+            return;
+        }
+    FreeDirect(p);
+}
+
+void BlockPool::FreeDirect(void* p)
+{
+    Guard guard(*this);
     Block* b = FindBlock(p);
     if (!b) {
         std::free(p);
         return;
     }
-    char* area = ElementArea(b);
-    char* element = static_cast<char*>(p);
-    int32_t i = static_cast<int32_t>((element - area) / static_cast<long>(m_ElementSize));
     // Hand back the element's own start even when p points inside it.
-    element = area + static_cast<unsigned long>(i) * m_ElementSize;
+    char* element = ElementArea(b) + static_cast<unsigned long>(ElementIndex(b, p)) * m_ElementSize;
     ZeroElement(element, m_ElementSize);
+    ReleaseLocked(b, element);
+}
+
+inline void BlockPool::ReleaseLocked(Block* b, char* element)
+{
+    const int32_t i = static_cast<int32_t>(ElementIndex(b, element));
     bool wasFull = static_cast<unsigned long>(b->used) == m_PerBlock;
     // A block that was full keeps the zero: its chain then has one member,
     // whose link is never read because taking it fills the block again.
@@ -368,25 +574,217 @@ void BlockPool::Free(void* p)
     }
 }
 
+// ---------------------------------------------------------------------------
+// Per-thread caches
+
+inline BlockPool::Cache* BlockPool::LocalCache()
+{
+    BlockPoolThreadCaches& local = t_Caches;
+    if (m_Id < local.size) {
+        Cache* c = local.slots[m_Id];
+        if (c && c->pool.load(std::memory_order_relaxed) == this)
+            return c;
+    }
+    return AttachCache();
+}
+
+BlockPool::Cache* BlockPool::AttachCache()
+{
+    BlockPoolThreadCaches& local = t_Caches;
+    if (local.ended)
+        return nullptr;
+    if (!local.slots) {
+        // Its destructor gives this thread's caches back when the thread ends.
+        static thread_local BlockPoolThreadCaches::Reaper reaper;
+        (void)reaper;
+    }
+    if (m_Id >= local.size) {
+        const unsigned long size = m_Id + 16;
+        auto* slots = static_cast<Cache**>(std::realloc(local.slots, size * sizeof(Cache*)));
+        if (!slots)
+            return nullptr;
+        for (unsigned long i = local.size; i < size; ++i)
+            slots[i] = nullptr;
+        local.slots = slots;
+        local.size = size;
+    }
+    Cache*& c = local.slots[m_Id];
+    if (!c) {
+        // A slot once used by a destroyed pool keeps its cache for the next.
+        c = static_cast<Cache*>(std::malloc(sizeof(Cache)));
+        if (!c)
+            return nullptr;
+        new (&c->pool) std::atomic<BlockPool*>(nullptr);
+        new (&c->count) std::atomic<unsigned>(0);
+        c->next = c->prev = nullptr;
+    }
+    c->hint = nullptr;
+    c->hintSeq = 0;
+    std::lock_guard<std::mutex> registry(Registry());
+    c->count.store(0, std::memory_order_relaxed);
+    c->prev = nullptr;
+    c->next = m_Caches;
+    if (m_Caches)
+        m_Caches->prev = c;
+    m_Caches = c;
+    c->pool.store(this, std::memory_order_relaxed);
+    return c;
+}
+
+void BlockPoolThreadCaches::Release()
+{
+    BlockPoolThreadCaches& local = t_Caches;
+    std::lock_guard<std::mutex> registry(Registry());
+    local.ended = true;
+    for (unsigned long i = 0; i < local.size; ++i) {
+        BlockPool::Cache* c = local.slots[i];
+        if (!c)
+            continue;
+        if (BlockPool* pool = c->pool.load(std::memory_order_relaxed)) {
+            pool->Flush(c, 0);
+            if (c->prev)
+                c->prev->next = c->next;
+            else
+                pool->m_Caches = c->next;
+            if (c->next)
+                c->next->prev = c->prev;
+        }
+        std::free(c);
+    }
+    std::free(local.slots);
+    local.slots = nullptr;
+    local.size = 0;
+}
+
+inline void* BlockPool::CachedAlloc(Cache* cache)
+{
+    unsigned n = cache->count.load(std::memory_order_relaxed);
+    if (__builtin_expect(n == 0, 0)) {
+        n = Refill(cache);
+        if (n == 0)
+            return nullptr;
+    }
+    --n;
+    cache->count.store(n, std::memory_order_relaxed);
+    return cache->entries[n].element;
+}
+
+// A run of elements in the order single allocations would take them,
+// stacked so that the first comes out first; how many, 0 when the C heap
+// refuses a block.
+unsigned BlockPool::Refill(Cache* cache)
+{
+    void* got[Cache::Refill];
+    Block* from[Cache::Refill];
+    unsigned n = 0;
+    {
+        Guard guard(*this);
+        while (n < Cache::Refill) {
+            Block* b = m_Current;
+            void* p = AllocLocked();
+            if (!p)
+                break;
+            got[n] = p;
+            from[n] = b ? b : m_Current;  // without a current block AllocLocked began one
+            ++n;
+        }
+        if (n > 0) {
+            cache->hint = from[n - 1];
+            cache->hintSeq = m_IndexSeq.load(std::memory_order_relaxed);
+        }
+    }
+    for (unsigned k = 0; k < n; ++k)
+        cache->entries[n - 1 - k] = {static_cast<char*>(got[k]), from[k]};
+    cache->count.store(n, std::memory_order_relaxed);
+    return n;
+}
+
+inline void BlockPool::CachedFree(Cache* cache, void* p)
+{
+    // Most releases fall in the block of the previous one, and no block has
+    // come or gone since.
+    Block* b = cache->hint;
+    uint64_t offset = reinterpret_cast<uintptr_t>(p) - reinterpret_cast<uintptr_t>(b) - sizeof(Block);
+    if (__builtin_expect(!b || offset >= m_BlockBytes ||
+                             m_IndexSeq.load(std::memory_order_acquire) != cache->hintSeq,
+                         0)) {
+        b = LookupForFree(cache, p);
+        if (!b)
+            return;
+        offset = reinterpret_cast<uintptr_t>(p) - reinterpret_cast<uintptr_t>(b) - sizeof(Block);
+    }
+    const uint64_t i = m_Reciprocal ? static_cast<uint64_t>((static_cast<unsigned __int128>(offset) * m_Reciprocal) >> 64)
+                                    : offset / m_ElementSize;
+    char* element = ElementArea(b) + i * m_ElementSize;
+    ZeroElement(element, m_ElementSize);
+    unsigned n = cache->count.load(std::memory_order_relaxed);
+    if (__builtin_expect(n == Cache::Capacity, 0)) {
+        Flush(cache, Cache::Capacity - Cache::Refill);
+        n = Cache::Capacity - Cache::Refill;
+    }
+    cache->entries[n] = {element, b};
+    cache->count.store(n + 1, std::memory_order_relaxed);
+}
+
+// The block of p for a cached release; null when p is none of the pool's,
+// after giving it to the C heap.
+BlockPool::Block* BlockPool::LookupForFree(Cache* cache, void* p)
+{
+    Block* b = nullptr;
+    const int found = LookupUnlocked(cache, p, &b);
+    if (found < 0) {
+        // Blocks kept coming and going: look under the lock.
+        Guard guard(*this);
+        b = FindBlock(p);
+    }
+    if (!b)
+        std::free(p);
+    return b;
+}
+
+void BlockPool::Flush(Cache* cache, unsigned keep)
+{
+    const unsigned n = cache->count.load(std::memory_order_relaxed);
+    if (n <= keep)
+        return;
+    const unsigned out = n - keep;
+    // Lowered first, so that GetUsedCount never counts these twice.
+    cache->count.store(keep, std::memory_order_relaxed);
+    {
+        Guard guard(*this);
+        for (unsigned k = 0; k < out; ++k)
+            ReleaseLocked(cache->entries[k].block, cache->entries[k].element);
+    }
+    std::memmove(cache->entries, cache->entries + out, keep * sizeof(Cache::Entry));
+}
+
 bool BlockPool::Contains(const void* p)
 {
-    PoolGuard guard(m_Lock);
+    Guard guard(*this);
     return FindBlock(p) != nullptr;
 }
 
 unsigned long BlockPool::GetBlockCount()
 {
-    PoolGuard guard(m_Lock);
+    // The caller's own releases reach their blocks first, so that blocks it
+    // emptied are gone as they would be without a cache.
+    BlockPoolThreadCaches& local = t_Caches;
+    if (m_Id < local.size && local.slots[m_Id] && local.slots[m_Id]->pool.load(std::memory_order_relaxed) == this)
+        Flush(local.slots[m_Id], 0);
+    Guard guard(*this);
     return m_Blocks.m_Count;
 }
 
 unsigned long BlockPool::GetUsedCount()
 {
-    PoolGuard guard(m_Lock);
-    unsigned long used = 0;
+    std::lock_guard<std::mutex> registry(Registry());
+    Guard guard(*this);
+    long used = 0;
     for (unsigned long i = 0; i < m_Blocks.m_Count; ++i)
         used += static_cast<Block*>(m_Blocks.m_Slots[m_Blocks.m_Start + i])->used;
-    return used;
+    for (const Cache* c = m_Caches; c; c = c->next)
+        used -= c->count.load(std::memory_order_relaxed);
+    return used > 0 ? static_cast<unsigned long>(used) : 0;
 }
 
 // ---------------------------------------------------------------------------

@@ -4,6 +4,17 @@
 // millions of small objects; a pool hands one out with a lock, two reads and
 // two writes, and costs no per-element header.
 //
+// While one thread at a time uses a pool, every allocation and release goes
+// through the pool's lock and the order in which elements are handed out is
+// the one described below. Once two threads have met at the lock, each
+// thread keeps a small cache of elements in front of it: a release puts the
+// element (cleared) into the releasing thread's cache and an allocation
+// takes the most recently cached one, so the lock is taken once for a run
+// of elements instead of once for each. Cached elements count as free in
+// GetUsedCount; their blocks stay until the cache passes them back (when it
+// overflows, when its thread ends, and, for the calling thread's cache,
+// when GetBlockCount is asked).
+//
 // Giving a class a pool of its own takes one line in its class body and one
 // line in its source file:
 //
@@ -58,6 +69,8 @@ public:
         if (m_Held.exchange(true, std::memory_order_acquire))
             EnterContended();
     }
+    // Takes the lock when it is free; false, without waiting, when it is held.
+    bool TryEnter() { return !m_Held.exchange(true, std::memory_order_acquire); }
     void Leave() { m_Held.store(false, std::memory_order_release); }
 
 private:
@@ -65,6 +78,10 @@ private:
 
     std::atomic<bool> m_Held{false};
 };
+
+// The pool's own helpers stay inside the library, so that its calls to them
+// are direct.
+#define VTN_POOL_LOCAL __attribute__((visibility("hidden")))
 
 class VTNCORE_API BlockPool {
 public:
@@ -99,42 +116,80 @@ public:
 
 private:
     struct Block;
+    struct Guard;
+    struct AddressIndex;
+    struct Cache;
+    friend struct BlockPoolThreadCaches;
 
-    void* AllocLocked();
-    Block* NewBlock();
-    char* ElementArea(Block* block) const;
-    Block* FindBlock(const void* p) const;
-    Block* ChooseCurrent();
-    bool IndexInsert(Block* block);
-    void IndexRemove(Block* block);
-    Block* BlockAt(long position) const;
+    VTN_POOL_LOCAL void* AllocLocked();
+    VTN_POOL_LOCAL Block* NewBlock();
+    VTN_POOL_LOCAL char* ElementArea(Block* block) const;
+    // The element holding address p of block.
+    VTN_POOL_LOCAL long ElementIndex(const Block* block, const void* p) const;
+    VTN_POOL_LOCAL Block* FindBlock(const void* p) const;
+    VTN_POOL_LOCAL Block* ChooseCurrent();
+    VTN_POOL_LOCAL bool IndexInsert(Block* block);
+    VTN_POOL_LOCAL void IndexRemove(Block* block);
+    VTN_POOL_LOCAL Block* BlockAt(long position) const;
     // The candidate tree: one leaf per position of the block table, keyed by
     // the used count of a block that could become current (not full, not
     // current) or -1; each inner node names its subtree's best leaf (largest
     // key, leftmost on a tie), so the choice of a new current block is read
     // at the root instead of found by a scan.
-    bool TreeReserve(unsigned long count);
-    void TreeSet(long position, int32_t key);
-    bool TreeBetter(int32_t a, int32_t b) const;
+    VTN_POOL_LOCAL bool TreeReserve(unsigned long count);
+    VTN_POOL_LOCAL void TreeSet(long position, int32_t key);
+    VTN_POOL_LOCAL bool TreeBetter(int32_t a, int32_t b) const;
+
+    // Alloc and Free through the lock.
+    VTN_POOL_LOCAL void* AllocDirect();
+    VTN_POOL_LOCAL void FreeDirect(void* p);
+    // Takes the lock; a wait there switches the pool to per-thread caches.
+    VTN_POOL_LOCAL void EnterLock();
+    // Gives back a cleared element of block (lock held).
+    VTN_POOL_LOCAL void ReleaseLocked(Block* block, char* element);
+    // The calling thread's cache of this pool, or null when it has none and
+    // cannot get one (then the lock serves every call).
+    VTN_POOL_LOCAL Cache* LocalCache();
+    VTN_POOL_LOCAL Cache* AttachCache();
+    VTN_POOL_LOCAL void* CachedAlloc(Cache* cache);
+    VTN_POOL_LOCAL unsigned Refill(Cache* cache);
+    VTN_POOL_LOCAL void CachedFree(Cache* cache, void* p);
+    VTN_POOL_LOCAL Block* LookupForFree(Cache* cache, void* p);
+    // Passes the oldest cached elements back to their blocks, keeping keep.
+    VTN_POOL_LOCAL void Flush(Cache* cache, unsigned keep);
+    // The block holding p, read without the lock: 1 with *block set, 0 when
+    // p is in no block, -1 when the blocks kept changing while looking.
+    VTN_POOL_LOCAL int LookupUnlocked(Cache* cache, const void* p, Block** block) const;
 
     TableSimpleStd m_Blocks;        // in creation order (C heap, never a pool)
     unsigned long m_PerBlock;
     unsigned long m_BlockBytes;     // element size x per block
     unsigned long m_ElementSize;
+    // 2^64 / element size rounded up: the index of an offset below 2^32 is
+    // the high word of their product, which spares a division.
+    uint64_t m_Reciprocal;
     Block* m_Current;               // allocations take from it; null when none has room
     Block* m_LastFreed;             // first candidate when looking an address up
     BlockPoolLock m_Lock;
 
     // Blocks sorted by address, so that finding the block of an address
-    // costs a bisection however many blocks there are.
-    Block** m_ByAddress;
-    unsigned long m_ByAddressCapacity;
+    // costs a bisection however many blocks there are. Threads with a cache
+    // read it without the lock: a change is bracketed by two increments of
+    // m_IndexSeq (odd while it lasts), and an index that grows leaves its
+    // predecessor readable until the pool ends.
+    std::atomic<AddressIndex*> m_Index;
+    std::atomic<unsigned long> m_Indexed;   // blocks in the index
+    std::atomic<unsigned long> m_IndexSeq;
     // Blocks with room: when none has, choosing a new current block is free.
     unsigned long m_NotFull;
 
     int32_t* m_TreeKey;    // per leaf
     int32_t* m_TreeBest;   // per inner node 1 .. leaves - 1: a leaf
     unsigned long m_TreeLeaves;  // a power of two, or 0 before the first block
+
+    std::atomic<bool> m_Shared;     // threads have met at the lock: caches in use
+    unsigned long m_Id;             // slot of this pool in each thread's caches
+    Cache* m_Caches;                // the threads' caches of this pool
 };
 
 // Allocation by size through the size classes of 4, 8, 12, 16, 32, 64 and

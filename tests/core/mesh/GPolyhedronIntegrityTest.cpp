@@ -179,3 +179,33 @@ TEST(BadIntegrity, TextGoesToTheSinkAndStaysWithinTheBoundedBuffer)
     EXPECT_EQ(m.poly->BadIntegrity(&sink, nullptr, nullptr, 0), 1);  // the sink alone still gets the text
     EXPECT_EQ(seen.rfind("Error : triangle number 0 ", 0), 0u);
 }
+
+// Large meshes are checked in stretches on the worker pool: the violation
+// reported must still be the first in table order, the one the walk with
+// the duplicate search (always in order) stops at.
+TEST(BadIntegrity, LargeMeshesReportTheFirstViolationInTableOrder)
+{
+    Mesh m;
+    topotest::Grid(m, 200);  // 80000 triangles
+    const unsigned long count = m.poly->m_Triangles.GetCount();
+    ASSERT_EQ(count, 80000u);
+    long r = -1;
+    EXPECT_EQ(Check(*m.poly, 0, &r), "");
+    EXPECT_EQ(r, 0);
+
+    // Two damaged triangles far apart; the later one damaged first.
+    m.t[70001]->m_Neighbour[0] = m.t[70001];
+    m.t[30000]->SetEdgeFlag(1, 1);
+    const std::string inOrder = Check(*m.poly, 1, &r);
+    EXPECT_EQ(r, 1);
+    EXPECT_EQ(inOrder.rfind("Contour attribut error : The triangle number 30000 ", 0), 0u) << inOrder;
+    EXPECT_EQ(Check(*m.poly, 0, &r), inOrder);
+    EXPECT_EQ(r, 1);
+    EXPECT_EQ(m.poly->BadIntegrity(nullptr, nullptr, nullptr, 0), 1);
+
+    m.t[30000]->SetEdgeFlag(1, 0);
+    const std::string later = Check(*m.poly, 0, &r);
+    EXPECT_EQ(r, 1);
+    EXPECT_EQ(later, Check(*m.poly, 1));
+    EXPECT_NE(later.find("triangle number 70001 "), std::string::npos) << later;
+}

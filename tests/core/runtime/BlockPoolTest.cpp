@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -436,4 +437,41 @@ TEST(BlockPool, EightThreadsAllocateAndFreeWithoutSharingElements)
     EXPECT_EQ(pool.GetUsedCount(), 0u);
     EXPECT_EQ(pool.GetBlockCount(), 0u);
     EXPECT_EQ(sizeClass->GetUsedCount(), sizeClassBefore);
+}
+
+// While threads that met at the lock are alive and idle, the elements their
+// caches hold count as free; once they end, their blocks go back.
+TEST(BlockPool, UsedCountIsExactWhileThreadsHoldCachedElements)
+{
+    BlockPool pool(16, 128);
+    const int threads = 8, each = 5000;
+    std::vector<std::vector<void*>> kept(threads);
+    std::atomic<int> ready{0};
+    std::atomic<bool> finish{false};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([&, t] {
+            std::vector<void*> mine;
+            for (int i = 0; i < each; ++i)
+                mine.push_back(pool.Alloc());
+            // Every other element back: some stay in this thread's cache.
+            for (int i = 0; i < each; i += 2)
+                pool.Free(mine[i]);
+            for (int i = 1; i < each; i += 2)
+                kept[t].push_back(mine[i]);
+            ready.fetch_add(1);
+            while (!finish.load())
+                std::this_thread::yield();
+            for (void* p : kept[t])
+                pool.Free(p);
+        });
+    }
+    while (ready.load() < threads)
+        std::this_thread::yield();
+    EXPECT_EQ(pool.GetUsedCount(), static_cast<unsigned long>(threads * each / 2));
+    finish.store(true);
+    for (std::thread& th : workers)
+        th.join();
+    EXPECT_EQ(pool.GetUsedCount(), 0u);
+    EXPECT_EQ(pool.GetBlockCount(), 0u);
 }
