@@ -7,6 +7,8 @@
 //
 //   bench_mesh_stream [triangles] [repetitions]
 #include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -165,14 +167,21 @@ int main(int argc, char** argv)
     const int repetitions = argc > 2 ? std::atoi(argv[2]) : 5;
     const char* tmp = std::getenv("TMPDIR");
     const std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/bench_mesh_stream.bin";
-    {
+    // Written by a child process, so that the loads start on a heap that
+    // the generator's many small blocks never touched.
+    const pid_t writer = fork();
+    if (writer == 0) {
         const std::vector<unsigned char> bytes = TorusStream(triangles);
         std::FILE* f = std::fopen(path.c_str(), "wb");
         if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fclose(f) != 0) {
             std::fprintf(stderr, "cannot write %s\n", path.c_str());
-            return 2;
+            _exit(2);
         }
+        _exit(0);
     }
+    int status = 0;
+    if (writer < 0 || waitpid(writer, &status, 0) != writer || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return 2;
     std::vector<double> ours, reference;
     unsigned long loaded = 0;
     std::size_t bytes = 0;
