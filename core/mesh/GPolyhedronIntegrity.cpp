@@ -11,6 +11,7 @@
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
 #include "core/spatial/VertexOctree.h"
+#include "core/runtime/VtnTaskBatch.h"
 #include "core/runtime/Cmp.h"
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/GVertex1.h"
@@ -195,16 +196,7 @@ unsigned long FirstBadInParallel(const TableIndexOf<GTriangle1>& triangles, unsi
     for (unsigned long k = 0; k < stretches; ++k)
         tasks.push_back(std::make_unique<CheckStretchTask>(triangles, count * k / stretches,
                                                            count * (k + 1) / stretches, firstBad));
-    for (auto& task : tasks)
-        if (task->Submit(0) != 0)
-            task->Run();
-    bool failed = false;
-    for (auto& task : tasks) {
-        task->Wait(-1, 0);
-        failed = failed || task->GetReturn() != 0;
-    }
-    if (failed)
-        throw E_NotEnoughMemory();
+    VtnRunTaskBatch(tasks);
     return firstBad.load();
 }
 

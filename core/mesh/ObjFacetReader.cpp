@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/mesh/GPolyhedron.h"
+#include "core/runtime/VtnTaskBatch.h"
 #include "core/runtime/TextLineReader.h"
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/VtnThreadFunc.h"
@@ -191,18 +192,7 @@ ObjFacetReader::ObjFacetReader(TextLineReader& text) : m_Text(text)
         if (tasks.size() == 1) {
             tasks[0]->Run();
         } else {
-            for (auto& task : tasks)
-                if (task->Submit(0) != 0)
-                    task->Run();
-            // Every task is waited for before any is freed; only a lack of
-            // memory can end one with an error.
-            bool failed = false;
-            for (auto& task : tasks) {
-                task->Wait(-1, 0);
-                failed = failed || task->GetReturn() != 0;
-            }
-            if (failed)
-                throw E_NotEnoughMemory();
+            VtnRunTaskBatch(tasks);
         }
         for (const auto& task : tasks) {
             if (task->m_BadLine)
