@@ -48,6 +48,10 @@ expect fail "the core includes EGL" core/mesh/Off.cpp '#include <EGL/egl.h>'
 expect fail "the core calls the operating system" core/mesh/File.cpp '#include <unistd.h>'
 expect fail "a system header under sys/" core/runtime/Map.cpp '#include <sys/mman.h>'
 expect fail "dynamic loading outside platform/" app/shell/Plugins.cpp '#include <dlfcn.h>'
+expect pass "the scene includes the core" scene/document/Doc.cpp '#include "core/mesh/Mesh.h"'
+expect fail "the core includes the scene" core/mesh/Mesh.cpp '#include "scene/document/Doc.h"'
+expect fail "the document includes the components" scene/document/Doc.cpp '#include "scene/components/DMesh.h"'
+expect fail "the document model includes wxWidgets" scene/document/Doc.cpp '#include <wx/string.h>'
 expect fail "platform includes the core" platform/system/Log.cpp '#include "core/runtime/Table.h"'
 
 exit $((failures > 0))

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Holds the folder order of the source tree. Fails (exit 1, one line per
 # violation) when
-#   - a file under core/ includes a core folder above its own (or one the
-#     order does not know);
-#   - a file of a folder that must stay free of the user interface (core/, and
-#     the scene document model once it exists) includes <wx/...>, <GL/...> or
+#   - a file under core/ or scene/ includes a folder of its tree above its own
+#     (or one the order does not know), or core/ includes anything above it;
+#   - a file of a folder that must stay free of the user interface (core/, the
+#     colour scale and the scene document model) includes <wx/...>, <GL/...> or
 #     <EGL/...>;
 #   - a file outside platform/ includes an operating-system header;
 #   - a file under platform/ includes anything of the folders above it.
@@ -28,36 +28,63 @@ core_order=(
   "cloudmesh"
   "measure scanner"
 )
-no_gui_dirs=(core scene/document)
+# The scene folders bottom up: the colour scale stands below the document
+# model because the common record of a component carries one.
+scene_order=(
+  "colorscale"
+  "document"
+  "components"
+  "annotation"
+)
+no_gui_dirs=(core scene/colorscale scene/document)
 product_dirs=(core scene cad app adapters shell)
-
-declare -A rank
-for i in "${!core_order[@]}"; do
-  for f in ${core_order[$i]}; do rank[$f]=$i; done
-done
 
 status=0
 fail() { echo "$1"; status=1; }
 
 sources() { [ -d "$1" ] && find "$1" -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' -o -name '*.c' \) | sort; }
 
-# Core folders: only their own folder and folders below.
-while IFS= read -r file; do
-  folder="${file#core/}"; folder="${folder%%/*}"
-  if [ -z "${rank[$folder]+x}" ]; then
-    fail "$file: core/$folder is not in the folder order"
-    continue
-  fi
-  while IFS=: read -r line target; do
-    [ "$target" = "$folder" ] && continue
-    if [ -z "${rank[$target]+x}" ]; then
-      fail "$file:$line: includes core/$target, which is not in the folder order"
-    elif [ "${rank[$target]}" -ge "${rank[$folder]}" ]; then
-      fail "$file:$line: core/$folder may not include core/$target (not below it)"
+# check_order <top> <order...>: the folders of <top>/ include only their own
+# folder and folders below (files directly in <top>/ stand below them all).
+check_order() {
+  local top="$1"; shift
+  local -A rank=()
+  local i f
+  i=0
+  for level in "$@"; do
+    for f in $level; do rank[$f]=$i; done
+    i=$((i + 1))
+  done
+  local file folder line target
+  while IFS= read -r file; do
+    folder="${file#"$top"/}"
+    [ "$folder" = "${folder%%/*}" ] && continue
+    folder="${folder%%/*}"
+    if [ -z "${rank[$folder]+x}" ]; then
+      fail "$file: $top/$folder is not in the folder order"
+      continue
     fi
-  done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]core/' "$file" |
-           sed -E 's/^([0-9]+):.*include[[:space:]]*[<"]core\/([A-Za-z0-9_]+)\/.*/\1:\2/')
-done < <(sources core)
+    while IFS=: read -r line target; do
+      [ "$target" = "$folder" ] && continue
+      if [ -z "${rank[$target]+x}" ]; then
+        fail "$file:$line: includes $top/$target, which is not in the folder order"
+      elif [ "${rank[$target]}" -ge "${rank[$folder]}" ]; then
+        fail "$file:$line: $top/$folder may not include $top/$target (not below it)"
+      fi
+    done < <(grep -nE "^[[:space:]]*#[[:space:]]*include[[:space:]]*[<\"]$top/[A-Za-z0-9_]+/" "$file" |
+             sed -E "s/^([0-9]+):.*include[[:space:]]*[<\"]$top\/([A-Za-z0-9_]+)\/.*/\1:\2/")
+  done < <(sources "$top")
+}
+
+check_order core "${core_order[@]}"
+check_order scene "${scene_order[@]}"
+
+# Nothing of the core includes the scene or what stands above it.
+while IFS= read -r hit; do
+  fail "$hit: core/ may not include the folders above it"
+done < <(sources core |
+         xargs -r grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"](scene|cad|app|adapters|shell)/' /dev/null |
+         cut -d: -f1,2)
 
 # No window system or OpenGL where the code must build without them.
 for dir in "${no_gui_dirs[@]}"; do
