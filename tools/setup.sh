@@ -44,5 +44,5 @@ vtn_build() {
   export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$VTN_ROOT}"
   export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
   cmake -S "$VTN_ROOT" -B "$VTN_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
-  cmake --build "$VTN_BUILD" -j "$(nproc)"
+  cmake --build "$VTN_BUILD" -j "${VTN_JOBS:-$(nproc)}"
 }
