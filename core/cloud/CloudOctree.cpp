@@ -582,6 +582,46 @@ void CloudOctree::Merge(CloudOctree& src, const short* cancel)
 // (ten quality buckets); each leaf takes the side of the weighted sum of its
 // already oriented near neighbours, and turns its other near neighbours to
 // its own side before they are queued.
+//
+// Two leaf normals are compared as seen across the segment between the two
+// representatives: the neighbour's normal is first mirrored in the plane that
+// bisects that segment. Along any circular arc through both representatives
+// the mirrored normal is the leaf's own, so agreement reads as a dot product
+// near 1 where a plain dot product fails: across a part thinner than the
+// neighbourhood, such as the two faces of a thin plate or of a scanned ear
+// (outward normals opposite, plain product -1, which turned one face
+// inward), and across a sharp rim (normals at right angles, plain product
+// near 0, the side left to noise). Along a flat or gently curved surface the
+// segment lies in the tangent plane and the mirror changes nothing.
+//
+// A neighbour whose mirrored normal is still more than 60 degrees off the
+// leaf's line (|agreement| below one half) does not tell the side: it
+// neither votes nor is turned. Such pairs are the far faces of a thin part
+// seen along a flat segment, and leaves smaller than the detail they sample.
+namespace {
+
+constexpr double SideUntold = 0.5;
+
+void SeenAcross(const GPointSimple& from, const GPointSimple& at, const float* n, double* out)
+{
+    const double e[3] = {double(at.x) - from.x, double(at.y) - from.y, double(at.z) - from.z};
+    const double ee = e[0] * e[0] + e[1] * e[1] + e[2] * e[2];
+    const double k = ee > 0.0 ? 2.0 * (n[0] * e[0] + n[1] * e[1] + n[2] * e[2]) / ee : 0.0;
+    for (int i = 0; i < 3; ++i)
+        out[i] = n[i] - k * e[i];
+}
+
+// The agreement of normal n at point 'at' with normal m at point 'from': 1
+// when they belong to one smooth arc, -1 when one of them is turned.
+double Agreement(const GPointSimple& from, const float* m, const GPointSimple& at, const float* n)
+{
+    double seen[3];
+    SeenAcross(from, at, n, seen);
+    return seen[0] * m[0] + seen[1] * m[1] + seen[2] * m[2];
+}
+
+}  // namespace
+
 struct CloudOctree::OrientCell {
     Node* node;
     GPointDouble centre;
@@ -633,12 +673,15 @@ long CloudOctree::OrientLeaf(Node* leaf, const GPointDouble& centre, double edge
     for (const Near& f : found) {
         if (f.cell.node->visited == 2) {
             if (f.w < t) {
-                const float* m = NodeNormal(f.cell.node);
+                remembered.push_back(f.cell.node);
+                double m[3];
+                SeenAcross(*rep, *Representative(f.cell.node), NodeNormal(f.cell.node), m);
+                if (std::fabs(m[0] * nf[0] + m[1] * nf[1] + m[2] * nf[2]) < SideUntold)
+                    continue;
                 const double wgt = std::min(1.0, edge * edge / std::max<double>(f.w, 1e-300));
                 sx += m[0] * wgt;
                 sy += m[1] * wgt;
                 sz += m[2] * wgt;
-                remembered.push_back(f.cell.node);
             }
         } else {
             rest.push_back(f);
@@ -655,7 +698,7 @@ long CloudOctree::OrientLeaf(Node* leaf, const GPointDouble& centre, double edge
         if (t <= wmax && f.w >= t)
             continue;
         float* m = NodeNormal(f.cell.node);
-        if (m[0] * nf[0] + m[1] * nf[1] + m[2] * nf[2] < 0.0f) {
+        if (Agreement(*rep, nf, *Representative(f.cell.node), m) <= -SideUntold) {
             m[0] = -m[0];
             m[1] = -m[1];
             m[2] = -m[2];
@@ -664,8 +707,7 @@ long CloudOctree::OrientLeaf(Node* leaf, const GPointDouble& centre, double edge
         neighbours.push_back(f.cell);
     }
     for (Node* r : remembered) {
-        const float* m = NodeNormal(r);
-        quality = std::min<double>(quality, m[0] * nf[0] + m[1] * nf[1] + m[2] * nf[2]);
+        quality = std::min(quality, Agreement(*rep, nf, *Representative(r), NodeNormal(r)));
     }
     return answer;
 }

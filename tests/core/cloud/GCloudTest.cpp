@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <numeric>
 #include <random>
 #include <set>
 #include <vector>
+
+#include <zlib.h>
 
 #include "core/cloud/CloudNumeric.h"
 #include "core/cloud/CloudOctree.h"
@@ -321,24 +324,17 @@ TEST(GCloud, NormalsOfASampledSphereAreConsistent)
     EXPECT_EQ(std::min(outward, inward), 0) << outward << " " << inward;
 }
 
-TEST(GCloud, NormalsOfAScannedObjectMostlyAgreeWithItsClosedMesh)
+namespace {
+
+// Orients the cloud's normals with a normal table of the given cell size and
+// answers the share of the points with a normal whose normal agrees in sign
+// with the object's outward normal. Nothing tells the orientation which side
+// is outside, so it is judged up to one sign for the whole object.
+double OrientedAgreement(GCloud& c, const std::vector<GVector3>& outward, float size, long& counted)
 {
-    // 4,000 points of a scanned bunny, each with the outward normal of the
-    // object's closed mesh at that point.
-    std::ifstream in(std::string(VTN_TEST_DATA_DIR) + "/cloud/bunny-closed.xyz");
-    ASSERT_TRUE(in);
-    GCloud c;
-    std::vector<GVector3> outward;
-    double x, y, z, nx, ny, nz;
-    while (in >> x >> y >> z >> nx >> ny >> nz) {
-        Add(c, x, y, z);
-        outward.emplace_back(nx, ny, nz);
-    }
-    ASSERT_EQ(c.GetNumber(), 4000u);
-    // The object is about 1 unit across, its points about 0.025 apart.
-    c.NormalTableCreate(0.02f);
+    c.NormalTableCreate(size);
     c.NormalTableOrient();
-    int agree = 0, disagree = 0;
+    long agree = 0, disagree = 0;
     for (unsigned long i = 0; i < c.GetNumber(); ++i) {
         short state = 0;
         GVector3 n;
@@ -347,13 +343,74 @@ TEST(GCloud, NormalsOfAScannedObjectMostlyAgreeWithItsClosedMesh)
         if (state >= 2)
             (n * outward[i] > 0.0 ? agree : disagree)++;
     }
-    ASSERT_GT(agree + disagree, 3500);
-    // Nothing tells the orientation which side is outside: it is judged
-    // up to one sign for the whole object. The regions that stay turned are
-    // the tips of the ears, thinner than the neighbourhood a leaf looks at,
-    // and the flat base, whose rim meets the sides at a right angle.
-    const double consistent = double(std::max(agree, disagree)) / (agree + disagree);
-    EXPECT_GT(consistent, 0.85) << agree << " agree, " << disagree << " disagree";
+    counted = agree + disagree;
+    return counted ? double(std::max(agree, disagree)) / counted : 0.0;
+}
+
+// Points with the outward normals of their object, one a line as x y z nx ny
+// nz, from a plain or gzip-compressed file.
+void ReadPointsWithNormals(const std::string& path, GCloud& c, std::vector<GVector3>& outward)
+{
+    gzFile f = gzopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr) << path;
+    char line[256];
+    double x, y, z, nx, ny, nz;
+    while (gzgets(f, line, sizeof line))
+        if (std::sscanf(line, "%lf %lf %lf %lf %lf %lf", &x, &y, &z, &nx, &ny, &nz) == 6) {
+            Add(c, x, y, z);
+            outward.emplace_back(nx, ny, nz);
+        }
+    gzclose(f);
+}
+
+}  // namespace
+
+TEST(GCloud, NormalsOfAScannedObjectMostlyAgreeWithItsClosedMesh)
+{
+    // 4,000 points of a scanned bunny: a tenth of the scan, its points about
+    // 0.025 apart on an object about 1 unit across. So sparse, the ears are
+    // thinner than the neighbourhood a leaf looks at and their tips stay
+    // turned.
+    GCloud c;
+    std::vector<GVector3> outward;
+    ReadPointsWithNormals(std::string(VTN_TEST_DATA_DIR) + "/cloud/bunny-closed.xyz", c, outward);
+    ASSERT_EQ(c.GetNumber(), 4000u);
+    long counted = 0;
+    const double agreement = OrientedAgreement(c, outward, 0.02f, counted);
+    ASSERT_GT(counted, 3500);
+    EXPECT_GT(agreement, 0.85);
+}
+
+TEST(GCloud, NormalsOfWholeScansAgreeWithTheirClosedMeshes)
+{
+    struct Case {
+        const char* file;
+        unsigned long points;
+        float size;
+        double least;
+    };
+    // The bunny's points are about 0.006 apart, the armadillo's (150 units
+    // tall) about 0.85. The armadillo's leaves hold 3 to 12 points whatever
+    // the size below 2 (the table merges sparser leaves), so one normal
+    // stands for a patch larger than its claws and the folds of its skin:
+    // even the best side for each leaf would leave 0.9 % wrong, and
+    // neighbouring leaves there differ by 60 to 90 degrees, so a few patches
+    // stay turned.
+    const Case cases[] = {
+        {"bunny-all.xyz.gz", 37706, 0.005f, 0.99}, {"bunny-all.xyz.gz", 37706, 0.01f, 0.99},
+        {"bunny-all.xyz.gz", 37706, 0.02f, 0.99},  {"armadillo-all.xyz.gz", 26002, 1.0f, 0.97},
+        {"armadillo-all.xyz.gz", 26002, 2.0f, 0.97}, {"armadillo-all.xyz.gz", 26002, 3.0f, 0.97},
+    };
+    for (const Case& k : cases) {
+        GCloud c;
+        std::vector<GVector3> outward;
+        ReadPointsWithNormals(std::string(VTN_TEST_DATA_DIR) + "/cloud/" + k.file, c, outward);
+        ASSERT_EQ(c.GetNumber(), k.points) << k.file;
+        long counted = 0;
+        const double agreement = OrientedAgreement(c, outward, k.size, counted);
+        EXPECT_GT(counted, long(k.points * 0.85)) << k.file << " " << k.size;
+        EXPECT_GT(agreement, k.least) << k.file << " " << k.size;
+    }
 }
 
 TEST(GCloud, PlaneFitPlanarityAtTheTwoAccuracies)

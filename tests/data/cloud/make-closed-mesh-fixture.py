@@ -1,17 +1,26 @@
 #!/usr/bin/env python3
-"""Writes bunny-closed.xyz: points of a scanned object with the outward normals
-of its closed mesh, one point a line as x y z nx ny nz.
+"""Writes the vertices of a scanned object's closed mesh with their outward
+normals, one point a line as x y z nx ny nz.
 
-The mesh is data/meshes/bunny00.off of the geometry library data that Debian
-ships in libcgal-demo (/usr/share/doc/libcgal-dev/data.tar.gz): the scanned
-bunny of the Stanford 3D Scanning Repository, closed and consistently
-oriented (37,706 vertices, 75,408 triangles, every edge shared by two).
-Usage: make-bunny-fixture.py bunny00.off > bunny-closed.xyz"""
+The meshes come from the geometry library data that Debian ships in
+libcgal-demo (/usr/share/doc/libcgal-dev/data.tar.gz), both closed and
+consistently oriented (every edge shared by two triangles):
+- data/meshes/bunny00.off: the scanned bunny of the Stanford 3D Scanning
+  Repository (37,706 vertices, 75,408 triangles);
+- data/meshes/armadillo.off: the scanned armadillo of the same repository
+  (26,002 vertices, 52,000 triangles).
+Usage:
+  make-closed-mesh-fixture.py bunny00.off 4000 > bunny-closed.xyz
+  make-closed-mesh-fixture.py bunny00.off | gzip -9n > bunny-all.xyz.gz
+  make-closed-mesh-fixture.py armadillo.off | gzip -9n > armadillo-all.xyz.gz
+With a count, that many vertices drawn at random; without, every vertex, the
+normals rounded to one decimal (enough to tell a side) to keep the file
+small."""
 import math
 import random
 import sys
 
-COUNT = 4000
+COUNT = int(sys.argv[2]) if len(sys.argv) > 2 else 0
 
 
 def read_off(path):
@@ -60,14 +69,19 @@ def main():
             for k in range(3):
                 normals[i][k] += n[k]
     outward = 1.0 if volume > 0 else -1.0
-    chosen = sorted(random.Random(15).sample(range(len(vertices)), COUNT))
+    if COUNT:
+        chosen = sorted(random.Random(15).sample(range(len(vertices)), COUNT))
+        form = '%.6f %.6f %.6f %.4f %.4f %.4f'
+    else:
+        chosen = range(len(vertices))
+        form = '%.5g %.5g %.5g %.1f %.1f %.1f'
     for i in chosen:
         n = normals[i]
         length = math.sqrt(sum(c * c for c in n))
         if length == 0.0:
             continue
         v = vertices[i]
-        print('%.6f %.6f %.6f %.4f %.4f %.4f' % (v[0], v[1], v[2], *(outward * c / length for c in n)))
+        print(form % (v[0], v[1], v[2], *(outward * c / length for c in n)))
 
 
 main()
