@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <deque>
+#include <map>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/runtime/E_Exception.h"
@@ -712,17 +716,19 @@ long CloudOctree::OrientLeaf(Node* leaf, const GPointDouble& centre, double edge
     return answer;
 }
 
-void CloudOctree::OrientFrom(Node* node, const GPointDouble& centre, double edge)
+void CloudOctree::OrientFrom(Node* node, const GPointDouble& centre, double edge,
+                             std::vector<std::vector<OrientCell>>& regions)
 {
     if (!node)
         return;
     if (node->kind != VoxOcUtil3D::ListLeaf) {
         for (unsigned k = 0; k < 8; ++k)
-            OrientFrom(node->children[k], CloudOctreeChildCentre(centre, edge, k), edge * 0.5);
+            OrientFrom(node->children[k], CloudOctreeChildCentre(centre, edge, k), edge * 0.5, regions);
         return;
     }
     if (node->visited > 1)
         return;
+    regions.emplace_back();
     std::deque<OrientCell> buckets[10];
     buckets[0].push_back({node, centre, edge, 0.0});
     std::vector<OrientCell> neighbours, dropped;
@@ -747,6 +753,7 @@ void CloudOctree::OrientFrom(Node* node, const GPointDouble& centre, double edge
             rec.node->visited = 3;
             continue;
         }
+        regions.back().push_back(rec);
         for (const OrientCell& n : neighbours) {
             if (n.node->visited != 0)
                 continue;
@@ -757,6 +764,107 @@ void CloudOctree::OrientFrom(Node* node, const GPointDouble& centre, double edge
             buckets[b].push_back({n.node, n.centre, n.edge, q2});
         }
     }
+    if (regions.back().empty())
+        regions.pop_back();
+}
+
+// Regions of one surface that the growth could not join (leaves too sparse
+// for a normal between them, a gap wider than a leaf's reach) are turned to
+// agree with each other: every pair of leaves of two regions within a few
+// leaf edges votes with its agreement, and the regions are joined strongest
+// vote first, the smaller turning to the larger. Regions farther apart than
+// that keep their own sides.
+void CloudOctree::LinkRegions(std::vector<std::vector<OrientCell>>& regions)
+{
+    if (regions.size() < 2)
+        return;
+    constexpr double LinkReach = 3.0;
+    struct Entry {
+        Node* node;
+        double edge;
+        unsigned region;
+    };
+    std::vector<Entry> entries;
+    double maxEdge = 0.0;
+    for (unsigned r = 0; r < regions.size(); ++r)
+        for (const OrientCell& cell : regions[r]) {
+            entries.push_back({cell.node, cell.edge, r});
+            maxEdge = std::max(maxEdge, cell.edge);
+        }
+    const double h = LinkReach * maxEdge;
+    auto key = [h](const GPointSimple& p, int dx, int dy, int dz) {
+        const auto k = [h](float v, int d) { return static_cast<uint64_t>(static_cast<int64_t>(std::floor(v / h)) + d) & 0x1FFFFF; };
+        return (k(p.x, dx) << 42) | (k(p.y, dy) << 21) | k(p.z, dz);
+    };
+    std::unordered_map<uint64_t, std::vector<unsigned>> grid;
+    for (unsigned i = 0; i < entries.size(); ++i)
+        grid[key(*Representative(entries[i].node), 0, 0, 0)].push_back(i);
+    std::map<std::pair<unsigned, unsigned>, double> votes;
+    for (unsigned i = 0; i < entries.size(); ++i) {
+        const Entry& a = entries[i];
+        const GPointSimple& pa = *Representative(a.node);
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dz = -1; dz <= 1; ++dz) {
+                    const auto it = grid.find(key(pa, dx, dy, dz));
+                    if (it == grid.end())
+                        continue;
+                    for (unsigned j : it->second) {
+                        const Entry& b = entries[j];
+                        if (j <= i || b.region == a.region)
+                            continue;
+                        const double e = std::max(a.edge, b.edge);
+                        const double d2 = pa.SquareDistPointsF(*Representative(b.node));
+                        if (d2 > LinkReach * LinkReach * e * e)
+                            continue;
+                        const double agree = Agreement(pa, NodeNormal(a.node), *Representative(b.node), NodeNormal(b.node));
+                        if (std::fabs(agree) < SideUntold)
+                            continue;
+                        votes[{std::min(a.region, b.region), std::max(a.region, b.region)}] +=
+                            agree * std::min(1.0, e * e / std::max(d2, 1e-300));
+                    }
+                }
+    }
+    std::vector<std::pair<std::pair<unsigned, unsigned>, double>> order(votes.begin(), votes.end());
+    std::sort(order.begin(), order.end(),
+              [](const auto& x, const auto& y) { return std::fabs(x.second) > std::fabs(y.second); });
+    // Union-find over regions; turned[r]: r's side against its parent's.
+    std::vector<unsigned> parent(regions.size());
+    std::vector<char> turned(regions.size(), 0);
+    std::vector<size_t> size(regions.size());
+    for (unsigned r = 0; r < regions.size(); ++r) {
+        parent[r] = r;
+        size[r] = regions[r].size();
+    }
+    const auto find = [&](unsigned r) {
+        char t = 0;
+        while (parent[r] != r) {
+            t ^= turned[r];
+            r = parent[r];
+        }
+        return std::pair<unsigned, char>(r, t);
+    };
+    for (const auto& [pair, vote] : order) {
+        const auto [ra, ta] = find(pair.first);
+        const auto [rb, tb] = find(pair.second);
+        if (ra == rb)
+            continue;
+        const char t = static_cast<char>(ta ^ tb ^ (vote < 0.0 ? 1 : 0));
+        const unsigned big = size[ra] >= size[rb] ? ra : rb, small = big == ra ? rb : ra;
+        parent[small] = big;
+        turned[small] = t;
+        size[big] += size[small];
+    }
+    for (unsigned r = 0; r < regions.size(); ++r) {
+        if (!find(r).second)
+            continue;
+        for (const OrientCell& cell : regions[r]) {
+            float* n = NodeNormal(cell.node);
+            n[0] = -n[0];
+            n[1] = -n[1];
+            n[2] = -n[2];
+        }
+    }
 }
 
 void CloudOctree::Orient()
@@ -764,7 +872,9 @@ void CloudOctree::Orient()
     if (!m_Root)
         return;
     ForEachLeaf(m_Root, [](Node* leaf) { leaf->visited = 0; });
-    OrientFrom(m_Root, m_Centre, m_Edge);
+    std::vector<std::vector<OrientCell>> regions;
+    OrientFrom(m_Root, m_Centre, m_Edge, regions);
+    LinkRegions(regions);
 }
 
 void CloudOctree::ResetWalk()

@@ -160,9 +160,10 @@ private:
     Node* NewLeaf();
     int Prune(Node* node, const GPointDouble& centre, double edge, short useMean, double pruneSize,
               const short* cancel);
-    void OrientFrom(Node* node, const GPointDouble& centre, double edge);
     struct OrientCell;
+    void OrientFrom(Node* node, const GPointDouble& centre, double edge, std::vector<std::vector<OrientCell>>& regions);
     long OrientLeaf(Node* leaf, const GPointDouble& centre, double edge, void* neighbours, double& quality);
+    void LinkRegions(std::vector<std::vector<OrientCell>>& regions);
     void FreeAll();
 
     // Walk state: the depth-first path to the next node of the level walked

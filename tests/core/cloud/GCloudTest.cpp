@@ -363,6 +363,28 @@ void ReadPointsWithNormals(const std::string& path, GCloud& c, std::vector<GVect
     gzclose(f);
 }
 
+// The closed surface of a box centred at the origin, sampled on a grid of the
+// given step, with its outward normals.
+void FillBox(GCloud& c, std::vector<GVector3>& outward, double ax, double ay, double az, double step)
+{
+    const double half[3] = {ax, ay, az};
+    for (int axis = 0; axis < 3; ++axis) {
+        const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+        const int nu = int(std::lround(2 * half[u] / step)), nv = int(std::lround(2 * half[v] / step));
+        for (int side = -1; side <= 1; side += 2)
+            for (int i = 0; i < nu; ++i)
+                for (int j = 0; j < nv; ++j) {
+                    double p[3], n[3] = {0, 0, 0};
+                    p[axis] = side * half[axis];
+                    p[u] = -half[u] + 2 * half[u] * (i + 0.5) / nu;
+                    p[v] = -half[v] + 2 * half[v] * (j + 0.5) / nv;
+                    n[axis] = side;
+                    Add(c, p[0], p[1], p[2]);
+                    outward.emplace_back(n[0], n[1], n[2]);
+                }
+    }
+}
+
 }  // namespace
 
 TEST(GCloud, NormalsOfAScannedObjectMostlyAgreeWithItsClosedMesh)
@@ -410,6 +432,28 @@ TEST(GCloud, NormalsOfWholeScansAgreeWithTheirClosedMeshes)
         const double agreement = OrientedAgreement(c, outward, k.size, counted);
         EXPECT_GT(counted, long(k.points * 0.85)) << k.file << " " << k.size;
         EXPECT_GT(agreement, k.least) << k.file << " " << k.size;
+    }
+}
+
+TEST(GCloud, OrientationCrossesThinPartsAndSharpRims)
+{
+    struct Case {
+        double ax, ay, az;
+        float size;
+    };
+    // A plate 0.1 thick, five points across its rim: too few for a normal
+    // in some rim leaves, so the growth stops at the rim and each face is a
+    // region of its own; and a cube whose rims are right angles. Points 0.02
+    // apart.
+    const Case cases[] = {{1, 1, 0.05, 0.02f}, {1, 1, 0.05, 0.04f}, {0.5, 0.5, 0.5, 0.04f}};
+    for (const Case& k : cases) {
+        GCloud c;
+        std::vector<GVector3> outward;
+        FillBox(c, outward, k.ax, k.ay, k.az, 0.02);
+        long counted = 0;
+        const double agreement = OrientedAgreement(c, outward, k.size, counted);
+        EXPECT_GT(counted, long(c.GetNumber() * 0.9)) << k.az << " " << k.size;
+        EXPECT_GT(agreement, 0.99) << k.az << " " << k.size;
     }
 }
 
