@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <deque>
 #include <map>
 #include <unordered_map>
@@ -768,62 +767,75 @@ void CloudOctree::OrientFrom(Node* node, const GPointDouble& centre, double edge
         regions.pop_back();
 }
 
+namespace {
+
+// Every list leaf within reach x (its own edge) of p, or nearer p than r,
+// whichever is less, with its edge; a cell farther from p than reach x its
+// edge holds none (its leaves are no larger and hold their points).
+template <class F>
+void ForEachLeafNear(VoxOcUtil3D::Node* n, const GPointDouble& c, double e, const GPointSimple& p, double reach,
+                     double r, F&& f)
+{
+    if (!n)
+        return;
+    const double h = e * 0.5, within = std::min(r, reach * e);
+    const double dx = std::max(0.0, std::fabs(p.x - c.x) - h), dy = std::max(0.0, std::fabs(p.y - c.y) - h),
+                 dz = std::max(0.0, std::fabs(p.z - c.z) - h);
+    if (dx * dx + dy * dy + dz * dz > within * within)
+        return;
+    if (n->kind == VoxOcUtil3D::ListLeaf) {
+        f(n, e);
+        return;
+    }
+    for (unsigned k = 0; k < 8; ++k)
+        ForEachLeafNear(n->children[k], CloudOctreeChildCentre(c, e, k), e * 0.5, p, reach, r, f);
+}
+
+}  // namespace
+
 // Regions of one surface that the growth could not join (leaves too sparse
 // for a normal between them, a gap wider than a leaf's reach) are turned to
-// agree with each other: every pair of leaves of two regions within a few
-// leaf edges votes with its agreement, and the regions are joined strongest
-// vote first, the smaller turning to the larger. Regions farther apart than
-// that keep their own sides.
+// agree with each other: every pair of near leaves of two regions votes with
+// its agreement, and the regions are joined strongest vote first, the
+// smaller turning to the larger. Regions farther apart keep their own sides.
 void CloudOctree::LinkRegions(std::vector<std::vector<OrientCell>>& regions)
 {
     if (regions.size() < 2)
         return;
     constexpr double LinkReach = 3.0;
-    struct Entry {
-        Node* node;
-        double edge;
-        unsigned region;
-    };
-    std::vector<Entry> entries;
-    double maxEdge = 0.0;
+    std::unordered_map<Node*, unsigned> regionOf;
     for (unsigned r = 0; r < regions.size(); ++r)
-        for (const OrientCell& cell : regions[r]) {
-            entries.push_back({cell.node, cell.edge, r});
-            maxEdge = std::max(maxEdge, cell.edge);
-        }
-    const double h = LinkReach * maxEdge;
-    auto key = [h](const GPointSimple& p, int dx, int dy, int dz) {
-        const auto k = [h](float v, int d) { return static_cast<uint64_t>(static_cast<int64_t>(std::floor(v / h)) + d) & 0x1FFFFF; };
-        return (k(p.x, dx) << 42) | (k(p.y, dy) << 21) | k(p.z, dz);
-    };
-    std::unordered_map<uint64_t, std::vector<unsigned>> grid;
-    for (unsigned i = 0; i < entries.size(); ++i)
-        grid[key(*Representative(entries[i].node), 0, 0, 0)].push_back(i);
+        for (const OrientCell& cell : regions[r])
+            regionOf.emplace(cell.node, r);
+    // Two leaves of different regions are near when their representatives
+    // are within three edges of the smaller leaf. Pairs are looked for from
+    // the leaves of every region but the largest (most leaves of a scan are
+    // there, far from any other region), each pair weighed once.
+    unsigned largest = 0;
+    for (unsigned r = 1; r < regions.size(); ++r)
+        if (regions[r].size() > regions[largest].size())
+            largest = r;
     std::map<std::pair<unsigned, unsigned>, double> votes;
-    for (unsigned i = 0; i < entries.size(); ++i) {
-        const Entry& a = entries[i];
-        const GPointSimple& pa = *Representative(a.node);
-        for (int dx = -1; dx <= 1; ++dx)
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dz = -1; dz <= 1; ++dz) {
-                    const auto it = grid.find(key(pa, dx, dy, dz));
-                    if (it == grid.end())
-                        continue;
-                    for (unsigned j : it->second) {
-                        const Entry& b = entries[j];
-                        if (j <= i || b.region == a.region)
-                            continue;
-                        const double e = std::max(a.edge, b.edge);
-                        const double d2 = pa.SquareDistPointsF(*Representative(b.node));
-                        if (d2 > LinkReach * LinkReach * e * e)
-                            continue;
-                        const double agree = Agreement(pa, NodeNormal(a.node), *Representative(b.node), NodeNormal(b.node));
-                        if (std::fabs(agree) < SideUntold)
-                            continue;
-                        votes[{std::min(a.region, b.region), std::max(a.region, b.region)}] +=
-                            agree * std::min(1.0, e * e / std::max(d2, 1e-300));
-                    }
-                }
+    for (unsigned r = 0; r < regions.size(); ++r) {
+        if (r == largest)
+            continue;
+        for (const OrientCell& a : regions[r]) {
+            const GPointSimple& pa = *Representative(a.node);
+            ForEachLeafNear(m_Root, m_Centre, m_Edge, pa, LinkReach, LinkReach * a.edge, [&](Node* n, double e) {
+                const auto it = regionOf.find(n);
+                if (it == regionOf.end() || it->second == r || (it->second != largest && it->second < r))
+                    return;
+                const GPointSimple& pb = *Representative(n);
+                const double small = std::min(a.edge, e), d2 = pa.SquareDistPointsF(pb);
+                if (d2 > LinkReach * LinkReach * small * small)
+                    return;
+                const double agree = Agreement(pa, NodeNormal(a.node), pb, NodeNormal(n));
+                if (std::fabs(agree) < SideUntold)
+                    return;
+                votes[{std::min(r, it->second), std::max(r, it->second)}] +=
+                    agree * std::min(1.0, small * small / std::max(d2, 1e-300));
+            });
+        }
     }
     std::vector<std::pair<std::pair<unsigned, unsigned>, double>> order(votes.begin(), votes.end());
     std::sort(order.begin(), order.end(),
