@@ -92,6 +92,30 @@ public:
     // peg's colour after.
     void MakeEntries(tagRGBTRIPLE* table, int n) const;
 
+    // Histogram of the values coloured: bin i covers the positions
+    // [i / bins, (i + 1) / bins), bin 0 at the maximum. Counting starts with
+    // an allocation, goes on with one DistributionAdd per value and ends with
+    // DistributionFilter, which smooths a copy and tells the notify window.
+    // The raw histogram of n floats, content left to the caller; none for
+    // n = 0. Counters unchanged; a smoothed copy of another size is dropped.
+    float* DistributionAlloc(unsigned short n);
+    void DistributionFree();
+    // The smoothed histogram (re)allocated at the bin count, content left to
+    // the caller; null without bins.
+    float* DistrFiltAlloc();
+    // No histograms, no bins, all counters 0.
+    void DistributionReset();
+    // Reset, then n bins of 0.
+    void DistributionAllocCleared(unsigned short n);
+    // One bin per pixel row of the legend's bar in a view of the window's
+    // client height (none for a window too low to hold a bar).
+    void DistributionAllocForWnd(ScaleWindow* window);
+    // 0 when counted (no-value, below, above or into a bin), 1 without bins.
+    int DistributionAdd(float value);
+    // Mass-keeping smoothing of half-width n into the filtered histogram;
+    // 1 without bins.
+    int DistributionFilter(short n);
+
     // Shortens the exponents of a formatted number: 1.5e-005 gives 1.5e-5,
     // 2.5e+010 gives 2.5e+10.
     static void SuppresZero(VtnString& text);
