@@ -35,6 +35,19 @@ void MovingAverage(const float* bins, float* mean, long count, long n)
     }
 }
 
+// One bin of a residual pass: the bin becomes its local mean plus a share
+// of what that takes away (with what earlier bins carried), never below 0;
+// the rest is carried on.
+inline void ResidualStep(float& bin, float mean, float width, float& carry)
+{
+    const float r = bin - mean + carry;
+    float s = r / width;
+    if (mean + s < 0.0f)
+        s = -mean;
+    bin = mean + s;
+    carry = r - s;
+}
+
 }  // namespace
 
 float* ColorGradient::DistributionAlloc(unsigned short n)
@@ -147,23 +160,11 @@ int ColorGradient::DistributionFilter(short n)
     // the carry stays the mass of the histogram; no bin goes below 0.
     MovingAverage(f, mean, count, n);
     float carry = 0.0f;
-    for (long i = 0; i + 1 < count; ++i) {
-        const float r = f[i] - mean[i] + carry;
-        float s = r / width;
-        if (mean[i] + s < 0.0f)
-            s = -mean[i];
-        f[i] = mean[i] + s;
-        carry = r - s;
-    }
+    for (long i = 0; i + 1 < count; ++i)
+        ResidualStep(f[i], mean[i], width, carry);
     MovingAverage(f, mean, count, n);
-    for (long i = count - 1; i >= 0; --i) {
-        const float r = f[i] - mean[i] + carry;
-        float s = r / width;
-        if (mean[i] + s < 0.0f)
-            s = -mean[i];
-        f[i] = mean[i] + s;
-        carry = r - s;
-    }
+    for (long i = count - 1; i >= 0; --i)
+        ResidualStep(f[i], mean[i], width, carry);
     SceneHeap::Free(mean);
     // What is left of the carry is spread over the bins from the top.
     for (long i = 1; carry != 0.0f && i < count - 1; ++i) {
