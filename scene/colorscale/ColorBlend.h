@@ -15,10 +15,20 @@ class VTNDCOMP_API ColorBlend {
 public:
     enum { ModeCount = 10 };
 
-    static COLORREF Blend(int mode, COLORREF a, COLORREF b, float x, float lo, float hi);
+    // Two colours made ready for one mode: what depends on the colours only
+    // (channels, hue, saturation and lightness, the way round the circle) is
+    // worked out once for all the positions blended between them.
+    struct Pair {
+        int mode;
+        COLORREF a, b;
+        float ra, ga, ba;   // channels of a
+        float rb, gb, bb;   // channels of b
+        float from, to;     // hue path of the HSL modes
+        float sa, la, sb, lb;
+    };
 
-    static COLORREF Linear(COLORREF a, COLORREF b, float x, float lo, float hi);
-    static COLORREF Cosine(COLORREF a, COLORREF b, float x, float lo, float hi);
-    // mode 5 to 8
-    static COLORREF Hsl(int mode, COLORREF a, COLORREF b, float x, float lo, float hi);
+    static COLORREF Blend(int mode, COLORREF a, COLORREF b, float x, float lo, float hi);
+    static Pair Prepare(int mode, COLORREF a, COLORREF b);
+    // The same colour as Blend with the pair's mode and colours.
+    static COLORREF Eval(const Pair& pair, float x, float lo, float hi);
 };

@@ -9,6 +9,7 @@
 //
 // The program reads the fields directly; their order is part of the
 // interface. All mapping is single precision.
+#include <cstddef>
 #include <cstdint>
 
 #include "core/runtime/TableSimple.h"
@@ -87,6 +88,9 @@ public:
     // inside [min, max], 1 for no value (2e37 or more, and NaN), 2 below the
     // minimum (the bottom end's colour), 3 above the maximum (the top end's).
     long GetRGBfromVal(unsigned char* rgb, float value) const;
+    // GetRGBfromVal over count values, three bytes each into rgb, the same
+    // colours; the work that depends on the scale alone is done once.
+    void GetRGBfromVals(const float* values, std::size_t count, unsigned char* rgb) const;
     // A palette of n entries (blue, green, red), entry i the colour of the
     // position i / n; with the palette flag entry 0 is the palette-zero
     // peg's colour after.

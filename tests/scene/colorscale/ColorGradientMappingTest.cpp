@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <set>
+#include <vector>
 
 #include "core/runtime/ColorValue.h"
 #include "scene/colorscale/ColorBlend.h"
@@ -245,5 +246,44 @@ TEST(ColorGradientMapping, SuppresZeroShortensExponents)
         ColorGradient::SuppresZero(s);
         EXPECT_STREQ(s.m_Char, c.out);
         EXPECT_TRUE(s == VtnString(c.out));
+    }
+}
+
+TEST(ColorGradientMapping, ManyValuesAtOnceGetTheColoursOfOneAtATime)
+{
+    std::vector<float> values;
+    for (int i = -1100; i <= 1100; ++i)
+        values.push_back(i / 1000.0f);
+    for (float v : {2e37f, NAN, -0.6f, 0.2f, -0.2f, 1.0f, -1.0f})
+        values.push_back(v);
+
+    std::vector<ColorGradient> scales(6);
+    scales[0].m_Min = -1.0f;  // no pegs
+    scales[1].InitGradient2(-1.0f, 1.0f);
+    scales[2].InitGradient(-1.0f, 1.0f);
+    scales[3].m_Min = -1.0f;  // a single peg
+    scales[3].AddPeg(0x0000AA, 0x00BB00, 0.8f, nullptr, 0);
+    scales[4].InitGradient(-1.0f, 1.0f);  // pegs sharing a position
+    scales[4].AddPeg(0x123456, 0x654321, 0.4f, nullptr, 0);
+    scales[4].AddPeg(0x111111, 0x222222, 0.4f, nullptr, 0);
+    scales[5].InitGradient(-1.0f, 1.0f);  // put out of order by hand
+    std::swap(scales[5].m_Pegs.m_Slots[scales[5].m_Pegs.m_Start], scales[5].m_Pegs.m_Slots[scales[5].m_Pegs.m_Start + 2]);
+
+    std::vector<unsigned char> batch(3 * values.size());
+    for (std::size_t k = 0; k < scales.size(); ++k) {
+        ColorGradient& g = scales[k];
+        for (int mode = 0; mode <= 10; ++mode) {
+            for (int steps : {-1, 1, 2, 4, 10}) {
+                g.m_Mode = mode;
+                g.m_Steps = static_cast<int16_t>(steps);
+                g.GetRGBfromVals(values.data(), values.size(), batch.data());
+                for (std::size_t i = 0; i < values.size(); ++i) {
+                    unsigned char one[3];
+                    g.GetRGBfromVal(one, values[i]);
+                    ASSERT_TRUE(one[0] == batch[3 * i] && one[1] == batch[3 * i + 1] && one[2] == batch[3 * i + 2])
+                        << "scale " << k << " mode " << mode << " steps " << steps << " value " << values[i];
+                }
+            }
+        }
     }
 }
