@@ -5,15 +5,28 @@
 
 #include "core/runtime/ColorValue.h"
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 namespace {
 
 // A float channel truncated into 0..255 (rounding at the ends of a blend
 // must not wrap a channel round).
 // Written without branches: which channels sit at a bound depends on the
-// data and would be guessed wrong all the time.
+// data (a channel at 0 in one segment, at 255 in the next) and would be
+// guessed wrong all the time; the compiler keeps branches for std::min and
+// std::max.
 inline uint32_t Channel(float value)
 {
+#if defined(__SSE2__)
+    // max and min take their second operand when the first is NaN: NaN gives 0.
+    __m128 x = _mm_max_ss(_mm_set_ss(value), _mm_setzero_ps());
+    x = _mm_min_ss(x, _mm_set_ss(255.0f));
+    return static_cast<uint32_t>(_mm_cvttss_si32(x));
+#else
     return static_cast<uint32_t>(std::min(255.0f, std::max(0.0f, value)));  // NaN gives 0
+#endif
 }
 
 // Linear from (ra, ga, ba) at lo to (rb, gb, bb) at hi, each channel
