@@ -143,6 +143,7 @@ int main()
         for (float v : values)
             g.DistributionAdd(v);
         const int rounds = bins > 1000 ? 20 : 2000;
+        g.DistributionFilter(8);  // the first call also maps the smoothed copy's pages
         start = BenchClock::now();
         for (int i = 0; i < rounds; ++i)
             g.DistributionFilter(8);
