@@ -18,6 +18,7 @@
 #include "core/runtime/GPointDouble.h"
 #include "core/runtime/GVertex1.h"
 #include "core/runtime/TableIndex.h"
+#include "core/runtime/TableIterator.h"
 #include "core/runtime/TableSimple.h"
 #include "core/runtime/VtnCoreApi.h"
 
@@ -555,6 +556,28 @@ public:
     // Projection filling (flags 3) along direction, or the loops' planes.
     long FillHolesDirection(const GVector3* direction, const GMultiLine* border, char* error, Thermometer* progress,
                             float curvature);
+    // Diagonal-swap reorganisation of the triangles first..last (both
+    // included): at most nbPass passes, nbUphill swaps that may worsen the
+    // measure inside one chain, paralTol the parallelism tolerance of new
+    // triangles; modified (optional) receives the changed triangles.
+    // Reorganise takes the reorganisable triangles (flag bit 0) only and
+    // reports progress; ReorganiseCore is its body.
+    static void Reorganise(TableIteratorOf<GTriangle1> first, TableIteratorOf<GTriangle1> last, unsigned int nbPass,
+                           unsigned int nbUphill, double paralTol, TableSimple* modified, Thermometer* thermo);
+    static void ReorganiseCore(TableIteratorOf<GTriangle1> first, TableIteratorOf<GTriangle1> last,
+                               unsigned int nbPass, unsigned int nbUphill, double paralTol, TableSimple* modified,
+                               bool onlyReorganisable, class ThermProgress* progress);
+    // The recursive swap search from a ring of candidate edges: the total
+    // change of the measure of the swaps kept (negative is better), or gain.
+    static double ReorgExplore(struct ReorgRing* start, double gain, long budget, unsigned long depth,
+                               double paralTol);
+    static double ReorgEdgeValue(GTriangle1* t, unsigned long k);
+    // Swaps the diagonal under t when t is folded over a neighbour: 0 t
+    // agrees with a neighbour, 1-4 the swap failed (SwapDiagonal's codes),
+    // 5 swapped, 6 no neighbour under the apex. useWork: normals from the
+    // work records, smoothing and work records kept true.
+    static long CorrectFacetOrientation(GTriangle1& t, short useWork, short keepSearch);
+
     // Fills the hole whose border runs along a free edge of facet in 3D;
     // new triangles also go to search (a GTriangle1Search*). Always 1.
     unsigned char FillOrSmoothHolesFromFacet(GTriangle1* facet, void*, double wall, float, void* search,

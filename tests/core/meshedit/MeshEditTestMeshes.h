@@ -127,3 +127,52 @@ inline long FreeEdges(const GPolyhedron& poly)
 }
 
 }  // namespace meshedit_test
+
+namespace meshedit_test {
+
+// A flat patch of equilateral triangles (side 1), n x n rows of points, the
+// rows shifted by half a side in turn: interior vertices have valence 6.
+inline void EquilateralGrid(topotest::Mesh& m, int n)
+{
+    std::vector<std::array<double, 3>> pts;
+    const double h = std::sqrt(3.0) / 2.0;
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i)
+            pts.push_back({i + ((j % 2) ? 0.5 : 0.0), j * h, 0.0});
+    std::vector<topotest::Tri> tris;
+    auto id = [n](int i, int j) { return j * n + i; };
+    for (int j = 0; j + 1 < n; ++j)
+        for (int i = 0; i + 1 < n; ++i) {
+            if (j % 2 == 0) {
+                tris.push_back({id(i, j), id(i + 1, j), id(i, j + 1)});
+                tris.push_back({id(i + 1, j), id(i + 1, j + 1), id(i, j + 1)});
+            } else {
+                tris.push_back({id(i, j), id(i + 1, j + 1), id(i, j + 1)});
+                tris.push_back({id(i, j), id(i + 1, j), id(i + 1, j + 1)});
+            }
+        }
+    topotest::Build(m, pts, tris);
+}
+
+// Corners of every triangle, to compare connectivity before and after.
+inline std::vector<std::array<const GVertex1*, 3>> Corners(const GPolyhedron& poly)
+{
+    std::vector<std::array<const GVertex1*, 3>> out;
+    for (unsigned long i = 0; i < poly.m_Triangles.GetCount(); ++i) {
+        const GTriangle1* t = poly.m_Triangles.GetAt(i);
+        out.push_back({t->m_Vertex[0], t->m_Vertex[1], t->m_Vertex[2]});
+    }
+    return out;
+}
+
+inline TableIteratorOf<GTriangle1> FirstTriangle(GPolyhedron& poly)
+{
+    return TableIteratorOf<GTriangle1>(&poly.m_Triangles, 0);
+}
+
+inline TableIteratorOf<GTriangle1> LastTriangle(GPolyhedron& poly)
+{
+    return TableIteratorOf<GTriangle1>(&poly.m_Triangles, poly.m_Triangles.GetCount() - 1);
+}
+
+}  // namespace meshedit_test
