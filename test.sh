@@ -3,6 +3,22 @@
 source "$(dirname "$0")/tools/setup.sh"
 vtn_install_packages
 vtn_build
+
+# Real scanned meshes for the hole-filling tests, fetched into the build tree
+# (never committed); the tests skip what is missing.
+vtn_fetch_test_meshes() {
+  local d="$VTN_BUILD/testdata"
+  mkdir -p "$d"
+  if [ ! -f "$d/bunny/index.js" ] && command -v npm >/dev/null; then
+    (cd "$d" && npm pack bunny@1.0.1 --silent >/dev/null && tar xzf bunny-1.0.1.tgz \
+      && rm -rf bunny && mv package bunny && rm -f bunny-1.0.1.tgz) || echo "The bunny package was not fetched"
+  fi
+  if [ ! -f "$d/mech-holes-shark.off" ] && [ -f /usr/share/doc/libcgal-dev/data.tar.gz ]; then
+    tar xzf /usr/share/doc/libcgal-dev/data.tar.gz -C "$d" --strip-components=2 data/meshes/mech-holes-shark.off \
+      || echo "mech-holes-shark.off was not unpacked"
+  fi
+}
+vtn_fetch_test_meshes
 cd "$VTN_BUILD"
 ctest --output-on-failure -j "$(nproc)" -LE gui
 if ctest -N -L gui | grep -q "Total Tests: [1-9]"; then

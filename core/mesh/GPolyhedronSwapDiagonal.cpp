@@ -11,14 +11,12 @@
 
 namespace {
 
+// The swap tolerance: a new triangle whose two sides at the moved corner are
+// this close to parallel (squared sine, single precision) is flat.
 bool Parallel(const GVector3& u, const GVector3& w)
 {
-    const float uu = static_cast<float>(u.SquareNorm());
-    const float ww = static_cast<float>(w.SquareNorm());
-    if (uu <= 0.0f || ww <= 0.0f)
-        return true;
-    const float cross = static_cast<float>((u ^ w).SquareNorm());
-    return cross <= 1e-8f * uu * ww;
+    GVector3 cross;
+    return cross.VectProdParal(u, w, 0.0001f) != 0;
 }
 
 } // namespace

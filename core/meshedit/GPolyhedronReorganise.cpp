@@ -1,0 +1,487 @@
+// Diagonal-swap reorganisation: replaces the diagonal of two adjacent
+// triangles by the other one of their quadrilateral when that lowers a
+// measure of normal angles and triangle shapes, searching chains of swaps.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "core/mesh/GPolyhedron.h"
+#include "core/mesh/GTriangle1.h"
+#include "core/mesh/GTriangle1Search.h"
+#include "core/meshedit/ReorgRing.h"
+#include "core/meshedit/ReorgTriData.h"
+#include "core/meshedit/SmoothVertexData.h"
+#include "core/runtime/GVertex1.h"
+#include "core/runtime/TableIterator.h"
+#include "core/runtime/ThermProgress.h"
+#include "core/runtime/Util1.h"
+#include "core/runtime/VectorAngle.h"
+#include "core/runtime/VtnString.h"
+
+namespace {
+
+// The edge of n that runs from b to a (the shared edge of a triangle whose
+// edge runs from a to b), or -1.
+long OppositeEdge(const GTriangle1* n, const GVertex1* a, const GVertex1* b)
+{
+    for (long m = 0; m < 3; ++m)
+        if (n->m_Vertex[m] == b && n->m_Vertex[(m + 1) % 3] == a)
+            return m;
+    return -1;
+}
+
+float Dot(const float a[3], const float b[3])
+{
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+double Ramp(double x, unsigned long depth)
+{
+    double h = 10.0;
+    if (depth <= 4)
+        h = 15.0;
+    else if (depth == 5)
+        h = 14.0;
+    else if (depth == 6)
+        h = 13.0;
+    else if (depth == 7)
+        h = 12.0;
+    else if (depth <= 10)
+        h = 11.0;
+    return x >= h / (h + 1.0) ? (h + 1.0) * x - h : 0.0;
+}
+
+double Ratio(double p, double q)
+{
+    if (p < Util1::NullThresholdGet() || q < Util1::NullThresholdGet())
+        return 0.0;
+    return std::min(p / q, q / p);
+}
+
+// The part of a triangle a swap changes, to put it back.
+struct TriangleState {
+    GVertex1* vertex[3];
+    GTriangle1* neighbour[3];
+    unsigned short flag[3];
+    void Save(const GTriangle1* t)
+    {
+        for (long k = 0; k < 3; ++k) {
+            vertex[k] = t->m_Vertex[k];
+            neighbour[k] = t->m_Neighbour[k];
+            flag[k] = t->GetEdgeFlag(static_cast<short>(k));
+        }
+    }
+    void Restore(GTriangle1* t) const
+    {
+        for (long k = 0; k < 3; ++k) {
+            t->m_Vertex[k] = vertex[k];
+            t->m_Neighbour[k] = neighbour[k];
+            t->SetEdgeFlag(static_cast<short>(k), flag[k]);
+        }
+    }
+};
+
+// An outer neighbour of a swap whose record gets the shared edge's value.
+struct OuterState {
+    GTriangle1* triangle = nullptr;
+    long edge = -1;
+    uint32_t stable = 0;
+    float value = 0.0f;
+};
+
+void ReplaceLink(GTriangle1* n, GTriangle1* from, GTriangle1* to)
+{
+    if (n)
+        for (GTriangle1*& slot : n->m_Neighbour)
+            if (slot == from)
+                slot = to;
+}
+
+}  // namespace
+
+double GPolyhedron::ReorgEdgeValue(GTriangle1* t, unsigned long k)
+{
+    GTriangle1* u = t->m_Neighbour[k];
+    if (!u || t->GetEdgeFlag(static_cast<short>(k)))
+        return 0.0;
+    const ReorgTriData* rt = ReorgTriData::Of(t);
+    const ReorgTriData* ru = ReorgTriData::Of(u);
+    const GVector3 nt = rt ? rt->Normal() : t->GetNormal(0);
+    const GVector3 nu = ru ? ru->Normal() : u->GetNormal(0);
+    const double angle = VectorAngle(nt, nu);
+    if (!ru || !rt)
+        return angle;
+    const long j = OppositeEdge(u, t->m_Vertex[k], t->m_Vertex[(k + 1) % 3]);
+    if (j < 0)
+        return angle;
+    const long k1 = (k + 1) % 3, k2 = (k + 2) % 3, j1 = (j + 1) % 3, j2 = (j + 2) % 3;
+    const float shape = std::fabs(Dot(rt->m_Dir[k], rt->m_Dir[k1]) + 0.5f) +
+                        std::fabs(Dot(rt->m_Dir[k], rt->m_Dir[k2]) + 0.5f) +
+                        std::fabs(Dot(ru->m_Dir[j], ru->m_Dir[j1]) + 0.5f) +
+                        std::fabs(Dot(ru->m_Dir[j], ru->m_Dir[j2]) + 0.5f);
+    return angle + shape / 50.0;
+}
+
+double GPolyhedron::ReorgExplore(ReorgRing* start, double gain, long budget, unsigned long depth, double paralTol)
+{
+    // 1. The candidate: the free node of largest edge value.
+    ReorgRing* cand = nullptr;
+    double best = -1e100;
+    {
+        ReorgRing* node = start;
+        const int n = *start->m_Count;
+        for (int c = 0; c < n; ++c, node = node->m_Next) {
+            if (node->m_Frozen)
+                continue;
+            const double v = ReorgTriData::Of(node->m_Triangle)->m_Value[node->m_Edge];
+            if (v > best) {
+                best = v;
+                cand = node;
+            }
+        }
+    }
+    if (!cand || best <= 0.0)
+        return gain;
+    auto skip = [&]() {
+        cand->m_Frozen = 1;
+        return ReorgExplore(cand->m_Next, gain, budget, depth, paralTol);
+    };
+
+    // 2. The two triangles and their apexes.
+    GTriangle1* t = cand->m_Triangle;
+    const long i = cand->m_Edge;
+    GTriangle1* u = t->m_Neighbour[i];
+    const long j = u->GetNeighbourIndex(t);
+    if (j < 0)
+        return skip();
+    const long w = (i + 1) % 3, e = (i + 2) % 3, d = (j + 1) % 3, g = (j + 2) % 3;
+    GVertex1* pt = t->m_Vertex[e];
+    GVertex1* pu = u->m_Vertex[g];
+    ReorgTriData* rt = ReorgTriData::Of(t);
+    ReorgTriData* ru = ReorgTriData::Of(u);
+    TriangleState savedT, savedU;
+    savedT.Save(t);
+    savedU.Save(u);
+    const ReorgTriData oldT = *rt, oldU = *ru;
+
+    // 3. The new normals.
+    GVector3 v = *pt - *pu;
+    v.SetNormed();
+    const float tol = static_cast<float>(paralTol);
+    GVector3 newNt, newNu;
+    if (newNt.VectProdParal(oldU.Dir(d), v, tol) || newNu.VectProdParal(v, oldT.Dir(w), tol))
+        return skip();
+
+    // 5. The measure before.
+    auto V = [](const ReorgTriData& r, long k) { return static_cast<double>(r.m_Value[k]); };
+    auto DD = [](const ReorgTriData& a, long ka, const ReorgTriData& b, long kb) {
+        return static_cast<double>(Dot(a.m_Dir[ka], b.m_Dir[kb]));
+    };
+    const double before =
+        V(oldT, i) +
+        (V(oldT, w) + V(oldU, g)) / (1.0 + Ramp(DD(oldU, g, oldT, w), depth) * Ratio(V(oldT, w), V(oldU, g))) +
+        (V(oldT, e) + V(oldU, d)) / (1.0 + Ramp(DD(oldT, e, oldU, d), depth) * Ratio(V(oldT, e), V(oldU, d)));
+
+    // 6. The swap in place.
+    GTriangle1* outerD = savedU.neighbour[d];  // u's old neighbour across d, now t's across i
+    GTriangle1* outerW = savedT.neighbour[w];  // t's old neighbour across w, now u's across j
+    t->m_Vertex[w] = pu;
+    u->m_Vertex[d] = pt;
+    t->m_Neighbour[i] = outerD;
+    t->SetEdgeFlag(static_cast<short>(i), savedU.flag[d]);
+    t->m_Neighbour[w] = u;
+    t->SetEdgeFlag(static_cast<short>(w), 0);
+    u->m_Neighbour[j] = outerW;
+    u->SetEdgeFlag(static_cast<short>(j), savedT.flag[w]);
+    u->m_Neighbour[d] = t;
+    u->SetEdgeFlag(static_cast<short>(d), 0);
+    rt->SetDir(i, oldU.Dir(d));
+    rt->SetDir(w, v);
+    ru->SetDir(j, oldT.Dir(w));
+    ru->SetDir(d, -v);
+    rt->SetNormal(newNt);
+    ru->SetNormal(newNu);
+    rt->m_Value[w] = static_cast<float>(ReorgEdgeValue(t, w));
+    ru->m_Value[d] = rt->m_Value[w];
+    rt->m_Value[e] = static_cast<float>(ReorgEdgeValue(t, e));
+    ru->m_Value[j] = static_cast<float>(ReorgEdgeValue(u, j));
+    rt->m_Value[i] = static_cast<float>(ReorgEdgeValue(t, i));
+    ru->m_Value[g] = static_cast<float>(ReorgEdgeValue(u, g));
+
+    // 7. The measure after (corners at pt and pu, directions before the swap).
+    const double after =
+        V(*rt, w) +
+        (V(*rt, e) + V(*ru, j)) / (1.0 + Ramp(DD(oldT, e, oldT, w), depth) * Ratio(V(*rt, e), V(*ru, j))) +
+        (V(*rt, i) + V(*ru, g)) / (1.0 + Ramp(DD(oldU, d, oldU, g), depth) * Ratio(V(*rt, i), V(*ru, g)));
+
+    auto restoreTriangles = [&]() {
+        savedT.Restore(t);
+        savedU.Restore(u);
+        *rt = oldT;
+        *ru = oldU;
+    };
+    // 8. Uphill swaps only within the budget, and never turning a triangle.
+    if (after > before) {
+        const GVector3 ont = oldT.Normal(), onu = oldU.Normal();
+        if (budget <= 0 || ont * newNt < 0.0 || onu * newNu < 0.0 || onu * newNt < 0.0 || ont * newNu < 0.0) {
+            restoreTriangles();
+            return skip();
+        }
+    }
+
+    // 9. Keep: flags, outer links, the outer records' shared values.
+    rt->m_Flags = (rt->m_Flags | ReorgTriData::Modified) & ~ReorgTriData::Stable;
+    ru->m_Flags = (ru->m_Flags | ReorgTriData::Modified) & ~ReorgTriData::Stable;
+    ReplaceLink(outerD, u, t);
+    ReplaceLink(outerW, t, u);
+    OuterState outer[4];
+    {
+        struct {
+            GTriangle1* owner;
+            long edge;
+        } sides[4] = {{t, i}, {u, j}, {t, e}, {u, g}};
+        for (int s = 0; s < 4; ++s) {
+            GTriangle1* n = sides[s].owner->m_Neighbour[sides[s].edge];
+            ReorgTriData* rn = ReorgTriData::Of(n);
+            if (!rn)
+                continue;
+            const long ne = n->GetNeighbourIndex(sides[s].owner);
+            if (ne < 0)
+                continue;
+            outer[s] = OuterState{n, ne, rn->m_Flags & ReorgTriData::Stable, rn->m_Value[ne]};
+            rn->m_Flags &= ~ReorgTriData::Stable;
+            rn->m_Value[ne] = ReorgTriData::Of(sides[s].owner)->m_Value[sides[s].edge];
+        }
+    }
+    auto undoKept = [&]() {
+        for (OuterState& o : outer)
+            if (o.triangle) {
+                ReorgTriData* rn = ReorgTriData::Of(o.triangle);
+                rn->m_Flags |= o.stable;
+                rn->m_Value[o.edge] = o.value;
+            }
+        ReplaceLink(outerD, t, u);
+        ReplaceLink(outerW, u, t);
+        restoreTriangles();
+    };
+
+    // 10. The new diagonal must not exist around pt already.
+    {
+        TableSimpleOf<GTriangle1> fan;
+        bool refused = t->TriangleAroundVertex(pt, fan, false, 0) != 0;
+        for (unsigned long k = 0; k < fan.m_Count && !refused; ++k) {
+            const GTriangle1* f = fan.GetAt(k);
+            refused = f != t && f != u && (f->m_Vertex[0] == pu || f->m_Vertex[1] == pu || f->m_Vertex[2] == pu);
+        }
+        if (refused) {
+            undoKept();
+            return skip();
+        }
+    }
+    GVertex1* vi = t->m_Vertex[i];
+    GVertex1* vj = u->m_Vertex[j];
+    vi->m_Triangle = t;
+    vj->m_Triangle = u;
+
+    // 11. Grow the ring and the smoothing records.
+    ReorgRing* q = cand->InsertAfter(u, g);
+    cand->m_Frozen = ReorgRing::FrozenFor(t, i);
+    ReorgRing* afterQ = q->m_Next;
+    bool moved = false;
+    if (afterQ->m_Triangle == t && afterQ != cand) {
+        afterQ->m_Triangle = u;
+        afterQ->m_Edge = j;
+        moved = true;
+    }
+    ReorgRing* beforeCand = cand->m_Prev;
+    const long frozenAfterQ = afterQ->m_Frozen, frozenBeforeCand = beforeCand->m_Frozen;
+    afterQ->m_Frozen = 1;
+    beforeCand->m_Frozen = 1;
+    SmoothVertexData::Gain(pt, u, pu);
+    SmoothVertexData::Gain(pu, t, pt);
+    SmoothVertexData::Lose(vi, u, vj);
+    SmoothVertexData::Lose(vj, t, vi);
+
+    // 12. Go on from the new edge.
+    const double chain = gain + after - before;
+    const double r = ReorgExplore(q, chain, chain < 0.0 ? 0 : budget - 1, depth + 1, paralTol);
+    ReorgRing::Release(q);
+
+    // 13. A chain that ends uphill is undone.
+    if (r > 0.0) {
+        beforeCand->m_Frozen = frozenBeforeCand;
+        afterQ->m_Frozen = frozenAfterQ;
+        if (moved) {
+            afterQ->m_Triangle = t;
+            afterQ->m_Edge = w;
+        }
+        SmoothVertexData::Gain(vi, u, vj);
+        SmoothVertexData::Gain(vj, t, vi);
+        SmoothVertexData::Lose(pt, u, pu);
+        SmoothVertexData::Lose(pu, t, pt);
+        undoKept();
+        return skip();
+    }
+    return r;
+}
+
+void GPolyhedron::ReorganiseCore(TableIteratorOf<GTriangle1> first, TableIteratorOf<GTriangle1> last,
+                                 unsigned int nbPass, unsigned int nbUphill, double paralTol, TableSimple* modified,
+                                 bool onlyReorganisable, ThermProgress* progress)
+{
+    std::vector<GTriangle1*> range;
+    for (TableIteratorOf<GTriangle1> it = first;; ++it) {
+        range.push_back(*it);
+        if (it == last)
+            break;
+    }
+    std::vector<GTriangle1*> owned;
+    owned.reserve(range.size());
+    GPolyhedron* mesh = range.empty() ? nullptr : range.front()->m_Poly;
+    GTriangle1Search* search = mesh ? static_cast<GTriangle1Search*>(mesh->OptimStruct(2, 1, nullptr)) : nullptr;
+    auto release = [&]() {
+        for (GTriangle1* t : owned) {
+            delete ReorgTriData::Of(t);
+            t->m_Link = nullptr;
+            if (search)
+                search->Insert(t);
+        }
+        owned.clear();
+    };
+    try {
+        for (GTriangle1* t : range) {
+            if (onlyReorganisable && !t->GetLowBit(0))
+                continue;
+            if (search)
+                search->Remove(t);
+            auto* r = new ReorgTriData;
+            t->m_Link = r;
+            owned.push_back(t);
+            r->InitGeometry(t, false);
+        }
+        for (GTriangle1* t : owned) {
+            ReorgTriData* r = ReorgTriData::Of(t);
+            for (long k = 0; k < 3; ++k) {
+                GTriangle1* n = t->m_Neighbour[k];
+                if (!n || r->m_Value[k] != 0.0f)
+                    continue;
+                r->m_Value[k] = static_cast<float>(ReorgEdgeValue(t, k));
+                if (ReorgTriData* rn = ReorgTriData::Of(n)) {
+                    const long m = n->GetNeighbourIndex(t);
+                    if (m >= 0)
+                        rn->m_Value[m] = r->m_Value[k];
+                }
+            }
+        }
+        double visits = 0.0, step = 0.0;
+        bool changed = true;
+        for (unsigned int pass = 0; pass < nbPass && changed; ++pass) {
+            changed = false;
+            for (GTriangle1* t : range) {
+                if (progress) {
+                    if (visits > step * step) {
+                        progress->Progress(step, 1);
+                        step += 1.0;
+                    }
+                    visits += 1.0;
+                }
+                ReorgTriData* r = ReorgTriData::Of(t);
+                if (!r || (r->m_Flags & ReorgTriData::Stable))
+                    continue;
+                ReorgRing* ring = ReorgRing::Init(t);
+                double result;
+                try {
+                    result = ReorgExplore(ring, 0.0, static_cast<long>(nbUphill), 0, paralTol);
+                } catch (...) {
+                    ReorgRing::Release(ring);
+                    throw;
+                }
+                ReorgRing::Release(ring);
+                if (result >= 0.0)
+                    ReorgTriData::Of(t)->m_Flags |= ReorgTriData::Stable;
+                else
+                    changed = true;
+            }
+        }
+        if (modified)
+            for (GTriangle1* t : owned)
+                if (ReorgTriData::Of(t)->m_Flags & ReorgTriData::Modified)
+                    modified->RecordNewElm_I(t);
+        release();
+    } catch (...) {
+        release();
+        throw;
+    }
+}
+
+void GPolyhedron::Reorganise(TableIteratorOf<GTriangle1> first, TableIteratorOf<GTriangle1> last,
+                             unsigned int nbPass, unsigned int nbUphill, double paralTol, TableSimple* modified,
+                             Thermometer* thermo)
+{
+    const long double n = static_cast<long double>(last - first + 1);
+    ThermProgress progress(thermo, VtnString("Reorganisation of the polyhedron..."),
+                           static_cast<unsigned int>(std::sqrt(n * nbPass)));
+    ReorganiseCore(first, last, nbPass, nbUphill, paralTol, modified, true, &progress);
+}
+
+long GPolyhedron::CorrectFacetOrientation(GTriangle1& t, short useWork, short keepSearch)
+{
+    auto normalOf = [&](GTriangle1* x) {
+        const ReorgTriData* r = useWork ? ReorgTriData::Of(x) : nullptr;
+        return r ? r->Normal() : x->GetNormal(0);
+    };
+    const GVector3 n = normalOf(&t);
+    for (long k = 0; k < 3 && t.m_Neighbour[k]; ++k)
+        if (normalOf(t.m_Neighbour[k]) * n > 0.0)
+            return 0;
+    long k = -1;
+    for (long m = 0; m < 3 && k < 0; ++m) {
+        if (!t.m_Neighbour[m])
+            return 6;
+        if (t.m_Neighbour[m]->IsPointInPrism(*t.m_Vertex[(m + 2) % 3]))
+            k = m;
+    }
+    if (k < 0)
+        return 6;
+    GTriangle1* nb = t.m_Neighbour[k];
+    auto fans = [&](bool gain) {
+        for (GTriangle1* x : {&t, nb})
+            for (long c = 0; c < 3; ++c) {
+                if (gain)
+                    SmoothVertexData::Gain(x->m_Vertex[c], x, x->m_Vertex[(c + 1) % 3]);
+                else
+                    SmoothVertexData::Lose(x->m_Vertex[c], x, x->m_Vertex[(c + 1) % 3]);
+            }
+    };
+    if (useWork)
+        fans(false);
+    const long code = SwapDiagonal(&t, nb, keepSearch ? 1 : 0);
+    if (!useWork)
+        return code ? code : 5;
+    // The smoothing records follow the triangles, swapped or not.
+    fans(true);
+    if (code)
+        return code;
+    for (GTriangle1* x : {&t, nb})
+        if (ReorgTriData* r = ReorgTriData::Of(x))
+            r->m_Flags &= ~ReorgTriData::UnitNormal;
+    for (GTriangle1* x : {&t, nb}) {
+        const bool smoothed = SmoothVertexData::Of(x->m_Vertex[0]) || SmoothVertexData::Of(x->m_Vertex[1]) ||
+                              SmoothVertexData::Of(x->m_Vertex[2]);
+        ReorgTriData* r = ReorgTriData::Of(x);
+        if (!smoothed) {
+            delete r;
+            x->m_Link = nullptr;
+            continue;
+        }
+        if (!r) {
+            r = new ReorgTriData;
+            x->m_Link = r;
+        }
+        for (long e = 0; e < 3; ++e)
+            r->m_Value[e] = 0.0f;
+        r->m_Flags &= ~static_cast<uint32_t>(ReorgTriData::LowBits);
+        r->InitGeometry(x, true);
+    }
+    return 5;
+}

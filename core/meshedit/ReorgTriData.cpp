@@ -1,0 +1,66 @@
+#include "core/meshedit/ReorgTriData.h"
+
+#include "core/mesh/GTriangle1.h"
+#include "core/runtime/GVertex1.h"
+
+VTN_BLOCKPOOL_DEFINE(ReorgTriData, 4096)
+
+void ReorgTriData::Clear()
+{
+    for (long k = 0; k < 3; ++k) {
+        m_Normal[k] = 0.0f;
+        m_Value[k] = 0.0f;
+        for (long c = 0; c < 3; ++c)
+            m_Dir[k][c] = 0.0f;
+    }
+    m_Flags = 0;
+}
+
+ReorgTriData* ReorgTriData::Of(const GTriangle1* t)
+{
+    return t ? static_cast<ReorgTriData*>(t->m_Link) : nullptr;
+}
+
+void ReorgTriData::SetDir(long k, const GVector3& d)
+{
+    m_Dir[k][0] = static_cast<float>(d.x);
+    m_Dir[k][1] = static_cast<float>(d.y);
+    m_Dir[k][2] = static_cast<float>(d.z);
+}
+
+void ReorgTriData::SetNormal(const GVector3& n)
+{
+    m_Normal[0] = static_cast<float>(n.x);
+    m_Normal[1] = static_cast<float>(n.y);
+    m_Normal[2] = static_cast<float>(n.z);
+}
+
+void ReorgTriData::InitGeometry(GTriangle1* t, bool unitNormal)
+{
+    for (long k = 0; k < 3; ++k) {
+        const GTriangle1* n = t->m_Neighbour[k];
+        const ReorgTriData* other = Of(n);
+        long j = -1;
+        if (other && (!unitNormal || (other->m_Flags & UnitNormal)))
+            for (long m = 0; m < 3; ++m)
+                if (n->m_Neighbour[m] == t)
+                    j = m;
+        if (j >= 0) {
+            for (long c = 0; c < 3; ++c)
+                m_Dir[k][c] = -other->m_Dir[j][c];
+        } else {
+            float d[3] = {static_cast<float>(t->m_Vertex[(k + 1) % 3]->x - t->m_Vertex[k]->x),
+                          static_cast<float>(t->m_Vertex[(k + 1) % 3]->y - t->m_Vertex[k]->y),
+                          static_cast<float>(t->m_Vertex[(k + 1) % 3]->z - t->m_Vertex[k]->z)};
+            GVector3::SetNormed(d);
+            for (long c = 0; c < 3; ++c)
+                m_Dir[k][c] = d[c];
+        }
+    }
+    GVector3 n = Dir(0) ^ Dir(1);
+    if (unitNormal) {
+        n.SetNormed();
+        m_Flags |= UnitNormal;
+    }
+    SetNormal(n);
+}

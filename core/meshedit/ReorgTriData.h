@@ -1,0 +1,41 @@
+#pragma once
+// ReorgTriData: the per-triangle record of the diagonal-swap search, hung on
+// the triangle's work link while a reorganisation (or a smoothing) runs.
+// Directions and the normal are single precision: they only steer the
+// search, and a record is small enough to stay in cache over a sweep.
+#include <cstdint>
+
+#include "core/runtime/BlockPool.h"
+#include "core/runtime/GVector3.h"
+#include "core/runtime/VtnCoreApi.h"
+
+class GTriangle1;
+
+struct VTNCORE_API ReorgTriData {
+    VTN_BLOCKPOOL_CLASS(ReorgTriData)
+
+    enum : uint32_t {
+        Stable = 1u,        // the last search from this triangle kept nothing
+        Modified = 2u,      // changed by a kept swap
+        UnitNormal = 4u,    // the normal is of unit length and current
+        LowBits = 0xFFFu,   // flag bits and edge states cleared on creation
+    };
+
+    ReorgTriData() { Clear(); }
+    void Clear();
+    // Unit edge directions of t (copied negated from a neighbour whose record
+    // has them, else computed) and the normal dir 0 x dir 1.
+    void InitGeometry(GTriangle1* t, bool unitNormal);
+    GVector3 Normal() const { return GVector3(m_Normal[0], m_Normal[1], m_Normal[2]); }
+    GVector3 Dir(long k) const { return GVector3(m_Dir[k][0], m_Dir[k][1], m_Dir[k][2]); }
+    void SetDir(long k, const GVector3& d);
+    void SetNormal(const GVector3& n);
+
+    // The record on t's work link (null when none).
+    static ReorgTriData* Of(const GTriangle1* t);
+
+    float m_Normal[3];
+    float m_Dir[3][3];
+    float m_Value[3];
+    uint32_t m_Flags;
+};

@@ -1,0 +1,43 @@
+#include "core/meshedit/SmoothVertexData.h"
+
+#include "core/runtime/GVertex1.h"
+
+VTN_BLOCKPOOL_DEFINE(SmoothVertexData, 4096)
+
+SmoothVertexData* SmoothVertexData::Init(GVertex1* v)
+{
+    auto* d = new SmoothVertexData;
+    d->m_Origin = GPointDouble(v->x, v->y, v->z);
+    for (long k = 0; k < 3; ++k)
+        d->m_Displacement[k] = d->m_Normal[k] = 0.0f;
+    d->m_Flags = 0;
+    v->m_WorkPtr = d;
+    return d;
+}
+
+void SmoothVertexData::Release(GVertex1* v)
+{
+    delete Of(v);
+    v->m_WorkPtr = nullptr;
+}
+
+SmoothVertexData* SmoothVertexData::Of(const GVertex1* v)
+{
+    return static_cast<SmoothVertexData*>(v->m_WorkPtr);
+}
+
+void SmoothVertexData::Gain(GVertex1* v, GTriangle1* t, GVertex1* w)
+{
+    if (SmoothVertexData* d = Of(v)) {
+        d->m_Triangles.insert(t);
+        d->m_Vertices.insert(w);
+    }
+}
+
+void SmoothVertexData::Lose(GVertex1* v, GTriangle1* t, GVertex1* w)
+{
+    if (SmoothVertexData* d = Of(v)) {
+        d->m_Triangles.RemoveElm(t, 0);
+        d->m_Vertices.RemoveElm(w, 0);
+    }
+}

@@ -1,0 +1,37 @@
+#pragma once
+// SmoothVertexData: the per-vertex record of mesh smoothing, hung on the
+// vertex's work pointer: the starting position, the step's displacement, the
+// vertex normal and the unordered fan (triangles) and ring (vertices) of the
+// vertex, which the swap search keeps true across every swap.
+#include <cstdint>
+
+#include "core/runtime/BlockPool.h"
+#include "core/runtime/GPointDouble.h"
+#include "core/runtime/TableSimple.h"
+#include "core/runtime/VtnCoreApi.h"
+
+class GTriangle1;
+class GVertex1;
+
+struct VTNCORE_API SmoothVertexData {
+    VTN_BLOCKPOOL_CLASS(SmoothVertexData)
+
+    enum : uint32_t { HasTriangle = 2u };
+
+    // A record for v, hung on its work pointer.
+    static SmoothVertexData* Init(GVertex1* v);
+    // Frees v's record and clears its work pointer.
+    static void Release(GVertex1* v);
+    static SmoothVertexData* Of(const GVertex1* v);
+    // The record of v (when it has one) gains / loses triangle t and ring
+    // vertex w.
+    static void Gain(GVertex1* v, GTriangle1* t, GVertex1* w);
+    static void Lose(GVertex1* v, GTriangle1* t, GVertex1* w);
+
+    GPointDouble m_Origin;
+    float m_Displacement[3];
+    float m_Normal[3];
+    TableSimpleOf<GTriangle1> m_Triangles;
+    TableSimpleOf<GVertex1> m_Vertices;
+    uint32_t m_Flags;
+};

@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "MeshEditTestMeshes.h"
+#include "core/meshedit/HoleEar.h"
+#include "core/polyline/GMultiLine.h"
+#include "core/runtime/E_Exception.h"
+
+using meshedit_test::FreeEdges;
+using meshedit_test::Integrity;
+
+namespace {
+
+// Removes the triangles of the grid cells (i, j) listed; vertices keep a
+// valid triangle link.
+void RemoveCells(topotest::Mesh& m, int n, std::initializer_list<std::pair<int, int>> cells)
+{
+    std::vector<GTriangle1*> doomed;
+    for (auto [i, j] : cells) {
+        doomed.push_back(m.t[2 * (j * n + i)]);
+        doomed.push_back(m.t[2 * (j * n + i) + 1]);
+    }
+    for (GTriangle1* t : doomed)
+        m.poly->DeleteTriangle(t);
+    for (unsigned long k = 0; k < m.poly->m_Triangles.GetCount(); ++k)
+        for (GVertex1* v : m.poly->m_Triangles.GetAt(k)->m_Vertex)
+            v->m_Triangle = m.poly->m_Triangles.GetAt(k);
+}
+
+}  // namespace
+
+TEST(ProcessHoles, EdgeCases)
+{
+    struct Case {
+        const char* name;
+        std::initializer_list<std::pair<int, int>> cells;  // removed from a 6 x 6 grid
+        double wall;
+        float limit;
+        unsigned long maxEdges;
+        long flags;
+        long freeAfter;  // the outer border has 24 edges
+    };
+    const Case cases[] = {
+        {"12-edge hole above the maximum stays open", {{1, 1}, {2, 1}, {3, 1}, {1, 2}, {2, 2}, {3, 2}, {1, 3}, {2, 3}, {3, 3}},
+         -1.0, -1.0f, 10, 1, 24 + 12},
+        {"8-edge hole under the maximum closes", {{1, 1}, {2, 1}, {1, 2}, {2, 2}}, -1.0, -1.0f, 10, 1, 24},
+        {"limit shorter than every new edge adds nothing", {{1, 1}, {2, 1}, {1, 2}, {2, 2}}, -1.0, 0.5f, 10, 0,
+         24 + 8},
+        {"two holes touching at one vertex close as two loops", {{1, 1}, {2, 2}}, -1.0, -1.0f, 10, 1, 24},
+        {"by projection", {{1, 1}, {2, 1}, {1, 2}, {2, 2}}, -1.0, -1.0f, 10, 2, 24},
+        {"outer border too, when the maximum allows it", {{1, 1}, {2, 1}, {1, 2}, {2, 2}}, -1.0, -1.0f, 999999, 3, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        topotest::Mesh m;
+        topotest::Grid(m, 6);
+        RemoveCells(m, 6, c.cells);
+        const unsigned long before = m.poly->m_Triangles.GetCount();
+        EXPECT_EQ(m.poly->FillOrSmoothHoles(c.wall, c.limit, c.maxEdges, static_cast<unsigned char>(c.flags), nullptr,
+                                            nullptr, 0.0f),
+                  0);
+        EXPECT_EQ(FreeEdges(*m.poly), c.freeAfter);
+        if (c.freeAfter == 24 + 8) {
+            EXPECT_EQ(m.poly->m_Triangles.GetCount(), before);
+        }
+        EXPECT_EQ(Integrity(*m.poly), 0);
+    }
+}
+
+TEST(ProcessHoles, ClosedMeshAndSingleTriangleAreLeftAlone)
+{
+    topotest::Mesh m;
+    topotest::Tetrahedron(m);
+    EXPECT_EQ(m.poly->FillOrSmoothHoles(-1.0, -1.0f, 999999, 1, nullptr, nullptr, 0.0f), 0);
+    EXPECT_EQ(m.poly->m_Triangles.GetCount(), 4u);
+    topotest::Mesh one;
+    topotest::Build(one, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}});
+    EXPECT_EQ(one.poly->FillOrSmoothHoles(-1.0, -1.0f, 999999, 1, nullptr, nullptr, 0.0f), 0);
+    EXPECT_EQ(one.poly->m_Triangles.GetCount(), 1u);
+}
+
+TEST(ProcessHoles, TwoNodeLoopIsLinkedWithoutANewTriangle)
+{
+    topotest::Mesh m;
+    topotest::Tetrahedron(m);
+    GTriangle1* a = m.t[0];
+    GTriangle1* b = a->m_Neighbour[0];
+    b->m_Neighbour[b->GetNeighbourIndex(a)] = nullptr;
+    a->m_Neighbour[0] = nullptr;
+    EXPECT_EQ(m.poly->FillOrSmoothHoles(-1.0, -1.0f, 999999, 1, nullptr, nullptr, 0.0f), 0);
+    EXPECT_EQ(m.poly->m_Triangles.GetCount(), 4u);
+    EXPECT_EQ(a->m_Neighbour[0], b);
+    EXPECT_EQ(m.poly->IsClosed(), 1);
+    EXPECT_EQ(Integrity(*m.poly), 0);
+}
+
+TEST(ProcessHoles, DirectionModeChecksEveryTriangleBeforeAnyChange)
+{
+    topotest::Mesh m;
+    topotest::Grid(m, 6);
+    RemoveCells(m, 6, {{1, 1}, {2, 1}, {1, 2}, {2, 2}});
+    const unsigned long before = m.poly->m_Triangles.GetCount();
+    const GVector3 edgeOn(1, 0, 0);
+    EXPECT_THROW(m.poly->ProcessHoles(-1.0, -1.0f, 99999, nullptr, 12, &edgeOn, nullptr, nullptr, 0.0f),
+                 E_BadDirectionPoly);
+    char error[200];
+    std::memset(error, 'x', sizeof error);
+    EXPECT_EQ(m.poly->ProcessHoles(-1.0, -1.0f, 99999, nullptr, 12, &edgeOn, error, nullptr, 0.0f), 1);
+    EXPECT_STREQ(error, E_BadDirectionPoly().m_Message);
+    EXPECT_THROW(m.poly->ProcessHoles(-1.0, -1.0f, 99999, nullptr, 4, nullptr, nullptr, nullptr, 0.0f),
+                 E_BadDirectionPoly);
+    EXPECT_EQ(m.poly->m_Triangles.GetCount(), before);
+
+    // Against the first triangle's normal the direction is reversed; the
+    // fill is marked.
+    const GVector3 down(0, 0, -1);
+    EXPECT_EQ(m.poly->ProcessHoles(-1.0, -1.0f, 20, nullptr, 12, &down, nullptr, nullptr, 0.0f), 0);
+    EXPECT_EQ(FreeEdges(*m.poly), 24);
+    for (unsigned long i = before; i < m.poly->m_Triangles.GetCount(); ++i) {
+        EXPECT_EQ(m.poly->m_Triangles.GetAt(i)->GetLowBit(5), 1u);
+        EXPECT_GT(m.poly->m_Triangles.GetAt(i)->GetNormal(1).z, 0.99);
+    }
+    EXPECT_EQ(Integrity(*m.poly), 0);
+}
+
+TEST(ProcessHoles, BorderPolylineChoosesTheLoops)
+{
+    topotest::Mesh m;
+    topotest::Grid(m, 6);
+    RemoveCells(m, 6, {{1, 1}, {4, 4}});
+    GMultiLine far;
+    far.InsertLast(GPointDouble(10, 10, 0), -1.0f);
+    EXPECT_EQ(m.poly->FillOrSmoothHoles(-1.0, -1.0f, far, 1, nullptr, nullptr, 0.0f), 0);
+    EXPECT_EQ(FreeEdges(*m.poly), 24 + 8);
+    GMultiLine onHole;
+    onHole.InsertLast(GPointDouble(4, 4, 0), -1.0f);
+    EXPECT_EQ(m.poly->FillOrSmoothHoles(-1.0, -1.0f, onHole, 1, nullptr, nullptr, 0.0f), 0);
+    EXPECT_EQ(FreeEdges(*m.poly), 24 + 4);
+    EXPECT_EQ(Integrity(*m.poly), 0);
+}
+
+TEST(HoleEarIsClear, WallThicknessRejectsOnlyCloserThanItsBound)
+{
+    // Ear (p, q, r) with circumradius 1, wall 0.5: a loop vertex over the
+    // ear's face at 0.9 w passes, at 0.85 w it rejects the corner.
+    for (auto [height, clear] : {std::pair{0.45, 1L}, std::pair{0.425, 0L}}) {
+        GVertex1 p(-1, 0, 0), q(0, -1, 0), r(1, 0, 0), s(0, 3, 0), e(0, -0.5, height);
+        VtnContTriExtList loop;
+        VtnContTriExtNode* first = loop.InsertLast(&p, nullptr);
+        loop.InsertLast(&q, nullptr);
+        loop.InsertLast(&r, nullptr);
+        loop.InsertLast(&s, nullptr);
+        loop.InsertLast(&e, nullptr);
+        EXPECT_EQ(HoleEarIsClear(first, 0.5), clear) << height;
+        // Without a wall thickness a vertex over the face always rejects.
+        EXPECT_EQ(HoleEarIsClear(first, -1.0), 0);
+    }
+}
+
+TEST(ProcessHoles, SphereWithTwentyCapsClosesNearItsVolume)
+{
+    topotest::Mesh whole;
+    meshedit_test::Icosphere(whole, 5);
+    const double volume = meshedit_test::SignedVolume(*whole.poly);
+    topotest::Mesh m;
+    meshedit_test::Icosphere(m, 5);
+    // The 20 vertices of a dodecahedron spread the caps evenly.
+    const double g = (1.0 + std::sqrt(5.0)) / 2.0;
+    std::vector<GVector3> axes;
+    for (int sx : {-1, 1})
+        for (int sy : {-1, 1})
+            for (int sz : {-1, 1})
+                axes.emplace_back(sx, sy, sz);
+    for (int s1 : {-1, 1})
+        for (int s2 : {-1, 1}) {
+            axes.emplace_back(0, s1 / g, s2 * g);
+            axes.emplace_back(s1 / g, s2 * g, 0);
+            axes.emplace_back(s1 * g, 0, s2 / g);
+        }
+    ASSERT_EQ(axes.size(), 20u);
+    for (const GVector3& a : axes)
+        meshedit_test::PunchCap(m, a, 10.0 * M_PI / 180.0);
+    ASSERT_GT(FreeEdges(*m.poly), 20 * 10);
+    EXPECT_EQ(m.poly->FillOrSmoothHoles(-1.0, -1.0f, 999999, 1, nullptr, nullptr, 0.0f), 0);
+    EXPECT_EQ(m.poly->IsClosed(), 1);
+    EXPECT_EQ(Integrity(*m.poly), 0);
+    EXPECT_NEAR(meshedit_test::SignedVolume(*m.poly), volume, 0.01 * volume);
+}

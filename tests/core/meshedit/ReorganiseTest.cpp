@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "MeshEditTestMeshes.h"
+#include "core/runtime/VectorAngle.h"
+
+using meshedit_test::Corners;
+using meshedit_test::FirstTriangle;
+using meshedit_test::Integrity;
+using meshedit_test::LastTriangle;
+
+namespace {
+
+// Sum over interior edges of the angle between the two triangle normals
+// and the shape terms of the four corners at the edge's ends.
+double Measure(const GPolyhedron& poly)
+{
+    double sum = 0.0;
+    for (unsigned long i = 0; i < poly.m_Triangles.GetCount(); ++i) {
+        GTriangle1* t = poly.m_Triangles.GetAt(i);
+        for (int k = 0; k < 3; ++k) {
+            GTriangle1* u = t->m_Neighbour[k];
+            if (u && t < u)
+                sum += VectorAngle(t->GetNormal(0), u->GetNormal(0));
+        }
+        for (int k = 0; k < 3; ++k) {
+            GVector3 a = *t->m_Vertex[(k + 1) % 3] - *t->m_Vertex[k];
+            GVector3 b = *t->m_Vertex[(k + 2) % 3] - *t->m_Vertex[k];
+            sum += std::fabs(a * b / std::sqrt(a.SquareNorm() * b.SquareNorm()) - 0.5) / 25.0;
+        }
+    }
+    return sum;
+}
+
+}  // namespace
+
+TEST(Reorganise, EquilateralGridIsUnchanged)
+{
+    topotest::Mesh m;
+    meshedit_test::EquilateralGrid(m, 7);
+    const auto before = Corners(*m.poly);
+    TableSimple modified;
+    GPolyhedron::Reorganise(FirstTriangle(*m.poly), LastTriangle(*m.poly), 3, 2, 0.0001, &modified, nullptr);
+    EXPECT_EQ(Corners(*m.poly), before);
+    EXPECT_EQ(modified.m_Count, 0u);
+    for (unsigned long i = 0; i < m.poly->m_Triangles.GetCount(); ++i)
+        EXPECT_EQ(m.poly->m_Triangles.GetAt(i)->m_Link, nullptr);
+}
+
+TEST(Reorganise, ThinQuadSwapsToItsShortDiagonal)
+{
+    // A long thin rhombus split along its long diagonal, in a ring of
+    // neighbours so that the swap's corners are not on the border.
+    topotest::Mesh m;
+    topotest::Build(m, {{0, 0, 0}, {4, -0.3, 0}, {8, 0, 0}, {4, 0.3, 0}},
+                    {{0, 1, 2}, {0, 2, 3}});
+    GPolyhedron::Reorganise(FirstTriangle(*m.poly), LastTriangle(*m.poly), 1, 0, 0.0001, nullptr, nullptr);
+    for (GTriangle1* t : m.t) {
+        const bool hasShort = (t->m_Vertex[0] == m.v[1] || t->m_Vertex[1] == m.v[1] || t->m_Vertex[2] == m.v[1]) &&
+                              (t->m_Vertex[0] == m.v[3] || t->m_Vertex[1] == m.v[3] || t->m_Vertex[2] == m.v[3]);
+        EXPECT_TRUE(hasShort);
+    }
+    EXPECT_EQ(Integrity(*m.poly), 0);
+}
+
+TEST(Reorganise, FlaggedEdgesAndNonReorganisableTrianglesStay)
+{
+    for (int variant = 0; variant < 2; ++variant) {
+        topotest::Mesh m;
+        topotest::Build(m, {{0, 0, 0}, {4, -0.3, 0}, {8, 0, 0}, {4, 0.3, 0}}, {{0, 1, 2}, {0, 2, 3}});
+        if (variant == 0) {
+            m.t[0]->SetEdgeFlag(2, 1);
+            m.t[1]->SetEdgeFlag(0, 1);
+        } else {
+            m.t[0]->SetLowBit(0, 0);
+        }
+        const auto before = Corners(*m.poly);
+        GPolyhedron::Reorganise(FirstTriangle(*m.poly), LastTriangle(*m.poly), 2, 2, 0.0001, nullptr, nullptr);
+        EXPECT_EQ(Corners(*m.poly), before) << variant;
+    }
+}
+
+TEST(Reorganise, BudgetZeroNeverRaisesTheMeasureAndKeepsTheMeshSound)
+{
+    topotest::Mesh m;
+    topotest::Grid(m, 10);
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> jitter(-0.3, 0.3);
+    for (GVertex1* v : m.v) {
+        v->x += jitter(rng);
+        v->y += jitter(rng);
+        v->z += 0.2 * jitter(rng);
+    }
+    const double before = Measure(*m.poly);
+    TableSimple modified;
+    GPolyhedron::Reorganise(FirstTriangle(*m.poly), LastTriangle(*m.poly), 5, 0, 0.0001, &modified, nullptr);
+    EXPECT_GT(modified.m_Count, 0u);
+    EXPECT_LE(Measure(*m.poly), before);
+    EXPECT_EQ(Integrity(*m.poly), 0);
+    // With an uphill budget the result is as sound.
+    GPolyhedron::Reorganise(FirstTriangle(*m.poly), LastTriangle(*m.poly), 5, 3, 0.0001, nullptr, nullptr);
+    EXPECT_EQ(Integrity(*m.poly), 0);
+}
+
+TEST(Reorganise, NoPassStillFreesTheRecords)
+{
+    topotest::Mesh m;
+    topotest::Grid(m, 3);
+    const auto before = Corners(*m.poly);
+    GPolyhedron::Reorganise(FirstTriangle(*m.poly), LastTriangle(*m.poly), 0, 2, 0.0001, nullptr, nullptr);
+    EXPECT_EQ(Corners(*m.poly), before);
+    for (GTriangle1* t : m.t)
+        EXPECT_EQ(t->m_Link, nullptr);
+}
+
+TEST(CorrectFacetOrientation, UnfoldsAFoldedTriangle)
+{
+    // Triangle 0's apex (vertex 3) lies over triangle 1: folded.
+    topotest::Mesh m;
+    topotest::Build(m, {{0, 0, 0}, {2, 0, 0}, {1, 2, 0}, {1, 0.5, 0.01}}, {{0, 1, 3}, {1, 0, 2}});
+    // Opposite normals across the shared edge 0-1.
+    ASSERT_LT(m.t[0]->GetNormal(1) * m.t[1]->GetNormal(1), 0.0);
+    EXPECT_EQ(GPolyhedron::CorrectFacetOrientation(*m.t[0], 0, 0), 5);
+    EXPECT_EQ(Integrity(*m.poly), 0);
+    // An interior triangle of a flat grid agrees with its neighbours; a
+    // border triangle whose first slot is empty skips that test.
+    topotest::Mesh flat;
+    topotest::Grid(flat, 3);
+    EXPECT_EQ(GPolyhedron::CorrectFacetOrientation(*flat.t[8], 0, 0), 0);
+    EXPECT_EQ(GPolyhedron::CorrectFacetOrientation(*flat.t[0], 0, 0), 6);
+}
