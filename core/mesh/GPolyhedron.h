@@ -447,11 +447,6 @@ public:
     long CurvatureGetTable(long count, long* methods, class TableCluster** tables, long* smoothing,
                            float** minimums, float** maximums, long** clampedCounts, long* useMean,
                            Thermometer* progress, char* error);
-    // Fills the hole whose border passes along a free edge of t with a fan
-    // of new triangles, linked to their neighbours. The further arguments
-    // are those of the smoothing variants, not part of the library yet.
-    // 0 filled, 1 t has no free edge, 2 the border could not be followed.
-    unsigned char FillOrSmoothHolesFromFacet(GTriangle1* t, void*, double, float, void*, unsigned char, float);
     // A working copy for distance computations: vertices split along creases
     // (unless more than 80 % carry a stored normal) and, with maxEdge not 0,
     // triangles refined until no edge is longer (-1: the largest extent / 40,
@@ -527,12 +522,62 @@ public:
     // build is pending.
     long SortTriangleFan(double* const point, unsigned long flags);
 
-    // Mesh processing (defined with the mesh-processing code).
     // Swaps the diagonal shared by t1 and t2: 0 done, 1 not neighbours,
     // 2 a shared edge flag or the new diagonal exists, 3 a new triangle
-    // would be flat, 4 the fan walk failed. flags bit 0 keeps the search
-    // structure current.
+    // would be flat, 4 the fan walk failed. flags: 1 keep the search
+    // structure current; 2, 4, 8 append the triangles, their work links,
+    // their positions to the active tracking tables (no duplicates).
     static long SwapDiagonal(GTriangle1* t1, GTriangle1* t2, long flags);
+
+    // --- Mesh-editing kernels (defined in core/meshedit) ---
+    // Hole and cavity filling. Loops collected from free borders run along
+    // the owning triangles' own edges; new triangles run against them.
+    //
+    // Closes a border loop by ear cutting in a plane (direction, or the
+    // loop's least-squares plane). options: 0x01 circumcircle test, 0x02 mark
+    // new triangles with flag bit 4, 0x04 split an ear whose closing edge
+    // exists, 0x08 give up quietly (result 1, remaining nodes kept) instead
+    // of raising E_ImpossibleOperation, 0x10 orient the plane by the loop's
+    // area, 0x20 the loop follows its triangles' edges, 0x40 project along
+    // the reversed direction (E_BadDirectionPoly without one), 0x80 mark new
+    // triangles with flag bit 5. 0 when closed (the loop is then empty).
+    long TriangulateContour(class VtnContTriExtList* loop, const GVector3* direction, unsigned char options,
+                            GTriangle1Search* search, float curvature, Thermometer* progress);
+    // Replaces a cavity by a fan around newVertex (registered by the
+    // caller). records: a table of TriangleRecord, the chain closing on
+    // itself; stretches without the fan flag are triangulated as contours.
+    // The first and last fan triangles are returned. E_ImpossibleOperation,
+    // before any change, when no record asks for a fan triangle.
+    void FanFillCavity(TableSimple* records, GVertex1* newVertex, GTriangle1** first, GTriangle1** last,
+                       const GVector3* direction, GTriangle1Search* search);
+    // Fills a loop in 3D corner by corner, best angle first; the pieces of a
+    // loop that passes twice through a point are filled one by one. 1 when
+    // every piece closed, 0 when the filling stopped (limit length or wall
+    // thickness). The loop is empty afterwards.
+    long FillContourPieces(class VtnContTriExtList* loop, double wall, float limitLength, GTriangle1Search* search,
+                           char unconditional, float curvature, Thermometer* progress);
+    // One simple loop: 1 closed, 0 stopped (the remaining nodes stay).
+    long FillContourBestEar(class VtnContTriExtList* loop, double wall, float limitLength, GTriangle1Search* search,
+                            char unconditional, float curvature, Thermometer* progress);
+    // The hole driver behind the entries below. flags: 1 unconditional,
+    // 2 fill by projection, 4 direction mode (all triangles must face the
+    // direction, E_BadDirectionPoly otherwise), 8 mark the projected fill.
+    // 0 done; 1 with the exception text in error (at most 199 characters).
+    long ProcessHoles(double wall, float limitLength, unsigned long maxEdges, const GMultiLine* border, long flags,
+                      const GVector3* direction, char* error, Thermometer* progress, float curvature);
+    // Every loop of at most maxEdges nodes.
+    long FillOrSmoothHoles(double wall, float limitLength, unsigned long maxEdges, unsigned char flags, char* error,
+                           Thermometer* progress, float curvature);
+    // The loops passing through a point of border.
+    long FillOrSmoothHoles(double wall, float limitLength, const GMultiLine& border, unsigned char flags,
+                           char* error, Thermometer* progress, float curvature);
+    // Projection filling (flags 3) along direction, or the loops' planes.
+    long FillHolesDirection(const GVector3* direction, const GMultiLine* border, char* error, Thermometer* progress,
+                            float curvature);
+    // Fills the hole whose border runs along a free edge of facet in 3D;
+    // new triangles also go to search (a GTriangle1Search*). Always 1.
+    unsigned char FillOrSmoothHolesFromFacet(GTriangle1* facet, void*, double wall, float, void* search,
+                                             unsigned char unconditional, float curvature);
 
     // --- Display arrays ---
     // Element widths the display arrays of this mesh need: doublePositions

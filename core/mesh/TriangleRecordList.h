@@ -9,14 +9,18 @@
 
 class GTriangle1;
 
-// Four words: the third is a pointer, so on a 64-bit build the record is
-// larger than the four 32-bit words it was laid out as; it never leaves
-// memory.
+class GVertex1;
+
+// One edge of a cavity's boundary chain: the vertex where the edge ends, the
+// fan flag (1 when the fan around the new vertex covers the edge that ends
+// here), a cavity triangle to delete (may repeat, may be null; the object
+// the records are ordered by) and the triangle outside the cavity across the
+// edge that leaves the vertex (or null). It never leaves memory.
 struct TriangleRecord {
-    int32_t m_Word0;
-    int32_t m_Word1;
+    GVertex1* m_Vertex;
+    int32_t m_Fan;
     GTriangle1* m_Object;
-    int32_t m_Word3;
+    GTriangle1* m_OuterTriangle;
 };
 
 class VTNCORE_API TriangleRecordList {

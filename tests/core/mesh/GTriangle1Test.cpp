@@ -396,7 +396,7 @@ TEST(TriangleRecordList, CopiesOwnTheirRecordsAndCompareByPosition)
         TriangleRecord* r = TriangleRecordList::NewRecord();
         EXPECT_EQ(r->m_Object, nullptr);
         r->m_Object = t;
-        r->m_Word0 = 7;
+        r->m_Fan = 7;
         list.m_Records.RecordNewElm_I(r);
     }
     TriangleRecordList copy(list);

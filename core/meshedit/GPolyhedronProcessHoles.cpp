@@ -1,0 +1,183 @@
+// The hole driver: collects every free-border loop of a mesh and closes or
+// smooths it by projection (ear cutting) or in 3D (best corners).
+#include <unordered_set>
+
+#include "core/mesh/GPolyhedron.h"
+#include "core/mesh/GTriangle1.h"
+#include "core/meshedit/VtnContTriExtList.h"
+#include "core/polyline/GMultiLine.h"
+#include "core/runtime/Cmp.h"
+#include "core/runtime/E_Exception.h"
+#include "core/runtime/GVertex1.h"
+#include "core/runtime/TableSimple.h"
+#include "core/runtime/ThermProgress.h"
+#include "core/runtime/VtnString.h"
+
+namespace {
+
+bool BorderPasses(const GMultiLine& border, const GTriangle1* t)
+{
+    for (long e = 0; e < 3; ++e) {
+        if (t->m_Neighbour[e])
+            continue;
+        for (unsigned long i = 0; i < border.GetNumber(); ++i)
+            if (Cmp::EqualA(*border.GetElm(i), *t->m_Vertex[e], 0.0f))
+                return true;
+    }
+    return false;
+}
+
+// The loop through the first free edge of start, in the direction of the
+// triangles' own edges. Broken links raise E_Topology rather than loop.
+void CollectLoop(GTriangle1* start, unsigned long bound, VtnContTriExtList& loop,
+                 std::unordered_set<GTriangle1*>& visited)
+{
+    long k = 0;
+    while (start->m_Neighbour[k])
+        ++k;
+    const long startEdge = k;
+    GTriangle1* cur = start;
+    visited.insert(start);
+    for (unsigned long steps = 0;; ++steps) {
+        if (steps > bound)
+            throw E_Topology();
+        loop.InsertLast(cur->m_Vertex[k], cur);
+        GTriangle1* next = nullptr;
+        char nextEdge = 0, farCorner = 0;
+        if (cur->WalkFanToBorder(k, (k + 1) % 3, next, nextEdge, farCorner) < 0)
+            throw E_Topology();
+        cur = next;
+        k = nextEdge;
+        if (cur == start && k == startEdge)
+            break;
+        visited.insert(cur);
+    }
+}
+
+}  // namespace
+
+long GPolyhedron::ProcessHoles(double wall, float limitLength, unsigned long maxEdges, const GMultiLine* border,
+                               long flags, const GVector3* direction, char* error, Thermometer* progress,
+                               float curvature)
+{
+    try {
+        const unsigned long n = m_Triangles.GetCount();
+        if (n < 2)
+            return 0;
+        const bool directionMode = (flags & 4) != 0;
+        GVector3 oriented;
+        if (directionMode) {
+            if (!direction)
+                throw E_BadDirectionPoly();
+            oriented = *direction;
+            if (oriented * m_Triangles.GetAt(0)->GetNormal(0) < 0.0)
+                oriented = -oriented;
+            for (unsigned long i = 0; i < n; ++i) {
+                double dot = 0.0;
+                if (GVector3::ProdScalPerp(dot, oriented, m_Triangles.GetAt(i)->GetNormal(0), 0.0f) || dot < 0.0)
+                    throw E_BadDirectionPoly();
+            }
+        }
+        ThermProgress steps(progress, VtnString("Processing holes and contours..."), static_cast<unsigned>(3 * n));
+        unsigned char options = 0x2D;
+        options |= directionMode ? 0x40 : 0x10;
+        if (flags & 8)
+            options |= 0x80;
+        const GVector3* projection = directionMode ? &oriented : direction;
+        std::unordered_set<GTriangle1*> visited;
+        VtnContTriExtList loop;
+        for (unsigned long i = 0; i < n; ++i) {
+            steps.Progress(static_cast<double>(i + 1), 1);
+            GTriangle1* t = m_Triangles.GetAt(i);
+            if (t->m_Neighbour[0] && t->m_Neighbour[1] && t->m_Neighbour[2])
+                continue;
+            if (border && !BorderPasses(*border, t))
+                continue;
+            if (visited.count(t))
+                continue;
+            CollectLoop(t, 3 * m_Triangles.GetCount() + 3, loop, visited);
+            if (loop.GetCount() < 2 || (!border && loop.GetCount() > maxEdges)) {
+                loop.Clear();
+                continue;
+            }
+            if ((flags & 2) || directionMode)
+                TriangulateContour(&loop, projection, options, nullptr, curvature, nullptr);
+            if (!loop.IsEmpty() && !directionMode)
+                FillContourPieces(&loop, wall, limitLength, nullptr, static_cast<char>(flags & 1), curvature,
+                                  nullptr);
+            loop.Clear();
+        }
+        return 0;
+    } catch (...) {
+        return E_Exception::CatchToBuffer(error);
+    }
+}
+
+long GPolyhedron::FillOrSmoothHoles(double wall, float limitLength, unsigned long maxEdges, unsigned char flags,
+                                    char* error, Thermometer* progress, float curvature)
+{
+    return ProcessHoles(wall, limitLength, maxEdges, nullptr, flags, nullptr, error, progress, curvature);
+}
+
+long GPolyhedron::FillOrSmoothHoles(double wall, float limitLength, const GMultiLine& border, unsigned char flags,
+                                    char* error, Thermometer* progress, float curvature)
+{
+    return ProcessHoles(wall, limitLength, 999999, &border, flags, nullptr, error, progress, curvature);
+}
+
+long GPolyhedron::FillHolesDirection(const GVector3* direction, const GMultiLine* border, char* error,
+                                     Thermometer* progress, float curvature)
+{
+    return ProcessHoles(-1.0, -1.0f, 999999, border, 3, direction, error, progress, curvature);
+}
+
+unsigned char GPolyhedron::FillOrSmoothHolesFromFacet(GTriangle1* facet, void*, double wall, float, void* search,
+                                                      unsigned char unconditional, float curvature)
+{
+    if (facet->m_Neighbour[0] && facet->m_Neighbour[1] && facet->m_Neighbour[2])
+        return 1;
+    GVertex1* v;
+    if (!facet->m_Neighbour[0])
+        v = facet->m_Vertex[facet->m_Neighbour[2] ? 0 : 2];
+    else
+        v = facet->m_Vertex[facet->m_Neighbour[1] ? 2 : 1];
+    VtnContTriExtList loop;
+    std::unordered_set<GTriangle1*> visited;
+    GTriangle1* t = facet;
+    const unsigned long bound = 3 * m_Triangles.GetCount() + 3;
+    for (unsigned long steps = 0;; ++steps) {
+        if (steps > bound)
+            throw E_Topology();
+        long k = 0;
+        while (k < 3 && t->m_Vertex[k] != v)
+            ++k;
+        if (k == 3)
+            throw E_PointNotInFacet();
+        loop.InsertLast(v, t);
+        GVertex1* w = t->m_Vertex[(k + 1) % 3];
+        if (!t->m_Neighbour[(k + 1) % 3]) {
+            loop.InsertLast(w, t);
+            w = t->m_Vertex[(k + 2) % 3];
+        }
+        TableSimpleOf<GTriangle1> fan;
+        fan.RecordNewElm_I(t);
+        t->TriangleAroundVertex(w, fan, true, 0);
+        GTriangle1* found = nullptr;
+        for (unsigned long i = 0; i < fan.m_Count && !found; ++i) {
+            GTriangle1* f = fan.GetAt(i);
+            if (visited.count(f))
+                continue;
+            for (long e = 0; e < 3; ++e)
+                if (f->m_Vertex[e] == w && !f->m_Neighbour[e])
+                    found = f;
+        }
+        if (!found || found == facet)
+            break;
+        visited.insert(found);
+        t = found;
+        v = w;
+    }
+    FillContourPieces(&loop, wall, -1.0f, static_cast<GTriangle1Search*>(search), static_cast<char>(unconditional),
+                      curvature, nullptr);
+    return 1;
+}

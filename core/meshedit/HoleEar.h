@@ -1,0 +1,32 @@
+#pragma once
+// Helpers shared by the hole and cavity fillers: making a filling triangle,
+// and the two tests on a corner (ear) of a border loop.
+#include "core/runtime/VtnCoreApi.h"
+
+class GPolyhedron;
+class GTriangle1;
+class GTriangle1Search;
+class GVertex1;
+struct VtnContTriExtNode;
+
+// A new triangle (a, b, c) of mesh, linked to n0, n1, n2 (each dropped when
+// it does not run the shared edge the other way), flag bits 4 and 5 set as
+// asked by markBits (0x10, 0x20), registered, and inserted in search when
+// that is not already the mesh's own structure. The corners are given the
+// new triangle as their triangle link.
+VTNCORE_API GTriangle1* NewFillTriangle(GPolyhedron& mesh, GVertex1* a, GVertex1* b, GVertex1* c, GTriangle1* n0,
+                                        GTriangle1* n1, GTriangle1* n2, unsigned markBits, GTriangle1Search* search);
+// search->Insert / Remove unless search is null or the mesh's own structure
+// (which RegisterTriangle and UnregisterTriangle keep already).
+VTNCORE_API void SearchInsert(GPolyhedron& mesh, GTriangle1Search* search, GTriangle1* t);
+VTNCORE_API void SearchRemove(GPolyhedron& mesh, GTriangle1Search* search, GTriangle1* t);
+
+// 1 when the closing edge of the corner at p (from p's vertex to the vertex
+// two nodes further) is not an edge of the mesh yet, 0 when it is. A node
+// without a triangle gives 1.
+VTNCORE_API long HoleEarDiagonalIsNew(const VtnContTriExtNode* p);
+// 1 when the corner at p may be filled: its closing edge is new and no
+// other loop vertex gets in its way (inside its angle, or, with a wall
+// thickness w > 0 and a circumcircle radius of at least w, closer than
+// sqrt(0.8) w to its triangle).
+VTNCORE_API long HoleEarIsClear(const VtnContTriExtNode* p, double wall);

@@ -1,0 +1,64 @@
+#include "core/meshedit/VtnContTriExtList.h"
+
+VTN_BLOCKPOOL_DEFINE(VtnContTriExtNode, 1024)
+
+void VtnContTriExtList::Link(VtnContTriExtNode* node)
+{
+    if (!m_Head) {
+        node->m_Prev = node->m_Next = node;
+        m_Head = node;
+    } else {
+        VtnContTriExtNode* tail = m_Head->m_Prev;
+        node->m_Prev = tail;
+        node->m_Next = m_Head;
+        tail->m_Next = node;
+        m_Head->m_Prev = node;
+    }
+    ++m_Count;
+}
+
+void VtnContTriExtList::Unlink(VtnContTriExtNode* node)
+{
+    if (node->m_Next == node) {
+        m_Head = nullptr;
+    } else {
+        node->m_Prev->m_Next = node->m_Next;
+        node->m_Next->m_Prev = node->m_Prev;
+        if (m_Head == node)
+            m_Head = node->m_Next;
+    }
+    node->m_Prev = node->m_Next = node;
+    --m_Count;
+}
+
+VtnContTriExtNode* VtnContTriExtList::InsertLast(GVertex1* vertex, GTriangle1* triangle)
+{
+    auto* node = new VtnContTriExtNode(vertex, triangle);
+    Link(node);
+    return node;
+}
+
+VtnContTriExtNode* VtnContTriExtList::InsertFirst(GVertex1* vertex, GTriangle1* triangle)
+{
+    VtnContTriExtNode* node = InsertLast(vertex, triangle);
+    m_Head = node;
+    return node;
+}
+
+void VtnContTriExtList::Remove(VtnContTriExtNode* node)
+{
+    Unlink(node);
+    delete node;
+}
+
+void VtnContTriExtList::MoveLastTo(VtnContTriExtNode* node, VtnContTriExtList& other)
+{
+    Unlink(node);
+    other.Link(node);
+}
+
+void VtnContTriExtList::Clear()
+{
+    while (m_Head)
+        Remove(m_Head);
+}

@@ -1,0 +1,129 @@
+#pragma once
+// Meshes for the mesh-editing tests: an icosphere, hole punching, loops
+// collected from free borders, and the soundness checks every edit must
+// keep (integrity, closedness, volume).
+#include <array>
+#include <cmath>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "../mesh/TopologyTestMeshes.h"
+#include "core/mesh/GPolyhedron.h"
+#include "core/mesh/GTriangle1.h"
+#include "core/meshedit/VtnContTriExtList.h"
+#include "core/runtime/GVertex1.h"
+
+namespace meshedit_test {
+
+// A unit icosphere subdivided level times, outward orientation.
+inline void Icosphere(topotest::Mesh& m, int level, double radius = 1.0)
+{
+    const double t = (1.0 + std::sqrt(5.0)) / 2.0;
+    std::vector<std::array<double, 3>> p = {{-1, t, 0}, {1, t, 0}, {-1, -t, 0}, {1, -t, 0}, {0, -1, t}, {0, 1, t},
+                                            {0, -1, -t}, {0, 1, -t}, {t, 0, -1}, {t, 0, 1}, {-t, 0, -1}, {-t, 0, 1}};
+    std::vector<topotest::Tri> f = {{0, 11, 5}, {0, 5, 1},  {0, 1, 7},   {0, 7, 10}, {0, 10, 11},
+                                    {1, 5, 9},  {5, 11, 4}, {11, 10, 2}, {10, 7, 6}, {7, 1, 8},
+                                    {3, 9, 4},  {3, 4, 2},  {3, 2, 6},   {3, 6, 8},  {3, 8, 9},
+                                    {4, 9, 5},  {2, 4, 11}, {6, 2, 10},  {8, 6, 7},  {9, 8, 1}};
+    auto unit = [&](std::array<double, 3> a) {
+        const double n = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+        return std::array<double, 3>{a[0] / n * radius, a[1] / n * radius, a[2] / n * radius};
+    };
+    for (auto& q : p)
+        q = unit(q);
+    for (int l = 0; l < level; ++l) {
+        std::map<std::pair<int, int>, int> mid;
+        auto middle = [&](int a, int b) {
+            auto key = std::make_pair(std::min(a, b), std::max(a, b));
+            auto it = mid.find(key);
+            if (it != mid.end())
+                return it->second;
+            p.push_back(unit({(p[a][0] + p[b][0]) / 2, (p[a][1] + p[b][1]) / 2, (p[a][2] + p[b][2]) / 2}));
+            return mid[key] = int(p.size()) - 1;
+        };
+        std::vector<topotest::Tri> g;
+        for (const auto& c : f) {
+            const int a = middle(c[0], c[1]), b = middle(c[1], c[2]), d = middle(c[2], c[0]);
+            g.push_back({c[0], a, d});
+            g.push_back({c[1], b, a});
+            g.push_back({c[2], d, b});
+            g.push_back({a, b, d});
+        }
+        f = g;
+    }
+    topotest::Build(m, p, f);
+}
+
+// Deletes every triangle with a corner inside the cone of half-angle angle
+// (radians) around axis; returns how many. m.t is refreshed.
+inline int PunchCap(topotest::Mesh& m, const GVector3& axis, double angle)
+{
+    const double c = std::cos(angle);
+    std::vector<GTriangle1*> doomed;
+    for (unsigned long i = 0; i < m.poly->m_Triangles.GetCount(); ++i) {
+        GTriangle1* t = m.poly->m_Triangles.GetAt(i);
+        for (GVertex1* v : t->m_Vertex) {
+            GVector3 d = GVector3(v->x, v->y, v->z);
+            if (d * axis > c * std::sqrt(d.SquareNorm() * axis.SquareNorm())) {
+                doomed.push_back(t);
+                break;
+            }
+        }
+    }
+    for (GTriangle1* t : doomed)
+        m.poly->DeleteTriangle(t);
+    m.t.clear();
+    for (unsigned long i = 0; i < m.poly->m_Triangles.GetCount(); ++i)
+        m.t.push_back(m.poly->m_Triangles.GetAt(i));
+    for (unsigned long i = 0; i < m.poly->m_Triangles.GetCount(); ++i)
+        for (GVertex1* v : m.poly->m_Triangles.GetAt(i)->m_Vertex)
+            v->m_Triangle = m.poly->m_Triangles.GetAt(i);
+    return int(doomed.size());
+}
+
+// The loop through the first free edge of t, along the triangles' edges.
+inline void CollectLoop(GTriangle1* t, VtnContTriExtList& loop)
+{
+    long k = 0;
+    while (t->m_Neighbour[k])
+        ++k;
+    GTriangle1* cur = t;
+    const long startEdge = k;
+    do {
+        loop.InsertLast(cur->m_Vertex[k], cur);
+        GTriangle1* next = nullptr;
+        char e = 0, c = 0;
+        cur->WalkFanToBorder(k, (k + 1) % 3, next, e, c);
+        cur = next;
+        k = e;
+    } while (!(cur == t && k == startEdge));
+}
+
+inline double SignedVolume(const GPolyhedron& poly)
+{
+    double v = 0.0;
+    for (unsigned long i = 0; i < poly.m_Triangles.GetCount(); ++i) {
+        const GTriangle1* t = poly.m_Triangles.GetAt(i);
+        const GVertex1 &a = *t->m_Vertex[0], &b = *t->m_Vertex[1], &c = *t->m_Vertex[2];
+        v += (GVector3(a.x, a.y, a.z) ^ GVector3(b.x, b.y, b.z)) * GVector3(c.x, c.y, c.z) / 6.0;
+    }
+    return v;
+}
+
+inline long Integrity(const GPolyhedron& poly)
+{
+    char text[GPolyhedron::BadIntegrityTextSize] = {};
+    return poly.BadIntegrity(nullptr, text, nullptr, 0);
+}
+
+inline long FreeEdges(const GPolyhedron& poly)
+{
+    long n = 0;
+    for (unsigned long i = 0; i < poly.m_Triangles.GetCount(); ++i)
+        for (GTriangle1* nb : poly.m_Triangles.GetAt(i)->m_Neighbour)
+            n += nb ? 0 : 1;
+    return n;
+}
+
+}  // namespace meshedit_test
