@@ -103,9 +103,18 @@ GPolyhedron* GPolyhedron::Direct3DMesh(GCloud& cloud, float deviation, float tol
                                                               [](GPolyhedron* m) { m->Destroy(); });
     if (mesh->m_Triangles.GetCount() < 3)
         return nullptr;
+    const long maxRing = set->GetMaxBorderSize();
     set.reset();
-    // Hole filling (small holes always, then by holeMode) and the deviation
-    // pass by surface point insertion are not part of this run yet.
+    // Small holes always; then every hole smaller than the largest border
+    // ring (the outer border kept), or every hole.
+    mesh->FillOrSmoothHoles(triangleSize, static_cast<float>(triangleSize), 5, 1, nullptr, nullptr, 0.0f);
+    if (holeMode == 1 && maxRing > 1)
+        mesh->FillOrSmoothHoles(triangleSize, -1.0f, static_cast<unsigned long>(maxRing - 1), 0, nullptr, nullptr,
+                                0.0f);
+    else if (holeMode == 2)
+        mesh->FillOrSmoothHoles(triangleSize, -1.0f, 999999, 0, nullptr, nullptr, 0.0f);
+    // The deviation pass by surface point insertion is not part of this
+    // run yet.
 
     *mesh += -s.shift;
     if (pieces) {
