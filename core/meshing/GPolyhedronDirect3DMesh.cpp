@@ -105,6 +105,10 @@ GPolyhedron* GPolyhedron::Direct3DMesh(GCloud& cloud, float deviation, float tol
         return nullptr;
     const long maxRing = set->GetMaxBorderSize();
     set.reset();
+    // Where the grown surface touches itself at a point (a border ring
+    // passing twice through it), only the largest fan stays, so that the
+    // hole filling works on simple loops and the result is a 2-manifold.
+    mesh->RepairNonManifoldVertices();
     // Small holes always; then every hole smaller than the largest border
     // ring (the outer border kept), or every hole.
     mesh->FillOrSmoothHoles(triangleSize, static_cast<float>(triangleSize), 5, 1, nullptr, nullptr, 0.0f);

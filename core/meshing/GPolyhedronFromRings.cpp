@@ -1,4 +1,6 @@
 // The mesh of a surface grown by the 3D mesher, from its triangle rings.
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "core/mesh/GPolyhedron.h"
@@ -66,6 +68,29 @@ GPolyhedron::GPolyhedron(const TableIndexOf<GContour>& rings) : GPolyhedron()
                 rings[twin->m_Ring->m_Index] == twin->m_Ring)
                 nb = triangles[twin->m_Ring->m_Index];
             triangles[i]->m_Neighbour[k] = nb;
+        }
+    }
+    // Two free edges running between the same points in opposite directions
+    // are one edge whose sides the map did not glue: link them.
+    {
+        std::map<std::pair<const GVertex1*, const GVertex1*>, std::pair<GTriangle1*, int>> free;
+        for (unsigned long i = 0; i < n; ++i) {
+            if (!rings[i]->IsTriangle())
+                continue;
+            GTriangle1* t = triangles[i];
+            for (int k = 0; k < 3; ++k)
+                if (!t->m_Neighbour[k])
+                    free[{t->m_Vertex[k], t->m_Vertex[(k + 1) % 3]}] = {t, k};
+        }
+        for (auto& [edge, side] : free) {
+            if (side.first->m_Neighbour[side.second])
+                continue;
+            auto other = free.find({edge.second, edge.first});
+            if (other == free.end() || other->second.first == side.first ||
+                other->second.first->m_Neighbour[other->second.second])
+                continue;
+            side.first->m_Neighbour[side.second] = other->second.first;
+            other->second.first->m_Neighbour[other->second.second] = side.first;
         }
     }
     for (unsigned long i = n; i-- > 0;)

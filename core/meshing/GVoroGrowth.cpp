@@ -23,7 +23,7 @@ constexpr float Queued = 1e38f;
 // Bound of the fan search of one step: the search branches at every point
 // with several candidates, and a dense neighbourhood must not make one step
 // cost more than a few thousand fans.
-constexpr long FanSearchBudget = 20000;
+constexpr long FanSearchBudget = 2000;
 
 GVoroPoint* FarOf(const GVoroCandidate& c)
 {
@@ -421,9 +421,18 @@ long GVoroGrowth::BuildFan(GVoroPoint* centre, StepState& st, const std::vector<
     for (const GVoroCandidate& c : fan) {
         if (HasTriangle(c))
             continue;
+        const GVoroPoint* q[3] = {c.cell->FacePoint(c.face, 0), c.cell->FacePoint(c.face, 1),
+                                  c.cell->FacePoint(c.face, 2)};
+        bool repeats = false;
+        for (int k = 0; k < 3; ++k)
+            repeats = repeats || m_Edges.count({q[k], q[(k + 1) % 3]}) != 0;
+        if (repeats)
+            break;
         GContTri* t = GContour::AddTriangle(c.cell, c.face, c.pos, *this, m_Set);
         if (!t)
             break;
+        for (int k = 0; k < 3; ++k)
+            m_Edges.insert({q[k], q[(k + 1) % 3]});
         c.cell->m_FaceSlot[c.face] = t;
         c.cell->m_Flags[c.face] |= GVoroCell::FlagHasTriangle;
         FlagMirror(c.cell, c.face, GVoroCell::FlagExcluded);
@@ -520,6 +529,8 @@ long GVoroGrowth::GrowStep(GVoroPoint* centre, bool closing, double threshold)
         if (F->savedFan) {
             bool keep = true;
             for (const GVoroCandidate& c : *F->savedFan) {
+                if (HasTriangle(c))
+                    continue;  // the border triangles the fan starts from
                 GVoroPoint* far = FarOf(c);
                 if (!st.touched.count(far) && far != centre) {
                     keep = false;

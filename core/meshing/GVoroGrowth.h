@@ -6,6 +6,7 @@
 // normals agree and whose circumcircles are empty, and build, save or drop
 // it. Repeated over the growing set, the step spreads a surface from a seed.
 #include <set>
+#include <unordered_set>
 #include <vector>
 
 #include "core/meshing/GContPointAccess.h"
@@ -61,4 +62,13 @@ private:
     double m_SizeLimit2;
     std::set<GVoroPoint*, Less> m_Growing;
     long m_Triangles = 0;
+    // Directed edges of the triangles built: a triangle repeating one would
+    // make an edge of three triangles or two facing the same way.
+    struct EdgeHash {
+        std::size_t operator()(const std::pair<const GVoroPoint*, const GVoroPoint*>& e) const
+        {
+            return std::hash<const void*>()(e.first) * 1000003u ^ std::hash<const void*>()(e.second);
+        }
+    };
+    std::unordered_set<std::pair<const GVoroPoint*, const GVoroPoint*>, EdgeHash> m_Edges;
 };
