@@ -28,6 +28,7 @@ class CloudOctree;
 class CloudPtsScan;
 class GGroup;
 class GMultiLine;
+class GPolyhedron;
 class GCompSel;
 class TableSimple;
 class TableCluster;
@@ -98,6 +99,13 @@ public:
                   const GPointDouble& b2, const GPointDouble& b3);
     GComp* GetCopy() const override;
     static void MergeIntensityComponents(GCloud& cloud, TableCluster& values, float min, float max);
+
+    // Projection on a mesh (defined with the meshing code): every point
+    // moved to its nearest point of the mesh, in place or appended to out
+    // (emptied first). 0 done; 1 with the text in error ("Error ! The output
+    // cloud cannot be on disk" for a disk-backed output, or a disk-backed
+    // source without output). Without error the exception propagates.
+    long ProjectOnPoly(const GPolyhedron& mesh, GCloud* out, Thermometer* progress, char* error);
 
     // Octrees.
     void NormalTableCreate(float size, short* status = nullptr);

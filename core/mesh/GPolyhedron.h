@@ -228,11 +228,30 @@ public:
     // packed normals.
     long SaveStlBin(class VtnString file, Thermometer* progress);
 
+    // --- 3D meshing of clouds (defined with the meshing code) ---
+    // The mesh of the triangle rings of a grown surface (one vertex per
+    // distinct point, in order of first appearance; one triangle per
+    // triangle ring, linked as the rings are; folded pairs removed).
+    explicit GPolyhedron(const TableIndexOf<class GContour>& rings);
+    // A mesh following the surface an unorganised cloud was scanned from,
+    // in world coordinates, owned by the caller; null when fewer than 3
+    // triangles were built. deviation: 0, or the chordal deviation of the
+    // point selection; tolerance: coincidence tolerance (0: the absolute
+    // accuracy); size: sampling size (> 0 regular sampling, 0 the largest
+    // extent / 100 with every point, < 0 its absolute value with every
+    // point); holeMode: 0 small holes, 1 all but the outer border, 2 all
+    // holes filled; triangleSize: largest edge (< 0 none). With pieces, the
+    // table receives every connected piece, largest first, and the result
+    // is the first. E_Escape on cancel, E_InconsistentValue for a cloud
+    // whose box is not finite.
+    static GPolyhedron* Direct3DMesh(GCloud& cloud, float deviation, float tolerance, double size, long holeMode,
+                                     double triangleSize, Thermometer* progress, TableSimpleOf<GPolyhedron>* pieces);
+
     // Mesh upkeep (defined with the meshing code).
     // Splits the mesh into its connected pieces, largest first; this object
-    // holds the largest and is first in the table, or is deleted (empty
-    // table) when it has no triangle. flags bit 0: first drop the triangles
-    // whose work link is null.
+    // holds the largest and is first in the table. Without a triangle the
+    // table is empty and this mesh is left empty, still owned by the caller.
+    // flags bit 0: first drop the triangles whose work link is null.
     TableSimpleOf<GPolyhedron>* ExplodePieces(long flags);
     TableSimpleOf<GPolyhedron>* Explode() { return ExplodePieces(0); }
     // Gives every vertex one triangle that uses it (the last in table order);

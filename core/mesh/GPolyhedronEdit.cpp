@@ -219,12 +219,18 @@ TableSimpleOf<GPolyhedron>* GPolyhedron::RemoveTriangles(TableSimpleOf<GTriangle
             copy->UpdateTriUsing(0);
         }
 
-        TableSimpleOf<GPolyhedron>* pieces = copy.release()->Explode();
+        GPolyhedron* kept = copy.release();
+        TableSimpleOf<GPolyhedron>* pieces = kept->Explode();
+        if (!pieces || pieces->m_Count == 0)
+            kept->Destroy();
         result.reset(pieces ? pieces : new TableSimpleOf<GPolyhedron>);
         if (pieceCount)
             *pieceCount = static_cast<long>(result->m_Count);
         if (removed && removed->m_Triangles.GetCount() > 0) {
-            std::unique_ptr<TableSimpleOf<GPolyhedron>> more(removed.release()->Explode());
+            GPolyhedron* rest = removed.release();
+            std::unique_ptr<TableSimpleOf<GPolyhedron>> more(rest->Explode());
+            if (!more || more->m_Count == 0)
+                rest->Destroy();
             if (more) {
                 for (unsigned long i = 0; i < more->m_Count; ++i)
                     result->RecordNewElm_I(more->GetAt(i));

@@ -50,8 +50,9 @@ TableSimpleOf<GPolyhedron>* GPolyhedron::ExplodePieces(long flags)
     }
     TableSimpleOf<GPolyhedron>* result = new TableSimpleOf<GPolyhedron>;
     const unsigned long n = m_Triangles.GetCount();
+    // Without a triangle the mesh stays, emptied, with its owner.
     if (n == 0) {
-        Destroy();
+        DeleteAllVertices();
         return result;
     }
     // The triangles move into new tables: the search structure would name

@@ -28,6 +28,15 @@
 #include "core/runtime/VtnString.h"
 
 namespace {
+// The pieces of a mesh this code made; a mesh left without a triangle is
+// deleted here, since the split leaves it to its owner.
+TableSimpleOf<GPolyhedron>* ExplodeOwned(GPolyhedron* mesh)
+{
+    TableSimpleOf<GPolyhedron>* pieces = mesh->ExplodePieces(0);
+    if (pieces->m_Count == 0)
+        mesh->Destroy();
+    return pieces;
+}
 
 void ReportCorner(FILE* report, const GVertex1& c, const char* end)
 {
@@ -746,7 +755,7 @@ TableSimpleOf<GPolyhedron>* SoupRebuild::RunWhole(ThermProgress& therm)
     }
     GPolyhedron* mesh = m_Mesh;
     m_Mesh = nullptr;
-    return mesh->ExplodePieces(0);
+    return ExplodeOwned(mesh);
 }
 
 TableSimpleOf<GPolyhedron>* SoupRebuild::Run()
@@ -807,7 +816,7 @@ TableSimpleOf<GPolyhedron>* SoupRebuild::Run()
 
     GPolyhedron* mesh = m_Mesh;
     m_Mesh = nullptr;
-    return mesh->ExplodePieces(0);
+    return ExplodeOwned(mesh);
 }
 
 }  // namespace

@@ -619,6 +619,8 @@ long GPolyhedron::GetNumberOfPieces()
     try {
         copy = new GPolyhedron(*this);
         pieces = copy->Explode();
+        if (pieces->m_Count == 0)
+            delete copy;
     } catch (...) {
         delete copy;
         return 1;

@@ -1,33 +1,36 @@
 #include "core/mesh/VtnRecursVoro.h"
 
-#include <atomic>
-
 namespace {
-std::atomic<unsigned long> g_RecursVoroLimit{6};
+thread_local unsigned long t_RecursVoroLimit = 6;
 }
 
 VtnRecursVoro::VtnRecursVoro(unsigned long value) : m_Saved(-1)
 {
-    const unsigned long current = g_RecursVoroLimit.load();
+    const unsigned long current = t_RecursVoroLimit;
     if (value == current)
         return;
     m_Saved = static_cast<long>(current);
-    g_RecursVoroLimit.store(value);
+    t_RecursVoroLimit = value;
 }
 
 VtnRecursVoro::~VtnRecursVoro()
 {
     if (m_Saved != -1)
-        g_RecursVoroLimit.store(static_cast<unsigned long>(m_Saved));
+        t_RecursVoroLimit = static_cast<unsigned long>(m_Saved);
 }
 
 unsigned long VtnRecursVoro::GetLimit()
 {
-    const unsigned long limit = g_RecursVoroLimit.load();
+    const unsigned long limit = t_RecursVoroLimit;
     return limit < 6 ? limit : 6;
 }
 
 unsigned long VtnRecursVoro::GetRawLimit()
 {
-    return g_RecursVoroLimit.load();
+    return t_RecursVoroLimit;
+}
+
+unsigned long VtnRecursVoro::Limit(unsigned long n)
+{
+    return n < t_RecursVoroLimit ? n : t_RecursVoroLimit;
 }

@@ -1,7 +1,8 @@
 #pragma once
-// VtnRecursVoro: scoped setter of the library-wide recursion limit of the
-// local Voronoi insertion (6 at library start); the destructor puts the
-// previous limit back.
+// VtnRecursVoro: scoped override of the calling thread's recursion limit of
+// the local Voronoi insertion (6 until a VtnRecursVoro says otherwise); the
+// destructor puts the previous limit back. The limit is per thread, so
+// meshing runs on several threads never read each other's limits.
 #include "core/runtime/VtnCoreApi.h"
 
 class VTNCORE_API VtnRecursVoro {
@@ -15,6 +16,8 @@ public:
     static unsigned long GetLimit();
     // The limit as stored.
     static unsigned long GetRawLimit();
+    // The smaller of n and the calling thread's limit.
+    static unsigned long Limit(unsigned long n);
 
 private:
     long m_Saved;  // -1: nothing to restore

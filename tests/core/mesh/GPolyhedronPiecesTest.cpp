@@ -115,7 +115,7 @@ TEST(MeshPieces, DifferentWorkLinksSeparateTouchingPatches)
         ExpectSound(*pieces.t->GetAt(p));
 }
 
-TEST(MeshPieces, FlagDropsUnlabelledTrianglesAndAnEmptyResultDeletesTheMesh)
+TEST(MeshPieces, FlagDropsUnlabelledTrianglesAndAnEmptyResultLeavesTheMeshEmpty)
 {
     int region = 0;
     GPolyhedron* mesh = new GPolyhedron;
@@ -130,6 +130,10 @@ TEST(MeshPieces, FlagDropsUnlabelledTrianglesAndAnEmptyResultDeletesTheMesh)
     AddStrip(*unlabelled, 3, 0.0);
     Table none(unlabelled->ExplodePieces(1));
     EXPECT_EQ(none.t->m_Count, 0u);
+    // The owner still holds the mesh, emptied.
+    EXPECT_EQ(unlabelled->m_Triangles.GetCount(), 0u);
+    EXPECT_EQ(unlabelled->m_Vertices.GetCount(), 0u);
+    unlabelled->Destroy();
 }
 
 TEST(MeshPieces, PiecesMeetingAtAVertexEachGetTheirOwn)

@@ -1,0 +1,318 @@
+// The surface map of the 3D mesher: joining a triangle ring to the border
+// rings, gluing spikes, cutting and merging rings. Border counts are kept
+// exact (the number of border nodes at a point), so a point whose count
+// reaches 0 with a ring node is surrounded.
+#include <vector>
+
+#include "core/meshing/GContHole.h"
+#include "core/meshing/GContNode.h"
+#include "core/meshing/GContPointAccess.h"
+#include "core/meshing/GContTri.h"
+#include "core/meshing/GContour.h"
+#include "core/meshing/GVoroCell.h"
+#include "core/meshing/GVoroPoint.h"
+#include "core/meshing/GVoroTriSet.h"
+
+namespace {
+// Bound of a turn around one point: a broken map must not make it spin.
+constexpr long TurnLimit = 100000;
+
+GContNode* NextNodeOfKind(GContNode* n, bool border)
+{
+    GContNode* m = n;
+    for (long i = 0; i < TurnLimit; ++i) {
+        GContNode* p = m->m_Prev;
+        if (!p || !p->m_Twin)
+            return nullptr;
+        m = p->m_Twin;
+        if (m == n)
+            return nullptr;
+        if (m->m_Ring && m->m_Ring->IsTriangle() != border)
+            return m;
+    }
+    return nullptr;
+}
+
+GContHole* Hole(GContNode* n)
+{
+    return static_cast<GContHole*>(n->m_Ring);
+}
+}  // namespace
+
+GContNode* GContour::GetNext(GContNode* n) const
+{
+    return n->m_Next;
+}
+
+GContNode* GContour::GetPrev(GContNode* n) const
+{
+    return n->m_Prev;
+}
+
+GContNode* GContour::NextBorderNode(GContNode* n)
+{
+    return NextNodeOfKind(n, true);
+}
+
+GContNode* GContour::NextTriangleNode(GContNode* n)
+{
+    return NextNodeOfKind(n, false);
+}
+
+GContour* GContour::MergeRings(GContNode* p, GContNode* q, GVoroTriSet& set)
+{
+    GContHole* r1 = Hole(p);
+    GContHole* r2 = Hole(q);
+    if (r1 == r2)
+        return r1;
+    GContHole* absorbed = r1->m_Count <= r2->m_Count ? r1 : r2;
+    GContHole* keep = absorbed == r1 ? r2 : r1;
+    GContNode* m = absorbed->m_First;
+    for (long i = 0; i < absorbed->m_Count; ++i, m = m->m_Next)
+        m->m_Ring = keep;
+    keep->m_Count += absorbed->m_Count;
+    absorbed->m_Count = 0;
+    absorbed->m_First = nullptr;
+    GContNode* pp = p->m_Prev;
+    GContNode* qp = q->m_Prev;
+    p->m_Prev = qp;
+    qp->m_Next = p;
+    q->m_Prev = pp;
+    pp->m_Next = q;
+    set.DeleteBorderRing(absorbed);
+    return keep;
+}
+
+long GContour::CloseSpike(GContNode* n, GContPointAccess& access, GVoroTriSet& set)
+{
+    if (!n || !n->m_Ring || n->m_Ring->IsTriangle())
+        return 0;
+    GContNode* pv = n->m_Prev;
+    GContNode* nx = n->m_Next;
+    if (pv == n || pv->m_Point != nx->m_Point)
+        return 0;
+    GVoroPoint* tip = n->m_Point;
+    GVoroPoint* x = pv->m_Point;
+    GContNode* u = pv->m_Twin;  // triangle node at the tip
+    GContNode* w = n->m_Twin;   // triangle node at X
+    // The other border nodes of both points, found before the glue changes
+    // the turns around them.
+    long tipCount = 0, xCount = 0;
+    access.Read(tip, tipCount);
+    access.Read(x, xCount);
+    GContNode* tipOther = nullptr;
+    bool tipBroken = false;
+    if (tipCount > 1) {
+        tipOther = NextBorderNode(n);
+        tipBroken = tipOther == nullptr;
+    }
+    GContNode* xOther = nullptr;
+    if (nx != pv)
+        xOther = nx;
+    else if (xCount > 1)
+        xOther = NextBorderNode(pv);
+    if (u)
+        u->m_Twin = w;
+    if (w)
+        w->m_Twin = u;
+    pv->m_Twin = nullptr;
+    n->m_Twin = nullptr;
+    if (tipOther) {
+        access.Update(tip, tipOther, -1);
+    } else if (tipBroken) {
+        access.MarkInactive(tip);
+        access.Update(tip, u, -1);
+    } else {
+        access.Update(tip, u, -tipCount);
+    }
+    long result = 1;
+    if (xOther) {
+        access.Update(x, xOther, -1);
+    } else {
+        access.Update(x, w, -xCount);
+        result = 2;
+    }
+    GContour* ring = n->m_Ring;
+    for (std::size_t i = set.m_Reprocess.size(); i-- > 0;)
+        if (set.m_Reprocess[i] == n || set.m_Reprocess[i] == pv)
+            set.m_Reprocess.erase(set.m_Reprocess.begin() + static_cast<long>(i));
+    pv->Unlink();
+    delete pv;
+    n->Unlink();
+    delete n;
+    if (ring->GetSize() == 0)
+        set.DeleteBorderRing(ring);
+    return result;
+}
+
+long GContour::AttachTriangle(GContNode* t, GContNode* b, GContPointAccess& access, GVoroTriSet& set)
+{
+    GContNode* tB = t->m_Next;
+    GContNode* tC = tB->m_Next;
+    GVoroPoint* c3 = tC->m_Point;
+    GContNode* oldTwin = b->m_Twin;
+    t->m_Twin = oldTwin;
+    if (oldTwin)
+        oldTwin->m_Twin = t;
+    GContNode* c = new GContNode(c3, b->m_Ring, b);
+    c->m_Twin = tB;
+    tB->m_Twin = c;
+    b->m_Twin = tC;
+    tC->m_Twin = b;
+
+    long count = 0;
+    GContNode* cNode = access.Read(c3, count);
+    if (count == 0) {
+        access.Update(c3, c, 1);
+        return 1;
+    }
+    access.Update(c3, cNode, 1);
+
+    // Spikes around the new node.
+    const bool twoRing = b->m_Ring->GetSize() == 2;
+    const long closedB = CloseSpike(b, access, set);
+    if (closedB) {
+        if (twoRing || CloseSpike(c, access, set))
+            return 1;
+    }
+    GContNode* f = c->m_Next;
+    GContNode* g = f->m_Next;
+    const bool gSurvives = g != c && g != f;
+    const long closedF = CloseSpike(f, access, set);
+    if (closedB)
+        return 1;
+    if (closedF) {
+        if (gSurvives)
+            CloseSpike(g, access, set);
+        return 1;
+    }
+
+    // C on the same ring as b: the ring is cut in two at C.
+    GContNode* m = cNode;
+    GContNode* d = nullptr;
+    bool missing = false;
+    for (long i = 0; i < count; ++i) {
+        if (!m) {
+            missing = true;
+            break;
+        }
+        if (m != c && !m->m_Ring->IsTriangle() && m->m_Ring == b->m_Ring) {
+            d = m;
+            break;
+        }
+        GContNode* next = NextBorderNode(m);
+        if (next == c)
+            next = NextBorderNode(c);
+        m = next;
+    }
+    if (d) {
+        GContHole* old = Hole(b);
+        GContHole* cut = new GContHole;
+        set.AddBorderRing(cut);
+        std::vector<GContNode*> moved;
+        for (GContNode* k = d;; k = k->m_Next) {
+            moved.push_back(k);
+            if (k == b)
+                break;
+        }
+        GContNode* beforeD = d->m_Prev;
+        b->m_Next = d;
+        d->m_Prev = b;
+        beforeD->m_Next = c;
+        c->m_Prev = beforeD;
+        for (GContNode* k : moved) {
+            k->m_Ring = cut;
+            access.Update(k->m_Point, k, 0);
+        }
+        cut->m_First = d;
+        cut->m_Count = static_cast<long>(moved.size());
+        old->m_Count -= cut->m_Count;
+        old->m_First = c;
+        CloseSpike(c, access, set);
+        CloseSpike(d, access, set);
+        return 1;
+    }
+    if (!missing && count == 1 && cNode && !cNode->m_Ring->IsTriangle()) {
+        MergeRings(c, cNode, set);
+        CloseSpike(c, access, set);
+        CloseSpike(cNode, access, set);
+        return 1;
+    }
+    // Undo.
+    c->Unlink();
+    delete c;
+    b->m_Twin = oldTwin;
+    if (oldTwin)
+        oldTwin->m_Twin = b;
+    t->m_Twin = nullptr;
+    tC->m_Twin = nullptr;
+    if (missing)
+        access.MarkInactive(c3);
+    access.Update(c3, cNode, -1);
+    return 0;
+}
+
+GContTri* GContour::AddTriangle(GVoroCell* cell, long f, long start, GContPointAccess& access, GVoroTriSet& set)
+{
+    return AddTriangle(cell->FacePoint(f, 0), cell->FacePoint(f, 1), cell->FacePoint(f, 2), start, access, set);
+}
+
+GContTri* GContour::AddTriangle(GVoroPoint* p0, GVoroPoint* p1, GVoroPoint* p2, long start,
+                                GContPointAccess& access, GVoroTriSet& set)
+{
+    GVoroPoint* pts[3] = {p0, p1, p2};
+    GContNode* nodes[3];
+    long counts[3];
+    for (int k = 0; k < 3; ++k) {
+        nodes[k] = access.Read(pts[k], counts[k]);
+        if (nodes[k] && counts[k] == 0)
+            return nullptr;  // a surrounded point takes no more triangles
+    }
+    start = ((start % 3) + 3) % 3;
+    long s = -1, tried = -1;
+    for (long i = 0; i < 3; ++i) {
+        const long k = (start + i) % 3;
+        if (nodes[k]) {
+            s = k;
+            tried = i;
+            break;
+        }
+    }
+    GContTri* t = new GContTri(p0, p1, p2);
+    bool attached = false;
+    if (s >= 0) {
+        GContNode* m = nodes[s];
+        GVoroPoint* nextPoint = pts[(s + 1) % 3];
+        bool failed = false;
+        for (long i = 0; i < counts[s]; ++i) {
+            if (!m) {
+                access.MarkInactive(pts[s]);
+                break;
+            }
+            if (!m->m_Ring->IsTriangle() && m->m_Next->m_Point == nextPoint) {
+                if (AttachTriangle(&t->m_Nodes[s], m, access, set))
+                    attached = true;
+                else
+                    failed = true;
+                break;
+            }
+            m = NextBorderNode(m);
+        }
+        if (!attached && (failed || tried == 0 || (tried == 1 && nodes[(s + 1) % 3]))) {
+            delete t;
+            return nullptr;
+        }
+    }
+    if (!attached) {
+        GContHole* h = new GContHole(*t, access);
+        set.AddBorderRing(h);
+        if (s >= 0) {
+            GContNode* at = h->m_First;
+            while (at->m_Point != pts[s])
+                at = at->m_Next;
+            MergeRings(at, nodes[s], set);
+        }
+    }
+    set.AddTriangleRing(t);
+    return t;
+}

@@ -1,0 +1,135 @@
+// 3D meshing of an unorganised cloud: points offered to Delaunay cells,
+// surface triangles grown over the cells, the mesh assembled and brought
+// back to world coordinates.
+#include <memory>
+
+#include "core/cloud/CloudOctree.h"
+#include "core/cloud/GCloud.h"
+#include "core/mesh/GPolyhedron.h"
+#include "core/meshing/Direct3DMeshSettings.h"
+#include "core/meshing/GVoro3D.h"
+#include "core/meshing/GVoroTriSet.h"
+#include "core/meshing/VoroRunContext.h"
+#include "core/runtime/GVector3.h"
+#include "core/runtime/TableSimple.h"
+#include "core/runtime/ThermProgress.h"
+#include "core/runtime/Thermometer.h"
+
+namespace {
+// Deletes the point octree when the run built it (not the cloud's own).
+struct OctreeHolder {
+    CloudOctree* octree = nullptr;
+    bool owned = false;
+    ~OctreeHolder()
+    {
+        if (owned)
+            delete octree;
+    }
+};
+struct CloudFileGuard {
+    GCloud* cloud = nullptr;
+    ~CloudFileGuard()
+    {
+        if (cloud)
+            cloud->CloseCloudFile();
+    }
+};
+}  // namespace
+
+GPolyhedron* GPolyhedron::Direct3DMesh(GCloud& cloud, float deviation, float tolerance, double size, long holeMode,
+                                       double triangleSize, Thermometer* progress,
+                                       TableSimpleOf<GPolyhedron>* pieces)
+{
+    const unsigned long count = cloud.GetNumber();
+    if (count < 3)
+        return nullptr;
+    const Direct3DMeshSettings s = Direct3DMeshSettings::Compute(cloud.m_Header, deviation, tolerance, size);
+    VoroRunContext context = VoroRunContext::FromLibrary();
+    if (tolerance != 0.0f)
+        context.accuracy = tolerance;
+
+    std::unique_ptr<GVoro3D> voro(new GVoro3D(s.lower.x, s.lower.y, s.lower.z, s.upper.x, s.upper.y, s.upper.z,
+                                              s.radius2 * 1.00000001, context));
+    OctreeHolder octree;
+    std::unique_ptr<GVoroTriSet> set;
+    {
+        ThermProgress choose(progress, VtnString("Choosing relevant points to mesh..."),
+                             static_cast<unsigned int>(13 * count));
+        GCloud deferred;
+        auto offer = [&](const GPointDouble& world) {
+            const long r = voro->OfferPoint(world + s.shift, s.minFace2, tolerance, s.spacing2);
+            if (r == GVoro3D::Deferred)
+                deferred.AddPointInMemory(world);
+            else
+                choose.Progress(1, 2);
+        };
+        if (cloud.m_OnDisk) {
+            CloudFileGuard guard;
+            cloud.OpenCloudFile();
+            guard.cloud = &cloud;
+            for (unsigned long i = 0; i < count; ++i) {
+                const GPointDoubleCol p = cloud.GetPoint(i);
+                offer(GPointDouble(p.x, p.y, p.z));
+            }
+        } else {
+            CloudOctree* own = cloud.NormalTableGet();
+            if (own && cloud.NormalTableGetSize() == static_cast<float>(s.size)) {
+                octree.octree = own;
+            } else {
+                std::unique_ptr<Thermometer> sub(progress ? new Thermometer(1.0f / 13, 0, progress) : nullptr);
+                octree.octree = cloud.BuildOctree(s.size, 20, 4, 1, 0.0, sub.get(), nullptr);
+                octree.owned = true;
+            }
+            octree.octree->ResetWalk();
+            GPointDouble p;
+            GVector3 normal;
+            while (cloud.GetNeighbourPoint(*octree.octree, s.allPoints ? 1 : 0, p, normal))
+                offer(p);
+        }
+        // Deferred points get one more chance, in the order they came.
+        const unsigned long late = deferred.GetNumber();
+        for (unsigned long i = 0; i < late; ++i) {
+            const GPointDoubleCol p = deferred.GetPoint(i);
+            voro->OfferPoint(GPointDouble(p.x, p.y, p.z) + s.shift, s.minFace2, tolerance, s.spacing2);
+        }
+
+        const double sizeLimit2 = triangleSize >= 0 ? triangleSize * triangleSize : -1.0;
+        std::unique_ptr<Thermometer> sub(progress ? new Thermometer(1.0f, 1, progress) : nullptr);
+        set.reset(voro->BuildTriangles(holeMode, sizeLimit2, sub.get()));
+        voro.reset();
+    }
+
+    std::unique_ptr<GPolyhedron, void (*)(GPolyhedron*)> mesh(new GPolyhedron(set->m_Triangles),
+                                                              [](GPolyhedron* m) { m->Destroy(); });
+    if (mesh->m_Triangles.GetCount() < 3)
+        return nullptr;
+    const long maxRing = set->GetMaxBorderSize();
+    set.reset();
+    // Where the grown surface touches itself at a point (a border ring
+    // passing twice through it), only the largest fan stays, so that the
+    // hole filling works on simple loops and the result is a 2-manifold.
+    mesh->RepairNonManifoldVertices();
+    // Small holes always; then every hole smaller than the largest border
+    // ring (the outer border kept), or every hole.
+    mesh->FillOrSmoothHoles(triangleSize, static_cast<float>(triangleSize), 5, 1, nullptr, nullptr, 0.0f);
+    if (holeMode == 1 && maxRing > 1)
+        mesh->FillOrSmoothHoles(triangleSize, -1.0f, static_cast<unsigned long>(maxRing - 1), 0, nullptr, nullptr,
+                                0.0f);
+    else if (holeMode == 2)
+        mesh->FillOrSmoothHoles(triangleSize, -1.0f, 999999, 0, nullptr, nullptr, 0.0f);
+    // The deviation pass by surface point insertion is not part of this
+    // run yet.
+
+    *mesh += -s.shift;
+    if (pieces) {
+        TableSimpleOf<GPolyhedron>* split = mesh.release()->ExplodePieces(0);
+        pieces->Clear();
+        for (unsigned long i = 0; i < split->m_Count; ++i)
+            pieces->RecordNewElm_I(split->GetAt(i));
+        GPolyhedron* first = split->m_Count ? split->GetAt(0) : nullptr;
+        delete split;
+        return first;
+    }
+    mesh->GetNumberOfPieces();
+    return mesh.release();
+}

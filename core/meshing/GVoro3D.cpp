@@ -1,0 +1,181 @@
+// The cell structure's life: the shell cells it starts from, the cell store
+// with its reuse list, and its destruction.
+#include "core/meshing/GVoro3D.h"
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cmath>
+#include <map>
+#include <new>
+
+#include "core/meshing/GVoroPoint.h"
+#include "core/runtime/E_Exception.h"
+
+std::atomic<unsigned long long> GVoro3D::s_Walks{0};
+std::atomic<unsigned long long> GVoro3D::s_Steps{0};
+std::atomic<unsigned long long> GVoro3D::s_Fallbacks{0};
+
+GVoro3D::WalkCounters GVoro3D::GetWalkCounters()
+{
+    return {s_Walks.load(std::memory_order_relaxed), s_Steps.load(std::memory_order_relaxed),
+            s_Fallbacks.load(std::memory_order_relaxed)};
+}
+
+void GVoro3D::ResetWalkCounters()
+{
+    s_Walks = 0;
+    s_Steps = 0;
+    s_Fallbacks = 0;
+}
+
+namespace {
+GPointDouble BoxCentre(double lx, double ly, double lz, double hx, double hy, double hz)
+{
+    return GPointDouble((lx + hx) / 2, (ly + hy) / 2, (lz + hz) / 2);
+}
+double CornerDistance(double lx, double ly, double lz, double hx, double hy, double hz)
+{
+    return (GPointDouble(lx, ly, lz) - BoxCentre(lx, ly, lz, hx, hy, hz)).Norm();
+}
+}  // namespace
+
+GVoro3D::GVoro3D(double lx, double ly, double lz, double hx, double hy, double hz, double radius2Bound,
+                 const VoroRunContext& context)
+    : m_Shell{}, m_Store(sizeof(GVoroCell), 2000),
+      m_Locator(BoxCentre(lx, ly, lz, hx, hy, hz), 2 * CornerDistance(lx, ly, lz, hx, hy, hz), context.accuracy),
+      m_Radius2Bound(radius2Bound), m_Context(context)
+{
+    if (!std::isfinite(lx) || !std::isfinite(ly) || !std::isfinite(lz) || !std::isfinite(hx) ||
+        !std::isfinite(hy) || !std::isfinite(hz) || !(hx > lx) || !(hy > ly) || !(hz > lz))
+        throw E_InconsistentValue();
+    const GPointDouble c = BoxCentre(lx, ly, lz, hx, hy, hz);
+    const double r = CornerDistance(lx, ly, lz, hx, hy, hz);
+    const GPointDouble pts[14] = {
+        GPointDouble(lx, ly, lz), GPointDouble(hx, ly, lz), GPointDouble(hx, hy, lz), GPointDouble(lx, hy, lz),
+        GPointDouble(lx, ly, hz), GPointDouble(hx, ly, hz), GPointDouble(hx, hy, hz), GPointDouble(lx, hy, hz),
+        c + GVector3(r, 0, 0),    c + GVector3(-r, 0, 0),  c + GVector3(0, r, 0),    c + GVector3(0, -r, 0),
+        c + GVector3(0, 0, r),    c + GVector3(0, 0, -r)};
+    try {
+        for (int i = 0; i < 14; ++i) {
+            // Centred on the origin while the shell is tetrahedralized.
+            m_Shell[i] = new GVoroPoint(pts[i] - c);
+            m_Shell[i]->SetAttribBit1(1);
+        }
+        // Order: cap 6 to cap 1, then corner 8 to corner 1.
+        GVoroPoint* order[14];
+        for (int i = 0; i < 6; ++i)
+            order[i] = m_Shell[13 - i];
+        for (int i = 0; i < 8; ++i)
+            order[6 + i] = m_Shell[7 - i];
+        // Each point holds a use while the shell is built, so that a failed
+        // build frees it exactly once.
+        for (GVoroPoint* p : m_Shell)
+            p->AddUse();
+        BuildShell(order, 14);
+        const GVector3 back(c.x, c.y, c.z);
+        for (GVoroPoint* p : m_Shell)
+            *p += back;
+        for (unsigned long i = 0; i < m_Cells.GetCount(); ++i) {
+            GVoroCell* cell = m_Cells[i];
+            cell->m_Centre += back;
+        }
+        for (GVoroPoint* p : m_Shell)
+            GVoroPoint::ReleaseUse(p);
+    } catch (...) {
+        while (m_Cells.GetCount())
+            ReleaseCell(m_Cells[m_Cells.GetCount() - 1]);
+        for (GVoroPoint*& p : m_Shell)
+            GVoroPoint::ReleaseUse(p);
+        throw;
+    }
+}
+
+GVoro3D::~GVoro3D()
+{
+    for (unsigned long i = m_Cells.GetCount(); i-- > 0;)
+        m_Cells[i]->Release();
+    m_Cells.Clear();
+}
+
+GVoroCell* GVoro3D::NewCell()
+{
+    GVoroCell* c;
+    if (!m_Reuse.empty()) {
+        c = m_Reuse.back();
+        m_Reuse.pop_back();
+    } else {
+        void* place = m_Store.New(true);
+        if (!place)
+            throw E_NotEnoughMemory();
+        c = static_cast<GVoroCell*>(place);
+    }
+    c = new (c) GVoroCell{};
+    c->m_Index = ULONG_MAX;
+    m_Cells.RecordNewElm(c);
+    return c;
+}
+
+void GVoro3D::ReleaseCell(GVoroCell* c)
+{
+    m_Cells.RemoveElm(c, 0);
+    c->Release();
+    m_Reuse.push_back(c);
+}
+
+// The shell points are cospherical, so every tetrahedralization of their
+// hull is Delaunay: the cells are the hull faces seen from the first point
+// (a fan), which needs no in-sphere decision on that degenerate sphere.
+void GVoro3D::BuildShell(GVoroPoint* const* points, int count)
+{
+    if (count < 4)
+        return;
+    struct Tri {
+        int a, b, c;
+    };
+    std::vector<Tri> hull;
+    for (int i = 0; i < count; ++i)
+        for (int j = i + 1; j < count; ++j)
+            for (int k = j + 1; k < count; ++k) {
+                const GVector3 n = (*points[j] - *points[i]) ^ (*points[k] - *points[i]);
+                const double nn = n.Norm();
+                if (nn == 0.0)
+                    continue;
+                int pos = 0, neg = 0;
+                for (int l = 0; l < count; ++l) {
+                    if (l == i || l == j || l == k)
+                        continue;
+                    const double s = ((*points[l] - *points[i]) * n) / nn;
+                    const double scale = (*points[l] - *points[i]).Norm();
+                    if (s > 1e-9 * scale)
+                        ++pos;
+                    else if (s < -1e-9 * scale)
+                        ++neg;
+                }
+                if (pos == 0 && neg > 0)
+                    hull.push_back({i, j, k});
+                else if (neg == 0 && pos > 0)
+                    hull.push_back({i, k, j});
+            }
+    // Fan from points[0] over the hull faces that do not hold it.
+    std::map<std::array<GVoroPoint*, 3>, std::pair<GVoroCell*, long>> faces;
+    for (const Tri& t : hull) {
+        if (t.a == 0 || t.b == 0 || t.c == 0)
+            continue;
+        GVoroCell* cell = NewCell();
+        cell->SetPoints(points[t.a], points[t.b], points[t.c], points[0], false);
+        for (long f = 0; f < 4; ++f) {
+            std::array<GVoroPoint*, 3> key = {cell->FacePoint(f, 0), cell->FacePoint(f, 1), cell->FacePoint(f, 2)};
+            std::sort(key.begin(), key.end());
+            auto it = faces.find(key);
+            if (it == faces.end()) {
+                faces.emplace(key, std::make_pair(cell, f));
+            } else {
+                cell->Link(f, it->second.first, it->second.second);
+                faces.erase(it);
+            }
+        }
+    }
+    if (!faces.empty() && m_Cells.GetCount() == 0)
+        throw E_ImpossibleOperation();
+}

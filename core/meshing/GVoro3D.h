@@ -1,0 +1,107 @@
+#pragma once
+// GVoro3D: the 3D Delaunay tetrahedralization that the cloud mesher builds
+// from the retained points. It starts as the cells of 14 shell points (the
+// 8 corners of a box and 6 caps on its circumsphere) that enclose the cloud
+// with a wide margin, grows by point insertion (the cells whose circumsphere
+// holds the new point are replaced by cells joined to it), and is then read
+// by triangle building. Cells live in a paged store and are reused once
+// released; points come from their block pool; a point octree gives the
+// location walk a start near the query.
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "core/meshing/GVoroCell.h"
+#include "core/meshing/GVoroLocator.h"
+#include "core/meshing/VoroRunContext.h"
+#include "core/runtime/GPointDouble.h"
+#include "core/runtime/TableCluster.h"
+#include "core/runtime/TableIndex.h"
+#include "core/runtime/VtnCoreApi.h"
+
+class GVoroPoint;
+class GVoroTriSet;
+class Thermometer;
+
+class VTNCORE_API GVoro3D {
+public:
+    // Box lower and upper corners and the squared radius bound; the run's
+    // context (tolerances, limits) is copied.
+    GVoro3D(double lx, double ly, double lz, double hx, double hy, double hz, double radius2Bound,
+            const VoroRunContext& context = VoroRunContext::FromLibrary());
+    ~GVoro3D();
+    GVoro3D(const GVoro3D&) = delete;
+    GVoro3D& operator=(const GVoro3D&) = delete;
+
+    // Results of OfferPoint.
+    enum { Refused = 0, Inserted = 1, Deferred = 2 };
+    // Decides by the spacing, deviation and shell rules whether p is worth
+    // inserting, adds the normal of its nearest face to that face's points
+    // (even when p is then refused), and inserts it. A non-finite point is
+    // refused.
+    long OfferPoint(const GPointDouble& p, double minFace2, double tolerance, double spacing2);
+    // The cell that holds p, or null; code (GVoroCell location codes, 16
+    // for closer than the spacing to a stored point), the nearest face and
+    // its squared distance.
+    GVoroCell* Locate(const GPointDouble& p, double tolerance, double spacing2, long& code, double& nearDist2,
+                      long& nearFace);
+    // A real point within the spacing of p, searched from cell c through the
+    // faces p lies just beyond (depth: recursion limit; from: the face it
+    // came through, -1 at the start).
+    static GVoroPoint* FindNearPoint(GVoroCell* c, long depth, long from, const GPointDouble& p, double spacing2);
+
+    // A boundary face of a cavity: the cavity cell and its face, the outer
+    // cell (null on the structure's outside) and its face index.
+    struct FaceRecord {
+        GVoroCell* cell;
+        long face;
+        GVoroCell* outer;
+        long outerFace;
+    };
+    // The cells whose circumsphere holds p, breadth first from start, and
+    // their faces that do not face another cavity cell. Returns the number
+    // of those faces. The cells are marked until the insertion ends.
+    long FindCavity(const GPointDouble& p, GVoroCell* start, std::vector<GVoroCell*>& cavity,
+                    std::vector<FaceRecord>& boundary);
+    // Replaces the cavity of p (found from located) by cells joined to p:
+    // 0 inserted, non-zero when it failed (the structure is as before).
+    long InsertPoint(GVoroPoint* p, GVoroCell* located);
+
+    // The triangles of the scanned surface, picked among the cell faces by
+    // region growing (defined with the triangle building).
+    GVoroTriSet* BuildTriangles(long holeMode, double sizeLimit2, Thermometer* progress);
+
+    unsigned long GetCellCount() const { return m_Cells.GetCount(); }
+    GVoroCell* GetCell(unsigned long i) const { return m_Cells[i]; }
+    GVoroPoint* GetShellPoint(int i) const { return m_Shell[i]; }
+    const GVoroLocator& GetLocator() const { return m_Locator; }
+    const VoroRunContext& GetContext() const { return m_Context; }
+    double GetRadius2Bound() const { return m_Radius2Bound; }
+
+    // Location-walk diagnostics, process-wide: walks, cells stepped through,
+    // and walks that gave up after 20000 steps and scanned every cell.
+    struct WalkCounters {
+        unsigned long long walks, steps, fallbacks;
+    };
+    static WalkCounters GetWalkCounters();
+    static void ResetWalkCounters();
+
+    static constexpr unsigned long WalkStepLimit = 20000;
+
+private:
+    GVoroCell* NewCell();
+    void ReleaseCell(GVoroCell* c);
+    void BuildShell(GVoroPoint* const* points, int count);
+    GVoroCell* Walk(GVoroCell* start, const GPointDouble& p, double r2, long& code, double& nearDist2,
+                    long& nearFace);
+
+    GVoroPoint* m_Shell[14];
+    TableIndexOf<GVoroCell> m_Cells;
+    std::vector<GVoroCell*> m_Reuse;
+    TableCluster m_Store;
+    GVoroLocator m_Locator;
+    double m_Radius2Bound;
+    VoroRunContext m_Context;
+
+    static std::atomic<unsigned long long> s_Walks, s_Steps, s_Fallbacks;
+};

@@ -1,0 +1,408 @@
+// Offering a point to the Delaunay cells: the spacing, deviation and shell
+// rules, the location walk, and the insertion that replaces the cells whose
+// circumsphere holds the point.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <unordered_map>
+
+#include "core/meshing/GVoro3D.h"
+#include "core/meshing/GVoroPoint.h"
+#include "core/runtime/E_Exception.h"
+
+namespace {
+bool Finite(const GPointDouble& p)
+{
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
+// A face normal scaled so that its largest absolute component is 1.
+GVector3 UnitMaxNormal(const GVector3& n)
+{
+    const double m = n.MaxAbsCoord();
+    return m > 0.0 ? n / m : n;
+}
+}  // namespace
+
+GVoroCell* GVoro3D::Walk(GVoroCell* cell, const GPointDouble& p, double r2, long& code, double& nearDist2,
+                         long& nearFace)
+{
+    s_Walks.fetch_add(1, std::memory_order_relaxed);
+    unsigned long steps = 0;
+    while (cell && steps <= WalkStepLimit) {
+        ++steps;
+        double m[4];
+        GVector3 n[4];
+        unsigned beyond = 0, on = 0;
+        long best = -1;
+        double bestD2 = 1e300;
+        for (long f = 0; f < 4; ++f) {
+            n[f] = cell->FaceNormal(f);
+            m[f] = (p - *cell->FacePoint(f, 0)) * n[f];
+            if (m[f] > m_Context.nullThreshold) {
+                beyond |= 1u << f;
+                continue;
+            }
+            const double n2 = n[f].SquareNorm();
+            const double d2 = n2 > 0.0 ? m[f] * m[f] / n2 : 0.0;
+            if (d2 <= r2)
+                on |= 1u << f;
+            if (d2 < bestD2) {
+                bestD2 = d2;
+                best = f;
+            }
+        }
+        if (!beyond) {
+            s_Steps.fetch_add(steps, std::memory_order_relaxed);
+            code = GVoroCell::CodeFromFaces(on);
+            nearFace = best;
+            nearDist2 = bestD2;
+            return cell;
+        }
+        if (on) {
+            for (long k = 0; k < 4; ++k)
+                if ((*cell->m_Point[k] - p).SquareNorm() <= r2) {
+                    s_Steps.fetch_add(steps, std::memory_order_relaxed);
+                    code = GVoroCell::CodeOnPoint0 + k;
+                    nearFace = best;
+                    nearDist2 = 0.0;
+                    return cell;
+                }
+        }
+        long exit = -1;
+        if ((beyond & (beyond - 1)) == 0) {
+            exit = __builtin_ctz(beyond);
+        } else {
+            // The face through which the ray from the centroid to p leaves.
+            GPointDouble g(0, 0, 0);
+            for (const GVoroPoint* q : cell->m_Point)
+                g += *q;
+            g /= 4.0;
+            const GVector3 d = p - g;
+            double bestT = 1e300;
+            for (long f = 0; f < 4; ++f) {
+                if (!(beyond & (1u << f)))
+                    continue;
+                const double den = d * n[f];
+                if (den <= 0.0)
+                    continue;
+                const double t = ((*cell->FacePoint(f, 0) - g) * n[f]) / den;
+                if (exit < 0 || t < bestT) {
+                    bestT = t;
+                    exit = f;
+                }
+            }
+            if (exit < 0)
+                exit = __builtin_ctz(beyond);
+        }
+        cell = cell->m_Neighbour[exit];
+    }
+    s_Steps.fetch_add(steps, std::memory_order_relaxed);
+    // Safety net: every cell in index order.
+    s_Fallbacks.fetch_add(1, std::memory_order_relaxed);
+    for (unsigned long i = 0; i < m_Cells.GetCount(); ++i) {
+        GVoroCell* c = m_Cells[i];
+        if (c->Contains(p, 1)) {
+            code = c->Classify(p, r2, m_Context.nullThreshold, &nearFace, &nearDist2);
+            return c;
+        }
+    }
+    return nullptr;
+}
+
+GVoroCell* GVoro3D::Locate(const GPointDouble& p, double tolerance, double spacing2, long& code, double& nearDist2,
+                           long& nearFace)
+{
+    code = GVoroCell::CodeOutside;
+    nearDist2 = 1e300;
+    nearFace = -1;
+    if (!Finite(p))
+        return nullptr;
+    const double r2 = tolerance != 0.0 ? tolerance * tolerance : m_Context.accuracy * m_Context.accuracy;
+    GVoroCell* start = m_Cells.GetCount() > 1 ? m_Cells[1] : m_Cells[0];
+    if (GVoroPoint* q = m_Locator.Nearest(p)) {
+        const double d2 = (*q - p).SquareNorm();
+        if (d2 < r2 && q->m_Cell) {
+            code = GVoroCell::CodeOnPoint0 + q->m_Cell->IndexOf(q);
+            nearDist2 = 0.0;
+            return q->m_Cell;
+        }
+        if (d2 < spacing2 && q->m_Cell) {
+            code = GVoroCell::CodeNearPoint;
+            return q->m_Cell;
+        }
+        if (q->m_Cell)
+            start = q->m_Cell;
+    }
+    if (!start)
+        return nullptr;
+    return Walk(start, p, r2, code, nearDist2, nearFace);
+}
+
+GVoroPoint* GVoro3D::FindNearPoint(GVoroCell* c, long depth, long from, const GPointDouble& p, double spacing2)
+{
+    if (depth <= 0 || !c)
+        return nullptr;
+    auto near = [&](GVoroPoint* q) { return !q->IsShell() && (*q - p).SquareNorm() < spacing2; };
+    if (from < 0) {
+        for (GVoroPoint* q : c->m_Point)
+            if (near(q))
+                return q;
+    } else if (near(c->Opposite(from))) {
+        return c->Opposite(from);
+    }
+    static const long order[4] = {0, 2, 3, 1};
+    for (long f : order) {
+        if (f == from || !c->m_Neighbour[f])
+            continue;
+        const GVector3 n = c->FaceNormal(f);
+        const double n2 = n.SquareNorm();
+        if (n2 <= 0.0)
+            continue;
+        const GVoroPoint* a = c->FacePoint(f, 0);
+        const double m = (p - *a) * n;
+        if (m <= 0.0 || m * m / n2 >= spacing2)
+            continue;
+        GVoroCell* nb = c->m_Neighbour[f];
+        const long g = c->m_NbFace[f];
+        GVoroPoint* q = nb->Opposite(g);
+        if (near(q))
+            return q;
+        // Recurse when the foot of p on the face plane lies inside the face.
+        const GPointDouble foot = p + n * (-m / n2);
+        bool inside = true;
+        for (long k = 0; k < 3 && inside; ++k) {
+            const GVoroPoint* e0 = c->FacePoint(f, k);
+            const GVoroPoint* e1 = c->FacePoint(f, (k + 1) % 3);
+            if ((((*e1 - *e0) ^ (foot - *e0)) * n) < 0.0)
+                inside = false;
+        }
+        if (inside)
+            if (GVoroPoint* r = FindNearPoint(nb, depth - 1, g, p, spacing2))
+                return r;
+    }
+    return nullptr;
+}
+
+long GVoro3D::OfferPoint(const GPointDouble& p, double minFace2, double tolerance, double spacing2)
+{
+    if (!Finite(p))
+        return Refused;
+    long code, nearFace;
+    double nearD2;
+    GVoroCell* cell = Locate(p, tolerance, spacing2, code, nearD2, nearFace);
+    if (!cell)
+        return Deferred;
+    if (code > 14 || (code >= 1 && code <= 4))
+        return Refused;
+    bool farEnough = minFace2 == 0.0 || minFace2 <= nearD2;
+    const bool onFace = code == 0 || (code >= 11 && code <= 14);
+    bool nearShell = false;
+    if (onFace && nearFace >= 0) {
+        for (long k = 0; k < 3; ++k)
+            nearShell = nearShell || cell->FacePoint(nearFace, k)->IsShell();
+    } else {
+        nearShell = cell->HasShellPoint();
+    }
+    if (nearShell && !farEnough)
+        return Refused;
+    bool skipNormal = false;
+    if (spacing2 != 0.0) {
+        if (FindNearPoint(cell, 999999, -1, p, spacing2)) {
+            if (nearShell)
+                return Refused;
+            farEnough = false;
+        } else if (nearShell && farEnough) {
+            skipNormal = true;
+        }
+    }
+    GVector3 faceNormal(0, 0, 0);
+    const bool addNormal = !skipNormal && onFace && !nearShell && nearFace >= 0;
+    if (addNormal) {
+        faceNormal = UnitMaxNormal(cell->FaceNormal(nearFace));
+        for (long k = 0; k < 3; ++k)
+            cell->FacePoint(nearFace, k)->m_Normal.AddOriented(faceNormal);
+    }
+    if (!farEnough)
+        return Refused;
+    GVoroPoint* np = new GVoroPoint(p);
+    if (addNormal)
+        np->m_Normal = faceNormal;
+    np->AddUse();  // held while inserting, so a failure cannot free it
+    long failed;
+    try {
+        failed = InsertPoint(np, cell);
+    } catch (...) {
+        GVoroPoint::ReleaseUse(np);
+        throw;
+    }
+    if (failed) {
+        GVoroPoint::ReleaseUse(np);
+        return Deferred;
+    }
+    m_Locator.Insert(np);
+    GVoroPoint::ReleaseUse(np);
+    return Inserted;
+}
+
+long GVoro3D::FindCavity(const GPointDouble& p, GVoroCell* start, std::vector<GVoroCell*>& cavity,
+                         std::vector<FaceRecord>& boundary)
+{
+    cavity.clear();
+    boundary.clear();
+    start->m_Flags[0] |= GVoroCell::FlagCavity;
+    cavity.push_back(start);
+    for (std::size_t head = 0; head < cavity.size(); ++head) {
+        GVoroCell* c = cavity[head];
+        for (long f = 0; f < 4; ++f) {
+            GVoroCell* nb = c->m_Neighbour[f];
+            if (nb && (nb->m_Flags[0] & GVoroCell::FlagCavity))
+                continue;
+            if (nb && nb->Contains(p, 0)) {
+                nb->m_Flags[0] |= GVoroCell::FlagCavity;
+                cavity.push_back(nb);
+                continue;
+            }
+            boundary.push_back({c, f, nb, nb ? static_cast<long>(c->m_NbFace[f]) : -1});
+        }
+    }
+    // A face found open from one side may have joined the cavity later.
+    boundary.erase(std::remove_if(boundary.begin(), boundary.end(),
+                                  [](const FaceRecord& r) {
+                                      return r.outer && (r.outer->m_Flags[0] & GVoroCell::FlagCavity);
+                                  }),
+                   boundary.end());
+    return static_cast<long>(boundary.size());
+}
+
+long GVoro3D::InsertPoint(GVoroPoint* p, GVoroCell* located)
+{
+    std::vector<GVoroCell*> cavity;
+    std::vector<FaceRecord> boundary;
+    FindCavity(*p, located, cavity, boundary);
+    auto unmark = [&]() {
+        for (GVoroCell* c : cavity)
+            c->m_Flags[0] &= static_cast<unsigned char>(~GVoroCell::FlagCavity);
+    };
+
+    // New cells over every open face of the cavity, joined to p. The outer
+    // cells are not touched until all of them are known to be sound.
+    std::vector<GVoroCell*> made;
+    made.reserve(boundary.size());
+    struct EdgeKey {
+        const GVoroPoint* a;
+        const GVoroPoint* b;
+        bool operator==(const EdgeKey& o) const { return a == o.a && b == o.b; }
+    };
+    struct EdgeHash {
+        std::size_t operator()(const EdgeKey& k) const
+        {
+            return std::hash<const void*>()(k.a) * 31 + std::hash<const void*>()(k.b);
+        }
+    };
+    std::unordered_map<EdgeKey, std::pair<GVoroCell*, long>, EdgeHash> open;
+    // The outer cells were never touched: dropping the new cells and giving
+    // the points their old cells back restores the structure.
+    auto cancel = [&]() {
+        for (GVoroCell* c : made)
+            ReleaseCell(c);
+        for (GVoroCell* c : cavity)
+            for (GVoroPoint* q : c->m_Point)
+                q->m_Cell = c;
+        unmark();
+    };
+    bool ok = true;
+    try {
+        for (const FaceRecord& r : boundary) {
+            GVoroPoint* a = r.cell->FacePoint(r.face, 0);
+            GVoroPoint* b = r.cell->FacePoint(r.face, 1);
+            GVoroPoint* c = r.cell->FacePoint(r.face, 2);
+            // p must lie strictly on the inner side of the face, else the
+            // new cell would be flat or inverted.
+            const GVector3 n = (*b - *a) ^ (*c - *a);
+            const double m = (*p - *a) * n;
+            if (!(m < 0.0) || m * m <= 1e-26 * n.SquareNorm() * (*p - *a).SquareNorm()) {
+                ok = false;
+                break;
+            }
+            GVoroCell* cell = NewCell();
+            made.push_back(cell);
+            if (cell->SetPoints(a, b, c, p, true) != 0 || cell->m_Point[1] != b) {
+                ok = false;
+                break;
+            }
+            // Faces 1, 2, 3 hold p and the edges b-c, c-a, a-b.
+            for (long f = 1; f < 4; ++f) {
+                const GVoroPoint* e0 = nullptr;
+                const GVoroPoint* e1 = nullptr;
+                for (long k = 0; k < 3; ++k) {
+                    const GVoroPoint* q = cell->FacePoint(f, k);
+                    if (q == p)
+                        continue;
+                    (e0 ? e1 : e0) = q;
+                }
+                EdgeKey key{std::min(e0, e1), std::max(e0, e1)};
+                auto it = open.find(key);
+                if (it == open.end()) {
+                    open.emplace(key, std::make_pair(cell, f));
+                } else {
+                    if (it->second.first->m_Neighbour[it->second.second]) {
+                        ok = false;
+                        break;
+                    }
+                    cell->Link(f, it->second.first, it->second.second);
+                    open.erase(it);
+                }
+            }
+            if (!ok)
+                break;
+        }
+        if (ok && !open.empty())
+            ok = false;  // the cavity's surface is not a closed sphere around p
+        if (ok) {
+            // Every point of the cavity must stay on its surface: a point
+            // left inside (rounding) would lose all its cells.
+            for (GVoroCell* m : made)
+                for (GVoroPoint* q : m->m_Point)
+                    q->m_WorkInt = 1;
+            for (GVoroCell* cv : cavity)
+                for (GVoroPoint* q : cv->m_Point)
+                    if (!q->m_WorkInt)
+                        ok = false;
+            for (GVoroCell* m : made)
+                for (GVoroPoint* q : m->m_Point)
+                    q->m_WorkInt = 0;
+        }
+    } catch (const E_NotEnoughMemory&) {
+        cancel();
+        throw;
+    }
+    if (!ok) {
+        cancel();
+        return 1;
+    }
+    // Join the new cells to the outer cells, then drop the cavity.
+    for (std::size_t i = 0; i < boundary.size(); ++i) {
+        const FaceRecord& r = boundary[i];
+        if (!r.outer)
+            continue;
+        r.outer->m_Neighbour[r.outerFace] = nullptr;
+        made[i]->Link(0, r.outer, r.outerFace);
+    }
+    for (GVoroCell* c : cavity) {
+        for (long f = 0; f < 4; ++f) {
+            GVoroCell* nb = c->m_Neighbour[f];
+            if (nb && !(nb->m_Flags[0] & GVoroCell::FlagCavity) && nb->m_Neighbour[c->m_NbFace[f]] == c)
+                nb->m_Neighbour[c->m_NbFace[f]] = nullptr;
+            c->m_Neighbour[f] = nullptr;
+        }
+    }
+    for (GVoroCell* c : cavity) {
+        c->m_Flags[0] = 0;
+        ReleaseCell(c);
+    }
+    for (GVoroCell* c : made)
+        for (GVoroPoint* q : c->m_Point)
+            q->m_Cell = c;
+    return 0;
+}

@@ -1,0 +1,212 @@
+// Triangle building: the surface triangles picked among the faces of the
+// Delaunay cells by growing regions from seed points, in up to five passes
+// of decreasing strictness.
+#include <algorithm>
+#include <new>
+#include <vector>
+
+#include "core/meshing/GContNode.h"
+#include "core/meshing/GContour.h"
+#include "core/meshing/GVoro3D.h"
+#include "core/meshing/GVoroFront.h"
+#include "core/meshing/GVoroGrowth.h"
+#include "core/meshing/GVoroPoint.h"
+#include "core/meshing/GVoroTriSet.h"
+#include "core/runtime/GSolidAngle.h"
+#include "core/runtime/TableCluster.h"
+#include "core/runtime/ThermProgress.h"
+
+GVoroTriSet* GVoro3D::BuildTriangles(long holeMode, double sizeLimit2, Thermometer* progress)
+{
+    if (sizeLimit2 < 0)
+        sizeLimit2 = 1e38;
+    m_Context.sizeLimit2 = sizeLimit2;
+
+    // Every point once, with its cell of smallest circumradius; the faces
+    // at shell points never become triangles.
+    std::vector<GVoroPoint*> points;
+    for (unsigned long i = 0; i < m_Cells.GetCount(); ++i) {
+        GVoroCell* c = m_Cells[i];
+        for (long k = 0; k < 4; ++k) {
+            GVoroPoint* p = c->m_Point[k];
+            if (!p->m_WorkPtr) {
+                points.push_back(p);
+                p->m_WorkPtr = c;
+            } else if (c->m_Radius2 < static_cast<GVoroCell*>(p->m_WorkPtr)->m_Radius2) {
+                p->m_WorkPtr = c;
+            }
+            if (p->IsShell())
+                for (long f = 0; f < 4; ++f)
+                    if (((f + 3) & 3) != k)
+                        c->m_Flags[f] |= GVoroCell::FlagExcluded;
+        }
+    }
+
+    GVoroTriSet* set = new GVoroTriSet;
+    TableCluster fronts(sizeof(GVoroFront), 2000);
+    auto release = [&]() {
+        for (GVoroPoint* p : points) {
+            if (GVoroFront* f = static_cast<GVoroFront*>(p->m_WorkPtr)) {
+                if (fronts.GetIndex(f) >= 0)
+                    GVoroGrowth::FreeRecord(f);
+            }
+            p->m_WorkPtr = nullptr;
+        }
+    };
+    try {
+        ThermProgress steps(progress, VtnString("Building triangles..."),
+                            static_cast<unsigned int>(2 * points.size() + 1));
+        for (GVoroPoint* p : points) {
+            GVoroCell* start = static_cast<GVoroCell*>(p->m_WorkPtr);
+            GVoroFront* f = new (fronts.New(true)) GVoroFront{};
+            f->startCell = start;
+            f->active = true;
+            f->normalWeight = static_cast<float>(p->m_Normal.SquareNorm());
+            p->m_WorkPtr = f;
+        }
+        // Seeds: points whose smallest cell fits the size limit first, then
+        // the strongest normal evidence.
+        std::stable_sort(points.begin(), points.end(), [&](const GVoroPoint* a, const GVoroPoint* b) {
+            const GVoroFront* fa = GVoroGrowth::Front(a);
+            const GVoroFront* fb = GVoroGrowth::Front(b);
+            const bool ia = fa->startCell->m_Radius2 <= sizeLimit2;
+            const bool ib = fb->startCell->m_Radius2 <= sizeLimit2;
+            if (ia != ib)
+                return ia;
+            return fa->normalWeight > fb->normalWeight;
+        });
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            points[i]->m_Index = static_cast<uint32_t>(i);
+            GVoroGrowth::Front(points[i])->order = static_cast<uint32_t>(i);
+        }
+
+        GVoroGrowth growth(*set, sizeLimit2);
+        const int passes = holeMode == 2 ? 5 : 4;
+        long seeds = 0, seedLimit = 10, failRun = 0, longestFailRun = 0, bestGrowth = 0, lastCount = 0;
+        std::size_t scan = 0;
+        std::vector<GVoroPoint*> requeue;
+        auto list = [&](GVoroPoint* p) {
+            GVoroFront* f = GVoroGrowth::Front(p);
+            if (!f->listed) {
+                f->listed = true;
+                requeue.push_back(p);
+            }
+        };
+        for (;;) {
+            GVoroPoint* seed = nullptr;
+            while (scan < points.size()) {
+                GVoroPoint* p = points[scan];
+                const GVoroFront* f = GVoroGrowth::Front(p);
+                if (!p->IsShell() && !f->ringNode && !f->listed) {
+                    seed = p;
+                    break;
+                }
+                ++scan;
+            }
+            if (!seed)
+                break;
+            const float seedWeight = GVoroGrowth::Front(seed)->normalWeight;
+            growth.Queue(seed);
+            requeue.clear();
+            bool grew = false;
+            bool closingSeed = seedWeight > 0;
+            for (int pass = 0; pass < passes; ++pass) {
+                double threshold;
+                bool closing;
+                if (pass < 3) {
+                    threshold = pass == 0 ? 0.63 : pass == 1 ? 0.5 : 0.316;
+                    closing = closingSeed;
+                } else if (pass == 3) {
+                    const bool extend = grew || (bestGrowth < 50 && failRun > 0) ||
+                                        points.size() < 100;
+                    if (extend) {
+                        threshold = 0.316;
+                        closing = false;
+                    } else if (failRun == 0) {
+                        break;
+                    } else {
+                        threshold = 0.001;
+                        closing = true;
+                    }
+                } else {
+                    threshold = 0.001;
+                    closing = true;
+                }
+                for (GVoroPoint* p : requeue) {
+                    GVoroFront* f = GVoroGrowth::Front(p);
+                    f->listed = false;
+                    if (!GVoroGrowth::Surrounded(p) && !f->inSet)
+                        growth.Queue(p);
+                }
+                requeue.clear();
+                while (!growth.Empty()) {
+                    GVoroPoint* p = growth.First();
+                    GVoroFront* f = GVoroGrowth::Front(p);
+                    const bool nextInactive = f->ringNode && f->ringNode->m_Next &&
+                                              !GVoroGrowth::Front(f->ringNode->m_Next->m_Point)->active;
+                    if ((f->ringNode && f->borderCount == 0) || nextInactive) {
+                        growth.Leave(p);
+                        delete f->savedFan;
+                        f->savedFan = nullptr;
+                        continue;
+                    }
+                    if (!(f->active && (f->borderCount > 0 || !grew))) {
+                        growth.Leave(p);
+                        continue;
+                    }
+                    const long reps = std::max<long>(1, f->borderCount);
+                    for (long r = 0; r < reps; ++r) {
+                        const bool small = f->ringNode && !f->ringNode->m_Ring->IsTriangle() &&
+                                           f->ringNode->m_Ring->GetSize() < 4;
+                        const long res = growth.GrowStep(p, small || closing, threshold);
+                        steps.Progress(static_cast<double>(growth.GetTriangleCount()), 4);
+                        if (res == GVoroGrowth::SavedOrClosed) {
+                            grew = true;
+                            break;
+                        }
+                        list(p);
+                        if (res == GVoroGrowth::Built)
+                            grew = true;
+                        if (f->borderCount > 1 && f->ringNode) {
+                            GContNode* next = GContour::NextBorderNode(f->ringNode);
+                            if (!next) {
+                                f->active = false;
+                                break;
+                            }
+                            f->ringNode = next;
+                        } else {
+                            break;
+                        }
+                    }
+                    if (!grew) {
+                        while (!growth.Empty()) {
+                            GVoroPoint* q = growth.First();
+                            growth.Leave(q);
+                            list(q);
+                        }
+                    }
+                }
+            }
+            const long count = growth.GetTriangleCount();
+            if (grew) {
+                failRun = 0;
+                seedLimit = longestFailRun + seeds + 10;
+                bestGrowth = std::max(bestGrowth, count - lastCount);
+                lastCount = count;
+            } else {
+                ++failRun;
+                longestFailRun = std::max(longestFailRun, failRun);
+            }
+            ++seeds;
+            if (!(seedWeight > 0 && seeds < seedLimit))
+                break;
+        }
+        set->m_Count = growth.GetTriangleCount();
+    } catch (...) {
+        release();
+        delete set;
+        throw;
+    }
+    release();
+    return set;
+}

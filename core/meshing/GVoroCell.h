@@ -1,0 +1,75 @@
+#pragma once
+// GVoroCell: a tetrahedral cell of the 3D Delaunay structure (GVoro3D),
+// stored in the structure's paged cell store. Face i holds the points of
+// FaceTable[i] and not point (i + 3) mod 4; the points are ordered so that
+// every face normal, (second - first) x (third - first), points out of the
+// cell. Neighbour i shares face i; m_NbFace[i] is that face's index in the
+// neighbour. During triangle building m_FaceSlot[i] holds the triangle ring
+// built on face i.
+#include <cstdint>
+
+#include "core/runtime/GPointDouble.h"
+#include "core/runtime/GVector3.h"
+#include "core/runtime/VtnCoreApi.h"
+
+class GVoroPoint;
+
+class VTNCORE_API GVoroCell {
+public:
+    static const unsigned char FaceTable[4][3];
+
+    // Face flags.
+    enum : unsigned char {
+        FlagCavity = 0x04,      // cell joined the current cavity (face 0 word only)
+        FlagExcluded = 0x08,    // the face may not become a triangle
+        FlagHasTriangle = 0x10, // a triangle ring is built on the face
+        FlagVisited = 0x20,     // transient mark of the candidate collection
+    };
+
+    // Location codes of a point in a cell.
+    enum : long { CodeInside = 0, CodeOnPoint0 = 1, CodeOnEdge0 = 5, CodeOnFace0 = 11, CodeOutside = 15,
+                  CodeNearPoint = 16 };
+
+    // Fills the cell from four points ordered so that face normals point out
+    // (p1 and p2 swapped when needed), adds a use to each point and points
+    // each point's cell link here, then computes the circumsphere. A flat
+    // triangle p0 p1 p2 raises E_FlatTriangle (1 with noThrow), p3 in its
+    // plane E_Flat4Points (2); the cell is then untouched.
+    long SetPoints(GVoroPoint* p0, GVoroPoint* p1, GVoroPoint* p2, GVoroPoint* p3, bool noThrow);
+    // Takes a use from each point (freeing those left without one), clears
+    // the neighbours' links back to this cell.
+    void Release();
+    // Reciprocal link of face f with face g of other; E_NeighborExist when
+    // either face already has another neighbour.
+    void Link(long f, GVoroCell* other, long g);
+
+    // mode 0: in the circumsphere (band 1e-10, within which only a point
+    // inside or on the cell itself and not one of its points counts); 1:
+    // inside or on the cell and not one of its points; 2: strictly inside.
+    bool Contains(const GPointDouble& p, long mode) const;
+    // Location of p in the cell with squared tolerance r2: the code, the
+    // nearest face among those p is not beyond, and its squared distance.
+    long Classify(const GPointDouble& p, double r2, double nullThreshold, long* nearFace, double* nearDist2) const;
+    // The code of a point lying on the faces of the mask (bit f: face f):
+    // none 0, one face 11 + f, two faces their edge's code, three faces the
+    // code of the point they share.
+    static long CodeFromFaces(unsigned mask);
+
+    const GVoroPoint* FacePoint(long f, long k) const { return m_Point[FaceTable[f][k]]; }
+    GVoroPoint* FacePoint(long f, long k) { return m_Point[FaceTable[f][k]]; }
+    GVoroPoint* Opposite(long f) const { return m_Point[(f + 3) & 3]; }
+    // Outward normal of face f, not normalised.
+    GVector3 FaceNormal(long f) const;
+    // Position 0..3 of p among the points, -1 when absent.
+    long IndexOf(const GVoroPoint* p) const;
+    bool HasShellPoint() const;
+
+    GVoroPoint* m_Point[4];
+    GVoroCell* m_Neighbour[4];
+    void* m_FaceSlot[4];
+    unsigned char m_NbFace[4];
+    unsigned char m_Flags[4];
+    GPointDouble m_Centre;
+    double m_Radius2;
+    unsigned long m_Index;  // position in the structure's cell index
+};

@@ -1,0 +1,38 @@
+#pragma once
+// GVoroFront: the growing record of one point of the Delaunay structure
+// while triangle building runs (one per point, in a paged store), and
+// GVoroCandidate, a cell face seen from a centre point that could become a
+// surface triangle.
+#include <cstdint>
+#include <vector>
+
+#include "core/runtime/VtnCoreApi.h"
+
+class GContNode;
+class GSolidAngle;
+class GVoroCell;
+
+struct VTNCORE_API GVoroCandidate {
+    GVoroCell* cell;
+    long face;
+    long pos;         // the centre's position in the face (0..2)
+    float agreement;  // |cos| between the face normal and the centre's normal
+    float score;
+};
+
+struct VTNCORE_API GVoroFront {
+    GContNode* ringNode;            // a node of the point on the map, null while untouched
+    GVoroCell* startCell;           // the point's cell of smallest circumradius
+    std::vector<GVoroCell*>* star;  // cells around the point, built on first use
+    GSolidAngle* cone;              // normals of the triangles built around the point
+    std::vector<GVoroCandidate>* savedFan;
+    float score;        // key in the growing set; 0 outside it
+    float meanRadius;   // running mean of the circumradii of its triangles
+    float normalWeight; // squared length of the accumulated normal
+    bool listed;        // on the re-queue list
+    bool active;
+    bool inSet;
+    short borderCount;
+    short triCount;
+    uint32_t order;     // identity order breaking ties in the growing set
+};

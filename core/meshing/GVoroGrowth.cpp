@@ -1,0 +1,619 @@
+// One growth step of the surface over the Delaunay cells: candidates around
+// a centre point, the best fan of them, and the fan's triangles joined to
+// the surface map.
+#include "core/meshing/GVoroGrowth.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include "core/meshing/GContHole.h"
+#include "core/meshing/GContNode.h"
+#include "core/meshing/GContTri.h"
+#include "core/meshing/GContour.h"
+#include "core/meshing/GVoroCell.h"
+#include "core/meshing/GVoroPoint.h"
+#include "core/meshing/GVoroTriSet.h"
+#include "core/runtime/GSolidAngle.h"
+#include "core/runtime/Util1.h"
+#include "core/runtime/VectorAngle.h"
+
+namespace {
+constexpr float Queued = 1e38f;
+// Bound of the fan search of one step: the search branches at every point
+// with several candidates, and a dense neighbourhood must not make one step
+// cost more than a few thousand fans.
+constexpr long FanSearchBudget = 2000;
+
+GVoroPoint* FarOf(const GVoroCandidate& c)
+{
+    return c.cell->FacePoint(c.face, (c.pos + 1) % 3);
+}
+GVoroPoint* NextOf(const GVoroCandidate& c)
+{
+    return c.cell->FacePoint(c.face, (c.pos + 2) % 3);
+}
+bool HasTriangle(const GVoroCandidate& c)
+{
+    return (c.cell->m_Flags[c.face] & GVoroCell::FlagHasTriangle) != 0;
+}
+void FlagMirror(GVoroCell* c, long f, unsigned char flag)
+{
+    if (GVoroCell* nb = c->m_Neighbour[f])
+        nb->m_Flags[c->m_NbFace[f]] |= flag;
+}
+}  // namespace
+
+struct GVoroGrowth::Touch {
+    std::vector<int> candidates;  // candidates whose far point this is
+};
+
+struct GVoroGrowth::StepState {
+    GVoroPoint* centre = nullptr;
+    GVector3 normal;
+    bool closing = false;
+    std::vector<GVoroCandidate> candidates;
+    std::unordered_map<GVoroPoint*, Touch> touched;
+    GContour* sideRing[2] = {nullptr, nullptr};
+    GVoroCandidate side[2] = {};
+    bool hasSide[2] = {false, false};
+    long budget = FanSearchBudget;
+    GVoroPoint* j = nullptr;
+    double Angle(const GVoroPoint* p) const
+    {
+        if (p == j)
+            return 0.0;
+        return PseudoAngle3D(normal, *j - *centre, *p - *centre);
+    }
+};
+
+GVoroFront* GVoroGrowth::Front(const GVoroPoint* p)
+{
+    return static_cast<GVoroFront*>(p->m_WorkPtr);
+}
+
+bool GVoroGrowth::Surrounded(const GVoroPoint* p)
+{
+    const GVoroFront* f = Front(p);
+    return f && f->ringNode && f->borderCount == 0;
+}
+
+bool GVoroGrowth::Less::operator()(const GVoroPoint* a, const GVoroPoint* b) const
+{
+    const GVoroFront* fa = Front(a);
+    const GVoroFront* fb = Front(b);
+    if (fa->score != fb->score)
+        return fa->score > fb->score;
+    return fa->order < fb->order;
+}
+
+void GVoroGrowth::SetScore(GVoroPoint* p, float score)
+{
+    GVoroFront* f = Front(p);
+    const bool in = f->inSet;
+    if (in)
+        m_Growing.erase(p);
+    f->score = score;
+    if (in)
+        m_Growing.insert(p);
+}
+
+void GVoroGrowth::Queue(GVoroPoint* p)
+{
+    GVoroFront* f = Front(p);
+    if (!f)
+        return;
+    if (f->inSet)
+        m_Growing.erase(p);
+    f->score = Queued;
+    f->inSet = true;
+    m_Growing.insert(p);
+}
+
+void GVoroGrowth::Leave(GVoroPoint* p)
+{
+    GVoroFront* f = Front(p);
+    if (!f)
+        return;
+    if (f->inSet)
+        m_Growing.erase(p);
+    f->inSet = false;
+    f->score = 0;
+}
+
+void GVoroGrowth::FreeRecord(GVoroFront* f)
+{
+    delete f->star;
+    f->star = nullptr;
+    delete f->cone;
+    f->cone = nullptr;
+    delete f->savedFan;
+    f->savedFan = nullptr;
+}
+
+GContNode* GVoroGrowth::Read(GVoroPoint* p, long& count)
+{
+    GVoroFront* f = Front(p);
+    count = f ? f->borderCount : 0;
+    return f ? f->ringNode : nullptr;
+}
+
+void GVoroGrowth::Update(GVoroPoint* p, GContNode* node, long delta)
+{
+    GVoroFront* f = Front(p);
+    if (!f)
+        return;
+    f->ringNode = node;
+    f->borderCount = static_cast<short>(f->borderCount + delta);
+}
+
+void GVoroGrowth::MarkInactive(GVoroPoint* p)
+{
+    if (GVoroFront* f = Front(p))
+        f->active = false;
+}
+
+void GVoroGrowth::CollectStar(GVoroPoint* p)
+{
+    GVoroFront* f = Front(p);
+    f->star = new std::vector<GVoroCell*>;
+    std::vector<GVoroCell*>& star = *f->star;
+    if (!f->startCell)
+        return;
+    star.push_back(f->startCell);
+    for (std::size_t head = 0; head < star.size(); ++head) {
+        GVoroCell* c = star[head];
+        const long k = c->IndexOf(p);
+        for (long face = 0; face < 4; ++face) {
+            if (((face + 3) & 3) == k)
+                continue;  // the face opposite p does not hold it
+            GVoroCell* nb = c->m_Neighbour[face];
+            if (nb && std::find(star.begin(), star.end(), nb) == star.end())
+                star.push_back(nb);
+        }
+    }
+}
+
+bool GVoroGrowth::CollectCandidates(GVoroPoint* centre, bool closing, double threshold, StepState& st)
+{
+    GVoroFront* F = Front(centre);
+    if (!F->star)
+        CollectStar(centre);
+    for (GVoroCell* c : *F->star)
+        for (long f = 0; f < 4; ++f) {
+            c->m_Flags[f] &= static_cast<unsigned char>(~GVoroCell::FlagVisited);
+            if (GVoroCell* nb = c->m_Neighbour[f])
+                nb->m_Flags[c->m_NbFace[f]] &= static_cast<unsigned char>(~GVoroCell::FlagVisited);
+        }
+    st.centre = centre;
+    st.closing = closing;
+    GContNode* b = F->ringNode;
+    if (b && !b->m_Ring->IsTriangle()) {
+        if (b->m_Twin)
+            st.sideRing[0] = b->m_Twin->m_Ring;
+        if (b->m_Prev && b->m_Prev->m_Twin)
+            st.sideRing[1] = b->m_Prev->m_Twin->m_Ring;
+    }
+    GVector3 n = centre->m_Normal;
+    double s = 1e38;
+    if (!closing) {
+        GSolidAngle cone = F->cone ? GSolidAngle(*F->cone) : GSolidAngle(-0.996f);
+        if (cone.GetCount() > 0 && n * cone.GetNormal() < 0)
+            n = -n;
+        cone.Insert(n);
+        const GVector3 mean = cone.GetNormal();
+        if (mean.SquareNorm() > 0) {
+            n = mean;
+            centre->m_Normal = n;
+        }
+        double sum = 0, weight = 0;
+        std::vector<GVoroPoint*> seen{centre};
+        for (GContour* r : st.sideRing) {
+            if (!r || !r->IsTriangle())
+                continue;
+            for (GContNode& node : static_cast<GContTri*>(r)->m_Nodes)
+                if (std::find(seen.begin(), seen.end(), node.m_Point) == seen.end())
+                    seen.push_back(node.m_Point);
+        }
+        for (GVoroPoint* q : seen) {
+            const GVoroFront* fq = Front(q);
+            sum += static_cast<double>(fq->meanRadius) * fq->triCount;
+            weight += fq->triCount;
+        }
+        if (weight > 0)
+            s = sum / weight;
+    }
+    st.normal = n;
+    const double nn = n.Norm();
+    for (GVoroCell* c0 : *F->star) {
+        const long k = c0->IndexOf(centre);
+        for (long f0 = 0; f0 < 4; ++f0) {
+            if (((f0 + 3) & 3) == k)
+                continue;
+            if (c0->m_Flags[f0] & (GVoroCell::FlagExcluded | GVoroCell::FlagVisited))
+                continue;
+            GVoroCell* nb = c0->m_Neighbour[f0];
+            const long g = c0->m_NbFace[f0];
+            if (nb && (nb->m_Flags[g] & GVoroCell::FlagVisited))
+                continue;
+            c0->m_Flags[f0] |= GVoroCell::FlagVisited;
+            GVoroCandidate cand{c0, f0, 0, 0.0f, 0.0f};
+            GVector3 fn = c0->FaceNormal(f0);
+            if (fn * n < 0) {
+                if (!nb || (nb->m_Flags[g] & GVoroCell::FlagExcluded))
+                    continue;
+                cand.cell = nb;
+                cand.face = g;
+                fn = -fn;
+            }
+            for (long q = 0; q < 3; ++q)
+                if (cand.cell->FacePoint(cand.face, q) == centre)
+                    cand.pos = q;
+            const double fnn = fn.Norm();
+            cand.agreement = nn > 0 && fnn > 0 ? static_cast<float>(std::fabs(fn * n) / (nn * fnn)) : 0.0f;
+            GVoroPoint* far = FarOf(cand);
+            GVoroPoint* next = NextOf(cand);
+            if (far->IsShell() || next->IsShell())
+                continue;
+            if (HasTriangle(cand)) {
+                GContour* ring = static_cast<GContour*>(cand.cell->m_FaceSlot[cand.face]);
+                bool isSide = false;
+                for (int side = 0; side < 2; ++side)
+                    if (ring && ring == st.sideRing[side] && !st.hasSide[side]) {
+                        st.side[side] = cand;
+                        st.hasSide[side] = true;
+                        isSide = true;
+                        break;
+                    }
+                if (isSide || !closing)
+                    continue;
+            } else {
+                if (Surrounded(far) || Surrounded(next) || Surrounded(centre)) {
+                    c0->m_Flags[f0] |= GVoroCell::FlagExcluded;
+                    FlagMirror(c0, f0, GVoroCell::FlagVisited);
+                    continue;
+                }
+            }
+            const double r = std::sqrt(Util1::Circle3Points3D(*centre, *far, *next));
+            const double score = r > 0 ? std::min(1e38, s / r * cand.agreement) : 1e38;
+            cand.score = static_cast<float>(score);
+            if (!closing && score < threshold && nn > 0)
+                continue;
+            if (m_SizeLimit2 < 1e38 && ((*next - *centre).SquareNorm() > m_SizeLimit2 ||
+                                        (*next - *far).SquareNorm() > m_SizeLimit2))
+                continue;
+            const int index = static_cast<int>(st.candidates.size());
+            st.candidates.push_back(cand);
+            st.touched[far].candidates.push_back(index);
+            st.touched[next];
+        }
+    }
+    return true;
+}
+
+double GVoroGrowth::BestFan(StepState& st, std::vector<GVoroCandidate>& fan, double prevAngle, double curAngle,
+                            const GSolidAngle* cone, float& score)
+{
+    if (--st.budget < 0)
+        return 0;
+    const GVoroCandidate last = fan.back();
+    GVoroPoint* P = st.centre;
+    GVoroPoint* A = FarOf(last);
+    GVoroPoint* B = NextOf(last);
+    GVoroPoint* J = FarOf(fan.front());
+    const GVector3 n = last.cell->FaceNormal(last.face);
+    const bool lastHasTri = HasTriangle(last);
+    GSolidAngle bCone(-0.996f);
+    const GSolidAngle* step5 = cone;
+    if (!lastHasTri) {
+        GVoroFront* FB = Front(B);
+        if (FB->ringNode) {
+            if (FB->ringNode->m_Ring->IsTriangle() || !FB->active)
+                return 0;
+            GContour* centreRing = Front(P)->ringNode ? Front(P)->ringNode->m_Ring : nullptr;
+            GContNode* start = FB->ringNode;
+            GContNode* m = start;
+            bool afterBorder = true;
+            long borderMet = 0;
+            bool centreRingMet = false;
+            long guard = 0;
+            do {
+                GVoroPoint* nxt = m->m_Next->m_Point;
+                GVoroPoint* prv = m->m_Prev->m_Point;
+                if (m->m_Ring->IsTriangle()) {
+                    if (!afterBorder && (nxt == P || nxt == A))
+                        return 0;
+                    afterBorder = false;
+                } else {
+                    ++borderMet;
+                    if (m->m_Ring == centreRing)
+                        centreRingMet = true;
+                    if (nxt == A || prv == P)
+                        return 0;
+                    if (m->m_Ring->GetSize() < 4 && m->m_Ring != centreRing && (nxt == P || prv == A))
+                        return 0;
+                    afterBorder = true;
+                }
+                GContNode* p = m->m_Prev;
+                if (!p || !p->m_Twin)
+                    return 0;
+                m = p->m_Twin;
+            } while (m != start && ++guard < 100000);
+            if (!centreRingMet && FB->borderCount > 1)
+                return 0;
+            if (borderMet != FB->borderCount) {
+                FB->active = false;
+                return 0;
+            }
+            if (FB->cone)
+                bCone.Copy(*FB->cone);
+            if (bCone.Insert(n) == 0)
+                return 0;
+            step5 = &bCone;
+        }
+        // Empty circumcircle.
+        GPointDouble cc;
+        double r2;
+        Util1::Circle3Points3D(cc, r2, *P, *A, *B);
+        r2 *= 0.99999999;
+        for (const auto& [q, touch] : st.touched) {
+            if (q == A || q == B)
+                continue;
+            if ((*q - cc).SquareNorm() < r2) {
+                const double a = st.Angle(q);
+                if (a >= prevAngle || a == 0)
+                    return 0;
+            }
+        }
+        if (!step5 && Front(A)->cone)
+            step5 = Front(A)->cone;
+        if (step5 && step5->Check(n) == 0)
+            return 0;
+        score = std::min(score, last.score);
+    }
+    const double reached = curAngle != 0 ? curAngle : st.Angle(B);
+    if (B == J)
+        return 4;
+    auto it = st.touched.find(B);
+    if (it == st.touched.end())
+        return lastHasTri ? 0 : reached;
+    std::vector<int> next = it->second.candidates;
+    std::sort(next.begin(), next.end(), [&](int a, int b) {
+        return st.candidates[a].agreement > st.candidates[b].agreement;
+    });
+    GSolidAngle fanCone = cone ? GSolidAngle(*cone) : GSolidAngle(-0.996f);
+    fanCone.Insert(n);
+    double best = 0;
+    std::vector<GVoroCandidate> bestFan;
+    float bestScore = score;
+    for (int v : next) {
+        const GVoroCandidate& V = st.candidates[v];
+        GVoroPoint* vNext = NextOf(V);
+        const double a = st.Angle(vNext);
+        if (!(a > reached || vNext == J))
+            continue;
+        fan.push_back(V);
+        float s = score;
+        const double value = BestFan(st, fan, reached, a, &fanCone, s);
+        if (value == 4) {
+            score = s;
+            return 4;
+        }
+        if (value > best) {
+            best = value;
+            bestFan = fan;
+            bestScore = s;
+        }
+        fan.pop_back();
+    }
+    if (best > 0) {
+        fan = bestFan;
+        score = bestScore;
+        return best;
+    }
+    return lastHasTri ? 0 : reached;
+}
+
+long GVoroGrowth::BuildFan(GVoroPoint* centre, StepState& st, const std::vector<GVoroCandidate>& fan)
+{
+    (void)st;
+    std::vector<GVoroCandidate> made;
+    for (const GVoroCandidate& c : fan) {
+        if (HasTriangle(c))
+            continue;
+        const GVoroPoint* q[3] = {c.cell->FacePoint(c.face, 0), c.cell->FacePoint(c.face, 1),
+                                  c.cell->FacePoint(c.face, 2)};
+        bool repeats = false;
+        for (int k = 0; k < 3; ++k)
+            repeats = repeats || m_Edges.count({q[k], q[(k + 1) % 3]}) != 0;
+        if (repeats)
+            break;
+        GContTri* t = GContour::AddTriangle(c.cell, c.face, c.pos, *this, m_Set);
+        if (!t)
+            break;
+        for (int k = 0; k < 3; ++k)
+            m_Edges.insert({q[k], q[(k + 1) % 3]});
+        c.cell->m_FaceSlot[c.face] = t;
+        c.cell->m_Flags[c.face] |= GVoroCell::FlagHasTriangle;
+        FlagMirror(c.cell, c.face, GVoroCell::FlagExcluded);
+        made.push_back(c);
+        ++m_Triangles;
+    }
+    for (const GVoroCandidate& c : made) {
+        GVoroPoint* pts[3] = {c.cell->FacePoint(c.face, 0), c.cell->FacePoint(c.face, 1),
+                              c.cell->FacePoint(c.face, 2)};
+        const float r = static_cast<float>(std::sqrt(Util1::Circle3Points3D(*pts[0], *pts[1], *pts[2])));
+        const GVector3 n = c.cell->FaceNormal(c.face);
+        for (GVoroPoint* q : pts) {
+            GVoroFront* f = Front(q);
+            f->meanRadius = (f->meanRadius * f->triCount + r) / (f->triCount + 1);
+            ++f->triCount;
+            if (f->borderCount != 0 || !f->ringNode) {
+                if (!f->cone)
+                    f->cone = new GSolidAngle(-0.996f);
+                f->cone->Insert(n);
+                if (q != centre) {
+                    delete f->savedFan;
+                    f->savedFan = nullptr;
+                    Queue(q);
+                }
+            } else {
+                delete f->cone;
+                f->cone = nullptr;
+                delete f->star;
+                f->star = nullptr;
+            }
+        }
+    }
+    if (Surrounded(centre))
+        return SavedOrClosed;
+    return made.empty() ? Nothing : Built;
+}
+
+long GVoroGrowth::GrowStep(GVoroPoint* centre, bool closing, double threshold)
+{
+    GVoroFront* F = Front(centre);
+    if (F->inSet) {
+        m_Growing.erase(centre);
+        F->inSet = false;
+    }
+    if (F->score == 0)
+        F->score = Queued;
+    if (F->borderCount && !F->ringNode) {
+        F->active = false;
+        F->score = 0;
+        return Nothing;
+    }
+    if (F->ringNode && F->borderCount == 0) {
+        F->score = 0;
+        return Nothing;
+    }
+    StepState st;
+    CollectCandidates(centre, closing, threshold, st);
+
+    std::vector<GVoroCandidate> fan;
+    double value = -1;
+    bool accepted = false;
+    float score = 1e38f;
+    if (!F->ringNode) {
+        std::vector<GVoroCandidate> order = st.candidates;
+        std::stable_sort(order.begin(), order.end(), [](const GVoroCandidate& a, const GVoroCandidate& b) {
+            const bool ha = a.agreement > 0.9f, hb = b.agreement > 0.9f;
+            if (ha != hb)
+                return ha;
+            if (ha)
+                return a.cell->FaceNormal(a.face).SquareNorm() < b.cell->FaceNormal(b.face).SquareNorm();
+            return a.agreement > b.agreement;
+        });
+        for (const GVoroCandidate& c : order) {
+            std::vector<GVoroCandidate> trial{c};
+            st.j = FarOf(c);
+            st.budget = FanSearchBudget;
+            float s = 1e38f;
+            const double v = BestFan(st, trial, 0, 0, nullptr, s);
+            if (v == 4) {
+                fan = trial;
+                value = 4;
+                score = s;
+                break;
+            }
+            if (v > value) {
+                value = v;
+                fan = trial;
+                score = s;
+            }
+        }
+        accepted = true;
+    } else {
+        bool force = false;
+        if (F->savedFan) {
+            bool keep = true;
+            for (const GVoroCandidate& c : *F->savedFan) {
+                if (HasTriangle(c))
+                    continue;  // the border triangles the fan starts from
+                GVoroPoint* far = FarOf(c);
+                if (!st.touched.count(far) && far != centre) {
+                    keep = false;
+                    break;
+                }
+                const GVoroFront* ff = Front(far);
+                if (ff->borderCount != 1 || !ff->ringNode || ff->ringNode->m_Ring != F->ringNode->m_Ring) {
+                    keep = false;
+                    force = true;
+                    break;
+                }
+            }
+            if (keep) {
+                fan = *F->savedFan;
+                value = 1;
+                accepted = true;
+            }
+            delete F->savedFan;
+            F->savedFan = nullptr;
+            if (!keep)
+                F->score = Queued;
+        }
+        if (!accepted) {
+            if (!st.hasSide[0]) {
+                F->score = 0;
+                return Nothing;
+            }
+            fan.clear();
+            if (st.hasSide[1])
+                fan.push_back(st.side[1]);
+            fan.push_back(st.side[0]);
+            st.j = FarOf(fan.front());
+            st.budget = FanSearchBudget;
+            float s = 1e38f;
+            value = BestFan(st, fan, 0, 0, nullptr, s);
+            score = s;
+            accepted = force || F->borderCount > 1 || F->ringNode->m_Ring->GetSize() < 4 || s > 0.8f;
+        }
+    }
+    if (closing && value != 4 && value != -1) {
+        fan.clear();
+        value = 0;
+    }
+    long result = Nothing;
+    if (!accepted) {
+        if (value != 0 && !fan.empty()) {
+            F->savedFan = new std::vector<GVoroCandidate>(fan);
+            F->score = score > 0 ? score : 1e-30f;
+            F->inSet = true;
+            m_Growing.insert(centre);
+            result = SavedOrClosed;
+        } else {
+            F->score = 0;
+        }
+    } else {
+        if (value > 0 && !fan.empty())
+            result = BuildFan(centre, st, fan);
+        Leave(centre);
+    }
+
+    // Cleanup.
+    if (Surrounded(centre)) {
+        for (const GVoroCandidate& c : st.candidates) {
+            if (HasTriangle(c))
+                continue;
+            c.cell->m_Flags[c.face] |= GVoroCell::FlagExcluded;
+            FlagMirror(c.cell, c.face, GVoroCell::FlagExcluded);
+            for (GVoroPoint* q : {FarOf(c), NextOf(c)}) {
+                GVoroFront* fq = Front(q);
+                if (fq && fq->listed && fq->score == 0)
+                    Queue(q);
+            }
+        }
+    }
+    auto tidy = [&](GVoroPoint* q) {
+        if (!Surrounded(q))
+            return;
+        GVoroFront* fq = Front(q);
+        FreeRecord(fq);
+        Leave(q);
+    };
+    for (auto& [q, touch] : st.touched)
+        tidy(q);
+    tidy(centre);
+    return result;
+}

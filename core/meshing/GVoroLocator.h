@@ -1,0 +1,48 @@
+#pragma once
+// GVoroLocator: octree of the inserted points of the Delaunay structure, one
+// point per leaf, that gives a stored point near a query as the start of the
+// location walk. The root grows (doubling, the old root becoming the child
+// away from the new point) until a point outside it fits; a leaf receiving a
+// second point splits until the two part. Nearest is a greedy descent: a
+// good start, not the exact nearest point.
+#include <cstdint>
+
+#include "core/runtime/GPointDouble.h"
+#include "core/runtime/TableCluster.h"
+#include "core/runtime/VtnCoreApi.h"
+
+class GVoroPoint;
+
+class VTNCORE_API GVoroLocator {
+public:
+    // Root cube of the given centre and side; accuracy: points closer than
+    // it on every axis to a stored point are not added.
+    GVoroLocator(const GPointDouble& centre, double side, double accuracy);
+    GVoroLocator(const GVoroLocator&) = delete;
+    GVoroLocator& operator=(const GVoroLocator&) = delete;
+
+    // false when a stored point lies within the accuracy of p (p not added)
+    // or p is not finite.
+    bool Insert(GVoroPoint* p);
+    // A stored point near q, null when none is stored.
+    GVoroPoint* Nearest(const GPointDouble& q) const;
+    unsigned long GetPointCount() const { return m_Points; }
+    unsigned long GetNodeCount() const { return m_Nodes.GetCount(); }
+
+private:
+    struct Node {
+        double cx, cy, cz, half;
+        int32_t child[8];  // -1: none
+        GVoroPoint* point; // in a leaf
+        bool leaf;
+    };
+    Node* At(int32_t i) const { return static_cast<Node*>(m_Nodes.GetElm(static_cast<unsigned long>(i))); }
+    int32_t NewNode(double cx, double cy, double cz, double half);
+    static int Octant(const Node& n, const GPointDouble& p);
+    bool Inside(const Node& n, const GPointDouble& p) const;
+
+    TableCluster m_Nodes;
+    int32_t m_Root;
+    double m_Accuracy;
+    unsigned long m_Points;
+};

@@ -1,0 +1,21 @@
+#pragma once
+// VoroRunContext: the values one meshing run reads while it builds, carried
+// down the calls instead of read from library-wide words, so that runs on
+// several threads never see each other's limits. A run takes its copy when
+// it starts; the library-wide tolerances are only its defaults.
+#include "core/runtime/VtnCoreApi.h"
+
+struct VTNCORE_API VoroRunContext {
+    // Squared largest edge of the triangles built; 1e38 for no limit.
+    double sizeLimit2 = 1e38;
+    // Depth limit of the recursive point insertions.
+    unsigned long recursionLimit = 6;
+    // Absolute accuracy: two points closer than this on every axis are one.
+    double accuracy = 1e-5;
+    // Below this a plane distance counts as zero.
+    double nullThreshold = 1e-100;
+
+    // The library's current tolerances and the calling thread's recursion
+    // limit.
+    static VoroRunContext FromLibrary();
+};

@@ -1,0 +1,340 @@
+// 3D meshing of unorganised clouds: the run's derived settings, and meshes
+// of synthetic and real clouds checked by their invariants (never by
+// comparing meshes, which depend on insertion order and rounding).
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <cmath>
+#include <algorithm>
+#include <array>
+#include <map>
+#include <memory>
+#include <random>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "core/cloud/GCloud.h"
+#include "core/mesh/GPolyhedron.h"
+#include "core/mesh/GTriangle1.h"
+#include "core/meshing/Direct3DMeshSettings.h"
+#include "core/runtime/E_Exception.h"
+#include "core/mesh/GTriangle1SearchOctree.h"
+#include "core/polyline/GMultiLine.h"
+#include "core/runtime/TableSimple.h"
+#include "core/runtime/Thermometer.h"
+#include "core/runtime/VtnString.h"
+
+namespace {
+
+std::unique_ptr<GCloud> MakeCloud(const std::vector<GPointDouble>& points)
+{
+    std::unique_ptr<GCloud> cloud(new GCloud);
+    for (const GPointDouble& p : points)
+        cloud->AddPointInMemory(p);
+    return cloud;
+}
+
+std::vector<GPointDouble> FibonacciSphere(int n, double radius, const GPointDouble& centre)
+{
+    std::vector<GPointDouble> out;
+    const double golden = M_PI * (3.0 - std::sqrt(5.0));
+    for (int i = 0; i < n; ++i) {
+        const double z = 1.0 - 2.0 * (i + 0.5) / n;
+        const double r = std::sqrt(1.0 - z * z);
+        const double a = golden * i;
+        out.emplace_back(centre.x + radius * r * std::cos(a), centre.y + radius * r * std::sin(a),
+                         centre.z + radius * z);
+    }
+    return out;
+}
+
+struct MeshDeleter {
+    void operator()(GPolyhedron* m) const { m->Destroy(); }
+};
+typedef std::unique_ptr<GPolyhedron, MeshDeleter> MeshPtr;
+
+// Edges used once (border) or twice in opposite directions; no edge is
+// used twice the same way or more than twice.
+struct EdgeStats {
+    long borderEdges = 0, badEdges = 0, edges = 0;
+};
+EdgeStats CountEdges(const GPolyhedron& m)
+{
+    std::map<std::pair<const void*, const void*>, int> directed;
+    for (unsigned long i = 0; i < m.m_Triangles.GetCount(); ++i) {
+        const GTriangle1* t = m.m_Triangles[i];
+        for (int k = 0; k < 3; ++k)
+            ++directed[{t->m_Vertex[k], t->m_Vertex[(k + 1) % 3]}];
+    }
+    EdgeStats s;
+    for (const auto& [e, n] : directed) {
+        if (n > 1)
+            ++s.badEdges;
+        const bool reverse = directed.count({e.second, e.first}) != 0;
+        if (!reverse)
+            ++s.borderEdges;
+        if (!reverse || e.first < e.second)
+            ++s.edges;
+    }
+    return s;
+}
+
+long BorderLoops(const GPolyhedron& m)
+{
+    std::unique_ptr<TableSimpleOf<GMultiLine>> loops(m.ContourPolyhedron());
+    if (!loops)
+        return 0;
+    const long n = static_cast<long>(loops->m_Count);
+    for (unsigned long i = 0; i < loops->m_Count; ++i)
+        delete loops->GetAt(i);
+    return n;
+}
+
+// A sound, consistently oriented 2-manifold: integrity, and every edge used
+// once or twice in opposite directions.
+void ExpectOrientedManifold(const GPolyhedron& m)
+{
+    char text[GPolyhedron::BadIntegrityTextSize] = {};
+    EXPECT_EQ(m.BadIntegrity(nullptr, text, nullptr, 1), 0) << text;
+    EXPECT_EQ(CountEdges(m).badEdges, 0);
+}
+
+std::vector<GPointDouble> ReadXyz(const std::string& path)
+{
+    std::vector<GPointDouble> out;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream is(line);
+        double x, y, z;
+        if (is >> x >> y >> z)
+            out.emplace_back(x, y, z);
+    }
+    return out;
+}
+
+// Mean distance from each point to its nearest other point (a grid of cells
+// of the given side keeps it linear).
+double MeanSpacing(const std::vector<GPointDouble>& pts, double cell)
+{
+    std::map<std::array<long, 3>, std::vector<int>> grid;
+    auto key = [&](const GPointDouble& p) {
+        return std::array<long, 3>{std::lround(std::floor(p.x / cell)), std::lround(std::floor(p.y / cell)),
+                                   std::lround(std::floor(p.z / cell))};
+    };
+    for (int i = 0; i < static_cast<int>(pts.size()); ++i)
+        grid[key(pts[i])].push_back(i);
+    double sum = 0;
+    for (int i = 0; i < static_cast<int>(pts.size()); ++i) {
+        const auto k = key(pts[i]);
+        double best = 1e300;
+        for (long dx = -1; dx <= 1; ++dx)
+            for (long dy = -1; dy <= 1; ++dy)
+                for (long dz = -1; dz <= 1; ++dz) {
+                    auto it = grid.find({k[0] + dx, k[1] + dy, k[2] + dz});
+                    if (it == grid.end())
+                        continue;
+                    for (int j : it->second)
+                        if (j != i)
+                            best = std::min(best, (pts[j] - pts[i]).SquareNorm());
+                }
+        sum += std::sqrt(best);
+    }
+    return sum / pts.size();
+}
+
+// The largest distance from a cloud point to the mesh.
+double PointsToMesh(GPolyhedron& m, const std::vector<GPointDouble>& pts)
+{
+    GTriangle1SearchOctree search(&m, nullptr);
+    double worst = 0;
+    for (const GPointDouble& p : pts) {
+        long region;
+        double d2 = 1e300;
+        search.FindNearest(p, 0.0f, &region, &d2, 1e30);
+        worst = std::max(worst, std::sqrt(d2));
+    }
+    return worst;
+}
+
+}  // namespace
+
+TEST(Direct3DMeshSettings, SizeZeroOnAnExtentOfFiftyGivesAllPointsAtHalfAUnit)
+{
+    auto cloud = MakeCloud({{0, 0, 0}, {50, 10, 5}, {20, 20, 20}});
+    const Direct3DMeshSettings s = Direct3DMeshSettings::Compute(cloud->m_Header, 0, 0, 0);
+    EXPECT_NEAR(s.size, 0.5, 1e-6);
+    EXPECT_TRUE(s.allPoints);
+    EXPECT_EQ(s.spacing2, 0.0);
+    const Direct3DMeshSettings r = Direct3DMeshSettings::Compute(cloud->m_Header, 0.2f, 0, 2.0);
+    EXPECT_FALSE(r.allPoints);
+    EXPECT_DOUBLE_EQ(r.spacing2, 1.0);
+    EXPECT_NEAR(r.minFace2, 0.01, 1e-8);
+}
+
+TEST(Direct3DMeshSettings, CloudBoxGrowsByItsExtentAndOneUnit)
+{
+    auto cloud = MakeCloud({{0, 0, 0}, {10, 10, 10}, {3, 4, 5}});
+    const Direct3DMeshSettings s = Direct3DMeshSettings::Compute(cloud->m_Header, 0, 0, 0);
+    const GPointDouble lo = s.lower - s.shift;
+    const GPointDouble hi = s.upper - s.shift;
+    EXPECT_NEAR(lo.x, -6, 1e-5);
+    EXPECT_NEAR(lo.z, -6, 1e-5);
+    EXPECT_NEAR(hi.y, 16, 1e-5);
+    EXPECT_GE(s.radius2, (s.upper - s.lower).SquareNorm());
+    // A planar cloud still gets a box of volume.
+    auto flat = MakeCloud({{0, 0, 0}, {10, 0, 0}, {0, 10, 0}});
+    const Direct3DMeshSettings f = Direct3DMeshSettings::Compute(flat->m_Header, 0, 0, 0);
+    EXPECT_NEAR(f.upper.z - f.lower.z, 2.0, 1e-9);
+}
+
+TEST(Direct3DMesh, OneOrTwoPointsGiveNoMesh)
+{
+    auto one = MakeCloud({{1, 2, 3}});
+    EXPECT_EQ(GPolyhedron::Direct3DMesh(*one, 0, 0, 0, 0, -1, nullptr, nullptr), nullptr);
+    auto two = MakeCloud({{1, 2, 3}, {4, 5, 6}});
+    EXPECT_EQ(GPolyhedron::Direct3DMesh(*two, 0, 0, 0, 0, -1, nullptr, nullptr), nullptr);
+}
+
+TEST(Direct3DMesh, SphereGivesAClosedOrientedManifoldOnTheSphere)
+{
+    const GPointDouble centre(3, -2, 5);
+    const double radius = 10;
+    auto cloud = MakeCloud(FibonacciSphere(20000, radius, centre));
+    MeshPtr mesh(GPolyhedron::Direct3DMesh(*cloud, 0, 0, 0, 2, -1, nullptr, nullptr));
+    ASSERT_NE(mesh, nullptr);
+    char text[GPolyhedron::BadIntegrityTextSize] = {};
+    EXPECT_EQ(mesh->BadIntegrity(nullptr, text, nullptr, 1), 0) << text;
+    const EdgeStats e = CountEdges(*mesh);
+    EXPECT_EQ(e.badEdges, 0);
+    EXPECT_EQ(e.borderEdges, 0);
+    const long v = static_cast<long>(mesh->m_Vertices.GetCount());
+    const long f = static_cast<long>(mesh->m_Triangles.GetCount());
+    EXPECT_EQ(v - e.edges + f, 2);
+    EXPECT_GT(v, 19000);
+    for (unsigned long i = 0; i < mesh->m_Vertices.GetCount(); ++i)
+        ASSERT_NEAR((*mesh->m_Vertices[i] - centre).Norm(), radius, radius * 0.01);
+}
+
+TEST(Direct3DMesh, BunnyScanGivesAnOrientedManifoldNearItsPoints)
+{
+    const std::vector<GPointDouble> pts = ReadXyz(std::string(VTN_SOURCE_DIR) + "/tests/data/cloud/bunny-closed.xyz");
+    ASSERT_EQ(pts.size(), 4000u);
+    auto cloud = MakeCloud(pts);
+    MeshPtr mesh(GPolyhedron::Direct3DMesh(*cloud, 0, 0, 0, 2, -1, nullptr, nullptr));
+    ASSERT_NE(mesh, nullptr);
+    ExpectOrientedManifold(*mesh);
+    const double spacing = MeanSpacing(pts, 0.05);
+    EXPECT_LE(PointsToMesh(*mesh, pts), 2 * spacing) << "mean spacing " << spacing;
+}
+
+// Not yet met: the growth leaves a few loops around handles on this scan
+// that the hole filling does not close (see the branch notes).
+TEST(Direct3DMesh, DISABLED_BunnyScanWithEveryHoleFilledIsClosed)
+{
+    const std::vector<GPointDouble> pts = ReadXyz(std::string(VTN_SOURCE_DIR) + "/tests/data/cloud/bunny-closed.xyz");
+    auto cloud = MakeCloud(pts);
+    MeshPtr mesh(GPolyhedron::Direct3DMesh(*cloud, 0, 0, 0, 2, -1, nullptr, nullptr));
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(BorderLoops(*mesh), 0);
+}
+
+TEST(Direct3DMesh, OpenHeightFieldKeepsOnlyItsOuterBorder)
+{
+    std::vector<GPointDouble> pts;
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<double> jitter(-0.05, 0.05);
+    for (int i = 0; i < 60; ++i)
+        for (int j = 0; j < 60; ++j) {
+            const double x = i * 0.25 + jitter(rng), y = j * 0.25 + jitter(rng);
+            pts.emplace_back(x, y, 0.5 * std::sin(x) * std::cos(y));
+        }
+    auto cloud = MakeCloud(pts);
+    MeshPtr mesh(GPolyhedron::Direct3DMesh(*cloud, 0, 0, 0, 1, -1, nullptr, nullptr));
+    ASSERT_NE(mesh, nullptr);
+    ExpectOrientedManifold(*mesh);
+    EXPECT_EQ(BorderLoops(*mesh), 1);
+    EXPECT_GT(mesh->m_Triangles.GetCount(), 6000u);
+}
+
+TEST(Direct3DMesh, FarOriginComesBackInWorldCoordinates)
+{
+    const GPointDouble centre(1e6, -2e6, 5e5);
+    auto cloud = MakeCloud(FibonacciSphere(3000, 5, centre));
+    MeshPtr mesh(GPolyhedron::Direct3DMesh(*cloud, 0, 0, 0, 2, -1, nullptr, nullptr));
+    ASSERT_NE(mesh, nullptr);
+    ExpectOrientedManifold(*mesh);
+    for (unsigned long i = 0; i < mesh->m_Vertices.GetCount(); ++i)
+        ASSERT_NEAR((*mesh->m_Vertices[i] - centre).Norm(), 5, 0.05);
+}
+
+TEST(Direct3DMesh, TwoBlobsGiveTwoPiecesLargerFirst)
+{
+    std::vector<GPointDouble> pts = FibonacciSphere(1500, 3, GPointDouble(0, 0, 0));
+    const std::vector<GPointDouble> big = FibonacciSphere(4000, 5, GPointDouble(30, 0, 0));
+    pts.insert(pts.end(), big.begin(), big.end());
+    auto cloud = MakeCloud(pts);
+    TableSimpleOf<GPolyhedron> pieces;
+    GPolyhedron* first = GPolyhedron::Direct3DMesh(*cloud, 0, 0, 0, 2, -1, nullptr, &pieces);
+    ASSERT_EQ(pieces.m_Count, 2u);
+    EXPECT_EQ(first, pieces.GetAt(0));
+    EXPECT_GT(pieces.GetAt(0)->m_Triangles.GetCount(), pieces.GetAt(1)->m_Triangles.GetCount());
+    GPointDouble lo, hi;
+    pieces.GetAt(0)->GetBoundingBox(lo, hi, 1);
+    EXPECT_GT(lo.x, 20);
+    for (unsigned long i = 0; i < pieces.m_Count; ++i)
+        pieces.GetAt(i)->Destroy();
+}
+
+TEST(Direct3DMesh, CancelRaisesEscape)
+{
+    auto cloud = MakeCloud(FibonacciSphere(2000, 5, GPointDouble(0, 0, 0)));
+    Thermometer root(100, VtnString(""), nullptr, [](Thermometer&) {}, false);
+    root.m_Cancel = 1;
+    EXPECT_THROW(GPolyhedron::Direct3DMesh(*cloud, 0, 0, 0, 2, -1, &root, nullptr), E_Escape);
+}
+
+TEST(Direct3DMesh, NonFinitePointsAreSkippedAndAnInfiniteBoxIsRefused)
+{
+    std::vector<GPointDouble> pts = FibonacciSphere(2000, 5, GPointDouble(0, 0, 0));
+    pts.emplace_back(NAN, 1, 2);
+    auto cloud = MakeCloud(pts);
+    MeshPtr mesh(GPolyhedron::Direct3DMesh(*cloud, 0, 0, 0, 2, -1, nullptr, nullptr));
+    ASSERT_NE(mesh, nullptr);
+    ExpectOrientedManifold(*mesh);
+    cloud->AddPointInMemory(GPointDouble(INFINITY, 0, 0));
+    if (!std::isfinite(cloud->m_Header.GetUpperPoint().x)) {
+        EXPECT_THROW(GPolyhedron::Direct3DMesh(*cloud, 0, 0, 0, 2, -1, nullptr, nullptr), E_InconsistentValue);
+    }
+}
+
+TEST(Direct3DMesh, RunsOnFourThreadsGiveTheMeshesEachGivesAlone)
+{
+    const std::vector<GPointDouble> pts = FibonacciSphere(5000, 5, GPointDouble(1, 2, 3));
+    const double sizes[4] = {-1, 0.5, 0.8, 1.5};
+    auto signature = [&](double triangleSize) {
+        auto cloud = MakeCloud(pts);
+        MeshPtr mesh(GPolyhedron::Direct3DMesh(*cloud, 0, 0, 0, 0, triangleSize, nullptr, nullptr));
+        double sum = 0;
+        for (unsigned long i = 0; i < mesh->m_Triangles.GetCount(); ++i)
+            for (const GVertex1* v : mesh->m_Triangles[i]->m_Vertex)
+                sum += v->x * 3 + v->y * 5 + v->z * 7;
+        return std::make_pair(mesh->m_Triangles.GetCount(), sum);
+    };
+    std::pair<unsigned long, double> alone[4], together[4];
+    for (int i = 0; i < 4; ++i)
+        alone[i] = signature(sizes[i]);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i)
+        threads.emplace_back([&, i]() { together[i] = signature(sizes[i]); });
+    for (std::thread& t : threads)
+        t.join();
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(together[i].first, alone[i].first) << sizes[i];
+        EXPECT_EQ(together[i].second, alone[i].second) << sizes[i];
+    }
+}

@@ -1,0 +1,224 @@
+// The surface map of the 3D mesher: triangle rings joined to border rings,
+// and the mesh assembled from the triangle rings.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "core/mesh/GPolyhedron.h"
+#include "core/mesh/GTriangle1.h"
+#include "core/meshing/GContHole.h"
+#include "core/meshing/GContNode.h"
+#include "core/meshing/GContPointAccess.h"
+#include "core/meshing/GContTri.h"
+#include "core/meshing/GVoroPoint.h"
+#include "core/meshing/GVoroTriSet.h"
+#include "core/polyline/GMultiLine.h"
+#include "core/runtime/TableSimple.h"
+
+namespace {
+
+class MapAccess : public GContPointAccess {
+public:
+    GContNode* Read(GVoroPoint* p, long& count) override
+    {
+        auto& e = m_Records[p];
+        count = e.second;
+        return e.first;
+    }
+    void Update(GVoroPoint* p, GContNode* node, long delta) override
+    {
+        auto& e = m_Records[p];
+        e.first = node;
+        e.second += delta;
+    }
+    void MarkInactive(GVoroPoint* p) override { m_Inactive.push_back(p); }
+    long Count(GVoroPoint* p) { return m_Records[p].second; }
+    GContNode* Node(GVoroPoint* p) { return m_Records[p].first; }
+    std::map<GVoroPoint*, std::pair<GContNode*, long>> m_Records;
+    std::vector<GVoroPoint*> m_Inactive;
+};
+
+// Points held by the test for its whole length.
+struct Points {
+    explicit Points(const std::vector<GPointDouble>& coords)
+    {
+        for (const GPointDouble& c : coords) {
+            GVoroPoint* p = new GVoroPoint(c);
+            p->AddUse();
+            m_Points.push_back(p);
+        }
+    }
+    ~Points()
+    {
+        for (GVoroPoint* p : m_Points)
+            GVoroPoint::ReleaseUse(p);
+    }
+    GVoroPoint* operator[](std::size_t i) const { return m_Points[i]; }
+    std::vector<GVoroPoint*> m_Points;
+};
+
+std::vector<GVoroPoint*> RingPoints(const GContour* ring)
+{
+    std::vector<GVoroPoint*> out;
+    GContNode* n = ring->GetFirst();
+    for (long i = 0; i < ring->GetSize(); ++i, n = n->m_Next)
+        out.push_back(n->m_Point);
+    return out;
+}
+
+// Every twin link is reciprocal and joins the same edge run the other way.
+void ExpectTwinsSound(const GVoroTriSet& set)
+{
+    auto check = [](GContNode* n) {
+        if (!n->m_Twin)
+            return;
+        ASSERT_EQ(n->m_Twin->m_Twin, n);
+        EXPECT_EQ(n->m_Twin->m_Point, n->m_Next->m_Point);
+        EXPECT_EQ(n->m_Twin->m_Next->m_Point, n->m_Point);
+    };
+    for (unsigned long i = 0; i < set.m_Triangles.GetCount(); ++i)
+        for (GContNode& n : static_cast<GContTri*>(set.m_Triangles[i])->m_Nodes)
+            check(&n);
+    for (unsigned long i = 0; i < set.m_Holes.GetCount(); ++i) {
+        GContNode* n = set.m_Holes[i]->GetFirst();
+        for (long k = 0; k < set.m_Holes[i]->GetSize(); ++k, n = n->m_Next) {
+            EXPECT_EQ(n->m_Ring, set.m_Holes[i]);
+            check(n);
+        }
+    }
+}
+
+std::unique_ptr<GPolyhedron> Assemble(const GVoroTriSet& set)
+{
+    return std::unique_ptr<GPolyhedron>(new GPolyhedron(set.m_Triangles));
+}
+
+}  // namespace
+
+TEST(GContour, LoneTriangleHasAReversedBorderRing)
+{
+    Points p({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+    MapAccess access;
+    {
+        GVoroTriSet set;
+        GContTri* t = GContour::AddTriangle(p[0], p[1], p[2], 0, access, set);
+        ASSERT_NE(t, nullptr);
+        ASSERT_EQ(set.m_Triangles.GetCount(), 1u);
+        ASSERT_EQ(set.m_Holes.GetCount(), 1u);
+        EXPECT_EQ(RingPoints(set.m_Holes[0]), (std::vector<GVoroPoint*>{p[0], p[2], p[1]}));
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(access.Count(p[k]), 1);
+        ExpectTwinsSound(set);
+        auto mesh = Assemble(set);
+        EXPECT_EQ(mesh->m_Vertices.GetCount(), 3u);
+        ASSERT_EQ(mesh->m_Triangles.GetCount(), 1u);
+        for (GTriangle1* nb : mesh->m_Triangles[0]->m_Neighbour)
+            EXPECT_EQ(nb, nullptr);
+        EXPECT_EQ(mesh->m_Vertices[1]->x, 1.0);
+    }
+    EXPECT_EQ(p[0]->m_Use, 1);  // the rings gave their uses back
+}
+
+TEST(GContour, AttachingANewApexGrowsTheBorderByOneNode)
+{
+    Points p({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {-1, 1, 0}});
+    MapAccess access;
+    GVoroTriSet set;
+    ASSERT_NE(GContour::AddTriangle(p[0], p[1], p[2], 0, access, set), nullptr);
+    // Edge 0 -> 2 of the new triangle runs against 2 -> 0 of the first.
+    ASSERT_NE(GContour::AddTriangle(p[0], p[2], p[3], 0, access, set), nullptr);
+    ASSERT_EQ(set.m_Holes.GetCount(), 1u);
+    EXPECT_EQ(set.m_Holes[0]->GetSize(), 4);
+    EXPECT_EQ(access.Count(p[3]), 1);
+    EXPECT_EQ(access.Count(p[0]), 1);
+    ExpectTwinsSound(set);
+    // A triangle on the wrong side of a border edge cannot join in edge mode.
+    EXPECT_EQ(GContour::AddTriangle(p[0], p[3], p[1], 1, access, set), nullptr);
+    EXPECT_EQ(set.m_Triangles.GetCount(), 2u);
+}
+
+TEST(GContour, ClosingATetrahedronEmptiesTheLastRing)
+{
+    Points p({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}});
+    MapAccess access;
+    GVoroTriSet set;
+    // Faces of a consistently oriented tetrahedron, each added across an
+    // edge of the border grown so far (start corner: the edge's first point).
+    ASSERT_NE(GContour::AddTriangle(p[0], p[2], p[1], 0, access, set), nullptr);
+    ASSERT_NE(GContour::AddTriangle(p[0], p[1], p[3], 0, access, set), nullptr);
+    ASSERT_NE(GContour::AddTriangle(p[1], p[2], p[3], 0, access, set), nullptr);
+    ASSERT_EQ(set.m_Holes.GetCount(), 1u);
+    EXPECT_EQ(set.m_Holes[0]->GetSize(), 3);
+    ASSERT_NE(GContour::AddTriangle(p[0], p[3], p[2], 0, access, set), nullptr);
+    EXPECT_EQ(set.m_Holes.GetCount(), 0u);
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(access.Count(p[k]), 0) << k;
+        EXPECT_NE(access.Node(p[k]), nullptr) << k;
+    }
+    ExpectTwinsSound(set);
+    // A surrounded point takes no more triangles.
+    EXPECT_EQ(GContour::AddTriangle(p[0], p[1], p[2], 0, access, set), nullptr);
+
+    auto mesh = Assemble(set);
+    EXPECT_EQ(mesh->m_Triangles.GetCount(), 4u);
+    EXPECT_EQ(mesh->m_Vertices.GetCount(), 4u);
+    char text[GPolyhedron::BadIntegrityTextSize] = {};
+    EXPECT_EQ(mesh->BadIntegrity(nullptr, text, nullptr, 1), 0) << text;
+    EXPECT_EQ(mesh->IsClosed(), 1);
+}
+
+TEST(GContour, ClosingAnAnnulusCutsItsBorderInTwo)
+{
+    Points p({{0, 0, 0}, {3, 0, 0}, {3, 3, 0}, {0, 3, 0}, {1, 1, 0}, {2, 1, 0}, {2, 2, 0}, {1, 2, 0}});
+    enum { O0, O1, O2, O3, I0, I1, I2, I3 };
+    const int tris[8][4] = {{O0, O1, I1, 0}, {O0, I1, I0, 0}, {O1, I2, I1, 2}, {O1, O2, I2, 2},
+                            {O2, I3, I2, 2}, {O2, O3, I3, 2}, {O3, I0, I3, 2}, {O3, O0, I0, 2}};
+    MapAccess access;
+    GVoroTriSet set;
+    for (const auto& t : tris)
+        ASSERT_NE(GContour::AddTriangle(p[t[0]], p[t[1]], p[t[2]], t[3], access, set), nullptr)
+            << t[0] << t[1] << t[2];
+    ASSERT_EQ(set.m_Holes.GetCount(), 2u);
+    EXPECT_EQ(set.m_Holes[0]->GetSize(), 4);
+    EXPECT_EQ(set.m_Holes[1]->GetSize(), 4);
+    EXPECT_EQ(set.GetMaxBorderSize(), 4);
+    for (int k = 0; k < 8; ++k)
+        EXPECT_EQ(access.Count(p[k]), 1) << k;
+    ExpectTwinsSound(set);
+
+    auto mesh = Assemble(set);
+    EXPECT_EQ(mesh->m_Triangles.GetCount(), 8u);
+    char text[GPolyhedron::BadIntegrityTextSize] = {};
+    EXPECT_EQ(mesh->BadIntegrity(nullptr, text, nullptr, 1), 0) << text;
+    std::unique_ptr<TableSimpleOf<GMultiLine>> loops(mesh->ContourPolyhedron());
+    ASSERT_NE(loops, nullptr);
+    EXPECT_EQ(loops->m_Count, 2u);
+    for (unsigned long i = 0; i < loops->m_Count; ++i)
+        delete loops->GetAt(i);
+}
+
+TEST(GPolyhedronFromRings, FoldedPairKeepsTheEarlierTriangleAlone)
+{
+    Points p({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+    GVoroTriSet set;
+    GContTri* a = new GContTri(p[0], p[1], p[2]);
+    GContTri* b = new GContTri(p[0], p[2], p[1]);
+    auto twin = [](GContNode& x, GContNode& y) {
+        x.m_Twin = &y;
+        y.m_Twin = &x;
+    };
+    twin(a->m_Nodes[0], b->m_Nodes[2]);
+    twin(a->m_Nodes[1], b->m_Nodes[1]);
+    twin(a->m_Nodes[2], b->m_Nodes[0]);
+    set.AddTriangleRing(a);
+    set.AddTriangleRing(b);
+    auto mesh = Assemble(set);
+    ASSERT_EQ(mesh->m_Triangles.GetCount(), 1u);
+    GTriangle1* t = mesh->m_Triangles[0];
+    EXPECT_EQ(t->m_Vertex[1]->x, 1.0);  // the first ring's order
+    for (GTriangle1* nb : t->m_Neighbour)
+        EXPECT_EQ(nb, nullptr);
+}

@@ -1,0 +1,183 @@
+// The Delaunay cells of the cloud mesher: the shell they start from, the
+// offer rules, and the cells after many insertions checked against CGAL's
+// Delaunay triangulation of the same points.
+#include <gtest/gtest.h>
+
+#include <CGAL/Delaunay_triangulation_3.h>
+#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include <CGAL/Triangulation_vertex_base_with_info_3.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+#include <random>
+#include <set>
+#include <vector>
+
+#include "core/meshing/GVoro3D.h"
+#include "core/meshing/GVoroCell.h"
+#include "core/meshing/GVoroPoint.h"
+
+namespace {
+
+// Links reciprocal, every cell with its faces pointing out, points linked
+// to a cell that holds them.
+void ExpectSoundCells(const GVoro3D& voro)
+{
+    for (unsigned long i = 0; i < voro.GetCellCount(); ++i) {
+        const GVoroCell* c = voro.GetCell(i);
+        ASSERT_EQ(c->m_Index, i);
+        const GVector3 n = c->FaceNormal(0);
+        EXPECT_LT(n * (*c->m_Point[3] - *c->m_Point[0]), 0.0) << "cell " << i;
+        for (long f = 0; f < 4; ++f) {
+            const GVoroCell* nb = c->m_Neighbour[f];
+            if (!nb)
+                continue;
+            ASSERT_EQ(nb->m_Neighbour[c->m_NbFace[f]], c);
+            std::array<const GVoroPoint*, 3> a{c->FacePoint(f, 0), c->FacePoint(f, 1), c->FacePoint(f, 2)};
+            std::array<const GVoroPoint*, 3> b{nb->FacePoint(c->m_NbFace[f], 0), nb->FacePoint(c->m_NbFace[f], 1),
+                                               nb->FacePoint(c->m_NbFace[f], 2)};
+            std::sort(a.begin(), a.end());
+            std::sort(b.begin(), b.end());
+            EXPECT_EQ(a, b);
+        }
+        for (const GVoroPoint* p : c->m_Point)
+            ASSERT_NE(p->m_Cell, nullptr);
+    }
+}
+
+GVoro3D MakeVoro(double lo, double hi)
+{
+    return GVoro3D(lo, lo, lo, hi, hi, hi, 1e30);
+}
+
+}  // namespace
+
+TEST(GVoro3D, ShellOfTheGrownBoxHasItsCapsOnTheCornerSphere)
+{
+    // A cloud box 0..10 grows to -6..16 (twice the extent plus one unit).
+    GVoro3D voro = MakeVoro(-6, 16);
+    const GPointDouble centre(5, 5, 5);
+    const double r = 11 * std::sqrt(3.0);
+    for (int i = 0; i < 14; ++i) {
+        EXPECT_TRUE(voro.GetShellPoint(i)->IsShell());
+        EXPECT_NEAR((*voro.GetShellPoint(i) - centre).Norm(), r, 1e-9) << i;
+    }
+    EXPECT_NEAR(voro.GetShellPoint(8)->x, 5 + r, 1e-9);
+    EXPECT_NEAR(voro.GetShellPoint(13)->z, 5 - r, 1e-9);
+    ExpectSoundCells(voro);
+    // The cells fill the hull of the shell: every inner point lies in one.
+    double volume = 0;
+    for (unsigned long i = 0; i < voro.GetCellCount(); ++i) {
+        const GVoroCell* c = voro.GetCell(i);
+        volume += std::fabs(((*c->m_Point[1] - *c->m_Point[0]) ^ (*c->m_Point[2] - *c->m_Point[0])) *
+                            (*c->m_Point[3] - *c->m_Point[0])) / 6;
+    }
+    // Cube of side 22 plus six pyramids of base 22 x 22 and height r - 11.
+    EXPECT_NEAR(volume, 22.0 * 22 * 22 + 6 * (22.0 * 22 * (r - 11) / 3), 1e-6);
+}
+
+TEST(GVoro3D, RandomPointsGiveCgalsDelaunayCells)
+{
+    GVoro3D voro = MakeVoro(-11, 21);
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> u(0.0, 10.0);
+    GVoro3D::ResetWalkCounters();
+    int inserted = 0;
+    for (int i = 0; i < 2000; ++i)
+        if (voro.OfferPoint(GPointDouble(u(rng), u(rng), u(rng)), 0, 0, 0) == GVoro3D::Inserted)
+            ++inserted;
+    EXPECT_EQ(inserted, 2000);
+    EXPECT_EQ(GVoro3D::GetWalkCounters().fallbacks, 0u);
+    ExpectSoundCells(voro);
+
+    typedef CGAL::Exact_predicates_inexact_constructions_kernel K;
+    typedef CGAL::Triangulation_vertex_base_with_info_3<int, K> Vb;
+    typedef CGAL::Triangulation_data_structure_3<Vb> Tds;
+    typedef CGAL::Delaunay_triangulation_3<K, Tds> Delaunay;
+    std::map<const GVoroPoint*, int> ids;
+    std::vector<std::pair<K::Point_3, int>> points;
+    for (unsigned long i = 0; i < voro.GetCellCount(); ++i)
+        for (const GVoroPoint* p : voro.GetCell(i)->m_Point)
+            if (!p->IsShell() && ids.emplace(p, static_cast<int>(ids.size())).second)
+                points.emplace_back(K::Point_3(p->x, p->y, p->z), ids[p]);
+    ASSERT_EQ(points.size(), 2000u);
+    Delaunay dt(points.begin(), points.end());
+    std::set<std::array<int, 4>> reference;
+    for (auto c = dt.finite_cells_begin(); c != dt.finite_cells_end(); ++c) {
+        std::array<int, 4> k{c->vertex(0)->info(), c->vertex(1)->info(), c->vertex(2)->info(),
+                             c->vertex(3)->info()};
+        std::sort(k.begin(), k.end());
+        reference.insert(k);
+    }
+    long realCells = 0;
+    for (unsigned long i = 0; i < voro.GetCellCount(); ++i) {
+        const GVoroCell* c = voro.GetCell(i);
+        if (c->HasShellPoint())
+            continue;
+        ++realCells;
+        std::array<int, 4> k{ids[c->m_Point[0]], ids[c->m_Point[1]], ids[c->m_Point[2]], ids[c->m_Point[3]]};
+        std::sort(k.begin(), k.end());
+        EXPECT_TRUE(reference.count(k)) << "cell " << i << " is not Delaunay";
+        // Empty circumsphere, within the band.
+        for (const auto& [p, id] : ids) {
+            if (c->IndexOf(p) >= 0)
+                continue;
+            const double d2 = (*p - c->m_Centre).SquareNorm();
+            ASSERT_GE(d2 * (1 + 1e-10), c->m_Radius2);
+        }
+    }
+    EXPECT_GT(realCells, 10000);
+}
+
+TEST(GVoro3D, OfferRefusesCoincidentAndTooClosePoints)
+{
+    GVoro3D voro = MakeVoro(-11, 21);
+    EXPECT_EQ(voro.OfferPoint(GPointDouble(5, 5, 5), 0, 0, 0), GVoro3D::Inserted);
+    // Within the absolute accuracy: one point in the locator.
+    EXPECT_EQ(voro.OfferPoint(GPointDouble(5 + 1e-7, 5, 5), 0, 0, 0), GVoro3D::Refused);
+    EXPECT_EQ(voro.GetLocator().GetPointCount(), 1u);
+    EXPECT_EQ(voro.OfferPoint(GPointDouble(1, 2, 3), 0, 0, 1.0), GVoro3D::Inserted);
+    // With spacing2 1, a point 0.8 from a real point is refused.
+    EXPECT_EQ(voro.OfferPoint(GPointDouble(5.8, 5, 5), 0, 0, 1.0), GVoro3D::Refused);
+    EXPECT_EQ(voro.OfferPoint(GPointDouble(5, 5, 6.2), 0, 0, 1.0), GVoro3D::Inserted);
+    // Non-finite points are never offered to the locator.
+    EXPECT_EQ(voro.OfferPoint(GPointDouble(NAN, 5, 5), 0, 0, 0), GVoro3D::Refused);
+    EXPECT_EQ(voro.OfferPoint(GPointDouble(INFINITY, 5, 5), 0, 0, 0), GVoro3D::Refused);
+    EXPECT_EQ(voro.GetLocator().GetPointCount(), 3u);
+    ExpectSoundCells(voro);
+}
+
+TEST(GVoro3D, PointTooNearAFacePlaneIsRefusedButGivesItsNormal)
+{
+    GVoro3D voro = MakeVoro(-11, 21);
+    const GPointDouble corners[4] = {GPointDouble(0, 0, 0), GPointDouble(4, 0, 0), GPointDouble(0, 4, 0),
+                                     GPointDouble(1, 1, 3)};
+    for (const GPointDouble& p : corners)
+        ASSERT_EQ(voro.OfferPoint(p, 0, 0, 0), GVoro3D::Inserted);
+    GVoroPoint* face[3];
+    GVector3 before[3];
+    for (int k = 0; k < 3; ++k) {
+        face[k] = voro.GetLocator().Nearest(corners[k]);
+        ASSERT_NE(face[k], nullptr);
+        before[k] = face[k]->m_Normal;
+    }
+    long code, nearFace;
+    double d2;
+    const GPointDouble p(1, 1, 0.01);
+    GVoroCell* cell = voro.Locate(p, 0, 0, code, d2, nearFace);
+    ASSERT_NE(cell, nullptr);
+    ASSERT_EQ(code, 0);
+    EXPECT_NEAR(d2, 1e-4, 1e-12);
+    // Deviation 0.2: minFace2 0.01 above the squared distance 1e-4.
+    EXPECT_EQ(voro.OfferPoint(p, 0.01, 0, 0), GVoro3D::Refused);
+    for (int k = 0; k < 3; ++k) {
+        const GVector3 d = face[k]->m_Normal - before[k];
+        EXPECT_NEAR(d.x, 0, 1e-12);
+        EXPECT_NEAR(d.y, 0, 1e-12);
+        EXPECT_NEAR(std::fabs(d.z), 1, 1e-12) << k;
+    }
+    // Far enough from the plane, the same rule inserts.
+    EXPECT_EQ(voro.OfferPoint(GPointDouble(1, 1, 0.5), 0.01, 0, 0), GVoro3D::Inserted);
+}
