@@ -299,6 +299,7 @@ GPolyhedron* GPolyhedron::LoadFromExternalFile(ReadWrite& stream, Thermometer* p
         // waits for them, so they go straight into the tables. The records
         // are read a block at a time, never beyond the records counted.
         std::vector<GVertex1*> vertexAt;
+        bool anyNaN = false;
         const unsigned vertexBytes = VertexRecordBytes(code, texture);
         const unsigned triangleBytes = TriangleBytes + (textureMaps ? TextureNumberBytes : 0);
         std::vector<unsigned char> block(std::size_t(RecordsPerRead) * std::max(vertexBytes, triangleBytes));
@@ -318,6 +319,7 @@ GPolyhedron* GPolyhedron::LoadFromExternalFile(ReadWrite& stream, Thermometer* p
                 v->x = Load<double>(p);
                 v->y = Load<double>(p);
                 v->z = Load<double>(p);
+                anyNaN = anyNaN || HasNaN(v);
                 if (code <= CodeTyped)
                     v->color = Load<ColorValue>(p);
                 if (code <= -4) {
@@ -336,8 +338,14 @@ GPolyhedron* GPolyhedron::LoadFromExternalFile(ReadWrite& stream, Thermometer* p
 
         const unsigned long nt = CountFromStream(stream.ReadValue<int32_t>());
         // The stored neighbour positions wait here until every triangle exists.
+        // A mesh has about twice as many triangles as vertices: room for
+        // that many is made at once (the vertices read bound it, whatever the
+        // count says), sparing the copies and fresh pages of growing.
         std::vector<int32_t> neighbours;
         std::vector<GTriangle1*> triangleAt;
+        const unsigned long expected = std::min<unsigned long>(nt, 2 * nv + 1024);
+        triangleAt.reserve(expected);
+        neighbours.reserve(3 * expected);
         for (unsigned long i = 0; i < nt;) {
             const unsigned long take = std::min<unsigned long>(RecordsPerRead, nt - i);
             stream.ReadAll(block.data(), static_cast<unsigned int>(take * triangleBytes));
@@ -369,6 +377,10 @@ GPolyhedron* GPolyhedron::LoadFromExternalFile(ReadWrite& stream, Thermometer* p
         std::vector<unsigned char>().swap(block);
 
         std::vector<GVertex1*>().swap(vertexAt);
+        // Without a NaN vertex no triangle is dropped, and each vertex keeps
+        // the last triangle in table order that uses it, set here while
+        // the links are made; otherwise the triangles on NaN corners go
+        // first and the vertices are given theirs from the table after.
         bool nan = false;
         for (unsigned long i = 0; i < nt; ++i) {
             GTriangle1* t = triangleAt[i];
@@ -376,17 +388,22 @@ GPolyhedron* GPolyhedron::LoadFromExternalFile(ReadWrite& stream, Thermometer* p
                 const int32_t at = neighbours[3 * i + k];
                 t->m_Neighbour[k] =
                     at >= 0 && static_cast<unsigned long>(at) < nt ? triangleAt[static_cast<std::size_t>(at)] : nullptr;
-                nan = nan || HasNaN(t->m_Vertex[k]);
+                if (anyNaN)
+                    nan = nan || HasNaN(t->m_Vertex[k]);
+                else
+                    t->m_Vertex[k]->m_Triangle = t;
             }
-            steps.Progress(1, 2);
+            if ((i + 1) % RecordsPerRead == 0 || i + 1 == nt)
+                steps.Progress(static_cast<double>((i % RecordsPerRead) + 1), 2);
         }
         std::vector<int32_t>().swap(neighbours);
         std::vector<GTriangle1*>().swap(triangleAt);
         if (nan)
             DropNaN(*mesh);
-        for (auto it = mesh->m_Triangles.First(); it != mesh->m_Triangles.End(); ++it)
-            for (GVertex1* v : (*it)->m_Vertex)
-                v->m_Triangle = *it;
+        if (anyNaN)
+            for (auto it = mesh->m_Triangles.First(); it != mesh->m_Triangles.End(); ++it)
+                for (GVertex1* v : (*it)->m_Vertex)
+                    v->m_Triangle = *it;
 
         steps.Progress(totalSteps, 4);
         // 0 means not yet computed; a negative count can only be damage.
