@@ -1,16 +1,21 @@
 // Load and save of a large NSD cloud and the build of its search octree,
 // against the same points read from a binary PLY file (assimp) and indexed
-// in a KD-tree (nanoflann, the KD-tree Open3D builds on). Each side runs in
-// a process of its own so that its peak memory is its own.
+// in a KD-tree (nanoflann, the KD-tree Open3D builds on), and the NSD load
+// against reading the file's bytes into a freshly allocated buffer (the
+// least any reader has to do). Each side runs in a process of its own so
+// that its peak memory is its own; the sides alternate, several times, and
+// the medians are printed.
 //
-//   bench_nsd_cloud [points] [folder]      prepares both files, runs both sides
-//   bench_nsd_cloud ours|ply points folder  one side
+//   bench_nsd_cloud [points] [folder] [repetitions]  prepares the files, runs every side
+//   bench_nsd_cloud ours|ply|bytes points folder      one side
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 #include <nanoflann.hpp>
+#include <sys/mman.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -76,9 +81,35 @@ void RunOurs(const std::string& dir)
     c.OptimStructEnable(1);
     const CloudOctree* o = c.OptimStructGet();
     const double build = Seconds(t1);
-    std::printf("ours: NSD load %.2f s (peak %ld MB), octree %.2f s (%d workers, %lu points), total %.2f s, peak %ld MB\n",
+    std::printf("ours: NSD load %.3f s (peak %ld MB), octree %.2f s (%d workers, %lu points), total %.2f s, peak %ld MB\n",
                 load, afterLoad, build, static_cast<int>(VtnThreadFunc::GetNbParallel()), o ? o->CountPoints() : 0ul,
                 load + build, PeakMegabytes());
+    std::printf("= %f %f %ld %ld\n", load, load + build, afterLoad, PeakMegabytes());
+}
+
+// The NSD file's bytes into fresh pages from the system, as a new buffer of
+// that size gets them the first time.
+void RunBytes(const std::string& dir)
+{
+    const auto t0 = Clock::now();
+    std::FILE* f = std::fopen((dir + "/cloud.nsd").c_str(), "rb");
+    if (!f)
+        return;
+    std::fseek(f, 0, SEEK_END);
+    const long size = std::ftell(f);
+    std::fseek(f, 0, SEEK_SET);
+    void* buffer = mmap(nullptr, static_cast<size_t>(size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (buffer == MAP_FAILED) {
+        std::fclose(f);
+        return;
+    }
+    const size_t got = std::fread(buffer, 1, static_cast<size_t>(size), f);
+    std::fclose(f);
+    const double load = Seconds(t0);
+    munmap(buffer, static_cast<size_t>(size));
+    std::printf("bytes: %zu bytes of the NSD file into a fresh buffer %.3f s, peak %ld MB\n", got, load,
+                PeakMegabytes());
+    std::printf("= %f %f %ld %ld\n", load, load, PeakMegabytes(), PeakMegabytes());
 }
 
 struct PlyPoints {
@@ -115,27 +146,73 @@ void RunPly(const std::string& dir)
     const double build = Seconds(t1);
     std::printf("reference: PLY load (assimp) %.2f s, KD-tree (nanoflann) %.2f s, total %.2f s, peak %ld MB\n", load,
                 build, load + build, PeakMegabytes());
+    std::printf("= %f %f %ld %ld\n", load, load + build, PeakMegabytes(), PeakMegabytes());
+}
+
+struct SideFigures {
+    std::vector<double> load, total;
+    long loadPeak = 0, peak = 0;
+};
+
+double Median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0.0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc >= 4) {
+    if (argc >= 4 && (std::strcmp(argv[1], "ours") == 0 || std::strcmp(argv[1], "bytes") == 0 ||
+                      std::strcmp(argv[1], "ply") == 0)) {
         const std::string mode = argv[1];
         if (mode == "ours")
             RunOurs(argv[3]);
+        else if (mode == "bytes")
+            RunBytes(argv[3]);
         else
             RunPly(argv[3]);
         return 0;
     }
     const unsigned long n = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 20000000ul;
     const std::string dir = argc > 2 ? argv[2] : "/tmp";
+    const int repetitions = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
     Prepare(n, dir);
-    for (const char* mode : {"ours", "ply"}) {
-        const std::string cmd = std::string(argv[0]) + " " + mode + " " + std::to_string(n) + " " + dir;
-        if (std::system(cmd.c_str()) != 0)
-            std::printf("%s failed\n", mode);
-    }
+    const char* modes[3] = {"ours", "bytes", "ply"};
+    SideFigures sides[3];
+    for (int r = 0; r < repetitions; ++r)
+        for (int m = 0; m < 3; ++m) {
+            const std::string cmd = std::string(argv[0]) + " " + modes[m] + " " + std::to_string(n) + " " + dir;
+            std::FILE* child = popen(cmd.c_str(), "r");
+            if (!child)
+                return 1;
+            char line[512];
+            while (std::fgets(line, sizeof line, child)) {
+                double load = 0.0, total = 0.0;
+                long loadPeak = 0, peak = 0;
+                if (std::sscanf(line, "= %lf %lf %ld %ld", &load, &total, &loadPeak, &peak) == 4) {
+                    sides[m].load.push_back(load);
+                    sides[m].total.push_back(total);
+                    sides[m].loadPeak = std::max(sides[m].loadPeak, loadPeak);
+                    sides[m].peak = std::max(sides[m].peak, peak);
+                } else {
+                    std::printf("  %s", line);
+                }
+            }
+            if (pclose(child) != 0)
+                std::printf("%s failed\n", modes[m]);
+        }
+    const double ours = Median(sides[0].load), bytes = Median(sides[1].load), oursTotal = Median(sides[0].total),
+                 plyTotal = Median(sides[2].total);
+    std::printf("NSD cloud of %lu points, median of %d:\n", n, repetitions);
+    std::printf("  ours: NSD load %.3f s (peak %ld MB), load + octree %.2f s (peak %ld MB)\n", ours, sides[0].loadPeak,
+                oursTotal, sides[0].peak);
+    std::printf("  reference: bytes into a fresh buffer %.3f s; ratio ours/reference %.2fx\n", bytes,
+                bytes > 0.0 ? ours / bytes : 0.0);
+    std::printf("  reference: PLY load + KD-tree %.2f s (peak %ld MB); ratio reference/ours %.2fx\n", plyTotal,
+                sides[2].peak, oursTotal > 0.0 ? plyTotal / oursTotal : 0.0);
     return 0;
 }

@@ -1,6 +1,9 @@
 // Binary STL import, side by side with three common readers: our soup
 // rebuild (read, weld, link, orient, split), assimp's import with the
-// post-processing of its documented usage example, admesh's open + exact
+// post-processing of its documented usage example (which does not weld STL
+// corners, since each corner carries its facet's normal), assimp set up to
+// weld (the normals removed, then JoinIdenticalVertices: the same vertices
+// as ours, the like-for-like figure), admesh's open + exact
 // facet check + shared vertices, and CGAL's soup-to-mesh (its STL reader,
 // repair_polygon_soup, orient_polygon_soup, polygon_soup_to_polygon_mesh
 // into a Surface_mesh; it does not split pieces).
@@ -14,8 +17,10 @@
 //
 // Environment:
 //   VTN_STL_TRIANGLES  comma-separated triangle counts (default 1000000)
-//   VTN_STL_READERS    comma-separated subset of raw,ours,assimp,admesh,cgal
-//                      (default: all)
+//   VTN_STL_READERS    comma-separated subset of
+//                      raw,ours,assimp,assimp-weld,admesh,cgal (default: all)
+//   VTN_STL_REPEAT     rounds of the readers, alternated (default 1); the
+//                      medians are printed with the ratios against ours
 //   VTN_STL_KEEP       when set, the generated files are kept (their names
 //                      are printed), for profiling runs.
 #include <assimp/Importer.hpp>
@@ -58,6 +63,7 @@ namespace {
 struct Result {
     double seconds = 0.0;
     long triangles = 0;  // triangles of the result (all pieces)
+    long vertices = 0;   // vertices of the result, where the reader says
     long pieces = 0;
     long dropped = 0;
 };
@@ -212,23 +218,34 @@ Result ReadOurs(const std::string& path)
     r.seconds = Now() - t0;
     r.dropped = suppressed;
     r.pieces = static_cast<long>(pieces->m_Count);
-    for (unsigned long i = 0; i < pieces->m_Count; ++i)
+    for (unsigned long i = 0; i < pieces->m_Count; ++i) {
         r.triangles += static_cast<long>((*pieces)[i]->m_Triangles.GetCount());
+        r.vertices += static_cast<long>((*pieces)[i]->m_Vertices.GetCount());
+    }
     return r;  // the child exits: freeing the meshes is not part of the import
 }
 
-Result ReadAssimp(const std::string& path)
+// weld: the normals removed first, so that JoinIdenticalVertices merges the
+// corners that share a position (the vertices ours keeps); otherwise the
+// post-processing of assimp's documented usage example.
+Result ReadAssimp(const std::string& path, bool weld)
 {
     Result r;
     Assimp::Importer importer;
+    if (weld)
+        importer.SetPropertyInteger(AI_CONFIG_PP_RVC_FLAGS, aiComponent_NORMALS);
+    const unsigned flags = weld ? aiProcess_RemoveComponent | aiProcess_JoinIdenticalVertices
+                                : aiProcess_CalcTangentSpace | aiProcess_Triangulate | aiProcess_JoinIdenticalVertices |
+                                      aiProcess_SortByPType;
     const double t0 = Now();
-    const aiScene* scene = importer.ReadFile(path, aiProcess_CalcTangentSpace | aiProcess_Triangulate |
-                                                       aiProcess_JoinIdenticalVertices | aiProcess_SortByPType);
+    const aiScene* scene = importer.ReadFile(path, flags);
     r.seconds = Now() - t0;
     if (scene) {
         r.pieces = scene->mNumMeshes;
-        for (unsigned m = 0; m < scene->mNumMeshes; ++m)
+        for (unsigned m = 0; m < scene->mNumMeshes; ++m) {
             r.triangles += scene->mMeshes[m]->mNumFaces;
+            r.vertices += scene->mMeshes[m]->mNumVertices;
+        }
     }
     return r;
 }
@@ -277,8 +294,8 @@ Result ReadWith(const std::string& reader, const std::string& path)
         return ReadRaw(path);
     if (reader == "ours")
         return ReadOurs(path);
-    if (reader == "assimp")
-        return ReadAssimp(path);
+    if (reader == "assimp" || reader == "assimp-weld")
+        return ReadAssimp(path, reader == "assimp-weld");
     if (reader == "admesh")
         return ReadAdmesh(path);
     if (reader == "cgal")
@@ -348,15 +365,17 @@ int main(int argc, char** argv)
     const char* tmp = std::getenv("TMPDIR");
     const std::string folder = tmp && *tmp ? tmp : "/tmp";
     const std::vector<std::string> sizes = Split(std::getenv("VTN_STL_TRIANGLES"), "1000000");
-    const std::vector<std::string> readers = Split(std::getenv("VTN_STL_READERS"), "raw,ours,assimp,admesh,cgal");
+    const std::vector<std::string> readers =
+        Split(std::getenv("VTN_STL_READERS"), "raw,ours,assimp,assimp-weld,admesh,cgal");
     const bool keep = std::getenv("VTN_STL_KEEP") != nullptr;
+    const int rounds = std::getenv("VTN_STL_REPEAT") ? std::max(1, std::atoi(std::getenv("VTN_STL_REPEAT"))) : 1;
 
     Result idle;
     long idleKiB = 0;
     RunReader("idle", "", idle, idleKiB);
     std::printf("idle child peak: %.1f MB\n\n", static_cast<double>(idleKiB) / 1024.0);
-    std::printf("%-10s %10s %10s %10s %10s %8s %8s %12s\n", "reader", "triangles", "wall s", "child cpu s",
-                "peak MB", "pieces", "dropped", "result tris");
+    std::printf("%-11s %10s %10s %10s %10s %8s %8s %12s %12s\n", "reader", "triangles", "wall s", "child cpu s",
+                "peak MB", "pieces", "dropped", "result tris", "result verts");
 
     for (const std::string& size : sizes) {
         const long wanted = std::strtol(size.c_str(), nullptr, 10);
@@ -367,15 +386,37 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "cannot generate %s\n", path.c_str());
             return 2;
         }
-        for (const std::string& reader : readers) {
-            Result r;
-            long peak = 0;
-            double cpu = 0.0;
-            const bool ok = RunReader(reader, path, r, peak, &cpu);
-            std::printf("%-10s %10ld %10.3f %10.3f %10.1f %8ld %8ld %12ld%s\n", reader.c_str(), wanted, r.seconds,
-                        cpu, static_cast<double>(peak) / 1024.0, r.pieces, r.dropped, r.triangles,
-                        ok ? "" : "  (failed)");
-            std::fflush(stdout);
+        std::vector<std::vector<double>> seconds(readers.size());
+        std::vector<long> peaks(readers.size(), 0);
+        for (int round = 0; round < rounds; ++round)
+            for (std::size_t k = 0; k < readers.size(); ++k) {
+                const std::string& reader = readers[k];
+                Result r;
+                long peak = 0;
+                double cpu = 0.0;
+                const bool ok = RunReader(reader, path, r, peak, &cpu);
+                std::printf("%-11s %10ld %10.3f %10.3f %10.1f %8ld %8ld %12ld %12ld%s\n", reader.c_str(), wanted,
+                            r.seconds, cpu, static_cast<double>(peak) / 1024.0, r.pieces, r.dropped, r.triangles,
+                            r.vertices, ok ? "" : "  (failed)");
+                std::fflush(stdout);
+                if (ok) {
+                    seconds[k].push_back(r.seconds);
+                    peaks[k] = std::max(peaks[k], peak);
+                }
+            }
+        auto median = [](std::vector<double> v) {
+            std::sort(v.begin(), v.end());
+            return v.empty() ? 0.0 : v[v.size() / 2];
+        };
+        const auto oursAt = std::find(readers.begin(), readers.end(), "ours");
+        if (oursAt != readers.end() && !seconds[std::size_t(oursAt - readers.begin())].empty()) {
+            const double ours = median(seconds[std::size_t(oursAt - readers.begin())]);
+            std::printf("medians of %d round(s), %ld triangles:\n", rounds, wanted);
+            for (std::size_t k = 0; k < readers.size(); ++k)
+                if (!seconds[k].empty())
+                    std::printf("  %-11s %8.3f s  peak %8.1f MB  ratio %s/ours %.2fx\n", readers[k].c_str(),
+                                median(seconds[k]), static_cast<double>(peaks[k]) / 1024.0, readers[k].c_str(),
+                                median(seconds[k]) / ours);
         }
         if (keep)
             std::printf("kept %s\n", path.c_str());

@@ -7,6 +7,7 @@
 // (kind 4 stores colour words with red and blue exchanged). Kind 0 is a
 // bare file of 12-byte records; kinds 1 and 2 hold 12-byte records from 960.
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -63,6 +64,54 @@ void RefuseNonFinite(const GPointDouble& p)
 {
     if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
         throw E_InconsistentValue();
+}
+
+// Whether every record of a block of n (n > 0) is one that only grows the
+// box and the table when added: finite coordinates, and for coloured records
+// (Size 16) a value word exactly when the cloud holds values. Grows lo and
+// hi to the block's box (the first of equal values stays, as the box grown
+// point by point keeps it: float against float is double against double for
+// floats) and, for values, vlo and vhi as the cloud's range grows (a range of
+// (0, 0) is one not yet set).
+template <unsigned Size>
+bool ScanBlock(const unsigned char* block, unsigned long n, bool exchange, bool values, float lo[3], float hi[3],
+               float& vlo, float& vhi)
+{
+    std::memcpy(lo, block, 12);
+    std::memcpy(hi, block, 12);
+    for (unsigned long k = 0; k < n; ++k) {
+        const unsigned char* r = block + k * Size;
+        float c[3];
+        std::memcpy(c, r, 12);
+        if (!(std::fabs(c[0]) <= FLT_MAX && std::fabs(c[1]) <= FLT_MAX && std::fabs(c[2]) <= FLT_MAX))
+            return false;
+        if constexpr (Size == 16) {
+            ColorValue color;
+            std::memcpy(&color, r + 12, 4);
+            if (exchange)
+                SwapRedBlue(color);
+            if ((color.GetType() == 0) != values)
+                return false;
+            if (values) {
+                const float v = color.GetValueF();
+                if (v != GCloud::NoValue) {
+                    if (vlo == 0.0f && vhi == 0.0f) {
+                        vlo = vhi = v;
+                    } else {
+                        vlo = std::min(vlo, v);
+                        vhi = std::max(vhi, v);
+                    }
+                }
+            }
+        }
+        for (int a = 0; a < 3; ++a) {
+            if (c[a] < lo[a])
+                lo[a] = c[a];
+            if (c[a] > hi[a])
+                hi[a] = c[a];
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -285,29 +334,68 @@ void GCloud::ReadPointsInto(ReadWrite& stream, unsigned long count, Thermometer*
     const unsigned size = m_Type == 0 ? 12 : 16;
     const bool exchange = m_Header.m_Kind == 4;
     std::vector<unsigned char> block(size_t(BlockRecords) * size);
+    // One record as AddPointInMemory takes it: every check, the box, the
+    // table, the octree.
+    auto addOne = [&](const unsigned char* r) {
+        if (size == 12) {
+            GPointSimple p;
+            std::memcpy(&p.x, r, 4);
+            std::memcpy(&p.y, r + 4, 4);
+            std::memcpy(&p.z, r + 8, 4);
+            RefuseNonFinite(p.x, p.y, p.z);
+            AddPointInMemory(p);
+        } else {
+            GPointSimpleCol p;
+            std::memcpy(&p.x, r, 4);
+            std::memcpy(&p.y, r + 4, 4);
+            std::memcpy(&p.z, r + 8, 4);
+            std::memcpy(&p.color, r + 12, 4);
+            RefuseNonFinite(p.x, p.y, p.z);
+            if (exchange)
+                SwapRedBlue(p.color);
+            AddPointInMemory(p);
+        }
+    };
+    // A block checked and boxed in one pass, then copied into the table's
+    // pages in runs, does what adding its records one by one does whenever
+    // adding a record changes nothing but the box and the table: no octree
+    // fed point by point, every coordinate finite, and for coloured records
+    // no colour word that would change the cloud's type. A block that fails
+    // this is added record by record, so the outcome (and the error, at the
+    // same record) is the same either way. The block stays small: the
+    // records pass through the cache once, and the table's fresh pages are
+    // touched by a plain copy.
     for (unsigned long i = 0; i < count;) {
         const unsigned long take = std::min<unsigned long>(BlockRecords, count - i);
         stream.ReadAll(block.data(), static_cast<unsigned int>(take * size));
-        for (unsigned long k = 0; k < take; ++k) {
-            const unsigned char* r = &block[k * size];
-            if (size == 12) {
-                GPointSimple p;
-                std::memcpy(&p.x, r, 4);
-                std::memcpy(&p.y, r + 4, 4);
-                std::memcpy(&p.z, r + 8, 4);
-                RefuseNonFinite(p.x, p.y, p.z);
-                AddPointInMemory(p);
-            } else {
-                GPointSimpleCol p;
-                std::memcpy(&p.x, r, 4);
-                std::memcpy(&p.y, r + 4, 4);
-                std::memcpy(&p.z, r + 8, 4);
-                std::memcpy(&p.color, r + 12, 4);
-                RefuseNonFinite(p.x, p.y, p.z);
-                if (exchange)
-                    SwapRedBlue(p.color);
-                AddPointInMemory(p);
+        float lo[3] = {0.0f, 0.0f, 0.0f}, hi[3] = {0.0f, 0.0f, 0.0f};
+        float vlo = m_RangeMin, vhi = m_RangeMax;
+        const bool regular = m_OptimState == -1.0f && m_Points->GetElementSize() == size &&
+                             (size == 12 ? ScanBlock<12>(block.data(), take, false, false, lo, hi, vlo, vhi)
+                                         : ScanBlock<16>(block.data(), take, exchange, m_Type == 1, lo, hi, vlo, vhi));
+        if (regular) {
+            if (size == 16 && exchange)
+                for (unsigned long k = 0; k < take; ++k) {
+                    ColorValue color;
+                    std::memcpy(&color, &block[k * size + 12], 4);
+                    SwapRedBlue(color);
+                    std::memcpy(&block[k * size + 12], &color, 4);
+                }
+            for (unsigned long done = 0; done < take;) {
+                unsigned long got = 0;
+                void* run = m_Points->NewRun(take - done, got);
+                std::memcpy(run, &block[done * size], got * size);
+                done += got;
             }
+            GPointSimple(lo[0], lo[1], lo[2]).BoundingBox_Update(m_Header.m_Lower, m_Header.m_Upper);
+            GPointSimple(hi[0], hi[1], hi[2]).BoundingBox_Update(m_Header.m_Lower, m_Header.m_Upper);
+            if (size == 16 && m_Type == 1) {
+                m_RangeMin = vlo;
+                m_RangeMax = vhi;
+            }
+        } else {
+            for (unsigned long k = 0; k < take; ++k)
+                addOne(&block[k * size]);
         }
         i += take;
         steps.Progress(static_cast<double>(take), 2);

@@ -1,6 +1,7 @@
 // The binary mesh stream: one mesh with its neighbour links, so that reading
 // needs no topology rebuild. Every value is little-endian and unpadded; the
 // format code (always negative) tells which fields each record holds.
+#include <algorithm>
 #include <bit>
 #include <climits>
 #include <cmath>
@@ -53,6 +54,8 @@ constexpr unsigned CoordBytes = 3 * sizeof(double);
 constexpr unsigned TriangleBytes = 6 * sizeof(int32_t);
 constexpr unsigned TextureNumberBytes = 4;  // the number and three padding bytes
 constexpr unsigned MaxVertexBytes = CoordBytes + 3 * sizeof(uint32_t);
+// Records read from the stream at once.
+constexpr unsigned long RecordsPerRead = 4096;
 
 template <class T>
 void Store(unsigned char*& p, T value)
@@ -292,69 +295,92 @@ GPolyhedron* GPolyhedron::LoadFromExternalFile(ReadWrite& stream, Thermometer* p
 
         // The new vertices and triangles by stored position: the records
         // name them by position, and the tables' own lookup walks their pages.
+        // The mesh is new: no search structure and no list of new triangles
+        // waits for them, so they go straight into the tables. The records
+        // are read a block at a time, never beyond the records counted.
         std::vector<GVertex1*> vertexAt;
+        bool anyNaN = false;
         const unsigned vertexBytes = VertexRecordBytes(code, texture);
-        unsigned char record[MaxVertexBytes > TriangleBytes + TextureNumberBytes ? MaxVertexBytes
-                                                                                 : TriangleBytes + TextureNumberBytes];
-        for (unsigned long i = 0; i < nv; ++i) {
-            stream.ReadAll(record, vertexBytes);
-            auto* v = new GVertex1;
-            try {
-                mesh->RegisterVertex(v);
-            } catch (...) {
-                delete v;
-                throw;
-            }
-            vertexAt.push_back(v);
-            const unsigned char* p = record;
-            v->x = Load<double>(p);
-            v->y = Load<double>(p);
-            v->z = Load<double>(p);
-            if (code <= CodeTyped)
-                v->color = Load<ColorValue>(p);
-            if (code <= -4) {
-                const uint32_t attrib = Load<uint32_t>(p);
-                v->m_Attrib = code == CodeFull ? attrib : GVertex::NormalCompressedFromChar(attrib);
-                v->SetAttribSelect(1);
-                if (texture) {
-                    v->u = Load<int16_t>(p);
-                    v->v = Load<int16_t>(p);
+        const unsigned triangleBytes = TriangleBytes + (textureMaps ? TextureNumberBytes : 0);
+        std::vector<unsigned char> block(std::size_t(RecordsPerRead) * std::max(vertexBytes, triangleBytes));
+        for (unsigned long i = 0; i < nv;) {
+            const unsigned long take = std::min<unsigned long>(RecordsPerRead, nv - i);
+            stream.ReadAll(block.data(), static_cast<unsigned int>(take * vertexBytes));
+            for (unsigned long r = 0; r < take; ++r) {
+                auto* v = new GVertex1;
+                try {
+                    mesh->m_Vertices.RecordNewElm(v);
+                } catch (...) {
+                    delete v;
+                    throw;
+                }
+                vertexAt.push_back(v);
+                const unsigned char* p = &block[r * vertexBytes];
+                v->x = Load<double>(p);
+                v->y = Load<double>(p);
+                v->z = Load<double>(p);
+                anyNaN = anyNaN || HasNaN(v);
+                if (code <= CodeTyped)
+                    v->color = Load<ColorValue>(p);
+                if (code <= -4) {
+                    const uint32_t attrib = Load<uint32_t>(p);
+                    v->m_Attrib = code == CodeFull ? attrib : GVertex::NormalCompressedFromChar(attrib);
+                    v->SetAttribSelect(1);
+                    if (texture) {
+                        v->u = Load<int16_t>(p);
+                        v->v = Load<int16_t>(p);
+                    }
                 }
             }
-            steps.Progress(1, 2);
+            i += take;
+            steps.Progress(static_cast<double>(take), 2);
         }
 
         const unsigned long nt = CountFromStream(stream.ReadValue<int32_t>());
-        const unsigned triangleBytes = TriangleBytes + (textureMaps ? TextureNumberBytes : 0);
         // The stored neighbour positions wait here until every triangle exists.
+        // A mesh has about twice as many triangles as vertices: room for
+        // that many is made at once (the vertices read bound it, whatever the
+        // count says), sparing the copies and fresh pages of growing.
         std::vector<int32_t> neighbours;
         std::vector<GTriangle1*> triangleAt;
-        for (unsigned long i = 0; i < nt; ++i) {
-            stream.ReadAll(record, triangleBytes);
-            const unsigned char* p = record;
-            GVertex1* corner[3];
-            for (GVertex1*& c : corner) {
-                const int32_t at = Load<int32_t>(p);
-                if (at < 0 || static_cast<unsigned long>(at) >= nv)
-                    throw E_UnknownFormat();
-                c = vertexAt[static_cast<std::size_t>(at)];
+        const unsigned long expected = std::min<unsigned long>(nt, 2 * nv + 1024);
+        triangleAt.reserve(expected);
+        neighbours.reserve(3 * expected);
+        for (unsigned long i = 0; i < nt;) {
+            const unsigned long take = std::min<unsigned long>(RecordsPerRead, nt - i);
+            stream.ReadAll(block.data(), static_cast<unsigned int>(take * triangleBytes));
+            for (unsigned long r = 0; r < take; ++r) {
+                const unsigned char* p = &block[r * triangleBytes];
+                GVertex1* corner[3];
+                for (GVertex1*& c : corner) {
+                    const int32_t at = Load<int32_t>(p);
+                    if (at < 0 || static_cast<unsigned long>(at) >= nv)
+                        throw E_UnknownFormat();
+                    c = vertexAt[static_cast<std::size_t>(at)];
+                }
+                auto* t = new GTriangle1(mesh, corner[0], corner[1], corner[2]);
+                try {
+                    mesh->m_Triangles.RecordNewElm(t);
+                } catch (...) {
+                    delete t;
+                    throw;
+                }
+                triangleAt.push_back(t);
+                for (int k = 0; k < 3; ++k)
+                    neighbours.push_back(Load<int32_t>(p));
+                if (textureMaps)
+                    t->m_TextureNumber = Load<uint8_t>(p);
             }
-            auto* t = new GTriangle1(mesh, corner[0], corner[1], corner[2]);
-            try {
-                mesh->RegisterTriangle(t);
-            } catch (...) {
-                delete t;
-                throw;
-            }
-            triangleAt.push_back(t);
-            for (int k = 0; k < 3; ++k)
-                neighbours.push_back(Load<int32_t>(p));
-            if (textureMaps)
-                t->m_TextureNumber = Load<uint8_t>(p);
-            steps.Progress(1, 2);
+            i += take;
+            steps.Progress(static_cast<double>(take), 2);
         }
+        std::vector<unsigned char>().swap(block);
 
         std::vector<GVertex1*>().swap(vertexAt);
+        // Without a NaN vertex no triangle is dropped, and each vertex keeps
+        // the last triangle in table order that uses it, set here while
+        // the links are made; otherwise the triangles on NaN corners go
+        // first and the vertices are given theirs from the table after.
         bool nan = false;
         for (unsigned long i = 0; i < nt; ++i) {
             GTriangle1* t = triangleAt[i];
@@ -362,17 +388,22 @@ GPolyhedron* GPolyhedron::LoadFromExternalFile(ReadWrite& stream, Thermometer* p
                 const int32_t at = neighbours[3 * i + k];
                 t->m_Neighbour[k] =
                     at >= 0 && static_cast<unsigned long>(at) < nt ? triangleAt[static_cast<std::size_t>(at)] : nullptr;
-                nan = nan || HasNaN(t->m_Vertex[k]);
+                if (anyNaN)
+                    nan = nan || HasNaN(t->m_Vertex[k]);
+                else
+                    t->m_Vertex[k]->m_Triangle = t;
             }
-            steps.Progress(1, 2);
+            if ((i + 1) % RecordsPerRead == 0 || i + 1 == nt)
+                steps.Progress(static_cast<double>((i % RecordsPerRead) + 1), 2);
         }
         std::vector<int32_t>().swap(neighbours);
         std::vector<GTriangle1*>().swap(triangleAt);
         if (nan)
             DropNaN(*mesh);
-        for (auto it = mesh->m_Triangles.First(); it != mesh->m_Triangles.End(); ++it)
-            for (GVertex1* v : (*it)->m_Vertex)
-                v->m_Triangle = *it;
+        if (anyNaN)
+            for (auto it = mesh->m_Triangles.First(); it != mesh->m_Triangles.End(); ++it)
+                for (GVertex1* v : (*it)->m_Vertex)
+                    v->m_Triangle = *it;
 
         steps.Progress(totalSteps, 4);
         // 0 means not yet computed; a negative count can only be damage.

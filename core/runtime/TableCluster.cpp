@@ -1,5 +1,6 @@
 #include "core/runtime/TableCluster.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -77,6 +78,20 @@ void* TableCluster::New(const void* source)
     void* element = New(false);
     std::memcpy(element, source, elementSize);
     return element;
+}
+
+void* TableCluster::NewRun(unsigned long n, unsigned long& got)
+{
+    got = 0;
+    if (n == 0)
+        return nullptr;
+    if (count == pages.m_Count * perPage)
+        AddPage(false);
+    const unsigned long inPage = count % perPage;
+    got = std::min(n, perPage - inPage);
+    char* first = Page(count / perPage) + inPage * elementSize;
+    count += got;
+    return first;
 }
 
 void* TableCluster::GetElm(unsigned long i) const

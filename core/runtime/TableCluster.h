@@ -24,6 +24,10 @@ public:
     void* New(bool zero);
     // Appends a copy of elementSize bytes from source.
     void* New(const void* source);
+    // Appends up to n elements (at least one when n > 0) at consecutive
+    // addresses, to the end of the last page or in a new one, uninitialised;
+    // returns the first and sets got to how many were appended.
+    void* NewRun(unsigned long n, unsigned long& got);
 
     // Address of element i, null when i >= count.
     void* GetElm(unsigned long i) const;

@@ -352,3 +352,88 @@ TEST_F(GCloudNsd, NonFiniteCoordinatesAreRefused)
         EXPECT_EQ(disk.GetNumber(), k.before) << k.what;
     }
 }
+
+// Large images are read in blocks straight into the point table; a cloud that
+// feeds its search octree point by point takes each record through the
+// single-point road. Both must end with the same points, type, range and box,
+// across block and page boundaries, with the exchanged colours of kind 4, with
+// a value word that turns a colour cloud into a value cloud halfway, and with
+// a bad record in a later block.
+TEST_F(GCloudNsd, BlockReadsEndAsPointByPointReads)
+{
+    const int n = 25013;
+    struct Case {
+        const char* what;
+        int type;
+        int16_t kind;      // 0: as written
+        long valueWordAt;  // record whose colour becomes a value word, -1 none
+        long nanAt;        // record whose x becomes NaN, -1 none
+    } cases[] = {{"plain", 0, 0, -1, -1},         {"values", 1, 0, -1, -1},         {"colours", 2, 0, -1, -1},
+                 {"exchanged", 2, 4, -1, -1},     {"gradient", 3, 0, -1, -1},       {"value word", 2, 0, 9000, -1},
+                 {"NaN in block 3", 0, 0, -1, 8200}, {"NaN in colours", 2, 0, -1, 12000}};
+    for (const Case& k : cases) {
+        GCloud c(k.type);
+        long nearIndex = -1;
+        for (int i = 0; i < n; ++i) {
+            // Values of zero among the others: a range of (0, 0) is one not yet set.
+            const GPointDouble p(100 + std::sin(i) * 50, -std::cos(i * 0.7) * 30, 0.01 * (i % 5));
+            ColorValue w;
+            if (k.type == 1)
+                w.SetValue(static_cast<float>(i % 13) - 6.0f);
+            else
+                w = Rgb(static_cast<unsigned char>(i), static_cast<unsigned char>(3 * i), 17);
+            if (k.type == 0)
+                c.AddPointDensity(p, nearIndex, 0);
+            else
+                c.AddPointDensity(GPointDoubleCol(p, w), nearIndex, 0);
+        }
+        if (k.type == 3)
+            c.SetType(3, -1.0f, 4.0f, nullptr);
+        ASSERT_EQ(c.SaveNSD(VtnString::FromUtf8(Path("big.nsd").c_str()), nullptr), 0);
+        std::vector<char> bytes = ReadAll(Path("big.nsd"));
+        const size_t first = k.type == 0 ? 964 : 974, size = k.type == 0 ? 12 : 16;
+        if (k.kind != 0)
+            std::memcpy(&bytes[4], &k.kind, 2);
+        // A header box that holds no point: the points' own box is what
+        // the reading grows.
+        for (int a = 0; a < 3; ++a) {
+            const double lower = 1e300, upper = -1e300;
+            std::memcpy(&bytes[8 + 8 * a], &lower, 8);
+            std::memcpy(&bytes[32 + 8 * a], &upper, 8);
+        }
+        if (k.valueWordAt >= 0) {
+            ColorValue v;
+            v.SetValue(2.5f);
+            std::memcpy(&bytes[first + size * size_t(k.valueWordAt) + 12], &v, 4);
+        }
+        if (k.nanAt >= 0) {
+            const float nan = std::numeric_limits<float>::quiet_NaN();
+            std::memcpy(&bytes[first + size * size_t(k.nanAt)], &nan, 4);
+        }
+        WriteAll(Path("big.nsd"), bytes);
+
+        GCloud blocks, single;
+        single.OptimStructEnable(1);
+        char e1[256] = "", e2[256] = "";
+        std::FILE* f = std::fopen(Path("big.nsd").c_str(), "rb");
+        ReadWrite in1 = ReadWrite::OnFile(f);
+        const long r1 = blocks.LoadFromExternalFile(in1, nullptr, e1, false);
+        std::fseek(f, 0, SEEK_SET);
+        ReadWrite in2 = ReadWrite::OnFile(f);
+        const long r2 = single.LoadFromExternalFile(in2, nullptr, e2, false);
+        std::fclose(f);
+        EXPECT_EQ(r1, k.nanAt >= 0 ? 1 : 0) << k.what << e1;
+        EXPECT_EQ(r1, r2) << k.what;
+        EXPECT_STREQ(e1, e2) << k.what;
+        ASSERT_EQ(blocks.GetNumber(), k.nanAt >= 0 ? static_cast<unsigned long>(k.nanAt) : static_cast<unsigned long>(n))
+            << k.what;
+        ExpectSameClouds(blocks, single);
+        EXPECT_EQ(std::memcmp(&blocks.m_Header.m_Lower, &single.m_Header.m_Lower, sizeof(GPointDouble)), 0) << k.what;
+        EXPECT_EQ(std::memcmp(&blocks.m_Header.m_Upper, &single.m_Header.m_Upper, sizeof(GPointDouble)), 0) << k.what;
+        if (k.nanAt < 0 && k.valueWordAt < 0) {
+            EXPECT_EQ(blocks.GetType(), k.type) << k.what;
+            EXPECT_EQ(blocks.m_Header.m_Lower.x, c.m_Header.m_Lower.x) << k.what;
+            EXPECT_EQ(blocks.m_Header.m_Upper.y, c.m_Header.m_Upper.y) << k.what;
+        }
+    }
+}

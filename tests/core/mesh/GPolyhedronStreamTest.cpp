@@ -684,3 +684,26 @@ TEST(GPolyhedronStream, TextureOfAnImportedObjIsEmbeddedOrSavedWithoutItsPicture
     EXPECT_FALSE(without.mesh->m_Texture->HasWorkingFile());
     std::filesystem::remove_all(folder);
 }
+
+// Each vertex read refers to the last triangle in table order that uses it,
+// whether or not the file holds a NaN vertex (an unused one is kept).
+TEST(GPolyhedronStream, VerticesReferToTheirLastTriangleInTableOrder)
+{
+    for (bool unusedNaN : {false, true}) {
+        auto mesh = Tetrahedron();
+        if (unusedNaN)
+            mesh->RegisterVertex(new GVertex1(std::numeric_limits<double>::quiet_NaN(), 0.0, 0.0));
+        const Loaded back = Load(Save(*mesh));
+        ASSERT_TRUE(back.mesh) << back.error;
+        EXPECT_EQ(back.mesh->m_Vertices.GetCount(), unusedNaN ? 5u : 4u);
+        for (unsigned long v = 0; v < 4; ++v) {
+            const GVertex1* vertex = back.mesh->m_Vertices.GetAt(v);
+            const GTriangle1* last = nullptr;
+            for (unsigned long t = 0; t < back.mesh->m_Triangles.GetCount(); ++t)
+                for (const GVertex1* c : back.mesh->m_Triangles.GetAt(t)->m_Vertex)
+                    if (c == vertex)
+                        last = back.mesh->m_Triangles.GetAt(t);
+            EXPECT_EQ(vertex->m_Triangle, last) << v << " " << unusedNaN;
+        }
+    }
+}

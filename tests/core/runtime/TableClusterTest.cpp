@@ -135,3 +135,28 @@ TEST(TableCluster, AssignmentCopiesAndAppendingToItselfDoubles)
 }
 
 } // namespace
+
+// Runs end at page ends, so every element keeps the address a one-by-one
+// append gives it.
+TEST(TableCluster, RunsFillPagesInPlace)
+{
+    TableCluster store(sizeof(Pair), 10);
+    Fill(store, 4);
+    unsigned long got = 0;
+    Pair* run = static_cast<Pair*>(store.NewRun(100, got));
+    EXPECT_EQ(got, 6UL);
+    EXPECT_EQ(run, store.GetElm(4));
+    for (unsigned long k = 0; k < got; ++k)
+        run[k] = {int32_t(4 + k), 0};
+    run = static_cast<Pair*>(store.NewRun(3, got));
+    EXPECT_EQ(got, 3UL);
+    EXPECT_EQ(run, store.GetElm(10));
+    EXPECT_EQ(store.GetPageCount(), 2UL);
+    EXPECT_EQ(store.NewRun(0, got), nullptr);
+    EXPECT_EQ(got, 0UL);
+    EXPECT_EQ(A(store, 9), 9);
+
+    Fill(store, 3);
+    EXPECT_EQ(store.GetCount(), 16UL);
+    EXPECT_EQ(A(store, 15), 2);
+}
