@@ -232,9 +232,8 @@ void GPolyGlTables::Build(TableSimpleOf<GPolyhedron>& meshes, float creaseAngle,
             throw;
         }
     } else {
-        long count = 0;
         std::unique_ptr<Thermometer> half(progress ? new Thermometer(0.5f, 0, progress) : nullptr);
-        work = GPolyhedron::Fusion(meshes, 0, nullptr, count, half.get(), error, fusionTolerance, 0.0f);
+        work = GPolyhedron::FusionMerge(meshes, half.get(), error, fusionTolerance);
         if (!work)
             return;
     }

@@ -143,13 +143,36 @@ public:
     static GPolyhedron* LoadFromExternalFile(ReadWrite& stream, Thermometer* progress, char* error);
     // Merges the meshes (only read) into as few new meshes as possible by
     // rebuilding all their triangles as one soup, vertices welded within
-    // tolerance (0: the absolute accuracy). Only mode 0 (merge only) is
-    // part of the library so far; other modes raise E_ImpossibleOperation.
-    // name and count are not used. The caller owns the table and its
-    // meshes; null after a failure when an error buffer was given.
+    // tolerance (0: the absolute accuracy). The caller owns the table and
+    // its meshes; null after a failure when an error buffer was given. This
+    // is the whole of what the mesh structure itself needs; Fusion adds
+    // gap closing and hole filling above it.
+    static TableSimpleOf<GPolyhedron>* FusionMerge(const TableSimpleOf<GPolyhedron>& meshes, Thermometer* progress,
+                                                   char* error, float tolerance);
+    // Fusion (defined with the mesh-editing kernels): mode 0 merges only
+    // (FusionMerge); 1 also closes gaps between free borders running side
+    // by side within distance (0: the merge tolerance) and merges again; 2
+    // as 1, then, on a single merged mesh with at least two border loops,
+    // fills every loop smaller than the largest; 3 as 1, then fills every
+    // hole. name and count are not used. Null after a failure when an error
+    // buffer was given (at most 199 characters of the text).
     static TableSimpleOf<GPolyhedron>* Fusion(const TableSimpleOf<GPolyhedron>& meshes, long mode, char* name,
                                               long& count, Thermometer* progress, char* error, float tolerance,
                                               float distance);
+
+    // --- Intersection of meshes (defined with the mesh processing) ---
+    // The lines along which the two meshes cut each other (the same mesh
+    // may be passed twice), chained into new polylines the caller owns; null
+    // when there are none. flags: 1 keep tangent contacts, 2 the Booleans'
+    // mode (contacts kept, full neighbour tests; a cancel or any failure
+    // propagates), 4 stop at the first cutting segment (an empty table when
+    // one exists). A cancel outside mode 2 returns the lines found so far;
+    // E_NotEnoughMemory always propagates. Both meshes' triangle work links
+    // and visit stamps are used; one-sided neighbour links met are cleared.
+    static TableSimpleOf<GMultiLine>* Intersect(const GPolyhedron& first, GPolyhedron& second, unsigned long flags,
+                                                Thermometer* progress);
+    // 1 when the meshes cut each other (Intersect with flag 4 added), else 0.
+    static long Interfere(const GPolyhedron& first, GPolyhedron& second, unsigned long flags, Thermometer* progress);
 
     // --- Topology walks and borders ---
     // Free-border loops as closed polylines following the edge direction,

@@ -177,9 +177,7 @@ GPolyhedron* GPolyhedron::CopyForCompare(float creaseAngle, float maxEdge, Therm
         if (refine && copy->BadIntegrity(nullptr, text, nullptr, 0)) {
             TableSimpleOf<GPolyhedron> one;
             one.RecordNewElm_I(copy.get());
-            long count = 0;
-            std::unique_ptr<TableSimpleOf<GPolyhedron>> fused(
-                Fusion(one, 0, nullptr, count, nullptr, error, 0.0f, 0.0f));
+            std::unique_ptr<TableSimpleOf<GPolyhedron>> fused(FusionMerge(one, nullptr, error, 0.0f));
             if (!fused)
                 throw E_ImpossibleOperation();
             copy->Clear();

@@ -21,8 +21,7 @@ GPolyhedron* RebuildLinksThroughSoup(GPolyhedron* mesh, Thermometer* progress)
 {
     TableSimpleOf<GPolyhedron> alone;
     alone.RecordNewElm_I(mesh);
-    long status = 0;
-    TableSimpleOf<GPolyhedron>* pieces = GPolyhedron::Fusion(alone, 0, nullptr, status, progress, nullptr, 0.0f, 0.0f);
+    TableSimpleOf<GPolyhedron>* pieces = GPolyhedron::FusionMerge(alone, progress, nullptr, 0.0f);
     alone.Clear();
     try {
         mesh->Clear();

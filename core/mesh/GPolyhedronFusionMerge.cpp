@@ -10,12 +10,10 @@
 #include "core/runtime/TableCluster.h"
 #include "core/runtime/TableSimple.h"
 
-TableSimpleOf<GPolyhedron>* GPolyhedron::Fusion(const TableSimpleOf<GPolyhedron>& meshes, long mode, char*, long&,
-                                                Thermometer* progress, char* error, float tolerance, float)
+TableSimpleOf<GPolyhedron>* GPolyhedron::FusionMerge(const TableSimpleOf<GPolyhedron>& meshes, Thermometer* progress,
+                                                     char* error, float tolerance)
 {
     try {
-        if (mode != 0)
-            throw E_ImpossibleOperation();
         unsigned long totalVertices = 0, totalTriangles = 0;
         for (unsigned long i = 0; i < meshes.m_Count; ++i) {
             if (const GPolyhedron* mesh = meshes.GetAt(i)) {

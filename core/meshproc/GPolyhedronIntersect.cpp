@@ -1,0 +1,683 @@
+// Intersection lines of two meshes (or of one mesh with itself): the
+// triangles of the first mesh in the leaves where the two search octrees
+// overlap are tested against the second mesh's triangles their cells reach;
+// every segment where the surfaces really cross (or, on request, touch) is
+// kept, and the segments are chained into polylines.
+#include <cmath>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "core/mesh/GPolyhedron.h"
+#include "core/mesh/GTriangle1.h"
+#include "core/mesh/SelPrcTriTri.h"
+#include "core/polyline/GMultiLine.h"
+#include "core/spatial/SelectHit.h"
+#include "core/spatial/VoxOcUtil3D.h"
+#include "core/runtime/Cmp.h"
+#include "core/runtime/E_Exception.h"
+#include "core/runtime/GVector3.h"
+#include "core/runtime/GVertex1.h"
+#include "core/runtime/TableCluster.h"
+#include "core/runtime/TableSimple.h"
+#include "core/runtime/ThermProgress.h"
+#include "core/runtime/Util1.h"
+
+namespace {
+
+// The cached unit normal of a triangle, kept in its work link for the call.
+const GVector3& Normal(GTriangle1* t)
+{
+    if (!t->m_Link) {
+        auto* n = new GVector3(t->GetNormal(1));
+        t->m_Link = n;
+    }
+    return *static_cast<GVector3*>(t->m_Link);
+}
+
+void FreeNormals(GPolyhedron& mesh)
+{
+    for (auto it = mesh.m_Triangles.First(); it != mesh.m_Triangles.End(); ++it) {
+        delete static_cast<GVector3*>((*it)->m_Link);
+        (*it)->m_Link = nullptr;
+    }
+}
+
+double Accuracy() { return Util1::AbsoluteAccuracyGet(); }
+
+bool IsZero(const GVector3& v) { return v.x == 0.0 && v.y == 0.0 && v.z == 0.0; }
+
+// Clip of a bounded segment against a triangle in its plane (orthogonal
+// projection): the number of points, written to out.
+long ClipToTriangle(const GTriangle1* t, const GPointDouble& a, const GPointDouble& b, GPointDouble out[2])
+{
+    const GPointDouble* corners[3] = {t->m_Vertex[0], t->m_Vertex[1], t->m_Vertex[2]};
+    long codes[2] = {0, 0};
+    double params[2] = {0.0, 0.0};
+    long onVertex = 0;
+    return Util1::ProjLineContour(corners, 3, nullptr, a, b, false, out, codes, params, &onVertex);
+}
+
+// 0 no contact, 1 one point, 2 a segment P-Q, 3 coplanar.
+int IntersectTriangles(GTriangle1* A, GTriangle1* B, GPointDouble& P, GPointDouble& Q)
+{
+    const double acc = Accuracy();
+    const GVector3 nA = A->GetNormal(1);
+    const GVector3 nB = B->GetNormal(1);
+    std::vector<GPointDouble> touch;
+
+    for (int side = 0; side < 2; ++side) {
+        GTriangle1* plane = side == 0 ? A : B;
+        GTriangle1* other = side == 0 ? B : A;
+        const GVector3& n = side == 0 ? nA : nB;
+        const GPointDouble& o = *plane->m_Vertex[0];
+        int on = 0, above = 0, below = 0, nearAbove = 0, nearBelow = 0;
+        for (int k = 0; k < 3; ++k) {
+            const GPointDouble& m = *other->m_Vertex[k];
+            const double d = (m - o) * n;
+            const GPointDouble proj = m + n * (-d);
+            double t = 0.0;
+            if (Cmp::EqualR(proj, m))
+                ++on;
+            else {
+                t = d;
+                if (t > acc)
+                    ++above;
+                else if (t < -acc)
+                    ++below;
+                else if (t > 0.0)
+                    ++nearAbove;
+                else
+                    ++nearBelow;
+            }
+            if (std::fabs(t) < acc && plane->IsPointInPrism(m) && touch.size() < 6)
+                touch.push_back(m);
+        }
+        if (on + nearAbove == 3 || on + nearBelow == 3)
+            return 3;
+        if (above == 3 || below == 3)
+            return 0;
+    }
+
+    GPointDouble P0;
+    GVector3 dir;
+    if (!Util1::IntPlanePlane(*A->m_Vertex[0], nA, *B->m_Vertex[0], nB, P0, dir)) {
+        for (int k = 0; k < 3; ++k)
+            if (!(Util1::SquareDistPtPlane(*B->m_Vertex[k], nA, *A->m_Vertex[0]) < acc))
+                return 0;
+        return 3;
+    }
+    const GPointDouble P1 = P0 + dir * -1.0;
+    double umin = 1e100, umax = -1e100;
+    GPointDouble pmin, pmax;
+    for (int k = 0; k < 3; ++k) {
+        GPointDouble f;
+        const double u = Util1::ProjPtLine(f, *A->m_Vertex[k], P0, P1, 0);
+        if (u < umin) {
+            umin = u;
+            pmin = f;
+        }
+        if (u > umax) {
+            umax = u;
+            pmax = f;
+        }
+    }
+
+    // Ends that fall on A's corners are snapped to them.
+    int coincident = 0, whichP = -1, whichQ = -1;
+    for (int k = 0; k < 3 && coincident < 2; ++k)
+        if (whichP < 0 && Cmp::EqualA(pmin, *A->m_Vertex[k])) {
+            whichP = k;
+            ++coincident;
+        }
+    for (int k = 0; k < 3 && coincident < 2; ++k)
+        if (whichQ < 0 && k != whichP && Cmp::EqualA(pmax, *A->m_Vertex[k])) {
+            whichQ = k;
+            ++coincident;
+        }
+    long count = 0;
+    GPointDouble clip[2];
+    if (coincident == 1) {
+        const int k = whichP >= 0 ? whichP : whichQ;
+        signed char region = 0;
+        GVector3 normal;
+        if (B->SquareDistPtTri(*A->m_Vertex[k], region, normal, static_cast<float>(2.0 * acc * acc)) < acc * acc)
+            (whichP >= 0 ? pmin : pmax) = *A->m_Vertex[k];
+    }
+    if (coincident == 2) {
+        clip[0] = *A->m_Vertex[whichP];
+        clip[1] = *A->m_Vertex[whichQ];
+        count = 2;
+    } else {
+        count = ClipToTriangle(A, pmin, pmax, clip);
+    }
+    if (count == 0)
+        return 0;
+    P = clip[0];
+    Q = count == 2 ? clip[1] : clip[0];
+
+    if (count == 2) {
+        // An edge of B along the line bounds the segment itself.
+        int onLine = 0;
+        double u = 1e100, s = -1e100;
+        GPointDouble vu, vs;
+        for (int k = 0; k < 3; ++k) {
+            GPointDouble f;
+            const double w = Util1::ProjPtLine(f, *B->m_Vertex[k], P, Q, 0);
+            if (!Cmp::EqualA(f, *B->m_Vertex[k]))
+                continue;
+            ++onLine;
+            if (w < u) {
+                u = w;
+                vu = *B->m_Vertex[k];
+            }
+            if (w > s) {
+                s = w;
+                vs = *B->m_Vertex[k];
+            }
+        }
+        if (onLine >= 2) {
+            if ((u < 0.0 && s < 0.0) || (u > 1.0 && s > 1.0))
+                return 0;
+            if (u >= 0.0 && u <= 1.0)
+                P = vu;
+            if (s >= 0.0 && s <= 1.0)
+                Q = vs;
+            return Cmp::EqualA(P, Q) ? 1 : 2;
+        }
+    }
+
+    GPointDouble out[2];
+    const long n = ClipToTriangle(B, P, Q, out);
+    if (n == 0)
+        return 0;
+    if (n == 1) {
+        if (count == 2) {
+            P = out[0];
+            return 1;
+        }
+        if (!Cmp::EqualA(out[0], P))
+            return 0;
+        P = (P + out[0]) * 0.5;
+        return 1;
+    }
+    if (count == 1) {
+        GPointDouble f;
+        const double w = Util1::ProjPtLine(f, P, out[0], out[1], 0);
+        return (w >= 0.0 && w <= 1.0) ? 1 : 0;
+    }
+    P = out[0];
+    Q = out[1];
+    // Ends snapped onto the touch points (corners lying in the other plane).
+    std::vector<GPointDouble> unique;
+    for (const GPointDouble& p : touch) {
+        bool seen = false;
+        for (const GPointDouble& q : unique)
+            seen = seen || q == p;
+        if (!seen)
+            unique.push_back(p);
+    }
+    int lastTouch = -1, lastEnd = -1;
+    for (int pass = 0; pass < 2 && !unique.empty(); ++pass) {
+        double best = 1e300;
+        int bt = -1, be = -1;
+        for (int i = 0; i < int(unique.size()); ++i) {
+            if (i == lastTouch)
+                continue;
+            for (int e = 0; e < 2; ++e) {
+                if (e == lastEnd)
+                    continue;
+                const double d = GPointDouble::DistSquare(e == 0 ? P : Q, unique[i]);
+                if (d < best) {
+                    best = d;
+                    bt = i;
+                    be = e;
+                }
+            }
+        }
+        if (bt < 0)
+            break;
+        (be == 0 ? P : Q) = unique[bt];
+        lastTouch = bt;
+        lastEnd = be;
+    }
+    return 2;
+}
+
+// Location of a segment on a triangle: the segment code (0, or edge + 1);
+// returns 1 when the segment collapsed onto a corner.
+int LocateSegment(const GTriangle1* t, const GPointDouble& e0, const GPointDouble& e1, int& code)
+{
+    int pc[2] = {0, 0};
+    bool contradictory = false;
+    for (int end = 0; end < 2; ++end) {
+        const GPointDouble& p = end == 0 ? e0 : e1;
+        for (int i = 0; i < 3; ++i) {
+            GPointDouble f;
+            Util1::ProjPtLine(f, p, *t->m_Vertex[i], *t->m_Vertex[(i + 1) % 3], 0);
+            if (!(Cmp::EqualA(f, p) && Cmp::EqualR(f, p)))
+                continue;
+            int& c = pc[end];
+            if (c > 0) {
+                contradictory = true;
+                continue;
+            }
+            if (c == 0)
+                c = -(i + 1);
+            else if (c == -3)
+                c = i == 0 ? 1 : 3;
+            else if (c == -2)
+                c = i == 0 ? 2 : 3;
+            else if (c == -1)
+                c = i == 1 ? 2 : 1;
+            if (c > 0 && !Cmp::EqualA(*t->m_Vertex[c - 1], p))
+                contradictory = true;
+        }
+    }
+    if (pc[0] > 0 && pc[0] == pc[1])
+        contradictory = true;
+    if (contradictory) {
+        code = 0;
+        if (pc[0] > 0 && Cmp::EqualA(e0, *t->m_Vertex[pc[0] - 1]) && Cmp::EqualA(e1, *t->m_Vertex[pc[0] - 1]))
+            return 1;
+        return 0;
+    }
+    const int a = pc[0], b = pc[1];
+    if (a < 0 && a == b)
+        code = -a;
+    else if (a < 0 && b < 0)
+        code = 0;
+    else if (a + b == 0)
+        code = a > 0 ? a : (b > 0 ? b : 0);
+    else if (a == 0 || b == 0)
+        code = 0;
+    else {
+        const int s = std::abs(a) + std::abs(b);
+        if (s == 3)
+            code = a + b == -1 ? 0 : 1;
+        else if (s == 4)
+            code = a + b == 2 ? 0 : 3;
+        else if (s == 5)
+            code = a + b == -1 ? 0 : 2;
+        else
+            code = 0;
+    }
+    return 0;
+}
+
+// The farther (from R's plane) of the points where U's edges from corner k
+// cross the planes through the segment's ends perpendicular to it.
+bool EndPlanesDistance(GTriangle1* R, const GPointDouble& e0, const GPointDouble& e1, GTriangle1* U, int k,
+                       double& s)
+{
+    const GVector3 axis = e1 - e0;
+    const GVector3& nR = Normal(R);
+    for (int other : {(k + 1) % 3, (k + 2) % 3}) {
+        GPointDouble x0, x1;
+        const long r0 = Util1::IntPlaneLine(x0, e0, axis, *U->m_Vertex[k], *U->m_Vertex[other], 1);
+        const long r1 = Util1::IntPlaneLine(x1, e1, axis, *U->m_Vertex[k], *U->m_Vertex[other], 1);
+        if (r0 != 1 && r1 != 1)
+            continue;
+        const double s0 = r0 == 1 ? (x0 - *R->m_Vertex[0]) * nR : 0.0;
+        const double s1 = r1 == 1 ? (x1 - *R->m_Vertex[0]) * nR : 0.0;
+        s = std::fabs(s0) >= std::fabs(s1) ? s0 : s1;
+        return true;
+    }
+    return false;
+}
+
+int SideOfPlane(GTriangle1* R, const GPointDouble& e0, const GPointDouble& e1, GTriangle1* U, int k)
+{
+    const double acc = Accuracy();
+    const GVector3& nR = Normal(R);
+    const GPointDouble& u = *U->m_Vertex[k];
+    double s = (u - *R->m_Vertex[0]) * nR;
+    if (std::fabs(s) <= acc)
+        return 0;
+    GPointDouble footU;
+    const double pu = Util1::ProjPtLine(footU, u, e0, e1, 0);
+    if (pu < 0.0 || pu > 1.0) {
+        EndPlanesDistance(R, e0, e1, U, k, s);
+        if (std::fabs(s) <= acc)
+            return 0;
+    }
+    const bool neighbour = R->GetNeighbourIndex(U) >= 0;
+    const GVector3 d = u - footU;
+    int bestK = -1;
+    double bestDot = 0.0, bestParam = 0.0;
+    for (int j = 0; j < 3; ++j) {
+        GVertex1* c = R->m_Vertex[j];
+        if (neighbour && (c == U->m_Vertex[0] || c == U->m_Vertex[1] || c == U->m_Vertex[2]))
+            continue;
+        GPointDouble foot;
+        const double w = Util1::ProjPtLine(foot, *c, e0, e1, 0);
+        if (Cmp::EqualR(foot, *c))
+            continue;
+        const double dot = d * (*c - foot);
+        if (dot > bestDot) {
+            bestDot = dot;
+            bestK = j;
+            bestParam = w;
+            if (w >= 0.0 && w <= 1.0)
+                break;
+        }
+    }
+    if (bestK >= 0) {
+        const GVector3& nU = Normal(U);
+        double m = (*R->m_Vertex[bestK] - *U->m_Vertex[0]) * nU;
+        if (bestParam <= 0.0 || bestParam > 1.0) {
+            double alt = m;
+            if (EndPlanesDistance(U, e0, e1, R, bestK, alt))
+                m = alt;
+        }
+        if (std::fabs(s) > std::fabs(m))
+            s = s < 0.0 ? -std::fabs(m) : std::fabs(m);
+    }
+    return s < -acc ? -1 : (s > acc ? 1 : 0);
+}
+
+// The edge of n that links back to x, or -1 (the one-sided link of x is
+// then cleared).
+int LinkBack(GTriangle1* x, int edge, GTriangle1* n)
+{
+    const long back = n->GetNeighbourIndex(x);
+    if (back < 0)
+        x->m_Neighbour[edge] = nullptr;
+    return static_cast<int>(back);
+}
+
+int ClassifyContact(GTriangle1* T0, GTriangle1* T1, const GPointDouble& e0, const GPointDouble& e1, bool quick)
+{
+    int c0 = 0, c1 = 0;
+    if (LocateSegment(T0, e0, e1, c0) == 1 || LocateSegment(T1, e0, e1, c1) == 1)
+        return 0;
+    GTriangle1* N0 = c0 ? T0->m_Neighbour[c0 - 1] : nullptr;
+    GTriangle1* N1 = c1 ? T1->m_Neighbour[c1 - 1] : nullptr;
+    const int r = c0 ? SideOfPlane(T1, e0, e1, T0, (c0 + 1) % 3) : 0;
+    const int s = c1 ? SideOfPlane(T0, e0, e1, T1, (c1 + 1) % 3) : 0;
+    const GVector3& n0 = Normal(T0);
+    const GVector3& n1 = Normal(T1);
+    const double agree = n0 * n1;
+    const bool sidesAllow = r * s == 1 || (r * s == 0 && agree > 0.0);
+
+    if (c0 == 0 && c1 == 0)
+        return 3;
+    auto single = [&](GTriangle1* X, int cx, int x, GTriangle1* N, GTriangle1* Y) -> int {
+        if (!N) {
+            if (quick)
+                return 2;
+            return (x < 0 || agree < -0.99999999999) ? 0 : 2;
+        }
+        if (quick)
+            return x != 0 ? 3 : 0;
+        const int back = LinkBack(X, cx - 1, N);
+        if (back < 0)
+            return 2;
+        const int h = (back + 2) % 3;
+        const int d = SideOfPlane(Y, e0, e1, N, h);
+        if (x * d < 0 || (x * d == 0 && (x > 0 || d > 0)))
+            return 3;
+        if (x * d > 0)
+            return 0;
+        return SideOfPlane(X, e0, e1, N, h) < 0 ? 3 : 0;
+    };
+    if (c0 != 0 && c1 == 0)
+        return single(T0, c0, r, N0, T1);
+    if (c0 == 0 && c1 != 0)
+        return single(T1, c1, s, N1, T0);
+
+    if (!N0 && !N1)
+        return quick ? 1 : (sidesAllow ? 1 : 0);
+    auto pairSide = [&](GTriangle1* X, int cx, GTriangle1* N, GTriangle1* Y) -> int {
+        if (quick)
+            return (r == 0 && s == 0) ? 0 : 2;
+        const int back = LinkBack(X, cx - 1, N);
+        if (back < 0)
+            return 1;
+        if (!sidesAllow)
+            return 0;
+        const int h = (back + 2) % 3;
+        const int l = SideOfPlane(Y, e0, e1, N, h);
+        if ((r <= 0 && l >= 1) || (SideOfPlane(X, e0, e1, N, h) >= 1 && (r <= 0 || l >= 1)))
+            return 0;
+        return 2;
+    };
+    if (N0 && N1) {
+        const float d01 = static_cast<float>(Normal(N0) * n1);
+        const float d10 = static_cast<float>(Normal(N1) * n0);
+        const bool run0 = d01 > 0.99999999999 || (d01 > 0.99999f && SideOfPlane(N0, e0, e1, T1, c1 % 3) == 0);
+        const bool run1 = d10 > 0.99999999999 || (d10 > 0.99999f && SideOfPlane(N1, e0, e1, T0, c0 % 3) == 0);
+        if (run0 && run1)
+            return 0;
+        if (quick)
+            return 3;
+        if (!sidesAllow)
+            return 0;
+        const int back0 = LinkBack(T0, c0 - 1, N0);
+        if (back0 < 0)
+            return pairSide(T1, c1, N1, T0);
+        const int h = (back0 + 2) % 3;
+        const int l = SideOfPlane(T1, e0, e1, N0, h);
+        if ((r < 1 && l > 0) || (SideOfPlane(T0, e0, e1, N0, h) > 0 && (r < 1 || l > 0)))
+            return 0;
+        const int back1 = LinkBack(T1, c1 - 1, N1);
+        if (back1 < 0)
+            return 2;
+        const int o = (back1 + 2) % 3;
+        const int t = SideOfPlane(T0, e0, e1, N1, o);
+        if ((r < 1 && t > 0) || (SideOfPlane(T1, e0, e1, N1, o) > 0 && (r < 1 || t > 0)))
+            return 0;
+        return 3;
+    }
+    return N0 ? pairSide(T0, c0, N0, T1) : pairSide(T1, c1, N1, T0);
+}
+
+struct Search {
+    bool retain;
+    bool quick;
+    bool stopAtFirst;
+    bool found = false;
+    TableSimpleOf<GMultiLine> segments;
+
+    ~Search() { segments.DeleteAll(); }
+
+    // Records a classified segment; true when the search must stop.
+    bool Record(const GPointDouble& a, const GPointDouble& b, int cls)
+    {
+        if (cls == 0 || ((cls == 1 || cls == 2) && !retain))
+            return false;
+        if (stopAtFirst) {
+            found = true;
+            return true;
+        }
+        auto* line = new GMultiLine;
+        line->InsertLast(a, 0.0f);
+        line->InsertLast(b, 0.0f);
+        segments.RecordNewElm(line);
+        return false;
+    }
+
+    bool TooShort(const GPointDouble& a, const GPointDouble& b) const
+    {
+        return GPointDouble::DistSquare(a, b) < static_cast<double>(Util1::AbsoluteAccuracyGetSquare());
+    }
+
+    // The free edges of each coplanar triangle clipped by the other.
+    bool Coplanar(GTriangle1* T0, GTriangle1* T1)
+    {
+        for (int side = 0; side < 2; ++side) {
+            GTriangle1* t = side == 0 ? T0 : T1;
+            GTriangle1* other = side == 0 ? T1 : T0;
+            const GVector3& n = Normal(t);
+            for (int i = 0; i < 3; ++i) {
+                if (t->m_Neighbour[i])
+                    continue;
+                const GPointDouble* corners[3] = {other->m_Vertex[0], other->m_Vertex[1], other->m_Vertex[2]};
+                GPointDouble out[2];
+                long codes[2] = {0, 0};
+                double params[2] = {0.0, 0.0};
+                long onVertex = 0;
+                if (Util1::ProjLineContour(corners, 3, &n, *t->m_Vertex[i], *t->m_Vertex[(i + 1) % 3], false, out,
+                                           codes, params, &onVertex) != 2)
+                    continue;
+                if (TooShort(out[0], out[1]))
+                    return false;
+                if (Record(out[0], out[1], ClassifyContact(T0, T1, out[0], out[1], quick)))
+                    return true;
+            }
+        }
+        return false;
+    }
+
+    // true when the search must stop.
+    bool Pair(GTriangle1* T0, GTriangle1* T1, unsigned long flags)
+    {
+        long e0 = 0, e1 = 0;
+        const long common = GTriangle1::GetEdgeCommon(T0, e0, T1, e1, false);
+        GVector3 cross;
+        bool shared = false, coplanar = false;
+        GPointDouble a, b;
+        if (common == 2 || common == 1) {
+            if (common == 1 && (flags & 2) && !cross.VectProdParal(Normal(T0), Normal(T1), 0.0f))
+                return false;
+            shared = true;
+            a = *T0->m_Vertex[e0];
+            b = *T0->m_Vertex[(e0 + 1) % 3];
+            coplanar = cross.VectProdParal(Normal(T0), Normal(T1), 0.0f) == 1;
+        } else {
+            const int r = IntersectTriangles(T0, T1, a, b);
+            if (r == 3)
+                return retain ? Coplanar(T0, T1) : false;
+            if (r != 2)
+                return false;
+        }
+        (void)shared;
+        if (TooShort(a, b))
+            return false;
+        if (Record(a, b, ClassifyContact(T0, T1, a, b, quick)))
+            return true;
+        if (retain && coplanar)
+            return Coplanar(T0, T1);
+        return false;
+    }
+};
+
+}  // namespace
+
+TableSimpleOf<GMultiLine>* GPolyhedron::Intersect(const GPolyhedron& first, GPolyhedron& second, unsigned long flags,
+                                                   Thermometer* thermometer)
+{
+    GPolyhedron& a = const_cast<GPolyhedron&>(first);
+    Search search;
+    search.retain = (flags & 3) != 0;
+    search.quick = (flags & 1) && !(flags & 2);
+    search.stopAtFirst = (flags & 4) != 0;
+    for (auto it = a.m_Triangles.First(); it != a.m_Triangles.End(); ++it)
+        (*it)->m_Link = nullptr;
+    for (auto it = second.m_Triangles.First(); it != second.m_Triangles.End(); ++it)
+        (*it)->m_Link = nullptr;
+
+    struct NormalsOwner {
+        GPolyhedron& a;
+        GPolyhedron& b;
+        ~NormalsOwner()
+        {
+            FreeNormals(a);
+            if (&a != &b)
+                FreeNormals(b);
+        }
+    } normals{a, second};
+
+    ThermProgress progress(thermometer, VtnString("Computing intersection..."), 10);
+    bool interrupted = false;
+    // A cancel or an exhausted pool stops the search; what was found so far
+    // is still chained and returned, except in the Booleans' mode, whose cuts
+    // would then be incomplete, and never after a failed allocation.
+    try {
+        VoxOcUtil3D::Cell rootA, rootB;
+        VoxOcUtil3D::CellFromMesh(&rootA, &a);
+        VoxOcUtil3D::CellFromMesh(&rootB, &second);
+        progress.Progress(1, 2);
+        if (!rootA.node || !rootB.node)
+            return nullptr;
+        std::unique_ptr<TableCluster> pairs(
+            VoxOcUtil3D::IntersectOctrees(&rootA, &rootB, nullptr, 2.0f * Util1::AbsoluteAccuracyGet()));
+        if (!pairs)
+            return nullptr;
+
+        // The first mesh's triangles in the overlapping leaves, in table
+        // order, each once.
+        const unsigned long stamp = NewVisitStamp();
+        for (unsigned long i = pairs->GetCount(); i-- > 0;) {
+            auto* pair = static_cast<VoxOcUtil3D::CellPair*>(pairs->GetElm(i));
+            VoxOcUtil3D::Node* leaf = pair->a.node;
+            if (!leaf || leaf->kind == VoxOcUtil3D::Inner)
+                continue;
+            if (leaf->kind == VoxOcUtil3D::SingleLeaf) {
+                if (leaf->Element())
+                    static_cast<GTriangle1*>(leaf->Element())->SetVisitStamp(stamp);
+                continue;
+            }
+            TableSimple& list = leaf->TableB();
+            for (unsigned long k = 0; k < list.m_Count; ++k)
+                static_cast<GTriangle1*>(list.m_Slots[list.m_Start + k])->SetVisitStamp(stamp);
+        }
+        pairs.reset();
+        // The queries below stamp triangles of their own; with one mesh
+        // passed twice they would overwrite this stamp, so the marked
+        // triangles are listed first.
+        std::vector<GTriangle1*> marked;
+        for (auto it = a.m_Triangles.First(); it != a.m_Triangles.End(); ++it)
+            if ((*it)->IsVisited(stamp))
+                marked.push_back(*it);
+
+        progress.RecalculateRatio(static_cast<unsigned int>(static_cast<double>(a.m_Triangles.GetCount()) * 1.1));
+        bool stop = false;
+        for (GTriangle1* T0 : marked) {
+            if (stop)
+                break;
+            progress.Progress(1, 2);
+            SelPrcTriTri query(T0);
+            TableCluster hits(sizeof(SelectHit), 2000);
+            VoxOcUtil3D::Explore(&rootB, &query, &hits, nullptr, nullptr);
+            if (hits.GetCount() == 0 || IsZero(Normal(T0)))
+                continue;
+            for (unsigned long k = hits.GetCount(); k-- > 0 && !stop;) {
+                auto* T1 = static_cast<GTriangle1*>(static_cast<SelectHit*>(hits.GetElm(k))->element);
+                if (IsZero(Normal(T1)))
+                    continue;
+                stop = search.Pair(T0, T1, flags);
+            }
+        }
+    } catch (E_NotEnoughMemory&) {
+        throw;
+    } catch (const std::bad_alloc&) {
+        throw E_NotEnoughMemory();
+    } catch (...) {
+        if (flags & 2)
+            throw;
+        interrupted = true;
+    }
+
+    if (search.stopAtFirst)
+        return search.found ? new TableSimpleOf<GMultiLine>() : nullptr;
+    if (search.segments.m_Count == 0)
+        return nullptr;
+    if (search.segments.m_Count == 1) {
+        auto* result = new TableSimpleOf<GMultiLine>();
+        result->RecordNewElm(static_cast<GMultiLine*>(search.segments.GetAt(0)));
+        search.segments.Clear();
+        return result;
+    }
+    // After a cancel the progress would only raise it again.
+    if (!interrupted)
+        progress.RecalculateRatio(2);
+    return GMultiLine::Chain(search.segments, 0.0f);
+}
+
+long GPolyhedron::Interfere(const GPolyhedron& first, GPolyhedron& second, unsigned long flags,
+                            Thermometer* thermometer)
+{
+    std::unique_ptr<TableSimpleOf<GMultiLine>> found(Intersect(first, second, flags | 4, thermometer));
+    return found ? 1 : 0;
+}

@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "../meshedit/MeshEditTestMeshes.h"
+#include "core/mesh/GPolyhedron.h"
+#include "core/mesh/GTriangle1.h"
+#include "core/polyline/GMultiLine.h"
+#include "core/runtime/E_Exception.h"
+#include "core/runtime/GVector3.h"
+#include "core/runtime/GVertex.h"
+#include "core/runtime/TableSimple.h"
+#include "core/runtime/Thermometer.h"
+
+namespace {
+
+struct Lines {
+    std::unique_ptr<TableSimpleOf<GMultiLine>, void (*)(TableSimpleOf<GMultiLine>*)> table{
+        nullptr, [](TableSimpleOf<GMultiLine>* t) {
+            t->DeleteAll();
+            delete t;
+        }};
+    explicit Lines(TableSimpleOf<GMultiLine>* t) { table.reset(t); }
+};
+
+// Two unit icospheres whose centres lie dx apart along x.
+struct SpherePair {
+    topotest::Mesh a, b;
+    SpherePair(int level, double dx)
+    {
+        meshedit_test::Icosphere(a, level);
+        meshedit_test::Icosphere(b, level);
+        *b.poly += GVector3(dx, 0.0, 0.0);
+    }
+};
+
+void CancelHalfway(Thermometer& t)
+{
+    if (t.m_Value.load() >= 150)
+        t.m_Cancel = 1;
+}
+
+}  // namespace
+
+TEST(GPolyhedronIntersect, SpheresOneApartCutAlongOneClosedCircle)
+{
+    SpherePair s(5, 1.0);
+    Lines lines(GPolyhedron::Intersect(*s.a.poly, *s.b.poly, 0, nullptr));
+    ASSERT_NE(lines.table, nullptr);
+    ASSERT_EQ(lines.table->m_Count, 1u);
+    const GMultiLine* circle = lines.table->GetAt(0);
+    ASSERT_GT(circle->GetNumber(), 100u);
+    const GVertex* first = circle->GetVertex(0);
+    const GVertex* last = circle->GetVertex(circle->GetNumber() - 1);
+    EXPECT_TRUE(circle->IsClosed() || GPointDouble::DistSquare(*first, *last) < 1e-12);
+    for (unsigned long i = 0; i < circle->GetNumber(); ++i) {
+        const GVertex* p = circle->GetVertex(i);
+        EXPECT_NEAR(p->x, 0.5, 1e-3);
+        EXPECT_NEAR(std::sqrt(p->y * p->y + p->z * p->z), std::sqrt(0.75), 2e-3);
+    }
+    // Work links are all given back.
+    for (unsigned long i = 0; i < s.a.poly->m_Triangles.GetCount(); ++i)
+        ASSERT_EQ(s.a.poly->m_Triangles.GetAt(i)->m_Link, nullptr);
+    EXPECT_EQ(GPolyhedron::Interfere(*s.a.poly, *s.b.poly, 0, nullptr), 1);
+}
+
+TEST(GPolyhedronIntersect, DisjointMeshesAndASurfaceAgainstItselfGiveNothing)
+{
+    SpherePair apart(3, 5.0);
+    const unsigned long stampBefore = GPolyhedron::CurrentVisitStamp();
+    EXPECT_EQ(Lines(GPolyhedron::Intersect(*apart.a.poly, *apart.b.poly, 0, nullptr)).table, nullptr);
+    // The octrees do not overlap: no triangle was looked at.
+    EXPECT_EQ(GPolyhedron::CurrentVisitStamp(), stampBefore);
+    EXPECT_EQ(GPolyhedron::Interfere(*apart.a.poly, *apart.b.poly, 0, nullptr), 0);
+
+    topotest::Mesh sphere;
+    meshedit_test::Icosphere(sphere, 3);
+    for (unsigned long flags : {0ul, 1ul, 2ul})
+        EXPECT_EQ(Lines(GPolyhedron::Intersect(*sphere.poly, *sphere.poly, flags, nullptr)).table, nullptr) << flags;
+}
+
+TEST(GPolyhedronIntersect, CancelKeepsTheLinesFoundExceptInTheBooleanMode)
+{
+    SpherePair s(5, 1.0);
+    {
+        Thermometer root(1000, VtnString("test"), nullptr, &CancelHalfway, true);
+        Lines partial(nullptr);
+        EXPECT_NO_THROW(partial.table.reset(GPolyhedron::Intersect(*s.a.poly, *s.b.poly, 0, &root)));
+    }
+    {
+        Thermometer root(1000, VtnString("test"), nullptr, &CancelHalfway, true);
+        EXPECT_THROW(GPolyhedron::Intersect(*s.a.poly, *s.b.poly, 2, &root), E_Escape);
+    }
+    for (unsigned long i = 0; i < s.b.poly->m_Triangles.GetCount(); ++i)
+        ASSERT_EQ(s.b.poly->m_Triangles.GetAt(i)->m_Link, nullptr);
+}
