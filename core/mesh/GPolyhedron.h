@@ -578,6 +578,19 @@ public:
     // work records, smoothing and work records kept true.
     static long CorrectFacetOrientation(GTriangle1& t, short useWork, short keepSearch);
 
+    // Smooths the selected interior vertices in place: mode 1 Loop's weights
+    // on all coordinates, mode 2 along the vertex normals, each vertex ending
+    // at most maxMove from its start. weight in [0, 1] (0: Loop's own
+    // weight); reorgBudget < 0: no swap search after each iteration, else
+    // its uphill budget; angleSmooth < angleSharp (degrees): the first
+    // iteration refines the edges of the crease band between them.
+    static void Smoothing(GPolyhedron& mesh, float weight, unsigned int nbIter, long mode, double maxMove,
+                          long reorgBudget, double paralTol, Thermometer* thermo, float angleSmooth,
+                          float angleSharp);
+    // (c - p) k with k = x (x > 0), Loop's weight alpha(n) (x = 0) or
+    // alpha(n) (-x) (x < 0).
+    static GVector3 LoopDisplacement(const GPointDouble& p, const GPointDouble& c, unsigned long n, float x);
+
     // Fills the hole whose border runs along a free edge of facet in 3D;
     // new triangles also go to search (a GTriangle1Search*). Always 1.
     unsigned char FillOrSmoothHolesFromFacet(GTriangle1* facet, void*, double wall, float, void* search,
