@@ -287,18 +287,7 @@ void SmoothingReorganise(GPolyhedron& mesh, long budget, double paralTol, unsign
     const unsigned long nt = mesh.m_Triangles.GetCount();
     progress->RecalculateRatio(static_cast<unsigned int>(nt * remaining + nt * (remaining - 1) / 10));
     for (GTriangle1* t : withRecord) {
-        ReorgTriData* r = ReorgTriData::Of(t);
-        for (long k = 0; k < 3; ++k) {
-            GTriangle1* n = t->m_Neighbour[k];
-            if (!n || r->m_Value[k] != 0.0f)
-                continue;
-            r->m_Value[k] = static_cast<float>(GPolyhedron::ReorgEdgeValue(t, k));
-            if (ReorgTriData* rn = ReorgTriData::Of(n)) {
-                const long m = n->GetNeighbourIndex(t);
-                if (m >= 0)
-                    rn->m_Value[m] = r->m_Value[k];
-            }
-        }
+        ReorgTriData::Of(t)->FillMissingValues(t);
     }
     // Only the triangles whose largest edge value stands out start a search.
     auto largest = [](const ReorgTriData* r) { return std::max({r->m_Value[0], r->m_Value[1], r->m_Value[2]}); };
