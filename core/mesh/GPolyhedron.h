@@ -577,6 +577,12 @@ public:
     // 5 swapped, 6 no neighbour under the apex. useWork: normals from the
     // work records, smoothing and work records kept true.
     static long CorrectFacetOrientation(GTriangle1& t, short useWork, short keepSearch);
+    // Swaps diagonals over the whole mesh of first (last and the table are
+    // not read) so that triangle normals agree with the packed vertex
+    // normals; ReorgNormalCost is the cost of one triangle, cached in its
+    // work link unless recompute.
+    static void ReorgExactNormal(TableIteratorOf<GTriangle1> first, TableIteratorOf<GTriangle1> last, TableSimple*);
+    static float ReorgNormalCost(GTriangle1* t, bool recompute);
 
     // Smooths the selected interior vertices in place: mode 1 Loop's weights
     // on all coordinates, mode 2 along the vertex normals, each vertex ending
