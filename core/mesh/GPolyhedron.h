@@ -597,6 +597,29 @@ public:
     // alpha(n) (-x) (x < 0).
     static GVector3 LoopDisplacement(const GPointDouble& p, const GPointDouble& c, unsigned long n, float x);
 
+    // Edge collapse: v merges into w, which moves to P. flags: 1 improve
+    // shapes by swaps afterwards, 2 place w at CollapsePosition (a border w
+    // then refuses), 4 allow border vertices, 8 allow triangles to turn
+    // over, 0x10 refuse angles below 0.1 radian. RemoveVertex: 0 removed
+    // (v stays in the vertex table without triangles), 1 not (nothing
+    // changed). The kernels: 0 accepted or done, 1 refused.
+    static long RemoveVertex(GVertex1& v, GVertex1* target, GTriangle1& t, unsigned long flags, long);
+    static double TriangleShape(GTriangle1* t);
+    static void CollapsePosition(GPointDouble& out, GVertex1* v, GVertex1* w, TableSimpleOf<GTriangle1>& triangles);
+    static void CollectEdgeFan(GVertex1* v, GVertex1* w, GTriangle1* t, TableSimpleOf<GTriangle1>& table);
+    // The tolerance and sharp pointers need the deviation records of the
+    // reduction, not part of the library yet: they are not read.
+    static long CheckCollapse(GVertex1* v, GVertex1* w, const GPointDouble& P, GTriangle1* t,
+                              TableSimpleOf<GTriangle1>& triangles, unsigned long flags, float* tol2,
+                              float* sharpDeviation, float* sharpAngle);
+    // 1 when the collapse would fold the surface; else the pairs to join
+    // and the triangles to delete.
+    static long PrepareCollapse(GVertex1* v, GVertex1* w, GTriangle1* t, TableSimpleOf<GTriangle1>& triangles,
+                                class CollapsePairs& pairs, TableSimpleOf<GTriangle1>& deleted);
+    static long CollapseEdge(GVertex1* v, GVertex1* w, const GPointDouble& P, GTriangle1* t,
+                             TableSimpleOf<GTriangle1>& triangles, long commit);
+    static long SwapToImproveShape(GTriangle1* t1, GTriangle1* t2, float* tol2, bool recurse);
+
     // Fills the hole whose border runs along a free edge of facet in 3D;
     // new triangles also go to search (a GTriangle1Search*). Always 1.
     unsigned char FillOrSmoothHolesFromFacet(GTriangle1* facet, void*, double wall, float, void* search,
