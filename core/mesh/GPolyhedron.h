@@ -619,6 +619,48 @@ public:
     // 5 swapped, 6 no neighbour under the apex. useWork: normals from the
     // work records, smoothing and work records kept true.
     static long CorrectFacetOrientation(GTriangle1& t, short useWork, short keepSearch);
+    // Swaps diagonals over the whole mesh of first (last and the table are
+    // not read) so that triangle normals agree with the packed vertex
+    // normals; ReorgNormalCost is the cost of one triangle, cached in its
+    // work link unless recompute.
+    static void ReorgExactNormal(TableIteratorOf<GTriangle1> first, TableIteratorOf<GTriangle1> last, TableSimple*);
+    static float ReorgNormalCost(GTriangle1* t, bool recompute);
+
+    // Smooths the selected interior vertices in place: mode 1 Loop's weights
+    // on all coordinates, mode 2 along the vertex normals, each vertex ending
+    // at most maxMove from its start. weight in [0, 1] (0: Loop's own
+    // weight); reorgBudget < 0: no swap search after each iteration, else
+    // its uphill budget; angleSmooth < angleSharp (degrees): the first
+    // iteration refines the edges of the crease band between them.
+    static void Smoothing(GPolyhedron& mesh, float weight, unsigned int nbIter, long mode, double maxMove,
+                          long reorgBudget, double paralTol, Thermometer* thermo, float angleSmooth,
+                          float angleSharp);
+    // (c - p) k with k = x (x > 0), Loop's weight alpha(n) (x = 0) or
+    // alpha(n) (-x) (x < 0).
+    static GVector3 LoopDisplacement(const GPointDouble& p, const GPointDouble& c, unsigned long n, float x);
+
+    // Edge collapse: v merges into w, which moves to P. flags: 1 improve
+    // shapes by swaps afterwards, 2 place w at CollapsePosition (a border w
+    // then refuses), 4 allow border vertices, 8 allow triangles to turn
+    // over, 0x10 refuse angles below 0.1 radian. RemoveVertex: 0 removed
+    // (v stays in the vertex table without triangles), 1 not (nothing
+    // changed). The kernels: 0 accepted or done, 1 refused.
+    static long RemoveVertex(GVertex1& v, GVertex1* target, GTriangle1& t, unsigned long flags, long);
+    static double TriangleShape(GTriangle1* t);
+    static void CollapsePosition(GPointDouble& out, GVertex1* v, GVertex1* w, TableSimpleOf<GTriangle1>& triangles);
+    static void CollectEdgeFan(GVertex1* v, GVertex1* w, GTriangle1* t, TableSimpleOf<GTriangle1>& table);
+    // The tolerance and sharp pointers need the deviation records of the
+    // reduction, not part of the library yet: they are not read.
+    static long CheckCollapse(GVertex1* v, GVertex1* w, const GPointDouble& P, GTriangle1* t,
+                              TableSimpleOf<GTriangle1>& triangles, unsigned long flags, float* tol2,
+                              float* sharpDeviation, float* sharpAngle);
+    // 1 when the collapse would fold the surface; else the pairs to join
+    // and the triangles to delete.
+    static long PrepareCollapse(GVertex1* v, GVertex1* w, GTriangle1* t, TableSimpleOf<GTriangle1>& triangles,
+                                class CollapsePairs& pairs, TableSimpleOf<GTriangle1>& deleted);
+    static long CollapseEdge(GVertex1* v, GVertex1* w, const GPointDouble& P, GTriangle1* t,
+                             TableSimpleOf<GTriangle1>& triangles, long commit);
+    static long SwapToImproveShape(GTriangle1* t1, GTriangle1* t2, float* tol2, bool recurse);
 
     // Fills the hole whose border runs along a free edge of facet in 3D;
     // new triangles also go to search (a GTriangle1Search*). Always 1.

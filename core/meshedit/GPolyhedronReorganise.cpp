@@ -360,18 +360,7 @@ void GPolyhedron::ReorganiseCore(TableIteratorOf<GTriangle1> first, TableIterato
             r->InitGeometry(t, false);
         }
         for (GTriangle1* t : owned) {
-            ReorgTriData* r = ReorgTriData::Of(t);
-            for (long k = 0; k < 3; ++k) {
-                GTriangle1* n = t->m_Neighbour[k];
-                if (!n || r->m_Value[k] != 0.0f)
-                    continue;
-                r->m_Value[k] = static_cast<float>(ReorgEdgeValue(t, k));
-                if (ReorgTriData* rn = ReorgTriData::Of(n)) {
-                    const long m = n->GetNeighbourIndex(t);
-                    if (m >= 0)
-                        rn->m_Value[m] = r->m_Value[k];
-                }
-            }
+            ReorgTriData::Of(t)->FillMissingValues(t);
         }
         double visits = 0.0, step = 0.0;
         bool changed = true;

@@ -1,5 +1,6 @@
 #include "core/meshedit/ReorgTriData.h"
 
+#include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
 #include "core/runtime/GVertex1.h"
 
@@ -63,4 +64,19 @@ void ReorgTriData::InitGeometry(GTriangle1* t, bool unitNormal)
         m_Flags |= UnitNormal;
     }
     SetNormal(n);
+}
+
+void ReorgTriData::FillMissingValues(GTriangle1* t)
+{
+    for (long k = 0; k < 3; ++k) {
+        GTriangle1* n = t->m_Neighbour[k];
+        if (!n || m_Value[k] != 0.0f)
+            continue;
+        m_Value[k] = static_cast<float>(GPolyhedron::ReorgEdgeValue(t, static_cast<unsigned long>(k)));
+        if (ReorgTriData* rn = Of(n)) {
+            const long m = n->GetNeighbourIndex(t);
+            if (m >= 0)
+                rn->m_Value[m] = m_Value[k];
+        }
+    }
 }

@@ -31,6 +31,10 @@ struct VTNCORE_API ReorgTriData {
     void SetDir(long k, const GVector3& d);
     void SetNormal(const GVector3& n);
 
+    // Edge values still 0 (not computed) of t's linked edges, written into
+    // this record (t's) and the neighbour's.
+    void FillMissingValues(GTriangle1* t);
+
     // The record on t's work link (null when none).
     static ReorgTriData* Of(const GTriangle1* t);
 

@@ -131,3 +131,29 @@ TEST(CorrectFacetOrientation, UnfoldsAFoldedTriangle)
     EXPECT_EQ(GPolyhedron::CorrectFacetOrientation(*flat.t[8], 0, 0), 0);
     EXPECT_EQ(GPolyhedron::CorrectFacetOrientation(*flat.t[0], 0, 0), 6);
 }
+
+TEST(ReorgExactNormal, TurnsAFlippedTriangleBack)
+{
+    // An arrow-shaped quad (reflex corner B) split along the diagonal A-C,
+    // which lies outside it: triangle (A, B, C) faces down against the
+    // vertex normals, the other diagonal gives two upward triangles.
+    topotest::Mesh m;
+    topotest::Build(m, {{0, 0, 0}, {1, 0.5, 0}, {2, 0, 0}, {1, 2, 0}}, {{0, 1, 2}, {0, 2, 3}});
+    for (GVertex1* v : m.v)
+        v->NormalCompressedSet(GVector3(0, 0, 1), 0);
+    ASSERT_LT(m.t[0]->GetNormal(1).z, 0.0);
+    GPolyhedron::ReorgExactNormal(FirstTriangle(*m.poly), LastTriangle(*m.poly), nullptr);
+    for (GTriangle1* t : m.t) {
+        EXPECT_GT(t->GetNormal(1).z, 0.0);
+        EXPECT_EQ(t->m_Link, nullptr);
+    }
+    EXPECT_EQ(Integrity(*m.poly), 0);
+    // A flipped triangle costs at least a full turn.
+    topotest::Mesh again;
+    topotest::Build(again, {{0, 0, 0}, {1, 0.5, 0}, {2, 0, 0}, {1, 2, 0}}, {{0, 1, 2}, {0, 2, 3}});
+    for (GVertex1* v : again.v)
+        v->NormalCompressedSet(GVector3(0, 0, 1), 0);
+    EXPECT_GE(GPolyhedron::ReorgNormalCost(again.t[0], true), 6.28318f);
+    EXPECT_LT(GPolyhedron::ReorgNormalCost(again.t[1], true), 1.0f);
+    again.t[0]->m_Link = again.t[1]->m_Link = nullptr;
+}

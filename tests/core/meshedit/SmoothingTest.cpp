@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "MeshEditTestMeshes.h"
+
+using meshedit_test::Integrity;
+
+namespace {
+
+std::vector<GPointDouble> Positions(const GPolyhedron& poly)
+{
+    std::vector<GPointDouble> out;
+    for (unsigned long i = 0; i < poly.m_Vertices.GetCount(); ++i) {
+        const GVertex1* v = poly.m_Vertices.GetAt(i);
+        out.emplace_back(v->x, v->y, v->z);
+    }
+    return out;
+}
+
+void SelectAll(GPolyhedron& poly, unsigned int b = 1)
+{
+    for (unsigned long i = 0; i < poly.m_Vertices.GetCount(); ++i)
+        poly.m_Vertices.GetAt(i)->SetAttribSelect(b);
+}
+
+void ExpectNoWorkLeft(const GPolyhedron& poly)
+{
+    for (unsigned long i = 0; i < poly.m_Triangles.GetCount(); ++i)
+        EXPECT_EQ(poly.m_Triangles.GetAt(i)->m_Link, nullptr);
+    for (unsigned long i = 0; i < poly.m_Vertices.GetCount(); ++i)
+        EXPECT_EQ(poly.m_Vertices.GetAt(i)->m_WorkPtr, nullptr);
+}
+
+double MaxMove(const std::vector<GPointDouble>& a, const std::vector<GPointDouble>& b)
+{
+    double m = 0.0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        m = std::max(m, std::sqrt(GPointDouble::DistSquare(a[i], b[i])));
+    return m;
+}
+
+// A grid folded along x = 2 so that the normals of its two halves differ
+// by angle (radians).
+void FoldedGrid(topotest::Mesh& m, double angle)
+{
+    topotest::Grid(m, 4);
+    for (GVertex1* v : m.v)
+        if (v->x > 2.0) {
+            const double d = v->x - 2.0;
+            v->x = 2.0 + d * std::cos(angle);
+            v->z = d * std::sin(angle);
+        }
+}
+
+}  // namespace
+
+TEST(Smoothing, EquilateralGridIsAFixedPointOfMode1)
+{
+    topotest::Mesh m;
+    meshedit_test::EquilateralGrid(m, 8);
+    SelectAll(*m.poly);
+    const auto before = Positions(*m.poly);
+    const auto corners = meshedit_test::Corners(*m.poly);
+    GPolyhedron::Smoothing(*m.poly, 1.0f, 5, 1, 0.0, 2, 0.0001, nullptr, 10.0f, 150.0f);
+    EXPECT_LT(MaxMove(before, Positions(*m.poly)), 1e-9);
+    EXPECT_EQ(meshedit_test::Corners(*m.poly), corners);
+    ExpectNoWorkLeft(*m.poly);
+}
+
+TEST(Smoothing, BorderAndUnselectedVerticesStayInBothModes)
+{
+    for (long mode : {1L, 2L}) {
+        topotest::Mesh m;
+        topotest::Grid(m, 8);
+        std::mt19937 rng(3);
+        std::uniform_real_distribution<double> jitter(-0.2, 0.2);
+        for (GVertex1* v : m.v)
+            v->z += jitter(rng);
+        SelectAll(*m.poly);
+        for (size_t i = 0; i < m.v.size(); i += 3)
+            m.v[i]->SetAttribSelect(0);
+        const auto before = Positions(*m.poly);
+        GPolyhedron::Smoothing(*m.poly, 1.0f, 4, mode, 1.0, -1, 0.0001, nullptr, 61.0f, 60.0f);
+        const auto after = Positions(*m.poly);
+        bool someMoved = false;
+        for (size_t i = 0; i < m.v.size(); ++i) {
+            const GVertex1* v = m.v[i];
+            const bool border = v->x == 0 || v->y == 0 || v->x == 8 || v->y == 8;
+            const double d = std::sqrt(GPointDouble::DistSquare(before[i], after[i]));
+            if (border || i % 3 == 0)
+                EXPECT_EQ(d, 0.0) << mode << " " << i;
+            else
+                someMoved = someMoved || d > 1e-6;
+        }
+        EXPECT_TRUE(someMoved) << mode;
+        EXPECT_EQ(Integrity(*m.poly), 0);
+        ExpectNoWorkLeft(*m.poly);
+    }
+}
+
+TEST(Smoothing, NothingSelectedOrNoMovementAllowedChangesNothing)
+{
+    topotest::Mesh m;
+    FoldedGrid(m, M_PI / 2);
+    SelectAll(*m.poly, 0);
+    const auto before = Positions(*m.poly);
+    GPolyhedron::Smoothing(*m.poly, 1.0f, 3, 1, 0.0, 2, 0.0001, nullptr, 10.0f, 150.0f);
+    EXPECT_EQ(MaxMove(before, Positions(*m.poly)), 0.0);
+    EXPECT_EQ(m.poly->m_Vertices.GetCount(), before.size());
+
+    SelectAll(*m.poly);
+    GPolyhedron::Smoothing(*m.poly, 1.0f, 3, 2, 0.0, -1, 0.0001, nullptr, 61.0f, 60.0f);
+    EXPECT_LT(MaxMove(before, Positions(*m.poly)), 1e-12);
+    ExpectNoWorkLeft(*m.poly);
+}
+
+TEST(Smoothing, CreaseBandIsRefinedAndASharpFoldIsNot)
+{
+    struct Case {
+        double foldDegrees;
+        bool refined;
+    } cases[] = {{90.0, true}, {160.0, false}};
+    for (const Case& c : cases) {
+        topotest::Mesh m;
+        FoldedGrid(m, c.foldDegrees * M_PI / 180.0);
+        SelectAll(*m.poly);
+        const unsigned long vertices = m.poly->m_Vertices.GetCount();
+        GPolyhedron::Smoothing(*m.poly, 1.0f, 1, 1, 0.0, -1, 0.0001, nullptr, 10.0f, 150.0f);
+        EXPECT_EQ(m.poly->m_Vertices.GetCount() > vertices, c.refined) << c.foldDegrees;
+        EXPECT_EQ(Integrity(*m.poly), 0) << c.foldDegrees;
+        ExpectNoWorkLeft(*m.poly);
+    }
+}
+
+TEST(Smoothing, NoisyIcosphereLosesAtLeastHalfItsRadialSpread)
+{
+    topotest::Mesh m;
+    meshedit_test::Icosphere(m, 4);
+    std::mt19937 rng(11);
+    std::normal_distribution<double> noise(0.0, 0.01);
+    for (GVertex1* v : m.v) {
+        const double f = 1.0 + noise(rng);
+        v->x *= f;
+        v->y *= f;
+        v->z *= f;
+    }
+    auto spread = [&]() {
+        double sum = 0.0, sum2 = 0.0;
+        for (GVertex1* v : m.v) {
+            const double r = std::sqrt(v->x * v->x + v->y * v->y + v->z * v->z);
+            sum += r;
+            sum2 += r * r;
+        }
+        const double n = double(m.v.size());
+        return std::sqrt(std::max(0.0, sum2 / n - (sum / n) * (sum / n)));
+    };
+    SelectAll(*m.poly);
+    const double before = spread();
+    GPolyhedron::Smoothing(*m.poly, 1.0f, 10, 1, 0.0, -1, 0.0001, nullptr, 61.0f, 60.0f);
+    EXPECT_LE(spread(), before / 2);
+    EXPECT_EQ(Integrity(*m.poly), 0);
+    // With the swap search after every iteration the mesh stays sound.
+    GPolyhedron::Smoothing(*m.poly, 0.5f, 3, 2, 0.01, 1, 0.0001, nullptr, 61.0f, 60.0f);
+    EXPECT_EQ(Integrity(*m.poly), 0);
+    ExpectNoWorkLeft(*m.poly);
+}
+
+TEST(Smoothing, LoopWeights)
+{
+    const GPointDouble p(0, 0, 0), c(1, 0, 0);
+    EXPECT_NEAR(GPolyhedron::LoopDisplacement(p, c, 6, 0.0f).x, 0.375, 1e-6);
+    EXPECT_NEAR(GPolyhedron::LoopDisplacement(p, c, 6, -1.0f).x, 0.375, 1e-6);
+    EXPECT_NEAR(GPolyhedron::LoopDisplacement(p, c, 3, -0.5f).x, 0.28125, 1e-6);
+    EXPECT_NEAR(GPolyhedron::LoopDisplacement(p, c, 6, 0.25f).x, 0.25, 1e-6);
+}
