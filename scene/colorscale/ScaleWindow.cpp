@@ -1,0 +1,3 @@
+#include "scene/colorscale/ScaleWindow.h"
+
+ScaleWindow::~ScaleWindow() = default;
