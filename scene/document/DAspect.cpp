@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "scene/colorscale/ColorRef.h"
 #include "scene/document/Preference.h"
 #include "scene/document/VtnUniqueId.h"
 
@@ -212,9 +213,7 @@ unsigned long DAspect::ColorReverse(unsigned long color)
 
 unsigned long DAspect::ColorAverage(unsigned long a, unsigned long b)
 {
-    return static_cast<unsigned long>(((Channel(a, 0) + Channel(b, 0)) / 2) |
-                                      (((Channel(a, 8) + Channel(b, 8)) / 2) << 8) |
-                                      (((Channel(a, 16) + Channel(b, 16)) / 2) << 16));
+    return ::ColorAverage(static_cast<COLORREF>(a), static_cast<COLORREF>(b));
 }
 
 float DAspect::ColorDistance(unsigned long a, unsigned long b)

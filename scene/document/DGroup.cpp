@@ -49,6 +49,11 @@ void DGroup::SetReadBounds(int64_t blockEnd, int depth)
     t_Depth = depth;
 }
 
+int64_t DGroup::ReadBoundsEnd()
+{
+    return t_BlockEnd;
+}
+
 DGroup::DGroup() = default;
 
 DGroup::DGroup(const DGroup& other) : DComp(other)

@@ -59,6 +59,8 @@ public:
     // The bounds of the block being read: its end, and the nesting depth.
     // The document's reader sets them for the top-level group.
     static void SetReadBounds(int64_t blockEnd, int depth);
+    // The end of the block being read (INT64_MAX when unknown).
+    static int64_t ReadBoundsEnd();
 
     TableSimpleOf<DComp> m_Children;
 

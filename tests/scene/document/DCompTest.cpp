@@ -308,3 +308,32 @@ TEST(DComp, BadRecordsGiveTheirCodes)
 }
 
 }  // namespace
+
+#include "scene/colorscale/ColorGradient.h"
+
+namespace {
+
+TEST(DComp, CommonRecordCarriesTheColourScale)
+{
+    TestComp source;
+    source.m_Deviation = 0.5f;  // version 8
+    source.m_ColorScale = new ColorGradient();
+    source.m_ColorScale->InitGradient(-1.0f, 2.0f);
+    const std::vector<unsigned char> bytes = Record(source);
+    EXPECT_EQ(bytes[0], 8);
+    TestComp target;
+    target.m_ColorScale = new ColorGradient();  // replaced by the one read
+    ASSERT_EQ(ReadRecord(target, bytes), 0);
+    ASSERT_NE(target.m_ColorScale, nullptr);
+    EXPECT_EQ(target.m_ColorScale->GetPegCount(), source.m_ColorScale->GetPegCount());
+    EXPECT_EQ(Record(target), bytes);
+    // Copies and assignment take a deep copy of the scale.
+    TestComp copy(target);
+    ASSERT_NE(copy.m_ColorScale, nullptr);
+    EXPECT_NE(copy.m_ColorScale, target.m_ColorScale);
+    DAspect plain;
+    static_cast<DAspect&>(copy) = plain;
+    EXPECT_EQ(copy.m_ColorScale, nullptr);
+}
+
+}  // namespace
