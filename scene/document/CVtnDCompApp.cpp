@@ -73,8 +73,13 @@ const BuiltInString kStrings[] = {
           u"Of File\n or corrupted file."},
     {380, u"Error occured while making display of object %s\n\n--> Hiding this object !"},
     {477, u"Stretched"},
+    {823, u"Curve"},
+    {839, u"Face"},
+    {840, u"Contour"},
+    {853, u"CAD Compound"},
     {934, u"Caution! The folder is not empty. Delete anyway ?"},
     {935, u"Error! Impossible to delete the active folder."},
+    {937, u"Shell"},
 };
 
 }  // namespace
