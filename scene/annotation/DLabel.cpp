@@ -17,7 +17,7 @@ bool HasContent(const DComp* comp)
     return label && label->m_HasAnchor;
 }
 
-const bool g_Registered = (VtnRegisterDCompKind(KIND_DLABEL, DCompKindInfo{&As, &HasContent, nullptr}), true);
+const bool g_Registered = (VtnRegisterDCompKind(KIND_DLABEL, DCompKindInfo{&As, &HasContent, nullptr, nullptr}), true);
 
 }  // namespace
 

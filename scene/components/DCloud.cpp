@@ -16,13 +16,34 @@ bool HasContent(const DComp* comp)
     return c && c->m_Entity;
 }
 
+void SearchStructures(DComp* comp, bool enable)
+{
+    DCloud* c = dynamic_cast<DCloud*>(comp);
+    if (!c || !c->m_Entity)
+        return;
+    if (enable)
+        c->m_Entity->OptimStructEnable(0);
+    else
+        c->m_Entity->OptimStructDisable();
+}
+
+DComp* Wrap(GComp* entity)
+{
+    GCloud* cloud = dynamic_cast<GCloud*>(entity);
+    if (!cloud)
+        return nullptr;
+    DCloud* comp = new DCloud(cloud);
+    comp->SetRandomColor();
+    return comp;
+}
+
 DComp* Make()
 {
     return new DCloud();
 }
 
-const bool g_Registered = (VtnRegisterDCompKind(KIND_DCLOUD, DCompKindInfo{&As, &HasContent, nullptr}),
-                           VtnRegisterDCompCreator(FB_CLOUD, &Make), true);
+const bool g_Registered = (VtnRegisterDCompKind(KIND_DCLOUD, DCompKindInfo{&As, &HasContent, nullptr, &SearchStructures}),
+                           VtnRegisterDCompCreator(FB_CLOUD, &Make), VtnRegisterEntityWrapper(&Wrap), true);
 
 }  // namespace
 

@@ -17,7 +17,7 @@ DComp* Make()
     return new DCoorSys();
 }
 
-const bool g_Registered = (VtnRegisterDCompKind(KIND_DCOORSYS, DCompKindInfo{&As, nullptr, nullptr}),
+const bool g_Registered = (VtnRegisterDCompKind(KIND_DCOORSYS, DCompKindInfo{&As, nullptr, nullptr, nullptr}),
                            VtnRegisterDCompCreator(FB_COOR_SYS, &Make), true);
 
 double* Coefficient(Matrix3x4& m, int i)

@@ -1,6 +1,8 @@
 #include "scene/components/DMultiLine.h"
 
 #include "core/runtime/GCompSel.h"
+#include "core/runtime/GVertex.h"
+#include "scene/components/DPoint.h"
 #include "scene/document/DCompRegistry.h"
 
 namespace {
@@ -16,13 +18,28 @@ bool HasContent(const DComp* comp)
     return c && c->m_Entity;
 }
 
+// A polyline of one point is a point component.
+DComp* Wrap(GComp* entity)
+{
+    GMultiLine* line = dynamic_cast<GMultiLine*>(entity);
+    if (!line)
+        return nullptr;
+    if (line->GetNumber() == 1) {
+        const GVertex* v = line->GetElm(0);
+        DPoint* point = new DPoint(new GPointComp(GPointDouble(v->x, v->y, v->z)));
+        delete line;
+        return point;
+    }
+    return new DMultiLine(line);
+}
+
 DComp* Make()
 {
     return new DMultiLine();
 }
 
-const bool g_Registered = (VtnRegisterDCompKind(KIND_DMULTILINE, DCompKindInfo{&As, &HasContent, nullptr}),
-                           VtnRegisterDCompCreator(FB_MULTILINE, &Make), VtnRegisterDCompCreator(FB_MULTILINE_OLD, &Make), true);
+const bool g_Registered = (VtnRegisterDCompKind(KIND_DMULTILINE, DCompKindInfo{&As, &HasContent, nullptr, nullptr}),
+                           VtnRegisterDCompCreator(FB_MULTILINE, &Make), VtnRegisterDCompCreator(FB_MULTILINE_OLD, &Make), VtnRegisterEntityWrapper(&Wrap), true);
 
 }  // namespace
 

@@ -16,13 +16,19 @@ bool HasContent(const DComp* comp)
     return c && c->m_Entity;
 }
 
+DComp* Wrap(GComp* entity)
+{
+    GPointComp* point = dynamic_cast<GPointComp*>(entity);
+    return point ? new DPoint(point) : nullptr;
+}
+
 DComp* Make()
 {
     return new DPoint();
 }
 
-const bool g_Registered = (VtnRegisterDCompKind(KIND_DPOINT, DCompKindInfo{&As, &HasContent, nullptr}),
-                           VtnRegisterDCompCreator(FB_POINT, &Make), true);
+const bool g_Registered = (VtnRegisterDCompKind(KIND_DPOINT, DCompKindInfo{&As, &HasContent, nullptr, nullptr}),
+                           VtnRegisterDCompCreator(FB_POINT, &Make), VtnRegisterEntityWrapper(&Wrap), true);
 
 }  // namespace
 

@@ -16,13 +16,19 @@ bool HasContent(const DComp* comp)
     return c && c->m_Entity;
 }
 
+DComp* Wrap(GComp* entity)
+{
+    GPolyhedron* mesh = dynamic_cast<GPolyhedron*>(entity);
+    return mesh ? new DPolyhedron(mesh) : nullptr;
+}
+
 DComp* Make()
 {
     return new DPolyhedron();
 }
 
-const bool g_Registered = (VtnRegisterDCompKind(KIND_DPOLYHEDRON, DCompKindInfo{&As, &HasContent, nullptr}),
-                           VtnRegisterDCompCreator(FB_MESH, &Make), true);
+const bool g_Registered = (VtnRegisterDCompKind(KIND_DPOLYHEDRON, DCompKindInfo{&As, &HasContent, nullptr, nullptr}),
+                           VtnRegisterDCompCreator(FB_MESH, &Make), VtnRegisterEntityWrapper(&Wrap), true);
 
 }  // namespace
 

@@ -21,7 +21,7 @@ DComp* Make()
     return new DSetMultiLine();
 }
 
-const bool g_Registered = (VtnRegisterDCompKind(KIND_DSETMULTILINE, DCompKindInfo{&As, &HasContent, nullptr}),
+const bool g_Registered = (VtnRegisterDCompKind(KIND_DSETMULTILINE, DCompKindInfo{&As, &HasContent, nullptr, nullptr}),
                            VtnRegisterDCompCreator(FB_SET_MULTILINE, &Make), true);
 
 }  // namespace

@@ -21,7 +21,7 @@ DComp* Make()
     return new DSurf();
 }
 
-const bool g_Registered = (VtnRegisterDCompKind(KIND_DSURF, DCompKindInfo{&As, &HasContent, nullptr}),
+const bool g_Registered = (VtnRegisterDCompKind(KIND_DSURF, DCompKindInfo{&As, &HasContent, nullptr, nullptr}),
                            VtnRegisterDCompCreator(FB_SURF, &Make), true);
 
 }  // namespace

@@ -17,7 +17,7 @@ bool HasContent(const DComp* comp)
     return c && c->m_Object;
 }
 
-const bool g_Registered = (VtnRegisterDCompKind(KIND_DT_CURVE, DCompKindInfo{&As, &HasContent, nullptr}), true);
+const bool g_Registered = (VtnRegisterDCompKind(KIND_DT_CURVE, DCompKindInfo{&As, &HasContent, nullptr, nullptr}), true);
 
 }  // namespace
 

@@ -14,6 +14,14 @@ DCompCreator* Creators()
     return creators;
 }
 
+DEntityWrapper* Wrappers(unsigned int*& count)
+{
+    static DEntityWrapper wrappers[16] = {};
+    static unsigned int n = 0;
+    count = &n;
+    return wrappers;
+}
+
 }  // namespace
 
 void VtnRegisterDCompKind(DCompKind kind, const DCompKindInfo& info)
@@ -47,6 +55,12 @@ bool VtnIsWirePolyline(const DComp* comp)
            Kinds()[KIND_DMULTILINE].isWire(comp);
 }
 
+void VtnCloudSearchStructures(DComp* comp, bool enable)
+{
+    if (VtnHasContent(comp, KIND_DCLOUD) && Kinds()[KIND_DCLOUD].searchStructures)
+        Kinds()[KIND_DCLOUD].searchStructures(comp, enable);
+}
+
 void VtnRegisterDCompCreator(FileBlocType type, DCompCreator creator)
 {
     if (type >= 1 && type <= 32)
@@ -56,4 +70,22 @@ void VtnRegisterDCompCreator(FileBlocType type, DCompCreator creator)
 DCompCreator VtnFindDCompCreator(FileBlocType type)
 {
     return type >= 1 && type <= 32 ? Creators()[type] : nullptr;
+}
+
+void VtnRegisterEntityWrapper(DEntityWrapper wrapper)
+{
+    unsigned int* count = nullptr;
+    DEntityWrapper* wrappers = Wrappers(count);
+    if (*count < 16)
+        wrappers[(*count)++] = wrapper;
+}
+
+DComp* VtnWrapEntity(GComp* entity)
+{
+    unsigned int* count = nullptr;
+    DEntityWrapper* wrappers = Wrappers(count);
+    for (unsigned int i = 0; entity && i < *count; ++i)
+        if (DComp* comp = wrappers[i](entity))
+            return comp;
+    return nullptr;
 }

@@ -9,6 +9,7 @@
 #include "scene/document/FileBlocType.h"
 
 class DComp;
+class GComp;
 
 // The kinds, in the order in which the selection and the tree test them.
 enum DCompKind : int {
@@ -38,9 +39,14 @@ struct DCompKindInfo {
     bool (*hasContent)(const DComp* comp);
     // For polylines: whether the polyline is a CAD wire entity.
     bool (*isWire)(const DComp* comp);
+    // For clouds: builds (enable) or drops the entity's search structures.
+    void (*searchStructures)(DComp* comp, bool enable);
 };
 
 typedef DComp* (*DCompCreator)();
+// Wraps a core entity in a new component that takes it over; null when the
+// entity is not of the wrapper's kind (the entity is then untouched).
+typedef DComp* (*DEntityWrapper)(GComp* entity);
 
 VTNDCOMP_API void VtnRegisterDCompKind(DCompKind kind, const DCompKindInfo& info);
 // The component as kind (null when not of it or the kind is unregistered).
@@ -49,7 +55,13 @@ VTNDCOMP_API bool VtnIsKind(const DComp* comp, DCompKind kind);
 VTNDCOMP_API bool VtnHasContent(const DComp* comp, DCompKind kind);
 // A polyline component whose polyline is a wire.
 VTNDCOMP_API bool VtnIsWirePolyline(const DComp* comp);
+// Enables or drops the search structures of a cloud component's cloud.
+VTNDCOMP_API void VtnCloudSearchStructures(DComp* comp, bool enable);
 
 VTNDCOMP_API void VtnRegisterDCompCreator(FileBlocType type, DCompCreator creator);
 // Null when no class reads that block type.
 VTNDCOMP_API DCompCreator VtnFindDCompCreator(FileBlocType type);
+
+VTNDCOMP_API void VtnRegisterEntityWrapper(DEntityWrapper wrapper);
+// The component of the first wrapper that takes the entity, or null.
+VTNDCOMP_API DComp* VtnWrapEntity(GComp* entity);

@@ -260,6 +260,9 @@ int DCompTree::CompInsert(DComp* comp, long inheritAspect, DGroup* group, short 
         if (m_WndTree)
             m_WndTree->RegenTree(1);
     }
+    // A cloud in the recycle bin needs no search structures.
+    if (comp->IsVisible(nullptr))
+        VtnCloudSearchStructures(comp, group != m_GroupTrash);
     if (m_WndTree && group->IsInScene())
         m_WndTree->InsertComp(comp, nullptr, nullptr);
     if (refresh == 0)

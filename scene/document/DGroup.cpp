@@ -68,6 +68,31 @@ DGroup::DGroup(const DGroup& other) : DComp(other)
     }
 }
 
+DGroup::DGroup(GGroup*& core, DCompTree* doc)
+{
+    m_Document = doc;
+    if (!core)
+        return;
+    for (unsigned long i = 0; i < core->m_Children.m_Count; ++i) {
+        GComp* entity = core->m_Children.GetAt(i);
+        DComp* comp = nullptr;
+        if (GGroup* nested = dynamic_cast<GGroup*>(entity)) {
+            GGroup* owned = nested;
+            comp = new DGroup(owned, doc);  // consumes the nested group
+        } else {
+            comp = VtnWrapEntity(entity);
+            if (!comp)
+                delete entity;
+        }
+        if (comp)
+            Insert(comp, 0);
+    }
+    // The components own the entities now.
+    core->m_Children.Clear();
+    delete core;
+    core = nullptr;
+}
+
 DGroup::~DGroup()
 {
     // Each child leaves the table itself when it goes.

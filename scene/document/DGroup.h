@@ -18,6 +18,10 @@ public:
     DGroup();
     // Copies of every child, in order, as children of the new group.
     DGroup(const DGroup& other);
+    // Display components for the entities of a core group, which is consumed
+    // (core becomes null): nested groups become groups, each other entity
+    // the component of its kind; an entity no component takes is deleted.
+    DGroup(GGroup*& core, DCompTree* doc);
     DGroup& operator=(const DGroup&) = delete;
     // Deletes every child, last first.
     ~DGroup() override;

@@ -110,9 +110,10 @@ void UndoAction::SwapUndoRedo(UndoAction& now)
         return;
     static_cast<DAspect&>(*comp) = static_cast<const DAspect&>(*this);
     comp->m_Name = m_Name;
-    if (m_VisibilityMask != 0)
+    if (m_VisibilityMask != 0) {
         comp->SetVisible(false, nullptr);
-    else
+        VtnCloudSearchStructures(comp, true);
+    } else
         comp->SetInvisible(false, nullptr);
     DComp::operator=(now);
     m_Parent = now.m_Parent;

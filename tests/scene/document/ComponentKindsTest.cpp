@@ -137,3 +137,42 @@ TEST(ComponentKinds, CoordinateSystemRecordAndActiveSystem)
 }
 
 }  // namespace
+
+#include "core/cloud/GCloud.h"
+#include "core/mesh/GPolyhedron.h"
+#include "core/runtime/GGroup.h"
+
+namespace {
+
+TEST(ComponentKinds, GroupFromACoreGroup)
+{
+    DCompTree doc;
+    GGroup* core = new GGroup(1);
+    GGroup* nested = new GGroup(1);
+    nested->m_Children.RecordNewElm_I(new GPolyhedron());
+    core->m_Children.RecordNewElm_I(nested);
+    core->m_Children.RecordNewElm_I(new GCloud());
+    GMultiLine* single = new GMultiLine();
+    single->InsertLast(GPointDouble(4, 5, 6), -1.0f);
+    core->m_Children.RecordNewElm_I(single);
+    GMultiLine* line = new GMultiLine();
+    line->InsertLast(GPointDouble(0, 0, 0), -1.0f);
+    line->InsertLast(GPointDouble(1, 0, 0), -1.0f);
+    core->m_Children.RecordNewElm_I(line);
+    core->m_Children.RecordNewElm_I(new GPointComp(GPointDouble(7, 8, 9)));
+    DGroup group(core, &doc);
+    EXPECT_EQ(core, nullptr);
+    ASSERT_EQ(group.m_Children.m_Count, 5u);
+    DGroup* sub = dynamic_cast<DGroup*>(group.m_Children.GetAt(0));
+    ASSERT_NE(sub, nullptr);
+    EXPECT_NE(dynamic_cast<DPolyhedron*>(sub->m_Children.GetAt(0)), nullptr);
+    EXPECT_NE(dynamic_cast<DCloud*>(group.m_Children.GetAt(1)), nullptr);
+    DPoint* point = dynamic_cast<DPoint*>(group.m_Children.GetAt(2));
+    ASSERT_NE(point, nullptr);
+    ASSERT_NE(point->m_Entity, nullptr);
+    EXPECT_NE(dynamic_cast<DMultiLine*>(group.m_Children.GetAt(3)), nullptr);
+    EXPECT_NE(dynamic_cast<DPoint*>(group.m_Children.GetAt(4)), nullptr);
+    EXPECT_EQ(group.m_Children.GetAt(1)->m_Document, &doc);
+}
+
+}  // namespace
