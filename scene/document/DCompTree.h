@@ -165,7 +165,7 @@ public:
 
 private:
     DGroup* MakeStandardGroup(uint64_t id, unsigned int nameId);
-    // Deletes a component of the recycle bin with its item and selection.
+    // Deletes a component with its tree item and its selection entry.
     void DeleteForGood(DComp* comp);
     void* KindTable(int kind);
 };

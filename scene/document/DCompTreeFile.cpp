@@ -298,7 +298,7 @@ long DCompTree::SaveBin(const char16_t* path, int, Thermometer* progress)
         }
         // Scratch geometry is never saved.
         while (m_GroupTemp->m_Children.m_Count > 0)
-            delete m_GroupTemp->m_Children.GetAt(m_GroupTemp->m_Children.m_Count - 1);
+            DeleteForGood(m_GroupTemp->m_Children.GetAt(m_GroupTemp->m_Children.m_Count - 1));
         const int tree = m_Root->SaveBin(file, 0, progress);
         ok = stateBlock.Close() == 0 && ok;
         ok = viewBlock.Close() == 0 && ok;

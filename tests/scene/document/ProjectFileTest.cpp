@@ -110,10 +110,13 @@ TEST_F(ProjectFileTest, LayoutThumbnailAndRoundTrip)
     view.m_LastX = 17;
     view.m_Matrix[3] = 0.25;
     Fill(doc);
-    doc.CompInsert(NewPoint(u"Scratch"), 0, doc.m_GroupTemp, 0);
+    DPoint* scratch = NewPoint(u"Scratch");
+    doc.CompInsert(scratch, 0, doc.m_GroupTemp, 0);
+    doc.SelectionInsert(scratch);
     PrefGlobal.m_LengthUnit = 6;
     ASSERT_EQ(doc.SaveBin(Path("a.vtn").c_str(), 0, nullptr), 0);
     EXPECT_EQ(doc.m_GroupTemp->m_Children.m_Count, 0u);  // saving empties "Temporary objects"
+    EXPECT_EQ(doc.m_Sel.m_Count, 0u);
     EXPECT_EQ(view.m_Stamps, 1);
     ASSERT_EQ(view.m_Overlays.size(), 1u);
     EXPECT_FALSE(view.m_Overlays[0]);  // rendered without the overlay
