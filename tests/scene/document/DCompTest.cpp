@@ -162,7 +162,8 @@ std::vector<unsigned char> Record(DComp& comp)
 int ReadRecord(DComp& comp, const std::vector<unsigned char>& bytes)
 {
     FILE* f = std::tmpfile();
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    if (!bytes.empty())
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::rewind(f);
     const int result = comp.ReadBinCommon(f, 0, nullptr);
     std::fclose(f);

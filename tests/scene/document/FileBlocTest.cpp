@@ -25,7 +25,8 @@ std::vector<unsigned char> Bytes(FILE* f)
 FILE* FileOf(const std::vector<unsigned char>& bytes)
 {
     FILE* f = std::tmpfile();
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    if (!bytes.empty())
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::rewind(f);
     return f;
 }
