@@ -1,0 +1,93 @@
+#include "scene/document/CVtnDCompApp.h"
+
+#include <cstdint>
+
+CVtnDCompApp& CVtnDCompApp::Get()
+{
+    static CVtnDCompApp app;
+    return app;
+}
+
+void CVtnDCompApp::SetMainAppli(VtnMainApp* app, void* module)
+{
+    Get().m_MainApp = app;
+    Get().m_ResourceModule = module;
+}
+
+void CVtnDCompApp::SetUi(VtnDCompUi* ui)
+{
+    Get().m_Ui = ui;
+}
+
+VtnString CVtnDCompApp::LoadString(unsigned int id)
+{
+    VtnString text;
+    if (Get().m_Ui && Get().m_Ui->LoadString(id, text))
+        return text;
+    const char16_t* builtIn = VtnBuiltInString(id);
+    return builtIn ? VtnString(builtIn) : VtnString();
+}
+
+int CVtnDCompApp::MessageBox(const VtnString& text, unsigned int type)
+{
+    if (Get().m_Ui)
+        return Get().m_Ui->MessageBox(text, type);
+    switch (type & 0xF) {
+    case VTN_MB_OKCANCEL:
+        return VTN_IDCANCEL;
+    case VTN_MB_YESNO:
+        return VTN_IDNO;
+    default:
+        return VTN_IDOK;
+    }
+}
+
+void CVtnDCompApp::MessageBeep(unsigned int type)
+{
+    if (Get().m_Ui)
+        Get().m_Ui->MessageBeep(type);
+}
+
+namespace {
+
+struct BuiltInString {
+    unsigned int id;
+    const char16_t* text;
+};
+
+const BuiltInString kStrings[] = {
+    {130, u"Cloud Group"},
+    {131, u"Mesh Group"},
+    {132, u"Contour Group"},
+    {133, u"Recycle bin"},
+    {134, u"Component %04d"},
+    {139, u"ERROR ! an exception has interrupted the treatment."},
+    {146, u"Some of the component to delete are in the recycle bin and will\n be definitively deleted.\n"
+          u"No restore or undo will be possible on these components\n\n Are you sure?"},
+    {162, u"Original %s"},
+    {168, u"Error opening the file: %s"},
+    {199, u"CAD group"},
+    {225, u"Incomplete read, some object could not be read because the\n version of the file is too recent or "
+          u"because some\n object types are unknown. The software version should be\n upgraded."},
+    {226, u"Impossible to read some (or all) data.\n The file may be written by a newer version\n or premature End "
+          u"Of File\n or corrupted file."},
+    {380, u"Error occured while making display of object %s\n\n--> Hiding this object !"},
+    {477, u"Stretched"},
+    {823, u"Curve"},
+    {839, u"Face"},
+    {840, u"Contour"},
+    {853, u"CAD Compound"},
+    {934, u"Caution! The folder is not empty. Delete anyway ?"},
+    {935, u"Error! Impossible to delete the active folder."},
+    {937, u"Shell"},
+};
+
+}  // namespace
+
+const char16_t* VtnBuiltInString(unsigned int id)
+{
+    for (const BuiltInString& s : kStrings)
+        if (s.id == id)
+            return s.text;
+    return nullptr;
+}

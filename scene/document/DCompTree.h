@@ -1,0 +1,174 @@
+#pragma once
+// DCompTree: the document. Every component lives in one tree under a root
+// group with six standard groups ("Temporary objects", clouds, meshes,
+// contours, CAD, recycle bin); the document also holds the selection as the
+// commands read it (one table per kind), the undo stack, the views, the tree
+// window, the background settings and the hook tables through which the
+// views call back into running commands. User-interface thread only.
+#include <cstdint>
+
+#include "core/runtime/GPointDouble.h"
+#include "core/runtime/GVector3.h"
+#include "core/runtime/TableSimple.h"
+#include "core/runtime/VtnString.h"
+#include "scene/VtnDCompApi.h"
+#include "scene/document/CommandKey.h"
+#include "scene/document/DAspect.h"
+#include "scene/document/VtnTreeCtrl.h"
+
+class CmdNonMod;
+class DCloud;
+class DComp;
+class DCoorSys;
+class DGroup;
+class DLabel;
+class DMultiLine;
+class DPoint;
+class DPolyhedron;
+class DSetMultiLine;
+class DSurf;
+class GPointDoubleCol;
+class OpenGLScene;
+class Thermometer;
+class UndoAction;
+class VtnDT_Edge;
+class VtnDT_Surface;
+class VtnDT_Wire;
+class VtnTextureManager;
+class VtnWndTree;
+
+class VTNDCOMP_API DCompTree {
+public:
+    // Identifiers of the standard groups.
+    enum : uint64_t { ID_TEMP = 1000, ID_CLOUD = 1001, ID_MESH = 1002, ID_CONTOUR = 1003, ID_CAD = 1004, ID_TRASH = 1005 };
+
+    DCompTree();
+    ~DCompTree();
+    DCompTree(const DCompTree&) = delete;
+    DCompTree& operator=(const DCompTree&) = delete;
+
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p) noexcept;
+
+    // --- Views ---
+    void InitScenes();
+    void SetView(long type, double* params, bool activeOnly);
+    void Invalidate(int erase);
+    // 1 the tree window, 2 the views, 3 both, 4 draw every view now.
+    void RePaint(short kind);
+    void DisplayImmediately(DComp& comp, bool flag);
+    void DisplayImmediately(double* xyz, long count, float r, float g, float b, long size, bool flag);
+    void DisplayImmediately(GPointDoubleCol* points, long* count, bool flag);
+    GVector3 GetViewDirection();
+    static OpenGLScene* AnyScene;
+
+    // --- Tree editing ---
+    int CompInsert(DComp* comp, long inheritAspect, DGroup* group, short refresh);
+    int CompRemove(DComp* comp, short repaint);
+    DGroup* AddGroup(VtnString name);
+    void SetActiveGroup();
+    DComp* GetCompFromName(const char16_t* name, int searchTrash, int searchTemp, int matchGroups);
+    long SetObjectColor(unsigned long color, unsigned long match, unsigned int flags);
+    void UpdateFrameColor();
+    void SetRepresentation(RepresentationType mode);
+    // Whether the group is one of the six standard ones.
+    static bool IsStandardGroup(const DComp* comp);
+    // Whether comp is the recycle bin or lies inside it.
+    bool IsInTrash(const DComp* comp) const;
+
+    // --- Selection ---
+    int SelectionInsert(VtnTreeItem item);
+    int SelectionInsert(DComp* comp);
+    void SelectionInsert(TableSimpleOf<DComp>& comps);
+    int SelectionRemove(VtnTreeItem item);
+    int SelectionRemove(DComp* comp);
+    void SelectionClear();
+    // op 1 adds, 0 removes; -1 when nothing changed.
+    int SelectionUpdate(DComp* comp, int op);
+    void HideSel(const OpenGLScene* view);
+    void DisplaySel(const OpenGLScene* view);
+
+    // --- Undo and recycle bin ---
+    long UndoStackClear();
+    void UndoStackMerge(unsigned int mark);
+    UndoAction* CompAspectUndo(DComp* comp);
+    int CompInsertUndo(DComp* comp, short inheritAspect, DGroup* group, short refresh, short useActive);
+    int CompInsertUndo(DComp* comp, short inheritAspect, short refresh, short useActive);
+    void CompMoveInTrash(DComp* comp, short rename);
+    void DeleteSel();
+    void RestoreSel();
+    void ClearTrash();
+    void Undo(bool onlyHooksWhileCommand);
+    void Redo(bool onlyHooksWhileCommand);
+    // The standard group of a component's kind.
+    DGroup* GroupForKind(DComp* comp);
+
+    // --- Project file ---
+    long SaveBin(const char16_t* path, int, Thermometer* progress);
+    long ReadBin(const char16_t* path, int, Thermometer* progress);
+
+    // The tree window while detached for a long operation; re-attached and
+    // rebuilt by ReattachTree.
+    VtnWndTree* DetachTree();
+    void ReattachTree(VtnWndTree* tree);
+
+    DGroup* m_Root;
+    DGroup* m_GroupTemp;
+    DGroup* m_GroupCloud;
+    DGroup* m_GroupMesh;
+    DGroup* m_GroupContour;
+    DGroup* m_GroupCAD;
+    DGroup* m_GroupTrash;
+    DGroup* m_ActiveGroup;
+    TableSimpleOf<void> m_SelTreeItems;
+    TableSimpleOf<DComp> m_Sel;
+    TableSimpleOf<DComp> m_SelComp;
+    TableSimpleOf<DCloud> m_SelCloud;
+    TableSimpleOf<DLabel> m_SelLabel;
+    TableSimpleOf<DMultiLine> m_SelMultiLine;
+    TableSimpleOf<DSetMultiLine> m_SelSetMultiLine;
+    TableSimpleOf<DPolyhedron> m_SelPoly;
+    TableSimpleOf<DSurf> m_SelSurf;
+    TableSimpleOf<DPoint> m_SelPoint;
+    TableSimpleOf<VtnDT_Edge> m_SelEdge;
+    TableSimpleOf<VtnDT_Wire> m_SelWire;
+    TableSimpleOf<VtnDT_Surface> m_SelCADSurf;
+    uint8_t m_Modified;
+    TableSimpleOf<UndoAction> m_UndoStack;
+    uint32_t m_UndoCursor;
+    DCoorSys* m_ActiveCoorSys;
+    TableSimpleOf<OpenGLScene> m_Scenes;
+    OpenGLScene* m_CurScene;
+    OpenGLScene* m_PaintingScene;
+    uint8_t m_StopPicking;
+    RepresentationType m_Representation;
+    unsigned long m_BackColor1;
+    unsigned long m_BackColor2;
+    unsigned long m_FrameColor;
+    int32_t m_BackType;
+    uint32_t m_BackTexture;
+    VtnWndTree* m_WndTree;
+    TableSimpleOf<CommandKey> m_KeyDownKeys;
+    TableSimpleOf<CommandKey> m_SysKeyKeys;
+    TableSimpleOf<CommandKey> m_LButtonDownKeys;
+    TableSimpleOf<CommandKey> m_LButtonUpKeys;
+    TableSimpleOf<CommandKey> m_MouseMoveKeys;
+    TableSimpleOf<CommandKey> m_RButtonDownKeys;
+    TableSimpleOf<CommandKey> m_RButtonUpKeys;
+    TableSimpleOf<CommandKey> m_DrawInitKeys;
+    TableSimpleOf<CommandKey> m_DrawKeys;
+    TableSimpleOf<CommandKey> m_UndoKeys;
+    TableSimpleOf<CommandKey> m_RedoKeys;
+    TableSimpleOf<CmdNonMod> m_RunningCmds;
+    VtnTextureManager* m_TextureMgr;
+    void* m_SharedContext;
+
+private:
+    DGroup* MakeStandardGroup(uint64_t id, unsigned int nameId);
+    // Deletes a component with its tree item and its selection entry.
+    void DeleteForGood(DComp* comp);
+    void* KindTable(int kind);
+};
+
+// Gives the standard groups of a document their preference aspects.
+VTNDCOMP_API void VtnApplyStandardGroupAspect(DGroup* group, uint64_t id);

@@ -1,0 +1,3 @@
+#include "scene/document/VtnTreeCtrl.h"
+
+VtnTreeCtrl::~VtnTreeCtrl() = default;
