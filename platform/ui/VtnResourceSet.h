@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/VtnCursor.h"
+#include "platform/ui/VtnUiCursor.h"
 #include "platform/ui/VtnMenuDesc.h"
 
 struct VtnCursorResource {

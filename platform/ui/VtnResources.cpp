@@ -124,7 +124,7 @@ std::shared_ptr<const VtnImage> VtnResources::LoadIcon(int id)
     return nullptr;
 }
 
-const VtnCursorResource* VtnResources::FindCursor(const VtnCursor& cursor)
+const VtnCursorResource* VtnResources::FindCursor(const VtnUiCursor& cursor)
 {
     if (cursor.Shape() != VtnCursorShape::Resource)
         return nullptr;

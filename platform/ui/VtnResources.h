@@ -32,7 +32,7 @@ public:
     static bool HasString(int id);
     static std::shared_ptr<const VtnImage> LoadBitmap(int id);
     static std::shared_ptr<const VtnImage> LoadIcon(int id);
-    static const VtnCursorResource* FindCursor(const VtnCursor& cursor);
+    static const VtnCursorResource* FindCursor(const VtnUiCursor& cursor);
     static const VtnMenuDesc* LoadMenu(int id);
     static std::vector<VtnAccelDesc> LoadAccelerators(int id);
 };

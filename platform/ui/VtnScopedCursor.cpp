@@ -1,8 +1,8 @@
 #include "platform/ui/VtnScopedCursor.h"
 
-VtnScopedCursor::VtnScopedCursor(const VtnCursor& cursor) : m_previous(VtnCursor::Set(cursor)) {}
+VtnScopedCursor::VtnScopedCursor(const VtnUiCursor& cursor) : m_previous(VtnUiCursor::Set(cursor)) {}
 
 VtnScopedCursor::~VtnScopedCursor()
 {
-    VtnCursor::Set(m_previous);
+    VtnUiCursor::Set(m_previous);
 }

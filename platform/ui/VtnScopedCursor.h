@@ -1,14 +1,14 @@
 #pragma once
 // Sets the application cursor for a scope and puts the previous one back.
-#include "platform/ui/VtnCursor.h"
+#include "platform/ui/VtnUiCursor.h"
 
 class VtnScopedCursor {
 public:
-    explicit VtnScopedCursor(const VtnCursor& cursor);
+    explicit VtnScopedCursor(const VtnUiCursor& cursor);
     ~VtnScopedCursor();
     VtnScopedCursor(const VtnScopedCursor&) = delete;
     VtnScopedCursor& operator=(const VtnScopedCursor&) = delete;
 
 private:
-    VtnCursor m_previous;
+    VtnUiCursor m_previous;
 };

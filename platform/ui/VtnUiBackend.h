@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-class VtnCursor;
+class VtnUiCursor;
 class VtnDialog;
 class VtnDialogPeer;
 class VtnTimer;
@@ -32,7 +32,7 @@ public:
     // Fills the request's results; returns IDOK or IDCANCEL.
     virtual int FileDialog(VtnFileDialogRequest& request) = 0;
     virtual void Beep(unsigned type) = 0;
-    virtual void ShowCursor(const VtnCursor& cursor) = 0;
+    virtual void ShowCursor(const VtnUiCursor& cursor) = 0;
     virtual std::unique_ptr<VtnTimerPeer> MakeTimer(VtnTimer& timer) = 0;
     virtual void SetClipboardText(const std::string& text) = 0;
     virtual bool GetClipboardText(std::string& text) = 0;

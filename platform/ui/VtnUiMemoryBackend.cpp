@@ -68,7 +68,7 @@ int VtnUiMemoryBackend::FileDialog(VtnFileDialogRequest& request)
 }
 
 void VtnUiMemoryBackend::Beep(unsigned type) { m_beeps.push_back(type); }
-void VtnUiMemoryBackend::ShowCursor(const VtnCursor& cursor) { m_cursor = cursor; }
+void VtnUiMemoryBackend::ShowCursor(const VtnUiCursor& cursor) { m_cursor = cursor; }
 
 std::unique_ptr<VtnTimerPeer> VtnUiMemoryBackend::MakeTimer(VtnTimer& timer)
 {

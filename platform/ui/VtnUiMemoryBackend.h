@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/VtnCursor.h"
+#include "platform/ui/VtnUiCursor.h"
 #include "platform/ui/VtnUiBackend.h"
 #include "platform/ui/VtnUiScript.h"
 
@@ -24,7 +24,7 @@ public:
     int MessageBox(const std::string& text, const std::string& caption, unsigned type) override;
     int FileDialog(VtnFileDialogRequest& request) override;
     void Beep(unsigned type) override;
-    void ShowCursor(const VtnCursor& cursor) override;
+    void ShowCursor(const VtnUiCursor& cursor) override;
     std::unique_ptr<VtnTimerPeer> MakeTimer(VtnTimer& timer) override;
     void SetClipboardText(const std::string& text) override;
     bool GetClipboardText(std::string& text) override;
@@ -32,7 +32,7 @@ public:
     std::string GetStatusText() const override;
 
     const std::vector<unsigned>& Beeps() const { return m_beeps; }
-    const VtnCursor& ShownCursor() const { return m_cursor; }
+    const VtnUiCursor& ShownCursor() const { return m_cursor; }
     // Moves the clock on; each running timer ticks once per period passed.
     void AdvanceTime(int milliseconds);
 
@@ -41,7 +41,7 @@ public:
 private:
     VtnUiScript m_script;
     std::vector<unsigned> m_beeps;
-    VtnCursor m_cursor;
+    VtnUiCursor m_cursor;
     std::string m_clipboard;
     bool m_hasClipboard = false;
     std::string m_status;

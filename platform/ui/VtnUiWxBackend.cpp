@@ -6,7 +6,7 @@
 #include <wx/wx.h>
 
 #include "platform/imagekit/VtnImage.h"
-#include "platform/ui/VtnCursor.h"
+#include "platform/ui/VtnUiCursor.h"
 #include "platform/ui/VtnDialog.h"
 #include "platform/ui/VtnFileDialog.h"
 #include "platform/ui/VtnFileFilter.h"
@@ -162,7 +162,7 @@ void VtnUiWxBackend::Beep(unsigned)
     wxBell();
 }
 
-void VtnUiWxBackend::ShowCursor(const VtnCursor& cursor)
+void VtnUiWxBackend::ShowCursor(const VtnUiCursor& cursor)
 {
     if (cursor.Shape() != VtnCursorShape::Resource) {
         wxSetCursor(wxCursor(Stock(cursor.Shape())));

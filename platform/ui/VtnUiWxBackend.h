@@ -30,7 +30,7 @@ public:
     int MessageBox(const std::string& text, const std::string& caption, unsigned type) override;
     int FileDialog(VtnFileDialogRequest& request) override;
     void Beep(unsigned type) override;
-    void ShowCursor(const VtnCursor& cursor) override;
+    void ShowCursor(const VtnUiCursor& cursor) override;
     std::unique_ptr<VtnTimerPeer> MakeTimer(VtnTimer& timer) override;
     void SetClipboardText(const std::string& text) override;
     bool GetClipboardText(std::string& text) override;

@@ -1,13 +1,13 @@
 #include "platform/ui/VtnWaitCursor.h"
 
-#include "platform/ui/VtnCursor.h"
+#include "platform/ui/VtnUiCursor.h"
 
 VtnWaitCursor::VtnWaitCursor()
 {
-    VtnCursor::BeginWait();
+    VtnUiCursor::BeginWait();
 }
 
 VtnWaitCursor::~VtnWaitCursor()
 {
-    VtnCursor::EndWait();
+    VtnUiCursor::EndWait();
 }

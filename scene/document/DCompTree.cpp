@@ -13,7 +13,7 @@
 #include "scene/document/OpenGLScene.h"
 #include "scene/document/Preference.h"
 #include "scene/document/UndoAction.h"
-#include "scene/document/VtnDCompCursor.h"
+#include "scene/document/VtnCursor.h"
 #include "scene/document/VtnDocTextureFactory.h"
 #include "scene/document/VtnWndTree.h"
 

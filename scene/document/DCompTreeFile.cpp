@@ -15,7 +15,7 @@
 #include "scene/document/FileBlocWrite.h"
 #include "scene/document/OpenGLScene.h"
 #include "scene/document/Preference.h"
-#include "scene/document/VtnDCompCursor.h"
+#include "scene/document/VtnCursor.h"
 #include "scene/document/VtnWndTree.h"
 
 namespace {
@@ -324,7 +324,7 @@ long DCompTree::ReadBin(const char16_t* path, int, Thermometer* progress)
     const float magic = in.Get<float>();
     if (in.Failed() || magic != kMagic)
         return 2;
-    VtnDCompCursor wait(VTN_WAIT_CURSOR);
+    VtnCursor wait(VTN_WAIT_CURSOR);
     const uint8_t version = in.Get<uint8_t>();
     if (in.Failed())
         return 2;

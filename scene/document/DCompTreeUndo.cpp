@@ -7,7 +7,7 @@
 #include "scene/document/DCompTree.h"
 #include "scene/document/DGroup.h"
 #include "scene/document/UndoAction.h"
-#include "scene/document/VtnDCompCursor.h"
+#include "scene/document/VtnCursor.h"
 #include "scene/document/VtnTextFormat.h"
 #include "scene/document/VtnWndTree.h"
 
@@ -115,7 +115,7 @@ int DCompTree::CompInsertUndo(DComp* comp, short inheritAspect, DGroup* group, s
 {
     if (!comp || !group || group == comp->m_Parent)
         return 0;
-    VtnDCompCursor wait(VTN_WAIT_CURSOR);
+    VtnCursor wait(VTN_WAIT_CURSOR);
     SelectionRemove(comp);
     DGroup* target = useActive && m_ActiveGroup ? m_ActiveGroup : group;
     bool recorded = false, wasVisible = false, wasInScene = false;
@@ -166,7 +166,7 @@ void DCompTree::DeleteSel()
 {
     if (m_Sel.m_Count == 0)
         return;
-    VtnDCompCursor wait(VTN_WAIT_CURSOR);
+    VtnCursor wait(VTN_WAIT_CURSOR);
     if (m_RunningCmds.m_Count > 0) {
         CVtnDCompApp::MessageBeep(VTN_MB_ICONINFORMATION);
         return;

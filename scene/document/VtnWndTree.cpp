@@ -3,7 +3,7 @@
 #include "scene/document/DCompRegistry.h"
 #include "scene/document/DCompTree.h"
 #include "scene/document/DGroup.h"
-#include "scene/document/VtnDCompCursor.h"
+#include "scene/document/VtnCursor.h"
 
 VtnWndTree::VtnWndTree(VtnTreeCtrl* control, DCompTree* doc) : m_Control(control), document(doc) {}
 
@@ -104,7 +104,7 @@ void VtnWndTree::RegenTree(int skipTemporary)
 {
     if (!m_Control || !document)
         return;
-    VtnDCompCursor wait(VTN_WAIT_CURSOR);
+    VtnCursor wait(VTN_WAIT_CURSOR);
     m_Control->DeleteAllItems();
     VtnWndTree* attached = document->m_WndTree;
     document->m_WndTree = nullptr;

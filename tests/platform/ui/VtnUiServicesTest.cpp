@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "UiTestFixture.h"
-#include "platform/ui/VtnCursor.h"
+#include "platform/ui/VtnUiCursor.h"
 #include "platform/ui/VtnFileDialog.h"
 #include "platform/ui/VtnFileFilter.h"
 #include "platform/ui/VtnScopedCursor.h"
@@ -100,24 +100,24 @@ TEST_F(UiServices, ScriptedFileAnswersMustFitTheDialog)
 
 TEST_F(UiServices, TheWaitCursorGivesBackTheCursorLastSet)
 {
-    VtnCursor::Set(VtnCursor(VtnCursorShape::Arrow));
+    VtnUiCursor::Set(VtnUiCursor(VtnCursorShape::Arrow));
     {
         VtnWaitCursor wait;
         EXPECT_EQ(Backend().ShownCursor().Shape(), VtnCursorShape::Wait);
-        VtnCursor::Set(VtnCursor::FromName("Cursor_pointing")); // chosen while waiting
+        VtnUiCursor::Set(VtnUiCursor::FromName("Cursor_pointing")); // chosen while waiting
         EXPECT_EQ(Backend().ShownCursor().Shape(), VtnCursorShape::Wait);
         {
             VtnWaitCursor nested;
         }
         EXPECT_EQ(Backend().ShownCursor().Shape(), VtnCursorShape::Wait);
     }
-    EXPECT_EQ(Backend().ShownCursor(), VtnCursor::FromName("Cursor_pointing"));
+    EXPECT_EQ(Backend().ShownCursor(), VtnUiCursor::FromName("Cursor_pointing"));
     {
-        VtnScopedCursor cross{VtnCursor(VtnCursorShape::Cross)};
+        VtnScopedCursor cross{VtnUiCursor(VtnCursorShape::Cross)};
         EXPECT_EQ(Backend().ShownCursor().Shape(), VtnCursorShape::Cross);
     }
-    EXPECT_EQ(Backend().ShownCursor(), VtnCursor::FromName("Cursor_pointing"));
-    VtnCursor::Set(VtnCursor(VtnCursorShape::Arrow));
+    EXPECT_EQ(Backend().ShownCursor(), VtnUiCursor::FromName("Cursor_pointing"));
+    VtnUiCursor::Set(VtnUiCursor(VtnCursorShape::Arrow));
 }
 
 TEST_F(UiServices, TimersTickAsTheClockAdvances)

@@ -9,31 +9,31 @@
 #include "scene/document/CVtnDCompApp.h"
 #include "scene/document/FakeMainApp.h"
 #include "scene/document/VtnAsynchronousProgressBar.h"
-#include "scene/document/VtnDCompCursor.h"
+#include "scene/document/VtnCursor.h"
 
 namespace {
 
-TEST(VtnDCompCursor, RestoresThePreviousCursor)
+TEST(VtnCursor, RestoresThePreviousCursor)
 {
     FakeAppScope scope;
     const char16_t* before = u"Cursor_Arrow";
     scope.m_App.m_Cursor = before;
     {
-        VtnDCompCursor wait(VTN_WAIT_CURSOR);
+        VtnCursor wait(VTN_WAIT_CURSOR);
         EXPECT_EQ(scope.m_App.m_Cursor, static_cast<VtnCursorHandle>(VTN_WAIT_CURSOR));
         wait.ChangeCursor(u"Cursor_Cross");
         {
-            VtnDCompCursor inner(static_cast<VtnCursorHandle>(u"Cursor_Hand"));
+            VtnCursor inner(static_cast<VtnCursorHandle>(u"Cursor_Hand"));
         }
         EXPECT_EQ(scope.m_App.m_Cursor, static_cast<VtnCursorHandle>(u"Cursor_Cross"));
     }
     EXPECT_EQ(scope.m_App.m_Cursor, static_cast<VtnCursorHandle>(before));
 }
 
-TEST(VtnDCompCursor, DoesNothingWithoutApplication)
+TEST(VtnCursor, DoesNothingWithoutApplication)
 {
     CVtnDCompApp::SetMainAppli(nullptr, nullptr);
-    VtnDCompCursor wait(VTN_WAIT_CURSOR);
+    VtnCursor wait(VTN_WAIT_CURSOR);
     SUCCEED();
 }
 

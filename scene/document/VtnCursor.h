@@ -1,5 +1,5 @@
 #pragma once
-// VtnDCompCursor: sets the application cursor for the lifetime of an object
+// VtnCursor: sets the application cursor for the lifetime of an object
 // and puts the previous one back, through the program's application object.
 // (The user-interface layer has a cursor value type of its own; this is the
 // scene library's scoped cursor.) Without an application object it does
@@ -7,14 +7,14 @@
 #include "scene/VtnDCompApi.h"
 #include "scene/document/VtnMainApp.h"
 
-class VTNDCOMP_API VtnDCompCursor {
+class VTNDCOMP_API VtnCursor {
 public:
     // A cursor resource by name, e.g. u"Cursor_Wait".
-    explicit VtnDCompCursor(const char16_t* name);
-    explicit VtnDCompCursor(VtnCursorHandle cursor);
-    ~VtnDCompCursor();
-    VtnDCompCursor(const VtnDCompCursor&) = delete;
-    VtnDCompCursor& operator=(const VtnDCompCursor&) = delete;
+    explicit VtnCursor(const char16_t* name);
+    explicit VtnCursor(VtnCursorHandle cursor);
+    ~VtnCursor();
+    VtnCursor(const VtnCursor&) = delete;
+    VtnCursor& operator=(const VtnCursor&) = delete;
 
     // Shows another cursor; the one to restore stays.
     void ChangeCursor(const char16_t* name);

@@ -8,24 +8,24 @@
 
 enum class VtnCursorShape { None, Arrow, Wait, Cross, IBeam, NoDrop, Hand, SizeAll, SizeNS, SizeWE, Resource };
 
-class VtnCursor {
+class VtnUiCursor {
 public:
-    VtnCursor() = default;
-    explicit VtnCursor(VtnCursorShape shape) : m_shape(shape) {}
+    VtnUiCursor() = default;
+    explicit VtnUiCursor(VtnCursorShape shape) : m_shape(shape) {}
     // A cursor resource by numeric id, or by name.
-    static VtnCursor FromResource(int id);
-    static VtnCursor FromName(const std::string& name);
+    static VtnUiCursor FromResource(int id);
+    static VtnUiCursor FromName(const std::string& name);
 
     VtnCursorShape Shape() const { return m_shape; }
     int ResourceId() const { return m_resourceId; }
     const std::string& Name() const { return m_name; }
-    bool operator==(const VtnCursor& other) const;
+    bool operator==(const VtnUiCursor& other) const;
 
     // The application cursor.
-    static VtnCursor Set(const VtnCursor& cursor);
-    static VtnCursor Current();
+    static VtnUiCursor Set(const VtnUiCursor& cursor);
+    static VtnUiCursor Current();
     // What is on screen now: the wait cursor while one runs, else Current().
-    static VtnCursor Shown();
+    static VtnUiCursor Shown();
     static void BeginWait();
     static void EndWait();
     // Shows again what should show (after something else changed the cursor).
