@@ -2,6 +2,7 @@
 // versions, unique identifiers, the ISO 6983 word decoder and file creation.
 #include "core/runtime/Util1.h"
 
+#include <atomic>
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
@@ -380,15 +381,27 @@ long Util1::CmpVersion(const unsigned short a[4], const unsigned short b[4])
 
 void Util1::GetUniqueID(uint64_t* id, char* text, char16_t* wideText)
 {
-    static uint64_t s_Value = 0x00173F04069C0CB1ull;
-    int64_t seconds = 0;
-    int milliseconds = 0;
-    VtnGetTimeSince1970(seconds, milliseconds);
-    s_Value = s_Value * static_cast<uint64_t>(seconds) + static_cast<uint64_t>(milliseconds);
+    // The identifier must differ at every call in the process. Multiplying the
+    // last value by the seconds and adding the milliseconds repeats itself:
+    // with an even seconds count the map has a fixed point that it reaches
+    // within 64 calls in one millisecond. So a running value, started from
+    // the clock, steps by an odd constant and goes through a bijection of 64
+    // bits: distinct steps give distinct identifiers, from any thread.
+    static std::atomic<uint64_t> s_Value{[] {
+        int64_t seconds = 0;
+        int milliseconds = 0;
+        VtnGetTimeSince1970(seconds, milliseconds);
+        return static_cast<uint64_t>(seconds) * 1000u + static_cast<uint64_t>(milliseconds);
+    }()};
+    constexpr uint64_t step = 0x9E3779B97F4A7C15ull;
+    uint64_t value = s_Value.fetch_add(step, std::memory_order_relaxed) + step;
+    value = (value ^ (value >> 30)) * 0xBF58476D1CE4E5B9ull;
+    value = (value ^ (value >> 27)) * 0x94D049BB133111EBull;
+    value ^= value >> 31;
     if (id != nullptr)
-        *id = s_Value;
+        *id = value;
     char digits[17];
-    std::snprintf(digits, sizeof digits, "%" PRIx64, s_Value);
+    std::snprintf(digits, sizeof digits, "%" PRIx64, value);
     if (text != nullptr)
         std::strcpy(text, digits);
     if (wideText != nullptr)

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstdint>
 
+#include "core/runtime/Util1.h"
 #include "scene/colorscale/ColorRef.h"
 #include "scene/document/Preference.h"
-#include "scene/document/VtnUniqueId.h"
 
 namespace {
 
@@ -31,7 +31,8 @@ int BackgroundColors(unsigned long* list)
 
 float RandomChannel()
 {
-    const uint64_t id = VtnNewUniqueId();
+    uint64_t id = 0;
+    Util1::GetUniqueID(&id, nullptr, nullptr);
     unsigned int sum = 0;
     for (int i = 0; i < 8; ++i)
         sum += static_cast<unsigned int>((id >> (8 * i)) & 0xFF);

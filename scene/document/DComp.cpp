@@ -9,6 +9,7 @@
 
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/ReadWrite.h"
+#include "core/runtime/Util1.h"
 #include "scene/document/CVtnDCompApp.h"
 #include "scene/document/DCompTree.h"
 #include "scene/document/DGroup.h"
@@ -17,7 +18,6 @@
 #include "scene/document/OpenGLScene.h"
 #include "scene/document/UndoAction.h"
 #include "scene/document/VtnTextFormat.h"
-#include "scene/document/VtnUniqueId.h"
 
 namespace {
 
@@ -32,11 +32,11 @@ void* Allocate(std::size_t size)
     return p;
 }
 
-// The core's identifier source repeats itself within one millisecond, so
-// components take theirs from a generator that cannot.
 uint64_t NewId()
 {
-    return VtnNewUniqueId();
+    uint64_t id = 0;
+    Util1::GetUniqueID(&id, nullptr, nullptr);
+    return id;
 }
 
 bool ViewBit(unsigned char mask, const OpenGLScene* view)

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <thread>
 #include <gtest/gtest.h>
 
 #include <cinttypes>
@@ -363,26 +365,37 @@ TEST(Util1, CmpVersionComparesInOrder)
 
 // --- Identifiers ------------------------------------------------------------
 
-TEST(Util1, UniqueIdFollowsTheClockAndIsWrittenInLowerHex)
+TEST(Util1, UniqueIdsDifferAtEveryCallFromEveryThreadAndAreWrittenInLowerHex)
 {
-    uint64_t previous = 0;
-    Util1::GetUniqueID(&previous, nullptr, nullptr);
-    const time_t before = std::time(nullptr);
+    // Many calls within one millisecond, from several threads: the rule
+    // "last value x seconds + milliseconds" repeated itself there.
+    constexpr int threads = 4, calls = 20000;
+    std::vector<std::vector<uint64_t>> ids(threads);
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back([&ids, t] {
+            for (int i = 0; i < calls; ++i) {
+                uint64_t id = 0;
+                Util1::GetUniqueID(&id, nullptr, nullptr);
+                ids[t].push_back(id);
+            }
+        });
+    for (std::thread& w : workers)
+        w.join();
+    std::vector<uint64_t> all;
+    for (const auto& v : ids)
+        all.insert(all.end(), v.begin(), v.end());
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end()) << "an identifier came twice";
+
     uint64_t id = 0;
     char text[17];
     char16_t wide[17];
     Util1::GetUniqueID(&id, text, wide);
-    const time_t after = std::time(nullptr);
-
-    bool explained = false;
-    for (time_t s = before; s <= after; ++s)
-        explained = explained || id - previous * static_cast<uint64_t>(s) < 1000;
-    EXPECT_TRUE(explained) << "id is not previous x seconds + milliseconds";
     char expected[17];
     std::snprintf(expected, sizeof expected, "%" PRIx64, id);
     EXPECT_STREQ(text, expected);
     EXPECT_EQ(std::u16string(wide), std::u16string(VtnString(expected).m_Wide));
-    EXPECT_NE(text[0], '0');
 }
 
 // --- ISO 6983 words -----------------------------------------------------------
