@@ -3,6 +3,7 @@
 #include "core/runtime/ReadWrite.h"
 #include "scene/document/DCompRegistry.h"
 #include "scene/document/DCompTree.h"
+#include "scene/document/FileBlocRead.h"
 #include "scene/document/FileBlocWrite.h"
 
 namespace {
@@ -69,12 +70,9 @@ int DCoorSys::ReadBin(FILE* file, int, Thermometer* progress)
     const int common = ReadBinCommon(file, 0, progress);
     if (common != 0)
         return common;
-    for (int i = 0; i < 12; ++i) {
-        unsigned char b[8];
-        if (std::fread(b, 1, 8, file) != 8)
+    for (int i = 0; i < 12; ++i)
+        if (!FileBlocRead::ReadValue(file, *Coefficient(m_Frame, i)))
             return 2;
-        *Coefficient(m_Frame, i) = LoadLittleEndian<double>(b);
-    }
     return 0;
 }
 

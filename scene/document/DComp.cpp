@@ -473,11 +473,7 @@ private:
 template <class T>
 bool Get(FILE* file, T& value)
 {
-    unsigned char b[sizeof(T)];
-    if (std::fread(b, 1, sizeof(T), file) != sizeof(T))
-        return false;
-    value = LoadLittleEndian<T>(b);
-    return true;
+    return FileBlocRead::ReadValue(file, value);
 }
 
 }  // namespace

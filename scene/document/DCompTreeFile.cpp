@@ -102,10 +102,10 @@ public:
     template <class T>
     T Get()
     {
-        unsigned char b[sizeof(T)] = {};
-        if (std::fread(b, 1, sizeof(T), m_File) != sizeof(T))
+        T value{};
+        if (!FileBlocRead::ReadValue(m_File, value))
             m_Failed = true;
-        return LoadLittleEndian<T>(b);
+        return value;
     }
     GPointDouble Point()
     {

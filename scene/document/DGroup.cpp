@@ -409,10 +409,9 @@ int DGroup::ReadBin(FILE* file, int, Thermometer* progress)
     const int common = ReadBinCommon(file, 0, progress);
     if (common != 0)
         return common;
-    unsigned char countBytes[4];
-    if (std::fread(countBytes, 1, 4, file) != 4)
+    uint32_t count = 0;
+    if (!FileBlocRead::ReadValue(file, count))
         return 1;
-    const uint32_t count = LoadLittleEndian<uint32_t>(countBytes);
     const off_t here = ::ftello(file);
     if (here < 0)
         return 2;

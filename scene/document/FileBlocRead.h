@@ -5,11 +5,10 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "core/runtime/ReadWrite.h"
 #include "core/runtime/VtnString.h"
 #include "scene/VtnDCompApi.h"
 #include "scene/document/FileBlocType.h"
-
-struct ReadWrite;
 
 class VTNDCOMP_API FileBlocRead {
 public:
@@ -31,6 +30,16 @@ public:
 
     static long ReadString(VtnString& text, ReadWrite* stream);
     static long ReadString(VtnString& text, FILE* file);
+    // One little-endian value of the file; false on a short read (value kept).
+    template <class T>
+    static bool ReadValue(FILE* file, T& value)
+    {
+        unsigned char bytes[sizeof(T)];
+        if (std::fread(bytes, 1, sizeof(T), file) != sizeof(T))
+            return false;
+        value = LoadLittleEndian<T>(bytes);
+        return true;
+    }
 
     int64_t m_Start;
     FILE* m_File;
