@@ -52,6 +52,9 @@ expect pass "the scene includes the core" scene/document/Doc.cpp '#include "core
 expect fail "the core includes the scene" core/mesh/Mesh.cpp '#include "scene/document/Doc.h"'
 expect fail "the document includes the components" scene/document/Doc.cpp '#include "scene/components/DMesh.h"'
 expect fail "the document model includes wxWidgets" scene/document/Doc.cpp '#include <wx/string.h>'
+expect pass "a menu command includes the shell" app/commands/mesh/DlgX.cpp '#include "app/shell/WndChild.h"'
+expect fail "the shell includes a menu command" app/shell/WndChild.cpp '#include "app/commands/mesh/DlgX.h"'
+expect fail "the scene includes the program" scene/components/DMesh.cpp '#include "app/shell/WndChild.h"'
 expect fail "platform includes the core" platform/system/Log.cpp '#include "core/runtime/Table.h"'
 
 exit $((failures > 0))

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Holds the folder order of the source tree. Fails (exit 1, one line per
 # violation) when
-#   - a file under core/ or scene/ includes a folder of its tree above its own
+#   - a file under core/, scene/ or app/ includes a folder of its tree above its own
 #     (or one the order does not know), or core/ includes anything above it;
 #   - a file of a folder that must stay free of the user interface (core/, the
 #     colour scale and the scene document model) includes <wx/...>, <GL/...> or
@@ -35,6 +35,14 @@ scene_order=(
   "document"
   "components"
   "annotation"
+)
+# The program's folders bottom up: the shell routes commands that the file
+# and menu folders above it register.
+app_order=(
+  "res"
+  "shell"
+  "files"
+  "commands"
 )
 no_gui_dirs=(core scene/colorscale scene/document)
 product_dirs=(core scene cad app adapters shell)
@@ -78,6 +86,14 @@ check_order() {
 
 check_order core "${core_order[@]}"
 check_order scene "${scene_order[@]}"
+check_order app "${app_order[@]}"
+
+# The scene library never includes the program.
+while IFS= read -r hit; do
+  fail "$hit: scene/ may not include the program"
+done < <(sources scene |
+         xargs -r grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]app/' /dev/null |
+         cut -d: -f1,2)
 
 # Nothing of the core includes the scene or what stands above it.
 while IFS= read -r hit; do
