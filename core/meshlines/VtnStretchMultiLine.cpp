@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "core/mesh/GPolyhedron.h"
-#include "core/meshing/UJoinLine.h"
+#include "core/polyline/UJoinLine.h"
 #include "core/runtime/GVertex.h"
 
 // Collects the vertices of a new working polyline with their records. A

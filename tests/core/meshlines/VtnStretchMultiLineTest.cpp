@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/mesh/GPolyhedron.h"
-#include "core/meshing/UJoinLine.h"
+#include "core/polyline/UJoinLine.h"
 #include "core/polyline/GMultiLine.h"
 #include "core/meshlines/VtnStretchMultiLine.h"
 #include "core/runtime/GVertex.h"

@@ -1,4 +1,4 @@
-#include "core/meshing/UJoinLine.h"
+#include "core/polyline/UJoinLine.h"
 
 #include <algorithm>
 #include <cmath>

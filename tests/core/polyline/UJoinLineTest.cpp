@@ -3,7 +3,7 @@
 #include <cmath>
 #include <memory>
 
-#include "core/meshing/UJoinLine.h"
+#include "core/polyline/UJoinLine.h"
 #include "core/polyline/GMultiLine.h"
 #include "core/runtime/GVertex.h"
 
