@@ -662,6 +662,26 @@ public:
                              TableSimpleOf<GTriangle1>& triangles, long commit);
     static long SwapToImproveShape(GTriangle1* t1, GTriangle1* t2, float* tol2, bool recurse);
 
+    // Reshapes the triangles a filler has just made to close a hole (each
+    // with its three neighbours) so that the patch continues the surrounding
+    // surface: refined, smoothed and, unless curvature is 0.001 (refinement
+    // only), pulled onto junction curves of tension curvature leaving the
+    // border along the surface. triangles is emptied. 0 done; 1 with the
+    // text in error when given (else the exception passes on); a failure
+    // before the patch is glued back leaves the hole open.
+    static long CurvatureFillPatch(GPolyhedron* mesh, TableSimple* triangles, float curvature,
+                                   GTriangle1Search* search, char* error, Thermometer* progress);
+
+    // Offset along the vertex normals, as a new mesh the caller owns (the
+    // source is never changed). direction non-zero moves by +distance, zero
+    // by -distance. flags: 1 border vertices stay; 2 each offset scaled by
+    // the vertex value (a plain copy when the mesh carries no values); 4 the
+    // result copies the values; 8 the safe path, which first removes the
+    // interior vertices whose move would turn a triangle over (null when it
+    // fails, or when combined with 1 or 2). Vertices of no triangle are
+    // left out of the result.
+    GPolyhedron* OffsetPoly(long direction, double distance, unsigned int flags) const;
+
     // Fills the hole whose border runs along a free edge of facet in 3D;
     // new triangles also go to search (a GTriangle1Search*). Always 1.
     unsigned char FillOrSmoothHolesFromFacet(GTriangle1* facet, void*, double wall, float, void* search,
