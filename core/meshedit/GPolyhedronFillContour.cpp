@@ -86,6 +86,99 @@ bool LinkFacing(VtnContTriExtNode* a)
     return a->m_Triangle->LinkNeighbour(edge, b->m_Triangle, true, 1) == 0;
 }
 
+// One simple loop filled corner by corner without any shaping.
+long FillBestEarFlat(GPolyhedron& self, VtnContTriExtList* loop, double wall, float limitLength,
+                     GTriangle1Search* search, char unconditional)
+{
+    if (loop->GetCount() == 2) {
+        // Two triangles touching along an edge without being linked.
+        const bool linked = LinkFacing(loop->GetHead());
+        loop->Clear();
+        return linked ? 1 : 0;
+    }
+    const bool noCorner = std::isnan(limitLength);
+    const double limit2 = static_cast<double>(limitLength) * static_cast<double>(limitLength);
+    VtnContTriExtNode* start = loop->GetHead();
+    while (loop->GetCount() > 3) {
+        VtnContTriExtNode* best = nullptr;
+        double bestScore = 0.0;
+        if (!noCorner) {
+            VtnContTriExtNode* s = start;
+            do {
+                const VtnContTriExtNode* r = s->m_Next->m_Next;
+                double score = 0.0;
+                if ((limitLength < 0.0f || GPointDouble::DistSquare(*s->m_Vertex, *r->m_Vertex) < limit2) &&
+                    CornerScore(s, score) && score > bestScore && HoleEarIsClear(s, wall)) {
+                    best = s;
+                    bestScore = score;
+                }
+                s = s->m_Next;
+            } while (s != start);
+        }
+        if (!best && unconditional == 1) {
+            VtnContTriExtNode* s = start;
+            do {
+                double score = 0.0;
+                CornerScore(s, score);
+                if (score > bestScore && HoleEarDiagonalIsNew(s)) {
+                    best = s;
+                    bestScore = score;
+                }
+                s = s->m_Next;
+            } while (s != start);
+        }
+        if (!best)
+            return 0;
+
+        VtnContTriExtNode* p = best;
+        VtnContTriExtNode* q = p->m_Next;
+        VtnContTriExtNode* r = q->m_Next;
+        GTriangle1* t = NewFillTriangle(self, p->m_Vertex, r->m_Vertex, q->m_Vertex, nullptr, q->m_Triangle,
+                                        p->m_Triangle, 0, search);
+        p->m_Triangle = t;
+        loop->Remove(q);
+        q = p->m_Next;
+        if (q->m_Next->m_Vertex == p->m_Vertex && q->m_Next != p) {
+            t->LinkNeighbour(0, q->m_Triangle, true, 1);
+            start = q->m_Next;
+            loop->Remove(q);
+            loop->Remove(p);
+        } else if (p->m_Prev->m_Vertex == q->m_Vertex && p->m_Prev != q) {
+            t->LinkNeighbour(0, p->m_Prev->m_Triangle, true, 1);
+            loop->Remove(p->m_Prev);
+            loop->Remove(p);
+            start = q;
+        } else {
+            start = q;
+        }
+    }
+
+    if (loop->GetCount() == 3) {
+        VtnContTriExtNode* p = loop->GetHead();
+        VtnContTriExtNode* q = p->m_Next;
+        VtnContTriExtNode* r = q->m_Next;
+        const bool shortSides =
+            unconditional == 1 || limitLength <= 0.0f ||
+            (GPointDouble::DistSquare(*p->m_Vertex, *q->m_Vertex) < limit2 &&
+             GPointDouble::DistSquare(*q->m_Vertex, *r->m_Vertex) < limit2 &&
+             GPointDouble::DistSquare(*r->m_Vertex, *p->m_Vertex) < limit2);
+        if (HoleEarDiagonalIsNew(p) && shortSides && q->m_Triangle != r->m_Triangle) {
+            NewFillTriangle(self, p->m_Vertex, r->m_Vertex, q->m_Vertex, r->m_Triangle, q->m_Triangle,
+                            p->m_Triangle, 0, search);
+            loop->Clear();
+            return 1;
+        }
+    } else if (loop->GetCount() == 2 && LinkFacing(loop->GetHead())) {
+        // A pinch merge left the two sides of one edge.
+        loop->Clear();
+        return 1;
+    } else if (loop->IsEmpty()) {
+        return 1;
+    }
+    loop->Clear();
+    return 0;
+}
+
 }  // namespace
 
 long GPolyhedron::FillContourPieces(VtnContTriExtList* loop, double wall, float limitLength,
@@ -134,96 +227,15 @@ long GPolyhedron::FillContourPieces(VtnContTriExtList* loop, double wall, float 
 }
 
 long GPolyhedron::FillContourBestEar(VtnContTriExtList* loop, double wall, float limitLength,
-                                     GTriangle1Search* search, char unconditional, float /*curvature*/,
-                                     Thermometer* /*progress*/)
+                                     GTriangle1Search* search, char unconditional, float curvature,
+                                     Thermometer* progress)
 {
-    // The curvature shaping of the patch is not part of the library yet: a
-    // closed hole keeps its flat patch whatever the parameter.
-    if (loop->GetCount() == 2) {
-        // Two triangles touching along an edge without being linked.
-        const bool linked = LinkFacing(loop->GetHead());
-        loop->Clear();
-        return linked ? 1 : 0;
-    }
-    const bool noCorner = std::isnan(limitLength);
-    const double limit2 = static_cast<double>(limitLength) * static_cast<double>(limitLength);
-    VtnContTriExtNode* start = loop->GetHead();
-    while (loop->GetCount() > 3) {
-        VtnContTriExtNode* best = nullptr;
-        double bestScore = 0.0;
-        if (!noCorner) {
-            VtnContTriExtNode* s = start;
-            do {
-                const VtnContTriExtNode* r = s->m_Next->m_Next;
-                double score = 0.0;
-                if ((limitLength < 0.0f || GPointDouble::DistSquare(*s->m_Vertex, *r->m_Vertex) < limit2) &&
-                    CornerScore(s, score) && score > bestScore && HoleEarIsClear(s, wall)) {
-                    best = s;
-                    bestScore = score;
-                }
-                s = s->m_Next;
-            } while (s != start);
-        }
-        if (!best && unconditional == 1) {
-            VtnContTriExtNode* s = start;
-            do {
-                double score = 0.0;
-                CornerScore(s, score);
-                if (score > bestScore && HoleEarDiagonalIsNew(s)) {
-                    best = s;
-                    bestScore = score;
-                }
-                s = s->m_Next;
-            } while (s != start);
-        }
-        if (!best)
-            return 0;
-
-        VtnContTriExtNode* p = best;
-        VtnContTriExtNode* q = p->m_Next;
-        VtnContTriExtNode* r = q->m_Next;
-        GTriangle1* t = NewFillTriangle(*this, p->m_Vertex, r->m_Vertex, q->m_Vertex, nullptr, q->m_Triangle,
-                                        p->m_Triangle, 0, search);
-        p->m_Triangle = t;
-        loop->Remove(q);
-        q = p->m_Next;
-        if (q->m_Next->m_Vertex == p->m_Vertex && q->m_Next != p) {
-            t->LinkNeighbour(0, q->m_Triangle, true, 1);
-            start = q->m_Next;
-            loop->Remove(q);
-            loop->Remove(p);
-        } else if (p->m_Prev->m_Vertex == q->m_Vertex && p->m_Prev != q) {
-            t->LinkNeighbour(0, p->m_Prev->m_Triangle, true, 1);
-            loop->Remove(p->m_Prev);
-            loop->Remove(p);
-            start = q;
-        } else {
-            start = q;
-        }
-    }
-
-    if (loop->GetCount() == 3) {
-        VtnContTriExtNode* p = loop->GetHead();
-        VtnContTriExtNode* q = p->m_Next;
-        VtnContTriExtNode* r = q->m_Next;
-        const bool shortSides =
-            unconditional == 1 || limitLength <= 0.0f ||
-            (GPointDouble::DistSquare(*p->m_Vertex, *q->m_Vertex) < limit2 &&
-             GPointDouble::DistSquare(*q->m_Vertex, *r->m_Vertex) < limit2 &&
-             GPointDouble::DistSquare(*r->m_Vertex, *p->m_Vertex) < limit2);
-        if (HoleEarDiagonalIsNew(p) && shortSides && q->m_Triangle != r->m_Triangle) {
-            NewFillTriangle(*this, p->m_Vertex, r->m_Vertex, q->m_Vertex, r->m_Triangle, q->m_Triangle,
-                            p->m_Triangle, 0, search);
-            loop->Clear();
-            return 1;
-        }
-    } else if (loop->GetCount() == 2 && LinkFacing(loop->GetHead())) {
-        // A pinch merge left the two sides of one edge.
-        loop->Clear();
-        return 1;
-    } else if (loop->IsEmpty()) {
-        return 1;
-    }
-    loop->Clear();
-    return 0;
+    const unsigned long before = m_Triangles.GetCount();
+    const long closed = FillBestEarFlat(*this, loop, wall, limitLength, search, unconditional);
+    // Only a loop closed completely has a patch whose every triangle has its
+    // three neighbours, which the shaping needs.
+    if (closed == 1)
+        ShapeNewTriangles(*this, before, curvature, search, progress);
+    return closed;
 }
+

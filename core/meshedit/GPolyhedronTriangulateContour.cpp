@@ -48,10 +48,7 @@ long GPolyhedron::TriangulateContour(VtnContTriExtList* loop, const GVector3* di
         return 0;
     const unsigned marks = ((options & OptMark4) ? 0x10u : 0u) | ((options & OptMark5) ? 0x20u : 0u);
     const bool along = (options & OptAlongEdges) != 0;
-    // The curvature shaping of the new triangles is not part of the library
-    // yet: a filled hole keeps its flat patch whatever the parameter.
-    (void)curvature;
-    (void)progress;
+    const unsigned long before = m_Triangles.GetCount();
 
     if (loop->GetCount() == 2) {
         // Two triangles touching along an edge without being linked: link
@@ -242,6 +239,7 @@ long GPolyhedron::TriangulateContour(VtnContTriExtList* loop, const GVector3* di
         }
     }
     loop->Clear();
+    ShapeNewTriangles(*this, before, curvature, search, progress);
     return 0;
 }
 

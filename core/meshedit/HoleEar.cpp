@@ -122,3 +122,14 @@ long HoleEarIsClear(const VtnContTriExtNode* p, double wall)
     }
     return 1;
 }
+
+void ShapeNewTriangles(GPolyhedron& mesh, unsigned long before, float curvature, GTriangle1Search* search,
+                       Thermometer* progress)
+{
+    if (curvature == 0.0f || mesh.m_Triangles.GetCount() <= before)
+        return;
+    TableSimple made;
+    for (unsigned long i = before; i < mesh.m_Triangles.GetCount(); ++i)
+        made.RecordNewElm_I(mesh.m_Triangles.GetAt(i));
+    GPolyhedron::CurvatureFillPatch(&mesh, &made, curvature, search, nullptr, progress);
+}

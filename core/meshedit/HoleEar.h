@@ -7,6 +7,7 @@ class GPolyhedron;
 class GTriangle1;
 class GTriangle1Search;
 class GVertex1;
+class Thermometer;
 struct VtnContTriExtNode;
 
 // A new triangle (a, b, c) of mesh, linked to n0, n1, n2 (each dropped when
@@ -30,3 +31,9 @@ VTNCORE_API long HoleEarDiagonalIsNew(const VtnContTriExtNode* p);
 // thickness w > 0 and a circumcircle radius of at least w, closer than
 // sqrt(0.8) w to its triangle).
 VTNCORE_API long HoleEarIsClear(const VtnContTriExtNode* p, double wall);
+
+// After a filler closed a loop: the triangles registered since position
+// `before` of the mesh's table are handed to the curvature shaping when
+// curvature is non-zero.
+VTNCORE_API void ShapeNewTriangles(GPolyhedron& mesh, unsigned long before, float curvature,
+                                   GTriangle1Search* search, Thermometer* progress);

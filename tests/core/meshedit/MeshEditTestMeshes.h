@@ -4,6 +4,7 @@
 // keep (integrity, closedness, volume).
 #include <array>
 #include <cmath>
+#include <initializer_list>
 #include <map>
 #include <utility>
 #include <vector>
@@ -163,6 +164,40 @@ inline std::vector<std::array<const GVertex1*, 3>> Corners(const GPolyhedron& po
         out.push_back({t->m_Vertex[0], t->m_Vertex[1], t->m_Vertex[2]});
     }
     return out;
+}
+
+// Removes the triangles of the cells (i, j) of an n x n topotest::Grid;
+// vertices keep a valid triangle link (those of no triangle stay).
+inline void RemoveCells(topotest::Mesh& m, int n, std::initializer_list<std::pair<int, int>> cells)
+{
+    std::vector<GTriangle1*> doomed;
+    for (auto [i, j] : cells) {
+        doomed.push_back(m.t[2 * (j * n + i)]);
+        doomed.push_back(m.t[2 * (j * n + i) + 1]);
+    }
+    for (GTriangle1* t : doomed)
+        m.poly->DeleteTriangle(t);
+    for (unsigned long k = 0; k < m.poly->m_Triangles.GetCount(); ++k)
+        for (GVertex1* v : m.poly->m_Triangles.GetAt(k)->m_Vertex)
+            v->m_Triangle = m.poly->m_Triangles.GetAt(k);
+}
+
+// The 20 vertices of a dodecahedron: axes spread evenly over the sphere.
+inline std::vector<GVector3> DodecahedronAxes()
+{
+    const double g = (1.0 + std::sqrt(5.0)) / 2.0;
+    std::vector<GVector3> axes;
+    for (int sx : {-1, 1})
+        for (int sy : {-1, 1})
+            for (int sz : {-1, 1})
+                axes.emplace_back(sx, sy, sz);
+    for (int s1 : {-1, 1})
+        for (int s2 : {-1, 1}) {
+            axes.emplace_back(0, s1 / g, s2 * g);
+            axes.emplace_back(s1 / g, s2 * g, 0);
+            axes.emplace_back(s1 * g, 0, s2 / g);
+        }
+    return axes;
 }
 
 inline TableIteratorOf<GTriangle1> FirstTriangle(GPolyhedron& poly)

@@ -11,25 +11,7 @@
 using meshedit_test::FreeEdges;
 using meshedit_test::Integrity;
 
-namespace {
-
-// Removes the triangles of the grid cells (i, j) listed; vertices keep a
-// valid triangle link.
-void RemoveCells(topotest::Mesh& m, int n, std::initializer_list<std::pair<int, int>> cells)
-{
-    std::vector<GTriangle1*> doomed;
-    for (auto [i, j] : cells) {
-        doomed.push_back(m.t[2 * (j * n + i)]);
-        doomed.push_back(m.t[2 * (j * n + i) + 1]);
-    }
-    for (GTriangle1* t : doomed)
-        m.poly->DeleteTriangle(t);
-    for (unsigned long k = 0; k < m.poly->m_Triangles.GetCount(); ++k)
-        for (GVertex1* v : m.poly->m_Triangles.GetAt(k)->m_Vertex)
-            v->m_Triangle = m.poly->m_Triangles.GetAt(k);
-}
-
-}  // namespace
+using meshedit_test::RemoveCells;
 
 TEST(ProcessHoles, EdgeCases)
 {
@@ -167,18 +149,7 @@ TEST(ProcessHoles, SphereWithTwentyCapsClosesNearItsVolume)
     topotest::Mesh m;
     meshedit_test::Icosphere(m, 5);
     // The 20 vertices of a dodecahedron spread the caps evenly.
-    const double g = (1.0 + std::sqrt(5.0)) / 2.0;
-    std::vector<GVector3> axes;
-    for (int sx : {-1, 1})
-        for (int sy : {-1, 1})
-            for (int sz : {-1, 1})
-                axes.emplace_back(sx, sy, sz);
-    for (int s1 : {-1, 1})
-        for (int s2 : {-1, 1}) {
-            axes.emplace_back(0, s1 / g, s2 * g);
-            axes.emplace_back(s1 / g, s2 * g, 0);
-            axes.emplace_back(s1 * g, 0, s2 / g);
-        }
+    const std::vector<GVector3> axes = meshedit_test::DodecahedronAxes();
     ASSERT_EQ(axes.size(), 20u);
     for (const GVector3& a : axes)
         meshedit_test::PunchCap(m, a, 10.0 * M_PI / 180.0);

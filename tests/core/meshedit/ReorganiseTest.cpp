@@ -157,3 +157,43 @@ TEST(ReorgExactNormal, TurnsAFlippedTriangleBack)
     EXPECT_LT(GPolyhedron::ReorgNormalCost(again.t[1], true), 1.0f);
     again.t[0]->m_Link = again.t[1]->m_Link = nullptr;
 }
+
+TEST(SwapDiagonal, FlaggedEdgeOnEitherSideOrAnExistingDiagonalRefuses)
+{
+    // The thin rhombus: t0 = (0, 1, 2) and t1 = (0, 2, 3) share 0-2, which
+    // is t0's edge 2 and t1's edge 0.
+    struct Case {
+        const char* name;
+        int t0Flag, t1Flag;
+    } cases[] = {{"first side", 2, -1}, {"second side", -1, 0}, {"both sides", 2, 0}};
+    for (const Case& c : cases) {
+        topotest::Mesh m;
+        topotest::Build(m, {{0, 0, 0}, {4, -0.3, 0}, {8, 0, 0}, {4, 0.3, 0}}, {{0, 1, 2}, {0, 2, 3}});
+        if (c.t0Flag >= 0)
+            m.t[0]->SetEdgeFlag(static_cast<short>(c.t0Flag), 1);
+        if (c.t1Flag >= 0)
+            m.t[1]->SetEdgeFlag(static_cast<short>(c.t1Flag), 1);
+        const auto before = Corners(*m.poly);
+        EXPECT_EQ(GPolyhedron::SwapDiagonal(m.t[0], m.t[1], 0), 2) << c.name;
+        EXPECT_EQ(Corners(*m.poly), before) << c.name;
+        // A sound mesh flags both sides: nor does the reorganisation swap it.
+        if (c.t0Flag >= 0 && c.t1Flag >= 0) {
+            GPolyhedron::Reorganise(FirstTriangle(*m.poly), LastTriangle(*m.poly), 2, 2, 0.0001, nullptr,
+                                    nullptr);
+            EXPECT_EQ(Corners(*m.poly), before) << c.name;
+        }
+    }
+    // A border edge has no triangle on its other side.
+    {
+        topotest::Mesh m;
+        topotest::Grid(m, 2);
+        EXPECT_EQ(GPolyhedron::SwapDiagonal(m.t[0], m.t[2], 0), 1);
+    }
+    // On a tetrahedron the other diagonal of two faces is already an edge.
+    topotest::Mesh tet;
+    topotest::Tetrahedron(tet);
+    const auto before = Corners(*tet.poly);
+    EXPECT_EQ(GPolyhedron::SwapDiagonal(tet.t[0], tet.t[1], 0), 2);
+    EXPECT_EQ(Corners(*tet.poly), before);
+    EXPECT_EQ(Integrity(*tet.poly), 0);
+}
