@@ -1,0 +1,113 @@
+#pragma once
+// The work of the fill holes / smooth borders command, apart from its
+// window: the selected meshes that have free borders with their border
+// loops, the limit-length scale of the slider, the computation on copies
+// (the preview), and the application of the results to the document as one
+// undo step. The dialog drives it; tests drive it on a document built in
+// memory.
+#include <memory>
+#include <vector>
+
+#include "core/runtime/GVector3.h"
+
+class DCompTree;
+class DMultiLine;
+class DPolyhedron;
+class GMultiLine;
+
+// The values of the dialog, with the defaults of a first run. The first
+// eight are the saved settings (section "DlgFillHoles", keys as named).
+struct FillHolesValues {
+    int m_Direction = 5;      // 0 X, 1 Y, 2 Z, 3 normal to screen, 4 a direction per hole, 5 3D
+    float m_WallThickness = 0.0f;
+    int m_LimitLength = 0;
+    int m_Unconditionnal = 0;
+    int m_WallThicknessBool = 0;
+    int m_WhichContour = 2;   // 0 selected contours, 1 limit edge number, 2 all free borders
+    int m_CurvFill = 0;
+    int m_AddPt = 0;
+    int m_EdgePos = 0;        // edge-number slider
+    int m_LengthPos = 100;    // length slider
+    int m_CurvPos = 100;      // curvature slider, -200 to 400
+
+    // 0; 0.001 to add points only; the tension of curvature filling, never
+    // 0 or 0.001 (both become 0.002), which wins over adding points.
+    float CurvatureParameter() const;
+    // Reads the saved settings, each index clamped to its range.
+    void Load();
+    void Save() const;
+};
+
+class FillHolesJob {
+public:
+    // String numbers of the command's messages.
+    enum : int {
+        IdsError = 139,
+        IdsAllClosed = 250,
+        IdsClosedRemoved = 251,
+        IdsProcessing = 252,
+        IdsSomeUnchanged = 253
+    };
+    // The text of a string number: the program's resources when they hold
+    // it, else the built-in English text.
+    static std::string Text(int id);
+
+    explicit FillHolesJob(DCompTree& doc);
+    // Discards the preview and deletes the temporary borders.
+    ~FillHolesJob();
+    FillHolesJob(const FillHolesJob&) = delete;
+    FillHolesJob& operator=(const FillHolesJob&) = delete;
+
+    // Takes the selected meshes that have a free border (the closed ones are
+    // dropped, and counted) with their loops, the distinct loop sizes and
+    // the length scale, and the selected polylines. false when no mesh is
+    // left: string 250 has been shown.
+    bool Collect();
+
+    size_t MeshCount() const { return m_Meshes.size(); }
+    int Dropped() const { return m_Dropped; }
+    // Distinct loop sizes in points, smallest first.
+    const std::vector<unsigned long>& Sizes() const { return m_Sizes; }
+    // The limit length at a length-slider position: Lmin x factor^pos.
+    double LimitLength(int pos) const;
+    double Lmin() const { return m_Lmin; }
+
+    // Edge-number preview of mode 1: temporary copies of the loops of at
+    // most Sizes()[pos] points in the document's temporary group; an empty
+    // preview for pos < 0.
+    void ShowEdgePreview(int pos);
+    size_t EdgePreviewCount() const { return m_EdgePreview.size(); }
+
+    // The computation on copies: one result per mesh when it ran through (a
+    // mesh whose filling failed gets a fresh copy, its error shown); false
+    // after an exception (shown), with the results made so far discarded.
+    bool Compute(const FillHolesValues& values);
+    bool HasResults() const { return !m_Results.empty() && m_Results.size() == m_Meshes.size(); }
+    const std::vector<DPolyhedron*>& Results() const { return m_Results; }
+    // The results shown in place of their sources.
+    void ShowPreview();
+    bool PreviewShown() const { return m_PreviewShown; }
+    // Sources shown again, results deleted.
+    void DiscardPreview();
+    // OK: computes unless a preview covers every mesh, then replaces each
+    // changed mesh by its result in one undo step and saves the settings.
+    // false when nothing was applied.
+    bool Apply(const FillHolesValues& values);
+
+private:
+    std::unique_ptr<GMultiLine> BorderPolyline(const FillHolesValues& values) const;
+    bool Direction(const FillHolesValues& values, GVector3& direction) const;
+    void ClearEdgePreview();
+
+    DCompTree& m_Doc;
+    std::vector<DPolyhedron*> m_Meshes;
+    std::vector<std::unique_ptr<GMultiLine>> m_Loops;  // sorted by size, largest first
+    std::vector<unsigned long> m_Sizes;
+    std::vector<const GMultiLine*> m_SelectedContours;
+    double m_Lmin = 0.0;
+    double m_Factor = 1.0;
+    int m_Dropped = 0;
+    std::vector<DMultiLine*> m_EdgePreview;
+    std::vector<DPolyhedron*> m_Results;
+    bool m_PreviewShown = false;
+};

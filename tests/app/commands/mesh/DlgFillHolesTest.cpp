@@ -1,0 +1,299 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "app/commands/mesh/DlgFillHoleCurv.h"
+#include "app/commands/mesh/DlgFillHoles.h"
+#include "app/commands/mesh/FillHolesJob.h"
+#include "core/meshedit/MeshEditTestMeshes.h"
+#include "platform/ui/VtnDialogDriver.h"
+#include "platform/ui/VtnUi.h"
+#include "platform/ui/VtnUiMemoryBackend.h"
+#include "scene/components/DPolyhedron.h"
+#include "scene/document/DCompTree.h"
+#include "scene/document/DGroup.h"
+#include "scene/document/FakeMainApp.h"
+#include "scene/document/SettingsFixture.h"
+
+namespace {
+
+// A grid of n x n cells with the cells listed removed, as a mesh the caller
+// owns.
+GPolyhedron* GridWithHoles(int n, std::initializer_list<std::pair<int, int>> cells)
+{
+    topotest::Mesh m;
+    topotest::Grid(m, n);
+    meshedit_test::RemoveCells(m, n, cells);
+    m.poly->UpdateTriUsing(1);
+    GPolyhedron* out = m.poly;
+    m.poly = nullptr;
+    return out;
+}
+
+GPolyhedron* ClosedMesh()
+{
+    topotest::Mesh m;
+    topotest::Tetrahedron(m);
+    GPolyhedron* out = m.poly;
+    m.poly = nullptr;
+    return out;
+}
+
+class FillHolesTest : public SettingsFixture {
+protected:
+    void SetUp() override
+    {
+        SettingsFixture::SetUp();
+        auto backend = std::make_unique<VtnUiMemoryBackend>();
+        m_Backend = backend.get();
+        VtnUi::Install(std::move(backend));
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(Script().Unconsumed(), 0u) << "scripted answers left unused";
+        VtnUi::Install(nullptr);
+        SettingsFixture::TearDown();
+    }
+    VtnUiScript& Script() { return m_Backend->Script(); }
+
+    DPolyhedron* AddMesh(GPolyhedron* mesh, const char16_t* name, bool select = true)
+    {
+        auto* comp = new DPolyhedron(mesh);
+        comp->SetName(name);
+        doc.CompInsert(comp, 0, doc.m_GroupMesh, 0);
+        if (select)
+            doc.SelectionInsert(comp);
+        return comp;
+    }
+
+    FakeAppScope app;
+    DCompTree doc;
+    VtnUiMemoryBackend* m_Backend = nullptr;
+};
+
+}  // namespace
+
+TEST_F(FillHolesTest, AllSelectedMeshesClosedShowsString250AndNoDialog)
+{
+    AddMesh(ClosedMesh(), u"a");
+    AddMesh(ClosedMesh(), u"b");
+    Script().AnswerMessageBox(IDOK, "because the selected meshes are closed");
+    EXPECT_EQ(DlgFillHoles::Start(doc), nullptr);
+    ASSERT_EQ(Script().Messages().size(), 1u);
+    EXPECT_EQ(Script().Messages()[0].type, MB_OK | MB_ICONINFORMATION);
+}
+
+TEST_F(FillHolesTest, ClosedMeshesAreDroppedWithTheirCount)
+{
+    AddMesh(ClosedMesh(), u"closed");
+    AddMesh(GridWithHoles(4, {{1, 1}}), u"open");
+    Script().AnswerMessageBox(IDOK, "1 closed mesh(es) have been removed");
+    FillHolesJob job(doc);
+    ASSERT_TRUE(job.Collect());
+    EXPECT_EQ(job.MeshCount(), 1u);
+    EXPECT_EQ(job.Dropped(), 1);
+    // Loops of 5 (the hole) and 17 points (the outer border).
+    EXPECT_EQ(job.Sizes(), (std::vector<unsigned long>{5, 17}));
+    // The length scale: the longest edge of every triangle is sqrt(2), so
+    // Lmin = sqrt(2) / 2 and the slider spans a hundredfold.
+    EXPECT_NEAR(job.Lmin(), std::sqrt(2.0) / 2.0, 1e-12);
+    EXPECT_NEAR(job.LimitLength(100), 100.0 * job.Lmin(), 1e-9);
+    EXPECT_NEAR(job.LimitLength(50), 10.0 * job.Lmin(), 1e-9);
+}
+
+TEST_F(FillHolesTest, CurvatureParameterTable)
+{
+    struct Case {
+        int addPt, curvFill, pos;
+        float expected;
+    } cases[] = {{0, 0, 100, 0.0f}, {1, 0, 100, 0.001f}, {0, 1, 0, 0.002f},   {1, 1, 0, 0.002f},
+                 {1, 1, 150, 1.5f}, {0, 1, -200, -2.0f}, {0, 1, 100, 1.0f}};
+    for (const Case& c : cases) {
+        FillHolesValues v;
+        v.m_AddPt = c.addPt;
+        v.m_CurvFill = c.curvFill;
+        v.m_CurvPos = c.pos;
+        EXPECT_EQ(v.CurvatureParameter(), c.expected) << c.addPt << c.curvFill << c.pos;
+    }
+}
+
+TEST_F(FillHolesTest, SettingsRoundTripAndIndicesAreClampedOnLoad)
+{
+    FillHolesValues v;
+    v.m_Direction = 9;
+    v.m_WhichContour = -3;
+    v.m_WallThickness = 0.25f;
+    v.m_CurvFill = 1;
+    v.Save();
+    FillHolesValues back;
+    back.Load();
+    EXPECT_EQ(back.m_Direction, 5);
+    EXPECT_EQ(back.m_WhichContour, 0);
+    EXPECT_EQ(back.m_WallThickness, 0.25f);
+    EXPECT_EQ(back.m_CurvFill, 1);
+    EXPECT_EQ(back.m_AddPt, 0);
+}
+
+TEST_F(FillHolesTest, UnchangedMeshIsKeptOthersReplacedInOneUndoStep)
+{
+    // a: a one-cell hole (5 points) inside a 17-point border; b: only a
+    // 13-point border. Limiting the loops to the smallest size fills a's
+    // hole and leaves b as it is.
+    DPolyhedron* a = AddMesh(GridWithHoles(4, {{1, 1}}), u"a");
+    DPolyhedron* b = AddMesh(GridWithHoles(3, {}), u"b");
+    const unsigned long aTriangles = a->m_Entity->m_Triangles.GetCount();
+    FillHolesJob job(doc);
+    ASSERT_TRUE(job.Collect());
+    FillHolesValues v;
+    v.m_WhichContour = 1;
+    v.m_EdgePos = 0;
+    const unsigned long undo = doc.m_UndoStack.m_Count;
+    Script().AnswerMessageBox(IDOK, "some of the meshes are left unchaged");
+    ASSERT_TRUE(job.Apply(v));
+    EXPECT_EQ(Script().Messages().size(), 1u);
+    EXPECT_EQ(doc.m_UndoStack.m_Count, undo + 1);
+    EXPECT_TRUE(doc.IsInTrash(a));
+    EXPECT_FALSE(doc.IsInTrash(b));
+    EXPECT_EQ(b->m_Parent, doc.m_GroupMesh);
+    // a's replacement: same group, same name, the hole closed.
+    DPolyhedron* filled = nullptr;
+    for (unsigned long i = 0; i < doc.m_GroupMesh->m_Children.m_Count; ++i)
+        if (auto* d = dynamic_cast<DPolyhedron*>(doc.m_GroupMesh->m_Children.GetAt(i)); d && d != b)
+            filled = d;
+    ASSERT_NE(filled, nullptr);
+    EXPECT_EQ(filled->GetName().ToUtf8(), "a");
+    EXPECT_EQ(filled->m_Entity->m_Triangles.GetCount(), aTriangles + 2);
+    EXPECT_EQ(a->m_Entity->m_Triangles.GetCount(), aTriangles);
+    // One undo brings a back and takes the replacement away.
+    doc.Undo(false);
+    EXPECT_FALSE(doc.IsInTrash(a));
+    EXPECT_EQ(a->m_Parent, doc.m_GroupMesh);
+}
+
+TEST_F(FillHolesTest, CancelAfterPreviewLeavesTheDocumentAsItWas)
+{
+    DPolyhedron* a = AddMesh(GridWithHoles(4, {{1, 1}, {2, 2}}), u"a");
+    const unsigned long children = doc.m_GroupMesh->m_Children.m_Count;
+    const unsigned long undo = doc.m_UndoStack.m_Count;
+    const unsigned long triangles = a->m_Entity->m_Triangles.GetCount();
+    std::unique_ptr<DlgFillHoles> dlg = DlgFillHoles::Start(doc);
+    ASSERT_TRUE(dlg);
+    VtnDialogDriver drive(*dlg);
+    drive.Click(DlgFillHoles::IDC_ALL).Click(DlgFillHoles::IDC_PREVIEW);
+    ASSERT_TRUE(dlg->Job().PreviewShown());
+    EXPECT_EQ(doc.m_GroupMesh->m_Children.m_Count, children + 1);
+    EXPECT_FALSE(a->IsVisible(nullptr));
+    drive.Click(IDCANCEL);
+    EXPECT_FALSE(dlg->IsWindow());
+    EXPECT_EQ(doc.m_GroupMesh->m_Children.m_Count, children);
+    EXPECT_EQ(doc.m_UndoStack.m_Count, undo);
+    EXPECT_TRUE(a->IsVisible(nullptr));
+    EXPECT_EQ(a->m_Entity->m_Triangles.GetCount(), triangles);
+    EXPECT_EQ(doc.m_GroupTemp->m_Children.m_Count, 0u);
+}
+
+TEST_F(FillHolesTest, OkAfterPreviewAppliesThePreviewedResult)
+{
+    DPolyhedron* a = AddMesh(GridWithHoles(4, {{1, 1}}), u"a");
+    std::unique_ptr<DlgFillHoles> dlg = DlgFillHoles::Start(doc);
+    ASSERT_TRUE(dlg);
+    VtnDialogDriver drive(*dlg);
+    // "Add new points" and "Curvature filling" both ticked: the slider wins.
+    // Only the one-cell hole: the loops of at most 5 points.
+    drive.Click(DlgFillHoles::IDC_LIMIT_EDGES)
+        .SetCheck(DlgFillHoles::IDC_ADD_POINTS, 1)
+        .SetCheck(DlgFillHoles::IDC_CURV_FILL, 1)
+        .SetPos(DlgFillHoles::IDC_CURV_SLIDER, 0)
+        .Click(DlgFillHoles::IDC_PREVIEW);
+    EXPECT_EQ(dlg->Values().CurvatureParameter(), 0.002f);
+    EXPECT_TRUE(drive.Visible(DlgFillHoles::IDC_SKETCH));
+    ASSERT_TRUE(dlg->Job().PreviewShown());
+    const DPolyhedron* previewed = dlg->Job().Results()[0];
+    const unsigned long filled = previewed->m_Entity->m_Triangles.GetCount();
+    EXPECT_GT(filled, a->m_Entity->m_Triangles.GetCount());
+    drive.Click(IDOK);
+    EXPECT_FALSE(dlg->IsWindow());
+    EXPECT_TRUE(doc.IsInTrash(a));
+    ASSERT_EQ(doc.m_GroupMesh->m_Children.m_Count, 1u);
+    auto* result = dynamic_cast<DPolyhedron*>(doc.m_GroupMesh->m_Children.GetAt(0));
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->m_Entity->m_Triangles.GetCount(), filled);
+    // The outer border (16 edges) stays open.
+    long freeEdges = 0;
+    for (unsigned long i = 0; i < result->m_Entity->m_Triangles.GetCount(); ++i)
+        for (GTriangle1* n : result->m_Entity->m_Triangles.GetAt(i)->m_Neighbour)
+            freeEdges += n ? 0 : 1;
+    EXPECT_EQ(freeEdges, 16);
+}
+
+TEST_F(FillHolesTest, OneBorderSizeDisablesTheEdgeLimitAndMode1BecomesMode2)
+{
+    FillHolesValues stored;
+    stored.m_WhichContour = 1;
+    stored.Save();
+    AddMesh(GridWithHoles(3, {}), u"a");
+    std::unique_ptr<DlgFillHoles> dlg = DlgFillHoles::Start(doc);
+    ASSERT_TRUE(dlg);
+    VtnDialogDriver drive(*dlg);
+    EXPECT_FALSE(drive.Enabled(DlgFillHoles::IDC_LIMIT_EDGES));
+    EXPECT_EQ(dlg->Values().m_WhichContour, 2);
+    EXPECT_EQ(drive.Check(DlgFillHoles::IDC_ALL), 1);
+    EXPECT_FALSE(drive.Visible(DlgFillHoles::IDC_EDGE_SLIDER));
+    drive.Click(IDCANCEL);
+}
+
+TEST_F(FillHolesTest, DirectionModesDisableThe3DControls)
+{
+    AddMesh(GridWithHoles(4, {{1, 1}}), u"a");
+    std::unique_ptr<DlgFillHoles> dlg = DlgFillHoles::Start(doc);
+    ASSERT_TRUE(dlg);
+    VtnDialogDriver drive(*dlg);
+    drive.Click(DlgFillHoles::IDC_DIR_Z);
+    for (int id : {DlgFillHoles::IDC_LIMIT_LENGTH, DlgFillHoles::IDC_WALL_BOOL, DlgFillHoles::IDC_UNCONDITIONAL})
+        EXPECT_FALSE(drive.Enabled(id)) << id;
+    drive.Click(DlgFillHoles::IDC_DIR_3D);
+    EXPECT_TRUE(drive.Enabled(DlgFillHoles::IDC_UNCONDITIONAL));
+    // Limit edge number: the preview borders follow the slider.
+    drive.Click(DlgFillHoles::IDC_LIMIT_EDGES);
+    EXPECT_EQ(dlg->Job().EdgePreviewCount(), 1u);
+    EXPECT_EQ(drive.Text(DlgFillHoles::IDC_EDGE_LABEL), "4");
+    drive.SetPos(DlgFillHoles::IDC_EDGE_SLIDER, 1);
+    EXPECT_EQ(dlg->Job().EdgePreviewCount(), 2u);
+    EXPECT_EQ(doc.m_GroupTemp->m_Children.m_Count, 2u);
+    drive.Click(IDCANCEL);
+    EXPECT_EQ(doc.m_GroupTemp->m_Children.m_Count, 0u);
+}
+
+TEST(DlgFillHoleCurv, ThreeRedCurvesWithWhiteStubsOnBlack)
+{
+    DlgFillHoleCurv sketch;
+    sketch.SetTension(1.0f);
+    const int w = DlgFillHoleCurv::kWidth, h = DlgFillHoleCurv::kHeight;
+    const std::vector<uint8_t> rgb = sketch.Render(w, h);
+    ASSERT_EQ(rgb.size(), size_t(w) * h * 3);
+    long black = 0, red[3] = {0, 0, 0}, white = 0, other = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint8_t* p = &rgb[(size_t(y) * w + x) * 3];
+            if (p[0] == 0 && p[1] == 0 && p[2] == 0)
+                ++black;
+            else if (p[0] == 255 && p[1] == 0 && p[2] == 0)
+                ++red[x * 3 / w];
+            else if (p[0] == 255 && p[1] == 255 && p[2] == 255)
+                ++white;
+            else
+                ++other;
+        }
+    EXPECT_GT(black, long(w) * h / 2);
+    for (long r : red)
+        EXPECT_GT(r, 30);
+    EXPECT_GT(white, 6 * 8);
+    EXPECT_EQ(other, 0);
+    // The curves rise above the baseline (at 0.8 of the height).
+    long above = 0;
+    for (int y = 0; y < int(0.6 * h); ++y)
+        for (int x = 0; x < w; ++x)
+            above += rgb[(size_t(y) * w + x) * 3 + 1] == 0 && rgb[(size_t(y) * w + x) * 3] == 255;
+    EXPECT_GT(above, 0);
+}
