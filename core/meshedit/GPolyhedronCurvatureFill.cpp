@@ -504,8 +504,14 @@ long GPolyhedron::CurvatureFillPatch(GPolyhedron* mesh, TableSimple* triangles, 
         }
         steps.Progress(1, 2);
 
-        // 6. Junction curves into the cloud.
-        CurvePoints cloud(G > 0.0 ? G : 1.0);
+        // 6. Junction curves into the cloud, bucketed in cells of about a
+        // sixteenth of the patch: the patch's vertices may lie far below
+        // the curves, and small cells would make the search walk many
+        // empty shells.
+        GPointDouble lo, hi;
+        patch->GetBoundingBox(lo, hi, 1);
+        const double D = GPointDouble::Distance(lo, hi);
+        CurvePoints cloud(std::max(G, D / 16.0) > 0.0 ? std::max(G, D / 16.0) : 1.0);
         if (!onlyRefine && G > 0.0) {
             const double G2 = G * G;
             auto sample = [&](UJoinLine& curve, const GPointDouble& a, const GPointDouble& b) {
@@ -614,9 +620,6 @@ long GPolyhedron::CurvatureFillPatch(GPolyhedron* mesh, TableSimple* triangles, 
         steps.Progress(1, 2);
 
         // 7. Refinement with smoothing.
-        GPointDouble lo, hi;
-        patch->GetBoundingBox(lo, hi, 1);
-        const double D = GPointDouble::Distance(lo, hi);
         G = std::max(G, D / 50.0);
         double target = D * 0.25;
         while (G > 0.0 && G <= target) {

@@ -3,9 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
-#include <unistd.h>
 
 #include "core/polyline/GMultiLine.h"
 #include "core/polyline/UJoinLine.h"
@@ -13,6 +11,8 @@
 #include "core/runtime/GVector3.h"
 #include "core/runtime/GVertex.h"
 #include "platform/imagekit/VtnImage.h"
+#include "platform/system/VtnTempFile.h"
+#include "platform/system/VtnTempFolder.h"
 #include "platform/ui/VtnDialog.h"
 
 namespace {
@@ -97,13 +97,14 @@ void DlgFillHoleCurv::Paint()
     // The dialog layer shows pictures that the image kit has read: the
     // sketch goes through a short-lived binary PPM file.
     const std::vector<uint8_t> rgb = Render(kWidth, kHeight);
-    std::string path = (std::filesystem::temp_directory_path() / "vtnsketch-XXXXXX").string();
-    const int fd = ::mkstemp(path.data());
-    if (fd < 0)
+    const std::string folder = VtnUserTempFolder();
+    if (folder.empty())
         return;
-    FILE* f = ::fdopen(fd, "wb");
+    std::string path = folder + "/vtnsketch-XXXXXX";
+    if (!VtnCreateTempFile(path))
+        return;
+    FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) {
-        ::close(fd);
         std::remove(path.c_str());
         return;
     }

@@ -1,0 +1,309 @@
+// Hole filling and smoothing against CGAL's polygon mesh processing.
+//
+// Holes: a sphere of about a million triangles with 50 holes of 10 to about
+// 2,000 edges, and mech-holes-shark.off (from the test data, when present).
+// Every hole is filled flat (FillOrSmoothHoles, curvature 0) against
+// triangulate_hole, and with curvature 1.0 against
+// triangulate_refine_and_fair_hole: time, the smallest angle of the new
+// triangles, and on the sphere the largest distance of the patches (their
+// vertices and triangle centres) to the true sphere.
+//
+// Smoothing: the sphere with 1 % radial noise, 10 iterations of Smoothing
+// (mode 1) against angle_and_area_smoothing: time per iteration, noise left
+// (spread of the radial distances) and volume lost. OpenMesh's Jacobi
+// Laplace smoother is not packaged by Debian and is not measured.
+//   bench_hole_filling_cgal [level=8] [holes=50]
+#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include <CGAL/Polygon_mesh_processing/angle_and_area_smoothing.h>
+#include <CGAL/Polygon_mesh_processing/border.h>
+#include <CGAL/Polygon_mesh_processing/triangulate_hole.h>
+#include <CGAL/Surface_mesh.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench/BenchTiming.h"
+#include "core/mesh/GPolyhedron.h"
+#include "core/mesh/GTriangle1.h"
+#include "core/polyline/GMultiLine.h"
+#include "core/runtime/GVertex1.h"
+#include "tests/core/meshedit/MeshEditTestMeshes.h"
+
+namespace {
+
+using K = CGAL::Exact_predicates_inexact_constructions_kernel;
+using SurfaceMesh = CGAL::Surface_mesh<K::Point_3>;
+namespace PMP = CGAL::Polygon_mesh_processing;
+
+struct Patch {
+    double seconds = 0.0;
+    double smallestAngle = 180.0;  // degrees
+    double radialError = 0.0;      // on the unit sphere
+    size_t triangles = 0;
+};
+
+double SmallestAngle(const GPointDouble& a, const GPointDouble& b, const GPointDouble& c)
+{
+    const GPointDouble* p[3] = {&a, &b, &c};
+    double best = 180.0;
+    for (int k = 0; k < 3; ++k) {
+        const GVector3 u = *p[(k + 1) % 3] - *p[k], v = *p[(k + 2) % 3] - *p[k];
+        const double d = std::sqrt(u.SquareNorm() * v.SquareNorm());
+        if (d > 0.0)
+            best = std::min(best, std::acos(std::clamp(u * v / d, -1.0, 1.0)) * 180.0 / M_PI);
+    }
+    return best;
+}
+
+double RadialError(const GPointDouble& p)
+{
+    return std::fabs(std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z) - 1.0);
+}
+
+// Caps of growing size around random axes: 10 to about 2,000 border edges.
+void PunchHoles(topotest::Mesh& m, int holes, double edge)
+{
+    std::mt19937 rng(7);
+    std::normal_distribution<double> g(0.0, 1.0);
+    for (int h = 0; h < holes; ++h) {
+        const double edges = 10.0 * std::pow(200.0, h / double(std::max(1, holes - 1)));
+        // A cap of angular radius r has a border of about 2 pi r / edge edges.
+        const double r = std::min(0.6, edges * edge / (2.0 * M_PI));
+        GVector3 axis(g(rng), g(rng), g(rng));
+        axis.SetNormed();
+        meshedit_test::PunchCap(m, axis, r);
+    }
+}
+
+void ToSurfaceMesh(const GPolyhedron& p, SurfaceMesh& sm)
+{
+    std::vector<SurfaceMesh::Vertex_index> v(p.m_Vertices.GetCount());
+    for (unsigned long i = 0; i < p.m_Vertices.GetCount(); ++i) {
+        const GVertex1* w = p.m_Vertices.GetAt(i);
+        v[i] = sm.add_vertex(K::Point_3(w->x, w->y, w->z));
+    }
+    for (unsigned long i = 0; i < p.m_Triangles.GetCount(); ++i) {
+        const GTriangle1* t = p.m_Triangles.GetAt(i);
+        sm.add_face(v[t->m_Vertex[0]->m_Index], v[t->m_Vertex[1]->m_Index], v[t->m_Vertex[2]->m_Index]);
+    }
+}
+
+Patch OursFill(GPolyhedron& mesh, float curvature, bool sphere)
+{
+    const unsigned long before = mesh.m_Triangles.GetCount();
+    Patch r;
+    const auto start = BenchClock::now();
+    mesh.FillOrSmoothHoles(-1.0, -1.0f, 999999999ul, 1, nullptr, nullptr, curvature);
+    r.seconds = Seconds(start);
+    // The new triangles are appended after the mesh's own.
+    for (unsigned long i = before; i < mesh.m_Triangles.GetCount(); ++i) {
+        const GTriangle1* t = mesh.m_Triangles.GetAt(i);
+        r.smallestAngle = std::min(r.smallestAngle, SmallestAngle(*t->m_Vertex[0], *t->m_Vertex[1], *t->m_Vertex[2]));
+        if (sphere) {
+            const GPointDouble c = (*t->m_Vertex[0] + *t->m_Vertex[1] + *t->m_Vertex[2]) * (1.0 / 3.0);
+            r.radialError = std::max({r.radialError, RadialError(c), RadialError(*t->m_Vertex[0])});
+        }
+        ++r.triangles;
+    }
+    return r;
+}
+
+Patch CgalFill(SurfaceMesh& sm, bool fair, bool sphere)
+{
+    std::vector<SurfaceMesh::Halfedge_index> borders;
+    PMP::extract_boundary_cycles(sm, std::back_inserter(borders));
+    // The sphere's holes only: its largest border is none (it is closed
+    // apart from the holes); on a scanned part every border is a hole too.
+    Patch r;
+    std::vector<SurfaceMesh::Face_index> faces;
+    std::vector<SurfaceMesh::Vertex_index> vertices;
+    const auto start = BenchClock::now();
+    for (auto h : borders) {
+        if (fair)
+            PMP::triangulate_refine_and_fair_hole(sm, h, std::back_inserter(faces), std::back_inserter(vertices));
+        else
+            PMP::triangulate_hole(sm, h, std::back_inserter(faces));
+    }
+    r.seconds = Seconds(start);
+    for (auto f : faces) {
+        GPointDouble p[3];
+        int k = 0;
+        for (auto v : CGAL::vertices_around_face(sm.halfedge(f), sm)) {
+            const auto& q = sm.point(v);
+            if (k < 3)
+                p[k++] = GPointDouble(q.x(), q.y(), q.z());
+        }
+        r.smallestAngle = std::min(r.smallestAngle, SmallestAngle(p[0], p[1], p[2]));
+        if (sphere)
+            r.radialError = std::max({r.radialError, RadialError((p[0] + p[1] + p[2]) * (1.0 / 3.0)), RadialError(p[0])});
+        ++r.triangles;
+    }
+    return r;
+}
+
+void Report(const char* what, const Patch& p, bool sphere)
+{
+    std::printf("  %-44s %9.3f s  %8zu triangles  smallest angle %6.2f deg", what, p.seconds, p.triangles,
+                p.smallestAngle);
+    if (sphere)
+        std::printf("  max distance to the sphere %.5f", p.radialError);
+    std::printf("\n");
+}
+
+void CompareHoles(topotest::Mesh& m, bool sphere)
+{
+    for (int fair = 0; fair < 2; ++fair) {
+        GPolyhedron ours(*m.poly);
+        const Patch a = OursFill(ours, fair ? 1.0f : 0.0f, sphere);
+        Report(fair ? "curvature filling (FillOrSmoothHoles 1.0)" : "flat filling (FillOrSmoothHoles)", a, sphere);
+        SurfaceMesh sm;
+        ToSurfaceMesh(*m.poly, sm);
+        const Patch b = CgalFill(sm, fair != 0, sphere);
+        Report(fair ? "CGAL triangulate_refine_and_fair_hole" : "CGAL triangulate_hole", b, sphere);
+        std::printf("  speed-up %.1fx\n", b.seconds / std::max(a.seconds, 1e-9));
+    }
+}
+
+std::filesystem::path TestData(const char* name)
+{
+    std::vector<std::filesystem::path> dirs;
+    if (const char* env = std::getenv("VTN_TEST_DATA"))
+        dirs.emplace_back(env);
+    dirs.emplace_back("testdata");
+    dirs.emplace_back("../testdata");
+    dirs.emplace_back("build/testdata");
+    for (const auto& d : dirs)
+        if (std::filesystem::exists(d / name))
+            return d / name;
+    return {};
+}
+
+bool ReadOff(const std::filesystem::path& file, topotest::Mesh& m)
+{
+    std::ifstream in(file);
+    std::string magic;
+    size_t nv = 0, nf = 0, ne = 0;
+    if (!(in >> magic >> nv >> nf >> ne) || magic != "OFF")
+        return false;
+    std::vector<std::array<double, 3>> p(nv);
+    for (auto& q : p)
+        in >> q[0] >> q[1] >> q[2];
+    std::vector<topotest::Tri> f;
+    for (size_t i = 0; i < nf; ++i) {
+        int n = 0, a, b, c;
+        in >> n >> a >> b >> c;
+        if (n == 3)
+            f.push_back({a, b, c});
+        for (int k = 3; k < n; ++k)
+            in >> a;
+    }
+    if (!in)
+        return false;
+    topotest::Build(m, p, f);
+    return true;
+}
+
+void CompareSmoothing(int level)
+{
+    topotest::Mesh m;
+    meshedit_test::Icosphere(m, level);
+    std::mt19937 rng(3);
+    std::normal_distribution<double> g(0.0, 0.01);
+    for (GVertex1* v : m.v) {
+        const double s = 1.0 + g(rng);
+        v->x *= s;
+        v->y *= s;
+        v->z *= s;
+    }
+    auto spread = [](auto points) {
+        double sum = 0.0, sum2 = 0.0;
+        size_t n = 0;
+        for (const auto& p : points) {
+            const double r = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+            sum += r;
+            sum2 += r * r;
+            ++n;
+        }
+        const double mean = sum / n;
+        return std::sqrt(std::max(0.0, sum2 / n - mean * mean));
+    };
+    auto ourPoints = [](const GPolyhedron& p) {
+        std::vector<std::array<double, 3>> out;
+        for (unsigned long i = 0; i < p.m_Vertices.GetCount(); ++i) {
+            const GVertex1* v = p.m_Vertices.GetAt(i);
+            out.push_back({v->x, v->y, v->z});
+        }
+        return out;
+    };
+    const double volume = meshedit_test::SignedVolume(*m.poly);
+    const double noise = spread(ourPoints(*m.poly));
+    SurfaceMesh sm;
+    ToSurfaceMesh(*m.poly, sm);
+
+    auto start = BenchClock::now();
+    GPolyhedron::Smoothing(*m.poly, 0.0f, 10, 1, 0.0, -1, 0.0, nullptr, 0.0f, 0.0f);
+    const double ours = Seconds(start) / 10.0;
+    std::printf("  %-44s %9.4f s/iteration  noise %.5f -> %.5f  volume lost %.3f %%\n", "Smoothing (mode 1)", ours,
+                noise, spread(ourPoints(*m.poly)), 100.0 * (volume - meshedit_test::SignedVolume(*m.poly)) / volume);
+
+    start = BenchClock::now();
+    PMP::angle_and_area_smoothing(sm, CGAL::parameters::number_of_iterations(10));
+    const double cgal = Seconds(start) / 10.0;
+    std::vector<std::array<double, 3>> pts;
+    double cgalVolume = 0.0;
+    for (auto v : sm.vertices()) {
+        const auto& q = sm.point(v);
+        pts.push_back({q.x(), q.y(), q.z()});
+    }
+    for (auto f : sm.faces()) {
+        std::array<K::Point_3, 3> c;
+        int k = 0;
+        for (auto v : CGAL::vertices_around_face(sm.halfedge(f), sm))
+            c[k++] = sm.point(v);
+        cgalVolume += CGAL::scalar_product(CGAL::cross_product(c[0] - CGAL::ORIGIN, c[1] - CGAL::ORIGIN),
+                                           c[2] - CGAL::ORIGIN) / 6.0;
+    }
+    std::printf("  %-44s %9.4f s/iteration  noise %.5f -> %.5f  volume lost %.3f %%\n",
+                "CGAL angle_and_area_smoothing", cgal, noise, spread(pts), 100.0 * (volume - cgalVolume) / volume);
+    std::printf("  OpenMesh JacobiLaplaceSmootherT: not measured (OpenMesh is not packaged by Debian)\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    const int level = argc > 1 ? std::atoi(argv[1]) : 8;
+    const int holes = argc > 2 ? std::atoi(argv[2]) : 50;
+    {
+        topotest::Mesh m;
+        meshedit_test::Icosphere(m, level);
+        const double edge = 1.05 / std::pow(2.0, level);  // about the icosphere's edge, in radians
+        PunchHoles(m, holes, edge);
+        std::unique_ptr<TableSimpleOf<GMultiLine>, void (*)(TableSimpleOf<GMultiLine>*)> loops(
+            m.poly->ContourPolyhedron(), [](TableSimpleOf<GMultiLine>* t) { GMultiLine::DestroyTable(t, 1); });
+        std::printf("Sphere of %lu triangles with %lu holes of %lu to %lu edges:\n", m.poly->m_Triangles.GetCount(),
+                    loops ? loops->m_Count : 0ul, loops ? loops->GetAt(loops->m_Count - 1)->GetNumber() - 1 : 0ul,
+                    loops ? loops->GetAt(0)->GetNumber() - 1 : 0ul);
+        CompareHoles(m, true);
+    }
+    const auto shark = TestData("mech-holes-shark.off");
+    topotest::Mesh s;
+    if (!shark.empty() && ReadOff(shark, s)) {
+        std::printf("mech-holes-shark.off, %lu triangles:\n", s.poly->m_Triangles.GetCount());
+        CompareHoles(s, false);
+    } else {
+        std::printf("mech-holes-shark.off not found (set VTN_TEST_DATA): skipped\n");
+    }
+    std::printf("Noisy sphere, level %d:\n", level);
+    CompareSmoothing(level);
+    return 0;
+}
