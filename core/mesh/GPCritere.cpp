@@ -40,20 +40,8 @@ GPCritere* GPCritere::Of(const GVertex1* v)
 
 void GPCritere::InitTriangleRecords(GTriangle1* t, long option)
 {
-    for (int k = 0; k < 3; ++k) {
-        GVertex1* v = t->m_Vertex[k];
-        GPCritere* record = Of(v);
-        if (!record) {
-            record = new GPCritere;
-            v->m_WorkPtr = record;
-        }
-        record->m_Triangles.insert(t);
-        record->m_Neighbours.insert(t->m_Vertex[(k + 1) % 3]);
-        record->m_Neighbours.insert(t->m_Vertex[(k + 2) % 3]);
-        // The two edges at corner k are edge k and edge k + 2.
-        if (option == 1 && (!t->m_Neighbour[k] || !t->m_Neighbour[(k + 2) % 3]))
-            record->m_State = Fixed;
-    }
+    for (GVertex1* v : t->m_Vertex)
+        AddTriangleToRecord(t, v, option);
 }
 
 void GPCritere::FinFonction(GPolyhedron& mesh)
@@ -225,4 +213,111 @@ long GPCritere::CorrectionZones(GPolyhedron* mesh, long& count, double limit)
         r.m_State = Free;
     }
     return count;
+}
+
+// ---------------------------------------------------------------- record upkeep
+
+long GPCritere::AddTriangleToRecord(GTriangle1* t, GVertex1* v, long fixed)
+{
+    long k = 0;
+    while (k < 3 && t->m_Vertex[k] != v)
+        ++k;
+    if (k == 3)
+        throw E_PointNotInFacet(v, t);
+    GPCritere* record = Of(v);
+    if (!record) {
+        record = new GPCritere;
+        v->m_WorkPtr = record;
+    }
+    record->m_Triangles.insert(t);
+    record->m_Neighbours.insert(t->m_Vertex[(k + 1) % 3]);
+    record->m_Neighbours.insert(t->m_Vertex[(k + 2) % 3]);
+    if (fixed == 1 && (!t->m_Neighbour[k] || !t->m_Neighbour[(k + 2) % 3]))
+        record->m_State = Fixed;
+    return 0;
+}
+
+long GPCritere::BuildRecordFromFan(GTriangle1* t, GVertex1* v, long fixed)
+{
+    AddTriangleToRecord(t, v, fixed);
+    // Both directions around v, up to a free edge or back to t; links that
+    // loop raise the walk's topology exception.
+    TableSimpleOf<GTriangle1> fan;
+    fan.RecordNewElm_I(t);
+    t->TriangleAroundVertex(v, fan, true, 0);
+    for (unsigned long i = 1; i < fan.m_Count; ++i)
+        AddTriangleToRecord(fan.GetAt(i), v, fixed);
+    return 0;
+}
+
+long GPCritere::BuildTriangleRecords(GTriangle1* t, long fixed)
+{
+    for (GVertex1* v : t->m_Vertex)
+        BuildRecordFromFan(t, v, fixed);
+    return 0;
+}
+
+void GPCritere::RefreshRecord(GVertex1* v)
+{
+    GPCritere* r = Of(v);
+    if (!r)
+        return;
+    while (r->m_Triangles.m_Count > 0) {
+        const unsigned long last = r->m_Triangles.m_Count - 1;
+        auto* t = static_cast<GTriangle1*>(r->m_Triangles.m_Slots[r->m_Triangles.m_Start + last]);
+        if (t->GetIndexPoint(*v) >= 0) {
+            r->m_Triangles.m_Count = 0;
+            r->m_Triangles.m_Start = 0;
+            r->m_Neighbours.m_Count = 0;
+            r->m_Neighbours.m_Start = 0;
+            BuildRecordFromFan(t, v, 1);
+            return;
+        }
+        r->m_Triangles.RemoveElm(last, 0);
+    }
+}
+
+void GPCritere::RemoveNeighbourVertex(GVertex1* v, GVertex1* other)
+{
+    if (GPCritere* r = Of(v))
+        r->m_Neighbours.RemoveElm(static_cast<void*>(other), 1);
+}
+
+void GPCritere::RemoveNeighbourTriangle(GVertex1* v, GTriangle1* t)
+{
+    if (GPCritere* r = Of(v))
+        r->m_Triangles.RemoveElm(static_cast<void*>(t), 1);
+}
+
+long GPCritere::ClassifyPoint(GVertex1* v, long type, double distance)
+{
+    const GPCritere& r = *Of(v);
+    if (r.m_State == Fixed)
+        return 0;
+    const double dihedral = r.m_MeanCurvature;
+    const double planarity = r.m_Planarity;
+    const double normalSum = r.m_NormalAngleSum;
+    const double angleSum = r.m_AngleSum;
+    const double curvature = r.m_Curvature;
+    if (type == 3 && ((dihedral > 0.09 && planarity < 0.2 && (normalSum > 3.75 || angleSum < 5.8)) || curvature > 0.2))
+        return 1;
+    if (type == 2 && ((dihedral > 0.12 && planarity < 0.15 && (normalSum > 4.0 || angleSum < 5.0)) || curvature > 0.25))
+        return 1;
+    if (type >= 1 && type <= 3 &&
+        ((dihedral > 0.2 && planarity < 0.1 && normalSum > 3.5 && angleSum < 6.1) ||
+         (curvature > 0.1 && dihedral > 0.15)))
+        return 1;
+    if (type == -4)
+        return 1;
+    if (type == -3 && (normalSum < 0.3 || (6.278 < angleSum && angleSum < 6.28837)))
+        return 3;
+    if (type == -2 && (normalSum < 0.25 || (6.28 < angleSum && angleSum < 6.28637)))
+        return 3;
+    if (type >= -3 && type <= -1 && normalSum < 0.6 && 6.28 < angleSum && angleSum < 6.28637)
+        return 3;
+    if (distance > 0.0 && r.m_PlaneDistance > distance)
+        return 3;
+    if (distance < 0.0 && r.m_PlaneDistance < -distance)
+        return 3;
+    return 0;
 }

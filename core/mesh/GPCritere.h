@@ -14,6 +14,7 @@
 
 class GPolyhedron;
 class GTriangle1;
+class GTriangle1Search;
 class GVertex1;
 
 class VTNCORE_API GPCritere {
@@ -53,6 +54,51 @@ public:
     // Deletes every vertex's record and clears the work pointers.
     static void FinFonction(GPolyhedron& mesh);
 
+    // Record upkeep. A triangle is entered into v's record with its two
+    // other corners as neighbours; fixed 1 makes v fixed when one of t's
+    // edges at v is free. E_PointNotInFacet when t has no corner at v.
+    static long AddTriangleToRecord(GTriangle1* t, GVertex1* v, long fixed);
+    // Enters every triangle of v's fan, reached from t, into v's record
+    // (made when missing). E_TriangleTwiceAroundVtx on links that loop.
+    static long BuildRecordFromFan(GTriangle1* t, GVertex1* v, long fixed);
+    // BuildRecordFromFan for t's three corners.
+    static long BuildTriangleRecords(GTriangle1* t, long fixed);
+    // Rebuilds v's record from the last listed triangle that still has a
+    // corner at v's position (entries passed over are dropped); the state
+    // is kept. Nothing when v has no record.
+    static void RefreshRecord(GVertex1* v);
+    static void RemoveNeighbourVertex(GVertex1* v, GVertex1* other);
+    static void RemoveNeighbourTriangle(GVertex1* v, GTriangle1* t);
+    // The decision for v: 0 keep, 1 remove and record, 3 remove without
+    // recording. Positive types pick sharp vertices (the larger, the more
+    // tolerant), -1 to -3 flat ones, -4 every vertex that is not fixed; a
+    // positive distance the vertices farther than it from their neighbours'
+    // plane, a negative one those nearer than its absolute value.
+    static long ClassifyPoint(GVertex1* v, long type, double distance);
+
+    // --- Vertex removal (defined with the mesh processing code) ---
+    // Removes v (not freed) with its fan and refills the hole; v goes to
+    // removed and its neighbours to ring (empty on entry). 0, nothing
+    // changed, when a neighbour is fixed or no triangle outside the fan can
+    // start the refill. search, when given, follows the triangles.
+    static long SuppressionPoint(GVertex1* v, TableSimpleOf<GVertex1>& removed, long type,
+                                 TableSimpleOf<GVertex1>& ring, GPolyhedron& mesh, GTriangle1Search* search);
+    // Decides by ClassifyPoint and removes (recording in removed only for
+    // decision 1), then, for depth > 0 (or < 0: no limit), the ring left
+    // behind. A refused removal with moveFlag 1 moves v towards its
+    // neighbours' plane instead (UpdateZoneVertex with moveTarget). The
+    // number of vertices removed.
+    static long ProcessPoint(GVertex1* v, TableSimpleOf<GVertex1>& removed, GPolyhedron& mesh,
+                             GTriangle1Search* search, long depth, int& removedCount, int& movedCount, long type,
+                             double distance, long moveFlag, double moveTarget);
+    // The triangle across the far edge of one of v's triangles that has no
+    // fixed corner: after the fan is gone it borders the hole. Null if none.
+    static GTriangle1* FindStartTriangle(GVertex1* v);
+    // Fills the hole along start's free edge and rebuilds the records and
+    // criteria of the ring around it.
+    static void RefillHole(GTriangle1* start, GPolyhedron& mesh, TableSimpleOf<GVertex1>& ring,
+                           GTriangle1Search* search);
+
     // Criteria of one vertex, whose record must exist.
     // Angle sum, normal angle sum, curvature and mean-curvature term over
     // the triangles of the record.
@@ -85,3 +131,8 @@ public:
     // when a weight falls outside (0, 1).
     static long CorrectionZones(GPolyhedron* mesh, long& count, double limit);
 };
+
+// The decimation record of a vertex under the name the mesh-processing code
+// gives it: the record above, whose destructor frees the triangle table and
+// then the neighbour table.
+using GVertex1Ext = GPCritere;

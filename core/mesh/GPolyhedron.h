@@ -649,8 +649,9 @@ public:
     static double TriangleShape(GTriangle1* t);
     static void CollapsePosition(GPointDouble& out, GVertex1* v, GVertex1* w, TableSimpleOf<GTriangle1>& triangles);
     static void CollectEdgeFan(GVertex1* v, GVertex1* w, GTriangle1* t, TableSimpleOf<GTriangle1>& table);
-    // The tolerance and sharp pointers need the deviation records of the
-    // reduction, not part of the library yet: they are not read.
+    // With deviation records on the work links (ReduceDeviation), borders
+    // and normals come from the records, sharpDeviation / sharpAngle mark
+    // sharp collapses and tol2 bounds the distance of the attached points.
     static long CheckCollapse(GVertex1* v, GVertex1* w, const GPointDouble& P, GTriangle1* t,
                               TableSimpleOf<GTriangle1>& triangles, unsigned long flags, float* tol2,
                               float* sharpDeviation, float* sharpAngle);
@@ -686,6 +687,44 @@ public:
     // new triangles also go to search (a GTriangle1Search*). Always 1.
     unsigned char FillOrSmoothHolesFromFacet(GTriangle1* facet, void*, double wall, float, void* search,
                                              unsigned char unconditional, float curvature);
+
+    // --- Reduction and spike removal (defined with the mesh processing code) ---
+    // Reduces the mesh in place towards target vertices by passes of
+    // Decimate (each at most 30 % of the vertices) followed by a swap
+    // reorganisation with paralTol tolerance. The number of vertices
+    // removed; 0 for a target >= the vertex count or < 3 (nothing done);
+    // -1 with the text in error (at most 199 characters) after a failure.
+    // The mesh is left without a search structure.
+    long Reduce(long target, char* error, double tolerance, Thermometer* thermo);
+    // Removes up to count vertices, flattest first, refilling each hole;
+    // progress is an optional ThermProgress*, advanced once per removal.
+    void Decimate(long count, void* progress);
+    // Finds vertices whose triangles form more than one fan (only vertex
+    // when given). checkOnly: 1 when one exists, else 0, nothing changed.
+    // Otherwise keeps one fan per such vertex (closed before open, then the
+    // larger angle sum), detaching the others by a collapse or deleting
+    // them, and returns 0; count receives the number of vertices repaired.
+    long ManifoldCheck(GVertex1* vertex, bool checkOnly, long* count);
+    // The volume swept by collapsing v onto w, from v's deviation record
+    // (the table is not read); 0 without a record.
+    static double EdgeCollapseCost(GVertex1* v, GVertex1* w, TableSimpleOf<GTriangle1>* triangles);
+    // Collapses edges, cheapest first, while every initial vertex position
+    // stays within deviation of the surface. flags as the collapse kernels
+    // (1 final shape swaps, 2 curved placement, 4 borders, 8 turn-over,
+    // 0x10 no angle below 0.1 radian). mean and max receive the mean and
+    // largest squared distance of the initial positions to the result;
+    // sharpDeviation / sharpAngle (degrees) bound collapses across sharp
+    // edges. Always 0; the mesh keeps its search structure current.
+    long ReduceDeviation(float deviation, unsigned long flags, float* mean, float* max, Thermometer* thermo,
+                         float* sharpDeviation, float* sharpAngle);
+    // The triangles of v's deviation record, then those of w's without v.
+    static void CollectEdgeTriangles(GVertex1* v, GVertex1* w, TableSimpleOf<GTriangle1>& table);
+    // The largest squared distance of the points attached to the listed
+    // triangles to the surface after collapsing v onto w at P, or -1 when a
+    // point would be tol2 or farther (or no point is attached). checkOnly 0
+    // files each point under the triangle that will hold it (pending table).
+    static double CollapseDeviation(GVertex1* v, GVertex1* w, TableSimpleOf<GTriangle1>& triangles,
+                                    const GPointDouble& P, float tol2, long checkOnly);
 
     // --- Display arrays ---
     // Element widths the display arrays of this mesh need: doublePositions

@@ -8,6 +8,10 @@
 class GTriangle1;
 
 struct CollapsePair {
+    struct Side {
+        GTriangle1* t;
+        long edge;
+    };
     GTriangle1* a;
     long edgeA;
     GTriangle1* b;

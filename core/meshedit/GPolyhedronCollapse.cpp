@@ -11,8 +11,12 @@
 #include "core/mesh/GTriangle1.h"
 #include "core/mesh/GTriangle1Search.h"
 #include "core/meshedit/CollapsePairs.h"
+#include "core/meshedit/ReduceEdgeData.h"
+#include "core/meshedit/ReduceTriData.h"
+#include "core/meshedit/ReduceVertexData.h"
 #include "core/runtime/GVertex1.h"
 #include "core/runtime/Util1.h"
+#include "core/runtime/VectorAngle.h"
 
 namespace {
 
@@ -41,6 +45,57 @@ double ShapeOf(const GPointDouble& a, const GPointDouble& b, const GPointDouble&
 GVector3 NormalOf(const GPointDouble& a, const GPointDouble& b, const GPointDouble& c)
 {
     return (b - a) ^ (c - b);
+}
+
+// Squared distance from p to the triangle abc (closest point by regions).
+double SquareDistToTriangle(const GPointDouble& p, const GPointDouble& a, const GPointDouble& b,
+                            const GPointDouble& c)
+{
+    const GVector3 ab = b - a, ac = c - a, ap = p - a;
+    const double d1 = ab * ap, d2 = ac * ap;
+    if (d1 <= 0.0 && d2 <= 0.0)
+        return GPointDouble::DistSquare(p, a);
+    const GVector3 bp = p - b;
+    const double d3 = ab * bp, d4 = ac * bp;
+    if (d3 >= 0.0 && d4 <= d3)
+        return GPointDouble::DistSquare(p, b);
+    const double vc = d1 * d4 - d3 * d2;
+    if (vc <= 0.0 && d1 >= 0.0 && d3 <= 0.0)
+        return GPointDouble::DistSquare(p, a + ab * (d1 / (d1 - d3)));
+    const GVector3 cp = p - c;
+    const double d5 = ab * cp, d6 = ac * cp;
+    if (d6 >= 0.0 && d5 <= d6)
+        return GPointDouble::DistSquare(p, c);
+    const double vb = d5 * d2 - d1 * d6;
+    if (vb <= 0.0 && d2 >= 0.0 && d6 <= 0.0)
+        return GPointDouble::DistSquare(p, a + ac * (d2 / (d2 - d6)));
+    const double va = d3 * d6 - d5 * d4;
+    if (va <= 0.0 && (d4 - d3) >= 0.0 && (d5 - d6) >= 0.0)
+        return GPointDouble::DistSquare(p, b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6))));
+    const double denom = 1.0 / (va + vb + vc);
+    return GPointDouble::DistSquare(p, a + ab * (vb * denom) + ac * (vc * denom));
+}
+
+// The corners of f once v and w have merged at P.
+void MovedCorners(const GTriangle1* f, const GVertex1* v, const GVertex1* w, const GPointDouble& P,
+                  const GPointDouble* out[3])
+{
+    for (int k = 0; k < 3; ++k)
+        out[k] = (f->m_Vertex[k] == v || f->m_Vertex[k] == w) ? &P : f->m_Vertex[k];
+}
+
+void InvalidateEdges(const GTriangle1* t)
+{
+    if (ReduceTriData* r = ReduceTriData::Of(t))
+        for (ReduceEdgeData* e : r->m_Edges)
+            if (e)
+                e->m_Invalid = 1;
+}
+
+template <class T>
+T* Slot(const TableSimple& table, unsigned long i)
+{
+    return static_cast<T*>(table.m_Slots[table.m_Start + i]);
 }
 
 }  // namespace
@@ -88,19 +143,123 @@ void GPolyhedron::CollectEdgeFan(GVertex1* v, GVertex1* w, GTriangle1* t, TableS
     }
 }
 
-long GPolyhedron::CheckCollapse(GVertex1* v, GVertex1* w, const GPointDouble& P, GTriangle1* t,
-                                TableSimpleOf<GTriangle1>& triangles, unsigned long flags, float*, float*, float*)
+void GPolyhedron::CollectEdgeTriangles(GVertex1* v, GVertex1* w, TableSimpleOf<GTriangle1>& table)
 {
+    table.m_Start = 0;
+    table.m_Count = 0;
+    const ReduceVertexData* rv = ReduceVertexData::Of(v);
+    const ReduceVertexData* rw = ReduceVertexData::Of(w);
+    for (unsigned long i = 0; i < rv->m_Triangles.m_Count; ++i)
+        table.RecordNewElm_I(Slot<GTriangle1>(rv->m_Triangles, i));
+    for (unsigned long i = 0; i < rw->m_Triangles.m_Count; ++i) {
+        GTriangle1* f = Slot<GTriangle1>(rw->m_Triangles, i);
+        if (!Holds(f, v))
+            table.RecordNewElm_I(f);
+    }
+}
+
+double GPolyhedron::CollapseDeviation(GVertex1* v, GVertex1* w, TableSimpleOf<GTriangle1>& triangles,
+                                      const GPointDouble& P, float tol2, long checkOnly)
+{
+    const double tol = tol2;
+    // The surface around the merged vertex after the collapse: the listed
+    // triangles that keep existing.
+    std::vector<GTriangle1*> kept;
+    for (unsigned long i = 0; i < triangles.m_Count; ++i) {
+        GTriangle1* f = triangles.GetAt(i);
+        if (!checkOnly) {
+            ReduceTriData::Of(f)->m_Pending.m_Count = 0;
+            ReduceTriData::Of(f)->m_Pending.m_Start = 0;
+        }
+        if (!(Holds(f, v) && Holds(f, w)))
+            kept.push_back(f);
+    }
+    auto distance = [&](const GTriangle1* f, const GPointDouble& p) {
+        const GPointDouble* c[3];
+        MovedCorners(f, v, w, P, c);
+        return SquareDistToTriangle(p, *c[0], *c[1], *c[2]);
+    };
+    double largest = -1.0;
+    for (unsigned long i = 0; i < triangles.m_Count; ++i) {
+        GTriangle1* f = triangles.GetAt(i);
+        const ReduceTriData* rf = ReduceTriData::Of(f);
+        if (rf->m_Points.m_Count == 0)
+            continue;
+        // The triangle that will carry f's points: f itself, or for a
+        // vanishing triangle a surviving neighbour.
+        GTriangle1* host = nullptr;
+        if (!(Holds(f, v) && Holds(f, w))) {
+            host = f;
+        } else {
+            for (GTriangle1* n : f->m_Neighbour)
+                if (n && !(Holds(n, v) && Holds(n, w)) && triangles.IsPresent(n)) {
+                    host = n;
+                    break;
+                }
+            if (!host && !kept.empty())
+                host = kept.front();
+        }
+        if (!host)
+            return -1.0;
+        for (unsigned long j = 0; j < rf->m_Points.m_Count; ++j) {
+            GPointDouble* p = Slot<GPointDouble>(rf->m_Points, j);
+            GTriangle1* holder = host;
+            double best = distance(host, *p);
+            // Beyond the tolerance from the host: the nearest triangle of
+            // the new fan takes the point, when that one is within it.
+            if (!(best < tol))
+                for (GTriangle1* k : kept) {
+                    const double d = distance(k, *p);
+                    if (d < best) {
+                        best = d;
+                        holder = k;
+                    }
+                }
+            if (!(best < tol))
+                return -1.0;
+            largest = std::max(largest, best);
+            if (!checkOnly)
+                ReduceTriData::Of(holder)->m_Pending.RecordNewElm_I(p);
+        }
+    }
+    return largest;
+}
+
+long GPolyhedron::CheckCollapse(GVertex1* v, GVertex1* w, const GPointDouble& P, GTriangle1* t,
+                                TableSimpleOf<GTriangle1>& triangles, unsigned long flags, float* tol2,
+                                float* sharpDeviation, float* sharpAngle)
+{
+    // The reduction to a deviation hands its tolerance and keeps its
+    // records on the work links; other callers have neither.
+    const bool records = tol2 != nullptr;
     if (!(flags & 4)) {
-        if (t->IsOnFreeBorder(static_cast<unsigned>(CornerOf(t, v))) != 0)
-            return 1;
-        if ((flags & 2) && Holds(t, w) && t->IsOnFreeBorder(static_cast<unsigned>(CornerOf(t, w))) != 0)
-            return 1;
+        if (records) {
+            if (ReduceVertexData::Of(v)->m_Border || ((flags & 2) && ReduceVertexData::Of(w)->m_Border))
+                return 1;
+        } else {
+            if (t->IsOnFreeBorder(static_cast<unsigned>(CornerOf(t, v))) != 0)
+                return 1;
+            if ((flags & 2) && Holds(t, w) && t->IsOnFreeBorder(static_cast<unsigned>(CornerOf(t, w))) != 0)
+                return 1;
+        }
     }
     const double cosLimit = std::cos(0.1);
+    const double sharpLimit = sharpAngle ? *sharpAngle * M_PI / 180.0 : 2.0 * M_PI;
+    bool sharp = false;
     for (unsigned long i = 0; i < triangles.m_Count; ++i) {
         GTriangle1* f = triangles.GetAt(i);
         const bool hv = Holds(f, v), hw = Holds(f, w);
+        if (records && sharpDeviation && !sharp) {
+            const long c = CornerOf(f, hv ? v : w);
+            const GTriangle1* n = c >= 0 ? f->m_Neighbour[c] : nullptr;
+            if (n && ReduceTriData::Of(n) &&
+                std::acos(VectorCosAngle(ReduceTriData::Of(f)->m_Normal, ReduceTriData::Of(n)->m_Normal)) >
+                    sharpLimit) {
+                sharp = true;
+                ReduceVertexData::Of(v)->m_Sharp = 1;
+                ReduceVertexData::Of(w)->m_Sharp = 1;
+            }
+        }
         if (hv && hw)
             continue;
         const long c = CornerOf(f, hv ? v : w);
@@ -117,10 +276,16 @@ long GPolyhedron::CheckCollapse(GVertex1* v, GVertex1* w, const GPointDouble& P,
         }
         if (!(flags & 8)) {
             const GVector3 moved = (D - P) ^ (F - P);
-            GVector3 packed;
-            f->NormalCompressedGet(packed, 0);
-            if (moved * f->GetNormal(0) < 0.0 || moved * packed < 0.0)
-                return 1;
+            if (records) {
+                const ReduceTriData* rf = ReduceTriData::Of(f);
+                if (moved * rf->m_InitialNormal < 0.0 || moved * rf->m_Normal < 0.0)
+                    return 1;
+            } else {
+                GVector3 packed;
+                f->NormalCompressedGet(packed, 0);
+                if (moved * f->GetNormal(0) < 0.0 || moved * packed < 0.0)
+                    return 1;
+            }
         }
     }
     // Topology: a vertex other than the apexes of the edge's triangles must
@@ -146,7 +311,14 @@ long GPolyhedron::CheckCollapse(GVertex1* v, GVertex1* w, const GPointDouble& P,
     }
     for (GVertex1* x : counted)
         x->m_WorkInt = 0;
-    return refused;
+    if (refused)
+        return 1;
+    if (records) {
+        const float tolerance = sharp && sharpDeviation ? *sharpDeviation * *sharpDeviation : *tol2;
+        if (CollapseDeviation(v, w, triangles, P, tolerance, 0) < 0.0)
+            return 1;
+    }
+    return 0;
 }
 
 long GPolyhedron::PrepareCollapse(GVertex1* v, GVertex1* w, GTriangle1*, TableSimpleOf<GTriangle1>& triangles,
@@ -194,7 +366,7 @@ long GPolyhedron::PrepareCollapse(GVertex1* v, GVertex1* w, GTriangle1*, TableSi
 }
 
 long GPolyhedron::CollapseEdge(GVertex1* v, GVertex1* w, const GPointDouble& P, GTriangle1* t,
-                               TableSimpleOf<GTriangle1>& triangles, long)
+                               TableSimpleOf<GTriangle1>& triangles, long commit)
 {
     CollapsePairs pairs;
     TableSimpleOf<GTriangle1> deleted;
@@ -207,6 +379,12 @@ long GPolyhedron::CollapseEdge(GVertex1* v, GVertex1* w, const GPointDouble& P, 
             search->Remove(triangles.GetAt(i));
     for (unsigned long i = 0; i < deleted.m_Count; ++i) {
         GTriangle1* d = deleted.GetAt(i);
+        if (commit) {
+            InvalidateEdges(d);
+            for (GVertex1* x : d->m_Vertex)
+                if (ReduceVertexData* rx = ReduceVertexData::Of(x))
+                    rx->m_Triangles.RemoveElm(static_cast<void*>(d), 0);
+        }
         for (GVertex1* x : d->m_Vertex) {
             if (x->m_Triangle != d)
                 continue;
@@ -221,20 +399,44 @@ long GPolyhedron::CollapseEdge(GVertex1* v, GVertex1* w, const GPointDouble& P, 
             p.a->m_Neighbour[p.edgeA] = p.b;
         if (p.b)
             p.b->m_Neighbour[p.edgeB] = p.a;
+        // The joined edges get new collapse costs from the caller.
+        if (commit)
+            for (const CollapsePair::Side& side : {CollapsePair::Side{p.a, p.edgeA}, CollapsePair::Side{p.b, p.edgeB}})
+                if (side.t && side.edge >= 0 && ReduceTriData::Of(side.t) &&
+                    ReduceTriData::Of(side.t)->m_Edges[side.edge])
+                    ReduceTriData::Of(side.t)->m_Edges[side.edge]->m_Invalid = 1;
     }
     w->x = P.x;
     w->y = P.y;
     w->z = P.z;
+    ReduceVertexData* rw = commit ? ReduceVertexData::Of(w) : nullptr;
+    if (rw)
+        rw->m_NormalSum = GVector3(0.0, 0.0, 0.0);
+    for (unsigned long i = 0; i < deleted.m_Count; ++i)
+        triangles.RemoveElm(deleted.GetAt(i), 1);
     for (unsigned long i = 0; i < triangles.m_Count; ++i) {
         GTriangle1* f = triangles.GetAt(i);
         const long c = CornerOf(f, v);
-        if (c >= 0 && !Holds(f, w)) {
+        const bool received = c >= 0 && !Holds(f, w);
+        if (received) {
             f->m_Vertex[c] = w;
             w->m_Triangle = f;
         }
+        if (!commit)
+            continue;
+        // The points filed by the deviation test move in; the normal follows
+        // the new corners.
+        ReduceTriData* rf = ReduceTriData::Of(f);
+        TableSimple::Swap(rf->m_Points, rf->m_Pending);
+        rf->m_Pending.m_Count = 0;
+        rf->m_Pending.m_Start = 0;
+        rf->m_Normal = f->GetNormal(0);
+        if (rw) {
+            rw->m_NormalSum += rf->m_Normal;
+            if (received)
+                rw->m_Triangles.insert(f);
+        }
     }
-    for (unsigned long i = 0; i < deleted.m_Count; ++i)
-        triangles.RemoveElm(deleted.GetAt(i), 1);
     if (search)
         for (unsigned long i = 0; i < triangles.m_Count; ++i)
             search->Insert(triangles.GetAt(i));
@@ -251,7 +453,7 @@ long GPolyhedron::CollapseEdge(GVertex1* v, GVertex1* w, const GPointDouble& P, 
     return 0;
 }
 
-long GPolyhedron::SwapToImproveShape(GTriangle1* t1, GTriangle1* t2, float*, bool recurse)
+long GPolyhedron::SwapToImproveShape(GTriangle1* t1, GTriangle1* t2, float* tol2, bool recurse)
 {
     const long a = t1->GetNeighbourIndex(t2), b = t2->GetNeighbourIndex(t1);
     if (a < 0 || b < 0)
@@ -271,13 +473,47 @@ long GPolyhedron::SwapToImproveShape(GTriangle1* t1, GTriangle1* t2, float*, boo
     const GVector3 n1 = NormalOf(A, p2, p1), n2 = NormalOf(B, p1, p2);
     if (o1 * n1 < 0.0 || o1 * n2 < 0.0 || o2 * n1 < 0.0 || o2 * n2 < 0.0)
         return 1;
+    // Under a deviation bound every attached point must find a new triangle
+    // within it: those of t1 try the first new triangle first, those of t2
+    // the second.
+    std::vector<void*> onFirst, onSecond;
+    ReduceTriData* r1 = tol2 ? ReduceTriData::Of(t1) : nullptr;
+    ReduceTriData* r2 = tol2 ? ReduceTriData::Of(t2) : nullptr;
+    if (r1 && r2) {
+        const double tol = *tol2;
+        auto file = [&](const TableSimple& points, bool firstFirst) {
+            for (unsigned long i = 0; i < points.m_Count; ++i) {
+                GPointDouble* p = Slot<GPointDouble>(points, i);
+                const bool in1 = SquareDistToTriangle(*p, A, p2, p1) < tol;
+                const bool in2 = SquareDistToTriangle(*p, B, p1, p2) < tol;
+                if (in1 && (firstFirst || !in2))
+                    onFirst.push_back(p);
+                else if (in2)
+                    onSecond.push_back(p);
+                else
+                    return false;
+            }
+            return true;
+        };
+        if (!file(r1->m_Points, true) || !file(r2->m_Points, false))
+            return 1;
+    }
+    const GVertex1* apexA = t1->m_Vertex[a];
     if (SwapDiagonal(t1, t2, 1) != 0)
         return 1;
+    if (r1 && r2) {
+        ReduceTriData* first = Holds(t1, apexA) ? r1 : r2;  // the new triangle through A
+        ReduceTriData* second = first == r1 ? r2 : r1;
+        first->m_Points.Init(onFirst.data(), onFirst.size());
+        second->m_Points.Init(onSecond.data(), onSecond.size());
+        r1->m_Normal = t1->GetNormal(0);
+        r2->m_Normal = t2->GetNormal(0);
+    }
     if (recurse)
         for (GTriangle1* x : {t1, t2})
             for (long k = 0; k < 3; ++k)
                 if (GTriangle1* n = x->m_Neighbour[k])
-                    SwapToImproveShape(x, n, nullptr, true);
+                    SwapToImproveShape(x, n, tol2, true);
     return 0;
 }
 

@@ -89,14 +89,6 @@ struct OuterState {
     float value = 0.0f;
 };
 
-void ReplaceLink(GTriangle1* n, GTriangle1* from, GTriangle1* to)
-{
-    if (n)
-        for (GTriangle1*& slot : n->m_Neighbour)
-            if (slot == from)
-                slot = to;
-}
-
 }  // namespace
 
 double GPolyhedron::ReorgEdgeValue(GTriangle1* t, unsigned long k)
@@ -232,8 +224,18 @@ double GPolyhedron::ReorgExplore(ReorgRing* start, double gain, long budget, uns
     // 9. Keep: flags, outer links, the outer records' shared values.
     rt->m_Flags = (rt->m_Flags | ReorgTriData::Modified) & ~ReorgTriData::Stable;
     ru->m_Flags = (ru->m_Flags | ReorgTriData::Modified) & ~ReorgTriData::Stable;
-    ReplaceLink(outerD, u, t);
-    ReplaceLink(outerW, t, u);
+    // By slot, not by value: one outer triangle may border both t and u
+    // (around a vertex of three triangles), and replacing by value would
+    // turn both of its links into one.
+    const long slotD = outerD ? outerD->GetNeighbourIndex(u) : -1;
+    const long slotW = outerW ? outerW->GetNeighbourIndex(t) : -1;
+    auto relink = [&](GTriangle1* toD, GTriangle1* toW) {
+        if (slotD >= 0)
+            outerD->m_Neighbour[slotD] = toD;
+        if (slotW >= 0)
+            outerW->m_Neighbour[slotW] = toW;
+    };
+    relink(t, u);
     OuterState outer[4];
     {
         struct {
@@ -260,8 +262,7 @@ double GPolyhedron::ReorgExplore(ReorgRing* start, double gain, long budget, uns
                 rn->m_Flags |= o.stable;
                 rn->m_Value[o.edge] = o.value;
             }
-        ReplaceLink(outerD, t, u);
-        ReplaceLink(outerW, u, t);
+        relink(u, t);
         restoreTriangles();
     };
 

@@ -1,0 +1,346 @@
+// Mesh reduction against the peers Debian packages: our reduction to a
+// vertex count (Reduce, which keeps input vertices) against OpenMesh's
+// quadric decimater, CGAL's edge_collapse and meshoptimizer's
+// meshopt_simplify at the same vertex count; and our reduction to a
+// deviation (ReduceDeviation) against CGAL's edge_collapse with a bounded
+// distance placement at the same bound. Printed: time, symmetric Hausdorff
+// distance (CGAL, sampled), smallest angle, triangles, and the ratios.
+//   bench_reduce_cgal [icosphere level=8] [height-field triangles=2000000] [armadillo.off]
+#include <CGAL/Polygon_mesh_processing/distance.h>
+#include <CGAL/Simple_cartesian.h>
+#include <CGAL/Surface_mesh.h>
+#include <CGAL/Surface_mesh_simplification/Edge_collapse_visitor_base.h>
+#include <CGAL/Surface_mesh_simplification/Policies/Edge_collapse/Bounded_distance_placement.h>
+#include <CGAL/Surface_mesh_simplification/Policies/Edge_collapse/Count_ratio_stop_predicate.h>
+#include <CGAL/Surface_mesh_simplification/Policies/Edge_collapse/Count_stop_predicate.h>
+#include <CGAL/Surface_mesh_simplification/Policies/Edge_collapse/GarlandHeckbert_policies.h>
+#include <CGAL/Surface_mesh_simplification/Policies/Edge_collapse/LindstromTurk_cost.h>
+#include <CGAL/Surface_mesh_simplification/Policies/Edge_collapse/LindstromTurk_placement.h>
+#include <CGAL/Surface_mesh_simplification/edge_collapse.h>
+#include <meshoptimizer.h>
+
+#if __has_include(<OpenMesh/Core/Mesh/TriMesh_ArrayKernelT.hh>) && defined(VTN_BENCH_OPENMESH)
+#include <OpenMesh/Core/Mesh/TriMesh_ArrayKernelT.hh>
+#include <OpenMesh/Tools/Decimater/DecimaterT.hh>
+#include <OpenMesh/Tools/Decimater/ModQuadricT.hh>
+#define VTN_HAVE_OPENMESH 1
+#endif
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "BenchTiming.h"
+#include "core/mesh/GPolyhedron.h"
+#include "core/mesh/GTriangle1.h"
+#include "core/runtime/GVertex1.h"
+#include "core/runtime/VtnString.h"
+#include "tests/core/meshedit/MeshEditTestMeshes.h"
+
+namespace {
+
+using K = CGAL::Simple_cartesian<double>;
+using Surface = CGAL::Surface_mesh<K::Point_3>;
+namespace SMS = CGAL::Surface_mesh_simplification;
+namespace PMP = CGAL::Polygon_mesh_processing;
+
+// A plain indexed triangle list: what every peer reads.
+struct Soup {
+    std::vector<double> xyz;
+    std::vector<unsigned> tri;
+    size_t Vertices() const { return xyz.size() / 3; }
+    size_t Triangles() const { return tri.size() / 3; }
+};
+
+Soup FromMesh(const GPolyhedron& poly)
+{
+    Soup s;
+    std::map<const GVertex1*, unsigned> index;
+    for (unsigned long i = 0; i < poly.m_Vertices.GetCount(); ++i) {
+        const GVertex1* v = poly.m_Vertices.GetAt(i);
+        index[v] = unsigned(i);
+        s.xyz.insert(s.xyz.end(), {v->x, v->y, v->z});
+    }
+    for (unsigned long i = 0; i < poly.m_Triangles.GetCount(); ++i)
+        for (const GVertex1* c : poly.m_Triangles.GetAt(i)->m_Vertex)
+            s.tri.push_back(index[c]);
+    return s;
+}
+
+std::unique_ptr<GPolyhedron> ToMesh(const Soup& s)
+{
+    topotest::Mesh m;
+    std::vector<std::array<double, 3>> pts;
+    for (size_t i = 0; i < s.Vertices(); ++i)
+        pts.push_back({s.xyz[3 * i], s.xyz[3 * i + 1], s.xyz[3 * i + 2]});
+    std::vector<topotest::Tri> tris;
+    for (size_t i = 0; i < s.Triangles(); ++i)
+        tris.push_back({int(s.tri[3 * i]), int(s.tri[3 * i + 1]), int(s.tri[3 * i + 2])});
+    topotest::Build(m, pts, tris);
+    std::unique_ptr<GPolyhedron> out(m.poly);
+    m.poly = nullptr;
+    return out;
+}
+
+Surface ToSurface(const Soup& s)
+{
+    Surface sm;
+    std::vector<Surface::Vertex_index> v;
+    for (size_t i = 0; i < s.Vertices(); ++i)
+        v.push_back(sm.add_vertex(K::Point_3(s.xyz[3 * i], s.xyz[3 * i + 1], s.xyz[3 * i + 2])));
+    for (size_t i = 0; i < s.Triangles(); ++i)
+        sm.add_face(v[s.tri[3 * i]], v[s.tri[3 * i + 1]], v[s.tri[3 * i + 2]]);
+    return sm;
+}
+
+Soup FromSurface(const Surface& sm)
+{
+    Soup s;
+    std::map<Surface::Vertex_index, unsigned> index;
+    for (auto v : sm.vertices()) {
+        index[v] = unsigned(index.size());
+        const auto& p = sm.point(v);
+        s.xyz.insert(s.xyz.end(), {p.x(), p.y(), p.z()});
+    }
+    for (auto f : sm.faces())
+        for (auto v : CGAL::vertices_around_face(sm.halfedge(f), sm))
+            s.tri.push_back(index[v]);
+    return s;
+}
+
+double SmallestAngleDegrees(const Soup& s)
+{
+    double best = 180.0;
+    for (size_t t = 0; t < s.Triangles(); ++t)
+        for (int k = 0; k < 3; ++k) {
+            const double* a = &s.xyz[3 * s.tri[3 * t + k]];
+            const double* b = &s.xyz[3 * s.tri[3 * t + (k + 1) % 3]];
+            const double* c = &s.xyz[3 * s.tri[3 * t + (k + 2) % 3]];
+            double u[3], w[3];
+            for (int i = 0; i < 3; ++i) {
+                u[i] = b[i] - a[i];
+                w[i] = c[i] - a[i];
+            }
+            const double d = std::sqrt((u[0] * u[0] + u[1] * u[1] + u[2] * u[2]) * (w[0] * w[0] + w[1] * w[1] + w[2] * w[2]));
+            if (d > 0.0)
+                best = std::min(best, std::acos(std::clamp((u[0] * w[0] + u[1] * w[1] + u[2] * w[2]) / d, -1.0, 1.0)) *
+                                          180.0 / M_PI);
+        }
+    return best;
+}
+
+double Hausdorff(const Soup& a, const Soup& b)
+{
+    const Surface sa = ToSurface(a), sb = ToSurface(b);
+    return PMP::approximate_symmetric_Hausdorff_distance<CGAL::Sequential_tag>(
+        sa, sb, PMP::parameters::number_of_points_per_area_unit(0), PMP::parameters::number_of_points_per_area_unit(0));
+}
+
+struct Result {
+    const char* who;
+    double seconds;
+    Soup mesh;
+};
+
+void Print(const char* input, const char* goal, const Soup& source, const std::vector<Result>& results)
+{
+    std::printf("\n%s, %s (%zu vertices, %zu triangles)\n", input, goal, source.Vertices(), source.Triangles());
+    std::printf("  %-22s %10s %10s %12s %10s %10s\n", "", "seconds", "vertices", "Hausdorff", "min angle", "ours/this");
+    const double ours = results.front().seconds;
+    for (const Result& r : results) {
+        std::printf("  %-22s %10.3f %10zu %12.6f %10.2f %10.2f\n", r.who, r.seconds, r.mesh.Vertices(),
+                    Hausdorff(source, r.mesh), SmallestAngleDegrees(r.mesh), ours / r.seconds);
+        std::fflush(stdout);
+    }
+}
+
+Result OursToCount(const Soup& s, size_t target)
+{
+    auto mesh = ToMesh(s);
+    const auto start = BenchClock::now();
+    mesh->Reduce(long(target), nullptr, 0.006, nullptr);
+    return {"Reduce", Seconds(start), FromMesh(*mesh)};
+}
+
+Result CgalToCount(const Soup& s, size_t target)
+{
+    Surface sm = ToSurface(s);
+    const auto start = BenchClock::now();
+    // Target edges: about three per vertex on a closed mesh.
+    SMS::Count_stop_predicate<Surface> stop(3 * target);
+    SMS::edge_collapse(sm, stop);
+    const double t = Seconds(start);
+    sm.collect_garbage();
+    return {"CGAL edge_collapse", t, FromSurface(sm)};
+}
+
+Result MeshoptToCount(const Soup& s, size_t target)
+{
+    std::vector<float> xyz(s.xyz.begin(), s.xyz.end());
+    std::vector<unsigned> out(s.tri.size());
+    const auto start = BenchClock::now();
+    // Twice the target in triangles, no error bound.
+    const size_t n = meshopt_simplify(out.data(), s.tri.data(), s.tri.size(), xyz.data(), s.Vertices(),
+                                      3 * sizeof(float), 6 * target, 1.0f, 0, nullptr);
+    const double t = Seconds(start);
+    out.resize(n);
+    // Keep only the vertices still used.
+    Soup r;
+    std::vector<long> remap(s.Vertices(), -1);
+    for (unsigned& i : out) {
+        if (remap[i] < 0) {
+            remap[i] = long(r.Vertices());
+            r.xyz.insert(r.xyz.end(), {s.xyz[3 * i], s.xyz[3 * i + 1], s.xyz[3 * i + 2]});
+        }
+        r.tri.push_back(unsigned(remap[i]));
+    }
+    return {"meshopt_simplify", t, r};
+}
+
+#ifdef VTN_HAVE_OPENMESH
+using OMesh = OpenMesh::TriMesh_ArrayKernelT<>;
+
+Result OpenMeshToCount(const Soup& s, size_t target)
+{
+    OMesh m;
+    std::vector<OMesh::VertexHandle> v;
+    for (size_t i = 0; i < s.Vertices(); ++i)
+        v.push_back(m.add_vertex(OMesh::Point(float(s.xyz[3 * i]), float(s.xyz[3 * i + 1]), float(s.xyz[3 * i + 2]))));
+    for (size_t i = 0; i < s.Triangles(); ++i)
+        m.add_face(v[s.tri[3 * i]], v[s.tri[3 * i + 1]], v[s.tri[3 * i + 2]]);
+    const auto start = BenchClock::now();
+    OpenMesh::Decimater::DecimaterT<OMesh> decimater(m);
+    OpenMesh::Decimater::ModQuadricT<OMesh>::Handle quadric;
+    decimater.add(quadric);
+    decimater.initialize();
+    decimater.decimate_to(target);
+    m.garbage_collection();
+    const double t = Seconds(start);
+    Soup r;
+    for (auto vh : m.vertices()) {
+        const auto p = m.point(vh);
+        r.xyz.insert(r.xyz.end(), {p[0], p[1], p[2]});
+    }
+    for (auto fh : m.faces())
+        for (auto vh : m.fv_range(fh))
+            r.tri.push_back(unsigned(vh.idx()));
+    return {"OpenMesh ModQuadricT", t, r};
+}
+#endif
+
+void CompareToCount(const char* input, const Soup& s, double share)
+{
+    const size_t target = size_t(double(s.Vertices()) * share);
+    std::vector<Result> results;
+    results.push_back(OursToCount(s, target));
+#ifdef VTN_HAVE_OPENMESH
+    results.push_back(OpenMeshToCount(s, target));
+#endif
+    results.push_back(CgalToCount(s, target));
+    results.push_back(MeshoptToCount(s, target));
+    char goal[64];
+    std::snprintf(goal, sizeof goal, "to %.0f %% of the vertices", share * 100.0);
+    Print(input, goal, s, results);
+}
+
+void CompareToDeviation(const char* input, const Soup& s, double bound)
+{
+    std::vector<Result> results;
+    {
+        auto mesh = ToMesh(s);
+        const auto start = BenchClock::now();
+        mesh->ReduceDeviation(float(bound), 0x10, nullptr, nullptr, nullptr, nullptr, nullptr);
+        results.push_back({"ReduceDeviation", Seconds(start), FromMesh(*mesh)});
+    }
+    {
+        Surface sm = ToSurface(s);
+        const auto start = BenchClock::now();
+        SMS::Count_stop_predicate<Surface> stop(0);
+        using Placement = SMS::Bounded_distance_placement<SMS::LindstromTurk_placement<Surface>, K>;
+        Placement placement(bound);
+        SMS::edge_collapse(sm, stop, CGAL::parameters::get_cost(SMS::LindstromTurk_cost<Surface>()).get_placement(placement));
+        const double t = Seconds(start);
+        sm.collect_garbage();
+        results.push_back({"CGAL bounded collapse", t, FromSurface(sm)});
+    }
+    char goal[64];
+    std::snprintf(goal, sizeof goal, "within %g", bound);
+    Print(input, goal, s, results);
+    std::printf("  triangles: ours %zu, CGAL %zu\n", results[0].mesh.Triangles(), results[1].mesh.Triangles());
+}
+
+Soup Icosphere(int level)
+{
+    topotest::Mesh m;
+    meshedit_test::Icosphere(m, level);
+    return FromMesh(*m.poly);
+}
+
+// A noisy height field of about n triangles over a unit square.
+Soup HeightField(size_t n)
+{
+    const int side = int(std::sqrt(double(n) / 2.0));
+    std::mt19937 rng(3);
+    std::normal_distribution<double> noise(0.0, 0.0005);
+    Soup s;
+    for (int j = 0; j <= side; ++j)
+        for (int i = 0; i <= side; ++i) {
+            const double x = double(i) / side, y = double(j) / side;
+            s.xyz.insert(s.xyz.end(), {x, y, 0.05 * std::sin(6.0 * x) * std::cos(5.0 * y) + noise(rng)});
+        }
+    for (int j = 0; j < side; ++j)
+        for (int i = 0; i < side; ++i) {
+            const unsigned a = unsigned(j * (side + 1) + i);
+            s.tri.insert(s.tri.end(), {a, a + 1, a + unsigned(side) + 2, a, a + unsigned(side) + 2, a + unsigned(side) + 1});
+        }
+    return s;
+}
+
+Soup ReadOff(const char* path)
+{
+    long suppressed = 0;
+    std::unique_ptr<TableSimpleOf<GPolyhedron>, void (*)(TableSimpleOf<GPolyhedron>*)> meshes(
+        GPolyhedron::ReadExplodedPoly(VtnString(path), VtnString(""), suppressed, nullptr, 8, 0.0f),
+        [](TableSimpleOf<GPolyhedron>* t) { GPolyhedron::DestroyTable(t, 1); });
+    if (!meshes || meshes->m_Count == 0)
+        return {};
+    return FromMesh(*meshes->GetAt(0));
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const int level = argc > 1 ? std::atoi(argv[1]) : 8;
+    const size_t field = argc > 2 ? size_t(std::atol(argv[2])) : 2000000;
+    const char* armadillo = argc > 3 ? argv[3] : "testdata/armadillo.off";
+#ifndef VTN_HAVE_OPENMESH
+    std::printf("OpenMesh is not installed (libopenmesh-dev): its column is left out\n");
+#endif
+    struct Input {
+        std::string name;
+        Soup soup;
+        double size;
+    };
+    std::vector<Input> inputs;
+    inputs.push_back({"icosphere level " + std::to_string(level), Icosphere(level), 1.0});
+    inputs.push_back({"noisy height field", HeightField(field), 1.0});
+    Soup arm = ReadOff(armadillo);
+    if (arm.Triangles() > 0)
+        inputs.push_back({"armadillo.off", arm, 100.0});
+    else
+        std::printf("%s not found: the armadillo is left out\n", armadillo);
+    for (const Input& in : inputs) {
+        CompareToCount(in.name.c_str(), in.soup, 0.10);
+        CompareToCount(in.name.c_str(), in.soup, 0.01);
+        CompareToDeviation(in.name.c_str(), in.soup, 0.001 * in.size);
+    }
+    std::printf("\npeak memory %ld MB\n", PeakMegabytes());
+    return 0;
+}

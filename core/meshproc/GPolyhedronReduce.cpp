@@ -1,0 +1,143 @@
+// Reduction of a mesh to a number of vertices: passes of single-vertex
+// removals, flattest first, each followed by a swap reorganisation.
+#include <cmath>
+#include <limits>
+#include <set>
+
+#include "core/mesh/GPCritere.h"
+#include "core/mesh/GPolyhedron.h"
+#include "core/mesh/GTriangle1.h"
+#include "core/mesh/GTriangle1Search.h"
+#include "core/runtime/E_Exception.h"
+#include "core/runtime/GVertex1.h"
+#include "core/runtime/ThermProgress.h"
+
+namespace {
+
+// The priority of a vertex: the absolute curvature. A degenerate fan (angle
+// sum 0) gives an infinite or undefined value, which would break the
+// ordering of the set: such keys count as +infinity.
+double PriorityKey(const GVertex1* v)
+{
+    const double c = std::fabs(GPCritere::Of(v)->m_Curvature);
+    return std::isfinite(c) ? c : std::numeric_limits<double>::infinity();
+}
+
+// Ascending key, then address, so every vertex has one place and a lookup
+// finds exactly that vertex.
+struct FlattestFirst {
+    bool operator()(const GVertex1* a, const GVertex1* b) const
+    {
+        const double ka = PriorityKey(a);
+        const double kb = PriorityKey(b);
+        if (ka != kb)
+            return ka < kb;
+        return std::less<const GVertex1*>()(a, b);
+    }
+};
+
+}  // namespace
+
+void GPolyhedron::Decimate(long count, void* progressArg)
+{
+    auto* progress = static_cast<ThermProgress*>(progressArg);
+    auto* search = static_cast<GTriangle1Search*>(OptimStruct(2, 0, nullptr));
+    m_Search = nullptr;
+    bool ownsRecords = false;
+    // The records are released and the search structure handed back on
+    // every exit: a caller that catches the failure still gets a mesh
+    // without dangling work links.
+    struct Restore {
+        GPolyhedron& mesh;
+        GTriangle1Search* search;
+        bool& owns;
+        ~Restore()
+        {
+            if (owns)
+                GPCritere::FinFonction(mesh);
+            mesh.m_Search = search;
+        }
+    } restore{*this, search, ownsRecords};
+
+    if (m_Vertices.GetCount() == 0)
+        return;
+    if (!GPCritere::Of(m_Vertices.GetAt(0))) {
+        ownsRecords = true;
+        DecimationTriangleReset();
+        DecimationDataInit(0.0);
+        m_NewTriangles = nullptr;
+    }
+
+    std::set<GVertex1*, FlattestFirst> queue;
+    for (auto it = m_Vertices.First(); it != m_Vertices.End(); ++it)
+        if (GPCritere::Of(*it)->m_State != GPCritere::Fixed)
+            queue.insert(*it);
+
+    TableSimpleOf<GVertex1> removed;
+    TableSimpleOf<GVertex1> around;
+    long done = 0;
+    while (!queue.empty() && done < count) {
+        GVertex1* v = *queue.begin();
+        queue.erase(queue.begin());
+        const GPCritere& r = *GPCritere::Of(v);
+        around.Init(r.m_Neighbours.m_Slots + r.m_Neighbours.m_Start, r.m_Neighbours.m_Count);
+        for (unsigned long i = 0; i < around.m_Count; ++i)
+            queue.erase(around.GetAt(i));
+        int removedCount = 0;
+        int movedCount = 0;
+        const long result = GPCritere::ProcessPoint(v, removed, *this, search, 0, removedCount, movedCount, -4,
+                                                    -1.0, 0, 0.0);
+        removed.m_Count = 0;
+        removed.m_Start = 0;
+        if (result > 0) {
+            ++done;
+            delete v;
+            if (progress)
+                progress->Progress(progress->m_Ratio, 3);
+        } else {
+            GPCritere::Of(v)->m_State = GPCritere::Marked;
+        }
+        for (unsigned long i = 0; i < around.m_Count; ++i) {
+            GVertex1* u = around.GetAt(i);
+            if (GPCritere::Of(u)->m_State == GPCritere::Free)
+                queue.insert(u);
+        }
+    }
+}
+
+long GPolyhedron::Reduce(long target, char* error, double tolerance, Thermometer* thermo)
+{
+    try {
+        const long n0 = static_cast<long>(m_Vertices.GetCount());
+        if (target >= n0 || target < 3)
+            return 0;
+        ThermProgress progress(thermo, VtnString("Reducing the polyhedron..."), 100);
+        const double ratio = static_cast<double>(target) / static_cast<double>(n0);
+        long passes = static_cast<long>(std::ceil(std::log(ratio) / std::log(0.7)));
+        if (passes < 1)
+            passes = 1;
+        OptimStruct(0, 0, nullptr);
+        for (long p = 0; p < passes; ++p) {
+            const long n = static_cast<long>(m_Vertices.GetCount());
+            long k = n - target;
+            if (static_cast<double>(k) > 0.3 * static_cast<double>(n))
+                k = static_cast<long>(0.3 * static_cast<double>(n));
+            long steps = (passes - p) * (k > 0 ? k : 0);
+            if (steps > n)
+                steps = n;
+            if (p + 1 == passes)
+                steps *= 2;
+            progress.RecalculateRatio(static_cast<unsigned int>(steps));
+            Decimate(k, &progress);
+            const double reorgSteps = std::floor(std::sqrt(5.0 * static_cast<double>(m_Triangles.GetCount())) *
+                                                 static_cast<double>(passes - p));
+            progress.RecalculateRatio(static_cast<unsigned int>(static_cast<int64_t>(reorgSteps)));
+            if (m_Triangles.GetCount() > 0)
+                ReorganiseCore(m_Triangles.First(), m_Triangles.Last(), 5, 2, tolerance, nullptr, true, &progress);
+        }
+        return n0 - static_cast<long>(m_Vertices.GetCount());
+    } catch (...) {
+        E_Exception::CatchToBuffer(error);
+        return -1;
+    }
+}
