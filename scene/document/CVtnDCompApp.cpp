@@ -80,6 +80,27 @@ const BuiltInString kStrings[] = {
     {934, u"Caution! The folder is not empty. Delete anyway ?"},
     {935, u"Error! Impossible to delete the active folder."},
     {937, u"Shell"},
+    // Polylines, polyline sets, surface sets and CAD components.
+    {233, u"Bad integrity"},
+    {235, u"SET OF POLYLINES\r\n\tNumber of Polylines: %d"},
+    {236, u"SET OF POLYLINES\r\n\tNo geometrical object attached !"},
+    {237, u"POLYLINE\r\n\tNumber of points: %d\r\n\tClosed: %s\r\n\tPlanar: %s\r\n\tLength (perimeter): %f"},
+    {238, u"POLYLINE\r\n\tNo geometrical object attached !"},
+    {239, u"SURFACE\r\n\tNumber of faces: %d\r\n\tClosed: %s\r\n\tDeviation representation error: "},
+    {240, u"SURFACE\r\n\tNo geometrical object attached !"},
+    {242, u"yes"},
+    {243, u"no"},
+    {245, u"Polyline"},
+    {370, u"Adapted to local curvature"},
+    {447, u"Surface: %f"},
+    {787, u"CIRCLE Curve3D\r\n\tRadius: %f\r\n\tLength (perimeter): %f\r\n\tNormal: %f %f %f\r\n\tCenter: %f, %f, %f"},
+    {824, u"Curve CAD: \r\n"},
+    {843, u"Face CAD : \n"},
+    {844, u"Sphere Surface \r\n\t Center: %f, %f, %f\r\n\t Radius: %f\r\n "},
+    {856, u"CAD Compound: %u elements\n"},
+    {861, u"TRIMMED CURVE \r\n\tFirst Point: %f %f %f\r\n\tLast Point: %f %f %f\r\n\t Base Curve :\r\n\t"},
+    {876, u"Contour CAD :\r\n\t Nb Curves : %d \r\n\t Closed : %s "},
+    {881, u"Shell CAD :\r\n\t Nb Faces : %d \r\n\t Closed : %s "},
 };
 
 }  // namespace
