@@ -8,11 +8,11 @@
 
 #include "core/mesh/GPolyhedron.h"
 #include "core/runtime/GCompSel.h"
-#include "core/runtime/GPointSimple.h"
 #include "core/runtime/Matrix3x4.h"
 #include "core/runtime/ReadWrite.h"
 #include "core/runtime/Thermometer.h"
 #include "scene/components/DMultiLine.h"
+#include "scene/components/VtnGlSetDraw.h"
 #include "scene/components/VtnPropertyText.h"
 #include "scene/document/CVtnDCompApp.h"
 #include "scene/document/DCompRegistry.h"
@@ -184,36 +184,7 @@ int DSurf::DrawFaces(OpenGLScene* view)
             return 1;
         }
     }
-    if (m_SelectionState >= 2)
-        SetColorsGl(PrefGlobal.m_ColorSelectedEntity);
-    else
-        glColor3f(m_Red, m_Green, m_Blue);
-    SetMaterial();
-    glEnable(GL_LIGHTING);
-    glEnable(GL_DEPTH_TEST);
-    glEnable(GL_COLOR_MATERIAL);
-    glShadeModel(GL_SMOOTH);
-    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    glPushMatrix();
-    GPointDouble origin = m_TablesCentre;
-    if (view)
-        origin = GPointDouble(origin.x - view->m_Target.x, origin.y - view->m_Target.y, origin.z - view->m_Target.z);
-    glTranslated(origin.x, origin.y, origin.z);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_NORMAL_ARRAY);
-    for (unsigned long i = 0; i < m_DisplayTables.m_Count; ++i) {
-        const VtnGlTable* table = m_DisplayTables.GetAt(i);
-        if (!table || table->m_NbTriangles == 0)
-            continue;
-        glVertexPointer(3, GL_FLOAT, sizeof(GPointSimple), table->m_Positions);
-        glNormalPointer(GL_SHORT, 0, table->m_Normals);
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(table->m_NbTriangles * 3), GL_UNSIGNED_SHORT,
-                       table->m_Indices);
-    }
-    glDisableClientState(GL_NORMAL_ARRAY);
-    glDisableClientState(GL_VERTEX_ARRAY);
-    glPopMatrix();
-    glDisable(GL_LIGHTING);
+    VtnDrawGlSet(m_DisplayTables, m_TablesCentre, *this, view);
     return 0;
 }
 

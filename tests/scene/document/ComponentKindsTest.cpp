@@ -12,6 +12,8 @@
 #include "scene/components/VtnDT_Face.h"
 #include "scene/components/VtnDT_Shell.h"
 #include "scene/components/VtnDT_Wire.h"
+#include "scene/components/CadTestLibrary.h"
+#include "scene/components/VtnCAD_Func.h"
 #include "scene/document/DCompTree.h"
 #include "scene/document/DGroup.h"
 #include "scene/document/FileBlocRead.h"
@@ -31,6 +33,7 @@ public:
 
 TEST(ComponentKinds, IconsFollowTheKindOrder)
 {
+    UseTestCadLibrary();
     DCompTree doc;
     MemoryTreeCtrl control;
     VtnWndTree tree(&control, &doc);
@@ -55,6 +58,7 @@ TEST(ComponentKinds, IconsFollowTheKindOrder)
 
 TEST(ComponentKinds, NewComponentsGoToTheGroupOfTheirKind)
 {
+    UseTestCadLibrary();
     DCompTree doc;
     struct Case {
         DComp* comp;
@@ -73,9 +77,10 @@ TEST(ComponentKinds, NewComponentsGoToTheGroupOfTheirKind)
 
 TEST(ComponentKinds, SelectionTablesOfCadAndLabels)
 {
+    UseTestCadLibrary();
     DCompTree doc;
-    VtnDT_Face* face = new VtnDT_Face(new GPointComp());
-    VtnDT_Wire* wire = new VtnDT_Wire(new GPointComp());
+    VtnDT_Face* face = new VtnDT_Face(VtnCAD_Lib::GT_Face_Ctor0());
+    VtnDT_Wire* wire = new VtnDT_Wire(VtnCAD_Lib::GT_Wire_Ctor0());
     DLabel* label = new DLabel();
     label->m_HasAnchor = true;
     for (DComp* c : {static_cast<DComp*>(face), static_cast<DComp*>(wire), static_cast<DComp*>(label)}) {
