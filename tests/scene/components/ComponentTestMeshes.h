@@ -36,3 +36,31 @@ inline GMultiLine* StraightLine(int n, double y = 0.0, double step = 1.0)
         line->InsertLast(GPointDouble(i * step, y, 0.0), -1.0f);
     return line;
 }
+
+// An open grid of nx x ny vertices in the plane z = 0, spacing 1.
+inline GPolyhedron* GridMesh(int nx, int ny)
+{
+    std::vector<double> xyz;
+    std::vector<int32_t> index;
+    for (int j = 0; j < ny; ++j)
+        for (int i = 0; i < nx; ++i) {
+            xyz.push_back(i);
+            xyz.push_back(j);
+            xyz.push_back(0.0);
+        }
+    for (int j = 0; j + 1 < ny; ++j)
+        for (int i = 0; i + 1 < nx; ++i) {
+            const int a = j * nx + i, b = a + 1, c = a + nx, d = c + 1;
+            index.insert(index.end(), {a, b, d, a, d, c});
+        }
+    long suppressed = 0;
+    TableSimpleOf<GPolyhedron>* t = GPolyhedron::ReadGlPoly(
+        xyz.data(), 1, static_cast<long>(xyz.size() / 3), index.data(), 1, static_cast<long>(index.size() / 3), false,
+        static_cast<const char16_t*>(nullptr), suppressed, nullptr, 0.0f);
+    GPolyhedron* m = t->m_Count ? t->GetAt(0) : nullptr;
+    for (unsigned long i = 1; i < t->m_Count; ++i)
+        delete t->GetAt(i);
+    t->Clear();
+    delete t;
+    return m;
+}
