@@ -6,6 +6,21 @@
 #include "core/mesh/GPolyhedron.h"
 #include "core/polyline/GMultiLine.h"
 
+// The first piece of the mesh of the vertex and triangle arrays.
+inline GPolyhedron* MeshFromArrays(const std::vector<double>& xyz, const std::vector<int32_t>& index)
+{
+    long suppressed = 0;
+    TableSimpleOf<GPolyhedron>* t = GPolyhedron::ReadGlPoly(
+        xyz.data(), 1, static_cast<long>(xyz.size() / 3), index.data(), 1, static_cast<long>(index.size() / 3), false,
+        static_cast<const char16_t*>(nullptr), suppressed, nullptr, 0.0f);
+    GPolyhedron* m = t->m_Count ? t->GetAt(0) : nullptr;
+    for (unsigned long i = 1; i < t->m_Count; ++i)
+        delete t->GetAt(i);
+    t->Clear();
+    delete t;
+    return m;
+}
+
 // A closed box mesh from (ox, oy, oz) to (ox + sx, oy + sy, oz + sz).
 inline GPolyhedron* BoxMesh(double sx, double sy, double sz, double ox = 0.0, double oy = 0.0, double oz = 0.0)
 {
@@ -17,16 +32,7 @@ inline GPolyhedron* BoxMesh(double sx, double sy, double sz, double ox = 0.0, do
     }
     const std::vector<int32_t> index = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4,
                                         2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
-    long suppressed = 0;
-    TableSimpleOf<GPolyhedron>* t =
-        GPolyhedron::ReadGlPoly(xyz.data(), 1, 8, index.data(), 1, 12, false, static_cast<const char16_t*>(nullptr),
-                                suppressed, nullptr, 0.0f);
-    GPolyhedron* m = t->m_Count ? t->GetAt(0) : nullptr;
-    for (unsigned long i = 1; i < t->m_Count; ++i)
-        delete t->GetAt(i);
-    t->Clear();
-    delete t;
-    return m;
+    return MeshFromArrays(xyz, index);
 }
 
 inline GMultiLine* StraightLine(int n, double y = 0.0, double step = 1.0)
@@ -53,14 +59,5 @@ inline GPolyhedron* GridMesh(int nx, int ny)
             const int a = j * nx + i, b = a + 1, c = a + nx, d = c + 1;
             index.insert(index.end(), {a, b, d, a, d, c});
         }
-    long suppressed = 0;
-    TableSimpleOf<GPolyhedron>* t = GPolyhedron::ReadGlPoly(
-        xyz.data(), 1, static_cast<long>(xyz.size() / 3), index.data(), 1, static_cast<long>(index.size() / 3), false,
-        static_cast<const char16_t*>(nullptr), suppressed, nullptr, 0.0f);
-    GPolyhedron* m = t->m_Count ? t->GetAt(0) : nullptr;
-    for (unsigned long i = 1; i < t->m_Count; ++i)
-        delete t->GetAt(i);
-    t->Clear();
-    delete t;
-    return m;
+    return MeshFromArrays(xyz, index);
 }
