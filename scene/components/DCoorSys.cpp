@@ -117,7 +117,10 @@ void DCoorSys::Init(const GPointDouble& origin, GVector3 axis1, int index1, GVec
 {
     if (index1 >= 0 && index1 <= 2 && index2 >= 0 && index2 <= 2 && index1 != index2) {
         const double n1 = Norm(axis1);
-        axis1 = n1 > 0.0 ? GVector3(axis1.x / n1, axis1.y / n1, axis1.z / n1) : Unit(index1);
+        // An axis that is already of unit length is kept bit for bit, so that
+        // a system read back writes the same axes again.
+        if (std::fabs(n1 - 1.0) > 1e-15)
+            axis1 = n1 > 0.0 ? GVector3(axis1.x / n1, axis1.y / n1, axis1.z / n1) : Unit(index1);
         const int k = 3 - index1 - index2;
         GVector3 axes[3];
         axes[index1] = axis1;
@@ -137,7 +140,11 @@ void DCoorSys::Init(const GPointDouble& origin, GVector3 axis1, int index1, GVec
             axes[k] = GVector3(ak.x / nk, ak.y / nk, ak.z / nk);
             GVector3 a2 = Cross(axes[(index2 + 1) % 3], axes[(index2 + 2) % 3]);
             const double n2 = Norm(a2);
-            axes[index2] = GVector3(a2.x / n2, a2.y / n2, a2.z / n2);
+            a2 = GVector3(a2.x / n2, a2.y / n2, a2.z / n2);
+            const GVector3& given = axis2;
+            const double d = std::fabs(a2.x - given.x) + std::fabs(a2.y - given.y) + std::fabs(a2.z - given.z);
+            if (d > 1e-15)
+                axes[index2] = a2;
             for (int i = 0; i < 3; ++i)
                 r.InitLine(axes[i], static_cast<unsigned char>(i + 1));
         }
