@@ -35,7 +35,7 @@ TEST(ProjectRoundTrip, MeshCloudPointAndCoordinateSystem)
     GCloud* cloud = new GCloud(2);
     for (int i = 0; i < 100; ++i) {
         ColorValue c;
-        c.SetRGB(static_cast<unsigned char>(i), 20, 200);
+        c.SetRGB(static_cast<unsigned char>(i), static_cast<unsigned char>(20), static_cast<unsigned char>(200));
         cloud->AddPointInMemory(GPointDoubleCol(GPointDouble(i * 0.1, i * 0.05, 1.0), c));
     }
     DCloud* dc = new DCloud(cloud);
