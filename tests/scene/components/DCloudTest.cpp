@@ -9,6 +9,8 @@
 #include "scene/colorscale/ColorGradient.h"
 #include "scene/components/DPolyhedron.h"
 #include "scene/components/VtnUiRequests.h"
+#include "scene/document/DCompTree.h"
+#include "scene/document/DGroup.h"
 #include "tests/scene/components/ComponentFixtures.h"
 #include "tests/scene/document/FakeMainApp.h"
 
@@ -127,6 +129,30 @@ TEST_F(CloudDraw, LitPointsOfAHalfSphereFaceTheViewer)
         if (c->m_Normals[3 * i + 2] < 0)
             ++away;
     EXPECT_EQ(away, 0);
+}
+
+TEST_F(CloudDraw, FinishedNormalsAskForARepaintOnTheInterfaceThread)
+{
+    VtnUiRequests::RunPending();
+    DCompTree doc;
+    view.m_Tree = &doc;
+    doc.m_Scenes.RecordNewElm_I(&view);
+    doc.m_CurScene = &view;
+    DCloud* c = Budgeted(Grid(20000)).release();
+    c->m_Representation = REPR_SMOOTH;
+    doc.CompInsert(c, 0, doc.m_GroupCloud, 0);
+    const int before = view.m_Invalidations;
+    c->Display(1, &view);
+    // Wait for the worker without running the queue: it never repaints by itself.
+    for (int i = 0; i < 2000 && VtnUiRequests::Pending() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(VtnUiRequests::Pending(), 1);
+    EXPECT_EQ(view.m_Invalidations, before);
+    EXPECT_EQ(VtnUiRequests::RunPending(), 1);
+    EXPECT_EQ(view.m_Invalidations, before + 1);
+    EXPECT_EQ(c->PrepareNormals(1, 0, 0.0f), 1);
+    doc.m_Scenes.RemoveElm(&view, 1);
+    doc.m_CurScene = nullptr;
 }
 
 TEST_F(CloudDraw, DeletingWhileTheWorkerRunsIsClean)
