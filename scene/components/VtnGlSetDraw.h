@@ -1,5 +1,5 @@
 #pragma once
-// Shaded drawing of display tables whose positions are relative to centre,
+// Shaded drawing of display tables whose positions are relative to centre
 // in the component's colour and material (the selection colour from
 // selection state 2), placed with one translation by centre minus the
 // view's target. Used by the surface-set and CAD surface components until
