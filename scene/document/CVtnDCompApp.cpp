@@ -80,6 +80,54 @@ const BuiltInString kStrings[] = {
     {934, u"Caution! The folder is not empty. Delete anyway ?"},
     {935, u"Error! Impossible to delete the active folder."},
     {937, u"Shell"},
+    // Polylines, polyline sets, surface sets and CAD components.
+    {233, u"Bad integrity"},
+    {235, u"SET OF POLYLINES\r\n\tNumber of Polylines: %d"},
+    {236, u"SET OF POLYLINES\r\n\tNo geometrical object attached !"},
+    {237, u"POLYLINE\r\n\tNumber of points: %d\r\n\tClosed: %s\r\n\tPlanar: %s\r\n\tLength (perimeter): %f"},
+    {238, u"POLYLINE\r\n\tNo geometrical object attached !"},
+    {239, u"SURFACE\r\n\tNumber of faces: %d\r\n\tClosed: %s\r\n\tDeviation representation error: "},
+    {240, u"SURFACE\r\n\tNo geometrical object attached !"},
+    {242, u"yes"},
+    {243, u"no"},
+    {245, u"Polyline"},
+    {370, u"Adapted to local curvature"},
+    {447, u"Surface: %f"},
+    {787, u"CIRCLE Curve3D\r\n\tRadius: %f\r\n\tLength (perimeter): %f\r\n\tNormal: %f %f %f\r\n\tCenter: %f, %f, %f"},
+    {824, u"Curve CAD: \r\n"},
+    {843, u"Face CAD : \n"},
+    {844, u"Sphere Surface \r\n\t Center: %f, %f, %f\r\n\t Radius: %f\r\n "},
+    {856, u"CAD Compound: %u elements\n"},
+    {861, u"TRIMMED CURVE \r\n\tFirst Point: %f %f %f\r\n\tLast Point: %f %f %f\r\n\t Base Curve :\r\n\t"},
+    {876, u"Contour CAD :\r\n\t Nb Curves : %d \r\n\t Closed : %s "},
+    {881, u"Shell CAD :\r\n\t Nb Faces : %d \r\n\t Closed : %s "},
+};
+
+
+// Texts of the mesh, cloud, point and coordinate-system components.
+const BuiltInString kDisplayComponentStrings[] = {
+    {151, u"Mesh"},
+    {197, u"POLYHEDRON\r\n\tNo geometrical object attached !"},
+    {228, u"POINT\r\n\tcoordinate: %f,%f,%f"},
+    {229, u"POINT\r\n\tNo geometrical object attached !"},
+    {230, u"CLOUD\r\n\t%d points\r\n\tMax dimension:%f\r\n\tBounding box min: %f,%f,%f\r\n\tBounding box max: "
+          u"%f,%f,%f\r\n\tSize: DX%f, DY%f, DZ%f"},
+    {231, u"CLOUD\r\n\tNo geometrical object attached !"},
+    {232, u"POLYHEDRON\r\n\t%d points ; %d triangles."},
+    {233, u"Bad integrity"},
+    {234, u"Number of independent pieces: %d\r\n\tNumber of holes or free contours: %d"},
+    {311, u"Bounding box min: %f,%f,%f\r\n\tBounding box max: %f,%f,%f\r\n\tSize: DX%f, DY%f, DZ%f"},
+    {332, u"(normal reversed)"},
+    {333, u"Volume: %g "},
+    {443, u"Error ! Failed to compute smooth representation.\n   -> Tying another representation mode.\n   -> Object "
+          u"may be corrupted, use \"Mesh -> Verify integrity\" to check."},
+    {445, u"Error ! Failed to compute representation.\n  -> Object has been hidden.\n  -> Object may be corrupted; "
+          u"Use \"Mesh -> Verify integrity\" to check."},
+    {447, u"Surface: %f"},
+    {589, u"Warning: the number of cloud point to display was reduced \n because there is not enough memory "
+          u"available."},
+    {636, u"Volume Centroid: %f, %f, %f"},
+    {637, u"Surface Centroid: %f, %f, %f"},
 };
 
 }  // namespace
@@ -87,6 +135,9 @@ const BuiltInString kStrings[] = {
 const char16_t* VtnBuiltInString(unsigned int id)
 {
     for (const BuiltInString& s : kStrings)
+        if (s.id == id)
+            return s.text;
+    for (const BuiltInString& s : kDisplayComponentStrings)
         if (s.id == id)
             return s.text;
     return nullptr;

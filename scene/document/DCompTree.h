@@ -27,6 +27,7 @@ class DPoint;
 class DPolyhedron;
 class DSetMultiLine;
 class DSurf;
+class GCloud;
 class GPointDoubleCol;
 class OpenGLScene;
 class Thermometer;
@@ -111,6 +112,26 @@ public:
     // rebuilt by ReattachTree.
     VtnWndTree* DetachTree();
     void ReattachTree(VtnWndTree* tree);
+
+    // --- Clouds from the selection (defined with the components) ---
+    // Appends the points of every selected component of the kinds (0x1
+    // meshes, 0x2 surface sets, 0x4 polylines and sets, 0x8 points, 0x10
+    // clouds, 0x200/0x400/0x800 CAD surfaces) to cloud: meshes and surfaces
+    // sampled at step, the others as they are. With keepColours the points
+    // keep the colours of their components; colour and pointSize (each
+    // optional) receive the sources' average colour and point size. The
+    // number of points added.
+    int GetCloudFromSel(GCloud& cloud, unsigned long kinds, float step, int keepColours, unsigned long* colour,
+                        float* pointSize);
+    // One component as a new plain cloud (the caller owns it); null when
+    // the component holds no entity.
+    GCloud* GetCloudsFromPoly(DPolyhedron* comp, float step, int keepColours, unsigned long* colour, float* pointSize);
+    GCloud* GetCloudsFromMultiLine(DMultiLine* comp, float step, int keepColours, unsigned long* colour,
+                                   float* pointSize);
+    GCloud* GetCloudsFromCloud(DCloud* comp, float step, int keepColours, unsigned long* colour, float* pointSize);
+    GCloud* GetCloudsFromSurf(DSurf* comp, float step, int keepColours, unsigned long* colour, float* pointSize);
+    GCloud* GetCloudsFromSetMultiLine(DSetMultiLine* comp, float step, int keepColours, unsigned long* colour,
+                                      float* pointSize);
 
     DGroup* m_Root;
     DGroup* m_GroupTemp;

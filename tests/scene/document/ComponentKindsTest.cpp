@@ -12,6 +12,8 @@
 #include "scene/components/VtnDT_Face.h"
 #include "scene/components/VtnDT_Shell.h"
 #include "scene/components/VtnDT_Wire.h"
+#include "scene/components/CadTestLibrary.h"
+#include "scene/components/VtnCAD_Func.h"
 #include "scene/document/DCompTree.h"
 #include "scene/document/DGroup.h"
 #include "scene/document/FileBlocRead.h"
@@ -31,6 +33,7 @@ public:
 
 TEST(ComponentKinds, IconsFollowTheKindOrder)
 {
+    UseTestCadLibrary();
     DCompTree doc;
     MemoryTreeCtrl control;
     VtnWndTree tree(&control, &doc);
@@ -55,6 +58,7 @@ TEST(ComponentKinds, IconsFollowTheKindOrder)
 
 TEST(ComponentKinds, NewComponentsGoToTheGroupOfTheirKind)
 {
+    UseTestCadLibrary();
     DCompTree doc;
     struct Case {
         DComp* comp;
@@ -73,9 +77,10 @@ TEST(ComponentKinds, NewComponentsGoToTheGroupOfTheirKind)
 
 TEST(ComponentKinds, SelectionTablesOfCadAndLabels)
 {
+    UseTestCadLibrary();
     DCompTree doc;
-    VtnDT_Face* face = new VtnDT_Face(new GPointComp());
-    VtnDT_Wire* wire = new VtnDT_Wire(new GPointComp());
+    VtnDT_Face* face = new VtnDT_Face(VtnCAD_Lib::GT_Face_Ctor0());
+    VtnDT_Wire* wire = new VtnDT_Wire(VtnCAD_Lib::GT_Wire_Ctor0());
     DLabel* label = new DLabel();
     label->m_HasAnchor = true;
     for (DComp* c : {static_cast<DComp*>(face), static_cast<DComp*>(wire), static_cast<DComp*>(label)}) {
@@ -114,7 +119,7 @@ TEST(ComponentKinds, CoordinateSystemRecordAndActiveSystem)
 {
     DCompTree doc;
     DCoorSys* axes = new DCoorSys();
-    axes->m_Frame.t = GVector3(1, 2, 3);
+    axes->Init(GPointDouble(1, 2, 3));
     doc.CompInsert(axes, 0, doc.m_GroupContour, 0);
     doc.m_ActiveCoorSys = axes;
     DGroup folder;
@@ -131,7 +136,7 @@ TEST(ComponentKinds, CoordinateSystemRecordAndActiveSystem)
     DGroup::SetReadBounds(INT64_MAX, 0);
     std::fclose(f);
     ASSERT_EQ(back.m_Children.m_Count, 1u);
-    EXPECT_EQ(dynamic_cast<DCoorSys*>(back.m_Children.GetAt(0))->m_Frame.t.z, 3.0);
+    EXPECT_EQ(dynamic_cast<DCoorSys*>(back.m_Children.GetAt(0))->Origin().z, 3.0);
     delete axes;
     EXPECT_EQ(doc.m_ActiveCoorSys, nullptr);
 }

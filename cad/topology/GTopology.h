@@ -1,0 +1,81 @@
+#pragma once
+// GTopology: the abstract base of the CAD topology objects (edge, wire,
+// face, shell, compound). This is its least form: the type codes, the
+// discretisation request and the fields the display components read.
+#include <cstdint>
+
+#include "cad/topology/GShape.h"
+#include "core/runtime/GPointDouble.h"
+#include "core/runtime/TableSimple.h"
+
+class GMultiLine;
+class GPolyhedron;
+class Thermometer;
+
+enum : short {
+    GT_TYPE_COMPOUND = 400,
+    GT_TYPE_SHELL = 402,
+    GT_TYPE_FACE = 403,
+    GT_TYPE_WIRE = 404,
+    GT_TYPE_EDGE = 405,
+    GT_CURVE_CIRCLE = 202,
+    GT_CURVE_TRIMMED = 204,
+    GT_CURVE_ARC = 206,
+};
+
+class GTopology : public virtual GShape {
+public:
+    ~GTopology() override;
+    // The cached discretisation: mode 1 appends the cached objects (owned
+    // by this object), computing them when the parameters changed; mode 2
+    // frees the cache. 0 complete, 1 partial or stale, 2 nothing.
+    virtual short DiscretGet(TableSimpleOf<GMultiLine>* lines, TableSimpleOf<GMultiLine>* freeEdges,
+                             TableSimpleOf<GMultiLine>* sharedEdges, TableSimpleOf<GMultiLine>* uIso,
+                             TableSimpleOf<GMultiLine>* vIso, TableSimpleOf<GPolyhedron>* meshes, float deflection,
+                             float angle, float maxLength, short uCount, short vCount, short mode,
+                             Thermometer* progress) = 0;
+    // Reverses the orientation: 0, or 1 after an exception.
+    virtual short Invert();
+
+    // Frees the cached discretisation.
+    void DiscretFree()
+    {
+        DiscretGet(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0.0f, 0.0f, 0.0f, 0, 0, 2, nullptr);
+    }
+
+    float m_Tolerance = 0.01f;
+    float m_CachedDeflection = -1e10f;  // -1e10: nothing cached
+    float m_CacheKey = 0.0f;
+    float m_AttemptKey = 0.0f;
+    int32_t m_Orientation = 0;
+    uint8_t m_StoreDiscretisation = 0;  // 1: the cache is written with the object
+};
+
+// The CAD classes; each adds no virtual operation of its own.
+class GT_Edge : public virtual GTopology {
+public:
+    ~GT_Edge() override;
+    // The edge's 3D curve type (0 when none) and, for a circle or a trimmed
+    // curve or arc on one, the circle's centre; false when there is none.
+    virtual short CurveTypeGet() = 0;
+    virtual bool CircleCentreGet(GPointDouble& centre) = 0;
+};
+class GT_Wire : public virtual GTopology {
+public:
+    ~GT_Wire() override;
+    virtual unsigned int EdgeCountGet() = 0;
+};
+class GT_Face : public virtual GTopology {
+public:
+    ~GT_Face() override;
+};
+class GT_Shell : public virtual GTopology {
+public:
+    ~GT_Shell() override;
+    virtual unsigned int FaceCountGet() = 0;
+    virtual short IsClosed() = 0;
+};
+class GT_Compound : public virtual GTopology {
+public:
+    ~GT_Compound() override;
+};

@@ -1,0 +1,83 @@
+#pragma once
+// GSurf: a set of CAD surfaces as the rest of the system sees them: one
+// triangle mesh per face and four groups of curves drawn on them (free and
+// shared borders, U and V iso-curves), with the tessellation deviation (0
+// adapted to the curvature, negative a fraction of the largest dimension),
+// a closure state (3 and 4 closed), an integrity word (0 for the sets made
+// here) and the model's material block, only carried along.
+//
+// Stream: the external form (version 1, the magic float 123456.0, the
+// material block, closure, integrity, deviation, then the five groups as
+// GGroup chunks) and the entity chunk 55 that wraps it.
+#include <cstdint>
+
+#include "core/runtime/BlockPool.h"
+#include "core/runtime/GComp.h"
+#include "core/runtime/GGroup.h"
+#include "core/runtime/GPointDouble.h"
+#include "core/runtime/TableSimple.h"
+#include "core/runtime/VtnCoreApi.h"
+
+class GPolyhedron;
+class VtnGlSet;
+
+class VTNCORE_API GSurf : public virtual GComp {
+    VTN_BLOCKPOOL_CLASS(GSurf)
+
+public:
+    enum { ChunkType = 55, BodyVersion = 1 };
+    enum { Faces = 0, FreeEdges = 1, SharedEdges = 2, UIso = 3, VIso = 4, GroupCount = 5 };
+
+    GSurf();
+    GSurf(const GSurf& other);
+    GSurf& operator=(const GSurf&) = delete;
+    ~GSurf() override;
+
+    // Frees the material block, empties the groups, closure and integrity 0;
+    // the deviation stays.
+    void Clear();
+
+    GComp* GetCopy() const override;
+    void operator+=(const GVector3& translation) override;
+    void operator*=(const Matrix3x4& transform) override;
+    // Faces only unless the pick's mode is 1 (the curve groups then answer);
+    // nothing unless the kind mask holds surfaces (0x2).
+    long IsSelected(GCompSel& selection) override;
+    // The curve groups against the polygon (any: one hit is enough).
+    long IsSelected(GMultiLine& polygon, long any, unsigned long kindMask) override;
+
+    // kind 1 faces, 2 curves, 3 both: 0 with the box, 1 when empty or for
+    // another kind.
+    long GetBoundingBox(GPointDouble& min, GPointDouble& max, long kind) const;
+    // Largest extent of the faces' box; 0 without faces.
+    double GetMaxDimension() const;
+    // The face meshes in group order; with copy, new copies owned by the
+    // caller.
+    TableSimpleOf<GPolyhedron> GetPolyTable(long copy) const;
+    // One new mesh of all faces (mode 4; modes 0 and 1 merge the faces
+    // without sewing them until the sewing exists); null for other modes.
+    GPolyhedron* GetPolyCompound(long mode, float, Thermometer* progress, char* error, float tolerance) const;
+    // The display tables of every face, positions minus origin (the face
+    // mesh tables' own vertex-cache ordering); 0, or 1 with the text in error.
+    long Tipsify(VtnGlSet& set, float creaseAngle, long smoothBorders, TableSimpleOf<GPolyhedron>** displayMeshes,
+                 Thermometer* progress, char* error, GPointDouble* origin);
+
+    long BinSave(ReadWrite& stream, Thermometer* progress, char* error) override;
+    long BinRead(ReadWrite& stream, Thermometer* progress, char* error) override;
+    // 0 written, 2 when a group answered 2 (the others still written), 1 on
+    // error with the text in error (without error the exception passes on).
+    long SaveInExternalFile(ReadWrite& stream, Thermometer* progress, char* error);
+    // 0 read, 1 on error. A wrong version or magic leaves the set unchanged.
+    long LoadFromExternalFile(ReadWrite& stream, Thermometer* progress, char* error);
+
+    GGroup& Group(int which) { return *m_Groups[which]; }
+    const GGroup& Group(int which) const { return *m_Groups[which]; }
+
+    uint32_t* m_MatDef;   // C heap, owned; null when none
+    float m_Deviation;
+    long m_Closed;        // 0 unknown, 1-2 open, 3-4 closed
+    long m_Integrity;     // non-zero: bad integrity
+
+private:
+    GGroup* m_Groups[GroupCount];  // owned, each owning its entities
+};

@@ -1,0 +1,215 @@
+// A small stand-in for the CAD library, built by the tests and loaded by
+// the scene library's binding like the real one: the classes of the shared
+// CAD headers with one number each (saved, loaded, drawn as a segment from
+// the origin along x), and the twenty exported functions.
+#include <cstdint>
+#include <cstring>
+
+#include "cad/topology/GTopology.h"
+#include "core/polyline/GMultiLine.h"
+#include "core/runtime/GPointDouble.h"
+#include "core/runtime/GVector3.h"
+#include "core/runtime/ReadWrite.h"
+
+#define FAKE_EXPORT extern "C" __attribute__((visibility("default")))
+
+GShape::~GShape() = default;
+GTopology::~GTopology() = default;
+short GTopology::Invert()
+{
+    m_Orientation = m_Orientation == 2 ? 1 : 2;
+    return 0;
+}
+GT_Edge::~GT_Edge() = default;
+GT_Wire::~GT_Wire() = default;
+GT_Face::~GT_Face() = default;
+GT_Shell::~GT_Shell() = default;
+GT_Compound::~GT_Compound() = default;
+
+namespace {
+
+// What every fake object shares: its number and one cached polyline.
+template <class Base, short Type, class Self>
+class Fake : public Base {
+public:
+    Fake() = default;
+    Fake(const Fake& other) : GComp(other), GShape(), GTopology(), Base(), m_Value(other.m_Value) {}
+    ~Fake() override { delete m_Cache; }
+    long BinSave(ReadWrite&, Thermometer*, char*) override { return 1; }
+    long BinRead(ReadWrite&, Thermometer*, char*) override { return 1; }
+    GComp* GetCopy() const override { return new Self(static_cast<const Self&>(*this)); }
+    void operator+=(const GVector3& v) override { m_Value += v.x; }
+    void operator*=(const Matrix3x4&) override {}
+    void* OptimStruct(short) override { return nullptr; }
+    short TypeGet() override { return Type; }
+    short DiscretGet(TableSimpleOf<GMultiLine>* lines, TableSimpleOf<GMultiLine>* freeEdges, TableSimpleOf<GMultiLine>*,
+                     TableSimpleOf<GMultiLine>*, TableSimpleOf<GMultiLine>*, TableSimpleOf<GPolyhedron>*,
+                     float deflection, float, float, short, short, short mode, Thermometer*) override
+    {
+        if (mode == 2) {
+            delete m_Cache;
+            m_Cache = nullptr;
+            this->m_CachedDeflection = -1e10f;
+            ++m_Frees;
+            return 0;
+        }
+        if (mode != 1)
+            return 2;
+        if (!m_Cache || this->m_CachedDeflection != deflection) {
+            delete m_Cache;
+            m_Cache = new GMultiLine();
+            m_Cache->InsertLast(GPointDouble(0, 0, 0), -1.0f);
+            m_Cache->InsertLast(GPointDouble(m_Value, 0, 0), -1.0f);
+            this->m_CachedDeflection = deflection;
+            ++m_Computations;
+        }
+        TableSimpleOf<GMultiLine>* target = lines ? lines : freeEdges;
+        if (target)
+            target->RecordNewElm_I(m_Cache);
+        return 0;
+    }
+    long Save(ReadWrite& s)
+    {
+        return s.WriteNext(&m_Value, sizeof m_Value) || s.WriteNext(&this->m_StoreDiscretisation, 1);
+    }
+    long Load(ReadWrite& s)
+    {
+        return s.ReadNext(&m_Value, sizeof m_Value) || s.ReadNext(&this->m_StoreDiscretisation, 1);
+    }
+
+    double m_Value = 1.0;
+    GMultiLine* m_Cache = nullptr;
+    int m_Computations = 0;
+    int m_Frees = 0;
+};
+
+class FakeEdge : public Fake<GT_Edge, GT_TYPE_EDGE, FakeEdge> {
+public:
+    short CurveTypeGet() override { return m_CurveType; }
+    bool CircleCentreGet(GPointDouble& centre) override
+    {
+        if (m_CurveType != GT_CURVE_CIRCLE)
+            return false;
+        centre = GPointDouble(m_Value / 2.0, 0.0, 0.0);
+        return true;
+    }
+    short m_CurveType = GT_CURVE_CIRCLE;
+};
+class FakeWire : public Fake<GT_Wire, GT_TYPE_WIRE, FakeWire> {
+public:
+    unsigned int EdgeCountGet() override { return 3; }
+};
+class FakeShell : public Fake<GT_Shell, GT_TYPE_SHELL, FakeShell> {
+public:
+    unsigned int FaceCountGet() override { return 6; }
+    short IsClosed() override { return 1; }
+};
+class FakeFace : public Fake<GT_Face, GT_TYPE_FACE, FakeFace> {};
+class FakeCompound : public Fake<GT_Compound, GT_TYPE_COMPOUND, FakeCompound> {};
+
+// The fake objects' numbers, reached from the interface classes through
+// the library's own type information.
+template <class F, class T>
+long SaveAs(T* o, ReadWrite& s)
+{
+    F* f = dynamic_cast<F*>(o);
+    return f ? f->Save(s) : 1;
+}
+template <class F, class T>
+long LoadAs(T* o, ReadWrite& s)
+{
+    F* f = dynamic_cast<F*>(o);
+    return f ? f->Load(s) : 1;
+}
+
+unsigned int g_CompoundCount = 0;
+
+}  // namespace
+
+FAKE_EXPORT short GShape_BoundingBoxGet(GShape* shape, GPointDouble& min, GPointDouble& max, short)
+{
+    min = GPointDouble(0, 0, 0);
+    max = GPointDouble(1, 1, 1);
+    if (auto* t = dynamic_cast<GTopology*>(shape))
+        max.x = t->m_CachedDeflection;  // something of the object's own
+    return 0;
+}
+FAKE_EXPORT short GTopology_Invert(GTopology* t)
+{
+    return t->Invert();
+}
+FAKE_EXPORT GT_Edge* GT_Edge_Ctor0()
+{
+    return new FakeEdge();
+}
+FAKE_EXPORT long GT_Edge_LoadFromExternalFile(GT_Edge* o, ReadWrite& s, Thermometer*, char*)
+{
+    return LoadAs<FakeEdge>(o, s);
+}
+FAKE_EXPORT long GT_Edge_SaveInExternalFile(GT_Edge* o, ReadWrite& s, Thermometer*, char*)
+{
+    return SaveAs<FakeEdge>(o, s);
+}
+FAKE_EXPORT GT_Wire* GT_Wire_Ctor0()
+{
+    return new FakeWire();
+}
+// An open wire has no closing edge.
+FAKE_EXPORT GT_Edge* GT_Wire_IsClosed(GT_Wire*)
+{
+    return nullptr;
+}
+FAKE_EXPORT long GT_Wire_LoadFromExternalFile(GT_Wire* o, ReadWrite& s, Thermometer*, char*)
+{
+    return LoadAs<FakeWire>(o, s);
+}
+FAKE_EXPORT long GT_Wire_SaveInExternalFile(GT_Wire* o, ReadWrite& s, Thermometer*, char*)
+{
+    return SaveAs<FakeWire>(o, s);
+}
+FAKE_EXPORT GT_Face* GT_Face_Ctor0()
+{
+    return new FakeFace();
+}
+FAKE_EXPORT long GT_Face_LoadFromExternalFile(GT_Face* o, ReadWrite& s, Thermometer*, char*)
+{
+    return LoadAs<FakeFace>(o, s);
+}
+FAKE_EXPORT long GT_Face_SaveInExternalFile(GT_Face* o, ReadWrite& s, Thermometer*, char*)
+{
+    return SaveAs<FakeFace>(o, s);
+}
+FAKE_EXPORT GT_Shell* GT_Shell_Ctor0()
+{
+    return new FakeShell();
+}
+FAKE_EXPORT long GT_Shell_LoadFromExternalFile(GT_Shell* o, ReadWrite& s, Thermometer*, char*)
+{
+    return LoadAs<FakeShell>(o, s);
+}
+FAKE_EXPORT long GT_Shell_SaveInExternalFile(GT_Shell* o, ReadWrite& s, Thermometer*, char*)
+{
+    return SaveAs<FakeShell>(o, s);
+}
+FAKE_EXPORT GT_Compound* GT_Compound_Ctor0()
+{
+    return new FakeCompound();
+}
+FAKE_EXPORT unsigned int GT_Compound_GetNumber(const GT_Compound*)
+{
+    return g_CompoundCount;
+}
+FAKE_EXPORT long GT_Compound_LoadFromExternalFile(GT_Compound* o, ReadWrite& s, Thermometer*, char*)
+{
+    return LoadAs<FakeCompound>(o, s);
+}
+FAKE_EXPORT long GT_Compound_SaveInExternalFile(GT_Compound* o, ReadWrite& s, Thermometer*, char*)
+{
+    return SaveAs<FakeCompound>(o, s);
+}
+FAKE_EXPORT unsigned long GT_Compound_Append_List(GT_Compound*, TableSimpleOf<GTopology>& list, short, short,
+                                                  Thermometer*)
+{
+    g_CompoundCount += static_cast<unsigned int>(list.m_Count);
+    return list.m_Count;
+}
