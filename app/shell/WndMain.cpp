@@ -22,6 +22,7 @@
 
 #include "app/res/AppResources.h"
 #include "app/shell/GLSceneView.h"
+#include "app/shell/PluginManager.h"
 #include "app/shell/ProgressPump.h"
 #include "app/shell/ShellState.h"
 #include "app/shell/VortanaAppliDoc.h"
@@ -457,8 +458,51 @@ bool WndMain::RouteCommand(int id)
     return m_AppTarget && m_AppTarget->RunCommand(id);
 }
 
+int WndMain::MenuCount() const { return GetMenuBar() ? int(GetMenuBar()->GetMenuCount()) : 0; }
+
+void WndMain::InsertPluginMenu(int position, const std::string& title, const std::vector<VtnMenuItemDesc>& items)
+{
+    wxMenuBar* bar = GetMenuBar();
+    if (!bar)
+        return;
+    position = std::max(0, std::min(position, int(bar->GetMenuCount())));
+    bar->Insert(size_t(position), VtnWxCommandBridge::BuildMenu(items), VtnWxText::ToWx(title));
+}
+
+void WndMain::AddPluginRibbonPage(const std::string& name, const std::vector<PluginRibbonPanel>& panels)
+{
+    if (!m_Ribbon)
+        return;
+    auto* page = new wxRibbonPage(m_Ribbon, wxID_ANY, VtnWxText::ToWx(name));
+    for (const PluginRibbonPanel& p : panels) {
+        auto* panel = new wxRibbonPanel(page, wxID_ANY, VtnWxText::ToWx(p.name));
+        auto* bar = new wxRibbonButtonBar(panel);
+        for (const PluginRibbonButton& b : p.buttons) {
+            const wxBitmap bmp = wxArtProvider::GetBitmap(
+                b.kind == PluginRibbonButton::Small ? wxART_NORMAL_FILE : wxART_EXECUTABLE_FILE, wxART_TOOLBAR);
+            const int id = b.command < 0 ? wxID_ANY : VtnWxCommandBridge::WxId(b.command);
+            const wxRibbonButtonKind kind = b.kind == PluginRibbonButton::CheckBox   ? wxRIBBON_BUTTON_TOGGLE
+                                            : b.kind == PluginRibbonButton::DropDown ? wxRIBBON_BUTTON_DROPDOWN
+                                                                                      : wxRIBBON_BUTTON_NORMAL;
+            bar->AddButton(id, VtnWxText::ToWx(b.label), bmp, wxEmptyString, kind);
+            if (b.command >= 0)
+                m_RibbonButtons.emplace_back(bar, b.command);
+        }
+        bar->Bind(wxEVT_RIBBONBUTTONBAR_CLICKED,
+                  [this](wxRibbonButtonBarEvent& e) { RouteCommand(VtnWxCommandBridge::CommandId(e.GetId())); });
+    }
+    m_Ribbon->Realize();
+}
+
 void WndMain::UpdateCommand(VtnCmdUI& ui)
 {
+    if (ui.Id() >= WndChild::ID_FIRST_PLUGIN && m_Plugins) {
+        // Plug-in commands live only while a project is open.
+        WndChildPanel* page = ActiveProject();
+        if (!page || !m_Plugins->UpdateCommand(ui, page->Child().GetTree()))
+            ui.Enable(false);
+        return;
+    }
     if (m_Own.RunUpdate(ui))
         return;
     if (m_Own.HasCommand(ui.Id())) {

@@ -16,6 +16,9 @@
 #include "core/runtime/VtnString.h"
 #include "platform/ui/VtnCommandTarget.h"
 
+class PluginManager;
+struct PluginRibbonPanel;
+struct VtnMenuItemDesc;
 class VtnCmdUI;
 class WndChildPanel;
 class wxAuiNotebook;
@@ -55,6 +58,13 @@ public:
     static void ProgressCallback(Thermometer& thermometer);
     // True while a computation's progress routine pumps events.
     static bool InComputation();
+
+    // Plug-ins: the host that numbers their commands, the top-level menus
+    // of the menu bar, a plug-in menu at a position, a ribbon page.
+    PluginManager* m_Plugins = nullptr;
+    int MenuCount() const;
+    void InsertPluginMenu(int position, const std::string& title, const std::vector<VtnMenuItemDesc>& items);
+    void AddPluginRibbonPage(const std::string& name, const std::vector<PluginRibbonPanel>& panels);
 
     // "Clear Settings" ran: the exit saves are skipped so the defaults
     // come back at the next start.
