@@ -132,8 +132,9 @@ void SceneView::SetView(long flags, double* v)
 {
     try {
         const double oldRadius = m_Radius;
-        if (!MakeContextCurrent())
-            throw E_InconsistentValue();
+        // The camera is computed here; only loading it needs the context,
+        // which a window not shown yet does not have.
+        const bool current = MakeContextCurrent();
         UpdateSceneSphere();
         if (oldRadius > 0)
             m_Zoom = m_Zoom * m_Radius / oldRadius;
@@ -171,9 +172,11 @@ void SceneView::SetView(long flags, double* v)
                 m_Zoom = std::min(100.0, std::max(1.0, std::max(Length(Minus(m_Center, p)), m_Radius) / e));
         }
         m_Camera.Project(*this);
-        LoadMatrices();
-        if ((flags & 7) || m_Radius != oldRadius)
-            SetLights();
+        if (current) {
+            LoadMatrices();
+            if ((flags & 7) || m_Radius != oldRadius)
+                SetLights();
+        }
         m_ImageStale = true;
         if (flags & 0x100)
             DrawScene();
@@ -195,6 +198,8 @@ int SceneView::DrawScene()
 {
     if (!m_Tree || m_Tree->m_PaintingScene || m_SceneIndex >= m_Tree->m_Scenes.m_Count)
         return 0;
+    if (!MakeContextCurrent())
+        return 0;  // not on screen yet: nothing to paint on
     ++ShellState::PaintsInProgress();
     m_Tree->m_PaintingScene = this;
     try {
@@ -332,8 +337,6 @@ void SceneView::OnLeftUp(unsigned flags, int x, int y)
 
 void SceneView::OnMouseMove(unsigned flags, int x, int y)
 {
-    if (!MakeContextCurrent())
-        throw E_InconsistentValue();
     if (m_Tree)
         RunHooks(m_Tree->m_MouseMoveKeys, flags, x, y, false, 0);
     if (!m_Tree)
@@ -510,7 +513,6 @@ GVector3 SceneView::GetViewDirection() { return m_Camera.ViewDirection(*this); }
 
 GPointDouble& SceneView::WindowToWorld(const GPointDouble& p, int addTarget, int yUp, int rawDepth)
 {
-    MakeContextCurrent();
     return s_Converted = m_Camera.WindowToWorld(*this, p, addTarget, yUp, rawDepth);
 }
 
@@ -525,22 +527,17 @@ GPointDouble& SceneView::FlipWindowPoint(const GPointDouble& p) { return s_Conve
 
 GPointDouble& SceneView::WorldToWindow(const GPointDouble& p, int subtractTarget, int yUp, int rawDepth)
 {
-    if (!MakeContextCurrent())
-        throw E_InconsistentValue();
     return s_Converted = m_Camera.WorldToWindow(*this, p, subtractTarget, yUp, rawDepth);
 }
 
 void SceneView::GetModelViewMatrix(double* m16)
 {
-    if (!MakeContextCurrent())
-        throw E_InconsistentValue();
     std::memcpy(m16, m_Camera.m_ModelView, sizeof m_Camera.m_ModelView);
 }
 
 void SceneView::SetModelViewMatrix(const double* m16)
 {
-    if (!MakeContextCurrent())
-        throw E_InconsistentValue();
     std::memcpy(m_Camera.m_ModelView, m16, sizeof m_Camera.m_ModelView);
-    LoadMatrices();
+    if (MakeContextCurrent())
+        LoadMatrices();
 }

@@ -21,7 +21,7 @@ WndChildPanel::WndChildPanel(wxWindow* parent) : wxPanel(parent, wxID_ANY)
     DCompTree* tree = m_Child->GetTree();
     tree->m_SharedContext = m_Group.get();
 
-    m_Splitter = new wxSplitterWindow(this, 0xE900, wxDefaultPosition, wxDefaultSize, wxSP_LIVE_UPDATE | wxSP_3D);
+    m_Splitter = new wxSplitterWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSP_LIVE_UPDATE | wxSP_3D);
     m_Splitter->SetMinimumPaneSize(50);
     m_ExplorerCtrl = new wxTreeCtrl(m_Splitter, wxID_ANY, wxDefaultPosition, wxSize(200, 350),
                                     wxTR_HIDE_ROOT | wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_MULTIPLE);

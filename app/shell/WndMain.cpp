@@ -277,7 +277,7 @@ void WndMain::BuildClassicBars()
     if (const VtnMenuDesc* menu = VtnResources::LoadMenu(AppResources::IDR_MAINFRAME))
         SetMenuBar(VtnWxCommandBridge::BuildMenuBar(*menu));
     m_Aui = std::make_unique<wxAuiManager>(this);
-    m_Toolbar = new wxAuiToolBar(this, 59392, wxDefaultPosition, wxDefaultSize, wxAUI_TB_DEFAULT_STYLE);
+    m_Toolbar = new wxAuiToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxAUI_TB_DEFAULT_STYLE);
     const struct {
         int id;
         wxArtID art;
