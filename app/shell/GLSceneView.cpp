@@ -6,6 +6,8 @@
 #include <string>
 
 #include "app/shell/ScaleBar.h"
+#include "core/polyline/GMultiLine.h"
+#include "core/runtime/GVertex.h"
 #include "core/runtime/E_Exception.h"
 #include "platform/gl/VtnGlBitmapFont.h"
 #include "platform/gl/VtnGlOverlay.h"
@@ -487,4 +489,43 @@ void GLSceneView::StopTimer(Timer timer)
 {
     if (timer >= 1 && timer <= 3)
         m_Timers[timer - 1].Stop();
+}
+
+void GLSceneView::DrawRubberSegment(GPointDouble from, GPointDouble to, unsigned long colourWord)
+{
+    if (!MakeContextCurrent())
+        return;
+    const wxSize px = PixelSize();
+    glDrawBuffer(GL_BACK);
+    if (!m_Kept.Restore(px.x, px.y, true))
+        return;
+    const GPointDouble a = WorldToWindow(from, 1, 1, 0), b = WorldToWindow(to, 1, 1, 0);
+    VtnGlOverlay overlay(px.x, px.y);
+    overlay.Polyline({{int(a.x), int(a.y)}, {int(b.x), int(b.y)}}, uint32_t(colourWord & 0xFFFFFF), false, m_DpiScale);
+    SwapBuffers();
+}
+
+void GLSceneView::ZoomWindow()
+{
+    if (!m_Tree)
+        return;
+    GMultiLine corners;
+    GPointDouble point;
+    OpenGLScene*& any = DCompTree::AnyScene;
+    any = nullptr;
+    const long code = m_Tree->GetPointFromClick(any, point, nullptr, 0, 1, &corners, 1, nullptr);
+    if ((code != 6 && code != 7) || corners.GetNumber() != 5)
+        return;
+    const GPointDouble a = WorldToWindow(*corners.GetVertex(0), 1, 1, 0);
+    const GPointDouble b = WorldToWindow(*corners.GetVertex(2), 1, 1, 0);
+    const double dx = std::fabs(b.x - a.x), dy = std::fabs(b.y - a.y);
+    double factor = std::min(dx > 0 ? m_Camera.Width() / dx : 1e300, dy > 0 ? m_Camera.Height() / dy : 1e300);
+    if (!(factor > 0) || factor >= 1e300)
+        factor = 0.01;
+    m_Zoom *= factor;
+    const GVertex& c0 = *corners.GetVertex(0);
+    const GVertex& c2 = *corners.GetVertex(2);
+    m_Target = GPointDouble((c0.x + c2.x) / 2, (c0.y + c2.y) / 2, (c0.z + c2.z) / 2);
+    SetView(0, nullptr);
+    Refresh(false);
 }

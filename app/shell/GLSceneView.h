@@ -36,6 +36,8 @@ public:
     void DrawRubberPolyline(double* corner1, double* corner2, int ignored, unsigned long colourWord) override;
     void DrawPickMarker(const GPointDouble& windowPoint, int openGlConvention, unsigned long colour) override;
     void DrawText3D(GPointDouble position, VtnString text, int align, int relative) override;
+    void DrawRubberSegment(GPointDouble from, GPointDouble to, unsigned long colourWord) override;
+    void ZoomWindow() override;
 
     // The window's pixel size (content scale applied).
     wxSize PixelSize() const;

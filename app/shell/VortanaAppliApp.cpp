@@ -18,6 +18,7 @@
 #include "app/shell/WndChild.h"
 #include "app/shell/WndChildPanel.h"
 #include "app/shell/WndMain.h"
+#include "app/shell/WxPickLoop.h"
 #include "platform/system/VtnModulePath.h"
 #include "platform/ui/VtnFileDialog.h"
 #include "platform/ui/VtnResources.h"
@@ -158,6 +159,11 @@ bool VortanaAppliApp::OnInit()
     SplashWnd::HideSplash();
     SplashWnd::ShowSplashScreen(AppResources::IDB_SPLASH, m_Main);
     m_Main->SetDropTarget(new ProjectDropTarget(m_Main));
+    static WxPickLoop pickLoop([this](int id) {
+        if (m_Main)
+            m_Main->RouteCommand(id);
+    });
+    DCompTree::s_PickService = &pickLoop;
 
     for (const std::string& f : files) {
         m_StartupTrace.push_back("open:" + f);
@@ -183,6 +189,7 @@ bool VortanaAppliApp::OnInit()
 
 int VortanaAppliApp::OnExit()
 {
+    DCompTree::s_PickService = nullptr;
     SplashWnd::HideSplash();
     CVtnDCompApp::SetUi(nullptr);
     return wxApp::OnExit();

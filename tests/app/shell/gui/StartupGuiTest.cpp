@@ -9,6 +9,7 @@
 
 #include "app/shell/DlgInterfaceChoice.h"
 #include "app/shell/GLSceneView.h"
+#include "app/shell/SplashWnd.h"
 #include "app/shell/WndChild.h"
 #include "app/shell/WndChildPanel.h"
 #include "core/mesh/GPolyhedron.h"
@@ -132,3 +133,19 @@ TEST(StartupGui, ProjectArgumentOpensAfterMainFrameBeforePlugins)
 TEST(StartupGui, RedMeshShownShadedInClassicLook) { ExpectRedMeshShown(213); }
 
 TEST(StartupGui, RedMeshShownShadedInRibbonLook) { ExpectRedMeshShown(216); }
+
+TEST(StartupGui, SplashIgnoresClicksWhileLoadingAndClosesOnALaterOne)
+{
+    AppTestRun run;
+    run.WriteLook(213);
+    ASSERT_TRUE(run.Start({}));
+    SplashWnd* splash = SplashWnd::Current();
+    ASSERT_NE(splash, nullptr);
+    splash->SetLoadingName("/opt/addons60/tool.so");
+    EXPECT_EQ(splash->StatusText(), "Loading tool.so.");
+    EXPECT_FALSE(SplashWnd::PreTranslateAppMessage(true));
+    EXPECT_EQ(SplashWnd::Current(), splash);
+    splash->CloseAfter(10000);
+    EXPECT_TRUE(SplashWnd::PreTranslateAppMessage(true));
+    EXPECT_EQ(SplashWnd::Current(), nullptr);
+}
