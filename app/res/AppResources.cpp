@@ -31,6 +31,8 @@ const StringEntry kStrings[] = {
     {556, "Creating new 3D Scene..."},
     {641, "Loading software"},
     {779, "Show or hide plugin toolbar"},
+    {1063, "You cannot create more than %d views."},
+    {1064, "Panel %d"},
     {1070, "Loading %s."},
     {57344, "3DVortana Application"},
 };

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "app/shell/ScaleBar.h"
+#include "app/shell/WndChild.h"
+#include "app/shell/WndChildPanel.h"
 #include "core/polyline/GMultiLine.h"
 #include "core/runtime/GVertex.h"
 #include "core/runtime/E_Exception.h"
@@ -190,6 +192,8 @@ void GLSceneView::DrawBackground()
 void GLSceneView::PaintGl()
 {
     const wxSize px = PixelSize();
+    if (px.x <= 0 || px.y <= 0)
+        return;  // a pane not laid out yet
     glViewport(0, 0, px.x, px.y);
     glDrawBuffer(GL_BACK);
     glClearColor(0, 0, 0, 1);
@@ -528,4 +532,47 @@ void GLSceneView::ZoomWindow()
     m_Target = GPointDouble((c0.x + c2.x) / 2, (c0.y + c2.y) / 2, (c0.z + c2.z) / 2);
     SetView(0, nullptr);
     Refresh(false);
+}
+
+namespace {
+
+WndChildPanel* PanelOf(const OpenGLScene& view)
+{
+    return view.m_ChildFrame ? static_cast<WndChildPanel*>(view.m_ChildFrame->m_Window) : nullptr;
+}
+
+}  // namespace
+
+void GLSceneView::SetSplitLayout(VtnString layout)
+{
+    if (WndChildPanel* panel = PanelOf(*this))
+        panel->SetSplitLayout(layout.ToUtf8());
+}
+
+bool GLSceneView::GetSplitLayout(VtnString* layout)
+{
+    WndChildPanel* panel = PanelOf(*this);
+    std::string text;
+    if (!panel || !layout || !panel->GetSplitLayout(text))
+        return false;
+    *layout = VtnString::FromUtf8((layout->ToUtf8() + text).c_str());
+    return true;
+}
+
+float GLSceneView::GetSplitRatioX()
+{
+    WndChildPanel* panel = PanelOf(*this);
+    return panel ? panel->SplitRatio(this, false) : 0;
+}
+
+float GLSceneView::GetSplitRatioY()
+{
+    WndChildPanel* panel = PanelOf(*this);
+    return panel ? panel->SplitRatio(this, true) : 0;
+}
+
+void GLSceneView::SetSplitRatios(float ratioX, float ratioY)
+{
+    if (WndChildPanel* panel = PanelOf(*this))
+        panel->SetSplitRatios(this, ratioX, ratioY);
 }

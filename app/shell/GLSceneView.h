@@ -38,6 +38,11 @@ public:
     void DrawText3D(GPointDouble position, VtnString text, int align, int relative) override;
     void DrawRubberSegment(GPointDouble from, GPointDouble to, unsigned long colourWord) override;
     void ZoomWindow() override;
+    void SetSplitLayout(VtnString layout) override;
+    bool GetSplitLayout(VtnString* layout) override;
+    float GetSplitRatioX() override;
+    float GetSplitRatioY() override;
+    void SetSplitRatios(float ratioX, float ratioY) override;
 
     // The window's pixel size (content scale applied).
     wxSize PixelSize() const;

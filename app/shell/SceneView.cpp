@@ -1,7 +1,9 @@
 #include "app/shell/SceneView.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <exception>
 
 #include "app/shell/PaintErrorGate.h"
 #include "app/shell/ShellState.h"
@@ -216,6 +218,10 @@ int SceneView::DrawScene()
     } catch (const E_Exception& e) {
         if (PaintErrorGate::Instance().MayShow())
             ShowMessage(VtnString(e.m_WideMessage), VTN_MB_OK);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "3D view: paint failed: %s\n", e.what());
+        if (PaintErrorGate::Instance().MayShow())
+            ShowMessage(VtnString("Exception during 3D scene drawing"), VTN_MB_OK);
     } catch (...) {
         if (PaintErrorGate::Instance().MayShow())
             ShowMessage(VtnString("Exception during 3D scene drawing"), VTN_MB_OK);

@@ -5,6 +5,7 @@
 // group of its views. On destruction the views and the tree window leave the
 // document before the document tree is deleted.
 #include <memory>
+#include <string>
 
 #include <wx/panel.h>
 
@@ -31,7 +32,26 @@ public:
     // Views and tree window leave the document (teardown, first step).
     void DetachAll();
 
+    // Split views: the view's pane becomes two views one above the other
+    // ('H') or side by side ('V'); null when nothing changed (eight views
+    // already, or the split window could not be made: the view stays).
+    wxWindow* SplitView(GLSceneView* view, char letter);
+    // The view's pane goes; the other pane of its split takes the place.
+    bool RemoveView(GLSceneView* view);
+    // "H0V12"-style layout of the view area; false when it is not split.
+    bool GetSplitLayout(std::string& layout) const;
+    // Splits the single view as the layout says (stops at the first
+    // character it does not expect).
+    void SetSplitLayout(const std::string& layout);
+    float SplitRatio(const GLSceneView* view, bool vertical) const;
+    void SetSplitRatios(GLSceneView* view, float rx, float ry);
+    int ViewCount() const;
+
 private:
+    void RegisterSplitCommands();
+    bool ApplyLayout(const std::string& layout, size_t& at, GLSceneView* view);
+    wxWindow* ViewAreaContent() const;
+
     std::unique_ptr<WndChild> m_Child;
     std::unique_ptr<VortanaAppliDoc> m_Document;
     std::unique_ptr<VtnGlShareGroup> m_Group;
