@@ -1,15 +1,12 @@
 #include "app/shell/PluginManager.h"
 
-#include <dlfcn.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
 #include "app/shell/SplashWnd.h"
 #include "app/shell/WndMain.h"
+#include "platform/system/VtnLibrary.h"
 #include "platform/system/VtnVersionBlock.h"
 #include "platform/ui/VtnCmdUI.h"
 #include "platform/ui/VtnResourceSet.h"
@@ -21,11 +18,7 @@ namespace {
 // A file or folder another user could change is never loaded from.
 bool SafeToLoad(const std::string& path, bool folder)
 {
-    struct stat st;
-    if (::lstat(path.c_str(), &st) != 0)
-        return false;
-    const bool kindOk = folder ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode);
-    const bool ok = kindOk && st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    const bool ok = VtnOwnedAndWritableByUserOnly(path, folder);
     if (!ok)
         std::fprintf(stderr, "Plug-in %s refused: not a %s of this user writable by this user only\n", path.c_str(),
                      folder ? "folder" : "regular file");
@@ -40,8 +33,7 @@ std::string StripPrefix(const std::string& text) { return text.substr(1); }
 
 PluginRecord::~PluginRecord()
 {
-    if (module)
-        ::dlclose(module);
+    VtnFreeLibrary(module);
 }
 
 PluginManager::PluginManager(VtnMainApp* app) : m_App(app) {}
@@ -109,7 +101,7 @@ PluginRecord* PluginManager::BindPlugin(const std::string& path, int& status)
         status = 1;
         return nullptr;
     }
-    void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* module = VtnLoadLibrary(path);
     if (!module) {
         status = 1;
         return nullptr;
@@ -121,7 +113,7 @@ PluginRecord* PluginManager::BindModule(void* module, const std::string& path, i
 {
     auto record = std::make_unique<PluginRecord>();
     record->module = module;
-    auto sym = [module](const char* name) { return ::dlsym(module, name); };
+    auto sym = [module](const char* name) { return VtnGetProcAddress(module, name); };
     record->getMenuId = reinterpret_cast<VtnPluginGetMenuIDFn>(sym("VtnPluginGetMenuID"));
     record->getToolbarId = reinterpret_cast<VtnPluginGetToolbarIDFn>(sym("VtnPluginGetToolbarID"));
     record->getToolbarIdEx = reinterpret_cast<VtnPluginGetToolbarIDExFn>(sym("VtnPluginGetToolbarIDEx"));

@@ -5,6 +5,7 @@
 #include <wx/dcmemory.h>
 #include <wx/image.h>
 
+#include "app/shell/ShellStrings.h"
 #include "app/shell/VersionInfoMap.h"
 #include "platform/ui/VtnResources.h"
 #include "platform/ui/VtnWxText.h"
@@ -102,9 +103,9 @@ std::string SplashWnd::StatusText() const
 {
     switch (m_Stage) {
     case Starting:
-        return VtnResources::LoadString(641);
+        return ShellStrings::Load(641);
     case LoadingPlugin: {
-        std::string pattern = VtnResources::LoadString(1070);
+        std::string pattern = ShellStrings::Load(1070);
         const size_t at = pattern.find("%s");
         if (at != std::string::npos)
             pattern.replace(at, 2, m_Loading);

@@ -13,6 +13,7 @@
 #include "app/shell/DlgInterfaceChoice.h"
 #include "app/shell/DlgLanguage.h"
 #include "app/shell/PluginManager.h"
+#include "app/shell/ShellStrings.h"
 #include "app/shell/SplashWnd.h"
 #include "app/shell/VortanaAppliDoc.h"
 #include "app/shell/WndChild.h"
@@ -48,7 +49,7 @@ public:
     {
         if (!VtnResources::HasString(int(id)))
             return false;
-        text = VtnString::FromUtf8(VtnResources::LoadString(int(id)).c_str());
+        text = VtnString::FromUtf8(ShellStrings::Load(int(id)).c_str());
         return true;
     }
 };

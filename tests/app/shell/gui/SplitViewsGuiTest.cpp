@@ -77,7 +77,8 @@ TEST(SplitViewsGui, SavedSplitProjectReopensWithItsArrangementAndCameras)
         v2->m_Zoom = 2.5;
         zoom = v2->m_Zoom;
         direction = v2->m_ViewDir;
-        path = "/tmp/vtnsplit-" + std::to_string(::getpid()) + ".vtn";
+        const char* tmp = std::getenv("TMPDIR");
+        path = std::string(tmp && *tmp ? tmp : "/tmp") + "/vtnsplit-" + std::to_string(::getpid()) + ".vtn";
         ASSERT_TRUE(page->Document().OnSaveDocument(VtnString::FromUtf8(path.c_str())));
     }
     AppTestRun again;
