@@ -496,7 +496,10 @@ void WndMain::AddPluginRibbonPage(const std::string& name, const std::vector<Plu
 
 void WndMain::UpdateCommand(VtnCmdUI& ui)
 {
-    if (ui.Id() >= WndChild::ID_FIRST_PLUGIN && m_Plugins) {
+    const void* pluginOwner = nullptr;
+    if (m_Plugins && ui.Id() >= WndChild::ID_FIRST_PLUGIN)
+        m_Plugins->LookupCommandId(ui.Id(), &pluginOwner, nullptr);
+    if (pluginOwner) {
         // Plug-in commands live only while a project is open.
         WndChildPanel* page = ActiveProject();
         if (!page || !m_Plugins->UpdateCommand(ui, page->Child().GetTree()))

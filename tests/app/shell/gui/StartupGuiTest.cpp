@@ -9,10 +9,12 @@
 
 #include "app/shell/DlgInterfaceChoice.h"
 #include "app/shell/GLSceneView.h"
+#include "app/shell/PluginManager.h"
 #include "app/shell/SplashWnd.h"
 #include "app/shell/WndChild.h"
 #include "app/shell/WndChildPanel.h"
 #include "core/mesh/GPolyhedron.h"
+#include "platform/ui/VtnCmdUI.h"
 #include "platform/ui/VtnDialogDriver.h"
 #include "scene/components/DPolyhedron.h"
 #include "scene/document/DCompTree.h"
@@ -148,4 +150,38 @@ TEST(StartupGui, SplashIgnoresClicksWhileLoadingAndClosesOnALaterOne)
     splash->CloseAfter(10000);
     EXPECT_TRUE(SplashWnd::PreTranslateAppMessage(true));
     EXPECT_EQ(SplashWnd::Current(), nullptr);
+}
+
+TEST(StartupGui, ClearSettingsIsNotUndoneByTheExitSaves)
+{
+    AppTestRun run;
+    run.WriteLook(213);
+    const std::string profile = run.Dir() + "/config/Ostrandel/3DVortana Application.ini";
+    ASSERT_TRUE(run.Start({"-nologo"}));
+    ASSERT_TRUE(std::filesystem::exists(profile));
+    run.Script().AnswerMessageBox(IDYES, "Caution: This command will clear all your saved parameters");
+    EXPECT_TRUE(run.App().MainFrame()->RouteCommand(32909));
+    EXPECT_FALSE(std::filesystem::exists(profile));
+    run.Stop();
+    EXPECT_FALSE(std::filesystem::exists(profile));
+}
+
+TEST(StartupGui, PluginCommandsDisabledWithoutAProject)
+{
+    AppTestRun run;
+    run.WriteLook(213);
+    ASSERT_TRUE(run.Start({"-nologo"}));
+    WndMain* main = run.App().MainFrame();
+    ASSERT_NE(main->ActiveProject(), nullptr);
+    main->CloseProject(main->ActiveProject());
+    EXPECT_EQ(main->ActiveProject(), nullptr);
+    // A plug-in command (numbered as the host numbers them) is disabled.
+    int owner = 0;
+    const int number = run.App().m_Plugins->MapCommandId(100, &owner, 0, true);
+    VtnCmdUI ui(number);
+    main->UpdateCommand(ui);
+    EXPECT_FALSE(ui.IsEnabled());
+    VtnCmdUI about(57664);
+    main->UpdateCommand(about);
+    EXPECT_TRUE(about.IsEnabled());
 }
