@@ -1,12 +1,15 @@
 #pragma once
-// Loading a shared library at run time and finding its functions, in place
-// of LoadLibrary and GetProcAddress. Only absolute paths are loaded, never
-// through the library search path.
+// Loading shared objects at run time, in place of LoadLibrary,
+// GetProcAddress and FreeLibrary: by absolute path only, symbols resolved at
+// load, kept local to the object.
 #include <string>
 
-// The handle of the library at path (UTF-8, absolute), or null when the
-// path is relative or the library cannot be loaded. Loaded once per process
-// and never unloaded; its symbols stay local to it.
-void* VtnLoadLibrary(const std::string& path);
-// The address of the exported name, or null.
-void* VtnGetProcAddress(void* handle, const char* name);
+// The module, or null when it cannot be loaded (the reason in error).
+void* VtnLoadLibrary(const std::string& absolutePath, std::string* error = nullptr);
+// The address of an exported name, or null.
+void* VtnGetProcAddress(void* module, const char* name);
+void VtnFreeLibrary(void* module);
+
+// Whether a regular file (folder = false) or a folder (true) belongs to the
+// calling user and only that user can change it; a link is refused.
+bool VtnOwnedAndWritableByUserOnly(const std::string& path, bool folder);

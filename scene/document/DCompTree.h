@@ -37,6 +37,9 @@ class VtnDT_Surface;
 class VtnDT_Wire;
 class VtnTextureManager;
 class VtnWndTree;
+class VtnPickService;
+class GMultiLine;
+class GCompSel;
 
 class VTNDCOMP_API DCompTree {
 public:
@@ -107,6 +110,21 @@ public:
     // --- Project file ---
     long SaveBin(const char16_t* path, int, Thermometer* progress);
     long ReadBin(const char16_t* path, int, Thermometer* progress);
+
+    // --- Picking: the loop is the program's (s_PickService); the result
+    // codes are those of every interactive command (0 point, 1 Escape or
+    // another command, 2 Enter, 3 right double-click, 4 Backspace or Delete,
+    // 5 loop ended, 6 and 7 rectangle to the right or left, 8 no first point).
+    long GetPointFromClick(OpenGLScene*& view, GPointDouble& point, TableSimpleOf<GPointDouble>* previous,
+                           long useDepth, long dragThreshold, GMultiLine* line, long rectangle, void* window);
+    int GetPolygon(GMultiLine& polygon, int dragThreshold, unsigned int maxPoints, unsigned long colour,
+                   int showStart, void* window);
+    // Forwarded to the current view.
+    int GetEntFromClick(GPointDouble* ignored, long flags, unsigned long value, long makePoint, long tolerance,
+                        TableSimpleOf<GPointDouble>* points, GPointDouble& result, long* kind, GCompSel** selection,
+                        int filter, void* owner);
+    GPointDouble& Get3DCoorFromMouse(const GPointDouble& windowPoint, int addTarget, int yUp, int useDepth);
+    static VtnPickService* s_PickService;
 
     // The tree window while detached for a long operation; re-attached and
     // rebuilt by ReattachTree.

@@ -1,0 +1,98 @@
+#include "app/shell/PickLoop.h"
+
+#include "core/polyline/GMultiLine.h"
+#include "core/runtime/GVertex.h"
+#include "scene/document/DCompTree.h"
+#include "scene/document/OpenGLScene.h"
+
+long PickLoop::GetPointFromClick(DCompTree& doc, OpenGLScene*& view, GPointDouble& point,
+                                 TableSimpleOf<GPointDouble>* previous, long useDepth, long dragThreshold,
+                                 GMultiLine* line, long rectangle, void*)
+{
+    PickSession session(doc, view, point, previous, useDepth, dragThreshold, line, rectangle);
+    int code = session.Start();
+    try {
+        PickEvent e;
+        while (code < 0) {
+            if (!NextEvent(e)) {
+                code = 5;
+                break;
+            }
+            code = session.Feed(e);
+            if (session.PassOn())
+                PassOn(e);
+        }
+    } catch (...) {
+        code = 5;
+    }
+    for (int c : session.Reposted())
+        Repost(c);
+    return code;
+}
+
+int PickLoop::GetPolygon(DCompTree& doc, GMultiLine& polygon, int dragThreshold, unsigned int maxPoints,
+                         unsigned long, int, void* window)
+{
+    OpenGLScene* view = nullptr;
+    GPointDouble p0;
+    int first;
+    for (;;) {
+        polygon.Clear();
+        view = nullptr;
+        first = int(GetPointFromClick(doc, view, p0, nullptr, 0, dragThreshold, &polygon, 0, window));
+        if (first == 4) {
+            Beep();
+            continue;
+        }
+        if (first == 0 && (dragThreshold > 0 || maxPoints == 1))
+            return 0;
+        if (first != 0 && first != 6 && first != 7)
+            return first;
+        break;
+    }
+    // The view cannot rotate while the polygon is drawn.
+    const bool rotation = view ? view->m_RotationEnabled : false;
+    if (view)
+        view->m_RotationEnabled = false;
+    TableSimpleOf<GPointDouble> previous;
+    GPointDouble start = p0, last = p0;
+    previous.insert(&start);
+    int result = first;
+    for (;;) {
+        if (polygon.GetNumber() >= maxPoints)
+            break;
+        if (polygon.GetNumber() >= 2 && previous.m_Count < 2)
+            previous.insert(&last);
+        OpenGLScene* v = view;
+        GPointDouble next;
+        const int code = int(GetPointFromClick(doc, v, next, &previous, 0, 0, &polygon, 0, window));
+        if (code == 0 || code == 6 || code == 7) {
+            last = next;
+            continue;
+        }
+        if (code == 2 || code == 3)
+            break;
+        if (code == 4) {
+            polygon.RemoveLast();
+            if (polygon.GetNumber() < 2 && previous.m_Count > 1)
+                previous.RemoveElm(previous.m_Count - 1, 0);
+            else if (polygon.GetNumber() > 0)
+                last = *polygon.GetVertex(polygon.GetNumber() - 1);
+            if (polygon.GetNumber() == 0) {
+                if (view)
+                    view->m_RotationEnabled = rotation;
+                return GetPolygon(doc, polygon, dragThreshold, maxPoints, 0, 0, window);
+            }
+            continue;
+        }
+        if (view)
+            view->m_RotationEnabled = rotation;
+        return code;
+    }
+    if (view)
+        view->m_RotationEnabled = rotation;
+    if (polygon.GetNumber() > 2)
+        polygon.Close();
+    doc.Invalidate(0);
+    return result;
+}

@@ -1,0 +1,25 @@
+#pragma once
+// PickLoop: the program's pick loop for the document (VtnPickService). The
+// base runs a PickSession over the events NextEvent gives (tests queue
+// them); the window side (WxPickLoop) feeds the session from a nested event
+// loop. Commands chosen during a pick run after it, on the program's main
+// frame (Repost), never broadcast.
+#include "app/shell/PickSession.h"
+#include "scene/document/VtnPickService.h"
+
+class PickLoop : public VtnPickService {
+public:
+    long GetPointFromClick(DCompTree& doc, OpenGLScene*& view, GPointDouble& point,
+                           TableSimpleOf<GPointDouble>* previous, long useDepth, long dragThreshold, GMultiLine* line,
+                           long rectangle, void* window) override;
+    int GetPolygon(DCompTree& doc, GMultiLine& polygon, int dragThreshold, unsigned int maxPoints,
+                   unsigned long colour, int showStart, void* window) override;
+
+protected:
+    // The next event; false when there is none left (the loop ends with 5).
+    virtual bool NextEvent(PickEvent&) { return false; }
+    // An event the pick does not take goes on to its window.
+    virtual void PassOn(const PickEvent&) {}
+    virtual void Repost(int command) { (void)command; }
+    virtual void Beep() {}
+};

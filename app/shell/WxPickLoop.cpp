@@ -1,0 +1,123 @@
+#include "app/shell/WxPickLoop.h"
+
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/utils.h>
+#include <wx/window.h>
+
+#include "app/shell/GLSceneView.h"
+#include "platform/ui/VtnWxCommandBridge.h"
+#include "scene/document/DCompTree.h"
+
+namespace {
+
+class PickFilter : public wxEventFilter {
+public:
+    PickFilter(PickSession& session, wxGUIEventLoop& loop, int& code) : m_Session(session), m_Loop(loop), m_Code(code)
+    {
+    }
+    int FilterEvent(wxEvent& event) override
+    {
+        if (m_Code >= 0)
+            return Event_Skip;
+        PickEvent e;
+        const wxEventType t = event.GetEventType();
+        auto* window = dynamic_cast<wxWindow*>(event.GetEventObject());
+        auto* view = dynamic_cast<GLSceneView*>(window);
+        e.view = view;
+        if (t == wxEVT_KEY_DOWN) {
+            auto& k = static_cast<wxKeyEvent&>(event);
+            e.type = PickEvent::KeyDown;
+            const int code = k.GetKeyCode();
+            e.key = code == WXK_BACK     ? 8
+                    : code == WXK_DELETE ? 46
+                    : code == WXK_RETURN || code == WXK_NUMPAD_ENTER ? 13
+                    : code == WXK_ESCAPE ? 27
+                                         : code;
+        } else if (t == wxEVT_MENU) {
+            e.type = PickEvent::Command;
+            e.command = VtnWxCommandBridge::CommandId(event.GetId());
+        } else if (t == wxEVT_CLOSE_WINDOW || t == wxEVT_DESTROY) {
+            if (!view)
+                return Event_Skip;
+            e.type = PickEvent::WindowGone;
+        } else if (auto* m = dynamic_cast<wxMouseEvent*>(&event)) {
+            if (!view)
+                return Event_Skip;
+            const double f = view->GetContentScaleFactor();
+            e.x = int(m->GetX() * f);
+            e.y = int(m->GetY() * f);
+            e.ctrl = m->ControlDown();
+            e.viewHasFocus = true;  // a press in a view gives it the focus first
+            if (t == wxEVT_MOTION)
+                e.type = PickEvent::MouseMove;
+            else if (t == wxEVT_LEFT_DOWN)
+                e.type = PickEvent::LeftDown;
+            else if (t == wxEVT_LEFT_UP)
+                e.type = PickEvent::LeftUp;
+            else if (t == wxEVT_RIGHT_DOWN)
+                e.type = PickEvent::RightDown;
+            else if (t == wxEVT_RIGHT_UP)
+                e.type = PickEvent::RightUp;
+            else if (t == wxEVT_MIDDLE_DOWN)
+                e.type = PickEvent::MiddleDown;
+            else if (t == wxEVT_MIDDLE_UP)
+                e.type = PickEvent::MiddleUp;
+            else if (t == wxEVT_RIGHT_DCLICK)
+                e.type = PickEvent::RightDoubleClick;
+            else
+                return Event_Skip;
+        } else
+            return Event_Skip;
+        try {
+            m_Code = m_Session.Feed(e);
+        } catch (...) {
+            m_Code = 5;
+        }
+        if (m_Code >= 0)
+            m_Loop.Exit(0);
+        return m_Session.PassOn() ? Event_Skip : Event_Processed;
+    }
+
+private:
+    PickSession& m_Session;
+    wxGUIEventLoop& m_Loop;
+    int& m_Code;
+};
+
+}  // namespace
+
+long WxPickLoop::GetPointFromClick(DCompTree& doc, OpenGLScene*& view, GPointDouble& point,
+                                   TableSimpleOf<GPointDouble>* previous, long useDepth, long dragThreshold,
+                                   GMultiLine* line, long rectangle, void*)
+{
+    PickSession session(doc, view, point, previous, useDepth, dragThreshold, line, rectangle);
+    int code = session.Start();
+    if (code >= 0)
+        return code;
+    wxSetCursor(wxCursor(wxCURSOR_CROSS));
+    wxGUIEventLoop loop;
+    PickFilter filter(session, loop, code);
+    wxEvtHandler::AddFilter(&filter);
+    try {
+        loop.Run();
+    } catch (...) {
+        code = 5;
+    }
+    wxEvtHandler::RemoveFilter(&filter);
+    wxSetCursor(wxNullCursor);
+    if (code < 0)
+        code = 5;  // the loop ended without an answer (the program quits)
+    for (int c : session.Reposted())
+        Repost(c);
+    return code;
+}
+
+void WxPickLoop::Repost(int command)
+{
+    // Runs once the pick has returned, on the program's own main frame.
+    if (wxTheApp && m_Route)
+        wxTheApp->CallAfter([route = m_Route, command] { route(command); });
+}
+
+void WxPickLoop::Beep() { wxBell(); }

@@ -1,0 +1,28 @@
+#pragma once
+// WxPickLoop: the pick loop under wx: a nested event loop whose filter turns
+// the events of the views, keys and menu commands into pick events. Events
+// the pick does not take go on to their windows (the views keep rotating
+// and panning); commands chosen during the pick run afterwards on the
+// program's main frame.
+#include <functional>
+
+#include "app/shell/PickLoop.h"
+
+class PickSession;
+
+class WxPickLoop : public PickLoop {
+public:
+    // route runs a command on the main frame.
+    explicit WxPickLoop(std::function<void(int)> route) : m_Route(std::move(route)) {}
+
+    long GetPointFromClick(DCompTree& doc, OpenGLScene*& view, GPointDouble& point,
+                           TableSimpleOf<GPointDouble>* previous, long useDepth, long dragThreshold, GMultiLine* line,
+                           long rectangle, void* window) override;
+
+protected:
+    void Repost(int command) override;
+    void Beep() override;
+
+private:
+    std::function<void(int)> m_Route;
+};

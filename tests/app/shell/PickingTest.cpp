@@ -1,0 +1,169 @@
+// The pick loop with injected events on a document in memory.
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include "app/shell/PickLoop.h"
+#include "app/shell/SceneView.h"
+#include "core/polyline/GMultiLine.h"
+#include "core/runtime/GVertex.h"
+#include "scene/document/DCompTree.h"
+#include "scene/document/FakeMainApp.h"
+
+namespace {
+
+class QueuedPickLoop : public PickLoop {
+public:
+    std::deque<PickEvent> m_Events;
+    std::vector<int> m_Reposted;
+    int m_PassedOn = 0;
+
+protected:
+    bool NextEvent(PickEvent& e) override
+    {
+        if (m_Events.empty())
+            return false;
+        e = m_Events.front();
+        m_Events.pop_front();
+        return true;
+    }
+    void PassOn(const PickEvent&) override { ++m_PassedOn; }
+    void Repost(int command) override { m_Reposted.push_back(command); }
+};
+
+class Picking : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (SceneView* v : {&m_View, &m_Other}) {
+            v->m_Camera.SetViewport(200, 100);
+            v->Attach(&m_Doc);
+            v->m_Camera.Project(*v);
+        }
+        m_View.Activate();
+    }
+    PickEvent Ev(PickEvent::Type type, OpenGLScene* view, int x = 0, int y = 0, int key = 0, int command = 0)
+    {
+        PickEvent e;
+        e.type = type;
+        e.view = view;
+        e.x = x;
+        e.y = y;
+        e.key = key;
+        e.command = command;
+        return e;
+    }
+    long Pick(std::deque<PickEvent> events, OpenGLScene*& view, GMultiLine* line = nullptr, long drag = 0,
+              long rectangle = 0, TableSimpleOf<GPointDouble>* previous = nullptr)
+    {
+        m_Loop.m_Events = std::move(events);
+        GPointDouble p;
+        return m_Loop.GetPointFromClick(m_Doc, view, p, previous, 0, drag, line, rectangle, nullptr);
+    }
+
+    FakeAppScope m_Scope;
+    DCompTree m_Doc;
+    SceneView m_View, m_Other;
+    QueuedPickLoop m_Loop;
+};
+
+}  // namespace
+
+TEST_F(Picking, ResultCodes)
+{
+    struct Case {
+        const char* what;
+        std::deque<PickEvent> events;
+        long code;
+    };
+    OpenGLScene* v = &m_View;
+    const Case cases[] = {
+        {"click", {Ev(PickEvent::LeftDown, v, 50, 50)}, 0},
+        {"Escape", {Ev(PickEvent::KeyDown, v, 0, 0, 27)}, 1},
+        {"Enter", {Ev(PickEvent::KeyDown, nullptr, 0, 0, 13)}, 2},
+        {"right double-click", {Ev(PickEvent::RightDoubleClick, v)}, 3},
+        {"Backspace in a view", {Ev(PickEvent::KeyDown, v, 0, 0, 8)}, 4},
+        {"Delete in a view", {Ev(PickEvent::KeyDown, v, 0, 0, 46)}, 4},
+        {"Backspace in a dialog goes on", {Ev(PickEvent::KeyDown, nullptr, 0, 0, 8), Ev(PickEvent::KeyDown, v, 0, 0, 27)}, 1},
+        {"quit", {Ev(PickEvent::Quit, nullptr)}, 5},
+        {"window destroyed", {Ev(PickEvent::WindowGone, nullptr)}, 5},
+        {"no events", {}, 5},
+    };
+    for (const Case& c : cases) {
+        OpenGLScene* view = &m_View;
+        EXPECT_EQ(Pick(c.events, view), c.code) << c.what;
+    }
+    OpenGLScene* view = &m_View;
+    GMultiLine line;
+    EXPECT_EQ(Pick({}, view, &line, 0, 1), 8);  // a rectangle from no first point
+}
+
+TEST_F(Picking, AnySceneReturnsTheClickedView)
+{
+    EXPECT_EQ(Pick({Ev(PickEvent::LeftDown, &m_Other, 10, 10)}, DCompTree::AnyScene), 0);
+    EXPECT_EQ(DCompTree::AnyScene, &m_Other);
+    DCompTree::AnyScene = nullptr;
+    // A fixed view ignores clicks in another one.
+    OpenGLScene* view = &m_View;
+    EXPECT_EQ(Pick({Ev(PickEvent::LeftDown, &m_Other, 10, 10), Ev(PickEvent::KeyDown, &m_View, 0, 0, 27)}, view), 1);
+}
+
+TEST_F(Picking, RightwardDragGivesSixAndTheFourCorners)
+{
+    OpenGLScene* view = &m_View;
+    GMultiLine line;
+    const long code = Pick({Ev(PickEvent::LeftDown, view, 20, 30), Ev(PickEvent::MouseMove, view, 40, 60),
+                            Ev(PickEvent::LeftUp, view, 80, 70)},
+                           view, &line, 1, 1);
+    EXPECT_EQ(code, 6);
+    // Closed: the first corner again at the end.
+    ASSERT_EQ(line.GetNumber(), 5u);
+    EXPECT_TRUE(line.IsClosed());
+    // press, (press x, release y), release, (release x, press y) in window terms
+    const GPointDouble w0 = m_View.WorldToWindow(*line.GetVertex(0), 1, 0, 0);
+    const GPointDouble w1 = m_View.WorldToWindow(*line.GetVertex(1), 1, 0, 0);
+    const GPointDouble w2 = m_View.WorldToWindow(*line.GetVertex(2), 1, 0, 0);
+    const GPointDouble w3 = m_View.WorldToWindow(*line.GetVertex(3), 1, 0, 0);
+    EXPECT_NEAR(w0.x, 20, 1e-6);
+    EXPECT_NEAR(w0.y, 30, 1e-6);
+    EXPECT_NEAR(w1.x, 20, 1e-6);
+    EXPECT_NEAR(w1.y, 70, 1e-6);
+    EXPECT_NEAR(w2.x, 80, 1e-6);
+    EXPECT_NEAR(w2.y, 70, 1e-6);
+    EXPECT_NEAR(w3.x, 80, 1e-6);
+    EXPECT_NEAR(w3.y, 30, 1e-6);
+
+    GMultiLine left;
+    EXPECT_EQ(Pick({Ev(PickEvent::LeftDown, view, 80, 30), Ev(PickEvent::MouseMove, view, 60, 30),
+                    Ev(PickEvent::LeftUp, view, 20, 30)},
+                   view, &left, 1, 1),
+              7);
+    GMultiLine still;
+    EXPECT_EQ(Pick({Ev(PickEvent::LeftDown, view, 50, 50), Ev(PickEvent::LeftUp, view, 50, 50)}, view, &still, 1, 1),
+              0);
+}
+
+TEST_F(Picking, ZoomAllKeepsThePickAnotherCommandEndsItAndRunsAfter)
+{
+    OpenGLScene* view = &m_View;
+    m_View.m_Zoom = 3;
+    EXPECT_EQ(Pick({Ev(PickEvent::Command, nullptr, 0, 0, 0, 32898), Ev(PickEvent::LeftDown, view, 50, 50)}, view),
+              0);
+    EXPECT_DOUBLE_EQ(m_View.m_Zoom, 1);
+    EXPECT_TRUE(m_Loop.m_Reposted.empty());
+    EXPECT_EQ(Pick({Ev(PickEvent::Command, nullptr, 0, 0, 0, 32812), Ev(PickEvent::LeftDown, view, 50, 50)}, view),
+              1);
+    EXPECT_EQ(m_Loop.m_Reposted, std::vector<int>{32812});
+}
+
+TEST_F(Picking, PolygonOfThreePointsIsAClosedTriangle)
+{
+    OpenGLScene* v = &m_View;
+    m_Loop.m_Events = {Ev(PickEvent::LeftDown, v, 10, 10), Ev(PickEvent::MouseMove, v, 50, 10),
+                       Ev(PickEvent::LeftDown, v, 90, 10), Ev(PickEvent::LeftDown, v, 50, 80)};
+    GMultiLine polygon;
+    EXPECT_EQ(m_Loop.GetPolygon(m_Doc, polygon, 0, 3, 0xFF, 0, nullptr), 0);
+    EXPECT_EQ(polygon.GetNumber(), 4u);  // three corners and the first again
+    EXPECT_TRUE(polygon.IsClosed());
+    EXPECT_TRUE(m_View.m_RotationEnabled);  // given back after the input
+}

@@ -1,0 +1,126 @@
+#pragma once
+// Runs the program's application object in the test process under Xvfb:
+// fresh configuration and data folders, scripted answers for message boxes
+// and dialogs, the start-up run, a short event pump, and the teardown.
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/init.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/shell/VortanaAppliApp.h"
+#include "app/shell/WndMain.h"
+#include "platform/ui/VtnUi.h"
+#include "platform/ui/VtnUiScript.h"
+#include "platform/ui/VtnUiWxBackend.h"
+
+class AppTestRun {
+public:
+    // A folder of its own for the profile and the data.
+    AppTestRun()
+    {
+        const char* tmp = std::getenv("TMPDIR");
+        m_Dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/vtnapp-XXXXXX";
+        if (!::mkdtemp(m_Dir.data()))
+            ADD_FAILURE() << "no temporary folder";
+        std::filesystem::create_directories(m_Dir + "/config/Ostrandel");
+        std::filesystem::create_directories(m_Dir + "/data");
+        ::setenv("XDG_CONFIG_HOME", (m_Dir + "/config").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (m_Dir + "/data").c_str(), 1);
+    }
+    ~AppTestRun()
+    {
+        Stop();
+        std::error_code ec;
+        std::filesystem::remove_all(m_Dir, ec);
+    }
+
+    const std::string& Dir() const { return m_Dir; }
+    // A profile that already holds an interface look.
+    void WriteLook(unsigned look)
+    {
+        std::ofstream(m_Dir + "/config/Ostrandel/3DVortana Application.ini")
+            << "[Settings]\nApplicationLook=dword:" << look << "\n";
+    }
+
+    // Starts the application with the arguments after the program name.
+    bool Start(const std::vector<std::string>& args)
+    {
+        m_App = new VortanaAppliApp();
+        if (m_Setup)
+            m_Setup(*m_App);
+        wxApp::SetInstance(m_App);
+        m_Args = {"Vtnapp60"};
+        m_Args.insert(m_Args.end(), args.begin(), args.end());
+        for (std::string& a : m_Args)
+            m_Argv.push_back(a.data());
+        m_Argc = int(m_Argv.size());
+        m_Argv.push_back(nullptr);
+        if (!wxEntryStart(m_Argc, m_Argv.data()))
+            return false;
+        // A failed wx check fails the test instead of waiting on a dialog.
+        wxSetAssertHandler([](const wxString& file, int line, const wxString&, const wxString& cond,
+                              const wxString& msg) {
+            ADD_FAILURE() << "wx check failed at " << file << ":" << line << ": " << cond << " " << msg;
+        });
+        m_Started = true;
+        m_Loop = std::make_unique<wxGUIEventLoop>();
+        m_Activator = std::make_unique<wxEventLoopActivator>(m_Loop.get());
+        auto backend = std::make_unique<VtnUiWxBackend>();
+        backend->SetScript(&m_Script);
+        VtnUi::Install(std::move(backend));
+        return m_App->CallOnInit();
+    }
+
+    // Dispatches events for about ms milliseconds.
+    void Pump(int ms)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end) {
+            while (m_Loop->Pending())
+                m_Loop->Dispatch();
+            m_App->ProcessPendingEvents();
+            m_App->ProcessIdle();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+
+    void Stop()
+    {
+        if (!m_Started)
+            return;
+        if (WndMain* main = m_App->MainFrame())
+            main->Close(true);
+        Pump(200);
+        m_App->OnExit();
+        m_Activator.reset();
+        m_Loop.reset();
+        VtnUi::Install(nullptr);
+        wxEntryCleanup();
+        m_Started = false;
+    }
+
+    VortanaAppliApp& App() { return *m_App; }
+    VtnUiScript& Script() { return m_Script; }
+    std::function<void(VortanaAppliApp&)> m_Setup;
+
+private:
+    std::string m_Dir;
+    VortanaAppliApp* m_App = nullptr;
+    std::vector<std::string> m_Args;
+    std::vector<char*> m_Argv;
+    int m_Argc = 0;
+    bool m_Started = false;
+    std::unique_ptr<wxGUIEventLoop> m_Loop;
+    std::unique_ptr<wxEventLoopActivator> m_Activator;
+    VtnUiScript m_Script;
+};

@@ -1,0 +1,187 @@
+// Start-up of the program under Xvfb: the look question at first start, the
+// project named on the command line, and a project holding a red mesh shown
+// shaded in the view, with its groups in the explorer, in both looks.
+#include <gtest/gtest.h>
+
+#include <wx/treectrl.h>
+
+#include <algorithm>
+
+#include "app/shell/DlgInterfaceChoice.h"
+#include "app/shell/GLSceneView.h"
+#include "app/shell/PluginManager.h"
+#include "app/shell/SplashWnd.h"
+#include "app/shell/WndChild.h"
+#include "app/shell/WndChildPanel.h"
+#include "core/mesh/GPolyhedron.h"
+#include "platform/ui/VtnCmdUI.h"
+#include "platform/ui/VtnDialogDriver.h"
+#include "scene/components/DPolyhedron.h"
+#include "scene/document/DCompTree.h"
+#include "scene/document/DGroup.h"
+#include "tests/app/shell/gui/AppTestRun.h"
+#include "tests/core/mesh/TopologyTestMeshes.h"
+
+namespace {
+
+size_t IndexOf(const std::vector<std::string>& trace, const std::string& what)
+{
+    return size_t(std::find(trace.begin(), trace.end(), what) - trace.begin());
+}
+
+// A project file holding one red mesh (a flat grid facing +z).
+std::string WriteRedMeshProject(const std::string& dir)
+{
+    topotest::Mesh m;
+    topotest::Grid(m, 6);
+    GPolyhedron* poly = m.poly;
+    m.poly = nullptr;
+    // New triangles carry the selection bit; clear it as a cleared selection does.
+    for (unsigned long i = 0; i < poly->m_Triangles.GetCount(); ++i)
+        poly->m_Triangles[i]->SetLowBit(0, 0);
+    DCompTree tree;
+    auto* mesh = new DPolyhedron(poly);
+    mesh->SetColors(0x0000FFul);  // red, as 0x00BBGGRR
+    tree.CompInsert(mesh, 0, tree.m_GroupMesh, 0);
+    const std::string path = dir + "/red.vtn";
+    const VtnString wide = VtnString::FromUtf8(path.c_str());
+    EXPECT_EQ(tree.SaveBin(wide.m_Wide, 0, nullptr), 0);
+    return path;
+}
+
+std::vector<std::string> TreeTexts(wxTreeCtrl* tree)
+{
+    std::vector<std::string> texts;
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId c = tree->GetFirstChild(tree->GetRootItem(), cookie); c.IsOk();
+         c = tree->GetNextChild(tree->GetRootItem(), cookie))
+        texts.push_back(tree->GetItemText(c).ToStdString());
+    return texts;
+}
+
+void ExpectRedMeshShown(unsigned look)
+{
+    AppTestRun run;
+    run.WriteLook(look);
+    const std::string project = WriteRedMeshProject(run.Dir());
+    ASSERT_TRUE(run.Start({"-nologo", project}));
+    run.Pump(1500);
+    WndMain* main = run.App().MainFrame();
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(main->HasRibbon(), look >= 215);
+    WndChildPanel* page = main->ActiveProject();
+    ASSERT_NE(page, nullptr);
+    DCompTree* tree = page->Child().GetTree();
+    ASSERT_EQ(tree->m_GroupMesh->m_Children.m_Count, 1u);
+
+    const std::vector<std::string> texts = TreeTexts(page->Explorer());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Mesh Group"), texts.end());
+
+    GLSceneView* view = page->FirstView();
+    ASSERT_GT(view->PaintCount(), 0);
+    const VtnGlKeptImage& image = view->KeptImage();
+    ASSERT_TRUE(image.IsValid());
+    uint32_t rgb = 0;
+    ASSERT_TRUE(image.ColourAt(image.Width() / 2, image.Height() / 2, rgb));
+    const int r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+    EXPECT_GT(r, 60) << std::hex << rgb;
+    EXPECT_GT(r, 2 * g) << std::hex << rgb;
+    EXPECT_GT(r, 2 * b) << std::hex << rgb;
+    // Lit, not flat colour: shading darkens the full red.
+    EXPECT_LT(r, 255) << std::hex << rgb;
+}
+
+}  // namespace
+
+TEST(StartupGui, FirstStartAsksTheLookBeforeTheSplash)
+{
+    AppTestRun run;
+    run.Script().RunDialog([](VtnDialogDriver& d) { d.Click(DlgInterfaceChoice::IDC_CLASSICAL); },
+                           DlgInterfaceChoice::IDD);
+    ASSERT_TRUE(run.Start({}));
+    const auto& trace = run.App().m_StartupTrace;
+    ASSERT_LT(IndexOf(trace, "interface-choice"), trace.size());
+    ASSERT_LT(IndexOf(trace, "splash"), trace.size());
+    EXPECT_LT(IndexOf(trace, "interface-choice"), IndexOf(trace, "splash"));
+    EXPECT_EQ(run.App().m_nAppLook, 213u);
+    EXPECT_FALSE(run.App().MainFrame()->HasRibbon());
+}
+
+TEST(StartupGui, LaterStartDoesNotAsk)
+{
+    AppTestRun run;
+    run.WriteLook(216);
+    ASSERT_TRUE(run.Start({}));
+    const auto& trace = run.App().m_StartupTrace;
+    EXPECT_EQ(IndexOf(trace, "interface-choice"), trace.size());
+    EXPECT_TRUE(run.App().MainFrame()->HasRibbon());
+    EXPECT_EQ(run.Script().Unconsumed(), 0u);
+}
+
+TEST(StartupGui, ProjectArgumentOpensAfterMainFrameBeforePlugins)
+{
+    AppTestRun run;
+    run.WriteLook(213);
+    const std::string project = WriteRedMeshProject(run.Dir());
+    ASSERT_TRUE(run.Start({"/Tsc2", "-sc2", project}));
+    const auto& trace = run.App().m_StartupTrace;
+    const size_t open = IndexOf(trace, "open:" + project);
+    ASSERT_LT(open, trace.size());
+    EXPECT_LT(IndexOf(trace, "main-frame"), open);
+    EXPECT_LT(open, IndexOf(trace, "plugins"));
+    EXPECT_EQ(run.App().MainFrame()->ProjectCount(), 1);
+}
+
+TEST(StartupGui, RedMeshShownShadedInClassicLook) { ExpectRedMeshShown(213); }
+
+TEST(StartupGui, RedMeshShownShadedInRibbonLook) { ExpectRedMeshShown(216); }
+
+TEST(StartupGui, SplashIgnoresClicksWhileLoadingAndClosesOnALaterOne)
+{
+    AppTestRun run;
+    run.WriteLook(213);
+    ASSERT_TRUE(run.Start({}));
+    SplashWnd* splash = SplashWnd::Current();
+    ASSERT_NE(splash, nullptr);
+    splash->SetLoadingName("/opt/addons60/tool.so");
+    EXPECT_EQ(splash->StatusText(), "Loading tool.so.");
+    EXPECT_FALSE(SplashWnd::PreTranslateAppMessage(true));
+    EXPECT_EQ(SplashWnd::Current(), splash);
+    splash->CloseAfter(10000);
+    EXPECT_TRUE(SplashWnd::PreTranslateAppMessage(true));
+    EXPECT_EQ(SplashWnd::Current(), nullptr);
+}
+
+TEST(StartupGui, ClearSettingsIsNotUndoneByTheExitSaves)
+{
+    AppTestRun run;
+    run.WriteLook(213);
+    const std::string profile = run.Dir() + "/config/Ostrandel/3DVortana Application.ini";
+    ASSERT_TRUE(run.Start({"-nologo"}));
+    ASSERT_TRUE(std::filesystem::exists(profile));
+    run.Script().AnswerMessageBox(IDYES, "Caution: This command will clear all your saved parameters");
+    EXPECT_TRUE(run.App().MainFrame()->RouteCommand(32909));
+    EXPECT_FALSE(std::filesystem::exists(profile));
+    run.Stop();
+    EXPECT_FALSE(std::filesystem::exists(profile));
+}
+
+TEST(StartupGui, PluginCommandsDisabledWithoutAProject)
+{
+    AppTestRun run;
+    run.WriteLook(213);
+    ASSERT_TRUE(run.Start({"-nologo"}));
+    WndMain* main = run.App().MainFrame();
+    ASSERT_NE(main->ActiveProject(), nullptr);
+    main->CloseProject(main->ActiveProject());
+    EXPECT_EQ(main->ActiveProject(), nullptr);
+    // A plug-in command (numbered as the host numbers them) is disabled.
+    int owner = 0;
+    const int number = run.App().m_Plugins->MapCommandId(100, &owner, 0, true);
+    VtnCmdUI ui(number);
+    main->UpdateCommand(ui);
+    EXPECT_FALSE(ui.IsEnabled());
+    VtnCmdUI about(57664);
+    main->UpdateCommand(about);
+    EXPECT_TRUE(about.IsEnabled());
+}
