@@ -1,0 +1,238 @@
+#include "app/files/VtnProjectFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "app/files/VtnFileProgress.h"
+#include "app/files/VtnFileStrings.h"
+#include "core/cloud/GCloud.h"
+#include "core/mesh/GPolyhedron.h"
+#include "scene/components/DCloud.h"
+#include "scene/components/DCoorSys.h"
+#include "scene/components/DPolyhedron.h"
+#include "scene/document/DCompTree.h"
+#include "scene/document/DGroup.h"
+#include "scene/document/Preference.h"
+#include "scene/document/VtnCursor.h"
+#include "scene/document/VtnDCompUi.h"
+
+namespace {
+
+VtnString Wide(const std::string& path)
+{
+    return VtnString::FromUtf8(path.c_str());
+}
+
+// Flushes a written file to the disk; false when it cannot be.
+bool SyncFile(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+void SyncFolder(const std::string& folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+mode_t CurrentUmask()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+// The backup: a second name for the former file (a copy where the file
+// system refuses links); the target itself is never moved away.
+bool MakeBackup(const std::string& target, const std::string& backup)
+{
+    std::error_code error;
+    std::filesystem::remove(backup, error);
+    if (::link(target.c_str(), backup.c_str()) == 0)
+        return true;
+    return std::filesystem::copy_file(target, backup, std::filesystem::copy_options::overwrite_existing, error);
+}
+
+}  // namespace
+
+VtnProjectFile::VtnProjectFile(DCompTree* tree) : m_Tree(tree) {}
+
+bool VtnProjectFile::IsModified() const
+{
+    return m_Tree && m_Tree->m_Modified != 0;
+}
+
+bool VtnProjectFile::OnOpenDocument(const std::string& path)
+{
+    long result;
+    {
+        std::unique_ptr<Thermometer> progress = VtnFileProgress();
+        result = m_Tree->ReadBin(Wide(path).m_Wide, 0, progress.get());
+    }
+    switch (result & 0xFF) {
+    case 0:
+        break;
+    case 3:
+        VtnFileMessage(225, {}, VTN_MB_OK | VTN_MB_ICONWARNING);
+        break;
+    case 4: {
+        GVector3 direction(1.0, -1.0, 1.0);
+        if (m_Tree->m_ActiveCoorSys)
+            direction = m_Tree->m_ActiveCoorSys->m_Frame.R * direction;
+        double params[3] = {direction.x, direction.y, direction.z};
+        m_Tree->SetView(293, params, false);
+        m_Tree->Invalidate(0);
+        break;
+    }
+    default:
+        VtnFileMessage(226, {}, VTN_MB_OK | VTN_MB_ICONERROR);
+        break;
+    }
+    BuildSearchStructures();
+    if (m_InitCommandKeys)
+        m_InitCommandKeys();
+    return ((result >> 8) & 0xFF) == 0;
+}
+
+void VtnProjectFile::BuildSearchStructures()
+{
+    std::vector<DGroup*> stack{m_Tree->m_Root};
+    while (!stack.empty()) {
+        DGroup* group = stack.back();
+        stack.pop_back();
+        for (unsigned long i = 0; i < group->m_Children.m_Count; ++i) {
+            DComp* child = group->m_Children[i];
+            if (auto* sub = dynamic_cast<DGroup*>(child)) {
+                if (sub != m_Tree->m_GroupTrash)
+                    stack.push_back(sub);
+            } else if (!child->IsVisible(nullptr)) {
+                continue;
+            } else if (auto* cloud = dynamic_cast<DCloud*>(child)) {
+                if (cloud->m_Entity)
+                    cloud->m_Entity->OptimStructEnable(0);
+            } else if (auto* mesh = dynamic_cast<DPolyhedron*>(child)) {
+                if (mesh->m_Entity)
+                    mesh->m_Entity->OptimStruct(1, 0, nullptr);
+            }
+        }
+    }
+}
+
+bool VtnProjectFile::OnSaveDocument(const std::string& path)
+{
+    // A bin not to be saved: an empty group of the same identifier and name
+    // stands in its place while the file is written.
+    DGroup* bin = m_Tree->m_GroupTrash;
+    DGroup* standIn = nullptr;
+    unsigned int binIndex = 0;
+    bool saveBin = true;
+    if (bin && bin->m_Children.m_Count > 0) {
+        if (m_AskSaveTrash)
+            saveBin = m_AskSaveTrash();
+        else
+            saveBin = PrefGlobal.m_SaveTrash != 1;
+    }
+    if (!saveBin) {
+        standIn = new DGroup();
+        standIn->m_Id = bin->m_Id;
+        standIn->SetName(bin->GetName().m_Wide);
+        standIn->m_Document = m_Tree;
+        standIn->m_Parent = m_Tree->m_Root;
+        binIndex = bin->m_IndexInParent;
+        standIn->m_IndexInParent = binIndex;
+        (*static_cast<TableSimpleOf<DComp>*>(&m_Tree->m_Root->m_Children))[binIndex] = standIn;
+        m_Tree->m_GroupTrash = standIn;
+    }
+
+    int failed = 1;
+    try {
+        VtnCursor wait(VTN_WAIT_CURSOR);
+        failed = WriteThroughTemporary(path);
+    } catch (...) {
+        failed = 1;
+    }
+
+    if (standIn) {
+        (*static_cast<TableSimpleOf<DComp>*>(&m_Tree->m_Root->m_Children))[binIndex] = bin;
+        m_Tree->m_GroupTrash = bin;
+        delete standIn;
+    }
+    if (failed == 1)
+        VtnFileMessage(320, {}, VTN_MB_OK | VTN_MB_ICONERROR);
+    return failed == 0;
+}
+
+// 0 saved; 1 the write failed (the temporary file removed); 2 the data are
+// in the temporary file, which could not replace the target.
+int VtnProjectFile::WriteThroughTemporary(const std::string& path)
+{
+    m_LastTemporary.clear();
+    const std::size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+    std::string temporary = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) +
+                            "3DVortanaTmpXXXXXX.Tmp";
+    // Made exclusively under a name nobody can foresee.
+    const int fd = ::mkstemps(temporary.data(), 4);
+    if (fd < 0) {
+        VtnFileMessage(168, {temporary}, VTN_MB_OK | VTN_MB_ICONERROR);
+        return 1;
+    }
+    ::close(fd);
+
+    long result;
+    try {
+        std::unique_ptr<Thermometer> progress = VtnFileProgress();
+        result = m_Tree->SaveBin(Wide(temporary).m_Wide, 0, progress.get());
+    } catch (...) {
+        ::unlink(temporary.c_str());
+        throw;
+    }
+    if (result == 0 && !SyncFile(temporary))
+        result = 1;
+    if (result != 0) {
+        if (result == 1)
+            VtnFileMessage(139, {}, VTN_MB_OK | VTN_MB_ICONERROR);
+        else if (result == 3)
+            VtnFileMessage(168, {temporary}, VTN_MB_OK | VTN_MB_ICONERROR);
+        ::unlink(temporary.c_str());
+        return 1;
+    }
+
+    // The new file takes the former file's mode, or the mode of a new file.
+    struct stat former {};
+    const bool exists = ::stat(path.c_str(), &former) == 0;
+    ::chmod(temporary.c_str(), exists ? (former.st_mode & 07777) : (0666 & ~CurrentUmask()));
+    // rename() would replace a read-only file: such a target counts as one
+    // that cannot be replaced.
+    const bool writable = exists && ::access(path.c_str(), W_OK) == 0;
+    bool moved = false;
+    if (!exists || writable) {
+        const int mode = PrefGlobal.m_Backup;
+        if (exists && (mode == 2 || (mode == 1 && !m_BackupDone)) && MakeBackup(path, path + "bak"))
+            m_BackupDone = 1;
+        moved = ::rename(temporary.c_str(), path.c_str()) == 0;
+    }
+    if (!moved) {
+        m_LastTemporary = temporary;
+        VtnFileMessage(321, {path, temporary}, VTN_MB_OK | VTN_MB_ICONERROR);
+        return 2;
+    }
+    SyncFolder(folder);
+    m_Tree->m_Modified = 0;
+    return 0;
+}
