@@ -91,7 +91,7 @@ DlgImportClouds::DlgImportClouds(DCompTree* doc)
                             "possible. With this option, you can load very big point clouds, even if the free RAM "
                             "memory is not sufficient: e.g. a good value for 2Gb memory is between 5M. and 20M.");
     AddEdit(IDC_NB_PT);
-    AddLabel(-1, "This reduction is only available on blue files.");
+    AddLabel(-2, "This reduction is only available on blue files.");
     AddButton(IDOK, "OK");
     AddButton(IDCANCEL, "Cancel");
     OnClicked(IDC_ADD, [this] { OnAdd(); });

@@ -106,7 +106,10 @@ bool VtnProjectFile::OnOpenDocument(const std::string& path)
     BuildSearchStructures();
     if (m_InitCommandKeys)
         m_InitCommandKeys();
-    return ((result >> 8) & 0xFF) == 0;
+    // Nothing usable: the second byte says so, or the file could not be
+    // opened (1) or was not a project (2).
+    const long status = result & 0xFF;
+    return ((result >> 8) & 0xFF) == 0 && status != 1 && status != 2;
 }
 
 void VtnProjectFile::BuildSearchStructures()
@@ -218,8 +221,10 @@ int VtnProjectFile::WriteThroughTemporary(const std::string& path)
     const bool exists = ::stat(path.c_str(), &former) == 0;
     ::chmod(temporary.c_str(), exists ? (former.st_mode & 07777) : (0666 & ~CurrentUmask()));
     // rename() would replace a read-only file: such a target counts as one
-    // that cannot be replaced.
-    const bool writable = exists && ::access(path.c_str(), W_OK) == 0;
+    // that cannot be replaced. The owner's write bit counts too, since the
+    // superuser's access test ignores it.
+    const bool writable = exists && ::access(path.c_str(), W_OK) == 0 &&
+                          (former.st_uid != ::geteuid() || (former.st_mode & S_IWUSR) != 0);
     bool moved = false;
     if (!exists || writable) {
         const int mode = PrefGlobal.m_Backup;
