@@ -1,8 +1,5 @@
 #include "app/files/CmdExportMeshes.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -15,6 +12,8 @@
 #include "core/mesh/GPolyhedron.h"
 #include "core/runtime/GVertex1.h"
 #include "core/runtime/TableSimple.h"
+#include "platform/system/VtnFileReplace.h"
+#include "platform/system/VtnRegularFile.h"
 #include "platform/system/VtnTempFolder.h"
 #include "platform/ui/VtnFileDialog.h"
 #include "scene/colorscale/ColorGradient.h"
@@ -45,17 +44,6 @@ std::unique_ptr<GPolyhedron> BakeInspectionColours(GPolyhedron& mesh, const Colo
     return copy;
 }
 
-bool IsRegularFile(const std::string& path, bool ownAndNoLink)
-{
-    struct stat info {};
-    if (ownAndNoLink) {
-        if (::lstat(path.c_str(), &info) != 0)
-            return false;
-        return S_ISREG(info.st_mode) && info.st_uid == ::getuid();
-    }
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
 }  // namespace
 
 CmdExportMeshes::CmdExportMeshes(DCompTree* doc) : m_TmpDirectory(VtnUserTempFolder()), m_Doc(doc) {}
@@ -82,7 +70,7 @@ void CmdExportMeshes::OnExportMeshes()
 std::string CmdExportMeshes::ReadMdlHeaderName(const std::string& tmpDirectory)
 {
     const std::string settings = tmpDirectory + "/Dorvel.sav";
-    if (!IsRegularFile(settings, true))
+    if (!VtnIsOwnRegularFile(settings))
         return std::string();
     FILE* in = std::fopen(settings.c_str(), "rb");
     if (!in)
@@ -95,7 +83,7 @@ std::string CmdExportMeshes::ReadMdlHeaderName(const std::string& tmpDirectory)
     // The line end is not part of the name.
     line[std::strcspn(line, "\r\n")] = 0;
     const std::string header(line);
-    if (header.empty() || !IsRegularFile(header, false) || ::access(header.c_str(), R_OK) != 0)
+    if (header.empty() || !VtnIsRegularFile(header, VtnLinks::Follow) || !VtnIsReadableFile(header))
         return std::string();
     return header;
 }

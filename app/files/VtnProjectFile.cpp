@@ -1,12 +1,6 @@
 #include "app/files/VtnProjectFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -14,6 +8,7 @@
 #include "app/files/VtnFileStrings.h"
 #include "core/cloud/GCloud.h"
 #include "core/mesh/GPolyhedron.h"
+#include "platform/system/VtnFileReplace.h"
 #include "scene/components/DCloud.h"
 #include "scene/components/DCoorSys.h"
 #include "scene/components/DPolyhedron.h"
@@ -28,44 +23,6 @@ namespace {
 VtnString Wide(const std::string& path)
 {
     return VtnString::FromUtf8(path.c_str());
-}
-
-// Flushes a written file to the disk; false when it cannot be.
-bool SyncFile(const std::string& path)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
-
-void SyncFolder(const std::string& folder)
-{
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
-mode_t CurrentUmask()
-{
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return mask;
-}
-
-// The backup: a second name for the former file (a copy where the file
-// system refuses links); the target itself is never moved away.
-bool MakeBackup(const std::string& target, const std::string& backup)
-{
-    std::error_code error;
-    std::filesystem::remove(backup, error);
-    if (::link(target.c_str(), backup.c_str()) == 0)
-        return true;
-    return std::filesystem::copy_file(target, backup, std::filesystem::copy_options::overwrite_existing, error);
 }
 
 }  // namespace
@@ -190,54 +147,49 @@ int VtnProjectFile::WriteThroughTemporary(const std::string& path)
     std::string temporary = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) +
                             "3DVortanaTmpXXXXXX.Tmp";
     // Made exclusively under a name nobody can foresee.
-    const int fd = ::mkstemps(temporary.data(), 4);
-    if (fd < 0) {
+    if (!VtnCreateUniqueFile(temporary, 4)) {
         VtnFileMessage(168, {temporary}, VTN_MB_OK | VTN_MB_ICONERROR);
         return 1;
     }
-    ::close(fd);
 
     long result;
     try {
         std::unique_ptr<Thermometer> progress = VtnFileProgress();
         result = m_Tree->SaveBin(Wide(temporary).m_Wide, 0, progress.get());
     } catch (...) {
-        ::unlink(temporary.c_str());
+        std::remove(temporary.c_str());
         throw;
     }
-    if (result == 0 && !SyncFile(temporary))
+    if (result == 0 && !VtnSyncPath(temporary))
         result = 1;
     if (result != 0) {
         if (result == 1)
             VtnFileMessage(139, {}, VTN_MB_OK | VTN_MB_ICONERROR);
         else if (result == 3)
             VtnFileMessage(168, {temporary}, VTN_MB_OK | VTN_MB_ICONERROR);
-        ::unlink(temporary.c_str());
+        std::remove(temporary.c_str());
         return 1;
     }
 
     // The new file takes the former file's mode, or the mode of a new file.
-    struct stat former {};
-    const bool exists = ::stat(path.c_str(), &former) == 0;
-    ::chmod(temporary.c_str(), exists ? (former.st_mode & 07777) : (0666 & ~CurrentUmask()));
+    unsigned mode = 0;
+    const bool exists = VtnGetFileMode(path, mode);
+    VtnSetFileMode(temporary, exists ? mode : VtnNewFileMode());
     // rename() would replace a read-only file: such a target counts as one
-    // that cannot be replaced. The owner's write bit counts too, since the
-    // superuser's access test ignores it.
-    const bool writable = exists && ::access(path.c_str(), W_OK) == 0 &&
-                          (former.st_uid != ::geteuid() || (former.st_mode & S_IWUSR) != 0);
+    // that cannot be replaced.
     bool moved = false;
-    if (!exists || writable) {
-        const int mode = PrefGlobal.m_Backup;
-        if (exists && (mode == 2 || (mode == 1 && !m_BackupDone)) && MakeBackup(path, path + "bak"))
+    if (!exists || VtnIsWritableFile(path)) {
+        const int backup = PrefGlobal.m_Backup;
+        if (exists && (backup == 2 || (backup == 1 && !m_BackupDone)) && VtnLinkOrCopy(path, path + "bak"))
             m_BackupDone = 1;
-        moved = ::rename(temporary.c_str(), path.c_str()) == 0;
+        moved = std::rename(temporary.c_str(), path.c_str()) == 0;
     }
     if (!moved) {
         m_LastTemporary = temporary;
         VtnFileMessage(321, {path, temporary}, VTN_MB_OK | VTN_MB_ICONERROR);
         return 2;
     }
-    SyncFolder(folder);
+    VtnSyncPath(folder);
     m_Tree->m_Modified = 0;
     return 0;
 }
