@@ -19,6 +19,7 @@ VTN_PACKAGES=(
   libpolyclipping-dev
   libwxgtk3.2-dev libgl-dev libglu1-mesa-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
   libfreetype-dev libfontconfig-dev fonts-liberation2 xvfb xauth
+  desktop-file-utils imagemagick
   python3-pil
 )
 

@@ -21,7 +21,7 @@ public:
     void OnUpdate(int id, std::function<void(VtnCmdUI&)> handler);
     void OnUpdateRange(int first, int last, std::function<void(VtnCmdUI&)> handler);
 
-    bool HasCommand(int id) const;
+    virtual bool HasCommand(int id) const;
     bool HasUpdate(int id) const;
     // Runs the handler; false when this target has none for id.
     virtual bool RunCommand(int id);

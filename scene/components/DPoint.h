@@ -1,19 +1,36 @@
 #pragma once
-// DPoint: the display component of one GPointComp. This is its least form: it owns
-// the entity, copies, transforms, picks by kind and keeps its project-file
-// record; its drawing comes with the display components.
+// DPoint: the display component of one 3D point, drawn as a square point, a
+// circular point (a sphere of constant screen size above 12 pixels) or a
+// shaded sphere whose diameter is the point size in model units.
 #include "core/runtime/GPointComp.h"
 #include "scene/VtnDCompApi.h"
 #include "scene/components/DEntityComp.h"
 
 class VTNDCOMP_API DPoint : public DEntityComp<GPointComp> {
 public:
-    DPoint() = default;
-    explicit DPoint(GPointComp* entity) : DEntityComp<GPointComp>(entity) {}
-    DPoint(const DPoint& other) : DComp(other), DEntityComp<GPointComp>(other) {}
+    DPoint();
+    explicit DPoint(const GPointDouble& point);
+    // Takes the entity over (the document's entity wrapper).
+    explicit DPoint(GPointComp* entity);
+    DPoint(const DPoint& other);
+    // The aspect, the style and a copy of the other's point; identifier,
+    // name and tree links stay.
+    DPoint& operator=(const DPoint& other);
 
     DComp* GetCopy() const override;
+    int Display(short still, OpenGLScene* view) override;
+    int GetBoundingBox(GPointDouble& min, GPointDouble& max, int mode, const OpenGLScene* view) override;
+    VtnString GetProperty(int) override;
     int SaveBin(FILE* file, int, Thermometer* progress) override;
-    using DComp::IsSelected;
+    int ReadBin(FILE* file, int, Thermometer* progress) override;
+    int IsSelected(GMultiLine& polygon, int mode, int visKind, int selKind, unsigned long kindMask) override;
     int IsSelected(GCompSel& pick, int visKind, int selKind, int includeTemp) override;
+    void operator+=(const GVector3& translation) override;
+    void operator*=(const Matrix3x4& transform) override;
+
+    // 0 square point, 1 circular point, 2 shaded sphere.
+    int16_t m_PointStyle = 0;
+
+private:
+    void SetDefaults();
 };

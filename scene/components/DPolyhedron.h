@@ -1,19 +1,68 @@
 #pragma once
-// DPolyhedron: the display component of one GPolyhedron. This is its least form: it owns
-// the entity, copies, transforms, picks by kind and keeps its project-file
-// record; its drawing comes with the display components.
+// DPolyhedron: the display component of a triangle mesh. Opaque smooth,
+// textured and inspection drawings go through display tables built once
+// (vertex-cache order, positions relative to the mesh's box centre, so that
+// moves keep them); flat shading, transparency and selected triangles are
+// drawn as immediate-mode fans, decimated to a budget while the view moves.
+// It also serves as the attached mesh of a cloud and as the drawing engine
+// of the surface component.
 #include "core/mesh/GPolyhedron.h"
+#include "core/mesh/VtnGlSet.h"
 #include "scene/VtnDCompApi.h"
 #include "scene/components/DEntityComp.h"
 
+class GGroup;
+
 class VTNDCOMP_API DPolyhedron : public DEntityComp<GPolyhedron> {
 public:
-    DPolyhedron() = default;
-    explicit DPolyhedron(GPolyhedron* entity) : DEntityComp<GPolyhedron>(entity) {}
-    DPolyhedron(const DPolyhedron& other) : DComp(other), DEntityComp<GPolyhedron>(other) {}
+    DPolyhedron();
+    explicit DPolyhedron(GPolyhedron* mesh);
+    DPolyhedron(const DPolyhedron& other);
+    ~DPolyhedron() override;
 
     DComp* GetCopy() const override;
+    int Display(short still, OpenGLScene* view) override;
+    int DeleteDisplayList() override;
+    int GetBoundingBox(GPointDouble& min, GPointDouble& max, int mode, const OpenGLScene* view) override;
+    void Invert() override;
+    void SetShadingType(RepresentationType mode) override;
+    VtnString GetProperty(int) override;
     int SaveBin(FILE* file, int, Thermometer* progress) override;
-    using DComp::IsSelected;
+    int ReadBin(FILE* file, int, Thermometer* progress) override;
+    GGroup* GetGComp(int visKind, int selKind, int) override;
+    int IsSelected(GMultiLine& polygon, int, int visKind, int selKind, unsigned long kindMask) override;
     int IsSelected(GCompSel& pick, int visKind, int selKind, int includeTemp) override;
+    void operator+=(const GVector3& translation) override;
+    void operator*=(const Matrix3x4& transform) override;
+
+    // The smooth drawing: fans for a transparent mesh, else the display
+    // tables (built when empty). 1 when the tables failed (the component
+    // then falls back to Flat with a message).
+    int DrawSmooth(short still, OpenGLScene* view);
+    // Immediate-mode fans with flat normals; selected triangles (flag bit
+    // 0) in the selection colour when colourSelected is set.
+    void DrawFlatFans(short still, bool colourSelected, OpenGLScene* view);
+    // Immediate-mode fans with the vertices' own normals.
+    void DrawSmoothFans(short still, OpenGLScene* view);
+    // The box centre the display tables are relative to (the origin
+    // without a box).
+    GPointDouble TableCentre() const;
+
+    double m_ColorSignature = 0.0;
+    double m_HistogramSignature = 0.0;
+    VtnGlSet m_DisplayTables;
+    uint8_t m_TableOption = 1;
+    uint8_t m_FansSorted = 0;
+    uint8_t m_TriangleNormalsValid = 0;
+    uint8_t m_VertexNormalsValid = 0;
+
+private:
+    bool BuildTables(bool alwaysProgress);
+    void DrawTablesTranslated(OpenGLScene* view, bool colours, bool texture, bool points);
+    void DrawWireTables(short still, OpenGLScene* view);
+    void DrawTextured(OpenGLScene* view);
+    int DrawInspection(short still, OpenGLScene* view);
+    void WireSetUp(short still);
+    void DrawFans(short still, bool colourSelected, bool smooth, OpenGLScene* view);
+    bool IsInTemporaryGroup() const;
 };

@@ -83,11 +83,41 @@ const BuiltInString kStrings[] = {
     {937, u"Shell"},
 };
 
+
+// Texts of the mesh, cloud, point and coordinate-system components.
+const BuiltInString kDisplayComponentStrings[] = {
+    {151, u"Mesh"},
+    {197, u"POLYHEDRON\r\n\tNo geometrical object attached !"},
+    {228, u"POINT\r\n\tcoordinate: %f,%f,%f"},
+    {229, u"POINT\r\n\tNo geometrical object attached !"},
+    {230, u"CLOUD\r\n\t%d points\r\n\tMax dimension:%f\r\n\tBounding box min: %f,%f,%f\r\n\tBounding box max: "
+          u"%f,%f,%f\r\n\tSize: DX%f, DY%f, DZ%f"},
+    {231, u"CLOUD\r\n\tNo geometrical object attached !"},
+    {232, u"POLYHEDRON\r\n\t%d points ; %d triangles."},
+    {233, u"Bad integrity"},
+    {234, u"Number of independent pieces: %d\r\n\tNumber of holes or free contours: %d"},
+    {311, u"Bounding box min: %f,%f,%f\r\n\tBounding box max: %f,%f,%f\r\n\tSize: DX%f, DY%f, DZ%f"},
+    {332, u"(normal reversed)"},
+    {333, u"Volume: %g "},
+    {443, u"Error ! Failed to compute smooth representation.\n   -> Tying another representation mode.\n   -> Object "
+          u"may be corrupted, use \"Mesh -> Verify integrity\" to check."},
+    {445, u"Error ! Failed to compute representation.\n  -> Object has been hidden.\n  -> Object may be corrupted; "
+          u"Use \"Mesh -> Verify integrity\" to check."},
+    {447, u"Surface: %f"},
+    {589, u"Warning: the number of cloud point to display was reduced \n because there is not enough memory "
+          u"available."},
+    {636, u"Volume Centroid: %f, %f, %f"},
+    {637, u"Surface Centroid: %f, %f, %f"},
+};
+
 }  // namespace
 
 const char16_t* VtnBuiltInString(unsigned int id)
 {
     for (const BuiltInString& s : kStrings)
+        if (s.id == id)
+            return s.text;
+    for (const BuiltInString& s : kDisplayComponentStrings)
         if (s.id == id)
             return s.text;
     return nullptr;

@@ -114,7 +114,7 @@ TEST(ComponentKinds, CoordinateSystemRecordAndActiveSystem)
 {
     DCompTree doc;
     DCoorSys* axes = new DCoorSys();
-    axes->m_Frame.t = GVector3(1, 2, 3);
+    axes->Init(GPointDouble(1, 2, 3));
     doc.CompInsert(axes, 0, doc.m_GroupContour, 0);
     doc.m_ActiveCoorSys = axes;
     DGroup folder;
@@ -131,7 +131,7 @@ TEST(ComponentKinds, CoordinateSystemRecordAndActiveSystem)
     DGroup::SetReadBounds(INT64_MAX, 0);
     std::fclose(f);
     ASSERT_EQ(back.m_Children.m_Count, 1u);
-    EXPECT_EQ(dynamic_cast<DCoorSys*>(back.m_Children.GetAt(0))->m_Frame.t.z, 3.0);
+    EXPECT_EQ(dynamic_cast<DCoorSys*>(back.m_Children.GetAt(0))->Origin().z, 3.0);
     delete axes;
     EXPECT_EQ(doc.m_ActiveCoorSys, nullptr);
 }

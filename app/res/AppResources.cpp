@@ -1,0 +1,90 @@
+#include "app/res/AppResources.h"
+
+#include "platform/ui/VtnMenuDesc.h"
+#include "platform/ui/VtnResourceSet.h"
+#include "platform/ui/VtnResources.h"
+
+namespace {
+
+using M = VtnMenuItemDesc;
+
+struct StringEntry {
+    int id;
+    const char* text;
+};
+
+const StringEntry kStrings[] = {
+    {100, "The program's interface services could not start."},
+    {124, "&Windows..."},
+    {128, "3DVortana Application"},
+    {129, "\n3DVortana\n3DVortana\n3DVortana Application Files (*.vtn)\n.vtn\n3DVortanaAppli.Document\n3DVortanaAppli.Document"},
+    {139, "ERROR ! an exception has interrupted the treatment."},
+    {291, "Documentation not found (file Index.htm)\n You should reinstall the 3DVortana Application and documentation."},
+    {292, "Caution: This command will clear all your saved parameters\nand restore default parameters\n\nAre you sure ?"},
+    {367, "You must close the dialog box using one of the buttons."},
+    {380, "Error occured while making display of object %s\n\n--> Hiding this object !"},
+    {537, "3DVortana Library Version"},
+    {538, "Error ! Impossible to load the langage DLL."},
+    {539, "3DVortana Application must restart in order to apply changes.\n\nDo you want to CLOSE and RESTART 3DVortana now ?"},
+    {540, "Do you want to SAVE now ?"},
+    {545, "Version"},
+    {556, "Creating new 3D Scene..."},
+    {641, "Loading software"},
+    {779, "Show or hide plugin toolbar"},
+    {1070, "Loading %s."},
+    {57344, "3DVortana Application"},
+};
+
+VtnMenuDesc MainMenu()
+{
+    VtnMenuDesc menu;
+    menu.items = {
+        M::Popup("&File", {M::Command(57600, "&New\tCtrl+N"), M::Command(57601, "&Open...\tCtrl+O"),
+                           M::Command(57602, "&Close"), M::Command(57603, "&Save\tCtrl+S"),
+                           M::Command(57604, "Save &As..."), M::Separator(),
+                           M::Command(32775, "Import Cloud(s)..."), M::Command(32791, "Import Mesh(es)..."),
+                           M::Command(32818, "Import Polyline(s)..."), M::Command(32811, "Import IGES - STEP..."),
+                           M::Separator(), M::Command(32797, "Export Mesh(es)..."),
+                           M::Command(32798, "Export Cloud(s)..."), M::Command(32799, "Export Polyline(s)..."),
+                           M::Separator(), M::Command(57607, "&Print...\tCtrl+P"),
+                           M::Command(57609, "Print Pre&view"), M::Command(57606, "P&rint Setup..."),
+                           M::Separator(), M::Command(57665, "E&xit")}),
+        M::Popup("&Edit", {M::Command(32880, "&Undo\tCtrl+Z"), M::Command(32878, "&Redo\tCtrl+Y"),
+                           M::Command(32904, "Full Undo", true), M::Separator(), M::Command(32885, "&Delete"),
+                           M::Command(32907, "Empty Recycle Bin"), M::Separator(), M::Command(32777, "Hide"),
+                           M::Command(32778, "Show"), M::Command(32875, "Show only")}),
+        M::Popup("&View", {M::Command(32771, "&Explorer", true), M::Separator(),
+                           M::Command(32898, "Zoom &All"), M::Command(32901, "Zoom &Window"), M::Separator(),
+                           M::Command(32981, "&Top"), M::Command(32982, "&Bottom"), M::Command(32983, "&Front"),
+                           M::Command(32984, "B&ack"), M::Command(32985, "&Right"), M::Command(32986, "&Left"),
+                           M::Separator(), M::Command(33093, "Split &Horizontally"),
+                           M::Command(33094, "Split &Vertically"), M::Command(33104, "Remove Split"),
+                           M::Separator(), M::Command(32868, "Smooth"), M::Command(32869, "Flat"),
+                           M::Command(32870, "Wire"), M::Command(32871, "Smooth + Wire"),
+                           M::Command(32872, "Flat + Wire")}),
+        M::Popup("&Mesh", {M::Command(32800, "3D Mesh Creation..."), M::Command(32812, "Mesh reduction..."),
+                           M::Command(32827, "Fill holes / smooth borders..."),
+                           M::Command(32828, "Eliminate spikes..."), M::Command(32841, "Offset Mesh...")}),
+        M::Popup("&Tools", {M::Command(32950, "Settings..."), M::Command(33021, "Language..."),
+                            M::Command(33055, "Colors and Aspect..."), M::Command(32909, "Clear Settings"),
+                            M::Separator(),
+                            M::Popup("Application Look",
+                                     {M::Command(213, "Classical", true), M::Command(215, "Modern (Luna Blue)", true),
+                                      M::Command(216, "Modern (Blue)", true), M::Command(217, "Modern (Black)", true),
+                                      M::Command(218, "Modern (Silver)", true)})}),
+        M::Popup("&Window", {M::Command(57648, "&New Window"), M::Command(57650, "&Cascade"),
+                             M::Command(57651, "&Tile")}),
+        M::Popup("&Help", {M::Command(57670, "&Help\tF1"), M::Command(57664, "&About 3DVortana...")}),
+    };
+    return menu;
+}
+
+}  // namespace
+
+void AppResources::Register()
+{
+    VtnResourceSet& english = VtnResources::English();
+    for (const StringEntry& s : kStrings)
+        english.SetString(s.id, s.text);
+    english.SetMenu(IDR_MAINFRAME, MainMenu());
+}

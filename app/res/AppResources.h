@@ -1,0 +1,15 @@
+#pragma once
+// The program's built-in English resources: strings, the main menu and the
+// pictures of the splash and About boxes, added once to the registry of the
+// window layer.
+class AppResources {
+public:
+    enum : int {
+        IDR_MAINFRAME = 128,   // the main menu
+        IDR_DOCUMENT = 129,
+        IDB_SPLASH = 263,
+        IDB_ABOUT = 208,
+    };
+    // Adds them to the English set (again after the registry was reset).
+    static void Register();
+};

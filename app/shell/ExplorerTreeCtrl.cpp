@@ -1,0 +1,89 @@
+#include "app/shell/ExplorerTreeCtrl.h"
+
+#include <wx/treectrl.h>
+
+namespace {
+
+class CompData : public wxTreeItemData {
+public:
+    explicit CompData(void* d) : data(d) {}
+    void* data;
+};
+
+wxTreeItemId Id(VtnTreeItem item) { return wxTreeItemId(item); }
+
+}  // namespace
+
+ExplorerTreeCtrl::ExplorerTreeCtrl(wxTreeCtrl* tree) : m_Tree(tree)
+{
+    if (!m_Tree->GetRootItem().IsOk())
+        m_Tree->AddRoot("");
+}
+
+VtnTreeItem ExplorerTreeCtrl::InsertItem(const VtnString& text, int image, int selectedImage, void* data,
+                                         VtnTreeItem parent, VtnTreeItem after)
+{
+    const wxTreeItemId p = parent ? Id(parent) : m_Tree->GetRootItem();
+    const wxString label = wxString::FromUTF8(text.ToUtf8().c_str());
+    wxTreeItemId item;
+    if (after)
+        item = m_Tree->InsertItem(p, Id(after), label, image, selectedImage, new CompData(data));
+    else
+        item = m_Tree->AppendItem(p, label, image, selectedImage, new CompData(data));
+    if (p != m_Tree->GetRootItem() && m_Tree->IsVisible(item) == false)
+        m_Tree->Expand(p);
+    return item.GetID();
+}
+
+void ExplorerTreeCtrl::DeleteItem(VtnTreeItem item)
+{
+    if (item)
+        m_Tree->Delete(Id(item));
+}
+
+void ExplorerTreeCtrl::DeleteAllItems() { m_Tree->DeleteChildren(m_Tree->GetRootItem()); }
+
+VtnTreeItem ExplorerTreeCtrl::GetChild(VtnTreeItem item)
+{
+    wxTreeItemIdValue cookie;
+    const wxTreeItemId c = m_Tree->GetFirstChild(item ? Id(item) : m_Tree->GetRootItem(), cookie);
+    return c.IsOk() ? c.GetID() : nullptr;
+}
+
+VtnTreeItem ExplorerTreeCtrl::GetNextSibling(VtnTreeItem item)
+{
+    if (!item)
+        return nullptr;
+    const wxTreeItemId n = m_Tree->GetNextSibling(Id(item));
+    return n.IsOk() ? n.GetID() : nullptr;
+}
+
+VtnTreeItem ExplorerTreeCtrl::GetParentItem(VtnTreeItem item)
+{
+    if (!item)
+        return nullptr;
+    const wxTreeItemId p = m_Tree->GetItemParent(Id(item));
+    return p.IsOk() && p != m_Tree->GetRootItem() ? p.GetID() : nullptr;
+}
+
+void* ExplorerTreeCtrl::GetItemData(VtnTreeItem item)
+{
+    if (!item)
+        return nullptr;
+    auto* d = static_cast<CompData*>(m_Tree->GetItemData(Id(item)));
+    return d ? d->data : nullptr;
+}
+
+void ExplorerTreeCtrl::SetItemText(VtnTreeItem item, const VtnString& text)
+{
+    if (item)
+        m_Tree->SetItemText(Id(item), wxString::FromUTF8(text.ToUtf8().c_str()));
+}
+
+void ExplorerTreeCtrl::SetItemSelected(VtnTreeItem item, bool selected)
+{
+    if (item)
+        m_Tree->SetItemBold(Id(item), selected);
+}
+
+void ExplorerTreeCtrl::Invalidate(int erase) { m_Tree->Refresh(erase != 0); }

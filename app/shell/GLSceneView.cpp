@@ -1,0 +1,490 @@
+#include "app/shell/GLSceneView.h"
+
+#include <GL/gl.h>
+
+#include <cmath>
+#include <string>
+
+#include "app/shell/ScaleBar.h"
+#include "core/runtime/E_Exception.h"
+#include "platform/gl/VtnGlBitmapFont.h"
+#include "platform/gl/VtnGlOverlay.h"
+#include "platform/gl/VtnGlShareGroup.h"
+#include "scene/document/CommandKey.h"
+#include "scene/document/DAspect.h"
+#include "scene/document/DCompTree.h"
+#include "scene/document/DGroup.h"
+#include "scene/document/Preference.h"
+
+namespace {
+
+void Colour3(unsigned long c) { glColor3ub(GLubyte(c & 0xFF), GLubyte((c >> 8) & 0xFF), GLubyte((c >> 16) & 0xFF)); }
+
+std::string Latin1(const VtnString& text)
+{
+    std::string out;
+    if (!text.m_Wide)
+        return out;
+    for (const char16_t* p = text.m_Wide; *p; ++p)
+        out += *p < 256 ? char(*p) : '?';
+    return out;
+}
+
+}  // namespace
+
+GLSceneView::GLSceneView(wxWindow* parent, VtnGlShareGroup& group)
+    : wxGLCanvas(parent, VtnGlShareGroup::CanvasAttributes(), wxID_ANY, wxDefaultPosition, wxSize(500, 350),
+                 wxFULL_REPAINT_ON_RESIZE | wxWANTS_CHARS)
+{
+    m_Context = group.MakeContext(this);
+    for (int i = 0; i < 3; ++i)
+        m_Timers[i].SetOwner(this, i + 1);
+    m_DpiScale = float(GetContentScaleFactor() > 1 ? GetContentScaleFactor() : 1.0);
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Bind(wxEVT_PAINT, &GLSceneView::OnPaint, this);
+    Bind(wxEVT_SIZE, &GLSceneView::OnSizeEvent, this);
+    for (auto type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_RIGHT_DOWN, wxEVT_RIGHT_UP, wxEVT_MIDDLE_DOWN,
+                      wxEVT_MIDDLE_UP, wxEVT_MOTION, wxEVT_MOUSEWHEEL})
+        Bind(type, &GLSceneView::OnMouse, this);
+    Bind(wxEVT_KEY_DOWN, &GLSceneView::OnKey, this);
+    Bind(wxEVT_TIMER, &GLSceneView::OnTimerEvent, this);
+    const wxSize px = PixelSize();
+    m_Camera.SetViewport(px.x, px.y);
+}
+
+GLSceneView::~GLSceneView()
+{
+    for (wxTimer& t : m_Timers)
+        t.Stop();
+    Detach();
+    if (m_Context && IsShownOnScreen() && SetCurrent(*m_Context)) {
+        if (m_AxesList)
+            glDeleteLists(m_AxesList, 1);
+        if (m_FontLists)
+            glDeleteLists(m_FontLists, 256);
+    }
+}
+
+wxSize GLSceneView::PixelSize() const
+{
+    const wxSize s = GetClientSize();
+    const double f = GetContentScaleFactor();
+    return wxSize(int(s.x * f), int(s.y * f));
+}
+
+bool GLSceneView::MakeContextCurrent()
+{
+    if (!m_Context || !IsShownOnScreen())
+        return false;
+    return SetCurrent(*m_Context);
+}
+
+void GLSceneView::LoadMatrices()
+{
+    glMatrixMode(GL_PROJECTION);
+    glLoadMatrixd(m_Camera.m_Projection);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixd(m_Camera.m_ModelView);
+}
+
+void GLSceneView::SetLights()
+{
+    static const float kPos[5][3] = {{0, 0, 10}, {0, 3, 0}, {0, -3, 0}, {3, 0, 0}, {-3, 0, 0}};
+    static const float kAmbient[5] = {0.05f, 0, 0, 0, 0}, kDiffuse[5] = {0.7f, 0, 0, 0, 0},
+                       kSpecular[5] = {0.9f, 0.5f, 0.5f, 0.5f, 0.5f};
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixd(m_Camera.m_ModelView);
+    for (int i = 0; i < 5; ++i) {
+        const GPointDouble p = ViewToWorld(
+            GPointDouble(kPos[i][0] * m_Radius, kPos[i][1] * m_Radius, kPos[i][2] * m_Radius), 0);
+        const float pos[4] = {float(p.x), float(p.y), float(p.z), 1};
+        const float a[4] = {kAmbient[i], kAmbient[i], kAmbient[i], 1}, d[4] = {kDiffuse[i], kDiffuse[i], kDiffuse[i], 1},
+                    s[4] = {kSpecular[i], kSpecular[i], kSpecular[i], 1};
+        glLightfv(GL_LIGHT0 + i, GL_POSITION, pos);
+        glLightfv(GL_LIGHT0 + i, GL_AMBIENT, a);
+        glLightfv(GL_LIGHT0 + i, GL_DIFFUSE, d);
+        glLightfv(GL_LIGHT0 + i, GL_SPECULAR, s);
+        glEnable(GL_LIGHT0 + i);
+    }
+}
+
+void GLSceneView::OnSizeEvent(wxSizeEvent& e)
+{
+    const wxSize px = PixelSize();
+    if (px.x > 0 && px.y > 0 && MakeContextCurrent()) {
+        glViewport(0, 0, px.x, px.y);
+        m_Kept.Invalidate();
+        OnSize(px.x, px.y);
+    }
+    e.Skip();
+}
+
+void GLSceneView::OnPaint(wxPaintEvent&)
+{
+    wxPaintDC dc(this);
+    if (!m_Initialised && MakeContextCurrent()) {
+        m_Initialised = true;
+        glEnable(GL_LIGHTING);
+        glEnable(GL_DEPTH_TEST);
+        glEnable(GL_COLOR_MATERIAL);
+        const wxSize px = PixelSize();
+        m_Camera.SetViewport(px.x, px.y);
+        glViewport(0, 0, px.x, px.y);
+        SetView(5, nullptr);
+    }
+    DrawScene();
+}
+
+void GLSceneView::DrawBackground()
+{
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(-1, 1, -1, 1, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glDisable(GL_LIGHTING);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glShadeModel(GL_SMOOTH);
+    glNormal3f(0, 0, 1);
+    const unsigned long c1 = m_Tree->m_BackColor1, c2 = m_Tree->m_BackColor2;
+    switch (m_Tree->m_BackType) {
+    case 0:
+    case 3:  // the picture comes with the background texture; black without one
+        glBegin(GL_QUADS);
+        Colour3(m_Tree->m_BackType == 3 ? 0 : c1);
+        glVertex2f(-1, -1), glVertex2f(1, -1), glVertex2f(1, 1), glVertex2f(-1, 1);
+        glEnd();
+        break;
+    case 1:
+        glBegin(GL_QUADS);
+        Colour3(c2);
+        glVertex2f(-1, -1), glVertex2f(1, -1);
+        Colour3(c1);
+        glVertex2f(1, 1), glVertex2f(-1, 1);
+        glEnd();
+        break;
+    case 2:
+        glBegin(GL_QUADS);
+        Colour3(c1);
+        glVertex2f(-2, 0), glVertex2f(0, 2);
+        Colour3(c2);
+        glVertex2f(2, 0), glVertex2f(0, -2);
+        glEnd();
+        break;
+    default:
+        break;
+    }
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+}
+
+void GLSceneView::PaintGl()
+{
+    const wxSize px = PixelSize();
+    glViewport(0, 0, px.x, px.y);
+    glDrawBuffer(GL_BACK);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    DrawBackground();
+    LoadMatrices();
+    glPushMatrix();
+    for (unsigned long i = 0; i < m_Tree->m_DrawInitKeys.m_Count; ++i)
+        m_Tree->m_DrawInitKeys.GetAt(i)->m_Key = uint32_t(m_Still);
+    CommandKey::RunAll(m_Tree->m_DrawInitKeys);
+    if (m_Tree->m_Root)
+        m_Tree->m_Root->Display(short(m_Still), this);
+    for (unsigned long i = 0; i < m_Tree->m_DrawKeys.m_Count; ++i)
+        m_Tree->m_DrawKeys.GetAt(i)->m_Key = uint32_t(m_Still);
+    CommandKey::RunAll(m_Tree->m_DrawKeys);
+    glPopMatrix();
+    if (m_Overlay)
+        DrawOverlay();
+    glFlush();
+    m_Kept.Capture(px.x, px.y);
+    if (m_Tree->m_CurScene == this)
+        DrawActiveFrame();
+    SwapBuffers();
+    ++m_Paints;
+}
+
+void GLSceneView::BuildAxesList()
+{
+    if (m_AxesList)
+        return;
+    m_AxesList = glGenLists(1);
+    glNewList(m_AxesList, GL_COMPILE);
+    glShadeModel(GL_FLAT);
+    glBegin(GL_LINES);
+    glColor3f(1, 0, 0), glVertex3f(0, 0, 0), glVertex3f(1, 0, 0);
+    glColor3f(0, 0.6f, 0), glVertex3f(0, 0, 0), glVertex3f(0, 1, 0);
+    glColor3f(0, 0, 1), glVertex3f(0, 0, 0), glVertex3f(0, 0, 1);
+    glEnd();
+    glEndList();
+}
+
+void GLSceneView::EnsureFont()
+{
+    if (m_FontLists)
+        return;
+    const int height = int(std::max(6, PrefGlobal.m_HeightFont) * m_DpiScale);
+    m_Font = std::make_unique<VtnGlBitmapFont>("Arial", height);
+    m_FontLists = glGenLists(256);
+    if (!m_Font->MakeLists(0, 256, m_FontLists)) {
+        glDeleteLists(m_FontLists, 256);
+        m_FontLists = 0;
+    }
+}
+
+void GLSceneView::DrawText3D(GPointDouble position, VtnString text, int align, int relative)
+{
+    const std::string latin = Latin1(text);
+    if (latin.empty() || align < 0 || align > 2)
+        return;
+    try {
+        EnsureFont();
+    } catch (...) {
+        return;  // no font file: no text
+    }
+    if (!m_FontLists)
+        return;
+    if (relative == 1)
+        position = GPointDouble(position.x - m_Target.x, position.y - m_Target.y, position.z - m_Target.z);
+    glRasterPos3d(position.x, position.y, position.z == 0 ? 1e-30 : position.z);
+    if (align) {
+        const int width = m_Font->TextWidth(latin);
+        glBitmap(0, 0, 0, 0, align == 1 ? -float(width) : -float(width) / 2, 0, nullptr);
+    }
+    glListBase(m_FontLists);
+    glCallLists(GLsizei(latin.size()), GL_UNSIGNED_BYTE, latin.data());
+}
+
+void GLSceneView::DrawOverlay()
+{
+    const wxSize px = PixelSize();
+    const int w = px.x, h = px.y;
+    BuildAxesList();
+    int zWidth = 0;
+    try {
+        EnsureFont();
+        if (m_Font)
+            zWidth = m_Font->TextWidth("Z");
+    } catch (...) {
+    }
+    const double s = m_Radius / (m_Zoom * 10);
+    const int a = int(m_Radius / m_Zoom * 0.11 * m_PixelsPerUnit + zWidth + m_DpiScale);
+
+    // World axes at the origin, and the small trihedron in the corner.
+    glDisable(GL_LIGHTING);
+    glLineWidth(m_DpiScale);
+    glPushMatrix();
+    glTranslated(-m_Target.x, -m_Target.y, -m_Target.z);
+    glScaled(s, s, s);
+    glCallList(m_AxesList);
+    glPopMatrix();
+    const GPointDouble corner = m_Camera.WindowToWorld(*this, GPointDouble(w - a, a, 0.5), 0, 1, 1);
+    glPushMatrix();
+    glTranslated(corner.x, corner.y, corner.z);
+    glScaled(s, s, s);
+    glDisable(GL_DEPTH_TEST);
+    glCallList(m_AxesList);
+    glColor3f(1, 0, 0);
+    DrawText3D(GPointDouble(1.1, 0, 0), VtnString("X"), 0, 0);
+    glColor3f(0, 0.6f, 0);
+    DrawText3D(GPointDouble(0, 1.1, 0), VtnString("Y"), 0, 0);
+    glColor3f(0, 0, 1);
+    DrawText3D(GPointDouble(0, 0, 1.1), VtnString("Z"), 0, 0);
+    glEnable(GL_DEPTH_TEST);
+    glPopMatrix();
+
+    // Scale bar in pixels.
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0, w, 0, h, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    const bool light = DAspect::ColorDistance(m_Tree->m_BackColor1, 0xFFFFFF) <= 384;
+    light ? glColor3f(0, 0, 0) : glColor3f(1, 1, 1);
+    const double u = 2 * a - 8 * m_DpiScale;
+    const double v = m_PixelsPerUnit > 0 ? u / m_PixelsPerUnit : 0;
+    const double length = ScaleBar::Length(v);
+    if (length > 0) {
+        const double uPixels = u * length / v;
+        const double xr = w - 6 * m_DpiScale, xl = xr - uPixels;
+        const double yb = PrefGlobal.m_HeightFont * m_DpiScale / 2.8 + 5 * m_DpiScale;
+        glDisable(GL_DEPTH_TEST);
+        DrawText3D(GPointDouble((xr + xl) / 2, 5 * m_DpiScale, 0.9999), VtnString(ScaleBar::Label(length).c_str()), 2,
+                   0);
+        glBegin(GL_LINES);
+        glVertex2d(xl, yb), glVertex2d(xr, yb);
+        glVertex2d(xr, 5 * m_DpiScale), glVertex2d(xr, 2 * yb - 5 * m_DpiScale);
+        glVertex2d(xl, 5 * m_DpiScale), glVertex2d(xl, 2 * yb - 5 * m_DpiScale);
+        glEnd();
+        glEnable(GL_DEPTH_TEST);
+    }
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+}
+
+void GLSceneView::DrawActiveFrame()
+{
+    if (!m_Tree || m_Tree->m_Scenes.m_Count < 2)
+        return;
+    const wxSize px = PixelSize();
+    VtnGlOverlay overlay(px.x, px.y);
+    overlay.Frame(uint32_t(m_Tree->m_FrameColor), 2);
+}
+
+void GLSceneView::RestoreImage()
+{
+    if (!MakeContextCurrent())
+        return;
+    const wxSize px = PixelSize();
+    glDrawBuffer(GL_BACK);
+    if (!m_Kept.Restore(px.x, px.y, true)) {
+        DrawScene();
+        return;
+    }
+    if (m_Tree && m_Tree->m_CurScene == this)
+        DrawActiveFrame();
+    SwapBuffers();
+}
+
+void GLSceneView::SaveRestoreGlImage() { RestoreImage(); }
+
+void GLSceneView::DrawRubberPolyline(double* c1, double* c2, int, unsigned long colourWord)
+{
+    if (!MakeContextCurrent())
+        return;
+    const wxSize px = PixelSize();
+    glDrawBuffer(GL_BACK);
+    if (!m_Kept.Restore(px.x, px.y, true))
+        return;
+    VtnGlOverlay overlay(px.x, px.y);
+    const double f = GetContentScaleFactor();
+    overlay.Rectangle(int(c1[0] * f), px.y - 1 - int(c1[1] * f), int(c2[0] * f), px.y - 1 - int(c2[1] * f),
+                      uint32_t(colourWord & 0xFFFFFF), m_DpiScale);
+    SwapBuffers();
+}
+
+void GLSceneView::DrawPickMarker(const GPointDouble& p, int openGlConvention, unsigned long colour)
+{
+    if (!MakeContextCurrent())
+        return;
+    const wxSize px = PixelSize();
+    glDrawBuffer(GL_BACK);
+    if (!m_Kept.Restore(px.x, px.y, true))
+        return;
+    VtnGlOverlay overlay(px.x, px.y);
+    const int y = openGlConvention ? int(p.y) : px.y - 1 - int(p.y);
+    overlay.Marker(int(p.x), y, 2, uint32_t(colour & 0xFFFFFF), m_DpiScale);
+    SwapBuffers();
+}
+
+bool GLSceneView::ReadPixel(int x, int y, float& depth, unsigned long& colour)
+{
+    uint32_t rgb = 0;
+    if (!m_Kept.DepthAt(x, y, depth) || !m_Kept.ColourAt(x, y, rgb))
+        return false;
+    // Kept colours are 0x00RRGGBB; documents keep 0x00BBGGRR.
+    colour = ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
+    return true;
+}
+
+unsigned GLSceneView::FlagsOf(const wxMouseState& m)
+{
+    unsigned f = 0;
+    if (m.LeftIsDown())
+        f |= MK_LBUTTON;
+    if (m.RightIsDown())
+        f |= MK_RBUTTON;
+    if (m.MiddleIsDown())
+        f |= MK_MBUTTON;
+    if (m.ShiftDown())
+        f |= MK_SHIFT;
+    if (m.ControlDown())
+        f |= MK_CONTROL;
+    if (m.AltDown())
+        f |= MK_ALT;
+    return f;
+}
+
+void GLSceneView::OnMouse(wxMouseEvent& e)
+{
+    const wxEventType type = e.GetEventType();
+    const double f = GetContentScaleFactor();
+    const int x = int(e.GetX() * f), y = int(e.GetY() * f);
+    const unsigned flags = FlagsOf(e);
+    try {
+        if (type == wxEVT_LEFT_DOWN || type == wxEVT_RIGHT_DOWN || type == wxEVT_MIDDLE_DOWN) {
+            SetFocus();
+            if (!HasCapture())
+                CaptureMouse();
+        }
+        if (type == wxEVT_LEFT_DOWN)
+            OnLeftDown(flags, x, y);
+        else if (type == wxEVT_LEFT_UP)
+            OnLeftUp(flags, x, y);
+        else if (type == wxEVT_RIGHT_DOWN)
+            OnRightDown(flags, x, y);
+        else if (type == wxEVT_RIGHT_UP)
+            OnRightUp(flags, x, y);
+        else if (type == wxEVT_MIDDLE_DOWN)
+            OnMiddleDown(flags, x, y);
+        else if (type == wxEVT_MIDDLE_UP)
+            OnMiddleUp(flags, x, y);
+        else if (type == wxEVT_MOTION)
+            OnMouseMove(flags, x, y);
+        else if (type == wxEVT_MOUSEWHEEL)
+            OnWheel(e.GetWheelRotation() * 120 / std::max(1, e.GetWheelDelta()), x, y);
+    } catch (...) {
+    }
+    if ((type == wxEVT_LEFT_UP || type == wxEVT_RIGHT_UP || type == wxEVT_MIDDLE_UP) && HasCapture() &&
+        !e.ButtonIsDown(wxMOUSE_BTN_ANY))
+        ReleaseMouse();
+    e.Skip();
+}
+
+void GLSceneView::OnKey(wxKeyEvent& e)
+{
+    int key = e.GetKeyCode();
+    if (key == WXK_DELETE)
+        key = 46;
+    else if (key == WXK_ESCAPE)
+        key = 27;
+    else if (key == WXK_BACK)
+        key = 8;
+    else if (key == WXK_RETURN || key == WXK_NUMPAD_ENTER)
+        key = 13;
+    else if (key >= 'a' && key <= 'z')
+        key -= 32;
+    try {
+        OnKeyDown(key, e.ControlDown());
+    } catch (...) {
+    }
+    e.Skip();
+}
+
+void GLSceneView::OnTimerEvent(wxTimerEvent& e) { OnTimer(Timer(e.GetId())); }
+
+void GLSceneView::StartTimer(Timer timer)
+{
+    if (timer >= 1 && timer <= 3)
+        m_Timers[timer - 1].Start(ViewNavigation::kTimerMs);
+}
+
+void GLSceneView::StopTimer(Timer timer)
+{
+    if (timer >= 1 && timer <= 3)
+        m_Timers[timer - 1].Stop();
+}

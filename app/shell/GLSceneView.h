@@ -1,0 +1,68 @@
+#pragma once
+// GLSceneView: the 3D view window, a wxGLCanvas over SceneView. One context
+// per view, sharing display lists with the document's group; after each full
+// paint the view keeps its colour and depth image, over which rubber bands,
+// pick markers and the active-view frame are drawn in the back buffer.
+#include <memory>
+
+#include <wx/dcclient.h>
+#include <wx/glcanvas.h>
+#include <wx/timer.h>
+
+#include "app/shell/SceneView.h"
+#include "platform/gl/VtnGlKeptImage.h"
+
+class VtnGlBitmapFont;
+class VtnGlShareGroup;
+
+class GLSceneView : public wxGLCanvas, public SceneView {
+public:
+    GLSceneView(wxWindow* parent, VtnGlShareGroup& group);
+    ~GLSceneView() override;
+
+    bool MakeContextCurrent() override;
+    void PaintGl() override;
+    void LoadMatrices() override;
+    void StartTimer(Timer timer) override;
+    void StopTimer(Timer timer) override;
+    void Repaint() override { Refresh(false); }
+    bool ReadPixel(int x, int y, float& depth, unsigned long& colour) override;
+    void Beep() override { wxBell(); }
+    void SetLights() override;
+
+    void RestoreImage() override;
+    void SaveRestoreGlImage() override;
+    void InvalidateRect(int erase) override { Refresh(erase != 0); }
+    void DrawRubberPolyline(double* corner1, double* corner2, int ignored, unsigned long colourWord) override;
+    void DrawPickMarker(const GPointDouble& windowPoint, int openGlConvention, unsigned long colour) override;
+    void DrawText3D(GPointDouble position, VtnString text, int align, int relative) override;
+
+    // The window's pixel size (content scale applied).
+    wxSize PixelSize() const;
+    const VtnGlKeptImage& KeptImage() const { return m_Kept; }
+    int PaintCount() const { return m_Paints; }
+
+private:
+    void OnPaint(wxPaintEvent& e);
+    void OnSizeEvent(wxSizeEvent& e);
+    void OnMouse(wxMouseEvent& e);
+    void OnKey(wxKeyEvent& e);
+    void OnTimerEvent(wxTimerEvent& e);
+    static unsigned FlagsOf(const wxMouseState& m);
+    void DrawBackground();
+    void DrawOverlay();
+    void DrawActiveFrame();
+    void EnsureFont();
+    void BuildAxesList();
+    // Pixels from window coordinates.
+    int Px(int logical) const { return int(logical * GetContentScaleFactor()); }
+
+    std::unique_ptr<wxGLContext> m_Context;
+    VtnGlKeptImage m_Kept;
+    wxTimer m_Timers[3];
+    std::unique_ptr<VtnGlBitmapFont> m_Font;
+    unsigned m_FontLists = 0;
+    unsigned m_AxesList = 0;
+    bool m_Initialised = false;
+    int m_Paints = 0;
+};

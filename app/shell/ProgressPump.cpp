@@ -1,0 +1,102 @@
+#include "app/shell/ProgressPump.h"
+
+#include "app/shell/ShellState.h"
+#include "core/runtime/E_Exception.h"
+#include "core/runtime/Thermometer.h"
+
+// The display record a thermometer carries in its owner slot while it is
+// shown: the display and its kind (1 dialog, 2 status bar).
+struct ProgressPump::Record {
+    Display* display;
+    int kind;
+};
+
+ProgressPump::~ProgressPump() { DropDisplays(); }
+
+void ProgressPump::DropDisplays()
+{
+    delete m_Status;
+    delete m_Dialog;
+    m_Status = m_Dialog = nullptr;
+}
+
+bool ProgressPump::Filter(Event event)
+{
+    switch (event) {
+    case LeftDown:
+    case LeftUp:
+        return !m_RightHeld;
+    case RightDown:
+        m_RightHeld = true;
+        return false;
+    case RightUp:
+        m_RightHeld = false;
+        return false;
+    case EscapeKey:
+        ShellState::ProgressCancel() = 1;
+        return true;
+    default:
+        return false;
+    }
+}
+
+void ProgressPump::Report(Thermometer& t)
+{
+    if (!m_Host.HasMainWindow())
+        return;
+    auto* record = static_cast<Record*>(t.m_Owner);
+    // A thermometer other than the one shown: the displays belong to the
+    // other one and go; a stale record of this one goes too.
+    if (record != m_Record || (record && record->display != m_Status && record->display != m_Dialog)) {
+        DropDisplays();
+        m_Record = nullptr;
+        delete record;
+        record = nullptr;
+        t.m_Owner = nullptr;
+    }
+    const double position = t.m_Value.load(), end = t.m_End;
+    if (!record && position <= end) {
+        record = new Record{nullptr, 0};
+        const int range = int(end);
+        const std::string title = t.GetTitle().ToUtf8();
+        if (m_Host.MainWindowVisible() && m_Host.HasStatusBar()) {
+            m_Status = m_Host.MakeStatusDisplay(title, range);
+            record->display = m_Status;
+            record->kind = 2;
+        } else {
+            m_Dialog = m_Host.MakeDialogDisplay(title, range);
+            record->display = m_Dialog;
+            record->kind = 1;
+        }
+        t.m_Owner = record;
+        m_Record = record;
+        ShellState::ProgressCancel() = 0;
+        m_RightHeld = false;
+    }
+    if (position > end) {
+        DropDisplays();
+        delete record;
+        if (m_Record == record)
+            m_Record = nullptr;
+        t.m_Owner = nullptr;
+        t.m_Value = 0;
+        return;
+    }
+    if (ShellState::ProgressCancel())
+        throw E_Escape();
+    if (ShellState::PaintsInProgress() == 0 && !m_Pumping) {
+        m_Pumping = true;
+        try {
+            m_Host.DispatchPending(*this);
+        } catch (...) {
+            m_Pumping = false;
+            throw;
+        }
+        m_Pumping = false;
+        if (ShellState::ProgressCancel())
+            throw E_Escape();
+    }
+    if (position > 0 && record && record->display)
+        record->display->SetPosition(int(position));
+    m_Host.RestoreWaitCursor();
+}

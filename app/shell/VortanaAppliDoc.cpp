@@ -1,0 +1,84 @@
+#include "app/shell/VortanaAppliDoc.h"
+
+#include "app/shell/WndChild.h"
+#include "scene/document/CVtnDCompApp.h"
+#include "scene/document/DCompTree.h"
+
+namespace {
+
+int s_Alive = 0;
+int s_Created = 0;
+
+}  // namespace
+
+std::function<bool(VortanaAppliDoc&, const VtnString&)>& VortanaAppliDoc::OpenHook()
+{
+    static std::function<bool(VortanaAppliDoc&, const VtnString&)> hook;
+    return hook;
+}
+
+std::function<bool(VortanaAppliDoc&, const VtnString&)>& VortanaAppliDoc::SaveHook()
+{
+    static std::function<bool(VortanaAppliDoc&, const VtnString&)> hook;
+    return hook;
+}
+
+int VortanaAppliDoc::Count() { return s_Alive; }
+
+VortanaAppliDoc::VortanaAppliDoc(WndChild* child) : m_Child(child), m_Number(++s_Created) { ++s_Alive; }
+
+VortanaAppliDoc::~VortanaAppliDoc() { --s_Alive; }
+
+bool VortanaAppliDoc::OnNewDocument() { return true; }
+
+bool VortanaAppliDoc::OnOpenDocument(const VtnString& path)
+{
+    if (OpenHook())
+        return OpenHook()(*this, path);
+    if (!m_Child || !path.m_Wide)
+        return false;
+    const long result = m_Child->GetTree()->ReadBin(path.m_Wide, 0, nullptr);
+    m_Child->InitCommandKeys();
+    if (result != 0) {
+        CVtnDCompApp::MessageBox(VtnString(("Cannot read the project " + path.ToUtf8()).c_str()),
+                                 VTN_MB_OK | VTN_MB_ICONERROR);
+        return false;
+    }
+    m_Path = path;
+    m_Opened = 1;
+    m_Modified = false;
+    return true;
+}
+
+bool VortanaAppliDoc::OnSaveDocument(const VtnString& path)
+{
+    if (SaveHook())
+        return SaveHook()(*this, path);
+    if (!m_Child || !path.m_Wide)
+        return false;
+    if (m_Child->GetTree()->SaveBin(path.m_Wide, 0, nullptr) != 0) {
+        CVtnDCompApp::MessageBox(VtnString(("Cannot write the project " + path.ToUtf8()).c_str()),
+                                 VTN_MB_OK | VTN_MB_ICONERROR);
+        return false;
+    }
+    m_Path = path;
+    m_Modified = false;
+    m_Child->GetTree()->m_Modified = 0;
+    return true;
+}
+
+bool VortanaAppliDoc::IsModified() const
+{
+    return m_Modified || (m_Child && m_Child->GetTree()->m_Modified);
+}
+
+void VortanaAppliDoc::SetModifiedFlag(bool modified) { m_Modified = modified; }
+
+std::string VortanaAppliDoc::GetTitle() const
+{
+    if (!m_Path.m_Wide || !*m_Path.m_Wide)
+        return "Project" + std::to_string(m_Number);
+    const std::string p = m_Path.ToUtf8();
+    const size_t slash = p.find_last_of('/');
+    return slash == std::string::npos ? p : p.substr(slash + 1);
+}

@@ -1,0 +1,590 @@
+#include "app/shell/WndMain.h"
+
+#include <wx/artprov.h>
+#include <wx/aui/auibar.h>
+#include <wx/aui/auibook.h>
+#include <wx/aui/framemanager.h>
+#include <wx/dialog.h>
+#include <wx/display.h>
+#include <wx/evtloop.h>
+#include <wx/gauge.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/ribbon/bar.h>
+#include <wx/ribbon/buttonbar.h>
+#include <wx/ribbon/page.h>
+#include <wx/ribbon/panel.h>
+#include <wx/sizer.h>
+#include <wx/statusbr.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "app/res/AppResources.h"
+#include "app/shell/GLSceneView.h"
+#include "app/shell/PluginManager.h"
+#include "app/shell/ProgressPump.h"
+#include "app/shell/ShellState.h"
+#include "app/shell/VortanaAppliDoc.h"
+#include "app/shell/WndChild.h"
+#include "app/shell/WndChildPanel.h"
+#include "platform/ui/VtnCmdUI.h"
+#include "platform/ui/VtnResources.h"
+#include "platform/ui/VtnWxCommandBridge.h"
+#include "platform/ui/VtnWxText.h"
+#include "scene/document/CIniFile.h"
+#include "scene/document/CVtnDCompApp.h"
+#include "scene/document/DCompTree.h"
+#include "scene/document/Preference.h"
+
+namespace {
+
+constexpr unsigned long kProfile = 5;  // the main application's registry profile only
+
+WndMain* s_Main = nullptr;
+
+class GaugeDisplay : public ProgressPump::Display {
+public:
+    GaugeDisplay(WndMain* frame, int range) : m_Frame(frame)
+    {
+        wxStatusBar* bar = frame->GetStatusBar();
+        wxRect r;
+        bar->GetFieldRect(1, r);
+        m_Gauge = new wxGauge(bar, wxID_ANY, std::max(1, range), r.GetPosition(), wxSize(300, r.height));
+        frame->m_StatusGauge = m_Gauge;
+    }
+    ~GaugeDisplay() override
+    {
+        if (m_Frame->m_StatusGauge == m_Gauge)
+            m_Frame->m_StatusGauge = nullptr;
+        m_Gauge->Destroy();
+    }
+    void SetPosition(int p) override { m_Gauge->SetValue(std::min(p, m_Gauge->GetRange())); }
+
+private:
+    WndMain* m_Frame;
+    wxGauge* m_Gauge;
+};
+
+class DialogDisplay : public ProgressPump::Display {
+public:
+    DialogDisplay(WndMain* frame, const std::string& title, int range) : m_Frame(frame)
+    {
+        m_Dialog = new wxDialog(nullptr, 206, title.empty() ? wxString("Progress") : VtnWxText::ToWx(title));
+        m_Gauge = new wxGauge(m_Dialog, 204, std::max(1, range), wxDefaultPosition, wxSize(300, 20));
+        auto* s = new wxBoxSizer(wxVERTICAL);
+        s->Add(m_Gauge, 0, wxALL | wxEXPAND, 10);
+        m_Dialog->SetSizerAndFit(s);
+        m_Dialog->Show();
+        frame->m_ProgressDialog = m_Dialog;
+    }
+    ~DialogDisplay() override
+    {
+        if (m_Frame->m_ProgressDialog == m_Dialog)
+            m_Frame->m_ProgressDialog = nullptr;
+        m_Dialog->Destroy();
+    }
+    void SetPosition(int p) override { m_Gauge->SetValue(std::min(p, m_Gauge->GetRange())); }
+
+private:
+    WndMain* m_Frame;
+    wxDialog* m_Dialog;
+    wxGauge* m_Gauge;
+};
+
+// During a report, the events waiting are dispatched through a filter that
+// drops stray left clicks and turns Escape into the cancel request.
+class PumpFilter : public wxEventFilter {
+public:
+    explicit PumpFilter(ProgressPump& pump) : m_Pump(pump) {}
+    int FilterEvent(wxEvent& e) override
+    {
+        const wxEventType t = e.GetEventType();
+        ProgressPump::Event kind = ProgressPump::OtherEvent;
+        if (t == wxEVT_LEFT_DOWN || t == wxEVT_LEFT_DCLICK)
+            kind = ProgressPump::LeftDown;
+        else if (t == wxEVT_LEFT_UP)
+            kind = ProgressPump::LeftUp;
+        else if (t == wxEVT_RIGHT_DOWN)
+            kind = ProgressPump::RightDown;
+        else if (t == wxEVT_RIGHT_UP)
+            kind = ProgressPump::RightUp;
+        else if (t == wxEVT_KEY_DOWN && static_cast<wxKeyEvent&>(e).GetKeyCode() == WXK_ESCAPE)
+            kind = ProgressPump::EscapeKey;
+        if (kind == ProgressPump::OtherEvent)
+            return Event_Skip;
+        return m_Pump.Filter(kind) ? Event_Ignore : Event_Skip;
+    }
+
+private:
+    ProgressPump& m_Pump;
+};
+
+class WxProgressHost : public ProgressPump::Host {
+public:
+    bool HasMainWindow() override { return s_Main != nullptr; }
+    bool MainWindowVisible() override { return s_Main && s_Main->IsShown(); }
+    bool HasStatusBar() override { return s_Main && s_Main->GetStatusBar(); }
+    ProgressPump::Display* MakeStatusDisplay(const std::string&, int range) override
+    {
+        return new GaugeDisplay(s_Main, range);
+    }
+    ProgressPump::Display* MakeDialogDisplay(const std::string& title, int range) override
+    {
+        return new DialogDisplay(s_Main, title, range);
+    }
+    void DispatchPending(ProgressPump& pump) override
+    {
+        PumpFilter filter(pump);
+        wxEvtHandler::AddFilter(&filter);
+        try {
+            if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
+                loop->YieldFor(wxEVT_CATEGORY_ALL);
+        } catch (...) {
+            wxEvtHandler::RemoveFilter(&filter);
+            throw;
+        }
+        wxEvtHandler::RemoveFilter(&filter);
+    }
+};
+
+WxProgressHost& Host()
+{
+    static WxProgressHost host;
+    return host;
+}
+
+ProgressPump& Pump()
+{
+    static ProgressPump pump(Host());
+    return pump;
+}
+
+// Commands that only move the camera or change the representation stay live
+// during a computation; the others wait for it.
+bool LiveDuringComputation(int id)
+{
+    return (id >= 32868 && id <= 32874) || id == 32898 || id == 32901 || (id >= 32981 && id <= 32986);
+}
+
+// The ribbon's colour scheme of each look (primary, secondary, tertiary).
+void LookColours(unsigned look, wxColour& p, wxColour& s, wxColour& t)
+{
+    switch (look) {
+    case 217:  // black
+        p = wxColour(64, 64, 64), s = wxColour(200, 160, 60), t = wxColour(230, 230, 230);
+        break;
+    case 218:  // silver
+        p = wxColour(200, 204, 210), s = wxColour(120, 130, 150), t = wxColour(250, 250, 250);
+        break;
+    case 215:  // luna blue
+        p = wxColour(180, 205, 235), s = wxColour(255, 200, 80), t = wxColour(235, 243, 253);
+        break;
+    default:  // blue
+        p = wxColour(194, 216, 241), s = wxColour(255, 223, 114), t = wxColour(255, 255, 255);
+        break;
+    }
+}
+
+}  // namespace
+
+bool& WndMain::SettingsCleared()
+{
+    static bool cleared = false;
+    return cleared;
+}
+
+bool WndMain::InComputation() { return Pump().Pumping(); }
+
+void WndMain::ProgressCallback(Thermometer& thermometer) { Pump().Report(thermometer); }
+
+WndMain::WndMain(unsigned look, VtnCommandTarget* appTarget)
+    : wxFrame(nullptr, wxID_ANY, VtnWxText::ToWx(VtnResources::LoadString(128)), wxDefaultPosition,
+              wxSize(1024, 768)),
+      m_nAppLook(look),
+      m_Own("WndMain"),
+      m_AppTarget(appTarget)
+{
+    s_Main = this;
+    RestoreWindowPlacement();
+    CreateStatusBar(2);
+    const int widths[2] = {-1, 300};
+    GetStatusBar()->SetStatusWidths(2, widths);
+    SetStatusText("Ready", 0);
+
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    if (IsRibbonLook(m_nAppLook)) {
+        BuildRibbon();
+        sizer->Add(m_Ribbon, 0, wxEXPAND);
+    } else
+        BuildClassicBars();
+    m_Notebook = new wxAuiNotebook(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                   wxAUI_NB_TOP | wxAUI_NB_TAB_MOVE | wxAUI_NB_CLOSE_ON_ACTIVE_TAB |
+                                       wxAUI_NB_SCROLL_BUTTONS);
+    if (m_Aui) {
+        m_Aui->AddPane(m_Notebook, wxAuiPaneInfo().CenterPane().Name("documents"));
+        m_Aui->Update();
+        // The toolbar layout the user left.
+        CIniFile state(VtnString("ToolBarVortanaAppli"));
+        const VtnString saved = state.Load(VtnString("Perspective"), u"", kProfile);
+        if (saved.m_Wide && *saved.m_Wide)
+            m_Aui->LoadPerspective(wxString::FromUTF8(saved.ToUtf8().c_str()));
+    } else {
+        sizer->Add(m_Notebook, 1, wxEXPAND);
+        SetSizer(sizer);
+    }
+    UpdateTabs();
+
+    m_Own.OnCommandRange(ID_FIRST_LOOK, ID_LAST_LOOK, [this](int id) { OnLook(id); });
+    m_Own.OnUpdateRange(ID_FIRST_LOOK, ID_LAST_LOOK,
+                        [this](VtnCmdUI& ui) { ui.SetRadio(unsigned(ui.Id()) == m_nAppLook); });
+    m_Own.OnCommand(ID_CLEAR_SETTINGS, [this] { OnClearSettings(); });
+
+    Bind(wxEVT_MENU, [this](wxCommandEvent& e) {
+        if (!RouteCommand(VtnWxCommandBridge::CommandId(e.GetId())))
+            e.Skip();
+    });
+    Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) {
+        auto* menu = dynamic_cast<wxMenu*>(e.GetEventObject());
+        VtnCmdUI ui(VtnWxCommandBridge::CommandId(e.GetId()), menu != nullptr);
+        UpdateCommand(ui);
+        e.Enable(ui.IsEnabled());
+        if (ui.Check() >= 0)
+            e.Check(ui.Check() != 0);
+    });
+    Bind(wxEVT_CLOSE_WINDOW, &WndMain::OnCloseWindow, this);
+    m_Notebook->Bind(wxEVT_AUINOTEBOOK_PAGE_CLOSE, &WndMain::OnPageClose, this);
+    m_Notebook->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, &WndMain::OnPageChanged, this);
+    Bind(wxEVT_IDLE, [this](wxIdleEvent& e) {
+        UpdateRibbonButtons();
+        e.Skip();
+    });
+}
+
+WndMain::~WndMain()
+{
+    Pump().DropDisplays();
+    if (m_Aui)
+        m_Aui->UnInit();
+    if (!SettingsCleared())
+        PrefGlobal.Save();
+    if (s_Main == this)
+        s_Main = nullptr;
+}
+
+void WndMain::BuildClassicBars()
+{
+    if (const VtnMenuDesc* menu = VtnResources::LoadMenu(AppResources::IDR_MAINFRAME))
+        SetMenuBar(VtnWxCommandBridge::BuildMenuBar(*menu));
+    m_Aui = std::make_unique<wxAuiManager>(this);
+    m_Toolbar = new wxAuiToolBar(this, 59392, wxDefaultPosition, wxDefaultSize, wxAUI_TB_DEFAULT_STYLE);
+    const struct {
+        int id;
+        wxArtID art;
+        const char* tip;
+    } buttons[] = {{57600, wxART_NEW, "New"},       {57601, wxART_FILE_OPEN, "Open"}, {57603, wxART_FILE_SAVE, "Save"},
+                   {32880, wxART_UNDO, "Undo"},     {32878, wxART_REDO, "Redo"},      {32885, wxART_DELETE, "Delete"},
+                   {32898, wxART_FULL_SCREEN, "Zoom All"}};
+    for (const auto& b : buttons)
+        m_Toolbar->AddTool(VtnWxCommandBridge::WxId(b.id), b.tip, wxArtProvider::GetBitmap(b.art, wxART_TOOLBAR),
+                           b.tip);
+    m_Toolbar->Realize();
+    m_Aui->AddPane(m_Toolbar, wxAuiPaneInfo().Name("Main Toolbar").ToolbarPane().Top());
+}
+
+void WndMain::BuildRibbon()
+{
+    m_Ribbon = new wxRibbonBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                               wxRIBBON_BAR_DEFAULT_STYLE & ~wxRIBBON_BAR_SHOW_PAGE_ICONS);
+    ApplyRibbonColours();
+    const VtnMenuDesc* menu = VtnResources::LoadMenu(AppResources::IDR_MAINFRAME);
+    auto addButtons = [this](wxRibbonPanel* panel, const std::vector<VtnMenuItemDesc>& items) {
+        auto* bar = new wxRibbonButtonBar(panel);
+        for (const VtnMenuItemDesc& item : items) {
+            if (item.separator || item.IsPopup())
+                continue;
+            wxString label = VtnWxText::ToWx(item.text).BeforeFirst('\t');
+            label.Replace("&", "");
+            bar->AddButton(VtnWxCommandBridge::WxId(item.id), label,
+                           wxArtProvider::GetBitmap(wxART_EXECUTABLE_FILE, wxART_TOOLBAR));
+            m_RibbonButtons.emplace_back(bar, item.id);
+        }
+        bar->Bind(wxEVT_RIBBONBUTTONBAR_CLICKED,
+                  [this](wxRibbonButtonBarEvent& e) { RouteCommand(VtnWxCommandBridge::CommandId(e.GetId())); });
+    };
+    // The application button and the quick-access bar have no ribbon of
+    // their own here: their commands make the first page.
+    auto* home = new wxRibbonPage(m_Ribbon, wxID_ANY, "Home");
+    addButtons(new wxRibbonPanel(home, wxID_ANY, "Project"),
+               {VtnMenuItemDesc::Command(57600, "New"), VtnMenuItemDesc::Command(57601, "Open"),
+                VtnMenuItemDesc::Command(57603, "Save"), VtnMenuItemDesc::Command(57604, "Save As"),
+                VtnMenuItemDesc::Command(57602, "Close")});
+    addButtons(new wxRibbonPanel(home, wxID_ANY, "Quick access"),
+               {VtnMenuItemDesc::Command(32880, "Undo"), VtnMenuItemDesc::Command(32878, "Redo"),
+                VtnMenuItemDesc::Command(57664, "About"), VtnMenuItemDesc::Command(57665, "Exit")});
+    if (menu)
+        for (const VtnMenuItemDesc& top : menu->items) {
+            if (!top.IsPopup())
+                continue;
+            wxString name = VtnWxText::ToWx(top.text);
+            name.Replace("&", "");
+            auto* page = new wxRibbonPage(m_Ribbon, wxID_ANY, name);
+            std::vector<VtnMenuItemDesc> direct;
+            for (const VtnMenuItemDesc& item : top.items)
+                if (item.IsPopup()) {
+                    wxString sub = VtnWxText::ToWx(item.text);
+                    sub.Replace("&", "");
+                    addButtons(new wxRibbonPanel(page, wxID_ANY, sub), item.items);
+                } else
+                    direct.push_back(item);
+            addButtons(new wxRibbonPanel(page, wxID_ANY, name), direct);
+        }
+    m_Ribbon->Realize();
+}
+
+void WndMain::ApplyRibbonColours()
+{
+    wxColour p, s, t;
+    LookColours(m_nAppLook, p, s, t);
+    m_Ribbon->GetArtProvider()->SetColourScheme(p, s, t);
+    m_Ribbon->Refresh();
+}
+
+void WndMain::UpdateRibbonButtons()
+{
+    if (!m_Ribbon)
+        return;
+    const long now = wxGetLocalTimeMillis().ToLong();
+    if (now - m_LastRibbonUpdate < 200)
+        return;
+    m_LastRibbonUpdate = now;
+    for (auto& [bar, id] : m_RibbonButtons) {
+        VtnCmdUI ui(id);
+        UpdateCommand(ui);
+        bar->EnableButton(VtnWxCommandBridge::WxId(id), ui.IsEnabled());
+        if (ui.Check() >= 0)
+            bar->ToggleButton(VtnWxCommandBridge::WxId(id), ui.Check() != 0);
+    }
+}
+
+WndChildPanel* WndMain::ActiveProject() const
+{
+    const int sel = m_Notebook->GetSelection();
+    return sel == wxNOT_FOUND ? nullptr : dynamic_cast<WndChildPanel*>(m_Notebook->GetPage(size_t(sel)));
+}
+
+int WndMain::ProjectCount() const { return int(m_Notebook->GetPageCount()); }
+
+void WndMain::UpdateTabs()
+{
+    // One project fills the area; tabs come with the second.
+    m_Notebook->SetTabCtrlHeight(m_Notebook->GetPageCount() > 1 ? -1 : 0);
+}
+
+WndChildPanel* WndMain::NewProject()
+{
+    auto* page = new WndChildPanel(m_Notebook);
+    page->Child().SetRoute(nullptr, nullptr, m_AppTarget);
+    m_Notebook->AddPage(page, VtnWxText::ToWx(page->Document().GetTitle()), true);
+    UpdateTabs();
+    page->Document().OnNewDocument();
+    return page;
+}
+
+bool WndMain::OpenProject(const VtnString& path)
+{
+    WndChildPanel* page = NewProject();
+    Update();  // the view exists and has its size before the project fills it
+    if (!page->Document().OnOpenDocument(path)) {
+        CloseProject(page);
+        return false;
+    }
+    m_Notebook->SetPageText(size_t(m_Notebook->GetPageIndex(page)), VtnWxText::ToWx(page->Document().GetTitle()));
+    page->Child().GetTree()->SetView(260, nullptr, false);
+    page->Child().InvalidateAll();
+    return true;
+}
+
+void WndMain::CloseProject(WndChildPanel* page)
+{
+    const int index = m_Notebook->GetPageIndex(page);
+    if (index == wxNOT_FOUND)
+        return;
+    page->Child().CloseCommands();
+    m_Notebook->DeletePage(size_t(index));
+    UpdateTabs();
+}
+
+void WndMain::OnPageClose(wxAuiNotebookEvent& e)
+{
+    // The page goes through CloseProject so its commands stop first.
+    e.Veto();
+    if (auto* page = dynamic_cast<WndChildPanel*>(m_Notebook->GetPage(size_t(e.GetSelection()))))
+        CallAfter([this, page] { CloseProject(page); });
+}
+
+void WndMain::OnPageChanged(wxAuiNotebookEvent& e)
+{
+    if (WndChildPanel* page = ActiveProject())
+        if (GLSceneView* v = page->FirstView())
+            v->Refresh(false);
+    e.Skip();
+}
+
+bool WndMain::RouteCommand(int id)
+{
+    if (InComputation() && !LiveDuringComputation(id)) {
+        // The computation stops at its next report; the command runs once
+        // it has unwound (never inside it).
+        ShellState::ProgressCancel() = 1;
+        CallAfter([this, id] {
+            if (InComputation())
+                CallAfter([this, id] { RouteCommand(id); });
+            else
+                RouteCommand(id);
+        });
+        return true;
+    }
+    if (m_Own.RunCommand(id))
+        return true;
+    if (WndChildPanel* page = ActiveProject()) {
+        WndChild& child = page->Child();
+        if (child.HasCommand(id) || (m_AppTarget && m_AppTarget->HasCommand(id)) || id >= WndChild::ID_FIRST_PLUGIN) {
+            child.OnCommand(unsigned(id));
+            return true;
+        }
+        return false;
+    }
+    return m_AppTarget && m_AppTarget->RunCommand(id);
+}
+
+int WndMain::MenuCount() const { return GetMenuBar() ? int(GetMenuBar()->GetMenuCount()) : 0; }
+
+void WndMain::InsertPluginMenu(int position, const std::string& title, const std::vector<VtnMenuItemDesc>& items)
+{
+    wxMenuBar* bar = GetMenuBar();
+    if (!bar)
+        return;
+    position = std::max(0, std::min(position, int(bar->GetMenuCount())));
+    bar->Insert(size_t(position), VtnWxCommandBridge::BuildMenu(items), VtnWxText::ToWx(title));
+}
+
+void WndMain::AddPluginRibbonPage(const std::string& name, const std::vector<PluginRibbonPanel>& panels)
+{
+    if (!m_Ribbon)
+        return;
+    auto* page = new wxRibbonPage(m_Ribbon, wxID_ANY, VtnWxText::ToWx(name));
+    for (const PluginRibbonPanel& p : panels) {
+        auto* panel = new wxRibbonPanel(page, wxID_ANY, VtnWxText::ToWx(p.name));
+        auto* bar = new wxRibbonButtonBar(panel);
+        for (const PluginRibbonButton& b : p.buttons) {
+            const wxBitmap bmp = wxArtProvider::GetBitmap(
+                b.kind == PluginRibbonButton::Small ? wxART_NORMAL_FILE : wxART_EXECUTABLE_FILE, wxART_TOOLBAR);
+            const int id = b.command < 0 ? wxID_ANY : VtnWxCommandBridge::WxId(b.command);
+            const wxRibbonButtonKind kind = b.kind == PluginRibbonButton::CheckBox   ? wxRIBBON_BUTTON_TOGGLE
+                                            : b.kind == PluginRibbonButton::DropDown ? wxRIBBON_BUTTON_DROPDOWN
+                                                                                      : wxRIBBON_BUTTON_NORMAL;
+            bar->AddButton(id, VtnWxText::ToWx(b.label), bmp, wxEmptyString, kind);
+            if (b.command >= 0)
+                m_RibbonButtons.emplace_back(bar, b.command);
+        }
+        bar->Bind(wxEVT_RIBBONBUTTONBAR_CLICKED,
+                  [this](wxRibbonButtonBarEvent& e) { RouteCommand(VtnWxCommandBridge::CommandId(e.GetId())); });
+    }
+    m_Ribbon->Realize();
+}
+
+void WndMain::UpdateCommand(VtnCmdUI& ui)
+{
+    if (ui.Id() >= WndChild::ID_FIRST_PLUGIN && m_Plugins) {
+        // Plug-in commands live only while a project is open.
+        WndChildPanel* page = ActiveProject();
+        if (!page || !m_Plugins->UpdateCommand(ui, page->Child().GetTree()))
+            ui.Enable(false);
+        return;
+    }
+    if (m_Own.RunUpdate(ui))
+        return;
+    if (m_Own.HasCommand(ui.Id())) {
+        ui.Enable(true);
+        return;
+    }
+    if (WndChildPanel* page = ActiveProject()) {
+        page->Child().OnUpdate(ui);
+        return;
+    }
+    if (m_AppTarget && m_AppTarget->RunUpdate(ui))
+        return;
+    ui.Enable(m_AppTarget && m_AppTarget->HasCommand(ui.Id()));
+}
+
+void WndMain::OnLook(int look)
+{
+    if (IsRibbonLook(unsigned(look)) != IsRibbonLook(m_nAppLook)) {
+        // Another family needs a restart; this run keeps its bars.
+        CIniFile settings(VtnString("Settings"));
+        settings.Save(VtnString("ApplicationLook"), look, kProfile);
+        if (m_AppTarget)
+            m_AppTarget->RunCommand(-1);  // the application's restart question
+        return;
+    }
+    m_nAppLook = unsigned(look);
+    if (m_Ribbon)
+        ApplyRibbonColours();
+    Refresh();
+    CIniFile settings(VtnString("Settings"));
+    settings.Save(VtnString("ApplicationLook"), int(m_nAppLook), kProfile);
+}
+
+void WndMain::OnClearSettings()
+{
+    const std::string profile = CIniFile::ProfilePath();
+    std::error_code ec;
+    if (!std::filesystem::exists(profile, ec))
+        return;
+    if (CVtnDCompApp::MessageBox(CVtnDCompApp::LoadString(292), VTN_MB_YESNO | 0x20) != VTN_IDYES)
+        return;
+    std::filesystem::remove(profile, ec);
+    SettingsCleared() = true;
+}
+
+void WndMain::SaveWindowPlacement()
+{
+    CIniFile section(VtnString("VortanaWndMain"));
+    section.Save(VtnString("ShowCmd"), IsMaximized() ? 3 : 1, kProfile);
+    const wxRect r = IsMaximized() ? GetRect() : GetRect();
+    section.Save(VtnString("RectTop"), r.GetTop(), kProfile);
+    section.Save(VtnString("RectBottom"), r.GetBottom() + 1, kProfile);
+    section.Save(VtnString("RectLeft"), r.GetLeft(), kProfile);
+    section.Save(VtnString("RectRight"), r.GetRight() + 1, kProfile);
+}
+
+void WndMain::RestoreWindowPlacement()
+{
+    CIniFile section(VtnString("VortanaWndMain"));
+    const wxRect r = GetRect();
+    const long top = section.Load(VtnString("RectTop"), long(r.GetTop()), kProfile);
+    const long bottom = section.Load(VtnString("RectBottom"), long(r.GetBottom() + 1), kProfile);
+    const long left = section.Load(VtnString("RectLeft"), long(r.GetLeft()), kProfile);
+    const long right = section.Load(VtnString("RectRight"), long(r.GetRight() + 1), kProfile);
+    const wxRect screen = wxDisplay(0u).GetGeometry();
+    if (top > 0 && left > 0 && bottom < screen.height && right < screen.width && right > left && bottom > top)
+        SetSize(int(left), int(top), int(right - left), int(bottom - top));
+    if (section.Load(VtnString("ShowCmd"), 1L, kProfile) == 3)
+        Maximize();
+}
+
+void WndMain::OnCloseWindow(wxCloseEvent& e)
+{
+    if (!SettingsCleared()) {
+        if (m_Aui) {
+            CIniFile state(VtnString("ToolBarVortanaAppli"));
+            const std::string perspective = VtnWxText::FromWx(m_Aui->SavePerspective());
+            state.Save(VtnString("Perspective"), VtnString::FromUtf8(perspective.c_str()).m_Wide, kProfile);
+        }
+        SaveWindowPlacement();
+    }
+    while (m_Notebook->GetPageCount() > 0)
+        CloseProject(static_cast<WndChildPanel*>(m_Notebook->GetPage(0)));
+    e.Skip();
+}

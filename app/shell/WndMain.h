@@ -1,0 +1,101 @@
+#pragma once
+// WndMain: the main frame. It applies the interface look (below 215 the
+// classic menu bar and toolbar, 215 to 218 a ribbon), holds the open
+// projects as pages (tabs shown from two projects on), the status bar with
+// its progress gauge, and routes every command: its own (looks, "Clear
+// Settings"), then the active project's child frame with the command rules,
+// then the application. While a computation reports progress, a command
+// sets the cancel flag and runs after the computation has ended.
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <wx/frame.h>
+
+#include "core/runtime/Thermometer.h"
+#include "core/runtime/VtnString.h"
+#include "platform/ui/VtnCommandTarget.h"
+
+class PluginManager;
+struct PluginRibbonPanel;
+struct VtnMenuItemDesc;
+class VtnCmdUI;
+class WndChildPanel;
+class wxAuiNotebook;
+class wxAuiNotebookEvent;
+class wxAuiToolBar;
+class wxGauge;
+class wxRibbonBar;
+class wxRibbonButtonBar;
+
+class WndMain : public wxFrame {
+public:
+    enum : int { ID_CLEAR_SETTINGS = 32909, ID_FIRST_LOOK = 210, ID_LAST_LOOK = 218 };
+
+    // appTarget: the application's commands (About, Help, New, Open...).
+    WndMain(unsigned look, VtnCommandTarget* appTarget);
+    ~WndMain() override;
+
+    // Classic family below 215, ribbon family from 215 on.
+    static bool IsRibbonLook(unsigned look) { return look >= 215; }
+    unsigned Look() const { return m_nAppLook; }
+    bool HasRibbon() const { return m_Ribbon != nullptr; }
+
+    // Projects.
+    WndChildPanel* NewProject();
+    // Opens a project file in a new page; false (page closed) on failure.
+    bool OpenProject(const VtnString& path);
+    void CloseProject(WndChildPanel* page);
+    WndChildPanel* ActiveProject() const;
+    int ProjectCount() const;
+    wxAuiNotebook* Notebook() const { return m_Notebook; }
+
+    // Routes a command (the Parts' number); true when something handled it.
+    bool RouteCommand(int id);
+    void UpdateCommand(VtnCmdUI& ui);
+
+    // The progress routine of the program's Thermometers.
+    static void ProgressCallback(Thermometer& thermometer);
+    // True while a computation's progress routine pumps events.
+    static bool InComputation();
+
+    // Plug-ins: the host that numbers their commands, the top-level menus
+    // of the menu bar, a plug-in menu at a position, a ribbon page.
+    PluginManager* m_Plugins = nullptr;
+    int MenuCount() const;
+    void InsertPluginMenu(int position, const std::string& title, const std::vector<VtnMenuItemDesc>& items);
+    void AddPluginRibbonPage(const std::string& name, const std::vector<PluginRibbonPanel>& panels);
+
+    // "Clear Settings" ran: the exit saves are skipped so the defaults
+    // come back at the next start.
+    static bool& SettingsCleared();
+
+private:
+    void BuildClassicBars();
+    void BuildRibbon();
+    void ApplyRibbonColours();
+    void UpdateRibbonButtons();
+    void OnLook(int look);
+    void OnClearSettings();
+    void OnCloseWindow(wxCloseEvent& e);
+    void OnPageClose(wxAuiNotebookEvent& e);
+    void OnPageChanged(wxAuiNotebookEvent& e);
+    void UpdateTabs();
+    void SaveWindowPlacement();
+    void RestoreWindowPlacement();
+
+    unsigned m_nAppLook;
+    VtnCommandTarget m_Own;
+    VtnCommandTarget* m_AppTarget;
+    wxAuiNotebook* m_Notebook = nullptr;
+    wxRibbonBar* m_Ribbon = nullptr;
+    std::vector<std::pair<wxRibbonButtonBar*, int>> m_RibbonButtons;
+    wxAuiToolBar* m_Toolbar = nullptr;
+    std::unique_ptr<class wxAuiManager> m_Aui;
+    long m_LastRibbonUpdate = 0;
+
+public:
+    // Progress displays (status-bar gauge or dialog) of the running thermometer.
+    wxGauge* m_StatusGauge = nullptr;
+    class wxDialog* m_ProgressDialog = nullptr;
+};

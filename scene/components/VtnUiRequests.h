@@ -1,0 +1,18 @@
+#pragma once
+// Requests that workers leave for the user-interface thread (a repaint once
+// a background computation is done): any thread posts, the user-interface
+// thread runs them when it is idle. A worker never calls the document or a
+// window itself.
+#include <functional>
+
+#include "scene/VtnDCompApi.h"
+
+class VTNDCOMP_API VtnUiRequests {
+public:
+    // Any thread.
+    static void Post(std::function<void()> request);
+    // The user-interface thread: runs what was posted so far, in order;
+    // returns how many ran. A request that throws is dropped.
+    static int RunPending();
+    static int Pending();
+};

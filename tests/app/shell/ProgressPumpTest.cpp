@@ -1,0 +1,128 @@
+// The progress routine's logic with a host in memory and injected events.
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include "app/shell/ProgressPump.h"
+#include "app/shell/ShellState.h"
+#include "core/runtime/E_Exception.h"
+#include "core/runtime/Thermometer.h"
+
+namespace {
+
+struct Shown : ProgressPump::Display {
+    explicit Shown(int& alive) : m_Alive(alive) { ++m_Alive; }
+    ~Shown() override { --m_Alive; }
+    void SetPosition(int p) override { m_Position = p; }
+    int& m_Alive;
+    int m_Position = 0;
+};
+
+class MemoryHost : public ProgressPump::Host {
+public:
+    bool HasMainWindow() override { return true; }
+    bool MainWindowVisible() override { return m_Visible; }
+    bool HasStatusBar() override { return true; }
+    ProgressPump::Display* MakeStatusDisplay(const std::string&, int) override
+    {
+        ++m_StatusMade;
+        return new Shown(m_Alive);
+    }
+    ProgressPump::Display* MakeDialogDisplay(const std::string&, int) override
+    {
+        ++m_DialogsMade;
+        return new Shown(m_Alive);
+    }
+    void DispatchPending(ProgressPump& pump) override
+    {
+        while (!m_Queue.empty()) {
+            const ProgressPump::Event e = m_Queue.front();
+            m_Queue.pop_front();
+            if (!pump.Filter(e))
+                m_Delivered.push_back(e);
+        }
+    }
+    bool m_Visible = true;
+    int m_Alive = 0, m_StatusMade = 0, m_DialogsMade = 0;
+    std::deque<ProgressPump::Event> m_Queue;
+    std::vector<ProgressPump::Event> m_Delivered;
+};
+
+class ProgressPumpTest : public ::testing::Test {
+protected:
+    void SetUp() override { ShellState::ProgressCancel() = 0; }
+    void TearDown() override { ShellState::ProgressCancel() = 0; }
+    static void Set(Thermometer& t, double v) { t.m_Value = v; }
+    MemoryHost m_Host;
+};
+
+}  // namespace
+
+TEST_F(ProgressPumpTest, EscapeRaisesAtTheNextReport)
+{
+    ProgressPump pump(m_Host);
+    Thermometer t(100, VtnString("work"), nullptr, nullptr, false);
+    Set(t, 10);
+    pump.Report(t);
+    m_Host.m_Queue.push_back(ProgressPump::EscapeKey);
+    Set(t, 20);
+    EXPECT_THROW(pump.Report(t), E_Escape);
+    EXPECT_TRUE(m_Host.m_Delivered.empty());  // Escape itself goes nowhere
+}
+
+TEST_F(ProgressPumpTest, LeftClicksDroppedUnlessRightButtonHeld)
+{
+    ProgressPump pump(m_Host);
+    Thermometer t(100, VtnString("work"), nullptr, nullptr, false);
+    m_Host.m_Queue = {ProgressPump::LeftDown, ProgressPump::LeftUp, ProgressPump::RightDown,
+                      ProgressPump::LeftDown, ProgressPump::LeftUp, ProgressPump::RightUp,
+                      ProgressPump::LeftDown, ProgressPump::OtherEvent};
+    Set(t, 5);
+    pump.Report(t);
+    EXPECT_EQ(m_Host.m_Delivered,
+              (std::vector<ProgressPump::Event>{ProgressPump::RightDown, ProgressPump::LeftDown,
+                                                ProgressPump::LeftUp, ProgressPump::RightUp,
+                                                ProgressPump::OtherEvent}));
+}
+
+TEST_F(ProgressPumpTest, SecondThermometerReplacesTheFirstDisplay)
+{
+    ProgressPump pump(m_Host);
+    Thermometer first(100, VtnString("one"), nullptr, nullptr, false);
+    Thermometer second(100, VtnString("two"), nullptr, nullptr, false);
+    Set(first, 10);
+    pump.Report(first);
+    Set(second, 10);
+    pump.Report(second);
+    EXPECT_EQ(m_Host.m_StatusMade, 2);
+    EXPECT_EQ(m_Host.m_Alive, 1);
+    Set(second, 101);  // complete: the display goes
+    pump.Report(second);
+    EXPECT_EQ(m_Host.m_Alive, 0);
+    EXPECT_EQ(second.m_Owner, nullptr);
+    EXPECT_EQ(second.m_Value.load(), 0);
+}
+
+TEST_F(ProgressPumpTest, HiddenMainWindowShowsTheDialog)
+{
+    ProgressPump pump(m_Host);
+    m_Host.m_Visible = false;
+    Thermometer t(100, VtnString("work"), nullptr, nullptr, false);
+    Set(t, 30);
+    pump.Report(t);
+    EXPECT_EQ(m_Host.m_DialogsMade, 1);
+    EXPECT_EQ(m_Host.m_StatusMade, 0);
+    EXPECT_EQ(static_cast<Shown*>(pump.DialogDisplay())->m_Position, 30);
+}
+
+TEST_F(ProgressPumpTest, NoPumpWhileAViewPaints)
+{
+    ProgressPump pump(m_Host);
+    Thermometer t(100, VtnString("work"), nullptr, nullptr, false);
+    m_Host.m_Queue = {ProgressPump::OtherEvent};
+    ++ShellState::PaintsInProgress();
+    Set(t, 5);
+    pump.Report(t);
+    --ShellState::PaintsInProgress();
+    EXPECT_EQ(m_Host.m_Queue.size(), 1u);
+}
