@@ -325,6 +325,10 @@ void DlgImportClouds::LoadOne(Run& run, const std::string& path, int filter)
                 throw job->error;
             GCloud::Swap(cloud, job->cloud);
             cloud.NormalTableDelete();
+            // The raw-data kit adds nothing for a file it cannot read: that
+            // is a file that could not be read, not an empty one.
+            if (cloud.GetNumber() == 0)
+                throw E_ImpossibleToOpenFile(file);
             break;
         }
         case CloudReader::Quarn:

@@ -50,7 +50,7 @@ bool VtnProjectFile::OnOpenDocument(const std::string& path)
     case 4: {
         GVector3 direction(1.0, -1.0, 1.0);
         if (m_Tree->m_ActiveCoorSys)
-            direction = m_Tree->m_ActiveCoorSys->m_Frame.R * direction;
+            direction = m_Tree->m_ActiveCoorSys->m_LocalToWorld.R * direction;
         double params[3] = {direction.x, direction.y, direction.z};
         m_Tree->SetView(293, params, false);
         m_Tree->Invalidate(0);

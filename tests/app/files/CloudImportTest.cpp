@@ -186,3 +186,19 @@ TEST_F(CloudImportTest, DialogAddsUnderTheChosenFilterAndOkLoads)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CloudImportTest, CameraFilesThatCannotBeReadShowTheReadersError)
+{
+    Write(Path("scan.cdk"), "not a raw file");
+    Write(Path("scan.cdm"), "not a camera file");
+    Load({Path("scan.cdk"), Path("scan.cdm")}, 0);
+    const std::vector<std::string> shown = Shown();
+    ASSERT_EQ(shown.size(), 2u);
+    for (const std::string& text : shown)
+        EXPECT_EQ(text.rfind("E_ImpossibleToOpenFile", 0), 0u) << text;
+    EXPECT_EQ(m_Doc->m_GroupCloud->m_Children.m_Count, 0u);
+}
+
+}  // namespace

@@ -242,3 +242,45 @@ TEST_F(ExportTest, PolylinesAsTextSinglesFirstThenSets)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ExportTest, MdlHeaderNamedWithoutItsLineEndAndOnlyFromRegularFiles)
+{
+    const std::string tmp = Path("tmp");
+    std::filesystem::create_directory(tmp);
+    Write(Path("header.mdl"), "HEADER\r\n");
+    Write(tmp + "/Dorvel.sav", Path("header.mdl") + "\r\n");
+    EXPECT_EQ(CmdExportMeshes::ReadMdlHeaderName(tmp), Path("header.mdl"));
+    // A settings file that is a link, or that names no regular file, gives no
+    // header (and nothing is opened, so a pipe cannot block).
+    std::filesystem::rename(tmp + "/Dorvel.sav", Path("real.sav"));
+    std::filesystem::create_symlink(Path("real.sav"), tmp + "/Dorvel.sav");
+    EXPECT_EQ(CmdExportMeshes::ReadMdlHeaderName(tmp), "");
+    std::filesystem::remove(tmp + "/Dorvel.sav");
+    Run("mkfifo " + Path("pipe"));
+    Write(tmp + "/Dorvel.sav", Path("pipe") + "\n");
+    EXPECT_EQ(CmdExportMeshes::ReadMdlHeaderName(tmp), "");
+    std::filesystem::remove(tmp + "/Dorvel.sav");
+    Run("mkfifo " + tmp + "/Dorvel.sav");
+    EXPECT_EQ(CmdExportMeshes::ReadMdlHeaderName(tmp), "");
+    EXPECT_EQ(CmdExportMeshes::ReadMdlHeaderName(Path("none")), "");
+}
+
+TEST_F(ExportTest, MdlExportAsksForTheKeptHeaderForEachMesh)
+{
+    AddMesh(u"A", 2);
+    AddMesh(u"B", 2, 5.0);
+    CmdExportMeshes cmd(m_Doc.get());
+    cmd.m_TmpDirectory = m_Dir;
+    Write(Path("header.mdl"), "HEADER\n");
+    Write(Path("Dorvel.sav"), Path("header.mdl") + "\n");
+    m_App.m_Ui.m_Answers = {VTN_IDCANCEL, VTN_IDCANCEL};
+    cmd.ExportMeshes(Path("part.mdl"), 14);
+    ASSERT_EQ(Shown().size(), 2u);
+    EXPECT_EQ(Shown()[0].rfind(Path("header.mdl") + " is the file with the header.", 0), 0u);
+    EXPECT_TRUE(std::filesystem::exists(Path("partA.mdl")));
+    EXPECT_TRUE(std::filesystem::exists(Path("partB.mdl")));
+}
+
+}  // namespace
