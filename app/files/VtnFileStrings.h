@@ -18,5 +18,5 @@ int VtnFileMessage(const VtnString& text, unsigned int type);
 // Texts of this system that have no string number.
 enum : unsigned int {
     VTN_STR_UNKNOWN_EXPORT_EXT = 0x7F000001,  // "%s": the extension no writer takes
-    VTN_STR_TRIANGLES_SUPPRESSED = 49,
+    VTN_STR_TRIANGLES_SUPPRESSED = 0x7F000002,  // count, percentage: the notice of a mesh reader
 };

@@ -26,6 +26,12 @@ const long kBadge = 120;
 const long kThumb = 400;
 const double kMaxArea = 5000000.0;
 
+long& TileLimitValue()
+{
+    static long limit = 0;
+    return limit;
+}
+
 void FillHeader(VtnBitmapInfo& info, long width, long height)
 {
     std::memset(info.m_Bytes, 0, sizeof info.m_Bytes);
@@ -103,6 +109,16 @@ private:
 
 }  // namespace
 
+void VtnScenePicture::SetTileLimit(long side)
+{
+    TileLimitValue() = side;
+}
+
+long VtnScenePicture::TileLimit()
+{
+    return TileLimitValue();
+}
+
 void VtnScenePicture::BoundSize(long& height, long& width)
 {
     if (height >= 0 && width >= 0)
@@ -160,25 +176,54 @@ int VtnScenePicture::SaveSceneToBuffer(OpenGLScene& view, long height, long widt
         GLint maxViewport[2] = {0, 0}, maxBuffer = 0;
         glGetIntegerv(GL_MAX_VIEWPORT_DIMS, maxViewport);
         glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxBuffer);
-        if (rw > maxViewport[0] || rh > maxViewport[1] || maxBuffer <= 0)
+        long limit = std::min<long>(maxBuffer, std::min(maxViewport[0], maxViewport[1]));
+        if (TileLimit() > 0)
+            limit = std::min(limit, TileLimit());
+        if (limit <= 0)
             return 1;
 
         state.Apply(s, white, textFactor);
         rendered.assign(static_cast<std::size_t>(rw) * rh * 3, 255);
-        const long tileW = std::min<long>(rw, maxBuffer), tileH = std::min<long>(rh, maxBuffer);
+        const bool tiled = rw > limit || rh > limit;
+        GLdouble projection[16], modelView[16];
+        if (tiled) {
+            // The view's camera for the whole picture, set on a viewport of
+            // the picture's proportion that the context can hold; each tile
+            // then shows its part of that clip space.
+            const double k = std::max(static_cast<double>(rw), static_cast<double>(rh)) / static_cast<double>(limit);
+            glViewport(0, 0, std::max<GLsizei>(1, static_cast<GLsizei>(rw / k)),
+                       std::max<GLsizei>(1, static_cast<GLsizei>(rh / k)));
+            state.LoadMatrices();
+            try {
+                view.SetView(0, nullptr);
+            } catch (...) {
+            }
+            glGetDoublev(GL_PROJECTION_MATRIX, projection);
+            glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
+        }
+        const long tileW = std::min(rw, limit), tileH = std::min(rh, limit);
         for (long ty = 0; ty < rh; ty += tileH)
             for (long tx = 0; tx < rw; tx += tileW) {
                 const long tw = std::min(tileW, rw - tx), th = std::min(tileH, rh - ty);
                 try {
                     VtnGlFramebuffer frame(static_cast<int>(tw), static_cast<int>(th));
                     frame.Bind();
-                    // The whole picture's viewport, shifted so that this tile
-                    // falls on the framebuffer.
-                    glViewport(static_cast<GLint>(-tx), static_cast<GLint>(-ty), static_cast<GLsizei>(rw),
-                               static_cast<GLsizei>(rh));
-                    state.LoadMatrices();
                     try {
-                        view.SetView(0, nullptr);
+                        if (!tiled) {
+                            glViewport(0, 0, static_cast<GLsizei>(rw), static_cast<GLsizei>(rh));
+                            state.LoadMatrices();
+                            view.SetView(0, nullptr);
+                        } else {
+                            glViewport(0, 0, static_cast<GLsizei>(tw), static_cast<GLsizei>(th));
+                            glMatrixMode(GL_PROJECTION);
+                            glLoadIdentity();
+                            glTranslated(static_cast<double>(rw - 2 * tx - tw) / tw,
+                                         static_cast<double>(rh - 2 * ty - th) / th, 0.0);
+                            glScaled(static_cast<double>(rw) / tw, static_cast<double>(rh) / th, 1.0);
+                            glMultMatrixd(projection);
+                            glMatrixMode(GL_MODELVIEW);
+                            glLoadMatrixd(modelView);
+                        }
                         view.DrawScene();
                     } catch (...) {
                         // The picture keeps what was drawn.

@@ -43,4 +43,8 @@ public:
     // (255, 0, 255) is transparent.
     static const std::vector<uint8_t>& Badge();
     static long Stride(long width) { return (width * 3 + 3) / 4 * 4; }
+    // The largest tile side, below what the context holds (0: no bound of
+    // its own); tests make pictures tile with it.
+    static void SetTileLimit(long side);
+    static long TileLimit();
 };

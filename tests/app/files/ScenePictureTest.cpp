@@ -240,3 +240,29 @@ TEST(ScenePictureBadge, StampedFiveFromLeftAndBottomWithMagentaTransparent)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ScenePictureTest, TiledPictureMatchesTheOneFramePicture)
+{
+    m_View->SetWindow(500, 300);
+    m_Doc->m_BackColor1 = 0x204060;
+    void* whole = nullptr;
+    void* tiled = nullptr;
+    VtnBitmapInfo info;
+    ASSERT_EQ(VtnScenePicture::SaveSceneToBuffer(*m_View, 300, 500, 0.0f, 1, 0, 0.0f, &whole, &info), 0);
+    VtnScenePicture::SetTileLimit(128);
+    const int result = VtnScenePicture::SaveSceneToBuffer(*m_View, 300, 500, 0.0f, 1, 0, 0.0f, &tiled, &info);
+    VtnScenePicture::SetTileLimit(0);
+    ASSERT_EQ(result, 0);
+    const std::unique_ptr<unsigned char[]> a(static_cast<unsigned char*>(whole)), b(static_cast<unsigned char*>(tiled));
+    long differ = 0;
+    for (long y = 0; y < 300; ++y)
+        for (long x = 0; x < 500; ++x)
+            differ += Pixel(a.get(), 500, 300, x, y) != Pixel(b.get(), 500, 300, x, y);
+    EXPECT_LE(differ, 500 * 300 / 200);  // at most the odd edge pixel
+    EXPECT_EQ(Pixel(b.get(), 500, 300, 250, 150), 0xFF0000u);
+    EXPECT_EQ(Pixel(b.get(), 500, 300, 5, 5), 0x604020u);
+}
+
+}  // namespace
