@@ -106,6 +106,7 @@ long GCloud::LoadCloudPts(VtnString path, long, TableSimpleOf<GCloud>*& clouds, 
         table->RecordNewElm_I(cloud);
         CloudPtsScan scan;
         bool thin = maxPoints != 0;
+        bool counted = false;
         unsigned long lines = 0, bad = 0;
         long nearIndex = -1;
         std::string_view line;
@@ -119,11 +120,15 @@ long GCloud::LoadCloudPts(VtnString path, long, TableSimpleOf<GCloud>*& clouds, 
             case 0:
                 continue;
             case 1:
-                if (cloud->GetNumber() > 0) {
+                // A count line opens a scan: the points before the first one
+                // form a scan of their own, and a scan of no point keeps its
+                // place, so that scans keep their numbers.
+                if (counted || cloud->GetNumber() > 0) {
                     cloud->FinishPtsScan(scan, maxPoints);
                     cloud = new GCloud(0);
                     table->RecordNewElm_I(cloud);
                 }
+                counted = true;
                 continue;
             case 2:
             case 3:

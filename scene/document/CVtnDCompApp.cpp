@@ -34,6 +34,7 @@ int CVtnDCompApp::MessageBox(const VtnString& text, unsigned int type)
         return Get().m_Ui->MessageBox(text, type);
     switch (type & 0xF) {
     case VTN_MB_OKCANCEL:
+    case VTN_MB_YESNOCANCEL:
         return VTN_IDCANCEL;
     case VTN_MB_YESNO:
         return VTN_IDNO;

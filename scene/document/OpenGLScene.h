@@ -62,9 +62,10 @@ public:
     virtual short MakeCurrent(void* dc, void* rc) = 0;
     // Stamps the program's mark into a 400 x 400, 24-bit picture; 0 on success.
     virtual int StampThumbnail(unsigned char* image, VtnBitmapInfo* info) = 0;
-    // Renders width x height off screen; the pixels (freed with delete[] by
-    // the caller) and the information; 0 on success, 1 on failure.
-    virtual int SaveSceneToBuffer(long width, long height, float a3, long a4, long a5, float a6,
+    // Renders height x width (the height first) off screen: scale (0
+    // computed), fill, white background, text factor; the pixels (freed with
+    // delete[] by the caller) and the information; 0 on success, 1 on failure.
+    virtual int SaveSceneToBuffer(long height, long width, float scale, long fill, long white, float textFactor,
                                   void** pixels, VtnBitmapInfo* info) = 0;
     virtual int Activate() = 0;
     virtual void GetModelViewMatrix(double* m16) = 0;

@@ -12,8 +12,10 @@
 enum : unsigned int {
     VTN_MB_OK = 0x0,
     VTN_MB_OKCANCEL = 0x1,
+    VTN_MB_YESNOCANCEL = 0x3,
     VTN_MB_YESNO = 0x4,
     VTN_MB_ICONERROR = 0x10,
+    VTN_MB_ICONQUESTION = 0x20,
     VTN_MB_ICONWARNING = 0x30,
     VTN_MB_ICONINFORMATION = 0x40,
 };

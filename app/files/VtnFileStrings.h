@@ -1,0 +1,22 @@
+#pragma once
+// The texts of the file commands by string number: the language module's
+// when it has one, else the built-in English text. VtnFileMessage formats
+// a text whose directives (%s, %d with flags and width) take the given
+// values in order, and shows it through the document's user interface.
+#include <string>
+#include <vector>
+
+#include "core/runtime/VtnString.h"
+
+VtnString VtnFileString(unsigned int id);
+// Fills the directives of format in order with args (already written out).
+VtnString VtnFileFormat(const VtnString& format, const std::vector<std::string>& args);
+// Formats string id with args and shows it; the answer.
+int VtnFileMessage(unsigned int id, const std::vector<std::string>& args, unsigned int type);
+int VtnFileMessage(const VtnString& text, unsigned int type);
+
+// Texts of this system that have no string number.
+enum : unsigned int {
+    VTN_STR_UNKNOWN_EXPORT_EXT = 0x7F000001,  // "%s": the extension no writer takes
+    VTN_STR_TRIANGLES_SUPPRESSED = 0x7F000002,  // count, percentage: the notice of a mesh reader
+};

@@ -1,0 +1,195 @@
+#include "app/files/VtnProjectFile.h"
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "app/files/VtnFileProgress.h"
+#include "app/files/VtnFileStrings.h"
+#include "core/cloud/GCloud.h"
+#include "core/mesh/GPolyhedron.h"
+#include "platform/system/VtnFileReplace.h"
+#include "scene/components/DCloud.h"
+#include "scene/components/DCoorSys.h"
+#include "scene/components/DPolyhedron.h"
+#include "scene/document/DCompTree.h"
+#include "scene/document/DGroup.h"
+#include "scene/document/Preference.h"
+#include "scene/document/VtnCursor.h"
+#include "scene/document/VtnDCompUi.h"
+
+namespace {
+
+VtnString Wide(const std::string& path)
+{
+    return VtnString::FromUtf8(path.c_str());
+}
+
+}  // namespace
+
+VtnProjectFile::VtnProjectFile(DCompTree* tree) : m_Tree(tree) {}
+
+bool VtnProjectFile::IsModified() const
+{
+    return m_Tree && m_Tree->m_Modified != 0;
+}
+
+bool VtnProjectFile::OnOpenDocument(const std::string& path)
+{
+    long result;
+    {
+        std::unique_ptr<Thermometer> progress = VtnFileProgress();
+        result = m_Tree->ReadBin(Wide(path).m_Wide, 0, progress.get());
+    }
+    switch (result & 0xFF) {
+    case 0:
+        break;
+    case 3:
+        VtnFileMessage(225, {}, VTN_MB_OK | VTN_MB_ICONWARNING);
+        break;
+    case 4: {
+        GVector3 direction(1.0, -1.0, 1.0);
+        if (m_Tree->m_ActiveCoorSys)
+            direction = m_Tree->m_ActiveCoorSys->m_LocalToWorld.R * direction;
+        double params[3] = {direction.x, direction.y, direction.z};
+        m_Tree->SetView(293, params, false);
+        m_Tree->Invalidate(0);
+        break;
+    }
+    default:
+        VtnFileMessage(226, {}, VTN_MB_OK | VTN_MB_ICONERROR);
+        break;
+    }
+    BuildSearchStructures();
+    if (m_InitCommandKeys)
+        m_InitCommandKeys();
+    // Nothing usable: the second byte says so, or the file could not be
+    // opened (1) or was not a project (2).
+    const long status = result & 0xFF;
+    return ((result >> 8) & 0xFF) == 0 && status != 1 && status != 2;
+}
+
+void VtnProjectFile::BuildSearchStructures()
+{
+    std::vector<DGroup*> stack{m_Tree->m_Root};
+    while (!stack.empty()) {
+        DGroup* group = stack.back();
+        stack.pop_back();
+        for (unsigned long i = 0; i < group->m_Children.m_Count; ++i) {
+            DComp* child = group->m_Children[i];
+            if (auto* sub = dynamic_cast<DGroup*>(child)) {
+                if (sub != m_Tree->m_GroupTrash)
+                    stack.push_back(sub);
+            } else if (!child->IsVisible(nullptr)) {
+                continue;
+            } else if (auto* cloud = dynamic_cast<DCloud*>(child)) {
+                if (cloud->m_Entity)
+                    cloud->m_Entity->OptimStructEnable(0);
+            } else if (auto* mesh = dynamic_cast<DPolyhedron*>(child)) {
+                if (mesh->m_Entity)
+                    mesh->m_Entity->OptimStruct(1, 0, nullptr);
+            }
+        }
+    }
+}
+
+bool VtnProjectFile::OnSaveDocument(const std::string& path)
+{
+    // A bin not to be saved: an empty group of the same identifier and name
+    // stands in its place while the file is written.
+    DGroup* bin = m_Tree->m_GroupTrash;
+    DGroup* standIn = nullptr;
+    unsigned int binIndex = 0;
+    bool saveBin = true;
+    if (bin && bin->m_Children.m_Count > 0) {
+        if (m_AskSaveTrash)
+            saveBin = m_AskSaveTrash();
+        else
+            saveBin = PrefGlobal.m_SaveTrash != 1;
+    }
+    if (!saveBin) {
+        standIn = new DGroup();
+        standIn->m_Id = bin->m_Id;
+        standIn->SetName(bin->GetName().m_Wide);
+        standIn->m_Document = m_Tree;
+        standIn->m_Parent = m_Tree->m_Root;
+        binIndex = bin->m_IndexInParent;
+        standIn->m_IndexInParent = binIndex;
+        (*static_cast<TableSimpleOf<DComp>*>(&m_Tree->m_Root->m_Children))[binIndex] = standIn;
+        m_Tree->m_GroupTrash = standIn;
+    }
+
+    int failed = 1;
+    try {
+        VtnCursor wait(VTN_WAIT_CURSOR);
+        failed = WriteThroughTemporary(path);
+    } catch (...) {
+        failed = 1;
+    }
+
+    if (standIn) {
+        (*static_cast<TableSimpleOf<DComp>*>(&m_Tree->m_Root->m_Children))[binIndex] = bin;
+        m_Tree->m_GroupTrash = bin;
+        delete standIn;
+    }
+    if (failed == 1)
+        VtnFileMessage(320, {}, VTN_MB_OK | VTN_MB_ICONERROR);
+    return failed == 0;
+}
+
+// 0 saved; 1 the write failed (the temporary file removed); 2 the data are
+// in the temporary file, which could not replace the target.
+int VtnProjectFile::WriteThroughTemporary(const std::string& path)
+{
+    m_LastTemporary.clear();
+    const std::size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+    std::string temporary = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) +
+                            "3DVortanaTmpXXXXXX.Tmp";
+    // Made exclusively under a name nobody can foresee.
+    if (!VtnCreateUniqueFile(temporary, 4)) {
+        VtnFileMessage(168, {temporary}, VTN_MB_OK | VTN_MB_ICONERROR);
+        return 1;
+    }
+
+    long result;
+    try {
+        std::unique_ptr<Thermometer> progress = VtnFileProgress();
+        result = m_Tree->SaveBin(Wide(temporary).m_Wide, 0, progress.get());
+    } catch (...) {
+        std::remove(temporary.c_str());
+        throw;
+    }
+    if (result == 0 && !VtnSyncPath(temporary))
+        result = 1;
+    if (result != 0) {
+        if (result == 1)
+            VtnFileMessage(139, {}, VTN_MB_OK | VTN_MB_ICONERROR);
+        else if (result == 3)
+            VtnFileMessage(168, {temporary}, VTN_MB_OK | VTN_MB_ICONERROR);
+        std::remove(temporary.c_str());
+        return 1;
+    }
+
+    // The new file takes the former file's mode, or the mode of a new file.
+    unsigned mode = 0;
+    const bool exists = VtnGetFileMode(path, mode);
+    VtnSetFileMode(temporary, exists ? mode : VtnNewFileMode());
+    // rename() would replace a read-only file: such a target counts as one
+    // that cannot be replaced.
+    bool moved = false;
+    if (!exists || VtnIsWritableFile(path)) {
+        const int backup = PrefGlobal.m_Backup;
+        if (exists && (backup == 2 || (backup == 1 && !m_BackupDone)) && VtnLinkOrCopy(path, path + "bak"))
+            m_BackupDone = 1;
+        moved = std::rename(temporary.c_str(), path.c_str()) == 0;
+    }
+    if (!moved) {
+        m_LastTemporary = temporary;
+        VtnFileMessage(321, {path, temporary}, VTN_MB_OK | VTN_MB_ICONERROR);
+        return 2;
+    }
+    VtnSyncPath(folder);
+    m_Tree->m_Modified = 0;
+    return 0;
+}
