@@ -56,8 +56,8 @@ TEST(DCompTree, SelectionTablesFollowKindAndPlace)
 {
     DCompTree doc;
     DPoint* point = NewPoint(u"P");
-    DPoint* empty = new DPoint();
-    DCloud* noCloud = new DCloud();
+    DPoint* empty = new DPoint(static_cast<GPointComp*>(nullptr));
+    DCloud* noCloud = new DCloud(nullptr);
     DPoint* binned = NewPoint(u"In bin");
     doc.CompInsert(point, 0, doc.m_GroupContour, 0);
     doc.CompInsert(empty, 0, doc.m_GroupContour, 0);

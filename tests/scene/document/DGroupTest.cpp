@@ -125,7 +125,7 @@ TEST(DGroup, RecordRoundTripsAndLeavesOutComponentsWithoutEntity)
     sub->Insert(NewPoint(u"P1", 1.5), 0);
     group.Insert(new TestComp(u"Nothing to write"), 0);
     group.Insert(NewPolyline(u"Line"), 0);
-    group.Insert(new DPoint(), 0);  // no entity either
+    group.Insert(new DPoint(static_cast<GPointComp*>(nullptr)), 0);  // no entity either
     const std::vector<unsigned char> bytes = Save(group);
     EXPECT_EQ(U32(bytes, 0), bytes.size());
     DGroup back;

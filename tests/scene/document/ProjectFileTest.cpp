@@ -85,7 +85,7 @@ protected:
         doc.CompInsert(folder, 0, doc.m_Root, 0);
         doc.CompInsert(NewPoint(u"P", 2.5), 0, folder, 0);
         doc.CompInsert(NewPolyline(u"Line"), 0, doc.m_GroupContour, 0);
-        doc.CompInsert(new DPoint(), 0, doc.m_GroupContour, 0);  // no entity: left out
+        doc.CompInsert(new DPoint(static_cast<GPointComp*>(nullptr)), 0, doc.m_GroupContour, 0);  // no entity: left out
     }
     static void Attach(DCompTree& doc, FakeView& view)
     {
