@@ -115,8 +115,13 @@ GPolyhedron* GPolyhedron::Direct3DMesh(GCloud& cloud, float deviation, float tol
     if (holeMode == 1 && maxRing > 1)
         mesh->FillOrSmoothHoles(triangleSize, -1.0f, static_cast<unsigned long>(maxRing - 1), 0, nullptr, nullptr,
                                 0.0f);
-    else if (holeMode == 2)
+    else if (holeMode == 2) {
         mesh->FillOrSmoothHoles(triangleSize, -1.0f, 999999, 0, nullptr, nullptr, 0.0f);
+        // A watertight mesh was asked for: the loops for which no corner
+        // passed the angle and clearance tests (twisted loops around thin
+        // parts of a scan) are closed at their best corners regardless.
+        mesh->FillOrSmoothHoles(triangleSize, -1.0f, 999999, 1, nullptr, nullptr, 0.0f);
+    }
     // The deviation pass by surface point insertion is not part of this
     // run yet.
 
