@@ -284,6 +284,37 @@ TEST(Direct3DMesh, WholeScansGiveClosedManifoldsNearTheirPoints)
     }
 }
 
+// With a deviation, points near the faces of their cells are left out of
+// the Delaunay phase; the deviation pass then adds the points that lie
+// farther than the deviation from the mesh. It is one pass: an insertion
+// may move the surface away from points met before, so a few stay far.
+TEST(Direct3DMesh, DeviationPassBringsThePointsWithinTheDeviation)
+{
+    std::vector<GPointDouble> pts = FibonacciSphere(20000, 10, GPointDouble(0, 0, 0));
+    std::mt19937 rng(5);
+    std::normal_distribution<double> noise(0.0, 0.02);
+    for (GPointDouble& p : pts) {
+        const double k = 1 + noise(rng) / 10;
+        p = GPointDouble(p.x * k, p.y * k, p.z * k);
+    }
+    const float deviation = 0.03f;
+    auto cloud = MakeCloud(pts);
+    MeshPtr mesh(GPolyhedron::Direct3DMesh(*cloud, deviation, 0, 0, 2, -1, nullptr, nullptr));
+    ASSERT_NE(mesh, nullptr);
+    ExpectOrientedManifold(*mesh);
+    GTriangle1SearchOctree search(mesh.get(), nullptr);
+    long far = 0;
+    for (const GPointDouble& p : pts) {
+        long region;
+        double d2 = 1e300;
+        search.FindNearest(p, 0.0f, &region, &d2, 1e30);
+        if (d2 > static_cast<double>(deviation) * deviation * 1.0001)
+            ++far;
+    }
+    EXPECT_LT(mesh->m_Vertices.GetCount(), pts.size());
+    EXPECT_LT(far, static_cast<long>(pts.size() / 20)) << mesh->m_Vertices.GetCount() << " vertices";
+}
+
 TEST(Direct3DMesh, OpenHeightFieldKeepsOnlyItsOuterBorder)
 {
     std::vector<GPointDouble> pts;
