@@ -303,6 +303,14 @@ public:
     bool RetriangulateAcrossEdge(GTriangle1* triangle, GTriangle1* neighbour, GTriangle1Search* search, long depth,
                                  GVertex1* a, GVertex1* b, GVertex1* newVertex, GTriangle1** firstOut,
                                  GTriangle1** lastOut);
+    // Adds to mesh, in passes, the cloud points farther than tolerance from
+    // it (and nearer than maxDistance). 0 done; with an error buffer, after
+    // an exception, 1 when a repair by fusion replaced the mesh, 2 when it
+    // gave nothing.
+    static long Tolerance3DMesh(GCloud& cloud, float tolerance, float maxDistance, float borderLength,
+                                short repairFolds, short borderMode, short regularSampling, short reserved,
+                                unsigned short passes, GPolyhedron& mesh, Thermometer* thermometer,
+                                char* errorBuffer);
     // Attaches point beyond the free edge of triangle: true when refused
     // (the mesh unchanged), false when attached.
     bool ExtendBorder(GVertex1& point, GTriangle1* triangle, long edge, GTriangle1Search* search,
