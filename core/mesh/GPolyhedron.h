@@ -270,6 +270,52 @@ public:
     static GPolyhedron* Direct3DMesh(GCloud& cloud, float deviation, float tolerance, double size, long holeMode,
                                      double triangleSize, Thermometer* progress, TableSimpleOf<GPolyhedron>* pieces);
 
+    // Incremental surface meshing (defined with the meshing code).
+    // Adds one point to the mesh near its nearest triangle and restores the
+    // Delaunay property around it in a local plane: 0 inserted (or attached
+    // beyond a free border), 1 to 13 the reason of a refusal (the mesh is
+    // then unchanged). search: kept up to date; null builds and keeps the
+    // mesh's own. borderMode 0 refuse border points, 1 extend the border,
+    // 2 border points only, 3 border points only when on the mesh. frameKind
+    // 0 the XY plane, 1 normal to direction, 2 the neighbourhood's mean
+    // normal, 3 the nearest triangle's plane.
+    long AddPointVoro3D(long depth, GVertex1& point, float minSquareDistance, float maxSquareDistance,
+                        float borderLength, GTriangle1Search* search, short borderMode, long repairFolds,
+                        GVector3* direction, long frameKind, float cosLimit);
+    // The cavity beyond the edge (edgeFrom, edgeTo) of a new triangle, from
+    // start: the triangles whose vertex lies in the circle of the new point
+    // with (a, b) (wedge 0), or in the wedge of the edge (wedge 1), in the
+    // frame's XY plane. Records: the boundary vertices strictly between the
+    // edge's ends; m_Triangle: the outer triangle across the first boundary
+    // edge. Nothing changes in the mesh.
+    class TriangleRecordList InsertPointVoro3D(long depth, TableSimple* excluded, GVertex1* newVertex,
+                                               GPointDouble* newPoint, Matrix3x3* frame, GTriangle1* start,
+                                               GVertex1* a, GVertex1* b, GPointDouble* aFrame, GPointDouble* bFrame,
+                                               GVertex1* edgeFrom, GVertex1* edgeTo, GPointDouble* edgeFromFrame,
+                                               GPointDouble* edgeToFrame, GPointDouble* centre, double squareRadius,
+                                               long wedge, GVector3* axis, float cosLimit, long use3D);
+    // Replaces triangle and the cavity across its edge by a fan around its
+    // vertex edge + 2: 1 done, 0 nothing changed.
+    long FlipEdgeVoro3D(GTriangle1* triangle, long edge, Matrix3x3* frame, long depth, float cosLimit,
+                        GTriangle1** firstOut, GTriangle1** lastOut, GTriangle1Search* search);
+    // The same across (a, b) into neighbour, in the plane of neighbour's
+    // local normal; true when replaced.
+    bool RetriangulateAcrossEdge(GTriangle1* triangle, GTriangle1* neighbour, GTriangle1Search* search, long depth,
+                                 GVertex1* a, GVertex1* b, GVertex1* newVertex, GTriangle1** firstOut,
+                                 GTriangle1** lastOut);
+    // Adds to mesh, in passes, the cloud points farther than tolerance from
+    // it (and nearer than maxDistance). 0 done; with an error buffer, after
+    // an exception, 1 when a repair by fusion replaced the mesh, 2 when it
+    // gave nothing.
+    static long Tolerance3DMesh(GCloud& cloud, float tolerance, float maxDistance, float borderLength,
+                                short repairFolds, short borderMode, short regularSampling, short reserved,
+                                unsigned short passes, GPolyhedron& mesh, Thermometer* thermometer,
+                                char* errorBuffer);
+    // Attaches point beyond the free edge of triangle: true when refused
+    // (the mesh unchanged), false when attached.
+    bool ExtendBorder(GVertex1& point, GTriangle1* triangle, long edge, GTriangle1Search* search,
+                      double borderLength);
+
     // Mesh upkeep (defined with the meshing code).
     // Splits the mesh into its connected pieces, largest first; this object
     // holds the largest and is first in the table. Without a triangle the

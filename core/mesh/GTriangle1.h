@@ -180,6 +180,20 @@ public:
     // a triangle of no mesh.
     GPolyhedron* ExtractFromSeed(GPointDouble& centre, GVector3* axis, float radius);
 
+    // --- Neighbour operations of the meshers (defined in core/meshing) ---
+    // Sets links 0, 1, 2 (not reciprocal).
+    void SetNeighbourLinks(GTriangle1* n0, GTriangle1* n1, GTriangle1* n2);
+    // The neighbour across the edge starting at v; null when v is no corner.
+    GTriangle1* NeighbourFromVertex(const GVertex1* v) const;
+    // With i the corner of a (a must be a corner): neighbour i when b is
+    // corner i + 1, else neighbour i + 2 (the edge ending at a).
+    GTriangle1* NeighbourAcross(const GVertex1* a, const GVertex1* b) const;
+    // The first corner that is neither a nor b; null when none.
+    GVertex1* OtherVertex(const GVertex1* a, const GVertex1* b) const;
+    // The first link to oldT becomes newT (callers holding a possibly null
+    // triangle test it first).
+    void ReplaceNeighbour(GTriangle1* oldT, GTriangle1* newT);
+
     unsigned long m_Index;        // position in the mesh's triangle table
     GVertex1* m_Vertex[3];
     GTriangle1* m_Neighbour[3];

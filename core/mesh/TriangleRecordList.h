@@ -39,6 +39,12 @@ public:
     // qsort form over two record pointers: by the table position of the
     // named objects, then by their addresses; a null object orders first.
     static int CompareRecords(const void* a, const void* b);
+    // 1 when a fan over these records would make an edge that exists
+    // already at edgeFrom or edgeTo (defined with the meshing code).
+    long CheckFanEnds(GVertex1* edgeFrom, GVertex1* edgeTo);
+    // A new record appended / put in front.
+    void Append(GVertex1* v, int32_t fan, GTriangle1* object, GTriangle1* outer);
+    void Prepend(GVertex1* v, int32_t fan, GTriangle1* object, GTriangle1* outer);
 
     GTriangle1* m_Triangle;
     TableSimpleOf<TriangleRecord> m_Records;

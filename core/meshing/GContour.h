@@ -47,6 +47,14 @@ public:
     // Splices the border rings of p and q at those nodes; the smaller ring
     // (p's on a tie) is absorbed and deleted. Returns the ring that remains.
     static GContour* MergeRings(GContNode* p, GContNode* q, GVoroTriSet& set);
+    // Takes triangle ring t out of the map, its area becoming border: the
+    // border edges of t vanish with it, its other edges become border edges
+    // facing the triangles across them; rings are cut or merged where the
+    // border now passes. Border counts stay exact. Result by the number k of
+    // t's edges that were border edges: k = 0 gives 3, 1 gives 1, 2 gives 0
+    // (-1 when the point that loses its border occurrence is 'watched'),
+    // 3 gives -3. t is deleted.
+    static long RemoveTriangle(GContTri* t, GContPointAccess& access, GVoroTriSet& set, GVoroPoint* watched);
 
     unsigned long m_Index;  // position in the triangle set's index
 };

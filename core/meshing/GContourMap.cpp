@@ -2,6 +2,8 @@
 // rings, gluing spikes, cutting and merging rings. Border counts are kept
 // exact (the number of border nodes at a point), so a point whose count
 // reaches 0 with a ring node is surrounded.
+#include <algorithm>
+#include <unordered_set>
 #include <vector>
 
 #include "core/meshing/GContHole.h"
@@ -98,14 +100,11 @@ long GContour::CloseSpike(GContNode* n, GContPointAccess& access, GVoroTriSet& s
     // The other border nodes of both points, found before the glue changes
     // the turns around them.
     long tipCount = 0, xCount = 0;
-    access.Read(tip, tipCount);
+    GContNode* tipOld = access.Read(tip, tipCount);
     access.Read(x, xCount);
     GContNode* tipOther = nullptr;
-    bool tipBroken = false;
-    if (tipCount > 1) {
+    if (tipCount > 1)
         tipOther = NextBorderNode(n);
-        tipBroken = tipOther == nullptr;
-    }
     GContNode* xOther = nullptr;
     if (nx != pv)
         xOther = nx;
@@ -119,8 +118,14 @@ long GContour::CloseSpike(GContNode* n, GContPointAccess& access, GVoroTriSet& s
     n->m_Twin = nullptr;
     if (tipOther) {
         access.Update(tip, tipOther, -1);
-    } else if (tipBroken) {
-        access.MarkInactive(tip);
+    } else if (tipCount > 1) {
+        // The tip's other border occurrences lie in fans the turn does not
+        // reach: the tip is pinched. Its old ring node goes back to the
+        // growth, which takes those fans away and grows them again.
+        if (tipOld && tipOld != n && tipOld != pv && tipOld->m_Ring && !tipOld->m_Ring->IsTriangle())
+            set.m_Reprocess.push_back(tipOld);
+        else
+            access.MarkInactive(tip);
         access.Update(tip, u, -1);
     } else {
         access.Update(tip, u, -tipCount);
@@ -315,4 +320,163 @@ GContTri* GContour::AddTriangle(GVoroPoint* p0, GVoroPoint* p1, GVoroPoint* p2, 
     }
     set.AddTriangleRing(t);
     return t;
+}
+
+long GContour::RemoveTriangle(GContTri* t, GContPointAccess& access, GVoroTriSet& set, GVoroPoint* watched)
+{
+    GVoroPoint* P[3];
+    GContNode* N[3];
+    GContNode* X[3];
+    long k = 0;
+    for (int j = 0; j < 3; ++j) {
+        N[j] = &t->m_Nodes[j];
+        P[j] = N[j]->m_Point;
+        GContNode* tw = N[j]->m_Twin;
+        X[j] = tw && tw->m_Ring && !tw->m_Ring->IsTriangle() ? tw : nullptr;
+        if (X[j])
+            ++k;
+    }
+    // The ring node and count of each point before anything moves.
+    GContNode* before[3];
+    long counts[3];
+    for (int j = 0; j < 3; ++j)
+        before[j] = access.Read(P[j], counts[j]);
+
+    // Three new border nodes in t's own order take the twins of t's nodes;
+    // where the twin was a border node the pair cancels below.
+    std::vector<GContHole*> rings;
+    GContHole* fresh = new GContHole;
+    set.AddBorderRing(fresh);
+    rings.push_back(fresh);
+    GContNode* B[3];
+    B[0] = new GContNode(P[0], fresh, nullptr);
+    B[1] = new GContNode(P[1], fresh, B[0]);
+    B[2] = new GContNode(P[2], fresh, B[1]);
+    for (int j = 0; j < 3; ++j) {
+        GContNode* tw = N[j]->m_Twin;
+        B[j]->m_Twin = tw;
+        if (tw)
+            tw->m_Twin = B[j];
+        N[j]->m_Twin = nullptr;
+        if (X[j] && std::find(rings.begin(), rings.end(), Hole(X[j])) == rings.end())
+            rings.push_back(Hole(X[j]));
+    }
+    std::vector<GContNode*> all;
+    for (GContHole* r : rings) {
+        GContNode* m = r->m_First;
+        for (long i = 0; i < r->m_Count; ++i, m = m->m_Next)
+            all.push_back(m);
+    }
+
+    // Cancel each border edge of t with its new twin: the border that ran
+    // into the pair now runs on past it.
+    std::unordered_set<GContNode*> removed;
+    for (int j = 0; j < 3; ++j) {
+        if (!X[j])
+            continue;
+        GContNode* b = B[j];
+        GContNode* x = X[j];
+        GContNode* bp = b->m_Prev;
+        GContNode* bn = b->m_Next;
+        GContNode* xp = x->m_Prev;
+        GContNode* xn = x->m_Next;
+        if (bn == x && xn == b) {
+            // A loop of the two alone vanishes.
+        } else if (bn == x) {
+            bp->m_Next = xn;
+            xn->m_Prev = bp;
+        } else if (xn == b) {
+            xp->m_Next = bn;
+            bn->m_Prev = xp;
+        } else {
+            bp->m_Next = xn;
+            xn->m_Prev = bp;
+            xp->m_Next = bn;
+            bn->m_Prev = xp;
+        }
+        b->m_Next = b->m_Prev = b;
+        x->m_Next = x->m_Prev = x;
+        b->m_Twin = x->m_Twin = nullptr;
+        removed.insert(b);
+        removed.insert(x);
+    }
+
+    // The loops left in the touched rings, each a ring of its own.
+    std::vector<GContNode*> survivors;
+    for (GContNode* m : all)
+        if (!removed.count(m))
+            survivors.push_back(m);
+    std::unordered_set<GContNode*> placed;
+    std::size_t used = 0;
+    for (GContNode* s : survivors) {
+        if (placed.count(s))
+            continue;
+        GContHole* r;
+        if (used < rings.size()) {
+            r = rings[used];
+        } else {
+            r = new GContHole;
+            set.AddBorderRing(r);
+            rings.push_back(r);
+        }
+        ++used;
+        r->m_First = s;
+        r->m_Count = 0;
+        GContNode* m = s;
+        do {
+            placed.insert(m);
+            m->m_Ring = r;
+            ++r->m_Count;
+            m = m->m_Next;
+        } while (m != s && r->m_Count <= static_cast<long>(survivors.size()));
+    }
+    for (std::size_t i = used; i < rings.size(); ++i) {
+        rings[i]->m_First = nullptr;
+        rings[i]->m_Count = 0;
+        set.DeleteBorderRing(rings[i]);
+    }
+    for (GContNode* m : removed) {
+        for (std::size_t i = set.m_Reprocess.size(); i-- > 0;)
+            if (set.m_Reprocess[i] == m)
+                set.m_Reprocess.erase(set.m_Reprocess.begin() + static_cast<long>(i));
+        m->m_Ring = nullptr;
+        m->ReleasePoint();
+        delete m;
+    }
+
+    // Each point: one border node more for its new node, one less for each
+    // border node of it that cancelled; its ring node must stay a live node.
+    for (int j = 0; j < 3; ++j) {
+        const long delta = 1 - (X[j] ? 1 : 0) - (X[(j + 2) % 3] ? 1 : 0);
+        const long after = counts[j] + delta;
+        GContNode* rn = before[j];
+        const bool valid = rn && t->IndexOfNode(rn) < 0 && !removed.count(rn);
+        GContNode* node = valid ? rn : nullptr;
+        if (after > 0 && !(valid && !rn->m_Ring->IsTriangle())) {
+            for (GContNode* m : survivors)
+                if (m->m_Point == P[j]) {
+                    node = m;
+                    break;
+                }
+            if (!node)
+                access.MarkInactive(P[j]);
+        }
+        access.Update(P[j], node, delta);
+    }
+
+    long result;
+    if (k == 0) {
+        result = 3;
+    } else if (k == 1) {
+        result = 1;
+    } else if (k == 2) {
+        long i = 0;
+        while (X[i])
+            ++i;
+        result = P[(i + 2) % 3] == watched ? -1 : 0;
+    } else {
+        result = -3;
+    }
+    set.DeleteTriangleRing(t);
+    return result;
 }

@@ -1,16 +1,19 @@
 // 3D meshing of an unorganised cloud: points offered to Delaunay cells,
 // surface triangles grown over the cells, the mesh assembled and brought
 // back to world coordinates.
+#include <algorithm>
 #include <memory>
 
 #include "core/cloud/CloudOctree.h"
 #include "core/cloud/GCloud.h"
 #include "core/mesh/GPolyhedron.h"
+#include "core/mesh/GTriangle1SearchOctree.h"
 #include "core/meshing/Direct3DMeshSettings.h"
 #include "core/meshing/GVoro3D.h"
 #include "core/meshing/GVoroTriSet.h"
 #include "core/meshing/VoroRunContext.h"
 #include "core/runtime/GVector3.h"
+#include "core/runtime/GVertex1.h"
 #include "core/runtime/TableSimple.h"
 #include "core/runtime/ThermProgress.h"
 #include "core/runtime/Thermometer.h"
@@ -34,6 +37,29 @@ struct CloudFileGuard {
             cloud->CloseCloudFile();
     }
 };
+// Every point of a disk-backed cloud in index order (the file open for the
+// walk), or the octree's points of an in-memory cloud (all of them or the
+// cells' representatives), each given to take.
+template <class Take>
+void ForEachCandidate(GCloud& cloud, CloudOctree* octree, bool all, Take take)
+{
+    if (cloud.m_OnDisk) {
+        CloudFileGuard guard;
+        cloud.OpenCloudFile();
+        guard.cloud = &cloud;
+        const unsigned long count = cloud.GetNumber();
+        for (unsigned long i = 0; i < count; ++i) {
+            const GPointDoubleCol p = cloud.GetPoint(i);
+            take(GPointDouble(p.x, p.y, p.z));
+        }
+        return;
+    }
+    octree->ResetWalk();
+    GPointDouble p;
+    GVector3 normal;
+    while (cloud.GetNeighbourPoint(*octree, all ? 1 : 0, p, normal))
+        take(p);
+}
 }  // namespace
 
 GPolyhedron* GPolyhedron::Direct3DMesh(GCloud& cloud, float deviation, float tolerance, double size, long holeMode,
@@ -63,15 +89,7 @@ GPolyhedron* GPolyhedron::Direct3DMesh(GCloud& cloud, float deviation, float tol
             else
                 choose.Progress(1, 2);
         };
-        if (cloud.m_OnDisk) {
-            CloudFileGuard guard;
-            cloud.OpenCloudFile();
-            guard.cloud = &cloud;
-            for (unsigned long i = 0; i < count; ++i) {
-                const GPointDoubleCol p = cloud.GetPoint(i);
-                offer(GPointDouble(p.x, p.y, p.z));
-            }
-        } else {
+        if (!cloud.m_OnDisk) {
             CloudOctree* own = cloud.NormalTableGet();
             if (own && cloud.NormalTableGetSize() == static_cast<float>(s.size)) {
                 octree.octree = own;
@@ -80,12 +98,8 @@ GPolyhedron* GPolyhedron::Direct3DMesh(GCloud& cloud, float deviation, float tol
                 octree.octree = cloud.BuildOctree(s.size, 20, 4, 1, 0.0, sub.get(), nullptr);
                 octree.owned = true;
             }
-            octree.octree->ResetWalk();
-            GPointDouble p;
-            GVector3 normal;
-            while (cloud.GetNeighbourPoint(*octree.octree, s.allPoints ? 1 : 0, p, normal))
-                offer(p);
         }
+        ForEachCandidate(cloud, octree.octree, s.allPoints, offer);
         // Deferred points get one more chance, in the order they came.
         const unsigned long late = deferred.GetNumber();
         for (unsigned long i = 0; i < late; ++i) {
@@ -115,10 +129,32 @@ GPolyhedron* GPolyhedron::Direct3DMesh(GCloud& cloud, float deviation, float tol
     if (holeMode == 1 && maxRing > 1)
         mesh->FillOrSmoothHoles(triangleSize, -1.0f, static_cast<unsigned long>(maxRing - 1), 0, nullptr, nullptr,
                                 0.0f);
-    else if (holeMode == 2)
+    else if (holeMode == 2) {
         mesh->FillOrSmoothHoles(triangleSize, -1.0f, 999999, 0, nullptr, nullptr, 0.0f);
-    // The deviation pass by surface point insertion is not part of this
-    // run yet.
+        // A watertight mesh was asked for: the loops for which no corner
+        // passed the angle and clearance tests (twisted loops around thin
+        // parts of a scan) are closed at their best corners regardless.
+        mesh->FillOrSmoothHoles(triangleSize, -1.0f, 999999, 1, nullptr, nullptr, 0.0f);
+    }
+    // Deviation pass: the cloud points farther than the deviation from the
+    // mesh (and nearer than about 32 deviations) are added to it.
+    if (deviation != 0.0f) {
+        std::unique_ptr<ThermProgress> reach(
+            progress ? new ThermProgress(progress, VtnString("Reaching the tolerance..."),
+                                         static_cast<unsigned int>(count))
+                     : nullptr);
+        GTriangle1SearchOctree search(mesh.get(), nullptr);
+        const long depth = static_cast<long>(std::min<unsigned long>(6, context.recursionLimit));
+        const float dev2 = deviation * deviation;
+        auto add = [&](const GPointDouble& world) {
+            GVertex1 v(world + s.shift);
+            mesh->AddPointVoro3D(depth, v, dev2, 1000 * dev2, static_cast<float>(s.size), &search, 1, 1, nullptr,
+                                 2, 0.0f);
+            if (reach)
+                reach->Progress(1, 2);
+        };
+        ForEachCandidate(cloud, octree.octree, size <= 0, add);
+    }
 
     *mesh += -s.shift;
     if (pieces) {

@@ -153,14 +153,11 @@ void GVoroGrowth::MarkInactive(GVoroPoint* p)
         f->active = false;
 }
 
-void GVoroGrowth::CollectStar(GVoroPoint* p)
+void GVoroGrowth::CellsAround(GVoroPoint* p, GVoroCell* start, std::vector<GVoroCell*>& star)
 {
-    GVoroFront* f = Front(p);
-    f->star = new std::vector<GVoroCell*>;
-    std::vector<GVoroCell*>& star = *f->star;
-    if (!f->startCell)
+    if (!start)
         return;
-    star.push_back(f->startCell);
+    star.push_back(start);
     for (std::size_t head = 0; head < star.size(); ++head) {
         GVoroCell* c = star[head];
         const long k = c->IndexOf(p);
@@ -172,6 +169,13 @@ void GVoroGrowth::CollectStar(GVoroPoint* p)
                 star.push_back(nb);
         }
     }
+}
+
+void GVoroGrowth::CollectStar(GVoroPoint* p)
+{
+    GVoroFront* f = Front(p);
+    f->star = new std::vector<GVoroCell*>;
+    CellsAround(p, f->startCell, *f->star);
 }
 
 bool GVoroGrowth::CollectCandidates(GVoroPoint* centre, bool closing, double threshold, StepState& st)
@@ -438,7 +442,13 @@ long GVoroGrowth::BuildFan(GVoroPoint* centre, StepState& st, const std::vector<
         FlagMirror(c.cell, c.face, GVoroCell::FlagExcluded);
         made.push_back(c);
         ++m_Triangles;
+        // A pinched point handed back by the map: its fans go, and the fan
+        // being built stops here (its earlier triangles may have gone too).
+        if (!m_Set.m_Reprocess.empty() && Reprocess())
+            break;
     }
+    made.erase(std::remove_if(made.begin(), made.end(), [](const GVoroCandidate& c) { return !HasTriangle(c); }),
+               made.end());
     for (const GVoroCandidate& c : made) {
         GVoroPoint* pts[3] = {c.cell->FacePoint(c.face, 0), c.cell->FacePoint(c.face, 1),
                               c.cell->FacePoint(c.face, 2)};
@@ -468,6 +478,130 @@ long GVoroGrowth::BuildFan(GVoroPoint* centre, StepState& st, const std::vector<
     if (Surrounded(centre))
         return SavedOrClosed;
     return made.empty() ? Nothing : Built;
+}
+
+bool GVoroGrowth::Reprocess()
+{
+    bool any = false;
+    while (!m_Set.m_Reprocess.empty()) {
+        GContNode* n = m_Set.m_Reprocess.back();
+        m_Set.m_Reprocess.pop_back();
+        if (!n->m_Ring || n->m_Ring->IsTriangle())
+            continue;
+        GVoroPoint* q = n->m_Point;
+        // The triangle rings met turning around q from n.
+        std::vector<GContTri*> tris;
+        GContNode* m = n;
+        for (long i = 0; i < 100000; ++i) {
+            GContNode* p = m->m_Prev;
+            if (!p || !p->m_Twin)
+                break;
+            m = p->m_Twin;
+            if (m == n)
+                break;
+            if (m->m_Ring->IsTriangle()) {
+                GContTri* t = static_cast<GContTri*>(m->m_Ring);
+                if (std::find(tris.begin(), tris.end(), t) == tris.end())
+                    tris.push_back(t);
+            }
+        }
+        // A region that keeps pinching is left as it is.
+        if (tris.empty() || m_Removed + static_cast<long>(tris.size()) > m_RemoveBudget) {
+            MarkInactive(q);
+            continue;
+        }
+        m_Removed += static_cast<long>(tris.size());
+        any = true;
+        std::vector<GVoroPoint*> pts;
+        for (GContTri* t : tris) {
+            const float r = static_cast<float>(std::sqrt(
+                Util1::Circle3Points3D(*t->m_Nodes[0].m_Point, *t->m_Nodes[1].m_Point, *t->m_Nodes[2].m_Point)));
+            for (GContNode& node : t->m_Nodes) {
+                GVoroPoint* p = node.m_Point;
+                GVoroFront* f = Front(p);
+                if (f->triCount > 1)
+                    f->meanRadius = (f->meanRadius * f->triCount - r) / (f->triCount - 1);
+                else
+                    f->meanRadius = 0;
+                if (f->triCount > 0)
+                    --f->triCount;
+                if (std::find(pts.begin(), pts.end(), p) == pts.end())
+                    pts.push_back(p);
+            }
+        }
+        // The neighbourhood grows again: every other point of the cells
+        // around the triangles' points is queued afresh; the faces of the
+        // triangles become free, and faces excluded near them (away from q)
+        // may be tried again.
+        std::vector<GVoroCell*> cells;
+        for (GVoroPoint* p : pts) {
+            if (p == q)
+                continue;
+            cells.clear();
+            CellsAround(p, Front(p)->startCell, cells);
+            for (GVoroCell* c : cells) {
+                for (GVoroPoint* o : c->m_Point) {
+                    GVoroFront* fo = Front(o);
+                    if (o == p || o->IsShell() || !fo)
+                        continue;
+                    delete fo->savedFan;
+                    fo->savedFan = nullptr;
+                    delete fo->star;
+                    fo->star = nullptr;
+                    Queue(o);
+                }
+                for (long f = 0; f < 4; ++f) {
+                    if ((c->m_Flags[f] & GVoroCell::FlagHasTriangle) &&
+                        std::find(tris.begin(), tris.end(), static_cast<GContTri*>(c->m_FaceSlot[f])) != tris.end()) {
+                        c->m_Flags[f] &= static_cast<unsigned char>(~GVoroCell::FlagHasTriangle);
+                        c->m_FaceSlot[f] = nullptr;
+                    }
+                    if (c->m_Flags[f] & GVoroCell::FlagExcluded) {
+                        bool clear = true;
+                        for (long k = 0; k < 3; ++k) {
+                            const GVoroPoint* fp = c->FacePoint(f, k);
+                            clear = clear && !fp->IsShell() && fp != q;
+                        }
+                        if (clear)
+                            c->m_Flags[f] &= static_cast<unsigned char>(~GVoroCell::FlagExcluded);
+                    }
+                }
+            }
+        }
+        for (GContTri* t : tris) {
+            for (int k = 0; k < 3; ++k)
+                m_Edges.erase({t->m_Nodes[k].m_Point, t->m_Nodes[(k + 1) % 3].m_Point});
+            GContour::RemoveTriangle(t, *this, m_Set, q);
+            --m_Triangles;
+        }
+        // Cones again from the triangles left around each point.
+        for (GVoroPoint* p : pts) {
+            GVoroFront* f = Front(p);
+            delete f->cone;
+            f->cone = nullptr;
+            if (!f->ringNode)
+                continue;
+            GContNode* start = f->ringNode;
+            GContNode* k = start;
+            for (long i = 0; i < 100000; ++i) {
+                if (k->m_Ring->IsTriangle()) {
+                    const GContTri* t = static_cast<const GContTri*>(k->m_Ring);
+                    const GVector3 normal = (*t->m_Nodes[1].m_Point - *t->m_Nodes[0].m_Point) ^
+                                            (*t->m_Nodes[2].m_Point - *t->m_Nodes[0].m_Point);
+                    if (!f->cone)
+                        f->cone = new GSolidAngle(-0.996f);
+                    f->cone->Insert(normal);
+                }
+                GContNode* pr = k->m_Prev;
+                if (!pr || !pr->m_Twin)
+                    break;
+                k = pr->m_Twin;
+                if (k == start)
+                    break;
+            }
+        }
+    }
+    return any;
 }
 
 long GVoroGrowth::GrowStep(GVoroPoint* centre, bool closing, double threshold)

@@ -35,6 +35,9 @@ public:
     GVoroPoint* First() const { return m_Growing.empty() ? nullptr : *m_Growing.begin(); }
     bool Empty() const { return m_Growing.empty(); }
     long GetTriangleCount() const { return m_Triangles; }
+    // How many triangles re-processing may take away in the whole build.
+    void SetRemoveBudget(long budget) { m_RemoveBudget = budget; }
+    long GetRemovedCount() const { return m_Removed; }
 
     // GContPointAccess.
     GContNode* Read(GVoroPoint* p, long& count) override;
@@ -57,11 +60,21 @@ private:
     double BestFan(StepState& st, std::vector<GVoroCandidate>& fan, double prevAngle, double curAngle,
                    const class GSolidAngle* cone, float& score);
     long BuildFan(GVoroPoint* centre, StepState& st, const std::vector<GVoroCandidate>& fan);
+    // Takes away the triangles around the ring nodes that the map handed
+    // back (pinched points) and queues their neighbourhood to grow again.
+    // Returns whether any triangle was taken away.
+    bool Reprocess();
+    // The cells around p, walking through the faces that hold it.
+    static void CellsAround(GVoroPoint* p, GVoroCell* start, std::vector<GVoroCell*>& star);
 
     GVoroTriSet& m_Set;
     double m_SizeLimit2;
     std::set<GVoroPoint*, Less> m_Growing;
     long m_Triangles = 0;
+    // Triangles taken away by re-processing; bounded so that a region that
+    // keeps pinching cannot make the build run forever.
+    long m_Removed = 0;
+    long m_RemoveBudget = 0;
     // Directed edges of the triangles built: a triangle repeating one would
     // make an edge of three triangles or two facing the same way.
     struct EdgeHash {

@@ -147,6 +147,11 @@ public:
     // Through three points; collinear: the centroid, 1e38 and 1.
     static long Circle3Points3D(GPointDouble& centre, double& sqRadius, const GPointDouble& p1,
                                 const GPointDouble& p2, const GPointDouble& p3);
+    // The XY circumcircle of p, q, r (centre z: (p.z + 2 q.z + r.z) / 4):
+    // 1, or 0 with the centre at the origin and 1e35 when they are aligned
+    // (defined with the meshing code).
+    static long CircumCircle2D(GPointDouble& centre, double* squareRadius, const GPointDouble& p,
+                               const GPointDouble& q, const GPointDouble& r);
     // Squared circumradius alone; 1e38 for collinear points.
     static double Circle3Points3D(const GPointDouble& p1, const GPointDouble& p2, const GPointDouble& p3);
     // Through p1 and p2, tangent to t at p1; p2 - p1 parallel to t: the

@@ -3,11 +3,14 @@
 // comparing meshes, which depend on insertion order and rounding).
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <fstream>
 #include <sstream>
 #include <thread>
 
 #include <cmath>
+#include <cstdio>
 #include <algorithm>
 #include <array>
 #include <map>
@@ -114,6 +117,22 @@ std::vector<GPointDouble> ReadXyz(const std::string& path)
         if (is >> x >> y >> z)
             out.emplace_back(x, y, z);
     }
+    return out;
+}
+
+std::vector<GPointDouble> ReadXyzGz(const std::string& path)
+{
+    std::vector<GPointDouble> out;
+    gzFile in = gzopen(path.c_str(), "rb");
+    if (!in)
+        return out;
+    char line[512];
+    while (gzgets(in, line, sizeof line)) {
+        double x, y, z;
+        if (std::sscanf(line, "%lf %lf %lf", &x, &y, &z) == 3)
+            out.emplace_back(x, y, z);
+    }
+    gzclose(in);
     return out;
 }
 
@@ -232,15 +251,68 @@ TEST(Direct3DMesh, BunnyScanGivesAnOrientedManifoldNearItsPoints)
     EXPECT_LE(PointsToMesh(*mesh, pts), 2 * spacing) << "mean spacing " << spacing;
 }
 
-// Not yet met: the growth leaves a few loops around handles on this scan
-// that the hole filling does not close (see the branch notes).
-TEST(Direct3DMesh, DISABLED_BunnyScanWithEveryHoleFilledIsClosed)
+TEST(Direct3DMesh, BunnyScanWithEveryHoleFilledIsClosed)
 {
     const std::vector<GPointDouble> pts = ReadXyz(std::string(VTN_SOURCE_DIR) + "/tests/data/cloud/bunny-closed.xyz");
     auto cloud = MakeCloud(pts);
     MeshPtr mesh(GPolyhedron::Direct3DMesh(*cloud, 0, 0, 0, 2, -1, nullptr, nullptr));
     ASSERT_NE(mesh, nullptr);
     EXPECT_EQ(BorderLoops(*mesh), 0);
+    ExpectOrientedManifold(*mesh);
+    EXPECT_EQ(CountEdges(*mesh).borderEdges, 0);
+    EXPECT_EQ(mesh->GetNumberOfPieces(), 1);
+}
+
+// Every vertex of two scanned objects: closed, consistently oriented, one
+// piece, and no point farther from the mesh than twice the mean spacing.
+TEST(Direct3DMesh, WholeScansGiveClosedManifoldsNearTheirPoints)
+{
+    for (const char* name : {"bunny-all.xyz.gz", "armadillo-all.xyz.gz"}) {
+        SCOPED_TRACE(name);
+        const std::vector<GPointDouble> pts = ReadXyzGz(std::string(VTN_SOURCE_DIR) + "/tests/data/cloud/" + name);
+        ASSERT_GT(pts.size(), 20000u);
+        auto cloud = MakeCloud(pts);
+        MeshPtr mesh(GPolyhedron::Direct3DMesh(*cloud, 0, 0, 0, 2, -1, nullptr, nullptr));
+        ASSERT_NE(mesh, nullptr);
+        ExpectOrientedManifold(*mesh);
+        EXPECT_EQ(CountEdges(*mesh).borderEdges, 0);
+        EXPECT_EQ(mesh->GetNumberOfPieces(), 1);
+        GPointDouble lo, hi;
+        mesh->GetBoundingBox(lo, hi, 1);
+        const double spacing = MeanSpacing(pts, (hi - lo).Norm() / 100);
+        EXPECT_LE(PointsToMesh(*mesh, pts), 2 * spacing) << "mean spacing " << spacing;
+    }
+}
+
+// With a deviation, points near the faces of their cells are left out of
+// the Delaunay phase; the deviation pass then adds the points that lie
+// farther than the deviation from the mesh. It is one pass: an insertion
+// may move the surface away from points met before, so a few stay far.
+TEST(Direct3DMesh, DeviationPassBringsThePointsWithinTheDeviation)
+{
+    std::vector<GPointDouble> pts = FibonacciSphere(20000, 10, GPointDouble(0, 0, 0));
+    std::mt19937 rng(5);
+    std::normal_distribution<double> noise(0.0, 0.02);
+    for (GPointDouble& p : pts) {
+        const double k = 1 + noise(rng) / 10;
+        p = GPointDouble(p.x * k, p.y * k, p.z * k);
+    }
+    const float deviation = 0.03f;
+    auto cloud = MakeCloud(pts);
+    MeshPtr mesh(GPolyhedron::Direct3DMesh(*cloud, deviation, 0, 0, 2, -1, nullptr, nullptr));
+    ASSERT_NE(mesh, nullptr);
+    ExpectOrientedManifold(*mesh);
+    GTriangle1SearchOctree search(mesh.get(), nullptr);
+    long far = 0;
+    for (const GPointDouble& p : pts) {
+        long region;
+        double d2 = 1e300;
+        search.FindNearest(p, 0.0f, &region, &d2, 1e30);
+        if (d2 > static_cast<double>(deviation) * deviation * 1.0001)
+            ++far;
+    }
+    EXPECT_LT(mesh->m_Vertices.GetCount(), pts.size());
+    EXPECT_LT(far, static_cast<long>(pts.size() / 20)) << mesh->m_Vertices.GetCount() << " vertices";
 }
 
 TEST(Direct3DMesh, OpenHeightFieldKeepsOnlyItsOuterBorder)

@@ -91,6 +91,49 @@ void ExpectTwinsSound(const GVoroTriSet& set)
     }
 }
 
+// Each point's border count is the number of border nodes at it; with a
+// count its ring node is one of them; without one the node is a triangle
+// node when the point still has triangles and null when it has none.
+void ExpectCountsExact(const GVoroTriSet& set, MapAccess& access, const std::vector<GVoroPoint*>& points)
+{
+    std::map<GVoroPoint*, long> border, triangles;
+    std::map<GContNode*, bool> live;
+    for (unsigned long i = 0; i < set.m_Holes.GetCount(); ++i) {
+        GContNode* n = set.m_Holes[i]->GetFirst();
+        for (long k = 0; k < set.m_Holes[i]->GetSize(); ++k, n = n->m_Next) {
+            ++border[n->m_Point];
+            live[n] = true;
+        }
+    }
+    for (unsigned long i = 0; i < set.m_Triangles.GetCount(); ++i)
+        for (GContNode& n : static_cast<GContTri*>(set.m_Triangles[i])->m_Nodes) {
+            ++triangles[n.m_Point];
+            live[&n] = true;
+        }
+    for (std::size_t k = 0; k < points.size(); ++k) {
+        GVoroPoint* p = points[k];
+        EXPECT_EQ(access.Count(p), border[p]) << k;
+        GContNode* node = access.Node(p);
+        if (border[p] > 0) {
+            ASSERT_NE(node, nullptr) << k;
+            EXPECT_TRUE(live[node]) << k;
+            EXPECT_FALSE(node->m_Ring->IsTriangle()) << k;
+            EXPECT_EQ(node->m_Point, p) << k;
+        } else if (triangles[p] > 0) {
+            ASSERT_NE(node, nullptr) << k;
+            EXPECT_TRUE(live[node]) << k;
+        } else {
+            EXPECT_EQ(node, nullptr) << k;
+        }
+    }
+}
+
+void ExpectMapSound(const GVoroTriSet& set, MapAccess& access, const std::vector<GVoroPoint*>& points)
+{
+    ExpectTwinsSound(set);
+    ExpectCountsExact(set, access, points);
+}
+
 std::unique_ptr<GPolyhedron> Assemble(const GVoroTriSet& set)
 {
     return std::unique_ptr<GPolyhedron>(new GPolyhedron(set.m_Triangles));
@@ -170,7 +213,7 @@ TEST(GContour, ClosingATetrahedronEmptiesTheLastRing)
     EXPECT_EQ(mesh->IsClosed(), 1);
 }
 
-TEST(GContour, ClosingAnAnnulusCutsItsBorderInTwo)
+TEST(GContour, ClosingAnAnnulusCutsItsBorderInTwoAndRemovalsJoinAndCutItAgain)
 {
     Points p({{0, 0, 0}, {3, 0, 0}, {3, 3, 0}, {0, 3, 0}, {1, 1, 0}, {2, 1, 0}, {2, 2, 0}, {1, 2, 0}});
     enum { O0, O1, O2, O3, I0, I1, I2, I3 };
@@ -178,9 +221,11 @@ TEST(GContour, ClosingAnAnnulusCutsItsBorderInTwo)
                             {O2, I3, I2, 2}, {O2, O3, I3, 2}, {O3, I0, I3, 2}, {O3, O0, I0, 2}};
     MapAccess access;
     GVoroTriSet set;
-    for (const auto& t : tris)
-        ASSERT_NE(GContour::AddTriangle(p[t[0]], p[t[1]], p[t[2]], t[3], access, set), nullptr)
-            << t[0] << t[1] << t[2];
+    std::vector<GContTri*> t;
+    for (const auto& q : tris) {
+        t.push_back(GContour::AddTriangle(p[q[0]], p[q[1]], p[q[2]], q[3], access, set));
+        ASSERT_NE(t.back(), nullptr) << q[0] << q[1] << q[2];
+    }
     ASSERT_EQ(set.m_Holes.GetCount(), 2u);
     EXPECT_EQ(set.m_Holes[0]->GetSize(), 4);
     EXPECT_EQ(set.m_Holes[1]->GetSize(), 4);
@@ -198,6 +243,28 @@ TEST(GContour, ClosingAnAnnulusCutsItsBorderInTwo)
     EXPECT_EQ(loops->m_Count, 2u);
     for (unsigned long i = 0; i < loops->m_Count; ++i)
         delete loops->GetAt(i);
+
+    // Outer edge O0 -> O1 goes: the outer border now passes through I1,
+    // which lies on the inner border too.
+    EXPECT_EQ(GContour::RemoveTriangle(t[0], access, set, nullptr), 1);
+    EXPECT_EQ(set.m_Holes.GetCount(), 2u);
+    EXPECT_EQ(access.Count(p[I1]), 2);
+    ExpectMapSound(set, access, p.m_Points);
+    // O0 I1 I0 now has an outer and an inner border edge: the two rings
+    // become one.
+    EXPECT_EQ(GContour::RemoveTriangle(t[1], access, set, nullptr), 0);
+    ASSERT_EQ(set.m_Holes.GetCount(), 1u);
+    EXPECT_EQ(set.m_Holes[0]->GetSize(), 8);
+    ExpectMapSound(set, access, p.m_Points);
+    // Across the annulus: without O2 I3 I2 and O2 O3 I3 the strip falls in
+    // two pieces that touch nowhere, so the one ring is cut in two.
+    EXPECT_EQ(GContour::RemoveTriangle(t[4], access, set, nullptr), 1);
+    EXPECT_EQ(GContour::RemoveTriangle(t[5], access, set, nullptr), 0);
+    EXPECT_EQ(set.m_Holes.GetCount(), 2u);
+    ExpectMapSound(set, access, p.m_Points);
+    auto rest = Assemble(set);
+    EXPECT_EQ(rest->m_Triangles.GetCount(), 4u);
+    EXPECT_EQ(rest->BadIntegrity(nullptr, text, nullptr, 1), 0) << text;
 }
 
 TEST(GPolyhedronFromRings, FoldedPairKeepsTheEarlierTriangleAlone)
@@ -221,4 +288,48 @@ TEST(GPolyhedronFromRings, FoldedPairKeepsTheEarlierTriangleAlone)
     EXPECT_EQ(t->m_Vertex[1]->x, 1.0);  // the first ring's order
     for (GTriangle1* nb : t->m_Neighbour)
         EXPECT_EQ(nb, nullptr);
+}
+
+TEST(GContour, PeelingATetrahedronFaceByFaceGoesThroughEveryRemovalCase)
+{
+    Points p({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}});
+    MapAccess access;
+    GVoroTriSet set;
+    GContTri* f[4];
+    f[0] = GContour::AddTriangle(p[0], p[2], p[1], 0, access, set);
+    f[1] = GContour::AddTriangle(p[0], p[1], p[3], 0, access, set);
+    f[2] = GContour::AddTriangle(p[1], p[2], p[3], 0, access, set);
+    f[3] = GContour::AddTriangle(p[0], p[3], p[2], 0, access, set);
+    for (GContTri* t : f)
+        ASSERT_NE(t, nullptr);
+    ASSERT_EQ(set.m_Holes.GetCount(), 0u);
+    // Surrounded by triangles: a border ring of three nodes in its own order.
+    EXPECT_EQ(GContour::RemoveTriangle(f[3], access, set, nullptr), 3);
+    ASSERT_EQ(set.m_Holes.GetCount(), 1u);
+    EXPECT_EQ(RingPoints(set.m_Holes[0]).size(), 3u);
+    ExpectMapSound(set, access, p.m_Points);
+    // One edge on the border: the ring gains the opposite point.
+    EXPECT_EQ(GContour::RemoveTriangle(f[2], access, set, nullptr), 1);
+    ASSERT_EQ(set.m_Holes.GetCount(), 1u);
+    EXPECT_EQ(set.m_Holes[0]->GetSize(), 4);
+    ExpectMapSound(set, access, p.m_Points);
+    // Two edges on the border: the point between them leaves it; the
+    // watched point is reported.
+    GVoroPoint* lost = nullptr;
+    for (GContNode& n : f[1]->m_Nodes)
+        if (access.Count(n.m_Point) == 1 && n.m_Point != p[0] && n.m_Point != p[1])
+            lost = n.m_Point;
+    ASSERT_EQ(lost, p[3]);
+    EXPECT_EQ(GContour::RemoveTriangle(f[1], access, set, p[3]), -1);
+    ASSERT_EQ(set.m_Holes.GetCount(), 1u);
+    EXPECT_EQ(set.m_Holes[0]->GetSize(), 3);
+    ExpectMapSound(set, access, p.m_Points);
+    // The last triangle: nothing is left, every point is new again.
+    EXPECT_EQ(GContour::RemoveTriangle(f[0], access, set, nullptr), -3);
+    EXPECT_EQ(set.m_Holes.GetCount(), 0u);
+    EXPECT_EQ(set.m_Triangles.GetCount(), 0u);
+    ExpectCountsExact(set, access, p.m_Points);
+    // The map can be grown again from scratch.
+    ASSERT_NE(GContour::AddTriangle(p[0], p[2], p[1], 0, access, set), nullptr);
+    ExpectCountsExact(set, access, p.m_Points);
 }

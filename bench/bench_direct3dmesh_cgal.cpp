@@ -1,0 +1,241 @@
+// 3D meshing of unorganised clouds against CGAL on the same points: wall
+// time of Direct3DMesh and of CGAL's advancing-front surface reconstruction,
+// the Delaunay phase alone against Delaunay_triangulation_3 (points per
+// second), location-walk fallbacks, non-manifold edges, and the RMS and
+// Hausdorff distances from the points to each mesh.
+//   bench_direct3dmesh_cgal [points=100000] [file.xyz ...]
+// Inputs: a sphere, a torus and a bumpy sphere (clean and with noise of 0.1
+// of the mean spacing, fixed seeds), then every file given (x y z per line).
+#include <CGAL/Advancing_front_surface_reconstruction.h>
+#include <CGAL/Delaunay_triangulation_3.h>
+#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bench/BenchTiming.h"
+#include "core/cloud/GCloud.h"
+#include "core/mesh/GPolyhedron.h"
+#include "core/mesh/GTriangle1.h"
+#include "core/mesh/GTriangle1SearchOctree.h"
+#include "core/meshing/Direct3DMeshSettings.h"
+#include "core/meshing/GVoro3D.h"
+#include "core/runtime/GVertex1.h"
+
+namespace {
+
+using K = CGAL::Exact_predicates_inexact_constructions_kernel;
+
+struct Input {
+    std::string name;
+    std::vector<GPointDouble> points;
+};
+
+std::vector<GPointDouble> Sphere(int n, double radius, double bumps)
+{
+    std::vector<GPointDouble> out;
+    const double golden = M_PI * (3.0 - std::sqrt(5.0));
+    for (int i = 0; i < n; ++i) {
+        const double z = 1.0 - 2.0 * (i + 0.5) / n;
+        const double r = std::sqrt(1.0 - z * z);
+        const double a = golden * i;
+        const double x = r * std::cos(a), y = r * std::sin(a);
+        const double k = radius * (1 + bumps * std::sin(5 * x) * std::sin(5 * y) * std::sin(5 * z));
+        out.emplace_back(k * x, k * y, k * z);
+    }
+    return out;
+}
+
+std::vector<GPointDouble> Torus(int n, double big, double small)
+{
+    std::vector<GPointDouble> out;
+    std::mt19937 rng(2);
+    std::uniform_real_distribution<double> unit(0, 1);
+    while (static_cast<int>(out.size()) < n) {
+        // Uniform on the surface: accept the tube angle by its area weight.
+        const double u = 2 * M_PI * unit(rng), v = 2 * M_PI * unit(rng);
+        if (unit(rng) * (big + small) > big + small * std::cos(v))
+            continue;
+        out.emplace_back((big + small * std::cos(v)) * std::cos(u), (big + small * std::cos(v)) * std::sin(u),
+                         small * std::sin(v));
+    }
+    return out;
+}
+
+std::vector<GPointDouble> Noisy(std::vector<GPointDouble> pts, double sigma, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::normal_distribution<double> noise(0.0, sigma);
+    for (GPointDouble& p : pts)
+        p = GPointDouble(p.x + noise(rng), p.y + noise(rng), p.z + noise(rng));
+    return pts;
+}
+
+std::vector<GPointDouble> ReadXyz(const std::string& path)
+{
+    std::vector<GPointDouble> out;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream is(line);
+        double x, y, z;
+        if (is >> x >> y >> z)
+            out.emplace_back(x, y, z);
+    }
+    return out;
+}
+
+struct MeshDeleter {
+    void operator()(GPolyhedron* m) const { m->Destroy(); }
+};
+using MeshPtr = std::unique_ptr<GPolyhedron, MeshDeleter>;
+
+MeshPtr MeshFromFacets(const std::vector<GPointDouble>& pts, const std::vector<std::array<std::size_t, 3>>& facets)
+{
+    MeshPtr m(new GPolyhedron);
+    std::vector<GVertex1*> v(pts.size(), nullptr);
+    for (const auto& f : facets) {
+        for (std::size_t k : f)
+            if (!v[k]) {
+                v[k] = new GVertex1(pts[k]);
+                m->RegisterVertex(v[k]);
+            }
+        GTriangle1* t = new GTriangle1(m.get(), v[f[0]], v[f[1]], v[f[2]]);
+        m->RegisterTriangle(t);
+        for (std::size_t k : f)
+            v[k]->m_Triangle = t;
+    }
+    return m;
+}
+
+// Edges used by more than two triangles, or twice the same way.
+long NonManifoldEdges(const GPolyhedron& m)
+{
+    std::map<std::pair<const void*, const void*>, int> undirected, directed;
+    for (unsigned long i = 0; i < m.m_Triangles.GetCount(); ++i) {
+        const GTriangle1* t = m.m_Triangles[i];
+        for (int k = 0; k < 3; ++k) {
+            const void* a = t->m_Vertex[k];
+            const void* b = t->m_Vertex[(k + 1) % 3];
+            ++directed[{a, b}];
+            ++undirected[{std::min(a, b), std::max(a, b)}];
+        }
+    }
+    long bad = 0;
+    for (const auto& [e, n] : undirected)
+        if (n > 2)
+            ++bad;
+    for (const auto& [e, n] : directed)
+        if (n > 1)
+            ++bad;
+    return bad;
+}
+
+void Distances(GPolyhedron& m, const std::vector<GPointDouble>& pts, double& rms, double& hausdorff)
+{
+    GTriangle1SearchOctree search(&m, nullptr);
+    double sum = 0;
+    hausdorff = 0;
+    for (const GPointDouble& p : pts) {
+        long region;
+        double d2 = 1e300;
+        search.FindNearest(p, 0.0f, &region, &d2, 1e30);
+        sum += d2;
+        hausdorff = std::max(hausdorff, std::sqrt(d2));
+    }
+    rms = std::sqrt(sum / static_cast<double>(pts.size()));
+}
+
+void Report(const char* method, const std::string& input, double seconds, GPolyhedron* m,
+            const std::vector<GPointDouble>& pts)
+{
+    if (!m) {
+        std::printf("%-24s %-10s %8.2f s  no mesh\n", input.c_str(), method, seconds);
+        return;
+    }
+    double rms = 0, hausdorff = 0;
+    Distances(*m, pts, rms, hausdorff);
+    std::printf("%-24s %-10s %8.2f s  %9lu triangles  non-manifold %5ld  rms %.4g  hausdorff %.4g  peak %ld MB\n",
+                input.c_str(), method, seconds, m->m_Triangles.GetCount(), NonManifoldEdges(*m), rms, hausdorff,
+                PeakMegabytes());
+}
+
+void Run(const Input& in)
+{
+    const std::vector<GPointDouble>& pts = in.points;
+    // Delaunay phase alone: every point offered, against CGAL's insertion.
+    {
+        GCloud cloud;
+        for (const GPointDouble& p : pts)
+            cloud.AddPointInMemory(p);
+        const Direct3DMeshSettings s = Direct3DMeshSettings::Compute(cloud.m_Header, 0, 0, 0);
+        GVoro3D::ResetWalkCounters();
+        const auto start = BenchClock::now();
+        GVoro3D voro(s.lower.x, s.lower.y, s.lower.z, s.upper.x, s.upper.y, s.upper.z, s.radius2 * 1.00000001);
+        for (const GPointDouble& p : pts)
+            voro.OfferPoint(p + s.shift, 0, 0, 0);
+        const double ours = Seconds(start);
+        const GVoro3D::WalkCounters w = GVoro3D::GetWalkCounters();
+        std::vector<K::Point_3> cp;
+        cp.reserve(pts.size());
+        for (const GPointDouble& p : pts)
+            cp.emplace_back(p.x, p.y, p.z);
+        const auto cstart = BenchClock::now();
+        CGAL::Delaunay_triangulation_3<K> dt(cp.begin(), cp.end());
+        const double theirs = Seconds(cstart);
+        std::printf("%-24s delaunay   ours %.0f points/s, CGAL %.0f points/s; walks %llu, steps %llu, "
+                    "fallbacks %llu\n",
+                    in.name.c_str(), pts.size() / ours, pts.size() / theirs, w.walks, w.steps, w.fallbacks);
+    }
+    {
+        GCloud cloud;
+        for (const GPointDouble& p : pts)
+            cloud.AddPointInMemory(p);
+        const auto start = BenchClock::now();
+        MeshPtr m(GPolyhedron::Direct3DMesh(cloud, 0, 0, 0, 0, -1, nullptr, nullptr));
+        Report("Direct3D", in.name, Seconds(start), m.get(), pts);
+    }
+    {
+        std::vector<K::Point_3> cp;
+        for (const GPointDouble& p : pts)
+            cp.emplace_back(p.x, p.y, p.z);
+        std::vector<std::array<std::size_t, 3>> facets;
+        const auto start = BenchClock::now();
+        CGAL::advancing_front_surface_reconstruction(cp.begin(), cp.end(), std::back_inserter(facets));
+        const double seconds = Seconds(start);
+        MeshPtr m = MeshFromFacets(pts, facets);
+        Report("CGAL-AFSR", in.name, seconds, m.get(), pts);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const int n = argc > 1 ? std::atoi(argv[1]) : 100000;
+    std::vector<Input> inputs;
+    const std::vector<GPointDouble> sphere = Sphere(n, 10, 0), torus = Torus(n, 10, 3), bumpy = Sphere(n, 10, 0.1);
+    // Mean spacing of n points on the surface, from the area.
+    auto spacing = [n](double area) { return std::sqrt(area / n); };
+    inputs.push_back({"sphere", sphere});
+    inputs.push_back({"sphere+noise", Noisy(sphere, 0.1 * spacing(4 * M_PI * 100), 7)});
+    inputs.push_back({"torus", torus});
+    inputs.push_back({"torus+noise", Noisy(torus, 0.1 * spacing(4 * M_PI * M_PI * 30), 8)});
+    inputs.push_back({"bumpy", bumpy});
+    inputs.push_back({"bumpy+noise", Noisy(bumpy, 0.1 * spacing(4 * M_PI * 100), 9)});
+    for (int i = 2; i < argc; ++i)
+        inputs.push_back({argv[i], ReadXyz(argv[i])});
+    for (const Input& in : inputs)
+        Run(in);
+    return 0;
+}

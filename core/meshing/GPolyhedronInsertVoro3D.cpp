@@ -1,0 +1,377 @@
+// The insertion cavity of a new surface vertex: from one new edge, the
+// triangles beyond it whose far vertex breaks the empty-circle rule in the
+// local plane of the insertion, described by their boundary, and the
+// wrappers that replace such a cavity by a fan around the new vertex.
+#include <algorithm>
+
+#include "core/mesh/GPolyhedron.h"
+#include "core/mesh/GTriangle1.h"
+#include "core/mesh/GTriangle1Search.h"
+#include "core/mesh/TriangleRecordList.h"
+#include "core/runtime/Cmp.h"
+#include "core/runtime/GVertex1.h"
+#include "core/runtime/Line2D.h"
+#include "core/runtime/Matrix3x3.h"
+#include "core/runtime/TableSimple.h"
+#include "core/runtime/Util1.h"
+#include "core/runtime/VtnGeom.h"
+
+namespace {
+
+// A point in the frame's XY plane (its own Z kept); the point itself
+// without a frame.
+GPointDouble InFrame(const Matrix3x3* frame, const GPointDouble& p)
+{
+    GPointDouble out = p;
+    if (frame)
+        frame->ProductMatrixPoint2D(p, out);
+    return out;
+}
+
+double Dot2D(const GPointDouble& u0, const GPointDouble& u1, const GPointDouble& v0, const GPointDouble& v1)
+{
+    return (u1.x - u0.x) * (v1.x - v0.x) + (u1.y - u0.y) * (v1.y - v0.y);
+}
+
+double Square2D(const GPointDouble& a, const GPointDouble& b)
+{
+    return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y);
+}
+
+// Whether the circle (centre, r2) reaches beyond the side from s to v of a
+// triangle that did not conflict itself.
+bool CircleCrossesSide(const GPointDouble& centre, double r2, const GPointDouble& s, const GPointDouble& v,
+                       bool sIsCircleEnd)
+{
+    const double m = Dot2D(s, centre, s, v);
+    if (sIsCircleEnd)
+        return m > 0;
+    const double l = Square2D(v, s);
+    return m > 0 && m < l && r2 > Square2D(centre, s) - m * m / l;
+}
+
+void AppendCopies(TriangleRecordList& to, const TriangleRecordList& from)
+{
+    for (unsigned long i = 0; i < from.m_Records.m_Count; ++i) {
+        const TriangleRecord* r = from.m_Records.GetAt(i);
+        to.Append(r->m_Vertex, r->m_Fan, r->m_Object, r->m_OuterTriangle);
+    }
+}
+
+// The smallest 3D squared distance from v to the vertices of the fan
+// records of list (from index first on).
+double NearestFanVertex(const TriangleRecordList& list, unsigned long first, unsigned long end, const GVertex1* v)
+{
+    double best = 1e300;
+    for (unsigned long i = first; i < end; ++i) {
+        const TriangleRecord* r = list.m_Records.GetAt(i);
+        if (r->m_Fan)
+            best = std::min(best, GPointDouble::DistSquare(*r->m_Vertex, *v));
+    }
+    return best;
+}
+
+bool Excluded(const TableSimple* excluded, GVertex1* v)
+{
+    return excluded && excluded->IsPresent(v) != nullptr;
+}
+
+void DetachAndFree(GPolyhedron& mesh, GTriangle1* t, GTriangle1Search* search)
+{
+    if (search)
+        search->Remove(t);
+    mesh.UnregisterTriangle(t);
+    delete t;
+}
+
+}  // namespace
+
+long Util1::CircumCircle2D(GPointDouble& centre, double* squareRadius, const GPointDouble& p, const GPointDouble& q,
+                           const GPointDouble& r)
+{
+    Line2D pq, qr, bisectPq, bisectQr;
+    pq.Init(p, q);
+    qr.Init(q, r);
+    bisectPq.InitPerp(GPointDouble((p.x + q.x) / 2, (p.y + q.y) / 2, (p.z + q.z) / 2), pq);
+    bisectQr.InitPerp(GPointDouble((q.x + r.x) / 2, (q.y + r.y) / 2, (q.z + r.z) / 2), qr);
+    if (!Line2D::Intersect(centre, bisectPq, bisectQr)) {
+        centre = GPointDouble(0, 0, 0);
+        if (squareRadius)
+            *squareRadius = 1e35;
+        return 0;
+    }
+    if (squareRadius)
+        *squareRadius = Square2D(q, centre);
+    return 1;
+}
+
+namespace {
+TriangleRecord* MakeRecord(GVertex1* v, int32_t fan, GTriangle1* object, GTriangle1* outer)
+{
+    TriangleRecord* r = TriangleRecordList::NewRecord();
+    r->m_Vertex = v;
+    r->m_Fan = fan;
+    r->m_Object = object;
+    r->m_OuterTriangle = outer;
+    return r;
+}
+}  // namespace
+
+void TriangleRecordList::Append(GVertex1* v, int32_t fan, GTriangle1* object, GTriangle1* outer)
+{
+    m_Records.RecordNewElm_I(MakeRecord(v, fan, object, outer));
+}
+
+void TriangleRecordList::Prepend(GVertex1* v, int32_t fan, GTriangle1* object, GTriangle1* outer)
+{
+    m_Records.RecordNewElm_I(MakeRecord(v, fan, object, outer), 1);
+}
+
+long TriangleRecordList::CheckFanEnds(GVertex1* edgeFrom, GVertex1* edgeTo)
+{
+    const unsigned long n = m_Records.m_Count;
+    if (n <= 1)
+        return 0;
+    auto adjacent = [](const TriangleRecord* r, GVertex1* v) {
+        return r->m_Object && r->m_Object->VerticesAroundVertex(r->m_Vertex, nullptr, false, 0, v) == 5;
+    };
+    if (!m_Records.GetAt(0)->m_Fan) {
+        for (unsigned long i = 1; i < n; ++i)
+            if (m_Records.GetAt(i)->m_Fan) {
+                if (adjacent(m_Records.GetAt(i), edgeFrom))
+                    return 1;
+                break;
+            }
+    }
+    const TriangleRecord* last = m_Records.GetAt(n - 1);
+    if (!last->m_Fan) {
+        for (unsigned long i = n - 1; i-- > 0;)
+            if (m_Records.GetAt(i)->m_Fan) {
+                if (adjacent(m_Records.GetAt(i), edgeTo))
+                    return 1;
+                break;
+            }
+    } else {
+        for (unsigned long i = n - 1; i-- > 0;)
+            if (m_Records.GetAt(i)->m_Fan) {
+                if (i + 2 <= n - 1 && adjacent(m_Records.GetAt(i), last->m_Vertex))
+                    return 1;
+                break;
+            }
+    }
+    return 0;
+}
+
+TriangleRecordList GPolyhedron::InsertPointVoro3D(long depth, TableSimple* excluded, GVertex1* newVertex,
+                                                  GPointDouble* newPoint, Matrix3x3* frame, GTriangle1* start,
+                                                  GVertex1* a, GVertex1* b, GPointDouble* aFrame,
+                                                  GPointDouble* bFrame, GVertex1* edgeFrom, GVertex1* edgeTo,
+                                                  GPointDouble* edgeFromFrame, GPointDouble* edgeToFrame,
+                                                  GPointDouble* centre, double squareRadius, long wedge,
+                                                  GVector3* axis, float cosLimit, long use3D)
+{
+    TriangleRecordList result;
+    GTriangle1* S = start;
+    if (!S)
+        return result;
+    result.m_Triangle = S;
+    if (axis) {
+        const GVector3 n = S->GetNormal(cosLimit != 0.0f ? 1 : 0);
+        if (static_cast<double>(cosLimit) > *axis * n) {
+            if (!wedge)
+                return result;
+            depth = 0;
+        }
+    }
+    --depth;
+
+    if (!edgeFrom)
+        edgeFrom = a;
+    if (!edgeTo)
+        edgeTo = b;
+    GPointDouble np = newPoint ? *newPoint : InFrame(frame, *newVertex);
+    GPointDouble af = aFrame ? *aFrame : InFrame(frame, *a);
+    GPointDouble bf = bFrame ? *bFrame : InFrame(frame, *b);
+    GPointDouble eff = edgeFromFrame ? *edgeFromFrame : (edgeFrom == a ? af : InFrame(frame, *edgeFrom));
+    GPointDouble etf = edgeToFrame ? *edgeToFrame : (edgeTo == b ? bf : InFrame(frame, *edgeTo));
+
+    long e = S->GetEdge(edgeTo, edgeFrom);
+    if (e < 0)
+        e = S->GetEdge(edgeFrom, edgeTo);
+    if ((e >= 0 && S->GetEdgeFlag(static_cast<short>(e)) == 1) || S->GetLowBit(5))
+        return result;
+    GVertex1* V = S->OtherVertex(edgeFrom, edgeTo);
+    if (!V)
+        return result;
+    GPointDouble vf = InFrame(frame, *V);
+    if (!wedge && !VtnGeom::testIntersect(GVertex1(np), GVertex1(vf), GVertex1(eff), GVertex1(etf)))
+        return result;
+
+    GPointDouble c;
+    double r2 = squareRadius;
+    if (centre)
+        c = *centre;
+    else
+        Util1::CircumCircle2D(c, &r2, np, af, bf);
+    double d2 = Square2D(vf, c);
+    if (use3D)
+        d2 += (vf.z - c.z) * (vf.z - c.z);
+
+    GTriangle1* nA = S->NeighbourFromVertex(edgeFrom);
+    GTriangle1* nV = S->NeighbourFromVertex(V);
+    bool conflict = false;
+    if (!Excluded(excluded, V)) {
+        if (wedge)
+            conflict = VtnGeom::testGauche(GVertex1(etf), GVertex1(np), GVertex1(vf)) &&
+                       VtnGeom::testDroite(GVertex1(eff), GVertex1(np), GVertex1(vf));
+        else
+            conflict = r2 > d2;
+    }
+
+    if (conflict && depth < 0) {
+        result.m_Triangle = nA;
+        result.Append(V, 1, S, nV);
+    } else if (conflict) {
+        TriangleRecordList l1 = InsertPointVoro3D(depth, excluded, newVertex, &np, frame,
+                                                  nA, a, V, &af, &vf, edgeFrom, V,
+                                                  &eff, &vf, nullptr, 0, 0, axis,
+                                                  cosLimit, use3D);
+        TriangleRecordList l2 = InsertPointVoro3D(depth, excluded, newVertex, &np, frame,
+                                                  nV, V, b, &vf, &bf, V, edgeTo, &vf,
+                                                  &etf, nullptr, 0, 0, axis, cosLimit,
+                                                  use3D);
+        result.m_Triangle = l1.m_Triangle;
+        AppendCopies(result, l1);
+        result.Append(V, 1, S, l2.m_Triangle);
+        AppendCopies(result, l2);
+    } else if (depth >= 0) {
+        // The circle may still reach beyond S through its two other sides.
+        result.m_Triangle = nullptr;
+        long k = -1;
+        if (CircleCrossesSide(c, r2, eff, vf, Cmp::EqualR(eff, af) != 0)) {
+            TriangleRecordList lr = InsertPointVoro3D(depth, excluded, newVertex, &np,
+                                                      frame, nA, a, b, &af,
+                                                      &bf, edgeFrom, V,
+                                                      &eff, &vf, &c, r2, wedge, axis,
+                                                      cosLimit, use3D);
+            if (lr.m_Records.m_Count) {
+                AppendCopies(result, lr);
+                result.m_Triangle = lr.m_Triangle;
+                k = static_cast<long>(result.m_Records.m_Count);
+                result.Append(V, 0, S, nV);
+            }
+        }
+        if (CircleCrossesSide(c, r2, etf, vf, Cmp::EqualR(etf, bf) != 0)) {
+            TriangleRecordList lq = InsertPointVoro3D(depth, excluded, newVertex, &np,
+                                                      frame, nV, a, b, &af,
+                                                      &bf, V, edgeTo, &vf,
+                                                      &etf, &c, r2, wedge, axis,
+                                                      cosLimit, use3D);
+            if (lq.m_Records.m_Count) {
+                bool keep = true;
+                const unsigned long n = result.m_Records.m_Count;
+                if (n && lq.m_Records.GetAt(0)->m_Fan && k > 0 && result.m_Records.GetAt(k - 1)->m_Fan &&
+                    lq.m_Triangle == result.m_Records.GetAt(k - 1)->m_OuterTriangle) {
+                    // Both sides closed on the same triangle: the side whose
+                    // fan comes nearer to the new vertex wins.
+                    const double near1 = NearestFanVertex(result, 0, static_cast<unsigned long>(k), newVertex);
+                    const double near2 = NearestFanVertex(lq, 0, lq.m_Records.m_Count, newVertex);
+                    if (near2 > near1) {
+                        keep = false;
+                    } else {
+                        result.DeleteRecords();
+                        result.m_Triangle = nullptr;
+                        k = -1;
+                    }
+                }
+                if (keep) {
+                    if (result.m_Records.m_Count) {
+                        AppendCopies(result, lq);
+                    } else {
+                        k = 0;
+                        result.Append(V, 0, S, nV);
+                        AppendCopies(result, lq);
+                        if (!result.m_Triangle)
+                            result.m_Triangle = nA;
+                    }
+                    result.m_Records.GetAt(static_cast<unsigned long>(k))->m_OuterTriangle = lq.m_Triangle;
+                }
+            }
+        }
+    }
+    if (result.m_Records.m_Count && result.CheckFanEnds(edgeFrom, edgeTo))
+        result.DeleteRecords();
+    if (!result.m_Records.m_Count)
+        result.m_Triangle = S;
+    return result;
+}
+
+long GPolyhedron::FlipEdgeVoro3D(GTriangle1* T, long e, Matrix3x3* frame, long depth, float cosLimit,
+                                 GTriangle1** firstOut, GTriangle1** lastOut, GTriangle1Search* search)
+{
+    GTriangle1* N = T->m_Neighbour[e];
+    if (!N)
+        return 0;
+    GVertex1* A = T->m_Vertex[e];
+    GVertex1* B = T->m_Vertex[(e + 1) % 3];
+    GVertex1* C = T->m_Vertex[(e + 2) % 3];
+    GPointDouble af = InFrame(frame, *A), bf = InFrame(frame, *B), cf = InFrame(frame, *C);
+    TableSimpleOf<GVertex1> ring;
+    T->VerticesAroundVertex(C, &ring, false, 0, nullptr);
+    GVector3 z(0, 0, 1);
+    if (frame)
+        z = GVector3(frame->m20, frame->m21, frame->m22);
+    TriangleRecordList cavity = InsertPointVoro3D(depth, &ring, C, &cf, frame, N, A, B, &af, &bf, A, B, &af, &bf,
+                                                  nullptr, 0, 0, cosLimit != 0.0f ? &z : nullptr, cosLimit, 0);
+    if (!cavity.m_Records.m_Count)
+        return 0;
+    cavity.Prepend(A, 1, nullptr, cavity.m_Triangle);
+    cavity.Append(B, 1, N, nullptr);
+    GTriangle1* first = nullptr;
+    GTriangle1* last = nullptr;
+    FanFillCavity(&cavity.m_Records, C, &first, &last, &z, search);
+    GTriangle1* n1 = T->m_Neighbour[(e + 1) % 3];
+    GTriangle1* n2 = T->m_Neighbour[(e + 2) % 3];
+    T->m_Neighbour[(e + 1) % 3] = nullptr;
+    T->m_Neighbour[(e + 2) % 3] = nullptr;
+    if (n1)
+        n1->ReplaceNeighbour(T, nullptr);
+    if (n2)
+        n2->ReplaceNeighbour(T, nullptr);
+    if (last && n1)
+        last->LinkNeighbour(1, n1, true, 1);
+    if (first && n2)
+        first->LinkNeighbour(2, n2, true, 1);
+    if (firstOut)
+        *firstOut = first;
+    if (lastOut)
+        *lastOut = last;
+    for (GVertex1* v : T->m_Vertex)
+        if (v->m_Triangle == T)
+            v->m_Triangle = v == A || v == C ? first : last;
+    DetachAndFree(*this, T, search);
+    return 1;
+}
+
+bool GPolyhedron::RetriangulateAcrossEdge(GTriangle1* T, GTriangle1* N, GTriangle1Search* search, long depth,
+                                          GVertex1* a, GVertex1* b, GVertex1* C, GTriangle1** firstOut,
+                                          GTriangle1** lastOut)
+{
+    GVector3 normal;
+    N->GetLocalNormal(normal, -0.996f);
+    Matrix3x3 frame;
+    frame.InitLandmarkZ(normal);
+    GPointDouble af = InFrame(&frame, *a), bf = InFrame(&frame, *b), cf = InFrame(&frame, *C);
+    TriangleRecordList cavity = InsertPointVoro3D(depth, nullptr, C, &cf, &frame, N, a, b, &af, &bf, a, b, &af, &bf,
+                                                  nullptr, 0, 0, &normal, 0.0f, 0);
+    if (!cavity.m_Records.m_Count)
+        return false;
+    cavity.Prepend(a, 1, nullptr, cavity.m_Triangle);
+    cavity.Append(b, 1, N, nullptr);
+    FanFillCavity(&cavity.m_Records, C, firstOut, lastOut, &normal, search);
+    for (GVertex1* v : T->m_Vertex)
+        if (v->m_Triangle == T)
+            v->m_Triangle = *firstOut;
+    DetachAndFree(*this, T, search);
+    return true;
+}

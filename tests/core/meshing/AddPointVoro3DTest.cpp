@@ -1,0 +1,310 @@
+// Surface point insertion into a mesh: the refusal codes, the split and the
+// Delaunay re-fill in the local plane, and a search structure that always
+// holds exactly the mesh's triangles.
+#include <gtest/gtest.h>
+
+#include <CGAL/Delaunay_triangulation_2.h>
+#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+
+#include <array>
+#include <map>
+#include <memory>
+#include <random>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "core/mesh/GPolyhedron.h"
+#include "core/mesh/GTriangle1.h"
+#include "core/mesh/GTriangle1Search.h"
+#include "core/runtime/GVertex1.h"
+#include "core/runtime/Util1.h"
+
+namespace {
+
+struct MeshDeleter {
+    void operator()(GPolyhedron* m) const { m->Destroy(); }
+};
+typedef std::unique_ptr<GPolyhedron, MeshDeleter> MeshPtr;
+
+// A search that holds its triangles in a set and finds the nearest by
+// looking at all of them, so that tests can compare it with the mesh.
+class SetSearch : public GTriangle1Search {
+public:
+    GTriangle1* FindNearest(const GPointDouble& p, float, long* region, double* squared, double maximum) override
+    {
+        GTriangle1* best = nullptr;
+        double bestD = maximum * maximum;
+        for (GTriangle1* t : m_Triangles) {
+            signed char r;
+            GVector3 n;
+            const double d = t->SquareDistPtTri(p, r, n, 1e38f);
+            if (d < bestD) {
+                bestD = d;
+                best = t;
+                *region = r;
+            }
+        }
+        *squared = bestD;
+        return best;
+    }
+    void Insert(GTriangle1* t) override { EXPECT_TRUE(m_Triangles.insert(t).second) << "inserted twice"; }
+    void Remove(GTriangle1* t) override { EXPECT_EQ(m_Triangles.erase(t), 1u) << "removed but not held"; }
+    std::set<GTriangle1*> m_Triangles;
+};
+
+MeshPtr MakeLinkedMesh(const std::vector<GPointDouble>& corners, const std::vector<std::array<int, 3>>& faces,
+                       SetSearch* search)
+{
+    MeshPtr m(new GPolyhedron);
+    std::vector<GVertex1*> v;
+    for (const GPointDouble& p : corners) {
+        v.push_back(new GVertex1(p));
+        m->RegisterVertex(v.back());
+    }
+    std::map<std::pair<int, int>, std::pair<GTriangle1*, int>> edges;
+    for (const auto& f : faces) {
+        GTriangle1* t = new GTriangle1(m.get(), v[f[0]], v[f[1]], v[f[2]]);
+        m->RegisterTriangle(t);
+        if (search)
+            search->Insert(t);
+        for (int k = 0; k < 3; ++k) {
+            v[f[k]]->m_Triangle = t;
+            edges[{f[k], f[(k + 1) % 3]}] = {t, k};
+        }
+    }
+    for (const auto& [e, tk] : edges) {
+        auto it = edges.find({e.second, e.first});
+        if (it != edges.end())
+            tk.first->m_Neighbour[tk.second] = it->second.first;
+    }
+    return m;
+}
+
+// The Delaunay triangulation of points of the plane z = 0, counter-clockwise.
+MeshPtr FlatDelaunay(const std::vector<GPointDouble>& pts, SetSearch* search)
+{
+    typedef CGAL::Exact_predicates_inexact_constructions_kernel K;
+    typedef CGAL::Delaunay_triangulation_2<K> DT;
+    std::vector<std::pair<K::Point_2, int>> in;
+    for (int i = 0; i < static_cast<int>(pts.size()); ++i)
+        in.emplace_back(K::Point_2(pts[i].x, pts[i].y), i);
+    DT dt;
+    std::map<DT::Vertex_handle, int> index;
+    for (const auto& [p, i] : in)
+        index[dt.insert(p)] = i;
+    std::vector<std::array<int, 3>> faces;
+    for (auto f = dt.finite_faces_begin(); f != dt.finite_faces_end(); ++f)
+        faces.push_back({index[f->vertex(0)], index[f->vertex(1)], index[f->vertex(2)]});
+    return MakeLinkedMesh(pts, faces, search);
+}
+
+std::vector<GPointDouble> JitteredGrid(int n, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> jitter(-0.3, 0.3);
+    std::vector<GPointDouble> pts;
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            pts.emplace_back(i + jitter(rng), j + jitter(rng), 0.0);
+    return pts;
+}
+
+void ExpectSearchHoldsTheMesh(const SetSearch& search, const GPolyhedron& m)
+{
+    std::set<GTriangle1*> mesh;
+    for (unsigned long i = 0; i < m.m_Triangles.GetCount(); ++i)
+        mesh.insert(m.m_Triangles[i]);
+    EXPECT_TRUE(mesh == search.m_Triangles) << mesh.size() << " in the mesh, " << search.m_Triangles.size()
+                                            << " in the search";
+}
+
+// No vertex strictly inside the circumcircle of a triangle of a flat mesh,
+// every triangle facing +Z, and sound links.
+void ExpectFlatDelaunay(GPolyhedron& m)
+{
+    char text[GPolyhedron::BadIntegrityTextSize] = {};
+    EXPECT_EQ(m.BadIntegrity(nullptr, text, nullptr, 1), 0) << text;
+    long violations = 0, flipped = 0;
+    for (unsigned long i = 0; i < m.m_Triangles.GetCount(); ++i) {
+        GTriangle1* t = m.m_Triangles[i];
+        if (t->GetNormal(0).z <= 0)
+            ++flipped;
+        GPointDouble c;
+        double r2;
+        Util1::CircumCircle2D(c, &r2, *t->m_Vertex[0], *t->m_Vertex[1], *t->m_Vertex[2]);
+        for (unsigned long j = 0; j < m.m_Vertices.GetCount(); ++j) {
+            const GVertex1* v = m.m_Vertices[j];
+            const double d2 = (v->x - c.x) * (v->x - c.x) + (v->y - c.y) * (v->y - c.y);
+            if (d2 < r2 * (1 - 1e-9))
+                ++violations;
+        }
+    }
+    EXPECT_EQ(violations, 0);
+    EXPECT_EQ(flipped, 0);
+}
+
+// The first free edge met.
+std::pair<GTriangle1*, long> FirstBorderEdge(GPolyhedron& m)
+{
+    for (unsigned long i = 0; i < m.m_Triangles.GetCount(); ++i)
+        for (long k = 0; k < 3; ++k)
+            if (!m.m_Triangles[i]->m_Neighbour[k])
+                return {m.m_Triangles[i], k};
+    return {nullptr, -1};
+}
+
+long Add(GPolyhedron& m, const GPointDouble& p, SetSearch* search, short borderMode = 1, long frameKind = 2,
+         float minSq = 0, float maxSq = 1e30f, float borderLength = 1.0f)
+{
+    GVertex1 v(p);
+    return m.AddPointVoro3D(6, v, minSq, maxSq, borderLength, search, borderMode, 1, nullptr, frameKind, 0.0f);
+}
+
+}  // namespace
+
+TEST(AddPointVoro3D, PointsInsideAFlatDelaunayMeshKeepItDelaunay)
+{
+    SetSearch search;
+    MeshPtr m = FlatDelaunay(JitteredGrid(10, 7), &search);
+    ExpectFlatDelaunay(*m);
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> inside(1.5, 7.5);
+    for (int i = 0; i < 40; ++i) {
+        const unsigned long vertices = m->m_Vertices.GetCount();
+        const unsigned long triangles = m->m_Triangles.GetCount();
+        ASSERT_EQ(Add(*m, GPointDouble(inside(rng), inside(rng), 0), &search), 0) << i;
+        // An inner point adds one vertex and two triangles, whatever the
+        // re-fill changed.
+        EXPECT_EQ(m->m_Vertices.GetCount(), vertices + 1);
+        EXPECT_EQ(m->m_Triangles.GetCount(), triangles + 2);
+        ExpectSearchHoldsTheMesh(search, *m);
+    }
+    ExpectFlatDelaunay(*m);
+}
+
+TEST(AddPointVoro3D, PointOnAnInnerEdgeSplitsBothSides)
+{
+    SetSearch search;
+    // Two triangles on the diagonal of a square, and a ring around them.
+    MeshPtr m = FlatDelaunay(JitteredGrid(6, 3), &search);
+    GTriangle1* t = nullptr;
+    long e = -1;
+    for (unsigned long i = 0; i < m->m_Triangles.GetCount() && !t; ++i)
+        for (long k = 0; k < 3; ++k) {
+            GTriangle1* c = m->m_Triangles[i];
+            GTriangle1* n = c->m_Neighbour[k];
+            if (n && n->m_Neighbour[0] && n->m_Neighbour[1] && n->m_Neighbour[2] && c->m_Neighbour[0] &&
+                c->m_Neighbour[1] && c->m_Neighbour[2]) {
+                t = c;
+                e = k;
+                break;
+            }
+        }
+    ASSERT_NE(t, nullptr);
+    const GPointDouble a = *t->m_Vertex[e], b = *t->m_Vertex[(e + 1) % 3];
+    const unsigned long triangles = m->m_Triangles.GetCount();
+    ASSERT_EQ(Add(*m, GPointDouble((a.x + b.x) / 2, (a.y + b.y) / 2, 0), &search), 0);
+    EXPECT_EQ(m->m_Triangles.GetCount(), triangles + 2);
+    ExpectSearchHoldsTheMesh(search, *m);
+    ExpectFlatDelaunay(*m);
+}
+
+TEST(AddPointVoro3D, RefusalsLeaveTheMeshAsItWas)
+{
+    SetSearch search;
+    MeshPtr m = FlatDelaunay(JitteredGrid(6, 5), &search);
+    // An inner vertex, an inner edge and a border edge to aim at.
+    GVertex1* inner = nullptr;
+    for (unsigned long i = 0; i < m->m_Vertices.GetCount() && !inner; ++i) {
+        GVertex1* v = m->m_Vertices[i];
+        if (v->x > 1.5 && v->x < 3.5 && v->y > 1.5 && v->y < 3.5)
+            inner = v;
+    }
+    ASSERT_NE(inner, nullptr);
+    const auto [border, be] = FirstBorderEdge(*m);
+    ASSERT_NE(border, nullptr);
+    const GPointDouble ba = *border->m_Vertex[be], bb = *border->m_Vertex[(be + 1) % 3];
+    // Just beyond the middle of the border edge, in the plane.
+    const GVector3 along = bb - ba;
+    const GPointDouble mid((ba.x + bb.x) / 2, (ba.y + bb.y) / 2, 0);
+    const GPointDouble beyond(mid.x + along.y * 0.05, mid.y - along.x * 0.05, 0);
+
+    struct Case {
+        const char* what;
+        GPointDouble p;
+        short borderMode;
+        long frameKind;
+        float minSq, maxSq;
+        long expected;
+    };
+    const Case cases[] = {
+        {"equal to a vertex", *inner, 1, 2, 0, 1e30f, 4},
+        {"nothing within the radius", GPointDouble(inner->x, inner->y, 10), 1, 2, 0, 1, 1},
+        {"nearer than the minimum", GPointDouble(inner->x + 0.1, inner->y, 0.01), 1, 2, 1, 1e30f, 3},
+        {"beside the border, border refused", beyond, 0, 2, 0, 1e30f, 5},
+        {"inside, border only", GPointDouble(inner->x + 0.1, inner->y + 0.05, 0), 2, 2, 0, 1e30f, 10},
+        {"beyond the border, off the mesh", GPointDouble(beyond.x, beyond.y, 0.5), 3, 2, 0, 1e30f, 9},
+        {"above a vertex in the local plane", GPointDouble(inner->x, inner->y, 0.01), 1, 2, 0, 1e30f, 11},
+        {"on two edges in the XY plane", GPointDouble(inner->x, inner->y, 0.01), 1, 0, 0, 1e30f, 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const unsigned long v = m->m_Vertices.GetCount(), t = m->m_Triangles.GetCount();
+        EXPECT_EQ(Add(*m, c.p, &search, c.borderMode, c.frameKind, c.minSq, c.maxSq), c.expected);
+        EXPECT_EQ(m->m_Vertices.GetCount(), v);
+        EXPECT_EQ(m->m_Triangles.GetCount(), t);
+        ExpectSearchHoldsTheMesh(search, *m);
+    }
+
+    // The removal mark and a constraint edge.
+    GTriangle1* target = inner->m_Triangle;
+    target->SetLowBit(4, 1);
+    GVertex1* c0 = target->m_Vertex[0];
+    GVertex1* c1 = target->m_Vertex[1];
+    GVertex1* c2 = target->m_Vertex[2];
+    const GPointDouble centre((c0->x + c1->x + c2->x) / 3, (c0->y + c1->y + c2->y) / 3, 0.001);
+    EXPECT_EQ(Add(*m, centre, &search), 2);
+    target->SetLowBit(4, 0);
+    GTriangle1* across = target->m_Neighbour[0];
+    ASSERT_NE(across, nullptr);
+    target->SetEdgeFlag(0, 1);
+    across->SetEdgeFlag(static_cast<short>(across->GetNeighbourIndex(target)), 1);
+    EXPECT_EQ(Add(*m, GPointDouble((c0->x + c1->x) / 2, (c0->y + c1->y) / 2, 0.001), &search), 7);
+    ExpectSearchHoldsTheMesh(search, *m);
+}
+
+TEST(AddPointVoro3D, PointBeyondTheBorderIsAttachedOrRefusedByTheBorderLength)
+{
+    SetSearch search;
+    MeshPtr m = FlatDelaunay(JitteredGrid(6, 9), &search);
+    const auto [border, be] = FirstBorderEdge(*m);
+    ASSERT_NE(border, nullptr);
+    const GPointDouble a = *border->m_Vertex[be], b = *border->m_Vertex[(be + 1) % 3];
+    const GVector3 along = b - a;
+    const GPointDouble p((a.x + b.x) / 2 + along.y * 0.4, (a.y + b.y) / 2 - along.x * 0.4, 0);
+    const unsigned long t = m->m_Triangles.GetCount();
+    // Far beyond a short border length and off the border's curve: refused.
+    EXPECT_EQ(Add(*m, p, &search, 1, 2, 0, 1e30f, 0.01f), 8);
+    EXPECT_EQ(m->m_Triangles.GetCount(), t);
+    ExpectSearchHoldsTheMesh(search, *m);
+    // Within it: one new triangle on the edge.
+    EXPECT_EQ(Add(*m, p, &search, 1, 2, 0, 1e30f, 5.0f), 0);
+    EXPECT_EQ(m->m_Triangles.GetCount(), t + 1);
+    ExpectSearchHoldsTheMesh(search, *m);
+    char text[GPolyhedron::BadIntegrityTextSize] = {};
+    EXPECT_EQ(m->BadIntegrity(nullptr, text, nullptr, 1), 0) << text;
+}
+
+TEST(AddPointVoro3D, WithoutASearchTheMeshKeepsItsOwn)
+{
+    MeshPtr m = FlatDelaunay(JitteredGrid(5, 1), nullptr);
+    ASSERT_EQ(m->m_Search, nullptr);
+    EXPECT_EQ(Add(*m, GPointDouble(2.1, 2.2, 0), nullptr), 0);
+    ASSERT_NE(m->m_Search, nullptr);
+    long region;
+    double d2;
+    GTriangle1* t = m->m_Search->FindNearest(GPointDouble(2.1, 2.2, 0), 0, &region, &d2, 1);
+    ASSERT_NE(t, nullptr);
+    EXPECT_LT(d2, 1e-12);
+}
