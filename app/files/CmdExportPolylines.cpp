@@ -19,13 +19,13 @@
 
 namespace {
 
-// The polylines of a set component's group, in order.
+// The polylines of a set component, in order.
 void AppendSet(TableSimpleOf<GMultiLine>& out, DSetMultiLine* set)
 {
-    if (!set->m_Entity)
+    if (!set->m_Lines)
         return;
-    for (unsigned long i = 0; i < set->m_Entity->m_Children.m_Count; ++i)
-        if (auto* line = dynamic_cast<GMultiLine*>(set->m_Entity->m_Children[i]))
+    for (unsigned long i = 0; i < set->m_Lines->m_Count; ++i)
+        if (GMultiLine* line = (*set->m_Lines)[i])
             out.RecordNewElm_I(line);
 }
 

@@ -72,12 +72,10 @@ void CmdImportPolylines::ImportPolylines(const std::vector<std::string>& paths)
                     comp = new DMultiLine(line);
                 }
             } else {
-                GGroup* set = new GGroup(1);
-                for (unsigned long i = 0; i < lines->m_Count; ++i)
-                    set->m_Children.RecordNewElm_I((*lines)[i]);
-                delete lines;
+                // The set takes the table and its polylines.
+                TableSimpleOf<GMultiLine>* owned = lines;
                 lines = nullptr;
-                comp = new DSetMultiLine(set);
+                comp = new DSetMultiLine(owned);
             }
             comp->SetName(VtnString::FromUtf8(parts.m_FileName.c_str()).m_Wide);
             DComp* inserted = comp;

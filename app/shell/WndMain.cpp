@@ -31,6 +31,7 @@
 #include "platform/ui/VtnCmdUI.h"
 #include "platform/ui/VtnResources.h"
 #include "platform/ui/VtnWxCommandBridge.h"
+#include "scene/components/VtnUiRequests.h"
 #include "platform/ui/VtnWxText.h"
 #include "scene/document/CIniFile.h"
 #include "scene/document/CVtnDCompApp.h"
@@ -255,7 +256,11 @@ WndMain::WndMain(unsigned look, VtnCommandTarget* appTarget)
     Bind(wxEVT_CLOSE_WINDOW, &WndMain::OnCloseWindow, this);
     m_Notebook->Bind(wxEVT_AUINOTEBOOK_PAGE_CLOSE, &WndMain::OnPageClose, this);
     m_Notebook->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, &WndMain::OnPageChanged, this);
+    // Requests the display components' workers leave (a repaint once the
+    // normals of a cloud are ready) run here, on the user-interface thread.
+    VtnUiRequests::SetWaker([] { wxWakeUpIdle(); });
     Bind(wxEVT_IDLE, [this](wxIdleEvent& e) {
+        VtnUiRequests::RunPending();
         UpdateRibbonButtons();
         e.Skip();
     });
@@ -263,6 +268,7 @@ WndMain::WndMain(unsigned look, VtnCommandTarget* appTarget)
 
 WndMain::~WndMain()
 {
+    VtnUiRequests::SetWaker(nullptr);
     Pump().DropDisplays();
     if (m_Aui)
         m_Aui->UnInit();

@@ -31,7 +31,7 @@ DPatchGroup::DPatchGroup() : m_NormalsOriented(false), m_NormalsInverted(false),
 }
 
 DPatchGroup::DPatchGroup(const DPatchGroup& other)
-    : DComp(other), DGroup(), DCloud(), m_NormalsOriented(false), m_NormalsInverted(false), m_Color2(other.m_Color2)
+    : DComp(other), DGroup(), DCloud(nullptr), m_NormalsOriented(false), m_NormalsInverted(false), m_Color2(other.m_Color2)
 {
     m_Entity = other.m_Entity ? new GCloud(*other.m_Entity) : nullptr;
     m_NbStatic = other.m_NbStatic;

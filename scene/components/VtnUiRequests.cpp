@@ -1,10 +1,12 @@
 #include "scene/components/VtnUiRequests.h"
 
+#include <atomic>
 #include <deque>
 #include <mutex>
 
 namespace {
 std::mutex g_Mutex;
+std::atomic<void (*)()> g_Waker{nullptr};
 std::deque<std::function<void()>>& Queue()
 {
     static std::deque<std::function<void()>> queue;
@@ -14,8 +16,17 @@ std::deque<std::function<void()>>& Queue()
 
 void VtnUiRequests::Post(std::function<void()> request)
 {
-    std::lock_guard<std::mutex> lock(g_Mutex);
-    Queue().push_back(std::move(request));
+    {
+        std::lock_guard<std::mutex> lock(g_Mutex);
+        Queue().push_back(std::move(request));
+    }
+    if (auto waker = g_Waker.load())
+        waker();
+}
+
+void VtnUiRequests::SetWaker(void (*waker)())
+{
+    g_Waker.store(waker);
 }
 
 int VtnUiRequests::RunPending()

@@ -15,4 +15,8 @@ public:
     // returns how many ran. A request that throws is dropped.
     static int RunPending();
     static int Pending();
+    // The program's wake-up of its idle user-interface thread, called after
+    // each post from the posting thread (so it must be thread-safe, as
+    // wxWakeUpIdle is). None by default: tests run the queue themselves.
+    static void SetWaker(void (*waker)());
 };

@@ -229,7 +229,7 @@ bool FillHolesJob::Direction(const FillHolesValues& v, GVector3& d) const
     case 2:
         d = GVector3(v.m_Direction == 0, v.m_Direction == 1, v.m_Direction == 2);
         if (m_Doc.m_ActiveCoorSys)
-            d = m_Doc.m_ActiveCoorSys->m_Frame.R * d;
+            d = m_Doc.m_ActiveCoorSys->m_LocalToWorld.R * d;
         return true;
     case 3:
         d = m_Doc.GetViewDirection();

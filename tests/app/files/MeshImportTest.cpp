@@ -157,7 +157,8 @@ TEST_F(MeshImportTest, PolylineFilesBecomePointsLinesAndSetsInOneStep)
     EXPECT_NE(dynamic_cast<DMultiLine*>(m_Doc->m_GroupContour->m_Children[1]), nullptr);
     auto* set = dynamic_cast<DSetMultiLine*>(m_Doc->m_GroupContour->m_Children[2]);
     ASSERT_NE(set, nullptr);
-    EXPECT_EQ(set->m_Entity->m_Children.m_Count, 5u);
+    ASSERT_NE(set->m_Lines, nullptr);
+    EXPECT_EQ(set->m_Lines->m_Count, 5u);
     m_Doc->Undo(false);
     EXPECT_EQ(m_Doc->m_GroupContour->m_Children.m_Count, 0u);
 }

@@ -20,25 +20,28 @@
 #include "scene/document/CIniFile.h"
 #include "scene/document/DCompTree.h"
 #include "scene/document/DGroup.h"
+#include "scene/document/SettingsFixture.h"
 
 namespace {
 
-class ReduceDialog : public ::testing::Test {
+// Each test gets settings folders of its own (SettingsFixture), so the saved
+// page and values of one never reach another running beside it.
+class ReduceDialog : public SettingsFixture {
 protected:
     void SetUp() override
     {
+        SettingsFixture::SetUp();
         auto backend = std::make_unique<VtnUiMemoryBackend>();
         m_Backend = backend.get();
         VtnUi::Install(std::move(backend));
         VtnResources::Reset();
-        std::filesystem::remove(CIniFile::ProfilePath());
-        std::filesystem::remove(CIniFile::SettingsFilePath());
     }
     void TearDown() override
     {
         EXPECT_EQ(Script().Unconsumed(), 0u) << "scripted answers left unused";
         EXPECT_TRUE(Script().Failures().empty()) << Script().Failures().front();
         VtnUi::Install(nullptr);
+        SettingsFixture::TearDown();
     }
     VtnUiScript& Script() { return m_Backend->Script(); }
 

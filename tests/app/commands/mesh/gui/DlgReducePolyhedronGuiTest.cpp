@@ -31,6 +31,7 @@
 #include "platform/ui/VtnWxDialogPeer.h"
 #include "scene/components/DPolyhedron.h"
 #include "scene/document/DCompTree.h"
+#include "scene/document/SettingsFixture.h"
 
 namespace {
 
@@ -38,6 +39,11 @@ class WxEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
+        // Another test source of the program may have started wx already.
+        if (wxTheApp) {
+            wxInitAllImageHandlers();
+            return;
+        }
         wxApp::SetInstance(new wxApp);
         static int argc = 1;
         static char name[] = "test_app_gui";
@@ -88,7 +94,10 @@ GPolyhedron* Torus1000()
 
 }  // namespace
 
-TEST(ReduceDialogGui, OneThousandVertexMeshOpensOnTheAnglePageInVertexCountMode)
+// Fresh settings folders: the dialog opens on the page the profile saved.
+class ReduceDialogGui : public SettingsFixture {};
+
+TEST_F(ReduceDialogGui, OneThousandVertexMeshOpensOnTheAnglePageInVertexCountMode)
 {
     VtnUiScript script;
     auto backend = std::make_unique<VtnUiWxBackend>();
