@@ -69,6 +69,24 @@ void ReadCdk(void* argument)
     }
 }
 
+// The scan-file readers' status codes as the exceptions the import shows.
+template <class Path>
+void ThrowForReadStatus(long status, const Path& file)
+{
+    switch (status) {
+    case 1:
+        throw E_ImpossibleToOpenFile(file);
+    case 2:
+        throw E_Exception();
+    case 3:
+        throw E_PrematureEOF(file);
+    case 4:
+        throw E_VersionFormat();
+    default:
+        break;
+    }
+}
+
 }  // namespace
 
 struct DlgImportClouds::Run {
@@ -411,18 +429,7 @@ void DlgImportClouds::LoadMultiScan(Run& run, const std::string& path, int reade
             delete table;
         }
     } guard{clouds};
-    switch (status) {
-    case 1:
-        throw E_ImpossibleToOpenFile(file);
-    case 2:
-        throw E_Exception();
-    case 3:
-        throw E_PrematureEOF(file);
-    case 4:
-        throw E_VersionFormat();
-    default:
-        break;
-    }
+    ThrowForReadStatus(status, file);
     if (!clouds)
         return;
     const bool named = static_cast<CloudReader>(reader) != CloudReader::Pts;
@@ -471,18 +478,7 @@ void DlgImportClouds::LoadQuarn(Run& run, const std::string& path, Thermometer* 
     GGroup* group = nullptr;
     const long status = GCloud::LoadQuarn(file, run.quarnAnswer == VTN_IDYES ? 15 : 7, &group, progress);
     std::unique_ptr<GGroup> groupGuard(group);
-    switch (status) {
-    case 1:
-        throw E_ImpossibleToOpenFile(file);
-    case 2:
-        throw E_Exception();
-    case 3:
-        throw E_PrematureEOF(file);
-    case 4:
-        throw E_VersionFormat();
-    default:
-        break;
-    }
+    ThrowForReadStatus(status, file);
     DComp* comp = nullptr;
     if (group) {
         GGroup* core = groupGuard.release();
