@@ -7,7 +7,9 @@
 #include "app/files/CmdImportMeshes.h"
 #include "app/files/CmdImportPolylines.h"
 #include "app/files/DlgImportClouds.h"
+#include "app/files/VtnProjectFile.h"
 #include "app/shell/CommandTable.h"
+#include "app/shell/VortanaAppliDoc.h"
 #include "app/shell/WndChild.h"
 #include "platform/ui/VtnCmdUI.h"
 
@@ -53,5 +55,35 @@ const CommandRegistration s_ExportPolylines(
 const CommandRegistration s_ExportMeshes(
     ID_EXPORT_MESHES, [](WndChild& child) { CmdExportMeshes(child.GetTree()).OnExportMeshes(); },
     [](WndChild& child, VtnCmdUI& ui) { ui.Enable(CmdExportMeshes(child.GetTree()).IsEnabled()); });
+
+// Project open and save go through the safe project file: a temporary file
+// renamed over the target, one backup of the former file per session.
+bool OpenProject(VortanaAppliDoc& doc, const VtnString& path)
+{
+    WndChild* child = doc.GetWndChild();
+    if (!child)
+        return false;
+    VtnProjectFile file(child->GetTree());
+    file.m_InitCommandKeys = [child] { child->InitCommandKeys(); };
+    return file.OnOpenDocument(path.ToUtf8());
+}
+
+bool SaveProject(VortanaAppliDoc& doc, const VtnString& path)
+{
+    WndChild* child = doc.GetWndChild();
+    if (!child)
+        return false;
+    VtnProjectFile file(child->GetTree());
+    file.m_BackupDone = doc.m_BackupDone;
+    const bool saved = file.OnSaveDocument(path.ToUtf8());
+    doc.m_BackupDone = file.m_BackupDone;
+    return saved;
+}
+
+[[maybe_unused]] const bool s_ProjectHooks = [] {
+    VortanaAppliDoc::OpenHook() = &OpenProject;
+    VortanaAppliDoc::SaveHook() = &SaveProject;
+    return true;
+}();
 
 }  // namespace

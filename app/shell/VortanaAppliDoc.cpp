@@ -33,16 +33,19 @@ bool VortanaAppliDoc::OnNewDocument() { return true; }
 
 bool VortanaAppliDoc::OnOpenDocument(const VtnString& path)
 {
-    if (OpenHook())
-        return OpenHook()(*this, path);
     if (!m_Child || !path.m_Wide)
         return false;
-    const long result = m_Child->GetTree()->ReadBin(path.m_Wide, 0, nullptr);
-    m_Child->InitCommandKeys();
-    if (result != 0) {
-        CVtnDCompApp::MessageBox(VtnString(("Cannot read the project " + path.ToUtf8()).c_str()),
-                                 VTN_MB_OK | VTN_MB_ICONERROR);
-        return false;
+    if (OpenHook()) {
+        if (!OpenHook()(*this, path))
+            return false;
+    } else {
+        const long result = m_Child->GetTree()->ReadBin(path.m_Wide, 0, nullptr);
+        m_Child->InitCommandKeys();
+        if (result != 0) {
+            CVtnDCompApp::MessageBox(VtnString(("Cannot read the project " + path.ToUtf8()).c_str()),
+                                     VTN_MB_OK | VTN_MB_ICONERROR);
+            return false;
+        }
     }
     m_Path = path;
     m_Opened = 1;
@@ -52,11 +55,12 @@ bool VortanaAppliDoc::OnOpenDocument(const VtnString& path)
 
 bool VortanaAppliDoc::OnSaveDocument(const VtnString& path)
 {
-    if (SaveHook())
-        return SaveHook()(*this, path);
     if (!m_Child || !path.m_Wide)
         return false;
-    if (m_Child->GetTree()->SaveBin(path.m_Wide, 0, nullptr) != 0) {
+    if (SaveHook()) {
+        if (!SaveHook()(*this, path))
+            return false;
+    } else if (m_Child->GetTree()->SaveBin(path.m_Wide, 0, nullptr) != 0) {
         CVtnDCompApp::MessageBox(VtnString(("Cannot write the project " + path.ToUtf8()).c_str()),
                                  VTN_MB_OK | VTN_MB_ICONERROR);
         return false;

@@ -2,7 +2,8 @@
 // VortanaAppliDoc: one open project: its file name, title and modified flag.
 // The project's content is the document tree of its child frame; opening
 // and saving read and write that tree. The project-file commands may hand
-// their own open and save operations to OpenHook and SaveHook.
+// their own file work to OpenHook and SaveHook; the document keeps its path,
+// title and modified state itself, changed only when the work succeeded.
 #include <functional>
 #include <string>
 
@@ -32,13 +33,17 @@ public:
     // The file name without folder, or "Project1" style for a new one.
     std::string GetTitle() const;
 
-    // Replacements from the project-file commands (result as the default's).
+    // Replacements of the file work from the project-file commands: true when
+    // the tree was read (or the file written); they report their own errors.
     static std::function<bool(VortanaAppliDoc&, const VtnString&)>& OpenHook();
     static std::function<bool(VortanaAppliDoc&, const VtnString&)>& SaveHook();
     // The number of documents alive.
     static int Count();
 
     uint8_t m_Opened = 0;
+    // Whether this session already kept a backup of the project's former
+    // file (the project-file commands back it up once).
+    uint8_t m_BackupDone = 0;
 
 private:
     WndChild* m_Child;

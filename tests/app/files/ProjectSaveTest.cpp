@@ -7,6 +7,8 @@
 
 #include "FilesFixture.h"
 #include "app/files/VtnProjectFile.h"
+#include "app/shell/VortanaAppliDoc.h"
+#include "app/shell/WndChild.h"
 #include "core/runtime/GPointComp.h"
 #include "scene/components/DPoint.h"
 #include "scene/document/FakeView.h"
@@ -140,6 +142,38 @@ TEST_F(ProjectSaveTest, FailedWriteLeavesTargetDocumentAndFolderAsTheyWere)
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[0], "ERROR ! an exception has interrupted the treatment.");
     EXPECT_EQ(shown[1], "Impossible to save data.");
+}
+
+// The program's document saves and opens through the project file: one
+// backup per session, and a failed save keeps its path and modified state.
+TEST_F(ProjectSaveTest, TheProgramDocumentGoesThroughTheProjectFile)
+{
+    PrefGlobal.m_Backup = 1;
+    WndChild child;
+    VortanaAppliDoc doc(&child);
+    child.GetTree()->CompInsertUndo(NewPoint(u"P"), 0, 0, 0);
+    const std::string target = Path("doc.vtn");
+    Write(target, "version 0");
+    ASSERT_TRUE(doc.OnSaveDocument(VtnString::FromUtf8(target.c_str())));
+    EXPECT_EQ(Contents(target + "bak"), "version 0");
+    EXPECT_EQ(doc.GetPathName().ToUtf8(), target);
+    EXPECT_FALSE(doc.IsModified());
+    child.GetTree()->CompInsertUndo(NewPoint(u"Q"), 0, 0, 0);
+    ASSERT_TRUE(doc.OnSaveDocument(VtnString::FromUtf8(target.c_str())));
+    EXPECT_EQ(Contents(target + "bak"), "version 0");
+
+    child.GetTree()->CompInsertUndo(new Unwritable(), 0, 0, 0);
+    EXPECT_FALSE(doc.OnSaveDocument(VtnString::FromUtf8(Path("other.vtn").c_str())));
+    EXPECT_EQ(Shown().size(), 2u);
+    EXPECT_EQ(doc.GetPathName().ToUtf8(), target);
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_FALSE(std::filesystem::exists(Path("other.vtn")));
+
+    WndChild other;
+    VortanaAppliDoc reopened(&other);
+    ASSERT_TRUE(reopened.OnOpenDocument(VtnString::FromUtf8(target.c_str())));
+    EXPECT_EQ(reopened.GetPathName().ToUtf8(), target);
+    EXPECT_FALSE(reopened.IsModified());
 }
 
 TEST_F(ProjectSaveTest, FolderWithoutWriteAccess)
