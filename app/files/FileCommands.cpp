@@ -8,7 +8,9 @@
 #include "app/files/CmdImportPolylines.h"
 #include "app/files/DlgImportClouds.h"
 #include "app/files/VtnProjectFile.h"
+#include "app/files/VtnScenePicture.h"
 #include "app/shell/CommandTable.h"
+#include "app/shell/SceneView.h"
 #include "app/shell/VortanaAppliDoc.h"
 #include "app/shell/WndChild.h"
 #include "platform/ui/VtnCmdUI.h"
@@ -56,8 +58,9 @@ const CommandRegistration s_ExportMeshes(
     ID_EXPORT_MESHES, [](WndChild& child) { CmdExportMeshes(child.GetTree()).OnExportMeshes(); },
     [](WndChild& child, VtnCmdUI& ui) { ui.Enable(CmdExportMeshes(child.GetTree()).IsEnabled()); });
 
-// Project open and save go through the safe project file: a temporary file
-// renamed over the target, one backup of the former file per session.
+// Project open and save go through the safe project file (a temporary file
+// renamed over the target, one backup of the former file per session), and
+// the views' pictures through the off-screen pictures of this folder.
 bool OpenProject(VortanaAppliDoc& doc, const VtnString& path)
 {
     WndChild* child = doc.GetWndChild();
@@ -83,6 +86,9 @@ bool SaveProject(VortanaAppliDoc& doc, const VtnString& path)
 [[maybe_unused]] const bool s_ProjectHooks = [] {
     VortanaAppliDoc::OpenHook() = &OpenProject;
     VortanaAppliDoc::SaveHook() = &SaveProject;
+    // The views' thumbnails and snapshots.
+    SceneView::PictureOperation() = &VtnScenePicture::SaveSceneToBuffer;
+    SceneView::StampOperation() = &VtnScenePicture::StampThumbnail;
     return true;
 }();
 

@@ -547,3 +547,28 @@ void SceneView::SetModelViewMatrix(const double* m16)
     if (MakeContextCurrent())
         LoadMatrices();
 }
+
+SceneView::PictureFunction& SceneView::PictureOperation()
+{
+    static PictureFunction operation;
+    return operation;
+}
+
+SceneView::StampFunction& SceneView::StampOperation()
+{
+    static StampFunction operation;
+    return operation;
+}
+
+int SceneView::StampThumbnail(unsigned char* image, VtnBitmapInfo* info)
+{
+    return StampOperation() ? StampOperation()(image, info) : 1;
+}
+
+int SceneView::SaveSceneToBuffer(long height, long width, float scale, long fill, long white, float textFactor,
+                                 void** pixels, VtnBitmapInfo* info)
+{
+    if (!PictureOperation())
+        return 1;
+    return PictureOperation()(*this, height, width, scale, fill, white, textFactor, pixels, info);
+}

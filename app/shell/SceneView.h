@@ -7,6 +7,7 @@
 // repaint requests through the virtual operations below; tests derive an
 // in-memory view from it and inject events.
 #include <cstdint>
+#include <functional>
 
 #include "app/shell/SceneCamera.h"
 #include "app/shell/ViewNavigation.h"
@@ -94,8 +95,17 @@ public:
     void ZoomWindow() override {}
     void DrawText3D(GPointDouble, VtnString, int, int) override {}
     short MakeCurrent(void*, void*) override { return MakeContextCurrent() ? 1 : 0; }
-    int StampThumbnail(unsigned char*, VtnBitmapInfo*) override { return 1; }
-    int SaveSceneToBuffer(long, long, float, long, long, float, void**, VtnBitmapInfo*) override { return 1; }
+    // Off-screen pictures are drawn by the file commands, which hand their
+    // operations to PictureOperation and StampOperation when the program
+    // starts; without them a view makes no picture (1).
+    int StampThumbnail(unsigned char* image, VtnBitmapInfo* info) override;
+    int SaveSceneToBuffer(long height, long width, float scale, long fill, long white, float textFactor,
+                          void** pixels, VtnBitmapInfo* info) override;
+    using PictureFunction =
+        std::function<int(OpenGLScene&, long, long, float, long, long, float, void**, VtnBitmapInfo*)>;
+    using StampFunction = std::function<int(unsigned char*, VtnBitmapInfo*)>;
+    static PictureFunction& PictureOperation();
+    static StampFunction& StampOperation();
     void SetSplitLayout(VtnString) override {}
     bool GetSplitLayout(VtnString*) override { return false; }
     float GetSplitRatioX() override { return 0; }

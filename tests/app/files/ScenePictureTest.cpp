@@ -7,6 +7,7 @@
 
 #include "FilesFixture.h"
 #include "app/files/VtnScenePicture.h"
+#include "app/shell/SceneView.h"
 #include "core/runtime/ReadWrite.h"
 #include "platform/gl/VtnEglContext.h"
 #include "scene/document/FakeView.h"
@@ -237,6 +238,27 @@ TEST(ScenePictureBadge, StampedFiveFromLeftAndBottomWithMagentaTransparent)
         ASSERT_EQ(at(4, y), 0x777777u);  // nor left of 5 pixels
     StoreLittleEndian<int32_t>(info.m_Bytes + 4, 401);
     EXPECT_EQ(VtnScenePicture::StampThumbnail(image.data(), &info), 1);
+}
+
+// The program's views make their pictures through this folder once the file
+// commands are in (a view alone makes none).
+TEST(ScenePictureBadge, TheProgramsViewsStampThroughThePictures)
+{
+    class View : public SceneView {
+    public:
+        void PaintGl() override {}
+        void ShowMessage(const VtnString&, unsigned int) override {}
+    } view;
+    const long stride = VtnScenePicture::Stride(400);
+    std::vector<unsigned char> image(static_cast<std::size_t>(stride) * 400, 0x77);
+    VtnBitmapInfo info;
+    std::memset(info.m_Bytes, 0, sizeof info.m_Bytes);
+    StoreLittleEndian<int32_t>(info.m_Bytes + 4, 400);
+    StoreLittleEndian<int32_t>(info.m_Bytes + 8, 400);
+    StoreLittleEndian<uint16_t>(info.m_Bytes + 14, 24);
+    ASSERT_EQ(view.StampThumbnail(image.data(), &info), 0);
+    const unsigned char* centre = image.data() + 64 * stride + 65 * 3;
+    EXPECT_NE((uint32_t(centre[2]) << 16) | (uint32_t(centre[1]) << 8) | centre[0], 0x777777u);
 }
 
 }  // namespace
