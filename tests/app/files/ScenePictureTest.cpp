@@ -208,15 +208,22 @@ TEST_F(ScenePictureTest, NoWindowOrUnknownFormatWritesNothing)
     EXPECT_EQ(Shown()[1].rfind("E_ImpossibleToOpenFile ERROR! Impossible to open the file : ", 0), 0u);
 }
 
-TEST(ScenePictureBadge, StampedFiveFromLeftAndBottomWithMagentaTransparent)
+// A 400 x 400 picture of grey 0x77, as the project writer hands it over.
+void GreyThumbnail(std::vector<unsigned char>& image, VtnBitmapInfo& info)
 {
-    const long stride = VtnScenePicture::Stride(400);
-    std::vector<unsigned char> image(static_cast<std::size_t>(stride) * 400, 0x77);
-    VtnBitmapInfo info;
+    image.assign(static_cast<std::size_t>(VtnScenePicture::Stride(400)) * 400, 0x77);
     std::memset(info.m_Bytes, 0, sizeof info.m_Bytes);
     StoreLittleEndian<int32_t>(info.m_Bytes + 4, 400);
     StoreLittleEndian<int32_t>(info.m_Bytes + 8, 400);
     StoreLittleEndian<uint16_t>(info.m_Bytes + 14, 24);
+}
+
+TEST(ScenePictureBadge, StampedFiveFromLeftAndBottomWithMagentaTransparent)
+{
+    const long stride = VtnScenePicture::Stride(400);
+    std::vector<unsigned char> image;
+    VtnBitmapInfo info;
+    GreyThumbnail(image, info);
     ASSERT_EQ(VtnScenePicture::StampThumbnail(image.data(), &info), 0);
     auto at = [&](long x, long yBottom) {
         const unsigned char* p = image.data() + yBottom * stride + x * 3;
@@ -250,12 +257,9 @@ TEST(ScenePictureBadge, TheProgramsViewsStampThroughThePictures)
         void ShowMessage(const VtnString&, unsigned int) override {}
     } view;
     const long stride = VtnScenePicture::Stride(400);
-    std::vector<unsigned char> image(static_cast<std::size_t>(stride) * 400, 0x77);
+    std::vector<unsigned char> image;
     VtnBitmapInfo info;
-    std::memset(info.m_Bytes, 0, sizeof info.m_Bytes);
-    StoreLittleEndian<int32_t>(info.m_Bytes + 4, 400);
-    StoreLittleEndian<int32_t>(info.m_Bytes + 8, 400);
-    StoreLittleEndian<uint16_t>(info.m_Bytes + 14, 24);
+    GreyThumbnail(image, info);
     ASSERT_EQ(view.StampThumbnail(image.data(), &info), 0);
     const unsigned char* centre = image.data() + 64 * stride + 65 * 3;
     EXPECT_NE((uint32_t(centre[2]) << 16) | (uint32_t(centre[1]) << 8) | centre[0], 0x777777u);
