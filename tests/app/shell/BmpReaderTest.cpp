@@ -57,6 +57,7 @@ TEST(BmpReader, ReadsTopDownFiles)
 {
     std::vector<uint8_t> d = ReadAll(DataDir() + "rgb24.bmp");
     const int w = 10, h = 7, row = 32;  // 30 bytes of pixels padded to 32
+    ASSERT_GE(d.size(), std::size_t(54 + h * row)) << "fixture rgb24.bmp missing";
     std::vector<uint8_t> flipped = d;
     Put32(flipped, 22, uint32_t(-h));
     for (int r = 0; r < h; ++r)

@@ -24,6 +24,10 @@ public:
     int m_Stops = 0;
 };
 
+// A command id no command of the program takes, so the rules are seen
+// without a real handler running.
+constexpr unsigned int kPlainCommand = 34999;
+
 class CommandRules : public ::testing::Test {
 protected:
     void SetUp() override
@@ -66,7 +70,7 @@ TEST_F(CommandRules, SelectionKeptOnlyAfterTheListedCommands)
     const Case cases[] = {{32898, true},  {32868, true},  {32874, true},  {32901, true},  {32981, true},
                           {57603, true},  {57604, true},  {57607, true},  {57670, true},  {61536, true},
                           {32880, false}, {32878, false}, {32952, false}, {32953, false}, {57609, false},
-                          {32812, false}};
+                          {kPlainCommand, false}};
     for (const Case& c : cases) {
         AddSelected(u"p");
         m_Child->OnCommand(c.id);
@@ -81,7 +85,7 @@ TEST_F(CommandRules, BinEmptiedOnlyWithFullUndoOffAndNeverForUndoRedo)
     m_Tree->DeleteSel();
     ASSERT_EQ(m_Tree->m_GroupTrash->m_Children.m_Count, 1u);
 
-    m_Child->OnCommand(32812);  // full undo on: the bin stays
+    m_Child->OnCommand(kPlainCommand);  // full undo on: the bin stays
     EXPECT_EQ(m_Tree->m_GroupTrash->m_Children.m_Count, 1u);
 
     m_Child->m_FullUndo = 0;
@@ -90,7 +94,7 @@ TEST_F(CommandRules, BinEmptiedOnlyWithFullUndoOffAndNeverForUndoRedo)
     EXPECT_EQ(m_Tree->m_GroupTrash->m_Children.m_Count, 1u);
     m_Child->OnCommand(32898);  // exempt: no pre-processing
     EXPECT_EQ(m_Tree->m_GroupTrash->m_Children.m_Count, 1u);
-    m_Child->OnCommand(32812);
+    m_Child->OnCommand(kPlainCommand);
     EXPECT_EQ(m_Tree->m_GroupTrash->m_Children.m_Count, 0u);
 }
 
@@ -116,7 +120,7 @@ TEST_F(CommandRules, UndoAndRedoLeaveAModelessCommandOpen)
         EXPECT_EQ(m_Tree->m_RunningCmds.m_Count, 1u);
     }
     ShellState::ProgressCancel() = 0;
-    m_Child->OnCommand(32812);
+    m_Child->OnCommand(kPlainCommand);
     EXPECT_EQ(cmd->m_Stops, 1);
     EXPECT_EQ(m_Tree->m_RunningCmds.m_Count, 0u);
     EXPECT_EQ(ShellState::ProgressCancel().load(), 1);
@@ -126,9 +130,9 @@ TEST_F(CommandRules, UndoAndRedoLeaveAModelessCommandOpen)
 
 TEST_F(CommandRules, HandlerExceptionsBecomeMessages)
 {
-    Register(32812, [](WndChild&) { throw E_InconsistentValue(); });
+    Register(kPlainCommand, [](WndChild&) { throw E_InconsistentValue(); });
     Register(32800, [](WndChild&) { throw std::runtime_error("x"); });
-    EXPECT_EQ(m_Child->OnCommand(32812), 1);
+    EXPECT_EQ(m_Child->OnCommand(kPlainCommand), 1);
     EXPECT_EQ(m_Child->OnCommand(32800), 1);
     ASSERT_EQ(m_Scope.m_Ui.m_Shown.size(), 2u);
     E_InconsistentValue expected;
@@ -140,16 +144,16 @@ TEST_F(CommandRules, HandlerExceptionsBecomeMessages)
 TEST_F(CommandRules, TableHandlersRunWithTheFrameAndUpdateTheirCommand)
 {
     WndChild* seen = nullptr;
-    Register(32812, [&](WndChild& c) { seen = &c; },
+    Register(kPlainCommand, [&](WndChild& c) { seen = &c; },
              [](WndChild& c, VtnCmdUI& ui) { ui.Enable(c.GetTree()->m_Sel.m_Count > 0); });
-    EXPECT_EQ(m_Child->OnCommand(32812), 1);
+    EXPECT_EQ(m_Child->OnCommand(kPlainCommand), 1);
     EXPECT_EQ(seen, m_Child.get());
 
-    VtnCmdUI ui(32812);
+    VtnCmdUI ui(kPlainCommand);
     EXPECT_TRUE(m_Child->OnUpdate(ui));
     EXPECT_FALSE(ui.IsEnabled());
     AddSelected(u"a");
-    VtnCmdUI ui2(32812);
+    VtnCmdUI ui2(kPlainCommand);
     m_Child->OnUpdate(ui2);
     EXPECT_TRUE(ui2.IsEnabled());
 

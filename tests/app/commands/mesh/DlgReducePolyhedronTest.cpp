@@ -21,6 +21,8 @@
 #include "scene/document/DCompTree.h"
 #include "scene/document/DGroup.h"
 #include "scene/document/SettingsFixture.h"
+#include "app/shell/WndChild.h"
+#include "platform/ui/VtnCmdUI.h"
 
 namespace {
 
@@ -46,15 +48,16 @@ protected:
     VtnUiScript& Script() { return m_Backend->Script(); }
 
     // A closed sphere mesh named name in the mesh group, selected.
-    DPolyhedron* AddSphere(const char16_t* name, int level)
+    DPolyhedron* AddSphere(const char16_t* name, int level) { return AddSphere(m_Doc, name, level); }
+    static DPolyhedron* AddSphere(DCompTree& doc, const char16_t* name, int level)
     {
         topotest::Mesh m;
         meshedit_test::Icosphere(m, level);
         auto* comp = new DPolyhedron(m.poly);
         m.poly = nullptr;
         comp->SetName(name);
-        m_Doc.CompInsert(comp, 0, m_Doc.m_GroupMesh, 0);
-        m_Doc.SelectionInsert(comp);
+        doc.CompInsert(comp, 0, doc.m_GroupMesh, 0);
+        doc.SelectionInsert(comp);
         return comp;
     }
     static std::string Name(DComp* c) { return c->GetName().ToUtf8(); }
@@ -272,4 +275,26 @@ TEST_F(ReduceDialog, SettingsOutOfRangeAreClampedWhenLoaded)
     EXPECT_FLOAT_EQ(dlg.m_Angle.m_ReorgMinAngle, 59.0f);
     EXPECT_EQ(dlg.m_Angle.m_TypeReduce, 0);
     EXPECT_DOUBLE_EQ(dlg.m_Deviation.m_DeviationError, 0.0);
+}
+
+// Command 32812 of the program's child frame opens the dialog on its
+// document's selected meshes, and is disabled without one.
+TEST_F(ReduceDialog, TheCommandOpensTheDialogOnTheSelectedMeshes)
+{
+    WndChild child;
+    VtnCmdUI ui(32812);
+    ASSERT_TRUE(child.OnUpdate(ui));
+    EXPECT_FALSE(ui.IsEnabled());
+    AddSphere(*child.GetTree(), u"A", 3);
+    VtnCmdUI again(32812);
+    ASSERT_TRUE(child.OnUpdate(again));
+    EXPECT_TRUE(again.IsEnabled());
+    bool shown = false;
+    Script().RunDialog([&](VtnDialogDriver& d) {
+        shown = true;
+        EXPECT_EQ(d.CurSel(DlgReducePolyhedron::IdTab), 0);
+        d.Click(IDCANCEL);
+    });
+    child.OnCommand(32812u);
+    EXPECT_TRUE(shown);
 }
