@@ -28,17 +28,6 @@
 
 namespace {
 
-void* As(DComp* comp)
-{
-    return dynamic_cast<DCloud*>(comp);
-}
-
-bool HasContent(const DComp* comp)
-{
-    const DCloud* c = dynamic_cast<const DCloud*>(comp);
-    return c && c->m_Entity;
-}
-
 void SearchStructures(DComp* comp, bool enable)
 {
     DCloud* c = dynamic_cast<DCloud*>(comp);
@@ -66,7 +55,7 @@ DComp* Make()
 }
 
 const bool g_Registered =
-    (VtnRegisterDCompKind(KIND_DCLOUD, DCompKindInfo{&As, &HasContent, nullptr, &SearchStructures}),
+    (VtnRegisterDCompKind(KIND_DCLOUD, DCompKindInfo{&VtnAsComp<DCloud>, &VtnCompHasEntity<DCloud>, nullptr, &SearchStructures}),
      VtnRegisterDCompCreator(FB_CLOUD, &Make), VtnRegisterEntityWrapper(&Wrap), true);
 
 constexpr unsigned long kBatch = 65536;

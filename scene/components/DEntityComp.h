@@ -20,6 +20,20 @@ int VtnSaveEntityRecord(DComp& comp, GComp* entity, FileBlocType type, FILE* fil
 // the entity, which replaces entity. 0, 2 (damaged) or 3 (unknown version).
 int VtnReadEntityRecord(DComp& comp, GComp*& entity, FILE* file, Thermometer* progress);
 
+// The kind test and content test a component class registers with the
+// document (DCompRegistry), for classes that hold their entity in m_Entity.
+template <class Comp>
+void* VtnAsComp(DComp* comp)
+{
+    return dynamic_cast<Comp*>(comp);
+}
+template <class Comp>
+bool VtnCompHasEntity(const DComp* comp)
+{
+    const Comp* c = dynamic_cast<const Comp*>(comp);
+    return c && c->m_Entity;
+}
+
 template <class Entity>
 class DEntityComp : public virtual DComp {
 public:

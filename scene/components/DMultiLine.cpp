@@ -21,17 +21,6 @@
 
 namespace {
 
-void* As(DComp* comp)
-{
-    return dynamic_cast<DMultiLine*>(comp);
-}
-
-bool HasContent(const DComp* comp)
-{
-    const DMultiLine* c = dynamic_cast<const DMultiLine*>(comp);
-    return c && c->m_Entity;
-}
-
 bool IsWire(const DComp* comp)
 {
     const DMultiLine* c = dynamic_cast<const DMultiLine*>(comp);
@@ -58,7 +47,7 @@ DComp* Make()
     return new DMultiLine();
 }
 
-const bool g_Registered = (VtnRegisterDCompKind(KIND_DMULTILINE, DCompKindInfo{&As, &HasContent, &IsWire, nullptr}),
+const bool g_Registered = (VtnRegisterDCompKind(KIND_DMULTILINE, DCompKindInfo{&VtnAsComp<DMultiLine>, &VtnCompHasEntity<DMultiLine>, &IsWire, nullptr}),
                            VtnRegisterDCompCreator(FB_MULTILINE, &Make), VtnRegisterDCompCreator(FB_MULTILINE_OLD, &Make),
                            VtnRegisterEntityWrapper(&Wrap), true);
 

@@ -19,17 +19,6 @@
 
 namespace {
 
-void* As(DComp* comp)
-{
-    return dynamic_cast<DPoint*>(comp);
-}
-
-bool HasContent(const DComp* comp)
-{
-    const DPoint* c = dynamic_cast<const DPoint*>(comp);
-    return c && c->m_Entity;
-}
-
 DComp* Wrap(GComp* entity)
 {
     GPointComp* point = dynamic_cast<GPointComp*>(entity);
@@ -41,7 +30,7 @@ DComp* Make()
     return new DPoint();
 }
 
-const bool g_Registered = (VtnRegisterDCompKind(KIND_DPOINT, DCompKindInfo{&As, &HasContent, nullptr, nullptr}),
+const bool g_Registered = (VtnRegisterDCompKind(KIND_DPOINT, DCompKindInfo{&VtnAsComp<DPoint>, &VtnCompHasEntity<DPoint>, nullptr, nullptr}),
                            VtnRegisterDCompCreator(FB_POINT, &Make), VtnRegisterEntityWrapper(&Wrap), true);
 
 // A sphere of the given model radius about p, n slices and stacks.

@@ -31,17 +31,6 @@
 
 namespace {
 
-void* As(DComp* comp)
-{
-    return dynamic_cast<DPolyhedron*>(comp);
-}
-
-bool HasContent(const DComp* comp)
-{
-    const DPolyhedron* c = dynamic_cast<const DPolyhedron*>(comp);
-    return c && c->m_Entity;
-}
-
 DComp* Wrap(GComp* entity)
 {
     GPolyhedron* mesh = dynamic_cast<GPolyhedron*>(entity);
@@ -53,7 +42,7 @@ DComp* Make()
     return new DPolyhedron();
 }
 
-const bool g_Registered = (VtnRegisterDCompKind(KIND_DPOLYHEDRON, DCompKindInfo{&As, &HasContent, nullptr, nullptr}),
+const bool g_Registered = (VtnRegisterDCompKind(KIND_DPOLYHEDRON, DCompKindInfo{&VtnAsComp<DPolyhedron>, &VtnCompHasEntity<DPolyhedron>, nullptr, nullptr}),
                            VtnRegisterDCompCreator(FB_MESH, &Make), VtnRegisterEntityWrapper(&Wrap), true);
 
 constexpr unsigned long kWireLightingLimit = 20000;

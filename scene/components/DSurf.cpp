@@ -25,17 +25,6 @@
 
 namespace {
 
-void* As(DComp* comp)
-{
-    return dynamic_cast<DSurf*>(comp);
-}
-
-bool HasContent(const DComp* comp)
-{
-    const DSurf* c = dynamic_cast<const DSurf*>(comp);
-    return c && c->m_Entity;
-}
-
 // The group reader makes the component around a new empty set.
 DComp* Make()
 {
@@ -48,7 +37,7 @@ DComp* Wrap(GComp* entity)
     return set ? new DSurf(set) : nullptr;
 }
 
-const bool g_Registered = (VtnRegisterDCompKind(KIND_DSURF, DCompKindInfo{&As, &HasContent, nullptr, nullptr}),
+const bool g_Registered = (VtnRegisterDCompKind(KIND_DSURF, DCompKindInfo{&VtnAsComp<DSurf>, &VtnCompHasEntity<DSurf>, nullptr, nullptr}),
                            VtnRegisterDCompCreator(FB_SURF, &Make), VtnRegisterEntityWrapper(&Wrap), true);
 
 GPointDouble BoxCentre(const GSurf& set)
