@@ -4,6 +4,14 @@
 // keep (integrity, closedness, volume).
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <type_traits>
 #include <initializer_list>
 #include <map>
 #include <utility>
@@ -16,6 +24,30 @@
 #include "core/runtime/GVertex1.h"
 
 namespace meshedit_test {
+
+// The bunny package's module: exports.positions=[[x,y,z],...];
+// exports.cells=[[a,b,c],...].
+inline bool ReadBunnyModule(const std::filesystem::path& file, std::vector<double>& xyz, std::vector<int32_t>& cells)
+{
+    std::ifstream in(file);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto numbers = [&](const char* key, auto& out) {
+        const size_t start = text.find(key);
+        if (start == std::string::npos)
+            return false;
+        const size_t end = text.find("]]", start);
+        std::string body = text.substr(start + std::strlen(key), end - start - std::strlen(key));
+        for (char& c : body)
+            if (c == '[' || c == ']' || c == ',' || c == '=')
+                c = ' ';
+        std::istringstream s(body);
+        double v;
+        while (s >> v)
+            out.push_back(static_cast<std::remove_reference_t<decltype(out[0])>>(v));
+        return true;
+    };
+    return numbers("exports.positions", xyz) && numbers("exports.cells", cells) && cells.size() % 3 == 0;
+}
 
 // A unit icosphere subdivided level times, outward orientation.
 inline void Icosphere(topotest::Mesh& m, int level, double radius = 1.0)

@@ -29,6 +29,7 @@
 
 namespace fs = std::filesystem;
 using meshedit_test::FreeEdges;
+using meshedit_test::ReadBunnyModule;
 using meshedit_test::Integrity;
 
 namespace {
@@ -45,30 +46,6 @@ fs::path TestData(const char* name)
         if (fs::exists(d / name))
             return d / name;
     return {};
-}
-
-// The bunny package's module: exports.positions=[[x,y,z],...];
-// exports.cells=[[a,b,c],...].
-bool ReadBunnyModule(const fs::path& file, std::vector<double>& xyz, std::vector<int32_t>& cells)
-{
-    std::ifstream in(file);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto numbers = [&](const char* key, auto& out) {
-        const size_t start = text.find(key);
-        if (start == std::string::npos)
-            return false;
-        const size_t end = text.find("]]", start);
-        std::string body = text.substr(start + std::strlen(key), end - start - std::strlen(key));
-        for (char& c : body)
-            if (c == '[' || c == ']' || c == ',' || c == '=')
-                c = ' ';
-        std::istringstream s(body);
-        double v;
-        while (s >> v)
-            out.push_back(static_cast<std::remove_reference_t<decltype(out[0])>>(v));
-        return true;
-    };
-    return numbers("exports.positions", xyz) && numbers("exports.cells", cells) && cells.size() % 3 == 0;
 }
 
 using Owned = std::unique_ptr<TableSimpleOf<GPolyhedron>, void (*)(TableSimpleOf<GPolyhedron>*)>;

@@ -260,26 +260,9 @@ Owned ReadBunny()
     const auto file = reduce_test::TestData("bunny/index.js");
     if (file.empty())
         return none;
-    std::ifstream in(file);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto numbers = [&](const char* key, auto& out) {
-        const size_t start = text.find(key);
-        if (start == std::string::npos)
-            return false;
-        const size_t end = text.find("]]", start);
-        std::string body = text.substr(start + std::strlen(key), end - start - std::strlen(key));
-        for (char& c : body)
-            if (c == '[' || c == ']' || c == ',' || c == '=')
-                c = ' ';
-        std::istringstream s(body);
-        double v;
-        while (s >> v)
-            out.push_back(static_cast<std::remove_reference_t<decltype(out[0])>>(v));
-        return true;
-    };
     std::vector<double> xyz;
     std::vector<int32_t> cells;
-    if (!numbers("exports.positions", xyz) || !numbers("exports.cells", cells))
+    if (!meshedit_test::ReadBunnyModule(file, xyz, cells))
         return none;
     long suppressed = 0;
     return Owned(GPolyhedron::ReadGlPoly(xyz.data(), 1, long(xyz.size() / 3), cells.data(), 1,
