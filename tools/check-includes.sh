@@ -24,6 +24,7 @@ core_order=(
   "cloud"
   "meshedit"
   "meshing meshproc"
+  "meshops"
   "meshlines"
   "cloudmesh"
   "measure scanner"
