@@ -10,14 +10,20 @@
 //
 // Smoothing: the sphere with 1 % radial noise, 10 iterations of Smoothing
 // (mode 1) against angle_and_area_smoothing: time per iteration, noise left
-// (spread of the radial distances) and volume lost. OpenMesh's Jacobi
-// Laplace smoother is not packaged by Debian and is not measured.
+// (spread of the radial distances) and volume lost, and against OpenMesh's
+// JacobiLaplaceSmootherT when OpenMesh is installed (libopenmesh-dev).
 //   bench_hole_filling_cgal [level=8] [holes=50]
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Polygon_mesh_processing/angle_and_area_smoothing.h>
 #include <CGAL/Polygon_mesh_processing/border.h>
 #include <CGAL/Polygon_mesh_processing/triangulate_hole.h>
 #include <CGAL/Surface_mesh.h>
+
+#if __has_include(<OpenMesh/Core/Mesh/TriMesh_ArrayKernelT.hh>) && defined(VTN_BENCH_OPENMESH)
+#include <OpenMesh/Core/Mesh/TriMesh_ArrayKernelT.hh>
+#include <OpenMesh/Tools/Smoother/JacobiLaplaceSmootherT.hh>
+#define VTN_HAVE_OPENMESH 1
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -247,6 +253,7 @@ void CompareSmoothing(int level)
     const double noise = spread(ourPoints(*m.poly));
     SurfaceMesh sm;
     ToSurfaceMesh(*m.poly, sm);
+    const GPolyhedron noisy(*m.poly);
 
     auto start = BenchClock::now();
     GPolyhedron::Smoothing(*m.poly, 0.0f, 10, 1, 0.0, -1, 0.0, nullptr, 0.0f, 0.0f);
@@ -273,7 +280,49 @@ void CompareSmoothing(int level)
     }
     std::printf("  %-44s %9.4f s/iteration  noise %.5f -> %.5f  volume lost %.3f %%\n",
                 "CGAL angle_and_area_smoothing", cgal, noise, spread(pts), 100.0 * (volume - cgalVolume) / volume);
-    std::printf("  OpenMesh JacobiLaplaceSmootherT: not measured (OpenMesh is not packaged by Debian)\n");
+#ifdef VTN_HAVE_OPENMESH
+    using OMesh = OpenMesh::TriMesh_ArrayKernelT<>;
+    OMesh om;
+    std::vector<OMesh::VertexHandle> handles;
+    for (unsigned long i = 0; i < noisy.m_Vertices.GetCount(); ++i) {
+        const GVertex1* v = noisy.m_Vertices.GetAt(i);
+        handles.push_back(om.add_vertex(OMesh::Point(float(v->x), float(v->y), float(v->z))));
+    }
+    for (unsigned long i = 0; i < noisy.m_Triangles.GetCount(); ++i) {
+        const GTriangle1* t = noisy.m_Triangles.GetAt(i);
+        om.add_face(handles[t->m_Vertex[0]->m_Index], handles[t->m_Vertex[1]->m_Index],
+                    handles[t->m_Vertex[2]->m_Index]);
+    }
+    om.request_face_normals();
+    om.request_vertex_normals();
+    om.update_normals();
+    OpenMesh::Smoother::JacobiLaplaceSmootherT<OMesh> smoother(om);
+    smoother.initialize(OpenMesh::Smoother::JacobiLaplaceSmootherT<OMesh>::Tangential_and_Normal,
+                        OpenMesh::Smoother::JacobiLaplaceSmootherT<OMesh>::C0);
+    start = BenchClock::now();
+    smoother.smooth(10);
+    const double openmesh = Seconds(start) / 10.0;
+    std::vector<std::array<double, 3>> omPts;
+    for (auto v : om.vertices()) {
+        const auto& q = om.point(v);
+        omPts.push_back({q[0], q[1], q[2]});
+    }
+    double omVolume = 0.0;
+    for (auto f : om.faces()) {
+        std::array<OMesh::Point, 3> c;
+        int k = 0;
+        for (auto v : om.fv_range(f))
+            if (k < 3)
+                c[k++] = om.point(v);
+        omVolume += double(OpenMesh::dot(OpenMesh::cross(c[0], c[1]), c[2])) / 6.0;
+    }
+    std::printf("  %-44s %9.4f s/iteration  noise %.5f -> %.5f  volume lost %.3f %%\n",
+                "OpenMesh JacobiLaplaceSmootherT", openmesh, noise, spread(omPts),
+                100.0 * (volume - omVolume) / volume);
+    std::printf("  per iteration: %.2fx OpenMesh's time\n", ours / std::max(openmesh, 1e-12));
+#else
+    std::printf("  OpenMesh JacobiLaplaceSmootherT: not measured (libopenmesh-dev not installed)\n");
+#endif
 }
 
 }  // namespace

@@ -46,7 +46,23 @@ std::unique_ptr<GPolyhedron> BakeInspectionColours(GPolyhedron& mesh, const Colo
 
 }  // namespace
 
-CmdExportMeshes::CmdExportMeshes(DCompTree* doc) : m_TmpDirectory(VtnUserTempFolder()), m_Doc(doc) {}
+CmdExportMeshes::CmdExportMeshes(DCompTree* doc) : m_TmpDirectory(VtnUserTempFolder()), m_Doc(doc)
+{
+    m_ChooseMdlHeader = [] { return ChooseMdlHeader(); };
+}
+
+std::string CmdExportMeshes::ChooseMdlHeader()
+{
+    VtnFileDialog dialog(true, "mdl", "*.mdl", OFN_HIDEREADONLY | OFN_PATHMUSTEXIST);
+    if (dialog.DoModal() != IDOK)
+        return std::string();
+    // The writer copies the header in: only a regular file can be read
+    // without blocking.
+    const std::string header = dialog.GetPathName();
+    if (header.empty() || !VtnIsRegularFile(header, VtnLinks::Follow) || !VtnIsReadableFile(header))
+        return std::string();
+    return header;
+}
 
 bool CmdExportMeshes::IsEnabled() const
 {

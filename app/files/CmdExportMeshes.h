@@ -20,8 +20,11 @@ public:
     // Where the MDL header's settings file "Dorvel.sav" is kept.
     std::string m_TmpDirectory;
     // The MDL header chosen by hand when the user declines the kept one
-    // (a file dialog in the program); empty for none.
+    // (ChooseMdlHeader unless replaced); empty for none.
     std::function<std::string()> m_ChooseMdlHeader;
+    // The file-open dialog of the header: the chosen file when it is a
+    // readable regular file; empty when cancelled or not.
+    static std::string ChooseMdlHeader();
 
     // The header file the settings file names, when both are regular files
     // (the settings file also the user's own and no link); empty otherwise.

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "app/files/DlgCleanCompound.h"
+#include "app/files/DlgCleanVivid.h"
 #include "app/files/VtnFileDispatch.h"
 #include "app/files/VtnFilePath.h"
 #include "app/files/VtnFileStrings.h"
@@ -54,7 +56,26 @@ unsigned long Triangles(const GPolyhedron* mesh)
 
 }  // namespace
 
-CmdImportMeshes::CmdImportMeshes(DCompTree* doc) : m_TmpDirectory(VtnUserTempFolder()), m_Doc(doc) {}
+CmdImportMeshes::CmdImportMeshes(DCompTree* doc) : m_TmpDirectory(VtnUserTempFolder()), m_Doc(doc)
+{
+    // The option dialogs; their values apply whatever button closed them.
+    m_AskCompound = [](int& compound, long& nbTri) {
+        DlgCleanCompound dialog;
+        dialog.DoModal();
+        compound = dialog.m_Compound;
+        nbTri = dialog.m_NbTri;
+    };
+    m_AskVivid = [](long& cutData, long& deleteLess, long& nbTri) {
+        DlgCleanVivid dialog;
+        dialog.DoModal();
+        cutData = dialog.m_CutData;
+        deleteLess = dialog.m_DeleteLess;
+        nbTri = dialog.m_NbTri;
+    };
+    // Until the program has its self-closing pop-up, the notice is a
+    // message the user dismisses.
+    m_Notify = [](const VtnString& text) { VtnFileMessage(text, VTN_MB_OK | VTN_MB_ICONINFORMATION); };
+}
 
 void CmdImportMeshes::OnImportMeshes()
 {

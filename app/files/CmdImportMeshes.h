@@ -21,7 +21,9 @@ public:
 
     // The compound choice (0 explode, 1 one compound, 2 drop the pieces
     // under m_NbTri triangles, then one compound), asked at the first file
-    // of several pieces: the hook may change the two values.
+    // of several pieces: the hook may change the two values. Both hooks
+    // show their option dialog (DlgCleanCompound, DlgCleanVivid) unless
+    // replaced.
     std::function<void(int& compound, long& nbTri)> m_AskCompound;
     int m_Compound = 0;
     long m_NbTri = 100;
@@ -30,7 +32,8 @@ public:
     long m_VividCutData = 1;
     long m_VividDeleteLess = 0;
     long m_VividNbTri = 100;
-    // The self-closing notice of triangles left out by a reader.
+    // The notice of triangles left out by a reader (an information message
+    // unless replaced).
     std::function<void(const VtnString& text)> m_Notify;
     // Where the MDL reader puts its work files.
     std::string m_TmpDirectory;

@@ -116,6 +116,7 @@ DlgImportClouds::DlgImportClouds(DCompTree* doc)
     OnClicked(IDC_DELETE, [this] { OnDelete(); });
     OnClicked(IDC_DELETE_ALL, [this] { OnDeleteAll(); });
     OnClicked(IDC_REDUCE, [this] { OnReduce(); });
+    DragAcceptFiles([this](const std::vector<std::string>& paths) { OnDropFiles(paths); });
 }
 
 bool DlgImportClouds::OnInitDialog()

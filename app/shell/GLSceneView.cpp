@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "app/shell/ProjectDropTarget.h"
 #include "app/shell/ScaleBar.h"
 #include "app/shell/WndChild.h"
 #include "app/shell/WndChildPanel.h"
@@ -52,6 +53,7 @@ GLSceneView::GLSceneView(wxWindow* parent, VtnGlShareGroup& group)
         Bind(type, &GLSceneView::OnMouse, this);
     Bind(wxEVT_KEY_DOWN, &GLSceneView::OnKey, this);
     Bind(wxEVT_TIMER, &GLSceneView::OnTimerEvent, this);
+    SetDropTarget(new ProjectDropTarget);
     const wxSize px = PixelSize();
     m_Camera.SetViewport(px.x, px.y);
 }

@@ -14,7 +14,10 @@ long PickLoop::GetPointFromClick(DCompTree& doc, OpenGLScene*& view, GPointDoubl
     try {
         PickEvent e;
         while (code < 0) {
-            if (!NextEvent(e)) {
+            if (!m_Posted.empty()) {
+                e = m_Posted.front();
+                m_Posted.pop_front();
+            } else if (!NextEvent(e)) {
                 code = 5;
                 break;
             }
@@ -28,6 +31,15 @@ long PickLoop::GetPointFromClick(DCompTree& doc, OpenGLScene*& view, GPointDoubl
     for (int c : session.Reposted())
         Repost(c);
     return code;
+}
+
+void PickLoop::PostKey(DCompTree& doc, int key)
+{
+    PickEvent e;
+    e.type = PickEvent::KeyDown;
+    e.view = doc.m_CurScene;
+    e.key = key;
+    m_Posted.push_back(e);
 }
 
 int PickLoop::GetPolygon(DCompTree& doc, GMultiLine& polygon, int dragThreshold, unsigned int maxPoints,

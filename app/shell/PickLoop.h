@@ -4,6 +4,8 @@
 // them); the window side (WxPickLoop) feeds the session from a nested event
 // loop. Commands chosen during a pick run after it, on the program's main
 // frame (Repost), never broadcast.
+#include <deque>
+
 #include "app/shell/PickSession.h"
 #include "scene/document/VtnPickService.h"
 
@@ -14,6 +16,10 @@ public:
                            long rectangle, void* window) override;
     int GetPolygon(DCompTree& doc, GMultiLine& polygon, int dragThreshold, unsigned int maxPoints,
                    unsigned long colour, int showStart, void* window) override;
+    // A key pressed in the current view, as the user would press it: how a
+    // command's dialog ends the pick its loop runs (13 Enter validates, 27
+    // Escape cancels). Read before the next event.
+    virtual void PostKey(DCompTree& doc, int key);
 
 protected:
     // The next event; false when there is none left (the loop ends with 5).
@@ -22,4 +28,7 @@ protected:
     virtual void PassOn(const PickEvent&) {}
     virtual void Repost(int command) { (void)command; }
     virtual void Beep() {}
+
+private:
+    std::deque<PickEvent> m_Posted;
 };

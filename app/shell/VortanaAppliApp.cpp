@@ -1,7 +1,6 @@
 #include "app/shell/VortanaAppliApp.h"
 
 #include <wx/cmdline.h>
-#include <wx/dnd.h>
 #include <wx/utils.h>
 
 #include <cstdio>
@@ -13,6 +12,7 @@
 #include "app/shell/DlgInterfaceChoice.h"
 #include "app/shell/DlgLanguage.h"
 #include "app/shell/PluginManager.h"
+#include "app/shell/ProjectDropTarget.h"
 #include "app/shell/ShellStrings.h"
 #include "app/shell/SplashWnd.h"
 #include "app/shell/VortanaAppliDoc.h"
@@ -61,21 +61,6 @@ AppDCompUi& DCompUi()
 }
 
 std::string ProgramPath() { return VtnModulePathOf(kAnchor); }
-
-// Dropped project files open as projects.
-class ProjectDropTarget : public wxFileDropTarget {
-public:
-    explicit ProjectDropTarget(WndMain* frame) : m_Frame(frame) {}
-    bool OnDropFiles(wxCoord, wxCoord, const wxArrayString& names) override
-    {
-        for (const wxString& name : names)
-            m_Frame->OpenProject(VtnString::FromUtf8(VtnWxText::FromWx(name).c_str()));
-        return true;
-    }
-
-private:
-    WndMain* m_Frame;
-};
 
 }  // namespace
 
@@ -159,7 +144,7 @@ bool VortanaAppliApp::OnInit()
     m_StartupTrace.push_back("main-frame");
     SplashWnd::HideSplash();
     SplashWnd::ShowSplashScreen(AppResources::IDB_SPLASH, m_Main);
-    m_Main->SetDropTarget(new ProjectDropTarget(m_Main));
+    m_Main->SetDropTarget(new ProjectDropTarget);
     static WxPickLoop pickLoop([this](int id) {
         if (m_Main)
             m_Main->RouteCommand(id);

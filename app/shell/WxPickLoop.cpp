@@ -121,3 +121,19 @@ void WxPickLoop::Repost(int command)
 }
 
 void WxPickLoop::Beep() { wxBell(); }
+
+void WxPickLoop::PostKey(DCompTree& doc, int key)
+{
+    auto* view = dynamic_cast<GLSceneView*>(doc.m_CurScene);
+    if (!view) {
+        // No view window to take the key: the pick ends at the next event.
+        doc.m_StopPicking = 1;
+        wxWakeUpIdle();
+        return;
+    }
+    auto* event = new wxKeyEvent(wxEVT_KEY_DOWN);
+    event->m_keyCode = key == 13 ? WXK_RETURN : key == 27 ? WXK_ESCAPE : key;
+    event->SetEventObject(view);
+    event->SetId(view->GetId());
+    view->GetEventHandler()->QueueEvent(event);
+}

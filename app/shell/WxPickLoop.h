@@ -18,6 +18,9 @@ public:
     long GetPointFromClick(DCompTree& doc, OpenGLScene*& view, GPointDouble& point,
                            TableSimpleOf<GPointDouble>* previous, long useDepth, long dragThreshold, GMultiLine* line,
                            long rectangle, void* window) override;
+    // Queued to the current view's window: the nested loop reads it as the
+    // user's key.
+    void PostKey(DCompTree& doc, int key) override;
 
 protected:
     void Repost(int command) override;

@@ -488,6 +488,17 @@ bool VtnDialog::Dispatch(VtnControlEvent event, int id)
     return true;
 }
 
+void VtnDialog::DragAcceptFiles(std::function<void(const std::vector<std::string>&)> onDrop)
+{
+    m_onDrop = std::move(onDrop);
+}
+
+void VtnDialog::DropFiles(const std::vector<std::string>& paths)
+{
+    if (m_onDrop)
+        m_onDrop(paths);
+}
+
 void VtnDialog::KeepPendingException(std::exception_ptr e)
 {
     if (!m_pending)

@@ -167,6 +167,13 @@ public:
     void OnCommand(int id, Handler handler);
     bool ExecuteCommand(int id);
 
+    // Files dropped on the window (paths in drop order) go to the handler;
+    // set before the window is made. Without one the window takes no drops.
+    void DragAcceptFiles(std::function<void(const std::vector<std::string>&)> onDrop);
+    bool AcceptsFiles() const { return static_cast<bool>(m_onDrop); }
+    // A drop on the window (backends and tests); ignored without a handler.
+    void DropFiles(const std::vector<std::string>& paths);
+
     // Periodic timers of the window, delivered to OnTimer.
     void SetTimer(int timerId, int milliseconds);
     void KillTimer(int timerId);
@@ -194,6 +201,7 @@ private:
     std::map<int, size_t> m_index;
     std::map<std::pair<VtnControlEvent, int>, std::function<bool()>> m_handlers;
     std::map<int, Handler> m_commands;
+    std::function<void(const std::vector<std::string>&)> m_onDrop;
     std::map<int, std::unique_ptr<VtnTimer>> m_timers;
     std::unique_ptr<VtnDialogPeer> m_peer;
     bool m_modal = false;

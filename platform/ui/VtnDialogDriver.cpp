@@ -94,6 +94,14 @@ VtnDialogDriver& VtnDialogDriver::Close()
     return *this;
 }
 
+VtnDialogDriver& VtnDialogDriver::DropFiles(const std::vector<std::string>& paths)
+{
+    if (!m_dialog.IsWindow() || !m_dialog.AcceptsFiles())
+        throw VtnUiScriptError("Cannot drop files on " + m_dialog.Describe() + ": it takes no drops");
+    m_dialog.DropFiles(paths);
+    return *this;
+}
+
 std::string VtnDialogDriver::Text(int id) const { return m_dialog.GetItemText(id); }
 int VtnDialogDriver::Check(int id) const { return m_dialog.GetCheck(id); }
 int VtnDialogDriver::Pos(int id) const { return m_dialog.GetPos(id); }

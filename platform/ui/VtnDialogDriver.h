@@ -6,6 +6,7 @@
 // exchange see what they would see with a person at the screen. Acting on a
 // control that is disabled or hidden raises VtnUiScriptError.
 #include <string>
+#include <vector>
 
 class VtnDialog;
 
@@ -24,6 +25,8 @@ public:
     VtnDialogDriver& Leave(int id);
     VtnDialogDriver& SelectTab(int id, int index);
     VtnDialogDriver& Close();
+    // Files dropped on the window; the dialog must take drops.
+    VtnDialogDriver& DropFiles(const std::vector<std::string>& paths);
 
     std::string Text(int id) const;
     int Check(int id) const;

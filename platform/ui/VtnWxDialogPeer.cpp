@@ -1,5 +1,6 @@
 #include "platform/ui/VtnWxDialogPeer.h"
 
+#include <wx/dnd.h>
 #include <wx/gauge.h>
 #include <wx/listctrl.h>
 #include <wx/notebook.h>
@@ -31,6 +32,30 @@ bool Tall(K kind)
 {
     return kind == K::ListBox || kind == K::TreeView || kind == K::ListView || kind == K::Tab;
 }
+
+// Files dropped on a dialog that takes them, while its window lives.
+class FileDrop : public wxFileDropTarget {
+public:
+    FileDrop(VtnDialog& dialog, std::shared_ptr<bool> alive) : m_dialog(dialog), m_alive(std::move(alive)) {}
+    bool OnDropFiles(wxCoord, wxCoord, const wxArrayString& names) override
+    {
+        if (!*m_alive)
+            return false;
+        std::vector<std::string> paths;
+        for (const wxString& name : names)
+            paths.push_back(VtnWxText::FromWx(name));
+        try {
+            m_dialog.DropFiles(paths);
+        } catch (...) {
+            VtnUiTrace::Line("An exception escaped the drop handler of " + m_dialog.Describe());
+        }
+        return true;
+    }
+
+private:
+    VtnDialog& m_dialog;
+    std::shared_ptr<bool> m_alive;
+};
 }
 
 VtnWxDialogPeer::VtnWxDialogPeer(VtnDialog& dialog, wxWindow* parent, bool modal, VtnUiScript* script)
@@ -47,6 +72,8 @@ VtnWxDialogPeer::VtnWxDialogPeer(VtnDialog& dialog, wxWindow* parent, bool modal
         if (*alive)
             Deliver(int(VtnControlEvent::Clicked), IDCANCEL);
     });
+    if (dialog.AcceptsFiles())
+        m_dialog->SetDropTarget(new FileDrop(dialog, m_alive));
     m_dialog->Fit();
     m_dialog->Centre();
 }

@@ -1,10 +1,15 @@
 #include "app/commands/mesh/DlgFillHoles.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
+#include "app/shell/PickLoop.h"
+#include "core/runtime/GPointDouble.h"
 #include "platform/ui/VtnDataExchange.h"
+#include "platform/ui/VtnUi.h"
 #include "scene/document/DCompTree.h"
+#include "scene/document/OpenGLScene.h"
 
 namespace {
 
@@ -27,6 +32,15 @@ std::unique_ptr<DlgFillHoles> DlgFillHoles::Start(DCompTree& doc)
     return dialog;
 }
 
+void DlgFillHoles::Open(DCompTree& doc)
+{
+    DlgFillHoles* dialog = Start(doc).release();
+    if (!dialog)
+        return;
+    dialog->m_DeleteWhenClosed = true;
+    dialog->RunPicking();  // may delete the dialog
+}
+
 DlgFillHoles::DlgFillHoles(DCompTree& doc, std::unique_ptr<FillHolesJob> job)
     : VtnDialog(IDD, "Fill holes / smooth borders"), CmdNonMod(&doc), m_Job(std::move(job))
 {
@@ -37,6 +51,7 @@ DlgFillHoles::DlgFillHoles(DCompTree& doc, std::unique_ptr<FillHolesJob> job)
 
 DlgFillHoles::~DlgFillHoles()
 {
+    m_DeleteWhenClosed = false;
     if (IsWindow())
         DestroyWindow();
 }
@@ -82,6 +97,8 @@ void DlgFillHoles::BindHandlers()
             const int checked = GetCheckedRadioButton(IDC_SELECTED);
             m_Values.m_WhichContour = checked == IDC_SELECTED ? 0 : checked == IDC_LIMIT_EDGES ? 1 : 2;
             SetupMode();
+            if (m_Values.m_WhichContour == 0)
+                RunPicking();
         });
     OnScroll(IDC_EDGE_SLIDER, [this]() {
         m_Job->DiscardPreview();
@@ -168,6 +185,10 @@ void DlgFillHoles::DoDataExchange(VtnDataExchange& dx)
 
 void DlgFillHoles::SetupMode()
 {
+    if (m_Values.m_WhichContour != 0) {
+        EndPicking(13);
+        m_Job->ClearPicked();
+    }
     const bool edges = m_Values.m_WhichContour == 1;
     ShowItem(IDC_EDGE_SLIDER, edges);
     ShowItem(IDC_EDGE_LABEL, edges);
@@ -224,8 +245,69 @@ void DlgFillHoles::OnPreview()
         m_Job->ShowPreview();
 }
 
+void DlgFillHoles::RunPicking()
+{
+    if (m_Picking || !IsWindow() || m_Values.m_WhichContour != 0 || !m_Job->PickingAllowed())
+        return;
+    m_Picking = true;
+    long code;
+    for (;;) {
+        OpenGLScene* view = nullptr;  // any view
+        GPointDouble point;
+        code = m_Document->GetPointFromClick(view, point, nullptr, 0, 0, nullptr, 0, nullptr);
+        if (code != 0 || !IsWindow())
+            break;
+        OnBorderClicked(view, point);
+    }
+    // Still marked as picking, so that closing here leaves the deletion
+    // to the end of this function.
+    if (IsWindow()) {
+        if (code == 2) {
+            // Validation: applied when the user is still picking borders.
+            if (UpdateData(true) && m_Values.m_WhichContour == 0) {
+                m_Job->Apply(m_Values);
+                Close();
+            }
+        } else {
+            Cancel();
+        }
+    }
+    m_Picking = false;
+    if (!IsWindow() && m_DeleteWhenClosed)
+        delete this;
+}
+
+void DlgFillHoles::OnBorderClicked(OpenGLScene* view, const GPointDouble& point)
+{
+    if (!view) {
+        VtnUi::MessageBeep(0);
+        return;
+    }
+    // Five pixels at the clicked point, in the view's own mapping.
+    const GPointDouble w = view->WorldToWindow(point, 1, 1, 0);
+    const GPointDouble a = view->WindowToWorld(w, 1, 1, 0);
+    const GPointDouble b = view->WindowToWorld(GPointDouble(w.x + 5.0, w.y, w.z), 1, 1, 0);
+    const double tolerance = std::sqrt(GPointDouble::DistSquare(a, b));
+    if (m_Job->PickBorder(point, view->GetViewDirection(), tolerance) == FillHolesJob::PickNone)
+        VtnUi::MessageBeep(0);
+}
+
+void DlgFillHoles::EndPicking(int key)
+{
+    if (!m_Picking)
+        return;
+    if (auto* loop = dynamic_cast<PickLoop*>(DCompTree::s_PickService))
+        loop->PostKey(*m_Document, key);
+    else
+        m_Document->m_StopPicking = 1;
+}
+
 void DlgFillHoles::OnOK()
 {
+    if (m_Picking) {
+        EndPicking(13);
+        return;
+    }
     if (!UpdateData(true))
         return;
     m_Job->Apply(m_Values);
@@ -233,6 +315,15 @@ void DlgFillHoles::OnOK()
 }
 
 void DlgFillHoles::OnCancel()
+{
+    if (m_Picking) {
+        EndPicking(27);
+        return;
+    }
+    Cancel();
+}
+
+void DlgFillHoles::Cancel()
 {
     m_Job->DiscardPreview();
     Close();
@@ -246,6 +337,14 @@ void DlgFillHoles::StopCommand()
 void DlgFillHoles::Close()
 {
     m_Job->ShowEdgePreview(-1);
+    m_Job->ClearPicked();
     if (IsWindow())
         DestroyWindow();
+}
+
+void DlgFillHoles::OnWindowDestroyed()
+{
+    // A running pick deletes the dialog once its loop has returned.
+    if (m_DeleteWhenClosed && !m_Picking)
+        delete this;
 }

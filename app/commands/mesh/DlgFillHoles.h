@@ -11,6 +11,8 @@
 #include "scene/annotation/CmdNonMod.h"
 
 class DCompTree;
+class GPointDouble;
+class OpenGLScene;
 
 class DlgFillHoles : public VtnDialog, public CmdNonMod {
 public:
@@ -46,6 +48,18 @@ public:
     // makes and shows the dialog. Null when every selected mesh is closed
     // (string 250 shown, no dialog).
     static std::unique_ptr<DlgFillHoles> Start(DCompTree& doc);
+    // The command of the program: the dialog then owns itself (deleted once
+    // its window is gone) and, in mode 0, the picking starts at once.
+    static void Open(DCompTree& doc);
+
+    // Mode 0: borders clicked in the views are picked or unpicked until the
+    // pick ends: by Enter the dialog's data are read and, still in mode 0,
+    // applied as by OK; any other end cancels the dialog. Returns at once
+    // unless mode 0 may pick. OK, Cancel and the other modes end a running
+    // pick with a key posted to the view (a dialog never acts under its
+    // own loop).
+    void RunPicking();
+    bool IsPicking() const { return m_Picking; }
 
     DlgFillHoles(DCompTree& doc, std::unique_ptr<FillHolesJob> job);
     ~DlgFillHoles() override;
@@ -55,6 +69,7 @@ public:
     void OnOK() override;
     void OnCancel() override;
     void StopCommand() override;
+    void OnWindowDestroyed() override;
 
     FillHolesValues& Values() { return m_Values; }
     FillHolesJob& Job() { return *m_Job; }
@@ -70,9 +85,15 @@ private:
     void UpdateEdgeLabel();
     void UpdateLengthLabel();
     void OnPreview();
+    void OnBorderClicked(OpenGLScene* view, const GPointDouble& point);
+    // Ends a running pick as the key would (13 Enter, 27 Escape).
+    void EndPicking(int key);
+    void Cancel();
     void Close();
 
     std::unique_ptr<FillHolesJob> m_Job;
     FillHolesValues m_Values;
     DlgFillHoleCurv m_Sketch;
+    bool m_Picking = false;
+    bool m_DeleteWhenClosed = false;
 };

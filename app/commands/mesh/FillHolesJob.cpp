@@ -108,6 +108,7 @@ FillHolesJob::~FillHolesJob()
     try {
         DiscardPreview();
         ClearEdgePreview();
+        ClearPicked();
     } catch (...) {
     }
 }
@@ -202,6 +203,49 @@ void FillHolesJob::ShowEdgePreview(int pos)
     }
 }
 
+FillHolesJob::PickResult FillHolesJob::PickBorder(const GPointDouble& point, const GVector3& viewDirection,
+                                                  double tolerance)
+{
+    GVector3 dir = viewDirection;
+    dir.SetNormed();
+    TableSimpleOf<GMultiLine> loops;
+    for (const auto& l : m_Loops)
+        loops.RecordNewElm_I(l.get());
+    double dist = 0.0;
+    GPointDouble proj;
+    long segment = -1;
+    const GMultiLine* hit = GMultiLine::GetClosestProjPoint(loops, point, &dir, tolerance, &dist, &proj, &segment);
+    if (!hit)
+        return PickNone;
+    // The nearest point must lie on the line of sight, within tolerance.
+    GVector3 off(proj.x - point.x, proj.y - point.y, proj.z - point.z);
+    const double along = off.x * dir.x + off.y * dir.y + off.z * dir.z;
+    off = GVector3(off.x - along * dir.x, off.y - along * dir.y, off.z - along * dir.z);
+    if (off.x * off.x + off.y * off.y + off.z * off.z > tolerance * tolerance)
+        return PickNone;
+    for (auto it = m_Picked.begin(); it != m_Picked.end(); ++it)
+        if (it->loop == hit) {
+            m_Doc.CompRemove(it->shown, 0);
+            delete it->shown;
+            m_Picked.erase(it);
+            m_Doc.RePaint(2);
+            return PickRemoved;
+        }
+    auto* shown = new DMultiLine(new GMultiLine(*hit));
+    m_Doc.CompInsert(shown, 0, m_Doc.m_GroupTemp, 1);
+    m_Picked.push_back({hit, shown});
+    return PickAdded;
+}
+
+void FillHolesJob::ClearPicked()
+{
+    for (const Picked& p : m_Picked) {
+        m_Doc.CompRemove(p.shown, 0);
+        delete p.shown;
+    }
+    m_Picked.clear();
+}
+
 std::unique_ptr<GMultiLine> FillHolesJob::BorderPolyline(const FillHolesValues& v) const
 {
     auto border = std::make_unique<GMultiLine>();
@@ -217,6 +261,8 @@ std::unique_ptr<GMultiLine> FillHolesJob::BorderPolyline(const FillHolesValues& 
     } else if (v.m_WhichContour == 0) {
         for (const GMultiLine* l : m_SelectedContours)
             add(*l);
+        for (const Picked& p : m_Picked)
+            add(*p.loop);
     }
     return border;
 }

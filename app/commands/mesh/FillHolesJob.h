@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/runtime/GPointDouble.h"
 #include "core/runtime/GVector3.h"
 
 class DCompTree;
@@ -78,6 +79,17 @@ public:
     void ShowEdgePreview(int pos);
     size_t EdgePreviewCount() const { return m_EdgePreview.size(); }
 
+    // Mode 0: borders are picked in the views only when no polyline was
+    // selected at the start.
+    bool PickingAllowed() const { return m_SelectedContours.empty(); }
+    enum PickResult { PickNone = -1, PickRemoved = 0, PickAdded = 1 };
+    // The border loop nearest to the clicked point seen along the viewing
+    // direction, within tolerance of the line of sight: picked (a temporary
+    // copy shown in the document) or, when it already was, unpicked.
+    PickResult PickBorder(const GPointDouble& point, const GVector3& viewDirection, double tolerance);
+    size_t PickedCount() const { return m_Picked.size(); }
+    void ClearPicked();
+
     // The computation on copies: one result per mesh when it ran through (a
     // mesh whose filling failed gets a fresh copy, its error shown); false
     // after an exception (shown), with the results made so far discarded.
@@ -108,6 +120,11 @@ private:
     double m_Factor = 1.0;
     int m_Dropped = 0;
     std::vector<DMultiLine*> m_EdgePreview;
+    struct Picked {
+        const GMultiLine* loop;
+        DMultiLine* shown;
+    };
+    std::vector<Picked> m_Picked;
     std::vector<DPolyhedron*> m_Results;
     bool m_PreviewShown = false;
 };

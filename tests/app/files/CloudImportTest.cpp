@@ -156,6 +156,20 @@ TEST_F(CloudImportTest, ListKeepsOneLinePerExactPathAndDropsStopAtCsv)
     EXPECT_EQ(Shown()[0].rfind("Sorry, impossible to drop", 0), 0u);
 }
 
+TEST_F(CloudImportTest, FilesDroppedOnTheWindowAreListedWithFilterZero)
+{
+    Script().RunDialog([&](VtnDialogDriver& d) {
+        d.DropFiles({Path("a.xyz"), Path("b.pts")});
+        EXPECT_EQ(d.RowCount(DlgImportClouds::IDC_LIST), 2);
+        EXPECT_TRUE(d.Enabled(IDOK));
+        d.Click(IDCANCEL);
+    });
+    DlgImportClouds dlg(m_Doc.get());
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_EQ(dlg.Filters(), (std::vector<int>{0, 0}));
+    EXPECT_EQ(m_Doc->m_GroupCloud->m_Children.m_Count, 0u);
+}
+
 TEST_F(CloudImportTest, DialogAddsUnderTheChosenFilterAndOkLoads)
 {
     // A measuring machine's table: point number, then X, Y, Z.

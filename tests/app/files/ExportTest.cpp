@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <cmath>
 #include <map>
 #include <string>
@@ -8,6 +10,7 @@
 #include "app/files/CmdExportClouds.h"
 #include "app/files/CmdExportMeshes.h"
 #include "app/files/CmdExportPolylines.h"
+#include "platform/ui/VtnUiScript.h"
 #include "core/cloud/GCloud.h"
 #include "core/mesh/GPolyhedron.h"
 #include "core/polyline/GMultiLine.h"
@@ -281,6 +284,28 @@ TEST_F(ExportTest, MdlExportAsksForTheKeptHeaderForEachMesh)
     EXPECT_EQ(Shown()[0].rfind(Path("header.mdl") + " is the file with the header.", 0), 0u);
     EXPECT_TRUE(std::filesystem::exists(Path("partA.mdl")));
     EXPECT_TRUE(std::filesystem::exists(Path("partB.mdl")));
+}
+
+TEST_F(ExportTest, MdlHeaderDeclinedIsChosenInTheFileDialogAndOnlyAsARegularFile)
+{
+    AddMesh(u"A", 2);
+    CmdExportMeshes cmd(m_Doc.get());
+    cmd.m_TmpDirectory = m_Dir;
+    Write(Path("kept.mdl"), "KEPT\n");
+    Write(Path("chosen.mdl"), "CHOSEN\n");
+    Write(Path("Dorvel.sav"), Path("kept.mdl") + "\n");
+    ASSERT_EQ(::mkfifo(Path("pipe.mdl").c_str(), 0600), 0);
+    m_App.m_Ui.m_Answers = {VTN_IDNO, VTN_IDNO};
+    Script().AnswerFileDialog(IDOK, {Path("chosen.mdl")});
+    Script().AnswerFileDialog(IDOK, {Path("pipe.mdl")});
+    cmd.ExportMeshes(Path("with.mdl"), 14);
+    cmd.ExportMeshes(Path("without.mdl"), 14);
+    EXPECT_EQ(Script().Unconsumed(), 0u);
+    EXPECT_NE(Contents(Path("with.mdl")).find("CHOSEN"), std::string::npos);
+    const std::string without = Contents(Path("without.mdl"));
+    EXPECT_FALSE(without.empty());
+    EXPECT_EQ(without.find("CHOSEN"), std::string::npos);
+    EXPECT_EQ(without.find("KEPT"), std::string::npos);
 }
 
 }  // namespace

@@ -4,8 +4,11 @@
 #include "FilesFixture.h"
 #include "app/files/CmdImportMeshes.h"
 #include "app/files/CmdImportPolylines.h"
+#include "app/files/DlgCleanCompound.h"
 #include "core/mesh/GPolyhedron.h"
 #include "core/texture/VtnTextureManager.h"
+#include "platform/ui/VtnDialogDriver.h"
+#include "platform/ui/VtnUiScript.h"
 #include "scene/components/DMultiLine.h"
 #include "scene/components/DPoint.h"
 #include "scene/components/DPolyhedron.h"
@@ -161,6 +164,21 @@ TEST_F(MeshImportTest, PolylineFilesBecomePointsLinesAndSetsInOneStep)
     EXPECT_EQ(set->m_Lines->m_Count, 5u);
     m_Doc->Undo(false);
     EXPECT_EQ(m_Doc->m_GroupContour->m_Children.m_Count, 0u);
+}
+
+TEST_F(MeshImportTest, SeveralPiecesAskTheCompoundDialogOnce)
+{
+    std::string text;
+    for (int piece = 0; piece < 2; ++piece)
+        text += Contents(StripStl("piece.stl", 2 + piece, 0, piece * 10.0));
+    Write(Path("two.stl"), text);
+    Write(Path("again.stl"), text);
+    Script().RunDialog([](VtnDialogDriver& d) { d.Click(DlgCleanCompound::IDC_GROUP).Click(IDOK); },
+                       DlgCleanCompound::IDD);
+    CmdImportMeshes cmd(m_Doc.get());
+    cmd.ImportMeshes({Path("two.stl"), Path("again.stl")});
+    EXPECT_EQ(Script().Unconsumed(), 0u);
+    EXPECT_EQ(Names(m_Doc->m_GroupMesh), (std::vector<std::string>{"two", "again"}));
 }
 
 }  // namespace

@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <deque>
+#include <functional>
 #include <memory>
 
 #include "app/commands/mesh/DlgFillHoleCurv.h"
 #include "app/commands/mesh/DlgFillHoles.h"
 #include "app/commands/mesh/FillHolesJob.h"
+#include "app/shell/PickLoop.h"
+#include "app/shell/SceneView.h"
+#include "app/shell/WndChild.h"
+#include "platform/ui/VtnCmdUI.h"
 #include "core/meshedit/MeshEditTestMeshes.h"
 #include "platform/ui/VtnDialogDriver.h"
 #include "platform/ui/VtnUi.h"
@@ -296,4 +302,198 @@ TEST(DlgFillHoleCurv, ThreeRedCurvesWithWhiteStubsOnBlack)
         for (int x = 0; x < w; ++x)
             above += rgb[(size_t(y) * w + x) * 3 + 1] == 0 && rgb[(size_t(y) * w + x) * 3] == 255;
     EXPECT_GT(above, 0);
+}
+
+namespace {
+
+// A pick loop whose events are clicks at world points (turned into window
+// coordinates through the view) and keys; a step may also act on the
+// dialog, as the user would while the loop runs.
+class ScriptedPickLoop : public PickLoop {
+public:
+    std::deque<std::function<bool(PickEvent&)>> m_Steps;
+
+protected:
+    bool NextEvent(PickEvent& e) override
+    {
+        while (!m_Steps.empty()) {
+            auto step = std::move(m_Steps.front());
+            m_Steps.pop_front();
+            e = PickEvent();
+            if (step(e))
+                return true;
+        }
+        return false;
+    }
+};
+
+class FillHolesPicking : public FillHolesTest {
+public:
+    void SetUp() override
+    {
+        FillHolesTest::SetUp();
+        m_View.m_Camera.SetViewport(400, 400);
+        m_View.Attach(&doc);
+        m_View.m_Camera.Project(m_View);
+        m_View.Activate();
+        DCompTree::s_PickService = &m_Loop;
+        FillHolesValues stored;
+        stored.m_WhichContour = 0;
+        stored.Save();
+    }
+    void TearDown() override
+    {
+        DCompTree::s_PickService = nullptr;
+        FillHolesTest::TearDown();
+    }
+    // Seen from above, the whole scene in the view.
+    void Frame()
+    {
+        double down[3] = {0, 0, -1};
+        m_View.SetView(0x1 | 0x4 | 0x20, down);
+    }
+    void Click(double x, double y)
+    {
+        m_Loop.m_Steps.push_back([this, x, y](PickEvent& e) {
+            const GPointDouble gl = m_View.WorldToWindow(GPointDouble(x, y, 0), 1, 1, 0);
+            const GPointDouble w = m_View.FlipWindowPoint(gl);
+            e.type = PickEvent::LeftDown;
+            e.view = &m_View;
+            e.x = int(std::lround(w.x));
+            e.y = int(std::lround(w.y));
+            return true;
+        });
+    }
+    void Key(int key)
+    {
+        m_Loop.m_Steps.push_back([key](PickEvent& e) {
+            e.type = PickEvent::KeyDown;
+            e.key = key;
+            return true;
+        });
+    }
+    // The user acts on the dialog while the loop runs (the loop sees the
+    // mouse pass over the dialog).
+    void Meanwhile(std::function<void()> act)
+    {
+        m_Loop.m_Steps.push_back([act = std::move(act)](PickEvent& e) {
+            act();
+            e.type = PickEvent::MouseMove;
+            return true;
+        });
+    }
+
+    SceneView m_View;
+    ScriptedPickLoop m_Loop;
+};
+
+// Grid of 5 x 5 cells with two one-cell holes apart, at cells (1, 1) and
+// (3, 3): the middle of a hole's lower edge is (x + 0.5, y).
+constexpr int kGrid = 5;
+
+}  // namespace
+
+TEST_F(FillHolesPicking, ClickedBordersArePickedTwiceUnpickedAndEnterAppliesThem)
+{
+    DPolyhedron* a = AddMesh(GridWithHoles(kGrid, {{1, 1}, {3, 3}}), u"a");
+    Frame();
+    const unsigned long triangles = a->m_Entity->m_Triangles.GetCount();
+    std::unique_ptr<DlgFillHoles> dlg = DlgFillHoles::Start(doc);
+    ASSERT_TRUE(dlg);
+    ASSERT_EQ(dlg->Values().m_WhichContour, 0);
+    Click(1.5, 1.0);  // first hole: picked
+    Click(3.5, 3.0);  // second hole: picked
+    Meanwhile([&] { EXPECT_EQ(doc.m_GroupTemp->m_Children.m_Count, 2u); });
+    Click(3.5, 3.0);  // again: unpicked
+    Click(2.5, 2.5);  // no border near: a beep
+    Meanwhile([&] { EXPECT_EQ(dlg->Job().PickedCount(), 1u); });
+    Key(13);
+    dlg->RunPicking();
+    EXPECT_FALSE(dlg->IsPicking());
+    EXPECT_EQ(m_Backend->Beeps().size(), 1u);
+    EXPECT_FALSE(dlg->IsWindow());
+    EXPECT_TRUE(doc.IsInTrash(a));
+    ASSERT_EQ(doc.m_GroupMesh->m_Children.m_Count, 1u);
+    auto* result = dynamic_cast<DPolyhedron*>(doc.m_GroupMesh->m_Children.GetAt(0));
+    ASSERT_NE(result, nullptr);
+    // Only the first hole closed: the second (4 edges) and the outer border
+    // (20 edges) stay open.
+    EXPECT_EQ(result->m_Entity->m_Triangles.GetCount(), triangles + 2);
+    long freeEdges = 0;
+    for (unsigned long i = 0; i < result->m_Entity->m_Triangles.GetCount(); ++i)
+        for (GTriangle1* n : result->m_Entity->m_Triangles.GetAt(i)->m_Neighbour)
+            freeEdges += n ? 0 : 1;
+    EXPECT_EQ(freeEdges, 24);
+    EXPECT_EQ(doc.m_GroupTemp->m_Children.m_Count, 0u);
+}
+
+TEST_F(FillHolesPicking, HowThePickEndsDecidesTheDialogsFate)
+{
+    struct Case {
+        const char* what;
+        std::function<void(FillHolesPicking&, DlgFillHoles&)> script;
+        bool open;     // the dialog afterwards
+        bool applied;  // the mesh replaced
+    };
+    const Case cases[] = {
+        {"Escape cancels", [](FillHolesPicking& t, DlgFillHoles&) { t.Key(27); }, false, false},
+        {"the loop ending cancels", [](FillHolesPicking&, DlgFillHoles&) {}, false, false},
+        {"OK posts Enter",
+         [](FillHolesPicking& t, DlgFillHoles& d) { t.Meanwhile([&d] { VtnDialogDriver(d).Click(IDOK); }); },
+         false, true},
+        {"Cancel posts Escape",
+         [](FillHolesPicking& t, DlgFillHoles& d) { t.Meanwhile([&d] { VtnDialogDriver(d).Click(IDCANCEL); }); },
+         false, false},
+        {"another mode ends the pick and keeps the dialog",
+         [](FillHolesPicking& t, DlgFillHoles& d) {
+             t.Meanwhile([&d] { VtnDialogDriver(d).Click(DlgFillHoles::IDC_ALL); });
+         },
+         true, false},
+    };
+    for (const Case& c : cases) {
+        DPolyhedron* a = AddMesh(GridWithHoles(kGrid, {{1, 1}}), u"a");
+        Frame();
+        std::unique_ptr<DlgFillHoles> dlg = DlgFillHoles::Start(doc);
+        ASSERT_TRUE(dlg) << c.what;
+        Click(1.5, 1.0);
+        c.script(*this, *dlg);
+        dlg->RunPicking();
+        EXPECT_TRUE(m_Loop.m_Steps.empty()) << c.what;
+        EXPECT_EQ(dlg->IsWindow(), c.open) << c.what;
+        EXPECT_EQ(doc.IsInTrash(a), c.applied) << c.what;
+        EXPECT_EQ(dlg->Job().PickedCount(), 0u) << c.what;
+        EXPECT_EQ(doc.m_GroupTemp->m_Children.m_Count, 0u) << c.what;
+        if (dlg->IsWindow()) {
+            EXPECT_EQ(dlg->Values().m_WhichContour, 2) << c.what;
+            VtnDialogDriver(*dlg).Click(IDCANCEL);
+        }
+        dlg.reset();
+        doc.SelectionClear();
+        m_Loop.m_Steps.clear();
+    }
+}
+
+// Command 32827 of the child frame: disabled without a selected mesh; the
+// dialog it opens owns itself, runs as a command of the document and is
+// gone once stopped.
+TEST_F(FillHolesTest, TheCommandOpensTheModelessDialogThatDeletesItself)
+{
+    WndChild child;
+    DCompTree& tree = *child.GetTree();
+    VtnCmdUI ui(32827);
+    ASSERT_TRUE(child.OnUpdate(ui));
+    EXPECT_FALSE(ui.IsEnabled());
+    auto* comp = new DPolyhedron(GridWithHoles(4, {{1, 1}}));
+    tree.CompInsert(comp, 0, tree.m_GroupMesh, 0);
+    tree.SelectionInsert(comp);
+    VtnCmdUI again(32827);
+    ASSERT_TRUE(child.OnUpdate(again));
+    EXPECT_TRUE(again.IsEnabled());
+    child.OnCommand(32827u);
+    ASSERT_EQ(tree.m_RunningCmds.m_Count, 1u);
+    auto* dlg = dynamic_cast<DlgFillHoles*>(tree.m_RunningCmds.GetAt(0));
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_TRUE(dlg->IsWindow());
+    CmdNonMod::StopAll(tree);
+    EXPECT_EQ(tree.m_RunningCmds.m_Count, 0u);
 }
