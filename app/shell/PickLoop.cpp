@@ -14,10 +14,7 @@ long PickLoop::GetPointFromClick(DCompTree& doc, OpenGLScene*& view, GPointDoubl
     try {
         PickEvent e;
         while (code < 0) {
-            if (!m_Posted.empty()) {
-                e = m_Posted.front();
-                m_Posted.pop_front();
-            } else if (!NextEvent(e)) {
+            if (!TakePosted(e) && !NextEvent(e)) {
                 code = 5;
                 break;
             }
@@ -40,6 +37,15 @@ void PickLoop::PostKey(DCompTree& doc, int key)
     e.view = doc.m_CurScene;
     e.key = key;
     m_Posted.push_back(e);
+}
+
+bool PickLoop::TakePosted(PickEvent& e)
+{
+    if (m_Posted.empty())
+        return false;
+    e = m_Posted.front();
+    m_Posted.pop_front();
+    return true;
 }
 
 int PickLoop::GetPolygon(DCompTree& doc, GMultiLine& polygon, int dragThreshold, unsigned int maxPoints,

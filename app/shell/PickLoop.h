@@ -28,6 +28,8 @@ protected:
     virtual void PassOn(const PickEvent&) {}
     virtual void Repost(int command) { (void)command; }
     virtual void Beep() {}
+    // The oldest posted key not yet read; false when there is none.
+    bool TakePosted(PickEvent& e);
 
 private:
     std::deque<PickEvent> m_Posted;

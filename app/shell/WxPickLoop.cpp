@@ -93,17 +93,29 @@ long WxPickLoop::GetPointFromClick(DCompTree& doc, OpenGLScene*& view, GPointDou
 {
     PickSession session(doc, view, point, previous, useDepth, dragThreshold, line, rectangle);
     int code = session.Start();
+    PickEvent posted;
+    while (code < 0 && TakePosted(posted))
+        code = session.Feed(posted);
     if (code >= 0)
         return code;
     wxSetCursor(wxCursor(wxCURSOR_CROSS));
     wxGUIEventLoop loop;
     PickFilter filter(session, loop, code);
     wxEvtHandler::AddFilter(&filter);
+    PickSession* outerSession = m_Session;
+    wxGUIEventLoop* outerLoop = m_Loop;
+    int* outerCode = m_Code;
+    m_Session = &session;
+    m_Loop = &loop;
+    m_Code = &code;
     try {
         loop.Run();
     } catch (...) {
         code = 5;
     }
+    m_Session = outerSession;
+    m_Loop = outerLoop;
+    m_Code = outerCode;
     wxEvtHandler::RemoveFilter(&filter);
     wxSetCursor(wxNullCursor);
     if (code < 0)
@@ -124,16 +136,25 @@ void WxPickLoop::Beep() { wxBell(); }
 
 void WxPickLoop::PostKey(DCompTree& doc, int key)
 {
-    auto* view = dynamic_cast<GLSceneView*>(doc.m_CurScene);
-    if (!view) {
-        // No view window to take the key: the pick ends at the next event.
-        doc.m_StopPicking = 1;
-        wxWakeUpIdle();
-        return;
+    PickLoop::PostKey(doc, key);
+    // A key event sent to the view could reach a pick that is just ending
+    // and be lost: the pick reads its own queue once back in its loop.
+    if (m_Session && wxTheApp)
+        wxTheApp->CallAfter([this] { FeedPosted(); });
+}
+
+void WxPickLoop::FeedPosted()
+{
+    if (!m_Session)
+        return;  // kept for the next pick
+    PickEvent e;
+    while (*m_Code < 0 && TakePosted(e)) {
+        try {
+            *m_Code = m_Session->Feed(e);
+        } catch (...) {
+            *m_Code = 5;
+        }
     }
-    auto* event = new wxKeyEvent(wxEVT_KEY_DOWN);
-    event->m_keyCode = key == 13 ? WXK_RETURN : key == 27 ? WXK_ESCAPE : key;
-    event->SetEventObject(view);
-    event->SetId(view->GetId());
-    view->GetEventHandler()->QueueEvent(event);
+    if (*m_Code >= 0)
+        m_Loop->Exit(0);
 }

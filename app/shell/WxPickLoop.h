@@ -9,6 +9,7 @@
 #include "app/shell/PickLoop.h"
 
 class PickSession;
+class wxGUIEventLoop;
 
 class WxPickLoop : public PickLoop {
 public:
@@ -18,8 +19,8 @@ public:
     long GetPointFromClick(DCompTree& doc, OpenGLScene*& view, GPointDouble& point,
                            TableSimpleOf<GPointDouble>* previous, long useDepth, long dragThreshold, GMultiLine* line,
                            long rectangle, void* window) override;
-    // Queued to the current view's window: the nested loop reads it as the
-    // user's key.
+    // Read by the running pick as the user's key once the loop is back in
+    // its events, or by the next pick when none runs.
     void PostKey(DCompTree& doc, int key) override;
 
 protected:
@@ -27,5 +28,11 @@ protected:
     void Beep() override;
 
 private:
+    // Feeds the posted keys to the running pick.
+    void FeedPosted();
+
     std::function<void(int)> m_Route;
+    PickSession* m_Session = nullptr;  // of the running pick
+    wxGUIEventLoop* m_Loop = nullptr;
+    int* m_Code = nullptr;
 };
