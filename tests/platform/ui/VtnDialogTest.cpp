@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "SampleDialog.h"
 #include "UiTestFixture.h"
 #include "platform/ui/VtnDialogDriver.h"
 #include "platform/ui/VtnUiError.h"
+#include "platform/ui/VtnUiScript.h"
 
 using Dialogs = UiTest;
 
@@ -312,4 +314,20 @@ TEST_F(Dialogs, LeavingAFieldAndTimersReachTheirHandlers)
     dlg.DestroyWindow(); // timers go with the window
     Backend().AdvanceTime(100);
     EXPECT_EQ(dlg.ticks, 9);
+}
+
+TEST_F(Dialogs, DroppedFilesReachOnlyADialogThatTakesThem)
+{
+    SampleDialog plain;
+    Script().RunDialog([](VtnDialogDriver& d) {
+        EXPECT_THROW(d.DropFiles({"/tmp/a.stl"}), VtnUiScriptError);
+        d.Click(IDCANCEL);
+    }, 420);
+    plain.DoModal();
+    std::vector<std::string> dropped;
+    SampleDialog taking;
+    taking.DragAcceptFiles([&](const std::vector<std::string>& paths) { dropped = paths; });
+    Script().RunDialog([](VtnDialogDriver& d) { d.DropFiles({"/tmp/a.stl", "/tmp/b.stl"}).Click(IDCANCEL); }, 420);
+    taking.DoModal();
+    EXPECT_EQ(dropped, (std::vector<std::string>{"/tmp/a.stl", "/tmp/b.stl"}));
 }

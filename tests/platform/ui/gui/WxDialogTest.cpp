@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/checkbox.h>
+#include <wx/dnd.h>
 #include <wx/listbox.h>
 #include <wx/notebook.h>
 #include <wx/radiobut.h>
@@ -8,6 +9,8 @@
 #include <wx/textctrl.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/ui/SampleDialog.h"
 #include "platform/ui/VtnDialogDriver.h"
@@ -158,4 +161,30 @@ TEST_F(WxDialogs, ATreeControlKeepsItsItemsData)
     EXPECT_EQ(tree.GetCount(), 0);
     EXPECT_THROW(tree.GetItemText(mesh), VtnUiError);
     dlg.DestroyWindow();
+}
+
+TEST_F(WxDialogs, OnlyADialogThatTakesFilesHasADropTargetWhichHandsItThePaths)
+{
+    std::vector<std::string> dropped;
+    SampleDialog taking;
+    taking.DragAcceptFiles([&](const std::vector<std::string>& paths) { dropped = paths; });
+    SampleDialog plain;
+    script.RunDialog([&](VtnDialogDriver& d) {
+        auto* peer = dynamic_cast<VtnWxDialogPeer*>(taking.Peer());
+        ASSERT_NE(peer, nullptr);
+        auto* target = dynamic_cast<wxFileDropTarget*>(peer->Window()->GetDropTarget());
+        ASSERT_NE(target, nullptr);
+        wxArrayString names;
+        names.Add("/data/a.xyz");
+        names.Add("/data/b c.pts");
+        EXPECT_TRUE(target->OnDropFiles(0, 0, names));
+        d.Click(IDCANCEL);
+    }, 420);
+    taking.DoModal();
+    EXPECT_EQ(dropped, (std::vector<std::string>{"/data/a.xyz", "/data/b c.pts"}));
+    script.RunDialog([&](VtnDialogDriver& d) {
+        EXPECT_EQ(dynamic_cast<VtnWxDialogPeer*>(plain.Peer())->Window()->GetDropTarget(), nullptr);
+        d.Click(IDCANCEL);
+    }, 420);
+    plain.DoModal();
 }
