@@ -20,6 +20,9 @@ public:
     // command's dialog ends the pick its loop runs (13 Enter validates, 27
     // Escape cancels). Read before the next event.
     virtual void PostKey(DCompTree& doc, int key);
+    // Drops the posted keys no pick has read: a command whose picking is
+    // over leaves none for the next command's pick.
+    void ClearPosted() { m_Posted.clear(); }
 
 protected:
     // The next event; false when there is none left (the loop ends with 5).

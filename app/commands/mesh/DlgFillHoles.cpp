@@ -259,6 +259,8 @@ void DlgFillHoles::RunPicking()
             break;
         OnBorderClicked(view, point);
     }
+    if (auto* loop = dynamic_cast<PickLoop*>(DCompTree::s_PickService))
+        loop->ClearPosted();
     // Still marked as picking, so that closing here leaves the deletion
     // to the end of this function.
     if (IsWindow()) {

@@ -459,6 +459,10 @@ TEST_F(FillHolesPicking, HowThePickEndsDecidesTheDialogsFate)
         c.script(*this, *dlg);
         dlg->RunPicking();
         EXPECT_TRUE(m_Loop.m_Steps.empty()) << c.what;
+        // No key is left over for the next command's pick.
+        OpenGLScene* any = nullptr;
+        GPointDouble p;
+        EXPECT_EQ(m_Loop.GetPointFromClick(doc, any, p, nullptr, 0, 0, nullptr, 0, nullptr), 5) << c.what;
         EXPECT_EQ(dlg->IsWindow(), c.open) << c.what;
         EXPECT_EQ(doc.IsInTrash(a), c.applied) << c.what;
         EXPECT_EQ(dlg->Job().PickedCount(), 0u) << c.what;
