@@ -104,14 +104,24 @@ void GPolyhedron::SubdivisPoly(float size, long splitBorder, float cosLimit, The
     unsigned long start = 0;
     for (;;) {
         unsigned long lowest = 2000000000ul;
+        unsigned long pending = 0;  // visits not yet reported to the progress
         for (unsigned long i = start; i < m_Triangles.GetCount(); ++i) {
-            progress.Progress(1, 2);
+            if (++pending == 1024) {
+                progress.Progress(static_cast<double>(pending), 2);
+                pending = 0;
+            }
             GTriangle1* T = m_Triangles.GetAt(i);
             double L[3];
-            for (long e = 0; e < 3; ++e)
+            bool tooLong = false;
+            for (long e = 0; e < 3; ++e) {
                 L[e] = !splitBorder && !T->m_Neighbour[e]
                            ? 0.0
                            : GPointDouble::DistSquare(*T->m_Vertex[e], *T->m_Vertex[(e + 1) % 3]);
+                tooLong |= L[e] > s2;
+            }
+            // Most visits end here: every edge is short enough.
+            if (!tooLong)
+                continue;
             // Constraint-flagged edges are never split.
             for (short e = 0; e < 3; ++e)
                 if (T->GetEdgeFlag(e) == 1)
