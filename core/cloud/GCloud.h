@@ -157,6 +157,16 @@ public:
     long BestPlane(unsigned long rejectCount, GPointDouble& centre, GVector3& normal, float& maxDistance,
                    float& rmsDistance, GMultiLine* outline, GCloud* rejected, GCloud* kept, unsigned flags);
 
+    // Least-squares circle of the points: centre, unit axis (the normal of the
+    // best plane) and radius. Only the free fit is built so far (flags & 7
+    // == 0; the points are fitted in their best plane whatever planar says);
+    // other modes answer 1. outline, when given, is emptied and receives
+    // the circle; the deviations, when asked, are the largest and the root
+    // mean square radial distances. 0, or 1 on failure (fewer than 3 points,
+    // aligned points).
+    long BestCircle(GPointDouble& centre, GVector3& axis, double& radius, unsigned flags, bool planar,
+                    GMultiLine* outline, float* maxDeviation, float* rmsDeviation) const;
+
     // Quarn project files (".qrn"): the clouds, meshes and polyline sets of
     // the file. Flags: 1 clouds, 2 meshes, 4 polyline sets; 8 into a group
     // splits each patched cloud into one cloud per patch, into tables keeps

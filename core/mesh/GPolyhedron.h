@@ -785,6 +785,59 @@ public:
                      long int32Indices, long smoothBorderNormals, float* values, Thermometer* progress,
                      bool centre);
 
+    // --- Subdivision, grid projection, vertex collapse and lofts (defined with
+    // the meshing code) ---
+    // Splits, sweep after sweep, the longest edge of each triangle that is
+    // longer than size at its midpoint and re-fills both sides by the
+    // Delaunay cavity of the point insertion (cosLimit its normal bound). An
+    // edge is kept whole when its midpoint lies within size / 2 of a
+    // constraint polyline, within size of the previous split, on a flagged
+    // edge or, with splitBorder 0, on a free border (the border loops are then
+    // constraints too). The mesh keeps the splits made before an exception.
+    void SubdivisPoly(float size, long splitBorder, float cosLimit, Thermometer* thermometer,
+                      TableSimpleOf<GMultiLine>* constraints);
+    // A regular grid of steps du, dv along u and v (perpendicular) projected
+    // along u x v on the meshes: the lowest and highest point of each covered
+    // node as clouds, the same nodes as (i, j, 0) clouds, the outline of the
+    // covered region as three polylines, the grid size and origin (node
+    // (0, 0) at height 0). The caller owns the outputs. 0 done; 1 u and v not
+    // perpendicular; 2 no outline; 3 failure, its text in errorBuffer;
+    // 4 no mesh. Steps that are not positive and finite and grids of 2^29
+    // nodes or more are failures (E_InconsistentValue).
+    static long GridProjection(TableSimpleOf<GPolyhedron>& meshes, GVector3 u, GVector3 v, double du, double dv,
+                               long separateLayers, float tolerance, GPointDouble* origin, long& nu, long& nv,
+                               GPointDouble& gridOrigin, GCloud*& lowPoints, GCloud*& lowIndices,
+                               GCloud*& highPoints, GCloud*& highIndices, GMultiLine*& lowOutline,
+                               GMultiLine*& highOutline, GMultiLine*& indexOutline, Thermometer* thermometer,
+                               char* errorBuffer);
+    // Collapses corner `removed` of t onto corner `kept`, deleting the two
+    // triangles of the edge. flags bit 0: refuse a constraint edge at the
+    // removed vertex; bit 1: refuse a triangle turning over. 0 the vertex was
+    // deleted; 1 collapsed but still used; 2 bad indices or a constraint
+    // edge; 4 no fan; 5 a triangle would turn over.
+    long CollapseEdge(GTriangle1* t, long removed, long kept, long flags, GTriangle1Search* search);
+    // Collapses v onto the neighbour whose collapse moves the surface least
+    // (sampled at the fan's centroids and border midpoints), every sample
+    // staying within tolerance (squared distance). flags bit 0 refuse
+    // constraint edges at v, bit 1 refuse turned-over triangles, bit 2 allow
+    // a border vertex (then only along the border). 0 collapsed; 2 constraint
+    // edge; 4 no fan; 5 no neighbour qualifies; 6 border vertex without bit 2.
+    long CollapseVertexBest(GVertex1* v, unsigned char flags, GTriangle1Search* search, long unused,
+                            float tolerance);
+    // A triangle strip between two polylines, the two arc-length progressions
+    // kept as close as possible (start offset and direction chosen for
+    // closed contours, run direction for open ones). reorganise >= 0: diagonal
+    // swaps with that criterion afterwards. Owned by the caller; null with
+    // the text in error after a failure (polylines of fewer than two points,
+    // zero-length segments, closed contours of fewer than three points); the
+    // exception without a buffer.
+    static GPolyhedron* Mesh2Contours(const GMultiLine& first, const GMultiLine& second, Thermometer* thermometer,
+                                      char* error, long reorganise);
+    // The junction surface between two contours (VtnJoinContour) in one
+    // call; null on any failure.
+    static GPolyhedron* JoinContours(GMultiLine* contours[2], GPolyhedron* meshes[2], unsigned long tangency,
+                                     float shape, long levelNeighbours, unsigned long pointsOnCurve);
+
     TableIndexOf<GTriangle1> m_Triangles;
     TableIndexOf<GVertex1> m_Vertices;
     TableSimple* m_NewTriangles;

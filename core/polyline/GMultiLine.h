@@ -160,6 +160,18 @@ public:
     // vertices or on a least-squares B-spline whose control count count
     // (0 to 20) lowers. 0 done, 1 failed with the text in error.
     short Smoothing(float strength, long count, long type, float maxMove, char* error);
+    // Replaces the polyline by n points equally spaced along its length
+    // (closed: n vertices with the closing copy, starting nearest the old
+    // first vertex). smooth == 1 first refits a polyline of fewer than 6n
+    // vertices through a 6n-point smoothing curve. 0 done; 1 empty
+    // polyline, n == 0 or failure, the polyline unchanged.
+    long ReSample(unsigned int n, short smooth);
+    // Removes, pass after pass, the middle vertex of every triple whose
+    // circle has a squared radius of at most threshold, smoothing after a
+    // pass that removed one, until a pass removes nothing. 0 done; 1 when a
+    // pass starts with fewer than 4 vertices or on failure, the polyline
+    // unchanged.
+    long FilterRadius(float threshold);
     // The point at a curvilinear abscissa from vertex start (a negative
     // abscissa counts as 0), with its segment and parameter: 0 found, 1
     // start beyond the vertex count, 2 abscissa beyond the end, 3 failure.

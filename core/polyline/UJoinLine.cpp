@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <new>
 
 #include "core/polyline/GMultiLine.h"
@@ -129,4 +130,30 @@ GMultiLine* UJoinLine::GetJunctionLine(long count) const
         throw;
     }
     return line;
+}
+
+GMultiLine* UJoinLine::GetJunctionLine(float step) const
+{
+    if (m_Count == 0)
+        return nullptr;
+    if (!(step > 0.0f) || !std::isfinite(step))
+        throw E_InconsistentValue();
+    std::unique_ptr<GMultiLine> line(GetJunctionLine(3L));
+    float length = static_cast<float>(line->GetPerimeter());
+    if (step > length) {
+        auto* ends = new GMultiLine();
+        ends->InsertLast(m_Points[0], 0.0f);
+        ends->InsertLast(m_Points[m_Count - 1], 0.0f);
+        return ends;
+    }
+    long n = 2;
+    while (length / static_cast<float>(n - 1) > step) {
+        long next = static_cast<long>(length / step + 2.0f);
+        if (next <= n)
+            next = n + 1;
+        line.reset(GetJunctionLine(next));
+        length = static_cast<float>(line->GetPerimeter());
+        n = next;
+    }
+    return line.release();
 }

@@ -5,6 +5,7 @@
 
 #include "core/polyline/UJoinLine.h"
 #include "core/polyline/GMultiLine.h"
+#include "core/runtime/E_Exception.h"
 #include "core/runtime/GVertex.h"
 
 TEST(UJoinLine, AlignedDirectionsGiveTheChordForAnyShape)
@@ -65,4 +66,67 @@ TEST(UJoinLine, EndsNeverMoveAndSamplingCountsPoints)
         EXPECT_EQ(*line->GetElm(0), a);
         EXPECT_EQ(*line->GetElm(c.points - 1), b);
     }
+}
+
+TEST(UJoinLine, SamplingByStep)
+{
+    GPointDouble a(0, 0, 0), b(10, 10, 0);
+    GVector3 da(1, 0, 0), db(0, -1, 0);
+    UJoinLine curve(a, b, da, db, 1.0f);
+    std::unique_ptr<GMultiLine> ends(curve.GetJunctionLine(1000.0f));
+    ASSERT_TRUE(ends);
+    EXPECT_EQ(ends->GetNumber(), 2u);
+    std::unique_ptr<GMultiLine> fine(curve.GetJunctionLine(0.5f));
+    ASSERT_TRUE(fine);
+    EXPECT_GT(fine->GetNumber(), 30u);
+    EXPECT_LE(fine->GetPerimeter() / double(fine->GetNumber() - 1), 0.5);
+    EXPECT_EQ(*fine->GetElm(0), a);
+    EXPECT_EQ(*fine->GetElm(fine->GetNumber() - 1), b);
+    for (float bad : {0.0f, -1.0f, std::nanf("")})
+        EXPECT_THROW(curve.GetJunctionLine(bad), E_InconsistentValue);
+}
+
+TEST(UJoinLine, FromPolylineEnds)
+{
+    // Two points: the chord is the end direction.
+    GMultiLine segment, other, single;
+    segment.InsertLast(GPointDouble(0, 0, 0), -1.0f);
+    segment.InsertLast(GPointDouble(1, 0, 0), -1.0f);
+    other.InsertLast(GPointDouble(5, 0, 0), -1.0f);
+    other.InsertLast(GPointDouble(6, 0, 0), -1.0f);
+    GVector3 normal(9, 9, 9);
+    UJoinLine straight(segment, other, 1, 0, 0, &normal, 2.0f);
+    ASSERT_EQ(straight.GetCtrlPointNumber(), 5);
+    GPointDouble p;
+    for (long i = 0; i < 5; ++i) {
+        straight.GetControlPoint(i, p);
+        EXPECT_NEAR(p.x, 1.0 + i, 1e-9);
+        EXPECT_NEAR(p.y, 0.0, 1e-9);
+    }
+    // A quarter circle of radius 10 ending at (0, 10): the curve leaves
+    // along the circle's tangent (-1, 0), not along the last chord.
+    GMultiLine arc;
+    for (int i = 0; i <= 9; ++i) {
+        const double a = M_PI / 2 * i / 9;
+        arc.InsertLast(GPointDouble(10 * std::cos(a), 10 * std::sin(a), 0), -1.0f);
+    }
+    GMultiLine target;
+    target.InsertLast(GPointDouble(-5, 5, 0), -1.0f);
+    target.InsertLast(GPointDouble(-5, 0, 0), -1.0f);
+    UJoinLine bend(arc, target, 1, 0, 0, nullptr, 1.0f);
+    GPointDouble p0, p1;
+    bend.GetControlPoint(0, p0);
+    bend.GetControlPoint(1, p1);
+    const GVector3 leave = p1 - p0;
+    EXPECT_LT(std::fabs(leave.y) / leave.Norm(), 1e-6);
+    EXPECT_LT(leave.x, 0.0);
+    // Fewer than two points: an empty curve, the normal untouched.
+    single.InsertLast(GPointDouble(0, 0, 0), -1.0f);
+    normal = GVector3(9, 9, 9);
+    UJoinLine empty(single, other, 0, 0, 0, &normal, 2.0f);
+    EXPECT_EQ(empty.GetCtrlPointNumber(), 0);
+    EXPECT_EQ(empty.GetControlPoint(0, p), 1);
+    EXPECT_EQ(empty.GetJunctionLine(10L), nullptr);
+    EXPECT_EQ(empty.GetJunctionLine(1.0f), nullptr);
+    EXPECT_EQ(normal.x, 9.0);
 }

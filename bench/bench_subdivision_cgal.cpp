@@ -1,0 +1,120 @@
+// Subdivision to an edge length against CGAL's split_long_edges.
+//
+// The same wavy height field of about a million triangles (cells of side 1,
+// two triangles each) is refined until no edge is longer than half the cell
+// side: GPolyhedron::SubdivisPoly (border split, no constraints) against
+// Polygon_mesh_processing::split_long_edges on a Surface_mesh. Prints the
+// times, the triangle counts, the longest edge left and the ratio.
+//   bench_subdivision_cgal [cells per side=707] [size=0.5]
+#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include <CGAL/Polygon_mesh_processing/remesh.h>
+#include <CGAL/Surface_mesh.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "bench/BenchTiming.h"
+#include "core/mesh/GPolyhedron.h"
+#include "core/mesh/GTriangle1.h"
+#include "core/runtime/GVertex1.h"
+
+namespace {
+
+using K = CGAL::Exact_predicates_inexact_constructions_kernel;
+using SurfaceMesh = CGAL::Surface_mesh<K::Point_3>;
+namespace PMP = CGAL::Polygon_mesh_processing;
+
+double Height(double x, double y) { return 0.3 * std::sin(0.05 * x) * std::cos(0.07 * y); }
+
+GPolyhedron* OurGrid(int n)
+{
+    auto* mesh = new GPolyhedron();
+    std::vector<GVertex1*> v;
+    for (int j = 0; j <= n; ++j)
+        for (int i = 0; i <= n; ++i) {
+            v.push_back(new GVertex1(i, j, Height(i, j)));
+            mesh->RegisterVertex(v.back());
+        }
+    auto id = [n](int i, int j) { return j * (n + 1) + i; };
+    // Cell (i, j): lower triangle 2c, upper 2c + 1; links set directly.
+    std::vector<GTriangle1*> t;
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            t.push_back(new GTriangle1(mesh, v[id(i, j)], v[id(i + 1, j)], v[id(i + 1, j + 1)]));
+            t.push_back(new GTriangle1(mesh, v[id(i, j)], v[id(i + 1, j + 1)], v[id(i, j + 1)]));
+        }
+    auto cell = [n](int i, int j) { return 2 * (j * n + i); };
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            GTriangle1* lo = t[cell(i, j)];
+            GTriangle1* up = t[cell(i, j) + 1];
+            lo->m_Neighbour[0] = j > 0 ? t[cell(i, j - 1) + 1] : nullptr;
+            lo->m_Neighbour[1] = i + 1 < n ? t[cell(i + 1, j) + 1] : nullptr;
+            lo->m_Neighbour[2] = up;
+            up->m_Neighbour[0] = lo;
+            up->m_Neighbour[1] = j + 1 < n ? t[cell(i, j + 1)] : nullptr;
+            up->m_Neighbour[2] = i > 0 ? t[cell(i - 1, j)] : nullptr;
+        }
+    for (GTriangle1* tri : t) {
+        mesh->RegisterTriangle(tri);
+        for (GVertex1* c : tri->m_Vertex)
+            c->m_Triangle = tri;
+    }
+    return mesh;
+}
+
+void CgalGrid(int n, SurfaceMesh& mesh)
+{
+    std::vector<SurfaceMesh::Vertex_index> v;
+    for (int j = 0; j <= n; ++j)
+        for (int i = 0; i <= n; ++i)
+            v.push_back(mesh.add_vertex(K::Point_3(i, j, Height(i, j))));
+    auto id = [n](int i, int j) { return j * (n + 1) + i; };
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            mesh.add_face(v[id(i, j)], v[id(i + 1, j)], v[id(i + 1, j + 1)]);
+            mesh.add_face(v[id(i, j)], v[id(i + 1, j + 1)], v[id(i, j + 1)]);
+        }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const int n = argc > 1 ? std::atoi(argv[1]) : 707;
+    const double size = argc > 2 ? std::atof(argv[2]) : 0.5;
+
+    GPolyhedron* ours = OurGrid(n);
+    const unsigned long before = ours->m_Triangles.GetCount();
+    auto start = BenchClock::now();
+    ours->SubdivisPoly(static_cast<float>(size), 1, 0.0f, nullptr, nullptr);
+    const double oursSeconds = Seconds(start);
+    double oursLongest = 0.0;
+    for (unsigned long i = 0; i < ours->m_Triangles.GetCount(); ++i)
+        oursLongest = std::max(oursLongest, std::sqrt(ours->m_Triangles.GetAt(i)->GetMaxSquareEdge()));
+    const unsigned long oursTriangles = ours->m_Triangles.GetCount();
+    delete ours;
+    const long oursPeak = PeakMegabytes();
+
+    SurfaceMesh peer;
+    CgalGrid(n, peer);
+    start = BenchClock::now();
+    PMP::split_long_edges(edges(peer), size, peer);
+    const double peerSeconds = Seconds(start);
+    double peerLongest = 0.0;
+    for (auto e : edges(peer))
+        peerLongest = std::max(peerLongest, std::sqrt(CGAL::to_double(
+                                                CGAL::squared_distance(peer.point(source(e, peer)),
+                                                                       peer.point(target(e, peer))))));
+
+    std::printf("grid %d x %d: %lu triangles, size %.3f\n", n, n, before, size);
+    std::printf("SubdivisPoly:     %8.3f s, %9lu triangles, longest edge %.4f, peak %ld MB\n", oursSeconds,
+                oursTriangles, oursLongest, oursPeak);
+    std::printf("split_long_edges: %8.3f s, %9zu triangles, longest edge %.4f, peak %ld MB (whole run)\n",
+                peerSeconds, static_cast<size_t>(peer.number_of_faces()), peerLongest, PeakMegabytes());
+    std::printf("ratio (CGAL / ours): %.2f\n", peerSeconds / std::max(oursSeconds, 1e-9));
+    return 0;
+}

@@ -1,0 +1,112 @@
+// GCloud::BestCircle, free fit: the best plane of the points, then the
+// algebraic least-squares circle of their projections in that plane.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "core/cloud/GCloud.h"
+#include "core/polyline/GMultiLine.h"
+#include "core/runtime/GPointDoubleCol.h"
+
+namespace {
+
+// Solves the 3 x 3 system m x = b by Cramer's rule; false when singular.
+bool Solve3(const double m[3][3], const double b[3], double x[3])
+{
+    auto det = [](const double a[3][3]) {
+        return a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) - a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
+               a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
+    };
+    const double d = det(m);
+    if (!(std::fabs(d) > 1e-300))
+        return false;
+    for (int c = 0; c < 3; ++c) {
+        double a[3][3];
+        for (int r = 0; r < 3; ++r)
+            for (int k = 0; k < 3; ++k)
+                a[r][k] = k == c ? b[r] : m[r][k];
+        x[c] = det(a) / d;
+    }
+    return true;
+}
+
+}  // namespace
+
+long GCloud::BestCircle(GPointDouble& centre, GVector3& axis, double& radius, unsigned flags, bool,
+                        GMultiLine* outline, float* maxDeviation, float* rmsDeviation) const
+{
+    try {
+        if (outline)
+            outline->Clear();
+        auto& self = const_cast<GCloud&>(*this);
+        const unsigned long n = self.GetNumber();
+        if ((flags & 7) != 0 || n < 3)
+            return 1;
+        std::vector<GPointDouble> p;
+        for (unsigned long i = 0; i < n; ++i)
+            p.push_back(self.GetPoint(i));
+        GPointDouble origin;
+        GVector3 normal;
+        GMultiLine* none = nullptr;
+        if (self.BestPlane(origin, normal, 0, none, 0))
+            return 1;
+        normal.SetNormed();
+        // An in-plane frame (e1, e2, normal).
+        GVector3 e1 = std::fabs(normal.x) < 0.9 ? GVector3(1, 0, 0) ^ normal : GVector3(0, 1, 0) ^ normal;
+        e1.SetNormed();
+        const GVector3 e2 = normal ^ e1;
+        // x^2 + y^2 + D x + E y + F = 0 by least squares.
+        double m[3][3] = {}, b[3] = {};
+        double scale = 0.0;
+        for (const GPointDouble& q : p)
+            scale = std::max(scale, (q - origin).Norm());
+        if (!(scale > 0.0))
+            return 1;
+        for (const GPointDouble& q : p) {
+            const GVector3 d = q - origin;
+            const double x = (d * e1) / scale, y = (d * e2) / scale;
+            const double row[3] = {x, y, 1.0};
+            const double rhs = -(x * x + y * y);
+            for (int r = 0; r < 3; ++r) {
+                for (int c = 0; c < 3; ++c)
+                    m[r][c] += row[r] * row[c];
+                b[r] += row[r] * rhs;
+            }
+        }
+        double s[3];
+        if (!Solve3(m, b, s))
+            return 1;
+        const double cx = -s[0] / 2.0, cy = -s[1] / 2.0;
+        const double r2 = cx * cx + cy * cy - s[2];
+        if (!(r2 > 0.0) || !std::isfinite(r2))
+            return 1;
+        centre = origin + e1 * (cx * scale) + e2 * (cy * scale);
+        axis = normal;
+        radius = std::sqrt(r2) * scale;
+        if (maxDeviation || rmsDeviation) {
+            double worst = 0.0, sum = 0.0;
+            for (const GPointDouble& q : p) {
+                GVector3 d = q - centre;
+                d = d - normal * (d * normal);
+                const double dev = std::fabs(d.Norm() - radius);
+                worst = std::max(worst, dev);
+                sum += dev * dev;
+            }
+            if (maxDeviation)
+                *maxDeviation = static_cast<float>(worst);
+            if (rmsDeviation)
+                *rmsDeviation = static_cast<float>(std::sqrt(sum / static_cast<double>(n)));
+        }
+        if (outline) {
+            constexpr int Steps = 72;
+            for (int k = 0; k < Steps; ++k) {
+                const double a = 2.0 * 3.14159265358979323846 * k / Steps;
+                outline->InsertLast(centre + e1 * (radius * std::cos(a)) + e2 * (radius * std::sin(a)), -1.0f);
+            }
+            outline->Close();
+        }
+        return 0;
+    } catch (...) {
+        return 1;
+    }
+}

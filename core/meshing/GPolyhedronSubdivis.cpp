@@ -1,0 +1,215 @@
+// GPolyhedron::SubdivisPoly: splits too-long edges at their midpoints and
+// re-fills both sides of each split with the Delaunay cavity of the point
+// insertion, keeping away from constraint polylines (and, unless asked, from
+// the free borders).
+#include <memory>
+#include <vector>
+
+#include "core/mesh/GPolyhedron.h"
+#include "core/mesh/GTriangle1.h"
+#include "core/mesh/TriangleRecordList.h"
+#include "core/mesh/VtnRecursVoro.h"
+#include "core/polyline/GMultiLine.h"
+#include "core/runtime/GVertex1.h"
+#include "core/runtime/Matrix3x3.h"
+#include "core/runtime/TableSimple.h"
+#include "core/runtime/ThermProgress.h"
+#include "core/spatial/PointRun.h"
+#include "core/spatial/SelPrcSegPnt_3D.h"
+#include "core/spatial/SelectHit.h"
+#include "core/spatial/VoxBaseSegment3D.h"
+
+namespace {
+
+// Switches the mesh's new-triangle tracking on for the scope of the call, and
+// off again on every way out.
+class NewTriangleTracking {
+public:
+    explicit NewTriangleTracking(GPolyhedron& mesh) : m_Mesh(mesh), m_Saved(mesh.m_NewTriangles)
+    {
+        m_Mesh.m_NewTriangles = &m_Table;
+    }
+    ~NewTriangleTracking() { m_Mesh.m_NewTriangles = m_Saved; }
+    NewTriangleTracking(const NewTriangleTracking&) = delete;
+    NewTriangleTracking& operator=(const NewTriangleTracking&) = delete;
+
+    TableSimpleOf<GTriangle1>& Table() { return m_Table; }
+
+private:
+    GPolyhedron& m_Mesh;
+    TableSimple* m_Saved;
+    TableSimpleOf<GTriangle1> m_Table;
+};
+
+// The segment index of the constraints and (without border splitting) the
+// mesh's own border loops; null when there is nothing to respect.
+std::unique_ptr<VoxBaseSegment3D> BuildConstraintIndex(const GPolyhedron& mesh, long splitBorder,
+                                                       TableSimpleOf<GMultiLine>* constraints)
+{
+    TableSimpleOf<GMultiLine> lines;
+    if (constraints)
+        for (unsigned long i = 0; i < constraints->m_Count; ++i)
+            if (GMultiLine* l = constraints->GetAt(i))
+                lines.RecordNewElm(l);
+    std::unique_ptr<TableSimpleOf<GMultiLine>> borders;
+    if (!splitBorder)
+        borders.reset(mesh.ContourPolyhedron());
+    struct LoopsDeleter {
+        TableSimpleOf<GMultiLine>* t;
+        ~LoopsDeleter()
+        {
+            if (t)
+                for (unsigned long i = 0; i < t->m_Count; ++i)
+                    delete t->GetAt(i);
+        }
+    } freeLoops{borders.get()};
+    if (borders)
+        for (unsigned long i = 0; i < borders->m_Count; ++i)
+            lines.RecordNewElm(borders->GetAt(i));
+    std::vector<PointRun> runs = GMultiLine::GetPointRuns(lines);
+    std::vector<PointRun> used;
+    for (const PointRun& r : runs)
+        if (r.points && r.count >= 2)
+            used.push_back(r);
+    if (used.empty())
+        return nullptr;
+    return std::make_unique<VoxBaseSegment3D>(used.data(), static_cast<unsigned long>(used.size()), short(0));
+}
+
+double NearestConstraintSquare(VoxBaseSegment3D& index, const GPointDouble& p)
+{
+    SelPrcSegPnt_3D proc(p);
+    SelectHit best{nullptr, 0.0f};
+    VoxOcUtil3D::Cell root;
+    index.RootCell(root);
+    if (!root.node)
+        return 1e300;
+    VoxOcUtil3D::Explore(&root, &proc, nullptr, nullptr, &best);
+    return best.element ? proc.m_Best : 1e300;
+}
+
+}  // namespace
+
+void GPolyhedron::SubdivisPoly(float size, long splitBorder, float cosLimit, Thermometer* thermometer,
+                               TableSimpleOf<GMultiLine>* constraints)
+{
+    ThermProgress progress(thermometer, VtnString("Meshing..."), 13);
+    progress.RecalculateRatio(static_cast<unsigned int>(5 * m_Triangles.GetCount() + 1));
+    const double s2 = static_cast<double>(size) * static_cast<double>(size);
+    NewTriangleTracking tracking(*this);
+    std::unique_ptr<VoxBaseSegment3D> index = BuildConstraintIndex(*this, splitBorder, constraints);
+
+    bool havePrevious = false;
+    GPointDouble previous;
+    unsigned long start = 0;
+    for (;;) {
+        unsigned long lowest = 2000000000ul;
+        unsigned long pending = 0;  // visits not yet reported to the progress
+        for (unsigned long i = start; i < m_Triangles.GetCount(); ++i) {
+            if (++pending == 1024) {
+                progress.Progress(static_cast<double>(pending), 2);
+                pending = 0;
+            }
+            GTriangle1* T = m_Triangles.GetAt(i);
+            double L[3];
+            bool tooLong = false;
+            for (long e = 0; e < 3; ++e) {
+                L[e] = !splitBorder && !T->m_Neighbour[e]
+                           ? 0.0
+                           : GPointDouble::DistSquare(*T->m_Vertex[e], *T->m_Vertex[(e + 1) % 3]);
+                tooLong |= L[e] > s2;
+            }
+            // Most visits end here: every edge is short enough.
+            if (!tooLong)
+                continue;
+            // Constraint-flagged edges are never split.
+            for (short e = 0; e < 3; ++e)
+                if (T->GetEdgeFlag(e) == 1)
+                    L[e] = 0.0;
+            for (;;) {
+                long e = 2;
+                if (L[0] > L[1] && L[0] > L[2])
+                    e = 0;
+                else if (L[1] >= L[0] && L[1] > L[2])
+                    e = 1;
+                if (!(L[e] > s2))
+                    break;
+                GVertex1* A = T->m_Vertex[e];
+                GVertex1* B = T->m_Vertex[(e + 1) % 3];
+                GTriangle1* N = T->m_Neighbour[e];
+                const GPointDouble M = (*A + *B) / 2.0;
+                if (havePrevious && GPointDouble::DistSquare(M, previous) < s2) {
+                    L[e] = 0.0;
+                    continue;
+                }
+                if (index && NearestConstraintSquare(*index, M) < s2 / 4.0) {
+                    L[e] = 0.0;
+                    continue;
+                }
+                Matrix3x3 frame;
+                GVector3 normal;
+                T->GetLocalFrame(e, 4, &frame, &normal, -0.996f);
+                GPointDouble a3, b3;
+                Matrix3x3::ProductMatrixPoint(frame, *A, a3);
+                Matrix3x3::ProductMatrixPoint(frame, *B, b3);
+                GPointDouble m3((a3.x + b3.x) / 2.0, (a3.y + b3.y) / 2.0, 0.0);
+                GVertex1 probe(M);
+                const long depth = static_cast<long>(VtnRecursVoro::Limit(6));
+                TriangleRecordList side1 = InsertPointVoro3D(depth, nullptr, &probe, &m3, &frame, T, B, A, &b3, &a3,
+                                                             B, A, &b3, &a3, nullptr, 0.0, 1, &normal, cosLimit, 0);
+                if (!side1.m_Records.m_Count) {
+                    L[e] = 0.0;
+                    continue;
+                }
+                TriangleRecordList side2;
+                if (N) {
+                    side2 = InsertPointVoro3D(depth, nullptr, &probe, &m3, &frame, N, A, B, &a3, &b3, A, B, &a3,
+                                              &b3, nullptr, 0.0, 1, &normal, cosLimit, 0);
+                    if (!side2.m_Records.m_Count) {
+                        L[e] = 0.0;
+                        continue;
+                    }
+                }
+                auto* nv = new GVertex1(M);
+                RegisterVertex(nv);
+                side1.Prepend(B, 1, nullptr, side1.m_Triangle);
+                side1.Append(A, 1, T, nullptr);
+                GTriangle1* first1 = nullptr;
+                GTriangle1* last1 = nullptr;
+                FanFillCavity(&side1.m_Records, nv, &first1, &last1, &normal, nullptr);
+                if (N) {
+                    side2.Prepend(A, 1, nullptr, side2.m_Triangle);
+                    side2.Append(B, 1, N, nullptr);
+                    GTriangle1* first2 = nullptr;
+                    GTriangle1* last2 = nullptr;
+                    FanFillCavity(&side2.m_Records, nv, &first2, &last2, &normal, nullptr);
+                    if (first1 && last2) {
+                        first1->m_Neighbour[2] = last2;
+                        last2->m_Neighbour[1] = first1;
+                    }
+                    if (last1 && first2) {
+                        last1->m_Neighbour[1] = first2;
+                        first2->m_Neighbour[2] = last1;
+                    }
+                }
+                // The sweep passed the slots below i (and i itself, which now
+                // holds another triangle): restart from the lowest of them
+                // that received a new triangle.
+                TableSimpleOf<GTriangle1>& fresh = tracking.Table();
+                for (unsigned long k = 0; k < fresh.m_Count; ++k) {
+                    const unsigned long pos = fresh.GetAt(k)->m_Index;
+                    if (pos <= i && pos < lowest)
+                        lowest = pos;
+                }
+                fresh.Clear();
+                previous = M;
+                havePrevious = true;
+                break;
+            }
+        }
+        if (lowest < m_Triangles.GetCount())
+            start = lowest;
+        else
+            break;
+    }
+}

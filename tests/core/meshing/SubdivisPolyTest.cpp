@@ -1,0 +1,129 @@
+// Subdivision to an edge length: no unprotected edge stays too long, borders
+// and constraints are respected, splits keep their distance, and the mesh
+// stays sound.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "core/mesh/GPolyhedron.h"
+#include "core/mesh/GTriangle1.h"
+#include "core/polyline/GMultiLine.h"
+#include "core/runtime/GVertex1.h"
+#include "tests/core/mesh/TopologyTestMeshes.h"
+
+namespace {
+
+// A grid of n x n cells of side `cell`, lightly bumped so that the local
+// frames are not all the same plane.
+void BumpyGrid(topotest::Mesh& m, int n, double cell)
+{
+    topotest::Grid(m, n);
+    for (GVertex1* v : m.v) {
+        const double x = v->x * cell, y = v->y * cell;
+        *v = GVertex1(x, y, 0.05 * cell * std::sin(x) * std::cos(y));
+    }
+}
+
+// The longest edge whose midpoint lies farther than `protect` from the
+// outline of the square [0, side]^2 (seen from above): edges nearer to the
+// border loop are kept whole when the border is a constraint.
+double LongestUnprotectedEdge(const GPolyhedron& mesh, bool withBorder, double side, double protect)
+{
+    double longest = 0.0;
+    for (unsigned long i = 0; i < mesh.m_Triangles.GetCount(); ++i) {
+        const GTriangle1* t = mesh.m_Triangles.GetAt(i);
+        for (int e = 0; e < 3; ++e) {
+            if (!withBorder && !t->m_Neighbour[e])
+                continue;
+            const GPointDouble m = (*t->m_Vertex[e] + *t->m_Vertex[(e + 1) % 3]) / 2.0;
+            if (std::min({m.x, m.y, side - m.x, side - m.y}) < protect)
+                continue;
+            longest = std::max(longest, GPointDouble::Distance(*t->m_Vertex[e], *t->m_Vertex[(e + 1) % 3]));
+        }
+    }
+    return longest;
+}
+
+unsigned long BorderPoints(const GPolyhedron& mesh)
+{
+    std::unique_ptr<TableSimpleOf<GMultiLine>> loops(mesh.ContourPolyhedron());
+    unsigned long n = 0;
+    for (unsigned long i = 0; loops && i < loops->m_Count; ++i) {
+        n += loops->GetAt(i)->GetNumber();
+        delete loops->GetAt(i);
+    }
+    return n;
+}
+
+void ExpectSound(const GPolyhedron& mesh)
+{
+    char text[GPolyhedron::BadIntegrityTextSize] = {};
+    EXPECT_EQ(mesh.BadIntegrity(nullptr, text, nullptr, 0), 0) << text;
+}
+
+}  // namespace
+
+TEST(SubdivisPoly, EdgesShorterThanTheSizeLeaveTheMeshUnchanged)
+{
+    topotest::Mesh m;
+    BumpyGrid(m, 4, 1.0);
+    m.poly->SubdivisPoly(2.0f, 1, 0.0f, nullptr, nullptr);
+    EXPECT_EQ(m.poly->m_Vertices.GetCount(), 25u);
+    EXPECT_EQ(m.poly->m_Triangles.GetCount(), 32u);
+    EXPECT_EQ(m.poly->m_NewTriangles, nullptr);
+}
+
+TEST(SubdivisPoly, SplitsUntilNoEdgeIsTooLongAndKeepsSplitsApart)
+{
+    for (long splitBorder : {0L, 1L}) {
+        topotest::Mesh m;
+        BumpyGrid(m, 6, 1.0);
+        const unsigned long before = m.poly->m_Vertices.GetCount();
+        const unsigned long borderBefore = BorderPoints(*m.poly);
+        const float size = 0.4f;
+        m.poly->SubdivisPoly(size, splitBorder, 0.0f, nullptr, nullptr);
+        SCOPED_TRACE(splitBorder);
+        ExpectSound(*m.poly);
+        EXPECT_GT(m.poly->m_Vertices.GetCount(), before);
+        // The bumps reach 0.05 above the plane: a margin on the protection.
+        const double protect = splitBorder ? 0.0 : size / 2.0 + 0.06;
+        EXPECT_LE(LongestUnprotectedEdge(*m.poly, splitBorder != 0, 6.0, protect), size * 1.0001);
+        if (splitBorder)
+            EXPECT_GT(BorderPoints(*m.poly), borderBefore);
+        else
+            EXPECT_EQ(BorderPoints(*m.poly), borderBefore);
+        // New vertices come in split order: consecutive ones at least size
+        // apart.
+        for (unsigned long i = before + 1; i < m.poly->m_Vertices.GetCount(); ++i)
+            EXPECT_GE(GPointDouble::Distance(*m.poly->m_Vertices.GetAt(i), *m.poly->m_Vertices.GetAt(i - 1)),
+                      size * 0.9999)
+                << i;
+    }
+}
+
+TEST(SubdivisPoly, NoSplitNearAConstraintPolyline)
+{
+    topotest::Mesh m;
+    BumpyGrid(m, 6, 1.0);
+    const unsigned long before = m.poly->m_Vertices.GetCount();
+    auto* line = new GMultiLine();
+    line->InsertLast(GPointDouble(0.3, 3.1, 0.0), 0.0f);
+    line->InsertLast(GPointDouble(5.7, 3.1, 0.0), 0.0f);
+    TableSimpleOf<GMultiLine> constraints;
+    constraints.RecordNewElm(line);
+    const float size = 0.5f;
+    m.poly->SubdivisPoly(size, 1, 0.9f, nullptr, &constraints);
+    ExpectSound(*m.poly);
+    EXPECT_GT(m.poly->m_Vertices.GetCount(), before);
+    EXPECT_EQ(constraints.m_Count, 1u);
+    for (unsigned long i = before; i < m.poly->m_Vertices.GetCount(); ++i) {
+        const GVertex1* v = m.poly->m_Vertices.GetAt(i);
+        // Distance to the segment, which runs along y = 3.1 at z = 0.
+        const double dx = v->x < 0.3 ? 0.3 - v->x : (v->x > 5.7 ? v->x - 5.7 : 0.0);
+        const double d = std::sqrt(dx * dx + (v->y - 3.1) * (v->y - 3.1) + v->z * v->z);
+        EXPECT_GE(d, size / 2 * 0.9999) << v->x << " " << v->y;
+    }
+    delete line;
+}
