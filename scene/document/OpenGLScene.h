@@ -99,4 +99,10 @@ public:
     GVector3 m_PivotOffset;
     TableSimple m_LabelTable;
     uint32_t m_LabelState[2];
+
+    // What the label overlay needs of the view: the width of a character
+    // of its 3D text font and the size of the axis symbol at its lower
+    // right corner, in pixels. The window's view sets them from its font.
+    float m_CharWidth;
+    int32_t m_AxisSymbolSize;
 };
