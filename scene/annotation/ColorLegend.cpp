@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "scene/annotation/GlPixelProjection.h"
 #include "scene/annotation/VtnFormat.h"
 #include "scene/colorscale/ColorGradient.h"
 #include "scene/document/CVtnDCompApp.h"
@@ -127,13 +128,7 @@ void ColorLegend::DrawGl(const ColorGradient& scale, OpenGLScene* view)
         return;
     const double sfh = s * fh;
 
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(0, W, 0, H, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
+    const GlPixelProjection pixels(W, H);
     glDisable(GL_LIGHTING);
 
     std::vector<COLORREF> background;
@@ -287,9 +282,4 @@ void ColorLegend::DrawGl(const ColorGradient& scale, OpenGLScene* view)
     }
     const double curveWidth = highest > 0 ? 4 * sfh / highest : 0;
     view->m_LabelState[1] = static_cast<uint32_t>(4 * sfh + curveWidth + g.x + 5);
-
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
 }

@@ -15,6 +15,7 @@
 #include "core/runtime/Util1.h"
 #include "core/polyline/GMultiLine.h"
 #include "scene/annotation/DLabel.h"
+#include "scene/annotation/GlPixelProjection.h"
 #include "scene/document/CommandKey.h"
 #include "scene/document/DCompTree.h"
 #include "scene/document/OpenGLScene.h"
@@ -387,21 +388,13 @@ void DLabel::Draw(CommandKey* key)
     }
 
     view->m_LabelState[0] = 1;
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(0, W, 0, H, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
     // A label's drawing may take it out of the table: walk a copy.
     const TableSimple drawn(table);
-    for (unsigned long i = 0; i < drawn.m_Count; ++i)
-        LabelAt(drawn, i)->Display(still, view);
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
+    {
+        const GlPixelProjection pixels(W, H);
+        for (unsigned long i = 0; i < drawn.m_Count; ++i)
+            LabelAt(drawn, i)->Display(still, view);
+    }
     for (unsigned long i = 0; i < drawn.m_Count; ++i)
         if (DComp* attached = LabelAt(drawn, i)->m_Attached)
             attached->Display(still, view);
@@ -480,18 +473,8 @@ int DLabel::Display(short still, OpenGLScene* view)
         DAspect::SetColorsGl(PrefGlobal.m_ColorSelectedEntity);
         GLint viewport[4] = {0, 0, 1, 1};
         glGetIntegerv(GL_VIEWPORT, viewport);
-        glMatrixMode(GL_PROJECTION);
-        glPushMatrix();
-        glLoadIdentity();
-        glOrtho(0, viewport[2], 0, viewport[3], -1, 1);
-        glMatrixMode(GL_MODELVIEW);
-        glPushMatrix();
-        glLoadIdentity();
+        const GlPixelProjection pixels(viewport[2], viewport[3]);
         drawLeaderAndBox(m_LayoutTypes[v], false);
-        glMatrixMode(GL_PROJECTION);
-        glPopMatrix();
-        glMatrixMode(GL_MODELVIEW);
-        glPopMatrix();
         return 0;
     }
     if (!view || view->m_LabelState[0] == 0) {
