@@ -80,13 +80,17 @@ void DLabel::DrawLayout(int type, OpenGLScene* view, double w, double h)
     const Cells& c = kCells[type];
     auto at = [&](double cells) { return x0 + cells * cw; };
     auto text = [&](double x, double y, const VtnString& t) { view->DrawText3D(GPointDouble(x, y, 0), t, 2, 0); };
-    // The grade in the current colour, or red or cyan out of the band; the
-    // colour is put back after.
+    // The grade in the box's colour, or red or cyan out of the band; the
+    // box's colour is put back after. Read once: a state query stalls the
+    // pipeline.
+    GLfloat colour[4];
+    glGetFloatv(GL_CURRENT_COLOR, colour);
     auto note = [&](double x, double y, float tolMin, float tolMax, double value) {
-        GLfloat current[4];
-        glGetFloatv(GL_CURRENT_COLOR, current);
-        text(x, y, GetNote(tolMin, tolMax, value, 0, nullptr));
-        glColor4fv(current);
+        int grade = 0;
+        const VtnString t = GetNote(tolMin, tolMax, value, 0, &grade);
+        text(x, y, t);
+        if (grade == 5 || grade == -5)
+            glColor4fv(colour);
     };
 
     Loop(0, 0, w, h);
@@ -172,10 +176,9 @@ void DLabel::DrawLayout(int type, OpenGLScene* view, double w, double h)
                 if (!row->m_Shown)
                     continue;
                 int grade = 0;
-                GLfloat current[4];
-                glGetFloatv(GL_CURRENT_COLOR, current);
                 GetNote(row->m_TolMin, row->m_TolMax, row->m_Dev, 0, &grade);
-                glColor4fv(current);
+                if (grade == 5 || grade == -5)
+                    glColor4fv(colour);
                 if (std::abs(grade) > worstGrade) {
                     worstGrade = std::abs(grade);
                     worst = row;

@@ -444,8 +444,6 @@ int DLabel::Display(short still, OpenGLScene* view)
             const unsigned long back = GetDefColBack(view);
             const unsigned long fill =
                 PrefGlobal.m_LabelBackType == 1 && m_Document ? m_Document->m_BackColor1 : back;
-            GLfloat current[4];
-            glGetFloatv(GL_CURRENT_COLOR, current);
             glEnable(GL_BLEND);
             glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
             glColor4f(float(fill & 0xFF) / 255.0f, float((fill >> 8) & 0xFF) / 255.0f,
@@ -457,7 +455,7 @@ int DLabel::Display(short still, OpenGLScene* view)
             glVertex3d(0, h, -0.001);
             glEnd();
             glDisable(GL_BLEND);
-            glColor4fv(current);
+            DAspect::SetColorsGl(m_SelectionState < 2 ? GetDefCol(view) : PrefGlobal.m_ColorSelectedEntity);
         }
         glPopMatrix();
     };
