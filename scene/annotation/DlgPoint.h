@@ -23,6 +23,7 @@
 #include "scene/document/CIniFile.h"
 
 class DComp;
+class DPoint;
 class DCompTree;
 class GCompSel;
 class GTriangle1;
@@ -63,6 +64,23 @@ public:
     void XYZShow();
     void XYZHide();
 
+    // --- Stand-alone modes: each runs its loop of GetPoint and deletes the
+    // dialog when it ends (unless GetPoint already has, status 5). ---
+    // "Measure with mouse": a rubber band from the last point, a report per point.
+    void Distance();
+    // One point component per point given, each its own undo step.
+    void InputPoint();
+    // Names the point "Point" with the document's next number and inserts
+    // it into its default group as an undo step; the document owns it.
+    void AddNewPoint(DPoint* point);
+
+    // The four measurement switches (planes, segments, distance lines,
+    // circles); only the measuring mode turns them on.
+    int m_PlaneMeasures = 0;
+    int m_SegmentMeasures = 0;
+    int m_DistanceLines = 0;
+    int m_CircleMeasures = 0;
+
     // Reads the typed text into the current point: a coordinate whose
     // letter is absent comes from the previous point. False (with a beep)
     // when no coordinate is given. The text is emptied.
@@ -95,4 +113,7 @@ private:
     // Snapping after a hit: 0 a point, 1 nothing to snap to (beep).
     int Snap(GCompSel& pick, DComp* hit);
     void FreePoint(const GVector3& negatedViewDirection);
+    // Opens the window of a stand-alone mode where the last free-standing
+    // dialog was closed.
+    void OpenStandAlone(const char* caption);
 };

@@ -135,6 +135,8 @@ const BuiltInString kDisplayComponentStrings[] = {
 const BuiltInString kAnnotationStrings[] = {
     {353, u"Undefined"},
     {383, u"Label"},
+    {289, u"Measure with mouse"},
+    {623, u"Point"},
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <memory>
 
 #include "core/polyline/GMultiLine.h"
@@ -31,6 +32,8 @@ public:
     long GetPointFromClick(DCompTree&, OpenGLScene*& view, GPointDouble& point, TableSimpleOf<GPointDouble>*, long,
                            long, GMultiLine*, long, void*) override
     {
+        if (m_OnCall)
+            m_OnCall();
         if (m_Steps.empty())
             return 5;
         const Step s = m_Steps.front();
@@ -44,6 +47,7 @@ public:
     std::deque<Step> m_Steps;
     std::vector<long> m_Ended;
     OpenGLScene* m_View = nullptr;
+    std::function<void()> m_OnCall;
 };
 
 class PointDialog : public SettingsFixture {
@@ -224,6 +228,42 @@ TEST_F(PointDialog, EndAndCloseEndTheLoopThroughTheLoop)
     dlg->OnOK();
     dlg->OnCancel();
     EXPECT_EQ(loop.m_Ended, (std::vector<long>{2, 1}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PointDialog, PointCreationNumbersEachPointAsItsOwnUndoStep)
+{
+    Options(0, 0, 0, 0, 1);
+    const unsigned long undo = doc.m_UndoStack.m_Count;
+    loop.m_Steps.push_back({0, GPointDouble(1, 1, 5)});
+    loop.m_Steps.push_back({0, GPointDouble(2, 1, 5)});
+    loop.m_Steps.push_back({1, GPointDouble()});
+    dlg->InputPoint();
+    dlg = nullptr;  // the mode deleted it
+    EXPECT_EQ(doc.m_RunningCmds.m_Count, 0u);
+    EXPECT_EQ(doc.m_UndoStack.m_Count, undo + 2);
+    ASSERT_EQ(doc.m_GroupContour->m_Children.m_Count, 2u);
+    EXPECT_EQ(doc.m_GroupContour->m_Children.GetAt(0)->GetName().ToUtf8(), "Point 1");
+    EXPECT_EQ(doc.m_GroupContour->m_Children.GetAt(1)->GetName().ToUtf8(), "Point 2");
+}
+
+TEST_F(PointDialog, MeasuringReportsTheDistanceToThePreviousPoint)
+{
+    Options(0, 0, 0, 0, 1);
+    loop.m_Steps.push_back({0, GPointDouble(0, 0, 5)});
+    loop.m_Steps.push_back({0, GPointDouble(3, 4, 5)});
+    loop.m_Steps.push_back({1, GPointDouble()});  // Escape ends the mode
+    std::u16string report;
+    DlgPoint* running = dlg;
+    loop.m_OnCall = [&] { report = running->m_ReportText; };
+    dlg->Distance();
+    dlg = nullptr;
+    loop.m_OnCall = nullptr;
+    EXPECT_NE(report.find(u"Distance: 5.000000"), std::u16string::npos);
+    EXPECT_EQ(doc.m_RunningCmds.m_Count, 0u);
 }
 
 }  // namespace
