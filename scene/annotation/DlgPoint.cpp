@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 #include <deque>
+#include <memory>
+#include <vector>
 
 #include "core/cloud/GCloud.h"
 #include "core/mesh/GTriangle1.h"
@@ -11,6 +13,7 @@
 #include "core/runtime/GCompSel.h"
 #include "core/runtime/GPointComp.h"
 #include "core/runtime/GVector3.h"
+#include "core/runtime/GVertex.h"
 #include "core/runtime/GVertex1.h"
 #include "core/runtime/Util1.h"
 #include "platform/ui/VtnDataExchange.h"
@@ -408,6 +411,14 @@ int DlgPoint::GetPoint(GPointDouble& result, GCompSel** pickOut, TableSimpleOf<G
                     ReportMeasure();
                 return PointGiven;
             }
+            const bool onEntity = m_PointOn == 1 || dynamic_cast<GCloud*>(pick.m_SelComp) ||
+                                  dynamic_cast<GPointComp*>(pick.m_SelComp);
+            if (!onEntity && m_Intersection == 1 && IntersectionSearch(pick, hit, direction, negated, tempPick)) {
+                result = m_CurPoint;
+                if (report)
+                    ReportMeasure();
+                return PointGiven;
+            }
             if (Snap(pick, hit) != 0) {
                 CVtnDCompApp::MessageBeep(kBeepInformation);
                 continue;
@@ -426,4 +437,85 @@ int DlgPoint::GetPoint(GPointDouble& result, GCompSel** pickOut, TableSimpleOf<G
         CVtnDCompApp::MessageBox(CVtnDCompApp::LoadString(139), 0x10);
         return Abort;
     }
+}
+
+bool DlgPoint::IntersectionSearch(const GCompSel& first, DComp* firstHit, bool withDirection,
+                                  const GVector3& direction, int tempPick)
+{
+    // Shows the hidden components again however the search ends.
+    struct Hidden {
+        std::vector<DComp*> comps;
+        ~Hidden()
+        {
+            for (DComp* c : comps)
+                c->SetVisible(false, nullptr);
+        }
+    } hidden;
+    TableSimpleOf<GMultiLine> lines;
+    if (first.m_SelPolyline)
+        lines.RecordNewElm_I(first.m_SelPolyline);
+    firstHit->SetInvisible(false, nullptr);
+    hidden.comps.push_back(firstHit);
+    const double tolerance = first.m_Tolerance;
+    // Each pick hides one component: the loop ends at the first miss.
+    for (;;) {
+        GCompSel pick;
+        DComp* hit = Pick(pick, withDirection, direction, tempPick);
+        if (!hit)
+            break;
+        if (pick.m_SelPolyline)
+            lines.RecordNewElm_I(pick.m_SelPolyline);
+        hit->SetInvisible(false, nullptr);
+        hidden.comps.push_back(hit);
+    }
+    if (lines.m_Count == 0)
+        return false;
+    const GVector3 view = m_Document->GetViewDirection();
+    std::unique_ptr<TableSimpleOf<GVertex>> segments(
+        GMultiLine::GetSelectedSegments(lines, m_CurPoint, view, tolerance));
+    if (!segments)
+        return false;
+    struct Free {
+        TableSimpleOf<GVertex>& t;
+        ~Free()
+        {
+            for (unsigned long i = 0; i < t.m_Count; ++i)
+                delete t.GetAt(i);
+        }
+    } free{*segments};
+    const unsigned long n = segments->m_Count / 3;
+    for (unsigned long i = 0; i < n; ++i) {
+        const GPointDouble a1 = *segments->GetAt(3 * i), a2 = *segments->GetAt(3 * i + 1);
+        const GPointDouble an = *segments->GetAt(3 * i + 2);
+        for (unsigned long j = i + 1; j < n; ++j) {
+            const GPointDouble b1 = *segments->GetAt(3 * j), b2 = *segments->GetAt(3 * j + 1);
+            const GPointDouble bn = *segments->GetAt(3 * j + 2);
+            GPointDouble p;
+            const unsigned status = Util1::IntLine3D(p, a1, a2, b1, b2, 0);
+            const bool candidate = (status & (0x8 | 0x20 | 0x100 | 0x400)) != 0 || (status & 0x211) == 0x211;
+            if (!candidate)
+                continue;
+            if (GPointDouble::Distance(p, an) > tolerance && GPointDouble::Distance(p, bn) > tolerance)
+                continue;
+            if (!(status & 0x2)) {
+                // Lines that miss each other: the middle of their common
+                // perpendicular, with a warning of the distance.
+                GPointDouble onLine = p;
+                const GVector3 d(a2.x - a1.x, a2.y - a1.y, a2.z - a1.z);
+                const double len2 = d.x * d.x + d.y * d.y + d.z * d.z;
+                if (len2 > 0) {
+                    const double t = ((p.x - a1.x) * d.x + (p.y - a1.y) * d.y + (p.z - a1.z) * d.z) / len2;
+                    onLine = GPointDouble(a1.x + t * d.x, a1.y + t * d.y, a1.z + t * d.z);
+                }
+                m_LastNotice = VtnFormat("Caution!\nNo real intersection between segments. Computing 3D "
+                                         "approximation with error of %f",
+                                         GPointDouble::Distance(p, onLine))
+                                   .m_Wide;
+                CVtnDCompApp::MessageBeep(0xFFFFFFFF);
+            }
+            m_CurPoint = p;
+            return true;
+        }
+    }
+    return false;
 }

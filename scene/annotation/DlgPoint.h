@@ -10,7 +10,8 @@
 // document's pick loop with free points, points on entities, vertex and
 // segment-end snapping, the middle of the picked edge or segment, the
 // nearest-entity retry, typed coordinates, and the coordinates and
-// point-point report. Not yet: circle centres, intersections, the plane,
+// point-point report, the intersection of two picked segments. Not yet:
+// circle centres, the intersection of a segment with a triangle, the plane,
 // segment and circle captures, the measurement panel and the input modes.
 #include <cstdint>
 #include <string>
@@ -94,6 +95,9 @@ public:
     GPointDouble m_CurPoint;
     GTriangle1* m_CurTriangle;
     std::u16string m_ReportText;
+    // The last notice of a near miss between two segments (shown by the
+    // notification window when the program has one).
+    std::u16string m_LastNotice;
     std::string m_Typed;
     int m_PointOn;
     int m_Intersection;
@@ -113,6 +117,11 @@ private:
     // Snapping after a hit: 0 a point, 1 nothing to snap to (beep).
     int Snap(GCompSel& pick, DComp* hit);
     void FreePoint(const GVector3& negatedViewDirection);
+    // Collects every component under the cursor (hiding each in turn) and
+    // looks for two picked segments that meet; true with the point in the
+    // current point. Every hidden component is shown again on every path.
+    bool IntersectionSearch(const GCompSel& first, DComp* firstHit, bool withDirection, const GVector3& direction,
+                            int tempPick);
     // Opens the window of a stand-alone mode where the last free-standing
     // dialog was closed.
     void OpenStandAlone(const char* caption);

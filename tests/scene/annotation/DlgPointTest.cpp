@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "core/polyline/GMultiLine.h"
+#include "core/runtime/E_Exception.h"
 #include "core/runtime/GCompSel.h"
 #include "core/runtime/GVertex.h"
 #include "platform/ui/VtnUi.h"
@@ -264,6 +265,74 @@ TEST_F(PointDialog, MeasuringReportsTheDistanceToThePreviousPoint)
     loop.m_OnCall = nullptr;
     EXPECT_NE(report.find(u"Distance: 5.000000"), std::u16string::npos);
     EXPECT_EQ(doc.m_RunningCmds.m_Count, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PointDialog, CrossingPolylinesGiveTheirIntersection)
+{
+    DMultiLine* a = AddPolyline({GPointDouble(-5, 0, 0), GPointDouble(5, 0, 0)});
+    DMultiLine* b = AddPolyline({GPointDouble(0, -5, 0), GPointDouble(0, 5, 0)});
+    Options(0, 1, 0, 0, 1);
+    dlg->m_Intersection = 1;
+    GPointDouble p;
+    GCompSel* pick = nullptr;
+    ASSERT_EQ(Click(GPointDouble(0.01, 0.01, 5), p, &pick), 0);
+    EXPECT_NEAR(p.x, 0, 1e-9);
+    EXPECT_NEAR(p.y, 0, 1e-9);
+    EXPECT_EQ(pick, nullptr);  // no pick copy for an intersection
+    EXPECT_TRUE(dlg->m_LastNotice.empty());
+    // Both lines are shown again.
+    EXPECT_TRUE(a->IsVisible(&view));
+    EXPECT_TRUE(b->IsVisible(&view));
+}
+
+TEST_F(PointDialog, ANearMissGivesTheMiddleOfTheClosestPointsWithANotice)
+{
+    AddPolyline({GPointDouble(-5, 0, 0), GPointDouble(5, 0, 0)});
+    DMultiLine* b = AddPolyline({GPointDouble(0, -5, 0.02), GPointDouble(0, 5, 0.02)});
+    Options(0, 1, 0, 0, 1);
+    dlg->m_Intersection = 1;
+    GPointDouble p;
+    ASSERT_EQ(Click(GPointDouble(0.01, 0.01, 5), p), 0);
+    EXPECT_NEAR(p.z, 0.01, 1e-9);
+    EXPECT_NE(dlg->m_LastNotice.find(u"No real intersection between segments"), std::u16string::npos);
+    ASSERT_FALSE(app.m_Ui.m_Beeps.empty());
+    EXPECT_EQ(app.m_Ui.m_Beeps.back(), 0xFFFFFFFFu);
+    EXPECT_TRUE(b->IsVisible(&view));
+}
+
+}  // namespace
+
+namespace {
+
+// Answers no pick the first time and throws the second, as a damaged
+// entity would in the middle of the intersection search.
+class ThrowingPick : public DPoint {
+public:
+    ThrowingPick() : DPoint(GPointDouble(100, 100, 100)) {}
+    int IsSelected(GCompSel&, int, int, int) override
+    {
+        if (++m_Calls == 2)
+            throw E_InconsistentValue();
+        return 0;
+    }
+    using DPoint::IsSelected;
+    int m_Calls = 0;
+};
+
+TEST_F(PointDialog, AnExceptionDuringTheSearchShowsTheHiddenComponentsAgain)
+{
+    DMultiLine* a = AddPolyline({GPointDouble(-5, 0, 0), GPointDouble(5, 0, 0)});
+    doc.CompInsert(new ThrowingPick(), 0, doc.m_GroupContour, 0);
+    Options(0, 1, 0, 0, 1);
+    dlg->m_Intersection = 1;
+    GPointDouble p;
+    EXPECT_EQ(Click(GPointDouble(0.01, 0.01, 5), p), DlgPoint::Abort);
+    EXPECT_TRUE(a->IsVisible(&view));
+    ASSERT_FALSE(app.m_Ui.m_Shown.empty());  // the exception's text was shown
 }
 
 }  // namespace
