@@ -24,3 +24,5 @@ OpenGLScene::OpenGLScene()
 }
 
 OpenGLScene::~OpenGLScene() = default;
+
+void OpenGLScene::RebuildTextFont(int) {}
