@@ -26,3 +26,5 @@ OpenGLScene::OpenGLScene()
 }
 
 OpenGLScene::~OpenGLScene() = default;
+
+void OpenGLScene::RebuildTextFont(int) {}

@@ -80,6 +80,10 @@ public:
     // Whether the axes and scale bar are drawn over the picture.
     virtual bool GetOverlay() = 0;
     virtual void SetOverlay(bool on) = 0;
+    // Rebuilds the font of the scene's text at the preferred character
+    // height (flags as the settings and aspect dialogs pass them); a view
+    // without text drawing does nothing.
+    virtual void RebuildTextFont(int flags);
 
     DCompTree* m_Tree;
     WndChild* m_ChildFrame;
