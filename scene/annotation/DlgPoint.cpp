@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include <wx/app.h>
+
 #include "core/cloud/GCloud.h"
 #include "core/mesh/GTriangle1.h"
 #include "core/polyline/GMultiLine.h"
@@ -17,6 +19,7 @@
 #include "core/runtime/GVertex1.h"
 #include "core/runtime/Util1.h"
 #include "platform/ui/VtnDataExchange.h"
+#include "scene/annotation/CNotifier.h"
 #include "scene/annotation/VtnFormat.h"
 #include "scene/document/CVtnDCompApp.h"
 #include "scene/document/DCompTree.h"
@@ -511,6 +514,9 @@ bool DlgPoint::IntersectionSearch(const GCompSel& first, DComp* firstHit, bool w
                                          "approximation with error of %f",
                                          GPointDouble::Distance(p, onLine))
                                    .m_Wide;
+                if (wxTheApp)  // a window only where the toolkit runs
+                    CNotifier::DisplayNotifier(VtnString(m_LastNotice.c_str()), 0x000000, 0, 0x000000, 0,
+                                               VtnString(u"Arial"), nullptr, 100, 3000, 7, 0, 10, 40, 30, 25);
                 CVtnDCompApp::MessageBeep(0xFFFFFFFF);
             }
             m_CurPoint = p;

@@ -95,8 +95,8 @@ public:
     GPointDouble m_CurPoint;
     GTriangle1* m_CurTriangle;
     std::u16string m_ReportText;
-    // The last notice of a near miss between two segments (shown by the
-    // notification window when the program has one).
+    // The last notice of a near miss between two segments, also shown in
+    // a notification pop-up when the toolkit runs.
     std::u16string m_LastNotice;
     std::string m_Typed;
     int m_PointOn;
