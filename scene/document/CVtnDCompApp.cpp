@@ -131,6 +131,14 @@ const BuiltInString kDisplayComponentStrings[] = {
     {637, u"Surface Centroid: %f, %f, %f"},
 };
 
+// Texts of the annotation labels, the legend and the point input.
+const BuiltInString kAnnotationStrings[] = {
+    {353, u"Undefined"},
+    {383, u"Label"},
+    {289, u"Measure with mouse"},
+    {623, u"Point"},
+};
+
 }  // namespace
 
 const char16_t* VtnBuiltInString(unsigned int id)
@@ -139,6 +147,9 @@ const char16_t* VtnBuiltInString(unsigned int id)
         if (s.id == id)
             return s.text;
     for (const BuiltInString& s : kDisplayComponentStrings)
+        if (s.id == id)
+            return s.text;
+    for (const BuiltInString& s : kAnnotationStrings)
         if (s.id == id)
             return s.text;
     return nullptr;

@@ -382,12 +382,20 @@ namespace {
 struct Recolour {
     DCompTree* document;
     unsigned int flags;
+    unsigned long last;
 };
 
+// Each colour recolours only what the previous one coloured (anything while
+// no colour has been applied yet), so a preview never repaints components
+// that had another colour when the dialog opened.
 void ApplyColour(unsigned long color, void* data)
 {
     Recolour* r = static_cast<Recolour*>(data);
-    r->document->m_Root->SetObjectColor(color, VTN_ANY_COLOR, r->flags);
+    if (color == r->last)
+        return;
+    const unsigned long match = (r->last & 0xFF000000ul) ? VTN_ANY_COLOR : r->last;
+    if (r->document->m_Root->SetObjectColor(color, match, r->flags) == 0)
+        r->last = color;
     r->document->Invalidate(0);
 }
 
@@ -412,7 +420,7 @@ long DCompTree::SetObjectColor(unsigned long color, unsigned long match, unsigne
         CVtnDCompApp::MessageBeep(0xFFFFFFFF);
         current = 0x4808080;
     }
-    Recolour data{this, flags >= 1 && flags <= 3 ? flags : 0u};
+    Recolour data{this, flags >= 1 && flags <= 3 ? flags : 0u, VTN_ANY_COLOR};
     VtnDCompUi* ui = CVtnDCompApp::Get().m_Ui;
     const int answer = ui ? ui->ChooseColor(current, 2, &ApplyColour, &data) : VTN_IDCANCEL;
     return answer == VTN_IDOK ? 0 : 1;

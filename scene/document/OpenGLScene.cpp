@@ -19,8 +19,12 @@ OpenGLScene::OpenGLScene()
       m_DeltaX(0.0f),
       m_DeltaY(0.0f),
       m_PivotOffset(0.0, 0.0, 0.0),
-      m_LabelState{0, 0}
+      m_LabelState{0, 0},
+      m_CharWidth(8.0f),
+      m_AxisSymbolSize(60)
 {
 }
 
 OpenGLScene::~OpenGLScene() = default;
+
+void OpenGLScene::RebuildTextFont(int) {}

@@ -80,6 +80,10 @@ public:
     // Whether the axes and scale bar are drawn over the picture.
     virtual bool GetOverlay() = 0;
     virtual void SetOverlay(bool on) = 0;
+    // Rebuilds the font of the scene's text at the preferred character
+    // height (flags as the settings and aspect dialogs pass them); a view
+    // without text drawing does nothing.
+    virtual void RebuildTextFont(int flags);
 
     DCompTree* m_Tree;
     WndChild* m_ChildFrame;
@@ -99,4 +103,10 @@ public:
     GVector3 m_PivotOffset;
     TableSimple m_LabelTable;
     uint32_t m_LabelState[2];
+
+    // What the label overlay needs of the view: the width of a character
+    // of its 3D text font and the size of the axis symbol at its lower
+    // right corner, in pixels. The window's view sets them from its font.
+    float m_CharWidth;
+    int32_t m_AxisSymbolSize;
 };

@@ -19,4 +19,7 @@ public:
                                    GMultiLine* line, long rectangle, void* window) = 0;
     virtual int GetPolygon(DCompTree& doc, GMultiLine& polygon, int dragThreshold, unsigned int maxPoints,
                            unsigned long colour, int showStart, void* window) = 0;
+    // Ends the running loop with status (2 end of input, 1 abort), as the
+    // Return and Escape keys do; nothing when no loop runs.
+    virtual void EndLoop(long status) { (void)status; }
 };

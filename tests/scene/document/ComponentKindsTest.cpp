@@ -82,7 +82,6 @@ TEST(ComponentKinds, SelectionTablesOfCadAndLabels)
     VtnDT_Face* face = new VtnDT_Face(VtnCAD_Lib::GT_Face_Ctor0());
     VtnDT_Wire* wire = new VtnDT_Wire(VtnCAD_Lib::GT_Wire_Ctor0());
     DLabel* label = new DLabel();
-    label->m_HasAnchor = true;
     for (DComp* c : {static_cast<DComp*>(face), static_cast<DComp*>(wire), static_cast<DComp*>(label)}) {
         doc.CompInsert(c, 0, doc.m_GroupContour, 0);
         doc.SelectionInsert(c);

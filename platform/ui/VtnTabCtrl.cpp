@@ -1,0 +1,111 @@
+#include "platform/ui/VtnTabCtrl.h"
+
+#include "platform/ui/VtnDialog.h"
+#include "platform/ui/VtnUiError.h"
+
+namespace {
+constexpr int kSysGrayText = 17;
+constexpr int kSysBtnText = 18;
+}
+
+VtnTabCtrl::VtnTabCtrl() = default;
+
+void VtnTabCtrl::Attach(VtnDialog& host, int tabId, std::function<void(int)> onSelected)
+{
+    m_host = &host;
+    m_tabId = tabId;
+    m_onSelected = std::move(onSelected);
+    host.OnTabChanging(tabId, [this] {
+        m_previous = GetCurSel();
+        return true;
+    });
+    host.OnSelChange(tabId, [this] { SelectionChanged(); });
+}
+
+void VtnTabCtrl::SelectionChanged()
+{
+    const int now = GetCurSel();
+    if (!IsTabEnabled(now)) {
+        m_host->SetCurSel(m_tabId, m_previous);
+        return;
+    }
+    if (m_onSelected)
+        m_onSelected(now);
+}
+
+void VtnTabCtrl::AddPage(VtnDialog& page, const std::string& text, int image)
+{
+    if (!m_host)
+        throw VtnUiError("VtnTabCtrl::AddPage before Attach");
+    page.CreatePage(*m_host, m_tabId, text);
+    m_pages.push_back(&page);
+    m_images.push_back(image);
+    m_enabled.push_back(true);
+}
+
+void VtnTabCtrl::EnableTab(int index, bool enable)
+{
+    if (index < 0 || index >= GetItemCount())
+        return;
+    m_enabled[size_t(index)] = enable;
+}
+
+bool VtnTabCtrl::IsTabEnabled(int index) const
+{
+    return index >= 0 && index < GetItemCount() && m_enabled[size_t(index)];
+}
+
+int VtnTabCtrl::GetCurSel() const
+{
+    return m_host && m_host->IsWindow() ? m_host->GetCurSel(m_tabId) : -1;
+}
+
+VtnDialog* VtnTabCtrl::GetPage(int index) const
+{
+    return index >= 0 && index < GetItemCount() ? m_pages[size_t(index)] : nullptr;
+}
+
+int VtnTabCtrl::GetImage(int index) const
+{
+    return index >= 0 && index < GetItemCount() ? m_images[size_t(index)] : -1;
+}
+
+int VtnTabCtrl::SelectTab(int index)
+{
+    if (index == GetCurSel() && index >= 0)
+        return 1;
+    if (!IsTabEnabled(index))
+        return 0;
+    m_host->SetCurSel(m_tabId, index);
+    if (m_onSelected)
+        m_onSelected(index);
+    return 1;
+}
+
+int VtnTabCtrl::SelectTabByText(const std::string& text)
+{
+    for (int i = 0; i < GetItemCount(); ++i)
+        if (m_host->GetRowText(m_tabId, i).substr(0, 128) == text)
+            return SelectTab(i);
+    return 0;
+}
+
+int VtnTabCtrl::SelectNextTab(int forward)
+{
+    const int step = forward ? 1 : -1;
+    for (int i = GetCurSel() + step; i >= 0 && i < GetItemCount(); i += step)
+        if (IsTabEnabled(i))
+            return SelectTab(i);
+    return 0;
+}
+
+uint32_t VtnTabCtrl::TabTextColour(int index, const std::function<uint32_t(int)>& systemColour) const
+{
+    if (!IsTabEnabled(index))
+        return m_UseDisabledColor ? m_DisabledColor : systemColour(kSysGrayText);
+    if (index == GetCurSel())
+        return m_UseSelectedColor ? m_SelectedColor : systemColour(kSysBtnText);
+    if (m_HoverEnabled && index == m_HoverTab)
+        return m_HoverColor;
+    return m_UseNormalColor ? m_NormalColor : systemColour(kSysBtnText);
+}

@@ -1,0 +1,527 @@
+#include "scene/annotation/DlgPoint.h"
+
+#include <cmath>
+#include <cstdio>
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include <wx/app.h>
+
+#include "core/cloud/GCloud.h"
+#include "core/mesh/GTriangle1.h"
+#include "core/polyline/GMultiLine.h"
+#include "core/runtime/E_Exception.h"
+#include "core/runtime/GCompSel.h"
+#include "core/runtime/GPointComp.h"
+#include "core/runtime/GVector3.h"
+#include "core/runtime/GVertex.h"
+#include "core/runtime/GVertex1.h"
+#include "core/runtime/Util1.h"
+#include "platform/ui/VtnDataExchange.h"
+#include "scene/annotation/CNotifier.h"
+#include "scene/annotation/VtnFormat.h"
+#include "scene/document/CVtnDCompApp.h"
+#include "scene/document/DCompTree.h"
+#include "scene/document/DGroup.h"
+#include "scene/document/OpenGLScene.h"
+#include "scene/document/VtnPickService.h"
+
+namespace {
+
+constexpr unsigned long kProfile = 5;
+constexpr unsigned int kBeepInformation = 0x40;  // MB_ICONINFORMATION
+constexpr double kFar = 1e100;
+
+struct Switch {
+    int id;
+    const char16_t* key;
+    int DlgPoint::*member;
+    int def;
+};
+const Switch kSwitches[] = {
+    {DlgPoint::IdPointOn, u"m_PointOn", &DlgPoint::m_PointOn, 0},
+    {DlgPoint::IdIntersection, u"m_Intersection", &DlgPoint::m_Intersection, 1},
+    {DlgPoint::IdXYZ, u"m_XYZ", &DlgPoint::m_XYZ, 1},
+    {DlgPoint::IdVrtxEnd, u"m_VrtxEnd", &DlgPoint::m_VrtxEnd, 1},
+    {DlgPoint::IdMiddle, u"m_Middle", &DlgPoint::m_Middle, 0},
+    {DlgPoint::IdNear3DProj, u"m_Near3DProj", &DlgPoint::m_Near3DProj, 0},
+};
+
+GPointDouble Mid(const GPointDouble& a, const GPointDouble& b)
+{
+    return GPointDouble((a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2);
+}
+
+}  // namespace
+
+int16_t DlgPoint::s_Left = -32000;
+int16_t DlgPoint::s_Top = -32000;
+
+DlgPoint::DlgPoint(DCompTree* doc)
+    : VtnDialog(IDD, "Point Creation"),
+      CIniFile(VtnString(u"DlgPoint")),
+      CmdNonMod(doc),
+      m_PrevExists(0),
+      m_PrevPoint(0, 0, 0),
+      m_CurPoint(0, 0, 0),
+      m_CurTriangle(nullptr)
+{
+    for (const Switch& s : kSwitches)
+        this->*s.member = static_cast<int>(Load(VtnString(s.key), static_cast<long>(s.def), kProfile));
+    if (doc && !doc->m_CurScene) {
+        for (unsigned long i = 0; i < doc->m_Scenes.m_Count && !doc->m_CurScene; ++i)
+            doc->m_CurScene = doc->m_Scenes.GetAt(i);
+    }
+    AddCheckBox(IdPointOn, "Point on selection");
+    AddCheckBox(IdVrtxEnd, "Vertex / End", VtnStyleSameRow);
+    AddCheckBox(IdNear3DProj, "Nearest 3D projection");
+    AddCheckBox(IdMiddle, "Middle/center", VtnStyleSameRow);
+    AddCheckBox(IdIntersection, "Intersection 2D / 3D");
+    AddCheckBox(IdXYZ, "XYZ", VtnStyleSameRow);
+    AddEdit(IdTyped, VtnStyleGrow);
+    AddButton(IdEnter, "Enter", VtnStyleSameRow);
+    AddEdit(IdReport, VtnStyleMultiLine | VtnStyleReadOnly | VtnStyleGrow);
+    AddButton(IDOK, "End", VtnStyleDefault);
+    // "Point on selection" excludes the three snapping boxes and they it.
+    OnClicked(IdPointOn, [this] {
+        SaveSwitches();
+        if (m_PointOn) {
+            m_Intersection = m_VrtxEnd = m_Middle = 0;
+            UpdateData(false);
+            SaveSwitches();
+        }
+    });
+    for (int id : {IdVrtxEnd, IdMiddle, IdIntersection})
+        OnClicked(id, [this] {
+            SaveSwitches();
+            if (m_VrtxEnd || m_Middle || m_Intersection) {
+                m_PointOn = 0;
+                UpdateData(false);
+                SaveSwitches();
+            }
+        });
+    OnClicked(IdXYZ, [this] {
+        SaveSwitches();
+        m_XYZ ? XYZShow() : XYZHide();
+    });
+    OnClicked(IdNear3DProj, [this] { SaveSwitches(); });
+    OnClicked(IdEnter, [this] {
+        UpdateData(true);
+        if (!m_Typed.empty() && m_XYZ == 1 && DCompTree::s_PickService)
+            DCompTree::s_PickService->EndLoop(2);
+        else
+            CVtnDCompApp::MessageBeep(kBeepInformation);
+    });
+}
+
+DlgPoint::~DlgPoint()
+{
+    if (IsWindow())
+        DestroyWindow();
+}
+
+void DlgPoint::SaveSwitches()
+{
+    if (IsWindow())
+        UpdateData(true);
+    for (const Switch& s : kSwitches)
+        Save(VtnString(s.key), this->*s.member, kProfile);
+}
+
+bool DlgPoint::OnInitDialog()
+{
+    VtnDialog::OnInitDialog();
+    ShowItem(IdReport, true);
+    if (m_XYZ == 0)
+        XYZHide();
+    return true;
+}
+
+void DlgPoint::DoDataExchange(VtnDataExchange& dx)
+{
+    for (const Switch& s : kSwitches)
+        dx.Check(s.id, this->*s.member);
+    dx.Text(IdTyped, m_Typed);
+}
+
+void DlgPoint::XYZShow()
+{
+    ShowItem(IdTyped, true);
+    ShowItem(IdEnter, true);
+}
+
+void DlgPoint::XYZHide()
+{
+    ShowItem(IdTyped, false);
+    ShowItem(IdEnter, false);
+}
+
+void DlgPoint::StopCommand()
+{
+    OnOK();
+}
+
+void DlgPoint::ClearCommand()
+{
+    delete this;
+}
+
+void DlgPoint::OnOK()
+{
+    if (IsWindow() && !UpdateData(true))
+        return;
+    m_Typed.clear();
+    if (IsWindow())
+        UpdateData(false);
+    if (DCompTree::s_PickService)
+        DCompTree::s_PickService->EndLoop(2);
+}
+
+void DlgPoint::OnCancel()
+{
+    if (DCompTree::s_PickService)
+        DCompTree::s_PickService->EndLoop(1);
+}
+
+bool DlgPoint::ReadTypedCoordinates()
+{
+    if (IsWindow())
+        UpdateData(true);
+    // A coordinate counts as given when two readings over different
+    // defaults agree: no typed value is mistaken for "not given".
+    double first[26], second[26];
+    for (int i = 0; i < 26; ++i) {
+        first[i] = 0.0;
+        second[i] = 1.0;
+    }
+    const VtnString text(m_Typed.c_str());
+    Util1::DecodeIsoString(text, VtnString("XYZ"), first);
+    Util1::DecodeIsoString(text, VtnString("XYZ"), second);
+    const int letters[3] = {'X' - 'A', 'Y' - 'A', 'Z' - 'A'};
+    bool given[3];
+    bool any = false;
+    for (int k = 0; k < 3; ++k) {
+        given[k] = first[letters[k]] == second[letters[k]];
+        any = any || given[k];
+    }
+    m_Typed.clear();
+    if (IsWindow())
+        UpdateData(false);
+    if (!any) {
+        CVtnDCompApp::MessageBeep(kBeepInformation);
+        return false;
+    }
+    const double previous[3] = {m_PrevPoint.x, m_PrevPoint.y, m_PrevPoint.z};
+    double value[3];
+    for (int k = 0; k < 3; ++k)
+        value[k] = given[k] ? first[letters[k]] : previous[k];
+    m_CurPoint = GPointDouble(value[0], value[1], value[2]);
+    return true;
+}
+
+void DlgPoint::ReportMeasure()
+{
+    auto add = [this](const VtnString& title, const VtnString& detail) {
+        m_ReportText += m_ReportText.empty() ? u"-> " : u"\r\n-> ";
+        m_ReportText += title.m_Wide;
+        m_ReportText += u"\r\n   ";
+        m_ReportText += detail.m_Wide;
+    };
+    m_ReportText.clear();
+    std::u16string coordinates =
+        VtnFormat("This point: X%f   Y%f   Z%f", m_CurPoint.x, m_CurPoint.y, m_CurPoint.z).m_Wide;
+    if (m_PrevExists) {
+        coordinates += u"\r\n   ";
+        coordinates += VtnFormat("Previous point: X%f   Y%f   Z%f", m_PrevPoint.x, m_PrevPoint.y, m_PrevPoint.z).m_Wide;
+    }
+    add(VtnString(u"POINT Coordinates"), VtnString(coordinates.c_str()));
+    if (m_PrevExists) {
+        const double dx = m_CurPoint.x - m_PrevPoint.x, dy = m_CurPoint.y - m_PrevPoint.y,
+                     dz = m_CurPoint.z - m_PrevPoint.z;
+        add(VtnString(u"POINT-POINT Distance"),
+            VtnFormat("Distance: %f\r\nDX%f    DY%f    DZ%f", std::sqrt(dx * dx + dy * dy + dz * dz), dx, dy, dz));
+    }
+    m_PrevPoint = m_CurPoint;
+    m_PrevExists = 1;
+    if (IsWindow())
+        SetItemText(IdReport, VtnString(m_ReportText.c_str()).ToUtf8());
+}
+
+DComp* DlgPoint::Pick(GCompSel& pick, bool withDirection, const GVector3& direction, int tempPick)
+{
+    OpenGLScene* view = m_Document ? m_Document->m_CurScene : nullptr;
+    const double scale = view ? view->GetViewScale() : 1.0;
+    pick = GCompSel(m_CurPoint, withDirection ? &direction : nullptr, scale > 0 ? 4.0 / scale : 4.0,
+                    m_Document && m_Document->m_Representation == 2 ? 1 : 0);
+    if (!m_Document || !m_Document->m_Root)
+        return nullptr;
+    // The component is the one whose test last improved the record.
+    DComp* hit = nullptr;
+    std::deque<DGroup*> groups{m_Document->m_Root};
+    while (!groups.empty()) {
+        DGroup* group = groups.front();
+        groups.pop_front();
+        if (group == m_Document->m_GroupTrash || (!tempPick && group == m_Document->m_GroupTemp) ||
+            !group->IsVisible(view))
+            continue;
+        for (unsigned long i = 0; i < group->m_Children.m_Count; ++i) {
+            DComp* comp = group->m_Children.GetAt(i);
+            if (DGroup* sub = dynamic_cast<DGroup*>(comp)) {
+                groups.push_back(sub);
+                continue;
+            }
+            const GComp* before = pick.m_SelComp;
+            const GPointDouble* proj = pick.m_ProjPoint;
+            comp->IsSelected(pick, 1, 3, tempPick);
+            if (pick.m_SelComp != before || pick.m_ProjPoint != proj)
+                hit = comp;
+        }
+    }
+    return pick.m_ProjPoint ? hit : nullptr;
+}
+
+void DlgPoint::FreePoint(const GVector3& negatedViewDirection)
+{
+    OpenGLScene* view = m_Document ? m_Document->m_CurScene : nullptr;
+    if (view)
+        m_CurPoint.Projection(view->m_Center, negatedViewDirection, &negatedViewDirection);
+}
+
+int DlgPoint::Snap(GCompSel& pick, DComp* hit)
+{
+    (void)hit;
+    const GPointDouble q = *pick.m_ProjPoint;
+    if (m_PointOn == 1 || dynamic_cast<GCloud*>(pick.m_SelComp) || dynamic_cast<GPointComp*>(pick.m_SelComp)) {
+        m_CurPoint = q;
+        return 0;
+    }
+    if (m_VrtxEnd == 0 && m_Middle == 0) {
+        if (m_Near3DProj == 1) {
+            m_CurPoint = q;
+            return 0;
+        }
+        return 1;
+    }
+    double best = kFar;
+    if (GTriangle1* t = pick.m_SelTriangle) {
+        m_CurTriangle = t;
+        const GPointDouble p[3] = {*t->m_Vertex[0], *t->m_Vertex[1], *t->m_Vertex[2]};
+        if (m_VrtxEnd)
+            for (const GPointDouble& v : p) {
+                const double d = GPointDouble::Distance(q, v);
+                if (d < best)
+                    best = d, m_CurPoint = v;
+            }
+        if (m_Middle)
+            for (int i = 0; i < 3; ++i) {
+                const GPointDouble m = Mid(p[i], p[(i + 1) % 3]);
+                const double d = GPointDouble::Distance(q, m);
+                if (d < best)
+                    best = d, m_CurPoint = m;
+            }
+        return 0;
+    }
+    GMultiLine* line = pick.m_SelPolyline;
+    if (!line)
+        return 1;
+    const long n = static_cast<long>(line->GetNumber());
+    if (n < 2) {
+        m_CurPoint = q;
+        return 0;
+    }
+    const long s = std::max<long>(0, std::min<long>(pick.m_SelIndex, n - 1));
+    if (m_VrtxEnd) {
+        const GPointDouble a = *line->GetElm(static_cast<unsigned long>(s));
+        m_CurPoint = a;
+        if (s < n - 1) {
+            const GPointDouble b = *line->GetElm(static_cast<unsigned long>(s + 1));
+            if (GPointDouble::Distance(q, b) < GPointDouble::Distance(q, a))
+                m_CurPoint = b;
+        }
+        best = GPointDouble::Distance(q, m_CurPoint);
+    }
+    if (m_Middle) {
+        const long first = s < n - 1 ? s : n - 2;
+        const GPointDouble m = Mid(*line->GetElm(static_cast<unsigned long>(first)),
+                                   *line->GetElm(static_cast<unsigned long>(first + 1)));
+        if (GPointDouble::Distance(q, m) < best)
+            m_CurPoint = m;
+    }
+    return 0;
+}
+
+int DlgPoint::GetPoint(GPointDouble& result, GCompSel** pickOut, TableSimpleOf<GPointDouble>* rubber, int report,
+                       int tempPick)
+{
+    if (pickOut)
+        *pickOut = nullptr;
+    try {
+        for (;;) {
+            m_CurTriangle = nullptr;
+            OpenGLScene* view = m_Document ? m_Document->m_CurScene : nullptr;
+            const long status =
+                m_Document ? m_Document->GetPointFromClick(view, m_CurPoint, rubber, 0, 0, nullptr, 0, this) : 5;
+            if (status == 5) {
+                delete this;
+                return Deleted;
+            }
+            if (IsWindow())
+                UpdateData(true);
+            bool direction = false;
+            GVector3 negated(0, 0, 0);
+            if (status == 0 || status == 6 || status == 7) {
+                const GVector3 v = m_Document->GetViewDirection();
+                negated = GVector3(-v.x, -v.y, -v.z);
+                direction = true;
+                if (m_XYZ == 1 && !m_PointOn && !m_Intersection && !m_VrtxEnd && !m_Near3DProj && !m_Middle) {
+                    FreePoint(negated);
+                    result = m_CurPoint;
+                    if (report)
+                        ReportMeasure();
+                    return PointGiven;
+                }
+            } else if (status == 2 || status == 3) {
+                if (m_Typed.empty() || m_XYZ == 0)
+                    return EndOfInput;
+                if (!ReadTypedCoordinates())
+                    continue;
+                if (m_Near3DProj != 1) {
+                    result = m_CurPoint;
+                    if (report)
+                        ReportMeasure();
+                    return PointGiven;
+                }
+            } else if (status == 4) {
+                return DropLast;
+            } else {
+                return Abort;
+            }
+            // Pick, with the view's ray and then, for the nearest-entity
+            // option, around the point in 3D.
+            GCompSel pick;
+            DComp* hit = Pick(pick, direction, negated, tempPick);
+            if (!hit && m_Near3DProj == 1 && direction)
+                hit = Pick(pick, false, negated, tempPick);
+            if (!hit) {
+                if (m_XYZ == 0) {
+                    CVtnDCompApp::MessageBeep(kBeepInformation);
+                    continue;
+                }
+                FreePoint(negated);
+                result = m_CurPoint;
+                if (report)
+                    ReportMeasure();
+                return PointGiven;
+            }
+            const bool onEntity = m_PointOn == 1 || dynamic_cast<GCloud*>(pick.m_SelComp) ||
+                                  dynamic_cast<GPointComp*>(pick.m_SelComp);
+            if (!onEntity && m_Intersection == 1 && IntersectionSearch(pick, hit, direction, negated, tempPick)) {
+                result = m_CurPoint;
+                if (report)
+                    ReportMeasure();
+                return PointGiven;
+            }
+            if (Snap(pick, hit) != 0) {
+                CVtnDCompApp::MessageBeep(kBeepInformation);
+                continue;
+            }
+            result = m_CurPoint;
+            if (report)
+                ReportMeasure();
+            if (pickOut)
+                *pickOut = new GCompSel(pick);
+            return PointGiven;
+        }
+    } catch (E_Exception& e) {
+        CVtnDCompApp::MessageBox(VtnString(e.m_WideMessage), 0);
+        return Abort;
+    } catch (...) {
+        CVtnDCompApp::MessageBox(CVtnDCompApp::LoadString(139), 0x10);
+        return Abort;
+    }
+}
+
+bool DlgPoint::IntersectionSearch(const GCompSel& first, DComp* firstHit, bool withDirection,
+                                  const GVector3& direction, int tempPick)
+{
+    // Shows the hidden components again however the search ends.
+    struct Hidden {
+        std::vector<DComp*> comps;
+        ~Hidden()
+        {
+            for (DComp* c : comps)
+                c->SetVisible(false, nullptr);
+        }
+    } hidden;
+    TableSimpleOf<GMultiLine> lines;
+    if (first.m_SelPolyline)
+        lines.RecordNewElm_I(first.m_SelPolyline);
+    firstHit->SetInvisible(false, nullptr);
+    hidden.comps.push_back(firstHit);
+    const double tolerance = first.m_Tolerance;
+    // Each pick hides one component: the loop ends at the first miss.
+    for (;;) {
+        GCompSel pick;
+        DComp* hit = Pick(pick, withDirection, direction, tempPick);
+        if (!hit)
+            break;
+        if (pick.m_SelPolyline)
+            lines.RecordNewElm_I(pick.m_SelPolyline);
+        hit->SetInvisible(false, nullptr);
+        hidden.comps.push_back(hit);
+    }
+    if (lines.m_Count == 0)
+        return false;
+    const GVector3 view = m_Document->GetViewDirection();
+    std::unique_ptr<TableSimpleOf<GVertex>> segments(
+        GMultiLine::GetSelectedSegments(lines, m_CurPoint, view, tolerance));
+    if (!segments)
+        return false;
+    struct Free {
+        TableSimpleOf<GVertex>& t;
+        ~Free()
+        {
+            for (unsigned long i = 0; i < t.m_Count; ++i)
+                delete t.GetAt(i);
+        }
+    } free{*segments};
+    const unsigned long n = segments->m_Count / 3;
+    for (unsigned long i = 0; i < n; ++i) {
+        const GPointDouble a1 = *segments->GetAt(3 * i), a2 = *segments->GetAt(3 * i + 1);
+        const GPointDouble an = *segments->GetAt(3 * i + 2);
+        for (unsigned long j = i + 1; j < n; ++j) {
+            const GPointDouble b1 = *segments->GetAt(3 * j), b2 = *segments->GetAt(3 * j + 1);
+            const GPointDouble bn = *segments->GetAt(3 * j + 2);
+            GPointDouble p;
+            const unsigned status = Util1::IntLine3D(p, a1, a2, b1, b2, 0);
+            const bool candidate = (status & (0x8 | 0x20 | 0x100 | 0x400)) != 0 || (status & 0x211) == 0x211;
+            if (!candidate)
+                continue;
+            if (GPointDouble::Distance(p, an) > tolerance && GPointDouble::Distance(p, bn) > tolerance)
+                continue;
+            if (!(status & 0x2)) {
+                // Lines that miss each other: the middle of their common
+                // perpendicular, with a warning of the distance.
+                GPointDouble onLine = p;
+                const GVector3 d(a2.x - a1.x, a2.y - a1.y, a2.z - a1.z);
+                const double len2 = d.x * d.x + d.y * d.y + d.z * d.z;
+                if (len2 > 0) {
+                    const double t = ((p.x - a1.x) * d.x + (p.y - a1.y) * d.y + (p.z - a1.z) * d.z) / len2;
+                    onLine = GPointDouble(a1.x + t * d.x, a1.y + t * d.y, a1.z + t * d.z);
+                }
+                m_LastNotice = VtnFormat("Caution!\nNo real intersection between segments. Computing 3D "
+                                         "approximation with error of %f",
+                                         GPointDouble::Distance(p, onLine))
+                                   .m_Wide;
+                if (wxTheApp)  // a window only where the toolkit runs
+                    CNotifier::DisplayNotifier(VtnString(m_LastNotice.c_str()), 0x000000, 0, 0x000000, 0,
+                                               VtnString(u"Arial"), nullptr, 100, 3000, 7, 0, 10, 40, 30, 25);
+                CVtnDCompApp::MessageBeep(0xFFFFFFFF);
+            }
+            m_CurPoint = p;
+            return true;
+        }
+    }
+    return false;
+}

@@ -1,0 +1,128 @@
+#pragma once
+// DlgPoint: the small modeless "Point Creation" dialog through which the
+// user gives 3D points to a command: a click in a view, snapped to what lies
+// under it as the check boxes ask, or typed coordinates. A command creates
+// it on the heap for its document and calls GetPoint in a loop, reading the
+// status: 0 a point, 1 abort, 2 end of input, 4 drop the last point, 5 the
+// dialog has deleted itself and must not be touched.
+//
+// What is built: the dialog's controls and settings, GetPoint on the
+// document's pick loop with free points, points on entities, vertex and
+// segment-end snapping, the middle of the picked edge or segment, the
+// nearest-entity retry, typed coordinates, and the coordinates and
+// point-point report, the intersection of two picked segments. Not yet:
+// circle centres, the intersection of a segment with a triangle, the plane,
+// segment and circle captures, the measurement panel and the input modes.
+#include <cstdint>
+#include <string>
+
+#include "core/runtime/GPointDouble.h"
+#include "core/runtime/TableSimple.h"
+#include "platform/ui/VtnDialog.h"
+#include "scene/VtnDCompApi.h"
+#include "scene/annotation/CmdNonMod.h"
+#include "scene/document/CIniFile.h"
+
+class DComp;
+class DPoint;
+class DCompTree;
+class GCompSel;
+class GTriangle1;
+class GVector3;
+
+class VTNDCOMP_API DlgPoint : public VtnDialog, public CIniFile, public CmdNonMod {
+public:
+    enum {
+        IDD = 156,
+        IdPointOn = 1034,
+        IdVrtxEnd = 1041,
+        IdNear3DProj = 1236,
+        IdMiddle = 1416,
+        IdIntersection = 1105,
+        IdXYZ = 1038,
+        IdTyped = 1039,
+        IdEnter = 1040,
+        IdReport = 222,
+        IdPicture = 1479,
+    };
+    // Statuses of GetPoint.
+    enum { PointGiven = 0, Abort = 1, EndOfInput = 2, DropLast = 4, Deleted = 5 };
+
+    explicit DlgPoint(DCompTree* doc);
+    ~DlgPoint() override;
+
+    int GetPoint(GPointDouble& result, GCompSel** pick, TableSimpleOf<GPointDouble>* rubber, int report,
+                 int tempPick);
+
+    // "End": the running pick loop ends with status 2.
+    void StopCommand() override;
+    void ClearCommand();
+    void OnOK() override;
+    // Closing the window: the running loop ends with status 1.
+    void OnCancel() override;
+    bool OnInitDialog() override;
+    void DoDataExchange(VtnDataExchange& dx) override;
+    void XYZShow();
+    void XYZHide();
+
+    // --- Stand-alone modes: each runs its loop of GetPoint and deletes the
+    // dialog when it ends (unless GetPoint already has, status 5). ---
+    // "Measure with mouse": a rubber band from the last point, a report per point.
+    void Distance();
+    // One point component per point given, each its own undo step.
+    void InputPoint();
+    // Names the point "Point" with the document's next number and inserts
+    // it into its default group as an undo step; the document owns it.
+    void AddNewPoint(DPoint* point);
+
+    // The four measurement switches (planes, segments, distance lines,
+    // circles); only the measuring mode turns them on.
+    int m_PlaneMeasures = 0;
+    int m_SegmentMeasures = 0;
+    int m_DistanceLines = 0;
+    int m_CircleMeasures = 0;
+
+    // Reads the typed text into the current point: a coordinate whose
+    // letter is absent comes from the previous point. False (with a beep)
+    // when no coordinate is given. The text is emptied.
+    bool ReadTypedCoordinates();
+    // Appends the report of the current point to the report text and makes
+    // it the previous point.
+    void ReportMeasure();
+
+    int m_PrevExists;
+    GPointDouble m_PrevPoint;
+    GPointDouble m_CurPoint;
+    GTriangle1* m_CurTriangle;
+    std::u16string m_ReportText;
+    // The last notice of a near miss between two segments, also shown in
+    // a notification pop-up when the toolkit runs.
+    std::u16string m_LastNotice;
+    std::string m_Typed;
+    int m_PointOn;
+    int m_Intersection;
+    int m_XYZ;
+    int m_VrtxEnd;
+    int m_Near3DProj;
+    int m_Middle;
+
+    // The last place of a free-standing dialog; -32000 when none.
+    static int16_t s_Left;
+    static int16_t s_Top;
+
+private:
+    void SaveSwitches();
+    // One pick at the current point; the component hit, or null.
+    DComp* Pick(GCompSel& pick, bool withDirection, const GVector3& direction, int tempPick);
+    // Snapping after a hit: 0 a point, 1 nothing to snap to (beep).
+    int Snap(GCompSel& pick, DComp* hit);
+    void FreePoint(const GVector3& negatedViewDirection);
+    // Collects every component under the cursor (hiding each in turn) and
+    // looks for two picked segments that meet; true with the point in the
+    // current point. Every hidden component is shown again on every path.
+    bool IntersectionSearch(const GCompSel& first, DComp* firstHit, bool withDirection, const GVector3& direction,
+                            int tempPick);
+    // Opens the window of a stand-alone mode where the last free-standing
+    // dialog was closed.
+    void OpenStandAlone(const char* caption);
+};

@@ -1,0 +1,104 @@
+// The tab control of the multi-page dialogs on the in-memory window layer.
+#include <gtest/gtest.h>
+
+#include "platform/ui/VtnDialog.h"
+#include "platform/ui/VtnDialogDriver.h"
+#include "platform/ui/VtnTabCtrl.h"
+#include "UiTestFixture.h"
+
+namespace {
+
+constexpr int kTab = 1707;
+
+class Host : public VtnDialog {
+public:
+    Host() : VtnDialog(420, "host")
+    {
+        AddTab(kTab);
+        AddButton(IDCANCEL, "Cancel");
+    }
+};
+
+class Page : public VtnDialog {
+public:
+    explicit Page(int id) : VtnDialog(id, "page") { AddLabel(1, "text"); }
+};
+
+class VtnTabCtrlTest : public UiTest {
+protected:
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        host.Create();
+        tabs.Attach(host, kTab, [this](int i) { shown.push_back(i); });
+        tabs.AddPage(a, "General", 0);
+        tabs.AddPage(b, "Point", 1);
+        tabs.AddPage(c, "Cloud", 2);
+    }
+    void TearDown() override
+    {
+        a.DestroyWindow();
+        b.DestroyWindow();
+        c.DestroyWindow();
+        host.DestroyWindow();
+        UiTest::TearDown();
+    }
+    Host host;
+    Page a{421}, b{426}, c{422};
+    VtnTabCtrl tabs;
+    std::vector<int> shown;
+};
+
+TEST_F(VtnTabCtrlTest, FirstPageShownAtTheOffset)
+{
+    EXPECT_EQ(tabs.GetItemCount(), 3);
+    EXPECT_EQ(tabs.GetCurSel(), 0);
+    EXPECT_EQ(tabs.m_PageOffsetX, 4);
+    EXPECT_EQ(tabs.m_PageOffsetY, 28);
+    EXPECT_EQ(tabs.GetPage(2), static_cast<VtnDialog*>(&c));
+    EXPECT_EQ(tabs.GetImage(1), 1);
+}
+
+TEST_F(VtnTabCtrlTest, DisabledTabCannotBeSelected)
+{
+    tabs.EnableTab(1, false);
+    EXPECT_EQ(tabs.SelectTab(1), 0);
+    EXPECT_EQ(tabs.GetCurSel(), 0);
+    // By the user: the choice is taken back, the previous page stays.
+    VtnDialogDriver(host).SelectTab(kTab, 1);
+    EXPECT_EQ(tabs.GetCurSel(), 0);
+    EXPECT_TRUE(shown.empty());
+    VtnDialogDriver(host).SelectTab(kTab, 2);
+    EXPECT_EQ(tabs.GetCurSel(), 2);
+    EXPECT_EQ(shown, std::vector<int>{2});
+    EXPECT_EQ(tabs.SelectTab(2), 1) << "already selected";
+    EXPECT_EQ(tabs.SelectTabByText("General"), 1);
+    EXPECT_EQ(tabs.SelectTabByText("Nothing"), 0);
+}
+
+TEST_F(VtnTabCtrlTest, NextTabSkipsDisabledAndStopsAtTheEnds)
+{
+    tabs.EnableTab(1, false);
+    EXPECT_EQ(tabs.SelectNextTab(1), 1);
+    EXPECT_EQ(tabs.GetCurSel(), 2);
+    EXPECT_EQ(tabs.SelectNextTab(1), 0) << "no wrapping";
+    EXPECT_EQ(tabs.SelectNextTab(0), 1);
+    EXPECT_EQ(tabs.GetCurSel(), 0);
+    EXPECT_EQ(tabs.SelectNextTab(0), 0);
+}
+
+TEST_F(VtnTabCtrlTest, TextColourFollowsTheTabsState)
+{
+    auto system = [](int index) { return index == 17 ? 0x808080u : 0x111111u; };
+    tabs.EnableTab(2, false);
+    tabs.SetHoverTab(1);
+    EXPECT_EQ(tabs.TabTextColour(0, system), 0xFF0000u);
+    EXPECT_EQ(tabs.TabTextColour(1, system), 0x0080FFu);
+    EXPECT_EQ(tabs.TabTextColour(2, system), 0x808080u);
+    tabs.m_HoverEnabled = false;
+    EXPECT_EQ(tabs.TabTextColour(1, system), 0x111111u);
+    tabs.EnableTab(2, true);
+    EXPECT_EQ(tabs.TabTextColour(2, system), 0x111111u);
+}
+
+}  // namespace
