@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/shell/ShellStrings.h"
 #include "app/shell/WndChild.h"
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
@@ -14,14 +15,11 @@
 #include "scene/components/DPolyhedron.h"
 #include "scene/components/DSurf.h"
 #include "scene/components/VtnDT_Surface.h"
-#include "scene/document/CVtnDCompApp.h"
 #include "scene/document/DCompTree.h"
 
 namespace {
 
 constexpr uint32_t kRed = 0x0000FF, kBlue = 0xFF0000;
-
-std::string Utf8(unsigned int stringId) { return CVtnDCompApp::LoadString(stringId).ToUtf8(); }
 
 }  // namespace
 
@@ -106,7 +104,7 @@ void DlgRectFilter::ShowDragIndicator(int direction)
         ShowItem(IDC_DRAG_TEXT, false);
         return;
     }
-    SetItemText(IDC_DRAG_TEXT, Utf8(direction == 1 ? 890 : 891));
+    SetItemText(IDC_DRAG_TEXT, ShellStrings::Load(direction == 1 ? 890 : 891));
     SetItemTextColour(IDC_DRAG_TEXT, direction == 1 ? kRed : kBlue);
     ShowItem(IDC_DRAG_TEXT, true);
 }

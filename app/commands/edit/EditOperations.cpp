@@ -33,6 +33,16 @@ private:
     unsigned int m_Mark;
 };
 
+// A copy made from another document still names that document in its
+// nested components; the insertion re-links only the top one.
+void Adopt(DComp* comp, DCompTree* doc)
+{
+    comp->m_Document = doc;
+    if (auto* group = dynamic_cast<DGroup*>(comp))
+        for (unsigned long i = 0; i < group->m_Children.m_Count; ++i)
+            Adopt(group->m_Children.GetAt(i), doc);
+}
+
 template <class Pred>
 bool AnySelected(DCompTree& tree, Pred pred)
 {
@@ -165,6 +175,7 @@ int EditOperations::Paste(WndChild& frame)
                 DComp* duplicate = comp->GetCopy();
                 const VtnString name = VtnFormatText(Program(269), comp->m_Name);
                 duplicate->SetName(name.m_Wide ? name.m_Wide : u"");
+                Adopt(duplicate, &tree);
                 tree.CompInsertUndo(duplicate, 0, destination, 1, 0);
                 ++pasted;
             } else if (!IsWithin(destination, comp)) {

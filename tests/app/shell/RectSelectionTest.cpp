@@ -2,12 +2,16 @@
 // window, on a document in memory seen through a window-free view.
 #include <gtest/gtest.h>
 
+#include "app/res/AppResources.h"
 #include "app/shell/DlgRectFilter.h"
 #include "app/shell/SceneView.h"
 #include "app/shell/WndChild.h"
 #include "core/cloud/GCloud.h"
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
+#include "platform/ui/VtnDialogDriver.h"
+#include "platform/ui/VtnUi.h"
+#include "platform/ui/VtnUiMemoryBackend.h"
 #include "scene/components/ComponentTestMeshes.h"
 #include "scene/components/DCloud.h"
 #include "scene/components/DPolyhedron.h"
@@ -197,4 +201,46 @@ TEST_F(RectSelection, FilterWindowCombinesAndControlSwitchesToAdd)
     Drag({-0.5, -0.5, 0}, {1.5, 1.5, 0});
     EXPECT_FALSE(Selected(a));
     EXPECT_TRUE(Selected(b));
+}
+
+TEST_F(RectSelection, FilterWindowOpensOnceAndShowsItsIndicators)
+{
+    VtnUi::Install(std::make_unique<VtnUiMemoryBackend>());
+    AppResources::Register();
+    m_Frame.OnCommand(33112);
+    DlgRectFilter* filter = m_Frame.m_RectFilter;
+    ASSERT_NE(filter, nullptr);
+    ASSERT_TRUE(filter->IsWindow());
+    m_Frame.OnCommand(33112);
+    EXPECT_EQ(m_Frame.m_RectFilter, filter);
+
+    VtnDialogDriver drive(*filter);
+    EXPECT_EQ(drive.Check(DlgRectFilter::IDC_VISIBILITY), 1);
+    EXPECT_FALSE(drive.Visible(DlgRectFilter::IDC_CTRL_TEXT));
+    EXPECT_FALSE(drive.Visible(DlgRectFilter::IDC_DRAG_TEXT));
+    drive.Click(DlgRectFilter::IDC_VISIBLE_FACE).Click(DlgRectFilter::IDC_COMBINE_REMOVE);
+    EXPECT_EQ(filter->visibilityMode, DlgRectFilter::VISIBLE_FACE);
+    EXPECT_EQ(filter->combineMode, DlgRectFilter::COMBINE_REMOVE);
+
+    filter->ShowDragIndicator(1);
+    EXPECT_TRUE(drive.Visible(DlgRectFilter::IDC_DRAG_TEXT));
+    EXPECT_EQ(drive.Text(DlgRectFilter::IDC_DRAG_TEXT), "Moving to left => Inside of crossing");
+    filter->ShowDragIndicator(2);
+    EXPECT_EQ(drive.Text(DlgRectFilter::IDC_DRAG_TEXT), "Moving to right => Strictly inside");
+    filter->ShowCtrlIndicator(true);
+    EXPECT_TRUE(drive.Visible(DlgRectFilter::IDC_CTRL_TEXT));
+    EXPECT_EQ(drive.Check(DlgRectFilter::IDC_COMBINE_ADD), 1);
+    filter->ShowCtrlIndicator(false);
+    EXPECT_FALSE(drive.Visible(DlgRectFilter::IDC_CTRL_TEXT));
+    EXPECT_EQ(filter->combineMode, DlgRectFilter::COMBINE_ADD);
+
+    // Closing the window forgets it; the next command opens a new one.
+    drive.Close();
+    EXPECT_EQ(m_Frame.m_RectFilter, nullptr);
+    m_Frame.OnCommand(33112);
+    ASSERT_NE(m_Frame.m_RectFilter, nullptr);
+    EXPECT_EQ(m_Frame.m_RectFilter->combineMode, DlgRectFilter::COMBINE_RESTART);
+    delete m_Frame.m_RectFilter;
+    EXPECT_EQ(m_Frame.m_RectFilter, nullptr);
+    VtnUi::Install(nullptr);
 }

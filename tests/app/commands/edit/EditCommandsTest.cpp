@@ -127,6 +127,29 @@ TEST_F(EditCommands, CutMovesOnlyWithinItsOwnDocument)
     EXPECT_EQ(p->m_Parent, here);
 }
 
+// A copy pasted into another document belongs to it all through, so it
+// outlives the document it came from.
+TEST_F(EditCommands, CopyPastedIntoAnotherDocumentBelongsToIt)
+{
+    WndChild other;
+    DGroup* there = AddGroup(other, u"there");
+    {
+        WndChild source;
+        DGroup* folder = AddGroup(source, u"folder");
+        Add(source, NewPoint(u"inside"), folder);
+        Select(source, {folder});
+        source.OnCommand(kCopy);
+        Select(other, {there});
+        other.OnCommand(kPaste);
+    }
+    ASSERT_EQ(Names(there), u"Copy folder");
+    auto* copy = dynamic_cast<DGroup*>(there->m_Children.GetAt(0));
+    ASSERT_NE(copy, nullptr);
+    ASSERT_EQ(copy->m_Children.m_Count, 1u);
+    EXPECT_EQ(copy->m_Document, other.GetTree());
+    EXPECT_EQ(copy->m_Children.GetAt(0)->m_Document, other.GetTree());
+}
+
 TEST_F(EditCommands, FolderIsNeverPastedOrMovedIntoItsOwnContent)
 {
     DGroup* outer = AddGroup(m_Doc, u"outer");
