@@ -55,6 +55,18 @@ protected:
         w.OnUpdate(ui);
         return ui;
     }
+    // Copies the components of one window and pastes them into a group of another.
+    static void CopyPaste(WndChild& from, std::initializer_list<DComp*> comps, WndChild& to, DGroup* target)
+    {
+        Select(from, comps);
+        from.OnCommand(kCopy);
+        Select(to, {target});
+        to.OnCommand(kPaste);
+    }
+    static DGroup* FirstGroup(DGroup* g)
+    {
+        return g->m_Children.m_Count ? dynamic_cast<DGroup*>(g->m_Children.GetAt(0)) : nullptr;
+    }
     static std::u16string Names(DGroup* g)
     {
         std::u16string s;
@@ -96,12 +108,9 @@ TEST_F(EditCommands, GroupCopiedWithItsChildrenPastesOnlyTheGroup)
     DGroup* inner = AddGroup(m_Doc, u"inner", folder);
     DComp* child = Add(m_Doc, NewPoint(u"child"), folder);
     DComp* deep = Add(m_Doc, NewPoint(u"deep"), inner);
-    Select(m_Doc, {child, folder, deep});
-    m_Doc.OnCommand(kCopy);
-    Select(m_Doc, {target});
-    m_Doc.OnCommand(kPaste);
+    CopyPaste(m_Doc, {child, folder, deep}, m_Doc, target);
     ASSERT_EQ(Names(target), u"Copy folder");
-    auto* copy = dynamic_cast<DGroup*>(target->m_Children.GetAt(0));
+    DGroup* copy = FirstGroup(target);
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(Names(copy), u"inner,child");
 }
@@ -137,13 +146,10 @@ TEST_F(EditCommands, CopyPastedIntoAnotherDocumentBelongsToIt)
         WndChild source;
         DGroup* folder = AddGroup(source, u"folder");
         Add(source, NewPoint(u"inside"), folder);
-        Select(source, {folder});
-        source.OnCommand(kCopy);
-        Select(other, {there});
-        other.OnCommand(kPaste);
+        CopyPaste(source, {folder}, other, there);
     }
     ASSERT_EQ(Names(there), u"Copy folder");
-    auto* copy = dynamic_cast<DGroup*>(there->m_Children.GetAt(0));
+    DGroup* copy = FirstGroup(there);
     ASSERT_NE(copy, nullptr);
     ASSERT_EQ(copy->m_Children.m_Count, 1u);
     EXPECT_EQ(copy->m_Document, other.GetTree());
