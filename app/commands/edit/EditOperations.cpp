@@ -43,6 +43,14 @@ void Adopt(DComp* comp, DCompTree* doc)
             Adopt(group->m_Children.GetAt(i), doc);
 }
 
+// A folder never goes into itself or its own content, and the standard
+// groups (the recycle bin among them) stay where the document keeps them:
+// a bin moved into a folder would take that folder into itself on delete.
+bool Movable(const DComp* comp, const DGroup* into)
+{
+    return !DCompTree::IsStandardGroup(comp) && !EditOperations::IsWithin(into, comp);
+}
+
 template <class Pred>
 bool AnySelected(DCompTree& tree, Pred pred)
 {
@@ -142,8 +150,7 @@ void EditOperations::MoveToActiveFolder(DCompTree& tree)
     UndoStep step(tree);
     for (unsigned long i = 0; i < comps.m_Count; ++i) {
         DComp* comp = comps.GetAt(i);
-        // A folder never goes into itself or its own content.
-        if (!IsWithin(active, comp))
+        if (Movable(comp, active))
             tree.CompInsertUndo(comp, 0, active, 0, 0);
     }
 }
@@ -178,7 +185,7 @@ int EditOperations::Paste(WndChild& frame)
                 Adopt(duplicate, &tree);
                 tree.CompInsertUndo(duplicate, 0, destination, 1, 0);
                 ++pasted;
-            } else if (!IsWithin(destination, comp)) {
+            } else if (Movable(comp, destination)) {
                 tree.CompInsertUndo(comp, 0, destination, 1, 0);
                 ++pasted;
             }

@@ -156,7 +156,7 @@ TEST_F(EditCommands, CopyPastedIntoAnotherDocumentBelongsToIt)
     EXPECT_EQ(copy->m_Children.GetAt(0)->m_Document, other.GetTree());
 }
 
-TEST_F(EditCommands, FolderIsNeverPastedOrMovedIntoItsOwnContent)
+TEST_F(EditCommands, FoldersNeverGoIntoTheirOwnContentAndStandardGroupsStay)
 {
     DGroup* outer = AddGroup(m_Doc, u"outer");
     DGroup* inner = AddGroup(m_Doc, u"inner", outer);
@@ -167,11 +167,21 @@ TEST_F(EditCommands, FolderIsNeverPastedOrMovedIntoItsOwnContent)
     EXPECT_EQ(outer->m_Parent, m_Doc.GetTree()->m_Root);
     EXPECT_EQ(inner->m_Parent, outer);
 
+    // Nor do the standard groups move: a recycle bin inside a folder would
+    // take the folder into itself when the folder is deleted.
+    DGroup* bin = m_Doc.GetTree()->m_GroupTrash;
+    Select(m_Doc, {bin});
+    m_Doc.OnCommand(kCut);
+    Select(m_Doc, {inner});
+    m_Doc.OnCommand(kPaste);
+    EXPECT_EQ(bin->m_Parent, m_Doc.GetTree()->m_Root);
+
     m_Doc.GetTree()->m_ActiveGroup = inner;
     DComp* p = Add(m_Doc, NewPoint(u"p"));
-    Select(m_Doc, {outer, p});
+    Select(m_Doc, {outer, p, bin});
     EditOperations::MoveToActiveFolder(*m_Doc.GetTree());
     EXPECT_EQ(outer->m_Parent, m_Doc.GetTree()->m_Root);
+    EXPECT_EQ(bin->m_Parent, m_Doc.GetTree()->m_Root);
     EXPECT_EQ(p->m_Parent, inner);
 }
 
