@@ -14,6 +14,7 @@
 #include "platform/ui/VtnUiMemoryBackend.h"
 #include "scene/components/ComponentTestMeshes.h"
 #include "scene/components/DCloud.h"
+#include "scene/components/DMultiLine.h"
 #include "scene/components/DPolyhedron.h"
 #include "scene/document/CommandKey.h"
 #include "scene/document/DCompTree.h"
@@ -163,6 +164,32 @@ TEST_F(RectSelection, FilterKeepsWhatFacesTheView)
         Drag({5, 2, 0}, {-1, -1, 0});
         EXPECT_EQ(Selected(front), c.front) << c.mode;
         EXPECT_EQ(Selected(back), c.back) << c.mode;
+    }
+}
+
+// A polyline lying behind a mesh is hidden by it: its samples' rays hit the
+// mesh first, which is accepted in its place.
+TEST_F(RectSelection, FilterDropsWhatAnotherCandidateHides)
+{
+    DPolyhedron* cover = Add(Square(0, false));
+    Look();
+    const double behind = -m_View.GetViewDirection().z;
+    auto line = [](double x0, double z) {
+        GMultiLine* l = new GMultiLine();
+        for (int i = 0; i <= 6; ++i)
+            l->InsertLast(GPointDouble(x0 + 0.1 * i, 0.5, z), -1.0f);
+        return new DMultiLine(l);
+    };
+    DMultiLine* hidden = Add(line(0.2, behind));
+    DMultiLine* open = Add(line(3.2, behind));
+    m_View.SetView(0x104, nullptr);
+    m_Frame.m_RectFilter = new DlgRectFilter(&m_Frame);
+    for (int mode : {1, 0}) {
+        m_Frame.m_RectFilter->visibilityMode = mode;
+        Drag({5, 2, 0}, {-1, -1, 0});
+        EXPECT_TRUE(Selected(cover)) << mode;
+        EXPECT_TRUE(Selected(open)) << mode;
+        EXPECT_EQ(Selected(hidden), mode == 0) << mode;
     }
 }
 
