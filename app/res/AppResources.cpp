@@ -41,6 +41,40 @@ const StringEntry kStrings[] = {
     {57344, "3DVortana Application"},
 };
 
+// The explorer's, the edit commands' and the rectangle selection's texts.
+const StringEntry kEditStrings[] = {
+    {191, "Element n\xC2\xB0%d -> "},
+    {269, "Copy %s"},
+    {290, "Caution ! You intent to disable full undo to save memory.\nThe recycle bin will be empty before each "
+          "command.\nIf you answer YES, only one undo level will be possible.\n\nAre you sure ?"},
+    {890, "Moving to left => Inside of crossing"},
+    {891, "Moving to right => Strictly inside"},
+    {938, "New Group"},
+};
+
+// The context menu of the explorer and the views (its first popup shows).
+VtnMenuDesc ContextMenu()
+{
+    VtnMenuDesc menu;
+    menu.items = {M::Popup(
+        "Context",
+        {M::Command(32777, "Hide"), M::Command(32778, "Show"), M::Command(32875, "Show only"),
+         M::Popup("Active view...", {M::Command(33098, "Hide"), M::Command(33099, "Show"),
+                                     M::Command(33101, "Show only")}),
+         M::Separator(), M::Command(33090, "New folder"), M::Command(33086, "Move to active folder"),
+         M::Command(33088, "Set as active folder"), M::Command(33087, "Undo set as active folder"), M::Separator(),
+         M::Command(33083, "Cut"), M::Command(33084, "Copy"), M::Command(33085, "Paste"),
+         M::Command(33108, "Rename"), M::Separator(), M::Command(32779, "Delete"), M::Command(32780, "Restore"),
+         M::Separator(), M::Command(32876, "Reverse"),
+         M::Popup("Representation",
+                  {M::Command(32868, "Smooth"), M::Command(32869, "Flat"), M::Command(32870, "Wire"),
+                   M::Command(32871, "Smooth + Wire"), M::Command(32872, "Flat + Wire"),
+                   M::Command(32873, "Smooth + rotation wire"), M::Command(32874, "Flat + rotation wire"),
+                   M::Command(32952, "Textured"), M::Command(32953, "Inspection")}),
+         M::Command(32970, "Auto rotation", true), M::Separator(), M::Command(33024, "Properties")})};
+    return menu;
+}
+
 VtnMenuDesc MainMenu()
 {
     VtnMenuDesc menu;
@@ -58,7 +92,8 @@ VtnMenuDesc MainMenu()
         M::Popup("&Edit", {M::Command(32880, "&Undo\tCtrl+Z"), M::Command(32878, "&Redo\tCtrl+Y"),
                            M::Command(32904, "Full Undo", true), M::Separator(), M::Command(32885, "&Delete"),
                            M::Command(32907, "Empty Recycle Bin"), M::Separator(), M::Command(32777, "Hide"),
-                           M::Command(32778, "Show"), M::Command(32875, "Show only")}),
+                           M::Command(32778, "Show"), M::Command(32875, "Show only"), M::Separator(),
+                           M::Command(33112, "Rectangle selection filter")}),
         M::Popup("&View", {M::Command(32771, "&Explorer", true), M::Separator(),
                            M::Command(32898, "Zoom &All"), M::Command(32901, "Zoom &Window"), M::Separator(),
                            M::Command(32981, "&Top"), M::Command(32982, "&Bottom"), M::Command(32983, "&Front"),
@@ -92,5 +127,8 @@ void AppResources::Register()
     VtnResourceSet& english = VtnResources::English();
     for (const StringEntry& s : kStrings)
         english.SetString(s.id, s.text);
+    for (const StringEntry& s : kEditStrings)
+        english.SetString(s.id, s.text);
     english.SetMenu(IDR_MAINFRAME, MainMenu());
+    english.SetMenu(IDR_CONTEXT, ContextMenu());
 }

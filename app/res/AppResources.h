@@ -7,6 +7,7 @@ public:
     enum : int {
         IDR_MAINFRAME = 128,   // the main menu
         IDR_DOCUMENT = 129,
+        IDR_CONTEXT = 148,     // the context menu of the explorer and the views
         IDB_SPLASH = 263,
         IDB_ABOUT = 208,
     };

@@ -1,13 +1,18 @@
 #include "app/shell/ExplorerTreeCtrl.h"
 
+#include <wx/settings.h>
 #include <wx/treectrl.h>
+
+#include "scene/document/DComp.h"
 
 namespace {
 
 class CompData : public wxTreeItemData {
 public:
-    explicit CompData(void* d) : data(d) {}
+    explicit CompData(void* d) : data(d), id(d ? static_cast<DComp*>(d)->m_Id : 0) {}
     void* data;
+    uint64_t id;
+    bool selected = false;
 };
 
 wxTreeItemId Id(VtnTreeItem item) { return wxTreeItemId(item); }
@@ -82,8 +87,29 @@ void ExplorerTreeCtrl::SetItemText(VtnTreeItem item, const VtnString& text)
 
 void ExplorerTreeCtrl::SetItemSelected(VtnTreeItem item, bool selected)
 {
-    if (item)
-        m_Tree->SetItemBold(Id(item), selected);
+    if (!item)
+        return;
+    if (auto* d = static_cast<CompData*>(m_Tree->GetItemData(Id(item))))
+        d->selected = selected;
+    m_Tree->SetItemBackgroundColour(Id(item), selected ? wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT)
+                                                        : wxNullColour);
+    m_Tree->SetItemTextColour(Id(item), selected ? wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT)
+                                                  : wxNullColour);
+}
+
+bool ExplorerTreeCtrl::GetItemId(VtnTreeItem item, uint64_t& id)
+{
+    auto* d = item ? static_cast<CompData*>(m_Tree->GetItemData(Id(item))) : nullptr;
+    if (!d || !d->data)
+        return false;
+    id = d->id;
+    return true;
+}
+
+bool ExplorerTreeCtrl::IsItemSelected(VtnTreeItem item)
+{
+    auto* d = item ? static_cast<CompData*>(m_Tree->GetItemData(Id(item))) : nullptr;
+    return d && d->selected;
 }
 
 void ExplorerTreeCtrl::Invalidate(int erase) { m_Tree->Refresh(erase != 0); }

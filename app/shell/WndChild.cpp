@@ -1,12 +1,15 @@
 #include "app/shell/WndChild.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
 #include "app/shell/CommandTable.h"
+#include "app/shell/DlgRectFilter.h"
 #include "app/shell/ShellState.h"
 #include "core/runtime/E_Exception.h"
 #include "platform/ui/VtnCmdUI.h"
+#include "platform/ui/VtnResources.h"
 #include "scene/annotation/CmdNonMod.h"
 #include "scene/document/CVtnDCompApp.h"
 #include "scene/document/CommandKey.h"
@@ -14,12 +17,15 @@
 #include "scene/document/DCompTree.h"
 #include "scene/document/DGroup.h"
 #include "scene/document/OpenGLScene.h"
+#include "scene/document/VtnCursor.h"
 #include "scene/document/VtnWndTree.h"
 
 namespace {
 
 // Mouse flags of the hook records.
-constexpr unsigned int kLeftButton = 1, kRightButton = 2;
+constexpr unsigned int kLeftButton = 1, kRightButton = 2, kControl = 8;
+// The menu resource of the context menu (its first popup is shown).
+constexpr int kContextMenu = 148;
 // A click moves less than this many pixels in both directions.
 constexpr int kClickSlack = 3;
 
@@ -70,6 +76,8 @@ void DeleteHook(CommandKey* key)
 void DragStartHook(CommandKey* key)
 {
     WndChild* frame = FrameOf(key);
+    if (frame->m_RectFilter)
+        frame->m_RectFilter->ShowDragIndicator(0);
     if (frame->GetTree()->m_RunningCmds.m_Count > 0)
         return;
     delete frame->m_DragStart;
@@ -88,8 +96,14 @@ bool NearDragStart(const WndChild& frame, const CommandKey& key)
 void RubberRectangleHook(CommandKey* key)
 {
     WndChild* frame = FrameOf(key);
-    if (!frame->m_DragStart)
+    DlgRectFilter* filter = frame->m_RectFilter;
+    if (filter)
+        filter->ShowCtrlIndicator((key->m_Key & kControl) != 0);
+    if (!frame->m_DragStart) {
+        if (filter)
+            filter->ShowDragIndicator(0);
         return;
+    }
     DCompTree* tree = frame->GetTree();
     if ((key->m_Key & kRightButton) || !(key->m_Key & kLeftButton)) {
         delete frame->m_DragStart;
@@ -108,6 +122,8 @@ void RubberRectangleHook(CommandKey* key)
     view->RestoreImage();
     if (VtnMainApp* app = CVtnDCompApp::Get().m_MainApp)
         app->SetCursorByName(u"Cursor_pointing");
+    if (filter)
+        filter->ShowDragIndicator(key->m_X < frame->m_DragStart->x ? 1 : 2);
     double c1[3] = {frame->m_DragStart->x, frame->m_DragStart->y, 0};
     double c2[3] = {double(key->m_X), double(key->m_Y), 0};
     view->DrawRubberPolyline(c1, c2, 0, DAspect::ColorReverse(tree->m_BackColor1) + 0x2000000);
@@ -119,14 +135,32 @@ void ClickOrRectangleHook(CommandKey* key)
     if (!frame->m_DragStart)
         return;
     DCompTree* tree = frame->GetTree();
+    VtnCursor wait(VTN_WAIT_CURSOR);
     try {
         if (key->m_Key & kRightButton) {
             tree->Invalidate(0);
-        } else if (frame->m_FocusIsActiveView && !frame->m_FocusIsActiveView() && !NearDragStart(*frame, *key)) {
+        } else if (NearDragStart(*frame, *key)) {
+            const GPointDouble start = tree->Get3DCoorFromMouse(*frame->m_DragStart, 1, 0, 0);
+            if (DComp* hit = frame->PickComponent(start)) {
+                DlgRectFilter* filter = frame->m_RectFilter;
+                bool keep = false;
+                if (filter) {
+                    filter->ReadChoices();
+                    keep = filter->combineMode != 0;
+                } else {
+                    keep = (key->m_Key & kControl) != 0;
+                }
+                if (!keep)
+                    tree->SelectionClear();
+                if (!tree->SelectionRemove(hit))
+                    tree->SelectionInsert(hit);
+                tree->Invalidate(0);
+            }
+        } else if (frame->m_FocusIsActiveView && !frame->m_FocusIsActiveView()) {
             return;  // keep the drag start: the button came up in another window
+        } else {
+            frame->SelectInRectangle(key->m_X, key->m_Y, key->m_Key);
         }
-        // The click and rectangle selection themselves belong to the
-        // selection filter's commands; the shell only ends the drag.
     } catch (const E_Exception& e) {
         ShowException(e);
     } catch (...) {
@@ -135,6 +169,32 @@ void ClickOrRectangleHook(CommandKey* key)
     delete frame->m_DragStart;
     frame->m_DragStart = nullptr;
 }
+
+void ContextDownHook(CommandKey* key)
+{
+    WndChild* frame = FrameOf(key);
+    frame->m_ContextClickPending = 1;
+    frame->m_ContextX = key->m_X;
+    frame->m_ContextY = key->m_Y;
+}
+
+// A right click that moved less than the click slack opens the menu; a
+// drag (the view turning) does not.
+void ContextUpHook(CommandKey* key)
+{
+    WndChild* frame = FrameOf(key);
+    if (!frame->m_ContextClickPending)
+        return;
+    frame->m_ContextClickPending = 0;
+    if (std::abs(key->m_X - frame->m_ContextX) >= kClickSlack || std::abs(key->m_Y - frame->m_ContextY) >= kClickSlack)
+        return;
+    int x = 0, y = 0;
+    if (frame->m_ViewScreenOrigin)
+        frame->m_ViewScreenOrigin(x, y);
+    frame->ShowContextMenu(key->m_X + x, key->m_Y + y);
+}
+
+void ContextMoveHook(CommandKey*) {}
 
 void ClearHooks(TableSimpleOf<CommandKey>& table)
 {
@@ -159,8 +219,35 @@ std::function<bool(const WndChild&)>& WndChild::WindowAlive()
     return alive;
 }
 
-WndChild::WndChild() : VtnCommandTarget("WndChild")
+namespace {
+
+std::vector<WndChild*>& Frames()
 {
+    static std::vector<WndChild*> frames;
+    return frames;
+}
+
+uint64_t NextSerial()
+{
+    static uint64_t serial = 0;
+    return ++serial;
+}
+
+}  // namespace
+
+const std::vector<WndChild*>& WndChild::OpenFrames() { return Frames(); }
+
+WndChild* WndChild::FromSerial(uint64_t serial)
+{
+    for (WndChild* f : Frames())
+        if (f->m_Serial == serial)
+            return f;
+    return nullptr;
+}
+
+WndChild::WndChild() : VtnCommandTarget("WndChild"), m_Serial(NextSerial())
+{
+    Frames().push_back(this);
     m_Tree = new DCompTree();
     InitCommandKeys();
     RegisterOwnCommands();
@@ -177,6 +264,13 @@ WndChild::~WndChild()
         ClearHooks(m_Tree->m_LButtonUpKeys);
         ClearHooks(m_Tree->m_RButtonDownKeys);
         ClearHooks(m_Tree->m_RButtonUpKeys);
+    }
+    Frames().erase(std::remove(Frames().begin(), Frames().end(), this), Frames().end());
+    if (m_RectFilter) {
+        DlgRectFilter* filter = m_RectFilter;
+        m_RectFilter = nullptr;
+        filter->m_Owner = nullptr;
+        delete filter;
     }
     delete m_Tree;
     delete m_DragStart;
@@ -205,6 +299,50 @@ void WndChild::InitCommandKeys()
     new CommandKey(0, &DragStartHook, this, &t.m_LButtonDownKeys);
     new CommandKey(0, &RubberRectangleHook, this, &t.m_MouseMoveKeys);
     new CommandKey(0, &ClickOrRectangleHook, this, &t.m_LButtonUpKeys);
+    new CommandKey(0, &ContextDownHook, this, &t.m_RButtonDownKeys);
+    new CommandKey(0, &ContextUpHook, this, &t.m_RButtonUpKeys);
+    new CommandKey(0, &ContextMoveHook, this, &t.m_MouseMoveKeys);
+}
+
+void WndChild::ShowContextMenu(int screenX, int screenY)
+{
+    if (m_PopupContextMenu)
+        m_PopupContextMenu(screenX, screenY);
+}
+
+namespace {
+
+void FillEntries(WndChild& frame, const std::vector<VtnMenuItemDesc>& items, std::vector<WndChild::MenuEntry>& out)
+{
+    for (const VtnMenuItemDesc& item : items) {
+        WndChild::MenuEntry e;
+        e.text = item.text;
+        e.separator = item.separator;
+        if (item.IsPopup()) {
+            FillEntries(frame, item.items, e.items);
+        } else if (!item.separator) {
+            VtnCmdUI ui(item.id, true);
+            frame.OnUpdate(ui);
+            if (ui.IsRemoved())
+                continue;
+            e.id = item.id;
+            e.enabled = ui.IsEnabled();
+            e.check = ui.Check();
+        }
+        out.push_back(std::move(e));
+    }
+}
+
+}  // namespace
+
+std::vector<WndChild::MenuEntry> WndChild::ContextMenuEntries()
+{
+    std::vector<MenuEntry> entries;
+    const VtnMenuDesc* menu = VtnResources::LoadMenu(kContextMenu);
+    if (!menu || menu->items.empty() || !menu->items[0].IsPopup())
+        return entries;
+    FillEntries(*this, menu->items[0].items, entries);
+    return entries;
 }
 
 void WndChild::CloseCommands()
@@ -363,4 +501,6 @@ void WndChild::RegisterOwnCommands()
     };
     OnUpdateRange(ID_VIEW_TOP, ID_VIEW_LEFT, viewChange);
     OnUpdate(ID_ENTER_VIEW_DIRECTION, viewChange);
+    OnCommand(ID_RECT_FILTER, [this] { OpenRectFilter(); });
+    OnUpdate(ID_RECT_FILTER, [](VtnCmdUI& ui) { ui.Enable(true); });
 }

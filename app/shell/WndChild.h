@@ -8,11 +8,16 @@
 // so the rules and the command table run on a document in memory.
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "core/runtime/GPointDouble.h"
 #include "platform/ui/VtnCommandTarget.h"
 
+class DComp;
 class DCompTree;
+class DlgRectFilter;
+class GCompSel;
 class OpenGLScene;
 class VtnCmdUI;
 
@@ -30,6 +35,7 @@ public:
         ID_VIEW_TOP = 32981,
         ID_VIEW_LEFT = 32986,
         ID_ENTER_VIEW_DIRECTION = 33027,
+        ID_RECT_FILTER = 33112,
         ID_REDO = 32878,
         ID_UNDO = 32880,
         ID_FIRST_PLUGIN = 35000,
@@ -80,6 +86,44 @@ public:
     // The focus window is the active view (rubber rectangle and rectangle selection).
     std::function<bool()> m_FocusIsActiveView;
 
+    // --- Context menu, open frames, click and rectangle selection ---
+    // The frames open now, in creation order.
+    static const std::vector<WndChild*>& OpenFrames();
+    // The open frame with that serial, null once it has closed. Serials are
+    // never reused, so a closed document is never mistaken for a new one.
+    static WndChild* FromSerial(uint64_t serial);
+    uint64_t Serial() const { return m_Serial; }
+
+    // Opens the context menu at a point in screen coordinates (the window
+    // layer pops it up; in memory nothing shows).
+    void ShowContextMenu(int screenX, int screenY);
+    // The context menu's items after the update handlers: items they remove
+    // are left out, the others carry their state in the menu's own order.
+    struct MenuEntry {
+        int id = 0;  // 0 for separators and popups
+        std::string text;
+        bool separator = false, enabled = true;
+        int check = -1;
+        std::vector<MenuEntry> items;
+    };
+    std::vector<MenuEntry> ContextMenuEntries();
+    // Pops the menu up at a screen point; the window layer sets it.
+    std::function<void(int screenX, int screenY)> m_PopupContextMenu;
+    // The top-left corner of the current view's window on the screen.
+    std::function<void(int& x, int& y)> m_ViewScreenOrigin;
+
+    // The component the pick ray through a world point hits first (the
+    // record filled for the caller when asked); null when none.
+    DComp* PickComponent(const GPointDouble& worldPoint, GCompSel* record = nullptr);
+    // Selects by the rectangle from the drag start to the view point
+    // (x, y) with the mouse flags of the release.
+    void SelectInRectangle(int x, int y, unsigned int flags);
+    // Opens the rectangle selection filter, or brings it forward.
+    void OpenRectFilter();
+    // The filter window closed: it is forgotten (it deletes itself).
+    void RectFilterClosed(DlgRectFilter* filter);
+    DlgRectFilter* m_RectFilter = nullptr;
+
     uint32_t m_ContextClickPending = 0;
     int32_t m_ContextX = 0, m_ContextY = 0;
     uint8_t m_FullUndo = 1;
@@ -95,6 +139,7 @@ private:
     void RegisterOwnCommands();
     void ViewDirection(int id);
 
+    uint64_t m_Serial = 0;
     VtnCommandTarget* m_RouteView = nullptr;
     VtnCommandTarget* m_RouteDocument = nullptr;
     VtnCommandTarget* m_RouteApplication = nullptr;

@@ -2,12 +2,13 @@
 
 #include <wx/sizer.h>
 #include <wx/splitter.h>
-#include <wx/treectrl.h>
+#include <wx/menu.h>
 
-#include "app/shell/ExplorerTreeCtrl.h"
 #include "app/shell/GLSceneView.h"
 #include "app/shell/VortanaAppliDoc.h"
 #include "app/shell/WndChild.h"
+#include "app/shell/WndExplorer.h"
+#include "platform/ui/VtnWxCommandBridge.h"
 #include "platform/gl/VtnGlShareGroup.h"
 #include "scene/document/DCompTree.h"
 #include "scene/document/CVtnDCompApp.h"
@@ -26,8 +27,7 @@ WndChildPanel::WndChildPanel(wxWindow* parent) : wxPanel(parent, wxID_ANY)
 
     m_Splitter = new wxSplitterWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSP_LIVE_UPDATE | wxSP_3D);
     m_Splitter->SetMinimumPaneSize(50);
-    m_ExplorerCtrl = new wxTreeCtrl(m_Splitter, wxID_ANY, wxDefaultPosition, wxSize(200, 350),
-                                    wxTR_HIDE_ROOT | wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_MULTIPLE);
+    m_ExplorerCtrl = new WndExplorer(m_Splitter, m_Child.get());
     m_ViewArea = new wxPanel(m_Splitter, wxID_ANY);
     m_View = new GLSceneView(m_ViewArea, *m_Group);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
@@ -42,14 +42,17 @@ WndChildPanel::WndChildPanel(wxWindow* parent) : wxPanel(parent, wxID_ANY)
     m_View->m_ChildFrame = m_Child.get();
     m_View->Attach(tree);
     m_View->Activate();
-    m_TreeCtrl = std::make_unique<ExplorerTreeCtrl>(m_ExplorerCtrl);
-    m_WndTree = std::make_unique<VtnWndTree>(m_TreeCtrl.get(), tree);
-    tree->m_WndTree = m_WndTree.get();
-    m_WndTree->RegenTree(0);
 
     m_Child->m_ExplorerShown = [this] { return ExplorerShown(); };
     m_Child->m_ToggleExplorer = [this] { ToggleExplorer(); };
     RegisterSplitCommands();
+    m_Child->m_PopupContextMenu = [this](int x, int y) { PopupContextMenu(x, y); };
+    m_Child->m_ViewScreenOrigin = [this](int& x, int& y) {
+        auto* view = dynamic_cast<wxWindow*>(m_Child->GetActiveView());
+        const wxPoint p = view ? view->ClientToScreen(wxPoint(0, 0)) : wxPoint(0, 0);
+        x = p.x;
+        y = p.y;
+    };
     m_Child->m_FocusIsActiveView = [this] {
         wxWindow* focus = wxWindow::FindFocus();
         OpenGLScene* active = m_Child->GetActiveView();
@@ -67,6 +70,8 @@ WndChildPanel::~WndChildPanel()
     m_Child->m_ExplorerShown = nullptr;
     m_Child->m_ToggleExplorer = nullptr;
     m_Child->m_FocusIsActiveView = nullptr;
+    m_Child->m_PopupContextMenu = nullptr;
+    m_Child->m_ViewScreenOrigin = nullptr;
     m_Child->CloseCommands();
     m_Document.reset();
     m_Child.reset();
@@ -77,9 +82,8 @@ void WndChildPanel::DetachAll()
     DCompTree* tree = m_Child ? m_Child->GetTree() : nullptr;
     if (!tree)
         return;
-    if (tree->m_WndTree == m_WndTree.get())
-        tree->m_WndTree = nullptr;
-    m_WndTree.reset();
+    if (m_ExplorerCtrl)
+        m_ExplorerCtrl->Detach();
     while (tree->m_Scenes.m_Count > 0) {
         OpenGLScene* v = tree->m_Scenes.GetAt(tree->m_Scenes.m_Count - 1);
         if (auto* sv = dynamic_cast<SceneView*>(v))
@@ -100,8 +104,8 @@ void WndChildPanel::ToggleExplorer()
     } else {
         m_ExplorerCtrl->Show();
         m_Splitter->SplitVertically(m_ExplorerCtrl, m_ViewArea, 200);
-        tree->m_WndTree = m_WndTree.get();
-        m_WndTree->RegenTree(0);
+        tree->m_WndTree = m_ExplorerCtrl->WndTree();
+        tree->m_WndTree->RegenTree(0);
     }
 }
 
@@ -329,4 +333,39 @@ void WndChildPanel::RegisterSplitCommands()
     m_Child->OnUpdate(33093, canSplit);
     m_Child->OnUpdate(33094, canSplit);
     m_Child->OnUpdate(33104, [this, current](VtnCmdUI& ui) { ui.Enable(current() && ViewCount() >= 2); });
+}
+
+namespace {
+
+void AppendEntries(wxMenu& menu, const std::vector<WndChild::MenuEntry>& entries)
+{
+    for (const WndChild::MenuEntry& e : entries) {
+        if (e.separator) {
+            menu.AppendSeparator();
+        } else if (e.id == 0) {
+            auto* sub = new wxMenu();
+            AppendEntries(*sub, e.items);
+            menu.AppendSubMenu(sub, wxString::FromUTF8(e.text.c_str()));
+        } else {
+            const int id = VtnWxCommandBridge::WxId(e.id);
+            wxMenuItem* item = menu.Append(id, wxString::FromUTF8(e.text.c_str()), wxEmptyString,
+                                           e.check >= 0 ? wxITEM_CHECK : wxITEM_NORMAL);
+            item->Enable(e.enabled);
+            if (e.check >= 0)
+                item->Check(e.check != 0);
+        }
+    }
+}
+
+}  // namespace
+
+void WndChildPanel::PopupContextMenu(int screenX, int screenY)
+{
+    wxMenu menu;
+    AppendEntries(menu, m_Child->ContextMenuEntries());
+    if (!menu.GetMenuItemCount())
+        return;
+    const int chosen = GetPopupMenuSelectionFromUser(menu, ScreenToClient(wxPoint(screenX, screenY)));
+    if (chosen != wxID_NONE)
+        m_Child->OnCommand(unsigned(VtnWxCommandBridge::CommandId(chosen)));
 }

@@ -12,11 +12,9 @@
 class GLSceneView;
 class VortanaAppliDoc;
 class VtnGlShareGroup;
-class VtnWndTree;
 class WndChild;
-class ExplorerTreeCtrl;
+class WndExplorer;
 class wxSplitterWindow;
-class wxTreeCtrl;
 
 class WndChildPanel : public wxPanel {
 public:
@@ -26,7 +24,7 @@ public:
     WndChild& Child() const { return *m_Child; }
     VortanaAppliDoc& Document() const { return *m_Document; }
     GLSceneView* FirstView() const { return m_View; }
-    wxTreeCtrl* Explorer() const { return m_ExplorerCtrl; }
+    WndExplorer* Explorer() const { return m_ExplorerCtrl; }
     bool ExplorerShown() const;
     void ToggleExplorer();
     // Views and tree window leave the document (teardown, first step).
@@ -55,10 +53,10 @@ private:
     std::unique_ptr<WndChild> m_Child;
     std::unique_ptr<VortanaAppliDoc> m_Document;
     std::unique_ptr<VtnGlShareGroup> m_Group;
-    std::unique_ptr<ExplorerTreeCtrl> m_TreeCtrl;
-    std::unique_ptr<VtnWndTree> m_WndTree;
     wxSplitterWindow* m_Splitter = nullptr;
-    wxTreeCtrl* m_ExplorerCtrl = nullptr;
+    WndExplorer* m_ExplorerCtrl = nullptr;
+    // Pops the context menu (menu resource 148) up at a screen point.
+    void PopupContextMenu(int screenX, int screenY);
     wxPanel* m_ViewArea = nullptr;
     GLSceneView* m_View = nullptr;
 };

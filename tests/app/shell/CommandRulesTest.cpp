@@ -67,7 +67,9 @@ TEST_F(CommandRules, SelectionKeptOnlyAfterTheListedCommands)
         unsigned int id;
         bool keeps;
     };
-    const Case cases[] = {{32898, true},  {32868, true},  {32874, true},  {32901, true},  {32981, true},
+    // The representation commands are kept by the frame too, but their own
+    // work (DCompTree::SetRepresentation) deselects what it changed.
+    const Case cases[] = {{32898, true},  {32901, true},  {32981, true},
                           {57603, true},  {57604, true},  {57607, true},  {57670, true},  {61536, true},
                           {32880, false}, {32878, false}, {32952, false}, {32953, false}, {57609, false},
                           {kPlainCommand, false}};

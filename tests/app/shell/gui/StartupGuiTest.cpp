@@ -13,6 +13,7 @@
 #include "app/shell/SplashWnd.h"
 #include "app/shell/WndChild.h"
 #include "app/shell/WndChildPanel.h"
+#include "app/shell/WndExplorer.h"
 #include "core/mesh/GPolyhedron.h"
 #include "platform/ui/VtnCmdUI.h"
 #include "platform/ui/VtnDialogDriver.h"

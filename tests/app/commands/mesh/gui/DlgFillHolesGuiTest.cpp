@@ -25,52 +25,7 @@
 #include "platform/ui/VtnWxDialogPeer.h"
 #include "scene/components/DPolyhedron.h"
 #include "scene/document/DCompTree.h"
-
-namespace {
-
-// Starts wx for the program's gui tests unless another test source of the
-// program has already done so.
-class FillHolesWxEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        if (wxTheApp)
-            return;
-        wxApp::SetInstance(new wxApp);
-        static int argc = 1;
-        static char name[] = "test_app_gui";
-        static char* argv[] = {name, nullptr};
-        ASSERT_TRUE(wxEntryStart(argc, argv)) << "wx cannot start: is there a display (DISPLAY, xvfb-run)?";
-        ASSERT_TRUE(wxTheApp->CallOnInit());
-        m_started = true;
-    }
-    void TearDown() override
-    {
-        if (m_started)
-            wxEntryCleanup();
-    }
-
-private:
-    bool m_started = false;
-};
-const auto* const g_FillHolesEnvironment = ::testing::AddGlobalTestEnvironment(new FillHolesWxEnvironment);
-
-wxImage Shot(wxWindow* window)
-{
-    window->Update();
-    for (int i = 0; i < 5; ++i)
-        wxYield();
-    const wxSize size = window->GetClientSize();
-    wxBitmap shot(size.GetWidth(), size.GetHeight());
-    {
-        wxClientDC source(window);
-        wxMemoryDC target(shot);
-        target.Blit(0, 0, size.GetWidth(), size.GetHeight(), &source, 0, 0);
-    }
-    return shot.ConvertToImage();
-}
-
-}  // namespace
+#include "tests/app/WxGuiTest.h"
 
 TEST(FillHolesDialogGui, CurvatureSketchShowsThreeRedCurvesOnBlack)
 {
@@ -100,15 +55,10 @@ TEST(FillHolesDialogGui, CurvatureSketchShowsThreeRedCurvesOnBlack)
         ASSERT_NE(sketch, nullptr);
         ASSERT_TRUE(sketch->IsShown());
 
-        const wxImage whole = Shot(peer->Window());
-        const char* folder = std::getenv("VTN_SCREENSHOTS");
-        const std::filesystem::path file =
-            (folder && *folder ? std::filesystem::path(folder) : std::filesystem::current_path()) /
-            "DlgFillHoles-curvature.png";
-        EXPECT_TRUE(whole.SaveFile(file.string(), wxBITMAP_TYPE_PNG));
-        std::printf("screenshot: %s\n", file.string().c_str());
+        const wxImage whole = WindowShot(peer->Window());
+        EXPECT_FALSE(KeepScreenshot(whole, "DlgFillHoles-curvature.png").empty());
 
-        const wxImage image = Shot(sketch);
+        const wxImage image = WindowShot(sketch);
         ASSERT_GE(image.GetWidth(), DlgFillHoleCurv::kWidth);
         long black = 0, white = 0, red[3] = {0, 0, 0};
         for (int y = 0; y < DlgFillHoleCurv::kHeight; ++y)

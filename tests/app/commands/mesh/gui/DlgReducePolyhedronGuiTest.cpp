@@ -31,38 +31,11 @@
 #include "platform/ui/VtnWxDialogPeer.h"
 #include "scene/components/DPolyhedron.h"
 #include "scene/document/DCompTree.h"
+#include "tests/app/WxGuiTest.h"
 #include "scene/document/SettingsFixture.h"
 
 namespace {
 
-class WxEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        // Another test source of the program may have started wx already.
-        if (wxTheApp) {
-            wxInitAllImageHandlers();
-            return;
-        }
-        wxApp::SetInstance(new wxApp);
-        static int argc = 1;
-        static char name[] = "test_app_gui";
-        static char* argv[] = {name, nullptr};
-        ASSERT_TRUE(wxEntryStart(argc, argv)) << "wx cannot start: is there a display (DISPLAY, xvfb-run)?";
-        ASSERT_TRUE(wxTheApp->CallOnInit());
-        wxInitAllImageHandlers();
-        m_started = true;
-    }
-    void TearDown() override
-    {
-        if (m_started)
-            wxEntryCleanup();
-    }
-
-private:
-    bool m_started = false;
-};
-const auto* const g_Environment = ::testing::AddGlobalTestEnvironment(new WxEnvironment);
 
 // A closed mesh of exactly 1,000 vertices: a 25 x 40 torus grid.
 GPolyhedron* Torus1000()
@@ -125,23 +98,9 @@ TEST_F(ReduceDialogGui, OneThousandVertexMeshOpensOnTheAnglePageInVertexCountMod
         ASSERT_NE(text, nullptr);
         EXPECT_EQ(text->GetValue(), "1000");
         wxWindow* window = peer->Window();
-        window->Update();
-        wxYield();
-        const wxSize size = window->GetClientSize();
-        wxBitmap shot(size.GetWidth(), size.GetHeight());
-        {
-            wxClientDC source(window);
-            wxMemoryDC target(shot);
-            target.Blit(0, 0, size.GetWidth(), size.GetHeight(), &source, 0, 0);
-        }
-        // Kept beside the test run (or where VTN_SCREENSHOTS says) for review.
-        const char* folder = std::getenv("VTN_SCREENSHOTS");
-        const std::filesystem::path file =
-            (folder && *folder ? std::filesystem::path(folder) : std::filesystem::current_path()) /
-            "DlgReducePolyhedron-angle.png";
-        EXPECT_TRUE(shot.ConvertToImage().SaveFile(file.string(), wxBITMAP_TYPE_PNG));
+        const std::filesystem::path file = KeepScreenshot(WindowShot(window), "DlgReducePolyhedron-angle.png");
+        ASSERT_FALSE(file.empty());
         EXPECT_GT(std::filesystem::file_size(file), 1000u);
-        std::printf("screenshot: %s\n", file.string().c_str());
         d.Click(IDCANCEL);
     });
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
