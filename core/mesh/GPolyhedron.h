@@ -174,6 +174,25 @@ public:
     // 1 when the meshes cut each other (Intersect with flag 4 added), else 0.
     static long Interfere(const GPolyhedron& first, GPolyhedron& second, unsigned long flags, Thermometer* progress);
 
+    // --- Boolean operations of closed meshes (defined with the mesh operations) ---
+    // Each returns a new table of new meshes (the caller's), or null: an
+    // open input, meshes that do not cut each other, or no piece chosen.
+    // The inputs are never changed; a mesh with a negative volume is read as
+    // the complement of its inside.
+    // The boundary of the union of the two solids; code bit 0 keeps only
+    // pieces of the first mesh.
+    static TableSimpleOf<GPolyhedron>* BooleanOperation(const GPolyhedron& first, const GPolyhedron& second,
+                                                        Thermometer* thermo, long code);
+    // Union, common part, first minus second.
+    static TableSimpleOf<GPolyhedron>* BooleanAdd(const GPolyhedron& first, const GPolyhedron& second,
+                                                  Thermometer* thermo);
+    static TableSimpleOf<GPolyhedron>* BooleanCommon(GPolyhedron& first, GPolyhedron& second, Thermometer* thermo);
+    static TableSimpleOf<GPolyhedron>* BooleanSub(GPolyhedron& first, GPolyhedron& second, Thermometer* thermo);
+    // The surface parts of the first mesh inside, or outside, the second;
+    // open along the cut lines.
+    static TableSimpleOf<GPolyhedron>* BooleanCutIn(GPolyhedron& first, GPolyhedron& second, Thermometer* thermo);
+    static TableSimpleOf<GPolyhedron>* BooleanCutOut(GPolyhedron& first, GPolyhedron& second, Thermometer* thermo);
+
     // --- Topology walks and borders ---
     // Free-border loops as closed polylines following the edge direction,
     // first point repeated last. The static form walks the loop through the
@@ -208,6 +227,10 @@ public:
     GPointDouble GetHighestPnt(GVector3 dir, GVertex1** vertex);
     // The cached number of connected pieces.
     long GetNumberOfPieces();
+    // The signed volume enclosed by the triangles (tetrahedra from the
+    // bounding box centre): positive when they face outward. centre, when
+    // given, receives the centre of gravity of the solid.
+    double GetVolume(GPointDouble* centre) const;
 
     // --- Integrity ---
     // Checks the invariants of a sound mesh triangle by triangle and stops at
@@ -751,6 +774,19 @@ public:
     // larger angle sum), detaching the others by a collapse or deleting
     // them, and returns 0; count receives the number of vertices repaired.
     long ManifoldCheck(GVertex1* vertex, bool checkOnly, long* count);
+    // --- Spike removal (defined with the mesh operations) ---
+    // Repairs non-manifold vertices, then scans the vertices passes times,
+    // removing those the decision type picks (GPCritere::ClassifyPoint),
+    // with depth rings of neighbours after each removal (negative: no
+    // limit). A removed vertex that was no spike is put back. moveFlag 1
+    // flattens a spike that cannot be removed. Returns the vertices removed;
+    // corrected receives those moved or put back.
+    long SuppressSpikeVertices(long& corrected, long passes, long depth, long type, long moveFlag,
+                               Thermometer* thermo);
+    // The scans of SuppressSpikeVertices on a mesh whose records are made;
+    // progress is an optional ThermProgress*.
+    long SpikePasses(long& corrected, long passes, long depth, long type, double distance, long moveFlag,
+                     double moveTarget, void* progress);
     // The volume swept by collapsing v onto w, from v's deviation record
     // (the table is not read); 0 without a record.
     static double EdgeCollapseCost(GVertex1* v, GVertex1* w, TableSimpleOf<GTriangle1>* triangles);
