@@ -107,6 +107,18 @@ public:
     // source without output). Without error the exception propagates.
     long ProjectOnPoly(const GPolyhedron& mesh, GCloud* out, Thermometer* progress, char* error);
 
+    // Convex hull seen along a direction (defined with the meshing code).
+    // direction null: the normal of the best plane. type 0: the loop
+    // projected on the plane through origin (null: the best plane's centre,
+    // or the mean of the points) normal to the direction; else the loop
+    // through the cloud points. 0 done, 1 error (text in error, else the
+    // exception propagates). The caller owns result.
+    long ConvexContour(const GVector3* direction, const GPointDouble* origin, short type, GMultiLine*& result,
+                       Thermometer* progress, char* error) const;
+    // The mesh of the points that widen the hull as they come, whose free
+    // border is the hull; null with the text in error.
+    GPolyhedron* MeshConvexZone(GVector3 direction, Thermometer* progress, char* error) const;
+
     // Octrees.
     void NormalTableCreate(float size, short* status = nullptr);
     void NormalTableDelete();

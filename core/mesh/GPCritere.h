@@ -7,6 +7,7 @@
 // neighbours' plane normals. The static members work on whole meshes whose
 // every vertex carries a record.
 #include <cstdint>
+#include <vector>
 
 #include "core/runtime/GVector4.h"
 #include "core/runtime/TableSimple.h"
@@ -81,8 +82,18 @@ public:
     // removed and its neighbours to ring (empty on entry). 0, nothing
     // changed, when a neighbour is fixed or no triangle outside the fan can
     // start the refill. search, when given, follows the triangles.
+    // The criteria a vertex had when it was removed: its record goes with
+    // it, and spike removal still decides by them afterwards.
+    struct RemovedCriteria {
+        GVertex1* vertex;
+        double dihedral;   // m_MeanCurvature
+        double planarity;
+        double curvature;
+    };
+    // saved, when given, receives one entry per vertex put into removed.
     static long SuppressionPoint(GVertex1* v, TableSimpleOf<GVertex1>& removed, long type,
-                                 TableSimpleOf<GVertex1>& ring, GPolyhedron& mesh, GTriangle1Search* search);
+                                 TableSimpleOf<GVertex1>& ring, GPolyhedron& mesh, GTriangle1Search* search,
+                                 std::vector<RemovedCriteria>* saved = nullptr);
     // Decides by ClassifyPoint and removes (recording in removed only for
     // decision 1), then, for depth > 0 (or < 0: no limit), the ring left
     // behind. A refused removal with moveFlag 1 moves v towards its
@@ -90,7 +101,16 @@ public:
     // number of vertices removed.
     static long ProcessPoint(GVertex1* v, TableSimpleOf<GVertex1>& removed, GPolyhedron& mesh,
                              GTriangle1Search* search, long depth, int& removedCount, int& movedCount, long type,
-                             double distance, long moveFlag, double moveTarget);
+                             double distance, long moveFlag, double moveTarget,
+                             std::vector<RemovedCriteria>* saved = nullptr);
+    // --- Spike removal (defined with the mesh operations) ---
+    // Puts back the vertices of list (last first) by local insertion into
+    // the mesh, counting a successful insertion in corrected; an inserted
+    // vertex that is still a spike is removed again (counted in reRemoved,
+    // its move in removed). Every vertex of list is freed and list emptied.
+    static void ReinsertPoints(GPolyhedron& mesh, TableSimpleOf<GVertex1>& list, GTriangle1Search* search,
+                               int& reRemoved, int& removed, int& corrected, long type, double distance,
+                               long moveFlag, double moveTarget);
     // The triangle across the far edge of one of v's triangles that has no
     // fixed corner: after the fan is gone it borders the hole. Null if none.
     static GTriangle1* FindStartTriangle(GVertex1* v);

@@ -174,6 +174,25 @@ public:
     // 1 when the meshes cut each other (Intersect with flag 4 added), else 0.
     static long Interfere(const GPolyhedron& first, GPolyhedron& second, unsigned long flags, Thermometer* progress);
 
+    // --- Boolean operations of closed meshes (defined with the mesh operations) ---
+    // Each returns a new table of new meshes (the caller's), or null: an
+    // open input, meshes that do not cut each other, or no piece chosen.
+    // The inputs are never changed; a mesh with a negative volume is read as
+    // the complement of its inside.
+    // The boundary of the union of the two solids; code bit 0 keeps only
+    // pieces of the first mesh.
+    static TableSimpleOf<GPolyhedron>* BooleanOperation(const GPolyhedron& first, const GPolyhedron& second,
+                                                        Thermometer* thermo, long code);
+    // Union, common part, first minus second.
+    static TableSimpleOf<GPolyhedron>* BooleanAdd(const GPolyhedron& first, const GPolyhedron& second,
+                                                  Thermometer* thermo);
+    static TableSimpleOf<GPolyhedron>* BooleanCommon(GPolyhedron& first, GPolyhedron& second, Thermometer* thermo);
+    static TableSimpleOf<GPolyhedron>* BooleanSub(GPolyhedron& first, GPolyhedron& second, Thermometer* thermo);
+    // The surface parts of the first mesh inside, or outside, the second;
+    // open along the cut lines.
+    static TableSimpleOf<GPolyhedron>* BooleanCutIn(GPolyhedron& first, GPolyhedron& second, Thermometer* thermo);
+    static TableSimpleOf<GPolyhedron>* BooleanCutOut(GPolyhedron& first, GPolyhedron& second, Thermometer* thermo);
+
     // --- Topology walks and borders ---
     // Free-border loops as closed polylines following the edge direction,
     // first point repeated last. The static form walks the loop through the
@@ -208,6 +227,10 @@ public:
     GPointDouble GetHighestPnt(GVector3 dir, GVertex1** vertex);
     // The cached number of connected pieces.
     long GetNumberOfPieces();
+    // The signed volume enclosed by the triangles (tetrahedra from the
+    // bounding box centre): positive when they face outward. centre, when
+    // given, receives the centre of gravity of the solid.
+    double GetVolume(GPointDouble* centre) const;
 
     // --- Integrity ---
     // Checks the invariants of a sound mesh triangle by triangle and stops at
@@ -751,6 +774,19 @@ public:
     // larger angle sum), detaching the others by a collapse or deleting
     // them, and returns 0; count receives the number of vertices repaired.
     long ManifoldCheck(GVertex1* vertex, bool checkOnly, long* count);
+    // --- Spike removal (defined with the mesh operations) ---
+    // Repairs non-manifold vertices, then scans the vertices passes times,
+    // removing those the decision type picks (GPCritere::ClassifyPoint),
+    // with depth rings of neighbours after each removal (negative: no
+    // limit). A removed vertex that was no spike is put back. moveFlag 1
+    // flattens a spike that cannot be removed. Returns the vertices removed;
+    // corrected receives those moved or put back.
+    long SuppressSpikeVertices(long& corrected, long passes, long depth, long type, long moveFlag,
+                               Thermometer* thermo);
+    // The scans of SuppressSpikeVertices on a mesh whose records are made;
+    // progress is an optional ThermProgress*.
+    long SpikePasses(long& corrected, long passes, long depth, long type, double distance, long moveFlag,
+                     double moveTarget, void* progress);
     // The volume swept by collapsing v onto w, from v's deviation record
     // (the table is not read); 0 without a record.
     static double EdgeCollapseCost(GVertex1* v, GVertex1* w, TableSimpleOf<GTriangle1>* triangles);
@@ -771,6 +807,81 @@ public:
     // files each point under the triangle that will hold it (pending table).
     static double CollapseDeviation(GVertex1* v, GVertex1* w, TableSimpleOf<GTriangle1>& triangles,
                                     const GPointDouble& P, float tol2, long checkOnly);
+
+    // --- Meshing along a direction, constraints, hull and alpha shape
+    // (defined with the meshing code) ---
+    // Inserts one point into a height field seen along direction, in the XY
+    // plane of frame (null: raw XY): 0 inserted; 1 nothing hit along the
+    // direction; 2 within minDistance of the receiving plane (always 0) or
+    // on two edges; 3 the receiving triangle has the removal mark (bit 4);
+    // 4 on a vertex, on a constraint edge or only on outside triangles (bit
+    // 5); 5 on an edge with no cavity across it. A refused point changes
+    // nothing. The second form starts its location walk at *hint and leaves
+    // there a triangle near the point.
+    long AddPointVoro2D(long depth, GPointDouble* point, Matrix3x3* frame, GVector3* direction, long reserved,
+                        long always, double minDistance);
+    long AddPointVoro2D(long depth, GPointDouble* point, Matrix3x3* frame, GVector3* direction, long reserved,
+                        long always, double minDistance, GTriangle1** hint);
+    // The 2.5D mesher behind every direction meshing: cloud and polyline
+    // points seen along direction (null: the cloud header's, else +Z)
+    // inserted into mesh (null: a new enclosing rectangle). matchOption and
+    // constraintOption go to InsertConstraintContours; finish 2 keeps what
+    // the polylines enclose, 3 labels every region, 4 the main enclosed
+    // region and what joins it, 5 returns the start mesh. The mesh given is
+    // changed in place; a new one belongs to the caller.
+    static GPolyhedron* DirectionMeshCore(GCloud* cloud, GVector3* direction, GPolyhedron* mesh,
+                                          TableSimpleOf<GMultiLine>* lines, float deviation, long matchOption,
+                                          long constraintOption, short finish, short removeOuter, short interleave,
+                                          Thermometer* progress);
+    // The same with the run's own values (accuracy, shuffle state).
+    static GPolyhedron* DirectionMeshCore(GCloud* cloud, GVector3* direction, GPolyhedron* mesh,
+                                          TableSimpleOf<GMultiLine>* lines, float deviation, long matchOption,
+                                          long constraintOption, short finish, short removeOuter, short interleave,
+                                          Thermometer* progress, struct VoroRunContext& run);
+    static GPolyhedron* DirectionMeshContour(GCloud* cloud, GVector3* direction, GPolyhedron* mesh,
+                                             TableSimpleOf<GMultiLine>* lines, float deviation,
+                                             Thermometer* progress);
+    static GPolyhedron* DirectionMeshContour(GCloud& cloud, GVector3* direction, TableSimpleOf<GMultiLine>* lines,
+                                             float deviation, Thermometer* progress);
+    // The cloud meshed along direction; alpha non-zero trims the result
+    // with AlphaShape(alpha -3).
+    static GPolyhedron* DirectionMesh(GCloud& cloud, GVector3* direction, float deviation, Thermometer* progress,
+                                      long alpha);
+    // The two-triangle start mesh over the box (widened in place); its four
+    // corners carry vertex attribute bit 1.
+    static GPolyhedron* EnclosingRectangle(GPointDouble& lower, GPointDouble& upper);
+    // Deletes the triangles on a rectangle corner, with the outside mark or
+    // (removalMarks) the removal mark, then the vertices left unused.
+    void RemoveOuterTriangles(long removalMarks, GTriangle1Search* search);
+    // Constraint meshing: a table of meshes the caller owns, or null with
+    // the text in error. Without direction, mesh is required (E_FreePoly).
+    // The absolute accuracy is raised for the run only, never globally.
+    static TableSimpleOf<GPolyhedron>* MeshContour(GCloud* cloud, GVector3* direction, GPolyhedron* mesh,
+                                                   TableSimpleOf<GMultiLine>* lines, float deviation,
+                                                   long crossing, long regionMode, Thermometer* progress,
+                                                   char* error, long collinear, float cosLimit);
+    static void SurfaceMeshContourCore(GCloud* cloud, GPolyhedron* mesh, TableSimpleOf<GMultiLine>* lines,
+                                       float deviation, long crossing, long collinear, short finish,
+                                       short removeOuter, short interleave, float cosLimit, Thermometer* progress,
+                                       struct VoroRunContext& run);
+    // Snaps, collapses or pushes away the vertices that lie too near the
+    // polylines (width 0: from the absolute accuracy).
+    void ClearContourZone(TableSimpleOf<GMultiLine>* lines, float width);
+    // Makes every polyline segment a chain of constraint edges: 0 all done,
+    // 1 some segment failed.
+    long InsertConstraintContours(TableSimpleOf<GMultiLine>* lines, GVector3* direction, GTriangle1Search* search,
+                                  short crossing, short collinear, short regionMode);
+    long InsertConstraintContours(TableSimpleOf<GMultiLine>* lines, GVector3* direction, GTriangle1Search* search,
+                                  short crossing, short collinear, short regionMode, double accuracy);
+    // Region labels behind the constraint edges: mode 0 keep the enclosed
+    // region, 1 label every region, 2 the main enclosed region and what
+    // joins it.
+    int MarkContourRegions(short mode);
+    // Trims the triangles too large seen along direction (alpha > 0: the
+    // circumradius limit; < 0: |alpha| times the local mean). 0 done, 1
+    // error (text in error).
+    short AlphaShape(GVector3* direction, float alpha, Thermometer* progress, GPolyhedron** out,
+                     TableSimpleOf<GTriangle1>** border, char* error);
 
     // --- Display arrays ---
     // Element widths the display arrays of this mesh need: doublePositions

@@ -8,6 +8,7 @@
 #include "core/cloud/GCloud.h"
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1SearchOctree.h"
+#include "core/meshing/CloudFileGuard.h"
 #include "core/meshing/Direct3DMeshSettings.h"
 #include "core/meshing/GVoro3D.h"
 #include "core/meshing/GVoroTriSet.h"
@@ -27,14 +28,6 @@ struct OctreeHolder {
     {
         if (owned)
             delete octree;
-    }
-};
-struct CloudFileGuard {
-    GCloud* cloud = nullptr;
-    ~CloudFileGuard()
-    {
-        if (cloud)
-            cloud->CloseCloudFile();
     }
 };
 // Every point of a disk-backed cloud in index order (the file open for the

@@ -3,6 +3,8 @@
 // down the calls instead of read from library-wide words, so that runs on
 // several threads never see each other's limits. A run takes its copy when
 // it starts; the library-wide tolerances are only its defaults.
+#include <cstdint>
+
 #include "core/runtime/VtnCoreApi.h"
 
 struct VTNCORE_API VoroRunContext {
@@ -14,6 +16,10 @@ struct VTNCORE_API VoroRunContext {
     double accuracy = 1e-5;
     // Below this a plane distance counts as zero.
     double nullThreshold = 1e-100;
+
+    // Direction meshing: the insertion-order generator (reset to its seed
+    // before each permutation, see VtnShuffle).
+    uint32_t shuffleState = 125698458u;
 
     // The library's current tolerances and the calling thread's recursion
     // limit.

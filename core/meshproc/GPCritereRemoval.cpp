@@ -43,7 +43,8 @@ GTriangle1* GPCritere::FindStartTriangle(GVertex1* v)
 }
 
 long GPCritere::SuppressionPoint(GVertex1* v, TableSimpleOf<GVertex1>& removed, long /*type*/,
-                                 TableSimpleOf<GVertex1>& ring, GPolyhedron& mesh, GTriangle1Search* search)
+                                 TableSimpleOf<GVertex1>& ring, GPolyhedron& mesh, GTriangle1Search* search,
+                                 std::vector<RemovedCriteria>* saved)
 {
     const GPCritere& r = *Of(v);
     for (unsigned long i = 0; i < r.m_Neighbours.m_Count; ++i) {
@@ -65,6 +66,8 @@ long GPCritere::SuppressionPoint(GVertex1* v, TableSimpleOf<GVertex1>& removed, 
         return 0;
     }
     removed.RecordNewElm_I(v);
+    if (saved)
+        saved->push_back({v, r.m_MeanCurvature, r.m_Planarity, r.m_Curvature});
     if (search)
         for (unsigned long i = 0; i < r.m_Triangles.m_Count; ++i)
             search->Remove(SlotAt<GTriangle1>(r.m_Triangles, i));
@@ -106,12 +109,12 @@ namespace {
 // the caller's to free.
 long ProcessPointAt(GVertex1* v, TableSimpleOf<GVertex1>& removed, GPolyhedron& mesh, GTriangle1Search* search,
                     long depth, int& removedCount, int& movedCount, long type, double distance, long moveFlag,
-                    double moveTarget, bool top)
+                    double moveTarget, std::vector<GPCritere::RemovedCriteria>* saved, bool top)
 {
     const long decision = GPCritere::ClassifyPoint(v, type, distance);
     if (decision == 1) {
         TableSimpleOf<GVertex1> ring;
-        if (GPCritere::SuppressionPoint(v, removed, type, ring, mesh, search)) {
+        if (GPCritere::SuppressionPoint(v, removed, type, ring, mesh, search, saved)) {
             ++removedCount;
             long result = 1;
             if (depth != 0)
@@ -120,7 +123,7 @@ long ProcessPointAt(GVertex1* v, TableSimpleOf<GVertex1>& removed, GPolyhedron& 
                     const GPCritere* ru = GPCritere::Of(u);
                     if (ru && ru->m_Triangles.m_Count > 0)
                         result += ProcessPointAt(u, removed, mesh, search, depth - 1, removedCount, movedCount, type,
-                                                 distance, moveFlag, moveTarget, false);
+                                                 distance, moveFlag, moveTarget, saved, false);
                 }
             return result;
         }
@@ -148,8 +151,9 @@ long ProcessPointAt(GVertex1* v, TableSimpleOf<GVertex1>& removed, GPolyhedron& 
 
 long GPCritere::ProcessPoint(GVertex1* v, TableSimpleOf<GVertex1>& removed, GPolyhedron& mesh,
                              GTriangle1Search* search, long depth, int& removedCount, int& movedCount, long type,
-                             double distance, long moveFlag, double moveTarget)
+                             double distance, long moveFlag, double moveTarget,
+                             std::vector<RemovedCriteria>* saved)
 {
     return ProcessPointAt(v, removed, mesh, search, depth, removedCount, movedCount, type, distance, moveFlag,
-                          moveTarget, true);
+                          moveTarget, saved, true);
 }

@@ -17,7 +17,6 @@
 #include "scene/document/DGroup.h"
 #include "scene/document/VtnCursor.h"
 
-Thermometer::Callback DlgReducePolyhedron::s_ProgressCallback = nullptr;
 
 namespace {
 
@@ -58,9 +57,12 @@ struct RootProgress {
     Thermometer* root;
     explicit RootProgress(Thermometer* given)
     {
+        // The main window's progress routine shows the gauge and turns
+        // Escape into a cancel; none without the program.
+        VtnMainApp* app = CVtnDCompApp::Get().m_MainApp;
         if (!given)
             own = std::make_unique<Thermometer>(100, VtnString("Reducing the polyhedron ..."), nullptr,
-                                                DlgReducePolyhedron::s_ProgressCallback, false);
+                                                app ? app->m_ProgressCallback : nullptr, false);
         root = given ? given : own.get();
     }
 };

@@ -65,9 +65,6 @@ public:
     // The vertex target of rate mode, in 64 bits.
     static long RateTarget(unsigned long vertices, int rate);
 
-    // The main window's progress callback; the shell sets it.
-    static Thermometer::Callback s_ProgressCallback;
-
     DCompTree& m_Doc;
     TableSimpleOf<DPolyhedron> m_Meshes;
     long m_MaxVertices = 0;

@@ -20,6 +20,7 @@
 #include "scene/document/CIniFile.h"
 #include "scene/document/DCompTree.h"
 #include "scene/document/DGroup.h"
+#include "scene/document/FakeMainApp.h"
 #include "scene/document/SettingsFixture.h"
 #include "app/shell/WndChild.h"
 #include "platform/ui/VtnCmdUI.h"
@@ -215,6 +216,33 @@ TEST_F(ReduceDialog, ACancelStopsTheLoopAndKeepsTheMeshesDoneInTheStep)
     ASSERT_EQ(m_Doc.m_GroupTrash->m_Children.m_Count, 1u);
     m_Doc.Undo(false);
     EXPECT_TRUE(m_Doc.m_GroupMesh->m_Children.IsPresent(a));
+}
+
+// Without a thermometer of the caller's, a run reports through the main
+// window's progress routine: the gauge moves, and a cancel there (Escape)
+// stops the run with the mesh left in place.
+TEST_F(ReduceDialog, ProgressGoesThroughTheMainWindowsRoutine)
+{
+    DPolyhedron* a = AddSphere(u"A", 3);
+    TableSimpleOf<DPolyhedron> meshes;
+    meshes.insert(a);
+    DlgReducePolyhedron::AngleValues v;
+    v.typeReduce = 0;
+    v.rate = 50;
+    FakeMainApp app;
+    static int s_Calls;
+    s_Calls = 0;
+    app.m_ProgressCallback = [](Thermometer& t) {
+        ++s_Calls;
+        t.m_Cancel = 1;
+    };
+    CVtnDCompApp::SetMainAppli(&app, nullptr);
+    const long replaced = DlgReducePolyhedron::ReduceAngle(m_Doc, meshes, v, nullptr);
+    CVtnDCompApp::SetMainAppli(nullptr, nullptr);
+    EXPECT_GT(s_Calls, 0);
+    EXPECT_EQ(replaced, 0);
+    EXPECT_TRUE(m_Doc.m_GroupMesh->m_Children.IsPresent(a));
+    EXPECT_EQ(Vertices(a), 642u);
 }
 
 TEST_F(ReduceDialog, MinimumAngleReachesTheSwapsAsSquaredSineAndTargetsUseSixtyFourBits)

@@ -1,0 +1,230 @@
+// Point insertion into a height field seen along a direction: the triangle
+// hit along the direction receives the point, is split (inside or on an
+// edge), and the empty-circle property is restored around the new vertex in
+// the meshing plane by digging and re-filling cavities. Triangles outside
+// the meshed domain (flag bit 5) never join a cavity; a split of such a
+// triangle gives outside triangles again.
+#include <cmath>
+
+#include "core/mesh/GPolyhedron.h"
+#include "core/mesh/GTriangle1.h"
+#include "core/mesh/TriangleRecordList.h"
+#include "core/runtime/Cmp.h"
+#include "core/runtime/GVertex1.h"
+#include "core/runtime/Matrix3x3.h"
+#include "core/runtime/VtnGeom.h"
+
+namespace {
+
+constexpr int SplitAttempts = 20;
+
+GPointDouble Plane(const Matrix3x3* frame, const GPointDouble& p)
+{
+    GPointDouble out = p;
+    if (frame)
+        frame->ProductMatrixPoint2D(p, out);
+    return out;
+}
+
+double Orient(const GPointDouble& a, const GPointDouble& b, const GPointDouble& p)
+{
+    return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
+}
+
+// Visibility walk in the meshing plane from start; null when the walk
+// leaves the mesh or runs longer than the mesh is large.
+GTriangle1* Walk(GTriangle1* t, const GPointDouble& p, const Matrix3x3* frame, unsigned long limit)
+{
+    GTriangle1* from = nullptr;
+    for (unsigned long steps = 0; t && steps < limit; ++steps) {
+        const GPointDouble q[3] = {Plane(frame, *t->m_Vertex[0]), Plane(frame, *t->m_Vertex[1]),
+                                   Plane(frame, *t->m_Vertex[2])};
+        GTriangle1* next = nullptr;
+        bool outside = false;
+        for (int k = 0; k < 3; ++k) {
+            const int e = static_cast<int>((k + steps) % 3);
+            if (Orient(q[e], q[(e + 1) % 3], p) < 0) {
+                if (!outside || next == from)
+                    next = t->m_Neighbour[e];
+                outside = true;
+                if (!next)
+                    return nullptr;
+            }
+        }
+        if (!outside)
+            return t;
+        from = t;
+        t = next;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+long GPolyhedron::AddPointVoro2D(long depth, GPointDouble* point, Matrix3x3* frame, GVector3* direction, long reserved,
+                                 long always, double minDistance)
+{
+    return AddPointVoro2D(depth, point, frame, direction, reserved, always, minDistance, nullptr);
+}
+
+long GPolyhedron::AddPointVoro2D(long depth, GPointDouble* point, Matrix3x3* frame, GVector3* direction, long,
+                                 long always, double minDistance, GTriangle1** hint)
+{
+    if (!point)
+        return 1;
+    const GPointDouble pf = Plane(frame, *point);
+    GTriangle1* T = nullptr;
+    if (hint && *hint && (*hint)->m_Poly == this)
+        T = Walk(*hint, pf, frame, m_Triangles.GetCount() + 1);
+    if (!T) {
+        const GVector3 up(0, 0, 1);
+        T = LocatePointAlongDirection(point, direction ? direction : &up);
+    }
+    if (!T)
+        return 1;
+    if (hint)
+        *hint = T;
+    if (!always && minDistance > 0) {
+        GVector3 n = T->GetNormal(0);
+        const double n2 = n.SquareNorm();
+        if (n2 > 0) {
+            const GVector3 d = *point - *T->m_Vertex[0];
+            const double h = d * n;
+            if (h * h / n2 < minDistance * minDistance)
+                return 2;
+        }
+    }
+    if (T->GetLowBit(4))
+        return 3;
+
+    // Position in the plane: the edges the point lies on (mask bit i: edge i).
+    long mask = 0;
+    for (int pass = 0; pass < 4; ++pass) {
+        const GPointDouble q[3] = {Plane(frame, *T->m_Vertex[0]), Plane(frame, *T->m_Vertex[1]),
+                                   Plane(frame, *T->m_Vertex[2])};
+        for (const GPointDouble& v : q)
+            if (Cmp::EqualA2D(v, pf))
+                return 4;
+        mask = 0;
+        for (int i = 0; i < 3; ++i)
+            if (Cmp::Aligned2D(q[i], q[(i + 1) % 3], pf))
+                mask |= 1 << i;
+        bool moved = false;
+        for (int i = 0; i < 3 && !moved; ++i) {
+            if (!(mask & (1 << i)))
+                continue;
+            if (T->GetEdgeFlag(static_cast<short>(i)) == 1)
+                return 4;
+            GTriangle1* N = T->m_Neighbour[i];
+            const bool tOut = T->GetLowBit(5) != 0;
+            if (N && N->GetLowBit(5) && !tOut) {
+                T = N;
+                moved = true;
+            } else if ((N && N->GetLowBit(5) && tOut) || (tOut && !N)) {
+                return 4;
+            }
+        }
+        if (!moved)
+            break;
+    }
+    if (mask == 0 && T->GetLowBit(5))
+        return 4;
+    if (mask != 0 && mask != 1 && mask != 2 && mask != 4)
+        return 2;
+
+    GVertex1* nv = new GVertex1(*point);
+    RegisterVertex(nv);
+    const GVector3 z = frame ? GVector3(frame->m20, frame->m21, frame->m22) : GVector3(0, 0, 1);
+
+    if (mask != 0) {
+        const long o = mask == 1 ? 0 : mask == 2 ? 1 : 2;
+        GVertex1* A = T->m_Vertex[o];
+        GVertex1* B = T->m_Vertex[(o + 1) % 3];
+        GVertex1* C = T->m_Vertex[(o + 2) % 3];
+        GTriangle1* N = T->m_Neighbour[o];
+        GTriangle1* first = nullptr;
+        GTriangle1* last = nullptr;
+        if (N) {
+            GPointDouble af = Plane(frame, *A), bf = Plane(frame, *B), np = pf;
+            TriangleRecordList cavity;
+            for (int k = 1; k <= SplitAttempts && !cavity.m_Records.m_Count; ++k)
+                cavity = InsertPointVoro3D(depth + k, nullptr, nv, &np, frame, N, A, B, &af, &bf, A, B, &af, &bf,
+                                           nullptr, 0, 1, nullptr, 0.0f, 0);
+            if (!cavity.m_Records.m_Count) {
+                m_Vertices.RemoveElm(nv, 0);
+                delete nv;
+                return 5;
+            }
+            cavity.Prepend(A, 1, nullptr, cavity.m_Triangle);
+            cavity.Append(B, 1, N, nullptr);
+            FanFillCavity(&cavity.m_Records, nv, &first, &last, &z, nullptr);
+        }
+        GTriangle1* nCA = T->m_Neighbour[(o + 2) % 3];
+        GTriangle1* nBC = T->m_Neighbour[(o + 1) % 3];
+        auto* t1 = new GTriangle1(this, A, nv, C);
+        auto* t2 = new GTriangle1(this, nv, B, C);
+        nv->m_Triangle = t2;
+        A->m_Triangle = t1;
+        B->m_Triangle = t2;
+        C->m_Triangle = t2;
+        t1->m_Neighbour[1] = t2;
+        t2->m_Neighbour[2] = t1;
+        if (first)
+            t1->LinkNeighbour(0, first, true, 1);
+        if (last)
+            t2->LinkNeighbour(0, last, true, 1);
+        if (nCA)
+            t1->LinkNeighbour(2, nCA, true, 1);
+        if (nBC)
+            t2->LinkNeighbour(1, nBC, true, 1);
+        const bool outside = T->GetLowBit(5) != 0;
+        if (outside) {
+            t1->SetLowBit(5, 1);
+            t2->SetLowBit(5, 1);
+        }
+        RegisterTriangle(t1);
+        RegisterTriangle(t2);
+        UnregisterTriangle(T);
+        T->SetNeighbourLinks(nullptr, nullptr, nullptr);
+        delete T;
+        if (hint)
+            *hint = t2;
+        if (!outside) {
+            FlipEdgeVoro3D(t2, 1, frame, depth, 0.0f, nullptr, nullptr, nullptr);
+            FlipEdgeVoro3D(t1, 2, frame, depth, 0.0f, nullptr, nullptr, nullptr);
+            if (hint)
+                *hint = nv->m_Triangle;
+        }
+        return 0;
+    }
+
+    // Inside split: three triangles around the new vertex.
+    GVertex1* V[3] = {T->m_Vertex[0], T->m_Vertex[1], T->m_Vertex[2]};
+    GTriangle1* Nb[3] = {T->m_Neighbour[0], T->m_Neighbour[1], T->m_Neighbour[2]};
+    GTriangle1* t[3];
+    for (int i = 0; i < 3; ++i)
+        t[i] = new GTriangle1(this, nv, V[i], V[(i + 1) % 3]);
+    for (int i = 0; i < 3; ++i) {
+        t[i]->m_Neighbour[0] = t[(i + 2) % 3];
+        t[i]->m_Neighbour[2] = t[(i + 1) % 3];
+        t[i]->m_Neighbour[1] = nullptr;
+        if (Nb[i])
+            t[i]->LinkNeighbour(1, Nb[i], true, 1);
+        V[i]->m_Triangle = t[i];
+    }
+    nv->m_Triangle = t[0];
+    for (GTriangle1* n : t)
+        RegisterTriangle(n);
+    UnregisterTriangle(T);
+    for (GTriangle1* n : Nb)
+        if (n && n->GetNeighbourIndex(T) >= 0)
+            n->ReplaceNeighbour(T, nullptr);
+    T->SetNeighbourLinks(nullptr, nullptr, nullptr);
+    delete T;
+    for (int i = 0; i < 3; ++i)
+        if (Nb[i])
+            FlipEdgeVoro3D(t[i], 1, frame, depth, 0.0f, nullptr, nullptr, nullptr);
+    if (hint)
+        *hint = nv->m_Triangle;
+    return 0;
+}

@@ -1,0 +1,216 @@
+// Regions of a mesh bounded by constraint edges: the outside (rectangle
+// corners and outside-marked triangles), the outer regions that touch it
+// or a free border, the regions behind the outer constraints, and the
+// rest. The regions are labelled in the triangles' work links, then either
+// kept as labels or turned into removal marks.
+#include <cstdint>
+#include <vector>
+
+#include "core/mesh/GPolyhedron.h"
+#include "core/mesh/GTriangle1.h"
+
+namespace {
+
+long Label(const GTriangle1* t) { return static_cast<long>(reinterpret_cast<intptr_t>(t->m_Link)); }
+void SetLabel(GTriangle1* t, long l) { t->m_Link = reinterpret_cast<void*>(static_cast<intptr_t>(l)); }
+bool Constraint(const GTriangle1* t, int e) { return t->GetEdgeFlag(static_cast<short>(e)) == 1; }
+bool Corner(const GTriangle1* t)
+{
+    return t->m_Vertex[0]->GetAttribBit1() || t->m_Vertex[1]->GetAttribBit1() || t->m_Vertex[2]->GetAttribBit1();
+}
+
+// Labels the triangles reachable from seed by push; the number labelled.
+template <class Push>
+unsigned long Flood(GTriangle1* seed, long label, std::vector<GTriangle1*>& stack, Push push)
+{
+    unsigned long count = 0;
+    stack.clear();
+    stack.push_back(seed);
+    while (!stack.empty()) {
+        GTriangle1* t = stack.back();
+        stack.pop_back();
+        if (Label(t) != 0)
+            continue;
+        SetLabel(t, label);
+        ++count;
+        for (int e = 0; e < 3; ++e) {
+            GTriangle1* n = t->m_Neighbour[e];
+            if (n && push(t, e, n))
+                stack.push_back(n);
+        }
+    }
+    return count;
+}
+
+}  // namespace
+
+int GPolyhedron::MarkContourRegions(short mode)
+{
+    if (mode != 1 && mode != 2)
+        mode = 0;
+    const unsigned long n = m_Triangles.GetCount();
+    std::vector<GTriangle1*> stack;
+    for (unsigned long i = 0; i < n; ++i) {
+        GTriangle1* t = m_Triangles.GetAt(i);
+        t->SetLowBit(4, 0);
+        SetLabel(t, 0);
+    }
+
+    // Outside.
+    bool outsideFound = false;
+    bool outsideMet = false;
+    for (unsigned long i = 0; i < n; ++i) {
+        GTriangle1* t = m_Triangles.GetAt(i);
+        const bool open = !t->m_Neighbour[0] || !t->m_Neighbour[1] || !t->m_Neighbour[2];
+        if (t->GetLowBit(5))
+            outsideMet = true;
+        if (Label(t) != 0 || !((t->GetLowBit(5) && open) || Corner(t)))
+            continue;
+        outsideFound = true;
+        stack.clear();
+        stack.push_back(t);
+        while (!stack.empty()) {
+            GTriangle1* s = stack.back();
+            stack.pop_back();
+            if (Label(s) != 0)
+                continue;
+            s->SetLowBit(5, 1);
+            SetLabel(s, -1);
+            for (int e = 0; e < 3; ++e) {
+                GTriangle1* nb = s->m_Neighbour[e];
+                if (nb && !Constraint(s, e) && nb->GetLowBit(5))
+                    stack.push_back(nb);
+            }
+        }
+    }
+    bool unreachedOutside = false;
+    for (unsigned long i = 0; i < n; ++i) {
+        GTriangle1* t = m_Triangles.GetAt(i);
+        if (t->GetLowBit(5) && Label(t) != -1)
+            unreachedOutside = true;
+    }
+
+    auto spread = [](GTriangle1* t, int e, GTriangle1* nb) { return !Constraint(t, e) && !nb->GetLowBit(5); };
+
+    // Outer regions.
+    long last = 0;
+    long C = 0;
+    for (unsigned long i = 0; i < n; ++i) {
+        GTriangle1* t = m_Triangles.GetAt(i);
+        if (Label(t) != 0 || t->GetLowBit(5))
+            continue;
+        bool seed = false;
+        for (int e = 0; e < 3 && !seed; ++e)
+            if (!Constraint(t, e) && (!t->m_Neighbour[e] || Label(t->m_Neighbour[e]) != 0))
+                seed = true;
+        if (!seed)
+            continue;
+        ++C;
+        Flood(t, C, stack, spread);
+    }
+    last = C;
+
+    // Regions behind the outer constraint edges; the main one has the most
+    // triangles (the first on ties).
+    long J = 0;
+    long mainLabel = -1;
+    unsigned long mainCount = 0;
+    for (unsigned long i = 0; i < n; ++i) {
+        GTriangle1* t = m_Triangles.GetAt(i);
+        if (Label(t) != 0 || t->GetLowBit(5))
+            continue;
+        bool seed = false;
+        for (int e = 0; e < 3 && !seed; ++e) {
+            if (!Constraint(t, e))
+                continue;
+            const GTriangle1* nb = t->m_Neighbour[e];
+            if (!nb || (Label(nb) != 0 && Label(nb) <= C))
+                seed = true;
+        }
+        if (!seed)
+            continue;
+        ++J;
+        ++last;
+        const unsigned long count = Flood(t, last, stack, spread);
+        if (mainLabel < 0 || count > mainCount) {
+            mainLabel = last;
+            mainCount = count;
+        }
+    }
+
+    auto clearLabels = [&]() {
+        for (unsigned long i = 0; i < n; ++i)
+            SetLabel(m_Triangles.GetAt(i), 0);
+    };
+
+    if (mode == 1) {
+        for (unsigned long i = 0; i < n; ++i) {
+            GTriangle1* t = m_Triangles.GetAt(i);
+            if (Label(t) != 0)
+                continue;
+            if (t->GetLowBit(5))
+                SetLabel(t, -1);
+            else
+                Flood(t, ++last, stack, spread);
+        }
+        for (unsigned long i = 0; i < n; ++i)
+            if (Label(m_Triangles.GetAt(i)) == -1)
+                SetLabel(m_Triangles.GetAt(i), 0);
+        return static_cast<int>(last + 1);
+    }
+
+    if (mode == 2 && J > 0) {
+        const long K = last + 1;
+        GTriangle1* seed = nullptr;
+        for (unsigned long i = 0; i < n && !seed; ++i)
+            if (Label(m_Triangles.GetAt(i)) == mainLabel)
+                seed = m_Triangles.GetAt(i);
+        stack.clear();
+        stack.push_back(seed);
+        while (!stack.empty()) {
+            GTriangle1* t = stack.back();
+            stack.pop_back();
+            if (Label(t) == K)
+                continue;
+            SetLabel(t, K);
+            for (GTriangle1* nb : t->m_Neighbour)
+                if (nb && Label(nb) != K && (Label(nb) == 0 || Label(nb) > C))
+                    stack.push_back(nb);
+        }
+        for (unsigned long i = 0; i < n; ++i) {
+            GTriangle1* t = m_Triangles.GetAt(i);
+            if (Label(t) == K)
+                t->SetLowBit(5, 0);
+            else
+                t->SetLowBit(4, 1);
+        }
+        clearLabels();
+        return 2;
+    }
+
+    long kept;
+    if (J == 1) {
+        kept = C + 1;
+    } else if (C != 1) {
+        for (unsigned long i = 0; i < n; ++i) {
+            GTriangle1* t = m_Triangles.GetAt(i);
+            if (Label(t) == -1 || t->GetLowBit(5))
+                t->SetLowBit(4, 1);
+        }
+        clearLabels();
+        return unreachedOutside || outsideFound ? 2 : 1;
+    } else {
+        kept = 1;
+    }
+    for (unsigned long i = 0; i < n; ++i) {
+        GTriangle1* t = m_Triangles.GetAt(i);
+        if (Label(t) == kept || (mode == 2 && Label(t) == 0)) {
+            if (t->GetLowBit(5))
+                t->SetLowBit(4, 1);
+        } else {
+            t->SetLowBit(4, 1);
+        }
+    }
+    clearLabels();
+    return !outsideMet && !outsideFound && !(J == 1 && C != 0) && !(C == 1 && J != 0) ? 1 : 2;
+}

@@ -1,0 +1,286 @@
+// Constraint meshing: a cloud and polylines meshed so that every polyline
+// segment becomes a chain of edges, seen along a direction (2.5D) or on the
+// surface of an existing mesh (3D), then trimmed to the enclosed region or
+// cut into one mesh per region. The raised accuracy of a run with a cloud
+// lives in the run's context: the library-wide accuracy never changes, so
+// other threads never see it move.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "core/cloud/GCloud.h"
+#include "core/mesh/GPolyhedron.h"
+#include "core/mesh/GTriangle1.h"
+#include "core/mesh/GTriangle1Search.h"
+#include "core/meshing/ConstraintEdges.h"
+#include "core/meshing/VoroRunContext.h"
+#include "core/meshing/VtnShuffle.h"
+#include "core/polyline/GMultiLine.h"
+#include "core/runtime/Cmp.h"
+#include "core/runtime/E_Exception.h"
+#include "core/runtime/GPointDoubleCol.h"
+#include "core/runtime/ThermProgress.h"
+#include "core/runtime/Thermometer.h"
+#include "core/runtime/Util1.h"
+#include "core/runtime/VtnString.h"
+
+namespace {
+
+constexpr long InsertDepth = 6;
+
+double Dist2(const GPointDouble& a, const GPointDouble& b)
+{
+    return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z);
+}
+
+}  // namespace
+
+long GPolyhedron::InsertConstraintContours(TableSimpleOf<GMultiLine>* lines, GVector3* direction,
+                                           GTriangle1Search* search, short crossing, short collinear,
+                                           short regionMode)
+{
+    return InsertConstraintContours(lines, direction, search, crossing, collinear, regionMode,
+                                    Util1::AbsoluteAccuracyGet());
+}
+
+long GPolyhedron::InsertConstraintContours(TableSimpleOf<GMultiLine>* lines, GVector3* direction,
+                                           GTriangle1Search* search, short crossing, short collinear,
+                                           short regionMode, double accuracy)
+{
+    if (!lines)
+        return 0;
+    ConstraintEdges edges(*this, direction, search, crossing, collinear, accuracy);
+    return edges.Run(*lines, regionMode);
+}
+
+void GPolyhedron::ClearContourZone(TableSimpleOf<GMultiLine>* lines, float width)
+{
+    if (!lines || !m_Triangles.GetCount())
+        return;
+    const double acc = Util1::AbsoluteAccuracyGet();
+    const double acc2 = acc * acc;
+    const double w = width != 0.0f ? width : 100 * acc;
+    struct Segment {
+        GPointDouble a, b;
+        GVector3 u;
+        double len;
+    };
+    std::vector<Segment> segments;
+    GPointDouble lo, hi;
+    GPointDouble::BoundingBox_Init(lo, hi);
+    for (unsigned long l = 0; l < lines->m_Count; ++l) {
+        GMultiLine* line = lines->GetAt(l);
+        if (!line)
+            continue;
+        for (unsigned long i = 0; i + 1 < line->GetNumber(); ++i) {
+            Segment s{*line->GetElm(i), *line->GetElm(i + 1), GVector3(0, 0, 0), 0};
+            s.u = s.b - s.a;
+            s.len = std::sqrt(s.u.SquareNorm());
+            if (s.len > 0)
+                s.u = s.u * (1.0 / s.len);
+            s.a.BoundingBox_Update(lo, hi);
+            s.b.BoundingBox_Update(lo, hi);
+            segments.push_back(s);
+        }
+    }
+    if (segments.empty())
+        return;
+    // Vertices move and disappear: the search structure would be stale.
+    OptimStruct(0, 0, nullptr);
+    for (unsigned long k = m_Vertices.GetCount(); k-- > 0;) {
+        if (k >= m_Vertices.GetCount())
+            continue;
+        GVertex1* v = m_Vertices.GetAt(k);
+        if (v->x < lo.x - w || v->y < lo.y - w || v->z < lo.z - w || v->x > hi.x + w || v->y > hi.y + w ||
+            v->z > hi.z + w)
+            continue;
+        const Segment* best = nullptr;
+        double t = 1e300;
+        for (const Segment& s : segments) {
+            const double along = (*v - s.a) * s.u;
+            const GPointDouble foot = along <= 0 ? s.a : along >= s.len ? s.b : s.a + s.u * along;
+            const double d = Dist2(*v, foot);
+            if (d < t) {
+                t = d;
+                best = &s;
+            }
+        }
+        const double threshold = width != 0.0f ? w * w : std::min(10000 * acc2, best->len * best->len / 100);
+        if (t > threshold)
+            continue;
+        if (t <= acc2 && (Cmp::EqualA(*v, best->a) || Cmp::EqualA(*v, best->b))) {
+            const GPointDouble& end = Cmp::EqualA(*v, best->a) ? best->a : best->b;
+            v->x = end.x;
+            v->y = end.y;
+            v->z = end.z;
+            continue;
+        }
+        bool collapsed = false;
+        if (v->m_Triangle && v->m_Triangle->m_Poly == this &&
+            RemoveVertex(*v, nullptr, *v->m_Triangle, 4, 0) == 0) {
+            m_Vertices.RemoveElm(v, 0);
+            delete v;
+            collapsed = true;
+        }
+        if (!collapsed && t < 100 * acc2) {
+            const double along = (*v - best->a) * best->u;
+            const GPointDouble foot = along <= 0 ? best->a : along >= best->len ? best->b : best->a + best->u * along;
+            GVector3 away = *v - foot;
+            if (away.SquareNorm() > 0) {
+                away.SetNormed();
+                *static_cast<GPointDouble*>(v) = *v + away * (10 * acc);
+            }
+        }
+    }
+}
+
+void GPolyhedron::SurfaceMeshContourCore(GCloud* cloud, GPolyhedron* mesh, TableSimpleOf<GMultiLine>* lines,
+                                         float deviation, long crossing, long collinear, short finish,
+                                         short removeOuter, short interleave, float cosLimit,
+                                         Thermometer* progress, VoroRunContext& run)
+{
+    if (!mesh)
+        throw E_FreePoly();
+    const std::vector<GPointDouble*> contour = ConstraintEdges::PolylinePoints(lines);
+    const unsigned long cloudCount = cloud ? cloud->GetNumber() : 0;
+    const bool onDisk = cloud && cloud->m_OnDisk;
+    std::vector<uint32_t> cloudOrder;
+    if (cloud && !onDisk)
+        cloudOrder = VtnShuffle::Permutation(cloudCount, run.shuffleState);
+    const std::vector<uint32_t> contourOrder = VtnShuffle::Permutation(contour.size(), run.shuffleState);
+
+    // The mesh's own search structure, detached for the run, or one of the run.
+    GTriangle1Search* own = static_cast<GTriangle1Search*>(mesh->OptimStruct(2, 0, nullptr));
+    GTriangle1Search* search = own;
+    bool built = false;
+    if (own) {
+        mesh->m_Search = nullptr;
+    } else {
+        mesh->OptimStruct(1, 0, nullptr);
+        search = mesh->m_Search;
+        mesh->m_Search = nullptr;
+        built = true;
+    }
+    if (onDisk)
+        cloud->OpenCloudFile();
+    auto finishRun = [&]() {
+        if (built)
+            delete search;
+        else
+            mesh->m_Search = own;
+        if (onDisk)
+            cloud->CloseCloudFile();
+    };
+    try {
+        ThermProgress steps(progress, VtnString("Choosing relevant points to mesh..."),
+                            static_cast<unsigned int>(cloudCount + contour.size()));
+        const float dev2 = deviation * deviation;
+        const long depth = static_cast<long>(std::min<unsigned long>(run.recursionLimit, InsertDepth));
+        const float contourCos = cosLimit != 0.0f ? cosLimit : 0.866f;
+        auto insertContour = [&](unsigned long i, short border) {
+            GVertex1 v(*contour[contourOrder[i]]);
+            mesh->AddPointVoro3D(depth, v, 0.0f, 1e30f, 0.0f, search, border, 0, nullptr, 2, contourCos);
+            steps.Progress(1, 2);
+        };
+        auto insertCloud = [&](unsigned long i) {
+            GVertex1 v(cloud->GetPoint(onDisk ? i : cloudOrder[i]));
+            mesh->AddPointVoro3D(depth, v, 0.0f + dev2, 1e30f, 0.0f, search, 0, 0, nullptr, 2, cosLimit);
+            steps.Progress(1, 2);
+        };
+        const short regionMode = finish == 3 ? 0 : finish;
+        const unsigned long nc = contour.size();
+        if (interleave) {
+            const unsigned long n = std::max(cloudCount, nc);
+            for (unsigned long i = 0; i < n; ++i) {
+                if (i < nc) {
+                    insertContour(i, 3);
+                    if (i + 1 == nc)
+                        mesh->InsertConstraintContours(lines, nullptr, search, static_cast<short>(crossing),
+                                                       static_cast<short>(collinear), regionMode, run.accuracy);
+                }
+                if (i < cloudCount)
+                    insertCloud(i);
+            }
+        } else {
+            for (unsigned long i = 0; i < nc; ++i)
+                insertContour(i, 0);
+            if (nc)
+                mesh->InsertConstraintContours(lines, nullptr, nullptr, static_cast<short>(crossing),
+                                               static_cast<short>(collinear), regionMode, run.accuracy);
+            for (unsigned long i = 0; i < cloudCount; ++i)
+                insertCloud(i);
+        }
+        if (removeOuter && finish != 0 && finish != 3)
+            mesh->RemoveOuterTriangles(1, nullptr);
+        if (finish == 3) {
+            mesh->MarkContourRegions(1);
+        }
+    } catch (...) {
+        finishRun();
+        throw;
+    }
+    finishRun();
+}
+
+TableSimpleOf<GPolyhedron>* GPolyhedron::MeshContour(GCloud* cloud, GVector3* direction, GPolyhedron* mesh,
+                                                     TableSimpleOf<GMultiLine>* lines, float deviation,
+                                                     long crossing, long regionMode, Thermometer* progress,
+                                                     char* error, long collinear, float cosLimit)
+{
+    if (error)
+        error[0] = 0;
+    GPolyhedron* created = nullptr;
+    try {
+        VoroRunContext run = VoroRunContext::FromLibrary();
+        if (cloud && cloud->GetNumber()) {
+            const double d = std::sqrt(Dist2(cloud->m_Header.GetLowerPoint(), cloud->m_Header.GetUpperPoint())) /
+                             1000000.0;
+            if (run.accuracy < d)
+                run.accuracy = d;
+        }
+        if (!direction && !mesh)
+            throw E_FreePoly();
+        if (mesh && lines)
+            mesh->ClearContourZone(lines, 0.0f);
+        if (direction) {
+            GVector3 dir = *direction;
+            if (mesh) {
+                if (!mesh->m_Triangles.GetCount())
+                    throw E_FreePoly();
+                if (dir * mesh->m_Triangles.GetAt(0)->GetNormal(0) < 0)
+                    dir = -dir;
+                mesh->ProcessHoles(-1, -1, 99999, nullptr, 12, &dir, nullptr, nullptr, 0);
+            }
+            GPolyhedron* result = DirectionMeshCore(cloud, &dir, mesh, lines, deviation, crossing, collinear,
+                                                    static_cast<short>(regionMode + 2), 1, 1, progress, run);
+            if (!mesh)
+                created = result;
+            if (regionMode == 1) {
+                TableSimpleOf<GPolyhedron>* pieces = result->ExplodePieces(1);
+                if (created && !pieces->m_Count)
+                    delete created;
+                created = nullptr;
+                return pieces;
+            }
+            auto* table = new TableSimpleOf<GPolyhedron>;
+            if (created && !result->m_Triangles.GetCount())
+                delete created;
+            else
+                table->RecordNewElm_I(result);
+            created = nullptr;
+            return table;
+        }
+        const long mode = regionMode == 3 ? 0 : regionMode;
+        SurfaceMeshContourCore(cloud, mesh, lines, deviation, crossing, collinear, static_cast<short>(mode + 2), 1, 1,
+                               cosLimit, progress, run);
+        if (mode == 1)
+            return mesh->ExplodePieces(0);
+        auto* table = new TableSimpleOf<GPolyhedron>;
+        table->RecordNewElm_I(mesh);
+        return table;
+    } catch (...) {
+        delete created;
+        E_Exception::CatchToBuffer(error);
+        return nullptr;
+    }
+}

@@ -1,0 +1,718 @@
+// Boolean operations of closed meshes. Both meshes are cut along their
+// intersection lines into pieces (two tasks in parallel); around every cut
+// edge the pieces that bound the union of the two solids are chosen by the
+// angles they make there; the chosen pieces are copied and sewn along the
+// cut edges into one mesh. The solids are given by orientation, so union,
+// common part and difference are all the union of suitably turned inputs.
+#include <cmath>
+#include <deque>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "core/mesh/GPolyhedron.h"
+#include "core/mesh/GTriangle1.h"
+#include "core/meshops/iS3_BoolSplit.h"
+#include "core/polyline/GMultiLine.h"
+#include "core/runtime/GVector3.h"
+#include "core/runtime/GVertex1.h"
+#include "core/runtime/TableSimple.h"
+#include "core/runtime/ThermProgress.h"
+#include "core/runtime/Thermometer.h"
+#include "core/runtime/Util1.h"
+#include "core/runtime/VectorAngle.h"
+#include "core/runtime/VtnThreadQueue.h"
+
+namespace {
+
+struct PieceRecord;
+struct EdgeRecord;
+
+struct TriangleRecord {
+    EdgeRecord* edge[3] = {nullptr, nullptr, nullptr};
+    GVector3 normal;
+    GTriangle1* copy = nullptr;
+    PieceRecord* piece = nullptr;
+};
+
+struct EdgeRecord {
+    std::vector<GTriangle1*> triangles;  // border triangles of all pieces along the edge
+    int reach = 0;                       // selected pieces bordering it
+    int state = 0;                       // 0 new, 1 listed, -1 absorbed
+    GPointDouble start, end;
+    GVector3 vector;
+};
+
+struct PieceRecord {
+    GPolyhedron* mesh = nullptr;
+    int tag = 0;  // 0 the first mesh, 1 the second
+    bool selected = false;
+    bool excluded = false;
+    std::vector<EdgeRecord*> edges;
+    std::vector<GTriangle1*> border;
+};
+
+struct VertexRecord {
+    std::vector<GTriangle1*> triangles;
+    GVertex1* copy = nullptr;
+};
+
+TriangleRecord* RecordOf(const GTriangle1* t) { return static_cast<TriangleRecord*>(t->m_Link); }
+VertexRecord* RecordOf(const GVertex1* v) { return static_cast<VertexRecord*>(v->m_WorkPtr); }
+
+void FreeTable(TableSimpleOf<GPolyhedron>*& table)
+{
+    if (table)
+        GPolyhedron::DestroyTable(table, 1);
+    table = nullptr;
+}
+
+void FreeLines(TableSimpleOf<GMultiLine>*& lines)
+{
+    if (lines) {
+        lines->DeleteAll();
+        delete lines;
+    }
+    lines = nullptr;
+}
+
+// Everything one call makes, released on every exit; the work links of the
+// pieces are cleared before the pieces go.
+struct BooleanWork {
+    std::unique_ptr<GPolyhedron> copyA, copyB;
+    TableSimpleOf<GMultiLine>* lines = nullptr;
+    TableSimpleOf<GPolyhedron>* piecesA = nullptr;
+    TableSimpleOf<GPolyhedron>* piecesB = nullptr;
+    std::deque<PieceRecord> pieces;
+    std::deque<TriangleRecord> triangles;
+    std::deque<EdgeRecord> edges;
+    std::deque<VertexRecord> vertices;
+
+    ~BooleanWork()
+    {
+        for (PieceRecord& p : pieces) {
+            for (auto it = p.mesh->m_Triangles.First(); it != p.mesh->m_Triangles.End(); ++it)
+                (*it)->m_Link = nullptr;
+            for (auto it = p.mesh->m_Vertices.First(); it != p.mesh->m_Vertices.End(); ++it)
+                (*it)->m_WorkPtr = nullptr;
+        }
+        FreeLines(lines);
+        // The split may hand back the copy itself as its first piece.
+        for (TableSimpleOf<GPolyhedron>* t : {piecesA, piecesB})
+            for (unsigned long i = 0; t && i < t->m_Count; ++i) {
+                if (t->GetAt(i) == copyA.get())
+                    copyA.release();
+                if (t->GetAt(i) == copyB.get())
+                    copyB.release();
+            }
+        FreeTable(piecesA);
+        FreeTable(piecesB);
+    }
+
+    TriangleRecord& TriangleOf(GTriangle1* t)
+    {
+        if (!t->m_Link) {
+            triangles.emplace_back();
+            t->m_Link = &triangles.back();
+        }
+        return *RecordOf(t);
+    }
+    VertexRecord& VertexOf(GVertex1* v)
+    {
+        if (!v->m_WorkPtr) {
+            vertices.emplace_back();
+            v->m_WorkPtr = &vertices.back();
+        }
+        return *RecordOf(v);
+    }
+};
+
+// Drops the inner points that lie on the line through their kept
+// neighbours, except those at a mesh vertex, which the cut must keep.
+void SimplifyLine(GMultiLine& line, GPolyhedron& a, GPolyhedron& b)
+{
+    const unsigned long n = line.GetNumber();
+    if (n < 3)
+        return;
+    const float accuracy = Util1::AbsoluteAccuracyGet();
+    const double accuracy2 = static_cast<double>(accuracy) * accuracy;
+    GMultiLine kept;
+    kept.InsertLast(*line.GetVertex(0), 0.0f);
+    GPointDouble previous = *line.GetVertex(0);
+    for (unsigned long i = 1; i + 1 < n; ++i) {
+        const GPointDouble p = *line.GetVertex(i);
+        const GPointDouble next = *line.GetVertex(i + 1);
+        if (Util1::SquareDistPtInfLine(p, previous, next) <= accuracy2 && !a.GetVertexNear(accuracy, p) &&
+            !b.GetVertexNear(accuracy, p))
+            continue;
+        kept.InsertLast(p, 0.0f);
+        previous = p;
+    }
+    kept.InsertLast(*line.GetVertex(n - 1), 0.0f);
+    line.Swap(kept);
+}
+
+bool RunsBackwards(const GTriangle1* t, long iStart, long iEnd)
+{
+    (void)iStart;
+    return t->m_Vertex[(iEnd + 1) % 3] == t->m_Vertex[iStart];
+}
+
+class PieceChooser {
+public:
+    PieceChooser(std::deque<PieceRecord>& pieces, double accuracy) : m_Pieces(pieces), m_Accuracy(accuracy) {}
+
+    std::vector<EdgeRecord*> w1, w2, w3;
+    std::vector<PieceRecord*> chosen;
+
+    // false when a cut edge end is missing from one of its triangles: the
+    // pieces do not fit and the operation gives up.
+    bool Run()
+    {
+        for (;;) {
+            EdgeRecord* e = nullptr;
+            int pass = 1;
+            if (!w1.empty()) {
+                e = w1.back();
+                w1.pop_back();
+            } else if (w3.empty()) {
+                break;
+            } else if (!w2.empty()) {
+                e = w2.back();
+                w2.pop_back();
+                pass = 2;
+            } else {
+                e = w3.back();
+                w3.pop_back();
+                pass = 3;
+            }
+            if (e->reach == 2 || e->state == -1)
+                continue;
+            if (!Decide(e, pass))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    void Select(PieceRecord* p)
+    {
+        if (p->selected)
+            return;
+        p->selected = true;
+        for (EdgeRecord* e : p->edges) {
+            ++e->reach;
+            if (e->reach == 1)
+                w2.push_back(e);
+            else
+                for (GTriangle1* t : e->triangles)
+                    if (!RecordOf(t)->piece->selected)
+                        RecordOf(t)->piece->excluded = true;
+        }
+        for (PieceRecord* q : chosen)
+            if (q == p)
+                return;
+        chosen.push_back(p);
+    }
+
+    bool Decide(EdgeRecord* e, int pass)
+    {
+        const size_t n = e->triangles.size();
+        double best = -1.0;
+        GTriangle1* first = nullptr;
+        GTriangle1* second = nullptr;
+        bool tie = false;
+        for (size_t ti = 0; ti < n; ++ti) {
+            GTriangle1* T = e->triangles[ti];
+            const PieceRecord* pT = RecordOf(T)->piece;
+            if (pT->excluded || (e->reach == 1 && !pT->selected) || n == 1)
+                continue;
+            if (n == 2 && RecordOf(e->triangles[0])->piece->tag == RecordOf(e->triangles[1])->piece->tag)
+                continue;
+            const long tS = T->GetIndexPoint(e->start);
+            const long tE = T->GetIndexPoint(e->end);
+            if (tS < 0 || tE < 0)
+                return false;
+            const bool tBack = RunsBackwards(T, tS, tE);
+            for (size_t si = e->reach == 1 ? 0 : ti + 1; si < n; ++si) {
+                GTriangle1* S = e->triangles[si];
+                const PieceRecord* pS = RecordOf(S)->piece;
+                if (pS->excluded)
+                    continue;
+                const long sS = S->GetIndexPoint(e->start);
+                const long sE = S->GetIndexPoint(e->end);
+                if (sS < 0 || sE < 0)
+                    return false;
+                if (RunsBackwards(S, sS, sE) == tBack)
+                    continue;
+                GVector3 nT = RecordOf(T)->normal;
+                GVector3 nS = RecordOf(S)->normal;
+                nT.SetNormed();
+                nS.SetNormed();
+                GVector3 cross;
+                double angle;
+                if (cross.VectProdParal(nT, nS, static_cast<float>(m_Accuracy))) {
+                    // Coplanar sheets of both meshes: decided once every
+                    // unambiguous edge has spoken.
+                    if (pass == 1 && pT->tag != pS->tag) {
+                        w3.push_back(e);
+                        return true;
+                    }
+                    angle = nT * nS < 0.0 ? 4.0 : 2.0;
+                } else {
+                    const GVector3& forward = tBack ? nS : nT;
+                    const GVector3& backward = tBack ? nT : nS;
+                    angle = PseudoAngle3D(e->vector, forward * -1.0, backward);
+                }
+                bool mixed = false;
+                if (std::fabs(angle - best) <= m_Accuracy) {
+                    tie = true;
+                    mixed = pT->tag != pS->tag && first;
+                }
+                if (best == -1.0 || angle <= best - m_Accuracy || mixed) {
+                    if (!mixed && best != -1.0)
+                        tie = false;
+                    first = T;
+                    second = S;
+                    best = angle;
+                }
+            }
+        }
+        if (first) {
+            if (tie && pass == 1) {
+                w3.push_back(e);
+                return true;
+            }
+            Select(RecordOf(first)->piece);
+            Select(RecordOf(second)->piece);
+        } else if (pass != 3) {
+            w3.push_back(e);
+        }
+        return true;
+    }
+
+    std::deque<PieceRecord>& m_Pieces;
+    double m_Accuracy;
+};
+
+// The chain end of v's class of merged vertices.
+GVertex1* Representative(std::unordered_map<GVertex1*, GVertex1*>& rep, GVertex1* v)
+{
+    for (;;) {
+        auto it = rep.find(v);
+        if (it == rep.end() || it->second == v)
+            return v;
+        v = it->second;
+    }
+}
+
+void Join(std::unordered_map<GVertex1*, GVertex1*>& rep, GVertex1* a, GVertex1* b)
+{
+    const bool aIn = rep.count(a) != 0;
+    const bool bIn = rep.count(b) != 0;
+    if (!aIn && !bIn) {
+        rep[a] = a;
+        rep[b] = a;
+        return;
+    }
+    if (!aIn) {
+        rep[a] = Representative(rep, b);
+        return;
+    }
+    GVertex1* ra = Representative(rep, a);
+    GVertex1* rb = Representative(rep, b);
+    if (!bIn) {
+        rep[b] = ra;
+        return;
+    }
+    if (ra != rb)
+        rep[rb] = ra;
+}
+
+// The index of the edge of a triangle joining its corners iStart and iEnd,
+// whichever way it runs.
+long EdgeBetween(long iStart, long iEnd)
+{
+    return (iStart + 1) % 3 == iEnd ? iStart : iEnd;
+}
+
+// Removes the sewing's folds: two triangles glued on two edges enclose no
+// surface; they go and their outer neighbours are linked across them.
+void RemoveFolds(GPolyhedron& r, std::vector<GTriangle1*>& folded)
+{
+    std::unordered_map<GTriangle1*, bool> gone;
+    while (!folded.empty()) {
+        GTriangle1* p = folded.back();
+        folded.pop_back();
+        if (gone[p])
+            continue;
+        long k = -1;
+        for (long i = 0; i < 3 && k < 0; ++i)
+            if (p->m_Neighbour[i] && p->m_Neighbour[i] == p->m_Neighbour[(i + 1) % 3])
+                k = i;
+        if (k < 0)
+            continue;
+        GTriangle1* q = p->m_Neighbour[k];
+        GTriangle1* a = p->m_Neighbour[(k + 2) % 3];
+        GTriangle1* c = nullptr;
+        for (GTriangle1* nb : q->m_Neighbour)
+            if (nb && nb != p)
+                c = nb;
+        if (c) {
+            for (GTriangle1*& s : c->m_Neighbour)
+                if (s == q)
+                    s = a;
+            folded.push_back(c);
+        }
+        if (a) {
+            for (GTriangle1*& s : a->m_Neighbour)
+                if (s == p)
+                    s = c;
+            folded.push_back(a);
+        }
+        gone[p] = gone[q] = true;
+        p->SetNeighbours(nullptr, nullptr, nullptr);
+        q->SetNeighbours(nullptr, nullptr, nullptr);
+    }
+    std::vector<GTriangle1*> doomed;
+    for (auto& [t, g] : gone)
+        if (g)
+            doomed.push_back(t);
+    for (GTriangle1* t : doomed)
+        r.DeleteTriangle(t);
+}
+
+// Degenerate borders are slivers of the cut: a loop of fewer than four
+// points, or one whose points all lie on one line.
+bool DegenerateBorders(const TableSimpleOf<GMultiLine>& loops)
+{
+    const double accuracy = Util1::AbsoluteAccuracyGet();
+    for (unsigned long i = 0; i < loops.m_Count; ++i) {
+        const GMultiLine& loop = *loops.GetAt(i);
+        const unsigned long n = loop.GetNumber();
+        if (n < 4)
+            return true;
+        const GPointDouble& a = *loop.GetVertex(0);
+        const GPointDouble& b = *loop.GetVertex(n - 2);
+        bool wide = false;
+        for (unsigned long k = 1; k + 2 < n && !wide; ++k)
+            wide = Util1::SquareDistPtInfLine(*loop.GetVertex(k), a, b) > accuracy * accuracy;
+        if (!wide)
+            return true;
+    }
+    return false;
+}
+
+std::unique_ptr<Thermometer> SubOf(Thermometer* parent, float fraction)
+{
+    if (!parent)
+        return nullptr;
+    return std::make_unique<Thermometer>(fraction, 0, parent);
+}
+
+}  // namespace
+
+TableSimpleOf<GPolyhedron>* GPolyhedron::BooleanOperation(const GPolyhedron& first, const GPolyhedron& second,
+                                                          Thermometer* thermo, long code)
+{
+    ThermProgress progress(thermo, VtnString("Computing boolean operation..."), 100);
+    const float accuracy = Util1::AbsoluteAccuracyGet();
+    BooleanWork work;
+    work.copyA = std::make_unique<GPolyhedron>(first);
+    work.copyB = std::make_unique<GPolyhedron>(second);
+    for (GPolyhedron* c : {work.copyA.get(), work.copyB.get()}) {
+        c->FlatTriangleRepair(0.0f);
+        c->OptimStruct(1, 1, nullptr);
+    }
+
+    {
+        auto sub = SubOf(thermo, 0.2f);
+        work.lines = Intersect(*work.copyA, *work.copyB, 2, sub.get());
+    }
+    if (!work.lines || work.lines->m_Count == 0)
+        return nullptr;
+    for (unsigned long i = 0; i < work.lines->m_Count; ++i)
+        SimplifyLine(*work.lines->GetAt(i), *work.copyA, *work.copyB);
+
+    {
+        auto sub = SubOf(thermo, 0.5f);
+        // The queue goes before the tasks: a task is never destroyed while
+        // the queue may still wait on it.
+        iS3_BoolSplit splitA(work.copyA.get(), work.lines, 0.5f, sub.get());
+        iS3_BoolSplit splitB(work.copyB.get(), work.lines, 0.5f, sub.get());
+        {
+            VtnThreadQueue queue;
+            queue.Submit(&splitA);
+            queue.Submit(&splitB);
+            struct Collect {
+                BooleanWork& w;
+                iS3_BoolSplit& a;
+                iS3_BoolSplit& b;
+                ~Collect()
+                {
+                    w.piecesA = a.m_Pieces;
+                    w.piecesB = b.m_Pieces;
+                    a.m_Pieces = b.m_Pieces = nullptr;
+                }
+            } collect{work, splitA, splitB};
+            queue.Wait(-1, 1);
+        }
+    }
+    FreeLines(work.lines);
+    if (!work.piecesA || !work.piecesB)
+        return nullptr;
+
+    // Pieces and their border records.
+    std::vector<GTriangle1*> allBorder;
+    for (int tag = 0; tag < 2; ++tag) {
+        TableSimpleOf<GPolyhedron>* table = tag == 0 ? work.piecesA : work.piecesB;
+        for (unsigned long i = 0; i < table->m_Count; ++i) {
+            GPolyhedron* piece = table->GetAt(i);
+            if (piece->m_Vertices.GetCount() > 5)
+                piece->OptimStruct(1, 0, nullptr);
+            work.pieces.emplace_back();
+            work.pieces.back().mesh = piece;
+            work.pieces.back().tag = tag;
+        }
+    }
+    for (PieceRecord& p : work.pieces) {
+        for (auto it = p.mesh->m_Triangles.First(); it != p.mesh->m_Triangles.End(); ++it) {
+            GTriangle1* t = *it;
+            if (t->m_Neighbour[0] && t->m_Neighbour[1] && t->m_Neighbour[2])
+                continue;
+            p.border.push_back(t);
+            allBorder.push_back(t);
+            TriangleRecord& tr = work.TriangleOf(t);
+            tr.piece = &p;
+            tr.normal = t->GetNormal(0);
+            for (long i = 0; i < 3; ++i) {
+                if (t->m_Neighbour[i])
+                    continue;
+                work.edges.emplace_back();
+                EdgeRecord& e = work.edges.back();
+                e.triangles.push_back(t);
+                e.start = *t->m_Vertex[i];
+                e.end = *t->m_Vertex[(i + 1) % 3];
+                e.vector = e.end - e.start;
+                tr.edge[i] = &e;
+                for (GVertex1* v : {t->m_Vertex[i], t->m_Vertex[(i + 1) % 3]}) {
+                    VertexRecord& vr = work.VertexOf(v);
+                    if (vr.triangles.empty() || vr.triangles.back() != t)
+                        vr.triangles.push_back(t);
+                }
+            }
+        }
+    }
+
+    // Matching the cut edges of all pieces.
+    progress.RecalculateRatio(static_cast<unsigned int>(2 * allBorder.size() + 1));
+    PieceChooser chooser(work.pieces, accuracy);
+    for (PieceRecord& p : work.pieces) {
+        for (GTriangle1* t : p.border) {
+            progress.Progress(1, 2);
+            for (long i = 0; i < 3; ++i) {
+                EdgeRecord* e = RecordOf(t)->edge[i];
+                if (!e || e->state == -1)
+                    continue;
+                e->state = 1;
+                chooser.w1.push_back(e);
+                p.edges.push_back(e);
+                for (PieceRecord& q : work.pieces) {
+                    if (&q == &p)
+                        continue;
+                    GPointDouble lo, hi;
+                    if (q.mesh->GetBoundingBox(lo, hi, 0) != 0)
+                        continue;
+                    if (e->start.x < lo.x || e->start.x > hi.x || e->start.y < lo.y || e->start.y > hi.y ||
+                        e->start.z < lo.z || e->start.z > hi.z)
+                        continue;
+                    GVertex1* v = q.mesh->GetVertexNear(accuracy, e->start);
+                    if (!v || !RecordOf(v))
+                        continue;
+                    for (GTriangle1* t2 : RecordOf(v)->triangles) {
+                        const long iEnd = t2->GetIndexPoint(e->end);
+                        if (iEnd < 0)
+                            continue;
+                        q.edges.push_back(e);
+                        long edge2;
+                        if (*t2->m_Vertex[(iEnd + 1) % 3] == e->start)
+                            edge2 = iEnd;
+                        else
+                            edge2 = (iEnd + 2) % 3;
+                        EdgeRecord* e2 = RecordOf(t2)->edge[edge2];
+                        if (e2 && e2 != e) {
+                            e2->state = -1;
+                            while (!e2->triangles.empty()) {
+                                e->triangles.push_back(e2->triangles.back());
+                                e2->triangles.pop_back();
+                            }
+                        }
+                        break;
+                    }
+                }
+            }
+        }
+    }
+
+    if (!chooser.Run())
+        return nullptr;
+    std::vector<PieceRecord*> kept;
+    for (PieceRecord* p : chooser.chosen) {
+        if ((code & 1) && p->tag == 1) {
+            p->selected = false;
+            continue;
+        }
+        kept.push_back(p);
+    }
+    if (kept.empty())
+        return nullptr;
+
+    // Copies of the chosen pieces in one mesh.
+    auto result = std::make_unique<GPolyhedron>();
+    progress.RecalculateRatio(static_cast<unsigned int>(kept.size() + 1));
+    for (PieceRecord* p : kept) {
+        progress.Progress(1, 2);
+        for (auto it = p->mesh->m_Vertices.First(); it != p->mesh->m_Vertices.End(); ++it) {
+            VertexRecord& vr = work.VertexOf(*it);
+            if (!vr.copy) {
+                vr.copy = new GVertex1(static_cast<const GPointDouble&>(**it));
+                result->RegisterVertex(vr.copy);
+            }
+        }
+        for (auto it = p->mesh->m_Triangles.First(); it != p->mesh->m_Triangles.End(); ++it) {
+            GTriangle1* t = *it;
+            auto* c = new GTriangle1(result.get(), RecordOf(t->m_Vertex[0])->copy, RecordOf(t->m_Vertex[1])->copy,
+                                     RecordOf(t->m_Vertex[2])->copy);
+            result->RegisterTriangle(c);
+            work.TriangleOf(t).copy = c;
+        }
+        for (auto it = p->mesh->m_Triangles.First(); it != p->mesh->m_Triangles.End(); ++it) {
+            GTriangle1* t = *it;
+            GTriangle1* c = RecordOf(t)->copy;
+            for (long k = 0; k < 3; ++k)
+                c->m_Neighbour[k] = t->m_Neighbour[k] ? RecordOf(t->m_Neighbour[k])->copy : nullptr;
+        }
+    }
+
+    // Sewing along the cut edges.
+    std::unordered_map<GVertex1*, GVertex1*> rep;
+    for (EdgeRecord& e : work.edges) {
+        if (e.state != 1 || e.reach != 2)
+            continue;
+        GTriangle1* pair[2] = {nullptr, nullptr};
+        int found = 0;
+        for (GTriangle1* t : e.triangles)
+            if (found < 2 && RecordOf(t)->piece->selected && RecordOf(t)->copy)
+                pair[found++] = RecordOf(t)->copy;
+        if (found < 2)
+            continue;
+        const long s0 = pair[0]->GetIndexPoint(e.start), e0 = pair[0]->GetIndexPoint(e.end);
+        const long s1 = pair[1]->GetIndexPoint(e.start), e1 = pair[1]->GetIndexPoint(e.end);
+        if (s0 < 0 || e0 < 0 || s1 < 0 || e1 < 0)
+            continue;
+        const bool forward0 = (s0 + 1) % 3 == e0;
+        const bool forward1 = (s1 + 1) % 3 == e1;
+        if (forward0 == forward1)
+            continue;
+        pair[0]->m_Neighbour[EdgeBetween(s0, e0)] = pair[1];
+        pair[1]->m_Neighbour[EdgeBetween(s1, e1)] = pair[0];
+        Join(rep, pair[0]->m_Vertex[s0], pair[1]->m_Vertex[s1]);
+        Join(rep, pair[0]->m_Vertex[e0], pair[1]->m_Vertex[e1]);
+    }
+
+    // One vertex per class; folds out.
+    std::vector<GTriangle1*> folded;
+    for (auto it = result->m_Triangles.First(); it != result->m_Triangles.End(); ++it) {
+        GTriangle1* t = *it;
+        for (long k = 0; k < 3; ++k)
+            if (t->m_Neighbour[k] && t->m_Neighbour[k] == t->m_Neighbour[(k + 1) % 3])
+                folded.push_back(t);
+        for (GVertex1*& v : t->m_Vertex)
+            v = Representative(rep, v);
+    }
+    for (unsigned long i = result->m_Vertices.GetCount(); i-- > 0;) {
+        GVertex1* v = result->m_Vertices.GetAt(i);
+        if (Representative(rep, v) != v) {
+            result->m_Vertices.RemoveElm(v, 0);
+            delete v;
+        }
+    }
+    RemoveFolds(*result, folded);
+    result->OptimStruct(0, 0, nullptr);
+    result->UpdateTriUsing(1);
+
+    std::unique_ptr<TableSimpleOf<GMultiLine>> loops(result->ContourPolyhedron());
+    const bool degenerate = loops && DegenerateBorders(*loops);
+    if (loops)
+        loops->DeleteAll();
+    if (degenerate) {
+        TableSimpleOf<GPolyhedron> alone;
+        alone.RecordNewElm_I(result.get());
+        long unused = 0;
+        TableSimpleOf<GPolyhedron>* fused = Fusion(alone, 1, nullptr, unused, nullptr, nullptr, 0.0f, 0.0f);
+        alone.Clear();
+        return fused;
+    }
+    if (result->m_Triangles.GetCount() == 0)
+        return nullptr;
+    return result.release()->Explode();
+}
+
+namespace {
+
+// Runs the core operation on inputs turned to the wanted orientation (sign
+// > 0 outward, < 0 inward); the results come back turned as the first mesh
+// was passed.
+TableSimpleOf<GPolyhedron>* OrientedBoolean(const GPolyhedron& a, const GPolyhedron& b, int signA, int signB,
+                                            long code, Thermometer* thermo)
+{
+    if (!a.IsClosed() || !b.IsClosed())
+        return nullptr;
+    const double va = a.GetVolume(nullptr);
+    const double vb = b.GetVolume(nullptr);
+    auto hasSign = [](double v, int sign) { return sign > 0 ? v > 0.0 : v < 0.0; };
+    std::unique_ptr<GPolyhedron> turnedA, turnedB;
+    const bool invertA = !hasSign(va, signA);
+    if (invertA) {
+        turnedA = std::make_unique<GPolyhedron>(a);
+        turnedA->Invert(3);
+    }
+    if (!hasSign(invertA ? vb : static_cast<double>(static_cast<float>(vb)), signB)) {
+        turnedB = std::make_unique<GPolyhedron>(b);
+        turnedB->Invert(3);
+    }
+    TableSimpleOf<GPolyhedron>* result = GPolyhedron::BooleanOperation(
+        turnedA ? *turnedA : a, turnedB ? *turnedB : b, thermo, code);
+    if (result && invertA)
+        for (unsigned long i = 0; i < result->m_Count; ++i)
+            result->GetAt(i)->Invert(3);
+    return result;
+}
+
+}  // namespace
+
+TableSimpleOf<GPolyhedron>* GPolyhedron::BooleanAdd(const GPolyhedron& first, const GPolyhedron& second,
+                                                    Thermometer* thermo)
+{
+    return OrientedBoolean(first, second, 1, 1, 0, thermo);
+}
+
+TableSimpleOf<GPolyhedron>* GPolyhedron::BooleanCommon(GPolyhedron& first, GPolyhedron& second, Thermometer* thermo)
+{
+    return OrientedBoolean(first, second, -1, -1, 0, thermo);
+}
+
+TableSimpleOf<GPolyhedron>* GPolyhedron::BooleanSub(GPolyhedron& first, GPolyhedron& second, Thermometer* thermo)
+{
+    return OrientedBoolean(first, second, -1, 1, 0, thermo);
+}
+
+TableSimpleOf<GPolyhedron>* GPolyhedron::BooleanCutIn(GPolyhedron& first, GPolyhedron& second, Thermometer* thermo)
+{
+    return OrientedBoolean(first, second, -1, -1, 1, thermo);
+}
+
+TableSimpleOf<GPolyhedron>* GPolyhedron::BooleanCutOut(GPolyhedron& first, GPolyhedron& second, Thermometer* thermo)
+{
+    return OrientedBoolean(first, second, 1, 1, 1, thermo);
+}

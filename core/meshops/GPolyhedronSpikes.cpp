@@ -1,0 +1,191 @@
+// Spike removal: vertices that stick out of the surface of their neighbours
+// are removed with their fans and the holes refilled; a removed vertex whose
+// surroundings were not a spike after all is put back by local insertion.
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "core/mesh/GPCritere.h"
+#include "core/mesh/GPolyhedron.h"
+#include "core/mesh/GTriangle1.h"
+#include "core/mesh/GTriangle1SearchOctree.h"
+#include "core/mesh/VtnRecursVoro.h"
+#include "core/runtime/GVertex1.h"
+#include "core/runtime/TableSimple.h"
+#include "core/runtime/ThermProgress.h"
+
+namespace {
+
+// Points the mesh's new-triangle tracking at a local table for one
+// insertion and always takes it back (the mesh would free it otherwise).
+struct TrackNewTriangles {
+    GPolyhedron& mesh;
+    TableSimple table;
+    explicit TrackNewTriangles(GPolyhedron& m) : mesh(m) { mesh.m_NewTriangles = &table; }
+    ~TrackNewTriangles() { mesh.m_NewTriangles = nullptr; }
+};
+
+// A vertex worth putting back: removed, but by its criteria at removal
+// neither sharp nor folded.
+bool WorthReinserting(const GPCritere::RemovedCriteria& c)
+{
+    return !(c.dihedral > 0.1 || c.planarity < 0.3 || c.curvature > 0.15);
+}
+
+}  // namespace
+
+void GPCritere::ReinsertPoints(GPolyhedron& mesh, TableSimpleOf<GVertex1>& list, GTriangle1Search* search,
+                               int& reRemoved, int& removed, int& corrected, long type, double distance,
+                               long moveFlag, double moveTarget)
+{
+    while (list.m_Count > 0) {
+        std::unique_ptr<GVertex1> p(list.GetAt(list.m_Count - 1));
+        list.m_Count--;
+        GVertex1* q = nullptr;
+        {
+            TrackNewTriangles tracked(mesh);
+            const long inserted =
+                mesh.AddPointVoro3D(static_cast<long>(VtnRecursVoro::Limit(2)), *p, 0.0f, 1e30f, 0.0f, search, 0,
+                                    0, nullptr, 2, 0.0f);
+            if (inserted != 0)
+                continue;
+            ++corrected;
+            long region = 0;
+            double squared = 0.0;
+            if (GTriangle1* near = search->FindNearest(*p, 0.0f, &region, &squared, 1e17)) {
+                for (GVertex1* c : near->m_Vertex)
+                    if (c->IsEqualA(*p))
+                        q = c;
+                if (q)
+                    BuildRecordFromFan(near, q, 0);
+            }
+            // The records around the new fan: the insertion changed the
+            // triangles of every vertex next to it.
+            for (unsigned long i = 0; i < tracked.table.m_Count; ++i) {
+                auto* t = static_cast<GTriangle1*>(tracked.table.m_Slots[tracked.table.m_Start + i]);
+                if (t->m_Poly != &mesh)
+                    continue;
+                for (GTriangle1* nb : t->m_Neighbour) {
+                    if (!nb || nb->m_Poly != &mesh || !mesh.m_Triangles.IsPresent(nb))
+                        continue;
+                    for (GVertex1* c : nb->m_Vertex)
+                        if (GPCritere* r = Of(c)) {
+                            r->m_Neighbours.Clear();
+                            r->m_Triangles.Clear();
+                        }
+                    BuildTriangleRecords(nb, 1);
+                    for (GVertex1* c : nb->m_Vertex)
+                        if (Of(c)->m_State != Fixed)
+                            CalculCriterePoint(*c);
+                }
+            }
+        }
+        // A vertex the nearest search misses keeps no record: the scan
+        // passes over it.
+        if (!q || !Of(q))
+            continue;
+        CalculCriterePoint(*q);
+        const GPCritere& r = *Of(q);
+        if ((r.m_MeanCurvature > 0.15 && r.m_Planarity > 0.0) || r.m_NormalAngleSum > 7.0) {
+            TableSimpleOf<GVertex1> again;
+            const long result = ProcessPoint(q, again, mesh, search, 0, reRemoved, removed, type, distance, moveFlag,
+                                             moveTarget);
+            if (result > 0 && !mesh.m_Vertices.IsPresent(q)) {
+                --corrected;
+                delete q;
+            }
+        }
+    }
+    list.m_Start = 0;
+}
+
+long GPolyhedron::SpikePasses(long& corrected, long passes, long depth, long type, double distance, long moveFlag,
+                              double moveTarget, void* progressArg)
+{
+    auto* progress = static_cast<ThermProgress*>(progressArg);
+    auto octree = std::make_unique<GTriangle1SearchOctree>(this, nullptr);
+    if (progress)
+        progress->Progress(2.0, 1);
+    int removedCount = 0;  // R
+    int reRemoved = 0;     // X
+    int movedCount = 0;    // C
+    const double steps = static_cast<double>(passes) * static_cast<double>(m_Vertices.GetCount()) * 1.1;
+    if (progress)
+        progress->RecalculateRatio(static_cast<unsigned int>(steps));
+
+    TableSimpleOf<GVertex1> removed;
+    TableSimpleOf<GVertex1> reinsert;
+    std::vector<GPCritere::RemovedCriteria> saved;
+    // Vertices taken out of the mesh and not yet freed or put back: freed
+    // on every exit.
+    struct Pending {
+        TableSimpleOf<GVertex1>& a;
+        TableSimpleOf<GVertex1>& b;
+        ~Pending()
+        {
+            for (auto* t : {&a, &b})
+                for (unsigned long i = 0; i < t->m_Count; ++i)
+                    delete t->GetAt(i);
+        }
+    } pending{removed, reinsert};
+
+    unsigned long visited = 0;
+    for (long pass = 0; pass < passes; ++pass) {
+        for (unsigned long i = 0; i < m_Vertices.GetCount(); ++i) {
+            GVertex1* v = m_Vertices.GetAt(i);
+            ++visited;
+            if (GPCritere::Of(v) && GPCritere::Of(v)->m_Triangles.m_Count > 0) {
+                saved.clear();
+                const long result = GPCritere::ProcessPoint(v, removed, *this, octree.get(), depth, removedCount,
+                                                            movedCount, type, distance, moveFlag, moveTarget,
+                                                            &saved);
+                // Removed without being recorded: the vertex is ours to free.
+                if (result > 0 && !m_Vertices.IsPresent(v) && !removed.IsPresent(v))
+                    delete v;
+                for (unsigned long k = 0; k < removed.m_Count; ++k) {
+                    GVertex1* w = removed.GetAt(k);
+                    bool keep = false;
+                    if (type >= 0)
+                        for (const auto& c : saved)
+                            if (c.vertex == w)
+                                keep = WorthReinserting(c);
+                    if (keep)
+                        reinsert.RecordNewElm_I(w);
+                    else
+                        delete w;
+                }
+                removed.m_Count = 0;
+                removed.m_Start = 0;
+                if (reinsert.m_Count > 0)
+                    GPCritere::ReinsertPoints(*this, reinsert, octree.get(), reRemoved, removedCount, movedCount,
+                                              type, distance, moveFlag, moveTarget);
+            }
+            if (progress)
+                progress->Progress(static_cast<double>(visited), 1);
+        }
+    }
+    corrected = movedCount;
+    return static_cast<long>(removedCount) - static_cast<long>(reRemoved);
+}
+
+long GPolyhedron::SuppressSpikeVertices(long& corrected, long passes, long depth, long type, long moveFlag,
+                                        Thermometer* thermo)
+{
+    corrected = 0;
+    ThermProgress progress(thermo, VtnString("Eliminating spike vertices..."), 15);
+    RepairNonManifoldVertices();
+    progress.Progress(1.0, 1);
+    // The call's own octree follows every change; the mesh's structure
+    // would be stale after it.
+    OptimStruct(0, 0, nullptr);
+    struct Records {
+        GPolyhedron& mesh;
+        ~Records() { GPCritere::FinFonction(mesh); }
+    } records{*this};
+    DecimationTriangleReset();
+    DecimationDataInit(-1.0);
+    const long result = SpikePasses(corrected, passes, depth, type, 0.0, moveFlag, -2.0, &progress);
+    progress.RecalculateRatio(2);
+    progress.Progress(1.0, 1);
+    return result;
+}

@@ -1,0 +1,182 @@
+// Boolean operations of closed meshes: volumes of the union and the common
+// part of two spheres (against the exact lens and against CGAL's
+// corefinement), closedness, orientation handling, null results, coplanar
+// faces, and the open cuts.
+#include <gtest/gtest.h>
+
+#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include <CGAL/Polygon_mesh_processing/corefinement.h>
+#include <CGAL/Polygon_mesh_processing/measure.h>
+#include <CGAL/Polygon_mesh_processing/self_intersections.h>
+#include <CGAL/Surface_mesh.h>
+
+#include <array>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "../meshedit/MeshEditTestMeshes.h"
+#include "core/mesh/GPolyhedron.h"
+#include "core/mesh/GTriangle1.h"
+#include "core/runtime/GVector3.h"
+#include "core/runtime/GVertex1.h"
+#include "core/runtime/TableSimple.h"
+
+namespace {
+
+using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
+using SurfaceMesh = CGAL::Surface_mesh<Kernel::Point_3>;
+namespace PMP = CGAL::Polygon_mesh_processing;
+
+struct Result {
+    std::unique_ptr<TableSimpleOf<GPolyhedron>, void (*)(TableSimpleOf<GPolyhedron>*)> table{
+        nullptr, [](TableSimpleOf<GPolyhedron>* t) { GPolyhedron::DestroyTable(t, 1); }};
+    explicit Result(TableSimpleOf<GPolyhedron>* t) { table.reset(t); }
+    double Volume() const
+    {
+        double v = 0.0;
+        for (unsigned long i = 0; i < table->m_Count; ++i)
+            v += table->GetAt(i)->GetVolume(nullptr);
+        return v;
+    }
+    bool Closed() const
+    {
+        for (unsigned long i = 0; i < table->m_Count; ++i)
+            if (!table->GetAt(i)->IsClosed() || meshedit_test::Integrity(*table->GetAt(i)) != 0)
+                return false;
+        return true;
+    }
+};
+
+SurfaceMesh ToCgal(const GPolyhedron& poly)
+{
+    SurfaceMesh out;
+    std::map<const GVertex1*, SurfaceMesh::Vertex_index> index;
+    for (unsigned long i = 0; i < poly.m_Vertices.GetCount(); ++i) {
+        const GVertex1* v = poly.m_Vertices.GetAt(i);
+        index[v] = out.add_vertex(Kernel::Point_3(v->x, v->y, v->z));
+    }
+    for (unsigned long i = 0; i < poly.m_Triangles.GetCount(); ++i) {
+        const GTriangle1* t = poly.m_Triangles.GetAt(i);
+        out.add_face(index[t->m_Vertex[0]], index[t->m_Vertex[1]], index[t->m_Vertex[2]]);
+    }
+    return out;
+}
+
+// Two unit spheres of the given level, their centres 1 apart along x.
+struct SpherePair {
+    topotest::Mesh a, b;
+    explicit SpherePair(int level, double dx = 1.0)
+    {
+        meshedit_test::Icosphere(a, level);
+        meshedit_test::Icosphere(b, level);
+        *b.poly += GVector3(dx, 0.0, 0.0);
+    }
+};
+
+// An axis-aligned box from lo to hi, faces outward.
+void Box(topotest::Mesh& m, std::array<double, 3> lo, std::array<double, 3> hi)
+{
+    std::vector<std::array<double, 3>> p;
+    for (int k = 0; k < 8; ++k)
+        p.push_back({(k & 1) ? hi[0] : lo[0], (k & 2) ? hi[1] : lo[1], (k & 4) ? hi[2] : lo[2]});
+    topotest::Build(m, p,
+                    {{0, 2, 1}, {1, 2, 3}, {4, 5, 6}, {5, 7, 6}, {0, 1, 4}, {1, 5, 4},
+                     {2, 6, 3}, {3, 6, 7}, {0, 4, 2}, {2, 4, 6}, {1, 3, 5}, {3, 7, 5}});
+}
+
+}  // namespace
+
+TEST(BooleanOperation, UnionAndCommonPartOfTwoSpheresMatchTheLensAndCgal)
+{
+    SpherePair s(5);
+    // Exact solids: the lens of two unit balls at distance 1 is 5 pi / 12.
+    const double lens = 5.0 * M_PI / 12.0;
+    const double ball = 4.0 * M_PI / 3.0;
+    Result add(GPolyhedron::BooleanAdd(*s.a.poly, *s.b.poly, nullptr));
+    Result common(GPolyhedron::BooleanCommon(*s.a.poly, *s.b.poly, nullptr));
+    ASSERT_NE(add.table, nullptr);
+    ASSERT_NE(common.table, nullptr);
+    EXPECT_EQ(add.table->m_Count, 1u);
+    EXPECT_TRUE(add.Closed());
+    EXPECT_TRUE(common.Closed());
+    EXPECT_NEAR(add.Volume(), 2.0 * ball - lens, 0.01 * (2.0 * ball - lens));
+    EXPECT_NEAR(common.Volume(), lens, 0.01 * lens);
+
+    // CGAL's corefinement on the same polyhedra.
+    SurfaceMesh ca = ToCgal(*s.a.poly), cb = ToCgal(*s.b.poly), cu, ci;
+    ASSERT_TRUE(PMP::corefine_and_compute_union(ca, cb, cu));
+    ca = ToCgal(*s.a.poly);
+    cb = ToCgal(*s.b.poly);
+    ASSERT_TRUE(PMP::corefine_and_compute_intersection(ca, cb, ci));
+    EXPECT_NEAR(add.Volume(), PMP::volume(cu), 0.002 * PMP::volume(cu));
+    EXPECT_NEAR(common.Volume(), PMP::volume(ci), 0.002 * PMP::volume(ci));
+    for (auto* r : {&add, &common})
+        EXPECT_FALSE(PMP::does_self_intersect(ToCgal(*r->table->GetAt(0))));
+    // The inputs are untouched.
+    EXPECT_NEAR(s.a.poly->GetVolume(nullptr), meshedit_test::SignedVolume(*s.a.poly), 1e-12);
+    EXPECT_EQ(meshedit_test::Integrity(*s.a.poly), 0);
+}
+
+TEST(BooleanOperation, AnInvertedInputGivesTheSameSolidTurnedAsItWasPassed)
+{
+    SpherePair s(4);
+    Result plain(GPolyhedron::BooleanSub(*s.a.poly, *s.b.poly, nullptr));
+    s.a.poly->Invert(3);
+    Result turned(GPolyhedron::BooleanSub(*s.a.poly, *s.b.poly, nullptr));
+    ASSERT_NE(plain.table, nullptr);
+    ASSERT_NE(turned.table, nullptr);
+    EXPECT_GT(plain.Volume(), 0.0);
+    EXPECT_NEAR(turned.Volume(), -plain.Volume(), 1e-9);
+}
+
+TEST(BooleanOperation, OpenOrDisjointInputsGiveNothing)
+{
+    SpherePair apart(3, 5.0);
+    EXPECT_EQ(Result(GPolyhedron::BooleanAdd(*apart.a.poly, *apart.b.poly, nullptr)).table, nullptr);
+    EXPECT_EQ(Result(GPolyhedron::BooleanCommon(*apart.a.poly, *apart.b.poly, nullptr)).table, nullptr);
+
+    SpherePair open(3);
+    meshedit_test::PunchCap(open.a, GVector3(-1.0, 0.0, 0.0), 0.5);
+    EXPECT_EQ(Result(GPolyhedron::BooleanAdd(*open.a.poly, *open.b.poly, nullptr)).table, nullptr);
+    EXPECT_EQ(Result(GPolyhedron::BooleanCutIn(*open.b.poly, *open.a.poly, nullptr)).table, nullptr);
+}
+
+TEST(BooleanOperation, CubesSharingCoplanarFacesMakeOneBox)
+{
+    topotest::Mesh a, b;
+    Box(a, {0.0, 0.0, 0.0}, {2.0, 2.0, 2.0});
+    Box(b, {1.0, 0.0, 0.0}, {3.0, 2.0, 2.0});
+    Result add(GPolyhedron::BooleanAdd(*a.poly, *b.poly, nullptr));
+    ASSERT_NE(add.table, nullptr);
+    ASSERT_EQ(add.table->m_Count, 1u);
+    EXPECT_TRUE(add.Closed());
+    EXPECT_NEAR(add.Volume(), 12.0, 1e-9);
+    Result common(GPolyhedron::BooleanCommon(*a.poly, *b.poly, nullptr));
+    ASSERT_NE(common.table, nullptr);
+    EXPECT_TRUE(common.Closed());
+    EXPECT_NEAR(common.Volume(), 4.0, 1e-9);
+}
+
+TEST(BooleanOperation, CutsReturnOpenSurfacesOfTheFirstMesh)
+{
+    SpherePair s(4);
+    Result in(GPolyhedron::BooleanCutIn(*s.a.poly, *s.b.poly, nullptr));
+    Result out(GPolyhedron::BooleanCutOut(*s.a.poly, *s.b.poly, nullptr));
+    ASSERT_NE(in.table, nullptr);
+    ASSERT_NE(out.table, nullptr);
+    for (auto* r : {&in, &out}) {
+        ASSERT_EQ(r->table->m_Count, 1u);
+        const GPolyhedron& part = *r->table->GetAt(0);
+        EXPECT_FALSE(part.IsClosed());
+        // Every vertex lies on the first sphere.
+        for (unsigned long i = 0; i < part.m_Vertices.GetCount(); ++i) {
+            const GVertex1* v = part.m_Vertices.GetAt(i);
+            EXPECT_NEAR(std::sqrt(v->x * v->x + v->y * v->y + v->z * v->z), 1.0, 1e-2);
+        }
+    }
+    // Inside the second sphere lies the cap beyond x = 0.5; outside the rest.
+    const GVertex1* v = in.table->GetAt(0)->m_Vertices.GetAt(0);
+    EXPECT_GE(v->x, 0.5 - 1e-6);
+}
