@@ -10,7 +10,9 @@
 #include "core/cloud/GCloud.h"
 #include "core/mesh/GPolyhedron.h"
 #include "core/meshedit/MeshEditTestMeshes.h"
+#include "core/runtime/E_Exception.h"
 #include "core/runtime/GVector3.h"
+#include "core/runtime/Thermometer.h"
 #include "core/runtime/VtnThreadFunc.h"
 
 namespace {
@@ -160,4 +162,57 @@ TEST(RemeshRefineDev, FollowsASampledSphereWithAnyWorkerCount)
     for (size_t k = 1; k < results.size(); ++k)
         for (unsigned long i = 0; i < results[k]->m_Vertices.GetCount(); ++i)
             EXPECT_LT(DistanceToMesh(*results[0], *results[k]->m_Vertices.GetAt(i)), maxDev) << k << " " << i;
+}
+
+namespace {
+
+GCloud* SphereCloud(double R, int n)
+{
+    auto* cloud = new GCloud();
+    std::mt19937 rng(11);
+    std::normal_distribution<double> g(0.0, 1.0);
+    for (int i = 0; i < n; ++i) {
+        GVector3 d(g(rng), g(rng), g(rng));
+        d.SetNormed();
+        cloud->AddPointInMemory(GPointDouble(d.x * R, d.y * R, d.z * R));
+    }
+    return cloud;
+}
+
+// A progress whose callback fails as an allocation would.
+void OutOfMemory(Thermometer&) { throw E_NotEnoughMemory(); }
+
+}  // namespace
+
+TEST(RemeshRefine, FollowsASphereCloudAtTheRequestedSize)
+{
+    const double R = 10.0;
+    std::unique_ptr<GCloud> cloud(SphereCloud(R, 20000));
+    topotest::Mesh m;
+    meshedit_test::Icosphere(m, 1, R);
+    const float size = static_cast<float>(R / 10.0);
+    std::unique_ptr<GPolyhedron> r(m.poly->RemeshRefine(size, 0, 0, cloud.get(), nullptr, 0.0f));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(meshedit_test::Integrity(*r), 0);
+    EXPECT_LE(r->MeanEdgeLength(), size);
+    for (unsigned long i = 0; i < r->m_Vertices.GetCount(); ++i)
+        EXPECT_NEAR(Radius(*r->m_Vertices.GetAt(i)), R, 0.01 * R) << i;
+
+    // Without a reference the mesh is refined against itself.
+    std::unique_ptr<GPolyhedron> own(m.poly->RemeshRefine(size, 0, 0, nullptr, nullptr, 0.0f));
+    ASSERT_TRUE(own);
+    EXPECT_GT(own->m_Triangles.GetCount(), m.poly->m_Triangles.GetCount());
+    for (unsigned long i = 0; i < own->m_Vertices.GetCount(); ++i)
+        EXPECT_LT(DistanceToMesh(*m.poly, *own->m_Vertices.GetAt(i)), 0.05 * R) << i;
+}
+
+// A lack of memory is no partial result: both refinements let it through.
+TEST(RemeshRefine, LackOfMemoryPropagates)
+{
+    std::unique_ptr<GCloud> cloud(SphereCloud(10.0, 2000));
+    topotest::Mesh m;
+    meshedit_test::Icosphere(m, 1, 10.0);
+    Thermometer thermo(100, VtnString(), nullptr, &OutOfMemory, false);
+    EXPECT_THROW(m.poly->RemeshRefine(1.0f, 0, 0, cloud.get(), &thermo, 0.0f), E_NotEnoughMemory);
+    EXPECT_THROW(m.poly->RemeshRefineDev(0.01f, 0.1f, 100000, 1, 0, cloud.get(), &thermo, 0.0f), E_NotEnoughMemory);
 }
