@@ -882,6 +882,60 @@ public:
     // error (text in error).
     short AlphaShape(GVector3* direction, float alpha, Thermometer* progress, GPolyhedron** out,
                      TableSimpleOf<GTriangle1>** border, char* error);
+    // --- Remeshing against a reference (defined in core/meshops) ---
+    // A new, finer mesh following reference (null: the mesh's own normals)
+    // within the chordal deviation maxDev: passes of comparison, projection,
+    // smoothing and splitting of the edges whose curved midpoint lies
+    // farther than maxDev from the chord. Edges shorter than 2 minSize are
+    // never split; no edge is marked once the triangle count would reach
+    // maxTriangles. borderMode 0 keeps free borders, 1 refines them, 2 also
+    // extends them; tolerance: largest assignment distance (0: the mean
+    // edge). A cancel or a lack of memory deletes the working mesh and
+    // propagates; the source is never changed.
+    GPolyhedron* RemeshRefineDev(float maxDev, float minSize, long maxTriangles, short borderMode, short localReorg,
+                                 GCloud* reference, Thermometer* thermo, float tolerance) const;
+    // A finer mesh whose edges approach size, projected onto reference (null:
+    // points sampled from this mesh) pass after pass, halving the working
+    // size. Failures as RemeshRefineDev.
+    GPolyhedron* RemeshRefine(float size, short borderMode, short localReorg, GCloud* reference, Thermometer* thermo,
+                              float tolerance) const;
+    // The midpoint of the cubic through p0, p1 leaving along the tangent
+    // planes of n0, n1 (into out): -1 when n0 . n1 < 0.3, 0 for a chord
+    // shorter than the squared accuracy (out: the plain midpoint), else
+    // the largest squared distance of the curve from the chord.
+    static double DevCurvedMidpoint(const GPointDouble& p0, const GPointDouble& p1, const GVector3* n0,
+                                    const GVector3* n1, GPointDouble* out);
+    // Marks the edges to split (state 1) on the triangles carrying a
+    // refinement record; the number marked, interior edges counted once.
+    static long DevMarkEdges(GPolyhedron& mesh, short borderMode, float maxDev, float minSize, long maxTriangles,
+                             bool useData, Thermometer* thermo);
+    // Splits every marked edge at its curved midpoint (shared by both sides).
+    static void DevSplitEdges(GPolyhedron& mesh, short borderMode, float maxDev, Thermometer* thermo);
+    // The pieces of the refinement passes, each over the records on the
+    // triangles' and vertices' work links.
+    static void DevUpdateTriangleData(GPolyhedron& mesh);
+    static void DevFreeTriangleData(GPolyhedron& mesh);
+    static GVector3 DevVertexNormal(const GVertex1& v);
+    static void DevUpdateVertexNormals(GPolyhedron& mesh);
+    static void DevAttachVertexData(GPolyhedron& mesh, class TableCluster& store, long mode);
+    static void DevClassifyVertices(GPolyhedron& mesh, bool withLengths);
+    static void DevFilterVertices(GPolyhedron& mesh, GCloud* cloud);
+    static void DevFreezeEmptyTriangles(GPolyhedron& mesh);
+    static void DevMarkBorderVertices(GPolyhedron& mesh);
+    static void DevApplyDeviation(GPolyhedron& mesh, short borderMode);
+    // The mean edge length, each edge counted once; 0 without a triangle.
+    double MeanEdgeLength() const;
+    // The total area of the triangles.
+    double GetSurface() const;
+    // A radial grid on the mesh around the axis a1 -> a2: spokes (radial
+    // sections from the pole where the axis meets the mesh) resampled ring
+    // after ring with one chord length per ring, between minStep and
+    // maxStep, as long as every spoke follows its chord within the mean
+    // deviation of the spokes. A new table of new polylines owned by the
+    // caller; null for a degenerate axis, fewer than 3 spokes, maxStep <
+    // minStep, or an axis that misses the mesh. (Defined in core/meshproc.)
+    TableSimpleOf<GMultiLine>* QuadRadialMesh(GPointDouble& a1, GPointDouble& a2, long spokes, float minStep,
+                                              float maxStep, Thermometer* thermo);
 
     // --- Display arrays ---
     // Element widths the display arrays of this mesh need: doublePositions

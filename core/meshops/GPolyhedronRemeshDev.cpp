@@ -1,0 +1,447 @@
+// Remeshing bounded by a chordal deviation: the passes over the records of
+// the refinement and the driver that runs them against a reference cloud.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "core/cloud/GCloud.h"
+#include "core/mesh/GPolyhedron.h"
+#include "core/meshops/RemeshDevTriData.h"
+#include "core/meshops/RemeshDevVertexData.h"
+#include "core/meshops/RemeshJob.h"
+#include "core/meshops/RemeshSupport.h"
+#include "core/runtime/E_Exception.h"
+#include "core/runtime/GVector3.h"
+#include "core/runtime/TableCluster.h"
+#include "core/runtime/ThermProgress.h"
+#include "core/runtime/Thermometer.h"
+
+namespace {
+
+RemeshDevVertexData* VertexRecord(const GVertex1* v) { return static_cast<RemeshDevVertexData*>(v->m_WorkPtr); }
+
+// The triangles around v, its own triangle link first.
+void Fan(const GVertex1* v, TableSimpleOf<GTriangle1>& fan)
+{
+    fan.Clear();
+    if (!v->m_Triangle)
+        return;
+    fan.RecordNewElm_I(v->m_Triangle);
+    v->m_Triangle->TriangleAroundVertex(v, fan, false, 0);
+}
+
+void ClearVertexLinks(GPolyhedron& mesh)
+{
+    for (unsigned long i = 0; i < mesh.m_Vertices.GetCount(); ++i)
+        mesh.m_Vertices.GetAt(i)->m_WorkPtr = nullptr;
+}
+
+// Frees every record and link a pass may have left on the mesh.
+void ReleaseWork(GPolyhedron& mesh)
+{
+    GPolyhedron::DevFreeTriangleData(mesh);
+    ClearVertexLinks(mesh);
+}
+
+}  // namespace
+
+double GPolyhedron::MeanEdgeLength() const
+{
+    double sum = 0.0;
+    unsigned long n = 0;
+    for (unsigned long i = 0; i < m_Triangles.GetCount(); ++i) {
+        const GTriangle1* t = m_Triangles.GetAt(i);
+        for (long k = 0; k < 3; ++k) {
+            const GTriangle1* nb = t->m_Neighbour[k];
+            if (nb && nb < t)
+                continue;
+            sum += GVertex1::Distance(*t->m_Vertex[k], *t->m_Vertex[(k + 1) % 3]);
+            ++n;
+        }
+    }
+    return n ? sum / static_cast<double>(n) : 0.0;
+}
+
+double GPolyhedron::GetSurface() const
+{
+    double sum = 0.0;
+    for (unsigned long i = 0; i < m_Triangles.GetCount(); ++i)
+        sum += m_Triangles.GetAt(i)->GetSurface();
+    return sum;
+}
+
+void GPolyhedron::DevUpdateTriangleData(GPolyhedron& mesh)
+{
+    for (unsigned long i = 0; i < mesh.m_Triangles.GetCount(); ++i) {
+        GTriangle1* t = mesh.m_Triangles.GetAt(i);
+        const bool active = t->GetLowBit(0) || t->m_Vertex[0]->GetAttribSelect() || t->m_Vertex[1]->GetAttribSelect() ||
+                            t->m_Vertex[2]->GetAttribSelect();
+        if (!active) {
+            RemeshDevTriData::Free(t);
+            continue;
+        }
+        RemeshDevTriData::Compute(t);
+        for (GVertex1* v : t->m_Vertex)
+            v->m_Triangle = t;
+    }
+}
+
+void GPolyhedron::DevFreeTriangleData(GPolyhedron& mesh)
+{
+    for (unsigned long i = 0; i < mesh.m_Triangles.GetCount(); ++i)
+        RemeshDevTriData::Free(mesh.m_Triangles.GetAt(i));
+}
+
+GVector3 GPolyhedron::DevVertexNormal(const GVertex1& v)
+{
+    GVector3 sum(0, 0, 0);
+    TableSimpleOf<GTriangle1> fan;
+    Fan(&v, fan);
+    for (unsigned long i = 0; i < fan.m_Count; ++i) {
+        GTriangle1* t = fan.GetAt(i);
+        long k = 0;
+        while (k < 3 && t->m_Vertex[k] != &v)
+            ++k;
+        if (k == 3)
+            continue;
+        GVector3 n = (*t->m_Vertex[1] - *t->m_Vertex[0]) ^ (*t->m_Vertex[2] - *t->m_Vertex[1]);
+        const double l = n.Norm();
+        if (l == 0.0)
+            continue;
+        GVector3 e1 = *t->m_Vertex[(k + 1) % 3] - v, e2 = *t->m_Vertex[(k + 2) % 3] - v;
+        const double l1 = e1.Norm(), l2 = e2.Norm();
+        if (l1 == 0.0 || l2 == 0.0)
+            continue;
+        const double c = std::clamp((e1 * e2) / (l1 * l2), -1.0, 1.0);
+        sum += n * (std::acos(c) / l);
+    }
+    const double l = sum.Norm();
+    return l > 0.0 ? sum / l : sum;
+}
+
+void GPolyhedron::DevUpdateVertexNormals(GPolyhedron& mesh)
+{
+    for (unsigned long i = 0; i < mesh.m_Vertices.GetCount(); ++i) {
+        GVertex1* v = mesh.m_Vertices.GetAt(i);
+        if (!v->GetAttribSelect() || !v->m_Triangle)
+            continue;
+        const long type = v->NormalCompressedType();
+        if (type == 0)
+            continue;  // a normal given by the caller stays
+        const GVector3 n = DevVertexNormal(*v);
+        if (n.SquareNorm() > 0.0)
+            v->NormalCompressedSet(n, 1);
+    }
+}
+
+void GPolyhedron::DevAttachVertexData(GPolyhedron& mesh, TableCluster& store, long mode)
+{
+    for (unsigned long i = 0; i < mesh.m_Vertices.GetCount(); ++i) {
+        GVertex1* v = mesh.m_Vertices.GetAt(i);
+        if (!v->m_WorkPtr) {
+            while (store.GetCount() <= i)
+                store.New(true);
+            v->m_WorkPtr = store.GetElm(i);
+        }
+        RemeshDevVertexData* r = VertexRecord(v);
+        if (mode >= 1)
+            r->Reset();
+        if (mode == 2 && v->GetAttribBit3())
+            r->SetState(3);
+    }
+}
+
+void GPolyhedron::DevClassifyVertices(GPolyhedron& mesh, bool withLengths)
+{
+    TableSimpleOf<GTriangle1> fan;
+    for (unsigned long i = 0; i < mesh.m_Vertices.GetCount(); ++i) {
+        GVertex1* v = mesh.m_Vertices.GetAt(i);
+        RemeshDevVertexData* rec = VertexRecord(v);
+        if (!v->GetAttribSelect() || !v->m_Triangle || !rec)
+            continue;
+        Fan(v, fan);
+        bool near = false, never = false, corner = false;
+        double longest = 0.0;
+        for (unsigned long f = 0; f < fan.m_Count; ++f) {
+            GTriangle1* t = fan.GetAt(f);
+            long k = 0;
+            while (k < 3 && t->m_Vertex[k] != v)
+                ++k;
+            if (k == 3)
+                continue;
+            corner = true;
+            if (const RemeshDevTriData* r = RemeshDevTriData::Of(t)) {
+                for (long e : {k, (k + 2) % 3}) {
+                    const uint32_t s = r->GetEdgeState(e);
+                    if (s == RemeshDevTriData::ToSplit || s == RemeshDevTriData::Fine)
+                        near = true;
+                    else if (s >= RemeshDevTriData::Never)
+                        never = true;
+                }
+            }
+            longest = std::max(longest, (*t->m_Vertex[(k + 1) % 3] - *v).SquareNorm());
+            const long in = (k + 2) % 3;
+            if (!t->m_Neighbour[in])
+                longest = std::max(longest, (*t->m_Vertex[in] - *v).SquareNorm());
+        }
+        const uint32_t state = !corner ? 0u : (near ? 3u : (never ? 2u : 1u));
+        rec->SetState(state);
+        if (withLengths && (state == 1 || state == 3))
+            v->color.SetValue(static_cast<float>(longest));
+    }
+}
+
+void GPolyhedron::DevFilterVertices(GPolyhedron& mesh, GCloud* cloud)
+{
+    for (unsigned long i = 0; i < mesh.m_Vertices.GetCount(); ++i) {
+        GVertex1* v = mesh.m_Vertices.GetAt(i);
+        const RemeshDevVertexData* rec = VertexRecord(v);
+        if (!v->GetAttribSelect() || !rec || rec->GetState() == 0 || rec->GetState() == 3)
+            continue;
+        if (!cloud) {
+            v->SetAttribSelect(0);
+            continue;
+        }
+        const float value = v->color.GetValueF();
+        if (!(value > 0.0f) || value > 1e20f) {
+            v->SetAttribSelect(0);
+            continue;
+        }
+        GPointDouble mean;
+        if (cloud->GetPointAvr(*v, std::sqrt(value / 2.0), mean, nullptr) <= 0)
+            v->SetAttribSelect(0);
+    }
+}
+
+void GPolyhedron::DevFreezeEmptyTriangles(GPolyhedron& mesh)
+{
+    for (unsigned long i = 0; i < mesh.m_Triangles.GetCount(); ++i) {
+        GTriangle1* t = mesh.m_Triangles.GetAt(i);
+        const RemeshDevTriData* r = RemeshDevTriData::Of(t);
+        if ((!r || r->m_Points.empty()) && !t->m_Vertex[0]->GetAttribSelect() && !t->m_Vertex[1]->GetAttribSelect() &&
+            !t->m_Vertex[2]->GetAttribSelect())
+            t->SetLowBit(0, 0);
+    }
+}
+
+void GPolyhedron::DevMarkBorderVertices(GPolyhedron& mesh)
+{
+    for (unsigned long i = 0; i < mesh.m_Vertices.GetCount(); ++i)
+        mesh.m_Vertices.GetAt(i)->SetAttribBit3(0);
+    for (unsigned long i = 0; i < mesh.m_Triangles.GetCount(); ++i) {
+        GTriangle1* t = mesh.m_Triangles.GetAt(i);
+        for (long k = 0; k < 3; ++k)
+            if (!t->m_Neighbour[k]) {
+                t->m_Vertex[k]->SetAttribBit3(1);
+                t->m_Vertex[k]->m_Triangle = t;
+            }
+    }
+}
+
+void GPolyhedron::DevApplyDeviation(GPolyhedron& mesh, short borderMode)
+{
+    for (unsigned long i = 0; i < mesh.m_Vertices.GetCount(); ++i) {
+        GVertex1* v = mesh.m_Vertices.GetAt(i);
+        const RemeshDevVertexData* rec = VertexRecord(v);
+        if (!rec || !v->GetAttribSelect() || v->color.GetValueF() <= 0.0f)
+            continue;
+        if (borderMode == 0 && v->GetAttribBit3())
+            continue;
+        v->x += rec->m_Dev[0];
+        v->y += rec->m_Dev[1];
+        v->z += rec->m_Dev[2];
+    }
+}
+
+namespace {
+
+// Distance of p to the plane of t (unit normal of its record).
+double PlaneDistance(const GTriangle1& t, const RemeshDevTriData& r, const GPointDouble& p)
+{
+    const GVector3 n(r.m_Normal[0], r.m_Normal[1], r.m_Normal[2]);
+    return std::fabs((p - *t.m_Vertex[0]) * n);
+}
+
+}  // namespace
+
+GPolyhedron* GPolyhedron::RemeshRefineDev(float maxDev, float minSize, long maxTriangles, short borderMode,
+                                          short localReorg, GCloud* reference, Thermometer* thermo,
+                                          float tolerance) const
+{
+    // A runaway refinement (minimum size 0 and no effective triangle limit)
+    // stops after this many passes without a reference.
+    const long passLimit = 64;
+    GCloud collected, borderMatches, ownReference;
+    GCloud* workRef = reference ? reference : &ownReference;
+    std::unique_ptr<GCloud> refCopy;
+
+    std::unique_ptr<GPolyhedron> result(new GPolyhedron(*this));
+    for (unsigned long i = 0; i < result->m_Triangles.GetCount(); ++i)
+        result->m_Triangles.GetAt(i)->SetLowBit(0, 1);
+    const double L = result->MeanEdgeLength();
+    TableCluster store(sizeof(RemeshDevVertexData), 2000);
+    const bool extend = borderMode == 2 && reference;
+
+    try {
+        // Preparation: which vertices still need work.
+        const bool hadStruct = reference && reference->OptimStructGet() != nullptr;
+        if (reference)
+            reference->OptimStructEnable(1);
+        DevUpdateTriangleData(*result);
+        DevUpdateVertexNormals(*result);
+        DevMarkEdges(*result, borderMode, maxDev, minSize, maxTriangles, true, nullptr);
+        DevAttachVertexData(*result, store, 1);
+        DevClassifyVertices(*result, true);
+        DevFilterVertices(*result, reference);
+        if (reference && !hadStruct)
+            reference->OptimStructDisable();
+        ReleaseWork(*result);
+    } catch (...) {
+        ReleaseWork(*result);
+        throw;
+    }
+
+    for (long N = 0; (N < 8 || workRef->GetNumber() == 0) && N < passLimit;) {
+        try {
+            ReleaseWork(*result);
+            {
+                auto sub = RemeshSupport::SubRange(thermo, (N == 2 || N == 3) ? 0.02f : 0.01f);
+                Smoothing(*result, 1.0f, 2, 1, 0.0, localReorg ? 3 : 1, localReorg ? 0.1 : 0.5, sub.get(), 61.0f,
+                          60.0f);
+            }
+            DevUpdateTriangleData(*result);
+            DevMarkBorderVertices(*result);
+            DevAttachVertexData(*result, store, 1);
+            if (tolerance == 0.0f)
+                tolerance = static_cast<float>(L);
+
+            const bool firstExtend = N == 0 && extend;
+            GCloud* compared = firstExtend ? reference : workRef;
+            if (compared->GetNumber() > 0) {
+                result->OptimStruct(1, 1, nullptr);
+                RemeshJob job;
+                job.m_Mesh = result.get();
+                job.m_Reference = compared;
+                job.m_Search = result->m_Search;
+                job.m_Restrict = !firstExtend;
+                job.m_Tolerance = tolerance;
+                job.m_BorderOut = firstExtend ? &borderMatches : nullptr;
+                auto sub = RemeshSupport::SubRange(thermo, N < 4 ? 0.1f : (N == 4 ? 0.05f : 0.01f));
+                job.m_Thermo = sub.get();
+                try {
+                    job.Run();
+                } catch (...) {
+                    result->OptimStruct(0, 2, nullptr);
+                    throw;
+                }
+                result->OptimStruct(0, 2, nullptr);
+            } else {
+                for (unsigned long i = 0; i < result->m_Vertices.GetCount(); ++i)
+                    result->m_Vertices.GetAt(i)->color.SetValue(0.0f);
+            }
+            DevApplyDeviation(*result, borderMode);
+            DevFreezeEmptyTriangles(*result);
+
+            DevUpdateTriangleData(*result);
+            DevUpdateVertexNormals(*result);
+            DevMarkEdges(*result, borderMode, maxDev, minSize, maxTriangles, true, nullptr);
+            DevClassifyVertices(*result, false);
+
+            // The points near edges still to split stay as the reference of
+            // the next pass; well-fitted triangles measure the noise.
+            double S = 0.0;
+            unsigned long C = 0;
+            collected.Empty();
+            for (unsigned long i = 0; i < result->m_Triangles.GetCount(); ++i) {
+                GTriangle1* t = result->m_Triangles.GetAt(i);
+                RemeshDevTriData* r = RemeshDevTriData::Of(t);
+                if (!r)
+                    continue;
+                bool anyBorder = false, anySelected = false, anyNear = false, allFine = true;
+                for (GVertex1* v : t->m_Vertex) {
+                    const RemeshDevVertexData* vr = VertexRecord(v);
+                    const uint32_t s = vr ? vr->GetState() : 0;
+                    anyBorder |= v->GetAttribBit3() != 0;
+                    anySelected |= v->GetAttribSelect() != 0;
+                    anyNear |= s == 3;
+                    allFine &= s == 1;
+                }
+                if ((firstExtend && anyBorder) || (anySelected && anyNear))
+                    for (unsigned long idx : r->m_Points)
+                        collected.AddPointInMemory(compared->GetPoint(idx));
+                if (allFine)
+                    for (unsigned long idx : r->m_Points) {
+                        S += static_cast<float>(PlaneDistance(*t, *r, compared->GetPoint(idx)));
+                        ++C;
+                    }
+                r->m_Points.clear();
+            }
+            if (workRef != &ownReference)
+                workRef = &ownReference;
+            GCloud::Swap(ownReference, collected);
+            collected.Empty();
+            ReleaseWork(*result);
+
+            if (firstExtend && borderMatches.GetNumber() > 0) {
+                char error[200] = "";
+                const long status = Tolerance3DMesh(borderMatches, tolerance / 10.0f, tolerance, tolerance, 0, 2, 0, 0,
+                                                    2, *result, nullptr, error);
+                if (status == 2) {
+                    result.reset(new GPolyhedron(*this));
+                    for (unsigned long i = 0; i < result->m_Triangles.GetCount(); ++i)
+                        result->m_Triangles.GetAt(i)->SetLowBit(0, 1);
+                } else {
+                    ownReference += borderMatches;
+                }
+                borderMatches.Empty();
+            }
+
+            if (C > 100)
+                tolerance = static_cast<float>((tolerance + 2.0 * S / C) / 3.0);
+            {
+                const float f = (N == 2 || N == 4) ? 0.02f : (N == 3 ? 0.06f : 0.01f);
+                auto sub = RemeshSupport::SubRange(thermo, f);
+                Smoothing(*result, 1.0f, 5, 2, C < 101 ? tolerance : S / C, localReorg ? 3 : -1, 0.1, sub.get(),
+                          61.0f, 60.0f);
+            }
+
+            DevUpdateTriangleData(*result);
+            DevUpdateVertexNormals(*result);
+            if (DevMarkEdges(*result, borderMode, maxDev, minSize, maxTriangles, true, nullptr) == 0) {
+                ReleaseWork(*result);
+                break;
+            }
+            DevAttachVertexData(*result, store, 1);
+            DevClassifyVertices(*result, false);
+            DevFilterVertices(*result, nullptr);
+            DevSplitEdges(*result, borderMode, maxDev, nullptr);
+            ReleaseWork(*result);
+            ++N;
+        } catch (const E_Escape&) {
+            ReleaseWork(*result);
+            throw;
+        } catch (const E_NotEnoughMemory&) {
+            // A mesh cut short by a lack of memory is no result to hand back.
+            ReleaseWork(*result);
+            throw;
+        } catch (...) {
+            ReleaseWork(*result);
+            result->OptimStruct(0, 2, nullptr);
+            if (!RemeshSupport::RepairByFusion(*result))
+                return result.release();
+            ++N;
+        }
+    }
+
+    for (unsigned long i = 0; i < result->m_Vertices.GetCount(); ++i)
+        result->m_Vertices.GetAt(i)->SetAttribSelect(1);
+    for (unsigned long i = 0; i < result->m_Triangles.GetCount(); ++i)
+        result->m_Triangles.GetAt(i)->SetLowBit(0, 1);
+    if (localReorg && result->m_Triangles.GetCount() > 0) {
+        TableIteratorOf<GTriangle1> first(&result->m_Triangles, 0);
+        TableIteratorOf<GTriangle1> last(&result->m_Triangles, result->m_Triangles.GetCount() - 1);
+        Reorganise(first, last, 1, 3, 0.1, nullptr, thermo);
+    }
+    return result.release();
+}

@@ -1,0 +1,342 @@
+// Curved midpoints, edge marking and edge splitting of the deviation-bounded
+// refinement.
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "core/mesh/GPolyhedron.h"
+#include "core/meshops/RemeshDevTriData.h"
+#include "core/runtime/E_Exception.h"
+#include "core/runtime/GVector3.h"
+#include "core/runtime/ThermProgress.h"
+#include "core/runtime/Util1.h"
+
+namespace {
+
+double SquareDistToLine(const GPointDouble& q, const GPointDouble& p0, const GVector3& c, double l2)
+{
+    const GVector3 d = q - p0;
+    const double s = (d * c) / l2;
+    return (d - c * s).SquareNorm();
+}
+
+float TangentFactor(double t)
+{
+    const double t2 = t * t;
+    return static_cast<float>(3.2733 * t2 * t2 - 2.5 * t2 * t + 1.533 * t2 - 0.077 * t);
+}
+
+GVector3 PackedNormal(const GVertex1& v) { return v.NormalCompressedGet(); }
+
+}  // namespace
+
+double GPolyhedron::DevCurvedMidpoint(const GPointDouble& p0, const GPointDouble& p1, const GVector3* n0,
+                                      const GVector3* n1, GPointDouble* out)
+{
+    const GPointDouble mid = (p0 + p1) * 0.5;
+    if ((*n0) * (*n1) < 0.3) {
+        if (out)
+            *out = mid;
+        return -1.0;
+    }
+    const GVector3 c = p1 - p0;
+    const double l = c.Norm();
+    if (l < Util1::AbsoluteAccuracyGetSquare()) {
+        if (out)
+            *out = mid;
+        return 0.0;
+    }
+    const double g = -(c * (*n0));
+    const double p = c * (*n1);
+    const float k0 = TangentFactor(std::fabs(g) / l);
+    const float k1 = TangentFactor(std::fabs(p) / l);
+    const float a0 = (2.0f - k0) / 3.0f, b0 = (k0 + 1.0f) / 3.0f;
+    const float a1 = (2.0f - k1) / 3.0f, b1 = (k1 + 1.0f) / 3.0f;
+    const GPointDouble c1 = p0 * a0 + (p1 + (*n0) * g) * b0;
+    const GPointDouble c2 = p1 * a1 + (p0 + (*n1) * p) * b1;
+    const GPointDouble m = (p0 + c1 * 3.0 + c2 * 3.0 + p1) * 0.125;
+    if (out)
+        *out = m;
+    const double l2 = l * l;
+    double worst = SquareDistToLine(m, p0, c, l2);
+    const float step = 0.045454547f;
+    const int base = std::fabs(p) > std::fabs(g) ? 1 : 12;
+    for (int k = 0; k < 10; ++k) {
+        const double t = (base + k) * static_cast<double>(step);
+        const double u = 1.0 - t;
+        const GPointDouble b = p0 * (t * t * t) + c1 * (3.0 * t * t * u) + c2 * (3.0 * t * u * u) + p1 * (u * u * u);
+        worst = std::max(worst, SquareDistToLine(b, p0, c, l2));
+    }
+    return worst;
+}
+
+long GPolyhedron::DevMarkEdges(GPolyhedron& mesh, short borderMode, float maxDev, float minSize, long maxTriangles,
+                               bool useData, Thermometer* thermo)
+{
+    const unsigned long nt = mesh.m_Triangles.GetCount();
+    ThermProgress progress(thermo, VtnString(), static_cast<unsigned int>(mesh.m_Vertices.GetCount() + 2 * nt));
+    long planned = static_cast<long>(nt);
+    const double min2 = 4.0 * static_cast<double>(minSize) * minSize;
+    const double dev2 = static_cast<double>(maxDev) * maxDev;
+    for (unsigned long i = 0; i < nt && planned < maxTriangles; ++i) {
+        progress.Progress(1.0, 2);
+        GTriangle1* t = mesh.m_Triangles.GetAt(i);
+        RemeshDevTriData* r = RemeshDevTriData::Of(t);
+        if (!r)
+            continue;
+        for (long k = 0; k < 3 && planned < maxTriangles; ++k) {
+            if (r->GetEdgeState(k) != RemeshDevTriData::Undecided)
+                continue;
+            GTriangle1* n = t->m_Neighbour[k];
+            GVertex1* a = t->m_Vertex[k];
+            GVertex1* b = t->m_Vertex[(k + 1) % 3];
+            RemeshDevTriData* nr = n ? RemeshDevTriData::Of(n) : nullptr;
+            const long nk = n ? n->GetEdge(b, a) : -1;
+            auto set = [&](uint32_t s) {
+                r->SetEdgeState(k, s);
+                if (nr && nk >= 0)
+                    nr->SetEdgeState(nk, s);
+            };
+            if (!n && borderMode == 0) {
+                set(RemeshDevTriData::Never);
+                continue;
+            }
+            // Both sides of an interior edge are split together: an edge
+            // whose neighbour takes no part is left alone.
+            if (n && (!nr || nk < 0))
+                continue;
+            if (!a->GetAttribSelect() && !b->GetAttribSelect())
+                continue;
+            if ((*b - *a).SquareNorm() < min2) {
+                set(RemeshDevTriData::Fine);
+                continue;
+            }
+            const GVector3 na = PackedNormal(*a), nb = PackedNormal(*b);
+            const double d = DevCurvedMidpoint(*a, *b, &na, &nb, nullptr);
+            uint32_t s;
+            if (d < 0.0)
+                s = useData && a->color.GetValueF() + b->color.GetValueF() > 6.0f ? RemeshDevTriData::ToSplit
+                                                                                   : RemeshDevTriData::Never;
+            else
+                s = d >= dev2 ? RemeshDevTriData::ToSplit : RemeshDevTriData::Fine;
+            set(s);
+            if (s == RemeshDevTriData::ToSplit)
+                planned += n ? 2 : 1;
+        }
+    }
+    long marked = 0;
+    for (unsigned long i = 0; i < nt; ++i) {
+        progress.Progress(1.0, 2);
+        GTriangle1* t = mesh.m_Triangles.GetAt(i);
+        RemeshDevTriData* r = RemeshDevTriData::Of(t);
+        if (!r)
+            continue;
+        for (long k = 0; k < 3; ++k) {
+            const uint32_t s = r->GetEdgeState(k);
+            if (s == RemeshDevTriData::Fine)
+                r->SetEdgeState(k, RemeshDevTriData::Undecided);
+            else if (s == RemeshDevTriData::ToSplit) {
+                const GTriangle1* n = t->m_Neighbour[k];
+                if (!n || n->m_Index < t->m_Index)
+                    ++marked;
+            }
+        }
+    }
+    return marked;
+}
+
+namespace {
+
+typedef std::pair<GVertex1*, GVertex1*> EdgeKey;
+
+EdgeKey Key(GVertex1* a, GVertex1* b) { return a < b ? EdgeKey(a, b) : EdgeKey(b, a); }
+
+// What the first side of a split interior edge left for the second: the new
+// vertex and the pieces holding the halves (from, mid) and (mid, to) seen
+// from that first side.
+struct HalfEdges {
+    GVertex1* mid = nullptr;
+    GTriangle1* pieceAtFrom = nullptr;
+    GTriangle1* pieceAtTo = nullptr;
+};
+
+void LinkBoth(GTriangle1* t, GTriangle1* n)
+{
+    if (!t || !n)
+        return;
+    for (long k = 0; k < 3; ++k) {
+        const long e = n->GetEdge(t->m_Vertex[(k + 1) % 3], t->m_Vertex[k]);
+        if (e >= 0) {
+            t->m_Neighbour[k] = n;
+            n->m_Neighbour[e] = t;
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+void GPolyhedron::DevSplitEdges(GPolyhedron& mesh, short borderMode, float maxDev, Thermometer* thermo)
+{
+    (void)maxDev;
+    (void)borderMode;
+    const unsigned long nt = mesh.m_Triangles.GetCount();
+    ThermProgress progress(thermo, VtnString(), static_cast<unsigned int>(mesh.m_Vertices.GetCount() + 2 * nt));
+    std::map<EdgeKey, HalfEdges> pending;
+    std::vector<GTriangle1*> created;
+    for (unsigned long i = 0; i < nt; ++i) {
+        progress.Progress(1.0, 2);
+        GTriangle1* t = mesh.m_Triangles.GetAt(i);
+        RemeshDevTriData* r = RemeshDevTriData::Of(t);
+        if (!r)
+            continue;
+        bool split[3];
+        int count = 0;
+        for (long k = 0; k < 3; ++k) {
+            const uint32_t s = r->GetEdgeState(k);
+            split[k] = s != RemeshDevTriData::Undecided && s != RemeshDevTriData::Never;
+            count += split[k];
+        }
+        if (count == 0)
+            continue;
+        // Canonical turn: one split on edge 0, two on edges 0 and 1.
+        long rot = 0;
+        if (count == 1)
+            rot = split[0] ? 0 : (split[1] ? 1 : 2);
+        else if (count == 2)
+            rot = !split[2] ? 0 : (!split[0] ? 1 : 2);
+        GVertex1* V[3];
+        GTriangle1* N[3];
+        unsigned short F[3];
+        bool S[3];
+        for (long k = 0; k < 3; ++k) {
+            V[k] = t->m_Vertex[(k + rot) % 3];
+            N[k] = t->m_Neighbour[(k + rot) % 3];
+            F[k] = t->GetEdgeFlag(static_cast<short>((k + rot) % 3));
+            S[k] = split[(k + rot) % 3];
+        }
+        // Split vertices, shared with the neighbour's split when it came first.
+        GVertex1* M[3] = {nullptr, nullptr, nullptr};
+        HalfEdges* known[3] = {nullptr, nullptr, nullptr};
+        for (long k = 0; k < 3; ++k) {
+            if (!S[k])
+                continue;
+            auto it = pending.find(Key(V[k], V[(k + 1) % 3]));
+            if (it != pending.end()) {
+                known[k] = &it->second;
+                M[k] = it->second.mid;
+                continue;
+            }
+            GPointDouble m;
+            const GVector3 na = V[k]->NormalCompressedGet(), nb = V[(k + 1) % 3]->NormalCompressedGet();
+            DevCurvedMidpoint(*V[k], *V[(k + 1) % 3], &na, &nb, &m);
+            GVertex1* v = new GVertex1(m);
+            mesh.RegisterVertex(v);
+            M[k] = v;
+        }
+        // The pieces: corners, and for each edge which original edge (and
+        // half) it lies on, -1 for inner edges.
+        struct Piece {
+            GVertex1* c[3];
+        };
+        std::vector<Piece> pieces;
+        GVertex1 *A = V[0], *B = V[1], *C = V[2];
+        if (count == 1) {
+            pieces = {{{A, M[0], C}}, {{M[0], B, C}}};
+        } else if (count == 2) {
+            pieces = {{{M[0], B, M[1]}}, {{A, M[0], C}}, {{M[0], M[1], C}}};
+        } else {
+            pieces = {{{A, M[0], M[2]}}, {{M[0], B, M[1]}}, {{M[2], M[1], C}}, {{M[0], M[1], M[2]}}};
+        }
+        // Detach t from its neighbours on unsplit edges before reusing it.
+        std::vector<GTriangle1*> made;
+        for (size_t p = 0; p < pieces.size(); ++p) {
+            GTriangle1* piece;
+            if (p == 0) {
+                piece = t;
+                for (long k = 0; k < 3; ++k) {
+                    t->m_Vertex[k] = pieces[0].c[k];
+                    t->m_Neighbour[k] = nullptr;
+                    t->SetEdgeFlag(static_cast<short>(k), 0);
+                }
+            } else {
+                piece = new GTriangle1(&mesh, pieces[p].c[0], pieces[p].c[1], pieces[p].c[2]);
+                piece->m_TextureNumber = t->m_TextureNumber;
+                mesh.RegisterTriangle(piece);
+                created.push_back(piece);
+            }
+            piece->SetLowBit(0, 1);
+            made.push_back(piece);
+        }
+        for (long k = 0; k < 3; ++k)
+            if (N[k])
+                for (long e = 0; e < 3; ++e)
+                    if (N[k]->m_Neighbour[e] == t)
+                        N[k]->m_Neighbour[e] = nullptr;
+        // Inner edges.
+        for (size_t p = 0; p < made.size(); ++p)
+            for (size_t q = p + 1; q < made.size(); ++q)
+                LinkBoth(made[p], made[q]);
+        // Outer edges: whole ones back to their neighbour, halves to the
+        // neighbour's pieces or left for the neighbour's own split.
+        auto pieceWith = [&](GVertex1* a, GVertex1* b, long& edge) -> GTriangle1* {
+            for (GTriangle1* m : made) {
+                edge = m->GetEdge(a, b);
+                if (edge >= 0)
+                    return m;
+            }
+            return nullptr;
+        };
+        for (long k = 0; k < 3; ++k) {
+            GVertex1* a = V[k];
+            GVertex1* b = V[(k + 1) % 3];
+            long e1 = -1, e2 = -1;
+            if (!S[k]) {
+                GTriangle1* m = pieceWith(a, b, e1);
+                m->SetEdgeFlag(static_cast<short>(e1), F[k]);
+                if (N[k])
+                    LinkBoth(m, N[k]);
+                continue;
+            }
+            GTriangle1* h1 = pieceWith(a, M[k], e1);
+            GTriangle1* h2 = pieceWith(M[k], b, e2);
+            h1->SetEdgeFlag(static_cast<short>(e1), F[k]);
+            h2->SetEdgeFlag(static_cast<short>(e2), F[k]);
+            if (known[k]) {
+                // The neighbour ran (b, a): its piece at b holds (b, mid).
+                LinkBoth(h1, known[k]->pieceAtTo);
+                LinkBoth(h2, known[k]->pieceAtFrom);
+                pending.erase(Key(a, b));
+            } else if (N[k]) {
+                HalfEdges h;
+                h.mid = M[k];
+                h.pieceAtFrom = h1;
+                h.pieceAtTo = h2;
+                pending[Key(a, b)] = h;
+            }
+        }
+        for (GTriangle1* m : made) {
+            RemeshDevTriData::Compute(m);
+            for (long k = 0; k < 3; ++k) {
+                m->m_Vertex[k]->m_Triangle = m;
+                m->m_Vertex[k]->SetAttribSelect(1);
+            }
+        }
+        // The halves of split edges carry state 1 for the shape check below.
+        for (long k = 0; k < 3; ++k) {
+            if (!S[k])
+                continue;
+            long e = -1;
+            if (GTriangle1* h = pieceWith(V[k], M[k], e))
+                RemeshDevTriData::Of(h)->SetEdgeState(e, RemeshDevTriData::ToSplit);
+            if (GTriangle1* h = pieceWith(M[k], V[(k + 1) % 3], e))
+                RemeshDevTriData::Of(h)->SetEdgeState(e, RemeshDevTriData::ToSplit);
+        }
+    }
+    if (!pending.empty())
+        throw E_Topology();
+    for (GTriangle1* c : created)
+        c->SetLowBit(0, 1);
+}

@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "core/cloud/GCloud.h"
+#include "core/mesh/GPolyhedron.h"
+#include "core/meshedit/MeshEditTestMeshes.h"
+#include "core/runtime/E_Exception.h"
+#include "core/runtime/GVector3.h"
+#include "core/runtime/Thermometer.h"
+#include "core/runtime/VtnThreadFunc.h"
+
+namespace {
+
+// A level-n icosphere of radius r with exact (caller-given) normals.
+void Icosphere(topotest::Mesh& m, int level, double r)
+{
+    meshedit_test::Icosphere(m, level, r);
+    for (GVertex1* v : m.v) {
+        GVector3 n(v->x, v->y, v->z);
+        n.SetNormed();
+        v->NormalCompressedSet(n, 0);
+    }
+}
+
+double Radius(const GPointDouble& p) { return std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z); }
+
+double DistanceToMesh(const GPolyhedron& m, const GPointDouble& p)
+{
+    double best = 1e30;
+    for (unsigned long i = 0; i < m.m_Triangles.GetCount(); ++i) {
+        GPointDouble q;
+        m.m_Triangles.GetAt(i)->ProjPtTri(p, nullptr, q, nullptr);
+        best = std::min(best, GPointDouble::Distance(p, q));
+    }
+    return best;
+}
+
+}  // namespace
+
+TEST(DevCurvedMidpoint, ChordNormalLimitAndSphere)
+{
+    const GPointDouble a(0, 0, 0), b(2, 0, 0);
+    const GVector3 up(0, 0, 1);
+    GPointDouble m;
+    EXPECT_NEAR(GPolyhedron::DevCurvedMidpoint(a, b, &up, &up, &m), 0.0, 1e-12);
+    // The curve's factors are single precision.
+    EXPECT_NEAR(GPointDouble::Distance(m, GPointDouble(1, 0, 0)), 0.0, 1e-6);
+
+    const GVector3 side(0.9, 0, std::sqrt(1 - 0.81)), other(-0.9, 0, std::sqrt(1 - 0.81));
+    ASSERT_LT(side * other, 0.3);
+    EXPECT_EQ(GPolyhedron::DevCurvedMidpoint(a, b, &side, &other, &m), -1.0);
+    EXPECT_NEAR(GPointDouble::Distance(m, GPointDouble(1, 0, 0)), 0.0, 1e-12);
+
+    // Two points of the unit sphere 40 degrees apart, with exact normals.
+    const double h = 20.0 * M_PI / 180.0;
+    const GPointDouble p0(std::sin(-h), 0, std::cos(h)), p1(std::sin(h), 0, std::cos(h));
+    const GVector3 n0(p0.x, p0.y, p0.z), n1(p1.x, p1.y, p1.z);
+    const double dev = GPolyhedron::DevCurvedMidpoint(p0, p1, &n0, &n1, &m);
+    const double chordMid = Radius((p0 + p1) * 0.5);
+    EXPECT_GT(dev, 0.0);
+    EXPECT_LT(std::fabs(Radius(m) - 1.0), 0.2 * std::fabs(chordMid - 1.0));
+}
+
+TEST(RemeshRefineDev, WithoutReferenceSplitsUntilTheCurveIsFollowed)
+{
+    topotest::Mesh m;
+    Icosphere(m, 2, 10.0);
+    const float maxDev = 0.02f, minSize = 0.3f;
+    std::unique_ptr<GPolyhedron> r(m.poly->RemeshRefineDev(maxDev, minSize, 1000000, 1, 0, nullptr, nullptr, 0.0f));
+    ASSERT_TRUE(r);
+    EXPECT_GT(r->m_Triangles.GetCount(), m.poly->m_Triangles.GetCount());
+    EXPECT_EQ(meshedit_test::Integrity(*r), 0);
+    long bad = 0;
+    for (unsigned long i = 0; i < r->m_Triangles.GetCount(); ++i) {
+        const GTriangle1* t = r->m_Triangles.GetAt(i);
+        for (int k = 0; k < 3; ++k) {
+            const GVertex1& a = *t->m_Vertex[k];
+            const GVertex1& b = *t->m_Vertex[(k + 1) % 3];
+            if (GPointDouble::Distance(a, b) <= 2.0 * minSize)
+                continue;
+            const GVector3 na = a.NormalCompressedGet(), nb = b.NormalCompressedGet();
+            if (GPolyhedron::DevCurvedMidpoint(a, b, &na, &nb, nullptr) > double(maxDev) * maxDev)
+                ++bad;
+        }
+    }
+    EXPECT_EQ(bad, 0);
+    EXPECT_EQ(m.poly->m_Triangles.GetCount(), 320u);
+}
+
+TEST(RemeshRefineDev, TriangleLimitAndFrozenBorder)
+{
+    topotest::Mesh m;
+    Icosphere(m, 2, 10.0);
+    const unsigned long n = m.poly->m_Triangles.GetCount();
+    std::unique_ptr<GPolyhedron> r(
+        m.poly->RemeshRefineDev(0.001f, 0.01f, static_cast<long>(n), 1, 0, nullptr, nullptr, 0.0f));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->m_Triangles.GetCount(), n);
+
+    topotest::Mesh h;
+    Icosphere(h, 2, 10.0);
+    meshedit_test::PunchCap(h, GVector3(0, 0, -1), 1.4);
+    const long free = meshedit_test::FreeEdges(*h.poly);
+    ASSERT_GT(free, 0);
+    std::vector<GPointDouble> border;
+    for (unsigned long i = 0; i < h.poly->m_Triangles.GetCount(); ++i) {
+        const GTriangle1* t = h.poly->m_Triangles.GetAt(i);
+        for (int k = 0; k < 3; ++k)
+            if (!t->m_Neighbour[k])
+                border.push_back(*t->m_Vertex[k]);
+    }
+    std::unique_ptr<GPolyhedron> rh(h.poly->RemeshRefineDev(0.01f, 0.1f, 1000000, 0, 0, nullptr, nullptr, 0.0f));
+    ASSERT_TRUE(rh);
+    EXPECT_GT(rh->m_Triangles.GetCount(), h.poly->m_Triangles.GetCount());
+    EXPECT_EQ(meshedit_test::FreeEdges(*rh), free);
+    // Every border vertex is still there, unmoved.
+    for (const GPointDouble& b : border) {
+        double best = 1e30;
+        for (unsigned long i = 0; i < rh->m_Vertices.GetCount(); ++i)
+            best = std::min(best, GPointDouble::Distance(b, *rh->m_Vertices.GetAt(i)));
+        EXPECT_LT(best, 1e-9);
+    }
+}
+
+TEST(RemeshRefineDev, FollowsASampledSphereWithAnyWorkerCount)
+{
+    const double R = 10.0;
+    GCloud cloud;
+    std::mt19937 rng(7);
+    std::normal_distribution<double> g(0.0, 1.0);
+    for (int i = 0; i < 100000; ++i) {
+        GVector3 d(g(rng), g(rng), g(rng));
+        d.SetNormed();
+        cloud.AddPointInMemory(GPointDouble(d.x * R, d.y * R, d.z * R));
+    }
+    const unsigned int before = VtnThreadFunc::GetNbParallel();
+    std::vector<std::unique_ptr<GPolyhedron>> results;
+    const float maxDev = 0.05f;
+    for (unsigned char workers : {1, 2, 8}) {
+        VtnThreadFunc::SetNbParallel(workers);
+        topotest::Mesh m;
+        Icosphere(m, 2, R);
+        // A coarser, shrunk start: the reference must pull it out.
+        for (GVertex1* v : m.v) {
+            v->x *= 0.97;
+            v->y *= 0.97;
+            v->z *= 0.97;
+        }
+        results.emplace_back(m.poly->RemeshRefineDev(maxDev, 0.2f, 200000, 1, 0, &cloud, nullptr, 0.0f));
+        ASSERT_TRUE(results.back());
+        for (unsigned long i = 0; i < results.back()->m_Vertices.GetCount(); ++i)
+            EXPECT_NEAR(Radius(*results.back()->m_Vertices.GetAt(i)), R, 0.01 * R) << int(workers) << " " << i;
+    }
+    VtnThreadFunc::SetNbParallel(static_cast<unsigned char>(before));
+    // Each result's vertices lie within maxDev of the other results' surfaces.
+    for (size_t k = 1; k < results.size(); ++k)
+        for (unsigned long i = 0; i < results[k]->m_Vertices.GetCount(); ++i)
+            EXPECT_LT(DistanceToMesh(*results[0], *results[k]->m_Vertices.GetAt(i)), maxDev) << k << " " << i;
+}
+
+namespace {
+
+GCloud* SphereCloud(double R, int n)
+{
+    auto* cloud = new GCloud();
+    std::mt19937 rng(11);
+    std::normal_distribution<double> g(0.0, 1.0);
+    for (int i = 0; i < n; ++i) {
+        GVector3 d(g(rng), g(rng), g(rng));
+        d.SetNormed();
+        cloud->AddPointInMemory(GPointDouble(d.x * R, d.y * R, d.z * R));
+    }
+    return cloud;
+}
+
+// A progress whose callback fails as an allocation would.
+void OutOfMemory(Thermometer&) { throw E_NotEnoughMemory(); }
+
+}  // namespace
+
+TEST(RemeshRefine, FollowsASphereCloudAtTheRequestedSize)
+{
+    const double R = 10.0;
+    std::unique_ptr<GCloud> cloud(SphereCloud(R, 20000));
+    topotest::Mesh m;
+    meshedit_test::Icosphere(m, 1, R);
+    const float size = static_cast<float>(R / 10.0);
+    std::unique_ptr<GPolyhedron> r(m.poly->RemeshRefine(size, 0, 0, cloud.get(), nullptr, 0.0f));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(meshedit_test::Integrity(*r), 0);
+    EXPECT_LE(r->MeanEdgeLength(), size);
+    for (unsigned long i = 0; i < r->m_Vertices.GetCount(); ++i)
+        EXPECT_NEAR(Radius(*r->m_Vertices.GetAt(i)), R, 0.01 * R) << i;
+
+    // Without a reference the mesh is refined against itself.
+    std::unique_ptr<GPolyhedron> own(m.poly->RemeshRefine(size, 0, 0, nullptr, nullptr, 0.0f));
+    ASSERT_TRUE(own);
+    EXPECT_GT(own->m_Triangles.GetCount(), m.poly->m_Triangles.GetCount());
+    for (unsigned long i = 0; i < own->m_Vertices.GetCount(); ++i)
+        EXPECT_LT(DistanceToMesh(*m.poly, *own->m_Vertices.GetAt(i)), 0.05 * R) << i;
+}
+
+// A lack of memory is no partial result: both refinements let it through.
+TEST(RemeshRefine, LackOfMemoryPropagates)
+{
+    std::unique_ptr<GCloud> cloud(SphereCloud(10.0, 2000));
+    topotest::Mesh m;
+    meshedit_test::Icosphere(m, 1, 10.0);
+    Thermometer thermo(100, VtnString(), nullptr, &OutOfMemory, false);
+    EXPECT_THROW(m.poly->RemeshRefine(1.0f, 0, 0, cloud.get(), &thermo, 0.0f), E_NotEnoughMemory);
+    EXPECT_THROW(m.poly->RemeshRefineDev(0.01f, 0.1f, 100000, 1, 0, cloud.get(), &thermo, 0.0f), E_NotEnoughMemory);
+}
