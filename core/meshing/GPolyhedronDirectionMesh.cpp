@@ -28,6 +28,88 @@ namespace {
 
 constexpr long InsertDepth = 6;
 
+// Grids over the start mesh in the meshing plane, from fine to coarse (each
+// a quarter of the cells of the one before per side), holding the last
+// vertex inserted in each cell: the finest cell that has one gives the
+// start of the location walk.
+class StartGrid {
+public:
+    StartGrid(GPolyhedron& mesh, const Matrix3x3* frame, unsigned long points) : m_Frame(frame)
+    {
+        unsigned long size = static_cast<unsigned long>(std::sqrt(static_cast<double>(points) / 4.0));
+        size = std::max(1ul, std::min(size, 4096ul));
+        m_Lo = GPointDouble(1e300, 1e300, 0);
+        m_Hi = GPointDouble(-1e300, -1e300, 0);
+        for (unsigned long i = 0; i < mesh.m_Vertices.GetCount(); ++i) {
+            const GPointDouble q = Plane(*mesh.m_Vertices.GetAt(i));
+            m_Lo.x = std::min(m_Lo.x, q.x);
+            m_Lo.y = std::min(m_Lo.y, q.y);
+            m_Hi.x = std::max(m_Hi.x, q.x);
+            m_Hi.y = std::max(m_Hi.y, q.y);
+        }
+        if (!(m_Hi.x > m_Lo.x && m_Hi.y > m_Lo.y))
+            return;
+        for (;; size /= 4) {
+            m_Levels.push_back(Level{size, std::vector<GVertex1*>(size * size, nullptr)});
+            if (size < 4)
+                break;
+        }
+    }
+    GVertex1* Near(const GPointDouble& p) const
+    {
+        double fx, fy;
+        if (!Unit(p, fx, fy))
+            return nullptr;
+        for (const Level& l : m_Levels)
+            if (GVertex1* v = l.cells[Cell(l, fx, fy)])
+                return v;
+        return nullptr;
+    }
+    void Set(const GPointDouble& p, GVertex1* v)
+    {
+        double fx, fy;
+        if (!Unit(p, fx, fy))
+            return;
+        for (Level& l : m_Levels)
+            l.cells[Cell(l, fx, fy)] = v;
+    }
+    void Clear()
+    {
+        for (Level& l : m_Levels)
+            std::fill(l.cells.begin(), l.cells.end(), nullptr);
+    }
+
+private:
+    struct Level {
+        unsigned long size;
+        std::vector<GVertex1*> cells;
+    };
+    GPointDouble Plane(const GPointDouble& p) const
+    {
+        GPointDouble out = p;
+        if (m_Frame)
+            m_Frame->ProductMatrixPoint2D(p, out);
+        return out;
+    }
+    bool Unit(const GPointDouble& p, double& fx, double& fy) const
+    {
+        if (m_Levels.empty())
+            return false;
+        const GPointDouble q = Plane(p);
+        fx = (q.x - m_Lo.x) / (m_Hi.x - m_Lo.x);
+        fy = (q.y - m_Lo.y) / (m_Hi.y - m_Lo.y);
+        return fx >= 0 && fx < 1 && fy >= 0 && fy < 1;
+    }
+    static unsigned long Cell(const Level& l, double fx, double fy)
+    {
+        return static_cast<unsigned long>(fy * l.size) * l.size + static_cast<unsigned long>(fx * l.size);
+    }
+
+    const Matrix3x3* m_Frame;
+    GPointDouble m_Lo, m_Hi;
+    std::vector<Level> m_Levels;
+};
+
 }  // namespace
 
 GPolyhedron* GPolyhedron::EnclosingRectangle(GPointDouble& lower, GPointDouble& upper)
@@ -166,20 +248,31 @@ GPolyhedron* GPolyhedron::DirectionMeshCore(GCloud* cloud, GVector3* direction, 
                             static_cast<unsigned int>(cloudCount + contour.size()));
         GTriangle1* hint = nullptr;
         const long depth = static_cast<long>(std::min<unsigned long>(run.recursionLimit, InsertDepth));
-        auto insertContour = [&](unsigned long i) {
-            mesh->AddPointVoro2D(depth, contour[contourOrder[i]], framePtr, &dir, 1, 1, 0.0, &hint);
+        // The points come in random order: the location walk starts from the
+        // last vertex inserted in the point's grid cell, not from the last
+        // point, which keeps the walks short.
+        StartGrid grid(*mesh, framePtr, cloudCount + contour.size());
+        auto insert = [&](GPointDouble* p, long always, double minDistance) {
+            GVertex1* near = grid.Near(*p);
+            if (near && near->m_Triangle)
+                hint = near->m_Triangle;
+            const unsigned long before = mesh->m_Vertices.GetCount();
+            if (mesh->AddPointVoro2D(depth, p, framePtr, &dir, 1, always, minDistance, &hint) == 0 &&
+                mesh->m_Vertices.GetCount() > before)
+                grid.Set(*p, mesh->m_Vertices.GetAt(mesh->m_Vertices.GetCount() - 1));
             steps.Progress(1, 2);
         };
+        auto insertContour = [&](unsigned long i) { insert(contour[contourOrder[i]], 1, 0.0); };
         auto insertCloud = [&](unsigned long i) {
             GPointDoubleCol p = cloud->GetPoint(onDisk ? i : cloudOrder[i]);
-            mesh->AddPointVoro2D(depth, &p, framePtr, &dir, 1, 0, deviation, &hint);
-            steps.Progress(1, 2);
+            insert(&p, 0, deviation);
         };
         const short regionMode = finish == 3 ? 0 : finish;
         auto constraints = [&]() {
             mesh->InsertConstraintContours(lines, &dir, nullptr, static_cast<short>(matchOption),
                                            static_cast<short>(constraintOption), regionMode, run.accuracy);
             hint = nullptr;
+            grid.Clear();
         };
         const unsigned long nc = contour.size();
         if (interleave) {
