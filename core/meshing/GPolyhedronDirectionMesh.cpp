@@ -342,7 +342,11 @@ GPolyhedron* GPolyhedron::DirectionMesh(GCloud& cloud, GVector3* direction, floa
     GPolyhedron* mesh = DirectionMeshContour(cloud, direction, nullptr, deviation, progress);
     if (alpha && mesh && mesh->m_Triangles.GetCount()) {
         std::unique_ptr<GPolyhedron> guard(mesh);
-        mesh->AlphaShape(direction, 0.0f, nullptr, nullptr, nullptr, nullptr);
+        // The trimming sees the mesh along the direction it was built along.
+        GVector3 dir = direction ? *direction : cloud.m_Header.m_Free;
+        if (dir.SquareNorm() == 0)
+            dir = GVector3(0, 0, 1);
+        mesh->AlphaShape(&dir, 0.0f, nullptr, nullptr, nullptr, nullptr);
         guard.release();
     }
     return mesh;

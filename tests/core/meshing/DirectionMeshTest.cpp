@@ -570,3 +570,40 @@ TEST(MeshContour, SurfaceVariantKeepsTheEnclosedRegion)
     EXPECT_NEAR(AreaXY(*flat), area, 1e-9 * area);
     ExpectConstraintChain(*flat, *line);
 }
+
+// A segment leaving the mesh through its free border: with a crossing
+// option a vertex is made on the border and the part inside becomes a
+// constraint; without one the segment fails and nothing changes.
+TEST(Constraints, SegmentLeavingThroughAFreeBorder)
+{
+    GCloud cloud;
+    for (int i = 0; i < 10; ++i)
+        for (int j = 0; j < 10; ++j)
+            cloud.AddPointInMemory(GPointDouble(i + 0.05 * std::sin(7.0 * i + j), j + 0.05 * std::cos(3.0 * j + i), 0));
+    GVector3 z(0, 0, 1);
+    const GPointDouble inside(4.3, 4.6, 0), outside(14.1, 4.9, 0);
+    for (short crossing : {0, 1}) {
+        MeshPtr mesh(GPolyhedron::DirectionMeshContour(cloud, &z, nullptr, 0.0f, nullptr));
+        ASSERT_TRUE(mesh);
+        GPointDouble p = inside;
+        ASSERT_EQ(mesh->AddPointVoro2D(6, &p, nullptr, &z, 1, 1, 0.0), 0);
+        auto line = Polygon({inside, outside}, false);
+        TableSimpleOf<GMultiLine> lines;
+        lines.RecordNewElm_I(line.get());
+        const unsigned long vertices = mesh->m_Vertices.GetCount();
+        EXPECT_EQ(mesh->InsertConstraintContours(&lines, &z, nullptr, crossing, 1, 0), 1);
+        char text[GPolyhedron::BadIntegrityTextSize] = {0};
+        EXPECT_EQ(mesh->BadIntegrity(nullptr, text, nullptr, 0), 0) << text;
+        if (crossing == 0) {
+            EXPECT_EQ(mesh->m_Vertices.GetCount(), vertices);
+            continue;
+        }
+        ASSERT_EQ(mesh->m_Vertices.GetCount(), vertices + 1);
+        const GVertex1* border = mesh->m_Vertices.GetAt(vertices);
+        EXPECT_NEAR((border->y - inside.y) * (outside.x - inside.x) - (border->x - inside.x) * (outside.y - inside.y),
+                    0, 1e-9);
+        EXPECT_GT(border->x, 8.5);
+        auto part = Polygon({inside, *border}, false);
+        ExpectConstraintChain(*mesh, *part);
+    }
+}
