@@ -110,6 +110,56 @@ private:
     std::vector<Level> m_Levels;
 };
 
+// The cavity searches of the insertion stop at a depth limit: in the rare
+// case where a cavity reaches further, an edge is left whose opposite
+// vertex lies inside the circle of its triangle. Lawson swaps in the
+// meshing plane restore the empty-circle property (never across constraint
+// edges, and never between triangles marked outside or for removal).
+void RestoreEmptyCircles(GPolyhedron& mesh, const Matrix3x3* frame)
+{
+    auto plane = [frame](const GPointDouble& p) {
+        GPointDouble out = p;
+        if (frame)
+            frame->ProductMatrixPoint2D(p, out);
+        return out;
+    };
+    auto inCircle = [&](GTriangle1* t, const GVertex1* d) {
+        const GPointDouble a = plane(*t->m_Vertex[0]), b = plane(*t->m_Vertex[1]), c = plane(*t->m_Vertex[2]);
+        const GPointDouble q = plane(*d);
+        const double adx = a.x - q.x, ady = a.y - q.y, bdx = b.x - q.x, bdy = b.y - q.y, cdx = c.x - q.x,
+                     cdy = c.y - q.y;
+        const double det = (adx * adx + ady * ady) * (bdx * cdy - cdx * bdy) -
+                           (bdx * bdx + bdy * bdy) * (adx * cdy - cdx * ady) +
+                           (cdx * cdx + cdy * cdy) * (adx * bdy - bdx * ady);
+        const double scale = (adx * adx + ady * ady + bdx * bdx + bdy * bdy + cdx * cdx + cdy * cdy);
+        return det > 1e-12 * scale * scale;
+    };
+    auto marked = [](const GTriangle1* t) { return t->GetLowBit(4) || t->GetLowBit(5); };
+    std::vector<GTriangle1*> stack;
+    for (unsigned long i = 0; i < mesh.m_Triangles.GetCount(); ++i)
+        stack.push_back(mesh.m_Triangles.GetAt(i));
+    unsigned long budget = 4 * stack.size() + 16;
+    while (!stack.empty() && budget-- > 0) {
+        GTriangle1* t = stack.back();
+        stack.pop_back();
+        if (marked(t))
+            continue;
+        for (int e = 0; e < 3; ++e) {
+            GTriangle1* n = t->m_Neighbour[e];
+            if (!n || marked(n) || t->GetEdgeFlag(static_cast<short>(e)) == 1)
+                continue;
+            const GVertex1* o = n->OtherVertex(t->m_Vertex[e], t->m_Vertex[(e + 1) % 3]);
+            if (!o || !inCircle(t, o))
+                continue;
+            if (GPolyhedron::SwapDiagonal(t, n, 0) == 0) {
+                stack.push_back(t);
+                stack.push_back(n);
+                break;
+            }
+        }
+    }
+}
+
 }  // namespace
 
 GPolyhedron* GPolyhedron::EnclosingRectangle(GPointDouble& lower, GPointDouble& upper)
@@ -294,6 +344,7 @@ GPolyhedron* GPolyhedron::DirectionMeshCore(GCloud* cloud, GVector3* direction, 
             for (unsigned long i = 0; i < cloudCount; ++i)
                 insertCloud(i);
         }
+        RestoreEmptyCircles(*mesh, framePtr);
         if (finish == 3)
             mesh->MarkContourRegions(1);
         if (removeOuter)
