@@ -28,6 +28,138 @@ namespace {
 
 constexpr long InsertDepth = 6;
 
+// Grids over the start mesh in the meshing plane, from fine to coarse (each
+// a quarter of the cells of the one before per side), holding the last
+// vertex inserted in each cell: the finest cell that has one gives the
+// start of the location walk.
+class StartGrid {
+public:
+    StartGrid(GPolyhedron& mesh, const Matrix3x3* frame, unsigned long points) : m_Frame(frame)
+    {
+        unsigned long size = static_cast<unsigned long>(std::sqrt(static_cast<double>(points) / 4.0));
+        size = std::max(1ul, std::min(size, 4096ul));
+        m_Lo = GPointDouble(1e300, 1e300, 0);
+        m_Hi = GPointDouble(-1e300, -1e300, 0);
+        for (unsigned long i = 0; i < mesh.m_Vertices.GetCount(); ++i) {
+            const GPointDouble q = Plane(*mesh.m_Vertices.GetAt(i));
+            m_Lo.x = std::min(m_Lo.x, q.x);
+            m_Lo.y = std::min(m_Lo.y, q.y);
+            m_Hi.x = std::max(m_Hi.x, q.x);
+            m_Hi.y = std::max(m_Hi.y, q.y);
+        }
+        if (!(m_Hi.x > m_Lo.x && m_Hi.y > m_Lo.y))
+            return;
+        for (;; size /= 4) {
+            m_Levels.push_back(Level{size, std::vector<GVertex1*>(size * size, nullptr)});
+            if (size < 4)
+                break;
+        }
+    }
+    GVertex1* Near(const GPointDouble& p) const
+    {
+        double fx, fy;
+        if (!Unit(p, fx, fy))
+            return nullptr;
+        for (const Level& l : m_Levels)
+            if (GVertex1* v = l.cells[Cell(l, fx, fy)])
+                return v;
+        return nullptr;
+    }
+    void Set(const GPointDouble& p, GVertex1* v)
+    {
+        double fx, fy;
+        if (!Unit(p, fx, fy))
+            return;
+        for (Level& l : m_Levels)
+            l.cells[Cell(l, fx, fy)] = v;
+    }
+    void Clear()
+    {
+        for (Level& l : m_Levels)
+            std::fill(l.cells.begin(), l.cells.end(), nullptr);
+    }
+
+private:
+    struct Level {
+        unsigned long size;
+        std::vector<GVertex1*> cells;
+    };
+    GPointDouble Plane(const GPointDouble& p) const
+    {
+        GPointDouble out = p;
+        if (m_Frame)
+            m_Frame->ProductMatrixPoint2D(p, out);
+        return out;
+    }
+    bool Unit(const GPointDouble& p, double& fx, double& fy) const
+    {
+        if (m_Levels.empty())
+            return false;
+        const GPointDouble q = Plane(p);
+        fx = (q.x - m_Lo.x) / (m_Hi.x - m_Lo.x);
+        fy = (q.y - m_Lo.y) / (m_Hi.y - m_Lo.y);
+        return fx >= 0 && fx < 1 && fy >= 0 && fy < 1;
+    }
+    static unsigned long Cell(const Level& l, double fx, double fy)
+    {
+        return static_cast<unsigned long>(fy * l.size) * l.size + static_cast<unsigned long>(fx * l.size);
+    }
+
+    const Matrix3x3* m_Frame;
+    GPointDouble m_Lo, m_Hi;
+    std::vector<Level> m_Levels;
+};
+
+// The cavity searches of the insertion stop at a depth limit: in the rare
+// case where a cavity reaches further, an edge is left whose opposite
+// vertex lies inside the circle of its triangle. Lawson swaps in the
+// meshing plane restore the empty-circle property (never across constraint
+// edges, and never between triangles marked outside or for removal).
+void RestoreEmptyCircles(GPolyhedron& mesh, const Matrix3x3* frame)
+{
+    auto plane = [frame](const GPointDouble& p) {
+        GPointDouble out = p;
+        if (frame)
+            frame->ProductMatrixPoint2D(p, out);
+        return out;
+    };
+    auto inCircle = [&](GTriangle1* t, const GVertex1* d) {
+        const GPointDouble a = plane(*t->m_Vertex[0]), b = plane(*t->m_Vertex[1]), c = plane(*t->m_Vertex[2]);
+        const GPointDouble q = plane(*d);
+        const double adx = a.x - q.x, ady = a.y - q.y, bdx = b.x - q.x, bdy = b.y - q.y, cdx = c.x - q.x,
+                     cdy = c.y - q.y;
+        const double det = (adx * adx + ady * ady) * (bdx * cdy - cdx * bdy) -
+                           (bdx * bdx + bdy * bdy) * (adx * cdy - cdx * ady) +
+                           (cdx * cdx + cdy * cdy) * (adx * bdy - bdx * ady);
+        const double scale = (adx * adx + ady * ady + bdx * bdx + bdy * bdy + cdx * cdx + cdy * cdy);
+        return det > 1e-12 * scale * scale;
+    };
+    auto marked = [](const GTriangle1* t) { return t->GetLowBit(4) || t->GetLowBit(5); };
+    std::vector<GTriangle1*> stack;
+    for (unsigned long i = 0; i < mesh.m_Triangles.GetCount(); ++i)
+        stack.push_back(mesh.m_Triangles.GetAt(i));
+    unsigned long budget = 4 * stack.size() + 16;
+    while (!stack.empty() && budget-- > 0) {
+        GTriangle1* t = stack.back();
+        stack.pop_back();
+        if (marked(t))
+            continue;
+        for (int e = 0; e < 3; ++e) {
+            GTriangle1* n = t->m_Neighbour[e];
+            if (!n || marked(n) || t->GetEdgeFlag(static_cast<short>(e)) == 1)
+                continue;
+            const GVertex1* o = n->OtherVertex(t->m_Vertex[e], t->m_Vertex[(e + 1) % 3]);
+            if (!o || !inCircle(t, o))
+                continue;
+            if (GPolyhedron::SwapDiagonal(t, n, 0) == 0) {
+                stack.push_back(t);
+                stack.push_back(n);
+                break;
+            }
+        }
+    }
+}
+
 }  // namespace
 
 GPolyhedron* GPolyhedron::EnclosingRectangle(GPointDouble& lower, GPointDouble& upper)
@@ -166,20 +298,31 @@ GPolyhedron* GPolyhedron::DirectionMeshCore(GCloud* cloud, GVector3* direction, 
                             static_cast<unsigned int>(cloudCount + contour.size()));
         GTriangle1* hint = nullptr;
         const long depth = static_cast<long>(std::min<unsigned long>(run.recursionLimit, InsertDepth));
-        auto insertContour = [&](unsigned long i) {
-            mesh->AddPointVoro2D(depth, contour[contourOrder[i]], framePtr, &dir, 1, 1, 0.0, &hint);
+        // The points come in random order: the location walk starts from the
+        // last vertex inserted in the point's grid cell, not from the last
+        // point, which keeps the walks short.
+        StartGrid grid(*mesh, framePtr, cloudCount + contour.size());
+        auto insert = [&](GPointDouble* p, long always, double minDistance) {
+            GVertex1* near = grid.Near(*p);
+            if (near && near->m_Triangle)
+                hint = near->m_Triangle;
+            const unsigned long before = mesh->m_Vertices.GetCount();
+            if (mesh->AddPointVoro2D(depth, p, framePtr, &dir, 1, always, minDistance, &hint) == 0 &&
+                mesh->m_Vertices.GetCount() > before)
+                grid.Set(*p, mesh->m_Vertices.GetAt(mesh->m_Vertices.GetCount() - 1));
             steps.Progress(1, 2);
         };
+        auto insertContour = [&](unsigned long i) { insert(contour[contourOrder[i]], 1, 0.0); };
         auto insertCloud = [&](unsigned long i) {
             GPointDoubleCol p = cloud->GetPoint(onDisk ? i : cloudOrder[i]);
-            mesh->AddPointVoro2D(depth, &p, framePtr, &dir, 1, 0, deviation, &hint);
-            steps.Progress(1, 2);
+            insert(&p, 0, deviation);
         };
         const short regionMode = finish == 3 ? 0 : finish;
         auto constraints = [&]() {
             mesh->InsertConstraintContours(lines, &dir, nullptr, static_cast<short>(matchOption),
                                            static_cast<short>(constraintOption), regionMode, run.accuracy);
             hint = nullptr;
+            grid.Clear();
         };
         const unsigned long nc = contour.size();
         if (interleave) {
@@ -201,6 +344,7 @@ GPolyhedron* GPolyhedron::DirectionMeshCore(GCloud* cloud, GVector3* direction, 
             for (unsigned long i = 0; i < cloudCount; ++i)
                 insertCloud(i);
         }
+        RestoreEmptyCircles(*mesh, framePtr);
         if (finish == 3)
             mesh->MarkContourRegions(1);
         if (removeOuter)
@@ -249,7 +393,11 @@ GPolyhedron* GPolyhedron::DirectionMesh(GCloud& cloud, GVector3* direction, floa
     GPolyhedron* mesh = DirectionMeshContour(cloud, direction, nullptr, deviation, progress);
     if (alpha && mesh && mesh->m_Triangles.GetCount()) {
         std::unique_ptr<GPolyhedron> guard(mesh);
-        mesh->AlphaShape(direction, 0.0f, nullptr, nullptr, nullptr, nullptr);
+        // The trimming sees the mesh along the direction it was built along.
+        GVector3 dir = direction ? *direction : cloud.m_Header.m_Free;
+        if (dir.SquareNorm() == 0)
+            dir = GVector3(0, 0, 1);
+        mesh->AlphaShape(&dir, 0.0f, nullptr, nullptr, nullptr, nullptr);
         guard.release();
     }
     return mesh;

@@ -116,6 +116,11 @@ TEST(AlphaShape, NegativeAlphaRulesAndDirections)
             EXPECT_EQ(out->BadIntegrity(nullptr, nullptr, nullptr, 0), 0);
         }
     }
+    // DirectionMesh with its alpha switch trims by the same rule.
+    MeshPtr trimmed(GPolyhedron::DirectionMesh(cloud, &z, 0.0f, nullptr, 1));
+    ASSERT_TRUE(trimmed);
+    EXPECT_EQ(trimmed->m_Triangles.GetCount(), reference);
+
     // A large positive alpha removes nothing and gives an empty border table.
     TableSimpleOf<GTriangle1>* border = nullptr;
     const unsigned long before = mesh->m_Triangles.GetCount();

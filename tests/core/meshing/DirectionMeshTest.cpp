@@ -507,3 +507,103 @@ TEST(MeshContour, RegionModes)
     EXPECT_EQ(emptyOut->m_Triangles.GetCount(), 0u);
     delete nothing;
 }
+
+// Vertices near a polyline: on an end point snapped exactly, near the line
+// removed by a collapse (or pushed away when no collapse is possible).
+TEST(MeshContour, ClearContourZoneSnapsAndClears)
+{
+    auto cloud = HeightField(12, 1.0, 21);
+    GVector3 z(0, 0, 1);
+    MeshPtr mesh(GPolyhedron::DirectionMeshContour(*cloud, &z, nullptr, 0.0f, nullptr));
+    ASSERT_TRUE(mesh);
+    const float acc = Util1::AbsoluteAccuracyGet();
+    GVertex1* onEnd = mesh->m_Vertices.GetAt(10);
+    GVertex1* nearLine = mesh->m_Vertices.GetAt(40);
+    const GPointDouble end(onEnd->x + 0.3 * acc, onEnd->y, onEnd->z);
+    // A segment from that end passing 10 accuracies from the other vertex.
+    const GPointDouble through(nearLine->x, nearLine->y + 10 * acc, nearLine->z);
+    const GPointDouble beyond = through + (through - end) * 0.5;
+    auto line = Polygon({end, beyond}, false);
+    TableSimpleOf<GMultiLine> lines;
+    lines.RecordNewElm_I(line.get());
+    const unsigned long before = mesh->m_Vertices.GetCount();
+    const GPointDouble nearPosition = *nearLine;
+    mesh->ClearContourZone(&lines, 0.0f);
+    EXPECT_EQ(onEnd->x, end.x);
+    EXPECT_EQ(onEnd->y, end.y);
+    bool stillThere = false;
+    for (unsigned long i = 0; i < mesh->m_Vertices.GetCount(); ++i)
+        stillThere = stillThere || mesh->m_Vertices.GetAt(i) == nearLine;
+    if (stillThere)
+        EXPECT_GT(std::hypot(nearLine->x - nearPosition.x, nearLine->y - nearPosition.y), 5 * acc);
+    else
+        EXPECT_EQ(mesh->m_Vertices.GetCount(), before - 1);
+    EXPECT_EQ(mesh->BadIntegrity(nullptr, nullptr, nullptr, 0), 0);
+}
+
+// The 3D variant inserts the polyline into the surface of a mesh and keeps
+// what it encloses.
+TEST(MeshContour, SurfaceVariantKeepsTheEnclosedRegion)
+{
+    auto cloud = HeightField(16, 1.0, 13);
+    for (unsigned long i = 0; i < cloud->GetNumber(); ++i) {
+        GPointSimple* p = cloud->GetPointPtr(i);
+        p->z = 0;
+    }
+    GVector3 z(0, 0, 1);
+    MeshPtr flat(GPolyhedron::DirectionMeshContour(*cloud, &z, nullptr, 0.0f, nullptr));
+    ASSERT_TRUE(flat);
+    const std::vector<GPointDouble> square = {GPointDouble(4.3, 4.4, 0), GPointDouble(10.6, 4.2, 0),
+                                              GPointDouble(10.4, 10.7, 0), GPointDouble(4.1, 10.3, 0)};
+    auto line = Polygon(square, true);
+    TableSimpleOf<GMultiLine> lines;
+    lines.RecordNewElm_I(line.get());
+    char error[E_Exception::MessageSize] = {0};
+    TableSimpleOf<GPolyhedron>* result =
+        GPolyhedron::MeshContour(nullptr, nullptr, flat.get(), &lines, 0.0f, 1, 0, nullptr, error, 1, 0.0f);
+    ASSERT_TRUE(result) << error;
+    ASSERT_EQ(result->m_Count, 1u);
+    delete result;
+    double area = 0;
+    for (int i = 0; i < 4; ++i)
+        area += 0.5 * (square[i].x * square[(i + 1) % 4].y - square[(i + 1) % 4].x * square[i].y);
+    EXPECT_NEAR(AreaXY(*flat), area, 1e-9 * area);
+    ExpectConstraintChain(*flat, *line);
+}
+
+// A segment leaving the mesh through its free border: with a crossing
+// option a vertex is made on the border and the part inside becomes a
+// constraint; without one the segment fails and nothing changes.
+TEST(Constraints, SegmentLeavingThroughAFreeBorder)
+{
+    GCloud cloud;
+    for (int i = 0; i < 10; ++i)
+        for (int j = 0; j < 10; ++j)
+            cloud.AddPointInMemory(GPointDouble(i + 0.05 * std::sin(7.0 * i + j), j + 0.05 * std::cos(3.0 * j + i), 0));
+    GVector3 z(0, 0, 1);
+    const GPointDouble inside(4.3, 4.6, 0), outside(14.1, 4.9, 0);
+    for (short crossing : {0, 1}) {
+        MeshPtr mesh(GPolyhedron::DirectionMeshContour(cloud, &z, nullptr, 0.0f, nullptr));
+        ASSERT_TRUE(mesh);
+        GPointDouble p = inside;
+        ASSERT_EQ(mesh->AddPointVoro2D(6, &p, nullptr, &z, 1, 1, 0.0), 0);
+        auto line = Polygon({inside, outside}, false);
+        TableSimpleOf<GMultiLine> lines;
+        lines.RecordNewElm_I(line.get());
+        const unsigned long vertices = mesh->m_Vertices.GetCount();
+        EXPECT_EQ(mesh->InsertConstraintContours(&lines, &z, nullptr, crossing, 1, 0), 1);
+        char text[GPolyhedron::BadIntegrityTextSize] = {0};
+        EXPECT_EQ(mesh->BadIntegrity(nullptr, text, nullptr, 0), 0) << text;
+        if (crossing == 0) {
+            EXPECT_EQ(mesh->m_Vertices.GetCount(), vertices);
+            continue;
+        }
+        ASSERT_EQ(mesh->m_Vertices.GetCount(), vertices + 1);
+        const GVertex1* border = mesh->m_Vertices.GetAt(vertices);
+        EXPECT_NEAR((border->y - inside.y) * (outside.x - inside.x) - (border->x - inside.x) * (outside.y - inside.y),
+                    0, 1e-9);
+        EXPECT_GT(border->x, 8.5);
+        auto part = Polygon({inside, *border}, false);
+        ExpectConstraintChain(*mesh, *part);
+    }
+}
