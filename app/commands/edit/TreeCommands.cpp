@@ -2,10 +2,12 @@
 // restoring, reversing, representation and automatic rotation.
 #include "app/commands/edit/EditOperations.h"
 #include "app/shell/CommandTable.h"
+#include "app/shell/DlgRename.h"
 #include "app/shell/ShellStrings.h"
 #include "app/shell/WndChild.h"
 #include "platform/ui/VtnCmdUI.h"
 #include "scene/document/DAspect.h"
+#include "scene/document/DComp.h"
 #include "scene/document/DCompTree.h"
 #include "scene/document/OpenGLScene.h"
 #include "scene/document/Preference.h"
@@ -100,5 +102,20 @@ const bool s_Representations = [] {
 const CommandRegistration s_AutoRotation(
     32970, [](WndChild&) { PrefGlobal.m_Animation = PrefGlobal.m_Animation ? 0 : 1; },
     [](WndChild&, VtnCmdUI& ui) { ui.SetCheck(PrefGlobal.m_Animation ? 1 : 0); });
+
+// Rename: the first selected component takes the entered name. Unlike a
+// rename in the explorer, the command records no undo step.
+const CommandRegistration s_Rename(
+    33108,
+    [](WndChild& c) {
+        DCompTree& tree = Tree(c);
+        if (tree.m_Sel.m_Count == 0)
+            return;
+        DlgRename dialog;
+        dialog.name = tree.m_Sel.GetAt(0)->GetName().ToUtf8();
+        if (dialog.DoModal() == IDOK)
+            E::Rename(tree, VtnString::FromUtf8(dialog.name.c_str()));
+    },
+    [](WndChild& c, VtnCmdUI& ui) { Offer(ui, Tree(c).m_Sel.m_Count == 1); });
 
 }  // namespace

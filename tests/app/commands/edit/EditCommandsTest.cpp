@@ -8,7 +8,11 @@
 #include "app/commands/edit/EditOperations.h"
 #include "app/res/AppResources.h"
 #include "app/shell/WndChild.h"
+#include "app/shell/DlgRename.h"
 #include "platform/ui/VtnCmdUI.h"
+#include "platform/ui/VtnDialogDriver.h"
+#include "platform/ui/VtnUi.h"
+#include "platform/ui/VtnUiMemoryBackend.h"
 #include "platform/ui/VtnResources.h"
 #include "scene/document/CommandKey.h"
 #include "scene/document/DCompTree.h"
@@ -333,4 +337,37 @@ TEST_F(EditCommands, RightClickThatMovesOpensNoMenu)
     click(10, 10, 12, 8);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0], std::make_pair(112, 208));
+}
+
+// The Rename command is offered for exactly one selected component; OK
+// renames it (no undo step), Cancel leaves it.
+TEST_F(EditCommands, RenameOffersOneComponentAndTakesTheEnteredName)
+{
+    auto backend = std::make_unique<VtnUiMemoryBackend>();
+    VtnUiScript& script = backend->Script();
+    VtnUi::Install(std::move(backend));
+    DComp* p = Add(m_Doc, NewPoint(u"p"));
+    DComp* q = Add(m_Doc, NewPoint(u"q"));
+    Select(m_Doc, {p, q});
+    EXPECT_TRUE(Update(m_Doc, 33108).IsRemoved());
+    Select(m_Doc, {p});
+    EXPECT_TRUE(Update(m_Doc, 33108).IsEnabled());
+
+    script.RunDialog([](VtnDialogDriver& d) {
+        EXPECT_EQ(d.Text(DlgRename::IDC_NAME), "p");
+        d.SetText(DlgRename::IDC_NAME, "Pointe \xc3\xa0 droite");
+        d.Dialog().OnCancel();  // Escape: the box has no visible buttons
+    });
+    m_Doc.OnCommand(33108);
+    EXPECT_EQ(Name(p), u"p");
+    Select(m_Doc, {p});
+    script.RunDialog([](VtnDialogDriver& d) {
+        d.SetText(DlgRename::IDC_NAME, "Pointe \xc3\xa0 droite");
+        d.Dialog().OnOK();  // Enter
+    });
+    m_Doc.OnCommand(33108);
+    EXPECT_EQ(Name(p), u"Pointe \u00e0 droite");
+    EXPECT_EQ(m_Doc.GetTree()->m_Sel.m_Count, 0u);
+    EXPECT_EQ(script.Unconsumed(), 0u);
+    VtnUi::Install(nullptr);
 }
