@@ -9,6 +9,14 @@ long PickLoop::GetPointFromClick(DCompTree& doc, OpenGLScene*& view, GPointDoubl
                                  TableSimpleOf<GPointDouble>* previous, long useDepth, long dragThreshold,
                                  GMultiLine* line, long rectangle, void*)
 {
+    // Picks may nest (a command's dialog picking inside another pick): the
+    // outer document runs again once the inner pick is over.
+    struct Running {
+        DCompTree*& slot;
+        DCompTree* outer;
+        ~Running() { slot = outer; }
+    } running{m_Running, m_Running};
+    m_Running = &doc;
     PickSession session(doc, view, point, previous, useDepth, dragThreshold, line, rectangle);
     int code = session.Start();
     try {
@@ -37,6 +45,12 @@ void PickLoop::PostKey(DCompTree& doc, int key)
     e.view = doc.m_CurScene;
     e.key = key;
     m_Posted.push_back(e);
+}
+
+void PickLoop::EndLoop(long status)
+{
+    if (m_Running && (status == 1 || status == 2))
+        PostKey(*m_Running, status == 2 ? 13 : 27);
 }
 
 bool PickLoop::TakePosted(PickEvent& e)

@@ -23,6 +23,9 @@ public:
     // Drops the posted keys no pick has read: a command whose picking is
     // over leaves none for the next command's pick.
     void ClearPosted() { m_Posted.clear(); }
+    // Ends the running pick as Enter (status 2) or Escape (1) would, through
+    // the posted keys; nothing when no pick runs.
+    void EndLoop(long status) override;
 
 protected:
     // The next event; false when there is none left (the loop ends with 5).
@@ -36,4 +39,6 @@ protected:
 
 private:
     std::deque<PickEvent> m_Posted;
+    // The document whose pick runs (the innermost one), null between picks.
+    DCompTree* m_Running = nullptr;
 };

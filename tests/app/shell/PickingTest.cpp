@@ -17,10 +17,19 @@ public:
     std::deque<PickEvent> m_Events;
     std::vector<int> m_Reposted;
     int m_PassedOn = 0;
+    long m_EndWith = 0;
 
 protected:
     bool NextEvent(PickEvent& e) override
     {
+        if (m_EndWith) {
+            // A dialog's "End" or closing while the pick waits: the loop
+            // reads the key it posts before anything else.
+            EndLoop(m_EndWith);
+            m_EndWith = 0;
+            e = PickEvent();  // an event of another window
+            return true;
+        }
         if (m_Events.empty())
             return false;
         e = m_Events.front();
@@ -96,6 +105,19 @@ TEST_F(Picking, ResultCodes)
     OpenGLScene* view = &m_View;
     GMultiLine line;
     EXPECT_EQ(Pick({}, view, &line, 0, 1), 8);  // a rectangle from no first point
+}
+
+TEST_F(Picking, EndLoopEndsTheRunningPickOnly)
+{
+    for (long status : {2L, 1L}) {
+        OpenGLScene* view = &m_View;
+        m_Loop.m_EndWith = status;
+        EXPECT_EQ(Pick({}, view), status);
+    }
+    // Between picks nothing is posted: the next pick waits for its own events.
+    m_Loop.EndLoop(2);
+    OpenGLScene* view = &m_View;
+    EXPECT_EQ(Pick({Ev(PickEvent::LeftDown, view, 50, 50)}, view), 0);
 }
 
 TEST_F(Picking, AnySceneReturnsTheClickedView)
