@@ -11,26 +11,12 @@
 #include "scene/annotation/DlgGenericLabel.h"
 #include "scene/document/DCompTree.h"
 #include "scene/document/DGroup.h"
-#include "tests/scene/document/SettingsFixture.h"
+#include "tests/scene/document/DialogFixture.h"
 
 namespace {
 
-class LabelDialog : public SettingsFixture {
+class LabelDialog : public DialogFixture {
 protected:
-    void SetUp() override
-    {
-        SettingsFixture::SetUp();
-        auto backend = std::make_unique<VtnUiMemoryBackend>();
-        m_Backend = backend.get();
-        VtnUi::Install(std::move(backend));
-    }
-    void TearDown() override
-    {
-        EXPECT_EQ(Script().Unconsumed(), 0u);
-        VtnUi::Install(nullptr);
-        SettingsFixture::TearDown();
-    }
-    VtnUiScript& Script() { return m_Backend->Script(); }
     static LabelInfo Row(LabelInfoType type, double measured)
     {
         LabelInfo row;
@@ -48,7 +34,6 @@ protected:
     }
 
     DCompTree m_Doc;
-    VtnUiMemoryBackend* m_Backend = nullptr;
 };
 
 TEST_F(LabelDialog, DeviationTurnsRedOutsideTheBand)

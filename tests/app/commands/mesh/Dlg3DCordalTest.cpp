@@ -25,27 +25,17 @@
 #include "scene/document/CIniFile.h"
 #include "scene/document/DCompTree.h"
 #include "scene/document/DGroup.h"
-#include "scene/document/SettingsFixture.h"
+#include "tests/scene/document/DialogFixture.h"
 
 namespace {
 
-class CordalDialog : public SettingsFixture {
+class CordalDialog : public DialogFixture {
 protected:
     void SetUp() override
     {
-        SettingsFixture::SetUp();
-        auto backend = std::make_unique<VtnUiMemoryBackend>();
-        m_Backend = backend.get();
-        VtnUi::Install(std::move(backend));
+        DialogFixture::SetUp();
         VtnResources::Reset();
     }
-    void TearDown() override
-    {
-        EXPECT_EQ(Script().Unconsumed(), 0u) << "scripted answers left unused";
-        VtnUi::Install(nullptr);
-        SettingsFixture::TearDown();
-    }
-    VtnUiScript& Script() { return m_Backend->Script(); }
 
     DPolyhedron* AddSphere(DCompTree& doc, const char16_t* name, double radius)
     {
@@ -74,7 +64,6 @@ protected:
     }
 
     DCompTree m_Doc;
-    VtnUiMemoryBackend* m_Backend = nullptr;
 };
 
 }  // namespace

@@ -15,26 +15,12 @@
 #include "scene/components/DPolyhedron.h"
 #include "scene/document/DCompTree.h"
 #include "scene/document/DGroup.h"
-#include "scene/document/SettingsFixture.h"
+#include "tests/scene/document/DialogFixture.h"
 
 namespace {
 
-class BooleanDialog : public SettingsFixture {
+class BooleanDialog : public DialogFixture {
 protected:
-    void SetUp() override
-    {
-        SettingsFixture::SetUp();
-        auto backend = std::make_unique<VtnUiMemoryBackend>();
-        m_Backend = backend.get();
-        VtnUi::Install(std::move(backend));
-    }
-    void TearDown() override
-    {
-        EXPECT_EQ(Script().Unconsumed(), 0u);
-        VtnUi::Install(nullptr);
-        SettingsFixture::TearDown();
-    }
-    VtnUiScript& Script() { return m_Backend->Script(); }
 
     // A unit sphere at x, selected; open removes a cap.
     DPolyhedron* AddSphere(double x, bool open = false)
@@ -53,7 +39,6 @@ protected:
     }
 
     DCompTree m_Doc;
-    VtnUiMemoryBackend* m_Backend = nullptr;
 };
 
 }  // namespace

@@ -21,7 +21,7 @@
 #include "scene/document/DCompTree.h"
 #include "scene/document/DGroup.h"
 #include "scene/document/FakeMainApp.h"
-#include "scene/document/SettingsFixture.h"
+#include "tests/scene/document/DialogFixture.h"
 #include "app/shell/WndChild.h"
 #include "platform/ui/VtnCmdUI.h"
 
@@ -29,24 +29,18 @@ namespace {
 
 // Each test gets settings folders of its own (SettingsFixture), so the saved
 // page and values of one never reach another running beside it.
-class ReduceDialog : public SettingsFixture {
+class ReduceDialog : public DialogFixture {
 protected:
     void SetUp() override
     {
-        SettingsFixture::SetUp();
-        auto backend = std::make_unique<VtnUiMemoryBackend>();
-        m_Backend = backend.get();
-        VtnUi::Install(std::move(backend));
+        DialogFixture::SetUp();
         VtnResources::Reset();
     }
     void TearDown() override
     {
-        EXPECT_EQ(Script().Unconsumed(), 0u) << "scripted answers left unused";
         EXPECT_TRUE(Script().Failures().empty()) << Script().Failures().front();
-        VtnUi::Install(nullptr);
-        SettingsFixture::TearDown();
+        DialogFixture::TearDown();
     }
-    VtnUiScript& Script() { return m_Backend->Script(); }
 
     // A closed sphere mesh named name in the mesh group, selected.
     DPolyhedron* AddSphere(const char16_t* name, int level) { return AddSphere(m_Doc, name, level); }
@@ -68,7 +62,6 @@ protected:
     }
 
     DCompTree m_Doc;
-    VtnUiMemoryBackend* m_Backend = nullptr;
 };
 
 // Cancels once the progress has passed the given share of the range.
