@@ -20,7 +20,7 @@
 #include "scene/document/DCompTree.h"
 #include "scene/document/DGroup.h"
 #include "scene/document/FakeMainApp.h"
-#include "scene/document/SettingsFixture.h"
+#include "tests/scene/document/DialogFixture.h"
 
 namespace {
 
@@ -46,22 +46,8 @@ GPolyhedron* ClosedMesh()
     return out;
 }
 
-class FillHolesTest : public SettingsFixture {
+class FillHolesTest : public DialogFixture {
 protected:
-    void SetUp() override
-    {
-        SettingsFixture::SetUp();
-        auto backend = std::make_unique<VtnUiMemoryBackend>();
-        m_Backend = backend.get();
-        VtnUi::Install(std::move(backend));
-    }
-    void TearDown() override
-    {
-        EXPECT_EQ(Script().Unconsumed(), 0u) << "scripted answers left unused";
-        VtnUi::Install(nullptr);
-        SettingsFixture::TearDown();
-    }
-    VtnUiScript& Script() { return m_Backend->Script(); }
 
     DPolyhedron* AddMesh(GPolyhedron* mesh, const char16_t* name, bool select = true)
     {
@@ -75,7 +61,6 @@ protected:
 
     FakeAppScope app;
     DCompTree doc;
-    VtnUiMemoryBackend* m_Backend = nullptr;
 };
 
 }  // namespace
