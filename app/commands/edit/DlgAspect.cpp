@@ -37,7 +37,7 @@ DlgAspect::DlgAspect(DCompTree* doc)
     : VtnDialog(IDD, "Colors and Aspect"), CIniFile(VtnString(u"DlgAspect")), CmdNonMod(doc), m_Doc(doc),
       m_SavedPrefs(std::make_unique<Preference>(PrefGlobal))
 {
-    AddTab(IDC_TAB).Size(460, 360);
+    AddTab(IDC_TAB);
     AddButton(IDC_RESTORE_DEFAULTS, "Restore Default Parameters");
     AddButton(IDOK, "OK", VtnStyleSameRow | VtnStyleDefault);
     AddButton(IDCANCEL, "Cancel", VtnStyleSameRow);
