@@ -3,17 +3,7 @@
 // puts the previewed colour back. A screenshot is kept for review.
 #include <gtest/gtest.h>
 
-#include <wx/app.h>
-#include <wx/bitmap.h>
-#include <wx/dcclient.h>
-#include <wx/dcmemory.h>
-#include <wx/image.h>
-#include <wx/init.h>
 #include <wx/notebook.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 
 #include "app/commands/edit/DlgAspect.h"
 #include "app/commands/edit/DlgAspectCloud.h"
@@ -26,35 +16,7 @@
 #include "scene/document/DCompTree.h"
 #include "scene/document/Preference.h"
 #include "scene/document/SettingsFixture.h"
-
-namespace {
-
-class AspectWxEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        if (wxTheApp)
-            return;
-        wxApp::SetInstance(new wxApp);
-        static int argc = 1;
-        static char name[] = "test_app_gui";
-        static char* argv[] = {name, nullptr};
-        ASSERT_TRUE(wxEntryStart(argc, argv)) << "wx cannot start: is there a display (DISPLAY, xvfb-run)?";
-        ASSERT_TRUE(wxTheApp->CallOnInit());
-        m_started = true;
-    }
-    void TearDown() override
-    {
-        if (m_started)
-            wxEntryCleanup();
-    }
-
-private:
-    bool m_started = false;
-};
-const auto* const g_AspectEnvironment = ::testing::AddGlobalTestEnvironment(new AspectWxEnvironment);
-
-}  // namespace
+#include "tests/app/WxGuiTest.h"
 
 class AspectDialogGui : public SettingsFixture {};
 
@@ -90,21 +52,7 @@ TEST_F(AspectDialogGui, EightTabsOpenOnTheCloudTab)
         static_cast<DlgAspectCloud*>(dlg.Page(DlgAspect::Cloud))->m_SelectionColor.SetColor(0x00FF00);
         EXPECT_EQ(clouds[0]->GetColor(0), 0x00FF00ul);
 
-        wxWindow* window = peer->Window();
-        window->Update();
-        wxYield();
-        const wxSize size = window->GetClientSize();
-        wxBitmap shot(size.GetWidth(), size.GetHeight());
-        {
-            wxClientDC source(window);
-            wxMemoryDC target(shot);
-            target.Blit(0, 0, size.GetWidth(), size.GetHeight(), &source, 0, 0);
-        }
-        const char* folder = std::getenv("VTN_SCREENSHOTS");
-        const std::filesystem::path file =
-            (folder && *folder ? std::filesystem::path(folder) : std::filesystem::current_path()) / "DlgAspect-cloud.png";
-        EXPECT_TRUE(shot.ConvertToImage().SaveFile(file.string(), wxBITMAP_TYPE_PNG));
-        std::printf("screenshot: %s\n", file.string().c_str());
+        EXPECT_FALSE(KeepScreenshot(WindowShot(peer->Window()), "DlgAspect-cloud.png").empty());
         dlg.StopCommand();
         EXPECT_TRUE(dlg.HasEnded());
     }
