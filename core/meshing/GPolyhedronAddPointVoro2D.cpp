@@ -9,6 +9,7 @@
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
 #include "core/mesh/TriangleRecordList.h"
+#include "core/meshing/TriangleSplit.h"
 #include "core/runtime/Cmp.h"
 #include "core/runtime/GVertex1.h"
 #include "core/runtime/Matrix3x3.h"
@@ -202,17 +203,7 @@ long GPolyhedron::AddPointVoro2D(long depth, GPointDouble* point, Matrix3x3* fra
     GVertex1* V[3] = {T->m_Vertex[0], T->m_Vertex[1], T->m_Vertex[2]};
     GTriangle1* Nb[3] = {T->m_Neighbour[0], T->m_Neighbour[1], T->m_Neighbour[2]};
     GTriangle1* t[3];
-    for (int i = 0; i < 3; ++i)
-        t[i] = new GTriangle1(this, nv, V[i], V[(i + 1) % 3]);
-    for (int i = 0; i < 3; ++i) {
-        t[i]->m_Neighbour[0] = t[(i + 2) % 3];
-        t[i]->m_Neighbour[2] = t[(i + 1) % 3];
-        t[i]->m_Neighbour[1] = nullptr;
-        if (Nb[i])
-            t[i]->LinkNeighbour(1, Nb[i], true, 1);
-        V[i]->m_Triangle = t[i];
-    }
-    nv->m_Triangle = t[0];
+    SplitTriangleAtVertex(*this, nv, V, Nb, t);
     for (GTriangle1* n : t)
         RegisterTriangle(n);
     UnregisterTriangle(T);

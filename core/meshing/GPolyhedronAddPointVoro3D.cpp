@@ -11,6 +11,7 @@
 #include "core/mesh/GTriangle1.h"
 #include "core/mesh/GTriangle1Search.h"
 #include "core/mesh/TriangleRecordList.h"
+#include "core/meshing/TriangleSplit.h"
 #include "core/polyline/GMultiLine.h"
 #include "core/runtime/Cmp.h"
 #include "core/runtime/FloatApprox.h"
@@ -499,17 +500,7 @@ long GPolyhedron::AddPointVoro3D(long depth, GVertex1& point, float minSquareDis
     GVertex1* V[3] = {T->m_Vertex[0], T->m_Vertex[1], T->m_Vertex[2]};
     GTriangle1* Nb[3] = {T->m_Neighbour[0], T->m_Neighbour[1], T->m_Neighbour[2]};
     GTriangle1* t[3];
-    for (int i = 0; i < 3; ++i)
-        t[i] = new GTriangle1(this, nv, V[i], V[(i + 1) % 3]);
-    for (int i = 0; i < 3; ++i) {
-        t[i]->m_Neighbour[0] = t[(i + 2) % 3];
-        t[i]->m_Neighbour[2] = t[(i + 1) % 3];
-        t[i]->m_Neighbour[1] = nullptr;
-        if (Nb[i])
-            t[i]->LinkNeighbour(1, Nb[i], true, 1);
-        V[i]->m_Triangle = t[i];
-    }
-    nv->m_Triangle = t[0];
+    SplitTriangleAtVertex(*this, nv, V, Nb, t);
     for (GTriangle1* n : t)
         Add(*this, search, n);
     Drop(*this, search, T);
