@@ -152,6 +152,14 @@ public:
     // (defined with the meshing code).
     static long CircumCircle2D(GPointDouble& centre, double* squareRadius, const GPointDouble& p,
                                const GPointDouble& q, const GPointDouble& r);
+    // Samples the circle about centre, in the plane normal to axis: the first
+    // point towards the start point (centre + (axis.y, axis.z, axis.x) without
+    // one) turned by startAngle, then one point per step while a counter from
+    // 1 grows by step below 360 (degrees). New points, owned by the caller, are
+    // appended to out. 0; 1 for a null axis or an error before the first
+    // sample, 2 for one after it (the text into error, points kept).
+    static long CircleSample(GPointDouble centre, GVector3 axis, double radius, float startAngle, float step,
+                             const GPointDouble* start, TableSimpleOf<GPointDouble>& out, char* error);
     // Squared circumradius alone; 1e38 for collinear points.
     static double Circle3Points3D(const GPointDouble& p1, const GPointDouble& p2, const GPointDouble& p3);
     // Through p1 and p2, tangent to t at p1; p2 - p1 parallel to t: the
