@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/meshlines/ToothJunction.h"
 #include "core/meshlines/VtnToothJunc.h"
 #include "core/mesh/GPolyhedron.h"
 #include "core/polyline/GMultiLine.h"
@@ -61,7 +62,18 @@ struct TwoTeeth : ::testing::Test {
     }
 };
 
-const GVector3 X(1.0, 0.0, 0.0);
+// Vertex k of the three contours lies on one profile: at about the same
+// angle about the axis along x through centre.
+void ExpectAligned(const GMultiLine& j, const GMultiLine& ra, const GMultiLine& rb, const GPointDouble& centre)
+{
+    for (unsigned long k = 0; k < 99; ++k) {
+        auto angle = [&](const GMultiLine& l) {
+            return std::atan2(l.GetVertex(k)->z - centre.z, l.GetVertex(k)->y - centre.y);
+        };
+        EXPECT_LT(std::fabs(std::remainder(angle(ra) - angle(j), 2 * M_PI)), 0.1) << k;
+        EXPECT_LT(std::fabs(std::remainder(angle(rb) - angle(j), 2 * M_PI)), 0.1) << k;
+    }
+}
 
 }  // namespace
 
@@ -174,20 +186,10 @@ TEST_F(TwoTeeth, RoundJunctionMeshesAndMergesIntoOneMesh)
         EXPECT_EQ(l->GetNumber(), 100u);
         EXPECT_TRUE(l->IsClosed());
     }
-    // Aligned: vertex k of the three contours lies on one profile, at about
-    // the same angle about the axis.
     GPointDouble contacts[2];
     ASSERT_EQ(design->GetCenterLine(0, contacts), 0);
     const GPointDouble axis = (contacts[0] + contacts[1]) / 2.0;
-    for (unsigned long k = 0; k < 99; ++k) {
-        auto angle = [&](const GMultiLine* l) {
-            return std::atan2(l->GetVertex(k)->z - axis.z, l->GetVertex(k)->y - axis.y);
-        };
-        const double da = std::remainder(angle(ra) - angle(j), 2 * M_PI);
-        const double db = std::remainder(angle(rb) - angle(j), 2 * M_PI);
-        EXPECT_LT(std::fabs(da), 0.1) << k;
-        EXPECT_LT(std::fabs(db), 0.1) << k;
-    }
+    ExpectAligned(*j, *ra, *rb, axis);
 
     std::unique_ptr<GPolyhedron> tube(design->MeshJunction(0));
     ASSERT_NE(tube, nullptr);
@@ -205,11 +207,19 @@ TEST_F(TwoTeeth, RoundJunctionMeshesAndMergesIntoOneMesh)
     EXPECT_EQ(borders->m_Count, 2u) << "the tube is open at its two ends only";
     GMultiLine::DestroyTable(borders.release(), 1);
 
-    // A design given the same three contours by hand meshes the same tube.
-    VtnToothJunc byHand(a.get(), contacts[0], *ra, b.get(), contacts[1], *rb, *j);
+    // A design given the three contours by hand, one of them reversed and
+    // restarted, aligns them and meshes the same tube.
+    GMultiLine turned(*rb);
+    turned.Reverse();
+    turned.ChangeStart(37);
+    VtnToothJunc byHand(a.get(), contacts[0], *ra, b.get(), contacts[1], turned, *j);
+    GMultiLine *j2 = nullptr, *ra2 = nullptr, *rb2 = nullptr;
+    ASSERT_EQ(byHand.GetRealContours(0, j2, ra2, rb2), 0);
+    ExpectAligned(*j2, *ra2, *rb2, axis);
     std::unique_ptr<GPolyhedron> again(byHand.MeshJunction(0));
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->m_Vertices.GetCount(), 2277u);
+    EXPECT_EQ(again->m_Triangles.GetCount(), 4356u);
 
     // Each tooth loses the disc inside its real contour; the tube closes
     // both holes.
@@ -328,3 +338,54 @@ TEST(VtnToothJunc, TeethInShuffledOrderGiveJunctionsInArchOrder)
     EXPECT_EQ(design.GetCenterLine(3, contacts), 1);
 }
 
+
+TEST_F(TwoTeeth, SetRealContourRefusesBadArgumentsAndKeepsTheCallersContour)
+{
+    GMultiLine* circle = new GMultiLine;
+    for (int k = 0; k < 40; ++k) {
+        const double t = 2.0 * M_PI * k / 40;
+        circle->InsertLast(GPointDouble(0.0, 1.0 + std::cos(t), 0.5 + std::sin(t)), -1.0f);
+    }
+    circle->Close();
+    const unsigned long n = circle->GetNumber();
+    EXPECT_EQ(design->SetRealContour(circle, 0, 3), 1);
+    EXPECT_EQ(design->SetRealContour(circle, 1, 0), 1);
+    EXPECT_EQ(design->SetRealContour(nullptr, 0, 0), 1);
+    GMultiLine* point = new GMultiLine;
+    point->InsertLast(GPointDouble(0, 1, 0.5), -1.0f);
+    EXPECT_EQ(design->SetRealContour(point, 0, 2), 1);
+    delete point;
+    EXPECT_EQ(circle->GetNumber(), n) << "a refused contour is left as it was";
+    ASSERT_EQ(design->SetRealContour(circle, 0, 2), 0);
+    EXPECT_EQ(circle->GetNumber(), 100u);
+    long type = -1;
+    float spread = 0, facing = 0, smallest = 1, largest = 1;
+    design->GetJuncParam(0, type, spread, facing, smallest, largest);
+    EXPECT_EQ(type, 3);
+    EXPECT_EQ(largest, 0.0f) << "no real contours yet";
+}
+
+TEST_F(TwoTeeth, SideContourIsKeptForTheSameFacingLimit)
+{
+    GPointDouble contacts[2];
+    ASSERT_EQ(design->GetCenterLine(0, contacts), 0);
+    GPolyhedron *ta = nullptr, *tb = nullptr;
+    ASSERT_EQ(design->ToothMeshJunction(0, ta, tb), 0);
+    ToothJunction junction(ta, contacts[0], tb, contacts[1]);
+    ASSERT_EQ(junction.m_A.ComputeSideContour(0.5f), 1);
+    const GMultiLine* first = junction.m_A.m_Computed;
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->GetNumber(), 100u);
+    const float wide = junction.m_A.m_ComputedArea;
+    EXPECT_GT(wide, 1.0f);
+    // D now points into the tooth, from the neighbour.
+    EXPECT_GT(junction.m_A.m_Direction * (contacts[0] - contacts[1]), 0.0);
+    EXPECT_EQ(junction.m_A.ComputeSideContour(0.5f), 0);
+    EXPECT_EQ(junction.m_A.m_Computed, first);
+    ASSERT_EQ(junction.m_A.ComputeSideContour(0.7f), 1);
+    EXPECT_LT(junction.m_A.m_ComputedArea, wide) << "a stricter limit keeps a smaller face";
+    EXPECT_EQ(junction.AttachRealContour(nullptr, 0), 1);
+    GMultiLine given(*junction.m_A.m_Computed);
+    EXPECT_EQ(junction.AttachRealContour(&given, 3), 1);
+    EXPECT_EQ(junction.m_A.m_RealContour, nullptr);
+}
