@@ -132,8 +132,12 @@ long ToothContour::ResampleClosed(GMultiLine& contour, unsigned long n)
     GMultiLine s(contour);
     if (s.ReSample(static_cast<unsigned int>(n), 1) != 0)
         return 1;
-    // On a closed polyline the resampling may end with a sample within
-    // rounding of the seam before the closing copy: one vertex too many.
+    // On a closed polyline the smoothing refit may leave the curve open
+    // short of its start, and the closing copy then adds one vertex too
+    // many: spacing the (already fine) result again without the refit
+    // closes it properly; failing that, the seam sample is dropped.
+    if (s.IsClosed() && s.GetNumber() == n + 1 && s.ReSample(static_cast<unsigned int>(n), 0) != 0)
+        return 1;
     if (s.IsClosed() && s.GetNumber() == n + 1) {
         GMultiLine trimmed;
         for (unsigned long k = 0; k + 2 < s.GetNumber(); ++k)

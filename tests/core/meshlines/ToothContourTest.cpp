@@ -69,6 +69,26 @@ TEST(ToothContour, ResampleAcrossSpacesAsSeenAlongTheDirectionAndKeepsHeights)
     EXPECT_LT(hi - lo, 0.02 * hi);
 }
 
+// The resampling of closed polylines sometimes returns one vertex more than
+// asked (the refit curve left open short of its start); contours must still
+// get exactly 100.
+TEST(ToothContour, ResampleClosedGivesExactlyTheCountForCoarsePolygons)
+{
+    for (int n = 5; n < 80; n += 3)
+        for (double a : {1.0, 2.5, 7.1}) {
+            GMultiLine l;
+            for (int k = 0; k < n; ++k) {
+                const double t = 2 * M_PI * k / n;
+                l.InsertLast(GPointDouble(a * std::cos(t), 1.7 * std::sin(t), 0.1 * std::sin(3 * t)), -1.0f);
+            }
+            l.Close();
+            ASSERT_EQ(ToothContour::ResampleClosed(l, 100), 0) << n << " " << a;
+            ASSERT_EQ(l.GetNumber(), 100u) << n << " " << a;
+            EXPECT_TRUE(l.IsClosed());
+            EXPECT_EQ(*l.GetVertex(0), *l.GetVertex(99));
+        }
+}
+
 TEST(ToothContour, ResampleAcrossRefusesWhatItCannotSample)
 {
     GMultiLine two;

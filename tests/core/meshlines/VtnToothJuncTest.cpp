@@ -389,3 +389,27 @@ TEST_F(TwoTeeth, SideContourIsKeptForTheSameFacingLimit)
     EXPECT_EQ(junction.AttachRealContour(&given, 3), 1);
     EXPECT_EQ(junction.m_A.m_RealContour, nullptr);
 }
+
+// The round shape's circles start towards the origin; when the axis between
+// the contacts runs through the origin the circles still get a start.
+TEST(VtnToothJunc, RoundJunctionOnAnAxisThroughTheOrigin)
+{
+    Tooth a(-3.2, 0.0, 0.0, 3.0, 3.0, 4.0), b(3.2, 0.0, 0.0, 3.0, 3.0, 4.0);
+    TableSimpleOf<GPolyhedron> teeth;
+    teeth.RecordNewElm(a.get());
+    teeth.RecordNewElm(b.get());
+    VtnToothJunc computed(teeth);
+    float area = 4.0f, sideArea = 0.0f;
+    Lines given;
+    ASSERT_EQ(computed.ContourJunction(0, 2, 0.5f, 0.5f, area, sideArea, given.table), 0);
+    // Contacts exactly symmetric about the origin.
+    VtnToothJunc design(a.get(), GPointDouble(-0.2, 0, 0), *given.table.GetAt(0), b.get(), GPointDouble(0.2, 0, 0),
+                        *given.table.GetAt(1), *given.table.GetAt(2));
+    area = 4.0f;
+    Lines out;
+    ASSERT_EQ(design.ContourJunction(0, 2, 0.5f, 0.5f, area, sideArea, out.table), 0);
+    ASSERT_EQ(out.table.m_Count, 3u);
+    EXPECT_NEAR(area, 4.0f, 1e-3);
+    for (unsigned long k = 0; k < 3; ++k)
+        EXPECT_EQ(out.table.GetAt(k)->GetNumber(), 100u);
+}
