@@ -413,3 +413,15 @@ TEST(VtnToothJunc, RoundJunctionOnAnAxisThroughTheOrigin)
     for (unsigned long k = 0; k < 3; ++k)
         EXPECT_EQ(out.table.GetAt(k)->GetNumber(), 100u);
 }
+
+TEST_F(TwoTeeth, FlaredShapeAboveTheSectionKeepsTheSectionAndSucceeds)
+{
+    float area = 1000.0f, sideArea = 0.0f;
+    Lines out;
+    ASSERT_EQ(design->ContourJunction(0, 1, 0.3f, 0.5f, area, sideArea, out.table), 0);
+    EXPECT_EQ(area, 1000.0f) << "the wanted area is left as it was";
+    GMultiLine *j = nullptr, *ra = nullptr, *rb = nullptr;
+    ASSERT_EQ(design->GetRealContours(0, j, ra, rb), 0);
+    EXPECT_EQ(j->GetNumber(), 100u);
+    EXPECT_LT(std::fabs(j->GetArea(GVector3(1.0, 0.0, 0.0))), 1000.0);
+}
