@@ -196,3 +196,55 @@ TEST_F(BridgeTest, SettingsAreSavedOnOk)
     EXPECT_EQ(again.m_Planar, 1);
     EXPECT_EQ(again.m_ChainOpt, 1);
 }
+
+// Markers are picked under the mouse (Ctrl adds to the selection) and
+// dragged; Alt divides the drag by 100; the control points follow.
+TEST_F(BridgeTest, MarkersAreSelectedAndDragged)
+{
+    DPolyhedron* a = AddGrid(0, u"A");
+    DPolyhedron* b = AddGrid(4, u"B");
+    Attach(m_Doc);
+    Frame();
+    DlgBridge dlg(m_Doc);
+    dlg.Create();
+    PickEdges(dlg, a, GPointDouble(2, 0.5, 0), b, GPointDouble(4, 0.5, 0));
+    ASSERT_GE(dlg.Markers().size(), 2u);
+    constexpr unsigned kLeft = 1, kControl = 8, kAlt = 32;
+    DPoint* m1 = dlg.Markers()[0];
+    DPoint* m2 = dlg.Markers()[1];
+    const GPointDouble p1 = *m1->m_Entity, p2 = *m2->m_Entity;
+    dlg.OnClickControlPoint(kLeft, WindowOf(p1.x, p1.y, p1.z));
+    ASSERT_EQ(dlg.SelectedMarkers(), std::vector<DPoint*>{m1});
+    dlg.OnClickControlPoint(kLeft | kControl, WindowOf(p2.x, p2.y, p2.z));
+    EXPECT_EQ(dlg.SelectedMarkers(), (std::vector<DPoint*>{m1, m2}));
+    dlg.OnClickControlPoint(kLeft, WindowOf(p2.x, p2.y, p2.z));
+    ASSERT_EQ(dlg.SelectedMarkers(), std::vector<DPoint*>{m2});
+    EXPECT_TRUE(m_Backend->Beeps().empty());
+
+    // Drag m2 by the window offset of 0.2 along Y in the world, then the
+    // same offset with Alt.
+    const GPointDouble from = WindowOf(p2.x, p2.y, p2.z), to = WindowOf(p2.x, p2.y + 0.2, p2.z);
+    const GPointDouble anchor = m_Doc.Get3DCoorFromMouse(from, 1, 0, 1);
+    const GPointDouble target = m_Doc.Get3DCoorFromMouse(to, 1, 0, 1);
+    const GVector3 step = target - anchor;
+    ASSERT_GT(step.Norm(), 0.0);
+    dlg.OnDragControlPoints(kLeft, to);
+    GPointDouble moved;
+    const long index = std::stol(m2->GetName().ToUtf8());
+    dlg.Bridge()->GetControlPoint(index, moved);
+    EXPECT_NEAR(GPointDouble::Distance(moved, p2 + step), 0.0, 1e-6);
+    EXPECT_NEAR(GPointDouble::Distance(*m2->m_Entity, moved), 0.0, 1e-9);
+    dlg.OnDragControlPoints(kLeft | kAlt, WindowOf(p2.x, p2.y + 0.4, p2.z));
+    GPointDouble fine;
+    dlg.Bridge()->GetControlPoint(index, fine);
+    EXPECT_NEAR(GPointDouble::Distance(fine, moved), step.Norm() / 100.0, 1e-6);
+    EXPECT_NE(dlg.Preview(), nullptr);
+
+    // The twist turns the preview; applying sets it back to 0.
+    dlg.SetPos(DlgBridge::IDC_TWIST, 45);
+    dlg.OnTwistChanged();
+    EXPECT_EQ(dlg.Twist(), 45);
+    ASSERT_TRUE(dlg.Apply());
+    EXPECT_EQ(dlg.GetPos(DlgBridge::IDC_TWIST), 0);
+    Detach();
+}
