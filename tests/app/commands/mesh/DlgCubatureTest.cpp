@@ -171,3 +171,26 @@ TEST_F(CubatureTest, TwoPointsWithoutAClickedDirectionWarns)
     ASSERT_TRUE(DlgCubature::Apply(m_Doc, m.poly, nullptr, nullptr, v, nullptr, nullptr, text, taken));
     EXPECT_EQ(text, "Volume of element number 1 is: 0.166667\r\n");
 }
+
+// The slider spans the mesh's height; a typed height outside it still
+// builds the plane there.
+TEST_F(CubatureTest, SliderAndTypedHeightMoveThePlane)
+{
+    AddTerrain();
+    auto dialog = DlgCubature::Command(m_Doc);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_NEAR(dialog->GetValues().m_Z, 2.0, 1e-9);
+    auto planeZ = [&]() {
+        const GPolyhedron& p = *dialog->Plane()->m_Entity;
+        return p.m_Vertices.GetAt(0)->z;
+    };
+    EXPECT_NEAR(planeZ(), 2.0, 1e-9);
+    dialog->SetPos(DlgCubature::IDC_SLIDER, 250);
+    dialog->Dispatch(VtnControlEvent::Scroll, DlgCubature::IDC_SLIDER);
+    EXPECT_NEAR(dialog->GetValues().m_Z, 1.0, 1e-9);
+    EXPECT_NEAR(planeZ(), 1.0, 1e-9);
+    dialog->SetItemText(DlgCubature::IDC_HEIGHT, "10");
+    dialog->Dispatch(VtnControlEvent::Changed, DlgCubature::IDC_HEIGHT);
+    EXPECT_NEAR(planeZ(), 10.0, 1e-9);
+    EXPECT_EQ(m_Doc.m_GroupTemp->m_Children.m_Count, 1u);
+}
