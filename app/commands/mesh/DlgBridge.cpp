@@ -112,7 +112,7 @@ DlgBridge::DlgBridge(DCompTree& doc) : VtnDialog(IDD, "Bridge between free borde
 
 DlgBridge::~DlgBridge()
 {
-    m_Hooks.clear();
+    RemoveHooks();
     if (IsWindow())
         DestroyWindow();
     ClearBridge();
@@ -123,11 +123,12 @@ DlgBridge::~DlgBridge()
 bool DlgBridge::OnInitDialog()
 {
     DCompTree& doc = *m_Document;
-    m_Hooks.emplace_back(new CommandKey(0, &LeftDownHook, this, &doc.m_LButtonDownKeys));
-    m_Hooks.emplace_back(new CommandKey(0, &LeftUpHook, this, &doc.m_LButtonUpKeys));
-    m_Hooks.emplace_back(new CommandKey(0, &MouseMoveHook, this, &doc.m_MouseMoveKeys));
-    m_Hooks.emplace_back(new CommandKey(46, &RestartHook, this, &doc.m_KeyDownKeys));
-    m_Hooks.emplace_back(new CommandKey(8, &RestartHook, this, &doc.m_KeyDownKeys));
+    RemoveHooks();
+    m_Hooks.push_back({new CommandKey(0, &LeftDownHook, this, &doc.m_LButtonDownKeys), &doc.m_LButtonDownKeys});
+    m_Hooks.push_back({new CommandKey(0, &LeftUpHook, this, &doc.m_LButtonUpKeys), &doc.m_LButtonUpKeys});
+    m_Hooks.push_back({new CommandKey(0, &MouseMoveHook, this, &doc.m_MouseMoveKeys), &doc.m_MouseMoveKeys});
+    m_Hooks.push_back({new CommandKey(46, &RestartHook, this, &doc.m_KeyDownKeys), &doc.m_KeyDownKeys});
+    m_Hooks.push_back({new CommandKey(8, &RestartHook, this, &doc.m_KeyDownKeys), &doc.m_KeyDownKeys});
     VtnDialog::OnInitDialog();
     SetRange(IDC_TWIST, -90, 90);
     SetPos(IDC_TWIST, m_Twist);
@@ -142,6 +143,16 @@ void DlgBridge::DoDataExchange(VtnDataExchange& dx)
         m_Twist = GetPos(IDC_TWIST);
     else
         SetPos(IDC_TWIST, m_Twist);
+}
+
+void DlgBridge::RemoveHooks()
+{
+    // The views drop a hook that throws, and the frame clears the tables
+    // when it goes: only a hook still in its table is ours to delete.
+    for (const auto& [hook, table] : m_Hooks)
+        if (table->IsPresent(hook))
+            delete hook;
+    m_Hooks.clear();
 }
 
 void DlgBridge::Highlight(int step)
@@ -552,7 +563,7 @@ void DlgBridge::StopCommand() { Close(); }
 void DlgBridge::OnWindowDestroyed()
 {
     VtnDialog::OnWindowDestroyed();
-    m_Hooks.clear();
+    RemoveHooks();
     if (!m_DeleteOnClose)
         return;
     if (m_Busy > 0)

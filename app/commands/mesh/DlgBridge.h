@@ -7,10 +7,12 @@
 // pick then undoes the last bridge. Apply is the computation of both OK
 // buttons.
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/runtime/GPointDouble.h"
 #include "core/runtime/GVector3.h"
+#include "core/runtime/TableSimple.h"
 #include "platform/ui/VtnDialog.h"
 #include "scene/annotation/CmdNonMod.h"
 
@@ -103,6 +105,7 @@ private:
     void ShowControlPoints();
     void ClearPick(Pick& pick);
     void ClearMarkers();
+    void RemoveHooks();
     // The axis display and the preview bridge mesh.
     void ClearPreview();
     void ClearBridge();
@@ -124,7 +127,7 @@ private:
     GPointDouble m_Anchor;
     int m_Applied = 0;
     int m_Twist = 0;
-    std::vector<std::unique_ptr<CommandKey>> m_Hooks;
+    std::vector<std::pair<CommandKey*, TableSimpleOf<CommandKey>*>> m_Hooks;
     bool m_DeleteOnClose = false;
     int m_Busy = 0;
     bool m_PendingDelete = false;

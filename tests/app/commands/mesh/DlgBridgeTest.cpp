@@ -248,3 +248,25 @@ TEST_F(BridgeTest, MarkersAreSelectedAndDragged)
     EXPECT_EQ(dlg.GetPos(DlgBridge::IDC_TWIST), 0);
     Detach();
 }
+
+// The dialog's view hooks leave the document's tables with it, also when
+// the frame cleared the tables first.
+TEST_F(BridgeTest, HooksLeaveWithTheDialogEvenAfterTheTablesWereCleared)
+{
+    const unsigned long keys = m_Doc.m_KeyDownKeys.m_Count, clicks = m_Doc.m_LButtonDownKeys.m_Count;
+    {
+        DlgBridge dlg(m_Doc);
+        dlg.Create();
+        EXPECT_EQ(m_Doc.m_KeyDownKeys.m_Count, keys + 2);
+        EXPECT_EQ(m_Doc.m_LButtonDownKeys.m_Count, clicks + 1);
+    }
+    EXPECT_EQ(m_Doc.m_KeyDownKeys.m_Count, keys);
+    EXPECT_EQ(m_Doc.m_LButtonDownKeys.m_Count, clicks);
+    {
+        DlgBridge dlg(m_Doc);
+        dlg.Create();
+        while (m_Doc.m_KeyDownKeys.m_Count > 0)
+            delete m_Doc.m_KeyDownKeys.GetAt(m_Doc.m_KeyDownKeys.m_Count - 1);
+    }
+    EXPECT_EQ(m_Doc.m_LButtonDownKeys.m_Count, clicks);
+}
