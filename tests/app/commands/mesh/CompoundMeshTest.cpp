@@ -2,9 +2,13 @@
 // mesh with the mean colour in one undo step, the sources binned.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 #include "app/commands/mesh/CompoundMesh.h"
 #include "core/mesh/GPolyhedron.h"
 #include "core/meshedit/MeshEditTestMeshes.h"
+#include "core/texture/VtnTexture.h"
 #include "platform/ui/VtnResources.h"
 #include "platform/ui/VtnUiIds.h"
 #include "scene/components/DPolyhedron.h"
@@ -79,4 +83,31 @@ TEST_F(CompoundTest, MeshesFromTwoFoldersGoToTheDefaultGroup)
     ASSERT_EQ(CompoundMesh::Group(m_Doc), 1);
     EXPECT_EQ(folder->m_Children.m_Count, 0u);
     EXPECT_EQ(m_Doc.m_GroupMesh->m_Children.m_Count, 1u);
+}
+
+// Two textures and an untextured mesh: a note, then one compound per
+// texture and one without, the textured ones shown textured (their
+// pictures are missing here: each says so).
+TEST_F(CompoundTest, DifferentTexturesGiveOneCompoundEach)
+{
+    const std::string dir = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
+    VtnTexture* t1 = new VtnTexture(VtnString::FromUtf8((dir + "/missing-one.jpg").c_str()), false, nullptr);
+    VtnTexture* t2 = new VtnTexture(VtnString::FromUtf8((dir + "/missing-two.jpg").c_str()), false, nullptr);
+    AddGrid(0, 0x0000FF, m_Doc.m_GroupMesh)->m_Entity->TextureStaticSet(t1);
+    AddGrid(3, 0x0000FF, m_Doc.m_GroupMesh)->m_Entity->TextureStaticSet(t2);
+    AddGrid(6, 0x0000FF, m_Doc.m_GroupMesh);
+    Script().AnswerMessageBox(IDNO, "orient all the parts");
+    Script().AnswerMessageBox(IDOK, "one mesh per texture");
+    Script().AnswerMessageBox(IDOK, "rror");
+    Script().AnswerMessageBox(IDOK, "rror");
+    ASSERT_EQ(CompoundMesh::Group(m_Doc), 3);
+    ASSERT_EQ(m_Doc.m_GroupMesh->m_Children.m_Count, 3u);
+    int textured = 0;
+    for (unsigned long i = 0; i < 3; ++i) {
+        auto* c = dynamic_cast<DPolyhedron*>(m_Doc.m_GroupMesh->m_Children.GetAt(i));
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->m_Entity->m_Triangles.GetCount(), 8u);
+        textured += c->m_Representation == REPR_TEXTURED;
+    }
+    EXPECT_EQ(textured, 2);
 }
