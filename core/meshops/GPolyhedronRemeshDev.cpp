@@ -279,6 +279,16 @@ GPolyhedron* GPolyhedron::RemeshRefineDev(float maxDev, float minSize, long maxT
     std::unique_ptr<GPolyhedron> result(new GPolyhedron(*this));
     for (unsigned long i = 0; i < result->m_Triangles.GetCount(); ++i)
         result->m_Triangles.GetAt(i)->SetLowBit(0, 1);
+    // A reference far denser than the mesh would leave most of its points
+    // to a few coarse triangles: subdivide first, to about one vertex per
+    // thousand points.
+    if (reference && result->m_Vertices.GetCount() > 0) {
+        const unsigned long thousands = reference->GetNumber() / 1000;
+        if (reference->GetNumber() / result->m_Vertices.GetCount() > 1000 && thousands > 0) {
+            const double s = std::sqrt(6.5 * result->GetSurface() / static_cast<double>(thousands));
+            result->SubdivisPoly(static_cast<float>(s), borderMode, 0.0f, nullptr, nullptr);
+        }
+    }
     const double L = result->MeanEdgeLength();
     TableCluster store(sizeof(RemeshDevVertexData), 2000);
     const bool extend = borderMode == 2 && reference;

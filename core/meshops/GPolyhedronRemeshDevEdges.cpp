@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "core/meshops/RemeshDevTriData.h"
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/GVector3.h"
+#include "core/runtime/Matrix3x3.h"
 #include "core/runtime/ThermProgress.h"
 #include "core/runtime/Util1.h"
 
@@ -178,6 +180,72 @@ void LinkBoth(GTriangle1* t, GTriangle1* n)
 
 }  // namespace
 
+namespace {
+
+// A split leaves slivers where a triangle had a long edge and a short
+// height: a corner wider than 120 degrees beside a marked edge. The edge
+// facing such a corner is flipped when the Delaunay test across it asks for
+// it, making a fan around the wide corner. Records of the triangles the
+// flips remove are freed; the triangles they make are marked to be worked
+// on again, with their vertices selected.
+void FlipWideCorners(GPolyhedron& mesh)
+{
+    const float wide = 2.0943952f;  // 120 degrees
+    std::vector<std::pair<GTriangle1*, RemeshDevTriData*>> candidates;
+    for (unsigned long i = 0; i < mesh.m_Triangles.GetCount(); ++i) {
+        GTriangle1* t = mesh.m_Triangles.GetAt(i);
+        if (RemeshDevTriData* r = RemeshDevTriData::Of(t))
+            candidates.emplace_back(t, r);
+    }
+    TableSimpleOf<GTriangle1> fresh;
+    TableSimpleOf<RemeshDevTriData> released;
+    TableSimple* const savedNew = mesh.m_NewTriangles;
+    TableSimple* const savedReleased = mesh.m_ReleasedLinks;
+    mesh.m_NewTriangles = &fresh;
+    mesh.m_ReleasedLinks = &released;
+    // Records stay allocated until the end, so a released record names a
+    // removed triangle without doubt.
+    std::unordered_set<void*> gone;
+    unsigned long seen = 0;
+    try {
+        for (const auto& [t, r] : candidates) {
+            for (; seen < released.m_Count; ++seen)
+                gone.insert(released.GetAt(seen));
+            if (gone.count(r))
+                continue;
+            for (long k = 0; k < 3; ++k) {
+                if (!(r->m_Angle[k] > wide))
+                    continue;
+                const long opposite = (k + 1) % 3;
+                if (r->GetEdgeState(k) == 0 && r->GetEdgeState(opposite) == 0)
+                    break;
+                Matrix3x3 frame;
+                frame.InitLandmarkZ(GVector3(r->m_Normal[0], r->m_Normal[1], r->m_Normal[2]));
+                mesh.FlipEdgeVoro3D(t, opposite, &frame, 3, 0.3f, nullptr, nullptr, nullptr);
+                break;
+            }
+        }
+    } catch (...) {
+        mesh.m_NewTriangles = savedNew;
+        mesh.m_ReleasedLinks = savedReleased;
+        for (unsigned long i = 0; i < released.m_Count; ++i)
+            delete released.GetAt(i);
+        throw;
+    }
+    mesh.m_NewTriangles = savedNew;
+    mesh.m_ReleasedLinks = savedReleased;
+    for (unsigned long i = 0; i < released.m_Count; ++i)
+        delete released.GetAt(i);
+    for (unsigned long i = 0; i < fresh.m_Count; ++i) {
+        GTriangle1* t = fresh.GetAt(i);
+        t->SetLowBit(0, 1);
+        for (GVertex1* v : t->m_Vertex)
+            v->SetAttribSelect(1);
+    }
+}
+
+}  // namespace
+
 void GPolyhedron::DevSplitEdges(GPolyhedron& mesh, short borderMode, float maxDev, Thermometer* thermo)
 {
     (void)maxDev;
@@ -339,4 +407,5 @@ void GPolyhedron::DevSplitEdges(GPolyhedron& mesh, short borderMode, float maxDe
         throw E_Topology();
     for (GTriangle1* c : created)
         c->SetLowBit(0, 1);
+    FlipWideCorners(mesh);
 }

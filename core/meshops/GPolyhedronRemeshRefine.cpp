@@ -7,7 +7,6 @@
 
 #include "core/cloud/GCloud.h"
 #include "core/mesh/GPolyhedron.h"
-#include "core/meshops/RemeshDevTriData.h"
 #include "core/meshops/RemeshDevVertexData.h"
 #include "core/meshops/RemeshJob.h"
 #include "core/meshops/RemeshSupport.h"
@@ -18,53 +17,6 @@
 #include "core/runtime/Thermometer.h"
 
 namespace {
-
-// Splits the edges longer than size (free edges only when the border may
-// change) until none is left; the vertices keep their selection, the new
-// ones are selected.
-void SubdivideLongEdges(GPolyhedron& mesh, double size, short borderMode)
-{
-    const double size2 = size * size;
-    for (int round = 0; round < 16; ++round) {
-        std::vector<unsigned char> selected(mesh.m_Vertices.GetCount());
-        for (unsigned long i = 0; i < selected.size(); ++i)
-            selected[i] = static_cast<unsigned char>(mesh.m_Vertices.GetAt(i)->GetAttribSelect());
-        long marked = 0;
-        try {
-            for (unsigned long i = 0; i < mesh.m_Triangles.GetCount(); ++i)
-                RemeshDevTriData::Compute(mesh.m_Triangles.GetAt(i));
-            for (unsigned long i = 0; i < mesh.m_Triangles.GetCount(); ++i) {
-                GTriangle1* t = mesh.m_Triangles.GetAt(i);
-                for (long k = 0; k < 3; ++k) {
-                    GTriangle1* n = t->m_Neighbour[k];
-                    if ((!n && borderMode == 0) || (n && n->m_Index < t->m_Index))
-                        continue;
-                    GVertex1* a = t->m_Vertex[k];
-                    GVertex1* b = t->m_Vertex[(k + 1) % 3];
-                    if ((*b - *a).SquareNorm() <= size2)
-                        continue;
-                    const long nk = n ? n->GetEdge(b, a) : -1;
-                    if (n && nk < 0)
-                        continue;
-                    RemeshDevTriData::Of(t)->SetEdgeState(k, RemeshDevTriData::ToSplit);
-                    if (n)
-                        RemeshDevTriData::Of(n)->SetEdgeState(nk, RemeshDevTriData::ToSplit);
-                    ++marked;
-                }
-            }
-            if (marked)
-                GPolyhedron::DevSplitEdges(mesh, borderMode, 0.0f, nullptr);
-        } catch (...) {
-            GPolyhedron::DevFreeTriangleData(mesh);
-            throw;
-        }
-        GPolyhedron::DevFreeTriangleData(mesh);
-        for (unsigned long i = 0; i < selected.size(); ++i)
-            mesh.m_Vertices.GetAt(i)->SetAttribSelect(selected[i]);
-        if (!marked)
-            return;
-    }
-}
 
 // Moves every vertex that reference points reach along its fan's mean
 // normal by their mean signed deviation; a vertex no point reaches is
@@ -161,25 +113,38 @@ GPolyhedron* GPolyhedron::RemeshRefine(float size, short borderMode, short local
             if (Tolerance3DMesh(*reference, size / 2.0f, tol, tol, 0, 2, 0, 0, 1, *result, sub.get(), error) == 2)
                 result.reset(new GPolyhedron(*this));
         }
+        // The pass's share of the progress: all of it when one pass is
+        // enough, less while the size is still far off. Each step then takes
+        // its share of what remains of the pass.
+        float w = 1.0f;
+        if (size < L) {
+            const double q = size / L;
+            w = q > 0.5 ? 0.3f : static_cast<float>(q * q);
+        }
+        auto passRange = RemeshSupport::SubRange(thermo, w);
         try {
             {
-                auto sub = RemeshSupport::SubRange(thermo, 0.02f);
+                auto sub = RemeshSupport::SubRange(passRange.get(), 0.188f, true);
                 Smoothing(*result, 1.0f, 1, 1, 0.0, 3, 0.0001, sub.get(), 61.0f, 60.0f);
             }
-            SubdivideLongEdges(*result, std::max<double>(size, L), borderMode);
+            {
+                auto sub = RemeshSupport::SubRange(passRange.get(), 0.231f, true);
+                result->SubdivisPoly(static_cast<float>(std::max<double>(size, L)), borderMode, 0.9f, sub.get(),
+                                     nullptr);
+            }
             char text[BadIntegrityTextSize];
             if (result->BadIntegrity(nullptr, text, nullptr, 0) != 0 && !RemeshSupport::RepairByFusion(*result))
                 return result.release();
             {
-                auto sub = RemeshSupport::SubRange(thermo, 0.01f);
+                auto sub = RemeshSupport::SubRange(passRange.get(), 0.075f, true);
                 Smoothing(*result, 1.0f, 2, 1, 0.0, -1, 0.0001, sub.get(), 61.0f, 60.0f);
             }
             {
-                auto sub = RemeshSupport::SubRange(thermo, 0.06f);
+                auto sub = RemeshSupport::SubRange(passRange.get(), 1.0f - (1.0f - 0.612f) * (1.0f - 0.157f), true);
                 Project(*result, *ref, tol, borderMode, store, sub.get());
             }
             {
-                auto sub = RemeshSupport::SubRange(thermo, 0.02f);
+                auto sub = RemeshSupport::SubRange(passRange.get(), 1.0f, true);
                 Smoothing(*result, 1.0f, 2, 1, 0.0, localReorg ? 3 : 0, (localReorg || size <= L) ? 0.0001 : 0.7,
                           sub.get(), 61.0f, 60.0f);
             }

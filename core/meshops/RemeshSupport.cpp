@@ -3,9 +3,9 @@
 #include "core/mesh/GPolyhedron.h"
 #include "core/runtime/Thermometer.h"
 
-std::unique_ptr<Thermometer> RemeshSupport::SubRange(Thermometer* thermo, float fraction)
+std::unique_ptr<Thermometer> RemeshSupport::SubRange(Thermometer* thermo, float fraction, bool ofRemaining)
 {
-    return thermo ? std::make_unique<Thermometer>(fraction, 0L, thermo) : nullptr;
+    return thermo ? std::make_unique<Thermometer>(fraction, ofRemaining ? 1L : 0L, thermo) : nullptr;
 }
 
 bool RemeshSupport::RepairByFusion(GPolyhedron& mesh)

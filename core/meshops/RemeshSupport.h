@@ -9,8 +9,9 @@ class Thermometer;
 
 class RemeshSupport {
 public:
-    // A sub-range of fraction of thermo, none without one.
-    static std::unique_ptr<Thermometer> SubRange(Thermometer* thermo, float fraction);
+    // A sub-range of fraction of thermo (of what remains of it with
+    // ofRemaining), none without one.
+    static std::unique_ptr<Thermometer> SubRange(Thermometer* thermo, float fraction, bool ofRemaining = false);
     // Rebuilds mesh by a merge-only fusion of itself: false (mesh left as it
     // is) when the fusion gave nothing.
     static bool RepairByFusion(GPolyhedron& mesh);

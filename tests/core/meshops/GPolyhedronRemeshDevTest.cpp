@@ -9,6 +9,7 @@
 
 #include "core/cloud/GCloud.h"
 #include "core/mesh/GPolyhedron.h"
+#include "core/meshops/RemeshDevTriData.h"
 #include "core/meshedit/MeshEditTestMeshes.h"
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/GVector3.h"
@@ -215,4 +216,40 @@ TEST(RemeshRefine, LackOfMemoryPropagates)
     Thermometer thermo(100, VtnString(), nullptr, &OutOfMemory, false);
     EXPECT_THROW(m.poly->RemeshRefine(1.0f, 0, 0, cloud.get(), &thermo, 0.0f), E_NotEnoughMemory);
     EXPECT_THROW(m.poly->RemeshRefineDev(0.01f, 0.1f, 100000, 1, 0, cloud.get(), &thermo, 0.0f), E_NotEnoughMemory);
+}
+
+// Splitting the long edge of (A, B, C) leaves (M, B, C) with a corner of
+// about 160 degrees at M beside the split half (M, B): the edge (B, C)
+// facing it is flipped towards D, which lies inside the circle of
+// (M, B, C), so M and D become joined.
+TEST(DevSplitEdges, FlipsTheEdgeFacingAWideCornerBesideASplit)
+{
+    topotest::Mesh m;
+    topotest::Build(m, {{0, 0, 0}, {4, 0, 0}, {0.5, 0.5, 0}, {3, 2, 0}}, {{0, 1, 2}, {2, 1, 3}});
+    for (GVertex1* v : m.v)
+        v->NormalCompressedSet(GVector3(0, 0, 1), 0);
+    GPolyhedron::DevUpdateTriangleData(*m.poly);
+    RemeshDevTriData::Of(m.t[0])->SetEdgeState(0, RemeshDevTriData::ToSplit);
+    for (GVertex1* v : m.v)
+        v->SetAttribSelect(0);
+    GPolyhedron::DevSplitEdges(*m.poly, 1, 0.01f, nullptr);
+
+    ASSERT_EQ(m.poly->m_Vertices.GetCount(), 5u);
+    const GVertex1* M = m.poly->m_Vertices.GetAt(4);
+    EXPECT_NEAR(GPointDouble::Distance(*M, GPointDouble(2, 0, 0)), 0.0, 1e-6);  // single-precision factors
+    EXPECT_EQ(m.poly->m_Triangles.GetCount(), 3u);
+    EXPECT_EQ(meshedit_test::Integrity(*m.poly), 0);
+    bool joined = false, wideLeft = false;
+    for (unsigned long i = 0; i < m.poly->m_Triangles.GetCount(); ++i) {
+        const GTriangle1* t = m.poly->m_Triangles.GetAt(i);
+        auto has = [t](const GVertex1* v) { return t->GetIndexPoint(*v) >= 0; };
+        joined |= has(M) && has(m.v[3]);
+        wideLeft |= has(M) && has(m.v[1]) && has(m.v[2]);
+    }
+    EXPECT_TRUE(joined);
+    EXPECT_FALSE(wideLeft);
+    // The flipped fan is marked for the next pass.
+    for (GVertex1* v : {m.v[1], m.v[2], m.v[3]})
+        EXPECT_TRUE(v->GetAttribSelect());
+    GPolyhedron::DevFreeTriangleData(*m.poly);
 }

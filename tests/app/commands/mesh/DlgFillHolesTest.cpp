@@ -20,6 +20,7 @@
 #include "scene/document/DCompTree.h"
 #include "scene/document/DGroup.h"
 #include "scene/document/FakeMainApp.h"
+#include "tests/app/commands/mesh/ScriptedPicking.h"
 #include "tests/scene/document/DialogFixture.h"
 
 namespace {
@@ -291,85 +292,21 @@ TEST(DlgFillHoleCurv, ThreeRedCurvesWithWhiteStubsOnBlack)
 
 namespace {
 
-// A pick loop whose events are clicks at world points (turned into window
-// coordinates through the view) and keys; a step may also act on the
-// dialog, as the user would while the loop runs.
-class ScriptedPickLoop : public PickLoop {
-public:
-    std::deque<std::function<bool(PickEvent&)>> m_Steps;
-
-protected:
-    bool NextEvent(PickEvent& e) override
-    {
-        while (!m_Steps.empty()) {
-            auto step = std::move(m_Steps.front());
-            m_Steps.pop_front();
-            e = PickEvent();
-            if (step(e))
-                return true;
-        }
-        return false;
-    }
-};
-
-class FillHolesPicking : public FillHolesTest {
+class FillHolesPicking : public FillHolesTest, public ScriptedPicking {
 public:
     void SetUp() override
     {
         FillHolesTest::SetUp();
-        m_View.m_Camera.SetViewport(400, 400);
-        m_View.Attach(&doc);
-        m_View.m_Camera.Project(m_View);
-        m_View.Activate();
-        DCompTree::s_PickService = &m_Loop;
+        Attach(doc);
         FillHolesValues stored;
         stored.m_WhichContour = 0;
         stored.Save();
     }
     void TearDown() override
     {
-        DCompTree::s_PickService = nullptr;
+        Detach();
         FillHolesTest::TearDown();
     }
-    // Seen from above, the whole scene in the view.
-    void Frame()
-    {
-        double down[3] = {0, 0, -1};
-        m_View.SetView(0x1 | 0x4 | 0x20, down);
-    }
-    void Click(double x, double y)
-    {
-        m_Loop.m_Steps.push_back([this, x, y](PickEvent& e) {
-            const GPointDouble gl = m_View.WorldToWindow(GPointDouble(x, y, 0), 1, 1, 0);
-            const GPointDouble w = m_View.FlipWindowPoint(gl);
-            e.type = PickEvent::LeftDown;
-            e.view = &m_View;
-            e.x = int(std::lround(w.x));
-            e.y = int(std::lround(w.y));
-            return true;
-        });
-    }
-    void Key(int key)
-    {
-        m_Loop.m_Steps.push_back([key](PickEvent& e) {
-            e.type = PickEvent::KeyDown;
-            e.key = key;
-            return true;
-        });
-    }
-    // The user acts on the dialog while the loop runs (the loop sees the
-    // mouse pass over the dialog).
-    void Meanwhile(std::function<void()> act)
-    {
-        m_Loop.m_Steps.push_back([act = std::move(act)](PickEvent& e) {
-            act();
-            e.type = PickEvent::MouseMove;
-            return true;
-        });
-    }
-
-    SceneView m_View;
-    ScriptedPickLoop m_Loop;
 };
 
 // Grid of 5 x 5 cells with two one-cell holes apart, at cells (1, 1) and
