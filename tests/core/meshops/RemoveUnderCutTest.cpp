@@ -6,6 +6,7 @@
 #include "RevolutionTestMesh.h"
 #include "core/mesh/GPolyhedron.h"
 #include "core/runtime/TableOfBit.h"
+#include "core/runtime/Thermometer.h"
 #include "core/runtime/VtnThreadFunc.h"
 
 namespace {
@@ -131,4 +132,14 @@ TEST(RemoveUnderCut, OneAndEightWorkersGiveIdenticalCoordinates)
     }
     VtnThreadFunc::SetNbParallel(0);
     EXPECT_TRUE(Same(results[0], results[1]));
+}
+
+TEST(RemoveUnderCut, TasksReportIntoTheCallersThermometer)
+{
+    topotest::Mesh m;
+    Mushroom(m);
+    Thermometer progress(100, VtnString("Design"), nullptr, [](Thermometer&) {}, true);
+    ASSERT_EQ(m.poly->RemoveUnderCut(Down, &progress, nullptr), 0);
+    EXPECT_EQ(progress.m_Cancel.load(), 0);
+    EXPECT_GE(progress.m_Value.load(), 90.0);
 }
