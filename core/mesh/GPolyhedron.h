@@ -29,6 +29,7 @@ class GTriangle1Search;
 class Matrix3x3;
 class Matrix3x4;
 class Message1;
+class TableOfBit;
 class Thermometer;
 class VtnTexture;
 class VtnTextureMap;
@@ -936,6 +937,51 @@ public:
     // minStep, or an axis that misses the mesh. (Defined in core/meshproc.)
     TableSimpleOf<GMultiLine>* QuadRadialMesh(GPointDouble& a1, GPointDouble& a2, long spokes, float minStep,
                                               float maxStep, Thermometer* thermo);
+
+    // --- Offsets, stretching and undercuts in place ---
+    // The in-place operations return 0 when done, their failure value when
+    // an exception ended them or the safe displacement removed no folding
+    // vertex (records released, nothing moved by it).
+    // Offset along the area-weighted normals by offsetNear up to distStart
+    // (edge-path distance from the free border), offsetFar from distEnd,
+    // blended by a smoothstep in between, the blend band smoothed after. 1 on
+    // failure or a non-finite argument. (Defined in core/meshproc.)
+    short OffsetProgressive(double offsetNear, double offsetFar, double distStart, double distEnd,
+                            Thermometer* progress);
+    // Pushes the mesh outwards until constraint lies inside it with margin
+    // of clearance, the push fading over the rest; with moveBorder false the
+    // free border keeps its place through a skirt of two triangles per moved
+    // border vertex. The constraint gets a search structure only. 1 on
+    // failure or a non-finite or negative margin. (Defined in core/meshops.)
+    short OffsetConstrained(GPolyhedron& constraint, bool moveBorder, double margin, Thermometer* progress);
+    // Deforms the mesh so that the curve the line drapes onto it (mode 0
+    // nearest point, 1 along direction, 2 from centre, 3 from centre moved to
+    // the line's highest point along direction) lands on the line; cut keeps
+    // only the piece lowest along direction. 1 when a point of the smoothed
+    // line does not project, 2 on failure. (Defined in core/meshlines.)
+    short StretchOnLine(const GMultiLine& line, bool cut, short mode, const GVector3* direction,
+                        const GPointDouble* centre, Thermometer* progress);
+    // Pushes the vertices closer than radius to the fold lines of the offset
+    // at radius out to the radius, ignoring folds below heightRatio of the
+    // height range along direction; keepBorder 1 keeps the free-edge
+    // vertices in place. 0 done; 1 invalid arguments (mesh untouched).
+    // (Defined in core/meshproc.)
+    long DigMillingRadius(float radius, GVector3 direction, float heightRatio, short keepBorder,
+                          Thermometer* progress);
+    // The vertices hidden seen along direction: bits null removes all of
+    // them, an empty table receives one bit per vertex (1 visible) and the
+    // mesh keeps its geometry, a table of one bit per vertex removes the
+    // hidden ones whose bit is 0. 0 done; 1 a table of another size or a
+    // direction that is zero or not finite (nothing changed).
+    // (Defined in core/meshops.)
+    long RemoveUnderCut(GVector3 direction, Thermometer* progress, TableOfBit* bits);
+    // Preparation border tools (defined in core/meshproc): the first triangle
+    // with a free edge met by projecting the line's points from its
+    // second-to-last backwards (null when none or a projection fails); the
+    // deletion of the border triangles whose free-edge vertices lie within
+    // distance of the line, sweep after sweep (0 done, 1 failure).
+    GTriangle1* GetTriOnBorder(const GMultiLine& line);
+    long DeleteTrianglesOnBorder(const GMultiLine& line, float distance);
 
     // --- Display arrays ---
     // Element widths the display arrays of this mesh need: doublePositions

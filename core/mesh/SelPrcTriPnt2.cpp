@@ -8,10 +8,11 @@
 #include "core/runtime/GVertex1.h"
 #include "core/runtime/Util1.h"
 
-SelPrcTriPnt2::SelPrcTriPnt2(const GPointDouble& origin, const GVector3& direction, int32_t frontOnly)
+SelPrcTriPnt2::SelPrcTriPnt2(const GPointDouble& origin, const GVector3& direction, int32_t frontOnly,
+                             bool stamped)
     : m_Origin(origin), m_Direction(direction), m_BestAbscissa(static_cast<double>(1e38f)),
       m_OriginAbscissa(direction.x * origin.x + direction.y * origin.y + direction.z * origin.z),
-      m_FrontOnly(frontOnly), m_Stamp(GPolyhedron::NewVisitStamp()), m_Found(nullptr)
+      m_FrontOnly(frontOnly), m_Stamp(stamped ? GPolyhedron::NewVisitStamp() : 0), m_Found(nullptr)
 {
 }
 
@@ -74,9 +75,11 @@ GVector3 Normed(GVector3 v)
 int SelPrcTriPnt2::TestElement(void* element, SelectHit* best)
 {
     auto* t = static_cast<GTriangle1*>(element);
-    if (t->IsVisited(m_Stamp))
-        return 4;
-    t->SetVisitStamp(m_Stamp);
+    if (m_Stamp != 0) {
+        if (t->IsVisited(m_Stamp))
+            return 4;
+        t->SetVisitStamp(m_Stamp);
+    }
     const GPointDouble* v[3] = {t->m_Vertex[0], t->m_Vertex[1], t->m_Vertex[2]};
     int positive = 0, negative = 0, onLine = 0;
     static const int order[3][2] = {{2, 0}, {0, 1}, {1, 2}};

@@ -4,7 +4,9 @@
 // (direction . hit), below the best abscissa it starts with (a limit); with
 // front only a hit must also lie beyond the origin. A later hit at the same
 // abscissa does not replace the one kept. A ray grazing a triangle's plane
-// still hits it through its edges.
+// still hits it through its edges. Unstamped, the query writes nothing into
+// the triangles (a triangle met in several cells is tested again), so that
+// tasks may query one shared mesh at once.
 #include "core/spatial/SelectProc3D.h"
 #include "core/runtime/GPointDouble.h"
 #include "core/runtime/GVector3.h"
@@ -14,7 +16,7 @@ class GTriangle1;
 
 class VTNCORE_API SelPrcTriPnt2 : public SelectProc3D {
 public:
-    SelPrcTriPnt2(const GPointDouble& origin, const GVector3& direction, int32_t frontOnly);
+    SelPrcTriPnt2(const GPointDouble& origin, const GVector3& direction, int32_t frontOnly, bool stamped = true);
 
     int TestCell(VoxOcUtil3D::Cell* cell) override;
     int TestElement(void* element, SelectHit* best) override;
@@ -24,7 +26,7 @@ public:
     double m_BestAbscissa;
     double m_OriginAbscissa;
     int32_t m_FrontOnly;
-    unsigned long m_Stamp;
+    unsigned long m_Stamp;  // 0: unstamped
     // Not part of the query: the triangle kept and its hit point.
     GTriangle1* m_Found;
     GPointDouble m_Hit;

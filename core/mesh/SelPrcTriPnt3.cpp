@@ -5,9 +5,9 @@
 #include "core/spatial/SelectHit.h"
 #include "core/spatial/VoxCube.h"
 
-SelPrcTriPnt3::SelPrcTriPnt3(const GPointDouble& point, float maximum, float nearBound)
+SelPrcTriPnt3::SelPrcTriPnt3(const GPointDouble& point, float maximum, float nearBound, bool stamped)
     : m_Point(point), m_Maximum(maximum), m_Best(1e38f), m_Found(nullptr), m_Region(-1), m_NearBound(nearBound),
-      m_Stamp(GPolyhedron::NewVisitStamp())
+      m_Stamp(stamped ? GPolyhedron::NewVisitStamp() : 0)
 {
 }
 
@@ -21,9 +21,11 @@ int SelPrcTriPnt3::TestCell(VoxOcUtil3D::Cell* cell)
 int SelPrcTriPnt3::TestElement(void* element, SelectHit* best)
 {
     auto* t = static_cast<GTriangle1*>(element);
-    if (t->IsVisited(m_Stamp))
-        return 4;
-    t->SetVisitStamp(m_Stamp);
+    if (m_Stamp != 0) {
+        if (t->IsVisited(m_Stamp))
+            return 4;
+        t->SetVisitStamp(m_Stamp);
+    }
     signed char region = -1;
     GVector3 normal;
     // The best so far bounds the quick rejections of the distance: a

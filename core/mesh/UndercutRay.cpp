@@ -3,11 +3,16 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "core/mesh/GPolyhedron.h"
+#include "core/mesh/GTriangle1.h"
+#include "core/mesh/GTriangle1SearchOctree.h"
+#include "core/mesh/SelPrcTriPnt2.h"
+#include "core/mesh/SelPrcTriPnt3.h"
 #include "core/polyline/GMultiLine.h"
-#include "core/runtime/E_Exception.h"
 #include "core/runtime/GPointDoubleCol.h"
-#include "core/runtime/GVertex.h"
+#include "core/runtime/GVertex1.h"
 #include "core/runtime/TableSimple.h"
+#include "core/runtime/ThermProgress.h"
 #include "core/runtime/Util1.h"
 
 long UndercutRayClosest(const GMultiLine* polyline, const GPointDouble& o, const GVector3& v, double* squared,
@@ -112,8 +117,109 @@ iS3_Undercut::iS3_Undercut(GPolyhedron* mesh, GPointDouble* point, TableSimpleOf
 {
 }
 
+namespace {
+
+GTriangle1SearchOctree* BuiltOctree(GPolyhedron& mesh)
+{
+    // Mode 2 without waiting only reads the mesh's pointer.
+    auto* octree = dynamic_cast<GTriangle1SearchOctree*>(static_cast<GTriangle1Search*>(mesh.OptimStruct(2, 0, nullptr)));
+    return octree && octree->m_Root ? octree : nullptr;
+}
+
+GVector3 UnitNormalOf(const GTriangle1* t)
+{
+    // GetNormal(1) would also store the packed normal in the triangle.
+    GVector3 n = const_cast<GTriangle1*>(t)->GetNormal(0);
+    if (n.SquareNorm() > 0.0)
+        n.SetNormed();
+    return n;
+}
+
+}  // namespace
+
+long UndercutNearest(GPolyhedron& mesh, const GPointDouble& p, GPointDouble& result, GTriangle1*& triangle)
+{
+    triangle = nullptr;
+    GTriangle1SearchOctree* octree = BuiltOctree(mesh);
+    if (!octree)
+        return p.ProjectOnPoly(mesh, nullptr, result, triangle, nullptr, 0, nullptr) == 0 ? 0 : 1;
+    VoxOcUtil3D::Cell root;
+    octree->RootCell(root);
+    SelPrcTriPnt3 proc(p, 1e34f, 0.0f, false);
+    VoxOcUtil3D::Explore(&root, &proc, nullptr, nullptr, nullptr);
+    GTriangle1* t = proc.m_Found;
+    if (!t)
+        return 1;
+    triangle = t;
+    const long region = proc.m_Region;
+    if (region >= 0 && region <= 2)
+        Util1::ProjPtLine(result, p, *t->m_Vertex[region], *t->m_Vertex[(region + 1) % 3], 0);
+    else if (region >= 3 && region <= 5)
+        result = *t->m_Vertex[region - 3];
+    else
+        Util1::ProjPtPlane(result, *t->m_Vertex[0], const_cast<GTriangle1*>(t)->GetNormal(0), p);
+    return 0;
+}
+
+long UndercutRayHit(GPolyhedron& mesh, const GPointDouble& origin, const GVector3& d, GPointDouble& result)
+{
+    GTriangle1SearchOctree* octree = BuiltOctree(mesh);
+    if (!octree) {
+        GTriangle1* t = nullptr;
+        return origin.ProjectOnPoly(mesh, &d, result, t, nullptr, 1, nullptr) == 0 ? 0 : 1;
+    }
+    SelPrcTriPnt2 proc(origin, d, 1, false);
+    VoxOcUtil3D::Cell root;
+    octree->RootCell(root);
+    VoxOcUtil3D::Explore(&root, &proc, nullptr, nullptr, nullptr);
+    if (!proc.m_Found)
+        return 1;
+    GTriangle1* t = proc.m_Found;
+    Util1::ProjPtPlane(result, *t->m_Vertex[0], t->GetNormal(0), origin, d);
+    return 0;
+}
+
 void iS3_Undercut::Run()
 {
-    // The moving of the point is the undercut removal's own step.
-    throw E_ImpossibleOperation();
+    const double acc = Util1::AbsoluteAccuracyGet();
+    const GVector3& D = m_Direction;
+    const double H = m_RayLength;
+    GPointDouble& P = *m_Point;
+    const GPointDouble start(P.x, P.y, P.z);
+    ThermProgress steps(m_SubThermometer, VtnString(""), 1);
+    // Seen from H before X along the sight line, something lies in front.
+    auto hidden = [&](const GPointDouble& X) {
+        const GPointDouble B = X + D * -H;
+        GPointDouble Y;
+        return UndercutRayHit(*m_Mesh, B, D, Y) == 0 && GPointDouble::DistSquare(Y, B) < GPointDouble::DistSquare(X, B);
+    };
+    GPointDouble L;
+    GTriangle1* T = nullptr;
+    if (UndercutNearest(*m_Mesh, start, L, T) == 0) {
+        const GVector3 N = UnitNormalOf(T);
+        if (hidden(start + N * (5.0 * acc)) && hidden(start + N * (-5.0 * acc))) {
+            TableSimpleOf<GPointDoubleCol> hits;
+            UndercutRayHits(*m_Segments, start, D * -1.0, hits);
+            for (unsigned long i = 0; i < hits.m_Count; ++i) {
+                const GPointDouble S = *hits.GetAt(i);
+                const GPointDouble W = S + D * ((start - S) * D);
+                GVector3 beyond = W - start;
+                if (beyond.SquareNorm() > 0.0)
+                    beyond.SetNormed();
+                const GPointDouble T2 = W + beyond * (2.0 * acc);
+                const GPointDouble B2 = T2 + D * -H;
+                GPointDouble Y;
+                if (UndercutRayHit(*m_Mesh, B2, D, Y) != 0 ||
+                    acc * acc + GPointDouble::DistSquare(Y, B2) >= GPointDouble::DistSquare(T2, B2)) {
+                    P.x = W.x;
+                    P.y = W.y;
+                    P.z = W.z;
+                    break;
+                }
+            }
+            for (unsigned long i = 0; i < hits.m_Count; ++i)
+                delete hits.GetAt(i);
+        }
+    }
+    steps.Progress(1, 2);
 }

@@ -9,6 +9,7 @@
 class GMultiLine;
 class GPointDoubleCol;
 class GPolyhedron;
+class GTriangle1;
 template <class T>
 class TableSimpleOf;
 
@@ -27,9 +28,17 @@ long UndercutRayHits(const TableSimpleOf<GMultiLine>& polylines, const GPointDou
 // The order of that sort: -1, 0 or 1 on the values of two table slots.
 int UndercutHitCompare(const void* a, const void* b);
 
-// The task of the undercut removal for one point. Its Run is the removal's
-// own step and raises E_ImpossibleOperation until the removal is part of the
-// library.
+// Queries on a mesh that several tasks read at once: they write no visit
+// stamp, packed normal or cache into its triangles. The nearest point of the
+// mesh to p, and the first point met from origin forward along d: 0 found,
+// 1 none.
+long UndercutNearest(GPolyhedron& mesh, const GPointDouble& p, GPointDouble& result, GTriangle1*& triangle);
+long UndercutRayHit(GPolyhedron& mesh, const GPointDouble& origin, const GVector3& d, GPointDouble& result);
+
+// The task of the undercut removal for one point: a hidden point is moved,
+// at its depth along the direction, beside the silhouette segment nearest to
+// its sight line that leaves it visible. Reads only the reference mesh (whose
+// search structure must be built) and the segments; writes only the point.
 class iS3_Undercut : public VtnThreadFunc {
 public:
     iS3_Undercut(GPolyhedron* mesh, GPointDouble* point, TableSimpleOf<GMultiLine>* segments, GVector3 direction,

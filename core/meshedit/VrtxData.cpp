@@ -19,6 +19,14 @@ void AttachVrtxData(GVertex1& vertex, VrtxData& record)
     record.Init(vertex);
 }
 
+GPointDouble& VrtxDataMove(GPointDouble& out, const GVertex1& vertex)
+{
+    out = GPointDouble(vertex.x, vertex.y, vertex.z);
+    if (const auto* r = static_cast<const VrtxData*>(vertex.m_WorkPtr))
+        out = out + r->m_Displacement;
+    return out;
+}
+
 void BuildFronts(TableSimpleOf<GVertex1>& seeds, TableSimpleOf<TableSimpleOf<GVertex1>>& fronts)
 {
     TableSimpleOf<GVertex1>* current = &seeds;

@@ -11,6 +11,7 @@
 #include "core/runtime/TableSimple.h"
 #include "core/runtime/VtnCoreApi.h"
 
+class GPointDouble;
 class GPolyhedron;
 class GVertex1;
 
@@ -33,6 +34,11 @@ public:
 
 // Sets the vertex's work pointer to the record, then initialises it.
 VTNCORE_API void AttachVrtxData(GVertex1& vertex, VrtxData& record);
+
+// The displacement function of the operations built on these records: the
+// vertex's position plus its record's displacement (the position alone for a
+// vertex without a record).
+VTNCORE_API GPointDouble& VrtxDataMove(GPointDouble& out, const GVertex1& vertex);
 
 // Spreads the seeds into fronts by edge steps: fronts receives fronts 1, 2
 // and so on, always ending with one empty table (the caller owns them; see

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
+#include "SearchTestMeshes.h"
+#include "core/mesh/GPolyhedron.h"
 #include "core/mesh/UndercutRay.h"
 #include "core/polyline/GMultiLine.h"
 #include "core/runtime/GPointDoubleCol.h"
@@ -74,4 +78,32 @@ TEST(UndercutRayHits, SortsOldAndNewHitsByDistance)
     EXPECT_EQ(UndercutRayHits(none, GPointDouble(0, 0, 0), GVector3(0, 0, 1), hits), 0);
     EXPECT_EQ(hits.m_Count, 4u);
     hits.DeleteAll();
+}
+
+TEST(UndercutQueries, AgreeWithTheProjectionAndWriteNothingIntoTheTriangles)
+{
+    topotest::Mesh m;
+    searchtest::Sphere(m, 24, 32, 1.0);
+    m.poly->OptimStruct(1, 0, nullptr);
+    std::vector<uint32_t> flags(m.t.size());
+    const GVector3 down(0.0, 0.1, -1.0);
+    for (const GPointDouble& p : {GPointDouble(0.2, 0.1, 3.0), GPointDouble(0.0, 0.0, 0.5), GPointDouble(3, 3, 3)}) {
+        GPointDouble ours, theirs;
+        GTriangle1* t = nullptr;
+        const long hit = UndercutRayHit(*m.poly, p, down, ours);
+        ASSERT_EQ(hit, p.ProjectOnPoly(*m.poly, &down, theirs, t, nullptr, 1, nullptr));
+        if (hit == 0)
+            EXPECT_LT(GPointDouble::DistSquare(ours, theirs), 1e-20);
+        GTriangle1* mine = nullptr;
+        ASSERT_EQ(UndercutNearest(*m.poly, p, ours, mine), 0);
+        ASSERT_EQ(p.ProjectOnPoly(*m.poly, nullptr, theirs, t, nullptr, 0, nullptr), 0);
+        EXPECT_LT(GPointDouble::DistSquare(ours, theirs), 1e-20);
+        // The comparison queries above stamped; ours must not have.
+        for (size_t i = 0; i < m.t.size(); ++i)
+            flags[i] = m.t[i]->LoadFlags();
+        UndercutRayHit(*m.poly, p, down, ours);
+        UndercutNearest(*m.poly, p, ours, mine);
+        for (size_t i = 0; i < m.t.size(); ++i)
+            EXPECT_EQ(m.t[i]->LoadFlags(), flags[i]);
+    }
 }

@@ -1,0 +1,42 @@
+// Undercut removal on a tooth-like surface of revolution (a crown
+// overhanging its root, open at the root's foot), seen from above, with 1, 2
+// and 8 workers: about 500,000 triangles and 100,000 hidden vertices at 500
+// rings, a quick 80,000 triangles at 200. No public tool removes undercuts
+// this way, so the workers are measured against one worker.
+#include <benchmark/benchmark.h>
+
+#include "core/mesh/GPolyhedron.h"
+#include "core/runtime/VtnThreadFunc.h"
+#include "tests/core/meshops/RevolutionTestMesh.h"
+
+namespace {
+
+// Arguments: workers, rings (around = rings).
+void BM_RemoveUnderCut(benchmark::State& state)
+{
+    const int rings = static_cast<int>(state.range(1));
+    topotest::Mesh tooth;
+    revolution_test::Revolution(tooth, revolution_test::MushroomProfile(rings + 1), rings);
+    VtnThreadFunc::SetNbParallel(static_cast<unsigned char>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        GPolyhedron work(*tooth.poly);
+        state.ResumeTiming();
+        work.RemoveUnderCut(GVector3(0.0, 0.0, -1.0), nullptr, nullptr);
+    }
+    VtnThreadFunc::SetNbParallel(0);
+    state.counters["triangles"] = static_cast<double>(tooth.poly->m_Triangles.GetCount());
+}
+BENCHMARK(BM_RemoveUnderCut)
+    ->Args({1, 200})
+    ->Args({2, 200})
+    ->Args({8, 200})
+    ->Args({1, 500})
+    ->Args({2, 500})
+    ->Args({8, 500})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

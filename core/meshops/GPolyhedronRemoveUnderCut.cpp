@@ -1,0 +1,155 @@
+// Undercut removal: the vertices hidden when the mesh is seen along a
+// direction are pushed sideways, at their own depth, until they lie beside
+// the silhouette; large triangles touching them get a point moved the same
+// way. One task per hidden vertex, then one per added point, each reading a
+// frozen copy of the mesh and writing only its own point.
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "core/cloud/GCloud.h"
+#include "core/mesh/GPolyhedron.h"
+#include "core/mesh/GTriangle1.h"
+#include "core/mesh/UndercutRay.h"
+#include "core/polyline/GMultiLine.h"
+#include "core/runtime/GVertex1.h"
+#include "core/runtime/TableOfBit.h"
+#include "core/runtime/ThermProgress.h"
+#include "core/runtime/VtnThreadQueue.h"
+
+namespace {
+
+// Submits the tasks as one phase and waits for all of them; a failure of a
+// task is raised again here once the phase is over.
+void RunPhase(std::vector<std::unique_ptr<iS3_Undercut>>& tasks)
+{
+    VtnThreadQueue queue;
+    for (auto& task : tasks)
+        queue.Submit(task.get());
+    queue.Wait(-1, 1);
+}
+
+struct Polylines {
+    TableSimpleOf<GMultiLine>* silhouette = nullptr;
+    TableSimpleOf<GMultiLine> segments;
+    ~Polylines()
+    {
+        GMultiLine::DestroyTable(&segments, 0);
+        if (silhouette)
+            GMultiLine::DestroyTable(silhouette, 1);
+    }
+};
+
+}  // namespace
+
+long GPolyhedron::RemoveUnderCut(GVector3 direction, Thermometer* progress, TableOfBit* bits)
+{
+    const unsigned long nv0 = m_Vertices.GetCount();
+    const bool computeOnly = bits && bits->GetBitCount() == 0;
+    if (bits && !computeOnly && bits->GetBitCount() != nv0)
+        return 1;
+    if (!std::isfinite(direction.x) || !std::isfinite(direction.y) || !std::isfinite(direction.z) ||
+        !(direction.SquareNorm() > 0.0))
+        return 1;
+    // A direction of another length would scale the extent and the depths.
+    direction.SetNormed();
+    const GVector3& D = direction;
+    if (nv0 == 0 || m_Triangles.GetCount() == 0)
+        return 0;
+    if (computeOnly)
+        bits->SetBit(nv0 - 1, false);
+
+    OptimStruct(1, 1, nullptr);
+    ThermProgress steps(progress, VtnString(computeOnly ? "Computing undercuts" : "Removing undercuts"), 100);
+    TableSimpleOf<GVertex1> visible;
+    const double view[3] = {D.x, D.y, D.z};
+    GetVisiblePart(this, nullptr, nullptr, nullptr, view, 0, nullptr, &visible, nullptr, 1);
+    steps.Progress(5, 1);
+    if (computeOnly) {
+        for (unsigned long i = 0; i < visible.m_Count; ++i)
+            bits->SetBit(visible.GetAt(i)->m_Index, true);
+        return 0;
+    }
+
+    for (unsigned long i = 0; i < nv0; ++i)
+        m_Vertices.GetAt(i)->SetAttribSelect(bits ? (bits->GetBit(i) ? 1u : 0u) : 0u);
+    for (unsigned long i = 0; i < visible.m_Count; ++i)
+        visible.GetAt(i)->SetAttribSelect(1);
+
+    GPolyhedron reference(*this);
+    reference.OptimStruct(1, 1, nullptr);
+    UpdateTriUsing(1);
+
+    Polylines lines;
+    lines.silhouette = ContourView(D, 0.0f, 0, 0, 2, nullptr, nullptr);
+    steps.Progress(10, 1);
+    const double H = (GetHighestPnt(D, nullptr) - GetHighestPnt(D * -1.0, nullptr)) * D;
+    const unsigned long ns = lines.silhouette ? lines.silhouette->m_Count : 0;
+    for (unsigned long i = 0; i < ns; ++i) {
+        steps.Progress(10.0 + 20.0 * static_cast<double>(i) / static_cast<double>(ns), 1);
+        const GMultiLine& s = *lines.silhouette->GetAt(i);
+        for (unsigned long k = 1; k < s.GetNumber(); ++k) {
+            auto* segment = new GMultiLine;
+            lines.segments.RecordNewElm_I(segment);
+            segment->InsertLast(GPointDouble(*s.GetVertex(k - 1)), 0.0f);
+            segment->InsertLast(GPointDouble(*s.GetVertex(k)), 0.0f);
+        }
+    }
+
+    const unsigned long nt = m_Triangles.GetCount();
+    double area = 0.0;
+    for (unsigned long i = 0; i < nt; ++i)
+        area += m_Triangles.GetAt(i)->GetSurface();
+    const double meanArea = area / static_cast<double>(nt);
+    const unsigned long nv = m_Vertices.GetCount();
+    unsigned long hiddenCount = 0;
+    for (unsigned long i = 0; i < nv; ++i)
+        hiddenCount += m_Vertices.GetAt(i)->GetAttribSelect() ? 0 : 1;
+    OptimStruct(0, 0, nullptr);
+
+    {
+        const float share = hiddenCount ? 0.8f / static_cast<float>(hiddenCount) : 0.0f;
+        std::vector<std::unique_ptr<iS3_Undercut>> tasks;
+        tasks.reserve(hiddenCount);
+        for (unsigned long i = 0; i < nv; ++i) {
+            GVertex1* v = m_Vertices.GetAt(i);
+            if (!v->GetAttribSelect())
+                tasks.push_back(std::make_unique<iS3_Undercut>(&reference, v, &lines.segments, D,
+                                                               static_cast<float>(H), share, progress));
+        }
+        RunPhase(tasks);
+    }
+    steps.Progress(90, 1);
+
+    std::vector<GPointDouble> points;
+    for (unsigned long i = 0; i < nt; ++i) {
+        const GTriangle1* t = m_Triangles.GetAt(i);
+        if (!(t->GetSurface() > 2.0 * meanArea))
+            continue;
+        const GVertex1 &a = *t->m_Vertex[0], &b = *t->m_Vertex[1], &c = *t->m_Vertex[2];
+        if (a.GetAttribSelect() && b.GetAttribSelect() && c.GetAttribSelect())
+            continue;
+        points.emplace_back((a.x + b.x + c.x) / 3.0, (a.y + b.y + c.y) / 3.0, (a.z + b.z + c.z) / 3.0);
+    }
+    {
+        std::vector<std::unique_ptr<iS3_Undercut>> tasks;
+        tasks.reserve(points.size());
+        for (GPointDouble& p : points)
+            tasks.push_back(std::make_unique<iS3_Undercut>(&reference, &p, &lines.segments, D,
+                                                           static_cast<float>(H), 0.0f, nullptr));
+        RunPhase(tasks);
+    }
+    if (!points.empty()) {
+        GCloud cloud(0);
+        for (const GPointDouble& p : points)
+            cloud.AddPointInMemory(p);
+        Tolerance3DMesh(cloud, 0.0f, 9999.9f, 9999.9f, 0, 0, 0, 0, 1, *this, nullptr, nullptr);
+    }
+    long corrected = 0;
+    SuppressSpikeVertices(corrected, 1, -1, 2, 0, nullptr);
+    steps.Progress(95, 1);
+    for (unsigned long i = 0; i < m_Vertices.GetCount(); ++i)
+        m_Vertices.GetAt(i)->SetAttribSelect(0);
+    steps.Progress(100, 1);
+    return 0;
+}
