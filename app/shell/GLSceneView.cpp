@@ -496,6 +496,11 @@ void GLSceneView::OnMouse(wxMouseEvent& e)
     const double f = GetContentScaleFactor();
     const int x = int(e.GetX() * f), y = int(e.GetY() * f);
     const unsigned flags = FlagsOf(e);
+    // The capture ends before the button-up hooks run: one of them may pop
+    // the context menu up, which cannot take the mouse from a captured view.
+    if ((type == wxEVT_LEFT_UP || type == wxEVT_RIGHT_UP || type == wxEVT_MIDDLE_UP) && HasCapture() &&
+        !e.ButtonIsDown(wxMOUSE_BTN_ANY))
+        ReleaseMouse();
     try {
         if (type == wxEVT_LEFT_DOWN || type == wxEVT_RIGHT_DOWN || type == wxEVT_MIDDLE_DOWN) {
             SetFocus();
@@ -520,9 +525,6 @@ void GLSceneView::OnMouse(wxMouseEvent& e)
             OnWheel(e.GetWheelRotation() * 120 / std::max(1, e.GetWheelDelta()), x, y);
     } catch (...) {
     }
-    if ((type == wxEVT_LEFT_UP || type == wxEVT_RIGHT_UP || type == wxEVT_MIDDLE_UP) && HasCapture() &&
-        !e.ButtonIsDown(wxMOUSE_BTN_ANY))
-        ReleaseMouse();
     e.Skip();
 }
 
