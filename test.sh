@@ -22,8 +22,5 @@ vtn_fetch_test_meshes
 cd "$VTN_BUILD"
 ctest --output-on-failure -j "$(nproc)" -LE gui
 if ctest -N -L gui | grep -q "Total Tests: [1-9]"; then
-  # Under Xvfb the software renderer now and then refuses a GL context
-  # (glXCreateContext fails at random); a gui test that fails is run again
-  # before the run counts as failed.
-  xvfb-run -a ctest --output-on-failure -L gui --repeat until-pass:3
+  xvfb-run -a ctest --output-on-failure -L gui
 fi

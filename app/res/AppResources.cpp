@@ -17,6 +17,7 @@ const StringEntry kStrings[] = {
     {100, "The program's interface services could not start."},
     {124, "&Windows..."},
     {128, "3DVortana Application"},
+    {1101, "Recent documents"},
     {129, "\n3DVortana\n3DVortana\n3DVortana Application Files (*.vtn)\n.vtn\n3DVortanaAppli.Document\n3DVortanaAppli.Document"},
     {139, "ERROR ! an exception has interrupted the treatment."},
     {291, "Documentation not found (file Index.htm)\n You should reinstall the 3DVortana Application and documentation."},

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "app/shell/BmpReader.h"
 #include "app/shell/ProjectDropTarget.h"
 #include "app/shell/ScaleBar.h"
 #include "app/shell/WndChild.h"
@@ -41,6 +42,8 @@ GLSceneView::GLSceneView(wxWindow* parent, VtnGlShareGroup& group)
     : wxGLCanvas(parent, VtnGlShareGroup::CanvasAttributes(), wxID_ANY, wxDefaultPosition, wxSize(500, 350),
                  wxFULL_REPAINT_ON_RESIZE | wxWANTS_CHARS)
 {
+    // The creation size is only a start: split panes may shrink far below it.
+    SetMinSize(wxSize(kMinPane, kMinPane));
     m_Context = group.MakeContext(this);
     for (int i = 0; i < 3; ++i)
         m_Timers[i].SetOwner(this, i + 1);
@@ -137,6 +140,10 @@ void GLSceneView::OnPaint(wxPaintEvent&)
         m_Camera.SetViewport(px.x, px.y);
         glViewport(0, 0, px.x, px.y);
         SetView(5, nullptr);
+        // The picture the preferences keep, for the first view that paints.
+        if (m_Tree && !m_Tree->m_BackTexture && PrefGlobal.m_BackgroundType == 3 &&
+            PrefGlobal.m_TextureFilename.m_Wide && *PrefGlobal.m_TextureFilename.m_Wide)
+            SetBackgroundTexture(PrefGlobal.m_TextureFilename);
     }
     DrawScene();
 }
@@ -157,8 +164,25 @@ void GLSceneView::DrawBackground()
     glNormal3f(0, 0, 1);
     const unsigned long c1 = m_Tree->m_BackColor1, c2 = m_Tree->m_BackColor2;
     switch (m_Tree->m_BackType) {
+    case 3:
+        if (m_Tree->m_BackTexture && glIsTexture(m_Tree->m_BackTexture)) {
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            glEnable(GL_TEXTURE_2D);
+            glBindTexture(GL_TEXTURE_2D, m_Tree->m_BackTexture);
+            glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+            glBegin(GL_QUADS);
+            glTexCoord2f(0, 1), glVertex2f(-1, 1);
+            glTexCoord2f(1, 1), glVertex2f(1, 1);
+            glTexCoord2f(1, 0), glVertex2f(1, -1);
+            glTexCoord2f(0, 0), glVertex2f(-1, -1);
+            glEnd();
+            glBindTexture(GL_TEXTURE_2D, 0);
+            glDisable(GL_TEXTURE_2D);
+            glFlush();
+            break;
+        }
+        [[fallthrough]];  // no picture: black
     case 0:
-    case 3:  // the picture comes with the background texture; black without one
         glBegin(GL_QUADS);
         Colour3(m_Tree->m_BackType == 3 ? 0 : c1);
         glVertex2f(-1, -1), glVertex2f(1, -1), glVertex2f(1, 1), glVertex2f(-1, 1);
@@ -189,6 +213,45 @@ void GLSceneView::DrawBackground()
     glMatrixMode(GL_MODELVIEW);
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
+}
+
+void GLSceneView::SetBackgroundTexture(VtnString path)
+{
+    if (!m_Tree || !MakeContextCurrent())
+        return;
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    GLuint texture = m_Tree->m_BackTexture;
+    if (texture)
+        glDeleteTextures(1, &texture);
+    m_Tree->m_BackTexture = 0;
+    texture = 0;
+    glGenTextures(1, &texture);
+    if (!texture || glGetError() != GL_NO_ERROR)
+        return;
+    RgbImage image;
+    if (BmpReader::LoadBmp(path, &image) != 0 || image.IsEmpty()) {
+        glDeleteTextures(1, &texture);
+        return;
+    }
+    glClearColor(0, 0, 0, 1);
+    glEnable(GL_TEXTURE_2D);
+    glShadeModel(GL_FLAT);
+    glEnable(GL_DEPTH_TEST);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, 3, image.m_Width, image.m_Height, 0, GL_RGB, GL_UNSIGNED_BYTE,
+                 image.m_Pixels.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDisable(GL_TEXTURE_2D);
+    if (glGetError() != GL_NO_ERROR) {
+        glDeleteTextures(1, &texture);
+        return;
+    }
+    m_Tree->m_BackTexture = texture;
+    m_Kept.Invalidate();
 }
 
 void GLSceneView::PaintGl()
@@ -433,6 +496,11 @@ void GLSceneView::OnMouse(wxMouseEvent& e)
     const double f = GetContentScaleFactor();
     const int x = int(e.GetX() * f), y = int(e.GetY() * f);
     const unsigned flags = FlagsOf(e);
+    // The capture ends before the button-up hooks run: one of them may pop
+    // the context menu up, which cannot take the mouse from a captured view.
+    if ((type == wxEVT_LEFT_UP || type == wxEVT_RIGHT_UP || type == wxEVT_MIDDLE_UP) && HasCapture() &&
+        !e.ButtonIsDown(wxMOUSE_BTN_ANY))
+        ReleaseMouse();
     try {
         if (type == wxEVT_LEFT_DOWN || type == wxEVT_RIGHT_DOWN || type == wxEVT_MIDDLE_DOWN) {
             SetFocus();
@@ -457,9 +525,6 @@ void GLSceneView::OnMouse(wxMouseEvent& e)
             OnWheel(e.GetWheelRotation() * 120 / std::max(1, e.GetWheelDelta()), x, y);
     } catch (...) {
     }
-    if ((type == wxEVT_LEFT_UP || type == wxEVT_RIGHT_UP || type == wxEVT_MIDDLE_UP) && HasCapture() &&
-        !e.ButtonIsDown(wxMOUSE_BTN_ANY))
-        ReleaseMouse();
     e.Skip();
 }
 

@@ -18,6 +18,8 @@ class VtnGlShareGroup;
 class GLSceneView : public wxGLCanvas, public SceneView {
 public:
     GLSceneView(wxWindow* parent, VtnGlShareGroup& group);
+    // The least width and height of a view's pane, in pixels.
+    static constexpr int kMinPane = 10;
     ~GLSceneView() override;
 
     bool MakeContextCurrent() override;
@@ -43,6 +45,11 @@ public:
     float GetSplitRatioX() override;
     float GetSplitRatioY() override;
     void SetSplitRatios(float ratioX, float ratioY) override;
+
+    // Loads a BMP file as the document's background picture (shared by its
+    // views); a file that does not read, or a picture OpenGL refuses, leaves
+    // the document without one.
+    void SetBackgroundTexture(VtnString path) override;
 
     // The window's pixel size (content scale applied).
     wxSize PixelSize() const;

@@ -1,5 +1,6 @@
 #include "app/shell/SceneView.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -7,7 +8,14 @@
 
 #include "app/shell/PaintErrorGate.h"
 #include "app/shell/ShellState.h"
+#include "core/cloud/GCloud.h"
+#include "core/mesh/GTriangle1.h"
+#include "core/polyline/GMultiLine.h"
 #include "core/runtime/E_Exception.h"
+#include "core/runtime/GCompSel.h"
+#include "core/runtime/GPointComp.h"
+#include "core/runtime/GVertex1.h"
+#include "scene/components/DPoint.h"
 #include "scene/document/CVtnDCompApp.h"
 #include "scene/document/CommandKey.h"
 #include "scene/document/DComp.h"
@@ -118,9 +126,7 @@ void SceneView::UpdateSceneSphere()
         if (m_Tree && m_Tree->m_Root) {
             GPointDouble lo(2e100, 2e100, 2e100), hi(-2e100, -2e100, -2e100);
             if (m_Tree->m_Root->GetBoundingBox(lo, hi, 1, this) == 0 && lo.x <= hi.x) {
-                m_Center = GPointDouble((lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2);
-                const double r = Length(Minus(hi, m_Center)) / 1.1;
-                m_Radius = r < 1e-100 ? 1000 : r;
+                ViewKey::SphereOfBox(lo, hi, m_Center, m_Radius);
                 return;
             }
         }
@@ -173,18 +179,23 @@ void SceneView::SetView(long flags, double* v)
             else
                 m_Zoom = std::min(100.0, std::max(1.0, std::max(Length(Minus(m_Center, p)), m_Radius) / e));
         }
-        m_Camera.Project(*this);
-        if (current) {
-            LoadMatrices();
-            if ((flags & 7) || m_Radius != oldRadius)
-                SetLights();
-        }
-        m_ImageStale = true;
+        Reproject(current, (flags & 7) || m_Radius != oldRadius);
         if (flags & 0x100)
             DrawScene();
     } catch (const E_Exception& e) {
         ShowMessage(VtnString(e.m_WideMessage), VTN_MB_OK);
     }
+}
+
+void SceneView::Reproject(bool current, bool lights)
+{
+    m_Camera.Project(*this);
+    if (current) {
+        LoadMatrices();
+        if (lights)
+            SetLights();
+    }
+    m_ImageStale = true;
 }
 
 void SceneView::OnSize(int width, int height)
@@ -483,21 +494,140 @@ void SceneView::OnTimer(Timer timer)
             StopTimer(TIMER_SPIN);
         break;
     case TIMER_ANIMATION:
-        StopAnimation();
+        if (m_FrameIndex < m_Frames.size()) {
+            ApplyViewFrame(m_Frames[m_FrameIndex++]);
+            Repaint();
+        }
+        if (m_FrameIndex >= m_Frames.size())
+            StopAnimation();
         break;
     }
 }
 
-void SceneView::AnimateViews(TableSimpleOf<ViewKey>*)
+namespace {
+
+// A unit vector between two others; a blend that cancels out (opposite
+// vectors half-way) keeps the frame before instead of a zero vector.
+GVector3 Blend(const GVector3& a, const GVector3& b, double f, const GVector3& before)
 {
-    // Camera paths come with the tools that play them.
+    GVector3 v = a * (1 - f) + b * f;
+    v.SetNormed();
+    return v.SquareNorm() > 0 ? v : before;
+}
+
+// The frames from one key to the next, one per 33 ms of the transition.
+void AppendFrames(const ViewKey& from, const ViewKey& to, std::vector<ViewKey>& frames)
+{
+    const int n = to.m_Time / ViewNavigation::kTimerMs;
+    GVector3 dir = frames.empty() ? from.m_ViewDir : frames.back().m_ViewDir;
+    GVector3 up = frames.empty() ? from.m_Up : frames.back().m_Up;
+    for (int i = 1; i <= n; ++i) {
+        const double f = double(i) / n;
+        ViewKey k;
+        k.m_ViewDir = dir = Blend(from.m_ViewDir, to.m_ViewDir, f, dir);
+        k.m_Up = up = Blend(from.m_Up, to.m_Up, f, up);
+        k.m_Target = from.m_Target * (1 - f) + to.m_Target * f;
+        k.m_Zoom = (1 - f) * from.m_Zoom + f * to.m_Zoom;
+        k.m_Radius = (1 - f) * from.m_Radius + f * to.m_Radius;
+        k.m_Time = ViewNavigation::kTimerMs;
+        frames.push_back(k);
+    }
+}
+
+bool IsZero(const GVector3& v) { return v.x == 0 && v.y == 0 && v.z == 0; }
+
+}  // namespace
+
+void SceneView::AnimateViews(TableSimpleOf<ViewKey>* keys)
+{
+    if (!keys || keys->m_Count == 0)
+        return;
+    StopTimer(TIMER_REST);
+    StopTimer(TIMER_SPIN);
+    m_Navigation.Stop();
+    StopAnimation();
+
+    ViewKey current;
+    current.m_ViewDir = GetViewDirection();
+    current.m_ViewDir.SetNormed();
+    const GPointDouble w0 = m_Camera.WindowToWorld(*this, GPointDouble(0, 0, 0), 0, 1, 0);
+    const GPointDouble w1 = m_Camera.WindowToWorld(*this, GPointDouble(0, 1, 0), 0, 1, 0);
+    current.m_Up = Minus(w1, w0);
+    current.m_Up.SetNormed();
+    current.m_Zoom = m_Zoom;
+    current.m_Radius = m_Radius;
+    current.m_Target = m_Target;
+
+    ViewKey previous = current;
+    for (unsigned long i = 0; i < keys->m_Count; ++i) {
+        const ViewKey* given = keys->GetAt(i);
+        if (!given)
+            continue;
+        ViewKey key = *given;
+        // The first key starts from the view, the others from the key before;
+        // a following key's zero direction is not filled.
+        if (key.m_Zoom == 0)
+            key.m_Zoom = previous.m_Zoom;
+        if (key.m_Radius == 0)
+            key.m_Radius = previous.m_Radius;
+        if (IsZero(key.m_Up))
+            key.m_Up = previous.m_Up;
+        if (i == 0 && IsZero(key.m_ViewDir))
+            key.m_ViewDir = previous.m_ViewDir;
+        AppendFrames(previous, key, m_Frames);
+        previous = key;
+    }
+    m_Animating = true;
+    StartTimer(TIMER_ANIMATION);
 }
 
 void SceneView::StopAnimation()
 {
     if (m_Animating)
         StopTimer(TIMER_ANIMATION);
+    m_Frames.clear();
+    m_FrameIndex = 0;
     m_Animating = false;
+}
+
+void SceneView::ApplyViewFrame(const ViewKey& frame)
+{
+    try {
+        const double oldRadius = m_Radius;
+        const bool current = MakeContextCurrent();
+        UpdateSceneSphere();
+        m_Target = frame.m_Target;
+        m_Camera.ResetRotation();
+        m_ViewDir = frame.m_ViewDir;
+        m_Up = frame.m_Up;
+        m_Zoom = frame.m_Zoom;
+        m_Radius = frame.m_Radius;
+        Reproject(current, m_Radius != oldRadius);
+    } catch (const E_Exception& e) {
+        ShowMessage(VtnString(e.m_WideMessage), VTN_MB_OK);
+    }
+}
+
+void SceneView::ZoomOnComponents(TableSimpleOf<DComp>& components)
+{
+    try {
+        const double oldRadius = m_Radius;
+        const bool current = MakeContextCurrent();
+        try {
+            ViewKey fit;
+            fit.FitComponents(components, this);
+            m_Center = fit.m_Target;
+            m_Radius = fit.m_Radius;
+        } catch (...) {
+            // keeps the sphere it had
+        }
+        m_Zoom = 1;
+        m_Target = m_Center;
+        m_PivotOffset = GVector3();
+        Reproject(current, m_Radius != oldRadius);
+    } catch (const E_Exception& e) {
+        ShowMessage(VtnString(e.m_WideMessage), VTN_MB_OK);
+    }
 }
 
 void SceneView::UpdatePivot()
@@ -571,4 +701,145 @@ int SceneView::SaveSceneToBuffer(long height, long width, float scale, long fill
     if (!PictureOperation())
         return 1;
     return PictureOperation()(*this, height, width, scale, fill, white, textFactor, pixels, info);
+}
+
+namespace {
+
+// The nearest of the hit triangle's corners, or the nearer end of the hit
+// polyline segment; false when the hit has neither.
+bool SnapToVertex(const GCompSel& pick, const GPointDouble& hit, GPointDouble& vertex, bool& atOnce)
+{
+    atOnce = false;
+    if (pick.m_SelTriangle) {
+        double best = -1;
+        for (GVertex1* v : pick.m_SelTriangle->m_Vertex) {
+            const double d = GPointDouble::DistSquare(*v, hit);
+            if (best < 0 || d < best)
+                best = d, vertex = *v;
+        }
+        return true;
+    }
+    if (const GMultiLine* line = pick.m_SelPolyline) {
+        const unsigned long n = line->GetNumber(), i = static_cast<unsigned long>(std::max(0, pick.m_SelIndex));
+        if (n < 2 || i + 1 >= n) {
+            vertex = hit;
+            return true;
+        }
+        const GPointDouble& a = *line->GetVertex(i);
+        const GPointDouble& b = *line->GetVertex(i + 1);
+        vertex = GPointDouble::DistSquare(a, hit) <= GPointDouble::DistSquare(b, hit) ? a : b;
+        atOnce = true;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int SceneView::GetEntFromClick(GPointDouble*, long flags, unsigned long, long makePoint, long tolerance,
+                               TableSimpleOf<GPointDouble>* points, GPointDouble& result, long* kind,
+                               GCompSel** selection, int filter, VtnWindowHandle owner)
+{
+    const int animation = PrefGlobal.m_Animation;
+    if (kind)
+        *kind = 0;
+    if (selection)
+        *selection = nullptr;
+    if (!m_Tree)
+        return 5;
+    try {
+        for (;;) {
+            OpenGLScene*& any = DCompTree::AnyScene;
+            any = nullptr;
+            GPointDouble p;
+            PrefGlobal.m_Animation = 0;  // no spin starts while the user clicks
+            const long code = m_Tree->GetPointFromClick(any, p, points, 0, 0, nullptr, 0, owner);
+            PrefGlobal.m_Animation = animation;
+            if (code >= 2 && code <= 5)
+                return int(code);
+            if (code != 0 && code != 6 && code != 7)
+                return 1;
+            if (!m_Tree)
+                return 5;
+            // The view clicked answers for its own camera.
+            OpenGLScene& view = any ? *any : *this;
+            const GVector3 toViewer = view.GetViewDirection();
+            GPointDouble onPlane = p;
+            if (flags & 1) {
+                const double along = toViewer * GVector3(view.m_Target, p);
+                onPlane = GPointDouble(p.x - along * toViewer.x, p.y - along * toViewer.y, p.z - along * toViewer.z);
+            }
+            bool accepted = false, atOnce = false;
+            if ((flags & 1) && !(flags & 6)) {
+                result = onPlane;
+                if (kind)
+                    *kind = 1;
+                accepted = true;
+            } else {
+                const GVector3 ray(-toViewer.x, -toViewer.y, -toViewer.z);
+                const double pixels = view.m_PixelsPerUnit > 0 ? view.m_PixelsPerUnit : 1;
+                GCompSel pick(p, &ray, (tolerance ? tolerance : 4) / pixels,
+                              m_Tree->m_Representation == REPR_WIRE ? 1 : 0);
+                if (m_Tree->m_Root)
+                    m_Tree->m_Root->IsSelected(pick, 1, 3, filter);
+                if (pick.m_SelComp && pick.m_ProjPoint) {
+                    const GPointDouble hit = *pick.m_ProjPoint;
+                    if (flags & 2) {
+                        result = hit;
+                        if (kind)
+                            *kind = 2;
+                        accepted = true;
+                    } else if (dynamic_cast<GCloud*>(pick.m_SelComp) || dynamic_cast<GPointComp*>(pick.m_SelComp)) {
+                        result = hit;
+                        if (kind)
+                            *kind = 2;
+                        accepted = true;
+                    } else if (pick.m_SelPolyline && pick.m_SelIndex >= 0 &&
+                               static_cast<unsigned long>(pick.m_SelIndex) < pick.m_SelPolyline->GetNumber() &&
+                               GPointDouble::DistSquare(*pick.m_SelPolyline->GetVertex(static_cast<unsigned long>(pick.m_SelIndex)),
+                                                        hit) <= 1e-10) {
+                        result = hit;  // on the polyline's own vertex: the kind stays as it was
+                        accepted = true;
+                    } else if ((flags & 4) && SnapToVertex(pick, hit, result, atOnce)) {
+                        if (kind)
+                            *kind = 3;
+                        accepted = true;
+                    } else if (kind) {
+                        *kind = 0;
+                    }
+                    if (accepted && selection)
+                        *selection = new GCompSel(pick);
+                } else if (flags & 1) {
+                    result = onPlane;
+                    if (kind)
+                        *kind = 1;
+                    accepted = true;
+                }
+            }
+            if (!accepted) {
+                Beep();
+                continue;  // the user clicks again
+            }
+            if (atOnce || (makePoint != 1 && makePoint != 2))
+                return 0;
+            auto* marker = new DPoint(result);
+            if (m_Tree->CompInsert(marker, 0, m_Tree->m_GroupTemp, 0) != 0) {
+                delete marker;
+                return 0;
+            }
+            view.DrawComponentNow(*marker, false);
+            if (makePoint == 1) {
+                m_Tree->CompRemove(marker, 0);
+                delete marker;
+            }
+            return 0;
+        }
+    } catch (const E_Exception& e) {
+        PrefGlobal.m_Animation = animation;
+        ShowMessage(VtnString(e.m_WideMessage), VTN_MB_OK | VTN_MB_ICONERROR);
+    } catch (...) {
+        PrefGlobal.m_Animation = animation;
+        ShowMessage(CVtnDCompApp::LoadString(139), VTN_MB_OK | VTN_MB_ICONERROR);
+    }
+    return 6;
 }

@@ -8,8 +8,10 @@
 // in-memory view from it and inject events.
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "app/shell/SceneCamera.h"
+#include "app/shell/ViewKey.h"
 #include "app/shell/ViewNavigation.h"
 #include "scene/document/OpenGLScene.h"
 
@@ -46,6 +48,8 @@ public:
     virtual void Beep() {}
     virtual void ShowMessage(const VtnString& text, unsigned int type);
     virtual void SetLights() {}
+    // Loads a BMP file as the document's background picture.
+    virtual void SetBackgroundTexture(VtnString path) { (void)path; }
 
     // --- Events (window convention coordinates) ---
     void OnRightDown(unsigned flags, int x, int y);
@@ -71,8 +75,16 @@ public:
     GPointDouble& WorldToWindow(const GPointDouble& point, int subtractTarget, int yUp, int rawDepth) override;
     double GetViewScale() override { return m_Radius; }
     void SetView(long flags, double* v) override;
+    // Builds the frames of a camera path through the keys (one per 33 ms of
+    // each key's transition) and plays them on timer 3.
     void AnimateViews(TableSimpleOf<ViewKey>* keys) override;
     void StopAnimation() override;
+    // Sets the camera from one frame of a path.
+    void ApplyViewFrame(const ViewKey& frame);
+    // Frames the components (the next SetView brings back the document's
+    // sphere, scaling the zoom so the framing stays).
+    void ZoomOnComponents(TableSimpleOf<DComp>& components);
+    const std::vector<ViewKey>& Frames() const { return m_Frames; }
     int Activate() override;
     void GetModelViewMatrix(double* m16) override;
     void SetModelViewMatrix(const double* m16) override;
@@ -87,8 +99,12 @@ public:
     void DrawColoredPointsNow(GPointDoubleCol*, long* const, bool) override {}
     int DrawPointsNow(double*, long, float, float, float, long, bool temporary) override { return temporary ? 0 : 1; }
     void DrawComponentNow(DComp&, bool) override {}
-    int GetEntFromClick(GPointDouble*, long, unsigned long, long, long, TableSimpleOf<GPointDouble>*, GPointDouble&,
-                        long*, GCompSel**, int, VtnWindowHandle) override { return 5; }
+    // Lets the user click a point or an entity in any view: flag 1 the
+    // plane through the target facing the viewer, 2 any entity under the
+    // click, 4 the nearest vertex of the entity clicked.
+    int GetEntFromClick(GPointDouble* ignored, long flags, unsigned long value, long makePoint, long tolerance,
+                        TableSimpleOf<GPointDouble>* points, GPointDouble& result, long* kind, GCompSel** selection,
+                        int filter, VtnWindowHandle owner) override;
     void DrawPickMarker(const GPointDouble&, int, unsigned long) override {}
     void DrawRubberSegment(GPointDouble, GPointDouble, unsigned long) override {}
     void DrawRubberPolyline(double*, double*, int, unsigned long) override {}
@@ -125,11 +141,18 @@ public:
     bool m_Animating = false;
     bool m_Overlay = true;
     bool m_ImageStale = true;
+    // The frames of the camera path and the next one to show.
+    std::vector<ViewKey> m_Frames;
+    size_t m_FrameIndex = 0;
     // Pending rotation, applied by the next paint.
     GVector3 m_PendingAxis;
     double m_PendingAngle = 0;
 
 private:
+    // Builds the projection from the camera members; loads it (and the
+    // lights when asked) when the context is current; the kept picture is
+    // stale afterwards.
+    void Reproject(bool current, bool lights);
     // Runs a hook table with the event (flags, x, y).
     static void RunHooks(TableSimpleOf<CommandKey>& table, unsigned flags, int x, int y, bool keyMatch, int key);
     GPointDouble WorldOfWindow(double x, double y) const;

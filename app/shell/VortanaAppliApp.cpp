@@ -21,6 +21,7 @@
 #include "app/shell/WndMain.h"
 #include "app/shell/WxPickLoop.h"
 #include "platform/system/VtnModulePath.h"
+#include "platform/ui/VtnCmdUI.h"
 #include "platform/ui/VtnFileDialog.h"
 #include "platform/ui/VtnResources.h"
 #include "platform/ui/VtnUi.h"
@@ -108,6 +109,7 @@ bool VortanaAppliApp::OnInit()
     VtnUi::SetAppTitle(VtnResources::LoadString(128));
     CVtnDCompApp::SetMainAppli(this, this);
     CVtnDCompApp::SetUi(&DCompUi());
+    m_RecentFiles.Load();
     PrefGlobal.Load();
     SetCursorByName(u"Cursor_Arrow");
     m_StartupTrace.push_back("preferences");
@@ -141,6 +143,7 @@ bool VortanaAppliApp::OnInit()
     if (m_nAppLook) {
         settings.Save(VtnString("ApplicationLook"), int(m_nAppLook), kProfile);
     }
+    m_Main->ShowRecentFiles(m_RecentFiles);
     m_StartupTrace.push_back("main-frame");
     SplashWnd::HideSplash();
     SplashWnd::ShowSplashScreen(AppResources::IDB_SPLASH, m_Main);
@@ -327,6 +330,25 @@ void VortanaAppliApp::OnLanguage()
     AskRestart();
 }
 
+void VortanaAppliApp::AddToRecentFileList(const std::string& path)
+{
+    m_RecentFiles.Add(path);
+    if (m_Main)
+        m_Main->ShowRecentFiles(m_RecentFiles);
+}
+
+void VortanaAppliApp::OpenRecentFile(int command)
+{
+    const std::string* file = m_RecentFiles.FileOfCommand(command);
+    if (!file || !m_Main)
+        return;
+    const size_t index = size_t(command - RecentFileList::kFirstCommand);
+    if (!m_Main->OpenProject(VtnString::FromUtf8(file->c_str()))) {
+        m_RecentFiles.Remove(index);
+        m_Main->ShowRecentFiles(m_RecentFiles);
+    }
+}
+
 void VortanaAppliApp::OpenFromDialog()
 {
     VtnFileDialog dlg(true, "vtn", {}, 0, "3DVortana Application Files (*.vtn)|*.vtn||");
@@ -370,6 +392,10 @@ void VortanaAppliApp::RegisterCommands()
             m_Main->Close();
     });
     m_Commands.OnCommand(33021, [this] { OnLanguage(); });
+    const int lastRecent = RecentFileList::kFirstCommand + int(RecentFileList::kSize) - 1;
+    m_Commands.OnCommandRange(RecentFileList::kFirstCommand, lastRecent, [this](int id) { OpenRecentFile(id); });
+    m_Commands.OnUpdateRange(RecentFileList::kFirstCommand, lastRecent,
+                             [this](VtnCmdUI& ui) { ui.Enable(m_RecentFiles.FileOfCommand(ui.Id()) != nullptr); });
     // The main frame asks for the restart question through this id.
     m_Commands.OnCommand(-1, [this] { AskRestart(); });
 }

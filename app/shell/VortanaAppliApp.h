@@ -12,6 +12,7 @@
 
 #include <wx/app.h>
 
+#include "app/shell/RecentFileList.h"
 #include "platform/ui/VtnCommandTarget.h"
 #include "scene/document/VtnMainApp.h"
 
@@ -47,6 +48,13 @@ public:
     // nor skipped (the project files); showSplash false with "nologo".
     static std::vector<std::string> ParseCommandLine(const std::vector<std::string>& args, bool& showSplash);
 
+    // A project file was opened or saved: it heads the recent files.
+    void AddToRecentFileList(const std::string& path);
+    // Opens the recent file of a command (57616 to 57619); a file that no
+    // longer opens leaves the list.
+    void OpenRecentFile(int command);
+    const RecentFileList& RecentFiles() const { return m_RecentFiles; }
+
     WndMain* MainFrame() const { return m_Main; }
     unsigned m_nAppLook = 0;
     int16_t m_CurrentLanguage = 0;
@@ -66,6 +74,7 @@ private:
 
     WndMain* m_Main = nullptr;
     VtnCommandTarget m_Commands;
+    RecentFileList m_RecentFiles;
     std::u16string m_CursorName;
     int m_WaitCount = 0;
 };

@@ -1,5 +1,8 @@
 #include "app/shell/VortanaAppliDoc.h"
 
+#include <wx/app.h>
+
+#include "app/shell/VortanaAppliApp.h"
 #include "app/shell/WndChild.h"
 #include "scene/document/CVtnDCompApp.h"
 #include "scene/document/DCompTree.h"
@@ -8,6 +11,13 @@ namespace {
 
 int s_Alive = 0;
 int s_Created = 0;
+
+// The program keeps the files opened and saved among its recent files.
+void FileUsed(const VtnString& path)
+{
+    if (auto* app = dynamic_cast<VortanaAppliApp*>(wxApp::GetInstance()))
+        app->AddToRecentFileList(path.ToUtf8());
+}
 
 }  // namespace
 
@@ -50,6 +60,7 @@ bool VortanaAppliDoc::OnOpenDocument(const VtnString& path)
     m_Path = path;
     m_Opened = 1;
     m_Modified = false;
+    FileUsed(path);
     return true;
 }
 
@@ -68,6 +79,7 @@ bool VortanaAppliDoc::OnSaveDocument(const VtnString& path)
     m_Path = path;
     m_Modified = false;
     m_Child->GetTree()->m_Modified = 0;
+    FileUsed(path);
     return true;
 }
 

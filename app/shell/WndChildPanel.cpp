@@ -1,5 +1,8 @@
 #include "app/shell/WndChildPanel.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <wx/sizer.h>
 #include <wx/splitter.h>
 #include <wx/menu.h>
@@ -155,6 +158,16 @@ void MoveView(DCompTree* tree, OpenGLScene* view, unsigned long index)
         tree->m_Scenes.GetAt(i)->m_SceneIndex = uint32_t(i);
 }
 
+// A resized split keeps each pane's share: the sash's gravity is the first
+// pane's share of the split, renewed whenever the sash moves.
+void FollowShare(wxSplitterWindow* split, int sash)
+{
+    const wxSize size = split->GetSize();
+    const int whole = split->GetSplitMode() == wxSPLIT_HORIZONTAL ? size.y : size.x;
+    if (whole > 0)
+        split->SetSashGravity(std::clamp(double(sash) / whole, 0.0, 1.0));
+}
+
 // Puts `now` where `was` is among its parent's children (sizer or splitter).
 void ReplaceInParent(wxWindow* was, wxWindow* now)
 {
@@ -215,6 +228,11 @@ wxWindow* WndChildPanel::SplitView(GLSceneView* view, char letter)
         split = new wxSplitterWindow(view->GetParent(), wxID_ANY, wxDefaultPosition, view->GetSize(),
                                      wxSP_LIVE_UPDATE | wxSP_3D);
         split->Hide();
+        split->SetMinimumPaneSize(GLSceneView::kMinPane);
+        split->Bind(wxEVT_SPLITTER_SASH_POS_CHANGED, [split](wxSplitterEvent& e) {
+            FollowShare(split, e.GetSashPosition());
+            e.Skip();
+        });
         a = new GLSceneView(split, *m_Group);
         b = new GLSceneView(split, *m_Group);
     } catch (...) {
@@ -315,10 +333,11 @@ void WndChildPanel::SetSplitRatios(GLSceneView* view, float rx, float ry)
         return;
     const wxSize o = outer->GetSize();
     const bool first = split->GetWindow1() == view;
-    const int extent = split->GetSplitMode() == wxSPLIT_HORIZONTAL ? std::max(10, int(ry * o.y + 0.5))
-                                                                   : std::max(10, int(rx * o.x + 0.5));
+    const double wanted = split->GetSplitMode() == wxSPLIT_HORIZONTAL ? ry * o.y : rx * o.x;
+    const int extent = std::max(GLSceneView::kMinPane, int(std::floor(wanted + 0.5)));
     const int whole = split->GetSplitMode() == wxSPLIT_HORIZONTAL ? split->GetSize().y : split->GetSize().x;
-    split->SetSashPosition(first ? extent : std::max(10, whole - extent - split->GetSashSize()));
+    split->SetSashPosition(first ? extent : std::max(GLSceneView::kMinPane, whole - extent - split->GetSashSize()));
+    FollowShare(split, split->GetSashPosition());
 }
 
 void WndChildPanel::RegisterSplitCommands()

@@ -4,7 +4,6 @@
 #include <wx/aui/auibar.h>
 #include <wx/aui/auibook.h>
 #include <wx/aui/framemanager.h>
-#include <wx/dialog.h>
 #include <wx/display.h>
 #include <wx/evtloop.h>
 #include <wx/gauge.h>
@@ -21,9 +20,11 @@
 #include <filesystem>
 
 #include "app/res/AppResources.h"
+#include "app/shell/DlgProgression.h"
 #include "app/shell/GLSceneView.h"
 #include "app/shell/PluginManager.h"
 #include "app/shell/ProgressPump.h"
+#include "app/shell/RecentFileList.h"
 #include "app/shell/ShellState.h"
 #include "app/shell/VortanaAppliDoc.h"
 #include "app/shell/WndChild.h"
@@ -71,26 +72,20 @@ class DialogDisplay : public ProgressPump::Display {
 public:
     DialogDisplay(WndMain* frame, const std::string& title, int range) : m_Frame(frame)
     {
-        m_Dialog = new wxDialog(nullptr, 206, title.empty() ? wxString("Progress") : VtnWxText::ToWx(title));
-        m_Gauge = new wxGauge(m_Dialog, 204, std::max(1, range), wxDefaultPosition, wxSize(300, 20));
-        auto* s = new wxBoxSizer(wxVERTICAL);
-        s->Add(m_Gauge, 0, wxALL | wxEXPAND, 10);
-        m_Dialog->SetSizerAndFit(s);
-        m_Dialog->Show();
-        frame->m_ProgressDialog = m_Dialog;
+        m_Dialog.Open(title, range);
+        frame->m_ProgressDialog = &m_Dialog;
     }
     ~DialogDisplay() override
     {
-        if (m_Frame->m_ProgressDialog == m_Dialog)
+        if (m_Frame->m_ProgressDialog == &m_Dialog)
             m_Frame->m_ProgressDialog = nullptr;
-        m_Dialog->Destroy();
+        m_Dialog.DestroyWindow();
     }
-    void SetPosition(int p) override { m_Gauge->SetValue(std::min(p, m_Gauge->GetRange())); }
+    void SetPosition(int p) override { m_Dialog.SetPosition(p); }
 
 private:
     WndMain* m_Frame;
-    wxDialog* m_Dialog;
-    wxGauge* m_Gauge;
+    DlgProgression m_Dialog;
 };
 
 // During a report, the events waiting are dispatched through a filter that
@@ -328,6 +323,10 @@ void WndMain::BuildRibbon()
     addButtons(new wxRibbonPanel(home, wxID_ANY, "Quick access"),
                {VtnMenuItemDesc::Command(32880, "Undo"), VtnMenuItemDesc::Command(32878, "Redo"),
                 VtnMenuItemDesc::Command(57664, "About"), VtnMenuItemDesc::Command(57665, "Exit")});
+    m_RecentBar = new wxRibbonButtonBar(
+        new wxRibbonPanel(home, wxID_ANY, VtnWxText::ToWx(VtnResources::LoadString(1101))));
+    m_RecentBar->Bind(wxEVT_RIBBONBUTTONBAR_CLICKED,
+                      [this](wxRibbonButtonBarEvent& e) { RouteCommand(VtnWxCommandBridge::CommandId(e.GetId())); });
     if (menu)
         for (const VtnMenuItemDesc& top : menu->items) {
             if (!top.IsPopup())
@@ -371,6 +370,42 @@ void WndMain::UpdateRibbonButtons()
         if (ui.Check() >= 0)
             bar->ToggleButton(VtnWxCommandBridge::WxId(id), ui.Check() != 0);
     }
+}
+
+void WndMain::ShowRecentFiles(const RecentFileList& files)
+{
+    if (m_RecentBar) {
+        m_RecentBar->ClearButtons();
+        for (size_t i = 0; i < files.Count(); ++i) {
+            const std::string& path = files.Files()[i];
+            m_RecentBar->AddButton(VtnWxCommandBridge::WxId(RecentFileList::kFirstCommand + int(i)),
+                                   VtnWxText::ToWx(std::filesystem::path(path).filename().string()),
+                                   wxArtProvider::GetBitmap(wxART_NORMAL_FILE, wxART_TOOLBAR), VtnWxText::ToWx(path));
+        }
+        m_RecentBar->Realize();
+        m_Ribbon->Realize();
+        return;
+    }
+    wxMenuBar* bar = GetMenuBar();
+    wxMenu* menu = nullptr;
+    if (!bar || !bar->FindItem(VtnWxCommandBridge::WxId(57665), &menu) || !menu)
+        return;
+    for (size_t i = 0; i < RecentFileList::kSize; ++i)
+        if (menu->FindItem(VtnWxCommandBridge::WxId(RecentFileList::kFirstCommand + int(i))))
+            menu->Destroy(VtnWxCommandBridge::WxId(RecentFileList::kFirstCommand + int(i)));
+    if (m_RecentSeparator) {
+        menu->Destroy(m_RecentSeparator);
+        m_RecentSeparator = nullptr;
+    }
+    if (files.Count() == 0)
+        return;
+    // Before Exit, with a separator of their own.
+    size_t at = 0;
+    menu->FindChildItem(VtnWxCommandBridge::WxId(57665), &at);
+    for (size_t i = 0; i < files.Count(); ++i)
+        menu->Insert(at + i, VtnWxCommandBridge::WxId(RecentFileList::kFirstCommand + int(i)),
+                     VtnWxText::ToWx(files.MenuText(i)), VtnWxText::ToWx(files.Files()[i]));
+    m_RecentSeparator = menu->InsertSeparator(at + files.Count());
 }
 
 WndChildPanel* WndMain::ActiveProject() const

@@ -17,6 +17,7 @@
 #include "platform/ui/VtnCommandTarget.h"
 
 class PluginManager;
+class RecentFileList;
 struct PluginRibbonPanel;
 struct VtnMenuItemDesc;
 class VtnCmdUI;
@@ -66,6 +67,11 @@ public:
     void InsertPluginMenu(int position, const std::string& title, const std::vector<VtnMenuItemDesc>& items);
     void AddPluginRibbonPage(const std::string& name, const std::vector<PluginRibbonPanel>& panels);
 
+    // The recent files in the classic File menu (commands 57616 to 57619
+    // before Exit) or in the ribbon's "Recent documents" panel.
+    void ShowRecentFiles(const RecentFileList& files);
+    wxRibbonButtonBar* RecentBar() const { return m_RecentBar; }
+
     // "Clear Settings" ran: the exit saves are skipped so the defaults
     // come back at the next start.
     static bool& SettingsCleared();
@@ -93,9 +99,11 @@ private:
     wxAuiToolBar* m_Toolbar = nullptr;
     std::unique_ptr<class wxAuiManager> m_Aui;
     long m_LastRibbonUpdate = 0;
+    wxRibbonButtonBar* m_RecentBar = nullptr;
+    class wxMenuItem* m_RecentSeparator = nullptr;
 
 public:
     // Progress displays (status-bar gauge or dialog) of the running thermometer.
     wxGauge* m_StatusGauge = nullptr;
-    class wxDialog* m_ProgressDialog = nullptr;
+    class DlgProgression* m_ProgressDialog = nullptr;
 };

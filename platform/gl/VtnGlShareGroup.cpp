@@ -7,8 +7,11 @@
 namespace {
 wxGLContextAttrs CompatibilityAttrs()
 {
+    // PlatformDefaults sets the X11 direct-rendering flag, which the
+    // attribute set otherwise leaves uninitialised: an indirect context is
+    // then asked for now and then, and X servers refuse those by default.
     wxGLContextAttrs attrs;
-    attrs.CompatibilityProfile().EndList();
+    attrs.PlatformDefaults().CompatibilityProfile().EndList();
     return attrs;
 }
 }

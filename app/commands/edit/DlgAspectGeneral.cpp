@@ -2,6 +2,7 @@
 
 #include "app/commands/edit/DlgAspect.h"
 #include "app/shell/DlgInterfaceChoice.h"
+#include "app/shell/SceneView.h"
 #include "platform/ui/VtnDataExchange.h"
 #include "platform/ui/VtnFileDialog.h"
 #include "platform/ui/VtnResources.h"
@@ -39,6 +40,12 @@ DlgAspectGeneral::DlgAspectGeneral(DlgAspect* owner) : DlgAspectTab(IDD, "Genera
     OnClicked(IDC_TEXTURE, [this] { OnType(3); });
     OnClicked(IDC_REVERSE, [this] { Reverse(); });
     OnClicked(IDC_BROWSE, [this] { Browse(); });
+    // The picture goes to the document through its current view.
+    m_LoadBackgroundPicture = [this](const std::string& file) {
+        DCompTree* doc = m_Owner->Document();
+        if (auto* view = doc ? dynamic_cast<SceneView*>(doc->m_CurScene) : nullptr)
+            view->SetBackgroundTexture(VtnString::FromUtf8(file.c_str()));
+    };
     OnClicked(IDC_CHANGE_INTERFACE, [this] {
         if (m_ChangeInterface) {
             m_ChangeInterface();

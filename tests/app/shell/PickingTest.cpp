@@ -1,13 +1,21 @@
 // The pick loop with injected events on a document in memory.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <deque>
 
 #include "app/shell/PickLoop.h"
 #include "app/shell/SceneView.h"
+#include "core/mesh/GTriangle1.h"
 #include "core/polyline/GMultiLine.h"
+#include "core/runtime/GCompSel.h"
 #include "core/runtime/GVertex.h"
+#include "scene/components/ComponentTestMeshes.h"
+#include "scene/components/DMultiLine.h"
+#include "scene/components/DPoint.h"
+#include "scene/components/DPolyhedron.h"
 #include "scene/document/DCompTree.h"
+#include "scene/document/DGroup.h"
 #include "scene/document/FakeMainApp.h"
 
 namespace {
@@ -188,4 +196,111 @@ TEST_F(Picking, PolygonOfThreePointsIsAClosedTriangle)
     EXPECT_EQ(polygon.GetNumber(), 4u);  // three corners and the first again
     EXPECT_TRUE(polygon.IsClosed());
     EXPECT_TRUE(m_View.m_RotationEnabled);  // given back after the input
+}
+
+namespace {
+
+// GetEntFromClick on a document holding a unit square mesh in z = 0 and a
+// polyline (1.5, 0.2) -> (2.5, 0.2) -> (2.5, 0.8), seen from above.
+class EntFromClick : public Picking {
+protected:
+    void SetUp() override
+    {
+        Picking::SetUp();
+        m_Saved = DCompTree::s_PickService;
+        DCompTree::s_PickService = &m_Loop;
+        m_Doc.CompInsert(new DPolyhedron(MeshFromArrays({0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0}, {0, 1, 2, 0, 2, 3})),
+                         0, m_Doc.m_Root, 0);
+        auto* line = new GMultiLine();
+        for (const GPointDouble& p : {GPointDouble(1.5, 0.2, 0), GPointDouble(2.5, 0.2, 0), GPointDouble(2.5, 0.8, 0)})
+            line->InsertLast(p, -1.0f);
+        m_Doc.CompInsert(new DMultiLine(line), 0, m_Doc.m_Root, 0);
+        double up[3] = {0, 0, 1};
+        m_View.SetView(0x21, up);
+        m_View.SetView(0x104, nullptr);
+    }
+    void TearDown() override { DCompTree::s_PickService = m_Saved; }
+
+    PickEvent ClickAt(double x, double y)
+    {
+        const GPointDouble w = m_View.WorldToWindow(GPointDouble(x, y, 0), 1, 0, 0);
+        return Ev(PickEvent::LeftDown, &m_View, int(std::lround(w.x)), int(std::lround(w.y)));
+    }
+    int Ent(long flags, std::deque<PickEvent> events, long makePoint = 0, GCompSel** selection = nullptr)
+    {
+        m_Loop.m_Events = std::move(events);
+        m_Kind = -1;
+        return m_View.GetEntFromClick(nullptr, flags, 0, makePoint, 0, nullptr, m_Result, &m_Kind, selection, 0,
+                                      nullptr);
+    }
+    double Pixel() const { return 1.5 / m_View.m_PixelsPerUnit; }
+
+    VtnPickService* m_Saved = nullptr;
+    GPointDouble m_Result;
+    long m_Kind = -1;
+};
+
+}  // namespace
+
+TEST_F(EntFromClick, PlaneModeGivesThePointOnTheTargetsPlane)
+{
+    ASSERT_EQ(Ent(1, {ClickAt(0.3, 0.4)}), 0);
+    EXPECT_EQ(m_Kind, 1);
+    EXPECT_NEAR(m_Result.x, 0.3, Pixel());
+    EXPECT_NEAR(m_Result.y, 0.4, Pixel());
+    EXPECT_NEAR(m_Result.z, m_View.m_Target.z, 1e-9);
+    // Plane and snap: nothing under the click falls back to the plane.
+    ASSERT_EQ(Ent(1 | 4, {ClickAt(1.2, 1.0)}), 0);
+    EXPECT_EQ(m_Kind, 1);
+    EXPECT_NEAR(m_Result.x, 1.2, Pixel());
+}
+
+TEST_F(EntFromClick, AnyEntityGivesTheHitAndACopyOfThePick)
+{
+    GCompSel* selection = nullptr;
+    ASSERT_EQ(Ent(2, {ClickAt(0.3, 0.6)}, 0, &selection), 0);
+    EXPECT_EQ(m_Kind, 2);
+    EXPECT_NEAR(m_Result.x, 0.3, Pixel());
+    EXPECT_NEAR(m_Result.y, 0.6, Pixel());
+    EXPECT_NEAR(m_Result.z, 0, 1e-9);
+    ASSERT_NE(selection, nullptr);
+    EXPECT_NE(selection->m_SelTriangle, nullptr);
+    delete selection;
+}
+
+TEST_F(EntFromClick, VertexSnapTakesTheNearestCornerOrSegmentEnd)
+{
+    ASSERT_EQ(Ent(4, {ClickAt(0.85, 0.2)}), 0);
+    EXPECT_EQ(m_Kind, 3);
+    EXPECT_DOUBLE_EQ(m_Result.x, 1);
+    EXPECT_DOUBLE_EQ(m_Result.y, 0);
+
+    ASSERT_EQ(Ent(4, {ClickAt(1.8, 0.2)}), 0);
+    EXPECT_EQ(m_Kind, 3);
+    EXPECT_DOUBLE_EQ(m_Result.x, 1.5);
+    EXPECT_DOUBLE_EQ(m_Result.y, 0.2);
+}
+
+TEST_F(EntFromClick, RefusedClicksAskAgainAndEndingCodesPassThrough)
+{
+    // Nothing under the first click: the user clicks again.
+    ASSERT_EQ(Ent(4, {ClickAt(1.2, 1.0), ClickAt(0.1, 0.9)}), 0);
+    EXPECT_EQ(m_Kind, 3);
+    EXPECT_DOUBLE_EQ(m_Result.x, 0);
+    EXPECT_DOUBLE_EQ(m_Result.y, 1);
+    EXPECT_EQ(Ent(4, {ClickAt(1.2, 1.0), Ev(PickEvent::KeyDown, &m_View, 0, 0, 27)}), 1);
+    EXPECT_EQ(m_Kind, 0);
+    EXPECT_EQ(Ent(2, {Ev(PickEvent::KeyDown, nullptr, 0, 0, 13)}), 2);
+    EXPECT_EQ(Ent(2, {Ev(PickEvent::Command, nullptr, 0, 0, 0, 32812)}), 1);
+    EXPECT_EQ(Ent(2, {}), 5);
+}
+
+TEST_F(EntFromClick, MarkerPointFlashesOrStaysInTheTemporaryGroup)
+{
+    const unsigned long before = m_Doc.m_GroupTemp->m_Children.m_Count;
+    ASSERT_EQ(Ent(1, {ClickAt(0.5, 0.5)}, 1), 0);
+    EXPECT_EQ(m_Doc.m_GroupTemp->m_Children.m_Count, before);
+    ASSERT_EQ(Ent(1, {ClickAt(0.5, 0.5)}, 2), 0);
+    ASSERT_EQ(m_Doc.m_GroupTemp->m_Children.m_Count, before + 1);
+    EXPECT_NE(dynamic_cast<DPoint*>(m_Doc.m_GroupTemp->m_Children.GetAt(before)), nullptr);
 }

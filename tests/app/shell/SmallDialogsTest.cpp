@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/shell/DlgGenericEnterValue.h"
+#include "app/shell/DlgProgression.h"
 #include "app/shell/DlgProjectionDir.h"
 #include "app/shell/DlgSaveTrash.h"
 #include "platform/ui/VtnDialogDriver.h"
@@ -108,3 +109,22 @@ TEST_F(SmallDialogs, AskSaveTrashRules)
 }
 
 }  // namespace
+
+TEST_F(SmallDialogs, ProgressBoxShowsItsCaptionAndKeepsTheBarInRange)
+{
+    DlgProgression box;
+    ASSERT_TRUE(box.Open("Reading project", 50));
+    EXPECT_TRUE(box.IsWindowVisible());
+    EXPECT_EQ(box.Caption(), "Reading project");
+    int low = -1, high = -1;
+    box.GetRange(DlgProgression::IDC_PROGRESS, low, high);
+    EXPECT_EQ(low, 0);
+    EXPECT_EQ(high, 50);
+    box.SetPosition(20);
+    EXPECT_EQ(box.GetPos(DlgProgression::IDC_PROGRESS), 20);
+    box.SetPosition(80);
+    EXPECT_EQ(box.GetPos(DlgProgression::IDC_PROGRESS), 50);
+    box.DestroyWindow();
+    box.SetPosition(10);  // closed: nothing happens
+    EXPECT_FALSE(box.IsWindow());
+}

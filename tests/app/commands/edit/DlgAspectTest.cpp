@@ -21,6 +21,7 @@
 #include "platform/ui/VtnUiMemoryBackend.h"
 #include "scene/components/DCloud.h"
 #include "scene/components/DPolyhedron.h"
+#include "app/shell/SceneView.h"
 #include "scene/document/DCompTree.h"
 #include "scene/document/FakeMainApp.h"
 #include "scene/document/FakeView.h"
@@ -318,6 +319,25 @@ TEST_F(AspectDialog, CancelAfterBrowsePutsThePreviousPictureBack)
     VtnDialogDriver(*m_Dlg).Click(IDCANCEL);
     EXPECT_EQ(loaded, (std::vector<std::string>{"/pictures/new.bmp", "/pictures/old.bmp"}));
     EXPECT_EQ(PrefGlobal.m_TextureFilename.ToUtf8(), "/pictures/old.bmp");
+}
+
+// Without a replacement, "Browse" hands the picture to the document's
+// current view, which makes it the background texture.
+TEST_F(AspectDialog, BrowseGivesThePictureToTheCurrentView)
+{
+    struct PictureView : SceneView {
+        std::vector<std::string> loaded;
+        void SetBackgroundTexture(VtnString path) override { loaded.push_back(path.ToUtf8()); }
+    } view;
+    m_Doc.m_CurScene = &view;
+    Open();
+    m_Backend->Script().AnswerFileDialog(IDOK, {"/pictures/new.bmp"});
+    VtnDialogDriver g(P<DlgAspectGeneral>(DlgAspect::General));
+    g.Click(DlgAspectGeneral::IDC_TEXTURE);
+    g.Click(DlgAspectGeneral::IDC_BROWSE);
+    EXPECT_EQ(view.loaded, std::vector<std::string>{"/pictures/new.bmp"});
+    m_Doc.m_CurScene = &m_View;
+    VtnDialogDriver(*m_Dlg).Click(IDCANCEL);
 }
 
 // Command 33055 opens the dialog modeless; the retired background and cloud

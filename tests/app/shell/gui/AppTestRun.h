@@ -55,6 +55,8 @@ public:
     // Starts the application with the arguments after the program name.
     bool Start(const std::vector<std::string>& args)
     {
+        // A "Clear Settings" of an earlier run in this process is not this run's.
+        WndMain::SettingsCleared() = false;
         m_App = new VortanaAppliApp();
         if (m_Setup)
             m_Setup(*m_App);

@@ -2,6 +2,8 @@
 // eight-view limit, and a split project reopened as it was saved.
 #include <gtest/gtest.h>
 
+#include <wx/splitter.h>
+
 #include "app/shell/GLSceneView.h"
 #include "app/shell/VortanaAppliDoc.h"
 #include "app/shell/WndChild.h"
@@ -94,5 +96,53 @@ TEST(SplitViewsGui, SavedSplitProjectReopensWithItsArrangementAndCameras)
     EXPECT_NEAR(v2->m_ViewDir.x, direction.x, 1e-9);
     EXPECT_GT(v2->m_Zoom, 0);
     (void)zoom;
+    std::remove(path.c_str());
+}
+
+TEST(SplitViewsGui, SplitRatiosReopenAndFollowTheWindowSize)
+{
+    std::string path;
+    float top = 0, left = 0;
+    {
+        AppTestRun run;
+        run.WriteLook(213);
+        ASSERT_TRUE(run.Start({"-nologo"}));
+        run.Pump(300);
+        WndChildPanel* page = run.App().MainFrame()->ActiveProject();
+        ASSERT_NE(page->SplitView(ViewAt(*page, 0), 'H'), nullptr);
+        ASSERT_NE(page->SplitView(ViewAt(*page, 1), 'V'), nullptr);
+        run.Pump(300);
+        // Panes well below a view's creation size: the upper one 30 % of the
+        // height, the lower left one 70 % of the width.
+        auto* outer = dynamic_cast<wxSplitterWindow*>(ViewAt(*page, 0)->GetParent());
+        auto* inner = dynamic_cast<wxSplitterWindow*>(ViewAt(*page, 1)->GetParent());
+        ASSERT_TRUE(outer && inner);
+        outer->SetSashPosition(int(outer->GetSize().y * 0.3));
+        inner->SetSashPosition(int(inner->GetSize().x * 0.7));
+        run.Pump(300);
+        top = ViewAt(*page, 0)->GetSplitRatioY();
+        left = ViewAt(*page, 1)->GetSplitRatioX();
+        EXPECT_NEAR(top, 0.3, 0.02);
+        EXPECT_NEAR(left, 0.7, 0.02);
+        const char* tmp = std::getenv("TMPDIR");
+        path = std::string(tmp && *tmp ? tmp : "/tmp") + "/vtnratio-" + std::to_string(::getpid()) + ".vtn";
+        ASSERT_TRUE(page->Document().OnSaveDocument(VtnString::FromUtf8(path.c_str())));
+    }
+    AppTestRun again;
+    again.WriteLook(213);
+    ASSERT_TRUE(again.Start({"-nologo", path}));
+    again.Pump(500);
+    WndChildPanel* page = again.App().MainFrame()->ActiveProject();
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->ViewCount(), 3);
+    EXPECT_NEAR(ViewAt(*page, 0)->GetSplitRatioY(), top, 0.01);
+    EXPECT_NEAR(ViewAt(*page, 1)->GetSplitRatioX(), left, 0.01);
+
+    // A smaller window keeps each pane's share.
+    WndMain* main = again.App().MainFrame();
+    main->SetSize(main->GetSize() - wxSize(200, 150));
+    again.Pump(500);
+    EXPECT_NEAR(ViewAt(*page, 0)->GetSplitRatioY(), top, 0.02);
+    EXPECT_NEAR(ViewAt(*page, 1)->GetSplitRatioX(), left, 0.02);
     std::remove(path.c_str());
 }
