@@ -3,11 +3,13 @@
 #include <cmath>
 #include <cstdio>
 #include <deque>
+#include <limits>
 #include <memory>
 #include <vector>
 
 #include <wx/app.h>
 
+#include "cad/topology/GTopology.h"
 #include "core/cloud/GCloud.h"
 #include "core/mesh/GTriangle1.h"
 #include "core/polyline/GMultiLine.h"
@@ -20,7 +22,14 @@
 #include "core/runtime/Util1.h"
 #include "platform/ui/VtnDataExchange.h"
 #include "scene/annotation/CNotifier.h"
+#include "scene/annotation/DlgPointSurfaceMemory.h"
+#include "scene/annotation/DlgPointSurfaceWx.h"
+#include "scene/annotation/DlgPointTxt.h"
 #include "scene/annotation/VtnFormat.h"
+#include "scene/components/DCoorSys.h"
+#include "scene/components/DMultiLine.h"
+#include "scene/components/VtnDT_Edge.h"
+#include "scene/components/VtnDT_Wire.h"
 #include "scene/document/CVtnDCompApp.h"
 #include "scene/document/DCompTree.h"
 #include "scene/document/DGroup.h"
@@ -32,6 +41,9 @@ namespace {
 constexpr unsigned long kProfile = 5;
 constexpr unsigned int kBeepInformation = 0x40;  // MB_ICONINFORMATION
 constexpr double kFar = 1e100;
+constexpr long kDrawnCircle = 182;
+// The measurement panel's size where no window gives one.
+constexpr int kPanelWidth = 330, kPanelHeight = 150;
 
 struct Switch {
     int id;
@@ -117,8 +129,21 @@ DlgPoint::DlgPoint(DCompTree* doc)
 
 DlgPoint::~DlgPoint()
 {
+    DeleteHistory();
+    try {
+        delete m_Panel;
+    } catch (...) {
+    }
+    m_Panel = nullptr;
     if (IsWindow())
         DestroyWindow();
+}
+
+void DlgPoint::Capture(const GCompSel* pick, DComp* hit)
+{
+    CapturePlane(pick, hit);
+    CaptureSegment(pick);
+    CaptureCircle(pick, hit);
 }
 
 void DlgPoint::SaveSwitches()
@@ -132,7 +157,16 @@ void DlgPoint::SaveSwitches()
 bool DlgPoint::OnInitDialog()
 {
     VtnDialog::OnInitDialog();
-    ShowItem(IdReport, true);
+    // The report shows as the measurement panel's blocks in the report
+    // edit's place; without a window system they are kept in memory.
+    ShowItem(IdReport, false);
+    std::unique_ptr<DlgPointSurface> surface;
+    if (wxTheApp)
+        surface = DlgPointSurfaceWx::ReplaceControl(*this, IdReport);
+    if (!surface)
+        surface = std::make_unique<DlgPointSurfaceMemory>(kPanelWidth, kPanelHeight);
+    delete m_Panel;
+    m_Panel = new DlgPointTxt(std::move(surface));
     if (m_XYZ == 0)
         XYZHide();
     return true;
@@ -212,40 +246,17 @@ bool DlgPoint::ReadTypedCoordinates()
         CVtnDCompApp::MessageBeep(kBeepInformation);
         return false;
     }
-    const double previous[3] = {m_PrevPoint.x, m_PrevPoint.y, m_PrevPoint.z};
+    // Typed coordinates are in the active coordinate system, if any.
+    const DCoorSys* local = m_Document ? m_Document->m_ActiveCoorSys : nullptr;
+    const GPointDouble prev = local ? local->ToLocal(m_PrevPoint) : m_PrevPoint;
+    const double previous[3] = {prev.x, prev.y, prev.z};
     double value[3];
     for (int k = 0; k < 3; ++k)
         value[k] = given[k] ? first[letters[k]] : previous[k];
     m_CurPoint = GPointDouble(value[0], value[1], value[2]);
+    if (local)
+        m_CurPoint = local->m_LocalToWorld * m_CurPoint;
     return true;
-}
-
-void DlgPoint::ReportMeasure()
-{
-    auto add = [this](const VtnString& title, const VtnString& detail) {
-        m_ReportText += m_ReportText.empty() ? u"-> " : u"\r\n-> ";
-        m_ReportText += title.m_Wide;
-        m_ReportText += u"\r\n   ";
-        m_ReportText += detail.m_Wide;
-    };
-    m_ReportText.clear();
-    std::u16string coordinates =
-        VtnFormat("This point: X%f   Y%f   Z%f", m_CurPoint.x, m_CurPoint.y, m_CurPoint.z).m_Wide;
-    if (m_PrevExists) {
-        coordinates += u"\r\n   ";
-        coordinates += VtnFormat("Previous point: X%f   Y%f   Z%f", m_PrevPoint.x, m_PrevPoint.y, m_PrevPoint.z).m_Wide;
-    }
-    add(VtnString(u"POINT Coordinates"), VtnString(coordinates.c_str()));
-    if (m_PrevExists) {
-        const double dx = m_CurPoint.x - m_PrevPoint.x, dy = m_CurPoint.y - m_PrevPoint.y,
-                     dz = m_CurPoint.z - m_PrevPoint.z;
-        add(VtnString(u"POINT-POINT Distance"),
-            VtnFormat("Distance: %f\r\nDX%f    DY%f    DZ%f", std::sqrt(dx * dx + dy * dy + dz * dz), dx, dy, dz));
-    }
-    m_PrevPoint = m_CurPoint;
-    m_PrevExists = 1;
-    if (IsWindow())
-        SetItemText(IdReport, VtnString(m_ReportText.c_str()).ToUtf8());
 }
 
 DComp* DlgPoint::Pick(GCompSel& pick, bool withDirection, const GVector3& direction, int tempPick)
@@ -288,9 +299,102 @@ void DlgPoint::FreePoint(const GVector3& negatedViewDirection)
         m_CurPoint.Projection(view->m_Center, negatedViewDirection, &negatedViewDirection);
 }
 
+bool DlgPoint::ViewSizeInUnits(double& width, double& height)
+{
+    OpenGLScene* view = m_Document ? m_Document->m_CurScene : nullptr;
+    int w = 0, h = 0;
+    if (!view || !view->GetWindowSize(w, h))
+        return false;
+    const double scale = view->GetViewScale();
+    if (!(scale > 0))
+        return false;
+    width = w / scale;
+    height = h / scale;
+    return true;
+}
+
+bool DlgPoint::SnapCircle(const GCompSel& pick, DComp* hit, const GPointDouble& q, bool drawnCircle,
+                          bool byRepresentation)
+{
+    GPointDouble centre;
+    GVector3 normal;
+    double r = 0;
+    const long extracted =
+        pick.m_SelComp ? pick.m_SelComp->CircleExtract(&q, nullptr, nullptr, nullptr, centre, r, normal, nullptr) : 2;
+    delete m_CirclePreview;
+    m_CirclePreview = nullptr;
+    if (m_Document)
+        m_Document->Invalidate(0);
+    bool kept = extracted == 0;
+    if (kept && !drawnCircle) {
+        // On a wire display the user sees the edges and means them: an
+        // extracted circle must pass the pick and fit in the view.
+        bool test = true;
+        if (byRepresentation) {
+            const int rep = hit ? static_cast<int>(hit->m_Representation) : 0;
+            test = ((pick.m_KindMask & 0x1) && rep >= 2 && rep <= 4) || ((pick.m_KindMask & 0x2) && rep == 2);
+        }
+        if (test) {
+            double w = 0, h = 0;
+            const bool sized = ViewSizeInUnits(w, h);
+            kept = std::fabs(r - GPointDouble::Distance(centre, q)) <= 0.2 * r &&
+                   (!sized || r <= 2 * w || r <= 2 * h);
+        }
+    }
+    if (!kept) {
+        m_CircleFlag = 0;
+        return false;
+    }
+    m_CircleFlag = 1;
+    delete m_CircleCentre;
+    m_CircleCentre = nullptr;
+    if (m_CircleMeasures)
+        ShowCircle(centre, normal, r);
+    m_CurPoint = centre;
+    return true;
+}
+
+bool DlgPoint::SnapCad(DComp* hit, const GPointDouble& q)
+{
+    if (VtnDT_Edge* comp = dynamic_cast<VtnDT_Edge*>(hit); comp && comp->GetEdge()) {
+        GT_Edge* edge = comp->GetEdge();
+        if (m_VrtxEnd)
+            m_CurPoint = GPointDouble::Distance(edge->m_StartPoint, q) <= GPointDouble::Distance(edge->m_EndPoint, q)
+                             ? edge->m_StartPoint
+                             : edge->m_EndPoint;
+        if (m_Middle) {
+            const short type = edge->CurveTypeGet();
+            GPointDouble p;
+            // A circle or an arc of one snaps to its centre; an arc whose
+            // basis is no circle falls back to the curve's middle.
+            if ((type == GT_CURVE_CIRCLE || type == GT_CURVE_ARC) && edge->CircleCentreGet(p))
+                m_CurPoint = p;
+            else if (edge->CurveMiddleGet(p))
+                m_CurPoint = p;
+        }
+        return true;
+    }
+    VtnDT_Wire* comp = dynamic_cast<VtnDT_Wire*>(hit);
+    if (!comp || !comp->GetWire() || !m_VrtxEnd)
+        return false;
+    GT_Wire* wire = comp->GetWire();
+    double best = std::numeric_limits<float>::max();
+    const unsigned int count = wire->EdgeCountGet();
+    for (unsigned int i = 0; i < count; ++i) {
+        GT_Edge* edge = wire->EdgeGet(i);
+        if (!edge)
+            continue;
+        for (const GPointDouble& p : {edge->m_EndPoint, edge->m_StartPoint}) {
+            const double d = GPointDouble::Distance(p, q);
+            if (d < best)
+                best = d, m_CurPoint = p;
+        }
+    }
+    return true;
+}
+
 int DlgPoint::Snap(GCompSel& pick, DComp* hit)
 {
-    (void)hit;
     const GPointDouble q = *pick.m_ProjPoint;
     if (m_PointOn == 1 || dynamic_cast<GCloud*>(pick.m_SelComp) || dynamic_cast<GPointComp*>(pick.m_SelComp)) {
         m_CurPoint = q;
@@ -313,7 +417,7 @@ int DlgPoint::Snap(GCompSel& pick, DComp* hit)
                 if (d < best)
                     best = d, m_CurPoint = v;
             }
-        if (m_Middle)
+        if (m_Middle && !SnapCircle(pick, hit, q, false, true))
             for (int i = 0; i < 3; ++i) {
                 const GPointDouble m = Mid(p[i], p[(i + 1) % 3]);
                 const double d = GPointDouble::Distance(q, m);
@@ -322,6 +426,8 @@ int DlgPoint::Snap(GCompSel& pick, DComp* hit)
             }
         return 0;
     }
+    if (SnapCad(hit, q))
+        return 0;
     GMultiLine* line = pick.m_SelPolyline;
     if (!line)
         return 1;
@@ -342,6 +448,10 @@ int DlgPoint::Snap(GCompSel& pick, DComp* hit)
         best = GPointDouble::Distance(q, m_CurPoint);
     }
     if (m_Middle) {
+        // A polyline of exactly 182 points is a drawn circle: its circle is
+        // taken without a plausibility test.
+        if (s < n - 1 && SnapCircle(pick, hit, q, n == kDrawnCircle, false))
+            return 0;
         const long first = s < n - 1 ? s : n - 2;
         const GPointDouble m = Mid(*line->GetElm(static_cast<unsigned long>(first)),
                                    *line->GetElm(static_cast<unsigned long>(first + 1)));
@@ -375,6 +485,7 @@ int DlgPoint::GetPoint(GPointDouble& result, GCompSel** pickOut, TableSimpleOf<G
                 negated = GVector3(-v.x, -v.y, -v.z);
                 direction = true;
                 if (m_XYZ == 1 && !m_PointOn && !m_Intersection && !m_VrtxEnd && !m_Near3DProj && !m_Middle) {
+                    Capture(nullptr, nullptr);
                     FreePoint(negated);
                     result = m_CurPoint;
                     if (report)
@@ -408,12 +519,15 @@ int DlgPoint::GetPoint(GPointDouble& result, GCompSel** pickOut, TableSimpleOf<G
                     CVtnDCompApp::MessageBeep(kBeepInformation);
                     continue;
                 }
+                Capture(nullptr, nullptr);
                 FreePoint(negated);
                 result = m_CurPoint;
                 if (report)
                     ReportMeasure();
                 return PointGiven;
             }
+            Capture(&pick, hit);
+            m_CurTriangle = pick.m_SelTriangle;
             const bool onEntity = m_PointOn == 1 || dynamic_cast<GCloud*>(pick.m_SelComp) ||
                                   dynamic_cast<GPointComp*>(pick.m_SelComp);
             if (!onEntity && m_Intersection == 1 && IntersectionSearch(pick, hit, direction, negated, tempPick)) {
