@@ -93,7 +93,7 @@ DlgPoint::DlgPoint(DCompTree* doc)
     AddCheckBox(IdXYZ, "XYZ", VtnStyleSameRow);
     AddEdit(IdTyped, VtnStyleGrow);
     AddButton(IdEnter, "Enter", VtnStyleSameRow);
-    AddEdit(IdReport, VtnStyleMultiLine | VtnStyleReadOnly | VtnStyleGrow);
+    AddEdit(IdReport, VtnStyleMultiLine | VtnStyleReadOnly | VtnStyleGrow).Size(kPanelWidth, kPanelHeight);
     AddButton(IDOK, "End", VtnStyleDefault);
     // "Point on selection" excludes the three snapping boxes and they it.
     OnClicked(IdPointOn, [this] {

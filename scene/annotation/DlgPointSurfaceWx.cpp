@@ -38,9 +38,17 @@ std::unique_ptr<DlgPointSurfaceWx> DlgPointSurfaceWx::ReplaceControl(VtnDialog& 
     auto surface = std::make_unique<DlgPointSurfaceWx>(control->GetParent());
     wxPanel* panel = surface->Window();
     panel->SetSize(control->GetRect());
-    if (wxSizer* sizer = control->GetContainingSizer()) {
+    if (wxSizer* row = control->GetContainingSizer()) {
         panel->SetMinSize(control->GetMinSize());
-        sizer->Replace(control, panel, true);
+        row->Replace(control, panel, true);
+        // The panel takes the spare height of the window as well as its width.
+        if (wxSizerItem* item = row->GetItem(panel))
+            item->SetFlag(wxEXPAND | wxALL);
+        wxSizer* top = control->GetParent()->GetSizer();
+        if (wxSizerItem* item = top ? top->GetItem(row, true) : nullptr) {
+            item->SetProportion(1);
+            item->SetFlag(item->GetFlag() | wxEXPAND);
+        }
     }
     control->Hide();
     control->GetParent()->Layout();
