@@ -1,5 +1,6 @@
 #include "scene/annotation/DlgPoint.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <deque>
@@ -11,6 +12,7 @@
 
 #include "cad/topology/GTopology.h"
 #include "core/cloud/GCloud.h"
+#include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
 #include "core/polyline/GMultiLine.h"
 #include "core/runtime/E_Exception.h"
@@ -569,6 +571,7 @@ bool DlgPoint::IntersectionSearch(const GCompSel& first, DComp* firstHit, bool w
         }
     } hidden;
     TableSimpleOf<GMultiLine> lines;
+    std::vector<GCompSel> picks{first};
     if (first.m_SelPolyline)
         lines.RecordNewElm_I(first.m_SelPolyline);
     firstHit->SetInvisible(false, nullptr);
@@ -582,11 +585,77 @@ bool DlgPoint::IntersectionSearch(const GCompSel& first, DComp* firstHit, bool w
             break;
         if (pick.m_SelPolyline)
             lines.RecordNewElm_I(pick.m_SelPolyline);
+        picks.push_back(pick);
         hit->SetInvisible(false, nullptr);
         hidden.comps.push_back(hit);
     }
-    if (lines.m_Count == 0)
+    if (lines.m_Count > 0 && IntersectSegments(lines, tolerance))
+        return true;
+    // A segment through a picked triangle: the first pick with a triangle
+    // and no polyline against every other pick, in pick order.
+    const GCompSel* triangle = nullptr;
+    for (const GCompSel& p : picks)
+        if (p.m_SelTriangle && !p.m_SelPolyline) {
+            triangle = &p;
+            break;
+        }
+    if (!triangle)
         return false;
+    for (const GCompSel& other : picks)
+        if (&other != triangle && SegmentThroughTriangle(*triangle, other, tolerance))
+            return true;
+    return false;
+}
+
+bool DlgPoint::SegmentThroughTriangle(const GCompSel& triangle, const GCompSel& segment, double tolerance)
+{
+    GMultiLine* line = segment.m_SelPolyline;
+    if (!segment.m_ProjPoint || !line || line->GetNumber() < 2)
+        return false;
+    const long n = static_cast<long>(line->GetNumber());
+    const long s = std::clamp<long>(segment.m_SelIndex, 0, n - 2);
+    const GPointDouble a = *line->GetElm(static_cast<unsigned long>(s));
+    const GPointDouble b = *line->GetElm(static_cast<unsigned long>(s + 1));
+    const GTriangle1& t = *triangle.m_SelTriangle;
+    double xyz[9];
+    for (int k = 0; k < 3; ++k) {
+        xyz[3 * k] = t.m_Vertex[k]->x;
+        xyz[3 * k + 1] = t.m_Vertex[k]->y;
+        xyz[3 * k + 2] = t.m_Vertex[k]->z;
+    }
+    long suppressed = 0;
+    std::unique_ptr<TableSimpleOf<GPolyhedron>> built(GPolyhedron::ReadGlPoly(
+        xyz, 1, 3, nullptr, 1, 1, false, static_cast<char*>(nullptr), suppressed, nullptr, 0.0f));
+    if (!built)
+        return false;
+    std::vector<std::unique_ptr<GPolyhedron>> owned;
+    for (unsigned long i = 0; i < built->m_Count; ++i)
+        owned.emplace_back(built->GetAt(i));
+    if (owned.size() != 1)
+        return false;
+    // The copy keeps the source's vertex normals, vertex by vertex.
+    GPolyhedron& mesh = *owned[0];
+    for (unsigned long i = 0; i < mesh.m_Vertices.GetCount(); ++i) {
+        GVertex1* v = mesh.m_Vertices.GetAt(i);
+        for (GVertex1* source : t.m_Vertex)
+            if (GPointDouble::DistSquare(*v, *source) == 0.0 && source->NormalCompressedType() >= 0)
+                v->NormalCompressedSet(source->NormalCompressedGet(), static_cast<unsigned long>(
+                                                                          source->NormalCompressedType()));
+    }
+    const GVector3 dir = b - a;
+    GPointDouble hit;
+    GTriangle1* on = nullptr;
+    if (a.ProjectOnPoly(mesh, &dir, hit, on, nullptr, 0, nullptr) != 0)
+        return false;
+    const bool nearTriangle = triangle.m_ProjPoint && GPointDouble::Distance(hit, *triangle.m_ProjPoint) <= tolerance;
+    if (!nearTriangle && GPointDouble::Distance(hit, *segment.m_ProjPoint) > tolerance)
+        return false;
+    m_CurPoint = hit;
+    return true;
+}
+
+bool DlgPoint::IntersectSegments(TableSimpleOf<GMultiLine>& lines, double tolerance)
+{
     const GVector3 view = m_Document->GetViewDirection();
     std::unique_ptr<TableSimpleOf<GVertex>> segments(
         GMultiLine::GetSelectedSegments(lines, m_CurPoint, view, tolerance));
@@ -624,8 +693,7 @@ bool DlgPoint::IntersectionSearch(const GCompSel& first, DComp* firstHit, bool w
                     const double t = ((p.x - a1.x) * d.x + (p.y - a1.y) * d.y + (p.z - a1.z) * d.z) / len2;
                     onLine = GPointDouble(a1.x + t * d.x, a1.y + t * d.y, a1.z + t * d.z);
                 }
-                m_LastNotice = VtnFormat("Caution!\nNo real intersection between segments. Computing 3D "
-                                         "approximation with error of %f",
+                m_LastNotice = VtnFormat(CVtnDCompApp::LoadString(633).ToUtf8().c_str(),
                                          GPointDouble::Distance(p, onLine))
                                    .m_Wide;
                 if (wxTheApp)  // a window only where the toolkit runs

@@ -173,6 +173,11 @@ private:
     // current point. Every hidden component is shown again on every path.
     bool IntersectionSearch(const GCompSel& first, DComp* firstHit, bool withDirection, const GVector3& direction,
                             int tempPick);
+    // The intersection of two of the picked polylines' segments.
+    bool IntersectSegments(TableSimpleOf<GMultiLine>& lines, double tolerance);
+    // Where the picked segment crosses the plane of the picked triangle,
+    // taken within the tolerance of either pick.
+    bool SegmentThroughTriangle(const GCompSel& triangle, const GCompSel& segment, double tolerance);
     // Opens the window of a stand-alone mode where the last free-standing
     // dialog was closed.
     void OpenStandAlone(const char* caption);

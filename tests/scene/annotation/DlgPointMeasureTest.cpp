@@ -281,6 +281,27 @@ TEST_F(PointMeasure, DistanceLinesAndTheLocalCircleArePreviews)
     EXPECT_EQ(TempCount(), 0u);
 }
 
+TEST_F(PointMeasure, ASegmentThroughAPickedTriangleGivesTheirIntersection)
+{
+    const double xyz[9] = {-5, -5, 0, 5, -5, 0, 0, 5, 0};
+    long suppressed = 0;
+    std::unique_ptr<TableSimpleOf<GPolyhedron>> built(GPolyhedron::ReadGlPoly(
+        xyz, 1, 3, nullptr, 1, 1, false, static_cast<char*>(nullptr), suppressed, nullptr, 0.0f));
+    ASSERT_EQ(built->m_Count, 1u);
+    doc.CompInsert(new DPolyhedron(built->GetAt(0)), 0, doc.m_GroupMesh, 0);
+    DMultiLine* post = AddPolyline({{1, 1, -2}, {1, 1, 2}});  // seen end-on along the view
+    Options(0, 1, 0, 0, 1);
+    dlg->m_Intersection = 1;
+    GPointDouble p;
+    GCompSel* pick = nullptr;
+    ASSERT_EQ(Click(GPointDouble(1.01, 1, 5), p, &pick), 0);
+    EXPECT_NEAR(p.x, 1, 1e-9);
+    EXPECT_NEAR(p.y, 1, 1e-9);
+    EXPECT_NEAR(p.z, 0, 1e-9);  // not the segment's end (1, 1, 2)
+    EXPECT_EQ(pick, nullptr);
+    EXPECT_TRUE(post->IsVisible(&view));
+}
+
 // --- Polyline and triangle modes through the scripted loop ---
 
 class PointModes : public PointMeasure {
