@@ -323,8 +323,11 @@ bool DlgPoint::SnapCircle(const GCompSel& pick, DComp* hit, const GPointDouble& 
     double r = 0;
     const long extracted =
         pick.m_SelComp ? pick.m_SelComp->CircleExtract(&q, nullptr, nullptr, nullptr, centre, r, normal, nullptr) : 2;
+    // The local circle of the capture makes way for the extracted one.
     delete m_CirclePreview;
     m_CirclePreview = nullptr;
+    delete m_CircleCentre;
+    m_CircleCentre = nullptr;
     if (m_Document)
         m_Document->Invalidate(0);
     bool kept = extracted == 0;
@@ -348,8 +351,6 @@ bool DlgPoint::SnapCircle(const GCompSel& pick, DComp* hit, const GPointDouble& 
         return false;
     }
     m_CircleFlag = 1;
-    delete m_CircleCentre;
-    m_CircleCentre = nullptr;
     if (m_CircleMeasures)
         ShowCircle(centre, normal, r);
     m_CurPoint = centre;
