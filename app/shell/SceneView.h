@@ -90,6 +90,12 @@ public:
     void SetModelViewMatrix(const double* m16) override;
     bool GetOverlay() override { return m_Overlay; }
     void SetOverlay(bool on) override { m_Overlay = on; }
+    bool GetWindowSize(int& width, int& height) override
+    {
+        width = m_Camera.Width();
+        height = m_Camera.Height();
+        return true;
+    }
 
     // Drawing the window supplies; in memory they draw nothing.
     void RestoreImage() override {}

@@ -59,11 +59,19 @@ public:
     // curve or arc on one, the circle's centre; false when there is none.
     virtual short CurveTypeGet() = 0;
     virtual bool CircleCentreGet(GPointDouble& centre) = 0;
+    // The point of the 3D curve at the middle of its parameter range; false
+    // without a curve.
+    virtual bool CurveMiddleGet(GPointDouble& middle) = 0;
+
+    GPointDouble m_StartPoint;
+    GPointDouble m_EndPoint;
 };
 class GT_Wire : public virtual GTopology {
 public:
     ~GT_Wire() override;
     virtual unsigned int EdgeCountGet() = 0;
+    // The index-th edge in wire order, or null.
+    virtual GT_Edge* EdgeGet(unsigned int index) = 0;
 };
 class GT_Face : public virtual GTopology {
 public:

@@ -19,6 +19,7 @@
 #include "core/runtime/VtnCoreApi.h"
 
 class GPolyhedron;
+class GVector3;
 class VtnGlSet;
 
 class VTNCORE_API GSurf : public virtual GComp {
@@ -61,6 +62,14 @@ public:
     // mesh tables' own vertex-cache ordering); 0, or 1 with the text in error.
     long Tipsify(VtnGlSet& set, float creaseAngle, long smoothBorders, TableSimpleOf<GPolyhedron>** displayMeshes,
                  Thermometer* progress, char* error, GPointDouble* origin);
+
+    // The circle of the face border nearest to the picked point's
+    // projection onto the faces: the nearest border vertex and its four
+    // nearest neighbours along the loop. 0 found (axis of length 1); 1 not on
+    // a circle, 2 no projection, 3 no border loop, 4 too few loop vertices or
+    // a failure while testing (text into error). Outputs change only on 0.
+    long CircleExtract(GPointDouble picked, GPointDouble& centre, double& radius, GVector3& axis, char* error);
+    using GComp::CircleExtract;
 
     long BinSave(ReadWrite& stream, Thermometer* progress, char* error) override;
     long BinRead(ReadWrite& stream, Thermometer* progress, char* error) override;

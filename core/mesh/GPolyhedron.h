@@ -209,6 +209,14 @@ public:
     // loops); the others are deleted. Null and *segment = -2 without border.
     GMultiLine* ContourClosest(const GPointDouble& p, const GVector3* dir, double maxDist, double* dist,
                                GPointDouble* proj, long* segment);
+    // The circle of vertices passing the mesh vertex nearest to the picked
+    // point's projection: a pair of ring neighbours gives a circle through
+    // the vertex, and one further vertex beyond each of them must continue
+    // it. 0 found (axis of length 1); 1 no circle, 2 no projection onto the
+    // mesh, 3 to 5 a failure while collecting rings or testing pairs (text
+    // into error). The outputs change only on 0. Never throws.
+    long CircleExtract(GPointDouble picked, GPointDouble& centre, double& radius, GVector3& axis, char* error);
+    using GComp::CircleExtract;
     // A start triangle for the point-location walks: the nearest corner 0
     // among about fifteen sampled triangles.
     GTriangle1* SampledNearestTriangle(const GPointDouble& p, bool xyOnly);

@@ -254,6 +254,16 @@ public:
     // fewer than three vertices (the cached normal is dropped) or no normal.
     long GetNormal(GVector3& normal, GPointDouble& origin);
 
+    // The circle the vertices form around the picked point: five consecutive
+    // vertices centred on the nearest segment's ends and their neighbours
+    // (b, b+1, b-1, ... b-3), the first group whose middle vertices lie on
+    // the circle through its ends and centre. 0 found (axis of length 1); 1
+    // no group on a circle, 2 no nearest segment, 3 no vertex with two
+    // neighbours on each side, 4 a failure while testing (text into error).
+    // The outputs change only on 0. Never throws.
+    long CircleExtract(GPointDouble picked, GPointDouble& centre, double& radius, GVector3& axis, char* error);
+    using GComp::CircleExtract;
+
     // Nearest vertex to p (seen along dir when given; with dir and a
     // non-zero maxDist, the first along dir among the vertices within maxDist
     // of the ray); -1 when empty. *dist: its squared distance, 1e200 for none.

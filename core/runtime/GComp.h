@@ -18,6 +18,7 @@
 
 class GCompSel;
 class GMultiLine;
+class GPointDouble;
 class GVector3;
 class Matrix3x4;
 class Thermometer;
@@ -50,6 +51,17 @@ public:
     virtual GComp* GetCopy() const = 0;
     virtual void operator+=(const GVector3& translation) = 0;
     virtual void operator*=(const Matrix3x4& transform) = 0;
+
+    // The circle the entity (surface set, mesh or polyline) forms around the
+    // picked point, or, with an approximate circle (centre, radius and axis
+    // of length 1, all or none), the one nearest that approximation among
+    // the circles found from seeds sampled on it. 0 found; 1 none
+    // acceptable, 2 another kind of entity or an incomplete approximation,
+    // 3 no seed, 4 a failure (text into error). Never throws. Defined with
+    // the surface sets, the highest of the three kinds.
+    long CircleExtract(const GPointDouble* picked, const GPointDouble* approxCentre, const double* approxRadius,
+                       const GVector3* approxAxis, GPointDouble& centre, double& radius, GVector3& axis,
+                       char* error);
 
     // Reads one entity chunk and creates its entity through the creator
     // registered for the chunk's type (GCompCreator). type: the header's

@@ -1,14 +1,18 @@
 #include "scene/annotation/DlgPoint.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <deque>
+#include <limits>
 #include <memory>
 #include <vector>
 
 #include <wx/app.h>
 
+#include "cad/topology/GTopology.h"
 #include "core/cloud/GCloud.h"
+#include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
 #include "core/polyline/GMultiLine.h"
 #include "core/runtime/E_Exception.h"
@@ -20,7 +24,14 @@
 #include "core/runtime/Util1.h"
 #include "platform/ui/VtnDataExchange.h"
 #include "scene/annotation/CNotifier.h"
+#include "scene/annotation/DlgPointSurfaceMemory.h"
+#include "scene/annotation/DlgPointSurfaceWx.h"
+#include "scene/annotation/DlgPointTxt.h"
 #include "scene/annotation/VtnFormat.h"
+#include "scene/components/DCoorSys.h"
+#include "scene/components/DMultiLine.h"
+#include "scene/components/VtnDT_Edge.h"
+#include "scene/components/VtnDT_Wire.h"
 #include "scene/document/CVtnDCompApp.h"
 #include "scene/document/DCompTree.h"
 #include "scene/document/DGroup.h"
@@ -32,6 +43,9 @@ namespace {
 constexpr unsigned long kProfile = 5;
 constexpr unsigned int kBeepInformation = 0x40;  // MB_ICONINFORMATION
 constexpr double kFar = 1e100;
+constexpr long kDrawnCircle = 182;
+// The measurement panel's size where no window gives one.
+constexpr int kPanelWidth = 330, kPanelHeight = 150;
 
 struct Switch {
     int id;
@@ -81,7 +95,7 @@ DlgPoint::DlgPoint(DCompTree* doc)
     AddCheckBox(IdXYZ, "XYZ", VtnStyleSameRow);
     AddEdit(IdTyped, VtnStyleGrow);
     AddButton(IdEnter, "Enter", VtnStyleSameRow);
-    AddEdit(IdReport, VtnStyleMultiLine | VtnStyleReadOnly | VtnStyleGrow);
+    AddEdit(IdReport, VtnStyleMultiLine | VtnStyleReadOnly | VtnStyleGrow).Size(kPanelWidth, kPanelHeight);
     AddButton(IDOK, "End", VtnStyleDefault);
     // "Point on selection" excludes the three snapping boxes and they it.
     OnClicked(IdPointOn, [this] {
@@ -117,8 +131,21 @@ DlgPoint::DlgPoint(DCompTree* doc)
 
 DlgPoint::~DlgPoint()
 {
+    DeleteHistory();
+    try {
+        delete m_Panel;
+    } catch (...) {
+    }
+    m_Panel = nullptr;
     if (IsWindow())
         DestroyWindow();
+}
+
+void DlgPoint::Capture(const GCompSel* pick, DComp* hit)
+{
+    CapturePlane(pick, hit);
+    CaptureSegment(pick);
+    CaptureCircle(pick, hit);
 }
 
 void DlgPoint::SaveSwitches()
@@ -132,7 +159,16 @@ void DlgPoint::SaveSwitches()
 bool DlgPoint::OnInitDialog()
 {
     VtnDialog::OnInitDialog();
-    ShowItem(IdReport, true);
+    // The report shows as the measurement panel's blocks in the report
+    // edit's place; without a window system they are kept in memory.
+    ShowItem(IdReport, false);
+    std::unique_ptr<DlgPointSurface> surface;
+    if (wxTheApp)
+        surface = DlgPointSurfaceWx::ReplaceControl(*this, IdReport);
+    if (!surface)
+        surface = std::make_unique<DlgPointSurfaceMemory>(kPanelWidth, kPanelHeight);
+    delete m_Panel;
+    m_Panel = new DlgPointTxt(std::move(surface));
     if (m_XYZ == 0)
         XYZHide();
     return true;
@@ -212,40 +248,17 @@ bool DlgPoint::ReadTypedCoordinates()
         CVtnDCompApp::MessageBeep(kBeepInformation);
         return false;
     }
-    const double previous[3] = {m_PrevPoint.x, m_PrevPoint.y, m_PrevPoint.z};
+    // Typed coordinates are in the active coordinate system, if any.
+    const DCoorSys* local = m_Document ? m_Document->m_ActiveCoorSys : nullptr;
+    const GPointDouble prev = local ? local->ToLocal(m_PrevPoint) : m_PrevPoint;
+    const double previous[3] = {prev.x, prev.y, prev.z};
     double value[3];
     for (int k = 0; k < 3; ++k)
         value[k] = given[k] ? first[letters[k]] : previous[k];
     m_CurPoint = GPointDouble(value[0], value[1], value[2]);
+    if (local)
+        m_CurPoint = local->m_LocalToWorld * m_CurPoint;
     return true;
-}
-
-void DlgPoint::ReportMeasure()
-{
-    auto add = [this](const VtnString& title, const VtnString& detail) {
-        m_ReportText += m_ReportText.empty() ? u"-> " : u"\r\n-> ";
-        m_ReportText += title.m_Wide;
-        m_ReportText += u"\r\n   ";
-        m_ReportText += detail.m_Wide;
-    };
-    m_ReportText.clear();
-    std::u16string coordinates =
-        VtnFormat("This point: X%f   Y%f   Z%f", m_CurPoint.x, m_CurPoint.y, m_CurPoint.z).m_Wide;
-    if (m_PrevExists) {
-        coordinates += u"\r\n   ";
-        coordinates += VtnFormat("Previous point: X%f   Y%f   Z%f", m_PrevPoint.x, m_PrevPoint.y, m_PrevPoint.z).m_Wide;
-    }
-    add(VtnString(u"POINT Coordinates"), VtnString(coordinates.c_str()));
-    if (m_PrevExists) {
-        const double dx = m_CurPoint.x - m_PrevPoint.x, dy = m_CurPoint.y - m_PrevPoint.y,
-                     dz = m_CurPoint.z - m_PrevPoint.z;
-        add(VtnString(u"POINT-POINT Distance"),
-            VtnFormat("Distance: %f\r\nDX%f    DY%f    DZ%f", std::sqrt(dx * dx + dy * dy + dz * dz), dx, dy, dz));
-    }
-    m_PrevPoint = m_CurPoint;
-    m_PrevExists = 1;
-    if (IsWindow())
-        SetItemText(IdReport, VtnString(m_ReportText.c_str()).ToUtf8());
 }
 
 DComp* DlgPoint::Pick(GCompSel& pick, bool withDirection, const GVector3& direction, int tempPick)
@@ -288,9 +301,103 @@ void DlgPoint::FreePoint(const GVector3& negatedViewDirection)
         m_CurPoint.Projection(view->m_Center, negatedViewDirection, &negatedViewDirection);
 }
 
+bool DlgPoint::ViewSizeInUnits(double& width, double& height)
+{
+    OpenGLScene* view = m_Document ? m_Document->m_CurScene : nullptr;
+    int w = 0, h = 0;
+    if (!view || !view->GetWindowSize(w, h))
+        return false;
+    const double scale = view->GetViewScale();
+    if (!(scale > 0))
+        return false;
+    width = w / scale;
+    height = h / scale;
+    return true;
+}
+
+bool DlgPoint::SnapCircle(const GCompSel& pick, DComp* hit, const GPointDouble& q, bool drawnCircle,
+                          bool byRepresentation)
+{
+    GPointDouble centre;
+    GVector3 normal;
+    double r = 0;
+    const long extracted =
+        pick.m_SelComp ? pick.m_SelComp->CircleExtract(&q, nullptr, nullptr, nullptr, centre, r, normal, nullptr) : 2;
+    // The local circle of the capture makes way for the extracted one.
+    delete m_CirclePreview;
+    m_CirclePreview = nullptr;
+    delete m_CircleCentre;
+    m_CircleCentre = nullptr;
+    if (m_Document)
+        m_Document->Invalidate(0);
+    bool kept = extracted == 0;
+    if (kept && !drawnCircle) {
+        // On a wire display the user sees the edges and means them: an
+        // extracted circle must pass the pick and fit in the view.
+        bool test = true;
+        if (byRepresentation) {
+            const int rep = hit ? static_cast<int>(hit->m_Representation) : 0;
+            test = ((pick.m_KindMask & 0x1) && rep >= 2 && rep <= 4) || ((pick.m_KindMask & 0x2) && rep == 2);
+        }
+        if (test) {
+            double w = 0, h = 0;
+            const bool sized = ViewSizeInUnits(w, h);
+            kept = std::fabs(r - GPointDouble::Distance(centre, q)) <= 0.2 * r &&
+                   (!sized || r <= 2 * w || r <= 2 * h);
+        }
+    }
+    if (!kept) {
+        m_CircleFlag = 0;
+        return false;
+    }
+    m_CircleFlag = 1;
+    if (m_CircleMeasures)
+        ShowCircle(centre, normal, r);
+    m_CurPoint = centre;
+    return true;
+}
+
+bool DlgPoint::SnapCad(DComp* hit, const GPointDouble& q)
+{
+    if (VtnDT_Edge* comp = dynamic_cast<VtnDT_Edge*>(hit); comp && comp->GetEdge()) {
+        GT_Edge* edge = comp->GetEdge();
+        if (m_VrtxEnd)
+            m_CurPoint = GPointDouble::Distance(edge->m_StartPoint, q) <= GPointDouble::Distance(edge->m_EndPoint, q)
+                             ? edge->m_StartPoint
+                             : edge->m_EndPoint;
+        if (m_Middle) {
+            const short type = edge->CurveTypeGet();
+            GPointDouble p;
+            // A circle or an arc of one snaps to its centre; an arc whose
+            // basis is no circle falls back to the curve's middle.
+            if ((type == GT_CURVE_CIRCLE || type == GT_CURVE_ARC) && edge->CircleCentreGet(p))
+                m_CurPoint = p;
+            else if (edge->CurveMiddleGet(p))
+                m_CurPoint = p;
+        }
+        return true;
+    }
+    VtnDT_Wire* comp = dynamic_cast<VtnDT_Wire*>(hit);
+    if (!comp || !comp->GetWire() || !m_VrtxEnd)
+        return false;
+    GT_Wire* wire = comp->GetWire();
+    double best = std::numeric_limits<float>::max();
+    const unsigned int count = wire->EdgeCountGet();
+    for (unsigned int i = 0; i < count; ++i) {
+        GT_Edge* edge = wire->EdgeGet(i);
+        if (!edge)
+            continue;
+        for (const GPointDouble& p : {edge->m_EndPoint, edge->m_StartPoint}) {
+            const double d = GPointDouble::Distance(p, q);
+            if (d < best)
+                best = d, m_CurPoint = p;
+        }
+    }
+    return true;
+}
+
 int DlgPoint::Snap(GCompSel& pick, DComp* hit)
 {
-    (void)hit;
     const GPointDouble q = *pick.m_ProjPoint;
     if (m_PointOn == 1 || dynamic_cast<GCloud*>(pick.m_SelComp) || dynamic_cast<GPointComp*>(pick.m_SelComp)) {
         m_CurPoint = q;
@@ -313,7 +420,7 @@ int DlgPoint::Snap(GCompSel& pick, DComp* hit)
                 if (d < best)
                     best = d, m_CurPoint = v;
             }
-        if (m_Middle)
+        if (m_Middle && !SnapCircle(pick, hit, q, false, true))
             for (int i = 0; i < 3; ++i) {
                 const GPointDouble m = Mid(p[i], p[(i + 1) % 3]);
                 const double d = GPointDouble::Distance(q, m);
@@ -322,6 +429,8 @@ int DlgPoint::Snap(GCompSel& pick, DComp* hit)
             }
         return 0;
     }
+    if (SnapCad(hit, q))
+        return 0;
     GMultiLine* line = pick.m_SelPolyline;
     if (!line)
         return 1;
@@ -342,6 +451,10 @@ int DlgPoint::Snap(GCompSel& pick, DComp* hit)
         best = GPointDouble::Distance(q, m_CurPoint);
     }
     if (m_Middle) {
+        // A polyline of exactly 182 points is a drawn circle: its circle is
+        // taken without a plausibility test.
+        if (s < n - 1 && SnapCircle(pick, hit, q, n == kDrawnCircle, false))
+            return 0;
         const long first = s < n - 1 ? s : n - 2;
         const GPointDouble m = Mid(*line->GetElm(static_cast<unsigned long>(first)),
                                    *line->GetElm(static_cast<unsigned long>(first + 1)));
@@ -375,6 +488,7 @@ int DlgPoint::GetPoint(GPointDouble& result, GCompSel** pickOut, TableSimpleOf<G
                 negated = GVector3(-v.x, -v.y, -v.z);
                 direction = true;
                 if (m_XYZ == 1 && !m_PointOn && !m_Intersection && !m_VrtxEnd && !m_Near3DProj && !m_Middle) {
+                    Capture(nullptr, nullptr);
                     FreePoint(negated);
                     result = m_CurPoint;
                     if (report)
@@ -408,12 +522,15 @@ int DlgPoint::GetPoint(GPointDouble& result, GCompSel** pickOut, TableSimpleOf<G
                     CVtnDCompApp::MessageBeep(kBeepInformation);
                     continue;
                 }
+                Capture(nullptr, nullptr);
                 FreePoint(negated);
                 result = m_CurPoint;
                 if (report)
                     ReportMeasure();
                 return PointGiven;
             }
+            Capture(&pick, hit);
+            m_CurTriangle = pick.m_SelTriangle;
             const bool onEntity = m_PointOn == 1 || dynamic_cast<GCloud*>(pick.m_SelComp) ||
                                   dynamic_cast<GPointComp*>(pick.m_SelComp);
             if (!onEntity && m_Intersection == 1 && IntersectionSearch(pick, hit, direction, negated, tempPick)) {
@@ -455,6 +572,7 @@ bool DlgPoint::IntersectionSearch(const GCompSel& first, DComp* firstHit, bool w
         }
     } hidden;
     TableSimpleOf<GMultiLine> lines;
+    std::vector<GCompSel> picks{first};
     if (first.m_SelPolyline)
         lines.RecordNewElm_I(first.m_SelPolyline);
     firstHit->SetInvisible(false, nullptr);
@@ -468,11 +586,77 @@ bool DlgPoint::IntersectionSearch(const GCompSel& first, DComp* firstHit, bool w
             break;
         if (pick.m_SelPolyline)
             lines.RecordNewElm_I(pick.m_SelPolyline);
+        picks.push_back(pick);
         hit->SetInvisible(false, nullptr);
         hidden.comps.push_back(hit);
     }
-    if (lines.m_Count == 0)
+    if (lines.m_Count > 0 && IntersectSegments(lines, tolerance))
+        return true;
+    // A segment through a picked triangle: the first pick with a triangle
+    // and no polyline against every other pick, in pick order.
+    const GCompSel* triangle = nullptr;
+    for (const GCompSel& p : picks)
+        if (p.m_SelTriangle && !p.m_SelPolyline) {
+            triangle = &p;
+            break;
+        }
+    if (!triangle)
         return false;
+    for (const GCompSel& other : picks)
+        if (&other != triangle && SegmentThroughTriangle(*triangle, other, tolerance))
+            return true;
+    return false;
+}
+
+bool DlgPoint::SegmentThroughTriangle(const GCompSel& triangle, const GCompSel& segment, double tolerance)
+{
+    GMultiLine* line = segment.m_SelPolyline;
+    if (!segment.m_ProjPoint || !line || line->GetNumber() < 2)
+        return false;
+    const long n = static_cast<long>(line->GetNumber());
+    const long s = std::clamp<long>(segment.m_SelIndex, 0, n - 2);
+    const GPointDouble a = *line->GetElm(static_cast<unsigned long>(s));
+    const GPointDouble b = *line->GetElm(static_cast<unsigned long>(s + 1));
+    const GTriangle1& t = *triangle.m_SelTriangle;
+    double xyz[9];
+    for (int k = 0; k < 3; ++k) {
+        xyz[3 * k] = t.m_Vertex[k]->x;
+        xyz[3 * k + 1] = t.m_Vertex[k]->y;
+        xyz[3 * k + 2] = t.m_Vertex[k]->z;
+    }
+    long suppressed = 0;
+    std::unique_ptr<TableSimpleOf<GPolyhedron>> built(GPolyhedron::ReadGlPoly(
+        xyz, 1, 3, nullptr, 1, 1, false, static_cast<char*>(nullptr), suppressed, nullptr, 0.0f));
+    if (!built)
+        return false;
+    std::vector<std::unique_ptr<GPolyhedron>> owned;
+    for (unsigned long i = 0; i < built->m_Count; ++i)
+        owned.emplace_back(built->GetAt(i));
+    if (owned.size() != 1)
+        return false;
+    // The copy keeps the source's vertex normals, vertex by vertex.
+    GPolyhedron& mesh = *owned[0];
+    for (unsigned long i = 0; i < mesh.m_Vertices.GetCount(); ++i) {
+        GVertex1* v = mesh.m_Vertices.GetAt(i);
+        for (GVertex1* source : t.m_Vertex)
+            if (GPointDouble::DistSquare(*v, *source) == 0.0 && source->NormalCompressedType() >= 0)
+                v->NormalCompressedSet(source->NormalCompressedGet(), static_cast<unsigned long>(
+                                                                          source->NormalCompressedType()));
+    }
+    const GVector3 dir = b - a;
+    GPointDouble hit;
+    GTriangle1* on = nullptr;
+    if (a.ProjectOnPoly(mesh, &dir, hit, on, nullptr, 0, nullptr) != 0)
+        return false;
+    const bool nearTriangle = triangle.m_ProjPoint && GPointDouble::Distance(hit, *triangle.m_ProjPoint) <= tolerance;
+    if (!nearTriangle && GPointDouble::Distance(hit, *segment.m_ProjPoint) > tolerance)
+        return false;
+    m_CurPoint = hit;
+    return true;
+}
+
+bool DlgPoint::IntersectSegments(TableSimpleOf<GMultiLine>& lines, double tolerance)
+{
     const GVector3 view = m_Document->GetViewDirection();
     std::unique_ptr<TableSimpleOf<GVertex>> segments(
         GMultiLine::GetSelectedSegments(lines, m_CurPoint, view, tolerance));
@@ -510,8 +694,7 @@ bool DlgPoint::IntersectionSearch(const GCompSel& first, DComp* firstHit, bool w
                     const double t = ((p.x - a1.x) * d.x + (p.y - a1.y) * d.y + (p.z - a1.z) * d.z) / len2;
                     onLine = GPointDouble(a1.x + t * d.x, a1.y + t * d.y, a1.z + t * d.z);
                 }
-                m_LastNotice = VtnFormat("Caution!\nNo real intersection between segments. Computing 3D "
-                                         "approximation with error of %f",
+                m_LastNotice = VtnFormat(CVtnDCompApp::LoadString(633).ToUtf8().c_str(),
                                          GPointDouble::Distance(p, onLine))
                                    .m_Wide;
                 if (wxTheApp)  // a window only where the toolkit runs

@@ -5,17 +5,11 @@
 // it on the heap for its document and calls GetPoint in a loop, reading the
 // status: 0 a point, 1 abort, 2 end of input, 4 drop the last point, 5 the
 // dialog has deleted itself and must not be touched.
-//
-// What is built: the dialog's controls and settings, GetPoint on the
-// document's pick loop with free points, points on entities, vertex and
-// segment-end snapping, the middle of the picked edge or segment, the
-// nearest-entity retry, typed coordinates, and the coordinates and
-// point-point report, the intersection of two picked segments. Not yet:
-// circle centres, the intersection of a segment with a triangle, the plane,
-// segment and circle captures, the measurement panel and the input modes.
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "core/cloud/GCloud.h"
 #include "core/runtime/GPointDouble.h"
 #include "core/runtime/TableSimple.h"
 #include "platform/ui/VtnDialog.h"
@@ -24,7 +18,10 @@
 #include "scene/document/CIniFile.h"
 
 class DComp;
+class DMultiLine;
 class DPoint;
+class DlgPointTxt;
+class GMultiLine;
 class DCompTree;
 class GCompSel;
 class GTriangle1;
@@ -71,6 +68,12 @@ public:
     void Distance();
     // One point component per point given, each its own undo step.
     void InputPoint();
+    // Polylines from successive points: "End" (or a click on the first
+    // point, which closes it) finishes one as its own undo step.
+    void InputPolyline();
+    // Triangles from point triples, collected into one mesh that "End"
+    // commits as one undo step and Escape discards.
+    void InputTriangle();
     // Names the point "Point" with the document's next number and inserts
     // it into its default group as an undo step; the document owns it.
     void AddNewPoint(DPoint* point);
@@ -86,9 +89,44 @@ public:
     // letter is absent comes from the previous point. False (with a beep)
     // when no coordinate is given. The text is emptied.
     bool ReadTypedCoordinates();
-    // Appends the report of the current point to the report text and makes
-    // it the previous point.
+    // Rebuilds the report of the current point (the text and the panel's
+    // blocks) and makes it the previous point.
     void ReportMeasure();
+    // The measurement history, advanced with a pick that hit something
+    // (pick and the component hit) or with none.
+    void CapturePlane(const GCompSel* pick, DComp* hit);
+    void CaptureSegment(const GCompSel* pick);
+    void CaptureCircle(const GCompSel* pick, DComp* hit);
+
+    // One section of the report: its block class, title and detail.
+    struct ReportBlock {
+        int kind;
+        std::u16string title;
+        std::u16string detail;
+    };
+    enum BlockKind {
+        BlocCoor, BlocDistPtPt, BlocAngPlane, BlocDistPtPl, BlocPlPl, BlocAngSeg, BlocDistPtSeg, BlocSegSeg,
+        BlocSegPl, BlocLocCir
+    };
+    std::vector<ReportBlock> m_Report;
+
+    // Plane history: [0] previous, [1] current.
+    GPointDouble* m_PlanePoint[2] = {nullptr, nullptr};
+    GVector3* m_PlaneNormal[2] = {nullptr, nullptr};
+    GMultiLine* m_PlaneLine[2] = {nullptr, nullptr};  // not owned
+    DPoint* m_PlaneMarker[2] = {nullptr, nullptr};    // in "Temporary objects"
+    // Segment history: two points each, and the unit direction.
+    GPointDouble* m_Segment[2] = {nullptr, nullptr};
+    GVector3* m_SegmentDir[2] = {nullptr, nullptr};
+    // The point-point dimension: midpoint to previous and to current point.
+    DMultiLine* m_DistLines[2] = {nullptr, nullptr};
+    DMultiLine* m_CirclePreview = nullptr;
+    GCloud m_FitCloud;
+    GPointDouble* m_CircleCentre = nullptr;
+    double m_CircleRadius = 0;
+    // 1 when the last snap took an extracted circle's centre.
+    int m_CircleFlag = 0;
+    DlgPointTxt* m_Panel = nullptr;
 
     int m_PrevExists;
     GPointDouble m_PrevPoint;
@@ -112,6 +150,19 @@ public:
 
 private:
     void SaveSwitches();
+    void DeleteHistory();
+    // The three captures in their order.
+    void Capture(const GCompSel* pick, DComp* hit);
+    // The circle around q on the entity of the pick, when plausible; true
+    // with the current point on its centre and the circle remembered.
+    bool SnapCircle(const GCompSel& pick, DComp* hit, const GPointDouble& q, bool drawnCircle, bool byRepresentation);
+    // The circle preview (and the remembered centre) of a known circle.
+    void ShowCircle(const GPointDouble& centre, const GVector3& normal, double radius);
+    void AddCirclePreview(GMultiLine* line);
+    // CAD edge and wire snapping; false when the hit is neither.
+    bool SnapCad(DComp* hit, const GPointDouble& q);
+    // The view window's size in model units; false when unknown.
+    bool ViewSizeInUnits(double& width, double& height);
     // One pick at the current point; the component hit, or null.
     DComp* Pick(GCompSel& pick, bool withDirection, const GVector3& direction, int tempPick);
     // Snapping after a hit: 0 a point, 1 nothing to snap to (beep).
@@ -122,6 +173,11 @@ private:
     // current point. Every hidden component is shown again on every path.
     bool IntersectionSearch(const GCompSel& first, DComp* firstHit, bool withDirection, const GVector3& direction,
                             int tempPick);
+    // The intersection of two of the picked polylines' segments.
+    bool IntersectSegments(TableSimpleOf<GMultiLine>& lines, double tolerance);
+    // Where the picked segment crosses the plane of the picked triangle,
+    // taken within the tolerance of either pick.
+    bool SegmentThroughTriangle(const GCompSel& triangle, const GCompSel& segment, double tolerance);
     // Opens the window of a stand-alone mode where the last free-standing
     // dialog was closed.
     void OpenStandAlone(const char* caption);

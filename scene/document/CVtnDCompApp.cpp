@@ -137,6 +137,62 @@ const BuiltInString kAnnotationStrings[] = {
     {383, u"Label"},
     {289, u"Measure with mouse"},
     {623, u"Point"},
+    {209, u"Previous point: X%f   Y%f   Z%f"},
+    {210, u"This point: X%f   Y%f   Z%f"},
+    {211, u"POINT-POINT Distance"},
+    {246, u"Next / End"},
+    {247, u"Triangle"},
+    {248, u"Set of triangles"},
+    {308, u"  > Ax=Normal angle with X axis (YoZ plane): %f°\r\n     Ay=Normal angle with Y axis (XoZ plane): "
+          u"%f°\r\n     Az=Normal angle with Z axis (XoY plane): %f°\r\n"},
+    {481, u"  > Cx=Complementary angle with X axis (Ax+Cx=90°): %f°\r\n     Cy=Complementary angle with Y axis "
+          u"(Ay+Cy=90°): %f°\r\n     Cz=Complementary angle with Z axis (Az+Cz=90°): %f°\r\n"},
+    {482, u"  > Sx=Supplementary angle with X axis (Ax+Sx=180°): %f°\r\n     Sy=Supplementary angle with Y axis "
+          u"(Ay+Sy=180°): %f°\r\n     Sz=Supplementary angle with Z axis (Az+Sz=180°): %f°"},
+    {483, u"POINT-PLANE Distance"},
+    {484, u"Distance from THIS point to PREVIOUS plane: %f"},
+    {485, u"Distance from PREVIOUS point to THIS plane: %f"},
+    {486, u"PLANE-PLANE Measurement"},
+    {487, u"The two planes are PARALLEL\r\nDistance between the two planes: %f"},
+    {488, u"A=Angle between the two planes: %f°\r\nC=Complementary angle (A+C=90°): %f°\r\nS=Supplementary angle "
+          u"(A+S=180°): %f°"},
+    {489, u"Average distance between the two planes: %f"},
+    {490, u"SEGMENT Direction"},
+    {491, u"  > Cx=Angle with YoZ planes (Ax+Cx=90°): %f°\r\n     Cy=Angle with XoZ plane (Ay+Cy=90°): %f°\r\n     "
+          u"Cz=Angle with XoY plane (Az+Cz=90°): %f°\r\n"},
+    {492, u"POINT-SEGMENT Distance"},
+    {493, u"Distance from THIS point to PREVIOUS segment: %f"},
+    {494, u"Distance from PREVIOUS point to THIS segment: %f"},
+    {495, u"SEGMENT-SEGMENT Measurement"},
+    {496, u"The two segments are PARALLEL\r\nDistance between the two segments: %f"},
+    {497, u"A=Angle between the two segments: %f°\r\nC=Complementary angle (A+C=90°): %f°\r\nS=Supplementary angle "
+          u"(A+S=180°): %f°\r\n"},
+    {498, u"Minimum distance between the two segments: %f"},
+    {499, u"SEGMENT-PLANE Measurement"},
+    {500, u"A1=Angle THIS segment / PREVIOUS plane: %f°\r\nC1=THIS segment / PREVIOUS plane normal (A1+C1=90°): "
+          u"%f°\r\nS1=Supplementary angle (A1+S1=180°): %f°"},
+    {501, u"A2=Angle PREVIOUS segment / THIS plane: %f°\r\nC2=PREVIOUS segment / THIS plane normal (A2+C2=90°): "
+          u"%f°\r\nS2=Supplementary angle (A2+S2=180°): %f°"},
+    {502, u"THIS plane is PARALLEL to PREVIOUS segment"},
+    {503, u"THIS segment is PARALLEL to PREVIOUS plane"},
+    {516, u"LOCAL CIRCLE"},
+    {517, u"Center: X%f   Y%f   Z%f"},
+    {518, u"Radius: %f"},
+    {519, u"Curvature ( 1/R ): %g"},
+    {522, u"POINT Coordinates"},
+    {523, u"Distance: %f\r\nDX%f    DY%f    DZ%f"},
+    {524, u"PLANE Direction"},
+    {525, u"  > Ax=Angle with X axis: %f°\r\n     Ay=Angle with Y axis: %f°\r\n     Az=Angle with Z axis: %f°\r\n"},
+    {526, u"Show circle"},
+    {527, u"Show distance"},
+    {528, u"Point just clicked belongs to a planar object"},
+    {529, u"Point just clicked belongs to a segment"},
+    {530, u"THIS click\r\nPREVIOUS click"},
+    {531, u"THIS point and\r\nPREVIOUS point both belong to planes"},
+    {532, u"THIS point and\r\nPREVIOUS point both belong to segments"},
+    {633, u"Caution!\nNo real intersection between segments. Computing 3D approximation with error of %f"},
+    {32772, u"Create Triangle"},
+    {32773, u"Create Polyline"},
 };
 
 }  // namespace

@@ -28,3 +28,8 @@ OpenGLScene::OpenGLScene()
 OpenGLScene::~OpenGLScene() = default;
 
 void OpenGLScene::RebuildTextFont(int) {}
+
+bool OpenGLScene::GetWindowSize(int&, int&)
+{
+    return false;
+}

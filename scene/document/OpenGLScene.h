@@ -84,6 +84,9 @@ public:
     // height (flags as the settings and aspect dialogs pass them); a view
     // without text drawing does nothing.
     virtual void RebuildTextFont(int flags);
+    // The window's size in pixels; false when the view does not know it
+    // (then nothing is limited by it).
+    virtual bool GetWindowSize(int& width, int& height);
 
     DCompTree* m_Tree;
     WndChild* m_ChildFrame;

@@ -31,6 +31,14 @@ public:
     GPointDouble& FlipWindowPoint(const GPointDouble& p) override { return m_P = p; }
     GPointDouble& WorldToWindow(const GPointDouble& p, int, int, int) override { return m_P = p; }
     double GetViewScale() override { return m_Radius; }
+    // The window size, unknown (false) while the width is 0.
+    bool GetWindowSize(int& width, int& height) override
+    {
+        width = m_WindowWidth;
+        height = m_WindowHeight;
+        return m_WindowWidth > 0;
+    }
+    int m_WindowWidth = 0, m_WindowHeight = 0;
     void DrawColoredPointsNow(GPointDoubleCol*, long* const, bool) override {}
     int DrawPointsNow(double*, long, float, float, float, long, bool) override { return 0; }
     void DrawComponentNow(DComp&, bool) override { ++m_ImmediateDraws; }

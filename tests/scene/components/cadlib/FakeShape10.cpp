@@ -7,6 +7,7 @@
 
 #include "cad/topology/GTopology.h"
 #include "core/polyline/GMultiLine.h"
+#include "core/runtime/GCompSel.h"
 #include "core/runtime/GPointDouble.h"
 #include "core/runtime/GVector3.h"
 #include "core/runtime/ReadWrite.h"
@@ -40,6 +41,15 @@ public:
     GComp* GetCopy() const override { return new Self(static_cast<const Self&>(*this)); }
     void operator+=(const GVector3& v) override { m_Value += v.x; }
     void operator*=(const Matrix3x4&) override {}
+    // Picked along the cached polyline (the component asks for it first).
+    long IsSelected(GCompSel& pick) override
+    {
+        if (!m_Cache || !m_Cache->IsSelected(pick))
+            return 0;
+        pick.m_SelComp = this;
+        return 1;
+    }
+    using Base::IsSelected;
     void* OptimStruct(short) override { return nullptr; }
     short TypeGet() override { return Type; }
     short DiscretGet(TableSimpleOf<GMultiLine>* lines, TableSimpleOf<GMultiLine>* freeEdges, TableSimpleOf<GMultiLine>*,
@@ -83,9 +93,27 @@ public:
     int m_Frees = 0;
 };
 
+// An edge is a circle of diameter m_Value through the origin and (m_Value,
+// 0, 0), its two ends; the middle of its parameter range is its top.
 class FakeEdge : public Fake<GT_Edge, GT_TYPE_EDGE, FakeEdge> {
 public:
+    FakeEdge() { m_EndPoint = GPointDouble(m_Value, 0, 0); }
+    FakeEdge(const GPointDouble& start, const GPointDouble& end)
+    {
+        m_StartPoint = start;
+        m_EndPoint = end;
+    }
+    FakeEdge(const FakeEdge& other) : GComp(other), GShape(), GTopology(), Fake(other), m_CurveType(other.m_CurveType)
+    {
+        m_StartPoint = other.m_StartPoint;
+        m_EndPoint = other.m_EndPoint;
+    }
     short CurveTypeGet() override { return m_CurveType; }
+    bool CurveMiddleGet(GPointDouble& middle) override
+    {
+        middle = GPointDouble(m_Value / 2.0, m_Value / 2.0, 0.0);
+        return true;
+    }
     bool CircleCentreGet(GPointDouble& centre) override
     {
         if (m_CurveType != GT_CURVE_CIRCLE)
@@ -95,9 +123,27 @@ public:
     }
     short m_CurveType = GT_CURVE_CIRCLE;
 };
+// A wire of three edges in a row along x, thirds of its polyline.
 class FakeWire : public Fake<GT_Wire, GT_TYPE_WIRE, FakeWire> {
 public:
+    FakeWire()
+    {
+        for (int i = 0; i < 3; ++i)
+            m_Edges[i] = new FakeEdge(GPointDouble(i / 3.0, 0, 0), GPointDouble((i + 1) / 3.0, 0, 0));
+    }
+    FakeWire(const FakeWire& other) : GComp(other), GShape(), GTopology(), Fake(other)
+    {
+        for (int i = 0; i < 3; ++i)
+            m_Edges[i] = new FakeEdge(*other.m_Edges[i]);
+    }
+    ~FakeWire() override
+    {
+        for (FakeEdge* e : m_Edges)
+            delete e;
+    }
     unsigned int EdgeCountGet() override { return 3; }
+    GT_Edge* EdgeGet(unsigned int index) override { return index < 3 ? m_Edges[index] : nullptr; }
+    FakeEdge* m_Edges[3];
 };
 class FakeShell : public Fake<GT_Shell, GT_TYPE_SHELL, FakeShell> {
 public:

@@ -1,0 +1,3 @@
+#include "scene/annotation/DlgPointSurface.h"
+
+DlgPointSurface::~DlgPointSurface() = default;

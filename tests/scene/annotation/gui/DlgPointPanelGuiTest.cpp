@@ -1,0 +1,106 @@
+// The point dialog's measurement panel on wx under Xvfb: real buttons and
+// edits in the report's place, expansion moving the later blocks, and the
+// scroll bar narrowing the blocks when the report overflows.
+#include <gtest/gtest.h>
+
+#include <wx/button.h>
+#include <wx/panel.h>
+#include <wx/textctrl.h>
+
+#include "platform/ui/VtnUi.h"
+#include "platform/ui/VtnUiWxBackend.h"
+#include "platform/ui/VtnWxDialogPeer.h"
+#include "scene/annotation/DlgPoint.h"
+#include "scene/annotation/DlgPointBloc.h"
+#include "scene/annotation/DlgPointSurfaceWx.h"
+#include "scene/annotation/DlgPointTxt.h"
+#include "scene/document/DCompTree.h"
+#include "tests/app/WxGuiTest.h"
+#include "tests/scene/annotation/gui/SceneWxEnvironment.h"
+#include "tests/scene/document/FakeMainApp.h"
+#include "tests/scene/document/FakeView.h"
+#include "tests/scene/document/SettingsFixture.h"
+
+namespace {
+
+const auto* const g_Environment = ::testing::AddGlobalTestEnvironment(new SceneWxEnvironment);
+
+class PointPanelGui : public SettingsFixture {
+protected:
+    void SetUp() override
+    {
+        SettingsFixture::SetUp();
+        VtnUi::Install(std::make_unique<VtnUiWxBackend>());
+        view.m_Tree = &doc;
+        doc.m_Scenes.RecordNewElm_I(&view);
+        doc.m_CurScene = &view;
+        dlg = new DlgPoint(&doc);
+        ASSERT_TRUE(dlg->Create());
+    }
+    void TearDown() override
+    {
+        delete dlg;
+        doc.m_Scenes.Clear();
+        VtnUi::Install(nullptr);
+        SettingsFixture::TearDown();
+    }
+    DlgPointBloc* Block(int i)
+    {
+        DlgPointBloc* b = dlg->m_Panel->m_FirstBlock;
+        while (b && i-- > 0)
+            b = b->m_Next;
+        return b;
+    }
+
+    FakeAppScope app;
+    DCompTree doc;
+    FakeView view;
+    DlgPoint* dlg = nullptr;
+};
+
+TEST_F(PointPanelGui, SixBlocksShowButtonsTitlesAndScroll)
+{
+    auto* surface = dynamic_cast<DlgPointSurfaceWx*>(&dlg->m_Panel->Surface());
+    ASSERT_NE(surface, nullptr);
+    wxWindow* window = dynamic_cast<VtnWxDialogPeer*>(dlg->Peer())->Window();
+    window->SetSize(460, 420);
+    window->Layout();
+    const int kinds[] = {DlgPoint::BlocCoor, DlgPoint::BlocAngPlane, DlgPoint::BlocDistPtPl,
+                         DlgPoint::BlocPlPl, DlgPoint::BlocAngSeg,   DlgPoint::BlocSegSeg};
+    for (int i = 0; i < 6; ++i)
+        dlg->m_Report.push_back({kinds[i], u"BLOCK " + std::u16string(1, u'1' + i),
+                                 u"First line of the detail\r\nSecond line\r\nThird line"});
+    dlg->m_Panel->ShowReport(*dlg);
+    for (int i = 0; i < 6; ++i) {
+        auto* button = dynamic_cast<wxButton*>(surface->Window()->FindWindow(Block(i)->m_ButtonId));
+        auto* title = dynamic_cast<wxTextCtrl*>(surface->Window()->FindWindow(Block(i)->m_TitleId));
+        ASSERT_NE(button, nullptr);
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(button->GetLabel(), "+");
+        EXPECT_EQ(title->GetValue(), wxString::Format("BLOCK %d", i + 1));
+        EXPECT_TRUE(button->IsShown());
+    }
+    const wxImage shot = WindowShot(window);
+    EXPECT_FALSE(KeepScreenshot(shot, "DlgPointPanel.png").empty());
+
+    // Expanding, then collapsing, the first block moves the others by its detail.
+    wxWindow* second = surface->Window()->FindWindow(Block(1)->m_ButtonId);
+    const int top = second->GetPosition().y;
+    dlg->m_Panel->OnCommand(Block(0)->m_ButtonId);
+    EXPECT_EQ(surface->Window()->FindWindow(Block(0)->m_ButtonId)->GetLabel(), "-");
+    const int detail = Block(0)->GetBottom() - surface->GetRect(Block(0)->m_TitleId).Bottom();
+    EXPECT_EQ(second->GetPosition().y, top + detail);
+    dlg->m_Panel->OnCommand(Block(0)->m_ButtonId);
+    EXPECT_EQ(second->GetPosition().y, top);
+
+    // Every block open: the report overflows, the bar shows and the blocks
+    // are laid out again narrower.
+    const int wide = surface->GetRect(Block(0)->m_TitleId).width;
+    for (int i = 0; i < 6; ++i)
+        dlg->m_Panel->OnCommand(Block(i)->m_ButtonId);
+    EXPECT_GT(dlg->m_Panel->m_Range, 0);
+    EXPECT_LT(surface->GetRect(Block(0)->m_TitleId).width, wide);
+    KeepScreenshot(WindowShot(window), "DlgPointPanelExpanded.png");
+}
+
+}  // namespace
