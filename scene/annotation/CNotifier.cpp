@@ -212,6 +212,7 @@ size_t LastCharStart(const std::string& s)
 std::vector<std::string> CNotifier::FitText(const std::string& text, int width, int maxLines,
                                             const std::function<int(const std::string&)>& measure)
 {
+    const size_t kept = size_t(std::max(maxLines, 1));
     std::vector<std::string> lines;
     std::string line;
     auto addWord = [&](std::string word) {
@@ -239,6 +240,8 @@ std::vector<std::string> CNotifier::FitText(const std::string& text, int width, 
 
     std::string word;
     for (const char c : text) {
+        if (lines.size() > kept)
+            break;  // the rest is cut anyway
         if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
             if (!word.empty())
                 addWord(word);
@@ -255,7 +258,6 @@ std::vector<std::string> CNotifier::FitText(const std::string& text, int width, 
         addWord(word);
     lines.push_back(line);
 
-    const size_t kept = size_t(std::max(maxLines, 1));
     if (lines.size() <= kept)
         return lines;
     lines.resize(kept);
