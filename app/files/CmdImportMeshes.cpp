@@ -16,6 +16,7 @@
 #include "core/texture/VtnTextureManager.h"
 #include "platform/system/VtnTempFolder.h"
 #include "platform/ui/VtnFileDialog.h"
+#include "scene/annotation/CNotifier.h"
 #include "scene/components/DMultiLine.h"
 #include "scene/components/DPolyhedron.h"
 #include "scene/document/DCompTree.h"
@@ -72,9 +73,12 @@ CmdImportMeshes::CmdImportMeshes(DCompTree* doc) : m_TmpDirectory(VtnUserTempFol
         deleteLess = dialog.m_DeleteLess;
         nbTri = dialog.m_NbTri;
     };
-    // Until the program has its self-closing pop-up, the notice is a
-    // message the user dismisses.
-    m_Notify = [](const VtnString& text) { VtnFileMessage(text, VTN_MB_OK | VTN_MB_ICONINFORMATION); };
+    // A self-closing pop-up in bold red on the default skin, below its title
+    // band; it stays five seconds.
+    m_Notify = [](const VtnString& text) {
+        CNotifier::DisplayNotifier(text, 250, 1, 250, 1, VtnString(u"Arial"), nullptr, 100, 5000, 7, 0, 10, 30, 60,
+                                   25);
+    };
 }
 
 void CmdImportMeshes::OnImportMeshes()

@@ -32,7 +32,7 @@ public:
     long m_VividCutData = 1;
     long m_VividDeleteLess = 0;
     long m_VividNbTri = 100;
-    // The notice of triangles left out by a reader (an information message
+    // The notice of triangles left out by a reader (the notification pop-up
     // unless replaced).
     std::function<void(const VtnString& text)> m_Notify;
     // Where the MDL reader puts its work files.

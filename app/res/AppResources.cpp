@@ -1,5 +1,7 @@
 #include "app/res/AppResources.h"
 
+#include "app/res/NotifierSkin.h"
+
 #include "platform/ui/VtnMenuDesc.h"
 #include "platform/ui/VtnResourceSet.h"
 #include "platform/ui/VtnResources.h"
@@ -137,4 +139,5 @@ void AppResources::Register()
         english.SetString(s.id, s.text);
     english.SetMenu(IDR_MAINFRAME, MainMenu());
     english.SetMenu(IDR_CONTEXT, ContextMenu());
+    english.SetBitmap(NotifierSkin::IDB_NOTIFIER, NotifierSkin::Draw());
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The program's built-in English resources: strings, the main menu and the
-// pictures of the splash and About boxes, added once to the registry of the
-// window layer.
+// pictures it draws itself (the notification pop-up's skin), added once to
+// the registry of the window layer.
 class AppResources {
 public:
     enum : int {

@@ -73,7 +73,13 @@ VortanaAppliApp::VortanaAppliApp() : m_Commands("VortanaAppliApp")
     RegisterCommands();
 }
 
-VortanaAppliApp::~VortanaAppliApp() = default;
+VortanaAppliApp::~VortanaAppliApp()
+{
+    // The scene library must not reach an application that is gone (a
+    // pop-up's owner, a cursor, the program path).
+    if (CVtnDCompApp::Get().m_MainApp == this)
+        CVtnDCompApp::SetMainAppli(nullptr, nullptr);
+}
 
 std::vector<std::string> VortanaAppliApp::ParseCommandLine(const std::vector<std::string>& args, bool& showSplash)
 {

@@ -69,13 +69,23 @@ bool VtnImage::Load(const std::string& path)
     } catch (...) {
         ok = false;  // out of memory inside a decoder
     }
-    if (!ok || pixels.width <= 0 || pixels.height <= 0
+    if (!ok || !SetPixels(std::move(pixels)))
+        return false;
+    m_format = format;
+    return true;
+}
+
+bool VtnImage::SetPixels(Pixels&& pixels)
+{
+    m_width = m_height = 0;
+    m_rgb.clear();
+    m_format = VtnImageFormat::Unknown;
+    if (pixels.width <= 0 || pixels.height <= 0 || uint64_t(pixels.width) * uint64_t(pixels.height) > kMaxPixels
         || pixels.rgb.size() != size_t(pixels.width) * size_t(pixels.height) * 3)
         return false;
     m_width = pixels.width;
     m_height = pixels.height;
     m_rgb = std::move(pixels.rgb);
-    m_format = format;
     return true;
 }
 

@@ -41,6 +41,10 @@ public:
         bool Allocate(long w, long h);
     };
 
+    // Takes a picture drawn in memory; false (and an empty image) when the
+    // buffer does not hold width x height pixels.
+    bool SetPixels(Pixels&& pixels);
+
 private:
     long m_width = 0;
     long m_height = 0;

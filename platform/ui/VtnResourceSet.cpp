@@ -7,7 +7,17 @@
 VtnResourceSet::VtnResourceSet(std::string name) : m_name(std::move(name)) {}
 
 void VtnResourceSet::SetString(int id, std::string text) { m_strings[id] = std::move(text); }
-void VtnResourceSet::SetBitmap(int id, std::string path) { m_bitmaps[id] = std::move(path); }
+// A bitmap is either a file or a drawn picture: the later setting wins.
+void VtnResourceSet::SetBitmap(int id, std::string path)
+{
+    m_bitmapPictures.erase(id);
+    m_bitmaps[id] = std::move(path);
+}
+void VtnResourceSet::SetBitmap(int id, std::shared_ptr<const VtnImage> picture)
+{
+    m_bitmaps.erase(id);
+    m_bitmapPictures[id] = std::move(picture);
+}
 void VtnResourceSet::SetIcon(int id, std::string path) { m_icons[id] = std::move(path); }
 void VtnResourceSet::SetCursor(int id, VtnCursorResource c) { m_cursors[id] = std::move(c); }
 void VtnResourceSet::SetNamedCursor(const std::string& name, VtnCursorResource c) { m_namedCursors[name] = std::move(c); }
@@ -24,6 +34,11 @@ template <typename M, typename K> const typename M::mapped_type* Find(const M& m
 
 const std::string* VtnResourceSet::FindString(int id) const { return Find(m_strings, id); }
 const std::string* VtnResourceSet::FindBitmap(int id) const { return Find(m_bitmaps, id); }
+std::shared_ptr<const VtnImage> VtnResourceSet::FindBitmapPicture(int id) const
+{
+    const auto* found = Find(m_bitmapPictures, id);
+    return found ? *found : nullptr;
+}
 const std::string* VtnResourceSet::FindIcon(int id) const { return Find(m_icons, id); }
 const VtnCursorResource* VtnResourceSet::FindCursor(int id) const { return Find(m_cursors, id); }
 const VtnCursorResource* VtnResourceSet::FindNamedCursor(const std::string& name) const { return Find(m_namedCursors, name); }
@@ -118,7 +133,10 @@ bool VtnResourceSet::LoadFile(const std::string& utf8Path, std::string& error)
         } else if (kind == "bitmap" || kind == "icon") {
             if (rest.empty())
                 return bad("no picture file");
-            (kind == "bitmap" ? staged.m_bitmaps : staged.m_icons)[id] = resolve(rest);
+            if (kind == "bitmap")
+                staged.SetBitmap(id, resolve(rest));
+            else
+                staged.SetIcon(id, resolve(rest));
         } else if (kind == "cursor" || kind == "cursorname") {
             std::istringstream parts(rest);
             std::string what;

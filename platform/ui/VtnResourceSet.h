@@ -7,15 +7,19 @@
 // Resource file (UTF-8, one entry a line, "#" starts a comment line):
 //   string 134 Component %04d          (escapes \n \t \\ in the text)
 //   bitmap 263 splash.png              (path relative to the file's folder)
+// A bitmap may also be a picture the program draws in memory.
 //   icon 132 component.png
 //   cursor 140 rotate.png 7 7          (hot spot x y)
 //   cursorname Cursor_Arrow arrow      (a named cursor: a stock shape, or a picture file and hot spot)
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/ui/VtnUiCursor.h"
 #include "platform/ui/VtnMenuDesc.h"
+
+class VtnImage;
 
 struct VtnCursorResource {
     VtnCursorShape stock = VtnCursorShape::None; // a stock shape, or None for a picture
@@ -32,6 +36,7 @@ public:
 
     void SetString(int id, std::string text);
     void SetBitmap(int id, std::string picturePath);
+    void SetBitmap(int id, std::shared_ptr<const VtnImage> picture);
     void SetIcon(int id, std::string picturePath);
     void SetCursor(int id, VtnCursorResource cursor);
     void SetNamedCursor(const std::string& name, VtnCursorResource cursor);
@@ -40,6 +45,7 @@ public:
 
     const std::string* FindString(int id) const;
     const std::string* FindBitmap(int id) const;
+    std::shared_ptr<const VtnImage> FindBitmapPicture(int id) const;
     const std::string* FindIcon(int id) const;
     const VtnCursorResource* FindCursor(int id) const;
     const VtnCursorResource* FindNamedCursor(const std::string& name) const;
@@ -54,6 +60,7 @@ private:
     std::string m_name;
     std::map<int, std::string> m_strings;
     std::map<int, std::string> m_bitmaps;
+    std::map<int, std::shared_ptr<const VtnImage>> m_bitmapPictures;
     std::map<int, std::string> m_icons;
     std::map<int, VtnCursorResource> m_cursors;
     std::map<std::string, VtnCursorResource> m_namedCursors;

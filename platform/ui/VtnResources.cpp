@@ -110,8 +110,15 @@ bool VtnResources::HasString(int id)
 
 std::shared_ptr<const VtnImage> VtnResources::LoadBitmap(int id)
 {
-    if (const std::string* p = Look([id](const VtnResourceSet& set) { return set.FindBitmap(id); }))
-        return Picture(*p);
+    Registry& r = Reg();
+    for (const VtnResourceSet* set : {r.language.get(), static_cast<const VtnResourceSet*>(&r.english)}) {
+        if (!set)
+            continue;
+        if (auto picture = set->FindBitmapPicture(id))
+            return picture;
+        if (const std::string* p = set->FindBitmap(id))
+            return Picture(*p);
+    }
     Missing("bitmap", id);
     return nullptr;
 }

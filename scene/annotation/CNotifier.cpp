@@ -1,8 +1,10 @@
 #include "scene/annotation/CNotifier.h"
 
+#include <algorithm>
+
+#include <wx/app.h>
 #include <wx/dcclient.h>
 #include <wx/display.h>
-#include <wx/region.h>
 
 #include "platform/imagekit/VtnImage.h"
 #include "platform/ui/VtnResources.h"
@@ -69,9 +71,12 @@ std::vector<uint8_t> CNotifier::ShapeMask(const VtnImage& skin, short red, short
 
 int CNotifier::UseSkin(const std::shared_ptr<const VtnImage>& skin, short red, short green, short blue)
 {
+    m_shape = wxRegion();
     if (!skin || !skin->IsValid()) {
         m_skin = wxBitmap();
         m_motion.SetSkinSize(0, 0);
+        if (GetHandle())
+            SetShape(m_shape);
         return 0;
     }
     m_skin = wxBitmap(VtnWxText::ToWxImage(*skin));
@@ -82,8 +87,8 @@ int CNotifier::UseSkin(const std::shared_ptr<const VtnImage>& skin, short red, s
     if (red >= 0 && green >= 0 && blue >= 0) {
         int width = 0;
         const std::vector<uint8_t> mask = ShapeMask(*skin, red, green, blue, width);
-        wxRegion region;
         const int height = m_skin.GetHeight();
+        // One rectangle per run of kept pixels of a row.
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width;) {
                 if (!mask[size_t(y) * size_t(width) + size_t(x)]) {
@@ -93,11 +98,15 @@ int CNotifier::UseSkin(const std::shared_ptr<const VtnImage>& skin, short red, s
                 int end = x;
                 while (end < width && mask[size_t(y) * size_t(width) + size_t(end)])
                     ++end;
-                region.Union(x, y, end - x, 1);
+                m_shape.Union(x, y, end - x, 1);
                 x = end;
             }
-        SetShape(region);
+        // A skin made only of the key colour would leave no window at all.
+        if (m_shape.IsEmpty())
+            m_shape.Union(0, 0, 1, 1);
     }
+    if (GetHandle())
+        SetShape(m_shape);
     return 1;
 }
 
@@ -157,6 +166,13 @@ void CNotifier::Show(const std::string& text, unsigned long stayTime, int step)
 void CNotifier::Place()
 {
     SetSize(m_motion.X(), m_motion.Y(), m_motion.Width(), m_motion.Height());
+    // While it slides the window shows the skin's bottom-right part: its
+    // shape moves with it.
+    if (!m_shape.IsEmpty() && GetHandle()) {
+        wxRegion shape(m_shape);
+        shape.Offset(m_motion.Width() - m_skin.GetWidth(), m_motion.Height() - m_skin.GetHeight());
+        SetShape(shape);
+    }
 }
 
 void CNotifier::OnTimerEvent(wxTimerEvent& event)
@@ -171,20 +187,123 @@ void CNotifier::OnTimerEvent(wxTimerEvent& event)
     Place();
 }
 
+namespace {
+
+// The byte length of the UTF-8 character that starts at i.
+size_t CharLength(const std::string& s, size_t i)
+{
+    size_t n = 1;
+    while (i + n < s.size() && (uint8_t(s[i + n]) & 0xC0) == 0x80)
+        ++n;
+    return n;
+}
+
+// Where the last UTF-8 character of s starts.
+size_t LastCharStart(const std::string& s)
+{
+    size_t i = s.size() - 1;
+    while (i > 0 && (uint8_t(s[i]) & 0xC0) == 0x80)
+        --i;
+    return i;
+}
+
+}  // namespace
+
+std::vector<std::string> CNotifier::FitText(const std::string& text, int width, int maxLines,
+                                            const std::function<int(const std::string&)>& measure)
+{
+    const size_t kept = size_t(std::max(maxLines, 1));
+    std::vector<std::string> lines;
+    std::string line;
+    auto addWord = [&](std::string word) {
+        const std::string joined = line.empty() ? word : line + " " + word;
+        if (measure(joined) <= width) {
+            line = joined;
+            return;
+        }
+        if (!line.empty())
+            lines.push_back(line);
+        line.clear();
+        // A word wider than the box: as many characters a line as fit, at
+        // least one, so that every line takes something.
+        while (measure(word) > width) {
+            size_t cut = CharLength(word, 0);
+            while (cut < word.size() && measure(word.substr(0, cut + CharLength(word, cut))) <= width)
+                cut += CharLength(word, cut);
+            if (cut >= word.size())
+                break;
+            lines.push_back(word.substr(0, cut));
+            word.erase(0, cut);
+        }
+        line = word;
+    };
+
+    std::string word;
+    for (const char c : text) {
+        if (lines.size() > kept)
+            break;  // the rest is cut anyway
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+            if (!word.empty())
+                addWord(word);
+            word.clear();
+            if (c == '\n') {
+                lines.push_back(line);
+                line.clear();
+            }
+            continue;
+        }
+        word += c;
+    }
+    if (!word.empty())
+        addWord(word);
+    lines.push_back(line);
+
+    if (lines.size() <= kept)
+        return lines;
+    lines.resize(kept);
+    std::string& last = lines.back();
+    while (!last.empty() && measure(last + "...") > width) {
+        const size_t blank = last.rfind(' ');
+        last.erase(blank == std::string::npos ? LastCharStart(last) : blank);
+    }
+    last += "...";
+    return lines;
+}
+
+void CNotifier::Draw(wxDC& dc, int dx, int dy, bool hovered) const
+{
+    if (m_skin.IsOk())
+        dc.DrawBitmap(m_skin, dx, dy);
+    const wxRect box = GetTextRect();
+    if (box.width <= 0 || box.height <= 0 || m_text.empty())
+        return;
+    dc.SetFont(hovered ? m_hoverFont : m_normalFont);
+    dc.SetTextForeground(VtnWxFont::Colour(hovered ? m_hoverColor : m_normalColor));
+    dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+    const int lineHeight = std::max(dc.GetCharHeight(), 1);
+    const std::vector<std::string> lines =
+        FitText(m_text, box.width, box.height / lineHeight,
+                [&dc](const std::string& s) { return dc.GetTextExtent(VtnWxText::ToWx(s)).GetWidth(); });
+    // Centred both ways in the text box, and kept inside it.
+    wxDCClipper clip(dc, wxRect(box.x + dx, box.y + dy, box.width, box.height));
+    int y = box.y + dy + (box.height - lineHeight * int(lines.size())) / 2;
+    for (const std::string& line : lines) {
+        const wxString wx = VtnWxText::ToWx(line);
+        dc.DrawText(wx, box.x + dx + (box.width - dc.GetTextExtent(wx).GetWidth()) / 2, y);
+        y += lineHeight;
+    }
+}
+
+void CNotifier::Render(wxDC& dc, bool hovered) const
+{
+    Draw(dc, 0, 0, hovered);
+}
+
 void CNotifier::OnPaint(wxPaintEvent&)
 {
     wxPaintDC dc(this);
     // The window shows the skin's bottom-right part while it slides.
-    const int dx = m_motion.Width() - m_skin.GetWidth();
-    const int dy = m_motion.Height() - m_skin.GetHeight();
-    if (m_skin.IsOk())
-        dc.DrawBitmap(m_skin, dx, dy);
-    const bool hover = m_motion.IsHovered();
-    dc.SetFont(hover ? m_hoverFont : m_normalFont);
-    dc.SetTextForeground(VtnWxFont::Colour(hover ? m_hoverColor : m_normalColor));
-    dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
-    const wxRect rect(m_textLeft + dx, m_textTop + dy, m_textRight - m_textLeft, m_textBottom - m_textTop);
-    dc.DrawLabel(VtnWxText::ToWx(m_text), rect, wxALIGN_CENTER);
+    Draw(dc, m_motion.Width() - m_skin.GetWidth(), m_motion.Height() - m_skin.GetHeight(), m_motion.IsHovered());
 }
 
 void CNotifier::DisplayNotifier(const VtnString& text, uint32_t normalColor, int normalStyle, uint32_t hoverColor,
@@ -192,13 +311,18 @@ void CNotifier::DisplayNotifier(const VtnString& text, uint32_t normalColor, int
                                 unsigned long stayTime, int step, unsigned int skinId, int left, int right, int top,
                                 int bottom)
 {
+    if (!wxTheApp)
+        return;
     auto* notifier = new CNotifier(true);
     if (!notifier->Create(parent)) {
         delete notifier;
         return;
     }
+    // The default skin is drawn with rounded corners in its key colour.
+    const int loaded = skinId ? notifier->SetSkin(skinId)
+                              : notifier->SetSkin(unsigned(IDB_DEFAULT_SKIN), kSkinKeyRed, kSkinKeyGreen, kSkinKeyBlue);
     // Without a skin the pop-up would never show, nor ever go.
-    if (!notifier->SetSkin(skinId ? skinId : unsigned(IDB_DEFAULT_SKIN))) {
+    if (!loaded) {
         notifier->Destroy();
         return;
     }

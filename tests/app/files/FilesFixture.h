@@ -88,6 +88,28 @@ protected:
         const char* root = std::getenv("VTN_TEST_DATA");
         return std::string(root ? root : "tests/data") + "/";
     }
+    // An ASCII STL of a strip of rows x 2 triangles, plus degenerate facets
+    // (three equal corners) that the reader leaves out.
+    std::string StripStl(const std::string& name, int rows, int degenerate, double offset = 0.0)
+    {
+        std::string text = "solid strip\n";
+        auto facet = [&](double ax, double ay, double bx, double by, double cx, double cy) {
+            text += "facet normal 0 0 1\nouter loop\n";
+            text += "vertex " + std::to_string(ax + offset) + " " + std::to_string(ay) + " 0\n";
+            text += "vertex " + std::to_string(bx + offset) + " " + std::to_string(by) + " 0\n";
+            text += "vertex " + std::to_string(cx + offset) + " " + std::to_string(cy) + " 0\n";
+            text += "endloop\nendfacet\n";
+        };
+        for (int i = 0; i < rows; ++i) {
+            facet(0, i, 1, i, 1, i + 1);
+            facet(0, i, 1, i + 1, 0, i + 1);
+        }
+        for (int i = 0; i < degenerate; ++i)
+            facet(0.5, i + 0.5, 0.5, i + 0.5, 0.5, i + 0.5);
+        text += "endsolid strip\n";
+        Write(Path(name), text);
+        return Path(name);
+    }
     // The texts shown, in UTF-8.
     std::vector<std::string> Shown() const
     {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "UiTestFixture.h"
 #include "platform/imagekit/VtnImage.h"
@@ -78,6 +79,46 @@ TEST_F(Resources, PicturesLoadThroughTheImageKit)
     EXPECT_EQ(VtnResources::LoadBitmap(263), image); // read once
     EXPECT_EQ(VtnResources::LoadIcon(132), nullptr);
     EXPECT_FALSE(traces.empty());
+}
+
+TEST_F(Resources, ADrawnPictureIsABitmapAndALanguageFileStillWins)
+{
+    VtnImage::Pixels pixels;
+    ASSERT_TRUE(pixels.Allocate(3, 2));
+    pixels.rgb[0] = 200;  // top-left red
+    auto drawn = std::make_shared<VtnImage>();
+    ASSERT_TRUE(drawn->SetPixels(std::move(pixels)));
+    VtnResources::English().SetBitmap(323, drawn);
+    EXPECT_EQ(VtnResources::LoadBitmap(323), drawn);
+    uint8_t b, g, r;
+    drawn->GetPixelColor(0, 1, b, g, r);
+    EXPECT_EQ(r, 200);
+
+    const std::string pic = TempFile("skin.ppm", std::string("P6 1 1 255\n") + std::string("\x00\xFF\x00", 3));
+    const std::string lang = TempFile("lang-skin.res", "bitmap 323 " + pic + "\n");
+    std::string error;
+    ASSERT_TRUE(VtnResources::SelectLanguageFile(lang, error)) << error;
+    auto translated = VtnResources::LoadBitmap(323);
+    ASSERT_NE(translated, nullptr);
+    EXPECT_EQ(translated->GetWidth(), 1);
+    VtnResources::SelectLanguage(nullptr);
+    EXPECT_EQ(VtnResources::LoadBitmap(323), drawn);
+    // A file set later for the same id replaces the drawn picture.
+    VtnResources::English().SetBitmap(323, pic);
+    EXPECT_EQ(VtnResources::LoadBitmap(323)->GetWidth(), 1);
+}
+
+TEST(VtnImagePixels, ABufferOfTheWrongSizeLeavesAnEmptyImage)
+{
+    VtnImage image;
+    VtnImage::Pixels pixels;
+    pixels.width = 2;
+    pixels.height = 2;
+    pixels.rgb.assign(11, 0);
+    EXPECT_FALSE(image.SetPixels(std::move(pixels)));
+    EXPECT_FALSE(image.IsValid());
+    VtnImage::Pixels empty;
+    EXPECT_FALSE(image.SetPixels(std::move(empty)));
 }
 
 TEST_F(Resources, MenusAndAcceleratorsByNumber)

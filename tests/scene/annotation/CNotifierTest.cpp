@@ -125,4 +125,43 @@ TEST(CNotifierShape, MagentaIsCutOut)
     EXPECT_EQ(CNotifier::ShapeMask(skin, -1, 0, 255, width), std::vector<uint8_t>(8, 1)) << "no key colour";
 }
 
+// Every byte 10 pixels wide: the box widths below count characters.
+int TenPerByte(const std::string& s)
+{
+    return int(s.size()) * 10;
+}
+
+TEST(CNotifierText, WrapsBetweenWordsAndEndsWithAnEllipsisWhenItDoesNotFit)
+{
+    struct Case {
+        const char* text;
+        int chars, lines;
+        std::vector<std::string> shown;
+    } cases[] = {
+        {"150 triangles", 20, 3, {"150 triangles"}},
+        {"150 triangles were suppressed", 15, 3, {"150 triangles", "were suppressed"}},
+        {"one two three four five six", 9, 2, {"one two", "three..."}},
+        // The last line kept loses words until "..." fits.
+        {"aaaa bbbb cccc dddd", 9, 1, {"aaaa..."}},
+        {"abcdefghij", 4, 3, {"abcd", "efgh", "ij"}},
+        {"abcdefghijklmn", 4, 2, {"abcd", "e..."}},
+        {"first\nsecond line", 20, 3, {"first", "second line"}},
+        {"a\n\nb", 20, 3, {"a", "", "b"}},
+        {"  spaced   out  ", 20, 3, {"spaced out"}},
+        {"word", 20, 0, {"word"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(CNotifier::FitText(c.text, c.chars * 10, c.lines, TenPerByte), c.shown);
+    }
+}
+
+TEST(CNotifierText, CutsWithinACharacterNever)
+{
+    // "\u00e9" is two bytes: the ellipsis and the breaks take whole characters.
+    EXPECT_EQ(CNotifier::FitText("a\u00e9\u00e9 \u00e9", 50, 1, TenPerByte), std::vector<std::string>{"a..."});
+    EXPECT_EQ(CNotifier::FitText("\u00e9\u00e9\u00e9", 40, 3, TenPerByte),
+              (std::vector<std::string>{"\u00e9\u00e9", "\u00e9"}));
+}
+
 }  // namespace

@@ -18,6 +18,7 @@
 #include "platform/ui/VtnCmdUI.h"
 #include "platform/ui/VtnDialogDriver.h"
 #include "scene/components/DPolyhedron.h"
+#include "scene/document/CVtnDCompApp.h"
 #include "scene/document/DCompTree.h"
 #include "scene/document/DGroup.h"
 #include "tests/app/shell/gui/AppTestRun.h"
@@ -117,6 +118,9 @@ TEST(StartupGui, LaterStartDoesNotAsk)
     EXPECT_EQ(IndexOf(trace, "interface-choice"), trace.size());
     EXPECT_TRUE(run.App().MainFrame()->HasRibbon());
     EXPECT_EQ(run.Script().Unconsumed(), 0u);
+    EXPECT_EQ(CVtnDCompApp::Get().m_MainApp, static_cast<VtnMainApp*>(&run.App()));
+    run.Stop();
+    EXPECT_EQ(CVtnDCompApp::Get().m_MainApp, nullptr) << "the scene library keeps no application that is gone";
 }
 
 TEST(StartupGui, ProjectArgumentOpensAfterMainFrameBeforePlugins)
