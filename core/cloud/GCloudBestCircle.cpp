@@ -46,16 +46,11 @@ void CircleOutline(const GPointDouble& centre, const GVector3& normal, double ra
     outline.Close();
 }
 
-// Flags 7: centre, axis and radius are all given, nothing is fitted; the
-// outline and the deviations of the points follow from them.
-long GivenCircle(GCloud& cloud, const GPointDouble& centre, const GVector3& axis, double radius, GMultiLine* outline,
-                 float* maxDeviation, float* rmsDeviation)
+// The deviations of the points from the circle (largest and root mean
+// square radial distances, each when asked) and its outline (when given).
+void CircleResults(GCloud& cloud, const GPointDouble& centre, const GVector3& normal, double radius,
+                   GMultiLine* outline, float* maxDeviation, float* rmsDeviation)
 {
-    GVector3 normal = axis;
-    if (!(radius > 0.0) || !std::isfinite(radius) || !(normal.Norm() > 0.0) || !std::isfinite(normal.Norm()) ||
-        !std::isfinite(centre.x) || !std::isfinite(centre.y) || !std::isfinite(centre.z))
-        return 1;
-    normal.SetNormed();
     const unsigned long n = cloud.GetNumber();
     if (maxDeviation || rmsDeviation) {
         double worst = 0.0, sum = 0.0;
@@ -73,6 +68,19 @@ long GivenCircle(GCloud& cloud, const GPointDouble& centre, const GVector3& axis
     }
     if (outline)
         CircleOutline(centre, normal, radius, *outline);
+}
+
+// Flags 7: centre, axis and radius are all given, nothing is fitted; the
+// outline and the deviations of the points follow from them.
+long GivenCircle(GCloud& cloud, const GPointDouble& centre, const GVector3& axis, double radius, GMultiLine* outline,
+                 float* maxDeviation, float* rmsDeviation)
+{
+    GVector3 normal = axis;
+    if (!(radius > 0.0) || !std::isfinite(radius) || !(normal.Norm() > 0.0) || !std::isfinite(normal.Norm()) ||
+        !std::isfinite(centre.x) || !std::isfinite(centre.y) || !std::isfinite(centre.z))
+        return 1;
+    normal.SetNormed();
+    CircleResults(cloud, centre, normal, radius, outline, maxDeviation, rmsDeviation);
     return 0;
 }
 
@@ -131,22 +139,7 @@ long GCloud::BestCircle(GPointDouble& centre, GVector3& axis, double& radius, un
         centre = origin + e1 * (cx * scale) + e2 * (cy * scale);
         axis = normal;
         radius = std::sqrt(r2) * scale;
-        if (maxDeviation || rmsDeviation) {
-            double worst = 0.0, sum = 0.0;
-            for (const GPointDouble& q : p) {
-                GVector3 d = q - centre;
-                d = d - normal * (d * normal);
-                const double dev = std::fabs(d.Norm() - radius);
-                worst = std::max(worst, dev);
-                sum += dev * dev;
-            }
-            if (maxDeviation)
-                *maxDeviation = static_cast<float>(worst);
-            if (rmsDeviation)
-                *rmsDeviation = static_cast<float>(std::sqrt(sum / static_cast<double>(n)));
-        }
-        if (outline)
-            CircleOutline(centre, normal, radius, *outline);
+        CircleResults(self, centre, normal, radius, outline, maxDeviation, rmsDeviation);
         return 0;
     } catch (...) {
         return 1;

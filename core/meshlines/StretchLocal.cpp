@@ -94,13 +94,8 @@ StretchLocal::StretchLocal(const GMultiLine& line, long planeFrame, long& status
     m_Boundary = line;
     if (!FiniteLine(line))
         return;
-    if (planeFrame) {
-        GVector3 normal;
-        GPointDouble origin;
-        if (m_Boundary.GetNumber() < 3 || m_Boundary.GetNormal(normal, origin) == 2)
-            return;
-        SetFrame(normal);
-    }
+    if (planeFrame && !SetPlaneFrame())
+        return;
     BuildLineEngine(line, peak, progress);
     status = m_Invalid ? 1 : 0;
 }
@@ -115,11 +110,8 @@ StretchLocal::StretchLocal(const GMultiLine& line, long planeFrame, const GPolyh
     if (!FiniteLine(line) || !std::isfinite(refinement))
         return;
     if (planeFrame) {
-        GVector3 normal;
-        GPointDouble origin;
-        if (m_Boundary.GetNumber() < 3 || m_Boundary.GetNormal(normal, origin) == 2)
+        if (!SetPlaneFrame())
             return;
-        SetFrame(normal);
     } else if (m_Boundary.GetArea(GVector3(0.0, 0.0, 1.0)) < 0.0) {
         m_Boundary.Reverse();
     }
@@ -186,6 +178,16 @@ void StretchLocal::SetFrame(const GVector3& direction)
     m_Frame->InitLandmarkZ(m_Direction);
     // A rotation: its inverse is its transpose.
     m_Inverse = m_Frame->Transpose();
+}
+
+bool StretchLocal::SetPlaneFrame()
+{
+    GVector3 normal;
+    GPointDouble origin;
+    if (m_Boundary.GetNumber() < 3 || m_Boundary.GetNormal(normal, origin) == 2)
+        return false;
+    SetFrame(normal);
+    return true;
 }
 
 GPointDouble StretchLocal::ToLocal(const GPointDouble& p) const

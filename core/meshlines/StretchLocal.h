@@ -82,6 +82,8 @@ public:
 private:
     // The frame with Z along the unit direction, and its inverse.
     void SetFrame(const GVector3& direction);
+    // The frame of the boundary's least-squares plane; false when it has none.
+    bool SetPlaneFrame();
     GPointDouble ToLocal(const GPointDouble& p) const;
     GPointDouble ToWorld(const GPointDouble& p) const;
     // Builds the polyline engine on the line carried into the frame.

@@ -38,8 +38,6 @@ GMultiLine Square(double cx, double cy, double h, unsigned long n, double z = 5.
     return line;
 }
 
-GPolyhedron* Copy(const GPolyhedron* mesh) { return mesh ? new GPolyhedron(*mesh) : nullptr; }
-
 const GVertex1* NearestVertex(const GPolyhedron& mesh, const GPointDouble& p)
 {
     const GVertex1* best = nullptr;
