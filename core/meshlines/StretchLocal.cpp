@@ -30,8 +30,8 @@ bool FiniteLine(const GMultiLine& line)
     return true;
 }
 
-// One mesh from several: the first with the others moved into it (and
-// deleted); an empty new mesh for none.
+// One mesh from several: the first with the others moved into it (the merge
+// deletes them); an empty new mesh for none.
 GPolyhedron* Merge(std::vector<GPolyhedron*>& meshes)
 {
     if (meshes.empty())
@@ -42,9 +42,6 @@ GPolyhedron* Merge(std::vector<GPolyhedron*>& meshes)
         for (std::size_t i = 1; i < meshes.size(); ++i)
             rest.RecordNewElm_I(meshes[i]);
         first->AddCompound(rest, 0, nullptr);
-        for (std::size_t i = 1; i < meshes.size(); ++i)
-            delete meshes[i];
-        rest.Clear();
     }
     meshes.clear();
     return first;
@@ -528,7 +525,7 @@ long StretchLocal::GetDeform(const GPointDouble& p, GPointDouble& out) const
 GPolyhedron* StretchLocal::GetDeform(GVector3& v, long mode, const GPolyhedron* mesh, long noFusion,
                                      Thermometer* progress)
 {
-    if (m_Invalid)
+    if (m_Invalid || !Finite(v))
         return nullptr;
     ThermProgress steps(progress, "Computing deformation", 12);
     {

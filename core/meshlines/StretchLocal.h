@@ -62,8 +62,8 @@ public:
     long GetDeform(const GPointDouble& p, GPointDouble& out) const;
     // A deformed copy of mesh, or else of the refined zone (when refinement
     // is on) or the zone; fused with the outside part unless noFusion or a
-    // mesh is given. The caller owns it; null when invalid or with nothing
-    // to deform.
+    // mesh is given. The caller owns it; null when invalid, for a vector
+    // that is not finite, or with nothing to deform.
     GPolyhedron* GetDeform(GVector3& v, long mode, const GPolyhedron* mesh, long noFusion, Thermometer* progress);
     // 1 without a zone. A negative length turns refinement off; 0 refines
     // to the square root of the zone's area times 0.035. The same length

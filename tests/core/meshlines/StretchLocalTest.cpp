@@ -280,4 +280,18 @@ TEST(StretchLocal, NonFiniteInputLeavesTheMeshUntouched)
     StretchLocal badLine(square, 0, *plane.poly, -1.0f, 0, status, nullptr, nullptr, nullptr, nullptr, nullptr);
     EXPECT_EQ(status, StretchLocal::NoZone);
     EXPECT_EQ(plane.poly->m_Search, nullptr);
+
+    StretchLocal good(GPointDouble(3, 3, 0), 2.0, nullptr, *plane.poly, -1.0f, 0, status, nullptr, nullptr, nullptr,
+                      nullptr, nullptr);
+    ASSERT_EQ(status, StretchLocal::ZoneFound);
+    // The selection splits this small grid into several pieces, merged into
+    // the zone and the outside part.
+    EXPECT_EQ(good.GetZone()->m_Triangles.GetCount() + good.GetOutside()->m_Triangles.GetCount(),
+              plane.poly->m_Triangles.GetCount());
+    GVector3 up(0, 0, 1), bad(0, 0, nan);
+    std::unique_ptr<GPolyhedron>(good.GetDeform(up, 1, nullptr, 1, nullptr));
+    EXPECT_EQ(good.GetDeform(bad, 1, nullptr, 1, nullptr), nullptr);
+    GPointDouble out;
+    ASSERT_EQ(good.GetDeform(GPointDouble(3, 3, 0), out), 0);
+    EXPECT_NEAR(out.z, 1.0, 1e-9);  // the former displacement stays
 }
