@@ -170,9 +170,10 @@ public:
                    float& rmsDistance, GMultiLine* outline, GCloud* rejected, GCloud* kept, unsigned flags);
 
     // Least-squares circle of the points: centre, unit axis (the normal of the
-    // best plane) and radius. Only the free fit is built so far (flags & 7
-    // == 0; the points are fitted in their best plane whatever planar says);
-    // other modes answer 1. outline, when given, is emptied and receives
+    // best plane) and radius. Built so far: the free fit (flags & 7 == 0;
+    // the points are fitted in their best plane whatever planar says) and
+    // flags 7, where centre, axis and radius are given and only the outline
+    // and deviations are made (any number of points); other modes answer 1. outline, when given, is emptied and receives
     // the circle; the deviations, when asked, are the largest and the root
     // mean square radial distances. 0, or 1 on failure (fewer than 3 points,
     // aligned points).

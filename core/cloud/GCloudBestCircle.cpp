@@ -1,5 +1,6 @@
 // GCloud::BestCircle, free fit: the best plane of the points, then the
-// algebraic least-squares circle of their projections in that plane.
+// algebraic least-squares circle of their projections in that plane; with
+// everything given (flags 7) only the outline of that circle.
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -30,6 +31,59 @@ bool Solve3(const double m[3][3], const double b[3], double x[3])
     return true;
 }
 
+// The closed circle of 72 points about centre in the plane normal to the
+// unit normal, turning about it by the right-hand rule.
+void CircleOutline(const GPointDouble& centre, const GVector3& normal, double radius, GMultiLine& outline)
+{
+    GVector3 e1 = std::fabs(normal.x) < 0.9 ? GVector3(1, 0, 0) ^ normal : GVector3(0, 1, 0) ^ normal;
+    e1.SetNormed();
+    const GVector3 e2 = normal ^ e1;
+    constexpr int Steps = 72;
+    for (int k = 0; k < Steps; ++k) {
+        const double a = 2.0 * 3.14159265358979323846 * k / Steps;
+        outline.InsertLast(centre + e1 * (radius * std::cos(a)) + e2 * (radius * std::sin(a)), -1.0f);
+    }
+    outline.Close();
+}
+
+// The deviations of the points from the circle (largest and root mean
+// square radial distances, each when asked) and its outline (when given).
+void CircleResults(GCloud& cloud, const GPointDouble& centre, const GVector3& normal, double radius,
+                   GMultiLine* outline, float* maxDeviation, float* rmsDeviation)
+{
+    const unsigned long n = cloud.GetNumber();
+    if (maxDeviation || rmsDeviation) {
+        double worst = 0.0, sum = 0.0;
+        for (unsigned long i = 0; i < n; ++i) {
+            GVector3 d = cloud.GetPoint(i) - centre;
+            d = d - normal * (d * normal);
+            const double dev = std::fabs(d.Norm() - radius);
+            worst = std::max(worst, dev);
+            sum += dev * dev;
+        }
+        if (maxDeviation)
+            *maxDeviation = static_cast<float>(worst);
+        if (rmsDeviation)
+            *rmsDeviation = n ? static_cast<float>(std::sqrt(sum / static_cast<double>(n))) : 0.0f;
+    }
+    if (outline)
+        CircleOutline(centre, normal, radius, *outline);
+}
+
+// Flags 7: centre, axis and radius are all given, nothing is fitted; the
+// outline and the deviations of the points follow from them.
+long GivenCircle(GCloud& cloud, const GPointDouble& centre, const GVector3& axis, double radius, GMultiLine* outline,
+                 float* maxDeviation, float* rmsDeviation)
+{
+    GVector3 normal = axis;
+    if (!(radius > 0.0) || !std::isfinite(radius) || !(normal.Norm() > 0.0) || !std::isfinite(normal.Norm()) ||
+        !std::isfinite(centre.x) || !std::isfinite(centre.y) || !std::isfinite(centre.z))
+        return 1;
+    normal.SetNormed();
+    CircleResults(cloud, centre, normal, radius, outline, maxDeviation, rmsDeviation);
+    return 0;
+}
+
 }  // namespace
 
 long GCloud::BestCircle(GPointDouble& centre, GVector3& axis, double& radius, unsigned flags, bool,
@@ -40,6 +94,8 @@ long GCloud::BestCircle(GPointDouble& centre, GVector3& axis, double& radius, un
             outline->Clear();
         auto& self = const_cast<GCloud&>(*this);
         const unsigned long n = self.GetNumber();
+        if ((flags & 7) == 7)
+            return GivenCircle(self, centre, axis, radius, outline, maxDeviation, rmsDeviation);
         if ((flags & 7) != 0 || n < 3)
             return 1;
         std::vector<GPointDouble> p;
@@ -83,28 +139,7 @@ long GCloud::BestCircle(GPointDouble& centre, GVector3& axis, double& radius, un
         centre = origin + e1 * (cx * scale) + e2 * (cy * scale);
         axis = normal;
         radius = std::sqrt(r2) * scale;
-        if (maxDeviation || rmsDeviation) {
-            double worst = 0.0, sum = 0.0;
-            for (const GPointDouble& q : p) {
-                GVector3 d = q - centre;
-                d = d - normal * (d * normal);
-                const double dev = std::fabs(d.Norm() - radius);
-                worst = std::max(worst, dev);
-                sum += dev * dev;
-            }
-            if (maxDeviation)
-                *maxDeviation = static_cast<float>(worst);
-            if (rmsDeviation)
-                *rmsDeviation = static_cast<float>(std::sqrt(sum / static_cast<double>(n)));
-        }
-        if (outline) {
-            constexpr int Steps = 72;
-            for (int k = 0; k < Steps; ++k) {
-                const double a = 2.0 * 3.14159265358979323846 * k / Steps;
-                outline->InsertLast(centre + e1 * (radius * std::cos(a)) + e2 * (radius * std::sin(a)), -1.0f);
-            }
-            outline->Close();
-        }
+        CircleResults(self, centre, normal, radius, outline, maxDeviation, rmsDeviation);
         return 0;
     } catch (...) {
         return 1;

@@ -59,21 +59,41 @@ void BSplineSurface<Real>::SetControlPoint(int i, int j, const Real* point)
 template <typename Real>
 void BSplineSurface<Real>::Position(Real u, Real v, Real* out) const
 {
+    SurfaceBasis<Real> basis;
+    Locate(u, v, basis);
+    Position(basis, out);
+}
+
+template <typename Real>
+void BSplineSurface<Real>::Locate(Real u, Real v, SurfaceBasis<Real>& basis) const
+{
+    basis.countU = m_CountU;
+    basis.countV = m_CountV;
+    basis.degreeU = m_KnotsU.Degree();
+    basis.degreeV = m_KnotsV.Degree();
+    basis.spanU = m_KnotsU.FindSpan(u);
+    basis.spanV = m_KnotsV.FindSpan(v);
+    m_KnotsU.Basis(basis.spanU, u, basis.valuesU);
+    m_KnotsV.Basis(basis.spanV, v, basis.valuesV);
+}
+
+template <typename Real>
+void BSplineSurface<Real>::Position(const SurfaceBasis<Real>& basis, Real* out) const
+{
     const int pu = m_KnotsU.Degree();
     const int pv = m_KnotsV.Degree();
-    const int spanU = m_KnotsU.FindSpan(u);
-    const int spanV = m_KnotsV.FindSpan(v);
-    Real bu[kMaxDegree + 1];
-    Real bv[kMaxDegree + 1];
-    m_KnotsU.Basis(spanU, u, bu);
-    m_KnotsV.Basis(spanV, v, bv);
-
+    // The spans index the control rows, so a basis of another shape would
+    // read outside them.
+    if (basis.countU != m_CountU || basis.countV != m_CountV || basis.degreeU != pu || basis.degreeV != pv)
+        throw std::invalid_argument("B-spline surface basis of another shape");
+    const Real* bu = basis.valuesU;
+    const Real* bv = basis.valuesV;
     Real sum[3] = {Real(0), Real(0), Real(0)};
     for (int a = 0; a <= pu; ++a) {
-        const int i = (spanU - pu + a) % m_CountU;
+        const int i = (basis.spanU - pu + a) % m_CountU;
         Real row[3] = {Real(0), Real(0), Real(0)};
         for (int b = 0; b <= pv; ++b) {
-            const Real* p = m_Controls.data() + Offset(i, (spanV - pv + b) % m_CountV);
+            const Real* p = m_Controls.data() + Offset(i, (basis.spanV - pv + b) % m_CountV);
             row[0] += bv[b] * p[0];
             row[1] += bv[b] * p[1];
             row[2] += bv[b] * p[2];

@@ -11,6 +11,21 @@
 
 namespace geomkit {
 
+// The basis functions of a surface at one (u, v): their spans and values.
+// Surfaces with the same counts, degrees and knot kinds share it, so a
+// family of faces evaluated at one parameter pair computes it once.
+template <typename Real>
+struct SurfaceBasis {
+    int countU = 0;
+    int countV = 0;
+    int degreeU = 0;
+    int degreeV = 0;
+    int spanU = 0;
+    int spanV = 0;
+    Real valuesU[kMaxDegree + 1];
+    Real valuesV[kMaxDegree + 1];
+};
+
 template <typename Real>
 class BSplineSurface {
 public:
@@ -31,6 +46,12 @@ public:
 
     // Position at (u, v), each clamped to [0, 1]; writes three values.
     void Position(Real u, Real v, Real* out) const;
+
+    // The basis of this surface at (u, v), each clamped to [0, 1].
+    void Locate(Real u, Real v, SurfaceBasis<Real>& basis) const;
+    // Position from a basis located on a surface of the same shape (counts,
+    // degrees, knots); another shape throws std::invalid_argument.
+    void Position(const SurfaceBasis<Real>& basis, Real* out) const;
 
 private:
     std::size_t Offset(int i, int j) const

@@ -304,6 +304,39 @@ TEST(BSplineSurface, SetControlPointMovesTheSurfaceNearIt)
     EXPECT_THROW(surface.ControlPoint(0, -1), std::out_of_range);
 }
 
+TEST(BSplineSurface, SharedBasisGivesEachSurfaceItsOwnPosition)
+{
+    // Two surfaces of one shape located once: each reads its own control
+    // points through the shared basis, exactly as its own evaluation does.
+    std::mt19937 rng(7);
+    std::vector<double> a = RandomPoints(rng, 5 * 4, 3), b = RandomPoints(rng, 5 * 4, 3);
+    std::vector<float> fa(a.begin(), a.end()), fb(b.begin(), b.end());
+    std::vector<const float*> rowsA, rowsB;
+    for (int i = 0; i < 5; ++i) {
+        rowsA.push_back(&fa[static_cast<std::size_t>(i) * 12]);
+        rowsB.push_back(&fb[static_cast<std::size_t>(i) * 12]);
+    }
+    BSplineSurface<float> first(5, 4, rowsA.data(), 3, 3, false, false, true, true);
+    BSplineSurface<float> second(5, 4, rowsB.data(), 3, 3, false, false, true, true);
+    for (float u : {0.0f, 0.13f, 0.5f, 0.77f, 1.0f})
+        for (float v : {0.0f, 0.31f, 0.9f, 1.0f}) {
+            SurfaceBasis<float> basis;
+            first.Locate(u, v, basis);
+            float shared[3], own[3];
+            for (const BSplineSurface<float>* s : {&first, &second}) {
+                s->Position(basis, shared);
+                s->Position(u, v, own);
+                for (int c = 0; c < 3; ++c)
+                    EXPECT_EQ(shared[c], own[c]);
+            }
+        }
+    BSplineSurface<float> other(4, 5, rowsA.data(), 3, 3, false, false, true, true);
+    SurfaceBasis<float> basis;
+    first.Locate(0.5f, 0.5f, basis);
+    float out[3];
+    EXPECT_THROW(other.Position(basis, out), std::invalid_argument);
+}
+
 TEST(BSplineSurface, RefusesBadArguments)
 {
     const double row[9] = {};
