@@ -113,6 +113,22 @@ std::string VtnMemoryDialogPeer::GetCaption() const { return m_caption; }
 void VtnMemoryDialogPeer::EnableWindow(bool enable) { m_enabled = enable; }
 bool VtnMemoryDialogPeer::IsWindowEnabled() const { return m_enabled && (!m_host || m_host->IsWindowEnabled()); }
 
+void VtnMemoryDialogPeer::GetWindowRect(int& left, int& top, int& right, int& bottom) const
+{
+    left = m_rect[0];
+    top = m_rect[1];
+    right = m_rect[2];
+    bottom = m_rect[3];
+}
+
+void VtnMemoryDialogPeer::MoveWindow(int left, int top)
+{
+    m_rect[2] += left - m_rect[0];
+    m_rect[3] += top - m_rect[1];
+    m_rect[0] = left;
+    m_rect[1] = top;
+}
+
 void VtnMemoryDialogPeer::SetText(int id, const std::string& text)
 {
     State& s = S(id);
@@ -141,6 +157,8 @@ void VtnMemoryDialogPeer::SetFocus(int id) { m_focus = id; }
 int VtnMemoryDialogPeer::GetFocus() const { return m_focus; }
 void VtnMemoryDialogPeer::SetTextColour(int id, uint32_t rgb) { S(id).colour = rgb; }
 uint32_t VtnMemoryDialogPeer::TextColour(int id) const { return S(id).colour; }
+void VtnMemoryDialogPeer::SetFaceColour(int id, uint32_t rgb) { S(id).face = rgb; }
+uint32_t VtnMemoryDialogPeer::FaceColour(int id) const { return S(id).face; }
 
 void VtnMemoryDialogPeer::SetCheck(int id, int state)
 {

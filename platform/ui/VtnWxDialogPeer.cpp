@@ -13,6 +13,7 @@
 #include "platform/ui/VtnDialog.h"
 #include "platform/ui/VtnDialogDriver.h"
 #include "platform/ui/VtnListCtrlWx.h"
+#include "platform/ui/VtnListEditHooks.h"
 #include "platform/ui/VtnTreeCtrlWx.h"
 #include "platform/ui/VtnUiError.h"
 #include "platform/ui/VtnUiScript.h"
@@ -386,6 +387,69 @@ std::string VtnWxDialogPeer::GetCaption() const
 void VtnWxDialogPeer::EnableWindow(bool enable) { m_window->Enable(enable); }
 bool VtnWxDialogPeer::IsWindowEnabled() const { return m_window->IsEnabled(); }
 
+void VtnWxDialogPeer::GetWindowRect(int& left, int& top, int& right, int& bottom) const
+{
+    const wxRect r = m_window->GetScreenRect();
+    left = r.GetLeft();
+    top = r.GetTop();
+    right = r.GetLeft() + r.GetWidth();
+    bottom = r.GetTop() + r.GetHeight();
+}
+
+void VtnWxDialogPeer::MoveWindow(int left, int top)
+{
+    // A page moves with its dialog; only a top-level window moves alone.
+    if (m_dialog)
+        m_dialog->Move(left, top);
+}
+
+void VtnWxDialogPeer::HookListEditing(int listId, int editorId, const VtnListEditHooks& hooks)
+{
+    auto* list = dynamic_cast<wxListBox*>(Control(listId));
+    wxWindow* editor = Control(editorId);
+    if (!list)
+        return;
+    std::shared_ptr<bool> alive = m_alive;
+    // Each handler lets the control do its own work too (Skip), except the
+    // editor's Enter and Escape: the dialog must not take them for its
+    // default button or for Cancel.
+    list->Bind(wxEVT_LEFT_DOWN, [alive, hooks](wxMouseEvent& e) {
+        e.Skip();
+        if (*alive && hooks.buttonDown)
+            hooks.buttonDown(); // before the press moves the selection
+    });
+    list->Bind(wxEVT_LEFT_UP, [alive, hooks, list](wxMouseEvent& e) {
+        e.Skip();
+        if (*alive && hooks.buttonUp)
+            hooks.buttonUp(list->HitTest(e.GetPosition()));
+    });
+    list->Bind(wxEVT_KEY_UP, [alive, hooks](wxKeyEvent& e) {
+        e.Skip();
+        if (*alive && e.GetKeyCode() == WXK_INSERT && hooks.insertKeyUp)
+            hooks.insertKeyUp();
+    });
+    auto scrolled = [alive, hooks](wxEvent& e) {
+        e.Skip();
+        if (*alive && hooks.scrolled)
+            hooks.scrolled();
+    };
+    list->Bind(wxEVT_MOUSEWHEEL, scrolled);
+    list->Bind(wxEVT_SCROLLWIN_LINEUP, scrolled);
+    list->Bind(wxEVT_SCROLLWIN_LINEDOWN, scrolled);
+    list->Bind(wxEVT_SCROLLWIN_PAGEUP, scrolled);
+    list->Bind(wxEVT_SCROLLWIN_PAGEDOWN, scrolled);
+    list->Bind(wxEVT_SCROLLWIN_THUMBTRACK, scrolled);
+    editor->Bind(wxEVT_CHAR_HOOK, [alive, hooks](wxKeyEvent& e) {
+        const int key = e.GetKeyCode();
+        const bool enter = key == WXK_RETURN || key == WXK_NUMPAD_ENTER;
+        if (!*alive || !hooks.editorKey || (!enter && key != WXK_ESCAPE)) {
+            e.Skip();
+            return;
+        }
+        hooks.editorKey(enter);
+    });
+}
+
 void VtnWxDialogPeer::SetText(int id, const std::string& text)
 {
     wxWindow* w = Control(id);
@@ -438,6 +502,16 @@ void VtnWxDialogPeer::SetTextColour(int id, uint32_t rgb)
         w->SetForegroundColour(wxNullColour);
     else
         w->SetForegroundColour(wxColour(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF));
+    w->Refresh();
+}
+
+void VtnWxDialogPeer::SetFaceColour(int id, uint32_t rgb)
+{
+    wxWindow* w = Control(id);
+    if (rgb & 0xFF000000u)
+        w->SetBackgroundColour(wxNullColour);
+    else
+        w->SetBackgroundColour(wxColour(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF));
     w->Refresh();
 }
 

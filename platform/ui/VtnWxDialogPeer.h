@@ -40,6 +40,8 @@ public:
     std::string GetCaption() const override;
     void EnableWindow(bool enable) override;
     bool IsWindowEnabled() const override;
+    void GetWindowRect(int& left, int& top, int& right, int& bottom) const override;
+    void MoveWindow(int left, int top) override;
 
     void SetText(int id, const std::string& text) override;
     std::string GetText(int id) const override;
@@ -50,6 +52,7 @@ public:
     void SetFocus(int id) override;
     int GetFocus() const override;
     void SetTextColour(int id, uint32_t rgb) override;
+    void SetFaceColour(int id, uint32_t rgb) override;
     void SetCheck(int id, int state) override;
     int GetCheck(int id) const override;
     void SetRange(int id, int min, int max) override;
@@ -70,6 +73,7 @@ public:
     void SetImage(int id, std::shared_ptr<const VtnImage> image) override;
     VtnTreeCtrl& Tree(int id) override;
     VtnListCtrl& List(int id) override;
+    void HookListEditing(int listId, int editorId, const VtnListEditHooks& hooks) override;
 
     void UserSetText(int id, const std::string& text) override;
     void UserClick(int id) override;

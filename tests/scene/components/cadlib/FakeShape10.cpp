@@ -1,12 +1,14 @@
 // A small stand-in for the CAD library, built by the tests and loaded by
 // the scene library's binding like the real one: the classes of the shared
 // CAD headers with one number each (saved, loaded, drawn as a segment from
-// the origin along x), and the twenty exported functions.
+// the origin along x, picked through that segment), and the twenty exported
+// functions.
 #include <cstdint>
 #include <cstring>
 
 #include "cad/topology/GTopology.h"
 #include "core/polyline/GMultiLine.h"
+#include "core/runtime/GCompSel.h"
 #include "core/runtime/GPointDouble.h"
 #include "core/runtime/GVector3.h"
 #include "core/runtime/ReadWrite.h"
@@ -28,6 +30,14 @@ GT_Compound::~GT_Compound() = default;
 
 namespace {
 
+// A test program holds its own copy of the core (with its own memory
+// pools), so what a pick allocates must come from the program's copy: the
+// program hands in the routines that answer for a polyline and that hand
+// the cached polylines over in the caller's table.
+long (*g_Pick)(GMultiLine& line, GCompSel& pick) = nullptr;
+long (*g_InRect)(GMultiLine& line, GMultiLine& polygon, long mode, unsigned long kinds) = nullptr;
+void (*g_Append)(TableSimpleOf<GMultiLine>& table, GMultiLine* line) = nullptr;
+
 // What every fake object shares: its number and one cached polyline.
 template <class Base, short Type, class Self>
 class Fake : public Base {
@@ -41,6 +51,11 @@ public:
     void operator+=(const GVector3& v) override { m_Value += v.x; }
     void operator*=(const Matrix3x4&) override {}
     void* OptimStruct(short) override { return nullptr; }
+    // Picks and rectangles answer from the cached polyline, as the real
+    // library answers from its discretisation, through the test's own
+    // routines (see FakeShape10_SetPick).
+    long IsSelected(GCompSel& pick) override;
+    long IsSelected(GMultiLine& polygon, long mode, unsigned long kinds) override;
     short TypeGet() override { return Type; }
     short DiscretGet(TableSimpleOf<GMultiLine>* lines, TableSimpleOf<GMultiLine>* freeEdges, TableSimpleOf<GMultiLine>*,
                      TableSimpleOf<GMultiLine>*, TableSimpleOf<GMultiLine>*, TableSimpleOf<GPolyhedron>*,
@@ -64,7 +79,9 @@ public:
             ++m_Computations;
         }
         TableSimpleOf<GMultiLine>* target = lines ? lines : freeEdges;
-        if (target)
+        if (target && g_Append)
+            g_Append(*target, m_Cache);
+        else if (target)
             target->RecordNewElm_I(m_Cache);
         return 0;
     }
@@ -82,6 +99,17 @@ public:
     int m_Computations = 0;
     int m_Frees = 0;
 };
+
+template <class Base, short Type, class Self>
+long Fake<Base, Type, Self>::IsSelected(GCompSel& pick)
+{
+    return m_Cache && g_Pick ? g_Pick(*m_Cache, pick) : 0;
+}
+template <class Base, short Type, class Self>
+long Fake<Base, Type, Self>::IsSelected(GMultiLine& polygon, long mode, unsigned long kinds)
+{
+    return m_Cache && g_InRect ? g_InRect(*m_Cache, polygon, mode, kinds) : 0;
+}
 
 class FakeEdge : public Fake<GT_Edge, GT_TYPE_EDGE, FakeEdge> {
 public:
@@ -133,6 +161,14 @@ FAKE_EXPORT short GShape_BoundingBoxGet(GShape* shape, GPointDouble& min, GPoint
     if (auto* t = dynamic_cast<GTopology*>(shape))
         max.x = t->m_CachedDeflection;  // something of the object's own
     return 0;
+}
+FAKE_EXPORT void FakeShape10_SetPick(long (*pick)(GMultiLine&, GCompSel&),
+                                     long (*inRect)(GMultiLine&, GMultiLine&, long, unsigned long),
+                                     void (*append)(TableSimpleOf<GMultiLine>&, GMultiLine*))
+{
+    g_Pick = pick;
+    g_InRect = inRect;
+    g_Append = append;
 }
 FAKE_EXPORT short GTopology_Invert(GTopology* t)
 {
