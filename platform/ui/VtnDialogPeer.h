@@ -44,6 +44,9 @@ public:
     virtual void SetTextColour(int id, uint32_t rgb) = 0;
     // The colour the control's face is painted in (0xFF000000: the system's).
     virtual void SetFaceColour(int id, uint32_t rgb) = 0;
+    // The text colours of tab index of a tab control: as it is, and while
+    // the mouse is over it (0xFF0000nn: system colour nn).
+    virtual void SetTabColours(int tabId, int index, uint32_t text, uint32_t hover) = 0;
 
     // Check boxes and radio buttons: 0, 1, or 2 for indeterminate.
     virtual void SetCheck(int id, int state) = 0;

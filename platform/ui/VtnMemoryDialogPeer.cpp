@@ -160,6 +160,23 @@ uint32_t VtnMemoryDialogPeer::TextColour(int id) const { return S(id).colour; }
 void VtnMemoryDialogPeer::SetFaceColour(int id, uint32_t rgb) { S(id).face = rgb; }
 uint32_t VtnMemoryDialogPeer::FaceColour(int id) const { return S(id).face; }
 
+void VtnMemoryDialogPeer::SetTabColours(int tabId, int index, uint32_t text, uint32_t hover)
+{
+    State& s = S(tabId);
+    if (index < 0 || size_t(index) >= s.rows.size())
+        return;
+    s.rows[size_t(index)].colour = text;
+    s.rows[size_t(index)].hoverColour = hover;
+}
+
+std::pair<uint32_t, uint32_t> VtnMemoryDialogPeer::TabColours(int tabId, int index) const
+{
+    const State& s = S(tabId);
+    if (index < 0 || size_t(index) >= s.rows.size())
+        return {0xFF000000u, 0xFF000000u};
+    return {s.rows[size_t(index)].colour, s.rows[size_t(index)].hoverColour};
+}
+
 void VtnMemoryDialogPeer::SetCheck(int id, int state)
 {
     if (m_dialog.Control(id).kind == K::RadioButton && state)

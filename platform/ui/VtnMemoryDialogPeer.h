@@ -41,6 +41,7 @@ public:
     int GetFocus() const override;
     void SetTextColour(int id, uint32_t rgb) override;
     void SetFaceColour(int id, uint32_t rgb) override;
+    void SetTabColours(int tabId, int index, uint32_t text, uint32_t hover) override;
     void SetCheck(int id, int state) override;
     int GetCheck(int id) const override;
     void SetRange(int id, int min, int max) override;
@@ -73,6 +74,8 @@ public:
     // What tests read besides the values.
     uint32_t TextColour(int id) const;
     uint32_t FaceColour(int id) const;
+    // A tab's text colours (as it is, hovered); 0xFF000000 for both when never set.
+    std::pair<uint32_t, uint32_t> TabColours(int tabId, int index) const;
     std::shared_ptr<const VtnImage> Image(int id) const;
 
     // The pages of a tab control: called by pages as they come and go.
@@ -84,6 +87,7 @@ private:
         std::string text;
         intptr_t data = 0;
         bool selected = false;
+        uint32_t colour = 0xFF000000u, hoverColour = 0xFF000000u;
     };
     struct State {
         std::string text;

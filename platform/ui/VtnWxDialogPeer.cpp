@@ -3,7 +3,7 @@
 #include <wx/dnd.h>
 #include <wx/gauge.h>
 #include <wx/listctrl.h>
-#include <wx/notebook.h>
+#include <wx/aui/auibook.h>
 #include <wx/spinbutt.h>
 #include <wx/statbmp.h>
 #include <wx/treectrl.h>
@@ -18,6 +18,7 @@
 #include "platform/ui/VtnUiError.h"
 #include "platform/ui/VtnUiScript.h"
 #include "platform/ui/VtnUiTrace.h"
+#include "platform/ui/VtnWxTabArt.h"
 #include "platform/ui/VtnWxText.h"
 
 using K = VtnControlKind;
@@ -82,7 +83,7 @@ VtnWxDialogPeer::VtnWxDialogPeer(VtnDialog& dialog, wxWindow* parent, bool modal
 VtnWxDialogPeer::VtnWxDialogPeer(VtnDialog& page, VtnWxDialogPeer& host, int tabId, const std::string& text)
     : m_owner(page), m_alive(std::make_shared<bool>(true))
 {
-    auto* book = dynamic_cast<wxNotebook*>(host.Control(tabId));
+    auto* book = dynamic_cast<wxBookCtrlBase*>(host.Control(tabId));
     if (!book)
         throw VtnUiError("Control " + std::to_string(tabId) + " cannot hold pages");
     auto* panel = new wxPanel(book, wxID_ANY);
@@ -113,7 +114,7 @@ VtnWxDialogPeer::~VtnWxDialogPeer()
         return;
     }
     // A page: take it out of its notebook.
-    if (auto* book = dynamic_cast<wxNotebook*>(m_window->GetParent())) {
+    if (auto* book = dynamic_cast<wxBookCtrlBase*>(m_window->GetParent())) {
         const int index = book->FindPage(m_window);
         if (index != wxNOT_FOUND) {
             book->DeletePage(size_t(index));
@@ -241,8 +242,14 @@ wxWindow* VtnWxDialogPeer::MakeControl(wxWindow* parent, const VtnControlDesc& c
         m_lists[c.id] = std::make_unique<VtnListCtrlWx>(l);
         return l;
     }
-    case K::Tab:
-        return new wxNotebook(parent, c.id);
+    case K::Tab: {
+        // Tabs drawn here, in the colours the tab control gives each one.
+        auto* book = new wxAuiNotebook(parent, c.id, wxDefaultPosition, wxDefaultSize, wxAUI_NB_TOP);
+        auto colours = std::make_shared<VtnWxTabArt::Colours>();
+        m_tabColours[c.id] = colours;
+        book->SetArtProvider(new VtnWxTabArt(colours));
+        return book;
+    }
     case K::GroupBox:
         break;
     }
@@ -312,11 +319,11 @@ void VtnWxDialogPeer::BindEvents()
             w->Bind(wxEVT_SPIN, deliver(VtnControlEvent::Scroll));
             break;
         case K::Tab:
-            w->Bind(wxEVT_NOTEBOOK_PAGE_CHANGING, [this, alive, cid](wxBookCtrlEvent& e) {
+            w->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGING, [this, alive, cid](wxAuiNotebookEvent& e) {
                 if (*alive && !m_quietTabs && !DeliverTabChanging(cid))
                     e.Veto();
             });
-            w->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [this, alive, cid](wxBookCtrlEvent&) {
+            w->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, [this, alive, cid](wxAuiNotebookEvent&) {
                 if (*alive && !m_quietTabs)
                     Deliver(int(VtnControlEvent::SelChange), cid);
             });
@@ -515,6 +522,18 @@ void VtnWxDialogPeer::SetFaceColour(int id, uint32_t rgb)
     w->Refresh();
 }
 
+void VtnWxDialogPeer::SetTabColours(int tabId, int index, uint32_t text, uint32_t hover)
+{
+    auto it = m_tabColours.find(tabId);
+    if (it == m_tabColours.end() || index < 0)
+        return;
+    auto& colours = *it->second;
+    if (colours.size() <= size_t(index))
+        colours.resize(size_t(index) + 1, {0xFF000000u, 0xFF000000u});
+    colours[size_t(index)] = {text, hover};
+    Control(tabId)->Refresh();
+}
+
 void VtnWxDialogPeer::SetCheck(int id, int state)
 {
     wxWindow* w = Control(id);
@@ -631,7 +650,7 @@ void VtnWxDialogPeer::DeleteRow(int id, int index) { Rows(Control(id))->Delete(u
 int VtnWxDialogPeer::GetRowCount(int id) const
 {
     wxWindow* w = Control(id);
-    if (auto* book = dynamic_cast<wxNotebook*>(w))
+    if (auto* book = dynamic_cast<wxBookCtrlBase*>(w))
         return int(book->GetPageCount());
     auto* r = Rows(w);
     return r ? int(r->GetCount()) : 0;
@@ -640,7 +659,7 @@ int VtnWxDialogPeer::GetRowCount(int id) const
 std::string VtnWxDialogPeer::GetRowText(int id, int index) const
 {
     wxWindow* w = Control(id);
-    if (auto* book = dynamic_cast<wxNotebook*>(w))
+    if (auto* book = dynamic_cast<wxBookCtrlBase*>(w))
         return VtnWxText::FromWx(book->GetPageText(size_t(index)));
     return VtnWxText::FromWx(Rows(w)->GetString(unsigned(index)));
 }
@@ -658,7 +677,7 @@ intptr_t VtnWxDialogPeer::GetRowData(int id, int index) const
 void VtnWxDialogPeer::SetCurSel(int id, int index)
 {
     wxWindow* w = Control(id);
-    if (auto* book = dynamic_cast<wxNotebook*>(w)) {
+    if (auto* book = dynamic_cast<wxBookCtrlBase*>(w)) {
         if (index >= 0)
             book->ChangeSelection(size_t(index));
         return;
@@ -681,7 +700,7 @@ void VtnWxDialogPeer::SetCurSel(int id, int index)
 int VtnWxDialogPeer::GetCurSel(int id) const
 {
     wxWindow* w = Control(id);
-    if (auto* book = dynamic_cast<wxNotebook*>(w))
+    if (auto* book = dynamic_cast<wxBookCtrlBase*>(w))
         return book->GetSelection();
     if (auto* c = dynamic_cast<wxItemContainerImmutable*>(w)) {
         const int s = c->GetSelection();
@@ -790,17 +809,21 @@ void VtnWxDialogPeer::UserLeave(int id)
 
 void VtnWxDialogPeer::UserSelectTab(int id, int index)
 {
-    auto* book = dynamic_cast<wxNotebook*>(Control(id));
+    auto* book = dynamic_cast<wxBookCtrlBase*>(Control(id));
     const int old = book->GetSelection();
     if (old == index)
         return;
-    wxBookCtrlEvent changing(wxEVT_NOTEBOOK_PAGE_CHANGING, id, index, old);
+    wxAuiNotebookEvent changing(wxEVT_AUINOTEBOOK_PAGE_CHANGING, id);
+    changing.SetSelection(index);
+    changing.SetOldSelection(old);
     changing.SetEventObject(book);
     book->GetEventHandler()->ProcessEvent(changing);
     if (!changing.IsAllowed())
         return;
     book->ChangeSelection(size_t(index));
-    wxBookCtrlEvent changed(wxEVT_NOTEBOOK_PAGE_CHANGED, id, index, old);
+    wxAuiNotebookEvent changed(wxEVT_AUINOTEBOOK_PAGE_CHANGED, id);
+    changed.SetSelection(index);
+    changed.SetOldSelection(old);
     changed.SetEventObject(book);
     book->GetEventHandler()->ProcessEvent(changed);
 }

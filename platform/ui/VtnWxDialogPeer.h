@@ -5,8 +5,11 @@
 // controls are the dialog's control ids. Control events reach the dialog's
 // handlers; an exception escaping a handler ends a modal run and is raised
 // again by DoModal.
+#include <cstdint>
 #include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 #include <wx/weakref.h>
 
 #include "platform/ui/VtnDialogPeer.h"
@@ -53,6 +56,7 @@ public:
     int GetFocus() const override;
     void SetTextColour(int id, uint32_t rgb) override;
     void SetFaceColour(int id, uint32_t rgb) override;
+    void SetTabColours(int tabId, int index, uint32_t text, uint32_t hover) override;
     void SetCheck(int id, int state) override;
     int GetCheck(int id) const override;
     void SetRange(int id, int min, int max) override;
@@ -100,6 +104,8 @@ private:
     std::map<int, wxWindow*> m_controls;
     std::map<int, std::unique_ptr<VtnTreeCtrlWx>> m_trees;
     std::map<int, std::unique_ptr<VtnListCtrlWx>> m_lists;
+    // The tab colours of each tab control, shared with its tab drawing.
+    std::map<int, std::shared_ptr<std::vector<std::pair<uint32_t, uint32_t>>>> m_tabColours;
     std::shared_ptr<bool> m_alive;
     int m_quietTabs = 0; // tab events held back while pages are added
 };
