@@ -44,12 +44,16 @@ const StringEntry kStrings[] = {
     {57344, "3DVortana Application"},
 };
 
-// The explorer's, the edit commands' and the rectangle selection's texts.
+// The explorer's, the edit commands', the view-direction tool's and the
+// rectangle selection's texts.
 const StringEntry kEditStrings[] = {
     {191, "Element n\xC2\xB0%d -> "},
     {269, "Copy %s"},
     {290, "Caution ! You intent to disable full undo to save memory.\nThe recycle bin will be empty before each "
           "command.\nIf you answer YES, only one undo level will be possible.\n\nAre you sure ?"},
+    {590, "Click target point on surface or mesh"},
+    {591, "Click first point (eye location)"},
+    {592, "Click second point (target location)"},
     {890, "Moving to left => Inside of crossing"},
     {891, "Moving to right => Strictly inside"},
     {938, "New Group"},

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/shell/AttachedWindows.h"
 #include "app/shell/ShellStrings.h"
 #include "app/shell/WndChild.h"
 #include "core/mesh/GPolyhedron.h"
@@ -14,6 +15,7 @@
 #include "scene/components/DMultiLine.h"
 #include "scene/components/DPolyhedron.h"
 #include "scene/components/DSurf.h"
+#include "scene/components/VtnDT_Curve.h"
 #include "scene/components/VtnDT_Surface.h"
 #include "scene/document/DCompTree.h"
 
@@ -42,6 +44,7 @@ DlgRectFilter::DlgRectFilter(WndChild* owner) : VtnDialog(IDD, "Rectangle select
 
 DlgRectFilter::~DlgRectFilter()
 {
+    AttachedWindows::Main().Detach(this);
     if (m_Owner && m_Owner->m_RectFilter == this)
         m_Owner->m_RectFilter = nullptr;
 }
@@ -52,7 +55,16 @@ bool DlgRectFilter::OnInitDialog()
     SetItemTextColour(IDC_CTRL_TEXT, kRed);
     ShowItem(IDC_CTRL_TEXT, false);
     ShowItem(IDC_DRAG_TEXT, false);
+    AttachedWindows& attached = AttachedWindows::Main();
+    attached.Attach(this);
+    attached.PlaceAtBottomLeft(*this);
     return true;
+}
+
+void DlgRectFilter::OnDestroy()
+{
+    AttachedWindows::Main().Detach(this);
+    VtnDialog::OnDestroy();
 }
 
 void DlgRectFilter::DoDataExchange(VtnDataExchange& dx)
@@ -214,6 +226,10 @@ void DlgRectFilter::Filter(TableSimpleOf<DComp>& result)
         } else if (auto* surf = dynamic_cast<DSurf*>(p); surf && surf->m_Entity) {
             TableSimpleOf<GPolyhedron> meshes = surf->m_Entity->GetPolyTable(0);
             TestList(meshes, mesh(p));
+        } else if (auto* curve = dynamic_cast<VtnDT_Curve*>(p); curve && curve->m_Object) {
+            TableSimpleOf<GMultiLine> lines;
+            curve->Polylines(lines);
+            TestList(lines, line(p));
         } else if (auto* ml = dynamic_cast<DMultiLine*>(p); ml && ml->m_Entity) {
             TestPolyline(*ml->m_Entity, p);
         }

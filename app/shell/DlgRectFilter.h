@@ -3,8 +3,9 @@
 // one document window. Its two choices decide how a rectangle selection is
 // combined with the selection and whether it keeps only what is actually
 // visible from the current view: a candidate is kept when a ray through one
-// of a few samples of it (about six points of a polyline, ten triangle
-// centres of a mesh) hits a candidate first. Clouds have no samples, so any
+// of a few samples of it (about six points of a polyline or of each cached
+// polyline of a CAD curve, ten triangle centres of a mesh) hits a candidate
+// first. Clouds have no samples, so any
 // visibility mode drops them.
 #include <cstdint>
 
@@ -53,6 +54,7 @@ public:
     void DoDataExchange(VtnDataExchange& dx) override;
     void OnOK() override;
     void OnCancel() override;
+    void OnDestroy() override;
     void OnWindowDestroyed() override;
 
     int visibilityMode = SELECT_THROUGH;

@@ -6,6 +6,7 @@
 
 #include "app/shell/CommandTable.h"
 #include "app/shell/DlgRectFilter.h"
+#include "app/shell/DlgViewDir.h"
 #include "app/shell/ShellState.h"
 #include "core/runtime/E_Exception.h"
 #include "platform/ui/VtnCmdUI.h"
@@ -501,6 +502,7 @@ void WndChild::RegisterOwnCommands()
     };
     OnUpdateRange(ID_VIEW_TOP, ID_VIEW_LEFT, viewChange);
     OnUpdate(ID_ENTER_VIEW_DIRECTION, viewChange);
+    OnCommand(ID_ENTER_VIEW_DIRECTION, [this] { DlgViewDir::Open(*this); });
     OnCommand(ID_RECT_FILTER, [this] { OpenRectFilter(); });
     OnUpdate(ID_RECT_FILTER, [](VtnCmdUI& ui) { ui.Enable(true); });
 }

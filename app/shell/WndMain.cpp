@@ -20,6 +20,7 @@
 #include <filesystem>
 
 #include "app/res/AppResources.h"
+#include "app/shell/AttachedWindows.h"
 #include "app/shell/DlgProgression.h"
 #include "app/shell/GLSceneView.h"
 #include "app/shell/PluginManager.h"
@@ -249,6 +250,15 @@ WndMain::WndMain(unsigned look, VtnCommandTarget* appTarget)
             e.Check(ui.Check() != 0);
     });
     Bind(wxEVT_CLOSE_WINDOW, &WndMain::OnCloseWindow, this);
+    Bind(wxEVT_MOVE, [this](wxMoveEvent& e) {
+        e.Skip();
+        FollowFrame(true);
+    });
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
+        e.Skip();
+        FollowFrame(false);
+    });
+    FollowFrame(false);
     m_Notebook->Bind(wxEVT_AUINOTEBOOK_PAGE_CLOSE, &WndMain::OnPageClose, this);
     m_Notebook->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, &WndMain::OnPageChanged, this);
     // Requests the display components' workers leave (a repaint once the
@@ -263,6 +273,7 @@ WndMain::WndMain(unsigned look, VtnCommandTarget* appTarget)
 
 WndMain::~WndMain()
 {
+    AttachedWindows::Main().ClearFrame();
     VtnUiRequests::SetWaker(nullptr);
     Pump().DropDisplays();
     if (m_Aui)
@@ -601,6 +612,24 @@ void WndMain::SaveWindowPlacement()
     section.Save(VtnString("RectBottom"), r.GetBottom() + 1, kProfile);
     section.Save(VtnString("RectLeft"), r.GetLeft(), kProfile);
     section.Save(VtnString("RectRight"), r.GetRight() + 1, kProfile);
+}
+
+void WndMain::FollowFrame(bool moved)
+{
+    const wxRect r = GetScreenRect();
+    const AttachedWindows::Rect frame{r.GetLeft(), r.GetTop(), r.GetLeft() + r.GetWidth(), r.GetTop() + r.GetHeight()};
+    const int statusHeight = GetStatusBar() ? GetStatusBar()->GetSize().GetHeight() : 0;
+    AttachedWindows& attached = AttachedWindows::Main();
+    if (!attached.HasFrame() || IsIconized()) {
+        if (!IsIconized())
+            attached.SetFrame(frame, statusHeight);
+        return;
+    }
+    if (moved)
+        attached.FrameMoved(frame);
+    else if (!IsMaximized())
+        attached.FrameSized(frame);
+    attached.SetFrame(frame, statusHeight);
 }
 
 void WndMain::RestoreWindowPlacement()

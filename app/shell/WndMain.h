@@ -89,6 +89,8 @@ private:
     void UpdateTabs();
     void SaveWindowPlacement();
     void RestoreWindowPlacement();
+    // The attached floating windows follow a move or a restore-size of the frame.
+    void FollowFrame(bool moved);
 
     unsigned m_nAppLook;
     VtnCommandTarget m_Own;

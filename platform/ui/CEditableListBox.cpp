@@ -1,6 +1,7 @@
 #include "platform/ui/CEditableListBox.h"
 
 #include "platform/ui/VtnDialog.h"
+#include "platform/ui/VtnListEditHooks.h"
 
 void CEditableListBox::Attach(VtnDialog& dialog, int listId, int editorId, Notify notify)
 {
@@ -9,6 +10,13 @@ void CEditableListBox::Attach(VtnDialog& dialog, int listId, int editorId, Notif
     m_editor = editorId;
     m_notify = std::move(notify);
     dialog.OnKillFocus(editorId, [this] { EndEdit(true); });
+    VtnListEditHooks hooks;
+    hooks.buttonDown = [this] { ButtonDown(); };
+    hooks.buttonUp = [this](int line) { ButtonUp(line); };
+    hooks.insertKeyUp = [this] { InsertKeyUp(); };
+    hooks.scrolled = [this] { Scrolled(); };
+    hooks.editorKey = [this](bool keep) { OnMessage(WM_EDIT_DONE, keep ? 1 : 0); };
+    dialog.HookListEditing(listId, editorId, hooks);
 }
 
 void CEditableListBox::BeginEdit()

@@ -18,7 +18,9 @@ public:
     using Notify = std::function<void(int message, int newIndex, const std::string& oldText)>;
 
     // listId: the list box; editorId: a hidden edit of the dialog that serves
-    // as the editor. notify null: the list sends nothing.
+    // as the editor. notify null: the list sends nothing. With real windows
+    // the list's mouse, Insert key and scrolling and the editor's Enter and
+    // Escape reach the operations below by themselves.
     void Attach(VtnDialog& dialog, int listId, int editorId, Notify notify = {});
 
     void BeginEdit();

@@ -4,6 +4,10 @@
 
 void ColorButtonB::SubclassDlgItem(int id, VtnDialog& parent)
 {
-    if (parent.IsWindow() && m_TextColor != Automatic)
+    if (!parent.IsWindow())
+        return;
+    if (m_TextColor != Automatic)
         parent.SetItemTextColour(id, m_TextColor);
+    if (m_FaceColor != Automatic)
+        parent.SetItemFaceColour(id, m_FaceColor);
 }

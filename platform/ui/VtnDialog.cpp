@@ -5,6 +5,7 @@
 
 #include "platform/ui/VtnDataExchange.h"
 #include "platform/ui/VtnDialogPeer.h"
+#include "platform/ui/VtnListEditHooks.h"
 #include "platform/ui/VtnTimer.h"
 #include "platform/ui/VtnUi.h"
 #include "platform/ui/VtnUiError.h"
@@ -121,6 +122,8 @@ void VtnDialog::AfterWindowMade()
     m_ended = false;
     m_result = 0;
     m_pending = nullptr;
+    for (const auto& [ids, hooks] : m_listEdits)
+        m_peer->HookListEditing(ids.first, ids.second, *hooks);
 }
 
 int VtnDialog::DoModal()
@@ -217,6 +220,27 @@ void VtnDialog::EnableWindow(bool enable)
     RequirePeer().EnableWindow(enable);
 }
 
+void VtnDialog::GetWindowRect(int& left, int& top, int& right, int& bottom) const
+{
+    RequirePeer().GetWindowRect(left, top, right, bottom);
+}
+
+void VtnDialog::MoveWindow(int left, int top)
+{
+    RequirePeer().MoveWindow(left, top);
+}
+
+void VtnDialog::HookListEditing(int listId, int editorId, const VtnListEditHooks& hooks)
+{
+    if (Control(listId).kind != K::ListBox || Control(editorId).kind != K::Edit)
+        throw VtnUiError("Controls " + std::to_string(listId) + " and " + std::to_string(editorId) + " of " +
+                         Describe() + " are not a list box and an edit");
+    auto kept = std::make_shared<VtnListEditHooks>(hooks);
+    m_listEdits.push_back({{listId, editorId}, kept});
+    if (m_peer)
+        m_peer->HookListEditing(listId, editorId, *kept);
+}
+
 // ---- Overridables ----
 
 bool VtnDialog::OnInitDialog()
@@ -287,6 +311,7 @@ bool VtnDialog::IsItemVisible(int id) const { return PeerFor(id, {}).IsVisible(i
 void VtnDialog::SetItemFocus(int id) { PeerFor(id, {}).SetFocus(id); }
 int VtnDialog::GetFocusId() const { return RequirePeer().GetFocus(); }
 void VtnDialog::SetItemTextColour(int id, uint32_t rgb) { PeerFor(id, {}).SetTextColour(id, rgb); }
+void VtnDialog::SetItemFaceColour(int id, uint32_t rgb) { PeerFor(id, {}).SetFaceColour(id, rgb); }
 
 void VtnDialog::SetCheck(int id, int state)
 {

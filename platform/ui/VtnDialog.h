@@ -21,6 +21,7 @@
 #include "platform/ui/VtnControlDesc.h"
 #include "platform/ui/VtnUiIds.h"
 
+struct VtnListEditHooks;
 class VtnDataExchange;
 class VtnDialogPeer;
 class VtnImage;
@@ -95,6 +96,9 @@ public:
     void ShowWindow(bool show);
     bool IsWindowVisible() const;
     void EnableWindow(bool enable);
+    // The window's rectangle on the screen and its move (size kept).
+    void GetWindowRect(int& left, int& top, int& right, int& bottom) const;
+    void MoveWindow(int left, int top);
 
     // ---- Overridables ----
     virtual bool OnInitDialog();
@@ -122,6 +126,8 @@ public:
     void SetItemFocus(int id);
     int GetFocusId() const;
     void SetItemTextColour(int id, uint32_t rgb);
+    // The control's face colour, 0x00BBGGRR (0xFF000000: the system's).
+    void SetItemFaceColour(int id, uint32_t rgb);
 
     void SetCheck(int id, int state);
     int GetCheck(int id) const;
@@ -153,6 +159,9 @@ public:
     void SetBitmap(int id, std::shared_ptr<const VtnImage> image);
     VtnTreeCtrl& TreeCtrl(int id);
     VtnListCtrl& ListCtrl(int id);
+    // The raw input of an editable list box and its editor (an edit of this
+    // dialog); kept and handed to every window the dialog makes.
+    void HookListEditing(int listId, int editorId, const VtnListEditHooks& hooks);
 
     // ---- Handlers ----
     using Handler = std::function<void()>;
@@ -201,6 +210,7 @@ private:
     std::map<int, size_t> m_index;
     std::map<std::pair<VtnControlEvent, int>, std::function<bool()>> m_handlers;
     std::map<int, Handler> m_commands;
+    std::vector<std::pair<std::pair<int, int>, std::shared_ptr<VtnListEditHooks>>> m_listEdits;
     std::function<void(const std::vector<std::string>&)> m_onDrop;
     std::map<int, std::unique_ptr<VtnTimer>> m_timers;
     std::unique_ptr<VtnDialogPeer> m_peer;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+struct VtnListEditHooks;
 class VtnImage;
 class VtnTreeCtrl;
 class VtnListCtrl;
@@ -26,6 +27,10 @@ public:
     virtual std::string GetCaption() const = 0;
     virtual void EnableWindow(bool enable) = 0;
     virtual bool IsWindowEnabled() const = 0;
+    // The window's rectangle on the screen (left, top, right, bottom) and
+    // its move, size kept.
+    virtual void GetWindowRect(int& left, int& top, int& right, int& bottom) const = 0;
+    virtual void MoveWindow(int left, int top) = 0;
 
     // Every control.
     virtual void SetText(int id, const std::string& text) = 0;
@@ -37,6 +42,11 @@ public:
     virtual void SetFocus(int id) = 0;
     virtual int GetFocus() const = 0;
     virtual void SetTextColour(int id, uint32_t rgb) = 0;
+    // The colour the control's face is painted in (0xFF000000: the system's).
+    virtual void SetFaceColour(int id, uint32_t rgb) = 0;
+    // The text colours of tab index of a tab control: as it is, and while
+    // the mouse is over it (0xFF0000nn: system colour nn).
+    virtual void SetTabColours(int tabId, int index, uint32_t text, uint32_t hover) = 0;
 
     // Check boxes and radio buttons: 0, 1, or 2 for indeterminate.
     virtual void SetCheck(int id, int state) = 0;
@@ -65,6 +75,9 @@ public:
     virtual void SetImage(int id, std::shared_ptr<const VtnImage> image) = 0;
     virtual VtnTreeCtrl& Tree(int id) = 0;
     virtual VtnListCtrl& List(int id) = 0;
+    // The raw input of an editable list and its editor; a backend without
+    // real input ignores it.
+    virtual void HookListEditing(int /*listId*/, int /*editorId*/, const VtnListEditHooks& /*hooks*/) {}
 
     // The user's actions.
     virtual void UserSetText(int id, const std::string& text) = 0;

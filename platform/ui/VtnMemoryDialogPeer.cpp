@@ -113,6 +113,22 @@ std::string VtnMemoryDialogPeer::GetCaption() const { return m_caption; }
 void VtnMemoryDialogPeer::EnableWindow(bool enable) { m_enabled = enable; }
 bool VtnMemoryDialogPeer::IsWindowEnabled() const { return m_enabled && (!m_host || m_host->IsWindowEnabled()); }
 
+void VtnMemoryDialogPeer::GetWindowRect(int& left, int& top, int& right, int& bottom) const
+{
+    left = m_rect[0];
+    top = m_rect[1];
+    right = m_rect[2];
+    bottom = m_rect[3];
+}
+
+void VtnMemoryDialogPeer::MoveWindow(int left, int top)
+{
+    m_rect[2] += left - m_rect[0];
+    m_rect[3] += top - m_rect[1];
+    m_rect[0] = left;
+    m_rect[1] = top;
+}
+
 void VtnMemoryDialogPeer::SetText(int id, const std::string& text)
 {
     State& s = S(id);
@@ -141,6 +157,25 @@ void VtnMemoryDialogPeer::SetFocus(int id) { m_focus = id; }
 int VtnMemoryDialogPeer::GetFocus() const { return m_focus; }
 void VtnMemoryDialogPeer::SetTextColour(int id, uint32_t rgb) { S(id).colour = rgb; }
 uint32_t VtnMemoryDialogPeer::TextColour(int id) const { return S(id).colour; }
+void VtnMemoryDialogPeer::SetFaceColour(int id, uint32_t rgb) { S(id).face = rgb; }
+uint32_t VtnMemoryDialogPeer::FaceColour(int id) const { return S(id).face; }
+
+void VtnMemoryDialogPeer::SetTabColours(int tabId, int index, uint32_t text, uint32_t hover)
+{
+    State& s = S(tabId);
+    if (index < 0 || size_t(index) >= s.rows.size())
+        return;
+    s.rows[size_t(index)].colour = text;
+    s.rows[size_t(index)].hoverColour = hover;
+}
+
+std::pair<uint32_t, uint32_t> VtnMemoryDialogPeer::TabColours(int tabId, int index) const
+{
+    const State& s = S(tabId);
+    if (index < 0 || size_t(index) >= s.rows.size())
+        return {0xFF000000u, 0xFF000000u};
+    return {s.rows[size_t(index)].colour, s.rows[size_t(index)].hoverColour};
+}
 
 void VtnMemoryDialogPeer::SetCheck(int id, int state)
 {

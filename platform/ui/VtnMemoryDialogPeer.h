@@ -28,6 +28,8 @@ public:
     std::string GetCaption() const override;
     void EnableWindow(bool enable) override;
     bool IsWindowEnabled() const override;
+    void GetWindowRect(int& left, int& top, int& right, int& bottom) const override;
+    void MoveWindow(int left, int top) override;
 
     void SetText(int id, const std::string& text) override;
     std::string GetText(int id) const override;
@@ -38,6 +40,8 @@ public:
     void SetFocus(int id) override;
     int GetFocus() const override;
     void SetTextColour(int id, uint32_t rgb) override;
+    void SetFaceColour(int id, uint32_t rgb) override;
+    void SetTabColours(int tabId, int index, uint32_t text, uint32_t hover) override;
     void SetCheck(int id, int state) override;
     int GetCheck(int id) const override;
     void SetRange(int id, int min, int max) override;
@@ -69,6 +73,9 @@ public:
 
     // What tests read besides the values.
     uint32_t TextColour(int id) const;
+    uint32_t FaceColour(int id) const;
+    // A tab's text colours (as it is, hovered); 0xFF000000 for both when never set.
+    std::pair<uint32_t, uint32_t> TabColours(int tabId, int index) const;
     std::shared_ptr<const VtnImage> Image(int id) const;
 
     // The pages of a tab control: called by pages as they come and go.
@@ -80,6 +87,7 @@ private:
         std::string text;
         intptr_t data = 0;
         bool selected = false;
+        uint32_t colour = 0xFF000000u, hoverColour = 0xFF000000u;
     };
     struct State {
         std::string text;
@@ -89,6 +97,7 @@ private:
         std::vector<Row> rows;
         int cursel = -1;
         uint32_t colour = 0xFF000000u;
+        uint32_t face = 0xFF000000u;
         std::shared_ptr<const VtnImage> image;
         std::unique_ptr<VtnTreeCtrlMemory> tree;
         std::unique_ptr<VtnListCtrlMemory> list;
@@ -106,6 +115,8 @@ private:
     bool m_ended = false;
     int m_result = 0;
     std::string m_caption;
+    // A window in memory is 300 x 200 at the screen's origin until moved.
+    int m_rect[4] = {0, 0, 300, 200};
     int m_focus = 0;
     std::map<int, State> m_states;
     VtnMemoryDialogPeer* m_host = nullptr;

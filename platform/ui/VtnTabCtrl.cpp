@@ -1,11 +1,30 @@
 #include "platform/ui/VtnTabCtrl.h"
 
 #include "platform/ui/VtnDialog.h"
+#include "platform/ui/VtnDialogPeer.h"
 #include "platform/ui/VtnUiError.h"
 
 namespace {
 constexpr int kSysGrayText = 17;
 constexpr int kSysBtnText = 18;
+
+
+// Hands each tab's text colours, as it is and while hovered, to the window,
+// which draws the tabs (system colours as 0xFF0000nn).
+void PushColours(const VtnTabCtrl& tabs, VtnDialog* host, int tabId)
+{
+    if (!host || !host->Peer())
+        return;
+    const auto system = [](int index) { return 0xFF000000u | uint32_t(index); };
+    VtnTabCtrl probe = tabs;
+    for (int i = 0; i < tabs.GetItemCount(); ++i) {
+        probe.m_HoverTab = -1;
+        const uint32_t text = probe.TabTextColour(i, system);
+        probe.m_HoverTab = i;
+        host->Peer()->SetTabColours(tabId, i, text, probe.TabTextColour(i, system));
+    }
+}
+
 }
 
 VtnTabCtrl::VtnTabCtrl() = default;
@@ -27,8 +46,10 @@ void VtnTabCtrl::SelectionChanged()
     const int now = GetCurSel();
     if (!IsTabEnabled(now)) {
         m_host->SetCurSel(m_tabId, m_previous);
+        PushColours(*this, m_host, m_tabId);
         return;
     }
+    PushColours(*this, m_host, m_tabId);
     if (m_onSelected)
         m_onSelected(now);
 }
@@ -41,13 +62,17 @@ void VtnTabCtrl::AddPage(VtnDialog& page, const std::string& text, int image)
     m_pages.push_back(&page);
     m_images.push_back(image);
     m_enabled.push_back(true);
+    PushColours(*this, m_host, m_tabId);
 }
 
 void VtnTabCtrl::EnableTab(int index, bool enable)
 {
     if (index < 0 || index >= GetItemCount())
         return;
+    if (m_enabled[size_t(index)] == enable)
+        return;
     m_enabled[size_t(index)] = enable;
+    PushColours(*this, m_host, m_tabId);
 }
 
 bool VtnTabCtrl::IsTabEnabled(int index) const
@@ -77,6 +102,7 @@ int VtnTabCtrl::SelectTab(int index)
     if (!IsTabEnabled(index))
         return 0;
     m_host->SetCurSel(m_tabId, index);
+    PushColours(*this, m_host, m_tabId);
     if (m_onSelected)
         m_onSelected(index);
     return 1;

@@ -3,7 +3,7 @@
 #include <wx/dnd.h>
 #include <wx/gauge.h>
 #include <wx/listctrl.h>
-#include <wx/notebook.h>
+#include <wx/aui/auibook.h>
 #include <wx/spinbutt.h>
 #include <wx/statbmp.h>
 #include <wx/treectrl.h>
@@ -13,10 +13,12 @@
 #include "platform/ui/VtnDialog.h"
 #include "platform/ui/VtnDialogDriver.h"
 #include "platform/ui/VtnListCtrlWx.h"
+#include "platform/ui/VtnListEditHooks.h"
 #include "platform/ui/VtnTreeCtrlWx.h"
 #include "platform/ui/VtnUiError.h"
 #include "platform/ui/VtnUiScript.h"
 #include "platform/ui/VtnUiTrace.h"
+#include "platform/ui/VtnWxTabArt.h"
 #include "platform/ui/VtnWxText.h"
 
 using K = VtnControlKind;
@@ -81,7 +83,7 @@ VtnWxDialogPeer::VtnWxDialogPeer(VtnDialog& dialog, wxWindow* parent, bool modal
 VtnWxDialogPeer::VtnWxDialogPeer(VtnDialog& page, VtnWxDialogPeer& host, int tabId, const std::string& text)
     : m_owner(page), m_alive(std::make_shared<bool>(true))
 {
-    auto* book = dynamic_cast<wxNotebook*>(host.Control(tabId));
+    auto* book = dynamic_cast<wxBookCtrlBase*>(host.Control(tabId));
     if (!book)
         throw VtnUiError("Control " + std::to_string(tabId) + " cannot hold pages");
     auto* panel = new wxPanel(book, wxID_ANY);
@@ -112,7 +114,7 @@ VtnWxDialogPeer::~VtnWxDialogPeer()
         return;
     }
     // A page: take it out of its notebook.
-    if (auto* book = dynamic_cast<wxNotebook*>(m_window->GetParent())) {
+    if (auto* book = dynamic_cast<wxBookCtrlBase*>(m_window->GetParent())) {
         const int index = book->FindPage(m_window);
         if (index != wxNOT_FOUND) {
             book->DeletePage(size_t(index));
@@ -240,8 +242,14 @@ wxWindow* VtnWxDialogPeer::MakeControl(wxWindow* parent, const VtnControlDesc& c
         m_lists[c.id] = std::make_unique<VtnListCtrlWx>(l);
         return l;
     }
-    case K::Tab:
-        return new wxNotebook(parent, c.id);
+    case K::Tab: {
+        // Tabs drawn here, in the colours the tab control gives each one.
+        auto* book = new wxAuiNotebook(parent, c.id, wxDefaultPosition, wxDefaultSize, wxAUI_NB_TOP);
+        auto colours = std::make_shared<VtnWxTabArt::Colours>();
+        m_tabColours[c.id] = colours;
+        book->SetArtProvider(new VtnWxTabArt(colours));
+        return book;
+    }
     case K::GroupBox:
         break;
     }
@@ -311,11 +319,11 @@ void VtnWxDialogPeer::BindEvents()
             w->Bind(wxEVT_SPIN, deliver(VtnControlEvent::Scroll));
             break;
         case K::Tab:
-            w->Bind(wxEVT_NOTEBOOK_PAGE_CHANGING, [this, alive, cid](wxBookCtrlEvent& e) {
+            w->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGING, [this, alive, cid](wxAuiNotebookEvent& e) {
                 if (*alive && !m_quietTabs && !DeliverTabChanging(cid))
                     e.Veto();
             });
-            w->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [this, alive, cid](wxBookCtrlEvent&) {
+            w->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, [this, alive, cid](wxAuiNotebookEvent&) {
                 if (*alive && !m_quietTabs)
                     Deliver(int(VtnControlEvent::SelChange), cid);
             });
@@ -386,6 +394,69 @@ std::string VtnWxDialogPeer::GetCaption() const
 void VtnWxDialogPeer::EnableWindow(bool enable) { m_window->Enable(enable); }
 bool VtnWxDialogPeer::IsWindowEnabled() const { return m_window->IsEnabled(); }
 
+void VtnWxDialogPeer::GetWindowRect(int& left, int& top, int& right, int& bottom) const
+{
+    const wxRect r = m_window->GetScreenRect();
+    left = r.GetLeft();
+    top = r.GetTop();
+    right = r.GetLeft() + r.GetWidth();
+    bottom = r.GetTop() + r.GetHeight();
+}
+
+void VtnWxDialogPeer::MoveWindow(int left, int top)
+{
+    // A page moves with its dialog; only a top-level window moves alone.
+    if (m_dialog)
+        m_dialog->Move(left, top);
+}
+
+void VtnWxDialogPeer::HookListEditing(int listId, int editorId, const VtnListEditHooks& hooks)
+{
+    auto* list = dynamic_cast<wxListBox*>(Control(listId));
+    wxWindow* editor = Control(editorId);
+    if (!list)
+        return;
+    std::shared_ptr<bool> alive = m_alive;
+    // Each handler lets the control do its own work too (Skip), except the
+    // editor's Enter and Escape: the dialog must not take them for its
+    // default button or for Cancel.
+    list->Bind(wxEVT_LEFT_DOWN, [alive, hooks](wxMouseEvent& e) {
+        e.Skip();
+        if (*alive && hooks.buttonDown)
+            hooks.buttonDown(); // before the press moves the selection
+    });
+    list->Bind(wxEVT_LEFT_UP, [alive, hooks, list](wxMouseEvent& e) {
+        e.Skip();
+        if (*alive && hooks.buttonUp)
+            hooks.buttonUp(list->HitTest(e.GetPosition()));
+    });
+    list->Bind(wxEVT_KEY_UP, [alive, hooks](wxKeyEvent& e) {
+        e.Skip();
+        if (*alive && e.GetKeyCode() == WXK_INSERT && hooks.insertKeyUp)
+            hooks.insertKeyUp();
+    });
+    auto scrolled = [alive, hooks](wxEvent& e) {
+        e.Skip();
+        if (*alive && hooks.scrolled)
+            hooks.scrolled();
+    };
+    list->Bind(wxEVT_MOUSEWHEEL, scrolled);
+    list->Bind(wxEVT_SCROLLWIN_LINEUP, scrolled);
+    list->Bind(wxEVT_SCROLLWIN_LINEDOWN, scrolled);
+    list->Bind(wxEVT_SCROLLWIN_PAGEUP, scrolled);
+    list->Bind(wxEVT_SCROLLWIN_PAGEDOWN, scrolled);
+    list->Bind(wxEVT_SCROLLWIN_THUMBTRACK, scrolled);
+    editor->Bind(wxEVT_CHAR_HOOK, [alive, hooks](wxKeyEvent& e) {
+        const int key = e.GetKeyCode();
+        const bool enter = key == WXK_RETURN || key == WXK_NUMPAD_ENTER;
+        if (!*alive || !hooks.editorKey || (!enter && key != WXK_ESCAPE)) {
+            e.Skip();
+            return;
+        }
+        hooks.editorKey(enter);
+    });
+}
+
 void VtnWxDialogPeer::SetText(int id, const std::string& text)
 {
     wxWindow* w = Control(id);
@@ -439,6 +510,28 @@ void VtnWxDialogPeer::SetTextColour(int id, uint32_t rgb)
     else
         w->SetForegroundColour(wxColour(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF));
     w->Refresh();
+}
+
+void VtnWxDialogPeer::SetFaceColour(int id, uint32_t rgb)
+{
+    wxWindow* w = Control(id);
+    if (rgb & 0xFF000000u)
+        w->SetBackgroundColour(wxNullColour);
+    else
+        w->SetBackgroundColour(wxColour(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF));
+    w->Refresh();
+}
+
+void VtnWxDialogPeer::SetTabColours(int tabId, int index, uint32_t text, uint32_t hover)
+{
+    auto it = m_tabColours.find(tabId);
+    if (it == m_tabColours.end() || index < 0)
+        return;
+    auto& colours = *it->second;
+    if (colours.size() <= size_t(index))
+        colours.resize(size_t(index) + 1, {0xFF000000u, 0xFF000000u});
+    colours[size_t(index)] = {text, hover};
+    Control(tabId)->Refresh();
 }
 
 void VtnWxDialogPeer::SetCheck(int id, int state)
@@ -557,7 +650,7 @@ void VtnWxDialogPeer::DeleteRow(int id, int index) { Rows(Control(id))->Delete(u
 int VtnWxDialogPeer::GetRowCount(int id) const
 {
     wxWindow* w = Control(id);
-    if (auto* book = dynamic_cast<wxNotebook*>(w))
+    if (auto* book = dynamic_cast<wxBookCtrlBase*>(w))
         return int(book->GetPageCount());
     auto* r = Rows(w);
     return r ? int(r->GetCount()) : 0;
@@ -566,7 +659,7 @@ int VtnWxDialogPeer::GetRowCount(int id) const
 std::string VtnWxDialogPeer::GetRowText(int id, int index) const
 {
     wxWindow* w = Control(id);
-    if (auto* book = dynamic_cast<wxNotebook*>(w))
+    if (auto* book = dynamic_cast<wxBookCtrlBase*>(w))
         return VtnWxText::FromWx(book->GetPageText(size_t(index)));
     return VtnWxText::FromWx(Rows(w)->GetString(unsigned(index)));
 }
@@ -584,7 +677,7 @@ intptr_t VtnWxDialogPeer::GetRowData(int id, int index) const
 void VtnWxDialogPeer::SetCurSel(int id, int index)
 {
     wxWindow* w = Control(id);
-    if (auto* book = dynamic_cast<wxNotebook*>(w)) {
+    if (auto* book = dynamic_cast<wxBookCtrlBase*>(w)) {
         if (index >= 0)
             book->ChangeSelection(size_t(index));
         return;
@@ -607,7 +700,7 @@ void VtnWxDialogPeer::SetCurSel(int id, int index)
 int VtnWxDialogPeer::GetCurSel(int id) const
 {
     wxWindow* w = Control(id);
-    if (auto* book = dynamic_cast<wxNotebook*>(w))
+    if (auto* book = dynamic_cast<wxBookCtrlBase*>(w))
         return book->GetSelection();
     if (auto* c = dynamic_cast<wxItemContainerImmutable*>(w)) {
         const int s = c->GetSelection();
@@ -716,17 +809,21 @@ void VtnWxDialogPeer::UserLeave(int id)
 
 void VtnWxDialogPeer::UserSelectTab(int id, int index)
 {
-    auto* book = dynamic_cast<wxNotebook*>(Control(id));
+    auto* book = dynamic_cast<wxBookCtrlBase*>(Control(id));
     const int old = book->GetSelection();
     if (old == index)
         return;
-    wxBookCtrlEvent changing(wxEVT_NOTEBOOK_PAGE_CHANGING, id, index, old);
+    wxAuiNotebookEvent changing(wxEVT_AUINOTEBOOK_PAGE_CHANGING, id);
+    changing.SetSelection(index);
+    changing.SetOldSelection(old);
     changing.SetEventObject(book);
     book->GetEventHandler()->ProcessEvent(changing);
     if (!changing.IsAllowed())
         return;
     book->ChangeSelection(size_t(index));
-    wxBookCtrlEvent changed(wxEVT_NOTEBOOK_PAGE_CHANGED, id, index, old);
+    wxAuiNotebookEvent changed(wxEVT_AUINOTEBOOK_PAGE_CHANGED, id);
+    changed.SetSelection(index);
+    changed.SetOldSelection(old);
     changed.SetEventObject(book);
     book->GetEventHandler()->ProcessEvent(changed);
 }

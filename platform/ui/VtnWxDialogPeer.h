@@ -5,8 +5,11 @@
 // controls are the dialog's control ids. Control events reach the dialog's
 // handlers; an exception escaping a handler ends a modal run and is raised
 // again by DoModal.
+#include <cstdint>
 #include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 #include <wx/weakref.h>
 
 #include "platform/ui/VtnDialogPeer.h"
@@ -40,6 +43,8 @@ public:
     std::string GetCaption() const override;
     void EnableWindow(bool enable) override;
     bool IsWindowEnabled() const override;
+    void GetWindowRect(int& left, int& top, int& right, int& bottom) const override;
+    void MoveWindow(int left, int top) override;
 
     void SetText(int id, const std::string& text) override;
     std::string GetText(int id) const override;
@@ -50,6 +55,8 @@ public:
     void SetFocus(int id) override;
     int GetFocus() const override;
     void SetTextColour(int id, uint32_t rgb) override;
+    void SetFaceColour(int id, uint32_t rgb) override;
+    void SetTabColours(int tabId, int index, uint32_t text, uint32_t hover) override;
     void SetCheck(int id, int state) override;
     int GetCheck(int id) const override;
     void SetRange(int id, int min, int max) override;
@@ -70,6 +77,7 @@ public:
     void SetImage(int id, std::shared_ptr<const VtnImage> image) override;
     VtnTreeCtrl& Tree(int id) override;
     VtnListCtrl& List(int id) override;
+    void HookListEditing(int listId, int editorId, const VtnListEditHooks& hooks) override;
 
     void UserSetText(int id, const std::string& text) override;
     void UserClick(int id) override;
@@ -96,6 +104,8 @@ private:
     std::map<int, wxWindow*> m_controls;
     std::map<int, std::unique_ptr<VtnTreeCtrlWx>> m_trees;
     std::map<int, std::unique_ptr<VtnListCtrlWx>> m_lists;
+    // The tab colours of each tab control, shared with its tab drawing.
+    std::map<int, std::shared_ptr<std::vector<std::pair<uint32_t, uint32_t>>>> m_tabColours;
     std::shared_ptr<bool> m_alive;
     int m_quietTabs = 0; // tab events held back while pages are added
 };

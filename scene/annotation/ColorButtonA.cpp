@@ -31,8 +31,13 @@ void ColorButtonA::Send(int message, unsigned long colour)
 
 void ColorButtonA::Redraw()
 {
-    if (m_parent && m_parent->IsWindow())
-        m_parent->SetItemTextColour(m_id, uint32_t(SwatchColor() & 0xFFFFFF));
+    if (!m_parent || !m_parent->IsWindow())
+        return;
+    // The button is the swatch: its face in the colour, its caption in
+    // whichever of black and white reads better on it.
+    const unsigned long swatch = SwatchColor() & 0xFFFFFF;
+    m_parent->SetItemFaceColour(m_id, uint32_t(swatch));
+    m_parent->SetItemTextColour(m_id, CaptionColor(swatch));
 }
 
 void ColorButtonA::SetColor(unsigned long colour)

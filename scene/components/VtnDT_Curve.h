@@ -29,12 +29,13 @@ public:
     void operator*=(const Matrix3x4& transform) override;
     // Colour, point size, line width and deviation from the preferences.
     virtual void InitGraphicParam();
+    // Fills lines with the object's cached polylines at the component's
+    // deviation (owned by the object, computed when the cache is stale).
+    void Polylines(TableSimpleOf<GMultiLine>& lines);
 
     GTopology* m_Object = nullptr;
 
 protected:
     // The pick kind bit of the class (0x80 edges, 0x100 wires).
     virtual unsigned long KindBit() const = 0;
-    // Fills lines with the cached polylines (owned by the object).
-    void Polylines(TableSimpleOf<GMultiLine>& lines);
 };

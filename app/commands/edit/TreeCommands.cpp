@@ -1,7 +1,9 @@
 // The document window's tree commands: visibility, folders, deletion and
-// restoring, reversing, representation and automatic rotation.
+// restoring, reversing, representation, automatic rotation, renaming and
+// the properties listing.
 #include "app/commands/edit/EditOperations.h"
 #include "app/shell/CommandTable.h"
+#include "app/shell/DlgProperties.h"
 #include "app/shell/DlgRename.h"
 #include "app/shell/ShellStrings.h"
 #include "app/shell/WndChild.h"
@@ -117,5 +119,16 @@ const CommandRegistration s_Rename(
             E::Rename(tree, VtnString::FromUtf8(dialog.name.c_str()));
     },
     [](WndChild& c, VtnCmdUI& ui) { Offer(ui, Tree(c).m_Sel.m_Count == 1); });
+
+// Properties: the listing of the selected components (not groups, not in
+// the bin) in a modeless report window.
+void OnProperties(WndChild& c)
+{
+    const VtnString report = E::PropertiesText(Tree(c));
+    DlgProperties::Open(c, report.m_Wide ? std::u16string(report.m_Wide) : std::u16string());
+}
+void OnUpdateProperties(WndChild& c, VtnCmdUI& ui) { ui.Enable(E::AnyOutsideBin(Tree(c), false)); }
+const CommandRegistration s_Properties(33024, &OnProperties, &OnUpdateProperties);
+const CommandRegistration s_PropertiesEdit(32822, &OnProperties, &OnUpdateProperties);
 
 }  // namespace

@@ -12,10 +12,12 @@
 #include "platform/ui/VtnDialogDriver.h"
 #include "platform/ui/VtnUi.h"
 #include "platform/ui/VtnUiMemoryBackend.h"
+#include "scene/components/CadTestLibrary.h"
 #include "scene/components/ComponentTestMeshes.h"
 #include "scene/components/DCloud.h"
 #include "scene/components/DMultiLine.h"
 #include "scene/components/DPolyhedron.h"
+#include "scene/components/VtnDT_Edge.h"
 #include "scene/document/CommandKey.h"
 #include "scene/document/DCompTree.h"
 #include "scene/document/DGroup.h"
@@ -190,6 +192,33 @@ TEST_F(RectSelection, FilterDropsWhatAnotherCandidateHides)
         EXPECT_TRUE(Selected(cover)) << mode;
         EXPECT_TRUE(Selected(open)) << mode;
         EXPECT_EQ(Selected(hidden), mode == 0) << mode;
+    }
+}
+
+// A CAD curve is sampled through its cached polylines (the test library's
+// edge is the segment from the origin to (1, 0, 0)): seen, it is kept; under
+// a mesh, the mesh is kept in its place.
+TEST_F(RectSelection, FilterSamplesCadCurvesThroughTheirPolylines)
+{
+    UseTestCadLibrary();
+    VtnDT_Edge* edge = Add(new VtnDT_Edge(VtnCAD_Lib::GT_Edge_Ctor0()));
+    UseTestCadPicking();
+    Look();
+    m_Frame.m_RectFilter = new DlgRectFilter(&m_Frame);
+    m_Frame.m_RectFilter->visibilityMode = DlgRectFilter::VISIBLE_ANY;
+    Drag({3, 2, 0}, {-1, -1, 0});
+    EXPECT_TRUE(Selected(edge));
+
+    // A cover between the curve and the eye.
+    const double z = 0.5 * m_View.GetViewDirection().z;
+    DPolyhedron* cover =
+        Add(new DPolyhedron(MeshFromArrays({-0.5, -0.5, z, 1.5, -0.5, z, 1.5, 0.5, z, -0.5, 0.5, z}, {0, 1, 2, 0, 2, 3})));
+    m_View.SetView(0x104, nullptr);
+    for (int mode : {1, 0}) {
+        m_Frame.m_RectFilter->visibilityMode = mode;
+        Drag({3, 2, 0}, {-1, -1, 0});
+        EXPECT_TRUE(Selected(cover)) << mode;
+        EXPECT_EQ(Selected(edge), mode == 0) << mode;
     }
 }
 

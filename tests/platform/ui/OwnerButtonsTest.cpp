@@ -37,6 +37,8 @@ TEST_F(OwnerButtons, CaptionColours)
     EXPECT_EQ(peer->TextColour(1), 0u);
     EXPECT_EQ(peer->TextColour(2), 0x0000FFu);
     EXPECT_EQ(peer->TextColour(3), before);
+    EXPECT_EQ(peer->FaceColour(2), 0x00FF00u);
+    EXPECT_EQ(peer->FaceColour(3), 0xFF000000u) << "an automatic face keeps the system's";
     dlg.DestroyWindow();
 }
 

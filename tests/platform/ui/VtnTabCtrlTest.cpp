@@ -3,6 +3,7 @@
 
 #include "platform/ui/VtnDialog.h"
 #include "platform/ui/VtnDialogDriver.h"
+#include "platform/ui/VtnMemoryDialogPeer.h"
 #include "platform/ui/VtnTabCtrl.h"
 #include "UiTestFixture.h"
 
@@ -99,6 +100,25 @@ TEST_F(VtnTabCtrlTest, TextColourFollowsTheTabsState)
     EXPECT_EQ(tabs.TabTextColour(1, system), 0x111111u);
     tabs.EnableTab(2, true);
     EXPECT_EQ(tabs.TabTextColour(2, system), 0x111111u);
+}
+
+// The window draws the tabs in the colours handed to it at every change:
+// each tab as it is and while hovered (system colours as 0xFF0000nn).
+TEST_F(VtnTabCtrlTest, TheWindowGetsEachTabsColoursAtOnce)
+{
+    auto* peer = dynamic_cast<VtnMemoryDialogPeer*>(host.Peer());
+    ASSERT_NE(peer, nullptr);
+    using Pair = std::pair<uint32_t, uint32_t>;
+    constexpr uint32_t kButtonText = 0xFF000012u, kGrey = 0xFF000011u;
+    EXPECT_EQ(peer->TabColours(kTab, 0), Pair(0xFF0000u, 0xFF0000u)) << "selected";
+    EXPECT_EQ(peer->TabColours(kTab, 1), Pair(kButtonText, 0x0080FFu));
+    tabs.EnableTab(1, false);
+    EXPECT_EQ(peer->TabColours(kTab, 1), Pair(kGrey, kGrey)) << "disabled, even under the mouse";
+    tabs.EnableTab(1, true);
+    EXPECT_EQ(peer->TabColours(kTab, 1), Pair(kButtonText, 0x0080FFu));
+    VtnDialogDriver(host).SelectTab(kTab, 2);
+    EXPECT_EQ(peer->TabColours(kTab, 2), Pair(0xFF0000u, 0xFF0000u));
+    EXPECT_EQ(peer->TabColours(kTab, 0), Pair(kButtonText, 0x0080FFu));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/ui/VtnDialogDriver.h"
+#include "platform/ui/VtnMemoryDialogPeer.h"
 #include "platform/ui/VtnUi.h"
 #include "platform/ui/VtnUiMemoryBackend.h"
 #include "scene/annotation/ColorButtonA.h"
@@ -70,6 +71,20 @@ TEST_F(ColorButtonATest, OkOnAnAutomaticButtonNotifiesInOrder)
         EXPECT_EQ(id, kButton);
     EXPECT_EQ(plainClicks, 0);
     EXPECT_EQ(button.m_Active, 0);
+}
+
+// The button's face is the swatch, its caption black or white over it.
+TEST_F(ColorButtonATest, FaceShowsTheColourWithAReadableCaption)
+{
+    auto* peer = dynamic_cast<VtnMemoryDialogPeer*>(owner.Peer());
+    ASSERT_NE(peer, nullptr);
+    EXPECT_EQ(peer->FaceColour(kButton), uint32_t(button.m_DefaultColor)) << "automatic: the default colour";
+    button.SetColor(0x102030);
+    EXPECT_EQ(peer->FaceColour(kButton), 0x102030u);
+    EXPECT_EQ(peer->TextColour(kButton), 0xFFFFFFu);
+    button.SetColor(0xE0F0FF);
+    EXPECT_EQ(peer->FaceColour(kButton), 0xE0F0FFu);
+    EXPECT_EQ(peer->TextColour(kButton), 0x000000u);
 }
 
 TEST_F(ColorButtonATest, PreviewsFollowTheDialogAndCancelRestores)

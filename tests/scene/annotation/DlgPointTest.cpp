@@ -17,9 +17,9 @@
 #include "scene/components/DPoint.h"
 #include "scene/document/DCompTree.h"
 #include "scene/document/DGroup.h"
-#include "scene/document/VtnPickService.h"
 #include "tests/scene/document/FakeMainApp.h"
 #include "tests/scene/document/FakeView.h"
+#include "tests/scene/document/ScriptedPickService.h"
 #include "tests/scene/document/SettingsFixture.h"
 #include "tests/scene/annotation/PointDialogFixture.h"
 

@@ -18,37 +18,10 @@
 #include "scene/components/DMultiLine.h"
 #include "scene/document/DCompTree.h"
 #include "scene/document/DGroup.h"
-#include "scene/document/VtnPickService.h"
 #include "tests/scene/document/FakeMainApp.h"
 #include "tests/scene/document/FakeView.h"
+#include "tests/scene/document/ScriptedPickService.h"
 #include "tests/scene/document/SettingsFixture.h"
-
-class ScriptedLoop : public VtnPickService {
-public:
-    struct Step {
-        long status;
-        GPointDouble point;
-    };
-    long GetPointFromClick(DCompTree&, OpenGLScene*& view, GPointDouble& point, TableSimpleOf<GPointDouble>*, long,
-                           long, GMultiLine*, long, void*) override
-    {
-        if (m_OnCall)
-            m_OnCall();
-        if (m_Steps.empty())
-            return 5;
-        const Step s = m_Steps.front();
-        m_Steps.pop_front();
-        point = s.point;
-        view = m_View;
-        return s.status;
-    }
-    int GetPolygon(DCompTree&, GMultiLine&, int, unsigned int, unsigned long, int, void*) override { return 5; }
-    void EndLoop(long status) override { m_Ended.push_back(status); }
-    std::deque<Step> m_Steps;
-    std::vector<long> m_Ended;
-    OpenGLScene* m_View = nullptr;
-    std::function<void()> m_OnCall;
-};
 
 class PointDialog : public SettingsFixture {
 protected:

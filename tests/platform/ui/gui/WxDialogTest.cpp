@@ -3,7 +3,7 @@
 #include <wx/checkbox.h>
 #include <wx/dnd.h>
 #include <wx/listbox.h>
-#include <wx/notebook.h>
+#include <wx/bookctrl.h>
 #include <wx/radiobut.h>
 #include <wx/slider.h>
 #include <wx/textctrl.h>
@@ -121,7 +121,7 @@ TEST_F(WxDialogs, PropertySheetPagesAreNotebookPages)
     sheet.AddPage(b);
     script.AnswerMessageBox(IDOK, "between 1 and 10");
     script.RunDialog([&](VtnDialogDriver& d) {
-        auto* book = Native<wxNotebook>(sheet, ID_SHEET_TAB);
+        auto* book = Native<wxBookCtrlBase>(sheet, ID_SHEET_TAB);
         ASSERT_NE(book, nullptr);
         EXPECT_EQ(book->GetPageCount(), 2u);
         VtnDialogDriver(a).SetText(101, "0");

@@ -1,7 +1,8 @@
 // A small stand-in for the CAD library, built by the tests and loaded by
 // the scene library's binding like the real one: the classes of the shared
 // CAD headers with one number each (saved, loaded, drawn as a segment from
-// the origin along x), and the twenty exported functions.
+// the origin along x, picked through that segment), and the twenty exported
+// functions.
 #include <cstdint>
 #include <cstring>
 
@@ -29,6 +30,14 @@ GT_Compound::~GT_Compound() = default;
 
 namespace {
 
+// A test program holds its own copy of the core (with its own memory
+// pools), so what a pick allocates must come from the program's copy: the
+// program hands in the routines that answer for a polyline and that hand
+// the cached polylines over in the caller's table.
+long (*g_Pick)(GMultiLine& line, GCompSel& pick) = nullptr;
+long (*g_InRect)(GMultiLine& line, GMultiLine& polygon, long mode, unsigned long kinds) = nullptr;
+void (*g_Append)(TableSimpleOf<GMultiLine>& table, GMultiLine* line) = nullptr;
+
 // What every fake object shares: its number and one cached polyline.
 template <class Base, short Type, class Self>
 class Fake : public Base {
@@ -41,16 +50,13 @@ public:
     GComp* GetCopy() const override { return new Self(static_cast<const Self&>(*this)); }
     void operator+=(const GVector3& v) override { m_Value += v.x; }
     void operator*=(const Matrix3x4&) override {}
-    // Picked along the cached polyline (the component asks for it first).
-    long IsSelected(GCompSel& pick) override
-    {
-        if (!m_Cache || !m_Cache->IsSelected(pick))
-            return 0;
-        pick.m_SelComp = this;
-        return 1;
-    }
     using Base::IsSelected;
     void* OptimStruct(short) override { return nullptr; }
+    // Picks and rectangles answer from the cached polyline, as the real
+    // library answers from its discretisation, through the test's own
+    // routines (see FakeShape10_SetPick).
+    long IsSelected(GCompSel& pick) override;
+    long IsSelected(GMultiLine& polygon, long mode, unsigned long kinds) override;
     short TypeGet() override { return Type; }
     short DiscretGet(TableSimpleOf<GMultiLine>* lines, TableSimpleOf<GMultiLine>* freeEdges, TableSimpleOf<GMultiLine>*,
                      TableSimpleOf<GMultiLine>*, TableSimpleOf<GMultiLine>*, TableSimpleOf<GPolyhedron>*,
@@ -74,7 +80,9 @@ public:
             ++m_Computations;
         }
         TableSimpleOf<GMultiLine>* target = lines ? lines : freeEdges;
-        if (target)
+        if (target && g_Append)
+            g_Append(*target, m_Cache);
+        else if (target)
             target->RecordNewElm_I(m_Cache);
         return 0;
     }
@@ -92,6 +100,22 @@ public:
     int m_Computations = 0;
     int m_Frees = 0;
 };
+
+template <class Base, short Type, class Self>
+long Fake<Base, Type, Self>::IsSelected(GCompSel& pick)
+{
+    // Without the program's routines, the core the library sees answers
+    // (test programs that export their own core to it).
+    if (!m_Cache || !(g_Pick ? g_Pick(*m_Cache, pick) : m_Cache->IsSelected(pick)))
+        return 0;
+    pick.m_SelComp = this;
+    return 1;
+}
+template <class Base, short Type, class Self>
+long Fake<Base, Type, Self>::IsSelected(GMultiLine& polygon, long mode, unsigned long kinds)
+{
+    return m_Cache && g_InRect ? g_InRect(*m_Cache, polygon, mode, kinds) : 0;
+}
 
 // An edge is a circle of diameter m_Value through the origin and (m_Value,
 // 0, 0), its two ends; the middle of its parameter range is its top.
@@ -179,6 +203,14 @@ FAKE_EXPORT short GShape_BoundingBoxGet(GShape* shape, GPointDouble& min, GPoint
     if (auto* t = dynamic_cast<GTopology*>(shape))
         max.x = t->m_CachedDeflection;  // something of the object's own
     return 0;
+}
+FAKE_EXPORT void FakeShape10_SetPick(long (*pick)(GMultiLine&, GCompSel&),
+                                     long (*inRect)(GMultiLine&, GMultiLine&, long, unsigned long),
+                                     void (*append)(TableSimpleOf<GMultiLine>&, GMultiLine*))
+{
+    g_Pick = pick;
+    g_InRect = inRect;
+    g_Append = append;
 }
 FAKE_EXPORT short GTopology_Invert(GTopology* t)
 {

@@ -3,7 +3,7 @@
 // puts the previewed colour back. A screenshot is kept for review.
 #include <gtest/gtest.h>
 
-#include <wx/notebook.h>
+#include <wx/bookctrl.h>
 
 #include "app/commands/edit/DlgAspect.h"
 #include "app/commands/edit/DlgAspectCloud.h"
@@ -42,7 +42,7 @@ TEST_F(AspectDialogGui, EightTabsOpenOnTheCloudTab)
         ASSERT_TRUE(dlg.Create());
         auto* peer = dynamic_cast<VtnWxDialogPeer*>(dlg.Peer());
         ASSERT_NE(peer, nullptr);
-        auto* book = dynamic_cast<wxNotebook*>(peer->Control(DlgAspect::IDC_TAB));
+        auto* book = dynamic_cast<wxBookCtrlBase*>(peer->Control(DlgAspect::IDC_TAB));
         ASSERT_NE(book, nullptr);
         ASSERT_EQ(book->GetPageCount(), 8u);
         const char* titles[] = {"General", "Point", "Cloud", "Polyline", "Set of polylines", "Mesh", "Surface", "VtnCAD"};
