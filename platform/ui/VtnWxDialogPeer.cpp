@@ -243,8 +243,11 @@ wxWindow* VtnWxDialogPeer::MakeControl(wxWindow* parent, const VtnControlDesc& c
         return l;
     }
     case K::Tab: {
-        // Tabs drawn here, in the colours the tab control gives each one.
-        auto* book = new wxAuiNotebook(parent, c.id, wxDefaultPosition, wxDefaultSize, wxAUI_NB_TOP);
+        // Tabs drawn here, in the colours the tab control gives each one;
+        // tabs wider than the dialog stay reachable through the scroll
+        // buttons and the list of pages.
+        auto* book = new wxAuiNotebook(parent, c.id, wxDefaultPosition, wxDefaultSize,
+                                       wxAUI_NB_TOP | wxAUI_NB_SCROLL_BUTTONS | wxAUI_NB_WINDOWLIST_BUTTON);
         auto colours = std::make_shared<VtnWxTabArt::Colours>();
         m_tabColours[c.id] = colours;
         book->SetArtProvider(new VtnWxTabArt(colours));
