@@ -92,8 +92,9 @@ TEST(UndercutQueries, AgreeWithTheProjectionAndWriteNothingIntoTheTriangles)
         GTriangle1* t = nullptr;
         const long hit = UndercutRayHit(*m.poly, p, down, ours);
         ASSERT_EQ(hit, p.ProjectOnPoly(*m.poly, &down, theirs, t, nullptr, 1, nullptr));
-        if (hit == 0)
+        if (hit == 0) {
             EXPECT_LT(GPointDouble::DistSquare(ours, theirs), 1e-20);
+        }
         GTriangle1* mine = nullptr;
         ASSERT_EQ(UndercutNearest(*m.poly, p, ours, mine), 0);
         ASSERT_EQ(p.ProjectOnPoly(*m.poly, nullptr, theirs, t, nullptr, 0, nullptr), 0);

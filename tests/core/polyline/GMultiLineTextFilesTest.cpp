@@ -3,6 +3,7 @@
 #include <dl_creationadapter.h>
 #include <dl_dxf.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -173,14 +174,22 @@ TEST_F(GMultiLineText, IgesFilesHaveTheirRecordCounts)
     std::vector<std::string> records;
     for (std::string r; std::getline(in, r);)
         records.push_back(r);
-    ASSERT_EQ(records.size(), 2u + 7 + 4 + 5 + 1);
+    // The global section names the file, so its length follows the
+    // temporary folder's path.
+    size_t g = 0;
+    for (const std::string& r : records)
+        g += r.size() > 72 && r[72] == 'G';
+    ASSERT_GE(g, 1u);
+    ASSERT_EQ(records.size(), 2u + g + 4 + 5 + 1);
     for (const std::string& r : records) {
         ASSERT_EQ(r.size(), 81u) << r;
         EXPECT_EQ(r.back(), '\r');
     }
-    EXPECT_EQ(records.back().substr(0, 32), "S      2G      7D      4P      5");
-    EXPECT_EQ(records[13].substr(0, 12), "406,2,0,1H0;");
-    EXPECT_EQ(records[16].substr(0, 19), "1.0,0.0,0.0,       ");
+    char terminate[40];
+    std::snprintf(terminate, sizeof terminate, "S      2G%7zuD      4P      5", g);
+    EXPECT_EQ(records.back().substr(0, 32), terminate);
+    EXPECT_EQ(records[2 + g + 4].substr(0, 12), "406,2,0,1H0;");
+    EXPECT_EQ(records[2 + g + 7].substr(0, 19), "1.0,0.0,0.0,       ");
 }
 
 TEST_F(GMultiLineText, IgesVertexRecordsTooLongForOneRecordContinue)
