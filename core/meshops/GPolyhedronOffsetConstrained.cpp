@@ -95,22 +95,10 @@ bool BorderEdgesAt(GVertex1* v, BorderEdge& first, BorderEdge& second)
     return found == 2;
 }
 
-// The edge index of t running between a and b (either way).
-long EdgeOf(const GTriangle1* t, const GVertex1* a, const GVertex1* b)
-{
-    for (long k = 0; k < 3; ++k) {
-        const GVertex1* p = t->m_Vertex[k];
-        const GVertex1* q = t->m_Vertex[(k + 1) % 3];
-        if ((p == a && q == b) || (p == b && q == a))
-            return k;
-    }
-    return -1;
-}
-
 void Link(GTriangle1* t, const GVertex1* a, const GVertex1* b, GTriangle1* n)
 {
-    const long e = EdgeOf(t, a, b);
-    const long f = EdgeOf(n, a, b);
+    const long e = t->GetEdge(a, b);
+    const long f = n->GetEdge(a, b);
     t->m_Neighbour[e] = n;
     n->m_Neighbour[f] = t;
 }
