@@ -1,0 +1,392 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+
+#include "core/cloudmesh/VtnToothCap.h"
+#include "core/mesh/GPolyhedron.h"
+#include "core/polyline/GMultiLine.h"
+#include "core/runtime/E_Exception.h"
+#include "core/runtime/GGroup.h"
+#include "core/runtime/GPointComp.h"
+#include "core/runtime/GVertex.h"
+#include "tests/core/mesh/TopologyTestMeshes.h"
+
+namespace {
+
+const double Pi = std::acos(-1.0);
+
+// A prepared stump standing on its open margin (z = 0): a wall narrowing
+// from radius 1 to 0.8 at z = 2 under a dome reaching z = 2.6. bump(a, z)
+// is added to the radius at angle a and height z.
+void Stump(topotest::Mesh& m, const std::function<double(double, double)>& bump = nullptr, int n = 64)
+{
+    std::vector<std::pair<double, double>> profile;
+    for (int i = 0; i <= 20; ++i)
+        profile.emplace_back(1.0 - 0.01 * i, 0.1 * i);
+    for (int i = 1; i < 10; ++i) {
+        const double phi = 0.5 * Pi * i / 10;
+        profile.emplace_back(0.8 * std::cos(phi), 2.0 + 0.6 * std::sin(phi));
+    }
+    std::vector<std::array<double, 3>> pts;
+    for (const auto& [r, z] : profile)
+        for (int j = 0; j < n; ++j) {
+            const double a = 2.0 * Pi * j / n;
+            const double radius = r + (bump ? bump(a, z) : 0.0);
+            pts.push_back({radius * std::cos(a), radius * std::sin(a), z});
+        }
+    pts.push_back({0.0, 0.0, 2.6});
+    const int rings = static_cast<int>(profile.size()), pole = static_cast<int>(pts.size()) - 1;
+    auto id = [n](int i, int j) { return i * n + (j % n); };
+    std::vector<topotest::Tri> tris;
+    for (int i = 0; i + 1 < rings; ++i)
+        for (int j = 0; j < n; ++j) {
+            tris.push_back({id(i, j), id(i, j + 1), id(i + 1, j + 1)});
+            tris.push_back({id(i, j), id(i + 1, j + 1), id(i + 1, j)});
+        }
+    for (int j = 0; j < n; ++j)
+        tris.push_back({id(rings - 1, j), id(rings - 1, j + 1), pole});
+    topotest::Build(m, pts, tris);
+}
+
+// A bulge on the +x side, 0.15 out at z = 0.6, beyond the margin seen from
+// above.
+double Bulge(double a, double z)
+{
+    const double side = std::max(0.0, std::cos(a));
+    return 0.15 * std::pow(side, 8) * std::exp(-std::pow((z - 0.6) / 0.25, 2));
+}
+
+struct Params {
+    float v[VtnToothCap::ParameterCount] = {0.5f, 0.2f, 0.05f, 45.0f, 0.1f, 0.0f, 0.3f};
+};
+
+// The results table the caller keeps; owns what is left in it.
+struct Results {
+    TableSimpleOf<GComp> table;
+    Results() = default;
+    Results(const Results&) = delete;
+    Results& operator=(const Results&) = delete;
+    ~Results() { table.DeleteAll(); }
+};
+
+GMultiLine* Border(GPolyhedron& mesh)
+{
+    return VtnToothCap::GetLongestFreeBorder(mesh);
+}
+
+// The undercut check of a trimmed stump along -z, clearance 0.1.
+long CheckUndercuts(GPolyhedron& trimmed, GMultiLine& line)
+{
+    TableSimpleOf<GComp> results;
+    VtnToothCap cap(results, nullptr);
+    cap.m_Trimmed = &trimmed;
+    cap.m_PreparationLine = &line;
+    cap.m_Insertion = GVector3(0, 0, -1);
+    cap.m_Params[VtnToothCap::Clearance] = 0.1f;
+    return cap.CheckUndercutSecurity();
+}
+
+}  // namespace
+
+TEST(VtnToothCap, DesignsAClosedCapOnAStumpAndLeavesOnlyTheCap)
+{
+    topotest::Mesh stump;
+    Stump(stump);
+    const unsigned long vertices = stump.poly->m_Vertices.GetCount();
+    Results results;
+    auto* before = new GPointComp(GPointDouble(5.0, 5.0, 5.0));
+    results.table.RecordNewElm_I(before);
+    Params p;
+    ASSERT_EQ(VtnToothCap::MakeToothCap(*stump.poly, nullptr, nullptr, 0, nullptr, p.v, results.table, nullptr), 0);
+    // The caller's entry stays, the intermediates are gone, the cap comes last.
+    ASSERT_EQ(results.table.m_Count, 2u);
+    EXPECT_EQ(results.table.GetAt(0), before);
+    auto* cap = dynamic_cast<GPolyhedron*>(results.table.GetAt(1));
+    ASSERT_NE(cap, nullptr);
+    EXPECT_GT(cap->m_Triangles.GetCount(), 0u);
+    EXPECT_EQ(cap->IsClosed(), 1);
+    GPointDouble lo, hi;
+    cap->GetBoundingBox(lo, hi, 1);
+    // One shell whose top stands the spacer and the thickness above the
+    // stump's (2.6), resting on the margin plane.
+    EXPECT_EQ(cap->GetNumberOfPieces(), 1);
+    EXPECT_NEAR(hi.z, 2.6 + 0.05 + 0.5, 0.05);
+    EXPECT_NEAR(lo.z, 0.0, 1e-3);
+    EXPECT_GT(cap->GetVolume(nullptr), 0.0);
+    EXPECT_EQ(p.v[VtnToothCap::Displacement], 0.0f);
+    EXPECT_EQ(stump.poly->m_Vertices.GetCount(), vertices);
+}
+
+TEST(VtnToothCap, KeepsTheIntermediatesInTheirOrderOnRequest)
+{
+    topotest::Mesh stump;
+    Stump(stump);
+    Results results;
+    Params p;
+    ASSERT_EQ(VtnToothCap::MakeToothCap(*stump.poly, nullptr, nullptr, VtnToothCap::KeepIntermediates, nullptr, p.v,
+                                        results.table, nullptr),
+              0);
+    // Line, trimmed and milled stumps, cement line, inner cap, outer stump,
+    // cut line, cut outer stump, the (empty) group, the cap.
+    ASSERT_EQ(results.table.m_Count, 10u);
+    const char kinds[] = "LMMLMMLMGM";
+    for (unsigned long i = 0; i < 10; ++i) {
+        GComp* e = results.table.GetAt(i);
+        switch (kinds[i]) {
+        case 'L':
+            EXPECT_NE(dynamic_cast<GMultiLine*>(e), nullptr) << i;
+            break;
+        case 'M':
+            EXPECT_NE(dynamic_cast<GPolyhedron*>(e), nullptr) << i;
+            break;
+        default:
+            ASSERT_NE(dynamic_cast<GGroup*>(e), nullptr) << i;
+            EXPECT_EQ(dynamic_cast<GGroup*>(e)->m_Children.m_Count, 0u);
+        }
+    }
+    // The cement line lies above the margin, on the milled stump.
+    auto* cement = dynamic_cast<GMultiLine*>(results.table.GetAt(3));
+    for (unsigned long i = 0; i < cement->GetNumber(); ++i)
+        EXPECT_GT(cement->GetVertex(i)->z, 0.05);
+}
+
+TEST(VtnToothCap, FailureCodes)
+{
+    // No line and no free border.
+    {
+        topotest::Mesh closed;
+        topotest::Tetrahedron(closed);
+        Results results;
+        Params p;
+        EXPECT_EQ(VtnToothCap::MakeToothCap(*closed.poly, nullptr, nullptr, 0, nullptr, p.v, results.table, nullptr), 1);
+        EXPECT_EQ(results.table.m_Count, 0u);
+    }
+    // An open line.
+    {
+        topotest::Mesh stump;
+        Stump(stump);
+        GMultiLine open;
+        open.InsertLast(GPointDouble(1, 0, 0), 0.0f);
+        open.InsertLast(GPointDouble(0, 1, 0), 0.0f);
+        open.InsertLast(GPointDouble(-1, 0, 0), 0.0f);
+        Results results;
+        Params p;
+        EXPECT_EQ(VtnToothCap::MakeToothCap(*stump.poly, nullptr, &open, 0, nullptr, p.v, results.table, nullptr), 1);
+        EXPECT_EQ(results.table.m_Count, 0u);
+        EXPECT_EQ(open.GetNumber(), 3u);
+    }
+    // A margin width that trims the whole stump away.
+    {
+        topotest::Mesh stump;
+        Stump(stump);
+        Results results;
+        Params p;
+        p.v[VtnToothCap::MarginWidth] = 100.0f;
+        EXPECT_EQ(VtnToothCap::MakeToothCap(*stump.poly, nullptr, nullptr, 0, nullptr, p.v, results.table, nullptr), 3);
+    }
+    // Mode 0 with a stump bulging beyond its margin.
+    {
+        topotest::Mesh stump;
+        Stump(stump, Bulge);
+        Results results;
+        Params p;
+        EXPECT_EQ(VtnToothCap::MakeToothCap(*stump.poly, nullptr, nullptr, 0, nullptr, p.v, results.table, nullptr), 7);
+        EXPECT_EQ(results.table.m_Count, 0u);
+    }
+}
+
+TEST(VtnToothCap, CorrectsTheLineOfABulgingStumpOnACopyAndDesigns)
+{
+    topotest::Mesh stump;
+    Stump(stump, Bulge);
+    // An isolated vertex of the caller's stump survives the correction.
+    stump.poly->RegisterVertex(new GVertex1(9.0, 9.0, 9.0));
+    const unsigned long vertices = stump.poly->m_Vertices.GetCount();
+    Results results;
+    Params p;
+    ASSERT_EQ(VtnToothCap::MakeToothCap(*stump.poly, nullptr, nullptr, VtnToothCap::CorrectLineOnUndercut, nullptr,
+                                        p.v, results.table, nullptr),
+              0);
+    EXPECT_GE(p.v[VtnToothCap::Displacement], p.v[VtnToothCap::Clearance]);
+    EXPECT_EQ(stump.poly->m_Vertices.GetCount(), vertices);
+    ASSERT_EQ(results.table.m_Count, 1u);
+}
+
+TEST(VtnToothCap, ReportsAnOuterSurfaceTheInnerCapWouldMeet)
+{
+    topotest::Mesh stump, outer;
+    Stump(stump);
+    // An outer surface waving around the stump: the wall cannot fit in its
+    // narrow parts.
+    Stump(outer, [](double a, double) { return 0.3 + 0.2 * std::sin(6.0 * a); });
+    Results results;
+    Params p;
+    p.v[VtnToothCap::Thickness] = 0.3f;
+    ASSERT_EQ(VtnToothCap::MakeToothCap(*stump.poly, outer.poly, nullptr, VtnToothCap::KeepIntermediates, nullptr,
+                                        p.v, results.table, nullptr),
+              14);
+    GGroup* group = nullptr;
+    for (unsigned long i = 0; i < results.table.m_Count; ++i)
+        if (auto* g = dynamic_cast<GGroup*>(results.table.GetAt(i)))
+            group = g;
+    ASSERT_NE(group, nullptr);
+    EXPECT_GT(group->m_Children.m_Count, 0u);
+}
+
+TEST(VtnToothCap, RefusesAZeroOrNonFiniteInsertionVectorAndParameters)
+{
+    topotest::Mesh stump;
+    Stump(stump);
+    Results results;
+    Params p;
+    GVector3 zero(0, 0, 0), nan(0, std::nan(""), 1);
+    EXPECT_THROW(VtnToothCap::MakeToothCap(*stump.poly, nullptr, nullptr, 0, &zero, p.v, results.table, nullptr),
+                 E_InconsistentValue);
+    EXPECT_THROW(VtnToothCap::MakeToothCap(*stump.poly, nullptr, nullptr, 0, &nan, p.v, results.table, nullptr),
+                 E_InconsistentValue);
+    p.v[VtnToothCap::Spacer] = std::nanf("");
+    EXPECT_THROW(VtnToothCap::MakeToothCap(*stump.poly, nullptr, nullptr, 0, nullptr, p.v, results.table, nullptr),
+                 E_InconsistentValue);
+    EXPECT_EQ(results.table.m_Count, 0u);
+}
+
+// ---------------------------------------------------------------- preparation line tools
+
+TEST(PreparationLine, LongestFreeBorderAndInsertionVector)
+{
+    topotest::Mesh stump;
+    Stump(stump);
+    std::unique_ptr<GMultiLine> border(Border(*stump.poly));
+    ASSERT_NE(border, nullptr);
+    EXPECT_EQ(border->GetNumber(), 65u);
+    EXPECT_TRUE(border->IsClosed());
+    topotest::Mesh closed;
+    topotest::Tetrahedron(closed);
+    EXPECT_EQ(Border(*closed.poly), nullptr);
+
+    // Either given sense ends pointing into the stump from its top.
+    for (double z : {1.0, -3.0}) {
+        TableSimpleOf<GComp> results;
+        VtnToothCap cap(results, nullptr);
+        cap.m_Stump = stump.poly;
+        cap.m_PreparationLine = border.get();
+        cap.m_Insertion = GVector3(0, 0, z);
+        cap.OrientInsertionVector();
+        EXPECT_NEAR(cap.m_Insertion.z, -1.0, 1e-12);
+    }
+}
+
+TEST(PreparationLine, CleanStumpPassesTheCheckAndNeedsNoCorrection)
+{
+    topotest::Mesh stump;
+    Stump(stump);
+    std::unique_ptr<GMultiLine> border(Border(*stump.poly));
+    EXPECT_EQ(CheckUndercuts(*stump.poly, *border), 0);
+
+    GMultiLine corrected;
+    float displacement = -1.0f;
+    GVector3 d(0, 0, -1);
+    ASSERT_EQ(VtnToothCap::ModifyPreparationLine(*border, *stump.poly, d, 0.1f, corrected, displacement), 0);
+    EXPECT_LT(displacement, 1e-4f);
+    for (unsigned long i = 0; i < corrected.GetNumber(); ++i)
+        EXPECT_EQ(corrected.GetVertex(i)->color.GetValueF(), 0.0f);
+}
+
+TEST(PreparationLine, BulgeIsPushedByTheClearanceAndFadesByATenthPerUnitLength)
+{
+    topotest::Mesh stump;
+    Stump(stump, Bulge);
+    std::unique_ptr<GMultiLine> border(Border(*stump.poly));
+    EXPECT_EQ(CheckUndercuts(*stump.poly, *border), 2);
+
+    const float clearance = 0.1f;
+    GMultiLine corrected;
+    float displacement = 0.0f;
+    GVector3 d(0, 0, -1);
+    ASSERT_EQ(VtnToothCap::ModifyPreparationLine(*border, *stump.poly, d, clearance, corrected, displacement), 0);
+    ASSERT_TRUE(corrected.IsClosed());
+    // The bulge's tip moved out by the clearance more.
+    double tip = 0.0;
+    for (unsigned long i = 0; i < stump.poly->m_Vertices.GetCount(); ++i) {
+        const GVertex1& v = *stump.poly->m_Vertices.GetAt(i);
+        tip = std::max(tip, std::hypot(v.x, v.y) - 1.0);
+    }
+    ASSERT_GT(tip, 0.05);
+    EXPECT_NEAR(displacement, tip + clearance, 0.01);
+    double tipValue = 0.0;
+    unsigned long pushed = 0, fading = 0;
+    for (unsigned long i = 0; i < corrected.GetNumber(); ++i) {
+        const double v = corrected.GetVertex(i)->color.GetValueF();
+        tipValue = std::max(tipValue, v);
+        if (v >= clearance - 1e-6)
+            ++pushed;
+        else if (v > 0.0)
+            ++fading;
+    }
+    EXPECT_NEAR(tipValue, clearance, 1e-6);
+    EXPECT_GT(pushed, 0u);
+    EXPECT_GT(fading, 0u);
+    // Away from the bulge (the -x side) the line is where it was.
+    for (unsigned long i = 0; i < corrected.GetNumber(); ++i) {
+        const GVertex& v = *corrected.GetVertex(i);
+        if (v.x < -0.5) {
+            EXPECT_NEAR(std::hypot(v.x, v.y), 1.0, 1e-3);
+        }
+    }
+    // Forward from the last fully pushed point, each value is the previous
+    // one less a tenth of the distance between the points.
+    for (unsigned long i = 1; i < corrected.GetNumber(); ++i) {
+        const double before = corrected.GetVertex(i - 1)->color.GetValueF();
+        const double v = corrected.GetVertex(i)->color.GetValueF();
+        if (before >= clearance - 1e-6 && v > 0.0 && v < clearance - 1e-6) {
+            const double gap = GPointDouble::Distance(*corrected.GetVertex(i - 1), *corrected.GetVertex(i));
+            EXPECT_NEAR(v, before - 0.1 * gap, 0.01);
+        }
+    }
+}
+
+TEST(PreparationLine, ALineThatIsNotItsOwnOutlineIsRefused)
+{
+    topotest::Mesh stump;
+    Stump(stump);
+    // A line winding twice around the stump's foot, crossing itself.
+    GMultiLine twice;
+    for (int k = 0; k <= 128; ++k) {
+        const double t = 4.0 * Pi * k / 128, r = 1.0 + 0.05 * std::sin(t / 2.0);
+        twice.InsertLast(GPointDouble(r * std::cos(t), r * std::sin(t), 0.0), 0.0f);
+    }
+    ASSERT_TRUE(twice.IsClosed());
+    GMultiLine corrected;
+    float displacement = 0.0f;
+    GVector3 d(0, 0, -1);
+    EXPECT_EQ(VtnToothCap::ModifyPreparationLine(twice, *stump.poly, d, 0.1f, corrected, displacement), 2);
+}
+
+TEST(PreparationLine, CementLineRunsAcrossTheStumpByTheMarginWidth)
+{
+    topotest::Mesh stump;
+    Stump(stump);
+    std::unique_ptr<GMultiLine> border(Border(*stump.poly));
+    TableSimpleOf<GComp> results;
+    {
+        VtnToothCap cap(results, nullptr);
+        cap.m_Flags = VtnToothCap::KeepIntermediates;
+        cap.m_Milled = stump.poly;
+        cap.m_PreparationLine = border.get();
+        cap.m_Insertion = GVector3(0, 0, -1);
+        cap.m_Params[VtnToothCap::MarginWidth] = 0.3f;
+        ASSERT_EQ(cap.ComputeCementLine(), 0);
+        ASSERT_EQ(cap.m_SideDirections.GetCount(), border->GetNumber());
+        const auto* sides = static_cast<const GVector3*>(cap.m_SideDirections.GetData());
+        for (unsigned long i = 0; i < border->GetNumber(); ++i)
+            EXPECT_GT(sides[i].z, 0.9);
+    }
+    ASSERT_EQ(results.m_Count, 1u);
+    auto* cement = dynamic_cast<GMultiLine*>(results.GetAt(0));
+    ASSERT_NE(cement, nullptr);
+    for (unsigned long i = 0; i < cement->GetNumber(); ++i)
+        EXPECT_NEAR(cement->GetVertex(i)->z, 0.3, 0.05);
+    results.DeleteAll();
+}
