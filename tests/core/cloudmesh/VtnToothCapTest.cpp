@@ -76,6 +76,17 @@ GMultiLine* Border(GPolyhedron& mesh)
     return VtnToothCap::GetLongestFreeBorder(mesh);
 }
 
+// A closed line winding twice around the stump's foot, crossing itself.
+GMultiLine TwiceAround()
+{
+    GMultiLine twice;
+    for (int k = 0; k <= 128; ++k) {
+        const double t = 4.0 * Pi * k / 128, r = 1.0 + 0.05 * std::sin(t / 2.0);
+        twice.InsertLast(GPointDouble(r * std::cos(t), r * std::sin(t), 0.0), 0.0f);
+    }
+    return twice;
+}
+
 // The undercut check of a trimmed stump along -z, clearance 0.1.
 long CheckUndercuts(GPolyhedron& trimmed, GMultiLine& line)
 {
@@ -185,6 +196,29 @@ TEST(VtnToothCap, FailureCodes)
         Params p;
         p.v[VtnToothCap::MarginWidth] = 100.0f;
         EXPECT_EQ(VtnToothCap::MakeToothCap(*stump.poly, nullptr, nullptr, 0, nullptr, p.v, results.table, nullptr), 3);
+    }
+    // A margin width of 0: the cement line runs on the preparation line, so
+    // the milled stump has no band between them to split off.
+    {
+        topotest::Mesh stump;
+        Stump(stump);
+        Results results;
+        Params p;
+        p.v[VtnToothCap::MarginWidth] = 0.0f;
+        EXPECT_EQ(VtnToothCap::MakeToothCap(*stump.poly, nullptr, nullptr, 0, nullptr, p.v, results.table, nullptr), 8);
+        EXPECT_EQ(results.table.m_Count, 0u);
+    }
+    // Correcting a line that winds twice around the stump: it is not the
+    // outer contour of itself.
+    {
+        topotest::Mesh stump;
+        Stump(stump);
+        GMultiLine twice = TwiceAround();
+        Results results;
+        Params p;
+        EXPECT_EQ(VtnToothCap::MakeToothCap(*stump.poly, nullptr, &twice, VtnToothCap::AlwaysCorrectLine, nullptr,
+                                            p.v, results.table, nullptr),
+                  17);
     }
     // Mode 0 with a stump bulging beyond its margin.
     {
@@ -351,12 +385,7 @@ TEST(PreparationLine, ALineThatIsNotItsOwnOutlineIsRefused)
 {
     topotest::Mesh stump;
     Stump(stump);
-    // A line winding twice around the stump's foot, crossing itself.
-    GMultiLine twice;
-    for (int k = 0; k <= 128; ++k) {
-        const double t = 4.0 * Pi * k / 128, r = 1.0 + 0.05 * std::sin(t / 2.0);
-        twice.InsertLast(GPointDouble(r * std::cos(t), r * std::sin(t), 0.0), 0.0f);
-    }
+    GMultiLine twice = TwiceAround();
     ASSERT_TRUE(twice.IsClosed());
     GMultiLine corrected;
     float displacement = 0.0f;
@@ -390,3 +419,4 @@ TEST(PreparationLine, CementLineRunsAcrossTheStumpByTheMarginWidth)
         EXPECT_NEAR(cement->GetVertex(i)->z, 0.3, 0.05);
     results.DeleteAll();
 }
+
