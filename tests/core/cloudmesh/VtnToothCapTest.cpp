@@ -163,71 +163,55 @@ TEST(VtnToothCap, KeepsTheIntermediatesInTheirOrderOnRequest)
         EXPECT_GT(cement->GetVertex(i)->z, 0.05);
 }
 
-TEST(VtnToothCap, FailureCodes)
+TEST(VtnToothCap, FailureCodesLeaveNothingInTheResults)
 {
-    // No line and no free border.
-    {
-        topotest::Mesh closed;
-        topotest::Tetrahedron(closed);
+    enum MeshKind { Plain, Bulged, Closed };
+    enum LineKind { NoLine, OpenLine, Twice };
+    struct Case {
+        const char* what;
+        MeshKind mesh;
+        LineKind line;
+        unsigned long flags;
+        int param;
+        float value;
+        long expected;
+    };
+    const Case cases[] = {
+        {"no line and no free border", Closed, NoLine, 0, 0, 0.5f, 1},
+        {"an open line", Plain, OpenLine, 0, 0, 0.5f, 1},
+        {"a margin width trimming the whole stump away", Plain, NoLine, 0, VtnToothCap::MarginWidth, 100.0f, 3},
+        {"mode 0 on a stump bulging beyond its margin", Bulged, NoLine, 0, 0, 0.5f, 7},
+        // The cement line then runs on the preparation line: the milled
+        // stump has no band between them to split off.
+        {"a margin width of 0", Plain, NoLine, 0, VtnToothCap::MarginWidth, 0.0f, 8},
+        {"correcting a line that is not the outer contour of itself", Plain, Twice, VtnToothCap::AlwaysCorrectLine, 0,
+         0.5f, 17},
+    };
+    for (const Case& c : cases) {
+        topotest::Mesh mesh;
+        if (c.mesh == Closed)
+            topotest::Tetrahedron(mesh);
+        else
+            Stump(mesh, c.mesh == Bulged ? Bulge : nullptr);
+        GMultiLine line;
+        if (c.line == Twice) {
+            line = TwiceAround();
+        } else if (c.line == OpenLine) {
+            line.InsertLast(GPointDouble(1, 0, 0), 0.0f);
+            line.InsertLast(GPointDouble(0, 1, 0), 0.0f);
+            line.InsertLast(GPointDouble(-1, 0, 0), 0.0f);
+        }
         Results results;
         Params p;
-        EXPECT_EQ(VtnToothCap::MakeToothCap(*closed.poly, nullptr, nullptr, 0, nullptr, p.v, results.table, nullptr), 1);
-        EXPECT_EQ(results.table.m_Count, 0u);
-    }
-    // An open line.
-    {
-        topotest::Mesh stump;
-        Stump(stump);
-        GMultiLine open;
-        open.InsertLast(GPointDouble(1, 0, 0), 0.0f);
-        open.InsertLast(GPointDouble(0, 1, 0), 0.0f);
-        open.InsertLast(GPointDouble(-1, 0, 0), 0.0f);
-        Results results;
-        Params p;
-        EXPECT_EQ(VtnToothCap::MakeToothCap(*stump.poly, nullptr, &open, 0, nullptr, p.v, results.table, nullptr), 1);
-        EXPECT_EQ(results.table.m_Count, 0u);
-        EXPECT_EQ(open.GetNumber(), 3u);
-    }
-    // A margin width that trims the whole stump away.
-    {
-        topotest::Mesh stump;
-        Stump(stump);
-        Results results;
-        Params p;
-        p.v[VtnToothCap::MarginWidth] = 100.0f;
-        EXPECT_EQ(VtnToothCap::MakeToothCap(*stump.poly, nullptr, nullptr, 0, nullptr, p.v, results.table, nullptr), 3);
-    }
-    // A margin width of 0: the cement line runs on the preparation line, so
-    // the milled stump has no band between them to split off.
-    {
-        topotest::Mesh stump;
-        Stump(stump);
-        Results results;
-        Params p;
-        p.v[VtnToothCap::MarginWidth] = 0.0f;
-        EXPECT_EQ(VtnToothCap::MakeToothCap(*stump.poly, nullptr, nullptr, 0, nullptr, p.v, results.table, nullptr), 8);
-        EXPECT_EQ(results.table.m_Count, 0u);
-    }
-    // Correcting a line that winds twice around the stump: it is not the
-    // outer contour of itself.
-    {
-        topotest::Mesh stump;
-        Stump(stump);
-        GMultiLine twice = TwiceAround();
-        Results results;
-        Params p;
-        EXPECT_EQ(VtnToothCap::MakeToothCap(*stump.poly, nullptr, &twice, VtnToothCap::AlwaysCorrectLine, nullptr,
+        p.v[c.param] = c.value;
+        EXPECT_EQ(VtnToothCap::MakeToothCap(*mesh.poly, nullptr, c.line == NoLine ? nullptr : &line, c.flags, nullptr,
                                             p.v, results.table, nullptr),
-                  17);
-    }
-    // Mode 0 with a stump bulging beyond its margin.
-    {
-        topotest::Mesh stump;
-        Stump(stump, Bulge);
-        Results results;
-        Params p;
-        EXPECT_EQ(VtnToothCap::MakeToothCap(*stump.poly, nullptr, nullptr, 0, nullptr, p.v, results.table, nullptr), 7);
-        EXPECT_EQ(results.table.m_Count, 0u);
+                  c.expected)
+            << c.what;
+        EXPECT_EQ(results.table.m_Count, 0u) << c.what;
+        if (c.line == OpenLine) {
+            EXPECT_EQ(line.GetNumber(), 3u);
+        }
     }
 }
 
