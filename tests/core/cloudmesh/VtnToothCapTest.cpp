@@ -103,31 +103,37 @@ long CheckUndercuts(GPolyhedron& trimmed, GMultiLine& line)
 
 TEST(VtnToothCap, DesignsAClosedCapOnAStumpAndLeavesOnlyTheCap)
 {
-    topotest::Mesh stump;
-    Stump(stump);
-    const unsigned long vertices = stump.poly->m_Vertices.GetCount();
-    Results results;
-    auto* before = new GPointComp(GPointDouble(5.0, 5.0, 5.0));
-    results.table.RecordNewElm_I(before);
-    Params p;
-    ASSERT_EQ(VtnToothCap::MakeToothCap(*stump.poly, nullptr, nullptr, 0, nullptr, p.v, results.table, nullptr), 0);
-    // The caller's entry stays, the intermediates are gone, the cap comes last.
-    ASSERT_EQ(results.table.m_Count, 2u);
-    EXPECT_EQ(results.table.GetAt(0), before);
-    auto* cap = dynamic_cast<GPolyhedron*>(results.table.GetAt(1));
-    ASSERT_NE(cap, nullptr);
-    EXPECT_GT(cap->m_Triangles.GetCount(), 0u);
-    EXPECT_EQ(cap->IsClosed(), 1);
-    GPointDouble lo, hi;
-    cap->GetBoundingBox(lo, hi, 1);
-    // One shell whose top stands the spacer and the thickness above the
-    // stump's (2.6), resting on the margin plane.
-    EXPECT_EQ(cap->GetNumberOfPieces(), 1);
-    EXPECT_NEAR(hi.z, 2.6 + 0.05 + 0.5, 0.05);
-    EXPECT_NEAR(lo.z, 0.0, 1e-3);
-    EXPECT_GT(cap->GetVolume(nullptr), 0.0);
-    EXPECT_EQ(p.v[VtnToothCap::Displacement], 0.0f);
-    EXPECT_EQ(stump.poly->m_Vertices.GetCount(), vertices);
+    // With undercut removal the outer stump is still the offset surface, so
+    // the wall keeps its thickness.
+    for (unsigned long flags : {0ul, static_cast<unsigned long>(VtnToothCap::RemoveUndercuts)}) {
+        topotest::Mesh stump;
+        Stump(stump);
+        const unsigned long vertices = stump.poly->m_Vertices.GetCount();
+        Results results;
+        auto* before = new GPointComp(GPointDouble(5.0, 5.0, 5.0));
+        results.table.RecordNewElm_I(before);
+        Params p;
+        ASSERT_EQ(VtnToothCap::MakeToothCap(*stump.poly, nullptr, nullptr, flags, nullptr, p.v, results.table, nullptr),
+                  0);
+        // The caller's entry stays, the intermediates are gone, the cap comes
+        // last.
+        ASSERT_EQ(results.table.m_Count, 2u);
+        EXPECT_EQ(results.table.GetAt(0), before);
+        auto* cap = dynamic_cast<GPolyhedron*>(results.table.GetAt(1));
+        ASSERT_NE(cap, nullptr);
+        EXPECT_GT(cap->m_Triangles.GetCount(), 0u);
+        EXPECT_EQ(cap->IsClosed(), 1);
+        GPointDouble lo, hi;
+        cap->GetBoundingBox(lo, hi, 1);
+        // One shell whose top stands the spacer and the thickness above the
+        // stump's (2.6), resting on the margin plane.
+        EXPECT_EQ(cap->GetNumberOfPieces(), 1);
+        EXPECT_NEAR(hi.z, 2.6 + 0.05 + 0.5, 0.05);
+        EXPECT_NEAR(lo.z, 0.0, 1e-3);
+        EXPECT_GT(cap->GetVolume(nullptr), 0.0);
+        EXPECT_EQ(p.v[VtnToothCap::Displacement], 0.0f);
+        EXPECT_EQ(stump.poly->m_Vertices.GetCount(), vertices);
+    }
 }
 
 TEST(VtnToothCap, KeepsTheIntermediatesInTheirOrderOnRequest)

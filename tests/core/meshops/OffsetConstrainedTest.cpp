@@ -165,3 +165,24 @@ TEST(OffsetConstrained, RetrievalTellsInsideFromOutsideAndLooksOnlyAhead)
         EXPECT_GT(feet[i].z, 0.0);
     }
 }
+
+TEST(OffsetConstrained, FailedSafeDisplacementReturnsOneWithRecordsReleased)
+{
+    // A tetrahedron facing inwards is pushed inwards: its top corner, inside
+    // the constraint, would cross the opposite face, and no vertex of a
+    // tetrahedron can be removed to prevent it.
+    topotest::Mesh m, c;
+    topotest::Tetrahedron(m);
+    m.poly->Invert(3);
+    Octahedron(c, GPointDouble(0.0, 0.0, 1.0), 0.5);
+    std::vector<GPointDouble> before;
+    for (GVertex1* v : m.v)
+        before.emplace_back(*v);
+    EXPECT_EQ(m.poly->OffsetConstrained(*c.poly, true, 1.0, nullptr), 1);
+    ASSERT_EQ(m.poly->m_Vertices.GetCount(), before.size());
+    for (size_t i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(GPointDouble::DistSquare(*m.v[i], before[i]), 0.0);
+        EXPECT_EQ(m.v[i]->m_WorkPtr, nullptr);
+    }
+    EXPECT_EQ(m.poly->m_Triangles.GetCount(), 4u);
+}
