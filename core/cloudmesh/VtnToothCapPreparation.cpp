@@ -263,11 +263,18 @@ long VtnToothCap::ModifyPreparationLine(GMultiLine& line, GPolyhedron& stump, GV
             return 1;
         const GVector3 d = Unit(insertion);
         stump.UpdateTriUsing(1);
-        GVertex1* top = nullptr;
-        stump.GetHighestPnt(d, &top);
-        if (!top || !top->m_Triangle)
-            return 1;
-        const double sigma = top->m_Triangle->GetNormal(1) * d > 0.0 ? 1.0 : -1.0;
+        // The side d x T points to, from the line's own turning sense: +1
+        // outwards. (The triangle at the stump's highest point along d is a
+        // wall triangle nearly parallel to d, whose facing cannot tell it.)
+        double sigma = 1.0;
+        {
+            const GPointDouble a(*line.GetVertex(0)), b(*line.GetVertex(1));
+            const GPointDouble mid = (a + b) * 0.5;
+            const GVector3 w = Unit(d ^ TangentAt(line, 0, mid));
+            const double step = 1e-3 * std::sqrt((b - a).SquareNorm());
+            if (line.IsInside(mid + w * step, d, 2) == 1)
+                sigma = -1.0;
+        }
 
         {
             TableSimpleOf<GMultiLine> alone;
@@ -357,12 +364,17 @@ long VtnToothCap::ModifyPreparationLine(GMultiLine& line, GPolyhedron& stump, GV
                     push(i, v);
             }
         copyPoint(n - 1, 0);
+        // Backwards the push goes half of the way to the faded value. A point
+        // already pushed further (the forward tail of another bulge) is left
+        // as it is: pushing it by the negative difference would drag it
+        // inwards and zigzag the line. Its value stays the whole push.
         for (unsigned long i = n - 1; i-- > 0;)
             if (value(i) <= c - acc && value(i + 1) >= acc) {
-                double v = value(i + 1) - 0.1 * gap(i, i + 1);
-                if (v > 0.0) {
-                    v = (v - value(i)) * 0.5;
-                    push(i, v);
+                const double v = value(i + 1) - 0.1 * gap(i, i + 1), own = value(i);
+                if (v > own) {
+                    const double more = (v - own) * 0.5;
+                    push(i, more);
+                    newLine.GetVertex(i)->color.SetValue(static_cast<float>(own + more));
                 }
             }
         copyPoint(0, n - 1);

@@ -352,23 +352,28 @@ TEST(PreparationLine, BulgeIsPushedByTheClearanceAndFadesByATenthPerUnitLength)
     EXPECT_NEAR(tipValue, clearance, 1e-6);
     EXPECT_GT(pushed, 0u);
     EXPECT_GT(fading, 0u);
-    // Away from the bulge (the -x side) the line is where it was.
+    // Away from the bulge (the -x side) the line is where it was; nowhere
+    // does it move inwards.
     for (unsigned long i = 0; i < corrected.GetNumber(); ++i) {
         const GVertex& v = *corrected.GetVertex(i);
         if (v.x < -0.5) {
             EXPECT_NEAR(std::hypot(v.x, v.y), 1.0, 1e-3);
         }
+        EXPECT_GE(std::hypot(v.x, v.y), 1.0 - 1e-3);
     }
     // Forward from the last fully pushed point, each value is the previous
     // one less a tenth of the distance between the points.
+    unsigned long faded = 0;
     for (unsigned long i = 1; i < corrected.GetNumber(); ++i) {
         const double before = corrected.GetVertex(i - 1)->color.GetValueF();
         const double v = corrected.GetVertex(i)->color.GetValueF();
         if (before >= clearance - 1e-6 && v > 0.0 && v < clearance - 1e-6) {
             const double gap = GPointDouble::Distance(*corrected.GetVertex(i - 1), *corrected.GetVertex(i));
             EXPECT_NEAR(v, before - 0.1 * gap, 0.01);
+            ++faded;
         }
     }
+    EXPECT_GT(faded, 0u);
 }
 
 TEST(PreparationLine, ALineThatIsNotItsOwnOutlineIsRefused)
