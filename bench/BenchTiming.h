@@ -1,8 +1,11 @@
 #pragma once
-// Wall-clock seconds and peak memory of the benchmark programs.
+// Wall-clock seconds, medians, load and peak memory of the benchmark programs.
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <vector>
 
 using BenchClock = std::chrono::steady_clock;
 
@@ -16,4 +19,21 @@ inline long PeakMegabytes()
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return u.ru_maxrss / 1024;
+}
+
+// The median of the times of several runs (the upper one of an even count).
+inline double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+// The one-minute load average, printed beside the figures: the machine is
+// shared.
+inline double LoadAverage()
+{
+    std::ifstream in("/proc/loadavg");
+    double one = 0.0;
+    in >> one;
+    return one;
 }

@@ -12,7 +12,9 @@
 // (mode 1) against angle_and_area_smoothing: time per iteration, noise left
 // (spread of the radial distances) and volume lost, and against OpenMesh's
 // JacobiLaplaceSmootherT when OpenMesh is installed (libopenmesh-dev).
-//   bench_hole_filling_cgal [level=8] [holes=50]
+// Ours and the peers run alternately, pair after pair, and the medians are
+// compared, so that a change of the machine's load touches both sides.
+//   bench_hole_filling_cgal [level=8] [holes=50] [pairs=3]
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Polygon_mesh_processing/angle_and_area_smoothing.h>
 #include <CGAL/Polygon_mesh_processing/border.h>
@@ -36,6 +38,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchCgalMesh.h"
 #include "bench/BenchTiming.h"
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
@@ -86,19 +89,6 @@ void PunchHoles(topotest::Mesh& m, int holes, double edge)
         GVector3 axis(g(rng), g(rng), g(rng));
         axis.SetNormed();
         meshedit_test::PunchCap(m, axis, r);
-    }
-}
-
-void ToSurfaceMesh(const GPolyhedron& p, SurfaceMesh& sm)
-{
-    std::vector<SurfaceMesh::Vertex_index> v(p.m_Vertices.GetCount());
-    for (unsigned long i = 0; i < p.m_Vertices.GetCount(); ++i) {
-        const GVertex1* w = p.m_Vertices.GetAt(i);
-        v[i] = sm.add_vertex(K::Point_3(w->x, w->y, w->z));
-    }
-    for (unsigned long i = 0; i < p.m_Triangles.GetCount(); ++i) {
-        const GTriangle1* t = p.m_Triangles.GetAt(i);
-        sm.add_face(v[t->m_Vertex[0]->m_Index], v[t->m_Vertex[1]->m_Index], v[t->m_Vertex[2]->m_Index]);
     }
 }
 
@@ -155,6 +145,8 @@ Patch CgalFill(SurfaceMesh& sm, bool fair, bool sphere)
     return r;
 }
 
+int g_Pairs = 3;
+
 void Report(const char* what, const Patch& p, bool sphere)
 {
     std::printf("  %-44s %9.3f s  %8zu triangles  smallest angle %6.2f deg", what, p.seconds, p.triangles,
@@ -167,14 +159,22 @@ void Report(const char* what, const Patch& p, bool sphere)
 void CompareHoles(topotest::Mesh& m, bool sphere)
 {
     for (int fair = 0; fair < 2; ++fair) {
-        GPolyhedron ours(*m.poly);
-        const Patch a = OursFill(ours, fair ? 1.0f : 0.0f, sphere);
+        Patch a, b;
+        std::vector<double> ours, peer;
+        for (int pair = 0; pair < g_Pairs; ++pair) {
+            GPolyhedron copy(*m.poly);
+            a = OursFill(copy, fair ? 1.0f : 0.0f, sphere);
+            ours.push_back(a.seconds);
+            SurfaceMesh sm;
+            ToSurfaceMesh(*m.poly, sm);
+            b = CgalFill(sm, fair != 0, sphere);
+            peer.push_back(b.seconds);
+        }
+        a.seconds = Median(ours);
+        b.seconds = Median(peer);
         Report(fair ? "curvature filling (FillOrSmoothHoles 1.0)" : "flat filling (FillOrSmoothHoles)", a, sphere);
-        SurfaceMesh sm;
-        ToSurfaceMesh(*m.poly, sm);
-        const Patch b = CgalFill(sm, fair != 0, sphere);
         Report(fair ? "CGAL triangulate_refine_and_fair_hole" : "CGAL triangulate_hole", b, sphere);
-        std::printf("  speed-up %.1fx\n", b.seconds / std::max(a.seconds, 1e-9));
+        std::printf("  speed-up %.1fx (medians of %d pairs)\n", b.seconds / std::max(a.seconds, 1e-9), g_Pairs);
     }
 }
 
@@ -251,17 +251,69 @@ void CompareSmoothing(int level)
     };
     const double volume = meshedit_test::SignedVolume(*m.poly);
     const double noise = spread(ourPoints(*m.poly));
-    SurfaceMesh sm;
-    ToSurfaceMesh(*m.poly, sm);
     const GPolyhedron noisy(*m.poly);
 
-    auto start = BenchClock::now();
-    GPolyhedron::Smoothing(*m.poly, 0.0f, 10, 1, 0.0, -1, 0.0, nullptr, 0.0f, 0.0f);
-    const double ours = Seconds(start) / 10.0;
-    std::printf("  %-44s %9.4f s/iteration  noise %.5f -> %.5f  volume lost %.3f %%\n", "Smoothing (mode 1)", ours,
-                noise, spread(ourPoints(*m.poly)), 100.0 * (volume - meshedit_test::SignedVolume(*m.poly)) / volume);
+    // Ours and OpenMesh's Laplace smoother alternately, from the same noisy
+    // mesh each time; CGAL's smoothing, much slower, once.
+    std::vector<double> ours;
+    double oursNoise = 0.0, oursLost = 0.0;
+#ifdef VTN_HAVE_OPENMESH
+    using OMesh = OpenMesh::TriMesh_ArrayKernelT<>;
+    std::vector<double> openmesh;
+    double omNoise = 0.0, omLost = 0.0;
+#endif
+    for (int pair = 0; pair < g_Pairs; ++pair) {
+        GPolyhedron copy(noisy);
+        auto start = BenchClock::now();
+        GPolyhedron::Smoothing(copy, 0.0f, 10, 1, 0.0, -1, 0.0, nullptr, 0.0f, 0.0f);
+        ours.push_back(Seconds(start) / 10.0);
+        oursNoise = spread(ourPoints(copy));
+        oursLost = 100.0 * (volume - meshedit_test::SignedVolume(copy)) / volume;
+#ifdef VTN_HAVE_OPENMESH
+        OMesh om;
+        std::vector<OMesh::VertexHandle> handles;
+        for (unsigned long i = 0; i < noisy.m_Vertices.GetCount(); ++i) {
+            const GVertex1* v = noisy.m_Vertices.GetAt(i);
+            handles.push_back(om.add_vertex(OMesh::Point(float(v->x), float(v->y), float(v->z))));
+        }
+        for (unsigned long i = 0; i < noisy.m_Triangles.GetCount(); ++i) {
+            const GTriangle1* t = noisy.m_Triangles.GetAt(i);
+            om.add_face(handles[t->m_Vertex[0]->m_Index], handles[t->m_Vertex[1]->m_Index],
+                        handles[t->m_Vertex[2]->m_Index]);
+        }
+        om.request_face_normals();
+        om.request_vertex_normals();
+        om.update_normals();
+        OpenMesh::Smoother::JacobiLaplaceSmootherT<OMesh> smoother(om);
+        smoother.initialize(OpenMesh::Smoother::JacobiLaplaceSmootherT<OMesh>::Tangential_and_Normal,
+                            OpenMesh::Smoother::JacobiLaplaceSmootherT<OMesh>::C0);
+        start = BenchClock::now();
+        smoother.smooth(10);
+        openmesh.push_back(Seconds(start) / 10.0);
+        std::vector<std::array<double, 3>> omPts;
+        for (auto v : om.vertices()) {
+            const auto& q = om.point(v);
+            omPts.push_back({q[0], q[1], q[2]});
+        }
+        double omVolume = 0.0;
+        for (auto f : om.faces()) {
+            std::array<OMesh::Point, 3> c;
+            int k = 0;
+            for (auto v : om.fv_range(f))
+                if (k < 3)
+                    c[k++] = om.point(v);
+            omVolume += double(OpenMesh::dot(OpenMesh::cross(c[0], c[1]), c[2])) / 6.0;
+        }
+        omNoise = spread(omPts);
+        omLost = 100.0 * (volume - omVolume) / volume;
+#endif
+    }
+    std::printf("  %-44s %9.4f s/iteration  noise %.5f -> %.5f  volume lost %.3f %%\n", "Smoothing (mode 1)",
+                Median(ours), noise, oursNoise, oursLost);
 
-    start = BenchClock::now();
+    SurfaceMesh sm;
+    ToSurfaceMesh(noisy, sm);
+    auto start = BenchClock::now();
     PMP::angle_and_area_smoothing(sm, CGAL::parameters::number_of_iterations(10));
     const double cgal = Seconds(start) / 10.0;
     std::vector<std::array<double, 3>> pts;
@@ -281,45 +333,10 @@ void CompareSmoothing(int level)
     std::printf("  %-44s %9.4f s/iteration  noise %.5f -> %.5f  volume lost %.3f %%\n",
                 "CGAL angle_and_area_smoothing", cgal, noise, spread(pts), 100.0 * (volume - cgalVolume) / volume);
 #ifdef VTN_HAVE_OPENMESH
-    using OMesh = OpenMesh::TriMesh_ArrayKernelT<>;
-    OMesh om;
-    std::vector<OMesh::VertexHandle> handles;
-    for (unsigned long i = 0; i < noisy.m_Vertices.GetCount(); ++i) {
-        const GVertex1* v = noisy.m_Vertices.GetAt(i);
-        handles.push_back(om.add_vertex(OMesh::Point(float(v->x), float(v->y), float(v->z))));
-    }
-    for (unsigned long i = 0; i < noisy.m_Triangles.GetCount(); ++i) {
-        const GTriangle1* t = noisy.m_Triangles.GetAt(i);
-        om.add_face(handles[t->m_Vertex[0]->m_Index], handles[t->m_Vertex[1]->m_Index],
-                    handles[t->m_Vertex[2]->m_Index]);
-    }
-    om.request_face_normals();
-    om.request_vertex_normals();
-    om.update_normals();
-    OpenMesh::Smoother::JacobiLaplaceSmootherT<OMesh> smoother(om);
-    smoother.initialize(OpenMesh::Smoother::JacobiLaplaceSmootherT<OMesh>::Tangential_and_Normal,
-                        OpenMesh::Smoother::JacobiLaplaceSmootherT<OMesh>::C0);
-    start = BenchClock::now();
-    smoother.smooth(10);
-    const double openmesh = Seconds(start) / 10.0;
-    std::vector<std::array<double, 3>> omPts;
-    for (auto v : om.vertices()) {
-        const auto& q = om.point(v);
-        omPts.push_back({q[0], q[1], q[2]});
-    }
-    double omVolume = 0.0;
-    for (auto f : om.faces()) {
-        std::array<OMesh::Point, 3> c;
-        int k = 0;
-        for (auto v : om.fv_range(f))
-            if (k < 3)
-                c[k++] = om.point(v);
-        omVolume += double(OpenMesh::dot(OpenMesh::cross(c[0], c[1]), c[2])) / 6.0;
-    }
     std::printf("  %-44s %9.4f s/iteration  noise %.5f -> %.5f  volume lost %.3f %%\n",
-                "OpenMesh JacobiLaplaceSmootherT", openmesh, noise, spread(omPts),
-                100.0 * (volume - omVolume) / volume);
-    std::printf("  per iteration: %.2fx OpenMesh's time\n", ours / std::max(openmesh, 1e-12));
+                "OpenMesh JacobiLaplaceSmootherT", Median(openmesh), noise, omNoise, omLost);
+    std::printf("  per iteration: %.2fx OpenMesh's time (medians of %d pairs)\n",
+                Median(ours) / std::max(Median(openmesh), 1e-12), g_Pairs);
 #else
     std::printf("  OpenMesh JacobiLaplaceSmootherT: not measured (libopenmesh-dev not installed)\n");
 #endif
@@ -332,6 +349,8 @@ int main(int argc, char** argv)
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const int level = argc > 1 ? std::atoi(argv[1]) : 8;
     const int holes = argc > 2 ? std::atoi(argv[2]) : 50;
+    g_Pairs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
+    std::printf("load average %.1f\n", LoadAverage());
     {
         topotest::Mesh m;
         meshedit_test::Icosphere(m, level);
@@ -354,5 +373,6 @@ int main(int argc, char** argv)
     }
     std::printf("Noisy sphere, level %d:\n", level);
     CompareSmoothing(level);
+    std::printf("load average at the end %.1f\n", LoadAverage());
     return 0;
 }

@@ -153,12 +153,6 @@ double ReadBytes(const std::string& path, std::size_t& bytes)
     return seconds;
 }
 
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv)

@@ -154,14 +154,6 @@ struct SideFigures {
     long loadPeak = 0, peak = 0;
 };
 
-double Median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0.0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv)

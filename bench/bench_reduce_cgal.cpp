@@ -39,6 +39,7 @@
 #include "BenchTiming.h"
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
+#include "core/runtime/E_Exception.h"
 #include "core/runtime/GVertex1.h"
 #include "core/runtime/VtnString.h"
 #include "tests/core/meshedit/MeshEditTestMeshes.h"
@@ -306,8 +307,12 @@ Soup ReadOff(const char* path)
 {
     long suppressed = 0;
     std::unique_ptr<TableSimpleOf<GPolyhedron>, void (*)(TableSimpleOf<GPolyhedron>*)> meshes(
-        GPolyhedron::ReadExplodedPoly(VtnString(path), VtnString(""), suppressed, nullptr, 8, 0.0f),
-        [](TableSimpleOf<GPolyhedron>* t) { GPolyhedron::DestroyTable(t, 1); });
+        nullptr, [](TableSimpleOf<GPolyhedron>* t) { GPolyhedron::DestroyTable(t, 1); });
+    try {
+        meshes.reset(GPolyhedron::ReadExplodedPoly(VtnString(path), VtnString(""), suppressed, nullptr, 8, 0.0f));
+    } catch (const E_Exception&) {
+        return {};  // a missing or unreadable file: the input is left out
+    }
     if (!meshes || meshes->m_Count == 0)
         return {};
     return FromMesh(*meshes->GetAt(0));

@@ -242,7 +242,7 @@ long GPCritere::BuildRecordFromFan(GTriangle1* t, GVertex1* v, long fixed)
     AddTriangleToRecord(t, v, fixed);
     // Both directions around v, up to a free edge or back to t; links that
     // loop raise the walk's topology exception.
-    TableSimpleOf<GTriangle1> fan;
+    TableSimpleOf<GTriangle1> fan(16);
     fan.RecordNewElm_I(t);
     t->TriangleAroundVertex(v, fan, true, 0);
     for (unsigned long i = 1; i < fan.m_Count; ++i)

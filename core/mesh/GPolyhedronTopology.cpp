@@ -178,7 +178,9 @@ long GTriangle1::TriangleAroundVertex(const GVertex1* v, TableSimpleOf<GTriangle
     if (fan.m_Count == 0)
         return WalkFan(this, v, a, throwOnError, mode, fan, [](GTriangle1*) { return 0l; });
     // The repeat test must concern this walk only.
-    TableSimpleOf<GTriangle1> walked;
+    // Room for a usual fan at once: the walks run in the inner loops of the
+    // reorganisation and the decimation.
+    TableSimpleOf<GTriangle1> walked(16);
     const long result = WalkFan(this, v, a, throwOnError, mode, walked, [](GTriangle1*) { return 0l; });
     for (unsigned long i = 0; i < walked.m_Count; ++i)
         fan.insert(walked.GetAt(i));
@@ -199,13 +201,13 @@ long GTriangle1::VerticesAroundVertex(const GVertex1* v, TableSimpleOf<GVertex1>
     if (stopAt != nullptr && CornerOf(this, stopAt) >= 0)
         return 5;
     const bool collecting = ring != nullptr;
-    TableSimpleOf<GVertex1> work;
+    TableSimpleOf<GVertex1> work(collecting ? 16 : 0);
     if (collecting) {
         work.RecordNewElm_I(const_cast<GVertex1*>(v));
         for (GVertex1* c : m_Vertex)
             work.insert(c);
     }
-    TableSimpleOf<GTriangle1> met;
+    TableSimpleOf<GTriangle1> met(16);
     const long result = WalkFan(this, v, a, throwOnError, mode, met, [&](GTriangle1* n) -> long {
         if (stopAt != nullptr && CornerOf(n, stopAt) >= 0)
             return 5;

@@ -1,4 +1,5 @@
 // Filling a border loop in 3D, one triangle at a time at the best corner.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <unordered_map>
@@ -86,6 +87,156 @@ bool LinkFacing(VtnContTriExtNode* a)
     return a->m_Triangle->LinkNeighbour(edge, b->m_Triangle, true, 1) == 0;
 }
 
+// The corners of one loop ranked by score, so that each cut rescores only
+// the corners it touched instead of scanning the whole loop again. The
+// choice is the one a scan from the start node would make: the best score
+// among the corners that pass, the first one after the start on a tie.
+class CornerRanking {
+public:
+    CornerRanking(VtnContTriExtNode* head, unsigned long count, float limitLength, bool corners)
+        : m_LimitLength(limitLength),
+          m_Limit2(static_cast<double>(limitLength) * static_cast<double>(limitLength)),
+          m_Corners(corners)
+    {
+        m_Slots.reserve(count);
+        m_Index.reserve(count);
+        VtnContTriExtNode* s = head;
+        do {
+            m_Index.emplace(s, static_cast<uint32_t>(m_Slots.size()));
+            m_Slots.push_back(Slot{s, 0.0, 0, false});
+            s = s->m_Next;
+        } while (s != head);
+        for (uint32_t i = 0; i < m_Slots.size(); ++i)
+            Score(i);
+    }
+
+    // The corner the scan from start takes among those HoleEarIsClear
+    // accepts, or null.
+    VtnContTriExtNode* Best(const VtnContTriExtNode* start, double wall)
+    {
+        const uint32_t origin = m_Index.at(start);
+        const uint32_t n = static_cast<uint32_t>(m_Slots.size());
+        auto rank = [&](uint32_t i) { return (i + n - origin) % n; };
+        std::vector<Entry> rejected;
+        std::vector<Entry> tied;
+        VtnContTriExtNode* best = nullptr;
+        while (!best && PopLive(tied)) {
+            const double score = tied.front().score;
+            Entry next;
+            while (PeekLive(next) && next.score == score) {
+                tied.push_back(next);
+                PopTop();
+            }
+            std::sort(tied.begin(), tied.end(),
+                      [&](const Entry& a, const Entry& b) { return rank(a.slot) < rank(b.slot); });
+            for (const Entry& e : tied) {
+                if (!best && HoleEarIsClear(m_Slots[e.slot].node, wall))
+                    best = m_Slots[e.slot].node;
+                else
+                    rejected.push_back(e);
+            }
+            tied.clear();
+        }
+        // Refused corners stay candidates: the loop changes under them.
+        for (const Entry& e : rejected)
+            Push(e);
+        return best;
+    }
+
+    // The scan of the unconditional fallback: the best score (passing or
+    // not) whose closing edge is new, the first from start on a tie.
+    VtnContTriExtNode* BestWithNewDiagonal(VtnContTriExtNode* start) const
+    {
+        VtnContTriExtNode* best = nullptr;
+        double bestScore = 0.0;
+        VtnContTriExtNode* s = start;
+        do {
+            const double score = m_Slots[m_Index.at(s)].score;
+            if (score > bestScore && HoleEarDiagonalIsNew(s)) {
+                best = s;
+                bestScore = score;
+            }
+            s = s->m_Next;
+        } while (s != start);
+        return best;
+    }
+
+    // Corner s's window (its vertex, the next two, its own and the next
+    // node's triangle) changed: score it again.
+    void Rescore(const VtnContTriExtNode* s) { Score(m_Index.at(s)); }
+    // s leaves the loop: its entries in the ranking die.
+    void Drop(const VtnContTriExtNode* s)
+    {
+        Slot& slot = m_Slots[m_Index.at(s)];
+        ++slot.stamp;
+        slot.node = nullptr;
+    }
+
+private:
+    struct Slot {
+        VtnContTriExtNode* node;
+        double score;
+        uint32_t stamp;
+        bool passes;
+    };
+    struct Entry {
+        double score;
+        uint32_t slot;
+        uint32_t stamp;
+    };
+    static bool Lower(const Entry& a, const Entry& b) { return a.score < b.score; }
+
+    void Score(uint32_t i)
+    {
+        Slot& slot = m_Slots[i];
+        ++slot.stamp;
+        const VtnContTriExtNode* s = slot.node;
+        slot.passes = CornerScore(s, slot.score);
+        if (!m_Corners || !slot.passes || !(slot.score > 0.0))
+            return;
+        if (m_LimitLength >= 0.0f && !(GPointDouble::DistSquare(*s->m_Vertex, *s->m_Next->m_Next->m_Vertex) < m_Limit2))
+            return;
+        Push(Entry{slot.score, i, slot.stamp});
+    }
+    void Push(const Entry& e)
+    {
+        m_Heap.push_back(e);
+        std::push_heap(m_Heap.begin(), m_Heap.end(), Lower);
+    }
+    void PopTop()
+    {
+        std::pop_heap(m_Heap.begin(), m_Heap.end(), Lower);
+        m_Heap.pop_back();
+    }
+    bool Live(const Entry& e) const { return m_Slots[e.slot].node && m_Slots[e.slot].stamp == e.stamp; }
+    // The top live entry, stale ones discarded on the way.
+    bool PeekLive(Entry& e)
+    {
+        while (!m_Heap.empty() && !Live(m_Heap.front()))
+            PopTop();
+        if (m_Heap.empty())
+            return false;
+        e = m_Heap.front();
+        return true;
+    }
+    bool PopLive(std::vector<Entry>& into)
+    {
+        Entry e;
+        if (!PeekLive(e))
+            return false;
+        PopTop();
+        into.push_back(e);
+        return true;
+    }
+
+    float m_LimitLength;
+    double m_Limit2;
+    bool m_Corners;
+    std::vector<Slot> m_Slots;
+    std::unordered_map<const VtnContTriExtNode*, uint32_t> m_Index;
+    std::vector<Entry> m_Heap;
+};
+
 // One simple loop filled corner by corner without any shaping.
 long FillBestEarFlat(GPolyhedron& self, VtnContTriExtList* loop, double wall, float limitLength,
                      GTriangle1Search* search, char unconditional)
@@ -99,57 +250,47 @@ long FillBestEarFlat(GPolyhedron& self, VtnContTriExtList* loop, double wall, fl
     const bool noCorner = std::isnan(limitLength);
     const double limit2 = static_cast<double>(limitLength) * static_cast<double>(limitLength);
     VtnContTriExtNode* start = loop->GetHead();
-    while (loop->GetCount() > 3) {
-        VtnContTriExtNode* best = nullptr;
-        double bestScore = 0.0;
-        if (!noCorner) {
-            VtnContTriExtNode* s = start;
-            do {
-                const VtnContTriExtNode* r = s->m_Next->m_Next;
-                double score = 0.0;
-                if ((limitLength < 0.0f || GPointDouble::DistSquare(*s->m_Vertex, *r->m_Vertex) < limit2) &&
-                    CornerScore(s, score) && score > bestScore && HoleEarIsClear(s, wall)) {
-                    best = s;
-                    bestScore = score;
-                }
-                s = s->m_Next;
-            } while (s != start);
-        }
-        if (!best && unconditional == 1) {
-            VtnContTriExtNode* s = start;
-            do {
-                double score = 0.0;
-                CornerScore(s, score);
-                if (score > bestScore && HoleEarDiagonalIsNew(s)) {
-                    best = s;
-                    bestScore = score;
-                }
-                s = s->m_Next;
-            } while (s != start);
-        }
-        if (!best)
-            return 0;
+    if (loop->GetCount() > 3) {
+        CornerRanking ranking(start, loop->GetCount(), limitLength, !noCorner);
+        while (loop->GetCount() > 3) {
+            VtnContTriExtNode* best = noCorner ? nullptr : ranking.Best(start, wall);
+            if (!best && unconditional == 1)
+                best = ranking.BestWithNewDiagonal(start);
+            if (!best)
+                return 0;
 
-        VtnContTriExtNode* p = best;
-        VtnContTriExtNode* q = p->m_Next;
-        VtnContTriExtNode* r = q->m_Next;
-        GTriangle1* t = NewFillTriangle(self, p->m_Vertex, r->m_Vertex, q->m_Vertex, nullptr, q->m_Triangle,
-                                        p->m_Triangle, 0, search);
-        p->m_Triangle = t;
-        loop->Remove(q);
-        q = p->m_Next;
-        if (q->m_Next->m_Vertex == p->m_Vertex && q->m_Next != p) {
-            t->LinkNeighbour(0, q->m_Triangle, true, 1);
-            start = q->m_Next;
+            VtnContTriExtNode* p = best;
+            VtnContTriExtNode* q = p->m_Next;
+            VtnContTriExtNode* r = q->m_Next;
+            GTriangle1* t = NewFillTriangle(self, p->m_Vertex, r->m_Vertex, q->m_Vertex, nullptr, q->m_Triangle,
+                                            p->m_Triangle, 0, search);
+            p->m_Triangle = t;
+            ranking.Drop(q);
             loop->Remove(q);
-            loop->Remove(p);
-        } else if (p->m_Prev->m_Vertex == q->m_Vertex && p->m_Prev != q) {
-            t->LinkNeighbour(0, p->m_Prev->m_Triangle, true, 1);
-            loop->Remove(p->m_Prev);
-            loop->Remove(p);
-            start = q;
-        } else {
-            start = q;
+            q = p->m_Next;
+            if (q->m_Next->m_Vertex == p->m_Vertex && q->m_Next != p) {
+                t->LinkNeighbour(0, q->m_Triangle, true, 1);
+                start = q->m_Next;
+                ranking.Drop(q);
+                ranking.Drop(p);
+                loop->Remove(q);
+                loop->Remove(p);
+            } else if (p->m_Prev->m_Vertex == q->m_Vertex && p->m_Prev != q) {
+                t->LinkNeighbour(0, p->m_Prev->m_Triangle, true, 1);
+                ranking.Drop(p->m_Prev);
+                ranking.Drop(p);
+                loop->Remove(p->m_Prev);
+                loop->Remove(p);
+                start = q;
+            } else {
+                start = q;
+            }
+            // Whatever the branch, the two corners before start are the
+            // ones whose window lost a node or changed its triangle.
+            if (loop->GetCount() > 3) {
+                ranking.Rescore(start->m_Prev);
+                ranking.Rescore(start->m_Prev->m_Prev);
+            }
         }
     }
 

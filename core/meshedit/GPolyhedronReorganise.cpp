@@ -268,7 +268,7 @@ double GPolyhedron::ReorgExplore(ReorgRing* start, double gain, long budget, uns
 
     // 10. The new diagonal must not exist around pt already.
     {
-        TableSimpleOf<GTriangle1> fan;
+        TableSimpleOf<GTriangle1> fan(16);  // a usual fan without regrowth
         bool refused = t->TriangleAroundVertex(pt, fan, false, 0) != 0;
         for (unsigned long k = 0; k < fan.m_Count && !refused; ++k) {
             const GTriangle1* f = fan.GetAt(k);

@@ -4,7 +4,9 @@
 // iteration.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "core/mesh/GPolyhedron.h"
@@ -62,6 +64,171 @@ GPointDouble RingCentroid(const SmoothVertexData& d)
     return c;
 }
 
+// One smoothing step's view of the mesh in flat arrays, built once and
+// reused by every iteration until a swap changes the connectivity: the
+// rings of the moving vertices one after the other, and the triangles with
+// a work record in table order, each edge direction either computed or
+// copied from the neighbour met before it (as ReorgTriData::InitGeometry
+// decides when it runs over the table in that order).
+class SmoothingFrame {
+public:
+    // From the records as they are now: every vertex of records with a
+    // SmoothVertexData, every triangle of the mesh with a ReorgTriData.
+    void Build(GPolyhedron& mesh, const std::vector<GVertex1*>& records)
+    {
+        m_Movers.clear();
+        m_RingStart.assign(1, 0);
+        m_Ring.clear();
+        for (GVertex1* v : records)
+            if (const SmoothVertexData* d = SmoothVertexData::Of(v)) {
+                m_Movers.push_back(v);
+                for (unsigned long k = 0; k < d->m_Vertices.m_Count; ++k)
+                    m_Ring.push_back(d->m_Vertices.GetAt(k));
+                m_RingStart.push_back(static_cast<uint32_t>(m_Ring.size()));
+            }
+        m_Displacement.resize(m_Movers.size());
+
+        m_Triangles.clear();
+        m_Position.clear();
+        m_Records.clear();
+        const unsigned long nt = mesh.m_Triangles.GetCount();
+        for (unsigned long i = 0; i < nt; ++i) {
+            GTriangle1* t = mesh.m_Triangles.GetAt(i);
+            if (ReorgTriData* r = ReorgTriData::Of(t)) {
+                m_Triangles.push_back(t);
+                m_Position.push_back(i);
+                m_Records.push_back(r);
+            }
+        }
+        // A neighbour's rank, from its position in the mesh's table.
+        std::vector<uint32_t> rankAt(nt, 0);
+        for (uint32_t i = 0; i < m_Position.size(); ++i)
+            rankAt[m_Position[i]] = i;
+        m_Links.assign(3 * m_Triangles.size(), Link{});
+        for (uint32_t i = 0; i < m_Triangles.size(); ++i) {
+            const GTriangle1* t = m_Triangles[i];
+            for (long k = 0; k < 3; ++k) {
+                Link& l = m_Links[3 * i + k];
+                const GTriangle1* n = t->m_Neighbour[k];
+                if (!n) {
+                    l.kind = Link::None;
+                    continue;
+                }
+                const ReorgTriData* other = ReorgTriData::Of(n);
+                if (!other) {
+                    l.kind = Link::Plain;
+                    continue;
+                }
+                l.kind = Link::Record;
+                l.rank = rankAt[n->m_Index];
+                long j = -1;
+                for (long m = 0; m < 3; ++m)
+                    if (n->m_Neighbour[m] == t)
+                        j = m;
+                // Only a neighbour whose directions are already fresh lends
+                // its own.
+                l.edge = l.rank < i ? static_cast<int8_t>(j) : int8_t(-1);
+            }
+        }
+    }
+
+    // Mode 1 of one iteration: every mover goes towards its ring's centroid.
+    void MoveTowardsCentroids(float weight)
+    {
+        const size_t n = m_Movers.size();
+        for (size_t i = 0; i < n; ++i) {
+            const GVertex1* v = m_Movers[i];
+            GPointDouble c;
+            const uint32_t begin = m_RingStart[i], end = m_RingStart[i + 1];
+            for (uint32_t k = begin; k < end; ++k) {
+                const GVertex1* w = m_Ring[k];
+                c.x += w->x;
+                c.y += w->y;
+                c.z += w->z;
+            }
+            if (end > begin)
+                c *= 1.0 / static_cast<double>(end - begin);
+            Store(m_Displacement[i].d,
+                  GPolyhedron::LoopDisplacement(GPointDouble(v->x, v->y, v->z), c, end - begin, -weight));
+        }
+        for (size_t i = 0; i < n; ++i) {
+            GVertex1* v = m_Movers[i];
+            v->x += m_Displacement[i].d[0];
+            v->y += m_Displacement[i].d[1];
+            v->z += m_Displacement[i].d[2];
+        }
+    }
+
+    // Fresh unit directions and normals, edge values reset.
+    void RefreshGeometry()
+    {
+        for (uint32_t i = 0; i < m_Triangles.size(); ++i) {
+            const float* copied[3] = {nullptr, nullptr, nullptr};
+            for (long k = 0; k < 3; ++k) {
+                const Link& l = m_Links[3 * i + k];
+                if (l.kind == Link::Record && l.edge >= 0)
+                    copied[k] = m_Records[l.rank]->m_Dir[l.edge];
+            }
+            ReorgTriData* r = m_Records[i];
+            r->SetGeometry(m_Triangles[i], copied, true);
+            r->m_Value[0] = r->m_Value[1] = r->m_Value[2] = 0.0f;
+        }
+    }
+
+    // GPolyhedron::CorrectFacetOrientation on every triangle with a record,
+    // in table order; the frame answers the common case (a neighbour faces
+    // the same way) itself. false when a triangle was swapped: the frame is
+    // stale from then on, and the rest of the table went through the full
+    // test.
+    bool CorrectOrientations(GPolyhedron& mesh)
+    {
+        for (uint32_t i = 0; i < m_Triangles.size(); ++i) {
+            const GVector3 n = m_Records[i]->Normal();
+            bool agrees = false;
+            for (long k = 0; k < 3 && !agrees; ++k) {
+                const Link& l = m_Links[3 * i + k];
+                if (l.kind == Link::None)
+                    break;
+                const GVector3 other = l.kind == Link::Record ? m_Records[l.rank]->Normal()
+                                                              : m_Triangles[i]->m_Neighbour[k]->GetNormal(0);
+                agrees = other * n > 0.0;
+            }
+            if (agrees)
+                continue;
+            const long code = GPolyhedron::CorrectFacetOrientation(*m_Triangles[i], 1, 0);
+            if (code == 0 || code == 6)
+                continue;
+            for (unsigned long j = m_Position[i] + 1; j < mesh.m_Triangles.GetCount(); ++j) {
+                GTriangle1* t = mesh.m_Triangles.GetAt(j);
+                if (t->m_Link)
+                    GPolyhedron::CorrectFacetOrientation(*t, 1, 0);
+            }
+            return false;
+        }
+        return true;
+    }
+
+private:
+    struct Displacement {
+        float d[3];
+    };
+    struct Link {
+        enum Kind : uint8_t { None, Plain, Record };
+        Kind kind = None;
+        int8_t edge = -1;  // the neighbour's edge to copy, -1 to compute
+        uint32_t rank = 0;
+    };
+
+    std::vector<GVertex1*> m_Movers;
+    std::vector<uint32_t> m_RingStart;
+    std::vector<const GVertex1*> m_Ring;
+    std::vector<Displacement> m_Displacement;
+    std::vector<GTriangle1*> m_Triangles;
+    std::vector<unsigned long> m_Position;  // in the mesh's table
+    std::vector<ReorgTriData*> m_Records;
+    std::vector<Link> m_Links;
+};
+
 void SmoothingReorganise(GPolyhedron& mesh, long budget, double paralTol, unsigned int remaining,
                          ThermProgress* progress);
 
@@ -114,11 +281,19 @@ void GPolyhedron::Smoothing(GPolyhedron& mesh, float weight, unsigned int nbIter
     };
 
     try {
+        // Each record's tables get their final size at once.
+        std::vector<uint32_t> valence(nv, 0);
+        for (unsigned long i = 0; i < nt; ++i) {
+            const GTriangle1* t = mesh.m_Triangles.GetAt(i);
+            for (long k = 0; k < 3; ++k)
+                if (t->m_Neighbour[k] && t->m_Vertex[k]->m_Index < nv)
+                    ++valence[t->m_Vertex[k]->m_Index];
+        }
         bool all = nv > 0;
         for (unsigned long i = 0; i < nv; ++i) {
             GVertex1* v = mesh.m_Vertices.GetAt(i);
             if (v->GetAttribSelect()) {
-                SmoothVertexData::Init(v);
+                SmoothVertexData::Init(v, valence[i]);
                 records.push_back(v);
             } else {
                 all = false;
@@ -165,7 +340,13 @@ void GPolyhedron::Smoothing(GPolyhedron& mesh, float weight, unsigned int nbIter
         if (angleSmooth < angleSharp)
             RefineSmoothingCreases(mesh, angleSmooth, angleSharp, records, search, outOfSearch, progress);
 
+        SmoothingFrame frame;
+        bool frameIsCurrent = false;
         for (unsigned int iter = 0; iter < nbIter; ++iter) {
+            if (!frameIsCurrent) {
+                frame.Build(mesh, records);
+                frameIsCurrent = true;
+            }
             const long b = std::max(reorgBudget, 0L);
             progress.RecalculateRatio(static_cast<unsigned int>((b * 72 + 8) * (nbIter - iter)));
             progress.Progress(1.0, 2);
@@ -185,29 +366,21 @@ void GPolyhedron::Smoothing(GPolyhedron& mesh, float weight, unsigned int nbIter
                 }
             }
             progress.Progress(1.0, 2);
-            for (GVertex1* v : records) {
-                SmoothVertexData* d = SmoothVertexData::Of(v);
-                if (!d)
-                    continue;
-                const GPointDouble c = RingCentroid(*d);
-                const GPointDouble p(v->x, v->y, v->z);
-                if (mode == 1) {
-                    Store(d->m_Displacement, LoopDisplacement(p, c, d->m_Vertices.m_Count, -weight));
-                } else if (mode == 2) {
+            if (mode == 2) {
+                for (GVertex1* v : records) {
+                    SmoothVertexData* d = SmoothVertexData::Of(v);
+                    if (!d)
+                        continue;
+                    const GPointDouble c = RingCentroid(*d);
+                    const GPointDouble p(v->x, v->y, v->z);
                     const GVector3 n = ToVector(d->m_Normal);
                     const GVector3 full = LoopDisplacement(p, c, d->m_Vertices.m_Count, -weight / 2.0f);
                     Store(d->m_Displacement, n * (full * n));
                 }
             }
             progress.Progress(1.0, 2);
-            if (mode == 1) {
-                for (GVertex1* v : records)
-                    if (const SmoothVertexData* d = SmoothVertexData::Of(v)) {
-                        v->x += d->m_Displacement[0];
-                        v->y += d->m_Displacement[1];
-                        v->z += d->m_Displacement[2];
-                    }
-            }
+            if (mode == 1)
+                frame.MoveTowardsCentroids(weight);
             progress.Progress(1.0, 2);
             if (mode == 2) {
                 std::vector<GPointDouble> moved(records.size());
@@ -242,29 +415,15 @@ void GPolyhedron::Smoothing(GPolyhedron& mesh, float weight, unsigned int nbIter
             }
             progress.Progress(1.0, 2);
             // Fresh directions and unit normals for the moved triangles.
-            std::vector<GTriangle1*> withRecord;
-            for (unsigned long i = 0; i < mesh.m_Triangles.GetCount(); ++i) {
-                GTriangle1* t = mesh.m_Triangles.GetAt(i);
-                if (ReorgTriData* r = ReorgTriData::Of(t)) {
-                    r->m_Flags &= ~ReorgTriData::UnitNormal;
-                    withRecord.push_back(t);
-                }
-            }
             progress.Progress(1.0, 2);
-            for (GTriangle1* t : withRecord) {
-                ReorgTriData* r = ReorgTriData::Of(t);
-                r->InitGeometry(t, true);
-                r->m_Value[0] = r->m_Value[1] = r->m_Value[2] = 0.0f;
-            }
+            frame.RefreshGeometry();
             progress.Progress(1.0, 2);
-            for (unsigned long i = 0; i < mesh.m_Triangles.GetCount(); ++i) {
-                GTriangle1* t = mesh.m_Triangles.GetAt(i);
-                if (t->m_Link)
-                    CorrectFacetOrientation(*t, 1, 0);
-            }
+            frameIsCurrent = frame.CorrectOrientations(mesh);
             progress.Progress(1.0, 2);
-            if (reorgBudget >= 0)
+            if (reorgBudget >= 0) {
                 SmoothingReorganise(mesh, reorgBudget, paralTol, nbIter - iter, &progress);
+                frameIsCurrent = false;
+            }
         }
         release();
     } catch (...) {

@@ -61,7 +61,7 @@ long HoleEarDiagonalIsNew(const VtnContTriExtNode* p)
     if (r->m_Next == p) {
         // A loop of three: the edge p-r is a loop edge already, so only a
         // triangle other than r's may prove the diagonal exists.
-        TableSimpleOf<GTriangle1> fan;
+        TableSimpleOf<GTriangle1> fan(16);
         t->TriangleAroundVertex(p->m_Vertex, fan, false, 0);
         for (unsigned long i = 0; i < fan.m_Count; ++i) {
             const GTriangle1* f = fan.GetAt(i);

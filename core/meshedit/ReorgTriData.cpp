@@ -38,6 +38,7 @@ void ReorgTriData::SetNormal(const GVector3& n)
 
 void ReorgTriData::InitGeometry(GTriangle1* t, bool unitNormal)
 {
+    const float* copied[3] = {nullptr, nullptr, nullptr};
     for (long k = 0; k < 3; ++k) {
         const GTriangle1* n = t->m_Neighbour[k];
         const ReorgTriData* other = Of(n);
@@ -46,13 +47,23 @@ void ReorgTriData::InitGeometry(GTriangle1* t, bool unitNormal)
             for (long m = 0; m < 3; ++m)
                 if (n->m_Neighbour[m] == t)
                     j = m;
-        if (j >= 0) {
+        if (j >= 0)
+            copied[k] = other->m_Dir[j];
+    }
+    SetGeometry(t, copied, unitNormal);
+}
+
+void ReorgTriData::SetGeometry(const GTriangle1* t, const float* const copied[3], bool unitNormal)
+{
+    for (long k = 0; k < 3; ++k) {
+        if (copied[k]) {
             for (long c = 0; c < 3; ++c)
-                m_Dir[k][c] = -other->m_Dir[j][c];
+                m_Dir[k][c] = -copied[k][c];
         } else {
-            float d[3] = {static_cast<float>(t->m_Vertex[(k + 1) % 3]->x - t->m_Vertex[k]->x),
-                          static_cast<float>(t->m_Vertex[(k + 1) % 3]->y - t->m_Vertex[k]->y),
-                          static_cast<float>(t->m_Vertex[(k + 1) % 3]->z - t->m_Vertex[k]->z)};
+            const GVertex1& a = *t->m_Vertex[k];
+            const GVertex1& b = *t->m_Vertex[(k + 1) % 3];
+            float d[3] = {static_cast<float>(b.x - a.x), static_cast<float>(b.y - a.y),
+                          static_cast<float>(b.z - a.z)};
             GVector3::SetNormed(d);
             for (long c = 0; c < 3; ++c)
                 m_Dir[k][c] = d[c];

@@ -26,6 +26,9 @@ struct VTNCORE_API ReorgTriData {
     // Unit edge directions of t (copied negated from a neighbour whose record
     // has them, else computed) and the normal dir 0 x dir 1.
     void InitGeometry(GTriangle1* t, bool unitNormal);
+    // The same with the choice made: copied[k], when not null, is the
+    // neighbour's direction of edge k (taken negated); null computes it.
+    void SetGeometry(const GTriangle1* t, const float* const copied[3], bool unitNormal);
     GVector3 Normal() const { return GVector3(m_Normal[0], m_Normal[1], m_Normal[2]); }
     GVector3 Dir(long k) const { return GVector3(m_Dir[k][0], m_Dir[k][1], m_Dir[k][2]); }
     void SetDir(long k, const GVector3& d);

@@ -4,9 +4,15 @@
 
 VTN_BLOCKPOOL_DEFINE(SmoothVertexData, 4096)
 
-SmoothVertexData* SmoothVertexData::Init(GVertex1* v)
+SmoothVertexData* SmoothVertexData::Init(GVertex1* v, unsigned long valence)
 {
     auto* d = new SmoothVertexData;
+    if (valence > 0) {
+        TableSimpleOf<GTriangle1> triangles(valence);
+        TableSimpleOf<GVertex1> vertices(valence);
+        TableSimple::Swap(d->m_Triangles, triangles);
+        TableSimple::Swap(d->m_Vertices, vertices);
+    }
     d->m_Origin = GPointDouble(v->x, v->y, v->z);
     for (long k = 0; k < 3; ++k)
         d->m_Displacement[k] = d->m_Normal[k] = 0.0f;

@@ -18,8 +18,9 @@ struct VTNCORE_API SmoothVertexData {
 
     enum : uint32_t { HasTriangle = 2u };
 
-    // A record for v, hung on its work pointer.
-    static SmoothVertexData* Init(GVertex1* v);
+    // A record for v, hung on its work pointer; its tables have room for
+    // valence entries.
+    static SmoothVertexData* Init(GVertex1* v, unsigned long valence = 0);
     // Frees v's record and clears its work pointer.
     static void Release(GVertex1* v);
     static SmoothVertexData* Of(const GVertex1* v);

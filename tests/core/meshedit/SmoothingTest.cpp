@@ -175,3 +175,34 @@ TEST(Smoothing, LoopWeights)
     EXPECT_NEAR(GPolyhedron::LoopDisplacement(p, c, 3, -0.5f).x, 0.28125, 1e-6);
     EXPECT_NEAR(GPolyhedron::LoopDisplacement(p, c, 6, 0.25f).x, 0.25, 1e-6);
 }
+
+// A vertex dragged out of its ring: after the first step it still lies
+// across one edge of its ring, so one triangle is folded over and the
+// orientation repair swaps a diagonal in the middle of an iteration (with
+// the swap search after each iteration as well, on the second run): later
+// iterations work on connectivity changed under them. The grid ends
+// unfolded and consistent.
+TEST(Smoothing, FoldedTrianglesAreRepairedAcrossIterations)
+{
+    for (long budget : {-1L, 2L}) {
+        topotest::Mesh m;
+        topotest::Grid(m, 8);
+        SelectAll(*m.poly);
+        for (GVertex1* v : m.v)
+            if (v->x == 4.0 && v->y == 4.0) {
+                v->x = 6.1;
+                v->y = 4.8;
+            }
+        auto folded = [&] {
+            int n = 0;
+            for (unsigned long i = 0; i < m.poly->m_Triangles.GetCount(); ++i)
+                n += m.poly->m_Triangles.GetAt(i)->GetNormal(0).z < 0.0;
+            return n;
+        };
+        ASSERT_GT(folded(), 0);
+        GPolyhedron::Smoothing(*m.poly, 1.0f, 6, 1, 0.0, budget, 0.0001, nullptr, 61.0f, 60.0f);
+        EXPECT_EQ(folded(), 0) << budget;
+        EXPECT_EQ(Integrity(*m.poly), 0) << budget;
+        ExpectNoWorkLeft(*m.poly);
+    }
+}

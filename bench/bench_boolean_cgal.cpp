@@ -1,0 +1,108 @@
+// Boolean operations of closed meshes against CGAL's corefinement: two unit
+// icospheres whose centres are 1 apart, their union (BooleanAdd against
+// corefine_and_compute_union) and their common part (BooleanCommon against
+// corefine_and_compute_intersection), on the same meshes. Ours and CGAL run
+// alternately, pair after pair, and the medians are compared, so that a
+// change of the machine's load touches both sides alike. Printed: the
+// median seconds, the ratio, and each result's volume and triangle count.
+//   bench_boolean_cgal [icosphere level=6] [pairs=5]
+#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include <CGAL/Polygon_mesh_processing/corefinement.h>
+#include <CGAL/Polygon_mesh_processing/measure.h>
+#include <CGAL/Surface_mesh.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "bench/BenchCgalMesh.h"
+#include "bench/BenchTiming.h"
+#include "core/mesh/GPolyhedron.h"
+#include "core/mesh/GTriangle1.h"
+#include "core/runtime/GVector3.h"
+#include "core/runtime/GVertex1.h"
+#include "tests/core/meshedit/MeshEditTestMeshes.h"
+
+namespace {
+
+using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
+using SurfaceMesh = CGAL::Surface_mesh<Kernel::Point_3>;
+namespace PMP = CGAL::Polygon_mesh_processing;
+
+using Table = std::unique_ptr<TableSimpleOf<GPolyhedron>, void (*)(TableSimpleOf<GPolyhedron>*)>;
+
+Table Own(TableSimpleOf<GPolyhedron>* t)
+{
+    return Table(t, [](TableSimpleOf<GPolyhedron>* p) { GPolyhedron::DestroyTable(p, 1); });
+}
+
+struct Outcome {
+    double volume = 0.0;
+    size_t triangles = 0;
+};
+
+Outcome Measure(const TableSimpleOf<GPolyhedron>* t)
+{
+    Outcome o;
+    for (unsigned long i = 0; t && i < t->m_Count; ++i) {
+        o.volume += t->GetAt(i)->GetVolume(nullptr);
+        o.triangles += t->GetAt(i)->m_Triangles.GetCount();
+    }
+    return o;
+}
+
+Outcome Measure(const SurfaceMesh& m)
+{
+    return {PMP::volume(m), m.number_of_faces()};
+}
+
+// One operation, pairs times ours then CGAL's.
+void Compare(const char* what, GPolyhedron& a, GPolyhedron& b, bool unite, int pairs)
+{
+    SurfaceMesh ca, cb;
+    ToSurfaceMesh(a, ca);
+    ToSurfaceMesh(b, cb);
+    std::vector<double> ours, cgal;
+    Outcome o, c;
+    for (int p = 0; p < pairs; ++p) {
+        auto start = BenchClock::now();
+        Table r = Own(unite ? GPolyhedron::BooleanAdd(a, b, nullptr) : GPolyhedron::BooleanCommon(a, b, nullptr));
+        ours.push_back(Seconds(start));
+        o = Measure(r.get());
+
+        SurfaceMesh x = ca, y = cb, out;
+        start = BenchClock::now();
+        const bool done = unite ? PMP::corefine_and_compute_union(x, y, out)
+                                : PMP::corefine_and_compute_intersection(x, y, out);
+        cgal.push_back(Seconds(start));
+        if (done)
+            c = Measure(out);
+    }
+    const double mo = Median(ours), mc = Median(cgal);
+    std::printf("  %-12s ours %8.3f s  CGAL %8.3f s  ours/CGAL %5.2f  (CGAL/ours %5.2fx)\n", what, mo, mc,
+                mo / std::max(mc, 1e-12), mc / std::max(mo, 1e-12));
+    std::printf("  %-12s volume ours %.5f (%zu triangles), CGAL %.5f (%zu triangles)\n", "", o.volume,
+                o.triangles, c.volume, c.triangles);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    const int level = argc > 1 ? std::atoi(argv[1]) : 6;
+    const int pairs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    topotest::Mesh a, b;
+    meshedit_test::Icosphere(a, level);
+    meshedit_test::Icosphere(b, level);
+    *b.poly += GVector3(1.0, 0.0, 0.0);
+    std::printf("Two unit icospheres of level %d (%lu triangles each), centres 1 apart; medians of %d pairs; "
+                "load average %.1f\n",
+                level, a.poly->m_Triangles.GetCount(), pairs, LoadAverage());
+    Compare("union", *a.poly, *b.poly, true, pairs);
+    Compare("common part", *a.poly, *b.poly, false, pairs);
+    std::printf("load average at the end %.1f; peak memory %ld MB\n", LoadAverage(), PeakMegabytes());
+    return 0;
+}
