@@ -159,8 +159,9 @@ void BenchMesh(Scene& s, double millions)
         uint8_t alpha;
         short still;
     };
-    const Case cases[] = {{"smooth", REPR_SMOOTH, 255, 1},      {"flat", REPR_FLAT, 255, 1},
-                          {"flat moving", REPR_FLAT, 255, 0},   {"transparent", REPR_SMOOTH, 128, 1},
+    const Case cases[] = {{"smooth", REPR_SMOOTH, 255, 1},      {"smooth moving", REPR_SMOOTH, 255, 0},
+                          {"flat", REPR_FLAT, 255, 1},          {"flat moving", REPR_FLAT, 255, 0},
+                          {"transparent", REPR_SMOOTH, 128, 1},
                           {"wire", REPR_WIRE, 255, 1},          {"smooth+wire", REPR_SMOOTH_WIRE, 255, 1}};
     for (const Case& k : cases) {
         m.m_Representation = k.repr;

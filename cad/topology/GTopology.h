@@ -4,12 +4,14 @@
 // discretisation request and the fields the display components read.
 #include <cstdint>
 
-#include "cad/topology/GShape.h"
+#include "cad/geometry/GShape.h"
 #include "core/runtime/GPointDouble.h"
 #include "core/runtime/TableSimple.h"
 
+class GC3d_Curve;
 class GMultiLine;
 class GPolyhedron;
+class GS_Surface;
 class Thermometer;
 
 enum : short {
@@ -20,7 +22,9 @@ enum : short {
     GT_TYPE_EDGE = 405,
     GT_CURVE_CIRCLE = 202,
     GT_CURVE_TRIMMED = 204,
+    GT_CURVE_SEGMENT = 205,
     GT_CURVE_ARC = 206,
+    GT_SURFACE_SPHERE = 300,
 };
 
 class GTopology : public virtual GShape {
@@ -65,6 +69,7 @@ public:
 
     GPointDouble m_StartPoint;
     GPointDouble m_EndPoint;
+    GC3d_Curve* m_Curve3d = nullptr;  // the edge's 3D curve (owned), or null
 };
 class GT_Wire : public virtual GTopology {
 public:
@@ -76,6 +81,8 @@ public:
 class GT_Face : public virtual GTopology {
 public:
     ~GT_Face() override;
+
+    GS_Surface* m_Surface = nullptr;  // the face's surface (owned), or null
 };
 class GT_Shell : public virtual GTopology {
 public:

@@ -12,6 +12,7 @@
 #include "core/runtime/GCompCreator.h"
 #include "core/runtime/GCompSel.h"
 #include "core/runtime/ReadWrite.h"
+#include "core/runtime/Thermometer.h"
 
 VTN_BLOCKPOOL_DEFINE(GSurf, 16)
 
@@ -185,21 +186,87 @@ TableSimpleOf<GPolyhedron> GSurf::GetPolyTable(long copy) const
     return table;
 }
 
-GPolyhedron* GSurf::GetPolyCompound(long mode, float, Thermometer* progress, char*, float) const
+namespace {
+
+// Shows the sewing on a thermometer that has no title of its own, for the
+// duration of the call.
+class SewingTitle {
+public:
+    explicit SewingTitle(Thermometer* progress) : m_Progress(nullptr)
+    {
+        if (!progress || (!progress->m_DefaultTitle && progress->GetTitle().m_Wide && progress->GetTitle().m_Wide[0]))
+            return;
+        m_Progress = progress;
+        m_Title = progress->GetTitle();
+        m_DefaultTitle = progress->m_DefaultTitle;
+        progress->SetTitle(VtnString(u"Making polyhedron from surface..."));
+        progress->m_DefaultTitle = 0;
+    }
+    ~SewingTitle()
+    {
+        if (!m_Progress)
+            return;
+        m_Progress->SetTitle(m_Title);
+        m_Progress->m_DefaultTitle = m_DefaultTitle;
+    }
+    SewingTitle(const SewingTitle&) = delete;
+    SewingTitle& operator=(const SewingTitle&) = delete;
+
+private:
+    Thermometer* m_Progress;
+    VtnString m_Title;
+    uint8_t m_DefaultTitle = 0;
+};
+
+}  // namespace
+
+TableSimpleOf<GPolyhedron>* GSurf::GetSewedPolyTable(long mode, Thermometer* progress, char* error, float tolerance) const
 {
-    if (mode != 0 && mode != 1 && mode != 4)
+    SewingTitle title(progress);
+    const TableSimpleOf<GPolyhedron> faces = GetPolyTable(0);
+    if (faces.m_Count <= 1) {
+        TableSimpleOf<GPolyhedron>* table = new TableSimpleOf<GPolyhedron>();
+        try {
+            if (faces.m_Count == 1)
+                table->RecordNewElm_I(dynamic_cast<GPolyhedron*>(faces.GetAt(0)->GetCopy()));
+        } catch (...) {
+            delete table;
+            throw;
+        }
+        return table;
+    }
+    // The fusion reports a failure as null only with a buffer to write to.
+    char own[256] = {0};
+    long count = 0;
+    return GPolyhedron::Fusion(faces, mode, nullptr, count, progress, error ? error : own, tolerance, 0.0f);
+}
+
+GPolyhedron* GSurf::GetPolyCompound(long mode, float, Thermometer* progress, char* error, float tolerance) const
+{
+    TableSimpleOf<GPolyhedron>* table = nullptr;
+    TableSimpleOf<GPolyhedron> copies;
+    if (mode == 0 || mode == 1) {
+        table = GetSewedPolyTable(mode, progress, error, tolerance);
+        if (!table)
+            return nullptr;
+    } else if (mode == 4) {
+        copies = GetPolyTable(1);
+    } else {
         return nullptr;
-    TableSimpleOf<GPolyhedron> copies = GetPolyTable(1);
+    }
+    TableSimpleOf<GPolyhedron>& meshes = table ? *table : copies;
     GPolyhedron* merged = nullptr;
     try {
         merged = new GPolyhedron();
-        merged->AddCompound(copies, 0, progress);
+        merged->AddCompound(meshes, 0, nullptr);
     } catch (...) {
         delete merged;
-        copies.DeleteAll();
+        meshes.DeleteAll();
+        delete table;
         throw;
     }
-    copies.DeleteAll();
+    meshes.DeleteAll();
+    delete table;
     return merged;
 }
 

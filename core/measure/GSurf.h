@@ -55,8 +55,14 @@ public:
     // The face meshes in group order; with copy, new copies owned by the
     // caller.
     TableSimpleOf<GPolyhedron> GetPolyTable(long copy) const;
-    // One new mesh of all faces (mode 4; modes 0 and 1 merge the faces
-    // without sewing them until the sewing exists); null for other modes.
+    // The faces sewn together along their shared borders (GPolyhedron::Fusion
+    // in the mode, vertices welded within tolerance) into new meshes, in a
+    // new table; the caller owns both. One face gives a table of one copy
+    // (no sewing), no face an empty table. Null on failure, with the text in
+    // error when given.
+    TableSimpleOf<GPolyhedron>* GetSewedPolyTable(long mode, Thermometer* progress, char* error, float tolerance) const;
+    // One new mesh of all faces: sewn first for modes 0 and 1, copied as
+    // they are for mode 4; null for other modes and on failure.
     GPolyhedron* GetPolyCompound(long mode, float, Thermometer* progress, char* error, float tolerance) const;
     // The display tables of every face, positions minus origin (the face
     // mesh tables' own vertex-cache ordering); 0, or 1 with the text in error.

@@ -52,6 +52,9 @@ VtnString Percent(double share)
     return VtnString(wide.c_str());
 }
 
+// The display components reach the legend through their scale.
+const bool g_LegendHandedOver = (ColorGradient::SetLegendDrawer(&ColorLegend::DrawGl), true);
+
 }  // namespace
 
 ColorLegend::Geometry ColorLegend::Measure(int H, double s, int fh)

@@ -22,6 +22,7 @@
 struct ReadWrite;
 class Thermometer;
 class ScaleWindow;
+class OpenGLScene;
 
 class VTNDCOMP_API ColorGradient {
     VTN_SCENEHEAP_CLASS
@@ -152,6 +153,14 @@ public:
     // A whole block of type 12 of a colour-scale file: 3 also for a header
     // that is not such a block. The stream is left after the block.
     short BinReadBlock(ReadWrite& stream, Thermometer* therm, char* error);
+
+    // Draws the scale's legend over the view, in its current OpenGL
+    // context. The scale knows no OpenGL: the legend's drawing lives with
+    // the annotations, which hand it over once with SetLegendDrawer; without
+    // one, or without a view, nothing is drawn.
+    void DrawGl(OpenGLScene* view) const;
+    using LegendDrawer = void (*)(const ColorGradient& scale, OpenGLScene* view);
+    static void SetLegendDrawer(LegendDrawer drawer);
 
     // Not part of the library's programming interface; used by the scene's
     // own code (legend, display components).

@@ -148,3 +148,18 @@ void ColorGradient::SuppresZero(VtnString& text)
     if (changed)
         text.WideToChar(s.c_str(), 1);
 }
+
+namespace {
+ColorGradient::LegendDrawer g_LegendDrawer = nullptr;
+}
+
+void ColorGradient::SetLegendDrawer(LegendDrawer drawer)
+{
+    g_LegendDrawer = drawer;
+}
+
+void ColorGradient::DrawGl(OpenGLScene* view) const
+{
+    if (g_LegendDrawer && view)
+        g_LegendDrawer(*this, view);
+}

@@ -17,6 +17,7 @@
 #include "scene/components/DCloudDisplayListCreate.h"
 #include "scene/components/DCoorSys.h"
 #include "scene/components/DPolyhedron.h"
+#include "scene/components/VtnViewScaleWindow.h"
 #include "scene/document/CVtnDCompApp.h"
 #include "scene/document/DCompRegistry.h"
 #include "scene/document/DCompTree.h"
@@ -556,10 +557,9 @@ void DCloud::DrawScale(short still, OpenGLScene* view)
         m_ColorSignature = sig;
     }
     const double sig1 = m_ColorScale->GetSignature(1);
-    if (sig1 != m_HistogramSignature) {
+    if (sig1 != m_HistogramSignature || !m_ColorScale->m_Histo) {
         VtnCursor wait(u"Cursor_wait");
-        // No legend window reaches the library yet: a fixed bin count.
-        m_ColorScale->DistributionAllocCleared(256);
+        VtnViewScaleWindow::AllocHistogram(*m_ColorScale, view);
         float min = 0.0f, max = 0.0f;
         m_Entity->GetGradientRange(min, max);
         const unsigned long n = m_Entity->GetNumber();
@@ -569,6 +569,7 @@ void DCloud::DrawScale(short still, OpenGLScene* view)
         m_HistogramSignature = sig1;
     }
     DrawBatches(Budget(still), true, false);
+    m_ColorScale->DrawGl(view);
 }
 
 void DCloud::DrawLit(short still, OpenGLScene* view)

@@ -9,8 +9,10 @@
 #include "core/runtime/GCompSel.h"
 #include "core/runtime/GVertex.h"
 #include "core/runtime/ReadWrite.h"
+#include "scene/colorscale/ColorGradient.h"
 #include "scene/components/DPoint.h"
 #include "scene/components/DSetMultiLine.h"
+#include "scene/components/VtnViewScaleWindow.h"
 #include "scene/components/VtnPropertyText.h"
 #include "scene/document/CVtnDCompApp.h"
 #include "scene/document/DCompRegistry.h"
@@ -54,6 +56,40 @@ const bool g_Registered = (VtnRegisterDCompKind(KIND_DMULTILINE, DCompKindInfo{&
 // Twenty degrees as the heads have always been drawn (pi taken as 3.14159).
 constexpr double kArrowWing = 0.3490655555555555;
 constexpr double kArrowPixels = 15.0;
+
+// Signature stored while the scale's histogram waits to be refilled.
+constexpr double kRefillHistogram = 123456.0;
+
+double Dist2(const GPointDouble& a, const GPointDouble& b)
+{
+    return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z);
+}
+
+void Move(GPointDouble& p, const GVector3& n, double f)
+{
+    p.x += n.x * f;
+    p.y += n.y * f;
+    p.z += n.z * f;
+}
+
+bool Finite(const GPointDouble& p)
+{
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
+GMultiLine* ColouredLine()
+{
+    GMultiLine* line = new GMultiLine();
+    line->SetType(2, nullptr, nullptr);
+    return line;
+}
+
+// The vertex carries a whisker: an attached vector and a value.
+const GVector3* WhiskerVector(const GVertex& v, float value)
+{
+    const GVector3* n = GMultiLine::AttachedVector(v);
+    return n && value <= 1e37f ? n : nullptr;
+}
 
 GMultiLine* CopyPolyline(const GMultiLine* line)
 {
@@ -195,20 +231,161 @@ int DMultiLine::Display(short, OpenGLScene* view)
     } else {
         glDisable(GL_LINE_STIPPLE);
     }
-    // The Inspection comb is not built yet: every representation draws the
-    // plain line.
-    glShadeModel(GL_FLAT);
-    const unsigned long n = m_Entity->GetNumber();
-    glBegin(n == 1 ? GL_POINTS : GL_LINE_STRIP);
-    for (unsigned long i = 0; i < n; ++i) {
-        const GVertex* v = m_Entity->GetElm(i);
-        glVertex3f(static_cast<float>(v->x + offset.x), static_cast<float>(v->y + offset.y),
-                   static_cast<float>(v->z + offset.z));
+    if (m_Representation != REPR_INSPECTION || !DrawComb(view)) {
+        glShadeModel(GL_FLAT);
+        const unsigned long n = m_Entity->GetNumber();
+        glBegin(n == 1 ? GL_POINTS : GL_LINE_STRIP);
+        for (unsigned long i = 0; i < n; ++i) {
+            const GVertex* v = m_Entity->GetElm(i);
+            glVertex3f(static_cast<float>(v->x + offset.x), static_cast<float>(v->y + offset.y),
+                       static_cast<float>(v->z + offset.z));
+        }
+        glEnd();
     }
-    glEnd();
     if (stipple)
         glDisable(GL_LINE_STIPPLE);
     return 0;
+}
+
+bool DMultiLine::DrawComb(OpenGLScene* view)
+{
+    // Without a view there is no pixel size to space the whiskers by.
+    if (!view || !m_ColorScale || m_Entity->GetType() != 1 || !(view->m_PixelsPerUnit > 0.0))
+        return false;
+    ColorGradient& scale = *m_ColorScale;
+    const double signature = scale.GetSignature(1);
+    if (signature != m_ScaleSignature || !scale.m_Histo) {
+        m_ScaleSignature = kRefillHistogram;
+        VtnViewScaleWindow::AllocHistogram(scale, view);
+        delete m_Comb;
+        m_Comb = nullptr;
+    }
+    if (static_cast<float>(view->m_PixelsPerUnit) != m_CombViewScale) {
+        delete m_Comb;
+        m_Comb = nullptr;
+    }
+    m_CombViewScale = static_cast<float>(view->m_PixelsPerUnit);
+    if (!m_Comb)
+        BuildComb(*view, signature);
+    // The comb is a cache of the geometry; the selection follows the
+    // component's.
+    m_Comb->m_SelectionState = m_SelectionState;
+    m_Comb->DisplayColored(view);
+    if (m_SelectionState <= 1)
+        scale.DrawGl(view);
+    return true;
+}
+
+void DMultiLine::BuildComb(const OpenGLScene& view, double signature)
+{
+    const ColorGradient& scale = *m_ColorScale;
+    float min = 0.0f, max = 0.0f;
+    m_Entity->GetGradientRange(min, max);
+    TableSimpleOf<GMultiLine>* lines = new TableSimpleOf<GMultiLine>();
+    GMultiLine* envelope = nullptr;
+    try {
+        envelope = ColouredLine();
+        lines->RecordNewElm_I(envelope);
+    } catch (...) {
+        delete envelope;
+        delete lines;
+        throw;
+    }
+    m_Comb = new DSetMultiLine(lines);
+    m_Comb->m_Document = m_Document;
+    static_cast<DAspect&>(*m_Comb) = *this;
+    m_Comb->m_SelectionState = m_SelectionState;
+
+    const bool counting = m_ScaleSignature != signature;
+    // A scale whose second text starts with M shows material missing: the
+    // whiskers point against the vectors.
+    const double sign = scale.m_SecondText.m_Wide && scale.m_SecondText.m_Wide[0] == u'M' ? -1.0 : 1.0;
+    const double k = scale.m_ExtraValue;
+    const bool amplified = k != 0.0 && k != 1.0;
+    const double pixel = view.m_DpiScale / view.m_PixelsPerUnit;
+    const double spacing2 = 100.0 * pixel * pixel;
+    GPointDouble base(1e100, -1e45, 1e30), tip(1e100, -1e45, 1e30);
+
+    // The last vertex with a whisker and the next one, for the envelope of
+    // amplified combs between them.
+    const GVertex* prev = nullptr;
+    const GVector3* prevN = nullptr;
+    double prevA = 0.0;
+    const GVertex* next = nullptr;
+    const GVector3* nextN = nullptr;
+    double nextA = 0.0;
+    bool lookedAhead = false;
+
+    const unsigned long n = m_Entity->GetNumber();
+    for (unsigned long i = 0; i < n; ++i) {
+        const GVertex& v = *m_Entity->GetElm(i);
+        const float a = v.color.GetValue(min, max);
+        unsigned char rgb[3];
+        scale.GetRGBfromVal(rgb, a);
+        if (counting)
+            m_ColorScale->DistributionAdd(a);
+        GVertex J(v);
+        J.color.SetRGB(rgb);
+        GVertex H(J);
+        if (const GVector3* N = WhiskerVector(v, a)) {
+            Move(H, *N, sign * a);
+            if (amplified)
+                Move(sign < 0 ? static_cast<GPointDouble&>(H) : static_cast<GPointDouble&>(J), *N, -(k - 1.0) * a);
+            if (!Finite(H) || !Finite(J))
+                continue;
+            prev = &v;
+            prevN = N;
+            prevA = a;
+            lookedAhead = false;
+            envelope->InsertLast(J, -1.0f);
+            if ((Dist2(J, base) >= spacing2 || Dist2(H, tip) >= spacing2) && Dist2(base, H) >= pixel * pixel) {
+                base = J;
+                tip = H;
+                GMultiLine* whisker = ColouredLine();
+                whisker->InsertLast(J, -1.0f);
+                whisker->InsertLast(H, -1.0f);
+                m_Comb->m_Lines->RecordNewElm_I(whisker);
+            }
+            continue;
+        }
+        if (sign > 0 && amplified) {
+            if (!lookedAhead) {
+                next = nullptr;
+                for (unsigned long j = i + 1; j < n && !next; ++j) {
+                    const GVertex& w = *m_Entity->GetElm(j);
+                    const float wa = w.color.GetValue(min, max);
+                    if (const GVector3* wn = WhiskerVector(w, wa)) {
+                        next = &w;
+                        nextN = wn;
+                        nextA = wa;
+                    }
+                }
+                lookedAhead = true;
+            }
+            // The envelope runs between the neighbouring whisker bases,
+            // blended by the position along the chord between them.
+            const GPointDouble here = J;
+            if (prev && next) {
+                const GVector3 d = *next - *prev;
+                const double L = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+                if (L > 0.0) {
+                    const GVector3 r = here - *prev;
+                    const double t = (r.x * d.x + r.y * d.y + r.z * d.z) / (L * L);
+                    Move(J, *nextN, -(k - 1.0) * nextA * t);
+                    Move(J, *prevN, -(k - 1.0) * prevA * (1.0 - t));
+                }
+            } else if (prev) {
+                Move(J, *prevN, -(k - 1.0) * prevA);
+            } else if (next) {
+                Move(J, *nextN, -(k - 1.0) * nextA);
+            }
+        }
+        envelope->InsertLast(J, -1.0f);
+    }
+    if (counting) {
+        m_ColorScale->DistributionFilter(8);
+        m_ScaleSignature = signature;
+    }
 }
 
 int DMultiLine::GetBoundingBox(GPointDouble& min, GPointDouble& max, int mode, const OpenGLScene* view)
@@ -253,6 +430,8 @@ int DMultiLine::IsSelected(GCompSel& pick, int visKind, int selKind, int include
 {
     if (!GetCrit(visKind, selKind, includeTemp) || !(pick.m_KindMask & KIND_MULTILINE) || !m_Entity)
         return 0;
+    if (m_Representation == REPR_INSPECTION && m_Comb)
+        return m_Comb->IsSelected(pick, visKind, selKind, includeTemp);
     return static_cast<int>(m_Entity->IsSelected(pick));
 }
 
@@ -260,6 +439,8 @@ int DMultiLine::IsSelected(GMultiLine& polygon, int mode, int visKind, int selKi
 {
     if (!GetCrit(visKind, selKind, 0) || !(kindMask & KIND_MULTILINE) || !m_Entity)
         return 0;
+    if (m_Representation == REPR_INSPECTION && m_Comb)
+        return m_Comb->IsSelected(polygon, mode, visKind, selKind, kindMask);
     return static_cast<int>(m_Entity->IsSelected(polygon, mode, kindMask));
 }
 

@@ -4,6 +4,11 @@
 // (a single vertex as a point), optionally with arrow heads of a fixed size
 // in pixels that show its direction, keeps a cached bounding box, answers
 // picking and writes block 9 of the project file (block 11 reads alike).
+// In the Inspection representation a polyline with a value per vertex is
+// drawn as a comb: whiskers along the vectors attached to its vertices,
+// as long as the values, coloured through the aspect's colour scale, spaced
+// at least 10 pixels apart and rebuilt when the zoom or the scale's range
+// changes.
 // Other components draw their lines through temporary DMultiLine objects.
 #include <vector>
 
@@ -49,10 +54,15 @@ public:
 
     GPointDouble m_BoxMin, m_BoxMax;
     double m_ScaleSignature;
-    DSetMultiLine* m_Comb;  // owned; not built yet (drawn as the plain line)
+    DSetMultiLine* m_Comb;  // owned; the Inspection comb, null until drawn
     float m_CombViewScale;
 
 private:
     void InitDefaults();
+    // Draws the comb, building it first when the scale's range or the zoom
+    // changed; false (nothing drawn) when the comb does not apply: no view,
+    // no colour scale or no value per vertex.
+    bool DrawComb(OpenGLScene* view);
+    void BuildComb(const OpenGLScene& view, double signature);
     void DrawArrows(OpenGLScene& view, const GPointDouble& offset);
 };

@@ -68,7 +68,7 @@ DPatch::Range DPatch::PointsToDraw(uint32_t first, uint32_t count, unsigned long
     return r;
 }
 
-void DPatch::DrawPlain(DPatchGroup& group, bool still, const GPointDouble& offset)
+void DPatch::DrawPlain(DPatchGroup& group, bool still, const GPointDouble& origin)
 {
     GCloud& cloud = *group.m_Entity;
     const unsigned long budget =
@@ -82,15 +82,15 @@ void DPatch::DrawPlain(DPatchGroup& group, bool still, const GPointDouble& offse
         if (index >= r.end)
             break;
         const GPointDoubleCol p = cloud.GetPoint(index);
-        glVertex3f(static_cast<float>(p.x + offset.x), static_cast<float>(p.y + offset.y),
-                   static_cast<float>(p.z + offset.z));
+        glVertex3f(static_cast<float>(p.x - origin.x), static_cast<float>(p.y - origin.y),
+                   static_cast<float>(p.z - origin.z));
         if (still)
             Grow(m_BoxMin, m_BoxMax, p);
     }
     glEnd();
 }
 
-void DPatch::DrawLit(DPatchGroup& group, const GPointDouble& offset)
+void DPatch::DrawLit(DPatchGroup& group, bool smooth, const GPointDouble& origin)
 {
     GCloud& cloud = *group.m_Entity;
     if (!group.m_NormalsOriented) {
@@ -105,17 +105,42 @@ void DPatch::DrawLit(DPatchGroup& group, const GPointDouble& offset)
         short state = 0;
         GVector3 normal;
         GPointDouble pos;
-        const GPointDoubleCol p = cloud.GetPoint(i, m_Representation != REPR_FLAT, state, normal, pos);
+        const GPointDoubleCol p = cloud.GetPoint(i, smooth, state, normal, pos);
         if (state < 3)
             continue;
         if (group.m_NormalsInverted)
             normal = GVector3(-normal.x, -normal.y, -normal.z);
         glNormal3d(normal.x, normal.y, normal.z);
-        glVertex3f(static_cast<float>(p.x + offset.x), static_cast<float>(p.y + offset.y),
-                   static_cast<float>(p.z + offset.z));
+        glVertex3f(static_cast<float>(p.x - origin.x), static_cast<float>(p.y - origin.y),
+                   static_cast<float>(p.z - origin.z));
         Grow(m_BoxMin, m_BoxMax, p);
     }
     glEnd();
+}
+
+template <class Draw>
+void DPatch::CallOrCompile(uint32_t& list, Draw draw)
+{
+    if (list && glIsList(list)) {
+        glCallList(list);
+        return;
+    }
+    // A context switch may have deleted the list: it is made again.
+    list = glGenLists(1);
+    if (!list) {
+        draw();
+        return;
+    }
+    glNewList(list, GL_COMPILE_AND_EXECUTE);
+    try {
+        draw();
+    } catch (...) {
+        glEndList();
+        glDeleteLists(list, 1);
+        list = 0;
+        throw;
+    }
+    glEndList();
 }
 
 int DPatch::Display(short still, OpenGLScene* view)
@@ -123,46 +148,57 @@ int DPatch::Display(short still, OpenGLScene* view)
     DPatchGroup* group = Group();
     if (!IsVisible(view) || !group || !group->m_Entity || group->m_Entity->GetNumber() == 0)
         return 0;
-    GPointDouble offset(0.0, 0.0, 0.0);
-    if (view)
-        offset = GPointDouble(-view->m_Target.x, -view->m_Target.y, -view->m_Target.z);
+    GCloud& cloud = *group->m_Entity;
+    // The lists hold the points relative to the cloud's origin, so moving
+    // the view's target keeps them.
+    const GPointDouble origin = cloud.m_Header.StoredToWorld(GPointDouble(0.0, 0.0, 0.0));
+    const GPointDouble target = view ? view->m_Target : GPointDouble(0.0, 0.0, 0.0);
     const float dpi = view ? view->m_DpiScale : 1.0f;
-    const bool lit = group->m_Entity->NormalTableGet() != nullptr;
+    const bool lit = cloud.NormalTableGet() != nullptr;
     const RepresentationType r = m_Representation;
     glColor3f(m_Red, m_Green, m_Blue);
     glEnable(GL_DEPTH_TEST);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glTranslated(origin.x - target.x, origin.y - target.y, origin.z - target.z);
     try {
+        // The lit flag of the flat representations draws each leaf's
+        // normal unsmoothed.
         auto litPass = [&](bool flatLit) {
-            (void)flatLit;
             SetMaterial();
             glEnable(GL_LIGHTING);
             glDisable(GL_POLYGON_OFFSET_LINE);
             glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
             glShadeModel(GL_FLAT);
             glEnable(GL_COLOR_MATERIAL);
-            const double pixels = view ? group->m_Entity->NormalTableGetSize() * view->m_PixelsPerUnit * 1.6 : 1.0;
+            const double pixels = view ? cloud.NormalTableGetSize() * view->m_PixelsPerUnit * 1.6 : 1.0;
             glPointSize(static_cast<float>(std::max(1, static_cast<int>(pixels))));
-            DrawLit(*group, offset);
+            CallOrCompile(m_DisplayList2, [&] { DrawLit(*group, !flatLit, origin); });
             glDisable(GL_LIGHTING);
         };
-        auto plainPass = [&](bool stillPass) {
+        auto plainPass = [&](bool stillPass, uint32_t& list) {
             glDisable(GL_LIGHTING);
             glPointSize(m_PointSize * dpi);
-            DrawPlain(*group, stillPass, offset);
+            CallOrCompile(list, [&] { DrawPlain(*group, stillPass, origin); });
         };
         if (lit && (r == REPR_SMOOTH || r == REPR_FLAT)) {
             litPass(r == REPR_FLAT);
         } else if (lit && (r == REPR_SMOOTH_WIRE || r == REPR_FLAT_WIRE)) {
             litPass(r != REPR_SMOOTH_WIRE);
             glColor3f(1.0f - m_Red, 1.0f - m_Green, 1.0f - m_Blue);
-            plainPass(true);
+            plainPass(true, m_DisplayList1);
         } else if (lit && (r == REPR_SMOOTH_ROTATION_WIRE || r == REPR_FLAT_ROTATION_WIRE) && still) {
             litPass(r != REPR_SMOOTH_ROTATION_WIRE);
         } else {
-            plainPass(still != 0);
+            // The full drawing and the moving one each keep their list.
+            plainPass(still != 0, still ? m_DisplayList2 : m_DisplayList1);
         }
     } catch (...) {
     }
+    glPopMatrix();
+    // Small clouds are always drawn directly.
+    if (cloud.GetNumber() < 10)
+        DeleteDisplayList();
     return 0;
 }
 

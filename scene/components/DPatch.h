@@ -2,7 +2,9 @@
 // DPatch: one range of consecutive points of its patch group's cloud, drawn
 // in its own colour and shown, hidden and selected like a component. Only
 // project files of an earlier layout hold patches (blocks 5 and 6); a patch
-// whose parent is not a patch group draws nothing.
+// whose parent is not a patch group draws nothing. The points go into the
+// component's display lists once (the full drawing and the moving or second
+// layer) and are called from them until the lists are deleted.
 #include <cstdint>
 
 #include "scene/VtnDCompApi.h"
@@ -42,6 +44,10 @@ public:
 
 private:
     DPatchGroup* Group() const;
-    void DrawPlain(DPatchGroup& group, bool still, const GPointDouble& offset);
-    void DrawLit(DPatchGroup& group, const GPointDouble& offset);
+    // The points relative to the cloud's origin.
+    void DrawPlain(DPatchGroup& group, bool still, const GPointDouble& origin);
+    void DrawLit(DPatchGroup& group, bool smooth, const GPointDouble& origin);
+    // Calls the list when it is valid, else compiles it while drawing.
+    template <class Draw>
+    static void CallOrCompile(uint32_t& list, Draw draw);
 };

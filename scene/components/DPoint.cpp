@@ -12,6 +12,7 @@
 #include "scene/components/DCoorSys.h"
 #include "scene/document/CVtnDCompApp.h"
 #include "scene/document/DCompRegistry.h"
+#include "scene/document/DCompTree.h"
 #include "scene/document/FileBlocRead.h"
 #include "scene/document/FileBlocWrite.h"
 #include "scene/document/OpenGLScene.h"
@@ -57,6 +58,17 @@ void DPoint::SetDefaults()
     m_FrontSide = 0;
     m_Specular = 0.6f;
     m_Shininess = 0.8f;
+}
+
+OpenGLScene* DPoint::AnyScene = nullptr;
+
+int DPoint::GetPointFromClick(DCompTree& document, TableSimpleOf<GPointDouble>* points, int mode, OpenGLScene*& view)
+{
+    if (!m_Entity)
+        m_Entity = new GPointComp();
+    if (&view == &AnyScene)
+        view = nullptr;
+    return static_cast<int>(document.GetPointFromClick(view, *m_Entity, points, mode, 0, nullptr, 0, nullptr));
 }
 
 DPoint::DPoint() : DEntityComp<GPointComp>(new GPointComp())

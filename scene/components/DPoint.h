@@ -3,8 +3,11 @@
 // circular point (a sphere of constant screen size above 12 pixels) or a
 // shaded sphere whose diameter is the point size in model units.
 #include "core/runtime/GPointComp.h"
+#include "core/runtime/TableSimple.h"
 #include "scene/VtnDCompApi.h"
 #include "scene/components/DEntityComp.h"
+
+class DCompTree;
 
 class VTNDCOMP_API DPoint : public DEntityComp<GPointComp> {
 public:
@@ -27,6 +30,14 @@ public:
     int IsSelected(GCompSel& pick, int visKind, int selKind, int includeTemp) override;
     void operator+=(const GVector3& translation) override;
     void operator*=(const Matrix3x4& transform) override;
+
+    // Lets the user place the point with a click (the document's pick loop;
+    // mode is its depth mode). Passing AnyScene itself as view accepts a
+    // click in any view; view receives the view clicked. Returns the pick
+    // loop's result code (0 when a point was picked).
+    int GetPointFromClick(DCompTree& document, TableSimpleOf<GPointDouble>* points, int mode, OpenGLScene*& view);
+    // Its address marks "any view" for GetPointFromClick.
+    static OpenGLScene* AnyScene;
 
     // 0 square point, 1 circular point, 2 shaded sphere.
     int16_t m_PointStyle = 0;

@@ -20,6 +20,7 @@
 #include "scene/colorscale/ColorGradient.h"
 #include "scene/components/DCoorSys.h"
 #include "scene/components/VtnGlTableDraw.h"
+#include "scene/components/VtnViewScaleWindow.h"
 #include "scene/document/CVtnDCompApp.h"
 #include "scene/document/DCompRegistry.h"
 #include "scene/document/DCompTree.h"
@@ -146,6 +147,7 @@ int DPolyhedron::DeleteDisplayList()
     const int result = DComp::DeleteDisplayList();
     m_ColorSignature = 0.0;
     m_DisplayTables.Delete();
+    m_MovingTable.Clear();
     m_FansSorted = 0;
     m_TriangleNormalsValid = 0;
     m_VertexNormalsValid = 0;
@@ -469,11 +471,9 @@ int DPolyhedron::DrawInspection(short still, OpenGLScene* view)
         m_ColorSignature = sig;
     }
     const double sig1 = m_ColorScale->GetSignature(1);
-    if (sig1 != m_HistogramSignature) {
+    if (sig1 != m_HistogramSignature || !m_ColorScale->m_Histo) {
         VtnCursor wait(u"Cursor_wait");
-        // No legend window reaches the library yet: the histogram gets a
-        // fixed bin count.
-        m_ColorScale->DistributionAllocCleared(256);
+        VtnViewScaleWindow::AllocHistogram(*m_ColorScale, view);
         for (unsigned long i = 0; i < m_Entity->m_Vertices.GetCount(); ++i)
             m_ColorScale->DistributionAdd(m_Entity->m_Vertices[i]->color.GetValue(min, max));
         m_ColorScale->DistributionFilter(8);
@@ -482,6 +482,7 @@ int DPolyhedron::DrawInspection(short still, OpenGLScene* view)
     const bool points =
         !still && m_Entity->m_Triangles.GetCount() >= static_cast<unsigned long>(PrefGlobal.m_DispNbTriDyn);
     DrawTablesTranslated(view, true, false, points);
+    m_ColorScale->DrawGl(view);
     return 0;
 }
 
@@ -548,6 +549,23 @@ void DPolyhedron::DrawFans(short still, bool colourSelected, bool smooth, OpenGL
         if (!still)
             budget = static_cast<unsigned long>(std::max<int32_t>(PrefGlobal.m_DispNbTriDyn, 1));
         const float r = float(budget) / float(T);
+        // An opaque mesh over the budget keeps the triangles its moving
+        // frames draw (chosen by the walk below, once) in client arrays.
+        const bool moving = !still && !smooth && m_Transparency == 255 && budget < T;
+        const GPointDouble centre = moving ? TableCentre() : GPointDouble(0.0, 0.0, 0.0);
+        const GPointDouble movingOffset(centre.x + offset.x, centre.y + offset.y, centre.z + offset.z);
+        auto drawMoving = [&] {
+            if (colourSelected)
+                m_MovingTable.Colour(own, selected);
+            m_MovingTable.Draw(movingOffset, colourSelected);
+        };
+        if (moving && !m_MovingTable.IsEmpty()) {
+            drawMoving();
+            glDisable(GL_NORMALIZE);
+            return;
+        }
+        if (moving)
+            m_MovingTable.Reserve(budget + budget / 8);
         bool resort = false;
         int selectedNow = -1;
         unsigned long drawn = 0;
@@ -580,11 +598,15 @@ void DPolyhedron::DrawFans(short still, bool colourSelected, bool smooth, OpenGL
                 i = std::max(i, j);
             }
             const GTriangle1* t = table[i];
-            glBegin(GL_TRIANGLE_FAN);
-            triangleStart(t);
-            vertex(t->m_Vertex[0]);
-            vertex(t->m_Vertex[1]);
-            vertex(t->m_Vertex[2]);
+            if (moving) {
+                m_MovingTable.Add(*t, centre);
+            } else {
+                glBegin(GL_TRIANGLE_FAN);
+                triangleStart(t);
+                vertex(t->m_Vertex[0]);
+                vertex(t->m_Vertex[1]);
+                vertex(t->m_Vertex[2]);
+            }
             ++drawn;
             for (;;) {
                 const GTriangle1* n = t->m_Neighbour[2];
@@ -597,13 +619,20 @@ void DPolyhedron::DrawFans(short still, bool colourSelected, bool smooth, OpenGL
                 }
                 ++i;
                 t = n;
-                triangleStart(t);
-                vertex(t->m_Vertex[2]);
+                if (moving) {
+                    m_MovingTable.Add(*t, centre);
+                } else {
+                    triangleStart(t);
+                    vertex(t->m_Vertex[2]);
+                }
                 ++drawn;
             }
-            glEnd();
+            if (!moving)
+                glEnd();
             ++i;
         }
+        if (moving)
+            drawMoving();
         if (resort && !sortFailed) {
             m_FansSorted = 0;
             if (m_Entity->SortTriangleFan(nullptr, 0) == 0)
@@ -782,6 +811,7 @@ void DPolyhedron::operator*=(const Matrix3x4& transform)
         return;
     const GPointDouble c0 = TableCentre();
     *m_Entity *= transform;
+    m_MovingTable.Clear();
     GPointDouble min, max;
     m_Entity->GetBoundingBox(min, max, 1);
     const GPointDouble c1 = TableCentre();

@@ -3,13 +3,16 @@
 // textured and inspection drawings go through display tables built once
 // (vertex-cache order, positions relative to the mesh's box centre, so that
 // moves keep them); flat shading, transparency and selected triangles are
-// drawn as immediate-mode fans, decimated to a budget while the view moves.
+// drawn as immediate-mode fans, decimated to a budget while the view moves
+// (the decimated triangles of an opaque mesh are kept for the next moving
+// frames).
 // It also serves as the attached mesh of a cloud and as the drawing engine
 // of the surface component.
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/VtnGlSet.h"
 #include "scene/VtnDCompApi.h"
 #include "scene/components/DEntityComp.h"
+#include "scene/components/VtnMovingTable.h"
 
 class GGroup;
 
@@ -55,6 +58,9 @@ public:
     uint8_t m_FansSorted = 0;
     uint8_t m_TriangleNormalsValid = 0;
     uint8_t m_VertexNormalsValid = 0;
+    // The triangles of the flat moving frames (see DrawFlatFans); dropped
+    // with the display lists and by transformations.
+    VtnMovingTable m_MovingTable;
 
 private:
     bool BuildTables(bool alwaysProgress);

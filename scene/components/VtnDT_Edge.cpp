@@ -4,6 +4,7 @@
 #include "core/runtime/GPointComp.h"
 #include "scene/components/DPoint.h"
 #include "scene/components/VtnCAD_Func.h"
+#include "scene/components/VtnCadText.h"
 #include "scene/components/VtnCadObject.h"
 #include "scene/document/CVtnDCompApp.h"
 #include "scene/document/DCompRegistry.h"
@@ -106,7 +107,9 @@ VtnString VtnDT_Edge::GetProperty(int)
 {
     if (!m_Edge)
         return VtnString(u"");
-    return CVtnDCompApp::LoadString(824);
+    VtnString text = CVtnDCompApp::LoadString(824);
+    text += VtnCadText::CurveText(m_Edge->m_Curve3d);
+    return text;
 }
 
 int VtnDT_Edge::SaveBin(FILE* file, int, Thermometer* progress)

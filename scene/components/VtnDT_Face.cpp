@@ -2,6 +2,7 @@
 
 #include "scene/components/VtnCAD_Func.h"
 #include "scene/components/VtnCadObject.h"
+#include "scene/components/VtnCadText.h"
 #include "scene/components/VtnPropertyText.h"
 #include "scene/document/CVtnDCompApp.h"
 #include "scene/document/DCompRegistry.h"
@@ -75,5 +76,6 @@ VtnString VtnDT_Face::GetProperty(int)
         return VtnString(u"");
     VtnString text = CVtnDCompApp::LoadString(843);
     text += m_Name;
+    text += VtnCadText::SurfaceText(m_Typed->m_Surface);
     return text;
 }

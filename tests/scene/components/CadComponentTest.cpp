@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/polyline/GMultiLine.h"
@@ -163,6 +164,32 @@ TEST(VtnDT_Components, CircleEdgeShowsItsCentreAndTextsComeFromTheObjects)
     ASSERT_NE(copy.GetEdge(), nullptr);
     EXPECT_NE(copy.GetEdge(), edge.GetEdge());
     EXPECT_EQ(copy.GetEdge()->TypeGet(), GT_TYPE_EDGE);
+}
+
+TEST(VtnDT_Components, PropertyTextsDescribeTheCurveAndTheSurface)
+{
+    UseTestCadLibrary();
+    const std::string circle = "CIRCLE Curve3D\r\n\tRadius: 0.500000\r\n\tLength (perimeter): 3.141593\r\n\tNormal: "
+                               "0.000000 0.000000 1.000000\r\n\tCenter: 0.500000, 0.000000, 0.000000";
+    VtnDT_Edge edge(VtnCAD_Lib::GT_Edge_Ctor0());
+    EXPECT_EQ(edge.GetProperty(0).ToUtf8(), "Curve CAD: \r\n" + circle);
+    // An arc names its ends, then its basis circle.
+    VtnDT_Wire wire(VtnCAD_Lib::GT_Wire_Ctor0());
+    GT_Edge* second = wire.GetWire()->EdgeGet(1);
+    std::swap(edge.GetEdge()->m_Curve3d, second->m_Curve3d);
+    EXPECT_EQ(edge.GetProperty(0).ToUtf8(), "Curve CAD: \r\nTRIMMED CURVE \r\n\tFirst Point: 0.333333 0.000000 "
+                                            "0.000000\r\n\tLast Point: 0.666667 0.000000 0.000000\r\n\t Base Curve "
+                                            ":\r\n\t" + circle);
+    std::swap(edge.GetEdge()->m_Curve3d, second->m_Curve3d);
+    // Without a curve only the heading.
+    GC3d_Curve* curve = edge.GetEdge()->m_Curve3d;
+    edge.GetEdge()->m_Curve3d = nullptr;
+    EXPECT_EQ(edge.GetProperty(0).ToUtf8(), "Curve CAD: \r\n");
+    edge.GetEdge()->m_Curve3d = curve;
+
+    VtnDT_Face face(VtnCAD_Lib::GT_Face_Ctor0());
+    EXPECT_EQ(face.GetProperty(0).ToUtf8(),
+              "Face CAD : \nFaceSphere Surface \r\n\t Center: 1.000000, 2.000000, 3.000000\r\n\t Radius: 4.000000\r\n ");
 }
 
 TEST(VtnDT_Components, FaceBlockVersionFollowsThePreferenceAndReadsBack)

@@ -8,6 +8,7 @@
 #include "scene/document/DGroup.h"
 #include "scene/document/Preference.h"
 #include "tests/scene/components/ComponentFixtures.h"
+#include "tests/scene/document/ScriptedPickService.h"
 
 namespace {
 
@@ -23,6 +24,35 @@ protected:
         return RunWidth(200);
     }
 };
+
+TEST(DPointClick, ThePickedPointLandsInTheComponentFromAnyViewOrTheOneGiven)
+{
+    DCompTree doc;
+    ScriptedLoop loop;
+    FakeView clicked;
+    loop.m_View = &clicked;
+    DCompTree::s_PickService = &loop;
+    OpenGLScene* seen = &clicked;
+    OpenGLScene* asked = nullptr;
+    // The marker itself asks for any view: the loop gets a null view.
+    DPoint::AnyScene = &clicked;
+    loop.m_OnCall = [&] { seen = DPoint::AnyScene; };
+    loop.m_Steps.push_back({0, GPointDouble(1, 2, 3)});
+    DPoint point(static_cast<GPointComp*>(nullptr));  // gets a point entity first
+    EXPECT_EQ(point.GetPointFromClick(doc, nullptr, 0, DPoint::AnyScene), 0);
+    EXPECT_EQ(seen, nullptr);
+    EXPECT_EQ(DPoint::AnyScene, &clicked);
+    EXPECT_DOUBLE_EQ(point.m_Entity->z, 3.0);
+    // Another variable keeps its view for the loop; Escape is passed on.
+    FakeView other;
+    OpenGLScene* mine = &other;
+    loop.m_OnCall = [&] { asked = mine; };
+    loop.m_Steps.push_back({1, GPointDouble(0, 0, 0)});
+    EXPECT_EQ(point.GetPointFromClick(doc, nullptr, 0, mine), 1);
+    EXPECT_EQ(asked, &other);
+    DCompTree::s_PickService = nullptr;
+    DPoint::AnyScene = nullptr;
+}
 
 TEST_F(PointDraw, CircularStyleAboveTwelvePixelsIsASphereOfConstantScreenSize)
 {

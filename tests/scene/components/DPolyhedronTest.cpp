@@ -56,6 +56,62 @@ TEST_F(MeshDraw, FlatDrawsMarkedTrianglesInTheSelectionColour)
     EXPECT_FALSE(NearColor(marked, plain, 30));
 }
 
+TEST_F(MeshDraw, FlatMovingFramesDrawTheTrianglesKeptForThem)
+{
+    const int32_t budget = PrefGlobal.m_DispNbTriDyn;
+    PrefGlobal.m_DispNbTriDyn = 100;
+    auto mesh = RedGrid(20);  // 800 triangles
+    mesh->m_Specular = 0.0f;
+    mesh->m_Emission = 0.0f;
+    auto leftmost = [&] {
+        for (int x = 0; x < kWidth; ++x)
+            for (int y = 0; y < kHeight; ++y)
+                if (Reddish(Pixel(x, y)))
+                    return x;
+        return -1;
+    };
+    mesh->Display(0, &view);
+    Read();
+    const long moving = Count(Reddish);
+    const int left = leftmost();
+    const std::size_t kept = mesh->m_MovingTable.GetCount();
+    EXPECT_GE(kept, 100u);
+    EXPECT_LT(kept, 140u);
+    EXPECT_GT(moving, 0);
+
+    // The next moving frame draws the same triangles, also after a move of
+    // the mesh (they are kept around its box centre).
+    Clear();
+    mesh->Display(0, &view);
+    Read();
+    EXPECT_EQ(Count(Reddish), moving);
+    EXPECT_EQ(mesh->m_MovingTable.GetCount(), kept);
+    *mesh += GVector3(2.5, 0.0, 0.0);
+    Clear();
+    mesh->Display(0, &view);
+    Read();
+    EXPECT_EQ(Count(Reddish), moving);
+    EXPECT_EQ(leftmost(), left + 50);
+    EXPECT_EQ(mesh->m_MovingTable.GetCount(), kept);
+
+    // Marked triangles take the selection colour in the kept table too.
+    for (unsigned long i = 0; i < mesh->m_Entity->m_Triangles.GetCount(); ++i)
+        mesh->m_Entity->m_Triangles[i]->SetLowBit(0, 1);
+    Clear();
+    mesh->Display(0, &view);
+    Read();
+    EXPECT_EQ(Count(Reddish), 0);
+
+    // Still frames draw every triangle; a change of the mesh drops the table.
+    Clear();
+    mesh->Display(1, &view);
+    Read();
+    EXPECT_GT(CountNot(), 4 * moving);
+    mesh->DeleteDisplayList();
+    EXPECT_TRUE(mesh->m_MovingTable.IsEmpty());
+    PrefGlobal.m_DispNbTriDyn = budget;
+}
+
 TEST_F(MeshDraw, SmoothDrawsTheTablesAroundTheBoxCentre)
 {
     auto mesh = std::make_unique<DPolyhedron>(comptest::Grid(4, 4, 1.0, 100.0, 200.0));

@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "cad/geometry/GC3d_Circle.h"
+#include "cad/geometry/GC3d_Trimmed.h"
+#include "cad/geometry/GS_Sphere.h"
 #include "cad/topology/GTopology.h"
 #include "core/polyline/GMultiLine.h"
 #include "core/runtime/GCompSel.h"
@@ -16,6 +19,12 @@
 #define FAKE_EXPORT extern "C" __attribute__((visibility("default")))
 
 GShape::~GShape() = default;
+GC3d_Curve::~GC3d_Curve() = default;
+GC3d_Conic::~GC3d_Conic() = default;
+GC3d_Circle::~GC3d_Circle() = default;
+GC3d_Trimmed::~GC3d_Trimmed() = default;
+GS_Surface::~GS_Surface() = default;
+GS_Sphere::~GS_Sphere() = default;
 GTopology::~GTopology() = default;
 short GTopology::Invert()
 {
@@ -117,21 +126,71 @@ long Fake<Base, Type, Self>::IsSelected(GMultiLine& polygon, long mode, unsigned
     return m_Cache && g_InRect ? g_InRect(*m_Cache, polygon, mode, kinds) : 0;
 }
 
+// What the fake curves and surfaces share: nothing to save or move.
+template <class Base, short Type>
+class FakeGeometry : public Base {
+public:
+    long BinSave(ReadWrite&, Thermometer*, char*) override { return 1; }
+    long BinRead(ReadWrite&, Thermometer*, char*) override { return 1; }
+    void operator+=(const GVector3&) override {}
+    void operator*=(const Matrix3x4&) override {}
+    void* OptimStruct(short) override { return nullptr; }
+    short TypeGet() override { return Type; }
+};
+// A circle of the given diameter in the plane z = 0 through the origin,
+// centred on the x axis.
+class FakeCircle : public FakeGeometry<GC3d_Circle, GT_CURVE_CIRCLE> {
+public:
+    explicit FakeCircle(double diameter) : m_Diameter(diameter) {}
+    GComp* GetCopy() const override { return new FakeCircle(m_Diameter); }
+    double LengthGet() override { return 3.14159265358979 * m_Diameter; }
+    GPointDouble CenterGet() override { return GPointDouble(m_Diameter / 2.0, 0.0, 0.0); }
+    GVector3 NormalGet() override { return GVector3(0.0, 0.0, 1.0); }
+    double RadiusGet() override { return m_Diameter / 2.0; }
+    double m_Diameter;
+};
+// An arc of a unit circle between two points.
+class FakeArc : public FakeGeometry<GC3d_Trimmed, GT_CURVE_ARC> {
+public:
+    FakeArc(const GPointDouble& a, const GPointDouble& b) : m_A(a), m_B(b), m_Basis(1.0) {}
+    GComp* GetCopy() const override { return new FakeArc(m_A, m_B); }
+    double LengthGet() override { return 1.0; }
+    GC3d_Curve* BasisCurveGet() override { return &m_Basis; }
+    GPointDouble FirstPointGet() override { return m_A; }
+    GPointDouble LastPointGet() override { return m_B; }
+    GPointDouble m_A, m_B;
+    FakeCircle m_Basis;
+};
+class FakeSphere : public FakeGeometry<GS_Sphere, GT_SURFACE_SPHERE> {
+public:
+    GComp* GetCopy() const override { return new FakeSphere(); }
+    GPointDouble CenterGet() override { return GPointDouble(1.0, 2.0, 3.0); }
+    double RadiusGet() override { return 4.0; }
+};
+
 // An edge is a circle of diameter m_Value through the origin and (m_Value,
-// 0, 0), its two ends; the middle of its parameter range is its top.
+// 0, 0), its two ends; the middle of its parameter range is its top. The
+// edges of a wire lie on arcs.
 class FakeEdge : public Fake<GT_Edge, GT_TYPE_EDGE, FakeEdge> {
 public:
-    FakeEdge() { m_EndPoint = GPointDouble(m_Value, 0, 0); }
+    FakeEdge()
+    {
+        m_EndPoint = GPointDouble(m_Value, 0, 0);
+        m_Curve3d = new FakeCircle(m_Value);
+    }
     FakeEdge(const GPointDouble& start, const GPointDouble& end)
     {
         m_StartPoint = start;
         m_EndPoint = end;
+        m_Curve3d = new FakeArc(start, end);
     }
     FakeEdge(const FakeEdge& other) : GComp(other), GShape(), GTopology(), Fake(other), m_CurveType(other.m_CurveType)
     {
         m_StartPoint = other.m_StartPoint;
         m_EndPoint = other.m_EndPoint;
+        m_Curve3d = other.m_Curve3d ? dynamic_cast<GC3d_Curve*>(other.m_Curve3d->GetCopy()) : nullptr;
     }
+    ~FakeEdge() override { delete m_Curve3d; }
     short CurveTypeGet() override { return m_CurveType; }
     bool CurveMiddleGet(GPointDouble& middle) override
     {
@@ -174,7 +233,15 @@ public:
     unsigned int FaceCountGet() override { return 6; }
     short IsClosed() override { return 1; }
 };
-class FakeFace : public Fake<GT_Face, GT_TYPE_FACE, FakeFace> {};
+class FakeFace : public Fake<GT_Face, GT_TYPE_FACE, FakeFace> {
+public:
+    FakeFace() { m_Surface = new FakeSphere(); }
+    FakeFace(const FakeFace& other) : GComp(other), GShape(), GTopology(), Fake(other)
+    {
+        m_Surface = new FakeSphere();
+    }
+    ~FakeFace() override { delete m_Surface; }
+};
 class FakeCompound : public Fake<GT_Compound, GT_TYPE_COMPOUND, FakeCompound> {};
 
 // The fake objects' numbers, reached from the interface classes through
