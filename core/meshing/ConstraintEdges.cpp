@@ -14,6 +14,7 @@
 #include "core/runtime/GVertex1.h"
 #include "core/runtime/TableSimple.h"
 #include "core/runtime/Util1.h"
+#include "core/runtime/VectorAngle.h"
 
 namespace {
 
@@ -74,6 +75,10 @@ ConstraintEdges::ConstraintEdges(GPolyhedron& mesh, const GVector3* direction, G
       m_HasDirection(direction && direction->SquareNorm() > 0), m_Search(search), m_Crossing(crossing),
       m_Collinear(collinear), m_Accuracy(accuracy > 0 ? accuracy : Util1::AbsoluteAccuracyGet())
 {
+    if (m_HasDirection) {
+        m_N = m_Direction;
+        m_N.SetNormed();
+    }
 }
 
 ConstraintEdges::~ConstraintEdges() { ReleaseAll(); }
@@ -211,8 +216,57 @@ long ConstraintEdges::MarkConstraintEdge(GVertex1* c, GVertex1* target)
         }
     if (!found)
         return 2;
+    if (CollapseNearFlat(found, edge, c, target))
+        return 1;
     FlagBothSides(found, edge);
     return 0;
+}
+
+bool ConstraintEdges::CollapseNearFlat(GTriangle1* t, long edge, GVertex1* c, GVertex1* target)
+{
+    // Pseudo-angles within about 1.41 degrees (the triangle itself) and
+    // 7.07 degrees (the one across) of 0 or of a full turn.
+    auto flat = [this](const GTriangle1* u, const GVertex1* a, const GVertex1* b, double limit) {
+        const GVertex1* w = u->OtherVertex(a, b);
+        if (!w)
+            return false;
+        const double pa = PseudoAngle3D(m_N, *a - *w, *b - *w);
+        return pa < limit || pa > 4.0 - limit;
+    };
+    auto linkedBack = [](GTriangle1* u, long skip) {
+        for (long k = 0; k < 3; ++k)
+            if (k != skip && u->m_Neighbour[k] && u->m_Neighbour[k]->GetNeighbourIndex(u) < 0)
+                return false;
+        return true;
+    };
+    if (m_N.SquareNorm() == 0 || !flat(t, c, target, 0.00030458649))
+        return false;
+    const long wt = EdgeOf(t, t->OtherVertex(c, target), target);
+    if (wt < 0 || t->GetEdgeFlag(static_cast<short>(wt)) == 1 || !linkedBack(t, edge))
+        return false;
+    if (GTriangle1* across = t->m_Neighbour[edge]) {
+        const long back = across->GetNeighbourIndex(t);
+        if (back < 0 || !flat(across, c, target, 0.007596) || !linkedBack(across, back))
+            return false;
+    }
+    const double acc2 = m_Accuracy * m_Accuracy;
+    if (m_Lines)
+        for (unsigned long l = 0; l < m_Lines->m_Count; ++l)
+            if (const GMultiLine* line = m_Lines->GetAt(l))
+                for (unsigned long i = 0; i < line->GetNumber(); ++i)
+                    if (Dist2(*line->GetElm(i), *target) < acc2)
+                        return false;
+    auto corner = [t](const GVertex1* v) { return t->m_Vertex[0] == v ? 0l : t->m_Vertex[1] == v ? 1l : 2l; };
+    const long removed = corner(target);
+    const long kept = corner(c);
+    // The collapse deletes triangles the vertex records still list.
+    ReleaseAll();
+    if (m_Mesh.CollapseEdge(t, removed, kept, 3, m_Search) >= 2) {
+        m_Mesh.UpdateTriUsing(0);
+        return false;
+    }
+    m_Mesh.UpdateTriUsing(0);
+    return true;
 }
 
 GVertex1* ConstraintEdges::SplitEdge(GTriangle1* u, long e, const GPointDouble& at, bool constraint)
@@ -488,6 +542,7 @@ void ConstraintEdges::Rebuild(GVertex1* c, GVertex1* reached)
 long ConstraintEdges::Run(TableSimpleOf<GMultiLine>& lines, short regionMode)
 {
     m_Mesh.UpdateTriUsing(1);
+    m_Lines = &lines;
     long result = 0;
     const double acc2 = m_Accuracy * m_Accuracy;
     bool normalsDone = false;
@@ -547,10 +602,11 @@ long ConstraintEdges::Run(TableSimpleOf<GMultiLine>& lines, short regionMode)
                         }
                     }
                     if (hit) {
-                        if (MarkConstraintEdge(c, hit) == 2)
+                        const long marked = MarkConstraintEdge(c, hit);
+                        if (marked == 2)
                             failed = true;
                         else
-                            reached = hit;
+                            reached = marked == 1 ? c : hit;
                         break;
                     }
                     GVertex1* next = nullptr;
@@ -596,8 +652,14 @@ long ConstraintEdges::Run(TableSimpleOf<GMultiLine>& lines, short regionMode)
                                 again = true;
                                 break;
                             }
-                            if (MarkConstraintEdge(c, best) == 2)
+                            const long marked = MarkConstraintEdge(c, best);
+                            if (marked == 2)
                                 continue;
+                            if (marked == 1) {
+                                // best went into c: look again from c.
+                                again = true;
+                                break;
+                            }
                             used.push_back(best);
                             c = best;
                             again = true;

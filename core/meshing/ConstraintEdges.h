@@ -48,7 +48,9 @@ public:
     // 1, 3, 4, 7, 10, 11 failures (11: stopped by an outside triangle).
     long ForceSegment(const GPointDouble& P, const GPointDouble& Q, GVertex1* c, GVertex1*& reached);
     // Flags the edge c -> target on both sides: 0 flagged, 2 no triangle
-    // has this edge.
+    // has this edge. 1: the triangle on the edge was a sliver (its third
+    // vertex in line with the edge, and the triangle across nearly so) and
+    // target, not a polyline point, went into c instead of being joined.
     long MarkConstraintEdge(GVertex1* c, GVertex1* target);
 
 private:
@@ -63,6 +65,7 @@ private:
     void Rebuild(GVertex1* c, GVertex1* reached);
     GVertex1* SplitEdge(GTriangle1* t, long edge, const GPointDouble& at, bool constraint);
     void ReleaseAll();
+    bool CollapseNearFlat(GTriangle1* t, long edge, GVertex1* c, GVertex1* target);
 
     GPolyhedron& m_Mesh;
     GVector3 m_Direction;
@@ -78,4 +81,5 @@ private:
     Chain m_Pos, m_Neg;
     std::vector<GVertex1*> m_Touched;
     bool m_Reverse = false;
+    TableSimpleOf<GMultiLine>* m_Lines = nullptr;
 };

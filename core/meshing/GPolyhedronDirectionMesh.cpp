@@ -271,8 +271,18 @@ GPolyhedron* GPolyhedron::DirectionMeshCore(GCloud* cloud, GVector3* direction, 
     // Insertion orders.
     std::vector<uint32_t> cloudOrder;
     const bool onDisk = cloud && cloud->m_OnDisk;
-    if (cloud && !onDisk)
+    if (cloud && !onDisk) {
         cloudOrder = VtnShuffle::Permutation(cloudCount, run.shuffleState);
+        std::vector<double> px(cloudCount), py(cloudCount);
+        for (unsigned long i = 0; i < cloudCount; ++i) {
+            GPointDouble q = cloud->GetPoint(i);
+            if (useFrame)
+                frame.ProductMatrixPoint2D(GPointDouble(q), q);
+            px[i] = q.x;
+            py[i] = q.y;
+        }
+        VtnShuffle::SortRounds(cloudOrder, px, py);
+    }
     const std::vector<uint32_t> contourOrder = VtnShuffle::Permutation(contour.size(), run.shuffleState);
 
     const bool created = mesh == nullptr;
