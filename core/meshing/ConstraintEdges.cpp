@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
@@ -219,7 +220,43 @@ long ConstraintEdges::MarkConstraintEdge(GVertex1* c, GVertex1* target)
     if (CollapseNearFlat(found, edge, c, target))
         return 1;
     FlagBothSides(found, edge);
+    // A triangle with the edge c -> target lies left of it.
+    if (found->GetEdge(c, target) == edge)
+        AddRightSide(found->m_Neighbour[edge]);
+    else
+        AddRightSide(found);
     return 0;
+}
+
+void ConstraintEdges::AddRightSide(GTriangle1* t)
+{
+    if (t && m_RightSide.insert(t).second)
+        m_RightStack.push_back(t);
+}
+
+void ConstraintEdges::FloodRightSide()
+{
+    while (!m_RightStack.empty()) {
+        GTriangle1* t = m_RightStack.back();
+        m_RightStack.pop_back();
+        if (!m_RightSide.count(t) || t->GetLowBit(4))
+            continue;
+        t->SetLowBit(4, 1);
+        for (short e = 0; e < 3; ++e) {
+            GTriangle1* n = t->m_Neighbour[e];
+            if (n && t->GetEdgeFlag(e) != 1 && !n->GetLowBit(4)) {
+                m_RightSide.insert(n);
+                m_RightStack.push_back(n);
+            }
+        }
+    }
+    ClearRightSide();
+}
+
+void ConstraintEdges::ClearRightSide()
+{
+    m_RightSide.clear();
+    m_RightStack.clear();
 }
 
 bool ConstraintEdges::CollapseNearFlat(GTriangle1* t, long edge, GVertex1* c, GVertex1* target)
@@ -261,6 +298,8 @@ bool ConstraintEdges::CollapseNearFlat(GTriangle1* t, long edge, GVertex1* c, GV
     const long kept = corner(c);
     // The collapse deletes triangles the vertex records still list.
     ReleaseAll();
+    m_RightSide.erase(t);
+    m_RightSide.erase(t->m_Neighbour[edge]);
     if (m_Mesh.CollapseEdge(t, removed, kept, 3, m_Search) >= 2) {
         m_Mesh.UpdateTriUsing(0);
         return false;
@@ -300,6 +339,8 @@ GVertex1* ConstraintEdges::SplitEdge(GTriangle1* u, long e, const GPointDouble& 
     u->m_Vertex[2] = w;
     auto* u2 = new GTriangle1(&m_Mesh, V, b, w);
     m_Mesh.RegisterTriangle(u2);
+    if (m_RightSide.count(u))
+        AddRightSide(u2);
     u->m_Neighbour[1] = u2;
     u2->m_Neighbour[2] = u;
     if (nWA)
@@ -480,6 +521,7 @@ void ConstraintEdges::Rebuild(GVertex1* c, GVertex1* reached)
 {
     for (GTriangle1* t : m_Crossed) {
         GiveBack(t);
+        m_RightSide.erase(t);
         if (m_Search)
             m_Search->Remove(t);
         m_Mesh.DeleteTriangle(t);
@@ -517,6 +559,8 @@ void ConstraintEdges::Rebuild(GVertex1* c, GVertex1* reached)
     unsigned long before = m_Mesh.m_Triangles.GetCount();
     m_Mesh.TriangulateContour(&right, &m_N, 0x01, m_Search, 0.0f, nullptr);
     linkNew(before);
+    for (unsigned long i = before; i < m_Mesh.m_Triangles.GetCount(); ++i)
+        AddRightSide(m_Mesh.m_Triangles.GetAt(i));
     long re = -1;
     GTriangle1* rightTri = findEdge(before, reached, c, re);
 
@@ -562,6 +606,8 @@ long ConstraintEdges::Run(TableSimpleOf<GMultiLine>& lines, short regionMode)
             }
             const unsigned long n = cur->GetNumber();
             GVertex1* reached = nullptr;
+            bool anyFailed = false;
+            ClearRightSide();
             GPointDouble prevTarget(1e300, 1e300, 1e300);
             double f = 1;
             std::vector<GVertex1*> used, rejected;
@@ -708,6 +754,8 @@ long ConstraintEdges::Run(TableSimpleOf<GMultiLine>& lines, short regionMode)
                         throw;
                     }
                     m_Mesh.m_NewTriangles = saved;
+                    ClearRightSide();
+                    anyFailed = true;
                     if (r != 0) {
                         failed = true;
                         break;
@@ -717,9 +765,15 @@ long ConstraintEdges::Run(TableSimpleOf<GMultiLine>& lines, short regionMode)
                 }
                 if (failed) {
                     result = 1;
+                    anyFailed = true;
                     reached = nullptr;
                 }
             }
+            // Region mode 1: everything right of a closed polyline made
+            // whole is marked for removal.
+            if (regionMode == 1 && !anyFailed && cur->IsClosed())
+                FloodRightSide();
+            ClearRightSide();
             if (reverseState != 1)
                 break;
         }

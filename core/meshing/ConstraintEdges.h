@@ -7,6 +7,7 @@
 // other constraints and with free borders create vertices there
 // (crossing option 1: only where the two lines meet within 1 % of the
 // segment, 2: always). The state of one InsertConstraintContours call.
+#include <unordered_set>
 #include <vector>
 
 #include "core/runtime/GPointDouble.h"
@@ -66,6 +67,11 @@ private:
     GVertex1* SplitEdge(GTriangle1* t, long edge, const GPointDouble& at, bool constraint);
     void ReleaseAll();
     bool CollapseNearFlat(GTriangle1* t, long edge, GVertex1* c, GVertex1* target);
+    // Triangles right of the current polyline (seen along the normal), for
+    // region mode 1; the set says which stack entries are still valid.
+    void AddRightSide(GTriangle1* t);
+    void FloodRightSide();
+    void ClearRightSide();
 
     GPolyhedron& m_Mesh;
     GVector3 m_Direction;
@@ -82,4 +88,6 @@ private:
     std::vector<GVertex1*> m_Touched;
     bool m_Reverse = false;
     TableSimpleOf<GMultiLine>* m_Lines = nullptr;
+    std::unordered_set<GTriangle1*> m_RightSide;
+    std::vector<GTriangle1*> m_RightStack;
 };
