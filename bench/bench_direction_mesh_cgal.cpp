@@ -3,7 +3,7 @@
 // then the alpha shape of the result against CGAL's Alpha_shape_2. Prints
 // time, peak memory and the empty-circle violations of our mesh away from
 // the constraints (there must be none).
-//   bench_direction_mesh_cgal [points (1000000)]
+//   bench_direction_mesh_cgal [points (1000000)] [alternated pairs (3)]
 #include <CGAL/Alpha_shape_2.h>
 #include <CGAL/Alpha_shape_face_base_2.h>
 #include <CGAL/Alpha_shape_vertex_base_2.h>
@@ -12,6 +12,7 @@
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Projection_traits_xy_3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -42,6 +43,7 @@ struct Circle {
 int main(int argc, char** argv)
 {
     const long n = argc > 1 ? std::atol(argv[1]) : 1000000;
+    const int pairs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
     const double side = std::sqrt(double(n));
     std::mt19937 rng(17);
     std::uniform_real_distribution<double> u(0, side);
@@ -72,11 +74,35 @@ int main(int argc, char** argv)
         lines.RecordNewElm_I(owned.back().get());
     }
 
-    auto t0 = BenchClock::now();
-    std::unique_ptr<GPolyhedron> mesh(
-        GPolyhedron::DirectionMeshCore(&cloud, nullptr, nullptr, &lines, 0.0f, 1, 1, 3, 1, 1, nullptr));
-    const double ours = Seconds(t0);
-    const long oursPeak = PeakMegabytes();
+    // Ours and CGAL's constrained Delaunay alternate, so that both meet the
+    // same machine load; the last mesh of ours is checked below.
+    std::vector<double> oursTimes, peerTimes;
+    std::unique_ptr<GPolyhedron> mesh;
+    long oursPeak = 0;
+    size_t peerFaces = 0;
+    for (int pair = 0; pair < pairs; ++pair) {
+        mesh.reset();
+        auto t0 = BenchClock::now();
+        mesh.reset(GPolyhedron::DirectionMeshCore(&cloud, nullptr, nullptr, &lines, 0.0f, 1, 1, 3, 1, 1, nullptr));
+        oursTimes.push_back(Seconds(t0));
+        oursPeak = PeakMegabytes();
+
+        t0 = BenchClock::now();
+        Cdt cdt;
+        cdt.insert(points.begin(), points.end());
+        for (const auto& l : owned)
+            for (unsigned long i = 0; i + 1 < l->GetNumber(); ++i) {
+                const GVertex* a = l->GetElm(i);
+                const GVertex* b = l->GetElm(i + 1);
+                cdt.insert_constraint(K::Point_3(a->x, a->y, a->z), K::Point_3(b->x, b->y, b->z));
+            }
+        peerTimes.push_back(Seconds(t0));
+        peerFaces = cdt.number_of_faces();
+        std::printf("  pair %d: ours %.3f s (%lu triangles), CGAL CDT %.3f s (%zu faces)\n", pair + 1,
+                    oursTimes.back(), mesh->m_Triangles.GetCount(), peerTimes.back(), peerFaces);
+        std::fflush(stdout);
+    }
+    const double ours = Median(oursTimes), peer = Median(peerTimes);
 
     // Empty-circle test of every interior edge away from the constraints.
     auto nearConstraint = [&](const GVertex1& v) {
@@ -107,26 +133,18 @@ int main(int argc, char** argv)
         }
     }
 
-    t0 = BenchClock::now();
-    Cdt cdt;
-    cdt.insert(points.begin(), points.end());
-    for (const auto& l : owned)
-        for (unsigned long i = 0; i + 1 < l->GetNumber(); ++i) {
-            const GVertex* a = l->GetElm(i);
-            const GVertex* b = l->GetElm(i + 1);
-            cdt.insert_constraint(K::Point_3(a->x, a->y, a->z), K::Point_3(b->x, b->y, b->z));
-        }
-    const double peer = Seconds(t0);
     std::printf("direction mesh, %ld points, 10 closed polylines\n", n);
-    std::printf("  ours %.3f s (%lu triangles, peak %ld MB), CGAL CDT %.3f s (%zu faces), ratio %.2f\n", ours,
-                mesh->m_Triangles.GetCount(), oursPeak, peer, cdt.number_of_faces(), peer / ours);
+    std::printf("  median of %d pairs: ours %.3f s (%lu triangles, peak %ld MB), CGAL CDT %.3f s (%zu faces), ratio "
+                "%.2f, load average %.1f\n",
+                pairs, ours, mesh->m_Triangles.GetCount(), oursPeak, peer, peerFaces, peer / ours,
+                LoadAverage());
     std::printf("  empty-circle violations away from the constraints: %ld of %ld edges checked\n", violations,
                 checked);
 
     // Alpha shape of the terrain mesh with a radius of twice the spacing.
     const float alpha = 2.0f;
     GVector3 z(0, 0, 1);
-    t0 = BenchClock::now();
+    auto t0 = BenchClock::now();
     GPolyhedron* trimmed = nullptr;
     mesh->AlphaShape(&z, alpha, nullptr, &trimmed, nullptr, nullptr);
     const double oursAlpha = Seconds(t0);

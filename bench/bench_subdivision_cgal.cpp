@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "bench/BenchTiming.h"
@@ -80,41 +81,61 @@ void CgalGrid(int n, SurfaceMesh& mesh)
         }
 }
 
+// A hash of the triangles' corner coordinates in table order: equal
+// fingerprints mean the same mesh built in the same order.
+unsigned long long Fingerprint(GPolyhedron& mesh)
+{
+    unsigned long long h = 1469598103934665603ull;
+    for (unsigned long i = 0; i < mesh.m_Triangles.GetCount(); ++i)
+        for (const GVertex1* v : mesh.m_Triangles.GetAt(i)->m_Vertex)
+            for (double c : {v->x, v->y, v->z}) {
+                unsigned long long bits = 0;
+                std::memcpy(&bits, &c, sizeof bits);
+                h = (h ^ bits) * 1099511628211ull;
+            }
+    return h;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     const int n = argc > 1 ? std::atoi(argv[1]) : 707;
     const double size = argc > 2 ? std::atof(argv[2]) : 0.5;
+    const int pairs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
+    std::printf("grid %d x %d: %lu triangles, size %.3f, %d alternated pairs\n", n, n,
+                2ul * static_cast<unsigned long>(n) * static_cast<unsigned long>(n), size, pairs);
 
-    GPolyhedron* ours = OurGrid(n);
-    const unsigned long before = ours->m_Triangles.GetCount();
-    auto start = BenchClock::now();
-    ours->SubdivisPoly(static_cast<float>(size), 1, 0.0f, nullptr, nullptr);
-    const double oursSeconds = Seconds(start);
-    double oursLongest = 0.0;
-    for (unsigned long i = 0; i < ours->m_Triangles.GetCount(); ++i)
-        oursLongest = std::max(oursLongest, std::sqrt(ours->m_Triangles.GetAt(i)->GetMaxSquareEdge()));
-    const unsigned long oursTriangles = ours->m_Triangles.GetCount();
-    delete ours;
-    const long oursPeak = PeakMegabytes();
+    // Ours and the peer alternate, so that both meet the same machine load.
+    std::vector<double> oursTimes, peerTimes;
+    for (int pair = 0; pair < pairs; ++pair) {
+        GPolyhedron* ours = OurGrid(n);
+        auto start = BenchClock::now();
+        ours->SubdivisPoly(static_cast<float>(size), 1, 0.0f, nullptr, nullptr);
+        oursTimes.push_back(Seconds(start));
+        double oursLongest = 0.0;
+        for (unsigned long i = 0; i < ours->m_Triangles.GetCount(); ++i)
+            oursLongest = std::max(oursLongest, std::sqrt(ours->m_Triangles.GetAt(i)->GetMaxSquareEdge()));
+        std::printf("SubdivisPoly:     %8.3f s, %9lu triangles, longest edge %.4f, peak %ld MB, fingerprint %016llx\n",
+                    oursTimes.back(), ours->m_Triangles.GetCount(), oursLongest, PeakMegabytes(),
+                    Fingerprint(*ours));
+        delete ours;
 
-    SurfaceMesh peer;
-    CgalGrid(n, peer);
-    start = BenchClock::now();
-    PMP::split_long_edges(edges(peer), size, peer);
-    const double peerSeconds = Seconds(start);
-    double peerLongest = 0.0;
-    for (auto e : edges(peer))
-        peerLongest = std::max(peerLongest, std::sqrt(CGAL::to_double(
-                                                CGAL::squared_distance(peer.point(source(e, peer)),
-                                                                       peer.point(target(e, peer))))));
-
-    std::printf("grid %d x %d: %lu triangles, size %.3f\n", n, n, before, size);
-    std::printf("SubdivisPoly:     %8.3f s, %9lu triangles, longest edge %.4f, peak %ld MB\n", oursSeconds,
-                oursTriangles, oursLongest, oursPeak);
-    std::printf("split_long_edges: %8.3f s, %9zu triangles, longest edge %.4f, peak %ld MB (whole run)\n",
-                peerSeconds, static_cast<size_t>(peer.number_of_faces()), peerLongest, PeakMegabytes());
-    std::printf("ratio (CGAL / ours): %.2f\n", peerSeconds / std::max(oursSeconds, 1e-9));
+        SurfaceMesh peer;
+        CgalGrid(n, peer);
+        start = BenchClock::now();
+        PMP::split_long_edges(edges(peer), size, peer);
+        peerTimes.push_back(Seconds(start));
+        double peerLongest = 0.0;
+        for (auto e : edges(peer))
+            peerLongest = std::max(peerLongest, std::sqrt(CGAL::to_double(CGAL::squared_distance(
+                                                    peer.point(source(e, peer)), peer.point(target(e, peer))))));
+        std::printf("split_long_edges: %8.3f s, %9zu triangles, longest edge %.4f, peak %ld MB (whole run)\n",
+                    peerTimes.back(), static_cast<size_t>(peer.number_of_faces()), peerLongest, PeakMegabytes());
+        std::fflush(stdout);
+    }
+    const double oursMedian = Median(oursTimes), peerMedian = Median(peerTimes);
+    std::printf("median: ours %.3f s, CGAL %.3f s, ratio (CGAL / ours) %.2f, load average %.1f\n", oursMedian,
+                peerMedian, peerMedian / std::max(oursMedian, 1e-9), LoadAverage());
     return 0;
 }

@@ -826,11 +826,12 @@ public:
     // 4 on a vertex, on a constraint edge or only on outside triangles (bit
     // 5); 5 on an edge with no cavity across it. A refused point changes
     // nothing. The second form starts its location walk at *hint and leaves
-    // there a triangle near the point.
+    // there a triangle near the point; a nonzero accuracy replaces the
+    // library's absolute accuracy for this point (a run's raised value).
     long AddPointVoro2D(long depth, GPointDouble* point, Matrix3x3* frame, GVector3* direction, long reserved,
                         long always, double minDistance);
     long AddPointVoro2D(long depth, GPointDouble* point, Matrix3x3* frame, GVector3* direction, long reserved,
-                        long always, double minDistance, GTriangle1** hint);
+                        long always, double minDistance, GTriangle1** hint, double accuracy = 0.0);
     // The 2.5D mesher behind every direction meshing: cloud and polyline
     // points seen along direction (null: the cloud header's, else +Z)
     // inserted into mesh (null: a new enclosing rectangle). matchOption and

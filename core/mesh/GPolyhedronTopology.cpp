@@ -201,6 +201,8 @@ long GTriangle1::VerticesAroundVertex(const GVertex1* v, TableSimpleOf<GVertex1>
     if (stopAt != nullptr && CornerOf(this, stopAt) >= 0)
         return 5;
     const bool collecting = ring != nullptr;
+    // Room for a usual fan from the start: the walks run for every inserted
+    // point, and growing the tables step by step cost more than the walk.
     TableSimpleOf<GVertex1> work(collecting ? 16 : 0);
     if (collecting) {
         work.RecordNewElm_I(const_cast<GVertex1*>(v));
@@ -224,7 +226,7 @@ long GTriangle1::VerticesAroundVertex(const GVertex1* v, TableSimpleOf<GVertex1>
             for (unsigned long i = 0; i < work.m_Count; ++i)
                 ring->insert(work.GetAt(i));
         } else {
-            *ring = work;
+            TableSimple::Swap(*ring, work);
         }
     }
     return stopAt != nullptr ? 4 : result;

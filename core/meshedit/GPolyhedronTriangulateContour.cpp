@@ -305,12 +305,15 @@ void GPolyhedron::FanFillCavity(TableSimple* records, GVertex1* newVertex, GTria
     }
     *last = previousFan;
 
+    // The cavity's triangles go in record order: deleting refills table
+    // slots, so an order taken from addresses would make the mesh's
+    // triangle order, and what later passes over the table do, differ from
+    // one run to the next.
     std::vector<GTriangle1*> cavity;
     for (unsigned long i = 0; i < table.m_Count; ++i)
         if (GTriangle1* t = table.GetAt(i)->m_Object)
-            cavity.push_back(t);
-    std::sort(cavity.begin(), cavity.end());
-    cavity.erase(std::unique(cavity.begin(), cavity.end()), cavity.end());
+            if (std::find(cavity.begin(), cavity.end(), t) == cavity.end())
+                cavity.push_back(t);
     for (GTriangle1* t : cavity) {
         SearchRemove(*this, search, t);
         UnregisterTriangle(t);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
@@ -14,6 +15,7 @@
 #include "core/runtime/GVertex1.h"
 #include "core/runtime/TableSimple.h"
 #include "core/runtime/Util1.h"
+#include "core/runtime/VectorAngle.h"
 
 namespace {
 
@@ -74,6 +76,10 @@ ConstraintEdges::ConstraintEdges(GPolyhedron& mesh, const GVector3* direction, G
       m_HasDirection(direction && direction->SquareNorm() > 0), m_Search(search), m_Crossing(crossing),
       m_Collinear(collinear), m_Accuracy(accuracy > 0 ? accuracy : Util1::AbsoluteAccuracyGet())
 {
+    if (m_HasDirection) {
+        m_N = m_Direction;
+        m_N.SetNormed();
+    }
 }
 
 ConstraintEdges::~ConstraintEdges() { ReleaseAll(); }
@@ -211,8 +217,95 @@ long ConstraintEdges::MarkConstraintEdge(GVertex1* c, GVertex1* target)
         }
     if (!found)
         return 2;
+    if (CollapseNearFlat(found, edge, c, target))
+        return 1;
     FlagBothSides(found, edge);
+    // A triangle with the edge c -> target lies left of it.
+    if (found->GetEdge(c, target) == edge)
+        AddRightSide(found->m_Neighbour[edge]);
+    else
+        AddRightSide(found);
     return 0;
+}
+
+void ConstraintEdges::AddRightSide(GTriangle1* t)
+{
+    if (t && m_RightSide.insert(t).second)
+        m_RightStack.push_back(t);
+}
+
+void ConstraintEdges::FloodRightSide()
+{
+    while (!m_RightStack.empty()) {
+        GTriangle1* t = m_RightStack.back();
+        m_RightStack.pop_back();
+        if (!m_RightSide.count(t) || t->GetLowBit(4))
+            continue;
+        t->SetLowBit(4, 1);
+        for (short e = 0; e < 3; ++e) {
+            GTriangle1* n = t->m_Neighbour[e];
+            if (n && t->GetEdgeFlag(e) != 1 && !n->GetLowBit(4)) {
+                m_RightSide.insert(n);
+                m_RightStack.push_back(n);
+            }
+        }
+    }
+    ClearRightSide();
+}
+
+void ConstraintEdges::ClearRightSide()
+{
+    m_RightSide.clear();
+    m_RightStack.clear();
+}
+
+bool ConstraintEdges::CollapseNearFlat(GTriangle1* t, long edge, GVertex1* c, GVertex1* target)
+{
+    // Pseudo-angles within about 1.41 degrees (the triangle itself) and
+    // 7.07 degrees (the one across) of 0 or of a full turn.
+    auto flat = [this](const GTriangle1* u, const GVertex1* a, const GVertex1* b, double limit) {
+        const GVertex1* w = u->OtherVertex(a, b);
+        if (!w)
+            return false;
+        const double pa = PseudoAngle3D(m_N, *a - *w, *b - *w);
+        return pa < limit || pa > 4.0 - limit;
+    };
+    auto linkedBack = [](GTriangle1* u, long skip) {
+        for (long k = 0; k < 3; ++k)
+            if (k != skip && u->m_Neighbour[k] && u->m_Neighbour[k]->GetNeighbourIndex(u) < 0)
+                return false;
+        return true;
+    };
+    if (m_N.SquareNorm() == 0 || !flat(t, c, target, 0.00030458649))
+        return false;
+    const long wt = EdgeOf(t, t->OtherVertex(c, target), target);
+    if (wt < 0 || t->GetEdgeFlag(static_cast<short>(wt)) == 1 || !linkedBack(t, edge))
+        return false;
+    if (GTriangle1* across = t->m_Neighbour[edge]) {
+        const long back = across->GetNeighbourIndex(t);
+        if (back < 0 || !flat(across, c, target, 0.007596) || !linkedBack(across, back))
+            return false;
+    }
+    const double acc2 = m_Accuracy * m_Accuracy;
+    if (m_Lines)
+        for (unsigned long l = 0; l < m_Lines->m_Count; ++l)
+            if (const GMultiLine* line = m_Lines->GetAt(l))
+                for (unsigned long i = 0; i < line->GetNumber(); ++i)
+                    if (Dist2(*line->GetElm(i), *target) < acc2)
+                        return false;
+    auto corner = [t](const GVertex1* v) { return t->m_Vertex[0] == v ? 0l : t->m_Vertex[1] == v ? 1l : 2l; };
+    const long removed = corner(target);
+    const long kept = corner(c);
+    // The collapse deletes triangles the vertex records still list.
+    ReleaseAll();
+    m_RightSide.erase(t);
+    m_RightSide.erase(t->m_Neighbour[edge]);
+    if (m_Mesh.CollapseEdge(t, removed, kept, 3, m_Search) >= 2) {
+        m_Mesh.UpdateTriUsing(0);
+        return false;
+    }
+    m_Mesh.UpdateTriUsing(0);
+    return true;
 }
 
 GVertex1* ConstraintEdges::SplitEdge(GTriangle1* u, long e, const GPointDouble& at, bool constraint)
@@ -246,6 +339,8 @@ GVertex1* ConstraintEdges::SplitEdge(GTriangle1* u, long e, const GPointDouble& 
     u->m_Vertex[2] = w;
     auto* u2 = new GTriangle1(&m_Mesh, V, b, w);
     m_Mesh.RegisterTriangle(u2);
+    if (m_RightSide.count(u))
+        AddRightSide(u2);
     u->m_Neighbour[1] = u2;
     u2->m_Neighbour[2] = u;
     if (nWA)
@@ -426,6 +521,7 @@ void ConstraintEdges::Rebuild(GVertex1* c, GVertex1* reached)
 {
     for (GTriangle1* t : m_Crossed) {
         GiveBack(t);
+        m_RightSide.erase(t);
         if (m_Search)
             m_Search->Remove(t);
         m_Mesh.DeleteTriangle(t);
@@ -463,6 +559,8 @@ void ConstraintEdges::Rebuild(GVertex1* c, GVertex1* reached)
     unsigned long before = m_Mesh.m_Triangles.GetCount();
     m_Mesh.TriangulateContour(&right, &m_N, 0x01, m_Search, 0.0f, nullptr);
     linkNew(before);
+    for (unsigned long i = before; i < m_Mesh.m_Triangles.GetCount(); ++i)
+        AddRightSide(m_Mesh.m_Triangles.GetAt(i));
     long re = -1;
     GTriangle1* rightTri = findEdge(before, reached, c, re);
 
@@ -488,6 +586,7 @@ void ConstraintEdges::Rebuild(GVertex1* c, GVertex1* reached)
 long ConstraintEdges::Run(TableSimpleOf<GMultiLine>& lines, short regionMode)
 {
     m_Mesh.UpdateTriUsing(1);
+    m_Lines = &lines;
     long result = 0;
     const double acc2 = m_Accuracy * m_Accuracy;
     bool normalsDone = false;
@@ -507,6 +606,8 @@ long ConstraintEdges::Run(TableSimpleOf<GMultiLine>& lines, short regionMode)
             }
             const unsigned long n = cur->GetNumber();
             GVertex1* reached = nullptr;
+            bool anyFailed = false;
+            ClearRightSide();
             GPointDouble prevTarget(1e300, 1e300, 1e300);
             double f = 1;
             std::vector<GVertex1*> used, rejected;
@@ -547,10 +648,11 @@ long ConstraintEdges::Run(TableSimpleOf<GMultiLine>& lines, short regionMode)
                         }
                     }
                     if (hit) {
-                        if (MarkConstraintEdge(c, hit) == 2)
+                        const long marked = MarkConstraintEdge(c, hit);
+                        if (marked == 2)
                             failed = true;
                         else
-                            reached = hit;
+                            reached = marked == 1 ? c : hit;
                         break;
                     }
                     GVertex1* next = nullptr;
@@ -596,8 +698,14 @@ long ConstraintEdges::Run(TableSimpleOf<GMultiLine>& lines, short regionMode)
                                 again = true;
                                 break;
                             }
-                            if (MarkConstraintEdge(c, best) == 2)
+                            const long marked = MarkConstraintEdge(c, best);
+                            if (marked == 2)
                                 continue;
+                            if (marked == 1) {
+                                // best went into c: look again from c.
+                                again = true;
+                                break;
+                            }
                             used.push_back(best);
                             c = best;
                             again = true;
@@ -646,6 +754,8 @@ long ConstraintEdges::Run(TableSimpleOf<GMultiLine>& lines, short regionMode)
                         throw;
                     }
                     m_Mesh.m_NewTriangles = saved;
+                    ClearRightSide();
+                    anyFailed = true;
                     if (r != 0) {
                         failed = true;
                         break;
@@ -655,9 +765,15 @@ long ConstraintEdges::Run(TableSimpleOf<GMultiLine>& lines, short regionMode)
                 }
                 if (failed) {
                     result = 1;
+                    anyFailed = true;
                     reached = nullptr;
                 }
             }
+            // Region mode 1: everything right of a closed polyline made
+            // whole is marked for removal.
+            if (regionMode == 1 && !anyFailed && cur->IsClosed())
+                FloodRightSide();
+            ClearRightSide();
             if (reverseState != 1)
                 break;
         }

@@ -7,6 +7,7 @@
 // other constraints and with free borders create vertices there
 // (crossing option 1: only where the two lines meet within 1 % of the
 // segment, 2: always). The state of one InsertConstraintContours call.
+#include <unordered_set>
 #include <vector>
 
 #include "core/runtime/GPointDouble.h"
@@ -48,7 +49,9 @@ public:
     // 1, 3, 4, 7, 10, 11 failures (11: stopped by an outside triangle).
     long ForceSegment(const GPointDouble& P, const GPointDouble& Q, GVertex1* c, GVertex1*& reached);
     // Flags the edge c -> target on both sides: 0 flagged, 2 no triangle
-    // has this edge.
+    // has this edge. 1: the triangle on the edge was a sliver (its third
+    // vertex in line with the edge, and the triangle across nearly so) and
+    // target, not a polyline point, went into c instead of being joined.
     long MarkConstraintEdge(GVertex1* c, GVertex1* target);
 
 private:
@@ -63,6 +66,12 @@ private:
     void Rebuild(GVertex1* c, GVertex1* reached);
     GVertex1* SplitEdge(GTriangle1* t, long edge, const GPointDouble& at, bool constraint);
     void ReleaseAll();
+    bool CollapseNearFlat(GTriangle1* t, long edge, GVertex1* c, GVertex1* target);
+    // Triangles right of the current polyline (seen along the normal), for
+    // region mode 1; the set says which stack entries are still valid.
+    void AddRightSide(GTriangle1* t);
+    void FloodRightSide();
+    void ClearRightSide();
 
     GPolyhedron& m_Mesh;
     GVector3 m_Direction;
@@ -78,4 +87,7 @@ private:
     Chain m_Pos, m_Neg;
     std::vector<GVertex1*> m_Touched;
     bool m_Reverse = false;
+    TableSimpleOf<GMultiLine>* m_Lines = nullptr;
+    std::unordered_set<GTriangle1*> m_RightSide;
+    std::vector<GTriangle1*> m_RightStack;
 };

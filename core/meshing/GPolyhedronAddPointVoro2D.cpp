@@ -69,8 +69,9 @@ long GPolyhedron::AddPointVoro2D(long depth, GPointDouble* point, Matrix3x3* fra
 }
 
 long GPolyhedron::AddPointVoro2D(long depth, GPointDouble* point, Matrix3x3* frame, GVector3* direction, long,
-                                 long always, double minDistance, GTriangle1** hint)
+                                 long always, double minDistance, GTriangle1** hint, double accuracy)
 {
+    const float equalTolerance = accuracy > 0 ? static_cast<float>(accuracy) : 0.0f;
     if (!point)
         return 1;
     const GPointDouble pf = Plane(frame, *point);
@@ -104,7 +105,7 @@ long GPolyhedron::AddPointVoro2D(long depth, GPointDouble* point, Matrix3x3* fra
         const GPointDouble q[3] = {Plane(frame, *T->m_Vertex[0]), Plane(frame, *T->m_Vertex[1]),
                                    Plane(frame, *T->m_Vertex[2])};
         for (const GPointDouble& v : q)
-            if (Cmp::EqualA2D(v, pf))
+            if (Cmp::EqualA2D(v, pf, equalTolerance))
                 return 4;
         mask = 0;
         for (int i = 0; i < 3; ++i)

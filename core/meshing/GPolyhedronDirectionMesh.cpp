@@ -271,8 +271,18 @@ GPolyhedron* GPolyhedron::DirectionMeshCore(GCloud* cloud, GVector3* direction, 
     // Insertion orders.
     std::vector<uint32_t> cloudOrder;
     const bool onDisk = cloud && cloud->m_OnDisk;
-    if (cloud && !onDisk)
+    if (cloud && !onDisk) {
         cloudOrder = VtnShuffle::Permutation(cloudCount, run.shuffleState);
+        std::vector<double> px(cloudCount), py(cloudCount);
+        for (unsigned long i = 0; i < cloudCount; ++i) {
+            GPointDouble q = cloud->GetPoint(i);
+            if (useFrame)
+                frame.ProductMatrixPoint2D(GPointDouble(q), q);
+            px[i] = q.x;
+            py[i] = q.y;
+        }
+        VtnShuffle::SortRounds(cloudOrder, px, py);
+    }
     const std::vector<uint32_t> contourOrder = VtnShuffle::Permutation(contour.size(), run.shuffleState);
 
     const bool created = mesh == nullptr;
@@ -302,12 +312,15 @@ GPolyhedron* GPolyhedron::DirectionMeshCore(GCloud* cloud, GVector3* direction, 
         // last vertex inserted in the point's grid cell, not from the last
         // point, which keeps the walks short.
         StartGrid grid(*mesh, framePtr, cloudCount + contour.size());
+        // A run's raised accuracy (contour meshing of a large cloud) decides
+        // which points are one; otherwise the library's value does.
+        const double accuracy = run.accuracy != Util1::AbsoluteAccuracyGet() ? run.accuracy : 0.0;
         auto insert = [&](GPointDouble* p, long always, double minDistance) {
             GVertex1* near = grid.Near(*p);
             if (near && near->m_Triangle)
                 hint = near->m_Triangle;
             const unsigned long before = mesh->m_Vertices.GetCount();
-            if (mesh->AddPointVoro2D(depth, p, framePtr, &dir, 1, always, minDistance, &hint) == 0 &&
+            if (mesh->AddPointVoro2D(depth, p, framePtr, &dir, 1, always, minDistance, &hint, accuracy) == 0 &&
                 mesh->m_Vertices.GetCount() > before)
                 grid.Set(*p, mesh->m_Vertices.GetAt(mesh->m_Vertices.GetCount() - 1));
             steps.Progress(1, 2);

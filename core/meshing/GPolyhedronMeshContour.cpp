@@ -115,14 +115,15 @@ void GPolyhedron::ClearContourZone(TableSimpleOf<GMultiLine>* lines, float width
             v->z = end.z;
             continue;
         }
-        bool collapsed = false;
-        if (v->m_Triangle && v->m_Triangle->m_Poly == this &&
-            RemoveVertex(*v, nullptr, *v->m_Triangle, 4, 0) == 0) {
-            m_Vertices.RemoveElm(v, 0);
-            delete v;
-            collapsed = true;
-        }
-        if (!collapsed && t < 100 * acc2) {
+        // Onto the neighbour that moves the surface least (constraint edges
+        // and turned-over triangles refused, border vertices along the
+        // border), within a fifth of the segment (a third of the width).
+        const double tolerance = width != 0.0f ? w / 3 : best->len / 5;
+        if (v->m_Triangle && v->m_Triangle->m_Poly != this)
+            v->m_Triangle = nullptr;
+        if (CollapseVertexBest(v, 7, nullptr, 0, static_cast<float>(tolerance * tolerance)) == 0)
+            continue;
+        if (t < 100 * acc2) {
             const double along = (*v - best->a) * best->u;
             const GPointDouble foot = along <= 0 ? best->a : along >= best->len ? best->b : best->a + best->u * along;
             GVector3 away = *v - foot;

@@ -2,6 +2,7 @@
 // re-fills both sides of each split with the Delaunay cavity of the point
 // insertion, keeping away from constraint polylines (and, unless asked, from
 // the free borders).
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -39,6 +40,53 @@ private:
     GPolyhedron& m_Mesh;
     TableSimple* m_Saved;
     TableSimpleOf<GTriangle1> m_Table;
+};
+
+// Which slots of the triangle table still need a visit. A triangle whose
+// three edges are short enough (its vertices never move here) stays so for
+// as long as it lives, so its slot needs no second visit until another
+// triangle comes into it: a new one, or one moved there when the slot's
+// triangle was deleted. Later sweeps then visit only those slots, with the
+// same outcome as a visit of every slot.
+class SlotsToVisit {
+public:
+    explicit SlotsToVisit(GPolyhedron& mesh)
+        : m_Mesh(mesh), m_Saved(mesh.m_ReleasedPositions), m_Pending(mesh.m_Triangles.GetCount(), 1)
+    {
+        m_Mesh.m_ReleasedPositions = &m_Released;
+    }
+    ~SlotsToVisit() { m_Mesh.m_ReleasedPositions = m_Saved; }
+    SlotsToVisit(const SlotsToVisit&) = delete;
+    SlotsToVisit& operator=(const SlotsToVisit&) = delete;
+
+    bool Pending(unsigned long slot) const { return slot >= m_Pending.size() || m_Pending[slot]; }
+    void Done(unsigned long slot)
+    {
+        if (slot < m_Pending.size())
+            m_Pending[slot] = 0;
+    }
+    // After a split: the slots that received a triangle (fresh ones and
+    // those refilled when their triangle went) need a visit again.
+    void Changed(TableSimpleOf<GTriangle1>& fresh)
+    {
+        const unsigned long count = m_Mesh.m_Triangles.GetCount();
+        if (m_Pending.size() < count)
+            m_Pending.resize(count, 1);
+        for (unsigned long k = 0; k < m_Released.m_Count; ++k) {
+            const auto slot = static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(m_Released.m_Slots[m_Released.m_Start + k]));
+            if (slot < count)
+                m_Pending[slot] = 1;
+        }
+        m_Released.Clear();
+        for (unsigned long k = 0; k < fresh.m_Count; ++k)
+            m_Pending[fresh.GetAt(k)->m_Index] = 1;
+    }
+
+private:
+    GPolyhedron& m_Mesh;
+    TableSimple* m_Saved;
+    TableSimple m_Released;
+    std::vector<unsigned char> m_Pending;
 };
 
 // The segment index of the constraints and (without border splitting) the
@@ -97,6 +145,7 @@ void GPolyhedron::SubdivisPoly(float size, long splitBorder, float cosLimit, The
     progress.RecalculateRatio(static_cast<unsigned int>(5 * m_Triangles.GetCount() + 1));
     const double s2 = static_cast<double>(size) * static_cast<double>(size);
     NewTriangleTracking tracking(*this);
+    SlotsToVisit slots(*this);
     std::unique_ptr<VoxBaseSegment3D> index = BuildConstraintIndex(*this, splitBorder, constraints);
 
     bool havePrevious = false;
@@ -110,6 +159,8 @@ void GPolyhedron::SubdivisPoly(float size, long splitBorder, float cosLimit, The
                 progress.Progress(static_cast<double>(pending), 2);
                 pending = 0;
             }
+            if (!slots.Pending(i))
+                continue;
             GTriangle1* T = m_Triangles.GetAt(i);
             double L[3];
             bool tooLong = false;
@@ -120,8 +171,10 @@ void GPolyhedron::SubdivisPoly(float size, long splitBorder, float cosLimit, The
                 tooLong |= L[e] > s2;
             }
             // Most visits end here: every edge is short enough.
-            if (!tooLong)
+            if (!tooLong) {
+                slots.Done(i);
                 continue;
+            }
             // Constraint-flagged edges are never split.
             for (short e = 0; e < 3; ++e)
                 if (T->GetEdgeFlag(e) == 1)
@@ -196,6 +249,7 @@ void GPolyhedron::SubdivisPoly(float size, long splitBorder, float cosLimit, The
                 // holds another triangle): restart from the lowest of them
                 // that received a new triangle.
                 TableSimpleOf<GTriangle1>& fresh = tracking.Table();
+                slots.Changed(fresh);
                 for (unsigned long k = 0; k < fresh.m_Count; ++k) {
                     const unsigned long pos = fresh.GetAt(k)->m_Index;
                     if (pos <= i && pos < lowest)

@@ -18,4 +18,14 @@ public:
     // 0 .. count-1 in the generator's order (Fisher-Yates driven by the
     // generator); state is reset to the seed first.
     static std::vector<uint32_t> Permutation(unsigned long count, uint32_t& state);
+    // Keeps a shuffled order random between rounds but local inside each:
+    // the order is cut into rounds (the first firstRound entries, then
+    // rounds each as long as everything before them) and each round is
+    // sorted along a Z-order curve of the points' (x, y) (x[i], y[i] for
+    // point i). Successive insertions then touch neighbouring triangles,
+    // which keeps the location walks short and the memory they touch in
+    // cache, while the rounds keep the cavities as small as a random order
+    // does. Non-finite coordinates sort last in their round.
+    static void SortRounds(std::vector<uint32_t>& order, const std::vector<double>& x, const std::vector<double>& y,
+                           unsigned long firstRound = 256);
 };

@@ -254,6 +254,36 @@ TEST(DirectionMesh, AClosedPolylineEnclosesAMeshOfItsArea)
     EXPECT_NEAR(AreaXY(*bare), area, 1e-9 * area);
 }
 
+TEST(Constraints, RegionModeOneMarksTheRightOfAClosedPolyline)
+{
+    auto cloud = HeightField(20, 1.0, 3);
+    std::vector<GPointDouble> square = {GPointDouble(4.25, 4.5, 1), GPointDouble(14.5, 4.25, 1),
+                                        GPointDouble(15.25, 14.5, 1), GPointDouble(4.5, 13.75, 1)};
+    double inside = 0;
+    for (int i = 0; i < 4; ++i)
+        inside += 0.5 * (square[i].x * square[(i + 1) % 4].y - square[(i + 1) % 4].x * square[i].y);
+    // Counter-clockwise, the outside is on the right; clockwise, the inside.
+    for (bool reversed : {false, true}) {
+        SCOPED_TRACE(reversed ? "clockwise" : "counter-clockwise");
+        MeshPtr mesh(GPolyhedron::DirectionMeshContour(*cloud, nullptr, nullptr, 0.0f, nullptr));
+        ASSERT_TRUE(mesh);
+        const double total = AreaXY(*mesh);
+        std::vector<GPointDouble> corners = square;
+        if (reversed)
+            std::reverse(corners.begin(), corners.end());
+        auto line = Polygon(corners, true);
+        GVector3 z(0, 0, 1);
+        for (unsigned long i = 0; i < 4; ++i)
+            mesh->AddPointVoro2D(6, line->GetElm(i), nullptr, &z, 1, 1, 0.0);
+        TableSimpleOf<GMultiLine> lines;
+        lines.RecordNewElm_I(line.get());
+        EXPECT_EQ(mesh->InsertConstraintContours(&lines, &z, nullptr, 1, 1, 1), 0);
+        mesh->RemoveOuterTriangles(1, nullptr);
+        EXPECT_EQ(mesh->BadIntegrity(nullptr, nullptr, nullptr, 0), 0);
+        EXPECT_NEAR(AreaXY(*mesh), reversed ? total - inside : inside, 1e-9 * total);
+    }
+}
+
 TEST(ContourRegions, OneContourNoneAndTwo)
 {
     auto cloud = HeightField(24, 1.0, 5);
@@ -447,6 +477,28 @@ TEST(MeshContour, GlobalAccuracyNeverChanges)
         GPolyhedron::MeshContour(cloud.get(), nullptr, nullptr, nullptr, 0.0f, 1, 0, nullptr, nullptr, 1, 0.0f),
         E_FreePoly);
     Util1::AbsoluteAccuracySet(before);
+}
+
+TEST(MeshContour, RaisedAccuracyDecidesWhichPointsAreOne)
+{
+    // 10,000 wide: the run's accuracy is the diagonal / 1e6 (about 0.014),
+    // far above the library's, so the last point is the one 0.005 from it.
+    GCloud cloud;
+    for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 5; ++j)
+            cloud.AddPointInMemory(GPointDouble(i * 2500.0 + 37 * j, j * 2500.0 + 11 * i, 0));
+    cloud.AddPointInMemory(GPointDouble(2500.0 + 37 + 0.005, 2500.0 + 11, 0));
+    GVector3 z(0, 0, 1);
+    TableSimpleOf<GPolyhedron>* meshes =
+        GPolyhedron::MeshContour(&cloud, &z, nullptr, nullptr, 0.0f, 1, 0, nullptr, nullptr, 1, 0.0f);
+    ASSERT_TRUE(meshes);
+    ASSERT_EQ(meshes->m_Count, 1u);
+    EXPECT_EQ(meshes->GetAt(0)->m_Vertices.GetCount(), 25u);
+    GPolyhedron::DestroyTable(meshes, 1);
+    // At the library's accuracy the two points stay apart.
+    MeshPtr alone(GPolyhedron::DirectionMeshContour(cloud, &z, nullptr, 0.0f, nullptr));
+    ASSERT_TRUE(alone);
+    EXPECT_EQ(alone->m_Vertices.GetCount(), 26u);
 }
 
 TEST(MeshContour, RegionModes)
