@@ -18,7 +18,7 @@ VTN_PACKAGES=(
   libcgal-dev libgmp-dev libmpfr-dev
   libpolyclipping-dev
   libwxgtk3.2-dev libgl-dev libglu1-mesa-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
-  libfreetype-dev libfontconfig-dev fonts-liberation2 xvfb xauth
+  libfreetype-dev libfontconfig-dev fonts-liberation2 fonts-droid-fallback xvfb xauth
   desktop-file-utils imagemagick
   python3-pil
 )

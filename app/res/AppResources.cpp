@@ -1,6 +1,7 @@
 #include "app/res/AppResources.h"
 
 #include "app/res/NotifierSkin.h"
+#include "app/res/SplashPicture.h"
 
 #include "platform/ui/VtnMenuDesc.h"
 #include "platform/ui/VtnResourceSet.h"
@@ -144,4 +145,5 @@ void AppResources::Register()
     english.SetMenu(IDR_MAINFRAME, MainMenu());
     english.SetMenu(IDR_CONTEXT, ContextMenu());
     english.SetBitmap(NotifierSkin::IDB_NOTIFIER, NotifierSkin::Draw());
+    english.SetBitmap(IDB_SPLASH, SplashPicture::Draw());
 }

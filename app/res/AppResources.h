@@ -1,6 +1,6 @@
 #pragma once
 // The program's built-in English resources: strings, the main menu and the
-// pictures it draws itself (the notification pop-up's skin), added once to
+// pictures it draws itself (the splash, the notification pop-up's skin), added once to
 // the registry of the window layer.
 class AppResources {
 public:

@@ -53,6 +53,7 @@ bool DlgRectFilter::OnInitDialog()
 {
     VtnDialog::OnInitDialog();
     SetItemTextColour(IDC_CTRL_TEXT, kRed);
+    SetItemBold(IDC_CTRL_TEXT, true);
     ShowItem(IDC_CTRL_TEXT, false);
     ShowItem(IDC_DRAG_TEXT, false);
     AttachedWindows& attached = AttachedWindows::Main();

@@ -14,6 +14,7 @@
 #include "core/runtime/GVertex.h"
 #include "core/runtime/E_Exception.h"
 #include "platform/gl/VtnGlBitmapFont.h"
+#include "platform/gl/VtnGlTextLists.h"
 #include "platform/gl/VtnGlOverlay.h"
 #include "platform/gl/VtnGlShareGroup.h"
 #include "scene/document/CommandKey.h"
@@ -25,16 +26,6 @@
 namespace {
 
 void Colour3(unsigned long c) { glColor3ub(GLubyte(c & 0xFF), GLubyte((c >> 8) & 0xFF), GLubyte((c >> 16) & 0xFF)); }
-
-std::string Latin1(const VtnString& text)
-{
-    std::string out;
-    if (!text.m_Wide)
-        return out;
-    for (const char16_t* p = text.m_Wide; *p; ++p)
-        out += *p < 256 ? char(*p) : '?';
-    return out;
-}
 
 }  // namespace
 
@@ -69,8 +60,8 @@ GLSceneView::~GLSceneView()
     if (m_Context && IsShownOnScreen() && SetCurrent(*m_Context)) {
         if (m_AxesList)
             glDeleteLists(m_AxesList, 1);
-        if (m_FontLists)
-            glDeleteLists(m_FontLists, 256);
+        if (m_Text)
+            m_Text->Release();
     }
 }
 
@@ -300,40 +291,44 @@ void GLSceneView::BuildAxesList()
     glEndList();
 }
 
-void GLSceneView::EnsureFont()
+VtnGlTextLists* GLSceneView::EnsureFont()
 {
-    if (m_FontLists)
-        return;
+    if (m_Text)
+        return m_Text.get();
     const int height = int(std::max(6, PrefGlobal.m_HeightFont) * m_DpiScale);
-    m_Font = std::make_unique<VtnGlBitmapFont>("Arial", height);
-    m_FontLists = glGenLists(256);
-    if (!m_Font->MakeLists(0, 256, m_FontLists)) {
-        glDeleteLists(m_FontLists, 256);
-        m_FontLists = 0;
+    try {
+        m_Text = std::make_unique<VtnGlTextLists>(std::make_unique<VtnGlBitmapFont>("Arial", height));
+    } catch (...) {
+        return nullptr;  // no font file: no text
     }
+    return m_Text.get();
+}
+
+void GLSceneView::RebuildTextFont(int)
+{
+    if (!m_Text)
+        return;
+    if (MakeContextCurrent())
+        m_Text->Release();
+    m_Text.reset();
 }
 
 void GLSceneView::DrawText3D(GPointDouble position, VtnString text, int align, int relative)
 {
-    const std::string latin = Latin1(text);
-    if (latin.empty() || align < 0 || align > 2)
+    if (!text.m_Wide || !*text.m_Wide || align < 0 || align > 2)
         return;
-    try {
-        EnsureFont();
-    } catch (...) {
-        return;  // no font file: no text
-    }
-    if (!m_FontLists)
+    VtnGlTextLists* lists = EnsureFont();
+    if (!lists)
         return;
+    const std::u32string codes = VtnGlBitmapFont::Decode(text.ToUtf8());
     if (relative == 1)
         position = GPointDouble(position.x - m_Target.x, position.y - m_Target.y, position.z - m_Target.z);
     glRasterPos3d(position.x, position.y, position.z == 0 ? 1e-30 : position.z);
     if (align) {
-        const int width = m_Font->TextWidth(latin);
+        const int width = lists->Font().TextWidth(codes);
         glBitmap(0, 0, 0, 0, align == 1 ? -float(width) : -float(width) / 2, 0, nullptr);
     }
-    glListBase(m_FontLists);
-    glCallLists(GLsizei(latin.size()), GL_UNSIGNED_BYTE, latin.data());
+    lists->Draw(codes);
 }
 
 void GLSceneView::DrawOverlay()
@@ -342,12 +337,8 @@ void GLSceneView::DrawOverlay()
     const int w = px.x, h = px.y;
     BuildAxesList();
     int zWidth = 0;
-    try {
-        EnsureFont();
-        if (m_Font)
-            zWidth = m_Font->TextWidth("Z");
-    } catch (...) {
-    }
+    if (const VtnGlTextLists* lists = EnsureFont())
+        zWidth = lists->Width("Z");
     const double s = m_Radius / (m_Zoom * 10);
     const int a = int(m_Radius / m_Zoom * 0.11 * m_PixelsPerUnit + zWidth + m_DpiScale);
 

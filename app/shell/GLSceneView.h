@@ -12,7 +12,7 @@
 #include "app/shell/SceneView.h"
 #include "platform/gl/VtnGlKeptImage.h"
 
-class VtnGlBitmapFont;
+class VtnGlTextLists;
 class VtnGlShareGroup;
 
 class GLSceneView : public wxGLCanvas, public SceneView {
@@ -37,7 +37,12 @@ public:
     void InvalidateRect(int erase) override { Refresh(erase != 0); }
     void DrawRubberPolyline(double* corner1, double* corner2, int ignored, unsigned long colourWord) override;
     void DrawPickMarker(const GPointDouble& windowPoint, int openGlConvention, unsigned long colour) override;
+    // Any text the installed fonts can show (glyph lists made per block of
+    // 256 code points at first use, missing glyphs from a fallback font).
     void DrawText3D(GPointDouble position, VtnString text, int align, int relative) override;
+    // The font height may have changed: the glyph lists are made again
+    // at the next text.
+    void RebuildTextFont(int flags) override;
     void DrawRubberSegment(GPointDouble from, GPointDouble to, unsigned long colourWord) override;
     void ZoomWindow() override;
     void SetSplitLayout(VtnString layout) override;
@@ -66,7 +71,8 @@ private:
     void DrawBackground();
     void DrawOverlay();
     void DrawActiveFrame();
-    void EnsureFont();
+    // The text lists, made when missing; null when no font can be opened.
+    VtnGlTextLists* EnsureFont();
     void BuildAxesList();
     // Pixels from window coordinates.
     int Px(int logical) const { return int(logical * GetContentScaleFactor()); }
@@ -74,8 +80,7 @@ private:
     std::unique_ptr<wxGLContext> m_Context;
     VtnGlKeptImage m_Kept;
     wxTimer m_Timers[3];
-    std::unique_ptr<VtnGlBitmapFont> m_Font;
-    unsigned m_FontLists = 0;
+    std::unique_ptr<VtnGlTextLists> m_Text;
     unsigned m_AxesList = 0;
     bool m_Initialised = false;
     int m_Paints = 0;

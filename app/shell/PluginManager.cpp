@@ -4,12 +4,15 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "app/shell/ShellStrings.h"
 #include "app/shell/SplashWnd.h"
 #include "app/shell/WndMain.h"
 #include "platform/system/VtnLibrary.h"
 #include "platform/system/VtnVersionBlock.h"
+#include "platform/imagekit/VtnImage.h"
 #include "platform/ui/VtnCmdUI.h"
 #include "platform/ui/VtnResourceSet.h"
+#include "platform/ui/VtnResources.h"
 #include "platform/ui/VtnUiTrace.h"
 #include "scene/document/VtnMainApp.h"
 
@@ -28,6 +31,20 @@ bool SafeToLoad(const std::string& path, bool folder)
 bool EndsWithSo(const std::string& name) { return name.size() > 3 && name.compare(name.size() - 3, 3, ".so") == 0; }
 
 std::string StripPrefix(const std::string& text) { return text.substr(1); }
+
+// A bitmap of a plug-in's resources: a picture it drew, or a file it names.
+std::shared_ptr<const VtnImage> PluginBitmap(const VtnResourceSet* module, uint32_t id)
+{
+    if (!module || !id)
+        return nullptr;
+    if (auto picture = module->FindBitmapPicture(int(id & 0xFFFF)))
+        return picture;
+    const std::string* path = module->FindBitmap(int(id & 0xFFFF));
+    if (!path)
+        return nullptr;
+    auto image = std::make_shared<VtnImage>();
+    return image->Load(*path) ? image : nullptr;
+}
 
 }  // namespace
 
@@ -90,8 +107,10 @@ int PluginManager::LoadPlugin(const std::string& path)
         return 0;
     if (WndMain::IsRibbonLook(m_MainFrame->Look()))
         BuildPluginRibbon(record);
-    else
+    else {
         MergePluginMenus(record);
+        CreatePluginToolbars(record);
+    }
     return 0;
 }
 
@@ -313,14 +332,91 @@ void PluginManager::BuildPluginRibbon(PluginRecord* record)
             auto strip = [&](uint32_t image) {
                 uint32_t bitmap = 0;
                 const VtnResourceSet* m = nullptr;
-                return record->getBitmapId && record->getBitmapId(image, &bitmap, &m) == 0 && m &&
-                       m->FindBitmap(int(bitmap & 0xFFFF));
+                return record->getBitmapId && record->getBitmapId(image, &bitmap, &m) == 0 &&
+                       PluginBitmap(m, bitmap) != nullptr;
             };
             const bool large = strip(uint32_t(2 * k)), small = strip(uint32_t(2 * k + 1));
             m_MainFrame->AddPluginRibbonPage(top.text, RibbonPanels(top.items, record, small, large));
         }
     }
 }
+
+void PluginManager::CreatePluginToolbars(PluginRecord* record)
+{
+    for (uint32_t index = 0; index < 100; ++index) {
+        uint32_t toolbarId = 0, menuImages = 0, smallImages = 0, largeImages = 0, titleId = 0;
+        const VtnResourceSet* module = nullptr;
+        const int16_t r = record->getToolbarIdEx ? record->getToolbarIdEx(index, &toolbarId, &menuImages, &smallImages,
+                                                                          &largeImages, &titleId, &module)
+                                                 : record->getToolbarId(index, &toolbarId, &titleId, &module);
+        if (r != 0)
+            break;
+        if (!module)
+            continue;
+        const VtnToolbarDesc* desc = module->FindToolbar(int(toolbarId & 0xFFFF));
+        // Without image ids the toolbar's own id names its strip.
+        auto toolbar = std::make_unique<PluginToolbar>();
+        toolbar->smallImages = PluginBitmap(module, smallImages ? smallImages : toolbarId);
+        toolbar->largeImages = PluginBitmap(module, largeImages);
+        toolbar->menuImages = PluginBitmap(module, menuImages);
+        if (!desc || !toolbar->smallImages)
+            continue;
+        if (titleId) {
+            if (const std::string* s = module->FindString(int(titleId)))
+                toolbar->title = *s;
+            else if (VtnResources::HasString(int(titleId)))
+                toolbar->title = VtnResources::LoadString(int(titleId));
+        }
+        toolbar->record = record;
+        int image = 0;
+        for (int id : desc->buttons)
+            toolbar->buttons.push_back(id ? PluginToolbar::Button{MapCommandId(uint32_t(id), record, 0, true), image++}
+                                          : PluginToolbar::Button{0, -1});
+        toolbar->controlId = MapCommandId(toolbarId, record, 0, true);
+        // The show or hide item is keyed by the toolbar's ordinal over all plug-ins.
+        toolbar->toggleCommand = MapCommandId(uint32_t(m_Toolbars.size() + 1), toolbar.get(), 1, true);
+        m_Toolbars.push_back(std::move(toolbar));
+        if (m_MainFrame)
+            m_MainFrame->AddPluginToolbar(*m_Toolbars.back());
+    }
+}
+
+PluginToolbar* PluginManager::ToolbarOfToggle(int number) const
+{
+    const void* owner = nullptr;
+    int16_t kind = 0;
+    LookupCommandId(number, &owner, &kind);
+    if (!owner || kind != 1)
+        return nullptr;
+    return const_cast<PluginToolbar*>(static_cast<const PluginToolbar*>(owner));
+}
+
+bool PluginManager::CommandText(int number, int part, std::string& text) const
+{
+    const void* owner = nullptr;
+    int16_t kind = 0;
+    const uint32_t key = LookupCommandId(number, &owner, &kind);
+    if (!owner)
+        return false;
+    if (kind == 1) {
+        text = part == 0 ? VtnResources::LoadString(779) : static_cast<const PluginToolbar*>(owner)->title;
+        return true;
+    }
+    // Without its resource export a plug-in's strings are looked up in the
+    // program's own, as a resource switch that does not happen would.
+    auto* record = static_cast<const PluginRecord*>(owner);
+    const VtnResourceSet* module = record->resource ? record->resource() : nullptr;
+    const std::string* s = module ? module->FindString(int(key)) : nullptr;
+    text = ShellStrings::Line(s                                    ? *s
+                : VtnResources::HasString(int(key)) ? VtnResources::LoadString(int(key))
+                                                    : std::string(),
+                part);
+    return true;
+}
+
+bool PluginManager::Prompt(int number, std::string& text) const { return CommandText(number, 0, text); }
+
+bool PluginManager::ToolTip(int number, std::string& text) const { return CommandText(number, 1, text); }
 
 bool PluginManager::RunCommand(int number, DCompTree* tree, int& result)
 {

@@ -3,7 +3,9 @@
 // their exports, lets each accept or refuse the host, merges their menus
 // (classic looks, below 215) or builds ribbon pages from them (ribbon looks),
 // and numbers every plug-in command from 35000 so the frames can route it
-// back. Only regular .so files owned by the user and writable by nobody
+// back. On the classic looks a plug-in's toolbars join the frame's, each
+// with a show or hide item in the menus; the status-bar prompt and the
+// tooltip of a plug-in command come from the plug-in's own strings. Only regular .so files owned by the user and writable by nobody
 // else, in folders of the same kind, are loaded (a refusal is logged).
 #include <cstdint>
 #include <memory>
@@ -14,6 +16,7 @@
 #include "platform/ui/VtnMenuDesc.h"
 
 class SplashWnd;
+class VtnImage;
 class VtnMainApp;
 
 struct PluginRecord {
@@ -43,6 +46,23 @@ struct PluginRibbonButton {
 struct PluginRibbonPanel {
     std::string name;
     std::vector<PluginRibbonButton> buttons;
+};
+
+// One toolbar of a plug-in (classic looks); the host owns it, and it owns
+// the show or hide command numbered for it.
+struct PluginToolbar {
+    struct Button {
+        int command;  // host number; 0 for a separator
+        int image;    // index in the image strips; -1 for a separator
+    };
+    std::string title;
+    int controlId = 0;      // host number of the toolbar's own id
+    int toggleCommand = 0;  // host number of its show or hide item
+    std::vector<Button> buttons;
+    // Image strips, one square image a button in order (large and menu
+    // strips may be missing).
+    std::shared_ptr<const VtnImage> smallImages, largeImages, menuImages;
+    const PluginRecord* record = nullptr;
 };
 
 class PluginManager {
@@ -75,6 +95,21 @@ public:
     std::vector<PluginRibbonPanel> RibbonPanels(const std::vector<VtnMenuItemDesc>& popup, PluginRecord* record,
                                                 bool smallStrip, bool largeStrip);
 
+    // The toolbars of a plug-in, numbered and handed to the frame (when
+    // there is one); a toolbar without its resource or its images is skipped.
+    void CreatePluginToolbars(PluginRecord* record);
+    const std::vector<std::unique_ptr<PluginToolbar>>& Toolbars() const { return m_Toolbars; }
+    // The toolbar a show or hide command number belongs to, else null.
+    PluginToolbar* ToolbarOfToggle(int number) const;
+
+    // Texts of a plug-in command number: the status-bar prompt (the part
+    // of the plug-in's string before its first line break) and the tooltip
+    // (the part after it), looked up in the plug-in's own resources; a
+    // toolbar's show or hide item has the program's string 779 as prompt
+    // and the toolbar's title as tooltip. False for other numbers.
+    bool Prompt(int number, std::string& text) const;
+    bool ToolTip(int number, std::string& text) const;
+
     // The frame routes: true when a plug-in took the command or update.
     bool RunCommand(int number, DCompTree* tree, int& result);
     bool UpdateCommand(VtnCmdUI& ui, DCompTree* tree);
@@ -89,6 +124,8 @@ public:
 private:
     void MergePluginMenus(PluginRecord* record);
     void BuildPluginRibbon(PluginRecord* record);
+    // Part (0 prompt, 1 tooltip) of the string of a plug-in command.
+    bool CommandText(int number, int part, std::string& text) const;
 
     struct CommandMapEntry {
         uint32_t key;
@@ -97,4 +134,5 @@ private:
     };
     std::vector<std::unique_ptr<PluginRecord>> m_Plugins;
     std::vector<CommandMapEntry> m_CommandMap;
+    std::vector<std::unique_ptr<PluginToolbar>> m_Toolbars;
 };

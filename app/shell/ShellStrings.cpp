@@ -27,6 +27,18 @@ std::string ShellStrings::Placeholders(const std::string& text)
     return out;
 }
 
+std::string ShellStrings::Line(const std::string& text, int n)
+{
+    size_t begin = 0;
+    for (int i = 0; i < n; ++i) {
+        const size_t brk = text.find('\n', begin);
+        if (brk == std::string::npos)
+            return {};
+        begin = brk + 1;
+    }
+    return text.substr(begin, text.find('\n', begin) - begin);
+}
+
 std::string ShellStrings::Load(int id)
 {
     const std::string* english = VtnResources::English().FindString(id);

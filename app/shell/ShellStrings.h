@@ -10,4 +10,7 @@ public:
     static std::string Load(int id);
     // The printf conversions of a text, in order ("%%" left out).
     static std::string Placeholders(const std::string& text);
+    // The n-th line of a text ("" when it has fewer). A command's string
+    // holds its status-bar prompt, a line break, then its tooltip.
+    static std::string Line(const std::string& text, int n);
 };

@@ -2,7 +2,6 @@
 
 #include <wx/dcbuffer.h>
 #include <wx/dcclient.h>
-#include <wx/dcmemory.h>
 #include <wx/image.h>
 
 #include "app/shell/ShellStrings.h"
@@ -14,7 +13,7 @@ namespace {
 
 SplashWnd* s_Current = nullptr;
 
-// The splash picture: the resource's when there is one, else a drawn one.
+// The splash picture from the resources; none means no splash.
 wxBitmap SplashPicture(int bitmapId)
 {
     if (auto image = VtnResources::LoadBitmap(bitmapId)) {
@@ -22,14 +21,7 @@ wxBitmap SplashPicture(int bitmapId)
         if (wx.IsOk())
             return wxBitmap(wx);
     }
-    wxBitmap bmp(500, 300);
-    wxMemoryDC dc(bmp);
-    dc.GradientFillLinear(wxRect(0, 0, 500, 300), wxColour(20, 60, 120), wxColour(120, 170, 220), wxSOUTH);
-    dc.SetTextForeground(*wxWHITE);
-    dc.SetFont(wxFont(wxFontInfo(28).Bold()));
-    dc.DrawText("3DVortana", 30, 90);
-    dc.SelectObject(wxNullBitmap);
-    return bmp;
+    return wxBitmap();
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "app/shell/ProgressPump.h"
 #include "app/shell/RecentFileList.h"
 #include "app/shell/ShellState.h"
+#include "app/shell/ShellStrings.h"
 #include "app/shell/VortanaAppliDoc.h"
 #include "app/shell/WndChild.h"
 #include "app/shell/WndChildPanel.h"
@@ -249,6 +250,16 @@ WndMain::WndMain(unsigned look, VtnCommandTarget* appTarget)
         if (ui.Check() >= 0)
             e.Check(ui.Check() != 0);
     });
+    // A highlighted menu item shows its command's prompt.
+    Bind(wxEVT_MENU_HIGHLIGHT, [this](wxMenuEvent& e) {
+        const int id = e.GetMenuId();
+        const std::string prompt =
+            id != wxID_ANY && id != wxID_SEPARATOR ? Prompt(VtnWxCommandBridge::CommandId(id)) : std::string();
+        if (prompt.empty())
+            e.Skip();
+        else
+            DoGiveHelp(VtnWxText::ToWx(prompt), true);
+    });
     Bind(wxEVT_CLOSE_WINDOW, &WndMain::OnCloseWindow, this);
     Bind(wxEVT_MOVE, [this](wxMoveEvent& e) {
         e.Skip();
@@ -302,6 +313,7 @@ void WndMain::BuildClassicBars()
                            b.tip);
     m_Toolbar->Realize();
     m_Aui->AddPane(m_Toolbar, wxAuiPaneInfo().Name("Main Toolbar").ToolbarPane().Top());
+    BindToolbarPrompts(m_Toolbar);
 }
 
 void WndMain::BuildRibbon()
@@ -485,6 +497,11 @@ void WndMain::OnPageChanged(wxAuiNotebookEvent& e)
 
 bool WndMain::RouteCommand(int id)
 {
+    if (m_Plugins)
+        if (const PluginToolbar* toolbar = m_Plugins->ToolbarOfToggle(id)) {
+            ShowPluginToolbar(*toolbar, !m_Aui || !m_Aui->GetPane(PluginToolbarWindow(*toolbar)).IsShown());
+            return true;
+        }
     if (InComputation() && !LiveDuringComputation(id)) {
         // The computation stops at its next report; the command runs once
         // it has unwound (never inside it).
@@ -546,11 +563,120 @@ void WndMain::AddPluginRibbonPage(const std::string& name, const std::vector<Plu
     m_Ribbon->Realize();
 }
 
+void WndMain::AddPluginToolbar(const PluginToolbar& toolbar)
+{
+    if (!m_Aui || !toolbar.smallImages)
+        return;
+    auto* bar = new wxAuiToolBar(this, VtnWxCommandBridge::WxId(toolbar.controlId), wxDefaultPosition, wxDefaultSize,
+                                 wxAUI_TB_DEFAULT_STYLE);
+    // The strip holds square images side by side, one a button.
+    const wxImage strip = VtnWxText::ToWxImage(*toolbar.smallImages);
+    const int side = strip.IsOk() ? strip.GetHeight() : 0;
+    for (const PluginToolbar::Button& b : toolbar.buttons) {
+        if (!b.command) {
+            bar->AddSeparator();
+            continue;
+        }
+        wxBitmap picture;
+        if (side > 0 && (b.image + 1) * side <= strip.GetWidth())
+            picture = wxBitmap(strip.GetSubImage(wxRect(b.image * side, 0, side, side)));
+        else
+            picture = wxArtProvider::GetBitmap(wxART_MISSING_IMAGE, wxART_TOOLBAR, wxSize(16, 16));
+        const wxString tip = VtnWxText::ToWx(ToolTip(b.command));
+        bar->AddTool(VtnWxCommandBridge::WxId(b.command), tip, picture, tip);
+        bar->SetToolLongHelp(VtnWxCommandBridge::WxId(b.command), VtnWxText::ToWx(Prompt(b.command)));
+    }
+    bar->Realize();
+    m_PluginToolbars[&toolbar] = bar;
+    const std::string title = toolbar.title.empty() && toolbar.record ? toolbar.record->name : toolbar.title;
+    bar->SetName(VtnWxText::ToWx(title));
+    m_Aui->AddPane(bar, wxAuiPaneInfo()
+                            .Name(wxString::Format("Plugin toolbar %d", int(m_PluginToolbars.size())))
+                            .Caption(VtnWxText::ToWx(title))
+                            .ToolbarPane()
+                            .Top());
+    m_Aui->Update();
+    BindToolbarPrompts(bar);
+    // Its show or hide item goes to the menu before the last one.
+    if (wxMenuBar* menus = GetMenuBar(); menus && menus->GetMenuCount() >= 2)
+        menus->GetMenu(menus->GetMenuCount() - 2)
+            ->AppendCheckItem(VtnWxCommandBridge::WxId(toolbar.toggleCommand),
+                              VtnWxText::ToWx(title.empty() ? std::string("Plug-in toolbar") : title),
+                              VtnWxText::ToWx(Prompt(toolbar.toggleCommand)));
+}
+
+wxAuiToolBar* WndMain::PluginToolbarWindow(const PluginToolbar& toolbar) const
+{
+    auto it = m_PluginToolbars.find(&toolbar);
+    return it == m_PluginToolbars.end() ? nullptr : it->second;
+}
+
+void WndMain::ShowPluginToolbar(const PluginToolbar& toolbar, bool show)
+{
+    wxAuiToolBar* bar = PluginToolbarWindow(toolbar);
+    if (!bar || !m_Aui)
+        return;
+    // A toolbar shown again docks where the layout had it.
+    m_Aui->GetPane(bar).Show(show);
+    m_Aui->Update();
+}
+
+void WndMain::BindToolbarPrompts(wxAuiToolBar* bar)
+{
+    bar->Bind(wxEVT_MOTION, [this, bar](wxMouseEvent& e) {
+        e.Skip();
+        wxAuiToolBarItem* item = bar->FindToolByPosition(e.GetX(), e.GetY());
+        // (The wx ids of command numbers from 32768 up are negative.)
+        const std::string prompt = item && item->GetId() != wxID_ANY && item->GetId() != wxID_SEPARATOR
+                                       ? Prompt(VtnWxCommandBridge::CommandId(item->GetId()))
+                                       : std::string();
+        SetStatusText(VtnWxText::ToWx(prompt.empty() ? std::string("Ready") : prompt), 0);
+    });
+    bar->Bind(wxEVT_LEAVE_WINDOW, [this](wxMouseEvent& e) {
+        e.Skip();
+        SetStatusText("Ready", 0);
+    });
+}
+
+namespace {
+
+// A line of the program's string with the command's number.
+std::string CommandLine(int id, int line)
+{
+    return id > 0 && VtnResources::HasString(id) ? ShellStrings::Line(ShellStrings::Load(id), line) : std::string();
+}
+
+}  // namespace
+
+std::string WndMain::Prompt(int id) const
+{
+    std::string text;
+    if (m_Plugins && m_Plugins->Prompt(id, text))
+        return text;
+    return CommandLine(id, 0);
+}
+
+std::string WndMain::ToolTip(int id) const
+{
+    std::string text;
+    if (m_Plugins && m_Plugins->ToolTip(id, text))
+        return text;
+    return CommandLine(id, 1);
+}
+
 void WndMain::UpdateCommand(VtnCmdUI& ui)
 {
     const void* pluginOwner = nullptr;
     if (m_Plugins && ui.Id() >= WndChild::ID_FIRST_PLUGIN)
         m_Plugins->LookupCommandId(ui.Id(), &pluginOwner, nullptr);
+    if (const PluginToolbar* toolbar = pluginOwner ? m_Plugins->ToolbarOfToggle(ui.Id()) : nullptr) {
+        // A plug-in toolbar's show or hide item: always offered, checked
+        // while the toolbar shows.
+        wxAuiToolBar* bar = PluginToolbarWindow(*toolbar);
+        ui.Enable(bar != nullptr);
+        ui.SetCheck(bar && m_Aui && m_Aui->GetPane(bar).IsShown() ? 1 : 0);
+        return;
+    }
     if (pluginOwner) {
         // Plug-in commands live only while a project is open.
         WndChildPanel* page = ActiveProject();

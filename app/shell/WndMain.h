@@ -7,7 +7,9 @@
 // then the application. While a computation reports progress, a command
 // sets the cancel flag and runs after the computation has ended.
 #include <functional>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <wx/frame.h>
@@ -19,6 +21,7 @@
 class PluginManager;
 class RecentFileList;
 struct PluginRibbonPanel;
+struct PluginToolbar;
 struct VtnMenuItemDesc;
 class VtnCmdUI;
 class WndChildPanel;
@@ -66,6 +69,17 @@ public:
     int MenuCount() const;
     void InsertPluginMenu(int position, const std::string& title, const std::vector<VtnMenuItemDesc>& items);
     void AddPluginRibbonPage(const std::string& name, const std::vector<PluginRibbonPanel>& panels);
+    // A plug-in toolbar (classic looks): docked at the top beside the
+    // others, its show or hide item in the second-to-last menu.
+    void AddPluginToolbar(const PluginToolbar& toolbar);
+    wxAuiToolBar* PluginToolbarWindow(const PluginToolbar& toolbar) const;
+    wxAuiToolBar* MainToolbar() const { return m_Toolbar; }
+
+    // The status-bar prompt and the tooltip of a command: for a plug-in's
+    // from its own strings, else the parts of the program's string with the
+    // command's number (prompt, line break, tooltip); empty when none.
+    std::string Prompt(int id) const;
+    std::string ToolTip(int id) const;
 
     // The recent files in the classic File menu (commands 57616 to 57619
     // before Exit) or in the ribbon's "Recent documents" panel.
@@ -86,6 +100,9 @@ private:
     void OnCloseWindow(wxCloseEvent& e);
     void OnPageClose(wxAuiNotebookEvent& e);
     void OnPageChanged(wxAuiNotebookEvent& e);
+    // The prompt of the toolbar button under the mouse in the status bar.
+    void BindToolbarPrompts(wxAuiToolBar* bar);
+    void ShowPluginToolbar(const PluginToolbar& toolbar, bool show);
     void UpdateTabs();
     void SaveWindowPlacement();
     void RestoreWindowPlacement();
@@ -99,6 +116,7 @@ private:
     wxRibbonBar* m_Ribbon = nullptr;
     std::vector<std::pair<wxRibbonButtonBar*, int>> m_RibbonButtons;
     wxAuiToolBar* m_Toolbar = nullptr;
+    std::map<const PluginToolbar*, wxAuiToolBar*> m_PluginToolbars;
     std::unique_ptr<class wxAuiManager> m_Aui;
     long m_LastRibbonUpdate = 0;
     wxRibbonButtonBar* m_RecentBar = nullptr;

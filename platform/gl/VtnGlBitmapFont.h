@@ -3,8 +3,10 @@
 // through fontconfig (so "Arial" gives its metric twin, Liberation Sans) and
 // rendered by FreeType, each made into a display list holding one glBitmap
 // call that draws the glyph at the raster position and moves it by the
-// advance. List base + i draws character first + i (Latin-1 code points), so
-// a text is drawn with glListBase(base - first) and glCallLists.
+// advance. List base + i draws code point first + i. A code point the face
+// has no glyph for is drawn from another installed face that has one, the
+// one fontconfig ranks nearest the asked face (Greek and Cyrillic come from
+// the face itself, Chinese or Japanese from a fallback font).
 #include <string>
 
 class VtnGlBitmapFont {
@@ -17,24 +19,33 @@ public:
     VtnGlBitmapFont(const VtnGlBitmapFont&) = delete;
     VtnGlBitmapFont& operator=(const VtnGlBitmapFont&) = delete;
 
-    // The font file fontconfig chose.
+    // The font file fontconfig chose for the face.
     const std::string& FontFile() const { return m_file; }
+    // The font file whose glyph draws the code point: the face's own, a
+    // fallback's, or the face's own when no installed font has the glyph.
+    std::string FontFileFor(char32_t code) const;
     int PixelHeight() const { return m_height; }
 
-    // Makes count lists, starting at listBase, for the characters from first
-    // on, in the current context. Returns false when the range is empty or
-    // out of the Latin-1 range (nothing is made then).
-    bool MakeLists(int first, int count, unsigned listBase) const;
-    // Width in pixels of the text drawn with these lists (Latin-1 text, one
-    // byte a character).
-    int TextWidth(const std::string& latin1) const;
+    // Makes count lists, starting at listBase, for the code points from
+    // first on, in the current context. Returns false when the range is
+    // empty or leaves Unicode (nothing is made then). Surrogate code points
+    // get empty lists.
+    bool MakeLists(char32_t first, int count, unsigned listBase) const;
+    // Width in pixels of the text (UTF-8) drawn with these lists.
+    int TextWidth(const std::string& utf8) const;
+    int TextWidth(const std::u32string& text) const;
     int Ascent() const;
     int Descent() const;
+
+    // The code points of UTF-8 text; a malformed sequence gives U+FFFD.
+    static std::u32string Decode(const std::string& utf8);
+
+    // The FreeType faces (opaque outside the source).
+    struct Face;
 
 private:
     void Release();
 
-    struct Face;
     Face* m_face = nullptr;
     std::string m_file;
     int m_height;

@@ -311,6 +311,7 @@ bool VtnDialog::IsItemVisible(int id) const { return PeerFor(id, {}).IsVisible(i
 void VtnDialog::SetItemFocus(int id) { PeerFor(id, {}).SetFocus(id); }
 int VtnDialog::GetFocusId() const { return RequirePeer().GetFocus(); }
 void VtnDialog::SetItemTextColour(int id, uint32_t rgb) { PeerFor(id, {}).SetTextColour(id, rgb); }
+void VtnDialog::SetItemBold(int id, bool bold) { PeerFor(id, {}).SetBold(id, bold); }
 void VtnDialog::SetItemFaceColour(int id, uint32_t rgb) { PeerFor(id, {}).SetFaceColour(id, rgb); }
 
 void VtnDialog::SetCheck(int id, int state)
@@ -492,6 +493,17 @@ bool VtnDialog::ExecuteCommand(int id)
     if (HasControl(id))
         return Dispatch(VtnControlEvent::Clicked, id);
     return false;
+}
+
+bool VtnDialog::DispatchTabChanging(int id, int newIndex)
+{
+    struct Target {
+        int& slot;
+        int saved;
+        ~Target() { slot = saved; }
+    } target{m_tabChangingTo, m_tabChangingTo};
+    m_tabChangingTo = newIndex;
+    return Dispatch(VtnControlEvent::TabChanging, id);
 }
 
 bool VtnDialog::Dispatch(VtnControlEvent event, int id)

@@ -126,6 +126,8 @@ public:
     void SetItemFocus(int id);
     int GetFocusId() const;
     void SetItemTextColour(int id, uint32_t rgb);
+    // The control's text in the bold weight of its font, or back to normal.
+    void SetItemBold(int id, bool bold);
     // The control's face colour, 0x00BBGGRR (0xFF000000: the system's).
     void SetItemFaceColour(int id, uint32_t rgb);
 
@@ -172,6 +174,9 @@ public:
     void OnScroll(int id, Handler handler);
     void OnKillFocus(int id, Handler handler);
     void OnTabChanging(int id, std::function<bool()> allow);
+    // While a TabChanging handler runs: the tab about to be selected (-1
+    // when the backend cannot tell).
+    int TabChangingTo() const { return m_tabChangingTo; }
     // Command ids that are not controls of the dialog (accelerators, menus).
     void OnCommand(int id, Handler handler);
     bool ExecuteCommand(int id);
@@ -192,6 +197,9 @@ public:
     // Runs the handler bound to the event; the OK and Cancel buttons fall
     // back to OnOK and OnCancel. False when a TabChanging handler refused.
     bool Dispatch(VtnControlEvent event, int id);
+    // Asks the TabChanging handler of tab control id whether tab newIndex
+    // may be selected; false when it refused.
+    bool DispatchTabChanging(int id, int newIndex);
     // An exception that escaped a handler while the backend's event loop ran;
     // DoModal raises it again once the loop is over.
     void KeepPendingException(std::exception_ptr e);
@@ -209,6 +217,7 @@ private:
     std::vector<VtnControlDesc> m_controls;
     std::map<int, size_t> m_index;
     std::map<std::pair<VtnControlEvent, int>, std::function<bool()>> m_handlers;
+    int m_tabChangingTo = -1;
     std::map<int, Handler> m_commands;
     std::vector<std::pair<std::pair<int, int>, std::shared_ptr<VtnListEditHooks>>> m_listEdits;
     std::function<void(const std::vector<std::string>&)> m_onDrop;

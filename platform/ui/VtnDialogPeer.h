@@ -42,6 +42,7 @@ public:
     virtual void SetFocus(int id) = 0;
     virtual int GetFocus() const = 0;
     virtual void SetTextColour(int id, uint32_t rgb) = 0;
+    virtual void SetBold(int id, bool bold) = 0;
     // The colour the control's face is painted in (0xFF000000: the system's).
     virtual void SetFaceColour(int id, uint32_t rgb) = 0;
     // The text colours of tab index of a tab control: as it is, and while

@@ -157,6 +157,8 @@ void VtnMemoryDialogPeer::SetFocus(int id) { m_focus = id; }
 int VtnMemoryDialogPeer::GetFocus() const { return m_focus; }
 void VtnMemoryDialogPeer::SetTextColour(int id, uint32_t rgb) { S(id).colour = rgb; }
 uint32_t VtnMemoryDialogPeer::TextColour(int id) const { return S(id).colour; }
+void VtnMemoryDialogPeer::SetBold(int id, bool bold) { S(id).bold = bold; }
+bool VtnMemoryDialogPeer::Bold(int id) const { return S(id).bold; }
 void VtnMemoryDialogPeer::SetFaceColour(int id, uint32_t rgb) { S(id).face = rgb; }
 uint32_t VtnMemoryDialogPeer::FaceColour(int id) const { return S(id).face; }
 
@@ -320,7 +322,7 @@ void VtnMemoryDialogPeer::UserSelectTab(int id, int index)
 {
     if (S(id).cursel == index)
         return;
-    if (!m_dialog.Dispatch(VtnControlEvent::TabChanging, id))
+    if (!m_dialog.DispatchTabChanging(id, index))
         return;
     S(id).cursel = index;
     m_dialog.Dispatch(VtnControlEvent::SelChange, id);

@@ -40,6 +40,7 @@ public:
     void SetFocus(int id) override;
     int GetFocus() const override;
     void SetTextColour(int id, uint32_t rgb) override;
+    void SetBold(int id, bool bold) override;
     void SetFaceColour(int id, uint32_t rgb) override;
     void SetTabColours(int tabId, int index, uint32_t text, uint32_t hover) override;
     void SetCheck(int id, int state) override;
@@ -73,6 +74,7 @@ public:
 
     // What tests read besides the values.
     uint32_t TextColour(int id) const;
+    bool Bold(int id) const;
     uint32_t FaceColour(int id) const;
     // A tab's text colours (as it is, hovered); 0xFF000000 for both when never set.
     std::pair<uint32_t, uint32_t> TabColours(int tabId, int index) const;
@@ -97,6 +99,7 @@ private:
         std::vector<Row> rows;
         int cursel = -1;
         uint32_t colour = 0xFF000000u;
+        bool bold = false;
         uint32_t face = 0xFF000000u;
         std::shared_ptr<const VtnImage> image;
         std::unique_ptr<VtnTreeCtrlMemory> tree;

@@ -1,7 +1,9 @@
 #pragma once
-// Menu and accelerator resources: a menu is a list of items, each a command
-// (id and text, "&" marking the mnemonic and "\t" the shortcut shown), a
-// separator, or a popup holding items of its own.
+// Menu, toolbar and accelerator resources: a menu is a list of items, each a
+// command (id and text, "&" marking the mnemonic and "\t" the shortcut
+// shown), a separator, or a popup holding items of its own; a toolbar is a
+// row of command buttons whose pictures are the images of a bitmap strip,
+// one a button in order.
 #include <string>
 #include <vector>
 
@@ -20,6 +22,10 @@ struct VtnMenuItemDesc {
 
 struct VtnMenuDesc {
     std::vector<VtnMenuItemDesc> items;
+};
+
+struct VtnToolbarDesc {
+    std::vector<int> buttons;  // command ids; 0 is a separator (no image)
 };
 
 // Modifier bits of an accelerator key.

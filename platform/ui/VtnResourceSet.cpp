@@ -22,6 +22,7 @@ void VtnResourceSet::SetIcon(int id, std::string path) { m_icons[id] = std::move
 void VtnResourceSet::SetCursor(int id, VtnCursorResource c) { m_cursors[id] = std::move(c); }
 void VtnResourceSet::SetNamedCursor(const std::string& name, VtnCursorResource c) { m_namedCursors[name] = std::move(c); }
 void VtnResourceSet::SetMenu(int id, VtnMenuDesc menu) { m_menus[id] = std::move(menu); }
+void VtnResourceSet::SetToolbar(int id, VtnToolbarDesc toolbar) { m_toolbars[id] = std::move(toolbar); }
 void VtnResourceSet::SetAccelerators(int id, std::vector<VtnAccelDesc> t) { m_accels[id] = std::move(t); }
 
 namespace {
@@ -43,6 +44,7 @@ const std::string* VtnResourceSet::FindIcon(int id) const { return Find(m_icons,
 const VtnCursorResource* VtnResourceSet::FindCursor(int id) const { return Find(m_cursors, id); }
 const VtnCursorResource* VtnResourceSet::FindNamedCursor(const std::string& name) const { return Find(m_namedCursors, name); }
 const VtnMenuDesc* VtnResourceSet::FindMenu(int id) const { return Find(m_menus, id); }
+const VtnToolbarDesc* VtnResourceSet::FindToolbar(int id) const { return Find(m_toolbars, id); }
 const std::vector<VtnAccelDesc>* VtnResourceSet::FindAccelerators(int id) const { return Find(m_accels, id); }
 
 namespace {

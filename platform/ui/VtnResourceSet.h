@@ -4,6 +4,8 @@
 // English set is built in (the program fills it at start-up); a language is
 // another set, read from a resource file, whose entries take precedence.
 //
+// Menus and toolbars are set by the program (or a plug-in) only.
+//
 // Resource file (UTF-8, one entry a line, "#" starts a comment line):
 //   string 134 Component %04d          (escapes \n \t \\ in the text)
 //   bitmap 263 splash.png              (path relative to the file's folder)
@@ -41,6 +43,7 @@ public:
     void SetCursor(int id, VtnCursorResource cursor);
     void SetNamedCursor(const std::string& name, VtnCursorResource cursor);
     void SetMenu(int id, VtnMenuDesc menu);
+    void SetToolbar(int id, VtnToolbarDesc toolbar);
     void SetAccelerators(int id, std::vector<VtnAccelDesc> table);
 
     const std::string* FindString(int id) const;
@@ -50,6 +53,7 @@ public:
     const VtnCursorResource* FindCursor(int id) const;
     const VtnCursorResource* FindNamedCursor(const std::string& name) const;
     const VtnMenuDesc* FindMenu(int id) const;
+    const VtnToolbarDesc* FindToolbar(int id) const;
     const std::vector<VtnAccelDesc>* FindAccelerators(int id) const;
 
     // Reads a resource file into the set; false (with the reason) when the
@@ -65,5 +69,6 @@ private:
     std::map<int, VtnCursorResource> m_cursors;
     std::map<std::string, VtnCursorResource> m_namedCursors;
     std::map<int, VtnMenuDesc> m_menus;
+    std::map<int, VtnToolbarDesc> m_toolbars;
     std::map<int, std::vector<VtnAccelDesc>> m_accels;
 };

@@ -34,9 +34,13 @@ void VtnTabCtrl::Attach(VtnDialog& host, int tabId, std::function<void(int)> onS
     m_host = &host;
     m_tabId = tabId;
     m_onSelected = std::move(onSelected);
+    // A disabled tab is refused before the change, so its page never
+    // shows; the check after the change stays for backends that cannot
+    // name the tab asked for.
     host.OnTabChanging(tabId, [this] {
         m_previous = GetCurSel();
-        return true;
+        const int to = m_host->TabChangingTo();
+        return to < 0 || IsTabEnabled(to);
     });
     host.OnSelChange(tabId, [this] { SelectionChanged(); });
 }

@@ -1,8 +1,8 @@
 #pragma once
 // VtnTabCtrl: the tab control of the multi-page dialogs, over a tab control
 // of a host dialog. Each tab holds a page dialog; a disabled tab cannot be
-// selected, by the program or by the user (a user's choice of it is taken
-// back at once, the previous page staying shown). The text colour of each
+// selected, by the program or by the user (a user's choice of it is refused
+// before the change, so the previous page stays shown throughout). The text colour of each
 // tab follows its state: selected, hovered, disabled or normal.
 #include <cstdint>
 #include <functional>

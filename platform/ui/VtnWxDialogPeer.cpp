@@ -272,10 +272,10 @@ void VtnWxDialogPeer::Deliver(int event, int id)
     }
 }
 
-bool VtnWxDialogPeer::DeliverTabChanging(int id)
+bool VtnWxDialogPeer::DeliverTabChanging(int id, int newIndex)
 {
     try {
-        return m_owner.Dispatch(VtnControlEvent::TabChanging, id);
+        return m_owner.DispatchTabChanging(id, newIndex);
     } catch (...) {
         m_owner.KeepPendingException(std::current_exception());
         return false;
@@ -323,7 +323,7 @@ void VtnWxDialogPeer::BindEvents()
             break;
         case K::Tab:
             w->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGING, [this, alive, cid](wxAuiNotebookEvent& e) {
-                if (*alive && !m_quietTabs && !DeliverTabChanging(cid))
+                if (*alive && !m_quietTabs && !DeliverTabChanging(cid, e.GetSelection()))
                     e.Veto();
             });
             w->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, [this, alive, cid](wxAuiNotebookEvent&) {
@@ -512,6 +512,19 @@ void VtnWxDialogPeer::SetTextColour(int id, uint32_t rgb)
         w->SetForegroundColour(wxNullColour);
     else
         w->SetForegroundColour(wxColour(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF));
+    w->Refresh();
+}
+
+void VtnWxDialogPeer::SetBold(int id, bool bold)
+{
+    wxWindow* w = Control(id);
+    wxFont font = w->GetFont();
+    font.SetWeight(bold ? wxFONTWEIGHT_BOLD : wxFONTWEIGHT_NORMAL);
+    w->SetFont(font);
+    // A label keeps the size of its first text: a bold one needs more room.
+    w->InvalidateBestSize();
+    if (wxWindow* parent = w->GetParent())
+        parent->Layout();
     w->Refresh();
 }
 

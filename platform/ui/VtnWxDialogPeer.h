@@ -55,6 +55,7 @@ public:
     void SetFocus(int id) override;
     int GetFocus() const override;
     void SetTextColour(int id, uint32_t rgb) override;
+    void SetBold(int id, bool bold) override;
     void SetFaceColour(int id, uint32_t rgb) override;
     void SetTabColours(int tabId, int index, uint32_t text, uint32_t hover) override;
     void SetCheck(int id, int state) override;
@@ -92,7 +93,7 @@ private:
     wxWindow* MakeControl(wxWindow* parent, const struct VtnControlDesc& c);
     void BindEvents();
     void Deliver(int event, int id);
-    bool DeliverTabChanging(int id);
+    bool DeliverTabChanging(int id, int newIndex);
 
     VtnDialog& m_owner;
     VtnUiScript* m_script = nullptr;

@@ -1,13 +1,16 @@
 // The plug-in host with test plug-ins built as shared objects: which load,
 // the numbering of their commands, the classic menu position, the ribbon
-// panels of a popup and the refusal of files other users could change.
+// panels of a popup, the toolbars with their prompts and tooltips, and the
+// refusal of files other users could change.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 #include <filesystem>
 
+#include "app/res/AppResources.h"
 #include "app/shell/PluginManager.h"
+#include "platform/imagekit/VtnImage.h"
 #include "platform/ui/VtnResourceSet.h"
 
 #ifndef VTN_TEST_PLUGIN_DIR
@@ -19,6 +22,17 @@ namespace {
 std::string Addons() { return std::string(VTN_TEST_PLUGIN_DIR) + "/addons60"; }
 
 using M = VtnMenuItemDesc;
+
+// The menu a plug-in gives at index 0 (null when it gives none).
+const VtnMenuDesc* FirstMenu(PluginRecord* record)
+{
+    uint32_t menuId = 0, titleId = 0;
+    const VtnResourceSet* module = nullptr;
+    int32_t position = 0;
+    if (record->getMenuId(0, &menuId, &titleId, &module, &position) != 0 || !module)
+        return nullptr;
+    return module->FindMenu(int(menuId));
+}
 
 }  // namespace
 
@@ -43,11 +57,7 @@ TEST(PluginHost, CommandsNumberedFrom35000InTheOrderMet)
     PluginManager host(nullptr);
     ASSERT_EQ(host.LoadPlugin(Addons() + "/accept.so"), 0);
     PluginRecord* record = host.Plugins()[0].get();
-    uint32_t menuId = 0, titleId = 0;
-    const VtnResourceSet* module = nullptr;
-    int32_t position = 0;
-    ASSERT_EQ(record->getMenuId(0, &menuId, &titleId, &module, &position), 0);
-    const VtnMenuDesc* menu = module->FindMenu(int(menuId));
+    const VtnMenuDesc* menu = FirstMenu(record);
     ASSERT_NE(menu, nullptr);
     const std::vector<M> items = host.RewriteMenu(menu->items, record);
     ASSERT_EQ(items.size(), 1u);
@@ -73,6 +83,67 @@ TEST(PluginHost, CommandsNumberedFrom35000InTheOrderMet)
     EXPECT_TRUE(host.RunCommand(35000, nullptr, result));
     EXPECT_EQ(result, 7);
     EXPECT_FALSE(host.RunCommand(36000, nullptr, result));
+}
+
+TEST(PluginHost, ToolbarsAreNumberedAfterTheMenusAndTakeTheirTextsFromThePlugin)
+{
+    AppResources::Register();
+    PluginManager host(nullptr);
+    ASSERT_EQ(host.LoadPlugin(Addons() + "/accept.so"), 0);
+    PluginRecord* record = host.Plugins()[0].get();
+    const VtnMenuDesc* menu = FirstMenu(record);
+    ASSERT_NE(menu, nullptr);
+    host.RewriteMenu(menu->items, record);  // 100 to 103: 35000 to 35003
+    host.CreatePluginToolbars(record);
+    ASSERT_EQ(host.Toolbars().size(), 1u);
+    const PluginToolbar& toolbar = *host.Toolbars()[0];
+    EXPECT_EQ(toolbar.title, "Plug tools");
+    EXPECT_EQ(toolbar.record, record);
+    // 100 keeps the menu's number; 104, the toolbar's own id and its show
+    // or hide item come next, in that order.
+    ASSERT_EQ(toolbar.buttons.size(), 3u);
+    EXPECT_EQ(toolbar.buttons[0].command, 35000);
+    EXPECT_EQ(toolbar.buttons[0].image, 0);
+    EXPECT_EQ(toolbar.buttons[1].command, 0);
+    EXPECT_EQ(toolbar.buttons[1].image, -1);
+    EXPECT_EQ(toolbar.buttons[2].command, 35004);
+    EXPECT_EQ(toolbar.buttons[2].image, 1);
+    EXPECT_EQ(toolbar.controlId, 35005);
+    EXPECT_EQ(toolbar.toggleCommand, 35006);
+    const void* owner = nullptr;
+    int16_t kind = -1;
+    EXPECT_EQ(host.LookupCommandId(35006, &owner, &kind), 1u) << "the first plug-in toolbar";
+    EXPECT_EQ(kind, 1);
+    EXPECT_EQ(host.ToolbarOfToggle(35006), &toolbar);
+    EXPECT_EQ(host.ToolbarOfToggle(35000), nullptr);
+    // Without image ids the strip is the bitmap with the toolbar's id.
+    ASSERT_NE(toolbar.smallImages, nullptr);
+    EXPECT_EQ(toolbar.smallImages->GetWidth(), 32);
+    EXPECT_EQ(toolbar.largeImages, nullptr);
+
+    const struct {
+        int number;
+        const char* prompt;
+        const char* tip;
+    } texts[] = {{35000, "Runs the plug-in's tool", "Run the tool"},
+                 {35004, "Second tool, prompt only", ""},
+                 {35003, "", ""},  // the plug-in has no string for 103
+                 {35006, "Show or hide plugin toolbar", "Plug tools"}};
+    for (const auto& t : texts) {
+        std::string prompt, tip;
+        EXPECT_TRUE(host.Prompt(t.number, prompt));
+        EXPECT_TRUE(host.ToolTip(t.number, tip));
+        EXPECT_EQ(prompt, t.prompt) << t.number;
+        EXPECT_EQ(tip, t.tip) << t.number;
+    }
+    std::string text;
+    EXPECT_FALSE(host.Prompt(57600, text)) << "not a plug-in command";
+    EXPECT_FALSE(host.Prompt(35007, text));
+
+    // The minimal plug-in offers no toolbar.
+    ASSERT_EQ(host.LoadPlugin(Addons() + "/minimal.so"), 0);
+    host.CreatePluginToolbars(host.Plugins()[1].get());
+    EXPECT_EQ(host.Toolbars().size(), 1u);
 }
 
 TEST(PluginHost, ClassicMenuPosition)

@@ -10,6 +10,7 @@
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
 #include "platform/ui/VtnDialogDriver.h"
+#include "platform/ui/VtnMemoryDialogPeer.h"
 #include "platform/ui/VtnUi.h"
 #include "platform/ui/VtnUiMemoryBackend.h"
 #include "scene/components/CadTestLibrary.h"
@@ -274,6 +275,12 @@ TEST_F(RectSelection, FilterWindowOpensOnceAndShowsItsIndicators)
     EXPECT_EQ(drive.Check(DlgRectFilter::IDC_VISIBILITY), 1);
     EXPECT_FALSE(drive.Visible(DlgRectFilter::IDC_CTRL_TEXT));
     EXPECT_FALSE(drive.Visible(DlgRectFilter::IDC_DRAG_TEXT));
+    // "CTRL pressed" is bold and red from the first display on.
+    auto* peer = dynamic_cast<VtnMemoryDialogPeer*>(filter->Peer());
+    ASSERT_NE(peer, nullptr);
+    EXPECT_EQ(peer->TextColour(DlgRectFilter::IDC_CTRL_TEXT), 0x0000FFu);
+    EXPECT_TRUE(peer->Bold(DlgRectFilter::IDC_CTRL_TEXT));
+    EXPECT_FALSE(peer->Bold(DlgRectFilter::IDC_DRAG_TEXT));
     drive.Click(DlgRectFilter::IDC_VISIBLE_FACE).Click(DlgRectFilter::IDC_COMBINE_REMOVE);
     EXPECT_EQ(filter->visibilityMode, DlgRectFilter::VISIBLE_FACE);
     EXPECT_EQ(filter->combineMode, DlgRectFilter::COMBINE_REMOVE);

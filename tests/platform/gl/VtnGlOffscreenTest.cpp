@@ -12,6 +12,7 @@
 #include "platform/gl/VtnGlFramebuffer.h"
 #include "platform/gl/VtnGlKeptImage.h"
 #include "platform/gl/VtnGlOverlay.h"
+#include "platform/gl/VtnGlTextLists.h"
 
 namespace {
 constexpr int kSize = 400;
@@ -130,12 +131,11 @@ TEST_F(Offscreen, TwoContextsShareDisplayLists)
     EXPECT_TRUE(Near(picture.Pixel(20, 20), 0x000000, 0));
 }
 
-TEST_F(Offscreen, BitmapFontTextDrawsWhereTheRasterPositionSays)
+namespace {
+
+// Black picture, pixel projection, white raster colour.
+void ClearForText()
 {
-    VtnGlBitmapFont font("Arial", 24);
-    EXPECT_NE(font.FontFile().find("Liberation"), std::string::npos) << font.FontFile();
-    const GLuint base = glGenLists(256);
-    ASSERT_TRUE(font.MakeLists(0, 256, base));
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     glMatrixMode(GL_PROJECTION);
@@ -144,6 +144,17 @@ TEST_F(Offscreen, BitmapFontTextDrawsWhereTheRasterPositionSays)
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glColor3f(1, 1, 1);
+}
+
+}  // namespace
+
+TEST_F(Offscreen, BitmapFontTextDrawsWhereTheRasterPositionSays)
+{
+    VtnGlBitmapFont font("Arial", 24);
+    EXPECT_NE(font.FontFile().find("Liberation"), std::string::npos) << font.FontFile();
+    const GLuint base = glGenLists(256);
+    ASSERT_TRUE(font.MakeLists(0, 256, base));
+    ClearForText();
     glRasterPos2i(100, 150);
     const char text[] = "HI";
     glListBase(base);
@@ -168,8 +179,99 @@ TEST_F(Offscreen, BitmapFontTextDrawsWhereTheRasterPositionSays)
     for (int x = 100; x < 106; ++x)
         stem = stem || picture.Pixel(x, 160) == 0xFFFFFF;
     EXPECT_TRUE(stem);
-    EXPECT_FALSE(font.MakeLists(250, 10, base)); // beyond one byte a character
+    EXPECT_FALSE(font.MakeLists(0x10FFFE, 10, base)); // beyond Unicode
     glDeleteLists(base, 256);
+}
+
+namespace {
+
+// Draws the text white on black at (20, 150) in a pixel projection and
+// returns the picture.
+VtnGlPicture DrawText(VtnGlTextLists& lists, const std::string& utf8, VtnGlFramebuffer& fbo)
+{
+    ClearForText();
+    glRasterPos2i(20, 150);
+    EXPECT_TRUE(lists.Draw(utf8));
+    glFinish();
+    return fbo.ReadPicture();
+}
+
+}  // namespace
+
+TEST_F(Offscreen, TextBeyondLatin1DrawsItsOwnGlyphsWithinItsWidth)
+{
+    VtnGlTextLists lists(std::make_unique<VtnGlBitmapFont>("Arial", 24));
+    const VtnGlBitmapFont& font = lists.Font();
+    const struct {
+        const char* text;
+        const char* script;
+        bool fromFallback;  // no glyph in the face itself
+    } cases[] = {{"\u03A9\u03BC\u03AD\u03B3\u03B1", "Greek", false},
+                 {"\u0416\u0443\u043A", "Cyrillic", false},
+                 {"\u4E2D\u6587", "Chinese", true},
+                 {"\u263A", "smiley", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        const std::u32string codes = VtnGlBitmapFont::Decode(c.text);
+        const std::string file = font.FontFileFor(codes[0]);
+        if (c.fromFallback) {
+            if (file == font.FontFile())
+                continue;  // no installed font has these glyphs
+        } else
+            EXPECT_EQ(file, font.FontFile());
+        const VtnGlPicture picture = DrawText(lists, c.text, *fbo);
+        // What text outside Latin-1 used to become: question marks.
+        const VtnGlPicture marks = DrawText(lists, std::string(codes.size(), '?'), *fbo);
+        const int width = font.TextWidth(codes);
+        EXPECT_GT(width, 10 * int(codes.size()));
+        int inside = 0, outside = 0, differ = 0;
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) {
+                differ += picture.Pixel(x, y) != marks.Pixel(x, y);
+                if (picture.Pixel(x, y) == 0)
+                    continue;
+                const bool inBox = x >= 20 && x < 20 + width + 1 && y >= 150 - font.Descent() - 1 &&
+                                   y < 150 + font.PixelHeight() + 1;
+                (inBox ? inside : outside)++;
+            }
+        EXPECT_GT(inside, 30 * int(codes.size()));
+        EXPECT_EQ(outside, 0);
+        EXPECT_GT(differ, 20);
+    }
+    EXPECT_EQ(font.FontFileFor(U'A'), font.FontFile());
+}
+
+TEST_F(Offscreen, TextListsAreMadeOneBlockAtATimeAndReleased)
+{
+    VtnGlTextLists lists(std::make_unique<VtnGlBitmapFont>("Arial", 16));
+    EXPECT_EQ(lists.BlockCount(), 0u);
+    DrawText(lists, "AB", *fbo);
+    EXPECT_EQ(lists.BlockCount(), 1u);
+    DrawText(lists, "A\u03A9\u4E2D\U0001F600", *fbo);  // Latin, Greek, Chinese, an emoji
+    EXPECT_EQ(lists.BlockCount(), 4u);
+    DrawText(lists, "\u03C9z", *fbo);
+    EXPECT_EQ(lists.BlockCount(), 4u);
+    lists.Release();
+    EXPECT_EQ(lists.BlockCount(), 0u);
+}
+
+TEST(BitmapFontText, DecodesUtf8AndReplacesWhatIsMalformed)
+{
+    const struct {
+        std::string utf8;
+        std::u32string codes;
+    } cases[] = {
+        {"Az", U"Az"},
+        {"\xCE\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80", U"\u03A9\u4E2D\U0001F600"},
+        {"a\xE4\xB8", U"a\uFFFD"},                    // cut short at the end
+        {"\xE4\xB8z", U"\uFFFDz"},                    // cut short before an ASCII byte
+        {"\xC0\xAF", U"\uFFFD"},                      // overlong '/'
+        {"\xED\xA0\x80", U"\uFFFD"},                 // an encoded surrogate
+        {"\xF4\x90\x80\x80", U"\uFFFD"},            // beyond U+10FFFF
+        {"\x80x\xFF", U"\uFFFDx\uFFFD"},             // stray continuation and invalid bytes
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(VtnGlBitmapFont::Decode(c.utf8), c.codes) << c.utf8;
 }
 
 TEST_F(Offscreen, TheKeptImageWithAnOverlayNeedsNoRepaint)

@@ -3,26 +3,36 @@
 // shaded in the view, with its groups in the explorer, in both looks.
 #include <gtest/gtest.h>
 
+#include <wx/aui/auibar.h>
+#include <wx/menu.h>
+#include <wx/statusbr.h>
 #include <wx/treectrl.h>
 
 #include <algorithm>
 
+#include "app/res/SplashPicture.h"
 #include "app/shell/DlgInterfaceChoice.h"
 #include "app/shell/GLSceneView.h"
 #include "app/shell/PluginManager.h"
 #include "app/shell/SplashWnd.h"
 #include "app/shell/WndChild.h"
+#include "app/shell/WndMain.h"
 #include "app/shell/WndChildPanel.h"
 #include "app/shell/WndExplorer.h"
 #include "core/mesh/GPolyhedron.h"
 #include "platform/ui/VtnCmdUI.h"
 #include "platform/ui/VtnDialogDriver.h"
+#include "platform/ui/VtnWxCommandBridge.h"
 #include "scene/components/DPolyhedron.h"
 #include "scene/document/CVtnDCompApp.h"
 #include "scene/document/DCompTree.h"
 #include "scene/document/DGroup.h"
 #include "tests/app/shell/gui/AppTestRun.h"
 #include "tests/core/mesh/TopologyTestMeshes.h"
+
+#ifndef VTN_TEST_PLUGIN_DIR
+#define VTN_TEST_PLUGIN_DIR "testplugins"
+#endif
 
 namespace {
 
@@ -148,6 +158,7 @@ TEST(StartupGui, SplashIgnoresClicksWhileLoadingAndClosesOnALaterOne)
     ASSERT_TRUE(run.Start({}));
     SplashWnd* splash = SplashWnd::Current();
     ASSERT_NE(splash, nullptr);
+    EXPECT_EQ(splash->GetSize(), wxSize(SplashPicture::kWidth, SplashPicture::kHeight)) << "bitmap 263's size";
     splash->SetLoadingName("/opt/addons60/tool.so");
     EXPECT_EQ(splash->StatusText(), "Loading tool.so.");
     EXPECT_FALSE(SplashWnd::PreTranslateAppMessage(true));
@@ -189,4 +200,76 @@ TEST(StartupGui, PluginCommandsDisabledWithoutAProject)
     VtnCmdUI about(57664);
     main->UpdateCommand(about);
     EXPECT_TRUE(about.IsEnabled());
+}
+
+TEST(StartupGui, PluginToolbarJoinsTheClassicLookWithItsShowItemAndPrompts)
+{
+    AppTestRun run;
+    run.WriteLook(213);
+    ASSERT_TRUE(run.Start({"-nologo"}));
+    WndMain* main = run.App().MainFrame();
+    PluginManager& host = *run.App().m_Plugins;
+    ASSERT_EQ(host.LoadPlugin(std::string(VTN_TEST_PLUGIN_DIR) + "/addons60/accept.so"), 0);
+    ASSERT_EQ(host.Toolbars().size(), 1u);
+    const PluginToolbar& toolbar = *host.Toolbars()[0];
+    wxAuiToolBar* bar = main->PluginToolbarWindow(toolbar);
+    ASSERT_NE(bar, nullptr);
+    run.Pump(200);
+
+    ASSERT_EQ(bar->GetToolCount(), 3);
+    wxAuiToolBarItem* first = bar->FindToolByIndex(0);
+    EXPECT_EQ(VtnWxCommandBridge::CommandId(first->GetId()), toolbar.buttons[0].command);
+    EXPECT_EQ(bar->GetToolShortHelp(first->GetId()), "Run the tool");
+    // Its picture is the first image of the strip: red.
+    const wxImage picture = first->GetBitmapFor(bar).ConvertToImage();
+    EXPECT_EQ(picture.GetWidth(), 16);
+    EXPECT_EQ(picture.GetRed(8, 8), 255);
+    EXPECT_EQ(picture.GetBlue(8, 8), 0);
+    EXPECT_EQ(bar->FindToolByIndex(1)->GetKind(), wxITEM_SEPARATOR);
+
+    // The show or hide item sits in the menu before the last, checked while
+    // the toolbar shows; the command hides and shows it again.
+    wxMenuBar* menus = main->GetMenuBar();
+    wxMenu* second = menus->GetMenu(menus->GetMenuCount() - 2);
+    EXPECT_NE(second->FindItem(VtnWxCommandBridge::WxId(toolbar.toggleCommand)), nullptr);
+    auto checked = [&] {
+        VtnCmdUI ui(toolbar.toggleCommand);
+        main->UpdateCommand(ui);
+        EXPECT_TRUE(ui.IsEnabled());
+        return ui.Check();
+    };
+    EXPECT_EQ(checked(), 1);
+    EXPECT_TRUE(main->RouteCommand(toolbar.toggleCommand));
+    EXPECT_EQ(checked(), 0);
+    EXPECT_FALSE(bar->IsShown());
+    EXPECT_TRUE(main->RouteCommand(toolbar.toggleCommand));
+    EXPECT_EQ(checked(), 1);
+    run.Pump(100);
+
+    // Prompts in the status bar: over a plug-in button, and for a
+    // highlighted plug-in menu item.
+    const wxRect rect = bar->GetToolRect(first->GetId());
+    ASSERT_FALSE(rect.IsEmpty());
+    wxMouseEvent move(wxEVT_MOTION);
+    move.SetPosition(rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2));
+    move.SetEventObject(bar);
+    bar->GetEventHandler()->ProcessEvent(move);
+    EXPECT_EQ(main->Prompt(toolbar.buttons[0].command), "Runs the plug-in's tool");
+    EXPECT_EQ(bar->FindToolByPosition(move.GetX(), move.GetY()), first) << rect.x << "," << rect.y;
+    EXPECT_EQ(main->GetStatusBar()->GetStatusText(0), "Runs the plug-in's tool");
+    wxMouseEvent leave(wxEVT_LEAVE_WINDOW);
+    leave.SetEventObject(bar);
+    bar->GetEventHandler()->ProcessEvent(leave);
+    EXPECT_EQ(main->GetStatusBar()->GetStatusText(0), "Ready");
+    wxMenuEvent highlight(wxEVT_MENU_HIGHLIGHT, VtnWxCommandBridge::WxId(toolbar.toggleCommand));
+    highlight.SetEventObject(main);
+    main->GetEventHandler()->ProcessEvent(highlight);
+    EXPECT_EQ(main->GetStatusBar()->GetStatusText(0), "Show or hide plugin toolbar");
+
+    // With a project open the plug-in's button runs its command.
+    ASSERT_NE(main->ActiveProject(), nullptr);
+    VtnCmdUI ui(toolbar.buttons[0].command);
+    main->UpdateCommand(ui);
+    EXPECT_FALSE(ui.IsEnabled()) << "the plug-in has no update export, so nobody enables it";
+    EXPECT_TRUE(main->RouteCommand(toolbar.buttons[0].command));
 }

@@ -2,7 +2,9 @@
 //   VTN_TEST_REFUSE   Init refuses with 5
 //   VTN_TEST_MINIMAL  only the mandatory exports, and no menu or toolbar
 //   VTN_TEST_NO_TOOLBAR_EXPORT  a mandatory export missing
-// otherwise one menu (id 200) holding a popup with commands 100 and 101, and
+// otherwise one menu (id 200) holding a popup with commands 100 to 103, one
+// toolbar (id 400: 100, a separator, 104; its picture strip is bitmap 400),
+// prompts and tooltips for 100 and 104 in the resources it hands over, and
 // command 100 answered by OnCmd with 7.
 #include <cstdint>
 
@@ -27,6 +29,11 @@ const VtnResourceSet& Resources()
                      VtnMenuItemDesc::Command(102, ""), VtnMenuItemDesc::Command(103, "2Small")})};
         s.SetMenu(200, menu);
         s.SetString(300, "Plug title");
+        s.SetString(301, "Plug tools");
+        s.SetString(100, "Runs the plug-in's tool\nRun the tool");
+        s.SetString(104, "Second tool, prompt only");
+        s.SetToolbar(400, VtnToolbarDesc{{100, 0, 104}});
+        s.SetBitmap(400, std::string(VTN_TEST_PLUGIN_BITMAP));
         return s;
     }();
     return set;
@@ -65,11 +72,25 @@ __attribute__((visibility("default"))) int16_t VtnPluginGetMenuID(uint32_t index
 }
 
 #ifndef VTN_TEST_NO_TOOLBAR_EXPORT
-__attribute__((visibility("default"))) int16_t VtnPluginGetToolbarID(uint32_t, uint32_t*, uint32_t*,
-                                                                      const VtnResourceSet**)
+__attribute__((visibility("default"))) int16_t VtnPluginGetToolbarID(uint32_t index, uint32_t* toolbarId,
+                                                                      uint32_t* titleId, const VtnResourceSet** module)
 {
+#ifdef VTN_TEST_MINIMAL
+    (void)index, (void)toolbarId, (void)titleId, (void)module;
     return 1;
+#else
+    if (index != 0)
+        return 1;
+    *toolbarId = 400;
+    *titleId = 301;
+    *module = &Resources();
+    return 0;
+#endif
 }
+#endif
+
+#ifndef VTN_TEST_MINIMAL
+__attribute__((visibility("default"))) const VtnResourceSet* VtnPluginResource() { return &Resources(); }
 #endif
 
 #if !defined(VTN_TEST_MINIMAL) && !defined(VTN_TEST_NO_TOOLBAR_EXPORT)

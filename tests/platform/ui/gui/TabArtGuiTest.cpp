@@ -1,5 +1,6 @@
 // The tabs of the dialogs' tab controls on wx: each tab's text is drawn in
-// the colour its tab control gives it, another one while hovered.
+// the colour its tab control gives it, another one while hovered, and a
+// disabled tab is refused before the notebook changes page.
 #include <gtest/gtest.h>
 
 #include <wx/aui/auibook.h>
@@ -9,6 +10,11 @@
 
 #include <memory>
 
+#include "platform/ui/VtnDialog.h"
+#include "platform/ui/VtnTabCtrl.h"
+#include "platform/ui/VtnUi.h"
+#include "platform/ui/VtnUiWxBackend.h"
+#include "platform/ui/VtnWxDialogPeer.h"
 #include "platform/ui/VtnWxTabArt.h"
 
 namespace {
@@ -67,6 +73,59 @@ TEST(TabArt, TextTakesTheTabsColourAndItsHoverColour)
     EXPECT_TRUE(HasColour(hovered, wxColour(0, 255, 0)));
     EXPECT_FALSE(HasColour(hovered, *wxRED));
     frame->Destroy();
+}
+
+TEST(TabArt, ADisabledTabsPageNeverShowsEvenForAMoment)
+{
+    VtnUi::Install(std::make_unique<VtnUiWxBackend>());
+    struct Host : VtnDialog {
+        Host() : VtnDialog(420, "host") { AddTab(1707); }
+    } host;
+    struct Page : VtnDialog {
+        explicit Page(int id) : VtnDialog(id, "page") { AddLabel(1, "text"); }
+    } a(421), b(426), c(422);
+    ASSERT_TRUE(host.Create());
+    VtnTabCtrl tabs;
+    std::vector<int> selected;
+    tabs.Attach(host, 1707, [&](int i) { selected.push_back(i); });
+    tabs.AddPage(a, "General");
+    tabs.AddPage(b, "Point");
+    tabs.AddPage(c, "Cloud");
+    host.ShowWindow(true);
+    tabs.EnableTab(1, false);
+
+    auto window = [](VtnDialog& d) { return dynamic_cast<VtnWxDialogPeer*>(d.Peer())->Window(); };
+    auto* book = dynamic_cast<wxAuiNotebook*>(dynamic_cast<VtnWxDialogPeer*>(host.Peer())->Control(1707));
+    ASSERT_NE(book, nullptr);
+    int shownB = 0, changes = 0;
+    window(b)->Bind(wxEVT_SHOW, [&](wxShowEvent& e) {
+        shownB += e.IsShown();
+        e.Skip();
+    });
+    book->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, [&](wxAuiNotebookEvent& e) {
+        ++changes;
+        e.Skip();
+    });
+    // A click on a tab selects through the notebook's own selection path.
+    book->SetSelection(1);
+    EXPECT_EQ(book->GetSelection(), 0);
+    EXPECT_EQ(shownB, 0);
+    EXPECT_EQ(changes, 0);
+    EXPECT_FALSE(window(b)->IsShown());
+    EXPECT_TRUE(window(a)->IsShown());
+    EXPECT_TRUE(selected.empty());
+    book->SetSelection(2);
+    EXPECT_EQ(book->GetSelection(), 2);
+    EXPECT_EQ(selected, std::vector<int>{2});
+    tabs.EnableTab(1, true);
+    book->SetSelection(1);
+    EXPECT_EQ(shownB, 1);
+    EXPECT_EQ(selected, (std::vector<int>{2, 1}));
+
+    for (VtnDialog* d : {static_cast<VtnDialog*>(&a), static_cast<VtnDialog*>(&b), static_cast<VtnDialog*>(&c)})
+        d->DestroyWindow();
+    host.DestroyWindow();
+    VtnUi::Install(nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,206 @@
+// The program's start-up and interaction on a large project, under an X
+// server (xvfb-run) on the software renderer: process start to the first
+// complete paint of a project holding a cloud and a mesh, then the frame
+// times of a right-drag rotation and of wheel zooms in that view. Each run
+// is a fresh process (this program started again as a child), so the
+// start-up counts loading the libraries, the window system, reading the
+// project and building the display lists.
+//
+//   xvfb-run -a -s "-screen 0 1280x1024x24" bench_shell_startup [cloud millions] [mesh millions] [runs]
+// Without arguments: 20 million points, 5 million triangles, 5 runs.
+// No other program that opens such data is installed here to compare with,
+// so the figures are this program's alone.
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/init.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "BenchScenes.h"
+#include "BenchTiming.h"
+#include "app/shell/GLSceneView.h"
+#include "app/shell/VortanaAppliApp.h"
+#include "app/shell/WndChildPanel.h"
+#include "app/shell/WndMain.h"
+
+namespace {
+
+// Milliseconds since this process started (the kernel's start time, in
+// clock ticks of 10 ms).
+double ProcessAgeMs()
+{
+    std::ifstream stat("/proc/self/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // Fields after the command name (which may hold spaces) start at ") ".
+    std::istringstream rest(text.substr(text.rfind(')') + 2));
+    std::string field;
+    for (int i = 3; i <= 22 && rest >> field; ++i) {
+    }
+    const double startSeconds = std::stod(field) / double(sysconf(_SC_CLK_TCK));
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    return (double(now.tv_sec) + now.tv_nsec * 1e-9 - startSeconds) * 1000.0;
+}
+
+double Median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// One run: the program opens the project; prints "startup rotate zoom" in ms.
+int Child(const std::string& project)
+{
+    auto* app = new VortanaAppliApp();
+    wxApp::SetInstance(app);
+    static std::string name = "Vtnapp60", file;
+    file = project;
+    static char* argv[] = {name.data(), file.data(), nullptr};
+    int argc = 2;
+    if (!wxEntryStart(argc, argv)) {
+        std::fprintf(stderr, "no display: run under xvfb-run\n");
+        return 1;
+    }
+    wxGUIEventLoop loop;
+    wxEventLoopActivator active(&loop);
+    auto pump = [&] {
+        while (loop.Pending())
+            loop.Dispatch();
+        app->ProcessPendingEvents();
+        app->ProcessIdle();
+    };
+    if (!app->CallOnInit())
+        return 1;
+    WndMain* main = app->MainFrame();
+    GLSceneView* view = main && main->ActiveProject() ? main->ActiveProject()->FirstView() : nullptr;
+    if (!view)
+        return 1;
+    const auto deadline = BenchClock::now() + std::chrono::minutes(10);
+    while (view->PaintCount() == 0 && BenchClock::now() < deadline) {
+        pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const double startup = ProcessAgeMs();
+    if (view->PaintCount() == 0)
+        return 1;
+
+    const wxSize size = view->PixelSize();
+    const int cx = size.x / 2, cy = size.y / 2;
+    std::vector<double> rotate, zoom;
+    view->OnRightDown(SceneView::MK_RBUTTON, cx, cy);
+    for (int i = 1; i <= 30; ++i) {
+        const auto t = BenchClock::now();
+        view->OnMouseMove(SceneView::MK_RBUTTON, cx + 4 * i, cy + i);
+        view->DrawScene();
+        rotate.push_back(Seconds(t) * 1000.0);
+    }
+    view->OnRightUp(SceneView::MK_RBUTTON, cx + 120, cy + 30);
+    for (int i = 0; i < 30; ++i) {
+        const auto t = BenchClock::now();
+        view->OnWheel(i < 15 ? 120 : -120, cx, cy);
+        view->DrawScene();
+        zoom.push_back(Seconds(t) * 1000.0);
+    }
+    std::printf("%.1f %.2f %.2f\n", startup, Median(rotate), Median(zoom));
+    std::fflush(stdout);
+    main->Close(true);
+    pump();
+    app->OnExit();
+    wxEntryCleanup();
+    return 0;
+}
+
+// Runs this program as a child on the project; false when it failed.
+bool RunChild(const std::string& self, const std::string& project, const std::string& config, double out[3])
+{
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0)
+        return false;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(pipeFds[1], 1);
+        close(pipeFds[0]);
+        setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        execl(self.c_str(), self.c_str(), "--child", project.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(pipeFds[1]);
+    std::string text;
+    char buf[256];
+    for (ssize_t n; (n = read(pipeFds[0], buf, sizeof buf)) > 0;)
+        text.append(buf, size_t(n));
+    close(pipeFds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    // The last line holds the figures (the program may print before).
+    const size_t last = text.find_last_of('\n', text.size() >= 2 ? text.size() - 2 : 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+           std::sscanf(text.c_str() + (last == std::string::npos ? 0 : last + 1), "%lf %lf %lf", &out[0], &out[1],
+                       &out[2]) == 3;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && std::string(argv[1]) == "--child")
+        return Child(argv[2]);
+    const double cloudMillions = argc > 1 ? std::atof(argv[1]) : 20.0;
+    const double meshMillions = argc > 2 ? std::atof(argv[2]) : 5.0;
+    const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
+
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("bench_shell_startup." + std::to_string(getpid()));
+    fs::create_directories(dir / "config" / "Ostrandel");
+    // A profile that already chose the ribbon look, so no first-start question.
+    std::ofstream(dir / "config" / "Ostrandel" / "3DVortana Application.ini")
+        << "[Settings]\nApplicationLook=dword:216\n";
+    const std::string project = (dir / "scan.vtn").string();
+    {
+        DCompTree doc;
+        FillScanProject(doc, cloudMillions, meshMillions);
+        const std::u16string wide(project.begin(), project.end());
+        if (doc.SaveBin(wide.c_str(), 0, nullptr) != 0) {
+            std::fprintf(stderr, "cannot write %s\n", project.c_str());
+            return 1;
+        }
+    }
+    std::printf("project: %.0f million points, %.1f million triangles, %.0f MB\n", cloudMillions, meshMillions,
+                double(fs::file_size(project)) / 1e6);
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    std::vector<double> startup, rotate, zoom;
+    for (int r = 0; r < runs; ++r) {
+        double f[3];
+        if (!RunChild(self, project, (dir / "config").string(), f)) {
+            std::fprintf(stderr, "run %d failed\n", r + 1);
+            continue;
+        }
+        std::printf("run %d: first paint %.0f ms after process start, rotation frame %.1f ms, zoom frame %.1f ms\n",
+                    r + 1, f[0], f[1], f[2]);
+        startup.push_back(f[0]);
+        rotate.push_back(f[1]);
+        zoom.push_back(f[2]);
+    }
+    double load[3] = {0, 0, 0};
+    getloadavg(load, 3);
+    std::printf("median of %zu runs: first paint %.0f ms, rotation frame %.1f ms, zoom frame %.1f ms "
+                "(load average %.1f %.1f %.1f)\n",
+                startup.size(), Median(startup), Median(rotate), Median(zoom), load[0], load[1], load[2]);
+    fs::remove_all(dir);
+    return startup.empty() ? 1 : 0;
+}
