@@ -24,6 +24,9 @@ public:
     void PostKey(DCompTree& doc, int key) override;
     bool RunCommandLoop(DCompTree& doc, const std::function<Answer(const PickEvent&)>& handle) override;
     void CaptureMouse(OpenGLScene* view, bool capture) override;
+    // Whether a pick, or a command's own loop, waits for its events.
+    bool IsPicking() const { return m_Session && *m_Code < 0; }
+    bool InCommandLoop() const { return m_Command && !m_Session && *m_CommandState == 0; }
 
 protected:
     void Repost(int command) override;
