@@ -214,8 +214,8 @@ void Compare(const char* name, const Surface& s, int pairs)
         peer.push_back(ep.seconds);
     }
     const double to = Median(ours), tp = Median(peer);
-    std::printf("%-6s %8zu vertices  ours %.3f s  |K| err %.5f  |H| err %.5f   jet fitting %.3f s  |K| err %.5f  "
-                "|H| err %.5f   %.1fx\n",
+    std::printf("%-6s %8zu vertices  ours %.3f s  |K| err %.2e  |H| err %.2e   jet fitting %.3f s  |K| err %.2e  "
+                "|H| err %.2e   %.1fx\n",
                 name, s.points.size(), to, eo.gauss, eo.mean, tp, ep.gauss, ep.mean, tp / to);
 }
 
