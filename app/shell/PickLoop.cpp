@@ -38,6 +38,19 @@ long PickLoop::GetPointFromClick(DCompTree& doc, OpenGLScene*& view, GPointDoubl
     return code;
 }
 
+bool PickLoop::RunCommandLoop(DCompTree&, const std::function<Answer(const PickEvent&)>& handle)
+{
+    PickEvent e;
+    while (TakePosted(e) || NextEvent(e)) {
+        const Answer a = handle(e);
+        if (a == Answer::Stop)
+            return true;
+        if (a == Answer::PassOn)
+            PassOn(e);
+    }
+    return false;
+}
+
 void PickLoop::PostKey(DCompTree& doc, int key)
 {
     PickEvent e;

@@ -5,6 +5,7 @@
 // loop. Commands chosen during a pick run after it, on the program's main
 // frame (Repost), never broadcast.
 #include <deque>
+#include <functional>
 
 #include "app/shell/PickSession.h"
 #include "scene/document/VtnPickService.h"
@@ -26,6 +27,16 @@ public:
     // Ends the running pick as Enter (status 2) or Escape (1) would, through
     // the posted keys; nothing when no pick runs.
     void EndLoop(long status) override;
+
+    // A command's own loop over the events of the views after its picks
+    // (keys, the mouse, menu commands, the posted keys first): handle
+    // answers for each event whether it is taken, goes on to its window or
+    // ends the loop (taken). False when the loop ended without Stop (no
+    // events left, the program quits).
+    enum class Answer { Take, PassOn, Stop };
+    virtual bool RunCommandLoop(DCompTree& doc, const std::function<Answer(const PickEvent&)>& handle);
+    // The mouse held by the view while a command drags in it, and let go.
+    virtual void CaptureMouse(OpenGLScene* view, bool capture) { (void)view, (void)capture; }
 
 protected:
     // The next event; false when there is none left (the loop ends with 5).

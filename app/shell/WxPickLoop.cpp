@@ -11,6 +11,61 @@
 
 namespace {
 
+// The pick event of a wx event of the views, a key or a menu command;
+// false for any other event.
+bool Translate(wxEvent& event, PickEvent& e)
+{
+    const wxEventType t = event.GetEventType();
+    auto* window = dynamic_cast<wxWindow*>(event.GetEventObject());
+    auto* view = dynamic_cast<GLSceneView*>(window);
+    e.view = view;
+    if (t == wxEVT_KEY_DOWN) {
+        auto& k = static_cast<wxKeyEvent&>(event);
+        e.type = PickEvent::KeyDown;
+        const int code = k.GetKeyCode();
+        e.key = code == WXK_BACK     ? 8
+                : code == WXK_DELETE ? 46
+                : code == WXK_RETURN || code == WXK_NUMPAD_ENTER ? 13
+                : code == WXK_ESCAPE ? 27
+                                     : code;
+    } else if (t == wxEVT_MENU) {
+        e.type = PickEvent::Command;
+        e.command = VtnWxCommandBridge::CommandId(event.GetId());
+    } else if (t == wxEVT_CLOSE_WINDOW || t == wxEVT_DESTROY) {
+        if (!view)
+            return false;
+        e.type = PickEvent::WindowGone;
+    } else if (auto* m = dynamic_cast<wxMouseEvent*>(&event)) {
+        if (!view)
+            return false;
+        const double f = view->GetContentScaleFactor();
+        e.x = int(m->GetX() * f);
+        e.y = int(m->GetY() * f);
+        e.ctrl = m->ControlDown();
+        e.viewHasFocus = true;  // a press in a view gives it the focus first
+        if (t == wxEVT_MOTION)
+            e.type = PickEvent::MouseMove;
+        else if (t == wxEVT_LEFT_DOWN)
+            e.type = PickEvent::LeftDown;
+        else if (t == wxEVT_LEFT_UP)
+            e.type = PickEvent::LeftUp;
+        else if (t == wxEVT_RIGHT_DOWN)
+            e.type = PickEvent::RightDown;
+        else if (t == wxEVT_RIGHT_UP)
+            e.type = PickEvent::RightUp;
+        else if (t == wxEVT_MIDDLE_DOWN)
+            e.type = PickEvent::MiddleDown;
+        else if (t == wxEVT_MIDDLE_UP)
+            e.type = PickEvent::MiddleUp;
+        else if (t == wxEVT_RIGHT_DCLICK)
+            e.type = PickEvent::RightDoubleClick;
+        else
+            return false;
+    } else
+        return false;
+    return true;
+}
+
 class PickFilter : public wxEventFilter {
 public:
     PickFilter(PickSession& session, wxGUIEventLoop& loop, int& code) : m_Session(session), m_Loop(loop), m_Code(code)
@@ -21,53 +76,7 @@ public:
         if (m_Code >= 0)
             return Event_Skip;
         PickEvent e;
-        const wxEventType t = event.GetEventType();
-        auto* window = dynamic_cast<wxWindow*>(event.GetEventObject());
-        auto* view = dynamic_cast<GLSceneView*>(window);
-        e.view = view;
-        if (t == wxEVT_KEY_DOWN) {
-            auto& k = static_cast<wxKeyEvent&>(event);
-            e.type = PickEvent::KeyDown;
-            const int code = k.GetKeyCode();
-            e.key = code == WXK_BACK     ? 8
-                    : code == WXK_DELETE ? 46
-                    : code == WXK_RETURN || code == WXK_NUMPAD_ENTER ? 13
-                    : code == WXK_ESCAPE ? 27
-                                         : code;
-        } else if (t == wxEVT_MENU) {
-            e.type = PickEvent::Command;
-            e.command = VtnWxCommandBridge::CommandId(event.GetId());
-        } else if (t == wxEVT_CLOSE_WINDOW || t == wxEVT_DESTROY) {
-            if (!view)
-                return Event_Skip;
-            e.type = PickEvent::WindowGone;
-        } else if (auto* m = dynamic_cast<wxMouseEvent*>(&event)) {
-            if (!view)
-                return Event_Skip;
-            const double f = view->GetContentScaleFactor();
-            e.x = int(m->GetX() * f);
-            e.y = int(m->GetY() * f);
-            e.ctrl = m->ControlDown();
-            e.viewHasFocus = true;  // a press in a view gives it the focus first
-            if (t == wxEVT_MOTION)
-                e.type = PickEvent::MouseMove;
-            else if (t == wxEVT_LEFT_DOWN)
-                e.type = PickEvent::LeftDown;
-            else if (t == wxEVT_LEFT_UP)
-                e.type = PickEvent::LeftUp;
-            else if (t == wxEVT_RIGHT_DOWN)
-                e.type = PickEvent::RightDown;
-            else if (t == wxEVT_RIGHT_UP)
-                e.type = PickEvent::RightUp;
-            else if (t == wxEVT_MIDDLE_DOWN)
-                e.type = PickEvent::MiddleDown;
-            else if (t == wxEVT_MIDDLE_UP)
-                e.type = PickEvent::MiddleUp;
-            else if (t == wxEVT_RIGHT_DCLICK)
-                e.type = PickEvent::RightDoubleClick;
-            else
-                return Event_Skip;
-        } else
+        if (!Translate(event, e))
             return Event_Skip;
         try {
             m_Code = m_Session.Feed(e);
@@ -83,6 +92,42 @@ private:
     PickSession& m_Session;
     wxGUIEventLoop& m_Loop;
     int& m_Code;
+};
+
+// The events of a command's own loop go to its handler.
+class CommandFilter : public wxEventFilter {
+public:
+    using Handle = std::function<PickLoop::Answer(const PickEvent&)>;
+    CommandFilter(const Handle& handle, wxGUIEventLoop& loop, int& state)
+        : m_Handle(handle), m_Loop(loop), m_State(state)
+    {
+    }
+    int FilterEvent(wxEvent& event) override
+    {
+        if (m_State != 0)
+            return Event_Skip;
+        PickEvent e;
+        if (!Translate(event, e))
+            return Event_Skip;
+        PickLoop::Answer a = PickLoop::Answer::Stop;
+        try {
+            a = m_Handle(e);
+        } catch (...) {
+            m_State = 2;
+            m_Loop.Exit(0);
+            return Event_Processed;
+        }
+        if (a == PickLoop::Answer::Stop) {
+            m_State = 1;
+            m_Loop.Exit(0);
+        }
+        return a == PickLoop::Answer::PassOn ? Event_Skip : Event_Processed;
+    }
+
+private:
+    const Handle& m_Handle;
+    wxGUIEventLoop& m_Loop;
+    int& m_State;
 };
 
 }  // namespace
@@ -125,6 +170,46 @@ long WxPickLoop::GetPointFromClick(DCompTree& doc, OpenGLScene*& view, GPointDou
     return code;
 }
 
+bool WxPickLoop::RunCommandLoop(DCompTree&, const std::function<Answer(const PickEvent&)>& handle)
+{
+    PickEvent posted;
+    while (TakePosted(posted))
+        if (handle(posted) == Answer::Stop)
+            return true;
+    // 0 running, 1 stopped by the handler, 2 ended by a failure.
+    int state = 0;
+    wxGUIEventLoop loop;
+    CommandFilter filter(handle, loop, state);
+    wxEvtHandler::AddFilter(&filter);
+    const std::function<Answer(const PickEvent&)>* outerHandle = m_Command;
+    wxGUIEventLoop* outerLoop = m_CommandLoop;
+    int* outerState = m_CommandState;
+    m_Command = &handle;
+    m_CommandLoop = &loop;
+    m_CommandState = &state;
+    try {
+        loop.Run();
+    } catch (...) {
+        state = 2;
+    }
+    m_Command = outerHandle;
+    m_CommandLoop = outerLoop;
+    m_CommandState = outerState;
+    wxEvtHandler::RemoveFilter(&filter);
+    return state == 1;
+}
+
+void WxPickLoop::CaptureMouse(OpenGLScene* view, bool capture)
+{
+    auto* window = dynamic_cast<GLSceneView*>(view);
+    if (!window)
+        return;
+    if (capture && !window->HasCapture())
+        window->CaptureMouse();
+    else if (!capture && window->HasCapture())
+        window->ReleaseMouse();
+}
+
 void WxPickLoop::Repost(int command)
 {
     // Runs once the pick has returned, on the program's own main frame.
@@ -139,15 +224,28 @@ void WxPickLoop::PostKey(DCompTree& doc, int key)
     PickLoop::PostKey(doc, key);
     // A key event sent to the view could reach a pick that is just ending
     // and be lost: the pick reads its own queue once back in its loop.
-    if (m_Session && wxTheApp)
+    if ((m_Session || m_Command) && wxTheApp)
         wxTheApp->CallAfter([this] { FeedPosted(); });
 }
 
 void WxPickLoop::FeedPosted()
 {
+    PickEvent e;
+    if (m_Command && !m_Session) {
+        while (*m_CommandState == 0 && TakePosted(e)) {
+            try {
+                if ((*m_Command)(e) == Answer::Stop)
+                    *m_CommandState = 1;
+            } catch (...) {
+                *m_CommandState = 2;
+            }
+        }
+        if (*m_CommandState != 0)
+            m_CommandLoop->Exit(0);
+        return;
+    }
     if (!m_Session)
         return;  // kept for the next pick
-    PickEvent e;
     while (*m_Code < 0 && TakePosted(e)) {
         try {
             *m_Code = m_Session->Feed(e);

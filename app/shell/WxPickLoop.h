@@ -22,6 +22,11 @@ public:
     // Read by the running pick as the user's key once the loop is back in
     // its events, or by the next pick when none runs.
     void PostKey(DCompTree& doc, int key) override;
+    bool RunCommandLoop(DCompTree& doc, const std::function<Answer(const PickEvent&)>& handle) override;
+    void CaptureMouse(OpenGLScene* view, bool capture) override;
+    // Whether a pick, or a command's own loop, waits for its events.
+    bool IsPicking() const { return m_Session && *m_Code < 0; }
+    bool InCommandLoop() const { return m_Command && !m_Session && *m_CommandState == 0; }
 
 protected:
     void Repost(int command) override;
@@ -35,4 +40,8 @@ private:
     PickSession* m_Session = nullptr;  // of the running pick
     wxGUIEventLoop* m_Loop = nullptr;
     int* m_Code = nullptr;
+    // Of the running command loop.
+    const std::function<Answer(const PickEvent&)>* m_Command = nullptr;
+    wxGUIEventLoop* m_CommandLoop = nullptr;
+    int* m_CommandState = nullptr;
 };

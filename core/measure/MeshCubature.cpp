@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/cloud/GCloud.h"
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
 #include "core/polyline/GMultiLine.h"
@@ -213,22 +214,39 @@ long Compute(GPolyhedron& a, GPolyhedron& b, double& lower, double& upper, GPoin
     thermo.Progress(1.0, 2);
 
     SearchScope searchM(*m);
-    SearchScope searchL(*l);
-    // The coarser surface must lie over the finer one: a vertex of it that
-    // the finer one does not cover makes the result approximate (a flat
-    // rectangle of four corners may overhang: it is the height plane).
-    if (m->m_Vertices.GetCount() != 4)
-        for (unsigned long i = 0; i < m->m_Vertices.GetCount() && result != MeshCubature::Approximated; ++i) {
+    // The finer surface is measured on a copy re-meshed with the points
+    // straight over the coarser one's vertices, so that the prisms of the
+    // copy's triangles follow the coarser surface's folds. A vertex of the
+    // coarser surface that the finer one does not cover makes the result
+    // approximate (a flat rectangle of four corners may overhang: it is
+    // the height plane).
+    GPolyhedron copy(*l);
+    GCloud over;
+    {
+        SearchScope searchL(copy);
+        for (unsigned long i = 0; i < m->m_Vertices.GetCount(); ++i) {
             const GVertex1& v = *m->m_Vertices.GetAt(i);
             GPointDouble hit;
             GTriangle1* t = nullptr;
-            if (v.ProjectOnPoly(*l, &d, hit, t, nullptr, 0, nullptr) == 0)
+            if (v.ProjectOnPoly(copy, &d, hit, t, nullptr, 0, nullptr) == 0) {
+                over.AddPointInMemory(hit);
                 continue;
-            if (v.ProjectOnPoly(*l, nullptr, hit, t, nullptr, 0, nullptr) == 0 &&
-                GPointDouble::Distance(hit, v) <= Util1::AbsoluteAccuracyGet())
+            }
+            if (v.ProjectOnPoly(copy, nullptr, hit, t, nullptr, 0, nullptr) == 0 &&
+                GPointDouble::Distance(hit, v) <= Util1::AbsoluteAccuracyGet()) {
+                over.AddPointInMemory(hit);
                 continue;
-            result = MeshCubature::Approximated;
+            }
+            if (m->m_Vertices.GetCount() != 4)
+                result = MeshCubature::Approximated;
         }
+    }
+    // Every point is inserted (no minimum distance) as long as it lies on
+    // the copy, within ten accuracies.
+    if (over.GetNumber() > 0)
+        GPolyhedron::Tolerance3DMesh(over, 0.0f, 10.0f * float(Util1::AbsoluteAccuracyGet()), 0.0f, 0, 1, 0, 0, 1, copy,
+                                     nullptr, nullptr);
+    l = &copy;
     thermo.Progress(1.0, 2);
 
     // Heights along the axis, as fractions of H, of every vertex of the

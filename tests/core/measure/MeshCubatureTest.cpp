@@ -151,3 +151,29 @@ TEST(MeshCubature, ClosedSurfacesAndFailures)
         MeshCubature::Cubature(*plane.poly, *terrain.poly, lower, upper, pl, pu, size, nullptr, nullptr, &none),
         E_Exception);
 }
+
+// A tent whose apex lies between the vertices of a flat terrain: the
+// terrain's copy takes a vertex under the apex, so the prisms reach it.
+TEST(MeshCubature, TerrainIsRemeshedUnderTheCoarserSurfacesVertices)
+{
+    topotest::Mesh terrain, tent;
+    Terrain(terrain, 3, [](double, double) { return 0.0; });
+    topotest::Build(tent, {{0, 0, 0}, {3, 0, 0}, {3, 3, 0}, {0, 3, 0}, {1.5, 1.5, 1.0}},
+                    {{0, 1, 4}, {1, 2, 4}, {2, 3, 4}, {3, 0, 4}});
+    const GVector3 z(0, 0, 1);
+    double lower = 0, upper = 0;
+    GPointDouble pl, pu;
+    float size = 0;
+    const unsigned long vertices = terrain.poly->m_Vertices.GetCount();
+    const long r = MeshCubature::Cubature(*tent.poly, *terrain.poly, lower, upper, pl, pu, size, nullptr, nullptr, &z);
+    EXPECT_TRUE(r == MeshCubature::Done || r == MeshCubature::Approximated) << r;
+    // The pyramid holds 3 (base 9, height 1). Measured at the terrain's own
+    // vertices the prisms miss the apex and give 8/3; with a vertex under
+    // the apex they come nearer (the copy's edges need not follow the
+    // tent's ridges, so not all the way).
+    EXPECT_GT(lower, 2.7);
+    EXPECT_LE(lower, 3.0 + 1e-9);
+    EXPECT_NEAR(upper, 0.0, 1e-9);
+    // The caller's terrain is left as it was.
+    EXPECT_EQ(terrain.poly->m_Vertices.GetCount(), vertices);
+}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -148,4 +149,53 @@ TEST(CurvatureGetTable, WithoutTablesTheValuesGoIntoTheVerticesAndSetTheRange)
     EXPECT_GE(v, m.poly->m_GradientMin);
     EXPECT_LE(v, m.poly->m_GradientMax);
     EXPECT_NEAR(std::fabs(v), 1.0, 0.1);
+}
+
+// A torus (tube radius r around a circle of radius R), nu x nv quads split
+// in two; tube[i] receives each vertex's angle around the tube (0 outside).
+static void Torus(topotest::Mesh& m, int nu, int nv, double R, double r, std::vector<double>& tube)
+{
+    const double pi = std::acos(-1.0);
+    std::vector<std::array<double, 3>> pts;
+    std::vector<topotest::Tri> tris;
+    for (int j = 0; j < nv; ++j)
+        for (int i = 0; i < nu; ++i) {
+            const double u = 2 * pi * i / nu, v = 2 * pi * j / nv;
+            pts.push_back({(R + r * std::cos(u)) * std::cos(v), (R + r * std::cos(u)) * std::sin(v), r * std::sin(u)});
+            tube.push_back(u);
+        }
+    auto id = [nu, nv](int i, int j) { return ((j + nv) % nv) * nu + (i + nu) % nu; };
+    for (int j = 0; j < nv; ++j)
+        for (int i = 0; i < nu; ++i) {
+            tris.push_back({id(i, j), id(i, j + 1), id(i + 1, j + 1)});
+            tris.push_back({id(i, j), id(i + 1, j + 1), id(i + 1, j)});
+        }
+    topotest::Build(m, pts, tris);
+}
+
+TEST(CurvatureGetTable, TorusPrincipalCurvaturesFollowTheExactOnes)
+{
+    // Exact: 1 / r across the tube, cos u / (R + r cos u) along it, so the
+    // larger magnitude is always 1 / r (R - r > r) and K changes sign
+    // between the outer and the inner half.
+    const double R = 3.0, r = 1.0;
+    topotest::Mesh m;
+    std::vector<double> u;
+    Torus(m, 60, 180, R, r, u);
+    const std::vector<float> small = Curvature(*m.poly, 3, 0, nullptr, nullptr, 1);
+    const std::vector<float> large = Curvature(*m.poly, 4, 0, nullptr, nullptr, 1);
+    const std::vector<float> gauss = Curvature(*m.poly, 1, 0);
+    ASSERT_EQ(small.size(), u.size());
+    ASSERT_EQ(large.size(), u.size());
+    double errSmall = 0.0, errLarge = 0.0, errGauss = 0.0;
+    for (size_t i = 0; i < u.size(); ++i) {
+        const double k2 = std::cos(u[i]) / (R + r * std::cos(u[i]));
+        errSmall += std::fabs(std::fabs(small[i]) - std::fabs(k2));
+        errLarge += std::fabs(std::fabs(large[i]) - 1.0 / r);
+        errGauss += std::fabs(gauss[i] - k2 / r);
+    }
+    const double n = double(u.size());
+    EXPECT_LT(errSmall / n, 0.02);
+    EXPECT_LT(errLarge / n, 0.02);
+    EXPECT_LT(errGauss / n, 0.02);
 }

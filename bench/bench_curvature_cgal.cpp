@@ -1,0 +1,238 @@
+// Mesh curvature tables beside CGAL's Monge jet fitting on the same meshes:
+// a torus (R 3, r 1) and a sphere (radius 2), regular grids of about the
+// given vertex count. Ours: CurvatureGetTable with the Gaussian, mean and
+// both principal curvatures in one call. The peer: a degree-2 jet fitted at
+// every vertex to its two rings of neighbours (gathered from the same
+// triangles, timed with the fit). Printed for each: the median wall time of
+// the pairs (ours and the peer alternated, so that both see the same load
+// on a shared machine), the mean absolute error of K and of |H| against the
+// exact values, the time ratio and the load average.
+//   bench_curvature_cgal [vertices=250000] [pairs=3]
+#include <CGAL/Monge_via_jet_fitting.h>
+#include <CGAL/Simple_cartesian.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/BenchTiming.h"
+#include "core/mesh/GPolyhedron.h"
+#include "core/mesh/GTriangle1.h"
+#include "core/runtime/GVertex1.h"
+#include "core/runtime/TableCluster.h"
+
+namespace {
+
+using K = CGAL::Simple_cartesian<double>;
+using Monge = CGAL::Monge_via_jet_fitting<K>;
+
+struct Surface {
+    std::vector<std::array<double, 3>> points;
+    std::vector<std::array<int, 3>> faces;
+    std::vector<double> gauss, mean;  // exact, per vertex (|H| compared)
+};
+
+Surface Torus(int nu, int nv, double R, double r)
+{
+    const double pi = std::acos(-1.0);
+    Surface s;
+    for (int j = 0; j < nv; ++j)
+        for (int i = 0; i < nu; ++i) {
+            const double u = 2 * pi * i / nu, v = 2 * pi * j / nv, c = std::cos(u);
+            s.points.push_back({(R + r * c) * std::cos(v), (R + r * c) * std::sin(v), r * std::sin(u)});
+            const double k2 = c / (R + r * c);
+            s.gauss.push_back(k2 / r);
+            s.mean.push_back(std::fabs((1.0 / r + k2) / 2.0));
+        }
+    auto id = [nu, nv](int i, int j) { return ((j + nv) % nv) * nu + (i + nu) % nu; };
+    for (int j = 0; j < nv; ++j)
+        for (int i = 0; i < nu; ++i) {
+            s.faces.push_back({id(i, j), id(i, j + 1), id(i + 1, j + 1)});
+            s.faces.push_back({id(i, j), id(i + 1, j + 1), id(i + 1, j)});
+        }
+    return s;
+}
+
+// A latitude-longitude sphere with one vertex at each pole.
+Surface Sphere(int rings, int sectors, double radius)
+{
+    const double pi = std::acos(-1.0);
+    Surface s;
+    s.points.push_back({0, 0, radius});
+    for (int i = 1; i < rings; ++i)
+        for (int j = 0; j < sectors; ++j) {
+            const double t = pi * i / rings, p = 2 * pi * j / sectors;
+            s.points.push_back(
+                {radius * std::sin(t) * std::cos(p), radius * std::sin(t) * std::sin(p), radius * std::cos(t)});
+        }
+    s.points.push_back({0, 0, -radius});
+    const int south = int(s.points.size()) - 1;
+    auto id = [sectors](int ring, int j) { return 1 + (ring - 1) * sectors + (j + sectors) % sectors; };
+    for (int j = 0; j < sectors; ++j) {
+        s.faces.push_back({0, id(1, j), id(1, j + 1)});
+        s.faces.push_back({south, id(rings - 1, j + 1), id(rings - 1, j)});
+    }
+    for (int i = 1; i + 1 < rings; ++i)
+        for (int j = 0; j < sectors; ++j) {
+            s.faces.push_back({id(i, j), id(i + 1, j), id(i + 1, j + 1)});
+            s.faces.push_back({id(i, j), id(i + 1, j + 1), id(i, j + 1)});
+        }
+    s.gauss.assign(s.points.size(), 1.0 / (radius * radius));
+    s.mean.assign(s.points.size(), 1.0 / radius);
+    return s;
+}
+
+// Our mesh from the lists, neighbours linked.
+GPolyhedron* Ours(const Surface& s)
+{
+    auto* mesh = new GPolyhedron;
+    std::vector<GVertex1*> v;
+    for (const auto& q : s.points) {
+        v.push_back(new GVertex1(q[0], q[1], q[2]));
+        mesh->RegisterVertex(v.back());
+    }
+    std::map<std::pair<int, int>, std::pair<GTriangle1*, int>> edges;
+    for (const auto& c : s.faces) {
+        auto* t = new GTriangle1(mesh, v[c[0]], v[c[1]], v[c[2]]);
+        mesh->RegisterTriangle(t);
+        for (int k = 0; k < 3; ++k) {
+            t->m_Vertex[k]->m_Triangle = t;
+            const auto it = edges.find({c[(k + 1) % 3], c[k]});
+            if (it != edges.end()) {
+                t->m_Neighbour[k] = it->second.first;
+                it->second.first->m_Neighbour[it->second.second] = t;
+            } else {
+                edges[{c[k], c[(k + 1) % 3]}] = {t, k};
+            }
+        }
+    }
+    return mesh;
+}
+
+struct Errors {
+    double seconds = 0, gauss = 0, mean = 0;
+};
+
+Errors RunOurs(GPolyhedron& mesh, const Surface& s)
+{
+    const unsigned long n = mesh.m_Vertices.GetCount();
+    TableCluster tk(4, 2000, n, true), th(4, 2000, n, true), t3(4, 2000, n, true), t4(4, 2000, n, true);
+    TableCluster* tables[4] = {&tk, &th, &t3, &t4};
+    long methods[4] = {1, 2, 3, 4};
+    long smoothing[4] = {0, 0, 0, 0};
+    float* none[4] = {nullptr, nullptr, nullptr, nullptr};
+    long useMean[4] = {0, 0, 1, 1};
+    char error[200] = "";
+    const auto start = BenchClock::now();
+    const long r = mesh.CurvatureGetTable(4, methods, tables, smoothing, none, none, nullptr, useMean, nullptr, error);
+    Errors e;
+    e.seconds = Seconds(start);
+    if (r != 0) {
+        std::fprintf(stderr, "CurvatureGetTable: %ld %s\n", r, error);
+        std::exit(1);
+    }
+    // Vertices are numbered in the order of the lists.
+    for (unsigned long i = 0; i < n; ++i) {
+        e.gauss += std::fabs(*static_cast<float*>(tk.GetElm(i)) - s.gauss[i]);
+        e.mean += std::fabs(std::fabs(*static_cast<float*>(th.GetElm(i))) - s.mean[i]);
+    }
+    e.gauss /= double(n);
+    e.mean /= double(n);
+    return e;
+}
+
+Errors RunPeer(const Surface& s)
+{
+    const auto start = BenchClock::now();
+    const size_t n = s.points.size();
+    std::vector<std::vector<int>> ring(n);
+    for (const auto& f : s.faces)
+        for (int k = 0; k < 3; ++k) {
+            ring[f[k]].push_back(f[(k + 1) % 3]);
+            ring[f[k]].push_back(f[(k + 2) % 3]);
+        }
+    for (auto& r : ring) {
+        std::sort(r.begin(), r.end());
+        r.erase(std::unique(r.begin(), r.end()), r.end());
+    }
+    Errors e;
+    std::vector<int> near;
+    std::vector<K::Point_3> pts;
+    for (size_t i = 0; i < n; ++i) {
+        near.assign(1, int(i));
+        for (int a : ring[i]) {
+            near.push_back(a);
+            near.insert(near.end(), ring[a].begin(), ring[a].end());
+        }
+        std::sort(near.begin(), near.end());
+        near.erase(std::unique(near.begin(), near.end()), near.end());
+        pts.clear();
+        for (int q : near)
+            pts.emplace_back(s.points[q][0], s.points[q][1], s.points[q][2]);
+        Monge fit;
+        const auto form = fit(pts.begin(), pts.end(), 2, 2);
+        const double k1 = form.principal_curvatures(0), k2 = form.principal_curvatures(1);
+        e.gauss += std::fabs(k1 * k2 - s.gauss[i]);
+        e.mean += std::fabs(std::fabs((k1 + k2) / 2.0) - s.mean[i]);
+    }
+    e.seconds = Seconds(start);
+    e.gauss /= double(n);
+    e.mean /= double(n);
+    return e;
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+std::string LoadAverage()
+{
+    std::ifstream f("/proc/loadavg");
+    std::string a, b, c;
+    f >> a >> b >> c;
+    return a + " " + b + " " + c;
+}
+
+void Compare(const char* name, const Surface& s, int pairs)
+{
+    std::unique_ptr<GPolyhedron> mesh(Ours(s));
+    std::vector<double> ours, peer;
+    Errors eo, ep;
+    for (int p = 0; p < pairs; ++p) {
+        eo = RunOurs(*mesh, s);
+        ep = RunPeer(s);
+        ours.push_back(eo.seconds);
+        peer.push_back(ep.seconds);
+    }
+    const double to = Median(ours), tp = Median(peer);
+    std::printf("%-6s %8zu vertices  ours %.3f s  |K| err %.2e  |H| err %.2e   jet fitting %.3f s  |K| err %.2e  "
+                "|H| err %.2e   %.1fx\n",
+                name, s.points.size(), to, eo.gauss, eo.mean, tp, ep.gauss, ep.mean, tp / to);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const long vertices = argc > 1 ? std::atol(argv[1]) : 250000;
+    const int pairs = argc > 2 ? std::atoi(argv[2]) : 3;
+    // Torus: three times as many vertices around the axis as around the tube
+    // (R / r = 3 keeps the cells square on average).
+    const int nu = std::max(8, int(std::sqrt(vertices / 3.0)));
+    const int nv = 3 * nu;
+    const int rings = std::max(8, int(std::sqrt(vertices / 2.0)));
+    std::printf("load average before: %s\n", LoadAverage().c_str());
+    Compare("torus", Torus(nu, nv, 3.0, 1.0), pairs);
+    Compare("sphere", Sphere(rings, 2 * rings, 2.0), pairs);
+    std::printf("load average after: %s\n", LoadAverage().c_str());
+    return 0;
+}
