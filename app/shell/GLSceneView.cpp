@@ -265,6 +265,7 @@ void GLSceneView::PaintGl()
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     DrawBackground();
     LoadMatrices();
+    UpdateLabelMetrics();
     glPushMatrix();
     for (unsigned long i = 0; i < m_Tree->m_DrawInitKeys.m_Count; ++i)
         m_Tree->m_DrawInitKeys.GetAt(i)->m_Key = uint32_t(m_Still);
@@ -336,11 +337,8 @@ void GLSceneView::DrawText3D(GPointDouble position, VtnString text, int align, i
     glCallLists(GLsizei(latin.size()), GL_UNSIGNED_BYTE, latin.data());
 }
 
-void GLSceneView::DrawOverlay()
+int GLSceneView::AxisCorner()
 {
-    const wxSize px = PixelSize();
-    const int w = px.x, h = px.y;
-    BuildAxesList();
     int zWidth = 0;
     try {
         EnsureFont();
@@ -348,8 +346,29 @@ void GLSceneView::DrawOverlay()
             zWidth = m_Font->TextWidth("Z");
     } catch (...) {
     }
+    return int(m_Radius / m_Zoom * 0.11 * m_PixelsPerUnit + zWidth + m_DpiScale);
+}
+
+void GLSceneView::UpdateLabelMetrics()
+{
+    // The boxes' cells are laid out in character widths and hold numbers:
+    // the mean width of the digits in the view's font.
+    try {
+        EnsureFont();
+        if (m_Font)
+            m_CharWidth = float(m_Font->TextWidth("0123456789")) / 10.0f;
+    } catch (...) {
+    }
+    m_AxisSymbolSize = AxisCorner();
+}
+
+void GLSceneView::DrawOverlay()
+{
+    const wxSize px = PixelSize();
+    const int w = px.x, h = px.y;
+    BuildAxesList();
     const double s = m_Radius / (m_Zoom * 10);
-    const int a = int(m_Radius / m_Zoom * 0.11 * m_PixelsPerUnit + zWidth + m_DpiScale);
+    const int a = AxisCorner();
 
     // World axes at the origin, and the small trihedron in the corner.
     glDisable(GL_LIGHTING);

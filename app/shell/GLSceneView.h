@@ -66,6 +66,12 @@ private:
     void DrawBackground();
     void DrawOverlay();
     void DrawActiveFrame();
+    // The distance of the axis symbol's centre from the lower right corner
+    // (the symbol keeps a square of twice that clear).
+    int AxisCorner();
+    // What the label overlay reads of the view: its character width and
+    // the axis symbol's size.
+    void UpdateLabelMetrics();
     void EnsureFont();
     void BuildAxesList();
     // Pixels from window coordinates.
