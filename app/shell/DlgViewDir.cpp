@@ -139,13 +139,8 @@ void DlgViewDir::WithTwoPoints()
     SetStatus(591);
     DlgPoint* point = new DlgPoint(m_Document);
     m_Point = point;
-    point->Create();
-    if (IsWindow() && point->IsWindow()) {
-        // The point input sits under the tool.
-        int left, top, right, bottom;
-        GetWindowRect(left, top, right, bottom);
-        point->MoveWindow(left, bottom);
-    }
+    // The point input docks under the tool.
+    point->AttachDialog(this);
     GPointDouble eye, target;
     bool done = false;
     int status = point->GetPoint(eye, nullptr, nullptr, 1, 0);

@@ -256,6 +256,7 @@ void GLSceneView::PaintGl()
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     DrawBackground();
     LoadMatrices();
+    UpdateLabelMetrics();
     glPushMatrix();
     for (unsigned long i = 0; i < m_Tree->m_DrawInitKeys.m_Count; ++i)
         m_Tree->m_DrawInitKeys.GetAt(i)->m_Key = uint32_t(m_Still);
@@ -331,16 +332,30 @@ void GLSceneView::DrawText3D(GPointDouble position, VtnString text, int align, i
     lists->Draw(codes);
 }
 
+int GLSceneView::AxisCorner()
+{
+    int zWidth = 0;
+    if (const VtnGlTextLists* lists = EnsureFont())
+        zWidth = lists->Width("Z");
+    return int(m_Radius / m_Zoom * 0.11 * m_PixelsPerUnit + zWidth + m_DpiScale);
+}
+
+void GLSceneView::UpdateLabelMetrics()
+{
+    // The boxes' cells are laid out in character widths and hold numbers:
+    // the mean width of the digits in the view's font.
+    if (const VtnGlTextLists* lists = EnsureFont())
+        m_CharWidth = float(lists->Width("0123456789")) / 10.0f;
+    m_AxisSymbolSize = AxisCorner();
+}
+
 void GLSceneView::DrawOverlay()
 {
     const wxSize px = PixelSize();
     const int w = px.x, h = px.y;
     BuildAxesList();
-    int zWidth = 0;
-    if (const VtnGlTextLists* lists = EnsureFont())
-        zWidth = lists->Width("Z");
     const double s = m_Radius / (m_Zoom * 10);
-    const int a = int(m_Radius / m_Zoom * 0.11 * m_PixelsPerUnit + zWidth + m_DpiScale);
+    const int a = AxisCorner();
 
     // World axes at the origin, and the small trihedron in the corner.
     glDisable(GL_LIGHTING);

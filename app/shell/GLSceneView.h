@@ -73,6 +73,12 @@ private:
     void DrawActiveFrame();
     // The text lists, made when missing; null when no font can be opened.
     VtnGlTextLists* EnsureFont();
+    // The distance of the axis symbol's centre from the lower right corner
+    // (the symbol keeps a square of twice that clear).
+    int AxisCorner();
+    // What the label overlay reads of the view: its character width and
+    // the axis symbol's size.
+    void UpdateLabelMetrics();
     void BuildAxesList();
     // Pixels from window coordinates.
     int Px(int logical) const { return int(logical * GetContentScaleFactor()); }

@@ -48,20 +48,35 @@ void Util1::ShortestArrangement(const TableSimpleOf<GPointSimple>& ref, TableSim
     const unsigned long passes = (flags & 1) ? 1 : n;
     const float c = 1.00001f;
 
-    std::vector<float> D(n);
-    for (unsigned long i = 0; i < n; ++i)
-        D[i] = SquareDist(*ref.GetAt(i), *pts.GetAt(i), in3D);
-
+    // The points side by side in plain arrays: the pair loop is quadratic
+    // and runs once per redraw of a view with labels.
+    std::vector<float> rx(n), ry(n), rz(n), px(n), py(n), pz(n), D(n);
     void** ps = pts.m_Slots + pts.m_Start;
     void** os = order.m_Slots + order.m_Start;
+    for (unsigned long i = 0; i < n; ++i) {
+        const GPointSimple& r = *ref.GetAt(i);
+        const GPointSimple& p = *static_cast<GPointSimple*>(ps[i]);
+        rx[i] = r.x, ry[i] = r.y, rz[i] = in3D ? r.z : 0.0f;
+        px[i] = p.x, py[i] = p.y, pz[i] = in3D ? p.z : 0.0f;
+        D[i] = SquareDist(r, p, in3D);
+    }
+    // Squared distance from moved point a to fixed point b, as SquareDist.
+    auto dist = [&](unsigned long a, unsigned long b) {
+        const float dx = px[a] - rx[b], dy = py[a] - ry[b];
+        float d = dx * dx + dy * dy;
+        if (in3D) {
+            const float dz = pz[a] - rz[b];
+            d += dz * dz;
+        }
+        return d;
+    };
+
     for (unsigned long pass = 0; pass < passes; ++pass) {
         bool exchanged = false;
         for (unsigned long i = 0; i + 1 < n; ++i) {
             for (unsigned long k = i + 1; k < n; ++k) {
-                const GPointSimple& pi = *static_cast<GPointSimple*>(ps[i]);
-                const GPointSimple& pk = *static_cast<GPointSimple*>(ps[k]);
-                const float M = SquareDist(pk, *ref.GetAt(i), in3D);
-                const float O = SquareDist(pi, *ref.GetAt(k), in3D);
+                const float M = dist(k, i);
+                const float O = dist(i, k);
                 const float S = D[i] + D[k];
                 const float DD = D[i] * D[k];
                 const float MO = M * O;
@@ -79,6 +94,9 @@ void Util1::ShortestArrangement(const TableSimpleOf<GPointSimple>& ref, TableSim
                     swap = S + 2.0f * std::sqrt(DD) > c * (M + O + 2.0f * std::sqrt(MO));
                 if (!swap)
                     continue;
+                std::swap(px[i], px[k]);
+                std::swap(py[i], py[k]);
+                std::swap(pz[i], pz[k]);
                 std::swap(ps[i], ps[k]);
                 std::swap(os[i], os[k]);
                 D[i] = M;

@@ -31,6 +31,12 @@ public:
     // its move, size kept.
     virtual void GetWindowRect(int& left, int& top, int& right, int& bottom) const = 0;
     virtual void MoveWindow(int left, int top) = 0;
+    // Moves and sizes the window's outer rectangle.
+    virtual void SetWindowRect(int left, int top, int width, int height) = 0;
+    // The frame of a window docked under another one: no caption and no
+    // system menu, a sizing border.
+    virtual void SetDockedFrame(bool docked) = 0;
+    virtual bool IsDockedFrame() const = 0;
 
     // Every control.
     virtual void SetText(int id, const std::string& text) = 0;

@@ -129,6 +129,24 @@ void VtnMemoryDialogPeer::MoveWindow(int left, int top)
     m_rect[1] = top;
 }
 
+void VtnMemoryDialogPeer::SetWindowRect(int left, int top, int width, int height)
+{
+    m_rect[0] = left;
+    m_rect[1] = top;
+    m_rect[2] = left + width;
+    m_rect[3] = top + height;
+}
+
+void VtnMemoryDialogPeer::SetDockedFrame(bool docked)
+{
+    m_docked = docked;
+}
+
+bool VtnMemoryDialogPeer::IsDockedFrame() const
+{
+    return m_docked;
+}
+
 void VtnMemoryDialogPeer::SetText(int id, const std::string& text)
 {
     State& s = S(id);

@@ -30,6 +30,9 @@ public:
     bool IsWindowEnabled() const override;
     void GetWindowRect(int& left, int& top, int& right, int& bottom) const override;
     void MoveWindow(int left, int top) override;
+    void SetWindowRect(int left, int top, int width, int height) override;
+    void SetDockedFrame(bool docked) override;
+    bool IsDockedFrame() const override;
 
     void SetText(int id, const std::string& text) override;
     std::string GetText(int id) const override;
@@ -120,6 +123,7 @@ private:
     std::string m_caption;
     // A window in memory is 300 x 200 at the screen's origin until moved.
     int m_rect[4] = {0, 0, 300, 200};
+    bool m_docked = false;
     int m_focus = 0;
     std::map<int, State> m_states;
     VtnMemoryDialogPeer* m_host = nullptr;

@@ -413,6 +413,28 @@ void VtnWxDialogPeer::MoveWindow(int left, int top)
         m_dialog->Move(left, top);
 }
 
+void VtnWxDialogPeer::SetWindowRect(int left, int top, int width, int height)
+{
+    if (m_dialog)
+        m_dialog->SetSize(left, top, width, height);
+}
+
+void VtnWxDialogPeer::SetDockedFrame(bool docked)
+{
+    if (!m_dialog)
+        return;
+    const long frame = wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX;
+    long style = m_dialog->GetWindowStyleFlag() | wxRESIZE_BORDER;
+    style = docked ? style & ~frame : style | frame;
+    m_dialog->SetWindowStyleFlag(style);
+    m_dialog->Refresh();
+}
+
+bool VtnWxDialogPeer::IsDockedFrame() const
+{
+    return m_dialog && !(m_dialog->GetWindowStyleFlag() & wxCAPTION);
+}
+
 void VtnWxDialogPeer::HookListEditing(int listId, int editorId, const VtnListEditHooks& hooks)
 {
     auto* list = dynamic_cast<wxListBox*>(Control(listId));

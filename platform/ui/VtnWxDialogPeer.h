@@ -45,6 +45,9 @@ public:
     bool IsWindowEnabled() const override;
     void GetWindowRect(int& left, int& top, int& right, int& bottom) const override;
     void MoveWindow(int left, int top) override;
+    void SetWindowRect(int left, int top, int width, int height) override;
+    void SetDockedFrame(bool docked) override;
+    bool IsDockedFrame() const override;
 
     void SetText(int id, const std::string& text) override;
     std::string GetText(int id) const override;

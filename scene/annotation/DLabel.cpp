@@ -210,14 +210,25 @@ void DLabel::ConvertDataToXYZInfo()
 
 VtnString DLabel::GetNote(float tolMin, float tolMax, double value, int html, int* grade)
 {
+    int g = 0;
+    VtnString text = GradeText(tolMin, tolMax, value, &g, html);
+    if (g == 5)
+        glColor3f(1.0f, 0.0f, 0.0f);
+    else if (g == -5)
+        glColor3f(0.0f, 1.0f, 1.0f);
+    if (grade)
+        *grade = g;
+    return text;
+}
+
+VtnString DLabel::GradeText(float tolMin, float tolMax, double value, int* grade, int html)
+{
     int g;
     const char* text;
     if (value > tolMax) {
-        glColor3f(1.0f, 0.0f, 0.0f);
         g = 5;
         text = "++++ !";
     } else if (value < tolMin) {
-        glColor3f(0.0f, 1.0f, 1.0f);
         g = -5;
         text = "- - - - !";
     } else {

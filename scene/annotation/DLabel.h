@@ -17,6 +17,7 @@
 #include "scene/document/DComp.h"
 
 struct CommandKey;
+class DLabelBatch;
 
 // The kind of label a label dialog was opened for.
 enum LabelType : int32_t { LABELTYPE_DEFAULT = 0 };
@@ -47,6 +48,8 @@ public:
     // below (cyan), else 0 to +-4 by its distance from the band's middle.
     // The OpenGL colour is set only out of the band.
     static VtnString GetNote(float tolMin, float tolMax, double value, int html, int* grade);
+    // The same text and grade without touching the OpenGL colour.
+    static VtnString GradeText(float tolMin, float tolMax, double value, int* grade, int html = 0);
     // Label numbers ascending, for tables of DLabel pointers.
     static int Compare(const void* a, const void* b);
 
@@ -93,6 +96,9 @@ public:
     // Draws the box content of a layout with the box's lower-left corner at
     // the model-view origin.
     void DrawBox(int type, OpenGLScene* view);
+    // The same into a batch, the box's lower-left corner at the batch's
+    // origin, in the batch's colour and line width.
+    void DrawBox(int type, OpenGLScene* view, DLabelBatch& batch);
     // The slot of a view among its document's views (0..7), or -1.
     static int ViewIndex(const OpenGLScene* view);
     // The labels the last overlay pass laid out in a view slot.
@@ -128,7 +134,12 @@ private:
     void ClearInfos();
     void Register(OpenGLScene* view, int slot);
     void Unregister(OpenGLScene* view, int slot);
-    void DrawLayout(int type, OpenGLScene* view, double w, double h);
+    void DrawLayout(int type, OpenGLScene* view, double w, double h, DLabelBatch& batch);
+    // Leader, box and background into the batch.
+    void AddLeaderAndBox(OpenGLScene* view, int slot, int type, bool background, DLabelBatch& batch);
+
+    // The batch of the running overlay pass; null outside it.
+    static DLabelBatch* s_PassBatch;
 
     DComp* m_Attached;
 };

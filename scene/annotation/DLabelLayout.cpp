@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "scene/annotation/DLabel.h"
+#include "scene/annotation/DLabelBatch.h"
 #include "scene/annotation/VtnFormat.h"
 #include "scene/document/CVtnDCompApp.h"
 #include "scene/document/OpenGLScene.h"
@@ -28,16 +29,6 @@ const Cells kCells[5] = {
     {-1, -1, 6, -1, -1, 6},
 };
 
-void Loop(double x0, double y0, double x1, double y1)
-{
-    glBegin(GL_LINE_LOOP);
-    glVertex3d(x0, y0, 0);
-    glVertex3d(x1, y0, 0);
-    glVertex3d(x1, y1, 0);
-    glVertex3d(x0, y1, 0);
-    glEnd();
-}
-
 VtnString Number(double value)
 {
     return VtnFormat("%.3f", value);
@@ -47,30 +38,47 @@ VtnString Number(double value)
 
 void DLabel::DrawBox(int type, OpenGLScene* view)
 {
+    if (!view)
+        return;
+    DLabelBatch batch;
+    GLfloat colour[4];
+    glGetFloatv(GL_CURRENT_COLOR, colour);
+    batch.SetColour(colour[0], colour[1], colour[2], colour[3]);
+    GLfloat width = 1;
+    glGetFloatv(GL_LINE_WIDTH, &width);
+    batch.SetLineWidth(width);
+    DrawBox(type, view, batch);
+    batch.Draw(view);
+    glColor4fv(colour);
+}
+
+void DLabel::DrawBox(int type, OpenGLScene* view, DLabelBatch& batch)
+{
     if (!view || type < 0 || type >= LayoutCount)
         return;
     double w = 0, h = 0;
     GetBoxSize(type, view, &w, &h);
     if (type != 0) {
-        DrawLayout(type, view, w, h);
+        DrawLayout(type, view, w, h, batch);
         return;
     }
     const double s = view->m_DpiScale;
     const double p = view->m_CharWidth / 3.0 + s * m_LineWidth;
-    Loop(0, 0, w, h);
+    batch.Loop(0, 0, w, h);
     VtnString labelWord = CVtnDCompApp::LoadString(383);
     if (m_Name != labelWord)
-        view->DrawText3D(GPointDouble(p, p, 0), m_Name, 0, 0);
-    view->DrawText3D(GPointDouble(w - s * m_LineWidth, p, 0), m_Text, 1, 0);
+        batch.Text(p, p, 0, m_Name, 0);
+    batch.Text(w - s * m_LineWidth, p, 0, m_Text, 1);
     double w1 = 0, h1 = 0;
     GetBoxSize(1, view, &w1, &h1);
-    glPushMatrix();
-    glTranslated(0, h - h1, 0);
-    DrawLayout(1, view, w1, h1);
-    glPopMatrix();
+    double origin[3];
+    batch.GetOrigin(origin);
+    batch.SetOrigin(origin[0], origin[1] + (h - h1), origin[2]);
+    DrawLayout(1, view, w1, h1, batch);
+    batch.SetOrigin(origin[0], origin[1], origin[2]);
 }
 
-void DLabel::DrawLayout(int type, OpenGLScene* view, double w, double h)
+void DLabel::DrawLayout(int type, OpenGLScene* view, double w, double h, DLabelBatch& batch)
 {
     const double s = view->m_DpiScale;
     const double cw = view->m_CharWidth;
@@ -79,21 +87,23 @@ void DLabel::DrawLayout(int type, OpenGLScene* view, double w, double h)
     const double x0 = p + 2 * cw;
     const Cells& c = kCells[type];
     auto at = [&](double cells) { return x0 + cells * cw; };
-    auto text = [&](double x, double y, const VtnString& t) { view->DrawText3D(GPointDouble(x, y, 0), t, 2, 0); };
-    // The grade in the box's colour, or red or cyan out of the band; the
-    // box's colour is put back after. Read once: a state query stalls the
-    // pipeline.
-    GLfloat colour[4];
-    glGetFloatv(GL_CURRENT_COLOR, colour);
+    auto text = [&](double x, double y, const VtnString& t) { batch.Text(x, y, 0, t, 2); };
+    // The grade in the box's colour, or red above and cyan below the band;
+    // the box's colour is put back after.
+    float colour[4];
+    batch.GetColour(colour);
     auto note = [&](double x, double y, float tolMin, float tolMax, double value) {
         int grade = 0;
-        const VtnString t = GetNote(tolMin, tolMax, value, 0, &grade);
+        const VtnString t = GradeText(tolMin, tolMax, value, &grade);
+        if (grade == 5)
+            batch.SetColour(1, 0, 0);
+        else if (grade == -5)
+            batch.SetColour(0, 1, 1);
         text(x, y, t);
-        if (grade == 5 || grade == -5)
-            glColor4fv(colour);
+        batch.SetColour(colour[0], colour[1], colour[2], colour[3]);
     };
 
-    Loop(0, 0, w, h);
+    batch.Loop(0, 0, w, h);
     const bool headline = m_Headline != NoHeadline;
     double y = p;
     bool rows = type <= 2 || !headline;
@@ -139,7 +149,7 @@ void DLabel::DrawLayout(int type, OpenGLScene* view, double w, double h)
             y += pitch;
         }
     }
-    Loop(0, y - p, x0 + 2 * cw, h);
+    batch.Loop(0, y - p, x0 + 2 * cw, h);
     const double header = y + p / 2;
     text(x0, header, VtnFormat("%d", m_Number));
     switch (type) {
@@ -160,8 +170,8 @@ void DLabel::DrawLayout(int type, OpenGLScene* view, double w, double h)
         break;
     }
     if ((type == 1 || type == 2) && headline) {
-        Loop(0, 0, at(18.5), p + d);
-        Loop(at(18.5), 0, w, p + d);
+        batch.Loop(0, 0, at(18.5), p + d);
+        batch.Loop(at(18.5), 0, w, p + d);
     }
     if (type == 4) {
         if (headline) {
@@ -176,9 +186,7 @@ void DLabel::DrawLayout(int type, OpenGLScene* view, double w, double h)
                 if (!row->m_Shown)
                     continue;
                 int grade = 0;
-                GetNote(row->m_TolMin, row->m_TolMax, row->m_Dev, 0, &grade);
-                if (grade == 5 || grade == -5)
-                    glColor4fv(colour);
+                GradeText(row->m_TolMin, row->m_TolMax, row->m_Dev, &grade);
                 if (std::abs(grade) > worstGrade) {
                     worstGrade = std::abs(grade);
                     worst = row;

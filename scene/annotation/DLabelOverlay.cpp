@@ -15,6 +15,7 @@
 #include "core/runtime/Util1.h"
 #include "core/polyline/GMultiLine.h"
 #include "scene/annotation/DLabel.h"
+#include "scene/annotation/DLabelBatch.h"
 #include "scene/annotation/GlPixelProjection.h"
 #include "scene/document/CommandKey.h"
 #include "scene/document/DCompTree.h"
@@ -56,6 +57,8 @@ bool SegmentsCross(double ax, double ay, double bx, double by, double cx, double
 }
 
 }  // namespace
+
+DLabelBatch* DLabel::s_PassBatch = nullptr;
 
 int DLabel::GetBoxSize(int type, const OpenGLScene* view, double* width, double* height) const
 {
@@ -388,12 +391,26 @@ void DLabel::Draw(CommandKey* key)
     }
 
     view->m_LabelState[0] = 1;
-    // A label's drawing may take it out of the table: walk a copy.
+    // A label's drawing may take it out of the table: walk a copy. The
+    // labels add their leaders, boxes and texts to one batch, drawn at the
+    // end with a few calls.
     const TableSimple drawn(table);
     {
         const GlPixelProjection pixels(W, H);
-        for (unsigned long i = 0; i < drawn.m_Count; ++i)
-            LabelAt(drawn, i)->Display(still, view);
+        DLabelBatch batch;
+        s_PassBatch = &batch;
+        try {
+            for (unsigned long i = 0; i < drawn.m_Count; ++i)
+                LabelAt(drawn, i)->Display(still, view);
+        } catch (...) {
+            s_PassBatch = nullptr;
+            throw;
+        }
+        s_PassBatch = nullptr;
+        GLfloat colour[4];
+        glGetFloatv(GL_CURRENT_COLOR, colour);
+        batch.Draw(view);
+        glColor4fv(colour);
     }
     for (unsigned long i = 0; i < drawn.m_Count; ++i)
         if (DComp* attached = LabelAt(drawn, i)->m_Attached)
@@ -427,38 +444,6 @@ int DLabel::Display(short still, OpenGLScene* view)
     m_AnchorComp.m_Document = m_Document;
     m_AnchorComp.m_VisibilityMask = m_VisibilityMask;
     const int v = std::max(slot, 0);
-    const double s = Scale(view);
-
-    auto drawLeaderAndBox = [&](int type, bool background) {
-        glLineWidth(static_cast<float>(m_LineWidth * s));
-        glBegin(GL_LINES);
-        glVertex3f(m_LeaderEnd[v][0], m_LeaderEnd[v][1], 0.9999f);
-        glVertex3f(m_AnchorScreen[0], m_AnchorScreen[1], 0.9999f);
-        glEnd();
-        glPushMatrix();
-        glTranslatef(m_BoxPos[v][0], m_BoxPos[v][1], 0.9999f);
-        DrawBox(type, view);
-        if (background && (PrefGlobal.m_LabelBackType == 1 || PrefGlobal.m_LabelBackType == 2)) {
-            double w = 0, h = 0;
-            GetBoxSize(type, view, &w, &h);
-            const unsigned long back = GetDefColBack(view);
-            const unsigned long fill =
-                PrefGlobal.m_LabelBackType == 1 && m_Document ? m_Document->m_BackColor1 : back;
-            glEnable(GL_BLEND);
-            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-            glColor4f(float(fill & 0xFF) / 255.0f, float((fill >> 8) & 0xFF) / 255.0f,
-                      float((fill >> 16) & 0xFF) / 255.0f, float((back >> 24) & 0xFF) / 255.0f);
-            glBegin(GL_QUADS);
-            glVertex3d(0, 0, -0.001);
-            glVertex3d(w, 0, -0.001);
-            glVertex3d(w, h, -0.001);
-            glVertex3d(0, h, -0.001);
-            glEnd();
-            glDisable(GL_BLEND);
-            DAspect::SetColorsGl(m_SelectionState < 2 ? GetDefCol(view) : PrefGlobal.m_ColorSelectedEntity);
-        }
-        glPopMatrix();
-    };
 
     if (m_SelectionState == 3) {
         m_AnchorComp.Display(still, view);
@@ -468,11 +453,14 @@ int DLabel::Display(short still, OpenGLScene* view)
             m_AnchorScreen[1] = static_cast<float>(w.y);
             m_AnchorScreen[2] = static_cast<float>(w.z);
         }
-        DAspect::SetColorsGl(PrefGlobal.m_ColorSelectedEntity);
         GLint viewport[4] = {0, 0, 1, 1};
         glGetIntegerv(GL_VIEWPORT, viewport);
         const GlPixelProjection pixels(viewport[2], viewport[3]);
-        drawLeaderAndBox(m_LayoutTypes[v], false);
+        DLabelBatch batch;
+        batch.SetColour(PrefGlobal.m_ColorSelectedEntity);
+        AddLeaderAndBox(view, v, m_LayoutTypes[v], false, batch);
+        batch.Draw(view);
+        DAspect::SetColorsGl(PrefGlobal.m_ColorSelectedEntity);
         return 0;
     }
     if (!view || view->m_LabelState[0] == 0) {
@@ -481,12 +469,37 @@ int DLabel::Display(short still, OpenGLScene* view)
             view->m_LabelTable.RecordNewElm(static_cast<void*>(this));
         return 0;
     }
-    DAspect::SetColorsGl(m_SelectionState < 2 ? colour : PrefGlobal.m_ColorSelectedEntity);
     int type = m_LayoutTypes[v];
     if ((type == 1 || type == 2) && m_Infos.m_Count == 0)
         type = 3;
-    drawLeaderAndBox(type, true);
+    DLabelBatch own;
+    DLabelBatch& batch = s_PassBatch ? *s_PassBatch : own;
+    batch.SetColour(m_SelectionState < 2 ? colour : PrefGlobal.m_ColorSelectedEntity);
+    AddLeaderAndBox(view, v, type, true, batch);
+    if (&batch == &own) {
+        own.Draw(view);
+        DAspect::SetColorsGl(m_SelectionState < 2 ? colour : PrefGlobal.m_ColorSelectedEntity);
+    }
     return 0;
+}
+
+void DLabel::AddLeaderAndBox(OpenGLScene* view, int slot, int type, bool background, DLabelBatch& batch)
+{
+    batch.SetLineWidth(static_cast<float>(m_LineWidth * Scale(view)));
+    batch.SetOrigin(0, 0, 0);
+    batch.Line(m_LeaderEnd[slot][0], m_LeaderEnd[slot][1], 0.9999, m_AnchorScreen[0], m_AnchorScreen[1], 0.9999);
+    batch.SetOrigin(m_BoxPos[slot][0], m_BoxPos[slot][1], 0.9999f);
+    DrawBox(type, view, batch);
+    if (background && (PrefGlobal.m_LabelBackType == 1 || PrefGlobal.m_LabelBackType == 2)) {
+        double w = 0, h = 0;
+        GetBoxSize(type, view, &w, &h);
+        const unsigned long back = GetDefColBack(view);
+        const unsigned long fill = PrefGlobal.m_LabelBackType == 1 && m_Document ? m_Document->m_BackColor1 : back;
+        const float rgba[4] = {float(fill & 0xFF) / 255.0f, float((fill >> 8) & 0xFF) / 255.0f,
+                               float((fill >> 16) & 0xFF) / 255.0f, float((back >> 24) & 0xFF) / 255.0f};
+        batch.Fill(0, 0, w, h, -0.001, rgba);
+    }
+    batch.SetOrigin(0, 0, 0);
 }
 
 int DLabel::IsSelected(GCompSel& pick, int visKind, int selKind, int includeTemp)

@@ -23,6 +23,7 @@
 #include "core/runtime/GVertex1.h"
 #include "core/runtime/Util1.h"
 #include "platform/ui/VtnDataExchange.h"
+#include "platform/ui/VtnDialogPeer.h"
 #include "scene/annotation/CNotifier.h"
 #include "scene/annotation/DlgPointSurfaceMemory.h"
 #include "scene/annotation/DlgPointSurfaceWx.h"
@@ -171,7 +172,44 @@ bool DlgPoint::OnInitDialog()
     m_Panel = new DlgPointTxt(std::move(surface));
     if (m_XYZ == 0)
         XYZHide();
+    if (m_Owner)
+        UpdatePosition(m_Owner);
     return true;
+}
+
+void DlgPoint::AttachDialog(VtnDialog* owner)
+{
+    m_Owner = owner;
+    if (!IsWindow())
+        Create();
+    else if (owner)
+        UpdatePosition(owner);
+}
+
+void DlgPoint::UpdatePosition(VtnDialog* owner)
+{
+    m_Owner = owner;
+    VtnDialogPeer* peer = Peer();
+    if (!peer || !owner || !owner->IsWindow())
+        return;
+    int left, top, right, bottom;
+    owner->GetWindowRect(left, top, right, bottom);
+    int myLeft, myTop, myRight, myBottom;
+    GetWindowRect(myLeft, myTop, myRight, myBottom);
+    const int height = myBottom - myTop - (m_FirstDocking ? 20 : 0);
+    peer->SetWindowRect(left, bottom, right - left, std::max(height, 1));
+    peer->SetDockedFrame(true);
+    m_FirstDocking = 0;
+}
+
+void DlgPoint::RememberPosition()
+{
+    if (!IsWindow())
+        return;
+    int left, top, right, bottom;
+    GetWindowRect(left, top, right, bottom);
+    s_Left = static_cast<int16_t>(std::clamp(left, -32000, 32767));
+    s_Top = static_cast<int16_t>(std::clamp(top, -32000, 32767));
 }
 
 void DlgPoint::DoDataExchange(VtnDataExchange& dx)
@@ -207,6 +245,8 @@ void DlgPoint::OnOK()
 {
     if (IsWindow() && !UpdateData(true))
         return;
+    if (!m_Owner)
+        RememberPosition();
     m_Typed.clear();
     if (IsWindow())
         UpdateData(false);
@@ -216,6 +256,7 @@ void DlgPoint::OnOK()
 
 void DlgPoint::OnCancel()
 {
+    RememberPosition();
     if (DCompTree::s_PickService)
         DCompTree::s_PickService->EndLoop(1);
 }

@@ -62,6 +62,16 @@ public:
     void XYZShow();
     void XYZHide();
 
+    // Docks the dialog under the command dialog owner: the window is made
+    // (with the main window as parent) and laid under it.
+    void AttachDialog(VtnDialog* owner);
+    // Lays the window under owner: its left edge and width, its top at the
+    // owner's bottom; the first docking drops the caption and shortens the
+    // window by 20 pixels, later ones keep its height. Owners call it again
+    // whenever they move or resize.
+    void UpdatePosition(VtnDialog* owner);
+    VtnDialog* Owner() const { return m_Owner; }
+
     // --- Stand-alone modes: each runs its loop of GetPoint and deletes the
     // dialog when it ends (unless GetPoint already has, status 5). ---
     // "Measure with mouse": a rubber band from the last point, a report per point.
@@ -149,6 +159,11 @@ public:
     static int16_t s_Top;
 
 private:
+    // Keeps the window's left and top for the next free-standing dialog.
+    void RememberPosition();
+
+    VtnDialog* m_Owner = nullptr;
+    int m_FirstDocking = 1;
     void SaveSwitches();
     void DeleteHistory();
     // The three captures in their order.

@@ -64,6 +64,9 @@ void DlgPoint::OpenStandAlone(const char* caption)
 {
     if (!IsWindow())
         Create();
+    // Where the last free-standing dialog was left, size kept.
+    if (s_Left != -32000 && s_Top != -32000)
+        MoveWindow(s_Left, s_Top);
     if (caption)
         SetWindowText(caption);
     ShowWindow(true);

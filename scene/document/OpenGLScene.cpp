@@ -1,5 +1,7 @@
 #include "scene/document/OpenGLScene.h"
 
+#include "scene/document/DAspect.h"
+
 OpenGLScene::OpenGLScene()
     : m_Tree(nullptr),
       m_ChildFrame(nullptr),
@@ -28,6 +30,14 @@ OpenGLScene::OpenGLScene()
 OpenGLScene::~OpenGLScene() = default;
 
 void OpenGLScene::RebuildTextFont(int) {}
+
+void OpenGLScene::DrawTexts3D(const std::vector<VtnText3D>& texts)
+{
+    for (const VtnText3D& t : texts) {
+        DAspect::SetColorsGl(t.colour);
+        DrawText3D(t.position, t.text, t.align, 0);
+    }
+}
 
 bool OpenGLScene::GetWindowSize(int&, int&)
 {

@@ -4,6 +4,7 @@
 // and reaches them only through these operations and public members. Tests
 // derive in-memory fakes.
 #include <cstdint>
+#include <vector>
 
 #include "core/runtime/GPointDouble.h"
 #include "core/runtime/GVector3.h"
@@ -23,6 +24,15 @@ class WndChild;
 // header and the 4 bytes after it, as written into the project file.
 struct VtnBitmapInfo {
     unsigned char m_Bytes[44];
+};
+
+// One text of a batch: where and how DrawText3D would draw it, and the
+// colour (0x00BBGGRR) it is drawn in.
+struct VtnText3D {
+    GPointDouble position;
+    VtnString text;
+    int align;
+    unsigned long colour;
 };
 
 class VTNDCOMP_API OpenGLScene {
@@ -59,6 +69,10 @@ public:
     virtual void DrawRubberPolyline(double* corner1, double* corner2, int ignored, unsigned long colourWord) = 0;
     virtual void ZoomWindow() = 0;
     virtual void DrawText3D(GPointDouble position, VtnString text, int align, int relative) = 0;
+    // Many texts, each in its own colour (positions as DrawText3D takes
+    // them, not relative to the target). One DrawText3D each unless the
+    // view draws them together.
+    virtual void DrawTexts3D(const std::vector<VtnText3D>& texts);
     virtual short MakeCurrent(void* dc, void* rc) = 0;
     // Stamps the program's mark into a 400 x 400, 24-bit picture; 0 on success.
     virtual int StampThumbnail(unsigned char* image, VtnBitmapInfo* info) = 0;

@@ -10,6 +10,7 @@
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/GCompSel.h"
 #include "core/runtime/GVertex.h"
+#include "platform/ui/VtnDialogPeer.h"
 #include "platform/ui/VtnUi.h"
 #include "platform/ui/VtnUiMemoryBackend.h"
 #include "scene/annotation/DlgPoint.h"
@@ -147,6 +148,62 @@ TEST_F(PointDialog, EndAndCloseEndTheLoopThroughTheLoop)
     dlg->OnOK();
     dlg->OnCancel();
     EXPECT_EQ(loop.m_Ended, (std::vector<long>{2, 1}));
+}
+
+// Docking under a command dialog, and the place a free-standing dialog is
+// opened again at.
+TEST_F(PointDialog, DocksUnderItsOwnerAndRemembersWhereItWasLeftFreeStanding)
+{
+    struct PositionScope {
+        ~PositionScope() { DlgPoint::s_Left = DlgPoint::s_Top = -32000; }
+    } positions;
+    VtnDialog owner(1, "Command");
+    owner.Create();
+    owner.Peer()->SetWindowRect(100, 50, 420, 300);  // right 520, bottom 350
+    dlg->AttachDialog(&owner);
+    ASSERT_TRUE(dlg->IsWindow());
+    int l, t, r, b;
+    dlg->GetWindowRect(l, t, r, b);
+    // Memory windows are 200 high: the first docking takes 20 off.
+    EXPECT_EQ((std::vector<int>{l, t, r, b}), (std::vector<int>{100, 350, 520, 350 + 180}));
+    EXPECT_TRUE(dlg->Peer()->IsDockedFrame());
+    // The owner moved and grew: later dockings keep the height.
+    owner.Peer()->SetWindowRect(30, 40, 500, 310);
+    dlg->UpdatePosition(&owner);
+    dlg->GetWindowRect(l, t, r, b);
+    EXPECT_EQ((std::vector<int>{l, t, r, b}), (std::vector<int>{30, 350, 530, 350 + 180}));
+
+    // "End" on a docked dialog keeps no position; closing it does.
+    dlg->OnOK();
+    EXPECT_EQ(DlgPoint::s_Left, -32000);
+    dlg->OnCancel();
+    EXPECT_EQ(DlgPoint::s_Left, 30);
+    EXPECT_EQ(DlgPoint::s_Top, 350);
+
+    // A free-standing dialog keeps its place on "End", and the next one
+    // opens there with its own size.
+    delete dlg;
+    dlg = new DlgPoint(&doc);
+    dlg->Create();
+    dlg->MoveWindow(612, 77);
+    dlg->OnOK();
+    EXPECT_EQ(DlgPoint::s_Left, 612);
+    EXPECT_EQ(DlgPoint::s_Top, 77);
+    delete dlg;
+    dlg = new DlgPoint(&doc);
+    std::vector<int> opened;
+    DlgPoint* mode = dlg;
+    loop.m_OnCall = [&] {
+        if (opened.empty()) {
+            mode->GetWindowRect(l, t, r, b);
+            opened = {l, t, r - l, b - t};
+        }
+    };
+    loop.m_Steps.push_back({1, GPointDouble()});
+    dlg->InputPoint();
+    dlg = nullptr;  // the mode deleted it
+    loop.m_OnCall = nullptr;
+    EXPECT_EQ(opened, (std::vector<int>{612, 77, 300, 200}));
 }
 
 }  // namespace

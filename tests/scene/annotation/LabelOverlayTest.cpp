@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -279,6 +282,62 @@ TEST_F(LabelOverlay, AClickOnTheLeaderPicksTheLabel)
     GCompSel miss(view.WindowToWorld(GPointDouble(mx - 40, my, 0.5), 1, 1, 0), nullptr, 0.01, 0);
     miss.m_KindMask = 0x40;
     EXPECT_EQ(label->IsSelected(miss, 2, 3, 0), 0);
+}
+
+// The overlay drawn in one batch gives the picture the labels drew one
+// call at a time: a crowded view (boxes that overlap), translucent box
+// backgrounds, wide leaders and a selected label. The reference picture was
+// rendered by the drawing before batching; a few pixels may differ where
+// lines meet at other angles of rasterisation.
+TEST_F(LabelOverlay, BatchedDrawingKeepsThePicture)
+{
+    PrefGlobal.m_LabelType = 1;
+    PrefGlobal.m_LabelBackType = 2;
+    PrefGlobal.m_LabelColorDark = 0x00FFFF;
+    PrefGlobal.m_LabelBackColDark = 0x80402000;
+    for (int i = 0; i < 14; ++i) {
+        const double a = i * 2.399963, r = 8.0 * std::sqrt((i + 0.5) / 14);
+        DLabel* label = AddLabel(GPointDouble(r * std::cos(a), r * std::sin(a), 0), i % 4);
+        label->m_Number = i + 1;
+        label->m_LineWidth = 1 + i % 3;
+        if (i % 5 == 0)
+            label->m_Headline = 0.05f * i;
+    }
+    labels[3]->m_SelectionState = 2;
+    Redraw();
+    Read();
+    const char* root = std::getenv("VTN_TEST_DATA");
+    const std::string path = std::string(root ? root : "tests/data") + "/scene/label_overlay.ppm";
+    if (std::getenv("VTN_WRITE_REFERENCE")) {
+        std::ofstream out(path, std::ios::binary);
+        out << "P6\n" << picture.Width() << " " << picture.Height() << "\n255\n";
+        for (int y = picture.Height(); y-- > 0;)
+            out.write(reinterpret_cast<const char*>(picture.Row(y)), picture.Width() * 3);
+        GTEST_SKIP() << "reference written to " << path;
+    }
+    std::ifstream in(path, std::ios::binary);
+    ASSERT_TRUE(in) << path;
+    std::string magic;
+    int w = 0, h = 0, depth = 0;
+    in >> magic >> w >> h >> depth;
+    in.get();
+    ASSERT_EQ(magic, "P6");
+    ASSERT_EQ(w, picture.Width());
+    ASSERT_EQ(h, picture.Height());
+    std::vector<unsigned char> reference(size_t(w) * h * 3);
+    in.read(reinterpret_cast<char*>(reference.data()), std::streamsize(reference.size()));
+    ASSERT_TRUE(in);
+    long differing = 0, drawn = 0;
+    for (int y = 0; y < h; ++y) {
+        const unsigned char* row = &reference[size_t(h - 1 - y) * w * 3];
+        for (int x = 0; x < w; ++x) {
+            const uint32_t expected = uint32_t(row[3 * x]) << 16 | uint32_t(row[3 * x + 1]) << 8 | row[3 * x + 2];
+            drawn += expected != kBackground;
+            differing += !NearColor(picture.Pixel(x, y), expected, 8);
+        }
+    }
+    EXPECT_GT(drawn, 10000);  // the picture shows boxes, not an empty view
+    EXPECT_LE(differing, drawn / 200) << differing << " of " << drawn << " drawn pixels differ";
 }
 
 // --- Box layouts ---

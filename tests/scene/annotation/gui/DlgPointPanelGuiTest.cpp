@@ -7,6 +7,7 @@
 #include <wx/panel.h>
 #include <wx/textctrl.h>
 
+#include "platform/ui/VtnDialogPeer.h"
 #include "platform/ui/VtnUi.h"
 #include "platform/ui/VtnUiWxBackend.h"
 #include "platform/ui/VtnWxDialogPeer.h"
@@ -101,6 +102,39 @@ TEST_F(PointPanelGui, SixBlocksShowButtonsTitlesAndScroll)
     EXPECT_GT(dlg->m_Panel->m_Range, 0);
     EXPECT_LT(surface->GetRect(Block(0)->m_TitleId).width, wide);
     KeepScreenshot(WindowShot(window), "DlgPointPanelExpanded.png");
+}
+
+// Docking on wx: the point dialog's window lies under its owner's, as wide,
+// without a caption, and follows the owner when it is docked again.
+TEST_F(PointPanelGui, DocksUnderItsOwnerWindow)
+{
+    delete dlg;
+    dlg = new DlgPoint(&doc);
+    VtnDialog owner(1, "Command");
+    owner.AddButton(IDOK, "OK");
+    ASSERT_TRUE(owner.Create());
+    owner.Peer()->SetWindowRect(120, 60, 380, 240);
+    wxYield();
+    dlg->AttachDialog(&owner);
+    wxYield();
+    int l, t, r, b;
+    owner.GetWindowRect(l, t, r, b);
+    int pl, pt, pr, pb;
+    dlg->GetWindowRect(pl, pt, pr, pb);
+    EXPECT_EQ(pl, l);
+    EXPECT_EQ(pt, b);
+    EXPECT_EQ(pr - pl, r - l);
+    EXPECT_TRUE(dlg->Peer()->IsDockedFrame());
+    const int height = pb - pt;
+    owner.MoveWindow(200, 90);
+    dlg->UpdatePosition(&owner);
+    wxYield();
+    owner.GetWindowRect(l, t, r, b);
+    dlg->GetWindowRect(pl, pt, pr, pb);
+    EXPECT_EQ(pl, 200);
+    EXPECT_EQ(pt, b);
+    EXPECT_EQ(pb - pt, height);
+    owner.DestroyWindow();
 }
 
 }  // namespace
