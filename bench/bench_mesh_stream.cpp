@@ -6,6 +6,7 @@
 // the page cache, alternately, several times; the medians are printed.
 //
 //   bench_mesh_stream [triangles] [repetitions]
+//   (VTN_BENCH_WORKERS=n sets the number of workers)
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,6 +25,7 @@
 #include "bench/BenchTiming.h"
 #include "core/mesh/GPolyhedron.h"
 #include "core/runtime/ReadWrite.h"
+#include "core/runtime/VtnThreadFunc.h"
 
 namespace {
 
@@ -176,6 +178,8 @@ int main(int argc, char** argv)
     int status = 0;
     if (writer < 0 || waitpid(writer, &status, 0) != writer || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return 2;
+    if (const char* w = std::getenv("VTN_BENCH_WORKERS"))
+        VtnThreadFunc::SetNbParallel(static_cast<unsigned char>(std::atoi(w)));
     std::vector<double> ours, reference;
     unsigned long loaded = 0;
     std::size_t bytes = 0;

@@ -2,6 +2,7 @@
 // needs no topology rebuild. Every value is little-endian and unpadded; the
 // format code (always negative) tells which fields each record holds.
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <climits>
 #include <cmath>
@@ -13,6 +14,9 @@
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
 #include "core/mesh/MeshLinkRepair.h"
+#include "core/mesh/SoupPlan.h"
+#include "core/runtime/BlockPool.h"
+#include "core/runtime/Cmp.h"
 #include "core/runtime/ColorValue.h"
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/GCompCreator.h"
@@ -21,6 +25,7 @@
 #include "core/runtime/TableSimple.h"
 #include "core/runtime/ThermProgress.h"
 #include "core/runtime/Thermometer.h"
+#include "core/runtime/VtnParallelSlices.h"
 #include "core/texture/VtnTexture.h"
 #include "core/texture/VtnTextureMap.h"
 
@@ -54,8 +59,11 @@ constexpr unsigned CoordBytes = 3 * sizeof(double);
 constexpr unsigned TriangleBytes = 6 * sizeof(int32_t);
 constexpr unsigned TextureNumberBytes = 4;  // the number and three padding bytes
 constexpr unsigned MaxVertexBytes = CoordBytes + 3 * sizeof(uint32_t);
-// Records read from the stream at once.
-constexpr unsigned long RecordsPerRead = 4096;
+// Records read from the stream at once, records room is made for before
+// they are read, and the least a worker fills.
+constexpr unsigned long RecordsPerRead = 65536;
+constexpr unsigned long ReservedRecords = 1ul << 22;
+constexpr std::size_t SliceRecords = 8192;
 
 template <class T>
 void Store(unsigned char*& p, T value)
@@ -148,6 +156,98 @@ void DropNaN(GPolyhedron& mesh)
             delete v;
         }
     }
+}
+
+// count new records of a pooled class in one call to the pool. They still
+// have to be constructed. E_NotEnoughMemory (nothing kept) when the pool
+// cannot supply them all.
+template <class T>
+WorkArray<T*> TakeRecords(unsigned long count)
+{
+    WorkArray<T*> out(count);
+    BlockPool& pool = T::GetBlockPool();
+    const unsigned long got = pool.AllocSeveral(reinterpret_cast<void**>(out.data()), count);
+    if (got < count) {
+        for (unsigned long i = 0; i < got; ++i)
+            pool.Free(out[i]);
+        throw E_NotEnoughMemory();
+    }
+    return out;
+}
+
+// Appends constructed records to the mesh's table in order; those the
+// table cannot take are deleted before the error goes on.
+template <class Table, class T>
+void RegisterAll(Table& table, const WorkArray<T*>& made)
+{
+    std::size_t r = 0;
+    try {
+        table.Reallocate(table.GetCount() + made.size());
+        for (; r < made.size(); ++r)
+            table.RecordNewElm(made[r]);
+    } catch (...) {
+        for (; r < made.size(); ++r)
+            delete made[r];
+        throw;
+    }
+}
+
+// count records of recordBytes each, read a block at a time, so that the
+// memory taken follows the data actually there.
+WorkArray<unsigned char> ReadRecords(ReadWrite& stream, unsigned long count, unsigned recordBytes,
+                                     ThermProgress& steps)
+{
+    WorkArray<unsigned char> records;
+    records.reserve(std::size_t(std::min<unsigned long>(count, ReservedRecords)) * recordBytes);
+    for (unsigned long i = 0; i < count;) {
+        const unsigned long take = std::min<unsigned long>(RecordsPerRead, count - i);
+        const std::size_t at = records.size();
+        records.resize(at + std::size_t(take) * recordBytes);
+        stream.ReadAll(records.data() + at, static_cast<unsigned int>(take * recordBytes));
+        i += take;
+        steps.Progress(static_cast<double>(take), 2);
+    }
+    return records;
+}
+
+// Value k of the 32-bit values that start a triangle record.
+inline int32_t RecordInt(const WorkArray<unsigned char>& records, std::size_t at, int k)
+{
+    int32_t value;
+    std::memcpy(&value, &records[at + 4 * static_cast<std::size_t>(k)], sizeof value);
+    return value;
+}
+
+// Edge k of triangle i, linked to triangle n, runs the other way along an
+// edge of n, which links back to i.
+bool LinkSound(const WorkArray<unsigned char>& records, unsigned triangleBytes, std::size_t i,
+               const int32_t* corner, int k, int32_t n)
+{
+    const std::size_t at = static_cast<std::size_t>(n) * triangleBytes;
+    const int32_t from = corner[k], to = corner[(k + 1) % 3];
+    for (int e = 0; e < 3; ++e)
+        if (RecordInt(records, at, e) == to && RecordInt(records, at, (e + 1) % 3) == from)
+            return RecordInt(records, at, 3 + e) == static_cast<int32_t>(i);
+    return false;
+}
+
+bool CornersApart(const GTriangle1* t)
+{
+    const GVertex1* const* v = t->m_Vertex;
+    return !Cmp::EqualR(*v[0], *v[1]) && !Cmp::EqualR(*v[0], *v[2]) && !Cmp::EqualR(*v[1], *v[2]);
+}
+
+// Triangle i is not its own neighbour and has no neighbour twice.
+bool NeighboursApart(const int32_t* across, unsigned long nt, std::size_t i)
+{
+    int32_t n[3];
+    for (int k = 0; k < 3; ++k) {
+        const bool linked = across[k] >= 0 && static_cast<unsigned long>(across[k]) < nt;
+        n[k] = linked ? across[k] : -1;
+        if (n[k] == static_cast<int32_t>(i))
+            return false;
+    }
+    return (n[0] < 0 || (n[0] != n[1] && n[0] != n[2])) && (n[1] < 0 || n[1] != n[2]);
 }
 
 }  // namespace
@@ -297,29 +397,25 @@ GPolyhedron* GPolyhedron::LoadFromExternalFile(ReadWrite& stream, Thermometer* p
         // name them by position, and the tables' own lookup walks their pages.
         // The mesh is new: no search structure and no list of new triangles
         // waits for them, so they go straight into the tables. The records
-        // are read a block at a time, never beyond the records counted.
-        std::vector<GVertex1*> vertexAt;
-        bool anyNaN = false;
+        // of each kind are read whole first, a block at a time and never
+        // beyond the records counted (a count larger than the data costs
+        // nothing before the data ends); then the mesh records come from the
+        // pool at once and are filled on the workers in one pass, which
+        // spreads the fresh pages over them.
         const unsigned vertexBytes = VertexRecordBytes(code, texture);
         const unsigned triangleBytes = TriangleBytes + (textureMaps ? TextureNumberBytes : 0);
-        std::vector<unsigned char> block(std::size_t(RecordsPerRead) * std::max(vertexBytes, triangleBytes));
-        for (unsigned long i = 0; i < nv;) {
-            const unsigned long take = std::min<unsigned long>(RecordsPerRead, nv - i);
-            stream.ReadAll(block.data(), static_cast<unsigned int>(take * vertexBytes));
-            for (unsigned long r = 0; r < take; ++r) {
-                auto* v = new GVertex1;
-                try {
-                    mesh->m_Vertices.RecordNewElm(v);
-                } catch (...) {
-                    delete v;
-                    throw;
-                }
-                vertexAt.push_back(v);
-                const unsigned char* p = &block[r * vertexBytes];
+        WorkArray<unsigned char> records = ReadRecords(stream, nv, vertexBytes, steps);
+        WorkArray<GVertex1*> vertexAt = TakeRecords<GVertex1>(nv);
+        std::atomic<bool> nonFinite{false};
+        VtnParallelSlices(nv, [&](std::size_t b, std::size_t e) {
+            bool finite = true;
+            for (std::size_t r = b; r < e; ++r) {
+                auto* v = new (vertexAt[r]) GVertex1;
+                const unsigned char* p = &records[r * vertexBytes];
                 v->x = Load<double>(p);
                 v->y = Load<double>(p);
                 v->z = Load<double>(p);
-                anyNaN = anyNaN || HasNaN(v);
+                finite = finite && std::isfinite(v->x) && std::isfinite(v->y) && std::isfinite(v->z);
                 if (code <= CodeTyped)
                     v->color = Load<ColorValue>(p);
                 if (code <= -4) {
@@ -332,72 +428,87 @@ GPolyhedron* GPolyhedron::LoadFromExternalFile(ReadWrite& stream, Thermometer* p
                     }
                 }
             }
-            i += take;
-            steps.Progress(static_cast<double>(take), 2);
-        }
+            if (!finite)
+                nonFinite.store(true, std::memory_order_relaxed);
+        }, SliceRecords);
+        RegisterAll(mesh->m_Vertices, vertexAt);
+        bool anyNaN = false;
+        if (nonFinite.load())
+            for (const GVertex1* v : vertexAt)
+                anyNaN = anyNaN || HasNaN(v);
 
         const unsigned long nt = CountFromStream(stream.ReadValue<int32_t>());
-        // The stored neighbour positions wait here until every triangle exists.
-        // A mesh has about twice as many triangles as vertices: room for
-        // that many is made at once (the vertices read bound it, whatever the
-        // count says), sparing the copies and fresh pages of growing.
-        std::vector<int32_t> neighbours;
-        std::vector<GTriangle1*> triangleAt;
-        const unsigned long expected = std::min<unsigned long>(nt, 2 * nv + 1024);
-        triangleAt.reserve(expected);
-        neighbours.reserve(3 * expected);
-        for (unsigned long i = 0; i < nt;) {
-            const unsigned long take = std::min<unsigned long>(RecordsPerRead, nt - i);
-            stream.ReadAll(block.data(), static_cast<unsigned int>(take * triangleBytes));
-            for (unsigned long r = 0; r < take; ++r) {
-                const unsigned char* p = &block[r * triangleBytes];
-                GVertex1* corner[3];
-                for (GVertex1*& c : corner) {
-                    const int32_t at = Load<int32_t>(p);
-                    if (at < 0 || static_cast<unsigned long>(at) >= nv)
-                        throw E_UnknownFormat();
-                    c = vertexAt[static_cast<std::size_t>(at)];
-                }
-                auto* t = new GTriangle1(mesh, corner[0], corner[1], corner[2]);
-                try {
-                    mesh->m_Triangles.RecordNewElm(t);
-                } catch (...) {
-                    delete t;
-                    throw;
-                }
-                triangleAt.push_back(t);
-                for (int k = 0; k < 3; ++k)
-                    neighbours.push_back(Load<int32_t>(p));
-                if (textureMaps)
-                    t->m_TextureNumber = Load<uint8_t>(p);
-            }
-            i += take;
-            steps.Progress(static_cast<double>(take), 2);
-        }
-        std::vector<unsigned char>().swap(block);
-
-        std::vector<GVertex1*>().swap(vertexAt);
-        // Without a NaN vertex no triangle is dropped, and each vertex keeps
-        // the last triangle in table order that uses it, set here while
-        // the links are made; otherwise the triangles on NaN corners go
-        // first and the vertices are given theirs from the table after.
-        bool nan = false;
-        for (unsigned long i = 0; i < nt; ++i) {
-            GTriangle1* t = triangleAt[i];
+        records = ReadRecords(stream, nt, triangleBytes, steps);
+        for (unsigned long i = 0; i < nt; ++i)
             for (int k = 0; k < 3; ++k) {
-                const int32_t at = neighbours[3 * i + k];
-                t->m_Neighbour[k] =
-                    at >= 0 && static_cast<unsigned long>(at) < nt ? triangleAt[static_cast<std::size_t>(at)] : nullptr;
-                if (anyNaN)
-                    nan = nan || HasNaN(t->m_Vertex[k]);
-                else
-                    t->m_Vertex[k]->m_Triangle = t;
+                const int32_t at = RecordInt(records, i * triangleBytes, k);
+                if (at < 0 || static_cast<unsigned long>(at) >= nv)
+                    throw E_UnknownFormat();
             }
-            if ((i + 1) % RecordsPerRead == 0 || i + 1 == nt)
-                steps.Progress(static_cast<double>((i % RecordsPerRead) + 1), 2);
-        }
-        std::vector<int32_t>().swap(neighbours);
-        std::vector<GTriangle1*>().swap(triangleAt);
+        WorkArray<std::atomic<uint32_t>> lastUse(anyNaN ? 0 : nv);  // zero: used by none
+        // Nothing may raise from here until the records are constructed.
+        WorkArray<GTriangle1*> triangleAt = TakeRecords<GTriangle1>(nt);
+
+        // Triangles with their links, and the triangle of each vertex: the
+        // last in table order that uses it, as a walk of the table would
+        // leave it. Without a NaN vertex no triangle is dropped, so it is
+        // known here; otherwise the triangles on NaN corners go first and
+        // the vertices are given theirs from the table after. Checked
+        // meanwhile: the invariants of the integrity check that the records
+        // decide, so that the full check only runs when one of them fails.
+        std::atomic<bool> suspect{nonFinite.load()};
+        VtnParallelSlices(nt, [&](std::size_t b, std::size_t e) {
+            bool sound = true;
+            for (std::size_t i = b; i < e; ++i) {
+                const std::size_t at = i * triangleBytes;
+                int32_t corner[3], across[3];
+                for (int k = 0; k < 3; ++k) {
+                    corner[k] = RecordInt(records, at, k);
+                    across[k] = RecordInt(records, at, 3 + k);
+                }
+                auto* t = new (triangleAt[i]) GTriangle1(mesh, vertexAt[static_cast<std::size_t>(corner[0])],
+                                                          vertexAt[static_cast<std::size_t>(corner[1])],
+                                                          vertexAt[static_cast<std::size_t>(corner[2])]);
+                if (textureMaps)
+                    t->m_TextureNumber = records[at + TriangleBytes];
+                for (int k = 0; k < 3; ++k) {
+                    const bool linked = across[k] >= 0 && static_cast<unsigned long>(across[k]) < nt;
+                    t->m_Neighbour[k] = linked ? triangleAt[static_cast<std::size_t>(across[k])] : nullptr;
+                    if (linked && sound)
+                        sound = LinkSound(records, triangleBytes, i, corner, k, across[k]);
+                    if (!anyNaN) {
+                        std::atomic<uint32_t>& last = lastUse[static_cast<std::size_t>(corner[k])];
+                        const uint32_t mark = static_cast<uint32_t>(i) + 1;
+                        uint32_t seen = last.load(std::memory_order_relaxed);
+                        while (seen < mark && !last.compare_exchange_weak(seen, mark, std::memory_order_relaxed)) {
+                        }
+                    }
+                }
+                if (sound)
+                    sound = CornersApart(t) && NeighboursApart(across, nt, i);
+            }
+            if (!sound)
+                suspect.store(true, std::memory_order_relaxed);
+        }, SliceRecords);
+        WorkArray<unsigned char>().swap(records);
+        RegisterAll(mesh->m_Triangles, triangleAt);
+        steps.Progress(static_cast<double>(nt), 2);
+        if (!anyNaN)
+            VtnParallelSlices(nv, [&](std::size_t b, std::size_t e) {
+                for (std::size_t v = b; v < e; ++v) {
+                    const uint32_t mark = lastUse[v].load(std::memory_order_relaxed);
+                    if (mark != 0)
+                        vertexAt[v]->m_Triangle = triangleAt[mark - 1];
+                }
+            }, SliceRecords);
+        WorkArray<std::atomic<uint32_t>>().swap(lastUse);
+        WorkArray<GVertex1*>().swap(vertexAt);
+        WorkArray<GTriangle1*>().swap(triangleAt);
+        bool nan = false;
+        if (anyNaN)
+            for (auto it = mesh->m_Triangles.First(); it != mesh->m_Triangles.End() && !nan; ++it)
+                for (const GVertex1* v : (*it)->m_Vertex)
+                    nan = nan || HasNaN(v);
         if (nan)
             DropNaN(*mesh);
         if (anyNaN)
@@ -410,7 +521,7 @@ GPolyhedron* GPolyhedron::LoadFromExternalFile(ReadWrite& stream, Thermometer* p
         const int32_t pieces = code <= CodePlain ? stream.ReadValue<int32_t>() : 0;
         mesh->m_PieceCount = pieces < 0 ? 0 : pieces;
 
-        if (mesh->BadIntegrity(nullptr, nullptr, nullptr, 0) != 0)
+        if ((anyNaN || suspect.load()) && mesh->BadIntegrity(nullptr, nullptr, nullptr, 0) != 0)
             mesh = RebuildLinksThroughSoup(mesh, progress);
 
         if (texture && stream.ReadValue<uint8_t>() != 0) {

@@ -17,47 +17,9 @@
 #include "core/runtime/GVector3.h"
 #include "core/runtime/GVertex1.h"
 #include "core/runtime/TableSimple.h"
-#include "core/runtime/VtnThreadFunc.h"
+#include "core/runtime/VtnParallelSlices.h"
 
 namespace {
-
-// Runs fn(begin, end) over [0, n) in slices on the worker pool, the calling
-// thread taking the first slice. fn must not raise.
-template <class Fn>
-void ParallelSlices(std::size_t n, const Fn& fn)
-{
-    struct Slice : VtnThreadFunc {
-        Slice(const Fn& f, std::size_t b, std::size_t e) : VtnThreadFunc(0.0f, nullptr), fn(f), begin(b), end(e) {}
-        void Run() override { fn(begin, end); }
-        const Fn& fn;
-        std::size_t begin, end;
-        bool submitted = false;
-    };
-    const unsigned workers = VtnThreadFunc::SubmitGain() ? VtnThreadFunc::GetNbParallel() : 0;
-    constexpr std::size_t MinSlice = 16384;
-    const std::size_t slices = workers > 0 ? std::min<std::size_t>(workers + 1, (n + MinSlice - 1) / MinSlice) : 1;
-    std::vector<std::unique_ptr<Slice>> tasks;
-    try {
-        tasks.reserve(slices > 1 ? slices - 1 : 0);
-        for (std::size_t s = 1; s < slices; ++s)
-            tasks.emplace_back(new Slice(fn, n * s / slices, n * (s + 1) / slices));
-    } catch (const std::bad_alloc&) {
-        tasks.clear();
-    }
-    if (tasks.empty()) {
-        fn(0, n);
-        return;
-    }
-    for (auto& t : tasks) {
-        t->submitted = t->Submit(0) == 0;
-        if (!t->submitted)
-            t->Run();
-    }
-    fn(0, n / slices);
-    for (auto& t : tasks)
-        if (t->submitted)
-            t->Wait(-1, 0);
-}
 
 constexpr uint32_t NoPartner = UINT32_MAX;
 
@@ -134,7 +96,7 @@ bool SoupPlan::Analyse()
     if (m_N >= (1u << 29) || !(m_Tolerance > 0.0) || !std::isfinite(m_Tolerance))
         return false;
     m_Kept.assign(m_N, 0);
-    ParallelSlices(m_N, [&](std::size_t b, std::size_t e) {
+    VtnParallelSlices(m_N, [&](std::size_t b, std::size_t e) {
         for (std::size_t t = b; t < e; ++t) {
             bool finite = true;
             for (int k = 0; k < 9; ++k)
@@ -165,7 +127,7 @@ bool SoupPlan::Weld()
             return false;
         const std::size_t mask = capacity - 1;
         WorkArray<std::atomic<uint32_t>> slots(capacity);
-        ParallelSlices(capacity, [&](std::size_t b, std::size_t e) {
+        VtnParallelSlices(capacity, [&](std::size_t b, std::size_t e) {
             for (std::size_t i = b; i < e; ++i)
                 slots[i].store(0, std::memory_order_relaxed);
         });
@@ -173,7 +135,7 @@ bool SoupPlan::Weld()
         std::atomic<bool> full{false};
         // Slots keep corner + 1 of the first corner stored; a slot, once
         // filled, never changes, so its index names the position.
-        ParallelSlices(corners, [&](std::size_t b, std::size_t e) {
+        VtnParallelSlices(corners, [&](std::size_t b, std::size_t e) {
             for (std::size_t c = b; c < e && !full.load(std::memory_order_relaxed); ++c) {
                 if (!m_Kept[c / 3])
                     continue;
@@ -205,7 +167,7 @@ bool SoupPlan::Weld()
         const std::size_t chunk = 1 << 16;
         const std::size_t chunks = (capacity + chunk - 1) / chunk;
         std::vector<uint32_t> base(chunks + 1, 0);
-        ParallelSlices(chunks, [&](std::size_t b, std::size_t e) {
+        VtnParallelSlices(chunks, [&](std::size_t b, std::size_t e) {
             for (std::size_t k = b; k < e; ++k) {
                 uint32_t n = 0;
                 for (std::size_t i = k * chunk; i < std::min<std::size_t>(capacity, (k + 1) * chunk); ++i)
@@ -217,7 +179,7 @@ bool SoupPlan::Weld()
             base[k + 1] += base[k];
         m_PositionCount = base[chunks];
         m_AnyCorner.assign(m_PositionCount, 0);
-        ParallelSlices(chunks, [&](std::size_t b, std::size_t e) {
+        VtnParallelSlices(chunks, [&](std::size_t b, std::size_t e) {
             for (std::size_t k = b; k < e; ++k) {
                 uint32_t d = base[k];
                 for (std::size_t i = k * chunk; i < std::min<std::size_t>(capacity, (k + 1) * chunk); ++i) {
@@ -230,7 +192,7 @@ bool SoupPlan::Weld()
                 }
             }
         });
-        ParallelSlices(corners, [&](std::size_t b, std::size_t e) {
+        VtnParallelSlices(corners, [&](std::size_t b, std::size_t e) {
             for (std::size_t c = b; c < e; ++c)
                 if (m_Kept[c / 3])
                     m_Pos[c] = slots[m_Pos[c]].load(std::memory_order_relaxed);
@@ -259,7 +221,7 @@ bool SoupPlan::NoNearPositions()
     // stored in the cell; the cell's positions are chained through next.
     WorkArray<std::atomic<uint64_t>> slots(capacity);
     WorkArray<std::atomic<uint32_t>> next(positions);
-    ParallelSlices(capacity, [&](std::size_t b, std::size_t e) {
+    VtnParallelSlices(capacity, [&](std::size_t b, std::size_t e) {
         for (std::size_t i = b; i < e; ++i)
             slots[i].store(0, std::memory_order_relaxed);
     });
@@ -301,7 +263,7 @@ bool SoupPlan::NoNearPositions()
         }
     };
     std::atomic<bool> near{false};
-    ParallelSlices(positions, [&](std::size_t b, std::size_t e) {
+    VtnParallelSlices(positions, [&](std::size_t b, std::size_t e) {
         for (std::size_t v = b; v < e; ++v) {
             int64_t key[3];
             if (!cellOf(static_cast<uint32_t>(v), key, nullptr)) {
@@ -321,7 +283,7 @@ bool SoupPlan::NoNearPositions()
     });
     if (near.load())
         return false;
-    ParallelSlices(positions, [&](std::size_t b, std::size_t e) {
+    VtnParallelSlices(positions, [&](std::size_t b, std::size_t e) {
         for (std::size_t v = b; v < e && !near.load(std::memory_order_relaxed); ++v) {
             int64_t key[3];
             double frac[3];
@@ -359,7 +321,7 @@ bool SoupPlan::NoNearPositions()
 // first corner in a kept triangle: the vertex is a copy of that corner.
 void SoupPlan::DropDegenerate()
 {
-    ParallelSlices(m_N, [&](std::size_t b, std::size_t e) {
+    VtnParallelSlices(m_N, [&](std::size_t b, std::size_t e) {
         for (std::size_t t = b; t < e; ++t) {
             if (!m_Kept[t])
                 continue;
@@ -375,11 +337,11 @@ void SoupPlan::DropDegenerate()
         kept += k;
     m_Dropped = static_cast<long>(m_N) - kept;
     WorkArray<std::atomic<uint32_t>> first(m_PositionCount);
-    ParallelSlices(m_PositionCount, [&](std::size_t b, std::size_t e) {
+    VtnParallelSlices(m_PositionCount, [&](std::size_t b, std::size_t e) {
         for (std::size_t v = b; v < e; ++v)
             first[v].store(UINT32_MAX, std::memory_order_relaxed);
     });
-    ParallelSlices(m_N, [&](std::size_t b, std::size_t e) {
+    VtnParallelSlices(m_N, [&](std::size_t b, std::size_t e) {
         for (std::size_t t = b; t < e; ++t)
             if (m_Kept[t])
                 for (int k = 0; k < 3; ++k)
@@ -387,7 +349,7 @@ void SoupPlan::DropDegenerate()
     });
     m_VertexXyz.assign(3 * static_cast<std::size_t>(m_PositionCount), 0.0f);
     m_Used.assign(m_PositionCount, 0);
-    ParallelSlices(m_PositionCount, [&](std::size_t b, std::size_t e) {
+    VtnParallelSlices(m_PositionCount, [&](std::size_t b, std::size_t e) {
         for (std::size_t v = b; v < e; ++v) {
             const uint32_t c = first[v].load(std::memory_order_relaxed);
             if (c == UINT32_MAX)
@@ -416,7 +378,7 @@ void SoupPlan::DropDegenerate()
 bool SoupPlan::FindPartners()
 {
     WorkArray<std::atomic<uint32_t>> fill(m_PositionCount + 1);
-    ParallelSlices(m_N, [&](std::size_t b, std::size_t e) {
+    VtnParallelSlices(m_N, [&](std::size_t b, std::size_t e) {
         for (std::size_t t = b; t < e; ++t)
             if (m_Kept[t])
                 for (int k = 0; k < 3; ++k)
@@ -428,7 +390,7 @@ bool SoupPlan::FindPartners()
         fill[v].store(m_Offset[v], std::memory_order_relaxed);
     }
     m_Incident.assign(m_Offset[m_PositionCount], Incident{0, 0, 0});
-    ParallelSlices(m_N, [&](std::size_t b, std::size_t e) {
+    VtnParallelSlices(m_N, [&](std::size_t b, std::size_t e) {
         for (std::size_t t = b; t < e; ++t)
             if (m_Kept[t])
                 for (int k = 0; k < 3; ++k)
@@ -440,7 +402,7 @@ bool SoupPlan::FindPartners()
     m_Partner.assign(3 * m_N, NoPartner);
 
     std::atomic<bool> irregular{false};
-    ParallelSlices(m_PositionCount, [&](std::size_t b, std::size_t e) {
+    VtnParallelSlices(m_PositionCount, [&](std::size_t b, std::size_t e) {
         std::vector<int32_t> out, in;
         for (std::size_t v = b; v < e && !irregular.load(std::memory_order_relaxed); ++v) {
             const Incident* list = &m_Incident[m_Offset[v]];
@@ -663,7 +625,7 @@ void SoupPlan::Build(GPolyhedron* mesh)
     // The records come from the pools in one go and are written in slices
     // on the workers; the tables take them in order afterwards.
     std::vector<GVertex1*> vertex = TakeRecords<GVertex1>(m_Used, used);
-    ParallelSlices(m_PositionCount, [&](std::size_t b, std::size_t e) {
+    VtnParallelSlices(m_PositionCount, [&](std::size_t b, std::size_t e) {
         GVertex1 corner;
         for (std::size_t v = b; v < e; ++v) {
             if (!vertex[v])
@@ -680,7 +642,7 @@ void SoupPlan::Build(GPolyhedron* mesh)
     WorkArray<float>().swap(m_VertexXyz);
 
     std::vector<GTriangle1*> triangle = TakeRecords<GTriangle1>(m_Kept, kept);
-    ParallelSlices(m_N, [&](std::size_t b, std::size_t e) {
+    VtnParallelSlices(m_N, [&](std::size_t b, std::size_t e) {
         for (std::size_t t = b; t < e; ++t) {
             GTriangle1* tri = triangle[t];
             if (!tri)

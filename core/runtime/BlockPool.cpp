@@ -7,6 +7,7 @@
 #include <new>
 #include <thread>
 
+#include "core/runtime/BlockSlabs.h"
 #include "core/runtime/E_Exception.h"
 
 // The header is padded to 16 bytes so that the element area keeps the C
@@ -151,9 +152,12 @@ BlockPool::BlockPool(unsigned long elementSize, unsigned long perBlock)
       m_TreeLeaves(0),
       m_Shared(false),
       m_Id(0),
-      m_Caches(nullptr)
+      m_Caches(nullptr),
+      m_Slabs(nullptr)
 {
     m_BlockBytes = m_ElementSize * m_PerBlock;
+    if (BlockSlabs::Suits(sizeof(Block) + m_BlockBytes))
+        m_Slabs = new (std::nothrow) BlockSlabs(sizeof(Block) + m_BlockBytes);
     if (m_BlockBytes <= UINT32_MAX)
         m_Reciprocal = UINT64_MAX / m_ElementSize + 1;
     std::lock_guard<std::mutex> registry(Registry());
@@ -187,9 +191,14 @@ BlockPool::~BlockPool()
             // The slot stays unused; a later pool takes a new one.
         }
     }
-    for (unsigned long i = 0; i < m_Blocks.m_Count; ++i)
-        std::free(m_Blocks.m_Slots[m_Blocks.m_Start + i]);
+    for (unsigned long i = 0; i < m_Blocks.m_Count; ++i) {
+        void* b = m_Blocks.m_Slots[m_Blocks.m_Start + i];
+        // Slab slots go with their slabs.
+        if (!m_Slabs || !m_Slabs->Holds(b))
+            std::free(b);
+    }
     m_Blocks.Clear();
+    delete m_Slabs;
     for (AddressIndex* index = m_Index.load(std::memory_order_relaxed); index;) {
         AddressIndex* previous = index->previous;
         std::free(index);
@@ -464,22 +473,36 @@ BlockPool::Block* BlockPool::NewBlock()
 {
     if (!TreeReserve(m_Blocks.m_Count + 1))
         return nullptr;
-    Block* b = static_cast<Block*>(std::malloc(sizeof(Block) + m_BlockBytes));
+    Block* b = static_cast<Block*>(BlockMemory());
     if (!b)
         return nullptr;
     if (!IndexInsert(b)) {
-        std::free(b);
+        FreeBlockMemory(b);
         return nullptr;
     }
     try {
         m_Blocks.RecordNewElm_I(b, 0);
     } catch (...) {
         IndexRemove(b);
-        std::free(b);
+        FreeBlockMemory(b);
         return nullptr;
     }
     b->position = static_cast<int32_t>(m_Blocks.m_Count - 1);
     return b;
+}
+
+void* BlockPool::BlockMemory()
+{
+    if (m_Slabs)
+        if (void* p = m_Slabs->Take())
+            return p;
+    return std::malloc(sizeof(Block) + m_BlockBytes);
+}
+
+void BlockPool::FreeBlockMemory(Block* b)
+{
+    if (!m_Slabs || !m_Slabs->Give(b))
+        std::free(b);
 }
 
 inline void* BlockPool::AllocLocked()
@@ -566,7 +589,7 @@ inline void BlockPool::ReleaseLocked(Block* b, char* element)
         }
         TreeSet(last, -1);
         IndexRemove(b);
-        std::free(b);
+        FreeBlockMemory(b);
         --m_NotFull;
         m_LastFreed = nullptr;
         if (m_Current == b)

@@ -1,6 +1,7 @@
 #pragma once
 // Block pools: fixed-size elements carved from large C-heap blocks, with a
-// free list threaded through each block. Geometry code creates and destroys
+// free list threaded through each block (blocks from 256 KiB up come from
+// huge-page slabs instead, see BlockSlabs). Geometry code creates and destroys
 // millions of small objects; a pool hands one out with a lock, two reads and
 // two writes, and costs no per-element header.
 //
@@ -83,6 +84,8 @@ private:
 // are direct.
 #define VTN_POOL_LOCAL __attribute__((visibility("hidden")))
 
+class BlockSlabs;
+
 class VTNCORE_API BlockPool {
 public:
     // elementSize is raised to 4 and perBlock to 128 when smaller.
@@ -123,6 +126,9 @@ private:
 
     VTN_POOL_LOCAL void* AllocLocked();
     VTN_POOL_LOCAL Block* NewBlock();
+    // The memory of a block: a slab slot for large blocks, else the C heap.
+    VTN_POOL_LOCAL void* BlockMemory();
+    VTN_POOL_LOCAL void FreeBlockMemory(Block* block);
     VTN_POOL_LOCAL char* ElementArea(Block* block) const;
     // The element holding address p of block.
     VTN_POOL_LOCAL long ElementIndex(const Block* block, const void* p) const;
@@ -190,6 +196,7 @@ private:
     std::atomic<bool> m_Shared;     // threads have met at the lock: caches in use
     unsigned long m_Id;             // slot of this pool in each thread's caches
     Cache* m_Caches;                // the threads' caches of this pool
+    BlockSlabs* m_Slabs;            // null while blocks come from the C heap
 };
 
 // Allocation by size through the size classes of 4, 8, 12, 16, 32, 64 and

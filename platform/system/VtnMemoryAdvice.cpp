@@ -6,3 +6,8 @@ void VtnAdviseHugePages(void* block, std::size_t bytes)
 {
     ::madvise(block, bytes, MADV_HUGEPAGE);
 }
+
+void VtnReleasePages(void* block, std::size_t bytes)
+{
+    ::madvise(block, bytes, MADV_DONTNEED);
+}

@@ -7,9 +7,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/mesh/GPolyhedron.h"
@@ -705,5 +707,48 @@ TEST(GPolyhedronStream, VerticesReferToTheirLastTriangleInTableOrder)
                         last = back.mesh->m_Triangles.GetAt(t);
             EXPECT_EQ(vertex->m_Triangle, last) << v << " " << unusedNaN;
         }
+    }
+}
+
+// The loader checks the stored links as it makes them and runs the full
+// integrity check only when one looks wrong: each damage below breaks one
+// invariant, and the mesh handed back must keep them all.
+TEST(GPolyhedronStream, EachKindOfDamagedLinkOrCornerIsRepairedOnLoad)
+{
+    const std::size_t vertices = 8, triangles = 4 + 4 + 4 * 24 + 4;
+    auto corner = [&](int t, int k) { return triangles + t * 24 + k * 4; };
+    auto neighbour = [&](int t, int k) { return triangles + t * 24 + 12 + k * 4; };
+    // Faces {0,2,1}, {0,1,3}, {1,2,3}, {0,3,2}; edge 0 of triangle 0 (0 to 2)
+    // is edge 2 of triangle 3.
+    const std::vector<std::pair<const char*, std::function<void(Bytes&)>>> cases = {
+        {"linked to a triangle without the edge", [&](Bytes& b) { Patch<int32_t>(b, neighbour(0, 0), 2); }},
+        {"linked to itself", [&](Bytes& b) { Patch<int32_t>(b, neighbour(0, 0), 0); }},
+        {"the other side names a free edge", [&](Bytes& b) { Patch<int32_t>(b, neighbour(3, 2), -1); }},
+        {"the neighbour turns the same way",
+         [&](Bytes& b) {
+             Patch<int32_t>(b, corner(3, 1), 2);
+             Patch<int32_t>(b, corner(3, 2), 3);
+         }},
+        {"one neighbour twice",
+         [&](Bytes& b) {
+             int32_t n;
+             std::memcpy(&n, b.data() + neighbour(1, 0), 4);
+             Patch<int32_t>(b, neighbour(1, 1), n);
+         }},
+        {"two corners at one place",
+         [&](Bytes& b) {
+             for (int c = 0; c < 3; ++c)
+                 Patch<double>(b, vertices + 3 * 24 + c * 8, 0.0);
+         }},
+        {"an infinite coordinate",
+         [&](Bytes& b) { Patch<double>(b, vertices + 3 * 24, std::numeric_limits<double>::infinity()); }},
+    };
+    for (const auto& [name, damage] : cases) {
+        auto mesh = Tetrahedron();
+        Bytes b = Save(*mesh);
+        damage(b);
+        const Loaded back = Load(b);
+        ASSERT_TRUE(back.mesh) << name << ": " << back.error;
+        EXPECT_EQ(back.mesh->BadIntegrity(nullptr, nullptr, nullptr, 0), 0) << name;
     }
 }
