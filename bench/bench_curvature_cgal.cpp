@@ -188,20 +188,6 @@ Errors RunPeer(const Surface& s)
     return e;
 }
 
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-std::string LoadAverage()
-{
-    std::ifstream f("/proc/loadavg");
-    std::string a, b, c;
-    f >> a >> b >> c;
-    return a + " " + b + " " + c;
-}
-
 void Compare(const char* name, const Surface& s, int pairs)
 {
     std::unique_ptr<GPolyhedron> mesh(Ours(s));
@@ -230,9 +216,9 @@ int main(int argc, char** argv)
     const int nu = std::max(8, int(std::sqrt(vertices / 3.0)));
     const int nv = 3 * nu;
     const int rings = std::max(8, int(std::sqrt(vertices / 2.0)));
-    std::printf("load average before: %s\n", LoadAverage().c_str());
+    std::printf("load average before: %.1f\n", LoadAverage());
     Compare("torus", Torus(nu, nv, 3.0, 1.0), pairs);
     Compare("sphere", Sphere(rings, 2 * rings, 2.0), pairs);
-    std::printf("load average after: %s\n", LoadAverage().c_str());
+    std::printf("load average after: %.1f\n", LoadAverage());
     return 0;
 }

@@ -55,14 +55,6 @@ double ProcessAgeMs()
     return (double(now.tv_sec) + now.tv_nsec * 1e-9 - startSeconds) * 1000.0;
 }
 
-double Median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
 // One run: the program opens the project; prints "startup rotate zoom" in ms.
 int Child(const std::string& project)
 {

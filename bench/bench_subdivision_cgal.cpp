@@ -21,6 +21,7 @@
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
 #include "core/runtime/GVertex1.h"
+#include "tests/core/mesh/TopologyTestMeshes.h"
 
 namespace {
 
@@ -81,21 +82,6 @@ void CgalGrid(int n, SurfaceMesh& mesh)
         }
 }
 
-// A hash of the triangles' corner coordinates in table order: equal
-// fingerprints mean the same mesh built in the same order.
-unsigned long long Fingerprint(GPolyhedron& mesh)
-{
-    unsigned long long h = 1469598103934665603ull;
-    for (unsigned long i = 0; i < mesh.m_Triangles.GetCount(); ++i)
-        for (const GVertex1* v : mesh.m_Triangles.GetAt(i)->m_Vertex)
-            for (double c : {v->x, v->y, v->z}) {
-                unsigned long long bits = 0;
-                std::memcpy(&bits, &c, sizeof bits);
-                h = (h ^ bits) * 1099511628211ull;
-            }
-    return h;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -118,7 +104,7 @@ int main(int argc, char** argv)
             oursLongest = std::max(oursLongest, std::sqrt(ours->m_Triangles.GetAt(i)->GetMaxSquareEdge()));
         std::printf("SubdivisPoly:     %8.3f s, %9lu triangles, longest edge %.4f, peak %ld MB, fingerprint %016llx\n",
                     oursTimes.back(), ours->m_Triangles.GetCount(), oursLongest, PeakMegabytes(),
-                    Fingerprint(*ours));
+                    topotest::Fingerprint(*ours));
         delete ours;
 
         SurfaceMesh peer;

@@ -202,6 +202,11 @@ long VtnToothCap::MakeInnerCap()
         if (pieces->Count() < 2)
             return 1;
         GPolyhedron* kept = pieces->table->GetAt(1);
+        // A cement line on the preparation line (margin width 0) leaves the
+        // cut only a sliver of the border to split off, not a band: the cap
+        // built on it would be open and in pieces.
+        if (TotalArea(*kept) < 1e-3 * TotalArea(*m_Milled))
+            return 1;
         std::unique_ptr<GPolyhedron> offset(pieces->table->GetAt(0)->OffsetPoly(1, m_Params[Spacer], 0));
         if (!offset)
             return 1;

@@ -188,7 +188,7 @@ TEST(VtnToothCap, FailureCodesLeaveNothingInTheResults)
         {"a margin width trimming the whole stump away", Plain, NoLine, 0, VtnToothCap::MarginWidth, 100.0f, 3},
         {"mode 0 on a stump bulging beyond its margin", Bulged, NoLine, 0, 0, 0.5f, 7},
         // The cement line then runs on the preparation line: the milled
-        // stump has no band between them to split off.
+        // stump has no band between them to split off, only a sliver.
         {"a margin width of 0", Plain, NoLine, 0, VtnToothCap::MarginWidth, 0.0f, 8},
         {"correcting a line that is not the outer contour of itself", Plain, Twice, VtnToothCap::AlwaysCorrectLine, 0,
          0.5f, 17},

@@ -3,6 +3,7 @@
 // them: vertices and triangles registered, then neighbours linked
 // reciprocally across every edge that two triangles run in opposite ways.
 #include <array>
+#include <cstring>
 #include <map>
 #include <utility>
 #include <vector>
@@ -25,6 +26,21 @@ struct Mesh {
     Mesh& operator=(const Mesh&) = delete;
     ~Mesh() { delete poly; }
 };
+
+// The triangles' corner coordinates in table order, hashed bit for bit: equal
+// values mean the same mesh built in the same order.
+inline unsigned long long Fingerprint(const GPolyhedron& mesh)
+{
+    unsigned long long h = 1469598103934665603ull;
+    for (unsigned long i = 0; i < mesh.m_Triangles.GetCount(); ++i)
+        for (const GVertex1* v : mesh.m_Triangles.GetAt(i)->m_Vertex)
+            for (double c : {v->x, v->y, v->z}) {
+                unsigned long long bits = 0;
+                std::memcpy(&bits, &c, sizeof bits);
+                h = (h ^ bits) * 1099511628211ull;
+            }
+    return h;
+}
 
 inline void Build(Mesh& m, const std::vector<std::array<double, 3>>& points, const std::vector<Tri>& tris)
 {

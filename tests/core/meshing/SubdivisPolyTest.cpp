@@ -127,3 +127,25 @@ TEST(SubdivisPoly, NoSplitNearAConstraintPolyline)
     }
     delete line;
 }
+
+// Where the pool hands out triangle records must not decide the result: the
+// same subdivision run again, after other meshes took and gave back records,
+// gives the same mesh in the same order.
+TEST(SubdivisPoly, SameMeshWhateverThePoolHandedOutBefore)
+{
+    auto run = [] {
+        topotest::Mesh m;
+        BumpyGrid(m, 12, 1.0);
+        m.poly->SubdivisPoly(0.3f, 1, 0.0f, nullptr, nullptr);
+        ExpectSound(*m.poly);
+        return std::make_pair(m.poly->m_Triangles.GetCount(), topotest::Fingerprint(*m.poly));
+    };
+    const auto first = run();
+    // Records freed in a scattered order, some kept alive across the next run.
+    topotest::Mesh keep;
+    BumpyGrid(keep, 9, 0.7);
+    keep.poly->SubdivisPoly(0.2f, 0, 0.0f, nullptr, nullptr);
+    const auto second = run();
+    EXPECT_EQ(first.first, second.first);
+    EXPECT_EQ(first.second, second.second);
+}
