@@ -27,6 +27,7 @@
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
 #include "core/runtime/GVertex1.h"
+#include "tests/core/mesh/TopologyTestMeshes.h"
 #include "core/runtime/VtnThreadFunc.h"
 
 namespace {
@@ -77,27 +78,10 @@ void Icosphere(std::vector<std::array<double, 3>>& p, std::vector<std::array<int
 // Our mesh from the lists, neighbours linked.
 GPolyhedron* Ours(const std::vector<std::array<double, 3>>& p, const std::vector<std::array<int, 3>>& f)
 {
-    auto* mesh = new GPolyhedron;
-    std::vector<GVertex1*> v;
-    for (const auto& q : p) {
-        v.push_back(new GVertex1(q[0], q[1], q[2]));
-        mesh->RegisterVertex(v.back());
-    }
-    std::map<std::pair<int, int>, std::pair<GTriangle1*, int>> edges;
-    for (const auto& c : f) {
-        auto* t = new GTriangle1(mesh, v[c[0]], v[c[1]], v[c[2]]);
-        mesh->RegisterTriangle(t);
-        for (int k = 0; k < 3; ++k) {
-            t->m_Vertex[k]->m_Triangle = t;
-            const auto it = edges.find({c[(k + 1) % 3], c[k]});
-            if (it != edges.end()) {
-                t->m_Neighbour[k] = it->second.first;
-                it->second.first->m_Neighbour[it->second.second] = t;
-            } else {
-                edges[{c[k], c[(k + 1) % 3]}] = {t, k};
-            }
-        }
-    }
+    topotest::Mesh m;
+    topotest::Build(m, p, f);
+    GPolyhedron* mesh = m.poly;
+    m.poly = nullptr;
     return mesh;
 }
 
