@@ -1,7 +1,12 @@
 #pragma once
 // Scenes the benchmarks draw and save: a wavy grid mesh, a wavy cloud of
-// coloured points over the same square, and a project holding both.
+// coloured points over the same square, and a project holding both; the
+// same mesh and cloud as binary PLY files for other programs.
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/cloud/GCloud.h"
@@ -12,6 +17,12 @@
 #include "scene/components/DPolyhedron.h"
 #include "scene/document/DCompTree.h"
 
+// The height of the wavy scenes over the unit square.
+inline double WavyHeight(double x, double y)
+{
+    return 3.0 * std::sin(x * 20.0) * std::cos(y * 17.0);
+}
+
 // A wavy grid of nx x ny cells, two triangles each, neighbours linked as
 // the grid gives them (no edge search).
 inline GPolyhedron* WavyGrid(int nx, int ny)
@@ -21,7 +32,7 @@ inline GPolyhedron* WavyGrid(int nx, int ny)
     for (int j = 0; j <= ny; ++j)
         for (int i = 0; i <= nx; ++i) {
             const double x = double(i) / nx, y = double(j) / ny;
-            GVertex1* p = new GVertex1(x * 100.0, y * 100.0, 3.0 * std::sin(x * 20.0) * std::cos(y * 17.0));
+            GVertex1* p = new GVertex1(x * 100.0, y * 100.0, WavyHeight(x, y));
             m->RegisterVertex(p);
             v[size_t(j) * (nx + 1) + i] = p;
         }
@@ -58,9 +69,15 @@ inline GCloud* Cloud(unsigned long n)
         ColorValue col;
         col.SetRGB(static_cast<unsigned char>(x * 255), static_cast<unsigned char>(y * 255), static_cast<unsigned char>(128));
         c->AddPointInMemory(GPointDoubleCol(
-            GPointDouble(x * 100.0, y * 100.0, 3.0 * std::sin(x * 20.0) * std::cos(y * 17.0)), col));
+            GPointDouble(x * 100.0, y * 100.0, WavyHeight(x, y)), col));
     }
     return c;
+}
+
+// The scan project's mesh side: about meshMillions million triangles.
+inline int ScanMeshSide(double meshMillions)
+{
+    return static_cast<int>(std::sqrt(meshMillions * 1e6 / 2.0));
 }
 
 // A cloud of cloudMillions million points and a mesh of about
@@ -68,6 +85,96 @@ inline GCloud* Cloud(unsigned long n)
 inline void FillScanProject(DCompTree& doc, double cloudMillions, double meshMillions)
 {
     doc.CompInsert(new DCloud(Cloud(static_cast<unsigned long>(cloudMillions * 1e6))), 0, doc.m_GroupCloud, 0);
-    const int side = static_cast<int>(std::sqrt(meshMillions * 1e6 / 2.0));
+    const int side = ScanMeshSide(meshMillions);
     doc.CompInsert(new DPolyhedron(WavyGrid(side, side)), 0, doc.m_GroupMesh, 0);
+}
+
+// Writes bytes in large pieces; false once a write failed.
+class PlyOut {
+public:
+    explicit PlyOut(const std::string& path) : m_File(std::fopen(path.c_str(), "wb")) {}
+    ~PlyOut()
+    {
+        if (m_File)
+            std::fclose(m_File);
+    }
+    PlyOut(const PlyOut&) = delete;
+    PlyOut& operator=(const PlyOut&) = delete;
+    template <class T>
+    void Put(T value)
+    {
+        unsigned char bytes[sizeof(T)];
+        std::memcpy(bytes, &value, sizeof(T));
+        m_Buffer.insert(m_Buffer.end(), bytes, bytes + sizeof(T));
+        if (m_Buffer.size() >= (1u << 22))
+            Flush();
+    }
+    void Text(const std::string& text) { m_Buffer.insert(m_Buffer.end(), text.begin(), text.end()); }
+    bool Close()
+    {
+        Flush();
+        const bool ok = m_File && m_Ok && std::fclose(m_File) == 0;
+        m_File = nullptr;
+        return ok;
+    }
+
+private:
+    void Flush()
+    {
+        if (m_File && !m_Buffer.empty() && std::fwrite(m_Buffer.data(), 1, m_Buffer.size(), m_File) != m_Buffer.size())
+            m_Ok = false;
+        m_Buffer.clear();
+    }
+    std::FILE* m_File;
+    std::vector<unsigned char> m_Buffer;
+    bool m_Ok = true;
+};
+
+// The wavy grid of WavyGrid as a little-endian binary PLY file.
+inline bool WriteWavyGridPly(const std::string& path, int nx, int ny)
+{
+    PlyOut out(path);
+    const long vertices = long(nx + 1) * (ny + 1), faces = 2L * nx * ny;
+    out.Text("ply\nformat binary_little_endian 1.0\nelement vertex " + std::to_string(vertices) +
+             "\nproperty float x\nproperty float y\nproperty float z\nelement face " + std::to_string(faces) +
+             "\nproperty list uchar int vertex_indices\nend_header\n");
+    for (int j = 0; j <= ny; ++j)
+        for (int i = 0; i <= nx; ++i) {
+            const double x = double(i) / nx, y = double(j) / ny;
+            out.Put(float(x * 100.0));
+            out.Put(float(y * 100.0));
+            out.Put(float(WavyHeight(x, y)));
+        }
+    auto id = [nx](int i, int j) { return std::int32_t(j * (nx + 1) + i); };
+    for (int j = 0; j < ny; ++j)
+        for (int i = 0; i < nx; ++i) {
+            const std::int32_t tri[2][3] = {{id(i, j), id(i + 1, j), id(i + 1, j + 1)},
+                                            {id(i, j), id(i + 1, j + 1), id(i, j + 1)}};
+            for (const auto& t : tri) {
+                out.Put(std::uint8_t(3));
+                for (std::int32_t k : t)
+                    out.Put(k);
+            }
+        }
+    return out.Close();
+}
+
+// The coloured cloud of Cloud(n) as a little-endian binary PLY file.
+inline bool WriteCloudPly(const std::string& path, unsigned long n)
+{
+    PlyOut out(path);
+    out.Text("ply\nformat binary_little_endian 1.0\nelement vertex " + std::to_string(n) +
+             "\nproperty float x\nproperty float y\nproperty float z\nproperty uchar red\nproperty uchar green\n"
+             "property uchar blue\nend_header\n");
+    const unsigned long side = static_cast<unsigned long>(std::sqrt(double(n))) + 1;
+    for (unsigned long k = 0; k < n; ++k) {
+        const double x = double(k % side) / side, y = double(k / side) / side;
+        out.Put(float(x * 100.0));
+        out.Put(float(y * 100.0));
+        out.Put(float(WavyHeight(x, y)));
+        out.Put(static_cast<unsigned char>(x * 255));
+        out.Put(static_cast<unsigned char>(y * 255));
+        out.Put(static_cast<unsigned char>(128));
+    }
+    return out.Close();
 }

@@ -6,10 +6,18 @@
 // start-up counts loading the libraries, the window system, reading the
 // project and building the display lists.
 //
-//   xvfb-run -a -s "-screen 0 1280x1024x24" bench_shell_startup [cloud millions] [mesh millions] [runs]
+//   xvfb-run -a -s "-screen 0 1280x1024x24" bench_shell_startup [cloud millions] [mesh millions] [runs] [--no-peers]
 // Without arguments: 20 million points, 5 million triangles, 5 runs.
-// No other program that opens such data is installed here to compare with,
-// so the figures are this program's alone.
+//
+// Where MeshLab and CloudCompare are installed, each run also starts them
+// on the same data (MeshLab the mesh as binary PLY, CloudCompare the cloud
+// as its BIN file, converted once beforehand), and this program itself as
+// a plain process, all on the software renderer. Their first paints are
+// seen from outside (BenchScreenWatch.h), which also times this program the
+// same way; the inner figure (this program asked for its first paint) is
+// printed beside it. The frame times are this program's alone: the others
+// cannot be asked for theirs.
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -30,6 +38,7 @@
 #include <vector>
 
 #include "BenchScenes.h"
+#include "BenchScreenWatch.h"
 #include "BenchTiming.h"
 #include "app/shell/GLSceneView.h"
 #include "app/shell/VortanaAppliApp.h"
@@ -146,15 +155,65 @@ bool RunChild(const std::string& self, const std::string& project, const std::st
                        &out[2]) == 3;
 }
 
+// The full path of a program found on PATH, or empty.
+std::string OnPath(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    std::istringstream dirs(path ? path : "");
+    for (std::string dir; std::getline(dirs, dir, ':');) {
+        const std::string file = dir + "/" + name;
+        if (!dir.empty() && access(file.c_str(), X_OK) == 0)
+            return file;
+    }
+    return {};
+}
+
+// Runs a program to its end, its output discarded; true when it exited 0.
+bool RunToEnd(const std::vector<std::string>& argv)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        if (null >= 0) {
+            dup2(null, 1);
+            dup2(null, 2);
+        }
+        std::vector<char*> args;
+        for (const std::string& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The first paints of the programs watched from outside, and their peaks.
+struct Outside {
+    std::string name;
+    std::vector<std::string> argv, env;
+    std::vector<double> paint, peak;
+};
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     if (argc == 3 && std::string(argv[1]) == "--child")
         return Child(argv[2]);
-    const double cloudMillions = argc > 1 ? std::atof(argv[1]) : 20.0;
-    const double meshMillions = argc > 2 ? std::atof(argv[2]) : 5.0;
-    const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
+    bool peers = true;
+    std::vector<std::string> numbers;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--no-peers")
+            peers = false;
+        else
+            numbers.push_back(argv[i]);
+    }
+    const double cloudMillions = numbers.size() > 0 ? std::atof(numbers[0].c_str()) : 20.0;
+    const double meshMillions = numbers.size() > 1 ? std::atof(numbers[1].c_str()) : 5.0;
+    const int runs = numbers.size() > 2 ? std::max(1, std::atoi(numbers[2].c_str())) : 5;
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
 
     namespace fs = std::filesystem;
     const fs::path dir = fs::temp_directory_path() / ("bench_shell_startup." + std::to_string(getpid()));
@@ -175,24 +234,69 @@ int main(int argc, char** argv)
     std::printf("project: %.0f million points, %.1f million triangles, %.0f MB\n", cloudMillions, meshMillions,
                 double(fs::file_size(project)) / 1e6);
     const std::string self = fs::read_symlink("/proc/self/exe").string();
+
+    // This program and the peers, started as plain processes and watched.
+    std::vector<Outside> outside;
+    ScreenWatch watch;
+    const std::string program = (fs::path(self).parent_path() / "Vtnapp60").string();
+    if (peers && watch.Usable() && access(program.c_str(), X_OK) == 0)
+        outside.push_back({"this program", {program, project}, {"XDG_CONFIG_HOME=" + (dir / "config").string()}, {}, {}});
+    const std::string meshlab = peers && watch.Usable() ? OnPath("meshlab") : std::string();
+    const std::string cloudcompare = peers && watch.Usable() ? OnPath("CloudCompare") : std::string();
+    if (!meshlab.empty()) {
+        const std::string ply = (dir / "scan_mesh.ply").string();
+        const int side = ScanMeshSide(meshMillions);
+        if (WriteWavyGridPly(ply, side, side))
+            outside.push_back({"MeshLab (mesh)", {meshlab, ply}, {}, {}, {}});
+    }
+    if (!cloudcompare.empty()) {
+        const std::string ply = (dir / "scan_cloud.ply").string(), bin = (dir / "scan_cloud.bin").string();
+        if (WriteCloudPly(ply, static_cast<unsigned long>(cloudMillions * 1e6)) &&
+            RunToEnd({cloudcompare, "-SILENT", "-O", ply, "-C_EXPORT_FMT", "BIN", "-SAVE_CLOUDS", "FILE", bin}) &&
+            fs::exists(bin)) {
+            fs::remove(ply);
+            outside.push_back({"CloudCompare (cloud)", {cloudcompare, bin}, {}, {}, {}});
+        }
+    }
+
     std::vector<double> startup, rotate, zoom;
     for (int r = 0; r < runs; ++r) {
         double f[3];
         if (!RunChild(self, project, (dir / "config").string(), f)) {
             std::fprintf(stderr, "run %d failed\n", r + 1);
-            continue;
+        } else {
+            std::printf("run %d: first paint %.0f ms after process start, rotation frame %.1f ms, zoom frame %.1f ms\n",
+                        r + 1, f[0], f[1], f[2]);
+            startup.push_back(f[0]);
+            rotate.push_back(f[1]);
+            zoom.push_back(f[2]);
         }
-        std::printf("run %d: first paint %.0f ms after process start, rotation frame %.1f ms, zoom frame %.1f ms\n",
-                    r + 1, f[0], f[1], f[2]);
-        startup.push_back(f[0]);
-        rotate.push_back(f[1]);
-        zoom.push_back(f[2]);
+        for (Outside& o : outside) {
+            const ScreenRun s = watch.Run(o.argv, o.env, 900.0);
+            if (!s.ok) {
+                std::printf("run %d: %s did not settle\n", r + 1, o.name.c_str());
+                continue;
+            }
+            std::printf("run %d: %s first paint %.0f ms (seen from outside), peak %.0f MB\n", r + 1, o.name.c_str(),
+                        s.firstPaintMs, s.peakMb);
+            o.paint.push_back(s.firstPaintMs);
+            o.peak.push_back(s.peakMb);
+        }
+        std::fflush(stdout);
     }
-    double load[3] = {0, 0, 0};
-    getloadavg(load, 3);
     std::printf("median of %zu runs: first paint %.0f ms, rotation frame %.1f ms, zoom frame %.1f ms "
-                "(load average %.1f %.1f %.1f)\n",
-                startup.size(), Median(startup), Median(rotate), Median(zoom), load[0], load[1], load[2]);
+                "(load average %.1f)\n",
+                startup.size(), Median(startup), Median(rotate), Median(zoom), LoadAverage());
+    const double ours = !outside.empty() && outside[0].name == "this program" ? Median(outside[0].paint) : 0.0;
+    for (const Outside& o : outside) {
+        if (o.paint.empty())
+            continue;
+        std::printf("seen from outside, median of %zu: %-22s first paint %8.0f ms, peak %6.0f MB", o.paint.size(),
+                    o.name.c_str(), Median(o.paint), Median(o.peak));
+        if (ours > 0.0 && &o != &outside[0])
+            std::printf(", %.2fx this program's time", Median(o.paint) / ours);
+        std::printf("\n");
+    }
     fs::remove_all(dir);
     return startup.empty() ? 1 : 0;
 }

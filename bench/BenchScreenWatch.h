@@ -1,0 +1,179 @@
+#pragma once
+// Watches a program on the X server from outside: the time from its start
+// to the first complete paint of its data, for programs that cannot be asked
+// when they have drawn. The root window is sampled every 100 ms; the picture
+// counts as complete once it has stayed the same (within a few text-sized
+// changes) for three seconds while the program stayed idle, and the time
+// reported is when that picture first appeared. A program that redraws
+// without end, or never settles, fails after the time limit.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct ScreenRun {
+    bool ok = false;
+    double firstPaintMs = 0.0;  // from the start of the process
+    double peakMb = 0.0;        // the process's peak resident memory when it settled
+};
+
+class ScreenWatch {
+public:
+    ScreenWatch() : m_Display(XOpenDisplay(nullptr)) {}
+    ~ScreenWatch()
+    {
+        if (m_Display)
+            XCloseDisplay(m_Display);
+    }
+    ScreenWatch(const ScreenWatch&) = delete;
+    ScreenWatch& operator=(const ScreenWatch&) = delete;
+
+    bool Usable() const { return m_Display != nullptr; }
+
+    // Starts argv (with extra environment entries "NAME=value"), waits for
+    // its first complete paint, then ends it.
+    ScreenRun Run(const std::vector<std::string>& argv, const std::vector<std::string>& env, double limitSeconds)
+    {
+        ScreenRun result;
+        if (!m_Display || argv.empty())
+            return result;
+        const std::vector<unsigned> blank = Sample();
+        const auto start = std::chrono::steady_clock::now();
+        const pid_t pid = fork();
+        if (pid < 0)
+            return result;
+        if (pid == 0) {
+            const int null = open("/dev/null", O_WRONLY);
+            if (null >= 0) {
+                dup2(null, 1);
+                dup2(null, 2);
+            }
+            for (const std::string& e : env)
+                putenv(const_cast<char*>(e.c_str()));
+            std::vector<char*> args;
+            for (const std::string& a : argv)
+                args.push_back(const_cast<char*>(a.c_str()));
+            args.push_back(nullptr);
+            execvp(args[0], args.data());
+            _exit(127);
+        }
+        auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
+        std::vector<unsigned> candidate;
+        double candidateTime = 0.0;
+        std::vector<std::pair<double, double>> cpu;  // (time, process CPU seconds)
+        const double settle = 3.0;
+        while (elapsed() < limitSeconds) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid)
+                return result;  // it ended before it settled
+            const std::vector<unsigned> now = Sample();
+            const double t = elapsed();
+            cpu.emplace_back(t, CpuSeconds(pid));
+            if (candidate.empty() || Differs(now, candidate)) {
+                candidate = now;
+                candidateTime = t;
+                continue;
+            }
+            if (t - candidateTime < settle || !Differs(candidate, blank))
+                continue;
+            // Idle over the last settle seconds: under a fifth of one core.
+            size_t k = cpu.size() - 1;
+            while (k > 0 && cpu[k].first > t - settle)
+                --k;
+            if (cpu.back().second - cpu[k].second > 0.2 * (t - cpu[k].first))
+                continue;
+            result.ok = true;
+            result.firstPaintMs = candidateTime * 1000.0;
+            result.peakMb = PeakMb(pid);
+            break;
+        }
+        End(pid);
+        return result;
+    }
+
+private:
+    // Every fourth pixel of every fourth row of the root window.
+    std::vector<unsigned> Sample()
+    {
+        std::vector<unsigned> out;
+        const Window root = DefaultRootWindow(m_Display);
+        XWindowAttributes attr{};
+        XGetWindowAttributes(m_Display, root, &attr);
+        XImage* image = XGetImage(m_Display, root, 0, 0, unsigned(attr.width), unsigned(attr.height), AllPlanes, ZPixmap);
+        if (!image)
+            return out;
+        out.reserve(size_t(attr.width / 4 + 1) * size_t(attr.height / 4 + 1));
+        for (int y = 0; y < attr.height; y += 4)
+            for (int x = 0; x < attr.width; x += 4)
+                out.push_back(unsigned(XGetPixel(image, x, y)));
+        XDestroyImage(image);
+        return out;
+    }
+
+    // More than half a percent of the samples changed visibly.
+    static bool Differs(const std::vector<unsigned>& a, const std::vector<unsigned>& b)
+    {
+        if (a.size() != b.size())
+            return true;
+        size_t changed = 0;
+        for (size_t i = 0; i < a.size(); ++i) {
+            int d = 0;
+            for (int shift = 0; shift < 24; shift += 8)
+                d += std::abs(int((a[i] >> shift) & 255u) - int((b[i] >> shift) & 255u));
+            changed += d > 24;
+        }
+        return changed * 200 > a.size();
+    }
+
+    static double CpuSeconds(pid_t pid)
+    {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const size_t close = text.rfind(')');
+        if (close == std::string::npos)
+            return 0.0;
+        std::istringstream rest(text.substr(close + 2));
+        std::string field;
+        double ticks = 0.0;
+        for (int i = 3; i <= 15 && rest >> field; ++i)
+            if (i >= 14)
+                ticks += std::atof(field.c_str());  // user and system time
+        return ticks / double(sysconf(_SC_CLK_TCK));
+    }
+
+    static double PeakMb(pid_t pid)
+    {
+        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("VmHWM:", 0) == 0)
+                return std::atof(line.c_str() + 6) / 1024.0;
+        return 0.0;
+    }
+
+    static void End(pid_t pid)
+    {
+        kill(pid, SIGTERM);
+        for (int i = 0; i < 50; ++i) {
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+    }
+
+    Display* m_Display;
+};
