@@ -86,8 +86,11 @@ void VtnProjectFile::BuildSearchStructures()
                 if (cloud->m_Entity)
                     cloud->m_Entity->OptimStructEnable(0);
             } else if (auto* mesh = dynamic_cast<DPolyhedron*>(child)) {
+                // Started, not awaited: the first picture need not wait for
+                // the picking structures, and every query waits for them.
+                long building = 0;
                 if (mesh->m_Entity)
-                    mesh->m_Entity->OptimStruct(1, 0, nullptr);
+                    mesh->m_Entity->OptimStruct(1, 1, &building);
             }
         }
     }

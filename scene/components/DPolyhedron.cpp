@@ -206,8 +206,13 @@ int DPolyhedron::Display(short still, OpenGLScene* view)
     if (!m_Entity || m_Entity->m_Triangles.GetCount() == 0)
         return 0;
     if (shown) {
-        if (m_SelectionState == 0 && m_Document && !IsInTemporaryGroup())
-            m_Entity->OptimStruct(1, 0, nullptr);
+        if (m_SelectionState == 0 && m_Document && !IsInTemporaryGroup()) {
+            // The picking structure is built on the workers while this
+            // picture is drawn (a large mesh's takes seconds); every query
+            // of the mesh waits for a build still running.
+            long building = 0;
+            m_Entity->OptimStruct(1, 1, &building);
+        }
     } else {
         still = 0;  // drawn while hidden: as moving
     }
