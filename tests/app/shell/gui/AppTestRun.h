@@ -6,6 +6,7 @@
 
 #include <wx/app.h>
 #include <wx/evtloop.h>
+#include <wx/image.h>
 #include <wx/init.h>
 
 #include <chrono>
@@ -57,6 +58,7 @@ public:
     {
         // A "Clear Settings" of an earlier run in this process is not this run's.
         WndMain::SettingsCleared() = false;
+        m_WxBefore = wxTheApp != nullptr;
         m_App = new VortanaAppliApp();
         if (m_Setup)
             m_Setup(*m_App);
@@ -109,6 +111,17 @@ public:
         VtnUi::Install(nullptr);
         wxEntryCleanup();
         m_Started = false;
+        if (m_WxBefore) {
+            // The cleanup ended the plain wx the other window tests of this
+            // process share (started before the first test): start it again.
+            wxApp::SetInstance(new wxApp);
+            static int argc = 1;
+            static char name[] = "test_app_gui";
+            static char* argv[] = {name, nullptr};
+            if (wxEntryStart(argc, argv))
+                wxTheApp->CallOnInit();
+            wxInitAllImageHandlers();
+        }
     }
 
     VortanaAppliApp& App() { return *m_App; }
@@ -122,6 +135,7 @@ private:
     std::vector<char*> m_Argv;
     int m_Argc = 0;
     bool m_Started = false;
+    bool m_WxBefore = false;
     std::unique_ptr<wxGUIEventLoop> m_Loop;
     std::unique_ptr<wxEventLoopActivator> m_Activator;
     VtnUiScript m_Script;
