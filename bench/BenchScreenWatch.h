@@ -2,10 +2,12 @@
 // Watches a program on the X server from outside: the time from its start
 // to the first complete paint of its data, for programs that cannot be asked
 // when they have drawn. The root window is sampled every 100 ms; the picture
-// counts as complete once it has stayed the same (within a few text-sized
-// changes) for three seconds while the program stayed idle, and the time
-// reported is when that picture first appeared. A program that redraws
-// without end, or never settles, fails after the time limit.
+// counts as complete once it appeared after the program had read as many
+// bytes as its data file holds (a splash screen shown while it starts is
+// not its data) and has stayed the same (within a few text-sized changes)
+// for three seconds while the program stayed idle; the time reported is
+// when that picture first appeared. A program that redraws without end, or
+// never settles, fails after the time limit.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <signal.h>
@@ -41,8 +43,9 @@ public:
     bool Usable() const { return m_Display != nullptr; }
 
     // Starts argv (with extra environment entries "NAME=value"), waits for
-    // its first complete paint, then ends it.
-    ScreenRun Run(const std::vector<std::string>& argv, const std::vector<std::string>& env, double limitSeconds)
+    // its first complete paint after reading dataBytes, then ends it.
+    ScreenRun Run(const std::vector<std::string>& argv, const std::vector<std::string>& env, double dataBytes,
+                  double limitSeconds)
     {
         ScreenRun result;
         if (!m_Display || argv.empty())
@@ -69,7 +72,7 @@ public:
         }
         auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
         std::vector<unsigned> candidate;
-        double candidateTime = 0.0;
+        double candidateTime = 0.0, readTime = -1.0, lastPoll = 0.0;
         std::vector<std::pair<double, double>> cpu;  // (time, process CPU seconds)
         const double settle = 3.0;
         while (elapsed() < limitSeconds) {
@@ -80,12 +83,16 @@ public:
             const std::vector<unsigned> now = Sample();
             const double t = elapsed();
             cpu.emplace_back(t, CpuSeconds(pid));
+            if (readTime < 0.0 && BytesRead(pid) >= dataBytes)
+                readTime = lastPoll;  // done somewhere since the last look
+            lastPoll = t;
             if (candidate.empty() || Differs(now, candidate)) {
                 candidate = now;
                 candidateTime = t;
                 continue;
             }
-            if (t - candidateTime < settle || !Differs(candidate, blank))
+            if (t - candidateTime < settle || !Differs(candidate, blank) || readTime < 0.0 ||
+                candidateTime < readTime)
                 continue;
             // Idle over the last settle seconds: under a fifth of one core.
             size_t k = cpu.size() - 1;
@@ -150,6 +157,16 @@ private:
             if (i >= 14)
                 ticks += std::atof(field.c_str());  // user and system time
         return ticks / double(sysconf(_SC_CLK_TCK));
+    }
+
+    // Bytes the process has read through system calls so far.
+    static double BytesRead(pid_t pid)
+    {
+        std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+        for (std::string line; std::getline(io, line);)
+            if (line.rfind("rchar:", 0) == 0)
+                return std::atof(line.c_str() + 6);
+        return 0.0;
     }
 
     static double PeakMb(pid_t pid)

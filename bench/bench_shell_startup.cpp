@@ -272,7 +272,7 @@ int main(int argc, char** argv)
             zoom.push_back(f[2]);
         }
         for (Outside& o : outside) {
-            const ScreenRun s = watch.Run(o.argv, o.env, 900.0);
+            const ScreenRun s = watch.Run(o.argv, o.env, double(fs::file_size(o.argv.back())), 900.0);
             if (!s.ok) {
                 std::printf("run %d: %s did not settle\n", r + 1, o.name.c_str());
                 continue;
