@@ -6,7 +6,9 @@
 #include <CGAL/Delaunay_triangulation_2.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <random>
@@ -403,6 +405,60 @@ TEST(ExtendBorder, AFirstTriangleHidingABorderVertexIsUndoneLeavingTheMeshAsItWa
     EXPECT_EQ(Shape(*m), before);
     EXPECT_EQ(m->m_Vertices.GetCount(), vertices);
     ExpectSoundFlatMesh(*m, search);
+}
+
+TEST(ExtendBorder, AGapAcrossASlotIsBridgedToTheNearestBorderPair)
+{
+    // A slot one wide and three deep between x = 4 and x = 5. The point
+    // beyond the slot's left wall (4, 1) -> (4, 2) lies 0.4 from its right
+    // wall; the walks along the left wall stop at once (the next wall
+    // vertices are 1.6 away), so the closing joins it to the right wall's
+    // pair (5, 2) -> (5, 1) and fans around the left wall's ends fill the
+    // gaps beside that triangle.
+    std::vector<GPointDouble> pts;
+    std::vector<std::array<int, 3>> faces;
+    GridParts(9, pts, faces);
+    faces.erase(std::remove_if(faces.begin(), faces.end(),
+                               [&](const std::array<int, 3>& f) {
+                                   const GPointDouble& a = pts[f[0]];
+                                   return a.x > 3.9 && a.x < 4.1 && a.y < 2.5;
+                               }),
+                faces.end());
+    SetSearch search;
+    MeshPtr m = MakeLinkedMesh(pts, faces, &search);
+    auto near = [](const GVertex1* v, double x, double y) { return std::fabs(v->x - x) < 0.1 && std::fabs(v->y - y) < 0.1; };
+    GTriangle1* wall = nullptr;
+    long edge = -1;
+    for (unsigned long i = 0; i < m->m_Triangles.GetCount() && !wall; ++i)
+        for (long k = 0; k < 3; ++k) {
+            GTriangle1* t = m->m_Triangles[i];
+            if (!t->m_Neighbour[k] && near(t->m_Vertex[k], 4, 1) && near(t->m_Vertex[(k + 1) % 3], 4, 2)) {
+                wall = t;
+                edge = k;
+            }
+        }
+    ASSERT_NE(wall, nullptr);
+    const unsigned long triangles = m->m_Triangles.GetCount();
+    GVertex1 p(GPointDouble(4.6, 1.5, 0));
+    EXPECT_FALSE(m->ExtendBorder(p, wall, edge, &search, 1.2));
+    ExpectSoundFlatMesh(*m, search);
+    // The new vertex is joined to both ends of the right wall's pair, and
+    // to the left wall's ends on both sides.
+    const GVertex1* nv = m->m_Vertices[m->m_Vertices.GetCount() - 1];
+    ASSERT_TRUE(near(nv, 4.6, 1.5));
+    std::set<std::pair<long, long>> joined;
+    for (unsigned long i = 0; i < m->m_Triangles.GetCount(); ++i) {
+        const GTriangle1* t = m->m_Triangles[i];
+        for (int k = 0; k < 3; ++k)
+            if (t->m_Vertex[k] == nv)
+                for (int o = 1; o < 3; ++o) {
+                    const GVertex1* w = t->m_Vertex[(k + o) % 3];
+                    joined.insert({std::lround(w->x), std::lround(w->y)});
+                }
+    }
+    const std::set<std::pair<long, long>> expected = {{4, 1}, {4, 2}, {5, 1}, {5, 2}};
+    EXPECT_EQ(joined, expected);
+    EXPECT_EQ(m->m_Triangles.GetCount(), triangles + 4);
 }
 
 TEST(AddPointVoro3D, WithoutASearchTheMeshKeepsItsOwn)
