@@ -427,7 +427,7 @@ std::vector<GPointDouble> TorusGrid(int major, int minor, double R, double r, co
 }
 }  // namespace
 
-TEST(NormalTableGetPoly, SampledSurfacesGiveClosedOutwardMeshesAndKeepTheMeshedLeaves)
+TEST(NormalTableGetPoly, SampledSurfacesGiveOrientedMeshesAroundTheSolidAndKeepTheMeshedLeaves)
 {
     const GPointDouble centre(-4, 7, 2);
     const double R = 10, r = 2.5;
