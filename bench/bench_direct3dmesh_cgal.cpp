@@ -3,7 +3,7 @@
 // the Delaunay phase alone against Delaunay_triangulation_3 (points per
 // second), location-walk fallbacks, non-manifold edges, and the RMS and
 // Hausdorff distances from the points to each mesh.
-//   bench_direct3dmesh_cgal [points=100000] [file.xyz ...]
+//   bench_direct3dmesh_cgal [points=100000] [pairs=3] [file.xyz ...]
 // Inputs: a sphere, a torus and a bumpy sphere (clean and with noise of 0.1
 // of the mean spacing, fixed seeds), then every file given (x y z per line).
 #include <CGAL/Advancing_front_surface_reconstruction.h>
@@ -31,8 +31,11 @@
 #include "core/meshing/Direct3DMeshSettings.h"
 #include "core/meshing/GVoro3D.h"
 #include "core/runtime/GVertex1.h"
+#include "tests/core/mesh/TopologyTestMeshes.h"
 
 namespace {
+
+int g_Pairs = 3;
 
 using K = CGAL::Exact_predicates_inexact_constructions_kernel;
 
@@ -197,25 +200,41 @@ void Run(const Input& in)
                     "fallbacks %llu\n",
                     in.name.c_str(), pts.size() / ours, pts.size() / theirs, w.walks, w.steps, w.fallbacks);
     }
-    {
-        GCloud cloud;
-        for (const GPointDouble& p : pts)
-            cloud.AddPointInMemory(p);
-        const auto start = BenchClock::now();
-        MeshPtr m(GPolyhedron::Direct3DMesh(cloud, 0, 0, 0, 0, -1, nullptr, nullptr));
-        Report("Direct3D", in.name, Seconds(start), m.get(), pts);
+    // Ours and the advancing front alternated, so that both see the same
+    // load; medians of the pairs.
+    std::vector<double> ours, theirs;
+    MeshPtr mine, peer;
+    unsigned long long print = 0;
+    bool same = true;
+    for (int k = 0; k < g_Pairs; ++k) {
+        {
+            GCloud cloud;
+            for (const GPointDouble& p : pts)
+                cloud.AddPointInMemory(p);
+            const auto start = BenchClock::now();
+            MeshPtr m(GPolyhedron::Direct3DMesh(cloud, 0, 0, 0, 0, -1, nullptr, nullptr));
+            ours.push_back(Seconds(start));
+            const unsigned long long f = m ? topotest::Fingerprint(*m) : 0;
+            same = same && (k == 0 || f == print);
+            print = f;
+            mine = std::move(m);
+        }
+        {
+            std::vector<K::Point_3> cp;
+            for (const GPointDouble& p : pts)
+                cp.emplace_back(p.x, p.y, p.z);
+            std::vector<std::array<std::size_t, 3>> facets;
+            const auto start = BenchClock::now();
+            CGAL::advancing_front_surface_reconstruction(cp.begin(), cp.end(), std::back_inserter(facets));
+            theirs.push_back(Seconds(start));
+            peer = MeshFromFacets(pts, facets);
+        }
     }
-    {
-        std::vector<K::Point_3> cp;
-        for (const GPointDouble& p : pts)
-            cp.emplace_back(p.x, p.y, p.z);
-        std::vector<std::array<std::size_t, 3>> facets;
-        const auto start = BenchClock::now();
-        CGAL::advancing_front_surface_reconstruction(cp.begin(), cp.end(), std::back_inserter(facets));
-        const double seconds = Seconds(start);
-        MeshPtr m = MeshFromFacets(pts, facets);
-        Report("CGAL-AFSR", in.name, seconds, m.get(), pts);
-    }
+    Report("Direct3D", in.name, Median(ours), mine.get(), pts);
+    Report("CGAL-AFSR", in.name, Median(theirs), peer.get(), pts);
+    std::printf("%-24s ratio ours/CGAL %.2f (medians of %d pairs, load %.1f); mesh fingerprint %016llx%s\n",
+                in.name.c_str(), Median(ours) / Median(theirs), g_Pairs, LoadAverage(), print,
+                same ? "" : " (differs between runs)");
 }
 
 }  // namespace
@@ -233,7 +252,9 @@ int main(int argc, char** argv)
     inputs.push_back({"torus+noise", Noisy(torus, 0.1 * spacing(4 * M_PI * M_PI * 30), 8)});
     inputs.push_back({"bumpy", bumpy});
     inputs.push_back({"bumpy+noise", Noisy(bumpy, 0.1 * spacing(4 * M_PI * 100), 9)});
-    for (int i = 2; i < argc; ++i)
+    if (argc > 2)
+        g_Pairs = std::max(1, std::atoi(argv[2]));
+    for (int i = 3; i < argc; ++i)
         inputs.push_back({argv[i], ReadXyz(argv[i])});
     for (const Input& in : inputs)
         Run(in);

@@ -124,6 +124,13 @@ public:
     void NormalTableDelete();
     float NormalTableGetSize() const;
     CloudOctree* NormalTableGet() const { return m_NormalTable; }
+    // The mesh of the cloud at the normal table's cell size (defined with
+    // the meshing code), owned by the caller, or null (no table, too few
+    // triangles, or any failure: nothing is passed on). The points of the
+    // table's leaves that hold a mesh vertex replace the cloud's points (a
+    // disk-backed cloud keeps its points); the table is then deleted and the
+    // search octree rebuilt, whatever happened.
+    GPolyhedron* NormalTableGetPoly(Thermometer* progress);
     void NormalTableOrient();
     CloudOctree* BuildOctree(double cellSize, long maxPerLeaf, long minForNormal, long meanRepresentative,
                              double pruneSize, Thermometer* progress, short* cancel);

@@ -14,6 +14,7 @@
 #include "core/meshing/TriangleSplit.h"
 #include "core/polyline/GMultiLine.h"
 #include "core/runtime/Cmp.h"
+#include "core/runtime/Dist.h"
 #include "core/runtime/FloatApprox.h"
 #include "core/runtime/GSolidAngle.h"
 #include "core/runtime/GVertex1.h"
@@ -552,6 +553,318 @@ long GPolyhedron::AddPointVoro3D(long depth, GVertex1& point, float minSquareDis
     return 0;
 }
 
+namespace {
+
+// A step of a free border: the free edge `edge` of triangle, leaving vertex.
+struct BorderStep {
+    GVertex1* vertex;
+    GTriangle1* triangle;
+    long edge;
+};
+
+// The border step after s: around the far end of s's edge to the free edge
+// that leaves it. False when the links are broken.
+bool NextBorderStep(const BorderStep& s, BorderStep& out)
+{
+    GTriangle1* t = nullptr;
+    char e = 0, c = 0;
+    const long end = (s.edge + 1) % 3;
+    if (s.triangle->WalkFanToBorder(s.edge, end, t, e, c) < 0 || !t)
+        return false;
+    out = {s.triangle->m_Vertex[end], t, e};
+    return true;
+}
+
+long CornerOf(const GTriangle1* t, const GVertex1* v)
+{
+    for (long k = 0; k < 3; ++k)
+        if (t->m_Vertex[k] == v)
+            return k;
+    return -1;
+}
+
+// The vertices of the triangles around centre, from t; false when the walk
+// reports broken links.
+bool FanVertices(GTriangle1* t, GVertex1* centre, std::vector<GVertex1*>& out)
+{
+    TableSimpleOf<GTriangle1> fan;
+    fan.RecordNewElm_I(t);
+    if (t->TriangleAroundVertex(centre, fan, false, 0) != 0)
+        return false;
+    out.clear();
+    for (unsigned long i = 0; i < fan.m_Count; ++i)
+        for (GVertex1* v : fan.GetAt(i)->m_Vertex)
+            out.push_back(v);
+    return true;
+}
+
+GVertex1 Flat(const Matrix3x3& frame, const GPointDouble& p)
+{
+    const GPointDouble q = InFrame(frame, p);
+    return GVertex1(GPointDouble(q.x, q.y, 0.0));
+}
+
+Matrix3x3 FrameAlong(const GVector3& axis)
+{
+    Matrix3x3 frame;
+    frame.InitLandmarkZ(axis);
+    return frame;
+}
+
+// Whether a triangle around `around` (from start), other than `except` and
+// those having p as a corner, covers p seen in frame.
+bool FanCovers(GTriangle1* start, GVertex1* around, GTriangle1* except, const GVertex1* p, const Matrix3x3& frame)
+{
+    for (GTriangle1* t : Around(start, around))
+        if (t != except && CornerOf(t, p) < 0 && t->IsInsideProjected(*p, frame))
+            return true;
+    return false;
+}
+
+// Grows the fan of newVertex from triangle along the free border, one
+// border vertex at a time from currentVertex (side: the edge of triangle
+// joining currentVertex and newVertex; corner: currentVertex's corner).
+// false when the fan reached stopVertex and was linked to closingTriangle
+// there (or closed around newVertex), true when it stopped for another
+// reason; lastOut receives the fan's last triangle.
+bool WalkBorderFan(GPolyhedron& mesh, GTriangle1* triangle, GVertex1* stopVertex, GVertex1* currentVertex,
+                   GVertex1* newVertex, GTriangle1Search* search, long side, long corner,
+                   GTriangle1* closingTriangle, GTriangle1** lastOut, double borderLength)
+{
+    if (lastOut)
+        *lastOut = triangle;
+    std::vector<GVertex1*> joined;
+    const double limit2 = borderLength * borderLength;
+    const unsigned long bound = mesh.m_Triangles.GetCount() + 3;
+    for (unsigned long steps = 0; steps <= bound; ++steps) {
+        // The fan as it is now: the re-fills below change it.
+        if (!FanVertices(triangle, newVertex, joined))
+            return true;
+        GTriangle1* T2 = nullptr;
+        char e2 = 0, c2 = 0;
+        if (triangle->WalkFanToBorder(side, corner, T2, e2, c2) < 0 || !T2 || T2 == triangle)
+            return true;
+        GVertex1* X = T2->m_Vertex[static_cast<int>(c2)];
+        if (X == newVertex) {
+            triangle->LinkNeighbour(side, T2, true, 1);
+            return false;
+        }
+        if (X != stopVertex) {
+            if (std::find(joined.begin(), joined.end(), X) != joined.end())
+                return true;
+            GTriangle1* T3 = nullptr;
+            char e3 = 0, c3 = 0;
+            if (stopVertex && T2->WalkFanToBorder(e2, c2, T3, e3, c3) >= 0 && T3) {
+                GVertex1* Y = T3->m_Vertex[static_cast<int>(c3)];
+                if (Y != stopVertex) {
+                    GMultiLine line;
+                    line.InsertLast(*stopVertex, 0.0f);
+                    line.InsertLast(*newVertex, 0.0f);
+                    line.InsertLast(*X, 0.0f);
+                    line.InsertLast(*Y, 0.0f);
+                    if (line.SegmentCircle(*currentVertex, 1))
+                        return true;
+                }
+            }
+        }
+        // The new triangle runs its edge with triangle the other way:
+        // (current, X, centre) when triangle runs current -> centre (its
+        // free edge at the centre is then edge 1), else (X, current, centre)
+        // (free edge 2).
+        const bool forward = triangle->m_Vertex[(corner + 1) % 3] == newVertex;
+        GTriangle1* Tn = forward ? new GTriangle1(&mesh, currentVertex, X, newVertex)
+                                 : new GTriangle1(&mesh, X, currentVertex, newVertex);
+        const long freeEdge = forward ? 1 : 2;
+        Add(mesh, search, Tn);
+        Tn->LinkNeighbour(0, T2, true, 1);
+        Tn->LinkNeighbour(forward ? 2 : 1, triangle, true, 1);
+        if (X == stopVertex) {
+            if (closingTriangle)
+                Tn->LinkNeighbour(freeEdge, closingTriangle, true, 1);
+            if (lastOut)
+                *lastOut = Tn;
+            return false;
+        }
+        double value = 0.0;
+        const bool kept =
+            GPointDouble::DistSquare(*newVertex, *X) <= limit2 &&
+            Util1::AngleSumCriterion(forward ? *X : *newVertex, forward ? *newVertex : *X, *currentVertex,
+                                     UnitNormal(triangle), UnitNormal(T2), value) != 0 &&
+            Tn->FanSeesPoint(freeEdge, 3.5 * borderLength) != 1;
+        if (!kept) {
+            Drop(mesh, search, Tn);
+            delete Tn;
+            return true;
+        }
+        GTriangle1* first = nullptr;
+        GTriangle1* last = nullptr;
+        GVertex1* a = forward ? currentVertex : X;
+        GVertex1* b = forward ? X : currentVertex;
+        triangle = mesh.RetriangulateAcrossEdge(Tn, T2, search, 0, a, b, newVertex, &first, &last)
+                       ? (forward ? last : first)
+                       : Tn;
+        currentVertex = X;
+        corner = CornerOf(triangle, X);
+        side = triangle->GetEdge(X, newVertex);
+        if (corner < 0 || side < 0)
+            return true;
+        if (lastOut)
+            *lastOut = triangle;
+    }
+    return true;
+}
+
+// Closing attempt after both walks of a border extension stopped: u and v
+// are the last fan triangles of the two sides, their free edges m -> nv
+// (edge 1) and nv -> l (edge 2). A border pair (O, N) near nv is joined to
+// it by P = (N, O, nv) when the triangle is well placed, and the gaps on
+// both sides of P are walked by fans around m and l.
+void CloseBorderGap(GPolyhedron& mesh, GTriangle1* u, GTriangle1* v, GVertex1* nv, GTriangle1Search* search,
+                    double borderLength)
+{
+    if (u->m_Neighbour[1] || v->m_Neighbour[2] || u->m_Vertex[2] != nv || v->m_Vertex[2] != nv)
+        return;
+    GVertex1* m = u->m_Vertex[1];
+    GVertex1* l = v->m_Vertex[0];
+    // mU before m and lV after l along the border, with the triangles that
+    // hold the border edges mU -> m and l -> lV.
+    GTriangle1* mUTri = nullptr;
+    GTriangle1* lVTri = nullptr;
+    char e = 0, c = 0;
+    if (u->WalkFanToBorder(1, 1, mUTri, e, c) < 0 || !mUTri)
+        return;
+    GVertex1* mU = mUTri->m_Vertex[static_cast<int>(c)];
+    if (v->WalkFanToBorder(2, 0, lVTri, e, c) < 0 || !lVTri)
+        return;
+    GVertex1* lV = lVTri->m_Vertex[static_cast<int>(c)];
+
+    // The border loop through nv, from l to m.
+    std::vector<BorderStep> loop;
+    BorderStep step{nv, v, 2};
+    const unsigned long bound = mesh.m_Triangles.GetCount() + 3;
+    while (true) {
+        BorderStep next;
+        if (loop.size() > bound || !NextBorderStep(step, next))
+            return;
+        if (next.vertex == nv)
+            break;
+        loop.push_back(next);
+        step = next;
+    }
+    if (loop.size() < 2 || loop.back().vertex != m)
+        return;
+    long nearest = -1, second = -1;
+    double dN = 1e300, dS = 1e300, dSeg = 1e300;
+    long segment = -1;
+    for (long i = 0; i < static_cast<long>(loop.size()); ++i) {
+        const double d = GPointDouble::DistSquare(*loop[i].vertex, *nv);
+        if (d < dN) {
+            second = nearest;
+            dS = dN;
+            nearest = i;
+            dN = d;
+        } else if (d < dS) {
+            second = i;
+            dS = d;
+        }
+        // Segments ending at m are left out.
+        if (i + 1 < static_cast<long>(loop.size()) - 1) {
+            const double s = Dist::SquareDistPtSeg3D(*nv, *loop[i].vertex, *loop[i + 1].vertex);
+            if (s < dSeg) {
+                dSeg = s;
+                segment = i;
+            }
+        }
+    }
+    if (second < 0 || dS > borderLength * borderLength)
+        return;
+    long o, n;
+    if (second == nearest - 1) {
+        o = second;
+        n = nearest;
+    } else if (second == nearest + 1) {
+        o = nearest;
+        n = second;
+    } else {
+        return;
+    }
+    GVertex1* O = loop[o].vertex;
+    GVertex1* N = loop[n].vertex;
+    GTriangle1* pair = loop[o].triangle;
+    GTriangle1* nTri = loop[n].triangle;
+    if (segment >= 0 && dSeg < dS && O != loop[segment].vertex && O != loop[segment + 1].vertex)
+        return;
+
+    GTriangle1* P = new GTriangle1(&mesh, N, O, nv);
+    const GVector3 nP = P->GetNormal(0);
+    const GVector3 nU = UnitNormal(u), nV = UnitNormal(v);
+    const Matrix3x3 frame = FrameAlong(nU + nV);
+    const bool placed = nP * nTri->GetNormal(0) >= 0 && nP * u->GetNormal(0) >= 0 && nP * v->GetNormal(0) >= 0 &&
+                        !VtnGeom::testIntersect(Flat(frame, *O), Flat(frame, *nv), Flat(frame, *m),
+                                                Flat(frame, *mU)) &&
+                        !VtnGeom::testIntersect(Flat(frame, *N), Flat(frame, *nv), Flat(frame, *l),
+                                                Flat(frame, *lV));
+    if (!placed) {
+        delete P;
+        return;
+    }
+    GTriangle1* last = nullptr;
+    if (N == m && !P->IsInsideProjected(*l, frame)) {
+        Add(mesh, search, P);
+        P->LinkNeighbour(0, pair, true, 1);
+        P->LinkNeighbour(2, u, true, 1);
+        WalkBorderFan(mesh, P, l, O, nv, search, 1, 1, v, &last, borderLength);
+        return;
+    }
+    const Matrix3x3 own = FrameAlong(UnitNormal(P));
+    if (P->IsInsideProjected(*m, own) || P->IsInsideProjected(*l, own) || FanCovers(pair, O, pair, l, own) ||
+        FanCovers(pair, N, pair, m, own)) {
+        delete P;
+        return;
+    }
+    Add(mesh, search, P);
+    P->LinkNeighbour(0, pair, true, 1);
+    // The walks below must not dig P away: the steps after them still
+    // link to it or take it back.
+    P->SetLowBit(5, 1);
+    last = u;
+    if (N != mU) {
+        GTriangle1* temp = new GTriangle1(&mesh, O, l, nv);
+        temp->LinkNeighbour(2, P, true, 1);
+        temp->LinkNeighbour(1, v, true, 1);
+        WalkBorderFan(mesh, u, mU, nv, m, search, 1, 2, mUTri, &last, borderLength);
+        delete temp;
+    }
+    if (last->m_Neighbour[1]) {
+        P->SetLowBit(5, 0);
+        WalkBorderFan(mesh, v, lV, nv, l, search, 2, 2, lVTri, &last, borderLength);
+        return;
+    }
+    last = v;
+    if (O != lV) {
+        GTriangle1* temp = new GTriangle1(&mesh, m, N, nv);
+        temp->LinkNeighbour(1, P, true, 1);
+        temp->LinkNeighbour(2, u, true, 1);
+        if (N == mU)
+            temp->LinkNeighbour(0, mUTri, true, 1);
+        WalkBorderFan(mesh, v, lV, nv, l, search, 2, 2, lVTri, &last, borderLength);
+        delete temp;
+    }
+    P->SetLowBit(5, 0);
+    if (!last->m_Neighbour[2]) {
+        Drop(mesh, search, P);
+        delete P;
+    } else if (N == mU) {
+        GTriangle1* t = new GTriangle1(&mesh, m, N, nv);
+        Add(mesh, search, t);
+        t->LinkNeighbour(1, P, true, 1);
+        t->LinkNeighbour(2, u, true, 1);
+        t->LinkNeighbour(0, mUTri, true, 1);
+    }
+}
+
+}  // namespace
+
 bool GPolyhedron::ExtendBorder(GVertex1& point, GTriangle1* triangle, long edge, GTriangle1Search* search,
                                double borderLength)
 {
@@ -585,6 +898,16 @@ bool GPolyhedron::ExtendBorder(GVertex1& point, GTriangle1* triangle, long edge,
     }
     GTriangle1* first = nullptr;
     GTriangle1* last = nullptr;
-    RetriangulateAcrossEdge(t1, triangle, search, 5, B, A, nv, &first, &last);
+    if (!RetriangulateAcrossEdge(t1, triangle, search, 5, B, A, nv, &first, &last))
+        first = last = t1;
+    // Fans along the border on both sides of the edge; the fans' ends are
+    // (.., A, nv) with its free edge A -> nv and (B, .., nv) with nv -> B.
+    GTriangle1* u = nullptr;
+    if (!WalkBorderFan(*this, last, B, A, nv, search, 1, 1, first, &u, borderLength))
+        return false;
+    GTriangle1* v = nullptr;
+    if (!WalkBorderFan(*this, first, u->m_Vertex[1], B, nv, search, 2, 0, u, &v, borderLength))
+        return false;
+    CloseBorderGap(*this, u, v, nv, search, borderLength);
     return false;
 }

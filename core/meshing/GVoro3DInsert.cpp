@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <unordered_map>
 
 #include "core/meshing/GVoro3D.h"
 #include "core/meshing/GVoroPoint.h"
@@ -275,10 +274,36 @@ long GVoro3D::FindCavity(const GPointDouble& p, GVoroCell* start, std::vector<GV
     return static_cast<long>(boundary.size());
 }
 
+namespace {
+// The buffers of one insertion, kept per thread: once they have grown to
+// the usual cavity size an insertion allocates nothing.
+struct InsertScratch {
+    // An edge of a new cell's face through p, by its two other points
+    // (lower address first), in the order the faces were made.
+    struct OpenEdge {
+        const GVoroPoint* a;
+        const GVoroPoint* b;
+        unsigned long order;
+        GVoroCell* cell;
+        long face;
+        bool operator<(const OpenEdge& o) const
+        {
+            return a != o.a ? a < o.a : b != o.b ? b < o.b : order < o.order;
+        }
+    };
+    std::vector<GVoroCell*> cavity;
+    std::vector<GVoro3D::FaceRecord> boundary;
+    std::vector<GVoroCell*> made;
+    std::vector<OpenEdge> edges;
+};
+thread_local InsertScratch t_Scratch;
+}  // namespace
+
 long GVoro3D::InsertPoint(GVoroPoint* p, GVoroCell* located)
 {
-    std::vector<GVoroCell*> cavity;
-    std::vector<FaceRecord> boundary;
+    InsertScratch& scratch = t_Scratch;
+    std::vector<GVoroCell*>& cavity = scratch.cavity;
+    std::vector<FaceRecord>& boundary = scratch.boundary;
     FindCavity(*p, located, cavity, boundary);
     auto unmark = [&]() {
         for (GVoroCell* c : cavity)
@@ -287,20 +312,10 @@ long GVoro3D::InsertPoint(GVoroPoint* p, GVoroCell* located)
 
     // New cells over every open face of the cavity, joined to p. The outer
     // cells are not touched until all of them are known to be sound.
-    std::vector<GVoroCell*> made;
-    made.reserve(boundary.size());
-    struct EdgeKey {
-        const GVoroPoint* a;
-        const GVoroPoint* b;
-        bool operator==(const EdgeKey& o) const { return a == o.a && b == o.b; }
-    };
-    struct EdgeHash {
-        std::size_t operator()(const EdgeKey& k) const
-        {
-            return std::hash<const void*>()(k.a) * 31 + std::hash<const void*>()(k.b);
-        }
-    };
-    std::unordered_map<EdgeKey, std::pair<GVoroCell*, long>, EdgeHash> open;
+    std::vector<GVoroCell*>& made = scratch.made;
+    made.clear();
+    std::vector<InsertScratch::OpenEdge>& edges = scratch.edges;
+    edges.clear();
     // The outer cells were never touched: dropping the new cells and giving
     // the points their old cells back restores the structure.
     auto cancel = [&]() {
@@ -341,24 +356,22 @@ long GVoro3D::InsertPoint(GVoroPoint* p, GVoroCell* located)
                         continue;
                     (e0 ? e1 : e0) = q;
                 }
-                EdgeKey key{std::min(e0, e1), std::max(e0, e1)};
-                auto it = open.find(key);
-                if (it == open.end()) {
-                    open.emplace(key, std::make_pair(cell, f));
-                } else {
-                    if (it->second.first->m_Neighbour[it->second.second]) {
-                        ok = false;
-                        break;
-                    }
-                    cell->Link(f, it->second.first, it->second.second);
-                    open.erase(it);
-                }
+                edges.push_back({std::min(e0, e1), std::max(e0, e1), edges.size(), cell, f});
             }
-            if (!ok)
-                break;
         }
-        if (ok && !open.empty())
-            ok = false;  // the cavity's surface is not a closed sphere around p
+        if (ok) {
+            // Faces sharing an edge are joined two by two in the order they
+            // were made; an edge left alone means the cavity's surface is not
+            // a closed sphere around p.
+            std::sort(edges.begin(), edges.end());
+            for (std::size_t i = 0; i < edges.size() && ok; i += 2) {
+                if (i + 1 == edges.size() || edges[i + 1].a != edges[i].a || edges[i + 1].b != edges[i].b) {
+                    ok = false;
+                    break;
+                }
+                edges[i + 1].cell->Link(edges[i + 1].face, edges[i].cell, edges[i].face);
+            }
+        }
         if (ok) {
             // Every point of the cavity must stay on its surface: a point
             // left inside (rounding) would lose all its cells.

@@ -6,7 +6,9 @@
 #include <CGAL/Delaunay_triangulation_2.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <random>
@@ -274,26 +276,189 @@ TEST(AddPointVoro3D, RefusalsLeaveTheMeshAsItWas)
     ExpectSearchHoldsTheMesh(search, *m);
 }
 
-TEST(AddPointVoro3D, PointBeyondTheBorderIsAttachedOrRefusedByTheBorderLength)
+namespace {
+
+// A flat grid of spacing 1 (corners nudged by at most 0.05, the lower
+// border kept at y = 0), optionally without the two triangles of one cell.
+void GridParts(int n, std::vector<GPointDouble>& pts, std::vector<std::array<int, 3>>& faces, int holeX = -1,
+               int holeY = -1)
+{
+    std::mt19937 rng(4);
+    std::uniform_real_distribution<double> jitter(-0.05, 0.05);
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i)
+            pts.emplace_back(i + (j ? jitter(rng) : 0), j + (j ? jitter(rng) : 0), 0.0);
+    for (int j = 0; j + 1 < n; ++j)
+        for (int i = 0; i + 1 < n; ++i) {
+            if (i == holeX && j == holeY)
+                continue;
+            const int a = j * n + i, b = a + 1, c = a + n, d = c + 1;
+            faces.push_back({a, b, d});
+            faces.push_back({a, d, c});
+        }
+}
+
+MeshPtr Grid(int n, SetSearch* search, int holeX = -1, int holeY = -1)
+{
+    std::vector<GPointDouble> pts;
+    std::vector<std::array<int, 3>> faces;
+    GridParts(n, pts, faces, holeX, holeY);
+    return MakeLinkedMesh(pts, faces, search);
+}
+
+// Each triangle's corners and neighbours, in table order.
+std::vector<std::array<const void*, 6>> Shape(const GPolyhedron& m)
+{
+    std::vector<std::array<const void*, 6>> out;
+    for (unsigned long i = 0; i < m.m_Triangles.GetCount(); ++i) {
+        const GTriangle1* t = m.m_Triangles[i];
+        out.push_back({t->m_Vertex[0], t->m_Vertex[1], t->m_Vertex[2], t->m_Neighbour[0], t->m_Neighbour[1],
+                       t->m_Neighbour[2]});
+    }
+    return out;
+}
+
+long FreeEdges(const GPolyhedron& m)
+{
+    long n = 0;
+    for (unsigned long i = 0; i < m.m_Triangles.GetCount(); ++i)
+        for (GTriangle1* nb : m.m_Triangles[i]->m_Neighbour)
+            n += nb == nullptr;
+    return n;
+}
+
+void ExpectSoundFlatMesh(GPolyhedron& m, const SetSearch& search)
+{
+    char text[GPolyhedron::BadIntegrityTextSize] = {};
+    EXPECT_EQ(m.BadIntegrity(nullptr, text, nullptr, 1), 0) << text;
+    for (unsigned long i = 0; i < m.m_Triangles.GetCount(); ++i)
+        EXPECT_GT(m.m_Triangles[i]->GetNormal(0).z, 0) << i;
+    ExpectSearchHoldsTheMesh(search, m);
+}
+
+}  // namespace
+
+TEST(ExtendBorder, TheFanGrowsAlongTheBorderWhileItsEdgesStayShorterThanTheBorderLength)
+{
+    // Below the middle of the lower border edge from (3, 0) to (4, 0): the
+    // next border vertices on either side lie 1.55 from the point, those
+    // after them 2.53.
+    const GPointDouble p(3.5, -0.4, 0);
+    struct Case {
+        float borderLength;
+        long result;
+        unsigned long addedTriangles;
+    };
+    const Case cases[] = {{0.01f, 8, 0}, {1.2f, 0, 1}, {2.0f, 0, 3}, {3.0f, 0, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.borderLength);
+        SetSearch search;
+        MeshPtr m = Grid(8, &search);
+        const unsigned long t = m->m_Triangles.GetCount(), v = m->m_Vertices.GetCount();
+        EXPECT_EQ(Add(*m, p, &search, 1, 2, 0, 1e30f, c.borderLength), c.result);
+        EXPECT_EQ(m->m_Triangles.GetCount(), t + c.addedTriangles);
+        EXPECT_EQ(m->m_Vertices.GetCount(), v + (c.result == 0 ? 1 : 0));
+        ExpectSoundFlatMesh(*m, search);
+    }
+}
+
+TEST(ExtendBorder, AWalkAroundAHoleClosesItOnTheFirstTriangle)
 {
     SetSearch search;
-    MeshPtr m = FlatDelaunay(JitteredGrid(6, 9), &search);
-    const auto [border, be] = FirstBorderEdge(*m);
-    ASSERT_NE(border, nullptr);
-    const GPointDouble a = *border->m_Vertex[be], b = *border->m_Vertex[(be + 1) % 3];
-    const GVector3 along = b - a;
-    const GPointDouble p((a.x + b.x) / 2 + along.y * 0.4, (a.y + b.y) / 2 - along.x * 0.4, 0);
-    const unsigned long t = m->m_Triangles.GetCount();
-    // Far beyond a short border length and off the border's curve: refused.
-    EXPECT_EQ(Add(*m, p, &search, 1, 2, 0, 1e30f, 0.01f), 8);
-    EXPECT_EQ(m->m_Triangles.GetCount(), t);
-    ExpectSearchHoldsTheMesh(search, *m);
-    // Within it: one new triangle on the edge.
-    EXPECT_EQ(Add(*m, p, &search, 1, 2, 0, 1e30f, 5.0f), 0);
-    EXPECT_EQ(m->m_Triangles.GetCount(), t + 1);
-    ExpectSearchHoldsTheMesh(search, *m);
-    char text[GPolyhedron::BadIntegrityTextSize] = {};
-    EXPECT_EQ(m->BadIntegrity(nullptr, text, nullptr, 1), 0) << text;
+    MeshPtr m = Grid(6, &search, 2, 2);
+    const long free = FreeEdges(*m);
+    // Inside the missing cell, nearest its lower edge.
+    EXPECT_EQ(Add(*m, GPointDouble(2.5, 2.4, 0), &search, 1, 2, 0, 1e30f, 2.0f), 0);
+    // Four fan triangles fill the cell: its four edges are no longer free.
+    EXPECT_EQ(FreeEdges(*m), free - 4);
+    ExpectSoundFlatMesh(*m, search);
+}
+
+TEST(ExtendBorder, AFirstTriangleHidingABorderVertexIsUndoneLeavingTheMeshAsItWas)
+{
+    // A tooth hangs below the border edge (4, 0) -> (5, 0); its tip
+    // (3.6, -0.3) lies under the first triangle a point at (3.5, -1) would
+    // make on the edge (3, 0) -> (4, 0).
+    std::vector<GPointDouble> pts;
+    std::vector<std::array<int, 3>> faces;
+    GridParts(8, pts, faces);
+    pts.emplace_back(3.6, -0.3, 0.0);
+    faces.push_back({4, static_cast<int>(pts.size()) - 1, 5});
+    SetSearch search;
+    MeshPtr m = MakeLinkedMesh(pts, faces, &search);
+    GTriangle1* edgeTriangle = nullptr;
+    long edge = -1;
+    for (unsigned long i = 0; i < m->m_Triangles.GetCount() && !edgeTriangle; ++i)
+        for (long k = 0; k < 3; ++k) {
+            GTriangle1* t = m->m_Triangles[i];
+            if (!t->m_Neighbour[k] && t->m_Vertex[k]->x == 3 && t->m_Vertex[k]->y == 0 &&
+                t->m_Vertex[(k + 1) % 3]->x == 4) {
+                edgeTriangle = t;
+                edge = k;
+            }
+        }
+    ASSERT_NE(edgeTriangle, nullptr);
+    const auto before = Shape(*m);
+    const unsigned long vertices = m->m_Vertices.GetCount();
+    GVertex1 p(GPointDouble(3.5, -1.0, 0));
+    EXPECT_TRUE(m->ExtendBorder(p, edgeTriangle, edge, &search, 1.5));
+    EXPECT_EQ(Shape(*m), before);
+    EXPECT_EQ(m->m_Vertices.GetCount(), vertices);
+    ExpectSoundFlatMesh(*m, search);
+}
+
+TEST(ExtendBorder, AGapAcrossASlotIsBridgedToTheNearestBorderPair)
+{
+    // A slot one wide and three deep between x = 4 and x = 5. The point
+    // beyond the slot's left wall (4, 1) -> (4, 2) lies 0.4 from its right
+    // wall; the walks along the left wall stop at once (the next wall
+    // vertices are 1.6 away), so the closing joins it to the right wall's
+    // pair (5, 2) -> (5, 1) and fans around the left wall's ends fill the
+    // gaps beside that triangle.
+    std::vector<GPointDouble> pts;
+    std::vector<std::array<int, 3>> faces;
+    GridParts(9, pts, faces);
+    faces.erase(std::remove_if(faces.begin(), faces.end(),
+                               [&](const std::array<int, 3>& f) {
+                                   const GPointDouble& a = pts[f[0]];
+                                   return a.x > 3.9 && a.x < 4.1 && a.y < 2.5;
+                               }),
+                faces.end());
+    SetSearch search;
+    MeshPtr m = MakeLinkedMesh(pts, faces, &search);
+    auto near = [](const GVertex1* v, double x, double y) { return std::fabs(v->x - x) < 0.1 && std::fabs(v->y - y) < 0.1; };
+    GTriangle1* wall = nullptr;
+    long edge = -1;
+    for (unsigned long i = 0; i < m->m_Triangles.GetCount() && !wall; ++i)
+        for (long k = 0; k < 3; ++k) {
+            GTriangle1* t = m->m_Triangles[i];
+            if (!t->m_Neighbour[k] && near(t->m_Vertex[k], 4, 1) && near(t->m_Vertex[(k + 1) % 3], 4, 2)) {
+                wall = t;
+                edge = k;
+            }
+        }
+    ASSERT_NE(wall, nullptr);
+    const unsigned long triangles = m->m_Triangles.GetCount();
+    GVertex1 p(GPointDouble(4.6, 1.5, 0));
+    EXPECT_FALSE(m->ExtendBorder(p, wall, edge, &search, 1.2));
+    ExpectSoundFlatMesh(*m, search);
+    // The new vertex is joined to both ends of the right wall's pair, and
+    // to the left wall's ends on both sides.
+    const GVertex1* nv = m->m_Vertices[m->m_Vertices.GetCount() - 1];
+    ASSERT_TRUE(near(nv, 4.6, 1.5));
+    std::set<std::pair<long, long>> joined;
+    for (unsigned long i = 0; i < m->m_Triangles.GetCount(); ++i) {
+        const GTriangle1* t = m->m_Triangles[i];
+        for (int k = 0; k < 3; ++k)
+            if (t->m_Vertex[k] == nv)
+                for (int o = 1; o < 3; ++o) {
+                    const GVertex1* w = t->m_Vertex[(k + o) % 3];
+                    joined.insert({std::lround(w->x), std::lround(w->y)});
+                }
+    }
+    const std::set<std::pair<long, long>> expected = {{4, 1}, {4, 2}, {5, 1}, {5, 2}};
+    EXPECT_EQ(joined, expected);
+    EXPECT_EQ(m->m_Triangles.GetCount(), triangles + 4);
 }
 
 TEST(AddPointVoro3D, WithoutASearchTheMeshKeepsItsOwn)

@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -409,4 +410,79 @@ TEST(Direct3DMesh, RunsOnFourThreadsGiveTheMeshesEachGivesAlone)
         EXPECT_EQ(together[i].first, alone[i].first) << sizes[i];
         EXPECT_EQ(together[i].second, alone[i].second) << sizes[i];
     }
+}
+
+namespace {
+// Points on a torus about Z (major radius R, minor r), in a grid of angles.
+std::vector<GPointDouble> TorusGrid(int major, int minor, double R, double r, const GPointDouble& centre)
+{
+    std::vector<GPointDouble> out;
+    for (int i = 0; i < major; ++i)
+        for (int j = 0; j < minor; ++j) {
+            const double u = 2 * M_PI * (i + 0.5 * (j % 2)) / major, v = 2 * M_PI * j / minor;
+            out.emplace_back(centre.x + (R + r * std::cos(v)) * std::cos(u),
+                             centre.y + (R + r * std::cos(v)) * std::sin(u), centre.z + r * std::sin(v));
+        }
+    return out;
+}
+}  // namespace
+
+TEST(NormalTableGetPoly, SampledSurfacesGiveOrientedMeshesAroundTheSolidAndKeepTheMeshedLeaves)
+{
+    const GPointDouble centre(-4, 7, 2);
+    const double R = 10, r = 2.5;
+    struct Case {
+        const char* what;
+        std::vector<GPointDouble> points;
+        double size;
+        double expectedVolume;
+        bool closed;
+        std::function<double(const GPointDouble&)> distance;
+    };
+    const Case cases[] = {
+        {"sphere", FibonacciSphere(12000, R, centre), 1.0, 4.0 / 3 * M_PI * R * R * R, true,
+         [&](const GPointDouble& p) { return std::fabs((p - centre).Norm() - R); }},
+        {"torus", TorusGrid(360, 90, R, r, centre), 0.8, 2 * M_PI * M_PI * R * r * r, false,
+         [&](const GPointDouble& p) {
+             const GVector3 d = p - centre;
+             return std::fabs(std::hypot(std::hypot(d.x, d.y) - R, d.z) - r);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto cloud = MakeCloud(c.points);
+        cloud->NormalTableCreate(static_cast<float>(c.size));
+        ASSERT_NE(cloud->NormalTableGet(), nullptr);
+        MeshPtr mesh(cloud->NormalTableGetPoly(nullptr));
+        ASSERT_NE(mesh, nullptr);
+        EXPECT_EQ(cloud->NormalTableGet(), nullptr);
+        ExpectOrientedManifold(*mesh);
+        // Only holes of up to five edges are filled at this size: the sphere
+        // closes, the torus keeps a few small gaps where its tube bends.
+        const EdgeStats e = CountEdges(*mesh);
+        EXPECT_LE(e.borderEdges, c.closed ? 0 : e.edges / 100);
+        // Consistently oriented and closed around the solid's volume (the
+        // side the triangles face follows the growth's first seed).
+        EXPECT_NEAR(std::fabs(mesh->GetVolume(nullptr)), c.expectedVolume, c.expectedVolume * 0.03);
+        for (unsigned long i = 0; i < mesh->m_Vertices.GetCount(); ++i)
+            ASSERT_LT(c.distance(*mesh->m_Vertices[i]), 1e-4);
+        // The cloud keeps points of the meshed leaves, each once, all of
+        // them on the surface and near the mesh.
+        const unsigned long n = cloud->GetNumber();
+        EXPECT_GT(n, mesh->m_Vertices.GetCount());
+        EXPECT_LE(n, c.points.size());
+        std::set<std::array<double, 3>> seen;
+        std::vector<GPointDouble> kept;
+        for (unsigned long i = 0; i < n; ++i) {
+            const GPointDoubleCol p = cloud->GetPoint(i);
+            EXPECT_TRUE(seen.insert({p.x, p.y, p.z}).second) << "point kept twice";
+            kept.emplace_back(p.x, p.y, p.z);
+        }
+        EXPECT_LT(PointsToMesh(*mesh, kept), c.size);
+        EXPECT_NEAR(cloud->m_Header.m_Origin.x, MakeCloud(c.points)->m_Header.m_Origin.x, 1e-9);
+    }
+    // Without a normal table: no mesh, the cloud unchanged.
+    auto plain = MakeCloud(FibonacciSphere(500, 3, centre));
+    EXPECT_EQ(plain->NormalTableGetPoly(nullptr), nullptr);
+    EXPECT_EQ(plain->GetNumber(), 500u);
 }
