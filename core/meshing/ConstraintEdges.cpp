@@ -246,12 +246,13 @@ long ConstraintEdges::ConstraintLocalFrame(long& attempt, const GPointDouble& P,
             switch (attempt) {
             case 1:
             case 7: {
-                // The triangle around c nearest to the segment's start,
-                // among those reaching ahead of c, and its neighbours
-                // across the feature found.
+                // The triangle around c nearest to the point just ahead of
+                // c on the segment, among those reaching ahead of c, and
+                // its neighbours across the feature found. (After a cut at
+                // a vertex on the segment, c is no longer at P.)
                 m_Cone.Clear();
-                const GPointDouble X = P + u * (2 * m_Accuracy);
                 const double here = u * (*c - P);
+                const GPointDouble X = P + u * (std::max(here, 0.0) + 2 * m_Accuracy);
                 GTriangle1* best = nullptr;
                 long bestRegion = -1;
                 double bestD = 1e300;
