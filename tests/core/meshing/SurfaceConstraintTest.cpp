@@ -82,6 +82,14 @@ TEST(ConstraintLocalFrame, NormalBisectsTheSurfaceAroundTheSegmentStart)
     // Coincident ends give no frame.
     attempt = 1;
     EXPECT_EQ(edges.ConstraintLocalFrame(attempt, *m.v[0], *m.v[0], m.v[0]), 1);
+    // Attempt 6 improves the triangles around c by swaps, then the frame
+    // comes from attempt 7 on the mesh as the swaps left it.
+    attempt = 6;
+    ASSERT_EQ(edges.ConstraintLocalFrame(attempt, *m.v[0], *m.v[1], m.v[0]), 0);
+    EXPECT_EQ(attempt, 7);
+    EXPECT_EQ(m.poly->m_Triangles.GetCount(), 7u);
+    char text[GPolyhedron::BadIntegrityTextSize] = {0};
+    EXPECT_EQ(m.poly->BadIntegrity(nullptr, text, nullptr, 0), 0) << text;
 }
 
 // In 3D a segment that cannot be forced (it crosses a constraint and
