@@ -310,10 +310,11 @@ public:
     // mesh's own. borderMode 0 refuse border points, 1 extend the border,
     // 2 border points only, 3 border points only when on the mesh. frameKind
     // 0 the XY plane, 1 normal to direction, 2 the neighbourhood's mean
-    // normal, 3 the nearest triangle's plane.
+    // normal, 3 the nearest triangle's plane. A nonzero accuracy replaces
+    // the library's absolute accuracy for this point (a run's raised value).
     long AddPointVoro3D(long depth, GVertex1& point, float minSquareDistance, float maxSquareDistance,
                         float borderLength, GTriangle1Search* search, short borderMode, long repairFolds,
-                        GVector3* direction, long frameKind, float cosLimit);
+                        GVector3* direction, long frameKind, float cosLimit, double accuracy = 0.0);
     // The cavity beyond the edge (edgeFrom, edgeTo) of a new triangle, from
     // start: the triangles whose vertex lies in the circle of the new point
     // with (a, b) (wedge 0), or in the wedge of the edge (wedge 1), in the

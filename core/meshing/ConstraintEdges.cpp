@@ -13,6 +13,7 @@
 #include "core/polyline/GMultiLine.h"
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/GVertex1.h"
+#include "core/runtime/TableIterator.h"
 #include "core/runtime/TableSimple.h"
 #include "core/runtime/Util1.h"
 #include "core/runtime/VectorAngle.h"
@@ -20,6 +21,9 @@
 namespace {
 
 constexpr int Attempts = 11;
+// Rings of triangles around the current vertex improved by swaps when no
+// frame was found so far.
+constexpr std::size_t SwapRings = 6;
 constexpr unsigned long LoopLimit = 1000;
 
 bool Contains(const std::vector<GVertex1*>& set, const GVertex1* v)
@@ -147,33 +151,167 @@ GVertex1* ConstraintEdges::FindContourVertex(const GPointDouble& p)
     return nullptr;
 }
 
+bool ConstraintEdges::AddNormals(GTriangle1* t, long region)
+{
+    bool widened = m_Cone.Insert(t->GetNormal(0)) == 2;
+    if (region >= 0 && region <= 2) {
+        if (GTriangle1* n = t->m_Neighbour[region])
+            widened = (m_Cone.Insert(n->GetNormal(0)) == 2) || widened;
+    } else if (region >= 3 && region <= 5) {
+        for (GTriangle1* n : GVertex1Ext::Get(t->m_Vertex[region - 3], 1)->m_Triangles)
+            if (n != t)
+                widened = (m_Cone.Insert(n->GetNormal(0)) == 2) || widened;
+    }
+    return widened;
+}
+
+GTriangle1* ConstraintEdges::NearestTriangle(const GPointDouble& p, long& region)
+{
+    region = -1;
+    GTriangle1* t = nullptr;
+    if (m_Search) {
+        double d2 = 0;
+        t = m_Search->FindNearest(p, 0.0f, &region, &d2, 1e17);
+    } else {
+        GPointDouble foot;
+        if (p.ProjectOnPoly(m_Mesh, nullptr, foot, t, nullptr, 0, nullptr) != 0)
+            t = nullptr;
+        if (t) {
+            signed char r = -1;
+            GVector3 n;
+            t->SquareDistPtTri(p, r, n, 1e37f);
+            region = r;
+        }
+    }
+    return t;
+}
+
+void ConstraintEdges::SwapAround(GVertex1* c)
+{
+    // The triangles within six rings of c, breadth first.
+    std::vector<GTriangle1*> ring = GVertex1Ext::Get(c, 1)->m_Triangles;
+    std::unordered_set<GTriangle1*> seen(ring.begin(), ring.end());
+    for (std::size_t first = 0, depth = 0; depth < SwapRings; ++depth) {
+        const std::size_t last = ring.size();
+        for (std::size_t i = first; i < last; ++i)
+            for (GTriangle1* n : ring[i]->m_Neighbour)
+                if (n && seen.insert(n).second)
+                    ring.push_back(n);
+        first = last;
+    }
+    std::vector<GTriangle1*> range;
+    for (GTriangle1* t : ring)
+        if (!m_RightSide.count(t))
+            range.push_back(t);
+    if (range.empty())
+        return;
+    // The swaps keep their own records on the vertices' work pointers.
+    for (GTriangle1* t : range)
+        GiveBack(t);
+    const bool own = m_Search && m_Search != m_Mesh.m_Search;
+    if (own)
+        for (GTriangle1* t : range)
+            m_Search->Remove(t);
+    try {
+        GPolyhedron::ReorganiseCore(TableIteratorOf<GTriangle1>(range.data()),
+                                    TableIteratorOf<GTriangle1>(&range.back()), 4, 4, 0.01, nullptr, false, nullptr);
+    } catch (...) {
+        if (own)
+            for (GTriangle1* t : range)
+                m_Search->Insert(t);
+        throw;
+    }
+    if (own)
+        for (GTriangle1* t : range)
+            m_Search->Insert(t);
+}
+
 long ConstraintEdges::ConstraintLocalFrame(long& attempt, const GPointDouble& P, const GPointDouble& Q, GVertex1* c)
 {
     const GVector3 seg = Q - P;
-    if (seg.SquareNorm() < m_Accuracy * m_Accuracy)
+    const double seg2 = seg.SquareNorm();
+    if (seg2 < m_Accuracy * m_Accuracy)
         return 1;
+    const double segLength = std::sqrt(seg2);
+    const GVector3 u = seg * (1.0 / segLength);
     for (; attempt <= Attempts; ++attempt) {
         GVector3 N(0, 0, 0);
         if (m_HasDirection) {
             N = m_Direction;
             attempt = Attempts;
-        } else if (attempt % 2 == 1 || !m_Search) {
-            // The area-weighted normals around the current vertex.
-            for (GTriangle1* t : GVertex1Ext::Get(c, 1)->m_Triangles)
-                N = N + t->GetNormal(0);
-            for (GTriangle1* t : m_Crossed)
-                N = N + t->GetNormal(0);
         } else {
-            // The normals of the triangles nearest to points along the segment.
-            const int samples = 5;
-            for (int i = 0; i <= samples; ++i) {
-                const double f = (i + 0.5) / (samples + 1);
-                const GPointDouble s = P + seg * f;
-                long region = -1;
-                double d2 = 0;
-                if (GTriangle1* t = m_Search->FindNearest(s, 0.0f, &region, &d2, 1e17))
-                    N = N + t->GetNormal(0);
+            // A cone of the normals of the surface the segment runs over;
+            // each attempt looks at another part of it.
+            bool counts = true;
+            switch (attempt) {
+            case 1:
+            case 7: {
+                // The triangle around c nearest to the point just ahead of
+                // c on the segment, among those reaching ahead of c, and
+                // its neighbours across the feature found. (After a cut at
+                // a vertex on the segment, c is no longer at P.)
+                m_Cone.Clear();
+                const double here = u * (*c - P);
+                const GPointDouble X = P + u * (std::max(here, 0.0) + 2 * m_Accuracy);
+                GTriangle1* best = nullptr;
+                long bestRegion = -1;
+                double bestD = 1e300;
+                for (GTriangle1* t : GVertex1Ext::Get(c, 1)->m_Triangles) {
+                    bool ahead = false;
+                    for (const GVertex1* v : t->m_Vertex)
+                        ahead = ahead || u * (*v - P) > here;
+                    if (!ahead)
+                        continue;
+                    signed char region = -1;
+                    GVector3 n;
+                    const double d = t->SquareDistPtTri(X, region, n, 1e37f);
+                    if (d < bestD) {
+                        bestD = d;
+                        best = t;
+                        bestRegion = region;
+                    }
+                }
+                if (best)
+                    AddNormals(best, bestRegion);
+                break;
             }
+            case 2:
+            case 8:
+                counts = false;
+                for (GTriangle1* t : m_Crossed)
+                    counts = (m_Cone.Insert(t->GetNormal(0)) == 2) || counts;
+                break;
+            case 3:
+            case 9:
+                m_Cone.Clear();
+                counts = false;
+                for (std::size_t i = m_Crossed.size(); i-- > 0;)
+                    counts = (m_Cone.Insert(m_Crossed[i]->GetNormal(0)) == 2) || counts;
+                break;
+            case 6:
+                SwapAround(c);
+                continue;
+            default: {
+                // Points along the segment, from its start (4, 10) or from
+                // its end backwards (5, 11).
+                m_Cone.Clear();
+                counts = false;
+                double step = (segLength - 4 * m_Accuracy) / 5;
+                if (step <= 0)
+                    step = 0.9 * segLength / 5;
+                const bool backwards = attempt == 5 || attempt == 11;
+                for (double s = 2 * m_Accuracy; s <= segLength; s += step) {
+                    const GPointDouble X = backwards ? Q + u * (-s) : P + u * s;
+                    long region = -1;
+                    if (GTriangle1* t = NearestTriangle(X, region))
+                        counts = AddNormals(t, region) || counts;
+                }
+                break;
+            }
+            }
+            if (!counts)
+                continue;
+            N = m_Cone.GetNormal();
         }
         if (N.SquareNorm() == 0)
             continue;
@@ -657,8 +795,9 @@ long ConstraintEdges::Run(TableSimpleOf<GMultiLine>& lines, short regionMode)
                     }
                     GVertex1* next = nullptr;
                     bool again = false;
+                    // The attempts read the triangles a failed walk crossed.
+                    m_Crossed.clear();
                     for (long a = 1; a <= Attempts && !again && !failed; ++a) {
-                        m_Crossed.clear();
                         const long fr = ConstraintLocalFrame(a, P, Q, c);
                         if (fr == 1) {
                             reached = c;
@@ -748,7 +887,7 @@ long ConstraintEdges::Run(TableSimpleOf<GMultiLine>& lines, short regionMode)
                     long r;
                     try {
                         r = m_Mesh.AddPointVoro3D(static_cast<long>(VtnRecursVoro::Limit(6)), X, 0.0f, 1e30f, 0.0f,
-                                                  m_Search, 3, 0, nullptr, 2, 0.5f);
+                                                  m_Search, 3, 0, nullptr, 2, 0.5f, m_Accuracy);
                     } catch (...) {
                         m_Mesh.m_NewTriangles = saved;
                         throw;

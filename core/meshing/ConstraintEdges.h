@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/runtime/GPointDouble.h"
+#include "core/runtime/GSolidAngle.h"
 #include "core/runtime/GVector3.h"
 #include "core/runtime/VtnCoreApi.h"
 
@@ -53,6 +54,8 @@ public:
     // vertex in line with the edge, and the triangle across nearly so) and
     // target, not a polyline point, went into c instead of being joined.
     long MarkConstraintEdge(GVertex1* c, GVertex1* target);
+    // The normal of the last frame made.
+    const GVector3& FrameNormal() const { return m_N; }
 
 private:
     struct Chain {
@@ -66,6 +69,14 @@ private:
     void Rebuild(GVertex1* c, GVertex1* reached);
     GVertex1* SplitEdge(GTriangle1* t, long edge, const GPointDouble& at, bool constraint);
     void ReleaseAll();
+    // Widens the cone by t's normal and those of the triangles across the
+    // feature region of t (-1 inside, 0-2 an edge, 3-5 a vertex); whether
+    // any widened it.
+    bool AddNormals(GTriangle1* t, long region);
+    GTriangle1* NearestTriangle(const GPointDouble& p, long& region);
+    // Diagonal swaps over the rings around c, away from the current
+    // polyline's side table.
+    void SwapAround(GVertex1* c);
     bool CollapseNearFlat(GTriangle1* t, long edge, GVertex1* c, GVertex1* target);
     // Triangles right of the current polyline (seen along the normal), for
     // region mode 1; the set says which stack entries are still valid.
@@ -84,6 +95,8 @@ private:
     GVector3 m_N, m_D, m_S;
     double m_L = 0, m_S0 = 0;
     std::vector<GTriangle1*> m_Crossed;
+    // Normals of the surface under the segment (a frame's N is its mean).
+    GSolidAngle m_Cone{-0.996f};
     Chain m_Pos, m_Neg;
     std::vector<GVertex1*> m_Touched;
     bool m_Reverse = false;

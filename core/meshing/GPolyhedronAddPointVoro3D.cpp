@@ -136,7 +136,7 @@ void Drop(GPolyhedron& mesh, GTriangle1Search* search, GTriangle1* t)
 
 long GPolyhedron::AddPointVoro3D(long depth, GVertex1& point, float minSquareDistance, float maxSquareDistance,
                                  float borderLength, GTriangle1Search* search, short borderMode, long repairFolds,
-                                 GVector3* direction, long frameKind, float cosLimit)
+                                 GVector3* direction, long frameKind, float cosLimit, double accuracy)
 {
     if (!search) {
         OptimStruct(1, 0, nullptr);
@@ -145,7 +145,10 @@ long GPolyhedron::AddPointVoro3D(long depth, GVertex1& point, float minSquareDis
             return 1;
     }
     SearchDetach detach(*this, search);
-    const double accuracy2 = static_cast<double>(Util1::AbsoluteAccuracyGet()) * Util1::AbsoluteAccuracyGet();
+    const double acc = accuracy > 0 ? accuracy : static_cast<double>(Util1::AbsoluteAccuracyGet());
+    const double accuracy2 = acc * acc;
+    // Cmp's own tolerance unless the run raised it.
+    const float equalTolerance = accuracy > 0 ? static_cast<float>(accuracy) : 0.0f;
     const float coneL = cosLimit > 0 && frameKind != 0 ? ApproxCos(2 * ApproxAcos(cosLimit)) : ConeLimit;
 
     // Nearest triangle and feature.
@@ -162,7 +165,7 @@ long GPolyhedron::AddPointVoro3D(long depth, GVertex1& point, float minSquareDis
     if (static_cast<double>(minSquareDistance) > d2)
         return 3;
     for (GVertex1* v : T->m_Vertex)
-        if (Cmp::EqualA(*v, point))
+        if (Cmp::EqualA(*v, point, equalTolerance))
             return 4;
 
     // A vertex on a free border takes the border edge that suits the point.
@@ -380,7 +383,7 @@ long GPolyhedron::AddPointVoro3D(long depth, GVertex1& point, float minSquareDis
         if (!planeOfT) {
             const GPointDouble p2 = InFrame(frame, point);
             for (GVertex1* v : T->m_Vertex)
-                if (Cmp::EqualA2D(InFrame(frame, *v), p2))
+                if (Cmp::EqualA2D(InFrame(frame, *v), p2, equalTolerance))
                     return 11;
             if (mask == 0)
                 mask = edgeMask2D(T, p2);
@@ -390,7 +393,7 @@ long GPolyhedron::AddPointVoro3D(long depth, GVertex1& point, float minSquareDis
         frame.InitLandmarkZ(T->GetNormal(0));
         const GPointDouble pf = InFrame(frame, point);
         for (GVertex1* v : T->m_Vertex)
-            if (Cmp::EqualA2D(InFrame(frame, *v), pf))
+            if (Cmp::EqualA2D(InFrame(frame, *v), pf, equalTolerance))
                 return 11;
         mask = 0;
         for (long i = 0; i < 3; ++i)

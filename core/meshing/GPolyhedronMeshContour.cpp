@@ -6,6 +6,9 @@
 // other threads never see it move.
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/cloud/GCloud.h"
@@ -23,6 +26,11 @@
 #include "core/runtime/Thermometer.h"
 #include "core/runtime/Util1.h"
 #include "core/runtime/VtnString.h"
+#include "core/runtime/TableCluster.h"
+#include "core/spatial/SelPrcSegPnt_3D.h"
+#include "core/spatial/SelectHit.h"
+#include "core/spatial/VoxBaseSegment3D.h"
+#include "core/spatial/VoxOcUtil3D.h"
 
 namespace {
 
@@ -66,8 +74,8 @@ void GPolyhedron::ClearContourZone(TableSimpleOf<GMultiLine>* lines, float width
         double len;
     };
     std::vector<Segment> segments;
-    GPointDouble lo, hi;
-    GPointDouble::BoundingBox_Init(lo, hi);
+    TableSimpleOf<VoxBaseSegment3D::_Seg> records;
+    std::vector<std::unique_ptr<VoxBaseSegment3D::_Seg>> owned;
     for (unsigned long l = 0; l < lines->m_Count; ++l) {
         GMultiLine* line = lines->GetAt(l);
         if (!line)
@@ -78,36 +86,91 @@ void GPolyhedron::ClearContourZone(TableSimpleOf<GMultiLine>* lines, float width
             s.len = std::sqrt(s.u.SquareNorm());
             if (s.len > 0)
                 s.u = s.u * (1.0 / s.len);
-            s.a.BoundingBox_Update(lo, hi);
-            s.b.BoundingBox_Update(lo, hi);
+            owned.push_back(
+                std::make_unique<VoxBaseSegment3D::_Seg>(s.a, s.b, static_cast<int32_t>(segments.size())));
+            records.RecordNewElm_I(owned.back().get());
             segments.push_back(s);
         }
     }
     if (segments.empty())
         return;
+    auto squareToSegment = [](const GPointDouble& v, const Segment& s) {
+        const double along = (v - s.a) * s.u;
+        const GPointDouble foot = along <= 0 ? s.a : along >= s.len ? s.b : s.a + s.u * along;
+        return Dist2(v, foot);
+    };
+
+    // The vertices near a segment, found by pairing the leaves of the mesh's
+    // octree with the cells of the segment index within the zone width: a
+    // vertex is looked at from a leaf whose cube holds it, whose paired cell
+    // holds every segment within the width of it.
+    struct Near {
+        std::size_t segment;
+        double t;
+    };
+    std::unordered_map<GVertex1*, Near> near;
+    {
+        VoxOcUtil3D::Cell meshRoot;
+        VoxOcUtil3D::CellFromMesh(&meshRoot, this);
+        VoxBaseSegment3D index(records);
+        VoxOcUtil3D::Cell segmentRoot;
+        index.RootCell(segmentRoot);
+        std::unique_ptr<TableCluster> pairs(
+            VoxOcUtil3D::IntersectOctrees(&meshRoot, &segmentRoot, nullptr, static_cast<float>(w)));
+        std::unordered_set<GVertex1*> seen;
+        SelPrcSegPnt_3D nearest{GPointDouble()};
+        auto look = [&](GVertex1* v, VoxOcUtil3D::CellPair& pair) {
+            const double half = pair.a.edge * 0.5;
+            if (std::fabs(v->x - pair.a.centre.x) > half || std::fabs(v->y - pair.a.centre.y) > half ||
+                std::fabs(v->z - pair.a.centre.z) > half || !seen.insert(v).second)
+                return;
+            nearest.SetPoint(*v);
+            SelectHit best{nullptr, 0.0f};
+            VoxOcUtil3D::Cell cell = pair.b;
+            VoxOcUtil3D::Explore(&cell, &nearest, nullptr, nullptr, &best);
+            if (!best.element)
+                return;
+            const std::size_t k = static_cast<std::size_t>(static_cast<VoxBaseSegment3D::_Seg*>(best.element)->index);
+            const Segment& s = segments[k];
+            const double t = squareToSegment(*v, s);
+            const double threshold = width != 0.0f ? w * w : std::min(10000 * acc2, s.len * s.len / 100);
+            if (t <= threshold)
+                near.emplace(v, Near{k, t});
+        };
+        const unsigned long count = pairs ? pairs->GetCount() : 0;
+        for (unsigned long i = count; i-- > 0;) {
+            auto* pair = static_cast<VoxOcUtil3D::CellPair*>(pairs->GetElm(i));
+            VoxOcUtil3D::Node* leaf = pair->a.node;
+            if (!leaf || leaf->kind == VoxOcUtil3D::Inner)
+                continue;
+            if (leaf->kind == VoxOcUtil3D::SingleLeaf) {
+                if (auto* t = static_cast<GTriangle1*>(leaf->Element()))
+                    for (GVertex1* v : t->m_Vertex)
+                        look(v, *pair);
+                continue;
+            }
+            TableSimple& list = leaf->TableB();
+            for (unsigned long k = list.m_Count; k-- > 0;)
+                for (GVertex1* v : static_cast<GTriangle1*>(list.m_Slots[list.m_Start + k])->m_Vertex)
+                    look(v, *pair);
+        }
+    }
     // Vertices move and disappear: the search structure would be stale.
     OptimStruct(0, 0, nullptr);
-    for (unsigned long k = m_Vertices.GetCount(); k-- > 0;) {
+    if (near.empty())
+        return;
+    // From the last vertex to the first; a collapse moves the last vertex
+    // into the freed slot, and that one was looked at already.
+    for (unsigned long k = m_Vertices.GetCount(); k-- > 0 && !near.empty();) {
         if (k >= m_Vertices.GetCount())
             continue;
         GVertex1* v = m_Vertices.GetAt(k);
-        if (v->x < lo.x - w || v->y < lo.y - w || v->z < lo.z - w || v->x > hi.x + w || v->y > hi.y + w ||
-            v->z > hi.z + w)
+        const auto found = near.find(v);
+        if (found == near.end())
             continue;
-        const Segment* best = nullptr;
-        double t = 1e300;
-        for (const Segment& s : segments) {
-            const double along = (*v - s.a) * s.u;
-            const GPointDouble foot = along <= 0 ? s.a : along >= s.len ? s.b : s.a + s.u * along;
-            const double d = Dist2(*v, foot);
-            if (d < t) {
-                t = d;
-                best = &s;
-            }
-        }
-        const double threshold = width != 0.0f ? w * w : std::min(10000 * acc2, best->len * best->len / 100);
-        if (t > threshold)
-            continue;
+        const Segment* best = &segments[found->second.segment];
+        const double t = found->second.t;
+        near.erase(found);
         if (t <= acc2 && (Cmp::EqualA(*v, best->a) || Cmp::EqualA(*v, best->b))) {
             const GPointDouble& end = Cmp::EqualA(*v, best->a) ? best->a : best->b;
             v->x = end.x;
@@ -180,12 +243,14 @@ void GPolyhedron::SurfaceMeshContourCore(GCloud* cloud, GPolyhedron* mesh, Table
         const float contourCos = cosLimit != 0.0f ? cosLimit : 0.866f;
         auto insertContour = [&](unsigned long i, short border) {
             GVertex1 v(*contour[contourOrder[i]]);
-            mesh->AddPointVoro3D(depth, v, 0.0f, 1e30f, 0.0f, search, border, 0, nullptr, 2, contourCos);
+            mesh->AddPointVoro3D(depth, v, 0.0f, 1e30f, 0.0f, search, border, 0, nullptr, 2, contourCos,
+                                 run.accuracy);
             steps.Progress(1, 2);
         };
         auto insertCloud = [&](unsigned long i) {
             GVertex1 v(cloud->GetPoint(onDisk ? i : cloudOrder[i]));
-            mesh->AddPointVoro3D(depth, v, 0.0f + dev2, 1e30f, 0.0f, search, 0, 0, nullptr, 2, cosLimit);
+            mesh->AddPointVoro3D(depth, v, 0.0f + dev2, 1e30f, 0.0f, search, 0, 0, nullptr, 2, cosLimit,
+                                 run.accuracy);
             steps.Progress(1, 2);
         };
         const short regionMode = finish == 3 ? 0 : finish;

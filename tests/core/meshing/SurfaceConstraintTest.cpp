@@ -1,0 +1,225 @@
+// Constraints on the surface of a mesh (no direction): the segment frame
+// from the cone of the surface normals, the extra points of a segment that
+// cannot be forced, the run's raised accuracy in the surface insertion, and
+// the clearing of the zone around many polylines over a large mesh.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "core/cloud/GCloud.h"
+#include "core/mesh/GPolyhedron.h"
+#include "core/mesh/GTriangle1.h"
+#include "core/meshing/ConstraintEdges.h"
+#include "core/polyline/GMultiLine.h"
+#include "core/runtime/GVertex1.h"
+#include "core/runtime/TableSimple.h"
+#include "core/runtime/Util1.h"
+#include "tests/core/mesh/TopologyTestMeshes.h"
+
+namespace {
+
+struct MeshDeleter {
+    void operator()(GPolyhedron* m) const { m->Destroy(); }
+};
+typedef std::unique_ptr<GPolyhedron, MeshDeleter> MeshPtr;
+
+// A jittered flat n x n grid meshed along Z.
+MeshPtr FlatMesh(int n, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> jitter(-0.3, 0.3);
+    GCloud cloud;
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            cloud.AddPointInMemory(GPointDouble(i + jitter(rng), j + jitter(rng), 0));
+    GVector3 z(0, 0, 1);
+    return MeshPtr(GPolyhedron::DirectionMeshContour(cloud, &z, nullptr, 0.0f, nullptr));
+}
+
+std::unique_ptr<GMultiLine> Line(const std::vector<GPointDouble>& points)
+{
+    std::unique_ptr<GMultiLine> line(new GMultiLine);
+    for (const GPointDouble& p : points)
+        line->InsertLast(p, -1.0f);
+    return line;
+}
+
+bool HasVertexAt(GPolyhedron& mesh, const GPointDouble& p)
+{
+    for (unsigned long i = 0; i < mesh.m_Vertices.GetCount(); ++i)
+        if (GPointDouble::DistSquare(*mesh.m_Vertices.GetAt(i), p) < 1e-18)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+// A ridge between two planes at 45 degrees, large triangles on one side and
+// small ones on the other: the frame of a segment along the ridge stands on
+// the bisector of the two planes, whatever the triangles' sizes.
+TEST(ConstraintLocalFrame, NormalBisectsTheSurfaceAroundTheSegmentStart)
+{
+    topotest::Mesh m;
+    topotest::Build(m,
+                    {{0, 0, 0},                                         // 0 c
+                     {2, 0, 0},                                         // 1 ridge ahead
+                     {-2, 0, 0},                                        // 2 ridge behind
+                     {2, 3, -3},                                        // 3 large side
+                     {-2, 3, -3},                                       // 4
+                     {1, -0.5, -0.5}, {0, -0.5, -0.5}, {-1, -0.5, -0.5}},  // 5-7 small side
+                    {{0, 1, 3}, {0, 3, 4}, {0, 4, 2}, {0, 2, 7}, {0, 7, 6}, {0, 6, 5}, {0, 5, 1}});
+    ConstraintEdges edges(*m.poly, nullptr, nullptr, 1, 1, 1e-6);
+    long attempt = 1;
+    ASSERT_EQ(edges.ConstraintLocalFrame(attempt, *m.v[0], *m.v[1], m.v[0]), 0);
+    EXPECT_EQ(attempt, 1);
+    const GVector3& n = edges.FrameNormal();
+    EXPECT_NEAR(n.x, 0, 1e-12);
+    EXPECT_NEAR(n.y, 0, 1e-12);
+    EXPECT_NEAR(n.z, 1, 1e-12);
+    // Coincident ends give no frame.
+    attempt = 1;
+    EXPECT_EQ(edges.ConstraintLocalFrame(attempt, *m.v[0], *m.v[0], m.v[0]), 1);
+    // Attempt 6 improves the triangles around c by swaps, then the frame
+    // comes from attempt 7 on the mesh as the swaps left it.
+    attempt = 6;
+    ASSERT_EQ(edges.ConstraintLocalFrame(attempt, *m.v[0], *m.v[1], m.v[0]), 0);
+    EXPECT_EQ(attempt, 7);
+    EXPECT_EQ(m.poly->m_Triangles.GetCount(), 7u);
+    char text[GPolyhedron::BadIntegrityTextSize] = {0};
+    EXPECT_EQ(m.poly->BadIntegrity(nullptr, text, nullptr, 0), 0) << text;
+}
+
+// In 3D a segment that cannot be forced (it crosses a constraint and
+// crossings are refused) gets extra points at its middle, then a quarter of
+// the way, when the collinear option allows; with option 0 it just fails.
+TEST(Constraints, SurfaceSegmentThatCannotBeForcedGetsExtraPoints)
+{
+    const GPointDouble P(5.13, 2.41, 0), Q(5.61, 8.17, 0);
+    for (short collinear : {0, 1}) {
+        SCOPED_TRACE(collinear);
+        MeshPtr mesh = FlatMesh(12, 31);
+        ASSERT_TRUE(mesh);
+        // The crossing polyline, then P and Q as mesh vertices.
+        auto wall = Line({GPointDouble(2.37, 3.52, 0), GPointDouble(8.71, 3.86, 0)});
+        for (const GPointDouble& p : std::vector<GPointDouble>{*wall->GetElm(0), *wall->GetElm(1), P, Q}) {
+            GVertex1 v(p);
+            ASSERT_EQ(mesh->AddPointVoro3D(6, v, 0.0f, 1e30f, 0.0f, nullptr, 0, 0, nullptr, 2, 0.0f), 0);
+        }
+        mesh->OptimStruct(0, 0, nullptr);
+        auto segment = Line({P, Q});
+        TableSimpleOf<GMultiLine> lines;
+        lines.RecordNewElm_I(wall.get());
+        lines.RecordNewElm_I(segment.get());
+        const unsigned long vertices = mesh->m_Vertices.GetCount();
+        EXPECT_EQ(mesh->InsertConstraintContours(&lines, nullptr, nullptr, 0, collinear, 0), 1);
+        char text[GPolyhedron::BadIntegrityTextSize] = {0};
+        EXPECT_EQ(mesh->BadIntegrity(nullptr, text, nullptr, 0), 0) << text;
+        const GPointDouble half = P + (Q - P) * 0.5, quarter = P + (Q - P) * 0.25;
+        if (collinear == 0) {
+            EXPECT_EQ(mesh->m_Vertices.GetCount(), vertices);
+        } else {
+            EXPECT_TRUE(HasVertexAt(*mesh, half));
+            EXPECT_TRUE(HasVertexAt(*mesh, quarter));
+        }
+    }
+}
+
+// The 3D variant of the contour mesher inserts cloud points at the run's
+// raised accuracy (the cloud's diagonal / 1e6): a point 0.005 from a vertex
+// of a 10,000-wide mesh is that vertex; at the library's accuracy it is not.
+TEST(MeshContour, SurfaceVariantInsertsAtTheRaisedAccuracy)
+{
+    GCloud cloud;
+    for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 5; ++j)
+            cloud.AddPointInMemory(GPointDouble(i * 2500.0 + 37 * j, j * 2500.0 + 11 * i, 0));
+    cloud.AddPointInMemory(GPointDouble(2500.0 + 37 + 0.005, 2500.0 + 11, 0));
+    const GPointDouble close = cloud.GetPoint(25);
+    GVector3 z(0, 0, 1);
+    MeshPtr mesh(GPolyhedron::DirectionMeshContour(cloud, &z, nullptr, 0.0f, nullptr));
+    ASSERT_TRUE(mesh);
+    // Start from the mesh without the close point.
+    GVertex1* extra = nullptr;
+    for (unsigned long i = 0; i < mesh->m_Vertices.GetCount(); ++i)
+        if (GPointDouble::DistSquare(*mesh->m_Vertices.GetAt(i), close) == 0)
+            extra = mesh->m_Vertices.GetAt(i);
+    ASSERT_TRUE(extra);
+    ASSERT_EQ(mesh->CollapseVertexBest(extra, 7, nullptr, 0, 1e12f), 0);
+    ASSERT_EQ(mesh->m_Vertices.GetCount(), 25u);
+    MeshPtr copy(new GPolyhedron(*mesh));
+
+    TableSimpleOf<GPolyhedron>* result =
+        GPolyhedron::MeshContour(&cloud, nullptr, mesh.get(), nullptr, 0.0f, 1, 0, nullptr, nullptr, 1, 0.0f);
+    ASSERT_TRUE(result);
+    delete result;
+    EXPECT_EQ(mesh->m_Vertices.GetCount(), 25u);
+    GVertex1 alone(close);
+    EXPECT_EQ(copy->AddPointVoro3D(6, alone, 0.0f, 1e30f, 0.0f, nullptr, 0, 0, nullptr, 2, 0.0f), 0);
+    EXPECT_EQ(copy->m_Vertices.GetCount(), 26u);
+}
+
+// Many segments over a mesh large enough for its octree to have many
+// leaves: every vertex within the zone (those put 10 accuracies off a
+// segment and any other) is collapsed or pushed away, every vertex beyond it
+// stays where it was.
+TEST(MeshContour, ClearContourZoneReachesEveryVertexNearAnySegment)
+{
+    MeshPtr mesh = FlatMesh(60, 47);
+    ASSERT_TRUE(mesh);
+    const double acc = Util1::AbsoluteAccuracyGet();
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> coord(3, 56);
+    std::vector<std::unique_ptr<GMultiLine>> owned;
+    TableSimpleOf<GMultiLine> lines;
+    std::vector<GPointDouble> planted;
+    for (int l = 0; l < 6; ++l) {
+        std::vector<GPointDouble> points;
+        for (int k = 0; k < 5; ++k)
+            points.emplace_back(coord(rng), coord(rng), 0);
+        owned.push_back(Line(points));
+        lines.RecordNewElm_I(owned.back().get());
+        for (int k = 0; k + 1 < 5; ++k) {
+            // A vertex 10 accuracies to the left of the segment's middle.
+            const GPointDouble a = points[k], b = points[k + 1];
+            GVector3 side(-(b.y - a.y), b.x - a.x, 0);
+            side.SetNormed();
+            GPointDouble p = (a + b) * 0.5 + side * (10 * acc);
+            GVertex1 v(p);
+            if (mesh->AddPointVoro3D(6, v, 0.0f, 1e30f, 0.0f, nullptr, 0, 0, nullptr, 2, 0.0f) == 0)
+                planted.push_back(p);
+        }
+    }
+    ASSERT_GE(planted.size(), 20u);
+    mesh->OptimStruct(0, 0, nullptr);
+    // Every vertex farther than the zone width from all segments.
+    auto farFromAll = [&](const GPointDouble& v) {
+        for (unsigned long l = 0; l < lines.m_Count; ++l) {
+            const GMultiLine& line = *lines.GetAt(l);
+            for (unsigned long k = 0; k + 1 < line.GetNumber(); ++k)
+                if (Util1::SquareDistPtLine3D(v, *line.GetElm(k), *line.GetElm(k + 1)) <= 1e4 * acc * acc)
+                    return false;
+        }
+        return true;
+    };
+    std::vector<std::pair<GVertex1*, GPointDouble>> untouched;
+    std::vector<GPointDouble> near;  // the planted ones and any other in the zone
+    for (unsigned long i = 0; i < mesh->m_Vertices.GetCount(); ++i) {
+        GVertex1* v = mesh->m_Vertices.GetAt(i);
+        if (farFromAll(*v))
+            untouched.emplace_back(v, *v);
+        else
+            near.push_back(*v);
+    }
+    ASSERT_GE(near.size(), planted.size());
+    mesh->ClearContourZone(&lines, 0.0f);
+    for (const GPointDouble& p : near)
+        EXPECT_FALSE(HasVertexAt(*mesh, p)) << p.x << " " << p.y;
+    for (const auto& [v, p] : untouched) {
+        EXPECT_EQ(v->x, p.x);
+        EXPECT_EQ(v->y, p.y);
+    }
+    EXPECT_EQ(mesh->BadIntegrity(nullptr, nullptr, nullptr, 0), 0);
+}
