@@ -2,12 +2,12 @@
 // overhanging its root, open at the root's foot), seen from above, with 1, 2
 // and 8 workers: about 500,000 triangles and 100,000 hidden vertices at 500
 // rings, a quick 80,000 triangles at 200. No public tool removes undercuts
-// this way, so the workers are measured against one worker.
+// this way, so the workers are measured against one worker. A run that
+// raises is reported as an error with the exception's text.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
 #include <string>
-#include <typeinfo>
 
 #include "bench/BenchTiming.h"
 
@@ -40,17 +40,21 @@ void BM_RemoveUnderCut(benchmark::State& state)
         const double cpu0 = ProcessCpuSeconds();
         const auto start = BenchClock::now();
         state.ResumeTiming();
+        std::string failure;
         try {
             work.RemoveUnderCut(GVector3(0.0, 0.0, -1.0), nullptr, nullptr);
         } catch (const E_Exception& e) {
-            state.SkipWithError(("raised " + std::string(typeid(e).name())).c_str());
+            failure = std::string("raised: ") + e.m_Message;
         }
         state.PauseTiming();
         wall += Seconds(start);
         cpu += ProcessCpuSeconds() - cpu0;
         state.ResumeTiming();
+        if (!failure.empty()) {
+            state.SkipWithError(failure.c_str());
+            break;
+        }
     }
-    VtnThreadFunc::SetNbParallel(0);
     state.counters["triangles"] = static_cast<double>(tooth.poly->m_Triangles.GetCount());
     // The processor time of all threads over the wall time: how many cores
     // the run really had (on a shared machine the workers share one
