@@ -8,7 +8,9 @@
 // from the same control points and knots, at the same parameters. Prints the
 // times per point and the ratios, the time of the mesh copy alone, and the
 // largest distance between the two results.
-//   bench_stretch_global_occt [points per side=1415]
+// Ours and the peer alternate in each round; the figures are medians.
+//   bench_stretch_global_occt [points per side=1415] [rounds=3]
+//   (VTN_BENCH_WORKERS=n sets the number of workers of DeformPoly)
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -22,6 +24,7 @@
 #include "core/mesh/GTriangle1.h"
 #include "core/meshproc/StretchGlobal.h"
 #include "core/runtime/GVertex1.h"
+#include "core/runtime/VtnThreadFunc.h"
 #include "tests/core/meshproc/StretchGlobalOcctFaces.h"
 
 namespace {
@@ -96,6 +99,7 @@ struct PeerLattice {
 int main(int argc, char** argv)
 {
     const int n = argc > 1 ? std::max(2, std::atoi(argv[1])) : 1415;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
     std::unique_ptr<GPolyhedron> mesh(WavyGrid(n));
     const unsigned long count = mesh->m_Vertices.GetCount();
 
@@ -110,28 +114,37 @@ int main(int argc, char** argv)
         lattice.SetControlPoint(i, p);
     }
 
-    auto start = BenchClock::now();
-    std::unique_ptr<GPolyhedron> deformed(lattice.DeformPoly(*mesh, 1));
-    const double polySeconds = Seconds(start);
-
-    // The share of the mesh copy in DeformPoly.
-    start = BenchClock::now();
-    std::unique_ptr<GPolyhedron> copy(GPolyhedron::Copy(*mesh));
-    const double copySeconds = Seconds(start);
-    copy.reset();
-
-    start = BenchClock::now();
-    std::vector<GPointDouble> ours(count);
-    for (unsigned long i = 0; i < count; ++i)
-        lattice.GetDeform(*mesh->m_Vertices.GetAt(i), ours[i]);
-    const double pointSeconds = Seconds(start);
-
+    if (const char* w = std::getenv("VTN_BENCH_WORKERS"))
+        VtnThreadFunc::SetNbParallel(static_cast<unsigned char>(std::atoi(w)));
     PeerLattice peer(lattice);
-    start = BenchClock::now();
-    std::vector<GPointDouble> theirs(count);
-    for (unsigned long i = 0; i < count; ++i)
-        theirs[i] = peer.Deform(*mesh->m_Vertices.GetAt(i));
-    const double peerSeconds = Seconds(start);
+    std::vector<GPointDouble> ours(count), theirs(count);
+    std::unique_ptr<GPolyhedron> deformed;
+    // Ours and the peer alternate, so that both see the same load.
+    std::vector<double> polyTimes, copyTimes, pointTimes, peerTimes;
+    for (int round = 0; round < rounds; ++round) {
+        deformed.reset();  // the last round's result is not freed on the clock
+        auto start = BenchClock::now();
+        deformed.reset(lattice.DeformPoly(*mesh, 1));
+        polyTimes.push_back(Seconds(start));
+
+        start = BenchClock::now();
+        for (unsigned long i = 0; i < count; ++i)
+            theirs[i] = peer.Deform(*mesh->m_Vertices.GetAt(i));
+        peerTimes.push_back(Seconds(start));
+
+        // The share of the mesh copy in DeformPoly.
+        start = BenchClock::now();
+        std::unique_ptr<GPolyhedron> copy(GPolyhedron::Copy(*mesh));
+        copyTimes.push_back(Seconds(start));
+        copy.reset();
+
+        start = BenchClock::now();
+        for (unsigned long i = 0; i < count; ++i)
+            lattice.GetDeform(*mesh->m_Vertices.GetAt(i), ours[i]);
+        pointTimes.push_back(Seconds(start));
+    }
+    const double polySeconds = Median(polyTimes), copySeconds = Median(copyTimes);
+    const double pointSeconds = Median(pointTimes), peerSeconds = Median(peerTimes);
 
     double largest = 0.0;
     for (unsigned long i = 0; i < count; ++i)
@@ -140,11 +153,13 @@ int main(int argc, char** argv)
         largest = std::max(largest, GPointDouble::Distance(*deformed->m_Vertices.GetAt(i), ours[i]));
 
     const double perPoint = 1e9 / static_cast<double>(count);
-    std::printf("%lu vertices, %lu triangles, counts 5 x 5 x 5, box extent %.1f\n", count,
-                mesh->m_Triangles.GetCount(), lattice.GetExtent(0));
+    std::printf("%lu vertices, %lu triangles, counts 5 x 5 x 5, box extent %.1f, %u workers, "
+                "medians of %d alternated rounds, load %.1f\n",
+                count, mesh->m_Triangles.GetCount(), lattice.GetExtent(0), VtnThreadFunc::GetNbParallel(), rounds,
+                LoadAverage());
     std::printf("DeformPoly (with the copy): %8.3f s, %7.1f ns a point\n", polySeconds, polySeconds * perPoint);
-    std::printf("  of which the mesh copy:   %8.3f s\n", copySeconds);
-    std::printf("GetDeform on every vertex:  %8.3f s, %7.1f ns a point\n", pointSeconds, pointSeconds * perPoint);
+    std::printf("  the mesh copy alone:      %8.3f s\n", copySeconds);
+    std::printf("GetDeform, one thread:      %8.3f s, %7.1f ns a point\n", pointSeconds, pointSeconds * perPoint);
     std::printf("Geom_BSplineSurface faces:  %8.3f s, %7.1f ns a point\n", peerSeconds, peerSeconds * perPoint);
     std::printf("ratio (OpenCASCADE / DeformPoly): %.2f\n", peerSeconds / std::max(polySeconds, 1e-9));
     std::printf("ratio (OpenCASCADE / GetDeform):  %.2f\n", peerSeconds / std::max(pointSeconds, 1e-9));

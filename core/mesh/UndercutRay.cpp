@@ -1,7 +1,7 @@
 #include "core/mesh/UndercutRay.h"
 
+#include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
@@ -81,32 +81,22 @@ long UndercutRayClosest(const GMultiLine* polyline, const GPointDouble& o, const
     return index;
 }
 
-int UndercutHitCompare(const void* a, const void* b)
-{
-    const float va = (*static_cast<GPointDoubleCol* const*>(a))->color.GetValueF();
-    const float vb = (*static_cast<GPointDoubleCol* const*>(b))->color.GetValueF();
-    if (vb > va)
-        return -1;
-    if (va > vb)
-        return 1;
-    return 0;
-}
-
 long UndercutRayHits(const TableSimpleOf<GMultiLine>& polylines, const GPointDouble& o, const GVector3& v,
-                     TableSimpleOf<GPointDoubleCol>& hits)
+                     std::vector<GPointDoubleCol>& hits)
 {
     for (unsigned long i = 0; i < polylines.m_Count; ++i) {
-        auto* hit = new GPointDoubleCol(0.0, 0.0, 0.0);
+        GPointDoubleCol hit(0.0, 0.0, 0.0);
         double d = 0.0;
-        if (UndercutRayClosest(polylines.GetAt(i), o, v, &d, hit) == -1) {
-            delete hit;
+        if (UndercutRayClosest(polylines.GetAt(i), o, v, &d, &hit) == -1)
             continue;
-        }
-        hit->color.SetValue(static_cast<float>(d));
-        hits.RecordNewElm_I(hit);
+        hit.color.SetValue(static_cast<float>(d));
+        hits.push_back(hit);
     }
-    if (hits.m_Count > 1)
-        std::qsort(hits.m_Slots + hits.m_Start, hits.m_Count, sizeof(void*), &UndercutHitCompare);
+    // Stable, as the merge sort of the C library's qsort this replaces.
+    std::stable_sort(hits.begin(), hits.end(),
+                     [](const GPointDoubleCol& a, const GPointDoubleCol& b) {
+                         return a.color.GetValueF() < b.color.GetValueF();
+                     });
     return 0;
 }
 
@@ -125,6 +115,9 @@ GTriangle1SearchOctree* BuiltOctree(GPolyhedron& mesh)
     auto* octree = dynamic_cast<GTriangle1SearchOctree*>(static_cast<GTriangle1Search*>(mesh.OptimStruct(2, 0, nullptr)));
     return octree && octree->m_Root ? octree : nullptr;
 }
+
+// Each worker keeps its candidate table from one task to the next.
+thread_local std::vector<GPointDoubleCol> t_Hits;
 
 GVector3 UnitNormalOf(const GTriangle1* t)
 {
@@ -198,10 +191,10 @@ void iS3_Undercut::Run()
     if (UndercutNearest(*m_Mesh, start, L, T) == 0) {
         const GVector3 N = UnitNormalOf(T);
         if (hidden(start + N * (5.0 * acc)) && hidden(start + N * (-5.0 * acc))) {
-            TableSimpleOf<GPointDoubleCol> hits;
+            std::vector<GPointDoubleCol>& hits = t_Hits;
+            hits.clear();
             UndercutRayHits(*m_Segments, start, D * -1.0, hits);
-            for (unsigned long i = 0; i < hits.m_Count; ++i) {
-                const GPointDouble S = *hits.GetAt(i);
+            for (const GPointDouble& S : hits) {
                 const GPointDouble W = S + D * ((start - S) * D);
                 GVector3 beyond = W - start;
                 if (beyond.SquareNorm() > 0.0)
@@ -217,8 +210,6 @@ void iS3_Undercut::Run()
                     break;
                 }
             }
-            for (unsigned long i = 0; i < hits.m_Count; ++i)
-                delete hits.GetAt(i);
         }
     }
     steps.Progress(1, 2);

@@ -2,12 +2,14 @@
 // Ray helpers of the undercut removal: how near the silhouette of a mesh
 // passes to the line of sight of a hidden point. A ray is the half-line from
 // o along v (v need not be a unit vector). Internal to the library.
+#include <vector>
+
 #include "core/runtime/GPointDouble.h"
+#include "core/runtime/GPointDoubleCol.h"
 #include "core/runtime/GVector3.h"
 #include "core/runtime/VtnThreadFunc.h"
 
 class GMultiLine;
-class GPointDoubleCol;
 class GPolyhedron;
 class GTriangle1;
 template <class T>
@@ -21,12 +23,11 @@ class TableSimpleOf;
 long UndercutRayClosest(const GMultiLine* polyline, const GPointDouble& o, const GVector3& v, double* squared,
                         GPointDouble* nearest);
 // Appends one hit per polyline having such a segment (its nearest point,
-// the squared distance as the colour word's value) and sorts the whole table
-// by increasing distance. Returns 0.
+// the squared distance as the colour word's value) and sorts the whole
+// table by increasing distance, equal distances keeping their order. The hits are kept
+// by value: tasks calling this at once share no allocator lock. Returns 0.
 long UndercutRayHits(const TableSimpleOf<GMultiLine>& polylines, const GPointDouble& o, const GVector3& v,
-                     TableSimpleOf<GPointDoubleCol>& hits);
-// The order of that sort: -1, 0 or 1 on the values of two table slots.
-int UndercutHitCompare(const void* a, const void* b);
+                     std::vector<GPointDoubleCol>& hits);
 
 // Queries on a mesh that several tasks read at once: they write no visit
 // stamp, packed normal or cache into its triangles. The nearest point of the

@@ -10,6 +10,7 @@
 #include "core/mesh/GTriangle1.h"
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/GVertex1.h"
+#include "core/runtime/VtnParallelSlices.h"
 #include "platform/geomkit/GkBSplineCurve.h"
 #include "platform/geomkit/GkBSplineSurface.h"
 
@@ -431,17 +432,25 @@ GPolyhedron* StretchGlobal::DeformPoly(const GPolyhedron& mesh, long moveBorder)
                     t->m_Vertex[(e + 1) % 3]->m_WorkPtr = mark;
                 }
         }
-    for (unsigned long i = 0; i < copy->m_Vertices.GetCount(); ++i) {
-        GVertex1* v = copy->m_Vertices.GetAt(i);
-        if (v->m_WorkPtr) {
-            v->m_WorkPtr = nullptr;
-            continue;
-        }
-        GPointDouble moved;
-        GetDeform(*v, moved);
-        v->x = moved.x;
-        v->y = moved.y;
-        v->z = moved.z;
-    }
+    // Each vertex is moved on its own from the read-only lattice, so the
+    // vertices are shared out among the workers.
+    GPolyhedron& out = *copy;
+    VtnParallelSlices(
+        out.m_Vertices.GetCount(),
+        [this, &out](std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i) {
+                GVertex1* v = out.m_Vertices.GetAt(static_cast<unsigned long>(i));
+                if (v->m_WorkPtr) {
+                    v->m_WorkPtr = nullptr;
+                    continue;
+                }
+                GPointDouble moved;
+                GetDeform(*v, moved);
+                v->x = moved.x;
+                v->y = moved.y;
+                v->z = moved.z;
+            }
+        },
+        4096);
     return copy.release();
 }

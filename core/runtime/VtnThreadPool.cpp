@@ -125,8 +125,8 @@ long VtnThreadPool::Submit(VtnThreadFunc* task)
     }
     VtnLock lock(m_Lock);
     AddWorkersUpToCount();
-    if (m_Jobs.IsPresent(task))
-        return 1;
+    // The status says whether the task is queued already: a task among the
+    // jobs is no longer idle.
     int16_t idle = VtnThreadFunc::Idle;
     if (!task->m_Status.compare_exchange_strong(idle, VtnThreadFunc::Queued))
         return 1;

@@ -7,6 +7,7 @@
 
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/Thermometer.h"
+#include "core/runtime/VtnThreadPool.h"
 
 namespace {
 
@@ -24,7 +25,13 @@ Thermometer* ParentOf(const VtnThreadFunc* task)
 long VtnThreadQueue::Submit(VtnThreadFunc* task)
 {
     const long result = task->Submit(0);
-    insert(task);
+    // A task the pool accepted was idle, so it is in no queue yet: a phase
+    // of many tasks is queued in linear time. Without a pool a task whose
+    // thread could not be made stays idle in the queue and may come back.
+    if (result == 0 && VtnThreadPool::Global())
+        RecordNewElm_I(task);
+    else
+        insert(task);
     return result;
 }
 
@@ -43,12 +50,17 @@ long VtnThreadQueue::Wait(long timeout, short rethrow)
         for (unsigned long i = 0; i < n; ++i)
             parents[i] = ParentOf(GetAt(i));
 
+        // A task seen done stays done: it is counted once and not polled
+        // again, so a phase of many short tasks costs the waiting thread
+        // time in proportion to the tasks still running.
+        std::vector<char> finished(n, 0);
+        unsigned long done = 0;
+        VtnThreadFunc* failed = nullptr;
+        unsigned long failedIndex = n;
         for (;;) {
-            unsigned long done = 0;
             VtnThreadFunc* waited = nullptr;
-            VtnThreadFunc* failed = nullptr;
             for (unsigned long i = n; i-- > 0;) {
-                if (destroyed[i])
+                if (destroyed[i] || finished[i])
                     continue;
                 VtnThreadFunc* task = GetAt(i);
                 const long status = task->Wait(0, 0);
@@ -59,12 +71,18 @@ long VtnThreadQueue::Wait(long timeout, short rethrow)
                     ++destroyedCount;
                     continue;
                 }
-                if (status == VtnThreadFunc::Done)
+                if (status == VtnThreadFunc::Done) {
+                    finished[i] = 1;
                     ++done;
-                else
+                } else if (!waited) {
+                    // The pool starts tasks in queue order: the last one
+                    // still running is likely the last to end.
                     waited = task;
-                if (rethrow && task->GetReturn() == 1)
+                }
+                if (rethrow && task->GetReturn() == 1 && i < failedIndex) {
                     failed = task;
+                    failedIndex = i;
+                }
                 Thermometer* sub = task->m_SubThermometer;
                 if (sub && sub->m_Cancel.load() == 1 && parents[i]) {
                     for (unsigned long j = 0; j < n; ++j) {

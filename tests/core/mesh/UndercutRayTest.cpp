@@ -66,18 +66,16 @@ TEST(UndercutRayHits, SortsOldAndNewHitsByDistance)
     TableSimpleOf<GMultiLine> lines;
     for (GMultiLine* l : {a.get(), b.get(), c.get()})
         lines.RecordNewElm_I(l);
-    TableSimpleOf<GPointDoubleCol> hits;
-    hits.RecordNewElm_I(new GPointDoubleCol(0, 0, 0));
-    hits.GetAt(0)->color.SetValue(2.5f);
+    std::vector<GPointDoubleCol> hits(1, GPointDoubleCol(0, 0, 0));
+    hits[0].color.SetValue(2.5f);
     EXPECT_EQ(UndercutRayHits(lines, GPointDouble(0, 0, 0), GVector3(0, 0, 1), hits), 0);
-    ASSERT_EQ(hits.m_Count, 4u);
+    ASSERT_EQ(hits.size(), 4u);
     const float expected[] = {1.0f, 2.5f, 4.0f, 9.0f};
     for (unsigned long i = 0; i < 4; ++i)
-        EXPECT_FLOAT_EQ(hits.GetAt(i)->color.GetValueF(), expected[i]);
+        EXPECT_FLOAT_EQ(hits[i].color.GetValueF(), expected[i]);
     TableSimpleOf<GMultiLine> none;
     EXPECT_EQ(UndercutRayHits(none, GPointDouble(0, 0, 0), GVector3(0, 0, 1), hits), 0);
-    EXPECT_EQ(hits.m_Count, 4u);
-    hits.DeleteAll();
+    EXPECT_EQ(hits.size(), 4u);
 }
 
 TEST(UndercutQueries, AgreeWithTheProjectionAndWriteNothingIntoTheTriangles)
