@@ -15,6 +15,12 @@
 // Ours and the peers run alternately, pair after pair, and the medians are
 // compared, so that a change of the machine's load touches both sides.
 //   bench_hole_filling_cgal [level=8] [holes=50] [pairs=3]
+// With "fingerprints" first, it times nothing and prints the fingerprint of
+// every result instead (filling flat, with curvature, under a limit length
+// and a wall thickness; smoothing in both modes, with the swap search and
+// with crease refinement) for each level that follows, so that a change
+// meant to keep the results can be checked against the build before it:
+//   bench_hole_filling_cgal fingerprints 5 6 7
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Polygon_mesh_processing/angle_and_area_smoothing.h>
 #include <CGAL/Polygon_mesh_processing/border.h>
@@ -217,9 +223,9 @@ bool ReadOff(const std::filesystem::path& file, topotest::Mesh& m)
     return true;
 }
 
-void CompareSmoothing(int level)
+// The unit sphere with 1 % radial noise.
+void NoisySphere(topotest::Mesh& m, int level)
 {
-    topotest::Mesh m;
     meshedit_test::Icosphere(m, level);
     std::mt19937 rng(3);
     std::normal_distribution<double> g(0.0, 0.01);
@@ -229,6 +235,12 @@ void CompareSmoothing(int level)
         v->y *= s;
         v->z *= s;
     }
+}
+
+void CompareSmoothing(int level)
+{
+    topotest::Mesh m;
+    NoisySphere(m, level);
     auto spread = [](auto points) {
         double sum = 0.0, sum2 = 0.0;
         size_t n = 0;
@@ -342,11 +354,62 @@ void CompareSmoothing(int level)
 #endif
 }
 
+void PrintFingerprints(int level)
+{
+    topotest::Mesh m;
+    meshedit_test::Icosphere(m, level);
+    const double edge = 1.05 / std::pow(2.0, level);
+    PunchHoles(m, 50, edge);
+    struct Fill {
+        const char* what;
+        double wall;
+        float limit;
+        unsigned char flags;
+        float curvature;
+    };
+    const Fill fills[] = {{"flat", -1.0, -1.0f, 1, 0.0f},
+                          {"curvature 1.0", -1.0, -1.0f, 1, 1.0f},
+                          {"limit length 3 edges", -1.0, float(3.0 * edge), 0, 0.0f},
+                          {"wall 2 edges", 2.0 * edge, -1.0f, 1, 0.0f}};
+    for (const Fill& f : fills) {
+        GPolyhedron copy(*m.poly);
+        copy.FillOrSmoothHoles(f.wall, f.limit, 999999999ul, f.flags, nullptr, nullptr, f.curvature);
+        std::printf("level %d  fill %-22s %016llx  %lu triangles\n", level, f.what, topotest::Fingerprint(copy),
+                    copy.m_Triangles.GetCount());
+    }
+
+    topotest::Mesh s;
+    NoisySphere(s, level);
+    struct Smooth {
+        const char* what;
+        long mode;
+        long budget;
+        float smooth, sharp;
+    };
+    const Smooth smooths[] = {{"mode 1", 1, -1, 0.0f, 0.0f},
+                              {"mode 2", 2, -1, 0.0f, 0.0f},
+                              {"mode 1 swaps", 1, 2, 0.0f, 0.0f},
+                              {"mode 2 swaps", 2, 2, 0.0f, 0.0f},
+                              {"mode 1 creases", 1, -1, 10.0f, 150.0f},
+                              {"mode 2 swaps creases", 2, 2, 10.0f, 150.0f}};
+    for (const Smooth& c : smooths) {
+        GPolyhedron copy(*s.poly);
+        GPolyhedron::Smoothing(copy, 0.0f, 10, c.mode, 0.01, c.budget, 0.0, nullptr, c.smooth, c.sharp);
+        std::printf("level %d  smoothing %-22s %016llx  %lu triangles\n", level, c.what, topotest::Fingerprint(copy),
+                    copy.m_Triangles.GetCount());
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    if (argc > 1 && std::string(argv[1]) == "fingerprints") {
+        for (int a = 2; a < argc; ++a)
+            PrintFingerprints(std::atoi(argv[a]));
+        return 0;
+    }
     const int level = argc > 1 ? std::atoi(argv[1]) : 8;
     const int holes = argc > 2 ? std::atoi(argv[2]) : 50;
     g_Pairs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;

@@ -8,6 +8,7 @@
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
 #include "core/meshedit/HoleEar.h"
+#include "core/meshedit/HoleLoopGrid.h"
 #include "core/meshedit/VtnContTriExtList.h"
 #include "core/runtime/Cmp.h"
 #include "core/runtime/GVertex1.h"
@@ -96,7 +97,8 @@ public:
     CornerRanking(VtnContTriExtNode* head, unsigned long count, float limitLength, bool corners)
         : m_LimitLength(limitLength),
           m_Limit2(static_cast<double>(limitLength) * static_cast<double>(limitLength)),
-          m_Corners(corners)
+          m_Corners(corners),
+          m_Grid(head, count)
     {
         m_Slots.reserve(count);
         m_Index.reserve(count);
@@ -130,7 +132,7 @@ public:
             std::sort(tied.begin(), tied.end(),
                       [&](const Entry& a, const Entry& b) { return rank(a.slot) < rank(b.slot); });
             for (const Entry& e : tied) {
-                if (!best && HoleEarIsClear(m_Slots[e.slot].node, wall))
+                if (!best && HoleEarIsClear(m_Slots[e.slot].node, wall, &m_Grid))
                     best = m_Slots[e.slot].node;
                 else
                     rejected.push_back(e);
@@ -170,6 +172,7 @@ public:
         Slot& slot = m_Slots[m_Index.at(s)];
         ++slot.stamp;
         slot.node = nullptr;
+        m_Grid.Remove(s);
     }
 
 private:
@@ -235,6 +238,7 @@ private:
     std::vector<Slot> m_Slots;
     std::unordered_map<const VtnContTriExtNode*, uint32_t> m_Index;
     std::vector<Entry> m_Heap;
+    HoleLoopGrid m_Grid;
 };
 
 // One simple loop filled corner by corner without any shaping.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "core/runtime/GVertex1.h"
 #include "core/runtime/ThermProgress.h"
 #include "core/runtime/Util1.h"
+#include "core/runtime/VtnParallelSlices.h"
 #include "core/runtime/VtnString.h"
 
 namespace {
@@ -66,24 +68,35 @@ GPointDouble RingCentroid(const SmoothVertexData& d)
 
 // One smoothing step's view of the mesh in flat arrays, built once and
 // reused by every iteration until a swap changes the connectivity: the
-// rings of the moving vertices one after the other, and the triangles with
-// a work record in table order, each edge direction either computed or
-// copied from the neighbour met before it (as ReorgTriData::InitGeometry
-// decides when it runs over the table in that order).
+// positions of the vertices, the rings of the moving vertices one after the
+// other, and the triangles with a work record in table order with the ends
+// of their edges. Every vertex and every triangle of a step is computed
+// from the arrays alone, so the steps run in slices on the worker pool and
+// give the same bits in any order.
 class SmoothingFrame {
 public:
     // From the records as they are now: every vertex of records with a
     // SmoothVertexData, every triangle of the mesh with a ReorgTriData.
     void Build(GPolyhedron& mesh, const std::vector<GVertex1*>& records)
     {
+        m_Vertices.clear();
+        m_Odd.clear();
+        const unsigned long nv = mesh.m_Vertices.GetCount();
+        m_Vertices.reserve(nv);
+        for (unsigned long i = 0; i < nv; ++i)
+            m_Vertices.push_back(mesh.m_Vertices.GetAt(i));
+        m_TableSlots = nv;
+
         m_Movers.clear();
+        m_MoverSlot.clear();
         m_RingStart.assign(1, 0);
         m_Ring.clear();
         for (GVertex1* v : records)
             if (const SmoothVertexData* d = SmoothVertexData::Of(v)) {
                 m_Movers.push_back(v);
+                m_MoverSlot.push_back(SlotOf(v));
                 for (unsigned long k = 0; k < d->m_Vertices.m_Count; ++k)
-                    m_Ring.push_back(d->m_Vertices.GetAt(k));
+                    m_Ring.push_back(SlotOf(d->m_Vertices.GetAt(k)));
                 m_RingStart.push_back(static_cast<uint32_t>(m_Ring.size()));
             }
         m_Displacement.resize(m_Movers.size());
@@ -105,17 +118,19 @@ public:
         for (uint32_t i = 0; i < m_Position.size(); ++i)
             rankAt[m_Position[i]] = i;
         m_Links.assign(3 * m_Triangles.size(), Link{});
+        m_Edges.resize(3 * m_Triangles.size());
         for (uint32_t i = 0; i < m_Triangles.size(); ++i) {
             const GTriangle1* t = m_Triangles[i];
             for (long k = 0; k < 3; ++k) {
                 Link& l = m_Links[3 * i + k];
+                Edge& e = m_Edges[3 * i + k];
+                e = Edge{SlotOf(t->m_Vertex[k]), SlotOf(t->m_Vertex[(k + 1) % 3]), false};
                 const GTriangle1* n = t->m_Neighbour[k];
                 if (!n) {
                     l.kind = Link::None;
                     continue;
                 }
-                const ReorgTriData* other = ReorgTriData::Of(n);
-                if (!other) {
+                if (!ReorgTriData::Of(n)) {
                     l.kind = Link::Plain;
                     continue;
                 }
@@ -125,75 +140,121 @@ public:
                 for (long m = 0; m < 3; ++m)
                     if (n->m_Neighbour[m] == t)
                         j = m;
-                // Only a neighbour whose directions are already fresh lends
-                // its own.
-                l.edge = l.rank < i ? static_cast<int8_t>(j) : int8_t(-1);
+                // A neighbour refreshed before this triangle lends its own
+                // direction, negated: the same bits as computing it from the
+                // neighbour's ends and negating.
+                if (l.rank < i && j >= 0)
+                    e = Edge{SlotOf(n->m_Vertex[j]), SlotOf(n->m_Vertex[(j + 1) % 3]), true};
             }
         }
+        m_Normals.resize(m_Triangles.size());
+        m_Agrees.resize(m_Triangles.size());
+        m_Point.resize(m_Vertices.size());
+        ReadPositions();
     }
 
     // Mode 1 of one iteration: every mover goes towards its ring's centroid.
     void MoveTowardsCentroids(float weight)
     {
         const size_t n = m_Movers.size();
-        for (size_t i = 0; i < n; ++i) {
-            const GVertex1* v = m_Movers[i];
-            GPointDouble c;
-            const uint32_t begin = m_RingStart[i], end = m_RingStart[i + 1];
-            for (uint32_t k = begin; k < end; ++k) {
-                const GVertex1* w = m_Ring[k];
-                c.x += w->x;
-                c.y += w->y;
-                c.z += w->z;
+        VtnParallelSlices(n, [&](size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i) {
+                const Point& p = m_Point[m_MoverSlot[i]];
+                GPointDouble c;
+                const uint32_t first = m_RingStart[i], last = m_RingStart[i + 1];
+                for (uint32_t k = first; k < last; ++k) {
+                    const Point& w = m_Point[m_Ring[k]];
+                    c.x += w.x;
+                    c.y += w.y;
+                    c.z += w.z;
+                }
+                if (last > first)
+                    c *= 1.0 / static_cast<double>(last - first);
+                Store(m_Displacement[i].d,
+                      GPolyhedron::LoopDisplacement(GPointDouble(p.x, p.y, p.z), c, last - first, -weight));
             }
-            if (end > begin)
-                c *= 1.0 / static_cast<double>(end - begin);
-            Store(m_Displacement[i].d,
-                  GPolyhedron::LoopDisplacement(GPointDouble(v->x, v->y, v->z), c, end - begin, -weight));
-        }
-        for (size_t i = 0; i < n; ++i) {
-            GVertex1* v = m_Movers[i];
-            v->x += m_Displacement[i].d[0];
-            v->y += m_Displacement[i].d[1];
-            v->z += m_Displacement[i].d[2];
-        }
+        }, kSlice);
+        VtnParallelSlices(n, [&](size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i) {
+                Point& p = m_Point[m_MoverSlot[i]];
+                p.x += m_Displacement[i].d[0];
+                p.y += m_Displacement[i].d[1];
+                p.z += m_Displacement[i].d[2];
+                GVertex1* v = m_Movers[i];
+                v->x = p.x;
+                v->y = p.y;
+                v->z = p.z;
+            }
+        }, kSlice);
+    }
+
+    // After the vertices moved outside the frame (mode 2).
+    void ReadPositions()
+    {
+        VtnParallelSlices(m_Vertices.size(), [&](size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i)
+                m_Point[i] = Point{m_Vertices[i]->x, m_Vertices[i]->y, m_Vertices[i]->z};
+        }, kSlice);
     }
 
     // Fresh unit directions and normals, edge values reset.
     void RefreshGeometry()
     {
-        for (uint32_t i = 0; i < m_Triangles.size(); ++i) {
-            const float* copied[3] = {nullptr, nullptr, nullptr};
-            for (long k = 0; k < 3; ++k) {
-                const Link& l = m_Links[3 * i + k];
-                if (l.kind == Link::Record && l.edge >= 0)
-                    copied[k] = m_Records[l.rank]->m_Dir[l.edge];
+        VtnParallelSlices(m_Triangles.size(), [&](size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i) {
+                // SetGeometry negates what it is handed: hand it the
+                // negated directions.
+                float negated[3][3];
+                const float* copied[3];
+                for (long k = 0; k < 3; ++k) {
+                    const Edge& e = m_Edges[3 * i + k];
+                    const Point& a = m_Point[e.from];
+                    const Point& b = m_Point[e.to];
+                    float* d = negated[k];
+                    d[0] = static_cast<float>(b.x - a.x);
+                    d[1] = static_cast<float>(b.y - a.y);
+                    d[2] = static_cast<float>(b.z - a.z);
+                    GVector3::SetNormed(d);
+                    if (!e.reversed)
+                        d[0] = -d[0], d[1] = -d[1], d[2] = -d[2];
+                    copied[k] = d;
+                }
+                ReorgTriData* r = m_Records[i];
+                r->SetGeometry(m_Triangles[i], copied, true);
+                r->m_Value[0] = r->m_Value[1] = r->m_Value[2] = 0.0f;
+                m_Normals[i] = Normal{r->m_Normal[0], r->m_Normal[1], r->m_Normal[2]};
             }
-            ReorgTriData* r = m_Records[i];
-            r->SetGeometry(m_Triangles[i], copied, true);
-            r->m_Value[0] = r->m_Value[1] = r->m_Value[2] = 0.0f;
-        }
+        }, kSlice);
     }
 
     // GPolyhedron::CorrectFacetOrientation on every triangle with a record,
     // in table order; the frame answers the common case (a neighbour faces
-    // the same way) itself. false when a triangle was swapped: the frame is
-    // stale from then on, and the rest of the table went through the full
-    // test.
+    // the same way) itself, for all triangles at once, since the call
+    // changes nothing where it finds no fold to repair. false when a
+    // triangle was swapped: the frame is stale from then on, and the rest of
+    // the table went through the full test.
     bool CorrectOrientations(GPolyhedron& mesh)
     {
-        for (uint32_t i = 0; i < m_Triangles.size(); ++i) {
-            const GVector3 n = m_Records[i]->Normal();
-            bool agrees = false;
-            for (long k = 0; k < 3 && !agrees; ++k) {
-                const Link& l = m_Links[3 * i + k];
-                if (l.kind == Link::None)
-                    break;
-                const GVector3 other = l.kind == Link::Record ? m_Records[l.rank]->Normal()
-                                                              : m_Triangles[i]->m_Neighbour[k]->GetNormal(0);
-                agrees = other * n > 0.0;
+        VtnParallelSlices(m_Triangles.size(), [&](size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i) {
+                const Normal& own = m_Normals[i];
+                bool agrees = false;
+                for (long k = 0; k < 3 && !agrees; ++k) {
+                    const Link& l = m_Links[3 * i + k];
+                    if (l.kind == Link::None)
+                        break;
+                    if (l.kind == Link::Record) {
+                        const Normal& o = m_Normals[l.rank];
+                        agrees = GVector3(o.x, o.y, o.z) * GVector3(own.x, own.y, own.z) > 0.0;
+                    } else {
+                        agrees = m_Triangles[i]->m_Neighbour[k]->GetNormal(0) * GVector3(own.x, own.y, own.z) > 0.0;
+                    }
+                }
+                m_Agrees[i] = agrees ? 1 : 0;
             }
-            if (agrees)
+        }, kSlice);
+        for (uint32_t i = 0; i < m_Triangles.size(); ++i) {
+            if (m_Agrees[i])
                 continue;
             const long code = GPolyhedron::CorrectFacetOrientation(*m_Triangles[i], 1, 0);
             if (code == 0 || code == 6)
@@ -209,24 +270,57 @@ public:
     }
 
 private:
+    static constexpr size_t kSlice = 8192;
+    struct Point {
+        double x, y, z;
+    };
+    struct Normal {
+        float x, y, z;
+    };
     struct Displacement {
         float d[3];
     };
     struct Link {
         enum Kind : uint8_t { None, Plain, Record };
         Kind kind = None;
-        int8_t edge = -1;  // the neighbour's edge to copy, -1 to compute
         uint32_t rank = 0;
     };
+    // A triangle's edge direction is the unit vector from `from` to `to`,
+    // negated when reversed.
+    struct Edge {
+        uint32_t from, to;
+        bool reversed;
+    };
 
+    // v's place in m_Point: its index in the mesh's table when that holds,
+    // else a place of its own after the table's.
+    uint32_t SlotOf(GVertex1* v)
+    {
+        const unsigned long i = v->m_Index;
+        if (i < m_TableSlots && m_Vertices[i] == v)
+            return static_cast<uint32_t>(i);
+        auto [it, added] = m_Odd.emplace(v, static_cast<uint32_t>(m_Vertices.size()));
+        if (added)
+            m_Vertices.push_back(v);
+        return it->second;
+    }
+
+    std::vector<GVertex1*> m_Vertices;  // the table's, then the odd ones
+    unsigned long m_TableSlots = 0;
+    std::unordered_map<const GVertex1*, uint32_t> m_Odd;
+    std::vector<Point> m_Point;
     std::vector<GVertex1*> m_Movers;
+    std::vector<uint32_t> m_MoverSlot;
     std::vector<uint32_t> m_RingStart;
-    std::vector<const GVertex1*> m_Ring;
+    std::vector<uint32_t> m_Ring;
     std::vector<Displacement> m_Displacement;
     std::vector<GTriangle1*> m_Triangles;
     std::vector<unsigned long> m_Position;  // in the mesh's table
     std::vector<ReorgTriData*> m_Records;
     std::vector<Link> m_Links;
+    std::vector<Edge> m_Edges;
+    std::vector<Normal> m_Normals;
+    std::vector<uint8_t> m_Agrees;
 };
 
 void SmoothingReorganise(GPolyhedron& mesh, long budget, double paralTol, unsigned int remaining,
@@ -412,6 +506,7 @@ void GPolyhedron::Smoothing(GPolyhedron& mesh, float weight, unsigned int nbIter
                         records[r]->y = moved[r].y;
                         records[r]->z = moved[r].z;
                     }
+                frame.ReadPositions();
             }
             progress.Progress(1.0, 2);
             // Fresh directions and unit normals for the moved triangles.

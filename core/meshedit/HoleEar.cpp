@@ -3,6 +3,7 @@
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
 #include "core/mesh/GTriangle1Search.h"
+#include "core/meshedit/HoleLoopGrid.h"
 #include "core/meshedit/VtnContTriExtList.h"
 #include "core/runtime/GVertex1.h"
 #include "core/runtime/TableSimple.h"
@@ -73,7 +74,7 @@ long HoleEarDiagonalIsNew(const VtnContTriExtNode* p)
     return t->VerticesAroundVertex(p->m_Vertex, nullptr, false, 0, a) == 5 ? 0 : 1;
 }
 
-long HoleEarIsClear(const VtnContTriExtNode* p, double wall)
+long HoleEarIsClear(const VtnContTriExtNode* p, double wall, const HoleLoopGrid* grid)
 {
     if (!HoleEarDiagonalIsNew(p))
         return 0;
@@ -90,36 +91,43 @@ long HoleEarIsClear(const VtnContTriExtNode* p, double wall)
     // Stand-alone ear (p, r, q): edge 0 is the closing edge p-r.
     GTriangle1 ear(nullptr, p->m_Vertex, r->m_Vertex, q->m_Vertex);
     const bool wide = wall > 0.0 && squared >= wall * wall;
+    // The axis is the ear's normal whichever node asks, so the reference
+    // angle, and with it each node's verdict, does not depend on the order
+    // in which the nodes are met.
     bool haveReference = false;
     double reference = 0.0;
-    for (const VtnContTriExtNode* e = r->m_Next; e != p; e = e->m_Next) {
+    auto rejects = [&](const VtnContTriExtNode* e) {
         const GVertex1& E = *e->m_Vertex;
         if (GPointDouble::DistSquare(E, centre) > squared)
-            continue;
+            return false;
         signed char region = 0;
         GVector3 axis;
         const double d = ear.SquareDistPtTri(E, region, axis, 1e37f);
         if (region == 1 || region == 2 || region == 5)
-            continue;
-        if (wide) {
-            if (d < 0.8 * wall * wall && region != 0)
-                return 0;
-            continue;
-        }
+            return false;
+        if (wide)
+            return d < 0.8 * wall * wall && region != 0;
         if (region == -1)
-            return 0;
+            return true;
         if (!haveReference) {
             reference = PseudoAngle3D(axis, P - Q, R - Q);
             haveReference = true;
         }
         if (PseudoAngle3D(axis, P - Q, E - Q) > reference)
-            continue;
+            return false;
         const GVertex1& before = *e->m_Prev->m_Vertex;
         const GVertex1& after = *e->m_Next->m_Vertex;
-        if (PseudoAngle3D(axis, before - E, Q - E) > PseudoAngle3D(axis, before - E, after - E))
-            continue;
-        return 0;
-    }
+        return !(PseudoAngle3D(axis, before - E, Q - E) > PseudoAngle3D(axis, before - E, after - E));
+    };
+    bool rejected = false;
+    if (grid && grid->ForNear(centre, squared, [&](const VtnContTriExtNode* e) {
+            if (!rejected && e != p && e != q && e != r && rejects(e))
+                rejected = true;
+        }))
+        return rejected ? 0 : 1;
+    for (const VtnContTriExtNode* e = r->m_Next; e != p; e = e->m_Next)
+        if (rejects(e))
+            return 0;
     return 1;
 }
 

@@ -2,9 +2,12 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "MeshEditTestMeshes.h"
 #include "core/meshedit/HoleEar.h"
+#include "core/meshedit/HoleLoopGrid.h"
 #include "core/polyline/GMultiLine.h"
 #include "core/runtime/E_Exception.h"
 
@@ -138,6 +141,50 @@ TEST(HoleEarIsClear, WallThicknessRejectsOnlyCloserThanItsBound)
         EXPECT_EQ(HoleEarIsClear(first, 0.5), clear) << height;
         // Without a wall thickness a vertex over the face always rejects.
         EXPECT_EQ(HoleEarIsClear(first, -1.0), 0);
+    }
+}
+
+TEST(HoleEarIsClear, LoopGridGivesTheWalksAnswerAsNodesLeave)
+{
+    // A jagged, slightly twisted loop: many corners have loop vertices
+    // inside their circle, some of them close to the ear.
+    std::vector<std::unique_ptr<GVertex1>> vertices;
+    VtnContTriExtList loop;
+    const int n = 240;
+    for (int i = 0; i < n; ++i) {
+        const double a = 2.0 * M_PI * i / n;
+        const double radius = 1.0 + 0.3 * std::sin(7.0 * a) + ((i * 37) % 11) * 0.01 - (i % 3 == 0 ? 0.08 : 0.0);
+        vertices.push_back(std::make_unique<GVertex1>(radius * std::cos(a), radius * std::sin(a),
+                                                      0.05 * std::sin(3.0 * a) + ((i * 13) % 7) * 0.002));
+        loop.InsertLast(vertices.back().get(), nullptr);
+    }
+    HoleLoopGrid grid(loop.GetHead(), loop.GetCount());
+    for (int round = 0; round < 3; ++round) {
+        for (double wall : {-1.0, 0.02, 0.2}) {
+            long clear = 0;
+            VtnContTriExtNode* p = loop.GetHead();
+            do {
+                const long walked = HoleEarIsClear(p, wall);
+                EXPECT_EQ(HoleEarIsClear(p, wall, &grid), walked) << "round " << round << " wall " << wall;
+                clear += walked;
+                p = p->m_Next;
+            } while (p != loop.GetHead());
+            // Both answers occur on the jagged loop as made (the wall
+            // thicknesses reject none here), so the comparison means
+            // something.
+            EXPECT_GT(clear, 0);
+            if (wall < 0.0 && round == 0) {
+                EXPECT_LT(clear, static_cast<long>(loop.GetCount()));
+            }
+        }
+        // Every third node leaves the loop, as cut corners do.
+        VtnContTriExtNode* e = loop.GetHead()->m_Next;
+        for (unsigned long k = loop.GetCount() / 3; k > 0; --k) {
+            VtnContTriExtNode* next = e->m_Next->m_Next->m_Next;
+            grid.Remove(e);
+            loop.Remove(e);
+            e = next;
+        }
     }
 }
 
