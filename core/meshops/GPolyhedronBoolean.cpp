@@ -127,6 +127,77 @@ struct BooleanWork {
     }
 };
 
+// The pieces' vertices on free edges, in cubic cells of the accuracy's
+// size. The matching of cut edges asks, for an edge's start, for the vertex
+// of another piece at that place; only vertices on a free edge can answer,
+// so the lookup needs no search structure over the whole pieces.
+class BorderVertexGrid {
+public:
+    explicit BorderVertexGrid(double cell) : m_Cell(cell) {}
+
+    void Add(const PieceRecord* piece, GVertex1* v)
+    {
+        Key k;
+        if (KeyOf(*v, k))
+            m_Cells[k].push_back({piece, v});
+    }
+
+    // The vertex of piece nearest p within radius, or null.
+    GVertex1* Near(const PieceRecord* piece, const GPointDouble& p, float radius) const
+    {
+        Key c;
+        if (!KeyOf(p, c))
+            return nullptr;
+        const float bound = radius * radius;
+        GVertex1* found = nullptr;
+        double best = 0.0;
+        for (long long dx = -1; dx <= 1; ++dx)
+            for (long long dy = -1; dy <= 1; ++dy)
+                for (long long dz = -1; dz <= 1; ++dz) {
+                    const auto it = m_Cells.find(Key{c.x + dx, c.y + dy, c.z + dz});
+                    if (it == m_Cells.end())
+                        continue;
+                    for (const auto& [owner, v] : it->second) {
+                        if (owner != piece)
+                            continue;
+                        const double q = GPointDouble::DistSquare(*v, p);
+                        if (static_cast<float>(q) < bound && (!found || q < best)) {
+                            found = v;
+                            best = q;
+                        }
+                    }
+                }
+        return found;
+    }
+
+private:
+    struct Key {
+        long long x, y, z;
+        bool operator==(const Key& o) const { return x == o.x && y == o.y && z == o.z; }
+    };
+    struct KeyHash {
+        size_t operator()(const Key& k) const
+        {
+            return std::hash<long long>()(k.x * 73856093LL ^ k.y * 19349663LL ^ k.z * 83492791LL);
+        }
+    };
+
+    // False for a point too far out for the cells (or not a number).
+    bool KeyOf(const GPointDouble& p, Key& k) const
+    {
+        const double limit = 1e15;
+        const double c[3] = {std::floor(p.x / m_Cell), std::floor(p.y / m_Cell), std::floor(p.z / m_Cell)};
+        for (double x : c)
+            if (!(std::fabs(x) < limit))
+                return false;
+        k = Key{static_cast<long long>(c[0]), static_cast<long long>(c[1]), static_cast<long long>(c[2])};
+        return true;
+    }
+
+    double m_Cell;
+    std::unordered_map<Key, std::vector<std::pair<const PieceRecord*, GVertex1*>>, KeyHash> m_Cells;
+};
+
 // Drops the inner points that lie on the line through their kept
 // neighbours, except those at a mesh vertex, which the cut must keep.
 void SimplifyLine(GMultiLine& line, GPolyhedron& a, GPolyhedron& b)
@@ -462,13 +533,17 @@ TableSimpleOf<GPolyhedron>* GPolyhedron::BooleanOperation(const GPolyhedron& fir
     if (!work.piecesA || !work.piecesB)
         return nullptr;
 
-    // Pieces and their border records.
+    // Pieces and their border records. With an accuracy of 0 a vertex
+    // lookup means the nearest vertex anywhere: the pieces then get search
+    // structures; otherwise their free-edge vertices go into a grid.
     std::vector<GTriangle1*> allBorder;
+    const bool byGrid = accuracy > 0.0f;
+    BorderVertexGrid grid(byGrid ? accuracy : 1.0);
     for (int tag = 0; tag < 2; ++tag) {
         TableSimpleOf<GPolyhedron>* table = tag == 0 ? work.piecesA : work.piecesB;
         for (unsigned long i = 0; i < table->m_Count; ++i) {
             GPolyhedron* piece = table->GetAt(i);
-            if (piece->m_Vertices.GetCount() > 5)
+            if (!byGrid && piece->m_Vertices.GetCount() > 5)
                 piece->OptimStruct(1, 0, nullptr);
             work.pieces.emplace_back();
             work.pieces.back().mesh = piece;
@@ -497,6 +572,8 @@ TableSimpleOf<GPolyhedron>* GPolyhedron::BooleanOperation(const GPolyhedron& fir
                 tr.edge[i] = &e;
                 for (GVertex1* v : {t->m_Vertex[i], t->m_Vertex[(i + 1) % 3]}) {
                     VertexRecord& vr = work.VertexOf(v);
+                    if (byGrid && vr.triangles.empty())
+                        grid.Add(&p, v);
                     if (vr.triangles.empty() || vr.triangles.back() != t)
                         vr.triangles.push_back(t);
                 }
@@ -526,7 +603,7 @@ TableSimpleOf<GPolyhedron>* GPolyhedron::BooleanOperation(const GPolyhedron& fir
                     if (e->start.x < lo.x || e->start.x > hi.x || e->start.y < lo.y || e->start.y > hi.y ||
                         e->start.z < lo.z || e->start.z > hi.z)
                         continue;
-                    GVertex1* v = q.mesh->GetVertexNear(accuracy, e->start);
+                    GVertex1* v = byGrid ? grid.Near(&q, e->start, accuracy) : q.mesh->GetVertexNear(accuracy, e->start);
                     if (!v || !RecordOf(v))
                         continue;
                     for (GTriangle1* t2 : RecordOf(v)->triangles) {
