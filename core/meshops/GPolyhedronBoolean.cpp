@@ -8,6 +8,7 @@
 #include <deque>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/mesh/GPolyhedron.h"
@@ -483,14 +484,18 @@ std::unique_ptr<Thermometer> SubOf(Thermometer* parent, float fraction)
 
 }  // namespace
 
-TableSimpleOf<GPolyhedron>* GPolyhedron::BooleanOperation(const GPolyhedron& first, const GPolyhedron& second,
-                                                          Thermometer* thermo, long code)
+namespace {
+
+// The operation on copies of the two meshes, which it owns and changes: the
+// turned inputs of the wrappers are copied once, not twice.
+TableSimpleOf<GPolyhedron>* BooleanOfCopies(std::unique_ptr<GPolyhedron> copyA, std::unique_ptr<GPolyhedron> copyB,
+                                            Thermometer* thermo, long code)
 {
     ThermProgress progress(thermo, VtnString("Computing boolean operation..."), 100);
     const float accuracy = Util1::AbsoluteAccuracyGet();
     BooleanWork work;
-    work.copyA = std::make_unique<GPolyhedron>(first);
-    work.copyB = std::make_unique<GPolyhedron>(second);
+    work.copyA = std::move(copyA);
+    work.copyB = std::move(copyB);
     for (GPolyhedron* c : {work.copyA.get(), work.copyB.get()}) {
         c->FlatTriangleRepair(0.0f);
         c->OptimStruct(1, 1, nullptr);
@@ -498,7 +503,7 @@ TableSimpleOf<GPolyhedron>* GPolyhedron::BooleanOperation(const GPolyhedron& fir
 
     {
         auto sub = SubOf(thermo, 0.2f);
-        work.lines = Intersect(*work.copyA, *work.copyB, 2, sub.get());
+        work.lines = GPolyhedron::Intersect(*work.copyA, *work.copyB, 2, sub.get());
     }
     if (!work.lines || work.lines->m_Count == 0)
         return nullptr;
@@ -726,13 +731,22 @@ TableSimpleOf<GPolyhedron>* GPolyhedron::BooleanOperation(const GPolyhedron& fir
         TableSimpleOf<GPolyhedron> alone;
         alone.RecordNewElm_I(result.get());
         long unused = 0;
-        TableSimpleOf<GPolyhedron>* fused = Fusion(alone, 1, nullptr, unused, nullptr, nullptr, 0.0f, 0.0f);
+        TableSimpleOf<GPolyhedron>* fused = GPolyhedron::Fusion(alone, 1, nullptr, unused, nullptr, nullptr, 0.0f, 0.0f);
         alone.Clear();
         return fused;
     }
     if (result->m_Triangles.GetCount() == 0)
         return nullptr;
     return result.release()->Explode();
+}
+
+}  // namespace
+
+TableSimpleOf<GPolyhedron>* GPolyhedron::BooleanOperation(const GPolyhedron& first, const GPolyhedron& second,
+                                                          Thermometer* thermo, long code)
+{
+    return BooleanOfCopies(std::make_unique<GPolyhedron>(first), std::make_unique<GPolyhedron>(second), thermo,
+                           code);
 }
 
 namespace {
@@ -748,18 +762,14 @@ TableSimpleOf<GPolyhedron>* OrientedBoolean(const GPolyhedron& a, const GPolyhed
     const double va = a.GetVolume(nullptr);
     const double vb = b.GetVolume(nullptr);
     auto hasSign = [](double v, int sign) { return sign > 0 ? v > 0.0 : v < 0.0; };
-    std::unique_ptr<GPolyhedron> turnedA, turnedB;
+    auto copyA = std::make_unique<GPolyhedron>(a);
+    auto copyB = std::make_unique<GPolyhedron>(b);
     const bool invertA = !hasSign(va, signA);
-    if (invertA) {
-        turnedA = std::make_unique<GPolyhedron>(a);
-        turnedA->Invert(3);
-    }
-    if (!hasSign(invertA ? vb : static_cast<double>(static_cast<float>(vb)), signB)) {
-        turnedB = std::make_unique<GPolyhedron>(b);
-        turnedB->Invert(3);
-    }
-    TableSimpleOf<GPolyhedron>* result = GPolyhedron::BooleanOperation(
-        turnedA ? *turnedA : a, turnedB ? *turnedB : b, thermo, code);
+    if (invertA)
+        copyA->Invert(3);
+    if (!hasSign(invertA ? vb : static_cast<double>(static_cast<float>(vb)), signB))
+        copyB->Invert(3);
+    TableSimpleOf<GPolyhedron>* result = BooleanOfCopies(std::move(copyA), std::move(copyB), thermo, code);
     if (result && invertA)
         for (unsigned long i = 0; i < result->m_Count; ++i)
             result->GetAt(i)->Invert(3);
