@@ -23,6 +23,7 @@
 #include "core/mesh/GTriangle1.h"
 #include "core/runtime/GVector3.h"
 #include "core/runtime/GVertex1.h"
+#include "tests/core/mesh/TopologyTestMeshes.h"
 #include "tests/core/meshedit/MeshEditTestMeshes.h"
 
 namespace {
@@ -41,6 +42,7 @@ Table Own(TableSimpleOf<GPolyhedron>* t)
 struct Outcome {
     double volume = 0.0;
     size_t triangles = 0;
+    unsigned long long fingerprint = 0;  // ours: shows whether a change kept the result
 };
 
 Outcome Measure(const TableSimpleOf<GPolyhedron>* t)
@@ -49,6 +51,7 @@ Outcome Measure(const TableSimpleOf<GPolyhedron>* t)
     for (unsigned long i = 0; t && i < t->m_Count; ++i) {
         o.volume += t->GetAt(i)->GetVolume(nullptr);
         o.triangles += t->GetAt(i)->m_Triangles.GetCount();
+        o.fingerprint = o.fingerprint * 31 + topotest::Fingerprint(*t->GetAt(i));
     }
     return o;
 }
@@ -83,8 +86,8 @@ void Compare(const char* what, GPolyhedron& a, GPolyhedron& b, bool unite, int p
     const double mo = Median(ours), mc = Median(cgal);
     std::printf("  %-12s ours %8.3f s  CGAL %8.3f s  ours/CGAL %5.2f  (CGAL/ours %5.2fx)\n", what, mo, mc,
                 mo / std::max(mc, 1e-12), mc / std::max(mo, 1e-12));
-    std::printf("  %-12s volume ours %.5f (%zu triangles), CGAL %.5f (%zu triangles)\n", "", o.volume,
-                o.triangles, c.volume, c.triangles);
+    std::printf("  %-12s volume ours %.5f (%zu triangles, fingerprint %016llx), CGAL %.5f (%zu triangles)\n", "",
+                o.volume, o.triangles, o.fingerprint, c.volume, c.triangles);
 }
 
 }  // namespace

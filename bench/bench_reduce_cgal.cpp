@@ -5,7 +5,11 @@
 // deviation (ReduceDeviation) against CGAL's edge_collapse with a bounded
 // distance placement at the same bound. Printed: time, symmetric Hausdorff
 // distance (CGAL, sampled), smallest angle, triangles, and the ratios.
-//   bench_reduce_cgal [icosphere level=8] [height-field triangles=2000000] [armadillo.off]
+// Ours and the peers run alternately, pairs times, and the medians are
+// compared, so that a change of the machine's load touches all alike; the
+// fingerprint of our result shows whether a change of the code kept it.
+//   bench_reduce_cgal [icosphere level=8] [height-field triangles=2000000] [armadillo.off] [pairs=1]
+//                     [inputs: any of s h a, default sha] [goals: any of 10 1 d, default "10 1 d"]
 #include <CGAL/Polygon_mesh_processing/distance.h>
 #include <CGAL/Simple_cartesian.h>
 #include <CGAL/Surface_mesh.h>
@@ -38,6 +42,7 @@
 
 #include "BenchTiming.h"
 #include "core/mesh/GPolyhedron.h"
+#include "tests/core/mesh/TopologyTestMeshes.h"
 #include "core/mesh/GTriangle1.h"
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/GVertex1.h"
@@ -149,16 +154,57 @@ struct Result {
     Soup mesh;
 };
 
-void Print(const char* input, const char* goal, const Soup& source, const std::vector<Result>& results)
+// Vertices on a free border or joined by an edge to one: the reduction to a
+// count never removes them.
+size_t NearBorder(const Soup& s)
 {
-    std::printf("\n%s, %s (%zu vertices, %zu triangles)\n", input, goal, source.Vertices(), source.Triangles());
+    std::map<std::pair<unsigned, unsigned>, int> edges;
+    for (size_t t = 0; t < s.Triangles(); ++t)
+        for (int k = 0; k < 3; ++k) {
+            const unsigned a = s.tri[3 * t + k], b = s.tri[3 * t + (k + 1) % 3];
+            ++edges[{std::min(a, b), std::max(a, b)}];
+        }
+    std::vector<char> border(s.Vertices(), 0), near(s.Vertices(), 0);
+    for (const auto& [e, n] : edges)
+        if (n == 1)
+            border[e.first] = border[e.second] = 1;
+    for (const auto& [e, n] : edges)
+        if (border[e.first] || border[e.second])
+            near[e.first] = near[e.second] = 1;
+    return size_t(std::count(near.begin(), near.end(), 1));
+}
+
+// Each runner is called pairs times in turn; the medians are printed with
+// the last run's mesh.
+void Print(const char* input, const char* goal, const Soup& source,
+           const std::vector<Result (*)(const Soup&, size_t)>& runners, size_t target, int pairs)
+{
+    // VTN_BENCH_OURS_ONLY=1: our run alone, nothing measured (for profiling).
+    if (std::getenv("VTN_BENCH_OURS_ONLY")) {
+        for (int p = 0; p < pairs; ++p)
+            runners.front()(source, target);
+        return;
+    }
+    std::vector<std::vector<double>> times(runners.size());
+    std::vector<Result> results(runners.size());
+    for (int p = 0; p < pairs; ++p)
+        for (size_t r = 0; r < runners.size(); ++r) {
+            results[r] = runners[r](source, target);
+            times[r].push_back(results[r].seconds);
+        }
+    std::printf("\n%s, %s (%zu vertices, %zu triangles), medians of %d, load average %.1f\n", input, goal,
+                source.Vertices(), source.Triangles(), pairs, LoadAverage());
     std::printf("  %-22s %10s %10s %12s %10s %10s\n", "", "seconds", "vertices", "Hausdorff", "min angle", "ours/this");
-    const double ours = results.front().seconds;
-    for (const Result& r : results) {
-        std::printf("  %-22s %10.3f %10zu %12.6f %10.2f %10.2f\n", r.who, r.seconds, r.mesh.Vertices(),
-                    Hausdorff(source, r.mesh), SmallestAngleDegrees(r.mesh), ours / r.seconds);
+    const double ours = Median(times.front());
+    for (size_t r = 0; r < runners.size(); ++r) {
+        const double t = Median(times[r]);
+        std::printf("  %-22s %10.3f %10zu %12.6f %10.2f %10.2f\n", results[r].who, t, results[r].mesh.Vertices(),
+                    Hausdorff(source, results[r].mesh), SmallestAngleDegrees(results[r].mesh), ours / t);
         std::fflush(stdout);
     }
+    const size_t near = NearBorder(results.front().mesh);
+    if (near > 0)
+        std::printf("  ours: %zu vertices on or next to a free border (kept by the reduction)\n", near);
 }
 
 Result OursToCount(const Soup& s, size_t target)
@@ -166,7 +212,9 @@ Result OursToCount(const Soup& s, size_t target)
     auto mesh = ToMesh(s);
     const auto start = BenchClock::now();
     mesh->Reduce(long(target), nullptr, 0.006, nullptr);
-    return {"Reduce", Seconds(start), FromMesh(*mesh)};
+    const double t = Seconds(start);
+    std::printf("  Reduce %.3f s, fingerprint %016llx\n", t, topotest::Fingerprint(*mesh));
+    return {"Reduce", t, FromMesh(*mesh)};
 }
 
 Result CgalToCount(const Soup& s, size_t target)
@@ -235,45 +283,50 @@ Result OpenMeshToCount(const Soup& s, size_t target)
 }
 #endif
 
-void CompareToCount(const char* input, const Soup& s, double share)
+void CompareToCount(const char* input, const Soup& s, double share, int pairs)
 {
     const size_t target = size_t(double(s.Vertices()) * share);
-    std::vector<Result> results;
-    results.push_back(OursToCount(s, target));
+    std::vector<Result (*)(const Soup&, size_t)> runners = {OursToCount};
 #ifdef VTN_HAVE_OPENMESH
-    results.push_back(OpenMeshToCount(s, target));
+    runners.push_back(OpenMeshToCount);
 #endif
-    results.push_back(CgalToCount(s, target));
-    results.push_back(MeshoptToCount(s, target));
+    runners.push_back(CgalToCount);
+    runners.push_back(MeshoptToCount);
     char goal[64];
     std::snprintf(goal, sizeof goal, "to %.0f %% of the vertices", share * 100.0);
-    Print(input, goal, s, results);
+    Print(input, goal, s, runners, target, pairs);
 }
 
-void CompareToDeviation(const char* input, const Soup& s, double bound)
+// The deviation bound travels as the target of the runners.
+double g_Bound = 0.0;
+
+Result OursToDeviation(const Soup& s, size_t)
 {
-    std::vector<Result> results;
-    {
-        auto mesh = ToMesh(s);
-        const auto start = BenchClock::now();
-        mesh->ReduceDeviation(float(bound), 0x10, nullptr, nullptr, nullptr, nullptr, nullptr);
-        results.push_back({"ReduceDeviation", Seconds(start), FromMesh(*mesh)});
-    }
-    {
-        Surface sm = ToSurface(s);
-        const auto start = BenchClock::now();
-        SMS::Count_stop_predicate<Surface> stop(0);
-        using Placement = SMS::Bounded_distance_placement<SMS::LindstromTurk_placement<Surface>, K>;
-        Placement placement(bound);
-        SMS::edge_collapse(sm, stop, CGAL::parameters::get_cost(SMS::LindstromTurk_cost<Surface>()).get_placement(placement));
-        const double t = Seconds(start);
-        sm.collect_garbage();
-        results.push_back({"CGAL bounded collapse", t, FromSurface(sm)});
-    }
+    auto mesh = ToMesh(s);
+    const auto start = BenchClock::now();
+    mesh->ReduceDeviation(float(g_Bound), 0x10, nullptr, nullptr, nullptr, nullptr, nullptr);
+    return {"ReduceDeviation", Seconds(start), FromMesh(*mesh)};
+}
+
+Result CgalToDeviation(const Soup& s, size_t)
+{
+    Surface sm = ToSurface(s);
+    const auto start = BenchClock::now();
+    SMS::Count_stop_predicate<Surface> stop(0);
+    using Placement = SMS::Bounded_distance_placement<SMS::LindstromTurk_placement<Surface>, K>;
+    Placement placement(g_Bound);
+    SMS::edge_collapse(sm, stop, CGAL::parameters::get_cost(SMS::LindstromTurk_cost<Surface>()).get_placement(placement));
+    const double t = Seconds(start);
+    sm.collect_garbage();
+    return {"CGAL bounded collapse", t, FromSurface(sm)};
+}
+
+void CompareToDeviation(const char* input, const Soup& s, double bound, int pairs)
+{
+    g_Bound = bound;
     char goal[64];
     std::snprintf(goal, sizeof goal, "within %g", bound);
-    Print(input, goal, s, results);
-    std::printf("  triangles: ours %zu, CGAL %zu\n", results[0].mesh.Triangles(), results[1].mesh.Triangles());
+    Print(input, goal, s, {OursToDeviation, CgalToDeviation}, 0, pairs);
 }
 
 Soup Icosphere(int level)
@@ -325,6 +378,10 @@ int main(int argc, char** argv)
     const int level = argc > 1 ? std::atoi(argv[1]) : 8;
     const size_t field = argc > 2 ? size_t(std::atol(argv[2])) : 2000000;
     const char* armadillo = argc > 3 ? argv[3] : "testdata/armadillo.off";
+    const int pairs = argc > 4 ? std::max(1, std::atoi(argv[4])) : 1;
+    const std::string which = argc > 5 ? argv[5] : "sha";
+    const std::string goals = argc > 6 ? std::string(" ") + argv[6] + " " : " 10 1 d ";
+    auto wanted = [&](const char* goal) { return goals.find(std::string(" ") + goal + " ") != std::string::npos; };
 #ifndef VTN_HAVE_OPENMESH
     std::printf("OpenMesh is not installed (libopenmesh-dev): its column is left out\n");
 #endif
@@ -334,17 +391,24 @@ int main(int argc, char** argv)
         double size;
     };
     std::vector<Input> inputs;
-    inputs.push_back({"icosphere level " + std::to_string(level), Icosphere(level), 1.0});
-    inputs.push_back({"noisy height field", HeightField(field), 1.0});
-    Soup arm = ReadOff(armadillo);
-    if (arm.Triangles() > 0)
-        inputs.push_back({"armadillo.off", arm, 100.0});
-    else
-        std::printf("%s not found: the armadillo is left out\n", armadillo);
+    if (which.find('s') != std::string::npos)
+        inputs.push_back({"icosphere level " + std::to_string(level), Icosphere(level), 1.0});
+    if (which.find('h') != std::string::npos)
+        inputs.push_back({"noisy height field", HeightField(field), 1.0});
+    if (which.find('a') != std::string::npos) {
+        Soup arm = ReadOff(armadillo);
+        if (arm.Triangles() > 0)
+            inputs.push_back({"armadillo.off", arm, 100.0});
+        else
+            std::printf("%s not found: the armadillo is left out\n", armadillo);
+    }
     for (const Input& in : inputs) {
-        CompareToCount(in.name.c_str(), in.soup, 0.10);
-        CompareToCount(in.name.c_str(), in.soup, 0.01);
-        CompareToDeviation(in.name.c_str(), in.soup, 0.001 * in.size);
+        if (wanted("10"))
+            CompareToCount(in.name.c_str(), in.soup, 0.10, pairs);
+        if (wanted("1"))
+            CompareToCount(in.name.c_str(), in.soup, 0.01, pairs);
+        if (wanted("d"))
+            CompareToDeviation(in.name.c_str(), in.soup, 0.001 * in.size, pairs);
     }
     std::printf("\npeak memory %ld MB\n", PeakMegabytes());
     return 0;

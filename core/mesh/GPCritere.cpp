@@ -33,11 +33,6 @@ double PlaneDistance(const GVector4& plane, const GPointDouble& p)
 
 }  // namespace
 
-GPCritere* GPCritere::Of(const GVertex1* v)
-{
-    return static_cast<GPCritere*>(v->m_WorkPtr);
-}
-
 void GPCritere::InitTriangleRecords(GTriangle1* t, long option)
 {
     for (GVertex1* v : t->m_Vertex)

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "core/runtime/GVector4.h"
+#include "core/runtime/GVertex1.h"
 #include "core/runtime/TableSimple.h"
 #include "core/runtime/VtnCoreApi.h"
 
 class GPolyhedron;
 class GTriangle1;
 class GTriangle1Search;
-class GVertex1;
 
 class VTNCORE_API GPCritere {
 public:
@@ -46,8 +46,9 @@ public:
     double m_PlaneDistance = 0.0;  // m above
     uint8_t m_State = Free;
 
-    // The record of v, or null.
-    static GPCritere* Of(const GVertex1* v);
+    // The record of v, or null. Inline: the reduction's ordering reads it at
+    // every comparison.
+    static GPCritere* Of(const GVertex1* v) { return static_cast<GPCritere*>(v->m_WorkPtr); }
     // Creates the records of t's three corners when missing and enters t
     // and each corner's two other corners into them (once each). With
     // option 1 a corner at a free edge of t becomes fixed.

@@ -17,11 +17,6 @@ void ReorgTriData::Clear()
     m_Flags = 0;
 }
 
-ReorgTriData* ReorgTriData::Of(const GTriangle1* t)
-{
-    return t ? static_cast<ReorgTriData*>(t->m_Link) : nullptr;
-}
-
 void ReorgTriData::SetDir(long k, const GVector3& d)
 {
     m_Dir[k][0] = static_cast<float>(d.x);

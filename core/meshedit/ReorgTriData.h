@@ -5,11 +5,10 @@
 // search, and a record is small enough to stay in cache over a sweep.
 #include <cstdint>
 
+#include "core/mesh/GTriangle1.h"
 #include "core/runtime/BlockPool.h"
 #include "core/runtime/GVector3.h"
 #include "core/runtime/VtnCoreApi.h"
-
-class GTriangle1;
 
 struct VTNCORE_API ReorgTriData {
     VTN_BLOCKPOOL_CLASS(ReorgTriData)
@@ -38,8 +37,9 @@ struct VTNCORE_API ReorgTriData {
     // this record (t's) and the neighbour's.
     void FillMissingValues(GTriangle1* t);
 
-    // The record on t's work link (null when none).
-    static ReorgTriData* Of(const GTriangle1* t);
+    // The record on t's work link (null when none). Inline: the swap search
+    // reads it for every edge it weighs.
+    static ReorgTriData* Of(const GTriangle1* t) { return t ? static_cast<ReorgTriData*>(t->m_Link) : nullptr; }
 
     float m_Normal[3];
     float m_Dir[3][3];

@@ -8,6 +8,7 @@
 #include <deque>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/mesh/GPolyhedron.h"
@@ -125,6 +126,77 @@ struct BooleanWork {
         }
         return *RecordOf(v);
     }
+};
+
+// The pieces' vertices on free edges, in cubic cells of the accuracy's
+// size. The matching of cut edges asks, for an edge's start, for the vertex
+// of another piece at that place; only vertices on a free edge can answer,
+// so the lookup needs no search structure over the whole pieces.
+class BorderVertexGrid {
+public:
+    explicit BorderVertexGrid(double cell) : m_Cell(cell) {}
+
+    void Add(const PieceRecord* piece, GVertex1* v)
+    {
+        Key k;
+        if (KeyOf(*v, k))
+            m_Cells[k].push_back({piece, v});
+    }
+
+    // The vertex of piece nearest p within radius, or null.
+    GVertex1* Near(const PieceRecord* piece, const GPointDouble& p, float radius) const
+    {
+        Key c;
+        if (!KeyOf(p, c))
+            return nullptr;
+        const float bound = radius * radius;
+        GVertex1* found = nullptr;
+        double best = 0.0;
+        for (long long dx = -1; dx <= 1; ++dx)
+            for (long long dy = -1; dy <= 1; ++dy)
+                for (long long dz = -1; dz <= 1; ++dz) {
+                    const auto it = m_Cells.find(Key{c.x + dx, c.y + dy, c.z + dz});
+                    if (it == m_Cells.end())
+                        continue;
+                    for (const auto& [owner, v] : it->second) {
+                        if (owner != piece)
+                            continue;
+                        const double q = GPointDouble::DistSquare(*v, p);
+                        if (static_cast<float>(q) < bound && (!found || q < best)) {
+                            found = v;
+                            best = q;
+                        }
+                    }
+                }
+        return found;
+    }
+
+private:
+    struct Key {
+        long long x, y, z;
+        bool operator==(const Key& o) const { return x == o.x && y == o.y && z == o.z; }
+    };
+    struct KeyHash {
+        size_t operator()(const Key& k) const
+        {
+            return std::hash<long long>()(k.x * 73856093LL ^ k.y * 19349663LL ^ k.z * 83492791LL);
+        }
+    };
+
+    // False for a point too far out for the cells (or not a number).
+    bool KeyOf(const GPointDouble& p, Key& k) const
+    {
+        const double limit = 1e15;
+        const double c[3] = {std::floor(p.x / m_Cell), std::floor(p.y / m_Cell), std::floor(p.z / m_Cell)};
+        for (double x : c)
+            if (!(std::fabs(x) < limit))
+                return false;
+        k = Key{static_cast<long long>(c[0]), static_cast<long long>(c[1]), static_cast<long long>(c[2])};
+        return true;
+    }
+
+    double m_Cell;
+    std::unordered_map<Key, std::vector<std::pair<const PieceRecord*, GVertex1*>>, KeyHash> m_Cells;
 };
 
 // Drops the inner points that lie on the line through their kept
@@ -412,14 +484,18 @@ std::unique_ptr<Thermometer> SubOf(Thermometer* parent, float fraction)
 
 }  // namespace
 
-TableSimpleOf<GPolyhedron>* GPolyhedron::BooleanOperation(const GPolyhedron& first, const GPolyhedron& second,
-                                                          Thermometer* thermo, long code)
+namespace {
+
+// The operation on copies of the two meshes, which it owns and changes: the
+// turned inputs of the wrappers are copied once, not twice.
+TableSimpleOf<GPolyhedron>* BooleanOfCopies(std::unique_ptr<GPolyhedron> copyA, std::unique_ptr<GPolyhedron> copyB,
+                                            Thermometer* thermo, long code)
 {
     ThermProgress progress(thermo, VtnString("Computing boolean operation..."), 100);
     const float accuracy = Util1::AbsoluteAccuracyGet();
     BooleanWork work;
-    work.copyA = std::make_unique<GPolyhedron>(first);
-    work.copyB = std::make_unique<GPolyhedron>(second);
+    work.copyA = std::move(copyA);
+    work.copyB = std::move(copyB);
     for (GPolyhedron* c : {work.copyA.get(), work.copyB.get()}) {
         c->FlatTriangleRepair(0.0f);
         c->OptimStruct(1, 1, nullptr);
@@ -427,7 +503,7 @@ TableSimpleOf<GPolyhedron>* GPolyhedron::BooleanOperation(const GPolyhedron& fir
 
     {
         auto sub = SubOf(thermo, 0.2f);
-        work.lines = Intersect(*work.copyA, *work.copyB, 2, sub.get());
+        work.lines = GPolyhedron::Intersect(*work.copyA, *work.copyB, 2, sub.get());
     }
     if (!work.lines || work.lines->m_Count == 0)
         return nullptr;
@@ -462,13 +538,17 @@ TableSimpleOf<GPolyhedron>* GPolyhedron::BooleanOperation(const GPolyhedron& fir
     if (!work.piecesA || !work.piecesB)
         return nullptr;
 
-    // Pieces and their border records.
+    // Pieces and their border records. With an accuracy of 0 a vertex
+    // lookup means the nearest vertex anywhere: the pieces then get search
+    // structures; otherwise their free-edge vertices go into a grid.
     std::vector<GTriangle1*> allBorder;
+    const bool byGrid = accuracy > 0.0f;
+    BorderVertexGrid grid(byGrid ? accuracy : 1.0);
     for (int tag = 0; tag < 2; ++tag) {
         TableSimpleOf<GPolyhedron>* table = tag == 0 ? work.piecesA : work.piecesB;
         for (unsigned long i = 0; i < table->m_Count; ++i) {
             GPolyhedron* piece = table->GetAt(i);
-            if (piece->m_Vertices.GetCount() > 5)
+            if (!byGrid && piece->m_Vertices.GetCount() > 5)
                 piece->OptimStruct(1, 0, nullptr);
             work.pieces.emplace_back();
             work.pieces.back().mesh = piece;
@@ -497,6 +577,8 @@ TableSimpleOf<GPolyhedron>* GPolyhedron::BooleanOperation(const GPolyhedron& fir
                 tr.edge[i] = &e;
                 for (GVertex1* v : {t->m_Vertex[i], t->m_Vertex[(i + 1) % 3]}) {
                     VertexRecord& vr = work.VertexOf(v);
+                    if (byGrid && vr.triangles.empty())
+                        grid.Add(&p, v);
                     if (vr.triangles.empty() || vr.triangles.back() != t)
                         vr.triangles.push_back(t);
                 }
@@ -526,7 +608,7 @@ TableSimpleOf<GPolyhedron>* GPolyhedron::BooleanOperation(const GPolyhedron& fir
                     if (e->start.x < lo.x || e->start.x > hi.x || e->start.y < lo.y || e->start.y > hi.y ||
                         e->start.z < lo.z || e->start.z > hi.z)
                         continue;
-                    GVertex1* v = q.mesh->GetVertexNear(accuracy, e->start);
+                    GVertex1* v = byGrid ? grid.Near(&q, e->start, accuracy) : q.mesh->GetVertexNear(accuracy, e->start);
                     if (!v || !RecordOf(v))
                         continue;
                     for (GTriangle1* t2 : RecordOf(v)->triangles) {
@@ -649,13 +731,22 @@ TableSimpleOf<GPolyhedron>* GPolyhedron::BooleanOperation(const GPolyhedron& fir
         TableSimpleOf<GPolyhedron> alone;
         alone.RecordNewElm_I(result.get());
         long unused = 0;
-        TableSimpleOf<GPolyhedron>* fused = Fusion(alone, 1, nullptr, unused, nullptr, nullptr, 0.0f, 0.0f);
+        TableSimpleOf<GPolyhedron>* fused = GPolyhedron::Fusion(alone, 1, nullptr, unused, nullptr, nullptr, 0.0f, 0.0f);
         alone.Clear();
         return fused;
     }
     if (result->m_Triangles.GetCount() == 0)
         return nullptr;
     return result.release()->Explode();
+}
+
+}  // namespace
+
+TableSimpleOf<GPolyhedron>* GPolyhedron::BooleanOperation(const GPolyhedron& first, const GPolyhedron& second,
+                                                          Thermometer* thermo, long code)
+{
+    return BooleanOfCopies(std::make_unique<GPolyhedron>(first), std::make_unique<GPolyhedron>(second), thermo,
+                           code);
 }
 
 namespace {
@@ -671,18 +762,14 @@ TableSimpleOf<GPolyhedron>* OrientedBoolean(const GPolyhedron& a, const GPolyhed
     const double va = a.GetVolume(nullptr);
     const double vb = b.GetVolume(nullptr);
     auto hasSign = [](double v, int sign) { return sign > 0 ? v > 0.0 : v < 0.0; };
-    std::unique_ptr<GPolyhedron> turnedA, turnedB;
+    auto copyA = std::make_unique<GPolyhedron>(a);
+    auto copyB = std::make_unique<GPolyhedron>(b);
     const bool invertA = !hasSign(va, signA);
-    if (invertA) {
-        turnedA = std::make_unique<GPolyhedron>(a);
-        turnedA->Invert(3);
-    }
-    if (!hasSign(invertA ? vb : static_cast<double>(static_cast<float>(vb)), signB)) {
-        turnedB = std::make_unique<GPolyhedron>(b);
-        turnedB->Invert(3);
-    }
-    TableSimpleOf<GPolyhedron>* result = GPolyhedron::BooleanOperation(
-        turnedA ? *turnedA : a, turnedB ? *turnedB : b, thermo, code);
+    if (invertA)
+        copyA->Invert(3);
+    if (!hasSign(invertA ? vb : static_cast<double>(static_cast<float>(vb)), signB))
+        copyB->Invert(3);
+    TableSimpleOf<GPolyhedron>* result = BooleanOfCopies(std::move(copyA), std::move(copyB), thermo, code);
     if (result && invertA)
         for (unsigned long i = 0; i < result->m_Count; ++i)
             result->GetAt(i)->Invert(3);

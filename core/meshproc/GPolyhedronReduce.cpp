@@ -23,16 +23,20 @@ double PriorityKey(const GVertex1* v)
     return std::isfinite(c) ? c : std::numeric_limits<double>::infinity();
 }
 
-// Ascending key, then address, so every vertex has one place and a lookup
-// finds exactly that vertex.
-struct FlattestFirst {
-    bool operator()(const GVertex1* a, const GVertex1* b) const
+// A vertex in the priority set with its key, ordered by ascending key, then
+// address, so every vertex has one place and a lookup finds exactly that
+// vertex. The key is kept beside the vertex: a vertex's criteria change only
+// while it is out of the set (its ring is taken out before a removal), so
+// the kept key stays its current one, and comparisons read no record.
+struct Queued {
+    double key;
+    GVertex1* vertex;
+    explicit Queued(GVertex1* v) : key(PriorityKey(v)), vertex(v) {}
+    bool operator<(const Queued& o) const
     {
-        const double ka = PriorityKey(a);
-        const double kb = PriorityKey(b);
-        if (ka != kb)
-            return ka < kb;
-        return std::less<const GVertex1*>()(a, b);
+        if (key != o.key)
+            return key < o.key;
+        return std::less<const GVertex1*>()(vertex, o.vertex);
     }
 };
 
@@ -68,21 +72,21 @@ void GPolyhedron::Decimate(long count, void* progressArg)
         m_NewTriangles = nullptr;
     }
 
-    std::set<GVertex1*, FlattestFirst> queue;
+    std::set<Queued> queue;
     for (auto it = m_Vertices.First(); it != m_Vertices.End(); ++it)
         if (GPCritere::Of(*it)->m_State != GPCritere::Fixed)
-            queue.insert(*it);
+            queue.emplace(*it);
 
     TableSimpleOf<GVertex1> removed;
     TableSimpleOf<GVertex1> around;
     long done = 0;
     while (!queue.empty() && done < count) {
-        GVertex1* v = *queue.begin();
+        GVertex1* v = queue.begin()->vertex;
         queue.erase(queue.begin());
         const GPCritere& r = *GPCritere::Of(v);
         around.Init(r.m_Neighbours.m_Slots + r.m_Neighbours.m_Start, r.m_Neighbours.m_Count);
         for (unsigned long i = 0; i < around.m_Count; ++i)
-            queue.erase(around.GetAt(i));
+            queue.erase(Queued(around.GetAt(i)));
         int removedCount = 0;
         int movedCount = 0;
         const long result = GPCritere::ProcessPoint(v, removed, *this, search, 0, removedCount, movedCount, -4,
@@ -100,7 +104,7 @@ void GPolyhedron::Decimate(long count, void* progressArg)
         for (unsigned long i = 0; i < around.m_Count; ++i) {
             GVertex1* u = around.GetAt(i);
             if (GPCritere::Of(u)->m_State == GPCritere::Free)
-                queue.insert(u);
+                queue.emplace(u);
         }
     }
 }
