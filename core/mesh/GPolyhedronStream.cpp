@@ -175,19 +175,16 @@ WorkArray<T*> TakeRecords(unsigned long count)
     return out;
 }
 
-// Appends constructed records to the mesh's table in order; those the
-// table cannot take are deleted before the error goes on.
+// Appends constructed records to the mesh's table in order; when the table
+// cannot take them they are deleted before the error goes on.
 template <class Table, class T>
 void RegisterAll(Table& table, const WorkArray<T*>& made)
 {
-    std::size_t r = 0;
     try {
-        table.Reallocate(table.GetCount() + made.size());
-        for (; r < made.size(); ++r)
-            table.RecordNewElm(made[r]);
+        table.RecordNewRun(made.data(), made.size());
     } catch (...) {
-        for (; r < made.size(); ++r)
-            delete made[r];
+        for (T* r : made)
+            delete r;
         throw;
     }
 }
@@ -249,6 +246,51 @@ bool NeighboursApart(const int32_t* across, unsigned long nt, std::size_t i)
     }
     return (n[0] < 0 || (n[0] != n[1] && n[0] != n[2])) && (n[1] < 0 || n[1] != n[2]);
 }
+
+// Where the records of one TakeRecords lie. The pool hands most of them out
+// in runs of consecutive elements, so the record of a stored position is
+// found by arithmetic from the start of its chunk, in a table small enough
+// to stay in the cache, instead of by a random read of the pointer array; a
+// chunk that straddles two runs is looked up in the array.
+template <class T>
+class RecordPlaces {
+public:
+    // Room for count records (this may raise).
+    explicit RecordPlaces(std::size_t count)
+        : m_All(nullptr), m_Stride(T::GetBlockPool().GetElementSize()),
+          m_Start((count + ChunkRecords - 1) / ChunkRecords, nullptr)
+    {
+    }
+
+    // Reads where the records lie; records holds the count given.
+    void Locate(const WorkArray<T*>& records)
+    {
+        m_All = records.data();
+        const std::size_t n = records.size();
+        VtnParallelSlices(m_Start.size(), [&](std::size_t b, std::size_t e) {
+            for (std::size_t c = b; c < e; ++c) {
+                const std::size_t first = c * ChunkRecords, end = std::min(n, first + ChunkRecords);
+                char* start = reinterpret_cast<char*>(records[first]);
+                bool run = true;
+                for (std::size_t i = first + 1; i < end && run; ++i)
+                    run = reinterpret_cast<char*>(records[i]) == start + (i - first) * m_Stride;
+                m_Start[c] = run ? start : nullptr;
+            }
+        }, 64);
+    }
+
+    T* operator[](std::size_t i) const
+    {
+        char* start = m_Start[i / ChunkRecords];
+        return start ? reinterpret_cast<T*>(start + (i % ChunkRecords) * m_Stride) : m_All[i];
+    }
+
+private:
+    static constexpr std::size_t ChunkRecords = 512;
+    T* const* m_All;
+    std::size_t m_Stride;
+    std::vector<char*> m_Start;
+};
 
 }  // namespace
 
@@ -445,42 +487,66 @@ GPolyhedron* GPolyhedron::LoadFromExternalFile(ReadWrite& stream, Thermometer* p
                 if (at < 0 || static_cast<unsigned long>(at) >= nv)
                     throw E_UnknownFormat();
             }
-        WorkArray<std::atomic<uint32_t>> lastUse(anyNaN ? 0 : nv);  // zero: used by none
+        RecordPlaces<GVertex1> vertexPlace(nv);
+        RecordPlaces<GTriangle1> trianglePlace(nt);
+        vertexPlace.Locate(vertexAt);
         // Nothing may raise from here until the records are constructed.
         WorkArray<GTriangle1*> triangleAt = TakeRecords<GTriangle1>(nt);
+        trianglePlace.Locate(triangleAt);
 
         // Triangles with their links, and the triangle of each vertex: the
         // last in table order that uses it, as a walk of the table would
         // leave it. Without a NaN vertex no triangle is dropped, so it is
-        // known here; otherwise the triangles on NaN corners go first and
-        // the vertices are given theirs from the table after. Checked
-        // meanwhile: the invariants of the integrity check that the records
-        // decide, so that the full check only runs when one of them fails.
+        // known here: until the pass ends, a vertex's triangle field holds 1
+        // + the position of the last triangle seen using it (an atomic
+        // maximum), and the vertices get their triangles after. With a NaN
+        // vertex the triangles on NaN corners go first and the vertices are
+        // given theirs from the table after. Checked meanwhile: the
+        // invariants of the integrity check that the records decide, so that
+        // the full check only runs when one of them fails. The vertices and
+        // neighbour records of a triangle a few places ahead are fetched
+        // early: in a shuffled mesh every one of them is a cache miss.
         std::atomic<bool> suspect{nonFinite.load()};
+        constexpr std::size_t Ahead = 8;
+        auto fetchAhead = [&](std::size_t i) {
+            const std::size_t at = i * triangleBytes;
+            for (int k = 0; k < 3; ++k) {
+                const GVertex1* v = vertexPlace[static_cast<std::size_t>(RecordInt(records, at, k))];
+                __builtin_prefetch(v, 1);
+                __builtin_prefetch(&v->m_Triangle, 1);
+                const int32_t n = RecordInt(records, at, 3 + k);
+                if (n >= 0 && static_cast<unsigned long>(n) < nt)
+                    __builtin_prefetch(&records[static_cast<std::size_t>(n) * triangleBytes]);
+            }
+        };
         VtnParallelSlices(nt, [&](std::size_t b, std::size_t e) {
             bool sound = true;
             for (std::size_t i = b; i < e; ++i) {
+                if (i + Ahead < e)
+                    fetchAhead(i + Ahead);
                 const std::size_t at = i * triangleBytes;
                 int32_t corner[3], across[3];
+                GVertex1* v[3];
                 for (int k = 0; k < 3; ++k) {
                     corner[k] = RecordInt(records, at, k);
                     across[k] = RecordInt(records, at, 3 + k);
+                    v[k] = vertexPlace[static_cast<std::size_t>(corner[k])];
                 }
-                auto* t = new (triangleAt[i]) GTriangle1(mesh, vertexAt[static_cast<std::size_t>(corner[0])],
-                                                          vertexAt[static_cast<std::size_t>(corner[1])],
-                                                          vertexAt[static_cast<std::size_t>(corner[2])]);
+                auto* t = new (triangleAt[i]) GTriangle1(mesh, v[0], v[1], v[2]);
                 if (textureMaps)
                     t->m_TextureNumber = records[at + TriangleBytes];
                 for (int k = 0; k < 3; ++k) {
                     const bool linked = across[k] >= 0 && static_cast<unsigned long>(across[k]) < nt;
-                    t->m_Neighbour[k] = linked ? triangleAt[static_cast<std::size_t>(across[k])] : nullptr;
+                    t->m_Neighbour[k] = linked ? trianglePlace[static_cast<std::size_t>(across[k])] : nullptr;
                     if (linked && sound)
                         sound = LinkSound(records, triangleBytes, i, corner, k, across[k]);
                     if (!anyNaN) {
-                        std::atomic<uint32_t>& last = lastUse[static_cast<std::size_t>(corner[k])];
-                        const uint32_t mark = static_cast<uint32_t>(i) + 1;
-                        uint32_t seen = last.load(std::memory_order_relaxed);
-                        while (seen < mark && !last.compare_exchange_weak(seen, mark, std::memory_order_relaxed)) {
+                        std::atomic_ref<GTriangle1*> last(v[k]->m_Triangle);
+                        const uintptr_t mark = static_cast<uintptr_t>(i) + 1;
+                        GTriangle1* seen = last.load(std::memory_order_relaxed);
+                        while (reinterpret_cast<uintptr_t>(seen) < mark &&
+                               !last.compare_exchange_weak(seen, reinterpret_cast<GTriangle1*>(mark),
+                                                           std::memory_order_relaxed)) {
                         }
                     }
                 }
@@ -491,17 +557,16 @@ GPolyhedron* GPolyhedron::LoadFromExternalFile(ReadWrite& stream, Thermometer* p
                 suspect.store(true, std::memory_order_relaxed);
         }, SliceRecords);
         WorkArray<unsigned char>().swap(records);
-        RegisterAll(mesh->m_Triangles, triangleAt);
-        steps.Progress(static_cast<double>(nt), 2);
         if (!anyNaN)
             VtnParallelSlices(nv, [&](std::size_t b, std::size_t e) {
-                for (std::size_t v = b; v < e; ++v) {
-                    const uint32_t mark = lastUse[v].load(std::memory_order_relaxed);
-                    if (mark != 0)
-                        vertexAt[v]->m_Triangle = triangleAt[mark - 1];
+                for (std::size_t i = b; i < e; ++i) {
+                    GVertex1* v = vertexPlace[i];
+                    const uintptr_t mark = reinterpret_cast<uintptr_t>(v->m_Triangle);
+                    v->m_Triangle = mark != 0 ? trianglePlace[mark - 1] : nullptr;
                 }
             }, SliceRecords);
-        WorkArray<std::atomic<uint32_t>>().swap(lastUse);
+        RegisterAll(mesh->m_Triangles, triangleAt);
+        steps.Progress(static_cast<double>(nt), 2);
         WorkArray<GVertex1*>().swap(vertexAt);
         WorkArray<GTriangle1*>().swap(triangleAt);
         bool nan = false;

@@ -608,13 +608,20 @@ void SoupPlan::Replay()
     }
 }
 
+// The records of the entries wanted, in entry order, packed to the front of
+// records (the order the mesh's tables take them in).
+template <class T>
+void Pack(std::vector<T*>& records)
+{
+    std::size_t packed = 0;
+    for (T* r : records)
+        if (r)
+            records[packed++] = r;
+    records.resize(packed);
+}
+
 void SoupPlan::Build(GPolyhedron* mesh)
 {
-    // Every triangle hangs straight from its piece's root from here on.
-    for (std::size_t t = 0; t < m_N; ++t) {
-        uint32_t turn;
-        Find(static_cast<uint32_t>(t), turn);
-    }
     std::size_t used = 0;
     for (uint8_t u : m_Used)
         used += u;
@@ -636,9 +643,6 @@ void SoupPlan::Build(GPolyhedron* mesh)
             new (vertex[v]) GVertex1(corner);
         }
     });
-    for (GVertex1* v : vertex)
-        if (v)
-            mesh->RegisterVertex(v);
     WorkArray<float>().swap(m_VertexXyz);
 
     std::vector<GTriangle1*> triangle = TakeRecords<GTriangle1>(m_Kept, kept);
@@ -647,8 +651,14 @@ void SoupPlan::Build(GPolyhedron* mesh)
             GTriangle1* tri = triangle[t];
             if (!tri)
                 continue;
-            const uint32_t root = m_Parent[t];
-            const uint32_t turn = (m_Bits[t] ^ (root == t ? 0u : m_Bits[root])) & 1u;
+            // The piece's root and the triangle's turn, read without the
+            // path compression of Find (the workers share the trees).
+            uint32_t root = static_cast<uint32_t>(t), turn = 0;
+            while (m_Parent[root] != root) {
+                turn ^= m_Bits[root] & 1u;
+                root = m_Parent[root];
+            }
+            turn ^= m_Bits[root] & 1u;
             GVertex1* c0 = vertex[m_Pos[3 * t]];
             GVertex1* c1 = vertex[m_Pos[3 * t + 1]];
             GVertex1* c2 = vertex[m_Pos[3 * t + 2]];
@@ -663,11 +673,16 @@ void SoupPlan::Build(GPolyhedron* mesh)
             }
         }
     });
-    for (GTriangle1* tri : triangle)
-        if (tri)
-            mesh->RegisterTriangle(tri);
-    // The split into pieces that follows needs room of its own.
+    // The work arrays go first: the split into pieces that follows needs
+    // room of its own. The mesh is new (no search structure, no list of new
+    // triangles), so its tables, sized above, take the records in one go
+    // each.
     Release();
+    Pack(vertex);
+    Pack(triangle);
+    mesh->m_Vertices.RecordNewRun(vertex.data(), vertex.size());
+    std::vector<GVertex1*>().swap(vertex);
+    mesh->m_Triangles.RecordNewRun(triangle.data(), triangle.size());
 }
 
 void SoupPlan::Release()

@@ -68,8 +68,9 @@ public:
     bool Analyse();
     // Triangles dropped as non-finite or degenerate.
     long Dropped() const { return m_Dropped; }
-    // Builds the work mesh: vertices, triangles in file order with their
-    // final corners and links, each triangle's work link naming its piece.
+    // Builds the work mesh (new and empty): vertices, triangles in file
+    // order with their final corners and links, each triangle's work link
+    // naming its piece.
     void Build(GPolyhedron* mesh);
     // Frees every work array.
     void Release();

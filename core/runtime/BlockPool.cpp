@@ -9,6 +9,7 @@
 
 #include "core/runtime/BlockSlabs.h"
 #include "core/runtime/E_Exception.h"
+#include "core/runtime/VtnParallelSlices.h"
 
 // The header is padded to 16 bytes so that the element area keeps the C
 // heap's alignment.
@@ -153,7 +154,10 @@ BlockPool::BlockPool(unsigned long elementSize, unsigned long perBlock)
       m_Shared(false),
       m_Id(0),
       m_Caches(nullptr),
-      m_Slabs(nullptr)
+      m_Slabs(nullptr),
+      m_Ready(nullptr),
+      m_ReadyCount(0),
+      m_ReadyNext(0)
 {
     m_BlockBytes = m_ElementSize * m_PerBlock;
     if (BlockSlabs::Suits(sizeof(Block) + m_BlockBytes))
@@ -440,9 +444,58 @@ void* BlockPool::AllocDirect()
     return AllocLocked();
 }
 
+void BlockPool::PrepareBlocks(unsigned long count, std::vector<void*>& ready)
+{
+    {
+        Guard guard(*this);
+        // At most this many whole blocks; those a partly used block makes
+        // unnecessary go back afterwards.
+        const unsigned long wanted = count / m_PerBlock;
+        try {
+            ready.reserve(wanted);
+        } catch (const std::bad_alloc&) {
+            return;
+        }
+        for (unsigned long k = 0; k < wanted; ++k) {
+            void* p = m_Slabs->Take();
+            if (!p)
+                break;
+            ready.push_back(p);
+        }
+    }
+    // A slot reads as zeros until handed out, so writing a zero into each
+    // of its pages changes nothing but where the page is faulted.
+    const std::size_t bytes = sizeof(Block) + m_BlockBytes;
+    VtnParallelSlices(ready.size(), [&](std::size_t b, std::size_t e) {
+        for (std::size_t k = b; k < e; ++k) {
+            volatile char* c = static_cast<char*>(ready[k]);
+            for (std::size_t at = 0; at < bytes; at += 4096)
+                c[at] = 0;
+        }
+    }, 1);
+}
+
 unsigned long BlockPool::AllocSeveral(void** out, unsigned long count)
 {
+    std::vector<void*> ready;
+    if (m_Slabs && count >= 2 * m_PerBlock)
+        PrepareBlocks(count, ready);
     Guard guard(*this);
+    m_Ready = ready.data();
+    m_ReadyCount = ready.size();
+    m_ReadyNext = 0;
+    const unsigned long got = AllocSeveralLocked(out, count);
+    // Unused slots go back the last first, so that the next block takes
+    // the slot it would have taken without them.
+    for (unsigned long k = m_ReadyCount; k-- > m_ReadyNext;)
+        m_Slabs->Give(ready[k]);
+    m_Ready = nullptr;
+    m_ReadyCount = m_ReadyNext = 0;
+    return got;
+}
+
+unsigned long BlockPool::AllocSeveralLocked(void** out, unsigned long count)
+{
     unsigned long got = 0;
     while (got < count) {
         if (!m_Current && count - got >= m_PerBlock) {
@@ -493,6 +546,8 @@ BlockPool::Block* BlockPool::NewBlock()
 
 void* BlockPool::BlockMemory()
 {
+    if (m_ReadyNext < m_ReadyCount)
+        return m_Ready[m_ReadyNext++];
     if (m_Slabs)
         if (void* p = m_Slabs->Take())
             return p;

@@ -46,6 +46,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "core/runtime/TableSimpleStd.h"
 #include "core/runtime/VtnCoreApi.h"
@@ -100,10 +101,12 @@ public:
     // is zero except its first four bytes.
     void* Alloc();
     // The elements of count successive Alloc calls, into out, under one
-    // lock; a run of whole new blocks is handed out without touching their
-    // memory, so that the caller's first writes to them can be spread over
-    // threads. Returns how many were allocated: fewer than count only when
-    // the C heap could not supply a block.
+    // lock; a run of whole new blocks is handed out without going through
+    // their free lists. In a pool of large blocks the memory of those blocks
+    // is first written on the worker pool (before the lock is taken), so
+    // that the fresh pages are faulted there rather than one block after
+    // another on the calling thread. Returns how many were allocated: fewer
+    // than count only when the C heap could not supply a block.
     unsigned long AllocSeveral(void** out, unsigned long count);
     // Gives an element back. An address in none of the pool's blocks is
     // passed to the C heap's free, so a pool accepts C-heap memory.
@@ -125,10 +128,14 @@ private:
     friend struct BlockPoolThreadCaches;
 
     VTN_POOL_LOCAL void* AllocLocked();
+    VTN_POOL_LOCAL unsigned long AllocSeveralLocked(void** out, unsigned long count);
     VTN_POOL_LOCAL Block* NewBlock();
     // The memory of a block: a slab slot for large blocks, else the C heap.
     VTN_POOL_LOCAL void* BlockMemory();
     VTN_POOL_LOCAL void FreeBlockMemory(Block* block);
+    // Slab slots for the whole new blocks of a run of count, faulted on the
+    // workers; BlockMemory hands them out first while m_Ready is set.
+    VTN_POOL_LOCAL void PrepareBlocks(unsigned long count, std::vector<void*>& ready);
     VTN_POOL_LOCAL char* ElementArea(Block* block) const;
     // The element holding address p of block.
     VTN_POOL_LOCAL long ElementIndex(const Block* block, const void* p) const;
@@ -197,6 +204,10 @@ private:
     unsigned long m_Id;             // slot of this pool in each thread's caches
     Cache* m_Caches;                // the threads' caches of this pool
     BlockSlabs* m_Slabs;            // null while blocks come from the C heap
+    // Block memory prepared by AllocSeveral (lock held while set).
+    void* const* m_Ready;
+    unsigned long m_ReadyCount;
+    unsigned long m_ReadyNext;
 };
 
 // Allocation by size through the size classes of 4, 8, 12, 16, 32, 64 and

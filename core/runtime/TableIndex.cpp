@@ -9,6 +9,8 @@
 
 #include "core/runtime/BlockPool.h"
 #include "core/runtime/E_Exception.h"
+#include "core/runtime/VtnParallelSlices.h"
+#include "platform/system/VtnMemoryAdvice.h"
 
 namespace {
 
@@ -23,8 +25,18 @@ unsigned int SlotBytes(unsigned long slots)
     return static_cast<unsigned int>(slots * sizeof(void*));
 }
 
+// A full-size page is one huge page: filling a table of millions then costs
+// a page fault every 2 MiB rather than every 4 KiB.
+constexpr std::size_t HugePageBytes = std::size_t(2) << 20;
+
 void** NewPage(unsigned long slots)
 {
+    if (SlotBytes(slots) == HugePageBytes) {
+        void* page = std::aligned_alloc(HugePageBytes, HugePageBytes);
+        if (page)
+            VtnAdviseHugePages(page, HugePageBytes);
+        return static_cast<void**>(page);
+    }
     try {
         return static_cast<void**>(BlockPoolAlloc(SlotBytes(slots)));
     } catch (const E_NotEnoughMemory&) {
@@ -34,7 +46,10 @@ void** NewPage(unsigned long slots)
 
 void FreePage(void** page, unsigned long slots)
 {
-    BlockPoolFree(SlotBytes(slots), page);
+    if (SlotBytes(slots) == HugePageBytes)
+        std::free(page);
+    else
+        BlockPoolFree(SlotBytes(slots), page);
 }
 
 unsigned long WantedPageSlots(unsigned long need)
@@ -248,6 +263,38 @@ unsigned int TableIndex::RecordNewElm(void* p, unsigned long& pos)
     pages[lastPage][lastSlot] = p;
     pos = count++;
     return 1;
+}
+
+void TableIndex::AppendRun(void* const* elements, unsigned long n, void (*place)(void*, unsigned long))
+{
+    if (n == 0)
+        return;
+    if (n > capacity - count)
+        Reallocate(count + n);
+    const unsigned long first = count;
+    VtnParallelSlices(n, [&](std::size_t b, std::size_t e) {
+        unsigned long page = 0, slot = first + b;
+        while (slot >= pageSizes[page]) {
+            slot -= pageSizes[page];
+            ++page;
+        }
+        for (std::size_t i = b; i < e; ++i) {
+            if (slot == pageSizes[page]) {
+                ++page;
+                slot = 0;
+            }
+            pages[page][slot++] = elements[i];
+            place(elements[i], first + i);
+        }
+    }, 65536);
+    count = first + n;
+    unsigned long slot = count - 1;
+    lastPage = 0;
+    while (slot >= pageSizes[lastPage]) {
+        slot -= pageSizes[lastPage];
+        ++lastPage;
+    }
+    lastSlot = slot;
 }
 
 long TableIndex::IsPresent(void* p, unsigned long pos) const

@@ -49,6 +49,9 @@ protected:
 
     // Appends p unless it already sits at pos; pos receives its position.
     unsigned int RecordNewElm(void* p, unsigned long& pos);
+    // Appends n elements in order and calls place(element, position) for
+    // each; long runs are written on the worker pool.
+    void AppendRun(void* const* elements, unsigned long n, void (*place)(void*, unsigned long));
     long IsPresent(void* p, unsigned long pos) const;
     unsigned int RemoveElm(unsigned long index, long keepOrder);
     unsigned int RemoveElm(void* p, unsigned long pos, long keepOrder);
@@ -97,6 +100,14 @@ public:
         if (added)
             Position::Set(p, pos);
         return added;
+    }
+
+    // Appends n elements that the index does not hold (new ones) and stores
+    // their positions: RecordNewElm for each, in one go.
+    void RecordNewRun(T* const* elements, unsigned long n)
+    {
+        AppendRun(reinterpret_cast<void* const*>(elements), n,
+                  [](void* p, unsigned long pos) { Position::Set(static_cast<T*>(p), pos); });
     }
 
     long IsPresent(const T* p) const { return TableIndex::IsPresent(const_cast<T*>(p), Position::Get(p)); }

@@ -24,6 +24,7 @@
 #include "tests/core/texture/PhotoProjection.h"
 #include "tests/core/texture/TextureTestFiles.h"
 #include "core/runtime/EntityMedium.h"
+#include "tests/core/mesh/TopologyTestMeshes.h"
 
 namespace {
 
@@ -80,9 +81,9 @@ struct PictureTextures {
     }
 };
 
-Bytes Save(GPolyhedron& mesh)
+Bytes Save(GPolyhedron& mesh, unsigned capacity = 1u << 16)
 {
-    EntityMedium m(1u << 16);
+    EntityMedium m(capacity);
     char error[200] = "";
     EXPECT_EQ(mesh.SaveInExternalFile(m.stream, nullptr, error), 0) << error;
     return m.Written();
@@ -707,6 +708,42 @@ TEST(GPolyhedronStream, VerticesReferToTheirLastTriangleInTableOrder)
                         last = back.mesh->m_Triangles.GetAt(t);
             EXPECT_EQ(vertex->m_Triangle, last) << v << " " << unusedNaN;
         }
+    }
+}
+
+// A mesh of several pool blocks, loaded while the pools hold a few stray
+// records (so that its records start in partly used blocks and continue in
+// whole new ones): every corner, link and vertex triangle comes back by
+// table position.
+TEST(GPolyhedronStream, AMeshOfManyPoolBlocksComesBackByTablePosition)
+{
+    topotest::Mesh grid;
+    topotest::Grid(grid, 90);  // 16,200 triangles, 8,281 vertices
+    std::vector<std::unique_ptr<GVertex1>> strayVertices;
+    std::vector<std::unique_ptr<GTriangle1>> strayTriangles;
+    for (int k = 0; k < 37; ++k) {
+        strayVertices.push_back(std::make_unique<GVertex1>());
+        strayTriangles.push_back(std::make_unique<GTriangle1>());
+    }
+    const Loaded back = Load(Save(*grid.poly, 1u << 20));
+    ASSERT_TRUE(back.mesh) << back.error;
+    const GPolyhedron& mesh = *back.mesh;
+    ASSERT_EQ(mesh.m_Vertices.GetCount(), grid.v.size());
+    ASSERT_EQ(mesh.m_Triangles.GetCount(), grid.t.size());
+    std::vector<const GTriangle1*> lastUse(grid.v.size(), nullptr);
+    for (unsigned long i = 0; i < grid.t.size(); ++i) {
+        const GTriangle1* t = mesh.m_Triangles.GetAt(i);
+        ASSERT_EQ(t->m_Index, i);
+        for (int k = 0; k < 3; ++k) {
+            ASSERT_EQ(t->m_Vertex[k]->m_Index, grid.t[i]->m_Vertex[k]->m_Index) << i;
+            const GTriangle1* n = grid.t[i]->m_Neighbour[k];
+            ASSERT_EQ(t->m_Neighbour[k] ? long(t->m_Neighbour[k]->m_Index) : -1L, n ? long(n->m_Index) : -1L) << i;
+            lastUse[t->m_Vertex[k]->m_Index] = t;
+        }
+    }
+    for (unsigned long v = 0; v < grid.v.size(); ++v) {
+        ASSERT_EQ(mesh.m_Vertices.GetAt(v)->m_Index, v);
+        EXPECT_EQ(mesh.m_Vertices.GetAt(v)->m_Triangle, lastUse[v]) << v;
     }
 }
 

@@ -217,10 +217,17 @@ private:
 
 }  // namespace
 
-TEST(BlockPool, RandomAllocAndFreeSingleOrSeveralChooseTheBlocksOfAFullScan)
+// Small blocks come from the C heap, large ones from slabs, whose whole new
+// blocks AllocSeveral faults ahead on the workers (and gives back the slots a
+// partly used block made unnecessary).
+class BlockPoolModel : public ::testing::TestWithParam<unsigned long> {};
+
+INSTANTIATE_TEST_SUITE_P(HeapAndSlabBlocks, BlockPoolModel, ::testing::Values(16ul, 2048ul));
+
+TEST_P(BlockPoolModel, RandomAllocAndFreeSingleOrSeveralChooseTheBlocksOfAFullScan)
 {
     const int per = 128;
-    const unsigned long size = 16;
+    const unsigned long size = GetParam();
     BlockPool pool(size, per);
     PoolModel model(per);
     // The element area of each model block, by table position.

@@ -364,7 +364,18 @@ TEST(TableIndex, AgreesWithAVectorModelAcrossPageBoundaries)
     unsigned long operations = 0;
     auto step = [&](int appendPercent, unsigned orderedOneIn) {
         const int roll = static_cast<int>(random() % 100);
-        if ((roll < appendPercent || model.empty()) && !spare.empty()) {
+        if (roll < appendPercent && spare.size() > 1 && random() % 3000 == 0) {
+            // Now and then a run in one call, long enough to cross pages
+            // and be written by several workers.
+            const unsigned long n = 1 + random() % std::min<unsigned long>(spare.size(), 70000);
+            std::vector<Item*> run(spare.begin(), spare.begin() + static_cast<long>(n));
+            spare.erase(spare.begin(), spare.begin() + static_cast<long>(n));
+            table.RecordNewRun(run.data(), n);
+            for (Item* item : run) {
+                model.push_back(item);
+                ASSERT_EQ(item->m_Index, model.size() - 1);
+            }
+        } else if ((roll < appendPercent || model.empty()) && !spare.empty()) {
             Item* item = spare.front();
             spare.pop_front();
             ASSERT_EQ(table.RecordNewElm(item), 1U);
