@@ -475,8 +475,19 @@ public:
                                      : nullptr;
             void* single = node->kind == VoxOcUtil3D::SingleLeaf ? node->Element() : nullptr;
             unsigned long pos = table ? table->m_Count : (single ? 1 : 0);
+            // The triangles and their corners lie anywhere in memory: all of
+            // the leaf's triangles are asked for at once, and the corners of
+            // the next one while this one is measured.
+            if (table)
+                for (unsigned long k = 0; k < pos; ++k)
+                    __builtin_prefetch(table->m_Slots[table->m_Start + k]);
             while (pos-- > 0) {
                 auto* t = static_cast<GTriangle1*>(table ? table->m_Slots[table->m_Start + pos] : single);
+                if (table && pos > 0) {
+                    const auto* next = static_cast<const GTriangle1*>(table->m_Slots[table->m_Start + pos - 1]);
+                    for (const GVertex1* v : next->m_Vertex)
+                        __builtin_prefetch(v);
+                }
                 signed char region = -1;
                 GVector3 normal;
                 const float bound = m_Best < m_Maximum ? m_Best : m_Maximum;
