@@ -5,7 +5,13 @@
 //
 //   bench_ascii_cloud [points] [folder]    prepares a file, runs both sides
 //   bench_ascii_cloud file.xyz              reads that file only
+//   bench_ascii_cloud pipeline [points] [folder] [pairs]
+//       read, noise reduction, reduction to a tenth and write of the same
+//       file, each side a process of its own, alternated: time and peak
+//       memory (the other program: -SOR, -SS SPATIAL and an ASCII save)
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -13,6 +19,7 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "bench/BenchTiming.h"
 #include "core/cloud/GCloud.h"
@@ -59,10 +66,95 @@ double ReadOurs(const std::string& file)
     return ours;
 }
 
+// The pipeline on our side, in this process.
+void PipelineOurs(const std::string& file, const std::string& out)
+{
+    GCloud c;
+    c.LoadCloudAscii(VtnString::FromUtf8(file.c_str()), nullptr, 0, nullptr);
+    const unsigned long n = c.GetNumber();
+    c.NoiseReductionInit(nullptr);
+    GCloud* kept = nullptr;
+    GCloud* noise = nullptr;
+    c.NoiseReductionSplit(80, kept, noise);
+    delete noise;
+    c.OptimStructDisable();
+    GCloud* reduced = nullptr;
+    kept->Reduce(n / 10, reduced);
+    delete kept;
+    if (reduced)
+        reduced->SaveAscii(VtnString::FromUtf8(out.c_str()), ' ', nullptr);
+    delete reduced;
+}
+
+// Seconds and peak megabytes of a shell command run as a child process, or
+// -1 when it fails. (A fork without exec would lose the worker threads.)
+double InChild(const std::string& command, long& peak)
+{
+    const auto start = Clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    rusage u{};
+    if (pid < 0 || wait4(pid, &status, 0, &u) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1.0;
+    peak = u.ru_maxrss / 1024;
+    return Seconds(start);
+}
+
+int Pipeline(int argc, char** argv)
+{
+    const unsigned long n = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 10000000ul;
+    const std::string dir = argc > 3 ? argv[3] : "/tmp";
+    const int pairs = argc > 4 ? std::max(1, std::atoi(argv[4])) : 3;
+    const std::string file = dir + "/bench_pipeline.xyz";
+    const std::string out = dir + "/bench_pipeline_out.xyz";
+    Prepare(n, file);
+    const bool other = std::system("command -v CloudCompare > /dev/null 2>&1") == 0;
+    // A tenth of the points on the 100 m square.
+    const std::string spacing = std::to_string(100.0 / std::sqrt(n / 10.0));
+    const std::string command = "QT_QPA_PLATFORM=offscreen CloudCompare -SILENT -NO_TIMESTAMP -AUTO_SAVE OFF -O '" +
+                                file + "' -SOR 6 1.0 -SS SPATIAL " + spacing +
+                                " -C_EXPORT_FMT ASC -SAVE_CLOUDS FILE '" + dir +
+                                "/bench_pipeline_other.xyz' > /dev/null 2>&1";
+    std::vector<double> ours, theirs;
+    long ourPeak = 0, theirPeak = 0;
+    for (int k = 0; k < pairs; ++k) {
+        long peak = 0;
+        ours.push_back(InChild("exec /proc/" + std::to_string(getpid()) + "/exe pipeline-run '" + file + "' '" + out + "'", peak));
+        ourPeak = std::max(ourPeak, peak);
+        if (other) {
+            theirs.push_back(InChild(command, peak));
+            theirPeak = std::max(theirPeak, peak);
+        }
+    }
+    std::printf("pipeline of %lu points (read, noise reduction, reduction to a tenth, write), medians of %d:\n", n,
+                pairs);
+    std::printf("ours:  %.2f s, peak %ld MB\n", Median(ours), ourPeak);
+    if (other)
+        std::printf("other: %.2f s, peak %ld MB; time ratio %.2fx, memory ratio %.2f\n", Median(theirs), theirPeak,
+                    Median(theirs) / Median(ours), static_cast<double>(ourPeak) / std::max(1L, theirPeak));
+    else
+        std::printf("other: CloudCompare is not installed\n");
+    std::printf("load average %.1f\n", LoadAverage());
+    std::remove(file.c_str());
+    std::remove(out.c_str());
+    std::remove((dir + "/bench_pipeline_other.xyz").c_str());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc >= 2 && std::string(argv[1]) == "pipeline")
+        return Pipeline(argc, argv);
+    if (argc == 4 && std::string(argv[1]) == "pipeline-run") {
+        PipelineOurs(argv[2], argv[3]);
+        return 0;
+    }
     if (argc == 2 && std::strtoul(argv[1], nullptr, 10) == 0) {
         ReadOurs(argv[1]);
         return 0;

@@ -1,9 +1,13 @@
-// Timed comparison of the mesh search structures with CGAL on scan-like
-// meshes: build of the nearest-triangle octree (1, 2 and 8 workers) against
-// CGAL's AABB tree, nearest-point queries per second, rays per second of the
-// visible part of a mesh against first_intersection, and plane sections at
-// 1000 levels against Polygon_mesh_slicer.
-//   bench_mesh_search_cgal [triangles=1000000] [section triangles=2000000]
+// Timed comparison of the mesh search structures with CGAL on a scan-like
+// mesh whose triangles and vertices are shuffled, as a scan reader leaves
+// them: build of the nearest-triangle octree against CGAL's AABB tree with
+// distance acceleration, nearest-triangle queries on 8 threads near the
+// surface and ten edges away from it (both sides alternated, medians of the
+// pairs), rays per second of the visible part of a mesh against
+// first_intersection, and plane sections at 1000 levels against
+// Polygon_mesh_slicer.
+//   bench_mesh_search_cgal [quads across=1024] [quads along=640] [pairs=3]
+//                          [section triangles=2000000, 0: none]
 #include <CGAL/AABB_face_graph_triangle_primitive.h>
 #include <CGAL/AABB_traits.h>
 #include <CGAL/AABB_tree.h>
@@ -11,16 +15,20 @@
 #include <CGAL/Polygon_mesh_slicer.h>
 #include <CGAL/Surface_mesh.h>
 
+#include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <numeric>
 #include <random>
 #include <thread>
 #include <vector>
 
+#include "bench/BenchCgalMesh.h"
+#include "bench/BenchTiming.h"
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
 #include "core/mesh/GTriangle1SearchOctree.h"
@@ -37,55 +45,48 @@ using K = CGAL::Exact_predicates_inexact_constructions_kernel;
 using SurfaceMesh = CGAL::Surface_mesh<K::Point_3>;
 using Primitive = CGAL::AABB_face_graph_triangle_primitive<SurfaceMesh>;
 using Tree = CGAL::AABB_tree<CGAL::AABB_traits<K, Primitive>>;
-using Clock = std::chrono::steady_clock;
 
-double Seconds(Clock::time_point a)
-{
-    return std::chrono::duration<double>(Clock::now() - a).count();
-}
-
-// A scan-like patch: a height field with bumps and fine noise.
-void ScanPatch(topotest::Mesh& m, int n, unsigned seed)
+// A scan-like patch of nx x ny quads 0.1 apart: a height field with bumps
+// and fine noise. With shuffle the vertices and triangles are stored in a
+// random order.
+void ScanPatch(topotest::Mesh& m, int nx, int ny, unsigned seed, bool shuffle)
 {
     std::mt19937 rng(seed);
     std::normal_distribution<double> noise(0.0, 0.01);
     std::vector<std::array<double, 3>> pts;
-    pts.reserve(size_t(n + 1) * (n + 1));
-    for (int j = 0; j <= n; ++j)
-        for (int i = 0; i <= n; ++i) {
+    pts.reserve(size_t(nx + 1) * (ny + 1));
+    for (int j = 0; j <= ny; ++j)
+        for (int i = 0; i <= nx; ++i) {
             const double x = i * 0.1, y = j * 0.1;
             pts.push_back({x, y, 2.0 * std::sin(0.05 * x) * std::cos(0.07 * y) + 0.3 * std::sin(1.3 * x + 0.4 * y) + noise(rng)});
         }
+    std::vector<int> place(pts.size());
+    std::iota(place.begin(), place.end(), 0);
+    if (shuffle) {
+        std::shuffle(place.begin(), place.end(), rng);
+        std::vector<std::array<double, 3>> moved(pts.size());
+        for (size_t k = 0; k < pts.size(); ++k)
+            moved[place[k]] = pts[k];
+        pts.swap(moved);
+    }
     std::vector<topotest::Tri> tris;
-    tris.reserve(size_t(2) * n * n);
-    auto id = [n](int i, int j) { return j * (n + 1) + i; };
-    for (int j = 0; j < n; ++j)
-        for (int i = 0; i < n; ++i) {
+    tris.reserve(size_t(2) * nx * ny);
+    auto id = [&](int i, int j) { return place[j * (nx + 1) + i]; };
+    for (int j = 0; j < ny; ++j)
+        for (int i = 0; i < nx; ++i) {
             tris.push_back({id(i, j), id(i + 1, j), id(i + 1, j + 1)});
             tris.push_back({id(i, j), id(i + 1, j + 1), id(i, j + 1)});
         }
+    if (shuffle)
+        std::shuffle(tris.begin(), tris.end(), rng);
     topotest::Build(m, pts, tris);
-}
-
-SurfaceMesh ToCgal(const GPolyhedron& mesh)
-{
-    SurfaceMesh out;
-    std::vector<SurfaceMesh::Vertex_index> map;
-    for (unsigned long i = 0; i < mesh.m_Vertices.GetCount(); ++i) {
-        const GVertex1* v = mesh.m_Vertices.GetAt(i);
-        map.push_back(out.add_vertex(K::Point_3(v->x, v->y, v->z)));
-    }
-    for (unsigned long i = 0; i < mesh.m_Triangles.GetCount(); ++i) {
-        const GTriangle1* t = mesh.m_Triangles.GetAt(i);
-        out.add_face(map[t->m_Vertex[0]->m_Index], map[t->m_Vertex[1]->m_Index], map[t->m_Vertex[2]->m_Index]);
-    }
-    return out;
 }
 
 class QueryTask : public VtnThreadFunc {
 public:
-    QueryTask(GTriangle1SearchOctree& o, const std::vector<GPointDouble>& p, size_t a, size_t b, double& sum)
-        : VtnThreadFunc(0.0f, nullptr), octree(o), pts(p), first(a), last(b), total(sum)
+    QueryTask(GTriangle1SearchOctree& o, const std::vector<GPointDouble>& p, size_t a, size_t b, double& sum,
+              std::vector<long>& found)
+        : VtnThreadFunc(0.0f, nullptr), octree(o), pts(p), first(a), last(b), total(sum), triangles(found)
     {
     }
     void Run() override
@@ -94,7 +95,8 @@ public:
         for (size_t i = first; i < last; ++i) {
             double sq = 0.0;
             long region = 0;
-            octree.FindNearest(pts[i], 0.0f, &region, &sq, 1e17);
+            const GTriangle1* t = octree.FindNearest(pts[i], 0.0f, &region, &sq, 1e17);
+            triangles[i] = t ? static_cast<long>(t->m_Index) : -1;
             s += sq;
         }
         total = s;
@@ -103,6 +105,7 @@ public:
     const std::vector<GPointDouble>& pts;
     size_t first, last;
     double& total;
+    std::vector<long>& triangles;
 };
 
 template <class F>
@@ -115,98 +118,154 @@ void OnThreads(unsigned n, size_t count, F f)
         t.join();
 }
 
+// Points around random vertices: offsets of the given spread on each axis,
+// or at exactly the given distance in a random direction.
+std::vector<GPointDouble> Queries(const GPolyhedron& mesh, size_t n, double spread, double distance, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<unsigned long> pick(0, mesh.m_Vertices.GetCount() - 1);
+    std::normal_distribution<double> off(0.0, 1.0);
+    std::vector<GPointDouble> out;
+    out.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+        const GVertex1* v = mesh.m_Vertices.GetAt(pick(rng));
+        double d[3] = {off(rng), off(rng), off(rng)};
+        double scale = spread;
+        if (distance > 0.0)
+            scale = distance / std::max(1e-12, std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]));
+        out.emplace_back(v->x + scale * d[0], v->y + scale * d[1], v->z + scale * d[2]);
+    }
+    return out;
+}
+
+// Seconds of the queries on our octree over 8 workers; the sum of the
+// squared distances and the triangles found.
+double OurQueries(GTriangle1SearchOctree& octree, const std::vector<GPointDouble>& q, double& sum,
+                  std::vector<long>& found)
+{
+    const unsigned threads = 8;
+    const size_t nq = q.size();
+    found.assign(nq, -1);
+    std::vector<double> sums(threads, 0.0);
+    const auto t0 = BenchClock::now();
+    VtnThreadQueue queue;
+    std::vector<std::unique_ptr<QueryTask>> tasks;
+    for (unsigned k = 0; k < threads; ++k) {
+        tasks.push_back(
+            std::make_unique<QueryTask>(octree, q, nq * k / threads, nq * (k + 1) / threads, sums[k], found));
+        queue.Submit(tasks.back().get());
+    }
+    queue.Wait(-1, 1);
+    const double s = Seconds(t0);
+    sum = std::accumulate(sums.begin(), sums.end(), 0.0);
+    return s;
+}
+
+double CgalQueries(const Tree& tree, const std::vector<GPointDouble>& q, double& sum)
+{
+    const unsigned threads = 8;
+    const size_t nq = q.size();
+    std::vector<double> cs(threads, 0.0);
+    const auto t0 = BenchClock::now();
+    OnThreads(threads, nq, [&](size_t a, size_t b) {
+        double s = 0.0;
+        for (size_t i = a; i < b; ++i) {
+            const K::Point_3 p(q[i].x, q[i].y, q[i].z);
+            s += CGAL::squared_distance(tree.closest_point_and_primitive(p).first, p);
+        }
+        cs[a * threads / nq] = s;
+    });
+    const double secs = Seconds(t0);
+    sum = std::accumulate(cs.begin(), cs.end(), 0.0);
+    return secs;
+}
+
+// A fingerprint of the triangles found, to compare runs of the program.
+uint64_t Fingerprint(const std::vector<long>& found)
+{
+    uint64_t h = 1469598103934665603ull;
+    for (long t : found)
+        h = (h ^ static_cast<uint64_t>(t)) * 1099511628211ull;
+    return h;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    const long triangles = argc > 1 ? std::atol(argv[1]) : 1000000;
-    const long sectionTriangles = argc > 2 ? std::atol(argv[2]) : 2000000;
+    const int nx = argc > 1 ? std::atoi(argv[1]) : 1024;
+    const int ny = argc > 2 ? std::atoi(argv[2]) : 640;
+    const int pairs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
+    const long sectionTriangles = argc > 4 ? std::atol(argv[4]) : 2000000;
     VtnThreadPool::CreateGlobal(8);
-    const int side = static_cast<int>(std::sqrt(triangles / 2.0));
 
     topotest::Mesh m;
-    auto t0 = Clock::now();
-    ScanPatch(m, side, 1);
-    std::printf("mesh: %lu triangles, %lu vertices (made in %.2f s)\n", m.poly->m_Triangles.GetCount(),
-                m.poly->m_Vertices.GetCount(), Seconds(t0));
+    auto t0 = BenchClock::now();
+    ScanPatch(m, nx, ny, 1, true);
+    std::printf("mesh: %lu shuffled triangles, %lu vertices (made in %.2f s), load average %.1f\n",
+                m.poly->m_Triangles.GetCount(), m.poly->m_Vertices.GetCount(), Seconds(t0), LoadAverage());
 
     const size_t nq = 1000000;
-    std::vector<GPointDouble> queries;
-    {
-        std::mt19937 rng(2);
-        std::uniform_int_distribution<unsigned long> pick(0, m.poly->m_Vertices.GetCount() - 1);
-        std::normal_distribution<double> off(0.0, 0.05);
-        for (size_t i = 0; i < nq; ++i) {
-            const GVertex1* v = m.poly->m_Vertices.GetAt(pick(rng));
-            queries.emplace_back(v->x + off(rng), v->y + off(rng), v->z + off(rng));
-        }
-    }
+    // The edges are 0.1 long: near the surface within about half an edge,
+    // and ten edges away.
+    const std::vector<GPointDouble> nearQ = Queries(*m.poly, nq, 0.05, 0.0, 2);
+    const std::vector<GPointDouble> farQ = Queries(*m.poly, nq, 0.0, 1.0, 3);
 
-    // Octree builds.
-    for (unsigned char workers : {1, 2, 8}) {
+    for (unsigned char workers : {1, 2}) {
         VtnThreadFunc::SetNbParallel(workers);
-        t0 = Clock::now();
+        t0 = BenchClock::now();
         GTriangle1SearchOctree octree(m.poly, nullptr);
         std::printf("octree build, %u worker(s): %.3f s\n", workers, Seconds(t0));
     }
-    SurfaceMesh cm = ToCgal(*m.poly);
-    t0 = Clock::now();
+    VtnThreadFunc::SetNbParallel(8);
+    SurfaceMesh cm;
+    ToSurfaceMesh(*m.poly, cm);
+
+    std::vector<double> ourBuild, theirBuild, ourNear, theirNear, ourFar, theirFar;
+    double sums[4] = {0, 0, 0, 0};
+    std::vector<long> foundNear, foundFar;
+    for (int pr = 0; pr < pairs; ++pr) {
+        t0 = BenchClock::now();
+        auto octree = std::make_unique<GTriangle1SearchOctree>(m.poly, nullptr);
+        ourBuild.push_back(Seconds(t0));
+        t0 = BenchClock::now();
+        Tree tree(faces(cm).first, faces(cm).second, cm);
+        tree.build();
+        tree.accelerate_distance_queries();
+        theirBuild.push_back(Seconds(t0));
+        ourNear.push_back(OurQueries(*octree, nearQ, sums[0], foundNear));
+        theirNear.push_back(CgalQueries(tree, nearQ, sums[1]));
+        ourFar.push_back(OurQueries(*octree, farQ, sums[2], foundFar));
+        theirFar.push_back(CgalQueries(tree, farQ, sums[3]));
+    }
+    const double ob = Median(ourBuild), tb = Median(theirBuild);
+    std::printf("build, 8 workers: ours %.3f s, CGAL AABB tree with distance acceleration %.3f s: %.2fx\n", ob, tb,
+                tb / ob);
+    const double on = Median(ourNear), tn = Median(theirNear), of = Median(ourFar), tf = Median(theirFar);
+    std::printf("nearest, near the surface, 8 threads: ours %.0f q/s, CGAL %.0f q/s: %.2fx "
+                "(sums of squared distances %.9g vs %.9g, triangles %016llx)\n",
+                nq / on, nq / tn, tn / on, sums[0], sums[1], static_cast<unsigned long long>(Fingerprint(foundNear)));
+    std::printf("nearest, ten edges away, 8 threads: ours %.0f q/s, CGAL %.0f q/s: %.2fx "
+                "(sums of squared distances %.9g vs %.9g, triangles %016llx)\n",
+                nq / of, nq / tf, tf / of, sums[2], sums[3], static_cast<unsigned long long>(Fingerprint(foundFar)));
+    std::printf("(medians of %d alternated pairs; load average %.1f; peak memory %ld MB)\n", pairs, LoadAverage(),
+                PeakMegabytes());
+    if (sectionTriangles <= 0)
+        return 0;
     Tree tree(faces(cm).first, faces(cm).second, cm);
     tree.build();
-    tree.accelerate_distance_queries();
-    std::printf("CGAL AABB tree build (with distance acceleration): %.3f s\n", Seconds(t0));
-
-    // Nearest-point queries.
-    VtnThreadFunc::SetNbParallel(8);
-    GTriangle1SearchOctree octree(m.poly, nullptr);
-    for (unsigned threads : {1u, 8u}) {
-        std::vector<double> sums(threads, 0.0);
-        t0 = Clock::now();
-        if (threads == 1) {
-            QueryTask task(octree, queries, 0, nq, sums[0]);
-            task.Run();
-        } else {
-            VtnThreadQueue queue;
-            std::vector<std::unique_ptr<QueryTask>> tasks;
-            for (unsigned k = 0; k < threads; ++k) {
-                tasks.push_back(std::make_unique<QueryTask>(octree, queries, nq * k / threads, nq * (k + 1) / threads,
-                                                            sums[k]));
-                queue.Submit(tasks.back().get());
-            }
-            queue.Wait(-1, 1);
-        }
-        const double ours = Seconds(t0);
-        std::vector<double> cs(threads, 0.0);
-        t0 = Clock::now();
-        OnThreads(threads, nq, [&](size_t a, size_t b) {
-            double s = 0.0;
-            for (size_t i = a; i < b; ++i) {
-                const auto r = tree.closest_point_and_primitive(K::Point_3(queries[i].x, queries[i].y, queries[i].z));
-                s += CGAL::squared_distance(r.first, K::Point_3(queries[i].x, queries[i].y, queries[i].z));
-            }
-            cs[a * threads / nq] = s;
-        });
-        const double theirs = Seconds(t0);
-        double so = 0, st = 0;
-        for (double v : sums)
-            so += v;
-        for (double v : cs)
-            st += v;
-        std::printf("nearest, %u thread(s): ours %.0f q/s, CGAL %.0f q/s (sum of squared distances %.6g vs %.6g)\n",
-                    threads, nq / ours, nq / theirs, so, st);
-    }
 
     // Visible part seen from above: one ray per vertex.
     m.poly->OptimStruct(1, 0, nullptr);
     const double view[3] = {0.1, 0.2, -1.0};
     TableSimpleOf<GVertex1> visible;
-    t0 = Clock::now();
+    t0 = BenchClock::now();
     GPolyhedron::GetVisiblePart(m.poly, nullptr, nullptr, nullptr, view, 0, nullptr, &visible, nullptr, 0);
     const double ours = Seconds(t0);
     const size_t nv = m.poly->m_Vertices.GetCount();
     std::atomic<size_t> seen{0};
     const K::Vector_3 back(-view[0], -view[1], -view[2]);
-    t0 = Clock::now();
+    t0 = BenchClock::now();
     OnThreads(8, nv, [&](size_t a, size_t b) {
         size_t s = 0;
         for (size_t i = a; i < b; ++i) {
@@ -225,11 +284,12 @@ int main(int argc, char** argv)
 
     // Plane sections at 1000 levels of a larger mesh.
     topotest::Mesh big;
-    ScanPatch(big, static_cast<int>(std::sqrt(sectionTriangles / 2.0)), 3);
+    const int bigSide = static_cast<int>(std::sqrt(sectionTriangles / 2.0));
+    ScanPatch(big, bigSide, bigSide, 3, false);
     GPointDouble lo, hi;
     big.poly->GetBoundingBox(lo, hi, 0);
     const double step = (hi.x - lo.x) / 1001.0;
-    t0 = Clock::now();
+    t0 = BenchClock::now();
     TableSimpleOf<GMultiLine>* lines = big.poly->SectionPlane(GVector3(1, 0, 0), GPointDouble(lo.x + step, 0, 0), 1000,
                                                               step, 0, 0, 0, 0.0f, nullptr, 1e-12);
     const double oursSec = Seconds(t0);
@@ -238,8 +298,9 @@ int main(int argc, char** argv)
         lines->DeleteAll();
         delete lines;
     }
-    SurfaceMesh bm = ToCgal(*big.poly);
-    t0 = Clock::now();
+    SurfaceMesh bm;
+    ToSurfaceMesh(*big.poly, bm);
+    t0 = BenchClock::now();
     CGAL::Polygon_mesh_slicer<SurfaceMesh, K> slicer(bm);
     size_t theirCount = 0;
     for (int k = 0; k < 1000; ++k) {

@@ -3,7 +3,8 @@
 // normals, ordering, 16-bit tables) against meshopt_optimizeVertexCache on
 // the same triangles as a flat index array (its most favourable input).
 // The triangles are shuffled, as a scan reader would leave them. The
-// counters give each side's 16-entry FIFO miss ratio.
+// counters give each side's 16-entry FIFO miss ratio; the alternated run
+// times both sides in turn and gives the medians and their ratio.
 #include <benchmark/benchmark.h>
 #include <meshoptimizer.h>
 
@@ -15,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bench/BenchTiming.h"
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
 #include "core/mesh/VtnGlSet.h"
@@ -119,6 +121,31 @@ void BM_MeshoptOptimizeVertexCache(benchmark::State& state)
     state.counters["acmr16"] = meshopt_analyzeVertexCache(out.data(), out.size(), s.vertexCount, 16, 0, 0).acmr;
 }
 BENCHMARK(BM_MeshoptOptimizeVertexCache)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Both sides in turn, each iteration: our time over meshoptimizer's.
+void BM_Alternated(benchmark::State& state)
+{
+    Surface& s = Data();
+    std::vector<unsigned> out(s.indices.size());
+    std::vector<double> ours, theirs;
+    for (auto _ : state) {
+        auto t0 = BenchClock::now();
+        VtnGlSet set;
+        if (s.mesh->Tipsify(set, 0.0f, 0, nullptr, nullptr, nullptr, nullptr) != 0)
+            state.SkipWithError("Tipsify failed");
+        ours.push_back(Seconds(t0));
+        set.Delete();
+        t0 = BenchClock::now();
+        meshopt_optimizeVertexCache(out.data(), s.indices.data(), s.indices.size(), s.vertexCount);
+        benchmark::DoNotOptimize(out.data());
+        theirs.push_back(Seconds(t0));
+    }
+    state.counters["ours_s"] = Median(ours);
+    state.counters["meshopt_s"] = Median(theirs);
+    state.counters["ratio"] = Median(ours) / Median(theirs);
+    state.counters["load"] = LoadAverage();
+}
+BENCHMARK(BM_Alternated)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 // own points and its 26 neighbours', then a split of the cloud by a share of
 // the largest measure.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "core/runtime/ThermProgress.h"
 #include "core/runtime/Thermometer.h"
 #include "core/runtime/Util1.h"
+#include "core/runtime/VtnParallelSlices.h"
 #include "core/runtime/VtnThreadQueue.h"
 
 namespace {
@@ -23,7 +25,7 @@ struct NoiseMeasureWalk {
     };
     const CloudOctree& octree;
     size_t deepest;
-    ThermProgress& progress;
+    ThermProgress* progress;  // null on the workers
     float largest = 0.0f;
     std::vector<Cell> path;  // the cells from the root to the current node
 
@@ -54,7 +56,8 @@ struct NoiseMeasureWalk {
         if (n->kind == VoxOcUtil3D::ListLeaf) {
             if (depth != deepest)
                 return;
-            progress.Progress(1, 2);
+            if (progress)
+                progress->Progress(1, 2);
             const double k = edge / 1.9999;
             float sums[3] = {0.0f, 0.0f, 0.0f};
             // Face, edge and corner neighbours weigh 1/3, 1/6 and 1/8.
@@ -76,6 +79,62 @@ struct NoiseMeasureWalk {
         path.pop_back();
     }
 };
+
+// The walk over the cells of the first levels on this thread, and their
+// subtrees side by side on the workers, each from its own copy of the path
+// to it: the same measures, and the same largest one.
+float MeasureLeaves(const CloudOctree& octree, size_t deepest, ThermProgress& progress)
+{
+    constexpr size_t SplitDepth = 3;
+    struct Subtree {
+        VoxOcUtil3D::Node* node;
+        GPointDouble centre;
+        double edge;
+        size_t depth;
+        std::vector<NoiseMeasureWalk::Cell> path;
+    };
+    std::vector<Subtree> subtrees;
+    NoiseMeasureWalk top{octree, deepest, &progress, 0.0f, {}};
+    // Cells above the split depth: leaves measured here, inner nodes handed
+    // on.
+    auto gather = [&](auto&& self, VoxOcUtil3D::Node* n, const GPointDouble& centre, double edge,
+                      size_t depth) -> void {
+        if (!n)
+            return;
+        if (n->kind == VoxOcUtil3D::ListLeaf) {
+            top.Walk(n, centre, edge, depth);
+            return;
+        }
+        if (depth == SplitDepth) {
+            subtrees.push_back(Subtree{n, centre, edge, depth, top.path});
+            return;
+        }
+        top.path.push_back(NoiseMeasureWalk::Cell{n, centre, edge});
+        for (unsigned i = 0; i < 8; ++i)
+            if (n->children[i])
+                self(self, n->children[i], CloudOctreeChildCentre(centre, edge, i), edge * 0.5, depth + 1);
+        top.path.pop_back();
+    };
+    gather(gather, octree.m_Root, octree.m_Centre, octree.m_Edge, 0);
+
+    std::vector<float> largest(subtrees.size(), 0.0f);
+    std::atomic<size_t> next{0};
+    VtnParallelSlices(
+        static_cast<size_t>(VtnThreadFunc::GetNbParallel()) + 1,
+        [&](size_t, size_t) {
+            for (size_t k = next++; k < subtrees.size(); k = next++) {
+                Subtree& st = subtrees[k];
+                NoiseMeasureWalk walk{octree, deepest, nullptr, 0.0f, std::move(st.path)};
+                walk.Walk(st.node, st.centre, st.edge, st.depth);
+                largest[k] = walk.largest;
+            }
+        },
+        1);
+    float result = top.largest;
+    for (float m : largest)
+        result = std::max(result, m);
+    return result;
+}
 
 }  // namespace
 
@@ -119,9 +178,7 @@ long GCloud::NoiseReductionInit(Thermometer* progress)
     }
     const CloudOctree::LeafDepths d = slot->GetLeafDepths();
     steps.RecalculateRatio(static_cast<unsigned int>(d.leaves));
-    NoiseMeasureWalk walk{*slot, d.points.empty() ? 0 : d.points.size() - 1, steps, 0.0f, {}};
-    walk.Walk(slot->m_Root, slot->m_Centre, slot->m_Edge, 0);
-    m_OptimState = walk.largest;
+    m_OptimState = MeasureLeaves(*slot, d.points.empty() ? 0 : d.points.size() - 1, steps);
     return 0;
 }
 

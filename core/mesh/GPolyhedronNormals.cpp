@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/mesh/GPolyhedron.h"
+#include "core/runtime/VtnParallelSlices.h"
 
 namespace {
 // The normal bytes of t from its corners, the arithmetic in float. A normal
@@ -40,10 +41,16 @@ void GPolyhedron::NormalCompressedUpdate(long mode)
 {
     switch (mode) {
     case 0:
-    case 6:
-        for (auto it = m_Triangles.First(); it != m_Triangles.End(); ++it)
-            ComputeNormalBytes(*it, 1e-20f);
+    case 6: {
+        // Each triangle's bytes from its own corners: the workers share the
+        // table.
+        const unsigned long nt = m_Triangles.GetCount();
+        VtnParallelSlices(nt, [this](std::size_t a, std::size_t b) {
+            for (std::size_t i = a; i < b; ++i)
+                ComputeNormalBytes(m_Triangles.GetAt(i), 1e-20f);
+        });
         break;
+    }
     case 1:
     case 3:
         for (auto it = m_Triangles.First(); it != m_Triangles.End(); ++it)

@@ -10,6 +10,7 @@
 // single array, and a split vertex takes a sub-range of the range of the
 // vertex it comes from, so the splits allocate nothing per element.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -28,6 +29,7 @@
 #include "core/runtime/GVertex1.h"
 #include "core/runtime/ThermProgress.h"
 #include "core/runtime/Thermometer.h"
+#include "core/runtime/VtnParallelSlices.h"
 #include "core/texture/VtnTextureMap.h"
 
 namespace {
@@ -267,43 +269,57 @@ void TipsifyRun::Prepare(Thermometer* progress)
         m_Tris.push_back(t);
     }
     m_TRec.resize(nt);
-    std::vector<uint32_t> fill(nv + 1, 0);
-    // The neighbours and corners sit anywhere in memory: ask for them a few
-    // triangles ahead.
-    constexpr uint32_t Ahead = 8;
-    for (uint32_t ti = 0; ti < nt; ++ti) {
-        if (ti + Ahead < nt) {
-            const GTriangle1* later = m_Tris[ti + Ahead];
-            for (int k = 0; k < 3; ++k) {
-                __builtin_prefetch(later->m_Neighbour[k]);
-                __builtin_prefetch(later->m_Vertex[k]);
+    // Every triangle's record from the triangle alone, on the workers; the
+    // corners are counted afterwards.
+    std::atomic<bool> inconsistent{false};
+    VtnParallelSlices(nt, [&](std::size_t first, std::size_t last) {
+        // The neighbours and corners sit anywhere in memory: ask for them a
+        // few triangles ahead.
+        constexpr std::size_t Ahead = 8;
+        for (std::size_t ti = first; ti < last; ++ti) {
+            if (ti + Ahead < last) {
+                const GTriangle1* later = m_Tris[ti + Ahead];
+                for (int k = 0; k < 3; ++k) {
+                    __builtin_prefetch(later->m_Neighbour[k]);
+                    __builtin_prefetch(later->m_Vertex[k]);
+                }
             }
+            const GTriangle1* t = m_Tris[ti];
+            TriangleRecord& r = m_TRec[ti];
+            r.edges = 0;
+            r.emitted = 0;
+            r.inList = 0;
+            r.texture = t->m_TextureNumber;
+            r.seamCorner = -1;
+            for (int k = 0; k < 3; ++k) {
+                r.neighbour[k] = NeighbourIndex(t->m_Neighbour[k]);
+                r.bytes[k] = t->m_Normal[k];
+            }
+            bool bad = false;
+            for (int k = 0; k < 3; ++k) {
+                const GVertex1* c = t->m_Vertex[k];
+                bad = bad || !c || c->m_Index >= nv || m_Verts[c->m_Index] != c;
+                r.corner[k] = bad ? 0 : static_cast<uint32_t>(c->m_Index);
+            }
+            if (bad) {
+                inconsistent.store(true, std::memory_order_relaxed);
+                return;
+            }
+            CornerAngles(*t->m_Vertex[0], *t->m_Vertex[1], *t->m_Vertex[2], r.angle,
+                         CornerAngleForm::VertexCacheTables);
+            GVector3 n;
+            t->NormalCompressedGet(n, 1);
+            r.normal[0] = static_cast<float>(n.x);
+            r.normal[1] = static_cast<float>(n.y);
+            r.normal[2] = static_cast<float>(n.z);
         }
-        const GTriangle1* t = m_Tris[ti];
-        TriangleRecord& r = m_TRec[ti];
-        r.edges = 0;
-        r.emitted = 0;
-        r.inList = 0;
-        r.texture = t->m_TextureNumber;
-        r.seamCorner = -1;
-        for (int k = 0; k < 3; ++k) {
-            r.neighbour[k] = NeighbourIndex(t->m_Neighbour[k]);
-            r.bytes[k] = t->m_Normal[k];
-        }
-        for (int k = 0; k < 3; ++k) {
-            const GVertex1* c = t->m_Vertex[k];
-            if (!c || c->m_Index >= nv || m_Verts[c->m_Index] != c)
-                throw E_InconsistentValue();
-            r.corner[k] = static_cast<uint32_t>(c->m_Index);
-            ++fill[c->m_Index + 1];
-        }
-        CornerAngles(*t->m_Vertex[0], *t->m_Vertex[1], *t->m_Vertex[2], r.angle, CornerAngleForm::VertexCacheTables);
-        GVector3 n;
-        t->NormalCompressedGet(n, 1);
-        r.normal[0] = static_cast<float>(n.x);
-        r.normal[1] = static_cast<float>(n.y);
-        r.normal[2] = static_cast<float>(n.z);
-    }
+    });
+    if (inconsistent)
+        throw E_InconsistentValue();
+    std::vector<uint32_t> fill(nv + 1, 0);
+    for (const TriangleRecord& r : m_TRec)
+        for (uint32_t c : r.corner)
+            ++fill[c + 1];
     steps.Progress(2, 1);
     for (unsigned long v = 0; v < nv; ++v) {
         m_VRec[v].first = fill[v];
@@ -364,40 +380,44 @@ void TipsifyRun::SplitCreases(float threshold, Thermometer* progress)
     const uint32_t nt = static_cast<uint32_t>(m_Tris.size());
     const uint32_t nv = static_cast<uint32_t>(m_Verts.size());
     ThermProgress steps(progress, VtnString(""), nt + nv);
+    // Each triangle compares itself with the neighbour across each of its
+    // edges, so the workers write only their own records; both sides of an
+    // edge compute the same product.
+    VtnParallelSlices(nt, [&](std::size_t first, std::size_t last) {
+        for (std::size_t ti = first; ti < last; ++ti) {
+            if (ti + 8 < last)
+                for (uint32_t n : m_TRec[ti + 8].neighbour)
+                    if (n != NoElement)
+                        __builtin_prefetch(&m_TRec[n]);
+            TriangleRecord& r = m_TRec[ti];
+            uint16_t edges = 0;
+            for (int i = 0; i < 3; ++i) {
+                const uint32_t n = r.neighbour[i];
+                if (n == NoElement) {
+                    edges |= (EdgeCompared | EdgeBorder) << i;
+                    continue;
+                }
+                const TriangleRecord& nb = m_TRec[n];
+                const float dot = (float(r.bytes[0]) * nb.bytes[0] + float(r.bytes[1]) * nb.bytes[1]
+                                   + float(r.bytes[2]) * nb.bytes[2])
+                                  / (127.0f * 127.0f);
+                uint16_t bits = EdgeCompared;
+                if (dot < threshold)
+                    bits |= EdgeCrease;
+                edges |= bits << i;
+            }
+            r.edges = edges;
+        }
+    });
     for (uint32_t ti = 0; ti < nt; ++ti) {
-        if (ti + 8 < nt)
-            for (uint32_t n : m_TRec[ti + 8].neighbour)
-                if (n != NoElement)
-                    __builtin_prefetch(&m_TRec[n]);
-        TriangleRecord& r = m_TRec[ti];
-        for (int i = 0; i < 3; ++i) {
-            const uint32_t n = r.neighbour[i];
-            if (n == NoElement) {
-                r.edges |= (EdgeCompared | EdgeBorder) << i;
+        const TriangleRecord& r = m_TRec[ti];
+        for (int i = 0; i < 3; ++i)
+            if (r.edges & (EdgeBorder << i)) {
                 m_VRec[r.corner[i]].border = 1;
                 m_VRec[r.corner[(i + 1) % 3]].border = 1;
-                continue;
             }
-            if (r.edges & (EdgeCompared << i))
-                continue;
-            TriangleRecord& nb = m_TRec[n];
-            int j = -1;
-            for (int k = 0; k < 3; ++k)
-                if (nb.neighbour[k] == ti)
-                    j = k;
-            const float dot = (float(r.bytes[0]) * nb.bytes[0] + float(r.bytes[1]) * nb.bytes[1]
-                               + float(r.bytes[2]) * nb.bytes[2])
-                              / (127.0f * 127.0f);
-            uint16_t bits = EdgeCompared;
-            if (dot < threshold)
-                bits |= EdgeCrease;
-            r.edges |= bits << i;
-            if (j >= 0)
-                nb.edges |= bits << j;
-        }
-        if ((ti + 1) % ReportEvery == 0)
-            steps.Progress(ti + 1, 1);
     }
+    steps.Progress(nt, 1);
 
     for (uint32_t v = 0; v < nv; ++v) {
         const uint32_t first = m_VRec[v].first;
@@ -440,34 +460,37 @@ void TipsifyRun::SplitCreases(float threshold, Thermometer* progress)
 
 void TipsifyRun::ComputeNormals()
 {
+    // Every vertex from its own fan: the workers share the vertices.
     const uint32_t nv = static_cast<uint32_t>(m_VRec.size());
-    for (uint32_t v = 0; v < nv; ++v) {
-        if (v + 4 < nv) {
-            const VertexRecord& later = m_VRec[v + 4];
-            for (uint32_t k = 0; k < later.count; ++k)
-                __builtin_prefetch(&m_TRec[m_Incident[later.first + k]]);
-        }
-        GVertex1* vx = m_Verts[v];
-        if (vx->NormalCompressedType() == 0)
-            continue;
-        const VertexRecord& rec = m_VRec[v];
-        float n[3];
-        AngleWeightedNormal(n, [&](auto add) {
-            for (uint32_t k = 0; k < rec.count; ++k) {
-                const TriangleRecord& t = m_TRec[m_Incident[rec.first + k]];
-                const int c = CornerOf(t, v);
-                if (c >= 0)
-                    add(t.normal[0], t.normal[1], t.normal[2], t.angle[c]);
+    VtnParallelSlices(nv, [&](std::size_t first, std::size_t last) {
+        for (std::size_t v = first; v < last; ++v) {
+            if (v + 4 < last) {
+                const VertexRecord& later = m_VRec[v + 4];
+                for (uint32_t k = 0; k < later.count; ++k)
+                    __builtin_prefetch(&m_TRec[m_Incident[later.first + k]]);
             }
-        });
-        if (n[0] == 0.0f && n[1] == 0.0f && n[2] == 0.0f) {
-            // Triangles that cancel out (or none): the fixed normal word.
-            vx->NormalCompressedSet(GVertex::NormalSum());
-            continue;
+            GVertex1* vx = m_Verts[v];
+            if (vx->NormalCompressedType() == 0)
+                continue;
+            const VertexRecord& rec = m_VRec[v];
+            float n[3];
+            AngleWeightedNormal(n, [&](auto add) {
+                for (uint32_t k = 0; k < rec.count; ++k) {
+                    const TriangleRecord& t = m_TRec[m_Incident[rec.first + k]];
+                    const int c = CornerOf(t, static_cast<uint32_t>(v));
+                    if (c >= 0)
+                        add(t.normal[0], t.normal[1], t.normal[2], t.angle[c]);
+                }
+            });
+            if (n[0] == 0.0f && n[1] == 0.0f && n[2] == 0.0f) {
+                // Triangles that cancel out (or none): the fixed normal word.
+                vx->NormalCompressedSet(GVertex::NormalSum());
+                continue;
+            }
+            std::copy(n, n + 3, VertexNormal(static_cast<uint32_t>(v)));
+            vx->NormalCompressedSet(GVector3(n[0], n[1], n[2]), 1);
         }
-        std::copy(n, n + 3, VertexNormal(v));
-        vx->NormalCompressedSet(GVector3(n[0], n[1], n[2]), 1);
-    }
+    });
 }
 
 void TipsifyRun::SmoothBorders()

@@ -1,6 +1,8 @@
 #include "core/mesh/GTriangle1SearchOctree.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -30,7 +32,9 @@ void Reserve(TableSimple& table, unsigned long capacity)
     }
 }
 
-Node* NewTwoTableLeaf()
+}  // namespace
+
+Node* GTriangle1SearchOctree::NewTwoTableLeaf()
 {
     Node* n = VoxOcUtil3D::NodeAlloc();
     n->kind = VoxOcUtil3D::TwoTableLeaf;
@@ -39,12 +43,10 @@ Node* NewTwoTableLeaf()
     return n;
 }
 
-bool FiniteCorner(const GPointDouble& p)
+bool GTriangle1SearchOctree::FiniteCorner(const GPointDouble& p)
 {
     return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
 }
-
-}  // namespace
 
 // ---------------------------------------------------------------- construction
 
@@ -392,6 +394,214 @@ void GTriangle1SearchOctree::Remove(GTriangle1* t)
 
 // ---------------------------------------------------------------- query
 
+namespace {
+
+// The nearest-triangle walk of FindNearest: the general exploration with the
+// SelPrcTriPnt3 procedure (unstamped, nothing collected) done without its
+// virtual calls, record pools and sorting through qsort, visiting the cells
+// and triangles in exactly the same order so that ties between triangles at
+// the same distance go the same way. Pending cells form a double-ended queue
+// of positions in a cell store: cells holding the point (distance 0) go to
+// the front and are explored depth first, the others to the back, and the
+// queue is sorted by distance, then edge, whenever its front is not such a
+// cell; ties keep their queue order.
+class NearestWalk {
+public:
+    struct Cell {
+        Node* node;
+        GPointDouble centre;
+        double edge;
+        double priority;
+    };
+
+    NearestWalk(const GPointDouble& p, float maximum, float nearBound)
+        : m_Buffers(Scratch()), m_Point(p), m_Maximum(maximum), m_NearBound(nearBound)
+    {
+        Buffers& b = m_Buffers;
+        b.cells.clear();
+        if (b.queue.size() < 64)
+            b.queue.resize(64);
+        m_Head = m_Tail = b.queue.size() / 2;
+    }
+
+    void Run(Node* root, const GPointDouble& centre, double edge)
+    {
+        Buffers& b = m_Buffers;
+        const float d0 = VoxCubeSquareDist(m_Point, static_cast<float>(edge * 0.5), centre);
+        if (d0 >= m_Maximum || d0 >= m_Best)
+            return;
+        bool priorityMode = d0 != 0.0f;
+        bool sorted = true;
+        PushFront(NewCell(Cell{root, centre, edge, d0}));
+        bool stop = false;
+        while (!stop && m_Head != m_Tail) {
+            const uint32_t at = b.queue[m_Head++];
+            const Cell cell = b.cells[at];
+            Node* node = cell.node;
+            if (node->kind == VoxOcUtil3D::Inner) {
+                const size_t before = m_Tail - m_Head;
+                const double q = cell.edge * 0.25;
+                const double half = cell.edge * 0.5;
+                const float h = static_cast<float>(half * 0.5);
+                for (int i = 0; i < 8; ++i) {
+                    Node* child = node->children[i];
+                    if (!child)
+                        continue;
+                    const GPointDouble c(cell.centre.x + ((i & 4) ? q : -q), cell.centre.y + ((i & 2) ? q : -q),
+                                         cell.centre.z + ((i & 1) ? q : -q));
+                    const float d = VoxCubeSquareDist(m_Point, h, c);
+                    if (d >= m_Maximum || d >= m_Best)
+                        continue;
+                    const uint32_t k = NewCell(Cell{child, c, half, d});
+                    if (d == 0.0f) {
+                        PushFront(k);
+                    } else {
+                        PushBack(k);
+                        priorityMode = true;
+                    }
+                }
+                if (m_Tail - m_Head != before && priorityMode) {
+                    if (m_Head != m_Tail && b.cells[b.queue[m_Head]].priority != 0.0) {
+                        Sort();
+                        sorted = true;
+                    } else {
+                        sorted = false;
+                    }
+                }
+                continue;
+            }
+            TableSimple* table = node->kind == VoxOcUtil3D::TwoTableLeaf || node->kind == VoxOcUtil3D::ListLeaf
+                                     ? &node->TableB()
+                                     : nullptr;
+            void* single = node->kind == VoxOcUtil3D::SingleLeaf ? node->Element() : nullptr;
+            unsigned long pos = table ? table->m_Count : (single ? 1 : 0);
+            // The triangles and their corners lie anywhere in memory: all of
+            // the leaf's triangles are asked for at once, and the corners of
+            // the next one while this one is measured.
+            if (table)
+                for (unsigned long k = 0; k < pos; ++k)
+                    __builtin_prefetch(table->m_Slots[table->m_Start + k]);
+            while (pos-- > 0) {
+                auto* t = static_cast<GTriangle1*>(table ? table->m_Slots[table->m_Start + pos] : single);
+                if (table && pos > 0) {
+                    const auto* next = static_cast<const GTriangle1*>(table->m_Slots[table->m_Start + pos - 1]);
+                    for (const GVertex1* v : next->m_Vertex)
+                        __builtin_prefetch(v);
+                }
+                signed char region = -1;
+                GVector3 normal;
+                const float bound = m_Best < m_Maximum ? m_Best : m_Maximum;
+                const float d = static_cast<float>(t->SquareDistPtTri(m_Point, region, normal, bound));
+                if (d < m_NearBound) {
+                    m_Found = nullptr;
+                    stop = true;
+                    break;
+                }
+                if (d >= m_Best)
+                    continue;
+                m_Best = d;
+                m_Found = t;
+                m_Region = region;
+                if (d == 0.0f) {
+                    stop = true;
+                    break;
+                }
+                // Cells that cannot beat the new best leave the back.
+                while (m_Head != m_Tail && priorityMode) {
+                    if (!sorted) {
+                        Sort();
+                        sorted = true;
+                    }
+                    if (static_cast<double>(m_Best) > b.cells[b.queue[m_Tail - 1]].priority)
+                        break;
+                    --m_Tail;
+                }
+            }
+        }
+    }
+
+    float m_Best = 1e38f;
+    GTriangle1* m_Found = nullptr;
+    int32_t m_Region = -1;
+
+private:
+    struct Buffers {
+        std::vector<Cell> cells;
+        std::vector<uint32_t> queue;
+    };
+    static Buffers& Scratch()
+    {
+        thread_local Buffers buffers;
+        return buffers;
+    }
+
+    uint32_t NewCell(const Cell& c)
+    {
+        Buffers& b = m_Buffers;
+        b.cells.push_back(c);
+        return static_cast<uint32_t>(b.cells.size() - 1);
+    }
+
+    // Moves the pending cells to the middle of a queue at least twice their
+    // number long.
+    void Recentre()
+    {
+        Buffers& b = m_Buffers;
+        const size_t n = m_Tail - m_Head;
+        std::vector<uint32_t> grown(std::max<size_t>(b.queue.size(), 4 * n + 64));
+        const size_t start = (grown.size() - n) / 2;
+        std::copy(b.queue.begin() + m_Head, b.queue.begin() + m_Tail, grown.begin() + start);
+        b.queue.swap(grown);
+        m_Head = start;
+        m_Tail = start + n;
+    }
+    void PushFront(uint32_t k)
+    {
+        if (m_Head == 0)
+            Recentre();
+        m_Buffers.queue[--m_Head] = k;
+    }
+    void PushBack(uint32_t k)
+    {
+        if (m_Tail == m_Buffers.queue.size())
+            Recentre();
+        m_Buffers.queue[m_Tail++] = k;
+    }
+
+    // A stable sort by priority, then edge: the run already in order at the
+    // front stays, the rest is inserted after its equals one by one.
+    void Sort()
+    {
+        Buffers& b = m_Buffers;
+        const std::vector<Cell>& cells = b.cells;
+        auto less = [&cells](uint32_t x, uint32_t y) {
+            const Cell& a = cells[x];
+            const Cell& c = cells[y];
+            return a.priority != c.priority ? a.priority < c.priority : a.edge < c.edge;
+        };
+        uint32_t* first = b.queue.data() + m_Head;
+        uint32_t* last = b.queue.data() + m_Tail;
+        uint32_t* run = first + 1;
+        while (run < last && !less(*run, *(run - 1)))
+            ++run;
+        for (uint32_t* it = run; it < last; ++it) {
+            const uint32_t k = *it;
+            uint32_t* place = std::upper_bound(first, it, k, less);
+            std::move_backward(place, it, it + 1);
+            *place = k;
+        }
+    }
+
+    Buffers& m_Buffers;
+    GPointDouble m_Point;
+    float m_Maximum;
+    float m_NearBound;
+    size_t m_Head = 0;
+    size_t m_Tail = 0;
+};
+
+}  // namespace
+
 GTriangle1* GTriangle1SearchOctree::FindNearest(const GPointDouble& p, float stop, long* region, double* squared,
                                                 double maximum)
 {
@@ -400,15 +610,25 @@ GTriangle1* GTriangle1SearchOctree::FindNearest(const GPointDouble& p, float sto
             *squared = static_cast<double>(1e38f);
         return nullptr;
     }
-    VoxOcUtil3D::Cell root;
-    RootCell(root);
-    SelPrcTriPnt3 proc(p, static_cast<float>(maximum * maximum), stop);
-    VoxOcUtil3D::Explore(&root, &proc, nullptr, nullptr, nullptr);
+    if (!FiniteCorner(p)) {
+        // The walk's ordering needs comparable distances.
+        VoxOcUtil3D::Cell root;
+        RootCell(root);
+        SelPrcTriPnt3 proc(p, static_cast<float>(maximum * maximum), stop, false);
+        VoxOcUtil3D::Explore(&root, &proc, nullptr, nullptr, nullptr);
+        if (region)
+            *region = proc.m_Region;
+        if (squared)
+            *squared = proc.m_Best;
+        return proc.m_Found;
+    }
+    NearestWalk walk(p, static_cast<float>(maximum * maximum), stop);
+    walk.Run(m_Root, m_Centre, m_Edge);
     if (region)
-        *region = proc.m_Region;
+        *region = walk.m_Region;
     if (squared)
-        *squared = proc.m_Best;
-    return proc.m_Found;
+        *squared = walk.m_Best;
+    return walk.m_Found;
 }
 
 // ---------------------------------------------------------------- copy and merge

@@ -80,6 +80,12 @@ public:
     float m_SmallestCell;
 
 private:
+    static VoxOcUtil3D::Node* NewTwoTableLeaf();
+    static bool FiniteCorner(const GPointDouble& p);
+    // The build of a large mesh on the workers, called with the root cell
+    // set: the triangles are sorted into the cells of one level, whose
+    // subtrees are then built side by side.
+    void BuildBySpace(GPolyhedron* mesh, Thermometer* progress);
     void SplitLeaf(VoxOcUtil3D::Node* leaf, double q, const GPointDouble& centre);
     // Removal below node; true when the node was emptied (and freed, unless
     // it is the root).

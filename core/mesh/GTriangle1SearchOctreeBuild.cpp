@@ -1,15 +1,25 @@
-// The build of a mesh's search octree: on the calling thread for small meshes,
-// otherwise one range of triangles per pool worker, each into an octree of
-// the same root cell, merged by a last task.
+// The build of a mesh's search octree: on the calling thread for small meshes;
+// awaited by a thread outside the pool, the triangles are sorted into the
+// cells of one level whose subtrees the workers then build side by side;
+// left running, one range of triangles per pool worker, each into an octree
+// of the same root cell, merged by a last task.
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
 #include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
 #include "core/mesh/GTriangle1SearchOctree.h"
+#include "core/spatial/VoxCube.h"
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/ThermProgress.h"
 #include "core/runtime/Util1.h"
+#include "core/runtime/VtnParallelSlices.h"
 #include "core/runtime/VtnThreadQueue.h"
 
 namespace {
@@ -124,6 +134,20 @@ void GTriangle1SearchOctree::Build(GPolyhedron* mesh, Thermometer* progress, sho
                                     (lo.z + hi.z) * 0.5 + D / 1000.8765431234568);
             m_Edge = 1.04123470367 * D;
             m_Root = VoxOcUtil3D::NodeAlloc();
+            if (wait && VtnThreadFunc::SubmitGain() && std::isfinite(m_Edge) && std::isfinite(m_Centre.x) &&
+                std::isfinite(m_Centre.y) && std::isfinite(m_Centre.z)) {
+                try {
+                    BuildBySpace(mesh, progress);
+                } catch (...) {
+                    FreeTree();
+                    throw;
+                }
+                if (publish) {
+                    handedOver = true;
+                    *publish = this;
+                }
+                return;
+            }
         }
 
         auto merge = std::make_unique<VoxOcUtil3D::MergeOctreeTriangle>(this, publish);
@@ -195,6 +219,210 @@ void GTriangle1SearchOctree::Build(GPolyhedron* mesh, Thermometer* progress, sho
             delete this;
         throw;
     }
+}
+
+namespace {
+
+// Cells of one level of the octree as a grid: each cell's key is its path
+// of child indices from the root, three bits a level.
+struct LevelGrid {
+    GPointDouble rootCentre;
+    double rootEdge;
+    int level;
+
+    uint32_t Side() const { return 1u << level; }
+    // The key of the cell a point descends into (the same comparisons as
+    // the descent of an insertion).
+    uint32_t PointKey(const GPointDouble& p) const
+    {
+        GPointDouble c = rootCentre;
+        double q = rootEdge * 0.25;
+        uint32_t key = 0;
+        for (int l = 0; l < level; ++l) {
+            const int i = VoxOcUtil3D::ChildIndex(p, c);
+            key = key * 8 + static_cast<uint32_t>(i);
+            c = VoxOcUtil3D::ChildCentre(c, i, q);
+            q *= 0.5;
+        }
+        return key;
+    }
+    GPointDouble Centre(uint32_t key) const
+    {
+        GPointDouble c = rootCentre;
+        double q = rootEdge * 0.25;
+        for (int l = level; l-- > 0;) {
+            c = VoxOcUtil3D::ChildCentre(c, static_cast<int>((key >> (3 * l)) & 7u), q);
+            q *= 0.5;
+        }
+        return c;
+    }
+    uint32_t Key(uint32_t ix, uint32_t iy, uint32_t iz) const
+    {
+        uint32_t key = 0;
+        for (int l = level; l-- > 0;)
+            key = key * 8 + (((ix >> l) & 1u) << 2) + (((iy >> l) & 1u) << 1) + ((iz >> l) & 1u);
+        return key;
+    }
+    // The range of grid positions a coordinate interval may touch, widened
+    // by a little so that a corner on a cell face counts both cells.
+    void Range(double lo, double hi, double origin, uint32_t& first, uint32_t& last) const
+    {
+        const double w = rootEdge / Side();
+        const double a = std::floor((lo - origin) / w - 1e-7), b = std::floor((hi - origin) / w + 1e-7);
+        const double top = static_cast<double>(Side() - 1);
+        first = static_cast<uint32_t>(std::clamp(a, 0.0, top));
+        last = static_cast<uint32_t>(std::clamp(b, 0.0, top));
+    }
+};
+
+}  // namespace
+
+void GTriangle1SearchOctree::BuildBySpace(GPolyhedron* mesh, Thermometer* progress)
+{
+    const unsigned long T = mesh->m_Triangles.GetCount();
+    const unsigned long V = mesh->m_Vertices.GetCount();
+    ThermProgress steps(progress, VtnString(), 3);
+    // Enough cells of the split level for every worker to take many, few
+    // enough that each holds many triangles.
+    LevelGrid grid{m_Centre, m_Edge, T >= 200000 ? 4 : T >= 20000 ? 3 : 2};
+    const uint32_t side = grid.Side();
+    const uint32_t cellCount = side * side * side;
+    const GPointDouble origin(m_Centre.x - m_Edge * 0.5, m_Centre.y - m_Edge * 0.5, m_Centre.z - m_Edge * 0.5);
+
+    // The cell of every vertex, by its table position.
+    std::vector<uint32_t> vertexKey(V);
+    VtnParallelSlices(V, [&](std::size_t a, std::size_t b) {
+        for (std::size_t i = a; i < b; ++i)
+            vertexKey[i] = grid.PointKey(*mesh->m_Vertices.GetAt(i));
+    });
+
+    // The cells each triangle meets, slice by slice in triangle order.
+    // Triangles that cannot be placed so (a corner not a number, outside the
+    // root or not in the vertex table) are inserted one at a time at the end.
+    const unsigned slices = std::max(1u, static_cast<unsigned>(VtnThreadFunc::GetNbParallel())) + 1;
+    std::vector<std::vector<std::pair<uint32_t, uint32_t>>> placed(slices);
+    std::vector<std::vector<uint32_t>> aside(slices);
+    std::atomic<bool> failed{false};
+    VtnParallelSlices(
+        slices,
+        [&](std::size_t sa, std::size_t sb) {
+            for (std::size_t s = sa; s < sb; ++s) {
+                try {
+                    auto& out = placed[s];
+                    const unsigned long first = T * s / slices, last = T * (s + 1) / slices;
+                    out.reserve(last - first + (last - first) / 8);
+                    for (unsigned long k = first; k < last; ++k) {
+                        GTriangle1* t = mesh->m_Triangles.GetAt(k);
+                        GPointDouble box[2] = {*t->m_Vertex[0], *t->m_Vertex[0]};
+                        t->m_Vertex[1]->BoundingBox_Update(box[0], box[1]);
+                        t->m_Vertex[2]->BoundingBox_Update(box[0], box[1]);
+                        // (A corner that is not a number leaves the box as it was.)
+                        bool usable = VoxCubeContains(box[0], m_Edge * 0.5, m_Centre, nullptr) &&
+                                      VoxCubeContains(box[1], m_Edge * 0.5, m_Centre, nullptr);
+                        for (const GVertex1* v : t->m_Vertex)
+                            usable = usable && FiniteCorner(*v) && v->m_Index < V &&
+                                     mesh->m_Vertices.GetAt(v->m_Index) == v;
+                        if (!usable) {
+                            aside[s].push_back(static_cast<uint32_t>(k));
+                            continue;
+                        }
+                        uint32_t r[3][2];
+                        grid.Range(box[0].x, box[1].x, origin.x, r[0][0], r[0][1]);
+                        grid.Range(box[0].y, box[1].y, origin.y, r[1][0], r[1][1]);
+                        grid.Range(box[0].z, box[1].z, origin.z, r[2][0], r[2][1]);
+                        if (r[0][0] == r[0][1] && r[1][0] == r[1][1] && r[2][0] == r[2][1]) {
+                            out.emplace_back(grid.Key(r[0][0], r[1][0], r[2][0]), static_cast<uint32_t>(k));
+                            continue;
+                        }
+                        const double h = m_Edge / side * 0.5;
+                        for (uint32_t ix = r[0][0]; ix <= r[0][1]; ++ix)
+                            for (uint32_t iy = r[1][0]; iy <= r[1][1]; ++iy)
+                                for (uint32_t iz = r[2][0]; iz <= r[2][1]; ++iz) {
+                                    const uint32_t key = grid.Key(ix, iy, iz);
+                                    if (TriangleMeetsCube(t, h, grid.Centre(key)))
+                                        out.emplace_back(key, static_cast<uint32_t>(k));
+                                }
+                    }
+                } catch (const std::bad_alloc&) {
+                    failed = true;
+                }
+            }
+        },
+        1);
+    if (failed)
+        throw E_NotEnoughMemory();
+    steps.Progress(1.0, 1);
+
+    // Each cell's triangles in triangle order (a stable counting sort).
+    std::vector<uint64_t> start(static_cast<size_t>(cellCount) + 1, 0);
+    for (const auto& out : placed)
+        for (const auto& e : out)
+            ++start[e.first + 1];
+    for (uint32_t c = 0; c < cellCount; ++c)
+        start[c + 1] += start[c];
+    std::vector<uint32_t> order(start[cellCount]);
+    {
+        std::vector<uint64_t> fill(start.begin(), start.end() - 1);
+        for (auto& out : placed) {
+            for (const auto& e : out)
+                order[fill[e.first]++] = e.second;
+            std::vector<std::pair<uint32_t, uint32_t>>().swap(out);
+        }
+    }
+
+    // The inner nodes above the split level, then every cell's subtree built
+    // on its own by the workers, the largest cells first.
+    std::vector<uint32_t> cells;
+    for (uint32_t c = 0; c < cellCount; ++c)
+        if (start[c + 1] > start[c])
+            cells.push_back(c);
+    std::stable_sort(cells.begin(), cells.end(),
+                     [&](uint32_t a, uint32_t b) { return start[a + 1] - start[a] > start[b + 1] - start[b]; });
+    using Node = VoxOcUtil3D::Node;
+    std::vector<Node*> slot(cellCount, nullptr);
+    for (uint32_t c : cells) {
+        Node* node = m_Root;
+        for (int l = grid.level - 1; l > 0; --l) {
+            Node*& child = node->children[(c >> (3 * l)) & 7u];
+            if (!child)
+                child = VoxOcUtil3D::NodeAlloc();
+            node = child;
+        }
+        node->children[c & 7u] = NewTwoTableLeaf();
+        slot[c] = node->children[c & 7u];
+    }
+    std::atomic<size_t> next{0};
+    const double q = m_Edge / side * 0.25;
+    VtnParallelSlices(
+        slices,
+        [&](std::size_t, std::size_t) {
+            try {
+                for (size_t i = next++; i < cells.size() && !failed; i = next++) {
+                    const uint32_t c = cells[i];
+                    const GPointDouble centre = grid.Centre(c);
+                    Node* node = slot[c];
+                    for (uint64_t k = start[c]; k < start[c + 1]; ++k) {
+                        GTriangle1* t = mesh->m_Triangles.GetAt(order[k]);
+                        for (GVertex1* v : t->m_Vertex)
+                            if (vertexKey[v->m_Index] == c)
+                                InsertPoint(v, q, centre, node);
+                        InsertTriangleInNode(t, q, centre, node);
+                    }
+                }
+            } catch (const E_Exception&) {
+                failed = true;
+            } catch (const std::bad_alloc&) {
+                failed = true;
+            }
+        },
+        1);
+    if (failed)
+        throw E_NotEnoughMemory();
+    steps.Progress(2.0, 1);
+    for (const auto& rest : aside)
+        for (uint32_t k : rest)
+            Insert(mesh->m_Triangles.GetAt(k));
+    steps.Progress(3.0, 1);
 }
 
 void VoxOcUtil3D::CellFromMesh(Cell* cell, GPolyhedron* mesh)

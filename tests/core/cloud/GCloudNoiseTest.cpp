@@ -6,9 +6,12 @@
 #include <random>
 #include <set>
 #include <tuple>
+#include <vector>
 
 #include "core/cloud/CloudOctree.h"
 #include "core/cloud/GCloud.h"
+#include "core/runtime/VtnThreadFunc.h"
+#include "core/runtime/VtnThreadPool.h"
 
 namespace {
 
@@ -68,6 +71,35 @@ TEST(GCloudNoise, RemovesNearlyAllOfOnePercentOutliersFromASmoothScan)
     EXPECT_GE(caught, 0.95 * scan.noise.size());
     // The scan itself stays: few of its points are taken for noise.
     EXPECT_LT(noise->GetNumber() - caught, 0.03 * (n - scan.noise.size()));
+}
+
+TEST(GCloudNoise, LeavesMeasuredOnSeveralWorkersOrOneGiveTheSameSplit)
+{
+    // The second call measures the leaves of the octree the first one built:
+    // measured side by side on the workers or on this thread alone, the
+    // measures, their largest and so the split must be the same.
+    VtnThreadPool::CreateGlobal(4);
+    const unsigned before = VtnThreadFunc::GetNbParallel();
+    NoisyScan scan(300, 0.01, 3);
+    std::vector<std::multiset<Key>> noiseSets;
+    std::vector<unsigned long> kepts;
+    for (unsigned char workers : {4, 1}) {
+        VtnThreadFunc::SetNbParallel(workers);
+        ASSERT_EQ(scan.cloud.NoiseReductionInit(nullptr), 0);
+        GCloud* kept = nullptr;
+        GCloud* noise = nullptr;
+        ASSERT_EQ(scan.cloud.NoiseReductionSplit(90, kept, noise), 0);
+        std::unique_ptr<GCloud> k(kept), z(noise);
+        std::multiset<Key> keys;
+        for (unsigned long i = 0; i < noise->GetNumber(); ++i)
+            keys.insert(KeyOf(noise->GetPoint(i)));
+        noiseSets.push_back(keys);
+        kepts.push_back(kept->GetNumber());
+    }
+    VtnThreadFunc::SetNbParallel(static_cast<unsigned char>(before));
+    EXPECT_GT(noiseSets[0].size(), 500u);
+    EXPECT_EQ(kepts[0], kepts[1]);
+    EXPECT_TRUE(noiseSets[0] == noiseSets[1]);
 }
 
 TEST(GCloudNoise, PercentMovesTheThresholdBetweenTheExtremes)

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <random>
 #include <unordered_map>
 #include <vector>
 
@@ -20,6 +21,8 @@
 #include "core/runtime/GVertex1.h"
 #include "core/runtime/Matrix3x4.h"
 #include "core/runtime/Thermometer.h"
+#include "core/runtime/VtnThreadFunc.h"
+#include "core/runtime/VtnThreadPool.h"
 #include "core/texture/VtnTexture.h"
 #include "core/texture/VtnTextureMap.h"
 #include "tests/core/texture/PhotoProjection.h"
@@ -350,6 +353,47 @@ TEST(Tipsify, LargeMeshIsCutIntoTablesWithEveryTriangleOnceAndACacheFriendlyOrde
     const double ours = FifoMissRatio(set);
     EXPECT_LE(ours, reference * 1.10) << "ours " << ours << " reference " << reference;
     delete torus;
+}
+
+TEST(Tipsify, OneWorkerAndSeveralGiveTheSameTables)
+{
+    // A shuffled torus with a band of triangles left out (borders) and a
+    // crease angle that splits many vertices: the records, crease tests and
+    // normals made side by side must give the tables of one worker, word for
+    // word.
+    std::vector<std::array<double, 3>> points;
+    std::vector<Tri> all, tris;
+    TorusData(300, 120, points, all);
+    for (std::size_t k = 0; k < all.size(); ++k)
+        if (k % 600 >= 40)
+            tris.push_back(all[k]);
+    std::mt19937 rng(4);
+    std::shuffle(tris.begin(), tris.end(), rng);
+    VtnThreadPool::CreateGlobal(4);
+    const unsigned before = VtnThreadFunc::GetNbParallel();
+    std::vector<std::vector<uint8_t>> runs;
+    for (unsigned char workers : {1, 4}) {
+        VtnThreadFunc::SetNbParallel(workers);
+        GPolyhedron* mesh = BuildMesh(points, tris);
+        VtnGlSet set;
+        ASSERT_EQ(mesh->Tipsify(set, 0.02f, 0, nullptr, nullptr, nullptr, nullptr), 0);
+        std::vector<uint8_t> bytes;
+        auto append = [&bytes](const void* p, std::size_t n) {
+            bytes.insert(bytes.end(), static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + n);
+        };
+        for (unsigned long i = 0; i < set.m_Count; ++i) {
+            const VtnGlTable* t = set.GetAt(i);
+            append(t->m_Indices, 3 * sizeof(uint16_t) * t->m_NbTriangles);
+            append(t->m_Positions, sizeof(GPointSimple) * t->m_NbVertices);
+            append(t->m_Normals, 3 * sizeof(int16_t) * t->m_NbVertices);
+        }
+        runs.push_back(bytes);
+        set.Delete();
+        delete mesh;
+    }
+    VtnThreadFunc::SetNbParallel(static_cast<unsigned char>(before));
+    EXPECT_GT(runs[0].size(), 9 * all.size());
+    EXPECT_TRUE(runs[0] == runs[1]);
 }
 
 TEST(Tipsify, CancelGoesToTheErrorBufferOrPassesOnAndTheMeshIsRestored)

@@ -9,6 +9,7 @@
 #include "core/mesh/GTriangle1.h"
 #include "core/mesh/GTriangle1SearchBasic.h"
 #include "core/mesh/GTriangle1SearchOctree.h"
+#include "core/mesh/SelPrcTriPnt3.h"
 #include "core/spatial/VoxCube.h"
 #include "core/runtime/GVertex1.h"
 #include "core/runtime/Util1.h"
@@ -119,6 +120,71 @@ TEST(GTriangle1SearchOctree, StaysExactAfterRandomRemovalsAndInsertions)
     ExpectSameDistances(Nearest(octree, pts, pts.size()), Nearest(basic, pts, pts.size()));
     for (size_t i = third / 2; i < third; ++i)
         m.poly->m_Triangles.RecordNewElm(all[i]);
+}
+
+TEST(GTriangle1SearchOctree, NearestPicksWhatTheGeneralExplorationPicks)
+{
+    // Queries on corners and edge middles of a grid are equally near several
+    // triangles: the one returned must be the one the exploration with the
+    // nearest-triangle procedure returns, as must region and distance, also
+    // under a near bound and a largest distance.
+    WorkerCount wc(4);
+    Mesh m;
+    searchtest::Waves(m, 50, 0.0);
+    GTriangle1SearchOctree octree(m.poly, nullptr);
+    std::vector<GPointDouble> pts = PointsNear(*m.poly, 3000, 0.7, 5);
+    for (int j = 0; j <= 50; j += 7)
+        for (int i = 0; i <= 50; i += 3) {
+            pts.emplace_back(i, j, 0.0);
+            pts.emplace_back(i + 0.5, j, 0.25);
+            pts.emplace_back(i + 0.5, j + 0.5, -2.0);
+        }
+    pts.emplace_back(25.0, 25.0, 40.0);
+    struct Limits {
+        float stop;
+        double maximum;
+    };
+    for (const Limits lim : {Limits{0.0f, 1e17}, Limits{0.01f, 1e17}, Limits{0.0f, 0.3}}) {
+        for (const GPointDouble& p : pts) {
+            VoxOcUtil3D::Cell root;
+            octree.RootCell(root);
+            SelPrcTriPnt3 proc(p, static_cast<float>(lim.maximum * lim.maximum), lim.stop, false);
+            VoxOcUtil3D::Explore(&root, &proc, nullptr, nullptr, nullptr);
+            long region = 99;
+            double sq = 0.0;
+            GTriangle1* t = octree.FindNearest(p, lim.stop, &region, &sq, lim.maximum);
+            ASSERT_EQ(t, proc.m_Found) << p.x << " " << p.y << " " << p.z;
+            EXPECT_EQ(region, proc.m_Region);
+            EXPECT_EQ(sq, static_cast<double>(proc.m_Best));
+        }
+    }
+}
+
+TEST(GTriangle1SearchOctree, WorkerBuildLeavesOutOnlyTrianglesWithABadCorner)
+{
+    // A mesh large enough for the build on the workers, one triangle with a
+    // corner that is not a number: every other triangle is found as by the
+    // brute force, that one never.
+    WorkerCount wc(4);
+    std::vector<std::array<double, 3>> pts;
+    std::vector<topotest::Tri> tris;
+    searchtest::AddSphere(pts, tris, 40, 40, 5.0);
+    pts.push_back({0.0, 0.0, 5.5});
+    pts.push_back({0.2, 0.0, 5.5});
+    pts.push_back({std::numeric_limits<double>::quiet_NaN(), 0.1, 5.5});
+    const int n = static_cast<int>(pts.size());
+    tris.push_back({n - 3, n - 2, n - 1});
+    Mesh m;
+    topotest::Build(m, pts, tris);
+    GTriangle1SearchOctree octree(m.poly, nullptr);
+    GTriangle1SearchBasic basic(m.poly);
+    std::vector<GPointDouble> near;
+    for (const GPointDouble& p : PointsNear(*m.poly, 400, 0.3, 9))
+        if (std::isfinite(p.x))
+            near.push_back(p);
+    ExpectSameDistances(Nearest(octree, near, near.size()), Nearest(basic, near, near.size()));
+    double sq = 0.0;
+    EXPECT_NE(octree.FindNearest(GPointDouble(0.1, 0.0, 5.5), 0.0f, nullptr, &sq, 1e17), m.t.back());
 }
 
 TEST(GTriangle1SearchOctree, RejectsEveryNonFiniteCorner)
