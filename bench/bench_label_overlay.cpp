@@ -2,8 +2,12 @@
 // renderer (run with LIBGL_ALWAYS_SOFTWARE=1): per redraw, the regular pass
 // of the labels, the colour-scale legend, then the overlay pass (anchor
 // projection, placement with layout shrinking, the shortest arrangement of
-// the leaders, drawing of boxes and leaders). No public program lays out
-// these labels, so there is no peer: the goal is half a 60 Hz frame.
+// the leaders, drawing of boxes, leaders and texts). The view draws its
+// texts as the program's view does, from the font's glyph lists: one raster
+// position and one list a glyph for each text ("per text"), or all texts of
+// the pass as textured quads ("batched", what the program does now); the
+// two alternate, medians of the pairs. No public program lays out these
+// labels, so there is no peer: the goal is half a 60 Hz frame.
 //
 //   bench_label_overlay [labels...]     (default: 200 1000)
 #include <GL/gl.h>
@@ -16,9 +20,12 @@
 
 #include "BenchTiming.h"
 #include "platform/gl/VtnEglContext.h"
+#include "platform/gl/VtnGlBitmapFont.h"
 #include "platform/gl/VtnGlFramebuffer.h"
+#include "platform/gl/VtnGlTextLists.h"
 #include "scene/annotation/ColorLegend.h"
 #include "scene/annotation/DLabel.h"
+#include "scene/annotation/DLabelBatch.h"
 #include "scene/colorscale/ColorGradient.h"
 #include "scene/document/CommandKey.h"
 #include "scene/document/DCompTree.h"
@@ -30,6 +37,27 @@ namespace {
 
 constexpr int W = 1920, H = 1080;
 constexpr double kGoalMs = 8.0;
+
+// An off-screen view that draws text with the glyph lists of the program's
+// font, one text at a time or the pass's texts in one batch.
+class TextView : public OffscreenView {
+public:
+    TextView(int w, int h) : OffscreenView(w, h), m_Lists(std::make_unique<VtnGlBitmapFont>("Arial", 12)) {}
+    void DrawText3D(GPointDouble p, VtnString text, int align, int) override
+    {
+        if (text.m_Wide && *text.m_Wide)
+            m_Lists.DrawAt(p.x, p.y, p.z == 0 ? 1e-30 : p.z, VtnGlBitmapFont::Decode(text.ToUtf8()), align);
+    }
+    void DrawTexts3D(const std::vector<VtnText3D>& texts) override
+    {
+        if (m_Batched)
+            m_Lists.DrawBatch(DLabelBatch::GlTexts(texts));
+        else
+            OpenGLScene::DrawTexts3D(texts);
+    }
+    VtnGlTextLists m_Lists;
+    bool m_Batched = true;
+};
 
 double Redraw(DCompTree& doc, OffscreenView& view, const ColorGradient& scale, int rounds)
 {
@@ -62,11 +90,11 @@ int main(int argc, char** argv)
     fbo.Bind();
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
-    std::printf("label overlay, %d x %d, per redraw (goal %.1f ms)\n", W, H, kGoalMs);
-    std::printf("%8s %10s %10s %8s %8s\n", "labels", "ours ms", "peer ms", "ratio", "layout");
+    std::printf("label overlay, %d x %d, per redraw, medians of alternated pairs (goal %.1f ms)\n", W, H, kGoalMs);
+    std::printf("%8s %14s %14s %10s %8s %6s\n", "labels", "per text ms", "batched ms", "goal ms", "layout", "load");
     for (int n : counts) {
         DCompTree doc;
-        OffscreenView view(W, H);
+        TextView view(W, H);
         view.m_Tree = &doc;
         doc.m_Scenes.RecordNewElm_I(&view);
         doc.m_CurScene = doc.m_PaintingScene = &view;
@@ -83,11 +111,19 @@ int main(int argc, char** argv)
         ColorGradient scale;
         scale.InitGradient(-1, 1);
         scale.m_LegendMode = 1;
-        Redraw(doc, view, scale, 2);  // registration and first placement
-        const int rounds = n >= 1000 ? 10 : 30;
-        const double ms = Redraw(doc, view, scale, rounds);
+        Redraw(doc, view, scale, 2);  // registration, first placement, glyphs
+        const int rounds = n >= 1000 ? 3 : 10;
+        std::vector<double> perText, batched;
+        for (int pair = 0; pair < 5; ++pair) {
+            view.m_Batched = false;
+            perText.push_back(Redraw(doc, view, scale, rounds));
+            view.m_Batched = true;
+            batched.push_back(Redraw(doc, view, scale, rounds));
+        }
         DLabel* first = static_cast<DLabel*>(view.m_LabelTable.m_Slots[view.m_LabelTable.m_Start]);
-        std::printf("%8d %10.2f %10s %8s %8d\n", n, ms, "-", "-", first ? first->m_LayoutTypes[0] : -1);
+        std::printf("%8d %14.2f %14.2f %10.1f %8d %6.1f\n", n, Median(perText), Median(batched), kGoalMs,
+                    first ? first->m_LayoutTypes[0] : -1, LoadAverage());
+        view.m_Lists.Release();
         doc.m_Scenes.Clear();
     }
     return 0;

@@ -60,6 +60,79 @@ const StringEntry kEditStrings[] = {
     {938, "New Group"},
 };
 
+// The commands' status-bar prompts: the string with the command's number
+// holds the prompt, then after a line break the tooltip (none when the
+// string has no line break).
+const StringEntry kCommandPrompts[] = {
+    {32775, "Import cloud. Several cloud files can be imported together\nImport cloud(s)"},
+    {32785, "Explode polylines AND set of polylines"},
+    {32786, "Calculate the convex hull of a point set"},
+    {32788, "Calculate the section passing through the clicked points\nFreehand planar section"},
+    {32791, "Import mesh. Several meshes can be imported at the same time\nImport mesh"},
+    {32792, "Convert meshes, polylines, points, etc. into clouds"},
+    {32794, "Clean or cut cloud(s) using a polygonal stretchable box"},
+    {32795, "Change background color\nBackground color"},
+    {32797, "Export mesh(es)\nExport mesh(es)"},
+    {32798, "Export Cloud(s) for an external use\nExport Cloud(s)"},
+    {32799, "Export polylines: contour(s), section(s), etc.\nExport polylines"},
+    {32800, "Create a 3D mesh\n3D Mesh Creation"},
+    {32802, "Chordal/Deviation error refine\nDeviation error refine"},
+    {32803, "Smoothing mesh"},
+    {32805, "Calculate the external contour silhouette of a mesh or line set\nExternal contour; silhouette"},
+    {32807, "Mesh Contours  to provide a surface with holes\nConstraint meshing"},
+    {32808, "Analyse the cloud density and eliminante scattered points or to explode a cloud\nFilter / Explode Cloud(s)"},
+    {32809, "Create cloud(s) by projecting grid(s) onto mesh(es)\nGrid projection"},
+    {32810, "To verify the mesh integrity\nVerify Integrity"},
+    {32811, "Import IGES-STEP file\nImport IGES-STEP file"},
+    {32812, "Mesh reduction\nMesh reduction"},
+    {32817, "Extract contour(s) / hole(s)"},
+    {32818, "Import polyline: contour(s), section(s)\nImport polylines"},
+    {32820, "Planar sections\nPlanar sections."},
+    {32823, "Recreate topology to merge/sew common borders / convert surfaces to meshes"},
+    {32826, "2D Mesh creation (along a direction)\n2D Mesh Creation"},
+    {32827, "Filling / smooth borders\nFill holes / smooth borders"},
+    {32828, "Eliminate spikes"},
+    {32841, "To make an offset of the mesh"},
+    {32845, "To modify the number and size of points to display\nCloud aspect"},
+    {32886, "Translation of the selected entity with a vector"},
+    {32890, "Rotation of the selected entity with an angle"},
+    {32891, "Align one, two or three points on one two or three matching points"},
+    {32893, "To make point mirror OR axis mirror OR planar mirror"},
+    {32895, "Intersection Plane/Line OR Plane/Plane OR Plane/Plane/Plane\nPlanar intersection"},
+    {32896, "Projection onto line, plane or mesh"},
+    {32902, "Chaining polylines and group to make set of polylines"},
+    {32910, "Best fit alignment giving N source points and N target points.\nBest align N points"},
+    {32912, "Make a best fit of all the selected entities. The first entity selected is kept immobile.\nBest fit registration"},
+    {32914, "\nMake compound mesh"},
+    {32916, "Restricts the selected meshes to better approximate the contours\nFind contour restrictions..."},
+    {32919, "Calculate the parallel contour of existing contours"},
+    {32931, "Recalculates polyline vertices for smoothing"},
+    {32948, "Recalculates vertices to smooth mesh(es) or polyline(s)"},
+    {32949, "Make offset of mesh(es) or polyline(s)"},
+    {32951, "Compute closed mesh volume or cubature between two surfaces having the same contour\nCompute Volume / Cubature."},
+    {32955, "Edit inspection color and values\nEdit inspection colors"},
+    {32962, "To Create an Inspection Label or to Edit an existing Label (change values to show, comment, tolerance, ...)\nInspection Label"},
+    {32975, "Create best plane/cylinder/sphere/circle from the selected entities\nBest shape"},
+    {32989, "Boolean Fusion\nBoolean Fusion"},
+    {33000, "Mesh two contours to provide a cylindrical surface\nMesh two contours / cylinder"},
+    {33001, "To measure/digitize a shape with a scanner\nMeasure Shape / Digitize"},
+    {33003, "To mutiply the size of selected object by a scale"},
+    {33013, "Intersect planar polylines or meshes\nPlanar intersection"},
+    {33014, "Calculate a curve polyline to join two polyline endpoints"},
+    {33018, "Radial sections\nRadial sections"},
+    {33025, "Section along polyline or curve\nSection along curve"},
+    {33028, "Create local coordinate sytem\nCreate local coordinate sytem"},
+    {33029, "Extract Feature Line"},
+    {33051, "To do a registration with coordinate system."},
+    {33055, "Change entities and/or background aspect\nColors and Aspect"},
+    {33059, "To modify a part of the polyline with a curve or a segment"},
+    {33076, "Create an ortho-image from the current 3D View\nExport ortho-image to a file"},
+    {33091, "Merge all the clouds together to provide one cloud"},
+    {33105, "Export IGES-STEP file\nExport IGES-STEP file"},
+    {33109, "Cut a polyline in 2 or more parts by clicking points on the polyline"},
+    {33110, "To customize, print or export Labels\nLabel Tools"},
+};
+
 // The context menu of the explorer and the views (its first popup shows).
 VtnMenuDesc ContextMenu()
 {
@@ -142,6 +215,8 @@ void AppResources::Register()
     for (const StringEntry& s : kStrings)
         english.SetString(s.id, s.text);
     for (const StringEntry& s : kEditStrings)
+        english.SetString(s.id, s.text);
+    for (const StringEntry& s : kCommandPrompts)
         english.SetString(s.id, s.text);
     english.SetMenu(IDR_MAINFRAME, MainMenu());
     english.SetMenu(IDR_CONTEXT, ContextMenu());

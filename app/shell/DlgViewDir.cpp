@@ -72,6 +72,18 @@ void DlgViewDir::StopCommand()
 
 void DlgViewDir::OnWindowDestroyed() { delete this; }
 
+void DlgViewDir::OnMove(int, int)
+{
+    if (m_Point)
+        m_Point->UpdatePosition(this);
+}
+
+void DlgViewDir::OnSize(int, int)
+{
+    if (m_Point)
+        m_Point->UpdatePosition(this);
+}
+
 void DlgViewDir::SetStatus(int stringId)
 {
     if (IsWindow())
@@ -158,11 +170,12 @@ void DlgViewDir::WithTwoPoints()
             }
         }
     }
+    if (*alive)
+        m_Point = nullptr;  // moving the tool no longer touches the point input
     if (status != DlgPoint::Deleted)
         delete point;
     if (!*alive)
         return;
-    m_Point = nullptr;
     if (done) {
         StopCommand();  // deletes this
         return;

@@ -38,6 +38,9 @@ protected:
     void OnOK() override;
     void OnCancel() override;
     void OnWindowDestroyed() override;
+    // The docked point input follows the tool.
+    void OnMove(int left, int top) override;
+    void OnSize(int width, int height) override;
 
 private:
     void SetStatus(int stringId);

@@ -17,6 +17,7 @@
 #include "platform/gl/VtnGlTextLists.h"
 #include "platform/gl/VtnGlOverlay.h"
 #include "platform/gl/VtnGlShareGroup.h"
+#include "scene/annotation/DLabelBatch.h"
 #include "scene/document/CommandKey.h"
 #include "scene/document/DAspect.h"
 #include "scene/document/DCompTree.h"
@@ -321,15 +322,16 @@ void GLSceneView::DrawText3D(GPointDouble position, VtnString text, int align, i
     VtnGlTextLists* lists = EnsureFont();
     if (!lists)
         return;
-    const std::u32string codes = VtnGlBitmapFont::Decode(text.ToUtf8());
     if (relative == 1)
         position = GPointDouble(position.x - m_Target.x, position.y - m_Target.y, position.z - m_Target.z);
-    glRasterPos3d(position.x, position.y, position.z == 0 ? 1e-30 : position.z);
-    if (align) {
-        const int width = lists->Font().TextWidth(codes);
-        glBitmap(0, 0, 0, 0, align == 1 ? -float(width) : -float(width) / 2, 0, nullptr);
-    }
-    lists->Draw(codes);
+    lists->DrawAt(position.x, position.y, position.z == 0 ? 1e-30 : position.z,
+                  VtnGlBitmapFont::Decode(text.ToUtf8()), align);
+}
+
+void GLSceneView::DrawTexts3D(const std::vector<VtnText3D>& texts)
+{
+    if (VtnGlTextLists* lists = EnsureFont())
+        lists->DrawBatch(DLabelBatch::GlTexts(texts));
 }
 
 int GLSceneView::AxisCorner()

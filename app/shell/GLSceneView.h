@@ -40,6 +40,8 @@ public:
     // Any text the installed fonts can show (glyph lists made per block of
     // 256 code points at first use, missing glyphs from a fallback font).
     void DrawText3D(GPointDouble position, VtnString text, int align, int relative) override;
+    // All in one batch of textured quads.
+    void DrawTexts3D(const std::vector<VtnText3D>& texts) override;
     // The font height may have changed: the glyph lists are made again
     // at the next text.
     void RebuildTextFont(int flags) override;

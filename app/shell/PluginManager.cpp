@@ -233,7 +233,8 @@ std::vector<VtnMenuItemDesc> PluginManager::RewriteMenu(const std::vector<VtnMen
 }
 
 std::vector<PluginRibbonPanel> PluginManager::RibbonPanels(const std::vector<VtnMenuItemDesc>& popup,
-                                                           PluginRecord* record, bool smallStrip, bool largeStrip)
+                                                           PluginRecord* record, bool smallStrip, bool largeStrip,
+                                                           const VtnResourceSet* module)
 {
     std::vector<PluginRibbonPanel> panels;
     int s = smallStrip ? 0 : -1, l = largeStrip ? 0 : -1, panelNumber = 0;
@@ -262,18 +263,25 @@ std::vector<PluginRibbonPanel> PluginManager::RibbonPanels(const std::vector<Vtn
         }
         if (!current)
             newNumbered();
-        PluginRibbonButton b{PluginRibbonButton::Plain, number, t, -1, -1, {}};
+        PluginRibbonButton b{PluginRibbonButton::Plain, number, t, -1, -1, {}, {}, {}};
         if (item.IsPopup()) {
             b.kind = PluginRibbonButton::DropDown;
             b.menu = RewriteMenu(item.items, record);
         } else if (c == '1' && s >= 0 && l >= 0) {
-            b = {PluginRibbonButton::Large, number, StripPrefix(t), s++, l++, {}};
+            b = {PluginRibbonButton::Large, number, StripPrefix(t), s++, l++, {}, {}, {}};
         } else if (c == '2' && s >= 0) {
-            b = {PluginRibbonButton::Small, number, StripPrefix(t), s++, -1, {}};
+            b = {PluginRibbonButton::Small, number, StripPrefix(t), s++, -1, {}, {}, {}};
         } else if (c == '4') {
-            b = {PluginRibbonButton::CheckBox, number, StripPrefix(t), -1, -1, {}};
+            b = {PluginRibbonButton::CheckBox, number, StripPrefix(t), -1, -1, {}, {}, {}};
         } else if (c == '1' || c == '2') {
             b.label = StripPrefix(t);
+        }
+        if (b.kind != PluginRibbonButton::CheckBox && b.kind != PluginRibbonButton::DropDown) {
+            b.toolTip = b.label;
+            const std::string* text = module ? module->FindString(item.id) : nullptr;
+            const size_t cut = text ? text->rfind('\n') : std::string::npos;
+            if (cut != std::string::npos)
+                b.description = text->substr(0, cut);
         }
         panels.back().buttons.push_back(b);
     }
@@ -336,7 +344,7 @@ void PluginManager::BuildPluginRibbon(PluginRecord* record)
                        PluginBitmap(m, bitmap) != nullptr;
             };
             const bool large = strip(uint32_t(2 * k)), small = strip(uint32_t(2 * k + 1));
-            m_MainFrame->AddPluginRibbonPage(top.text, RibbonPanels(top.items, record, small, large));
+            m_MainFrame->AddPluginRibbonPage(top.text, RibbonPanels(top.items, record, small, large, module));
         }
     }
 }

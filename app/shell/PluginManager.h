@@ -42,6 +42,10 @@ struct PluginRibbonButton {
     std::string label;
     int smallImage = -1, largeImage = -1;
     std::vector<VtnMenuItemDesc> menu;  // a drop-down's rewritten items
+    // Buttons (not check boxes or drop-downs): the tooltip is the label, the
+    // description what the plug-in's string of the item says before its
+    // last line break.
+    std::string toolTip, description;
 };
 struct PluginRibbonPanel {
     std::string name;
@@ -91,9 +95,11 @@ public:
     // The plug-in's menus rewritten with host numbers ('0' items dropped,
     // '1' to '4' prefixes removed, empty texts made separators).
     std::vector<VtnMenuItemDesc> RewriteMenu(const std::vector<VtnMenuItemDesc>& items, PluginRecord* record);
-    // The panels of one ribbon page from a plug-in popup.
+    // The panels of one ribbon page from a plug-in popup; module holds the
+    // menu and the strings of its items (may be null).
     std::vector<PluginRibbonPanel> RibbonPanels(const std::vector<VtnMenuItemDesc>& popup, PluginRecord* record,
-                                                bool smallStrip, bool largeStrip);
+                                                bool smallStrip, bool largeStrip,
+                                                const VtnResourceSet* module = nullptr);
 
     // The toolbars of a plug-in, numbered and handed to the frame (when
     // there is one); a toolbar without its resource or its images is skipped.

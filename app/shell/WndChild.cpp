@@ -12,6 +12,7 @@
 #include "platform/ui/VtnCmdUI.h"
 #include "platform/ui/VtnResources.h"
 #include "scene/annotation/CmdNonMod.h"
+#include "scene/annotation/DLabel.h"
 #include "scene/document/CVtnDCompApp.h"
 #include "scene/document/CommandKey.h"
 #include "scene/document/DAspect.h"
@@ -303,6 +304,10 @@ void WndChild::InitCommandKeys()
     new CommandKey(0, &ContextDownHook, this, &t.m_RButtonDownKeys);
     new CommandKey(0, &ContextUpHook, this, &t.m_RButtonUpKeys);
     new CommandKey(0, &ContextMoveHook, this, &t.m_MouseMoveKeys);
+    // The labels' overlay: reset before each view draws, boxes and leaders
+    // after it.
+    new CommandKey(0, &DLabel::DrawInit, &t, &t.m_DrawInitKeys);
+    new CommandKey(0, &DLabel::Draw, &t, &t.m_DrawKeys);
 }
 
 void WndChild::ShowContextMenu(int screenX, int screenY)

@@ -330,11 +330,14 @@ void WndMain::BuildRibbon()
             wxString label = VtnWxText::ToWx(item.text).BeforeFirst('\t');
             label.Replace("&", "");
             bar->AddButton(VtnWxCommandBridge::WxId(item.id), label,
-                           wxArtProvider::GetBitmap(wxART_EXECUTABLE_FILE, wxART_TOOLBAR));
+                           wxArtProvider::GetBitmap(wxART_EXECUTABLE_FILE, wxART_TOOLBAR), wxNullBitmap,
+                           wxNullBitmap, wxNullBitmap, wxRIBBON_BUTTON_NORMAL,
+                           RibbonTip(VtnWxText::FromWx(label), Prompt(item.id)));
             m_RibbonButtons.emplace_back(bar, item.id);
         }
         bar->Bind(wxEVT_RIBBONBUTTONBAR_CLICKED,
                   [this](wxRibbonButtonBarEvent& e) { RouteCommand(VtnWxCommandBridge::CommandId(e.GetId())); });
+        BindRibbonPrompts(bar);
     };
     // The application button and the quick-access bar have no ribbon of
     // their own here: their commands make the first page.
@@ -553,12 +556,14 @@ void WndMain::AddPluginRibbonPage(const std::string& name, const std::vector<Plu
             const wxRibbonButtonKind kind = b.kind == PluginRibbonButton::CheckBox   ? wxRIBBON_BUTTON_TOGGLE
                                             : b.kind == PluginRibbonButton::DropDown ? wxRIBBON_BUTTON_DROPDOWN
                                                                                       : wxRIBBON_BUTTON_NORMAL;
-            bar->AddButton(id, VtnWxText::ToWx(b.label), bmp, wxEmptyString, kind);
+            bar->AddButton(id, VtnWxText::ToWx(b.label), bmp, wxNullBitmap, wxNullBitmap, wxNullBitmap, kind,
+                           b.toolTip.empty() ? wxString() : RibbonTip(b.toolTip, b.description));
             if (b.command >= 0)
                 m_RibbonButtons.emplace_back(bar, b.command);
         }
         bar->Bind(wxEVT_RIBBONBUTTONBAR_CLICKED,
                   [this](wxRibbonButtonBarEvent& e) { RouteCommand(VtnWxCommandBridge::CommandId(e.GetId())); });
+        BindRibbonPrompts(bar);
     }
     m_Ribbon->Realize();
 }
@@ -630,6 +635,35 @@ void WndMain::BindToolbarPrompts(wxAuiToolBar* bar)
         const std::string prompt = item && item->GetId() != wxID_ANY && item->GetId() != wxID_SEPARATOR
                                        ? Prompt(VtnWxCommandBridge::CommandId(item->GetId()))
                                        : std::string();
+        SetStatusText(VtnWxText::ToWx(prompt.empty() ? std::string("Ready") : prompt), 0);
+    });
+    bar->Bind(wxEVT_LEAVE_WINDOW, [this](wxMouseEvent& e) {
+        e.Skip();
+        SetStatusText("Ready", 0);
+    });
+}
+
+wxString WndMain::RibbonTip(const std::string& title, const std::string& description)
+{
+    // A ribbon tooltip: the button's title, its description under it.
+    return VtnWxText::ToWx(description.empty() || description == title ? title : title + "\n" + description);
+}
+
+void WndMain::BindRibbonPrompts(wxRibbonButtonBar* bar)
+{
+    // A disabled command tells what it does too.
+    bar->SetShowToolTipsForDisabled(true);
+    bar->Bind(wxEVT_MOTION, [this, bar](wxMouseEvent& e) {
+        e.Skip();
+        // The bar learns which button is hovered after this handler: ask
+        // the buttons' rectangles.
+        int id = wxID_ANY;
+        for (size_t i = 0; i < bar->GetButtonCount() && id == wxID_ANY; ++i) {
+            const int itemId = bar->GetItemId(bar->GetItem(i));
+            if (bar->GetItemRect(itemId).Contains(e.GetPosition()))
+                id = itemId;
+        }
+        const std::string prompt = id != wxID_ANY ? Prompt(VtnWxCommandBridge::CommandId(id)) : std::string();
         SetStatusText(VtnWxText::ToWx(prompt.empty() ? std::string("Ready") : prompt), 0);
     });
     bar->Bind(wxEVT_LEAVE_WINDOW, [this](wxMouseEvent& e) {

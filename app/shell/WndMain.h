@@ -102,6 +102,8 @@ private:
     void OnPageChanged(wxAuiNotebookEvent& e);
     // The prompt of the toolbar button under the mouse in the status bar.
     void BindToolbarPrompts(wxAuiToolBar* bar);
+    void BindRibbonPrompts(wxRibbonButtonBar* bar);
+    static wxString RibbonTip(const std::string& title, const std::string& description);
     void ShowPluginToolbar(const PluginToolbar& toolbar, bool show);
     void UpdateTabs();
     void SaveWindowPlacement();

@@ -5,6 +5,7 @@
 // exchanges between equally good pairings do not oscillate.
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -71,29 +72,73 @@ void Util1::ShortestArrangement(const TableSimpleOf<GPointSimple>& ref, TableSim
         return d;
     };
 
+    // Whether the pair (i, k) is exchanged, and the two new distances.
+    auto exchanges = [&](unsigned long i, unsigned long k, float& M, float& O) {
+        M = dist(k, i);
+        O = dist(i, k);
+        const float S = D[i] + D[k];
+        const float DD = D[i] * D[k];
+        const float MO = M * O;
+        if (zeroRule && (M == 0.0f || O == 0.0f))
+            return false;
+        if (zeroRule && (D[i] == 0.0f || D[k] == 0.0f))
+            return true;
+        if (S <= c * (M + O) && DD <= c * MO)
+            return false;
+        if (S > c * (M + O) && DD > c * MO)
+            return true;
+        // Whether the sum of the unsquared distances drops.
+        return S + 2.0f * std::sqrt(DD) > c * (M + O + 2.0f * std::sqrt(MO));
+    };
+    // The first k from k0 on whose pair with i may be exchanged, four at a
+    // time: a pair for which both sums stay below the margin never is (the
+    // same float operations as above, lane by lane), so only the others are
+    // looked at one by one. n when there is none.
+    using V4 = float __attribute__((vector_size(16)));
+    using M4 = int __attribute__((vector_size(16)));
+    auto load = [](const std::vector<float>& a, unsigned long k) {
+        V4 v;
+        std::memcpy(&v, &a[k], sizeof v);
+        return v;
+    };
+    auto firstCandidate = [&](unsigned long i, unsigned long k0) {
+        const V4 pxi = V4{} + px[i], pyi = V4{} + py[i], pzi = V4{} + pz[i];
+        const V4 rxi = V4{} + rx[i], ryi = V4{} + ry[i], rzi = V4{} + rz[i];
+        const V4 Di = V4{} + D[i], cc = V4{} + c;
+        unsigned long k = k0;
+        for (; k + 4 <= n; k += 4) {
+            const V4 mx = load(px, k) - rxi, my = load(py, k) - ryi;
+            const V4 ox = pxi - load(rx, k), oy = pyi - load(ry, k);
+            V4 M = mx * mx + my * my, O = ox * ox + oy * oy;
+            if (in3D) {
+                const V4 mz = load(pz, k) - rzi, oz = pzi - load(rz, k);
+                M += mz * mz;
+                O += oz * oz;
+            }
+            const V4 Dk = load(D, k);
+            const M4 kept = (Di + Dk <= cc * (M + O)) & (Di * Dk <= cc * (M * O));
+            M4 candidate = ~kept;
+            if (zeroRule)
+                candidate |= (M == V4{}) | (O == V4{}) | (Dk == V4{}) | (Di == V4{});
+            if (candidate[0] | candidate[1] | candidate[2] | candidate[3])
+                for (int lane = 0; lane < 4; ++lane)
+                    if (candidate[lane])
+                        return k + unsigned(lane);
+        }
+        return k;  // the last few one by one
+    };
+
     for (unsigned long pass = 0; pass < passes; ++pass) {
         bool exchanged = false;
         for (unsigned long i = 0; i + 1 < n; ++i) {
-            for (unsigned long k = i + 1; k < n; ++k) {
-                const float M = dist(k, i);
-                const float O = dist(i, k);
-                const float S = D[i] + D[k];
-                const float DD = D[i] * D[k];
-                const float MO = M * O;
-                bool swap;
-                if (zeroRule && (M == 0.0f || O == 0.0f))
-                    swap = false;
-                else if (zeroRule && (D[i] == 0.0f || D[k] == 0.0f))
-                    swap = true;
-                else if (S <= c * (M + O) && DD <= c * MO)
-                    swap = false;
-                else if (S > c * (M + O) && DD > c * MO)
-                    swap = true;
-                else
-                    // Whether the sum of the unsquared distances drops.
-                    swap = S + 2.0f * std::sqrt(DD) > c * (M + O + 2.0f * std::sqrt(MO));
-                if (!swap)
+            for (unsigned long k = firstCandidate(i, i + 1); k < n; ++k) {
+                float M, O;
+                if (!exchanges(i, k, M, O)) {
+                    // Past the tail's start, pairs are taken one by one.
+                    if (k + 1 + 4 <= n)
+                        k = firstCandidate(i, k + 1) - 1;
                     continue;
+                }
                 std::swap(px[i], px[k]);
                 std::swap(py[i], py[k]);
                 std::swap(pz[i], pz[k]);
@@ -102,6 +147,8 @@ void Util1::ShortestArrangement(const TableSimpleOf<GPointSimple>& ref, TableSim
                 D[i] = M;
                 D[k] = O;
                 exchanged = true;
+                if (k + 1 + 4 <= n)
+                    k = firstCandidate(i, k + 1) - 1;
             }
         }
         if (!exchanged)

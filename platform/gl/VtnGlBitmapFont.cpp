@@ -171,6 +171,31 @@ std::string VtnGlBitmapFont::FontFileFor(char32_t code) const
     return m_face->files[FaceFor(*m_face, code, m_height)];
 }
 
+bool VtnGlBitmapFont::RenderGlyph(char32_t code, GlyphImage& glyph) const
+{
+    glyph = GlyphImage{};
+    if (code > kLastCodePoint || (code >= 0xD800 && code <= 0xDFFF))
+        return false;
+    FT_Face face = FaceFor(*m_face, code, m_height);
+    if (!face || FT_Load_Char(face, FT_ULong(code), FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME) != 0)
+        return false;
+    const FT_GlyphSlot g = face->glyph;
+    const FT_Bitmap& b = g->bitmap;
+    glyph.width = int(b.width);
+    glyph.height = int(b.rows);
+    const int stride = (glyph.width + 7) / 8;
+    glyph.bits.assign(size_t(stride) * size_t(glyph.height), 0);
+    // FreeType rows run top-down; glBitmap takes them bottom-up.
+    for (int y = 0; y < glyph.height; ++y) {
+        const unsigned char* src = b.buffer + (b.pitch >= 0 ? y * b.pitch : (glyph.height - 1 - y) * -b.pitch);
+        std::copy(src, src + stride, glyph.bits.begin() + ptrdiff_t(size_t(glyph.height - 1 - y) * size_t(stride)));
+    }
+    glyph.xorig = float(-g->bitmap_left);
+    glyph.yorig = float(glyph.height - g->bitmap_top);
+    glyph.advance = float(g->advance.x) / 64.0f;
+    return true;
+}
+
 bool VtnGlBitmapFont::MakeLists(char32_t first, int count, unsigned listBase) const
 {
     if (count <= 0 || first > kLastCodePoint || char32_t(count - 1) > kLastCodePoint - first ||
@@ -180,32 +205,12 @@ bool VtnGlBitmapFont::MakeLists(char32_t first, int count, unsigned listBase) co
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glPixelStorei(GL_UNPACK_LSB_FIRST, GL_FALSE);
-    std::vector<GLubyte> bits;
+    GlyphImage glyph;
     for (int i = 0; i < count; ++i) {
-        const char32_t code = first + char32_t(i);
-        GLsizei w = 0, h = 0;
-        GLfloat xorig = 0, yorig = 0, advance = 0;
-        bits.clear();
-        const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
-        FT_Face face = surrogate ? nullptr : FaceFor(*m_face, code, m_height);
-        if (face && FT_Load_Char(face, FT_ULong(code), FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME) == 0) {
-            const FT_GlyphSlot g = face->glyph;
-            const FT_Bitmap& b = g->bitmap;
-            w = GLsizei(b.width);
-            h = GLsizei(b.rows);
-            const int stride = (w + 7) / 8;
-            bits.assign(size_t(stride) * size_t(h), 0);
-            // FreeType rows run top-down; glBitmap takes them bottom-up.
-            for (int y = 0; y < h; ++y) {
-                const unsigned char* src = b.buffer + (b.pitch >= 0 ? y * b.pitch : (h - 1 - y) * -b.pitch);
-                std::copy(src, src + stride, bits.begin() + ptrdiff_t(size_t(h - 1 - y) * size_t(stride)));
-            }
-            xorig = GLfloat(-g->bitmap_left);
-            yorig = GLfloat(h - g->bitmap_top);
-            advance = GLfloat(g->advance.x) / 64.0f;
-        }
+        RenderGlyph(first + char32_t(i), glyph);
         glNewList(listBase + unsigned(i), GL_COMPILE);
-        glBitmap(w, h, xorig, yorig, advance, 0, bits.empty() ? nullptr : bits.data());
+        glBitmap(glyph.width, glyph.height, glyph.xorig, glyph.yorig, glyph.advance, 0,
+                 glyph.bits.empty() ? nullptr : glyph.bits.data());
         glEndList();
     }
     glPopClientAttrib();

@@ -8,6 +8,7 @@
 // one fontconfig ranks nearest the asked face (Greek and Cyrillic come from
 // the face itself, Chinese or Japanese from a fallback font).
 #include <string>
+#include <vector>
 
 class VtnGlBitmapFont {
 public:
@@ -31,6 +32,17 @@ public:
     // empty or leaves Unicode (nothing is made then). Surrogate code points
     // get empty lists.
     bool MakeLists(char32_t first, int count, unsigned listBase) const;
+    // One glyph as its list draws it: width x height pixels, one bit each,
+    // rows bottom-up of (width + 7) / 8 bytes, the most significant bit
+    // first; drawn with its lower left corner at the raster position minus
+    // (xorig, yorig), which then moves by advance.
+    struct GlyphImage {
+        int width = 0, height = 0;
+        float xorig = 0, yorig = 0, advance = 0;
+        std::vector<unsigned char> bits;
+    };
+    // False (and an empty glyph) when no face has a glyph for the code.
+    bool RenderGlyph(char32_t code, GlyphImage& glyph) const;
     // Width in pixels of the text (UTF-8) drawn with these lists.
     int TextWidth(const std::string& utf8) const;
     int TextWidth(const std::u32string& text) const;

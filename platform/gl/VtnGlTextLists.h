@@ -4,12 +4,28 @@
 // first needs one, so Latin text costs one block and a Chinese label only
 // the blocks of its own characters. Lists are made and deleted in whichever
 // context of that space is current.
+//
+// Many texts at once (the boxes of labels) are drawn as one array of
+// textured quads a block, from a texture holding the block's glyphs: the
+// same pixels as the lists draw from the same raster positions, without a
+// raster position and a list call per text and glyph.
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/gl/VtnGlBitmapFont.h"
+
+// One text of a batch: its position in the current model-view's units,
+// where the raster position goes (align 0 starts the text there, 1 ends it,
+// 2 centres it), and its colour.
+struct VtnGlText {
+    double x, y, z;
+    int align;
+    float rgba[4];
+    std::u32string text;
+};
 
 class VtnGlTextLists {
 public:
@@ -26,19 +42,44 @@ public:
     // (no current context); what was drawn before stays.
     bool Draw(const std::string& utf8);
     bool Draw(const std::u32string& text);
+    // Sets the raster position to (x, y, z), moves it back by the text's
+    // width (align 1) or half of it (align 2), and draws the text there in
+    // the current colour. Nothing shows when the position lies outside the
+    // view volume.
+    bool DrawAt(double x, double y, double z, const std::u32string& text, int align);
+    // Draws the texts as DrawAt would, each in its own colour, with the
+    // current matrices and viewport; GL state other than the current
+    // texture's bindings is left as it was.
+    bool DrawBatch(const std::vector<VtnGlText>& texts);
     int Width(const std::string& utf8) const { return m_font->TextWidth(utf8); }
+    // The width the text is aligned with, from the glyphs of its blocks.
+    int Width(const std::u32string& text);
 
     // How many blocks have lists now.
     size_t BlockCount() const { return m_blocks.size(); }
-    // Deletes every list; the context of the space must be current. Lists
-    // left when the object goes are left to their context.
+    // Deletes every list and glyph texture; the context of the space must
+    // be current. Lists left when the object goes are left to their context.
     void Release();
 
 private:
+    struct Cell {
+        int width, height;  // the glyph's pixels, at (x, y) in the texture
+        int x, y;
+        float xorig, yorig, advance;
+    };
+    struct Glyphs {
+        std::vector<Cell> cells;  // one a code point of the block
+        unsigned texture = 0;
+        int textureWidth = 0, textureHeight = 0;
+    };
     // The first list of the block holding code point code, made if missing;
     // 0 when it cannot be made.
     unsigned Block(char32_t code);
+    // The glyphs of the block holding code (its texture made when asked
+    // and missing); null when they cannot be made.
+    const Glyphs* BlockGlyphs(char32_t code, bool texture);
 
     std::unique_ptr<VtnGlBitmapFont> m_font;
     std::map<uint32_t, unsigned> m_blocks;
+    std::map<uint32_t, Glyphs> m_glyphs;
 };

@@ -268,6 +268,22 @@ void VtnDialog::OnDestroy() {}
 
 void VtnDialog::OnWindowDestroyed() {}
 
+void VtnDialog::OnMove(int, int) {}
+
+void VtnDialog::OnSize(int, int) {}
+
+void VtnDialog::DispatchMove(int left, int top)
+{
+    if (m_peer)
+        OnMove(left, top);
+}
+
+void VtnDialog::DispatchSize(int width, int height)
+{
+    if (m_peer)
+        OnSize(width, height);
+}
+
 bool VtnDialog::UpdateData(bool saveAndValidate)
 {
     RequirePeer();

@@ -110,6 +110,11 @@ public:
     virtual void OnDestroy();
     // Called once the window is gone (a modeless dialog may delete itself here).
     virtual void OnWindowDestroyed();
+    // The window was moved (its outer top-left corner on the screen now at
+    // left, top) or resized (its outer size now width x height), by the
+    // program or by the user. Windows docked under this one follow it here.
+    virtual void OnMove(int left, int top);
+    virtual void OnSize(int width, int height);
 
     // Exchanges members and controls: to the members (save, with validation)
     // or to the controls. False when a value failed validation; the user has
@@ -197,6 +202,10 @@ public:
     // Runs the handler bound to the event; the OK and Cancel buttons fall
     // back to OnOK and OnCancel. False when a TabChanging handler refused.
     bool Dispatch(VtnControlEvent event, int id);
+    // The window moved or changed size: calls OnMove or OnSize while the
+    // window exists.
+    void DispatchMove(int left, int top);
+    void DispatchSize(int width, int height);
     // Asks the TabChanging handler of tab control id whether tab newIndex
     // may be selected; false when it refused.
     bool DispatchTabChanging(int id, int newIndex);

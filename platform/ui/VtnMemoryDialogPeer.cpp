@@ -123,18 +123,24 @@ void VtnMemoryDialogPeer::GetWindowRect(int& left, int& top, int& right, int& bo
 
 void VtnMemoryDialogPeer::MoveWindow(int left, int top)
 {
-    m_rect[2] += left - m_rect[0];
-    m_rect[3] += top - m_rect[1];
-    m_rect[0] = left;
-    m_rect[1] = top;
+    SetWindowRect(left, top, m_rect[2] - m_rect[0], m_rect[3] - m_rect[1]);
 }
 
 void VtnMemoryDialogPeer::SetWindowRect(int left, int top, int width, int height)
 {
+    const bool moved = left != m_rect[0] || top != m_rect[1];
+    const bool sized = width != m_rect[2] - m_rect[0] || height != m_rect[3] - m_rect[1];
     m_rect[0] = left;
     m_rect[1] = top;
     m_rect[2] = left + width;
     m_rect[3] = top + height;
+    // As a window system tells a window of each change of its place.
+    if (m_host)
+        return;
+    if (moved)
+        m_dialog.DispatchMove(left, top);
+    if (sized)
+        m_dialog.DispatchSize(width, height);
 }
 
 void VtnMemoryDialogPeer::SetDockedFrame(bool docked)

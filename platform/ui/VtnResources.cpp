@@ -20,6 +20,31 @@ void AddLayerTexts(VtnResourceSet& set)
     set.SetString(61715, "Enter a number between %1 and %2.");
     set.SetString(61716, "Enter no more than %1 characters.");
     set.SetString(61719, "Enter a positive integer.");
+    // The prompts (then, after a line break, the tooltips) of the standard
+    // commands; a program's own string with the same number replaces one.
+    const struct {
+        int id;
+        const char* text;
+    } standard[] = {
+        {57600, "Create a new project\nNew"},
+        {57601, "Open a project file\nOpen"},
+        {57602, "Close the active project\nClose"},
+        {57603, "Save the active project\nSave"},
+        {57604, "Save the active project under a new name\nSave As"},
+        {57606, "Choose the printer and its options\nPrint Setup"},
+        {57607, "Print the active view\nPrint"},
+        {57609, "Show the pages as they will print\nPrint Preview"},
+        {57648, "Open another window on the active project\nNew Window"},
+        {57650, "Arrange the windows so that they overlap\nCascade"},
+        {57651, "Arrange the windows side by side\nTile"},
+        {57664, "Show the program's version and copyright\nAbout"},
+        {57665, "Quit the program, asking to save changed projects\nExit"},
+        {57670, "Show the help\nHelp"},
+        {59392, "Show or hide the main toolbar\nMain toolbar"},
+        {59393, "Show or hide the status bar\nStatus bar"},
+    };
+    for (const auto& s : standard)
+        set.SetString(s.id, s.text);
 }
 
 Registry& Reg()

@@ -78,6 +78,18 @@ VtnWxDialogPeer::VtnWxDialogPeer(VtnDialog& dialog, wxWindow* parent, bool modal
         m_dialog->SetDropTarget(new FileDrop(dialog, m_alive));
     m_dialog->Fit();
     m_dialog->Centre();
+    // Moves and sizes reach the dialog once the window is made: the outer
+    // rectangle, as GetWindowRect gives it.
+    m_dialog->Bind(wxEVT_MOVE, [this, alive = m_alive](wxMoveEvent& e) {
+        e.Skip();
+        if (*alive)
+            DeliverPlace(false);
+    });
+    m_dialog->Bind(wxEVT_SIZE, [this, alive = m_alive](wxSizeEvent& e) {
+        e.Skip();
+        if (*alive)
+            DeliverPlace(true);
+    });
 }
 
 VtnWxDialogPeer::VtnWxDialogPeer(VtnDialog& page, VtnWxDialogPeer& host, int tabId, const std::string& text)
@@ -269,6 +281,23 @@ void VtnWxDialogPeer::Deliver(int event, int id)
             m_dialog->EndModal(IDCANCEL);
         else
             VtnUiTrace::Line("An exception escaped a handler of " + m_owner.Describe());
+    }
+}
+
+void VtnWxDialogPeer::DeliverPlace(bool size)
+{
+    try {
+        const wxRect r = m_dialog->GetScreenRect();
+        if (size)
+            m_owner.DispatchSize(r.GetWidth(), r.GetHeight());
+        else
+            m_owner.DispatchMove(r.GetLeft(), r.GetTop());
+    } catch (...) {
+        m_owner.KeepPendingException(std::current_exception());
+        if (m_dialog->IsModal())
+            m_dialog->EndModal(IDCANCEL);
+        else
+            VtnUiTrace::Line("An exception escaped the move or size handler of " + m_owner.Describe());
     }
 }
 

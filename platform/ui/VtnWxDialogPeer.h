@@ -97,6 +97,8 @@ private:
     void BindEvents();
     void Deliver(int event, int id);
     bool DeliverTabChanging(int id, int newIndex);
+    // The window moved (size false) or was resized: tells the dialog.
+    void DeliverPlace(bool size);
 
     VtnDialog& m_owner;
     VtnUiScript* m_script = nullptr;

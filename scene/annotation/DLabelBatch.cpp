@@ -88,6 +88,23 @@ void DLabelBatch::Text(double x, double y, double z, const VtnString& text, int 
     m_Texts.push_back(VtnText3D{GPointDouble(x + m_Origin[0], y + m_Origin[1], z + m_Origin[2]), text, align, colour});
 }
 
+std::vector<VtnGlText> DLabelBatch::GlTexts(const std::vector<VtnText3D>& texts)
+{
+    std::vector<VtnGlText> batch;
+    batch.reserve(texts.size());
+    for (const VtnText3D& t : texts) {
+        if (!t.text.m_Wide || !*t.text.m_Wide || t.align < 0 || t.align > 2)
+            continue;
+        const GPointDouble& p = t.position;
+        // A raster position at depth exactly 0 is nudged as the views do.
+        batch.push_back(VtnGlText{p.x, p.y, p.z == 0 ? 1e-30 : p.z, t.align,
+                                  {float(t.colour & 0xFF) / 255.0f, float((t.colour >> 8) & 0xFF) / 255.0f,
+                                   float((t.colour >> 16) & 0xFF) / 255.0f, 1.0f},
+                                  VtnGlBitmapFont::Decode(t.text.ToUtf8())});
+    }
+    return batch;
+}
+
 void DLabelBatch::Draw(OpenGLScene* view)
 {
     if (Empty())

@@ -9,6 +9,7 @@
 
 #include "core/runtime/GPointDouble.h"
 #include "core/runtime/VtnString.h"
+#include "platform/gl/VtnGlTextLists.h"
 #include "scene/VtnDCompApi.h"
 #include "scene/document/OpenGLScene.h"
 
@@ -31,6 +32,10 @@ public:
     void Fill(double x0, double y0, double x1, double y1, double z, const float rgba[4]);
     // A text as the view's DrawText3D takes it, in the current colour.
     void Text(double x, double y, double z, const VtnString& text, int align);
+
+    // The texts as the text lists of platform/gl draw them in one batch
+    // (empty texts and bad alignments left out).
+    static std::vector<VtnGlText> GlTexts(const std::vector<VtnText3D>& texts);
 
     bool Empty() const { return m_Lines.empty() && m_Fills.empty() && m_Texts.empty(); }
     // Draws lines, texts, then the blended rectangles, and empties the

@@ -397,16 +397,23 @@ void DLabel::Draw(CommandKey* key)
     const TableSimple drawn(table);
     {
         const GlPixelProjection pixels(W, H);
-        DLabelBatch batch;
+        // One batch kept from pass to pass: its arrays keep their room, so a
+        // redraw allocates (and the system maps fresh pages for) nothing.
+        static DLabelBatch kept;
+        DLabelBatch local;
+        DLabelBatch* const outer = s_PassBatch;
+        DLabelBatch& batch = outer ? local : kept;
+        batch.Clear();
         s_PassBatch = &batch;
         try {
             for (unsigned long i = 0; i < drawn.m_Count; ++i)
                 LabelAt(drawn, i)->Display(still, view);
         } catch (...) {
-            s_PassBatch = nullptr;
+            s_PassBatch = outer;
+            batch.Clear();
             throw;
         }
-        s_PassBatch = nullptr;
+        s_PassBatch = outer;
         GLfloat colour[4];
         glGetFloatv(GL_CURRENT_COLOR, colour);
         batch.Draw(view);

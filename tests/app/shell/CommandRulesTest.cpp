@@ -10,6 +10,8 @@
 #include "core/runtime/E_Exception.h"
 #include "platform/ui/VtnCmdUI.h"
 #include "scene/annotation/CmdNonMod.h"
+#include "scene/annotation/DLabel.h"
+#include "scene/document/CommandKey.h"
 #include "scene/document/DCompTree.h"
 #include "scene/document/DGroup.h"
 #include "scene/document/FakeMainApp.h"
@@ -181,6 +183,16 @@ TEST_F(CommandRules, UnhandledPluginIdsGoToThePluginRoute)
     EXPECT_EQ(m_Child->OnCommand(34999), 0);
     WndChild::PluginRoute() = nullptr;
     EXPECT_EQ(asked, (std::vector<unsigned int>{35001, 35007}));
+}
+
+// The views run the labels' overlay through the document's drawing hooks.
+TEST_F(CommandRules, LabelOverlayHooksAreInstalledWithTheDocument)
+{
+    ASSERT_EQ(m_Tree->m_DrawInitKeys.m_Count, 1u);
+    ASSERT_EQ(m_Tree->m_DrawKeys.m_Count, 1u);
+    EXPECT_EQ(m_Tree->m_DrawInitKeys.GetAt(0)->m_Callback, &DLabel::DrawInit);
+    EXPECT_EQ(m_Tree->m_DrawKeys.GetAt(0)->m_Callback, &DLabel::Draw);
+    EXPECT_EQ(m_Tree->m_DrawKeys.GetAt(0)->m_Data, m_Tree);
 }
 
 TEST_F(CommandRules, EscapeClearsExplorerSelectionBeforeClosingCommands)

@@ -162,7 +162,14 @@ TEST(PluginHost, RibbonPanelsOfAPopup)
     auto* record = reinterpret_cast<PluginRecord*>(&owner);  // only its address numbers the commands
     const std::vector<M> popup = {M::Command(1, "0Tools"), M::Command(2, "1Large"), M::Command(3, "2Small"),
                                   M::Command(4, "4Check"), M::Separator(), M::Command(6, "Plain")};
-    const std::vector<PluginRibbonPanel> panels = host.RibbonPanels(popup, record, true, true);
+    // The plug-in's strings of its items give the buttons' descriptions:
+    // what comes before the last line break.
+    VtnResourceSet module("plug-in");
+    module.SetString(2, "Makes it large\nLarge");
+    module.SetString(3, "No line break");
+    module.SetString(4, "Checks\nCheck");
+    module.SetString(6, "First line\nsecond line\nPlain");
+    const std::vector<PluginRibbonPanel> panels = host.RibbonPanels(popup, record, true, true, &module);
     ASSERT_EQ(panels.size(), 2u);
     EXPECT_EQ(panels[0].name, "Tools");
     ASSERT_EQ(panels[0].buttons.size(), 3u);
@@ -177,6 +184,17 @@ TEST(PluginHost, RibbonPanelsOfAPopup)
     ASSERT_EQ(panels[1].buttons.size(), 1u);
     EXPECT_EQ(panels[1].buttons[0].label, "Plain");
     EXPECT_EQ(panels[1].buttons[0].command, 35005);
+    struct Tip {
+        const PluginRibbonButton& button;
+        const char *toolTip, *description;
+    } tips[] = {{panels[0].buttons[0], "Large", "Makes it large"},
+                {panels[0].buttons[1], "Small", ""},
+                {panels[0].buttons[2], "", ""},  // check boxes have none
+                {panels[1].buttons[0], "Plain", "First line\nsecond line"}};
+    for (const Tip& t : tips) {
+        EXPECT_EQ(t.button.toolTip, t.toolTip) << t.button.label;
+        EXPECT_EQ(t.button.description, t.description) << t.button.label;
+    }
 }
 
 TEST(PluginHost, RefusesFilesAndFoldersOthersCanChange)

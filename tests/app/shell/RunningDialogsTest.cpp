@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "app/res/AppResources.h"
 #include "app/shell/DlgProperties.h"
@@ -21,6 +22,7 @@
 #include "platform/ui/VtnDialogPeer.h"
 #include "platform/ui/VtnUi.h"
 #include "platform/ui/VtnUiMemoryBackend.h"
+#include "scene/annotation/DlgPoint.h"
 #include "scene/components/ComponentTestMeshes.h"
 #include "scene/components/DPolyhedron.h"
 #include "scene/document/DCompTree.h"
@@ -264,6 +266,42 @@ TEST_F(RunningDialogs, TwoPointsLookFromTheEyeAtTheTarget)
     ExpectVector(Direction(), -1, 0, 0);
     EXPECT_EQ(m_View.m_Target, GPointDouble(c.x + 1, c.y, c.z));
     EXPECT_EQ(Running(), 0u) << "the tool and its point input are gone";
+}
+
+// The point input lies under the tool while it waits for a point, and
+// stays there when the tool is moved or resized.
+TEST_F(RunningDialogs, TwoPointsInputFollowsTheToolWhenItMovesOrResizes)
+{
+    m_Clicks.m_Steps = {{1, GPointDouble(0, 0, 0)}};
+    DlgViewDir* dlg = DlgViewDir::Open(m_Frame);
+    std::vector<std::vector<int>> seen;  // the tool's rectangle, then the point input's
+    auto rects = [&] {
+        auto* point = Running<DlgPoint>(1);
+        ASSERT_NE(point, nullptr);
+        int l, t, r, b, pl, pt, pr, pb;
+        dlg->GetWindowRect(l, t, r, b);
+        point->GetWindowRect(pl, pt, pr, pb);
+        seen.push_back({l, r, b, pl, pr, pt, pb - pt});
+    };
+    m_Clicks.m_OnCall = [&] {
+        rects();
+        dlg->MoveWindow(40, 70);
+        rects();
+        dlg->Peer()->SetWindowRect(40, 70, 520, 150);
+        rects();
+    };
+    VtnDialogDriver(*dlg).Click(DlgViewDir::IDC_TWO_POINTS);
+    ASSERT_EQ(seen.size(), 3u);
+    for (const std::vector<int>& s : seen) {
+        EXPECT_EQ(s[3], s[0]) << "left";
+        EXPECT_EQ(s[4], s[1]) << "right";
+        EXPECT_EQ(s[5], s[2]) << "top at the tool's bottom";
+        EXPECT_EQ(s[6], seen[0][6]) << "height kept after the first docking";
+    }
+    EXPECT_EQ(seen[2][2], 220);
+    // Once the input has ended, moving the tool touches nothing.
+    dlg->MoveWindow(10, 10);
+    EXPECT_EQ(Running(), 1u);
 }
 
 TEST_F(RunningDialogs, TwoPointsAbandonedKeepTheViewAndTheToolOpen)

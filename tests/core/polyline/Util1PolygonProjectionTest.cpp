@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <random>
+#include <vector>
 
 #include "core/polyline/GMultiLine.h"
 #include "core/runtime/GPointDouble.h"
@@ -369,6 +371,95 @@ TEST(Util1ShortestArrangement, PlanarDistancesIgnoreZ)
     Util1::ShortestArrangement(ref, pts2, order, 1);
     EXPECT_EQ(pts2.GetAt(0), &s[0]);
     EXPECT_EQ(IndexAt(order, 0), 1);
+}
+
+// The pair loop as plainly written: every pair in order, exchanged when the
+// exchange shortens the pair. The library skips pairs four at a time and
+// must exchange exactly the same pairs.
+std::vector<long> PlainArrangement(const std::vector<GPointSimple>& ref, std::vector<GPointSimple> pts,
+                                   unsigned long flags)
+{
+    const size_t n = ref.size();
+    const bool in3D = flags & 2, zeroRule = flags & 4;
+    const float c = 1.00001f;
+    auto d2 = [&](const GPointSimple& p, const GPointSimple& q) {
+        const float dx = p.x - q.x, dy = p.y - q.y;
+        float d = dx * dx + dy * dy;
+        if (in3D) {
+            const float dz = p.z - q.z;
+            d += dz * dz;
+        }
+        return d;
+    };
+    std::vector<long> order(n);
+    std::vector<float> D(n);
+    for (size_t i = 0; i < n; ++i) {
+        order[i] = long(i);
+        D[i] = d2(ref[i], pts[i]);
+    }
+    for (size_t pass = 0; pass < ((flags & 1) ? 1 : n); ++pass) {
+        bool exchanged = false;
+        for (size_t i = 0; i + 1 < n; ++i)
+            for (size_t k = i + 1; k < n; ++k) {
+                const float M = d2(pts[k], ref[i]), O = d2(pts[i], ref[k]);
+                const float S = D[i] + D[k], DD = D[i] * D[k], MO = M * O;
+                bool swap;
+                if (zeroRule && (M == 0.0f || O == 0.0f))
+                    swap = false;
+                else if (zeroRule && (D[i] == 0.0f || D[k] == 0.0f))
+                    swap = true;
+                else if (S <= c * (M + O) && DD <= c * MO)
+                    swap = false;
+                else if (S > c * (M + O) && DD > c * MO)
+                    swap = true;
+                else
+                    swap = S + 2.0f * std::sqrt(DD) > c * (M + O + 2.0f * std::sqrt(MO));
+                if (swap) {
+                    std::swap(pts[i], pts[k]);
+                    std::swap(order[i], order[k]);
+                    D[i] = M;
+                    D[k] = O;
+                    exchanged = true;
+                }
+            }
+        if (!exchanged)
+            break;
+    }
+    return order;
+}
+
+TEST(Util1ShortestArrangement, SkippingPairsExchangesTheSamePairsAsThePlainLoop)
+{
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> coordinate(-100.0f, 100.0f);
+    // Leaders from anchors in the middle to boxes on the borders, and sets
+    // with repeated points (zero distances), in 2D and 3D, of sizes that
+    // leave tails of 0 to 3 pairs after the groups of four.
+    for (size_t n : {2u, 5u, 37u, 64u, 203u})
+        for (unsigned long flags : {0ul, 1ul, 2ul, 4ul, 6ul}) {
+            std::vector<GPointSimple> ref(n), pts(n);
+            for (size_t i = 0; i < n; ++i) {
+                ref[i] = GPointSimple(coordinate(random) * 0.3f, coordinate(random) * 0.3f, coordinate(random));
+                const float t = float(i) / float(n) * 6.2831853f;
+                pts[i] = GPointSimple(120 * std::cos(t), 120 * std::sin(t), coordinate(random));
+                if (i % 7 == 3)
+                    pts[i] = ref[(i * 5) % n];  // a zero distance somewhere
+            }
+            const std::vector<long> expected = PlainArrangement(ref, pts, flags);
+            TableSimpleOf<GPointSimple> refTable, ptsTable;
+            for (size_t i = 0; i < n; ++i) {
+                refTable.RecordNewElm_I(&ref[i]);
+                ptsTable.RecordNewElm_I(&pts[i]);
+            }
+            TableSimple order;
+            Util1::ShortestArrangement(refTable, ptsTable, order, flags);
+            std::vector<long> got(n);
+            for (size_t i = 0; i < n; ++i) {
+                got[i] = IndexAt(order, i);
+                EXPECT_EQ(ptsTable.GetAt(i), &pts[size_t(expected[i])]);
+            }
+            EXPECT_EQ(got, expected) << n << " points, flags " << flags;
+        }
 }
 
 TEST(Util1ShortestArrangement, DoublePointsFarFromTheOriginAreMatchedAroundTheirCentroids)

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "platform/gl/VtnEglContext.h"
 #include "platform/gl/VtnGlBitmapFont.h"
@@ -354,4 +355,72 @@ TEST(OffscreenWithoutContext, FramebufferNeedsACurrentContext)
     EXPECT_THROW(VtnGlFramebuffer(16, 16), VtnGlError);
     VtnGlKeptImage kept;
     EXPECT_THROW(kept.Capture(16, 16), VtnGlError);
+}
+
+namespace {
+
+// The texts of one batch: aligned three ways, at fractional positions and
+// depths, in colours, one from another block of code points, one whose
+// position lies outside the view (nothing of it is drawn).
+std::vector<VtnGlText> BatchTexts()
+{
+    return {{20.3, 40.7, 0.2, 0, {1, 0, 0, 1}, U"Ref 12.345"},
+            {200, 100.5, -0.5, 2, {0, 1, 0, 1}, U"Tol+ ++++ !"},
+            {390, 300, 0, 1, {1, 1, 1, 1}, U"- - - -"},
+            {-30, 200, 0, 0, {1, 1, 0, 1}, U"outside"},
+            {100.5, 350.25, 0.9, 2, {0, 0.5f, 1, 1}, U"\u03A9\u03BC\u03AD\u03B3\u03B1 W"},
+            {150.5, 250.25, 0.6, 1, {1, 0, 1, 1}, U"A B"}};
+}
+
+// A grey square at depth 0 hides the texts behind it; then the texts.
+VtnGlPicture DrawTexts(VtnGlTextLists& lists, bool batched, VtnGlFramebuffer& fbo)
+{
+    ClearForText();
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glColor3f(0.5f, 0.5f, 0.5f);
+    glRectd(120, 60, 280, 380);
+    glTranslated(0.25, 0.5, 0);  // as a box's origin shifts its texts
+    glColor3f(0.3f, 0.3f, 0.3f);
+    const std::vector<VtnGlText> texts = BatchTexts();
+    if (batched)
+        EXPECT_TRUE(lists.DrawBatch(texts));
+    else
+        for (const VtnGlText& t : texts) {
+            glColor4fv(t.rgba);
+            EXPECT_TRUE(lists.DrawAt(t.x, t.y, t.z, t.text, t.align));
+        }
+    glDisable(GL_DEPTH_TEST);
+    glFinish();
+    return fbo.ReadPicture();
+}
+
+}  // namespace
+
+TEST_F(Offscreen, BatchedTextsDrawThePixelsOfTheListsAndLeaveTheState)
+{
+    VtnGlTextLists lists(std::make_unique<VtnGlBitmapFont>("Arial", 14));
+    const VtnGlPicture single = DrawTexts(lists, false, *fbo);
+    const VtnGlPicture batched = DrawTexts(lists, true, *fbo);
+    int drawn = 0, differ = 0;
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            const uint32_t p = single.Pixel(x, y);
+            drawn += p != 0 && p != 0x808080;
+            differ += p != batched.Pixel(x, y);
+        }
+    EXPECT_GT(drawn, 300);
+    EXPECT_EQ(differ, 0);
+    // The caller's colour, matrices and switches are as they were.
+    GLfloat colour[4];
+    glGetFloatv(GL_CURRENT_COLOR, colour);
+    EXPECT_FLOAT_EQ(colour[0], 0.3f);
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+    EXPECT_FALSE(glIsEnabled(GL_ALPHA_TEST));
+    GLdouble m[16];
+    glGetDoublev(GL_MODELVIEW_MATRIX, m);
+    EXPECT_DOUBLE_EQ(m[12], 0.25);
+    lists.Release();
+    EXPECT_EQ(lists.BlockCount(), 0u);
 }

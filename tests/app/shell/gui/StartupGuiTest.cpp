@@ -5,6 +5,7 @@
 
 #include <wx/aui/auibar.h>
 #include <wx/menu.h>
+#include <wx/ribbon/buttonbar.h>
 #include <wx/statusbr.h>
 #include <wx/treectrl.h>
 
@@ -265,6 +266,13 @@ TEST(StartupGui, PluginToolbarJoinsTheClassicLookWithItsShowItemAndPrompts)
     highlight.SetEventObject(main);
     main->GetEventHandler()->ProcessEvent(highlight);
     EXPECT_EQ(main->GetStatusBar()->GetStatusText(0), "Show or hide plugin toolbar");
+    // The program's own commands: a menu item and a standard toolbar button.
+    wxMenuEvent importCloud(wxEVT_MENU_HIGHLIGHT, VtnWxCommandBridge::WxId(32775));
+    importCloud.SetEventObject(main);
+    main->GetEventHandler()->ProcessEvent(importCloud);
+    EXPECT_EQ(main->GetStatusBar()->GetStatusText(0), "Import cloud. Several cloud files can be imported together");
+    EXPECT_EQ(main->ToolTip(32775), "Import cloud(s)");
+    EXPECT_EQ(main->Prompt(57600), "Create a new project");
 
     // With a project open the plug-in's button runs its command.
     ASSERT_NE(main->ActiveProject(), nullptr);
@@ -272,4 +280,57 @@ TEST(StartupGui, PluginToolbarJoinsTheClassicLookWithItsShowItemAndPrompts)
     main->UpdateCommand(ui);
     EXPECT_FALSE(ui.IsEnabled()) << "the plug-in has no update export, so nobody enables it";
     EXPECT_TRUE(main->RouteCommand(toolbar.buttons[0].command));
+}
+
+// The ribbon: a plug-in's buttons carry their label and description as
+// tooltip, and every button's prompt shows in the status bar under the mouse.
+TEST(StartupGui, RibbonButtonsShowTheirTooltipsAndPrompts)
+{
+    AppTestRun run;
+    run.WriteLook(216);
+    ASSERT_TRUE(run.Start({"-nologo"}));
+    WndMain* main = run.App().MainFrame();
+    ASSERT_TRUE(main->HasRibbon());
+    PluginManager& host = *run.App().m_Plugins;
+    ASSERT_EQ(host.LoadPlugin(std::string(VTN_TEST_PLUGIN_DIR) + "/addons60/accept.so"), 0);
+    const int run100 = host.MapCommandId(100, host.Plugins().back().get(), 0, false);
+    ASSERT_GE(run100, int(PluginManager::kFirstCommandId));
+    run.Pump(200);
+    // The button bars of the ribbon, found under the frame.
+    auto barOf = [&](int command) {
+        std::vector<wxWindow*> todo{main};
+        while (!todo.empty()) {
+            wxWindow* w = todo.back();
+            todo.pop_back();
+            if (auto* bar = dynamic_cast<wxRibbonButtonBar*>(w); bar && bar->GetItemById(VtnWxCommandBridge::WxId(command)))
+                return bar;
+            for (wxWindow* child : w->GetChildren())
+                todo.push_back(child);
+        }
+        return static_cast<wxRibbonButtonBar*>(nullptr);
+    };
+    auto hover = [&](wxRibbonButtonBar* bar, int command) {
+        bar->GetParent()->Show();
+        bar->Show();
+        bar->Realize();
+        bar->SetSize(bar->GetBestSize());
+        const wxRect rect = bar->GetItemRect(VtnWxCommandBridge::WxId(command));
+        wxMouseEvent move(wxEVT_MOTION);
+        move.SetPosition(rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2));
+        move.SetEventObject(bar);
+        bar->GetEventHandler()->ProcessEvent(move);
+        return rect;
+    };
+    wxRibbonButtonBar* plugin = barOf(run100);
+    ASSERT_NE(plugin, nullptr);
+    EXPECT_FALSE(hover(plugin, run100).IsEmpty());
+    // (The test plug-in enables none of its commands: a disabled button
+    // still says what it does.)
+    EXPECT_EQ(plugin->GetToolTipText(), "Run\nRuns the plug-in's tool");
+    EXPECT_EQ(main->GetStatusBar()->GetStatusText(0), "Runs the plug-in's tool");
+    wxRibbonButtonBar* own = barOf(57600);
+    ASSERT_NE(own, nullptr);
+    hover(own, 57600);
+    EXPECT_EQ(own->GetToolTipText(), "New\nCreate a new project");
+    EXPECT_EQ(main->GetStatusBar()->GetStatusText(0), "Create a new project");
 }

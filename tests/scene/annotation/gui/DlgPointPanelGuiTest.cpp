@@ -105,12 +105,20 @@ TEST_F(PointPanelGui, SixBlocksShowButtonsTitlesAndScroll)
 }
 
 // Docking on wx: the point dialog's window lies under its owner's, as wide,
-// without a caption, and follows the owner when it is docked again.
-TEST_F(PointPanelGui, DocksUnderItsOwnerWindow)
+// without a caption, and follows the owner when the owner is moved or
+// resized (the owner docks it again from its move and size events, as the
+// command dialogs do).
+TEST_F(PointPanelGui, DocksUnderItsOwnerWindowAndFollowsIt)
 {
     delete dlg;
     dlg = new DlgPoint(&doc);
-    VtnDialog owner(1, "Command");
+    class Owner : public VtnDialog {
+    public:
+        explicit Owner(DlgPoint*& point) : VtnDialog(1, "Command"), m_Point(point) {}
+        void OnMove(int, int) override { m_Point->UpdatePosition(this); }
+        void OnSize(int, int) override { m_Point->UpdatePosition(this); }
+        DlgPoint*& m_Point;
+    } owner(dlg);
     owner.AddButton(IDOK, "OK");
     ASSERT_TRUE(owner.Create());
     owner.Peer()->SetWindowRect(120, 60, 380, 240);
@@ -126,13 +134,25 @@ TEST_F(PointPanelGui, DocksUnderItsOwnerWindow)
     EXPECT_EQ(pr - pl, r - l);
     EXPECT_TRUE(dlg->Peer()->IsDockedFrame());
     const int height = pb - pt;
+    // The window system reports the new place asynchronously: wait for it.
+    auto follows = [&] {
+        for (int i = 0; i < 100; ++i) {
+            wxYield();
+            owner.GetWindowRect(l, t, r, b);
+            dlg->GetWindowRect(pl, pt, pr, pb);
+            if (pl == l && pt == b && pr == r)
+                return true;
+            wxMilliSleep(20);
+        }
+        return false;
+    };
     owner.MoveWindow(200, 90);
-    dlg->UpdatePosition(&owner);
-    wxYield();
-    owner.GetWindowRect(l, t, r, b);
-    dlg->GetWindowRect(pl, pt, pr, pb);
-    EXPECT_EQ(pl, 200);
-    EXPECT_EQ(pt, b);
+    EXPECT_TRUE(follows()) << pl << " " << pt << " under " << l << " " << b;
+    EXPECT_EQ(l, 200);
+    EXPECT_EQ(pb - pt, height);
+    owner.Peer()->SetWindowRect(150, 80, 460, 260);
+    EXPECT_TRUE(follows()) << pl << " " << pt << " " << pr << " under " << l << " " << b << " " << r;
+    EXPECT_EQ(r - l, 460);
     EXPECT_EQ(pb - pt, height);
     owner.DestroyWindow();
 }
