@@ -23,6 +23,31 @@
 #include <thread>
 #include <vector>
 
+// Starts argv (found on PATH when it holds no slash) with extra environment
+// entries "NAME=value", its output thrown away; the child's id, or -1.
+inline pid_t SpawnQuiet(const std::vector<std::string>& argv, const std::vector<std::string>& env = {})
+{
+    if (argv.empty())
+        return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        if (null >= 0) {
+            dup2(null, 1);
+            dup2(null, 2);
+        }
+        for (const std::string& e : env)
+            putenv(const_cast<char*>(e.c_str()));
+        std::vector<char*> args;
+        for (const std::string& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    return pid;
+}
+
 struct ScreenRun {
     bool ok = false;
     double firstPaintMs = 0.0;  // from the start of the process
@@ -52,24 +77,9 @@ public:
             return result;
         const std::vector<unsigned> blank = Sample();
         const auto start = std::chrono::steady_clock::now();
-        const pid_t pid = fork();
+        const pid_t pid = SpawnQuiet(argv, env);
         if (pid < 0)
             return result;
-        if (pid == 0) {
-            const int null = open("/dev/null", O_WRONLY);
-            if (null >= 0) {
-                dup2(null, 1);
-                dup2(null, 2);
-            }
-            for (const std::string& e : env)
-                putenv(const_cast<char*>(e.c_str()));
-            std::vector<char*> args;
-            for (const std::string& a : argv)
-                args.push_back(const_cast<char*>(a.c_str()));
-            args.push_back(nullptr);
-            execvp(args[0], args.data());
-            _exit(127);
-        }
         auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
         std::vector<unsigned> candidate;
         double candidateTime = 0.0, readTime = -1.0, lastPoll = 0.0;

@@ -20,6 +20,7 @@
 #include "core/runtime/Thermometer.h"
 #include "core/runtime/Util1.h"
 #include "core/runtime/VtnString.h"
+#include "core/mesh/TriangleCorner.h"
 
 namespace {
 
@@ -38,14 +39,6 @@ void* HeapCopy(const void* src, std::size_t bytes)
     void* p = HeapArray(bytes);
     std::memcpy(p, src, bytes);
     return p;
-}
-
-long CornerOf(const GTriangle1* t, const GVertex1* v)
-{
-    for (long k = 0; k < 3; ++k)
-        if (t->m_Vertex[k] == v)
-            return k;
-    return -1;
 }
 
 void CutLink(GTriangle1* t, long edge)

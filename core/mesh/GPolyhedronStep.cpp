@@ -16,6 +16,7 @@
 #include "core/runtime/TableIterator.h"
 #include "core/runtime/ThermProgress.h"
 #include "core/runtime/Util1.h"
+#include "core/mesh/TriangleCorner.h"
 
 namespace {
 
@@ -131,14 +132,6 @@ VtnString FileNameOf(const VtnString& path)
         if (*p == u'/' || *p == u'\\')
             name = p + 1;
     return VtnString(name);
-}
-
-long CornerOf(const GTriangle1* t, const GVertex1* v)
-{
-    for (long k = 0; k < 3; ++k)
-        if (t->m_Vertex[k] == v)
-            return k;
-    return -1;
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "core/runtime/TableSimple.h"
 #include "core/runtime/Util1.h"
 #include "core/runtime/VtnGeom.h"
+#include "core/mesh/TriangleCorner.h"
 
 namespace {
 
@@ -27,14 +28,6 @@ constexpr unsigned long LooseTriangleSteps = 1ul << 20;
 unsigned long WalkBound(const GTriangle1* t)
 {
     return t->m_Poly != nullptr ? t->m_Poly->m_Triangles.GetCount() + 1 : LooseTriangleSteps;
-}
-
-long CornerOf(const GTriangle1* t, const GVertex1* v)
-{
-    for (long k = 0; k < 3; ++k)
-        if (t->m_Vertex[k] == v)
-            return k;
-    return -1;
 }
 
 // The fan walk shared by TriangleAroundVertex and VerticesAroundVertex:

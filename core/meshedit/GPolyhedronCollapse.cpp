@@ -17,16 +17,9 @@
 #include "core/runtime/GVertex1.h"
 #include "core/runtime/Util1.h"
 #include "core/runtime/VectorAngle.h"
+#include "core/mesh/TriangleCorner.h"
 
 namespace {
-
-long CornerOf(const GTriangle1* t, const GVertex1* v)
-{
-    for (long k = 0; k < 3; ++k)
-        if (t->m_Vertex[k] == v)
-            return k;
-    return -1;
-}
 
 bool Holds(const GTriangle1* t, const GVertex1* v)
 {

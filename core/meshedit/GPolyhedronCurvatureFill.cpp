@@ -23,6 +23,7 @@
 #include "core/runtime/ThermProgress.h"
 #include "core/runtime/Util1.h"
 #include "core/runtime/VtnString.h"
+#include "core/mesh/TriangleCorner.h"
 
 namespace {
 
@@ -76,14 +77,6 @@ struct BorderRecord {
 GVector3 Projected(const GVector3& v, const GVector3& n)
 {
     return v - n * (v * n);
-}
-
-long CornerOf(const GTriangle1* t, const GVertex1* v)
-{
-    for (long k = 0; k < 3; ++k)
-        if (t->m_Vertex[k] == v)
-            return k;
-    return -1;
 }
 
 // Splits the interior edge e of t at its midpoint, t and its neighbour each

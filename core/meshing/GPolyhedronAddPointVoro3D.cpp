@@ -23,6 +23,7 @@
 #include "core/runtime/TableSimple.h"
 #include "core/runtime/Util1.h"
 #include "core/runtime/VtnGeom.h"
+#include "core/mesh/TriangleCorner.h"
 
 namespace {
 
@@ -576,14 +577,6 @@ bool NextBorderStep(const BorderStep& s, BorderStep& out)
         return false;
     out = {s.triangle->m_Vertex[end], t, e};
     return true;
-}
-
-long CornerOf(const GTriangle1* t, const GVertex1* v)
-{
-    for (long k = 0; k < 3; ++k)
-        if (t->m_Vertex[k] == v)
-            return k;
-    return -1;
 }
 
 // The vertices of the triangles around centre, from t; false when the walk

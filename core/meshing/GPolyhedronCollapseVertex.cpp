@@ -9,18 +9,11 @@
 #include "core/mesh/GTriangle1.h"
 #include "core/mesh/GTriangle1Search.h"
 #include "core/runtime/GVertex1.h"
+#include "core/mesh/TriangleCorner.h"
 
 namespace {
 
 constexpr unsigned long MaxSamples = 33;  // the vertex and 32 more
-
-long CornerOf(const GTriangle1* t, const GVertex1* v)
-{
-    for (long k = 0; k < 3; ++k)
-        if (t->m_Vertex[k] == v)
-            return k;
-    return -1;
-}
 
 bool HasCorner(const GTriangle1* t, const GVertex1* v) { return CornerOf(t, v) >= 0; }
 

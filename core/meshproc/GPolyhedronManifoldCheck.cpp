@@ -10,16 +10,9 @@
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/GVertex1.h"
 #include "core/runtime/VectorAngle.h"
+#include "core/mesh/TriangleCorner.h"
 
 namespace {
-
-long CornerOf(const GTriangle1* t, const GVertex1* x)
-{
-    for (long k = 0; k < 3; ++k)
-        if (t->m_Vertex[k] == x)
-            return k;
-    return -1;
-}
 
 // Marks every corner at x of the fan through corner k of t.
 void MarkFan(GTriangle1* t, long k)

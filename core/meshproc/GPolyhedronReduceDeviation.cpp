@@ -13,16 +13,9 @@
 #include "core/runtime/TableCluster.h"
 #include "core/runtime/ThermProgress.h"
 #include "core/runtime/Util1.h"
+#include "core/mesh/TriangleCorner.h"
 
 namespace {
-
-long CornerOf(const GTriangle1* t, const GVertex1* v)
-{
-    for (long k = 0; k < 3; ++k)
-        if (t->m_Vertex[k] == v)
-            return k;
-    return -1;
-}
 
 // The records of one reduction, in paged stores; the work links are
 // cleared on every exit, so a failed reduction leaves no dangling link.
