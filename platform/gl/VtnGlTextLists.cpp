@@ -8,6 +8,10 @@
 namespace {
 constexpr char32_t kBlockSize = 256;
 constexpr int kTextureWidth = 512;
+// Text images: square atlases, a few at most; when they are full the next
+// batch starts them again.
+constexpr int kAtlasSize = 1024;
+constexpr size_t kMaxAtlases = 4;
 
 char32_t Valid(char32_t c)
 {
@@ -136,7 +140,107 @@ const VtnGlTextLists::Glyphs* VtnGlTextLists::BlockGlyphs(char32_t code, bool te
     glPopClientAttrib();
     glBindTexture(GL_TEXTURE_2D, GLuint(bound));
     g.texture = name;
+    g.texels = std::move(texels);
     return &g;
+}
+
+const VtnGlTextLists::TextImage* VtnGlTextLists::ImageOf(const std::u32string& text,
+                                                         const std::vector<GlyphSpot>& spots)
+{
+    auto found = m_images.find(text);
+    if (found != m_images.end()) {
+        const std::vector<int>& at = found->second.spots;
+        if (at.size() != 2 * spots.size())
+            return nullptr;
+        for (size_t i = 0; i < spots.size(); ++i)
+            if (at[2 * i] != spots[i].dx || at[2 * i + 1] != spots[i].dy)
+                return nullptr;
+        return &found->second;
+    }
+    if (spots.empty() || m_atlasesFull)
+        return nullptr;
+    int left = spots[0].dx, bottom = spots[0].dy, right = left, top = bottom;
+    for (const GlyphSpot& g : spots) {
+        left = std::min(left, g.dx);
+        bottom = std::min(bottom, g.dy);
+        right = std::max(right, g.dx + g.cell->width);
+        top = std::max(top, g.dy + g.cell->height);
+    }
+    const int width = right - left, height = top - bottom;
+    if (width > kAtlasSize || height > kAtlasSize)
+        return nullptr;
+    // A place on a shelf of the last atlas, a new shelf, or a new atlas;
+    // images stand a texel apart.
+    if (!m_atlases.empty()) {
+        Atlas& a = m_atlases.back();
+        if (a.shelfX + width > kAtlasSize) {
+            a.shelfY += a.shelfHeight + 1;
+            a.shelfX = 0;
+            a.shelfHeight = 0;
+        }
+    }
+    if (m_atlases.empty() || m_atlases.back().shelfY + height > kAtlasSize) {
+        if (m_atlases.size() >= kMaxAtlases) {
+            m_atlasesFull = true;
+            return nullptr;
+        }
+        GLuint name = 0;
+        glGenTextures(1, &name);
+        if (!name)
+            return nullptr;
+        GLint bound = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        glBindTexture(GL_TEXTURE_2D, name);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA8, kAtlasSize, kAtlasSize, 0, GL_ALPHA, GL_UNSIGNED_BYTE, nullptr);
+        glBindTexture(GL_TEXTURE_2D, GLuint(bound));
+        m_atlases.push_back(Atlas{name, 0, 0, 0});
+    }
+    Atlas& atlas = m_atlases.back();
+    TextImage image{{}, m_atlases.size() - 1, atlas.shelfX, atlas.shelfY, width, height, left, bottom};
+    atlas.shelfX += width + 1;
+    atlas.shelfHeight = std::max(atlas.shelfHeight, height);
+
+    // The glyphs' coverage composed into the image; overlapping glyphs of
+    // one colour and depth show their union, as when drawn one by one.
+    std::vector<unsigned char> texels(size_t(width) * size_t(height), 0);
+    image.spots.reserve(2 * spots.size());
+    for (const GlyphSpot& g : spots) {
+        image.spots.push_back(g.dx);
+        image.spots.push_back(g.dy);
+        const Cell& c = *g.cell;
+        for (int row = 0; row < c.height; ++row) {
+            const unsigned char* from = &g.glyphs->texels[size_t(c.y + row) * size_t(g.glyphs->textureWidth) + size_t(c.x)];
+            unsigned char* to = &texels[size_t(g.dy - bottom + row) * size_t(width) + size_t(g.dx - left)];
+            for (int col = 0; col < c.width; ++col)
+                to[col] = std::max(to[col], from[col]);
+        }
+    }
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    glBindTexture(GL_TEXTURE_2D, atlas.texture);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, image.x, image.y, width, height, GL_ALPHA, GL_UNSIGNED_BYTE, texels.data());
+    glPopClientAttrib();
+    glBindTexture(GL_TEXTURE_2D, GLuint(bound));
+    return &m_images.emplace(text, std::move(image)).first->second;
+}
+
+void VtnGlTextLists::ReleaseAtlases()
+{
+    for (const Atlas& a : m_atlases)
+        if (a.texture)
+            glDeleteTextures(1, &a.texture);
+    m_atlases.clear();
+    m_images.clear();
+    m_atlasesFull = false;
 }
 
 bool VtnGlTextLists::Draw(const std::string& utf8)
@@ -188,9 +292,14 @@ bool VtnGlTextLists::DrawBatch(const std::vector<VtnGlText>& texts)
     glGetFloatv(GL_PROJECTION_MATRIX, pr);
     glGetFloatv(GL_DEPTH_RANGE, range);
     glGetFloatv(GL_CURRENT_COLOR, colour);
-    // The quads of each block's texture; a text whose glyphs have no
-    // texture is drawn through the lists.
-    std::map<unsigned, std::vector<QuadVertex>> quads;
+    if (m_atlasesFull)
+        ReleaseAtlases();
+    // The quads of each texture: text images first, then the glyphs of
+    // texts without an image; a text whose glyphs have no texture is drawn
+    // through the lists.
+    std::map<unsigned, std::vector<QuadVertex>> imageQuads, glyphQuads;
+    std::vector<GlyphSpot> spots;
+    std::vector<float> corners;
     bool ok = true;
     for (const VtnGlText& t : texts) {
         float raster[3];
@@ -210,27 +319,50 @@ bool VtnGlTextLists::DrawBatch(const std::vector<VtnGlText>& texts)
             rx += t.align == 1 ? -float(width) : -float(width) / 2;
         }
         const float z = range[1] != range[0] ? (raster[2] - range[0]) / (range[1] - range[0]) : 0.0f;
+        // Where the driver puts each glyph's bitmap: its corner truncated
+        // after a small nudge.
+        spots.clear();
+        corners.clear();
         for (char32_t c : t.text) {
             c = Valid(c);
             const Glyphs& g = *BlockGlyphs(c, true);
             const Cell& cell = g.cells[c % kBlockSize];
             if (cell.width > 0 && cell.height > 0) {
-                // Where the driver puts a bitmap: its corner truncated
-                // after a small nudge.
                 const float x0 = std::floor(rx + 0.0001f - cell.xorig), y0 = std::floor(raster[1] + 0.0001f - cell.yorig);
-                const float x1 = x0 + float(cell.width), y1 = y0 + float(cell.height);
-                const float s0 = float(cell.x) / float(g.textureWidth), s1 = float(cell.x + cell.width) / float(g.textureWidth);
-                const float t0 = float(cell.y) / float(g.textureHeight), t1 = float(cell.y + cell.height) / float(g.textureHeight);
-                std::vector<QuadVertex>& v = quads[g.texture];
-                const float corners[4][4] = {{x0, y0, s0, t0}, {x1, y0, s1, t0}, {x1, y1, s1, t1}, {x0, y1, s0, t1}};
-                for (const auto& k : corners)
-                    v.push_back(QuadVertex{k[0], k[1], z, k[2], k[3], {t.rgba[0], t.rgba[1], t.rgba[2], t.rgba[3]}});
+                corners.push_back(x0);
+                corners.push_back(y0);
+                spots.push_back(GlyphSpot{&g, &cell, int(x0 - corners[0]), int(y0 - corners[1])});
             }
             rx += cell.advance;
         }
+        if (spots.empty())
+            continue;
+        auto addQuad = [&t, z](std::vector<QuadVertex>& v, float x0, float y0, float x1, float y1, float s0, float t0,
+                               float s1, float t1) {
+            const float k[4][4] = {{x0, y0, s0, t0}, {x1, y0, s1, t0}, {x1, y1, s1, t1}, {x0, y1, s0, t1}};
+            for (const auto& q : k)
+                v.push_back(QuadVertex{q[0], q[1], z, q[2], q[3], {t.rgba[0], t.rgba[1], t.rgba[2], t.rgba[3]}});
+        };
+        if (const TextImage* image = ImageOf(t.text, spots)) {
+            const float x0 = corners[0] + float(image->left), y0 = corners[1] + float(image->bottom);
+            const float size = float(kAtlasSize);
+            addQuad(imageQuads[m_atlases[image->atlas].texture], x0, y0, x0 + float(image->width),
+                    y0 + float(image->height), float(image->x) / size, float(image->y) / size,
+                    float(image->x + image->width) / size, float(image->y + image->height) / size);
+            continue;
+        }
+        for (size_t i = 0; i < spots.size(); ++i) {
+            const Glyphs& g = *spots[i].glyphs;
+            const Cell& cell = *spots[i].cell;
+            const float x0 = corners[2 * i], y0 = corners[2 * i + 1];
+            const float x1 = x0 + float(cell.width), y1 = y0 + float(cell.height);
+            const float s0 = float(cell.x) / float(g.textureWidth), s1 = float(cell.x + cell.width) / float(g.textureWidth);
+            const float t0 = float(cell.y) / float(g.textureHeight), t1 = float(cell.y + cell.height) / float(g.textureHeight);
+            addQuad(glyphQuads[g.texture], x0, y0, x1, y1, s0, t0, s1, t1);
+        }
     }
     glColor4fv(colour);
-    if (quads.empty())
+    if (imageQuads.empty() && glyphQuads.empty())
         return ok;
 
     glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT | GL_COLOR_BUFFER_BIT | GL_POLYGON_BIT | GL_TRANSFORM_BIT |
@@ -261,13 +393,14 @@ bool VtnGlTextLists::DrawBatch(const std::vector<VtnGlText>& texts)
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     glEnableClientState(GL_COLOR_ARRAY);
     glDisableClientState(GL_NORMAL_ARRAY);
-    for (const auto& [texture, v] : quads) {
-        glBindTexture(GL_TEXTURE_2D, texture);
-        glVertexPointer(3, GL_FLOAT, sizeof(QuadVertex), &v[0].x);
-        glTexCoordPointer(2, GL_FLOAT, sizeof(QuadVertex), &v[0].s);
-        glColorPointer(4, GL_FLOAT, sizeof(QuadVertex), v[0].rgba);
-        glDrawArrays(GL_QUADS, 0, GLsizei(v.size()));
-    }
+    for (const auto* quads : {&imageQuads, &glyphQuads})
+        for (const auto& [texture, v] : *quads) {
+            glBindTexture(GL_TEXTURE_2D, texture);
+            glVertexPointer(3, GL_FLOAT, sizeof(QuadVertex), &v[0].x);
+            glTexCoordPointer(2, GL_FLOAT, sizeof(QuadVertex), &v[0].s);
+            glColorPointer(4, GL_FLOAT, sizeof(QuadVertex), v[0].rgba);
+            glDrawArrays(GL_QUADS, 0, GLsizei(v.size()));
+        }
     glPopMatrix();
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
@@ -288,4 +421,5 @@ void VtnGlTextLists::Release()
         if (g.texture)
             glDeleteTextures(1, &g.texture);
     m_glyphs.clear();
+    ReleaseAtlases();
 }

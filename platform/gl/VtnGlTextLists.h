@@ -6,13 +6,18 @@
 // context of that space is current.
 //
 // Many texts at once (the boxes of labels) are drawn as one array of
-// textured quads a block, from a texture holding the block's glyphs: the
-// same pixels as the lists draw from the same raster positions, without a
-// raster position and a list call per text and glyph.
+// textured quads, the same pixels as the lists draw from the same raster
+// positions, without a raster position and a list call per text and glyph.
+// A text is drawn as one quad from an image of the whole text kept in an
+// atlas texture (labels show the same texts redraw after redraw, and the
+// software renderer pays for every quad); a text whose glyphs fall
+// elsewhere relative to each other than in its image is drawn a quad a
+// glyph, from the texture holding its block's glyphs.
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/gl/VtnGlBitmapFont.h"
@@ -57,6 +62,8 @@ public:
 
     // How many blocks have lists now.
     size_t BlockCount() const { return m_blocks.size(); }
+    // How many texts have an image kept for batches.
+    size_t ImageCount() const { return m_images.size(); }
     // Deletes every list and glyph texture; the context of the space must
     // be current. Lists left when the object goes are left to their context.
     void Release();
@@ -71,6 +78,25 @@ private:
         std::vector<Cell> cells;  // one a code point of the block
         unsigned texture = 0;
         int textureWidth = 0, textureHeight = 0;
+        std::vector<unsigned char> texels;  // the texture's coverage, kept to compose text images
+    };
+    // Where a glyph of a text lands, from the first drawn glyph's corner.
+    struct GlyphSpot {
+        const Glyphs* glyphs;
+        const Cell* cell;
+        int dx, dy;
+    };
+    // The image of one text in an atlas: its glyph corners relative to the
+    // first one, and the image's rectangle relative to that corner.
+    struct TextImage {
+        std::vector<int> spots;  // dx, dy of each drawn glyph
+        size_t atlas;
+        int x, y, width, height;  // in the atlas
+        int left, bottom;  // from the first glyph's corner
+    };
+    struct Atlas {
+        unsigned texture = 0;
+        int shelfX = 0, shelfY = 0, shelfHeight = 0;
     };
     // The first list of the block holding code point code, made if missing;
     // 0 when it cannot be made.
@@ -78,8 +104,16 @@ private:
     // The glyphs of the block holding code (its texture made when asked
     // and missing); null when they cannot be made.
     const Glyphs* BlockGlyphs(char32_t code, bool texture);
+    // The image of the text whose glyphs land at spots, made (in an atlas
+    // with room) when missing; null when it cannot be made, or when the
+    // text's image has its glyphs elsewhere.
+    const TextImage* ImageOf(const std::u32string& text, const std::vector<GlyphSpot>& spots);
+    void ReleaseAtlases();
 
     std::unique_ptr<VtnGlBitmapFont> m_font;
     std::map<uint32_t, unsigned> m_blocks;
     std::map<uint32_t, Glyphs> m_glyphs;
+    std::vector<Atlas> m_atlases;
+    std::unordered_map<std::u32string, TextImage> m_images;
+    bool m_atlasesFull = false;  // emptied at the next batch
 };

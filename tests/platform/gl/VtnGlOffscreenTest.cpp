@@ -361,10 +361,12 @@ namespace {
 
 // The texts of one batch: aligned three ways, at fractional positions and
 // depths, in colours, one from another block of code points, one whose
-// position lies outside the view (nothing of it is drawn).
+// position lies outside the view (nothing of it is drawn), one shown twice
+// in two colours.
 std::vector<VtnGlText> BatchTexts()
 {
     return {{20.3, 40.7, 0.2, 0, {1, 0, 0, 1}, U"Ref 12.345"},
+            {30.8, 70.1, 0.1, 2, {0, 1, 1, 1}, U"Ref 12.345"},
             {200, 100.5, -0.5, 2, {0, 1, 0, 1}, U"Tol+ ++++ !"},
             {390, 300, 0, 1, {1, 1, 1, 1}, U"- - - -"},
             {-30, 200, 0, 0, {1, 1, 0, 1}, U"outside"},
@@ -373,7 +375,7 @@ std::vector<VtnGlText> BatchTexts()
 }
 
 // A grey square at depth 0 hides the texts behind it; then the texts.
-VtnGlPicture DrawTexts(VtnGlTextLists& lists, bool batched, VtnGlFramebuffer& fbo)
+VtnGlPicture DrawTexts(VtnGlTextLists& lists, bool batched, VtnGlFramebuffer& fbo, double shift = 0)
 {
     ClearForText();
     glClear(GL_DEPTH_BUFFER_BIT);
@@ -381,7 +383,7 @@ VtnGlPicture DrawTexts(VtnGlTextLists& lists, bool batched, VtnGlFramebuffer& fb
     glDepthFunc(GL_LESS);
     glColor3f(0.5f, 0.5f, 0.5f);
     glRectd(120, 60, 280, 380);
-    glTranslated(0.25, 0.5, 0);  // as a box's origin shifts its texts
+    glTranslated(0.25 + shift, 0.5 + shift / 3, 0);  // as a box's origin shifts its texts
     glColor3f(0.3f, 0.3f, 0.3f);
     const std::vector<VtnGlText> texts = BatchTexts();
     if (batched)
@@ -401,17 +403,21 @@ VtnGlPicture DrawTexts(VtnGlTextLists& lists, bool batched, VtnGlFramebuffer& fb
 TEST_F(Offscreen, BatchedTextsDrawThePixelsOfTheListsAndLeaveTheState)
 {
     VtnGlTextLists lists(std::make_unique<VtnGlBitmapFont>("Arial", 14));
-    const VtnGlPicture single = DrawTexts(lists, false, *fbo);
-    const VtnGlPicture batched = DrawTexts(lists, true, *fbo);
-    int drawn = 0, differ = 0;
-    for (int y = 0; y < kSize; ++y)
-        for (int x = 0; x < kSize; ++x) {
-            const uint32_t p = single.Pixel(x, y);
-            drawn += p != 0 && p != 0x808080;
-            differ += p != batched.Pixel(x, y);
-        }
-    EXPECT_GT(drawn, 300);
-    EXPECT_EQ(differ, 0);
+    // The first batch makes the texts' images, the next ones draw them at
+    // other fractions of a pixel.
+    for (double shift : {0.0, 0.0, 0.37, 0.81}) {
+        const VtnGlPicture single = DrawTexts(lists, false, *fbo, shift);
+        const VtnGlPicture batched = DrawTexts(lists, true, *fbo, shift);
+        int drawn = 0, differ = 0;
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) {
+                const uint32_t p = single.Pixel(x, y);
+                drawn += p != 0 && p != 0x808080;
+                differ += p != batched.Pixel(x, y);
+            }
+        EXPECT_GT(drawn, 300) << shift;
+        EXPECT_EQ(differ, 0) << shift;
+    }
     // The caller's colour, matrices and switches are as they were.
     GLfloat colour[4];
     glGetFloatv(GL_CURRENT_COLOR, colour);
@@ -420,7 +426,10 @@ TEST_F(Offscreen, BatchedTextsDrawThePixelsOfTheListsAndLeaveTheState)
     EXPECT_FALSE(glIsEnabled(GL_ALPHA_TEST));
     GLdouble m[16];
     glGetDoublev(GL_MODELVIEW_MATRIX, m);
-    EXPECT_DOUBLE_EQ(m[12], 0.25);
+    EXPECT_NEAR(m[12], 0.25 + 0.81, 1e-6);
+    // One image for each text shown, made once.
+    EXPECT_EQ(lists.ImageCount(), 5u);
     lists.Release();
     EXPECT_EQ(lists.BlockCount(), 0u);
+    EXPECT_EQ(lists.ImageCount(), 0u);
 }
