@@ -1,6 +1,7 @@
 #pragma once
 // Wall-clock seconds, medians, load and peak memory of the benchmark programs.
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -12,6 +13,15 @@ using BenchClock = std::chrono::steady_clock;
 inline double Seconds(BenchClock::time_point since)
 {
     return std::chrono::duration<double>(BenchClock::now() - since).count();
+}
+
+// CPU seconds of the whole process (every thread) so far: steadier than
+// wall time on a loaded machine, and it counts a renderer's own threads.
+inline double ProcessCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
 inline long PeakMegabytes()

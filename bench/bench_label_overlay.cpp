@@ -9,13 +9,17 @@
 // two alternate, medians of the pairs. No public program lays out these
 // labels, so there is no peer: the goal is half a 60 Hz frame.
 //
-//   bench_label_overlay [labels...]     (default: 200 1000)
+//   bench_label_overlay [--batched-only] [labels...]     (default: 200 1000)
+//
+// --batched-only skips the per-text drawing (for profiling the program's
+// own path).
 #include <GL/gl.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "BenchTiming.h"
@@ -59,8 +63,11 @@ public:
     bool m_Batched = true;
 };
 
-double Redraw(DCompTree& doc, OffscreenView& view, const ColorGradient& scale, int rounds)
+// Wall milliseconds a redraw; cpuMs receives the process's CPU time a
+// redraw (the renderer's threads included).
+double Redraw(DCompTree& doc, OffscreenView& view, const ColorGradient& scale, int rounds, double* cpuMs = nullptr)
 {
+    const double cpu0 = ProcessCpuSeconds();
     CommandKey init(1, &DLabel::DrawInit, &doc, &doc.m_DrawInitKeys);
     CommandKey draw(1, &DLabel::Draw, &doc, &doc.m_DrawKeys);
     const auto start = BenchClock::now();
@@ -72,6 +79,8 @@ double Redraw(DCompTree& doc, OffscreenView& view, const ColorGradient& scale, i
         CommandKey::RunAll(doc.m_DrawKeys);
         glFinish();
     }
+    if (cpuMs)
+        *cpuMs = (ProcessCpuSeconds() - cpu0) * 1000.0 / rounds;
     return Seconds(start) * 1000.0 / rounds;
 }
 
@@ -80,8 +89,13 @@ double Redraw(DCompTree& doc, OffscreenView& view, const ColorGradient& scale, i
 int main(int argc, char** argv)
 {
     std::vector<int> counts;
-    for (int i = 1; i < argc; ++i)
-        counts.push_back(std::atoi(argv[i]));
+    bool batchedOnly = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--batched-only")
+            batchedOnly = true;
+        else
+            counts.push_back(std::atoi(argv[i]));
+    }
     if (counts.empty())
         counts = {200, 1000};
     VtnEglContext context;
@@ -91,7 +105,8 @@ int main(int argc, char** argv)
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     std::printf("label overlay, %d x %d, per redraw, medians of alternated pairs (goal %.1f ms)\n", W, H, kGoalMs);
-    std::printf("%8s %14s %14s %10s %8s %6s\n", "labels", "per text ms", "batched ms", "goal ms", "layout", "load");
+    std::printf("%8s %14s %14s %12s %10s %8s %6s\n", "labels", "per text ms", "batched ms", "batched cpu", "goal ms",
+                "layout", "load");
     for (int n : counts) {
         DCompTree doc;
         TextView view(W, H);
@@ -113,15 +128,17 @@ int main(int argc, char** argv)
         scale.m_LegendMode = 1;
         Redraw(doc, view, scale, 2);  // registration, first placement, glyphs
         const int rounds = n >= 1000 ? 3 : 10;
-        std::vector<double> perText, batched;
+        std::vector<double> perText, batched, batchedCpu;
         for (int pair = 0; pair < 5; ++pair) {
             view.m_Batched = false;
-            perText.push_back(Redraw(doc, view, scale, rounds));
+            perText.push_back(batchedOnly ? 0.0 : Redraw(doc, view, scale, rounds));
             view.m_Batched = true;
-            batched.push_back(Redraw(doc, view, scale, rounds));
+            double cpu = 0;
+            batched.push_back(Redraw(doc, view, scale, rounds, &cpu));
+            batchedCpu.push_back(cpu);
         }
         DLabel* first = static_cast<DLabel*>(view.m_LabelTable.m_Slots[view.m_LabelTable.m_Start]);
-        std::printf("%8d %14.2f %14.2f %10.1f %8d %6.1f\n", n, Median(perText), Median(batched), kGoalMs,
+        std::printf("%8d %14.2f %14.2f %12.2f %10.1f %8d %6.1f\n", n, Median(perText), Median(batched), Median(batchedCpu), kGoalMs,
                     first ? first->m_LayoutTypes[0] : -1, LoadAverage());
         view.m_Lists.Release();
         doc.m_Scenes.Clear();

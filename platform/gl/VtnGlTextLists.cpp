@@ -39,12 +39,29 @@ bool RasterPosition(const GLfloat* mv, const GLfloat* pr, const GLint* vp, const
     out[2] = c[2] * d * ((range[1] - range[0]) / 2.0f) + (range[1] + range[0]) / 2.0f;
     return true;
 }
-
-struct QuadVertex {
-    float x, y, z;
-    float s, t;
-    float rgba[4];
-};
+// A texture of coverage (alpha) texels, sampled texel for pixel; the
+// binding is left as it was. 0 when no name could be had.
+GLuint NewCoverageTexture(int width, int height, const unsigned char* texels)
+{
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    if (!name)
+        return 0;
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA8, width, height, 0, GL_ALPHA, GL_UNSIGNED_BYTE, texels);
+    glPopClientAttrib();
+    glBindTexture(GL_TEXTURE_2D, GLuint(bound));
+    return name;
+}
 }  // namespace
 
 VtnGlTextLists::VtnGlTextLists(std::unique_ptr<VtnGlBitmapFont> font) : m_font(std::move(font)) {}
@@ -121,24 +138,9 @@ const VtnGlTextLists::Glyphs* VtnGlTextLists::BlockGlyphs(char32_t code, bool te
                 if (image.bits[size_t(row * stride + col / 8)] & (0x80 >> (col % 8)))
                     texels[size_t(c.y + row) * size_t(g.textureWidth) + size_t(c.x + col)] = 255;
     }
-    GLuint name = 0;
-    glGenTextures(1, &name);
+    const GLuint name = NewCoverageTexture(g.textureWidth, g.textureHeight, texels.data());
     if (!name)
         return nullptr;
-    GLint bound = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glBindTexture(GL_TEXTURE_2D, name);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA8, g.textureWidth, g.textureHeight, 0, GL_ALPHA, GL_UNSIGNED_BYTE,
-                 texels.data());
-    glPopClientAttrib();
-    glBindTexture(GL_TEXTURE_2D, GLuint(bound));
     g.texture = name;
     g.texels = std::move(texels);
     return &g;
@@ -184,19 +186,9 @@ const VtnGlTextLists::TextImage* VtnGlTextLists::ImageOf(const std::u32string& t
             m_atlasesFull = true;
             return nullptr;
         }
-        GLuint name = 0;
-        glGenTextures(1, &name);
+        const GLuint name = NewCoverageTexture(kAtlasSize, kAtlasSize, nullptr);
         if (!name)
             return nullptr;
-        GLint bound = 0;
-        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-        glBindTexture(GL_TEXTURE_2D, name);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA8, kAtlasSize, kAtlasSize, 0, GL_ALPHA, GL_UNSIGNED_BYTE, nullptr);
-        glBindTexture(GL_TEXTURE_2D, GLuint(bound));
         m_atlases.push_back(Atlas{name, 0, 0, 0});
     }
     Atlas& atlas = m_atlases.back();
@@ -240,6 +232,7 @@ void VtnGlTextLists::ReleaseAtlases()
             glDeleteTextures(1, &a.texture);
     m_atlases.clear();
     m_images.clear();
+    m_imageQuads.clear();
     m_atlasesFull = false;
 }
 
@@ -297,7 +290,11 @@ bool VtnGlTextLists::DrawBatch(const std::vector<VtnGlText>& texts)
     // The quads of each texture: text images first, then the glyphs of
     // texts without an image; a text whose glyphs have no texture is drawn
     // through the lists.
-    std::map<unsigned, std::vector<QuadVertex>> imageQuads, glyphQuads;
+    std::map<unsigned, std::vector<QuadVertex>>& imageQuads = m_imageQuads;
+    std::map<unsigned, std::vector<QuadVertex>>& glyphQuads = m_glyphQuads;
+    for (auto* quads : {&imageQuads, &glyphQuads})
+        for (auto& [texture, v] : *quads)
+            v.clear();
     std::vector<GlyphSpot> spots;
     std::vector<float> corners;
     bool ok = true;
@@ -362,7 +359,11 @@ bool VtnGlTextLists::DrawBatch(const std::vector<VtnGlText>& texts)
         }
     }
     glColor4fv(colour);
-    if (imageQuads.empty() && glyphQuads.empty())
+    bool any = false;
+    for (const auto* quads : {&imageQuads, &glyphQuads})
+        for (const auto& [texture, v] : *quads)
+            any = any || !v.empty();
+    if (!any)
         return ok;
 
     glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT | GL_COLOR_BUFFER_BIT | GL_POLYGON_BIT | GL_TRANSFORM_BIT |
@@ -395,6 +396,8 @@ bool VtnGlTextLists::DrawBatch(const std::vector<VtnGlText>& texts)
     glDisableClientState(GL_NORMAL_ARRAY);
     for (const auto* quads : {&imageQuads, &glyphQuads})
         for (const auto& [texture, v] : *quads) {
+            if (v.empty())
+                continue;
             glBindTexture(GL_TEXTURE_2D, texture);
             glVertexPointer(3, GL_FLOAT, sizeof(QuadVertex), &v[0].x);
             glTexCoordPointer(2, GL_FLOAT, sizeof(QuadVertex), &v[0].s);
@@ -421,5 +424,6 @@ void VtnGlTextLists::Release()
         if (g.texture)
             glDeleteTextures(1, &g.texture);
     m_glyphs.clear();
+    m_glyphQuads.clear();
     ReleaseAtlases();
 }

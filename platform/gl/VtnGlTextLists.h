@@ -94,6 +94,11 @@ private:
         int x, y, width, height;  // in the atlas
         int left, bottom;  // from the first glyph's corner
     };
+    struct QuadVertex {
+        float x, y, z;
+        float s, t;
+        float rgba[4];
+    };
     struct Atlas {
         unsigned texture = 0;
         int shelfX = 0, shelfY = 0, shelfHeight = 0;
@@ -116,4 +121,7 @@ private:
     std::vector<Atlas> m_atlases;
     std::unordered_map<std::u32string, TextImage> m_images;
     bool m_atlasesFull = false;  // emptied at the next batch
+    // The quads of the last batch a texture, kept so that the next batch
+    // reuses their room.
+    std::map<unsigned, std::vector<QuadVertex>> m_imageQuads, m_glyphQuads;
 };

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
+#include <type_traits>
 
 #include "core/runtime/GCompSel.h"
 #include "core/runtime/GPointSimple.h"
@@ -17,6 +19,7 @@
 #include "scene/annotation/DLabel.h"
 #include "scene/annotation/DLabelBatch.h"
 #include "scene/annotation/GlPixelProjection.h"
+#include "scene/components/DPointBatch.h"
 #include "scene/document/CommandKey.h"
 #include "scene/document/DCompTree.h"
 #include "scene/document/OpenGLScene.h"
@@ -59,6 +62,39 @@ bool SegmentsCross(double ax, double ay, double bx, double by, double cx, double
 }  // namespace
 
 DLabelBatch* DLabel::s_PassBatch = nullptr;
+
+namespace {
+// The anchors of the view being painted: the regular drawing gathers them
+// and the overlay pass draws them at once, before its boxes.
+struct PendingAnchors {
+    const OpenGLScene* view = nullptr;
+    DPointBatch points;
+};
+PendingAnchors& Pending()
+{
+    static PendingAnchors pending;
+    return pending;
+}
+
+// The last arrangement of a view's group of boxes, with what it was made
+// from.
+struct Arrangement {
+    std::vector<GPointSimple> anchors, ends;
+    std::vector<size_t> order;
+};
+// Bit for bit: the arrangement is then the same.
+bool SameBits(const std::vector<GPointSimple>& a, const std::vector<GPointSimple>& b)
+{
+    static_assert(std::is_trivially_copyable_v<GPointSimple>);
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(GPointSimple)) == 0);
+}
+
+std::map<std::pair<int, double>, Arrangement>& Arrangements()
+{
+    static std::map<std::pair<int, double>, Arrangement> arrangements;
+    return arrangements;
+}
+}  // namespace
 
 int DLabel::GetBoxSize(int type, const OpenGLScene* view, double* width, double* height) const
 {
@@ -289,6 +325,8 @@ void DLabel::DrawInit(CommandKey* key)
         return;
     view->m_LabelState[0] = 0;
     view->m_LabelState[1] = 0;
+    Pending().points.Clear();
+    Pending().view = view;
 }
 
 void DLabel::Draw(CommandKey* key)
@@ -297,6 +335,10 @@ void DLabel::Draw(CommandKey* key)
     OpenGLScene* view = doc ? doc->m_PaintingScene : nullptr;
     if (!view)
         return;
+    if (Pending().view == view) {
+        Pending().view = nullptr;
+        Pending().points.Draw();
+    }
     bool any = false;
     for (unsigned long i = 0; i < doc->m_Scenes.m_Count && !any; ++i) {
         const OpenGLScene* v = doc->m_Scenes.GetAt(i);
@@ -368,15 +410,25 @@ void DLabel::Draw(CommandKey* key)
             ref.RecordNewElm_I(&anchors[j]);
             pts.RecordNewElm_I(&ends[j]);
         }
-        TableSimple order;
-        if (ids.size() > 1)
-            Util1::ShortestArrangement(ref, pts, order, 0);
+        // A still view redraws the same anchors and ends: the arrangement
+        // (quadratic in the group's size) is then the last one.
+        Arrangement& memo = Arrangements()[{slot, entry.first}];
+        if (!SameBits(memo.anchors, anchors) || !SameBits(memo.ends, ends)) {
+            TableSimple order;
+            if (ids.size() > 1)
+                Util1::ShortestArrangement(ref, pts, order, 0);
+            memo.anchors = anchors;
+            memo.ends = ends;
+            memo.order.assign(ids.size(), 0);
+            for (size_t j = 0; j < ids.size(); ++j) {
+                size_t from = j;
+                if (order.m_Count == ids.size())
+                    from = reinterpret_cast<size_t>(order.m_Slots[order.m_Start + j]);
+                memo.order[j] = from < ids.size() ? from : j;
+            }
+        }
         for (size_t j = 0; j < ids.size(); ++j) {
-            size_t from = j;
-            if (order.m_Count == ids.size())
-                from = reinterpret_cast<size_t>(order.m_Slots[order.m_Start + j]);
-            if (from >= ids.size())
-                from = j;
+            const size_t from = memo.order[j];
             DLabel* label = LabelAt(table, static_cast<unsigned long>(ids[j]));
             const GPointDouble& end = leaders[static_cast<size_t>(ids[from])];
             const GPointDouble& box = boxes[static_cast<size_t>(ids[from])];
@@ -471,7 +523,7 @@ int DLabel::Display(short still, OpenGLScene* view)
         return 0;
     }
     if (!view || view->m_LabelState[0] == 0) {
-        m_AnchorComp.Display(still, view);
+        m_AnchorComp.Display(still, view, view && Pending().view == view ? &Pending().points : nullptr);
         if (view)
             view->m_LabelTable.RecordNewElm(static_cast<void*>(this));
         return 0;

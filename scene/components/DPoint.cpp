@@ -10,6 +10,7 @@
 
 #include "core/runtime/GCompSel.h"
 #include "scene/components/DCoorSys.h"
+#include "scene/components/DPointBatch.h"
 #include "scene/document/CVtnDCompApp.h"
 #include "scene/document/DCompRegistry.h"
 #include "scene/document/DCompTree.h"
@@ -106,7 +107,12 @@ DComp* DPoint::GetCopy() const
     return new DPoint(*this);
 }
 
-int DPoint::Display(short, OpenGLScene* view)
+int DPoint::Display(short still, OpenGLScene* view)
+{
+    return Display(still, view, nullptr);
+}
+
+int DPoint::Display(short, OpenGLScene* view, DPointBatch* batch)
 {
     if ((!IsVisible(view) && m_SelectionState < 3) || !m_Entity)
         return 0;
@@ -151,9 +157,19 @@ int DPoint::Display(short, OpenGLScene* view)
         }
         glPointSize(dpi * m_PointSize);
         glDisable(GL_LIGHTING);
-        glBegin(GL_POINTS);
-        glVertex3f(float(p.x), float(p.y), float(p.z));
-        glEnd();
+        if (batch) {
+            float rgb[3] = {m_Red, m_Green, m_Blue};
+            if (m_SelectionState >= 2) {
+                const unsigned long c = PrefGlobal.m_ColorSelectedEntity;
+                rgb[0] = float(c & 0xFF) / 255.0f, rgb[1] = float((c >> 8) & 0xFF) / 255.0f;
+                rgb[2] = float((c >> 16) & 0xFF) / 255.0f;
+            }
+            batch->Add(float(p.x), float(p.y), float(p.z), rgb, dpi * m_PointSize, style == 1);
+        } else {
+            glBegin(GL_POINTS);
+            glVertex3f(float(p.x), float(p.y), float(p.z));
+            glEnd();
+        }
         glDisable(GL_POINT_SMOOTH);
         glDisable(GL_BLEND);
     } catch (...) {

@@ -8,6 +8,7 @@
 #include "scene/components/DEntityComp.h"
 
 class DCompTree;
+class DPointBatch;
 
 class VTNDCOMP_API DPoint : public DEntityComp<GPointComp> {
 public:
@@ -22,6 +23,10 @@ public:
 
     DComp* GetCopy() const override;
     int Display(short still, OpenGLScene* view) override;
+    // As Display, but a square or small round point goes to batch (drawn
+    // later with others) instead of being drawn now; the GL state changes
+    // Display makes are made the same.
+    int Display(short still, OpenGLScene* view, DPointBatch* batch);
     int GetBoundingBox(GPointDouble& min, GPointDouble& max, int mode, const OpenGLScene* view) override;
     VtnString GetProperty(int) override;
     int SaveBin(FILE* file, int, Thermometer* progress) override;

@@ -261,6 +261,44 @@ TEST_F(LabelOverlay, AnAnchorLeavingTheViewDropsItsBoxUntilItComesBack)
     EXPECT_EQ(view.m_LabelTable.m_Count, 2u);
 }
 
+TEST_F(LabelOverlay, LeadersFollowAnchorsThatSwapPlaces)
+{
+    // A still view reuses its arrangement; moved anchors are matched again.
+    DLabel* low = AddLabel(GPointDouble(2, -8, 0), 1);
+    DLabel* high = AddLabel(GPointDouble(2, 8, 0), 1);
+    Redraw();
+    Redraw();
+    EXPECT_LT(low->m_BoxPos[0][1], high->m_BoxPos[0][1]);
+    *low += GVector3(0, 16, 0);
+    *high += GVector3(0, -16, 0);
+    Redraw();
+    EXPECT_GT(low->m_BoxPos[0][1], high->m_BoxPos[0][1]);
+}
+
+// The anchors the regular pass gathers show once the overlay pass has run;
+// a label drawn outside a paint draws its anchor at once.
+TEST_F(LabelOverlay, AnchorsShowInAPaintAndOutsideOne)
+{
+    PrefGlobal.m_LabelColorDark = 0x00FFFF;  // yellow
+    DLabel* label = AddLabel(GPointDouble(-5, -5, 0), 1);
+    label->m_PointSize = 9;
+    auto yellowAroundAnchor = [&] {
+        Read();
+        int count = 0;
+        for (int dy = -3; dy <= 3; ++dy)
+            for (int dx = -3; dx <= 3; ++dx)
+                count += bool(NearColor(Pixel(int(label->m_AnchorScreen[0]) + dx, int(label->m_AnchorScreen[1]) + dy),
+                                        0xFFFF00, 40));
+        return count;
+    };
+    Redraw();
+    EXPECT_GE(yellowAroundAnchor(), 40);
+    Clear();
+    view.m_LabelState[0] = 0;
+    label->Display(1, &view);
+    EXPECT_GE(yellowAroundAnchor(), 40);
+}
+
 TEST_F(LabelOverlay, AClickOnTheLeaderPicksTheLabel)
 {
     DLabel* label = AddLabel(GPointDouble(-5, 0, 0), 2);
