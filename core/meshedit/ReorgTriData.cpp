@@ -1,5 +1,7 @@
 #include "core/meshedit/ReorgTriData.h"
 
+#include <cmath>
+
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
 #include "core/runtime/GVertex1.h"
@@ -70,6 +72,16 @@ void ReorgTriData::SetGeometry(const GTriangle1* t, const float* const copied[3]
         m_Flags |= UnitNormal;
     }
     SetNormal(n);
+}
+
+bool ReorgTriData::IsFinite() const
+{
+    // A sum of finite numbers of at most unit size stays finite; one
+    // infinite or undefined number makes it so.
+    float sum = m_Normal[0] + m_Normal[1] + m_Normal[2];
+    for (const float* d : m_Dir)
+        sum += d[0] + d[1] + d[2];
+    return std::isfinite(sum);
 }
 
 void ReorgTriData::FillMissingValues(GTriangle1* t)

@@ -37,6 +37,9 @@ struct VTNCORE_API ReorgTriData {
     // this record (t's) and the neighbour's.
     void FillMissingValues(GTriangle1* t);
 
+    // True when the normal and the directions are all finite numbers.
+    bool IsFinite() const;
+
     // The record on t's work link (null when none). Inline: the swap search
     // reads it for every edge it weighs.
     static ReorgTriData* Of(const GTriangle1* t) { return t ? static_cast<ReorgTriData*>(t->m_Link) : nullptr; }
