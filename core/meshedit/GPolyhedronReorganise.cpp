@@ -207,18 +207,25 @@ double GPolyhedron::ReorgExplore(ReorgRing* start, double gain, long budget, uns
     // exceeds the measure before: floating-point addition of non-negative
     // terms never decreases, so the whole would exceed it too, and the edge
     // values not yet weighed (an arccosine each) are not needed. This holds
-    // only while the values come from finite records (a term that is not a
-    // number makes the whole sum compare false; a neighbour without a record
+    // only while every term is a number (one that is not makes the whole sum
+    // compare false): while no record was ever given a direction or normal
+    // that is not finite, and when every neighbour has a record (one without
     // is weighed from its vertices).
     const GVector3 ont = oldT.Normal(), onu = oldU.Normal();
     const bool uphillRefused =
         budget <= 0 || ont * newNt < 0.0 || onu * newNu < 0.0 || onu * newNt < 0.0 || ont * newNu < 0.0;
+    int finite = -1;  // that test, made once when first needed
     auto giveUp = [&](double part) {
         if (!uphillRefused || !(part > before))
             return false;
-        for (GTriangle1* x : {t, u, t->m_Neighbour[i], t->m_Neighbour[e], u->m_Neighbour[j], u->m_Neighbour[g]})
-            if (x && (!ReorgTriData::Of(x) || !ReorgTriData::Of(x)->IsFinite()))
-                return false;
+        if (finite < 0) {
+            finite = ReorgTriData::AllFinite();
+            for (GTriangle1* x : {t->m_Neighbour[i], t->m_Neighbour[e], u->m_Neighbour[j], u->m_Neighbour[g]})
+                if (x && !ReorgTriData::Of(x))
+                    finite = 0;
+        }
+        if (!finite)
+            return false;
         restoreTriangles();
         return true;
     };
