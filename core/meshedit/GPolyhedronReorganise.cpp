@@ -295,7 +295,12 @@ double GPolyhedron::ReorgExplore(ReorgRing* start, double gain, long budget, uns
 
     // 10. The new diagonal must not exist around pt already.
     {
-        TableSimpleOf<GTriangle1> fan(16);  // a usual fan without regrowth
+        // One table per thread, emptied before each use (the test is over
+        // before the search goes deeper): a table made here for every
+        // attempt cost more in the allocator than the walk itself.
+        thread_local TableSimpleOf<GTriangle1> fan(16);
+        fan.m_Count = 0;
+        fan.m_Start = 0;
         bool refused = t->TriangleAroundVertex(pt, fan, false, 0) != 0;
         for (unsigned long k = 0; k < fan.m_Count && !refused; ++k) {
             const GTriangle1* f = fan.GetAt(k);
