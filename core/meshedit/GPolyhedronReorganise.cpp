@@ -193,32 +193,59 @@ double GPolyhedron::ReorgExplore(ReorgRing* start, double gain, long budget, uns
     ru->SetDir(d, -v);
     rt->SetNormal(newNt);
     ru->SetNormal(newNu);
-    rt->m_Value[w] = static_cast<float>(ReorgEdgeValue(t, w));
-    ru->m_Value[d] = rt->m_Value[w];
-    rt->m_Value[e] = static_cast<float>(ReorgEdgeValue(t, e));
-    ru->m_Value[j] = static_cast<float>(ReorgEdgeValue(u, j));
-    rt->m_Value[i] = static_cast<float>(ReorgEdgeValue(t, i));
-    ru->m_Value[g] = static_cast<float>(ReorgEdgeValue(u, g));
-
-    // 7. The measure after (corners at pt and pu, directions before the swap).
-    const double after =
-        V(*rt, w) +
-        (V(*rt, e) + V(*ru, j)) / (1.0 + Ramp(DD(oldT, e, oldT, w), depth) * Ratio(V(*rt, e), V(*ru, j))) +
-        (V(*rt, i) + V(*ru, g)) / (1.0 + Ramp(DD(oldU, d, oldU, g), depth) * Ratio(V(*rt, i), V(*ru, g)));
-
     auto restoreTriangles = [&]() {
         savedT.Restore(t);
         savedU.Restore(u);
         *rt = oldT;
         *ru = oldU;
     };
-    // 8. Uphill swaps only within the budget, and never turning a triangle.
-    if (after > before) {
-        const GVector3 ont = oldT.Normal(), onu = oldU.Normal();
-        if (budget <= 0 || ont * newNt < 0.0 || onu * newNu < 0.0 || onu * newNt < 0.0 || ont * newNu < 0.0) {
-            restoreTriangles();
-            return skip();
+
+    // 7. The measure after (corners at pt and pu, directions before the
+    // swap), a sum of three non-negative terms. 8. Uphill swaps are kept
+    // only within the budget and never turning a triangle. When an uphill
+    // swap would be refused, the sum is given up as soon as a part of it
+    // exceeds the measure before: floating-point addition of non-negative
+    // terms never decreases, so the whole would exceed it too, and the edge
+    // values not yet weighed (an arccosine each) are not needed. This holds
+    // only while every term is a number (one that is not makes the whole sum
+    // compare false): while no record was ever given a direction or normal
+    // that is not finite, and when every neighbour has a record (one without
+    // is weighed from its vertices).
+    const GVector3 ont = oldT.Normal(), onu = oldU.Normal();
+    const bool uphillRefused =
+        budget <= 0 || ont * newNt < 0.0 || onu * newNu < 0.0 || onu * newNt < 0.0 || ont * newNu < 0.0;
+    int finite = -1;  // that test, made once when first needed
+    auto giveUp = [&](double part) {
+        if (!uphillRefused || !(part > before))
+            return false;
+        if (finite < 0) {
+            finite = ReorgTriData::AllFinite();
+            for (GTriangle1* x : {t->m_Neighbour[i], t->m_Neighbour[e], u->m_Neighbour[j], u->m_Neighbour[g]})
+                if (x && !ReorgTriData::Of(x))
+                    finite = 0;
         }
+        if (!finite)
+            return false;
+        restoreTriangles();
+        return true;
+    };
+    rt->m_Value[w] = static_cast<float>(ReorgEdgeValue(t, w));
+    ru->m_Value[d] = rt->m_Value[w];
+    if (giveUp(V(*rt, w)))
+        return skip();
+    rt->m_Value[e] = static_cast<float>(ReorgEdgeValue(t, e));
+    ru->m_Value[j] = static_cast<float>(ReorgEdgeValue(u, j));
+    const double head =
+        V(*rt, w) + (V(*rt, e) + V(*ru, j)) / (1.0 + Ramp(DD(oldT, e, oldT, w), depth) * Ratio(V(*rt, e), V(*ru, j)));
+    if (giveUp(head))
+        return skip();
+    rt->m_Value[i] = static_cast<float>(ReorgEdgeValue(t, i));
+    ru->m_Value[g] = static_cast<float>(ReorgEdgeValue(u, g));
+    const double after =
+        head + (V(*rt, i) + V(*ru, g)) / (1.0 + Ramp(DD(oldU, d, oldU, g), depth) * Ratio(V(*rt, i), V(*ru, g)));
+    if (after > before && uphillRefused) {
+        restoreTriangles();
+        return skip();
     }
 
     // 9. Keep: flags, outer links, the outer records' shared values.
@@ -268,7 +295,12 @@ double GPolyhedron::ReorgExplore(ReorgRing* start, double gain, long budget, uns
 
     // 10. The new diagonal must not exist around pt already.
     {
-        TableSimpleOf<GTriangle1> fan(16);  // a usual fan without regrowth
+        // One table per thread, emptied before each use (the test is over
+        // before the search goes deeper): a table made here for every
+        // attempt cost more in the allocator than the walk itself.
+        thread_local TableSimpleOf<GTriangle1> fan(16);
+        fan.m_Count = 0;
+        fan.m_Start = 0;
         bool refused = t->TriangleAroundVertex(pt, fan, false, 0) != 0;
         for (unsigned long k = 0; k < fan.m_Count && !refused; ++k) {
             const GTriangle1* f = fan.GetAt(k);

@@ -1,10 +1,23 @@
 #include "core/meshedit/ReorgTriData.h"
 
+#include <cmath>
+
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
 #include "core/runtime/GVertex1.h"
 
 VTN_BLOCKPOOL_DEFINE(ReorgTriData, 4096)
+
+std::atomic<bool> ReorgTriData::s_NonFinite{false};
+
+void ReorgTriData::NoteValues(const float* v, int n)
+{
+    bool finite = true;
+    for (int k = 0; k < n; ++k)
+        finite &= std::isfinite(v[k]);
+    if (!finite)
+        s_NonFinite.store(true, std::memory_order_relaxed);
+}
 
 void ReorgTriData::Clear()
 {
@@ -22,6 +35,7 @@ void ReorgTriData::SetDir(long k, const GVector3& d)
     m_Dir[k][0] = static_cast<float>(d.x);
     m_Dir[k][1] = static_cast<float>(d.y);
     m_Dir[k][2] = static_cast<float>(d.z);
+    NoteValues(m_Dir[k], 3);
 }
 
 void ReorgTriData::SetNormal(const GVector3& n)
@@ -29,6 +43,7 @@ void ReorgTriData::SetNormal(const GVector3& n)
     m_Normal[0] = static_cast<float>(n.x);
     m_Normal[1] = static_cast<float>(n.y);
     m_Normal[2] = static_cast<float>(n.z);
+    NoteValues(m_Normal, 3);
 }
 
 void ReorgTriData::InitGeometry(GTriangle1* t, bool unitNormal)
@@ -64,6 +79,7 @@ void ReorgTriData::SetGeometry(const GTriangle1* t, const float* const copied[3]
                 m_Dir[k][c] = d[c];
         }
     }
+    NoteValues(&m_Dir[0][0], 9);
     GVector3 n = Dir(0) ^ Dir(1);
     if (unitNormal) {
         n.SetNormed();

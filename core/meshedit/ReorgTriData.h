@@ -3,6 +3,7 @@
 // the triangle's work link while a reorganisation (or a smoothing) runs.
 // Directions and the normal are single precision: they only steer the
 // search, and a record is small enough to stay in cache over a sweep.
+#include <atomic>
 #include <cstdint>
 
 #include "core/mesh/GTriangle1.h"
@@ -37,9 +38,17 @@ struct VTNCORE_API ReorgTriData {
     // this record (t's) and the neighbour's.
     void FillMissingValues(GTriangle1* t);
 
+    // False once any record of the process was given a direction or a
+    // normal that is not a finite number (it stays false): while true, every
+    // edge value weighed from records is a number.
+    static bool AllFinite() { return !s_NonFinite.load(std::memory_order_relaxed); }
+
     // The record on t's work link (null when none). Inline: the swap search
     // reads it for every edge it weighs.
     static ReorgTriData* Of(const GTriangle1* t) { return t ? static_cast<ReorgTriData*>(t->m_Link) : nullptr; }
+
+    static std::atomic<bool> s_NonFinite;
+    static void NoteValues(const float* v, int n);
 
     float m_Normal[3];
     float m_Dir[3][3];

@@ -8,6 +8,7 @@
 #include <deque>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -409,14 +410,18 @@ long EdgeBetween(long iStart, long iEnd)
 }
 
 // Removes the sewing's folds: two triangles glued on two edges enclose no
-// surface; they go and their outer neighbours are linked across them.
+// surface; they go and their outer neighbours are linked across them. They
+// are deleted in the order they were found, never in an order of addresses:
+// a deletion moves triangles within the mesh's table, so the order shapes
+// the result's table.
 void RemoveFolds(GPolyhedron& r, std::vector<GTriangle1*>& folded)
 {
-    std::unordered_map<GTriangle1*, bool> gone;
+    std::unordered_set<GTriangle1*> gone;
+    std::vector<GTriangle1*> doomed;
     while (!folded.empty()) {
         GTriangle1* p = folded.back();
         folded.pop_back();
-        if (gone[p])
+        if (gone.count(p))
             continue;
         long k = -1;
         for (long i = 0; i < 3 && k < 0; ++i)
@@ -442,14 +447,12 @@ void RemoveFolds(GPolyhedron& r, std::vector<GTriangle1*>& folded)
                     s = c;
             folded.push_back(a);
         }
-        gone[p] = gone[q] = true;
+        for (GTriangle1* t : {p, q})
+            if (gone.insert(t).second)
+                doomed.push_back(t);
         p->SetNeighbours(nullptr, nullptr, nullptr);
         q->SetNeighbours(nullptr, nullptr, nullptr);
     }
-    std::vector<GTriangle1*> doomed;
-    for (auto& [t, g] : gone)
-        if (g)
-            doomed.push_back(t);
     for (GTriangle1* t : doomed)
         r.DeleteTriangle(t);
 }

@@ -180,3 +180,33 @@ TEST(BooleanOperation, CutsReturnOpenSurfacesOfTheFirstMesh)
     const GVertex1* v = in.table->GetAt(0)->m_Vertices.GetAt(0);
     EXPECT_GE(v->x, 0.5 - 1e-6);
 }
+
+// The result may depend on the meshes only: the same common part is asked
+// for again after other meshes took records from the pools (some given back,
+// leaving holes) and after plain heap blocks, which moves every address the
+// operation works with. Each run must give the same triangles in the same
+// order.
+TEST(BooleanOperation, SameResultWhateverTheMemoryHandedOutBefore)
+{
+    SpherePair s(5);
+    topotest::Mesh small;
+    meshedit_test::Icosphere(small, 2);
+    std::vector<std::unique_ptr<GPolyhedron>> held;
+    std::vector<std::unique_ptr<char[]>> blocks;
+    unsigned long long first = 0;
+    for (int run = 0; run < 6; ++run) {
+        for (int k = 0; k < 1 + 3 * run; ++k)
+            held.push_back(std::make_unique<GPolyhedron>(*small.poly));
+        for (size_t k = 0; k < held.size(); k += 2)
+            held[k].reset();
+        blocks.push_back(std::make_unique<char[]>(40 + 4000 * run));
+        Result common(GPolyhedron::BooleanCommon(*s.a.poly, *s.b.poly, nullptr));
+        ASSERT_NE(common.table, nullptr);
+        unsigned long long print = 0;
+        for (unsigned long i = 0; i < common.table->m_Count; ++i)
+            print = print * 31 + topotest::Fingerprint(*common.table->GetAt(i));
+        if (run == 0)
+            first = print;
+        EXPECT_EQ(print, first) << "run " << run;
+    }
+}
