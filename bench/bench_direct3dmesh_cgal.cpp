@@ -4,6 +4,8 @@
 // second), location-walk fallbacks, non-manifold edges, and the RMS and
 // Hausdorff distances from the points to each mesh.
 //   bench_direct3dmesh_cgal [points=100000] [pairs=3] [file.xyz ...]
+//   (VTN_BENCH_WORKERS=n sets the number of workers; VTN_BENCH_OURS_ONLY=1
+//   runs Direct3DMesh alone, for profiles)
 // Inputs: a sphere, a torus and a bumpy sphere (clean and with noise of 0.1
 // of the mean spacing, fixed seeds), then every file given (x y z per line).
 #include <CGAL/Advancing_front_surface_reconstruction.h>
@@ -31,11 +33,13 @@
 #include "core/meshing/Direct3DMeshSettings.h"
 #include "core/meshing/GVoro3D.h"
 #include "core/runtime/GVertex1.h"
+#include "core/runtime/VtnThreadFunc.h"
 #include "tests/core/mesh/TopologyTestMeshes.h"
 
 namespace {
 
 int g_Pairs = 3;
+bool g_OursOnly = false;
 
 using K = CGAL::Exact_predicates_inexact_constructions_kernel;
 
@@ -177,7 +181,7 @@ void Run(const Input& in)
 {
     const std::vector<GPointDouble>& pts = in.points;
     // Delaunay phase alone: every point offered, against CGAL's insertion.
-    {
+    if (!g_OursOnly) {
         GCloud cloud;
         for (const GPointDouble& p : pts)
             cloud.AddPointInMemory(p);
@@ -219,7 +223,7 @@ void Run(const Input& in)
             print = f;
             mine = std::move(m);
         }
-        {
+        if (!g_OursOnly) {
             std::vector<K::Point_3> cp;
             for (const GPointDouble& p : pts)
                 cp.emplace_back(p.x, p.y, p.z);
@@ -231,6 +235,10 @@ void Run(const Input& in)
         }
     }
     Report("Direct3D", in.name, Median(ours), mine.get(), pts);
+    if (g_OursOnly) {
+        std::printf("%-24s mesh fingerprint %016llx%s\n", in.name.c_str(), print, same ? "" : " (differs between runs)");
+        return;
+    }
     Report("CGAL-AFSR", in.name, Median(theirs), peer.get(), pts);
     std::printf("%-24s ratio ours/CGAL %.2f (medians of %d pairs, load %.1f); mesh fingerprint %016llx%s\n",
                 in.name.c_str(), Median(ours) / Median(theirs), g_Pairs, LoadAverage(), print,
@@ -252,6 +260,10 @@ int main(int argc, char** argv)
     inputs.push_back({"torus+noise", Noisy(torus, 0.1 * spacing(4 * M_PI * M_PI * 30), 8)});
     inputs.push_back({"bumpy", bumpy});
     inputs.push_back({"bumpy+noise", Noisy(bumpy, 0.1 * spacing(4 * M_PI * 100), 9)});
+    if (const char* w = std::getenv("VTN_BENCH_WORKERS"))
+        VtnThreadFunc::SetNbParallel(static_cast<unsigned char>(std::atoi(w)));
+    if (const char* only = std::getenv("VTN_BENCH_OURS_ONLY"))
+        g_OursOnly = std::atoi(only) != 0;
     if (argc > 2)
         g_Pairs = std::max(1, std::atoi(argv[2]));
     for (int i = 3; i < argc; ++i)

@@ -7,30 +7,6 @@
 #include "core/runtime/VtnParallelSlices.h"
 
 namespace {
-// The normal bytes of t from its corners, the arithmetic in float. A normal
-// whose squared length is at or below limit has no direction: 73, 73, 73.
-void ComputeNormalBytes(GTriangle1* t, float limit)
-{
-    const GVertex1& p0 = *t->m_Vertex[0];
-    const GVertex1& p1 = *t->m_Vertex[1];
-    const GVertex1& p2 = *t->m_Vertex[2];
-    const float ax = static_cast<float>(p1.x - p0.x), ay = static_cast<float>(p1.y - p0.y),
-                az = static_cast<float>(p1.z - p0.z);
-    const float bx = static_cast<float>(p2.x - p1.x), by = static_cast<float>(p2.y - p1.y),
-                bz = static_cast<float>(p2.z - p1.z);
-    const float n[3] = {ay * bz - az * by, az * bx - ax * bz, ax * by - ay * bx};
-    const float sq = n[0] * n[0] + n[1] * n[1] + n[2] * n[2];
-    if (!(sq > limit)) {
-        t->m_Normal[0] = t->m_Normal[1] = t->m_Normal[2] = 73;
-        return;
-    }
-    const float length = std::sqrt(sq);
-    for (int k = 0; k < 3; ++k) {
-        const float v = n[k] / length * 127.0f;
-        t->m_Normal[k] = static_cast<signed char>(v >= 0.0f ? v + 0.5f : v - 0.5f);
-    }
-}
-
 bool HasNormal(const GVertex1* v)
 {
     return v->NormalCompressedType() >= 0;
@@ -47,7 +23,7 @@ void GPolyhedron::NormalCompressedUpdate(long mode)
         const unsigned long nt = m_Triangles.GetCount();
         VtnParallelSlices(nt, [this](std::size_t a, std::size_t b) {
             for (std::size_t i = a; i < b; ++i)
-                ComputeNormalBytes(m_Triangles.GetAt(i), 1e-20f);
+                m_Triangles.GetAt(i)->NormalCompressedUpdate(1e-20f);
         });
         break;
     }
@@ -60,7 +36,7 @@ void GPolyhedron::NormalCompressedUpdate(long mode)
         for (auto it = m_Triangles.First(); it != m_Triangles.End(); ++it) {
             GTriangle1* t = *it;
             if (!HasNormal(t->m_Vertex[0]) || !HasNormal(t->m_Vertex[1]) || !HasNormal(t->m_Vertex[2]))
-                ComputeNormalBytes(t, 1e-15f);
+                t->NormalCompressedUpdate();
         }
         break;
     default:
@@ -86,7 +62,7 @@ void GPolyhedron::NormalCompressedUpdate(long mode)
             auto lacks = [&](const GVertex1* v) { return v->m_Index < nv && lacking[v->m_Index]; };
             if (!lacks(t->m_Vertex[0]) && !lacks(t->m_Vertex[1]) && !lacks(t->m_Vertex[2]))
                 continue;
-            ComputeNormalBytes(t, 1e-15f);
+            t->NormalCompressedUpdate();
         }
         for (GVertex1* v : t->m_Vertex) {
             if (v->m_Index >= nv || m_Vertices.GetAt(v->m_Index) != v)

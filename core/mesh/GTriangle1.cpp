@@ -329,6 +329,28 @@ GVector3 GTriangle1::GetNormal(long normalise)
     return n;
 }
 
+void GTriangle1::NormalCompressedUpdate(float limit)
+{
+    const GVertex1& p0 = *m_Vertex[0];
+    const GVertex1& p1 = *m_Vertex[1];
+    const GVertex1& p2 = *m_Vertex[2];
+    const float ax = static_cast<float>(p1.x - p0.x), ay = static_cast<float>(p1.y - p0.y),
+                az = static_cast<float>(p1.z - p0.z);
+    const float bx = static_cast<float>(p2.x - p1.x), by = static_cast<float>(p2.y - p1.y),
+                bz = static_cast<float>(p2.z - p1.z);
+    const float n[3] = {ay * bz - az * by, az * bx - ax * bz, ax * by - ay * bx};
+    const float sq = n[0] * n[0] + n[1] * n[1] + n[2] * n[2];
+    if (!(sq > limit)) {
+        m_Normal[0] = m_Normal[1] = m_Normal[2] = 73;
+        return;
+    }
+    const float length = std::sqrt(sq);
+    for (int k = 0; k < 3; ++k) {
+        const float v = n[k] / length * 127.0f;
+        m_Normal[k] = static_cast<signed char>(v >= 0.0f ? v + 0.5f : v - 0.5f);
+    }
+}
+
 void GTriangle1::NormalCompressedGet(GVector3& normal, long normalise) const
 {
     normal.Init(m_Normal[0] / 127.0, m_Normal[1] / 127.0, m_Normal[2] / 127.0);

@@ -89,6 +89,11 @@ public:
     // Normals and area.
     GVector3 GetNormal(long normalise);
     void NormalCompressedGet(GVector3& normal, long normalise) const;
+    // The packed normal bytes from the three corners: edge differences and
+    // their cross product in float, each unit component times 127 rounded
+    // half away from zero; 73, 73, 73 when the product's squared length is at
+    // or below limit (the mesh-wide refresh of every triangle uses 1e-20).
+    void NormalCompressedUpdate(float limit = 1e-15f);
     double GetSurface() const;
 
     // Visit stamps (see GPolyhedron::NewVisitStamp). IsVisited() compares with

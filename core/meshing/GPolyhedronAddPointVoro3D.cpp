@@ -126,6 +126,17 @@ void Add(GPolyhedron& mesh, GTriangle1Search* search, GTriangle1* t)
         search->Insert(t);
 }
 
+// A neighbour's normal as the fold test reads it: its packed bytes,
+// refreshed first (nothing keeps a triangle's bytes current while the mesh
+// changes).
+GVector3 PackedNormal(GTriangle1* t)
+{
+    t->NormalCompressedUpdate();
+    GVector3 n;
+    t->NormalCompressedGet(n, 0);
+    return n;
+}
+
 void Drop(GPolyhedron& mesh, GTriangle1Search* search, GTriangle1* t)
 {
     if (search)
@@ -520,7 +531,7 @@ long GPolyhedron::AddPointVoro3D(long depth, GVertex1& point, float minSquareDis
             if (planeOfT)
                 t[i]->GetLocalFrame(1, 1, &frame, nullptr, coneL);
             const long changed = FlipEdgeVoro3D(t[i], 1, &frame, depth, cosLimit, nullptr, nullptr, search);
-            if (!changed && repairFolds && FrameZ(frame) * Nb[i]->GetNormal(0) < 0)
+            if (!changed && repairFolds && FrameZ(frame) * PackedNormal(Nb[i]) < 0)
                 fold = t[i];
         } else if (borderMode != 0 && Nb[(i + 1) % 3] && Nb[(i + 2) % 3] && ContinuesBorder(t[i], 1, *nv)) {
             // The border runs on through the new vertex.

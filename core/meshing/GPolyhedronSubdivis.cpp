@@ -8,6 +8,7 @@
 
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
+#include "core/mesh/NewTriangleTracking.h"
 #include "core/mesh/TriangleRecordList.h"
 #include "core/mesh/VtnRecursVoro.h"
 #include "core/polyline/GMultiLine.h"
@@ -21,26 +22,6 @@
 #include "core/spatial/VoxBaseSegment3D.h"
 
 namespace {
-
-// Switches the mesh's new-triangle tracking on for the scope of the call, and
-// off again on every way out.
-class NewTriangleTracking {
-public:
-    explicit NewTriangleTracking(GPolyhedron& mesh) : m_Mesh(mesh), m_Saved(mesh.m_NewTriangles)
-    {
-        m_Mesh.m_NewTriangles = &m_Table;
-    }
-    ~NewTriangleTracking() { m_Mesh.m_NewTriangles = m_Saved; }
-    NewTriangleTracking(const NewTriangleTracking&) = delete;
-    NewTriangleTracking& operator=(const NewTriangleTracking&) = delete;
-
-    TableSimpleOf<GTriangle1>& Table() { return m_Table; }
-
-private:
-    GPolyhedron& m_Mesh;
-    TableSimple* m_Saved;
-    TableSimpleOf<GTriangle1> m_Table;
-};
 
 // Which slots of the triangle table still need a visit. A triangle whose
 // three edges are short enough (its vertices never move here) stays so for

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 
 #include "core/meshing/GVoro3D.h"
 #include "core/meshing/GVoroPoint.h"
@@ -283,18 +284,67 @@ struct InsertScratch {
     struct OpenEdge {
         const GVoroPoint* a;
         const GVoroPoint* b;
-        unsigned long order;
         GVoroCell* cell;
         long face;
-        bool operator<(const OpenEdge& o) const
-        {
-            return a != o.a ? a < o.a : b != o.b ? b < o.b : order < o.order;
-        }
+    };
+    // Open-addressing table from an edge to the face still waiting for its
+    // partner; a slot belongs to the current insertion when it carries its
+    // stamp, so the table is never cleared.
+    struct EdgeSlot {
+        const GVoroPoint* a;
+        const GVoroPoint* b;
+        uint32_t stamp;
+        int32_t pending;  // index in edges, -1 when the edge is paired
     };
     std::vector<GVoroCell*> cavity;
     std::vector<GVoro3D::FaceRecord> boundary;
     std::vector<GVoroCell*> made;
     std::vector<OpenEdge> edges;
+    std::vector<EdgeSlot> slots;
+    uint32_t stamp = 0;
+
+    // Joins the faces sharing an edge two by two, in the order they were
+    // made (the first with the second, the third with the fourth); false
+    // when an edge is left alone, that is when the cavity's surface is not
+    // a closed sphere around the point.
+    bool PairEdges()
+    {
+        std::size_t size = 16;
+        while (size < 4 * edges.size())
+            size *= 2;
+        if (slots.size() < size || ++stamp == 0) {
+            slots.assign(std::max(size, slots.size()), EdgeSlot{nullptr, nullptr, 0, -1});
+            stamp = 1;
+        }
+        const std::size_t mask = slots.size() - 1;
+        long waiting = 0;
+        for (std::size_t i = 0; i < edges.size(); ++i) {
+            const OpenEdge& e = edges[i];
+            std::size_t h = (reinterpret_cast<std::uintptr_t>(e.a) * 0x9E3779B97F4A7C15ull ^
+                             reinterpret_cast<std::uintptr_t>(e.b) * 0xC2B2AE3D27D4EB4Full) >> 17;
+            for (;; ++h) {
+                EdgeSlot& slot = slots[h & mask];
+                if (slot.stamp != stamp) {
+                    slot = {e.a, e.b, stamp, static_cast<int32_t>(i)};
+                    ++waiting;
+                    break;
+                }
+                if (slot.a != e.a || slot.b != e.b)
+                    continue;
+                if (slot.pending < 0) {
+                    slot.pending = static_cast<int32_t>(i);
+                    ++waiting;
+                } else {
+                    const OpenEdge& first = edges[static_cast<std::size_t>(slot.pending)];
+                    e.cell->Link(e.face, first.cell, first.face);
+                    slot.pending = -1;
+                    --waiting;
+                }
+                break;
+            }
+        }
+        return waiting == 0;
+    }
 };
 thread_local InsertScratch t_Scratch;
 }  // namespace
@@ -356,22 +406,11 @@ long GVoro3D::InsertPoint(GVoroPoint* p, GVoroCell* located)
                         continue;
                     (e0 ? e1 : e0) = q;
                 }
-                edges.push_back({std::min(e0, e1), std::max(e0, e1), edges.size(), cell, f});
+                edges.push_back({std::min(e0, e1), std::max(e0, e1), cell, f});
             }
         }
-        if (ok) {
-            // Faces sharing an edge are joined two by two in the order they
-            // were made; an edge left alone means the cavity's surface is not
-            // a closed sphere around p.
-            std::sort(edges.begin(), edges.end());
-            for (std::size_t i = 0; i < edges.size() && ok; i += 2) {
-                if (i + 1 == edges.size() || edges[i + 1].a != edges[i].a || edges[i + 1].b != edges[i].b) {
-                    ok = false;
-                    break;
-                }
-                edges[i + 1].cell->Link(edges[i + 1].face, edges[i].cell, edges[i].face);
-            }
-        }
+        if (ok)
+            ok = scratch.PairEdges();
         if (ok) {
             // Every point of the cavity must stay on its surface: a point
             // left inside (rounding) would lose all its cells.

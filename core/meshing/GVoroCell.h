@@ -24,6 +24,7 @@ public:
         FlagExcluded = 0x08,    // the face may not become a triangle
         FlagHasTriangle = 0x10, // a triangle ring is built on the face
         FlagVisited = 0x20,     // transient mark of the candidate collection
+        FlagStar = 0x40,        // cell met by the current walk around a point (face 0 word only)
     };
 
     // Location codes of a point in a cell.

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
 
 #include "core/meshing/GContHole.h"
 #include "core/meshing/GContNode.h"
@@ -44,21 +43,33 @@ void FlagMirror(GVoroCell* c, long f, unsigned char flag)
 }
 }  // namespace
 
-struct GVoroGrowth::Touch {
-    std::vector<int> candidates;  // candidates whose far point this is
-};
-
 struct GVoroGrowth::StepState {
     GVoroPoint* centre = nullptr;
     GVector3 normal;
     bool closing = false;
     std::vector<GVoroCandidate> candidates;
-    std::unordered_map<GVoroPoint*, Touch> touched;
+    // The far and next points of the candidates, each once, in the order
+    // met; a point is in it when its record carries this step's stamp.
+    std::vector<GVoroPoint*> touched;
+    uint32_t stamp = 0;
     GContour* sideRing[2] = {nullptr, nullptr};
     GVoroCandidate side[2] = {};
     bool hasSide[2] = {false, false};
     long budget = FanSearchBudget;
     GVoroPoint* j = nullptr;
+    bool Touched(const GVoroPoint* p) const
+    {
+        const GVoroFront* f = Front(p);
+        return f && f->touchStamp == stamp;
+    }
+    void Touch(GVoroPoint* p)
+    {
+        GVoroFront* f = Front(p);
+        if (f->touchStamp != stamp) {
+            f->touchStamp = stamp;
+            touched.push_back(p);
+        }
+    }
     double Angle(const GVoroPoint* p) const
     {
         if (p == j)
@@ -157,18 +168,24 @@ void GVoroGrowth::CellsAround(GVoroPoint* p, GVoroCell* start, std::vector<GVoro
 {
     if (!start)
         return;
+    const std::size_t first = star.size();
     star.push_back(start);
-    for (std::size_t head = 0; head < star.size(); ++head) {
+    start->m_Flags[0] |= GVoroCell::FlagStar;
+    for (std::size_t head = first; head < star.size(); ++head) {
         GVoroCell* c = star[head];
         const long k = c->IndexOf(p);
         for (long face = 0; face < 4; ++face) {
             if (((face + 3) & 3) == k)
                 continue;  // the face opposite p does not hold it
             GVoroCell* nb = c->m_Neighbour[face];
-            if (nb && std::find(star.begin(), star.end(), nb) == star.end())
+            if (nb && !(nb->m_Flags[0] & GVoroCell::FlagStar)) {
+                nb->m_Flags[0] |= GVoroCell::FlagStar;
                 star.push_back(nb);
+            }
         }
     }
+    for (std::size_t i = first; i < star.size(); ++i)
+        star[i]->m_Flags[0] &= static_cast<unsigned char>(~GVoroCell::FlagStar);
 }
 
 void GVoroGrowth::CollectStar(GVoroPoint* p)
@@ -286,10 +303,9 @@ bool GVoroGrowth::CollectCandidates(GVoroPoint* centre, bool closing, double thr
             if (m_SizeLimit2 < 1e38 && ((*next - *centre).SquareNorm() > m_SizeLimit2 ||
                                         (*next - *far).SquareNorm() > m_SizeLimit2))
                 continue;
-            const int index = static_cast<int>(st.candidates.size());
             st.candidates.push_back(cand);
-            st.touched[far].candidates.push_back(index);
-            st.touched[next];
+            st.Touch(far);
+            st.Touch(next);
         }
     }
     return true;
@@ -360,7 +376,7 @@ double GVoroGrowth::BestFan(StepState& st, std::vector<GVoroCandidate>& fan, dou
         double r2;
         Util1::Circle3Points3D(cc, r2, *P, *A, *B);
         r2 *= 0.99999999;
-        for (const auto& [q, touch] : st.touched) {
+        for (GVoroPoint* q : st.touched) {
             if (q == A || q == B)
                 continue;
             if ((*q - cc).SquareNorm() < r2) {
@@ -378,10 +394,13 @@ double GVoroGrowth::BestFan(StepState& st, std::vector<GVoroCandidate>& fan, dou
     const double reached = curAngle != 0 ? curAngle : st.Angle(B);
     if (B == J)
         return 4;
-    auto it = st.touched.find(B);
-    if (it == st.touched.end())
+    if (!st.Touched(B))
         return lastHasTri ? 0 : reached;
-    std::vector<int> next = it->second.candidates;
+    // The candidates whose far point is B, in the order they were found.
+    std::vector<int> next;
+    for (std::size_t i = 0; i < st.candidates.size(); ++i)
+        if (FarOf(st.candidates[i]) == B)
+            next.push_back(static_cast<int>(i));
     std::sort(next.begin(), next.end(), [&](int a, int b) {
         return st.candidates[a].agreement > st.candidates[b].agreement;
     });
@@ -623,6 +642,7 @@ long GVoroGrowth::GrowStep(GVoroPoint* centre, bool closing, double threshold)
         return Nothing;
     }
     StepState st;
+    st.stamp = ++m_Step;
     CollectCandidates(centre, closing, threshold, st);
 
     std::vector<GVoroCandidate> fan;
@@ -666,7 +686,7 @@ long GVoroGrowth::GrowStep(GVoroPoint* centre, bool closing, double threshold)
                 if (HasTriangle(c))
                     continue;  // the border triangles the fan starts from
                 GVoroPoint* far = FarOf(c);
-                if (!st.touched.count(far) && far != centre) {
+                if (!st.Touched(far) && far != centre) {
                     keep = false;
                     break;
                 }
@@ -746,7 +766,7 @@ long GVoroGrowth::GrowStep(GVoroPoint* centre, bool closing, double threshold)
         FreeRecord(fq);
         Leave(q);
     };
-    for (auto& [q, touch] : st.touched)
+    for (GVoroPoint* q : st.touched)
         tidy(q);
     tidy(centre);
     return result;

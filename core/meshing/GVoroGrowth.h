@@ -52,7 +52,6 @@ private:
     struct Less {
         bool operator()(const GVoroPoint* a, const GVoroPoint* b) const;
     };
-    struct Touch;
     struct StepState;
 
     void CollectStar(GVoroPoint* p);
@@ -71,6 +70,8 @@ private:
     double m_SizeLimit2;
     std::set<GVoroPoint*, Less> m_Growing;
     long m_Triangles = 0;
+    // Stamp of the current growth step (see GVoroFront::touchStamp).
+    uint32_t m_Step = 0;
     // Triangles taken away by re-processing; bounded so that a region that
     // keeps pinching cannot make the build run forever.
     long m_Removed = 0;

@@ -422,3 +422,33 @@ TEST(TriangleRecordList, CopiesOwnTheirRecordsAndCompareByPosition)
     list.DeleteRecords();
     EXPECT_EQ(list.m_Records.m_Count, 0ul);
 }
+
+TEST(GTriangle1, PackedNormalFromItsCornersRoundsHalfAwayFromZero)
+{
+    struct Case {
+        GPointDouble p[3];
+        float limit;
+        signed char expected[3];
+    } cases[] = {
+        {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, 1e-15f, {0, 0, 127}},
+        {{{0, 0, 0}, {0, 1, 0}, {1, 0, 0}}, 1e-15f, {0, 0, -127}},
+        // (0, -1, 1) / sqrt 2: -89.8 packs as -90, not -89.
+        {{{0, 0, 0}, {1, 0, 0}, {0, 1, 1}}, 1e-15f, {0, -90, 90}},
+        // Three aligned corners.
+        {{{0, 0, 0}, {1, 1, 1}, {2, 2, 2}}, 1e-15f, {73, 73, 73}},
+        // A product of squared length 1e-16: no direction for one triangle,
+        // a direction under the whole-mesh limit.
+        {{{0, 0, 0}, {1e-4, 0, 0}, {0, 1e-4, 0}}, 1e-15f, {73, 73, 73}},
+        {{{0, 0, 0}, {1e-4, 0, 0}, {0, 1e-4, 0}}, 1e-20f, {0, 0, 127}},
+    };
+    for (const Case& c : cases) {
+        GVertex1 a(c.p[0]), b(c.p[1]), d(c.p[2]);
+        GTriangle1 t(nullptr, &a, &b, &d);
+        if (c.limit == 1e-15f)
+            t.NormalCompressedUpdate();
+        else
+            t.NormalCompressedUpdate(c.limit);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(t.m_Normal[k], c.expected[k]) << c.p[1].x << " " << c.p[2].z << " component " << k;
+    }
+}

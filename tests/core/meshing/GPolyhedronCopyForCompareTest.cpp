@@ -36,6 +36,35 @@ void SetSphereNormals(GPolyhedron& mesh)
     }
 }
 
+// Interior edges whose two opposite angles add up to more than pi: the
+// edges a Delaunay re-fill would have flipped.
+unsigned long NonDelaunayEdges(const GPolyhedron& mesh)
+{
+    auto angle = [](const GPointDouble& at, const GPointDouble& p, const GPointDouble& q) {
+        const GVector3 u = p - at, v = q - at;
+        return std::acos(std::max(-1.0, std::min(1.0, u * v / std::sqrt(u.SquareNorm() * v.SquareNorm()))));
+    };
+    unsigned long bad = 0;
+    for (unsigned long i = 0; i < mesh.m_Triangles.GetCount(); ++i) {
+        GTriangle1* t = mesh.m_Triangles.GetAt(i);
+        for (int k = 0; k < 3; ++k) {
+            GTriangle1* n = t->m_Neighbour[k];
+            if (!n || n->m_Index < t->m_Index)
+                continue;
+            const GVertex1* a = t->m_Vertex[k];
+            const GVertex1* b = t->m_Vertex[(k + 1) % 3];
+            const GVertex1* c = t->m_Vertex[(k + 2) % 3];
+            const GVertex1* d = nullptr;
+            for (GVertex1* v : n->m_Vertex)
+                if (v != a && v != b)
+                    d = v;
+            if (angle(*c, *a, *b) + angle(*d, *a, *b) > M_PI + 1e-9)
+                ++bad;
+        }
+    }
+    return bad;
+}
+
 }  // namespace
 
 TEST(CopyForCompare, CubeWithoutNormalsIsSplitAlongItsCreases)
@@ -95,4 +124,28 @@ TEST(CopyForCompare, MeshWithNormalsAndNoRefinementIsCopiedAsIs)
     ASSERT_EQ(copy->m_Triangles.GetCount(), m.poly->m_Triangles.GetCount());
     for (unsigned long i = 0; i < copy->m_Vertices.GetCount(); ++i)
         EXPECT_EQ(GPointDouble::DistSquare(*copy->m_Vertices.GetAt(i), *m.poly->m_Vertices.GetAt(i)), 0.0);
+}
+
+TEST(CopyForCompare, RefinementKeepsAFlatMeshDelaunay)
+{
+    // Four long, thin triangles around an inner point of a flat quadrangle.
+    topotest::Mesh m;
+    topotest::Build(m, {{0, 0, 0}, {3, 0, 0}, {2.6, 1, 0}, {0.2, 0.8, 0}, {1.4, 0.35, 0}},
+                    {{0, 1, 4}, {1, 2, 4}, {2, 3, 4}, {3, 0, 4}});
+    char error[200] = {};
+    std::unique_ptr<GPolyhedron> copy(m.poly->CopyForCompare(0.0f, 0.25f, nullptr, error));
+    ASSERT_TRUE(copy) << error;
+    EXPECT_LE(LongestEdge(*copy), 0.25 * (1.0 + 1e-9));
+    char text[GPolyhedron::BadIntegrityTextSize] = {};
+    EXPECT_EQ(copy->BadIntegrity(nullptr, text, nullptr, 0), 0) << text;
+    EXPECT_EQ(NonDelaunayEdges(*copy), 0u);
+    double area = 0.0;
+    for (unsigned long i = 0; i < copy->m_Triangles.GetCount(); ++i)
+        area += copy->m_Triangles.GetAt(i)->GetSurface();
+    double source = 0.0;
+    for (unsigned long i = 0; i < m.poly->m_Triangles.GetCount(); ++i)
+        source += m.poly->m_Triangles.GetAt(i)->GetSurface();
+    EXPECT_NEAR(area, source, 1e-9);
+    for (unsigned long i = 0; i < copy->m_Vertices.GetCount(); ++i)
+        EXPECT_EQ(copy->m_Vertices.GetAt(i)->z, 0.0);
 }
