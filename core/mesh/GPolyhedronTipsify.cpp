@@ -21,6 +21,7 @@
 #include "core/mesh/CreaseNormals.h"
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
+#include "core/mesh/SoupPlan.h"
 #include "core/mesh/VtnGlSet.h"
 #include "core/mesh/VtnGlTable.h"
 #include "core/runtime/E_Exception.h"
@@ -82,6 +83,29 @@ struct TriangleRecord {
     signed char bytes[3];   // the triangle's packed normal
     unsigned char texture;
     signed char seamCorner;  // corner alone across a panoramic seam, -1 none
+};
+
+// What a table receives of one vertex, computed for every vertex on the
+// workers before the ordering, so that the serial ordering copies a small
+// record instead of decoding the mesh's vertex.
+struct VertexOut {
+    float position[3];
+    int16_t normal[3];
+};
+
+// The optional parts, in arrays of their own (most meshes have none).
+struct VertexExtras {
+    std::vector<unsigned char> colours;  // three per vertex
+    std::vector<float> values;
+    std::vector<int16_t> uv;             // two per vertex
+};
+
+// What the ordering reads of a triangle: a quarter of the full record, so
+// that its jumps across the mesh touch fewer cache lines.
+struct OrderTriangle {
+    uint32_t corner[3];
+    uint8_t emitted;
+    unsigned char texture;
 };
 
 void CheckCancel(Thermometer* progress)
@@ -202,6 +226,7 @@ public:
     void SplitSeams();
     void ComputeTextureCoordinates();
     GPolyhedron* MakeDisplayMesh() const;
+    void ComputeVertexOutput(const TableOptions& o, bool textured);
     void StartPasses();
     void BuildTables(VtnGlSet& set, const TableOptions& o, Thermometer* progress);
     void EndPass();
@@ -229,13 +254,18 @@ private:
     void WriteVertex(TableArrays& a, uint32_t v, const TableOptions& o);
 
     GPolyhedron& m_Mesh;
-    std::vector<GVertex1*> m_Verts;  // the mesh's vertices, then the split copies
-    std::vector<GTriangle1*> m_Tris;
-    std::vector<VertexRecord> m_VRec;
-    std::vector<TriangleRecord> m_TRec;
-    std::vector<uint32_t> m_Incident;
-    std::vector<float> m_VNormal;  // three per vertex record
+    // The work arrays hold hundreds of megabytes for large meshes: in huge
+    // pages, they cost a fraction of the page faults.
+    WorkArray<GVertex1*> m_Verts;  // the mesh's vertices, then the split copies
+    WorkArray<GTriangle1*> m_Tris;
+    WorkArray<VertexRecord> m_VRec;
+    WorkArray<TriangleRecord> m_TRec;
+    WorkArray<uint32_t> m_Incident;
+    WorkArray<float> m_VNormal;  // three per vertex record
     std::vector<uint32_t> m_Wedges;  // work of the wedge split
+    WorkArray<VertexOut> m_Out;    // one per vertex record
+    VertexExtras m_Extras;
+    WorkArray<OrderTriangle> m_Order;  // one per triangle record
 };
 
 void TipsifyRun::Prepare(Thermometer* progress)
@@ -316,7 +346,7 @@ void TipsifyRun::Prepare(Thermometer* progress)
     });
     if (inconsistent)
         throw E_InconsistentValue();
-    std::vector<uint32_t> fill(nv + 1, 0);
+    WorkArray<uint32_t> fill(nv + 1, 0);
     for (const TriangleRecord& r : m_TRec)
         for (uint32_t c : r.corner)
             ++fill[c + 1];
@@ -351,7 +381,7 @@ uint32_t TipsifyRun::NewVertex(uint32_t copyOf, uint8_t border, uint8_t texture)
 // The fan of one vertex while it is cut into wedges: the triangles still in
 // its list carry the inList mark.
 struct TipsifyRun::WedgeFan {
-    std::vector<TriangleRecord>& tris;
+    WorkArray<TriangleRecord>& tris;
     uint32_t vertex;
 
     bool Across(uint32_t t, int side, uint32_t& n) const
@@ -694,6 +724,16 @@ void TipsifyRun::StartPasses()
         r.live = static_cast<int32_t>(r.count);
         r.deferred = 0;
     }
+    m_Order.resize(m_TRec.size());
+    VtnParallelSlices(m_TRec.size(), [&](std::size_t first, std::size_t last) {
+        for (std::size_t t = first; t < last; ++t) {
+            const TriangleRecord& r = m_TRec[t];
+            OrderTriangle& o = m_Order[t];
+            std::copy_n(r.corner, 3, o.corner);
+            o.emitted = r.emitted;
+            o.texture = r.texture;
+        }
+    });
 }
 
 void TipsifyRun::EndPass()
@@ -704,26 +744,60 @@ void TipsifyRun::EndPass()
     }
 }
 
+void TipsifyRun::ComputeVertexOutput(const TableOptions& o, bool textured)
+{
+    const std::size_t nv = m_VRec.size();
+    m_Out.resize(nv);
+    if (o.values)
+        m_Extras.values.resize(nv);
+    else if (o.colours)
+        m_Extras.colours.resize(3 * nv);
+    if (textured)
+        m_Extras.uv.resize(2 * nv);
+    VtnParallelSlices(nv, [&](std::size_t first, std::size_t last) {
+        for (std::size_t v = first; v < last; ++v) {
+            const GVertex1& p = *m_Verts[v];
+            VertexOut& out = m_Out[v];
+            if (o.origin) {
+                out.position[0] = static_cast<float>(p.x - o.origin->x);
+                out.position[1] = static_cast<float>(p.y - o.origin->y);
+                out.position[2] = static_cast<float>(p.z - o.origin->z);
+            } else {
+                out.position[0] = static_cast<float>(p.x);
+                out.position[1] = static_cast<float>(p.y);
+                out.position[2] = static_cast<float>(p.z);
+            }
+            const GVector3 n = p.NormalCompressedGet();
+            out.normal[0] = static_cast<int16_t>(n.x * 32767.0);
+            out.normal[1] = static_cast<int16_t>(n.y * 32767.0);
+            out.normal[2] = static_cast<int16_t>(n.z * 32767.0);
+            if (o.values)
+                m_Extras.values[v] = p.color.GetValue(m_Mesh.m_GradientMin, m_Mesh.m_GradientMax);
+            else if (o.colours)
+                p.color.GetRGB(&m_Extras.colours[3 * v]);
+            if (textured) {
+                m_Extras.uv[2 * v] = p.u;
+                m_Extras.uv[2 * v + 1] = p.v;
+            }
+        }
+    });
+}
+
 void TipsifyRun::WriteVertex(TableArrays& a, uint32_t v, const TableOptions& o)
 {
-    const GVertex1& p = *m_Verts[v];
+    const VertexOut& src = m_Out[v];
     const uint32_t i = a.nbVertices;
-    if (o.origin)
-        a.positions[i] = GPointSimple(static_cast<float>(p.x - o.origin->x), static_cast<float>(p.y - o.origin->y),
-                                      static_cast<float>(p.z - o.origin->z));
-    else
-        a.positions[i] = GPointSimple(static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z));
-    const GVector3 n = p.NormalCompressedGet();
-    a.normals[3 * i] = static_cast<int16_t>(n.x * 32767.0);
-    a.normals[3 * i + 1] = static_cast<int16_t>(n.y * 32767.0);
-    a.normals[3 * i + 2] = static_cast<int16_t>(n.z * 32767.0);
+    a.positions[i] = GPointSimple(src.position[0], src.position[1], src.position[2]);
+    a.normals[3 * i] = src.normal[0];
+    a.normals[3 * i + 1] = src.normal[1];
+    a.normals[3 * i + 2] = src.normal[2];
     if (o.values)
-        a.values[i] = p.color.GetValue(m_Mesh.m_GradientMin, m_Mesh.m_GradientMax);
+        a.values[i] = m_Extras.values[v];
     else if (o.colours)
-        p.color.GetRGB(a.colours + 3 * i);
+        std::copy_n(&m_Extras.colours[3 * std::size_t(v)], 3, a.colours + 3 * std::size_t(i));
     if (o.texture) {
-        a.texCoords[2 * i] = p.u / 32767.0f + o.texOffset;
-        a.texCoords[2 * i + 1] = p.v / 32767.0f;
+        a.texCoords[2 * i] = m_Extras.uv[2 * std::size_t(v)] / 32767.0f + o.texOffset;
+        a.texCoords[2 * i + 1] = m_Extras.uv[2 * std::size_t(v) + 1] / 32767.0f;
     }
     ++a.nbVertices;
 }
@@ -731,7 +805,7 @@ void TipsifyRun::WriteVertex(TableArrays& a, uint32_t v, const TableOptions& o)
 void TipsifyRun::BuildTables(VtnGlSet& set, const TableOptions& o, Thermometer* progress)
 {
     const uint32_t nv = static_cast<uint32_t>(m_VRec.size());
-    const uint32_t nt = static_cast<uint32_t>(m_TRec.size());
+    const uint32_t nt = static_cast<uint32_t>(m_Order.size());
     if (nv == 0 || nt == 0)
         return;
     ThermProgress steps(progress, VtnString(""), nt);
@@ -766,10 +840,10 @@ void TipsifyRun::BuildTables(VtnGlSet& set, const TableOptions& o, Thermometer* 
         candidates.clear();
         VertexRecord& f = m_VRec[fan];
         for (uint32_t k = 0; k < f.count; ++k)
-            __builtin_prefetch(&m_TRec[m_Incident[f.first + k]]);
+            __builtin_prefetch(&m_Order[m_Incident[f.first + k]]);
         for (uint32_t k = 0; k < f.count && f.live > 0 && !stopped; ++k) {
             const uint32_t ti = m_Incident[f.first + k];
-            TriangleRecord& r = m_TRec[ti];
+            OrderTriangle& r = m_Order[ti];
             if (r.emitted)
                 continue;
             const unsigned char tex = r.texture;
@@ -900,6 +974,7 @@ long GPolyhedron::Tipsify(VtnGlSet& set, float creaseAngle, long smoothBorders, 
         o.colours = (m_Type & 2) != 0;
         o.values = (m_Type & 1) != 0;
         o.origin = origin;
+        run.ComputeVertexOutput(o, projections > 0 || m_Texture);
         run.StartPasses();
         for (unsigned long p = 0; p < projections; ++p) {
             const VtnTextureMap* map = m_TextureMaps.GetAt(p);
