@@ -819,7 +819,10 @@ void TipsifyRun::BuildTables(VtnGlSet& set, const TableOptions& o, Thermometer* 
     uint32_t tableId = 1;
     int64_t s = CacheSize + 1;
     std::vector<uint32_t> candidates;
-    std::vector<uint32_t> deadEnd;
+    // Every emitted corner goes on this stack and few come off it: its
+    // room is taken once rather than grown and copied.
+    WorkArray<uint32_t> deadEnd;
+    deadEnd.reserve(3 * std::size_t(nt));
     uint32_t cursor = 1;
     uint32_t fan = 0;
     uint32_t handled = 0;
