@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -79,7 +80,6 @@ struct TriangleRecord {
     float normal[3];        // unit normal of the packed bytes
     uint16_t edges;
     uint8_t emitted;
-    uint8_t inList;         // work of the wedge split
     signed char bytes[3];   // the triangle's packed normal
     unsigned char texture;
     signed char seamCorner;  // corner alone across a panoramic seam, -1 none
@@ -262,7 +262,6 @@ private:
     WorkArray<TriangleRecord> m_TRec;
     WorkArray<uint32_t> m_Incident;
     WorkArray<float> m_VNormal;  // three per vertex record
-    std::vector<uint32_t> m_Wedges;  // work of the wedge split
     WorkArray<VertexOut> m_Out;    // one per vertex record
     VertexExtras m_Extras;
     WorkArray<OrderTriangle> m_Order;  // one per triangle record
@@ -318,7 +317,6 @@ void TipsifyRun::Prepare(Thermometer* progress)
             TriangleRecord& r = m_TRec[ti];
             r.edges = 0;
             r.emitted = 0;
-            r.inList = 0;
             r.texture = t->m_TextureNumber;
             r.seamCorner = -1;
             for (int k = 0; k < 3; ++k) {
@@ -378,11 +376,15 @@ uint32_t TipsifyRun::NewVertex(uint32_t copyOf, uint8_t border, uint8_t texture)
     return index;
 }
 
-// The fan of one vertex while it is cut into wedges: the triangles still in
-// its list carry the inList mark.
+// The fan of one vertex while it is cut into wedges.
 struct TipsifyRun::WedgeFan {
-    WorkArray<TriangleRecord>& tris;
+    const WorkArray<TriangleRecord>& tris;
     uint32_t vertex;
+    // The vertex's incident triangles (a degenerate triangle twice) and
+    // whether each has been taken into a wedge: the walk's own, so that
+    // the fans of different vertices are walked at the same time.
+    std::vector<uint32_t>& list;
+    std::vector<uint8_t>& taken;
 
     bool Across(uint32_t t, int side, uint32_t& n) const
     {
@@ -398,10 +400,15 @@ struct TipsifyRun::WedgeFan {
     }
     bool Take(uint32_t n)
     {
-        if (!tris[n].inList)
-            return false;
-        tris[n].inList = 0;
-        return true;
+        bool found = false;
+        for (std::size_t k = 0; k < list.size(); ++k)
+            if (list[k] == n) {
+                if (taken[k])
+                    return false;
+                taken[k] = 1;
+                found = true;
+            }
+        return found;
     }
 };
 
@@ -449,43 +456,86 @@ void TipsifyRun::SplitCreases(float threshold, Thermometer* progress)
     }
     steps.Progress(nt, 1);
 
-    for (uint32_t v = 0; v < nv; ++v) {
-        const uint32_t first = m_VRec[v].first;
-        const uint32_t count = m_VRec[v].count;
-        if (count > 1) {
-            for (uint32_t k = 0; k < count; ++k)
-                m_TRec[m_Incident[first + k]].inList = 1;
-            m_Wedges.clear();
-            uint32_t wedgeVertex = v;
-            uint32_t cursor = 0;
-            for (;;) {
-                while (cursor < count && !m_TRec[m_Incident[first + cursor]].inList)
+    // Each vertex's fan is cut into wedges at its creases and borders on
+    // the workers: a walk reads the triangles and rewrites only the
+    // vertex's own range of the incident list (in wedge order). What
+    // changes shared records (new vertices for the second and later
+    // wedges, the corners that move to them) follows on this thread, in
+    // vertex order, as the walks left it.
+    struct Slice {
+        std::size_t first;
+        // Per vertex to change: v, the triangles taken, the wedge count,
+        // then the start of each wedge after the first.
+        std::vector<uint32_t> records;
+    };
+    std::vector<Slice> slices;
+    std::mutex slicesLock;
+    VtnParallelSlices(nv, [&](std::size_t firstVertex, std::size_t lastVertex) {
+        Slice out{firstVertex, {}};
+        std::vector<uint32_t> list, wedges, starts;
+        std::vector<uint8_t> taken;
+        for (std::size_t v = firstVertex; v < lastVertex; ++v) {
+            const uint32_t first = m_VRec[v].first;
+            const uint32_t count = m_VRec[v].count;
+            if (count <= 1)
+                continue;
+            list.assign(m_Incident.begin() + first, m_Incident.begin() + first + count);
+            taken.assign(count, 0);
+            wedges.clear();
+            starts.clear();
+            WedgeFan fan{m_TRec, static_cast<uint32_t>(v), list, taken};
+            for (uint32_t cursor = 0;; ) {
+                while (cursor < count && taken[cursor])
                     ++cursor;
                 if (cursor == count)
                     break;
-                const uint32_t start = static_cast<uint32_t>(m_Wedges.size());
-                const uint32_t t0 = m_Incident[first + cursor];
-                m_TRec[t0].inList = 0;
-                m_Wedges.push_back(t0);
-                WedgeFan fan{m_TRec, v};
-                GrowSmoothGroup(fan, m_Wedges, start, FanWalk::Chains);
-                if (start > 0) {
+                const uint32_t start = static_cast<uint32_t>(wedges.size());
+                fan.Take(list[cursor]);
+                wedges.push_back(list[cursor]);
+                GrowSmoothGroup(fan, wedges, start, FanWalk::Chains);
+                if (start > 0)
+                    starts.push_back(start);
+            }
+            std::copy(wedges.begin(), wedges.end(), m_Incident.begin() + first);
+            if (starts.empty() && wedges.size() == count)
+                continue;
+            out.records.push_back(static_cast<uint32_t>(v));
+            out.records.push_back(static_cast<uint32_t>(wedges.size()));
+            out.records.push_back(static_cast<uint32_t>(starts.size() + 1));
+            out.records.insert(out.records.end(), starts.begin(), starts.end());
+        }
+        std::lock_guard<std::mutex> hold(slicesLock);
+        slices.push_back(std::move(out));
+    });
+    std::sort(slices.begin(), slices.end(), [](const Slice& a, const Slice& b) { return a.first < b.first; });
+    steps.Progress(double(nt) + nv / 2, 1);
+    for (const Slice& slice : slices) {
+        for (std::size_t at = 0; at < slice.records.size();) {
+            const uint32_t v = slice.records[at];
+            const uint32_t size = slice.records[at + 1];
+            const uint32_t wedgeCount = slice.records[at + 2];
+            const uint32_t* starts = &slice.records[at + 3];
+            at += 3 + (wedgeCount - 1);
+            const uint32_t first = m_VRec[v].first;
+            uint32_t wedgeVertex = v;
+            for (uint32_t w = 0; w < wedgeCount; ++w) {
+                const uint32_t start = w == 0 ? 0 : starts[w - 1];
+                const uint32_t end = w + 1 < wedgeCount ? starts[w] : size;
+                if (w > 0) {
                     wedgeVertex = NewVertex(wedgeVertex, m_VRec[v].border, NoTexture);
-                    for (std::size_t k = start; k < m_Wedges.size(); ++k) {
-                        TriangleRecord& r = m_TRec[m_Wedges[k]];
+                    for (uint32_t k = start; k < end; ++k) {
+                        TriangleRecord& r = m_TRec[m_Incident[first + k]];
                         const int c = CornerOf(r, v);
                         if (c >= 0)
                             r.corner[c] = wedgeVertex;
                     }
                 }
                 m_VRec[wedgeVertex].first = first + start;
-                m_VRec[wedgeVertex].count = static_cast<uint32_t>(m_Wedges.size()) - start;
+                m_VRec[wedgeVertex].count = end - start;
             }
-            std::copy(m_Wedges.begin(), m_Wedges.end(), m_Incident.begin() + first);
         }
-        if ((v + 1) % ReportEvery == 0)
-            steps.Progress(double(nt) + v + 1, 1);
     }
+    steps.Progress(double(nt) + nv, 1);
 }
 
 void TipsifyRun::ComputeNormals()
