@@ -3,16 +3,21 @@
 // normals, ordering, 16-bit tables) against meshopt_optimizeVertexCache on
 // the same triangles as a flat index array (its most favourable input).
 // The triangles are shuffled, as a scan reader would leave them. The
-// counters give each side's 16-entry FIFO miss ratio; the alternated run
-// times both sides in turn and gives the medians and their ratio.
+// counters give each side's 16-entry FIFO miss ratio and a hash of our
+// tables (equal hashes: byte-identical tables); the alternated run times
+// both sides in turn and gives the medians and their ratio.
+//   bench_tipsify [--millions=m] [benchmark options]   (default 5 million)
 #include <benchmark/benchmark.h>
 #include <meshoptimizer.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
+#include <cstdlib>
 #include <random>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -25,9 +30,10 @@
 
 namespace {
 
-// 1582 x 1581 quads of a torus: 2.5 million vertices, 5 million triangles.
-const int RingSteps = 1582;
-const int TubeSteps = 1581;
+// About 1582 x 1581 quads of a torus by default: 2.5 million vertices, 5
+// million triangles; --millions scales both sides.
+int RingSteps = 1582;
+int TubeSteps = 1581;
 
 struct Surface {
     std::vector<unsigned> indices;
@@ -85,10 +91,31 @@ Surface& Data()
     return surface;
 }
 
+// FNV-1a over every array of every table, in table order.
+uint64_t TablesHash(const VtnGlSet& set)
+{
+    uint64_t h = 1469598103934665603ull;
+    auto add = [&h](const void* p, size_t n) {
+        const auto* b = static_cast<const unsigned char*>(p);
+        for (size_t i = 0; i < n && b; ++i)
+            h = (h ^ b[i]) * 1099511628211ull;
+    };
+    for (unsigned long t = 0; t < set.m_Count; ++t) {
+        const VtnGlTable* table = set.GetAt(t);
+        add(&table->m_NbTriangles, sizeof table->m_NbTriangles);
+        add(&table->m_NbVertices, sizeof table->m_NbVertices);
+        add(table->m_Indices, 6 * size_t(table->m_NbTriangles));
+        add(table->m_Positions, 12 * size_t(table->m_NbVertices));
+        add(table->m_Normals, 6 * size_t(table->m_NbVertices));
+    }
+    return h;
+}
+
 void BM_Tipsify(benchmark::State& state)
 {
     Surface& s = Data();
     double missRatio = 0.0;
+    uint64_t hash = 0;
     for (auto _ : state) {
         VtnGlSet set;
         if (s.mesh->Tipsify(set, 0.0f, 0, nullptr, nullptr, nullptr, nullptr) != 0)
@@ -103,10 +130,12 @@ void BM_Tipsify(benchmark::State& state)
             base += table->m_NbVertices;
         }
         missRatio = meshopt_analyzeVertexCache(flat.data(), flat.size(), base, 16, 0, 0).acmr;
+        hash = TablesHash(set);
         set.Delete();
         state.ResumeTiming();
     }
     state.counters["acmr16"] = missRatio;
+    std::printf("tables hash %016llx\n", static_cast<unsigned long long>(hash));
 }
 BENCHMARK(BM_Tipsify)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -149,4 +178,22 @@ BENCHMARK(BM_Alternated)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind("--millions=", 0) != 0)
+            continue;
+        const double scale = std::sqrt(std::max(0.01, std::atof(arg.c_str() + 11)) / 5.0);
+        RingSteps = std::max(3, int(1582 * scale));
+        TubeSteps = std::max(3, int(1581 * scale));
+        for (int j = i; j + 1 < argc; ++j)
+            argv[j] = argv[j + 1];
+        --argc;
+        break;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -15,12 +15,14 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <vector>
 
 #include "core/mesh/CreaseNormals.h"
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
+#include "core/mesh/SoupPlan.h"
 #include "core/mesh/VtnGlSet.h"
 #include "core/mesh/VtnGlTable.h"
 #include "core/runtime/E_Exception.h"
@@ -78,10 +80,32 @@ struct TriangleRecord {
     float normal[3];        // unit normal of the packed bytes
     uint16_t edges;
     uint8_t emitted;
-    uint8_t inList;         // work of the wedge split
     signed char bytes[3];   // the triangle's packed normal
     unsigned char texture;
     signed char seamCorner;  // corner alone across a panoramic seam, -1 none
+};
+
+// What a table receives of one vertex, computed for every vertex on the
+// workers before the ordering, so that the serial ordering copies a small
+// record instead of decoding the mesh's vertex.
+struct VertexOut {
+    float position[3];
+    int16_t normal[3];
+};
+
+// The optional parts, in arrays of their own (most meshes have none).
+struct VertexExtras {
+    std::vector<unsigned char> colours;  // three per vertex
+    std::vector<float> values;
+    std::vector<int16_t> uv;             // two per vertex
+};
+
+// What the ordering reads of a triangle: a quarter of the full record, so
+// that its jumps across the mesh touch fewer cache lines.
+struct OrderTriangle {
+    uint32_t corner[3];
+    uint8_t emitted;
+    unsigned char texture;
 };
 
 void CheckCancel(Thermometer* progress)
@@ -202,6 +226,7 @@ public:
     void SplitSeams();
     void ComputeTextureCoordinates();
     GPolyhedron* MakeDisplayMesh() const;
+    void ComputeVertexOutput(const TableOptions& o, bool textured);
     void StartPasses();
     void BuildTables(VtnGlSet& set, const TableOptions& o, Thermometer* progress);
     void EndPass();
@@ -229,13 +254,17 @@ private:
     void WriteVertex(TableArrays& a, uint32_t v, const TableOptions& o);
 
     GPolyhedron& m_Mesh;
-    std::vector<GVertex1*> m_Verts;  // the mesh's vertices, then the split copies
-    std::vector<GTriangle1*> m_Tris;
-    std::vector<VertexRecord> m_VRec;
-    std::vector<TriangleRecord> m_TRec;
-    std::vector<uint32_t> m_Incident;
-    std::vector<float> m_VNormal;  // three per vertex record
-    std::vector<uint32_t> m_Wedges;  // work of the wedge split
+    // The work arrays hold hundreds of megabytes for large meshes: in huge
+    // pages, they cost a fraction of the page faults.
+    WorkArray<GVertex1*> m_Verts;  // the mesh's vertices, then the split copies
+    WorkArray<GTriangle1*> m_Tris;
+    WorkArray<VertexRecord> m_VRec;
+    WorkArray<TriangleRecord> m_TRec;
+    WorkArray<uint32_t> m_Incident;
+    WorkArray<float> m_VNormal;  // three per vertex record
+    WorkArray<VertexOut> m_Out;    // one per vertex record
+    VertexExtras m_Extras;
+    WorkArray<OrderTriangle> m_Order;  // one per triangle record
 };
 
 void TipsifyRun::Prepare(Thermometer* progress)
@@ -288,7 +317,6 @@ void TipsifyRun::Prepare(Thermometer* progress)
             TriangleRecord& r = m_TRec[ti];
             r.edges = 0;
             r.emitted = 0;
-            r.inList = 0;
             r.texture = t->m_TextureNumber;
             r.seamCorner = -1;
             for (int k = 0; k < 3; ++k) {
@@ -316,7 +344,7 @@ void TipsifyRun::Prepare(Thermometer* progress)
     });
     if (inconsistent)
         throw E_InconsistentValue();
-    std::vector<uint32_t> fill(nv + 1, 0);
+    WorkArray<uint32_t> fill(nv + 1, 0);
     for (const TriangleRecord& r : m_TRec)
         for (uint32_t c : r.corner)
             ++fill[c + 1];
@@ -348,11 +376,15 @@ uint32_t TipsifyRun::NewVertex(uint32_t copyOf, uint8_t border, uint8_t texture)
     return index;
 }
 
-// The fan of one vertex while it is cut into wedges: the triangles still in
-// its list carry the inList mark.
+// The fan of one vertex while it is cut into wedges.
 struct TipsifyRun::WedgeFan {
-    std::vector<TriangleRecord>& tris;
+    const WorkArray<TriangleRecord>& tris;
     uint32_t vertex;
+    // The vertex's incident triangles (a degenerate triangle twice) and
+    // whether each has been taken into a wedge: the walk's own, so that
+    // the fans of different vertices are walked at the same time.
+    std::vector<uint32_t>& list;
+    std::vector<uint8_t>& taken;
 
     bool Across(uint32_t t, int side, uint32_t& n) const
     {
@@ -368,10 +400,15 @@ struct TipsifyRun::WedgeFan {
     }
     bool Take(uint32_t n)
     {
-        if (!tris[n].inList)
-            return false;
-        tris[n].inList = 0;
-        return true;
+        bool found = false;
+        for (std::size_t k = 0; k < list.size(); ++k)
+            if (list[k] == n) {
+                if (taken[k])
+                    return false;
+                taken[k] = 1;
+                found = true;
+            }
+        return found;
     }
 };
 
@@ -419,43 +456,86 @@ void TipsifyRun::SplitCreases(float threshold, Thermometer* progress)
     }
     steps.Progress(nt, 1);
 
-    for (uint32_t v = 0; v < nv; ++v) {
-        const uint32_t first = m_VRec[v].first;
-        const uint32_t count = m_VRec[v].count;
-        if (count > 1) {
-            for (uint32_t k = 0; k < count; ++k)
-                m_TRec[m_Incident[first + k]].inList = 1;
-            m_Wedges.clear();
-            uint32_t wedgeVertex = v;
-            uint32_t cursor = 0;
-            for (;;) {
-                while (cursor < count && !m_TRec[m_Incident[first + cursor]].inList)
+    // Each vertex's fan is cut into wedges at its creases and borders on
+    // the workers: a walk reads the triangles and rewrites only the
+    // vertex's own range of the incident list (in wedge order). What
+    // changes shared records (new vertices for the second and later
+    // wedges, the corners that move to them) follows on this thread, in
+    // vertex order, as the walks left it.
+    struct Slice {
+        std::size_t first;
+        // Per vertex to change: v, the triangles taken, the wedge count,
+        // then the start of each wedge after the first.
+        std::vector<uint32_t> records;
+    };
+    std::vector<Slice> slices;
+    std::mutex slicesLock;
+    VtnParallelSlices(nv, [&](std::size_t firstVertex, std::size_t lastVertex) {
+        Slice out{firstVertex, {}};
+        std::vector<uint32_t> list, wedges, starts;
+        std::vector<uint8_t> taken;
+        for (std::size_t v = firstVertex; v < lastVertex; ++v) {
+            const uint32_t first = m_VRec[v].first;
+            const uint32_t count = m_VRec[v].count;
+            if (count <= 1)
+                continue;
+            list.assign(m_Incident.begin() + first, m_Incident.begin() + first + count);
+            taken.assign(count, 0);
+            wedges.clear();
+            starts.clear();
+            WedgeFan fan{m_TRec, static_cast<uint32_t>(v), list, taken};
+            for (uint32_t cursor = 0;; ) {
+                while (cursor < count && taken[cursor])
                     ++cursor;
                 if (cursor == count)
                     break;
-                const uint32_t start = static_cast<uint32_t>(m_Wedges.size());
-                const uint32_t t0 = m_Incident[first + cursor];
-                m_TRec[t0].inList = 0;
-                m_Wedges.push_back(t0);
-                WedgeFan fan{m_TRec, v};
-                GrowSmoothGroup(fan, m_Wedges, start, FanWalk::Chains);
-                if (start > 0) {
+                const uint32_t start = static_cast<uint32_t>(wedges.size());
+                fan.Take(list[cursor]);
+                wedges.push_back(list[cursor]);
+                GrowSmoothGroup(fan, wedges, start, FanWalk::Chains);
+                if (start > 0)
+                    starts.push_back(start);
+            }
+            std::copy(wedges.begin(), wedges.end(), m_Incident.begin() + first);
+            if (starts.empty() && wedges.size() == count)
+                continue;
+            out.records.push_back(static_cast<uint32_t>(v));
+            out.records.push_back(static_cast<uint32_t>(wedges.size()));
+            out.records.push_back(static_cast<uint32_t>(starts.size() + 1));
+            out.records.insert(out.records.end(), starts.begin(), starts.end());
+        }
+        std::lock_guard<std::mutex> hold(slicesLock);
+        slices.push_back(std::move(out));
+    });
+    std::sort(slices.begin(), slices.end(), [](const Slice& a, const Slice& b) { return a.first < b.first; });
+    steps.Progress(double(nt) + nv / 2, 1);
+    for (const Slice& slice : slices) {
+        for (std::size_t at = 0; at < slice.records.size();) {
+            const uint32_t v = slice.records[at];
+            const uint32_t size = slice.records[at + 1];
+            const uint32_t wedgeCount = slice.records[at + 2];
+            const uint32_t* starts = &slice.records[at + 3];
+            at += 3 + (wedgeCount - 1);
+            const uint32_t first = m_VRec[v].first;
+            uint32_t wedgeVertex = v;
+            for (uint32_t w = 0; w < wedgeCount; ++w) {
+                const uint32_t start = w == 0 ? 0 : starts[w - 1];
+                const uint32_t end = w + 1 < wedgeCount ? starts[w] : size;
+                if (w > 0) {
                     wedgeVertex = NewVertex(wedgeVertex, m_VRec[v].border, NoTexture);
-                    for (std::size_t k = start; k < m_Wedges.size(); ++k) {
-                        TriangleRecord& r = m_TRec[m_Wedges[k]];
+                    for (uint32_t k = start; k < end; ++k) {
+                        TriangleRecord& r = m_TRec[m_Incident[first + k]];
                         const int c = CornerOf(r, v);
                         if (c >= 0)
                             r.corner[c] = wedgeVertex;
                     }
                 }
                 m_VRec[wedgeVertex].first = first + start;
-                m_VRec[wedgeVertex].count = static_cast<uint32_t>(m_Wedges.size()) - start;
+                m_VRec[wedgeVertex].count = end - start;
             }
-            std::copy(m_Wedges.begin(), m_Wedges.end(), m_Incident.begin() + first);
         }
-        if ((v + 1) % ReportEvery == 0)
-            steps.Progress(double(nt) + v + 1, 1);
     }
+    steps.Progress(double(nt) + nv, 1);
 }
 
 void TipsifyRun::ComputeNormals()
@@ -694,6 +774,16 @@ void TipsifyRun::StartPasses()
         r.live = static_cast<int32_t>(r.count);
         r.deferred = 0;
     }
+    m_Order.resize(m_TRec.size());
+    VtnParallelSlices(m_TRec.size(), [&](std::size_t first, std::size_t last) {
+        for (std::size_t t = first; t < last; ++t) {
+            const TriangleRecord& r = m_TRec[t];
+            OrderTriangle& o = m_Order[t];
+            std::copy_n(r.corner, 3, o.corner);
+            o.emitted = r.emitted;
+            o.texture = r.texture;
+        }
+    });
 }
 
 void TipsifyRun::EndPass()
@@ -704,26 +794,60 @@ void TipsifyRun::EndPass()
     }
 }
 
+void TipsifyRun::ComputeVertexOutput(const TableOptions& o, bool textured)
+{
+    const std::size_t nv = m_VRec.size();
+    m_Out.resize(nv);
+    if (o.values)
+        m_Extras.values.resize(nv);
+    else if (o.colours)
+        m_Extras.colours.resize(3 * nv);
+    if (textured)
+        m_Extras.uv.resize(2 * nv);
+    VtnParallelSlices(nv, [&](std::size_t first, std::size_t last) {
+        for (std::size_t v = first; v < last; ++v) {
+            const GVertex1& p = *m_Verts[v];
+            VertexOut& out = m_Out[v];
+            if (o.origin) {
+                out.position[0] = static_cast<float>(p.x - o.origin->x);
+                out.position[1] = static_cast<float>(p.y - o.origin->y);
+                out.position[2] = static_cast<float>(p.z - o.origin->z);
+            } else {
+                out.position[0] = static_cast<float>(p.x);
+                out.position[1] = static_cast<float>(p.y);
+                out.position[2] = static_cast<float>(p.z);
+            }
+            const GVector3 n = p.NormalCompressedGet();
+            out.normal[0] = static_cast<int16_t>(n.x * 32767.0);
+            out.normal[1] = static_cast<int16_t>(n.y * 32767.0);
+            out.normal[2] = static_cast<int16_t>(n.z * 32767.0);
+            if (o.values)
+                m_Extras.values[v] = p.color.GetValue(m_Mesh.m_GradientMin, m_Mesh.m_GradientMax);
+            else if (o.colours)
+                p.color.GetRGB(&m_Extras.colours[3 * v]);
+            if (textured) {
+                m_Extras.uv[2 * v] = p.u;
+                m_Extras.uv[2 * v + 1] = p.v;
+            }
+        }
+    });
+}
+
 void TipsifyRun::WriteVertex(TableArrays& a, uint32_t v, const TableOptions& o)
 {
-    const GVertex1& p = *m_Verts[v];
+    const VertexOut& src = m_Out[v];
     const uint32_t i = a.nbVertices;
-    if (o.origin)
-        a.positions[i] = GPointSimple(static_cast<float>(p.x - o.origin->x), static_cast<float>(p.y - o.origin->y),
-                                      static_cast<float>(p.z - o.origin->z));
-    else
-        a.positions[i] = GPointSimple(static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z));
-    const GVector3 n = p.NormalCompressedGet();
-    a.normals[3 * i] = static_cast<int16_t>(n.x * 32767.0);
-    a.normals[3 * i + 1] = static_cast<int16_t>(n.y * 32767.0);
-    a.normals[3 * i + 2] = static_cast<int16_t>(n.z * 32767.0);
+    a.positions[i] = GPointSimple(src.position[0], src.position[1], src.position[2]);
+    a.normals[3 * i] = src.normal[0];
+    a.normals[3 * i + 1] = src.normal[1];
+    a.normals[3 * i + 2] = src.normal[2];
     if (o.values)
-        a.values[i] = p.color.GetValue(m_Mesh.m_GradientMin, m_Mesh.m_GradientMax);
+        a.values[i] = m_Extras.values[v];
     else if (o.colours)
-        p.color.GetRGB(a.colours + 3 * i);
+        std::copy_n(&m_Extras.colours[3 * std::size_t(v)], 3, a.colours + 3 * std::size_t(i));
     if (o.texture) {
-        a.texCoords[2 * i] = p.u / 32767.0f + o.texOffset;
-        a.texCoords[2 * i + 1] = p.v / 32767.0f;
+        a.texCoords[2 * i] = m_Extras.uv[2 * std::size_t(v)] / 32767.0f + o.texOffset;
+        a.texCoords[2 * i + 1] = m_Extras.uv[2 * std::size_t(v) + 1] / 32767.0f;
     }
     ++a.nbVertices;
 }
@@ -731,7 +855,7 @@ void TipsifyRun::WriteVertex(TableArrays& a, uint32_t v, const TableOptions& o)
 void TipsifyRun::BuildTables(VtnGlSet& set, const TableOptions& o, Thermometer* progress)
 {
     const uint32_t nv = static_cast<uint32_t>(m_VRec.size());
-    const uint32_t nt = static_cast<uint32_t>(m_TRec.size());
+    const uint32_t nt = static_cast<uint32_t>(m_Order.size());
     if (nv == 0 || nt == 0)
         return;
     ThermProgress steps(progress, VtnString(""), nt);
@@ -745,7 +869,10 @@ void TipsifyRun::BuildTables(VtnGlSet& set, const TableOptions& o, Thermometer* 
     uint32_t tableId = 1;
     int64_t s = CacheSize + 1;
     std::vector<uint32_t> candidates;
-    std::vector<uint32_t> deadEnd;
+    // Every emitted corner goes on this stack and few come off it: its
+    // room is taken once rather than grown and copied.
+    WorkArray<uint32_t> deadEnd;
+    deadEnd.reserve(3 * std::size_t(nt));
     uint32_t cursor = 1;
     uint32_t fan = 0;
     uint32_t handled = 0;
@@ -766,10 +893,10 @@ void TipsifyRun::BuildTables(VtnGlSet& set, const TableOptions& o, Thermometer* 
         candidates.clear();
         VertexRecord& f = m_VRec[fan];
         for (uint32_t k = 0; k < f.count; ++k)
-            __builtin_prefetch(&m_TRec[m_Incident[f.first + k]]);
+            __builtin_prefetch(&m_Order[m_Incident[f.first + k]]);
         for (uint32_t k = 0; k < f.count && f.live > 0 && !stopped; ++k) {
             const uint32_t ti = m_Incident[f.first + k];
-            TriangleRecord& r = m_TRec[ti];
+            OrderTriangle& r = m_Order[ti];
             if (r.emitted)
                 continue;
             const unsigned char tex = r.texture;
@@ -900,6 +1027,7 @@ long GPolyhedron::Tipsify(VtnGlSet& set, float creaseAngle, long smoothBorders, 
         o.colours = (m_Type & 2) != 0;
         o.values = (m_Type & 1) != 0;
         o.origin = origin;
+        run.ComputeVertexOutput(o, projections > 0 || m_Texture);
         run.StartPasses();
         for (unsigned long p = 0; p < projections; ++p) {
             const VtnTextureMap* map = m_TextureMaps.GetAt(p);

@@ -1,8 +1,10 @@
 #pragma once
 // Runs fn(begin, end) over [0, n) in slices on the worker pool, the calling
-// thread taking the first slice; every slice is done on return. fn must not
-// raise. Slices hold at least minSlice items, so small ranges stay on the
-// calling thread.
+// thread taking the first slice and then every slice that no worker has
+// started (the workers may be busy with long work of their own, such as a
+// search structure built in the background); every slice is done on
+// return. fn must not raise. Slices hold at least minSlice items, so small
+// ranges stay on the calling thread.
 #include <algorithm>
 #include <cstddef>
 #include <memory>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "core/runtime/VtnThreadFunc.h"
+#include "core/runtime/VtnThreadPool.h"
 
 template <class Fn>
 void VtnParallelSlices(std::size_t n, const Fn& fn, std::size_t minSlice = 16384)
@@ -42,7 +45,13 @@ void VtnParallelSlices(std::size_t n, const Fn& fn, std::size_t minSlice = 16384
             t->Run();
     }
     fn(0, n / slices);
-    for (auto& t : tasks)
-        if (t->submitted)
+    VtnThreadPool* pool = VtnThreadPool::Global();
+    for (auto& t : tasks) {
+        if (!t->submitted)
+            continue;
+        if (pool && pool->Withdraw(t.get()))
+            t->Run();
+        else
             t->Wait(-1, 0);
+    }
 }

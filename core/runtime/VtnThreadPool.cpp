@@ -136,6 +136,22 @@ long VtnThreadPool::Submit(VtnThreadFunc* task)
     return 0;
 }
 
+bool VtnThreadPool::Withdraw(VtnThreadFunc* task)
+{
+    VtnLock lock(m_Lock);
+    unsigned long i = 0;
+    while (i < m_Jobs.m_Count && At<VtnThreadFunc>(m_Jobs, i) != task)
+        ++i;
+    if (i == m_Jobs.m_Count)
+        return false;
+    void** slots = m_Jobs.m_Slots + m_Jobs.m_Start;
+    for (; i + 1 < m_Jobs.m_Count; ++i)
+        slots[i] = slots[i + 1];
+    --m_Jobs.m_Count;
+    task->m_Status.store(VtnThreadFunc::Idle);
+    return true;
+}
+
 unsigned int VtnThreadPool::Resize(unsigned char n)
 {
     if (n == 0)

@@ -32,6 +32,10 @@ public:
 
     // 0 queued (or run at once on a worker), 1 refused (already submitted).
     long Submit(VtnThreadFunc* task);
+    // Takes a task that no worker has started off the queue (the others
+    // keep their order) and makes it idle again, so that the caller may run
+    // it itself or destroy it; false when it was not queued here.
+    bool Withdraw(VtnThreadFunc* task);
     // The new worker count, or 0 when refused (jobs queued, or a worker to
     // let go is busy); a refused count still becomes the target.
     unsigned int Resize(unsigned char n);

@@ -205,17 +205,8 @@ int DPolyhedron::Display(short still, OpenGLScene* view)
     }
     if (!m_Entity || m_Entity->m_Triangles.GetCount() == 0)
         return 0;
-    if (shown) {
-        if (m_SelectionState == 0 && m_Document && !IsInTemporaryGroup()) {
-            // The picking structure is built on the workers while this
-            // picture is drawn (a large mesh's takes seconds); every query
-            // of the mesh waits for a build still running.
-            long building = 0;
-            m_Entity->OptimStruct(1, 1, &building);
-        }
-    } else {
+    if (!shown)
         still = 0;  // drawn while hidden: as moving
-    }
 
     const bool transparent = m_Transparency != 255;
     const GLboolean blend = glIsEnabled(GL_BLEND);
@@ -348,6 +339,14 @@ int DPolyhedron::Display(short still, OpenGLScene* view)
             glDisable(GL_BLEND);
         glDisable(GL_ALPHA_TEST);
         glDepthMask(depthMask);
+    }
+    if (shown && m_SelectionState == 0 && m_Document && !IsInTemporaryGroup()) {
+        // The picking structure is built on the workers once this picture
+        // is drawn (a large mesh's takes seconds): started earlier, it would
+        // hold the workers that the display tables and the picture need.
+        // Every query of the mesh waits for a build still running.
+        long building = 0;
+        m_Entity->OptimStruct(1, 1, &building);
     }
     return result;
 }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
+#include "core/runtime/VtnParallelSlices.h"
 #include "core/runtime/VtnThreadPool.h"
 #include "core/runtime/VtnThreadRecord.h"
 #include "platform/system/VtnProcessorCount.h"
@@ -94,6 +96,65 @@ TEST(VtnThreadPool, QueuedTasksRunOldestFirst)
         delete t;
     }
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
+}
+
+TEST(VtnThreadPool, AWithdrawnTaskLeavesTheQueueUnrunAndTheOthersKeepTheirOrder)
+{
+    VtnThreadPool pool(1);
+    VtnEvent gate;
+    TestTask blocker([&](TestTask&) { gate.Wait(-1); });
+    ASSERT_EQ(pool.Submit(&blocker), 0);
+    ASSERT_TRUE(blocker.m_Started.Wait(2000));
+    std::vector<int> order;
+    std::vector<TestTask*> tasks;
+    for (int i = 0; i < 4; ++i) {
+        tasks.push_back(new TestTask([&order, i](TestTask&) { order.push_back(i); }));
+        ASSERT_EQ(pool.Submit(tasks.back()), 0);
+    }
+    EXPECT_TRUE(pool.Withdraw(tasks[1]));
+    EXPECT_FALSE(pool.Withdraw(tasks[1]));
+    EXPECT_FALSE(pool.Withdraw(&blocker));  // started: the worker has it
+    EXPECT_EQ(tasks[1]->m_Status.load(), VtnThreadFunc::Idle);
+    gate.Set();
+    for (TestTask* t : {tasks[0], tasks[2], tasks[3]})
+        EXPECT_EQ(t->Wait(-1, 1), VtnThreadFunc::Done);
+    EXPECT_EQ(order, (std::vector<int>{0, 2, 3}));
+    // Idle again: it may be submitted anew.
+    ASSERT_EQ(pool.Submit(tasks[1]), 0);
+    EXPECT_EQ(tasks[1]->Wait(-1, 1), VtnThreadFunc::Done);
+    EXPECT_EQ(order.back(), 1);
+    for (TestTask* t : tasks)
+        delete t;
+}
+
+TEST(VtnThreadPool, SlicesNeedNoFreeWorkerWhenThePoolIsBusyWithLongWork)
+{
+    VtnThreadPool* pool = VtnThreadPool::CreateGlobal(2);
+    ASSERT_TRUE(Eventually([&] { return AllWorkersIdle(*pool); }));
+    // Every worker held by long work that ends on its own after 5 s.
+    VtnEvent gate;
+    std::atomic<bool> timedOut{false};
+    std::vector<TestTask*> blockers;
+    for (unsigned w = 0; w < pool->GetWorkerThreadCount(); ++w) {
+        blockers.push_back(new TestTask([&](TestTask&) {
+            if (!gate.Wait(5000))
+                timedOut = true;
+        }));
+        ASSERT_EQ(pool->Submit(blockers.back()), 0);
+        ASSERT_TRUE(blockers.back()->m_Started.Wait(2000));
+    }
+    std::vector<int> done(1000, 0);
+    VtnParallelSlices(done.size(), [&](std::size_t a, std::size_t b) {
+        for (std::size_t i = a; i < b; ++i)
+            ++done[i];
+    }, 1);
+    EXPECT_FALSE(timedOut.load()) << "the slices waited for the busy workers";
+    EXPECT_EQ(std::count(done.begin(), done.end(), 1), 1000);
+    gate.Set();
+    for (TestTask* t : blockers) {
+        EXPECT_EQ(t->Wait(-1, 1), VtnThreadFunc::Done);
+        delete t;
+    }
 }
 
 TEST(VtnThreadPool, ResizeIsRefusedWhileJobsAreQueuedButKeepsTheNewCount)
