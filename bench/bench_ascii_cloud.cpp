@@ -8,7 +8,8 @@
 //   bench_ascii_cloud pipeline [points] [folder] [pairs]
 //       read, noise reduction, reduction to a tenth and write of the same
 //       file, each side a process of its own, alternated: time and peak
-//       memory (the other program: -SOR, -SS SPATIAL and an ASCII save)
+//       memory (the other program: -SOR, -SS SPATIAL and an ASCII save);
+//       VTN_BENCH_PHASES=1 prints our time and peak after each step
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -70,16 +71,28 @@ double ReadOurs(const std::string& file)
 void PipelineOurs(const std::string& file, const std::string& out)
 {
     GCloud c;
+    // VTN_BENCH_PHASES set: the time and peak memory after each step, on
+    // standard error.
+    const bool phases = std::getenv("VTN_BENCH_PHASES") != nullptr;
+    const auto t0 = Clock::now();
+    auto phase = [&](const char* what) {
+        if (phases)
+            std::fprintf(stderr, "%s: %.1f s, peak %ld MB\n", what, Seconds(t0), PeakMegabytes());
+    };
     c.LoadCloudAscii(VtnString::FromUtf8(file.c_str()), nullptr, 0, nullptr);
+    phase("read");
     const unsigned long n = c.GetNumber();
     c.NoiseReductionInit(nullptr);
+    phase("init");
     GCloud* kept = nullptr;
     GCloud* noise = nullptr;
     c.NoiseReductionSplit(80, kept, noise);
+    phase("split");
     delete noise;
     c.OptimStructDisable();
     GCloud* reduced = nullptr;
     kept->Reduce(n / 10, reduced);
+    phase("reduce");
     delete kept;
     if (reduced)
         reduced->SaveAscii(VtnString::FromUtf8(out.c_str()), ' ', nullptr);

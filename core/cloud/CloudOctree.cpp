@@ -13,6 +13,7 @@
 #include "core/runtime/GVector3.h"
 #include "core/runtime/TableSimple.h"
 #include "core/runtime/Util1.h"
+#include "platform/system/VtnMemoryAdvice.h"
 
 namespace {
 
@@ -41,6 +42,10 @@ GPointSimple NeighbourProbe(const GPointDouble& c, double edge, int d)
                         static_cast<float>(c.z + Directions[d][2] * s));
 }
 
+// Trees from this many nodes give their memory back to the system when
+// freed.
+constexpr unsigned long LargeTreeNodes = 100000;
+
 }  // namespace
 
 CloudOctree::CloudOctree()
@@ -63,6 +68,11 @@ void CloudOctree::FreeAll()
     if (m_Root) {
         VoxOcUtil3D::NodeDeleteChildren(m_Root);
         VoxOcUtil3D::NodeFree(m_Root);
+        // The leaf tables of a large tree were filled on the workers: their
+        // memory goes back to the system rather than stay in the arenas of
+        // the threads that asked for it.
+        if (static_cast<unsigned long>(m_LeafCount) + static_cast<unsigned long>(m_InnerCount) >= LargeTreeNodes)
+            VtnReturnFreeHeap();
     }
     m_Root = nullptr;
     m_LeafCount = m_InnerCount = m_Depth = 0;

@@ -1,6 +1,7 @@
 // Mesh upkeep after a mesh was changed: the vertices' incident-triangle
 // links, and the split of a mesh into its connected pieces.
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <utility>
@@ -11,7 +12,103 @@
 #include "core/runtime/GVertex1.h"
 #include "core/runtime/TableIterator.h"
 #include "core/runtime/TableSimple.h"
+#include "core/runtime/VtnParallelSlices.h"
 #include "core/texture/VtnTextureMap.h"
+
+namespace {
+
+constexpr uint32_t NoPiece = UINT32_MAX;
+
+// Union-find on the workers: a root only ever gets a smaller root as its
+// parent, by compare-and-swap, so concurrent unions never make a cycle.
+uint32_t FindRoot(std::atomic<uint32_t>* parent, uint32_t x)
+{
+    for (;;) {
+        uint32_t p = parent[x].load(std::memory_order_relaxed);
+        if (p == x)
+            return x;
+        const uint32_t g = parent[p].load(std::memory_order_relaxed);
+        if (g != p)
+            parent[x].compare_exchange_weak(p, g, std::memory_order_relaxed);
+        x = g;
+    }
+}
+
+void Unite(std::atomic<uint32_t>* parent, uint32_t a, uint32_t b)
+{
+    for (;;) {
+        a = FindRoot(parent, a);
+        b = FindRoot(parent, b);
+        if (a == b)
+            return;
+        if (a < b)
+            std::swap(a, b);
+        uint32_t expected = a;
+        if (parent[a].compare_exchange_strong(expected, b, std::memory_order_relaxed))
+            return;
+    }
+}
+
+// The pieces the flood of ExplodePieces finds, found on the workers when no
+// link has to be cut and every link is given back: the pieces are then the
+// connected sets of the links, numbered as the flood numbers them (by their
+// last triangle, from the end of the table). False, with nothing changed
+// but the labels' contents, when a link would be cut or is one-sided: the
+// flood then runs.
+bool LabelPiecesAtOnce(const std::vector<GTriangle1*>& triangles, std::vector<uint32_t>& label,
+                       std::vector<unsigned long>& counts)
+{
+    const std::size_t n = triangles.size();
+    std::vector<std::atomic<uint32_t>> parent(n);
+    std::atomic<bool> plain{true};
+    VtnParallelSlices(n, [&](std::size_t b, std::size_t e) {
+        for (std::size_t i = b; i < e; ++i)
+            parent[i].store(static_cast<uint32_t>(i), std::memory_order_relaxed);
+    });
+    VtnParallelSlices(n, [&](std::size_t b, std::size_t e) {
+        for (std::size_t i = b; i < e && plain.load(std::memory_order_relaxed); ++i) {
+            const GTriangle1* t = triangles[i];
+            for (const GTriangle1* nb : t->m_Neighbour) {
+                if (!nb)
+                    continue;
+                const bool kept = nb->m_Link == t->m_Link && nb->m_Index < n && triangles[nb->m_Index] == nb &&
+                                  (nb->m_Neighbour[0] == t || nb->m_Neighbour[1] == t || nb->m_Neighbour[2] == t);
+                if (!kept) {
+                    plain.store(false, std::memory_order_relaxed);
+                    break;
+                }
+                if (i < nb->m_Index)
+                    Unite(parent.data(), static_cast<uint32_t>(i), static_cast<uint32_t>(nb->m_Index));
+            }
+        }
+    });
+    if (!plain.load())
+        return false;
+    VtnParallelSlices(n, [&](std::size_t b, std::size_t e) {
+        for (std::size_t i = b; i < e; ++i)
+            label[i] = FindRoot(parent.data(), static_cast<uint32_t>(i));
+    });
+    // The roots' piece numbers, kept in their own parent slots.
+    VtnParallelSlices(n, [&](std::size_t b, std::size_t e) {
+        for (std::size_t i = b; i < e; ++i)
+            parent[i].store(NoPiece, std::memory_order_relaxed);
+    });
+    for (std::size_t i = n; i-- > 0;) {
+        std::atomic<uint32_t>& piece = parent[label[i]];
+        if (piece.load(std::memory_order_relaxed) == NoPiece) {
+            piece.store(static_cast<uint32_t>(counts.size()), std::memory_order_relaxed);
+            counts.push_back(0);
+        }
+        ++counts[piece.load(std::memory_order_relaxed)];
+    }
+    VtnParallelSlices(n, [&](std::size_t b, std::size_t e) {
+        for (std::size_t i = b; i < e; ++i)
+            label[i] = parent[label[i]].load(std::memory_order_relaxed);
+    });
+    return true;
+}
+
+}  // namespace
 
 void GPolyhedron::UpdateTriUsing(long removeUnused)
 {
@@ -79,12 +176,18 @@ TableSimpleOf<GPolyhedron>* GPolyhedron::ExplodePieces(long flags)
     // a link to a triangle of another work link is cut on both sides. The
     // flood goes breadth first, so that the triangles a few places down the
     // queue are known early and their memory can be asked for ahead of use.
-    constexpr uint32_t None = UINT32_MAX;
+    constexpr uint32_t None = NoPiece;
     constexpr std::size_t Ahead = 8;
     std::vector<uint32_t> label(n, None);
     std::vector<unsigned long> counts;
     std::vector<GTriangle1*> queue;
-    for (unsigned long seed = n; seed-- > 0;) {
+    // Without a link to cut, the pieces are found on the workers.
+    const bool labelled = LabelPiecesAtOnce(triangles, label, counts);
+    if (!labelled) {
+        std::fill(label.begin(), label.end(), None);
+        counts.clear();
+    }
+    for (unsigned long seed = labelled ? 0 : n; seed-- > 0;) {
         if (label[seed] != None)
             continue;
         const uint32_t piece = static_cast<uint32_t>(counts.size());

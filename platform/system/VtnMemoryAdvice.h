@@ -12,3 +12,9 @@ void VtnAdviseHugePages(void* block, std::size_t bytes);
 // the system while its address range stays reserved: it reads as zeros
 // afterwards and costs fresh pages when written again.
 void VtnReleasePages(void* block, std::size_t bytes);
+
+// Free memory the C heap keeps in its arenas, in whole pages, is given back
+// to the system. Worth calling after a large structure built on several
+// threads was freed: each thread's arena keeps the holes it left, which
+// another thread's allocations cannot fill. Costs a walk of the heaps.
+void VtnReturnFreeHeap();

@@ -92,6 +92,33 @@ TEST(MeshPieces, ExplodeGivesTheLargestPieceInTheMeshObjectFirst)
     }
 }
 
+// Long enough for the pieces to be found on the workers, in slices that cut
+// through the strips: the same pieces, numbered as the flood numbers them
+// (two pieces of one size keep the order of their last triangles, from the
+// end of the table).
+TEST(MeshPieces, PiecesOfALargeMeshComeInTheOrderOfTheFlood)
+{
+    GPolyhedron* mesh = new GPolyhedron;
+    const int sizes[] = {20000, 5000, 20000, 1, 15000, 8000};
+    for (int k = 0; k < 6; ++k)
+        AddStrip(*mesh, sizes[k], 100000.0 * k);
+    Table pieces(mesh->ExplodePieces(0));
+    ASSERT_EQ(pieces.t->m_Count, 6u);
+    // Strip by strip, largest first; of the two 20000 strips the later one.
+    const int expected[] = {2, 0, 4, 5, 1, 3};
+    for (unsigned long p = 0; p < 6; ++p) {
+        const GPolyhedron& m = *pieces.t->GetAt(p);
+        const int strip = expected[p];
+        ASSERT_EQ(m.m_Triangles.GetCount(), static_cast<unsigned long>(sizes[strip])) << p;
+        EXPECT_EQ(m.m_Vertices.GetCount(), static_cast<unsigned long>(sizes[strip] + 2)) << p;
+        EXPECT_EQ(m.m_Vertices[0]->x, 100000.0 * strip) << p;
+        ExpectSound(m);
+        for (unsigned long i = 1; i < m.m_Triangles.GetCount(); ++i)
+            ASSERT_LE(m.m_Triangles[i - 1]->m_Vertex[2]->x, m.m_Triangles[i]->m_Vertex[2]->x);
+    }
+    EXPECT_EQ(pieces.t->GetAt(0), mesh);
+}
+
 TEST(MeshPieces, DifferentWorkLinksSeparateTouchingPatches)
 {
     int regionA = 0, regionB = 0;
