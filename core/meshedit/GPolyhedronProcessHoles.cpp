@@ -1,6 +1,8 @@
 // The hole driver: collects every free-border loop of a mesh and closes or
 // smooths it by projection (ear cutting) or in 3D (best corners).
+#include <algorithm>
 #include <unordered_set>
+#include <vector>
 
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
@@ -11,6 +13,7 @@
 #include "core/runtime/GVertex1.h"
 #include "core/runtime/TableSimple.h"
 #include "core/runtime/ThermProgress.h"
+#include "core/runtime/VtnParallelSlices.h"
 #include "core/runtime/VtnString.h"
 
 namespace {
@@ -54,6 +57,29 @@ void CollectLoop(GTriangle1* start, unsigned long bound, VtnContTriExtList& loop
     }
 }
 
+// The positions below n of the triangles that have a free edge, in table
+// order, read on the worker pool. Filling links free edges and never cuts a
+// link between two triangles that both had all their neighbours, so the
+// triangles left out here would be skipped by the walk anyway; the walk
+// still tests each one it is given.
+std::vector<unsigned long> TrianglesWithFreeEdge(const GPolyhedron& mesh, unsigned long n)
+{
+    const size_t chunks = std::min<size_t>(64, (n + 4095) / 4096);
+    std::vector<std::vector<unsigned long>> found(chunks);
+    VtnParallelSlices(chunks, [&](size_t begin, size_t end) {
+        for (size_t c = begin; c < end; ++c)
+            for (unsigned long i = n * c / chunks; i < n * (c + 1) / chunks; ++i) {
+                const GTriangle1* t = mesh.m_Triangles.GetAt(i);
+                if (!t->m_Neighbour[0] || !t->m_Neighbour[1] || !t->m_Neighbour[2])
+                    found[c].push_back(i);
+            }
+    }, 1);
+    std::vector<unsigned long> all;
+    for (const auto& f : found)
+        all.insert(all.end(), f.begin(), f.end());
+    return all;
+}
+
 }  // namespace
 
 long GPolyhedron::ProcessHoles(double wall, float limitLength, unsigned long maxEdges, const GMultiLine* border,
@@ -86,7 +112,7 @@ long GPolyhedron::ProcessHoles(double wall, float limitLength, unsigned long max
         const GVector3* projection = directionMode ? &oriented : direction;
         std::unordered_set<GTriangle1*> visited;
         VtnContTriExtList loop;
-        for (unsigned long i = 0; i < n; ++i) {
+        for (const unsigned long i : TrianglesWithFreeEdge(*this, n)) {
             steps.Progress(static_cast<double>(i + 1), 1);
             GTriangle1* t = m_Triangles.GetAt(i);
             if (t->m_Neighbour[0] && t->m_Neighbour[1] && t->m_Neighbour[2])
@@ -107,6 +133,7 @@ long GPolyhedron::ProcessHoles(double wall, float limitLength, unsigned long max
                                   nullptr);
             loop.Clear();
         }
+        steps.Progress(static_cast<double>(n), 1);
         return 0;
     } catch (...) {
         return E_Exception::CatchToBuffer(error);

@@ -18,6 +18,7 @@ struct VTNCORE_API ReorgTriData {
         Modified = 2u,      // changed by a kept swap
         UnitNormal = 4u,    // the normal is of unit length and current
         LowBits = 0xFFFu,   // flag bits and edge states cleared on creation
+        Stored = 0x1000u,   // lies in an array of the caller, never deleted alone
     };
 
     ReorgTriData() { Clear(); }
@@ -36,6 +37,9 @@ struct VTNCORE_API ReorgTriData {
     // Edge values still 0 (not computed) of t's linked edges, written into
     // this record (t's) and the neighbour's.
     void FillMissingValues(GTriangle1* t);
+
+    // Clears t's work link and deletes its record unless Stored.
+    static void Release(GTriangle1* t);
 
     // The record on t's work link (null when none). Inline: the swap search
     // reads it for every edge it weighs.
