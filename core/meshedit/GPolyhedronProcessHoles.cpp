@@ -58,10 +58,10 @@ void CollectLoop(GTriangle1* start, unsigned long bound, VtnContTriExtList& loop
 }
 
 // The positions below n of the triangles that have a free edge, in table
-// order, read on the worker pool. Filling links free edges and never cuts a
-// link between two triangles that both had all their neighbours, so the
-// triangles left out here would be skipped by the walk anyway; the walk
-// still tests each one it is given.
+// order, read on the worker pool. Filling links free edges and takes a link
+// only from a triangle that had a free edge (the curvature shaping cuts a
+// patch out and glues it back), so the triangles left out here would be
+// skipped by the walk anyway; the walk still tests each one it is given.
 std::vector<unsigned long> TrianglesWithFreeEdge(const GPolyhedron& mesh, unsigned long n)
 {
     const size_t chunks = std::min<size_t>(64, (n + 4095) / 4096);
