@@ -1,6 +1,5 @@
 // The hole driver: collects every free-border loop of a mesh and closes or
 // smooths it by projection (ear cutting) or in 3D (best corners).
-#include <algorithm>
 #include <unordered_set>
 #include <vector>
 
@@ -13,7 +12,6 @@
 #include "core/runtime/GVertex1.h"
 #include "core/runtime/TableSimple.h"
 #include "core/runtime/ThermProgress.h"
-#include "core/runtime/VtnParallelSlices.h"
 #include "core/runtime/VtnString.h"
 
 namespace {
@@ -58,26 +56,20 @@ void CollectLoop(GTriangle1* start, unsigned long bound, VtnContTriExtList& loop
 }
 
 // The positions below n of the triangles that have a free edge, in table
-// order, read on the worker pool. Filling links free edges and takes a link
-// only from a triangle that had a free edge (the curvature shaping cuts a
-// patch out and glues it back), so the triangles left out here would be
-// skipped by the walk anyway; the walk still tests each one it is given.
+// order, found in one tight pass before any loop is filled. Filling links
+// free edges and takes a link only from a triangle that had a free edge
+// (the curvature shaping cuts a patch out and glues it back), so the
+// triangles left out here would be skipped by the walk anyway; the walk
+// still tests each one it is given.
 std::vector<unsigned long> TrianglesWithFreeEdge(const GPolyhedron& mesh, unsigned long n)
 {
-    const size_t chunks = std::min<size_t>(64, (n + 4095) / 4096);
-    std::vector<std::vector<unsigned long>> found(chunks);
-    VtnParallelSlices(chunks, [&](size_t begin, size_t end) {
-        for (size_t c = begin; c < end; ++c)
-            for (unsigned long i = n * c / chunks; i < n * (c + 1) / chunks; ++i) {
-                const GTriangle1* t = mesh.m_Triangles.GetAt(i);
-                if (!t->m_Neighbour[0] || !t->m_Neighbour[1] || !t->m_Neighbour[2])
-                    found[c].push_back(i);
-            }
-    }, 1);
-    std::vector<unsigned long> all;
-    for (const auto& f : found)
-        all.insert(all.end(), f.begin(), f.end());
-    return all;
+    std::vector<unsigned long> found;
+    for (unsigned long i = 0; i < n; ++i) {
+        const GTriangle1* t = mesh.m_Triangles.GetAt(i);
+        if (!t->m_Neighbour[0] || !t->m_Neighbour[1] || !t->m_Neighbour[2])
+            found.push_back(i);
+    }
+    return found;
 }
 
 }  // namespace
