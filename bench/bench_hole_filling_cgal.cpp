@@ -21,6 +21,10 @@
 // with crease refinement) for each level that follows, so that a change
 // meant to keep the results can be checked against the build before it:
 //   bench_hole_filling_cgal fingerprints 5 6 7
+// With "ours" first, it runs only our side of one comparison, repeated, so
+// that a profiler sees nothing else (what: flat, curvature or smoothing):
+//   bench_hole_filling_cgal ours smoothing 7 [repeats=5] [holes=50]
+// VTN_BENCH_WORKERS=n sets the number of workers.
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Polygon_mesh_processing/angle_and_area_smoothing.h>
 #include <CGAL/Polygon_mesh_processing/border.h>
@@ -50,6 +54,7 @@
 #include "core/mesh/GTriangle1.h"
 #include "core/polyline/GMultiLine.h"
 #include "core/runtime/GVertex1.h"
+#include "core/runtime/VtnThreadFunc.h"
 #include "tests/core/meshedit/MeshEditTestMeshes.h"
 
 namespace {
@@ -400,11 +405,41 @@ void PrintFingerprints(int level)
     }
 }
 
+// Our side alone, for a profiler.
+void RunOurs(const std::string& what, int level, int repeats, int holes)
+{
+    topotest::Mesh m;
+    if (what == "smoothing") {
+        NoisySphere(m, level);
+    } else {
+        meshedit_test::Icosphere(m, level);
+        PunchHoles(m, holes, 1.05 / std::pow(2.0, level));
+    }
+    std::vector<double> seconds;
+    for (int i = 0; i < repeats; ++i) {
+        GPolyhedron copy(*m.poly);
+        const auto start = BenchClock::now();
+        if (what == "smoothing")
+            GPolyhedron::Smoothing(copy, 0.0f, 10, 1, 0.0, -1, 0.0, nullptr, 0.0f, 0.0f);
+        else
+            copy.FillOrSmoothHoles(-1.0, -1.0f, 999999999ul, 1, nullptr, nullptr, what == "curvature" ? 1.0f : 0.0f);
+        seconds.push_back(Seconds(start));
+    }
+    std::printf("%s, level %d: median %.4f s a call (%d calls)\n", what.c_str(), level, Median(seconds), repeats);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    if (const char* w = std::getenv("VTN_BENCH_WORKERS"))
+        VtnThreadFunc::SetNbParallel(static_cast<unsigned char>(std::atoi(w)));
+    if (argc > 3 && std::string(argv[1]) == "ours") {
+        RunOurs(argv[2], std::atoi(argv[3]), argc > 4 ? std::max(1, std::atoi(argv[4])) : 5,
+                argc > 5 ? std::atoi(argv[5]) : 50);
+        return 0;
+    }
     if (argc > 1 && std::string(argv[1]) == "fingerprints") {
         for (int a = 2; a < argc; ++a)
             PrintFingerprints(std::atoi(argv[a]));

@@ -22,42 +22,9 @@
 #include <new>
 #include <vector>
 
-#include "platform/system/VtnMemoryAdvice.h"
+#include "core/runtime/WorkArray.h"
 
 class GPolyhedron;
-
-// Allocator of the large work arrays: blocks of several megabytes are
-// asked for in huge pages, which spares most page faults and address
-// translation misses of the random accesses into them.
-template <class T>
-struct WorkAllocator {
-    typedef T value_type;
-    WorkAllocator() = default;
-    template <class U>
-    WorkAllocator(const WorkAllocator<U>&) {}
-    T* allocate(std::size_t n)
-    {
-        constexpr std::size_t Huge = std::size_t(1) << 21;
-        const std::size_t bytes = n * sizeof(T);
-        void* p = nullptr;
-        if (bytes >= 2 * Huge) {
-            p = std::aligned_alloc(Huge, (bytes + Huge - 1) & ~(Huge - 1));
-            if (p)
-                VtnAdviseHugePages(p, (bytes + Huge - 1) & ~(Huge - 1));
-        } else {
-            p = std::malloc(bytes ? bytes : 1);
-        }
-        if (!p)
-            throw std::bad_alloc();
-        return static_cast<T*>(p);
-    }
-    void deallocate(T* p, std::size_t) { std::free(p); }
-    template <class U>
-    bool operator==(const WorkAllocator<U>&) const { return true; }
-};
-
-template <class T>
-using WorkArray = std::vector<T, WorkAllocator<T>>;
 
 class SoupPlan {
 public:

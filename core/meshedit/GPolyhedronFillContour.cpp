@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #include "core/mesh/GPolyhedron.h"
@@ -18,10 +17,23 @@ namespace {
 
 // Positions already met on a loop. Equality within the absolute accuracy is
 // not transitive, so points are hashed by cells of that size and a query
-// looks at the 27 cells around its own.
+// looks at the 27 cells around its own. One flat table with open addressing
+// holds every point under its cell's hash: a loop of n nodes costs no
+// allocation beyond the table.
 class RepeatedPositions {
 public:
     RepeatedPositions() : m_Cell(static_cast<double>(Util1::AbsoluteAccuracyGet())) {}
+
+    // Room for n points, none held.
+    void Reset(unsigned long n)
+    {
+        size_t capacity = 64;
+        while (capacity < 2 * static_cast<size_t>(n))
+            capacity <<= 1;
+        m_Slots.assign(capacity, Slot{0, nullptr});
+        m_Mask = capacity - 1;
+        m_Count = 0;
+    }
 
     // true when a point equal to p was added before; p is added otherwise.
     bool Add(const GPointDouble& p)
@@ -30,35 +42,65 @@ public:
         for (int64_t dx = -1; dx <= 1; ++dx)
             for (int64_t dy = -1; dy <= 1; ++dy)
                 for (int64_t dz = -1; dz <= 1; ++dz) {
-                    auto it = m_Cells.find(Hash(Key{k.x + dx, k.y + dy, k.z + dz}));
-                    if (it == m_Cells.end())
-                        continue;
-                    for (const GPointDouble* q : it->second)
-                        if (Cmp::EqualA(*q, p, 0.0f))
+                    const uint64_t h = Hash(Key{k.x + dx, k.y + dy, k.z + dz});
+                    for (size_t i = Spread(h);; i = (i + 1) & m_Mask) {
+                        const Slot& s = m_Slots[i];
+                        if (!s.point)
+                            break;
+                        if (s.hash == h && Cmp::EqualA(*s.point, p, 0.0f))
                             return true;
+                    }
                 }
-        m_Cells[Hash(k)].push_back(&p);
+        if (2 * (m_Count + 1) > m_Slots.size())
+            Grow();
+        Insert(Slot{Hash(k), &p});
         return false;
     }
-    void Clear() { m_Cells.clear(); }
 
 private:
     struct Key {
         int64_t x, y, z;
+    };
+    struct Slot {
+        uint64_t hash;
+        const GPointDouble* point;  // null: empty
     };
     Key KeyOf(const GPointDouble& p) const
     {
         return Key{static_cast<int64_t>(std::floor(p.x / m_Cell)), static_cast<int64_t>(std::floor(p.y / m_Cell)),
                    static_cast<int64_t>(std::floor(p.z / m_Cell))};
     }
-    // Cells that share a hash share a bucket; the equality test sorts them.
+    // Cells that share a hash share a probe run; the equality test sorts them.
     static uint64_t Hash(const Key& k)
     {
         return static_cast<uint64_t>(k.x) * 73856093ull ^ static_cast<uint64_t>(k.y) * 19349663ull ^
                static_cast<uint64_t>(k.z) * 83492791ull;
     }
+    size_t Spread(uint64_t h) const { return static_cast<size_t>((h * 0x9E3779B97F4A7C15ull) >> 32) & m_Mask; }
+    void Insert(const Slot& slot)
+    {
+        size_t i = Spread(slot.hash);
+        while (m_Slots[i].point)
+            i = (i + 1) & m_Mask;
+        m_Slots[i] = slot;
+        ++m_Count;
+    }
+    void Grow()
+    {
+        std::vector<Slot> old;
+        old.swap(m_Slots);
+        m_Slots.assign(2 * old.size(), Slot{0, nullptr});
+        m_Mask = m_Slots.size() - 1;
+        m_Count = 0;
+        for (const Slot& s : old)
+            if (s.point)
+                Insert(s);
+    }
+
     double m_Cell;
-    std::unordered_map<uint64_t, std::vector<const GPointDouble*>> m_Cells;
+    std::vector<Slot> m_Slots;
+    size_t m_Mask = 0;
+    size_t m_Count = 0;
 };
 
 GVector3 NormalOf(GTriangle1* t)
@@ -101,10 +143,9 @@ public:
           m_Grid(head, count)
     {
         m_Slots.reserve(count);
-        m_Index.reserve(count);
         VtnContTriExtNode* s = head;
         do {
-            m_Index.emplace(s, static_cast<uint32_t>(m_Slots.size()));
+            s->m_Rank = static_cast<uint32_t>(m_Slots.size());
             m_Slots.push_back(Slot{s, 0.0, 0, false});
             s = s->m_Next;
         } while (s != head);
@@ -116,7 +157,7 @@ public:
     // accepts, or null.
     VtnContTriExtNode* Best(const VtnContTriExtNode* start, double wall)
     {
-        const uint32_t origin = m_Index.at(start);
+        const uint32_t origin = start->m_Rank;
         const uint32_t n = static_cast<uint32_t>(m_Slots.size());
         auto rank = [&](uint32_t i) { return (i + n - origin) % n; };
         std::vector<Entry> rejected;
@@ -153,7 +194,7 @@ public:
         double bestScore = 0.0;
         VtnContTriExtNode* s = start;
         do {
-            const double score = m_Slots[m_Index.at(s)].score;
+            const double score = m_Slots[s->m_Rank].score;
             if (score > bestScore && HoleEarDiagonalIsNew(s)) {
                 best = s;
                 bestScore = score;
@@ -165,11 +206,11 @@ public:
 
     // Corner s's window (its vertex, the next two, its own and the next
     // node's triangle) changed: score it again.
-    void Rescore(const VtnContTriExtNode* s) { Score(m_Index.at(s)); }
+    void Rescore(const VtnContTriExtNode* s) { Score(s->m_Rank); }
     // s leaves the loop: its entries in the ranking die.
     void Drop(const VtnContTriExtNode* s)
     {
-        Slot& slot = m_Slots[m_Index.at(s)];
+        Slot& slot = m_Slots[s->m_Rank];
         ++slot.stamp;
         slot.node = nullptr;
         m_Grid.Remove(s);
@@ -236,7 +277,6 @@ private:
     double m_Limit2;
     bool m_Corners;
     std::vector<Slot> m_Slots;
-    std::unordered_map<const VtnContTriExtNode*, uint32_t> m_Index;
     std::vector<Entry> m_Heap;
     HoleLoopGrid m_Grid;
 };
@@ -343,7 +383,7 @@ long GPolyhedron::FillContourPieces(VtnContTriExtList* loop, double wall, float 
     bool restart = true;
     while (restart && !loop->IsEmpty()) {
         restart = false;
-        seen.Clear();
+        seen.Reset(loop->GetCount());
         VtnContTriExtNode* head = loop->GetHead();
         VtnContTriExtNode* e = head;
         do {
@@ -364,7 +404,6 @@ long GPolyhedron::FillContourPieces(VtnContTriExtList* loop, double wall, float 
             e = e->m_Next;
         } while (e != loop->GetHead());
     }
-    seen.Clear();
     if (!loop->IsEmpty())
         result *= FillContourBestEar(loop, wall, limitLength, search, unconditional, curvature, progress);
     loop->Clear();

@@ -1,6 +1,7 @@
 // The hole driver: collects every free-border loop of a mesh and closes or
 // smooths it by projection (ear cutting) or in 3D (best corners).
 #include <unordered_set>
+#include <vector>
 
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
@@ -54,6 +55,23 @@ void CollectLoop(GTriangle1* start, unsigned long bound, VtnContTriExtList& loop
     }
 }
 
+// The positions below n of the triangles that have a free edge, in table
+// order, found in one tight pass before any loop is filled. Filling links
+// free edges and takes a link only from a triangle that had a free edge
+// (the curvature shaping cuts a patch out and glues it back), so the
+// triangles left out here would be skipped by the walk anyway; the walk
+// still tests each one it is given.
+std::vector<unsigned long> TrianglesWithFreeEdge(const GPolyhedron& mesh, unsigned long n)
+{
+    std::vector<unsigned long> found;
+    for (unsigned long i = 0; i < n; ++i) {
+        const GTriangle1* t = mesh.m_Triangles.GetAt(i);
+        if (!t->m_Neighbour[0] || !t->m_Neighbour[1] || !t->m_Neighbour[2])
+            found.push_back(i);
+    }
+    return found;
+}
+
 }  // namespace
 
 long GPolyhedron::ProcessHoles(double wall, float limitLength, unsigned long maxEdges, const GMultiLine* border,
@@ -86,7 +104,7 @@ long GPolyhedron::ProcessHoles(double wall, float limitLength, unsigned long max
         const GVector3* projection = directionMode ? &oriented : direction;
         std::unordered_set<GTriangle1*> visited;
         VtnContTriExtList loop;
-        for (unsigned long i = 0; i < n; ++i) {
+        for (const unsigned long i : TrianglesWithFreeEdge(*this, n)) {
             steps.Progress(static_cast<double>(i + 1), 1);
             GTriangle1* t = m_Triangles.GetAt(i);
             if (t->m_Neighbour[0] && t->m_Neighbour[1] && t->m_Neighbour[2])
@@ -107,6 +125,7 @@ long GPolyhedron::ProcessHoles(double wall, float limitLength, unsigned long max
                                   nullptr);
             loop.Clear();
         }
+        steps.Progress(static_cast<double>(n), 1);
         return 0;
     } catch (...) {
         return E_Exception::CatchToBuffer(error);

@@ -492,8 +492,7 @@ long GPolyhedron::CorrectFacetOrientation(GTriangle1& t, short useWork, short ke
                               SmoothVertexData::Of(x->m_Vertex[2]);
         ReorgTriData* r = ReorgTriData::Of(x);
         if (!smoothed) {
-            delete r;
-            x->m_Link = nullptr;
+            ReorgTriData::Release(x);
             continue;
         }
         if (!r) {

@@ -280,10 +280,8 @@ void RefineSmoothingCreases(GPolyhedron& mesh, float angleSmooth, float angleSha
     // The fans and rings of the smoothing records, afresh.
     if (!splits.empty()) {
         for (GVertex1* v : records)
-            if (SmoothVertexData* d = SmoothVertexData::Of(v)) {
-                d->m_Triangles.Clear();
-                d->m_Vertices.Clear();
-            }
+            if (SmoothVertexData* d = SmoothVertexData::Of(v))
+                d->ClearTables();
         for (unsigned long i = 0; i < mesh.m_Triangles.GetCount(); ++i) {
             GTriangle1* t = mesh.m_Triangles.GetAt(i);
             for (long k = 0; k < 3; ++k)

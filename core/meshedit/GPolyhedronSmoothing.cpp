@@ -22,6 +22,7 @@
 #include "core/runtime/Util1.h"
 #include "core/runtime/VtnParallelSlices.h"
 #include "core/runtime/VtnString.h"
+#include "core/runtime/WorkArray.h"
 
 namespace {
 
@@ -91,6 +92,14 @@ public:
         m_MoverSlot.clear();
         m_RingStart.assign(1, 0);
         m_Ring.clear();
+        size_t ring = 0;
+        for (GVertex1* v : records)
+            if (const SmoothVertexData* d = SmoothVertexData::Of(v))
+                ring += d->m_Vertices.m_Count;
+        m_Movers.reserve(records.size());
+        m_MoverSlot.reserve(records.size());
+        m_RingStart.reserve(records.size() + 1);
+        m_Ring.reserve(ring);
         for (GVertex1* v : records)
             if (const SmoothVertexData* d = SmoothVertexData::Of(v)) {
                 m_Movers.push_back(v);
@@ -105,6 +114,9 @@ public:
         m_Position.clear();
         m_Records.clear();
         const unsigned long nt = mesh.m_Triangles.GetCount();
+        m_Triangles.reserve(nt);
+        m_Position.reserve(nt);
+        m_Records.reserve(nt);
         for (unsigned long i = 0; i < nt; ++i) {
             GTriangle1* t = mesh.m_Triangles.GetAt(i);
             if (ReorgTriData* r = ReorgTriData::Of(t)) {
@@ -114,7 +126,7 @@ public:
             }
         }
         // A neighbour's rank, from its position in the mesh's table.
-        std::vector<uint32_t> rankAt(nt, 0);
+        KeptWorkArray<uint32_t> rankAt(nt, 0);
         for (uint32_t i = 0; i < m_Position.size(); ++i)
             rankAt[m_Position[i]] = i;
         m_Links.assign(3 * m_Triangles.size(), Link{});
@@ -305,22 +317,22 @@ private:
         return it->second;
     }
 
-    std::vector<GVertex1*> m_Vertices;  // the table's, then the odd ones
+    KeptWorkArray<GVertex1*> m_Vertices;  // the table's, then the odd ones
     unsigned long m_TableSlots = 0;
     std::unordered_map<const GVertex1*, uint32_t> m_Odd;
-    std::vector<Point> m_Point;
-    std::vector<GVertex1*> m_Movers;
-    std::vector<uint32_t> m_MoverSlot;
-    std::vector<uint32_t> m_RingStart;
-    std::vector<uint32_t> m_Ring;
-    std::vector<Displacement> m_Displacement;
-    std::vector<GTriangle1*> m_Triangles;
-    std::vector<unsigned long> m_Position;  // in the mesh's table
-    std::vector<ReorgTriData*> m_Records;
-    std::vector<Link> m_Links;
-    std::vector<Edge> m_Edges;
-    std::vector<Normal> m_Normals;
-    std::vector<uint8_t> m_Agrees;
+    KeptWorkArray<Point> m_Point;
+    KeptWorkArray<GVertex1*> m_Movers;
+    KeptWorkArray<uint32_t> m_MoverSlot;
+    KeptWorkArray<uint32_t> m_RingStart;
+    KeptWorkArray<uint32_t> m_Ring;
+    KeptWorkArray<Displacement> m_Displacement;
+    KeptWorkArray<GTriangle1*> m_Triangles;
+    KeptWorkArray<unsigned long> m_Position;  // in the mesh's table
+    KeptWorkArray<ReorgTriData*> m_Records;
+    KeptWorkArray<Link> m_Links;
+    KeptWorkArray<Edge> m_Edges;
+    KeptWorkArray<Normal> m_Normals;
+    KeptWorkArray<uint8_t> m_Agrees;
 };
 
 void SmoothingReorganise(GPolyhedron& mesh, long budget, double paralTol, unsigned int remaining,
@@ -352,14 +364,19 @@ void GPolyhedron::Smoothing(GPolyhedron& mesh, float weight, unsigned int nbIter
                            static_cast<unsigned int>(nbIter * (nv + nt)));
     std::vector<GVertex1*> records;
     std::unordered_set<GTriangle1*> outOfSearch;
+    // The records of the starting vertices and triangles, and the slots of
+    // the vertices' tables, each in one array: records made later (crease
+    // refinement, fold repair) come from the pools.
+    KeptWorkArray<SmoothVertexData> vertexRecords;
+    KeptWorkArray<ReorgTriData> triangleRecords;
+    KeptWorkArray<void*> tableSlots;
 
     auto release = [&]() {
         for (unsigned long i = 0; i < mesh.m_Triangles.GetCount(); ++i) {
             GTriangle1* t = mesh.m_Triangles.GetAt(i);
             if (!t->m_Link)
                 continue;
-            delete ReorgTriData::Of(t);
-            t->m_Link = nullptr;
+            ReorgTriData::Release(t);
             t->m_Normal[0] = t->m_Normal[1] = t->m_Normal[2] = 0;
         }
         if (search)
@@ -375,61 +392,93 @@ void GPolyhedron::Smoothing(GPolyhedron& mesh, float weight, unsigned int nbIter
     };
 
     try {
-        // Each record's tables get their final size at once.
-        std::vector<uint32_t> valence(nv, 0);
-        for (unsigned long i = 0; i < nt; ++i) {
-            const GTriangle1* t = mesh.m_Triangles.GetAt(i);
-            for (long k = 0; k < 3; ++k)
-                if (t->m_Neighbour[k] && t->m_Vertex[k]->m_Index < nv)
-                    ++valence[t->m_Vertex[k]->m_Index];
-        }
         bool all = nv > 0;
+        unsigned long selected = 0;
+        for (unsigned long i = 0; i < nv; ++i)
+            if (mesh.m_Vertices.GetAt(i)->GetAttribSelect())
+                ++selected;
+            else
+                all = false;
+        vertexRecords.resize(selected);
+        records.reserve(selected);
         for (unsigned long i = 0; i < nv; ++i) {
             GVertex1* v = mesh.m_Vertices.GetAt(i);
-            if (v->GetAttribSelect()) {
-                SmoothVertexData::Init(v, valence[i]);
-                records.push_back(v);
-            } else {
-                all = false;
-            }
+            if (!v->GetAttribSelect())
+                continue;
+            SmoothVertexData* d = &vertexRecords[records.size()];
+            d->m_Origin = GPointDouble(v->x, v->y, v->z);
+            d->m_Flags = SmoothVertexData::Stored;
+            v->m_WorkPtr = d;
+            records.push_back(v);
         }
         if (all && search) {
             mesh.OptimStruct(0, 1, nullptr);
             search = nullptr;
             rebuildSearch = true;
         }
+        // A triangle takes part when one of its selected corners has a
+        // neighbour across the edge it starts. Vertices on a free border
+        // never move: they lose their record. The others get the neighbours
+        // across the edges they start, and the ends of those edges, in
+        // table order.
+        auto takesPart = [](const GTriangle1* t) {
+            for (long k = 0; k < 3; ++k)
+                if (t->m_Neighbour[k] && t->m_Vertex[k]->GetAttribSelect())
+                    return true;
+            return false;
+        };
+        KeptWorkArray<uint32_t> fanSize(selected, 0);
+        unsigned long marked = 0;
         for (unsigned long i = 0; i < nt; ++i) {
-            GTriangle1* t = mesh.m_Triangles.GetAt(i);
-            bool marked = false;
+            const GTriangle1* t = mesh.m_Triangles.GetAt(i);
             for (long k = 0; k < 3; ++k) {
                 GVertex1* v = t->m_Vertex[k];
-                SmoothVertexData* d = SmoothVertexData::Of(v);
-                if (!t->m_Neighbour[k]) {
-                    // Vertices on a free border never move.
-                    if (d)
-                        SmoothVertexData::Release(v);
-                    continue;
-                }
-                if (!v->GetAttribSelect())
-                    continue;
-                marked = true;
-                if (d) {
-                    d->m_Flags |= SmoothVertexData::HasTriangle;
-                    d->m_Triangles.RecordNewElm_I(t->m_Neighbour[k]);
-                    d->m_Vertices.RecordNewElm_I(t->m_Vertex[(k + 1) % 3]);
+                if (SmoothVertexData* d = SmoothVertexData::Of(v)) {
+                    if (!t->m_Neighbour[k])
+                        v->m_WorkPtr = nullptr;
+                    else
+                        ++fanSize[d - vertexRecords.data()];
                 }
             }
-            if (marked) {
-                t->m_Link = new ReorgTriData;
+            if (takesPart(t))
+                ++marked;
+        }
+        unsigned long slots = 0;
+        for (GVertex1* v : records)
+            if (SmoothVertexData* d = SmoothVertexData::Of(v); d && !fanSize[d - vertexRecords.data()])
+                v->m_WorkPtr = nullptr;
+            else if (d)
+                slots += fanSize[d - vertexRecords.data()];
+        tableSlots.resize(2 * slots);
+        slots = 0;
+        for (GVertex1* v : records)
+            if (SmoothVertexData* d = SmoothVertexData::Of(v)) {
+                const uint32_t n = fanSize[d - vertexRecords.data()];
+                d->m_Triangles.m_Slots = tableSlots.data() + 2 * slots;
+                d->m_Vertices.m_Slots = tableSlots.data() + 2 * slots + n;
+                d->m_Triangles.m_Capacity = d->m_Vertices.m_Capacity = n;
+                d->m_Flags |= SmoothVertexData::HasTriangle | SmoothVertexData::SharedSlots;
+                slots += n;
+            }
+        triangleRecords.resize(marked);
+        marked = 0;
+        for (unsigned long i = 0; i < nt; ++i) {
+            GTriangle1* t = mesh.m_Triangles.GetAt(i);
+            for (long k = 0; k < 3; ++k)
+                if (SmoothVertexData* d = SmoothVertexData::Of(t->m_Vertex[k]); d && t->m_Neighbour[k]) {
+                    d->m_Triangles.m_Slots[d->m_Triangles.m_Count++] = t->m_Neighbour[k];
+                    d->m_Vertices.m_Slots[d->m_Vertices.m_Count++] = t->m_Vertex[(k + 1) % 3];
+                }
+            if (takesPart(t)) {
+                ReorgTriData* r = &triangleRecords[marked++];
+                r->m_Flags = ReorgTriData::Stored;
+                t->m_Link = r;
                 if (search) {
                     search->Remove(t);
                     outOfSearch.insert(t);
                 }
             }
         }
-        for (GVertex1* v : records)
-            if (SmoothVertexData* d = SmoothVertexData::Of(v); d && !(d->m_Flags & SmoothVertexData::HasTriangle))
-                SmoothVertexData::Release(v);
 
         if (angleSmooth < angleSharp)
             RefineSmoothingCreases(mesh, angleSmooth, angleSharp, records, search, outOfSearch, progress);

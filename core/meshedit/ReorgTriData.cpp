@@ -30,6 +30,14 @@ void ReorgTriData::Clear()
     m_Flags = 0;
 }
 
+void ReorgTriData::Release(GTriangle1* t)
+{
+    ReorgTriData* r = Of(t);
+    t->m_Link = nullptr;
+    if (r && !(r->m_Flags & Stored))
+        delete r;
+}
+
 void ReorgTriData::SetDir(long k, const GVector3& d)
 {
     m_Dir[k][0] = static_cast<float>(d.x);

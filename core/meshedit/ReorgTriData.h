@@ -19,6 +19,7 @@ struct VTNCORE_API ReorgTriData {
         Modified = 2u,      // changed by a kept swap
         UnitNormal = 4u,    // the normal is of unit length and current
         LowBits = 0xFFFu,   // flag bits and edge states cleared on creation
+        Stored = 0x1000u,   // lies in an array of the caller, never deleted alone
     };
 
     ReorgTriData() { Clear(); }
@@ -42,6 +43,8 @@ struct VTNCORE_API ReorgTriData {
     // normal that is not a finite number (it stays false): while true, every
     // edge value weighed from records is a number.
     static bool AllFinite() { return !s_NonFinite.load(std::memory_order_relaxed); }
+    // Clears t's work link and deletes its record unless Stored.
+    static void Release(GTriangle1* t);
 
     // The record on t's work link (null when none). Inline: the swap search
     // reads it for every edge it weighs.

@@ -23,8 +23,37 @@ SmoothVertexData* SmoothVertexData::Init(GVertex1* v, unsigned long valence)
 
 void SmoothVertexData::Release(GVertex1* v)
 {
-    delete Of(v);
+    SmoothVertexData* d = Of(v);
     v->m_WorkPtr = nullptr;
+    if (!d)
+        return;
+    d->ClearTables();
+    if (!(d->m_Flags & Stored))
+        delete d;
+}
+
+void SmoothVertexData::ClearTables()
+{
+    if (m_Flags & SharedSlots) {
+        m_Triangles.Init();
+        m_Vertices.Init();
+        m_Flags &= ~SharedSlots;
+    }
+    m_Triangles.Clear();
+    m_Vertices.Clear();
+}
+
+void SmoothVertexData::OwnTables()
+{
+    if (!(m_Flags & SharedSlots))
+        return;
+    TableSimpleOf<GTriangle1> triangles(m_Triangles);
+    TableSimpleOf<GVertex1> vertices(m_Vertices);
+    m_Triangles.Init();
+    m_Vertices.Init();
+    m_Flags &= ~SharedSlots;
+    TableSimple::Swap(m_Triangles, triangles);
+    TableSimple::Swap(m_Vertices, vertices);
 }
 
 SmoothVertexData* SmoothVertexData::Of(const GVertex1* v)
@@ -35,6 +64,7 @@ SmoothVertexData* SmoothVertexData::Of(const GVertex1* v)
 void SmoothVertexData::Gain(GVertex1* v, GTriangle1* t, GVertex1* w)
 {
     if (SmoothVertexData* d = Of(v)) {
+        d->OwnTables();
         d->m_Triangles.insert(t);
         d->m_Vertices.insert(w);
     }
@@ -43,6 +73,7 @@ void SmoothVertexData::Gain(GVertex1* v, GTriangle1* t, GVertex1* w)
 void SmoothVertexData::Lose(GVertex1* v, GTriangle1* t, GVertex1* w)
 {
     if (SmoothVertexData* d = Of(v)) {
+        d->OwnTables();
         d->m_Triangles.RemoveElm(t, 0);
         d->m_Vertices.RemoveElm(w, 0);
     }

@@ -3,6 +3,11 @@
 // vertex's work pointer: the starting position, the step's displacement, the
 // vertex normal and the unordered fan (triangles) and ring (vertices) of the
 // vertex, which the swap search keeps true across every swap.
+//
+// A smoothing call makes the records of its starting vertices in one array
+// (Stored) with their tables' slots in one shared buffer (SharedSlots), so
+// that neither the set-up nor the release costs a pool call per record; the
+// first change of such a table copies it into slots of its own.
 #include <cstdint>
 
 #include "core/runtime/BlockPool.h"
@@ -16,18 +21,28 @@ class GVertex1;
 struct VTNCORE_API SmoothVertexData {
     VTN_BLOCKPOOL_CLASS(SmoothVertexData)
 
-    enum : uint32_t { HasTriangle = 2u };
+    enum : uint32_t {
+        HasTriangle = 2u,
+        SharedSlots = 4u,  // the tables' slots lie in a buffer of the caller
+        Stored = 8u,       // the record lies in an array of the caller
+    };
 
     // A record for v, hung on its work pointer; its tables have room for
     // valence entries.
     static SmoothVertexData* Init(GVertex1* v, unsigned long valence = 0);
-    // Frees v's record and clears its work pointer.
+    // Frees v's record (only its own slots when Stored) and clears its work
+    // pointer.
     static void Release(GVertex1* v);
     static SmoothVertexData* Of(const GVertex1* v);
     // The record of v (when it has one) gains / loses triangle t and ring
     // vertex w.
     static void Gain(GVertex1* v, GTriangle1* t, GVertex1* w);
     static void Lose(GVertex1* v, GTriangle1* t, GVertex1* w);
+
+    // Both tables emptied, into slots of their own from then on.
+    void ClearTables();
+    // Shared slots copied into slots of the record's own.
+    void OwnTables();
 
     GPointDouble m_Origin;
     float m_Displacement[3];

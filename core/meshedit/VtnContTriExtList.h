@@ -5,7 +5,10 @@
 // vertex where its chain edge starts, the triangle across that edge (outside
 // the chain, or null) and the work fields the ear cutting fills: the
 // projected point, the 3D edge vector to the next node and the side vector
-// (plane normal x edge vector). Nodes come from a pool.
+// (plane normal x edge vector), and a rank that a filler may use to find
+// the node's entry in its own tables. Nodes come from a pool.
+#include <cstdint>
+
 #include "core/runtime/BlockPool.h"
 #include "core/runtime/GPointDouble.h"
 #include "core/runtime/GVector3.h"
@@ -18,7 +21,7 @@ struct VTNCORE_API VtnContTriExtNode {
     VTN_BLOCKPOOL_CLASS(VtnContTriExtNode)
 
     VtnContTriExtNode(GVertex1* vertex, GTriangle1* triangle)
-        : m_Vertex(vertex), m_Triangle(triangle), m_Prev(this), m_Next(this)
+        : m_Vertex(vertex), m_Triangle(triangle), m_Prev(this), m_Next(this), m_Rank(0)
     {
     }
 
@@ -29,6 +32,7 @@ struct VTNCORE_API VtnContTriExtNode {
     GPointDouble m_Point;  // projected point
     GVector3 m_Edge;       // to the next node's vertex
     GVector3 m_Side;       // plane normal x edge
+    uint32_t m_Rank;       // the node's place in a filler's own tables
 };
 
 class VTNCORE_API VtnContTriExtList {
