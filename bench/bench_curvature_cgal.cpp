@@ -7,7 +7,9 @@
 // the pairs (ours and the peer alternated, so that both see the same load
 // on a shared machine), the mean absolute error of K and of |H| against the
 // exact values, the time ratio and the load average.
-//   bench_curvature_cgal [vertices=250000] [pairs=3]
+// Ours runs on the worker pool and again on one worker, the peer on one
+// thread.
+//   bench_curvature_cgal [vertices=250000] [pairs=3] [workers=8]
 #include <CGAL/Monge_via_jet_fitting.h>
 #include <CGAL/Simple_cartesian.h>
 
@@ -27,6 +29,8 @@
 #include "core/runtime/GVertex1.h"
 #include "tests/core/mesh/TopologyTestMeshes.h"
 #include "core/runtime/TableCluster.h"
+#include "core/runtime/VtnThreadFunc.h"
+#include "core/runtime/VtnThreadPool.h"
 
 namespace {
 
@@ -171,21 +175,25 @@ Errors RunPeer(const Surface& s)
     return e;
 }
 
-void Compare(const char* name, const Surface& s, int pairs)
+void Compare(const char* name, const Surface& s, int pairs, unsigned workers)
 {
     std::unique_ptr<GPolyhedron> mesh(Ours(s));
-    std::vector<double> ours, peer;
+    std::vector<double> ours, single, peer;
     Errors eo, ep;
     for (int p = 0; p < pairs; ++p) {
+        VtnThreadFunc::SetNbParallel(static_cast<unsigned char>(workers));
         eo = RunOurs(*mesh, s);
         ep = RunPeer(s);
+        VtnThreadFunc::SetNbParallel(1);
+        const Errors e1 = RunOurs(*mesh, s);
         ours.push_back(eo.seconds);
         peer.push_back(ep.seconds);
+        single.push_back(e1.seconds);
     }
-    const double to = Median(ours), tp = Median(peer);
-    std::printf("%-6s %8zu vertices  ours %.3f s  |K| err %.2e  |H| err %.2e   jet fitting %.3f s  |K| err %.2e  "
-                "|H| err %.2e   %.1fx\n",
-                name, s.points.size(), to, eo.gauss, eo.mean, tp, ep.gauss, ep.mean, tp / to);
+    const double to = Median(ours), tp = Median(peer), t1 = Median(single);
+    std::printf("%-6s %8zu vertices  ours %.3f s (%u workers; one worker %.3f s)  |K| err %.2e  |H| err %.2e   "
+                "jet fitting %.3f s  |K| err %.2e  |H| err %.2e   %.1fx (one worker %.1fx)\n",
+                name, s.points.size(), to, workers, t1, eo.gauss, eo.mean, tp, ep.gauss, ep.mean, tp / to, tp / t1);
 }
 
 }  // namespace
@@ -194,14 +202,16 @@ int main(int argc, char** argv)
 {
     const long vertices = argc > 1 ? std::atol(argv[1]) : 250000;
     const int pairs = argc > 2 ? std::atoi(argv[2]) : 3;
+    const unsigned workers = argc > 3 ? static_cast<unsigned>(std::clamp(std::atoi(argv[3]), 1, 64)) : 8;
+    VtnThreadPool::CreateGlobal(static_cast<unsigned char>(workers));
     // Torus: three times as many vertices around the axis as around the tube
     // (R / r = 3 keeps the cells square on average).
     const int nu = std::max(8, int(std::sqrt(vertices / 3.0)));
     const int nv = 3 * nu;
     const int rings = std::max(8, int(std::sqrt(vertices / 2.0)));
     std::printf("load average before: %.1f\n", LoadAverage());
-    Compare("torus", Torus(nu, nv, 3.0, 1.0), pairs);
-    Compare("sphere", Sphere(rings, 2 * rings, 2.0), pairs);
+    Compare("torus", Torus(nu, nv, 3.0, 1.0), pairs, workers);
+    Compare("sphere", Sphere(rings, 2 * rings, 2.0), pairs, workers);
     std::printf("load average after: %.1f\n", LoadAverage());
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "core/runtime/TableCluster.h"
 #include "core/runtime/ThermProgress.h"
 #include "core/runtime/Thermometer.h"
+#include "core/runtime/VtnParallelSlices.h"
 
 namespace {
 
@@ -31,6 +32,11 @@ struct TriangleData {
     double inverse[3];   // 0 for an edge of zero length
     GVector3 normal;     // unit, or null for a flat triangle
     double area;
+    double angle[3];     // at each corner
+    // The dihedral term of edge i (turning angle times the shared edge's
+    // length), worked out ahead only where this triangle is the first of the
+    // two met in table order; NaN where it is left to the serial pass.
+    double dihedral[3];
 };
 
 // The per-call working data, one entry per vertex and per triangle by
@@ -57,6 +63,17 @@ private:
     std::vector<TriangleData> m_Triangles;
 };
 
+// The turning angle across the edge of d opposite to nd's edge back, times
+// the shared edge's length, as the accumulation adds it.
+double DihedralTerm(const TriangleData& d, int e, const TriangleData& nd, long back)
+{
+    const GVector3 shared = back >= 0 ? nd.edge[back] : -d.edge[e];
+    const double sharedLength = back >= 0 ? nd.length[back] : d.length[e];
+    const double c = d.normal * nd.normal;
+    const double sn = sharedLength > 0.0 ? ((d.normal ^ nd.normal) * shared) / sharedLength : 0.0;
+    return (c != 0.0 || sn != 0.0) ? std::atan2(sn, c) * sharedLength : 0.0;
+}
+
 void CurvatureWork::Prepare(ThermProgress& progress)
 {
     const unsigned long nv = m_Mesh.m_Vertices.GetCount();
@@ -65,38 +82,62 @@ void CurvatureWork::Prepare(ThermProgress& progress)
     m_Triangles.resize(nt);
     progress.Progress(10, 5);
 
-    for (unsigned long i = 0; i < nt; ++i) {
-        const GTriangle1& t = *m_Mesh.m_Triangles.GetAt(i);
-        TriangleData& d = m_Triangles[i];
-        for (int e = 0; e < 3; ++e) {
-            d.edge[e] = *t.m_Vertex[(e + 1) % 3] - *t.m_Vertex[e];
-            d.length[e] = std::sqrt(d.edge[e].SquareNorm());
-            d.inverse[e] = d.length[e] > 0.0 ? 1.0 / d.length[e] : 0.0;
+    // What each triangle gives, worked out side by side on the workers; the
+    // sums over the vertices follow in table order on this thread, so that
+    // they come out the same whatever the number of workers.
+    auto corner = [](const GVector3& a, double la, const GVector3& b, double lb) -> double {
+        if (la <= 0.0 || lb <= 0.0)
+            return 0.0;
+        const double c = (a * b) / (la * lb);
+        return std::acos(c > 1.0 ? 1.0 : (c < -1.0 ? -1.0 : c));
+    };
+    VtnParallelSlices(nt, [&](size_t first, size_t last) {
+        for (size_t i = first; i < last; ++i) {
+            const GTriangle1& t = *m_Mesh.m_Triangles.GetAt(i);
+            TriangleData& d = m_Triangles[i];
+            for (int e = 0; e < 3; ++e) {
+                d.edge[e] = *t.m_Vertex[(e + 1) % 3] - *t.m_Vertex[e];
+                d.length[e] = std::sqrt(d.edge[e].SquareNorm());
+                d.inverse[e] = d.length[e] > 0.0 ? 1.0 / d.length[e] : 0.0;
+            }
+            d.normal = d.edge[0] ^ d.edge[1];
+            const double twice = std::sqrt(d.normal.SquareNorm());
+            d.area = 0.5 * twice;
+            if (twice > 0.0)
+                d.normal /= twice;
+            const double a0 = corner(d.edge[0], d.length[0], -d.edge[2], d.length[2]);
+            const double a1 = corner(-d.edge[0], d.length[0], d.edge[1], d.length[1]);
+            d.angle[0] = a0;
+            d.angle[1] = a1;
+            d.angle[2] = static_cast<double>(Pi) - a0 - a1;
         }
-        d.normal = d.edge[0] ^ d.edge[1];
-        const double twice = std::sqrt(d.normal.SquareNorm());
-        d.area = 0.5 * twice;
-        if (twice > 0.0)
-            d.normal /= twice;
-    }
+    });
     progress.Progress(30, 5);
+
+    // The dihedral terms need both triangles' data: a second parallel pass.
+    const double notYet = std::nan("");
+    VtnParallelSlices(nt, [&](size_t first, size_t last) {
+        for (size_t i = first; i < last; ++i) {
+            const GTriangle1& t = *m_Mesh.m_Triangles.GetAt(i);
+            TriangleData& d = m_Triangles[i];
+            for (int e = 0; e < 3; ++e) {
+                d.dihedral[e] = notYet;
+                const GTriangle1* n = t.m_Neighbour[e];
+                if (!n || n->m_Index <= i || n->m_Index >= nt)
+                    continue;
+                const long back = n->GetNeighbourIndex(&t);
+                d.dihedral[e] = DihedralTerm(d, e, m_Triangles[n->m_Index], back);
+            }
+        }
+    });
 
     for (unsigned long i = 0; i < nt; ++i) {
         const GTriangle1& t = *m_Mesh.m_Triangles.GetAt(i);
         const TriangleData& d = m_Triangles[i];
-        auto corner = [](const GVector3& a, double la, const GVector3& b, double lb) -> double {
-            if (la <= 0.0 || lb <= 0.0)
-                return 0.0;
-            const double c = (a * b) / (la * lb);
-            return std::acos(c > 1.0 ? 1.0 : (c < -1.0 ? -1.0 : c));
-        };
-        const double a0 = corner(d.edge[0], d.length[0], -d.edge[2], d.length[2]);
-        const double a1 = corner(-d.edge[0], d.length[0], d.edge[1], d.length[1]);
-        const double angles[3] = {a0, a1, static_cast<double>(Pi) - a0 - a1};
         for (int k = 0; k < 3; ++k) {
             VertexSums& s = m_Vertices[Position(t.m_Vertex[k])];
             s.area += d.area;
-            s.angle += angles[k];
+            s.angle += d.angle[k];
         }
     }
     progress.Progress(40, 5);
@@ -117,12 +158,9 @@ void CurvatureWork::Prepare(ThermProgress& progress)
                 continue;
             const long back = n->GetNeighbourIndex(&t);
             const TriangleData& nd = m_Triangles[n->m_Index];
-            const GVector3 shared = back >= 0 ? nd.edge[back] : -d.edge[e];
-            const double sharedLength = back >= 0 ? nd.length[back] : d.length[e];
             const double s = d.area + nd.area;
-            const double c = d.normal * nd.normal;
-            const double sn = sharedLength > 0.0 ? ((d.normal ^ nd.normal) * shared) / sharedLength : 0.0;
-            const long double add = (c != 0.0 || sn != 0.0) ? std::atan2(sn, c) * sharedLength : 0.0;
+            const double term = std::isnan(d.dihedral[e]) ? DihedralTerm(d, e, nd, back) : d.dihedral[e];
+            const long double add = term;
             const GVertex1* four[4] = {t.m_Vertex[e], t.m_Vertex[(e + 1) % 3], t.m_Vertex[(e + 2) % 3],
                                        back >= 0 ? n->m_Vertex[(back + 2) % 3] : nullptr};
             for (const GVertex1* v : four) {
@@ -142,59 +180,63 @@ void CurvatureWork::Prepare(ThermProgress& progress)
 
 void CurvatureWork::Values(long method, long useMean, std::vector<float>& out) const
 {
+    if (method < 1 || method > 6)
+        throw E_InconsistentValue();
     const unsigned long nv = VertexCount();
     out.assign(nv, NoValue);
-    for (unsigned long i = 0; i < nv; ++i) {
-        const VertexSums& s = m_Vertices[i];
-        // A vertex used by no triangle has no surface to measure.
-        if (s.border || s.area <= 0.0L || s.dihedralArea <= 0.0L)
-            continue;
-        // The corner angles of a flat fan add up to 2 pi only within
-        // rounding; a deficit of that size is no curvature.
-        long double deficit = 2.0L * Pi - s.angle;
-        if (std::fabs(deficit) < 1e-12L)
-            deficit = 0.0L;
-        const long double k = deficit * 3.0L / s.area;
-        const long double h = s.dihedral * 0.5L * 3.0L / s.dihedralArea;
-        long double v = 0.0L;
-        switch (method) {
-        case 1:
-            v = k;
-            break;
-        case 2:
-            v = h;
-            break;
-        case 3:
-        case 6: {
-            const long double disc = std::fabs(h * h - k);
-            if (disc == 0.0L) {
-                if (!useMean)
-                    continue;
+    VtnParallelSlices(nv, [&](size_t first, size_t last) {
+        for (size_t i = first; i < last; ++i) {
+            const VertexSums& s = m_Vertices[i];
+            // A vertex used by no triangle has no surface to measure.
+            if (s.border || s.area <= 0.0L || s.dihedralArea <= 0.0L)
+                continue;
+            // The corner angles of a flat fan add up to 2 pi only within
+            // rounding; a deficit of that size is no curvature.
+            long double deficit = 2.0L * Pi - s.angle;
+            if (std::fabs(deficit) < 1e-12L)
+                deficit = 0.0L;
+            const long double k = deficit * 3.0L / s.area;
+            const long double h = s.dihedral * 0.5L * 3.0L / s.dihedralArea;
+            long double v = 0.0L;
+            switch (method) {
+            case 1:
+                v = k;
+                break;
+            case 2:
                 v = h;
-            } else {
-                const long double r = std::sqrt(disc);
-                v = std::fabs(h - r) < std::fabs(h + r) ? h - r : h + r;
+                break;
+            case 3:
+            case 6: {
+                const long double disc = std::fabs(h * h - k);
+                if (disc == 0.0L) {
+                    if (!useMean)
+                        continue;
+                    v = h;
+                } else {
+                    const long double r = std::sqrt(disc);
+                    v = std::fabs(h - r) < std::fabs(h + r) ? h - r : h + r;
+                }
+                break;
             }
-            break;
-        }
-        case 4:
-        case 5: {
-            const long double disc = h * h - k;
-            if (disc <= 0.0L) {
-                if (!useMean)
-                    continue;
-                v = h;
-            } else {
-                const long double r = std::sqrt(disc);
-                v = std::fabs(h + r) > std::fabs(h - r) ? h + r : h - r;
+            case 4:
+            case 5: {
+                const long double disc = h * h - k;
+                if (disc <= 0.0L) {
+                    if (!useMean)
+                        continue;
+                    v = h;
+                } else {
+                    const long double r = std::sqrt(disc);
+                    v = std::fabs(h + r) > std::fabs(h - r) ? h + r : h - r;
+                }
+                break;
             }
-            break;
+            default:
+                continue;
+            }
+            out[i] = static_cast<float>(v);
         }
-        default:
-            throw E_InconsistentValue();
-        }
-        out[i] = static_cast<float>(v);
-    }
+    });
 }
 
 // Every triangle adds to each corner the values of its two other corners,
@@ -379,8 +421,10 @@ long GPolyhedron::CurvatureGetTable(long count, long* methods, TableCluster** ta
             break;
         if (table) {
             result = Stage(2, error, [&] {
-                for (unsigned long k = 0; k < nv; ++k)
-                    *static_cast<float*>(table->GetElm(k)) = values[k];
+                VtnParallelSlices(nv, [&](size_t first, size_t last) {
+                    for (size_t k = first; k < last; ++k)
+                        *static_cast<float*>(table->GetElm(k)) = values[k];
+                });
             });
         } else {
             result = Stage(5, error, [&] {
