@@ -6,7 +6,9 @@
 // triangles, timed with the fit). Printed for each: the median wall time of
 // the pairs (ours and the peer alternated, so that both see the same load
 // on a shared machine), the mean absolute error of K and of |H| against the
-// exact values, the time ratio and the load average.
+// exact values, the time ratio and the load average. Then the errors of
+// MeshLab's discrete curvature on the same surfaces, when meshlabserver and
+// xvfb-run are installed (VTN_BENCH_NO_MESHLAB=1 leaves it out).
 // Ours runs on the worker pool and again on one worker, the peer on one
 // thread.
 //   bench_curvature_cgal [vertices=250000] [pairs=3] [workers=8]
@@ -175,6 +177,78 @@ Errors RunPeer(const Surface& s)
     return e;
 }
 
+// MeshLab's discrete curvature (type 0 mean, 1 Gaussian) per vertex, run
+// headless by meshlabserver under xvfb-run on the surface written as OFF;
+// empty when it is not installed or its output does not match the vertices.
+std::vector<float> MeshLabCurvature(const Surface& s, int type, double& seconds)
+{
+    const std::string dir = "/tmp/bench_curvature_meshlab";
+    const std::string off = dir + "/in.off", ply = dir + "/out.ply", script = dir + "/filter.mlx";
+    if (std::system(("mkdir -p " + dir).c_str()) != 0)
+        return {};
+    {
+        std::ofstream o(off);
+        o.precision(17);
+        o << "OFF\n" << s.points.size() << ' ' << s.faces.size() << " 0\n";
+        for (const auto& p : s.points)
+            o << p[0] << ' ' << p[1] << ' ' << p[2] << '\n';
+        for (const auto& f : s.faces)
+            o << "3 " << f[0] << ' ' << f[1] << ' ' << f[2] << '\n';
+        std::ofstream m(script);
+        m << "<!DOCTYPE FilterScript>\n<FilterScript>\n <filter name=\"Discrete Curvatures\">\n"
+          << "  <Param type=\"RichEnum\" value=\"" << type << "\" name=\"CurvatureType\" enum_val0=\"Mean Curvature\" "
+          << "enum_val1=\"Gaussian Curvature\" enum_val2=\"RMS Curvature\" enum_val3=\"ABS Curvature\" "
+          << "enum_cardinality=\"4\"/>\n </filter>\n</FilterScript>\n";
+    }
+    std::remove(ply.c_str());
+    const auto start = BenchClock::now();
+    const std::string cmd =
+        "xvfb-run -a meshlabserver -i " + off + " -o " + ply + " -m vq -s " + script + " > /dev/null 2>&1";
+    const int status = std::system(cmd.c_str());
+    seconds = Seconds(start);
+    if (status != 0)
+        return {};
+    // Binary PLY: x, y, z and quality as floats per vertex.
+    std::ifstream in(ply, std::ios::binary);
+    std::string line, header;
+    while (std::getline(in, line) && line != "end_header")
+        header += line + "\n";
+    const std::string expected = "element vertex " + std::to_string(s.points.size()) +
+                                 "\nproperty float x\nproperty float y\nproperty float z\nproperty float quality\n";
+    if (header.find("binary_little_endian") == std::string::npos || header.find(expected) == std::string::npos)
+        return {};
+    std::vector<float> q(s.points.size());
+    for (size_t i = 0; i < q.size(); ++i) {
+        float rec[4];
+        if (!in.read(reinterpret_cast<char*>(rec), sizeof rec))
+            return {};
+        const auto& p = s.points[i];
+        if (std::fabs(rec[0] - p[0]) > 1e-5 || std::fabs(rec[1] - p[1]) > 1e-5 || std::fabs(rec[2] - p[2]) > 1e-5)
+            return {};
+        q[i] = rec[3];
+    }
+    return q;
+}
+
+void PrintMeshLab(const char* name, const Surface& s)
+{
+    double tm = 0, tg = 0;
+    const std::vector<float> h = MeshLabCurvature(s, 0, tm), k = MeshLabCurvature(s, 1, tg);
+    if (h.empty() || k.empty()) {
+        std::printf("%-6s MeshLab discrete curvature: not available\n", name);
+        return;
+    }
+    double eh = 0, ek = 0;
+    for (size_t i = 0; i < s.points.size(); ++i) {
+        eh += std::fabs(std::fabs(h[i]) - s.mean[i]);
+        ek += std::fabs(k[i] - s.gauss[i]);
+    }
+    const double n = double(s.points.size());
+    std::printf("%-6s MeshLab discrete curvature: |K| err %.2e  |H| err %.2e  (two runs of meshlabserver, load and "
+                "save included: %.1f s)\n",
+                name, ek / n, eh / n, tm + tg);
+}
+
 void Compare(const char* name, const Surface& s, int pairs, unsigned workers)
 {
     std::unique_ptr<GPolyhedron> mesh(Ours(s));
@@ -210,8 +284,13 @@ int main(int argc, char** argv)
     const int nv = 3 * nu;
     const int rings = std::max(8, int(std::sqrt(vertices / 2.0)));
     std::printf("load average before: %.1f\n", LoadAverage());
-    Compare("torus", Torus(nu, nv, 3.0, 1.0), pairs, workers);
-    Compare("sphere", Sphere(rings, 2 * rings, 2.0), pairs, workers);
+    const Surface torus = Torus(nu, nv, 3.0, 1.0), sphere = Sphere(rings, 2 * rings, 2.0);
+    Compare("torus", torus, pairs, workers);
+    Compare("sphere", sphere, pairs, workers);
+    if (!std::getenv("VTN_BENCH_NO_MESHLAB")) {
+        PrintMeshLab("torus", torus);
+        PrintMeshLab("sphere", sphere);
+    }
     std::printf("load average after: %.1f\n", LoadAverage());
     return 0;
 }
