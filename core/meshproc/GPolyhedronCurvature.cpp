@@ -154,6 +154,11 @@ void CurvatureWork::Prepare(ThermProgress& progress)
         }
     });
 
+    // The sums, in one walk: the area and angle sums take each triangle in
+    // table order, the dihedral sums each edge once, done by the first of
+    // its two triangles met; each sum sees its terms in the same order as
+    // with a walk of its own.
+    std::vector<unsigned char> done(nt * 3, 0);
     for (unsigned long i = 0; i < nt; ++i) {
         const GTriangle1& t = *m_Mesh.m_Triangles.GetAt(i);
         const TriangleData& d = m_Triangles[i];
@@ -162,14 +167,6 @@ void CurvatureWork::Prepare(ThermProgress& progress)
             s.area += d.area;
             s.angle += d.angle[k];
         }
-    }
-    progress.Progress(40, 5);
-
-    // One pass per edge: the first of its two triangles met does the work.
-    std::vector<unsigned char> done(nt * 3, 0);
-    for (unsigned long i = 0; i < nt; ++i) {
-        const GTriangle1& t = *m_Mesh.m_Triangles.GetAt(i);
-        const TriangleData& d = m_Triangles[i];
         for (int e = 0; e < 3; ++e) {
             const GTriangle1* n = t.m_Neighbour[e];
             if (!n) {
