@@ -18,13 +18,12 @@
 #include <random>
 #include <string>
 
+#include "bench/BenchTiming.h"
 #include "core/cloud/GCloud.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+using Clock = BenchClock;
 
 void Prepare(GCloud& c, unsigned long n, const std::string& ply)
 {
@@ -91,8 +90,9 @@ int main(int argc, char** argv)
     t = Clock::now();
     GCloud* reduced = nullptr;
     cloud->Reduce(n / 10, reduced);
+    const double reduction = Seconds(t);
     std::printf("ours  reduction to %lu points: %.2f s (search octree built inside)\n",
-                reduced ? reduced->GetNumber() : 0ul, Seconds(t));
+                reduced ? reduced->GetNumber() : 0ul, reduction);
     delete reduced;
     cloud.reset();
 
@@ -105,8 +105,11 @@ int main(int argc, char** argv)
     // Spacing of a tenth of the points on the 100 m square.
     const double ss = RunOther(ply, "-SS SPATIAL " + std::to_string(100.0 / std::sqrt(n / 10.0)));
     std::printf("other load only: %.2f s\n", load);
-    std::printf("other statistical outlier removal: %.2f s\n", sor - load);
-    std::printf("other spatial subsampling: %.2f s\n", ss - load);
+    std::printf("other statistical outlier removal: %.2f s; ours %.2f s: %.2fx\n", sor - load, init + split,
+                (sor - load) / (init + split));
+    std::printf("other spatial subsampling: %.2f s; ours %.2f s: %.2fx\n", ss - load, reduction,
+                (ss - load) / reduction);
+    std::printf("load average %.1f\n", LoadAverage());
     std::remove(ply.c_str());
     return 0;
 }

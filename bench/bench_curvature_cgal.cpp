@@ -6,8 +6,12 @@
 // triangles, timed with the fit). Printed for each: the median wall time of
 // the pairs (ours and the peer alternated, so that both see the same load
 // on a shared machine), the mean absolute error of K and of |H| against the
-// exact values, the time ratio and the load average.
-//   bench_curvature_cgal [vertices=250000] [pairs=3]
+// exact values, the time ratio and the load average. Then the errors of
+// MeshLab's discrete curvature on the same surfaces, when meshlabserver and
+// xvfb-run are installed (VTN_BENCH_NO_MESHLAB=1 leaves it out).
+// Ours runs on the worker pool and again on one worker, the peer on one
+// thread.
+//   bench_curvature_cgal [vertices=250000] [pairs=3] [workers=8]
 #include <CGAL/Monge_via_jet_fitting.h>
 #include <CGAL/Simple_cartesian.h>
 
@@ -27,6 +31,8 @@
 #include "core/runtime/GVertex1.h"
 #include "tests/core/mesh/TopologyTestMeshes.h"
 #include "core/runtime/TableCluster.h"
+#include "core/runtime/VtnThreadFunc.h"
+#include "core/runtime/VtnThreadPool.h"
 
 namespace {
 
@@ -171,21 +177,97 @@ Errors RunPeer(const Surface& s)
     return e;
 }
 
-void Compare(const char* name, const Surface& s, int pairs)
+// MeshLab's discrete curvature (type 0 mean, 1 Gaussian) per vertex, run
+// headless by meshlabserver under xvfb-run on the surface written as OFF;
+// empty when it is not installed or its output does not match the vertices.
+std::vector<float> MeshLabCurvature(const Surface& s, int type, double& seconds)
+{
+    const std::string dir = "/tmp/bench_curvature_meshlab";
+    const std::string off = dir + "/in.off", ply = dir + "/out.ply", script = dir + "/filter.mlx";
+    if (std::system(("mkdir -p " + dir).c_str()) != 0)
+        return {};
+    {
+        std::ofstream o(off);
+        o.precision(17);
+        o << "OFF\n" << s.points.size() << ' ' << s.faces.size() << " 0\n";
+        for (const auto& p : s.points)
+            o << p[0] << ' ' << p[1] << ' ' << p[2] << '\n';
+        for (const auto& f : s.faces)
+            o << "3 " << f[0] << ' ' << f[1] << ' ' << f[2] << '\n';
+        std::ofstream m(script);
+        m << "<!DOCTYPE FilterScript>\n<FilterScript>\n <filter name=\"Discrete Curvatures\">\n"
+          << "  <Param type=\"RichEnum\" value=\"" << type << "\" name=\"CurvatureType\" enum_val0=\"Mean Curvature\" "
+          << "enum_val1=\"Gaussian Curvature\" enum_val2=\"RMS Curvature\" enum_val3=\"ABS Curvature\" "
+          << "enum_cardinality=\"4\"/>\n </filter>\n</FilterScript>\n";
+    }
+    std::remove(ply.c_str());
+    const auto start = BenchClock::now();
+    const std::string cmd =
+        "xvfb-run -a meshlabserver -i " + off + " -o " + ply + " -m vq -s " + script + " > /dev/null 2>&1";
+    const int status = std::system(cmd.c_str());
+    seconds = Seconds(start);
+    if (status != 0)
+        return {};
+    // Binary PLY: x, y, z and quality as floats per vertex.
+    std::ifstream in(ply, std::ios::binary);
+    std::string line, header;
+    while (std::getline(in, line) && line != "end_header")
+        header += line + "\n";
+    const std::string expected = "element vertex " + std::to_string(s.points.size()) +
+                                 "\nproperty float x\nproperty float y\nproperty float z\nproperty float quality\n";
+    if (header.find("binary_little_endian") == std::string::npos || header.find(expected) == std::string::npos)
+        return {};
+    std::vector<float> q(s.points.size());
+    for (size_t i = 0; i < q.size(); ++i) {
+        float rec[4];
+        if (!in.read(reinterpret_cast<char*>(rec), sizeof rec))
+            return {};
+        const auto& p = s.points[i];
+        if (std::fabs(rec[0] - p[0]) > 1e-5 || std::fabs(rec[1] - p[1]) > 1e-5 || std::fabs(rec[2] - p[2]) > 1e-5)
+            return {};
+        q[i] = rec[3];
+    }
+    return q;
+}
+
+void PrintMeshLab(const char* name, const Surface& s)
+{
+    double tm = 0, tg = 0;
+    const std::vector<float> h = MeshLabCurvature(s, 0, tm), k = MeshLabCurvature(s, 1, tg);
+    if (h.empty() || k.empty()) {
+        std::printf("%-6s MeshLab discrete curvature: not available\n", name);
+        return;
+    }
+    double eh = 0, ek = 0;
+    for (size_t i = 0; i < s.points.size(); ++i) {
+        eh += std::fabs(std::fabs(h[i]) - s.mean[i]);
+        ek += std::fabs(k[i] - s.gauss[i]);
+    }
+    const double n = double(s.points.size());
+    std::printf("%-6s MeshLab discrete curvature: |K| err %.2e  |H| err %.2e  (two runs of meshlabserver, load and "
+                "save included: %.1f s)\n",
+                name, ek / n, eh / n, tm + tg);
+}
+
+void Compare(const char* name, const Surface& s, int pairs, unsigned workers)
 {
     std::unique_ptr<GPolyhedron> mesh(Ours(s));
-    std::vector<double> ours, peer;
+    std::vector<double> ours, single, peer;
     Errors eo, ep;
     for (int p = 0; p < pairs; ++p) {
+        VtnThreadFunc::SetNbParallel(static_cast<unsigned char>(workers));
         eo = RunOurs(*mesh, s);
         ep = RunPeer(s);
+        VtnThreadFunc::SetNbParallel(1);
+        const Errors e1 = RunOurs(*mesh, s);
         ours.push_back(eo.seconds);
         peer.push_back(ep.seconds);
+        single.push_back(e1.seconds);
     }
-    const double to = Median(ours), tp = Median(peer);
-    std::printf("%-6s %8zu vertices  ours %.3f s  |K| err %.2e  |H| err %.2e   jet fitting %.3f s  |K| err %.2e  "
-                "|H| err %.2e   %.1fx\n",
-                name, s.points.size(), to, eo.gauss, eo.mean, tp, ep.gauss, ep.mean, tp / to);
+    const double to = Median(ours), tp = Median(peer), t1 = Median(single);
+    std::printf("%-6s %8zu vertices  ours %.3f s (%u workers; one worker %.3f s)  |K| err %.2e  |H| err %.2e   "
+                "jet fitting %.3f s  |K| err %.2e  |H| err %.2e   %.1fx (one worker %.1fx)\n",
+                name, s.points.size(), to, workers, t1, eo.gauss, eo.mean, tp, ep.gauss, ep.mean, tp / to, tp / t1);
 }
 
 }  // namespace
@@ -194,14 +276,21 @@ int main(int argc, char** argv)
 {
     const long vertices = argc > 1 ? std::atol(argv[1]) : 250000;
     const int pairs = argc > 2 ? std::atoi(argv[2]) : 3;
+    const unsigned workers = argc > 3 ? static_cast<unsigned>(std::clamp(std::atoi(argv[3]), 1, 64)) : 8;
+    VtnThreadPool::CreateGlobal(static_cast<unsigned char>(workers));
     // Torus: three times as many vertices around the axis as around the tube
     // (R / r = 3 keeps the cells square on average).
     const int nu = std::max(8, int(std::sqrt(vertices / 3.0)));
     const int nv = 3 * nu;
     const int rings = std::max(8, int(std::sqrt(vertices / 2.0)));
     std::printf("load average before: %.1f\n", LoadAverage());
-    Compare("torus", Torus(nu, nv, 3.0, 1.0), pairs);
-    Compare("sphere", Sphere(rings, 2 * rings, 2.0), pairs);
+    const Surface torus = Torus(nu, nv, 3.0, 1.0), sphere = Sphere(rings, 2 * rings, 2.0);
+    Compare("torus", torus, pairs, workers);
+    Compare("sphere", sphere, pairs, workers);
+    if (!std::getenv("VTN_BENCH_NO_MESHLAB")) {
+        PrintMeshLab("torus", torus);
+        PrintMeshLab("sphere", sphere);
+    }
     std::printf("load average after: %.1f\n", LoadAverage());
     return 0;
 }

@@ -438,6 +438,8 @@ public:
             const uint32_t at = b.queue[m_Head++];
             const Cell cell = b.cells[at];
             Node* node = cell.node;
+            if (m_Head != m_Tail)
+                PrefetchLeafSlots(b.cells[b.queue[m_Head]].node);
             if (node->kind == VoxOcUtil3D::Inner) {
                 const size_t before = m_Tail - m_Head;
                 const double q = cell.edge * 0.25;
@@ -452,6 +454,11 @@ public:
                     const float d = VoxCubeSquareDist(m_Point, h, c);
                     if (d >= m_Maximum || d >= m_Best)
                         continue;
+                    // The node is read when the cell comes out of the
+                    // queue, by then from the cache: its child slots and its
+                    // kind lie on two lines.
+                    __builtin_prefetch(child);
+                    __builtin_prefetch(reinterpret_cast<const char*>(child) + 64);
                     const uint32_t k = NewCell(Cell{child, c, half, d});
                     if (d == 0.0f) {
                         PushFront(k);
@@ -476,18 +483,19 @@ public:
             void* single = node->kind == VoxOcUtil3D::SingleLeaf ? node->Element() : nullptr;
             unsigned long pos = table ? table->m_Count : (single ? 1 : 0);
             // The triangles and their corners lie anywhere in memory: all of
-            // the leaf's triangles are asked for at once, and the corners of
-            // the next one while this one is measured.
-            if (table)
+            // the leaf's triangles are asked for at once, then all of their
+            // corners, so that the misses overlap instead of following one
+            // another triangle by triangle.
+            if (table) {
+                void* const* slots = table->m_Slots + table->m_Start;
                 for (unsigned long k = 0; k < pos; ++k)
-                    __builtin_prefetch(table->m_Slots[table->m_Start + k]);
+                    __builtin_prefetch(slots[k]);
+                for (unsigned long k = 0; k < pos; ++k)
+                    for (const GVertex1* v : static_cast<const GTriangle1*>(slots[k])->m_Vertex)
+                        __builtin_prefetch(v);
+            }
             while (pos-- > 0) {
                 auto* t = static_cast<GTriangle1*>(table ? table->m_Slots[table->m_Start + pos] : single);
-                if (table && pos > 0) {
-                    const auto* next = static_cast<const GTriangle1*>(table->m_Slots[table->m_Start + pos - 1]);
-                    for (const GVertex1* v : next->m_Vertex)
-                        __builtin_prefetch(v);
-                }
                 signed char region = -1;
                 GVector3 normal;
                 const float bound = m_Best < m_Maximum ? m_Best : m_Maximum;
@@ -533,6 +541,19 @@ private:
     {
         thread_local Buffers buffers;
         return buffers;
+    }
+
+    // The triangle slots of the cell next in the queue, asked for while the
+    // present one is worked on (its node was asked for when it was queued).
+    static void PrefetchLeafSlots(const Node* node)
+    {
+        if (node->kind == VoxOcUtil3D::TwoTableLeaf || node->kind == VoxOcUtil3D::ListLeaf) {
+            const TableSimple& t = const_cast<Node*>(node)->TableB();
+            if (t.m_Count > 0) {
+                __builtin_prefetch(t.m_Slots + t.m_Start);
+                __builtin_prefetch(t.m_Slots + t.m_Start + 8);
+            }
+        }
     }
 
     uint32_t NewCell(const Cell& c)

@@ -1,6 +1,7 @@
 // Per-vertex curvature tables: Gaussian curvature from the angle deficit,
 // mean curvature from the edge dihedral angles, principal curvatures and
 // radii derived from the two, with optional smoothing and clamping.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -11,26 +12,32 @@
 #include "core/runtime/TableCluster.h"
 #include "core/runtime/ThermProgress.h"
 #include "core/runtime/Thermometer.h"
+#include "core/runtime/VtnParallelSlices.h"
 
 namespace {
 
 constexpr float NoValue = 2e37f;
 constexpr long double Pi = 3.141592653589793238L;
 
+// Plain records, left unset when allocated and first written on the
+// workers: on a large mesh most of the time went into the pages of records
+// cleared one after another on the calling thread.
 struct VertexSums {
-    long double area = 0.0L;
-    long double angle = 0.0L;
-    long double dihedralArea = 0.0L;
-    long double dihedral = 0.0L;
-    bool border = false;
+    long double area;
+    long double angle;
+    long double dihedralArea;
+    long double dihedral;
+    bool border;
 };
 
 struct TriangleData {
-    GVector3 edge[3];    // edge i: corner i to corner i + 1
-    double length[3];
-    double inverse[3];   // 0 for an edge of zero length
-    GVector3 normal;     // unit, or null for a flat triangle
+    double normal[3];    // unit, or null for a flat triangle
     double area;
+    double angle[3];     // at each corner
+    // The dihedral term of edge i (turning angle times the shared edge's
+    // length), worked out ahead only where this triangle is the first of the
+    // two met in table order; NaN where it is left to the serial pass.
+    double dihedral[3];
 };
 
 // The per-call working data, one entry per vertex and per triangle by
@@ -46,66 +53,120 @@ public:
     void Accumulate(const std::vector<float>& values, bool byInverseLength, std::vector<double>& sum,
                     std::vector<double>& weight) const;
 
-    unsigned long VertexCount() const { return static_cast<unsigned long>(m_Vertices.size()); }
+    unsigned long VertexCount() const { return m_VertexCount; }
     bool IsBorder(unsigned long i) const { return m_Vertices[i].border; }
 
 private:
     unsigned long Position(const GVertex1* v) const { return v->m_Index; }
 
     GPolyhedron& m_Mesh;
-    std::vector<VertexSums> m_Vertices;
-    std::vector<TriangleData> m_Triangles;
+    unsigned long m_VertexCount = 0;
+    std::unique_ptr<VertexSums[]> m_Vertices;
+    std::unique_ptr<TriangleData[]> m_Triangles;
 };
+
+// Edge i of a triangle: corner i to corner i + 1.
+GVector3 Edge(const GTriangle1& t, int i)
+{
+    return *t.m_Vertex[(i + 1) % 3] - *t.m_Vertex[i];
+}
+
+GVector3 Normal(const TriangleData& d)
+{
+    return GVector3(d.normal[0], d.normal[1], d.normal[2]);
+}
+
+// The turning angle across edge e of t, whose neighbour n has the edge back,
+// times the shared edge's length, as the accumulation adds it.
+double DihedralTerm(const GTriangle1& t, const TriangleData& d, int e, const GTriangle1& n, const TriangleData& nd,
+                    long back)
+{
+    const GVector3 shared = back >= 0 ? Edge(n, static_cast<int>(back)) : -Edge(t, e);
+    const double sharedLength = std::sqrt(shared.SquareNorm());
+    const GVector3 dn = Normal(d), nn = Normal(nd);
+    const double c = dn * nn;
+    const double sn = sharedLength > 0.0 ? ((dn ^ nn) * shared) / sharedLength : 0.0;
+    return (c != 0.0 || sn != 0.0) ? std::atan2(sn, c) * sharedLength : 0.0;
+}
 
 void CurvatureWork::Prepare(ThermProgress& progress)
 {
     const unsigned long nv = m_Mesh.m_Vertices.GetCount();
     const unsigned long nt = m_Mesh.m_Triangles.GetCount();
-    m_Vertices.assign(nv, VertexSums());
-    m_Triangles.resize(nt);
+    m_VertexCount = nv;
+    m_Vertices = std::make_unique_for_overwrite<VertexSums[]>(nv);
+    m_Triangles = std::make_unique_for_overwrite<TriangleData[]>(nt);
+    VtnParallelSlices(nv, [&](size_t first, size_t last) {
+        std::fill(m_Vertices.get() + first, m_Vertices.get() + last, VertexSums{0.0L, 0.0L, 0.0L, 0.0L, false});
+    });
     progress.Progress(10, 5);
 
-    for (unsigned long i = 0; i < nt; ++i) {
-        const GTriangle1& t = *m_Mesh.m_Triangles.GetAt(i);
-        TriangleData& d = m_Triangles[i];
-        for (int e = 0; e < 3; ++e) {
-            d.edge[e] = *t.m_Vertex[(e + 1) % 3] - *t.m_Vertex[e];
-            d.length[e] = std::sqrt(d.edge[e].SquareNorm());
-            d.inverse[e] = d.length[e] > 0.0 ? 1.0 / d.length[e] : 0.0;
+    // What each triangle gives, worked out side by side on the workers; the
+    // sums over the vertices follow in table order on this thread, so that
+    // they come out the same whatever the number of workers.
+    auto corner = [](const GVector3& a, double la, const GVector3& b, double lb) -> double {
+        if (la <= 0.0 || lb <= 0.0)
+            return 0.0;
+        const double c = (a * b) / (la * lb);
+        return std::acos(c > 1.0 ? 1.0 : (c < -1.0 ? -1.0 : c));
+    };
+    VtnParallelSlices(nt, [&](size_t first, size_t last) {
+        for (size_t i = first; i < last; ++i) {
+            const GTriangle1& t = *m_Mesh.m_Triangles.GetAt(i);
+            TriangleData& d = m_Triangles[i];
+            GVector3 edge[3];
+            double length[3];
+            for (int e = 0; e < 3; ++e) {
+                edge[e] = Edge(t, e);
+                length[e] = std::sqrt(edge[e].SquareNorm());
+            }
+            GVector3 normal = edge[0] ^ edge[1];
+            const double twice = std::sqrt(normal.SquareNorm());
+            d.area = 0.5 * twice;
+            if (twice > 0.0)
+                normal /= twice;
+            d.normal[0] = normal.x;
+            d.normal[1] = normal.y;
+            d.normal[2] = normal.z;
+            const double a0 = corner(edge[0], length[0], -edge[2], length[2]);
+            const double a1 = corner(-edge[0], length[0], edge[1], length[1]);
+            d.angle[0] = a0;
+            d.angle[1] = a1;
+            d.angle[2] = static_cast<double>(Pi) - a0 - a1;
         }
-        d.normal = d.edge[0] ^ d.edge[1];
-        const double twice = std::sqrt(d.normal.SquareNorm());
-        d.area = 0.5 * twice;
-        if (twice > 0.0)
-            d.normal /= twice;
-    }
+    });
     progress.Progress(30, 5);
 
-    for (unsigned long i = 0; i < nt; ++i) {
-        const GTriangle1& t = *m_Mesh.m_Triangles.GetAt(i);
-        const TriangleData& d = m_Triangles[i];
-        auto corner = [](const GVector3& a, double la, const GVector3& b, double lb) -> double {
-            if (la <= 0.0 || lb <= 0.0)
-                return 0.0;
-            const double c = (a * b) / (la * lb);
-            return std::acos(c > 1.0 ? 1.0 : (c < -1.0 ? -1.0 : c));
-        };
-        const double a0 = corner(d.edge[0], d.length[0], -d.edge[2], d.length[2]);
-        const double a1 = corner(-d.edge[0], d.length[0], d.edge[1], d.length[1]);
-        const double angles[3] = {a0, a1, static_cast<double>(Pi) - a0 - a1};
-        for (int k = 0; k < 3; ++k) {
-            VertexSums& s = m_Vertices[Position(t.m_Vertex[k])];
-            s.area += d.area;
-            s.angle += angles[k];
+    // The dihedral terms need both triangles' data: a second parallel pass.
+    const double notYet = std::nan("");
+    VtnParallelSlices(nt, [&](size_t first, size_t last) {
+        for (size_t i = first; i < last; ++i) {
+            const GTriangle1& t = *m_Mesh.m_Triangles.GetAt(i);
+            TriangleData& d = m_Triangles[i];
+            for (int e = 0; e < 3; ++e) {
+                d.dihedral[e] = notYet;
+                const GTriangle1* n = t.m_Neighbour[e];
+                if (!n || n->m_Index <= i || n->m_Index >= nt)
+                    continue;
+                const long back = n->GetNeighbourIndex(&t);
+                d.dihedral[e] = DihedralTerm(t, d, e, *n, m_Triangles[n->m_Index], back);
+            }
         }
-    }
-    progress.Progress(40, 5);
+    });
 
-    // One pass per edge: the first of its two triangles met does the work.
+    // The sums, in one walk: the area and angle sums take each triangle in
+    // table order, the dihedral sums each edge once, done by the first of
+    // its two triangles met; each sum sees its terms in the same order as
+    // with a walk of its own.
     std::vector<unsigned char> done(nt * 3, 0);
     for (unsigned long i = 0; i < nt; ++i) {
         const GTriangle1& t = *m_Mesh.m_Triangles.GetAt(i);
         const TriangleData& d = m_Triangles[i];
+        for (int k = 0; k < 3; ++k) {
+            VertexSums& s = m_Vertices[Position(t.m_Vertex[k])];
+            s.area += d.area;
+            s.angle += d.angle[k];
+        }
         for (int e = 0; e < 3; ++e) {
             const GTriangle1* n = t.m_Neighbour[e];
             if (!n) {
@@ -117,12 +178,9 @@ void CurvatureWork::Prepare(ThermProgress& progress)
                 continue;
             const long back = n->GetNeighbourIndex(&t);
             const TriangleData& nd = m_Triangles[n->m_Index];
-            const GVector3 shared = back >= 0 ? nd.edge[back] : -d.edge[e];
-            const double sharedLength = back >= 0 ? nd.length[back] : d.length[e];
             const double s = d.area + nd.area;
-            const double c = d.normal * nd.normal;
-            const double sn = sharedLength > 0.0 ? ((d.normal ^ nd.normal) * shared) / sharedLength : 0.0;
-            const long double add = (c != 0.0 || sn != 0.0) ? std::atan2(sn, c) * sharedLength : 0.0;
+            const double term = std::isnan(d.dihedral[e]) ? DihedralTerm(t, d, e, *n, nd, back) : d.dihedral[e];
+            const long double add = term;
             const GVertex1* four[4] = {t.m_Vertex[e], t.m_Vertex[(e + 1) % 3], t.m_Vertex[(e + 2) % 3],
                                        back >= 0 ? n->m_Vertex[(back + 2) % 3] : nullptr};
             for (const GVertex1* v : four) {
@@ -142,59 +200,63 @@ void CurvatureWork::Prepare(ThermProgress& progress)
 
 void CurvatureWork::Values(long method, long useMean, std::vector<float>& out) const
 {
+    if (method < 1 || method > 6)
+        throw E_InconsistentValue();
     const unsigned long nv = VertexCount();
     out.assign(nv, NoValue);
-    for (unsigned long i = 0; i < nv; ++i) {
-        const VertexSums& s = m_Vertices[i];
-        // A vertex used by no triangle has no surface to measure.
-        if (s.border || s.area <= 0.0L || s.dihedralArea <= 0.0L)
-            continue;
-        // The corner angles of a flat fan add up to 2 pi only within
-        // rounding; a deficit of that size is no curvature.
-        long double deficit = 2.0L * Pi - s.angle;
-        if (std::fabs(deficit) < 1e-12L)
-            deficit = 0.0L;
-        const long double k = deficit * 3.0L / s.area;
-        const long double h = s.dihedral * 0.5L * 3.0L / s.dihedralArea;
-        long double v = 0.0L;
-        switch (method) {
-        case 1:
-            v = k;
-            break;
-        case 2:
-            v = h;
-            break;
-        case 3:
-        case 6: {
-            const long double disc = std::fabs(h * h - k);
-            if (disc == 0.0L) {
-                if (!useMean)
-                    continue;
+    VtnParallelSlices(nv, [&](size_t first, size_t last) {
+        for (size_t i = first; i < last; ++i) {
+            const VertexSums& s = m_Vertices[i];
+            // A vertex used by no triangle has no surface to measure.
+            if (s.border || s.area <= 0.0L || s.dihedralArea <= 0.0L)
+                continue;
+            // The corner angles of a flat fan add up to 2 pi only within
+            // rounding; a deficit of that size is no curvature.
+            long double deficit = 2.0L * Pi - s.angle;
+            if (std::fabs(deficit) < 1e-12L)
+                deficit = 0.0L;
+            const long double k = deficit * 3.0L / s.area;
+            const long double h = s.dihedral * 0.5L * 3.0L / s.dihedralArea;
+            long double v = 0.0L;
+            switch (method) {
+            case 1:
+                v = k;
+                break;
+            case 2:
                 v = h;
-            } else {
-                const long double r = std::sqrt(disc);
-                v = std::fabs(h - r) < std::fabs(h + r) ? h - r : h + r;
+                break;
+            case 3:
+            case 6: {
+                const long double disc = std::fabs(h * h - k);
+                if (disc == 0.0L) {
+                    if (!useMean)
+                        continue;
+                    v = h;
+                } else {
+                    const long double r = std::sqrt(disc);
+                    v = std::fabs(h - r) < std::fabs(h + r) ? h - r : h + r;
+                }
+                break;
             }
-            break;
-        }
-        case 4:
-        case 5: {
-            const long double disc = h * h - k;
-            if (disc <= 0.0L) {
-                if (!useMean)
-                    continue;
-                v = h;
-            } else {
-                const long double r = std::sqrt(disc);
-                v = std::fabs(h + r) > std::fabs(h - r) ? h + r : h - r;
+            case 4:
+            case 5: {
+                const long double disc = h * h - k;
+                if (disc <= 0.0L) {
+                    if (!useMean)
+                        continue;
+                    v = h;
+                } else {
+                    const long double r = std::sqrt(disc);
+                    v = std::fabs(h + r) > std::fabs(h - r) ? h + r : h - r;
+                }
+                break;
             }
-            break;
+            default:
+                continue;
+            }
+            out[i] = static_cast<float>(v);
         }
-        default:
-            throw E_InconsistentValue();
-        }
-        out[i] = static_cast<float>(v);
-    }
+    });
 }
 
 // Every triangle adds to each corner the values of its two other corners,
@@ -209,7 +271,12 @@ void CurvatureWork::Accumulate(const std::vector<float>& values, bool byInverseL
     const unsigned long nt = m_Mesh.m_Triangles.GetCount();
     for (unsigned long i = 0; i < nt; ++i) {
         const GTriangle1& t = *m_Mesh.m_Triangles.GetAt(i);
-        const TriangleData& d = m_Triangles[i];
+        double inverse[3] = {1.0, 1.0, 1.0};
+        if (byInverseLength)
+            for (int e = 0; e < 3; ++e) {
+                const double length = std::sqrt(Edge(t, e).SquareNorm());
+                inverse[e] = length > 0.0 ? 1.0 / length : 0.0;
+            }
         for (int k = 0; k < 3; ++k) {
             const unsigned long at = Position(t.m_Vertex[k]);
             // Corner k + 1 is joined by edge k, corner k + 2 by edge k + 2.
@@ -219,7 +286,7 @@ void CurvatureWork::Accumulate(const std::vector<float>& values, bool byInverseL
                 const float v = values[Position(t.m_Vertex[others[o]])];
                 if (v == NoValue)
                     continue;
-                const double w = byInverseLength ? d.inverse[edges[o]] : 1.0;
+                const double w = inverse[edges[o]];
                 sum[at] += v * w;
                 weight[at] += w;
             }
@@ -379,8 +446,10 @@ long GPolyhedron::CurvatureGetTable(long count, long* methods, TableCluster** ta
             break;
         if (table) {
             result = Stage(2, error, [&] {
-                for (unsigned long k = 0; k < nv; ++k)
-                    *static_cast<float*>(table->GetElm(k)) = values[k];
+                VtnParallelSlices(nv, [&](size_t first, size_t last) {
+                    for (size_t k = first; k < last; ++k)
+                        *static_cast<float*>(table->GetElm(k)) = values[k];
+                });
             });
         } else {
             result = Stage(5, error, [&] {

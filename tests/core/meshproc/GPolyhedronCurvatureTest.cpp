@@ -9,6 +9,8 @@
 #include "core/mesh/SearchTestMeshes.h"
 #include "core/mesh/TopologyTestMeshes.h"
 #include "core/runtime/TableCluster.h"
+#include "core/runtime/VtnThreadFunc.h"
+#include "core/runtime/VtnThreadPool.h"
 
 namespace {
 
@@ -198,4 +200,27 @@ TEST(CurvatureGetTable, TorusPrincipalCurvaturesFollowTheExactOnes)
     EXPECT_LT(errSmall / n, 0.02);
     EXPECT_LT(errLarge / n, 0.02);
     EXPECT_LT(errGauss / n, 0.02);
+}
+
+TEST(CurvatureGetTable, SameValuesBitForBitOnOneAndSeveralWorkers)
+{
+    // Large enough for the triangle passes to be cut into several slices.
+    topotest::Mesh m;
+    searchtest::Sphere(m, 160, 160, 2.0);
+    ASSERT_GT(m.poly->m_Triangles.GetCount(), 50000u);
+    VtnThreadPool::CreateGlobal(4);
+    const unsigned before = VtnThreadFunc::GetNbParallel();
+    std::vector<std::vector<float>> runs[2];
+    for (int w = 0; w < 2; ++w) {
+        VtnThreadFunc::SetNbParallel(w == 0 ? 1 : 4);
+        for (long method = 1; method <= 6; ++method)
+            runs[w].push_back(Curvature(*m.poly, method, 2, nullptr, nullptr, 1));
+    }
+    VtnThreadFunc::SetNbParallel(static_cast<unsigned char>(before));
+    for (size_t k = 0; k < runs[0].size(); ++k) {
+        ASSERT_EQ(runs[0][k].size(), m.poly->m_Vertices.GetCount());
+        ASSERT_EQ(runs[1][k].size(), runs[0][k].size());
+        EXPECT_EQ(std::memcmp(runs[0][k].data(), runs[1][k].data(), runs[0][k].size() * sizeof(float)), 0)
+            << "method " << k + 1;
+    }
 }
