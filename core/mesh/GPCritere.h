@@ -81,8 +81,10 @@ public:
     // --- Vertex removal (defined with the mesh processing code) ---
     // Removes v (not freed) with its fan and refills the hole; v goes to
     // removed and its neighbours to ring (empty on entry). 0, nothing
-    // changed, when a neighbour is fixed or no triangle outside the fan can
-    // start the refill. search, when given, follows the triangles.
+    // changed, when a neighbour is fixed, no triangle outside the fan can
+    // start the refill, or the refill cannot close the hole (the fan is put
+    // back in its table positions). search, when given, follows the
+    // triangles.
     // The criteria a vertex had when it was removed: its record goes with
     // it, and spike removal still decides by them afterwards.
     struct RemovedCriteria {
@@ -116,8 +118,9 @@ public:
     // fixed corner: after the fan is gone it borders the hole. Null if none.
     static GTriangle1* FindStartTriangle(GVertex1* v);
     // Fills the hole along start's free edge and rebuilds the records and
-    // criteria of the ring around it.
-    static void RefillHole(GTriangle1* start, GPolyhedron& mesh, TableSimpleOf<GVertex1>& ring,
+    // criteria of the ring around it. false, with the records untouched,
+    // when the filler could not close the hole.
+    static bool RefillHole(GTriangle1* start, GPolyhedron& mesh, TableSimpleOf<GVertex1>& ring,
                            GTriangle1Search* search);
 
     // Criteria of one vertex, whose record must exist.

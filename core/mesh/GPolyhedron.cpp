@@ -1,12 +1,15 @@
 #include "core/mesh/GPolyhedron.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
 #include <utility>
 
+#include "core/mesh/GTriangle1.h"
 #include "core/mesh/GTriangle1Search.h"
+#include "core/mesh/PoolRecords.h"
 #include "core/mesh/GTriangle1SearchBasic.h"
 #include "core/mesh/GTriangle1SearchOctree.h"
 #include "core/spatial/VoxOcUtil3D.h"
@@ -15,6 +18,7 @@
 #include "core/runtime/GVector3.h"
 #include "core/runtime/Matrix3x3.h"
 #include "core/runtime/Matrix3x4.h"
+#include "core/runtime/VtnParallelSlices.h"
 #include "core/runtime/ReadWrite.h"
 #include "core/runtime/ThermProgress.h"
 #include "core/runtime/VtnThreadQueue.h"
@@ -139,44 +143,90 @@ GPolyhedron& GPolyhedron::operator=(const GPolyhedron& src)
     // Vertex i and triangle i of the copy stand for those of the source, so
     // every link is translated through the source element's position; a link
     // to an element that is not where it says it is (a damaged source) is
-    // refused rather than followed.
+    // refused rather than followed. The records come from their pools at
+    // once and are built on the workers, which spreads the fresh pages
+    // over them; nothing may raise until they are constructed.
+    WorkArray<GVertex1*> vertices = TakeRecords<GVertex1>(nv);
+    WorkArray<GTriangle1*> triangles;
+    try {
+        triangles = TakeRecords<GTriangle1>(nt);
+    } catch (...) {
+        for (GVertex1* v : vertices)
+            GVertex1::GetBlockPool().Free(v);
+        throw;
+    }
     auto vertexCopy = [&](const GVertex1* v) -> GVertex1* {
-        if (!v || src.m_Vertices.GetAt(v->m_Index) != v)
+        if (!v || v->m_Index >= nv || src.m_Vertices.GetAt(v->m_Index) != v)
             return nullptr;
-        return m_Vertices.GetAt(v->m_Index);
+        return vertices[v->m_Index];
     };
     auto triangleCopy = [&](const GTriangle1* t) -> GTriangle1* {
-        if (!t || src.m_Triangles.GetAt(t->m_Index) != t)
+        if (!t || t->m_Index >= nt || src.m_Triangles.GetAt(t->m_Index) != t)
             return nullptr;
-        return m_Triangles.GetAt(t->m_Index);
+        return triangles[t->m_Index];
     };
-
-    for (auto it = src.m_Vertices.First(); it != src.m_Vertices.End(); ++it)
-        RegisterVertex(new GVertex1(**it));
-    for (auto it = src.m_Triangles.First(); it != src.m_Triangles.End(); ++it) {
-        const GTriangle1* s = *it;
-        GVertex1* a = vertexCopy(s->m_Vertex[0]);
-        GVertex1* b = vertexCopy(s->m_Vertex[1]);
-        GVertex1* c = vertexCopy(s->m_Vertex[2]);
-        if (!a || !b || !c)
-            throw E_InconsistentValue();
-        auto* t = new GTriangle1(this, a, b, c);
-        t->m_Flags = s->LoadFlags();
-        t->m_TextureNumber = s->m_TextureNumber;
-        for (int k = 0; k < 3; ++k)
-            t->m_Normal[k] = s->m_Normal[k];
-        m_Triangles.RecordNewElm(t);
+    constexpr std::size_t Slice = 8192;
+    VtnParallelSlices(nv, [&](std::size_t b, std::size_t e) {
+        for (std::size_t i = b; i < e; ++i)
+            new (vertices[i]) GVertex1(*src.m_Vertices.GetAt(i));
+    }, Slice);
+    // Corners first: a damaged source is found before any link is made, so
+    // the unlinked records can be freed as they are.
+    std::atomic<bool> damaged{false};
+    VtnParallelSlices(nt, [&](std::size_t b, std::size_t e) {
+        bool sound = true;
+        for (std::size_t i = b; i < e; ++i) {
+            const GTriangle1* s = src.m_Triangles.GetAt(i);
+            GVertex1* a = vertexCopy(s->m_Vertex[0]);
+            GVertex1* c1 = vertexCopy(s->m_Vertex[1]);
+            GVertex1* c2 = vertexCopy(s->m_Vertex[2]);
+            sound = sound && a && c1 && c2;
+            auto* t = new (triangles[i]) GTriangle1(this, a, c1, c2);
+            t->m_Flags = s->LoadFlags();
+            t->m_TextureNumber = s->m_TextureNumber;
+            for (int k = 0; k < 3; ++k)
+                t->m_Normal[k] = s->m_Normal[k];
+        }
+        if (!sound)
+            damaged.store(true, std::memory_order_relaxed);
+    }, Slice);
+    if (damaged.load()) {
+        for (GTriangle1* t : triangles)
+            delete t;
+        for (GVertex1* v : vertices)
+            delete v;
+        throw E_InconsistentValue();
     }
-    for (unsigned long i = 0; i < nv; ++i)
-        m_Vertices.GetAt(i)->m_Triangle = triangleCopy(src.m_Vertices.GetAt(i)->m_Triangle);
-    for (unsigned long i = 0; i < nt; ++i) {
-        const GTriangle1* s = src.m_Triangles.GetAt(i);
-        GTriangle1* t = m_Triangles.GetAt(i);
-        for (int k = 0; k < 3; ++k)
-            t->m_Neighbour[k] = triangleCopy(s->m_Neighbour[k]);
-        for (GVertex1* v : t->m_Vertex)
-            if (!v->m_Triangle)
-                v->m_Triangle = t;
+    // Each vertex keeps its source's triangle; one whose source names none
+    // (or a misplaced one) takes the first triangle in table order using it.
+    std::atomic<bool> missing{false};
+    VtnParallelSlices(nv, [&](std::size_t b, std::size_t e) {
+        bool all = true;
+        for (std::size_t i = b; i < e; ++i) {
+            vertices[i]->m_Triangle = triangleCopy(src.m_Vertices.GetAt(i)->m_Triangle);
+            all = all && vertices[i]->m_Triangle;
+        }
+        if (!all)
+            missing.store(true, std::memory_order_relaxed);
+    }, Slice);
+    VtnParallelSlices(nt, [&](std::size_t b, std::size_t e) {
+        for (std::size_t i = b; i < e; ++i) {
+            const GTriangle1* s = src.m_Triangles.GetAt(i);
+            for (int k = 0; k < 3; ++k)
+                triangles[i]->m_Neighbour[k] = triangleCopy(s->m_Neighbour[k]);
+        }
+    }, Slice);
+    if (missing.load())
+        for (GTriangle1* t : triangles)
+            for (GVertex1* v : t->m_Vertex)
+                if (!v->m_Triangle)
+                    v->m_Triangle = t;
+    RegisterAll(m_Vertices, vertices);
+    try {
+        RegisterAll(m_Triangles, triangles);
+    } catch (...) {
+        DeleteAllVertices();
+        throw;
     }
 
     m_PieceCount = src.m_PieceCount;

@@ -14,6 +14,7 @@
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
 #include "core/mesh/MeshLinkRepair.h"
+#include "core/mesh/PoolRecords.h"
 #include "core/mesh/SoupPlan.h"
 #include "core/runtime/BlockPool.h"
 #include "core/runtime/Cmp.h"
@@ -155,37 +156,6 @@ void DropNaN(GPolyhedron& mesh)
             mesh.m_Vertices.RemoveElm(v, 0);
             delete v;
         }
-    }
-}
-
-// count new records of a pooled class in one call to the pool. They still
-// have to be constructed. E_NotEnoughMemory (nothing kept) when the pool
-// cannot supply them all.
-template <class T>
-WorkArray<T*> TakeRecords(unsigned long count)
-{
-    WorkArray<T*> out(count);
-    BlockPool& pool = T::GetBlockPool();
-    const unsigned long got = pool.AllocSeveral(reinterpret_cast<void**>(out.data()), count);
-    if (got < count) {
-        for (unsigned long i = 0; i < got; ++i)
-            pool.Free(out[i]);
-        throw E_NotEnoughMemory();
-    }
-    return out;
-}
-
-// Appends constructed records to the mesh's table in order; when the table
-// cannot take them they are deleted before the error goes on.
-template <class Table, class T>
-void RegisterAll(Table& table, const WorkArray<T*>& made)
-{
-    try {
-        table.RecordNewRun(made.data(), made.size());
-    } catch (...) {
-        for (T* r : made)
-            delete r;
-        throw;
     }
 }
 

@@ -1,5 +1,8 @@
 // Removal of one vertex with the refilling of its hole, and the decision of
 // whether to remove it, on meshes whose vertices carry decimation records.
+#include <cstdint>
+#include <vector>
+
 #include "core/mesh/GPCritere.h"
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
@@ -14,6 +17,159 @@ T* SlotAt(const TableSimple& table, unsigned long i)
 {
     return static_cast<T*>(table.m_Slots[table.m_Start + i]);
 }
+
+// What the removal of one vertex changes, kept so that a removal whose hole
+// the filler cannot close is put back exactly: the fan's triangles (corners,
+// flags, links and table positions), the vertex's position in its table,
+// the records of the vertex and of its ring, and the ring's attribute words
+// and triangle links. A ring whose vertices crowd onto one line (hidden
+// vertices pushed onto one silhouette segment) with edges already joining
+// some of them outside the fan leaves the filler no corner to cut.
+class FanUndo {
+public:
+    FanUndo(GVertex1* v, const TableSimpleOf<GVertex1>& ring, GPolyhedron& mesh)
+        : m_Vertex(v), m_VertexSlot(v->m_Index), m_VertexTriangle(v->m_Triangle), m_Record(*GPCritere::Of(v))
+    {
+        const unsigned long n = m_Record.m_Triangles.m_Count;
+        m_Fan.resize(n);
+        for (unsigned long i = 0; i < n; ++i)
+            m_Fan[i].old = SlotAt<GTriangle1>(m_Record.m_Triangles, i);
+        for (unsigned long i = 0; i < n; ++i) {
+            Facet& f = m_Fan[i];
+            const GTriangle1* t = f.old;
+            for (int k = 0; k < 3; ++k) {
+                f.corner[k] = t->m_Vertex[k];
+                f.inner[k] = FanIndex(t->m_Neighbour[k]);
+                f.outer[k] = f.inner[k] < 0 ? t->m_Neighbour[k] : nullptr;
+                f.outerEdge[k] = -1;
+                if (GTriangle1* o = f.outer[k])
+                    for (int j = 0; j < 3; ++j)
+                        if (o->m_Neighbour[j] == t)
+                            f.outerEdge[k] = j;
+                f.normal[k] = t->m_Normal[k];
+            }
+            f.flags = t->LoadFlags();
+            f.texture = t->m_TextureNumber;
+            f.link = t->m_Link;
+        }
+        // DeleteVertex frees the fan in record order, each freed triangle's
+        // slot taking the table's last one: the slot each had when freed.
+        std::vector<unsigned long> at(n);
+        for (unsigned long i = 0; i < n; ++i)
+            at[i] = m_Fan[i].old->m_Index;
+        unsigned long count = mesh.m_Triangles.GetCount();
+        for (unsigned long i = 0; i < n; ++i) {
+            m_Fan[i].slot = at[i];
+            --count;
+            for (unsigned long j = i + 1; j < n; ++j)
+                if (at[j] == count)
+                    at[j] = at[i];
+        }
+        for (unsigned long i = 0; i < ring.m_Count; ++i) {
+            GVertex1* u = ring.GetAt(i);
+            m_Ring.push_back({u, *GPCritere::Of(u), u->m_Attrib, u->m_Triangle});
+        }
+    }
+
+    // Frees the triangles the filler made (from first on, the filler only
+    // adds) and puts the vertex, its fan and every record back as they were,
+    // in the same table positions.
+    void Restore(GPolyhedron& mesh, unsigned long first, GTriangle1Search* search)
+    {
+        while (mesh.m_Triangles.GetCount() > first) {
+            GTriangle1* t = mesh.m_Triangles.GetAt(mesh.m_Triangles.GetCount() - 1);
+            if (search)
+                search->Remove(t);
+            mesh.DeleteTriangle(t);
+        }
+        mesh.RegisterVertex(m_Vertex);
+        if (m_Vertex->m_Index != m_VertexSlot)
+            mesh.m_Vertices.SwapElmRenumber(m_VertexSlot, m_Vertex->m_Index);
+        std::vector<GTriangle1*> made(m_Fan.size());
+        for (unsigned long i = m_Fan.size(); i-- > 0;) {
+            const Facet& f = m_Fan[i];
+            auto* t = new GTriangle1(&mesh, f.corner[0], f.corner[1], f.corner[2]);
+            t->m_Flags = f.flags;
+            t->m_TextureNumber = f.texture;
+            t->m_Link = f.link;
+            for (int k = 0; k < 3; ++k)
+                t->m_Normal[k] = f.normal[k];
+            mesh.RegisterTriangle(t);
+            if (t->m_Index != f.slot)
+                mesh.m_Triangles.SwapElmRenumber(f.slot, t->m_Index);
+            made[i] = t;
+        }
+        for (unsigned long i = 0; i < m_Fan.size(); ++i) {
+            const Facet& f = m_Fan[i];
+            for (int k = 0; k < 3; ++k) {
+                made[i]->m_Neighbour[k] = f.inner[k] >= 0 ? made[static_cast<unsigned long>(f.inner[k])] : f.outer[k];
+                if (f.outer[k] && f.outerEdge[k] >= 0)
+                    f.outer[k]->m_Neighbour[f.outerEdge[k]] = made[i];
+            }
+            if (search)
+                search->Insert(made[i]);
+        }
+        auto mapped = [&](GTriangle1* t) {
+            const long i = FanIndex(t);
+            return i < 0 ? t : made[static_cast<unsigned long>(i)];
+        };
+        auto putBack = [&](GVertex1* w, const GPCritere& saved) {
+            GPCritere* r = GPCritere::Of(w);
+            if (!r) {
+                r = new GPCritere;
+                w->m_WorkPtr = r;
+            }
+            *r = saved;
+            for (unsigned long i = 0; i < r->m_Triangles.m_Count; ++i) {
+                void*& slot = r->m_Triangles.m_Slots[r->m_Triangles.m_Start + i];
+                slot = mapped(static_cast<GTriangle1*>(slot));
+            }
+        };
+        putBack(m_Vertex, m_Record);
+        m_Vertex->m_Triangle = mapped(m_VertexTriangle);
+        for (const RingVertex& r : m_Ring) {
+            putBack(r.vertex, r.record);
+            r.vertex->m_Attrib = r.attrib;
+            r.vertex->m_Triangle = mapped(r.triangle);
+        }
+    }
+
+private:
+    struct Facet {
+        GTriangle1* old = nullptr;
+        GVertex1* corner[3] = {};
+        GTriangle1* outer[3] = {};
+        long inner[3] = {-1, -1, -1};
+        int outerEdge[3] = {-1, -1, -1};
+        uint32_t flags = 0;
+        unsigned char texture = 0;
+        signed char normal[3] = {};
+        void* link = nullptr;
+        unsigned long slot = 0;
+    };
+    struct RingVertex {
+        GVertex1* vertex;
+        GPCritere record;
+        uint32_t attrib;
+        GTriangle1* triangle;
+    };
+
+    // Position of t in the fan (by its address before removal), or -1.
+    long FanIndex(const GTriangle1* t) const
+    {
+        for (unsigned long i = 0; i < m_Fan.size(); ++i)
+            if (t && m_Fan[i].old == t)
+                return static_cast<long>(i);
+        return -1;
+    }
+
+    GVertex1* m_Vertex;
+    unsigned long m_VertexSlot;
+    GTriangle1* m_VertexTriangle;
+    GPCritere m_Record;
+    std::vector<Facet> m_Fan;
+    std::vector<RingVertex> m_Ring;
+};
 
 }  // namespace
 
@@ -65,6 +221,7 @@ long GPCritere::SuppressionPoint(GVertex1* v, TableSimpleOf<GVertex1>& removed, 
         ring.m_Start = 0;
         return 0;
     }
+    FanUndo undo(v, ring, mesh);
     removed.RecordNewElm_I(v);
     if (saved)
         saved->push_back({v, r.m_MeanCurvature, r.m_Planarity, r.m_Curvature});
@@ -72,16 +229,46 @@ long GPCritere::SuppressionPoint(GVertex1* v, TableSimpleOf<GVertex1>& removed, 
         for (unsigned long i = 0; i < r.m_Triangles.m_Count; ++i)
             search->Remove(SlotAt<GTriangle1>(r.m_Triangles, i));
     mesh.DeleteVertex(v);  // frees the record r
+    const unsigned long first = mesh.m_Triangles.GetCount();
     for (unsigned long i = 0; i < ring.m_Count; ++i)
         ring.GetAt(i)->SetAttribBit2(1);
-    RefillHole(start, mesh, ring, search);
+    // A hole the filler could not close: the removal is refused and the
+    // mesh is as it was.
+    if (!RefillHole(start, mesh, ring, search)) {
+        undo.Restore(mesh, first, search);
+        removed.m_Count--;
+        if (saved)
+            saved->pop_back();
+        ring.m_Count = 0;
+        ring.m_Start = 0;
+        return 0;
+    }
     return 1;
 }
 
-void GPCritere::RefillHole(GTriangle1* start, GPolyhedron& mesh, TableSimpleOf<GVertex1>& ring,
+bool GPCritere::RefillHole(GTriangle1* start, GPolyhedron& mesh, TableSimpleOf<GVertex1>& ring,
                            GTriangle1Search* search)
 {
+    const unsigned long first = mesh.m_Triangles.GetCount();
     mesh.FillOrSmoothHolesFromFacet(start, nullptr, -1.0, -1.0f, search, 1, 0.0f);
+    // Closed: every new triangle has its three neighbours, and the ring's
+    // other triangles (still listed in the ring's records) are linked on
+    // both edges at their ring corner.
+    for (unsigned long i = first; i < mesh.m_Triangles.GetCount(); ++i) {
+        const GTriangle1* t = mesh.m_Triangles.GetAt(i);
+        if (!t->m_Neighbour[0] || !t->m_Neighbour[1] || !t->m_Neighbour[2])
+            return false;
+    }
+    for (unsigned long i = 0; i < ring.m_Count; ++i) {
+        GVertex1* u = ring.GetAt(i);
+        const GPCritere* ru = Of(u);
+        for (unsigned long j = 0; j < ru->m_Triangles.m_Count; ++j) {
+            const GTriangle1* t = SlotAt<GTriangle1>(ru->m_Triangles, j);
+            for (int k = 0; k < 3; ++k)
+                if (t->m_Vertex[k] == u && (!t->m_Neighbour[k] || !t->m_Neighbour[(k + 2) % 3]))
+                    return false;
+        }
+    }
     for (unsigned long i = 0; i < ring.m_Count; ++i) {
         GVertex1* u = ring.GetAt(i);
         GPCritere* ru = Of(u);
@@ -100,6 +287,7 @@ void GPCritere::RefillHole(GTriangle1* start, GPolyhedron& mesh, TableSimpleOf<G
         }
         CalculCriterePoint(*u);
     }
+    return true;
 }
 
 namespace {

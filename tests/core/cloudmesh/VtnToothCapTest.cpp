@@ -192,6 +192,9 @@ TEST(VtnToothCap, FailureCodesLeaveNothingInTheResults)
         {"a margin width of 0", Plain, NoLine, 0, VtnToothCap::MarginWidth, 0.0f, 8},
         {"correcting a line that is not the outer contour of itself", Plain, Twice, VtnToothCap::AlwaysCorrectLine, 0,
          0.5f, 17},
+        // The outer stump stands the spacer plus the thickness off the
+        // stump, far beyond the 10-unit cone along the margin: they never meet.
+        {"a spacer that puts the outer stump beyond the cone", Plain, NoLine, 0, VtnToothCap::Spacer, 50.0f, 11},
     };
     for (const Case& c : cases) {
         topotest::Mesh mesh;

@@ -18,6 +18,7 @@
 #include "core/runtime/VtnThreadFunc.h"
 #include "core/texture/VtnTexture.h"
 #include "core/texture/VtnTextureMap.h"
+#include "tests/core/mesh/TopologyTestMeshes.h"
 #include "tests/core/texture/PhotoProjection.h"
 
 namespace {
@@ -236,6 +237,52 @@ TEST(GPolyhedron, CopyIsDeepAndTranslatesEveryLink)
     *src = *src;
     EXPECT_EQ(src->m_Triangles.GetCount(), 4ul);
     src->Destroy();
+}
+
+TEST(GPolyhedron, LargeCopyIsTheSameOnOneOrEightWorkers)
+{
+    // Large enough to be built in slices on the workers; a vertex without a
+    // triangle and one whose triangle link was cleared exercise the
+    // fallback to the first triangle using it.
+    topotest::Mesh m;
+    topotest::Grid(m, 110);
+    m.poly->RegisterVertex(new GVertex1(500.0, 0.0, 0.0));
+    m.v[777]->m_Triangle = nullptr;
+    m.poly->m_Triangles.GetAt(9)->SetEdgeFlag(2, 1);
+    for (unsigned char workers : {1, 8}) {
+        VtnThreadFunc::SetNbParallel(workers);
+        GPolyhedron copy(*m.poly);
+        const GPolyhedron& src = *m.poly;
+        ASSERT_EQ(copy.m_Vertices.GetCount(), src.m_Vertices.GetCount());
+        ASSERT_EQ(copy.m_Triangles.GetCount(), src.m_Triangles.GetCount());
+        EXPECT_EQ(topotest::Fingerprint(copy), topotest::Fingerprint(src));
+        for (unsigned long i = 0; i < src.m_Triangles.GetCount(); ++i) {
+            const GTriangle1 *s = src.m_Triangles.GetAt(i), *t = copy.m_Triangles.GetAt(i);
+            ASSERT_EQ(t->m_Poly, &copy);
+            ASSERT_EQ(t->m_Flags, s->m_Flags);
+            for (int k = 0; k < 3; ++k) {
+                ASSERT_EQ(t->m_Vertex[k]->m_Index, s->m_Vertex[k]->m_Index);
+                ASSERT_EQ(t->m_Neighbour[k] ? long(t->m_Neighbour[k]->m_Index) : -1L,
+                          s->m_Neighbour[k] ? long(s->m_Neighbour[k]->m_Index) : -1L);
+            }
+        }
+        for (unsigned long i = 0; i < src.m_Vertices.GetCount(); ++i) {
+            const GVertex1* v = copy.m_Vertices.GetAt(i);
+            ASSERT_EQ(v->m_Index, i);
+            if (i == 777)
+                continue;
+            const GTriangle1* own = src.m_Vertices.GetAt(i)->m_Triangle;
+            ASSERT_EQ(v->m_Triangle ? long(v->m_Triangle->m_Index) : -1L, own ? long(own->m_Index) : -1L) << i;
+        }
+        // The cleared link takes the first triangle in table order at it.
+        const GTriangle1* first = nullptr;
+        for (unsigned long i = 0; i < copy.m_Triangles.GetCount() && !first; ++i)
+            for (const GVertex1* c : copy.m_Triangles.GetAt(i)->m_Vertex)
+                if (c->m_Index == 777)
+                    first = copy.m_Triangles.GetAt(i);
+        EXPECT_EQ(copy.m_Vertices.GetAt(777)->m_Triangle, first);
+    }
+    VtnThreadFunc::SetNbParallel(0);
 }
 
 TEST(GPolyhedron, CopyRefusesACornerThatIsNotInTheSourceMesh)
