@@ -3,7 +3,9 @@
 // then the alpha shape of the result against CGAL's Alpha_shape_2. Prints
 // time, peak memory and the empty-circle violations of our mesh away from
 // the constraints (there must be none).
-//   bench_direction_mesh_cgal [points (1000000)] [alternated pairs (3)]
+//   bench_direction_mesh_cgal [points (1000000)] [alternated pairs (3)] [ours|noalpha]
+// With "ours" only our mesher runs (for profiling), and nothing is compared;
+// with "noalpha" the alpha shapes are left out.
 #include <CGAL/Alpha_shape_2.h>
 #include <CGAL/Alpha_shape_face_base_2.h>
 #include <CGAL/Alpha_shape_vertex_base_2.h>
@@ -18,6 +20,7 @@
 #include <cstdlib>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "bench/BenchTiming.h"
@@ -27,6 +30,7 @@
 #include "core/polyline/GMultiLine.h"
 #include "core/runtime/GVertex1.h"
 #include "core/runtime/TableSimple.h"
+#include "tests/core/mesh/TopologyTestMeshes.h"
 
 namespace {
 
@@ -44,6 +48,8 @@ int main(int argc, char** argv)
 {
     const long n = argc > 1 ? std::atol(argv[1]) : 1000000;
     const int pairs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    const bool oursOnly = argc > 3 && std::string(argv[3]) == "ours";
+    const bool noAlpha = argc > 3 && std::string(argv[3]) == "noalpha";
     const double side = std::sqrt(double(n));
     std::mt19937 rng(17);
     std::uniform_real_distribution<double> u(0, side);
@@ -86,6 +92,11 @@ int main(int argc, char** argv)
         mesh.reset(GPolyhedron::DirectionMeshCore(&cloud, nullptr, nullptr, &lines, 0.0f, 1, 1, 3, 1, 1, nullptr));
         oursTimes.push_back(Seconds(t0));
         oursPeak = PeakMegabytes();
+        if (oursOnly) {
+            std::printf("  ours %.3f s (%lu triangles, fingerprint %016llx, peak %ld MB)\n", oursTimes.back(),
+                        mesh->m_Triangles.GetCount(), topotest::Fingerprint(*mesh), oursPeak);
+            continue;
+        }
 
         t0 = BenchClock::now();
         Cdt cdt;
@@ -98,10 +109,13 @@ int main(int argc, char** argv)
             }
         peerTimes.push_back(Seconds(t0));
         peerFaces = cdt.number_of_faces();
-        std::printf("  pair %d: ours %.3f s (%lu triangles), CGAL CDT %.3f s (%zu faces)\n", pair + 1,
-                    oursTimes.back(), mesh->m_Triangles.GetCount(), peerTimes.back(), peerFaces);
+        std::printf("  pair %d: ours %.3f s (%lu triangles, fingerprint %016llx), CGAL CDT %.3f s (%zu faces)\n",
+                    pair + 1, oursTimes.back(), mesh->m_Triangles.GetCount(), topotest::Fingerprint(*mesh),
+                    peerTimes.back(), peerFaces);
         std::fflush(stdout);
     }
+    if (oursOnly)
+        return 0;
     const double ours = Median(oursTimes), peer = Median(peerTimes);
 
     // Empty-circle test of every interior edge away from the constraints.
@@ -141,6 +155,8 @@ int main(int argc, char** argv)
     std::printf("  empty-circle violations away from the constraints: %ld of %ld edges checked\n", violations,
                 checked);
 
+    if (noAlpha)
+        return violations == 0 ? 0 : 1;
     // Alpha shape of the terrain mesh with a radius of twice the spacing.
     const float alpha = 2.0f;
     GVector3 z(0, 0, 1);

@@ -358,8 +358,10 @@ long ConstraintEdges::MarkConstraintEdge(GVertex1* c, GVertex1* target)
     if (CollapseNearFlat(found, edge, c, target))
         return 1;
     FlagBothSides(found, edge);
-    // A triangle with the edge c -> target lies left of it.
-    if (found->GetEdge(c, target) == edge)
+    m_LineEdges.emplace_back(c, target);
+    // The triangle in which the edge runs c -> target lies left of it
+    // (GetEdge finds the edge either way round).
+    if (found->m_Vertex[edge] == c)
         AddRightSide(found->m_Neighbour[edge]);
     else
         AddRightSide(found);
@@ -374,6 +376,18 @@ void ConstraintEdges::AddRightSide(GTriangle1* t)
 
 void ConstraintEdges::FloodRightSide()
 {
+    // The flood starts from the triangles right of the polyline's edges as
+    // the mesh is oriented. The side table also holds whole re-filled
+    // chains, placed by the segment frame: where a frame's normal stood
+    // against the surface they lie left, and the flood would pass the line.
+    // A point inserted on a segment may also have deleted some of them.
+    m_RightStack.clear();
+    for (const auto& [a, b] : m_LineEdges)
+        for (GTriangle1* t : GVertex1Ext::Get(a, 1)->m_Triangles)
+            if (const long e = t->GetEdge(a, b); e >= 0 && t->m_Vertex[e] == b) {
+                m_RightSide.insert(t);
+                m_RightStack.push_back(t);
+            }
     while (!m_RightStack.empty()) {
         GTriangle1* t = m_RightStack.back();
         m_RightStack.pop_back();
@@ -716,8 +730,10 @@ void ConstraintEdges::Rebuild(GVertex1* c, GVertex1* reached)
         if (rightTri && !leftTri->m_Neighbour[le])
             leftTri->LinkNeighbour(le, rightTri, true, 0);
         FlagBothSides(leftTri, le);
+        m_LineEdges.emplace_back(c, reached);
     } else if (rightTri) {
         FlagBothSides(rightTri, re);
+        m_LineEdges.emplace_back(c, reached);
     }
 }
 
@@ -746,6 +762,7 @@ long ConstraintEdges::Run(TableSimpleOf<GMultiLine>& lines, short regionMode)
             GVertex1* reached = nullptr;
             bool anyFailed = false;
             ClearRightSide();
+            m_LineEdges.clear();
             GPointDouble prevTarget(1e300, 1e300, 1e300);
             double f = 1;
             std::vector<GVertex1*> used, rejected;
@@ -893,8 +910,9 @@ long ConstraintEdges::Run(TableSimpleOf<GMultiLine>& lines, short regionMode)
                         throw;
                     }
                     m_Mesh.m_NewTriangles = saved;
+                    // The insertion may have deleted triangles of the side
+                    // table; the flood starts from the polyline's edges.
                     ClearRightSide();
-                    anyFailed = true;
                     if (r != 0) {
                         failed = true;
                         break;

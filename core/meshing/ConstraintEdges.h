@@ -8,6 +8,7 @@
 // (crossing option 1: only where the two lines meet within 1 % of the
 // segment, 2: always). The state of one InsertConstraintContours call.
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "core/runtime/GPointDouble.h"
@@ -103,4 +104,8 @@ private:
     TableSimpleOf<GMultiLine>* m_Lines = nullptr;
     std::unordered_set<GTriangle1*> m_RightSide;
     std::vector<GTriangle1*> m_RightStack;
+    // The constraint edges of the current polyline, each from the vertex
+    // the walk left to the one it reached (their vertices carry constraint
+    // edges, so no collapse removes them).
+    std::vector<std::pair<GVertex1*, GVertex1*>> m_LineEdges;
 };

@@ -135,13 +135,20 @@ void RestoreEmptyCircles(GPolyhedron& mesh, const Matrix3x3* frame)
         return det > 1e-12 * scale * scale;
     };
     auto marked = [](const GTriangle1* t) { return t->GetLowBit(4) || t->GetLowBit(5); };
+    // Every triangle is visited once, last first; the two triangles of a
+    // swap are visited again before the next one of the table. Swaps only
+    // change triangles in place, so the table itself is the first stack.
     std::vector<GTriangle1*> stack;
-    for (unsigned long i = 0; i < mesh.m_Triangles.GetCount(); ++i)
-        stack.push_back(mesh.m_Triangles.GetAt(i));
-    unsigned long budget = 4 * stack.size() + 16;
-    while (!stack.empty() && budget-- > 0) {
-        GTriangle1* t = stack.back();
-        stack.pop_back();
+    unsigned long next = mesh.m_Triangles.GetCount();
+    unsigned long budget = 4 * next + 16;
+    while ((!stack.empty() || next > 0) && budget-- > 0) {
+        GTriangle1* t;
+        if (!stack.empty()) {
+            t = stack.back();
+            stack.pop_back();
+        } else {
+            t = mesh.m_Triangles.GetAt(--next);
+        }
         if (marked(t))
             continue;
         for (int e = 0; e < 3; ++e) {

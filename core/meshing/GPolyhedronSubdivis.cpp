@@ -195,14 +195,14 @@ void GPolyhedron::SubdivisPoly(float size, long splitBorder, float cosLimit, The
                     L[e] = 0.0;
                     continue;
                 }
-                TriangleRecordList side2;
-                if (N) {
-                    side2 = InsertPointVoro3D(depth, nullptr, &probe, &m3, &frame, N, A, B, &a3, &b3, A, B, &a3,
-                                              &b3, nullptr, 0.0, 1, &normal, cosLimit, 0);
-                    if (!side2.m_Records.m_Count) {
-                        L[e] = 0.0;
-                        continue;
-                    }
+                // Made in place: an assignment would copy every record.
+                TriangleRecordList side2 = N ? InsertPointVoro3D(depth, nullptr, &probe, &m3, &frame, N, A, B, &a3,
+                                                                 &b3, A, B, &a3, &b3, nullptr, 0.0, 1, &normal,
+                                                                 cosLimit, 0)
+                                             : TriangleRecordList();
+                if (N && !side2.m_Records.m_Count) {
+                    L[e] = 0.0;
+                    continue;
                 }
                 auto* nv = new GVertex1(M);
                 RegisterVertex(nv);

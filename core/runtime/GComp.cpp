@@ -1,5 +1,6 @@
 #include "core/runtime/GComp.h"
 
+#include <atomic>
 #include <cstdint>
 
 #include "core/runtime/BinChunk.h"
@@ -21,6 +22,21 @@ long SkipChunk(BinChunk& chunk)
     return chunk.Skip() == 0 ? 3 : 2;
 }
 
+// Task queues alive in the whole process. Meshing asks an entity for its
+// queue at every triangle it registers; while no entity has one, the answer
+// needs no lock. A queue made at the same moment on another thread is missed
+// as it would be by a caller that took the lock just before it.
+std::atomic<long> s_LiveQueues{0};
+
+void DropQueue(VtnThreadQueue*& queue)
+{
+    if (!queue)
+        return;
+    delete queue;
+    queue = nullptr;
+    s_LiveQueues.fetch_sub(1, std::memory_order_release);
+}
+
 }  // namespace
 
 GComp::GComp() : m_Queue(nullptr), m_Lock(new VtnCriticalSection) {}
@@ -34,7 +50,7 @@ GComp& GComp::operator=(const GComp&)
 
 GComp::~GComp()
 {
-    delete m_Queue;
+    DropQueue(m_Queue);
     delete m_Lock;
 }
 
@@ -158,14 +174,14 @@ long GComp::QueueSubmit(VtnThreadFunc& task)
 {
     VtnLock lock(*m_Lock);
     try {
-        if (!m_Queue)
+        if (!m_Queue) {
             m_Queue = new VtnThreadQueue;
+            s_LiveQueues.fetch_add(1, std::memory_order_acq_rel);
+        }
         return m_Queue->Submit(&task);
     } catch (...) {
-        if (m_Queue && m_Queue->m_Count == 0) {
-            delete m_Queue;
-            m_Queue = nullptr;
-        }
+        if (m_Queue && m_Queue->m_Count == 0)
+            DropQueue(m_Queue);
         // Only a failure after the task reached the pool lets it run.
         return task.m_Status.load() == VtnThreadFunc::Idle ? 1 : 0;
     }
@@ -183,10 +199,8 @@ bool GComp::QueueLock(long tryOnly)
 
 void GComp::QueueUnlockDroppingEmpty()
 {
-    if (m_Queue && m_Queue->m_Count == 0) {
-        delete m_Queue;
-        m_Queue = nullptr;
-    }
+    if (m_Queue && m_Queue->m_Count == 0)
+        DropQueue(m_Queue);
     m_Lock->Leave();
 }
 
@@ -213,6 +227,8 @@ long GComp::QueueRemoveQueue(VtnThreadQueue& queue, long tryOnly)
 
 VtnThreadQueue GComp::QueueGetThreadQueue()
 {
+    if (s_LiveQueues.load(std::memory_order_acquire) == 0)
+        return VtnThreadQueue();
     VtnLock lock(*m_Lock);
     if (!m_Queue)
         return VtnThreadQueue();
@@ -240,8 +256,7 @@ void GComp::QueueDelete(short deleteTasks, short rethrow)
                 m_Queue->GetAt(i)->Wait(-1, 0);
             m_Queue->DeleteAll();
         }
-        delete m_Queue;
-        m_Queue = nullptr;
+        DropQueue(m_Queue);
     };
     try {
         QueueWait(-1, rethrow);

@@ -127,6 +127,74 @@ TEST(Constraints, SurfaceSegmentThatCannotBeForcedGetsExtraPoints)
     }
 }
 
+// Region mode 1 on steep bumps: the closed polyline's outside (its right)
+// gets the removal mark and its inside stays, also where segments needed
+// extra points (seeds 31 and 19, whose insertions delete triangles the side
+// table held) and where a segment frame's normal stood against the surface
+// (seed 3, whose re-filled chains lay left of the line): before, all of
+// these marked the whole mesh or nothing.
+TEST(Constraints, SurfaceRegionModeOneMarksTheOutsideOfAClosedPolyline)
+{
+    struct Case {
+        double amp;
+        int seed;
+        bool extraPoints;
+    };
+    for (const Case& c : {Case{3, 31, true}, Case{5, 19, true}, Case{5, 3, false}}) {
+        SCOPED_TRACE(c.seed);
+        auto height = [&](double x, double y) { return c.amp * std::sin(x * 0.9) * std::cos(y * 0.7); };
+        std::mt19937 rng(c.seed);
+        std::uniform_real_distribution<double> jitter(-0.3, 0.3);
+        GCloud cloud;
+        for (int i = 0; i < 14; ++i)
+            for (int j = 0; j < 14; ++j) {
+                const double x = i + jitter(rng), y = j + jitter(rng);
+                cloud.AddPointInMemory(GPointDouble(x, y, height(x, y)));
+            }
+        GVector3 z(0, 0, 1);
+        MeshPtr mesh(GPolyhedron::DirectionMeshContour(cloud, &z, nullptr, 0.0f, nullptr));
+        ASSERT_TRUE(mesh);
+        // A counter-clockwise polygon seen from above, around the middle.
+        const double r = 3 + jitter(rng) * 3;
+        const int m = 5 + c.seed % 4;
+        std::vector<GPointDouble> points;
+        for (int k = 0; k < m; ++k) {
+            const double a = 2 * M_PI * k / m + jitter(rng);
+            points.emplace_back(6.5 + r * std::cos(a), 6.5 + r * std::sin(a), 0);
+            points.back().z = height(points.back().x, points.back().y);
+        }
+        double inside = 0;
+        for (int k = 0; k < m; ++k)
+            inside += 0.5 * (points[k].x * points[(k + 1) % m].y - points[(k + 1) % m].x * points[k].y);
+        auto line = Line(points);
+        line->InsertLast(points.front(), 0.0f);  // closed
+        for (int k = 0; k < m; ++k) {
+            GVertex1 v(points[k]);
+            mesh->AddPointVoro3D(6, v, 0.0f, 1e30f, 0.0f, nullptr, 0, 0, nullptr, 2, 0.0f);
+        }
+        mesh->OptimStruct(0, 0, nullptr);
+        const unsigned long before = mesh->m_Vertices.GetCount();
+        TableSimpleOf<GMultiLine> lines;
+        lines.RecordNewElm_I(line.get());
+        EXPECT_EQ(mesh->InsertConstraintContours(&lines, nullptr, nullptr, 1, 1, 1), 0);
+        EXPECT_EQ(mesh->m_Vertices.GetCount() > before, c.extraPoints);
+        mesh->RemoveOuterTriangles(1, nullptr);
+        char text[GPolyhedron::BadIntegrityTextSize] = {0};
+        EXPECT_EQ(mesh->BadIntegrity(nullptr, text, nullptr, 0), 0) << text;
+        // What stays is the inside, seen from above: its area is the
+        // polygon's, give or take what the chains on the bumps (through
+        // extra points on the chords, vertices within tilted segment
+        // planes) leave of the straight sides; the whole mesh is 170.
+        double kept = 0;
+        for (unsigned long i = 0; i < mesh->m_Triangles.GetCount(); ++i) {
+            const GTriangle1* t = mesh->m_Triangles.GetAt(i);
+            const GVertex1 &p = *t->m_Vertex[0], &q = *t->m_Vertex[1], &s = *t->m_Vertex[2];
+            kept += 0.5 * ((q.x - p.x) * (s.y - p.y) - (q.y - p.y) * (s.x - p.x));
+        }
+        EXPECT_NEAR(kept, inside, 0.2 * inside);
+    }
+}
+
 // The 3D variant of the contour mesher inserts cloud points at the run's
 // raised accuracy (the cloud's diagonal / 1e6): a point 0.005 from a vertex
 // of a 10,000-wide mesh is that vertex; at the library's accuracy it is not.
