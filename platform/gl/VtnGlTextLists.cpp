@@ -290,9 +290,7 @@ bool VtnGlTextLists::DrawBatch(const std::vector<VtnGlText>& texts)
     // The quads of each texture: text images first, then the glyphs of
     // texts without an image; a text whose glyphs have no texture is drawn
     // through the lists.
-    std::map<unsigned, std::vector<QuadVertex>>& imageQuads = m_imageQuads;
-    std::map<unsigned, std::vector<QuadVertex>>& glyphQuads = m_glyphQuads;
-    for (auto* quads : {&imageQuads, &glyphQuads})
+    for (auto* quads : {&m_imageQuads, &m_glyphQuads})
         for (auto& [texture, v] : *quads)
             v.clear();
     std::vector<GlyphSpot> spots;
@@ -343,7 +341,7 @@ bool VtnGlTextLists::DrawBatch(const std::vector<VtnGlText>& texts)
         if (const TextImage* image = ImageOf(t.text, spots)) {
             const float x0 = corners[0] + float(image->left), y0 = corners[1] + float(image->bottom);
             const float size = float(kAtlasSize);
-            addQuad(imageQuads[m_atlases[image->atlas].texture], x0, y0, x0 + float(image->width),
+            addQuad(m_imageQuads[m_atlases[image->atlas].texture], x0, y0, x0 + float(image->width),
                     y0 + float(image->height), float(image->x) / size, float(image->y) / size,
                     float(image->x + image->width) / size, float(image->y + image->height) / size);
             continue;
@@ -355,12 +353,12 @@ bool VtnGlTextLists::DrawBatch(const std::vector<VtnGlText>& texts)
             const float x1 = x0 + float(cell.width), y1 = y0 + float(cell.height);
             const float s0 = float(cell.x) / float(g.textureWidth), s1 = float(cell.x + cell.width) / float(g.textureWidth);
             const float t0 = float(cell.y) / float(g.textureHeight), t1 = float(cell.y + cell.height) / float(g.textureHeight);
-            addQuad(glyphQuads[g.texture], x0, y0, x1, y1, s0, t0, s1, t1);
+            addQuad(m_glyphQuads[g.texture], x0, y0, x1, y1, s0, t0, s1, t1);
         }
     }
     glColor4fv(colour);
     bool any = false;
-    for (const auto* quads : {&imageQuads, &glyphQuads})
+    for (const auto* quads : {&m_imageQuads, &m_glyphQuads})
         for (const auto& [texture, v] : *quads)
             any = any || !v.empty();
     if (!any)
@@ -394,7 +392,7 @@ bool VtnGlTextLists::DrawBatch(const std::vector<VtnGlText>& texts)
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     glEnableClientState(GL_COLOR_ARRAY);
     glDisableClientState(GL_NORMAL_ARRAY);
-    for (const auto* quads : {&imageQuads, &glyphQuads})
+    for (const auto* quads : {&m_imageQuads, &m_glyphQuads})
         for (const auto& [texture, v] : *quads) {
             if (v.empty())
                 continue;
