@@ -45,6 +45,8 @@ public:
     double m_Correction = 0.0;
     double m_PlaneDistance = 0.0;  // m above
     uint8_t m_State = Free;
+    // Where the reduction's priority queue holds the vertex; -1 outside it.
+    int32_t m_QueueSlot = -1;
 
     // The record of v, or null. Inline: the reduction's ordering reads it at
     // every comparison.

@@ -109,8 +109,30 @@ int GTriangle1SearchOctree::TriangleMeetsCube(const GTriangle1* t, double h, con
     const GPointDouble& p0 = *t->m_Vertex[0];
     const GPointDouble& p1 = *t->m_Vertex[1];
     const GPointDouble& p2 = *t->m_Vertex[2];
-    if (VoxCubeContains(p0, h, c, nullptr) || VoxCubeContains(p1, h, c, nullptr) ||
-        VoxCubeContains(p2, h, c, nullptr))
+    // A triangle whose box lies clear of the cube along one axis, by far
+    // more than the rounding of the tests below (a millionth of the half
+    // edge for the single-precision corner test, a billionth of the
+    // coordinates for the box test), is refused at once: those tests would
+    // find no corner in the cube and the boxes apart. Most children of a
+    // node an insertion looks at are such cubes.
+    {
+        const double pc[3][3] = {{p0.x, p1.x, p2.x}, {p0.y, p1.y, p2.y}, {p0.z, p1.z, p2.z}};
+        const double cc[3] = {c.x, c.y, c.z};
+        for (int a = 0; a < 3; ++a) {
+            const double lo = std::min(pc[a][0], std::min(pc[a][1], pc[a][2]));
+            const double hi = std::max(pc[a][0], std::max(pc[a][1], pc[a][2]));
+            const double margin = 1e-6 * h + 1e-9 * (std::fabs(cc[a]) + std::fabs(lo) + std::fabs(hi));
+            if (lo - (cc[a] + h) > margin || (cc[a] - h) - hi > margin)
+                return 0;
+        }
+    }
+    // The corner test of VoxCubeContains, inline.
+    const float hf = static_cast<float>(h);
+    auto inCube = [&](const GPointDouble& p) {
+        return std::fabs(static_cast<float>(p.x - c.x)) <= hf && std::fabs(static_cast<float>(p.y - c.y)) <= hf &&
+               std::fabs(static_cast<float>(p.z - c.z)) <= hf;
+    };
+    if (inCube(p0) || inCube(p1) || inCube(p2))
         return 1;
 
     const double e1[3] = {p0.x - p2.x, p0.y - p2.y, p0.z - p2.z};

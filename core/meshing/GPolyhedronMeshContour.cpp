@@ -155,10 +155,45 @@ void GPolyhedron::ClearContourZone(TableSimpleOf<GMultiLine>* lines, float width
                     look(v, *pair);
         }
     }
-    // Vertices move and disappear: the search structure would be stale.
-    OptimStruct(0, 0, nullptr);
     if (near.empty())
         return;
+    // The search structure follows the edits instead of being built again:
+    // detached from the mesh, it is handed to the collapses as their own, and
+    // the triangles around a vertex leave it before the vertex moves and
+    // come back after. A vertex whose fan cannot be walked drops it.
+    struct Detached {
+        GPolyhedron& mesh;
+        GTriangle1Search* search;
+        ~Detached()
+        {
+            if (search && !mesh.m_Search)
+                mesh.m_Search = search;
+            else
+                delete search;
+        }
+    } kept{*this, static_cast<GTriangle1Search*>(OptimStruct(2, 1, nullptr))};
+    m_Search = nullptr;
+    TableSimpleOf<GTriangle1> fan;
+    auto moveVertex = [&](GVertex1* v, const GPointDouble& to) {
+        fan.Clear();
+        if (kept.search) {
+            GTriangle1* t = v->m_Triangle && v->m_Triangle->m_Poly == this ? v->m_Triangle : nullptr;
+            if (t)
+                fan.RecordNewElm_I(t);
+            if (!t || t->TriangleAroundVertex(v, fan, false, 0) != 0) {
+                delete kept.search;
+                kept.search = nullptr;
+                fan.Clear();
+            }
+        }
+        for (unsigned long i = 0; i < fan.m_Count; ++i)
+            kept.search->Remove(fan.GetAt(i));
+        v->x = to.x;
+        v->y = to.y;
+        v->z = to.z;
+        for (unsigned long i = 0; i < fan.m_Count; ++i)
+            kept.search->Insert(fan.GetAt(i));
+    };
     // From the last vertex to the first; a collapse moves the last vertex
     // into the freed slot, and that one was looked at already.
     for (unsigned long k = m_Vertices.GetCount(); k-- > 0 && !near.empty();) {
@@ -172,10 +207,7 @@ void GPolyhedron::ClearContourZone(TableSimpleOf<GMultiLine>* lines, float width
         const double t = found->second.t;
         near.erase(found);
         if (t <= acc2 && (Cmp::EqualA(*v, best->a) || Cmp::EqualA(*v, best->b))) {
-            const GPointDouble& end = Cmp::EqualA(*v, best->a) ? best->a : best->b;
-            v->x = end.x;
-            v->y = end.y;
-            v->z = end.z;
+            moveVertex(v, Cmp::EqualA(*v, best->a) ? best->a : best->b);
             continue;
         }
         // Onto the neighbour that moves the surface least (constraint edges
@@ -184,7 +216,7 @@ void GPolyhedron::ClearContourZone(TableSimpleOf<GMultiLine>* lines, float width
         const double tolerance = width != 0.0f ? w / 3 : best->len / 5;
         if (v->m_Triangle && v->m_Triangle->m_Poly != this)
             v->m_Triangle = nullptr;
-        if (CollapseVertexBest(v, 7, nullptr, 0, static_cast<float>(tolerance * tolerance)) == 0)
+        if (CollapseVertexBest(v, 7, kept.search, 0, static_cast<float>(tolerance * tolerance)) == 0)
             continue;
         if (t < 100 * acc2) {
             const double along = (*v - best->a) * best->u;
@@ -192,7 +224,7 @@ void GPolyhedron::ClearContourZone(TableSimpleOf<GMultiLine>* lines, float width
             GVector3 away = *v - foot;
             if (away.SquareNorm() > 0) {
                 away.SetNormed();
-                *static_cast<GPointDouble*>(v) = *v + away * (10 * acc);
+                moveVertex(v, *v + away * (10 * acc));
             }
         }
     }

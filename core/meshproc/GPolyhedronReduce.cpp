@@ -1,8 +1,10 @@
 // Reduction of a mesh to a number of vertices: passes of single-vertex
 // removals, flattest first, each followed by a swap reorganisation.
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
-#include <set>
+#include <vector>
 
 #include "core/mesh/GPCritere.h"
 #include "core/mesh/GPolyhedron.h"
@@ -23,11 +25,11 @@ double PriorityKey(const GVertex1* v)
     return std::isfinite(c) ? c : std::numeric_limits<double>::infinity();
 }
 
-// A vertex in the priority set with its key, ordered by ascending key, then
-// address, so every vertex has one place and a lookup finds exactly that
-// vertex. The key is kept beside the vertex: a vertex's criteria change only
-// while it is out of the set (its ring is taken out before a removal), so
-// the kept key stays its current one, and comparisons read no record.
+// A vertex in the priority queue with its key, ordered by ascending key,
+// then address, so every vertex has one place. The key is kept beside the
+// vertex: a vertex's criteria change only while it is out of the queue (its
+// ring is taken out before a removal), so the kept key stays its current
+// one, and comparisons read no record.
 struct Queued {
     double key;
     GVertex1* vertex;
@@ -38,6 +40,106 @@ struct Queued {
             return key < o.key;
         return std::less<const GVertex1*>()(vertex, o.vertex);
     }
+};
+
+// The priority queue: a four-way heap whose entries record their slot in
+// the vertex's decimation record, so that a vertex leaves it by its slot.
+// The order is total, so the vertices come out in the same order as from
+// any ordered set with that order.
+class VertexHeap {
+public:
+    ~VertexHeap()
+    {
+        for (const Queued& q : m_Heap)
+            GPCritere::Of(q.vertex)->m_QueueSlot = -1;
+    }
+    bool Empty() const { return m_Heap.empty(); }
+    // Vertices in any order, then Order once.
+    void Append(GVertex1* v)
+    {
+        GPCritere::Of(v)->m_QueueSlot = static_cast<int32_t>(m_Heap.size());
+        m_Heap.emplace_back(v);
+    }
+    void Order()
+    {
+        for (size_t i = m_Heap.size() / Ways + 1; i-- > 0;)
+            Down(i);
+    }
+    void Push(GVertex1* v)
+    {
+        if (GPCritere::Of(v)->m_QueueSlot >= 0)
+            return;
+        Append(v);
+        Up(m_Heap.size() - 1);
+    }
+    GVertex1* PopMin()
+    {
+        GVertex1* v = m_Heap.front().vertex;
+        RemoveAt(0);
+        return v;
+    }
+    void Remove(GVertex1* v)
+    {
+        const int32_t slot = GPCritere::Of(v)->m_QueueSlot;
+        if (slot >= 0)
+            RemoveAt(static_cast<size_t>(slot));
+    }
+
+private:
+    static constexpr size_t Ways = 4;
+    void Place(size_t i, const Queued& q)
+    {
+        m_Heap[i] = q;
+        GPCritere::Of(q.vertex)->m_QueueSlot = static_cast<int32_t>(i);
+    }
+    void RemoveAt(size_t i)
+    {
+        GPCritere::Of(m_Heap[i].vertex)->m_QueueSlot = -1;
+        const Queued last = m_Heap.back();
+        m_Heap.pop_back();
+        if (i == m_Heap.size())
+            return;
+        Place(i, last);
+        if (i > 0 && last < m_Heap[(i - 1) / Ways])
+            Up(i);
+        else
+            Down(i);
+    }
+    void Up(size_t i)
+    {
+        const Queued q = m_Heap[i];
+        while (i > 0) {
+            const size_t parent = (i - 1) / Ways;
+            if (!(q < m_Heap[parent]))
+                break;
+            Place(i, m_Heap[parent]);
+            i = parent;
+        }
+        Place(i, q);
+    }
+    void Down(size_t i)
+    {
+        const size_t n = m_Heap.size();
+        if (i >= n)
+            return;
+        const Queued q = m_Heap[i];
+        for (;;) {
+            const size_t first = i * Ways + 1;
+            if (first >= n)
+                break;
+            size_t best = first;
+            const size_t end = std::min(first + Ways, n);
+            for (size_t c = first + 1; c < end; ++c)
+                if (m_Heap[c] < m_Heap[best])
+                    best = c;
+            if (!(m_Heap[best] < q))
+                break;
+            Place(i, m_Heap[best]);
+            i = best;
+        }
+        Place(i, q);
+    }
+    std::vector<Queued> m_Heap;
 };
 
 }  // namespace
@@ -72,21 +174,21 @@ void GPolyhedron::Decimate(long count, void* progressArg)
         m_NewTriangles = nullptr;
     }
 
-    std::set<Queued> queue;
+    VertexHeap queue;
     for (auto it = m_Vertices.First(); it != m_Vertices.End(); ++it)
         if (GPCritere::Of(*it)->m_State != GPCritere::Fixed)
-            queue.emplace(*it);
+            queue.Append(*it);
+    queue.Order();
 
     TableSimpleOf<GVertex1> removed;
     TableSimpleOf<GVertex1> around;
     long done = 0;
-    while (!queue.empty() && done < count) {
-        GVertex1* v = queue.begin()->vertex;
-        queue.erase(queue.begin());
+    while (!queue.Empty() && done < count) {
+        GVertex1* v = queue.PopMin();
         const GPCritere& r = *GPCritere::Of(v);
         around.Init(r.m_Neighbours.m_Slots + r.m_Neighbours.m_Start, r.m_Neighbours.m_Count);
         for (unsigned long i = 0; i < around.m_Count; ++i)
-            queue.erase(Queued(around.GetAt(i)));
+            queue.Remove(around.GetAt(i));
         int removedCount = 0;
         int movedCount = 0;
         const long result = GPCritere::ProcessPoint(v, removed, *this, search, 0, removedCount, movedCount, -4,
@@ -104,7 +206,7 @@ void GPolyhedron::Decimate(long count, void* progressArg)
         for (unsigned long i = 0; i < around.m_Count; ++i) {
             GVertex1* u = around.GetAt(i);
             if (GPCritere::Of(u)->m_State == GPCritere::Free)
-                queue.emplace(u);
+                queue.Push(u);
         }
     }
 }

@@ -4,6 +4,7 @@
 // the clearing of the zone around many polylines over a large mesh.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -12,6 +13,7 @@
 #include "core/cloud/GCloud.h"
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
+#include "core/mesh/GTriangle1Search.h"
 #include "core/meshing/ConstraintEdges.h"
 #include "core/polyline/GMultiLine.h"
 #include "core/runtime/GVertex1.h"
@@ -45,6 +47,29 @@ std::unique_ptr<GMultiLine> Line(const std::vector<GPointDouble>& points)
     for (const GPointDouble& p : points)
         line->InsertLast(p, -1.0f);
     return line;
+}
+
+// count random polylines of n points over [lo, hi]² in z = 0; plant is
+// called with each segment's ends and its unit left side.
+template <class Plant>
+void RandomLines(unsigned seed, double lo, double hi, int count, int n, TableSimpleOf<GMultiLine>& lines,
+                 std::vector<std::unique_ptr<GMultiLine>>& owned, Plant plant)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> coord(lo, hi);
+    for (int l = 0; l < count; ++l) {
+        std::vector<GPointDouble> points;
+        for (int k = 0; k < n; ++k)
+            points.emplace_back(coord(rng), coord(rng), 0);
+        owned.push_back(Line(points));
+        lines.RecordNewElm_I(owned.back().get());
+        for (int k = 0; k + 1 < n; ++k) {
+            const GPointDouble a = points[k], b = points[k + 1];
+            GVector3 side(-(b.y - a.y), b.x - a.x, 0);
+            side.SetNormed();
+            plant(a, b, side);
+        }
+    }
 }
 
 bool HasVertexAt(GPolyhedron& mesh, const GPointDouble& p)
@@ -238,28 +263,16 @@ TEST(MeshContour, ClearContourZoneReachesEveryVertexNearAnySegment)
     MeshPtr mesh = FlatMesh(60, 47);
     ASSERT_TRUE(mesh);
     const double acc = Util1::AbsoluteAccuracyGet();
-    std::mt19937 rng(5);
-    std::uniform_real_distribution<double> coord(3, 56);
     std::vector<std::unique_ptr<GMultiLine>> owned;
     TableSimpleOf<GMultiLine> lines;
     std::vector<GPointDouble> planted;
-    for (int l = 0; l < 6; ++l) {
-        std::vector<GPointDouble> points;
-        for (int k = 0; k < 5; ++k)
-            points.emplace_back(coord(rng), coord(rng), 0);
-        owned.push_back(Line(points));
-        lines.RecordNewElm_I(owned.back().get());
-        for (int k = 0; k + 1 < 5; ++k) {
-            // A vertex 10 accuracies to the left of the segment's middle.
-            const GPointDouble a = points[k], b = points[k + 1];
-            GVector3 side(-(b.y - a.y), b.x - a.x, 0);
-            side.SetNormed();
-            GPointDouble p = (a + b) * 0.5 + side * (10 * acc);
-            GVertex1 v(p);
-            if (mesh->AddPointVoro3D(6, v, 0.0f, 1e30f, 0.0f, nullptr, 0, 0, nullptr, 2, 0.0f) == 0)
-                planted.push_back(p);
-        }
-    }
+    RandomLines(5, 3, 56, 6, 5, lines, owned, [&](const GPointDouble& a, const GPointDouble& b, const GVector3& side) {
+        // A vertex 10 accuracies to the left of the segment's middle.
+        GPointDouble p = (a + b) * 0.5 + side * (10 * acc);
+        GVertex1 v(p);
+        if (mesh->AddPointVoro3D(6, v, 0.0f, 1e30f, 0.0f, nullptr, 0, 0, nullptr, 2, 0.0f) == 0)
+            planted.push_back(p);
+    });
     ASSERT_GE(planted.size(), 20u);
     mesh->OptimStruct(0, 0, nullptr);
     // Every vertex farther than the zone width from all segments.
@@ -290,4 +303,48 @@ TEST(MeshContour, ClearContourZoneReachesEveryVertexNearAnySegment)
         EXPECT_EQ(v->y, p.y);
     }
     EXPECT_EQ(mesh->BadIntegrity(nullptr, nullptr, nullptr, 0), 0);
+}
+
+// The zone clearing moves and collapses vertices with the mesh's search
+// structure kept: afterwards it must still answer as a search over the
+// triangles themselves, above every triangle's centre.
+TEST(MeshContour, ClearContourZoneKeepsTheSearchStructureInStep)
+{
+    MeshPtr mesh = FlatMesh(40, 11);
+    ASSERT_TRUE(mesh);
+    const double acc = Util1::AbsoluteAccuracyGet();
+    std::vector<std::unique_ptr<GMultiLine>> owned;
+    TableSimpleOf<GMultiLine> lines;
+    RandomLines(9, 3, 36, 4, 4, lines, owned, [&](const GPointDouble& a, const GPointDouble& b, const GVector3& side) {
+        // One vertex beside the segment's middle (collapsed), one a tenth
+        // of an accuracy from its start (snapped onto it).
+        for (const GPointDouble& p : {(a + b) * 0.5 + side * (10 * acc), a + side * (0.1 * acc)}) {
+            GVertex1 v(p);
+            mesh->AddPointVoro3D(6, v, 0.0f, 1e30f, 0.0f, nullptr, 0, 0, nullptr, 2, 0.0f);
+        }
+    });
+    mesh->OptimStruct(0, 0, nullptr);
+    mesh->OptimStruct(1, 1, nullptr);
+    const unsigned long before = mesh->m_Vertices.GetCount();
+    mesh->ClearContourZone(&lines, 0.0f);
+    ASSERT_LT(mesh->m_Vertices.GetCount(), before);
+    auto* search = static_cast<GTriangle1Search*>(mesh->OptimStruct(2, 1, nullptr));
+    ASSERT_NE(search, nullptr);
+    for (unsigned long i = 0; i < mesh->m_Triangles.GetCount(); ++i) {
+        const GTriangle1* t = mesh->m_Triangles.GetAt(i);
+        GPointDouble p = (*t->m_Vertex[0] + *t->m_Vertex[1] + *t->m_Vertex[2]) / 3.0;
+        p.z += 0.01;
+        double everywhere = 1e300;
+        for (unsigned long k = 0; k < mesh->m_Triangles.GetCount(); ++k) {
+            signed char region = 0;
+            GVector3 normal;
+            everywhere = std::min(everywhere, mesh->m_Triangles.GetAt(k)->SquareDistPtTri(p, region, normal, 1e30f));
+        }
+        long region = 0;
+        double squared = 0.0;
+        GTriangle1* found = search->FindNearest(p, 0.0f, &region, &squared, 1e30);
+        ASSERT_NE(found, nullptr);
+        EXPECT_TRUE(mesh->m_Triangles.IsPresent(found));
+        EXPECT_NEAR(squared, everywhere, 1e-6 * everywhere) << "above triangle " << i;
+    }
 }
