@@ -104,28 +104,53 @@ Node* GTriangle1SearchOctree::FindCell(const GPointDouble* points, int count, in
 
 // ---------------------------------------------------------------- triangle-cube test
 
+namespace {
+
+// A triangle's bounding box, axis by axis.
+struct TriangleBox {
+    double lo[3], hi[3];
+};
+
+TriangleBox BoxOf(const GTriangle1& t)
+{
+    const GPointDouble& p0 = *t.m_Vertex[0];
+    const GPointDouble& p1 = *t.m_Vertex[1];
+    const GPointDouble& p2 = *t.m_Vertex[2];
+    const double pc[3][3] = {{p0.x, p1.x, p2.x}, {p0.y, p1.y, p2.y}, {p0.z, p1.z, p2.z}};
+    TriangleBox b;
+    for (int a = 0; a < 3; ++a) {
+        b.lo[a] = std::min(pc[a][0], std::min(pc[a][1], pc[a][2]));
+        b.hi[a] = std::max(pc[a][0], std::max(pc[a][1], pc[a][2]));
+    }
+    return b;
+}
+
+// Whether a triangle's box lies clear of the cube of half edge h around c
+// along one axis, by far more than the rounding of the triangle-cube test
+// (a millionth of the half edge for its single-precision corner test, a
+// billionth of the coordinates for its box test), which then finds no
+// corner in the cube and the boxes apart. Most children of a node an
+// insertion looks at are such cubes.
+bool BoxClearOfCube(const TriangleBox& b, double h, const GPointDouble& c)
+{
+    const double cc[3] = {c.x, c.y, c.z};
+    for (int a = 0; a < 3; ++a) {
+        const double margin = 1e-6 * h + 1e-9 * (std::fabs(cc[a]) + std::fabs(b.lo[a]) + std::fabs(b.hi[a]));
+        if (b.lo[a] - (cc[a] + h) > margin || (cc[a] - h) - b.hi[a] > margin)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 int GTriangle1SearchOctree::TriangleMeetsCube(const GTriangle1* t, double h, const GPointDouble& c)
 {
     const GPointDouble& p0 = *t->m_Vertex[0];
     const GPointDouble& p1 = *t->m_Vertex[1];
     const GPointDouble& p2 = *t->m_Vertex[2];
-    // A triangle whose box lies clear of the cube along one axis, by far
-    // more than the rounding of the tests below (a millionth of the half
-    // edge for the single-precision corner test, a billionth of the
-    // coordinates for the box test), is refused at once: those tests would
-    // find no corner in the cube and the boxes apart. Most children of a
-    // node an insertion looks at are such cubes.
-    {
-        const double pc[3][3] = {{p0.x, p1.x, p2.x}, {p0.y, p1.y, p2.y}, {p0.z, p1.z, p2.z}};
-        const double cc[3] = {c.x, c.y, c.z};
-        for (int a = 0; a < 3; ++a) {
-            const double lo = std::min(pc[a][0], std::min(pc[a][1], pc[a][2]));
-            const double hi = std::max(pc[a][0], std::max(pc[a][1], pc[a][2]));
-            const double margin = 1e-6 * h + 1e-9 * (std::fabs(cc[a]) + std::fabs(lo) + std::fabs(hi));
-            if (lo - (cc[a] + h) > margin || (cc[a] - h) - hi > margin)
-                return 0;
-        }
-    }
+    if (BoxClearOfCube(BoxOf(*t), h, c))
+        return 0;
     // The corner test of VoxCubeContains, inline.
     const float hf = static_cast<float>(h);
     auto inCube = [&](const GPointDouble& p) {
@@ -284,9 +309,11 @@ void GTriangle1SearchOctree::InsertTriangleInNode(GTriangle1* t, double q, const
             SplitLeaf(node, q, centre);
         return;
     }
+    // The box once for the eight children.
+    const TriangleBox box = BoxOf(*t);
     for (int i = 0; i < 8; ++i) {
         const GPointDouble cc = VoxOcUtil3D::ChildCentre(centre, i, q);
-        if (!TriangleMeetsCube(t, q, cc))
+        if (BoxClearOfCube(box, q, cc) || !TriangleMeetsCube(t, q, cc))
             continue;
         Node* child = node->children[i];
         if (!child) {

@@ -58,6 +58,15 @@ double Ratio(double p, double q)
     return std::min(p / q, q / p);
 }
 
+// Sets an edge flag only when it changes: the store is an atomic
+// read-modify-write of the flag word, and the swaps and their undoing
+// rewrite flags that are almost always already so.
+void SetEdgeFlagIfChanged(GTriangle1* t, long edge, unsigned short value)
+{
+    if (t->GetEdgeFlag(static_cast<short>(edge)) != value)
+        t->SetEdgeFlag(static_cast<short>(edge), value);
+}
+
 // The part of a triangle a swap changes, to put it back.
 struct TriangleState {
     GVertex1* vertex[3];
@@ -76,7 +85,7 @@ struct TriangleState {
         for (long k = 0; k < 3; ++k) {
             t->m_Vertex[k] = vertex[k];
             t->m_Neighbour[k] = neighbour[k];
-            t->SetEdgeFlag(static_cast<short>(k), flag[k]);
+            SetEdgeFlagIfChanged(t, k, flag[k]);
         }
     }
 };
@@ -180,13 +189,13 @@ double GPolyhedron::ReorgExplore(ReorgRing* start, double gain, long budget, uns
     t->m_Vertex[w] = pu;
     u->m_Vertex[d] = pt;
     t->m_Neighbour[i] = outerD;
-    t->SetEdgeFlag(static_cast<short>(i), savedU.flag[d]);
+    SetEdgeFlagIfChanged(t, i, savedU.flag[d]);
     t->m_Neighbour[w] = u;
-    t->SetEdgeFlag(static_cast<short>(w), 0);
+    SetEdgeFlagIfChanged(t, w, 0);
     u->m_Neighbour[j] = outerW;
-    u->SetEdgeFlag(static_cast<short>(j), savedT.flag[w]);
+    SetEdgeFlagIfChanged(u, j, savedT.flag[w]);
     u->m_Neighbour[d] = t;
-    u->SetEdgeFlag(static_cast<short>(d), 0);
+    SetEdgeFlagIfChanged(u, d, 0);
     rt->SetDir(i, oldU.Dir(d));
     rt->SetDir(w, v);
     ru->SetDir(j, oldT.Dir(w));
