@@ -183,6 +183,32 @@ TEST(GPolyhedronReduce, DegenerateFanEndsCleanlyWithItsRecordsReleased)
     EXPECT_TRUE(NoWorkLinks(*m.poly));
 }
 
+TEST(GPolyhedronReduce, DecimateTakesTheFlattestVerticesFirst)
+{
+    // Twenty vertices of a sphere pushed out into spikes have the largest
+    // curvature: a pass removing a third of the vertices, flattest first,
+    // leaves every spike. Taken in any other order, some would go.
+    topotest::Mesh m;
+    meshedit_test::Icosphere(m, 3);
+    const unsigned long n = m.poly->m_Vertices.GetCount();
+    std::vector<GPointDouble> spikes;
+    for (unsigned long i = 0; i < 20; ++i) {
+        GVertex1* v = m.poly->m_Vertices.GetAt(i * (n / 20));
+        *static_cast<GPointDouble*>(v) = static_cast<const GPointDouble&>(*v) * 1.15;
+        spikes.push_back(*v);
+    }
+    m.poly->Decimate(static_cast<long>(n / 3), nullptr);
+    EXPECT_EQ(m.poly->m_Vertices.GetCount(), n - n / 3);
+    EXPECT_EQ(Integrity(*m.poly), 0);
+    EXPECT_TRUE(NoWorkLinks(*m.poly));
+    for (const GPointDouble& p : spikes) {
+        bool kept = false;
+        for (unsigned long i = 0; i < m.poly->m_Vertices.GetCount() && !kept; ++i)
+            kept = GPointDouble::DistSquare(*m.poly->m_Vertices.GetAt(i), p) == 0.0;
+        EXPECT_TRUE(kept) << p.x << " " << p.y << " " << p.z;
+    }
+}
+
 TEST(GPolyhedronReduce, SinSquaredOfTheMinimumAngleKeepsSwappingAndAnglesNoWorse)
 {
     // The reduction dialog hands the swap passes sin^2 of the user's
