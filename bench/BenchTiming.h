@@ -24,6 +24,16 @@ inline double ProcessCpuSeconds()
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
+// CPU seconds of the calling thread so far: the part of a redraw the
+// program's own thread pays (its work and the renderer's front end), apart
+// from the renderer's rasterising threads.
+inline double ThreadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 inline long PeakMegabytes()
 {
     rusage u{};

@@ -9,15 +9,25 @@
 // two alternate, medians of the pairs. No public program lays out these
 // labels, so there is no peer: the goal is half a 60 Hz frame.
 //
-//   bench_label_overlay [--batched-only] [labels...]     (default: 200 1000)
+// On the software renderer most of a redraw is the renderer's own: its
+// vertex work and binning on the drawing thread ("main cpu") and the
+// rasterising threads. The benchmark then runs itself again under Mesa's
+// no-op driver (GALLIUM_NOOP=1), where every GL call goes through the GL
+// front end but nothing is transformed or rasterised: that redraw is the
+// program's own share (placement, arrangement, batches and GL calls), what
+// a graphics card leaves of the frame on the processor.
+//
+//   bench_label_overlay [--batched-only] [--no-share] [labels...]
+//                                                   (default: 200 1000)
 //
 // --batched-only skips the per-text drawing (for profiling the program's
-// own path).
+// own path); --no-share skips the run under the no-op driver.
 #include <GL/gl.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,10 +74,11 @@ public:
 };
 
 // Wall milliseconds a redraw; cpuMs receives the process's CPU time a
-// redraw (the renderer's threads included).
-double Redraw(DCompTree& doc, OffscreenView& view, const ColorGradient& scale, int rounds, double* cpuMs = nullptr)
+// redraw (the renderer's threads included), mainMs the drawing thread's.
+double Redraw(DCompTree& doc, OffscreenView& view, const ColorGradient& scale, int rounds, double* cpuMs = nullptr,
+              double* mainMs = nullptr)
 {
-    const double cpu0 = ProcessCpuSeconds();
+    const double cpu0 = ProcessCpuSeconds(), main0 = ThreadCpuSeconds();
     CommandKey init(1, &DLabel::DrawInit, &doc, &doc.m_DrawInitKeys);
     CommandKey draw(1, &DLabel::Draw, &doc, &doc.m_DrawKeys);
     const auto start = BenchClock::now();
@@ -81,6 +92,8 @@ double Redraw(DCompTree& doc, OffscreenView& view, const ColorGradient& scale, i
     }
     if (cpuMs)
         *cpuMs = (ProcessCpuSeconds() - cpu0) * 1000.0 / rounds;
+    if (mainMs)
+        *mainMs = (ThreadCpuSeconds() - main0) * 1000.0 / rounds;
     return Seconds(start) * 1000.0 / rounds;
 }
 
@@ -89,15 +102,20 @@ double Redraw(DCompTree& doc, OffscreenView& view, const ColorGradient& scale, i
 int main(int argc, char** argv)
 {
     std::vector<int> counts;
-    bool batchedOnly = false;
+    bool batchedOnly = false, share = true;
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--batched-only")
             batchedOnly = true;
+        else if (std::string(argv[i]) == "--no-share")
+            share = false;
         else
             counts.push_back(std::atoi(argv[i]));
     }
     if (counts.empty())
         counts = {200, 1000};
+    const char* noop = std::getenv("GALLIUM_NOOP");
+    if (noop && *noop && std::string(noop) != "0")
+        share = false;
     VtnEglContext context;
     context.MakeCurrent();
     VtnGlFramebuffer fbo(W, H);
@@ -105,8 +123,8 @@ int main(int argc, char** argv)
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     std::printf("label overlay, %d x %d, per redraw, medians of alternated pairs (goal %.1f ms)\n", W, H, kGoalMs);
-    std::printf("%8s %14s %14s %12s %10s %8s %6s\n", "labels", "per text ms", "batched ms", "batched cpu", "goal ms",
-                "layout", "load");
+    std::printf("%8s %14s %14s %12s %12s %10s %8s %6s\n", "labels", "per text ms", "batched ms", "batched cpu",
+                "main cpu", "goal ms", "layout", "load");
     for (int n : counts) {
         DCompTree doc;
         TextView view(W, H);
@@ -128,20 +146,33 @@ int main(int argc, char** argv)
         scale.m_LegendMode = 1;
         Redraw(doc, view, scale, 2);  // registration, first placement, glyphs
         const int rounds = n >= 1000 ? 3 : 10;
-        std::vector<double> perText, batched, batchedCpu;
+        std::vector<double> perText, batched, batchedCpu, batchedMain;
         for (int pair = 0; pair < 5; ++pair) {
             view.m_Batched = false;
             perText.push_back(batchedOnly ? 0.0 : Redraw(doc, view, scale, rounds));
             view.m_Batched = true;
-            double cpu = 0;
-            batched.push_back(Redraw(doc, view, scale, rounds, &cpu));
+            double cpu = 0, main = 0;
+            batched.push_back(Redraw(doc, view, scale, rounds, &cpu, &main));
             batchedCpu.push_back(cpu);
+            batchedMain.push_back(main);
         }
         DLabel* first = static_cast<DLabel*>(view.m_LabelTable.m_Slots[view.m_LabelTable.m_Start]);
-        std::printf("%8d %14.2f %14.2f %12.2f %10.1f %8d %6.1f\n", n, Median(perText), Median(batched), Median(batchedCpu), kGoalMs,
+        std::printf("%8d %14.2f %14.2f %12.2f %12.2f %10.1f %8d %6.1f\n", n, Median(perText), Median(batched),
+                    Median(batchedCpu), Median(batchedMain), kGoalMs,
                     first ? first->m_LayoutTypes[0] : -1, LoadAverage());
         view.m_Lists.Release();
         doc.m_Scenes.Clear();
+    }
+    if (share) {
+        // The shell's /proc/self/exe is the shell's: name this program.
+        std::string command = "GALLIUM_NOOP=1 '" + std::filesystem::read_symlink("/proc/self/exe").string() +
+                              "' --batched-only --no-share";
+        for (int n : counts)
+            command += " " + std::to_string(n);
+        std::printf("the program's own share (the same redraws under the no-op driver):\n");
+        std::fflush(stdout);
+        if (std::system(command.c_str()) != 0)
+            std::printf("  (the no-op driver could not be run)\n");
     }
     return 0;
 }
