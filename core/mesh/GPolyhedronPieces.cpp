@@ -55,10 +55,10 @@ void Unite(std::atomic<uint32_t>* parent, uint32_t a, uint32_t b)
 // last triangle, from the end of the table). False, with nothing changed
 // but the labels' contents, when a link would be cut or is one-sided: the
 // flood then runs.
-bool LabelPiecesAtOnce(const std::vector<GTriangle1*>& triangles, std::vector<uint32_t>& label,
+bool LabelPiecesAtOnce(const TableIndexOf<GTriangle1>& triangles, std::vector<uint32_t>& label,
                        std::vector<unsigned long>& counts)
 {
-    const std::size_t n = triangles.size();
+    const std::size_t n = triangles.GetCount();
     std::vector<std::atomic<uint32_t>> parent(n);
     std::atomic<bool> plain{true};
     VtnParallelSlices(n, [&](std::size_t b, std::size_t e) {
@@ -66,12 +66,13 @@ bool LabelPiecesAtOnce(const std::vector<GTriangle1*>& triangles, std::vector<ui
             parent[i].store(static_cast<uint32_t>(i), std::memory_order_relaxed);
     });
     VtnParallelSlices(n, [&](std::size_t b, std::size_t e) {
-        for (std::size_t i = b; i < e && plain.load(std::memory_order_relaxed); ++i) {
-            const GTriangle1* t = triangles[i];
+        TableIteratorOf<GTriangle1> it(&triangles, b);
+        for (std::size_t i = b; i < e && plain.load(std::memory_order_relaxed); ++i, ++it) {
+            const GTriangle1* t = *it;
             for (const GTriangle1* nb : t->m_Neighbour) {
                 if (!nb)
                     continue;
-                const bool kept = nb->m_Link == t->m_Link && nb->m_Index < n && triangles[nb->m_Index] == nb &&
+                const bool kept = nb->m_Link == t->m_Link && triangles.IsPresent(nb) &&
                                   (nb->m_Neighbour[0] == t || nb->m_Neighbour[1] == t || nb->m_Neighbour[2] == t);
                 if (!kept) {
                     plain.store(false, std::memory_order_relaxed);
@@ -156,13 +157,10 @@ TableSimpleOf<GPolyhedron>* GPolyhedron::ExplodePieces(long flags)
     // triangles this mesh no longer holds.
     OptimStruct(0, 0, nullptr);
 
-    std::vector<GTriangle1*> triangles(n);
     {
         unsigned long i = 0;
-        for (TableIteratorOf<GTriangle1> it = m_Triangles.First(); i < n; ++it, ++i) {
-            triangles[i] = *it;
+        for (TableIteratorOf<GTriangle1> it = m_Triangles.First(); i < n; ++it, ++i)
             (*it)->m_Poly = this;
-        }
     }
     const unsigned long nv = m_Vertices.GetCount();
     {
@@ -182,10 +180,16 @@ TableSimpleOf<GPolyhedron>* GPolyhedron::ExplodePieces(long flags)
     std::vector<unsigned long> counts;
     std::vector<GTriangle1*> queue;
     // Without a link to cut, the pieces are found on the workers.
-    const bool labelled = LabelPiecesAtOnce(triangles, label, counts);
+    const bool labelled = LabelPiecesAtOnce(m_Triangles, label, counts);
+    // The flood reaches triangles by position: a flat copy of the table.
+    std::vector<GTriangle1*> triangles;
     if (!labelled) {
         std::fill(label.begin(), label.end(), None);
         counts.clear();
+        triangles.resize(n);
+        unsigned long i = 0;
+        for (TableIteratorOf<GTriangle1> it = m_Triangles.First(); i < n; ++it, ++i)
+            triangles[i] = *it;
     }
     for (unsigned long seed = labelled ? 0 : n; seed-- > 0;) {
         if (label[seed] != None)
@@ -225,6 +229,8 @@ TableSimpleOf<GPolyhedron>* GPolyhedron::ExplodePieces(long flags)
         }
     }
     std::vector<GTriangle1*>().swap(queue);
+    // From here on the triangles are read from the table, in its order.
+    std::vector<GTriangle1*>().swap(triangles);
 
     std::vector<GPolyhedron*> pieces;
     try {
@@ -237,7 +243,10 @@ TableSimpleOf<GPolyhedron>* GPolyhedron::ExplodePieces(long flags)
             p->TextureStaticSet(m_Texture);
             for (unsigned long i = 0; i < m_TextureMaps.m_Count; ++i)
                 p->m_TextureMaps.RecordNewElm_I(new VtnTextureMap(*m_TextureMaps.GetAt(i)));
-            p->m_Triangles.Reallocate(c);
+            // A single piece takes the whole table of triangles, order
+            // kept, below.
+            if (counts.size() > 1)
+                p->m_Triangles.Reallocate(c);
         }
     } catch (...) {
         for (GPolyhedron* p : pieces)
@@ -249,13 +258,24 @@ TableSimpleOf<GPolyhedron>* GPolyhedron::ExplodePieces(long flags)
     // Each piece keeps the table order of its triangles. A vertex goes to
     // the first piece that uses it (m_WorkInt = piece + 1); the other pieces
     // that use it get copies.
+    const bool single = pieces.size() == 1;
+    if (single) {
+        TableIndexOf<GTriangle1>::Swap(pieces[0]->m_Triangles, m_Triangles);
+        std::vector<uint32_t>().swap(label);
+    }
+    const TableIndexOf<GTriangle1>& from = single ? pieces[0]->m_Triangles : m_Triangles;
     std::map<std::pair<const GVertex1*, uint32_t>, GVertex1*> extraCopies;
-    for (unsigned long i = 0; i < n; ++i) {
-        if (i + Ahead < n)
-            for (GVertex1* v : triangles[i + Ahead]->m_Vertex)
+    TableIteratorOf<GTriangle1> it = from.First(), ahead = from.First();
+    for (unsigned long i = 0; i < Ahead && i < n; ++i)
+        ++ahead;
+    for (unsigned long i = 0; i < n; ++i, ++it) {
+        if (i + Ahead < n) {
+            for (GVertex1* v : (*ahead)->m_Vertex)
                 __builtin_prefetch(v);
-        GTriangle1* t = triangles[i];
-        const uint32_t piece = label[i];
+            ++ahead;
+        }
+        GTriangle1* t = *it;
+        const uint32_t piece = single ? 0 : label[i];
         GPolyhedron* p = pieces[piece];
         for (GVertex1*& v : t->m_Vertex) {
             if (v->m_WorkInt == 0) {
@@ -275,7 +295,10 @@ TableSimpleOf<GPolyhedron>* GPolyhedron::ExplodePieces(long flags)
         }
         t->m_Poly = p;
         t->m_Link = nullptr;
-        p->m_Triangles.RecordNewElm(t);
+        if (single)
+            t->m_Index = i;
+        else
+            p->m_Triangles.RecordNewElm(t);
     }
 
     // Vertices no triangle used are dropped with the old tables.
