@@ -19,22 +19,28 @@ namespace {
 
 constexpr uint32_t NoPiece = UINT32_MAX;
 
-// Union-find on the workers: a root only ever gets a smaller root as its
-// parent, by compare-and-swap, so concurrent unions never make a cycle.
-uint32_t FindRoot(std::atomic<uint32_t>* parent, uint32_t x)
+// Union-find on the workers, over a plain array read and written
+// atomically: a root only ever gets a smaller root as its parent, by
+// compare-and-swap, so concurrent unions never make a cycle.
+inline std::atomic_ref<uint32_t> Slot(uint32_t* parent, uint32_t x)
+{
+    return std::atomic_ref<uint32_t>(parent[x]);
+}
+
+uint32_t FindRoot(uint32_t* parent, uint32_t x)
 {
     for (;;) {
-        uint32_t p = parent[x].load(std::memory_order_relaxed);
+        uint32_t p = Slot(parent, x).load(std::memory_order_relaxed);
         if (p == x)
             return x;
-        const uint32_t g = parent[p].load(std::memory_order_relaxed);
+        const uint32_t g = Slot(parent, p).load(std::memory_order_relaxed);
         if (g != p)
-            parent[x].compare_exchange_weak(p, g, std::memory_order_relaxed);
+            Slot(parent, x).compare_exchange_weak(p, g, std::memory_order_relaxed);
         x = g;
     }
 }
 
-void Unite(std::atomic<uint32_t>* parent, uint32_t a, uint32_t b)
+void Unite(uint32_t* parent, uint32_t a, uint32_t b)
 {
     for (;;) {
         a = FindRoot(parent, a);
@@ -44,7 +50,7 @@ void Unite(std::atomic<uint32_t>* parent, uint32_t a, uint32_t b)
         if (a < b)
             std::swap(a, b);
         uint32_t expected = a;
-        if (parent[a].compare_exchange_strong(expected, b, std::memory_order_relaxed))
+        if (Slot(parent, a).compare_exchange_strong(expected, b, std::memory_order_relaxed))
             return;
     }
 }
@@ -59,11 +65,16 @@ bool LabelPiecesAtOnce(const TableIndexOf<GTriangle1>& triangles, std::vector<ui
                        std::vector<unsigned long>& counts)
 {
     const std::size_t n = triangles.GetCount();
-    std::vector<std::atomic<uint32_t>> parent(n);
+    // The labels serve as the union-find's parents, then as piece numbers:
+    // the bit that marks a numbered root needs n below 2^31.
+    constexpr uint32_t Numbered = 0x80000000u;
+    if (n >= Numbered)
+        return false;
+    uint32_t* parent = label.data();
     std::atomic<bool> plain{true};
     VtnParallelSlices(n, [&](std::size_t b, std::size_t e) {
         for (std::size_t i = b; i < e; ++i)
-            parent[i].store(static_cast<uint32_t>(i), std::memory_order_relaxed);
+            parent[i] = static_cast<uint32_t>(i);
     });
     VtnParallelSlices(n, [&](std::size_t b, std::size_t e) {
         TableIteratorOf<GTriangle1> it(&triangles, b);
@@ -79,33 +90,40 @@ bool LabelPiecesAtOnce(const TableIndexOf<GTriangle1>& triangles, std::vector<ui
                     break;
                 }
                 if (i < nb->m_Index)
-                    Unite(parent.data(), static_cast<uint32_t>(i), static_cast<uint32_t>(nb->m_Index));
+                    Unite(parent, static_cast<uint32_t>(i), static_cast<uint32_t>(nb->m_Index));
             }
         }
     });
     if (!plain.load())
         return false;
+    // Every label becomes its root (full path compression).
     VtnParallelSlices(n, [&](std::size_t b, std::size_t e) {
         for (std::size_t i = b; i < e; ++i)
-            label[i] = FindRoot(parent.data(), static_cast<uint32_t>(i));
+            Slot(parent, static_cast<uint32_t>(i)).store(FindRoot(parent, static_cast<uint32_t>(i)),
+                                                         std::memory_order_relaxed);
     });
-    // The roots' piece numbers, kept in their own parent slots.
-    VtnParallelSlices(n, [&](std::size_t b, std::size_t e) {
-        for (std::size_t i = b; i < e; ++i)
-            parent[i].store(NoPiece, std::memory_order_relaxed);
-    });
+    // Pieces are numbered from the end of the table. A root is the smallest
+    // triangle of its piece, so it comes last in this walk: until then its
+    // own slot keeps its piece number, marked; every slot walked takes its
+    // piece number.
     for (std::size_t i = n; i-- > 0;) {
-        std::atomic<uint32_t>& piece = parent[label[i]];
-        if (piece.load(std::memory_order_relaxed) == NoPiece) {
-            piece.store(static_cast<uint32_t>(counts.size()), std::memory_order_relaxed);
+        const uint32_t root = label[i];
+        uint32_t piece;
+        if (root & Numbered) {
+            piece = root & ~Numbered;  // i is a root met before through its piece
+        } else if (root == i) {
+            piece = static_cast<uint32_t>(counts.size());  // a piece of one root only
             counts.push_back(0);
+        } else if (label[root] & Numbered) {
+            piece = label[root] & ~Numbered;
+        } else {
+            piece = static_cast<uint32_t>(counts.size());
+            counts.push_back(0);
+            label[root] = piece | Numbered;
         }
-        ++counts[piece.load(std::memory_order_relaxed)];
+        label[i] = piece;
+        ++counts[piece];
     }
-    VtnParallelSlices(n, [&](std::size_t b, std::size_t e) {
-        for (std::size_t i = b; i < e; ++i)
-            label[i] = parent[label[i]].load(std::memory_order_relaxed);
-    });
     return true;
 }
 
