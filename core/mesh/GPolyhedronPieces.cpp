@@ -112,7 +112,7 @@ bool LabelPiecesAtOnce(const TableIndexOf<GTriangle1>& triangles, std::vector<ui
         if (root & Numbered) {
             piece = root & ~Numbered;  // i is a root met before through its piece
         } else if (root == i) {
-            piece = static_cast<uint32_t>(counts.size());  // a piece of one root only
+            piece = static_cast<uint32_t>(counts.size());  // a piece of this triangle alone
             counts.push_back(0);
         } else if (label[root] & Numbered) {
             piece = label[root] & ~Numbered;
