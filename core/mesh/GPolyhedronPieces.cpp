@@ -19,22 +19,28 @@ namespace {
 
 constexpr uint32_t NoPiece = UINT32_MAX;
 
-// Union-find on the workers: a root only ever gets a smaller root as its
-// parent, by compare-and-swap, so concurrent unions never make a cycle.
-uint32_t FindRoot(std::atomic<uint32_t>* parent, uint32_t x)
+// Union-find on the workers, over a plain array read and written
+// atomically: a root only ever gets a smaller root as its parent, by
+// compare-and-swap, so concurrent unions never make a cycle.
+inline std::atomic_ref<uint32_t> Slot(uint32_t* parent, uint32_t x)
+{
+    return std::atomic_ref<uint32_t>(parent[x]);
+}
+
+uint32_t FindRoot(uint32_t* parent, uint32_t x)
 {
     for (;;) {
-        uint32_t p = parent[x].load(std::memory_order_relaxed);
+        uint32_t p = Slot(parent, x).load(std::memory_order_relaxed);
         if (p == x)
             return x;
-        const uint32_t g = parent[p].load(std::memory_order_relaxed);
+        const uint32_t g = Slot(parent, p).load(std::memory_order_relaxed);
         if (g != p)
-            parent[x].compare_exchange_weak(p, g, std::memory_order_relaxed);
+            Slot(parent, x).compare_exchange_weak(p, g, std::memory_order_relaxed);
         x = g;
     }
 }
 
-void Unite(std::atomic<uint32_t>* parent, uint32_t a, uint32_t b)
+void Unite(uint32_t* parent, uint32_t a, uint32_t b)
 {
     for (;;) {
         a = FindRoot(parent, a);
@@ -44,7 +50,7 @@ void Unite(std::atomic<uint32_t>* parent, uint32_t a, uint32_t b)
         if (a < b)
             std::swap(a, b);
         uint32_t expected = a;
-        if (parent[a].compare_exchange_strong(expected, b, std::memory_order_relaxed))
+        if (Slot(parent, a).compare_exchange_strong(expected, b, std::memory_order_relaxed))
             return;
     }
 }
@@ -55,56 +61,69 @@ void Unite(std::atomic<uint32_t>* parent, uint32_t a, uint32_t b)
 // last triangle, from the end of the table). False, with nothing changed
 // but the labels' contents, when a link would be cut or is one-sided: the
 // flood then runs.
-bool LabelPiecesAtOnce(const std::vector<GTriangle1*>& triangles, std::vector<uint32_t>& label,
+bool LabelPiecesAtOnce(const TableIndexOf<GTriangle1>& triangles, std::vector<uint32_t>& label,
                        std::vector<unsigned long>& counts)
 {
-    const std::size_t n = triangles.size();
-    std::vector<std::atomic<uint32_t>> parent(n);
+    const std::size_t n = triangles.GetCount();
+    // The labels serve as the union-find's parents, then as piece numbers:
+    // the bit that marks a numbered root needs n below 2^31.
+    constexpr uint32_t Numbered = 0x80000000u;
+    if (n >= Numbered)
+        return false;
+    uint32_t* parent = label.data();
     std::atomic<bool> plain{true};
     VtnParallelSlices(n, [&](std::size_t b, std::size_t e) {
         for (std::size_t i = b; i < e; ++i)
-            parent[i].store(static_cast<uint32_t>(i), std::memory_order_relaxed);
+            parent[i] = static_cast<uint32_t>(i);
     });
     VtnParallelSlices(n, [&](std::size_t b, std::size_t e) {
-        for (std::size_t i = b; i < e && plain.load(std::memory_order_relaxed); ++i) {
-            const GTriangle1* t = triangles[i];
+        TableIteratorOf<GTriangle1> it(&triangles, b);
+        for (std::size_t i = b; i < e && plain.load(std::memory_order_relaxed); ++i, ++it) {
+            const GTriangle1* t = *it;
             for (const GTriangle1* nb : t->m_Neighbour) {
                 if (!nb)
                     continue;
-                const bool kept = nb->m_Link == t->m_Link && nb->m_Index < n && triangles[nb->m_Index] == nb &&
+                const bool kept = nb->m_Link == t->m_Link && triangles.IsPresent(nb) &&
                                   (nb->m_Neighbour[0] == t || nb->m_Neighbour[1] == t || nb->m_Neighbour[2] == t);
                 if (!kept) {
                     plain.store(false, std::memory_order_relaxed);
                     break;
                 }
                 if (i < nb->m_Index)
-                    Unite(parent.data(), static_cast<uint32_t>(i), static_cast<uint32_t>(nb->m_Index));
+                    Unite(parent, static_cast<uint32_t>(i), static_cast<uint32_t>(nb->m_Index));
             }
         }
     });
     if (!plain.load())
         return false;
+    // Every label becomes its root (full path compression).
     VtnParallelSlices(n, [&](std::size_t b, std::size_t e) {
         for (std::size_t i = b; i < e; ++i)
-            label[i] = FindRoot(parent.data(), static_cast<uint32_t>(i));
+            Slot(parent, static_cast<uint32_t>(i)).store(FindRoot(parent, static_cast<uint32_t>(i)),
+                                                         std::memory_order_relaxed);
     });
-    // The roots' piece numbers, kept in their own parent slots.
-    VtnParallelSlices(n, [&](std::size_t b, std::size_t e) {
-        for (std::size_t i = b; i < e; ++i)
-            parent[i].store(NoPiece, std::memory_order_relaxed);
-    });
+    // Pieces are numbered from the end of the table. A root is the smallest
+    // triangle of its piece, so it comes last in this walk: until then its
+    // own slot keeps its piece number, marked; every slot walked takes its
+    // piece number.
     for (std::size_t i = n; i-- > 0;) {
-        std::atomic<uint32_t>& piece = parent[label[i]];
-        if (piece.load(std::memory_order_relaxed) == NoPiece) {
-            piece.store(static_cast<uint32_t>(counts.size()), std::memory_order_relaxed);
+        const uint32_t root = label[i];
+        uint32_t piece;
+        if (root & Numbered) {
+            piece = root & ~Numbered;  // i is a root met before through its piece
+        } else if (root == i) {
+            piece = static_cast<uint32_t>(counts.size());  // a piece of this triangle alone
             counts.push_back(0);
+        } else if (label[root] & Numbered) {
+            piece = label[root] & ~Numbered;
+        } else {
+            piece = static_cast<uint32_t>(counts.size());
+            counts.push_back(0);
+            label[root] = piece | Numbered;
         }
-        ++counts[piece.load(std::memory_order_relaxed)];
+        label[i] = piece;
+        ++counts[piece];
     }
-    VtnParallelSlices(n, [&](std::size_t b, std::size_t e) {
-        for (std::size_t i = b; i < e; ++i)
-            label[i] = parent[label[i]].load(std::memory_order_relaxed);
-    });
     return true;
 }
 
@@ -156,13 +175,10 @@ TableSimpleOf<GPolyhedron>* GPolyhedron::ExplodePieces(long flags)
     // triangles this mesh no longer holds.
     OptimStruct(0, 0, nullptr);
 
-    std::vector<GTriangle1*> triangles(n);
     {
         unsigned long i = 0;
-        for (TableIteratorOf<GTriangle1> it = m_Triangles.First(); i < n; ++it, ++i) {
-            triangles[i] = *it;
+        for (TableIteratorOf<GTriangle1> it = m_Triangles.First(); i < n; ++it, ++i)
             (*it)->m_Poly = this;
-        }
     }
     const unsigned long nv = m_Vertices.GetCount();
     {
@@ -182,10 +198,16 @@ TableSimpleOf<GPolyhedron>* GPolyhedron::ExplodePieces(long flags)
     std::vector<unsigned long> counts;
     std::vector<GTriangle1*> queue;
     // Without a link to cut, the pieces are found on the workers.
-    const bool labelled = LabelPiecesAtOnce(triangles, label, counts);
+    const bool labelled = LabelPiecesAtOnce(m_Triangles, label, counts);
+    // The flood reaches triangles by position: a flat copy of the table.
+    std::vector<GTriangle1*> triangles;
     if (!labelled) {
         std::fill(label.begin(), label.end(), None);
         counts.clear();
+        triangles.resize(n);
+        unsigned long i = 0;
+        for (TableIteratorOf<GTriangle1> it = m_Triangles.First(); i < n; ++it, ++i)
+            triangles[i] = *it;
     }
     for (unsigned long seed = labelled ? 0 : n; seed-- > 0;) {
         if (label[seed] != None)
@@ -225,6 +247,8 @@ TableSimpleOf<GPolyhedron>* GPolyhedron::ExplodePieces(long flags)
         }
     }
     std::vector<GTriangle1*>().swap(queue);
+    // From here on the triangles are read from the table, in its order.
+    std::vector<GTriangle1*>().swap(triangles);
 
     std::vector<GPolyhedron*> pieces;
     try {
@@ -237,7 +261,10 @@ TableSimpleOf<GPolyhedron>* GPolyhedron::ExplodePieces(long flags)
             p->TextureStaticSet(m_Texture);
             for (unsigned long i = 0; i < m_TextureMaps.m_Count; ++i)
                 p->m_TextureMaps.RecordNewElm_I(new VtnTextureMap(*m_TextureMaps.GetAt(i)));
-            p->m_Triangles.Reallocate(c);
+            // A single piece takes the whole table of triangles, order
+            // kept, below.
+            if (counts.size() > 1)
+                p->m_Triangles.Reallocate(c);
         }
     } catch (...) {
         for (GPolyhedron* p : pieces)
@@ -249,13 +276,24 @@ TableSimpleOf<GPolyhedron>* GPolyhedron::ExplodePieces(long flags)
     // Each piece keeps the table order of its triangles. A vertex goes to
     // the first piece that uses it (m_WorkInt = piece + 1); the other pieces
     // that use it get copies.
+    const bool single = pieces.size() == 1;
+    if (single) {
+        TableIndexOf<GTriangle1>::Swap(pieces[0]->m_Triangles, m_Triangles);
+        std::vector<uint32_t>().swap(label);
+    }
+    const TableIndexOf<GTriangle1>& from = single ? pieces[0]->m_Triangles : m_Triangles;
     std::map<std::pair<const GVertex1*, uint32_t>, GVertex1*> extraCopies;
-    for (unsigned long i = 0; i < n; ++i) {
-        if (i + Ahead < n)
-            for (GVertex1* v : triangles[i + Ahead]->m_Vertex)
+    TableIteratorOf<GTriangle1> it = from.First(), ahead = from.First();
+    for (unsigned long i = 0; i < Ahead && i < n; ++i)
+        ++ahead;
+    for (unsigned long i = 0; i < n; ++i, ++it) {
+        if (i + Ahead < n) {
+            for (GVertex1* v : (*ahead)->m_Vertex)
                 __builtin_prefetch(v);
-        GTriangle1* t = triangles[i];
-        const uint32_t piece = label[i];
+            ++ahead;
+        }
+        GTriangle1* t = *it;
+        const uint32_t piece = single ? 0 : label[i];
         GPolyhedron* p = pieces[piece];
         for (GVertex1*& v : t->m_Vertex) {
             if (v->m_WorkInt == 0) {
@@ -275,7 +313,10 @@ TableSimpleOf<GPolyhedron>* GPolyhedron::ExplodePieces(long flags)
         }
         t->m_Poly = p;
         t->m_Link = nullptr;
-        p->m_Triangles.RecordNewElm(t);
+        if (single)
+            t->m_Index = i;
+        else
+            p->m_Triangles.RecordNewElm(t);
     }
 
     // Vertices no triangle used are dropped with the old tables.

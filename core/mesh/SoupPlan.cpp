@@ -622,30 +622,16 @@ void Pack(std::vector<T*>& records)
 
 void SoupPlan::Build(GPolyhedron* mesh)
 {
-    std::size_t used = 0;
-    for (uint8_t u : m_Used)
-        used += u;
     const std::size_t kept = m_N - static_cast<std::size_t>(m_Dropped);
-    mesh->m_Vertices.Reallocate(used);
-    mesh->m_Triangles.Reallocate(kept);
 
-    // The records come from the pools in one go and are written in slices
-    // on the workers; the tables take them in order afterwards.
-    std::vector<GVertex1*> vertex = TakeRecords<GVertex1>(m_Used, used);
-    VtnParallelSlices(m_PositionCount, [&](std::size_t b, std::size_t e) {
-        GVertex1 corner;
-        for (std::size_t v = b; v < e; ++v) {
-            if (!vertex[v])
-                continue;
-            corner.x = m_VertexXyz[3 * v];
-            corner.y = m_VertexXyz[3 * v + 1];
-            corner.z = m_VertexXyz[3 * v + 2];
-            new (vertex[v]) GVertex1(corner);
-        }
-    });
-    WorkArray<float>().swap(m_VertexXyz);
-
+    // The records come from the pools in one go per class and are written
+    // in slices on the workers; the tables take them in order afterwards.
+    // The triangles come first, with the positions of their corners held in
+    // the corner slots: the per-corner and per-triangle work arrays are
+    // freed before the vertices are made, so that they are never held
+    // beside all the records, and the corners then take their vertices.
     std::vector<GTriangle1*> triangle = TakeRecords<GTriangle1>(m_Kept, kept);
+    auto position = [](uint32_t p) { return reinterpret_cast<GVertex1*>(static_cast<uintptr_t>(p)); };
     VtnParallelSlices(m_N, [&](std::size_t b, std::size_t e) {
         for (std::size_t t = b; t < e; ++t) {
             GTriangle1* tri = triangle[t];
@@ -659,9 +645,9 @@ void SoupPlan::Build(GPolyhedron* mesh)
                 root = m_Parent[root];
             }
             turn ^= m_Bits[root] & 1u;
-            GVertex1* c0 = vertex[m_Pos[3 * t]];
-            GVertex1* c1 = vertex[m_Pos[3 * t + 1]];
-            GVertex1* c2 = vertex[m_Pos[3 * t + 2]];
+            GVertex1* c0 = position(m_Pos[3 * t]);
+            GVertex1* c1 = position(m_Pos[3 * t + 1]);
+            GVertex1* c2 = position(m_Pos[3 * t + 2]);
             turn ? new (tri) GTriangle1(mesh, c0, c2, c1) : new (tri) GTriangle1(mesh, c0, c1, c2);
             tri->m_Link = reinterpret_cast<void*>(static_cast<uintptr_t>(root) + 1);
             for (int i = 0; i < 3; ++i) {
@@ -673,16 +659,69 @@ void SoupPlan::Build(GPolyhedron* mesh)
             }
         }
     });
-    // The work arrays go first: the split into pieces that follows needs
-    // room of its own. The mesh is new (no search structure, no list of new
-    // triangles), so its tables, sized above, take the records in one go
-    // each.
+    WorkArray<uint32_t>().swap(m_Pos);
+    WorkArray<uint32_t>().swap(m_Partner);
+    WorkArray<uint32_t>().swap(m_Parent);
+    WorkArray<uint8_t>().swap(m_Bits);
+    WorkArray<uint8_t>().swap(m_Kept);
+    // Made but not yet in a table, the triangles are deleted here when the
+    // rest cannot be made.
+    auto dropTriangles = [&triangle] {
+        for (GTriangle1* t : triangle)
+            delete t;
+    };
+
+    std::size_t used = 0;
+    for (uint8_t u : m_Used)
+        used += u;
+    std::vector<GVertex1*> vertex;
+    try {
+        vertex = TakeRecords<GVertex1>(m_Used, used);
+    } catch (...) {
+        dropTriangles();
+        throw;
+    }
+    VtnParallelSlices(m_PositionCount, [&](std::size_t b, std::size_t e) {
+        GVertex1 corner;
+        for (std::size_t v = b; v < e; ++v) {
+            if (!vertex[v])
+                continue;
+            corner.x = m_VertexXyz[3 * v];
+            corner.y = m_VertexXyz[3 * v + 1];
+            corner.z = m_VertexXyz[3 * v + 2];
+            new (vertex[v]) GVertex1(corner);
+        }
+    });
+    WorkArray<float>().swap(m_VertexXyz);
+    VtnParallelSlices(triangle.size(), [&](std::size_t b, std::size_t e) {
+        for (std::size_t t = b; t < e; ++t)
+            if (GTriangle1* tri = triangle[t])
+                for (GVertex1*& c : tri->m_Vertex)
+                    c = vertex[reinterpret_cast<uintptr_t>(c)];
+    });
+    // The split into pieces that follows needs room of its own. The mesh
+    // is new (no search structure, no list of new triangles), so its
+    // tables take the records in one go each; a table that cannot grow
+    // leaves the records it did not take to be deleted here (the mesh
+    // deletes those it holds).
     Release();
     Pack(vertex);
     Pack(triangle);
-    mesh->m_Vertices.RecordNewRun(vertex.data(), vertex.size());
+    try {
+        mesh->m_Vertices.RecordNewRun(vertex.data(), vertex.size());
+    } catch (...) {
+        dropTriangles();
+        for (GVertex1* v : vertex)
+            delete v;
+        throw;
+    }
     std::vector<GVertex1*>().swap(vertex);
-    mesh->m_Triangles.RecordNewRun(triangle.data(), triangle.size());
+    try {
+        mesh->m_Triangles.RecordNewRun(triangle.data(), triangle.size());
+    } catch (...) {
+        dropTriangles();
+        throw;
+    }
 }
 
 void SoupPlan::Release()

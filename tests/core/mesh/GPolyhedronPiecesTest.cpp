@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
@@ -117,6 +118,44 @@ TEST(MeshPieces, PiecesOfALargeMeshComeInTheOrderOfTheFlood)
             ASSERT_LE(m.m_Triangles[i - 1]->m_Vertex[2]->x, m.m_Triangles[i]->m_Vertex[2]->x);
     }
     EXPECT_EQ(pieces.t->GetAt(0), mesh);
+}
+
+// A mesh of one piece keeps its triangle table; its vertices come in the
+// order the triangles first use them, and a vertex no triangle uses goes,
+// as in a split into several pieces. Small and large (sliced on the
+// workers).
+TEST(MeshPieces, OnePieceKeepsItsTrianglesAndOrdersItsVerticesByFirstUse)
+{
+    for (const int n : {6, 40000}) {
+        GPolyhedron* mesh = new GPolyhedron;
+        mesh->RegisterVertex(new GVertex1(-5.0, -5.0, 0.0));  // used by none
+        AddStrip(*mesh, n, 0.0);
+        // Registered in reverse: first use is the strip's own order.
+        const unsigned long nv = mesh->m_Vertices.GetCount();
+        for (unsigned long i = 0; i < nv / 2; ++i)
+            mesh->m_Vertices.SwapElmRenumber(i, nv - 1 - i);
+        std::vector<const GTriangle1*> before;
+        for (unsigned long i = 0; i < mesh->m_Triangles.GetCount(); ++i)
+            before.push_back(mesh->m_Triangles[i]);
+        Table pieces(mesh->ExplodePieces(0));
+        ASSERT_EQ(pieces.t->m_Count, 1u) << n;
+        ASSERT_EQ(pieces.t->GetAt(0), mesh);
+        ASSERT_EQ(mesh->m_Triangles.GetCount(), before.size());
+        for (unsigned long i = 0; i < before.size(); ++i)
+            ASSERT_EQ(mesh->m_Triangles[i], before[i]) << n << " " << i;
+        ASSERT_EQ(mesh->m_Vertices.GetCount(), static_cast<unsigned long>(n + 2)) << n;
+        unsigned long seen = 0;
+        for (unsigned long i = 0; i < mesh->m_Triangles.GetCount(); ++i)
+            for (const GVertex1* v : mesh->m_Triangles[i]->m_Vertex)
+                if (v->m_Index == seen) {
+                    EXPECT_EQ(v->m_Triangle, mesh->m_Triangles[i]);
+                    ++seen;
+                } else {
+                    ASSERT_LT(v->m_Index, seen) << n << " " << i;
+                }
+        EXPECT_EQ(seen, mesh->m_Vertices.GetCount());
+        ExpectSound(*mesh);
+    }
 }
 
 TEST(MeshPieces, DifferentWorkLinksSeparateTouchingPatches)
