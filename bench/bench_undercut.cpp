@@ -1,77 +1,104 @@
 // Undercut removal on a tooth-like surface of revolution (a crown
-// overhanging its root, open at the root's foot), seen from above, with 1, 2
-// and 8 workers: about 500,000 triangles and 100,000 hidden vertices at 500
-// rings, a quick 80,000 triangles at 200. No public tool removes undercuts
-// this way, so the workers are measured against one worker. A run that
-// raises is reported as an error with the exception's text.
-#include <benchmark/benchmark.h>
-#include <sys/resource.h>
-
+// overhanging its root, open at the root's foot), seen from above: about
+// 500,000 triangles and 100,000 hidden vertices at 500 rings, a quick 80,000
+// triangles at 200. No public tool removes undercuts this way, so the
+// workers are measured against one worker: rounds of 1, 2 and 8 workers in
+// turn, medians, the ratio of 1 to 8 and the load average. A run that raises
+// is reported with the exception's text.
+//   bench_undercut [rings [rounds]]              (500 rings, 3 rounds)
+//   bench_undercut fingerprint rings workers...  the result's fingerprint
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "bench/BenchTiming.h"
 
 #include "core/mesh/GPolyhedron.h"
 #include "core/runtime/E_Exception.h"
+#include "core/runtime/GVertex1.h"
 #include "core/runtime/VtnThreadFunc.h"
 #include "tests/core/meshops/RevolutionTestMesh.h"
 
 namespace {
 
-double ProcessCpuSeconds()
+struct Outcome {
+    double wall = 0.0;
+    double cpu = 0.0;
+    unsigned long long fingerprint = 0;
+    unsigned long vertices = 0;
+    unsigned long triangles = 0;
+    std::string failure;
+};
+
+Outcome RunOnce(const GPolyhedron& tooth, int workers)
 {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           1e-6 * static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+    VtnThreadFunc::SetNbParallel(static_cast<unsigned char>(workers));
+    Outcome o;
+    GPolyhedron work(tooth);
+    const double cpu0 = ProcessCpuSeconds();
+    const auto start = BenchClock::now();
+    try {
+        work.RemoveUnderCut(GVector3(0.0, 0.0, -1.0), nullptr, nullptr);
+    } catch (const E_Exception& e) {
+        o.failure = std::string("raised: ") + e.m_Message;
+    }
+    o.wall = Seconds(start);
+    o.cpu = ProcessCpuSeconds() - cpu0;
+    o.fingerprint = topotest::Fingerprint(work);
+    o.vertices = work.m_Vertices.GetCount();
+    o.triangles = work.m_Triangles.GetCount();
+    return o;
 }
 
-// Arguments: workers, rings (around = rings).
-void BM_RemoveUnderCut(benchmark::State& state)
+void Print(int workers, const Outcome& o)
 {
-    const int rings = static_cast<int>(state.range(1));
-    topotest::Mesh tooth;
-    revolution_test::Revolution(tooth, revolution_test::MushroomProfile(rings + 1), rings);
-    VtnThreadFunc::SetNbParallel(static_cast<unsigned char>(state.range(0)));
-    double cpu = 0.0, wall = 0.0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        GPolyhedron work(*tooth.poly);
-        const double cpu0 = ProcessCpuSeconds();
-        const auto start = BenchClock::now();
-        state.ResumeTiming();
-        std::string failure;
-        try {
-            work.RemoveUnderCut(GVector3(0.0, 0.0, -1.0), nullptr, nullptr);
-        } catch (const E_Exception& e) {
-            failure = std::string("raised: ") + e.m_Message;
-        }
-        state.PauseTiming();
-        wall += Seconds(start);
-        cpu += ProcessCpuSeconds() - cpu0;
-        state.ResumeTiming();
-        if (!failure.empty()) {
-            state.SkipWithError(failure.c_str());
-            break;
-        }
-    }
-    state.counters["triangles"] = static_cast<double>(tooth.poly->m_Triangles.GetCount());
-    // The processor time of all threads over the wall time: how many cores
-    // the run really had (on a shared machine the workers share one
-    // scheduling group's portion).
-    state.counters["cores"] = wall > 0.0 ? cpu / wall : 0.0;
-    state.counters["load"] = LoadAverage();
+    // The processor time over the wall time: how many cores the run really
+    // had on the shared machine.
+    std::printf("  %d worker(s): %.2f s (cores %.2f), %lu vertices, %lu triangles, fingerprint %016llx%s%s, load %.1f\n",
+                workers, o.wall, o.wall > 0.0 ? o.cpu / o.wall : 0.0, o.vertices, o.triangles, o.fingerprint,
+                o.failure.empty() ? "" : " ", o.failure.c_str(), LoadAverage());
 }
-BENCHMARK(BM_RemoveUnderCut)
-    ->Args({1, 200})
-    ->Args({2, 200})
-    ->Args({8, 200})
-    ->Args({1, 500})
-    ->Args({2, 500})
-    ->Args({8, 500})
-    ->Iterations(1)
-    ->Unit(benchmark::kSecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    const bool fingerprint = argc > 1 && std::string(argv[1]) == "fingerprint";
+    const int first = fingerprint ? 2 : 1;
+    const int rings = argc > first ? std::atoi(argv[first]) : 500;
+    topotest::Mesh tooth;
+    revolution_test::Revolution(tooth, revolution_test::MushroomProfile(rings + 1), rings);
+    std::printf("tooth of %d rings: %lu triangles, load %.1f\n", rings, tooth.poly->m_Triangles.GetCount(),
+                LoadAverage());
+    if (fingerprint) {
+        for (int a = first + 1; a < argc; ++a) {
+            const int workers = std::atoi(argv[a]);
+            Print(workers, RunOnce(*tooth.poly, workers));
+        }
+        return 0;
+    }
+    const int rounds = argc > first + 1 ? std::max(1, std::atoi(argv[first + 1])) : 3;
+    const int counts[] = {1, 2, 8};
+    std::vector<double> times[3];
+    std::vector<double> loads;
+    for (int r = 0; r < rounds; ++r) {
+        std::printf("round %d\n", r + 1);
+        for (int k = 0; k < 3; ++k) {
+            const Outcome o = RunOnce(*tooth.poly, counts[k]);
+            Print(counts[k], o);
+            if (!o.failure.empty())
+                return 1;
+            times[k].push_back(o.wall);
+            loads.push_back(LoadAverage());
+        }
+    }
+    const double one = Median(times[0]), two = Median(times[1]), eight = Median(times[2]);
+    std::printf("medians of %d rounds: 1 worker %.2f s, 2 workers %.2f s, 8 workers %.2f s; "
+                "1 worker / 8 workers %.2f (goal 5); load %.1f to %.1f\n",
+                rounds, one, two, eight, eight > 0.0 ? one / eight : 0.0,
+                *std::min_element(loads.begin(), loads.end()), *std::max_element(loads.begin(), loads.end()));
+    return 0;
+}

@@ -9,6 +9,7 @@
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
 #include "core/mesh/SelPrcTriPnt3.h"
+#include "core/mesh/TriangleCubeTest.h"
 #include "core/spatial/VoxCube.h"
 #include "core/runtime/Cmp.h"
 #include "core/runtime/E_Exception.h"
@@ -104,129 +105,9 @@ Node* GTriangle1SearchOctree::FindCell(const GPointDouble* points, int count, in
 
 // ---------------------------------------------------------------- triangle-cube test
 
-namespace {
-
-// A triangle's bounding box, axis by axis.
-struct TriangleBox {
-    double lo[3], hi[3];
-};
-
-TriangleBox BoxOf(const GTriangle1& t)
-{
-    const GPointDouble& p0 = *t.m_Vertex[0];
-    const GPointDouble& p1 = *t.m_Vertex[1];
-    const GPointDouble& p2 = *t.m_Vertex[2];
-    const double pc[3][3] = {{p0.x, p1.x, p2.x}, {p0.y, p1.y, p2.y}, {p0.z, p1.z, p2.z}};
-    TriangleBox b;
-    for (int a = 0; a < 3; ++a) {
-        b.lo[a] = std::min(pc[a][0], std::min(pc[a][1], pc[a][2]));
-        b.hi[a] = std::max(pc[a][0], std::max(pc[a][1], pc[a][2]));
-    }
-    return b;
-}
-
-// Whether a triangle's box lies clear of the cube of half edge h around c
-// along one axis, by far more than the rounding of the triangle-cube test
-// (a millionth of the half edge for its single-precision corner test, a
-// billionth of the coordinates for its box test), which then finds no
-// corner in the cube and the boxes apart. Most children of a node an
-// insertion looks at are such cubes.
-bool BoxClearOfCube(const TriangleBox& b, double h, const GPointDouble& c)
-{
-    const double cc[3] = {c.x, c.y, c.z};
-    for (int a = 0; a < 3; ++a) {
-        const double margin = 1e-6 * h + 1e-9 * (std::fabs(cc[a]) + std::fabs(b.lo[a]) + std::fabs(b.hi[a]));
-        if (b.lo[a] - (cc[a] + h) > margin || (cc[a] - h) - b.hi[a] > margin)
-            return true;
-    }
-    return false;
-}
-
-}  // namespace
-
 int GTriangle1SearchOctree::TriangleMeetsCube(const GTriangle1* t, double h, const GPointDouble& c)
 {
-    const GPointDouble& p0 = *t->m_Vertex[0];
-    const GPointDouble& p1 = *t->m_Vertex[1];
-    const GPointDouble& p2 = *t->m_Vertex[2];
-    if (BoxClearOfCube(BoxOf(*t), h, c))
-        return 0;
-    // The corner test of VoxCubeContains, inline.
-    const float hf = static_cast<float>(h);
-    auto inCube = [&](const GPointDouble& p) {
-        return std::fabs(static_cast<float>(p.x - c.x)) <= hf && std::fabs(static_cast<float>(p.y - c.y)) <= hf &&
-               std::fabs(static_cast<float>(p.z - c.z)) <= hf;
-    };
-    if (inCube(p0) || inCube(p1) || inCube(p2))
-        return 1;
-
-    const double e1[3] = {p0.x - p2.x, p0.y - p2.y, p0.z - p2.z};
-    const double e2[3] = {p1.x - p2.x, p1.y - p2.y, p1.z - p2.z};
-    const double lo0[3] = {c.x - h - p2.x, c.y - h - p2.y, c.z - h - p2.z};
-    const double hi0[3] = {c.x + h - p2.x, c.y + h - p2.y, c.z + h - p2.z};
-    double L[3], U[3];
-    for (int a = 0; a < 3; ++a) {
-        const double tmin = std::min(0.0, std::min(e1[a], e2[a]));
-        const double tmax = std::max(0.0, std::max(e1[a], e2[a]));
-        L[a] = std::max(lo0[a], tmin);
-        U[a] = std::min(hi0[a], tmax);
-        if (L[a] > U[a])
-            return 0;
-    }
-
-    // The triangle's plane must cross the box: a cheap rejection before the
-    // vertex enumeration below, which it cannot change.
-    const double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
-                         e1[0] * e2[1] - e1[1] * e2[0]};
-    double dmin = 0.0, dmax = 0.0;
-    for (int a = 0; a < 3; ++a) {
-        const double u = n[a] * lo0[a], v = n[a] * hi0[a];
-        dmin += std::min(u, v);
-        dmax += std::max(u, v);
-    }
-    if (dmin > 0.0 || dmax < 0.0)
-        return 0;
-
-    // Half-planes a s + b t <= r (sense +1) or >= r (sense -1) in the
-    // triangle's parameters (s, t); a point of all nine is where the
-    // triangle meets the box, and if there is one there is one at a corner
-    // of that convex region, i.e. at the crossing of two boundary lines.
-    double A[9], B[9], R[9];
-    int sense[9];
-    for (int a = 0; a < 3; ++a) {
-        A[a] = e1[a];
-        B[a] = e2[a];
-        R[a] = U[a];
-        sense[a] = 1;
-        A[4 + a] = e1[a];
-        B[4 + a] = e2[a];
-        R[4 + a] = L[a];
-        sense[4 + a] = -1;
-    }
-    A[3] = 1.0, B[3] = 1.0, R[3] = 1.0, sense[3] = 1;
-    A[7] = 0.0, B[7] = 1.0, R[7] = 0.0, sense[7] = -1;
-    A[8] = 1.0, B[8] = 0.0, R[8] = 0.0, sense[8] = -1;
-    for (int j = 0; j < 9; ++j) {
-        for (int i = j + 1; i < 9; ++i) {
-            const double det = A[j] * B[i] - A[i] * B[j];
-            if (det == 0.0)
-                continue;
-            const double s = (R[j] * B[i] - R[i] * B[j]) / det;
-            const double tt = (A[j] * R[i] - A[i] * R[j]) / det;
-            bool inside = true;
-            for (int k = 0; k < 9 && inside; ++k) {
-                if (k == i || k == j)
-                    continue;
-                const double v = A[k] * s + B[k] * tt;
-                const double slack = 1e-12 * (std::fabs(R[k]) + std::fabs(A[k] * s) + std::fabs(B[k] * tt));
-                if (sense[k] > 0 ? v > R[k] + slack : v < R[k] - slack)
-                    inside = false;
-            }
-            if (inside)
-                return 1;
-        }
-    }
-    return 0;
+    return TriangleCubeTest(t).Meets(h, c) ? 1 : 0;
 }
 
 // ---------------------------------------------------------------- insertion
@@ -303,17 +184,27 @@ void GTriangle1SearchOctree::InsertPoint(GVertex1* p, double q, GPointDouble cen
 void GTriangle1SearchOctree::InsertTriangleInNode(GTriangle1* t, double q, const GPointDouble& centre, Node* node)
 {
     if (node->kind != VoxOcUtil3D::Inner) {
-        TableSimple& b = node->TableB();
-        b.RecordNewElm_I(t);
-        if (4.0 * q > m_SmallestCell && b.m_Count > static_cast<unsigned long>(m_TriangleLimit))
-            SplitLeaf(node, q, centre);
+        AppendToLeaf(t, 4.0 * q, q, centre, node);
         return;
     }
-    // The box once for the eight children.
-    const TriangleBox box = BoxOf(*t);
+    InsertTriangleBelow(t, TriangleCubeTest(t), q, centre, node);
+}
+
+void GTriangle1SearchOctree::AppendToLeaf(GTriangle1* t, double splitEdge, double q, const GPointDouble& centre,
+                                          Node* leaf)
+{
+    TableSimple& b = leaf->TableB();
+    b.RecordNewElm_I(t);
+    if (splitEdge > m_SmallestCell && b.m_Count > static_cast<unsigned long>(m_TriangleLimit))
+        SplitLeaf(leaf, q, centre);
+}
+
+void GTriangle1SearchOctree::InsertTriangleBelow(GTriangle1* t, const TriangleCubeTest& test, double q,
+                                                 const GPointDouble& centre, Node* node)
+{
     for (int i = 0; i < 8; ++i) {
         const GPointDouble cc = VoxOcUtil3D::ChildCentre(centre, i, q);
-        if (BoxClearOfCube(box, q, cc) || !TriangleMeetsCube(t, q, cc))
+        if (!test.MayMeet(q, cc) || !test.Meets(q, cc))
             continue;
         Node* child = node->children[i];
         if (!child) {
@@ -321,12 +212,10 @@ void GTriangle1SearchOctree::InsertTriangleInNode(GTriangle1* t, double q, const
             node->children[i] = child;
             child->TableB().RecordNewElm_I(t);
         } else if (child->kind == VoxOcUtil3D::Inner) {
-            InsertTriangleInNode(t, q * 0.5, cc, child);
+            InsertTriangleBelow(t, test, q * 0.5, cc, child);
         } else {
-            TableSimple& b = child->TableB();
-            b.RecordNewElm_I(t);
-            if (4.0 * q > m_SmallestCell && b.m_Count > static_cast<unsigned long>(m_TriangleLimit))
-                SplitLeaf(child, q * 0.5, cc);
+            // (The parent's edge decides, as it always has for a child leaf.)
+            AppendToLeaf(t, 4.0 * q, q * 0.5, cc, child);
         }
     }
 }
@@ -384,7 +273,7 @@ void GTriangle1SearchOctree::Insert(GTriangle1* t)
 // ---------------------------------------------------------------- removal
 
 bool GTriangle1SearchOctree::RemoveBelow(Node* node, double q, const GPointDouble& centre, bool follow,
-                                         const GPointDouble* box, GTriangle1* t)
+                                         const GPointDouble* box, GTriangle1* t, const TriangleCubeTest& test)
 {
     if (node->kind != VoxOcUtil3D::Inner) {
         TableSimple& b = node->TableB();
@@ -415,9 +304,9 @@ bool GTriangle1SearchOctree::RemoveBelow(Node* node, double q, const GPointDoubl
             childFollow = true;
         } else {
             follow = false;
-            enter = child->kind != VoxOcUtil3D::Inner || TriangleMeetsCube(t, q, cc);
+            enter = child->kind != VoxOcUtil3D::Inner || (test.MayMeet(q, cc) && test.Meets(q, cc));
         }
-        if (enter && RemoveBelow(child, q * 0.5, cc, childFollow, box, t)) {
+        if (enter && RemoveBelow(child, q * 0.5, cc, childFollow, box, t, test)) {
             VoxOcUtil3D::NodeFreeTree(child);
             node->children[i] = nullptr;
         } else {
@@ -437,7 +326,7 @@ void GTriangle1SearchOctree::Remove(GTriangle1* t)
     box[1] = *t->m_Vertex[0];
     t->m_Vertex[1]->BoundingBox_Update(box[0], box[1]);
     t->m_Vertex[2]->BoundingBox_Update(box[0], box[1]);
-    if (RemoveBelow(m_Root, m_Edge * 0.25, m_Centre, true, box, t))
+    if (RemoveBelow(m_Root, m_Edge * 0.25, m_Centre, true, box, t, TriangleCubeTest(t)))
         FreeTree();
 }
 

@@ -19,6 +19,7 @@ class GPolyhedron;
 class GVertex1;
 class TableSimple;
 class Thermometer;
+class TriangleCubeTest;
 
 class VTNCORE_API GTriangle1SearchOctree : public GTriangle1Search {
 public:
@@ -51,6 +52,14 @@ public:
     void Build(GPolyhedron* mesh, Thermometer* progress, short wait, GTriangle1Search** publish);
     // Whether Build would run on the calling thread.
     static bool BuildsHere(const GPolyhedron* mesh, short wait);
+    // Replaces the octree by one over the mesh, built before returning, whose
+    // root cell comes from the mesh's bounding box whatever the number of
+    // workers: built on the workers when there are several and the mesh is
+    // large, here otherwise: the cells do not depend on the worker count
+    // (Build on one worker grows its root from the first triangle instead,
+    // and a query can then settle a tie between equally near triangles
+    // otherwise than on several workers).
+    void BuildOverBox(GPolyhedron* mesh, Thermometer* progress);
 
     // The descent from node (null: the root with its centre and quarter edge).
     VoxOcUtil3D::Node* FindCell(const GPointDouble* points, int count, int check, VoxOcUtil3D::Node* node,
@@ -81,15 +90,31 @@ public:
 
 private:
     static VoxOcUtil3D::Node* NewTwoTableLeaf();
+    // Frees the nodes and sets the limits and the smallest cell for the mesh.
+    void SetBuildParameters(GPolyhedron* mesh);
+    // The root cell around the mesh's bounding box, with an empty root;
+    // false (nothing set) when the mesh has no box.
+    bool RootFromBoundingBox(GPolyhedron* mesh);
+    // Whether the workers build the octree (the root cell being set).
+    bool SpaceBuildPays() const;
+    // Inserts the mesh's triangles one by one in table order.
+    void InsertInOrder(GPolyhedron* mesh, Thermometer* progress);
     static bool FiniteCorner(const GPointDouble& p);
     // The build of a large mesh on the workers, called with the root cell
     // set: the triangles are sorted into the cells of one level, whose
     // subtrees are then built side by side.
     void BuildBySpace(GPolyhedron* mesh, Thermometer* progress);
     void SplitLeaf(VoxOcUtil3D::Node* leaf, double q, const GPointDouble& centre);
+    // A leaf takes the triangle, and splits when it now holds too many and
+    // splitEdge is above the smallest cell.
+    void AppendToLeaf(GTriangle1* t, double splitEdge, double q, const GPointDouble& centre,
+                      VoxOcUtil3D::Node* leaf);
+    // The children of an inner node that the triangle meets take it.
+    void InsertTriangleBelow(GTriangle1* t, const TriangleCubeTest& test, double q, const GPointDouble& centre,
+                             VoxOcUtil3D::Node* node);
     // Removal below node; true when the node was emptied (and freed, unless
     // it is the root).
     bool RemoveBelow(VoxOcUtil3D::Node* node, double q, const GPointDouble& centre, bool follow,
-                     const GPointDouble* box, GTriangle1* t);
+                     const GPointDouble* box, GTriangle1* t, const TriangleCubeTest& test);
     void FreeTree();
 };

@@ -15,6 +15,7 @@
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
 #include "core/mesh/GTriangle1SearchOctree.h"
+#include "core/mesh/TriangleCubeTest.h"
 #include "core/spatial/VoxCube.h"
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/ThermProgress.h"
@@ -94,31 +95,78 @@ bool GTriangle1SearchOctree::BuildsHere(const GPolyhedron* mesh, short wait)
            (mesh->m_Triangles.GetCount() < SequentialBelow || VtnThreadFunc::GetNbParallel() <= 1);
 }
 
+void GTriangle1SearchOctree::SetBuildParameters(GPolyhedron* mesh)
+{
+    FreeTree();
+    m_TriangleLimit = 15;
+    m_PointLimit = 4;
+    const float accuracyCell = 100.0f * Util1::AbsoluteAccuracyGet();
+    const double extent = mesh->GetMaxDimension();
+    m_SmallestCell = static_cast<float>(extent / 1000.0) > accuracyCell ? static_cast<float>(extent / 1000.0)
+                                                                         : accuracyCell;
+}
+
+bool GTriangle1SearchOctree::RootFromBoundingBox(GPolyhedron* mesh)
+{
+    GPointDouble lo, hi;
+    if (mesh->GetBoundingBox(lo, hi, 0) != 0)
+        return false;
+    const double extent = mesh->GetMaxDimension();
+    const double D = extent > 0.0 ? extent : 1.0;
+    m_Centre = GPointDouble((lo.x + hi.x) * 0.5 + D / 1000.9876543219432, (lo.y + hi.y) * 0.5 + D / 1000.1234567898744,
+                            (lo.z + hi.z) * 0.5 + D / 1000.8765431234568);
+    m_Edge = 1.04123470367 * D;
+    m_Root = VoxOcUtil3D::NodeAlloc();
+    return true;
+}
+
+bool GTriangle1SearchOctree::SpaceBuildPays() const
+{
+    return VtnThreadFunc::GetNbParallel() > 1 && VtnThreadFunc::SubmitGain() && std::isfinite(m_Edge) &&
+           std::isfinite(m_Centre.x) && std::isfinite(m_Centre.y) && std::isfinite(m_Centre.z);
+}
+
+void GTriangle1SearchOctree::BuildOverBox(GPolyhedron* mesh, Thermometer* progress)
+{
+    SetBuildParameters(mesh);
+    const unsigned long T = mesh->m_Triangles.GetCount();
+    if (RootFromBoundingBox(mesh) && T >= SequentialBelow && SpaceBuildPays()) {
+        try {
+            BuildBySpace(mesh, progress);
+        } catch (...) {
+            FreeTree();
+            throw;
+        }
+        return;
+    }
+    InsertInOrder(mesh, progress);
+}
+
+void GTriangle1SearchOctree::InsertInOrder(GPolyhedron* mesh, Thermometer* progress)
+{
+    const unsigned long T = mesh->m_Triangles.GetCount();
+    ThermProgress steps(progress, VtnString(), static_cast<unsigned int>(T));
+    for (unsigned long i = 0; i < T; ++i) {
+        Insert(mesh->m_Triangles.GetAt(i));
+        if ((i + 1) % ReportEvery == 0)
+            steps.Progress(static_cast<double>(i + 1), 1);
+    }
+}
+
 void GTriangle1SearchOctree::Build(GPolyhedron* mesh, Thermometer* progress, short wait, GTriangle1Search** publish)
 {
     // With publish this object is handed over, so nothing below may touch a
     // member once it could have been published or deleted by the merge task.
     bool handedOver = false;
     try {
-        FreeTree();
-        m_TriangleLimit = 15;
-        m_PointLimit = 4;
-        const float accuracyCell = 100.0f * Util1::AbsoluteAccuracyGet();
-        const double extent = mesh->GetMaxDimension();
-        m_SmallestCell = static_cast<float>(extent / 1000.0) > accuracyCell ? static_cast<float>(extent / 1000.0)
-                                                                             : accuracyCell;
+        SetBuildParameters(mesh);
         const unsigned long T = mesh->m_Triangles.GetCount();
         unsigned long n = VtnThreadFunc::GetNbParallel();
         if (n < 1)
             n = 1;
 
         if (BuildsHere(mesh, wait)) {
-            ThermProgress steps(progress, VtnString(), static_cast<unsigned int>(T));
-            for (unsigned long i = 0; i < T; ++i) {
-                Insert(mesh->m_Triangles.GetAt(i));
-                if ((i + 1) % ReportEvery == 0)
-                    steps.Progress(static_cast<double>(i + 1), 1);
-            }
+            InsertInOrder(mesh, progress);
             if (publish) {
                 handedOver = true;
                 *publish = this;
@@ -126,28 +174,18 @@ void GTriangle1SearchOctree::Build(GPolyhedron* mesh, Thermometer* progress, sho
             return;
         }
 
-        GPointDouble lo, hi;
-        if (mesh->GetBoundingBox(lo, hi, 0) == 0) {
-            const double D = extent > 0.0 ? extent : 1.0;
-            m_Centre = GPointDouble((lo.x + hi.x) * 0.5 + D / 1000.9876543219432,
-                                    (lo.y + hi.y) * 0.5 + D / 1000.1234567898744,
-                                    (lo.z + hi.z) * 0.5 + D / 1000.8765431234568);
-            m_Edge = 1.04123470367 * D;
-            m_Root = VoxOcUtil3D::NodeAlloc();
-            if (wait && VtnThreadFunc::SubmitGain() && std::isfinite(m_Edge) && std::isfinite(m_Centre.x) &&
-                std::isfinite(m_Centre.y) && std::isfinite(m_Centre.z)) {
-                try {
-                    BuildBySpace(mesh, progress);
-                } catch (...) {
-                    FreeTree();
-                    throw;
-                }
-                if (publish) {
-                    handedOver = true;
-                    *publish = this;
-                }
-                return;
+        if (RootFromBoundingBox(mesh) && wait && SpaceBuildPays()) {
+            try {
+                BuildBySpace(mesh, progress);
+            } catch (...) {
+                FreeTree();
+                throw;
             }
+            if (publish) {
+                handedOver = true;
+                *publish = this;
+            }
+            return;
         }
 
         auto merge = std::make_unique<VoxOcUtil3D::MergeOctreeTriangle>(this, publish);
@@ -335,11 +373,12 @@ void GTriangle1SearchOctree::BuildBySpace(GPolyhedron* mesh, Thermometer* progre
                             continue;
                         }
                         const double h = m_Edge / side * 0.5;
+                        const TriangleCubeTest test(t);
                         for (uint32_t ix = r[0][0]; ix <= r[0][1]; ++ix)
                             for (uint32_t iy = r[1][0]; iy <= r[1][1]; ++iy)
                                 for (uint32_t iz = r[2][0]; iz <= r[2][1]; ++iz) {
                                     const uint32_t key = grid.Key(ix, iy, iz);
-                                    if (TriangleMeetsCube(t, h, grid.Centre(key)))
+                                    if (test.Meets(h, grid.Centre(key)))
                                         out.emplace_back(key, static_cast<uint32_t>(k));
                                 }
                     }

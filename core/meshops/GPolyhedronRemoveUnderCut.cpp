@@ -5,13 +5,16 @@
 // frozen copy of the mesh and writing only its own point.
 #include <cmath>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "core/cloud/GCloud.h"
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
+#include "core/mesh/GTriangle1SearchOctree.h"
 #include "core/mesh/UndercutRay.h"
 #include "core/polyline/GMultiLine.h"
+#include "core/runtime/E_Exception.h"
 #include "core/runtime/GVertex1.h"
 #include "core/runtime/TableOfBit.h"
 #include "core/runtime/ThermProgress.h"
@@ -27,6 +30,24 @@ void RunPhase(std::vector<std::unique_ptr<iS3_Undercut>>& tasks)
     for (auto& task : tasks)
         queue.Submit(task.get());
     queue.Wait(-1, 1);
+}
+
+// Builds and attaches the mesh's search structure when it has none, over
+// the mesh's bounding box whatever the number of workers, so that the
+// visibility tests, the insertion of the added points and their ties come
+// out the same on one worker or on eight. Without memory for it the mesh
+// keeps no structure and its queries search without one.
+void AttachOctreeOverBox(GPolyhedron& mesh)
+{
+    if (mesh.OptimStruct(2, 1, nullptr))
+        return;
+    try {
+        auto octree = std::make_unique<GTriangle1SearchOctree>();
+        octree->BuildOverBox(&mesh, nullptr);
+        mesh.m_Search = octree.release();
+    } catch (const E_Exception&) {
+    } catch (const std::bad_alloc&) {
+    }
 }
 
 struct Polylines {
@@ -59,7 +80,7 @@ long GPolyhedron::RemoveUnderCut(GVector3 direction, Thermometer* progress, Tabl
     if (computeOnly)
         bits->SetBit(nv0 - 1, false);
 
-    OptimStruct(1, 1, nullptr);
+    AttachOctreeOverBox(*this);
     ThermProgress steps(progress, VtnString(computeOnly ? "Computing undercuts" : "Removing undercuts"), 100);
     TableSimpleOf<GVertex1> visible;
     const double view[3] = {D.x, D.y, D.z};
@@ -77,7 +98,7 @@ long GPolyhedron::RemoveUnderCut(GVector3 direction, Thermometer* progress, Tabl
         visible.GetAt(i)->SetAttribSelect(1);
 
     GPolyhedron reference(*this);
-    reference.OptimStruct(1, 1, nullptr);
+    AttachOctreeOverBox(reference);
     UpdateTriUsing(1);
 
     Polylines lines;
@@ -143,6 +164,9 @@ long GPolyhedron::RemoveUnderCut(GVector3 direction, Thermometer* progress, Tabl
         GCloud cloud(0);
         for (const GPointDouble& p : points)
             cloud.AddPointInMemory(p);
+        // The insertion works with the mesh's structure, which the spike
+        // removal then drops.
+        AttachOctreeOverBox(*this);
         Tolerance3DMesh(cloud, 0.0f, 9999.9f, 9999.9f, 0, 0, 0, 0, 1, *this, nullptr, nullptr);
     }
     long corrected = 0;

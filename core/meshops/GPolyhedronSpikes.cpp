@@ -8,7 +8,7 @@
 #include "core/mesh/GPCritere.h"
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
-#include "core/mesh/GTriangle1SearchOctree.h"
+#include "core/mesh/GTriangle1SearchOnDemand.h"
 #include "core/mesh/VtnRecursVoro.h"
 #include "core/runtime/GVertex1.h"
 #include "core/runtime/TableSimple.h"
@@ -103,7 +103,10 @@ long GPolyhedron::SpikePasses(long& corrected, long passes, long depth, long typ
                               double moveTarget, void* progressArg)
 {
     auto* progress = static_cast<ThermProgress*>(progressArg);
-    auto octree = std::make_unique<GTriangle1SearchOctree>(this, nullptr);
+    // Only putting a removed vertex back queries the octree: it is built at
+    // the first such query, and the removals and refillings before it cost
+    // no octree work.
+    GTriangle1SearchOnDemand octree(*this);
     if (progress)
         progress->Progress(2.0, 1);
     int removedCount = 0;  // R
@@ -136,7 +139,7 @@ long GPolyhedron::SpikePasses(long& corrected, long passes, long depth, long typ
             ++visited;
             if (GPCritere::Of(v) && GPCritere::Of(v)->m_Triangles.m_Count > 0) {
                 saved.clear();
-                const long result = GPCritere::ProcessPoint(v, removed, *this, octree.get(), depth, removedCount,
+                const long result = GPCritere::ProcessPoint(v, removed, *this, &octree, depth, removedCount,
                                                             movedCount, type, distance, moveFlag, moveTarget,
                                                             &saved);
                 // Removed without being recorded: the vertex is ours to free.
@@ -157,7 +160,7 @@ long GPolyhedron::SpikePasses(long& corrected, long passes, long depth, long typ
                 removed.m_Count = 0;
                 removed.m_Start = 0;
                 if (reinsert.m_Count > 0)
-                    GPCritere::ReinsertPoints(*this, reinsert, octree.get(), reRemoved, removedCount, movedCount,
+                    GPCritere::ReinsertPoints(*this, reinsert, &octree, reRemoved, removedCount, movedCount,
                                               type, distance, moveFlag, moveTarget);
             }
             if (progress)

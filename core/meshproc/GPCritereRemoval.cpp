@@ -18,22 +18,34 @@ T* SlotAt(const TableSimple& table, unsigned long i)
     return static_cast<T*>(table.m_Slots[table.m_Start + i]);
 }
 
-// What the removal of one vertex changes, kept so that a removal whose hole
-// the filler cannot close is put back exactly: the fan's triangles (corners,
-// flags, links and table positions), the vertex's position in its table,
-// the records of the vertex and of its ring, and the ring's attribute words
-// and triangle links. A ring whose vertices crowd onto one line (hidden
-// vertices pushed onto one silhouette segment) with edges already joining
-// some of them outside the fan leaves the filler no corner to cut.
+// What the removal of one vertex destroys, kept so that a removal whose
+// hole the filler cannot close is put back exactly: the fan's triangles
+// (corners, flags, links and table positions), the vertex's position in its
+// table and the criteria of its record (its lists are the fan and the
+// ring), where the ring's records listed the vertex and the fan, and the
+// ring's attribute words and triangle links, which the removal and the
+// filler change. A ring whose vertices crowd onto one line (hidden vertices
+// pushed onto one silhouette segment) with edges already joining some of
+// them outside the fan leaves the filler no corner to cut.
 class FanUndo {
 public:
     FanUndo(GVertex1* v, const TableSimpleOf<GVertex1>& ring, GPolyhedron& mesh)
-        : m_Vertex(v), m_VertexSlot(v->m_Index), m_VertexTriangle(v->m_Triangle), m_Record(*GPCritere::Of(v))
+        : m_Vertex(v), m_VertexSlot(v->m_Index), m_VertexTriangle(v->m_Triangle), m_Ring(ring)
     {
-        const unsigned long n = m_Record.m_Triangles.m_Count;
+        GPCritere& record = *GPCritere::Of(v);
+        {
+            // The criteria alone: the lists are the fan and the ring.
+            TableSimple neighbours, triangles;
+            TableSimple::Swap(neighbours, record.m_Neighbours);
+            TableSimple::Swap(triangles, record.m_Triangles);
+            m_Criteria = record;
+            TableSimple::Swap(neighbours, record.m_Neighbours);
+            TableSimple::Swap(triangles, record.m_Triangles);
+        }
+        const unsigned long n = record.m_Triangles.m_Count;
         m_Fan.resize(n);
         for (unsigned long i = 0; i < n; ++i)
-            m_Fan[i].old = SlotAt<GTriangle1>(m_Record.m_Triangles, i);
+            m_Fan[i].old = SlotAt<GTriangle1>(record.m_Triangles, i);
         for (unsigned long i = 0; i < n; ++i) {
             Facet& f = m_Fan[i];
             const GTriangle1* t = f.old;
@@ -65,9 +77,34 @@ public:
                 if (at[j] == count)
                     at[j] = at[i];
         }
+        // Where each ring record lists the vertex and the fan's triangles:
+        // DeleteVertex takes those entries out, keeping the others' order.
+        m_RingVertices.reserve(ring.m_Count);
+        std::vector<bool> taken;
         for (unsigned long i = 0; i < ring.m_Count; ++i) {
             GVertex1* u = ring.GetAt(i);
-            m_Ring.push_back({u, *GPCritere::Of(u), u->m_Attrib, u->m_Triangle});
+            const GPCritere& r = *GPCritere::Of(u);
+            RingVertex rv{u, u->m_Attrib, u->m_Triangle, -1, m_Listed.size(), 0};
+            for (unsigned long k = 0; k < r.m_Neighbours.m_Count; ++k)
+                if (SlotAt<GVertex1>(r.m_Neighbours, k) == v) {
+                    rv.vertexAt = static_cast<long>(k);
+                    break;
+                }
+            // (DeleteVertex takes out a fan triangle's first entry in the
+            // record of each of its corners.)
+            taken.assign(n, false);
+            for (unsigned long k = 0; k < r.m_Triangles.m_Count; ++k) {
+                const long f = FanIndex(SlotAt<GTriangle1>(r.m_Triangles, k));
+                if (f < 0 || taken[static_cast<unsigned long>(f)])
+                    continue;
+                const Facet& facet = m_Fan[static_cast<unsigned long>(f)];
+                if (facet.corner[0] != u && facet.corner[1] != u && facet.corner[2] != u)
+                    continue;
+                taken[static_cast<unsigned long>(f)] = true;
+                m_Listed.push_back({k, static_cast<unsigned long>(f)});
+            }
+            rv.listedEnd = m_Listed.size();
+            m_RingVertices.push_back(rv);
         }
     }
 
@@ -113,24 +150,26 @@ public:
             const long i = FanIndex(t);
             return i < 0 ? t : made[static_cast<unsigned long>(i)];
         };
-        auto putBack = [&](GVertex1* w, const GPCritere& saved) {
-            GPCritere* r = GPCritere::Of(w);
-            if (!r) {
-                r = new GPCritere;
-                w->m_WorkPtr = r;
-            }
-            *r = saved;
-            for (unsigned long i = 0; i < r->m_Triangles.m_Count; ++i) {
-                void*& slot = r->m_Triangles.m_Slots[r->m_Triangles.m_Start + i];
-                slot = mapped(static_cast<GTriangle1*>(slot));
-            }
-        };
-        putBack(m_Vertex, m_Record);
+        GPCritere* r = GPCritere::Of(m_Vertex);
+        if (!r) {
+            r = new GPCritere;
+            m_Vertex->m_WorkPtr = r;
+        }
+        *r = m_Criteria;
+        for (unsigned long i = 0; i < m_Ring.m_Count; ++i)
+            r->m_Neighbours.RecordNewElm_I(m_Ring.m_Slots[m_Ring.m_Start + i]);
+        for (GTriangle1* t : made)
+            r->m_Triangles.RecordNewElm_I(t);
         m_Vertex->m_Triangle = mapped(m_VertexTriangle);
-        for (const RingVertex& r : m_Ring) {
-            putBack(r.vertex, r.record);
-            r.vertex->m_Attrib = r.attrib;
-            r.vertex->m_Triangle = mapped(r.triangle);
+        for (const RingVertex& rv : m_RingVertices) {
+            GPCritere& ru = *GPCritere::Of(rv.vertex);
+            // In rising positions, each entry goes back where it was.
+            for (unsigned long k = rv.listedBegin; k < rv.listedEnd; ++k)
+                ru.m_Triangles.RecordPos(made[m_Listed[k].fan], static_cast<unsigned int>(m_Listed[k].at), 0);
+            if (rv.vertexAt >= 0)
+                ru.m_Neighbours.RecordPos(m_Vertex, static_cast<unsigned int>(rv.vertexAt), 0);
+            rv.vertex->m_Attrib = rv.attrib;
+            rv.vertex->m_Triangle = mapped(rv.triangle);
         }
     }
 
@@ -149,9 +188,16 @@ private:
     };
     struct RingVertex {
         GVertex1* vertex;
-        GPCritere record;
         uint32_t attrib;
         GTriangle1* triangle;
+        long vertexAt;  // where its record listed the vertex, -1 nowhere
+        size_t listedBegin;  // its entries of m_Listed
+        size_t listedEnd;
+    };
+    // A fan triangle's entry in a ring record's triangle list.
+    struct Listed {
+        unsigned long at;
+        unsigned long fan;
     };
 
     // Position of t in the fan (by its address before removal), or -1.
@@ -166,9 +212,13 @@ private:
     GVertex1* m_Vertex;
     unsigned long m_VertexSlot;
     GTriangle1* m_VertexTriangle;
-    GPCritere m_Record;
+    // The vertex's neighbour list, in its order: SuppressionPoint takes the
+    // ring whole from it and keeps it until the removal is settled.
+    const TableSimpleOf<GVertex1>& m_Ring;
+    GPCritere m_Criteria;
     std::vector<Facet> m_Fan;
-    std::vector<RingVertex> m_Ring;
+    std::vector<RingVertex> m_RingVertices;
+    std::vector<Listed> m_Listed;
 };
 
 }  // namespace

@@ -1,44 +1,87 @@
 // Completion of the per-vertex decimation records of a whole mesh.
+#include <algorithm>
+#include <cstddef>
+#include <exception>
 #include <vector>
 
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GPCritere.h"
+#include "core/runtime/GVertex1.h"
+#include "core/runtime/VtnParallelSlices.h"
+
+namespace {
+
+// Runs fn(first, last) over the vertex positions in slices on the workers;
+// each vertex's work writes its own record only. The error of the lowest
+// slice that failed is raised again here, as the loop in table order would
+// have raised it first.
+template <class Fn>
+void OverVertices(std::size_t n, const Fn& fn)
+{
+    constexpr std::size_t Slice = 4096;
+    const std::size_t slices = (n + Slice - 1) / Slice;
+    std::vector<std::exception_ptr> failed(slices);
+    VtnParallelSlices(
+        slices,
+        [&](std::size_t a, std::size_t b) {
+            for (std::size_t s = a; s < b; ++s) {
+                try {
+                    fn(s * Slice, std::min(n, (s + 1) * Slice));
+                } catch (...) {
+                    failed[s] = std::current_exception();
+                }
+            }
+        },
+        1);
+    for (const std::exception_ptr& e : failed)
+        if (e)
+            std::rethrow_exception(e);
+}
+
+}  // namespace
 
 void GPolyhedron::DecimationDataInit(double c)
 {
     constexpr double Pi = 3.141592653589793;
     std::vector<GVertex1*> unused;
-    for (auto it = m_Vertices.First(); it != m_Vertices.End(); ++it) {
-        GVertex1* v = *it;
-        GPCritere* r = GPCritere::Of(v);
-        if (!r) {
-            unused.push_back(v);
-            continue;
+    const std::size_t n = m_Vertices.GetCount();
+    for (std::size_t i = 0; i < n; ++i)
+        if (!GPCritere::Of(m_Vertices.GetAt(i)))
+            unused.push_back(m_Vertices.GetAt(i));
+    // Each vertex's criteria read the positions and fans around it only.
+    OverVertices(n, [&](std::size_t first, std::size_t last) {
+        for (std::size_t i = first; i < last; ++i) {
+            GVertex1* v = m_Vertices.GetAt(i);
+            GPCritere* r = GPCritere::Of(v);
+            if (!r)
+                continue;
+            r->m_Correction = c;
+            if (r->m_State == GPCritere::Fixed) {
+                r->m_AngleSum = Pi;
+                r->m_NormalAngleSum = 0.0;
+                r->m_Curvature = 0.0;
+                r->m_MeanCurvature = 0.0;
+                r->m_Planarity = 1.0;
+                r->m_Plane = GVector4(1.0, 1.0, 1.0, 0.0);
+                r->m_MeanNormalAngle = Pi / 2.0;
+                r->m_PlaneDistance = 0.0;
+            } else {
+                GPCritere::CalculCourburePoint(*v);
+                GPCritere::CalculPlanPoint(*v);
+            }
         }
-        r->m_Correction = c;
-        if (r->m_State == GPCritere::Fixed) {
-            r->m_AngleSum = Pi;
-            r->m_NormalAngleSum = 0.0;
-            r->m_Curvature = 0.0;
-            r->m_MeanCurvature = 0.0;
-            r->m_Planarity = 1.0;
-            r->m_Plane = GVector4(1.0, 1.0, 1.0, 0.0);
-            r->m_MeanNormalAngle = Pi / 2.0;
-            r->m_PlaneDistance = 0.0;
-        } else {
-            GPCritere::CalculCourburePoint(*v);
-            GPCritere::CalculPlanPoint(*v);
-        }
-    }
+    });
     for (GVertex1* v : unused) {
         m_Vertices.RemoveElm(v, 0);
         delete v;
     }
     // The angle criterion compares each vertex's plane with its neighbours',
     // so every plane must exist first.
-    for (auto it = m_Vertices.First(); it != m_Vertices.End(); ++it) {
-        GVertex1* v = *it;
-        if (GPCritere::Of(v)->m_State != GPCritere::Fixed)
-            GPCritere::CalculAnglePoint(*v);
-    }
+    OverVertices(m_Vertices.GetCount(), [&](std::size_t first, std::size_t last) {
+        for (std::size_t i = first; i < last; ++i) {
+            GVertex1* v = m_Vertices.GetAt(i);
+            if (GPCritere::Of(v)->m_State != GPCritere::Fixed)
+                GPCritere::CalculAnglePoint(*v);
+        }
+    });
 }

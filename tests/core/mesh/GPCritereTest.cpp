@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/TopologyTestMeshes.h"
 #include "core/mesh/GPCritere.h"
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/GVertex1.h"
+#include "core/runtime/VtnThreadFunc.h"
+#include "core/runtime/VtnThreadPool.h"
+#include "tests/core/mesh/SearchTestMeshes.h"
 
 namespace {
 
@@ -238,4 +242,34 @@ TEST(GPCritere, CorrectionZonesMovesMarkedVerticesAndFreesThem)
     GPCritere::Of(tent.m.v[0])->m_MeanCurvature = 0.5;
     r.m_MeanCurvature = 0.5;
     EXPECT_THROW(GPCritere::CorrectionZones(tent.m.poly, count, -2.0), E_InconsistentValue);
+}
+
+// The records are worked out on the workers, each vertex's on its own: a
+// mesh of several slices gets the same criteria, bit for bit, on one worker
+// and on four.
+TEST(GPCritere, RecordsOfALargeMeshAreTheSameOnOneAndFourWorkers)
+{
+    VtnThreadPool::CreateGlobal(2);
+    const unsigned char before = static_cast<unsigned char>(VtnThreadFunc::GetNbParallel());
+    std::vector<std::vector<double>> values(2);
+    for (int k = 0; k < 2; ++k) {
+        VtnThreadFunc::SetNbParallel(k == 0 ? 1 : 4);
+        topotest::Mesh m;
+        searchtest::Waves(m, 120);
+        ASSERT_GT(m.poly->m_Vertices.GetCount(), 3u * 4096u);
+        m.poly->DecimationTriangleReset();
+        m.poly->DecimationDataInit(-1.0);
+        for (unsigned long i = 0; i < m.poly->m_Vertices.GetCount(); ++i) {
+            const GPCritere& r = *GPCritere::Of(m.poly->m_Vertices.GetAt(i));
+            for (double x : {r.m_AngleSum, r.m_NormalAngleSum, r.m_Curvature, r.m_MeanCurvature, r.m_Planarity,
+                             r.m_Plane.a, r.m_Plane.d, r.m_MeanNormalAngle, r.m_PlaneDistance, r.m_Correction})
+                values[k].push_back(x);
+        }
+        GPCritere::FinFonction(*m.poly);
+    }
+    VtnThreadFunc::SetNbParallel(before);
+    ASSERT_EQ(values[0].size(), values[1].size());
+    for (size_t i = 0; i < values[0].size(); ++i)
+        if (!(values[0][i] == values[1][i]) && !(std::isnan(values[0][i]) && std::isnan(values[1][i])))
+            FAIL() << "value " << i << ": " << values[0][i] << " against " << values[1][i];
 }

@@ -8,6 +8,7 @@
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
 #include "core/mesh/GTriangle1SearchBasic.h"
+#include "core/mesh/GTriangle1SearchOnDemand.h"
 #include "core/mesh/GTriangle1SearchOctree.h"
 #include "core/mesh/SelPrcTriPnt3.h"
 #include "core/spatial/VoxCube.h"
@@ -120,6 +121,58 @@ TEST(GTriangle1SearchOctree, StaysExactAfterRandomRemovalsAndInsertions)
     ExpectSameDistances(Nearest(octree, pts, pts.size()), Nearest(basic, pts, pts.size()));
     for (size_t i = third / 2; i < third; ++i)
         m.poly->m_Triangles.RecordNewElm(all[i]);
+}
+
+// The octree over the bounding box has one root cell whatever the worker
+// count (Build on one worker grows its root from the first triangle, so its
+// cells, and the ties between equally near triangles, differ).
+TEST(GTriangle1SearchOctree, BuildOverBoxHasTheSameRootCellOnOneAndFourWorkers)
+{
+    Mesh m;
+    searchtest::Waves(m, 60);
+    const std::vector<GPointDouble> pts = PointsNear(*m.poly, 3000, 0.2, 5);
+    GTriangle1SearchBasic basic(m.poly);
+    const std::vector<double> reference = Nearest(basic, pts, pts.size());
+    GPointDouble centre[2];
+    double edge[2] = {0.0, 0.0};
+    for (int k = 0; k < 2; ++k) {
+        WorkerCount wc(k == 0 ? 1 : 4);
+        GTriangle1SearchOctree octree;
+        octree.BuildOverBox(m.poly, nullptr);
+        centre[k] = octree.m_Centre;
+        edge[k] = octree.m_Edge;
+        ExpectSameDistances(Nearest(octree, pts, pts.size()), reference);
+    }
+    EXPECT_EQ(edge[0], edge[1]);
+    EXPECT_TRUE(centre[0].x == centre[1].x && centre[0].y == centre[1].y && centre[0].z == centre[1].z);
+    WorkerCount one(1);
+    GTriangle1SearchOctree grown(m.poly, nullptr);
+    EXPECT_NE(grown.m_Edge, edge[0]);
+}
+
+// Removals and insertions before the first query cost nothing; the query
+// builds over the mesh's triangles as they are then, and later edits keep
+// the octree current.
+TEST(GTriangle1SearchOnDemand, BuildsAtTheFirstQueryOverTheMeshAsItIsThen)
+{
+    Mesh m;
+    searchtest::Waves(m, 30);
+    GTriangle1SearchOnDemand search(*m.poly);
+    std::vector<GTriangle1*> gone(m.t.begin(), m.t.begin() + 200);
+    for (GTriangle1* t : gone) {
+        search.Remove(t);
+        m.poly->m_Triangles.RemoveElm(t, 0);
+    }
+    EXPECT_FALSE(search.Built());
+    const std::vector<GPointDouble> pts = PointsNear(*m.poly, 500, 0.3, 9);
+    GTriangle1SearchBasic basic(m.poly);
+    ExpectSameDistances(Nearest(search, pts, pts.size()), Nearest(basic, pts, pts.size()));
+    EXPECT_TRUE(search.Built());
+    for (GTriangle1* t : gone) {
+        m.poly->m_Triangles.RecordNewElm(t);
+        search.Insert(t);
+    }
+    ExpectSameDistances(Nearest(search, pts, pts.size()), Nearest(basic, pts, pts.size()));
 }
 
 TEST(GTriangle1SearchOctree, NearestPicksWhatTheGeneralExplorationPicks)

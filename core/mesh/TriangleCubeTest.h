@@ -1,0 +1,68 @@
+#pragma once
+// TriangleCubeTest: whether one triangle meets closed cubes, for the many
+// cubes an octree insertion, removal or query tries it against. What
+// depends on the triangle alone (its corners, edges, normal and box) is
+// worked out once; Meets gives, bit for bit, the answer of the test made
+// from scratch (a corner inside the cube, with differences in float; else
+// the box clip, the plane and the enumeration of the corners of the region
+// in the triangle's parameters), trying first the corners where an edge
+// crosses a face and ruling out clearly separated cubes.
+#include <algorithm>
+#include <cmath>
+
+#include "core/runtime/GPointDouble.h"
+#include "core/runtime/VtnCoreApi.h"
+
+class GTriangle1;
+
+class VTNCORE_API TriangleCubeTest {
+public:
+    explicit TriangleCubeTest(const GTriangle1* t);
+
+    // False only when the cube lies clear of the triangle's box by more than
+    // the rounding of either test, so that Meets would say 0: a quick
+    // rejection of most cubes, which cannot change any answer.
+    bool MayMeet(double h, const GPointDouble& c) const
+    {
+        const double cc[3] = {c.x, c.y, c.z};
+        for (int a = 0; a < 3; ++a) {
+            const double m = 1e-6 * h + 1e-12 * (std::fabs(cc[a]) + h + m_Scale[a]);
+            if (m_Lo[a] > cc[a] + h + m || m_Hi[a] < cc[a] - h - m)
+                return false;
+        }
+        return true;
+    }
+
+    // Whether the triangle meets the closed cube of half edge h around c.
+    bool Meets(double h, const GPointDouble& c) const
+    {
+        const float hf = static_cast<float>(h);
+        for (const GPointDouble& p : m_P)
+            if (std::fabs(static_cast<float>(p.x - c.x)) <= hf && std::fabs(static_cast<float>(p.y - c.y)) <= hf &&
+                std::fabs(static_cast<float>(p.z - c.z)) <= hf)
+                return true;
+        return MeetsWithNoCornerInside(h, c);
+    }
+
+private:
+    bool MeetsWithNoCornerInside(double h, const GPointDouble& c) const;
+    // Whether the crossing of boundary lines j < i satisfies the seven other
+    // rows, within the slack; R holds the rows' bounds.
+    bool PairInside(int j, int i, const double* R) const;
+    // Whether a plane along an edge of the triangle and an axis separates
+    // it from the box [L, U] (relative to the third corner) by a clear gap.
+    bool Separated(const double* L, const double* U) const;
+
+    GPointDouble m_P[3];
+    double m_E1[3];
+    double m_E2[3];
+    double m_N[3];
+    double m_Tmin[3];  // the triangle's extent relative to its third corner
+    double m_Tmax[3];
+    double m_Lo[3];  // its box
+    double m_Hi[3];
+    double m_Scale[3];  // the largest magnitude of a corner coordinate
+    double m_A[9];      // the rows a s + b t of the enumeration
+    double m_B[9];
+    bool m_WellConditioned;
+};
