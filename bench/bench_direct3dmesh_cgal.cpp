@@ -208,6 +208,7 @@ void Run(const Input& in)
     // load; medians of the pairs.
     std::vector<double> ours, theirs;
     MeshPtr mine, peer;
+    GVoro3D::ResetWalkCounters();
     unsigned long long print = 0;
     bool same = true;
     for (int k = 0; k < g_Pairs; ++k) {
@@ -235,6 +236,10 @@ void Run(const Input& in)
         }
     }
     Report("Direct3D", in.name, Median(ours), mine.get(), pts);
+    // The walks of Direct3DMesh itself (points in the octree's order).
+    const GVoro3D::WalkCounters w = GVoro3D::GetWalkCounters();
+    std::printf("%-24s Direct3D   walks %llu, steps per walk %.1f, fallbacks %llu\n", in.name.c_str(), w.walks,
+                w.walks ? static_cast<double>(w.steps) / static_cast<double>(w.walks) : 0.0, w.fallbacks);
     if (g_OursOnly) {
         std::printf("%-24s mesh fingerprint %016llx%s\n", in.name.c_str(), print, same ? "" : " (differs between runs)");
         return;

@@ -105,7 +105,8 @@ GVoroCell* GVoro3D::NewCell()
         c = m_Reuse.back();
         m_Reuse.pop_back();
     } else {
-        void* place = m_Store.New(true);
+        // Not cleared here: the cell is value-initialised below.
+        void* place = m_Store.New(false);
         if (!place)
             throw E_NotEnoughMemory();
         c = static_cast<GVoroCell*>(place);

@@ -133,6 +133,11 @@ GVoroCell* GVoro3D::Locate(const GPointDouble& p, double tolerance, double spaci
         }
         if (q->m_Cell)
             start = q->m_Cell;
+        // The locator's descent can end far from p; the point inserted last
+        // (the points come in spatial order) is often nearer, and a nearer
+        // start makes a shorter walk to the same cell.
+        if (m_Last && m_Last != q && m_Last->m_Cell && (*m_Last - p).SquareNorm() < d2)
+            start = m_Last->m_Cell;
     }
     if (!start)
         return nullptr;
@@ -241,6 +246,7 @@ long GVoro3D::OfferPoint(const GPointDouble& p, double minFace2, double toleranc
         return Deferred;
     }
     m_Locator.Insert(np);
+    m_Last = np;
     GVoroPoint::ReleaseUse(np);
     return Inserted;
 }

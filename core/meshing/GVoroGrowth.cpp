@@ -89,24 +89,62 @@ bool GVoroGrowth::Surrounded(const GVoroPoint* p)
     return f && f->ringNode && f->borderCount == 0;
 }
 
-bool GVoroGrowth::Less::operator()(const GVoroPoint* a, const GVoroPoint* b) const
+bool GVoroGrowth::HeapLess::operator()(const HeapEntry& a, const HeapEntry& b) const
 {
-    const GVoroFront* fa = Front(a);
-    const GVoroFront* fb = Front(b);
-    if (fa->score != fb->score)
-        return fa->score > fb->score;
-    return fa->order < fb->order;
+    // The heap's top is the highest score, then the lowest order.
+    if (a.score != b.score)
+        return a.score < b.score;
+    return a.order > b.order;
+}
+
+bool GVoroGrowth::Stands(const HeapEntry& e)
+{
+    const GVoroFront* f = Front(e.point);
+    return f->inSet && f->heapStamp == e.stamp;
+}
+
+void GVoroGrowth::Enter(GVoroPoint* p)
+{
+    GVoroFront* f = Front(p);
+    f->inSet = true;
+    ++m_Live;
+    m_Heap.push_back({f->score, f->order, ++f->heapStamp, p});
+    std::push_heap(m_Heap.begin(), m_Heap.end(), HeapLess());
+}
+
+void GVoroGrowth::Remove(GVoroPoint* p)
+{
+    GVoroFront* f = Front(p);
+    if (!f->inSet)
+        return;
+    f->inSet = false;
+    --m_Live;
+    if (m_Heap.size() > 4 * m_Live + 1024) {
+        m_Heap.erase(std::remove_if(m_Heap.begin(), m_Heap.end(), [](const HeapEntry& e) { return !Stands(e); }),
+                     m_Heap.end());
+        std::make_heap(m_Heap.begin(), m_Heap.end(), HeapLess());
+    }
+}
+
+GVoroPoint* GVoroGrowth::First()
+{
+    while (!m_Heap.empty()) {
+        if (Stands(m_Heap.front()))
+            return m_Heap.front().point;
+        std::pop_heap(m_Heap.begin(), m_Heap.end(), HeapLess());
+        m_Heap.pop_back();
+    }
+    return nullptr;
 }
 
 void GVoroGrowth::SetScore(GVoroPoint* p, float score)
 {
     GVoroFront* f = Front(p);
     const bool in = f->inSet;
-    if (in)
-        m_Growing.erase(p);
+    Remove(p);
     f->score = score;
     if (in)
-        m_Growing.insert(p);
+        Enter(p);
 }
 
 void GVoroGrowth::Queue(GVoroPoint* p)
@@ -114,11 +152,9 @@ void GVoroGrowth::Queue(GVoroPoint* p)
     GVoroFront* f = Front(p);
     if (!f)
         return;
-    if (f->inSet)
-        m_Growing.erase(p);
+    Remove(p);
     f->score = Queued;
-    f->inSet = true;
-    m_Growing.insert(p);
+    Enter(p);
 }
 
 void GVoroGrowth::Leave(GVoroPoint* p)
@@ -126,10 +162,77 @@ void GVoroGrowth::Leave(GVoroPoint* p)
     GVoroFront* f = Front(p);
     if (!f)
         return;
-    if (f->inSet)
-        m_Growing.erase(p);
-    f->inSet = false;
+    Remove(p);
     f->score = 0;
+}
+
+uint64_t GVoroGrowth::EdgeSet::Key(const GVoroPoint* a, const GVoroPoint* b)
+{
+    return ((static_cast<uint64_t>(a->m_Index) << 32) | b->m_Index) + 1;
+}
+
+// The slot holding key, or the empty slot that ends its probe sequence.
+std::size_t GVoroGrowth::EdgeSet::Find(uint64_t key) const
+{
+    const std::size_t mask = m_Slots.size() - 1;
+    for (std::size_t h = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 24);; ++h) {
+        const uint64_t s = m_Slots[h & mask];
+        if (s == key || s == Empty)
+            return h & mask;
+    }
+}
+
+void GVoroGrowth::EdgeSet::Reserve(std::size_t count)
+{
+    if (2 * count > m_Slots.size())
+        Rebuild(2 * count);
+}
+
+bool GVoroGrowth::EdgeSet::Contains(const GVoroPoint* a, const GVoroPoint* b) const
+{
+    if (m_Slots.empty())
+        return false;
+    const uint64_t key = Key(a, b);
+    return m_Slots[Find(key)] == key;
+}
+
+void GVoroGrowth::EdgeSet::Insert(const GVoroPoint* a, const GVoroPoint* b)
+{
+    if (2 * (m_Used + 1) > m_Slots.size())
+        Rebuild(4 * (m_Used + 1));
+    const uint64_t key = Key(a, b);
+    uint64_t& s = m_Slots[Find(key)];
+    if (s == Empty) {
+        s = key;
+        ++m_Used;
+    }
+}
+
+void GVoroGrowth::EdgeSet::Erase(const GVoroPoint* a, const GVoroPoint* b)
+{
+    if (m_Slots.empty())
+        return;
+    const uint64_t key = Key(a, b);
+    uint64_t& s = m_Slots[Find(key)];
+    if (s == key)
+        s = Tombstone;
+}
+
+// A table of at least size slots (a power of two) holding the live pairs.
+void GVoroGrowth::EdgeSet::Rebuild(std::size_t size)
+{
+    std::size_t n = 1024;
+    while (n < size)
+        n *= 2;
+    std::vector<uint64_t> old(n, Empty);
+    old.swap(m_Slots);
+    m_Used = 0;
+    for (uint64_t key : old) {
+        if (key == Empty || key == Tombstone)
+            continue;
+        m_Slots[Find(key)] = key;
+        ++m_Used;
+    }
 }
 
 void GVoroGrowth::FreeRecord(GVoroFront* f)
@@ -200,12 +303,13 @@ bool GVoroGrowth::CollectCandidates(GVoroPoint* centre, bool closing, double thr
     GVoroFront* F = Front(centre);
     if (!F->star)
         CollectStar(centre);
+    // The visited marks are read and set only on faces that hold the
+    // centre, and the cell across such a face is in the star too: clearing
+    // the star cells' own faces clears every mark this step looks at,
+    // without touching the cells beyond the star.
     for (GVoroCell* c : *F->star)
-        for (long f = 0; f < 4; ++f) {
+        for (long f = 0; f < 4; ++f)
             c->m_Flags[f] &= static_cast<unsigned char>(~GVoroCell::FlagVisited);
-            if (GVoroCell* nb = c->m_Neighbour[f])
-                nb->m_Flags[c->m_NbFace[f]] &= static_cast<unsigned char>(~GVoroCell::FlagVisited);
-        }
     st.centre = centre;
     st.closing = closing;
     GContNode* b = F->ringNode;
@@ -228,15 +332,18 @@ bool GVoroGrowth::CollectCandidates(GVoroPoint* centre, bool closing, double thr
             centre->m_Normal = n;
         }
         double sum = 0, weight = 0;
-        std::vector<GVoroPoint*> seen{centre};
+        // The centre and the points of the two side triangles, each once.
+        GVoroPoint* seen[7] = {centre};
+        std::size_t seenCount = 1;
         for (GContour* r : st.sideRing) {
             if (!r || !r->IsTriangle())
                 continue;
             for (GContNode& node : static_cast<GContTri*>(r)->m_Nodes)
-                if (std::find(seen.begin(), seen.end(), node.m_Point) == seen.end())
-                    seen.push_back(node.m_Point);
+                if (std::find(seen, seen + seenCount, node.m_Point) == seen + seenCount)
+                    seen[seenCount++] = node.m_Point;
         }
-        for (GVoroPoint* q : seen) {
+        for (std::size_t i = 0; i < seenCount; ++i) {
+            GVoroPoint* q = seen[i];
             const GVoroFront* fq = Front(q);
             sum += static_cast<double>(fq->meanRadius) * fq->triCount;
             weight += fq->triCount;
@@ -396,21 +503,28 @@ double GVoroGrowth::BestFan(StepState& st, std::vector<GVoroCandidate>& fan, dou
         return 4;
     if (!st.Touched(B))
         return lastHasTri ? 0 : reached;
-    // The candidates whose far point is B, in the order they were found.
-    std::vector<int> next;
+    // The candidates whose far point is B, in the order they were found, on
+    // the stack the deeper levels of the search push theirs onto.
+    const std::size_t from = m_NextStack.size();
     for (std::size_t i = 0; i < st.candidates.size(); ++i)
         if (FarOf(st.candidates[i]) == B)
-            next.push_back(static_cast<int>(i));
-    std::sort(next.begin(), next.end(), [&](int a, int b) {
-        return st.candidates[a].agreement > st.candidates[b].agreement;
-    });
+            m_NextStack.push_back(static_cast<int>(i));
+    const std::size_t to = m_NextStack.size();
+    struct Pop {
+        std::vector<int>& stack;
+        std::size_t size;
+        ~Pop() { stack.resize(size); }
+    } pop{m_NextStack, from};
+    std::sort(m_NextStack.begin() + static_cast<std::ptrdiff_t>(from),
+              m_NextStack.begin() + static_cast<std::ptrdiff_t>(to),
+              [&](int a, int b) { return st.candidates[a].agreement > st.candidates[b].agreement; });
     GSolidAngle fanCone = cone ? GSolidAngle(*cone) : GSolidAngle(-0.996f);
     fanCone.Insert(n);
     double best = 0;
     std::vector<GVoroCandidate> bestFan;
     float bestScore = score;
-    for (int v : next) {
-        const GVoroCandidate& V = st.candidates[v];
+    for (std::size_t k = from; k < to; ++k) {
+        const GVoroCandidate& V = st.candidates[static_cast<std::size_t>(m_NextStack[k])];
         GVoroPoint* vNext = NextOf(V);
         const double a = st.Angle(vNext);
         if (!(a > reached || vNext == J))
@@ -448,14 +562,14 @@ long GVoroGrowth::BuildFan(GVoroPoint* centre, StepState& st, const std::vector<
                                   c.cell->FacePoint(c.face, 2)};
         bool repeats = false;
         for (int k = 0; k < 3; ++k)
-            repeats = repeats || m_Edges.count({q[k], q[(k + 1) % 3]}) != 0;
+            repeats = repeats || m_Edges.Contains(q[k], q[(k + 1) % 3]);
         if (repeats)
             break;
         GContTri* t = GContour::AddTriangle(c.cell, c.face, c.pos, *this, m_Set);
         if (!t)
             break;
         for (int k = 0; k < 3; ++k)
-            m_Edges.insert({q[k], q[(k + 1) % 3]});
+            m_Edges.Insert(q[k], q[(k + 1) % 3]);
         c.cell->m_FaceSlot[c.face] = t;
         c.cell->m_Flags[c.face] |= GVoroCell::FlagHasTriangle;
         FlagMirror(c.cell, c.face, GVoroCell::FlagExcluded);
@@ -589,7 +703,7 @@ bool GVoroGrowth::Reprocess()
         }
         for (GContTri* t : tris) {
             for (int k = 0; k < 3; ++k)
-                m_Edges.erase({t->m_Nodes[k].m_Point, t->m_Nodes[(k + 1) % 3].m_Point});
+                m_Edges.Erase(t->m_Nodes[k].m_Point, t->m_Nodes[(k + 1) % 3].m_Point);
             GContour::RemoveTriangle(t, *this, m_Set, q);
             --m_Triangles;
         }
@@ -626,10 +740,7 @@ bool GVoroGrowth::Reprocess()
 long GVoroGrowth::GrowStep(GVoroPoint* centre, bool closing, double threshold)
 {
     GVoroFront* F = Front(centre);
-    if (F->inSet) {
-        m_Growing.erase(centre);
-        F->inSet = false;
-    }
+    Remove(centre);
     if (F->score == 0)
         F->score = Queued;
     if (F->borderCount && !F->ringNode) {
@@ -641,7 +752,21 @@ long GVoroGrowth::GrowStep(GVoroPoint* centre, bool closing, double threshold)
         F->score = 0;
         return Nothing;
     }
+    // The step's lists live in buffers kept from step to step.
     StepState st;
+    st.candidates.swap(m_CandidateBuf);
+    st.touched.swap(m_TouchedBuf);
+    st.candidates.clear();
+    st.touched.clear();
+    struct Keep {
+        StepState& st;
+        GVoroGrowth& growth;
+        ~Keep()
+        {
+            st.candidates.swap(growth.m_CandidateBuf);
+            st.touched.swap(growth.m_TouchedBuf);
+        }
+    } keep{st, *this};
     st.stamp = ++m_Step;
     CollectCandidates(centre, closing, threshold, st);
 
@@ -733,8 +858,7 @@ long GVoroGrowth::GrowStep(GVoroPoint* centre, bool closing, double threshold)
         if (value != 0 && !fan.empty()) {
             F->savedFan = new std::vector<GVoroCandidate>(fan);
             F->score = score > 0 ? score : 1e-30f;
-            F->inSet = true;
-            m_Growing.insert(centre);
+            Enter(centre);
             result = SavedOrClosed;
         } else {
             F->score = 0;

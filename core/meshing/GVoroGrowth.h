@@ -5,8 +5,8 @@
 // faces around it that could be surface triangles, find a fan of them whose
 // normals agree and whose circumcircles are empty, and build, save or drop
 // it. Repeated over the growing set, the step spreads a surface from a seed.
-#include <set>
-#include <unordered_set>
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "core/meshing/GContPointAccess.h"
@@ -32,11 +32,15 @@ public:
     void Queue(GVoroPoint* p);
     void Leave(GVoroPoint* p);
     void SetScore(GVoroPoint* p, float score);
-    GVoroPoint* First() const { return m_Growing.empty() ? nullptr : *m_Growing.begin(); }
-    bool Empty() const { return m_Growing.empty(); }
+    // The point of the growing set with the highest score (ties: the lower
+    // identity order), null when the set is empty.
+    GVoroPoint* First();
+    bool Empty() { return First() == nullptr; }
     long GetTriangleCount() const { return m_Triangles; }
     // How many triangles re-processing may take away in the whole build.
     void SetRemoveBudget(long budget) { m_RemoveBudget = budget; }
+    // The number of points of the build (each point's m_Index is below it).
+    void SetPointCount(std::size_t count) { m_Edges.Reserve(6 * count); }
     long GetRemovedCount() const { return m_Removed; }
 
     // GContPointAccess.
@@ -49,9 +53,44 @@ public:
     static void FreeRecord(GVoroFront* f);
 
 private:
-    struct Less {
-        bool operator()(const GVoroPoint* a, const GVoroPoint* b) const;
+    // The growing set as a binary heap with lazy removal: an entry stands
+    // while its point is in the set and carries the stamp of the point's
+    // last entry; the others are dropped when they reach the top (or when
+    // they outnumber the live ones).
+    struct HeapEntry {
+        float score;
+        uint32_t order;
+        uint32_t stamp;
+        GVoroPoint* point;
     };
+    struct HeapLess {
+        bool operator()(const HeapEntry& a, const HeapEntry& b) const;
+    };
+    void Enter(GVoroPoint* p);
+    void Remove(GVoroPoint* p);
+    static bool Stands(const HeapEntry& e);
+
+    // Set of directed point pairs (the edges of the triangles built), keyed
+    // by the points' positions in the build's point order; open addressing
+    // with linear probing, removed pairs leave a tombstone until the table
+    // is rebuilt.
+    class EdgeSet {
+    public:
+        // Room for about count pairs without a rebuild.
+        void Reserve(std::size_t count);
+        bool Contains(const GVoroPoint* a, const GVoroPoint* b) const;
+        void Insert(const GVoroPoint* a, const GVoroPoint* b);
+        void Erase(const GVoroPoint* a, const GVoroPoint* b);
+
+    private:
+        static constexpr uint64_t Empty = 0, Tombstone = ~uint64_t{0};
+        static uint64_t Key(const GVoroPoint* a, const GVoroPoint* b);
+        std::size_t Find(uint64_t key) const;
+        void Rebuild(std::size_t size);
+        std::vector<uint64_t> m_Slots;
+        std::size_t m_Used = 0;  // live pairs and tombstones
+    };
+
     struct StepState;
 
     void CollectStar(GVoroPoint* p);
@@ -68,7 +107,8 @@ private:
 
     GVoroTriSet& m_Set;
     double m_SizeLimit2;
-    std::set<GVoroPoint*, Less> m_Growing;
+    std::vector<HeapEntry> m_Heap;
+    std::size_t m_Live = 0;
     long m_Triangles = 0;
     // Stamp of the current growth step (see GVoroFront::touchStamp).
     uint32_t m_Step = 0;
@@ -76,13 +116,13 @@ private:
     // keeps pinching cannot make the build run forever.
     long m_Removed = 0;
     long m_RemoveBudget = 0;
+    // Buffers kept from one growth step to the next: the candidates and
+    // touched points of a step, and the fan search's stack of next
+    // candidates.
+    std::vector<GVoroCandidate> m_CandidateBuf;
+    std::vector<GVoroPoint*> m_TouchedBuf;
+    std::vector<int> m_NextStack;
     // Directed edges of the triangles built: a triangle repeating one would
     // make an edge of three triangles or two facing the same way.
-    struct EdgeHash {
-        std::size_t operator()(const std::pair<const GVoroPoint*, const GVoroPoint*>& e) const
-        {
-            return std::hash<const void*>()(e.first) * 1000003u ^ std::hash<const void*>()(e.second);
-        }
-    };
-    std::unordered_set<std::pair<const GVoroPoint*, const GVoroPoint*>, EdgeHash> m_Edges;
+    EdgeSet m_Edges;
 };
