@@ -549,6 +549,10 @@ void* GPolyhedron::OptimStruct(long mode, short sync, long* pending)
     }
     if (sync == 0 && !pending)
         return m_Search;
+    // While a build is still running, its merge task publishes the octree
+    // into m_Search from a worker: the field is not read until the task is
+    // seen done, and the caller is told the build is pending.
+    bool inFlight = false;
     try {
         VtnThreadQueue build = QueueGetThreadQueue();
         bool unfinished = false;
@@ -570,6 +574,7 @@ void* GPolyhedron::OptimStruct(long mode, short sync, long* pending)
         if (build.m_Count > 0) {
             if (pending && unfinished) {
                 *pending = 1;
+                inFlight = true;
             } else {
                 if (!pending)
                     build.Wait(-1, 0);
@@ -583,7 +588,7 @@ void* GPolyhedron::OptimStruct(long mode, short sync, long* pending)
         // it fails (no memory for the table, a task's error), the query goes
         // on with the structure as it stands.
     }
-    return m_Search;
+    return inFlight ? nullptr : m_Search;
 }
 
 long GPolyhedron::OptimStructUpdate(TableSimpleOf<GVertex1>* vertices, TableSimpleOf<GTriangle1>* triangles,
