@@ -19,6 +19,18 @@ bool Corner(const GTriangle1* t)
     return t->m_Vertex[0]->GetAttribBit1() || t->m_Vertex[1]->GetAttribBit1() || t->m_Vertex[2]->GetAttribBit1();
 }
 
+// Most passes below visit every slot of the triangle table, and the
+// triangles lie scattered in memory: each visit asks for the triangle a
+// few slots ahead, so that the passes do not wait for memory one triangle
+// at a time.
+constexpr unsigned long Ahead = 12;
+GTriangle1* At(const GPolyhedron& mesh, unsigned long i, unsigned long n)
+{
+    if (i + Ahead < n)
+        __builtin_prefetch(mesh.m_Triangles.GetAt(i + Ahead));
+    return mesh.m_Triangles.GetAt(i);
+}
+
 // Labels the triangles reachable from seed by push; the number labelled.
 template <class Push>
 unsigned long Flood(GTriangle1* seed, long label, std::vector<GTriangle1*>& stack, Push push)
@@ -51,8 +63,9 @@ int GPolyhedron::MarkContourRegions(short mode)
     const unsigned long n = m_Triangles.GetCount();
     std::vector<GTriangle1*> stack;
     for (unsigned long i = 0; i < n; ++i) {
-        GTriangle1* t = m_Triangles.GetAt(i);
-        t->SetLowBit(4, 0);
+        GTriangle1* t = At(*this, i, n);
+        if (t->GetLowBit(4))
+            t->SetLowBit(4, 0);
         SetLabel(t, 0);
     }
 
@@ -60,7 +73,7 @@ int GPolyhedron::MarkContourRegions(short mode)
     bool outsideFound = false;
     bool outsideMet = false;
     for (unsigned long i = 0; i < n; ++i) {
-        GTriangle1* t = m_Triangles.GetAt(i);
+        GTriangle1* t = At(*this, i, n);
         const bool open = !t->m_Neighbour[0] || !t->m_Neighbour[1] || !t->m_Neighbour[2];
         if (t->GetLowBit(5))
             outsideMet = true;
@@ -85,7 +98,7 @@ int GPolyhedron::MarkContourRegions(short mode)
     }
     bool unreachedOutside = false;
     for (unsigned long i = 0; i < n; ++i) {
-        GTriangle1* t = m_Triangles.GetAt(i);
+        GTriangle1* t = At(*this, i, n);
         if (t->GetLowBit(5) && Label(t) != -1)
             unreachedOutside = true;
     }
@@ -96,7 +109,7 @@ int GPolyhedron::MarkContourRegions(short mode)
     long last = 0;
     long C = 0;
     for (unsigned long i = 0; i < n; ++i) {
-        GTriangle1* t = m_Triangles.GetAt(i);
+        GTriangle1* t = At(*this, i, n);
         if (Label(t) != 0 || t->GetLowBit(5))
             continue;
         bool seed = false;
@@ -116,7 +129,7 @@ int GPolyhedron::MarkContourRegions(short mode)
     long mainLabel = -1;
     unsigned long mainCount = 0;
     for (unsigned long i = 0; i < n; ++i) {
-        GTriangle1* t = m_Triangles.GetAt(i);
+        GTriangle1* t = At(*this, i, n);
         if (Label(t) != 0 || t->GetLowBit(5))
             continue;
         bool seed = false;
@@ -140,12 +153,12 @@ int GPolyhedron::MarkContourRegions(short mode)
 
     auto clearLabels = [&]() {
         for (unsigned long i = 0; i < n; ++i)
-            SetLabel(m_Triangles.GetAt(i), 0);
+            SetLabel(At(*this, i, n), 0);
     };
 
     if (mode == 1) {
         for (unsigned long i = 0; i < n; ++i) {
-            GTriangle1* t = m_Triangles.GetAt(i);
+            GTriangle1* t = At(*this, i, n);
             if (Label(t) != 0)
                 continue;
             if (t->GetLowBit(5))
@@ -154,7 +167,7 @@ int GPolyhedron::MarkContourRegions(short mode)
                 Flood(t, ++last, stack, spread);
         }
         for (unsigned long i = 0; i < n; ++i)
-            if (Label(m_Triangles.GetAt(i)) == -1)
+            if (Label(At(*this, i, n)) == -1)
                 SetLabel(m_Triangles.GetAt(i), 0);
         return static_cast<int>(last + 1);
     }
@@ -178,7 +191,7 @@ int GPolyhedron::MarkContourRegions(short mode)
                     stack.push_back(nb);
         }
         for (unsigned long i = 0; i < n; ++i) {
-            GTriangle1* t = m_Triangles.GetAt(i);
+            GTriangle1* t = At(*this, i, n);
             if (Label(t) == K)
                 t->SetLowBit(5, 0);
             else
@@ -193,7 +206,7 @@ int GPolyhedron::MarkContourRegions(short mode)
         kept = C + 1;
     } else if (C != 1) {
         for (unsigned long i = 0; i < n; ++i) {
-            GTriangle1* t = m_Triangles.GetAt(i);
+            GTriangle1* t = At(*this, i, n);
             if (Label(t) == -1 || t->GetLowBit(5))
                 t->SetLowBit(4, 1);
         }
@@ -203,7 +216,7 @@ int GPolyhedron::MarkContourRegions(short mode)
         kept = 1;
     }
     for (unsigned long i = 0; i < n; ++i) {
-        GTriangle1* t = m_Triangles.GetAt(i);
+        GTriangle1* t = At(*this, i, n);
         if (Label(t) == kept || (mode == 2 && Label(t) == 0)) {
             if (t->GetLowBit(5))
                 t->SetLowBit(4, 1);

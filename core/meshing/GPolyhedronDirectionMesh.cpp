@@ -13,6 +13,7 @@
 #include "core/mesh/GTriangle1Search.h"
 #include "core/meshing/CloudFileGuard.h"
 #include "core/meshing/ConstraintEdges.h"
+#include "core/meshing/MeshPoolsAhead.h"
 #include "core/meshing/VoroRunContext.h"
 #include "core/meshing/VtnShuffle.h"
 #include "core/polyline/GMultiLine.h"
@@ -148,6 +149,8 @@ void RestoreEmptyCircles(GPolyhedron& mesh, const Matrix3x3* frame)
             stack.pop_back();
         } else {
             t = mesh.m_Triangles.GetAt(--next);
+            if (next >= 12)
+                __builtin_prefetch(mesh.m_Triangles.GetAt(next - 12));
         }
         if (marked(t))
             continue;
@@ -202,7 +205,12 @@ GPolyhedron* GPolyhedron::EnclosingRectangle(GPointDouble& lower, GPointDouble& 
 
 void GPolyhedron::RemoveOuterTriangles(long removalMarks, GTriangle1Search* search)
 {
+    // Both scans ask for the record a few slots ahead: the records lie
+    // scattered in memory.
+    constexpr unsigned long Ahead = 12;
     for (unsigned long i = 0; i < m_Triangles.GetCount();) {
+        if (i + Ahead < m_Triangles.GetCount())
+            __builtin_prefetch(m_Triangles.GetAt(i + Ahead));
         GTriangle1* t = m_Triangles.GetAt(i);
         const bool corner = t->m_Vertex[0]->GetAttribBit1() || t->m_Vertex[1]->GetAttribBit1() ||
                             t->m_Vertex[2]->GetAttribBit1();
@@ -217,6 +225,8 @@ void GPolyhedron::RemoveOuterTriangles(long removalMarks, GTriangle1Search* sear
         ++i;
     }
     for (unsigned long i = 0; i < m_Vertices.GetCount();) {
+        if (i + Ahead < m_Vertices.GetCount())
+            __builtin_prefetch(m_Vertices.GetAt(i + Ahead));
         GVertex1* v = m_Vertices.GetAt(i);
         if (!v->m_WorkPtr || v->GetAttribBit1()) {
             m_Vertices.RemoveElm(v, 0);
@@ -319,10 +329,13 @@ GPolyhedron* GPolyhedron::DirectionMeshCore(GCloud* cloud, GVector3* direction, 
         // last vertex inserted in the point's grid cell, not from the last
         // point, which keeps the walks short.
         StartGrid grid(*mesh, framePtr, cloudCount + contour.size());
+        MeshPoolsAhead ahead(cloudCount + contour.size());
+        unsigned long inserted = 0;
         // A run's raised accuracy (contour meshing of a large cloud) decides
         // which points are one; otherwise the library's value does.
         const double accuracy = run.accuracy != Util1::AbsoluteAccuracyGet() ? run.accuracy : 0.0;
         auto insert = [&](GPointDouble* p, long always, double minDistance) {
+            ahead.Check(mesh->m_Vertices.GetCount(), inserted++);
             GVertex1* near = grid.Near(*p);
             if (near && near->m_Triangle)
                 hint = near->m_Triangle;
@@ -334,6 +347,10 @@ GPolyhedron* GPolyhedron::DirectionMeshCore(GCloud* cloud, GVector3* direction, 
         };
         auto insertContour = [&](unsigned long i) { insert(contour[contourOrder[i]], 1, 0.0); };
         auto insertCloud = [&](unsigned long i) {
+            // The shuffled order reads the cloud at random: ask for a point
+            // a few insertions ahead of its turn.
+            if (!onDisk && i + 8 < cloudCount)
+                __builtin_prefetch(cloud->GetPointPtr(cloudOrder[i + 8]));
             GPointDoubleCol p = cloud->GetPoint(onDisk ? i : cloudOrder[i]);
             insert(&p, 0, deviation);
         };

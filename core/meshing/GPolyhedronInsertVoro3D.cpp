@@ -50,12 +50,18 @@ bool CircleCrossesSide(const GPointDouble& centre, double r2, const GPointDouble
     return m > 0 && m < l && r2 > Square2D(centre, s) - m * m / l;
 }
 
-void AppendCopies(TriangleRecordList& to, const TriangleRecordList& from)
+// The records of from go to the end of to, from is left empty: the lists
+// of the recursion are dropped right after, so their records change hands
+// instead of being copied.
+void AppendMoved(TriangleRecordList& to, TriangleRecordList& from)
 {
-    for (unsigned long i = 0; i < from.m_Records.m_Count; ++i) {
-        const TriangleRecord* r = from.m_Records.GetAt(i);
-        to.Append(r->m_Vertex, r->m_Fan, r->m_Object, r->m_OuterTriangle);
+    if (!to.m_Records.m_Count) {
+        TableSimple::Swap(to.m_Records, from.m_Records);
+        return;
     }
+    for (unsigned long i = 0; i < from.m_Records.m_Count; ++i)
+        to.m_Records.RecordNewElm_I(from.m_Records.m_Slots[from.m_Records.m_Start + i]);
+    from.m_Records.Clear();
 }
 
 // The smallest 3D squared distance from v to the vertices of the fan
@@ -75,6 +81,60 @@ bool Excluded(const TableSimple* excluded, GVertex1* v)
 {
     return excluded && excluded->IsPresent(v) != nullptr;
 }
+
+// The vertices of the triangles around c (c excepted, repeats kept) when
+// the walk from t around c, as the general fan walk goes, comes back to t
+// without meeting a triangle twice in fewer than RingMax / 2 steps; false
+// otherwise, and the general walk then gathers them. Only membership is
+// asked of the ring, and a flip runs for every new edge: the usual closed
+// fan is gathered without the general walk's tables.
+constexpr unsigned long RingMax = 64;
+bool ClosedRing(const GTriangle1* t, const GVertex1* c, GVertex1** out, unsigned long& count)
+{
+    const long a = t->EdgeAtVertex(c, -1);
+    if (a < 0)
+        return false;
+    count = 0;
+    for (GVertex1* v : t->m_Vertex)
+        if (v != c)
+            out[count++] = v;
+    const GTriangle1* seen[RingMax / 2];
+    unsigned long steps = 0;
+    const GTriangle1* from = t;
+    const GTriangle1* n = t->m_Neighbour[a];
+    while (n != t) {
+        if (!n || steps + 1 >= RingMax / 2)
+            return false;
+        for (unsigned long k = 0; k < steps; ++k)
+            if (seen[k] == n)
+                return false;
+        const long exit = n->OtherEdgeAtVertex(c, from);
+        if (exit < 0)
+            return false;
+        seen[steps++] = n;
+        for (GVertex1* v : n->m_Vertex)
+            if (v != c)
+                out[count++] = v;
+        from = n;
+        n = n->m_Neighbour[exit];
+    }
+    return true;
+}
+
+// A table reading a caller's array for as long as it lives; it never
+// frees that array.
+struct BorrowedTable {
+    TableSimple table;
+    BorrowedTable(GVertex1** slots, unsigned long capacity, unsigned long count)
+    {
+        table.m_Slots = reinterpret_cast<void**>(slots);
+        table.m_Capacity = capacity;
+        table.m_Count = count;
+    }
+    ~BorrowedTable() { table.Init(); }
+    BorrowedTable(const BorrowedTable&) = delete;
+    BorrowedTable& operator=(const BorrowedTable&) = delete;
+};
 
 void DetachAndFree(GPolyhedron& mesh, GTriangle1* t, GTriangle1Search* search)
 {
@@ -241,9 +301,9 @@ TriangleRecordList GPolyhedron::InsertPointVoro3D(long depth, TableSimple* exclu
                                                   &etf, nullptr, 0, 0, axis, cosLimit,
                                                   use3D);
         result.m_Triangle = l1.m_Triangle;
-        AppendCopies(result, l1);
+        AppendMoved(result, l1);
         result.Append(V, 1, S, l2.m_Triangle);
-        AppendCopies(result, l2);
+        AppendMoved(result, l2);
     } else if (depth >= 0) {
         // The circle may still reach beyond S through its two other sides.
         result.m_Triangle = nullptr;
@@ -255,7 +315,7 @@ TriangleRecordList GPolyhedron::InsertPointVoro3D(long depth, TableSimple* exclu
                                                       &eff, &vf, &c, r2, wedge, axis,
                                                       cosLimit, use3D);
             if (lr.m_Records.m_Count) {
-                AppendCopies(result, lr);
+                AppendMoved(result, lr);
                 result.m_Triangle = lr.m_Triangle;
                 k = static_cast<long>(result.m_Records.m_Count);
                 result.Append(V, 0, S, nV);
@@ -286,11 +346,11 @@ TriangleRecordList GPolyhedron::InsertPointVoro3D(long depth, TableSimple* exclu
                 }
                 if (keep) {
                     if (result.m_Records.m_Count) {
-                        AppendCopies(result, lq);
+                        AppendMoved(result, lq);
                     } else {
                         k = 0;
                         result.Append(V, 0, S, nV);
-                        AppendCopies(result, lq);
+                        AppendMoved(result, lq);
                         if (!result.m_Triangle)
                             result.m_Triangle = nA;
                     }
@@ -316,12 +376,18 @@ long GPolyhedron::FlipEdgeVoro3D(GTriangle1* T, long e, Matrix3x3* frame, long d
     GVertex1* B = T->m_Vertex[(e + 1) % 3];
     GVertex1* C = T->m_Vertex[(e + 2) % 3];
     GPointDouble af = InFrame(frame, *A), bf = InFrame(frame, *B), cf = InFrame(frame, *C);
-    TableSimpleOf<GVertex1> ring;
-    T->VerticesAroundVertex(C, &ring, false, 0, nullptr);
+    GVertex1* around[RingMax];
+    unsigned long aroundCount = 0;
+    const bool closed = ClosedRing(T, C, around, aroundCount);
+    BorrowedTable borrowed(around, RingMax, closed ? aroundCount : 0);
+    TableSimpleOf<GVertex1> general;
+    if (!closed)
+        T->VerticesAroundVertex(C, &general, false, 0, nullptr);
+    TableSimple* ring = closed ? &borrowed.table : &general;
     GVector3 z(0, 0, 1);
     if (frame)
         z = GVector3(frame->m20, frame->m21, frame->m22);
-    TriangleRecordList cavity = InsertPointVoro3D(depth, &ring, C, &cf, frame, N, A, B, &af, &bf, A, B, &af, &bf,
+    TriangleRecordList cavity = InsertPointVoro3D(depth, ring, C, &cf, frame, N, A, B, &af, &bf, A, B, &af, &bf,
                                                   nullptr, 0, 0, cosLimit != 0.0f ? &z : nullptr, cosLimit, 0);
     if (!cavity.m_Records.m_Count)
         return 0;

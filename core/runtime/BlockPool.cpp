@@ -6,10 +6,13 @@
 #include <mutex>
 #include <new>
 #include <thread>
+#include <utility>
 
 #include "core/runtime/BlockSlabs.h"
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/VtnParallelSlices.h"
+#include "core/runtime/VtnThreadFunc.h"
+#include "platform/system/VtnMemoryAdvice.h"
 
 // The header is padded to 16 bytes so that the element area keeps the C
 // heap's alignment.
@@ -157,7 +160,8 @@ BlockPool::BlockPool(unsigned long elementSize, unsigned long perBlock)
       m_Slabs(nullptr),
       m_Ready(nullptr),
       m_ReadyCount(0),
-      m_ReadyNext(0)
+      m_ReadyNext(0),
+      m_KeptNext(0)
 {
     m_BlockBytes = m_ElementSize * m_PerBlock;
     if (BlockSlabs::Suits(sizeof(Block) + m_BlockBytes))
@@ -175,6 +179,7 @@ BlockPool::BlockPool(unsigned long elementSize, unsigned long perBlock)
 
 BlockPool::~BlockPool()
 {
+    ReleasePrefaulted();
     {
         // Caches still attached belong to threads that outlive the pool:
         // their elements go with the blocks.
@@ -494,6 +499,89 @@ unsigned long BlockPool::AllocSeveral(void** out, unsigned long count)
     return got;
 }
 
+namespace {
+
+// Faults the pages of slab slots without writing them: the blocks may be
+// in use while it runs.
+struct PrefaultTask : VtnThreadFunc {
+    PrefaultTask(std::vector<void*> slots, std::size_t bytes)
+        : VtnThreadFunc(0.0f, nullptr), m_Slots(std::move(slots)), m_Bytes(bytes)
+    {
+    }
+    void Run() override
+    {
+        for (void* p : m_Slots)
+            if (!VtnPopulatePages(p, m_Bytes))
+                return;
+    }
+    std::vector<void*> m_Slots;
+    std::size_t m_Bytes;
+};
+
+}  // namespace
+
+void BlockPool::Prefault(unsigned long count)
+{
+    if (!m_Slabs || !VtnThreadFunc::SubmitGain())
+        return;
+    std::vector<void*> slots;
+    {
+        Guard guard(*this);
+        unsigned long room = (m_Kept.size() - m_KeptNext) * m_PerBlock;
+        for (unsigned long i = 0; i < m_Blocks.m_Count; ++i)
+            room += m_PerBlock - static_cast<unsigned long>(BlockAt(static_cast<long>(i))->used);
+        if (count <= room)
+            return;
+        const unsigned long blocks = (count - room + m_PerBlock - 1) / m_PerBlock;
+        try {
+            if (m_KeptNext == m_Kept.size()) {
+                m_Kept.clear();
+                m_KeptNext = 0;
+            }
+            m_Kept.reserve(m_Kept.size() + blocks);
+            slots.reserve(blocks);
+            m_PrefaultTasks.reserve(m_PrefaultTasks.size() + 1);
+        } catch (const std::bad_alloc&) {
+            return;
+        }
+        for (unsigned long k = 0; k < blocks; ++k) {
+            void* p = m_Slabs->Take();
+            if (!p)
+                break;
+            m_Kept.push_back(p);
+            slots.push_back(p);
+        }
+    }
+    if (slots.empty())
+        return;
+    auto* task = new (std::nothrow) PrefaultTask(std::move(slots), m_Slabs->SlotBytes());
+    if (!task)
+        return;
+    if (task->Submit(0) != 0) {
+        delete task;
+        return;
+    }
+    m_PrefaultTasks.push_back(task);
+}
+
+void BlockPool::ReleasePrefaulted()
+{
+    for (VtnThreadFunc* task : m_PrefaultTasks) {
+        task->Wait(-1, 0);
+        delete task;
+    }
+    m_PrefaultTasks.clear();
+    if (m_Kept.empty())
+        return;
+    Guard guard(*this);
+    // The last first, so that the next block takes the slot it would have
+    // taken without them.
+    for (unsigned long k = m_Kept.size(); k-- > m_KeptNext;)
+        m_Slabs->Give(m_Kept[k]);
+    m_Kept.clear();
+    m_KeptNext = 0;
+}
+
 unsigned long BlockPool::AllocSeveralLocked(void** out, unsigned long count)
 {
     unsigned long got = 0;
@@ -548,6 +636,8 @@ void* BlockPool::BlockMemory()
 {
     if (m_ReadyNext < m_ReadyCount)
         return m_Ready[m_ReadyNext++];
+    if (m_KeptNext < m_Kept.size())
+        return m_Kept[m_KeptNext++];
     if (m_Slabs)
         if (void* p = m_Slabs->Take())
             return p;

@@ -86,6 +86,7 @@ private:
 #define VTN_POOL_LOCAL __attribute__((visibility("hidden")))
 
 class BlockSlabs;
+class VtnThreadFunc;
 
 class VTNCORE_API BlockPool {
 public:
@@ -108,6 +109,18 @@ public:
     // another on the calling thread. Returns how many were allocated: fewer
     // than count only when the C heap could not supply a block.
     unsigned long AllocSeveral(void** out, unsigned long count);
+    // Makes room for count more elements: the whole blocks that the free
+    // room of the pool (and of earlier calls) does not cover get their
+    // memory now, and a worker faults its
+    // pages in the background (what the memory holds does not change), so
+    // that a long run of single allocations finds the pages of its new
+    // blocks present instead of faulting them one after another. New blocks
+    // take that memory first, in the order they would have got it anyway.
+    // Pools of small blocks, and calls from a worker, do nothing.
+    void Prefault(unsigned long count);
+    // Gives back the memory Prefault readied that no block has taken yet,
+    // once the background faulting has ended. The destructor does it too.
+    void ReleasePrefaulted();
     // Gives an element back. An address in none of the pool's blocks is
     // passed to the C heap's free, so a pool accepts C-heap memory.
     void Free(void* p);
@@ -208,6 +221,11 @@ private:
     void* const* m_Ready;
     unsigned long m_ReadyCount;
     unsigned long m_ReadyNext;
+    // Slab slots readied by Prefault (lock held), taken from m_KeptNext on,
+    // and the background tasks faulting them (the caller's thread only).
+    std::vector<void*> m_Kept;
+    unsigned long m_KeptNext;
+    std::vector<VtnThreadFunc*> m_PrefaultTasks;
 };
 
 // Allocation by size through the size classes of 4, 8, 12, 16, 32, 64 and

@@ -13,6 +13,17 @@ void VtnReleasePages(void* block, std::size_t bytes)
     ::madvise(block, bytes, MADV_DONTNEED);
 }
 
+bool VtnPopulatePages(void* block, std::size_t bytes)
+{
+#ifdef MADV_POPULATE_WRITE
+    return ::madvise(block, bytes, MADV_POPULATE_WRITE) == 0;
+#else
+    (void)block;
+    (void)bytes;
+    return false;
+#endif
+}
+
 void VtnReturnFreeHeap()
 {
     ::malloc_trim(0);

@@ -13,6 +13,12 @@ void VtnAdviseHugePages(void* block, std::size_t bytes);
 // afterwards and costs fresh pages when written again.
 void VtnReleasePages(void* block, std::size_t bytes);
 
+// The pages of the block (page-aligned, a whole number of pages long) are
+// made present and writable now, without changing what the block holds, so
+// that later writes take no page fault. Safe while other threads use the
+// block. Returns false when the system cannot do it (nothing happened then).
+bool VtnPopulatePages(void* block, std::size_t bytes);
+
 // Free memory the C heap keeps in its arenas, in whole pages, is given back
 // to the system. Worth calling after a large structure built on several
 // threads was freed: each thread's arena keeps the holes it left, which

@@ -239,7 +239,12 @@ TEST_P(BlockPoolModel, RandomAllocAndFreeSingleOrSeveralChooseTheBlocksOfAFullSc
     };
     std::vector<Live> live;
     std::mt19937 rng(2026u);
+    // Readied memory (Prefault) changes where blocks lie, never which
+    // block an element comes from.
+    std::mt19937 ahead(7u);
     for (int step = 0; step < 200000; ++step) {
+        if (ahead() % 2000 == 0)
+            pool.Prefault(ahead() % (40 * per));
         // Grow to some 40 blocks, then churn with a slight lean to freeing.
         const bool alloc = live.empty() || (live.size() < 5000 ? rng() % 8 != 0 : rng() % 2 == 0);
         if (alloc) {
@@ -277,6 +282,42 @@ TEST_P(BlockPoolModel, RandomAllocAndFreeSingleOrSeveralChooseTheBlocksOfAFullSc
     EXPECT_EQ(pool.GetBlockCount(), static_cast<unsigned long>(model.Count()));
     for (const Live& l : live)
         pool.Free(l.p);
+}
+
+// The readied blocks are faulted on a worker while the caller already
+// writes into them: what the caller wrote stays, and the slots no block
+// took go back.
+TEST(BlockPool, PrefaultedBlocksKeepWhatIsWrittenAndUnusedOnesGoBack)
+{
+    const int per = 128;
+    const unsigned long size = 2048;
+    BlockPool pool(size, per);
+    pool.Prefault(20 * per);
+    std::vector<unsigned char*> live;
+    auto take = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            auto* p = static_cast<unsigned char*>(pool.Alloc());
+            ASSERT_NE(p, nullptr);
+            std::memset(p, static_cast<int>(live.size() % 251) + 1, size);
+            live.push_back(p);
+        }
+    };
+    take(10 * per);
+    pool.Prefault(20 * per);  // room for 10 blocks is readied already: 10 more
+    take(15 * per);
+    EXPECT_EQ(pool.GetBlockCount(), 25u);
+    pool.ReleasePrefaulted();
+    take(5 * per + 1);
+    EXPECT_EQ(pool.GetBlockCount(), 31u);
+    for (std::size_t k = 0; k < live.size(); ++k) {
+        const auto expect = static_cast<unsigned char>(k % 251 + 1);
+        ASSERT_EQ(live[k][0], expect) << k;
+        ASSERT_EQ(live[k][size - 1], expect) << k;
+    }
+    for (unsigned char* p : live)
+        pool.Free(p);
+    EXPECT_EQ(pool.GetBlockCount(), 0u);
+    EXPECT_EQ(pool.GetUsedCount(), 0u);
 }
 
 TEST(BlockPool, ForeignAddressesGoToTheCHeap)
