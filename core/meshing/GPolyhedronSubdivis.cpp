@@ -11,7 +11,6 @@
 #include "core/mesh/NewTriangleTracking.h"
 #include "core/mesh/TriangleRecordList.h"
 #include "core/mesh/VtnRecursVoro.h"
-#include "core/meshing/MeshPoolsAhead.h"
 #include "core/polyline/GMultiLine.h"
 #include "core/runtime/GVertex1.h"
 #include "core/runtime/Matrix3x3.h"
@@ -129,7 +128,6 @@ void GPolyhedron::SubdivisPoly(float size, long splitBorder, float cosLimit, The
     NewTriangleTracking tracking(*this);
     SlotsToVisit slots(*this);
     std::unique_ptr<VoxBaseSegment3D> index = BuildConstraintIndex(*this, splitBorder, constraints);
-    MeshPoolsAhead ahead;
 
     bool havePrevious = false;
     GPointDouble previous;
@@ -206,7 +204,6 @@ void GPolyhedron::SubdivisPoly(float size, long splitBorder, float cosLimit, The
                     L[e] = 0.0;
                     continue;
                 }
-                ahead.Check(m_Vertices.GetCount(), 0);
                 auto* nv = new GVertex1(M);
                 RegisterVertex(nv);
                 side1.Prepend(B, 1, nullptr, side1.m_Triangle);
