@@ -154,46 +154,115 @@ void SmoothPatch(GPolyhedron& patch, unsigned int iterations)
     GPolyhedron::Smoothing(patch, 1.0f, iterations, 1, 0.0, -1, 0.0, nullptr, 61.0f, 60.0f);
 }
 
-// The curve points, bucketed on a grid for the nearest-point queries.
+// The curve points, bucketed on a grid for the nearest-point queries. The
+// grid is built once, after the last point, with cells sized to the points'
+// spacing (the points lie on a surface: a few per occupied cell), the points
+// of each cell kept in the order they came. A query visits the cells in
+// growing shells, in a fixed order, and skips the cells that lie farther
+// than the best point found; a tie keeps the point met first.
 class CurvePoints {
 public:
-    explicit CurvePoints(double cell) : m_Cell(cell > 0.0 ? cell : 1.0) {}
-    void Add(const GPointDouble& p)
-    {
-        m_Points.push_back(p);
-        m_Grid[Cell(p)].push_back(m_Points.size() - 1);
-    }
+    // minCell: the smallest cell (the sampling step of the curves).
+    explicit CurvePoints(double minCell) : m_MinCell(minCell > 0.0 ? minCell : 1.0) {}
+    void Add(const GPointDouble& p) { m_Points.push_back(p); }
     bool Empty() const { return m_Points.empty(); }
-    // The nearest point to p, searched in growing shells of cells.
+
+    // The cells for the points of a patch of the given area.
+    void Build(double area)
+    {
+        if (m_Points.empty())
+            return;
+        double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
+        for (const GPointDouble& p : m_Points) {
+            const double c[3] = {p.x, p.y, p.z};
+            for (int k = 0; k < 3; ++k) {
+                lo[k] = std::min(lo[k], c[k]);
+                hi[k] = std::max(hi[k], c[k]);
+            }
+        }
+        double extent = 0.0;
+        for (int k = 0; k < 3; ++k) {
+            m_Origin[k] = lo[k];
+            extent = std::max(extent, hi[k] - lo[k]);
+        }
+        // About four points a cell on the surface, and no more than about
+        // a million cells across.
+        double cell = std::sqrt(4.0 * std::max(area, 0.0) / static_cast<double>(m_Points.size()));
+        cell = std::max({cell, m_MinCell, extent / 1.0e6});
+        m_Cell = cell;
+        std::vector<std::pair<uint64_t, uint32_t>> keyed(m_Points.size());
+        for (size_t i = 0; i < m_Points.size(); ++i)
+            keyed[i] = {Key(CellOf(m_Points[i])), static_cast<uint32_t>(i)};
+        std::sort(keyed.begin(), keyed.end());
+        m_Order.resize(keyed.size());
+        size_t cells = 0;
+        for (size_t i = 0; i < keyed.size(); ++i) {
+            m_Order[i] = keyed[i].second;
+            if (i == 0 || keyed[i].first != keyed[i - 1].first)
+                ++cells;
+        }
+        size_t capacity = 64;
+        while (capacity < 2 * cells)
+            capacity <<= 1;
+        m_Table.assign(capacity, Range{kEmpty, 0, 0});
+        m_Mask = capacity - 1;
+        for (size_t i = 0; i < keyed.size();) {
+            size_t j = i;
+            while (j < keyed.size() && keyed[j].first == keyed[i].first)
+                ++j;
+            size_t slot = Spread(keyed[i].first);
+            while (m_Table[slot].key != kEmpty)
+                slot = (slot + 1) & m_Mask;
+            m_Table[slot] = Range{keyed[i].first, static_cast<uint32_t>(i), static_cast<uint32_t>(j)};
+            i = j;
+        }
+    }
+
+    // The nearest point to p.
     const GPointDouble* Nearest(const GPointDouble& p) const
     {
         if (m_Points.empty())
             return nullptr;
-        const std::array<long long, 3> c = Cell(p);
+        const Cell c = CellOf(p);
         const GPointDouble* best = nullptr;
         double bestD = 1e300;
-        for (long long r = 0; r < 1000000; ++r) {
-            for (long long i = -r; i <= r; ++i)
-                for (long long j = -r; j <= r; ++j)
-                    for (long long k = -r; k <= r; ++k) {
-                        if (std::max({std::llabs(i), std::llabs(j), std::llabs(k)}) != r)
-                            continue;
-                        auto it = m_Grid.find({c[0] + i, c[1] + j, c[2] + k});
-                        if (it == m_Grid.end())
-                            continue;
-                        for (size_t q : it->second) {
-                            const double d = GPointDouble::DistSquare(p, m_Points[q]);
-                            if (d < bestD) {
-                                bestD = d;
-                                best = &m_Points[q];
-                            }
-                        }
+        auto visit = [&](int64_t x, int64_t y, int64_t z) {
+            if (x < 0 || y < 0 || z < 0 || x >= kRange || y >= kRange || z >= kRange)
+                return;
+            // Nothing in a cell whose box lies farther than the best point.
+            const double dx = Gap(p.x, m_Origin[0], x), dy = Gap(p.y, m_Origin[1], y),
+                         dz = Gap(p.z, m_Origin[2], z);
+            if (best && dx * dx + dy * dy + dz * dz > bestD)
+                return;
+            const Range* r = Find(Key(Cell{x, y, z}));
+            if (!r)
+                return;
+            for (uint32_t i = r->begin; i < r->end; ++i) {
+                const GPointDouble& q = m_Points[m_Order[i]];
+                const double d = GPointDouble::DistSquare(p, q);
+                if (d < bestD) {
+                    bestD = d;
+                    best = &q;
+                }
+            }
+        };
+        for (int64_t r = 0; r < kRange; ++r) {
+            for (int64_t i = -r; i <= r; ++i)
+                for (int64_t j = -r; j <= r; ++j) {
+                    if (i == -r || i == r || j == -r || j == r) {
+                        for (int64_t k = -r; k <= r; ++k)
+                            visit(c.x + i, c.y + j, c.z + k);
+                    } else {
+                        visit(c.x + i, c.y + j, c.z - r);
+                        if (r > 0)
+                            visit(c.x + i, c.y + j, c.z + r);
                     }
+                }
             // Every point outside the shells seen so far is at least r cells away.
             if (best && std::sqrt(bestD) <= static_cast<double>(r) * m_Cell)
                 break;
-            if (r > 2 && r * r * r > static_cast<long long>(m_Points.size()) * 8) {
-                // Sparse grid: a scan of all points is cheaper from here.
+            if (r > 2 && r * r * r > static_cast<int64_t>(m_Points.size()) * 8) {
+                // Far from every point: a scan of all of them is cheaper.
                 for (const GPointDouble& q : m_Points) {
                     const double d = GPointDouble::DistSquare(p, q);
                     if (d < bestD) {
@@ -208,20 +277,54 @@ public:
     }
 
 private:
-    struct CellHash {
-        size_t operator()(const std::array<long long, 3>& c) const
-        {
-            return static_cast<size_t>(c[0] * 73856093ll ^ c[1] * 19349663ll ^ c[2] * 83492791ll);
-        }
+    struct Cell {
+        int64_t x, y, z;
     };
-    std::array<long long, 3> Cell(const GPointDouble& p) const
+    struct Range {
+        uint64_t key;
+        uint32_t begin, end;  // in m_Order
+    };
+    // Cell coordinates in 21 bits each, counted from the points' low corner.
+    static constexpr int64_t kRange = int64_t(1) << 21;
+    static constexpr uint64_t kEmpty = ~uint64_t(0);
+
+    Cell CellOf(const GPointDouble& p) const
     {
-        return {static_cast<long long>(std::floor(p.x / m_Cell)), static_cast<long long>(std::floor(p.y / m_Cell)),
-                static_cast<long long>(std::floor(p.z / m_Cell))};
+        auto axis = [&](double v, int k) {
+            return std::clamp<int64_t>(static_cast<int64_t>(std::floor((v - m_Origin[k]) / m_Cell)), -1, kRange);
+        };
+        return Cell{axis(p.x, 0), axis(p.y, 1), axis(p.z, 2)};
     }
-    double m_Cell;
+    // Distance along one axis from v to the cell at index i.
+    double Gap(double v, double origin, int64_t i) const
+    {
+        const double low = origin + static_cast<double>(i) * m_Cell;
+        const double high = low + m_Cell;
+        return v < low ? low - v : (v > high ? v - high : 0.0);
+    }
+    static uint64_t Key(const Cell& c)
+    {
+        return static_cast<uint64_t>(c.x) << 42 | static_cast<uint64_t>(c.y) << 21 | static_cast<uint64_t>(c.z);
+    }
+    size_t Spread(uint64_t key) const { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 24) & m_Mask; }
+    const Range* Find(uint64_t key) const
+    {
+        for (size_t slot = Spread(key);; slot = (slot + 1) & m_Mask) {
+            const Range& r = m_Table[slot];
+            if (r.key == key)
+                return &r;
+            if (r.key == kEmpty)
+                return nullptr;
+        }
+    }
+
+    double m_MinCell;
+    double m_Cell = 1.0;
+    double m_Origin[3] = {0.0, 0.0, 0.0};
     std::vector<GPointDouble> m_Points;
-    std::unordered_map<std::array<long long, 3>, std::vector<size_t>, CellHash> m_Grid;
+    std::vector<uint32_t> m_Order;
+    std::vector<Range> m_Table;
+    size_t m_Mask = 0;
 };
 
 // The patch compared with the curve points: a copy whose vertices carry, as
@@ -497,14 +600,11 @@ long GPolyhedron::CurvatureFillPatch(GPolyhedron* mesh, TableSimple* triangles, 
         }
         steps.Progress(1, 2);
 
-        // 6. Junction curves into the cloud, bucketed in cells of about a
-        // sixteenth of the patch: the patch's vertices may lie far below
-        // the curves, and small cells would make the search walk many
-        // empty shells.
+        // 6. Junction curves into the cloud.
         GPointDouble lo, hi;
         patch->GetBoundingBox(lo, hi, 1);
         const double D = GPointDouble::Distance(lo, hi);
-        CurvePoints cloud(std::max(G, D / 16.0) > 0.0 ? std::max(G, D / 16.0) : 1.0);
+        CurvePoints cloud(G);
         if (!onlyRefine && G > 0.0) {
             const double G2 = G * G;
             auto sample = [&](UJoinLine& curve, const GPointDouble& a, const GPointDouble& b) {
@@ -627,6 +727,7 @@ long GPolyhedron::CurvatureFillPatch(GPolyhedron* mesh, TableSimple* triangles, 
 
         // 8. Pulled twice onto the curve points.
         if (!onlyRefine && !cloud.Empty()) {
+            cloud.Build(patch->GetSurface());
             const unsigned int n = FittingIterations(curvature);
             for (int pass = 0; pass < 2; ++pass) {
                 steps.Progress(1, 2);
