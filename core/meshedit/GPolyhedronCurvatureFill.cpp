@@ -12,6 +12,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include <nanoflann.hpp>
+
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
 #include "core/mesh/GTriangle1Search.h"
@@ -154,177 +156,53 @@ void SmoothPatch(GPolyhedron& patch, unsigned int iterations)
     GPolyhedron::Smoothing(patch, 1.0f, iterations, 1, 0.0, -1, 0.0, nullptr, 61.0f, 60.0f);
 }
 
-// The curve points, bucketed on a grid for the nearest-point queries. The
-// grid is built once, after the last point, with cells sized to the points'
-// spacing (the points lie on a surface: a few per occupied cell), the points
-// of each cell kept in the order they came. A query visits the cells in
-// growing shells, in a fixed order, and skips the cells that lie farther
-// than the best point found; a tie keeps the point met first.
+// The curve points, in a k-d tree built once after the last point for the
+// nearest-point queries: a query reads a few leaves wherever it lies, near
+// the curves or far below them.
 class CurvePoints {
 public:
-    // minCell: the smallest cell (the sampling step of the curves).
-    explicit CurvePoints(double minCell) : m_MinCell(minCell > 0.0 ? minCell : 1.0) {}
     void Add(const GPointDouble& p) { m_Points.push_back(p); }
     bool Empty() const { return m_Points.empty(); }
 
-    // The cells for the points of a patch of the given area.
-    void Build(double area)
+    void Build()
     {
         if (m_Points.empty())
             return;
-        double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
-        for (const GPointDouble& p : m_Points) {
-            const double c[3] = {p.x, p.y, p.z};
-            for (int k = 0; k < 3; ++k) {
-                lo[k] = std::min(lo[k], c[k]);
-                hi[k] = std::max(hi[k], c[k]);
-            }
-        }
-        double extent = 0.0;
-        for (int k = 0; k < 3; ++k) {
-            m_Origin[k] = lo[k];
-            extent = std::max(extent, hi[k] - lo[k]);
-        }
-        // About four points a cell on the surface, and no more than about
-        // a million cells across.
-        double cell = std::sqrt(4.0 * std::max(area, 0.0) / static_cast<double>(m_Points.size()));
-        cell = std::max({cell, m_MinCell, extent / 1.0e6});
-        m_Cell = cell;
-        std::vector<std::pair<uint64_t, uint32_t>> keyed(m_Points.size());
-        for (size_t i = 0; i < m_Points.size(); ++i)
-            keyed[i] = {Key(CellOf(m_Points[i])), static_cast<uint32_t>(i)};
-        std::sort(keyed.begin(), keyed.end());
-        m_Order.resize(keyed.size());
-        size_t cells = 0;
-        for (size_t i = 0; i < keyed.size(); ++i) {
-            m_Order[i] = keyed[i].second;
-            if (i == 0 || keyed[i].first != keyed[i - 1].first)
-                ++cells;
-        }
-        size_t capacity = 64;
-        while (capacity < 2 * cells)
-            capacity <<= 1;
-        m_Table.assign(capacity, Range{kEmpty, 0, 0});
-        m_Mask = capacity - 1;
-        for (size_t i = 0; i < keyed.size();) {
-            size_t j = i;
-            while (j < keyed.size() && keyed[j].first == keyed[i].first)
-                ++j;
-            size_t slot = Spread(keyed[i].first);
-            while (m_Table[slot].key != kEmpty)
-                slot = (slot + 1) & m_Mask;
-            m_Table[slot] = Range{keyed[i].first, static_cast<uint32_t>(i), static_cast<uint32_t>(j)};
-            i = j;
-        }
+        m_Tree = std::make_unique<Tree>(3, *this, nanoflann::KDTreeSingleIndexAdaptorParams(8));
+        m_Tree->buildIndex();
     }
 
-    // The nearest point to p.
+    // The nearest point to p (Build first).
     const GPointDouble* Nearest(const GPointDouble& p) const
     {
-        if (m_Points.empty())
+        if (!m_Tree)
             return nullptr;
-        const Cell c = CellOf(p);
-        const GPointDouble* best = nullptr;
-        double bestD = 1e300;
-        auto visit = [&](int64_t x, int64_t y, int64_t z) {
-            if (x < 0 || y < 0 || z < 0 || x >= kRange || y >= kRange || z >= kRange)
-                return;
-            // Nothing in a cell whose box lies farther than the best point.
-            const double dx = Gap(p.x, m_Origin[0], x), dy = Gap(p.y, m_Origin[1], y),
-                         dz = Gap(p.z, m_Origin[2], z);
-            if (best && dx * dx + dy * dy + dz * dz > bestD)
-                return;
-            const Range* r = Find(Key(Cell{x, y, z}));
-            if (!r)
-                return;
-            for (uint32_t i = r->begin; i < r->end; ++i) {
-                const GPointDouble& q = m_Points[m_Order[i]];
-                const double d = GPointDouble::DistSquare(p, q);
-                if (d < bestD) {
-                    bestD = d;
-                    best = &q;
-                }
-            }
-        };
-        for (int64_t r = 0; r < kRange; ++r) {
-            for (int64_t i = -r; i <= r; ++i)
-                for (int64_t j = -r; j <= r; ++j) {
-                    if (i == -r || i == r || j == -r || j == r) {
-                        for (int64_t k = -r; k <= r; ++k)
-                            visit(c.x + i, c.y + j, c.z + k);
-                    } else {
-                        visit(c.x + i, c.y + j, c.z - r);
-                        if (r > 0)
-                            visit(c.x + i, c.y + j, c.z + r);
-                    }
-                }
-            // Every point outside the shells seen so far is at least r cells away.
-            if (best && std::sqrt(bestD) <= static_cast<double>(r) * m_Cell)
-                break;
-            if (r > 2 && r * r * r > static_cast<int64_t>(m_Points.size()) * 8) {
-                // Far from every point: a scan of all of them is cheaper.
-                for (const GPointDouble& q : m_Points) {
-                    const double d = GPointDouble::DistSquare(p, q);
-                    if (d < bestD) {
-                        bestD = d;
-                        best = &q;
-                    }
-                }
-                break;
-            }
-        }
-        return best;
+        size_t index = 0;
+        double squared = 0.0;
+        nanoflann::KNNResultSet<double> result(1);
+        result.init(&index, &squared);
+        const double query[3] = {p.x, p.y, p.z};
+        m_Tree->findNeighbors(result, query, nanoflann::SearchParams());
+        return result.size() ? &m_Points[index] : nullptr;
+    }
+
+    // The tree's view of the points.
+    size_t kdtree_get_point_count() const { return m_Points.size(); }
+    double kdtree_get_pt(size_t i, size_t axis) const
+    {
+        const GPointDouble& q = m_Points[i];
+        return axis == 0 ? q.x : (axis == 1 ? q.y : q.z);
+    }
+    template <class Box>
+    bool kdtree_get_bbox(Box&) const
+    {
+        return false;
     }
 
 private:
-    struct Cell {
-        int64_t x, y, z;
-    };
-    struct Range {
-        uint64_t key;
-        uint32_t begin, end;  // in m_Order
-    };
-    // Cell coordinates in 21 bits each, counted from the points' low corner.
-    static constexpr int64_t kRange = int64_t(1) << 21;
-    static constexpr uint64_t kEmpty = ~uint64_t(0);
-
-    Cell CellOf(const GPointDouble& p) const
-    {
-        auto axis = [&](double v, int k) {
-            return std::clamp<int64_t>(static_cast<int64_t>(std::floor((v - m_Origin[k]) / m_Cell)), -1, kRange);
-        };
-        return Cell{axis(p.x, 0), axis(p.y, 1), axis(p.z, 2)};
-    }
-    // Distance along one axis from v to the cell at index i.
-    double Gap(double v, double origin, int64_t i) const
-    {
-        const double low = origin + static_cast<double>(i) * m_Cell;
-        const double high = low + m_Cell;
-        return v < low ? low - v : (v > high ? v - high : 0.0);
-    }
-    static uint64_t Key(const Cell& c)
-    {
-        return static_cast<uint64_t>(c.x) << 42 | static_cast<uint64_t>(c.y) << 21 | static_cast<uint64_t>(c.z);
-    }
-    size_t Spread(uint64_t key) const { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 24) & m_Mask; }
-    const Range* Find(uint64_t key) const
-    {
-        for (size_t slot = Spread(key);; slot = (slot + 1) & m_Mask) {
-            const Range& r = m_Table[slot];
-            if (r.key == key)
-                return &r;
-            if (r.key == kEmpty)
-                return nullptr;
-        }
-    }
-
-    double m_MinCell;
-    double m_Cell = 1.0;
-    double m_Origin[3] = {0.0, 0.0, 0.0};
+    using Tree = nanoflann::KDTreeSingleIndexAdaptor<nanoflann::L2_Simple_Adaptor<double, CurvePoints>, CurvePoints, 3>;
     std::vector<GPointDouble> m_Points;
-    std::vector<uint32_t> m_Order;
-    std::vector<Range> m_Table;
-    size_t m_Mask = 0;
+    std::unique_ptr<Tree> m_Tree;
 };
 
 // The patch compared with the curve points: a copy whose vertices carry, as
@@ -604,7 +482,7 @@ long GPolyhedron::CurvatureFillPatch(GPolyhedron* mesh, TableSimple* triangles, 
         GPointDouble lo, hi;
         patch->GetBoundingBox(lo, hi, 1);
         const double D = GPointDouble::Distance(lo, hi);
-        CurvePoints cloud(G);
+        CurvePoints cloud;
         if (!onlyRefine && G > 0.0) {
             const double G2 = G * G;
             auto sample = [&](UJoinLine& curve, const GPointDouble& a, const GPointDouble& b) {
@@ -727,7 +605,7 @@ long GPolyhedron::CurvatureFillPatch(GPolyhedron* mesh, TableSimple* triangles, 
 
         // 8. Pulled twice onto the curve points.
         if (!onlyRefine && !cloud.Empty()) {
-            cloud.Build(patch->GetSurface());
+            cloud.Build();
             const unsigned int n = FittingIterations(curvature);
             for (int pass = 0; pass < 2; ++pass) {
                 steps.Progress(1, 2);
