@@ -14,7 +14,9 @@
 // JacobiLaplaceSmootherT when OpenMesh is installed (libopenmesh-dev).
 // Ours and the peers run alternately, pair after pair, and the medians are
 // compared, so that a change of the machine's load touches both sides.
-//   bench_hole_filling_cgal [level=8] [holes=50] [pairs=3]
+//   bench_hole_filling_cgal [level=8] [holes=50] [pairs=3] [what=all]
+// what: all, flat, curvature or smoothing (one comparison only), or
+// laplace (smoothing against OpenMesh alone, without CGAL's slow smoothing).
 // With "fingerprints" first, it times nothing and prints the fingerprint of
 // every result instead (filling flat, with curvature, under a limit length
 // and a wall thickness; smoothing in both modes, with the swap search and
@@ -157,6 +159,12 @@ Patch CgalFill(SurfaceMesh& sm, bool fair, bool sphere)
 }
 
 int g_Pairs = 3;
+std::string g_What = "all";
+
+bool Wanted(const std::string& what)
+{
+    return g_What == "all" || g_What == what || (what == "smoothing" && g_What == "laplace");
+}
 
 void Report(const char* what, const Patch& p, bool sphere)
 {
@@ -170,6 +178,8 @@ void Report(const char* what, const Patch& p, bool sphere)
 void CompareHoles(topotest::Mesh& m, bool sphere)
 {
     for (int fair = 0; fair < 2; ++fair) {
+        if (!Wanted(fair ? "curvature" : "flat"))
+            continue;
         Patch a, b;
         std::vector<double> ours, peer;
         for (int pair = 0; pair < g_Pairs; ++pair) {
@@ -328,27 +338,30 @@ void CompareSmoothing(int level)
     std::printf("  %-44s %9.4f s/iteration  noise %.5f -> %.5f  volume lost %.3f %%\n", "Smoothing (mode 1)",
                 Median(ours), noise, oursNoise, oursLost);
 
-    SurfaceMesh sm;
-    ToSurfaceMesh(noisy, sm);
-    auto start = BenchClock::now();
-    PMP::angle_and_area_smoothing(sm, CGAL::parameters::number_of_iterations(10));
-    const double cgal = Seconds(start) / 10.0;
-    std::vector<std::array<double, 3>> pts;
-    double cgalVolume = 0.0;
-    for (auto v : sm.vertices()) {
-        const auto& q = sm.point(v);
-        pts.push_back({q.x(), q.y(), q.z()});
+    // CGAL's smoothing, much slower, once (not with "laplace").
+    if (g_What != "laplace") {
+        SurfaceMesh sm;
+        ToSurfaceMesh(noisy, sm);
+        auto start = BenchClock::now();
+        PMP::angle_and_area_smoothing(sm, CGAL::parameters::number_of_iterations(10));
+        const double cgal = Seconds(start) / 10.0;
+        std::vector<std::array<double, 3>> pts;
+        double cgalVolume = 0.0;
+        for (auto v : sm.vertices()) {
+            const auto& q = sm.point(v);
+            pts.push_back({q.x(), q.y(), q.z()});
+        }
+        for (auto f : sm.faces()) {
+            std::array<K::Point_3, 3> c;
+            int k = 0;
+            for (auto v : CGAL::vertices_around_face(sm.halfedge(f), sm))
+                c[k++] = sm.point(v);
+            cgalVolume += CGAL::scalar_product(CGAL::cross_product(c[0] - CGAL::ORIGIN, c[1] - CGAL::ORIGIN),
+                                               c[2] - CGAL::ORIGIN) / 6.0;
+        }
+        std::printf("  %-44s %9.4f s/iteration  noise %.5f -> %.5f  volume lost %.3f %%\n",
+                    "CGAL angle_and_area_smoothing", cgal, noise, spread(pts), 100.0 * (volume - cgalVolume) / volume);
     }
-    for (auto f : sm.faces()) {
-        std::array<K::Point_3, 3> c;
-        int k = 0;
-        for (auto v : CGAL::vertices_around_face(sm.halfedge(f), sm))
-            c[k++] = sm.point(v);
-        cgalVolume += CGAL::scalar_product(CGAL::cross_product(c[0] - CGAL::ORIGIN, c[1] - CGAL::ORIGIN),
-                                           c[2] - CGAL::ORIGIN) / 6.0;
-    }
-    std::printf("  %-44s %9.4f s/iteration  noise %.5f -> %.5f  volume lost %.3f %%\n",
-                "CGAL angle_and_area_smoothing", cgal, noise, spread(pts), 100.0 * (volume - cgalVolume) / volume);
 #ifdef VTN_HAVE_OPENMESH
     std::printf("  %-44s %9.4f s/iteration  noise %.5f -> %.5f  volume lost %.3f %%\n",
                 "OpenMesh JacobiLaplaceSmootherT", Median(openmesh), noise, omNoise, omLost);
@@ -448,8 +461,10 @@ int main(int argc, char** argv)
     const int level = argc > 1 ? std::atoi(argv[1]) : 8;
     const int holes = argc > 2 ? std::atoi(argv[2]) : 50;
     g_Pairs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
+    if (argc > 4)
+        g_What = argv[4];
     std::printf("load average %.1f\n", LoadAverage());
-    {
+    if (Wanted("flat") || Wanted("curvature")) {
         topotest::Mesh m;
         meshedit_test::Icosphere(m, level);
         const double edge = 1.05 / std::pow(2.0, level);  // about the icosphere's edge, in radians
@@ -463,14 +478,17 @@ int main(int argc, char** argv)
     }
     const auto shark = TestData("mech-holes-shark.off");
     topotest::Mesh s;
-    if (!shark.empty() && ReadOff(shark, s)) {
+    if (!Wanted("flat") && !Wanted("curvature")) {
+    } else if (!shark.empty() && ReadOff(shark, s)) {
         std::printf("mech-holes-shark.off, %lu triangles:\n", s.poly->m_Triangles.GetCount());
         CompareHoles(s, false);
     } else {
         std::printf("mech-holes-shark.off not found (set VTN_TEST_DATA): skipped\n");
     }
-    std::printf("Noisy sphere, level %d:\n", level);
-    CompareSmoothing(level);
+    if (Wanted("smoothing")) {
+        std::printf("Noisy sphere, level %d:\n", level);
+        CompareSmoothing(level);
+    }
     std::printf("load average at the end %.1f\n", LoadAverage());
     return 0;
 }

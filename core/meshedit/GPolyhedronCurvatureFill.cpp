@@ -12,6 +12,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include <nanoflann.hpp>
+
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
 #include "core/mesh/GTriangle1Search.h"
@@ -154,74 +156,53 @@ void SmoothPatch(GPolyhedron& patch, unsigned int iterations)
     GPolyhedron::Smoothing(patch, 1.0f, iterations, 1, 0.0, -1, 0.0, nullptr, 61.0f, 60.0f);
 }
 
-// The curve points, bucketed on a grid for the nearest-point queries.
+// The curve points, in a k-d tree built once after the last point for the
+// nearest-point queries: a query reads a few leaves wherever it lies, near
+// the curves or far below them.
 class CurvePoints {
 public:
-    explicit CurvePoints(double cell) : m_Cell(cell > 0.0 ? cell : 1.0) {}
-    void Add(const GPointDouble& p)
-    {
-        m_Points.push_back(p);
-        m_Grid[Cell(p)].push_back(m_Points.size() - 1);
-    }
+    void Add(const GPointDouble& p) { m_Points.push_back(p); }
     bool Empty() const { return m_Points.empty(); }
-    // The nearest point to p, searched in growing shells of cells.
-    const GPointDouble* Nearest(const GPointDouble& p) const
+
+    void Build()
     {
         if (m_Points.empty())
+            return;
+        m_Tree = std::make_unique<Tree>(3, *this, nanoflann::KDTreeSingleIndexAdaptorParams(8));
+        m_Tree->buildIndex();
+    }
+
+    // The nearest point to p (Build first).
+    const GPointDouble* Nearest(const GPointDouble& p) const
+    {
+        if (!m_Tree)
             return nullptr;
-        const std::array<long long, 3> c = Cell(p);
-        const GPointDouble* best = nullptr;
-        double bestD = 1e300;
-        for (long long r = 0; r < 1000000; ++r) {
-            for (long long i = -r; i <= r; ++i)
-                for (long long j = -r; j <= r; ++j)
-                    for (long long k = -r; k <= r; ++k) {
-                        if (std::max({std::llabs(i), std::llabs(j), std::llabs(k)}) != r)
-                            continue;
-                        auto it = m_Grid.find({c[0] + i, c[1] + j, c[2] + k});
-                        if (it == m_Grid.end())
-                            continue;
-                        for (size_t q : it->second) {
-                            const double d = GPointDouble::DistSquare(p, m_Points[q]);
-                            if (d < bestD) {
-                                bestD = d;
-                                best = &m_Points[q];
-                            }
-                        }
-                    }
-            // Every point outside the shells seen so far is at least r cells away.
-            if (best && std::sqrt(bestD) <= static_cast<double>(r) * m_Cell)
-                break;
-            if (r > 2 && r * r * r > static_cast<long long>(m_Points.size()) * 8) {
-                // Sparse grid: a scan of all points is cheaper from here.
-                for (const GPointDouble& q : m_Points) {
-                    const double d = GPointDouble::DistSquare(p, q);
-                    if (d < bestD) {
-                        bestD = d;
-                        best = &q;
-                    }
-                }
-                break;
-            }
-        }
-        return best;
+        size_t index = 0;
+        double squared = 0.0;
+        nanoflann::KNNResultSet<double> result(1);
+        result.init(&index, &squared);
+        const double query[3] = {p.x, p.y, p.z};
+        m_Tree->findNeighbors(result, query, nanoflann::SearchParams());
+        return result.size() ? &m_Points[index] : nullptr;
+    }
+
+    // The tree's view of the points.
+    size_t kdtree_get_point_count() const { return m_Points.size(); }
+    double kdtree_get_pt(size_t i, size_t axis) const
+    {
+        const GPointDouble& q = m_Points[i];
+        return axis == 0 ? q.x : (axis == 1 ? q.y : q.z);
+    }
+    template <class Box>
+    bool kdtree_get_bbox(Box&) const
+    {
+        return false;
     }
 
 private:
-    struct CellHash {
-        size_t operator()(const std::array<long long, 3>& c) const
-        {
-            return static_cast<size_t>(c[0] * 73856093ll ^ c[1] * 19349663ll ^ c[2] * 83492791ll);
-        }
-    };
-    std::array<long long, 3> Cell(const GPointDouble& p) const
-    {
-        return {static_cast<long long>(std::floor(p.x / m_Cell)), static_cast<long long>(std::floor(p.y / m_Cell)),
-                static_cast<long long>(std::floor(p.z / m_Cell))};
-    }
-    double m_Cell;
+    using Tree = nanoflann::KDTreeSingleIndexAdaptor<nanoflann::L2_Simple_Adaptor<double, CurvePoints>, CurvePoints, 3>;
     std::vector<GPointDouble> m_Points;
-    std::unordered_map<std::array<long long, 3>, std::vector<size_t>, CellHash> m_Grid;
+    std::unique_ptr<Tree> m_Tree;
 };
 
 // The patch compared with the curve points: a copy whose vertices carry, as
@@ -497,14 +478,11 @@ long GPolyhedron::CurvatureFillPatch(GPolyhedron* mesh, TableSimple* triangles, 
         }
         steps.Progress(1, 2);
 
-        // 6. Junction curves into the cloud, bucketed in cells of about a
-        // sixteenth of the patch: the patch's vertices may lie far below
-        // the curves, and small cells would make the search walk many
-        // empty shells.
+        // 6. Junction curves into the cloud.
         GPointDouble lo, hi;
         patch->GetBoundingBox(lo, hi, 1);
         const double D = GPointDouble::Distance(lo, hi);
-        CurvePoints cloud(std::max(G, D / 16.0) > 0.0 ? std::max(G, D / 16.0) : 1.0);
+        CurvePoints cloud;
         if (!onlyRefine && G > 0.0) {
             const double G2 = G * G;
             auto sample = [&](UJoinLine& curve, const GPointDouble& a, const GPointDouble& b) {
@@ -627,6 +605,7 @@ long GPolyhedron::CurvatureFillPatch(GPolyhedron* mesh, TableSimple* triangles, 
 
         // 8. Pulled twice onto the curve points.
         if (!onlyRefine && !cloud.Empty()) {
+            cloud.Build();
             const unsigned int n = FittingIterations(curvature);
             for (int pass = 0; pass < 2; ++pass) {
                 steps.Progress(1, 2);

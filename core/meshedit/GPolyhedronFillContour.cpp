@@ -7,6 +7,7 @@
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
 #include "core/meshedit/HoleEar.h"
+#include "core/meshedit/HoleEdgeSet.h"
 #include "core/meshedit/HoleLoopGrid.h"
 #include "core/meshedit/VtnContTriExtList.h"
 #include "core/runtime/Cmp.h"
@@ -140,7 +141,8 @@ public:
         : m_LimitLength(limitLength),
           m_Limit2(static_cast<double>(limitLength) * static_cast<double>(limitLength)),
           m_Corners(corners),
-          m_Grid(head, count)
+          m_Grid(head, count),
+          m_Edges(head, count)
     {
         m_Slots.reserve(count);
         VtnContTriExtNode* s = head;
@@ -173,7 +175,7 @@ public:
             std::sort(tied.begin(), tied.end(),
                       [&](const Entry& a, const Entry& b) { return rank(a.slot) < rank(b.slot); });
             for (const Entry& e : tied) {
-                if (!best && HoleEarIsClear(m_Slots[e.slot].node, wall, &m_Grid))
+                if (!best && HoleEarIsClear(m_Slots[e.slot].node, wall, &m_Grid, &m_Edges))
                     best = m_Slots[e.slot].node;
                 else
                     rejected.push_back(e);
@@ -195,7 +197,7 @@ public:
         VtnContTriExtNode* s = start;
         do {
             const double score = m_Slots[s->m_Rank].score;
-            if (score > bestScore && HoleEarDiagonalIsNew(s)) {
+            if (score > bestScore && m_Edges.DiagonalIsNew(s)) {
                 best = s;
                 bestScore = score;
             }
@@ -203,6 +205,11 @@ public:
         } while (s != start);
         return best;
     }
+
+    // HoleEarDiagonalIsNew(p) on the loop as it is now.
+    long DiagonalIsNew(const VtnContTriExtNode* p) const { return m_Edges.DiagonalIsNew(p); }
+    // The filler made t.
+    void Made(const GTriangle1* t) { m_Edges.AddTriangle(t); }
 
     // Corner s's window (its vertex, the next two, its own and the next
     // node's triangle) changed: score it again.
@@ -279,6 +286,7 @@ private:
     std::vector<Slot> m_Slots;
     std::vector<Entry> m_Heap;
     HoleLoopGrid m_Grid;
+    HoleEdgeSet m_Edges;
 };
 
 // One simple loop filled corner by corner without any shaping.
@@ -308,6 +316,7 @@ long FillBestEarFlat(GPolyhedron& self, VtnContTriExtList* loop, double wall, fl
             VtnContTriExtNode* r = q->m_Next;
             GTriangle1* t = NewFillTriangle(self, p->m_Vertex, r->m_Vertex, q->m_Vertex, nullptr, q->m_Triangle,
                                             p->m_Triangle, 0, search);
+            ranking.Made(t);
             p->m_Triangle = t;
             ranking.Drop(q);
             loop->Remove(q);

@@ -18,6 +18,7 @@
 #include "core/meshedit/SmoothCreases.h"
 #include "core/meshedit/SmoothVertexData.h"
 #include "core/runtime/GVertex1.h"
+#include "core/runtime/TableIterator.h"
 #include "core/runtime/ThermProgress.h"
 #include "core/runtime/Util1.h"
 #include "core/runtime/VtnParallelSlices.h"
@@ -38,6 +39,26 @@ float LoopAlpha(unsigned long n)
         return 0.5625f;
     const float c = 0.375f + std::cos(6.2831855f / static_cast<float>(n)) / 4.0f;
     return 0.625f - c * c;
+}
+
+// The factor of GPolyhedron::LoopDisplacement for valence n and x.
+float LoopFactor(unsigned long n, float x)
+{
+    if (x == 0.0f)
+        return LoopAlpha(n);
+    if (x < 0.0f)
+        return LoopAlpha(n) * -x;
+    return x;
+}
+
+// v rounded to single precision. The empty asm pins the rounding: g++ 12's
+// vectoriser drops the round trip from double to float and back on a pair
+// of coordinates, which would change the bits of a step.
+inline float SingleOf(double v)
+{
+    float f = static_cast<float>(v);
+    asm("" : "+x"(f));
+    return f;
 }
 
 GVector3 ToVector(const float v[3])
@@ -83,32 +104,53 @@ public:
         m_Vertices.clear();
         m_Odd.clear();
         const unsigned long nv = mesh.m_Vertices.GetCount();
-        m_Vertices.reserve(nv);
-        for (unsigned long i = 0; i < nv; ++i)
-            m_Vertices.push_back(mesh.m_Vertices.GetAt(i));
+        m_Vertices.resize(nv);
+        TableIteratorOf<GVertex1> vt = mesh.m_Vertices.First();
+        for (unsigned long i = 0; i < nv; ++i, ++vt)
+            m_Vertices[i] = *vt;
         m_TableSlots = nv;
 
         m_Movers.clear();
-        m_MoverSlot.clear();
         m_RingStart.assign(1, 0);
-        m_Ring.clear();
-        size_t ring = 0;
-        for (GVertex1* v : records)
-            if (const SmoothVertexData* d = SmoothVertexData::Of(v))
-                ring += d->m_Vertices.m_Count;
         m_Movers.reserve(records.size());
-        m_MoverSlot.reserve(records.size());
         m_RingStart.reserve(records.size() + 1);
-        m_Ring.reserve(ring);
+        uint32_t ring = 0;
         for (GVertex1* v : records)
             if (const SmoothVertexData* d = SmoothVertexData::Of(v)) {
                 m_Movers.push_back(v);
-                m_MoverSlot.push_back(SlotOf(v));
-                for (unsigned long k = 0; k < d->m_Vertices.m_Count; ++k)
-                    m_Ring.push_back(SlotOf(d->m_Vertices.GetAt(k)));
-                m_RingStart.push_back(static_cast<uint32_t>(m_Ring.size()));
+                ring += static_cast<uint32_t>(d->m_Vertices.m_Count);
+                m_RingStart.push_back(ring);
             }
-        m_Displacement.resize(m_Movers.size());
+        m_MoverSlot.resize(m_Movers.size());
+        m_Ring.resize(ring);
+        // The slots of vertices in the table come on the workers; the others
+        // (kOdd) get theirs here, in order.
+        bool odd = false;
+        VtnParallelSlices(m_Movers.size(), [&](size_t begin, size_t end) {
+            bool found = false;
+            for (size_t i = begin; i < end; ++i) {
+                const GVertex1* v = m_Movers[i];
+                m_MoverSlot[i] = TableSlotOf(v);
+                const SmoothVertexData* d = SmoothVertexData::Of(v);
+                uint32_t* out = m_Ring.data() + m_RingStart[i];
+                for (unsigned long k = 0; k < d->m_Vertices.m_Count; ++k)
+                    out[k] = TableSlotOf(d->m_Vertices.GetAt(k));
+                found |= m_MoverSlot[i] == kOdd;
+                for (unsigned long k = 0; k < d->m_Vertices.m_Count; ++k)
+                    found |= out[k] == kOdd;
+            }
+            if (found)
+                odd = true;
+        }, kSlice);
+        if (odd)
+            for (size_t i = 0; i < m_Movers.size(); ++i) {
+                if (m_MoverSlot[i] == kOdd)
+                    m_MoverSlot[i] = SlotOf(m_Movers[i]);
+                const SmoothVertexData* d = SmoothVertexData::Of(m_Movers[i]);
+                for (unsigned long k = 0; k < d->m_Vertices.m_Count; ++k)
+                    if (m_Ring[m_RingStart[i] + k] == kOdd)
+                        m_Ring[m_RingStart[i] + k] = SlotOf(d->m_Vertices.GetAt(k));
+            }
 
         m_Triangles.clear();
         m_Position.clear();
@@ -117,8 +159,9 @@ public:
         m_Triangles.reserve(nt);
         m_Position.reserve(nt);
         m_Records.reserve(nt);
-        for (unsigned long i = 0; i < nt; ++i) {
-            GTriangle1* t = mesh.m_Triangles.GetAt(i);
+        TableIteratorOf<GTriangle1> tt = mesh.m_Triangles.First();
+        for (unsigned long i = 0; i < nt; ++i, ++tt) {
+            GTriangle1* t = *tt;
             if (ReorgTriData* r = ReorgTriData::Of(t)) {
                 m_Triangles.push_back(t);
                 m_Position.push_back(i);
@@ -126,78 +169,111 @@ public:
             }
         }
         // A neighbour's rank, from its position in the mesh's table.
-        KeptWorkArray<uint32_t> rankAt(nt, 0);
-        for (uint32_t i = 0; i < m_Position.size(); ++i)
-            rankAt[m_Position[i]] = i;
-        m_Links.assign(3 * m_Triangles.size(), Link{});
+        KeptWorkArray<uint32_t> rankAt(nt);
+        VtnParallelSlices(m_Position.size(), [&](size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i)
+                rankAt[m_Position[i]] = static_cast<uint32_t>(i);
+        }, kSlice);
+        m_Links.resize(3 * m_Triangles.size());
         m_Edges.resize(3 * m_Triangles.size());
-        for (uint32_t i = 0; i < m_Triangles.size(); ++i) {
-            const GTriangle1* t = m_Triangles[i];
-            for (long k = 0; k < 3; ++k) {
-                Link& l = m_Links[3 * i + k];
-                Edge& e = m_Edges[3 * i + k];
-                e = Edge{SlotOf(t->m_Vertex[k]), SlotOf(t->m_Vertex[(k + 1) % 3]), false};
-                const GTriangle1* n = t->m_Neighbour[k];
-                if (!n) {
-                    l.kind = Link::None;
-                    continue;
+        odd = false;
+        VtnParallelSlices(m_Triangles.size(), [&](size_t begin, size_t end) {
+            bool found = false;
+            for (size_t i = begin; i < end; ++i) {
+                const GTriangle1* t = m_Triangles[i];
+                for (long k = 0; k < 3; ++k) {
+                    Link& l = m_Links[3 * i + k];
+                    Edge& e = m_Edges[3 * i + k];
+                    e = Edge{TableSlotOf(t->m_Vertex[k]), TableSlotOf(t->m_Vertex[(k + 1) % 3]), false};
+                    l = Link{};
+                    const GTriangle1* n = t->m_Neighbour[k];
+                    if (n && ReorgTriData::Of(n)) {
+                        l.kind = Link::Record;
+                        l.rank = rankAt[n->m_Index];
+                        long j = -1;
+                        for (long m = 0; m < 3; ++m)
+                            if (n->m_Neighbour[m] == t)
+                                j = m;
+                        // A neighbour refreshed before this triangle lends
+                        // its own direction, negated: the same bits as
+                        // computing it from the neighbour's ends and
+                        // negating.
+                        if (l.rank < i && j >= 0)
+                            e = Edge{TableSlotOf(n->m_Vertex[j]), TableSlotOf(n->m_Vertex[(j + 1) % 3]), true};
+                    } else if (n) {
+                        l.kind = Link::Plain;
+                    }
+                    found |= e.from == kOdd || e.to == kOdd;
                 }
-                if (!ReorgTriData::Of(n)) {
-                    l.kind = Link::Plain;
-                    continue;
-                }
-                l.kind = Link::Record;
-                l.rank = rankAt[n->m_Index];
-                long j = -1;
-                for (long m = 0; m < 3; ++m)
-                    if (n->m_Neighbour[m] == t)
-                        j = m;
-                // A neighbour refreshed before this triangle lends its own
-                // direction, negated: the same bits as computing it from the
-                // neighbour's ends and negating.
-                if (l.rank < i && j >= 0)
-                    e = Edge{SlotOf(n->m_Vertex[j]), SlotOf(n->m_Vertex[(j + 1) % 3]), true};
             }
-        }
+            if (found)
+                odd = true;
+        }, kSlice);
+        if (odd)
+            for (size_t i = 0; i < m_Triangles.size(); ++i)
+                for (long k = 0; k < 3; ++k) {
+                    Edge& e = m_Edges[3 * i + k];
+                    const GTriangle1* t = m_Triangles[i];
+                    const GTriangle1* owner = t;
+                    long from = k;
+                    if (e.reversed) {
+                        owner = t->m_Neighbour[k];
+                        from = owner->GetNeighbourIndex(t);
+                    }
+                    if (e.from == kOdd)
+                        e.from = SlotOf(owner->m_Vertex[from]);
+                    if (e.to == kOdd)
+                        e.to = SlotOf(owner->m_Vertex[(from + 1) % 3]);
+                }
         m_Normals.resize(m_Triangles.size());
         m_Agrees.resize(m_Triangles.size());
         m_Point.resize(m_Vertices.size());
+        m_Next.resize(m_Vertices.size());
         ReadPositions();
     }
 
     // Mode 1 of one iteration: every mover goes towards its ring's centroid.
+    // The new positions go to the second buffer, so that every mover reads
+    // the positions from before the step in one pass; the buffers then swap.
     void MoveTowardsCentroids(float weight)
     {
         const size_t n = m_Movers.size();
         VtnParallelSlices(n, [&](size_t begin, size_t end) {
+            const Point* const point = m_Point.data();
+            Point* const next = m_Next.data();
+            const uint32_t* const ring = m_Ring.data();
             for (size_t i = begin; i < end; ++i) {
-                const Point& p = m_Point[m_MoverSlot[i]];
-                GPointDouble c;
+                const uint32_t slot = m_MoverSlot[i];
+                const Point& p = point[slot];
+                double cx = 0.0, cy = 0.0, cz = 0.0;
                 const uint32_t first = m_RingStart[i], last = m_RingStart[i + 1];
                 for (uint32_t k = first; k < last; ++k) {
-                    const Point& w = m_Point[m_Ring[k]];
-                    c.x += w.x;
-                    c.y += w.y;
-                    c.z += w.z;
+                    const Point& w = point[ring[k]];
+                    cx += w.x;
+                    cy += w.y;
+                    cz += w.z;
                 }
-                if (last > first)
-                    c *= 1.0 / static_cast<double>(last - first);
-                Store(m_Displacement[i].d,
-                      GPolyhedron::LoopDisplacement(GPointDouble(p.x, p.y, p.z), c, last - first, -weight));
-            }
-        }, kSlice);
-        VtnParallelSlices(n, [&](size_t begin, size_t end) {
-            for (size_t i = begin; i < end; ++i) {
-                Point& p = m_Point[m_MoverSlot[i]];
-                p.x += m_Displacement[i].d[0];
-                p.y += m_Displacement[i].d[1];
-                p.z += m_Displacement[i].d[2];
+                if (last > first) {
+                    const double inverse = 1.0 / static_cast<double>(last - first);
+                    cx *= inverse;
+                    cy *= inverse;
+                    cz *= inverse;
+                }
+                // GPolyhedron::LoopDisplacement with the factor -weight,
+                // rounded to single precision like a stored displacement.
+                const float k = LoopFactor(last - first, -weight);
+                const float d[3] = {SingleOf((cx - p.x) * k), SingleOf((cy - p.y) * k), SingleOf((cz - p.z) * k)};
+                const Point q{p.x + d[0], p.y + d[1], p.z + d[2]};
+                next[slot] = q;
                 GVertex1* v = m_Movers[i];
-                v->x = p.x;
-                v->y = p.y;
-                v->z = p.z;
+                v->x = q.x;
+                v->y = q.y;
+                v->z = q.z;
             }
         }, kSlice);
+        // The slots of the vertices that do not move hold the same position
+        // in both buffers.
+        m_Point.swap(m_Next);
     }
 
     // After the vertices moved outside the frame (mode 2).
@@ -205,37 +281,71 @@ public:
     {
         VtnParallelSlices(m_Vertices.size(), [&](size_t begin, size_t end) {
             for (size_t i = begin; i < end; ++i)
-                m_Point[i] = Point{m_Vertices[i]->x, m_Vertices[i]->y, m_Vertices[i]->z};
+                m_Next[i] = m_Point[i] = Point{m_Vertices[i]->x, m_Vertices[i]->y, m_Vertices[i]->z};
         }, kSlice);
     }
 
-    // Fresh unit directions and normals, edge values reset.
+    // Fresh unit directions and normals, edge values reset: what
+    // ReorgTriData::SetGeometry gives from unit normals, the same operations
+    // written out so that the pass calls nothing per triangle.
     void RefreshGeometry()
     {
+        const float nullFloat = Util1::NullThresholdFloatGet();
+        const double nullDouble = Util1::NullThresholdGet();
         VtnParallelSlices(m_Triangles.size(), [&](size_t begin, size_t end) {
+            const Point* const point = m_Point.data();
+            bool finite = true;
             for (size_t i = begin; i < end; ++i) {
-                // SetGeometry negates what it is handed: hand it the
-                // negated directions.
-                float negated[3][3];
-                const float* copied[3];
+                ReorgTriData* r = m_Records[i];
+                // The three edges side by side, one per lane: the divisions
+                // are lane for lane what they would be one at a time.
+                Lanes x, y, z;
                 for (long k = 0; k < 3; ++k) {
                     const Edge& e = m_Edges[3 * i + k];
-                    const Point& a = m_Point[e.from];
-                    const Point& b = m_Point[e.to];
-                    float* d = negated[k];
-                    d[0] = static_cast<float>(b.x - a.x);
-                    d[1] = static_cast<float>(b.y - a.y);
-                    d[2] = static_cast<float>(b.z - a.z);
-                    GVector3::SetNormed(d);
-                    if (!e.reversed)
-                        d[0] = -d[0], d[1] = -d[1], d[2] = -d[2];
-                    copied[k] = d;
+                    const Point& a = point[e.from];
+                    const Point& b = point[e.to];
+                    x[k] = static_cast<float>(b.x - a.x);
+                    y[k] = static_cast<float>(b.y - a.y);
+                    z[k] = static_cast<float>(b.z - a.z);
                 }
-                ReorgTriData* r = m_Records[i];
-                r->SetGeometry(m_Triangles[i], copied, true);
+                x[3] = y[3] = z[3] = 0.0f;
+                const Lanes square = x * x + y * y + z * z;
+                const Lanes lengths = {std::sqrt(square[0]), std::sqrt(square[1]), std::sqrt(square[2]), 1.0f};
+                x /= lengths;
+                y /= lengths;
+                z /= lengths;
+                for (long k = 0; k < 3; ++k) {
+                    float* dir = r->m_Dir[k];
+                    if (lengths[k] < nullFloat)
+                        dir[0] = dir[1] = dir[2] = 0.0f;
+                    else
+                        dir[0] = x[k], dir[1] = y[k], dir[2] = z[k];
+                    if (m_Edges[3 * i + k].reversed)
+                        dir[0] = -dir[0], dir[1] = -dir[1], dir[2] = -dir[2];
+                    finite &= std::isfinite(dir[0]) & std::isfinite(dir[1]) & std::isfinite(dir[2]);
+                }
+                const double ax = r->m_Dir[0][0], ay = r->m_Dir[0][1], az = r->m_Dir[0][2];
+                const double bx = r->m_Dir[1][0], by = r->m_Dir[1][1], bz = r->m_Dir[1][2];
+                double nx = ay * bz - az * by, ny = az * bx - ax * bz, nz = ax * by - ay * bx;
+                const double length = std::sqrt(nx * nx + ny * ny + nz * nz);
+                if (length < nullDouble) {
+                    nx = ny = nz = 0.0;
+                } else {
+                    nx /= length;
+                    ny /= length;
+                    nz /= length;
+                }
+                r->m_Flags |= ReorgTriData::UnitNormal;
+                const Normal normal{static_cast<float>(nx), static_cast<float>(ny), static_cast<float>(nz)};
+                r->m_Normal[0] = normal.x;
+                r->m_Normal[1] = normal.y;
+                r->m_Normal[2] = normal.z;
+                finite &= std::isfinite(normal.x) & std::isfinite(normal.y) & std::isfinite(normal.z);
                 r->m_Value[0] = r->m_Value[1] = r->m_Value[2] = 0.0f;
-                m_Normals[i] = Normal{r->m_Normal[0], r->m_Normal[1], r->m_Normal[2]};
+                m_Normals[i] = normal;
             }
+            if (!finite)
+                ReorgTriData::s_NonFinite.store(true, std::memory_order_relaxed);
         }, kSlice);
     }
 
@@ -283,14 +393,12 @@ public:
 
 private:
     static constexpr size_t kSlice = 8192;
+    typedef float Lanes __attribute__((vector_size(16)));
     struct Point {
         double x, y, z;
     };
     struct Normal {
         float x, y, z;
-    };
-    struct Displacement {
-        float d[3];
     };
     struct Link {
         enum Kind : uint8_t { None, Plain, Record };
@@ -304,6 +412,14 @@ private:
         bool reversed;
     };
 
+    static constexpr uint32_t kOdd = 0xFFFFFFFFu;
+    // v's place in m_Point when it is its index in the mesh's table, else
+    // kOdd.
+    uint32_t TableSlotOf(const GVertex1* v) const
+    {
+        const unsigned long i = v->m_Index;
+        return i < m_TableSlots && m_Vertices[i] == v ? static_cast<uint32_t>(i) : kOdd;
+    }
     // v's place in m_Point: its index in the mesh's table when that holds,
     // else a place of its own after the table's.
     uint32_t SlotOf(GVertex1* v)
@@ -321,11 +437,11 @@ private:
     unsigned long m_TableSlots = 0;
     std::unordered_map<const GVertex1*, uint32_t> m_Odd;
     KeptWorkArray<Point> m_Point;
+    KeptWorkArray<Point> m_Next;  // the positions a step writes
     KeptWorkArray<GVertex1*> m_Movers;
     KeptWorkArray<uint32_t> m_MoverSlot;
     KeptWorkArray<uint32_t> m_RingStart;
     KeptWorkArray<uint32_t> m_Ring;
-    KeptWorkArray<Displacement> m_Displacement;
     KeptWorkArray<GTriangle1*> m_Triangles;
     KeptWorkArray<unsigned long> m_Position;  // in the mesh's table
     KeptWorkArray<ReorgTriData*> m_Records;
@@ -343,12 +459,7 @@ void SmoothingReorganise(GPolyhedron& mesh, long budget, double paralTol, unsign
 
 GVector3 GPolyhedron::LoopDisplacement(const GPointDouble& p, const GPointDouble& c, unsigned long n, float x)
 {
-    float k = x;
-    if (x == 0.0f)
-        k = LoopAlpha(n);
-    else if (x < 0.0f)
-        k = LoopAlpha(n) * -x;
-    return (c - p) * static_cast<double>(k);
+    return (c - p) * static_cast<double>(LoopFactor(n, x));
 }
 
 void GPolyhedron::Smoothing(GPolyhedron& mesh, float weight, unsigned int nbIter, long mode, double maxMove,
@@ -372,8 +483,8 @@ void GPolyhedron::Smoothing(GPolyhedron& mesh, float weight, unsigned int nbIter
     KeptWorkArray<void*> tableSlots;
 
     auto release = [&]() {
-        for (unsigned long i = 0; i < mesh.m_Triangles.GetCount(); ++i) {
-            GTriangle1* t = mesh.m_Triangles.GetAt(i);
+        for (TableIteratorOf<GTriangle1> it = mesh.m_Triangles.First(); it != mesh.m_Triangles.End(); ++it) {
+            GTriangle1* t = *it;
             if (!t->m_Link)
                 continue;
             ReorgTriData::Release(t);
@@ -394,15 +505,15 @@ void GPolyhedron::Smoothing(GPolyhedron& mesh, float weight, unsigned int nbIter
     try {
         bool all = nv > 0;
         unsigned long selected = 0;
-        for (unsigned long i = 0; i < nv; ++i)
-            if (mesh.m_Vertices.GetAt(i)->GetAttribSelect())
+        for (TableIteratorOf<GVertex1> it = mesh.m_Vertices.First(); it != mesh.m_Vertices.End(); ++it)
+            if ((*it)->GetAttribSelect())
                 ++selected;
             else
                 all = false;
         vertexRecords.resize(selected);
         records.reserve(selected);
-        for (unsigned long i = 0; i < nv; ++i) {
-            GVertex1* v = mesh.m_Vertices.GetAt(i);
+        for (TableIteratorOf<GVertex1> it = mesh.m_Vertices.First(); it != mesh.m_Vertices.End(); ++it) {
+            GVertex1* v = *it;
             if (!v->GetAttribSelect())
                 continue;
             SmoothVertexData* d = &vertexRecords[records.size()];
@@ -429,8 +540,8 @@ void GPolyhedron::Smoothing(GPolyhedron& mesh, float weight, unsigned int nbIter
         };
         KeptWorkArray<uint32_t> fanSize(selected, 0);
         unsigned long marked = 0;
-        for (unsigned long i = 0; i < nt; ++i) {
-            const GTriangle1* t = mesh.m_Triangles.GetAt(i);
+        for (TableIteratorOf<GTriangle1> it = mesh.m_Triangles.First(); it != mesh.m_Triangles.End(); ++it) {
+            const GTriangle1* t = *it;
             for (long k = 0; k < 3; ++k) {
                 GVertex1* v = t->m_Vertex[k];
                 if (SmoothVertexData* d = SmoothVertexData::Of(v)) {
@@ -462,8 +573,8 @@ void GPolyhedron::Smoothing(GPolyhedron& mesh, float weight, unsigned int nbIter
             }
         triangleRecords.resize(marked);
         marked = 0;
-        for (unsigned long i = 0; i < nt; ++i) {
-            GTriangle1* t = mesh.m_Triangles.GetAt(i);
+        for (TableIteratorOf<GTriangle1> it = mesh.m_Triangles.First(); it != mesh.m_Triangles.End(); ++it) {
+            GTriangle1* t = *it;
             for (long k = 0; k < 3; ++k)
                 if (SmoothVertexData* d = SmoothVertexData::Of(t->m_Vertex[k]); d && t->m_Neighbour[k]) {
                     d->m_Triangles.m_Slots[d->m_Triangles.m_Count++] = t->m_Neighbour[k];

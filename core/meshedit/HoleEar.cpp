@@ -3,6 +3,7 @@
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
 #include "core/mesh/GTriangle1Search.h"
+#include "core/meshedit/HoleEdgeSet.h"
 #include "core/meshedit/HoleLoopGrid.h"
 #include "core/meshedit/VtnContTriExtList.h"
 #include "core/runtime/GVertex1.h"
@@ -74,9 +75,9 @@ long HoleEarDiagonalIsNew(const VtnContTriExtNode* p)
     return t->VerticesAroundVertex(p->m_Vertex, nullptr, false, 0, a) == 5 ? 0 : 1;
 }
 
-long HoleEarIsClear(const VtnContTriExtNode* p, double wall, const HoleLoopGrid* grid)
+long HoleEarIsClear(const VtnContTriExtNode* p, double wall, const HoleLoopGrid* grid, const HoleEdgeSet* edges)
 {
-    if (!HoleEarDiagonalIsNew(p))
+    if (!(edges ? edges->DiagonalIsNew(p) : HoleEarDiagonalIsNew(p)))
         return 0;
     const VtnContTriExtNode* q = p->m_Next;
     const VtnContTriExtNode* r = q->m_Next;

@@ -7,6 +7,7 @@ class GPolyhedron;
 class GTriangle1;
 class GTriangle1Search;
 class GVertex1;
+class HoleEdgeSet;
 class HoleLoopGrid;
 class Thermometer;
 struct VtnContTriExtNode;
@@ -31,8 +32,11 @@ VTNCORE_API long HoleEarDiagonalIsNew(const VtnContTriExtNode* p);
 // other loop vertex gets in its way (inside its angle, or, with a wall
 // thickness w > 0 and a circumcircle radius of at least w, closer than
 // sqrt(0.8) w to its triangle). With grid (the loop's nodes, kept in step
-// with it), only the nodes near the corner are read; the answer is the same.
-VTNCORE_API long HoleEarIsClear(const VtnContTriExtNode* p, double wall, const HoleLoopGrid* grid = nullptr);
+// with it), only the nodes near the corner are read; with edges (the loop's
+// edge set, kept in step too), the closing edge is mostly known new without
+// a walk. The answer is the same.
+VTNCORE_API long HoleEarIsClear(const VtnContTriExtNode* p, double wall, const HoleLoopGrid* grid = nullptr,
+                                const HoleEdgeSet* edges = nullptr);
 
 // After a filler closed a loop: the triangles registered since position
 // `before` of the mesh's table are handed to the curvature shaping when

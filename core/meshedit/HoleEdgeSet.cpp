@@ -1,0 +1,125 @@
+#include "core/meshedit/HoleEdgeSet.h"
+
+#include <utility>
+
+#include "core/mesh/GTriangle1.h"
+#include "core/mesh/TriangleCorner.h"
+#include "core/meshedit/HoleEar.h"
+#include "core/meshedit/VtnContTriExtList.h"
+
+namespace {
+
+// A fan longer than this is left to the walk.
+constexpr unsigned long kFanSteps = 4096;
+
+}  // namespace
+
+HoleEdgeSet::HoleEdgeSet(const VtnContTriExtNode* head, unsigned long count)
+{
+    size_t capacity = 64;
+    while (capacity < 16 * static_cast<size_t>(count))
+        capacity <<= 1;
+    m_Slots.assign(capacity, Slot{nullptr, nullptr});
+    m_Mask = capacity - 1;
+    if (!head)
+        return;
+    const VtnContTriExtNode* s = head;
+    do {
+        if (s->m_Triangle)
+            AddFan(s->m_Triangle, s->m_Vertex);
+        if (s->m_Prev->m_Triangle)
+            AddFan(s->m_Prev->m_Triangle, s->m_Vertex);
+        s = s->m_Next;
+    } while (s != head);
+}
+
+void HoleEdgeSet::AddFan(const GTriangle1* t, const GVertex1* v)
+{
+    const long corner = CornerOf(t, v);
+    if (corner < 0) {
+        Add(v, nullptr);
+        return;
+    }
+    for (const GVertex1* c : t->m_Vertex)
+        Add(v, c);
+    // Around v across the edge leaving it, then across the edge reaching it.
+    for (long side = 0; side < 2; ++side) {
+        const GTriangle1* from = t;
+        const GTriangle1* n = t->m_Neighbour[side == 0 ? corner : (corner + 2) % 3];
+        for (unsigned long steps = 0; n && n != t; ++steps) {
+            const long exit = n->OtherEdgeAtVertex(v, from);
+            if (exit < 0 || steps > kFanSteps) {
+                Add(v, nullptr);
+                return;
+            }
+            for (const GVertex1* c : n->m_Vertex)
+                Add(v, c);
+            from = n;
+            n = n->m_Neighbour[exit];
+        }
+        if (n == t)
+            return;  // a closed fan: one way saw it all
+    }
+}
+
+void HoleEdgeSet::AddTriangle(const GTriangle1* t)
+{
+    for (long k = 0; k < 3; ++k)
+        Add(t->m_Vertex[k], t->m_Vertex[(k + 1) % 3]);
+}
+
+bool HoleEdgeSet::MayHold(const GVertex1* a, const GVertex1* b) const
+{
+    return m_Slots[Find(a, b)].a || m_Slots[Find(a, nullptr)].a;
+}
+
+long HoleEdgeSet::DiagonalIsNew(const VtnContTriExtNode* p) const
+{
+    if (p->m_Triangle && !MayHold(p->m_Vertex, p->m_Next->m_Next->m_Vertex))
+        return 1;
+    return HoleEarDiagonalIsNew(p);
+}
+
+void HoleEdgeSet::Add(const GVertex1* a, const GVertex1* b)
+{
+    if (a == b)
+        return;
+    const size_t i = Find(a, b);
+    if (m_Slots[i].a)
+        return;
+    if (2 * (m_Count + 1) > m_Slots.size()) {
+        Grow();
+        Add(a, b);
+        return;
+    }
+    // The pair in a fixed order, (v, null) for an unknown vertex v.
+    if (b && b < a)
+        std::swap(a, b);
+    m_Slots[i] = Slot{a, b};
+    ++m_Count;
+}
+
+size_t HoleEdgeSet::Find(const GVertex1* a, const GVertex1* b) const
+{
+    if (b && b < a)
+        std::swap(a, b);
+    const uint64_t h = reinterpret_cast<uintptr_t>(a) * 0x9E3779B97F4A7C15ull ^
+                       reinterpret_cast<uintptr_t>(b) * 0xC2B2AE3D27D4EB4Full;
+    for (size_t i = static_cast<size_t>(h >> 20) & m_Mask;; i = (i + 1) & m_Mask) {
+        const Slot& s = m_Slots[i];
+        if (!s.a || (s.a == a && s.b == b))
+            return i;
+    }
+}
+
+void HoleEdgeSet::Grow()
+{
+    std::vector<Slot> old;
+    old.swap(m_Slots);
+    m_Slots.assign(2 * old.size(), Slot{nullptr, nullptr});
+    m_Mask = m_Slots.size() - 1;
+    m_Count = 0;
+    for (const Slot& s : old)
+        if (s.a)
+            m_Slots[Find(s.a, s.b)] = s, ++m_Count;
+}
