@@ -75,6 +75,8 @@ void VoxOcUtil3D::MergeOctreeTriangle::Run()
             partial = nullptr;
         }
         m_Partials.Clear();
+        if (!m_Stop.load(std::memory_order_relaxed))
+            m_Main->BoundLeaves();
     } catch (...) {
         if (m_Publish) {
             delete m_Main;
@@ -119,6 +121,7 @@ void GTriangle1SearchOctree::Build(GPolyhedron* mesh, Thermometer* progress, sho
                 if ((i + 1) % ReportEvery == 0)
                     steps.Progress(static_cast<double>(i + 1), 1);
             }
+            BoundLeaves();
             if (publish) {
                 handedOver = true;
                 *publish = this;
@@ -408,6 +411,7 @@ void GTriangle1SearchOctree::BuildBySpace(GPolyhedron* mesh, Thermometer* progre
                                 InsertPoint(v, q, centre, node);
                         InsertTriangleInNode(t, q, centre, node);
                     }
+                    BoundLeaves(node, centre, 4.0 * q, 1 << 30);
                 }
             } catch (const E_Exception&) {
                 failed = true;
@@ -418,6 +422,8 @@ void GTriangle1SearchOctree::BuildBySpace(GPolyhedron* mesh, Thermometer* progre
         1);
     if (failed)
         throw E_NotEnoughMemory();
+    // The levels above the cells, from the cells' own bounds.
+    BoundLeaves(m_Root, m_Centre, m_Edge, grid.level - 1);
     steps.Progress(2.0, 1);
     for (const auto& rest : aside)
         for (uint32_t k : rest)
