@@ -169,8 +169,12 @@ TEST(GTriangle1SearchOctree, NearestPicksWhatTheGeneralExplorationPicks)
         GTriangle1SearchOctree octree(m.poly, nullptr);
         expectAsExploration(octree);
     }
-    // The triangles at the vertices of a strip go out, the strip is raised
-    // and they come back: they now reach above the boxes their cells had.
+    // The triangles at the vertices of a strip go out, the strip is lowered
+    // and they come back: they now reach below the boxes their cells had,
+    // and are the nearest to points deep below the plane beside the strip.
+    for (int j = 0; j <= 50; j += 5)
+        for (double x = 10.2; x < 16.0; x += 0.6)
+            pts.emplace_back(x, j + 0.3, -3.0);
     GTriangle1SearchOctree octree(m.poly, nullptr);
     std::vector<GTriangle1*> moved;
     for (GTriangle1* t : m.t)
@@ -181,7 +185,7 @@ TEST(GTriangle1SearchOctree, NearestPicksWhatTheGeneralExplorationPicks)
     expectAsExploration(octree);
     for (GVertex1* v : m.v)
         if (v->x < 10.0)
-            v->z += 0.5;
+            v->z -= 2.9;
     for (GTriangle1* t : moved)
         octree.Insert(t);
     expectAsExploration(octree);
