@@ -7,7 +7,7 @@
 // first_intersection, and plane sections at 1000 levels against
 // Polygon_mesh_slicer.
 //   bench_mesh_search_cgal [quads across=1024] [quads along=640] [pairs=3]
-//                          [section triangles=2000000, 0: none]
+//                          [section triangles=2000000, 0: none] [queries=1000000]
 #include <CGAL/AABB_face_graph_triangle_primitive.h>
 #include <CGAL/AABB_traits.h>
 #include <CGAL/AABB_tree.h>
@@ -205,7 +205,7 @@ int main(int argc, char** argv)
     std::printf("mesh: %lu shuffled triangles, %lu vertices (made in %.2f s), load average %.1f\n",
                 m.poly->m_Triangles.GetCount(), m.poly->m_Vertices.GetCount(), Seconds(t0), LoadAverage());
 
-    const size_t nq = 1000000;
+    const size_t nq = argc > 5 ? std::max(1l, std::atol(argv[5])) : 1000000;
     // The edges are 0.1 long: near the surface within about half an edge,
     // and ten edges away.
     const std::vector<GPointDouble> nearQ = Queries(*m.poly, nq, 0.05, 0.0, 2);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -33,7 +34,138 @@ void Reserve(TableSimple& table, unsigned long capacity)
     }
 }
 
+// A node's bound: on each axis a lower and an upper limit on a grid of
+// 1/32 of the cell's edge around its centre, one step outside the triangles
+// below it. A zero byte sets no limit on its side, so a zero-filled node has
+// no bound; a lower limit byte L stands for c + e (L - 128) / 32 and an upper
+// one U for c + e (128 - U) / 32.
+constexpr double BoundSteps = 32.0;
+
+uint8_t LowerLimitByte(double lo, double c, double e)
+{
+    const double v = std::floor((lo - c) / e * BoundSteps) + 127.0;
+    return v >= 1.0 ? static_cast<uint8_t>(std::min(v, 255.0)) : 0;
+}
+
+uint8_t UpperLimitByte(double hi, double c, double e)
+{
+    const double v = 127.0 - std::ceil((hi - c) / e * BoundSteps);
+    return v >= 1.0 ? static_cast<uint8_t>(std::min(v, 255.0)) : 0;
+}
+
+// The limits a node's bound stands for (infinite where it sets none).
+void DecodeBound(const Node* n, const GPointDouble& c, double e, double lo[3], double hi[3])
+{
+    const double centre[3] = {c.x, c.y, c.z};
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    for (int a = 0; a < 3; ++a) {
+        const uint8_t l = n->bound[2 * a], u = n->bound[2 * a + 1];
+        lo[a] = l != 0 ? centre[a] + e * ((l - 128.0) / BoundSteps) : -inf;
+        hi[a] = u != 0 ? centre[a] + e * ((128.0 - u) / BoundSteps) : inf;
+    }
+}
+
+void EncodeBound(Node* n, const GPointDouble& c, double e, const double lo[3], const double hi[3])
+{
+    const double centre[3] = {c.x, c.y, c.z};
+    for (int a = 0; a < 3; ++a) {
+        n->bound[2 * a] = e > 0.0 ? LowerLimitByte(lo[a], centre[a], e) : 0;
+        n->bound[2 * a + 1] = e > 0.0 ? UpperLimitByte(hi[a], centre[a], e) : 0;
+    }
+}
+
+// Sets the bound of node (centre c, edge e) and of the nodes below it down
+// to the given number of levels, the deeper ones taken as they are: a leaf's
+// from its triangles' corners, an inner node's around its children's. False
+// for a subtree without triangles, which adds nothing to its parent's.
+bool BoundTree(Node* node, const GPointDouble& c, double e, int levels, double lo[3], double hi[3])
+{
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    for (int a = 0; a < 3; ++a) {
+        lo[a] = inf;
+        hi[a] = -inf;
+    }
+    bool any = false;
+    if (node->kind == VoxOcUtil3D::TwoTableLeaf) {
+        if (levels < 0) {
+            DecodeBound(node, c, e, lo, hi);
+            return node->TableB().m_Count > 0;
+        }
+        const TableSimple& b = node->TableB();
+        for (unsigned long k = 0; k < b.m_Count; ++k) {
+            for (const GVertex1* v : static_cast<const GTriangle1*>(b.m_Slots[b.m_Start + k])->m_Vertex) {
+                const double x[3] = {v->x, v->y, v->z};
+                for (int a = 0; a < 3; ++a) {
+                    // A corner that is not a number leaves no bound.
+                    lo[a] = x[a] >= lo[a] ? lo[a] : x[a] < lo[a] ? x[a] : -inf;
+                    hi[a] = x[a] <= hi[a] ? hi[a] : x[a] > hi[a] ? x[a] : inf;
+                }
+            }
+        }
+        any = b.m_Count > 0;
+    } else if (node->kind == VoxOcUtil3D::Inner) {
+        if (levels < 0) {
+            DecodeBound(node, c, e, lo, hi);
+            return true;
+        }
+        for (int i = 0; i < 8; ++i) {
+            double clo[3], chi[3];
+            if (!node->children[i] || !BoundTree(node->children[i], VoxOcUtil3D::ChildCentre(c, i, e * 0.25),
+                                                 e * 0.5, levels - 1, clo, chi))
+                continue;
+            any = true;
+            for (int a = 0; a < 3; ++a) {
+                lo[a] = std::min(lo[a], clo[a]);
+                hi[a] = std::max(hi[a], chi[a]);
+            }
+        }
+    } else {
+        // Other kinds carry no bound.
+        for (int a = 0; a < 3; ++a) {
+            lo[a] = -inf;
+            hi[a] = inf;
+        }
+        return true;
+    }
+    if (any)
+        EncodeBound(node, c, e, lo, hi);
+    else
+        std::fill(std::begin(node->bound), std::end(node->bound), uint8_t{0});
+    return any;
+}
+
+// A lower limit of the squared distance from p to every triangle below a
+// node of centre c and edge e, from its bound (0 without one). Each gap is
+// taken a little short so that rounding cannot put it above a triangle's
+// computed distance.
+double BoundSquareDist(const Node* node, const GPointDouble& p, const GPointDouble& c, double e)
+{
+    double lo[3], hi[3];
+    DecodeBound(node, c, e, lo, hi);
+    const double pt[3] = {p.x, p.y, p.z};
+    double sum = 0.0;
+    for (int a = 0; a < 3; ++a) {
+        double gap = pt[a] < lo[a] ? lo[a] - pt[a] : pt[a] > hi[a] ? pt[a] - hi[a] : 0.0;
+        gap -= 1e-9 * (std::fabs(pt[a]) + e);
+        if (gap > 0.0)
+            sum += gap * gap;
+    }
+    return sum * (1.0 - 1e-6);
+}
+
 }  // namespace
+
+void GTriangle1SearchOctree::BoundLeaves(Node* node, const GPointDouble& centre, double edge, int levels)
+{
+    double lo[3], hi[3];
+    if (node)
+        BoundTree(node, centre, edge, levels, lo, hi);
+}
+
+void GTriangle1SearchOctree::BoundLeaves()
+{
+    BoundLeaves(m_Root, m_Centre, m_Edge, 1 << 30);
+}
 
 Node* GTriangle1SearchOctree::NewTwoTableLeaf()
 {
@@ -193,6 +325,8 @@ void GTriangle1SearchOctree::InsertTriangleInNode(GTriangle1* t, double q, const
 void GTriangle1SearchOctree::AppendToLeaf(GTriangle1* t, double splitEdge, double q, const GPointDouble& centre,
                                           Node* leaf)
 {
+    // The leaf's box no longer bounds what it holds.
+    ClearBound(leaf);
     TableSimple& b = leaf->TableB();
     b.RecordNewElm_I(t);
     if (splitEdge > m_SmallestCell && b.m_Count > static_cast<unsigned long>(m_TriangleLimit))
@@ -202,6 +336,8 @@ void GTriangle1SearchOctree::AppendToLeaf(GTriangle1* t, double splitEdge, doubl
 void GTriangle1SearchOctree::InsertTriangleBelow(GTriangle1* t, const TriangleCubeTest& test, double q,
                                                  const GPointDouble& centre, Node* node)
 {
+    // Every cell the triangle goes through loses its box.
+    ClearBound(node);
     for (int i = 0; i < 8; ++i) {
         const GPointDouble cc = VoxOcUtil3D::ChildCentre(centre, i, q);
         if (!test.MayMeet(q, cc) || !test.Meets(q, cc))
@@ -264,7 +400,12 @@ void GTriangle1SearchOctree::Insert(GTriangle1* t)
     }
     double q = m_Edge * 0.25;
     GPointDouble centre = m_Centre;
-    Node* node = VoxOcUtil3D::Descend(m_Root, box, 2, 0, &q, &centre, nullptr, nullptr);
+    // The bounds of the cells above the one that takes the triangle no
+    // longer hold.
+    TableSimple path;
+    Node* node = VoxOcUtil3D::Descend(m_Root, box, 2, 0, &q, &centre, nullptr, &path);
+    for (unsigned long k = 0; k < path.m_Count; ++k)
+        ClearBound(static_cast<Node*>(path.m_Slots[path.m_Start + k]));
     for (GVertex1* v : t->m_Vertex)
         InsertPoint(v, q, centre, node);
     InsertTriangleInNode(t, q, centre, node);
@@ -379,6 +520,15 @@ public:
             if (m_Head != m_Tail)
                 PrefetchLeafSlots(b.cells[b.queue[m_Head]].node);
             if (node->kind == VoxOcUtil3D::Inner) {
+                // A cell whose triangles all lie farther than the best so
+                // far is passed. Only when the queue is in order and the
+                // cell does not hold the point: then the cells it would add
+                // would have been sorted in among the others, which keep
+                // their order, and been passed in turn.
+                if (sorted && cell.priority != 0.0 &&
+                    BoundSquareDist(node, m_Point, cell.centre, cell.edge) >=
+                        static_cast<double>(std::max(m_Best, m_NearBound)))
+                    continue;
                 const size_t before = m_Tail - m_Head;
                 const double q = cell.edge * 0.25;
                 const double half = cell.edge * 0.5;
@@ -415,6 +565,13 @@ public:
                 }
                 continue;
             }
+            // A leaf whose triangles all lie farther than the best so far
+            // (and than the stop distance) cannot change the outcome, nor
+            // the queue.
+            if (node->kind == VoxOcUtil3D::TwoTableLeaf &&
+                BoundSquareDist(node, m_Point, cell.centre, cell.edge) >=
+                    static_cast<double>(std::max(m_Best, m_NearBound)))
+                continue;
             TableSimple* table = node->kind == VoxOcUtil3D::TwoTableLeaf || node->kind == VoxOcUtil3D::ListLeaf
                                      ? &node->TableB()
                                      : nullptr;
@@ -638,6 +795,8 @@ void GTriangle1SearchOctree::CopyForMesh(GPolyhedron* target, const GTriangle1Se
             mapTable(from->TableB(), to->TableB(), true);
         }
     }
+    // The target's corners need not lie where the source's do.
+    BoundLeaves();
 }
 
 void GTriangle1SearchOctree::MergeInto(GTriangle1SearchOctree& main)
@@ -686,6 +845,8 @@ void GTriangle1SearchOctree::MergeInto(GTriangle1SearchOctree& main)
         stack.pop_back();
         Node* mine = pr.mine;
         Node* theirs = pr.theirs;
+        // Whatever comes below their node changes its bound.
+        ClearBound(theirs);
         const bool mineLeaf = mine->kind != VoxOcUtil3D::Inner;
         const bool theirsLeaf = theirs->kind != VoxOcUtil3D::Inner;
         if (mineLeaf && theirsLeaf) {

@@ -8,6 +8,7 @@
 // partial octrees of the same root cell, merged at the end), and kept in step
 // with edits through Insert and Remove. Queries are explorations with a
 // SelPrcTriPnt3 procedure.
+#include <algorithm>
 #include <cstdint>
 
 #include "core/mesh/GTriangle1Search.h"
@@ -72,6 +73,15 @@ public:
     // octree is left without elements.
     void MergeInto(GTriangle1SearchOctree& main);
 
+    // Sets the bounds of node (of the given centre and edge) and of the
+    // nodes down to the given number of levels below it, deeper ones taken
+    // as they are; or of the whole octree. A bound is a box around the
+    // triangles below a node that lets a nearest-triangle query pass the
+    // node without reading them. Adding a triangle drops the bounds of the
+    // nodes it goes through; removing one keeps them.
+    void BoundLeaves(VoxOcUtil3D::Node* node, const GPointDouble& centre, double edge, int levels);
+    void BoundLeaves();
+
     // Whether the triangle meets the closed cube of half edge h around c.
     static int TriangleMeetsCube(const GTriangle1* t, double h, const GPointDouble& c);
 
@@ -99,6 +109,7 @@ private:
     bool SpaceBuildPays() const;
     // Inserts the mesh's triangles one by one in table order.
     void InsertInOrder(GPolyhedron* mesh, Thermometer* progress);
+    static void ClearBound(VoxOcUtil3D::Node* node) { std::fill_n(node->bound, 6, uint8_t{0}); }
     static bool FiniteCorner(const GPointDouble& p);
     // The build of a large mesh on the workers, called with the root cell
     // set: the triangles are sorted into the cells of one level, whose

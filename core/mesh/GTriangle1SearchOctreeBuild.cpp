@@ -76,6 +76,8 @@ void VoxOcUtil3D::MergeOctreeTriangle::Run()
             partial = nullptr;
         }
         m_Partials.Clear();
+        if (!m_Stop.load(std::memory_order_relaxed))
+            m_Main->BoundLeaves();
     } catch (...) {
         if (m_Publish) {
             delete m_Main;
@@ -151,6 +153,7 @@ void GTriangle1SearchOctree::InsertInOrder(GPolyhedron* mesh, Thermometer* progr
         if ((i + 1) % ReportEvery == 0)
             steps.Progress(static_cast<double>(i + 1), 1);
     }
+    BoundLeaves();
 }
 
 void GTriangle1SearchOctree::Build(GPolyhedron* mesh, Thermometer* progress, short wait, GTriangle1Search** publish)
@@ -447,6 +450,7 @@ void GTriangle1SearchOctree::BuildBySpace(GPolyhedron* mesh, Thermometer* progre
                                 InsertPoint(v, q, centre, node);
                         InsertTriangleInNode(t, q, centre, node);
                     }
+                    BoundLeaves(node, centre, 4.0 * q, 1 << 30);
                 }
             } catch (const E_Exception&) {
                 failed = true;
@@ -457,6 +461,8 @@ void GTriangle1SearchOctree::BuildBySpace(GPolyhedron* mesh, Thermometer* progre
         1);
     if (failed)
         throw E_NotEnoughMemory();
+    // The levels above the cells, from the cells' own bounds.
+    BoundLeaves(m_Root, m_Centre, m_Edge, grid.level - 1);
     steps.Progress(2.0, 1);
     for (const auto& rest : aside)
         for (uint32_t k : rest)

@@ -42,7 +42,7 @@ public:
         VTN_BLOCKPOOL_CLASS(VoxOcUtil3D::Node)
 
     public:
-        Node() : children{}, kind(Inner), visited(0) {}
+        Node() : children{}, kind(Inner), visited(0), bound{} {}
 
         union {
             Node* children[8];
@@ -50,12 +50,17 @@ public:
         };
         uint8_t kind;
         uint8_t visited;  // list leaves only: a mark of the caller's walks
+        // Nodes of the triangle octree: a coarse box around the triangles
+        // below the node, in the bytes the node's alignment leaves free
+        // (zero bytes: no bound).
+        uint8_t bound[6];
 
         TableSimple& TableA() { return *reinterpret_cast<TableSimple*>(&slots[0]); }
         TableSimple& TableB() { return *reinterpret_cast<TableSimple*>(&slots[4]); }
         void*& Element() { return slots[0]; }
     };
     static_assert(2 * sizeof(TableSimple) == 8 * sizeof(void*), "two tables fill the child slots");
+    static_assert(sizeof(Node) == 9 * sizeof(void*), "the leaf bound fits in the padding");
 
     // A node with its place: the root of a tree, a pending cell of an
     // exploration or a query argument. In quadtree explorations the node is

@@ -180,37 +180,68 @@ TEST(GTriangle1SearchOctree, NearestPicksWhatTheGeneralExplorationPicks)
     // Queries on corners and edge middles of a grid are equally near several
     // triangles: the one returned must be the one the exploration with the
     // nearest-triangle procedure returns, as must region and distance, also
-    // under a near bound and a largest distance.
+    // under a near bound and a largest distance, near the surface and ten
+    // edges away from it, on the octree as built and after edits (the
+    // bounds the query uses to pass cells are dropped or kept by them).
     WorkerCount wc(4);
     Mesh m;
     searchtest::Waves(m, 50, 0.0);
-    GTriangle1SearchOctree octree(m.poly, nullptr);
     std::vector<GPointDouble> pts = PointsNear(*m.poly, 3000, 0.7, 5);
+    const std::vector<GPointDouble> far = PointsNear(*m.poly, 1000, 6.0, 9);
+    pts.insert(pts.end(), far.begin(), far.end());
     for (int j = 0; j <= 50; j += 7)
         for (int i = 0; i <= 50; i += 3) {
             pts.emplace_back(i, j, 0.0);
             pts.emplace_back(i + 0.5, j, 0.25);
             pts.emplace_back(i + 0.5, j + 0.5, -2.0);
+            pts.emplace_back(i + 0.5, j + 0.5, 10.0);
         }
     pts.emplace_back(25.0, 25.0, 40.0);
     struct Limits {
         float stop;
         double maximum;
     };
-    for (const Limits lim : {Limits{0.0f, 1e17}, Limits{0.01f, 1e17}, Limits{0.0f, 0.3}}) {
-        for (const GPointDouble& p : pts) {
-            VoxOcUtil3D::Cell root;
-            octree.RootCell(root);
-            SelPrcTriPnt3 proc(p, static_cast<float>(lim.maximum * lim.maximum), lim.stop, false);
-            VoxOcUtil3D::Explore(&root, &proc, nullptr, nullptr, nullptr);
-            long region = 99;
-            double sq = 0.0;
-            GTriangle1* t = octree.FindNearest(p, lim.stop, &region, &sq, lim.maximum);
-            ASSERT_EQ(t, proc.m_Found) << p.x << " " << p.y << " " << p.z;
-            EXPECT_EQ(region, proc.m_Region);
-            EXPECT_EQ(sq, static_cast<double>(proc.m_Best));
+    auto expectAsExploration = [&](GTriangle1SearchOctree& octree) {
+        for (const Limits lim : {Limits{0.0f, 1e17}, Limits{0.01f, 1e17}, Limits{0.0f, 0.3}, Limits{30.0f, 1e17}}) {
+            for (const GPointDouble& p : pts) {
+                VoxOcUtil3D::Cell root;
+                octree.RootCell(root);
+                SelPrcTriPnt3 proc(p, static_cast<float>(lim.maximum * lim.maximum), lim.stop, false);
+                VoxOcUtil3D::Explore(&root, &proc, nullptr, nullptr, nullptr);
+                long region = 99;
+                double sq = 0.0;
+                GTriangle1* t = octree.FindNearest(p, lim.stop, &region, &sq, lim.maximum);
+                ASSERT_EQ(t, proc.m_Found) << p.x << " " << p.y << " " << p.z;
+                EXPECT_EQ(region, proc.m_Region);
+                EXPECT_EQ(sq, static_cast<double>(proc.m_Best));
+            }
         }
+    };
+    for (unsigned char workers : {1, 4}) {
+        WorkerCount build(workers);
+        GTriangle1SearchOctree octree(m.poly, nullptr);
+        expectAsExploration(octree);
     }
+    // The triangles at the vertices of a strip go out, the strip is lowered
+    // and they come back: they now reach below the boxes their cells had,
+    // and are the nearest to points deep below the plane beside the strip.
+    for (int j = 0; j <= 50; j += 5)
+        for (double x = 10.2; x < 16.0; x += 0.6)
+            pts.emplace_back(x, j + 0.3, -3.0);
+    GTriangle1SearchOctree octree(m.poly, nullptr);
+    std::vector<GTriangle1*> moved;
+    for (GTriangle1* t : m.t)
+        if (t->m_Vertex[0]->x < 10.0 || t->m_Vertex[1]->x < 10.0 || t->m_Vertex[2]->x < 10.0)
+            moved.push_back(t);
+    for (GTriangle1* t : moved)
+        octree.Remove(t);
+    expectAsExploration(octree);
+    for (GVertex1* v : m.v)
+        if (v->x < 10.0)
+            v->z -= 2.9;
+    for (GTriangle1* t : moved)
+        octree.Insert(t);
+    expectAsExploration(octree);
 }
 
 TEST(GTriangle1SearchOctree, WorkerBuildLeavesOutOnlyTrianglesWithABadCorner)
