@@ -6,8 +6,8 @@
 // counters give each side's 16-entry FIFO miss ratio and a hash of our
 // tables (equal hashes: byte-identical tables); the alternated run times
 // both sides in turn and gives the medians and their ratio. The two-step
-// run times the first tables a large mesh's first picture waits for (in
-// triangle order) and the ordering that follows on a worker.
+// run times the first tables a large mesh's first picture waits for (not
+// yet ordered) and the ordering that follows on a worker.
 //   bench_tipsify [--millions=m] [benchmark options]   (default 5 million)
 #include <benchmark/benchmark.h>
 #include <meshoptimizer.h>
@@ -155,8 +155,8 @@ void BM_MeshoptOptimizeVertexCache(benchmark::State& state)
 }
 BENCHMARK(BM_MeshoptOptimizeVertexCache)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The build in two steps a large mesh's first picture uses: the tables in
-// triangle order (what the picture waits for), then the ordering (on a
+// The build in two steps a large mesh's first picture uses: the tables not
+// yet ordered (what the picture waits for), then the ordering (on a
 // worker afterwards); the ordered tables must hash as Tipsify's.
 void BM_TwoSteps(benchmark::State& state)
 {

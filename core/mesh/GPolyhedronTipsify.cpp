@@ -231,7 +231,7 @@ public:
     void StartPasses();
     void BuildTables(VtnGlSet& set, const TableOptions& o, Thermometer* progress,
                      const std::atomic<bool>* stop = nullptr);
-    void BuildTablesInTableOrder(VtnGlSet& set, const TableOptions& o);
+    void BuildTablesByVertex(VtnGlSet& set, const TableOptions& o);
     void EndPass();
     // Frees what the ordering does not read.
     void KeepOnlyWhatTheOrderingReads();
@@ -873,7 +873,7 @@ void TipsifyRun::KeepOnlyWhatTheOrderingReads()
     WorkArray<float>().swap(m_VNormal);
 }
 
-void TipsifyRun::BuildTablesInTableOrder(VtnGlSet& set, const TableOptions& o)
+void TipsifyRun::BuildTablesByVertex(VtnGlSet& set, const TableOptions& o)
 {
     const uint32_t nv = static_cast<uint32_t>(m_VRec.size());
     const uint32_t nt = static_cast<uint32_t>(m_Order.size());
@@ -886,11 +886,16 @@ void TipsifyRun::BuildTablesInTableOrder(VtnGlSet& set, const TableOptions& o)
     // The vertices' table marks only: the ordering sets them afresh.
     for (VertexRecord& r : m_VRec)
         r.table = 0;
+    // Around each vertex in turn, in the vertex table's order: triangles
+    // sharing vertices share table entries, whatever the triangle order.
+    std::vector<bool> taken(nt, false);
     uint32_t tableId = 1;
-    for (uint32_t ti = 0; ti < nt; ++ti) {
+    for (uint32_t k = 0; k < m_Incident.size(); ++k) {
+        const uint32_t ti = m_Incident[k];
         const OrderTriangle& r = m_Order[ti];
-        if (r.emitted || !PassEmits(o, r.texture))
+        if (taken[ti] || r.emitted || !PassEmits(o, r.texture))
             continue;
+        taken[ti] = true;
         const bool full = a.vertexCapacity < nv && a.vertexCapacity - a.nbVertices < 3;
         if (full || a.nbTriangles == a.triangleCapacity) {
             auto* grown = full ? nullptr
@@ -1185,7 +1190,7 @@ long TipsifyOrdering::First(GPolyhedron& mesh, VtnGlSet& set, float creaseAngle,
         o.origin = nullptr;  // used up: the positions are computed
         state->run.StartPasses();
         LastPassOptions(o, mesh);
-        state->run.BuildTablesInTableOrder(set, o);
+        state->run.BuildTablesByVertex(set, o);
         state->run.KeepOnlyWhatTheOrderingReads();
         CheckCancel(progress);
         ordering = std::make_unique<TipsifyOrdering>(std::move(state));

@@ -1,7 +1,8 @@
 #pragma once
 // GPolyhedron::Tipsify in two steps, for a first picture that need not wait
 // for the ordering: the first step builds tables of the same vertices and
-// triangles in the triangle table's order (so they draw the same picture);
+// triangles taken around the vertices in their table's order (so they draw
+// the same picture);
 // the second orders the triangles for the vertex cache from the work data
 // the first kept. The second reads nothing of the mesh, so it may run on any
 // thread while the mesh is used elsewhere. Defined with the table build
@@ -25,7 +26,7 @@ public:
     TipsifyOrdering& operator=(const TipsifyOrdering&) = delete;
 
     // The first step, with Tipsify's arguments (no display mesh): set
-    // receives the tables in triangle order and ordering the second step. A
+    // receives the first tables and ordering the second step. A
     // mesh with texture maps (drawn in several passes) gets its ordered
     // tables at once and no second step. The mesh is left as Tipsify leaves
     // it. 0 when done; 1 with the message in error, else the exception

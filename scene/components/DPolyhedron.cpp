@@ -51,7 +51,7 @@ const bool g_Registered = (VtnRegisterDCompKind(KIND_DPOLYHEDRON, DCompKindInfo{
 
 constexpr unsigned long kWireLightingLimit = 20000;
 constexpr unsigned long kProgressFrom = 100001;
-// Meshes from this size get their first tables in triangle order and the
+// Meshes from this size get their first tables not yet ordered and the
 // vertex-cache ordering on a worker, so that the first picture need not
 // wait for it.
 constexpr unsigned long kOrderLaterFrom = kProgressFrom;

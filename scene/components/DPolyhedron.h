@@ -67,7 +67,7 @@ public:
     // with the display lists and by transformations.
     VtnMovingTable m_MovingTable;
 
-    // True while the display tables are the first ones, in triangle order,
+    // True while the display tables are the first ones, not yet ordered,
     // and their ordering for the vertex cache runs on a worker.
     bool TablesBeingOrdered() const { return m_OrderJob != nullptr; }
     // Waits for that ordering and takes its tables (nothing when none runs).

@@ -1,6 +1,6 @@
 #pragma once
 // The vertex-cache ordering of a mesh component's display tables, run on a
-// worker after a first picture drawn from tables in triangle order (the
+// worker after a first picture drawn from tables not yet ordered (the
 // second step of TipsifyOrdering). The ordered tables replace the first
 // ones at the component's next drawing; both draw the same picture. The
 // ordering reads nothing of the mesh.

@@ -163,7 +163,7 @@ TEST_F(MeshDraw, SmoothWireOnALargeMeshDrawsTheWireOnlyWhenStill)
     EXPECT_GT(Count(grey), 20000);
 }
 
-// A large mesh's first picture comes from tables in triangle order while a
+// A large mesh's first picture comes from tables not yet ordered while a
 // worker orders them; the ordered tables, taken at the next drawing, are
 // Tipsify's and draw the same picture.
 TEST_F(MeshDraw, ALargeMeshDrawsTheSamePictureBeforeAndAfterItsTablesAreOrdered)
