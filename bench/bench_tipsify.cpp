@@ -5,7 +5,9 @@
 // The triangles are shuffled, as a scan reader would leave them. The
 // counters give each side's 16-entry FIFO miss ratio and a hash of our
 // tables (equal hashes: byte-identical tables); the alternated run times
-// both sides in turn and gives the medians and their ratio.
+// both sides in turn and gives the medians and their ratio. The two-step
+// run times the first tables a large mesh's first picture waits for (not
+// yet ordered) and the ordering that follows on a worker.
 //   bench_tipsify [--millions=m] [benchmark options]   (default 5 million)
 #include <benchmark/benchmark.h>
 #include <meshoptimizer.h>
@@ -16,6 +18,7 @@
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <random>
 #include <string>
 #include <unordered_map>
@@ -24,6 +27,7 @@
 #include "bench/BenchTiming.h"
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
+#include "core/mesh/TipsifyOrdering.h"
 #include "core/mesh/VtnGlSet.h"
 #include "core/mesh/VtnGlTable.h"
 #include "core/runtime/GVertex1.h"
@@ -150,6 +154,36 @@ void BM_MeshoptOptimizeVertexCache(benchmark::State& state)
     state.counters["acmr16"] = meshopt_analyzeVertexCache(out.data(), out.size(), s.vertexCount, 16, 0, 0).acmr;
 }
 BENCHMARK(BM_MeshoptOptimizeVertexCache)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The build in two steps a large mesh's first picture uses: the tables not
+// yet ordered (what the picture waits for), then the ordering (on a
+// worker afterwards); the ordered tables must hash as Tipsify's.
+void BM_TwoSteps(benchmark::State& state)
+{
+    Surface& s = Data();
+    std::vector<double> first, ordering;
+    uint64_t hash = 0;
+    for (auto _ : state) {
+        auto t0 = BenchClock::now();
+        VtnGlSet unordered, ordered;
+        std::unique_ptr<TipsifyOrdering> rest;
+        if (TipsifyOrdering::First(*s.mesh, unordered, 0.0f, 0, nullptr, nullptr, nullptr, rest) != 0 || !rest)
+            state.SkipWithError("first step failed");
+        first.push_back(Seconds(t0));
+        t0 = BenchClock::now();
+        if (rest && rest->Run(ordered, nullptr, nullptr) != 0)
+            state.SkipWithError("ordering failed");
+        ordering.push_back(Seconds(t0));
+        hash = TablesHash(ordered);
+        unordered.Delete();
+        ordered.Delete();
+    }
+    state.counters["first_s"] = Median(first);
+    state.counters["ordering_s"] = Median(ordering);
+    state.counters["load"] = LoadAverage();
+    std::printf("ordered tables hash %016llx\n", static_cast<unsigned long long>(hash));
+}
+BENCHMARK(BM_TwoSteps)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Both sides in turn, each iteration: our time over meshoptimizer's.
 void BM_Alternated(benchmark::State& state)

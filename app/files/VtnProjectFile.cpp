@@ -2,16 +2,11 @@
 
 #include <cstdio>
 #include <memory>
-#include <vector>
 
 #include "app/files/VtnFileProgress.h"
 #include "app/files/VtnFileStrings.h"
-#include "core/cloud/GCloud.h"
-#include "core/mesh/GPolyhedron.h"
 #include "platform/system/VtnFileReplace.h"
-#include "scene/components/DCloud.h"
 #include "scene/components/DCoorSys.h"
-#include "scene/components/DPolyhedron.h"
 #include "scene/document/DCompTree.h"
 #include "scene/document/DGroup.h"
 #include "scene/document/Preference.h"
@@ -60,40 +55,15 @@ bool VtnProjectFile::OnOpenDocument(const std::string& path)
         VtnFileMessage(226, {}, VTN_MB_OK | VTN_MB_ICONERROR);
         break;
     }
-    BuildSearchStructures();
+    // The search structures are left to the components' first drawing,
+    // which starts them once the picture is complete: started here, they
+    // would hold the workers through the first paint.
     if (m_InitCommandKeys)
         m_InitCommandKeys();
     // Nothing usable: the second byte says so, or the file could not be
     // opened (1) or was not a project (2).
     const long status = result & 0xFF;
     return ((result >> 8) & 0xFF) == 0 && status != 1 && status != 2;
-}
-
-void VtnProjectFile::BuildSearchStructures()
-{
-    std::vector<DGroup*> stack{m_Tree->m_Root};
-    while (!stack.empty()) {
-        DGroup* group = stack.back();
-        stack.pop_back();
-        for (unsigned long i = 0; i < group->m_Children.m_Count; ++i) {
-            DComp* child = group->m_Children[i];
-            if (auto* sub = dynamic_cast<DGroup*>(child)) {
-                if (sub != m_Tree->m_GroupTrash)
-                    stack.push_back(sub);
-            } else if (!child->IsVisible(nullptr)) {
-                continue;
-            } else if (auto* cloud = dynamic_cast<DCloud*>(child)) {
-                if (cloud->m_Entity)
-                    cloud->m_Entity->OptimStructEnable(0);
-            } else if (auto* mesh = dynamic_cast<DPolyhedron*>(child)) {
-                // Started, not awaited: the first picture need not wait for
-                // the picking structures, and every query waits for them.
-                long building = 0;
-                if (mesh->m_Entity)
-                    mesh->m_Entity->OptimStruct(1, 1, &building);
-            }
-        }
-    }
 }
 
 bool VtnProjectFile::OnSaveDocument(const std::string& path)

@@ -36,7 +36,6 @@ public:
 private:
     // 0 written; otherwise the save failed (messages shown).
     int WriteThroughTemporary(const std::string& path);
-    void BuildSearchStructures();
 
     DCompTree* m_Tree;
 };

@@ -381,9 +381,10 @@ GPointSimple* CloudOctree::Insert(GPointSimple* q, long mode, GPointSimple** nea
     }
 }
 
-long CloudOctree::GetNeighbours(Node* leaf, const GPointDouble& centre, double edge, short all,
-                                GPointDouble& centroid)
+long CloudOctree::EstimateNormal(Node* leaf, const GPointDouble& centre, double edge, short all,
+                                 GPointDouble& centroid, float out[3]) const
 {
+    out[0] = out[1] = out[2] = 0.0f;
     if (!leaf || leaf->kind != VoxOcUtil3D::ListLeaf)
         return 1;
     TableSimple& t = leaf->TableB();
@@ -415,16 +416,24 @@ long CloudOctree::GetNeighbours(Node* leaf, const GPointDouble& centre, double e
     }
     GVector3 normal;
     Util1::BestPlanePoints(pts.data(), 2, static_cast<unsigned>(pts.size()), normal, centroid);
-    float* nf = NodeNormal(leaf);
     const double len = std::sqrt(normal.x * normal.x + normal.y * normal.y + normal.z * normal.z);
-    if (len < Util1::NullThresholdGet() || pts.size() < 3) {
-        nf[0] = nf[1] = nf[2] = 0.0f;
+    if (len < Util1::NullThresholdGet() || pts.size() < 3)
         return 1;
-    }
-    nf[0] = static_cast<float>(normal.x / len);
-    nf[1] = static_cast<float>(normal.y / len);
-    nf[2] = static_cast<float>(normal.z / len);
+    out[0] = static_cast<float>(normal.x / len);
+    out[1] = static_cast<float>(normal.y / len);
+    out[2] = static_cast<float>(normal.z / len);
     return 0;
+}
+
+long CloudOctree::GetNeighbours(Node* leaf, const GPointDouble& centre, double edge, short all,
+                                GPointDouble& centroid)
+{
+    float estimated[3];
+    const long result = EstimateNormal(leaf, centre, edge, all, centroid, estimated);
+    if (leaf && leaf->kind == VoxOcUtil3D::ListLeaf && leaf->TableB().m_Count > 0 &&
+        leaf->TableB().m_Count >= static_cast<unsigned long>(m_MinForNormal))
+        std::copy_n(estimated, 3, NodeNormal(leaf));
+    return result;
 }
 
 long CloudOctree::CellNormalGet(Node* node, const GPointDouble& centre, double edge, short all, GVector3& normal)
@@ -436,6 +445,23 @@ long CloudOctree::CellNormalGet(Node* node, const GPointDouble& centre, double e
         GPointDouble centroid;
         if (GetNeighbours(node, centre, edge, all, centroid) != 0)
             return 1;
+    }
+    normal = GVector3(nf[0], nf[1], nf[2]);
+    return 0;
+}
+
+long CloudOctree::CellNormalPeek(Node* node, const GPointDouble& centre, double edge, short all,
+                                 GVector3& normal) const
+{
+    if (!node || node->kind != VoxOcUtil3D::ListLeaf)
+        return 1;
+    const float* nf = NodeNormal(node);
+    float estimated[3];
+    if (IsZero(nf)) {
+        GPointDouble centroid;
+        if (EstimateNormal(node, centre, edge, all, centroid, estimated) != 0)
+            return 1;
+        nf = estimated;
     }
     normal = GVector3(nf[0], nf[1], nf[2]);
     return 0;

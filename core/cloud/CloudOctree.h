@@ -67,6 +67,10 @@ public:
     // The leaf's normal, estimated when still zero: 0, or 1 when the node
     // is not a list leaf or no normal can be estimated.
     long CellNormalGet(Node* node, const GPointDouble& centre, double edge, short all, GVector3& normal);
+    // As CellNormalGet, but a normal not yet kept in the leaf is estimated
+    // without being kept: the octree is only read, so several threads may
+    // ask at once.
+    long CellNormalPeek(Node* node, const GPointDouble& centre, double edge, short all, GVector3& normal) const;
 
     // After a build: drops leaves larger than pruneSize (when not 0) and
     // merges sparse sibling leaves upwards.
@@ -158,6 +162,10 @@ public:
 
 private:
     Node* NewLeaf();
+    // The leaf's normal estimated as GetNeighbours does, into out (unit
+    // length); 0 done, 1 none (out then zero).
+    long EstimateNormal(Node* leaf, const GPointDouble& centre, double edge, short all, GPointDouble& centroid,
+                        float out[3]) const;
     int Prune(Node* node, const GPointDouble& centre, double edge, short useMean, double pruneSize,
               const short* cancel);
     struct OrientCell;

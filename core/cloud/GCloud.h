@@ -69,6 +69,13 @@ public:
     // normal, 2 the leaf's normal at its centre, 3 the point is its leaf's
     // representative (pos on the smoothed plane when smooth).
     GPointDoubleCol GetPoint(unsigned long i, bool smooth, short& state, GVector3& normal, GPointDouble& pos);
+    // The normals GetPoint gives (smooth off, state 2 or 3) to the points
+    // trunc(step x i), i < count (at most the last point), as three 16-bit
+    // components, each the component times 32767, at out[3i]; a point
+    // without a normal leaves its place as it was. Only reads the cloud and
+    // its normal table (on the workers, from any thread); stops early once
+    // stop (may be null) is set.
+    void NormalsForDisplay(unsigned long count, float step, int16_t* out, const short* stop);
 
     GPointSimple* AddPointInMemory(const GPointSimple& p);
     GPointSimple* AddPointInMemory(const GPointSimpleCol& p);
@@ -135,6 +142,8 @@ public:
     CloudOctree* BuildOctree(double cellSize, long maxPerLeaf, long minForNormal, long meanRepresentative,
                              double pruneSize, Thermometer* progress, short* cancel);
     void FillOctree(VtnThreadQueue& queue, CloudOctree& octree, short wait, Thermometer* progress, short* cancel);
+    // FillOctree called on a worker of the pool.
+    void FillOctreeFromWorker(CloudOctree& octree, unsigned int workers, short* cancel);
     // The next point of the octree's coarse-to-fine walk in world
     // coordinates: 1, or 0 when the walk is over.
     long GetNeighbourPoint(CloudOctree& octree, long all, GPointDouble& point, GVector3& normal);

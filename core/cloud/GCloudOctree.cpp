@@ -13,6 +13,8 @@
 #include "core/runtime/TableCluster.h"
 #include "core/runtime/ThermProgress.h"
 #include "core/runtime/Util1.h"
+#include "core/runtime/VtnParallelSlices.h"
+#include "core/runtime/VtnThreadPool.h"
 #include "core/runtime/VtnThreadQueue.h"
 
 namespace {
@@ -101,6 +103,11 @@ void GCloud::FillOctree(VtnThreadQueue& queue, CloudOctree& octree, short wait, 
 {
     const unsigned long n = m_OnDisk ? 0 : m_Points->GetCount();
     const unsigned int workers = VtnThreadFunc::GetNbParallel();
+    VtnThreadPool* pool = VtnThreadPool::Global();
+    if (n > SerialFillLimit && workers >= 2 && wait && pool && pool->IsWorkerThread()) {
+        FillOctreeFromWorker(octree, workers, cancel);
+        return;
+    }
     if (n <= SerialFillLimit || workers < 2 || !VtnThreadFunc::SubmitGain()) {
         ThermProgress steps(progress, VtnString(""), static_cast<unsigned int>(n));
         for (unsigned long i = 0; i < n; ++i) {
@@ -162,6 +169,57 @@ void GCloud::FillOctree(VtnThreadQueue& queue, CloudOctree& octree, short wait, 
     QueueRemoveQueue(mine, 0);
     for (VtnThreadFunc* t : made)
         delete t;
+}
+
+void GCloud::FillOctreeFromWorker(CloudOctree& octree, unsigned int workers, short* cancel)
+{
+    // The ranges and the merge order of the fill from another thread, so
+    // the octree is the same. The parts go to the pool's queue, and this
+    // worker fills the last range, then every part that no other worker
+    // has started: it never waits for a part still queued behind others'
+    // long work.
+    const unsigned long n = m_Points->GetCount();
+    VtnThreadPool* pool = VtnThreadPool::Global();
+    std::vector<std::unique_ptr<CloudOctree>> partials;
+    std::vector<std::unique_ptr<InsertCloud>> parts;
+    std::vector<bool> queued;
+    auto finish = [&] {
+        for (size_t i = 0; i < parts.size(); ++i)
+            if (queued[i] && !pool->Withdraw(parts[i].get()))
+                parts[i]->Wait(-1, 0);
+    };
+    try {
+        unsigned long first = 0;
+        for (unsigned int w = 0; w + 1 < workers; ++w) {
+            const unsigned long last = first + (n - first) / (workers - w);
+            partials.push_back(std::make_unique<CloudOctree>(octree, 0));
+            parts.push_back(std::make_unique<InsertCloud>(*partials.back(), *this, first, last, cancel));
+            queued.push_back(pool->Enqueue(parts.back().get()) == 0);
+            first = last;
+        }
+        InsertCloud(octree, *this, first, n, cancel).Run();
+        for (size_t i = 0; i < parts.size(); ++i) {
+            if (queued[i] && pool->Withdraw(parts[i].get()))
+                queued[i] = false;
+            if (!queued[i])
+                parts[i]->Run();
+        }
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+    for (size_t i = 0; i < parts.size(); ++i)
+        if (queued[i])
+            parts[i]->Wait(-1, 1);  // a part that failed on another worker fails the fill
+    for (auto& p : partials) {
+        if (FlagSet(cancel))
+            break;
+        short flag = 0;
+        octree.Merge(*p, &flag);
+        p.reset();
+    }
+    octree.m_Grow = 1;
 }
 
 long GCloud::GetNeighbourPoint(CloudOctree& octree, long all, GPointDouble& point, GVector3& normal)
@@ -370,4 +428,42 @@ GPointDoubleCol GCloud::GetPoint(unsigned long i, bool smooth, short& state, GVe
     }
     pos = toWorld(pos);
     return out;
+}
+
+void GCloud::NormalsForDisplay(unsigned long count, float step, int16_t* out, const short* stop)
+{
+    const unsigned long n = GetNumber();
+    if (n == 0 || count == 0 || !m_NormalTable)
+        return;
+    auto one = [&](unsigned long i, const CloudOctree& t, const GPointSimple* p) {
+        GPointDouble c;
+        double e = 0;
+        int level = 0;
+        unsigned index = 0;
+        CloudOctree::Node* leaf = p ? t.FindLeaf(nullptr, *p, c, e, level, index, nullptr) : nullptr;
+        GVector3 normal;
+        if (!leaf || t.CellNormalPeek(leaf, c, e, 0, normal) != 0)
+            return;
+        out[3 * i] = int16_t(normal.x * 32767.0);
+        out[3 * i + 1] = int16_t(normal.y * 32767.0);
+        out[3 * i + 2] = int16_t(normal.z * 32767.0);
+    };
+    auto index = [&](unsigned long i) { return std::min<unsigned long>(static_cast<unsigned long>(step * float(i)), n - 1); };
+    const CloudOctree& table = *m_NormalTable;
+    if (m_OnDisk) {
+        // Records of a disk-backed cloud are read into one buffer.
+        for (unsigned long i = 0; i < count && !FlagSet(stop); ++i)
+            one(i, table, GetPointPtr(index(i)));
+        return;
+    }
+    VtnParallelSlices(
+        count,
+        [&](std::size_t first, std::size_t last) {
+            for (std::size_t i = first; i < last; ++i) {
+                if ((i == first || (i & 4095) == 0) && FlagSet(stop))
+                    return;
+                one(i, table, static_cast<const GPointSimple*>(m_Points->GetElm(index(i))));
+            }
+        },
+        4096, true);
 }

@@ -23,6 +23,7 @@
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
 #include "core/mesh/SoupPlan.h"
+#include "core/mesh/TipsifyOrdering.h"
 #include "core/mesh/VtnGlSet.h"
 #include "core/mesh/VtnGlTable.h"
 #include "core/runtime/E_Exception.h"
@@ -228,8 +229,13 @@ public:
     GPolyhedron* MakeDisplayMesh() const;
     void ComputeVertexOutput(const TableOptions& o, bool textured);
     void StartPasses();
-    void BuildTables(VtnGlSet& set, const TableOptions& o, Thermometer* progress);
+    void BuildTables(VtnGlSet& set, const TableOptions& o, Thermometer* progress,
+                     const std::atomic<bool>* stop = nullptr);
+    void BuildTablesByVertex(VtnGlSet& set, const TableOptions& o);
     void EndPass();
+    // Frees what the ordering does not read.
+    void KeepOnlyWhatTheOrderingReads();
+    bool Stopped() const { return m_Stopped; }
 
 private:
     // Only the bound is checked: a link to a triangle of another mesh is a
@@ -265,6 +271,7 @@ private:
     WorkArray<VertexOut> m_Out;    // one per vertex record
     VertexExtras m_Extras;
     WorkArray<OrderTriangle> m_Order;  // one per triangle record
+    bool m_Stopped = false;
 };
 
 void TipsifyRun::Prepare(Thermometer* progress)
@@ -852,7 +859,77 @@ void TipsifyRun::WriteVertex(TableArrays& a, uint32_t v, const TableOptions& o)
     ++a.nbVertices;
 }
 
-void TipsifyRun::BuildTables(VtnGlSet& set, const TableOptions& o, Thermometer* progress)
+// Whether a pass with these options emits a triangle of this texture.
+bool PassEmits(const TableOptions& o, unsigned char texture)
+{
+    return o.texture ? (o.key == NoTexture || texture == o.key) : !(o.key == NoTexture && texture != NoTexture);
+}
+
+void TipsifyRun::KeepOnlyWhatTheOrderingReads()
+{
+    WorkArray<GVertex1*>().swap(m_Verts);
+    WorkArray<GTriangle1*>().swap(m_Tris);
+    WorkArray<TriangleRecord>().swap(m_TRec);
+    WorkArray<float>().swap(m_VNormal);
+}
+
+void TipsifyRun::BuildTablesByVertex(VtnGlSet& set, const TableOptions& o)
+{
+    const uint32_t nv = static_cast<uint32_t>(m_VRec.size());
+    const uint32_t nt = static_cast<uint32_t>(m_Order.size());
+    if (nv == 0 || nt == 0)
+        return;
+    const uint32_t d = nv > MaxTableVertices - 1 ? MaxTableVertices : nv;
+    TableArrays a;
+    if (!AllocateTable(a, d, static_cast<uint32_t>(std::min<uint64_t>(uint64_t(d) * 22 / 10, nt)), o))
+        return;
+    // The vertices' table marks only: the ordering sets them afresh.
+    for (VertexRecord& r : m_VRec)
+        r.table = 0;
+    // Around each vertex in turn, in the vertex table's order: triangles
+    // sharing vertices share table entries, whatever the triangle order.
+    std::vector<bool> taken(nt, false);
+    uint32_t tableId = 1;
+    for (uint32_t k = 0; k < m_Incident.size(); ++k) {
+        const uint32_t ti = m_Incident[k];
+        const OrderTriangle& r = m_Order[ti];
+        if (taken[ti] || r.emitted || !PassEmits(o, r.texture))
+            continue;
+        taken[ti] = true;
+        const bool full = a.vertexCapacity < nv && a.vertexCapacity - a.nbVertices < 3;
+        if (full || a.nbTriangles == a.triangleCapacity) {
+            auto* grown = full ? nullptr
+                               : static_cast<uint16_t*>(
+                                     std::realloc(a.indices, sizeof(uint16_t) * 6 * std::size_t(a.triangleCapacity)));
+            if (grown) {
+                a.indices = grown;
+                a.triangleCapacity *= 2;
+            } else {
+                FlushTable(set, a, o.texture);
+                ++tableId;
+                if (!AllocateTable(a, MaxTableVertices, MaxTableVertices * 22 / 10, o))
+                    return;
+            }
+        }
+        for (int c = 0; c < 3; ++c) {
+            VertexRecord& rv = m_VRec[r.corner[c]];
+            if (rv.table != tableId) {
+                rv.table = tableId;
+                rv.local = static_cast<uint16_t>(a.nbVertices);
+                WriteVertex(a, r.corner[c], o);
+            }
+            a.indices[3 * std::size_t(a.nbTriangles) + c] = rv.local;
+        }
+        ++a.nbTriangles;
+    }
+    if (a.nbTriangles > 0)
+        FlushTable(set, a, o.texture);
+    else
+        a.Free();
+}
+
+void TipsifyRun::BuildTables(VtnGlSet& set, const TableOptions& o, Thermometer* progress,
+                             const std::atomic<bool>* stop)
 {
     const uint32_t nv = static_cast<uint32_t>(m_VRec.size());
     const uint32_t nt = static_cast<uint32_t>(m_Order.size());
@@ -899,9 +976,7 @@ void TipsifyRun::BuildTables(VtnGlSet& set, const TableOptions& o, Thermometer* 
             OrderTriangle& r = m_Order[ti];
             if (r.emitted)
                 continue;
-            const unsigned char tex = r.texture;
-            const bool emit = o.texture ? (o.key == NoTexture || tex == o.key) : !(o.key == NoTexture && tex != NoTexture);
-            if (!emit) {
+            if (!PassEmits(o, r.texture)) {
                 --f.live;
                 ++f.deferred;
                 continue;
@@ -934,8 +1009,13 @@ void TipsifyRun::BuildTables(VtnGlSet& set, const TableOptions& o, Thermometer* 
             }
             ++a.nbTriangles;
             r.emitted = 1;
-            if (++handled % ReportEvery == 0)
+            if (++handled % ReportEvery == 0) {
                 steps.Progress(handled, 1);
+                if (stop && stop->load(std::memory_order_relaxed)) {
+                    m_Stopped = stopped = true;
+                    break;
+                }
+            }
             if (a.vertexCapacity < nv && a.vertexCapacity - a.nbVertices < 3)
                 newTable();
         }
@@ -991,6 +1071,53 @@ void RemoveAddedVertices(GPolyhedron& mesh, unsigned long count)
 
 }  // namespace
 
+namespace {
+
+// Every step before the ordering, as Tipsify runs them.
+void RunSplitsAndNormals(TipsifyRun& run, const GPolyhedron& mesh, float creaseAngle, long smoothBorders,
+                         Thermometer* progress)
+{
+    {
+        Thermometer sub(0.16f, 1, progress);
+        run.Prepare(&sub);
+    }
+    CheckCancel(progress);
+    if (creaseAngle >= 0.0f) {
+        const float threshold = creaseAngle == 0.0f ? 0.866f : std::cos(creaseAngle);
+        Thermometer sub(0.6f, 1, progress);
+        run.SplitCreases(threshold, &sub);
+        CheckCancel(progress);
+    }
+    run.ComputeNormals();
+    if (smoothBorders)
+        run.SmoothBorders();
+    if (mesh.m_TextureMaps.m_Count > 0) {
+        run.SplitTextures();
+        run.SplitSeams();
+        run.ComputeTextureCoordinates();
+    }
+    CheckCancel(progress);
+}
+
+TableOptions VertexOptions(const GPolyhedron& mesh, GPointDouble* origin)
+{
+    TableOptions o{};
+    o.colours = (mesh.m_Type & 2) != 0;
+    o.values = (mesh.m_Type & 1) != 0;
+    o.origin = origin;
+    return o;
+}
+
+// The options of the last pass: the triangles of no texture map.
+void LastPassOptions(TableOptions& o, const GPolyhedron& mesh)
+{
+    o.texture = mesh.m_Texture;
+    o.key = (mesh.m_Texture || mesh.m_TextureMaps.m_Count > 0) ? NoTexture : 0;
+    o.texOffset = (o.texture && o.key != NoTexture) ? 0.5f : 0.0f;
+}
+
+}  // namespace
+
 long GPolyhedron::Tipsify(VtnGlSet& set, float creaseAngle, long smoothBorders, GPolyhedron** displayMesh,
                           Thermometer* progress, char* error, GPointDouble* origin)
 {
@@ -999,34 +1126,12 @@ long GPolyhedron::Tipsify(VtnGlSet& set, float creaseAngle, long smoothBorders, 
     try {
         ThermProgress steps(progress, VtnString("Computing display list..."), 1);
         TipsifyRun run(*this);
-        {
-            Thermometer sub(0.16f, 1, progress);
-            run.Prepare(&sub);
-        }
-        CheckCancel(progress);
-        if (creaseAngle >= 0.0f) {
-            const float threshold = creaseAngle == 0.0f ? 0.866f : std::cos(creaseAngle);
-            Thermometer sub(0.6f, 1, progress);
-            run.SplitCreases(threshold, &sub);
-            CheckCancel(progress);
-        }
-        run.ComputeNormals();
-        if (smoothBorders)
-            run.SmoothBorders();
-        const unsigned long projections = m_TextureMaps.m_Count;
-        if (projections > 0) {
-            run.SplitTextures();
-            run.SplitSeams();
-            run.ComputeTextureCoordinates();
-        }
-        CheckCancel(progress);
+        RunSplitsAndNormals(run, *this, creaseAngle, smoothBorders, progress);
         if (displayMesh)
             display.reset(run.MakeDisplayMesh());
 
-        TableOptions o;
-        o.colours = (m_Type & 2) != 0;
-        o.values = (m_Type & 1) != 0;
-        o.origin = origin;
+        const unsigned long projections = m_TextureMaps.m_Count;
+        TableOptions o = VertexOptions(*this, origin);
         run.ComputeVertexOutput(o, projections > 0 || m_Texture);
         run.StartPasses();
         for (unsigned long p = 0; p < projections; ++p) {
@@ -1041,9 +1146,7 @@ long GPolyhedron::Tipsify(VtnGlSet& set, float creaseAngle, long smoothBorders, 
         }
         {
             Thermometer sub(1.0f, 1, progress);
-            o.texture = m_Texture;
-            o.key = (m_Texture || projections > 0) ? NoTexture : 0;
-            o.texOffset = (o.texture && o.key != NoTexture) ? 0.5f : 0.0f;
+            LastPassOptions(o, *this);
             run.BuildTables(set, o, &sub);
         }
         CheckCancel(progress);
@@ -1056,6 +1159,61 @@ long GPolyhedron::Tipsify(VtnGlSet& set, float creaseAngle, long smoothBorders, 
     if (displayMesh)
         *displayMesh = display.release();
     return 0;
+}
+
+struct TipsifyOrdering::State {
+    explicit State(GPolyhedron& mesh) : run(mesh) {}
+    TipsifyRun run;
+    TableOptions options{};
+    bool ran = false;
+};
+
+TipsifyOrdering::TipsifyOrdering(std::unique_ptr<State> state) : m_State(std::move(state)) {}
+
+TipsifyOrdering::~TipsifyOrdering() = default;
+
+long TipsifyOrdering::First(GPolyhedron& mesh, VtnGlSet& set, float creaseAngle, long smoothBorders,
+                            Thermometer* progress, char* error, GPointDouble* origin,
+                            std::unique_ptr<TipsifyOrdering>& ordering)
+{
+    ordering.reset();
+    if (mesh.m_TextureMaps.m_Count > 0)
+        return mesh.Tipsify(set, creaseAngle, smoothBorders, nullptr, progress, error, origin);
+    const unsigned long firstCount = mesh.m_Vertices.GetCount();
+    try {
+        ThermProgress steps(progress, VtnString("Computing display list..."), 1);
+        auto state = std::make_unique<State>(mesh);
+        RunSplitsAndNormals(state->run, mesh, creaseAngle, smoothBorders, progress);
+        TableOptions& o = state->options;
+        o = VertexOptions(mesh, origin);
+        state->run.ComputeVertexOutput(o, mesh.m_Texture != nullptr);
+        o.origin = nullptr;  // used up: the positions are computed
+        state->run.StartPasses();
+        LastPassOptions(o, mesh);
+        state->run.BuildTablesByVertex(set, o);
+        state->run.KeepOnlyWhatTheOrderingReads();
+        CheckCancel(progress);
+        ordering = std::make_unique<TipsifyOrdering>(std::move(state));
+    } catch (...) {
+        ordering.reset();
+        RemoveAddedVertices(mesh, firstCount);
+        return E_Exception::CatchToBuffer(error);
+    }
+    RemoveAddedVertices(mesh, firstCount);
+    return 0;
+}
+
+long TipsifyOrdering::Run(VtnGlSet& set, const std::atomic<bool>* stop, char* error)
+{
+    if (!m_State || m_State->ran)
+        return 0;
+    m_State->ran = true;
+    try {
+        m_State->run.BuildTables(set, m_State->options, nullptr, stop);
+    } catch (...) {
+        return E_Exception::CatchToBuffer(error);
+    }
+    return m_State->run.Stopped() ? 2 : 0;
 }
 
 long GPolyhedron::Tipsify(TableSimpleOf<GPolyhedron>& meshes, VtnGlSet& set, float creaseAngle, long smoothBorders,

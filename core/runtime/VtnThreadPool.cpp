@@ -123,6 +123,18 @@ long VtnThreadPool::Submit(VtnThreadFunc* task)
         VtnThreadFunc::Launch(task);
         return 0;
     }
+    return Queue(task, false);
+}
+
+long VtnThreadPool::Enqueue(VtnThreadFunc* task)
+{
+    if (task->m_Status.load() != VtnThreadFunc::Idle)
+        return 1;
+    return Queue(task, true);
+}
+
+long VtnThreadPool::Queue(VtnThreadFunc* task, bool first)
+{
     VtnLock lock(m_Lock);
     AddWorkersUpToCount();
     // The status says whether the task is queued already: a task among the
@@ -130,7 +142,7 @@ long VtnThreadPool::Submit(VtnThreadFunc* task)
     int16_t idle = VtnThreadFunc::Idle;
     if (!task->m_Status.compare_exchange_strong(idle, VtnThreadFunc::Queued))
         return 1;
-    m_Jobs.RecordNewElm_I(task, 0);
+    m_Jobs.RecordNewElm_I(task, first ? 1 : 0);
     for (unsigned long i = 0; i < m_Workers.m_Count; ++i)
         At<VtnThreadRecord>(m_Workers, i)->m_Wake.Set();
     return 0;

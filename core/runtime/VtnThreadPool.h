@@ -32,6 +32,12 @@ public:
 
     // 0 queued (or run at once on a worker), 1 refused (already submitted).
     long Submit(VtnThreadFunc* task);
+    // As Submit, but the task is queued even when submitted from a worker
+    // (instead of run at once), ahead of the tasks queued already: a part of
+    // work that is running goes before work not started. For a caller that
+    // splits its own work and runs every part no worker has started itself
+    // (see Withdraw), so that it never waits on its own thread.
+    long Enqueue(VtnThreadFunc* task);
     // Takes a task that no worker has started off the queue (the others
     // keep their order) and makes it idle again, so that the caller may run
     // it itself or destroy it; false when it was not queued here.
@@ -54,6 +60,7 @@ public:
     static VtnThreadPool* Global();
 
 private:
+    long Queue(VtnThreadFunc* task, bool first);
     // Both with the pool lock held.
     void AddWorkersUpToCount();
     void ReapRetired();

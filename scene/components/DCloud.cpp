@@ -87,6 +87,7 @@ bool Empty(GCloud* cloud)
 }  // namespace
 
 long DCloud::s_PrepareLimitForTest = -1;
+int DCloud::s_NormalsRunning = 0;
 
 void DCloud::InitArray0123()
 {
@@ -212,6 +213,13 @@ void DCloud::StopWorker()
     }
     if (m_Job)
         m_Job->document.store(nullptr);
+    DropJob();
+}
+
+void DCloud::DropJob()
+{
+    if (m_Job)
+        --s_NormalsRunning;
     m_Job.reset();
 }
 
@@ -226,7 +234,7 @@ void DCloud::TakeFinishedNormals()
     m_Normals.swap(m_Job->normals);
     m_NormalsReady = true;
     m_Job->document.store(nullptr);
-    m_Job.reset();
+    DropJob();
 }
 
 short DCloud::PrepareNormals(short mode, unsigned long count, float step)
@@ -255,6 +263,7 @@ short DCloud::PrepareNormals(short mode, unsigned long count, float step)
             if (worker->Submit(0) != 0)
                 return 3;
             m_Job = std::move(job);
+            ++s_NormalsRunning;
             m_Worker = std::move(worker);
         } catch (const std::bad_alloc&) {
             return 3;
@@ -449,7 +458,12 @@ int DCloud::Display(short still, OpenGLScene* view)
         result = 0;
     }
     glPopMatrix();
-    if (IsVisible(view) && m_SelectionState == 0 && m_Document && m_Parent != m_Document->m_GroupTemp) {
+    // The search structure waits for the normals workers: its build would
+    // hold the workers that the lit points need, and the normal table a
+    // worker builds on the cloud decides whether it is needed at all. The
+    // repaint that shows the normals enables it.
+    if (IsVisible(view) && m_SelectionState == 0 && m_Document && m_Parent != m_Document->m_GroupTemp &&
+        !NormalsBeingComputed()) {
         try {
             m_Entity->OptimStructEnable(0);
         } catch (...) {

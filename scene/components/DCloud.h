@@ -44,6 +44,10 @@ public:
     // step cloud points. 0 nothing ready or running, 1 ready, 2 being
     // computed, 3 impossible.
     short PrepareNormals(short mode, unsigned long count, float step);
+    // True while a cloud's normals worker runs (user-interface thread):
+    // the components then leave their search structures for later, since
+    // those builds would hold the workers that the lit points wait for.
+    static bool NormalsBeingComputed() { return s_NormalsRunning > 0; }
 
     void SetColors(unsigned long color) override;
     void SetColors(float red, float green, float blue) override;
@@ -107,6 +111,9 @@ private:
     unsigned long Budget(bool still);
     void TakeFinishedNormals();
     void StopWorker();
+    void DropJob();
+
+    static int s_NormalsRunning;
 
     std::shared_ptr<DCloudNormalsJob> m_Job;
     std::unique_ptr<DCloudDisplayListCreate> m_Worker;

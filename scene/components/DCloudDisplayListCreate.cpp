@@ -40,19 +40,8 @@ void DCloudDisplayListCreate::Compute()
                 cloud.NormalTableDelete();
         }
     } guard{m_Cloud, ownTable};
-    std::vector<int16_t>& out = m_Job->normals;
-    for (unsigned long i = 0; i < m_Count && !m_Job->Stopped(); ++i) {
-        const unsigned long k = std::min<unsigned long>(static_cast<unsigned long>(m_Step * float(i)), n - 1);
-        short state = 0;
-        GVector3 normal;
-        GPointDouble pos;
-        m_Cloud.GetPoint(k, false, state, normal, pos);
-        if (state >= 2) {
-            out[3 * i] = int16_t(normal.x * 32767.0);
-            out[3 * i + 1] = int16_t(normal.y * 32767.0);
-            out[3 * i + 2] = int16_t(normal.z * 32767.0);
-        }
-    }
+    // On the workers as well: the table is only read from here on.
+    m_Cloud.NormalsForDisplay(m_Count, m_Step, m_Job->normals.data(), &m_Job->stop);
 }
 
 void DCloudDisplayListCreate::Run()

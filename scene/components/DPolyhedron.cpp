@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 
+#include "core/mesh/TipsifyOrdering.h"
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/GCompSel.h"
 #include "core/runtime/GGroup.h"
@@ -18,7 +19,9 @@
 #include "core/texture/VtnTextureManager.h"
 #include "core/texture/VtnTextureMap.h"
 #include "scene/colorscale/ColorGradient.h"
+#include "scene/components/DCloud.h"
 #include "scene/components/DCoorSys.h"
+#include "scene/components/DPolyhedronOrderTables.h"
 #include "scene/components/VtnGlTableDraw.h"
 #include "scene/components/VtnViewScaleWindow.h"
 #include "scene/document/CVtnDCompApp.h"
@@ -48,6 +51,10 @@ const bool g_Registered = (VtnRegisterDCompKind(KIND_DPOLYHEDRON, DCompKindInfo{
 
 constexpr unsigned long kWireLightingLimit = 20000;
 constexpr unsigned long kProgressFrom = 100001;
+// Meshes from this size get their first tables not yet ordered and the
+// vertex-cache ordering on a worker, so that the first picture need not
+// wait for it.
+constexpr unsigned long kOrderLaterFrom = kProgressFrom;
 
 // The component colour (or the selection colour) as four bytes with the
 // component's opacity.
@@ -130,6 +137,7 @@ DPolyhedron::DPolyhedron(const DPolyhedron& other)
 
 DPolyhedron::~DPolyhedron()
 {
+    StopOrdering();
     try {
         delete m_Entity;
     } catch (...) {
@@ -145,6 +153,7 @@ DComp* DPolyhedron::GetCopy() const
 int DPolyhedron::DeleteDisplayList()
 {
     const int result = DComp::DeleteDisplayList();
+    StopOrdering();
     m_ColorSignature = 0.0;
     m_DisplayTables.Delete();
     m_MovingTable.Clear();
@@ -207,6 +216,7 @@ int DPolyhedron::Display(short still, OpenGLScene* view)
         return 0;
     if (!shown)
         still = 0;  // drawn while hidden: as moving
+    TakeOrderedTables(false);
 
     const bool transparent = m_Transparency != 255;
     const GLboolean blend = glIsEnabled(GL_BLEND);
@@ -340,11 +350,12 @@ int DPolyhedron::Display(short still, OpenGLScene* view)
         glDisable(GL_ALPHA_TEST);
         glDepthMask(depthMask);
     }
-    if (shown && m_SelectionState == 0 && m_Document && !IsInTemporaryGroup()) {
+    if (shown && m_SelectionState == 0 && m_Document && !IsInTemporaryGroup() && !DCloud::NormalsBeingComputed()) {
         // The picking structure is built on the workers once this picture
-        // is drawn (a large mesh's takes seconds): started earlier, it would
-        // hold the workers that the display tables and the picture need.
-        // Every query of the mesh waits for a build still running.
+        // is drawn, and once no cloud's lit points wait for their normals
+        // (a large mesh's takes seconds): started earlier, it would hold the
+        // workers that the display tables and the picture need. Every query
+        // of the mesh waits for a build still running, or builds it.
         long building = 0;
         m_Entity->OptimStruct(1, 1, &building);
     }
@@ -378,8 +389,54 @@ bool DPolyhedron::BuildTables(bool alwaysProgress)
                                                  app ? app->m_ProgressCallback : nullptr, false);
     }
     GPointDouble centre = TableCentre();
-    m_Entity->Tipsify(m_DisplayTables, 0.0f, m_TableOption, nullptr, progress.get(), nullptr, &centre);
+    if (m_Entity->m_Triangles.GetCount() < kOrderLaterFrom) {
+        m_Entity->Tipsify(m_DisplayTables, 0.0f, m_TableOption, nullptr, progress.get(), nullptr, &centre);
+        return m_DisplayTables.m_Count > 0;
+    }
+    std::unique_ptr<TipsifyOrdering> ordering;
+    TipsifyOrdering::First(*m_Entity, m_DisplayTables, 0.0f, m_TableOption, progress.get(), nullptr, &centre,
+                           ordering);
+    if (ordering && m_DisplayTables.m_Count > 0)
+        StartOrdering(std::move(ordering));
     return m_DisplayTables.m_Count > 0;
+}
+
+void DPolyhedron::StartOrdering(std::unique_ptr<TipsifyOrdering> ordering)
+{
+    auto job = std::make_shared<DPolyhedronOrderJob>();
+    auto task = std::make_unique<DPolyhedronOrderTables>(std::move(ordering), job);
+    if (task->Submit(0) != 0)
+        task->Run();  // no worker: ordered here, taken at once below
+    m_OrderJob = std::move(job);
+    m_OrderTask = std::move(task);
+    TakeOrderedTables(false);
+}
+
+void DPolyhedron::TakeOrderedTables(bool wait)
+{
+    if (!m_OrderJob || (!wait && !m_OrderJob->finished.load(std::memory_order_acquire)))
+        return;
+    m_OrderTask->Wait(-1, 0);
+    if (m_OrderJob->ordered) {
+        m_DisplayTables.Delete();
+        VtnGlSet::Swap(m_DisplayTables, m_OrderJob->tables);
+        // Colours from a colour scale were given to the first tables.
+        m_ColorSignature = 0.0;
+    }
+    m_OrderJob->tables.Delete();
+    m_OrderTask.reset();
+    m_OrderJob.reset();
+}
+
+void DPolyhedron::StopOrdering()
+{
+    if (!m_OrderJob)
+        return;
+    m_OrderJob->stop.store(true);
+    m_OrderTask->Wait(-1, 0);
+    m_OrderJob->tables.Delete();
+    m_OrderTask.reset();
+    m_OrderJob.reset();
 }
 
 void DPolyhedron::DrawTablesTranslated(OpenGLScene* view, bool colours, bool texture, bool points)
@@ -813,6 +870,8 @@ void DPolyhedron::operator*=(const Matrix3x4& transform)
 {
     if (!m_Entity)
         return;
+    // The ordered tables are transformed with the others.
+    TakeOrderedTables(true);
     const GPointDouble c0 = TableCentre();
     *m_Entity *= transform;
     m_MovingTable.Clear();

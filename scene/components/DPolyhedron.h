@@ -8,13 +8,18 @@
 // frames).
 // It also serves as the attached mesh of a cloud and as the drawing engine
 // of the surface component.
+#include <memory>
+
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/VtnGlSet.h"
 #include "scene/VtnDCompApi.h"
 #include "scene/components/DEntityComp.h"
 #include "scene/components/VtnMovingTable.h"
 
+class DPolyhedronOrderTables;
 class GGroup;
+class TipsifyOrdering;
+struct DPolyhedronOrderJob;
 
 class VTNDCOMP_API DPolyhedron : public DEntityComp<GPolyhedron> {
 public:
@@ -62,8 +67,17 @@ public:
     // with the display lists and by transformations.
     VtnMovingTable m_MovingTable;
 
+    // True while the display tables are the first ones, not yet ordered,
+    // and their ordering for the vertex cache runs on a worker.
+    bool TablesBeingOrdered() const { return m_OrderJob != nullptr; }
+    // Waits for that ordering and takes its tables (nothing when none runs).
+    void WaitForOrderedTables() { TakeOrderedTables(true); }
+
 private:
     bool BuildTables(bool alwaysProgress);
+    void StartOrdering(std::unique_ptr<TipsifyOrdering> ordering);
+    void TakeOrderedTables(bool wait);
+    void StopOrdering();
     void DrawTablesTranslated(OpenGLScene* view, bool colours, bool texture, bool points);
     void DrawWireTables(short still, OpenGLScene* view);
     void DrawTextured(OpenGLScene* view);
@@ -71,4 +85,7 @@ private:
     void WireSetUp(short still);
     void DrawFans(short still, bool colourSelected, bool smooth, OpenGLScene* view);
     bool IsInTemporaryGroup() const;
+
+    std::shared_ptr<DPolyhedronOrderJob> m_OrderJob;
+    std::unique_ptr<DPolyhedronOrderTables> m_OrderTask;
 };

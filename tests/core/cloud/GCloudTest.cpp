@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <numeric>
 #include <random>
 #include <set>
@@ -19,6 +20,7 @@
 #include "core/runtime/Matrix3x4.h"
 #include "core/runtime/TableCluster.h"
 #include "core/runtime/VtnThreadFunc.h"
+#include "core/runtime/VtnThreadPool.h"
 #include "core/runtime/Util1.h"
 #include "core/runtime/VtnThreadQueue.h"
 
@@ -322,6 +324,73 @@ TEST(GCloud, NormalsOfASampledSphereAreConsistent)
     EXPECT_LT(angles[angles.size() * 99 / 100], 5.0) << "worst " << angles.back();
     // One orientation for the whole sphere.
     EXPECT_EQ(std::min(outward, inward), 0) << outward << " " << inward;
+}
+
+namespace {
+
+// A task that runs a function on a worker of the pool.
+struct OnWorker : VtnThreadFunc {
+    explicit OnWorker(std::function<void()> f) : VtnThreadFunc(0.0f, nullptr), m_F(std::move(f)) {}
+    void Run() override { m_F(); }
+    std::function<void()> m_F;
+};
+
+void RunOnWorker(std::function<void()> f)
+{
+    OnWorker task(std::move(f));
+    ASSERT_EQ(task.Submit(0), 0);
+    ASSERT_EQ(task.Wait(-1, 1), VtnThreadFunc::Done);
+}
+
+}  // namespace
+
+// The drawing's normals: those GetPoint gives, whether the table and the
+// normals were made on a worker (where the fill splits its own work) or on
+// this thread, and without the cells' normals kept by GetPoint.
+TEST(GCloud, NormalsForDisplayAreGetPointsNormalsWhereverTheTableIsBuilt)
+{
+    VtnThreadPool::CreateGlobal(4);
+    GCloud c;
+    FillSphere(c, 30000);
+    const unsigned long n = c.GetNumber();
+    const unsigned long count = n / 3;
+    const float step = float(double(n) / double(count));
+    auto fromGetPoint = [&] {
+        std::vector<int16_t> out(3 * count, 0);
+        for (unsigned long i = 0; i < count; ++i) {
+            short state = 0;
+            GVector3 normal;
+            GPointDouble pos;
+            c.GetPoint(std::min<unsigned long>(static_cast<unsigned long>(step * float(i)), n - 1), false, state,
+                       normal, pos);
+            if (state < 2)
+                continue;
+            out[3 * i] = int16_t(normal.x * 32767.0);
+            out[3 * i + 1] = int16_t(normal.y * 32767.0);
+            out[3 * i + 2] = int16_t(normal.z * 32767.0);
+        }
+        return out;
+    };
+    std::vector<int16_t> onThread(3 * count, 0), onWorker(3 * count, 0);
+    c.NormalTableCreate(0.1f);
+    c.NormalsForDisplay(count, step, onThread.data(), nullptr);
+    const std::vector<int16_t> expected = fromGetPoint();
+    EXPECT_EQ(onThread, expected);
+    EXPECT_GT(std::count_if(expected.begin(), expected.end(), [](int16_t v) { return v != 0; }), long(count));
+
+    c.NormalTableDelete();
+    RunOnWorker([&] {
+        c.NormalTableCreate(0.1f);
+        c.NormalsForDisplay(count, step, onWorker.data(), nullptr);
+    });
+    EXPECT_EQ(onWorker, expected);
+    EXPECT_EQ(fromGetPoint(), expected);
+
+    // A set stop flag leaves the rest untouched.
+    short stop = 2;
+    std::vector<int16_t> stopped(3 * count, 0);
+    c.NormalsForDisplay(count, step, stopped.data(), &stop);
+    EXPECT_EQ(std::count(stopped.begin(), stopped.end(), int16_t(0)), long(stopped.size()));
 }
 
 namespace {

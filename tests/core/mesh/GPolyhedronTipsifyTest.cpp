@@ -3,17 +3,21 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <memory>
 #include <random>
 #include <unordered_map>
 #include <vector>
 
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
+#include "core/mesh/TipsifyOrdering.h"
 #include "core/mesh/VtnGlSet.h"
 #include "core/mesh/VtnGlTable.h"
 #include "core/runtime/E_Exception.h"
@@ -174,6 +178,61 @@ void CancelPastTwenty(Thermometer& t)
 {
     if (t.m_Value.load() > 20.0)
         t.m_Cancel.store(1);
+}
+
+// A torus (all its triangles) and, in tris, the same with a band of
+// triangles left out (borders), shuffled.
+void BandedTorus(int n, int m, unsigned seed, std::vector<std::array<double, 3>>& points, std::vector<Tri>& all,
+                 std::vector<Tri>& tris)
+{
+    TorusData(n, m, points, all);
+    for (std::size_t k = 0; k < all.size(); ++k)
+        if (k % 600 >= 40)
+            tris.push_back(all[k]);
+    std::mt19937 rng(seed);
+    std::shuffle(tris.begin(), tris.end(), rng);
+}
+
+// Indices, positions and normals of every table, in order.
+std::vector<uint8_t> TableBytes(const VtnGlSet& set)
+{
+    std::vector<uint8_t> bytes;
+    auto append = [&bytes](const void* p, std::size_t n) {
+        bytes.insert(bytes.end(), static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + n);
+    };
+    for (unsigned long i = 0; i < set.m_Count; ++i) {
+        const VtnGlTable* t = set.GetAt(i);
+        append(t->m_Indices, 3 * sizeof(uint16_t) * t->m_NbTriangles);
+        append(t->m_Positions, sizeof(GPointSimple) * t->m_NbVertices);
+        append(t->m_Normals, 3 * sizeof(int16_t) * t->m_NbVertices);
+    }
+    return bytes;
+}
+
+// Every drawn triangle as its corners' positions and normals, starting at
+// its smallest corner (so the orientation counts), sorted.
+std::vector<std::array<float, 18>> DrawnTriangles(const VtnGlSet& set)
+{
+    std::vector<std::array<float, 18>> out;
+    for (unsigned long i = 0; i < set.m_Count; ++i) {
+        const VtnGlTable* t = set.GetAt(i);
+        for (uint32_t k = 0; k < t->m_NbTriangles; ++k) {
+            std::array<std::array<float, 6>, 3> c;
+            for (int j = 0; j < 3; ++j) {
+                const uint16_t v = t->m_Indices[3 * k + j];
+                const GPointSimple& p = t->m_Positions[v];
+                c[j] = {p.x, p.y, p.z, float(t->m_Normals[3 * v]), float(t->m_Normals[3 * v + 1]),
+                        float(t->m_Normals[3 * v + 2])};
+            }
+            const int first = int(std::min_element(c.begin(), c.end()) - c.begin());
+            std::array<float, 18> tri;
+            for (int j = 0; j < 3; ++j)
+                std::copy(c[(first + j) % 3].begin(), c[(first + j) % 3].end(), tri.begin() + 6 * j);
+            out.push_back(tri);
+        }
+    }
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 }  // namespace
@@ -363,12 +422,7 @@ TEST(Tipsify, OneWorkerAndSeveralGiveTheSameTables)
     // word.
     std::vector<std::array<double, 3>> points;
     std::vector<Tri> all, tris;
-    TorusData(300, 120, points, all);
-    for (std::size_t k = 0; k < all.size(); ++k)
-        if (k % 600 >= 40)
-            tris.push_back(all[k]);
-    std::mt19937 rng(4);
-    std::shuffle(tris.begin(), tris.end(), rng);
+    BandedTorus(300, 120, 4, points, all, tris);
     VtnThreadPool::CreateGlobal(4);
     const unsigned before = VtnThreadFunc::GetNbParallel();
     std::vector<std::vector<uint8_t>> runs;
@@ -377,23 +431,60 @@ TEST(Tipsify, OneWorkerAndSeveralGiveTheSameTables)
         GPolyhedron* mesh = BuildMesh(points, tris);
         VtnGlSet set;
         ASSERT_EQ(mesh->Tipsify(set, 0.02f, 0, nullptr, nullptr, nullptr, nullptr), 0);
-        std::vector<uint8_t> bytes;
-        auto append = [&bytes](const void* p, std::size_t n) {
-            bytes.insert(bytes.end(), static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + n);
-        };
-        for (unsigned long i = 0; i < set.m_Count; ++i) {
-            const VtnGlTable* t = set.GetAt(i);
-            append(t->m_Indices, 3 * sizeof(uint16_t) * t->m_NbTriangles);
-            append(t->m_Positions, sizeof(GPointSimple) * t->m_NbVertices);
-            append(t->m_Normals, 3 * sizeof(int16_t) * t->m_NbVertices);
-        }
-        runs.push_back(bytes);
+        runs.push_back(TableBytes(set));
         set.Delete();
         delete mesh;
     }
     VtnThreadFunc::SetNbParallel(static_cast<unsigned char>(before));
     EXPECT_GT(runs[0].size(), 9 * all.size());
     EXPECT_TRUE(runs[0] == runs[1]);
+}
+
+// In two steps: the first tables draw Tipsify's triangles with the same
+// vertices (the same picture), in tables of at most 65535 vertices; the
+// ordering, run on a worker once the mesh is restored, gives Tipsify's
+// tables byte for byte, and stops when asked.
+TEST(Tipsify, InTwoStepsTheFirstTablesDrawTheSameTrianglesAndTheOrderingGivesTipsifysTables)
+{
+    std::vector<std::array<double, 3>> points;
+    std::vector<Tri> all, tris;
+    BandedTorus(400, 250, 5, points, all, tris);
+    VtnThreadPool::CreateGlobal(4);
+    GPolyhedron* mesh = BuildMesh(points, tris);
+    GPointDouble origin(1.0, 2.0, 3.0);
+    VtnGlSet reference;
+    ASSERT_EQ(mesh->Tipsify(reference, 0.02f, 0, nullptr, nullptr, nullptr, &origin), 0);
+
+    VtnGlSet first, ordered;
+    std::unique_ptr<TipsifyOrdering> ordering;
+    ASSERT_EQ(TipsifyOrdering::First(*mesh, first, 0.02f, 0, nullptr, nullptr, &origin, ordering), 0);
+    ASSERT_NE(ordering, nullptr);
+    EXPECT_EQ(mesh->m_Vertices.GetCount(), points.size());
+    EXPECT_GE(first.m_Count, 2u);
+    for (unsigned long i = 0; i < first.m_Count; ++i)
+        EXPECT_LE(first.GetAt(i)->m_NbVertices, 65535u);
+    EXPECT_TRUE(DrawnTriangles(first) == DrawnTriangles(reference));
+    EXPECT_FALSE(TableBytes(first) == TableBytes(reference));
+
+    struct OnWorker : VtnThreadFunc {
+        explicit OnWorker(std::function<void()> f) : VtnThreadFunc(0.0f, nullptr), m_F(std::move(f)) {}
+        void Run() override { m_F(); }
+        std::function<void()> m_F;
+    } task([&] { EXPECT_EQ(ordering->Run(ordered, nullptr, nullptr), 0); });
+    ASSERT_EQ(task.Submit(0), 0);
+    ASSERT_EQ(task.Wait(-1, 1), VtnThreadFunc::Done);
+    EXPECT_TRUE(TableBytes(ordered) == TableBytes(reference));
+    EXPECT_EQ(ordering->Run(ordered, nullptr, nullptr), 0);  // runs once
+    EXPECT_EQ(ordered.m_Count, reference.m_Count);
+
+    VtnGlSet again, stoppedTables;
+    ASSERT_EQ(TipsifyOrdering::First(*mesh, again, 0.02f, 0, nullptr, nullptr, &origin, ordering), 0);
+    const std::atomic<bool> stop{true};
+    EXPECT_EQ(ordering->Run(stoppedTables, &stop, nullptr), 2);
+    EXPECT_LT(TotalTriangles(stoppedTables), tris.size());
+    for (VtnGlSet* s : {&reference, &first, &ordered, &again, &stoppedTables})
+        s->Delete();
+    delete mesh;
 }
 
 TEST(Tipsify, CancelGoesToTheErrorBufferOrPassesOnAndTheMeshIsRestored)

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "core/runtime/VtnParallelSlices.h"
@@ -150,6 +153,76 @@ TEST(VtnThreadPool, SlicesNeedNoFreeWorkerWhenThePoolIsBusyWithLongWork)
     }, 1);
     EXPECT_FALSE(timedOut.load()) << "the slices waited for the busy workers";
     EXPECT_EQ(std::count(done.begin(), done.end(), 1), 1000);
+    gate.Set();
+    for (TestTask* t : blockers) {
+        EXPECT_EQ(t->Wait(-1, 1), VtnThreadFunc::Done);
+        delete t;
+    }
+}
+
+TEST(VtnThreadPool, EnqueuedPartsGoAheadOfQueuedWorkAndSubmittedWorkKeepsItsOrder)
+{
+    VtnThreadPool pool(1);
+    VtnEvent gate;
+    TestTask blocker([&](TestTask&) { gate.Wait(-1); });
+    ASSERT_EQ(pool.Submit(&blocker), 0);
+    ASSERT_TRUE(blocker.m_Started.Wait(2000));
+    std::vector<int> order;
+    std::vector<TestTask*> tasks;
+    for (int i = 0; i < 4; ++i)
+        tasks.push_back(new TestTask([&order, i](TestTask&) { order.push_back(i); }));
+    ASSERT_EQ(pool.Submit(tasks[0]), 0);
+    ASSERT_EQ(pool.Submit(tasks[1]), 0);
+    ASSERT_EQ(pool.Enqueue(tasks[2]), 0);
+    ASSERT_EQ(pool.Enqueue(tasks[3]), 0);
+    EXPECT_EQ(pool.Enqueue(tasks[0]), 1);  // already queued
+    gate.Set();
+    for (TestTask* t : tasks) {
+        EXPECT_EQ(t->Wait(-1, 1), VtnThreadFunc::Done);
+        delete t;
+    }
+    EXPECT_EQ(order, (std::vector<int>{3, 2, 0, 1}));
+}
+
+// A worker that splits its own work: the parts run on the free workers,
+// and on the asking worker alone when every other one is held.
+TEST(VtnThreadPool, SlicesAskedOnAWorkerUseTheFreeWorkersAndNeverWaitForBusyOnes)
+{
+    VtnThreadPool* pool = VtnThreadPool::CreateGlobal(3);
+    ASSERT_TRUE(Eventually([&] { return AllWorkersIdle(*pool); }));
+    auto slicesOnAWorker = [&](bool fromWorker) {
+        std::vector<uint32_t> threads(64, 0);
+        TestTask outer([&](TestTask&) {
+            VtnParallelSlices(threads.size(), [&](std::size_t a, std::size_t b) {
+                for (std::size_t i = a; i < b; ++i) {
+                    threads[i] = VtnGetCurrentThreadId();
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                }
+            }, 1, fromWorker);
+        });
+        EXPECT_EQ(outer.Submit(0), 0);
+        EXPECT_EQ(outer.Wait(-1, 1), VtnThreadFunc::Done);
+        std::sort(threads.begin(), threads.end());
+        EXPECT_EQ(std::count(threads.begin(), threads.end(), 0u), 0);
+        return std::unique(threads.begin(), threads.end()) - threads.begin();
+    };
+    EXPECT_EQ(slicesOnAWorker(false), 1);
+    EXPECT_GT(slicesOnAWorker(true), 1);
+
+    // Every other worker held by long work that ends on its own after 5 s.
+    VtnEvent gate;
+    std::atomic<bool> timedOut{false};
+    std::vector<TestTask*> blockers;
+    for (unsigned w = 0; w + 1 < pool->GetWorkerThreadCount(); ++w) {
+        blockers.push_back(new TestTask([&](TestTask&) {
+            if (!gate.Wait(5000))
+                timedOut = true;
+        }));
+        ASSERT_EQ(pool->Submit(blockers.back()), 0);
+        ASSERT_TRUE(blockers.back()->m_Started.Wait(2000));
+    }
+    EXPECT_EQ(slicesOnAWorker(true), 1);
+    EXPECT_FALSE(timedOut.load()) << "the slices waited for the busy workers";
     gate.Set();
     for (TestTask* t : blockers) {
         EXPECT_EQ(t->Wait(-1, 1), VtnThreadFunc::Done);

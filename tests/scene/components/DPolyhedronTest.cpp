@@ -2,7 +2,9 @@
 #include "scene/components/DPolyhedron.h"
 
 #include <cstring>
+#include <vector>
 
+#include "core/mesh/VtnGlSet.h"
 #include "core/mesh/VtnGlTable.h"
 #include "scene/document/Preference.h"
 #include "tests/scene/components/ComponentFixtures.h"
@@ -159,6 +161,49 @@ TEST_F(MeshDraw, SmoothWireOnALargeMeshDrawsTheWireOnlyWhenStill)
     Read();
     // The wire is unlit grey above 20000 triangles; it covers most of the mesh.
     EXPECT_GT(Count(grey), 20000);
+}
+
+// A large mesh's first picture comes from tables not yet ordered while a
+// worker orders them; the ordered tables, taken at the next drawing, are
+// Tipsify's and draw the same picture.
+TEST_F(MeshDraw, ALargeMeshDrawsTheSamePictureBeforeAndAfterItsTablesAreOrdered)
+{
+    // 2 x 240 x 240 = 115,200 triangles.
+    auto mesh = RedGrid(240, REPR_SMOOTH);
+    Relight();
+    EXPECT_EQ(mesh->Display(1, &view), 0);
+    EXPECT_TRUE(mesh->TablesBeingOrdered());
+    const std::vector<uint8_t> first = Read().TopDownRows();
+    EXPECT_GT(Count(Reddish), 30000);
+
+    mesh->WaitForOrderedTables();
+    EXPECT_FALSE(mesh->TablesBeingOrdered());
+    VtnGlSet reference;
+    GPointDouble centre = mesh->TableCentre();
+    ASSERT_EQ(mesh->m_Entity->Tipsify(reference, 0.0f, mesh->m_TableOption, nullptr, nullptr, nullptr, &centre), 0);
+    ASSERT_EQ(mesh->m_DisplayTables.m_Count, reference.m_Count);
+    for (unsigned long i = 0; i < reference.m_Count; ++i) {
+        const VtnGlTable* a = mesh->m_DisplayTables[i];
+        const VtnGlTable* b = reference[i];
+        ASSERT_EQ(a->m_NbTriangles, b->m_NbTriangles);
+        ASSERT_EQ(a->m_NbVertices, b->m_NbVertices);
+        EXPECT_EQ(std::memcmp(a->m_Indices, b->m_Indices, 6 * size_t(a->m_NbTriangles)), 0);
+        EXPECT_EQ(std::memcmp(a->m_Positions, b->m_Positions, 12 * size_t(a->m_NbVertices)), 0);
+        EXPECT_EQ(std::memcmp(a->m_Normals, b->m_Normals, 6 * size_t(a->m_NbVertices)), 0);
+    }
+    reference.Delete();
+    Clear();
+    Relight();
+    EXPECT_EQ(mesh->Display(1, &view), 0);
+    EXPECT_TRUE(Read().TopDownRows() == first);
+
+    // Dropping the tables while they are being ordered stops the ordering.
+    mesh->DeleteDisplayList();
+    mesh->Display(1, &view);
+    EXPECT_TRUE(mesh->TablesBeingOrdered());
+    mesh->DeleteDisplayList();
+    EXPECT_FALSE(mesh->TablesBeingOrdered());
+    EXPECT_EQ(mesh->m_DisplayTables.m_Count, 0ul);
 }
 
 TEST_F(MeshDraw, TransparentMeshBlendsThroughFansAndRestoresTheDepthMask)
