@@ -80,12 +80,34 @@ TEST(VtnThreadPool, ATaskSubmittedFromAWorkerRunsAtOnceOnThatWorker)
     EXPECT_EQ(gainOnWorker, 0);
 }
 
+// A pool of one worker held by a task waiting at the gate: what is
+// submitted meanwhile stays queued until the gate opens.
+struct HeldPool {
+    VtnThreadPool pool{1};
+    VtnEvent gate;
+    TestTask blocker{[this](TestTask&) { gate.Wait(-1); }};
+    bool submitted = false;
+    // False when the worker did not take the blocker in time.
+    bool Hold()
+    {
+        submitted = pool.Submit(&blocker) == 0;
+        return submitted && blocker.m_Started.Wait(2000);
+    }
+    // A test that stops early still lets the worker go before the pool ends.
+    ~HeldPool()
+    {
+        gate.Set();
+        if (submitted)
+            blocker.Wait(-1, 1);
+    }
+};
+
 TEST(VtnThreadPool, QueuedTasksRunOldestFirst)
 {
-    VtnThreadPool pool(1);
-    VtnEvent gate;
-    TestTask blocker([&](TestTask&) { gate.Wait(-1); });
-    ASSERT_EQ(pool.Submit(&blocker), 0);
+    HeldPool held;
+    ASSERT_TRUE(held.Hold());
+    VtnThreadPool& pool = held.pool;
+    VtnEvent& gate = held.gate;
     std::vector<int> order;
     std::vector<TestTask*> tasks;
     for (int i = 0; i < 5; ++i)
@@ -103,11 +125,10 @@ TEST(VtnThreadPool, QueuedTasksRunOldestFirst)
 
 TEST(VtnThreadPool, AWithdrawnTaskLeavesTheQueueUnrunAndTheOthersKeepTheirOrder)
 {
-    VtnThreadPool pool(1);
-    VtnEvent gate;
-    TestTask blocker([&](TestTask&) { gate.Wait(-1); });
-    ASSERT_EQ(pool.Submit(&blocker), 0);
-    ASSERT_TRUE(blocker.m_Started.Wait(2000));
+    HeldPool held;
+    ASSERT_TRUE(held.Hold());
+    VtnThreadPool& pool = held.pool;
+    VtnEvent& gate = held.gate;
     std::vector<int> order;
     std::vector<TestTask*> tasks;
     for (int i = 0; i < 4; ++i) {
@@ -116,7 +137,7 @@ TEST(VtnThreadPool, AWithdrawnTaskLeavesTheQueueUnrunAndTheOthersKeepTheirOrder)
     }
     EXPECT_TRUE(pool.Withdraw(tasks[1]));
     EXPECT_FALSE(pool.Withdraw(tasks[1]));
-    EXPECT_FALSE(pool.Withdraw(&blocker));  // started: the worker has it
+    EXPECT_FALSE(pool.Withdraw(&held.blocker));  // started: the worker has it
     EXPECT_EQ(tasks[1]->m_Status.load(), VtnThreadFunc::Idle);
     gate.Set();
     for (TestTask* t : {tasks[0], tasks[2], tasks[3]})
@@ -162,11 +183,10 @@ TEST(VtnThreadPool, SlicesNeedNoFreeWorkerWhenThePoolIsBusyWithLongWork)
 
 TEST(VtnThreadPool, EnqueuedPartsGoAheadOfQueuedWorkAndSubmittedWorkKeepsItsOrder)
 {
-    VtnThreadPool pool(1);
-    VtnEvent gate;
-    TestTask blocker([&](TestTask&) { gate.Wait(-1); });
-    ASSERT_EQ(pool.Submit(&blocker), 0);
-    ASSERT_TRUE(blocker.m_Started.Wait(2000));
+    HeldPool held;
+    ASSERT_TRUE(held.Hold());
+    VtnThreadPool& pool = held.pool;
+    VtnEvent& gate = held.gate;
     std::vector<int> order;
     std::vector<TestTask*> tasks;
     for (int i = 0; i < 4; ++i)
