@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -81,8 +82,11 @@ TEST(VtnThreadPool, ATaskSubmittedFromAWorkerRunsAtOnceOnThatWorker)
 }
 
 // A pool of one worker held by a task waiting at the gate: what is
-// submitted meanwhile stays queued until the gate opens.
+// submitted meanwhile stays queued until the gate opens. Its recorders
+// append their number to order when they run.
 struct HeldPool {
+    std::vector<int> order;
+    std::vector<std::unique_ptr<TestTask>> recorders;  // outlive the pool
     VtnThreadPool pool{1};
     VtnEvent gate;
     TestTask blocker{[this](TestTask&) { gate.Wait(-1); }};
@@ -93,6 +97,13 @@ struct HeldPool {
         submitted = pool.Submit(&blocker) == 0;
         return submitted && blocker.m_Started.Wait(2000);
     }
+    // n recorders numbered from 0.
+    void MakeRecorders(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            recorders.push_back(std::make_unique<TestTask>([this, i](TestTask&) { order.push_back(i); }));
+    }
+    TestTask* Recorder(int i) { return recorders[static_cast<size_t>(i)].get(); }
     // A test that stops early still lets the worker go before the pool ends.
     ~HeldPool()
     {
@@ -106,21 +117,14 @@ TEST(VtnThreadPool, QueuedTasksRunOldestFirst)
 {
     HeldPool held;
     ASSERT_TRUE(held.Hold());
-    VtnThreadPool& pool = held.pool;
-    VtnEvent& gate = held.gate;
-    std::vector<int> order;
-    std::vector<TestTask*> tasks;
+    held.MakeRecorders(5);
     for (int i = 0; i < 5; ++i)
-        tasks.push_back(new TestTask([&order, i](TestTask&) { order.push_back(i); }));
-    for (TestTask* t : tasks)
-        ASSERT_EQ(pool.Submit(t), 0);
-    EXPECT_EQ(pool.Submit(tasks[2]), 1);  // already queued
-    gate.Set();
-    for (TestTask* t : tasks) {
-        EXPECT_EQ(t->Wait(-1, 1), VtnThreadFunc::Done);
-        delete t;
-    }
-    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
+        ASSERT_EQ(held.pool.Submit(held.Recorder(i)), 0);
+    EXPECT_EQ(held.pool.Submit(held.Recorder(2)), 1);  // already queued
+    held.gate.Set();
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(held.Recorder(i)->Wait(-1, 1), VtnThreadFunc::Done);
+    EXPECT_EQ(held.order, (std::vector<int>{0, 1, 2, 3, 4}));
 }
 
 TEST(VtnThreadPool, AWithdrawnTaskLeavesTheQueueUnrunAndTheOthersKeepTheirOrder)
@@ -128,27 +132,21 @@ TEST(VtnThreadPool, AWithdrawnTaskLeavesTheQueueUnrunAndTheOthersKeepTheirOrder)
     HeldPool held;
     ASSERT_TRUE(held.Hold());
     VtnThreadPool& pool = held.pool;
-    VtnEvent& gate = held.gate;
-    std::vector<int> order;
-    std::vector<TestTask*> tasks;
-    for (int i = 0; i < 4; ++i) {
-        tasks.push_back(new TestTask([&order, i](TestTask&) { order.push_back(i); }));
-        ASSERT_EQ(pool.Submit(tasks.back()), 0);
-    }
-    EXPECT_TRUE(pool.Withdraw(tasks[1]));
-    EXPECT_FALSE(pool.Withdraw(tasks[1]));
+    held.MakeRecorders(4);
+    for (int i = 0; i < 4; ++i)
+        ASSERT_EQ(pool.Submit(held.Recorder(i)), 0);
+    EXPECT_TRUE(pool.Withdraw(held.Recorder(1)));
+    EXPECT_FALSE(pool.Withdraw(held.Recorder(1)));
     EXPECT_FALSE(pool.Withdraw(&held.blocker));  // started: the worker has it
-    EXPECT_EQ(tasks[1]->m_Status.load(), VtnThreadFunc::Idle);
-    gate.Set();
-    for (TestTask* t : {tasks[0], tasks[2], tasks[3]})
-        EXPECT_EQ(t->Wait(-1, 1), VtnThreadFunc::Done);
-    EXPECT_EQ(order, (std::vector<int>{0, 2, 3}));
+    EXPECT_EQ(held.Recorder(1)->m_Status.load(), VtnThreadFunc::Idle);
+    held.gate.Set();
+    for (int i : {0, 2, 3})
+        EXPECT_EQ(held.Recorder(i)->Wait(-1, 1), VtnThreadFunc::Done);
+    EXPECT_EQ(held.order, (std::vector<int>{0, 2, 3}));
     // Idle again: it may be submitted anew.
-    ASSERT_EQ(pool.Submit(tasks[1]), 0);
-    EXPECT_EQ(tasks[1]->Wait(-1, 1), VtnThreadFunc::Done);
-    EXPECT_EQ(order.back(), 1);
-    for (TestTask* t : tasks)
-        delete t;
+    ASSERT_EQ(pool.Submit(held.Recorder(1)), 0);
+    EXPECT_EQ(held.Recorder(1)->Wait(-1, 1), VtnThreadFunc::Done);
+    EXPECT_EQ(held.order.back(), 1);
 }
 
 TEST(VtnThreadPool, SlicesNeedNoFreeWorkerWhenThePoolIsBusyWithLongWork)
@@ -186,22 +184,16 @@ TEST(VtnThreadPool, EnqueuedPartsGoAheadOfQueuedWorkAndSubmittedWorkKeepsItsOrde
     HeldPool held;
     ASSERT_TRUE(held.Hold());
     VtnThreadPool& pool = held.pool;
-    VtnEvent& gate = held.gate;
-    std::vector<int> order;
-    std::vector<TestTask*> tasks;
+    held.MakeRecorders(4);
+    ASSERT_EQ(pool.Submit(held.Recorder(0)), 0);
+    ASSERT_EQ(pool.Submit(held.Recorder(1)), 0);
+    ASSERT_EQ(pool.Enqueue(held.Recorder(2)), 0);
+    ASSERT_EQ(pool.Enqueue(held.Recorder(3)), 0);
+    EXPECT_EQ(pool.Enqueue(held.Recorder(0)), 1);  // already queued
+    held.gate.Set();
     for (int i = 0; i < 4; ++i)
-        tasks.push_back(new TestTask([&order, i](TestTask&) { order.push_back(i); }));
-    ASSERT_EQ(pool.Submit(tasks[0]), 0);
-    ASSERT_EQ(pool.Submit(tasks[1]), 0);
-    ASSERT_EQ(pool.Enqueue(tasks[2]), 0);
-    ASSERT_EQ(pool.Enqueue(tasks[3]), 0);
-    EXPECT_EQ(pool.Enqueue(tasks[0]), 1);  // already queued
-    gate.Set();
-    for (TestTask* t : tasks) {
-        EXPECT_EQ(t->Wait(-1, 1), VtnThreadFunc::Done);
-        delete t;
-    }
-    EXPECT_EQ(order, (std::vector<int>{3, 2, 0, 1}));
+        EXPECT_EQ(held.Recorder(i)->Wait(-1, 1), VtnThreadFunc::Done);
+    EXPECT_EQ(held.order, (std::vector<int>{3, 2, 0, 1}));
 }
 
 // A worker that splits its own work: the parts run on the free workers,
