@@ -67,6 +67,7 @@ TEST(LinesProjectRoundTrip, PolylinesSetsSurfacesPatchesAndCadFaces)
     set->m_Closed = 3;
     doc.CompInsert(new DSurf(set), 0, doc.m_GroupCAD, 0);
     DPatchGroup* patches = new DPatchGroup();
+    delete patches->m_Entity;  // the cloud the group made for itself
     patches->m_Entity = new GCloud(0);
     for (int i = 0; i < 30; ++i)
         patches->m_Entity->AddPointInMemory(GPointDouble(i, 1, 2));

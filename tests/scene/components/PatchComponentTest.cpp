@@ -59,6 +59,7 @@ TEST(DPatch, PointsDrawnFollowTheBudgetsAndTheCloud)
 TEST(DPatch, BoxIsWalkedAndClampedToTheCloud)
 {
     DPatchGroup group;
+    delete group.m_Entity;  // the cloud the group made for itself
     group.m_Entity = LineCloud(100);
     DPatch* patch = new DPatch(group);
     EXPECT_EQ(patch->m_FirstPoint, 100u);
@@ -73,6 +74,7 @@ TEST(DPatch, BoxIsWalkedAndClampedToTheCloud)
 TEST(DPatchGroupBlock, RoundTripAndZeroPatches)
 {
     DPatchGroup group;
+    delete group.m_Entity;  // the cloud the group made for itself
     group.m_Entity = LineCloud(20);
     DPatch* first = new DPatch(group);
     first->m_FirstPoint = 0;
@@ -104,6 +106,7 @@ TEST(DPatchGroupBlock, RoundTripAndZeroPatches)
     // A group with no patch is written with count 0 and reads back with one
     // empty patch.
     DPatchGroup empty;
+    delete empty.m_Entity;  // the cloud the group made for itself
     empty.m_Entity = LineCloud(3);
     FILE* g = std::tmpfile();
     ASSERT_EQ(empty.SaveBin(g, 0, nullptr), 0);
@@ -119,6 +122,7 @@ TEST(DPatchGroupBlock, RoundTripAndZeroPatches)
 TEST(DPatchGroupBlock, ForeignBlocksAndShortFiles)
 {
     DPatchGroup group;
+    delete group.m_Entity;  // the cloud the group made for itself
     group.m_Entity = LineCloud(5);
     DPatch* patch = new DPatch(group);
     patch->m_PointCount = 5;

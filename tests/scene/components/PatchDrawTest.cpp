@@ -21,6 +21,7 @@ protected:
         GCloud* cloud = new GCloud(0);
         for (int i = 0; i < n; ++i)
             cloud->AddPointInMemory(GPointDouble(-4.0 + i, 0.0, 0.0));
+        delete group.m_Entity;  // the cloud the group made for itself
         group.m_Entity = cloud;
         DPatch* patch = new DPatch(group);
         patch->m_FirstPoint = 0;
