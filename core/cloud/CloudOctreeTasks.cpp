@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "core/runtime/GPointSimple.h"
 #include "core/runtime/TableCluster.h"
 #include "core/runtime/TableSimple.h"
+#include "core/runtime/VtnParallelSlices.h"
 
 namespace {
 
@@ -39,42 +41,74 @@ void InsertCloud::Run()
 
 namespace {
 
-// The leaves' lists that inserting seq one by one would have made below
-// node: a full leaf splits when one more point comes, its points going to
-// the children last first, and later points are appended. The lists are
-// gathered in leaves/lists; false when the tree does not hold seq as
-// that insertion would have placed it.
-bool OrderBelow(const CloudOctree& octree, CloudOctree::Node* node, const GPointDouble& c, double e,
-                std::vector<void*>& seq, std::vector<CloudOctree::Node*>& leaves,
-                std::vector<std::vector<void*>>& lists)
-{
-    if (node->kind == VoxOcUtil3D::ListLeaf) {
-        if (node->TableB().m_Count != seq.size())
-            return false;
-        leaves.push_back(node);
-        lists.push_back(std::move(seq));
+// Replays the insertion of the store's points, one by one in its order,
+// over the final tree: a full leaf splits when one more point comes, its
+// points going to the children last first, and later points are appended.
+// The points of a node's cell sit, in the order that insertion gives them,
+// in one range of one of two buffers; a node hands its range on to its
+// children's subranges of the other buffer, so nothing is allocated per
+// node, a finished leaf's range is never written again, and the subtrees
+// can be replayed side by side.
+struct LeafReplay {
+    struct Range {
+        CloudOctree::Node* leaf;
+        int buffer;
+        std::size_t begin, end;
+    };
+    const CloudOctree& octree;
+    std::vector<void*> buffer[2];
+    std::vector<unsigned char> child;  // child index of each position
+
+    // Hands the range [b, end) of buffer from, the cell of an inner node
+    // (centre c), on to its children: child k gets [start[k], start[k] +
+    // count[k]) of the other buffer.
+    void Split(const GPointDouble& c, int from, std::size_t b, std::size_t end, std::size_t start[8],
+               std::size_t count[8])
+    {
+        void* const* in = buffer[from].data();
+        void** out = buffer[1 - from].data();
+        std::fill(count, count + 8, 0);
+        for (std::size_t i = b; i < end; ++i) {
+            const GPointSimple* q = static_cast<const GPointSimple*>(in[i]);
+            child[i] = static_cast<unsigned char>(CloudOctreeChild(q->x, q->y, q->z, c));
+            ++count[child[i]];
+        }
+        std::size_t at[8];
+        for (unsigned k = 0; k < 8; ++k)
+            start[k] = at[k] = k == 0 ? b : start[k - 1] + count[k - 1];
+        // The points the node held when it split (the first ones), last
+        // first, then those that came after, in their order.
+        const std::size_t split = b + std::min<std::size_t>(end - b, static_cast<std::size_t>(octree.m_MaxPerLeaf));
+        for (std::size_t i = split; i-- > b;)
+            out[at[child[i]]++] = in[i];
+        for (std::size_t i = split; i < end; ++i)
+            out[at[child[i]]++] = in[i];
+    }
+
+    // The leaves below node with their ranges; false when the tree does not
+    // hold the range as that insertion would have placed it.
+    bool Below(CloudOctree::Node* node, const GPointDouble& c, double e, int from, std::size_t b, std::size_t end,
+               std::vector<Range>& leaves)
+    {
+        if (node->kind == VoxOcUtil3D::ListLeaf) {
+            if (node->TableB().m_Count != end - b)
+                return false;
+            leaves.push_back({node, from, b, end});
+            return true;
+        }
+        std::size_t start[8], count[8];
+        Split(c, from, b, end, start, count);
+        for (unsigned k = 0; k < 8; ++k) {
+            if (!count[k])
+                continue;
+            CloudOctree::Node* next = node->children[k];
+            if (!next ||
+                !Below(next, CloudOctreeChildCentre(c, e, k), e * 0.5, 1 - from, start[k], start[k] + count[k], leaves))
+                return false;
+        }
         return true;
     }
-    const std::size_t split = std::min<std::size_t>(seq.size(), static_cast<std::size_t>(octree.m_MaxPerLeaf));
-    std::vector<void*> part[8];
-    auto child = [&](void* p) {
-        const GPointSimple* q = static_cast<const GPointSimple*>(p);
-        return CloudOctreeChild(q->x, q->y, q->z, c);
-    };
-    for (std::size_t i = split; i-- > 0;)
-        part[child(seq[i])].push_back(seq[i]);
-    for (std::size_t i = split; i < seq.size(); ++i)
-        part[child(seq[i])].push_back(seq[i]);
-    std::vector<void*>().swap(seq);
-    for (unsigned k = 0; k < 8; ++k) {
-        if (part[k].empty())
-            continue;
-        CloudOctree::Node* next = node->children[k];
-        if (!next || !OrderBelow(octree, next, CloudOctreeChildCentre(c, e, k), e * 0.5, part[k], leaves, lists))
-            return false;
-    }
-    return true;
-}
+};
 
 }  // namespace
 
@@ -83,17 +117,48 @@ void OrderLeavesAsStored(CloudOctree& octree, const TableCluster& points)
     const unsigned long n = points.GetCount();
     if (!octree.m_Root || octree.CountPoints() != n)
         return;
-    std::vector<void*> seq(n);
+    LeafReplay replay{octree, {}, {}};
+    replay.buffer[0].resize(n);
+    replay.buffer[1].resize(n);
+    replay.child.resize(n);
     for (unsigned long i = 0; i < n; ++i)
-        seq[i] = points.GetElm(i);
-    std::vector<CloudOctree::Node*> leaves;
-    std::vector<std::vector<void*>> lists;
-    if (!OrderBelow(octree, octree.m_Root, octree.m_Centre, octree.m_Edge, seq, leaves, lists))
-        return;
-    for (std::size_t i = 0; i < leaves.size(); ++i) {
-        TableSimple& t = leaves[i]->TableB();
-        std::copy(lists[i].begin(), lists[i].end(), t.m_Slots + t.m_Start);
+        replay.buffer[0][i] = points.GetElm(i);
+    std::vector<LeafReplay::Range> leaves[8];
+    bool ok[8] = {true, true, true, true, true, true, true, true};
+    CloudOctree::Node* root = octree.m_Root;
+    if (root->kind == VoxOcUtil3D::ListLeaf) {
+        ok[0] = replay.Below(root, octree.m_Centre, octree.m_Edge, 0, 0, n, leaves[0]);
+    } else {
+        // The root's eight subtrees on the workers.
+        std::size_t start[8], count[8];
+        replay.Split(octree.m_Centre, 0, 0, n, start, count);
+        VtnParallelSlices(
+            8,
+            [&](std::size_t b, std::size_t e) {
+                for (std::size_t k = b; k < e; ++k) {
+                    if (!count[k])
+                        continue;
+                    const unsigned child = static_cast<unsigned>(k);
+                    CloudOctree::Node* next = root->children[child];
+                    try {
+                        ok[k] = next && replay.Below(next, CloudOctreeChildCentre(octree.m_Centre, octree.m_Edge, child),
+                                                     octree.m_Edge * 0.5, 1, start[k], start[k] + count[k], leaves[k]);
+                    } catch (const std::bad_alloc&) {
+                        ok[k] = false;  // the leaves are left as they are
+                    }
+                }
+            },
+            1, true);
     }
+    for (bool k : ok)
+        if (!k)
+            return;
+    for (const auto& list : leaves)
+        for (const LeafReplay::Range& r : list) {
+            TableSimple& t = r.leaf->TableB();
+            std::copy(replay.buffer[r.buffer].begin() + static_cast<std::ptrdiff_t>(r.begin),
+                      replay.buffer[r.buffer].begin() + static_cast<std::ptrdiff_t>(r.end), t.m_Slots + t.m_Start);
+        }
 }
 
 MergeOctreePtSimple::MergeOctreePtSimple(CloudOctree& target, const TableCluster& points, const short* cancel)
