@@ -365,6 +365,8 @@ GPointSimple* CloudOctree::Insert(GPointSimple* q, long mode, GPointSimple** nea
         ++m_InnerCount;
         if (level == m_Depth)
             ++m_Depth;
+        // Last first: OrderLeavesAsStored (CloudOctreeTasks) replays this
+        // order after a fill in parts; keep the two in step.
         for (size_t i = points.size(); i-- > 0;) {
             const unsigned k = CloudOctreeChild(points[i]->x, points[i]->y, points[i]->z, c);
             if (!L->children[k]) {

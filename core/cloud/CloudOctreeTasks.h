@@ -13,6 +13,15 @@
 
 class CloudOctree;
 class GCloud;
+class TableCluster;
+
+// Gives every leaf of an octree filled with all the points of the store
+// (in any order, in parts merged afterwards) the list of points that
+// inserting them one by one in the store's order makes, as the fill on one
+// thread does; without it the walks, the representatives and everything
+// built on them (the meshing) would depend on the number of workers. An
+// octree that does not hold exactly the store's points is left as it is.
+VTNCORE_API void OrderLeavesAsStored(CloudOctree& octree, const TableCluster& points);
 
 class VTNCORE_API InsertCloud : public VtnThreadFunc {
 public:
@@ -33,7 +42,9 @@ private:
 
 class VTNCORE_API MergeOctreePtSimple : public VtnThreadFunc {
 public:
-    MergeOctreePtSimple(CloudOctree& target, const short* cancel);
+    // The merged leaves are put in the cloud's order (the order of a fill
+    // in one go).
+    MergeOctreePtSimple(CloudOctree& target, const TableCluster& points, const short* cancel);
     ~MergeOctreePtSimple() override;
     void Run() override;
 
@@ -43,5 +54,6 @@ public:
 
 private:
     CloudOctree& m_Target;
+    const TableCluster& m_Points;
     const short* m_OuterCancel;
 };

@@ -123,7 +123,7 @@ void GCloud::FillOctree(VtnThreadQueue& queue, CloudOctree& octree, short wait, 
     // last range fills the target, and one task merges the others into it.
     VtnThreadQueue mine;
     std::vector<VtnThreadFunc*> made;
-    MergeOctreePtSimple* merge = new MergeOctreePtSimple(octree, cancel);
+    MergeOctreePtSimple* merge = new MergeOctreePtSimple(octree, *m_Points, cancel);
     made.push_back(merge);
     try {
         unsigned long first = 0;
@@ -219,6 +219,7 @@ void GCloud::FillOctreeFromWorker(CloudOctree& octree, unsigned int workers, sho
         octree.Merge(*p, &flag);
         p.reset();
     }
+    OrderLeavesAsStored(octree, *m_Points);
     octree.m_Grow = 1;
 }
 

@@ -98,6 +98,27 @@ GVoro3D::~GVoro3D()
     m_Cells.Clear();
 }
 
+void GVoro3D::CellList::RecordNewElm(GVoroCell* c)
+{
+    try {
+        m_List.push_back(c);
+    } catch (const std::bad_alloc&) {
+        throw E_NotEnoughMemory();
+    }
+    c->m_Index = m_List.size() - 1;
+}
+
+void GVoro3D::CellList::RemoveElm(GVoroCell* c)
+{
+    const unsigned long at = c->m_Index;
+    if (at >= m_List.size() || m_List[at] != c)
+        return;
+    GVoroCell* last = m_List.back();
+    m_List[at] = last;
+    last->m_Index = at;
+    m_List.pop_back();
+}
+
 GVoroCell* GVoro3D::NewCell()
 {
     GVoroCell* c;
@@ -119,7 +140,7 @@ GVoroCell* GVoro3D::NewCell()
 
 void GVoro3D::ReleaseCell(GVoroCell* c)
 {
-    m_Cells.RemoveElm(c, 0);
+    m_Cells.RemoveElm(c);
     c->Release();
     m_Reuse.push_back(c);
 }

@@ -9,6 +9,7 @@
 // location walk a start near the query.
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 #include "core/meshing/GVoroCell.h"
@@ -16,7 +17,6 @@
 #include "core/meshing/VoroRunContext.h"
 #include "core/runtime/GPointDouble.h"
 #include "core/runtime/TableCluster.h"
-#include "core/runtime/TableIndex.h"
 #include "core/runtime/VtnCoreApi.h"
 
 class GVoroPoint;
@@ -95,8 +95,24 @@ private:
     GVoroCell* Walk(GVoroCell* start, const GPointDouble& p, double r2, long& code, double& nearDist2,
                     long& nearFace);
 
+    // The live cells, each knowing its position (m_Index); a cell leaves by
+    // taking the last one's place. Chunked, so that no large block is ever
+    // moved, and reached in constant time, where the paged index walks its
+    // pages on every lookup (a cell is looked up at each removal).
+    class CellList {
+    public:
+        unsigned long GetCount() const { return m_List.size(); }
+        GVoroCell* operator[](unsigned long i) const { return m_List[i]; }
+        void RecordNewElm(GVoroCell* c);
+        void RemoveElm(GVoroCell* c);
+        void Clear() { m_List.clear(); }
+
+    private:
+        std::deque<GVoroCell*> m_List;
+    };
+
     GVoroPoint* m_Shell[14];
-    TableIndexOf<GVoroCell> m_Cells;
+    CellList m_Cells;
     std::vector<GVoroCell*> m_Reuse;
     TableCluster m_Store;
     GVoroLocator m_Locator;

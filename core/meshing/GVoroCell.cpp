@@ -76,20 +76,6 @@ void GVoroCell::Link(long f, GVoroCell* other, long g)
     other->m_NbFace[g] = static_cast<unsigned char>(f);
 }
 
-GVector3 GVoroCell::FaceNormal(long f) const
-{
-    const GVoroPoint* a = FacePoint(f, 0);
-    return (*FacePoint(f, 1) - *a) ^ (*FacePoint(f, 2) - *a);
-}
-
-long GVoroCell::IndexOf(const GVoroPoint* p) const
-{
-    for (long k = 0; k < 4; ++k)
-        if (m_Point[k] == p)
-            return k;
-    return -1;
-}
-
 bool GVoroCell::HasShellPoint() const
 {
     for (const GVoroPoint* p : m_Point)

@@ -59,10 +59,18 @@ public:
     const GVoroPoint* FacePoint(long f, long k) const { return m_Point[FaceTable[f][k]]; }
     GVoroPoint* FacePoint(long f, long k) { return m_Point[FaceTable[f][k]]; }
     GVoroPoint* Opposite(long f) const { return m_Point[(f + 3) & 3]; }
-    // Outward normal of face f, not normalised.
+    // Outward normal of face f, not normalised. (Inline, as is IndexOf: the
+    // location walk, the cavity search and the growth call them for every
+    // face they look at.)
     GVector3 FaceNormal(long f) const;
     // Position 0..3 of p among the points, -1 when absent.
-    long IndexOf(const GVoroPoint* p) const;
+    long IndexOf(const GVoroPoint* p) const
+    {
+        for (long k = 0; k < 4; ++k)
+            if (m_Point[k] == p)
+                return k;
+        return -1;
+    }
     bool HasShellPoint() const;
 
     GVoroPoint* m_Point[4];
@@ -74,3 +82,11 @@ public:
     double m_Radius2;
     unsigned long m_Index;  // position in the structure's cell index
 };
+
+#include "core/meshing/GVoroPoint.h"
+
+inline GVector3 GVoroCell::FaceNormal(long f) const
+{
+    const GVoroPoint* a = FacePoint(f, 0);
+    return (*FacePoint(f, 1) - *a) ^ (*FacePoint(f, 2) - *a);
+}

@@ -78,25 +78,6 @@ struct GVoroGrowth::StepState {
     }
 };
 
-GVoroFront* GVoroGrowth::Front(const GVoroPoint* p)
-{
-    return static_cast<GVoroFront*>(p->m_WorkPtr);
-}
-
-bool GVoroGrowth::Surrounded(const GVoroPoint* p)
-{
-    const GVoroFront* f = Front(p);
-    return f && f->ringNode && f->borderCount == 0;
-}
-
-bool GVoroGrowth::HeapLess::operator()(const HeapEntry& a, const HeapEntry& b) const
-{
-    // The heap's top is the highest score, then the lowest order.
-    if (a.score != b.score)
-        return a.score < b.score;
-    return a.order > b.order;
-}
-
 bool GVoroGrowth::Stands(const HeapEntry& e)
 {
     const GVoroFront* f = Front(e.point);

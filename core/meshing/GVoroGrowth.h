@@ -11,6 +11,7 @@
 
 #include "core/meshing/GContPointAccess.h"
 #include "core/meshing/GVoroFront.h"
+#include "core/meshing/GVoroPoint.h"
 #include "core/runtime/GVector3.h"
 #include "core/runtime/VtnCoreApi.h"
 
@@ -64,7 +65,13 @@ private:
         GVoroPoint* point;
     };
     struct HeapLess {
-        bool operator()(const HeapEntry& a, const HeapEntry& b) const;
+        // The heap's top is the highest score, then the lowest order.
+        bool operator()(const HeapEntry& a, const HeapEntry& b) const
+        {
+            if (a.score != b.score)
+                return a.score < b.score;
+            return a.order > b.order;
+        }
     };
     void Enter(GVoroPoint* p);
     void Remove(GVoroPoint* p);
@@ -126,3 +133,12 @@ private:
     // make an edge of three triangles or two facing the same way.
     EdgeSet m_Edges;
 };
+
+// Inline: the growth asks them for every candidate face it looks at.
+inline GVoroFront* GVoroGrowth::Front(const GVoroPoint* p) { return static_cast<GVoroFront*>(p->m_WorkPtr); }
+
+inline bool GVoroGrowth::Surrounded(const GVoroPoint* p)
+{
+    const GVoroFront* f = Front(p);
+    return f && f->ringNode && f->borderCount == 0;
+}

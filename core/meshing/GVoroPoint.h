@@ -23,8 +23,14 @@ public:
     bool IsShell() const { return GetAttribBit1() != 0; }
     void AddUse() { ++m_Use; }
     // Removes one use and deletes the point when none is left; true when
-    // it was deleted.
-    static bool ReleaseUse(GVoroPoint* p);
+    // it was deleted. (Inline: every released cell calls it four times.)
+    static bool ReleaseUse(GVoroPoint* p)
+    {
+        if (!p || --p->m_Use > 0)
+            return false;
+        delete p;
+        return true;
+    }
 
     long m_Use;
     GVector3 m_Normal;

@@ -19,6 +19,7 @@
 #include "core/runtime/GVertex.h"
 #include "core/runtime/Matrix3x4.h"
 #include "core/runtime/TableCluster.h"
+#include "core/runtime/TableSimple.h"
 #include "core/runtime/VtnThreadFunc.h"
 #include "core/runtime/VtnThreadPool.h"
 #include "core/runtime/Util1.h"
@@ -65,6 +66,19 @@ std::multiset<std::tuple<float, float, float>> OctreePoints(const CloudOctree& o
 {
     std::multiset<std::tuple<float, float, float>> out;
     o.ForEachPoint([&](GPointSimple* p) { out.insert({p->x, p->y, p->z}); });
+    return out;
+}
+
+// The point lists of the leaves as the octree holds them, leaf by leaf.
+std::vector<std::vector<GPointSimple*>> OctreeLeaves(const CloudOctree& o)
+{
+    std::vector<std::vector<GPointSimple*>> out;
+    CloudOctree::ForEachLeaf(o.m_Root, [&](CloudOctree::Node* leaf) {
+        TableSimple& t = leaf->TableB();
+        out.emplace_back();
+        for (unsigned long i = 0; i < t.m_Count; ++i)
+            out.back().push_back(static_cast<GPointSimple*>(t.m_Slots[t.m_Start + i]));
+    });
     return out;
 }
 
@@ -256,7 +270,10 @@ protected:
     void TearDown() override { VtnThreadFunc::SetNbParallel(0); }
 };
 
-TEST_P(GCloudFill, AParallelFillHoldsTheSamePointsAsASerialOne)
+// Not only the same points: the same leaves holding them in the same order
+// (representatives included), since the walks over the leaves feed the
+// meshing, which must not depend on the number of workers.
+TEST_P(GCloudFill, AParallelFillGivesTheLeavesOfASerialOne)
 {
     GCloud c;
     std::mt19937 rng(7);
@@ -270,11 +287,18 @@ TEST_P(GCloudFill, AParallelFillHoldsTheSamePointsAsASerialOne)
     ASSERT_TRUE(serial && parallel);
     EXPECT_EQ(serial->CountPoints(), 30000u);
     EXPECT_EQ(OctreePoints(*serial), OctreePoints(*parallel));
-    // The search octree is filled in the background and awaited on use.
+    EXPECT_TRUE(OctreeLeaves(*serial) == OctreeLeaves(*parallel));
+    // The search octree is filled in the background and awaited on use; it
+    // too has the leaves of a fill on one worker.
     c.OptimStructEnable(0);
     CloudOctree* search = c.OptimStructGet();
     ASSERT_NE(search, nullptr);
     EXPECT_EQ(search->CountPoints(), 30000u);
+    const auto background = OctreeLeaves(*search);
+    VtnThreadFunc::SetNbParallel(1);
+    c.OptimStructRebuild(1);
+    ASSERT_NE(c.OptimStructGet(), nullptr);
+    EXPECT_TRUE(OctreeLeaves(*c.OptimStructGet()) == background);
 }
 
 INSTANTIATE_TEST_SUITE_P(Workers, GCloudFill, ::testing::Values(1, 2, 8));

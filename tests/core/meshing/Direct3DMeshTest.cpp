@@ -1,6 +1,7 @@
 // 3D meshing of unorganised clouds: the run's derived settings, and meshes
-// of synthetic and real clouds checked by their invariants (never by
-// comparing meshes, which depend on insertion order and rounding).
+// of synthetic and real clouds checked by their invariants (never against
+// meshes made elsewhere, which depend on insertion order and rounding; only
+// runs of this process on the same cloud are compared).
 #include <gtest/gtest.h>
 
 #include <zlib.h>
@@ -31,6 +32,8 @@
 #include "core/runtime/TableSimple.h"
 #include "core/runtime/Thermometer.h"
 #include "core/runtime/VtnString.h"
+#include "core/runtime/VtnThreadFunc.h"
+#include "tests/core/mesh/TopologyTestMeshes.h"
 
 namespace {
 
@@ -410,6 +413,34 @@ TEST(Direct3DMesh, RunsOnFourThreadsGiveTheMeshesEachGivesAlone)
         EXPECT_EQ(together[i].first, alone[i].first) << sizes[i];
         EXPECT_EQ(together[i].second, alone[i].second) << sizes[i];
     }
+}
+
+// The point octree is filled in parts on several workers (above 9,999
+// points), and the order of the points it walks decides the mesh: a noisy
+// sphere gives the same mesh, triangle for triangle, on 1 and 4 workers.
+TEST(Direct3DMesh, TheMeshIsTheSameOnOneAndFourWorkers)
+{
+    std::vector<GPointDouble> pts = FibonacciSphere(12000, 5, GPointDouble(1, 2, 3));
+    std::mt19937 rng(4);
+    std::normal_distribution<double> noise(0.0, 0.01);
+    for (GPointDouble& p : pts)
+        p = GPointDouble(p.x + noise(rng), p.y + noise(rng), p.z + noise(rng));
+    const unsigned int before = VtnThreadFunc::GetNbParallel();
+    unsigned long long print[2] = {0, 0};
+    unsigned long count[2] = {0, 0};
+    for (int k = 0; k < 2; ++k) {
+        VtnThreadFunc::SetNbParallel(k == 0 ? 1 : 4);
+        auto cloud = MakeCloud(pts);
+        MeshPtr mesh(GPolyhedron::Direct3DMesh(*cloud, 0, 0, 0, 0, -1, nullptr, nullptr));
+        if (!mesh)
+            break;
+        print[k] = topotest::Fingerprint(*mesh);
+        count[k] = mesh->m_Triangles.GetCount();
+    }
+    VtnThreadFunc::SetNbParallel(static_cast<unsigned char>(before));
+    EXPECT_GT(count[0], 20000u);
+    EXPECT_EQ(count[0], count[1]);
+    EXPECT_EQ(print[0], print[1]);
 }
 
 namespace {
