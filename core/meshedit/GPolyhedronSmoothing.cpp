@@ -3,6 +3,7 @@
 // with folded-triangle repair and optional swap reorganisation after each
 // iteration.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <unordered_map>
@@ -225,11 +226,22 @@ public:
                     if (e.to == kOdd)
                         e.to = SlotOf(owner->m_Vertex[(from + 1) % 3]);
                 }
+        // Each triangle's own corners, in one compact array for the normals
+        // of every step.
+        m_Corners.resize(m_Triangles.size());
+        VtnParallelSlices(m_Triangles.size(), [&](size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i)
+                for (long k = 0; k < 3; ++k) {
+                    const Edge& e = m_Edges[3 * i + k];
+                    m_Corners[i].slot[k] = e.reversed ? e.to : e.from;
+                }
+        }, kSlice);
         m_Normals.resize(m_Triangles.size());
         m_Agrees.resize(m_Triangles.size());
         m_Point.resize(m_Vertices.size());
         m_Next.resize(m_Vertices.size());
         ReadPositions();
+        m_VerticesBehind = m_RecordsBehind = false;
     }
 
     // Mode 1 of one iteration: every mover goes towards its ring's centroid.
@@ -265,24 +277,107 @@ public:
                 const float d[3] = {SingleOf((cx - p.x) * k), SingleOf((cy - p.y) * k), SingleOf((cz - p.z) * k)};
                 const Point q{p.x + d[0], p.y + d[1], p.z + d[2]};
                 next[slot] = q;
+            }
+        }, kSlice);
+        // The slots of the vertices that do not move hold the same position
+        // in both buffers.
+        m_Point.swap(m_Next);
+        m_VerticesBehind = true;
+    }
+
+    // The movers' vertices take their positions in the frame: a step moves
+    // them in the frame alone, since only the fold repair, the swap search
+    // and the end of the call read the vertices themselves.
+    void WriteVertices()
+    {
+        if (!m_VerticesBehind)
+            return;
+        VtnParallelSlices(m_Movers.size(), [&](size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i) {
+                const Point& q = m_Point[m_MoverSlot[i]];
                 GVertex1* v = m_Movers[i];
                 v->x = q.x;
                 v->y = q.y;
                 v->z = q.z;
             }
         }, kSlice);
-        // The slots of the vertices that do not move hold the same position
-        // in both buffers.
-        m_Point.swap(m_Next);
+        m_VerticesBehind = false;
+    }
+
+    // The vertices and the triangles' work records brought up to date, for
+    // what reads them (the swap search, the fold repair).
+    void Settle()
+    {
+        WriteVertices();
+        if (m_RecordsBehind)
+            RefreshGeometry();
     }
 
     // After the vertices moved outside the frame (mode 2).
     void ReadPositions()
     {
+        m_VerticesBehind = false;
         VtnParallelSlices(m_Vertices.size(), [&](size_t begin, size_t end) {
             for (size_t i = begin; i < end; ++i)
                 m_Next[i] = m_Point[i] = Point{m_Vertices[i]->x, m_Vertices[i]->y, m_Vertices[i]->z};
         }, kSlice);
+    }
+
+    // The unit normal of every triangle after a step, into the frame alone:
+    // the work records, whose writing costs most of a step, are only
+    // brought up to date (RefreshGeometry) when something reads them. The
+    // operations are those of RefreshGeometry, from each triangle's own
+    // corners: a direction taken negated from a neighbour there has the same
+    // value, at most the sign of a zero differs, which no test of the
+    // normals sees.
+    void RefreshNormals()
+    {
+        const float nullFloat = Util1::NullThresholdFloatGet();
+        const double nullDouble = Util1::NullThresholdGet();
+        VtnParallelSlices(m_Triangles.size(), [&](size_t begin, size_t end) {
+            const Point* const point = m_Point.data();
+            bool finite = true;
+            for (size_t i = begin; i < end; ++i) {
+                const Corners& c = m_Corners[i];
+                const Point& a = point[c.slot[0]];
+                const Point& b = point[c.slot[1]];
+                const Point& d = point[c.slot[2]];
+                Lanes x = {static_cast<float>(b.x - a.x), static_cast<float>(d.x - b.x),
+                           static_cast<float>(a.x - d.x), 0.0f};
+                Lanes y = {static_cast<float>(b.y - a.y), static_cast<float>(d.y - b.y),
+                           static_cast<float>(a.y - d.y), 0.0f};
+                Lanes z = {static_cast<float>(b.z - a.z), static_cast<float>(d.z - b.z),
+                           static_cast<float>(a.z - d.z), 0.0f};
+                const Lanes square = x * x + y * y + z * z;
+                const Lanes lengths = {std::sqrt(square[0]), std::sqrt(square[1]), std::sqrt(square[2]), 1.0f};
+                x /= lengths;
+                y /= lengths;
+                z /= lengths;
+                for (long k = 0; k < 3; ++k) {
+                    if (lengths[k] < nullFloat)
+                        x[k] = y[k] = z[k] = 0.0f;
+                    finite &= std::isfinite(x[k]) & std::isfinite(y[k]) & std::isfinite(z[k]);
+                }
+                const double ax = x[0], ay = y[0], az = z[0];
+                const double bx = x[1], by = y[1], bz = z[1];
+                double nx = ay * bz - az * by, ny = az * bx - ax * bz, nz = ax * by - ay * bx;
+                const double length = std::sqrt(nx * nx + ny * ny + nz * nz);
+                if (length < nullDouble) {
+                    nx = ny = nz = 0.0;
+                } else {
+                    nx /= length;
+                    ny /= length;
+                    nz /= length;
+                }
+                const Normal normal{static_cast<float>(nx), static_cast<float>(ny), static_cast<float>(nz)};
+                finite &= std::isfinite(normal.x) & std::isfinite(normal.y) & std::isfinite(normal.z);
+                m_Normals[i] = normal;
+            }
+            // As the records would have been given them.
+            if (!finite)
+                ReorgTriData::s_NonFinite.store(true, std::memory_order_relaxed);
+        }, kSlice);
+        m_RecordsBehind = true;
     }
 
     // Fresh unit directions and normals, edge values reset: what
@@ -290,6 +385,7 @@ public:
     // written out so that the pass calls nothing per triangle.
     void RefreshGeometry()
     {
+        m_RecordsBehind = false;
         const float nullFloat = Util1::NullThresholdFloatGet();
         const double nullDouble = Util1::NullThresholdGet();
         VtnParallelSlices(m_Triangles.size(), [&](size_t begin, size_t end) {
@@ -357,7 +453,9 @@ public:
     // the table went through the full test.
     bool CorrectOrientations(GPolyhedron& mesh)
     {
+        std::atomic<bool> folded{false};
         VtnParallelSlices(m_Triangles.size(), [&](size_t begin, size_t end) {
+            bool any = false;
             for (size_t i = begin; i < end; ++i) {
                 const Normal& own = m_Normals[i];
                 bool agrees = false;
@@ -373,8 +471,14 @@ public:
                     }
                 }
                 m_Agrees[i] = agrees ? 1 : 0;
+                any |= !agrees;
             }
+            if (any)
+                folded.store(true, std::memory_order_relaxed);
         }, kSlice);
+        if (!folded.load(std::memory_order_relaxed))
+            return true;
+        Settle();
         for (uint32_t i = 0; i < m_Triangles.size(); ++i) {
             if (m_Agrees[i])
                 continue;
@@ -399,6 +503,9 @@ private:
     };
     struct Normal {
         float x, y, z;
+    };
+    struct Corners {
+        uint32_t slot[3];
     };
     struct Link {
         enum Kind : uint8_t { None, Plain, Record };
@@ -447,8 +554,11 @@ private:
     KeptWorkArray<ReorgTriData*> m_Records;
     KeptWorkArray<Link> m_Links;
     KeptWorkArray<Edge> m_Edges;
+    KeptWorkArray<Corners> m_Corners;
     KeptWorkArray<Normal> m_Normals;
     KeptWorkArray<uint8_t> m_Agrees;
+    bool m_VerticesBehind = false;  // the movers' vertices lag the frame
+    bool m_RecordsBehind = false;   // the work records lag the frame
 };
 
 void SmoothingReorganise(GPolyhedron& mesh, long budget, double paralTol, unsigned int remaining,
@@ -502,6 +612,7 @@ void GPolyhedron::Smoothing(GPolyhedron& mesh, float weight, unsigned int nbIter
             mesh.OptimStruct(1, 1, nullptr);
     };
 
+    SmoothingFrame frame;
     try {
         bool all = nv > 0;
         unsigned long selected = 0;
@@ -594,7 +705,6 @@ void GPolyhedron::Smoothing(GPolyhedron& mesh, float weight, unsigned int nbIter
         if (angleSmooth < angleSharp)
             RefineSmoothingCreases(mesh, angleSmooth, angleSharp, records, search, outOfSearch, progress);
 
-        SmoothingFrame frame;
         bool frameIsCurrent = false;
         for (unsigned int iter = 0; iter < nbIter; ++iter) {
             if (!frameIsCurrent) {
@@ -671,17 +781,20 @@ void GPolyhedron::Smoothing(GPolyhedron& mesh, float weight, unsigned int nbIter
             progress.Progress(1.0, 2);
             // Fresh directions and unit normals for the moved triangles.
             progress.Progress(1.0, 2);
-            frame.RefreshGeometry();
+            frame.RefreshNormals();
             progress.Progress(1.0, 2);
             frameIsCurrent = frame.CorrectOrientations(mesh);
             progress.Progress(1.0, 2);
             if (reorgBudget >= 0) {
+                frame.Settle();
                 SmoothingReorganise(mesh, reorgBudget, paralTol, nbIter - iter, &progress);
                 frameIsCurrent = false;
             }
         }
+        frame.WriteVertices();
         release();
     } catch (...) {
+        frame.WriteVertices();
         release();
         throw;
     }
