@@ -485,10 +485,40 @@ public:
             const long code = GPolyhedron::CorrectFacetOrientation(*m_Triangles[i], 1, 0);
             if (code == 0 || code == 6)
                 continue;
-            for (unsigned long j = m_Position[i] + 1; j < mesh.m_Triangles.GetCount(); ++j) {
-                GTriangle1* t = mesh.m_Triangles.GetAt(j);
-                if (t->m_Link)
-                    GPolyhedron::CorrectFacetOrientation(*t, 1, 0);
+            // The rest of the table goes through the full test. A swap
+            // changes the normals of its two triangles and which triangles
+            // the four around them face, all within two links of the
+            // triangle tested: elsewhere the frame's answer still holds, and
+            // where it says a neighbour agrees the test would change nothing.
+            std::unordered_set<const GTriangle1*> touched;
+            auto touch = [&](const GTriangle1* t) {
+                touched.insert(t);
+                for (const GTriangle1* n : t->m_Neighbour) {
+                    if (!n)
+                        continue;
+                    touched.insert(n);
+                    for (const GTriangle1* m : n->m_Neighbour)
+                        if (m)
+                            touched.insert(m);
+                }
+            };
+            touch(m_Triangles[i]);
+            size_t rank = i + 1;
+            const unsigned long count = mesh.m_Triangles.GetCount();
+            TableIteratorOf<GTriangle1> it = mesh.m_Triangles.First();
+            it += m_Position[i] + 1;
+            for (unsigned long j = m_Position[i] + 1; j < count; ++j, ++it) {
+                GTriangle1* t = *it;
+                while (rank < m_Position.size() && m_Position[rank] < j)
+                    ++rank;
+                if (!t->m_Link)
+                    continue;
+                if (rank < m_Position.size() && m_Position[rank] == j && m_Triangles[rank] == t && m_Agrees[rank] &&
+                    !touched.count(t))
+                    continue;
+                const long c = GPolyhedron::CorrectFacetOrientation(*t, 1, 0);
+                if (c != 0 && c != 6)
+                    touch(t);
             }
             return false;
         }
