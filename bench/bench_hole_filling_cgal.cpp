@@ -26,6 +26,8 @@
 // With "ours" first, it runs only our side of one comparison, repeated, so
 // that a profiler sees nothing else (what: flat, curvature or smoothing):
 //   bench_hole_filling_cgal ours smoothing 7 [repeats=5] [holes=50]
+// (for smoothing the last argument is the number of iterations, 10 unless
+// given: 0 times the set-up and the release alone).
 // VTN_BENCH_WORKERS=n sets the number of workers.
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Polygon_mesh_processing/angle_and_area_smoothing.h>
@@ -433,7 +435,7 @@ void RunOurs(const std::string& what, int level, int repeats, int holes)
         GPolyhedron copy(*m.poly);
         const auto start = BenchClock::now();
         if (what == "smoothing")
-            GPolyhedron::Smoothing(copy, 0.0f, 10, 1, 0.0, -1, 0.0, nullptr, 0.0f, 0.0f);
+            GPolyhedron::Smoothing(copy, 0.0f, static_cast<unsigned int>(holes), 1, 0.0, -1, 0.0, nullptr, 0.0f, 0.0f);
         else
             copy.FillOrSmoothHoles(-1.0, -1.0f, 999999999ul, 1, nullptr, nullptr, what == "curvature" ? 1.0f : 0.0f);
         seconds.push_back(Seconds(start));
@@ -450,7 +452,7 @@ int main(int argc, char** argv)
         VtnThreadFunc::SetNbParallel(static_cast<unsigned char>(std::atoi(w)));
     if (argc > 3 && std::string(argv[1]) == "ours") {
         RunOurs(argv[2], std::atoi(argv[3]), argc > 4 ? std::max(1, std::atoi(argv[4])) : 5,
-                argc > 5 ? std::atoi(argv[5]) : 50);
+                argc > 5 ? std::atoi(argv[5]) : std::string(argv[2]) == "smoothing" ? 10 : 50);
         return 0;
     }
     if (argc > 1 && std::string(argv[1]) == "fingerprints") {

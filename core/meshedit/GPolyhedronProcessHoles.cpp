@@ -1,5 +1,6 @@
 // The hole driver: collects every free-border loop of a mesh and closes or
 // smooths it by projection (ear cutting) or in 3D (best corners).
+#include <algorithm>
 #include <unordered_set>
 #include <vector>
 
@@ -10,8 +11,10 @@
 #include "core/runtime/Cmp.h"
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/GVertex1.h"
+#include "core/runtime/TableIterator.h"
 #include "core/runtime/TableSimple.h"
 #include "core/runtime/ThermProgress.h"
+#include "core/runtime/VtnParallelSlices.h"
 #include "core/runtime/VtnString.h"
 
 namespace {
@@ -60,14 +63,38 @@ void CollectLoop(GTriangle1* start, unsigned long bound, VtnContTriExtList& loop
 // free edges and takes a link only from a triangle that had a free edge
 // (the curvature shaping cuts a patch out and glues it back), so the
 // triangles left out here would be skipped by the walk anyway; the walk
-// still tests each one it is given.
+// still tests each one it is given. The pass runs on the workers in chunks
+// whose finds are joined in chunk order.
 std::vector<unsigned long> TrianglesWithFreeEdge(const GPolyhedron& mesh, unsigned long n)
 {
+    constexpr unsigned long chunk = 65536;
+    std::vector<unsigned long> before((n + chunk - 1) / chunk + 1, 0);
     std::vector<unsigned long> found;
-    for (unsigned long i = 0; i < n; ++i) {
-        const GTriangle1* t = mesh.m_Triangles.GetAt(i);
-        if (!t->m_Neighbour[0] || !t->m_Neighbour[1] || !t->m_Neighbour[2])
-            found.push_back(i);
+    // Counted first, then written where the count puts them.
+    for (int pass = 0; pass < 2; ++pass) {
+        VtnParallelSlices(before.size() - 1, [&](size_t first, size_t last) {
+            for (size_t c = first; c < last; ++c) {
+                const unsigned long begin = c * chunk, end = std::min(n, begin + chunk);
+                unsigned long at = pass ? before[c] : 0;
+                TableIteratorOf<GTriangle1> it = mesh.m_Triangles.First();
+                it += static_cast<long>(begin);
+                for (unsigned long i = begin; i < end; ++i, ++it) {
+                    const GTriangle1* t = *it;
+                    if (t->m_Neighbour[0] && t->m_Neighbour[1] && t->m_Neighbour[2])
+                        continue;
+                    if (pass)
+                        found[at] = i;
+                    ++at;
+                }
+                if (!pass)
+                    before[c + 1] = at;
+            }
+        }, 1);
+        if (!pass) {
+            for (size_t c = 1; c < before.size(); ++c)
+                before[c] += before[c - 1];
+            found.resize(before.back());
+        }
     }
     return found;
 }

@@ -3,8 +3,11 @@
 // with folded-triangle repair and optional swap reorganisation after each
 // iteration.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <new>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -225,11 +228,22 @@ public:
                     if (e.to == kOdd)
                         e.to = SlotOf(owner->m_Vertex[(from + 1) % 3]);
                 }
+        // Each triangle's own corners, in one compact array for the normals
+        // of every step.
+        m_Corners.resize(m_Triangles.size());
+        VtnParallelSlices(m_Triangles.size(), [&](size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i)
+                for (long k = 0; k < 3; ++k) {
+                    const Edge& e = m_Edges[3 * i + k];
+                    m_Corners[i].slot[k] = e.reversed ? e.to : e.from;
+                }
+        }, kSlice);
         m_Normals.resize(m_Triangles.size());
         m_Agrees.resize(m_Triangles.size());
         m_Point.resize(m_Vertices.size());
         m_Next.resize(m_Vertices.size());
         ReadPositions();
+        m_VerticesBehind = m_RecordsBehind = false;
     }
 
     // Mode 1 of one iteration: every mover goes towards its ring's centroid.
@@ -265,24 +279,107 @@ public:
                 const float d[3] = {SingleOf((cx - p.x) * k), SingleOf((cy - p.y) * k), SingleOf((cz - p.z) * k)};
                 const Point q{p.x + d[0], p.y + d[1], p.z + d[2]};
                 next[slot] = q;
+            }
+        }, kSlice);
+        // The slots of the vertices that do not move hold the same position
+        // in both buffers.
+        m_Point.swap(m_Next);
+        m_VerticesBehind = true;
+    }
+
+    // The movers' vertices take their positions in the frame: a step moves
+    // them in the frame alone, since only the fold repair, the swap search
+    // and the end of the call read the vertices themselves.
+    void WriteVertices()
+    {
+        if (!m_VerticesBehind)
+            return;
+        VtnParallelSlices(m_Movers.size(), [&](size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i) {
+                const Point& q = m_Point[m_MoverSlot[i]];
                 GVertex1* v = m_Movers[i];
                 v->x = q.x;
                 v->y = q.y;
                 v->z = q.z;
             }
         }, kSlice);
-        // The slots of the vertices that do not move hold the same position
-        // in both buffers.
-        m_Point.swap(m_Next);
+        m_VerticesBehind = false;
+    }
+
+    // The vertices and the triangles' work records brought up to date, for
+    // what reads them (the swap search, the fold repair).
+    void Settle()
+    {
+        WriteVertices();
+        if (m_RecordsBehind)
+            RefreshGeometry();
     }
 
     // After the vertices moved outside the frame (mode 2).
     void ReadPositions()
     {
+        m_VerticesBehind = false;
         VtnParallelSlices(m_Vertices.size(), [&](size_t begin, size_t end) {
             for (size_t i = begin; i < end; ++i)
                 m_Next[i] = m_Point[i] = Point{m_Vertices[i]->x, m_Vertices[i]->y, m_Vertices[i]->z};
         }, kSlice);
+    }
+
+    // The unit normal of every triangle after a step, into the frame alone:
+    // the work records, whose writing costs most of a step, are only
+    // brought up to date (RefreshGeometry) when something reads them. The
+    // operations are those of RefreshGeometry, from each triangle's own
+    // corners: a direction taken negated from a neighbour there has the same
+    // value, at most the sign of a zero differs, which no test of the
+    // normals sees.
+    void RefreshNormals()
+    {
+        const float nullFloat = Util1::NullThresholdFloatGet();
+        const double nullDouble = Util1::NullThresholdGet();
+        VtnParallelSlices(m_Triangles.size(), [&](size_t begin, size_t end) {
+            const Point* const point = m_Point.data();
+            bool finite = true;
+            for (size_t i = begin; i < end; ++i) {
+                const Corners& c = m_Corners[i];
+                const Point& a = point[c.slot[0]];
+                const Point& b = point[c.slot[1]];
+                const Point& d = point[c.slot[2]];
+                Lanes x = {static_cast<float>(b.x - a.x), static_cast<float>(d.x - b.x),
+                           static_cast<float>(a.x - d.x), 0.0f};
+                Lanes y = {static_cast<float>(b.y - a.y), static_cast<float>(d.y - b.y),
+                           static_cast<float>(a.y - d.y), 0.0f};
+                Lanes z = {static_cast<float>(b.z - a.z), static_cast<float>(d.z - b.z),
+                           static_cast<float>(a.z - d.z), 0.0f};
+                const Lanes square = x * x + y * y + z * z;
+                const Lanes lengths = {std::sqrt(square[0]), std::sqrt(square[1]), std::sqrt(square[2]), 1.0f};
+                x /= lengths;
+                y /= lengths;
+                z /= lengths;
+                for (long k = 0; k < 3; ++k) {
+                    if (lengths[k] < nullFloat)
+                        x[k] = y[k] = z[k] = 0.0f;
+                    finite &= std::isfinite(x[k]) & std::isfinite(y[k]) & std::isfinite(z[k]);
+                }
+                const double ax = x[0], ay = y[0], az = z[0];
+                const double bx = x[1], by = y[1], bz = z[1];
+                double nx = ay * bz - az * by, ny = az * bx - ax * bz, nz = ax * by - ay * bx;
+                const double length = std::sqrt(nx * nx + ny * ny + nz * nz);
+                if (length < nullDouble) {
+                    nx = ny = nz = 0.0;
+                } else {
+                    nx /= length;
+                    ny /= length;
+                    nz /= length;
+                }
+                const Normal normal{static_cast<float>(nx), static_cast<float>(ny), static_cast<float>(nz)};
+                finite &= std::isfinite(normal.x) & std::isfinite(normal.y) & std::isfinite(normal.z);
+                m_Normals[i] = normal;
+            }
+            // As the records would have been given them.
+            if (!finite)
+                ReorgTriData::s_NonFinite.store(true, std::memory_order_relaxed);
+        }, kSlice);
+        m_RecordsBehind = true;
     }
 
     // Fresh unit directions and normals, edge values reset: what
@@ -290,6 +387,7 @@ public:
     // written out so that the pass calls nothing per triangle.
     void RefreshGeometry()
     {
+        m_RecordsBehind = false;
         const float nullFloat = Util1::NullThresholdFloatGet();
         const double nullDouble = Util1::NullThresholdGet();
         VtnParallelSlices(m_Triangles.size(), [&](size_t begin, size_t end) {
@@ -357,7 +455,9 @@ public:
     // the table went through the full test.
     bool CorrectOrientations(GPolyhedron& mesh)
     {
+        std::atomic<bool> folded{false};
         VtnParallelSlices(m_Triangles.size(), [&](size_t begin, size_t end) {
+            bool any = false;
             for (size_t i = begin; i < end; ++i) {
                 const Normal& own = m_Normals[i];
                 bool agrees = false;
@@ -373,18 +473,54 @@ public:
                     }
                 }
                 m_Agrees[i] = agrees ? 1 : 0;
+                any |= !agrees;
             }
+            if (any)
+                folded.store(true, std::memory_order_relaxed);
         }, kSlice);
+        if (!folded.load(std::memory_order_relaxed))
+            return true;
+        Settle();
         for (uint32_t i = 0; i < m_Triangles.size(); ++i) {
             if (m_Agrees[i])
                 continue;
             const long code = GPolyhedron::CorrectFacetOrientation(*m_Triangles[i], 1, 0);
             if (code == 0 || code == 6)
                 continue;
-            for (unsigned long j = m_Position[i] + 1; j < mesh.m_Triangles.GetCount(); ++j) {
-                GTriangle1* t = mesh.m_Triangles.GetAt(j);
-                if (t->m_Link)
-                    GPolyhedron::CorrectFacetOrientation(*t, 1, 0);
+            // The rest of the table goes through the full test. A swap
+            // changes the normals of its two triangles and which triangles
+            // the four around them face, all within two links of the
+            // triangle tested: elsewhere the frame's answer still holds, and
+            // where it says a neighbour agrees the test would change nothing.
+            std::unordered_set<const GTriangle1*> touched;
+            auto touch = [&](const GTriangle1* t) {
+                touched.insert(t);
+                for (const GTriangle1* n : t->m_Neighbour) {
+                    if (!n)
+                        continue;
+                    touched.insert(n);
+                    for (const GTriangle1* m : n->m_Neighbour)
+                        if (m)
+                            touched.insert(m);
+                }
+            };
+            touch(m_Triangles[i]);
+            size_t rank = i + 1;
+            const unsigned long count = mesh.m_Triangles.GetCount();
+            TableIteratorOf<GTriangle1> it = mesh.m_Triangles.First();
+            it += m_Position[i] + 1;
+            for (unsigned long j = m_Position[i] + 1; j < count; ++j, ++it) {
+                GTriangle1* t = *it;
+                while (rank < m_Position.size() && m_Position[rank] < j)
+                    ++rank;
+                if (!t->m_Link)
+                    continue;
+                if (rank < m_Position.size() && m_Position[rank] == j && m_Triangles[rank] == t && m_Agrees[rank] &&
+                    !touched.count(t))
+                    continue;
+                const long c = GPolyhedron::CorrectFacetOrientation(*t, 1, 0);
+                if (c != 0 && c != 6)
+                    touch(t);
             }
             return false;
         }
@@ -399,6 +535,9 @@ private:
     };
     struct Normal {
         float x, y, z;
+    };
+    struct Corners {
+        uint32_t slot[3];
     };
     struct Link {
         enum Kind : uint8_t { None, Plain, Record };
@@ -447,12 +586,68 @@ private:
     KeptWorkArray<ReorgTriData*> m_Records;
     KeptWorkArray<Link> m_Links;
     KeptWorkArray<Edge> m_Edges;
+    KeptWorkArray<Corners> m_Corners;
     KeptWorkArray<Normal> m_Normals;
     KeptWorkArray<uint8_t> m_Agrees;
+    bool m_VerticesBehind = false;  // the movers' vertices lag the frame
+    bool m_RecordsBehind = false;   // the work records lag the frame
 };
 
 void SmoothingReorganise(GPolyhedron& mesh, long budget, double paralTol, unsigned int remaining,
                          ThermProgress* progress);
+
+// The set-up and the release go over the tables in chunks of a fixed size
+// on the workers, so that counts made per chunk place every record where a
+// walk in table order would.
+constexpr size_t kChunk = 32768;
+
+size_t ChunkCount(size_t n)
+{
+    return (n + kChunk - 1) / kChunk;
+}
+
+// fn(chunk, begin, end) for every chunk of [0, n); fn must not raise.
+template <class Fn>
+void InChunks(size_t n, const Fn& fn)
+{
+    VtnParallelSlices(ChunkCount(n), [&](size_t first, size_t last) {
+        for (size_t c = first; c < last; ++c)
+            fn(c, c * kChunk, std::min(n, (c + 1) * kChunk));
+    }, 1);
+}
+
+// An array of kept work memory whose elements start unset: each is written
+// (or constructed in place) before it is read, and none needs destroying.
+template <class T>
+class UnsetKeptArray {
+    static_assert(std::is_trivially_destructible_v<T>);
+
+public:
+    UnsetKeptArray() = default;
+    UnsetKeptArray(const UnsetKeptArray&) = delete;
+    UnsetKeptArray& operator=(const UnsetKeptArray&) = delete;
+    ~UnsetKeptArray()
+    {
+        if (m_Data)
+            WorkAllocator<T, true>().deallocate(m_Data, m_Size);
+    }
+    void resize(size_t n)
+    {
+        if (m_Data)
+            WorkAllocator<T, true>().deallocate(m_Data, m_Size);
+        m_Data = nullptr;
+        m_Size = 0;
+        if (n)
+            m_Data = WorkAllocator<T, true>().allocate(n);
+        m_Size = n;
+    }
+    T* data() { return m_Data; }
+    T& operator[](size_t i) { return m_Data[i]; }
+
+private:
+    T* m_Data = nullptr;
+    size_t m_Size = 0;
+};
 
 }  // namespace
 
@@ -477,51 +672,117 @@ void GPolyhedron::Smoothing(GPolyhedron& mesh, float weight, unsigned int nbIter
     std::unordered_set<GTriangle1*> outOfSearch;
     // The records of the starting vertices and triangles, and the slots of
     // the vertices' tables, each in one array: records made later (crease
-    // refinement, fold repair) come from the pools.
+    // refinement, fold repair) come from the pools. The triangles' records
+    // and the slots are written on the workers before anything reads them,
+    // so their arrays start unset.
     KeptWorkArray<SmoothVertexData> vertexRecords;
-    KeptWorkArray<ReorgTriData> triangleRecords;
-    KeptWorkArray<void*> tableSlots;
+    UnsetKeptArray<ReorgTriData> triangleRecords;
+    UnsetKeptArray<void*> tableSlots;
 
     auto release = [&]() {
-        for (TableIteratorOf<GTriangle1> it = mesh.m_Triangles.First(); it != mesh.m_Triangles.End(); ++it) {
-            GTriangle1* t = *it;
-            if (!t->m_Link)
+        // Records of the call's own arrays are unlinked on the workers; the
+        // pooled ones are deleted here, in table order, in the chunks that
+        // hold any.
+        const size_t chunks = ChunkCount(mesh.m_Triangles.GetCount());
+        std::vector<uint8_t> pooled(chunks, 0);
+        InChunks(mesh.m_Triangles.GetCount(), [&](size_t c, size_t begin, size_t end) {
+            TableIteratorOf<GTriangle1> it = mesh.m_Triangles.First();
+            it += static_cast<long>(begin);
+            for (size_t j = begin; j < end; ++j, ++it) {
+                GTriangle1* t = *it;
+                const ReorgTriData* r = ReorgTriData::Of(t);
+                if (!r)
+                    continue;
+                if (!(r->m_Flags & ReorgTriData::Stored)) {
+                    pooled[c] = 1;
+                    continue;
+                }
+                t->m_Link = nullptr;
+                t->m_Normal[0] = t->m_Normal[1] = t->m_Normal[2] = 0;
+            }
+        });
+        for (size_t c = 0; c < chunks; ++c) {
+            if (!pooled[c])
                 continue;
-            ReorgTriData::Release(t);
-            t->m_Normal[0] = t->m_Normal[1] = t->m_Normal[2] = 0;
+            TableIteratorOf<GTriangle1> it = mesh.m_Triangles.First();
+            it += static_cast<long>(c * kChunk);
+            for (size_t j = c * kChunk; j < std::min<size_t>((c + 1) * kChunk, mesh.m_Triangles.GetCount());
+                 ++j, ++it) {
+                GTriangle1* t = *it;
+                if (!t->m_Link)
+                    continue;
+                ReorgTriData::Release(t);
+                t->m_Normal[0] = t->m_Normal[1] = t->m_Normal[2] = 0;
+            }
         }
         if (search)
             for (GTriangle1* t : outOfSearch)
                 search->Insert(t);
-        for (GVertex1* v : records)
-            if (v->m_WorkPtr) {
+        std::atomic<bool> anyPooled{false};
+        InChunks(records.size(), [&](size_t, size_t begin, size_t end) {
+            bool found = false;
+            for (size_t i = begin; i < end; ++i) {
+                GVertex1* v = records[i];
+                const SmoothVertexData* d = SmoothVertexData::Of(v);
+                if (!d)
+                    continue;
+                // Only records that free nothing into the pools: the pools
+                // hand out their elements in an order that depends on which
+                // threads freed them.
+                const uint32_t own = SmoothVertexData::Stored | SmoothVertexData::SharedSlots;
+                if ((d->m_Flags & own) != own) {
+                    found = true;
+                    continue;
+                }
                 SmoothVertexData::Release(v);
                 v->NormalCompressedReset();
             }
+            if (found)
+                anyPooled.store(true, std::memory_order_relaxed);
+        });
+        if (anyPooled.load(std::memory_order_relaxed))
+            for (GVertex1* v : records)
+                if (v->m_WorkPtr) {
+                    SmoothVertexData::Release(v);
+                    v->NormalCompressedReset();
+                }
         if (rebuildSearch)
             mesh.OptimStruct(1, 1, nullptr);
     };
 
+    SmoothingFrame frame;
     try {
-        bool all = nv > 0;
-        unsigned long selected = 0;
-        for (TableIteratorOf<GVertex1> it = mesh.m_Vertices.First(); it != mesh.m_Vertices.End(); ++it)
-            if ((*it)->GetAttribSelect())
-                ++selected;
-            else
-                all = false;
+        // The selected vertices get their records, in table order.
+        std::vector<unsigned long> before(ChunkCount(nv) + 1, 0);
+        InChunks(nv, [&](size_t c, size_t begin, size_t end) {
+            TableIteratorOf<GVertex1> it = mesh.m_Vertices.First();
+            it += static_cast<long>(begin);
+            unsigned long n = 0;
+            for (size_t i = begin; i < end; ++i, ++it)
+                n += (*it)->GetAttribSelect() ? 1 : 0;
+            before[c + 1] = n;
+        });
+        for (size_t c = 1; c < before.size(); ++c)
+            before[c] += before[c - 1];
+        const unsigned long selected = before.back();
+        const bool all = nv > 0 && selected == nv;
         vertexRecords.resize(selected);
-        records.reserve(selected);
-        for (TableIteratorOf<GVertex1> it = mesh.m_Vertices.First(); it != mesh.m_Vertices.End(); ++it) {
-            GVertex1* v = *it;
-            if (!v->GetAttribSelect())
-                continue;
-            SmoothVertexData* d = &vertexRecords[records.size()];
-            d->m_Origin = GPointDouble(v->x, v->y, v->z);
-            d->m_Flags = SmoothVertexData::Stored;
-            v->m_WorkPtr = d;
-            records.push_back(v);
-        }
+        records.resize(selected);
+        InChunks(nv, [&](size_t c, size_t begin, size_t end) {
+            TableIteratorOf<GVertex1> it = mesh.m_Vertices.First();
+            it += static_cast<long>(begin);
+            unsigned long r = before[c];
+            for (size_t i = begin; i < end; ++i, ++it) {
+                GVertex1* v = *it;
+                if (!v->GetAttribSelect())
+                    continue;
+                SmoothVertexData* d = &vertexRecords[r];
+                d->m_Origin = GPointDouble(v->x, v->y, v->z);
+                d->m_Flags = SmoothVertexData::Stored;
+                v->m_WorkPtr = d;
+                records[r++] = v;
+            }
+        });
         if (all && search) {
             mesh.OptimStruct(0, 1, nullptr);
             search = nullptr;
@@ -538,63 +799,117 @@ void GPolyhedron::Smoothing(GPolyhedron& mesh, float weight, unsigned int nbIter
                     return true;
             return false;
         };
+        auto indexOf = [&](const SmoothVertexData* d) { return static_cast<size_t>(d - vertexRecords.data()); };
         KeptWorkArray<uint32_t> fanSize(selected, 0);
-        unsigned long marked = 0;
-        for (TableIteratorOf<GTriangle1> it = mesh.m_Triangles.First(); it != mesh.m_Triangles.End(); ++it) {
-            const GTriangle1* t = *it;
-            for (long k = 0; k < 3; ++k) {
-                GVertex1* v = t->m_Vertex[k];
-                if (SmoothVertexData* d = SmoothVertexData::Of(v)) {
-                    if (!t->m_Neighbour[k])
-                        v->m_WorkPtr = nullptr;
-                    else
-                        ++fanSize[d - vertexRecords.data()];
-                }
+        std::vector<uint8_t> border(selected, 0);
+        std::vector<unsigned long> markedBefore(ChunkCount(nt) + 1, 0);
+        InChunks(nt, [&](size_t c, size_t begin, size_t end) {
+            TableIteratorOf<GTriangle1> it = mesh.m_Triangles.First();
+            it += static_cast<long>(begin);
+            unsigned long marked = 0;
+            for (size_t j = begin; j < end; ++j, ++it) {
+                const GTriangle1* t = *it;
+                for (long k = 0; k < 3; ++k)
+                    if (const SmoothVertexData* d = SmoothVertexData::Of(t->m_Vertex[k])) {
+                        if (!t->m_Neighbour[k])
+                            std::atomic_ref<uint8_t>(border[indexOf(d)]).store(1, std::memory_order_relaxed);
+                        else
+                            std::atomic_ref<uint32_t>(fanSize[indexOf(d)]).fetch_add(1, std::memory_order_relaxed);
+                    }
+                if (takesPart(t))
+                    ++marked;
             }
-            if (takesPart(t))
-                ++marked;
-        }
-        unsigned long slots = 0;
-        for (GVertex1* v : records)
-            if (SmoothVertexData* d = SmoothVertexData::Of(v); d && !fanSize[d - vertexRecords.data()])
-                v->m_WorkPtr = nullptr;
-            else if (d)
-                slots += fanSize[d - vertexRecords.data()];
+            markedBefore[c + 1] = marked;
+        });
+        for (size_t c = 1; c < markedBefore.size(); ++c)
+            markedBefore[c] += markedBefore[c - 1];
+        // Each kept record's slots: its triangles, then its ring.
+        KeptWorkArray<uint32_t> slotStart(selected);
+        std::vector<unsigned long> slotsBefore(ChunkCount(selected) + 1, 0);
+        InChunks(selected, [&](size_t c, size_t begin, size_t end) {
+            unsigned long n = 0;
+            for (size_t i = begin; i < end; ++i) {
+                GVertex1* v = records[i];
+                if (border[i] || !fanSize[i])
+                    v->m_WorkPtr = nullptr;
+                else
+                    n += fanSize[i];
+            }
+            slotsBefore[c + 1] = n;
+        });
+        for (size_t c = 1; c < slotsBefore.size(); ++c)
+            slotsBefore[c] += slotsBefore[c - 1];
+        const unsigned long slots = slotsBefore.back();
         tableSlots.resize(2 * slots);
-        slots = 0;
-        for (GVertex1* v : records)
-            if (SmoothVertexData* d = SmoothVertexData::Of(v)) {
-                const uint32_t n = fanSize[d - vertexRecords.data()];
-                d->m_Triangles.m_Slots = tableSlots.data() + 2 * slots;
-                d->m_Vertices.m_Slots = tableSlots.data() + 2 * slots + n;
+        KeptWorkArray<uint32_t> order(slots);  // the position of the triangle behind each slot
+        InChunks(selected, [&](size_t c, size_t begin, size_t end) {
+            unsigned long at = slotsBefore[c];
+            for (size_t i = begin; i < end; ++i) {
+                SmoothVertexData* d = SmoothVertexData::Of(records[i]);
+                if (!d)
+                    continue;
+                const uint32_t n = fanSize[i];
+                d->m_Triangles.m_Slots = tableSlots.data() + 2 * at;
+                d->m_Vertices.m_Slots = tableSlots.data() + 2 * at + n;
                 d->m_Triangles.m_Capacity = d->m_Vertices.m_Capacity = n;
                 d->m_Flags |= SmoothVertexData::HasTriangle | SmoothVertexData::SharedSlots;
-                slots += n;
+                slotStart[i] = static_cast<uint32_t>(at);
+                fanSize[i] = 0;  // from here on, the slots filled
+                at += n;
             }
-        triangleRecords.resize(marked);
-        marked = 0;
-        for (TableIteratorOf<GTriangle1> it = mesh.m_Triangles.First(); it != mesh.m_Triangles.End(); ++it) {
-            GTriangle1* t = *it;
-            for (long k = 0; k < 3; ++k)
-                if (SmoothVertexData* d = SmoothVertexData::Of(t->m_Vertex[k]); d && t->m_Neighbour[k]) {
-                    d->m_Triangles.m_Slots[d->m_Triangles.m_Count++] = t->m_Neighbour[k];
-                    d->m_Vertices.m_Slots[d->m_Vertices.m_Count++] = t->m_Vertex[(k + 1) % 3];
-                }
-            if (takesPart(t)) {
-                ReorgTriData* r = &triangleRecords[marked++];
-                r->m_Flags = ReorgTriData::Stored;
-                t->m_Link = r;
-                if (search) {
-                    search->Remove(t);
-                    outOfSearch.insert(t);
+        });
+        triangleRecords.resize(markedBefore.back());
+        InChunks(nt, [&](size_t c, size_t begin, size_t end) {
+            TableIteratorOf<GTriangle1> it = mesh.m_Triangles.First();
+            it += static_cast<long>(begin);
+            unsigned long marked = markedBefore[c];
+            for (size_t j = begin; j < end; ++j, ++it) {
+                GTriangle1* t = *it;
+                for (long k = 0; k < 3; ++k)
+                    if (SmoothVertexData* d = SmoothVertexData::Of(t->m_Vertex[k]); d && t->m_Neighbour[k]) {
+                        const size_t i = indexOf(d);
+                        const uint32_t at =
+                            std::atomic_ref<uint32_t>(fanSize[i]).fetch_add(1, std::memory_order_relaxed);
+                        d->m_Triangles.m_Slots[at] = t->m_Neighbour[k];
+                        d->m_Vertices.m_Slots[at] = t->m_Vertex[(k + 1) % 3];
+                        order[slotStart[i] + at] = static_cast<uint32_t>(j);
+                    }
+                if (takesPart(t)) {
+                    ReorgTriData* r = new (&triangleRecords[marked++]) ReorgTriData;
+                    r->m_Flags = ReorgTriData::Stored;
+                    t->m_Link = r;
                 }
             }
-        }
+        });
+        // The fans in table order, as a walk over the table makes them.
+        InChunks(selected, [&](size_t, size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i) {
+                SmoothVertexData* d = SmoothVertexData::Of(records[i]);
+                if (!d)
+                    continue;
+                const uint32_t n = fanSize[i];
+                uint32_t* key = order.data() + slotStart[i];
+                void** tri = d->m_Triangles.m_Slots;
+                void** ring = d->m_Vertices.m_Slots;
+                for (uint32_t a = 1; a < n; ++a)
+                    for (uint32_t b = a; b > 0 && key[b - 1] > key[b]; --b) {
+                        std::swap(key[b - 1], key[b]);
+                        std::swap(tri[b - 1], tri[b]);
+                        std::swap(ring[b - 1], ring[b]);
+                    }
+                d->m_Triangles.m_Count = d->m_Vertices.m_Count = n;
+            }
+        });
+        if (search)
+            for (TableIteratorOf<GTriangle1> it = mesh.m_Triangles.First(); it != mesh.m_Triangles.End(); ++it)
+                if ((*it)->m_Link) {
+                    search->Remove(*it);
+                    outOfSearch.insert(*it);
+                }
 
         if (angleSmooth < angleSharp)
             RefineSmoothingCreases(mesh, angleSmooth, angleSharp, records, search, outOfSearch, progress);
 
-        SmoothingFrame frame;
         bool frameIsCurrent = false;
         for (unsigned int iter = 0; iter < nbIter; ++iter) {
             if (!frameIsCurrent) {
@@ -671,17 +986,20 @@ void GPolyhedron::Smoothing(GPolyhedron& mesh, float weight, unsigned int nbIter
             progress.Progress(1.0, 2);
             // Fresh directions and unit normals for the moved triangles.
             progress.Progress(1.0, 2);
-            frame.RefreshGeometry();
+            frame.RefreshNormals();
             progress.Progress(1.0, 2);
             frameIsCurrent = frame.CorrectOrientations(mesh);
             progress.Progress(1.0, 2);
             if (reorgBudget >= 0) {
+                frame.Settle();
                 SmoothingReorganise(mesh, reorgBudget, paralTol, nbIter - iter, &progress);
                 frameIsCurrent = false;
             }
         }
+        frame.WriteVertices();
         release();
     } catch (...) {
+        frame.WriteVertices();
         release();
         throw;
     }
