@@ -82,23 +82,29 @@ int main(int argc, char** argv)
 
     // Ours and CGAL's constrained Delaunay alternate, so that both meet the
     // same machine load; the last mesh of ours is checked below.
-    std::vector<double> oursTimes, peerTimes;
+    // CPU seconds of the whole process as well: on a loaded machine they
+    // vary less than the wall-clock ones.
+    std::vector<double> oursTimes, peerTimes, oursCpu, peerCpu;
     std::unique_ptr<GPolyhedron> mesh;
     long oursPeak = 0;
     size_t peerFaces = 0;
     for (int pair = 0; pair < pairs; ++pair) {
         mesh.reset();
         auto t0 = BenchClock::now();
+        double c0 = ProcessCpuSeconds();
         mesh.reset(GPolyhedron::DirectionMeshCore(&cloud, nullptr, nullptr, &lines, 0.0f, 1, 1, 3, 1, 1, nullptr));
         oursTimes.push_back(Seconds(t0));
+        oursCpu.push_back(ProcessCpuSeconds() - c0);
         oursPeak = PeakMegabytes();
         if (oursOnly) {
-            std::printf("  ours %.3f s (%lu triangles, fingerprint %016llx, peak %ld MB)\n", oursTimes.back(),
-                        mesh->m_Triangles.GetCount(), topotest::Fingerprint(*mesh), oursPeak);
+            std::printf("  ours %.3f s, cpu %.3f s (%lu triangles, fingerprint %016llx, peak %ld MB)\n",
+                        oursTimes.back(), oursCpu.back(), mesh->m_Triangles.GetCount(), topotest::Fingerprint(*mesh),
+                        oursPeak);
             continue;
         }
 
         t0 = BenchClock::now();
+        c0 = ProcessCpuSeconds();
         Cdt cdt;
         cdt.insert(points.begin(), points.end());
         for (const auto& l : owned)
@@ -108,10 +114,12 @@ int main(int argc, char** argv)
                 cdt.insert_constraint(K::Point_3(a->x, a->y, a->z), K::Point_3(b->x, b->y, b->z));
             }
         peerTimes.push_back(Seconds(t0));
+        peerCpu.push_back(ProcessCpuSeconds() - c0);
         peerFaces = cdt.number_of_faces();
-        std::printf("  pair %d: ours %.3f s (%lu triangles, fingerprint %016llx), CGAL CDT %.3f s (%zu faces)\n",
-                    pair + 1, oursTimes.back(), mesh->m_Triangles.GetCount(), topotest::Fingerprint(*mesh),
-                    peerTimes.back(), peerFaces);
+        std::printf("  pair %d: ours %.3f s, cpu %.3f s (%lu triangles, fingerprint %016llx), CGAL CDT %.3f s, cpu "
+                    "%.3f s (%zu faces)\n",
+                    pair + 1, oursTimes.back(), oursCpu.back(), mesh->m_Triangles.GetCount(),
+                    topotest::Fingerprint(*mesh), peerTimes.back(), peerCpu.back(), peerFaces);
         std::fflush(stdout);
     }
     if (oursOnly)
@@ -152,6 +160,8 @@ int main(int argc, char** argv)
                 "%.2f, load average %.1f\n",
                 pairs, ours, mesh->m_Triangles.GetCount(), oursPeak, peer, peerFaces, peer / ours,
                 LoadAverage());
+    std::printf("  cpu medians: ours %.3f s, CGAL CDT %.3f s, ratio %.2f\n", Median(oursCpu), Median(peerCpu),
+                Median(peerCpu) / std::max(Median(oursCpu), 1e-9));
     std::printf("  empty-circle violations away from the constraints: %ld of %ld edges checked\n", violations,
                 checked);
 

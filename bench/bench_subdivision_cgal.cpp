@@ -93,35 +93,44 @@ int main(int argc, char** argv)
                 2ul * static_cast<unsigned long>(n) * static_cast<unsigned long>(n), size, pairs);
 
     // Ours and the peer alternate, so that both meet the same machine load.
-    std::vector<double> oursTimes, peerTimes;
+    // CPU seconds of the whole process as well: on a loaded machine they
+    // vary less than the wall-clock ones.
+    std::vector<double> oursTimes, peerTimes, oursCpu, peerCpu;
     for (int pair = 0; pair < pairs; ++pair) {
         GPolyhedron* ours = OurGrid(n);
         auto start = BenchClock::now();
+        double cpu = ProcessCpuSeconds();
         ours->SubdivisPoly(static_cast<float>(size), 1, 0.0f, nullptr, nullptr);
         oursTimes.push_back(Seconds(start));
+        oursCpu.push_back(ProcessCpuSeconds() - cpu);
         double oursLongest = 0.0;
         for (unsigned long i = 0; i < ours->m_Triangles.GetCount(); ++i)
             oursLongest = std::max(oursLongest, std::sqrt(ours->m_Triangles.GetAt(i)->GetMaxSquareEdge()));
-        std::printf("SubdivisPoly:     %8.3f s, %9lu triangles, longest edge %.4f, peak %ld MB, fingerprint %016llx\n",
-                    oursTimes.back(), ours->m_Triangles.GetCount(), oursLongest, PeakMegabytes(),
+        std::printf("SubdivisPoly:     %8.3f s, cpu %.3f s, %9lu triangles, longest edge %.4f, peak %ld MB, "
+                    "fingerprint %016llx\n",
+                    oursTimes.back(), oursCpu.back(), ours->m_Triangles.GetCount(), oursLongest, PeakMegabytes(),
                     topotest::Fingerprint(*ours));
         delete ours;
 
         SurfaceMesh peer;
         CgalGrid(n, peer);
         start = BenchClock::now();
+        cpu = ProcessCpuSeconds();
         PMP::split_long_edges(edges(peer), size, peer);
         peerTimes.push_back(Seconds(start));
+        peerCpu.push_back(ProcessCpuSeconds() - cpu);
         double peerLongest = 0.0;
         for (auto e : edges(peer))
             peerLongest = std::max(peerLongest, std::sqrt(CGAL::to_double(CGAL::squared_distance(
                                                     peer.point(source(e, peer)), peer.point(target(e, peer))))));
-        std::printf("split_long_edges: %8.3f s, %9zu triangles, longest edge %.4f, peak %ld MB (whole run)\n",
-                    peerTimes.back(), static_cast<size_t>(peer.number_of_faces()), peerLongest, PeakMegabytes());
+        std::printf("split_long_edges: %8.3f s, cpu %.3f s, %9zu triangles, longest edge %.4f, peak %ld MB (whole run)\n",
+                    peerTimes.back(), peerCpu.back(), static_cast<size_t>(peer.number_of_faces()), peerLongest, PeakMegabytes());
         std::fflush(stdout);
     }
     const double oursMedian = Median(oursTimes), peerMedian = Median(peerTimes);
     std::printf("median: ours %.3f s, CGAL %.3f s, ratio (CGAL / ours) %.2f, load average %.1f\n", oursMedian,
                 peerMedian, peerMedian / std::max(oursMedian, 1e-9), LoadAverage());
+    std::printf("cpu medians: ours %.3f s, CGAL %.3f s, ratio %.2f\n", Median(oursCpu), Median(peerCpu),
+                Median(peerCpu) / std::max(Median(oursCpu), 1e-9));
     return 0;
 }

@@ -309,12 +309,27 @@ void GPolyhedron::FanFillCavity(TableSimple* records, GVertex1* newVertex, GTria
     // slots, so an order taken from addresses would make the mesh's
     // triangle order, and what later passes over the table do, differ from
     // one run to the next.
-    std::vector<GTriangle1*> cavity;
-    for (unsigned long i = 0; i < table.m_Count; ++i)
-        if (GTriangle1* t = table.GetAt(i)->m_Object)
-            if (std::find(cavity.begin(), cavity.end(), t) == cavity.end())
-                cavity.push_back(t);
-    for (GTriangle1* t : cavity) {
+    // Cavities are small: their list stays on the stack unless it is long.
+    constexpr unsigned long Small = 32;
+    GTriangle1* small[Small];
+    std::vector<GTriangle1*> large;
+    unsigned long count = 0;
+    auto at = [&](unsigned long k) { return k < Small ? small[k] : large[k - Small]; };
+    for (unsigned long i = 0; i < table.m_Count; ++i) {
+        GTriangle1* t = table.GetAt(i)->m_Object;
+        bool met = !t;
+        for (unsigned long k = 0; k < count && !met; ++k)
+            met = at(k) == t;
+        if (met)
+            continue;
+        if (count < Small)
+            small[count] = t;
+        else
+            large.push_back(t);
+        ++count;
+    }
+    for (unsigned long k = 0; k < count; ++k) {
+        GTriangle1* t = at(k);
         SearchRemove(*this, search, t);
         UnregisterTriangle(t);
         delete t;

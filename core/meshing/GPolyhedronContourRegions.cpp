@@ -3,11 +3,13 @@
 // or a free border, the regions behind the outer constraints, and the
 // rest. The regions are labelled in the triangles' work links, then either
 // kept as labels or turned into removal marks.
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
+#include "core/runtime/VtnParallelSlices.h"
 
 namespace {
 
@@ -62,22 +64,36 @@ int GPolyhedron::MarkContourRegions(short mode)
         mode = 0;
     const unsigned long n = m_Triangles.GetCount();
     std::vector<GTriangle1*> stack;
-    for (unsigned long i = 0; i < n; ++i) {
-        GTriangle1* t = At(*this, i, n);
-        if (t->GetLowBit(4))
-            t->SetLowBit(4, 0);
-        SetLabel(t, 0);
-    }
+    // On the workers: every triangle loses its removal mark and label, and
+    // the triangles that may start the outside are noted. A flood of the
+    // outside below only marks outside triangles that were so already (and
+    // its seed), so it changes none of these notes.
+    std::vector<unsigned char> outsideSeed(n, 0);
+    std::atomic<bool> anyOutside{false};
+    VtnParallelSlices(n, [&](std::size_t begin, std::size_t end) {
+        bool met = false;
+        for (std::size_t i = begin; i < end; ++i) {
+            GTriangle1* t = At(*this, i, end);
+            if (t->GetLowBit(4))
+                t->SetLowBit(4, 0);
+            SetLabel(t, 0);
+            const bool open = !t->m_Neighbour[0] || !t->m_Neighbour[1] || !t->m_Neighbour[2];
+            const bool out = t->GetLowBit(5) != 0;
+            met |= out;
+            outsideSeed[i] = (out && open) || Corner(t);
+        }
+        if (met)
+            anyOutside.store(true, std::memory_order_relaxed);
+    });
 
     // Outside.
     bool outsideFound = false;
-    bool outsideMet = false;
+    const bool outsideMet = anyOutside.load();
     for (unsigned long i = 0; i < n; ++i) {
-        GTriangle1* t = At(*this, i, n);
-        const bool open = !t->m_Neighbour[0] || !t->m_Neighbour[1] || !t->m_Neighbour[2];
-        if (t->GetLowBit(5))
-            outsideMet = true;
-        if (Label(t) != 0 || !((t->GetLowBit(5) && open) || Corner(t)))
+        if (!outsideSeed[i])
+            continue;
+        GTriangle1* t = m_Triangles.GetAt(i);
+        if (Label(t) != 0)
             continue;
         outsideFound = true;
         stack.clear();
@@ -96,12 +112,14 @@ int GPolyhedron::MarkContourRegions(short mode)
             }
         }
     }
+    // Only the trimming modes' answer needs it.
     bool unreachedOutside = false;
-    for (unsigned long i = 0; i < n; ++i) {
-        GTriangle1* t = At(*this, i, n);
-        if (t->GetLowBit(5) && Label(t) != -1)
-            unreachedOutside = true;
-    }
+    if (mode != 1)
+        for (unsigned long i = 0; i < n && !unreachedOutside; ++i) {
+            GTriangle1* t = At(*this, i, n);
+            if (t->GetLowBit(5) && Label(t) != -1)
+                unreachedOutside = true;
+        }
 
     auto spread = [](GTriangle1* t, int e, GTriangle1* nb) { return !Constraint(t, e) && !nb->GetLowBit(5); };
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include "core/cloud/GCloud.h"
@@ -23,6 +24,7 @@
 #include "core/runtime/ThermProgress.h"
 #include "core/runtime/Thermometer.h"
 #include "core/runtime/Util1.h"
+#include "core/runtime/VtnParallelSlices.h"
 #include "core/runtime/VtnString.h"
 
 namespace {
@@ -136,11 +138,41 @@ void RestoreEmptyCircles(GPolyhedron& mesh, const Matrix3x3* frame)
         return det > 1e-12 * scale * scale;
     };
     auto marked = [](const GTriangle1* t) { return t->GetLowBit(4) || t->GetLowBit(5); };
+    // The edge of t whose far vertex lies inside its circle, from edge first
+    // on: -1 when none (or t is marked).
+    auto breaking = [&](GTriangle1* t, int first) {
+        if (marked(t))
+            return -1;
+        for (int e = first; e < 3; ++e) {
+            GTriangle1* n = t->m_Neighbour[e];
+            if (!n || marked(n) || t->GetEdgeFlag(static_cast<short>(e)) == 1)
+                continue;
+            const GVertex1* o = n->OtherVertex(t->m_Vertex[e], t->m_Vertex[(e + 1) % 3]);
+            if (o && inCircle(t, o))
+                return e;
+        }
+        return -1;
+    };
     // Every triangle is visited once, last first; the two triangles of a
     // swap are visited again before the next one of the table. Swaps only
     // change triangles in place, so the table itself is the first stack.
+    // Swaps are rare: the workers first find the triangles that break the
+    // rule (reading only), and a visit tests a triangle only when it did,
+    // or when a swap changed it or one of its neighbours since: the others
+    // would test as they did then, and a visit that finds nothing changes
+    // nothing.
+    const unsigned long count = mesh.m_Triangles.GetCount();
+    std::vector<unsigned char> breaks(count, 0);
+    VtnParallelSlices(count, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            if (i + 12 < end)
+                __builtin_prefetch(mesh.m_Triangles.GetAt(i + 12));
+            breaks[i] = breaking(mesh.m_Triangles.GetAt(i), 0) >= 0;
+        }
+    });
+    std::unordered_set<const GTriangle1*> changed;
     std::vector<GTriangle1*> stack;
-    unsigned long next = mesh.m_Triangles.GetCount();
+    unsigned long next = count;
     unsigned long budget = 4 * next + 16;
     while ((!stack.empty() || next > 0) && budget-- > 0) {
         GTriangle1* t;
@@ -149,19 +181,18 @@ void RestoreEmptyCircles(GPolyhedron& mesh, const Matrix3x3* frame)
             stack.pop_back();
         } else {
             t = mesh.m_Triangles.GetAt(--next);
-            if (next >= 12)
-                __builtin_prefetch(mesh.m_Triangles.GetAt(next - 12));
+            if (!breaks[next] && (changed.empty() || !changed.count(t)))
+                continue;
         }
-        if (marked(t))
-            continue;
-        for (int e = 0; e < 3; ++e) {
+        for (int e = breaking(t, 0); e >= 0; e = breaking(t, e + 1)) {
             GTriangle1* n = t->m_Neighbour[e];
-            if (!n || marked(n) || t->GetEdgeFlag(static_cast<short>(e)) == 1)
-                continue;
-            const GVertex1* o = n->OtherVertex(t->m_Vertex[e], t->m_Vertex[(e + 1) % 3]);
-            if (!o || !inCircle(t, o))
-                continue;
             if (GPolyhedron::SwapDiagonal(t, n, 0) == 0) {
+                for (GTriangle1* s : {t, n}) {
+                    changed.insert(s);
+                    for (GTriangle1* k : s->m_Neighbour)
+                        if (k)
+                            changed.insert(k);
+                }
                 stack.push_back(t);
                 stack.push_back(n);
                 break;

@@ -49,13 +49,41 @@ uint64_t SpreadBits(uint32_t v)
     return x;
 }
 
+// The entries of a round in ascending key, equal keys in their order:
+// a least-significant-digit radix sort (three digits of 11 bits), each
+// entry the key in its high word and the point in its low word.
+void RadixSortStable(std::vector<uint64_t>& items, std::vector<uint64_t>& spare)
+{
+    constexpr unsigned Bits = 11;
+    constexpr uint64_t Mask = (1u << Bits) - 1;
+    spare.resize(items.size());
+    std::vector<uint32_t> count(1u << Bits);
+    for (unsigned shift = 32; shift < 64; shift += Bits) {
+        std::fill(count.begin(), count.end(), 0u);
+        for (uint64_t v : items)
+            ++count[(v >> shift) & Mask];
+        uint32_t sum = 0;
+        for (uint32_t& c : count) {
+            const uint32_t k = c;
+            c = sum;
+            sum += k;
+        }
+        for (uint64_t v : items)
+            spare[count[(v >> shift) & Mask]++] = v;
+        items.swap(spare);
+    }
+}
+
 }  // namespace
 
 void VtnShuffle::SortRounds(std::vector<uint32_t>& order, const std::vector<double>& x, const std::vector<double>& y,
                             unsigned long firstRound)
 {
+    // The box, and then the keys, are read point by point in stored order:
+    // the shuffled order would read the coordinates at random.
+    const unsigned long points = std::min(x.size(), y.size());
     double lx = HUGE_VAL, ly = HUGE_VAL, hx = -HUGE_VAL, hy = -HUGE_VAL;
-    for (uint32_t i : order)
+    for (unsigned long i = 0; i < points; ++i)
         if (std::isfinite(x[i]) && std::isfinite(y[i])) {
             lx = std::min(lx, x[i]);
             hx = std::max(hx, x[i]);
@@ -66,26 +94,44 @@ void VtnShuffle::SortRounds(std::vector<uint32_t>& order, const std::vector<doub
         return;
     const double sx = hx > lx ? 65535.0 / (hx - lx) : 0.0;
     const double sy = hy > ly ? 65535.0 / (hy - ly) : 0.0;
-    auto key = [&](uint32_t i) -> uint64_t {
-        if (!std::isfinite(x[i]) || !std::isfinite(y[i]))
-            return ~0ull;
+    // Keys of 32 bits; a point with a non-finite coordinate (key ~0) goes
+    // after every finite one of its round.
+    constexpr uint64_t NonFinite = ~0ull;
+    std::vector<uint64_t> keys(points);
+    for (unsigned long i = 0; i < points; ++i) {
+        if (!std::isfinite(x[i]) || !std::isfinite(y[i])) {
+            keys[i] = NonFinite;
+            continue;
+        }
         const auto qx = static_cast<uint32_t>((x[i] - lx) * sx);
         const auto qy = static_cast<uint32_t>((y[i] - ly) * sy);
-        return SpreadBits(qx) | (SpreadBits(qy) << 1);
-    };
-    std::vector<std::pair<uint64_t, uint32_t>> round;
+        keys[i] = SpreadBits(qx) | (SpreadBits(qy) << 1);
+    }
+    std::vector<uint64_t> round, spare;
+    std::vector<uint32_t> last;
     const unsigned long n = order.size();
+    round.reserve(n / 2 + 1);
     unsigned long begin = 0;
     unsigned long end = std::min(n, std::max(1ul, firstRound));
     while (begin < n) {
         round.clear();
-        for (unsigned long k = begin; k < end; ++k)
-            round.emplace_back(key(order[k]), order[k]);
-        // Ties keep their shuffled order.
-        std::stable_sort(round.begin(), round.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (unsigned long k = begin; k < end; ++k)
-            order[k] = round[k - begin].second;
+        last.clear();
+        for (unsigned long k = begin; k < end; ++k) {
+            if (k + 16 < end)
+                __builtin_prefetch(&keys[order[k + 16]]);
+            const uint32_t i = order[k];
+            const uint64_t key = keys[i];
+            if (key != NonFinite)
+                round.push_back(key << 32 | i);
+            else
+                last.push_back(i);
+        }
+        RadixSortStable(round, spare);
+        unsigned long k = begin;
+        for (uint64_t v : round)
+            order[k++] = static_cast<uint32_t>(v);
+        for (uint32_t i : last)
+            order[k++] = i;
         begin = end;
         end = std::min(n, 2 * end);
     }

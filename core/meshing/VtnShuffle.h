@@ -25,7 +25,9 @@ public:
     // point i). Successive insertions then touch neighbouring triangles,
     // which keeps the location walks short and the memory they touch in
     // cache, while the rounds keep the cavities as small as a random order
-    // does. Non-finite coordinates sort last in their round.
+    // does. Non-finite coordinates sort last in their round. The curve
+    // spans the box of all the points given (order is a permutation of
+    // them).
     static void SortRounds(std::vector<uint32_t>& order, const std::vector<double>& x, const std::vector<double>& y,
                            unsigned long firstRound = 256);
 };

@@ -1,5 +1,6 @@
 #include "core/runtime/Cmp.h"
 
+#include <cfloat>
 #include <cmath>
 
 #include "core/runtime/GPointDouble.h"
@@ -32,6 +33,10 @@ long EqualScaled(double ax, double ay, double az, double bx, double by, double b
         return LargestAbs(bx, by, bz) == 0.0 ? 1 : 0;
     if (rel == 0.0f)
         rel = g_AbsoluteAccuracy;
+    // The same finite point (the meshers compare a point with its own copy
+    // most of the time): the quotients below would all be 0.
+    if (ax == bx && ay == by && az == bz && m <= DBL_MAX)
+        return rel > 0.0f ? 1 : 0;
     return (std::fabs(ax / m - bx / m) < rel && std::fabs(ay / m - by / m) < rel &&
             std::fabs(az / m - bz / m) < rel)
                ? 1

@@ -142,6 +142,42 @@ TEST(VtnShuffle, FixedPermutationForACount)
     EXPECT_TRUE(VtnShuffle::Permutation(0, s1).empty());
 }
 
+TEST(VtnShuffle, RoundsAreSortedAlongTheCurveWithTiesAndNonFinitePointsInTheirOrder)
+{
+    // Points on a coarse lattice (many equal keys), a few with a NaN or an
+    // infinite coordinate; each round must come out as a stable sort by the
+    // Z-order key, the non-finite points last.
+    const unsigned long n = 5000;
+    std::vector<double> x(n), y(n);
+    uint32_t state = 0;
+    std::vector<uint32_t> order = VtnShuffle::Permutation(n, state);
+    for (unsigned long i = 0; i < n; ++i) {
+        x[i] = static_cast<double>((i * 7919) % 23);
+        y[i] = static_cast<double>((i * 104729) % 17) * 0.5;
+    }
+    x[11] = std::nan("");
+    y[400] = HUGE_VAL;
+    x[3999] = -HUGE_VAL;
+    const std::vector<uint32_t> shuffled = order;
+    VtnShuffle::SortRounds(order, x, y, 100);
+
+    auto key = [&](uint32_t i) -> uint64_t {
+        if (!std::isfinite(x[i]) || !std::isfinite(y[i]))
+            return ~0ull;
+        const auto qx = static_cast<uint64_t>(x[i] * (65535.0 / 22.0));
+        const auto qy = static_cast<uint64_t>(y[i] * (65535.0 / 8.0));
+        uint64_t k = 0;
+        for (int b = 0; b < 16; ++b)
+            k |= ((qx >> b) & 1) << (2 * b) | ((qy >> b) & 1) << (2 * b + 1);
+        return k;
+    };
+    std::vector<uint32_t> expected = shuffled;
+    for (unsigned long begin = 0, end = 100; begin < n; begin = end, end = std::min(n, 2 * end))
+        std::stable_sort(expected.begin() + static_cast<long>(begin), expected.begin() + static_cast<long>(end),
+                         [&](uint32_t a, uint32_t b) { return key(a) < key(b); });
+    EXPECT_EQ(order, expected);
+}
+
 TEST(DirectionMesh, EmptyCloudWithoutPolylinesGivesAnEmptyMesh)
 {
     GCloud cloud;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "core/runtime/Cmp.h"
 #include "core/runtime/GPointDouble.h"
 #include "core/runtime/GVector3.h"
@@ -72,6 +74,31 @@ TEST_F(Tolerances, RelativeComparisonOfPointsScalesByTheFirst)
     Util1::RelativeAccuracySet(0.0f);
     EXPECT_EQ(Cmp::EqualR(GVector3(1, 0, 0), GVector3(1, 5e-6, 0)), 1);
     EXPECT_EQ(Cmp::EqualR(GVector3(1, 0, 0), GVector3(1, 5e-5, 0)), 0);
+}
+
+TEST_F(Tolerances, RelativeComparisonOfAPointWithItself)
+{
+    // Equal coordinates are equal under any positive tolerance; a point with
+    // an infinite or NaN coordinate is never equal to anything, itself
+    // included, and nothing is equal under a negative tolerance.
+    const double inf = HUGE_VAL, nan = std::nan("");
+    const struct {
+        GPointDouble p;
+        float rel;
+        long expected;
+    } cases[] = {
+        {GPointDouble(1000, -2, 3), 0.0f, 1},   {GPointDouble(-0.0, 0, 1e-300), 0.0f, 1},
+        {GPointDouble(5, 5, 5), 1e-30f, 1},     {GPointDouble(5, 5, 5), -1.0f, 0},
+        {GPointDouble(inf, 0, 0), 0.0f, 0},     {GPointDouble(1, nan, 0), 0.0f, 0},
+        {GPointDouble(-inf, 1, 2), 0.5f, 0},
+    };
+    for (const auto& c : cases) {
+        const GPointDouble copy = c.p;
+        EXPECT_EQ(Cmp::EqualR(c.p, copy, c.rel), c.expected) << c.p.x << " " << c.p.y << " " << c.p.z << " " << c.rel;
+    }
+    // The global tolerance too: a negative one makes every comparison fail.
+    Util1::RelativeAccuracySet(-1e-12f);
+    EXPECT_EQ(Cmp::EqualR(GPointDouble(1, 2, 3), GPointDouble(1, 2, 3)), 0);
 }
 
 TEST(Cmp, EqualAUsesTheAbsoluteAccuracy)
