@@ -67,25 +67,36 @@ void Compare(const char* what, GPolyhedron& a, GPolyhedron& b, bool unite, int p
     SurfaceMesh ca, cb;
     ToSurfaceMesh(a, ca);
     ToSurfaceMesh(b, cb);
-    std::vector<double> ours, cgal;
+    // CPU seconds beside the wall time: steadier on a crowded machine. Ours
+    // counts both split tasks' threads.
+    std::vector<double> ours, cgal, oursCpu, cgalCpu;
     Outcome o, c;
     for (int p = 0; p < pairs; ++p) {
         auto start = BenchClock::now();
+        double cpu = ProcessCpuSeconds();
         Table r = Own(unite ? GPolyhedron::BooleanAdd(a, b, nullptr) : GPolyhedron::BooleanCommon(a, b, nullptr));
         ours.push_back(Seconds(start));
+        oursCpu.push_back(ProcessCpuSeconds() - cpu);
         o = Measure(r.get());
 
+        // VTN_BENCH_OURS_ONLY=1: ours alone (for profiling).
+        if (std::getenv("VTN_BENCH_OURS_ONLY"))
+            continue;
         SurfaceMesh x = ca, y = cb, out;
         start = BenchClock::now();
+        cpu = ProcessCpuSeconds();
         const bool done = unite ? PMP::corefine_and_compute_union(x, y, out)
                                 : PMP::corefine_and_compute_intersection(x, y, out);
         cgal.push_back(Seconds(start));
+        cgalCpu.push_back(ProcessCpuSeconds() - cpu);
         if (done)
             c = Measure(out);
     }
     const double mo = Median(ours), mc = Median(cgal);
     std::printf("  %-12s ours %8.3f s  CGAL %8.3f s  ours/CGAL %5.2f  (CGAL/ours %5.2fx)\n", what, mo, mc,
                 mo / std::max(mc, 1e-12), mc / std::max(mo, 1e-12));
+    std::printf("  %-12s CPU  ours %8.3f s  CGAL %8.3f s  ours/CGAL %5.2f\n", "", Median(oursCpu), Median(cgalCpu),
+                Median(oursCpu) / std::max(Median(cgalCpu), 1e-12));
     std::printf("  %-12s volume ours %.5f (%zu triangles, fingerprint %016llx), CGAL %.5f (%zu triangles)\n", "",
                 o.volume, o.triangles, o.fingerprint, c.volume, c.triangles);
 }

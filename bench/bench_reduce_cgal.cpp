@@ -152,6 +152,7 @@ struct Result {
     const char* who;
     double seconds;
     Soup mesh;
+    double cpu = 0.0;  // CPU seconds of the process over the timed part
 };
 
 // Vertices on a free border or joined by an edge to one: the reduction to a
@@ -185,21 +186,26 @@ void Print(const char* input, const char* goal, const Soup& source,
             runners.front()(source, target);
         return;
     }
-    std::vector<std::vector<double>> times(runners.size());
+    // CPU seconds beside the wall time: on a crowded machine a run gets a
+    // share of a core, and the CPU time varies far less with the load.
+    std::vector<std::vector<double>> times(runners.size()), cpus(runners.size());
     std::vector<Result> results(runners.size());
     for (int p = 0; p < pairs; ++p)
         for (size_t r = 0; r < runners.size(); ++r) {
             results[r] = runners[r](source, target);
             times[r].push_back(results[r].seconds);
+            cpus[r].push_back(results[r].cpu);
         }
     std::printf("\n%s, %s (%zu vertices, %zu triangles), medians of %d, load average %.1f\n", input, goal,
                 source.Vertices(), source.Triangles(), pairs, LoadAverage());
-    std::printf("  %-22s %10s %10s %12s %10s %10s\n", "", "seconds", "vertices", "Hausdorff", "min angle", "ours/this");
-    const double ours = Median(times.front());
+    std::printf("  %-22s %10s %10s %12s %10s %10s %10s %10s\n", "", "seconds", "vertices", "Hausdorff", "min angle",
+                "ours/this", "CPU s", "CPU ratio");
+    const double ours = Median(times.front()), oursCpu = Median(cpus.front());
     for (size_t r = 0; r < runners.size(); ++r) {
-        const double t = Median(times[r]);
-        std::printf("  %-22s %10.3f %10zu %12.6f %10.2f %10.2f\n", results[r].who, t, results[r].mesh.Vertices(),
-                    Hausdorff(source, results[r].mesh), SmallestAngleDegrees(results[r].mesh), ours / t);
+        const double t = Median(times[r]), c = Median(cpus[r]);
+        std::printf("  %-22s %10.3f %10zu %12.6f %10.2f %10.2f %10.3f %10.2f\n", results[r].who, t,
+                    results[r].mesh.Vertices(), Hausdorff(source, results[r].mesh),
+                    SmallestAngleDegrees(results[r].mesh), ours / t, c, oursCpu / c);
         std::fflush(stdout);
     }
     const size_t near = NearBorder(results.front().mesh);
@@ -211,22 +217,26 @@ Result OursToCount(const Soup& s, size_t target)
 {
     auto mesh = ToMesh(s);
     const auto start = BenchClock::now();
+    const double cpu = ProcessCpuSeconds();
     mesh->Reduce(long(target), nullptr, 0.006, nullptr);
     const double t = Seconds(start);
+    const double used = ProcessCpuSeconds() - cpu;
     std::printf("  Reduce %.3f s, fingerprint %016llx\n", t, topotest::Fingerprint(*mesh));
-    return {"Reduce", t, FromMesh(*mesh)};
+    return {"Reduce", t, FromMesh(*mesh), used};
 }
 
 Result CgalToCount(const Soup& s, size_t target)
 {
     Surface sm = ToSurface(s);
     const auto start = BenchClock::now();
+    const double cpu = ProcessCpuSeconds();
     // Target edges: about three per vertex on a closed mesh.
     SMS::Count_stop_predicate<Surface> stop(3 * target);
     SMS::edge_collapse(sm, stop);
     const double t = Seconds(start);
+    const double used = ProcessCpuSeconds() - cpu;
     sm.collect_garbage();
-    return {"CGAL edge_collapse", t, FromSurface(sm)};
+    return {"CGAL edge_collapse", t, FromSurface(sm), used};
 }
 
 Result MeshoptToCount(const Soup& s, size_t target)
@@ -234,10 +244,12 @@ Result MeshoptToCount(const Soup& s, size_t target)
     std::vector<float> xyz(s.xyz.begin(), s.xyz.end());
     std::vector<unsigned> out(s.tri.size());
     const auto start = BenchClock::now();
+    const double cpu = ProcessCpuSeconds();
     // Twice the target in triangles, no error bound.
     const size_t n = meshopt_simplify(out.data(), s.tri.data(), s.tri.size(), xyz.data(), s.Vertices(),
                                       3 * sizeof(float), 6 * target, 1.0f, 0, nullptr);
     const double t = Seconds(start);
+    const double used = ProcessCpuSeconds() - cpu;
     out.resize(n);
     // Keep only the vertices still used.
     Soup r;
@@ -249,7 +261,7 @@ Result MeshoptToCount(const Soup& s, size_t target)
         }
         r.tri.push_back(unsigned(remap[i]));
     }
-    return {"meshopt_simplify", t, r};
+    return {"meshopt_simplify", t, r, used};
 }
 
 #ifdef VTN_HAVE_OPENMESH
@@ -264,6 +276,7 @@ Result OpenMeshToCount(const Soup& s, size_t target)
     for (size_t i = 0; i < s.Triangles(); ++i)
         m.add_face(v[s.tri[3 * i]], v[s.tri[3 * i + 1]], v[s.tri[3 * i + 2]]);
     const auto start = BenchClock::now();
+    const double cpu = ProcessCpuSeconds();
     OpenMesh::Decimater::DecimaterT<OMesh> decimater(m);
     OpenMesh::Decimater::ModQuadricT<OMesh>::Handle quadric;
     decimater.add(quadric);
@@ -271,6 +284,7 @@ Result OpenMeshToCount(const Soup& s, size_t target)
     decimater.decimate_to(target);
     m.garbage_collection();
     const double t = Seconds(start);
+    const double used = ProcessCpuSeconds() - cpu;
     Soup r;
     for (auto vh : m.vertices()) {
         const auto p = m.point(vh);
@@ -279,7 +293,7 @@ Result OpenMeshToCount(const Soup& s, size_t target)
     for (auto fh : m.faces())
         for (auto vh : m.fv_range(fh))
             r.tri.push_back(unsigned(vh.idx()));
-    return {"OpenMesh ModQuadricT", t, r};
+    return {"OpenMesh ModQuadricT", t, r, used};
 }
 #endif
 
@@ -304,21 +318,26 @@ Result OursToDeviation(const Soup& s, size_t)
 {
     auto mesh = ToMesh(s);
     const auto start = BenchClock::now();
+    const double cpu = ProcessCpuSeconds();
     mesh->ReduceDeviation(float(g_Bound), 0x10, nullptr, nullptr, nullptr, nullptr, nullptr);
-    return {"ReduceDeviation", Seconds(start), FromMesh(*mesh)};
+    const double t = Seconds(start);
+    const double used = ProcessCpuSeconds() - cpu;
+    return {"ReduceDeviation", t, FromMesh(*mesh), used};
 }
 
 Result CgalToDeviation(const Soup& s, size_t)
 {
     Surface sm = ToSurface(s);
     const auto start = BenchClock::now();
+    const double cpu = ProcessCpuSeconds();
     SMS::Count_stop_predicate<Surface> stop(0);
     using Placement = SMS::Bounded_distance_placement<SMS::LindstromTurk_placement<Surface>, K>;
     Placement placement(g_Bound);
     SMS::edge_collapse(sm, stop, CGAL::parameters::get_cost(SMS::LindstromTurk_cost<Surface>()).get_placement(placement));
     const double t = Seconds(start);
+    const double used = ProcessCpuSeconds() - cpu;
     sm.collect_garbage();
-    return {"CGAL bounded collapse", t, FromSurface(sm)};
+    return {"CGAL bounded collapse", t, FromSurface(sm), used};
 }
 
 void CompareToDeviation(const char* input, const Soup& s, double bound, int pairs)

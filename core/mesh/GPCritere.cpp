@@ -31,6 +31,28 @@ double PlaneDistance(const GVector4& plane, const GPointDouble& p)
     return std::fabs(plane.a * p.x + plane.b * p.y + plane.c * p.z - plane.d);
 }
 
+// The sum of the corner angles at v over the record's triangles, in
+// extended precision; each(t) follows every triangle's angle.
+template <class Each>
+long double AngleSum(const GPCritere& r, GVertex1& v, Each each)
+{
+    long double angleSum = 0.0L;
+    for (unsigned long i = 0; i < r.m_Triangles.m_Count; ++i) {
+        const auto* t = static_cast<const GTriangle1*>(r.m_Triangles.m_Slots[r.m_Triangles.m_Start + i]);
+        GVector3 e1, e2;
+        t->GetEdgeVectorsAt(&v, e1, e2);
+        angleSum += std::acos(VectorCosAngle(e1, e2));
+        each(t);
+    }
+    return angleSum;
+}
+
+// (2 pi - angle sum) / (angle sum / 2).
+double Curvature(long double angleSum)
+{
+    return static_cast<double>((2.0L * Pi - angleSum) / (angleSum * 0.5L));
+}
+
 }  // namespace
 
 void GPCritere::InitTriangleRecords(GTriangle1* t, long option)
@@ -51,13 +73,8 @@ void GPCritere::FinFonction(GPolyhedron& mesh)
 void GPCritere::CalculCourburePoint(GVertex1& v)
 {
     GPCritere& r = *Of(&v);
-    long double angleSum = 0.0L;
     long double normalAngleSum = 0.0L;
-    for (unsigned long i = 0; i < r.m_Triangles.m_Count; ++i) {
-        const auto* t = static_cast<const GTriangle1*>(r.m_Triangles.m_Slots[r.m_Triangles.m_Start + i]);
-        GVector3 e1, e2;
-        t->GetEdgeVectorsAt(&v, e1, e2);
-        angleSum += std::acos(VectorCosAngle(e1, e2));
+    const long double angleSum = AngleSum(r, v, [&](const GTriangle1* t) {
         const long corner = t->GetIndexPoint(v);
         const GTriangle1* across = corner >= 0 ? t->m_Neighbour[corner] : nullptr;
         // A fixed (border) fan has no triangle across its free edges; such
@@ -68,11 +85,19 @@ void GPCritere::CalculCourburePoint(GVertex1& v)
                 GVector3::GetNormal(*across->m_Vertex[0], *across->m_Vertex[1], *across->m_Vertex[2], 0);
             normalAngleSum += std::acos(VectorCosAngle(n1, n2));
         }
-    }
+    });
     r.m_AngleSum = static_cast<double>(angleSum);
     r.m_NormalAngleSum = static_cast<double>(normalAngleSum);
     r.m_MeanCurvature = static_cast<double>((normalAngleSum / 2.0L) * 0.5L / angleSum);
-    r.m_Curvature = static_cast<double>((2.0L * Pi - angleSum) / (angleSum * 0.5L));
+    r.m_Curvature = Curvature(angleSum);
+}
+
+void GPCritere::CalculCurvatureKey(GVertex1& v)
+{
+    GPCritere& r = *Of(&v);
+    const long double angleSum = AngleSum(r, v, [](const GTriangle1*) {});
+    r.m_AngleSum = static_cast<double>(angleSum);
+    r.m_Curvature = Curvature(angleSum);
 }
 
 void GPCritere::PlanVoisins(GVector4& plane) const
@@ -122,6 +147,10 @@ void GPCritere::CalculAnglePoint(GVertex1& v)
 
 void GPCritere::CalculCriterePoint(GVertex1& v)
 {
+    if (Of(&v)->m_KeyOnly) {
+        CalculCurvatureKey(v);
+        return;
+    }
     CalculCourburePoint(v);
     CalculPlanPoint(v);
     CalculAnglePoint(v);

@@ -45,6 +45,10 @@ public:
     double m_Correction = 0.0;
     double m_PlaneDistance = 0.0;  // m above
     uint8_t m_State = Free;
+    // Only the angle sum and the curvature are kept current: the record
+    // belongs to a reduction pass, which orders by the curvature and reads
+    // no other criterion (each of the others costs as much again).
+    bool m_KeyOnly = false;
     // Where the reduction's priority queue holds the vertex; -1 outside it.
     int32_t m_QueueSlot = -1;
 
@@ -81,6 +85,10 @@ public:
     static long ClassifyPoint(GVertex1* v, long type, double distance);
 
     // --- Vertex removal (defined with the mesh processing code) ---
+    // GPolyhedron::DecimationDataInit(0.0) for a reduction pass, which reads
+    // no criterion but the curvature: the free vertices get only the angle
+    // sum and the curvature, and their records are marked m_KeyOnly.
+    static void DataInitKeyOnly(GPolyhedron& mesh);
     // Removes v (not freed) with its fan and refills the hole; v goes to
     // removed and its neighbours to ring (empty on entry). 0, nothing
     // changed, when a neighbour is fixed, no triangle outside the fan can
@@ -134,8 +142,12 @@ public:
     // The mean angle between the vertex's plane normal and those of its
     // neighbours that are not fixed (angles above pi/2 folded back).
     static void CalculAnglePoint(GVertex1& v);
-    // The three above, in that order.
+    // The three above, in that order; the angle sum and the curvature
+    // alone for a record marked m_KeyOnly.
     static void CalculCriterePoint(GVertex1& v);
+    // The angle sum and the curvature of CalculCourburePoint (the same
+    // values), without the normal angle sum and the mean-curvature term.
+    static void CalculCurvatureKey(GVertex1& v);
     // The criteria of v, then those of its neighbours that are not fixed.
     static void CalculCritereVoisins(GVertex1* v);
     // Least-squares plane through the neighbours, in table order: unit

@@ -42,18 +42,26 @@ TriangleCubeTest::TriangleCubeTest(const GTriangle1* t)
     m_A[3] = 1.0, m_B[3] = 1.0;
     m_A[7] = 0.0, m_B[7] = 1.0;
     m_A[8] = 1.0, m_B[8] = 0.0;
-    m_WellConditioned = true;
-    for (int j = 0; j < 9 && m_WellConditioned; ++j)
-        for (int i = j + 1; i < 9; ++i) {
-            const double det = m_A[j] * m_B[i] - m_A[i] * m_B[j];
-            if (det == 0.0)
-                continue;
-            const double rows = (std::fabs(m_A[j]) + std::fabs(m_B[j])) * (std::fabs(m_A[i]) + std::fabs(m_B[i]));
-            if (!(rows <= WorstConditioning * std::fabs(det))) {
-                m_WellConditioned = false;
-                break;
+}
+
+bool TriangleCubeTest::WellConditioned() const
+{
+    if (m_WellConditioned < 0) {
+        m_WellConditioned = 1;
+        for (int j = 0; j < 9 && m_WellConditioned; ++j)
+            for (int i = j + 1; i < 9; ++i) {
+                const double det = m_A[j] * m_B[i] - m_A[i] * m_B[j];
+                if (det == 0.0)
+                    continue;
+                const double rows =
+                    (std::fabs(m_A[j]) + std::fabs(m_B[j])) * (std::fabs(m_A[i]) + std::fabs(m_B[i]));
+                if (!(rows <= WorstConditioning * std::fabs(det))) {
+                    m_WellConditioned = 0;
+                    break;
+                }
             }
-        }
+    }
+    return m_WellConditioned != 0;
 }
 
 bool TriangleCubeTest::PairInside(int j, int i, const double* R) const
@@ -174,7 +182,7 @@ bool TriangleCubeTest::MeetsWithNoCornerInside(double h, const GPointDouble& c) 
 
     // A plane between them, by a clear gap: no corner of the enumeration
     // could pass, as the triangle's rows are well conditioned.
-    if (m_WellConditioned && Separated(L, U))
+    if (WellConditioned() && Separated(L, U))
         return false;
 
     for (int j = 0; j < 9; ++j)

@@ -52,6 +52,10 @@ private:
     // Whether a plane along an edge of the triangle and an axis separates
     // it from the box [L, U] (relative to the third corner) by a clear gap.
     bool Separated(const double* L, const double* U) const;
+    // Whether every pair of the enumeration's rows is well conditioned:
+    // worked out the first time a cube reaches the shortcut that needs it
+    // (most tests, and most triangles, never get that far).
+    bool WellConditioned() const;
 
     GPointDouble m_P[3];
     double m_E1[3];
@@ -64,5 +68,5 @@ private:
     double m_Scale[3];  // the largest magnitude of a corner coordinate
     double m_A[9];      // the rows a s + b t of the enumeration
     double m_B[9];
-    bool m_WellConditioned;
+    mutable signed char m_WellConditioned = -1;  // -1 not worked out yet
 };

@@ -98,9 +98,9 @@ struct OuterState {
     float value = 0.0f;
 };
 
-}  // namespace
-
-double GPolyhedron::ReorgEdgeValue(GTriangle1* t, unsigned long k)
+// The value of t's edge k (GPolyhedron::ReorgEdgeValue), here where the
+// swap search can inline it.
+inline double EdgeValue(GTriangle1* t, unsigned long k)
 {
     GTriangle1* u = t->m_Neighbour[k];
     if (!u || t->GetEdgeFlag(static_cast<short>(k)))
@@ -121,6 +121,68 @@ double GPolyhedron::ReorgEdgeValue(GTriangle1* t, unsigned long k)
                         std::fabs(Dot(ru->m_Dir[j], ru->m_Dir[j1]) + 0.5f) +
                         std::fabs(Dot(ru->m_Dir[j], ru->m_Dir[j2]) + 0.5f);
     return angle + shape / 50.0;
+}
+
+// Whether a swap making the edge pt-pu must be refused: a triangle of pt's
+// fan other than t and u already has pu for a corner, or the fan cannot be
+// walked. The walk is TriangleAroundVertex's (mode 0, without throwing),
+// stopped at the first triangle that settles the answer; its triangles are
+// kept on the stack (a fan too large for it takes the general walk).
+bool DiagonalTaken(GTriangle1* t, const GTriangle1* u, const GVertex1* pt, const GVertex1* pu)
+{
+    constexpr int Room = 48;
+    const GTriangle1* met[Room];
+    int count = 0;
+    const long a = t->EdgeAtVertex(pt, -1);
+    if (a < 0)
+        return true;
+    bool second = false;
+    const GTriangle1* from = t;
+    GTriangle1* n = t->m_Neighbour[a];
+    for (;;) {
+        if (n == t)
+            break;
+        if (n == nullptr) {
+            if (second)
+                break;
+            second = true;
+            from = t;
+            n = t->m_Neighbour[t->EdgeAtVertex(pt, a)];
+            continue;
+        }
+        const long exit = n->OtherEdgeAtVertex(pt, from);
+        if (exit < 0)
+            return true;  // a broken link: the walk reports it
+        for (int k = 0; k < count; ++k)
+            if (met[k] == n)
+                return true;  // a triangle met twice
+        if (count == Room) {
+            thread_local TableSimpleOf<GTriangle1> fan(64);
+            fan.m_Count = 0;
+            fan.m_Start = 0;
+            if (t->TriangleAroundVertex(pt, fan, false, 0) != 0)
+                return true;
+            for (unsigned long k = 0; k < fan.m_Count; ++k) {
+                const GTriangle1* f = fan.GetAt(k);
+                if (f != t && f != u && (f->m_Vertex[0] == pu || f->m_Vertex[1] == pu || f->m_Vertex[2] == pu))
+                    return true;
+            }
+            return false;
+        }
+        met[count++] = n;
+        if (n != u && (n->m_Vertex[0] == pu || n->m_Vertex[1] == pu || n->m_Vertex[2] == pu))
+            return true;
+        from = n;
+        n = n->m_Neighbour[exit];
+    }
+    return false;
+}
+
+}  // namespace
+
+double GPolyhedron::ReorgEdgeValue(GTriangle1* t, unsigned long k)
+{
+    return EdgeValue(t, k);
 }
 
 double GPolyhedron::ReorgExplore(ReorgRing* start, double gain, long budget, unsigned long depth, double paralTol)
@@ -238,18 +300,18 @@ double GPolyhedron::ReorgExplore(ReorgRing* start, double gain, long budget, uns
         restoreTriangles();
         return true;
     };
-    rt->m_Value[w] = static_cast<float>(ReorgEdgeValue(t, w));
+    rt->m_Value[w] = static_cast<float>(EdgeValue(t, w));
     ru->m_Value[d] = rt->m_Value[w];
     if (giveUp(V(*rt, w)))
         return skip();
-    rt->m_Value[e] = static_cast<float>(ReorgEdgeValue(t, e));
-    ru->m_Value[j] = static_cast<float>(ReorgEdgeValue(u, j));
+    rt->m_Value[e] = static_cast<float>(EdgeValue(t, e));
+    ru->m_Value[j] = static_cast<float>(EdgeValue(u, j));
     const double head =
         V(*rt, w) + (V(*rt, e) + V(*ru, j)) / (1.0 + Ramp(DD(oldT, e, oldT, w), depth) * Ratio(V(*rt, e), V(*ru, j)));
     if (giveUp(head))
         return skip();
-    rt->m_Value[i] = static_cast<float>(ReorgEdgeValue(t, i));
-    ru->m_Value[g] = static_cast<float>(ReorgEdgeValue(u, g));
+    rt->m_Value[i] = static_cast<float>(EdgeValue(t, i));
+    ru->m_Value[g] = static_cast<float>(EdgeValue(u, g));
     const double after =
         head + (V(*rt, i) + V(*ru, g)) / (1.0 + Ramp(DD(oldU, d, oldU, g), depth) * Ratio(V(*rt, i), V(*ru, g)));
     if (after > before && uphillRefused) {
@@ -303,22 +365,9 @@ double GPolyhedron::ReorgExplore(ReorgRing* start, double gain, long budget, uns
     };
 
     // 10. The new diagonal must not exist around pt already.
-    {
-        // One table per thread, emptied before each use (the test is over
-        // before the search goes deeper): a table made here for every
-        // attempt cost more in the allocator than the walk itself.
-        thread_local TableSimpleOf<GTriangle1> fan(16);
-        fan.m_Count = 0;
-        fan.m_Start = 0;
-        bool refused = t->TriangleAroundVertex(pt, fan, false, 0) != 0;
-        for (unsigned long k = 0; k < fan.m_Count && !refused; ++k) {
-            const GTriangle1* f = fan.GetAt(k);
-            refused = f != t && f != u && (f->m_Vertex[0] == pu || f->m_Vertex[1] == pu || f->m_Vertex[2] == pu);
-        }
-        if (refused) {
-            undoKept();
-            return skip();
-        }
+    if (DiagonalTaken(t, u, pt, pu)) {
+        undoKept();
+        return skip();
     }
     GVertex1* vi = t->m_Vertex[i];
     GVertex1* vj = u->m_Vertex[j];
@@ -379,24 +428,32 @@ void GPolyhedron::ReorganiseCore(TableIteratorOf<GTriangle1> first, TableIterato
     }
     std::vector<GTriangle1*> owned;
     owned.reserve(range.size());
+    // The records lie in one array in the order of the triangles: the
+    // search walks them in that order, and reads each triangle's neighbours'.
+    std::vector<ReorgTriData> records;
     GPolyhedron* mesh = range.empty() ? nullptr : range.front()->m_Poly;
     GTriangle1Search* search = mesh ? static_cast<GTriangle1Search*>(mesh->OptimStruct(2, 1, nullptr)) : nullptr;
     auto release = [&]() {
         for (GTriangle1* t : owned) {
-            delete ReorgTriData::Of(t);
-            t->m_Link = nullptr;
+            ReorgTriData::Release(t);
             if (search)
                 search->Insert(t);
         }
         owned.clear();
     };
     try {
+        size_t wanted = 0;
+        for (GTriangle1* t : range)
+            if (!onlyReorganisable || t->GetLowBit(0))
+                ++wanted;
+        records.resize(wanted);
         for (GTriangle1* t : range) {
             if (onlyReorganisable && !t->GetLowBit(0))
                 continue;
             if (search)
                 search->Remove(t);
-            auto* r = new ReorgTriData;
+            ReorgTriData* r = &records[owned.size()];
+            r->m_Flags = ReorgTriData::Stored;
             t->m_Link = r;
             owned.push_back(t);
             r->InitGeometry(t, false);

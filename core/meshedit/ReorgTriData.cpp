@@ -10,15 +10,6 @@ VTN_BLOCKPOOL_DEFINE(ReorgTriData, 4096)
 
 std::atomic<bool> ReorgTriData::s_NonFinite{false};
 
-void ReorgTriData::NoteValues(const float* v, int n)
-{
-    bool finite = true;
-    for (int k = 0; k < n; ++k)
-        finite &= std::isfinite(v[k]);
-    if (!finite)
-        s_NonFinite.store(true, std::memory_order_relaxed);
-}
-
 void ReorgTriData::Clear()
 {
     for (long k = 0; k < 3; ++k) {

@@ -4,6 +4,7 @@
 // Directions and the normal are single precision: they only steer the
 // search, and a record is small enough to stay in cache over a sweep.
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 
 #include "core/mesh/GTriangle1.h"
@@ -51,7 +52,14 @@ struct VTNCORE_API ReorgTriData {
     static ReorgTriData* Of(const GTriangle1* t) { return t ? static_cast<ReorgTriData*>(t->m_Link) : nullptr; }
 
     static std::atomic<bool> s_NonFinite;
-    static void NoteValues(const float* v, int n);
+    static void NoteValues(const float* v, int n)
+    {
+        bool finite = true;
+        for (int k = 0; k < n; ++k)
+            finite &= std::isfinite(v[k]);
+        if (!finite)
+            s_NonFinite.store(true, std::memory_order_relaxed);
+    }
 
     float m_Normal[3];
     float m_Dir[3][3];

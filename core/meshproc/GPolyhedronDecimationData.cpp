@@ -38,20 +38,19 @@ void OverVertices(std::size_t n, const Fn& fn)
             std::rethrow_exception(e);
 }
 
-}  // namespace
-
-void GPolyhedron::DecimationDataInit(double c)
+// DecimationDataInit, or with keyOnly its reduction form.
+void InitRecords(GPolyhedron& mesh, double c, bool keyOnly)
 {
     constexpr double Pi = 3.141592653589793;
     std::vector<GVertex1*> unused;
-    const std::size_t n = m_Vertices.GetCount();
+    const std::size_t n = mesh.m_Vertices.GetCount();
     for (std::size_t i = 0; i < n; ++i)
-        if (!GPCritere::Of(m_Vertices.GetAt(i)))
-            unused.push_back(m_Vertices.GetAt(i));
+        if (!GPCritere::Of(mesh.m_Vertices.GetAt(i)))
+            unused.push_back(mesh.m_Vertices.GetAt(i));
     // Each vertex's criteria read the positions and fans around it only.
     OverVertices(n, [&](std::size_t first, std::size_t last) {
         for (std::size_t i = first; i < last; ++i) {
-            GVertex1* v = m_Vertices.GetAt(i);
+            GVertex1* v = mesh.m_Vertices.GetAt(i);
             GPCritere* r = GPCritere::Of(v);
             if (!r)
                 continue;
@@ -65,6 +64,9 @@ void GPolyhedron::DecimationDataInit(double c)
                 r->m_Plane = GVector4(1.0, 1.0, 1.0, 0.0);
                 r->m_MeanNormalAngle = Pi / 2.0;
                 r->m_PlaneDistance = 0.0;
+            } else if (keyOnly) {
+                r->m_KeyOnly = true;
+                GPCritere::CalculCurvatureKey(*v);
             } else {
                 GPCritere::CalculCourburePoint(*v);
                 GPCritere::CalculPlanPoint(*v);
@@ -72,16 +74,30 @@ void GPolyhedron::DecimationDataInit(double c)
         }
     });
     for (GVertex1* v : unused) {
-        m_Vertices.RemoveElm(v, 0);
+        mesh.m_Vertices.RemoveElm(v, 0);
         delete v;
     }
+    if (keyOnly)
+        return;
     // The angle criterion compares each vertex's plane with its neighbours',
     // so every plane must exist first.
-    OverVertices(m_Vertices.GetCount(), [&](std::size_t first, std::size_t last) {
+    OverVertices(mesh.m_Vertices.GetCount(), [&](std::size_t first, std::size_t last) {
         for (std::size_t i = first; i < last; ++i) {
-            GVertex1* v = m_Vertices.GetAt(i);
+            GVertex1* v = mesh.m_Vertices.GetAt(i);
             if (GPCritere::Of(v)->m_State != GPCritere::Fixed)
                 GPCritere::CalculAnglePoint(*v);
         }
     });
+}
+
+}  // namespace
+
+void GPolyhedron::DecimationDataInit(double c)
+{
+    InitRecords(*this, c, false);
+}
+
+void GPCritere::DataInitKeyOnly(GPolyhedron& mesh)
+{
+    InitRecords(mesh, 0.0, true);
 }

@@ -170,7 +170,9 @@ void GPolyhedron::Decimate(long count, void* progressArg)
     if (!GPCritere::Of(m_Vertices.GetAt(0))) {
         ownsRecords = true;
         DecimationTriangleReset();
-        DecimationDataInit(0.0);
+        // Records made here serve this pass alone, whose order reads only
+        // the curvature.
+        GPCritere::DataInitKeyOnly(*this);
         m_NewTriangles = nullptr;
     }
 

@@ -273,3 +273,50 @@ TEST(GPCritere, RecordsOfALargeMeshAreTheSameOnOneAndFourWorkers)
         if (!(values[0][i] == values[1][i]) && !(std::isnan(values[0][i]) && std::isnan(values[1][i])))
             FAIL() << "value " << i << ": " << values[0][i] << " against " << values[1][i];
 }
+
+// A reduction's records keep only the angle sum and the curvature, by a
+// routine of their own: it must give, bit for bit, the values of the full
+// criteria (the removal order reads them), at the start and after a
+// vertex's criteria are worked out again.
+TEST(GPCritere, KeyOnlyRecordsHoldTheFullCriteriaCurvature)
+{
+    topotest::Mesh full, key;
+    searchtest::Waves(full, 30);
+    searchtest::Waves(key, 30);
+    full.poly->DecimationTriangleReset();
+    full.poly->DecimationDataInit(0.0);
+    key.poly->DecimationTriangleReset();
+    GPCritere::DataInitKeyOnly(*key.poly);
+    ASSERT_EQ(full.poly->m_Vertices.GetCount(), key.poly->m_Vertices.GetCount());
+    auto same = [&](const char* when) {
+        long interior = 0;
+        for (unsigned long i = 0; i < key.poly->m_Vertices.GetCount(); ++i) {
+            const GPCritere& f = *GPCritere::Of(full.poly->m_Vertices.GetAt(i));
+            const GPCritere& k = *GPCritere::Of(key.poly->m_Vertices.GetAt(i));
+            ASSERT_EQ(f.m_State, k.m_State) << when << " " << i;
+            interior += k.m_State != GPCritere::Fixed;
+            EXPECT_EQ(k.m_KeyOnly, k.m_State != GPCritere::Fixed) << when << " " << i;
+            EXPECT_EQ(f.m_AngleSum, k.m_AngleSum) << when << " " << i;
+            EXPECT_EQ(f.m_Curvature, k.m_Curvature) << when << " " << i;
+        }
+        EXPECT_GT(interior, 500) << when;
+    };
+    same("prepared");
+    // Move every interior vertex a little and work its criteria out again.
+    for (topotest::Mesh* m : {&full, &key})
+        for (unsigned long i = 0; i < m->poly->m_Vertices.GetCount(); ++i) {
+            GVertex1* v = m->poly->m_Vertices.GetAt(i);
+            if (GPCritere::Of(v)->m_State == GPCritere::Fixed)
+                continue;
+            v->z += 0.01 * std::sin(double(i));
+        }
+    for (topotest::Mesh* m : {&full, &key})
+        for (unsigned long i = 0; i < m->poly->m_Vertices.GetCount(); ++i) {
+            GVertex1* v = m->poly->m_Vertices.GetAt(i);
+            if (GPCritere::Of(v)->m_State != GPCritere::Fixed)
+                GPCritere::CalculCriterePoint(*v);
+        }
+    same("moved");
+    GPCritere::FinFonction(*full.poly);
+    GPCritere::FinFonction(*key.poly);
+}
