@@ -17,6 +17,7 @@
 #include "core/runtime/GVertex1.h"
 #include "core/runtime/ThermProgress.h"
 #include "core/runtime/Util1.h"
+#include "core/runtime/VtnParallelSlices.h"
 #include "core/runtime/VtnThreadQueue.h"
 
 using Node = VoxOcUtil3D::Node;
@@ -164,6 +165,8 @@ void GTriangle1SearchOctree::BoundLeaves(Node* node, const GPointDouble& centre,
 
 void GTriangle1SearchOctree::BoundLeaves()
 {
+    // A cell not built yet would add nothing to the bounds above it.
+    BuildPendingCells();
     BoundLeaves(m_Root, m_Centre, m_Edge, 1 << 30);
 }
 
@@ -212,12 +215,16 @@ GTriangle1SearchOctree::~GTriangle1SearchOctree()
 
 void GTriangle1SearchOctree::FreeTree()
 {
+    DropPending();
     VoxOcUtil3D::NodeFreeTree(m_Root);
     m_Root = nullptr;
 }
 
 void GTriangle1SearchOctree::RootCell(VoxOcUtil3D::Cell& cell) const
 {
+    // The explorations read the nodes without building cells.
+    if (m_Pending)
+        const_cast<GTriangle1SearchOctree*>(this)->BuildPendingCells();
     cell.node = m_Root;
     cell.centre = m_Centre;
     cell.edge = m_Edge;
@@ -227,6 +234,7 @@ void GTriangle1SearchOctree::RootCell(VoxOcUtil3D::Cell& cell) const
 Node* GTriangle1SearchOctree::FindCell(const GPointDouble* points, int count, int check, Node* node,
                                        double* quarter, GPointDouble* centre, int* child, TableSimple* path)
 {
+    BuildPendingCells();
     if (!node) {
         node = m_Root;
         *quarter = m_Edge * 0.25;
@@ -363,6 +371,8 @@ void GTriangle1SearchOctree::Insert(GTriangle1* t)
     for (const GVertex1* v : t->m_Vertex)
         if (!FiniteCorner(*v))
             return;
+    if (m_Pending)
+        BuildPendingAround(t);
     GPointDouble box[2];
     box[0] = *t->m_Vertex[0];
     box[1] = *t->m_Vertex[0];
@@ -462,6 +472,8 @@ void GTriangle1SearchOctree::Remove(GTriangle1* t)
 {
     if (!m_Root)
         return;
+    if (m_Pending)
+        BuildPendingAround(t);
     GPointDouble box[2];
     box[0] = *t->m_Vertex[0];
     box[1] = *t->m_Vertex[0];
@@ -493,8 +505,9 @@ public:
         double priority;
     };
 
-    NearestWalk(const GPointDouble& p, float maximum, float nearBound)
-        : m_Buffers(Scratch()), m_Point(p), m_Maximum(maximum), m_NearBound(nearBound)
+    // With owner, a cell not built yet is built when the walk reaches it.
+    NearestWalk(const GPointDouble& p, float maximum, float nearBound, GTriangle1SearchOctree* owner)
+        : m_Buffers(Scratch()), m_Point(p), m_Maximum(maximum), m_NearBound(nearBound), m_Owner(owner)
     {
         Buffers& b = m_Buffers;
         b.cells.clear();
@@ -517,6 +530,8 @@ public:
             const uint32_t at = b.queue[m_Head++];
             const Cell cell = b.cells[at];
             Node* node = cell.node;
+            if (m_Owner && m_Owner->HasPendingCells())
+                m_Owner->BuildPendingCell(node);
             if (m_Head != m_Tail)
                 PrefetchLeafSlots(b.cells[b.queue[m_Head]].node);
             if (node->kind == VoxOcUtil3D::Inner) {
@@ -712,6 +727,7 @@ private:
     GPointDouble m_Point;
     float m_Maximum;
     float m_NearBound;
+    GTriangle1SearchOctree* m_Owner;
     size_t m_Head = 0;
     size_t m_Tail = 0;
 };
@@ -738,7 +754,7 @@ GTriangle1* GTriangle1SearchOctree::FindNearest(const GPointDouble& p, float sto
             *squared = proc.m_Best;
         return proc.m_Found;
     }
-    NearestWalk walk(p, static_cast<float>(maximum * maximum), stop);
+    NearestWalk walk(p, static_cast<float>(maximum * maximum), stop, m_Pending ? this : nullptr);
     walk.Run(m_Root, m_Centre, m_Edge);
     if (region)
         *region = walk.m_Region;
@@ -751,6 +767,8 @@ GTriangle1* GTriangle1SearchOctree::FindNearest(const GPointDouble& p, float sto
 
 void GTriangle1SearchOctree::CopyForMesh(GPolyhedron* target, const GTriangle1SearchOctree& source)
 {
+    if (source.m_Pending)
+        const_cast<GTriangle1SearchOctree&>(source).BuildPendingCells();
     FreeTree();
     m_Centre = source.m_Centre;
     m_Edge = source.m_Edge;
@@ -775,32 +793,62 @@ void GTriangle1SearchOctree::CopyForMesh(GPolyhedron* target, const GTriangle1Se
             to.RecordNewElm_I(mapped);
         }
     };
-    std::vector<std::pair<Node*, Node*>> stack;
-    m_Root = VoxOcUtil3D::NodeAlloc();
-    stack.emplace_back(source.m_Root, m_Root);
-    while (!stack.empty()) {
-        auto [from, to] = stack.back();
-        stack.pop_back();
-        to->kind = from->kind;
-        to->visited = from->visited;
-        if (from->kind == VoxOcUtil3D::Inner) {
+    struct Pair {
+        const Node* from;
+        Node* to;
+        GPointDouble centre;
+        double edge;
+    };
+    // One node's kind and children (allocated, to be filled) or tables.
+    auto copyNode = [&](const Pair& p, std::vector<Pair>& below) {
+        p.to->kind = p.from->kind;
+        p.to->visited = p.from->visited;
+        if (p.from->kind == VoxOcUtil3D::Inner) {
             for (int i = 0; i < 8; ++i) {
-                if (from->children[i]) {
-                    to->children[i] = VoxOcUtil3D::NodeAlloc();
-                    stack.emplace_back(from->children[i], to->children[i]);
+                if (p.from->children[i]) {
+                    p.to->children[i] = VoxOcUtil3D::NodeAlloc();
+                    below.push_back({p.from->children[i], p.to->children[i],
+                                     VoxOcUtil3D::ChildCentre(p.centre, i, p.edge * 0.25), p.edge * 0.5});
                 }
             }
         } else {
-            mapTable(from->TableA(), to->TableA(), false);
-            mapTable(from->TableB(), to->TableB(), true);
+            mapTable(const_cast<Node*>(p.from)->TableA(), p.to->TableA(), false);
+            mapTable(const_cast<Node*>(p.from)->TableB(), p.to->TableB(), true);
         }
+    };
+    // The two top levels here, the subtrees below them on the workers, each
+    // with its bounds (the target's corners need not lie where the source's
+    // do), then the bounds of the top levels from theirs.
+    m_Root = VoxOcUtil3D::NodeAlloc();
+    std::vector<Pair> level{{source.m_Root, m_Root, m_Centre, m_Edge}};
+    for (int depth = 0; depth < 2; ++depth) {
+        std::vector<Pair> below;
+        for (const Pair& p : level)
+            copyNode(p, below);
+        level.swap(below);
     }
-    // The target's corners need not lie where the source's do.
-    BoundLeaves();
+    VtnParallelSlices(
+        level.size(),
+        [&](std::size_t a, std::size_t b) {
+            std::vector<Pair> stack;
+            for (std::size_t k = a; k < b; ++k) {
+                stack.push_back(level[k]);
+                while (!stack.empty()) {
+                    const Pair p = stack.back();
+                    stack.pop_back();
+                    copyNode(p, stack);
+                }
+                BoundLeaves(level[k].to, level[k].centre, level[k].edge, 1 << 30);
+            }
+        },
+        1);
+    BoundLeaves(m_Root, m_Centre, m_Edge, 1);
 }
 
 void GTriangle1SearchOctree::MergeInto(GTriangle1SearchOctree& main)
 {
+    BuildPendingCells();
+    main.BuildPendingCells();
     if (!m_Root)
         return;
     if (!main.m_Root) {

@@ -61,6 +61,21 @@ public:
     // and a query can then settle a tie between equally near triangles
     // otherwise than on several workers).
     void BuildOverBox(GPolyhedron* mesh, Thermometer* progress);
+    // The octree BuildOverBox makes on several workers, with the same cells
+    // and the same answers, but each cell of the level the workers share out
+    // gets its subtree only when a query, an insertion or a removal first
+    // reaches it: for a few queries on a large mesh. A mesh too small to
+    // share out is built at once. The cells are built on the calling thread,
+    // so such an octree serves one thread at a time until every cell is
+    // built; whatever reads the nodes otherwise (RootCell, FindCell, a copy
+    // or a merge) builds every cell first.
+    void BuildOverBoxOnDemand(GPolyhedron* mesh);
+    // Whether some cell is still to be built.
+    bool HasPendingCells() const { return m_Pending != nullptr; }
+    // Builds the subtree of node when it stands for a cell not built yet.
+    void BuildPendingCell(VoxOcUtil3D::Node* node);
+    // Builds every cell not built yet.
+    void BuildPendingCells();
 
     // The descent from node (null: the root with its centre and quarter edge).
     VoxOcUtil3D::Node* FindCell(const GPointDouble* points, int count, int check, VoxOcUtil3D::Node* node,
@@ -99,6 +114,16 @@ public:
     float m_SmallestCell;
 
 private:
+    struct PendingCells;
+    // The cells not built yet (null when none).
+    PendingCells* m_Pending = nullptr;
+    // Builds the cells not built yet that the triangle's box touches, or
+    // every one when its box leaves the root cell.
+    void BuildPendingAround(const GTriangle1* t);
+    void DropPending();
+    // The empty leaf of a cell of the given level, with the inner nodes
+    // above it.
+    VoxOcUtil3D::Node* SlotLeaf(int level, uint32_t cell);
     static VoxOcUtil3D::Node* NewTwoTableLeaf();
     // Frees the nodes and sets the limits and the smallest cell for the mesh.
     void SetBuildParameters(GPolyhedron* mesh);

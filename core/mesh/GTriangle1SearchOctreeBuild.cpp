@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -29,6 +30,8 @@ namespace {
 constexpr unsigned long ReportEvery = 1024;
 constexpr unsigned long SequentialBelow = 1000;
 }  // namespace
+
+using Node = VoxOcUtil3D::Node;
 
 // ---------------------------------------------------------------- tasks
 
@@ -318,28 +321,66 @@ struct LevelGrid {
 
 }  // namespace
 
-void GTriangle1SearchOctree::BuildBySpace(GPolyhedron* mesh, Thermometer* progress)
+namespace {
+
+// The triangles of a mesh sorted into the cells of the split level: each
+// cell's triangles in triangle order, from start[c] to start[c + 1] in
+// order; the cell of every vertex by its table position; the triangles that
+// cannot be placed so (a corner not a number, outside the root or not in the
+// vertex table), by position, to be inserted one at a time at the end.
+struct CellPlacement {
+    int level = 0;
+    std::vector<uint32_t> vertexKey;
+    std::vector<uint64_t> start;
+    std::vector<uint32_t> order;
+    std::vector<uint32_t> aside;
+};
+
+// The split level of a mesh of T triangles: enough cells for every worker to
+// take many, few enough that each holds many triangles.
+int SplitLevel(unsigned long T)
+{
+    return T >= 200000 ? 4 : T >= 20000 ? 3 : 2;
+}
+
+bool Finite(const GPointDouble& p)
+{
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
+// The box of a triangle, and whether its corners are numbers and it lies
+// in the root cell.
+bool BoxInRoot(const GTriangle1* t, const GPointDouble& rootCentre, double rootEdge, GPointDouble box[2])
+{
+    box[0] = box[1] = *t->m_Vertex[0];
+    t->m_Vertex[1]->BoundingBox_Update(box[0], box[1]);
+    t->m_Vertex[2]->BoundingBox_Update(box[0], box[1]);
+    // (A corner that is not a number leaves the box as it was.)
+    bool inside = VoxCubeContains(box[0], rootEdge * 0.5, rootCentre, nullptr) &&
+                  VoxCubeContains(box[1], rootEdge * 0.5, rootCentre, nullptr);
+    for (const GVertex1* v : t->m_Vertex)
+        inside = inside && Finite(*v);
+    return inside;
+}
+
+void PlaceInCells(GPolyhedron* mesh, const GPointDouble& rootCentre, double rootEdge, CellPlacement& out)
 {
     const unsigned long T = mesh->m_Triangles.GetCount();
     const unsigned long V = mesh->m_Vertices.GetCount();
-    ThermProgress steps(progress, VtnString(), 3);
-    // Enough cells of the split level for every worker to take many, few
-    // enough that each holds many triangles.
-    LevelGrid grid{m_Centre, m_Edge, T >= 200000 ? 4 : T >= 20000 ? 3 : 2};
+    out.level = SplitLevel(T);
+    const LevelGrid grid{rootCentre, rootEdge, out.level};
     const uint32_t side = grid.Side();
     const uint32_t cellCount = side * side * side;
-    const GPointDouble origin(m_Centre.x - m_Edge * 0.5, m_Centre.y - m_Edge * 0.5, m_Centre.z - m_Edge * 0.5);
+    const GPointDouble origin(rootCentre.x - rootEdge * 0.5, rootCentre.y - rootEdge * 0.5,
+                              rootCentre.z - rootEdge * 0.5);
 
-    // The cell of every vertex, by its table position.
-    std::vector<uint32_t> vertexKey(V);
+    out.vertexKey.assign(V, 0);
     VtnParallelSlices(V, [&](std::size_t a, std::size_t b) {
         for (std::size_t i = a; i < b; ++i)
-            vertexKey[i] = grid.PointKey(*mesh->m_Vertices.GetAt(i));
+            out.vertexKey[i] = grid.PointKey(*mesh->m_Vertices.GetAt(i));
     });
 
     // The cells each triangle meets, slice by slice in triangle order.
-    // Triangles that cannot be placed so (a corner not a number, outside the
-    // root or not in the vertex table) are inserted one at a time at the end.
     const unsigned slices = std::max(1u, static_cast<unsigned>(VtnThreadFunc::GetNbParallel())) + 1;
     std::vector<std::vector<std::pair<uint32_t, uint32_t>>> placed(slices);
     std::vector<std::vector<uint32_t>> aside(slices);
@@ -349,20 +390,15 @@ void GTriangle1SearchOctree::BuildBySpace(GPolyhedron* mesh, Thermometer* progre
         [&](std::size_t sa, std::size_t sb) {
             for (std::size_t s = sa; s < sb; ++s) {
                 try {
-                    auto& out = placed[s];
+                    auto& cells = placed[s];
                     const unsigned long first = T * s / slices, last = T * (s + 1) / slices;
-                    out.reserve(last - first + (last - first) / 8);
+                    cells.reserve(last - first + (last - first) / 8);
                     for (unsigned long k = first; k < last; ++k) {
                         GTriangle1* t = mesh->m_Triangles.GetAt(k);
-                        GPointDouble box[2] = {*t->m_Vertex[0], *t->m_Vertex[0]};
-                        t->m_Vertex[1]->BoundingBox_Update(box[0], box[1]);
-                        t->m_Vertex[2]->BoundingBox_Update(box[0], box[1]);
-                        // (A corner that is not a number leaves the box as it was.)
-                        bool usable = VoxCubeContains(box[0], m_Edge * 0.5, m_Centre, nullptr) &&
-                                      VoxCubeContains(box[1], m_Edge * 0.5, m_Centre, nullptr);
+                        GPointDouble box[2];
+                        bool usable = BoxInRoot(t, rootCentre, rootEdge, box);
                         for (const GVertex1* v : t->m_Vertex)
-                            usable = usable && FiniteCorner(*v) && v->m_Index < V &&
-                                     mesh->m_Vertices.GetAt(v->m_Index) == v;
+                            usable = usable && v->m_Index < V && mesh->m_Vertices.GetAt(v->m_Index) == v;
                         if (!usable) {
                             aside[s].push_back(static_cast<uint32_t>(k));
                             continue;
@@ -372,17 +408,17 @@ void GTriangle1SearchOctree::BuildBySpace(GPolyhedron* mesh, Thermometer* progre
                         grid.Range(box[0].y, box[1].y, origin.y, r[1][0], r[1][1]);
                         grid.Range(box[0].z, box[1].z, origin.z, r[2][0], r[2][1]);
                         if (r[0][0] == r[0][1] && r[1][0] == r[1][1] && r[2][0] == r[2][1]) {
-                            out.emplace_back(grid.Key(r[0][0], r[1][0], r[2][0]), static_cast<uint32_t>(k));
+                            cells.emplace_back(grid.Key(r[0][0], r[1][0], r[2][0]), static_cast<uint32_t>(k));
                             continue;
                         }
-                        const double h = m_Edge / side * 0.5;
+                        const double h = rootEdge / side * 0.5;
                         const TriangleCubeTest test(t);
                         for (uint32_t ix = r[0][0]; ix <= r[0][1]; ++ix)
                             for (uint32_t iy = r[1][0]; iy <= r[1][1]; ++iy)
                                 for (uint32_t iz = r[2][0]; iz <= r[2][1]; ++iz) {
                                     const uint32_t key = grid.Key(ix, iy, iz);
                                     if (test.Meets(h, grid.Centre(key)))
-                                        out.emplace_back(key, static_cast<uint32_t>(k));
+                                        cells.emplace_back(key, static_cast<uint32_t>(k));
                                 }
                     }
                 } catch (const std::bad_alloc&) {
@@ -393,24 +429,51 @@ void GTriangle1SearchOctree::BuildBySpace(GPolyhedron* mesh, Thermometer* progre
         1);
     if (failed)
         throw E_NotEnoughMemory();
-    steps.Progress(1.0, 1);
 
     // Each cell's triangles in triangle order (a stable counting sort).
-    std::vector<uint64_t> start(static_cast<size_t>(cellCount) + 1, 0);
-    for (const auto& out : placed)
-        for (const auto& e : out)
-            ++start[e.first + 1];
+    out.start.assign(static_cast<size_t>(cellCount) + 1, 0);
+    for (const auto& cells : placed)
+        for (const auto& e : cells)
+            ++out.start[e.first + 1];
     for (uint32_t c = 0; c < cellCount; ++c)
-        start[c + 1] += start[c];
-    std::vector<uint32_t> order(start[cellCount]);
+        out.start[c + 1] += out.start[c];
+    out.order.resize(out.start[cellCount]);
     {
-        std::vector<uint64_t> fill(start.begin(), start.end() - 1);
-        for (auto& out : placed) {
-            for (const auto& e : out)
-                order[fill[e.first]++] = e.second;
-            std::vector<std::pair<uint32_t, uint32_t>>().swap(out);
+        std::vector<uint64_t> fill(out.start.begin(), out.start.end() - 1);
+        for (auto& cells : placed) {
+            for (const auto& e : cells)
+                out.order[fill[e.first]++] = e.second;
+            std::vector<std::pair<uint32_t, uint32_t>>().swap(cells);
         }
     }
+    for (const auto& rest : aside)
+        out.aside.insert(out.aside.end(), rest.begin(), rest.end());
+}
+
+}  // namespace
+
+VoxOcUtil3D::Node* GTriangle1SearchOctree::SlotLeaf(int level, uint32_t cell)
+{
+    Node* node = m_Root;
+    for (int l = level - 1; l > 0; --l) {
+        Node*& child = node->children[(cell >> (3 * l)) & 7u];
+        if (!child)
+            child = VoxOcUtil3D::NodeAlloc();
+        node = child;
+    }
+    node->children[cell & 7u] = NewTwoTableLeaf();
+    return node->children[cell & 7u];
+}
+
+void GTriangle1SearchOctree::BuildBySpace(GPolyhedron* mesh, Thermometer* progress)
+{
+    ThermProgress steps(progress, VtnString(), 3);
+    CellPlacement placement;
+    PlaceInCells(mesh, m_Centre, m_Edge, placement);
+    const LevelGrid grid{m_Centre, m_Edge, placement.level};
+    const uint32_t cellCount = grid.Side() * grid.Side() * grid.Side();
+    const std::vector<uint64_t>& start = placement.start;
+    steps.Progress(1.0, 1);
 
     // The inner nodes above the split level, then every cell's subtree built
     // on its own by the workers, the largest cells first.
@@ -420,21 +483,13 @@ void GTriangle1SearchOctree::BuildBySpace(GPolyhedron* mesh, Thermometer* progre
             cells.push_back(c);
     std::stable_sort(cells.begin(), cells.end(),
                      [&](uint32_t a, uint32_t b) { return start[a + 1] - start[a] > start[b + 1] - start[b]; });
-    using Node = VoxOcUtil3D::Node;
     std::vector<Node*> slot(cellCount, nullptr);
-    for (uint32_t c : cells) {
-        Node* node = m_Root;
-        for (int l = grid.level - 1; l > 0; --l) {
-            Node*& child = node->children[(c >> (3 * l)) & 7u];
-            if (!child)
-                child = VoxOcUtil3D::NodeAlloc();
-            node = child;
-        }
-        node->children[c & 7u] = NewTwoTableLeaf();
-        slot[c] = node->children[c & 7u];
-    }
+    for (uint32_t c : cells)
+        slot[c] = SlotLeaf(grid.level, c);
     std::atomic<size_t> next{0};
-    const double q = m_Edge / side * 0.25;
+    std::atomic<bool> failed{false};
+    const double q = m_Edge / grid.Side() * 0.25;
+    const unsigned slices = std::max(1u, static_cast<unsigned>(VtnThreadFunc::GetNbParallel())) + 1;
     VtnParallelSlices(
         slices,
         [&](std::size_t, std::size_t) {
@@ -444,9 +499,9 @@ void GTriangle1SearchOctree::BuildBySpace(GPolyhedron* mesh, Thermometer* progre
                     const GPointDouble centre = grid.Centre(c);
                     Node* node = slot[c];
                     for (uint64_t k = start[c]; k < start[c + 1]; ++k) {
-                        GTriangle1* t = mesh->m_Triangles.GetAt(order[k]);
+                        GTriangle1* t = mesh->m_Triangles.GetAt(placement.order[k]);
                         for (GVertex1* v : t->m_Vertex)
-                            if (vertexKey[v->m_Index] == c)
+                            if (placement.vertexKey[v->m_Index] == c)
                                 InsertPoint(v, q, centre, node);
                         InsertTriangleInNode(t, q, centre, node);
                     }
@@ -464,10 +519,127 @@ void GTriangle1SearchOctree::BuildBySpace(GPolyhedron* mesh, Thermometer* progre
     // The levels above the cells, from the cells' own bounds.
     BoundLeaves(m_Root, m_Centre, m_Edge, grid.level - 1);
     steps.Progress(2.0, 1);
-    for (const auto& rest : aside)
-        for (uint32_t k : rest)
-            Insert(mesh->m_Triangles.GetAt(k));
+    for (uint32_t k : placement.aside)
+        Insert(mesh->m_Triangles.GetAt(k));
     steps.Progress(3.0, 1);
+}
+
+// ---------------------------------------------------------------- cells built on demand
+
+struct GTriangle1SearchOctree::PendingCells {
+    int level = 0;
+    // Each cell's triangles, from start[c] to start[c + 1].
+    std::vector<uint64_t> start;
+    std::vector<GTriangle1*> triangles;
+    // The empty leaf standing for each cell not built yet, and its cell.
+    std::vector<Node*> slot;
+    std::unordered_map<const Node*, uint32_t> cellOf;
+};
+
+void GTriangle1SearchOctree::BuildOverBoxOnDemand(GPolyhedron* mesh)
+{
+    SetBuildParameters(mesh);
+    const unsigned long T = mesh->m_Triangles.GetCount();
+    if (!RootFromBoundingBox(mesh) || T < SequentialBelow || !std::isfinite(m_Edge) || !Finite(m_Centre)) {
+        InsertInOrder(mesh, nullptr);
+        return;
+    }
+    try {
+        CellPlacement placement;
+        PlaceInCells(mesh, m_Centre, m_Edge, placement);
+        auto pending = std::make_unique<PendingCells>();
+        pending->level = placement.level;
+        const uint32_t side = 1u << placement.level;
+        const uint32_t cellCount = side * side * side;
+        pending->start = std::move(placement.start);
+        pending->triangles.resize(placement.order.size());
+        for (size_t k = 0; k < placement.order.size(); ++k)
+            pending->triangles[k] = mesh->m_Triangles.GetAt(placement.order[k]);
+        pending->slot.assign(cellCount, nullptr);
+        for (uint32_t c = 0; c < cellCount; ++c) {
+            if (pending->start[c + 1] > pending->start[c]) {
+                pending->slot[c] = SlotLeaf(placement.level, c);
+                pending->cellOf.emplace(pending->slot[c], c);
+            }
+        }
+        if (!pending->cellOf.empty())
+            m_Pending = pending.release();
+        // The placement's order: these come after every cell.
+        if (!placement.aside.empty()) {
+            BuildPendingCells();
+            for (uint32_t k : placement.aside)
+                Insert(mesh->m_Triangles.GetAt(k));
+        }
+    } catch (...) {
+        FreeTree();
+        throw;
+    }
+}
+
+void GTriangle1SearchOctree::BuildPendingCell(Node* node)
+{
+    const auto found = m_Pending->cellOf.find(node);
+    if (found == m_Pending->cellOf.end())
+        return;
+    const uint32_t c = found->second;
+    m_Pending->cellOf.erase(found);
+    m_Pending->slot[c] = nullptr;
+    const LevelGrid grid{m_Centre, m_Edge, m_Pending->level};
+    const GPointDouble centre = grid.Centre(c);
+    const double q = m_Edge / grid.Side() * 0.25;
+    try {
+        for (uint64_t k = m_Pending->start[c]; k < m_Pending->start[c + 1]; ++k) {
+            GTriangle1* t = m_Pending->triangles[k];
+            for (GVertex1* v : t->m_Vertex)
+                if (grid.PointKey(*v) == c)
+                    InsertPoint(v, q, centre, node);
+            InsertTriangleInNode(t, q, centre, node);
+        }
+    } catch (...) {
+        // A half-built cell would give wrong answers: nothing is kept.
+        FreeTree();
+        throw;
+    }
+    BoundLeaves(node, centre, 4.0 * q, 1 << 30);
+    if (m_Pending->cellOf.empty())
+        DropPending();
+}
+
+void GTriangle1SearchOctree::BuildPendingCells()
+{
+    if (!m_Pending)
+        return;
+    for (uint32_t c = 0; m_Pending && c < m_Pending->slot.size(); ++c)
+        if (Node* node = m_Pending->slot[c])
+            BuildPendingCell(node);
+}
+
+void GTriangle1SearchOctree::BuildPendingAround(const GTriangle1* t)
+{
+    GPointDouble box[2];
+    if (!BoxInRoot(t, m_Centre, m_Edge, box)) {
+        // The root may grow, or the triangle sit anywhere.
+        BuildPendingCells();
+        return;
+    }
+    const LevelGrid grid{m_Centre, m_Edge, m_Pending->level};
+    const GPointDouble origin(m_Centre.x - m_Edge * 0.5, m_Centre.y - m_Edge * 0.5, m_Centre.z - m_Edge * 0.5);
+    uint32_t r[3][2];
+    grid.Range(box[0].x, box[1].x, origin.x, r[0][0], r[0][1]);
+    grid.Range(box[0].y, box[1].y, origin.y, r[1][0], r[1][1]);
+    grid.Range(box[0].z, box[1].z, origin.z, r[2][0], r[2][1]);
+    for (uint32_t ix = r[0][0]; ix <= r[0][1]; ++ix)
+        for (uint32_t iy = r[1][0]; iy <= r[1][1]; ++iy)
+            for (uint32_t iz = r[2][0]; iz <= r[2][1]; ++iz)
+                if (m_Pending)
+                    if (Node* node = m_Pending->slot[grid.Key(ix, iy, iz)])
+                        BuildPendingCell(node);
+}
+
+void GTriangle1SearchOctree::DropPending()
+{
+    delete m_Pending;
+    m_Pending = nullptr;
 }
 
 void VoxOcUtil3D::CellFromMesh(Cell* cell, GPolyhedron* mesh)

@@ -1,11 +1,15 @@
 // Repair of non-manifold vertices and the decimation record preparation.
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <vector>
 
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
 #include "core/mesh/GPCritere.h"
+#include "core/runtime/E_Exception.h"
 #include "core/runtime/GVertex1.h"
+#include "core/runtime/VtnParallelSlices.h"
 
 namespace {
 
@@ -114,6 +118,45 @@ void GPolyhedron::RepairNonManifoldVertices()
 
 void GPolyhedron::DecimationTriangleReset()
 {
-    for (unsigned long i = 0; i < m_Triangles.GetCount(); ++i)
-        GPCritere::InitTriangleRecords(m_Triangles.GetAt(i), 1);
+    // A vertex's record takes its triangles in table order, whichever vertex
+    // goes first: the vertices are shared out among the workers, each with
+    // its triangles in that order, when every corner is where its index
+    // says.
+    const unsigned long nt = m_Triangles.GetCount(), nv = m_Vertices.GetCount();
+    bool indexed = nv < 0xffffffffUL && nt < 0xffffffffUL;
+    std::vector<uint32_t> start(indexed ? nv + 1 : 0, 0);
+    for (unsigned long i = 0; indexed && i < nt; ++i)
+        for (const GVertex1* v : m_Triangles.GetAt(i)->m_Vertex) {
+            if (v->m_Index >= nv || m_Vertices.GetAt(v->m_Index) != v) {
+                indexed = false;
+                break;
+            }
+            ++start[v->m_Index + 1];
+        }
+    if (!indexed || nt < 16384) {
+        for (unsigned long i = 0; i < nt; ++i)
+            GPCritere::InitTriangleRecords(m_Triangles.GetAt(i), 1);
+        return;
+    }
+    for (unsigned long v = 0; v < nv; ++v)
+        start[v + 1] += start[v];
+    std::vector<uint32_t> around(start[nv]);
+    {
+        std::vector<uint32_t> fill(start.begin(), start.end() - 1);
+        for (unsigned long i = 0; i < nt; ++i)
+            for (const GVertex1* v : m_Triangles.GetAt(i)->m_Vertex)
+                around[fill[v->m_Index]++] = static_cast<uint32_t>(i);
+    }
+    std::atomic<bool> failed{false};
+    VtnParallelSlices(nv, [&](std::size_t a, std::size_t b) {
+        try {
+            for (std::size_t v = a; v < b && !failed; ++v)
+                for (uint32_t k = start[v]; k < start[v + 1]; ++k)
+                    GPCritere::AddTriangleToRecord(m_Triangles.GetAt(around[k]), m_Vertices.GetAt(v), 1);
+        } catch (...) {
+            failed = true;
+        }
+    });
+    if (failed)
+        throw E_NotEnoughMemory();
 }

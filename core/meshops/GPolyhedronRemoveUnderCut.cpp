@@ -36,19 +36,49 @@ void RunPhase(std::vector<std::unique_ptr<iS3_Undercut>>& tasks)
 // the mesh's bounding box whatever the number of workers, so that the
 // visibility tests, the insertion of the added points and their ties come
 // out the same on one worker or on eight. Without memory for it the mesh
-// keeps no structure and its queries search without one.
-void AttachOctreeOverBox(GPolyhedron& mesh)
+// keeps no structure and its queries search without one. On demand, the
+// same octree's cells are built only where the queries and edits reach:
+// the insertion of a few added points touches a small part of it.
+void AttachOctreeOverBox(GPolyhedron& mesh, bool onDemand = false)
 {
     if (mesh.OptimStruct(2, 1, nullptr))
         return;
     try {
         auto octree = std::make_unique<GTriangle1SearchOctree>();
-        octree->BuildOverBox(&mesh, nullptr);
+        if (onDemand)
+            octree->BuildOverBoxOnDemand(&mesh);
+        else
+            octree->BuildOverBox(&mesh, nullptr);
         mesh.m_Search = octree.release();
     } catch (const E_Exception&) {
     } catch (const std::bad_alloc&) {
     }
 }
+
+// Frees a mesh on a worker while the caller goes on, when splitting work
+// pays; here otherwise. The mesh is freed, and the worker done with it, once
+// the object is gone.
+class MeshRelease : public VtnThreadFunc {
+public:
+    MeshRelease() : VtnThreadFunc(0.0f, nullptr) {}
+    ~MeshRelease() override
+    {
+        if (m_Submitted)
+            Wait(-1, 0);
+    }
+    void Start(std::unique_ptr<GPolyhedron> mesh)
+    {
+        m_Mesh = std::move(mesh);
+        m_Submitted = VtnThreadFunc::SubmitGain() && Submit(0) == 0;
+        if (!m_Submitted)
+            m_Mesh.reset();
+    }
+    void Run() override { m_Mesh.reset(); }
+
+private:
+    std::unique_ptr<GPolyhedron> m_Mesh;
+    bool m_Submitted = false;
+};
 
 struct Polylines {
     TableSimpleOf<GMultiLine>* silhouette = nullptr;
@@ -97,8 +127,11 @@ long GPolyhedron::RemoveUnderCut(GVector3 direction, Thermometer* progress, Tabl
     for (unsigned long i = 0; i < visible.m_Count; ++i)
         visible.GetAt(i)->SetAttribSelect(1);
 
-    GPolyhedron reference(*this);
-    AttachOctreeOverBox(reference);
+    // Declared before the reference: it waits for the release on every way
+    // out.
+    MeshRelease release;
+    auto reference = std::make_unique<GPolyhedron>(*this);
+    AttachOctreeOverBox(*reference);
     UpdateTriUsing(1);
 
     Polylines lines;
@@ -135,7 +168,7 @@ long GPolyhedron::RemoveUnderCut(GVector3 direction, Thermometer* progress, Tabl
         for (unsigned long i = 0; i < nv; ++i) {
             GVertex1* v = m_Vertices.GetAt(i);
             if (!v->GetAttribSelect())
-                tasks.push_back(std::make_unique<iS3_Undercut>(&reference, v, &lines.segments, D,
+                tasks.push_back(std::make_unique<iS3_Undercut>(reference.get(), v, &lines.segments, D,
                                                                static_cast<float>(H), share, progress));
         }
         RunPhase(tasks);
@@ -156,17 +189,19 @@ long GPolyhedron::RemoveUnderCut(GVector3 direction, Thermometer* progress, Tabl
         std::vector<std::unique_ptr<iS3_Undercut>> tasks;
         tasks.reserve(points.size());
         for (GPointDouble& p : points)
-            tasks.push_back(std::make_unique<iS3_Undercut>(&reference, &p, &lines.segments, D,
+            tasks.push_back(std::make_unique<iS3_Undercut>(reference.get(), &p, &lines.segments, D,
                                                            static_cast<float>(H), 0.0f, nullptr));
         RunPhase(tasks);
     }
+    // Nothing reads the reference any more: it is freed beside the rest.
+    release.Start(std::move(reference));
     if (!points.empty()) {
         GCloud cloud(0);
         for (const GPointDouble& p : points)
             cloud.AddPointInMemory(p);
         // The insertion works with the mesh's structure, which the spike
         // removal then drops.
-        AttachOctreeOverBox(*this);
+        AttachOctreeOverBox(*this, true);
         Tolerance3DMesh(cloud, 0.0f, 9999.9f, 9999.9f, 0, 0, 0, 0, 1, *this, nullptr, nullptr);
     }
     long corrected = 0;

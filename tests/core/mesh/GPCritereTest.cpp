@@ -6,6 +6,7 @@
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/TopologyTestMeshes.h"
 #include "core/mesh/GPCritere.h"
+#include "core/mesh/GTriangle1.h"
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/GVertex1.h"
 #include "core/runtime/VtnThreadFunc.h"
@@ -251,27 +252,42 @@ TEST(GPCritere, RecordsOfALargeMeshAreTheSameOnOneAndFourWorkers)
 {
     VtnThreadPool::CreateGlobal(2);
     const unsigned char before = static_cast<unsigned char>(VtnThreadFunc::GetNbParallel());
-    std::vector<std::vector<double>> values(2);
-    for (int k = 0; k < 2; ++k) {
+    // One and four workers, and the records taken triangle by triangle in
+    // table order: the same lists in the same order, the same values.
+    std::vector<std::vector<double>> values(3);
+    for (int k = 0; k < 3; ++k) {
         VtnThreadFunc::SetNbParallel(k == 0 ? 1 : 4);
         topotest::Mesh m;
         searchtest::Waves(m, 120);
         ASSERT_GT(m.poly->m_Vertices.GetCount(), 3u * 4096u);
-        m.poly->DecimationTriangleReset();
+        if (k < 2)
+            m.poly->DecimationTriangleReset();
+        else
+            for (unsigned long i = 0; i < m.poly->m_Triangles.GetCount(); ++i)
+                GPCritere::InitTriangleRecords(m.poly->m_Triangles.GetAt(i), 1);
         m.poly->DecimationDataInit(-1.0);
         for (unsigned long i = 0; i < m.poly->m_Vertices.GetCount(); ++i) {
             const GPCritere& r = *GPCritere::Of(m.poly->m_Vertices.GetAt(i));
             for (double x : {r.m_AngleSum, r.m_NormalAngleSum, r.m_Curvature, r.m_MeanCurvature, r.m_Planarity,
                              r.m_Plane.a, r.m_Plane.d, r.m_MeanNormalAngle, r.m_PlaneDistance, r.m_Correction})
                 values[k].push_back(x);
+            values[k].push_back(static_cast<double>(r.m_State));
+            for (unsigned long j = 0; j < r.m_Triangles.m_Count; ++j)
+                values[k].push_back(static_cast<double>(
+                    static_cast<const GTriangle1*>(r.m_Triangles.m_Slots[r.m_Triangles.m_Start + j])->m_Index));
+            for (unsigned long j = 0; j < r.m_Neighbours.m_Count; ++j)
+                values[k].push_back(static_cast<double>(
+                    static_cast<const GVertex1*>(r.m_Neighbours.m_Slots[r.m_Neighbours.m_Start + j])->m_Index));
         }
         GPCritere::FinFonction(*m.poly);
     }
     VtnThreadFunc::SetNbParallel(before);
-    ASSERT_EQ(values[0].size(), values[1].size());
-    for (size_t i = 0; i < values[0].size(); ++i)
-        if (!(values[0][i] == values[1][i]) && !(std::isnan(values[0][i]) && std::isnan(values[1][i])))
-            FAIL() << "value " << i << ": " << values[0][i] << " against " << values[1][i];
+    for (int k = 1; k < 3; ++k) {
+        ASSERT_EQ(values[0].size(), values[k].size());
+        for (size_t i = 0; i < values[0].size(); ++i)
+            if (!(values[0][i] == values[k][i]) && !(std::isnan(values[0][i]) && std::isnan(values[k][i])))
+                FAIL() << "run " << k << ", value " << i << ": " << values[0][i] << " against " << values[k][i];
+    }
 }
 
 // A reduction's records keep only the angle sum and the curvature, by a

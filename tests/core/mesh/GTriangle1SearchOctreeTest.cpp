@@ -150,6 +150,75 @@ TEST(GTriangle1SearchOctree, BuildOverBoxHasTheSameRootCellOnOneAndFourWorkers)
     EXPECT_NE(grown.m_Edge, edge[0]);
 }
 
+// Cells built on demand give the answers of the octree built whole on the
+// workers, down to the triangle chosen among equally near ones (points on
+// vertices and edges), before and after insertions and removals; a query
+// builds only the cells it reaches, and an exploration builds the rest.
+TEST(GTriangle1SearchOctree, CellsBuiltOnDemandAnswerAsTheWholeOctree)
+{
+    WorkerCount wc(4);
+    Mesh m;
+    searchtest::Waves(m, 60);
+    GTriangle1SearchOctree whole;
+    whole.BuildOverBox(m.poly, nullptr);
+    GTriangle1SearchOctree lazy;
+    lazy.BuildOverBoxOnDemand(m.poly);
+    ASSERT_TRUE(lazy.HasPendingCells());
+    EXPECT_EQ(lazy.m_Edge, whole.m_Edge);
+
+    std::vector<GPointDouble> pts;
+    for (unsigned long i = 0; i < m.poly->m_Vertices.GetCount(); i += 37)
+        pts.push_back(*m.poly->m_Vertices.GetAt(i));
+    for (unsigned long i = 0; i < m.t.size(); i += 53) {
+        const GTriangle1* t = m.t[i];
+        pts.emplace_back((t->m_Vertex[0]->x + t->m_Vertex[1]->x) * 0.5, (t->m_Vertex[0]->y + t->m_Vertex[1]->y) * 0.5,
+                         (t->m_Vertex[0]->z + t->m_Vertex[1]->z) * 0.5 + 0.25);
+    }
+    const std::vector<GPointDouble> off = PointsNear(*m.poly, 300, 0.3, 13);
+    pts.insert(pts.end(), off.begin(), off.end());
+    auto expectSame = [&](const char* stage) {
+        for (size_t i = 0; i < pts.size(); ++i) {
+            long r1 = -2, r2 = -2;
+            double d1 = 0.0, d2 = 0.0;
+            const GTriangle1* a = whole.FindNearest(pts[i], 0.0f, &r1, &d1, 1e17);
+            const GTriangle1* b = lazy.FindNearest(pts[i], 0.0f, &r2, &d2, 1e17);
+            ASSERT_TRUE(a == b && r1 == r2 && d1 == d2) << stage << ", query " << i;
+        }
+    };
+    // A few queries in one corner leave most cells unbuilt.
+    for (int k = 0; k < 3; ++k) {
+        long region = 0;
+        double squared = 0.0;
+        EXPECT_EQ(lazy.FindNearest(pts[k], 0.0f, &region, &squared, 1e17),
+                  whole.FindNearest(pts[k], 0.0f, &region, &squared, 1e17));
+    }
+    EXPECT_TRUE(lazy.HasPendingCells());
+
+    // Edits reaching unbuilt cells, then every query.
+    std::mt19937 rng(5);
+    std::vector<GTriangle1*> some = m.t;
+    std::shuffle(some.begin(), some.end(), rng);
+    some.resize(400);
+    for (GTriangle1* t : some) {
+        whole.Remove(t);
+        lazy.Remove(t);
+        m.poly->m_Triangles.RemoveElm(t, 0);
+    }
+    expectSame("after removals");
+    for (size_t i = 0; i < some.size(); i += 2) {
+        m.poly->m_Triangles.RecordNewElm(some[i]);
+        whole.Insert(some[i]);
+        lazy.Insert(some[i]);
+    }
+    expectSame("after insertions");
+    for (size_t i = 1; i < some.size(); i += 2)
+        m.poly->m_Triangles.RecordNewElm(some[i]);
+
+    VoxOcUtil3D::Cell root;
+    lazy.RootCell(root);
+    EXPECT_FALSE(lazy.HasPendingCells());
+}
+
 // Removals and insertions before the first query cost nothing; the query
 // builds over the mesh's triangles as they are then, and later edits keep
 // the octree current.
