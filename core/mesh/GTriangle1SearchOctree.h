@@ -61,6 +61,11 @@ public:
     // and a query can then settle a tie between equally near triangles
     // otherwise than on several workers).
     void BuildOverBox(GPolyhedron* mesh, Thermometer* progress);
+    // Builds and attaches mesh's search structure by BuildOverBox when it
+    // has none, so that its queries and their ties come out the same on one
+    // worker or on eight. Without memory for it the mesh keeps no structure
+    // and its queries search without one.
+    static void AttachOverBox(GPolyhedron& mesh);
 
     // The descent from node (null: the root with its centre and quarter edge).
     VoxOcUtil3D::Node* FindCell(const GPointDouble* points, int count, int check, VoxOcUtil3D::Node* node,
