@@ -156,7 +156,8 @@ Surface RunCgal(const Surface& start, double length, const KTree& tree, double& 
 
 // MeshLab's isotropic explicit remeshing of start to length by
 // meshlabserver (process start, load and save included), then the
-// projection. False when meshlabserver is missing or fails.
+// projection. False when meshlabserver is missing or fails. Its scripts
+// must give every parameter of a filter (it stops on a missing one).
 bool RunMeshLab(const std::string& dir, const Surface& start, double length, const KTree& tree, Surface& out,
                 double& seconds)
 {
