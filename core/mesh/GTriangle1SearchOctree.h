@@ -76,6 +76,12 @@ public:
     void BuildPendingCell(VoxOcUtil3D::Node* node);
     // Builds every cell not built yet.
     void BuildPendingCells();
+    // Builds and attaches mesh's search structure by BuildOverBox when it
+    // has none, so that its queries and their ties come out the same on one
+    // worker or on eight; on demand by BuildOverBoxOnDemand, for a few
+    // queries and edits on a large mesh. Without memory for it the mesh
+    // keeps no structure and its queries search without one.
+    static void AttachOverBox(GPolyhedron& mesh, bool onDemand = false);
 
     // The descent from node (null: the root with its centre and quarter edge).
     VoxOcUtil3D::Node* FindCell(const GPointDouble* points, int count, int check, VoxOcUtil3D::Node* node,

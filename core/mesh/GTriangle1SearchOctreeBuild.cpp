@@ -147,6 +147,22 @@ void GTriangle1SearchOctree::BuildOverBox(GPolyhedron* mesh, Thermometer* progre
     InsertInOrder(mesh, progress);
 }
 
+void GTriangle1SearchOctree::AttachOverBox(GPolyhedron& mesh, bool onDemand)
+{
+    if (mesh.OptimStruct(2, 1, nullptr))
+        return;
+    try {
+        auto octree = std::make_unique<GTriangle1SearchOctree>();
+        if (onDemand)
+            octree->BuildOverBoxOnDemand(&mesh);
+        else
+            octree->BuildOverBox(&mesh, nullptr);
+        mesh.m_Search = octree.release();
+    } catch (const E_Exception&) {
+    } catch (const std::bad_alloc&) {
+    }
+}
+
 void GTriangle1SearchOctree::InsertInOrder(GPolyhedron* mesh, Thermometer* progress)
 {
     const unsigned long T = mesh->m_Triangles.GetCount();

@@ -652,6 +652,10 @@ private:
 }  // namespace
 
 
+// The per-vertex steps of the smoothing go to the workers in slices of at
+// least this many vertices.
+constexpr std::size_t kVertexSlice = 4096;
+
 GVector3 GPolyhedron::LoopDisplacement(const GPointDouble& p, const GPointDouble& c, unsigned long n, float x)
 {
     return (c - p) * static_cast<double>(LoopFactor(n, x));
@@ -919,33 +923,41 @@ void GPolyhedron::Smoothing(GPolyhedron& mesh, float weight, unsigned int nbIter
             const long b = std::max(reorgBudget, 0L);
             progress.RecalculateRatio(static_cast<unsigned int>((b * 72 + 8) * (nbIter - iter)));
             progress.Progress(1.0, 2);
+            // The steps of mode 2 each write only the vertex's own record
+            // (or its own slot of the moved positions) from what the step
+            // before wrote: the vertices are spread over the workers.
             if (mode == 2) {
-                for (GVertex1* v : records) {
-                    SmoothVertexData* d = SmoothVertexData::Of(v);
-                    if (!d)
-                        continue;
-                    GVector3 n;
-                    for (unsigned long k = 0; k < d->m_Triangles.m_Count; ++k)
-                        n += d->m_Triangles.GetAt(k)->GetNormal(0);
-                    if (n.Norm() < Util1::NullThresholdGet())
-                        n = GVector3();
-                    else
-                        n.SetNormed();
-                    Store(d->m_Normal, n);
-                }
+                VtnParallelSlices(records.size(), [&](std::size_t from, std::size_t to) {
+                    for (std::size_t r = from; r < to; ++r) {
+                        SmoothVertexData* d = SmoothVertexData::Of(records[r]);
+                        if (!d)
+                            continue;
+                        GVector3 n;
+                        for (unsigned long k = 0; k < d->m_Triangles.m_Count; ++k)
+                            n += d->m_Triangles.GetAt(k)->GetNormal(0);
+                        if (n.Norm() < Util1::NullThresholdGet())
+                            n = GVector3();
+                        else
+                            n.SetNormed();
+                        Store(d->m_Normal, n);
+                    }
+                }, kVertexSlice);
             }
             progress.Progress(1.0, 2);
             if (mode == 2) {
-                for (GVertex1* v : records) {
-                    SmoothVertexData* d = SmoothVertexData::Of(v);
-                    if (!d)
-                        continue;
-                    const GPointDouble c = RingCentroid(*d);
-                    const GPointDouble p(v->x, v->y, v->z);
-                    const GVector3 n = ToVector(d->m_Normal);
-                    const GVector3 full = LoopDisplacement(p, c, d->m_Vertices.m_Count, -weight / 2.0f);
-                    Store(d->m_Displacement, n * (full * n));
-                }
+                VtnParallelSlices(records.size(), [&](std::size_t from, std::size_t to) {
+                    for (std::size_t r = from; r < to; ++r) {
+                        GVertex1* v = records[r];
+                        SmoothVertexData* d = SmoothVertexData::Of(v);
+                        if (!d)
+                            continue;
+                        const GPointDouble c = RingCentroid(*d);
+                        const GPointDouble p(v->x, v->y, v->z);
+                        const GVector3 n = ToVector(d->m_Normal);
+                        const GVector3 full = LoopDisplacement(p, c, d->m_Vertices.m_Count, -weight / 2.0f);
+                        Store(d->m_Displacement, n * (full * n));
+                    }
+                }, kVertexSlice);
             }
             progress.Progress(1.0, 2);
             if (mode == 1)
@@ -953,28 +965,30 @@ void GPolyhedron::Smoothing(GPolyhedron& mesh, float weight, unsigned int nbIter
             progress.Progress(1.0, 2);
             if (mode == 2) {
                 std::vector<GPointDouble> moved(records.size());
-                for (size_t r = 0; r < records.size(); ++r) {
-                    GVertex1* v = records[r];
-                    const SmoothVertexData* d = SmoothVertexData::Of(v);
-                    moved[r] = GPointDouble(v->x, v->y, v->z);
-                    if (!d)
-                        continue;
-                    GVector3 m;
-                    const unsigned long n = d->m_Vertices.m_Count;
-                    for (unsigned long k = 0; k < n; ++k)
-                        if (const SmoothVertexData* dw = SmoothVertexData::Of(d->m_Vertices.GetAt(k)))
-                            m += ToVector(dw->m_Displacement);
-                    if (n)
-                        m *= 1.0 / static_cast<double>(n);
-                    const GVector3 normal = ToVector(d->m_Normal);
-                    const GVector3 mn = normal * (m * normal);
-                    GPointDouble target = moved[r] + ToVector(d->m_Displacement) - mn;
-                    const GVector3 fromOrigin = target - d->m_Origin;
-                    const double dist = fromOrigin.Norm();
-                    if (dist > maxMove)
-                        target = d->m_Origin + fromOrigin * (dist > 0.0 ? maxMove / dist : 0.0);
-                    moved[r] = target;
-                }
+                VtnParallelSlices(records.size(), [&](std::size_t from, std::size_t to) {
+                    for (std::size_t r = from; r < to; ++r) {
+                        GVertex1* v = records[r];
+                        const SmoothVertexData* d = SmoothVertexData::Of(v);
+                        moved[r] = GPointDouble(v->x, v->y, v->z);
+                        if (!d)
+                            continue;
+                        GVector3 m;
+                        const unsigned long n = d->m_Vertices.m_Count;
+                        for (unsigned long k = 0; k < n; ++k)
+                            if (const SmoothVertexData* dw = SmoothVertexData::Of(d->m_Vertices.GetAt(k)))
+                                m += ToVector(dw->m_Displacement);
+                        if (n)
+                            m *= 1.0 / static_cast<double>(n);
+                        const GVector3 normal = ToVector(d->m_Normal);
+                        const GVector3 mn = normal * (m * normal);
+                        GPointDouble target = moved[r] + ToVector(d->m_Displacement) - mn;
+                        const GVector3 fromOrigin = target - d->m_Origin;
+                        const double dist = fromOrigin.Norm();
+                        if (dist > maxMove)
+                            target = d->m_Origin + fromOrigin * (dist > 0.0 ? maxMove / dist : 0.0);
+                        moved[r] = target;
+                    }
+                }, kVertexSlice);
                 for (size_t r = 0; r < records.size(); ++r)
                     if (SmoothVertexData::Of(records[r])) {
                         records[r]->x = moved[r].x;

@@ -1,12 +1,15 @@
 // Remeshing bounded by a chordal deviation: the passes over the records of
 // the refinement and the driver that runs them against a reference cloud.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <memory>
 #include <vector>
 
 #include "core/cloud/GCloud.h"
 #include "core/mesh/GPolyhedron.h"
+#include "core/mesh/GTriangle1SearchOctree.h"
 #include "core/meshops/RemeshDevTriData.h"
 #include "core/meshops/RemeshDevVertexData.h"
 #include "core/meshops/RemeshJob.h"
@@ -16,6 +19,7 @@
 #include "core/runtime/TableCluster.h"
 #include "core/runtime/ThermProgress.h"
 #include "core/runtime/Thermometer.h"
+#include "core/runtime/VtnParallelSlices.h"
 
 namespace {
 
@@ -29,6 +33,54 @@ void Fan(const GVertex1* v, TableSimpleOf<GTriangle1>& fan)
         return;
     fan.RecordNewElm_I(v->m_Triangle);
     v->m_Triangle->TriangleAroundVertex(v, fan, false, 0);
+}
+
+// The passes over records spread their elements over the workers in
+// slices of at least this many.
+const std::size_t kSlice = 2048;
+
+bool ActiveTriangle(const GTriangle1* t)
+{
+    return t->GetLowBit(0) || t->m_Vertex[0]->GetAttribSelect() || t->m_Vertex[1]->GetAttribSelect() ||
+           t->m_Vertex[2]->GetAttribSelect();
+}
+
+// The state of v from the edge states of its fan (and, with lengths, its
+// value: the largest squared length of the edges leaving it).
+void ClassifyVertex(GVertex1* v, bool withLengths, TableSimpleOf<GTriangle1>& fan)
+{
+    RemeshDevVertexData* rec = VertexRecord(v);
+    if (!v->GetAttribSelect() || !v->m_Triangle || !rec)
+        return;
+    Fan(v, fan);
+    bool near = false, never = false, corner = false;
+    double longest = 0.0;
+    for (unsigned long f = 0; f < fan.m_Count; ++f) {
+        GTriangle1* t = fan.GetAt(f);
+        long k = 0;
+        while (k < 3 && t->m_Vertex[k] != v)
+            ++k;
+        if (k == 3)
+            continue;
+        corner = true;
+        if (const RemeshDevTriData* r = RemeshDevTriData::Of(t)) {
+            for (long e : {k, (k + 2) % 3}) {
+                const uint32_t s = r->GetEdgeState(e);
+                if (s == RemeshDevTriData::ToSplit || s == RemeshDevTriData::Fine)
+                    near = true;
+                else if (s >= RemeshDevTriData::Never)
+                    never = true;
+            }
+        }
+        longest = std::max(longest, (*t->m_Vertex[(k + 1) % 3] - *v).SquareNorm());
+        const long in = (k + 2) % 3;
+        if (!t->m_Neighbour[in])
+            longest = std::max(longest, (*t->m_Vertex[in] - *v).SquareNorm());
+    }
+    const uint32_t state = !corner ? 0u : (near ? 3u : (never ? 2u : 1u));
+    rec->SetState(state);
+    if (withLengths && (state == 1 || state == 3))
+        v->color.SetValue(static_cast<float>(longest));
 }
 
 void ClearVertexLinks(GPolyhedron& mesh)
@@ -73,24 +125,47 @@ double GPolyhedron::GetSurface() const
 
 void GPolyhedron::DevUpdateTriangleData(GPolyhedron& mesh)
 {
-    for (unsigned long i = 0; i < mesh.m_Triangles.GetCount(); ++i) {
+    // Each triangle's record is its own: they are computed on the workers.
+    // The vertices' triangle links follow in table order, the last triangle
+    // at a vertex winning as before.
+    const unsigned long nt = mesh.m_Triangles.GetCount();
+    std::atomic<bool> noMemory{false};
+    VtnParallelSlices(
+        nt,
+        [&](std::size_t a, std::size_t b) {
+            for (std::size_t i = a; i < b; ++i) {
+                GTriangle1* t = mesh.m_Triangles.GetAt(i);
+                if (!ActiveTriangle(t)) {
+                    RemeshDevTriData::Free(t);
+                    continue;
+                }
+                try {
+                    RemeshDevTriData::Compute(t);
+                } catch (const E_NotEnoughMemory&) {
+                    noMemory = true;
+                }
+            }
+        },
+        kSlice);
+    if (noMemory)
+        throw E_NotEnoughMemory();
+    for (unsigned long i = 0; i < nt; ++i) {
         GTriangle1* t = mesh.m_Triangles.GetAt(i);
-        const bool active = t->GetLowBit(0) || t->m_Vertex[0]->GetAttribSelect() || t->m_Vertex[1]->GetAttribSelect() ||
-                            t->m_Vertex[2]->GetAttribSelect();
-        if (!active) {
-            RemeshDevTriData::Free(t);
-            continue;
-        }
-        RemeshDevTriData::Compute(t);
-        for (GVertex1* v : t->m_Vertex)
-            v->m_Triangle = t;
+        if (RemeshDevTriData::Of(t))
+            for (GVertex1* v : t->m_Vertex)
+                v->m_Triangle = t;
     }
 }
 
 void GPolyhedron::DevFreeTriangleData(GPolyhedron& mesh)
 {
-    for (unsigned long i = 0; i < mesh.m_Triangles.GetCount(); ++i)
-        RemeshDevTriData::Free(mesh.m_Triangles.GetAt(i));
+    VtnParallelSlices(
+        mesh.m_Triangles.GetCount(),
+        [&](std::size_t a, std::size_t b) {
+            for (std::size_t i = a; i < b; ++i)
+                RemeshDevTriData::Free(mesh.m_Triangles.GetAt(i));
+        },
+        kSlice);
 }
 
 GVector3 GPolyhedron::DevVertexNormal(const GVertex1& v)
@@ -122,17 +197,24 @@ GVector3 GPolyhedron::DevVertexNormal(const GVertex1& v)
 
 void GPolyhedron::DevUpdateVertexNormals(GPolyhedron& mesh)
 {
-    for (unsigned long i = 0; i < mesh.m_Vertices.GetCount(); ++i) {
-        GVertex1* v = mesh.m_Vertices.GetAt(i);
-        if (!v->GetAttribSelect() || !v->m_Triangle)
-            continue;
-        const long type = v->NormalCompressedType();
-        if (type == 0)
-            continue;  // a normal given by the caller stays
-        const GVector3 n = DevVertexNormal(*v);
-        if (n.SquareNorm() > 0.0)
-            v->NormalCompressedSet(n, 1);
-    }
+    // A vertex's normal reads only the positions around it and is written
+    // to the vertex alone: the vertices are spread over the workers.
+    VtnParallelSlices(
+        mesh.m_Vertices.GetCount(),
+        [&](std::size_t a, std::size_t b) {
+            for (std::size_t i = a; i < b; ++i) {
+                GVertex1* v = mesh.m_Vertices.GetAt(i);
+                if (!v->GetAttribSelect() || !v->m_Triangle)
+                    continue;
+                const long type = v->NormalCompressedType();
+                if (type == 0)
+                    continue;  // a normal given by the caller stays
+                const GVector3 n = DevVertexNormal(*v);
+                if (n.SquareNorm() > 0.0)
+                    v->NormalCompressedSet(n, 1);
+            }
+        },
+        kSlice);
 }
 
 void GPolyhedron::DevAttachVertexData(GPolyhedron& mesh, TableCluster& store, long mode)
@@ -154,43 +236,18 @@ void GPolyhedron::DevAttachVertexData(GPolyhedron& mesh, TableCluster& store, lo
 
 void GPolyhedron::DevClassifyVertices(GPolyhedron& mesh, bool withLengths)
 {
-    TableSimpleOf<GTriangle1> fan;
-    for (unsigned long i = 0; i < mesh.m_Vertices.GetCount(); ++i) {
-        GVertex1* v = mesh.m_Vertices.GetAt(i);
-        RemeshDevVertexData* rec = VertexRecord(v);
-        if (!v->GetAttribSelect() || !v->m_Triangle || !rec)
-            continue;
-        Fan(v, fan);
-        bool near = false, never = false, corner = false;
-        double longest = 0.0;
-        for (unsigned long f = 0; f < fan.m_Count; ++f) {
-            GTriangle1* t = fan.GetAt(f);
-            long k = 0;
-            while (k < 3 && t->m_Vertex[k] != v)
-                ++k;
-            if (k == 3)
-                continue;
-            corner = true;
-            if (const RemeshDevTriData* r = RemeshDevTriData::Of(t)) {
-                for (long e : {k, (k + 2) % 3}) {
-                    const uint32_t s = r->GetEdgeState(e);
-                    if (s == RemeshDevTriData::ToSplit || s == RemeshDevTriData::Fine)
-                        near = true;
-                    else if (s >= RemeshDevTriData::Never)
-                        never = true;
-                }
-            }
-            longest = std::max(longest, (*t->m_Vertex[(k + 1) % 3] - *v).SquareNorm());
-            const long in = (k + 2) % 3;
-            if (!t->m_Neighbour[in])
-                longest = std::max(longest, (*t->m_Vertex[in] - *v).SquareNorm());
-        }
-        const uint32_t state = !corner ? 0u : (near ? 3u : (never ? 2u : 1u));
-        rec->SetState(state);
-        if (withLengths && (state == 1 || state == 3))
-            v->color.SetValue(static_cast<float>(longest));
-    }
+    // A vertex reads its fan's edge states and writes only its own record
+    // and value: the vertices are spread over the workers.
+    VtnParallelSlices(
+        mesh.m_Vertices.GetCount(),
+        [&](std::size_t a, std::size_t b) {
+            TableSimpleOf<GTriangle1> fan;
+            for (std::size_t i = a; i < b; ++i)
+                ClassifyVertex(mesh.m_Vertices.GetAt(i), withLengths, fan);
+        },
+        kSlice);
 }
+
 
 void GPolyhedron::DevFilterVertices(GPolyhedron& mesh, GCloud* cloud)
 {
@@ -329,7 +386,9 @@ GPolyhedron* GPolyhedron::RemeshRefineDev(float maxDev, float minSize, long maxT
             const bool firstExtend = N == 0 && extend;
             GCloud* compared = firstExtend ? reference : workRef;
             if (compared->GetNumber() > 0) {
-                result->OptimStruct(1, 1, nullptr);
+                // Over the bounding box whatever the number of workers: the
+                // cells, and so the ties of the queries, stay the same.
+                GTriangle1SearchOctree::AttachOverBox(*result);
                 RemeshJob job;
                 job.m_Mesh = result.get();
                 job.m_Reference = compared;

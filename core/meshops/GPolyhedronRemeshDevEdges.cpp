@@ -2,6 +2,8 @@
 // refinement.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <map>
 #include <unordered_set>
 #include <utility>
@@ -14,6 +16,7 @@
 #include "core/runtime/Matrix3x3.h"
 #include "core/runtime/ThermProgress.h"
 #include "core/runtime/Util1.h"
+#include "core/runtime/VtnParallelSlices.h"
 
 namespace {
 
@@ -31,6 +34,32 @@ float TangentFactor(double t)
 }
 
 GVector3 PackedNormal(const GVertex1& v) { return v.NormalCompressedGet(); }
+
+// The state edge k of t gets when the marking decides it from t's side, or
+// 0xFF when it is left undecided (a neighbour without a record, or no
+// selected end).
+uint8_t EdgeDecision(const GTriangle1* t, long k, short borderMode, double min2, double dev2, bool useData)
+{
+    const GTriangle1* n = t->m_Neighbour[k];
+    const GVertex1* a = t->m_Vertex[k];
+    const GVertex1* b = t->m_Vertex[(k + 1) % 3];
+    if (!n && borderMode == 0)
+        return RemeshDevTriData::Never;
+    // Both sides of an interior edge are split together: an edge whose
+    // neighbour takes no part is left alone.
+    if (n && (!RemeshDevTriData::Of(n) || n->GetEdge(b, a) < 0))
+        return 0xFF;
+    if (!a->GetAttribSelect() && !b->GetAttribSelect())
+        return 0xFF;
+    if ((*b - *a).SquareNorm() < min2)
+        return RemeshDevTriData::Fine;
+    const GVector3 na = PackedNormal(*a), nb = PackedNormal(*b);
+    const double d = GPolyhedron::DevCurvedMidpoint(*a, *b, &na, &nb, nullptr);
+    if (d < 0.0)
+        return useData && a->color.GetValueF() + b->color.GetValueF() > 6.0f ? RemeshDevTriData::ToSplit
+                                                                           : RemeshDevTriData::Never;
+    return d >= dev2 ? RemeshDevTriData::ToSplit : RemeshDevTriData::Fine;
+}
 
 }  // namespace
 
@@ -82,6 +111,24 @@ long GPolyhedron::DevMarkEdges(GPolyhedron& mesh, short borderMode, float maxDev
     long planned = static_cast<long>(nt);
     const double min2 = 4.0 * static_cast<double>(minSize) * minSize;
     const double dev2 = static_cast<double>(maxDev) * maxDev;
+    // What each side of each undecided edge would decide reads only
+    // positions, normals, selections, values and which triangles have
+    // records, none of which the marking changes: it is worked out on the
+    // workers first. The walk in table order then takes the first side's
+    // answer, sets both sides and keeps the running count as before.
+    enum : uint8_t { Skip = 0xFF };
+    std::vector<uint8_t> decision(3 * static_cast<std::size_t>(nt), Skip);
+    VtnParallelSlices(nt, [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            GTriangle1* t = mesh.m_Triangles.GetAt(i);
+            const RemeshDevTriData* r = RemeshDevTriData::Of(t);
+            if (!r)
+                continue;
+            for (long k = 0; k < 3; ++k)
+                if (r->GetEdgeState(k) == RemeshDevTriData::Undecided)
+                    decision[3 * i + k] = EdgeDecision(t, k, borderMode, min2, dev2, useData);
+        }
+    }, 2048);
     for (unsigned long i = 0; i < nt && planned < maxTriangles; ++i) {
         progress.Progress(1.0, 2);
         GTriangle1* t = mesh.m_Triangles.GetAt(i);
@@ -91,39 +138,16 @@ long GPolyhedron::DevMarkEdges(GPolyhedron& mesh, short borderMode, float maxDev
         for (long k = 0; k < 3 && planned < maxTriangles; ++k) {
             if (r->GetEdgeState(k) != RemeshDevTriData::Undecided)
                 continue;
+            const uint8_t s = decision[3 * static_cast<std::size_t>(i) + k];
+            if (s == Skip)
+                continue;
             GTriangle1* n = t->m_Neighbour[k];
-            GVertex1* a = t->m_Vertex[k];
-            GVertex1* b = t->m_Vertex[(k + 1) % 3];
-            RemeshDevTriData* nr = n ? RemeshDevTriData::Of(n) : nullptr;
-            const long nk = n ? n->GetEdge(b, a) : -1;
-            auto set = [&](uint32_t s) {
-                r->SetEdgeState(k, s);
-                if (nr && nk >= 0)
+            r->SetEdgeState(k, s);
+            if (RemeshDevTriData* nr = n ? RemeshDevTriData::Of(n) : nullptr) {
+                const long nk = n->GetEdge(t->m_Vertex[(k + 1) % 3], t->m_Vertex[k]);
+                if (nk >= 0)
                     nr->SetEdgeState(nk, s);
-            };
-            if (!n && borderMode == 0) {
-                set(RemeshDevTriData::Never);
-                continue;
             }
-            // Both sides of an interior edge are split together: an edge
-            // whose neighbour takes no part is left alone.
-            if (n && (!nr || nk < 0))
-                continue;
-            if (!a->GetAttribSelect() && !b->GetAttribSelect())
-                continue;
-            if ((*b - *a).SquareNorm() < min2) {
-                set(RemeshDevTriData::Fine);
-                continue;
-            }
-            const GVector3 na = PackedNormal(*a), nb = PackedNormal(*b);
-            const double d = DevCurvedMidpoint(*a, *b, &na, &nb, nullptr);
-            uint32_t s;
-            if (d < 0.0)
-                s = useData && a->color.GetValueF() + b->color.GetValueF() > 6.0f ? RemeshDevTriData::ToSplit
-                                                                                   : RemeshDevTriData::Never;
-            else
-                s = d >= dev2 ? RemeshDevTriData::ToSplit : RemeshDevTriData::Fine;
-            set(s);
             if (s == RemeshDevTriData::ToSplit)
                 planned += n ? 2 : 1;
         }

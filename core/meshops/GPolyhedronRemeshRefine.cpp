@@ -7,6 +7,7 @@
 
 #include "core/cloud/GCloud.h"
 #include "core/mesh/GPolyhedron.h"
+#include "core/mesh/GTriangle1SearchOctree.h"
 #include "core/meshops/RemeshDevVertexData.h"
 #include "core/meshops/RemeshJob.h"
 #include "core/meshops/RemeshSupport.h"
@@ -27,7 +28,7 @@ void Project(GPolyhedron& mesh, GCloud& reference, float tolerance, short border
     mesh.m_Type = 0;
     GPolyhedron::DevAttachVertexData(mesh, store, 1);
     try {
-        mesh.OptimStruct(1, 1, nullptr);
+        GTriangle1SearchOctree::AttachOverBox(mesh);
         RemeshJob job;
         job.m_Mesh = &mesh;
         job.m_Reference = &reference;

@@ -32,29 +32,6 @@ void RunPhase(std::vector<std::unique_ptr<iS3_Undercut>>& tasks)
     queue.Wait(-1, 1);
 }
 
-// Builds and attaches the mesh's search structure when it has none, over
-// the mesh's bounding box whatever the number of workers, so that the
-// visibility tests, the insertion of the added points and their ties come
-// out the same on one worker or on eight. Without memory for it the mesh
-// keeps no structure and its queries search without one. On demand, the
-// same octree's cells are built only where the queries and edits reach:
-// the insertion of a few added points touches a small part of it.
-void AttachOctreeOverBox(GPolyhedron& mesh, bool onDemand = false)
-{
-    if (mesh.OptimStruct(2, 1, nullptr))
-        return;
-    try {
-        auto octree = std::make_unique<GTriangle1SearchOctree>();
-        if (onDemand)
-            octree->BuildOverBoxOnDemand(&mesh);
-        else
-            octree->BuildOverBox(&mesh, nullptr);
-        mesh.m_Search = octree.release();
-    } catch (const E_Exception&) {
-    } catch (const std::bad_alloc&) {
-    }
-}
-
 // Frees a mesh on a worker while the caller goes on, when splitting work
 // pays; here otherwise. The mesh is freed, and the worker done with it, once
 // the object is gone.
@@ -110,7 +87,7 @@ long GPolyhedron::RemoveUnderCut(GVector3 direction, Thermometer* progress, Tabl
     if (computeOnly)
         bits->SetBit(nv0 - 1, false);
 
-    AttachOctreeOverBox(*this);
+    GTriangle1SearchOctree::AttachOverBox(*this);
     ThermProgress steps(progress, VtnString(computeOnly ? "Computing undercuts" : "Removing undercuts"), 100);
     TableSimpleOf<GVertex1> visible;
     const double view[3] = {D.x, D.y, D.z};
@@ -131,7 +108,7 @@ long GPolyhedron::RemoveUnderCut(GVector3 direction, Thermometer* progress, Tabl
     // out.
     MeshRelease release;
     auto reference = std::make_unique<GPolyhedron>(*this);
-    AttachOctreeOverBox(*reference);
+    GTriangle1SearchOctree::AttachOverBox(*reference);
     UpdateTriUsing(1);
 
     Polylines lines;
@@ -201,7 +178,7 @@ long GPolyhedron::RemoveUnderCut(GVector3 direction, Thermometer* progress, Tabl
             cloud.AddPointInMemory(p);
         // The insertion works with the mesh's structure, which the spike
         // removal then drops.
-        AttachOctreeOverBox(*this, true);
+        GTriangle1SearchOctree::AttachOverBox(*this, true);
         Tolerance3DMesh(cloud, 0.0f, 9999.9f, 9999.9f, 0, 0, 0, 0, 1, *this, nullptr, nullptr);
     }
     long corrected = 0;

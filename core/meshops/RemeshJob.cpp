@@ -60,15 +60,26 @@ void RemeshJob::Run()
     for (unsigned long i = 0; i < m_Mesh->m_Vertices.GetCount(); ++i)
         m_Mesh->m_Vertices.GetAt(i)->color.SetValue(0.0f);
     const unsigned long n = m_Reference->GetNumber();
-    if (n > 0) {
-        const unsigned long workers = std::max(1u, VtnThreadFunc::GetNbParallel());
-        const unsigned long tasks = std::min(workers, n);
+    // The mesh's search structure is missing only when there was no memory
+    // to build it.
+    if (n > 0 && !m_Search)
+        throw E_NotEnoughMemory();
+    // The tasks match the points of one block into its slots; the matches
+    // then take effect in point order, whatever the number of workers.
+    const unsigned long block = 1ul << 16;
+    const unsigned long workers = std::max(1u, VtnThreadFunc::GetNbParallel());
+    for (unsigned long first = 0; first < n; first += block) {
+        const unsigned long last = std::min(n, first + block);
+        m_First = first;
+        m_Matches.assign(last - first, Match());
+        const unsigned long tasks = std::min(workers, last - first);
+        const float share = static_cast<float>(last - first) / static_cast<float>(n) / static_cast<float>(tasks);
         std::vector<std::unique_ptr<VtnRefine::ComparePoint>> owned;
         VtnThreadQueue queue;
-        unsigned long start = 0;
+        unsigned long start = first;
         for (unsigned long k = 0; k < tasks; ++k) {
-            const unsigned long end = start + (n - start) / (tasks - k);
-            owned.push_back(std::make_unique<VtnRefine::ComparePoint>(*this, start, end, 1.0f / tasks, m_Thermo));
+            const unsigned long end = start + (last - start) / (tasks - k);
+            owned.push_back(std::make_unique<VtnRefine::ComparePoint>(*this, start, end, share, m_Thermo));
             start = end;
         }
         for (auto& t : owned)
@@ -82,7 +93,11 @@ void RemeshJob::Run()
             queue.Wait(-1, 0);
             throw;
         }
+        for (unsigned long i = first; i < last; ++i)
+            Apply(i, m_Matches[i - first]);
     }
+    m_Matches.clear();
+    m_Matches.shrink_to_fit();
     for (unsigned long i = 0; i < m_Mesh->m_Vertices.GetCount(); ++i) {
         GVertex1* v = m_Mesh->m_Vertices.GetAt(i);
         const float w = v->color.GetValueF();
@@ -90,6 +105,31 @@ void RemeshJob::Run()
         if (w != 0.0f && rec)
             for (float& d : rec->m_Dev)
                 d /= w;
+    }
+}
+
+void RemeshJob::Apply(unsigned long i, const Match& m)
+{
+    if (!m.t)
+        return;
+    for (int k = 0; k < 3; ++k) {
+        if (m.w[k] <= 1e-6)
+            continue;
+        GVertex1* v = m.t->m_Vertex[k];
+        v->color.SetValue(v->color.GetValueF() + static_cast<float>(m.w[k]));
+        if (auto* rec = static_cast<RemeshDevVertexData*>(v->m_WorkPtr)) {
+            rec->m_Dev[0] += static_cast<float>(m.d[0] * m.w[k]);
+            rec->m_Dev[1] += static_cast<float>(m.d[1] * m.w[k]);
+            rec->m_Dev[2] += static_cast<float>(m.d[2] * m.w[k]);
+        }
+    }
+    if (!m.border) {
+        if (RemeshDevTriData* r = RemeshDevTriData::Of(m.t))
+            r->m_Points.push_back(i);
+        if (m_InsideOut)
+            m_InsideOut->AddPointInMemory(m_Reference->GetPoint(i));
+    } else if (m_BorderOut) {
+        m_BorderOut->AddPointInMemory(m_Reference->GetPoint(i));
     }
 }
 
@@ -139,29 +179,13 @@ void RemeshJob::ComparePoints(unsigned long first, unsigned long last, Thermomet
         }
         if (m_Restrict && border)
             continue;
-        double w[3];
-        Barycentric(*t, foot, w);
+        Match& m = m_Matches[i - m_First];
+        Barycentric(*t, foot, m.w);
         const GVector3 d = p - foot;
-        m_Lock.Enter();
-        for (int k = 0; k < 3; ++k) {
-            if (w[k] <= 1e-6)
-                continue;
-            GVertex1* v = t->m_Vertex[k];
-            v->color.SetValue(v->color.GetValueF() + static_cast<float>(w[k]));
-            if (auto* rec = static_cast<RemeshDevVertexData*>(v->m_WorkPtr)) {
-                rec->m_Dev[0] += static_cast<float>(d.x * w[k]);
-                rec->m_Dev[1] += static_cast<float>(d.y * w[k]);
-                rec->m_Dev[2] += static_cast<float>(d.z * w[k]);
-            }
-        }
-        if (!border) {
-            if (RemeshDevTriData* r = RemeshDevTriData::Of(t))
-                r->m_Points.push_back(i);
-            if (m_InsideOut)
-                m_InsideOut->AddPointInMemory(p);
-        } else if (m_BorderOut) {
-            m_BorderOut->AddPointInMemory(p);
-        }
-        m_Lock.Leave();
+        m.d[0] = d.x;
+        m.d[1] = d.y;
+        m.d[2] = d.z;
+        m.border = border;
+        m.t = t;
     }
 }

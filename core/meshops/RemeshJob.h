@@ -3,12 +3,17 @@
 // comparison tasks. Each reference point within tolerance of the mesh adds
 // its barycentric weights to the vertex values and its weighted deviation
 // to the vertex records; a point matched inside a triangle is filed in the
-// triangle's record. The tasks write only under the job's lock.
+// triangle's record. The tasks only find each point's match, into a slot of
+// its own; the matches take effect afterwards on the calling thread in point
+// order, so the outcome is the same bit for bit on any number of workers.
+#include <vector>
+
 #include "core/runtime/GPointDouble.h"
 #include "platform/system/VtnCriticalSection.h"
 
 class GCloud;
 class GPolyhedron;
+class GTriangle1;
 class GTriangle1Search;
 class Thermometer;
 
@@ -22,12 +27,30 @@ public:
     GCloud* m_BorderOut = nullptr;  // points matched on the free border, may be null
     GCloud* m_InsideOut = nullptr;  // points matched inside, may be null
     Thermometer* m_Thermo = nullptr;
-    VtnCriticalSection m_Lock;
+    VtnCriticalSection m_Lock;  // the shared read buffer of a disk-backed cloud
 
-    // Resets the vertex values, runs one task per pool worker over the
-    // reference, waits, and turns the deviation sums into means. An
-    // exception of a task is raised again here.
+    // Resets the vertex values, runs one task per pool worker over each
+    // block of the reference, waits, applies the block's matches, and turns
+    // the deviation sums into means. An exception of a task is raised again
+    // here; without a search structure (no memory was left to build it)
+    // E_NotEnoughMemory.
     void Run();
-    // The matching of the points first to last - 1.
+    // The matching of the points first to last - 1 (within the block being
+    // compared).
     void ComparePoints(unsigned long first, unsigned long last, Thermometer* progress);
+
+private:
+    // Where a reference point lands: its triangle (null: skipped), the
+    // barycentric weights of its foot point, the deviation from the foot
+    // point, and whether it lies on the free border.
+    struct Match {
+        GTriangle1* t = nullptr;
+        double w[3] = {0, 0, 0};
+        double d[3] = {0, 0, 0};
+        bool border = false;
+    };
+    std::vector<Match> m_Matches;  // the block's matches, by point
+    unsigned long m_First = 0;     // the block's first point
+
+    void Apply(unsigned long i, const Match& m);
 };

@@ -159,6 +159,10 @@ TEST(RemeshRefineDev, FollowsASampledSphereWithAnyWorkerCount)
             EXPECT_NEAR(Radius(*results.back()->m_Vertices.GetAt(i)), R, 0.01 * R) << int(workers) << " " << i;
     }
     VtnThreadFunc::SetNbParallel(static_cast<unsigned char>(before));
+    // The same mesh bit for bit: the matches take effect in point order and
+    // the search's cells do not follow the worker count.
+    for (size_t k = 1; k < results.size(); ++k)
+        EXPECT_EQ(topotest::Fingerprint(*results[0]), topotest::Fingerprint(*results[k])) << k;
     // Each result's vertices lie within maxDev of the other results' surfaces.
     for (size_t k = 1; k < results.size(); ++k)
         for (unsigned long i = 0; i < results[k]->m_Vertices.GetCount(); ++i)
