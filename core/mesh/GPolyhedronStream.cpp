@@ -63,7 +63,7 @@ constexpr unsigned MaxVertexBytes = CoordBytes + 3 * sizeof(uint32_t);
 // Records read from the stream at once, records room is made for before
 // they are read, and the least a worker fills.
 constexpr unsigned long RecordsPerRead = 65536;
-constexpr unsigned long ReservedRecords = 1ul << 22;
+constexpr unsigned long ReservedRecords = 1ul << 24;
 constexpr std::size_t SliceRecords = 8192;
 
 template <class T>
@@ -159,18 +159,32 @@ void DropNaN(GPolyhedron& mesh)
     }
 }
 
-// count records of recordBytes each, read a block at a time, so that the
-// memory taken follows the data actually there.
-WorkArray<unsigned char> ReadRecords(ReadWrite& stream, unsigned long count, unsigned recordBytes,
-                                     ThermProgress& steps)
+// A byte of the records read, left as it is when the array grows: the read
+// overwrites it at once, and clearing it first would be one more pass over
+// fresh pages.
+struct RawByte {
+    RawByte() {}
+    unsigned char b;
+};
+using RecordBytes = WorkArray<RawByte>;
+
+inline const unsigned char* At(const RecordBytes& records, std::size_t i)
 {
-    WorkArray<unsigned char> records;
+    return &records[i].b;
+}
+
+// count records of recordBytes each, read a block at a time, so that the
+// memory taken follows the data actually there (the room reserved at first
+// is only address space until it is read into).
+RecordBytes ReadRecords(ReadWrite& stream, unsigned long count, unsigned recordBytes, ThermProgress& steps)
+{
+    RecordBytes records;
     records.reserve(std::size_t(std::min<unsigned long>(count, ReservedRecords)) * recordBytes);
     for (unsigned long i = 0; i < count;) {
         const unsigned long take = std::min<unsigned long>(RecordsPerRead, count - i);
         const std::size_t at = records.size();
         records.resize(at + std::size_t(take) * recordBytes);
-        stream.ReadAll(records.data() + at, static_cast<unsigned int>(take * recordBytes));
+        stream.ReadAll(&records[at].b, static_cast<unsigned int>(take * recordBytes));
         i += take;
         steps.Progress(static_cast<double>(take), 2);
     }
@@ -178,16 +192,16 @@ WorkArray<unsigned char> ReadRecords(ReadWrite& stream, unsigned long count, uns
 }
 
 // Value k of the 32-bit values that start a triangle record.
-inline int32_t RecordInt(const WorkArray<unsigned char>& records, std::size_t at, int k)
+inline int32_t RecordInt(const RecordBytes& records, std::size_t at, int k)
 {
     int32_t value;
-    std::memcpy(&value, &records[at + 4 * static_cast<std::size_t>(k)], sizeof value);
+    std::memcpy(&value, At(records, at + 4 * static_cast<std::size_t>(k)), sizeof value);
     return value;
 }
 
 // Edge k of triangle i, linked to triangle n, runs the other way along an
 // edge of n, which links back to i.
-bool LinkSound(const WorkArray<unsigned char>& records, unsigned triangleBytes, std::size_t i,
+bool LinkSound(const RecordBytes& records, unsigned triangleBytes, std::size_t i,
                const int32_t* corner, int k, int32_t n)
 {
     const std::size_t at = static_cast<std::size_t>(n) * triangleBytes;
@@ -416,14 +430,14 @@ GPolyhedron* GPolyhedron::LoadFromExternalFile(ReadWrite& stream, Thermometer* p
         // spreads the fresh pages over them.
         const unsigned vertexBytes = VertexRecordBytes(code, texture);
         const unsigned triangleBytes = TriangleBytes + (textureMaps ? TextureNumberBytes : 0);
-        WorkArray<unsigned char> records = ReadRecords(stream, nv, vertexBytes, steps);
+        RecordBytes records = ReadRecords(stream, nv, vertexBytes, steps);
         WorkArray<GVertex1*> vertexAt = TakeRecords<GVertex1>(nv);
         std::atomic<bool> nonFinite{false};
         VtnParallelSlices(nv, [&](std::size_t b, std::size_t e) {
             bool finite = true;
             for (std::size_t r = b; r < e; ++r) {
                 auto* v = new (vertexAt[r]) GVertex1;
-                const unsigned char* p = &records[r * vertexBytes];
+                const unsigned char* p = At(records, r * vertexBytes);
                 v->x = Load<double>(p);
                 v->y = Load<double>(p);
                 v->z = Load<double>(p);
@@ -449,6 +463,7 @@ GPolyhedron* GPolyhedron::LoadFromExternalFile(ReadWrite& stream, Thermometer* p
             for (const GVertex1* v : vertexAt)
                 anyNaN = anyNaN || HasNaN(v);
 
+        RecordBytes().swap(records);
         const unsigned long nt = CountFromStream(stream.ReadValue<int32_t>());
         records = ReadRecords(stream, nt, triangleBytes, steps);
         for (unsigned long i = 0; i < nt; ++i)
@@ -460,6 +475,10 @@ GPolyhedron* GPolyhedron::LoadFromExternalFile(ReadWrite& stream, Thermometer* p
         RecordPlaces<GVertex1> vertexPlace(nv);
         RecordPlaces<GTriangle1> trianglePlace(nt);
         vertexPlace.Locate(vertexAt);
+        // Without a NaN vertex, 1 + the position of the last triangle using
+        // each vertex (see below), in a table small enough to stay in the
+        // cache, instead of in the vertices' own records.
+        WorkArray<uint32_t> lastUse(anyNaN ? 0 : nv);
         // Nothing may raise from here until the records are constructed.
         WorkArray<GTriangle1*> triangleAt = TakeRecords<GTriangle1>(nt);
         trianglePlace.Locate(triangleAt);
@@ -467,30 +486,43 @@ GPolyhedron* GPolyhedron::LoadFromExternalFile(ReadWrite& stream, Thermometer* p
         // Triangles with their links, and the triangle of each vertex: the
         // last in table order that uses it, as a walk of the table would
         // leave it. Without a NaN vertex no triangle is dropped, so it is
-        // known here: until the pass ends, a vertex's triangle field holds 1
-        // + the position of the last triangle seen using it (an atomic
+        // known here: until the pass ends, lastUse holds for each vertex 1 +
+        // the position of the last triangle seen using it (an atomic
         // maximum), and the vertices get their triangles after. With a NaN
         // vertex the triangles on NaN corners go first and the vertices are
         // given theirs from the table after. Checked meanwhile: the
         // invariants of the integrity check that the records decide, so that
-        // the full check only runs when one of them fails. The vertices and
-        // neighbour records of a triangle a few places ahead are fetched
-        // early: in a shuffled mesh every one of them is a cache miss.
+        // the full check only runs when one of them fails.
+        //
+        // A link is sound when the triangle across runs the shared edge the
+        // other way and links back. Only the links to a later triangle read
+        // the record across (a random read in a shuffled mesh); the links
+        // to an earlier one are counted. Each sound forward link has its
+        // own backward partner (no triangle links twice to another), so
+        // when the two counts agree every backward link is one of those
+        // partners and sound too; when they differ, some link is not.
+        //
+        // The vertices, last uses and records across of a triangle a few
+        // places ahead are fetched early: in a shuffled mesh every one of
+        // them is a cache miss.
         std::atomic<bool> suspect{nonFinite.load()};
-        constexpr std::size_t Ahead = 8;
+        std::atomic<unsigned long> forwardLinks{0}, backwardLinks{0};
+        constexpr std::size_t Ahead = 16;
         auto fetchAhead = [&](std::size_t i) {
             const std::size_t at = i * triangleBytes;
             for (int k = 0; k < 3; ++k) {
-                const GVertex1* v = vertexPlace[static_cast<std::size_t>(RecordInt(records, at, k))];
-                __builtin_prefetch(v, 1);
-                __builtin_prefetch(&v->m_Triangle, 1);
+                const int32_t c = RecordInt(records, at, k);
+                __builtin_prefetch(vertexPlace[static_cast<std::size_t>(c)], 0);
+                if (!anyNaN)
+                    __builtin_prefetch(&lastUse[static_cast<std::size_t>(c)], 1);
                 const int32_t n = RecordInt(records, at, 3 + k);
-                if (n >= 0 && static_cast<unsigned long>(n) < nt)
-                    __builtin_prefetch(&records[static_cast<std::size_t>(n) * triangleBytes]);
+                if (n > static_cast<int32_t>(i) && static_cast<unsigned long>(n) < nt)
+                    __builtin_prefetch(At(records, static_cast<std::size_t>(n) * triangleBytes));
             }
         };
         VtnParallelSlices(nt, [&](std::size_t b, std::size_t e) {
             bool sound = true;
+            unsigned long forward = 0, backward = 0;
             for (std::size_t i = b; i < e; ++i) {
                 if (i + Ahead < e)
                     fetchAhead(i + Ahead);
@@ -504,35 +536,42 @@ GPolyhedron* GPolyhedron::LoadFromExternalFile(ReadWrite& stream, Thermometer* p
                 }
                 auto* t = new (triangleAt[i]) GTriangle1(mesh, v[0], v[1], v[2]);
                 if (textureMaps)
-                    t->m_TextureNumber = records[at + TriangleBytes];
+                    t->m_TextureNumber = records[at + TriangleBytes].b;
                 for (int k = 0; k < 3; ++k) {
                     const bool linked = across[k] >= 0 && static_cast<unsigned long>(across[k]) < nt;
                     t->m_Neighbour[k] = linked ? trianglePlace[static_cast<std::size_t>(across[k])] : nullptr;
-                    if (linked && sound)
-                        sound = LinkSound(records, triangleBytes, i, corner, k, across[k]);
+                    if (linked && sound) {
+                        if (static_cast<std::size_t>(across[k]) > i) {
+                            ++forward;
+                            sound = LinkSound(records, triangleBytes, i, corner, k, across[k]);
+                        } else {
+                            ++backward;
+                        }
+                    }
                     if (!anyNaN) {
-                        std::atomic_ref<GTriangle1*> last(v[k]->m_Triangle);
-                        const uintptr_t mark = static_cast<uintptr_t>(i) + 1;
-                        GTriangle1* seen = last.load(std::memory_order_relaxed);
-                        while (reinterpret_cast<uintptr_t>(seen) < mark &&
-                               !last.compare_exchange_weak(seen, reinterpret_cast<GTriangle1*>(mark),
-                                                           std::memory_order_relaxed)) {
+                        std::atomic_ref<uint32_t> last(lastUse[static_cast<std::size_t>(corner[k])]);
+                        const uint32_t mark = static_cast<uint32_t>(i) + 1;
+                        uint32_t seen = last.load(std::memory_order_relaxed);
+                        while (seen < mark && !last.compare_exchange_weak(seen, mark, std::memory_order_relaxed)) {
                         }
                     }
                 }
                 if (sound)
                     sound = CornersApart(t) && NeighboursApart(across, nt, i);
             }
+            forwardLinks.fetch_add(forward, std::memory_order_relaxed);
+            backwardLinks.fetch_add(backward, std::memory_order_relaxed);
             if (!sound)
                 suspect.store(true, std::memory_order_relaxed);
         }, SliceRecords);
-        WorkArray<unsigned char>().swap(records);
+        if (forwardLinks.load() != backwardLinks.load())
+            suspect.store(true);
+        RecordBytes().swap(records);
         if (!anyNaN)
             VtnParallelSlices(nv, [&](std::size_t b, std::size_t e) {
                 for (std::size_t i = b; i < e; ++i) {
-                    GVertex1* v = vertexPlace[i];
-                    const uintptr_t mark = reinterpret_cast<uintptr_t>(v->m_Triangle);
-                    v->m_Triangle = mark != 0 ? trianglePlace[mark - 1] : nullptr;
+                    const uint32_t mark = lastUse[i];
+                    vertexPlace[i]->m_Triangle = mark != 0 ? trianglePlace[mark - 1] : nullptr;
                 }
             }, SliceRecords);
         RegisterAll(mesh->m_Triangles, triangleAt);

@@ -213,3 +213,8 @@ private:
     void CheckStampGeneration();
     void StoreFlags(uint32_t clearMask, uint32_t setBits);
 };
+
+// Nine 8-byte words (position, corners, links, work link, mesh) and 8 bytes
+// of flags, texture number and normal, without padding: a field added must
+// not cost a size step.
+static_assert(sizeof(GTriangle1) == 80, "a mesh triangle record is 80 bytes");

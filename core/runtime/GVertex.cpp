@@ -150,12 +150,12 @@ long GVertex::RegisterVertexPool(BlockPool& pool)
 }
 
 GVertex::GVertex(const GPointSimple& p)
-    : GPointDouble(p), m_Index(NoIndex), m_WorkInt(0), m_WorkPtr(nullptr), m_Attrib(InitialAttrib)
+    : GPointDouble(p), m_Index(NoIndex), m_WorkInt(0), m_Attrib(InitialAttrib), m_WorkPtr(nullptr)
 {
 }
 
 GVertex::GVertex(const GPointDoubleCol& p)
-    : GPointDouble(p), color(p.color), m_Index(NoIndex), m_WorkInt(0), m_WorkPtr(nullptr), m_Attrib(InitialAttrib)
+    : GPointDouble(p), color(p.color), m_Index(NoIndex), m_WorkInt(0), m_Attrib(InitialAttrib), m_WorkPtr(nullptr)
 {
 }
 

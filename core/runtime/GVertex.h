@@ -51,13 +51,13 @@ public:
     // 591; bit 7 (the sign of x) is the vertex's own.
     static constexpr uint32_t FixedNormalWord = 0x49E93910u;
 
-    GVertex() : m_Index(NoIndex), m_WorkInt(0), m_WorkPtr(nullptr), m_Attrib(InitialAttrib) {}
+    GVertex() : m_Index(NoIndex), m_WorkInt(0), m_Attrib(InitialAttrib), m_WorkPtr(nullptr) {}
     GVertex(double px, double py, double pz)
-        : GPointDouble(px, py, pz), m_Index(NoIndex), m_WorkInt(0), m_WorkPtr(nullptr), m_Attrib(InitialAttrib)
+        : GPointDouble(px, py, pz), m_Index(NoIndex), m_WorkInt(0), m_Attrib(InitialAttrib), m_WorkPtr(nullptr)
     {
     }
     GVertex(const GPointDouble& p)
-        : GPointDouble(p), m_Index(NoIndex), m_WorkInt(0), m_WorkPtr(nullptr), m_Attrib(InitialAttrib)
+        : GPointDouble(p), m_Index(NoIndex), m_WorkInt(0), m_Attrib(InitialAttrib), m_WorkPtr(nullptr)
     {
     }
     GVertex(const GPointSimple& p);
@@ -65,7 +65,7 @@ public:
     // Point, colour and attribute word; the copy is in no table and has
     // clear work fields.
     GVertex(const GVertex& v)
-        : GPointDouble(v), color(v.color), m_Index(NoIndex), m_WorkInt(0), m_WorkPtr(nullptr), m_Attrib(v.m_Attrib)
+        : GPointDouble(v), color(v.color), m_Index(NoIndex), m_WorkInt(0), m_Attrib(v.m_Attrib), m_WorkPtr(nullptr)
     {
     }
     GVertex& operator=(const GVertex&) = default;
@@ -129,8 +129,10 @@ public:
     ColorValue color;
     uint32_t m_Index;     // position in the mesh's vertex table, NoIndex when in none
     int32_t m_WorkInt;    // free for algorithms; 0 after construction
-    void* m_WorkPtr;      // free for algorithms; null after construction
+    // Ahead of the pointer, so that the four 32-bit words fill 16 bytes and
+    // a mesh vertex (GVertex1) takes 64 bytes instead of 72.
     uint32_t m_Attrib;
+    void* m_WorkPtr;      // free for algorithms; null after construction
 
 private:
     void SetBit(unsigned int bit, unsigned int b) { m_Attrib = (m_Attrib & ~(1u << bit)) | ((b & 1u) << bit); }

@@ -51,5 +51,8 @@ public:
     int16_t v;
 };
 
+// A mesh holds millions of these: a field added must not cost a size step.
+static_assert(sizeof(GVertex1) == 64, "a mesh vertex record is 64 bytes");
+
 // vec = b - a.
 VTNCORE_API void InitVector(GVector3& vec, const GVertex1& a, const GVertex1& b);

@@ -761,6 +761,8 @@ TEST(GPolyhedronStream, EachKindOfDamagedLinkOrCornerIsRepairedOnLoad)
         {"linked to a triangle without the edge", [&](Bytes& b) { Patch<int32_t>(b, neighbour(0, 0), 2); }},
         {"linked to itself", [&](Bytes& b) { Patch<int32_t>(b, neighbour(0, 0), 0); }},
         {"the other side names a free edge", [&](Bytes& b) { Patch<int32_t>(b, neighbour(3, 2), -1); }},
+        // Only the later triangle's link is left: nothing earlier links to it.
+        {"the earlier side names a free edge", [&](Bytes& b) { Patch<int32_t>(b, neighbour(0, 0), -1); }},
         {"the neighbour turns the same way",
          [&](Bytes& b) {
              Patch<int32_t>(b, corner(3, 1), 2);
