@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -18,54 +17,15 @@
 
 namespace {
 
-// The list leaves at the measured depth by their key (the child indices
-// from the root, three bits a level), in key order, with their point
-// counts. A probe whose descent, made with the same comparisons as
-// CloudOctree::FindLeaf, ends on one of these keys lands in that leaf
-// without the nodes on the way being read.
-struct LeafKeys {
-    std::vector<uint64_t> keys;
-    std::vector<float> counts;
-    // Whether every list leaf lies at the measured depth: a probe whose key
-    // is not listed then lands in no list leaf.
-    bool allAtDepth = true;
-
-    // The deepest key fits 63 bits.
-    static constexpr size_t MaxDepth = 21;
-
-    void Gather(VoxOcUtil3D::Node* n, uint64_t key, size_t depth, size_t deepest)
-    {
-        if (!n)
-            return;
-        if (n->kind == VoxOcUtil3D::ListLeaf) {
-            if (depth == deepest) {
-                keys.push_back(key);
-                counts.push_back(static_cast<float>(n->TableB().m_Count));
-            } else {
-                allAtDepth = false;
-            }
-            return;
-        }
-        if (n->kind != VoxOcUtil3D::Inner) {
-            allAtDepth = false;
-            return;
-        }
-        for (unsigned i = 0; i < 8; ++i)
-            Gather(n->children[i], key << 3 | i, depth + 1, deepest);
-    }
-};
-
 struct NoiseMeasureWalk {
     struct Cell {
         VoxOcUtil3D::Node* node;
         GPointDouble centre;
         double edge;
-        uint64_t key;
     };
     const CloudOctree& octree;
     size_t deepest;
     ThermProgress* progress;  // null on the workers
-    const LeafKeys* leafKeys;  // null: every probe descends the nodes
     float largest = 0.0f;
     std::vector<Cell> path;  // the cells from the root to the current node
 
@@ -81,24 +41,6 @@ struct NoiseMeasureWalk {
                 continue;
             GPointDouble c = a.centre;
             double e = a.edge;
-            if (leafKeys) {
-                // The cell of the measured depth the descent would reach,
-                // from the same centres and comparisons.
-                uint64_t key = a.key;
-                for (size_t level = k; level < deepest; ++level) {
-                    const unsigned index = CloudOctreeChild(p.x, p.y, p.z, c);
-                    key = key << 3 | index;
-                    c = CloudOctreeChildCentre(c, e, index);
-                    e *= 0.5;
-                }
-                const auto at = std::lower_bound(leafKeys->keys.begin(), leafKeys->keys.end(), key);
-                if (at != leafKeys->keys.end() && *at == key)
-                    return leafKeys->counts[static_cast<size_t>(at - leafKeys->keys.begin())];
-                if (leafKeys->allAtDepth)
-                    return 0.0f;
-                c = a.centre;
-                e = a.edge;
-            }
             int level = 0;
             unsigned index = 0;
             const TableSimple* list = CloudOctree::NodeList(octree.FindLeaf(a.node, p, c, e, level, index, nullptr));
@@ -107,7 +49,7 @@ struct NoiseMeasureWalk {
         return 0.0f;
     }
 
-    void Walk(VoxOcUtil3D::Node* n, const GPointDouble& centre, double edge, size_t depth, uint64_t key)
+    void Walk(VoxOcUtil3D::Node* n, const GPointDouble& centre, double edge, size_t depth)
     {
         if (!n)
             return;
@@ -130,10 +72,10 @@ struct NoiseMeasureWalk {
             largest = std::max(largest, m);
             return;
         }
-        path.push_back(Cell{n, centre, edge, key});
+        path.push_back(Cell{n, centre, edge});
         for (unsigned i = 0; i < 8; ++i)
             if (n->children[i])
-                Walk(n->children[i], CloudOctreeChildCentre(centre, edge, i), edge * 0.5, depth + 1, key << 3 | i);
+                Walk(n->children[i], CloudOctreeChildCentre(centre, edge, i), edge * 0.5, depth + 1);
         path.pop_back();
     }
 };
@@ -149,38 +91,31 @@ float MeasureLeaves(const CloudOctree& octree, size_t deepest, ThermProgress& pr
         GPointDouble centre;
         double edge;
         size_t depth;
-        uint64_t key;
         std::vector<NoiseMeasureWalk::Cell> path;
     };
-    std::unique_ptr<LeafKeys> leafKeys;
-    if (deepest <= LeafKeys::MaxDepth) {
-        leafKeys = std::make_unique<LeafKeys>();
-        leafKeys->Gather(octree.m_Root, 0, 0, deepest);
-    }
     std::vector<Subtree> subtrees;
-    NoiseMeasureWalk top{octree, deepest, &progress, leafKeys.get(), 0.0f, {}};
+    NoiseMeasureWalk top{octree, deepest, &progress, 0.0f, {}};
     // Cells above the split depth: leaves measured here, inner nodes handed
     // on.
-    auto gather = [&](auto&& self, VoxOcUtil3D::Node* n, const GPointDouble& centre, double edge, size_t depth,
-                      uint64_t key) -> void {
+    auto gather = [&](auto&& self, VoxOcUtil3D::Node* n, const GPointDouble& centre, double edge,
+                      size_t depth) -> void {
         if (!n)
             return;
         if (n->kind == VoxOcUtil3D::ListLeaf) {
-            top.Walk(n, centre, edge, depth, key);
+            top.Walk(n, centre, edge, depth);
             return;
         }
         if (depth == SplitDepth) {
-            subtrees.push_back(Subtree{n, centre, edge, depth, key, top.path});
+            subtrees.push_back(Subtree{n, centre, edge, depth, top.path});
             return;
         }
-        top.path.push_back(NoiseMeasureWalk::Cell{n, centre, edge, key});
+        top.path.push_back(NoiseMeasureWalk::Cell{n, centre, edge});
         for (unsigned i = 0; i < 8; ++i)
             if (n->children[i])
-                self(self, n->children[i], CloudOctreeChildCentre(centre, edge, i), edge * 0.5, depth + 1,
-                     key << 3 | i);
+                self(self, n->children[i], CloudOctreeChildCentre(centre, edge, i), edge * 0.5, depth + 1);
         top.path.pop_back();
     };
-    gather(gather, octree.m_Root, octree.m_Centre, octree.m_Edge, 0, 0);
+    gather(gather, octree.m_Root, octree.m_Centre, octree.m_Edge, 0);
 
     std::vector<float> largest(subtrees.size(), 0.0f);
     std::atomic<size_t> next{0};
@@ -189,8 +124,8 @@ float MeasureLeaves(const CloudOctree& octree, size_t deepest, ThermProgress& pr
         [&](size_t, size_t) {
             for (size_t k = next++; k < subtrees.size(); k = next++) {
                 Subtree& st = subtrees[k];
-                NoiseMeasureWalk walk{octree, deepest, nullptr, leafKeys.get(), 0.0f, std::move(st.path)};
-                walk.Walk(st.node, st.centre, st.edge, st.depth, st.key);
+                NoiseMeasureWalk walk{octree, deepest, nullptr, 0.0f, std::move(st.path)};
+                walk.Walk(st.node, st.centre, st.edge, st.depth);
                 largest[k] = walk.largest;
             }
         },
