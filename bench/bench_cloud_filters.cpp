@@ -2,7 +2,7 @@
 // statistical outlier removal and the spatial subsampling of a widely used
 // point cloud program run from its command line (when it is installed).
 //
-//   bench_cloud_filters [points] [folder]
+//   bench_cloud_filters [points] [folder] [other program: 1 run, 0 skip]
 //
 // The scan: a wavy surface 100 m wide with 1 % outliers. Our side times the
 // two noise reduction calls and the reduction to a tenth of the points on a
@@ -96,6 +96,11 @@ int main(int argc, char** argv)
     delete reduced;
     cloud.reset();
 
+    if (argc > 3 && std::atoi(argv[3]) == 0) {
+        std::printf("other program skipped; load average %.1f\n", LoadAverage());
+        std::remove(ply.c_str());
+        return 0;
+    }
     const double load = RunOther(ply, "");
     if (load < 0) {
         std::printf("other program not available: no comparison\n");

@@ -3,7 +3,10 @@
 // them: build of the nearest-triangle octree against CGAL's AABB tree with
 // distance acceleration, nearest-triangle queries on 8 threads near the
 // surface and ten edges away from it (both sides alternated, medians of the
-// pairs), rays per second of the visible part of a mesh against
+// pairs; ours through the octree's many-point query, which takes the
+// points in space order, and one by one in the given order; CGAL one query
+// after another per thread, in the given order and again in that space
+// order), rays per second of the visible part of a mesh against
 // first_intersection, and plane sections at 1000 levels against
 // Polygon_mesh_slicer.
 //   bench_mesh_search_cgal [quads across=1024] [quads along=640] [pairs=3]
@@ -37,6 +40,7 @@
 #include "core/runtime/VtnThreadFunc.h"
 #include "core/runtime/VtnThreadPool.h"
 #include "core/runtime/VtnThreadQueue.h"
+#include "core/spatial/SpaceOrder.h"
 #include "tests/core/mesh/SearchTestMeshes.h"
 
 namespace {
@@ -138,10 +142,11 @@ std::vector<GPointDouble> Queries(const GPolyhedron& mesh, size_t n, double spre
     return out;
 }
 
-// Seconds of the queries on our octree over 8 workers; the sum of the
-// squared distances and the triangles found.
-double OurQueries(GTriangle1SearchOctree& octree, const std::vector<GPointDouble>& q, double& sum,
-                  std::vector<long>& found)
+// Seconds of the queries on our octree over 8 workers, one by one in the
+// given order, each worker an eighth of the points; the sum of the squared
+// distances and the triangles found.
+double OurQueriesInOrder(GTriangle1SearchOctree& octree, const std::vector<GPointDouble>& q, double& sum,
+                         std::vector<long>& found)
 {
     const unsigned threads = 8;
     const size_t nq = q.size();
@@ -158,6 +163,28 @@ double OurQueries(GTriangle1SearchOctree& octree, const std::vector<GPointDouble
     queue.Wait(-1, 1);
     const double s = Seconds(t0);
     sum = std::accumulate(sums.begin(), sums.end(), 0.0);
+    return s;
+}
+
+// Seconds of the octree's many-point query (space order on the workers,
+// the ordering included); the sum is taken as in OurQueriesInOrder.
+double OurQueries(GTriangle1SearchOctree& octree, const std::vector<GPointDouble>& q, double& sum,
+                  std::vector<long>& found)
+{
+    const unsigned threads = 8;
+    const size_t nq = q.size();
+    std::vector<GTriangle1*> triangles(nq, nullptr);
+    std::vector<long> regions(nq, 0);
+    std::vector<double> squared(nq, 0.0);
+    const auto t0 = BenchClock::now();
+    octree.FindNearestMany(q.data(), nq, 0.0f, 1e17, triangles.data(), regions.data(), squared.data());
+    const double s = Seconds(t0);
+    found.assign(nq, -1);
+    for (size_t i = 0; i < nq; ++i)
+        found[i] = triangles[i] ? static_cast<long>(triangles[i]->m_Index) : -1;
+    sum = 0.0;
+    for (unsigned k = 0; k < threads; ++k)
+        sum += std::accumulate(squared.begin() + nq * k / threads, squared.begin() + nq * (k + 1) / threads, 0.0);
     return s;
 }
 
@@ -221,9 +248,19 @@ int main(int argc, char** argv)
     SurfaceMesh cm;
     ToSurfaceMesh(*m.poly, cm);
 
+    // The queries in the space order the many-point query takes them in,
+    // given to CGAL already ordered.
+    std::vector<GPointDouble> nearSorted, farSorted;
+    for (const uint32_t i : SpaceOrder::ZOrder(nearQ.data(), nq))
+        nearSorted.push_back(nearQ[i]);
+    for (const uint32_t i : SpaceOrder::ZOrder(farQ.data(), nq))
+        farSorted.push_back(farQ[i]);
+
     std::vector<double> ourBuild, theirBuild, ourNear, theirNear, ourFar, theirFar;
+    std::vector<double> ourNearOne, ourFarOne, theirNearSorted, theirFarSorted;
     double sums[4] = {0, 0, 0, 0};
-    std::vector<long> foundNear, foundFar;
+    double spare[4] = {0, 0, 0, 0};
+    std::vector<long> foundNear, foundFar, foundNearOne, foundFarOne;
     for (int pr = 0; pr < pairs; ++pr) {
         t0 = BenchClock::now();
         auto octree = std::make_unique<GTriangle1SearchOctree>(m.poly, nullptr);
@@ -235,8 +272,12 @@ int main(int argc, char** argv)
         theirBuild.push_back(Seconds(t0));
         ourNear.push_back(OurQueries(*octree, nearQ, sums[0], foundNear));
         theirNear.push_back(CgalQueries(tree, nearQ, sums[1]));
+        ourNearOne.push_back(OurQueriesInOrder(*octree, nearQ, spare[0], foundNearOne));
+        theirNearSorted.push_back(CgalQueries(tree, nearSorted, spare[1]));
         ourFar.push_back(OurQueries(*octree, farQ, sums[2], foundFar));
         theirFar.push_back(CgalQueries(tree, farQ, sums[3]));
+        ourFarOne.push_back(OurQueriesInOrder(*octree, farQ, spare[2], foundFarOne));
+        theirFarSorted.push_back(CgalQueries(tree, farSorted, spare[3]));
     }
     const double ob = Median(ourBuild), tb = Median(theirBuild);
     std::printf("build, 8 workers: ours %.3f s, CGAL AABB tree with distance acceleration %.3f s: %.2fx\n", ob, tb,
@@ -248,6 +289,14 @@ int main(int argc, char** argv)
     std::printf("nearest, ten edges away, 8 threads: ours %.0f q/s, CGAL %.0f q/s: %.2fx "
                 "(sums of squared distances %.9g vs %.9g, triangles %016llx)\n",
                 nq / of, nq / tf, tf / of, sums[2], sums[3], static_cast<unsigned long long>(Fingerprint(foundFar)));
+    std::printf("one by one in the given order, each thread an eighth: ours %.0f and %.0f q/s (triangles %016llx "
+                "and %016llx, sums %.9g and %.9g); CGAL given the points in space order %.0f and %.0f q/s; "
+                "the many-point query against it: %.2fx near, %.2fx far\n",
+                nq / Median(ourNearOne), nq / Median(ourFarOne),
+                static_cast<unsigned long long>(Fingerprint(foundNearOne)),
+                static_cast<unsigned long long>(Fingerprint(foundFarOne)), spare[0], spare[2],
+                nq / Median(theirNearSorted), nq / Median(theirFarSorted), Median(theirNearSorted) / on,
+                Median(theirFarSorted) / of);
     std::printf("(medians of %d alternated pairs; load average %.1f; peak memory %ld MB)\n", pairs, LoadAverage(),
                 PeakMegabytes());
     if (sectionTriangles <= 0)

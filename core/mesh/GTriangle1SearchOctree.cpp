@@ -1,16 +1,20 @@
 #include "core/mesh/GTriangle1SearchOctree.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <exception>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
 #include "core/mesh/SelPrcTriPnt3.h"
 #include "core/mesh/TriangleCubeTest.h"
+#include "core/spatial/SpaceOrder.h"
 #include "core/spatial/VoxCube.h"
 #include "core/runtime/Cmp.h"
 #include "core/runtime/E_Exception.h"
@@ -761,6 +765,53 @@ GTriangle1* GTriangle1SearchOctree::FindNearest(const GPointDouble& p, float sto
     if (squared)
         *squared = walk.m_Best;
     return walk.m_Found;
+}
+
+void GTriangle1SearchOctree::FindNearestMany(const GPointDouble* points, size_t count, float stop, double maximum,
+                                             GTriangle1** found, long* region, double* squared)
+{
+    auto one = [&](size_t i) {
+        long r = -1;
+        double sq = 0.0;
+        found[i] = FindNearest(points[i], stop, &r, &sq, maximum);
+        if (region)
+            region[i] = r;
+        if (squared)
+            squared[i] = sq;
+    };
+    // Below a few thousand points the ordering and the workers do not pay.
+    constexpr size_t Run = 1024;
+    if (count < 4 * Run || count > std::numeric_limits<uint32_t>::max()) {
+        for (size_t i = 0; i < count; ++i)
+            one(i);
+        return;
+    }
+    const std::vector<uint32_t> order = SpaceOrder::ZOrder(points, count);
+    // Runs of consecutive points handed out one at a time: a worker slowed
+    // down by other work takes fewer of them.
+    const size_t runs = (count + Run - 1) / Run;
+    std::atomic<size_t> next{0};
+    std::atomic<bool> failed{false};
+    std::mutex guard;
+    std::exception_ptr failure;
+    // As many slices as workers, this thread taking one of them.
+    VtnParallelSlices(
+        static_cast<size_t>(std::max(1u, VtnThreadFunc::GetNbParallel())),
+        [&](size_t, size_t) {
+            try {
+                for (size_t k = next++; k < runs && !failed.load(std::memory_order_relaxed); k = next++)
+                    for (size_t i = k * Run; i < std::min(count, (k + 1) * Run); ++i)
+                        one(order[i]);
+            } catch (...) {
+                std::lock_guard<std::mutex> lock(guard);
+                if (!failure)
+                    failure = std::current_exception();
+                failed = true;
+            }
+        },
+        1);
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 // ---------------------------------------------------------------- copy and merge

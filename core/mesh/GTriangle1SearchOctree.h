@@ -9,6 +9,7 @@
 // with edits through Insert and Remove. Queries are explorations with a
 // SelPrcTriPnt3 procedure.
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 #include "core/mesh/GTriangle1Search.h"
@@ -39,6 +40,13 @@ public:
     // none); a triangle nearer than stop (squared) ends the search with null.
     GTriangle1* FindNearest(const GPointDouble& p, float stop, long* region, double* squared,
                             double maximum) override;
+    // The nearest triangle of each of count points, as FindNearest answers
+    // for it alone: found[i], and region[i] and squared[i] where the tables
+    // are given. The points are taken in space order (SpaceOrder) on the
+    // workers, so that consecutive queries of a worker read cells and
+    // triangles still in its cache.
+    void FindNearestMany(const GPointDouble* points, size_t count, float stop, double maximum, GTriangle1** found,
+                         long* region, double* squared);
     // A triangle with a non-finite corner coordinate is not inserted.
     void Insert(GTriangle1* t) override;
     void Remove(GTriangle1* t) override;

@@ -10,6 +10,8 @@
 
 #include "core/cloud/CloudOctree.h"
 #include "core/cloud/GCloud.h"
+#include "core/runtime/GPointSimple.h"
+#include "core/runtime/TableSimple.h"
 #include "core/runtime/VtnThreadFunc.h"
 #include "core/runtime/VtnThreadPool.h"
 
@@ -163,6 +165,53 @@ TEST(GCloudNoise, StatusesAndOutputsOfTheTwoCalls)
         for (unsigned long i = 0; i < part->GetNumber(); ++i)
             after.insert(part->GetPoint(i).color.GetColorRef());
     EXPECT_EQ(before, after);
+}
+
+TEST(GCloudNoise, AMeasureAddsTheNeighbourLeavesPointsWeightedByTheSideTheyShare)
+{
+    // A leaf's measure: its points, a third of each face neighbour's, a
+    // sixth of each edge neighbour's and an eighth of each corner
+    // neighbour's; a neighbour is the list leaf found from the root for the
+    // point just across the side, in the cloud's float coordinates.
+    NoisyScan scan(150, 0.02);
+    ASSERT_EQ(scan.cloud.NoiseReductionInit(nullptr), 0);
+    const CloudOctree* octree = scan.cloud.OptimStructSlot(1);
+    ASSERT_NE(octree, nullptr);
+    const size_t deepest = octree->GetLeafDepths().points.size() - 1;
+    auto pointsAt = [&](const GPointDouble& probe) {
+        const GPointSimple p(static_cast<float>(probe.x), static_cast<float>(probe.y), static_cast<float>(probe.z));
+        GPointDouble c;
+        double e = 0.0;
+        int level = 0;
+        unsigned index = 0;
+        const TableSimple* list = CloudOctree::NodeList(octree->FindLeaf(nullptr, p, c, e, level, index, nullptr));
+        return list ? static_cast<float>(list->m_Count) : 0.0f;
+    };
+    size_t measured = 0;
+    auto walk = [&](auto&& self, VoxOcUtil3D::Node* n, const GPointDouble& centre, double edge,
+                    size_t depth) -> void {
+        if (!n)
+            return;
+        if (n->kind != VoxOcUtil3D::ListLeaf) {
+            for (unsigned i = 0; i < 8; ++i)
+                self(self, n->children[i], CloudOctreeChildCentre(centre, edge, i), edge * 0.5, depth + 1);
+            return;
+        }
+        if (depth != deepest)
+            return;
+        const double k = edge / 1.9999;
+        float sums[3] = {0.0f, 0.0f, 0.0f};
+        for (int i = 0; i < 26; ++i) {
+            const auto& o = CloudOctree::NeighbourDirections[i];
+            sums[i < 6 ? 0 : i < 18 ? 1 : 2] +=
+                pointsAt(GPointDouble(centre.x + k * o[0], centre.y + k * o[1], centre.z + k * o[2]));
+        }
+        const float m = static_cast<float>(n->TableB().m_Count) + sums[0] / 3.0f + sums[1] / 6.0f + sums[2] * 0.125f;
+        ASSERT_EQ(CloudOctree::NodeNoiseMeasure(n), m) << "leaf at " << centre.x << " " << centre.y << " " << centre.z;
+        ++measured;
+    };
+    walk(walk, octree->m_Root, octree->m_Centre, octree->m_Edge, 0);
+    EXPECT_GT(measured, 1000u);
 }
 
 TEST(GCloudNoise, WithoutAMaximumEveryPointIsKept)

@@ -313,6 +313,43 @@ TEST(GTriangle1SearchOctree, NearestPicksWhatTheGeneralExplorationPicks)
     expectAsExploration(octree);
 }
 
+TEST(GTriangle1SearchOctree, ManyPointsGetWhatEachQueryAloneGets)
+{
+    // Enough points for the space order on the workers, with grid corners
+    // equally near several triangles and a point that is not a number; and
+    // a few points, taken in their order here.
+    WorkerCount wc(4);
+    Mesh m;
+    searchtest::Waves(m, 50, 0.0);
+    GTriangle1SearchOctree octree(m.poly, nullptr);
+    std::vector<GPointDouble> pts = PointsNear(*m.poly, 5000, 0.7, 5);
+    const std::vector<GPointDouble> far = PointsNear(*m.poly, 1000, 6.0, 9);
+    pts.insert(pts.end(), far.begin(), far.end());
+    for (int j = 0; j <= 50; j += 5)
+        for (int i = 0; i <= 50; i += 5)
+            pts.emplace_back(i, j, 1.0);
+    pts.emplace_back(std::numeric_limits<double>::quiet_NaN(), 3.0, 0.0);
+    for (const size_t count : {pts.size(), size_t{7}}) {
+        for (const double maximum : {1e17, 0.3}) {
+            std::vector<GTriangle1*> found(count, nullptr), foundOnly(count, nullptr);
+            std::vector<long> region(count, 99);
+            std::vector<double> squared(count, -1.0);
+            octree.FindNearestMany(pts.data(), count, 0.0f, maximum, found.data(), region.data(), squared.data());
+            octree.FindNearestMany(pts.data(), count, 0.0f, maximum, foundOnly.data(), nullptr, nullptr);
+            for (size_t i = 0; i < count; ++i) {
+                long r = 99;
+                double sq = -1.0;
+                GTriangle1* t = octree.FindNearest(pts[i], 0.0f, &r, &sq, maximum);
+                ASSERT_EQ(found[i], t) << "point " << i << " of " << count;
+                EXPECT_EQ(foundOnly[i], t);
+                EXPECT_EQ(region[i], r);
+                // The point that is not a number has no distance.
+                EXPECT_TRUE(squared[i] == sq || (std::isnan(squared[i]) && std::isnan(sq))) << squared[i] << " " << sq;
+            }
+        }
+    }
+}
+
 TEST(GTriangle1SearchOctree, WorkerBuildLeavesOutOnlyTrianglesWithABadCorner)
 {
     // A mesh large enough for the build on the workers, one triangle with a
