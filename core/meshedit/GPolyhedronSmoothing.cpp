@@ -360,18 +360,7 @@ public:
                         x[k] = y[k] = z[k] = 0.0f;
                     finite &= std::isfinite(x[k]) & std::isfinite(y[k]) & std::isfinite(z[k]);
                 }
-                const double ax = x[0], ay = y[0], az = z[0];
-                const double bx = x[1], by = y[1], bz = z[1];
-                double nx = ay * bz - az * by, ny = az * bx - ax * bz, nz = ax * by - ay * bx;
-                const double length = std::sqrt(nx * nx + ny * ny + nz * nz);
-                if (length < nullDouble) {
-                    nx = ny = nz = 0.0;
-                } else {
-                    nx /= length;
-                    ny /= length;
-                    nz /= length;
-                }
-                const Normal normal{static_cast<float>(nx), static_cast<float>(ny), static_cast<float>(nz)};
+                const Normal normal = UnitNormal(x[0], y[0], z[0], x[1], y[1], z[1], nullDouble);
                 finite &= std::isfinite(normal.x) & std::isfinite(normal.y) & std::isfinite(normal.z);
                 m_Normals[i] = normal;
             }
@@ -422,19 +411,9 @@ public:
                         dir[0] = -dir[0], dir[1] = -dir[1], dir[2] = -dir[2];
                     finite &= std::isfinite(dir[0]) & std::isfinite(dir[1]) & std::isfinite(dir[2]);
                 }
-                const double ax = r->m_Dir[0][0], ay = r->m_Dir[0][1], az = r->m_Dir[0][2];
-                const double bx = r->m_Dir[1][0], by = r->m_Dir[1][1], bz = r->m_Dir[1][2];
-                double nx = ay * bz - az * by, ny = az * bx - ax * bz, nz = ax * by - ay * bx;
-                const double length = std::sqrt(nx * nx + ny * ny + nz * nz);
-                if (length < nullDouble) {
-                    nx = ny = nz = 0.0;
-                } else {
-                    nx /= length;
-                    ny /= length;
-                    nz /= length;
-                }
                 r->m_Flags |= ReorgTriData::UnitNormal;
-                const Normal normal{static_cast<float>(nx), static_cast<float>(ny), static_cast<float>(nz)};
+                const Normal normal = UnitNormal(r->m_Dir[0][0], r->m_Dir[0][1], r->m_Dir[0][2], r->m_Dir[1][0],
+                                                 r->m_Dir[1][1], r->m_Dir[1][2], nullDouble);
                 r->m_Normal[0] = normal.x;
                 r->m_Normal[1] = normal.y;
                 r->m_Normal[2] = normal.z;
@@ -536,6 +515,22 @@ private:
     struct Normal {
         float x, y, z;
     };
+    // The unit normal of two unit edge directions, worked out in double
+    // and rounded to float as a triangle record holds it; null when the
+    // edges are parallel.
+    static Normal UnitNormal(double ax, double ay, double az, double bx, double by, double bz, double nullDouble)
+    {
+        double nx = ay * bz - az * by, ny = az * bx - ax * bz, nz = ax * by - ay * bx;
+        const double length = std::sqrt(nx * nx + ny * ny + nz * nz);
+        if (length < nullDouble) {
+            nx = ny = nz = 0.0;
+        } else {
+            nx /= length;
+            ny /= length;
+            nz /= length;
+        }
+        return Normal{static_cast<float>(nx), static_cast<float>(ny), static_cast<float>(nz)};
+    }
     struct Corners {
         uint32_t slot[3];
     };
