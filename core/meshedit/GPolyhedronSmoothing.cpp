@@ -350,11 +350,7 @@ public:
                            static_cast<float>(a.y - d.y), 0.0f};
                 Lanes z = {static_cast<float>(b.z - a.z), static_cast<float>(d.z - b.z),
                            static_cast<float>(a.z - d.z), 0.0f};
-                const Lanes square = x * x + y * y + z * z;
-                const Lanes lengths = {std::sqrt(square[0]), std::sqrt(square[1]), std::sqrt(square[2]), 1.0f};
-                x /= lengths;
-                y /= lengths;
-                z /= lengths;
+                const Lanes lengths = Normalise(x, y, z);
                 for (long k = 0; k < 3; ++k) {
                     if (lengths[k] < nullFloat)
                         x[k] = y[k] = z[k] = 0.0f;
@@ -396,11 +392,7 @@ public:
                     z[k] = static_cast<float>(b.z - a.z);
                 }
                 x[3] = y[3] = z[3] = 0.0f;
-                const Lanes square = x * x + y * y + z * z;
-                const Lanes lengths = {std::sqrt(square[0]), std::sqrt(square[1]), std::sqrt(square[2]), 1.0f};
-                x /= lengths;
-                y /= lengths;
-                z /= lengths;
+                const Lanes lengths = Normalise(x, y, z);
                 for (long k = 0; k < 3; ++k) {
                     float* dir = r->m_Dir[k];
                     if (lengths[k] < nullFloat)
@@ -515,6 +507,17 @@ private:
     struct Normal {
         float x, y, z;
     };
+    // The three edges of the lanes scaled to unit length, each lane divided
+    // as it would be alone; their lengths, the fourth lane 1.
+    static Lanes Normalise(Lanes& x, Lanes& y, Lanes& z)
+    {
+        const Lanes square = x * x + y * y + z * z;
+        const Lanes lengths = {std::sqrt(square[0]), std::sqrt(square[1]), std::sqrt(square[2]), 1.0f};
+        x /= lengths;
+        y /= lengths;
+        z /= lengths;
+        return lengths;
+    }
     // The unit normal of two unit edge directions, worked out in double
     // and rounded to float as a triangle record holds it; null when the
     // edges are parallel.
