@@ -423,6 +423,10 @@ long VtnToothCap::CheckInOutSecurity()
         const float wall = std::max(m_Params[Thickness], 10.0f * Util1::AbsoluteAccuracyGet());
         GPolyhedron trimmed(*m_InnerCap);
         trimmed.DeleteTrianglesOnBorder(*m_PreparationLine, wall);
+        // A wall that trims the whole cap away leaves nothing to check: no
+        // intersection would then read as a cap that fits.
+        if (trimmed.m_Triangles.GetCount() == 0)
+            return 1;
         GPolyhedron* offset = trimmed.OffsetPoly(1, wall, 0);
         if (!offset)
             return 1;
@@ -453,13 +457,17 @@ long VtnToothCap::FinishCapCrown()
         MeshTable fused(Merge({m_JoinedOuter, m_InnerCap}));
         if (fused.Count() == 0)
             return 1;
+        // Kept only once the stage has succeeded: the destructor hands the
+        // cap to the caller, which a failed design must not do.
+        std::unique_ptr<GPolyhedron> cap;
         if (fused.Count() == 1) {
-            m_Cap = fused.Take(0);
+            cap.reset(fused.Take(0));
         } else {
-            m_Cap = new GPolyhedron;
-            m_Cap->AddCompound(*fused.table, 0, nullptr);
+            cap = std::make_unique<GPolyhedron>();
+            cap->AddCompound(*fused.table, 0, nullptr);
         }
         Step(5);
+        m_Cap = cap.release();
         return 0;
     } catch (...) {
         return 1;

@@ -1,5 +1,6 @@
 // The visible part of a mesh: one ray per candidate point through the
 // occluders, split over the worker pool.
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -127,6 +128,10 @@ long GPolyhedron::GetVisiblePart(GPolyhedron* mesh, TableSimpleOf<GVertex1>* ver
     unsigned long n = VtnThreadFunc::GetNbParallel();
     if (n < 1)
         n = 1;
+    // Rays through an overhang cost more than rays into the open, and the
+    // points come in mesh order: several slices a worker even out the load.
+    if (n > 1)
+        n = std::max(n, std::min(8 * n, rays.m_Count / 256));
     VtnThreadQueue queue;
     std::vector<std::unique_ptr<VoxOcUtil3D::VtnVisiblePoint>> tasks;
     try {

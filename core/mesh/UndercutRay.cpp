@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <functional>
+#include <utility>
 
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
@@ -81,8 +84,11 @@ long UndercutRayClosest(const GMultiLine* polyline, const GPointDouble& o, const
     return index;
 }
 
-long UndercutRayHits(const TableSimpleOf<GMultiLine>& polylines, const GPointDouble& o, const GVector3& v,
-                     std::vector<GPointDoubleCol>& hits)
+namespace {
+
+// The hits of UndercutRayHits, in the order of the polylines.
+void CollectHits(const TableSimpleOf<GMultiLine>& polylines, const GPointDouble& o, const GVector3& v,
+                 std::vector<GPointDoubleCol>& hits)
 {
     for (unsigned long i = 0; i < polylines.m_Count; ++i) {
         GPointDoubleCol hit(0.0, 0.0, 0.0);
@@ -92,6 +98,14 @@ long UndercutRayHits(const TableSimpleOf<GMultiLine>& polylines, const GPointDou
         hit.color.SetValue(static_cast<float>(d));
         hits.push_back(hit);
     }
+}
+
+}  // namespace
+
+long UndercutRayHits(const TableSimpleOf<GMultiLine>& polylines, const GPointDouble& o, const GVector3& v,
+                     std::vector<GPointDoubleCol>& hits)
+{
+    CollectHits(polylines, o, v, hits);
     // Stable, as the merge sort of the C library's qsort this replaces.
     std::stable_sort(hits.begin(), hits.end(),
                      [](const GPointDoubleCol& a, const GPointDoubleCol& b) {
@@ -116,8 +130,9 @@ GTriangle1SearchOctree* BuiltOctree(GPolyhedron& mesh)
     return octree && octree->m_Root ? octree : nullptr;
 }
 
-// Each worker keeps its candidate table from one task to the next.
+// Each worker keeps its candidate tables from one task to the next.
 thread_local std::vector<GPointDoubleCol> t_Hits;
+thread_local std::vector<std::pair<float, uint32_t>> t_Order;
 
 GVector3 UnitNormalOf(const GTriangle1* t)
 {
@@ -193,8 +208,19 @@ void iS3_Undercut::Run()
         if (hidden(start + N * (5.0 * acc)) && hidden(start + N * (-5.0 * acc))) {
             std::vector<GPointDoubleCol>& hits = t_Hits;
             hits.clear();
-            UndercutRayHits(*m_Segments, start, D * -1.0, hits);
-            for (const GPointDouble& S : hits) {
+            CollectHits(*m_Segments, start, D * -1.0, hits);
+            // The candidates in the order of a stable sort by distance, taken
+            // from a heap: the search mostly stops at one of the first few,
+            // and sorting every silhouette segment cost more than the rays.
+            std::vector<std::pair<float, uint32_t>>& order = t_Order;
+            order.clear();
+            for (uint32_t k = 0; k < hits.size(); ++k)
+                order.emplace_back(hits[k].color.GetValueF(), k);
+            std::make_heap(order.begin(), order.end(), std::greater<>());
+            while (!order.empty()) {
+                std::pop_heap(order.begin(), order.end(), std::greater<>());
+                const GPointDouble& S = hits[order.back().second];
+                order.pop_back();
                 const GPointDouble W = S + D * ((start - S) * D);
                 GVector3 beyond = W - start;
                 if (beyond.SquareNorm() > 0.0)

@@ -11,6 +11,8 @@
 #include "core/runtime/GGroup.h"
 #include "core/runtime/GPointComp.h"
 #include "core/runtime/GVertex.h"
+#include "core/runtime/Thermometer.h"
+#include "core/runtime/VtnString.h"
 #include "tests/core/mesh/TopologyTestMeshes.h"
 
 namespace {
@@ -20,7 +22,8 @@ const double Pi = std::acos(-1.0);
 // A prepared stump standing on its open margin (z = 0): a wall narrowing
 // from radius 1 to 0.8 at z = 2 under a dome reaching z = 2.6. bump(a, z)
 // is added to the radius at angle a and height z.
-void Stump(topotest::Mesh& m, const std::function<double(double, double)>& bump = nullptr, int n = 64)
+void Stump(topotest::Mesh& m, const std::function<double(double, double)>& bump = nullptr, int n = 64,
+           bool island = false)
 {
     std::vector<std::pair<double, double>> profile;
     for (int i = 0; i <= 20; ++i)
@@ -47,6 +50,14 @@ void Stump(topotest::Mesh& m, const std::function<double(double, double)>& bump 
         }
     for (int j = 0; j < n; ++j)
         tris.push_back({id(rings - 1, j), id(rings - 1, j + 1), pole});
+    if (island) {
+        // A closed tetrahedron beside the stump, in the same mesh.
+        const int b = static_cast<int>(pts.size());
+        for (const auto& p : std::vector<std::array<double, 3>>{{4, 0, 1}, {5, 0, 1}, {4, 1, 1}, {4, 0, 2}})
+            pts.push_back(p);
+        for (const topotest::Tri& t : std::vector<topotest::Tri>{{0, 2, 1}, {0, 1, 3}, {1, 2, 3}, {0, 3, 2}})
+            tris.push_back({b + t[0], b + t[1], b + t[2]});
+    }
     topotest::Build(m, pts, tris);
 }
 
@@ -98,6 +109,22 @@ long CheckUndercuts(GPolyhedron& trimmed, GMultiLine& line)
     cap.m_Params[VtnToothCap::Clearance] = 0.1f;
     return cap.CheckUndercutSecurity();
 }
+
+// A progress display whose user cancels when it is shown for the nth time
+// with the results table holding `entries` entities: the stage running then
+// sees the cancel at its own progress step.
+struct CancelAt {
+    const TableSimpleOf<GComp>* results = nullptr;
+    unsigned long entries = 0;
+    int nth = 0;
+    int seen = 0;
+    static void Shown(Thermometer& t)
+    {
+        auto* c = static_cast<CancelAt*>(t.m_Owner);
+        if (c->results->m_Count == c->entries && ++c->seen == c->nth)
+            t.m_Cancel = 1;
+    }
+};
 
 }  // namespace
 
@@ -171,8 +198,15 @@ TEST(VtnToothCap, KeepsTheIntermediatesInTheirOrderOnRequest)
 
 TEST(VtnToothCap, FailureCodesLeaveNothingInTheResults)
 {
-    enum MeshKind { Plain, Bulged, Closed };
+    enum MeshKind { Plain, Bulged, Closed, WithIsland };
     enum LineKind { NoLine, OpenLine, Twice };
+    // The results hold, in order: the line, the trimmed and the milled
+    // stump, the cement line, the inner cap, the outer stump, the cut line,
+    // the cut outer stump and the group of the in/out check.
+    struct Cancel {
+        unsigned long entries;
+        int nth;
+    };
     struct Case {
         const char* what;
         MeshKind mesh;
@@ -180,28 +214,48 @@ TEST(VtnToothCap, FailureCodesLeaveNothingInTheResults)
         unsigned long flags;
         int param;
         float value;
+        bool outer;
+        Cancel cancel;
         long expected;
     };
+    const Cancel never{0, 0};
     const Case cases[] = {
-        {"no line and no free border", Closed, NoLine, 0, 0, 0.5f, 1},
-        {"an open line", Plain, OpenLine, 0, 0, 0.5f, 1},
-        {"a margin width trimming the whole stump away", Plain, NoLine, 0, VtnToothCap::MarginWidth, 100.0f, 3},
-        {"mode 0 on a stump bulging beyond its margin", Bulged, NoLine, 0, 0, 0.5f, 7},
+        {"no line and no free border", Closed, NoLine, 0, 0, 0.5f, false, never, 1},
+        {"an open line", Plain, OpenLine, 0, 0, 0.5f, false, never, 1},
+        {"a margin width trimming the whole stump away", Plain, NoLine, 0, VtnToothCap::MarginWidth, 100.0f, false,
+         never, 3},
+        {"mode 0 on a stump bulging beyond its margin", Bulged, NoLine, 0, 0, 0.5f, false, never, 7},
         // The cement line then runs on the preparation line: the milled
         // stump has no band between them to split off, only a sliver.
-        {"a margin width of 0", Plain, NoLine, 0, VtnToothCap::MarginWidth, 0.0f, 8},
+        {"a margin width of 0", Plain, NoLine, 0, VtnToothCap::MarginWidth, 0.0f, false, never, 8},
         {"correcting a line that is not the outer contour of itself", Plain, Twice, VtnToothCap::AlwaysCorrectLine, 0,
-         0.5f, 17},
+         0.5f, false, never, 17},
+        // Seen along the vector, the stump and the island make two outlines
+        // where the correction follows one.
+        {"correcting the line of a stump with a second piece", WithIsland, NoLine, VtnToothCap::AlwaysCorrectLine, 0,
+         0.5f, false, never, 16},
         // The outer stump stands the spacer plus the thickness off the
         // stump, far beyond the 10-unit cone along the margin: they never meet.
-        {"a spacer that puts the outer stump beyond the cone", Plain, NoLine, 0, VtnToothCap::Spacer, 50.0f, 11},
+        {"a spacer that puts the outer stump beyond the cone", Plain, NoLine, 0, VtnToothCap::Spacer, 50.0f, false,
+         never, 11},
+        // A wall thicker than the whole inner cap: trimmed by it along the
+        // line, nothing of the cap is left to check against the outer surface.
+        {"an in/out check with nothing left to check", Plain, NoLine, 0, VtnToothCap::Thickness, 100.0f, true, never,
+         13},
+        // A cancel inside a stage comes out as that stage's code.
+        {"a cancel while the cement line is built", Plain, NoLine, 0, 0, 0.5f, false, {4, 1}, 2},
+        {"a cancel while the conic surface is built", Plain, NoLine, 0, 0, 0.5f, false, {5, 2}, 9},
+        {"a cancel while the outer stump is built", Plain, NoLine, 0, 0, 0.5f, false, {6, 1}, 10},
+        {"a cancel while the upper part is joined", Plain, NoLine, 0, 0, 0.5f, false, {8, 2}, 12},
     };
     for (const Case& c : cases) {
-        topotest::Mesh mesh;
+        topotest::Mesh mesh, outer;
         if (c.mesh == Closed)
             topotest::Tetrahedron(mesh);
         else
-            Stump(mesh, c.mesh == Bulged ? Bulge : nullptr);
+            Stump(mesh, c.mesh == Bulged ? Bulge : nullptr, 64, c.mesh == WithIsland);
+        if (c.outer)
+            Stump(outer, [](double, double) { return 1.0; });
         GMultiLine line;
         if (c.line == Twice) {
             line = TwiceAround();
@@ -211,10 +265,16 @@ TEST(VtnToothCap, FailureCodesLeaveNothingInTheResults)
             line.InsertLast(GPointDouble(-1, 0, 0), 0.0f);
         }
         Results results;
+        CancelAt cancel;
+        cancel.results = &results.table;
+        cancel.entries = c.cancel.entries;
+        cancel.nth = c.cancel.nth;
+        Thermometer thermometer(100, VtnString("cap"), &cancel, &CancelAt::Shown, false);
         Params p;
         p.v[c.param] = c.value;
-        EXPECT_EQ(VtnToothCap::MakeToothCap(*mesh.poly, nullptr, c.line == NoLine ? nullptr : &line, c.flags, nullptr,
-                                            p.v, results.table, nullptr),
+        EXPECT_EQ(VtnToothCap::MakeToothCap(*mesh.poly, c.outer ? outer.poly : nullptr,
+                                            c.line == NoLine ? nullptr : &line, c.flags, nullptr, p.v, results.table,
+                                            c.cancel.nth ? &thermometer : nullptr),
                   c.expected)
             << c.what;
         EXPECT_EQ(results.table.m_Count, 0u) << c.what;
@@ -417,4 +477,5 @@ TEST(PreparationLine, CementLineRunsAcrossTheStumpByTheMarginWidth)
         EXPECT_NEAR(cement->GetVertex(i)->z, 0.3, 0.05);
     results.DeleteAll();
 }
+
 
