@@ -5,13 +5,18 @@
 #include <cstring>
 #include <array>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "core/cloud/GCloud.h"
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
 #include "core/meshing/GPolyhedron2.h"
+#include "core/mesh/GTriangle1SearchOctree.h"
 #include "core/runtime/GVertex1.h"
+#include "core/runtime/VtnThreadFunc.h"
+#include "core/runtime/VtnThreadPool.h"
+#include "tests/core/mesh/SearchTestMeshes.h"
 
 namespace {
 
@@ -112,4 +117,60 @@ TEST(GCloudProjectOnPoly, PointsSnapToFaceEdgeAndVertex)
     ASSERT_EQ(cloud.ProjectOnPoly(*m, nullptr, nullptr, error), 0) << error;
     EXPECT_NEAR(cloud.GetPoint(0).z, 0, 1e-5);
     EXPECT_NEAR(cloud.GetPoint(1).y, 0, 1e-5);
+}
+
+TEST(GCloudProjectOnPoly, ALargeCloudGoesWhereEachPointsOwnQueryTakesIt)
+{
+    // Enough points for the blocks to be searched on the workers in space
+    // order, among them grid corners and edge middles equally near several
+    // triangles, and points off the mesh's sides: every output point, and
+    // every point moved in place, is the nearest point of the triangle a
+    // query of that point alone finds, at the distance it finds.
+    VtnThreadPool::CreateGlobal(2);
+    const unsigned int before = VtnThreadFunc::GetNbParallel();
+    VtnThreadFunc::SetNbParallel(4);
+    topotest::Mesh m;
+    searchtest::Waves(m, 40);
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> u(-2.0, 42.0), h(-3.0, 3.0);
+    GCloud cloud;
+    for (int i = 0; i < 6000; ++i)
+        cloud.AddPointInMemory(GPointDouble(u(rng), u(rng), h(rng)));
+    for (int j = 0; j <= 40; j += 4)
+        for (int i = 0; i <= 40; i += 4) {
+            cloud.AddPointInMemory(GPointDouble(i, j, 1.0));
+            cloud.AddPointInMemory(GPointDouble(i + 0.5, j, -1.0));
+        }
+    const unsigned long n = cloud.GetNumber();
+    GTriangle1SearchOctree octree(m.poly, nullptr);
+    std::vector<GPointDouble> given(n);
+    std::vector<GTriangle1*> alone(n);
+    std::vector<double> squared(n);
+    for (unsigned long i = 0; i < n; ++i) {
+        const GPointDoubleCol p = cloud.GetPoint(i);
+        given[i] = GPointDouble(p.x, p.y, p.z);
+        long region = -1;
+        alone[i] = octree.FindNearest(given[i], 0.0f, &region, &squared[i], 1e17);
+        ASSERT_NE(alone[i], nullptr);
+    }
+    // The clouds keep their points in single precision.
+    auto expectAlone = [&](GCloud& c) {
+        for (unsigned long i = 0; i < n; ++i) {
+            const GPointDoubleCol q = c.GetPoint(i);
+            const GPointDouble at(q.x, q.y, q.z);
+            signed char region = -1;
+            GVector3 normal;
+            ASSERT_NEAR(alone[i]->SquareDistPtTri(at, region, normal, 1e37f), 0.0, 1e-9) << "point " << i;
+            ASSERT_NEAR(GPointDouble::DistSquare(at, given[i]), squared[i], 1e-4 * (1.0 + squared[i]))
+                << "point " << i;
+        }
+    };
+    GCloud out;
+    char error[200] = {};
+    ASSERT_EQ(cloud.ProjectOnPoly(*m.poly, &out, nullptr, error), 0) << error;
+    ASSERT_EQ(out.GetNumber(), n);
+    expectAlone(out);
+    ASSERT_EQ(cloud.ProjectOnPoly(*m.poly, nullptr, nullptr, error), 0) << error;
+    expectAlone(cloud);
+    VtnThreadFunc::SetNbParallel(static_cast<unsigned char>(before));
 }
