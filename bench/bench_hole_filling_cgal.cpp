@@ -170,7 +170,7 @@ bool Wanted(const std::string& what)
 
 void Report(const char* what, const Patch& p, bool sphere)
 {
-    std::printf("  %-44s %9.3f s  %8zu triangles  smallest angle %6.2f deg", what, p.seconds, p.triangles,
+    std::printf("  %-44s %9.4f s  %8zu triangles  smallest angle %6.2f deg", what, p.seconds, p.triangles,
                 p.smallestAngle);
     if (sphere)
         std::printf("  max distance to the sphere %.5f", p.radialError);

@@ -1,6 +1,8 @@
 // The hole driver: collects every free-border loop of a mesh and closes or
 // smooths it by projection (ear cutting) or in 3D (best corners).
 #include <algorithm>
+#include <atomic>
+#include <new>
 #include <unordered_set>
 #include <vector>
 
@@ -63,39 +65,40 @@ void CollectLoop(GTriangle1* start, unsigned long bound, VtnContTriExtList& loop
 // free edges and takes a link only from a triangle that had a free edge
 // (the curvature shaping cuts a patch out and glues it back), so the
 // triangles left out here would be skipped by the walk anyway; the walk
-// still tests each one it is given. The pass runs on the workers in chunks
-// whose finds are joined in chunk order.
+// still tests each one it is given. The pass reads the table once, on the
+// workers in chunks whose finds are joined in chunk order.
 std::vector<unsigned long> TrianglesWithFreeEdge(const GPolyhedron& mesh, unsigned long n)
 {
-    constexpr unsigned long chunk = 65536;
-    std::vector<unsigned long> before((n + chunk - 1) / chunk + 1, 0);
-    std::vector<unsigned long> found;
-    // Counted first, then written where the count puts them.
-    for (int pass = 0; pass < 2; ++pass) {
-        VtnParallelSlices(before.size() - 1, [&](size_t first, size_t last) {
+    constexpr unsigned long chunk = 16384;
+    std::vector<std::vector<unsigned long>> finds((n + chunk - 1) / chunk);
+    std::atomic<bool> refused{false};
+    VtnParallelSlices(finds.size(), [&](size_t first, size_t last) {
+        try {
             for (size_t c = first; c < last; ++c) {
                 const unsigned long begin = c * chunk, end = std::min(n, begin + chunk);
-                unsigned long at = pass ? before[c] : 0;
+                std::vector<unsigned long>& out = finds[c];
+                out.reserve(256);
                 TableIteratorOf<GTriangle1> it = mesh.m_Triangles.First();
                 it += static_cast<long>(begin);
                 for (unsigned long i = begin; i < end; ++i, ++it) {
                     const GTriangle1* t = *it;
-                    if (t->m_Neighbour[0] && t->m_Neighbour[1] && t->m_Neighbour[2])
-                        continue;
-                    if (pass)
-                        found[at] = i;
-                    ++at;
+                    if (!t->m_Neighbour[0] || !t->m_Neighbour[1] || !t->m_Neighbour[2])
+                        out.push_back(i);
                 }
-                if (!pass)
-                    before[c + 1] = at;
             }
-        }, 1);
-        if (!pass) {
-            for (size_t c = 1; c < before.size(); ++c)
-                before[c] += before[c - 1];
-            found.resize(before.back());
+        } catch (const std::bad_alloc&) {
+            refused.store(true, std::memory_order_relaxed);
         }
-    }
+    }, 1);
+    if (refused.load(std::memory_order_relaxed))
+        throw E_NotEnoughMemory();
+    size_t count = 0;
+    for (const auto& f : finds)
+        count += f.size();
+    std::vector<unsigned long> found;
+    found.reserve(count);
+    for (const auto& f : finds)
+        found.insert(found.end(), f.begin(), f.end());
     return found;
 }
 

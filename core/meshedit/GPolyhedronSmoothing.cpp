@@ -91,6 +91,26 @@ GPointDouble RingCentroid(const SmoothVertexData& d)
     return c;
 }
 
+// The set-up, the frame and the release go over the tables in chunks of a
+// fixed size on the workers, so that counts made per chunk place every
+// record where a walk in table order would.
+constexpr size_t kChunk = 32768;
+
+size_t ChunkCount(size_t n)
+{
+    return (n + kChunk - 1) / kChunk;
+}
+
+// fn(chunk, begin, end) for every chunk of [0, n); fn must not raise.
+template <class Fn>
+void InChunks(size_t n, const Fn& fn)
+{
+    VtnParallelSlices(ChunkCount(n), [&](size_t first, size_t last) {
+        for (size_t c = first; c < last; ++c)
+            fn(c, c * kChunk, std::min(n, (c + 1) * kChunk));
+    }, 1);
+}
+
 // One smoothing step's view of the mesh in flat arrays, built once and
 // reused by every iteration until a swap changes the connectivity: the
 // positions of the vertices, the rings of the moving vertices one after the
@@ -108,24 +128,46 @@ public:
         m_Odd.clear();
         const unsigned long nv = mesh.m_Vertices.GetCount();
         m_Vertices.resize(nv);
-        TableIteratorOf<GVertex1> vt = mesh.m_Vertices.First();
-        for (unsigned long i = 0; i < nv; ++i, ++vt)
-            m_Vertices[i] = *vt;
+        InChunks(nv, [&](size_t, size_t begin, size_t end) {
+            TableIteratorOf<GVertex1> vt = mesh.m_Vertices.First();
+            vt += static_cast<long>(begin);
+            for (size_t i = begin; i < end; ++i, ++vt)
+                m_Vertices[i] = *vt;
+        });
         m_TableSlots = nv;
 
-        m_Movers.clear();
-        m_RingStart.assign(1, 0);
-        m_Movers.reserve(records.size());
-        m_RingStart.reserve(records.size() + 1);
-        uint32_t ring = 0;
-        for (GVertex1* v : records)
-            if (const SmoothVertexData* d = SmoothVertexData::Of(v)) {
-                m_Movers.push_back(v);
-                ring += static_cast<uint32_t>(d->m_Vertices.m_Count);
-                m_RingStart.push_back(ring);
-            }
+        // The movers in the order of records, each chunk's counted first.
+        struct Count {
+            uint32_t movers = 0, ring = 0;
+        };
+        std::vector<Count> before(ChunkCount(records.size()) + 1);
+        InChunks(records.size(), [&](size_t c, size_t begin, size_t end) {
+            Count n;
+            for (size_t i = begin; i < end; ++i)
+                if (const SmoothVertexData* d = SmoothVertexData::Of(records[i])) {
+                    ++n.movers;
+                    n.ring += static_cast<uint32_t>(d->m_Vertices.m_Count);
+                }
+            before[c + 1] = n;
+        });
+        for (size_t c = 1; c < before.size(); ++c) {
+            before[c].movers += before[c - 1].movers;
+            before[c].ring += before[c - 1].ring;
+        }
+        m_Movers.resize(before.back().movers);
+        m_RingStart.resize(before.back().movers + 1);
+        m_RingStart[0] = 0;
+        InChunks(records.size(), [&](size_t c, size_t begin, size_t end) {
+            uint32_t at = before[c].movers, ring = before[c].ring;
+            for (size_t i = begin; i < end; ++i)
+                if (const SmoothVertexData* d = SmoothVertexData::Of(records[i])) {
+                    m_Movers[at] = records[i];
+                    ring += static_cast<uint32_t>(d->m_Vertices.m_Count);
+                    m_RingStart[++at] = ring;
+                }
+        });
         m_MoverSlot.resize(m_Movers.size());
-        m_Ring.resize(ring);
+        m_Ring.resize(before.back().ring);
         // The slots of vertices in the table come on the workers; the others
         // (kOdd) get theirs here, in order.
         bool odd = false;
@@ -155,22 +197,36 @@ public:
                         m_Ring[m_RingStart[i] + k] = SlotOf(d->m_Vertices.GetAt(k));
             }
 
-        m_Triangles.clear();
-        m_Position.clear();
-        m_Records.clear();
+        // The triangles with a record, in table order, each chunk's counted
+        // first.
         const unsigned long nt = mesh.m_Triangles.GetCount();
-        m_Triangles.reserve(nt);
-        m_Position.reserve(nt);
-        m_Records.reserve(nt);
-        TableIteratorOf<GTriangle1> tt = mesh.m_Triangles.First();
-        for (unsigned long i = 0; i < nt; ++i, ++tt) {
-            GTriangle1* t = *tt;
-            if (ReorgTriData* r = ReorgTriData::Of(t)) {
-                m_Triangles.push_back(t);
-                m_Position.push_back(i);
-                m_Records.push_back(r);
+        std::vector<size_t> withRecord(ChunkCount(nt) + 1, 0);
+        InChunks(nt, [&](size_t c, size_t begin, size_t end) {
+            TableIteratorOf<GTriangle1> tt = mesh.m_Triangles.First();
+            tt += static_cast<long>(begin);
+            size_t n = 0;
+            for (size_t i = begin; i < end; ++i, ++tt)
+                n += ReorgTriData::Of(*tt) ? 1 : 0;
+            withRecord[c + 1] = n;
+        });
+        for (size_t c = 1; c < withRecord.size(); ++c)
+            withRecord[c] += withRecord[c - 1];
+        m_Triangles.resize(withRecord.back());
+        m_Position.resize(withRecord.back());
+        m_Records.resize(withRecord.back());
+        InChunks(nt, [&](size_t c, size_t begin, size_t end) {
+            TableIteratorOf<GTriangle1> tt = mesh.m_Triangles.First();
+            tt += static_cast<long>(begin);
+            size_t at = withRecord[c];
+            for (size_t i = begin; i < end; ++i, ++tt) {
+                GTriangle1* t = *tt;
+                if (ReorgTriData* r = ReorgTriData::Of(t)) {
+                    m_Triangles[at] = t;
+                    m_Position[at] = i;
+                    m_Records[at++] = r;
+                }
             }
-        }
+        });
         // A neighbour's rank, from its position in the mesh's table.
         KeptWorkArray<uint32_t> rankAt(nt);
         VtnParallelSlices(m_Position.size(), [&](size_t begin, size_t end) {
@@ -593,26 +649,6 @@ private:
 
 void SmoothingReorganise(GPolyhedron& mesh, long budget, double paralTol, unsigned int remaining,
                          ThermProgress* progress);
-
-// The set-up and the release go over the tables in chunks of a fixed size
-// on the workers, so that counts made per chunk place every record where a
-// walk in table order would.
-constexpr size_t kChunk = 32768;
-
-size_t ChunkCount(size_t n)
-{
-    return (n + kChunk - 1) / kChunk;
-}
-
-// fn(chunk, begin, end) for every chunk of [0, n); fn must not raise.
-template <class Fn>
-void InChunks(size_t n, const Fn& fn)
-{
-    VtnParallelSlices(ChunkCount(n), [&](size_t first, size_t last) {
-        for (size_t c = first; c < last; ++c)
-            fn(c, c * kChunk, std::min(n, (c + 1) * kChunk));
-    }, 1);
-}
 
 // An array of kept work memory whose elements start unset: each is written
 // (or constructed in place) before it is read, and none needs destroying.
