@@ -6,7 +6,9 @@
 // the page cache, alternately, several times; the medians are printed.
 //
 //   bench_mesh_stream [triangles] [repetitions]
-//   (VTN_BENCH_WORKERS=n sets the number of workers)
+//   (VTN_BENCH_WORKERS=n sets the number of workers; VTN_BENCH_KEEP=1 keeps
+//   the file for the next run and uses one a previous run kept, which
+//   spares the minutes its generation takes)
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -162,11 +164,14 @@ int main(int argc, char** argv)
     const long triangles = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 5242880L;
     const int repetitions = argc > 2 ? std::atoi(argv[2]) : 5;
     const char* tmp = std::getenv("TMPDIR");
-    const std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/bench_mesh_stream.bin";
+    const bool keep = std::getenv("VTN_BENCH_KEEP") != nullptr;
+    const std::string path =
+        std::string(tmp && *tmp ? tmp : "/tmp") + "/bench_mesh_stream_" + std::to_string(triangles) + ".bin";
     // Written by a child process, so that the loads start on a heap that
     // the generator's many small blocks never touched.
-    const pid_t writer = fork();
-    if (writer == 0) {
+    const bool kept = keep && access(path.c_str(), R_OK) == 0;
+    const pid_t writer = kept ? 0 : fork();
+    if (writer == 0 && !kept) {
         const std::vector<unsigned char> bytes = TorusStream(triangles);
         std::FILE* f = std::fopen(path.c_str(), "wb");
         if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fclose(f) != 0) {
@@ -176,7 +181,7 @@ int main(int argc, char** argv)
         _exit(0);
     }
     int status = 0;
-    if (writer < 0 || waitpid(writer, &status, 0) != writer || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    if (!kept && (writer < 0 || waitpid(writer, &status, 0) != writer || !WIFEXITED(status) || WEXITSTATUS(status) != 0))
         return 2;
     if (const char* w = std::getenv("VTN_BENCH_WORKERS"))
         VtnThreadFunc::SetNbParallel(static_cast<unsigned char>(std::atoi(w)));
@@ -190,7 +195,8 @@ int main(int argc, char** argv)
             return 1;
         std::printf("  run %d: ours %.3f s, reference %.3f s\n", r + 1, ours.back(), reference.back());
     }
-    std::remove(path.c_str());
+    if (!keep)
+        std::remove(path.c_str());
     const double a = Median(ours), b = Median(reference);
     std::printf("mesh stream of %lu triangles (%.0f MB), median of %d:\n", loaded, static_cast<double>(bytes) / 1e6,
                 repetitions);

@@ -27,6 +27,7 @@
 #include "core/runtime/ThermProgress.h"
 #include "core/runtime/Thermometer.h"
 #include "core/runtime/VtnParallelSlices.h"
+#include "core/runtime/VtnThreadFunc.h"
 #include "core/texture/VtnTexture.h"
 #include "core/texture/VtnTextureMap.h"
 
@@ -175,8 +176,11 @@ inline const unsigned char* At(const RecordBytes& records, std::size_t i)
 
 // count records of recordBytes each, read a block at a time, so that the
 // memory taken follows the data actually there (the room reserved at first
-// is only address space until it is read into).
-RecordBytes ReadRecords(ReadWrite& stream, unsigned long count, unsigned recordBytes, ThermProgress& steps)
+// is only address space until it is read into). With a pool, room for as
+// many mesh records as were read is made in it after each block, its pages
+// faulted on a worker while the next block is read.
+RecordBytes ReadRecords(ReadWrite& stream, unsigned long count, unsigned recordBytes, ThermProgress& steps,
+                        BlockPool* pool)
 {
     RecordBytes records;
     records.reserve(std::size_t(std::min<unsigned long>(count, ReservedRecords)) * recordBytes);
@@ -186,6 +190,8 @@ RecordBytes ReadRecords(ReadWrite& stream, unsigned long count, unsigned recordB
         records.resize(at + std::size_t(take) * recordBytes);
         stream.ReadAll(&records[at].b, static_cast<unsigned int>(take * recordBytes));
         i += take;
+        if (pool)
+            pool->Prefault(i);
         steps.Progress(static_cast<double>(take), 2);
     }
     return records;
@@ -274,6 +280,32 @@ private:
     T* const* m_All;
     std::size_t m_Stride;
     std::vector<char*> m_Start;
+};
+
+// Room readied in the mesh pools while the records are read (from a thread
+// other than the workers only, as BlockPool::Prefault asks); what no record
+// took goes back when the load ends.
+class PoolsReadied {
+public:
+    PoolsReadied() : m_On(VtnThreadFunc::SubmitGain() != 0) {}
+    ~PoolsReadied()
+    {
+        if (!m_On)
+            return;
+        GVertex1::GetBlockPool().ReleasePrefaulted();
+        GTriangle1::GetBlockPool().ReleasePrefaulted();
+    }
+    PoolsReadied(const PoolsReadied&) = delete;
+    PoolsReadied& operator=(const PoolsReadied&) = delete;
+
+    template <class T>
+    BlockPool* For() const
+    {
+        return m_On ? &T::GetBlockPool() : nullptr;
+    }
+
+private:
+    bool m_On;
 };
 
 }  // namespace
@@ -430,7 +462,8 @@ GPolyhedron* GPolyhedron::LoadFromExternalFile(ReadWrite& stream, Thermometer* p
         // spreads the fresh pages over them.
         const unsigned vertexBytes = VertexRecordBytes(code, texture);
         const unsigned triangleBytes = TriangleBytes + (textureMaps ? TextureNumberBytes : 0);
-        RecordBytes records = ReadRecords(stream, nv, vertexBytes, steps);
+        PoolsReadied readied;
+        RecordBytes records = ReadRecords(stream, nv, vertexBytes, steps, readied.For<GVertex1>());
         WorkArray<GVertex1*> vertexAt = TakeRecords<GVertex1>(nv);
         std::atomic<bool> nonFinite{false};
         VtnParallelSlices(nv, [&](std::size_t b, std::size_t e) {
@@ -465,13 +498,20 @@ GPolyhedron* GPolyhedron::LoadFromExternalFile(ReadWrite& stream, Thermometer* p
 
         RecordBytes().swap(records);
         const unsigned long nt = CountFromStream(stream.ReadValue<int32_t>());
-        records = ReadRecords(stream, nt, triangleBytes, steps);
-        for (unsigned long i = 0; i < nt; ++i)
-            for (int k = 0; k < 3; ++k) {
-                const int32_t at = RecordInt(records, i * triangleBytes, k);
-                if (at < 0 || static_cast<unsigned long>(at) >= nv)
-                    throw E_UnknownFormat();
-            }
+        records = ReadRecords(stream, nt, triangleBytes, steps, readied.For<GTriangle1>());
+        std::atomic<bool> cornerOutside{false};
+        VtnParallelSlices(nt, [&](std::size_t b, std::size_t e) {
+            bool inside = true;
+            for (std::size_t i = b; i < e; ++i)
+                for (int k = 0; k < 3; ++k) {
+                    const int32_t at = RecordInt(records, i * triangleBytes, k);
+                    inside = inside && at >= 0 && static_cast<unsigned long>(at) < nv;
+                }
+            if (!inside)
+                cornerOutside.store(true, std::memory_order_relaxed);
+        }, 4 * SliceRecords);
+        if (cornerOutside.load())
+            throw E_UnknownFormat();
         RecordPlaces<GVertex1> vertexPlace(nv);
         RecordPlaces<GTriangle1> trianglePlace(nt);
         vertexPlace.Locate(vertexAt);

@@ -461,7 +461,11 @@ void BlockPool::PrepareBlocks(unsigned long count, std::vector<void*>& ready)
         } catch (const std::bad_alloc&) {
             return;
         }
-        for (unsigned long k = 0; k < wanted; ++k) {
+        // Memory Prefault readied first, as BlockMemory would hand it out:
+        // its pages are present or being faulted already.
+        while (ready.size() < wanted && m_KeptNext < m_Kept.size())
+            ready.push_back(m_Kept[m_KeptNext++]);
+        while (ready.size() < wanted) {
             void* p = m_Slabs->Take();
             if (!p)
                 break;

@@ -106,7 +106,8 @@ public:
     // their free lists. In a pool of large blocks the memory of those blocks
     // is first written on the worker pool (before the lock is taken), so
     // that the fresh pages are faulted there rather than one block after
-    // another on the calling thread. Returns how many were allocated: fewer
+    // another on the calling thread; memory Prefault readied serves those
+    // blocks first. Returns how many were allocated: fewer
     // than count only when the C heap could not supply a block.
     unsigned long AllocSeveral(void** out, unsigned long count);
     // Makes room for count more elements: the whole blocks that the free

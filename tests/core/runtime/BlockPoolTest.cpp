@@ -286,7 +286,7 @@ TEST_P(BlockPoolModel, RandomAllocAndFreeSingleOrSeveralChooseTheBlocksOfAFullSc
 
 // The readied blocks are faulted on a worker while the caller already
 // writes into them: what the caller wrote stays, and the slots no block
-// took go back.
+// took go back. A run taken in one call uses the readied slots first.
 TEST(BlockPool, PrefaultedBlocksKeepWhatIsWrittenAndUnusedOnesGoBack)
 {
     const int per = 128;
@@ -294,20 +294,27 @@ TEST(BlockPool, PrefaultedBlocksKeepWhatIsWrittenAndUnusedOnesGoBack)
     BlockPool pool(size, per);
     pool.Prefault(20 * per);
     std::vector<unsigned char*> live;
-    auto take = [&](int n) {
-        for (int i = 0; i < n; ++i) {
-            auto* p = static_cast<unsigned char*>(pool.Alloc());
+    auto take = [&](int n, bool inOneCall) {
+        std::vector<void*> got(static_cast<std::size_t>(n));
+        if (inOneCall) {
+            ASSERT_EQ(pool.AllocSeveral(got.data(), got.size()), got.size());
+        } else {
+            for (void*& p : got)
+                p = pool.Alloc();
+        }
+        for (void* q : got) {
+            auto* p = static_cast<unsigned char*>(q);
             ASSERT_NE(p, nullptr);
             std::memset(p, static_cast<int>(live.size() % 251) + 1, size);
             live.push_back(p);
         }
     };
-    take(10 * per);
+    take(10 * per, false);
     pool.Prefault(20 * per);  // room for 10 blocks is readied already: 10 more
-    take(15 * per);
+    take(15 * per, true);
     EXPECT_EQ(pool.GetBlockCount(), 25u);
     pool.ReleasePrefaulted();
-    take(5 * per + 1);
+    take(5 * per + 1, false);
     EXPECT_EQ(pool.GetBlockCount(), 31u);
     for (std::size_t k = 0; k < live.size(); ++k) {
         const auto expect = static_cast<unsigned char>(k % 251 + 1);
