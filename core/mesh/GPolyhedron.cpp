@@ -549,6 +549,10 @@ void* GPolyhedron::OptimStruct(long mode, short sync, long* pending)
     }
     if (sync == 0 && !pending)
         return m_Search;
+    // Without a task queue anywhere there is no build to look at: this is
+    // the answer at every triangle a mesher registers or unregisters.
+    if (!QueueAnyLive())
+        return m_Search;
     // While a build is still running, its merge task publishes the octree
     // into m_Search from a worker: the field is not read until the task is
     // seen done, and the caller is told the build is pending.
