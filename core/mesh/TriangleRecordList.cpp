@@ -1,6 +1,7 @@
 #include "core/mesh/TriangleRecordList.h"
 
 #include <cstring>
+#include <new>
 
 #include "core/mesh/GTriangle1.h"
 #include "core/runtime/BlockPool.h"
@@ -36,56 +37,77 @@ namespace {
 // visits: taking them from here costs neither the pool's lock nor the
 // lookup of their block. When the cache is full its older half goes back to
 // the pool in one run, and the rest when the thread ends.
-class RecordCache {
-public:
-    RecordCache() = default;
-    RecordCache(const RecordCache&) = delete;
-    RecordCache& operator=(const RecordCache&) = delete;
-    ~RecordCache() { Release(0); }
+struct RecordCache {
+    static constexpr unsigned Capacity = 512;
+    TriangleRecord* free[Capacity];
+    unsigned count;
 
-    TriangleRecord* Take() { return m_Count ? m_Free[--m_Count] : nullptr; }
-    void Give(TriangleRecord* record)
-    {
-        if (m_Count == Capacity)
-            Release(Capacity / 2);
-        m_Free[m_Count++] = record;
-    }
-
-private:
     // Returns all but the keep most recent records to the pool.
     void Release(unsigned keep)
     {
-        if (m_Count <= keep)
+        if (count <= keep)
             return;
-        const unsigned out = m_Count - keep;
+        const unsigned out = count - keep;
         for (unsigned k = 0; k < out; ++k)
-            BlockPoolFree(sizeof(TriangleRecord), m_Free[k]);
-        std::memmove(m_Free, m_Free + out, keep * sizeof(TriangleRecord*));
-        m_Count = keep;
+            BlockPoolFree(sizeof(TriangleRecord), free[k]);
+        std::memmove(free, free + out, keep * sizeof(TriangleRecord*));
+        count = keep;
     }
-
-    static constexpr unsigned Capacity = 512;
-    TriangleRecord* m_Free[Capacity];
-    unsigned m_Count = 0;
 };
 
-thread_local RecordCache t_Records;
+// Thread storage holds only a pointer and a flag: the core is also loaded
+// as a shared library, where large thread-local objects may find no room.
+thread_local RecordCache* t_Records = nullptr;
+thread_local bool t_RecordsEnded = false;
+
+struct RecordCacheEnd {
+    ~RecordCacheEnd()
+    {
+        t_RecordsEnded = true;
+        if (t_Records) {
+            t_Records->Release(0);
+            delete t_Records;
+            t_Records = nullptr;
+        }
+    }
+};
+
+// The calling thread's cache, made on first use; null once the thread ends
+// or when there is no memory for it (the pool then serves every call).
+RecordCache* LocalRecords()
+{
+    if (t_Records || t_RecordsEnded)
+        return t_Records;
+    static thread_local RecordCacheEnd end;
+    (void)end;
+    t_Records = new (std::nothrow) RecordCache;
+    if (t_Records)
+        t_Records->count = 0;
+    return t_Records;
+}
 
 }  // namespace
 
 TriangleRecord* TriangleRecordList::NewRecord()
 {
-    void* p = t_Records.Take();
-    if (!p)
-        p = BlockPoolAlloc(sizeof(TriangleRecord));
+    RecordCache* cache = LocalRecords();
+    void* p = cache && cache->count ? cache->free[--cache->count] : BlockPoolAlloc(sizeof(TriangleRecord));
     std::memset(p, 0, sizeof(TriangleRecord));
     return static_cast<TriangleRecord*>(p);
 }
 
 void TriangleRecordList::FreeRecord(TriangleRecord* record)
 {
-    if (record)
-        t_Records.Give(record);
+    if (!record)
+        return;
+    RecordCache* cache = LocalRecords();
+    if (!cache) {
+        BlockPoolFree(sizeof(TriangleRecord), record);
+        return;
+    }
+    if (cache->count == RecordCache::Capacity)
+        cache->Release(RecordCache::Capacity / 2);
+    cache->free[cache->count++] = record;
 }
 
 void TriangleRecordList::DeleteRecords()
