@@ -27,6 +27,17 @@
 #include "platform/system/VtnCriticalSection.h"
 
 namespace {
+
+// The mesh's search structure as OptimStruct(2, 1) gives it. Without a
+// task queue anywhere no build can be in flight and the structure is the
+// one held: the case of every mesher's insertions, asked at each triangle.
+GTriangle1Search* CurrentSearch(GPolyhedron& mesh)
+{
+    if (!GComp::QueueAnyLive())
+        return mesh.m_Search;
+    return static_cast<GTriangle1Search*>(mesh.OptimStruct(2, 1, nullptr));
+}
+
 // Visit stamps are taken by walks that may run on workers: the counter and
 // the generation only change under the stamp lock, and the generation is
 // published before the counter restarts so that whoever sees a stamp of the
@@ -292,7 +303,7 @@ void GPolyhedron::RegisterTriangle(GTriangle1* t)
     m_Triangles.RecordNewElm(t);
     if (m_NewTriangles)
         m_NewTriangles->RecordNewElm(t);
-    if (auto* search = static_cast<GTriangle1Search*>(OptimStruct(2, 1, nullptr)))
+    if (GTriangle1Search* search = CurrentSearch(*this))
         search->Insert(t);
 }
 
@@ -302,7 +313,7 @@ void GPolyhedron::UnregisterTriangle(GTriangle1* t)
         m_ReleasedLinks->RecordNewElm_I(t->m_Link);
     if (m_NewTriangles)
         m_NewTriangles->RemoveElm(static_cast<void*>(t), 0);
-    if (auto* search = static_cast<GTriangle1Search*>(OptimStruct(2, 1, nullptr)))
+    if (GTriangle1Search* search = CurrentSearch(*this))
         search->Remove(t);
     if (m_ReleasedPositions && m_Triangles.IsPresent(t))
         m_ReleasedPositions->RecordNewElm_I(reinterpret_cast<void*>(static_cast<std::uintptr_t>(t->m_Index)));
@@ -548,6 +559,10 @@ void* GPolyhedron::OptimStruct(long mode, short sync, long* pending)
         }
     }
     if (sync == 0 && !pending)
+        return m_Search;
+    // Without a task queue anywhere there is no build to look at: this is
+    // the answer at every triangle a mesher registers or unregisters.
+    if (!QueueAnyLive())
         return m_Search;
     // While a build is still running, its merge task publishes the octree
     // into m_Search from a worker: the field is not read until the task is

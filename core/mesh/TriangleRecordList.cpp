@@ -1,6 +1,7 @@
 #include "core/mesh/TriangleRecordList.h"
 
 #include <cstring>
+#include <new>
 
 #include "core/mesh/GTriangle1.h"
 #include "core/runtime/BlockPool.h"
@@ -29,16 +30,84 @@ TriangleRecordList::~TriangleRecordList()
     DeleteRecords();
 }
 
+namespace {
+
+// The records a thread gave back and has not yet returned to the size-class
+// pool. A cavity search makes and drops a few records for every triangle it
+// visits: taking them from here costs neither the pool's lock nor the
+// lookup of their block. When the cache is full its older half goes back to
+// the pool in one run, and the rest when the thread ends.
+struct RecordCache {
+    static constexpr unsigned Capacity = 512;
+    TriangleRecord* free[Capacity];
+    unsigned count;
+
+    // Returns all but the keep most recent records to the pool.
+    void Release(unsigned keep)
+    {
+        if (count <= keep)
+            return;
+        const unsigned out = count - keep;
+        for (unsigned k = 0; k < out; ++k)
+            BlockPoolFree(sizeof(TriangleRecord), free[k]);
+        std::memmove(free, free + out, keep * sizeof(TriangleRecord*));
+        count = keep;
+    }
+};
+
+// Thread storage holds only a pointer and a flag: the core is also loaded
+// as a shared library, where large thread-local objects may find no room.
+thread_local RecordCache* t_Records = nullptr;
+thread_local bool t_RecordsEnded = false;
+
+struct RecordCacheEnd {
+    ~RecordCacheEnd()
+    {
+        t_RecordsEnded = true;
+        if (t_Records) {
+            t_Records->Release(0);
+            delete t_Records;
+            t_Records = nullptr;
+        }
+    }
+};
+
+// The calling thread's cache, made on first use; null once the thread ends
+// or when there is no memory for it (the pool then serves every call).
+RecordCache* LocalRecords()
+{
+    if (t_Records || t_RecordsEnded)
+        return t_Records;
+    static thread_local RecordCacheEnd end;
+    (void)end;
+    t_Records = new (std::nothrow) RecordCache;
+    if (t_Records)
+        t_Records->count = 0;
+    return t_Records;
+}
+
+}  // namespace
+
 TriangleRecord* TriangleRecordList::NewRecord()
 {
-    void* p = BlockPoolAlloc(sizeof(TriangleRecord));
+    RecordCache* cache = LocalRecords();
+    void* p = cache && cache->count ? cache->free[--cache->count] : BlockPoolAlloc(sizeof(TriangleRecord));
     std::memset(p, 0, sizeof(TriangleRecord));
     return static_cast<TriangleRecord*>(p);
 }
 
 void TriangleRecordList::FreeRecord(TriangleRecord* record)
 {
-    BlockPoolFree(sizeof(TriangleRecord), record);
+    if (!record)
+        return;
+    RecordCache* cache = LocalRecords();
+    if (!cache) {
+        BlockPoolFree(sizeof(TriangleRecord), record);
+        return;
+    }
+    if (cache->count == RecordCache::Capacity)
+        cache->Release(RecordCache::Capacity / 2);
+    cache->free[cache->count++] = record;
 }
 
 void TriangleRecordList::DeleteRecords()

@@ -30,9 +30,13 @@ public:
     TriangleRecordList& operator=(const TriangleRecordList& other);
     ~TriangleRecordList();
 
-    // A zeroed record from the shared record pool; E_NotEnoughMemory when the
-    // pool cannot grow. It is not added to the list.
+    // A zeroed record from the calling thread's cache of given-back records,
+    // else from the shared record pool; E_NotEnoughMemory when the pool
+    // cannot grow. It is not added to the list.
     static TriangleRecord* NewRecord();
+    // Gives a record (any thread's) back to the calling thread's cache, which
+    // returns its surplus to the pool in runs and the rest when the thread
+    // ends. Does nothing for null.
     static void FreeRecord(TriangleRecord* record);
     // Every record back to the pool, last first, then the table cleared.
     void DeleteRecords();

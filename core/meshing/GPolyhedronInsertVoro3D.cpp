@@ -39,15 +39,18 @@ double Square2D(const GPointDouble& a, const GPointDouble& b)
 }
 
 // Whether the circle (centre, r2) reaches beyond the side from s to v of a
-// triangle that did not conflict itself.
+// triangle that did not conflict itself; circleEnd is the end of the
+// circle's chord that s may be (asked only when the answer depends on it).
 bool CircleCrossesSide(const GPointDouble& centre, double r2, const GPointDouble& s, const GPointDouble& v,
-                       bool sIsCircleEnd)
+                       const GPointDouble& circleEnd)
 {
     const double m = Dot2D(s, centre, s, v);
-    if (sIsCircleEnd)
-        return m > 0;
+    if (!(m > 0))
+        return false;
+    if (Cmp::EqualR(s, circleEnd) != 0)
+        return true;
     const double l = Square2D(v, s);
-    return m > 0 && m < l && r2 > Square2D(centre, s) - m * m / l;
+    return m < l && r2 > Square2D(centre, s) - m * m / l;
 }
 
 // The records of from go to the end of to, from is left empty: the lists
@@ -308,7 +311,7 @@ TriangleRecordList GPolyhedron::InsertPointVoro3D(long depth, TableSimple* exclu
         // The circle may still reach beyond S through its two other sides.
         result.m_Triangle = nullptr;
         long k = -1;
-        if (CircleCrossesSide(c, r2, eff, vf, Cmp::EqualR(eff, af) != 0)) {
+        if (CircleCrossesSide(c, r2, eff, vf, af)) {
             TriangleRecordList lr = InsertPointVoro3D(depth, excluded, newVertex, &np,
                                                       frame, nA, a, b, &af,
                                                       &bf, edgeFrom, V,
@@ -321,7 +324,7 @@ TriangleRecordList GPolyhedron::InsertPointVoro3D(long depth, TableSimple* exclu
                 result.Append(V, 0, S, nV);
             }
         }
-        if (CircleCrossesSide(c, r2, etf, vf, Cmp::EqualR(etf, bf) != 0)) {
+        if (CircleCrossesSide(c, r2, etf, vf, bf)) {
             TriangleRecordList lq = InsertPointVoro3D(depth, excluded, newVertex, &np,
                                                       frame, nV, a, b, &af,
                                                       &bf, V, edgeTo, &vf,

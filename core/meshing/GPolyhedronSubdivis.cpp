@@ -23,6 +23,14 @@
 
 namespace {
 
+// Both work tables are filled and emptied at every split: they keep their
+// slot arrays instead of giving them back and growing them again.
+void EmptyKeepingSlots(TableSimple& table)
+{
+    table.m_Count = 0;
+    table.m_Start = 0;
+}
+
 // Which slots of the triangle table still need a visit. A triangle whose
 // three edges are short enough (its vertices never move here) stays so for
 // as long as it lives, so its slot needs no second visit until another
@@ -58,7 +66,7 @@ public:
             if (slot < count)
                 m_Pending[slot] = 1;
         }
-        m_Released.Clear();
+        EmptyKeepingSlots(m_Released);
         for (unsigned long k = 0; k < fresh.m_Count; ++k)
             m_Pending[fresh.GetAt(k)->m_Index] = 1;
     }
@@ -236,7 +244,7 @@ void GPolyhedron::SubdivisPoly(float size, long splitBorder, float cosLimit, The
                     if (pos <= i && pos < lowest)
                         lowest = pos;
                 }
-                fresh.Clear();
+                EmptyKeepingSlots(fresh);
                 previous = M;
                 havePrevious = true;
                 break;

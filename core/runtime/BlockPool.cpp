@@ -60,6 +60,9 @@ struct BlockPoolThreadCaches {
     bool ended;  // the thread is ending: no new caches
 
     static void Release();
+    // Puts a pool in front of per-thread caches from its first call on, as
+    // if threads had already met at its lock.
+    static void CacheFromStart(BlockPool& pool) { pool.m_Shared.store(true, std::memory_order_relaxed); }
 
     struct Reaper {
         ~Reaper() { Release(); }
@@ -991,6 +994,16 @@ BlockPool& SizeClassPool(int index)
         {SizeClassBytes[0], 1024}, {SizeClassBytes[1], 1024}, {SizeClassBytes[2], 1024},
         {SizeClassBytes[3], 1024}, {SizeClassBytes[4], 1024}, {SizeClassBytes[5], 1024},
         {SizeClassBytes[6], 1024}};
+    // Slot arrays and work records come and go in runs on one thread. Through
+    // the lock, a class whose last element came back would free its only
+    // block, and take a new one from the C heap with the next allocation;
+    // the thread's cache keeps a few elements instead.
+    static const bool cached = [] {
+        for (BlockPool& pool : pools)
+            BlockPoolThreadCaches::CacheFromStart(pool);
+        return true;
+    }();
+    (void)cached;
     return pools[index];
 }
 

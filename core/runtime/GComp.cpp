@@ -225,6 +225,11 @@ long GComp::QueueRemoveQueue(VtnThreadQueue& queue, long tryOnly)
     return 0;
 }
 
+bool GComp::QueueAnyLive()
+{
+    return s_LiveQueues.load(std::memory_order_acquire) != 0;
+}
+
 VtnThreadQueue GComp::QueueGetThreadQueue()
 {
     if (s_LiveQueues.load(std::memory_order_acquire) == 0)

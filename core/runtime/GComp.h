@@ -99,6 +99,9 @@ public:
     long QueueRemoveQueue(VtnThreadQueue& queue, long tryOnly);
     // A copy of the queue's task list (empty without a queue).
     VtnThreadQueue QueueGetThreadQueue();
+    // False when no entity of the process has a task queue, so that
+    // QueueGetThreadQueue would return an empty list; read without a lock.
+    static bool QueueAnyLive();
     // VtnThreadQueue::Wait on the queue, holding the lock throughout; 3
     // without a queue.
     long QueueWait(long timeout, short rethrow);

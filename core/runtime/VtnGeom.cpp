@@ -33,9 +33,12 @@ long VtnGeom::testGauche(const GVertex1& p, const GVertex1& a, const GVertex1& b
 
 int VtnGeom::testIntersect(const GVertex1& a, const GVertex1& b, const GVertex1& c, const GVertex1& d)
 {
-    if ((testGauche(a, c, d) && testGauche(b, c, d)) || (testDroite(a, c, d) && testDroite(b, c, d)))
+    // Each side is worked out once: a point on a line is on both sides.
+    const double ra = RightSide(a, c, d), rb = RightSide(b, c, d);
+    if ((ra <= 0.0 && rb <= 0.0) || (ra >= 0.0 && rb >= 0.0))
         return 0;
-    if ((testGauche(c, a, b) && testGauche(d, a, b)) || (testDroite(c, a, b) && testDroite(d, a, b)))
+    const double rc = RightSide(c, a, b), rd = RightSide(d, a, b);
+    if ((rc <= 0.0 && rd <= 0.0) || (rc >= 0.0 && rd >= 0.0))
         return 0;
     return 1;
 }

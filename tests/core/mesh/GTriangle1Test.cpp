@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/runtime/BlockPool.h"
 #include "core/runtime/FloatApprox.h"
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
@@ -421,6 +422,42 @@ TEST(TriangleRecordList, CopiesOwnTheirRecordsAndCompareByPosition)
     EXPECT_EQ(cmp(0, 1), &high < &low ? -1 : 1);
     list.DeleteRecords();
     EXPECT_EQ(list.m_Records.m_Count, 0ul);
+}
+
+// Records go through a per-thread cache: whatever thread gives them back,
+// none is handed out twice while live, each comes out zeroed, and the
+// cache's surplus and the rest at the thread's end reach the pool again.
+TEST(TriangleRecordList, CachedRecordsAreDistinctZeroedAndReturnToThePool)
+{
+    BlockPool* pool = BlockPoolForSize(sizeof(TriangleRecord));
+    ASSERT_NE(pool, nullptr);
+    const unsigned long before = pool->GetUsedCount();
+    std::vector<TriangleRecord*> made;
+    std::thread maker([&] {
+        for (int i = 0; i < 3000; ++i) {
+            made.push_back(TriangleRecordList::NewRecord());
+            made.back()->m_Fan = i;
+        }
+    });
+    maker.join();
+    bool ok = true;
+    std::thread user([&] {
+        // Given back here, more than the cache holds, then taken again.
+        for (TriangleRecord* r : made)
+            TriangleRecordList::FreeRecord(r);
+        TriangleRecordList::FreeRecord(nullptr);
+        std::set<TriangleRecord*> live;
+        for (int i = 0; i < 3000; ++i) {
+            TriangleRecord* r = TriangleRecordList::NewRecord();
+            ok = ok && live.insert(r).second && r->m_Fan == 0 && !r->m_Vertex && !r->m_Object && !r->m_OuterTriangle;
+            r->m_Fan = -1;
+        }
+        for (TriangleRecord* r : live)
+            TriangleRecordList::FreeRecord(r);
+    });
+    user.join();
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(pool->GetUsedCount(), before);
 }
 
 TEST(GTriangle1, PackedNormalFromItsCornersRoundsHalfAwayFromZero)
