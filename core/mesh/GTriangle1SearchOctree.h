@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "core/mesh/GTriangle1Search.h"
 #include "core/spatial/VoxOcUtil3D.h"
@@ -80,10 +81,19 @@ public:
     void BuildOverBoxOnDemand(GPolyhedron* mesh);
     // Whether some cell is still to be built.
     bool HasPendingCells() const { return m_Pending != nullptr; }
+    // How many cells are still to be built.
+    size_t PendingCellCount() const;
     // Builds the subtree of node when it stands for a cell not built yet.
     void BuildPendingCell(VoxOcUtil3D::Node* node);
     // Builds every cell not built yet.
     void BuildPendingCells();
+    // Builds, on the workers, every cell not built yet that lies within
+    // reach of one of the count points point(i) (read on the calling
+    // thread), or every cell when a point is not a number. A query within
+    // reach of those points (maximum at most reach) then reaches built
+    // cells only, so such queries may run on several threads at once while
+    // the other cells stay unbuilt.
+    void BuildPendingCellsNear(size_t count, const std::function<GPointDouble(size_t)>& point, double reach);
     // Builds and attaches mesh's search structure by BuildOverBox when it
     // has none, so that its queries and their ties come out the same on one
     // worker or on eight; on demand by BuildOverBoxOnDemand, for a few
@@ -135,6 +145,8 @@ private:
     // every one when its box leaves the root cell.
     void BuildPendingAround(const GTriangle1* t);
     void DropPending();
+    // Fills the subtree of pending cell c below its empty leaf node.
+    void FillPendingCell(uint32_t c, VoxOcUtil3D::Node* node);
     // The empty leaf of a cell of the given level, with the inner nodes
     // above it.
     VoxOcUtil3D::Node* SlotLeaf(int level, uint32_t cell);

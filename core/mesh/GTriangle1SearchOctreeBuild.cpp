@@ -600,25 +600,103 @@ void GTriangle1SearchOctree::BuildPendingCell(Node* node)
     const uint32_t c = found->second;
     m_Pending->cellOf.erase(found);
     m_Pending->slot[c] = nullptr;
-    const LevelGrid grid{m_Centre, m_Edge, m_Pending->level};
-    const GPointDouble centre = grid.Centre(c);
-    const double q = m_Edge / grid.Side() * 0.25;
     try {
-        for (uint64_t k = m_Pending->start[c]; k < m_Pending->start[c + 1]; ++k) {
-            GTriangle1* t = m_Pending->triangles[k];
-            for (GVertex1* v : t->m_Vertex)
-                if (grid.PointKey(*v) == c)
-                    InsertPoint(v, q, centre, node);
-            InsertTriangleInNode(t, q, centre, node);
-        }
+        FillPendingCell(c, node);
     } catch (...) {
         // A half-built cell would give wrong answers: nothing is kept.
         FreeTree();
         throw;
     }
-    BoundLeaves(node, centre, 4.0 * q, 1 << 30);
     if (m_Pending->cellOf.empty())
         DropPending();
+}
+
+void GTriangle1SearchOctree::FillPendingCell(uint32_t c, Node* node)
+{
+    const LevelGrid grid{m_Centre, m_Edge, m_Pending->level};
+    const GPointDouble centre = grid.Centre(c);
+    const double q = m_Edge / grid.Side() * 0.25;
+    for (uint64_t k = m_Pending->start[c]; k < m_Pending->start[c + 1]; ++k) {
+        GTriangle1* t = m_Pending->triangles[k];
+        for (GVertex1* v : t->m_Vertex)
+            if (grid.PointKey(*v) == c)
+                InsertPoint(v, q, centre, node);
+        InsertTriangleInNode(t, q, centre, node);
+    }
+    BoundLeaves(node, centre, 4.0 * q, 1 << 30);
+}
+
+void GTriangle1SearchOctree::BuildPendingCellsNear(size_t count, const std::function<GPointDouble(size_t)>& point,
+                                                   double reach)
+{
+    if (!m_Pending)
+        return;
+    const LevelGrid grid{m_Centre, m_Edge, m_Pending->level};
+    const GPointDouble origin(m_Centre.x - m_Edge * 0.5, m_Centre.y - m_Edge * 0.5, m_Centre.z - m_Edge * 0.5);
+    // A query compares single-precision distances: the reach is widened
+    // well past their rounding.
+    const double r = reach * 1.001 + m_Edge * 1e-6;
+    std::vector<uint8_t> wanted(m_Pending->slot.size(), 0);
+    for (size_t i = 0; i < count; ++i) {
+        const GPointDouble p = point(i);
+        if (!Finite(p) || !(r < m_Edge)) {
+            BuildPendingCells();
+            return;
+        }
+        uint32_t g[3][2];
+        grid.Range(p.x - r, p.x + r, origin.x, g[0][0], g[0][1]);
+        grid.Range(p.y - r, p.y + r, origin.y, g[1][0], g[1][1]);
+        grid.Range(p.z - r, p.z + r, origin.z, g[2][0], g[2][1]);
+        for (uint32_t ix = g[0][0]; ix <= g[0][1]; ++ix)
+            for (uint32_t iy = g[1][0]; iy <= g[1][1]; ++iy)
+                for (uint32_t iz = g[2][0]; iz <= g[2][1]; ++iz)
+                    wanted[grid.Key(ix, iy, iz)] = 1;
+    }
+    // The wanted cells, the largest first, each built on its own by a
+    // worker (the cells' subtrees share no node).
+    std::vector<uint32_t> cells;
+    for (uint32_t c = 0; c < wanted.size(); ++c)
+        if (wanted[c] && m_Pending->slot[c])
+            cells.push_back(c);
+    const std::vector<uint64_t>& start = m_Pending->start;
+    std::stable_sort(cells.begin(), cells.end(),
+                     [&](uint32_t a, uint32_t b) { return start[a + 1] - start[a] > start[b + 1] - start[b]; });
+    std::atomic<size_t> next{0};
+    std::atomic<bool> failed{false};
+    const unsigned slices = std::max(1u, static_cast<unsigned>(VtnThreadFunc::GetNbParallel())) + 1;
+    VtnParallelSlices(
+        slices,
+        [&](std::size_t, std::size_t) {
+            try {
+                for (size_t i = next++; i < cells.size() && !failed; i = next++)
+                    FillPendingCell(cells[i], m_Pending->slot[cells[i]]);
+            } catch (const E_Exception&) {
+                failed = true;
+            } catch (const std::bad_alloc&) {
+                failed = true;
+            }
+        },
+        1);
+    if (failed) {
+        // A half-built cell would give wrong answers: nothing is kept.
+        FreeTree();
+        throw E_NotEnoughMemory();
+    }
+    for (uint32_t c : cells) {
+        m_Pending->cellOf.erase(m_Pending->slot[c]);
+        m_Pending->slot[c] = nullptr;
+    }
+    if (m_Pending->cellOf.empty()) {
+        DropPending();
+        // The levels above the cells, from the cells' own bounds, as a
+        // build of the whole octree on the workers leaves them.
+        BoundLeaves(m_Root, m_Centre, m_Edge, grid.level - 1);
+    }
+}
+
+size_t GTriangle1SearchOctree::PendingCellCount() const
+{
+    return m_Pending ? m_Pending->cellOf.size() : 0;
 }
 
 void GTriangle1SearchOctree::BuildPendingCells()

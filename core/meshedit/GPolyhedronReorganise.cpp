@@ -458,9 +458,7 @@ void GPolyhedron::ReorganiseCore(TableIteratorOf<GTriangle1> first, TableIterato
             owned.push_back(t);
             r->InitGeometry(t, false);
         }
-        for (GTriangle1* t : owned) {
-            ReorgTriData::Of(t)->FillMissingValues(t);
-        }
+        ReorgTriData::FillMissingValues(owned.data(), owned.size());
         double visits = 0.0, step = 0.0;
         bool changed = true;
         for (unsigned int pass = 0; pass < nbPass && changed; ++pass) {

@@ -1066,9 +1066,7 @@ void SmoothingReorganise(GPolyhedron& mesh, long budget, double paralTol, unsign
             withRecord.push_back(mesh.m_Triangles.GetAt(i));
     const unsigned long nt = mesh.m_Triangles.GetCount();
     progress->RecalculateRatio(static_cast<unsigned int>(nt * remaining + nt * (remaining - 1) / 10));
-    for (GTriangle1* t : withRecord) {
-        ReorgTriData::Of(t)->FillMissingValues(t);
-    }
+    ReorgTriData::FillMissingValues(withRecord.data(), withRecord.size());
     // Only the triangles whose largest edge value stands out start a search.
     auto largest = [](const ReorgTriData* r) { return std::max({r->m_Value[0], r->m_Value[1], r->m_Value[2]}); };
     double running = 0.0, high = 0.0;

@@ -1,10 +1,13 @@
 #include "core/meshedit/ReorgTriData.h"
 
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
 #include "core/runtime/GVertex1.h"
+#include "core/runtime/VtnParallelSlices.h"
 
 VTN_BLOCKPOOL_DEFINE(ReorgTriData, 4096)
 
@@ -98,6 +101,57 @@ void ReorgTriData::FillMissingValues(GTriangle1* t)
             const long m = n->GetNeighbourIndex(t);
             if (m >= 0)
                 rn->m_Value[m] = m_Value[k];
+        }
+    }
+}
+
+void ReorgTriData::FillMissingValues(GTriangle1* const* triangles, size_t count)
+{
+    // An edge value reads the records' directions and normals, never their
+    // values: each can be weighed ahead on its own. A missing one is weighed
+    // by the triangle that comes first, by table position, unless the other
+    // side already has it; the turn-by-turn pass below weighs whatever was
+    // left (a position out of order, a value that came out 0).
+    std::vector<float> value(3 * count);
+    std::vector<uint8_t> weighed(3 * count, 0);
+    VtnParallelSlices(
+        count,
+        [&](std::size_t a, std::size_t b) {
+            for (std::size_t i = a; i < b; ++i) {
+                GTriangle1* t = triangles[i];
+                const ReorgTriData* r = Of(t);
+                for (long k = 0; k < 3; ++k) {
+                    const GTriangle1* n = t->m_Neighbour[k];
+                    if (!n || !r || r->m_Value[k] != 0.0f)
+                        continue;
+                    if (const ReorgTriData* rn = Of(n)) {
+                        const long m = n->GetNeighbourIndex(t);
+                        if (m >= 0 && rn->m_Value[m] == 0.0f && n->m_Index < t->m_Index)
+                            continue;
+                    }
+                    value[3 * i + k] = static_cast<float>(GPolyhedron::ReorgEdgeValue(t, static_cast<unsigned long>(k)));
+                    weighed[3 * i + k] = 1;
+                }
+            }
+        },
+        4096);
+    for (size_t i = 0; i < count; ++i) {
+        GTriangle1* t = triangles[i];
+        ReorgTriData* r = Of(t);
+        if (!r)
+            continue;
+        for (long k = 0; k < 3; ++k) {
+            GTriangle1* n = t->m_Neighbour[k];
+            if (!n || r->m_Value[k] != 0.0f)
+                continue;
+            r->m_Value[k] = weighed[3 * i + k]
+                                ? value[3 * i + k]
+                                : static_cast<float>(GPolyhedron::ReorgEdgeValue(t, static_cast<unsigned long>(k)));
+            if (ReorgTriData* rn = Of(n)) {
+                const long m = n->GetNeighbourIndex(t);
+                if (m >= 0)
+                    rn->m_Value[m] = r->m_Value[k];
+            }
         }
     }
 }

@@ -5,6 +5,7 @@
 // search, and a record is small enough to stay in cache over a sweep.
 #include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 #include "core/mesh/GTriangle1.h"
@@ -39,6 +40,11 @@ struct VTNCORE_API ReorgTriData {
     // Edge values still 0 (not computed) of t's linked edges, written into
     // this record (t's) and the neighbour's.
     void FillMissingValues(GTriangle1* t);
+    // FillMissingValues on each of the count triangles in turn, with the
+    // same outcome bit for bit; the edge values are weighed on the workers
+    // first (each edge from the side that will take it, told by the
+    // triangles' table positions), then taken in turn.
+    static void FillMissingValues(GTriangle1* const* triangles, size_t count);
 
     // False once any record of the process was given a direction or a
     // normal that is not a finite number (it stays false): while true, every

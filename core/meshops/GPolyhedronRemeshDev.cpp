@@ -387,8 +387,15 @@ GPolyhedron* GPolyhedron::RemeshRefineDev(float maxDev, float minSize, long maxT
             GCloud* compared = firstExtend ? reference : workRef;
             if (compared->GetNumber() > 0) {
                 // Over the bounding box whatever the number of workers: the
-                // cells, and so the ties of the queries, stay the same.
-                GTriangle1SearchOctree::AttachOverBox(*result);
+                // cells, and so the ties of the queries, stay the same. Only
+                // the cells within the tolerance of a reference point are
+                // built (the later passes compare a few points), on the
+                // workers, before the comparison tasks query them.
+                GTriangle1SearchOctree::AttachOverBox(*result, true);
+                if (auto* octree = dynamic_cast<GTriangle1SearchOctree*>(result->m_Search))
+                    octree->BuildPendingCellsNear(
+                        compared->GetNumber(), [&](size_t i) { return GPointDouble(compared->GetPoint(i)); },
+                        tolerance);
                 RemeshJob job;
                 job.m_Mesh = result.get();
                 job.m_Reference = compared;

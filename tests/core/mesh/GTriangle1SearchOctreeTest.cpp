@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "core/mesh/GPolyhedron.h"
@@ -150,19 +151,31 @@ TEST(GTriangle1SearchOctree, BuildOverBoxHasTheSameRootCellOnOneAndFourWorkers)
     EXPECT_NE(grown.m_Edge, edge[0]);
 }
 
+// A wavy sheet with its octree built whole on four workers and one whose
+// cells are built on demand.
+struct WavesWholeAndLazy {
+    WavesWholeAndLazy()
+    {
+        searchtest::Waves(m, 60);
+        whole.BuildOverBox(m.poly, nullptr);
+        lazy.BuildOverBoxOnDemand(m.poly);
+    }
+    WorkerCount wc{4};
+    Mesh m;
+    GTriangle1SearchOctree whole;
+    GTriangle1SearchOctree lazy;
+};
+
 // Cells built on demand give the answers of the octree built whole on the
 // workers, down to the triangle chosen among equally near ones (points on
 // vertices and edges), before and after insertions and removals; a query
 // builds only the cells it reaches, and an exploration builds the rest.
 TEST(GTriangle1SearchOctree, CellsBuiltOnDemandAnswerAsTheWholeOctree)
 {
-    WorkerCount wc(4);
-    Mesh m;
-    searchtest::Waves(m, 60);
-    GTriangle1SearchOctree whole;
-    whole.BuildOverBox(m.poly, nullptr);
-    GTriangle1SearchOctree lazy;
-    lazy.BuildOverBoxOnDemand(m.poly);
+    WavesWholeAndLazy f;
+    Mesh& m = f.m;
+    GTriangle1SearchOctree& whole = f.whole;
+    GTriangle1SearchOctree& lazy = f.lazy;
     ASSERT_TRUE(lazy.HasPendingCells());
     EXPECT_EQ(lazy.m_Edge, whole.m_Edge);
 
@@ -216,6 +229,67 @@ TEST(GTriangle1SearchOctree, CellsBuiltOnDemandAnswerAsTheWholeOctree)
 
     VoxOcUtil3D::Cell root;
     lazy.RootCell(root);
+    EXPECT_FALSE(lazy.HasPendingCells());
+}
+
+// Cells built ahead for the points to come, on the workers, answer those
+// points' queries within the reach as the whole octree does, ties included,
+// from several threads at once and without building any other cell; a point
+// that is not a number builds every cell.
+TEST(GTriangle1SearchOctree, CellsBuiltAheadServeQueriesWithinTheirReach)
+{
+    WavesWholeAndLazy f;
+    Mesh& m = f.m;
+    GTriangle1SearchOctree& whole = f.whole;
+    GTriangle1SearchOctree& lazy = f.lazy;
+    const size_t cells = lazy.PendingCellCount();
+    ASSERT_GT(cells, 8u);
+
+    // Vertices, edge midpoints and points just inside the reach above the
+    // surface, all in one corner of the mesh.
+    const double reach = 1.5;
+    std::vector<GPointDouble> pts;
+    for (unsigned long i = 0; i < m.poly->m_Vertices.GetCount(); ++i) {
+        const GVertex1* v = m.poly->m_Vertices.GetAt(i);
+        if (v->x <= 13.0 && v->y <= 13.0)
+            pts.emplace_back(v->x, v->y, v->z + ((i % 3) == 0 ? 0.0 : reach * 0.999));
+    }
+    for (const GTriangle1* t : m.t)
+        if (t->m_Vertex[0]->x <= 13.0 && t->m_Vertex[0]->y <= 13.0)
+            pts.emplace_back((t->m_Vertex[0]->x + t->m_Vertex[1]->x) * 0.5,
+                             (t->m_Vertex[0]->y + t->m_Vertex[1]->y) * 0.5,
+                             (t->m_Vertex[0]->z + t->m_Vertex[1]->z) * 0.5);
+    lazy.BuildPendingCellsNear(pts.size(), [&](size_t i) { return pts[i]; }, reach);
+    const size_t left = lazy.PendingCellCount();
+    EXPECT_GT(left, 0u);
+    EXPECT_LT(left, cells);
+
+    struct Answer {
+        const GTriangle1* t = nullptr;
+        long region = -2;
+        double squared = 0.0;
+    };
+    std::vector<Answer> expected(pts.size()), got(pts.size());
+    for (size_t i = 0; i < pts.size(); ++i)
+        expected[i].t = whole.FindNearest(pts[i], 0.0f, &expected[i].region, &expected[i].squared, reach);
+    std::vector<std::thread> threads;
+    for (size_t k = 0; k < 4; ++k)
+        threads.emplace_back([&, k]() {
+            for (size_t i = k; i < pts.size(); i += 4)
+                got[i].t = lazy.FindNearest(pts[i], 0.0f, &got[i].region, &got[i].squared, reach);
+        });
+    for (std::thread& t : threads)
+        t.join();
+    for (size_t i = 0; i < pts.size(); ++i) {
+        ASSERT_NE(expected[i].t, nullptr) << "query " << i;
+        ASSERT_TRUE(got[i].t == expected[i].t && got[i].region == expected[i].region &&
+                    got[i].squared == expected[i].squared)
+            << "query " << i;
+    }
+    EXPECT_EQ(lazy.PendingCellCount(), left);
+
+    const GPointDouble bad(std::nan(""), 0.0, 0.0);
+    lazy.BuildPendingCellsNear(1, [&](size_t) { return bad; }, reach);
     EXPECT_FALSE(lazy.HasPendingCells());
 }
 
