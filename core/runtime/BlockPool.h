@@ -7,7 +7,9 @@
 //
 // While one thread at a time uses a pool, every allocation and release goes
 // through the pool's lock and the order in which elements are handed out is
-// the one described below. Once two threads have met at the lock, each
+// the one described below; the size-class pools behind the slot arrays and
+// work records are the exception, and cache from the start. Once two
+// threads have met at the lock, each
 // thread keeps a small cache of elements in front of it: a release puts the
 // element (cleared) into the releasing thread's cache and an allocation
 // takes the most recently cached one, so the lock is taken once for a run
