@@ -5,7 +5,8 @@
 // Hausdorff distances from the points to each mesh.
 //   bench_direct3dmesh_cgal [points=100000] [pairs=3] [file.xyz ...]
 //   (VTN_BENCH_WORKERS=n sets the number of workers; VTN_BENCH_OURS_ONLY=1
-//   runs Direct3DMesh alone, for profiles)
+//   runs Direct3DMesh alone, for profiles; VTN_BENCH_INPUT=name runs only the
+//   input of that name)
 // Inputs: a sphere, a torus and a bumpy sphere (clean and with noise of 0.1
 // of the mean spacing, fixed seeds), then every file given (x y z per line).
 #include <CGAL/Advancing_front_surface_reconstruction.h>
@@ -273,7 +274,9 @@ int main(int argc, char** argv)
         g_Pairs = std::max(1, std::atoi(argv[2]));
     for (int i = 3; i < argc; ++i)
         inputs.push_back({argv[i], ReadXyz(argv[i])});
+    const char* input = std::getenv("VTN_BENCH_INPUT");
     for (const Input& in : inputs)
-        Run(in);
+        if (!input || in.name == input)
+            Run(in);
     return 0;
 }

@@ -46,6 +46,7 @@ GVoro3D::GVoro3D(double lx, double ly, double lz, double hx, double hy, double h
       m_Locator(BoxCentre(lx, ly, lz, hx, hy, hz), 2 * CornerDistance(lx, ly, lz, hx, hy, hz), context.accuracy),
       m_Radius2Bound(radius2Bound), m_Context(context)
 {
+    m_Store.AlignPages(alignof(GVoroCell));
     if (!std::isfinite(lx) || !std::isfinite(ly) || !std::isfinite(lz) || !std::isfinite(hx) ||
         !std::isfinite(hy) || !std::isfinite(hz) || !(hx > lx) || !(hy > ly) || !(hz > lz))
         throw E_InconsistentValue();

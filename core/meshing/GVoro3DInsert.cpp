@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 
 #include "core/meshing/GVoro3D.h"
 #include "core/meshing/GVoroPoint.h"
@@ -260,6 +261,11 @@ long GVoro3D::FindCavity(const GPointDouble& p, GVoroCell* start, std::vector<GV
     cavity.push_back(start);
     for (std::size_t head = 0; head < cavity.size(); ++head) {
         GVoroCell* c = cavity[head];
+        // The four tests below each read a neighbour's first line, missing
+        // the cache as a rule: asked for together, the misses overlap.
+        for (GVoroCell* nb : c->m_Neighbour)
+            if (nb)
+                __builtin_prefetch(nb);
         for (long f = 0; f < 4; ++f) {
             GVoroCell* nb = c->m_Neighbour[f];
             if (nb && (nb->m_Flags[0] & GVoroCell::FlagCavity))
@@ -267,6 +273,8 @@ long GVoro3D::FindCavity(const GPointDouble& p, GVoroCell* start, std::vector<GV
             if (nb && nb->Contains(p, 0)) {
                 nb->m_Flags[0] |= GVoroCell::FlagCavity;
                 cavity.push_back(nb);
+                // Its points and neighbours are read when its turn comes.
+                __builtin_prefetch(nb->m_Point);
                 continue;
             }
             boundary.push_back({c, f, nb, nb ? static_cast<long>(c->m_NbFace[f]) : -1});
@@ -447,14 +455,11 @@ long GVoro3D::InsertPoint(GVoroPoint* p, GVoroCell* located)
         r.outer->m_Neighbour[r.outerFace] = nullptr;
         made[i]->Link(0, r.outer, r.outerFace);
     }
-    for (GVoroCell* c : cavity) {
-        for (long f = 0; f < 4; ++f) {
-            GVoroCell* nb = c->m_Neighbour[f];
-            if (nb && !(nb->m_Flags[0] & GVoroCell::FlagCavity) && nb->m_Neighbour[c->m_NbFace[f]] == c)
-                nb->m_Neighbour[c->m_NbFace[f]] = nullptr;
-            c->m_Neighbour[f] = nullptr;
-        }
-    }
+    // Every outer cell now links to a new cell, so no cell outside the
+    // cavity points into it: the cavity's links go without reading the
+    // cells they lead to.
+    for (GVoroCell* c : cavity)
+        std::fill(std::begin(c->m_Neighbour), std::end(c->m_Neighbour), nullptr);
     for (GVoroCell* c : cavity) {
         c->m_Flags[0] = 0;
         ReleaseCell(c);

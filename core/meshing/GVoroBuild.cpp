@@ -83,6 +83,7 @@ GVoroTriSet* GVoro3D::BuildTriangles(long holeMode, double sizeLimit2, Thermomet
         GVoroGrowth growth(*set, sizeLimit2);
         growth.SetRemoveBudget(4 * static_cast<long>(points.size()));
         growth.SetPointCount(points.size());
+        growth.SetCellCount(m_Cells.GetCount());
         const int passes = holeMode == 2 ? 5 : 4;
         long seeds = 0, seedLimit = 10, failRun = 0, longestFailRun = 0, bestGrowth = 0, lastCount = 0;
         std::size_t scan = 0;

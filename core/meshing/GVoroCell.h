@@ -4,8 +4,9 @@
 // FaceTable[i] and not point (i + 3) mod 4; the points are ordered so that
 // every face normal, (second - first) x (third - first), points out of the
 // cell. Neighbour i shares face i; m_NbFace[i] is that face's index in the
-// neighbour. During triangle building m_FaceSlot[i] holds the triangle ring
-// built on face i.
+// neighbour. A cell is two cache lines: the words the cavity test reads
+// (flags, circumsphere) in the first, the points and neighbours that the
+// location walk and the cavity's growth read in the second.
 #include <cstdint>
 
 #include "core/runtime/GPointDouble.h"
@@ -73,15 +74,15 @@ public:
     }
     bool HasShellPoint() const;
 
-    GVoroPoint* m_Point[4];
-    GVoroCell* m_Neighbour[4];
-    void* m_FaceSlot[4];
-    unsigned char m_NbFace[4];
     unsigned char m_Flags[4];
+    unsigned char m_NbFace[4];
     GPointDouble m_Centre;
     double m_Radius2;
     unsigned long m_Index;  // position in the structure's cell index
+    alignas(64) GVoroPoint* m_Point[4];
+    GVoroCell* m_Neighbour[4];
 };
+static_assert(sizeof(GVoroCell) == 128, "a cell is two cache lines");
 
 #include "core/meshing/GVoroPoint.h"
 

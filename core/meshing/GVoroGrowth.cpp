@@ -365,7 +365,7 @@ bool GVoroGrowth::CollectCandidates(GVoroPoint* centre, bool closing, double thr
             if (far->IsShell() || next->IsShell())
                 continue;
             if (HasTriangle(cand)) {
-                GContour* ring = static_cast<GContour*>(cand.cell->m_FaceSlot[cand.face]);
+                GContour* ring = FaceRing(cand.cell, cand.face);
                 bool isSide = false;
                 for (int side = 0; side < 2; ++side)
                     if (ring && ring == st.sideRing[side] && !st.hasSide[side]) {
@@ -551,7 +551,7 @@ long GVoroGrowth::BuildFan(GVoroPoint* centre, StepState& st, const std::vector<
             break;
         for (int k = 0; k < 3; ++k)
             m_Edges.Insert(q[k], q[(k + 1) % 3]);
-        c.cell->m_FaceSlot[c.face] = t;
+        FaceRing(c.cell, c.face) = t;
         c.cell->m_Flags[c.face] |= GVoroCell::FlagHasTriangle;
         FlagMirror(c.cell, c.face, GVoroCell::FlagExcluded);
         made.push_back(c);
@@ -666,9 +666,9 @@ bool GVoroGrowth::Reprocess()
                 }
                 for (long f = 0; f < 4; ++f) {
                     if ((c->m_Flags[f] & GVoroCell::FlagHasTriangle) &&
-                        std::find(tris.begin(), tris.end(), static_cast<GContTri*>(c->m_FaceSlot[f])) != tris.end()) {
+                        std::find(tris.begin(), tris.end(), FaceRing(c, f)) != tris.end()) {
                         c->m_Flags[f] &= static_cast<unsigned char>(~GVoroCell::FlagHasTriangle);
-                        c->m_FaceSlot[f] = nullptr;
+                        FaceRing(c, f) = nullptr;
                     }
                     if (c->m_Flags[f] & GVoroCell::FlagExcluded) {
                         bool clear = true;

@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "core/meshing/GContPointAccess.h"
+#include "core/meshing/GVoroCell.h"
 #include "core/meshing/GVoroFront.h"
 #include "core/meshing/GVoroPoint.h"
 #include "core/runtime/GVector3.h"
 #include "core/runtime/VtnCoreApi.h"
 
+class GContTri;
 class GVoroPoint;
 class GVoroTriSet;
 
@@ -42,6 +44,9 @@ public:
     void SetRemoveBudget(long budget) { m_RemoveBudget = budget; }
     // The number of points of the build (each point's m_Index is below it).
     void SetPointCount(std::size_t count) { m_Edges.Reserve(6 * count); }
+    // The number of cells of the structure (each cell's m_Index is below
+    // it, and stays while the triangles are built).
+    void SetCellCount(std::size_t count) { m_FaceRings.assign(4 * count, nullptr); }
     long GetRemovedCount() const { return m_Removed; }
 
     // GContPointAccess.
@@ -111,6 +116,8 @@ private:
     bool Reprocess();
     // The cells around p, walking through the faces that hold it.
     static void CellsAround(GVoroPoint* p, GVoroCell* start, std::vector<GVoroCell*>& star);
+    // The triangle ring built on face f of c (null when none).
+    GContTri*& FaceRing(const GVoroCell* c, long f) { return m_FaceRings[4 * c->m_Index + f]; }
 
     GVoroTriSet& m_Set;
     double m_SizeLimit2;
@@ -132,6 +139,9 @@ private:
     // Directed edges of the triangles built: a triangle repeating one would
     // make an edge of three triangles or two facing the same way.
     EdgeSet m_Edges;
+    // The triangle ring of each cell face, by cell index and face: kept out
+    // of the cells, which the insertion wants small.
+    std::vector<GContTri*> m_FaceRings;
 };
 
 // Inline: the growth asks them for every candidate face it looks at.

@@ -47,11 +47,30 @@ void TableCluster::Clear()
     count = 0;
 }
 
+void TableCluster::AlignPages(std::size_t a)
+{
+    if (pages.m_Count != 0 || (a & (a - 1)) != 0)
+        throw E_InconsistentValue();
+    alignment = a;
+}
+
+void* TableCluster::AllocatePage(bool zero) const
+{
+    if (alignment <= 16)
+        return zero ? std::calloc(perPage, elementSize) : std::malloc(PageBytes());
+    // aligned_alloc wants a size that is a multiple of the alignment.
+    const std::size_t bytes = (PageBytes() + alignment - 1) & ~(alignment - 1);
+    void* page = std::aligned_alloc(alignment, bytes);
+    if (page && zero)
+        std::memset(page, 0, bytes);
+    return page;
+}
+
 void TableCluster::AddPage(bool zero)
 {
-    if (perPage > SIZE_MAX / elementSize)
+    if (perPage > (SIZE_MAX - alignment) / elementSize)
         throw E_NotEnoughMemory();
-    void* page = zero ? std::calloc(perPage, elementSize) : std::malloc(PageBytes());
+    void* page = AllocatePage(zero);
     if (!page)
         throw E_NotEnoughMemory();
     try {

@@ -2,6 +2,8 @@
 // Paged store of fixed-size elements. Pages are added and freed only at the
 // end, so the address of an element stays valid while the store grows (the
 // points of clouds, per-vertex results, bit words keep pointers into it).
+#include <cstddef>
+
 #include "core/runtime/TableSimpleStd.h"
 #include "core/runtime/VtnCoreApi.h"
 
@@ -14,6 +16,13 @@ public:
     TableCluster(unsigned short elementSize, unsigned long perPage, unsigned long n, bool zero);
     ~TableCluster();
     TableCluster(const TableCluster&) = delete;
+
+    // Pages start on multiples of alignment (a power of two; 0 or up to 16
+    // is the C heap's own), so that elements whose size is a multiple of it
+    // never straddle its boundaries (cache lines for 64). Only before the
+    // first page is added: E_InconsistentValue otherwise, or when alignment
+    // is not a power of two.
+    void AlignPages(std::size_t alignment);
 
     TableCluster& operator=(const TableCluster& other);
     // Appends a copy of every element of other (a store added to itself
@@ -46,10 +55,12 @@ public:
 private:
     char* Page(unsigned long p) const { return static_cast<char*>(pages.m_Slots[pages.m_Start + p]); }
     unsigned long PageBytes() const { return perPage * elementSize; }
+    void* AllocatePage(bool zero) const;
     void AddPage(bool zero);
 
     TableSimpleStd pages;
     unsigned long perPage;
     unsigned long count;
     unsigned short elementSize;
+    std::size_t alignment = 0;
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 
 #include "core/runtime/E_Exception.h"
@@ -159,4 +160,24 @@ TEST(TableCluster, RunsFillPagesInPlace)
     Fill(store, 3);
     EXPECT_EQ(store.GetCount(), 16UL);
     EXPECT_EQ(A(store, 15), 2);
+}
+
+TEST(TableCluster, AlignedPagesPutEveryElementOnItsBoundaryAndZeroWhenAsked)
+{
+    TableCluster store(128, 7);
+    store.AlignPages(64);
+    for (int i = 0; i < 20; ++i) {
+        char* e = static_cast<char*>(store.New(i % 2 == 0));
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(e) % 64, 0u) << i;
+        if (i % 2 == 0) {
+            EXPECT_EQ(std::count(e, e + 128, 0), 128) << i;
+        }
+        std::fill(e, e + 128, static_cast<char>(i + 1));
+    }
+    EXPECT_EQ(store.GetPageCount(), 3UL);
+    EXPECT_EQ(store.GetIndex(static_cast<char*>(store.GetElm(19)) + 127), 19);
+    // Only before the first page, and only powers of two.
+    EXPECT_THROW(store.AlignPages(64), E_InconsistentValue);
+    TableCluster odd(8, 10);
+    EXPECT_THROW(odd.AlignPages(48), E_InconsistentValue);
 }
