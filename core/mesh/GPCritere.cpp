@@ -251,6 +251,11 @@ long GPCritere::AddTriangleToRecord(GTriangle1* t, GVertex1* v, long fixed)
     GPCritere* record = Of(v);
     if (!record) {
         record = new GPCritere;
+        // Room for a usual fan from the start: grown entry by entry the
+        // lists would be moved three times (room 1, 2, 4, 8).
+        TableSimple neighbours(8), triangles(8);
+        TableSimple::Swap(record->m_Neighbours, neighbours);
+        TableSimple::Swap(record->m_Triangles, triangles);
         v->m_WorkPtr = record;
     }
     record->m_Triangles.insert(t);

@@ -58,12 +58,20 @@ double Ratio(double p, double q)
     return std::min(p / q, q / p);
 }
 
+// The flag of edge k (0 to 2) of t, GTriangle1::GetEdgeFlag read from the
+// flag word's bit k + 1 without a call: the search reads it for every edge
+// it weighs.
+inline unsigned short EdgeFlag(const GTriangle1* t, long k)
+{
+    return static_cast<unsigned short>(t->GetLowBit(static_cast<unsigned int>(k + 1)));
+}
+
 // Sets an edge flag only when it changes: the store is an atomic
 // read-modify-write of the flag word, and the swaps and their undoing
 // rewrite flags that are almost always already so.
 void SetEdgeFlagIfChanged(GTriangle1* t, long edge, unsigned short value)
 {
-    if (t->GetEdgeFlag(static_cast<short>(edge)) != value)
+    if (EdgeFlag(t, edge) != value)
         t->SetEdgeFlag(static_cast<short>(edge), value);
 }
 
@@ -77,7 +85,7 @@ struct TriangleState {
         for (long k = 0; k < 3; ++k) {
             vertex[k] = t->m_Vertex[k];
             neighbour[k] = t->m_Neighbour[k];
-            flag[k] = t->GetEdgeFlag(static_cast<short>(k));
+            flag[k] = EdgeFlag(t, k);
         }
     }
     void Restore(GTriangle1* t) const
@@ -99,17 +107,20 @@ struct OuterState {
 };
 
 // The value of t's edge k (GPolyhedron::ReorgEdgeValue), here where the
-// swap search can inline it.
-inline double EdgeValue(GTriangle1* t, unsigned long k)
+// swap search can inline it. With Bound, a lower bound of it that needs no
+// arc cosine (VectorAngleLowerBound for the normal angle; the shape term and
+// the rounding to float are the same, and both keep the order).
+template <bool Bound>
+inline double EdgeValueOf(GTriangle1* t, unsigned long k)
 {
     GTriangle1* u = t->m_Neighbour[k];
-    if (!u || t->GetEdgeFlag(static_cast<short>(k)))
+    if (!u || EdgeFlag(t, static_cast<long>(k)))
         return 0.0;
     const ReorgTriData* rt = ReorgTriData::Of(t);
     const ReorgTriData* ru = ReorgTriData::Of(u);
     const GVector3 nt = rt ? rt->Normal() : t->GetNormal(0);
     const GVector3 nu = ru ? ru->Normal() : u->GetNormal(0);
-    const double angle = VectorAngle(nt, nu);
+    const double angle = Bound ? VectorAngleLowerBound(nt, nu) : VectorAngle(nt, nu);
     if (!ru || !rt)
         return angle;
     const long j = OppositeEdge(u, t->m_Vertex[k], t->m_Vertex[(k + 1) % 3]);
@@ -121,6 +132,18 @@ inline double EdgeValue(GTriangle1* t, unsigned long k)
                         std::fabs(Dot(ru->m_Dir[j], ru->m_Dir[j1]) + 0.5f) +
                         std::fabs(Dot(ru->m_Dir[j], ru->m_Dir[j2]) + 0.5f);
     return angle + shape / 50.0;
+}
+
+inline double EdgeValue(GTriangle1* t, unsigned long k)
+{
+    return EdgeValueOf<false>(t, k);
+}
+
+// EdgeValue as the record stores it (a float), and its lower bound rounded
+// the same way, which the rounding keeps below the stored value.
+inline double StoredEdgeValueBound(GTriangle1* t, unsigned long k)
+{
+    return static_cast<double>(static_cast<float>(EdgeValueOf<true>(t, k)));
 }
 
 // Whether a swap making the edge pt-pu must be refused: a triangle of pt's
@@ -300,6 +323,26 @@ double GPolyhedron::ReorgExplore(ReorgRing* start, double gain, long budget, uns
         restoreTriangles();
         return true;
     };
+    // Where an uphill swap is refused, the measure after is first bounded
+    // from below in the same three steps without arc cosines. Each term of
+    // the measure grows with both its edge values (the weight 1 + ramp x
+    // ratio lies between 1 and 1 + ramp), so a bound above the measure
+    // before proves that the exact sum would be given up or refused, with
+    // the same outcome: the swap undone. Only near-ties are weighed exactly.
+    if (uphillRefused) {
+        auto weighed = [](double a, double b, double ramp) { return (a + b) / (1.0 + std::max(ramp, 0.0)); };
+        const double lowW = StoredEdgeValueBound(t, w);
+        if (giveUp(lowW))
+            return skip();
+        const double lowHead = lowW + weighed(StoredEdgeValueBound(t, e), StoredEdgeValueBound(u, j),
+                                              Ramp(DD(oldT, e, oldT, w), depth));
+        if (giveUp(lowHead))
+            return skip();
+        const double lowAfter = lowHead + weighed(StoredEdgeValueBound(t, i), StoredEdgeValueBound(u, g),
+                                                  Ramp(DD(oldU, d, oldU, g), depth));
+        if (giveUp(lowAfter))
+            return skip();
+    }
     rt->m_Value[w] = static_cast<float>(EdgeValue(t, w));
     ru->m_Value[d] = rt->m_Value[w];
     if (giveUp(V(*rt, w)))

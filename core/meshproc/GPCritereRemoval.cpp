@@ -1,6 +1,7 @@
 // Removal of one vertex with the refilling of its hole, and the decision of
 // whether to remove it, on meshes whose vertices carry decimation records.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/mesh/GPCritere.h"
@@ -28,9 +29,70 @@ T* SlotAt(const TableSimple& table, unsigned long i)
 // pushed onto one silhouette segment) with edges already joining some of
 // them outside the fan leaves the filler no corner to cut.
 class FanUndo {
+    // (The types first: the scratch holds them.)
+    struct Facet {
+        GTriangle1* old = nullptr;
+        GVertex1* corner[3] = {};
+        GTriangle1* outer[3] = {};
+        long inner[3] = {-1, -1, -1};
+        int outerEdge[3] = {-1, -1, -1};
+        uint32_t flags = 0;
+        unsigned char texture = 0;
+        signed char normal[3] = {};
+        void* link = nullptr;
+        unsigned long slot = 0;
+    };
+    struct RingVertex {
+        GVertex1* vertex;
+        uint32_t attrib;
+        GTriangle1* triangle;
+        long vertexAt;  // where its record listed the vertex, -1 nowhere
+        size_t listedBegin;  // its entries of m_Listed
+        size_t listedEnd;
+    };
+    // A fan triangle's entry in a ring record's triangle list.
+    struct Listed {
+        unsigned long at;
+        unsigned long fan;
+    };
+
+    // The lists of one removal. Each thread keeps one set and reuses its
+    // room from removal to removal; a removal started while the set is in
+    // use (none does so today) takes a set of its own.
+    struct Scratch {
+        std::vector<Facet> fan;
+        std::vector<unsigned long> at;
+        std::vector<RingVertex> ringVertices;
+        std::vector<bool> taken;
+        std::vector<Listed> listed;
+        std::vector<GTriangle1*> made;
+        bool busy = false;
+    };
+    static Scratch& TakeScratch(std::unique_ptr<Scratch>& own)
+    {
+        thread_local Scratch shared;
+        Scratch* s = &shared;
+        if (s->busy) {
+            own = std::make_unique<Scratch>();
+            s = own.get();
+        }
+        s->busy = true;
+        s->fan.clear();
+        s->ringVertices.clear();
+        s->listed.clear();
+        return *s;
+    }
+
 public:
     FanUndo(GVertex1* v, const TableSimpleOf<GVertex1>& ring, GPolyhedron& mesh)
-        : m_Vertex(v), m_VertexSlot(v->m_Index), m_VertexTriangle(v->m_Triangle), m_Ring(ring)
+        : m_Scratch(TakeScratch(m_Own)),
+          m_Fan(m_Scratch.fan),
+          m_RingVertices(m_Scratch.ringVertices),
+          m_Listed(m_Scratch.listed),
+          m_Vertex(v),
+          m_VertexSlot(v->m_Index),
+          m_VertexTriangle(v->m_Triangle),
+          m_Ring(ring)
     {
         GPCritere& record = *GPCritere::Of(v);
         {
@@ -66,7 +128,8 @@ public:
         }
         // DeleteVertex frees the fan in record order, each freed triangle's
         // slot taking the table's last one: the slot each had when freed.
-        std::vector<unsigned long> at(n);
+        std::vector<unsigned long>& at = m_Scratch.at;
+        at.assign(n, 0);
         for (unsigned long i = 0; i < n; ++i)
             at[i] = m_Fan[i].old->m_Index;
         unsigned long count = mesh.m_Triangles.GetCount();
@@ -80,7 +143,7 @@ public:
         // Where each ring record lists the vertex and the fan's triangles:
         // DeleteVertex takes those entries out, keeping the others' order.
         m_RingVertices.reserve(ring.m_Count);
-        std::vector<bool> taken;
+        std::vector<bool>& taken = m_Scratch.taken;
         for (unsigned long i = 0; i < ring.m_Count; ++i) {
             GVertex1* u = ring.GetAt(i);
             const GPCritere& r = *GPCritere::Of(u);
@@ -108,6 +171,10 @@ public:
         }
     }
 
+    ~FanUndo() { m_Scratch.busy = false; }
+    FanUndo(const FanUndo&) = delete;
+    FanUndo& operator=(const FanUndo&) = delete;
+
     // Frees the triangles the filler made (from first on, the filler only
     // adds) and puts the vertex, its fan and every record back as they were,
     // in the same table positions.
@@ -122,7 +189,8 @@ public:
         mesh.RegisterVertex(m_Vertex);
         if (m_Vertex->m_Index != m_VertexSlot)
             mesh.m_Vertices.SwapElmRenumber(m_VertexSlot, m_Vertex->m_Index);
-        std::vector<GTriangle1*> made(m_Fan.size());
+        std::vector<GTriangle1*>& made = m_Scratch.made;
+        made.assign(m_Fan.size(), nullptr);
         for (unsigned long i = m_Fan.size(); i-- > 0;) {
             const Facet& f = m_Fan[i];
             auto* t = new GTriangle1(&mesh, f.corner[0], f.corner[1], f.corner[2]);
@@ -174,32 +242,6 @@ public:
     }
 
 private:
-    struct Facet {
-        GTriangle1* old = nullptr;
-        GVertex1* corner[3] = {};
-        GTriangle1* outer[3] = {};
-        long inner[3] = {-1, -1, -1};
-        int outerEdge[3] = {-1, -1, -1};
-        uint32_t flags = 0;
-        unsigned char texture = 0;
-        signed char normal[3] = {};
-        void* link = nullptr;
-        unsigned long slot = 0;
-    };
-    struct RingVertex {
-        GVertex1* vertex;
-        uint32_t attrib;
-        GTriangle1* triangle;
-        long vertexAt;  // where its record listed the vertex, -1 nowhere
-        size_t listedBegin;  // its entries of m_Listed
-        size_t listedEnd;
-    };
-    // A fan triangle's entry in a ring record's triangle list.
-    struct Listed {
-        unsigned long at;
-        unsigned long fan;
-    };
-
     // Position of t in the fan (by its address before removal), or -1.
     long FanIndex(const GTriangle1* t) const
     {
@@ -209,6 +251,11 @@ private:
         return -1;
     }
 
+    std::unique_ptr<Scratch> m_Own;
+    Scratch& m_Scratch;
+    std::vector<Facet>& m_Fan;
+    std::vector<RingVertex>& m_RingVertices;
+    std::vector<Listed>& m_Listed;
     GVertex1* m_Vertex;
     unsigned long m_VertexSlot;
     GTriangle1* m_VertexTriangle;
@@ -216,9 +263,6 @@ private:
     // ring whole from it and keeps it until the removal is settled.
     const TableSimpleOf<GVertex1>& m_Ring;
     GPCritere m_Criteria;
-    std::vector<Facet> m_Fan;
-    std::vector<RingVertex> m_RingVertices;
-    std::vector<Listed> m_Listed;
 };
 
 }  // namespace

@@ -37,22 +37,6 @@ double PseudoAngle(double c, double s, double lengths, bool sineNegligible, doub
 
 } // namespace
 
-double VectorCosAngle(const GVector3& u, const GVector3& v)
-{
-    const double uu = Dot(u, u);
-    const double vv = Dot(v, v);
-    const double threshold = Util1::NullThresholdGet();
-    if (uu < threshold || vv < threshold)
-        return 1.0;
-    const double c = Dot(u, v) / std::sqrt(uu * vv);
-    return c > 1.0 ? 1.0 : (c < -1.0 ? -1.0 : c);
-}
-
-double VectorAngle(const GVector3& u, const GVector3& v)
-{
-    return std::acos(VectorCosAngle(u, v));
-}
-
 double PseudoAngle2D(double ux, double uy, double vx, double vy)
 {
     const double t = Util1::RelativeAccuracyGet();
