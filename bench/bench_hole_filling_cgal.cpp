@@ -129,6 +129,8 @@ Patch OursFill(GPolyhedron& mesh, float curvature, bool sphere)
 
 Patch CgalFill(SurfaceMesh& sm, bool fair, bool sphere)
 {
+    // Finding the holes is inside the timer, as it is inside ours.
+    const auto start = BenchClock::now();
     std::vector<SurfaceMesh::Halfedge_index> borders;
     PMP::extract_boundary_cycles(sm, std::back_inserter(borders));
     // The sphere's holes only: its largest border is none (it is closed
@@ -136,7 +138,6 @@ Patch CgalFill(SurfaceMesh& sm, bool fair, bool sphere)
     Patch r;
     std::vector<SurfaceMesh::Face_index> faces;
     std::vector<SurfaceMesh::Vertex_index> vertices;
-    const auto start = BenchClock::now();
     for (auto h : borders) {
         if (fair)
             PMP::triangulate_refine_and_fair_hole(sm, h, std::back_inserter(faces), std::back_inserter(vertices));
