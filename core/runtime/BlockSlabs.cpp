@@ -1,7 +1,6 @@
 #include "core/runtime/BlockSlabs.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "platform/system/VtnMemoryAdvice.h"
 
@@ -20,7 +19,7 @@ BlockSlabs::BlockSlabs(std::size_t blockBytes)
 BlockSlabs::~BlockSlabs()
 {
     for (const Slab& s : m_Slabs)
-        std::free(s.base);
+        VtnUnmapPages(s.base, SlabBytes);
 }
 
 void* BlockSlabs::Take()
@@ -45,7 +44,9 @@ void* BlockSlabs::Take()
     }
     // Slots are carved in address order from the newest slab.
     if (m_Slabs.empty() || m_Slabs.back().fresh == m_SlotsPerSlab) {
-        void* base = std::aligned_alloc(HugePage, SlabBytes);
+        // Mapped fresh, not from the heap: a slot never handed out must read
+        // as zeros, and a heap may recycle even a slab-sized request.
+        void* base = VtnMapZeroedPages(SlabBytes, HugePage);
         if (!base)
             return nullptr;
         VtnAdviseHugePages(base, SlabBytes);
@@ -78,7 +79,7 @@ bool BlockSlabs::Give(void* p)
                          m_Returned.end());
         if (m_Slabs.size() > 1) {
             m_Slabs.erase(slab);
-            std::free(base);
+            VtnUnmapPages(base, SlabBytes);
         } else {
             // The last slab stays reserved, emptied, so that a pool that
             // keeps emptying and filling does not map a slab each time.

@@ -1,7 +1,16 @@
 #pragma once
-// Hints to the system about how a block of memory will be used. The huge-page
-// hint changes speed only, never content, and a refused hint is ignored.
+// Pages of memory asked for straight from the system, and hints about how a
+// block will be used. The huge-page hint changes speed only, never content,
+// and a refused hint is ignored.
 #include <cstddef>
+
+// A block of bytes (a whole number of pages) aligned to alignment (a power
+// of two, at least the page size), mapped fresh from the system: it reads
+// as zeros whatever heap allocator the process runs with, which may hand
+// back recycled memory even for large requests. Null when refused. Given
+// back with VtnUnmapPages and the same byte count.
+void* VtnMapZeroedPages(std::size_t bytes, std::size_t alignment);
+void VtnUnmapPages(void* block, std::size_t bytes);
 
 // The block (aligned to 2 MiB, a whole number of 2 MiB pages long) should be
 // backed by huge pages: fewer page faults and address-translation misses for

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -19,4 +20,24 @@ TEST(VtnMemoryAdvice, LeavesTheContentAsItWas)
         same = same && block[i] == static_cast<unsigned char>(i * 7);
     EXPECT_TRUE(same);
     std::free(block);
+}
+
+// Fresh pages read as zeros whatever the heap does, start on the asked
+// boundary and can be written to their last byte.
+TEST(VtnMemoryAdvice, MappedPagesAreAlignedZeroedAndWritable)
+{
+    constexpr std::size_t Huge = std::size_t(1) << 21;
+    for (const std::size_t bytes : {std::size_t(4096), 3 * Huge, 16 * Huge}) {
+        unsigned char* block = static_cast<unsigned char*>(VtnMapZeroedPages(bytes, Huge));
+        ASSERT_NE(block, nullptr) << bytes;
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % Huge, 0u) << bytes;
+        bool zero = true;
+        for (std::size_t i = 0; i < bytes; i += 512)
+            zero = zero && block[i] == 0;
+        EXPECT_TRUE(zero && block[bytes - 1] == 0) << bytes;
+        block[0] = 1;
+        block[bytes - 1] = 2;
+        VtnUnmapPages(block, bytes);
+    }
+    EXPECT_EQ(VtnMapZeroedPages(0, Huge), nullptr);
 }
