@@ -133,13 +133,13 @@ public:
         double MeanLeafSize(double rootEdge) const;
     };
     LeafDepths GetLeafDepths() const;
-    // Fills this octree, empty, set up by Init for at most one point a leaf
-    // and with the grow flag clear, with every point of the table at once:
-    // the same nodes, each leaf holding the same points in the same order,
-    // as inserting them one by one in the table's order (mode 0) makes. The
-    // points are sorted by cell on the workers; each leaf's slot array has
-    // no room to spare. False, nothing done, for another octree or cells
-    // deeper than 21 levels: the caller then inserts.
+    // Fills this octree, empty and with the grow flag clear, with every
+    // point of the table at once: the same nodes, each leaf holding the
+    // same points in the same order, as inserting them one by one in the
+    // table's order (mode 0) makes. The points are sorted by cell on the
+    // workers; each leaf's slot array has no room to spare. False, nothing
+    // done, for another octree or leaves deeper than 21 levels: the caller
+    // then inserts.
     bool FillSorted(const TableCluster& points);
     // The leaf depths that inserting every point of the table into this
     // octree (empty, grow flag clear; mode 0) would give, found from the

@@ -7,6 +7,13 @@
 // centres, the same comparisons. The points are put in buckets by the first
 // levels of that path in store order, then each bucket is sorted and built
 // on the workers; a leaf gets a slot array of exactly its points.
+//
+// The order of a leaf's points is the insertion's: a full leaf splits when
+// one more point comes, its points going to the children last first, and
+// later points are appended. So a cell's points come in the order: those of
+// its parent's first points (the ones the parent held when it split) that
+// lie in it, last first, then the others in store order; only the first
+// points of each inner cell are carried down.
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -39,7 +46,8 @@ class CellSort {
 public:
     CellSort(const CloudOctree& octree, const TableCluster& points, int levels)
         : m_Octree(octree), m_Points(points), m_Levels(levels), m_Top(std::min(levels, BucketLevels)),
-          m_Limit(static_cast<unsigned long>(std::max(octree.m_MaxPerLeaf, 1)))
+          m_Limit(static_cast<std::size_t>(std::max(octree.m_MaxPerLeaf, 1))),
+          m_Split(static_cast<std::size_t>(std::max(octree.m_MaxPerLeaf, 0)))
     {
     }
 
@@ -119,15 +127,59 @@ public:
         return out;
     }
 
-    // The tree below a cell at depth d holding the sorted run [b, e) of
-    // points whose paths agree down to d: sink.Leaf(depth, b, e) makes a
-    // leaf, sink.Inner(depth) an inner node, sink.Attach(parent, k, child)
-    // hangs a child. False when the leaves would lie deeper than the keys.
-    template <class Sink>
-    bool Build(Sink& sink, const Entry* b, const Entry* e, int d, double edge, typename Sink::Ref& out) const
+    // The points of a cell, in the order the insertion gives them: head
+    // (the parent's first points lying in the cell, last first), then the
+    // others of candidates (sorted by index) in store order; at most max
+    // of them.
+    static std::vector<Entry> InOrder(const std::vector<Entry>& head, const std::vector<Entry>& candidates,
+                                      std::size_t max)
     {
-        if (static_cast<unsigned long>(e - b) <= m_Limit || AtMin(edge)) {
-            out = sink.Leaf(d, b, e);
+        std::vector<Entry> out(head.begin(), head.begin() + static_cast<std::ptrdiff_t>(std::min(max, head.size())));
+        for (const Entry& c : candidates) {
+            if (out.size() >= max)
+                break;
+            if (std::none_of(head.begin(), head.end(), [&](const Entry& h) { return h.index == c.index; }))
+                out.push_back(c);
+        }
+        return out;
+    }
+    // The parent's first points lying in the cell of depth d whose paths
+    // begin as key's, last first.
+    std::vector<Entry> Head(const std::vector<Entry>& parentFirst, uint64_t key, int d) const
+    {
+        std::vector<Entry> head;
+        const int shift = 3 * (m_Levels - d);
+        for (auto it = parentFirst.rbegin(); it != parentFirst.rend(); ++it)
+            if (it->key >> shift == key >> shift)
+                head.push_back(*it);
+        return head;
+    }
+    static bool ByIndex(const Entry& a, const Entry& b) { return a.index < b.index; }
+
+    // The tree below a cell at depth d holding the sorted run [b, e) of
+    // points whose paths agree down to d, given the first points of its
+    // parent: sink.Leaf(depth, points in order) makes a leaf,
+    // sink.Inner(depth) an inner node, sink.Attach(parent, k, child) hangs a
+    // child. False when the leaves would lie deeper than the keys.
+    template <class Sink>
+    bool Build(Sink& sink, const Entry* b, const Entry* e, int d, double edge, const std::vector<Entry>& parentFirst,
+               typename Sink::Ref& out) const
+    {
+        const std::size_t count = static_cast<std::size_t>(e - b);
+        std::vector<Entry> first;
+        if constexpr (Sink::Ordered) {
+            const std::vector<Entry> head = Head(parentFirst, b->key, d);
+            if (count <= m_Limit || AtMin(edge)) {
+                std::vector<Entry> all(b, e);
+                std::sort(all.begin(), all.end(), ByIndex);
+                out = sink.Leaf(d, InOrder(head, all, count));
+                return true;
+            }
+            first.resize(std::min(count, m_Split));
+            std::partial_sort_copy(b, e, first.begin(), first.end(), ByIndex);
+            first = InOrder(head, first, m_Split);
+        } else if (count <= m_Limit || AtMin(edge)) {
+            out = sink.Leaf(d, count);
             return true;
         }
         if (d == m_Levels)
@@ -140,7 +192,7 @@ public:
                 return (static_cast<unsigned>(x.key >> shift) & 7u) == k;
             });
             typename Sink::Ref child{};
-            if (!Build(sink, at, to, d + 1, edge * 0.5, child))
+            if (!Build(sink, at, to, d + 1, edge * 0.5, first, child))
                 return false;
             sink.Attach(out, k, child);
             at = to;
@@ -160,14 +212,33 @@ public:
             double edge;
             typename Sink::Ref parent;
             unsigned index;
+            std::vector<Entry> parentFirst;
         };
         std::vector<Task> tasks;
         // The cell at depth d over buckets [b, b + span).
-        auto top = [&](auto&& self, int d, std::size_t b, std::size_t span, double edge, typename Sink::Ref& out) -> bool {
+        auto top = [&](auto&& self, int d, std::size_t b, std::size_t span, double edge,
+                       const std::vector<Entry>& parentFirst, typename Sink::Ref& out) -> bool {
             const std::size_t count = m_Start[b + span] - m_Start[b];
-            if (count <= m_Limit || AtMin(edge)) {
-                std::vector<Entry> run = Sorted(b, b + span);
-                out = sink.Leaf(d, run.data(), run.data() + run.size());
+            std::vector<Entry> first;
+            if constexpr (Sink::Ordered) {
+                const uint64_t key = static_cast<uint64_t>(b) << (3 * (m_Levels - m_Top));
+                const std::vector<Entry> head = Head(parentFirst, key, d);
+                if (count <= m_Limit || AtMin(edge)) {
+                    std::vector<Entry> run = Sorted(b, b + span);
+                    std::sort(run.begin(), run.end(), ByIndex);
+                    out = sink.Leaf(d, InOrder(head, run, count));
+                    return true;
+                }
+                // The first points of each bucket in store order hold the
+                // cell's first points.
+                std::vector<Entry> candidates;
+                for (std::size_t k = b; k < b + span; ++k)
+                    for (std::size_t i = m_Start[k]; i < std::min(m_Start[k + 1], m_Start[k] + m_Split); ++i)
+                        candidates.push_back({Key(Point(m_Order[i]), m_Levels), m_Order[i]});
+                std::sort(candidates.begin(), candidates.end(), ByIndex);
+                first = InOrder(head, candidates, m_Split);
+            } else if (count <= m_Limit || AtMin(edge)) {
+                out = sink.Leaf(d, count);
                 return true;
             }
             if (d == m_Top)
@@ -179,17 +250,17 @@ public:
                 if (m_Start[cb + step] == m_Start[cb])
                     continue;
                 if (d + 1 == m_Top && !(BucketCount(cb) <= m_Limit || AtMin(edge * 0.5))) {
-                    tasks.push_back({cb, edge * 0.5, out, k});
+                    tasks.push_back({cb, edge * 0.5, out, k, first});
                     continue;
                 }
                 typename Sink::Ref child{};
-                if (!self(self, d + 1, cb, step, edge * 0.5, child))
+                if (!self(self, d + 1, cb, step, edge * 0.5, first, child))
                     return false;
                 sink.Attach(out, k, child);
             }
             return true;
         };
-        if (!top(top, 0, 0, Buckets(), m_Octree.m_Edge, root))
+        if (!top(top, 0, 0, Buckets(), m_Octree.m_Edge, {}, root))
             return false;
         std::vector<Sink> sinks(tasks.size(), sink.Fresh());
         std::vector<std::exception_ptr> failed(tasks.size());
@@ -202,7 +273,8 @@ public:
                     try {
                         const std::vector<Entry> run = Sorted(tasks[t].bucket, tasks[t].bucket + 1);
                         typename Sink::Ref child{};
-                        if (Build(sinks[t], run.data(), run.data() + run.size(), m_Top, tasks[t].edge, child))
+                        if (Build(sinks[t], run.data(), run.data() + run.size(), m_Top, tasks[t].edge,
+                                  tasks[t].parentFirst, child))
                             sinks[t].Attach(tasks[t].parent, tasks[t].index, child);
                         else
                             deep = true;
@@ -225,7 +297,8 @@ private:
     const TableCluster& m_Points;
     int m_Levels;
     int m_Top;
-    unsigned long m_Limit;
+    std::size_t m_Limit;  // points a leaf above the minimum cell holds at most
+    std::size_t m_Split;  // points a leaf holds when it splits
     std::vector<uint32_t> m_Order;
     std::vector<std::size_t> m_Start;
 };
@@ -244,14 +317,16 @@ int MinimumDepth(const CloudOctree& octree)
 // Counts the leaves' points by depth.
 struct DepthSink {
     using Ref = int;
+    static constexpr bool Ordered = false;
     CloudOctree::LeafDepths depths;
 
-    int Leaf(int d, const Entry* b, const Entry* e)
+    int Leaf(int d, std::size_t count)
     {
+        const auto n = static_cast<unsigned long>(count);
         if (depths.points.size() <= static_cast<std::size_t>(d))
             depths.points.resize(static_cast<std::size_t>(d) + 1, 0);
-        depths.points[static_cast<std::size_t>(d)] += static_cast<unsigned long>(e - b);
-        depths.total += static_cast<unsigned long>(e - b);
+        depths.points[static_cast<std::size_t>(d)] += n;
+        depths.total += n;
         ++depths.leaves;
         return 0;
     }
@@ -273,20 +348,21 @@ struct DepthSink {
 // that fails halfway frees what it made.
 struct NodeSink {
     using Ref = VoxOcUtil3D::Node*;
+    static constexpr bool Ordered = true;
     const TableCluster* points = nullptr;
     std::vector<VoxOcUtil3D::Node*> made;
     long leaves = 0;
     long inner = 0;
     int depth = 0;
 
-    VoxOcUtil3D::Node* Leaf(int d, const Entry* b, const Entry* e)
+    VoxOcUtil3D::Node* Leaf(int d, const std::vector<Entry>& in)
     {
         VoxOcUtil3D::Node* n = New();
         VoxOcUtil3D::NodeMakeListLeaf(n);
-        TableSimple t(static_cast<unsigned long>(e - b));
-        for (const Entry* p = b; p < e; ++p)
-            t.m_Slots[p - b] = points->GetElm(p->index);
-        t.m_Count = static_cast<unsigned long>(e - b);
+        TableSimple t(static_cast<unsigned long>(in.size()));
+        for (std::size_t i = 0; i < in.size(); ++i)
+            t.m_Slots[i] = points->GetElm(in[i].index);
+        t.m_Count = static_cast<unsigned long>(in.size());
         TableSimple::Swap(n->TableB(), t);
         ++leaves;
         depth = std::max(depth, d);
@@ -358,9 +434,9 @@ bool CloudOctree::PlannedLeafDepths(const TableCluster& points, LeafDepths& out)
 bool CloudOctree::FillSorted(const TableCluster& points)
 {
     const int d = MinimumDepth(*this);
-    if (!Sortable(*this, points) || m_MaxPerLeaf > 1 || d < 0 || d > MaxKeyLevels)
+    if (!Sortable(*this, points) || d < 0)
         return false;
-    CellSort sort(*this, points, d);
+    CellSort sort(*this, points, std::min(d, MaxKeyLevels));
     NodeSink sink;
     sink.points = &points;
     Node* root = nullptr;

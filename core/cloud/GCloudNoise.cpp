@@ -182,11 +182,9 @@ long GCloud::NoiseReductionInit(Thermometer* progress)
         octree->Init(GPointDouble(centre.x - t, centre.y - t, centre.z - t),
                      GPointDouble(centre.x + t, centre.y + t, centre.z + t), c, 0, 0);
         slot = octree.release();
-        if (m_OnDisk || !slot->FillSorted(*m_Points)) {
-            Thermometer sub(0.5f, 0, progress);
-            VtnThreadQueue queue;
-            FillOctree(queue, *slot, 1, &sub, nullptr);
-        }
+        Thermometer sub(0.5f, 0, progress);
+        VtnThreadQueue queue;
+        FillOctree(queue, *slot, 1, &sub, nullptr);
         slot->m_Grow = 1;
     } else if (first) {
         slot = first.release();

@@ -93,14 +93,20 @@ protected:
 
 TEST_F(CloudOctreeSorted, FillAtOnceMakesTheTreeOfInsertionOneByOne)
 {
-    // Cells down to a set size, a root cube smaller than the points' box.
+    // Cells down to a set size with no point limit, a root cube smaller than
+    // the points' box; and leaves of 8 or 64 points, which split as points
+    // come (their points go to the children last first).
+    struct Setup {
+        double cell;
+        long perLeaf;
+    };
     for (const Fixture& f : Fixtures()) {
         Cloud cloud(f.points);
-        for (const double cell : {0.05, 0.4}) {
-            const std::string what = f.name + ", cell " + std::to_string(cell);
+        for (const Setup s : {Setup{0.05, 0}, Setup{0.4, 0}, Setup{0.001, 8}, Setup{0.05, 64}}) {
+            const std::string what = f.name + ", cell " + std::to_string(s.cell) + ", " + std::to_string(s.perLeaf);
             CloudOctree inserted, sorted;
             for (CloudOctree* o : {&inserted, &sorted})
-                o->Init(GPointDouble(1, 1, -2), GPointDouble(8, 8, 3), cell, 0, 0);
+                o->Init(GPointDouble(1, 1, -2), GPointDouble(8, 8, 3), s.cell, s.perLeaf, 0);
             InsertAll(inserted, cloud.table);
             ASSERT_TRUE(sorted.FillSorted(cloud.table)) << what;
             ExpectSameTree(inserted.m_Root, sorted.m_Root, what);
@@ -165,20 +171,14 @@ TEST_F(CloudOctreeSorted, OctreesItCannotBuildAreLeftToTheCaller)
     deep.Init(GPointDouble(0, 0, 0), GPointDouble(8, 8, 8), 8.0 / (1 << 23), 8, 0);
     EXPECT_FALSE(deep.PlannedLeafDepths(cloud.table, depths));
     EXPECT_EQ(depths.total, 99u);
-    deep.m_MaxPerLeaf = 0;
     EXPECT_FALSE(deep.FillSorted(cloud.table));
-    // More than one point a leaf: the order in a leaf is the insertion's.
-    CloudOctree buckets;
-    buckets.Init(GPointDouble(0, 0, 0), GPointDouble(8, 8, 8), 0.5, 8, 0);
-    EXPECT_FALSE(buckets.FillSorted(cloud.table));
     // Not empty.
     CloudOctree filled;
     filled.Init(GPointDouble(0, 0, 0), GPointDouble(8, 8, 8), 0.5, 0, 0);
     InsertAll(filled, cloud.table);
     EXPECT_FALSE(filled.FillSorted(cloud.table));
     EXPECT_EQ(filled.CountPoints(), 30u);
-    for (CloudOctree* o : {&deep, &buckets})
-        EXPECT_EQ(o->m_Root, nullptr);
+    EXPECT_EQ(deep.m_Root, nullptr);
 }
 
 }  // namespace
