@@ -121,8 +121,14 @@ public:
     {
         std::vector<Entry> out;
         out.reserve(m_Start[e] - m_Start[b]);
-        for (std::size_t i = m_Start[b]; i < m_Start[e]; ++i)
+        // A bucket's points lie spread over the whole store: each is asked
+        // for a few dozen points ahead, so that their misses overlap.
+        constexpr std::size_t Ahead = 32;
+        for (std::size_t i = m_Start[b]; i < m_Start[e]; ++i) {
+            if (i + Ahead < m_Start[e])
+                __builtin_prefetch(&Point(m_Order[i + Ahead]));
             out.push_back({Key(Point(m_Order[i]), m_Levels), m_Order[i]});
+        }
         std::sort(out.begin(), out.end());
         return out;
     }
