@@ -310,7 +310,10 @@ GPointSimple* CloudOctree::Insert(GPointSimple* q, long mode, GPointSimple** nea
             return q;
         }
         TableSimple& t = L->TableB();
-        const bool room = t.m_Count < static_cast<unsigned long>(m_MaxPerLeaf);
+        // An empty leaf (left by a merge or a removal) always takes the
+        // point, even with no point limit: it would split otherwise and put
+        // the point a level deeper than a fill one by one does.
+        const bool room = t.m_Count < static_cast<unsigned long>(std::max(m_MaxPerLeaf, 1));
         const bool atMin = m_MinCell > e;
         if (room || (atMin && mode == 0)) {
             GPointSimple* r = t.m_Count ? At(t, t.m_Count - 1) : nullptr;

@@ -21,6 +21,7 @@
 
 class GPointSimple;
 class GVector3;
+class TableCluster;
 class TableSimple;
 
 class VTNCORE_API CloudOctree {
@@ -132,6 +133,19 @@ public:
         double MeanLeafSize(double rootEdge) const;
     };
     LeafDepths GetLeafDepths() const;
+    // Fills this octree, empty and with the grow flag clear, with every
+    // point of the table at once: the same nodes, each leaf holding the
+    // same points in the same order, as inserting them one by one in the
+    // table's order (mode 0) makes. The points are sorted by cell on the
+    // workers; each leaf's slot array has no room to spare. False, nothing
+    // done, for another octree or leaves deeper than 21 levels: the caller
+    // then inserts.
+    bool FillSorted(const TableCluster& points);
+    // The leaf depths that inserting every point of the table into this
+    // octree (empty, grow flag clear; mode 0) would give, found from the
+    // points sorted by cell without building it; false, out untouched, when
+    // that takes more than 21 levels or the octree is not so.
+    bool PlannedLeafDepths(const TableCluster& points, LeafDepths& out) const;
     // The root cell of an exploration (priority 0); no node when empty.
     void RootCell(VoxOcUtil3D::Cell& cell) const { VoxOcUtil3D::CellSet(&cell, m_Root, m_Centre, m_Edge, 0.0); }
 

@@ -146,24 +146,35 @@ long GCloud::NoiseReductionInit(Thermometer* progress)
     NormalTableDelete();
     CloudOctree*& slot = OptimStructSlot(1);
     ThermProgress steps(progress, VtnString("Initialising noise reduction..."), static_cast<unsigned int>(3 * count));
+    // The first octree, of at most 6000th of the points a leaf, only sets
+    // the cell size of the second: its leaf depths are found from the
+    // points sorted by cell when it can be, without building it.
+    std::unique_ptr<CloudOctree> first;
+    CloudOctree::LeafDepths firstDepths;
+    bool planned = false;
     if (!slot) {
-        auto octree = std::make_unique<CloudOctree>();
-        octree->Init(m_Header.m_Lower, m_Header.m_Upper, 0.0,
-                     static_cast<long>(std::clamp<unsigned long>(count / 6000, 8, 64)), 0);
-        slot = octree.release();
+        first = std::make_unique<CloudOctree>();
+        first->Init(m_Header.m_Lower, m_Header.m_Upper, 0.0,
+                    static_cast<long>(std::clamp<unsigned long>(count / 6000, 8, 64)), 0);
         if (m_OptimState == -1.0f)
             m_OptimState = 0.0f;
-        Thermometer sub(0.33f, 0, progress);
-        VtnThreadQueue queue;
-        FillOctree(queue, *slot, 1, &sub, nullptr);
+        planned = !m_OnDisk && first->m_MinCell < Util1::AbsoluteAccuracyGet() &&
+                  first->PlannedLeafDepths(*m_Points, firstDepths);
+        if (!planned) {
+            Thermometer sub(0.33f, 0, progress);
+            VtnThreadQueue queue;
+            FillOctree(queue, *first, 1, &sub, nullptr);
+        }
     }
-    if (slot->m_MinCell < Util1::AbsoluteAccuracyGet()) {
+    const CloudOctree& sizing = first ? *first : *slot;
+    if (sizing.m_MinCell < Util1::AbsoluteAccuracyGet()) {
         steps.RecalculateRatio(static_cast<unsigned int>(2 * count));
-        const CloudOctree::LeafDepths d = slot->GetLeafDepths();
+        const CloudOctree::LeafDepths d = planned ? firstDepths : sizing.GetLeafDepths();
         const double g = d.MeanDepth();
-        const double c = d.MeanLeafSize(slot->m_Edge);
+        const double c = d.MeanLeafSize(sizing.m_Edge);
         const double t = std::ldexp(c, static_cast<int>(std::ceil(g)) - 2);
-        const GPointDouble centre = slot->m_Centre;
+        const GPointDouble centre = sizing.m_Centre;
+        first.reset();
         delete slot;
         slot = nullptr;
         auto octree = std::make_unique<CloudOctree>();
@@ -175,6 +186,8 @@ long GCloud::NoiseReductionInit(Thermometer* progress)
         VtnThreadQueue queue;
         FillOctree(queue, *slot, 1, &sub, nullptr);
         slot->m_Grow = 1;
+    } else if (first) {
+        slot = first.release();
     }
     const CloudOctree::LeafDepths d = slot->GetLeafDepths();
     steps.RecalculateRatio(static_cast<unsigned int>(d.leaves));

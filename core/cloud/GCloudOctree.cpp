@@ -104,6 +104,13 @@ void GCloud::FillOctree(VtnThreadQueue& queue, CloudOctree& octree, short wait, 
     const unsigned long n = m_OnDisk ? 0 : m_Points->GetCount();
     const unsigned int workers = VtnThreadFunc::GetNbParallel();
     VtnThreadPool* pool = VtnThreadPool::Global();
+    // A large fill that is awaited and cannot be cancelled is built at once
+    // from the points sorted by cell: the same octree, faster and without
+    // spare room in the leaves.
+    if (n > SerialFillLimit && wait && !cancel && octree.FillSorted(*m_Points)) {
+        octree.m_Grow = 1;
+        return;
+    }
     if (n > SerialFillLimit && workers >= 2 && wait && pool && pool->IsWorkerThread()) {
         FillOctreeFromWorker(octree, workers, cancel);
         return;
