@@ -74,15 +74,40 @@ void GPCritere::CalculCourburePoint(GVertex1& v)
 {
     GPCritere& r = *Of(&v);
     long double normalAngleSum = 0.0L;
+    // The triangle across is mostly the fan's next one: each fan triangle's
+    // normal is worked out once (usual fans only).
+    const unsigned long n = r.m_Triangles.m_Count;
+    constexpr unsigned long Kept = 32;
+    GVector3 normals[Kept];
+    bool known[Kept] = {};
+    auto normalOf = [&](const GTriangle1* t, unsigned long at) {
+        if (at >= Kept)
+            return GVector3::GetNormal(*t->m_Vertex[0], *t->m_Vertex[1], *t->m_Vertex[2], 0);
+        if (!known[at]) {
+            normals[at] = GVector3::GetNormal(*t->m_Vertex[0], *t->m_Vertex[1], *t->m_Vertex[2], 0);
+            known[at] = true;
+        }
+        return normals[at];
+    };
+    auto fanIndex = [&](const GTriangle1* t, unsigned long near) {
+        const auto* slots = r.m_Triangles.m_Slots + r.m_Triangles.m_Start;
+        if (near < n && slots[near] == t)
+            return near;
+        for (unsigned long j = 0; j < n && j < Kept; ++j)
+            if (slots[j] == t)
+                return j;
+        return Kept;
+    };
+    unsigned long i = 0;
     const long double angleSum = AngleSum(r, v, [&](const GTriangle1* t) {
+        const unsigned long at = i++;
         const long corner = t->GetIndexPoint(v);
         const GTriangle1* across = corner >= 0 ? t->m_Neighbour[corner] : nullptr;
         // A fixed (border) fan has no triangle across its free edges; such
         // vertices get fixed values and never come here.
         if (across) {
-            const GVector3 n1 = GVector3::GetNormal(*t->m_Vertex[0], *t->m_Vertex[1], *t->m_Vertex[2], 0);
-            const GVector3 n2 =
-                GVector3::GetNormal(*across->m_Vertex[0], *across->m_Vertex[1], *across->m_Vertex[2], 0);
+            const GVector3 n1 = normalOf(t, at);
+            const GVector3 n2 = normalOf(across, fanIndex(across, at + 1));
             normalAngleSum += std::acos(VectorCosAngle(n1, n2));
         }
     });
@@ -103,12 +128,20 @@ void GPCritere::CalculCurvatureKey(GVertex1& v)
 void GPCritere::PlanVoisins(GVector4& plane) const
 {
     const unsigned long n = m_Neighbours.m_Count;
-    std::vector<void*> points(n);
+    // Usual fans fit on the stack: the plane is taken for every vertex
+    // around each removal.
+    void* local[32];
+    std::vector<void*> large;
+    void** points = local;
+    if (n > 32) {
+        large.resize(n);
+        points = large.data();
+    }
     for (unsigned long i = 0; i < n; ++i)
         points[i] = static_cast<GPointDouble*>(NeighbourAt(*this, i));
     GVector3 normal;
     GPointDouble centroid;
-    Util1::BestPlanePoints(points.data(), 0, static_cast<unsigned>(n), normal, centroid);
+    Util1::BestPlanePoints(points, 0, static_cast<unsigned>(n), normal, centroid);
     normal.SetNormed();
     plane = GVector4(normal.x, normal.y, normal.z, normal * GVector3(centroid.x, centroid.y, centroid.z));
 }
@@ -241,14 +274,31 @@ long GPCritere::CorrectionZones(GPolyhedron* mesh, long& count, double limit)
 
 // ---------------------------------------------------------------- record upkeep
 
+namespace {
+
+// AddTriangleToRecord; mayBeListed false when the caller knows that t is
+// not listed yet.
+void AddToRecord(GTriangle1* t, GVertex1* v, long fixed, bool mayBeListed);
+
+}  // namespace
+
 long GPCritere::AddTriangleToRecord(GTriangle1* t, GVertex1* v, long fixed)
 {
+    AddToRecord(t, v, fixed, true);
+    return 0;
+}
+
+namespace {
+
+void AddToRecord(GTriangle1* t, GVertex1* v, long fixed, bool mayBeListed)
+{
+    using State = GPCritere::State;
     long k = 0;
     while (k < 3 && t->m_Vertex[k] != v)
         ++k;
     if (k == 3)
         throw E_PointNotInFacet(v, t);
-    GPCritere* record = Of(v);
+    GPCritere* record = GPCritere::Of(v);
     if (!record) {
         record = new GPCritere;
         // Room for a usual fan from the start: grown entry by entry the
@@ -258,16 +308,23 @@ long GPCritere::AddTriangleToRecord(GTriangle1* t, GVertex1* v, long fixed)
         TableSimple::Swap(record->m_Triangles, triangles);
         v->m_WorkPtr = record;
     }
-    record->m_Triangles.insert(t);
+    if (mayBeListed)
+        record->m_Triangles.insert(t);
+    else
+        record->m_Triangles.RecordNewElm_I(t);
     record->m_Neighbours.insert(t->m_Vertex[(k + 1) % 3]);
     record->m_Neighbours.insert(t->m_Vertex[(k + 2) % 3]);
     if (fixed == 1 && (!t->m_Neighbour[k] || !t->m_Neighbour[(k + 2) % 3]))
-        record->m_State = Fixed;
-    return 0;
+        record->m_State = State::Fixed;
 }
+
+}  // namespace
 
 long GPCritere::BuildRecordFromFan(GTriangle1* t, GVertex1* v, long fixed)
 {
+    // A record without triangles can take the walk's triangles as they
+    // come: the walk meets each one once.
+    const bool fresh = !Of(v) || Of(v)->m_Triangles.m_Count == 0;
     AddTriangleToRecord(t, v, fixed);
     // Both directions around v, up to a free edge or back to t; links that
     // loop raise the walk's topology exception.
@@ -275,7 +332,7 @@ long GPCritere::BuildRecordFromFan(GTriangle1* t, GVertex1* v, long fixed)
     fan.RecordNewElm_I(t);
     t->TriangleAroundVertex(v, fan, true, 0);
     for (unsigned long i = 1; i < fan.m_Count; ++i)
-        AddTriangleToRecord(fan.GetAt(i), v, fixed);
+        AddToRecord(fan.GetAt(i), v, fixed, !fresh);
     return 0;
 }
 

@@ -168,7 +168,9 @@ long GTriangle1::TriangleAroundVertex(const GVertex1* v, TableSimpleOf<GTriangle
             throw E_PointNotInFacet(v, this);
         return 1;
     }
-    if (fan.m_Count == 0)
+    // The walk stops on coming back to this triangle and never enters it,
+    // so a fan holding just this one can take the walk's triangles as met.
+    if (fan.m_Count == 0 || (fan.m_Count == 1 && fan.GetAt(0) == this))
         return WalkFan(this, v, a, throwOnError, mode, fan, [](GTriangle1*) { return 0l; });
     // The repeat test must concern this walk only.
     // Room for a usual fan at once: the walks run in the inner loops of the

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "core/mesh/GPolyhedron.h"
@@ -140,10 +141,14 @@ public:
     CornerRanking(VtnContTriExtNode* head, unsigned long count, float limitLength, bool corners)
         : m_LimitLength(limitLength),
           m_Limit2(static_cast<double>(limitLength) * static_cast<double>(limitLength)),
-          m_Corners(corners),
-          m_Grid(head, count),
-          m_Edges(head, count)
+          m_Corners(corners)
     {
+        // A small loop is cheaper to walk than to index: every test then
+        // walks, with the same answers.
+        if (count > kIndexedLoop) {
+            m_Grid.emplace(head, count);
+            m_Edges.emplace(head, count);
+        }
         m_Slots.reserve(count);
         VtnContTriExtNode* s = head;
         do {
@@ -175,7 +180,7 @@ public:
             std::sort(tied.begin(), tied.end(),
                       [&](const Entry& a, const Entry& b) { return rank(a.slot) < rank(b.slot); });
             for (const Entry& e : tied) {
-                if (!best && HoleEarIsClear(m_Slots[e.slot].node, wall, &m_Grid, &m_Edges))
+                if (!best && HoleEarIsClear(m_Slots[e.slot].node, wall, Grid(), Edges()))
                     best = m_Slots[e.slot].node;
                 else
                     rejected.push_back(e);
@@ -197,7 +202,7 @@ public:
         VtnContTriExtNode* s = start;
         do {
             const double score = m_Slots[s->m_Rank].score;
-            if (score > bestScore && m_Edges.DiagonalIsNew(s)) {
+            if (score > bestScore && DiagonalIsNew(s)) {
                 best = s;
                 bestScore = score;
             }
@@ -207,9 +212,16 @@ public:
     }
 
     // HoleEarDiagonalIsNew(p) on the loop as it is now.
-    long DiagonalIsNew(const VtnContTriExtNode* p) const { return m_Edges.DiagonalIsNew(p); }
+    long DiagonalIsNew(const VtnContTriExtNode* p) const
+    {
+        return m_Edges ? m_Edges->DiagonalIsNew(p) : HoleEarDiagonalIsNew(p);
+    }
     // The filler made t.
-    void Made(const GTriangle1* t) { m_Edges.AddTriangle(t); }
+    void Made(const GTriangle1* t)
+    {
+        if (m_Edges)
+            m_Edges->AddTriangle(t);
+    }
 
     // Corner s's window (its vertex, the next two, its own and the next
     // node's triangle) changed: score it again.
@@ -220,10 +232,17 @@ public:
         Slot& slot = m_Slots[s->m_Rank];
         ++slot.stamp;
         slot.node = nullptr;
-        m_Grid.Remove(s);
+        if (m_Grid)
+            m_Grid->Remove(s);
     }
 
 private:
+    // Loops of more nodes than this get the grid and the edge set.
+    static constexpr unsigned long kIndexedLoop = 16;
+
+    const HoleLoopGrid* Grid() const { return m_Grid ? &*m_Grid : nullptr; }
+    const HoleEdgeSet* Edges() const { return m_Edges ? &*m_Edges : nullptr; }
+
     struct Slot {
         VtnContTriExtNode* node;
         double score;
@@ -285,8 +304,8 @@ private:
     bool m_Corners;
     std::vector<Slot> m_Slots;
     std::vector<Entry> m_Heap;
-    HoleLoopGrid m_Grid;
-    HoleEdgeSet m_Edges;
+    std::optional<HoleLoopGrid> m_Grid;
+    std::optional<HoleEdgeSet> m_Edges;
 };
 
 // One simple loop filled corner by corner without any shaping.

@@ -194,6 +194,8 @@ unsigned char GPolyhedron::FillOrSmoothHolesFromFacet(GTriangle1* facet, void*, 
     std::unordered_set<GTriangle1*> visited;
     GTriangle1* t = facet;
     const unsigned long bound = 3 * m_Triangles.GetCount() + 3;
+    // One table for every corner's fan, emptied before each walk.
+    TableSimpleOf<GTriangle1> fan(16);
     for (unsigned long steps = 0;; ++steps) {
         if (steps > bound)
             throw E_Topology();
@@ -208,7 +210,8 @@ unsigned char GPolyhedron::FillOrSmoothHolesFromFacet(GTriangle1* facet, void*, 
             loop.InsertLast(w, t);
             w = t->m_Vertex[(k + 2) % 3];
         }
-        TableSimpleOf<GTriangle1> fan;
+        fan.m_Count = 0;
+        fan.m_Start = 0;
         fan.RecordNewElm_I(t);
         t->TriangleAroundVertex(w, fan, true, 0);
         GTriangle1* found = nullptr;

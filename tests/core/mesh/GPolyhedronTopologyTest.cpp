@@ -75,6 +75,13 @@ TEST(TopologyWalks, FanOfInteriorAndBorderVerticesHoldsEveryOtherTriangleOnce)
             const std::vector<GTriangle1*> got = Items(fan);
             EXPECT_EQ(std::set<GTriangle1*>(got.begin(), got.end()), expected) << id << " mode " << mode;
             EXPECT_EQ(got.size(), expected.size());
+            // A table holding just T gets the same walk after it.
+            TableSimpleOf<GTriangle1> own;
+            own.RecordNewElm_I(t);
+            EXPECT_EQ(t->TriangleAroundVertex(v, own, true, mode), 0);
+            std::vector<GTriangle1*> after{t};
+            after.insert(after.end(), got.begin(), got.end());
+            EXPECT_EQ(Items(own), after) << id << " mode " << mode;
         }
     }
     // Interior valence 6: five others. A table that already holds two of
@@ -144,6 +151,15 @@ TEST(TopologyWalks, BrokenFansStopWithTheirCode)
 
     TableSimpleOf<GTriangle1> again;
     EXPECT_EQ(t->TriangleAroundVertex(v, again, false, 0), 2);
+    // Started from a table holding T, the loop is still met and T stays
+    // first of the same triangles.
+    TableSimpleOf<GTriangle1> own;
+    own.RecordNewElm_I(t);
+    EXPECT_EQ(t->TriangleAroundVertex(v, own, false, 0), 2);
+    std::vector<GTriangle1*> after{t};
+    for (GTriangle1* f : Items(again))
+        after.push_back(f);
+    EXPECT_EQ(Items(own), after);
     EXPECT_THROW(t->TriangleAroundVertex(v, again, true, 0), E_TriangleTwiceAroundVtx);
     TableSimpleOf<GTriangle1> topo;
     EXPECT_EQ(t->TriangleAroundVertex(v, topo, false, 1), 3);

@@ -9,6 +9,7 @@
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
 #include "core/runtime/GVertex1.h"
+#include "core/runtime/VtnThreadFunc.h"
 
 namespace {
 
@@ -187,4 +188,38 @@ TEST(SuppressSpikeVertices, AHoleTheFillerCannotCloseRefusesTheRemovalAndPutsThe
     EXPECT_GT(count, 0);
     EXPECT_EQ(meshedit_test::Integrity(*again.poly), 0);
     EXPECT_TRUE(RecordsReleased(*again.poly));
+}
+
+TEST(SuppressSpikeVertices, TouchingSpikesGiveTheSameMeshOnOneAndFourWorkers)
+{
+    // Patches of neighbouring vertices pushed out and in by turns on a
+    // sphere large enough for the records to be made in several slices:
+    // each removal leaves a ring of spikes behind, so the unlimited depth
+    // removes them in long chains, and some removed vertices are put back.
+    auto run = [](unsigned char workers, long& removed, long& corrected) {
+        VtnThreadFunc::SetNbParallel(workers);
+        topotest::Mesh m;
+        meshedit_test::Icosphere(m, 5);
+        for (size_t i = 0; i < m.v.size(); ++i) {
+            if ((i / 40) % 5 != 0)
+                continue;
+            const double f = i % 2 ? 1.15 : 0.9 + 0.002 * static_cast<double>(i % 7);
+            m.v[i]->x *= f;
+            m.v[i]->y *= f;
+            m.v[i]->z *= f;
+        }
+        removed = m.poly->SuppressSpikeVertices(corrected, 1, -1, 2, 0, nullptr);
+        EXPECT_EQ(meshedit_test::Integrity(*m.poly), 0) << int(workers);
+        EXPECT_EQ(meshedit_test::FreeEdges(*m.poly), 0) << int(workers);
+        return topotest::Fingerprint(*m.poly);
+    };
+    const unsigned int before = VtnThreadFunc::GetNbParallel();
+    long removed1 = 0, corrected1 = 0, removed4 = 0, corrected4 = 0;
+    const unsigned long long one = run(1, removed1, corrected1);
+    const unsigned long long four = run(4, removed4, corrected4);
+    VtnThreadFunc::SetNbParallel(static_cast<unsigned char>(before));
+    EXPECT_GT(removed1, 500);
+    EXPECT_EQ(one, four);
+    EXPECT_EQ(removed1, removed4);
+    EXPECT_EQ(corrected1, corrected4);
 }
