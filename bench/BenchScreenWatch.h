@@ -68,7 +68,7 @@ public:
     bool Usable() const { return m_Display != nullptr; }
 
     // Starts argv (with extra environment entries "NAME=value"), waits for
-    // its first complete paint after reading dataBytes, then ends it.
+    // its first complete paint after reading dataBytes (all its data files together), then ends it.
     ScreenRun Run(const std::vector<std::string>& argv, const std::vector<std::string>& env, double dataBytes,
                   double limitSeconds)
     {

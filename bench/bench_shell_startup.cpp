@@ -6,17 +6,26 @@
 // start-up counts loading the libraries, the window system, reading the
 // project and building the display lists.
 //
-//   xvfb-run -a -s "-screen 0 1280x1024x24" bench_shell_startup [cloud millions] [mesh millions] [runs] [--no-peers]
+//   xvfb-run -a -s "-screen 0 1280x1024x24" bench_shell_startup [cloud millions] [mesh millions] [runs]
+//       [--no-peers] [--single-file-peers] [--no-inner]
 // Without arguments: 20 million points, 5 million triangles, 5 runs.
+// One start alone (for a profiler): bench_shell_startup --write-project
+// file.vtn [cloud millions] [mesh millions], then bench_shell_startup
+// --child file.vtn under xvfb-run.
 //
 // Where MeshLab and CloudCompare are installed, each run also starts them
-// on the same data (MeshLab the mesh as binary PLY, CloudCompare the cloud
-// as its BIN file, converted once beforehand), and this program itself as
-// a plain process, all on the software renderer. Their first paints are
-// seen from outside (BenchScreenWatch.h), which also times this program the
-// same way; the inner figure (this program asked for its first paint) is
-// printed beside it. The frame times are this program's alone: the others
-// cannot be asked for theirs.
+// on the same data, both files in one start as this program opens both:
+// MeshLab the mesh and the cloud as binary PLY files (each becomes a
+// layer), CloudCompare both as its BIN files (converted once beforehand;
+// a PLY mesh would make it ask for its fields). With --single-file-peers
+// each peer is also started on the file it opened alone before (MeshLab the
+// mesh, CloudCompare the cloud); with --no-peers neither is started. This
+// program is started as a plain process too, all on the software renderer.
+// Those first paints are seen from outside (BenchScreenWatch.h), which
+// times this program the same way as the peers; the inner figure (this
+// program asked for its first paint, with its phases) is printed beside it,
+// unless --no-inner leaves the inner runs out. The frame times are this
+// program's alone: the others cannot be asked for theirs.
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -41,9 +50,14 @@
 #include "BenchScreenWatch.h"
 #include "BenchTiming.h"
 #include "app/shell/GLSceneView.h"
+#include "app/shell/VortanaAppliDoc.h"
+#include "app/shell/WndChild.h"
 #include "app/shell/VortanaAppliApp.h"
 #include "app/shell/WndChildPanel.h"
 #include "app/shell/WndMain.h"
+#include "scene/components/DCloud.h"
+#include "scene/document/CommandKey.h"
+#include "scene/document/DCompTree.h"
 
 namespace {
 
@@ -64,9 +78,38 @@ double ProcessAgeMs()
     return (double(now.tv_sec) + now.tv_nsec * 1e-9 - startSeconds) * 1000.0;
 }
 
-// One run: the program opens the project; prints "startup rotate zoom" in ms.
+// Process ages (ms) at the steps of one start, for the phases line.
+struct Steps {
+    double main = 0, windowSystem = 0, readStart = 0, readEnd = 0, init = 0, firstPaint = 0, litPaint = 0;
+    std::vector<std::pair<double, double>> paints;  // each paint: start, components drawn
+};
+Steps g_Steps;
+
+void PaintStartHook(CommandKey*) { g_Steps.paints.emplace_back(ProcessAgeMs(), 0.0); }
+void ComponentsDrawnHook(CommandKey*)
+{
+    if (!g_Steps.paints.empty())
+        g_Steps.paints.back().second = ProcessAgeMs();
+}
+
+// One run: the program opens the project; prints a line of phases, then
+// "startup rotate zoom" in ms.
 int Child(const std::string& project)
 {
+    g_Steps.main = ProcessAgeMs();
+    // The project read timed on its own: the document's own reading, as
+    // the program does it, between two clock reads.
+    VortanaAppliDoc::OpenHook() = [](VortanaAppliDoc& doc, const VtnString& path) {
+        g_Steps.readStart = ProcessAgeMs();
+        WndChild* child = doc.GetWndChild();
+        const long result = child->GetTree()->ReadBin(path.m_Wide, 0, nullptr);
+        child->InitCommandKeys();
+        g_Steps.readEnd = ProcessAgeMs();
+        // The document owns its hooks and deletes them with itself.
+        new CommandKey(0, &PaintStartHook, nullptr, &child->GetTree()->m_DrawInitKeys);
+        new CommandKey(0, &ComponentsDrawnHook, nullptr, &child->GetTree()->m_DrawKeys);
+        return result == 0;
+    };
     auto* app = new VortanaAppliApp();
     wxApp::SetInstance(app);
     static std::string name = "Vtnapp60", file;
@@ -77,6 +120,7 @@ int Child(const std::string& project)
         std::fprintf(stderr, "no display: run under xvfb-run\n");
         return 1;
     }
+    g_Steps.windowSystem = ProcessAgeMs();
     wxGUIEventLoop loop;
     wxEventLoopActivator active(&loop);
     auto pump = [&] {
@@ -91,6 +135,7 @@ int Child(const std::string& project)
     GLSceneView* view = main && main->ActiveProject() ? main->ActiveProject()->FirstView() : nullptr;
     if (!view)
         return 1;
+    g_Steps.init = ProcessAgeMs();
     const auto deadline = BenchClock::now() + std::chrono::minutes(10);
     while (view->PaintCount() == 0 && BenchClock::now() < deadline) {
         pump();
@@ -99,7 +144,26 @@ int Child(const std::string& project)
     const double startup = ProcessAgeMs();
     if (view->PaintCount() == 0)
         return 1;
-
+    g_Steps.firstPaint = startup;
+    // The lit points come with the repaint that takes the cloud's normals.
+    while (DCloud::NormalsBeingComputed() && BenchClock::now() < deadline) {
+        pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    g_Steps.litPaint = ProcessAgeMs();
+    const Steps& t = g_Steps;
+    std::string paints;
+    for (const auto& [start, drawn] : t.paints) {
+        char one[96];
+        std::snprintf(one, sizeof one, "%s%.0f+%.0f", paints.empty() ? "" : ", ", start - t.readEnd, drawn - start);
+        paints += one;
+    }
+    std::printf("phases (ms): to main %.0f, window system %.0f, start-up before the read %.0f, project read %.0f, "
+                "rest of start-up %.0f, first paint counted at +%.0f, lit points at +%.0f; paints (start after "
+                "the read + components): %s\n",
+                t.main, t.windowSystem - t.main, t.readStart - t.windowSystem, t.readEnd - t.readStart,
+                t.init - t.readEnd, t.firstPaint - t.readEnd, t.litPaint - t.readEnd, paints.c_str());
+    std::fflush(stdout);
     const wxSize size = view->PixelSize();
     const int cx = size.x / 2, cy = size.y / 2;
     std::vector<double> rotate, zoom;
@@ -127,7 +191,9 @@ int Child(const std::string& project)
 }
 
 // Runs this program as a child on the project; false when it failed.
-bool RunChild(const std::string& self, const std::string& project, const std::string& config, double out[3])
+// phases receives the child's phases line.
+bool RunChild(const std::string& self, const std::string& project, const std::string& config, double out[3],
+              std::string& phases)
 {
     int pipeFds[2];
     if (pipe(pipeFds) != 0)
@@ -150,6 +216,8 @@ bool RunChild(const std::string& self, const std::string& project, const std::st
     waitpid(pid, &status, 0);
     // The last line holds the figures (the program may print before).
     const size_t last = text.find_last_of('\n', text.size() >= 2 ? text.size() - 2 : 0);
+    const size_t at = text.rfind("phases (ms):");
+    phases = at == std::string::npos ? std::string() : text.substr(at, text.find('\n', at) - at);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
            std::sscanf(text.c_str() + (last == std::string::npos ? 0 : last + 1), "%lf %lf %lf", &out[0], &out[1],
                        &out[2]) == 3;
@@ -189,11 +257,24 @@ int main(int argc, char** argv)
 {
     if (argc == 3 && std::string(argv[1]) == "--child")
         return Child(argv[2]);
-    bool peers = true;
+    if (argc >= 3 && std::string(argv[1]) == "--write-project") {
+        // For profiling one start: the project alone, then "--child file"
+        // (with XDG_CONFIG_HOME naming a profile that chose its look).
+        DCompTree doc;
+        FillScanProject(doc, argc > 3 ? std::atof(argv[3]) : 20.0, argc > 4 ? std::atof(argv[4]) : 5.0);
+        const std::string path = argv[2];
+        const std::u16string wide(path.begin(), path.end());
+        return doc.SaveBin(wide.c_str(), 0, nullptr) == 0 ? 0 : 1;
+    }
+    bool peers = true, singleFilePeers = false, inner = true;
     std::vector<std::string> numbers;
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--no-peers")
             peers = false;
+        else if (std::string(argv[i]) == "--no-inner")
+            inner = false;
+        else if (std::string(argv[i]) == "--single-file-peers")
+            singleFilePeers = true;
         else
             numbers.push_back(argv[i]);
     }
@@ -226,40 +307,50 @@ int main(int argc, char** argv)
     std::vector<Outside> outside;
     ScreenWatch watch;
     const std::string program = (fs::path(self).parent_path() / "Vtnapp60").string();
-    if (peers && watch.Usable() && access(program.c_str(), X_OK) == 0)
+    if (watch.Usable() && access(program.c_str(), X_OK) == 0)
         outside.push_back({"this program", {program, project}, {"XDG_CONFIG_HOME=" + (dir / "config").string()}, {}, {}});
     const std::string meshlab = peers && watch.Usable() ? OnPath("meshlab") : std::string();
     const std::string cloudcompare = peers && watch.Usable() ? OnPath("CloudCompare") : std::string();
-    if (!meshlab.empty()) {
-        const std::string ply = (dir / "scan_mesh.ply").string();
-        const int side = ScanMeshSide(meshMillions);
-        if (WriteWavyGridPly(ply, side, side))
-            outside.push_back({"MeshLab (mesh)", {meshlab, ply}, {}, {}, {}});
+    const std::string meshPly = (dir / "scan_mesh.ply").string(), cloudPly = (dir / "scan_cloud.ply").string();
+    const int side = ScanMeshSide(meshMillions);
+    const bool plies = (!meshlab.empty() || !cloudcompare.empty()) && WriteWavyGridPly(meshPly, side, side) &&
+                       WriteCloudPly(cloudPly, static_cast<unsigned long>(cloudMillions * 1e6));
+    if (plies && !meshlab.empty()) {
+        outside.push_back({"MeshLab (mesh + cloud)", {meshlab, meshPly, cloudPly}, {}, {}, {}});
+        if (singleFilePeers)
+            outside.push_back({"MeshLab (mesh alone)", {meshlab, meshPly}, {}, {}, {}});
     }
-    if (!cloudcompare.empty()) {
-        const std::string ply = (dir / "scan_cloud.ply").string(), bin = (dir / "scan_cloud.bin").string();
-        if (WriteCloudPly(ply, static_cast<unsigned long>(cloudMillions * 1e6)) &&
-            RunToEnd({cloudcompare, "-SILENT", "-O", ply, "-C_EXPORT_FMT", "BIN", "-SAVE_CLOUDS", "FILE", bin}) &&
-            fs::exists(bin)) {
-            fs::remove(ply);
-            outside.push_back({"CloudCompare (cloud)", {cloudcompare, bin}, {}, {}, {}});
+    if (plies && !cloudcompare.empty()) {
+        const std::string cloudBin = (dir / "scan_cloud.bin").string(), meshBin = (dir / "scan_mesh.bin").string();
+        if (RunToEnd({cloudcompare, "-SILENT", "-O", cloudPly, "-C_EXPORT_FMT", "BIN", "-SAVE_CLOUDS", "FILE", cloudBin}) &&
+            RunToEnd({cloudcompare, "-SILENT", "-O", meshPly, "-M_EXPORT_FMT", "BIN", "-SAVE_MESHES", "FILE", meshBin}) &&
+            fs::exists(cloudBin) && fs::exists(meshBin)) {
+            outside.push_back({"CloudCompare (cloud + mesh)", {cloudcompare, cloudBin, meshBin}, {}, {}, {}});
+            if (singleFilePeers)
+                outside.push_back({"CloudCompare (cloud alone)", {cloudcompare, cloudBin}, {}, {}, {}});
         }
     }
 
     std::vector<double> startup, rotate, zoom;
     for (int r = 0; r < runs; ++r) {
         double f[3];
-        if (!RunChild(self, project, (dir / "config").string(), f)) {
+        std::string phases;
+        if (!inner) {
+        } else if (!RunChild(self, project, (dir / "config").string(), f, phases)) {
             std::fprintf(stderr, "run %d failed\n", r + 1);
         } else {
             std::printf("run %d: first paint %.0f ms after process start, rotation frame %.1f ms, zoom frame %.1f ms\n",
                         r + 1, f[0], f[1], f[2]);
+            std::printf("run %d: %s\n", r + 1, phases.c_str());
             startup.push_back(f[0]);
             rotate.push_back(f[1]);
             zoom.push_back(f[2]);
         }
         for (Outside& o : outside) {
-            const ScreenRun s = watch.Run(o.argv, o.env, double(fs::file_size(o.argv.back())), 900.0);
+            double dataBytes = 0.0;
+            for (size_t a = 1; a < o.argv.size(); ++a)
+                dataBytes += double(fs::file_size(o.argv[a]));
+            const ScreenRun s = watch.Run(o.argv, o.env, dataBytes, 900.0);
             if (!s.ok) {
                 std::printf("run %d: %s did not settle\n", r + 1, o.name.c_str());
                 continue;
@@ -285,5 +376,5 @@ int main(int argc, char** argv)
         std::printf("\n");
     }
     fs::remove_all(dir);
-    return startup.empty() ? 1 : 0;
+    return startup.empty() && inner ? 1 : 0;
 }

@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "app/shell/BmpReader.h"
@@ -123,6 +124,7 @@ void GLSceneView::OnSizeEvent(wxSizeEvent& e)
 void GLSceneView::OnPaint(wxPaintEvent&)
 {
     wxPaintDC dc(this);
+    ++m_PaintMessages;
     if (!m_Initialised && MakeContextCurrent()) {
         m_Initialised = true;
         glEnable(GL_LIGHTING);
@@ -137,7 +139,26 @@ void GLSceneView::OnPaint(wxPaintEvent&)
             PrefGlobal.m_TextureFilename.m_Wide && *PrefGlobal.m_TextureFilename.m_Wide)
             SetBackgroundTexture(PrefGlobal.m_TextureFilename);
     }
-    DrawScene();
+    if (KeptIsCurrent())
+        RestoreImage();  // draws the scene after all if the image cannot be put back
+    else
+        DrawScene();
+}
+
+void GLSceneView::Refresh(bool eraseBackground, const wxRect* rect)
+{
+    ++m_Requests;
+    wxGLCanvas::Refresh(eraseBackground, rect);
+}
+
+bool GLSceneView::KeptIsCurrent() const
+{
+    const KeptScene& k = m_KeptScene;
+    return k.atRest && k.requests == m_Requests && m_Tree && m_PendingAngle == 0 && !m_Rotating && !m_Panning &&
+           !m_Animating && m_Kept.Width() == PixelSize().x && m_Kept.Height() == PixelSize().y &&
+           std::memcmp(k.projection, m_Camera.m_Projection, sizeof k.projection) == 0 &&
+           std::memcmp(k.modelView, m_Camera.m_ModelView, sizeof k.modelView) == 0 && k.target.x == m_Target.x &&
+           k.target.y == m_Target.y && k.target.z == m_Target.z;
 }
 
 void GLSceneView::DrawBackground()
@@ -258,6 +279,15 @@ void GLSceneView::PaintGl()
     DrawBackground();
     LoadMatrices();
     UpdateLabelMetrics();
+    KeptScene scene;
+    // A paint before the view set its lights and state (the project drawn
+    // while the window is still hidden) is not what a paint draws later.
+    scene.atRest = m_Still == 1 && m_Initialised;
+    scene.requests = m_Requests;  // a request while drawing asks for another paint
+    std::memcpy(scene.projection, m_Camera.m_Projection, sizeof scene.projection);
+    std::memcpy(scene.modelView, m_Camera.m_ModelView, sizeof scene.modelView);
+    scene.target = m_Target;
+    m_KeptScene.atRest = false;
     glPushMatrix();
     for (unsigned long i = 0; i < m_Tree->m_DrawInitKeys.m_Count; ++i)
         m_Tree->m_DrawInitKeys.GetAt(i)->m_Key = uint32_t(m_Still);
@@ -272,6 +302,7 @@ void GLSceneView::PaintGl()
         DrawOverlay();
     glFlush();
     m_Kept.Capture(px.x, px.y);
+    m_KeptScene = scene;
     if (m_Tree->m_CurScene == this)
         DrawActiveFrame();
     SwapBuffers();

@@ -28,6 +28,9 @@ public:
     void StartTimer(Timer timer) override;
     void StopTimer(Timer timer) override;
     void Repaint() override { Refresh(false); }
+    // Every repaint request, the program's or the toolkit's, makes the next
+    // paint a full one.
+    void Refresh(bool eraseBackground = true, const wxRect* rect = nullptr) override;
     bool ReadPixel(int x, int y, float& depth, unsigned long& colour) override;
     void Beep() override { wxBell(); }
     void SetLights() override;
@@ -62,6 +65,8 @@ public:
     wxSize PixelSize() const;
     const VtnGlKeptImage& KeptImage() const { return m_Kept; }
     int PaintCount() const { return m_Paints; }
+    // Paint messages received (full paints and kept images put back).
+    int PaintMessages() const { return m_PaintMessages; }
 
 private:
     void OnPaint(wxPaintEvent& e);
@@ -82,6 +87,11 @@ private:
     // the axis symbol's size.
     void UpdateLabelMetrics();
     void BuildAxesList();
+    // Whether the kept image is what a full paint would draw now: taken by
+    // a full paint at rest, with no repaint asked since and the same camera.
+    // The window system's own paints (the window shown, uncovered) are then
+    // served from it instead of drawing the whole scene again.
+    bool KeptIsCurrent() const;
     // Pixels from window coordinates.
     int Px(int logical) const { return int(logical * GetContentScaleFactor()); }
 
@@ -92,4 +102,14 @@ private:
     unsigned m_AxesList = 0;
     bool m_Initialised = false;
     int m_Paints = 0;
+    int m_PaintMessages = 0;
+    // Repaint requests so far, and what the kept image was drawn with.
+    unsigned m_Requests = 0;
+    struct KeptScene {
+        bool atRest = false;
+        unsigned requests = 0;
+        double projection[16] = {};
+        double modelView[16] = {};
+        GPointDouble target;
+    } m_KeptScene;
 };

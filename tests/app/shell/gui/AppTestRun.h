@@ -10,6 +10,7 @@
 #include <wx/init.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/shell/GLSceneView.h"
 #include "app/shell/VortanaAppliApp.h"
 #include "app/shell/WndMain.h"
 #include "platform/ui/VtnUi.h"
@@ -140,3 +142,13 @@ private:
     std::unique_ptr<wxEventLoopActivator> m_Activator;
     VtnUiScript m_Script;
 };
+
+// The colour the view kept at its last full paint a fifth of the way in
+// from its bottom-left corner, away from the axes and the scale bar.
+inline uint32_t KeptColourAwayFromOverlays(const GLSceneView& view)
+{
+    const wxSize px = view.PixelSize();
+    uint32_t rgb = 0xFFFFFFFF;
+    EXPECT_TRUE(view.KeptImage().ColourAt(px.x / 5, px.y / 5, rgb));
+    return rgb;
+}

@@ -39,15 +39,11 @@ void WriteBmp(const std::string& path, uint8_t r, uint8_t g, uint8_t b)
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
 }
 
-// The kept colour at a fifth of the view's width and height from its
-// bottom-left corner, away from the axes and the scale bar.
+// The background colour after a full paint.
 uint32_t BackgroundColour(GLSceneView& view)
 {
     view.DrawScene();
-    const wxSize px = view.PixelSize();
-    uint32_t rgb = 0xFFFFFFFF;
-    EXPECT_TRUE(view.KeptImage().ColourAt(px.x / 5, px.y / 5, rgb));
-    return rgb;
+    return KeptColourAwayFromOverlays(view);
 }
 
 }  // namespace
