@@ -389,28 +389,6 @@ void GPolyhedron::DevSplitEdges(GPolyhedron& mesh, short borderMode, float maxDe
     ThermProgress progress(thermo, VtnString(), static_cast<unsigned int>(mesh.m_Vertices.GetCount() + 2 * nt));
     std::map<EdgeKey, HalfEdges> pending;
     std::vector<GTriangle1*> created;
-    // The curved midpoint of every edge to split, from each of its sides:
-    // it reads only the ends' positions and normals, which the splitting
-    // never changes, so it is weighed on the workers first; the walk below
-    // takes the one of the side that creates the vertex.
-    std::vector<GPointDouble> midpoint(3 * static_cast<std::size_t>(nt));
-    VtnParallelSlices(nt, [&](std::size_t from, std::size_t to) {
-        for (std::size_t i = from; i < to; ++i) {
-            const GTriangle1* t = mesh.m_Triangles.GetAt(i);
-            const RemeshDevTriData* r = RemeshDevTriData::Of(t);
-            if (!r)
-                continue;
-            for (long k = 0; k < 3; ++k) {
-                const uint32_t s = r->GetEdgeState(k);
-                if (s == RemeshDevTriData::Undecided || s == RemeshDevTriData::Never)
-                    continue;
-                const GVertex1* a = t->m_Vertex[k];
-                const GVertex1* b = t->m_Vertex[(k + 1) % 3];
-                const GVector3 na = a->NormalCompressedGet(), nb = b->NormalCompressedGet();
-                DevCurvedMidpoint(*a, *b, &na, &nb, &midpoint[3 * i + k]);
-            }
-        }
-    }, 2048);
     for (unsigned long i = 0; i < nt; ++i) {
         progress.Progress(1.0, 2);
         GTriangle1* t = mesh.m_Triangles.GetAt(i);
@@ -454,7 +432,10 @@ void GPolyhedron::DevSplitEdges(GPolyhedron& mesh, short borderMode, float maxDe
                 M[k] = it->second.mid;
                 continue;
             }
-            GVertex1* v = new GVertex1(midpoint[3 * static_cast<std::size_t>(i) + (k + rot) % 3]);
+            GPointDouble m;
+            const GVector3 na = V[k]->NormalCompressedGet(), nb = V[(k + 1) % 3]->NormalCompressedGet();
+            DevCurvedMidpoint(*V[k], *V[(k + 1) % 3], &na, &nb, &m);
+            GVertex1* v = new GVertex1(m);
             mesh.RegisterVertex(v);
             M[k] = v;
         }
