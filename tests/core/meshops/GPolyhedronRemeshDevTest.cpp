@@ -140,6 +140,39 @@ TEST(DevMarkEdges, TakesTheFirstSidesAnswerUpToTheLimitOnAnyWorkerCount)
     VtnThreadFunc::SetNbParallel(static_cast<unsigned char>(before));
 }
 
+// A vertex starting a free edge gets the border bit and, as its triangle
+// link, the last triangle in table order whose free edge starts there; the
+// others lose the bit.
+TEST(DevMarkBorderVertices, MarksTheStartsOfFreeEdgesLinkedToTheirLastTriangle)
+{
+    const unsigned int before = VtnThreadFunc::GetNbParallel();
+    VtnThreadFunc::SetNbParallel(4);
+    topotest::Mesh m;
+    Icosphere(m, 5, 10.0);
+    meshedit_test::PunchCap(m, GVector3(0, 0, -1), 0.5);
+    meshedit_test::PunchCap(m, GVector3(1, 0, 0), 0.3);
+    for (GVertex1* v : m.v)
+        v->SetAttribBit3(1);
+    GPolyhedron::DevMarkBorderVertices(*m.poly);
+    std::map<const GVertex1*, const GTriangle1*> last;
+    for (unsigned long i = 0; i < m.poly->m_Triangles.GetCount(); ++i) {
+        const GTriangle1* t = m.poly->m_Triangles.GetAt(i);
+        for (int k = 0; k < 3; ++k)
+            if (!t->m_Neighbour[k])
+                last[t->m_Vertex[k]] = t;
+    }
+    ASSERT_GT(last.size(), 20u);
+    for (unsigned long i = 0; i < m.poly->m_Vertices.GetCount(); ++i) {
+        const GVertex1* v = m.poly->m_Vertices.GetAt(i);
+        const auto it = last.find(v);
+        EXPECT_EQ(v->GetAttribBit3() != 0, it != last.end()) << i;
+        if (it != last.end()) {
+            EXPECT_EQ(v->m_Triangle, it->second) << i;
+        }
+    }
+    VtnThreadFunc::SetNbParallel(static_cast<unsigned char>(before));
+}
+
 TEST(RemeshRefineDev, TriangleLimitAndFrozenBorder)
 {
     topotest::Mesh m;
