@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -273,23 +274,52 @@ void GPolyhedron::DevFilterVertices(GPolyhedron& mesh, GCloud* cloud)
 
 void GPolyhedron::DevFreezeEmptyTriangles(GPolyhedron& mesh)
 {
-    for (unsigned long i = 0; i < mesh.m_Triangles.GetCount(); ++i) {
-        GTriangle1* t = mesh.m_Triangles.GetAt(i);
-        const RemeshDevTriData* r = RemeshDevTriData::Of(t);
-        if ((!r || r->m_Points.empty()) && !t->m_Vertex[0]->GetAttribSelect() && !t->m_Vertex[1]->GetAttribSelect() &&
-            !t->m_Vertex[2]->GetAttribSelect())
-            t->SetLowBit(0, 0);
-    }
+    // Each triangle reads its own record and its corners' selection and
+    // writes only its own flag: the triangles are spread over the workers.
+    VtnParallelSlices(
+        mesh.m_Triangles.GetCount(),
+        [&](std::size_t a, std::size_t b) {
+            for (std::size_t i = a; i < b; ++i) {
+                GTriangle1* t = mesh.m_Triangles.GetAt(i);
+                const RemeshDevTriData* r = RemeshDevTriData::Of(t);
+                if ((!r || r->m_Points.empty()) && !t->m_Vertex[0]->GetAttribSelect() &&
+                    !t->m_Vertex[1]->GetAttribSelect() && !t->m_Vertex[2]->GetAttribSelect())
+                    t->SetLowBit(0, 0);
+            }
+        },
+        kSlice);
 }
 
 void GPolyhedron::DevMarkBorderVertices(GPolyhedron& mesh)
 {
-    for (unsigned long i = 0; i < mesh.m_Vertices.GetCount(); ++i)
-        mesh.m_Vertices.GetAt(i)->SetAttribBit3(0);
-    for (unsigned long i = 0; i < mesh.m_Triangles.GetCount(); ++i) {
+    // The bits are cleared and the free edges found on the workers; the
+    // border vertices are then marked in table order, so that the last
+    // triangle with a free edge at a vertex stays its triangle link.
+    const std::size_t nt = mesh.m_Triangles.GetCount();
+    VtnParallelSlices(
+        mesh.m_Vertices.GetCount(),
+        [&](std::size_t a, std::size_t b) {
+            for (std::size_t i = a; i < b; ++i)
+                mesh.m_Vertices.GetAt(i)->SetAttribBit3(0);
+        },
+        kSlice);
+    std::vector<uint8_t> free(nt, 0);
+    VtnParallelSlices(
+        nt,
+        [&](std::size_t a, std::size_t b) {
+            for (std::size_t i = a; i < b; ++i) {
+                const GTriangle1* t = mesh.m_Triangles.GetAt(i);
+                free[i] = static_cast<uint8_t>((t->m_Neighbour[0] ? 0 : 1) | (t->m_Neighbour[1] ? 0 : 2) |
+                                               (t->m_Neighbour[2] ? 0 : 4));
+            }
+        },
+        kSlice);
+    for (std::size_t i = 0; i < nt; ++i) {
+        if (!free[i])
+            continue;
         GTriangle1* t = mesh.m_Triangles.GetAt(i);
         for (long k = 0; k < 3; ++k)
-            if (!t->m_Neighbour[k]) {
+            if (free[i] & (1u << k)) {
                 t->m_Vertex[k]->SetAttribBit3(1);
                 t->m_Vertex[k]->m_Triangle = t;
             }

@@ -1,6 +1,7 @@
 // Curved midpoints, edge marking and edge splitting of the deviation-bounded
 // refinement.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -59,6 +60,77 @@ uint8_t EdgeDecision(const GTriangle1* t, long k, short borderMode, double min2,
         return useData && a->color.GetValueF() + b->color.GetValueF() > 6.0f ? RemeshDevTriData::ToSplit
                                                                            : RemeshDevTriData::Never;
     return d >= dev2 ? RemeshDevTriData::ToSplit : RemeshDevTriData::Fine;
+}
+
+
+// The walk of DevMarkEdges in table order sets each undecided edge, both
+// sides, to the answer of the first side that has one, while a running count
+// of planned triangles stays below the limit. When every link between two
+// triangles with records is mutual, both sides of each such edge start in
+// one state, and the count cannot reach the limit even if every edge is
+// taken, that outcome is each side's own edge taking the answer of the
+// first of its two sides: it is worked out and written on the workers, each
+// triangle writing only its own record. Returns false, having changed
+// nothing, when those conditions do not hold (the walk then runs in turn);
+// otherwise planned is the count the walk would end with.
+bool MarkInParallel(GPolyhedron& mesh, const std::vector<uint8_t>& decision, long& planned, long maxTriangles)
+{
+    const std::size_t nt = mesh.m_Triangles.GetCount();
+    const uint8_t Skip = 0xFF, Keep = 0xFE;
+    std::vector<uint8_t> outcome(3 * nt, Keep);
+    std::atomic<bool> irregular{false};
+    std::atomic<long> added{0};
+    VtnParallelSlices(nt, [&](std::size_t from, std::size_t to) {
+        long own = 0;
+        bool odd = false;
+        for (std::size_t i = from; i < to && !odd; ++i) {
+            GTriangle1* t = mesh.m_Triangles.GetAt(i);
+            const RemeshDevTriData* r = RemeshDevTriData::Of(t);
+            if (!r)
+                continue;
+            for (long k = 0; k < 3; ++k) {
+                const uint32_t state = r->GetEdgeState(k);
+                const GTriangle1* n = t->m_Neighbour[k];
+                const RemeshDevTriData* nr = n ? RemeshDevTriData::Of(n) : nullptr;
+                long nk = -1;
+                if (nr) {
+                    nk = n->GetEdge(t->m_Vertex[(k + 1) % 3], t->m_Vertex[k]);
+                    if (nk < 0 || n->m_Neighbour[nk] != t || nr->GetEdgeState(nk) != state ||
+                        n->m_Index >= nt || mesh.m_Triangles.GetAt(n->m_Index) != n) {
+                        odd = true;
+                        break;
+                    }
+                }
+                if (state != RemeshDevTriData::Undecided)
+                    continue;
+                uint8_t s = decision[3 * i + k];
+                if (nr) {
+                    const uint8_t other = decision[3 * n->m_Index + nk];
+                    const bool first = i < n->m_Index;
+                    s = first ? (s != Skip ? s : other) : (other != Skip ? other : s);
+                    if (s == RemeshDevTriData::ToSplit && first)
+                        own += 2;
+                } else if (s == RemeshDevTriData::ToSplit) {
+                    own += n ? 2 : 1;
+                }
+                if (s != Skip)
+                    outcome[3 * i + k] = s;
+            }
+        }
+        if (odd)
+            irregular.store(true, std::memory_order_relaxed);
+        added.fetch_add(own, std::memory_order_relaxed);
+    }, 2048);
+    if (irregular.load() || planned + added.load() >= maxTriangles)
+        return false;
+    VtnParallelSlices(nt, [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i)
+            for (long k = 0; k < 3; ++k)
+                if (outcome[3 * i + k] != Keep)
+                    RemeshDevTriData::Of(mesh.m_Triangles.GetAt(i))->SetEdgeState(k, outcome[3 * i + k]);
+    }, 2048);
+    planned += added.load();
+    return true;
 }
 
 }  // namespace
@@ -129,48 +201,58 @@ long GPolyhedron::DevMarkEdges(GPolyhedron& mesh, short borderMode, float maxDev
                     decision[3 * i + k] = EdgeDecision(t, k, borderMode, min2, dev2, useData);
         }
     }, 2048);
-    for (unsigned long i = 0; i < nt && planned < maxTriangles; ++i) {
-        progress.Progress(1.0, 2);
-        GTriangle1* t = mesh.m_Triangles.GetAt(i);
-        RemeshDevTriData* r = RemeshDevTriData::Of(t);
-        if (!r)
-            continue;
-        for (long k = 0; k < 3 && planned < maxTriangles; ++k) {
-            if (r->GetEdgeState(k) != RemeshDevTriData::Undecided)
+    if (!MarkInParallel(mesh, decision, planned, maxTriangles)) {
+        for (unsigned long i = 0; i < nt && planned < maxTriangles; ++i) {
+            progress.Progress(1.0, 2);
+            GTriangle1* t = mesh.m_Triangles.GetAt(i);
+            RemeshDevTriData* r = RemeshDevTriData::Of(t);
+            if (!r)
                 continue;
-            const uint8_t s = decision[3 * static_cast<std::size_t>(i) + k];
-            if (s == Skip)
-                continue;
-            GTriangle1* n = t->m_Neighbour[k];
-            r->SetEdgeState(k, s);
-            if (RemeshDevTriData* nr = n ? RemeshDevTriData::Of(n) : nullptr) {
-                const long nk = n->GetEdge(t->m_Vertex[(k + 1) % 3], t->m_Vertex[k]);
-                if (nk >= 0)
-                    nr->SetEdgeState(nk, s);
-            }
-            if (s == RemeshDevTriData::ToSplit)
-                planned += n ? 2 : 1;
-        }
-    }
-    long marked = 0;
-    for (unsigned long i = 0; i < nt; ++i) {
-        progress.Progress(1.0, 2);
-        GTriangle1* t = mesh.m_Triangles.GetAt(i);
-        RemeshDevTriData* r = RemeshDevTriData::Of(t);
-        if (!r)
-            continue;
-        for (long k = 0; k < 3; ++k) {
-            const uint32_t s = r->GetEdgeState(k);
-            if (s == RemeshDevTriData::Fine)
-                r->SetEdgeState(k, RemeshDevTriData::Undecided);
-            else if (s == RemeshDevTriData::ToSplit) {
-                const GTriangle1* n = t->m_Neighbour[k];
-                if (!n || n->m_Index < t->m_Index)
-                    ++marked;
+            for (long k = 0; k < 3 && planned < maxTriangles; ++k) {
+                if (r->GetEdgeState(k) != RemeshDevTriData::Undecided)
+                    continue;
+                const uint8_t s = decision[3 * static_cast<std::size_t>(i) + k];
+                if (s == Skip)
+                    continue;
+                GTriangle1* n = t->m_Neighbour[k];
+                r->SetEdgeState(k, s);
+                if (RemeshDevTriData* nr = n ? RemeshDevTriData::Of(n) : nullptr) {
+                    const long nk = n->GetEdge(t->m_Vertex[(k + 1) % 3], t->m_Vertex[k]);
+                    if (nk >= 0)
+                        nr->SetEdgeState(nk, s);
+                }
+                if (s == RemeshDevTriData::ToSplit)
+                    planned += n ? 2 : 1;
             }
         }
+    } else {
+        progress.Progress(static_cast<double>(nt), 2);
     }
-    return marked;
+    // Each triangle clears its own states 2 and counts the interior edges
+    // it holds for the neighbour of lower position.
+    std::atomic<long> marked{0};
+    VtnParallelSlices(nt, [&](std::size_t from, std::size_t to) {
+        long own = 0;
+        for (std::size_t i = from; i < to; ++i) {
+            GTriangle1* t = mesh.m_Triangles.GetAt(i);
+            RemeshDevTriData* r = RemeshDevTriData::Of(t);
+            if (!r)
+                continue;
+            for (long k = 0; k < 3; ++k) {
+                const uint32_t s = r->GetEdgeState(k);
+                if (s == RemeshDevTriData::Fine)
+                    r->SetEdgeState(k, RemeshDevTriData::Undecided);
+                else if (s == RemeshDevTriData::ToSplit) {
+                    const GTriangle1* n = t->m_Neighbour[k];
+                    if (!n || n->m_Index < t->m_Index)
+                        ++own;
+                }
+            }
+        }
+        marked.fetch_add(own, std::memory_order_relaxed);
+    }, 2048);
+    progress.Progress(static_cast<double>(nt), 2);
+    return marked.load();
 }
 
 namespace {
@@ -186,6 +268,17 @@ struct HalfEdges {
     GVertex1* mid = nullptr;
     GTriangle1* pieceAtFrom = nullptr;
     GTriangle1* pieceAtTo = nullptr;
+};
+
+// The pieces of one split triangle (at most four).
+struct SmallTriangles {
+    GTriangle1* items[4];
+    std::size_t count = 0;
+    void push_back(GTriangle1* t) { items[count++] = t; }
+    std::size_t size() const { return count; }
+    GTriangle1* operator[](std::size_t k) const { return items[k]; }
+    GTriangle1* const* begin() const { return items; }
+    GTriangle1* const* end() const { return items + count; }
 };
 
 void LinkBoth(GTriangle1* t, GTriangle1* n)
@@ -215,12 +308,38 @@ namespace {
 void FlipWideCorners(GPolyhedron& mesh)
 {
     const float wide = 2.0943952f;  // 120 degrees
-    std::vector<std::pair<GTriangle1*, RemeshDevTriData*>> candidates;
-    for (unsigned long i = 0; i < mesh.m_Triangles.GetCount(); ++i) {
-        GTriangle1* t = mesh.m_Triangles.GetAt(i);
-        if (RemeshDevTriData* r = RemeshDevTriData::Of(t))
-            candidates.emplace_back(t, r);
-    }
+    // The edge to test for each triangle, -1 for none: the flips below
+    // change neither the records' angles nor their edge states, so the
+    // choice is made on the workers first and the walk visits only the
+    // triangles that have one.
+    const std::size_t nt = mesh.m_Triangles.GetCount();
+    std::vector<int8_t> facing(nt, -1);
+    VtnParallelSlices(nt, [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            const RemeshDevTriData* r = RemeshDevTriData::Of(mesh.m_Triangles.GetAt(i));
+            if (!r)
+                continue;
+            for (long k = 0; k < 3; ++k) {
+                if (!(r->m_Angle[k] > wide))
+                    continue;
+                const long opposite = (k + 1) % 3;
+                if (r->GetEdgeState(k) != 0 || r->GetEdgeState(opposite) != 0)
+                    facing[i] = static_cast<int8_t>(opposite);
+                break;
+            }
+        }
+    }, 2048);
+    struct Candidate {
+        GTriangle1* t;
+        RemeshDevTriData* r;
+        long edge;
+    };
+    std::vector<Candidate> candidates;
+    for (std::size_t i = 0; i < nt; ++i)
+        if (facing[i] >= 0) {
+            GTriangle1* t = mesh.m_Triangles.GetAt(i);
+            candidates.push_back({t, RemeshDevTriData::Of(t), facing[i]});
+        }
     TableSimpleOf<GTriangle1> fresh;
     TableSimpleOf<RemeshDevTriData> released;
     TableSimple* const savedNew = mesh.m_NewTriangles;
@@ -232,22 +351,14 @@ void FlipWideCorners(GPolyhedron& mesh)
     std::unordered_set<void*> gone;
     unsigned long seen = 0;
     try {
-        for (const auto& [t, r] : candidates) {
+        for (const Candidate& c : candidates) {
             for (; seen < released.m_Count; ++seen)
                 gone.insert(released.GetAt(seen));
-            if (gone.count(r))
+            if (gone.count(c.r))
                 continue;
-            for (long k = 0; k < 3; ++k) {
-                if (!(r->m_Angle[k] > wide))
-                    continue;
-                const long opposite = (k + 1) % 3;
-                if (r->GetEdgeState(k) == 0 && r->GetEdgeState(opposite) == 0)
-                    break;
-                Matrix3x3 frame;
-                frame.InitLandmarkZ(GVector3(r->m_Normal[0], r->m_Normal[1], r->m_Normal[2]));
-                mesh.FlipEdgeVoro3D(t, opposite, &frame, 3, 0.3f, nullptr, nullptr, nullptr);
-                break;
-            }
+            Matrix3x3 frame;
+            frame.InitLandmarkZ(GVector3(c.r->m_Normal[0], c.r->m_Normal[1], c.r->m_Normal[2]));
+            mesh.FlipEdgeVoro3D(c.t, c.edge, &frame, 3, 0.3f, nullptr, nullptr, nullptr);
         }
     } catch (...) {
         mesh.m_NewTriangles = savedNew;
@@ -328,33 +439,26 @@ void GPolyhedron::DevSplitEdges(GPolyhedron& mesh, short borderMode, float maxDe
             mesh.RegisterVertex(v);
             M[k] = v;
         }
-        // The pieces: corners, and for each edge which original edge (and
-        // half) it lies on, -1 for inner edges.
-        struct Piece {
-            GVertex1* c[3];
-        };
-        std::vector<Piece> pieces;
+        // The pieces' corners.
         GVertex1 *A = V[0], *B = V[1], *C = V[2];
-        if (count == 1) {
-            pieces = {{{A, M[0], C}}, {{M[0], B, C}}};
-        } else if (count == 2) {
-            pieces = {{{M[0], B, M[1]}}, {{A, M[0], C}}, {{M[0], M[1], C}}};
-        } else {
-            pieces = {{{A, M[0], M[2]}}, {{M[0], B, M[1]}}, {{M[2], M[1], C}}, {{M[0], M[1], M[2]}}};
-        }
+        GVertex1* const one[2][3] = {{A, M[0], C}, {M[0], B, C}};
+        GVertex1* const two[3][3] = {{M[0], B, M[1]}, {A, M[0], C}, {M[0], M[1], C}};
+        GVertex1* const three[4][3] = {{A, M[0], M[2]}, {M[0], B, M[1]}, {M[2], M[1], C}, {M[0], M[1], M[2]}};
+        GVertex1* const(*pieces)[3] = count == 1 ? one : (count == 2 ? two : three);
+        const int pieceCount = count + 1;
         // Detach t from its neighbours on unsplit edges before reusing it.
-        std::vector<GTriangle1*> made;
-        for (size_t p = 0; p < pieces.size(); ++p) {
+        SmallTriangles made;
+        for (int p = 0; p < pieceCount; ++p) {
             GTriangle1* piece;
             if (p == 0) {
                 piece = t;
                 for (long k = 0; k < 3; ++k) {
-                    t->m_Vertex[k] = pieces[0].c[k];
+                    t->m_Vertex[k] = pieces[0][k];
                     t->m_Neighbour[k] = nullptr;
                     t->SetEdgeFlag(static_cast<short>(k), 0);
                 }
             } else {
-                piece = new GTriangle1(&mesh, pieces[p].c[0], pieces[p].c[1], pieces[p].c[2]);
+                piece = new GTriangle1(&mesh, pieces[p][0], pieces[p][1], pieces[p][2]);
                 piece->m_TextureNumber = t->m_TextureNumber;
                 mesh.RegisterTriangle(piece);
                 created.push_back(piece);

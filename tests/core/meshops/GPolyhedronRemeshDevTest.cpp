@@ -94,6 +94,85 @@ TEST(RemeshRefineDev, WithoutReferenceSplitsUntilTheCurveIsFollowed)
     EXPECT_EQ(m.poly->m_Triangles.GetCount(), 320u);
 }
 
+// The marking decides each edge from the first of its sides in table
+// order and stops at the triangle limit: the marks are the same on any
+// number of workers, and the same whether the limit lies far off or just
+// where the walk's last mark reaches it; a limit half-way stops it there.
+TEST(DevMarkEdges, TakesTheFirstSidesAnswerUpToTheLimitOnAnyWorkerCount)
+{
+    const unsigned int before = VtnThreadFunc::GetNbParallel();
+    auto mark = [](unsigned char workers, long limit, long& count) {
+        VtnThreadFunc::SetNbParallel(workers);
+        topotest::Mesh m;
+        Icosphere(m, 5, 10.0);
+        // Edges with no selected end stay undecided; the edge lengths of
+        // the icosphere vary, so some edges are split and some are fine.
+        for (size_t i = 0; i < m.v.size(); ++i)
+            m.v[i]->SetAttribSelect(i % 3 != 0 ? 1 : 0);
+        GPolyhedron::DevUpdateTriangleData(*m.poly);
+        count = GPolyhedron::DevMarkEdges(*m.poly, 1, 0.002f, 0.01f, limit, false, nullptr);
+        std::vector<uint32_t> states;
+        for (unsigned long i = 0; i < m.poly->m_Triangles.GetCount(); ++i)
+            states.push_back(RemeshDevTriData::Of(m.poly->m_Triangles.GetAt(i))->m_Flags & 0x1FFu);
+        GPolyhedron::DevFreeTriangleData(*m.poly);
+        return states;
+    };
+    long all = 0, onFour = 0, exact = 0, half = 0;
+    const std::vector<uint32_t> far = mark(1, 1000000000L, all);
+    const long nt = static_cast<long>(far.size());
+    ASSERT_GT(all, 100);
+    ASSERT_LT(all, 3 * nt / 2 - 100);
+    EXPECT_EQ(mark(4, 1000000000L, onFour), far);
+    EXPECT_EQ(onFour, all);
+    EXPECT_EQ(mark(4, nt + 2 * all, exact), far);
+    EXPECT_EQ(exact, all);
+    const std::vector<uint32_t> cut = mark(4, nt + 2 * (all / 2), half);
+    EXPECT_EQ(half, all / 2);
+    // The marks kept are those the walk made first.
+    long firstKept = 0;
+    for (size_t i = 0; i < cut.size(); ++i)
+        for (int k = 0; k < 3; ++k)
+            if (((cut[i] >> (3 * k)) & 7u) == RemeshDevTriData::ToSplit) {
+                EXPECT_EQ((far[i] >> (3 * k)) & 7u, RemeshDevTriData::ToSplit) << i << " " << k;
+                ++firstKept;
+            }
+    EXPECT_EQ(firstKept, 2 * half);
+    VtnThreadFunc::SetNbParallel(static_cast<unsigned char>(before));
+}
+
+// A vertex starting a free edge gets the border bit and, as its triangle
+// link, the last triangle in table order whose free edge starts there; the
+// others lose the bit.
+TEST(DevMarkBorderVertices, MarksTheStartsOfFreeEdgesLinkedToTheirLastTriangle)
+{
+    const unsigned int before = VtnThreadFunc::GetNbParallel();
+    VtnThreadFunc::SetNbParallel(4);
+    topotest::Mesh m;
+    Icosphere(m, 5, 10.0);
+    meshedit_test::PunchCap(m, GVector3(0, 0, -1), 0.5);
+    meshedit_test::PunchCap(m, GVector3(1, 0, 0), 0.3);
+    for (GVertex1* v : m.v)
+        v->SetAttribBit3(1);
+    GPolyhedron::DevMarkBorderVertices(*m.poly);
+    std::map<const GVertex1*, const GTriangle1*> last;
+    for (unsigned long i = 0; i < m.poly->m_Triangles.GetCount(); ++i) {
+        const GTriangle1* t = m.poly->m_Triangles.GetAt(i);
+        for (int k = 0; k < 3; ++k)
+            if (!t->m_Neighbour[k])
+                last[t->m_Vertex[k]] = t;
+    }
+    ASSERT_GT(last.size(), 20u);
+    for (unsigned long i = 0; i < m.poly->m_Vertices.GetCount(); ++i) {
+        const GVertex1* v = m.poly->m_Vertices.GetAt(i);
+        const auto it = last.find(v);
+        EXPECT_EQ(v->GetAttribBit3() != 0, it != last.end()) << i;
+        if (it != last.end()) {
+            EXPECT_EQ(v->m_Triangle, it->second) << i;
+        }
+    }
+    VtnThreadFunc::SetNbParallel(static_cast<unsigned char>(before));
+}
+
 TEST(RemeshRefineDev, TriangleLimitAndFrozenBorder)
 {
     topotest::Mesh m;
