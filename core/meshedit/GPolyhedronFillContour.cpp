@@ -18,13 +18,20 @@
 namespace {
 
 // Positions already met on a loop. Equality within the absolute accuracy is
-// not transitive, so points are hashed by cells of that size and a query
-// looks at the 27 cells around its own. One flat table with open addressing
-// holds every point under its cell's hash: a loop of n nodes costs no
-// allocation beyond the table.
+// not transitive, so points are hashed by cells and a query looks at every
+// cell that the box of the accuracy around its point touches. Cells are many
+// times the accuracy wide, so that box mostly lies in one cell. One flat
+// table with open addressing holds every point under its cell's hash: a
+// loop of n nodes costs no allocation beyond the table.
 class RepeatedPositions {
 public:
-    RepeatedPositions() : m_Cell(static_cast<double>(Util1::AbsoluteAccuracyGet())) {}
+    RepeatedPositions()
+        // A little above the largest coordinate difference that Cmp::EqualA
+        // can still call equal, rounding included.
+        : m_Reach(std::sqrt(static_cast<double>(Util1::AbsoluteAccuracyGetSquare())) * (1.0 + 1e-6)),
+          m_Cell(16.0 * m_Reach)
+    {
+    }
 
     // Room for n points, none held.
     void Reset(unsigned long n)
@@ -40,11 +47,12 @@ public:
     // true when a point equal to p was added before; p is added otherwise.
     bool Add(const GPointDouble& p)
     {
-        const Key k = KeyOf(p);
-        for (int64_t dx = -1; dx <= 1; ++dx)
-            for (int64_t dy = -1; dy <= 1; ++dy)
-                for (int64_t dz = -1; dz <= 1; ++dz) {
-                    const uint64_t h = Hash(Key{k.x + dx, k.y + dy, k.z + dz});
+        const Key low = KeyOf(p.x - m_Reach, p.y - m_Reach, p.z - m_Reach);
+        const Key high = KeyOf(p.x + m_Reach, p.y + m_Reach, p.z + m_Reach);
+        for (int64_t x = low.x; x <= high.x; ++x)
+            for (int64_t y = low.y; y <= high.y; ++y)
+                for (int64_t z = low.z; z <= high.z; ++z) {
+                    const uint64_t h = Hash(Key{x, y, z});
                     for (size_t i = Spread(h);; i = (i + 1) & m_Mask) {
                         const Slot& s = m_Slots[i];
                         if (!s.point)
@@ -55,7 +63,7 @@ public:
                 }
         if (2 * (m_Count + 1) > m_Slots.size())
             Grow();
-        Insert(Slot{Hash(k), &p});
+        Insert(Slot{Hash(KeyOf(p.x, p.y, p.z)), &p});
         return false;
     }
 
@@ -67,11 +75,18 @@ private:
         uint64_t hash;
         const GPointDouble* point;  // null: empty
     };
-    Key KeyOf(const GPointDouble& p) const
+    // Rounding keeps the cell of a coordinate between those of the
+    // coordinate minus and plus the reach, and so does the clamp of cells
+    // beyond the int64 range. A coordinate that is not a number equals
+    // nothing: its cell does not matter.
+    int64_t CellOf(double c) const
     {
-        return Key{static_cast<int64_t>(std::floor(p.x / m_Cell)), static_cast<int64_t>(std::floor(p.y / m_Cell)),
-                   static_cast<int64_t>(std::floor(p.z / m_Cell))};
+        const double cell = std::floor(c / m_Cell);
+        if (std::isnan(cell))
+            return 0;
+        return static_cast<int64_t>(std::clamp(cell, -9e18, 9e18));
     }
+    Key KeyOf(double x, double y, double z) const { return Key{CellOf(x), CellOf(y), CellOf(z)}; }
     // Cells that share a hash share a probe run; the equality test sorts them.
     static uint64_t Hash(const Key& k)
     {
@@ -99,6 +114,7 @@ private:
                 Insert(s);
     }
 
+    double m_Reach;
     double m_Cell;
     std::vector<Slot> m_Slots;
     size_t m_Mask = 0;
@@ -108,16 +124,6 @@ private:
 GVector3 NormalOf(GTriangle1* t)
 {
     return t ? t->GetNormal(0) : GVector3();
-}
-
-// The score of the corner at p (higher is better); true when the angle
-// sum passes the 170-degree test.
-bool CornerScore(const VtnContTriExtNode* p, double& score)
-{
-    const VtnContTriExtNode* q = p->m_Next;
-    const VtnContTriExtNode* r = q->m_Next;
-    return Util1::AngleSumCriterion(*p->m_Vertex, *r->m_Vertex, *q->m_Vertex, NormalOf(p->m_Triangle),
-                                    NormalOf(q->m_Triangle), score) != 0;
 }
 
 // Links the two triangles of a loop of two nodes that share their edge.
@@ -153,7 +159,7 @@ public:
         VtnContTriExtNode* s = head;
         do {
             s->m_Rank = static_cast<uint32_t>(m_Slots.size());
-            m_Slots.push_back(Slot{s, 0.0, 0, false});
+            m_Slots.push_back(Slot{s, 0.0, NormalOf(s->m_Triangle), 0, false});
             s = s->m_Next;
         } while (s != head);
         for (uint32_t i = 0; i < m_Slots.size(); ++i)
@@ -164,51 +170,23 @@ public:
     // accepts, or null.
     VtnContTriExtNode* Best(const VtnContTriExtNode* start, double wall)
     {
-        const uint32_t origin = start->m_Rank;
-        const uint32_t n = static_cast<uint32_t>(m_Slots.size());
-        auto rank = [&](uint32_t i) { return (i + n - origin) % n; };
-        std::vector<Entry> rejected;
-        std::vector<Entry> tied;
-        VtnContTriExtNode* best = nullptr;
-        while (!best && PopLive(tied)) {
-            const double score = tied.front().score;
-            Entry next;
-            while (PeekLive(next) && next.score == score) {
-                tied.push_back(next);
-                PopTop();
-            }
-            std::sort(tied.begin(), tied.end(),
-                      [&](const Entry& a, const Entry& b) { return rank(a.slot) < rank(b.slot); });
-            for (const Entry& e : tied) {
-                if (!best && HoleEarIsClear(m_Slots[e.slot].node, wall, Grid(), Edges()))
-                    best = m_Slots[e.slot].node;
-                else
-                    rejected.push_back(e);
-            }
-            tied.clear();
-        }
-        // Refused corners stay candidates: the loop changes under them.
-        for (const Entry& e : rejected)
-            Push(e);
-        return best;
+        return First(m_Heap, start,
+                     [&](const VtnContTriExtNode* s) { return HoleEarIsClear(s, wall, Grid(), Edges()) != 0; });
     }
 
     // The scan of the unconditional fallback: the best score (passing or
-    // not) whose closing edge is new, the first from start on a tie.
-    VtnContTriExtNode* BestWithNewDiagonal(VtnContTriExtNode* start) const
+    // not) whose closing edge is new, the first from start on a tie. Its
+    // ranking of every corner is built at the first call.
+    VtnContTriExtNode* BestWithNewDiagonal(const VtnContTriExtNode* start)
     {
-        VtnContTriExtNode* best = nullptr;
-        double bestScore = 0.0;
-        VtnContTriExtNode* s = start;
-        do {
-            const double score = m_Slots[s->m_Rank].score;
-            if (score > bestScore && DiagonalIsNew(s)) {
-                best = s;
-                bestScore = score;
-            }
-            s = s->m_Next;
-        } while (s != start);
-        return best;
+        if (!m_AnyCorner) {
+            m_AnyCorner = true;
+            for (uint32_t i = 0; i < m_Slots.size(); ++i)
+                if (m_Slots[i].node && m_Slots[i].score > 0.0)
+                    m_AnyHeap.push_back(Entry{m_Slots[i].score, i, m_Slots[i].stamp});
+            std::make_heap(m_AnyHeap.begin(), m_AnyHeap.end(), Lower);
+        }
+        return First(m_AnyHeap, start, [&](const VtnContTriExtNode* s) { return DiagonalIsNew(s) != 0; });
     }
 
     // HoleEarDiagonalIsNew(p) on the loop as it is now.
@@ -216,11 +194,13 @@ public:
     {
         return m_Edges ? m_Edges->DiagonalIsNew(p) : HoleEarDiagonalIsNew(p);
     }
-    // The filler made t.
-    void Made(const GTriangle1* t)
+    // The filler made t, which becomes s's triangle.
+    void Made(VtnContTriExtNode* s, GTriangle1* t)
     {
         if (m_Edges)
             m_Edges->AddTriangle(t);
+        s->m_Triangle = t;
+        m_Slots[s->m_Rank].normal = NormalOf(t);
     }
 
     // Corner s's window (its vertex, the next two, its own and the next
@@ -246,6 +226,7 @@ private:
     struct Slot {
         VtnContTriExtNode* node;
         double score;
+        GVector3 normal;  // of the node's triangle, unnormalised
         uint32_t stamp;
         bool passes;
     };
@@ -256,45 +237,83 @@ private:
     };
     static bool Lower(const Entry& a, const Entry& b) { return a.score < b.score; }
 
+    // The live corner of heap with the best score that accepts, the first
+    // from start among equal scores, or null. Refused corners stay in the
+    // heap: the loop changes under them.
+    template <class Accept>
+    VtnContTriExtNode* First(std::vector<Entry>& heap, const VtnContTriExtNode* start, const Accept& accept)
+    {
+        const uint32_t origin = start->m_Rank;
+        const uint32_t n = static_cast<uint32_t>(m_Slots.size());
+        auto rank = [&](uint32_t i) { return (i + n - origin) % n; };
+        m_Rejected.clear();
+        VtnContTriExtNode* best = nullptr;
+        while (!best && PopLive(heap, m_Tied)) {
+            const double score = m_Tied.front().score;
+            Entry next;
+            while (PeekLive(heap, next) && next.score == score) {
+                m_Tied.push_back(next);
+                PopTop(heap);
+            }
+            if (m_Tied.size() > 1)
+                std::sort(m_Tied.begin(), m_Tied.end(),
+                          [&](const Entry& a, const Entry& b) { return rank(a.slot) < rank(b.slot); });
+            for (const Entry& e : m_Tied) {
+                if (!best && accept(m_Slots[e.slot].node))
+                    best = m_Slots[e.slot].node;
+                else
+                    m_Rejected.push_back(e);
+            }
+            m_Tied.clear();
+        }
+        for (const Entry& e : m_Rejected)
+            Push(heap, e);
+        return best;
+    }
+
     void Score(uint32_t i)
     {
         Slot& slot = m_Slots[i];
         ++slot.stamp;
         const VtnContTriExtNode* s = slot.node;
-        slot.passes = CornerScore(s, slot.score);
+        const VtnContTriExtNode* q = s->m_Next;
+        slot.passes = Util1::AngleSumCriterion(*s->m_Vertex, *q->m_Next->m_Vertex, *q->m_Vertex, slot.normal,
+                                               m_Slots[q->m_Rank].normal, slot.score) != 0;
+        if (m_AnyCorner && slot.score > 0.0)
+            Push(m_AnyHeap, Entry{slot.score, i, slot.stamp});
         if (!m_Corners || !slot.passes || !(slot.score > 0.0))
             return;
-        if (m_LimitLength >= 0.0f && !(GPointDouble::DistSquare(*s->m_Vertex, *s->m_Next->m_Next->m_Vertex) < m_Limit2))
+        if (m_LimitLength >= 0.0f && !(GPointDouble::DistSquare(*s->m_Vertex, *q->m_Next->m_Vertex) < m_Limit2))
             return;
-        Push(Entry{slot.score, i, slot.stamp});
+        Push(m_Heap, Entry{slot.score, i, slot.stamp});
     }
-    void Push(const Entry& e)
+    static void Push(std::vector<Entry>& heap, const Entry& e)
     {
-        m_Heap.push_back(e);
-        std::push_heap(m_Heap.begin(), m_Heap.end(), Lower);
+        heap.push_back(e);
+        std::push_heap(heap.begin(), heap.end(), Lower);
     }
-    void PopTop()
+    static void PopTop(std::vector<Entry>& heap)
     {
-        std::pop_heap(m_Heap.begin(), m_Heap.end(), Lower);
-        m_Heap.pop_back();
+        std::pop_heap(heap.begin(), heap.end(), Lower);
+        heap.pop_back();
     }
     bool Live(const Entry& e) const { return m_Slots[e.slot].node && m_Slots[e.slot].stamp == e.stamp; }
     // The top live entry, stale ones discarded on the way.
-    bool PeekLive(Entry& e)
+    bool PeekLive(std::vector<Entry>& heap, Entry& e)
     {
-        while (!m_Heap.empty() && !Live(m_Heap.front()))
-            PopTop();
-        if (m_Heap.empty())
+        while (!heap.empty() && !Live(heap.front()))
+            PopTop(heap);
+        if (heap.empty())
             return false;
-        e = m_Heap.front();
+        e = heap.front();
         return true;
     }
-    bool PopLive(std::vector<Entry>& into)
+    bool PopLive(std::vector<Entry>& heap, std::vector<Entry>& into)
     {
         Entry e;
-        if (!PeekLive(e))
+        if (!PeekLive(heap, e))
             return false;
-        PopTop();
+        PopTop(heap);
         into.push_back(e);
         return true;
     }
@@ -302,8 +321,11 @@ private:
     float m_LimitLength;
     double m_Limit2;
     bool m_Corners;
+    bool m_AnyCorner = false;  // m_AnyHeap is built and kept
     std::vector<Slot> m_Slots;
-    std::vector<Entry> m_Heap;
+    std::vector<Entry> m_Heap;     // the corners that pass, by score
+    std::vector<Entry> m_AnyHeap;  // every corner with a positive score
+    std::vector<Entry> m_Tied, m_Rejected;
     std::optional<HoleLoopGrid> m_Grid;
     std::optional<HoleEdgeSet> m_Edges;
 };
@@ -335,8 +357,7 @@ long FillBestEarFlat(GPolyhedron& self, VtnContTriExtList* loop, double wall, fl
             VtnContTriExtNode* r = q->m_Next;
             GTriangle1* t = NewFillTriangle(self, p->m_Vertex, r->m_Vertex, q->m_Vertex, nullptr, q->m_Triangle,
                                             p->m_Triangle, 0, search);
-            ranking.Made(t);
-            p->m_Triangle = t;
+            ranking.Made(p, t);
             ranking.Drop(q);
             loop->Remove(q);
             q = p->m_Next;

@@ -2,6 +2,7 @@
 // smooths it by projection (ear cutting) or in 3D (best corners).
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <new>
 #include <unordered_set>
 #include <vector>
@@ -21,6 +22,52 @@
 
 namespace {
 
+// The triangles whose loop was collected: a flat table with open
+// addressing, which grows as needed.
+class TriangleSet {
+public:
+    explicit TriangleSet(size_t expected)
+    {
+        size_t capacity = 64;
+        while (capacity < 2 * expected)
+            capacity <<= 1;
+        m_Slots.assign(capacity, nullptr);
+        m_Mask = capacity - 1;
+    }
+    bool Holds(const GTriangle1* t) const { return m_Slots[Find(t)] != nullptr; }
+    void Insert(const GTriangle1* t)
+    {
+        const size_t i = Find(t);
+        if (m_Slots[i])
+            return;
+        m_Slots[i] = t;
+        if (2 * ++m_Count > m_Slots.size())
+            Grow();
+    }
+
+private:
+    size_t Find(const GTriangle1* t) const
+    {
+        const uint64_t h = reinterpret_cast<uintptr_t>(t) * 0x9E3779B97F4A7C15ull;
+        for (size_t i = static_cast<size_t>(h >> 24) & m_Mask;; i = (i + 1) & m_Mask)
+            if (!m_Slots[i] || m_Slots[i] == t)
+                return i;
+    }
+    void Grow()
+    {
+        std::vector<const GTriangle1*> old(2 * m_Slots.size(), nullptr);
+        old.swap(m_Slots);  // m_Slots is now the empty, larger table
+        m_Mask = m_Slots.size() - 1;
+        for (const GTriangle1* t : old)
+            if (t)
+                m_Slots[Find(t)] = t;
+    }
+
+    std::vector<const GTriangle1*> m_Slots;
+    size_t m_Mask = 0;
+    size_t m_Count = 0;
+};
+
 bool BorderPasses(const GMultiLine& border, const GTriangle1* t)
 {
     for (long e = 0; e < 3; ++e) {
@@ -35,15 +82,14 @@ bool BorderPasses(const GMultiLine& border, const GTriangle1* t)
 
 // The loop through the first free edge of start, in the direction of the
 // triangles' own edges. Broken links raise E_Topology rather than loop.
-void CollectLoop(GTriangle1* start, unsigned long bound, VtnContTriExtList& loop,
-                 std::unordered_set<GTriangle1*>& visited)
+void CollectLoop(GTriangle1* start, unsigned long bound, VtnContTriExtList& loop, TriangleSet& visited)
 {
     long k = 0;
     while (start->m_Neighbour[k])
         ++k;
     const long startEdge = k;
     GTriangle1* cur = start;
-    visited.insert(start);
+    visited.Insert(start);
     for (unsigned long steps = 0;; ++steps) {
         if (steps > bound)
             throw E_Topology();
@@ -56,7 +102,7 @@ void CollectLoop(GTriangle1* start, unsigned long bound, VtnContTriExtList& loop
         k = nextEdge;
         if (cur == start && k == startEdge)
             break;
-        visited.insert(cur);
+        visited.Insert(cur);
     }
 }
 
@@ -132,16 +178,17 @@ long GPolyhedron::ProcessHoles(double wall, float limitLength, unsigned long max
         if (flags & 8)
             options |= 0x80;
         const GVector3* projection = directionMode ? &oriented : direction;
-        std::unordered_set<GTriangle1*> visited;
+        const std::vector<unsigned long> withFreeEdge = TrianglesWithFreeEdge(*this, n);
+        TriangleSet visited(withFreeEdge.size());
         VtnContTriExtList loop;
-        for (const unsigned long i : TrianglesWithFreeEdge(*this, n)) {
+        for (const unsigned long i : withFreeEdge) {
             steps.Progress(static_cast<double>(i + 1), 1);
             GTriangle1* t = m_Triangles.GetAt(i);
             if (t->m_Neighbour[0] && t->m_Neighbour[1] && t->m_Neighbour[2])
                 continue;
             if (border && !BorderPasses(*border, t))
                 continue;
-            if (visited.count(t))
+            if (visited.Holds(t))
                 continue;
             CollectLoop(t, 3 * m_Triangles.GetCount() + 3, loop, visited);
             if (loop.GetCount() < 2 || (!border && loop.GetCount() > maxEdges)) {

@@ -122,8 +122,8 @@ long HoleEarIsClear(const VtnContTriExtNode* p, double wall, const HoleLoopGrid*
     };
     bool rejected = false;
     if (grid && grid->ForNear(centre, squared, [&](const VtnContTriExtNode* e) {
-            if (!rejected && e != p && e != q && e != r && rejects(e))
-                rejected = true;
+            rejected = e != p && e != q && e != r && rejects(e);
+            return !rejected;
         }))
         return rejected ? 0 : 1;
     for (const VtnContTriExtNode* e = r->m_Next; e != p; e = e->m_Next)

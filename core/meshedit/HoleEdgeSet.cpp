@@ -25,24 +25,31 @@ HoleEdgeSet::HoleEdgeSet(const VtnContTriExtNode* head, unsigned long count)
         return;
     const VtnContTriExtNode* s = head;
     do {
-        if (s->m_Triangle)
-            AddFan(s->m_Triangle, s->m_Vertex);
-        if (s->m_Prev->m_Triangle)
-            AddFan(s->m_Prev->m_Triangle, s->m_Vertex);
+        // At a vertex of a simple border both triangles lie in one fan: a
+        // whole walk from the first one has met the second one.
+        const GTriangle1* before = s->m_Prev->m_Triangle;
+        const bool metBefore = s->m_Triangle && AddFan(s->m_Triangle, s->m_Vertex, before);
+        if (before && !metBefore)
+            AddFan(before, s->m_Vertex, nullptr);
         s = s->m_Next;
     } while (s != head);
 }
 
-void HoleEdgeSet::AddFan(const GTriangle1* t, const GVertex1* v)
+bool HoleEdgeSet::AddFan(const GTriangle1* t, const GVertex1* v, const GTriangle1* other)
 {
     const long corner = CornerOf(t, v);
     if (corner < 0) {
         Add(v, nullptr);
-        return;
+        return false;
     }
     for (const GVertex1* c : t->m_Vertex)
         Add(v, c);
+    bool met = t == other;
     // Around v across the edge leaving it, then across the edge reaching it.
+    // A walk from any triangle of a fan whose links all go both ways, no
+    // longer than kFanSteps, sees the same fan.
+    bool mutual = true;
+    unsigned long length = 0;
     for (long side = 0; side < 2; ++side) {
         const GTriangle1* from = t;
         const GTriangle1* n = t->m_Neighbour[side == 0 ? corner : (corner + 2) % 3];
@@ -50,16 +57,24 @@ void HoleEdgeSet::AddFan(const GTriangle1* t, const GVertex1* v)
             const long exit = n->OtherEdgeAtVertex(v, from);
             if (exit < 0 || steps > kFanSteps) {
                 Add(v, nullptr);
-                return;
+                return false;
             }
             for (const GVertex1* c : n->m_Vertex)
                 Add(v, c);
+            const long at = CornerOf(n, v);
+            mutual = mutual && n->m_Neighbour[exit == at ? (at + 2) % 3 : at] == from;
+            met = met || n == other;
+            ++length;
             from = n;
             n = n->m_Neighbour[exit];
         }
-        if (n == t)
-            return;  // a closed fan: one way saw it all
+        if (n == t) {
+            // A closed fan: one way saw it all, back to t's other edge.
+            mutual = mutual && side == 0 && t->m_Neighbour[(corner + 2) % 3] == from;
+            break;
+        }
     }
+    return met && mutual && length <= kFanSteps;
 }
 
 void HoleEdgeSet::AddTriangle(const GTriangle1* t)

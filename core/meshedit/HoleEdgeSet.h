@@ -34,8 +34,10 @@ private:
         const GVertex1* b;
     };
     // The corners of the triangles around v from t, both ways; a fan the
-    // walk cannot finish (a broken link, too long) marks v as unknown.
-    void AddFan(const GTriangle1* t, const GVertex1* v);
+    // walk cannot finish (a broken link, too long) marks v as unknown. true
+    // when the walk finished and met other, so that a walk from other would
+    // add nothing new.
+    bool AddFan(const GTriangle1* t, const GVertex1* v, const GTriangle1* other);
     void Add(const GVertex1* a, const GVertex1* b);
     size_t Find(const GVertex1* a, const GVertex1* b) const;
     void Grow();

@@ -22,8 +22,10 @@ HoleLoopGrid::HoleLoopGrid(VtnContTriExtNode* head, unsigned long count)
         return;
     double length = 0.0;
     double low[3] = {1e300, 1e300, 1e300}, high[3] = {-1e300, -1e300, -1e300};
+    size_t nodes = 0;
     const VtnContTriExtNode* s = head;
     do {
+        ++nodes;
         const GVertex1& v = *s->m_Vertex;
         const double c[3] = {v.x, v.y, v.z};
         for (int k = 0; k < 3; ++k) {
@@ -42,24 +44,57 @@ HoleLoopGrid::HoleLoopGrid(VtnContTriExtNode* head, unsigned long count)
     m_Size = std::max(kEdgesPerCell * length / static_cast<double>(count), extent / static_cast<double>(kCellRange / 2));
     if (!(m_Size > 0.0) || !std::isfinite(m_Size))
         m_Size = 1.0;
+    // The cells in the order their first node comes, then the nodes placed
+    // cell by cell.
+    size_t capacity = 16;
+    while (capacity < 2 * nodes)
+        capacity <<= 1;
+    m_Index.assign(capacity, kNone);
+    m_Mask = capacity - 1;
+    std::vector<uint32_t> cellOf;
+    cellOf.reserve(nodes);
     s = head;
     do {
-        m_Cells[KeyOf(*s->m_Vertex)].push_back(s);
+        const uint64_t key = KeyOf(*s->m_Vertex);
+        size_t i = Spread(key);
+        while (m_Index[i] != kNone && m_Cells[m_Index[i]].key != key)
+            i = (i + 1) & m_Mask;
+        if (m_Index[i] == kNone) {
+            m_Index[i] = static_cast<uint32_t>(m_Cells.size());
+            m_Cells.push_back(Cell{key, 0, 0});
+        }
+        cellOf.push_back(m_Index[i]);
+        ++m_Cells[m_Index[i]].live;
+        s = s->m_Next;
+    } while (s != head);
+    uint32_t first = 0;
+    for (Cell& c : m_Cells) {
+        c.first = first;
+        first += c.live;
+        c.live = 0;
+    }
+    m_Nodes.resize(first);
+    size_t k = 0;
+    s = head;
+    do {
+        Cell& c = m_Cells[cellOf[k++]];
+        m_Nodes[c.first + c.live++] = s;
         s = s->m_Next;
     } while (s != head);
 }
 
 void HoleLoopGrid::Remove(const VtnContTriExtNode* node)
 {
-    const auto it = m_Cells.find(KeyOf(*node->m_Vertex));
-    if (it == m_Cells.end())
+    Cell* cell = const_cast<Cell*>(Find(KeyOf(*node->m_Vertex)));
+    if (!cell)
         return;
-    auto& cell = it->second;
-    const auto at = std::find(cell.begin(), cell.end(), node);
-    if (at == cell.end())
+    const auto begin = m_Nodes.begin() + cell->first;
+    const auto end = begin + cell->live;
+    const auto at = std::find(begin, end, node);
+    if (at == end)
         return;
-    *at = cell.back();
-    cell.pop_back();
+    *at = *(end - 1);
+    --cell->live;
 }
 
 bool HoleLoopGrid::Box(const GPointDouble& centre, double squared, int64_t low[3], int64_t high[3]) const

@@ -4,8 +4,8 @@
 // reads only the nodes near a corner's circle instead of walking the whole
 // loop. The filler takes nodes out as they leave the loop; the vertices
 // themselves do not move while a loop is filled.
+#include <cstddef>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #include "core/runtime/GPointDouble.h"
@@ -23,9 +23,10 @@ public:
     void Remove(const VtnContTriExtNode* node);
 
     // Hands visit every node whose vertex may lie within sqrt(squared) of
-    // centre (a superset: the cells the ball's box touches), and returns
-    // true; false, visiting nothing, when that box spans more cells than the
-    // grid holds, where a walk over the loop costs less.
+    // centre (a superset: the cells the ball's box touches), until visit
+    // returns false, and returns true; false, visiting nothing, when that box
+    // spans more cells than the grid holds, where a walk over the loop costs
+    // less.
     template <class Visit>
     bool ForNear(const GPointDouble& centre, double squared, const Visit& visit) const
     {
@@ -35,16 +36,40 @@ public:
         for (int64_t x = low[0]; x <= high[0]; ++x)
             for (int64_t y = low[1]; y <= high[1]; ++y)
                 for (int64_t z = low[2]; z <= high[2]; ++z) {
-                    const auto it = m_Cells.find(Key(x, y, z));
-                    if (it == m_Cells.end())
+                    const Cell* cell = Find(Key(x, y, z));
+                    if (!cell)
                         continue;
-                    for (const VtnContTriExtNode* e : it->second)
-                        visit(e);
+                    for (uint32_t i = cell->first, end = cell->first + cell->live; i < end; ++i)
+                        if (!visit(m_Nodes[i]))
+                            return true;
                 }
         return true;
     }
 
 private:
+    // A cell's nodes are m_Nodes[first, first + live): a node that leaves
+    // swaps with the last live one of its cell.
+    struct Cell {
+        uint64_t key;
+        uint32_t first;
+        uint32_t live;
+    };
+
+    // The cell of key, or null when no node was ever in it.
+    const Cell* Find(uint64_t key) const
+    {
+        if (m_Index.empty())
+            return nullptr;
+        for (size_t i = Spread(key);; i = (i + 1) & m_Mask) {
+            const uint32_t c = m_Index[i];
+            if (c == kNone)
+                return nullptr;
+            if (m_Cells[c].key == key)
+                return &m_Cells[c];
+        }
+    }
+    size_t Spread(uint64_t key) const { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & m_Mask; }
+    static constexpr uint32_t kNone = ~uint32_t(0);
     // The cells of the box around the ball; false when too many.
     bool Box(const GPointDouble& centre, double squared, int64_t low[3], int64_t high[3]) const;
     int64_t CellOf(double c, int axis) const;
@@ -53,5 +78,8 @@ private:
 
     double m_Origin[3] = {0.0, 0.0, 0.0};
     double m_Size = 1.0;
-    std::unordered_map<uint64_t, std::vector<const VtnContTriExtNode*>> m_Cells;
+    std::vector<Cell> m_Cells;
+    std::vector<uint32_t> m_Index;  // open addressing over m_Cells, kNone: empty
+    size_t m_Mask = 0;
+    std::vector<const VtnContTriExtNode*> m_Nodes;
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -10,6 +11,7 @@
 #include "core/meshedit/HoleLoopGrid.h"
 #include "core/polyline/GMultiLine.h"
 #include "core/runtime/E_Exception.h"
+#include "core/runtime/Util1.h"
 
 using meshedit_test::FreeEdges;
 using meshedit_test::Integrity;
@@ -205,4 +207,41 @@ TEST(ProcessHoles, SphereWithTwentyCapsClosesNearItsVolume)
     EXPECT_EQ(m.poly->IsClosed(), 1);
     EXPECT_EQ(Integrity(*m.poly), 0);
     EXPECT_NEAR(meshedit_test::SignedVolume(*m.poly), volume, 0.01 * volume);
+}
+
+TEST(ProcessHoles, LoopThroughTwoVerticesWithinTheAccuracyIsFilledAsTwoPieces)
+{
+    // Two square holes of a 6 x 6 grid touching at a corner whose vertex is
+    // split in two, 0.54 accuracy apart: one loop passes through both copies
+    // and is cut there into two loops of 4 (two triangles each); left whole,
+    // its 8 nodes would take six. (The copies stay apart: each patch keeps
+    // a free edge at the other copy.) The whole mesh is moved in small steps, so
+    // that the two copies fall in every way on the cells of the search for
+    // repeated positions.
+    const double a = Util1::AbsoluteAccuracyGet();
+    const int n = 6;
+    auto id = [n](int i, int j) { return j * (n + 1) + i; };
+    const int twin = (n + 1) * (n + 1);
+    for (int step = 0; step < 160; ++step) {
+        const double s = 1.3e-6 * step;
+        std::vector<std::array<double, 3>> pts;
+        for (int j = 0; j <= n; ++j)
+            for (int i = 0; i <= n; ++i)
+                pts.push_back({i + s, j + 0.7 * s, 0.3 * s});
+        pts.push_back({2 + s + 0.4 * a, 2 + 0.7 * s + 0.3 * a, 0.3 * s + 0.2 * a});
+        std::vector<topotest::Tri> tris;
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i) {
+                if ((i == 1 && j == 1) || (i == 2 && j == 2))
+                    continue;
+                // Cell (1, 2) takes the second copy of corner (2, 2).
+                tris.push_back({id(i, j), i == 1 && j == 2 ? twin : id(i + 1, j), id(i + 1, j + 1)});
+                tris.push_back({id(i, j), id(i + 1, j + 1), id(i, j + 1)});
+            }
+        topotest::Mesh m;
+        topotest::Build(m, pts, tris);
+        const unsigned long before = m.poly->m_Triangles.GetCount();
+        EXPECT_EQ(m.poly->FillOrSmoothHoles(-1.0, -1.0f, 10, 1, nullptr, nullptr, 0.0f), 0);
+        EXPECT_EQ(m.poly->m_Triangles.GetCount() - before, 4u) << "step " << step;
+    }
 }
