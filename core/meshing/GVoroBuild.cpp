@@ -72,9 +72,14 @@ GVoroTriSet* GVoro3D::BuildTriangles(long holeMode, double sizeLimit2, Thermomet
 
     std::unique_ptr<GVoroTriSet> set(new GVoroTriSet);
     GVoroGrowth growth(*set, sizeLimit2);
-    // Every point of the cells is one of the shell or was stored in the
-    // locator: enough room for the edges of all of them.
-    GrowthTables tables(growth, m_Locator.GetPointCount() + 14, m_Cells.GetCount());
+    // The points of the cells are the shell's and, but for a rare one the
+    // locator found too near a stored point, the locator's: sizes for them
+    // (the tables grow when they fall short).
+    const unsigned long pointCount = m_Locator.GetPointCount() + 14;
+    GrowthTables tables(growth, pointCount, m_Cells.GetCount());
+    // One growing record a point, on pages a worker touches meanwhile.
+    TableCluster fronts(sizeof(GVoroFront), 2000);
+    fronts.ReadyAhead(pointCount);
 
     // Every point once, with its cell of smallest circumradius; the faces
     // at shell points never become triangles.
@@ -96,7 +101,6 @@ GVoroTriSet* GVoro3D::BuildTriangles(long holeMode, double sizeLimit2, Thermomet
         }
     }
 
-    TableCluster fronts(sizeof(GVoroFront), 2000);
     auto release = [&]() {
         for (GVoroPoint* p : points) {
             if (GVoroFront* f = static_cast<GVoroFront*>(p->m_WorkPtr)) {
