@@ -1,6 +1,8 @@
 #include "core/cloud/CloudOctreeTasks.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <new>
 #include <utility>
@@ -112,8 +114,29 @@ struct LeafReplay {
 
 }  // namespace
 
+namespace {
+std::atomic<long long> g_OrderNanoseconds{0};
+
+// Adds the wall time of its scope to g_OrderNanoseconds.
+struct OrderTimer {
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    ~OrderTimer()
+    {
+        const auto spent = std::chrono::steady_clock::now() - start;
+        g_OrderNanoseconds.fetch_add(std::chrono::duration_cast<std::chrono::nanoseconds>(spent).count(),
+                                     std::memory_order_relaxed);
+    }
+};
+}  // namespace
+
+double OrderLeavesSeconds()
+{
+    return static_cast<double>(g_OrderNanoseconds.load(std::memory_order_relaxed)) * 1e-9;
+}
+
 void OrderLeavesAsStored(CloudOctree& octree, const TableCluster& points)
 {
+    const OrderTimer timer;
     const unsigned long n = points.GetCount();
     if (!octree.m_Root || octree.CountPoints() != n)
         return;

@@ -22,6 +22,9 @@ class TableCluster;
 // built on them (the meshing) would depend on the number of workers. An
 // octree that does not hold exactly the store's points is left as it is.
 VTNCORE_API void OrderLeavesAsStored(CloudOctree& octree, const TableCluster& points);
+// Diagnostic, process-wide: wall seconds spent in OrderLeavesAsStored since
+// the process started, so that a benchmark of the fill can tell its share.
+VTNCORE_API double OrderLeavesSeconds();
 
 class VTNCORE_API InsertCloud : public VtnThreadFunc {
 public:

@@ -127,6 +127,11 @@ GVoroCell* GVoro3D::NewCell()
         c = m_Reuse.back();
         m_Reuse.pop_back();
     } else {
+        // Fresh memory costs a page fault at its first touch, about as much
+        // as inserting the point: a worker touches the next pages while the
+        // insertions fill this one.
+        if (m_Store.GetCount() % m_Store.GetPerPage() == 0)
+            m_Store.ReadyAhead(4 * m_Store.GetPerPage());
         // Not cleared here: the cell is value-initialised below.
         void* place = m_Store.New(false);
         if (!place)

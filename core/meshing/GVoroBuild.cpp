@@ -2,6 +2,7 @@
 // Delaunay cells by growing regions from seed points, in up to five passes
 // of decreasing strictness.
 #include <algorithm>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -12,15 +13,73 @@
 #include "core/meshing/GVoroGrowth.h"
 #include "core/meshing/GVoroPoint.h"
 #include "core/meshing/GVoroTriSet.h"
+#include "core/runtime/E_Exception.h"
 #include "core/runtime/GSolidAngle.h"
 #include "core/runtime/TableCluster.h"
 #include "core/runtime/ThermProgress.h"
+#include "core/runtime/VtnThreadFunc.h"
+
+namespace {
+// The growth's edge set and face-ring table, made on a worker: several
+// megabytes of fresh memory to clear, while the calling thread gathers and
+// sorts the points. Waited for before the growth is used or destroyed.
+class GrowthTables : public VtnThreadFunc {
+public:
+    GrowthTables(GVoroGrowth& growth, std::size_t points, std::size_t cells)
+        : VtnThreadFunc(0.0f, nullptr), m_Growth(growth), m_Points(points), m_Cells(cells)
+    {
+        if (!VtnThreadFunc::SubmitGain() || Submit(0) != 0)
+            Make();
+        else
+            m_Submitted = true;
+    }
+    ~GrowthTables() override { Wait(); }
+    GrowthTables(const GrowthTables&) = delete;
+    GrowthTables& operator=(const GrowthTables&) = delete;
+    void Run() override { Make(); }
+    // Raises E_NotEnoughMemory when the worker could not make them.
+    void Finish()
+    {
+        if (Wait())
+            throw E_NotEnoughMemory();
+    }
+
+private:
+    void Make()
+    {
+        m_Growth.SetPointCount(m_Points);
+        m_Growth.SetCellCount(m_Cells);
+    }
+    bool Wait()
+    {
+        if (!m_Submitted)
+            return false;
+        m_Submitted = false;
+        VtnThreadFunc::Wait(-1, 0);
+        return GetReturn() != 0;
+    }
+    GVoroGrowth& m_Growth;
+    std::size_t m_Points, m_Cells;
+    bool m_Submitted = false;
+};
+}  // namespace
 
 GVoroTriSet* GVoro3D::BuildTriangles(long holeMode, double sizeLimit2, Thermometer* progress)
 {
     if (sizeLimit2 < 0)
         sizeLimit2 = 1e38;
     m_Context.sizeLimit2 = sizeLimit2;
+
+    std::unique_ptr<GVoroTriSet> set(new GVoroTriSet);
+    GVoroGrowth growth(*set, sizeLimit2);
+    // The points of the cells are the shell's and, but for a rare one the
+    // locator found too near a stored point, the locator's: sizes for them
+    // (the tables grow when they fall short).
+    const unsigned long pointCount = m_Locator.GetPointCount() + 14;
+    GrowthTables tables(growth, pointCount, m_Cells.GetCount());
+    // One growing record a point, on pages a worker touches meanwhile.
+    TableCluster fronts(sizeof(GVoroFront), 2000);
+    fronts.ReadyAhead(pointCount);
 
     // Every point once, with its cell of smallest circumradius; the faces
     // at shell points never become triangles.
@@ -42,8 +101,6 @@ GVoroTriSet* GVoro3D::BuildTriangles(long holeMode, double sizeLimit2, Thermomet
         }
     }
 
-    GVoroTriSet* set = new GVoroTriSet;
-    TableCluster fronts(sizeof(GVoroFront), 2000);
     auto release = [&]() {
         for (GVoroPoint* p : points) {
             if (GVoroFront* f = static_cast<GVoroFront*>(p->m_WorkPtr)) {
@@ -80,10 +137,8 @@ GVoroTriSet* GVoro3D::BuildTriangles(long holeMode, double sizeLimit2, Thermomet
             GVoroGrowth::Front(points[i])->order = static_cast<uint32_t>(i);
         }
 
-        GVoroGrowth growth(*set, sizeLimit2);
+        tables.Finish();
         growth.SetRemoveBudget(4 * static_cast<long>(points.size()));
-        growth.SetPointCount(points.size());
-        growth.SetCellCount(m_Cells.GetCount());
         const int passes = holeMode == 2 ? 5 : 4;
         long seeds = 0, seedLimit = 10, failRun = 0, longestFailRun = 0, bestGrowth = 0, lastCount = 0;
         std::size_t scan = 0;
@@ -207,9 +262,8 @@ GVoroTriSet* GVoro3D::BuildTriangles(long holeMode, double sizeLimit2, Thermomet
         set->m_Count = growth.GetTriangleCount();
     } catch (...) {
         release();
-        delete set;
         throw;
     }
     release();
-    return set;
+    return set.release();
 }

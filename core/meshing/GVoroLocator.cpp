@@ -12,6 +12,9 @@ GVoroLocator::GVoroLocator(const GPointDouble& centre, double side, double accur
 
 int32_t GVoroLocator::NewNode(double cx, double cy, double cz, double half)
 {
+    // A worker touches the next pages' fresh memory ahead of the nodes.
+    if (m_Nodes.GetCount() % m_Nodes.GetPerPage() == 0)
+        m_Nodes.ReadyAhead(4 * m_Nodes.GetPerPage());
     Node* n = static_cast<Node*>(m_Nodes.New(true));
     n->cx = cx;
     n->cy = cy;

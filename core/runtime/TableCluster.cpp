@@ -4,8 +4,34 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <utility>
+#include <vector>
 
 #include "core/runtime/E_Exception.h"
+#include "core/runtime/VtnThreadFunc.h"
+
+namespace {
+// Writes a zero into every memory page of the given store pages, which hold
+// no element yet.
+struct TouchPagesTask : VtnThreadFunc {
+    TouchPagesTask(std::vector<char*> pages, std::size_t bytes)
+        : VtnThreadFunc(0.0f, nullptr), m_Pages(std::move(pages)), m_Bytes(bytes)
+    {
+    }
+    void Run() override
+    {
+        for (char* page : m_Pages) {
+            volatile char* c = page;
+            for (std::size_t at = 0; at < m_Bytes; at += 4096)
+                c[at] = 0;
+            c[m_Bytes - 1] = 0;
+        }
+    }
+    std::vector<char*> m_Pages;
+    std::size_t m_Bytes;
+};
+}  // namespace
 
 TableCluster::TableCluster(unsigned short size, unsigned long elementsPerPage)
     : perPage(elementsPerPage), count(0), elementSize(size)
@@ -41,10 +67,12 @@ TableCluster::~TableCluster()
 
 void TableCluster::Clear()
 {
+    WaitAhead();
     for (unsigned long p = 0; p < pages.m_Count; ++p)
         std::free(Page(p));
     pages.Clear();
     count = 0;
+    Recount();
 }
 
 void TableCluster::AlignPages(std::size_t a)
@@ -79,12 +107,70 @@ void TableCluster::AddPage(bool zero)
         std::free(page);
         throw;
     }
+    Recount();
+}
+
+void TableCluster::Recount()
+{
+    usable = (ahead ? aheadFrom : pages.m_Count) * perPage;
+}
+
+void TableCluster::WaitAhead()
+{
+    if (!ahead)
+        return;
+    ahead->Wait(-1, 0);
+    delete ahead;
+    ahead = nullptr;
+    Recount();
+}
+
+void TableCluster::Grow(bool zero)
+{
+    WaitAhead();
+    if (count == pages.m_Count * perPage)
+        AddPage(zero);
+}
+
+void TableCluster::ReadyAhead(unsigned long n)
+{
+    if (ahead) {
+        if (ahead->Wait(0, 0) != VtnThreadFunc::Done)
+            return;
+        WaitAhead();
+    }
+    if (n == 0 || !VtnThreadFunc::SubmitGain())
+        return;
+    const unsigned long first = pages.m_Count;
+    std::vector<char*> fresh;
+    TouchPagesTask* task = nullptr;
+    // Memory too short for the pages ahead leaves the store as it is: the
+    // elements themselves may still fit later.
+    try {
+        while (pages.m_Count * perPage < count + n)
+            AddPage(false);
+        for (unsigned long p = first; p < pages.m_Count; ++p)
+            fresh.push_back(Page(p));
+        if (!fresh.empty())
+            task = new TouchPagesTask(std::move(fresh), PageBytes());
+    } catch (const E_NotEnoughMemory&) {
+    } catch (const std::bad_alloc&) {
+    }
+    if (!task)
+        return;
+    if (task->Submit(0) != 0) {
+        delete task;
+        return;
+    }
+    ahead = task;
+    aheadFrom = first;
+    Recount();
 }
 
 void* TableCluster::New(bool zero)
 {
-    if (count == pages.m_Count * perPage)
-        AddPage(zero);
+    if (count >= usable)
+        Grow(zero);
     char* element = Page(count / perPage) + (count % perPage) * elementSize;
     if (zero)
         std::memset(element, 0, elementSize);
@@ -104,8 +190,8 @@ void* TableCluster::NewRun(unsigned long n, unsigned long& got)
     got = 0;
     if (n == 0)
         return nullptr;
-    if (count == pages.m_Count * perPage)
-        AddPage(false);
+    if (count >= usable)
+        Grow(false);
     const unsigned long inPage = count % perPage;
     got = std::min(n, perPage - inPage);
     char* first = Page(count / perPage) + inPage * elementSize;
@@ -142,9 +228,11 @@ void TableCluster::Delete(unsigned int i)
         std::memcpy(GetElm(i), GetElm(last), elementSize);
     --count;
     if (count % perPage == 0) {
+        WaitAhead();
         void* page = Page(count / perPage);
         pages.RemoveElm(page);
         std::free(page);
+        Recount();
     }
 }
 
@@ -156,7 +244,10 @@ TableCluster& TableCluster::operator=(const TableCluster& other)
     elementSize = other.elementSize;
     perPage = other.perPage;
     try {
-        for (unsigned long k = 0; k < other.pages.m_Count; ++k) {
+        // The pages that hold elements: others may still be written in the
+        // background.
+        const unsigned long used = (other.count + other.perPage - 1) / other.perPage;
+        for (unsigned long k = 0; k < used; ++k) {
             AddPage(false);
             std::memcpy(Page(k), other.Page(k), PageBytes());
         }

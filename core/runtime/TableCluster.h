@@ -7,6 +7,8 @@
 #include "core/runtime/TableSimpleStd.h"
 #include "core/runtime/VtnCoreApi.h"
 
+class VtnThreadFunc;
+
 class VTNCORE_API TableCluster {
 public:
     // Raises E_InconsistentValue when perPage is below 3 or elementSize is 0.
@@ -37,6 +39,14 @@ public:
     // addresses, to the end of the last page or in a new one, uninitialised;
     // returns the first and sets got to how many were appended.
     void* NewRun(unsigned long n, unsigned long& got);
+    // Adds now the pages that n more elements need, and has a worker write
+    // into each of their memory pages in the background: a store that grows
+    // by many single elements then finds its fresh pages present, where each
+    // first touch would cost a page fault on the growing thread. Appending
+    // works as before; it waits for the background writes only when it
+    // reaches those pages before they are done. Does nothing while earlier
+    // writes are still under way, on a worker, or without several workers.
+    void ReadyAhead(unsigned long n);
 
     // Address of element i, null when i >= count.
     void* GetElm(unsigned long i) const;
@@ -57,10 +67,20 @@ private:
     unsigned long PageBytes() const { return perPage * elementSize; }
     void* AllocatePage(bool zero) const;
     void AddPage(bool zero);
+    // Makes the page of element count usable: waits for the background
+    // writes when they cover it, else adds a page when none is left.
+    void Grow(bool zero);
+    // Waits for the background writes and forgets them.
+    void WaitAhead();
+    // Elements that fit in the pages no background write still covers.
+    void Recount();
 
     TableSimpleStd pages;
     unsigned long perPage;
     unsigned long count;
     unsigned short elementSize;
     std::size_t alignment = 0;
+    VtnThreadFunc* ahead = nullptr;  // writes into pages aheadFrom and after
+    unsigned long aheadFrom = 0;
+    unsigned long usable = 0;
 };

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/TableCluster.h"
+#include "core/runtime/VtnThreadFunc.h"
+#include "core/runtime/VtnThreadPool.h"
 
 namespace {
 
@@ -180,4 +183,57 @@ TEST(TableCluster, AlignedPagesPutEveryElementOnItsBoundaryAndZeroWhenAsked)
     EXPECT_THROW(store.AlignPages(64), E_InconsistentValue);
     TableCluster odd(8, 10);
     EXPECT_THROW(odd.AlignPages(48), E_InconsistentValue);
+}
+
+// Pages readied ahead are touched by a worker while the store keeps
+// growing: the elements appended into them, a page freed by Delete, a copy
+// and a Clear must all behave as in a store grown page by page.
+TEST(TableCluster, PagesReadiedAheadServeTheElementsAppendedLater)
+{
+    VtnThreadPool::CreateGlobal(4);
+    const unsigned int before = VtnThreadFunc::GetNbParallel();
+    for (unsigned char workers : {1, 4}) {
+        VtnThreadFunc::SetNbParallel(workers);
+        TableCluster store(sizeof(Pair), 4096);
+        store.AlignPages(64);
+        std::vector<const void*> addresses;
+        for (int i = 0; i < 5 * 4096 + 7; ++i) {
+            if (i % 4096 == 0)
+                store.ReadyAhead(3 * 4096);
+            const Pair value = {i, -i};
+            addresses.push_back(store.New(&value));
+        }
+        // One worker gains nothing: no page is made before it is needed.
+        EXPECT_EQ(store.GetPageCount(), workers == 1 ? 6UL : 8UL);
+        for (unsigned long i = 0; i < addresses.size(); ++i) {
+            ASSERT_EQ(store.GetElm(i), addresses[i]);
+            ASSERT_EQ(A(store, i), static_cast<int32_t>(i));
+            ASSERT_EQ(store.GetIndex(addresses[i]), static_cast<long>(i));
+        }
+        EXPECT_EQ(store.GetIndex(static_cast<const char*>(addresses.back()) + sizeof(Pair)), -1);
+
+        TableCluster copy(sizeof(Pair), 4096);
+        copy = store;
+        EXPECT_EQ(copy.GetCount(), store.GetCount());
+        EXPECT_EQ(copy.GetPageCount(), 6UL);
+        EXPECT_EQ(A(copy, copy.GetCount() - 1), 5 * 4096 + 6);
+
+        // Emptying the last used page frees it while the pages ahead stay.
+        store.ReadyAhead(8 * 4096);
+        for (int k = 0; k < 8; ++k)
+            store.Delete(static_cast<unsigned int>(store.GetCount() - 1));
+        EXPECT_EQ(store.GetCount(), 5UL * 4096 - 1);
+        const Pair value = {-1, 1};
+        for (int k = 0; k < 4096 + 2; ++k)
+            store.New(&value);
+        EXPECT_EQ(A(store, 5 * 4096 - 2), 5 * 4096 - 2);
+        EXPECT_EQ(A(store, 6 * 4096), -1);
+        store.ReadyAhead(4 * 4096);
+        store.Clear();
+        EXPECT_EQ(store.GetPageCount(), 0UL);
+        EXPECT_EQ(store.GetElm(0), nullptr);
+        store.New(&value);
+        EXPECT_EQ(A(store, 0), -1);
+    }
+    VtnThreadFunc::SetNbParallel(static_cast<unsigned char>(before));
 }
