@@ -11,6 +11,12 @@
 VTN_BLOCKPOOL_DEFINE(GTriangle1, 10000)
 
 namespace {
+// Point insertion replaces a few triangles at a time, millions of times on
+// one thread: a per-thread cache spares a lock for each of them.
+const bool s_TrianglesCached = (GTriangle1::GetBlockPool().CacheFromStart(), true);
+}  // namespace
+
+namespace {
 constexpr uint32_t EdgeFlagBit(long edge) { return 1u << (edge + 1); }
 
 // One component of a unit normal as a signed byte, rounded half away from zero.

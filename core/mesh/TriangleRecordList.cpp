@@ -27,7 +27,9 @@ TriangleRecordList& TriangleRecordList::operator=(const TriangleRecordList& othe
 
 TriangleRecordList::~TriangleRecordList()
 {
-    DeleteRecords();
+    // Most lists of a cavity search end empty, without a slot array.
+    if (m_Records.m_Slots)
+        DeleteRecords();
 }
 
 namespace {

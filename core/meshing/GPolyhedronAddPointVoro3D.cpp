@@ -281,6 +281,12 @@ long GPolyhedron::AddPointVoro3D(long depth, GVertex1& point, float minSquareDis
     };
     if (frameKind == 0) {
         mask = edgeMask2D(T, point);
+        // A point on a corner in XY lies on both of its edges, however the
+        // rounding of the two distances came out (for the corner at the far
+        // end of an edge it need not be zero).
+        for (long k = 0; k < 3; ++k)
+            if (T->m_Vertex[k]->x == point.x && T->m_Vertex[k]->y == point.y)
+                mask = (1 << k) | (1 << ((k + 2) % 3));
     } else if (frameKind == 1 && direction) {
         frame.InitLandmarkZ(*direction);
     } else if (!planeOfT) {

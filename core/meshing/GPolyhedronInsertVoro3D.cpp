@@ -3,6 +3,8 @@
 // local plane of the insertion, described by their boundary, and the
 // wrappers that replace such a cavity by a fan around the new vertex.
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
@@ -10,7 +12,6 @@
 #include "core/mesh/TriangleRecordList.h"
 #include "core/runtime/Cmp.h"
 #include "core/runtime/GVertex1.h"
-#include "core/runtime/Line2D.h"
 #include "core/runtime/Matrix3x3.h"
 #include "core/runtime/TableSimple.h"
 #include "core/runtime/Util1.h"
@@ -47,10 +48,12 @@ bool CircleCrossesSide(const GPointDouble& centre, double r2, const GPointDouble
     const double m = Dot2D(s, centre, s, v);
     if (!(m > 0))
         return false;
-    if (Cmp::EqualR(s, circleEnd) != 0)
-        return true;
+    // The comparison of points costs more than the test in the plane, so it
+    // is asked only when that test says no.
     const double l = Square2D(v, s);
-    return m < l && r2 > Square2D(centre, s) - m * m / l;
+    if (m < l && r2 > Square2D(centre, s) - m * m / l)
+        return true;
+    return Cmp::EqualR(s, circleEnd) != 0;
 }
 
 // The records of from go to the end of to, from is left empty: the lists
@@ -149,26 +152,50 @@ void DetachAndFree(GPolyhedron& mesh, GTriangle1* t, GTriangle1Search* search)
 
 }  // namespace
 
-long Util1::CircumCircle2D(GPointDouble& centre, double* squareRadius, const GPointDouble& p, const GPointDouble& q,
-                           const GPointDouble& r)
+namespace {
+
+// The circle through p, q and r in XY, as the crossing of the perpendicular
+// bisectors of pq and qr (the arithmetic of Line2D's Init, InitPerp and
+// Intersect, inline: the cavity search asks it for every triangle it
+// meets). Its centre's Z is the mean of the two bisectors' midpoint Z.
+inline long CircleThrough(GPointDouble& centre, double* squareRadius, const GPointDouble& p, const GPointDouble& q,
+                          const GPointDouble& r)
 {
-    Line2D pq, qr, bisectPq, bisectQr;
-    pq.Init(p, q);
-    qr.Init(q, r);
-    bisectPq.InitPerp(GPointDouble((p.x + q.x) / 2, (p.y + q.y) / 2, (p.z + q.z) / 2), pq);
-    bisectQr.InitPerp(GPointDouble((q.x + r.x) / 2, (q.y + r.y) / 2, (q.z + r.z) / 2), qr);
-    if (!Line2D::Intersect(centre, bisectPq, bisectQr)) {
+    // Bisector of pq: a1 x + b1 y + c1 = 0, through the midpoint, along the
+    // normal of pq; the same for qr.
+    const double pqA = p.y - q.y, pqB = q.x - p.x;
+    const double qrA = q.y - r.y, qrB = r.x - q.x;
+    const double m1x = (p.x + q.x) / 2, m1y = (p.y + q.y) / 2, m1z = (p.z + q.z) / 2;
+    const double m2x = (q.x + r.x) / 2, m2y = (q.y + r.y) / 2, m2z = (q.z + r.z) / 2;
+    const double a1 = pqB, b1 = -pqA, c1 = m1y * pqA - m1x * pqB;
+    const double a2 = qrB, b2 = -qrA, c2 = m2y * qrA - m2x * qrB;
+    centre.z = (m1z + m2z) / 2.0;
+    const double s = std::fabs(a1) + std::fabs(b1) + std::fabs(a2) + std::fabs(b2);
+    const double d = a1 * b2 - b1 * a2;
+    if (s < Util1::NullThresholdGet() || std::fabs(d) / s < Util1::RelativeAccuracyGet()) {
         centre = GPointDouble(0, 0, 0);
         if (squareRadius)
             *squareRadius = 1e35;
         return 0;
     }
+    centre.x = (b1 * c2 - b2 * c1) / d;
+    centre.y = (c1 * a2 - c2 * a1) / d;
     if (squareRadius)
         *squareRadius = Square2D(q, centre);
     return 1;
 }
 
+}  // namespace
+
+long Util1::CircumCircle2D(GPointDouble& centre, double* squareRadius, const GPointDouble& p, const GPointDouble& q,
+                           const GPointDouble& r)
+{
+    return CircleThrough(centre, squareRadius, p, q, r);
+}
+
 namespace {
+constexpr unsigned long InitialRecordSlots = 8;
+
 TriangleRecord* MakeRecord(GVertex1* v, int32_t fan, GTriangle1* object, GTriangle1* outer)
 {
     TriangleRecord* r = TriangleRecordList::NewRecord();
@@ -182,12 +209,31 @@ TriangleRecord* MakeRecord(GVertex1* v, int32_t fan, GTriangle1* object, GTriang
 
 void TriangleRecordList::Append(GVertex1* v, int32_t fan, GTriangle1* object, GTriangle1* outer)
 {
-    m_Records.RecordNewElm_I(MakeRecord(v, fan, object, outer));
+    TriangleRecord* r = MakeRecord(v, fan, object, outer);
+    if (m_Records.m_Capacity == 0) {
+        // Most cavity lists stay within a few records: one slot array of
+        // that size replaces the growth from one slot through every
+        // doubling.
+        TableSimple room(InitialRecordSlots);
+        TableSimple::Swap(m_Records, room);
+    }
+    m_Records.RecordNewElm_I(r);
 }
 
 void TriangleRecordList::Prepend(GVertex1* v, int32_t fan, GTriangle1* object, GTriangle1* outer)
 {
-    m_Records.RecordNewElm_I(MakeRecord(v, fan, object, outer), 1);
+    // A cavity's records were appended from the array's first slot, so the
+    // table would move them to a larger array to make room in front; a
+    // short list shifts by one slot in place instead.
+    TriangleRecord* r = MakeRecord(v, fan, object, outer);
+    TableSimple& t = m_Records;
+    if (t.m_Start == 0 && t.m_Count > 0 && t.m_Count < t.m_Capacity) {
+        std::memmove(t.m_Slots + 1, t.m_Slots, t.m_Count * sizeof(void*));
+        t.m_Slots[0] = r;
+        ++t.m_Count;
+        return;
+    }
+    t.RecordNewElm_I(r, 1);
 }
 
 long TriangleRecordList::CheckFanEnds(GVertex1* edgeFrom, GVertex1* edgeTo)
@@ -267,7 +313,7 @@ TriangleRecordList GPolyhedron::InsertPointVoro3D(long depth, TableSimple* exclu
     if (!V)
         return result;
     GPointDouble vf = InFrame(frame, *V);
-    if (!wedge && !VtnGeom::testIntersect(GVertex1(np), GVertex1(vf), GVertex1(eff), GVertex1(etf)))
+    if (!wedge && !VtnGeom::testIntersect(np, vf, eff, etf))
         return result;
 
     GPointDouble c;
@@ -275,7 +321,7 @@ TriangleRecordList GPolyhedron::InsertPointVoro3D(long depth, TableSimple* exclu
     if (centre)
         c = *centre;
     else
-        Util1::CircumCircle2D(c, &r2, np, af, bf);
+        CircleThrough(c, &r2, np, af, bf);
     double d2 = Square2D(vf, c);
     if (use3D)
         d2 += (vf.z - c.z) * (vf.z - c.z);
@@ -285,8 +331,7 @@ TriangleRecordList GPolyhedron::InsertPointVoro3D(long depth, TableSimple* exclu
     bool conflict = false;
     if (!Excluded(excluded, V)) {
         if (wedge)
-            conflict = VtnGeom::testGauche(GVertex1(etf), GVertex1(np), GVertex1(vf)) &&
-                       VtnGeom::testDroite(GVertex1(eff), GVertex1(np), GVertex1(vf));
+            conflict = VtnGeom::testGauche(etf, np, vf) && VtnGeom::testDroite(eff, np, vf);
         else
             conflict = r2 > d2;
     }

@@ -60,9 +60,6 @@ struct BlockPoolThreadCaches {
     bool ended;  // the thread is ending: no new caches
 
     static void Release();
-    // Puts a pool in front of per-thread caches from its first call on, as
-    // if threads had already met at its lock.
-    static void CacheFromStart(BlockPool& pool) { pool.m_Shared.store(true, std::memory_order_relaxed); }
 
     struct Reaper {
         ~Reaper() { Release(); }
@@ -1000,7 +997,7 @@ BlockPool& SizeClassPool(int index)
     // the thread's cache keeps a few elements instead.
     static const bool cached = [] {
         for (BlockPool& pool : pools)
-            BlockPoolThreadCaches::CacheFromStart(pool);
+            pool.CacheFromStart();
         return true;
     }();
     (void)cached;

@@ -8,7 +8,8 @@
 // While one thread at a time uses a pool, every allocation and release goes
 // through the pool's lock and the order in which elements are handed out is
 // the one described below; the size-class pools behind the slot arrays and
-// work records are the exception, and cache from the start. Once two
+// work records, and pools switched by CacheFromStart (mesh vertices and
+// triangles), are the exception, and cache from the start. Once two
 // threads have met at the lock, each
 // thread keeps a small cache of elements in front of it: a release puts the
 // element (cleared) into the releasing thread's cache and an allocation
@@ -129,6 +130,12 @@ public:
     void Free(void* p);
     // Whether the address lies in one of the pool's blocks.
     bool Contains(const void* p);
+    // Puts per-thread caches in front of the pool from the next call on, as
+    // if threads had already met at its lock (there is no way back). For
+    // classes made and freed by the million on one thread, where the lock
+    // would be taken for every element; the elements are then handed out in
+    // the caches' order rather than the one-thread order described above.
+    void CacheFromStart() { m_Shared.store(true, std::memory_order_relaxed); }
 
     unsigned long GetElementSize() const { return m_ElementSize; }
     unsigned long GetPerBlock() const { return m_PerBlock; }

@@ -7,6 +7,12 @@
 // Meshes hold millions of vertices: large blocks keep the block count low.
 VTN_BLOCKPOOL_DEFINE(GVertex1, 10000)
 
+namespace {
+// Meshers make and drop vertices one at a time on one thread: a per-thread
+// cache spares a lock for each.
+const bool s_VerticesCached = (GVertex1::GetBlockPool().CacheFromStart(), true);
+}  // namespace
+
 GVertex1 GVertex1::operator*(const Matrix3x3& m) const { return GVertex1(m * static_cast<const GPointDouble&>(*this)); }
 
 void InitVector(GVector3& vec, const GVertex1& a, const GVertex1& b) { vec.Init(a, b); }

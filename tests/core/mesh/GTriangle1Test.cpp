@@ -460,6 +460,24 @@ TEST(TriangleRecordList, CachedRecordsAreDistinctZeroedAndReturnToThePool)
     EXPECT_EQ(pool->GetUsedCount(), before);
 }
 
+// A record put in front of a list lands first whatever room the slot array
+// has left (none, some, a list grown past its first array), and appends
+// after it keep their order.
+TEST(TriangleRecordList, PrependAndAppendKeepTheirOrderAtEveryLength)
+{
+    for (int n : {0, 1, 2, 7, 8, 9, 15, 16, 17, 40}) {
+        TriangleRecordList list;
+        for (int i = 0; i < n; ++i)
+            list.Append(nullptr, i + 1, nullptr, nullptr);
+        list.Prepend(nullptr, 0, nullptr, nullptr);
+        list.Append(nullptr, n + 1, nullptr, nullptr);
+        list.Prepend(nullptr, -1, nullptr, nullptr);
+        ASSERT_EQ(list.m_Records.m_Count, static_cast<unsigned long>(n + 3)) << n;
+        for (int i = 0; i < n + 3; ++i)
+            EXPECT_EQ(list.m_Records.GetAt(static_cast<unsigned long>(i))->m_Fan, i - 1) << n << " " << i;
+    }
+}
+
 TEST(GTriangle1, PackedNormalFromItsCornersRoundsHalfAwayFromZero)
 {
     struct Case {

@@ -20,6 +20,7 @@
 #include "core/mesh/GTriangle1.h"
 #include "core/mesh/GTriangle1Search.h"
 #include "core/runtime/GVertex1.h"
+#include "core/runtime/Line2D.h"
 #include "core/runtime/Util1.h"
 
 namespace {
@@ -37,7 +38,12 @@ public:
     {
         GTriangle1* best = nullptr;
         double bestD = maximum * maximum;
-        for (GTriangle1* t : m_Triangles) {
+        // Ties go to the preferred triangle, else to the lowest address.
+        std::vector<GTriangle1*> order;
+        if (m_Preferred && m_Triangles.count(m_Preferred))
+            order.push_back(m_Preferred);
+        order.insert(order.end(), m_Triangles.begin(), m_Triangles.end());
+        for (GTriangle1* t : order) {
             signed char r;
             GVector3 n;
             const double d = t->SquareDistPtTri(p, r, n, 1e38f);
@@ -53,6 +59,7 @@ public:
     void Insert(GTriangle1* t) override { EXPECT_TRUE(m_Triangles.insert(t).second) << "inserted twice"; }
     void Remove(GTriangle1* t) override { EXPECT_EQ(m_Triangles.erase(t), 1u) << "removed but not held"; }
     std::set<GTriangle1*> m_Triangles;
+    GTriangle1* m_Preferred = nullptr;
 };
 
 MeshPtr MakeLinkedMesh(const std::vector<GPointDouble>& corners, const std::vector<std::array<int, 3>>& faces,
@@ -165,6 +172,39 @@ long Add(GPolyhedron& m, const GPointDouble& p, SetSearch* search, short borderM
 
 }  // namespace
 
+// The circle of the cavity search is the crossing of the bisectors of pq
+// and qr, bit for bit as the line construction gives it (the meshes'
+// triangle order rests on it), and an aligned triple has none.
+TEST(CircumCircle2D, IsTheCrossingOfTheTwoBisectorsBitForBit)
+{
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> u(-1e3, 1e3);
+    for (int k = 0; k < 2000; ++k) {
+        const GPointDouble p(u(rng), u(rng), u(rng)), q(u(rng), u(rng), u(rng)), r(u(rng), u(rng), u(rng));
+        Line2D pq, qr, bisectPq, bisectQr;
+        pq.Init(p, q);
+        qr.Init(q, r);
+        bisectPq.InitPerp(GPointDouble((p.x + q.x) / 2, (p.y + q.y) / 2, (p.z + q.z) / 2), pq);
+        bisectQr.InitPerp(GPointDouble((q.x + r.x) / 2, (q.y + r.y) / 2, (q.z + r.z) / 2), qr);
+        GPointDouble expected;
+        ASSERT_EQ(Line2D::Intersect(expected, bisectPq, bisectQr), 1);
+        GPointDouble c;
+        double r2 = 0;
+        ASSERT_EQ(Util1::CircumCircle2D(c, &r2, p, q, r), 1);
+        EXPECT_EQ(c.x, expected.x);
+        EXPECT_EQ(c.y, expected.y);
+        EXPECT_EQ(c.z, expected.z);
+        EXPECT_EQ(r2, (q.x - expected.x) * (q.x - expected.x) + (q.y - expected.y) * (q.y - expected.y));
+    }
+    GPointDouble c(7, 7, 7);
+    double r2 = 0;
+    EXPECT_EQ(Util1::CircumCircle2D(c, &r2, GPointDouble(0, 0, 1), GPointDouble(1, 1, 2), GPointDouble(3, 3, 3)), 0);
+    EXPECT_EQ(c.x, 0.0);
+    EXPECT_EQ(c.y, 0.0);
+    EXPECT_EQ(c.z, 0.0);
+    EXPECT_EQ(r2, 1e35);
+}
+
 TEST(AddPointVoro3D, PointsInsideAFlatDelaunayMeshKeepItDelaunay)
 {
     SetSearch search;
@@ -257,6 +297,23 @@ TEST(AddPointVoro3D, RefusalsLeaveTheMeshAsItWas)
         EXPECT_EQ(m->m_Vertices.GetCount(), v);
         EXPECT_EQ(m->m_Triangles.GetCount(), t);
         ExpectSearchHoldsTheMesh(search, *m);
+    }
+    // Above a vertex in XY, whichever triangle around it receives the point:
+    // the vertex lies on two of its edges even where the distance to the
+    // edge it ends does not round to zero.
+    {
+        TableSimpleOf<GTriangle1> around;
+        around.RecordNewElm_I(inner->m_Triangle);
+        inner->m_Triangle->TriangleAroundVertex(inner, around, false, 0);
+        ASSERT_GE(around.m_Count, 3u);
+        const unsigned long v = m->m_Vertices.GetCount(), t = m->m_Triangles.GetCount();
+        for (unsigned long k = 0; k < around.m_Count; ++k) {
+            search.m_Preferred = around.GetAt(k);
+            EXPECT_EQ(Add(*m, GPointDouble(inner->x, inner->y, 0.01), &search, 1, 0), 12) << k;
+        }
+        search.m_Preferred = nullptr;
+        EXPECT_EQ(m->m_Vertices.GetCount(), v);
+        EXPECT_EQ(m->m_Triangles.GetCount(), t);
     }
 
     // The removal mark and a constraint edge.

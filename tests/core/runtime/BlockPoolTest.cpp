@@ -530,3 +530,51 @@ TEST(BlockPool, UsedCountIsExactWhileThreadsHoldCachedElements)
     EXPECT_EQ(pool.GetUsedCount(), 0u);
     EXPECT_EQ(pool.GetBlockCount(), 0u);
 }
+
+// A pool switched to per-thread caches before any thread met at its lock:
+// elements made on one thread and freed on another are never handed out
+// twice, the used count stays exact, and what an ended thread still held in
+// its cache goes back to the blocks, which then return to the heap.
+TEST(BlockPool, CachingFromTheStartKeepsCountsAndGivesBackAtThreadEnd)
+{
+    BlockPool pool(24, 128);
+    pool.CacheFromStart();
+    std::vector<void*> made;
+    std::thread maker([&] {
+        for (int i = 0; i < 1000; ++i) {
+            void* p = pool.Alloc();
+            std::memset(p, 0xAB, 24);
+            made.push_back(p);
+        }
+        // Some back on this thread: they stay in its cache until it ends.
+        for (int i = 0; i < 1000; i += 3)
+            pool.Free(made[i]);
+    });
+    maker.join();
+    std::vector<void*> held;
+    for (int i = 0; i < 1000; ++i)
+        if (i % 3 != 0)
+            held.push_back(made[i]);
+    EXPECT_EQ(pool.GetUsedCount(), held.size());
+
+    // New elements on this thread are none of those still held.
+    std::vector<void*> more;
+    for (int i = 0; i < 500; ++i)
+        more.push_back(pool.Alloc());
+    std::vector<void*> all = held;
+    all.insert(all.end(), more.begin(), more.end());
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end());
+    EXPECT_EQ(pool.GetUsedCount(), held.size() + more.size());
+
+    // Freed on another thread than the one that made them.
+    std::thread freer([&] {
+        for (void* p : held)
+            pool.Free(p);
+    });
+    freer.join();
+    for (void* p : more)
+        pool.Free(p);
+    EXPECT_EQ(pool.GetUsedCount(), 0u);
+    EXPECT_EQ(pool.GetBlockCount(), 0u);
+}
