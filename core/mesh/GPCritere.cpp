@@ -270,11 +270,11 @@ long GPCritere::BuildRecordFromFan(GTriangle1* t, GVertex1* v, long fixed)
 {
     AddTriangleToRecord(t, v, fixed);
     // Both directions around v, up to a free edge or back to t; links that
-    // loop raise the walk's topology exception.
+    // loop raise the walk's topology exception. The walk lists each
+    // triangle once and never t itself, so it needs no merge with t.
     TableSimpleOf<GTriangle1> fan(16);
-    fan.RecordNewElm_I(t);
     t->TriangleAroundVertex(v, fan, true, 0);
-    for (unsigned long i = 1; i < fan.m_Count; ++i)
+    for (unsigned long i = 0; i < fan.m_Count; ++i)
         AddTriangleToRecord(fan.GetAt(i), v, fixed);
     return 0;
 }
