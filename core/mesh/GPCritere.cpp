@@ -327,11 +327,11 @@ long GPCritere::BuildRecordFromFan(GTriangle1* t, GVertex1* v, long fixed)
     const bool fresh = !Of(v) || Of(v)->m_Triangles.m_Count == 0;
     AddTriangleToRecord(t, v, fixed);
     // Both directions around v, up to a free edge or back to t; links that
-    // loop raise the walk's topology exception.
+    // loop raise the walk's topology exception. The walk lists each
+    // triangle once and never t itself, so it needs no merge with t.
     TableSimpleOf<GTriangle1> fan(16);
-    fan.RecordNewElm_I(t);
     t->TriangleAroundVertex(v, fan, true, 0);
-    for (unsigned long i = 1; i < fan.m_Count; ++i)
+    for (unsigned long i = 0; i < fan.m_Count; ++i)
         AddToRecord(fan.GetAt(i), v, fixed, !fresh);
     return 0;
 }

@@ -238,7 +238,22 @@ unsigned char GPolyhedron::FillOrSmoothHolesFromFacet(GTriangle1* facet, void*, 
     else
         v = facet->m_Vertex[facet->m_Neighbour[1] ? 2 : 1];
     VtnContTriExtList loop;
+    // The triangles already stepped on: a short list while the loop is short
+    // (the holes of a decimation have a handful of edges), a hash set past it.
+    std::vector<GTriangle1*> recent;
     std::unordered_set<GTriangle1*> visited;
+    auto seen = [&](GTriangle1* f) {
+        return visited.empty() ? std::find(recent.begin(), recent.end(), f) != recent.end() : visited.count(f) != 0;
+    };
+    auto remember = [&](GTriangle1* f) {
+        if (!visited.empty() || recent.size() == 32) {
+            visited.insert(recent.begin(), recent.end());
+            recent.clear();
+            visited.insert(f);
+        } else {
+            recent.push_back(f);
+        }
+    };
     GTriangle1* t = facet;
     const unsigned long bound = 3 * m_Triangles.GetCount() + 3;
     // One table for every corner's fan, emptied before each walk.
@@ -257,14 +272,14 @@ unsigned char GPolyhedron::FillOrSmoothHolesFromFacet(GTriangle1* facet, void*, 
             loop.InsertLast(w, t);
             w = t->m_Vertex[(k + 2) % 3];
         }
+        // t, then the fan around w from t (the walk never lists t itself).
         fan.m_Count = 0;
         fan.m_Start = 0;
-        fan.RecordNewElm_I(t);
         t->TriangleAroundVertex(w, fan, true, 0);
         GTriangle1* found = nullptr;
-        for (unsigned long i = 0; i < fan.m_Count && !found; ++i) {
-            GTriangle1* f = fan.GetAt(i);
-            if (visited.count(f))
+        for (unsigned long i = 0; i <= fan.m_Count && !found; ++i) {
+            GTriangle1* f = i == 0 ? t : fan.GetAt(i - 1);
+            if (seen(f))
                 continue;
             for (long e = 0; e < 3; ++e)
                 if (f->m_Vertex[e] == w && !f->m_Neighbour[e])
@@ -272,7 +287,7 @@ unsigned char GPolyhedron::FillOrSmoothHolesFromFacet(GTriangle1* facet, void*, 
         }
         if (!found || found == facet)
             break;
-        visited.insert(found);
+        remember(found);
         t = found;
         v = w;
     }

@@ -499,10 +499,15 @@ TableSimpleOf<GPolyhedron>* BooleanOfCopies(std::unique_ptr<GPolyhedron> copyA, 
     BooleanWork work;
     work.copyA = std::move(copyA);
     work.copyB = std::move(copyB);
-    for (GPolyhedron* c : {work.copyA.get(), work.copyB.get()}) {
-        c->FlatTriangleRepair(0.0f);
-        c->OptimStruct(1, 1, nullptr);
-    }
+    // The first copy's search structure is built by the workers while the
+    // second copy is repaired and gets its own; each build is the one a
+    // waited-for build makes.
+    work.copyA->FlatTriangleRepair(0.0f);
+    long pending = 0;
+    work.copyA->OptimStruct(1, 1, &pending);
+    work.copyB->FlatTriangleRepair(0.0f);
+    work.copyB->OptimStruct(1, 1, nullptr);
+    work.copyA->OptimStruct(2, 1, nullptr);
 
     {
         auto sub = SubOf(thermo, 0.2f);

@@ -48,8 +48,6 @@ GVector3 GVector3::GetNormal(const GPointDouble& p1, const GPointDouble& p2, con
 
 double GVector3::Norm() const { return std::sqrt(x * x + y * y + z * z); }
 
-double GVector3::MaxAbsCoord() const { return std::fmax(std::fabs(x), std::fmax(std::fabs(y), std::fabs(z))); }
-
 bool GVector3::operator==(const GVector3& other) const
 {
     return GPointDouble(x, y, z) == GPointDouble(other.x, other.y, other.z);
@@ -68,19 +66,6 @@ long GVector3::ProdScalPerp(double& dot, const GVector3& a, const GVector3& b, f
         tol = Util1::RelativeAccuracyGet();
     dot = a * b;
     return std::fabs(dot) / (ma * mb) < tol ? 1 : 0;
-}
-
-long GVector3::VectProdParal(const GVector3& a, const GVector3& b, float tol)
-{
-    const double null = Util1::NullThresholdGet();
-    const double ma = a.MaxAbsCoord();
-    const double mb = b.MaxAbsCoord();
-    if (ma < null || mb < null)
-        return 1;
-    if (tol == 0.0f)
-        tol = Util1::RelativeAccuracyGet();
-    Cross3D(a, b);
-    return MaxAbsCoord() / (ma * mb) < tol ? 1 : 0;
 }
 
 GVector3& GVector3::SetNormed()

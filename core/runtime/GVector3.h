@@ -2,9 +2,11 @@
 // A vector of three doubles. Same layout as GPointDouble, and the two convert
 // into each other by copying the coordinates. `*` between vectors is the dot
 // product and `^` the cross product.
+#include <cmath>
 #include <cstddef>
 
 #include "core/runtime/BlockPool.h"
+#include "core/runtime/Util1.h"
 #include "core/runtime/VtnCoreApi.h"
 
 class GPointDouble;
@@ -119,7 +121,13 @@ public:
 
     double SquareNorm() const { return x * x + y * y + z * z; }
     double Norm() const;
-    double MaxAbsCoord() const;
+    // Inline: the swap searches call it millions of times. Gives what
+    // fmax of the three absolute values gives, a not-a-number included.
+    double MaxAbsCoord() const
+    {
+        auto fmax = [](double a, double b) { return a > b || b != b ? a : b; };
+        return fmax(std::fabs(x), fmax(std::fabs(y), std::fabs(z)));
+    }
 
     // Equal relative to the size of the two vectors (see GPointDouble).
     bool operator==(const GVector3& other) const;
@@ -131,7 +139,18 @@ public:
     // 1 at once, this unchanged, when a or b is null; otherwise this = a x b
     // and 1 (parallel) when max|a x b| / (max|a| max|b|) is below tol (0: the
     // relative tolerance for doubles), else 0.
-    long VectProdParal(const GVector3& a, const GVector3& b, float tol = 0.0f);
+    long VectProdParal(const GVector3& a, const GVector3& b, float tol = 0.0f)
+    {
+        const double null = Util1::NullThresholdGet();
+        const double ma = a.MaxAbsCoord();
+        const double mb = b.MaxAbsCoord();
+        if (ma < null || mb < null)
+            return 1;
+        if (tol == 0.0f)
+            tol = Util1::RelativeAccuracyGet();
+        Cross3D(a, b);
+        return MaxAbsCoord() / (ma * mb) < tol ? 1 : 0;
+    }
 
     // Divides by the length; a vector shorter than the null threshold becomes
     // the zero vector.

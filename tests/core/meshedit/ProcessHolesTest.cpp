@@ -245,3 +245,30 @@ TEST(ProcessHoles, LoopThroughTwoVerticesWithinTheAccuracyIsFilledAsTwoPieces)
         EXPECT_EQ(m.poly->m_Triangles.GetCount() - before, 4u) << "step " << step;
     }
 }
+
+// The loop walk from one facet keeps the triangles it stepped on in a short
+// list and moves them to a set once the loop grows long: holes on both
+// sides of that change close whole.
+TEST(ProcessHoles, HoleFromOneFacetClosesShortAndLongLoops)
+{
+    for (double degrees : {12.0, 40.0}) {
+        SCOPED_TRACE(degrees);
+        topotest::Mesh m;
+        meshedit_test::Icosphere(m, 4);
+        meshedit_test::PunchCap(m, GVector3(0.3, 0.2, 1.0), degrees * M_PI / 180.0);
+        const long border = FreeEdges(*m.poly);
+        EXPECT_TRUE(degrees < 20.0 ? border < 32 : border > 40) << border;
+        GTriangle1* facet = nullptr;
+        for (unsigned long i = 0; i < m.poly->m_Triangles.GetCount() && !facet; ++i) {
+            GTriangle1* t = m.poly->m_Triangles.GetAt(i);
+            if (!t->m_Neighbour[0] || !t->m_Neighbour[1] || !t->m_Neighbour[2])
+                facet = t;
+        }
+        ASSERT_NE(facet, nullptr);
+        const unsigned long before = m.poly->m_Triangles.GetCount();
+        EXPECT_EQ(m.poly->FillOrSmoothHolesFromFacet(facet, nullptr, -1.0, -1.0f, nullptr, 1, 0.0f), 1);
+        EXPECT_EQ(m.poly->IsClosed(), 1);
+        EXPECT_EQ(Integrity(*m.poly), 0);
+        EXPECT_EQ(m.poly->m_Triangles.GetCount(), before + static_cast<unsigned long>(border) - 2);
+    }
+}
