@@ -127,7 +127,9 @@ TEST_F(CloudOctreeSorted, AFillInPartsOnTheWorkersWithoutAPointLimitIsTheFillOne
     // The parts' leaves are merged into leaves made empty for them: such a
     // leaf takes a point rather than split and push it a level down.
     GCloud cloud;
-    for (const GPointSimple& p : Fixtures().front().points)
+    // Held by name: a range over a member of a temporary would dangle.
+    const std::vector<Fixture> fixtures = Fixtures();
+    for (const GPointSimple& p : fixtures.front().points)
         cloud.AddPointInMemory(GPointDouble(p.x, p.y, p.z));
     CloudOctree parts, inserted;
     for (CloudOctree* o : {&parts, &inserted})
