@@ -56,6 +56,20 @@ public:
     }
 
     // Starts the application with the arguments after the program name.
+    // Starts in look 213 without the splash and returns the active project's
+    // page after a short pump; null, with a failure added, when the program
+    // did not start.
+    WndChildPanel* StartProject()
+    {
+        WriteLook(213);
+        if (!Start({"-nologo"})) {
+            ADD_FAILURE() << "the program did not start";
+            return nullptr;
+        }
+        Pump(300);
+        return App().MainFrame()->ActiveProject();
+    }
+
     bool Start(const std::vector<std::string>& args)
     {
         // A "Clear Settings" of an earlier run in this process is not this run's.

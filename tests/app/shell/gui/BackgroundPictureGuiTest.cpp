@@ -51,10 +51,7 @@ uint32_t BackgroundColour(GLSceneView& view)
 TEST(BackgroundPictureGui, PictureFillsTheViewAndAnUnreadableFileLeavesBlack)
 {
     AppTestRun run;
-    run.WriteLook(213);
-    ASSERT_TRUE(run.Start({"-nologo"}));
-    run.Pump(300);
-    WndChildPanel* page = run.App().MainFrame()->ActiveProject();
+    WndChildPanel* page = run.StartProject();
     ASSERT_NE(page, nullptr);
     GLSceneView* view = page->FirstView();
     DCompTree* tree = page->Child().GetTree();

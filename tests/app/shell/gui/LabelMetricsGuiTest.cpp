@@ -17,10 +17,7 @@
 TEST(LabelMetricsGui, ViewHandsTheOverlayItsFontWidthAndAxisSymbolSize)
 {
     AppTestRun run;
-    run.WriteLook(213);
-    ASSERT_TRUE(run.Start({"-nologo"}));
-    run.Pump(300);
-    WndChildPanel* page = run.App().MainFrame()->ActiveProject();
+    WndChildPanel* page = run.StartProject();
     ASSERT_NE(page, nullptr);
     GLSceneView* view = page->FirstView();
     view->m_CharWidth = 0;

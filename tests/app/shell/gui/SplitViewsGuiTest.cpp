@@ -31,10 +31,7 @@ std::string Layout(WndChildPanel& page)
 TEST(SplitViewsGui, SplitsGiveTheirLayoutsAndStopAtEightViews)
 {
     AppTestRun run;
-    run.WriteLook(213);
-    ASSERT_TRUE(run.Start({"-nologo"}));
-    run.Pump(300);
-    WndChildPanel* page = run.App().MainFrame()->ActiveProject();
+    WndChildPanel* page = run.StartProject();
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(Layout(*page), "");
     ASSERT_NE(page->SplitView(ViewAt(*page, 0), 'H'), nullptr);

@@ -29,10 +29,7 @@ void Send(GLSceneView* view, wxEventType type, int x, int y, bool rightDown)
 TEST(ViewContextMenuGui, RightClickOpensTheMenuARightDragDoesNot)
 {
     AppTestRun run;
-    run.WriteLook(213);
-    ASSERT_TRUE(run.Start({"-nologo"}));
-    run.Pump(300);
-    WndChildPanel* page = run.App().MainFrame()->ActiveProject();
+    WndChildPanel* page = run.StartProject();
     ASSERT_NE(page, nullptr);
     GLSceneView* view = page->FirstView();
     std::vector<std::pair<int, int>> shown;
