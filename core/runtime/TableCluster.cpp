@@ -243,6 +243,8 @@ TableCluster& TableCluster::operator=(const TableCluster& other)
     Clear();
     elementSize = other.elementSize;
     perPage = other.perPage;
+    // A copy's pages start on the same boundary as the original's.
+    alignment = other.alignment;
     try {
         // The pages that hold elements: others may still be written in the
         // background.

@@ -179,6 +179,11 @@ TEST(TableCluster, AlignedPagesPutEveryElementOnItsBoundaryAndZeroWhenAsked)
     }
     EXPECT_EQ(store.GetPageCount(), 3UL);
     EXPECT_EQ(store.GetIndex(static_cast<char*>(store.GetElm(19)) + 127), 19);
+    // A copy keeps the boundary.
+    TableCluster copy(128, 7);
+    copy = store;
+    for (unsigned long i = 0; i < copy.GetCount(); ++i)
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(copy.GetElm(i)) % 64, 0u) << i;
     // Only before the first page, and only powers of two.
     EXPECT_THROW(store.AlignPages(64), E_InconsistentValue);
     TableCluster odd(8, 10);
