@@ -3,6 +3,7 @@
 // is removed at the end. Every direction mesher of the library goes through
 // DirectionMeshCore.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <unordered_set>
@@ -234,40 +235,88 @@ GPolyhedron* GPolyhedron::EnclosingRectangle(GPointDouble& lower, GPointDouble& 
     return mesh;
 }
 
+namespace {
+
+bool OuterTriangle(const GTriangle1* t, long removalMarks)
+{
+    return t->m_Vertex[0]->GetAttribBit1() || t->m_Vertex[1]->GetAttribBit1() || t->m_Vertex[2]->GetAttribBit1() ||
+           t->GetLowBit(5) || (removalMarks && t->GetLowBit(4));
+}
+
+bool LooseVertex(const GVertex1* v) { return !v->m_WorkPtr || v->GetAttribBit1(); }
+
+// Whether the record at slot i is to go, from the verdicts taken on the
+// workers; a slot that received another record since (a deletion moves the
+// last one into the hole) is judged again.
+template <class Table, class Judge>
+bool Doomed(const Table& table, unsigned long i, const std::vector<unsigned char>& verdict,
+            const std::vector<unsigned char>& moved, Judge judge)
+{
+    return moved[i] ? judge(table.GetAt(i)) : verdict[i] != 0;
+}
+
+}  // namespace
+
 void GPolyhedron::RemoveOuterTriangles(long removalMarks, GTriangle1Search* search)
 {
-    // Both scans ask for the record a few slots ahead: the records lie
-    // scattered in memory.
+    // Which triangles go, and which vertices a kept triangle uses, does not
+    // depend on the deletions: both are read on the workers, where the
+    // scattered records cost the wait for memory in parallel. The deletions
+    // then run in table order as before, so the tables end in the same
+    // order. Several workers may mark one vertex: its mark is stored
+    // atomically, and the value is the same whoever stores it.
     constexpr unsigned long Ahead = 12;
+    const unsigned long n = m_Triangles.GetCount();
+    std::vector<unsigned char> verdict(n), moved(n, 0);
+    VtnParallelSlices(n, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            if (i + Ahead < end)
+                __builtin_prefetch(m_Triangles.GetAt(i + Ahead));
+            GTriangle1* t = m_Triangles.GetAt(i);
+            verdict[i] = OuterTriangle(t, removalMarks);
+            if (!verdict[i])
+                for (GVertex1* v : t->m_Vertex)
+                    std::atomic_ref<void*>(v->m_WorkPtr).store(v, std::memory_order_relaxed);
+        }
+    });
+    auto outer = [removalMarks](const GTriangle1* t) { return OuterTriangle(t, removalMarks); };
     for (unsigned long i = 0; i < m_Triangles.GetCount();) {
-        if (i + Ahead < m_Triangles.GetCount())
-            __builtin_prefetch(m_Triangles.GetAt(i + Ahead));
-        GTriangle1* t = m_Triangles.GetAt(i);
-        const bool corner = t->m_Vertex[0]->GetAttribBit1() || t->m_Vertex[1]->GetAttribBit1() ||
-                            t->m_Vertex[2]->GetAttribBit1();
-        if (corner || t->GetLowBit(5) || (removalMarks && t->GetLowBit(4))) {
+        if (Doomed(m_Triangles, i, verdict, moved, outer)) {
+            GTriangle1* t = m_Triangles.GetAt(i);
             if (search)
                 search->Remove(t);
             DeleteTriangle(t);
+            moved[i] = 1;
             continue;
         }
-        for (GVertex1* v : t->m_Vertex)
-            v->m_WorkPtr = v;
         ++i;
     }
+
+    const unsigned long m = m_Vertices.GetCount();
+    verdict.assign(m, 0);
+    moved.assign(m, 0);
+    VtnParallelSlices(m, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            if (i + Ahead < end)
+                __builtin_prefetch(m_Vertices.GetAt(i + Ahead));
+            verdict[i] = LooseVertex(m_Vertices.GetAt(i));
+        }
+    });
     for (unsigned long i = 0; i < m_Vertices.GetCount();) {
-        if (i + Ahead < m_Vertices.GetCount())
-            __builtin_prefetch(m_Vertices.GetAt(i + Ahead));
-        GVertex1* v = m_Vertices.GetAt(i);
-        if (!v->m_WorkPtr || v->GetAttribBit1()) {
+        if (Doomed(m_Vertices, i, verdict, moved, LooseVertex)) {
+            GVertex1* v = m_Vertices.GetAt(i);
             m_Vertices.RemoveElm(v, 0);
             v->m_WorkPtr = nullptr;
             delete v;
+            moved[i] = 1;
             continue;
         }
-        v->m_WorkPtr = nullptr;
         ++i;
     }
+    VtnParallelSlices(m_Vertices.GetCount(), [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i)
+            m_Vertices.GetAt(i)->m_WorkPtr = nullptr;
+    });
 }
 
 GPolyhedron* GPolyhedron::DirectionMeshCore(GCloud* cloud, GVector3* direction, GPolyhedron* mesh,
@@ -321,14 +370,17 @@ GPolyhedron* GPolyhedron::DirectionMeshCore(GCloud* cloud, GVector3* direction, 
     const bool onDisk = cloud && cloud->m_OnDisk;
     if (cloud && !onDisk) {
         cloudOrder = VtnShuffle::Permutation(cloudCount, run.shuffleState);
+        // The points in the meshing plane, read on the workers.
         std::vector<double> px(cloudCount), py(cloudCount);
-        for (unsigned long i = 0; i < cloudCount; ++i) {
-            GPointDouble q = cloud->GetPoint(i);
-            if (useFrame)
-                frame.ProductMatrixPoint2D(GPointDouble(q), q);
-            px[i] = q.x;
-            py[i] = q.y;
-        }
+        VtnParallelSlices(cloudCount, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i) {
+                GPointDouble q = cloud->GetPoint(i);
+                if (useFrame)
+                    frame.ProductMatrixPoint2D(GPointDouble(q), q);
+                px[i] = q.x;
+                py[i] = q.y;
+            }
+        });
         VtnShuffle::SortRounds(cloudOrder, px, py);
     }
     const std::vector<uint32_t> contourOrder = VtnShuffle::Permutation(contour.size(), run.shuffleState);

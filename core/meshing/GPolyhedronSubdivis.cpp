@@ -11,6 +11,7 @@
 #include "core/mesh/NewTriangleTracking.h"
 #include "core/mesh/TriangleRecordList.h"
 #include "core/mesh/VtnRecursVoro.h"
+#include "core/meshing/MeshPoolsAhead.h"
 #include "core/polyline/GMultiLine.h"
 #include "core/runtime/GVertex1.h"
 #include "core/runtime/Matrix3x3.h"
@@ -137,6 +138,12 @@ void GPolyhedron::SubdivisPoly(float size, long splitBorder, float cosLimit, The
     SlotsToVisit slots(*this);
     std::unique_ptr<VoxBaseSegment3D> index = BuildConstraintIndex(*this, splitBorder, constraints);
 
+    // Every split adds a vertex and about two triangles: a worker faults
+    // the pools' next pages while the splits go on. How many splits come is
+    // not known, so the step is small: little memory waits unused at the
+    // end, and a worker faults a step far faster than the splits fill it.
+    MeshPoolsAhead ahead(~0ul, 1ul << 12);
+    unsigned long splits = 0;
     bool havePrevious = false;
     GPointDouble previous;
     unsigned long start = 0;
@@ -212,6 +219,7 @@ void GPolyhedron::SubdivisPoly(float size, long splitBorder, float cosLimit, The
                     L[e] = 0.0;
                     continue;
                 }
+                ahead.Check(m_Vertices.GetCount(), splits++);
                 auto* nv = new GVertex1(M);
                 RegisterVertex(nv);
                 side1.Prepend(B, 1, nullptr, side1.m_Triangle);

@@ -17,9 +17,8 @@ void MeshPoolsAhead::Ready(unsigned long vertices, unsigned long added)
 {
     // Two steps of room at each mark keep the faulting a step ahead of the
     // insertions that need it.
-    constexpr unsigned long Step = 1ul << 17;
-    const unsigned long more = std::min(2 * Step, m_Limit - added);
+    const unsigned long more = std::min(2 * m_Step, m_Limit - added);
     GVertex1::GetBlockPool().Prefault(more);
     GTriangle1::GetBlockPool().Prefault(2 * more);
-    m_Mark = vertices + Step;
+    m_Mark = vertices + m_Step;
 }

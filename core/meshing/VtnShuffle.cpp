@@ -4,6 +4,8 @@
 #include <cmath>
 #include <utility>
 
+#include "core/runtime/VtnParallelSlices.h"
+
 int VtnShuffle::Compare(uint32_t& state)
 {
     const double q = static_cast<double>(state) / 65874521.0;
@@ -79,17 +81,35 @@ void RadixSortStable(std::vector<uint64_t>& items, std::vector<uint64_t>& spare)
 void VtnShuffle::SortRounds(std::vector<uint32_t>& order, const std::vector<double>& x, const std::vector<double>& y,
                             unsigned long firstRound)
 {
-    // The box, and then the keys, are read point by point in stored order:
-    // the shuffled order would read the coordinates at random.
+    // The box, and then the keys, are read point by point in stored order
+    // (the shuffled order would read the coordinates at random), in slices
+    // on the workers: the smallest and largest values do not depend on the
+    // order they are met in.
     const unsigned long points = std::min(x.size(), y.size());
-    double lx = HUGE_VAL, ly = HUGE_VAL, hx = -HUGE_VAL, hy = -HUGE_VAL;
-    for (unsigned long i = 0; i < points; ++i)
-        if (std::isfinite(x[i]) && std::isfinite(y[i])) {
-            lx = std::min(lx, x[i]);
-            hx = std::max(hx, x[i]);
-            ly = std::min(ly, y[i]);
-            hy = std::max(hy, y[i]);
+    struct Box {
+        double lx = HUGE_VAL, ly = HUGE_VAL, hx = -HUGE_VAL, hy = -HUGE_VAL;
+    };
+    const std::size_t BoxSlices = points >= (1ul << 16) ? 64 : 1;
+    std::vector<Box> boxes(BoxSlices);
+    VtnParallelSlices(BoxSlices, [&](std::size_t b, std::size_t e) {
+        for (std::size_t s = b; s < e; ++s) {
+            Box& box = boxes[s];
+            for (unsigned long i = points * s / BoxSlices; i < points * (s + 1) / BoxSlices; ++i)
+                if (std::isfinite(x[i]) && std::isfinite(y[i])) {
+                    box.lx = std::min(box.lx, x[i]);
+                    box.hx = std::max(box.hx, x[i]);
+                    box.ly = std::min(box.ly, y[i]);
+                    box.hy = std::max(box.hy, y[i]);
+                }
         }
+    }, 1);
+    double lx = HUGE_VAL, ly = HUGE_VAL, hx = -HUGE_VAL, hy = -HUGE_VAL;
+    for (const Box& box : boxes) {
+        lx = std::min(lx, box.lx);
+        hx = std::max(hx, box.hx);
+        ly = std::min(ly, box.ly);
+        hy = std::max(hy, box.hy);
+    }
     if (!(lx <= hx && ly <= hy))
         return;
     const double sx = hx > lx ? 65535.0 / (hx - lx) : 0.0;
@@ -98,15 +118,17 @@ void VtnShuffle::SortRounds(std::vector<uint32_t>& order, const std::vector<doub
     // after every finite one of its round.
     constexpr uint64_t NonFinite = ~0ull;
     std::vector<uint64_t> keys(points);
-    for (unsigned long i = 0; i < points; ++i) {
-        if (!std::isfinite(x[i]) || !std::isfinite(y[i])) {
-            keys[i] = NonFinite;
-            continue;
+    VtnParallelSlices(points, [&](std::size_t b, std::size_t e) {
+        for (std::size_t i = b; i < e; ++i) {
+            if (!std::isfinite(x[i]) || !std::isfinite(y[i])) {
+                keys[i] = NonFinite;
+                continue;
+            }
+            const auto qx = static_cast<uint32_t>((x[i] - lx) * sx);
+            const auto qy = static_cast<uint32_t>((y[i] - ly) * sy);
+            keys[i] = SpreadBits(qx) | (SpreadBits(qy) << 1);
         }
-        const auto qx = static_cast<uint32_t>((x[i] - lx) * sx);
-        const auto qy = static_cast<uint32_t>((y[i] - ly) * sy);
-        keys[i] = SpreadBits(qx) | (SpreadBits(qy) << 1);
-    }
+    });
     std::vector<uint64_t> round, spare;
     std::vector<uint32_t> last;
     const unsigned long n = order.size();

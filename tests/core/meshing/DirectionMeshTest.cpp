@@ -28,6 +28,8 @@
 #include "core/runtime/Thermometer.h"
 #include "core/runtime/Util1.h"
 #include "core/runtime/VtnString.h"
+#include "core/runtime/VtnThreadFunc.h"
+#include "tests/core/mesh/TopologyTestMeshes.h"
 
 namespace {
 
@@ -694,4 +696,75 @@ TEST(Constraints, SegmentLeavingThroughAFreeBorder)
         auto part = Polygon({inside, *border}, false);
         ExpectConstraintChain(*mesh, *part);
     }
+}
+
+// The outer removal judges the triangles and vertices on the workers, then
+// deletes in table order: the tables must end as the plain one-by-one
+// removal leaves them, also where a deletion moved a doomed record into a
+// slot already judged.
+TEST(RemoveOuterTriangles, LeavesTheTablesAsTheOneByOneRemovalDoes)
+{
+    auto mark = [](topotest::Mesh& m) {
+        std::mt19937 rng(11);
+        for (GTriangle1* t : m.t) {
+            const unsigned r = rng() % 16;
+            if (r == 0)
+                t->SetLowBit(5, 1);
+            else if (r == 1)
+                t->SetLowBit(4, 1);
+        }
+        for (GVertex1* v : m.v)
+            if (rng() % 64 == 0)
+                v->SetAttribBit1(1);
+    };
+    auto oneByOne = [](GPolyhedron& mesh, long removalMarks) {
+        for (unsigned long i = 0; i < mesh.m_Triangles.GetCount();) {
+            GTriangle1* t = mesh.m_Triangles.GetAt(i);
+            if (t->m_Vertex[0]->GetAttribBit1() || t->m_Vertex[1]->GetAttribBit1() ||
+                t->m_Vertex[2]->GetAttribBit1() || t->GetLowBit(5) || (removalMarks && t->GetLowBit(4))) {
+                mesh.DeleteTriangle(t);
+                continue;
+            }
+            for (GVertex1* v : t->m_Vertex)
+                v->m_WorkPtr = v;
+            ++i;
+        }
+        for (unsigned long i = 0; i < mesh.m_Vertices.GetCount();) {
+            GVertex1* v = mesh.m_Vertices.GetAt(i);
+            if (!v->m_WorkPtr || v->GetAttribBit1()) {
+                mesh.m_Vertices.RemoveElm(v, 0);
+                delete v;
+                continue;
+            }
+            v->m_WorkPtr = nullptr;
+            ++i;
+        }
+    };
+    auto vertexOrder = [](const GPolyhedron& mesh) {
+        std::vector<std::array<double, 2>> out;
+        for (unsigned long i = 0; i < mesh.m_Vertices.GetCount(); ++i)
+            out.push_back({mesh.m_Vertices.GetAt(i)->x, mesh.m_Vertices.GetAt(i)->y});
+        return out;
+    };
+    const unsigned int before = VtnThreadFunc::GetNbParallel();
+    VtnThreadFunc::SetNbParallel(4);
+    for (long removalMarks : {0l, 1l}) {
+        SCOPED_TRACE(removalMarks);
+        topotest::Mesh ours, reference;
+        topotest::Grid(ours, 130);
+        topotest::Grid(reference, 130);
+        mark(ours);
+        mark(reference);
+        ours.poly->RemoveOuterTriangles(removalMarks, nullptr);
+        oneByOne(*reference.poly, removalMarks);
+        ASSERT_GT(ours.poly->m_Triangles.GetCount(), 20000u);
+        EXPECT_EQ(ours.poly->m_Triangles.GetCount(), reference.poly->m_Triangles.GetCount());
+        EXPECT_EQ(topotest::Fingerprint(*ours.poly), topotest::Fingerprint(*reference.poly));
+        EXPECT_EQ(vertexOrder(*ours.poly), vertexOrder(*reference.poly));
+        bool clean = true;
+        for (unsigned long i = 0; i < ours.poly->m_Vertices.GetCount(); ++i)
+            clean &= ours.poly->m_Vertices.GetAt(i)->m_WorkPtr == nullptr;
+        EXPECT_TRUE(clean) << "work links are left null";
+    }
+    VtnThreadFunc::SetNbParallel(static_cast<unsigned char>(before));
 }
