@@ -169,9 +169,12 @@ int GPolyhedron::MarkContourRegions(short mode)
         }
     }
 
+    // Each triangle's own word only: on the workers.
     auto clearLabels = [&]() {
-        for (unsigned long i = 0; i < n; ++i)
-            SetLabel(At(*this, i, n), 0);
+        VtnParallelSlices(n, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i)
+                SetLabel(At(*this, i, end), 0);
+        });
     };
 
     if (mode == 1) {
@@ -184,9 +187,13 @@ int GPolyhedron::MarkContourRegions(short mode)
             else
                 Flood(t, ++last, stack, spread);
         }
-        for (unsigned long i = 0; i < n; ++i)
-            if (Label(At(*this, i, n)) == -1)
-                SetLabel(m_Triangles.GetAt(i), 0);
+        VtnParallelSlices(n, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i) {
+                GTriangle1* t = At(*this, i, end);
+                if (Label(t) == -1)
+                    SetLabel(t, 0);
+            }
+        });
         return static_cast<int>(last + 1);
     }
 
