@@ -7,6 +7,7 @@
 // link not given back) it reports failure instead of turning forever.
 #include <cmath>
 #include <cstdint>
+#include <mutex>
 
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
@@ -545,6 +546,18 @@ GTriangle1* GPolyhedron::LocatePointAlongDirection(const GPointDouble* p, const 
 
 // ---------------------------------------------------------------- box, extent, pieces
 
+namespace {
+
+// A few locks shared by all meshes, picked by address, so the box cache needs
+// no member that would change the mesh's copies and swaps.
+std::mutex& BoxCacheLock(const void* mesh)
+{
+    static std::mutex locks[16];
+    return locks[(reinterpret_cast<std::uintptr_t>(mesh) >> 6) % 16];
+}
+
+}  // namespace
+
 long GPolyhedron::GetBoundingBox(GPointDouble& min, GPointDouble& max, long force) const
 {
     const unsigned long nT = m_Triangles.GetCount();
@@ -563,14 +576,30 @@ long GPolyhedron::GetBoundingBox(GPointDouble& min, GPointDouble& max, long forc
     } else {
         signature = static_cast<double>(static_cast<uint32_t>(0));
     }
-    if (!(signature == m_BoxSignature) || force != 0) {
-        GPointDouble::BoundingBox_Init(self->m_BoxMin, self->m_BoxMax);
-        for (unsigned long i = 0; i < nV; ++i)
-            m_Vertices.GetAt(i)->BoundingBox_Update(self->m_BoxMin, self->m_BoxMax);
+    // Worker tasks ask a mesh they share for its box; the cache is read and
+    // written under a lock, and the box is built outside it in locals, so no
+    // caller ever sees a box half rebuilt.
+    std::mutex& lock = BoxCacheLock(this);
+    if (force == 0) {
+        std::lock_guard<std::mutex> hold(lock);
+        if (signature == m_BoxSignature) {
+            min = m_BoxMin;
+            max = m_BoxMax;
+            return 0;
+        }
+    }
+    GPointDouble lo, hi;
+    GPointDouble::BoundingBox_Init(lo, hi);
+    for (unsigned long i = 0; i < nV; ++i)
+        m_Vertices.GetAt(i)->BoundingBox_Update(lo, hi);
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        self->m_BoxMin = lo;
+        self->m_BoxMax = hi;
         self->m_BoxSignature = signature;
     }
-    min = m_BoxMin;
-    max = m_BoxMax;
+    min = lo;
+    max = hi;
     return 0;
 }
 

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <random>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "core/mesh/GPolyhedron.h"
@@ -350,6 +352,38 @@ TEST(MeshExtent, BoundingBoxIsCachedBySignatureUntilForced)
     m.v[12]->z = -2.0;
     m.poly->GetBoundingBox(lo, hi, 0);
     EXPECT_EQ(lo.z, -2.0);
+}
+
+TEST(MeshExtent, BoxAskedFromSeveralThreadsIsNeverHalfBuilt)
+{
+    // Worker tasks share a mesh and ask for its box while another rebuilds
+    // it; each must get the whole box, never the empty one being filled.
+    Mesh m;
+    topotest::Grid(m, 120);
+    GPointDouble lo0, hi0;
+    ASSERT_EQ(m.poly->GetBoundingBox(lo0, hi0, 1), 0);
+    std::atomic<bool> stop{false};
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 3; ++t)
+        readers.emplace_back([&] {
+            GPointDouble lo, hi;
+            while (!stop.load()) {
+                m.poly->GetBoundingBox(lo, hi, 0);
+                if (!(lo == lo0) || !(hi == hi0))
+                    wrong.fetch_add(1);
+            }
+        });
+    GPointDouble lo, hi;
+    for (int i = 0; i < 300; ++i) {
+        m.poly->GetBoundingBox(lo, hi, 1);
+        if (!(lo == lo0) || !(hi == hi0))
+            wrong.fetch_add(1);
+    }
+    stop.store(true);
+    for (std::thread& t : readers)
+        t.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST(MeshExtent, HighestPointTakesTheFirstOfEqualVertices)
