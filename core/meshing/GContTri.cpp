@@ -4,6 +4,14 @@
 
 VTN_BLOCKPOOL_DEFINE(GContTri, 1024)
 
+namespace {
+// Triangle building makes and drops rings by the hundred thousand on one
+// thread: a per-thread cache hands them out from a stack of addresses, in
+// runs taken under one lock, instead of one locked call a ring that reads
+// the free element's link first.
+const bool s_RingsCached = (GContTri::GetBlockPool().CacheFromStart(), true);
+}  // namespace
+
 GContTri::GContTri(GVoroPoint* p0, GVoroPoint* p1, GVoroPoint* p2)
 {
     GVoroPoint* p[3] = {p0, p1, p2};

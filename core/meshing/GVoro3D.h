@@ -116,7 +116,6 @@ private:
     std::vector<GVoroCell*> m_Reuse;
     TableCluster m_Store;
     GVoroLocator m_Locator;
-    GVoroPoint* m_Last = nullptr;  // the point inserted last
     double m_Radius2Bound;
     VoroRunContext m_Context;
 

@@ -132,13 +132,14 @@ GVoroCell* GVoro3D::Locate(const GPointDouble& p, double tolerance, double spaci
             code = GVoroCell::CodeNearPoint;
             return q->m_Cell;
         }
-        if (q->m_Cell)
-            start = q->m_Cell;
-        // The locator's descent can end far from p; the point inserted last
-        // (the points come in spatial order) is often nearer, and a nearer
-        // start makes a shorter walk to the same cell.
-        if (m_Last && m_Last != q && m_Last->m_Cell && (*m_Last - p).SquareNorm() < d2)
-            start = m_Last->m_Cell;
+        // The locator's descent can end far from p (the refusals above keep
+        // its answer); the walk starts at the nearest stored point, which
+        // makes a shorter walk to the same cell.
+        GVoroPoint* from = m_Locator.Closest(p, q);
+        if (!from->m_Cell)
+            from = q;
+        if (from->m_Cell)
+            start = from->m_Cell;
     }
     if (!start)
         return nullptr;
@@ -247,7 +248,6 @@ long GVoro3D::OfferPoint(const GPointDouble& p, double minFace2, double toleranc
         return Deferred;
     }
     m_Locator.Insert(np);
-    m_Last = np;
     GVoroPoint::ReleaseUse(np);
     return Inserted;
 }

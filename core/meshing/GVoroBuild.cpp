@@ -108,6 +108,7 @@ GVoroTriSet* GVoro3D::BuildTriangles(long holeMode, double sizeLimit2, Thermomet
                     GVoroGrowth::FreeRecord(f);
             }
             p->m_WorkPtr = nullptr;
+            p->m_Growth = 0;
         }
     };
     try {

@@ -35,6 +35,5 @@ struct VTNCORE_API GVoroFront {
     short borderCount;
     short triCount;
     uint32_t order;     // identity order breaking ties in the growing set
-    uint32_t touchStamp; // the growth step that last touched the point
     uint32_t heapStamp;  // stamp of the point's last entry in the growing heap
 };

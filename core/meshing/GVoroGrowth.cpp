@@ -57,16 +57,11 @@ struct GVoroGrowth::StepState {
     bool hasSide[2] = {false, false};
     long budget = FanSearchBudget;
     GVoroPoint* j = nullptr;
-    bool Touched(const GVoroPoint* p) const
-    {
-        const GVoroFront* f = Front(p);
-        return f && f->touchStamp == stamp;
-    }
+    bool Touched(const GVoroPoint* p) const { return (p->m_Growth >> 1) == stamp; }
     void Touch(GVoroPoint* p)
     {
-        GVoroFront* f = Front(p);
-        if (f->touchStamp != stamp) {
-            f->touchStamp = stamp;
+        if ((p->m_Growth >> 1) != stamp) {
+            p->m_Growth = (stamp << 1) | (p->m_Growth & 1u);
             touched.push_back(p);
         }
     }
@@ -240,6 +235,14 @@ void GVoroGrowth::Update(GVoroPoint* p, GContNode* node, long delta)
         return;
     f->ringNode = node;
     f->borderCount = static_cast<short>(f->borderCount + delta);
+    MarkSurrounded(p);
+}
+
+void GVoroGrowth::MarkSurrounded(GVoroPoint* p)
+{
+    const GVoroFront* f = Front(p);
+    const bool surrounded = f->ringNode && f->borderCount == 0;
+    p->m_Growth = (p->m_Growth & ~1u) | (surrounded ? 1u : 0u);
 }
 
 void GVoroGrowth::MarkInactive(GVoroPoint* p)
@@ -264,6 +267,8 @@ void GVoroGrowth::CellsAround(GVoroPoint* p, GVoroCell* start, std::vector<GVoro
             GVoroCell* nb = c->m_Neighbour[face];
             if (nb && !(nb->m_Flags[0] & GVoroCell::FlagStar)) {
                 nb->m_Flags[0] |= GVoroCell::FlagStar;
+                // Its points and neighbours are read when its turn comes.
+                __builtin_prefetch(nb->m_Point);
                 star.push_back(nb);
             }
         }
@@ -288,9 +293,18 @@ bool GVoroGrowth::CollectCandidates(GVoroPoint* centre, bool closing, double thr
     // centre, and the cell across such a face is in the star too: clearing
     // the star cells' own faces clears every mark this step looks at,
     // without touching the cells beyond the star.
-    for (GVoroCell* c : *F->star)
+    // The same pass asks for the cells' second lines (points, neighbours),
+    // and a second one for their points' coordinates, so that the misses
+    // of the whole star overlap instead of coming one by one in the loop
+    // below.
+    for (GVoroCell* c : *F->star) {
         for (long f = 0; f < 4; ++f)
             c->m_Flags[f] &= static_cast<unsigned char>(~GVoroCell::FlagVisited);
+        __builtin_prefetch(c->m_Point);
+    }
+    for (GVoroCell* c : *F->star)
+        for (const GVoroPoint* q : c->m_Point)
+            __builtin_prefetch(q);
     st.centre = centre;
     st.closing = closing;
     GContNode* b = F->ringNode;

@@ -54,7 +54,12 @@ public:
     void Update(GVoroPoint* p, GContNode* node, long delta) override;
     void MarkInactive(GVoroPoint* p) override;
 
+    // Whether p has a node on the map and no border left (triangles all
+    // round it).
     static bool Surrounded(const GVoroPoint* p);
+    // Brings p's surrounded bit up to date after its record's node or
+    // border count changed.
+    static void MarkSurrounded(GVoroPoint* p);
     // Frees what a record holds (star, cone, saved fan).
     static void FreeRecord(GVoroFront* f);
 
@@ -124,7 +129,7 @@ private:
     std::vector<HeapEntry> m_Heap;
     std::size_t m_Live = 0;
     long m_Triangles = 0;
-    // Stamp of the current growth step (see GVoroFront::touchStamp).
+    // Stamp of the current growth step (see GVoroPoint::m_Growth).
     uint32_t m_Step = 0;
     // Triangles taken away by re-processing; bounded so that a region that
     // keeps pinching cannot make the build run forever.
@@ -147,8 +152,6 @@ private:
 // Inline: the growth asks them for every candidate face it looks at.
 inline GVoroFront* GVoroGrowth::Front(const GVoroPoint* p) { return static_cast<GVoroFront*>(p->m_WorkPtr); }
 
-inline bool GVoroGrowth::Surrounded(const GVoroPoint* p)
-{
-    const GVoroFront* f = Front(p);
-    return f && f->ringNode && f->borderCount == 0;
-}
+// Kept on the point (see MarkSurrounded) so that a step asks it of the
+// candidates' points without reading their growing records.
+inline bool GVoroGrowth::Surrounded(const GVoroPoint* p) { return (p->m_Growth & 1u) != 0; }

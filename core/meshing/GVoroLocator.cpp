@@ -1,5 +1,6 @@
 #include "core/meshing/GVoroLocator.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/meshing/GVoroPoint.h"
@@ -123,5 +124,46 @@ GVoroPoint* GVoroLocator::Nearest(const GPointDouble& q) const
         if (best < 0)
             return nullptr;
         cur = best;
+    }
+}
+
+GVoroPoint* GVoroLocator::Closest(const GPointDouble& q, GVoroPoint* near) const
+{
+    GVoroPoint* best = near;
+    double bestD2 = near ? (*near - q).SquareNorm() : HUGE_VAL;
+    if (m_Points > 0 && std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z))
+        Search(m_Root, q, best, bestD2);
+    return best;
+}
+
+// Depth first, q's own octant first; a child is entered only when its cube
+// (worked out from the parent, so that its node is not read for nothing)
+// comes nearer to q than the best point so far.
+void GVoroLocator::Search(int32_t node, const GPointDouble& q, GVoroPoint*& best, double& bestD2) const
+{
+    const Node* n = At(node);
+    if (n->leaf) {
+        if (n->point) {
+            const double d2 = (*n->point - q).SquareNorm();
+            if (d2 < bestD2) {
+                bestD2 = d2;
+                best = n->point;
+            }
+        }
+        return;
+    }
+    const double hh = n->half / 2;
+    const int own = Octant(*n, q);
+    for (int k = 0; k < 8; ++k) {
+        const int o = own ^ k;
+        const int32_t c = n->child[o];
+        if (c < 0)
+            continue;
+        auto gap = [hh](double v, double centre) { return std::max(0.0, std::fabs(v - centre) - hh); };
+        const double gx = gap(q.x, n->cx + ((o & 1) ? hh : -hh));
+        const double gy = gap(q.y, n->cy + ((o & 2) ? hh : -hh));
+        const double gz = gap(q.z, n->cz + ((o & 4) ? hh : -hh));
+        if (gx * gx + gy * gy + gz * gz < bestD2)
+            Search(c, q, best, bestD2);
     }
 }

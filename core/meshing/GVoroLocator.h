@@ -26,6 +26,10 @@ public:
     bool Insert(GVoroPoint* p);
     // A stored point near q, null when none is stored.
     GVoroPoint* Nearest(const GPointDouble& q) const;
+    // The stored point nearest to q (of equally near ones, any), searched
+    // within the distance of near when given (near itself when none is
+    // nearer); null when none is stored.
+    GVoroPoint* Closest(const GPointDouble& q, GVoroPoint* near) const;
     unsigned long GetPointCount() const { return m_Points; }
     unsigned long GetNodeCount() const { return m_Nodes.GetCount(); }
 
@@ -40,6 +44,7 @@ private:
     int32_t NewNode(double cx, double cy, double cz, double half);
     static int Octant(const Node& n, const GPointDouble& p);
     bool Inside(const Node& n, const GPointDouble& p) const;
+    void Search(int32_t node, const GPointDouble& q, GVoroPoint*& best, double& bestD2) const;
 
     TableCluster m_Nodes;
     int32_t m_Root;

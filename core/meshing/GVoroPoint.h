@@ -5,6 +5,8 @@
 // the normals of the faces it was seen on, and keeps one cell that holds it
 // as the start of walks. The vertex work pointer is the slot of triangle
 // building (first the point's smallest cell, then its growing record).
+#include <cstdint>
+
 #include "core/runtime/BlockPool.h"
 #include "core/runtime/GVector3.h"
 #include "core/runtime/GVertex.h"
@@ -15,7 +17,8 @@ class GVoroCell;
 class VTNCORE_API GVoroPoint : public GVertex {
     VTN_BLOCKPOOL_CLASS(GVoroPoint)
 public:
-    explicit GVoroPoint(const GPointDouble& p) : GVertex(p), m_Use(0), m_Normal(0.0, 0.0, 0.0), m_Cell(nullptr)
+    explicit GVoroPoint(const GPointDouble& p)
+        : GVertex(p), m_Use(0), m_Growth(0), m_Normal(0.0, 0.0, 0.0), m_Cell(nullptr)
     {
         m_Attrib = 0;
     }
@@ -32,7 +35,12 @@ public:
         return true;
     }
 
-    long m_Use;
+    int32_t m_Use;
+    // Triangle building's word, 0 outside it: bit 0 is set while triangles
+    // surround the point, the bits above hold the stamp of the growth step
+    // that last touched it. A step reads the point's coordinates anyway, so
+    // asking these here spares a miss on the point's growing record.
+    uint32_t m_Growth;
     GVector3 m_Normal;
     GVoroCell* m_Cell;
 };

@@ -1,6 +1,6 @@
 // The Delaunay cells of the cloud mesher: the shell they start from, the
 // offer rules, and the cells after many insertions checked against CGAL's
-// Delaunay triangulation of the same points.
+// Delaunay triangulation of the same points; the locator's nearest point.
 #include <gtest/gtest.h>
 
 #include <CGAL/Delaunay_triangulation_3.h>
@@ -11,12 +11,14 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <random>
 #include <set>
 #include <vector>
 
 #include "core/meshing/GVoro3D.h"
 #include "core/meshing/GVoroCell.h"
+#include "core/meshing/GVoroLocator.h"
 #include "core/meshing/GVoroPoint.h"
 
 namespace {
@@ -180,4 +182,41 @@ TEST(GVoro3D, PointTooNearAFacePlaneIsRefusedButGivesItsNormal)
     }
     // Far enough from the plane, the same rule inserts.
     EXPECT_EQ(voro.OfferPoint(GPointDouble(1, 1, 0.5), 0.01, 0, 0), GVoro3D::Inserted);
+}
+
+// The walk's start: the exact nearest stored point, whatever hint is given,
+// over clustered points whose octree is deep and a root grown by far ones.
+TEST(GVoroLocator, ClosestIsTheNearestStoredPointWhateverTheHint)
+{
+    GVoroLocator locator(GPointDouble(0, 0, 0), 2.0, 1e-9);
+    EXPECT_EQ(locator.Closest(GPointDouble(1, 1, 1), nullptr), nullptr);
+    std::mt19937 rng(3);
+    std::normal_distribution<double> spread(0.0, 0.05);
+    std::uniform_real_distribution<double> wide(-30.0, 30.0);
+    std::vector<std::unique_ptr<GVoroPoint>> stored;
+    auto add = [&](const GPointDouble& p) {
+        stored.emplace_back(new GVoroPoint(p));
+        ASSERT_TRUE(locator.Insert(stored.back().get()));
+    };
+    for (int i = 0; i < 1500; ++i)
+        add(GPointDouble(spread(rng), 3 + spread(rng), spread(rng)));
+    for (int i = 0; i < 300; ++i)
+        add(GPointDouble(wide(rng), wide(rng), wide(rng)));
+    GVoroPoint* far = stored.back().get();
+    for (int i = 0; i < 600; ++i) {
+        // Queries near the cluster, anywhere, and on stored points.
+        const GPointDouble q = i % 3 == 0   ? GPointDouble(spread(rng), 3 + spread(rng), spread(rng))
+                               : i % 3 == 1 ? GPointDouble(wide(rng) * 1.5, wide(rng), wide(rng))
+                                            : GPointDouble(*stored[rng() % stored.size()]);
+        double best = HUGE_VAL;
+        for (const auto& p : stored)
+            best = std::min(best, (*p - q).SquareNorm());
+        for (GVoroPoint* hint : {static_cast<GVoroPoint*>(nullptr), far, locator.Nearest(q)}) {
+            const GVoroPoint* got = locator.Closest(q, hint);
+            ASSERT_NE(got, nullptr);
+            ASSERT_EQ((*got - q).SquareNorm(), best) << "query " << i;
+        }
+    }
+    // A point that is not a number gets the hint back.
+    EXPECT_EQ(locator.Closest(GPointDouble(NAN, 0, 0), far), far);
 }
