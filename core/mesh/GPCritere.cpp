@@ -308,6 +308,16 @@ namespace {
 // not listed yet.
 void AddToRecord(GTriangle1* t, GVertex1* v, long fixed, bool mayBeListed);
 
+// TableSimple::insert with its look-up here: the records are filled in the
+// inner loop of every removal, and the lists are short.
+void InsertOnce(TableSimple& table, void* p)
+{
+    void* const* first = table.m_Slots + table.m_Start;
+    void* const* last = first + table.m_Count;
+    if (std::find(first, last, p) == last)
+        table.RecordNewElm_I(p);
+}
+
 }  // namespace
 
 long GPCritere::AddTriangleToRecord(GTriangle1* t, GVertex1* v, long fixed)
@@ -337,11 +347,11 @@ void AddToRecord(GTriangle1* t, GVertex1* v, long fixed, bool mayBeListed)
         v->m_WorkPtr = record;
     }
     if (mayBeListed)
-        record->m_Triangles.insert(t);
+        InsertOnce(record->m_Triangles, t);
     else
         record->m_Triangles.RecordNewElm_I(t);
-    record->m_Neighbours.insert(t->m_Vertex[(k + 1) % 3]);
-    record->m_Neighbours.insert(t->m_Vertex[(k + 2) % 3]);
+    InsertOnce(record->m_Neighbours, t->m_Vertex[(k + 1) % 3]);
+    InsertOnce(record->m_Neighbours, t->m_Vertex[(k + 2) % 3]);
     if (fixed == 1 && (!t->m_Neighbour[k] || !t->m_Neighbour[(k + 2) % 3]))
         record->m_State = State::Fixed;
 }
