@@ -32,9 +32,8 @@ double PlaneDistance(const GVector4& plane, const GPointDouble& p)
 }
 
 // The sum of the corner angles at v over the record's triangles, in
-// extended precision; each(t) follows every triangle's angle.
-template <class Each>
-long double AngleSum(const GPCritere& r, GVertex1& v, Each each)
+// extended precision.
+long double AngleSum(const GPCritere& r, GVertex1& v)
 {
     long double angleSum = 0.0L;
     for (unsigned long i = 0; i < r.m_Triangles.m_Count; ++i) {
@@ -42,7 +41,6 @@ long double AngleSum(const GPCritere& r, GVertex1& v, Each each)
         GVector3 e1, e2;
         t->GetEdgeVectorsAt(&v, e1, e2);
         angleSum += std::acos(VectorCosAngle(e1, e2));
-        each(t);
     }
     return angleSum;
 }
@@ -70,13 +68,17 @@ void GPCritere::FinFonction(GPolyhedron& mesh)
     }
 }
 
-void GPCritere::CalculCourburePoint(GVertex1& v)
+namespace {
+
+// The normal angle sum of v's record and the mean-curvature term, which
+// divides by the record's unrounded angle sum.
+void NormalCriteria(GPCritere& r, GVertex1& v, long double angleSum)
 {
-    GPCritere& r = *Of(&v);
     long double normalAngleSum = 0.0L;
     // The triangle across is mostly the fan's next one: each fan triangle's
     // normal is worked out once (usual fans only).
     const unsigned long n = r.m_Triangles.m_Count;
+    const auto* slots = r.m_Triangles.m_Slots + r.m_Triangles.m_Start;
     constexpr unsigned long Kept = 32;
     GVector3 normals[Kept];
     bool known[Kept] = {};
@@ -90,7 +92,6 @@ void GPCritere::CalculCourburePoint(GVertex1& v)
         return normals[at];
     };
     auto fanIndex = [&](const GTriangle1* t, unsigned long near) {
-        const auto* slots = r.m_Triangles.m_Slots + r.m_Triangles.m_Start;
         if (near < n && slots[near] == t)
             return near;
         for (unsigned long j = 0; j < n && j < Kept; ++j)
@@ -98,9 +99,8 @@ void GPCritere::CalculCourburePoint(GVertex1& v)
                 return j;
         return Kept;
     };
-    unsigned long i = 0;
-    const long double angleSum = AngleSum(r, v, [&](const GTriangle1* t) {
-        const unsigned long at = i++;
+    for (unsigned long at = 0; at < n; ++at) {
+        const auto* t = static_cast<const GTriangle1*>(slots[at]);
         const long corner = t->GetIndexPoint(v);
         const GTriangle1* across = corner >= 0 ? t->m_Neighbour[corner] : nullptr;
         // A fixed (border) fan has no triangle across its free edges; such
@@ -110,17 +110,25 @@ void GPCritere::CalculCourburePoint(GVertex1& v)
             const GVector3 n2 = normalOf(across, fanIndex(across, at + 1));
             normalAngleSum += std::acos(VectorCosAngle(n1, n2));
         }
-    });
-    r.m_AngleSum = static_cast<double>(angleSum);
+    }
     r.m_NormalAngleSum = static_cast<double>(normalAngleSum);
     r.m_MeanCurvature = static_cast<double>((normalAngleSum / 2.0L) * 0.5L / angleSum);
-    r.m_Curvature = Curvature(angleSum);
+}
+
+}  // namespace
+
+void GPCritere::CalculCourburePoint(GVertex1& v)
+{
+    GPCritere& r = *Of(&v);
+    CalculCurvatureKey(v);
+    NormalCriteria(r, v, r.m_AngleSumWide);
 }
 
 void GPCritere::CalculCurvatureKey(GVertex1& v)
 {
     GPCritere& r = *Of(&v);
-    const long double angleSum = AngleSum(r, v, [](const GTriangle1*) {});
+    const long double angleSum = AngleSum(r, v);
+    r.m_AngleSumWide = angleSum;
     r.m_AngleSum = static_cast<double>(angleSum);
     r.m_Curvature = Curvature(angleSum);
 }
@@ -180,13 +188,33 @@ void GPCritere::CalculAnglePoint(GVertex1& v)
 
 void GPCritere::CalculCriterePoint(GVertex1& v)
 {
-    if (Of(&v)->m_KeyOnly) {
+    GPCritere& r = *Of(&v);
+    if (r.m_KeyOnly) {
         CalculCurvatureKey(v);
+        return;
+    }
+    if (r.m_Deferred) {
+        r.m_Stale = StaleAll;
         return;
     }
     CalculCourburePoint(v);
     CalculPlanPoint(v);
     CalculAnglePoint(v);
+}
+
+void GPCritere::UpdateCriteria(GVertex1& v, uint8_t which)
+{
+    GPCritere& r = *Of(&v);
+    if (which & StaleNormals)
+        which |= StaleAngles;
+    const uint8_t todo = r.m_Stale & which;
+    if (todo & StaleAngles)
+        CalculCurvatureKey(v);
+    if (todo & StaleNormals)
+        NormalCriteria(r, v, r.m_AngleSumWide);
+    if (todo & StalePlane)
+        CalculPlanPoint(v);
+    r.m_Stale = static_cast<uint8_t>(r.m_Stale & ~todo);
 }
 
 void GPCritere::CalculCritereVoisins(GVertex1* v)
@@ -280,6 +308,16 @@ namespace {
 // not listed yet.
 void AddToRecord(GTriangle1* t, GVertex1* v, long fixed, bool mayBeListed);
 
+// TableSimple::insert with its look-up here: the records are filled in the
+// inner loop of every removal, and the lists are short.
+void InsertOnce(TableSimple& table, void* p)
+{
+    void* const* first = table.m_Slots + table.m_Start;
+    void* const* last = first + table.m_Count;
+    if (std::find(first, last, p) == last)
+        table.RecordNewElm_I(p);
+}
+
 }  // namespace
 
 long GPCritere::AddTriangleToRecord(GTriangle1* t, GVertex1* v, long fixed)
@@ -309,11 +347,11 @@ void AddToRecord(GTriangle1* t, GVertex1* v, long fixed, bool mayBeListed)
         v->m_WorkPtr = record;
     }
     if (mayBeListed)
-        record->m_Triangles.insert(t);
+        InsertOnce(record->m_Triangles, t);
     else
         record->m_Triangles.RecordNewElm_I(t);
-    record->m_Neighbours.insert(t->m_Vertex[(k + 1) % 3]);
-    record->m_Neighbours.insert(t->m_Vertex[(k + 2) % 3]);
+    InsertOnce(record->m_Neighbours, t->m_Vertex[(k + 1) % 3]);
+    InsertOnce(record->m_Neighbours, t->m_Vertex[(k + 2) % 3]);
     if (fixed == 1 && (!t->m_Neighbour[k] || !t->m_Neighbour[(k + 2) % 3]))
         record->m_State = State::Fixed;
 }
@@ -380,30 +418,42 @@ long GPCritere::ClassifyPoint(GVertex1* v, long type, double distance)
     const GPCritere& r = *Of(v);
     if (r.m_State == Fixed)
         return 0;
-    const double dihedral = r.m_MeanCurvature;
-    const double planarity = r.m_Planarity;
-    const double normalSum = r.m_NormalAngleSum;
-    const double angleSum = r.m_AngleSum;
-    const double curvature = r.m_Curvature;
-    if (type == 3 && ((dihedral > 0.09 && planarity < 0.2 && (normalSum > 3.75 || angleSum < 5.8)) || curvature > 0.2))
+    // Each criterion is brought up to date when first read (deferred
+    // records only). The tests read the cheaper criteria first: the terms of
+    // each conjunction and disjunction are in another order than the
+    // rules', with the same outcome, so that most vertices are decided
+    // without their normal angles.
+    auto read = [&](uint8_t which, const double& value) {
+        UpdateCriteria(*v, which);
+        return value;
+    };
+    auto angleSum = [&] { return read(StaleAngles, r.m_AngleSum); };
+    auto curvature = [&] { return read(StaleAngles, r.m_Curvature); };
+    auto normalSum = [&] { return read(StaleNormals, r.m_NormalAngleSum); };
+    auto dihedral = [&] { return read(StaleNormals, r.m_MeanCurvature); };
+    auto planarity = [&] { return read(StalePlane, r.m_Planarity); };
+    auto planeDistance = [&] { return read(StalePlane, r.m_PlaneDistance); };
+    if (type == 3 &&
+        (curvature() > 0.2 || (planarity() < 0.2 && dihedral() > 0.09 && (angleSum() < 5.8 || normalSum() > 3.75))))
         return 1;
-    if (type == 2 && ((dihedral > 0.12 && planarity < 0.15 && (normalSum > 4.0 || angleSum < 5.0)) || curvature > 0.25))
+    if (type == 2 &&
+        (curvature() > 0.25 || (planarity() < 0.15 && dihedral() > 0.12 && (angleSum() < 5.0 || normalSum() > 4.0))))
         return 1;
     if (type >= 1 && type <= 3 &&
-        ((dihedral > 0.2 && planarity < 0.1 && normalSum > 3.5 && angleSum < 6.1) ||
-         (curvature > 0.1 && dihedral > 0.15)))
+        ((curvature() > 0.1 && dihedral() > 0.15) ||
+         (planarity() < 0.1 && angleSum() < 6.1 && dihedral() > 0.2 && normalSum() > 3.5)))
         return 1;
     if (type == -4)
         return 1;
-    if (type == -3 && (normalSum < 0.3 || (6.278 < angleSum && angleSum < 6.28837)))
+    if (type == -3 && ((6.278 < angleSum() && angleSum() < 6.28837) || normalSum() < 0.3))
         return 3;
-    if (type == -2 && (normalSum < 0.25 || (6.28 < angleSum && angleSum < 6.28637)))
+    if (type == -2 && ((6.28 < angleSum() && angleSum() < 6.28637) || normalSum() < 0.25))
         return 3;
-    if (type >= -3 && type <= -1 && normalSum < 0.6 && 6.28 < angleSum && angleSum < 6.28637)
+    if (type >= -3 && type <= -1 && 6.28 < angleSum() && angleSum() < 6.28637 && normalSum() < 0.6)
         return 3;
-    if (distance > 0.0 && r.m_PlaneDistance > distance)
+    if (distance > 0.0 && planeDistance() > distance)
         return 3;
-    if (distance < 0.0 && r.m_PlaneDistance < -distance)
+    if (distance < 0.0 && planeDistance() < -distance)
         return 3;
     return 0;
 }

@@ -51,6 +51,25 @@ public:
     bool m_KeyOnly = false;
     // Where the reduction's priority queue holds the vertex; -1 outside it.
     int32_t m_QueueSlot = -1;
+    // Spike removal reads a vertex's criteria far less often than its fan
+    // changes, and most of its decisions need only some of them. A record
+    // marked m_Deferred is only marked out of date by CalculCriterePoint;
+    // ClassifyPoint and the removal bring up to date what they read
+    // (UpdateCriteria). The values are those the marking would have
+    // computed: whatever changes a fan or a position marks the records it
+    // changes again. The mean normal angle, which no spike decision reads,
+    // is not kept.
+    bool m_Deferred = false;
+    uint8_t m_Stale = 0;  // the Stale bits of the criteria out of date
+    // The angle sum before its rounding to m_AngleSum: the mean-curvature
+    // term divides by it.
+    long double m_AngleSumWide = 0.0L;
+    enum Stale : uint8_t {
+        StaleAngles = 1,   // angle sum and curvature
+        StaleNormals = 2,  // normal angle sum and mean-curvature term
+        StalePlane = 4,    // plane, plane distance and planarity
+        StaleAll = 7,
+    };
 
     // The record of v, or null. Inline: the reduction's ordering reads it at
     // every comparison.
@@ -89,6 +108,9 @@ public:
     // no criterion but the curvature: the free vertices get only the angle
     // sum and the curvature, and their records are marked m_KeyOnly.
     static void DataInitKeyOnly(GPolyhedron& mesh);
+    // GPolyhedron::DecimationDataInit(c) for spike removal: the free
+    // vertices' records are marked m_Deferred and get no mean normal angle.
+    static void DataInitDeferred(GPolyhedron& mesh, double c);
     // Removes v (not freed) with its fan and refills the hole; v goes to
     // removed and its neighbours to ring (empty on entry). 0, nothing
     // changed, when a neighbour is fixed, no triangle outside the fan can
@@ -143,8 +165,13 @@ public:
     // neighbours that are not fixed (angles above pi/2 folded back).
     static void CalculAnglePoint(GVertex1& v);
     // The three above, in that order; the angle sum and the curvature
-    // alone for a record marked m_KeyOnly.
+    // alone for a record marked m_KeyOnly; for a record marked m_Deferred,
+    // only the marking of every criterion as out of date.
     static void CalculCriterePoint(GVertex1& v);
+    // Brings the criteria of v named by the Stale bits of which up to date
+    // where its record says they are out of date (the normal angle sum
+    // needs the angle sum first: both are brought up).
+    static void UpdateCriteria(GVertex1& v, uint8_t which);
     // The angle sum and the curvature of CalculCourburePoint (the same
     // values), without the normal angle sum and the mean-curvature term.
     static void CalculCurvatureKey(GVertex1& v);

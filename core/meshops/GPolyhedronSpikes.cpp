@@ -85,6 +85,7 @@ void GPCritere::ReinsertPoints(GPolyhedron& mesh, TableSimpleOf<GVertex1>& list,
         if (!q || !Of(q))
             continue;
         CalculCriterePoint(*q);
+        UpdateCriteria(*q, StaleAll);
         const GPCritere& r = *Of(q);
         if ((r.m_MeanCurvature > 0.15 && r.m_Planarity > 0.0) || r.m_NormalAngleSum > 7.0) {
             TableSimpleOf<GVertex1> again;
@@ -186,7 +187,7 @@ long GPolyhedron::SuppressSpikeVertices(long& corrected, long passes, long depth
         ~Records() { GPCritere::FinFonction(mesh); }
     } records{*this};
     DecimationTriangleReset();
-    DecimationDataInit(-1.0);
+    GPCritere::DataInitDeferred(*this, -1.0);
     const long result = SpikePasses(corrected, passes, depth, type, 0.0, moveFlag, -2.0, &progress);
     progress.RecalculateRatio(2);
     progress.Progress(1.0, 1);

@@ -317,8 +317,10 @@ long GPCritere::SuppressionPoint(GVertex1* v, TableSimpleOf<GVertex1>& removed, 
     }
     FanUndo undo(v, ring, mesh);
     removed.RecordNewElm_I(v);
-    if (saved)
+    if (saved) {
+        UpdateCriteria(*v, StaleAll);
         saved->push_back({v, r.m_MeanCurvature, r.m_Planarity, r.m_Curvature});
+    }
     if (search)
         for (unsigned long i = 0; i < r.m_Triangles.m_Count; ++i)
             search->Remove(SlotAt<GTriangle1>(r.m_Triangles, i));

@@ -38,9 +38,12 @@ void OverVertices(std::size_t n, const Fn& fn)
             std::rethrow_exception(e);
 }
 
-// DecimationDataInit, or with keyOnly its reduction form.
-void InitRecords(GPolyhedron& mesh, double c, bool keyOnly)
+enum class Form { Full, KeyOnly, Deferred };
+
+// DecimationDataInit, or its reduction or spike removal form.
+void InitRecords(GPolyhedron& mesh, double c, Form form)
 {
+    const bool keyOnly = form == Form::KeyOnly;
     constexpr double Pi = 3.141592653589793;
     std::vector<GVertex1*> unused;
     const std::size_t n = mesh.m_Vertices.GetCount();
@@ -70,6 +73,7 @@ void InitRecords(GPolyhedron& mesh, double c, bool keyOnly)
             } else {
                 GPCritere::CalculCourburePoint(*v);
                 GPCritere::CalculPlanPoint(*v);
+                r->m_Deferred = form == Form::Deferred;
             }
         }
     });
@@ -77,7 +81,7 @@ void InitRecords(GPolyhedron& mesh, double c, bool keyOnly)
         mesh.m_Vertices.RemoveElm(v, 0);
         delete v;
     }
-    if (keyOnly)
+    if (form != Form::Full)
         return;
     // The angle criterion compares each vertex's plane with its neighbours',
     // so every plane must exist first.
@@ -94,10 +98,15 @@ void InitRecords(GPolyhedron& mesh, double c, bool keyOnly)
 
 void GPolyhedron::DecimationDataInit(double c)
 {
-    InitRecords(*this, c, false);
+    InitRecords(*this, c, Form::Full);
 }
 
 void GPCritere::DataInitKeyOnly(GPolyhedron& mesh)
 {
-    InitRecords(mesh, 0.0, true);
+    InitRecords(mesh, 0.0, Form::KeyOnly);
+}
+
+void GPCritere::DataInitDeferred(GPolyhedron& mesh, double c)
+{
+    InitRecords(mesh, c, Form::Deferred);
 }

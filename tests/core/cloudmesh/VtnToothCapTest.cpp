@@ -112,15 +112,22 @@ long CheckUndercuts(GPolyhedron& trimmed, GMultiLine& line)
 
 // A progress display whose user cancels when it is shown for the nth time
 // with the results table holding `entries` entities: the stage running then
-// sees the cancel at its own progress step.
+// sees the cancel at its own progress step. With `rewind`, the display
+// starts its bar over once when first shown with that many entities, so
+// that steps made after the range is used up are shown too.
 struct CancelAt {
     const TableSimpleOf<GComp>* results = nullptr;
     unsigned long entries = 0;
     int nth = 0;
+    unsigned long rewind = 0;
     int seen = 0;
     static void Shown(Thermometer& t)
     {
         auto* c = static_cast<CancelAt*>(t.m_Owner);
+        if (c->rewind != 0 && c->results->m_Count == c->rewind) {
+            t.m_Value.store(t.m_Start);
+            c->rewind = 0;
+        }
         if (c->results->m_Count == c->entries && ++c->seen == c->nth)
             t.m_Cancel = 1;
     }
@@ -206,6 +213,7 @@ TEST(VtnToothCap, FailureCodesLeaveNothingInTheResults)
     struct Cancel {
         unsigned long entries;
         int nth;
+        unsigned long rewind = 0;
     };
     struct Case {
         const char* what;
@@ -247,6 +255,9 @@ TEST(VtnToothCap, FailureCodesLeaveNothingInTheResults)
         {"a cancel while the conic surface is built", Plain, NoLine, 0, 0, 0.5f, false, {5, 2}, 9},
         {"a cancel while the outer stump is built", Plain, NoLine, 0, 0, 0.5f, false, {6, 1}, 10},
         {"a cancel while the upper part is joined", Plain, NoLine, 0, 0, 0.5f, false, {8, 2}, 12},
+        // The last step of the design, once the cap is merged: the cap must
+        // not reach the caller.
+        {"a cancel while the cap is finished", Plain, NoLine, 0, 0, 0.5f, false, {9, 1, 8}, 15},
     };
     for (const Case& c : cases) {
         topotest::Mesh mesh, outer;
@@ -269,6 +280,7 @@ TEST(VtnToothCap, FailureCodesLeaveNothingInTheResults)
         cancel.results = &results.table;
         cancel.entries = c.cancel.entries;
         cancel.nth = c.cancel.nth;
+        cancel.rewind = c.cancel.rewind;
         Thermometer thermometer(100, VtnString("cap"), &cancel, &CancelAt::Shown, false);
         Params p;
         p.v[c.param] = c.value;

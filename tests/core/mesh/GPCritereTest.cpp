@@ -336,3 +336,80 @@ TEST(GPCritere, KeyOnlyRecordsHoldTheFullCriteriaCurvature)
     GPCritere::FinFonction(*full.poly);
     GPCritere::FinFonction(*key.poly);
 }
+
+// Spike removal's records work their criteria out only when read, and its
+// decisions read the cheaper criteria first: every decision, for every type
+// and plane distance rule, and every value read, must be the full records'
+// own, at the start and after the criteria are marked out of date by a move.
+TEST(GPCritere, DeferredRecordsDecideAndMeasureLikeFullRecords)
+{
+    topotest::Mesh full, deferred;
+    for (topotest::Mesh* m : {&full, &deferred}) {
+        searchtest::Waves(*m, 30, 0.5);
+        // Spikes up and down, and flat patches, so that every rule fires.
+        for (unsigned long i = 0; i < m->poly->m_Vertices.GetCount(); ++i) {
+            GVertex1* v = m->poly->m_Vertices.GetAt(i);
+            if (i % 7 == 3) {
+                v->z += (i % 2 ? 0.8 : -0.8);
+            } else if (v->x > 20.0) {
+                v->z = 0.0;
+            }
+        }
+        m->poly->DecimationTriangleReset();
+    }
+    full.poly->DecimationDataInit(-1.0);
+    GPCritere::DataInitDeferred(*deferred.poly, -1.0);
+    const unsigned long n = full.poly->m_Vertices.GetCount();
+    ASSERT_EQ(n, deferred.poly->m_Vertices.GetCount());
+    auto same = [&](const char* when) {
+        long decided[4] = {};
+        for (unsigned long i = 0; i < n; ++i) {
+            GVertex1* f = full.poly->m_Vertices.GetAt(i);
+            GVertex1* d = deferred.poly->m_Vertices.GetAt(i);
+            for (long type : {3L, 2L, 1L, 0L, -1L, -2L, -3L, -4L})
+                for (double distance : {0.0, 0.05, -0.05}) {
+                    const long a = GPCritere::ClassifyPoint(f, type, distance);
+                    ASSERT_EQ(a, GPCritere::ClassifyPoint(d, type, distance))
+                        << when << " vertex " << i << " type " << type << " distance " << distance;
+                    ++decided[a];
+                }
+            if (GPCritere::Of(d)->m_State == GPCritere::Fixed)
+                continue;
+            GPCritere::UpdateCriteria(*d, GPCritere::StaleAll);
+            const GPCritere& rf = *GPCritere::Of(f);
+            const GPCritere& rd = *GPCritere::Of(d);
+            EXPECT_EQ(rd.m_Stale, 0) << when << " " << i;
+            const double a[] = {rf.m_AngleSum, rf.m_Curvature, rf.m_NormalAngleSum, rf.m_MeanCurvature,
+                                rf.m_Planarity, rf.m_PlaneDistance};
+            const double b[] = {rd.m_AngleSum, rd.m_Curvature, rd.m_NormalAngleSum, rd.m_MeanCurvature,
+                                rd.m_Planarity, rd.m_PlaneDistance};
+            for (int k = 0; k < 6; ++k)
+                ASSERT_EQ(a[k], b[k]) << when << " vertex " << i << " value " << k;
+        }
+        for (long decision : {0L, 1L, 3L})
+            EXPECT_GT(decided[decision], 50) << when << " decision " << decision;
+    };
+    same("prepared");
+    // Every vertex moves, then every record is worked out (or marked) again.
+    for (topotest::Mesh* m : {&full, &deferred}) {
+        for (unsigned long i = 0; i < n; ++i) {
+            GVertex1* v = m->poly->m_Vertices.GetAt(i);
+            if (GPCritere::Of(v)->m_State != GPCritere::Fixed)
+                v->z += 0.2 * std::sin(double(i));
+        }
+        for (unsigned long i = 0; i < n; ++i) {
+            GVertex1* v = m->poly->m_Vertices.GetAt(i);
+            if (GPCritere::Of(v)->m_State != GPCritere::Fixed)
+                GPCritere::CalculCriterePoint(*v);
+        }
+    }
+    for (unsigned long i = 0; i < n; ++i) {
+        const GPCritere& r = *GPCritere::Of(deferred.poly->m_Vertices.GetAt(i));
+        if (r.m_State != GPCritere::Fixed) {
+            ASSERT_EQ(r.m_Stale, GPCritere::StaleAll) << i;
+        }
+    }
+    same("moved");
+    GPCritere::FinFonction(*full.poly);
+    GPCritere::FinFonction(*deferred.poly);
+}
