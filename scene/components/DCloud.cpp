@@ -17,7 +17,6 @@
 #include "scene/components/DCloudDisplayListCreate.h"
 #include "scene/components/DCoorSys.h"
 #include "scene/components/DPolyhedron.h"
-#include "scene/components/VtnUiRequests.h"
 #include "scene/components/VtnViewScaleWindow.h"
 #include "scene/document/CVtnDCompApp.h"
 #include "scene/document/DCompRegistry.h"
@@ -203,31 +202,10 @@ GPointDouble DCloud::Origin() const
     return m_Entity->m_Header.StoredToWorld(GPointDouble(0.0, 0.0, 0.0));
 }
 
-void DCloud::HoldWorker(const std::shared_ptr<DCloudNormalsJob>& job, VtnThreadFunc* worker)
-{
-    // The paint's other components take the workers first (a large mesh's
-    // display tables are built on them): the normals start once the user-
-    // interface thread is idle again. The lit points are drawn without
-    // normals meanwhile, as while the worker runs.
-    job->held = worker;
-    std::weak_ptr<DCloudNormalsJob> weak = job;
-    VtnUiRequests::Post([weak] {
-        auto held = weak.lock();
-        if (!held || !held->held)
-            return;
-        VtnThreadFunc* w = held->held;
-        held->held = nullptr;
-        if (!held->Stopped() && w->Submit(0) != 0)
-            w->Run();  // no worker: computed here rather than never
-    });
-}
-
 void DCloud::StopWorker()
 {
-    if (m_Job) {
+    if (m_Job)
         m_Job->Stop();
-        m_Job->held = nullptr;
-    }
     if (m_Worker) {
         // The worker reads the cloud: nothing changes before it has ended.
         m_Worker->Wait(-1, 0);
@@ -282,9 +260,7 @@ short DCloud::PrepareNormals(short mode, unsigned long count, float step)
             auto job = std::make_shared<DCloudNormalsJob>();
             job->document.store(m_Document);
             auto worker = std::make_unique<DCloudDisplayListCreate>(*m_Entity, count, step, job);
-            if (m_Document && m_Document->m_PaintingScene)
-                HoldWorker(job, worker.get());
-            else if (worker->Submit(0) != 0)
+            if (worker->Submit(0) != 0)
                 return 3;
             m_Job = std::move(job);
             ++s_NormalsRunning;

@@ -24,7 +24,6 @@
 class DPolyhedron;
 class DCloudDisplayListCreate;
 struct DCloudNormalsJob;
-class VtnThreadFunc;
 
 class VTNDCOMP_API DCloud : public DEntityComp<GCloud> {
 public:
@@ -42,9 +41,7 @@ public:
     static void InitArray0123();
     // The normals worker: mode 0 releases (stops a running worker, waiting
     // for it), 1 queries, 2 starts it for count prepared points, one every
-    // step cloud points (asked during a paint of the component's document,
-    // it is started once the user-interface thread is idle again, through
-    // VtnUiRequests). 0 nothing ready or running, 1 ready, 2 being
+    // step cloud points. 0 nothing ready or running, 1 ready, 2 being
     // computed, 3 impossible.
     short PrepareNormals(short mode, unsigned long count, float step);
     // True while a cloud's normals worker runs (user-interface thread):
@@ -114,7 +111,6 @@ private:
     unsigned long Budget(bool still);
     void TakeFinishedNormals();
     void StopWorker();
-    void HoldWorker(const std::shared_ptr<DCloudNormalsJob>& job, VtnThreadFunc* worker);
     void DropJob();
 
     static int s_NormalsRunning;

@@ -24,9 +24,6 @@ struct DCloudNormalsJob {
     std::atomic<bool> finished{false};   // the buffer is complete
     std::vector<int16_t> normals;        // written by the worker only until finished
     std::atomic<DCompTree*> document{nullptr};  // repainted once finished; cleared by the component
-    // A worker made during a paint and started once the paint is over; the
-    // user-interface thread alone reads and writes it.
-    VtnThreadFunc* held = nullptr;
 };
 
 class DCloudDisplayListCreate : public VtnThreadFunc {

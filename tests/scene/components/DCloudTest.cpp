@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <thread>
 
 #include "scene/colorscale/ColorGradient.h"
@@ -154,46 +153,6 @@ TEST_F(CloudDraw, FinishedNormalsAskForARepaintOnTheInterfaceThread)
     EXPECT_EQ(c->PrepareNormals(1, 0, 0.0f), 1);
     doc.m_Scenes.RemoveElm(&view, 1);
     doc.m_CurScene = nullptr;
-}
-
-TEST_F(CloudDraw, NormalsAskedDuringAPaintStartOnceTheInterfaceIsIdle)
-{
-    VtnUiRequests::RunPending();
-    DCompTree doc;
-    view.m_Tree = &doc;
-    doc.m_Scenes.RecordNewElm_I(&view);
-    for (bool dropFirst : {false, true}) {
-        SCOPED_TRACE(dropFirst ? "display data dropped before the start" : "started");
-        DCloud* c = Budgeted(Grid(20000)).release();
-        c->m_Representation = REPR_SMOOTH;
-        doc.CompInsert(c, 0, doc.m_GroupCloud, 0);
-        doc.m_PaintingScene = &view;
-        c->Display(1, &view);
-        doc.m_PaintingScene = nullptr;
-        // Held: nothing computes until the queue runs, yet it counts as
-        // being computed.
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        EXPECT_EQ(c->PrepareNormals(1, 0, 0.0f), 2);
-        EXPECT_TRUE(DCloud::NormalsBeingComputed());
-        ASSERT_EQ(VtnUiRequests::Pending(), 1);
-        if (dropFirst) {
-            c->DeleteDisplayList();
-            EXPECT_FALSE(DCloud::NormalsBeingComputed());
-            EXPECT_EQ(VtnUiRequests::RunPending(), 1);  // finds nothing to start
-            EXPECT_EQ(VtnUiRequests::Pending(), 0);
-        } else {
-            EXPECT_TRUE(WaitForNormals(*c));
-            EXPECT_FALSE(DCloud::NormalsBeingComputed());
-            // Every prepared point of the flat grid has its normal (0, 0, +-1).
-            long missing = 0;
-            for (unsigned long i = 0; i < c->m_NbPrepared; ++i)
-                if (std::abs(c->m_Normals[3 * i + 2]) < 32000)
-                    ++missing;
-            EXPECT_EQ(missing, 0);
-        }
-    }
-    VtnUiRequests::RunPending();
-    doc.m_Scenes.RemoveElm(&view, 1);
 }
 
 TEST_F(CloudDraw, DeletingWhileTheWorkerRunsIsClean)
