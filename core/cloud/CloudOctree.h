@@ -139,8 +139,9 @@ public:
     // table's order (mode 0) makes. The points are sorted by cell on the
     // workers; each leaf's slot array has no room to spare. False, nothing
     // done, for another octree or leaves deeper than 21 levels: the caller
-    // then inserts.
-    bool FillSorted(const TableCluster& points);
+    // then inserts. Once cancel (may be null) is set, the fill stops between
+    // cells and leaves the octree empty (true: nothing is left to insert).
+    bool FillSorted(const TableCluster& points, const short* cancel = nullptr);
     // The leaf depths that inserting every point of the table into this
     // octree (empty, grow flag clear; mode 0) would give, found from the
     // points sorted by cell without building it; false, out untouched, when

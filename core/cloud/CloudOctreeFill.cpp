@@ -210,9 +210,12 @@ public:
     // counts on this thread, each bucket's subtree on the workers. Sink
     // copies serve the workers; sink.Join(other) gathers what they made.
     template <class Sink>
-    bool Run(Sink& sink, typename Sink::Ref& root)
+    bool Run(Sink& sink, typename Sink::Ref& root, const short* cancel = nullptr)
     {
+        auto cancelled = [cancel] { return cancel && std::atomic_ref<const short>(*cancel).load() != 0; };
         Scatter();
+        if (cancelled())
+            return true;
         struct Task {
             std::size_t bucket;
             double edge;
@@ -276,6 +279,8 @@ public:
             static_cast<std::size_t>(VtnThreadFunc::GetNbParallel()) + 1,
             [&](std::size_t, std::size_t) {
                 for (std::size_t t = next++; t < tasks.size(); t = next++) {
+                    if (cancelled())
+                        break;
                     try {
                         const std::vector<Entry> run = Sorted(tasks[t].bucket, tasks[t].bucket + 1);
                         typename Sink::Ref child{};
@@ -437,7 +442,7 @@ bool CloudOctree::PlannedLeafDepths(const TableCluster& points, LeafDepths& out)
     return true;
 }
 
-bool CloudOctree::FillSorted(const TableCluster& points)
+bool CloudOctree::FillSorted(const TableCluster& points, const short* cancel)
 {
     const int d = MinimumDepth(*this);
     if (!Sortable(*this, points) || d < 0)
@@ -448,10 +453,14 @@ bool CloudOctree::FillSorted(const TableCluster& points)
     Node* root = nullptr;
     bool ok = false;
     try {
-        ok = sort.Run(sink, root);
+        ok = sort.Run(sink, root, cancel);
     } catch (...) {
         sink.FreeAll();
         throw;
+    }
+    if (ok && cancel && std::atomic_ref<const short>(*cancel).load() != 0) {
+        sink.FreeAll();
+        return true;
     }
     if (!ok) {
         sink.FreeAll();

@@ -104,10 +104,10 @@ void GCloud::FillOctree(VtnThreadQueue& queue, CloudOctree& octree, short wait, 
     const unsigned long n = m_OnDisk ? 0 : m_Points->GetCount();
     const unsigned int workers = VtnThreadFunc::GetNbParallel();
     VtnThreadPool* pool = VtnThreadPool::Global();
-    // A large fill that is awaited and cannot be cancelled is built at once
-    // from the points sorted by cell: the same octree, faster and without
-    // spare room in the leaves.
-    if (n > SerialFillLimit && wait && !cancel && octree.FillSorted(*m_Points)) {
+    // A large fill that is awaited is built at once from the points sorted
+    // by cell: the same octree, faster and without spare room in the leaves
+    // (a cancelled one is left empty).
+    if (n > SerialFillLimit && wait && octree.FillSorted(*m_Points, cancel)) {
         octree.m_Grow = 1;
         return;
     }

@@ -122,6 +122,25 @@ TEST_F(CloudOctreeSorted, FillAtOnceMakesTheTreeOfInsertionOneByOne)
     }
 }
 
+TEST_F(CloudOctreeSorted, ACancelledFillLeavesTheOctreeEmpty)
+{
+    const std::vector<Fixture> fixtures = Fixtures();
+    Cloud cloud(fixtures.front().points);
+    for (short flag : {short(0), short(2)}) {
+        CloudOctree inserted, sorted;
+        for (CloudOctree* o : {&inserted, &sorted})
+            o->Init(GPointDouble(1, 1, -2), GPointDouble(8, 8, 3), 0.05, 8, 0);
+        InsertAll(inserted, cloud.table);
+        ASSERT_TRUE(sorted.FillSorted(cloud.table, &flag)) << flag;
+        if (flag == 0) {
+            ExpectSameTree(inserted.m_Root, sorted.m_Root, "root");
+        } else {
+            EXPECT_EQ(sorted.m_Root, nullptr);
+            EXPECT_EQ(sorted.CountPoints(), 0u);
+        }
+    }
+}
+
 TEST_F(CloudOctreeSorted, AFillInPartsOnTheWorkersWithoutAPointLimitIsTheFillOneByOne)
 {
     // The parts' leaves are merged into leaves made empty for them: such a

@@ -410,6 +410,22 @@ TEST(GCloud, NormalsForDisplayAreGetPointsNormalsWhereverTheTableIsBuilt)
     EXPECT_EQ(onWorker, expected);
     EXPECT_EQ(fromGetPoint(), expected);
 
+    // The drawing's worker builds with a stop flag: while it stays clear the
+    // same table, once set none at all.
+    for (short flag : {short(0), short(2)}) {
+        c.NormalTableDelete();
+        std::vector<int16_t> withFlag(3 * count, 0);
+        RunOnWorker([&] {
+            c.NormalTableCreate(0.1f, &flag);
+            c.NormalsForDisplay(count, step, withFlag.data(), nullptr);
+        });
+        if (flag == 0)
+            EXPECT_EQ(withFlag, expected);
+        else
+            EXPECT_EQ(c.NormalTableGet(), nullptr);
+    }
+    c.NormalTableCreate(0.1f);
+
     // A set stop flag leaves the rest untouched.
     short stop = 2;
     std::vector<int16_t> stopped(3 * count, 0);
