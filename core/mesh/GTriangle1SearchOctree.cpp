@@ -83,9 +83,24 @@ void EncodeBound(Node* n, const GPointDouble& c, double e, const double lo[3], c
 // to the given number of levels, the deeper ones taken as they are: a leaf's
 // from its triangles' corners, an inner node's around its children's. False
 // for a subtree without triangles, which adds nothing to its parent's.
-bool BoundTree(Node* node, const GPointDouble& c, double e, int levels, double lo[3], double hi[3])
+// A subtree's box as BoundTree found it, kept to be read again.
+struct SubtreeBox {
+    const Node* node = nullptr;
+    double lo[3], hi[3];
+    bool any = false;
+};
+
+bool BoundTree(Node* node, const GPointDouble& c, double e, int levels, double lo[3], double hi[3],
+               const std::vector<SubtreeBox>* known = nullptr)
 {
     constexpr double inf = std::numeric_limits<double>::infinity();
+    if (known)
+        for (const SubtreeBox& k : *known)
+            if (k.node == node) {
+                std::copy_n(k.lo, 3, lo);
+                std::copy_n(k.hi, 3, hi);
+                return k.any;
+            }
     for (int a = 0; a < 3; ++a) {
         lo[a] = inf;
         hi[a] = -inf;
@@ -116,7 +131,7 @@ bool BoundTree(Node* node, const GPointDouble& c, double e, int levels, double l
         for (int i = 0; i < 8; ++i) {
             double clo[3], chi[3];
             if (!node->children[i] || !BoundTree(node->children[i], VoxOcUtil3D::ChildCentre(c, i, e * 0.25),
-                                                 e * 0.5, levels - 1, clo, chi))
+                                                 e * 0.5, levels - 1, clo, chi, known))
                 continue;
             any = true;
             for (int a = 0; a < 3; ++a) {
@@ -909,6 +924,13 @@ void GTriangle1SearchOctree::MergeInto(GTriangle1SearchOctree& main)
         m_Root = nullptr;
         return;
     }
+    MergeBelow(main, m_Root, main.m_Root, m_Centre, m_Edge * 0.25);
+    FreeTree();
+}
+
+void GTriangle1SearchOctree::MergeBelow(GTriangle1SearchOctree& main, Node* mineTop, Node* theirsTop,
+                                        const GPointDouble& centre, double quarter)
+{
     struct Pair {
         Node* mine;
         Node* theirs;
@@ -916,7 +938,7 @@ void GTriangle1SearchOctree::MergeInto(GTriangle1SearchOctree& main)
         double q;
     };
     std::vector<Pair> stack;
-    stack.push_back({m_Root, main.m_Root, m_Centre, m_Edge * 0.25});
+    stack.push_back({mineTop, theirsTop, centre, quarter});
     const unsigned long limit = static_cast<unsigned long>(main.m_PointLimit);
     // Empties a leaf and inserts its points and triangles below a node of
     // the other octree.
@@ -985,5 +1007,195 @@ void GTriangle1SearchOctree::MergeInto(GTriangle1SearchOctree& main)
             stack.push_back({c, theirs->children[i], VoxOcUtil3D::ChildCentre(pr.centre, i, pr.q), pr.q * 0.5});
         }
     }
-    FreeTree();
+}
+
+bool GTriangle1SearchOctree::EachOnWorkers(size_t count, const std::function<void(size_t)>& fn, bool fromWorker)
+{
+    std::atomic<size_t> next{0};
+    std::atomic<bool> failed{false};
+    const unsigned slices = std::max(1u, static_cast<unsigned>(VtnThreadFunc::GetNbParallel())) + 1;
+    VtnParallelSlices(
+        slices,
+        [&](std::size_t, std::size_t) {
+            try {
+                for (size_t i = next++; i < count && !failed; i = next++)
+                    fn(i);
+            } catch (const E_Exception&) {
+                failed = true;
+            } catch (const std::bad_alloc&) {
+                failed = true;
+            }
+        },
+        1, fromWorker);
+    return !failed;
+}
+
+void GTriangle1SearchOctree::MergeAllInto(GTriangle1SearchOctree& main, GTriangle1SearchOctree* const* partials,
+                                          size_t count)
+{
+    // One merge after the other, as the parts came: the order shapes the
+    // leaves' tables, which the queries' ties read.
+    auto oneByOne = [&]() {
+        for (size_t p = 0; p < count; ++p)
+            partials[p]->MergeInto(main);
+        main.BoundLeaves();
+    };
+    main.BuildPendingCells();
+    std::vector<GTriangle1SearchOctree*> parts;
+    for (size_t p = 0; p < count; ++p) {
+        partials[p]->BuildPendingCells();
+        if (partials[p]->m_Root)
+            parts.push_back(partials[p]);
+    }
+    bool shared = main.m_Root && main.m_Root->kind == VoxOcUtil3D::Inner && VtnThreadFunc::GetNbParallel() > 1;
+    for (const GTriangle1SearchOctree* part : parts)
+        shared = shared && part->m_Root->kind == VoxOcUtil3D::Inner && part->m_Centre.x == main.m_Centre.x &&
+                 part->m_Centre.y == main.m_Centre.y && part->m_Centre.z == main.m_Centre.z &&
+                 part->m_Edge == main.m_Edge;
+    if (!shared) {
+        oneByOne();
+        return;
+    }
+
+    // A merge goes down the pairs of nodes of the same cell. Where the main
+    // octree holds an inner node, what each part brings below it goes into
+    // each child cell apart from the others: a part's inner node by the
+    // merge of its children, a part's leaf by the insertion of its points
+    // and triangles, which take the same paths into the children. So each
+    // cell of some depth gets, in the parts' order, the merges that reach
+    // it and touches no node of another cell; the cells are shared out to
+    // the workers.
+    constexpr int Depth = 2;
+    struct Source {
+        Node** slot = nullptr;   // the part's child pointer of the cell
+        Node* leaf = nullptr;    // or the part's leaf over the cell's parent
+    };
+    struct Cell {
+        Node** slot;  // the main octree's child pointer of the cell
+        std::vector<Source> from;
+        GPointDouble centre, parentCentre;
+        double q;
+        int index;  // the cell's child index in its parent
+    };
+    std::vector<Cell> cells;
+    struct Step {
+        Node* theirs;
+        std::vector<Node*> mine;
+        GPointDouble centre;
+        double q;
+        int depth;
+    };
+    std::vector<Step> todo;
+    todo.push_back({main.m_Root, {}, main.m_Centre, main.m_Edge * 0.25, 0});
+    for (const GTriangle1SearchOctree* part : parts)
+        todo.back().mine.push_back(part->m_Root);
+    while (!todo.empty()) {
+        Step st = std::move(todo.back());
+        todo.pop_back();
+        ClearBound(st.theirs);
+        for (int i = 0; i < 8; ++i) {
+            Cell cell{&st.theirs->children[i], {}, VoxOcUtil3D::ChildCentre(st.centre, i, st.q), st.centre,
+                      st.q * 0.5, i};
+            bool any = *cell.slot != nullptr, fromLeaf = false;
+            // The kind the main octree's node has when the parts reach it.
+            int kind = *cell.slot ? (*cell.slot)->kind : -1;
+            bool plain = true;
+            for (Node* m : st.mine) {
+                Source src;
+                if (m && m->kind == VoxOcUtil3D::Inner) {
+                    src.slot = &m->children[i];
+                    if (Node* c = *src.slot) {
+                        any = true;
+                        if (kind < 0)
+                            kind = c->kind;
+                        plain = plain && (c->kind == VoxOcUtil3D::Inner || c->kind == VoxOcUtil3D::TwoTableLeaf);
+                    }
+                } else if (m) {
+                    src.leaf = m;
+                    any = fromLeaf = true;
+                }
+                cell.from.push_back(src);
+            }
+            if (!any)
+                continue;
+            if (st.depth + 1 < Depth && !fromLeaf && plain && kind == VoxOcUtil3D::Inner) {
+                if (!*cell.slot)
+                    *cell.slot = VoxOcUtil3D::NodeAlloc();
+                std::vector<Node*> below;
+                for (const Source& src : cell.from)
+                    below.push_back(src.slot ? *src.slot : nullptr);
+                todo.push_back({*cell.slot, std::move(below), cell.centre, cell.q, st.depth + 1});
+            } else {
+                cells.push_back(std::move(cell));
+            }
+        }
+    }
+
+    // A part's leaf over the parent of a cell: its points that descend into
+    // the cell, then its triangles that meet it, as an insertion below the
+    // parent puts them there.
+    auto fromLeaf = [&main](const Cell& cell, const Node* leaf) {
+        const double pq = cell.q * 2.0;
+        const TableSimple& a = const_cast<Node*>(leaf)->TableA();
+        for (unsigned long k = 0; k < a.m_Count; ++k) {
+            auto* v = static_cast<GVertex1*>(a.m_Slots[a.m_Start + k]);
+            if (VoxOcUtil3D::ChildIndex(*v, cell.parentCentre) != cell.index)
+                continue;
+            if (!*cell.slot) {
+                *cell.slot = NewTwoTableLeaf();
+                (*cell.slot)->TableA().RecordNewElm_I(v);
+            } else {
+                main.InsertPoint(v, cell.q, cell.centre, *cell.slot);
+            }
+        }
+        const TableSimple& b = const_cast<Node*>(leaf)->TableB();
+        for (unsigned long k = 0; k < b.m_Count; ++k) {
+            auto* t = static_cast<GTriangle1*>(b.m_Slots[b.m_Start + k]);
+            const TriangleCubeTest test(t);
+            if (!test.MayMeet(pq, cell.centre) || !test.Meets(pq, cell.centre))
+                continue;
+            Node* child = *cell.slot;
+            if (!child) {
+                *cell.slot = NewTwoTableLeaf();
+                (*cell.slot)->TableB().RecordNewElm_I(t);
+            } else if (child->kind == VoxOcUtil3D::Inner) {
+                main.InsertTriangleBelow(t, test, cell.q, cell.centre, child);
+            } else {
+                main.AppendToLeaf(t, 4.0 * pq, cell.q, cell.centre, child);
+            }
+        }
+    };
+
+    std::vector<SubtreeBox> boxes(cells.size());
+    const bool failed = !EachOnWorkers(
+        cells.size(),
+        [&](size_t k) {
+            Cell& cell = cells[k];
+            for (size_t p = 0; p < parts.size(); ++p) {
+                const Source& src = cell.from[p];
+                if (src.leaf) {
+                    fromLeaf(cell, src.leaf);
+                    continue;
+                }
+                Node* mine = src.slot ? *src.slot : nullptr;
+                if (!mine)
+                    continue;
+                if (!*cell.slot)
+                    *cell.slot = mine->kind != VoxOcUtil3D::Inner ? NewTwoTableLeaf() : VoxOcUtil3D::NodeAlloc();
+                parts[p]->MergeBelow(main, mine, *cell.slot, cell.centre, cell.q);
+                // The part's emptied nodes of the cell go here too.
+                VoxOcUtil3D::NodeFreeTree(mine);
+                *src.slot = nullptr;
+            }
+            boxes[k].node = *cell.slot;
+            if (*cell.slot)
+                boxes[k].any = BoundTree(*cell.slot, cell.centre, cell.q * 4.0, 1 << 30, boxes[k].lo, boxes[k].hi);
+        },
+        true);
+    for (GTriangle1SearchOctree* part : parts)
+        part->FreeTree();
+    if (failed)
+        throw E_NotEnoughMemory();
+    double lo[3], hi[3];
+    BoundTree(main.m_Root, main.m_Centre, main.m_Edge, 1 << 30, lo, hi, &boxes);
 }

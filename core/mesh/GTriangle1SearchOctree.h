@@ -111,6 +111,11 @@ public:
     // Moves every element of this octree (same root cell) into main; this
     // octree is left without elements.
     void MergeInto(GTriangle1SearchOctree& main);
+    // The count partial octrees merged into main one after the other, as
+    // MergeInto would, and main's bounds set: the same octree, but where
+    // every octree holds inner nodes over the top cells, those cells are
+    // merged side by side on the workers. The partials are left empty.
+    static void MergeAllInto(GTriangle1SearchOctree& main, GTriangle1SearchOctree* const* partials, size_t count);
 
     // Sets the bounds of node (of the given centre and edge) and of the
     // nodes down to the given number of levels below it, deeper ones taken
@@ -179,4 +184,12 @@ private:
     bool RemoveBelow(VoxOcUtil3D::Node* node, double q, const GPointDouble& centre, bool follow,
                      const GPointDouble* box, GTriangle1* t, const TriangleCubeTest& test);
     void FreeTree();
+    // fn(i) for every i below count, each taken by the next free worker
+    // (fromWorker: as VtnParallelSlices has it); false when one raised a
+    // library error or ran out of memory, the rest then left undone.
+    static bool EachOnWorkers(size_t count, const std::function<void(size_t)>& fn, bool fromWorker);
+    // MergeInto's work below one pair of nodes of the same cell, the node of
+    // this octree emptied into the node of main.
+    void MergeBelow(GTriangle1SearchOctree& main, VoxOcUtil3D::Node* mine, VoxOcUtil3D::Node* theirs,
+                    const GPointDouble& centre, double quarter);
 };

@@ -71,16 +71,16 @@ void VoxOcUtil3D::MergeOctreeTriangle::Run()
 {
     try {
         m_Queue.Wait(-1, 1);
+        if (!m_Stop.load(std::memory_order_relaxed))
+            GTriangle1SearchOctree::MergeAllInto(
+                *m_Main, reinterpret_cast<GTriangle1SearchOctree* const*>(m_Partials.m_Slots + m_Partials.m_Start),
+                m_Partials.m_Count);
         for (unsigned long i = 0; i < m_Partials.m_Count; ++i) {
             auto*& partial = reinterpret_cast<GTriangle1SearchOctree*&>(m_Partials.m_Slots[m_Partials.m_Start + i]);
-            if (!m_Stop.load(std::memory_order_relaxed))
-                partial->MergeInto(*m_Main);
             delete partial;
             partial = nullptr;
         }
         m_Partials.Clear();
-        if (!m_Stop.load(std::memory_order_relaxed))
-            m_Main->BoundLeaves();
     } catch (...) {
         if (m_Publish) {
             delete m_Main;
@@ -502,34 +502,23 @@ void GTriangle1SearchOctree::BuildBySpace(GPolyhedron* mesh, Thermometer* progre
     std::vector<Node*> slot(cellCount, nullptr);
     for (uint32_t c : cells)
         slot[c] = SlotLeaf(grid.level, c);
-    std::atomic<size_t> next{0};
-    std::atomic<bool> failed{false};
     const double q = m_Edge / grid.Side() * 0.25;
-    const unsigned slices = std::max(1u, static_cast<unsigned>(VtnThreadFunc::GetNbParallel())) + 1;
-    VtnParallelSlices(
-        slices,
-        [&](std::size_t, std::size_t) {
-            try {
-                for (size_t i = next++; i < cells.size() && !failed; i = next++) {
-                    const uint32_t c = cells[i];
-                    const GPointDouble centre = grid.Centre(c);
-                    Node* node = slot[c];
-                    for (uint64_t k = start[c]; k < start[c + 1]; ++k) {
-                        GTriangle1* t = mesh->m_Triangles.GetAt(placement.order[k]);
-                        for (GVertex1* v : t->m_Vertex)
-                            if (placement.vertexKey[v->m_Index] == c)
-                                InsertPoint(v, q, centre, node);
-                        InsertTriangleInNode(t, q, centre, node);
-                    }
-                    BoundLeaves(node, centre, 4.0 * q, 1 << 30);
-                }
-            } catch (const E_Exception&) {
-                failed = true;
-            } catch (const std::bad_alloc&) {
-                failed = true;
+    const bool failed = !EachOnWorkers(
+        cells.size(),
+        [&](size_t i) {
+            const uint32_t c = cells[i];
+            const GPointDouble centre = grid.Centre(c);
+            Node* node = slot[c];
+            for (uint64_t k = start[c]; k < start[c + 1]; ++k) {
+                GTriangle1* t = mesh->m_Triangles.GetAt(placement.order[k]);
+                for (GVertex1* v : t->m_Vertex)
+                    if (placement.vertexKey[v->m_Index] == c)
+                        InsertPoint(v, q, centre, node);
+                InsertTriangleInNode(t, q, centre, node);
             }
+            BoundLeaves(node, centre, 4.0 * q, 1 << 30);
         },
-        1);
+        false);
     if (failed)
         throw E_NotEnoughMemory();
     // The levels above the cells, from the cells' own bounds.
@@ -661,22 +650,8 @@ void GTriangle1SearchOctree::BuildPendingCellsNear(size_t count, const std::func
     const std::vector<uint64_t>& start = m_Pending->start;
     std::stable_sort(cells.begin(), cells.end(),
                      [&](uint32_t a, uint32_t b) { return start[a + 1] - start[a] > start[b + 1] - start[b]; });
-    std::atomic<size_t> next{0};
-    std::atomic<bool> failed{false};
-    const unsigned slices = std::max(1u, static_cast<unsigned>(VtnThreadFunc::GetNbParallel())) + 1;
-    VtnParallelSlices(
-        slices,
-        [&](std::size_t, std::size_t) {
-            try {
-                for (size_t i = next++; i < cells.size() && !failed; i = next++)
-                    FillPendingCell(cells[i], m_Pending->slot[cells[i]]);
-            } catch (const E_Exception&) {
-                failed = true;
-            } catch (const std::bad_alloc&) {
-                failed = true;
-            }
-        },
-        1);
+    const bool failed = !EachOnWorkers(
+        cells.size(), [&](size_t i) { FillPendingCell(cells[i], m_Pending->slot[cells[i]]); }, false);
     if (failed) {
         // A half-built cell would give wrong answers: nothing is kept.
         FreeTree();

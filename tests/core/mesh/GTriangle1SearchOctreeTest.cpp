@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -67,6 +70,44 @@ void ExpectSameDistances(const std::vector<double>& a, const std::vector<double>
     ASSERT_EQ(a.size(), b.size());
     for (size_t i = 0; i < a.size(); ++i)
         ASSERT_NEAR(a[i], b[i], 1e-6 * (1.0 + b[i])) << "query " << i;
+}
+
+// Whether two subtrees are alike node for node: kinds, children, bounds and
+// the leaves' tables in order.
+void ExpectSameTree(const VoxOcUtil3D::Node* a, const VoxOcUtil3D::Node* b, const std::string& path)
+{
+    ASSERT_EQ(a == nullptr, b == nullptr) << path;
+    if (!a)
+        return;
+    ASSERT_EQ(a->kind, b->kind) << path;
+    for (int k = 0; k < 6; ++k)
+        ASSERT_EQ(a->bound[k], b->bound[k]) << path << " bound " << k;
+    if (a->kind == VoxOcUtil3D::Inner) {
+        for (int i = 0; i < 8; ++i)
+            ExpectSameTree(a->children[i], b->children[i], path + char('0' + i));
+        return;
+    }
+    auto* x = const_cast<VoxOcUtil3D::Node*>(a);
+    auto* y = const_cast<VoxOcUtil3D::Node*>(b);
+    for (TableSimple* t : {&x->TableA(), &x->TableB()}) {
+        TableSimple& u = t == &x->TableA() ? y->TableA() : y->TableB();
+        ASSERT_EQ(t->m_Count, u.m_Count) << path;
+        for (unsigned long k = 0; k < t->m_Count; ++k)
+            ASSERT_EQ(t->m_Slots[t->m_Start + k], u.m_Slots[u.m_Start + k]) << path << " entry " << k;
+    }
+}
+
+// An empty octree over the mesh's box, as a build shares out to its parts.
+std::unique_ptr<GTriangle1SearchOctree> EmptyOver(const GPolyhedron& mesh)
+{
+    GPointDouble lo, hi;
+    const_cast<GPolyhedron&>(mesh).GetBoundingBox(lo, hi, 0);
+    auto octree = std::make_unique<GTriangle1SearchOctree>();
+    octree->m_Centre = GPointDouble((lo.x + hi.x) * 0.5 + 0.001, (lo.y + hi.y) * 0.5 + 0.002, (lo.z + hi.z) * 0.5);
+    octree->m_Edge = 1.05 * std::max({hi.x - lo.x, hi.y - lo.y, hi.z - lo.z});
+    octree->m_SmallestCell = static_cast<float>(octree->m_Edge / 1000.0);
+    octree->m_Root = VoxOcUtil3D::NodeAlloc();
+    return octree;
 }
 
 }  // namespace
@@ -597,4 +638,43 @@ TEST(VoxCube, ContainsIsClosedAndCodesTheGrowthOctant)
     EXPECT_EQ(code, 4);
     EXPECT_FLOAT_EQ(VoxCubeSquareDist(GPointDouble(3, 0, -3), 1.0f, c), 8.0f);
     EXPECT_EQ(VoxCubeSquareDist(GPointDouble(0.5, 0, 0), 1.0f, c), 0.0f);
+}
+
+// Parts of an octree built from ranges of the triangles, merged all at once
+// on the workers, give the octree their merges one after the other give,
+// down to the order in the leaves and the bounds. The ranges are spread
+// unevenly, so that a small part holds leaves where the others hold inner
+// nodes.
+TEST(GTriangle1SearchOctree, PartsMergedSideBySideGiveTheOctreeOfMergesInTurn)
+{
+    Mesh m;
+    searchtest::Sphere(m, 60, 90, 1.0);
+    const unsigned long T = m.poly->m_Triangles.GetCount();
+    const std::vector<unsigned long> cuts = {0, 12, 2500, 2507, T / 2, T};
+    std::unique_ptr<GTriangle1SearchOctree> mains[2];
+    for (int way = 0; way < 2; ++way) {
+        WorkerCount wc(4);
+        std::vector<std::unique_ptr<GTriangle1SearchOctree>> parts;
+        for (size_t r = 0; r + 1 < cuts.size(); ++r) {
+            parts.push_back(EmptyOver(*m.poly));
+            for (unsigned long k = cuts[r]; k < cuts[r + 1]; ++k)
+                parts.back()->Insert(m.poly->m_Triangles.GetAt(k));
+        }
+        // The last range's octree is the main one, as in a build.
+        mains[way] = std::move(parts.back());
+        parts.pop_back();
+        if (way == 0) {
+            for (auto& part : parts)
+                part->MergeInto(*mains[way]);
+            mains[way]->BoundLeaves();
+        } else {
+            std::vector<GTriangle1SearchOctree*> raw;
+            for (auto& part : parts)
+                raw.push_back(part.get());
+            GTriangle1SearchOctree::MergeAllInto(*mains[way], raw.data(), raw.size());
+            for (auto& part : parts)
+                EXPECT_EQ(part->m_Root, nullptr);
+        }
+    }
+    ExpectSameTree(mains[0]->m_Root, mains[1]->m_Root, "root ");
 }
