@@ -80,28 +80,6 @@ private:
     RawWorkArray<T> m_Data;
 };
 
-// Running sums over n items, in chunks on the workers: count(b, e) gives
-// what items b to e - 1 add, then emit(b, e, sum) walks them again with the
-// sum of the items before b. The sum of all items.
-template <class Count, class Emit>
-uint32_t RunningSums(std::size_t n, const Count& count, const Emit& emit)
-{
-    const std::size_t chunk = 1 << 16;
-    const std::size_t chunks = (n + chunk - 1) / chunk;
-    std::vector<uint32_t> base(chunks + 1, 0);
-    VtnParallelSlices(chunks, [&](std::size_t b, std::size_t e) {
-        for (std::size_t k = b; k < e; ++k)
-            base[k + 1] = count(k * chunk, std::min(n, (k + 1) * chunk));
-    });
-    for (std::size_t k = 0; k < chunks; ++k)
-        base[k + 1] += base[k];
-    VtnParallelSlices(chunks, [&](std::size_t b, std::size_t e) {
-        for (std::size_t k = b; k < e; ++k)
-            emit(k * chunk, std::min(n, (k + 1) * chunk), base[k]);
-    });
-    return base[chunks];
-}
-
 inline void AtomicMin(std::atomic_ref<uint32_t> a, uint32_t v)
 {
     uint32_t cur = a.load(std::memory_order_relaxed);
@@ -112,11 +90,12 @@ inline void AtomicMin(std::atomic_ref<uint32_t> a, uint32_t v)
 // Records of one pooled class, in one call to the pool, for the entries of
 // `wanted` that are set: records[i] is the record of entry i, null where
 // wanted[i] is 0. E_NotEnoughMemory (nothing kept) when the pool cannot
-// supply them all.
+// supply them all. The pool writes the first count entries, the spread
+// below the others.
 template <class T, class Flags>
-std::vector<T*> TakeRecords(const Flags& wanted, std::size_t count)
+RawWorkArray<T*> TakeRecords(const Flags& wanted, std::size_t count)
 {
-    std::vector<T*> records(wanted.size(), nullptr);
+    RawWorkArray<T*> records(wanted.size());
     BlockPool& pool = T::GetBlockPool();
     void** out = reinterpret_cast<void**>(records.data());
     const unsigned long got = count ? pool.AllocSeveral(out, count) : 0;
@@ -220,7 +199,7 @@ bool SoupPlan::Weld()
         // Dense position numbers in slot order. There are no more of them
         // than corners; the room past their count is never touched.
         m_AnyCorner.resize(corners);
-        m_PositionCount = RunningSums(
+        m_PositionCount = VtnParallelRunningSums(
             capacity,
             [&](std::size_t b, std::size_t e) {
                 uint32_t n = 0;
@@ -425,7 +404,7 @@ bool SoupPlan::FindPartners()
     });
     const std::size_t positions = m_PositionCount;
     m_Offset.resize(positions + 1);
-    m_Offset[positions] = RunningSums(
+    m_Offset[positions] = VtnParallelRunningSums(
         positions,
         [&](std::size_t b, std::size_t e) {
             uint32_t n = 0;
@@ -664,7 +643,7 @@ void SoupPlan::Replay()
 // The records of the entries wanted, in entry order, packed to the front of
 // records (the order the mesh's tables take them in).
 template <class T>
-void Pack(std::vector<T*>& records)
+void Pack(RawWorkArray<T*>& records)
 {
     std::size_t packed = 0;
     for (T* r : records)
@@ -683,7 +662,7 @@ void SoupPlan::Build(GPolyhedron* mesh)
     // the corner slots: the per-corner and per-triangle work arrays are
     // freed before the vertices are made, so that they are never held
     // beside all the records, and the corners then take their vertices.
-    std::vector<GTriangle1*> triangle = TakeRecords<GTriangle1>(m_Kept, kept);
+    RawWorkArray<GTriangle1*> triangle = TakeRecords<GTriangle1>(m_Kept, kept);
     auto position = [](uint32_t p) { return reinterpret_cast<GVertex1*>(static_cast<uintptr_t>(p)); };
     VtnParallelSlices(m_N, [&](std::size_t b, std::size_t e) {
         for (std::size_t t = b; t < e; ++t) {
@@ -730,7 +709,7 @@ void SoupPlan::Build(GPolyhedron* mesh)
     std::size_t used = 0;
     for (uint8_t u : m_Used)
         used += u;
-    std::vector<GVertex1*> vertex;
+    RawWorkArray<GVertex1*> vertex;
     try {
         vertex = TakeRecords<GVertex1>(m_Used, used);
     } catch (...) {
@@ -771,7 +750,7 @@ void SoupPlan::Build(GPolyhedron* mesh)
             delete v;
         throw;
     }
-    std::vector<GVertex1*>().swap(vertex);
+    RawWorkArray<GVertex1*>().swap(vertex);
     try {
         mesh->m_Triangles.RecordNewRun(triangle.data(), triangle.size());
     } catch (...) {
