@@ -13,6 +13,7 @@
 #include "core/runtime/TableIterator.h"
 #include "core/runtime/TableSimple.h"
 #include "core/runtime/VtnParallelSlices.h"
+#include "core/runtime/WorkArray.h"
 #include "core/texture/VtnTextureMap.h"
 
 namespace {
@@ -55,13 +56,24 @@ void Unite(uint32_t* parent, uint32_t a, uint32_t b)
     }
 }
 
+// fn(element) for the first n elements of a table, in slices on the workers.
+template <class T, class Fn>
+void ForEachOnWorkers(const TableIndexOf<T>& table, std::size_t n, const Fn& fn)
+{
+    VtnParallelSlices(n, [&](std::size_t b, std::size_t e) {
+        TableIteratorOf<T> it(&table, b);
+        for (std::size_t i = b; i < e; ++i, ++it)
+            fn(*it);
+    });
+}
+
 // The pieces the flood of ExplodePieces finds, found on the workers when no
 // link has to be cut and every link is given back: the pieces are then the
 // connected sets of the links, numbered as the flood numbers them (by their
 // last triangle, from the end of the table). False, with nothing changed
 // but the labels' contents, when a link would be cut or is one-sided: the
 // flood then runs.
-bool LabelPiecesAtOnce(const TableIndexOf<GTriangle1>& triangles, std::vector<uint32_t>& label,
+bool LabelPiecesAtOnce(const TableIndexOf<GTriangle1>& triangles, RawWorkArray<uint32_t>& label,
                        std::vector<unsigned long>& counts)
 {
     const std::size_t n = triangles.GetCount();
@@ -97,11 +109,22 @@ bool LabelPiecesAtOnce(const TableIndexOf<GTriangle1>& triangles, std::vector<ui
     if (!plain.load())
         return false;
     // Every label becomes its root (full path compression).
+    std::atomic<bool> one{true};
     VtnParallelSlices(n, [&](std::size_t b, std::size_t e) {
-        for (std::size_t i = b; i < e; ++i)
-            Slot(parent, static_cast<uint32_t>(i)).store(FindRoot(parent, static_cast<uint32_t>(i)),
-                                                         std::memory_order_relaxed);
+        bool all = true;
+        for (std::size_t i = b; i < e; ++i) {
+            const uint32_t root = FindRoot(parent, static_cast<uint32_t>(i));
+            Slot(parent, static_cast<uint32_t>(i)).store(root, std::memory_order_relaxed);
+            all = all && root == 0;
+        }
+        if (!all)
+            one.store(false, std::memory_order_relaxed);
     });
+    // One piece (every root triangle 0): its labels are all 0.
+    if (one.load()) {
+        counts.assign(1, n);
+        return true;
+    }
     // Pieces are numbered from the end of the table. A root is the smallest
     // triangle of its piece, so it comes last in this walk: until then its
     // own slot keeps its piece number, marked; every slot walked takes its
@@ -125,6 +148,57 @@ bool LabelPiecesAtOnce(const TableIndexOf<GTriangle1>& triangles, std::vector<ui
         ++counts[piece];
     }
     return true;
+}
+
+// The triangles of a mesh that is one piece take it as their mesh, and its
+// vertices are registered in the order of their first use (triangles in
+// table order, corners in order), each linked to its first triangle: what
+// a walk over the triangles gives, found on the workers. Each vertex's work
+// number holds 1 + its first corner (3 x triangle + corner); it starts at 0.
+void TakeVerticesInFirstUse(GPolyhedron& piece, std::size_t n, std::size_t vertices)
+{
+    const TableIndexOf<GTriangle1>& triangles = piece.m_Triangles;
+    VtnParallelSlices(n, [&](std::size_t b, std::size_t e) {
+        TableIteratorOf<GTriangle1> it(&triangles, b);
+        for (std::size_t i = b; i < e; ++i, ++it) {
+            GTriangle1* t = *it;
+            t->m_Poly = &piece;
+            t->m_Link = nullptr;
+            t->m_Index = i;
+            for (int k = 0; k < 3; ++k) {
+                std::atomic_ref<int32_t> first(t->m_Vertex[k]->m_WorkInt);
+                const int32_t mine = static_cast<int32_t>(3 * i + k + 1);
+                int32_t seen = first.load(std::memory_order_relaxed);
+                while ((seen == 0 || mine < seen) &&
+                       !first.compare_exchange_weak(seen, mine, std::memory_order_relaxed)) {
+                }
+            }
+        }
+    });
+    auto firstUses = [&](std::size_t b, std::size_t e, auto&& use) {
+        TableIteratorOf<GTriangle1> it(&triangles, b);
+        for (std::size_t i = b; i < e; ++i, ++it) {
+            GTriangle1* t = *it;
+            for (int k = 0; k < 3; ++k)
+                if (t->m_Vertex[k]->m_WorkInt == static_cast<int32_t>(3 * i + k + 1))
+                    use(t, t->m_Vertex[k]);
+        }
+    };
+    RawWorkArray<GVertex1*> order(vertices);
+    const uint32_t used = VtnParallelRunningSums(
+        n,
+        [&](std::size_t b, std::size_t e) {
+            uint32_t count = 0;
+            firstUses(b, e, [&](GTriangle1*, GVertex1*) { ++count; });
+            return count;
+        },
+        [&](std::size_t b, std::size_t e, uint32_t at) {
+            firstUses(b, e, [&](GTriangle1* t, GVertex1* v) {
+                v->m_Triangle = t;
+                order[at++] = v;
+            });
+        });
+    piece.m_Vertices.RecordNewRun(order.data(), used);
 }
 
 }  // namespace
@@ -175,17 +249,9 @@ TableSimpleOf<GPolyhedron>* GPolyhedron::ExplodePieces(long flags)
     // triangles this mesh no longer holds.
     OptimStruct(0, 0, nullptr);
 
-    {
-        unsigned long i = 0;
-        for (TableIteratorOf<GTriangle1> it = m_Triangles.First(); i < n; ++it, ++i)
-            (*it)->m_Poly = this;
-    }
+    ForEachOnWorkers(m_Triangles, n, [this](GTriangle1* t) { t->m_Poly = this; });
     const unsigned long nv = m_Vertices.GetCount();
-    {
-        unsigned long i = 0;
-        for (TableIteratorOf<GVertex1> it = m_Vertices.First(); i < nv; ++it, ++i)
-            (*it)->m_WorkInt = 0;
-    }
+    ForEachOnWorkers(m_Vertices, nv, [](GVertex1* v) { v->m_WorkInt = 0; });
 
     // Flood the pieces from the last triangle back: a piece holds the
     // triangles reached through links whose work link equals its seed's;
@@ -194,7 +260,8 @@ TableSimpleOf<GPolyhedron>* GPolyhedron::ExplodePieces(long flags)
     // queue are known early and their memory can be asked for ahead of use.
     constexpr uint32_t None = NoPiece;
     constexpr std::size_t Ahead = 8;
-    std::vector<uint32_t> label(n, None);
+    // Every label is written before it is read.
+    RawWorkArray<uint32_t> label(n);
     std::vector<unsigned long> counts;
     std::vector<GTriangle1*> queue;
     // Without a link to cut, the pieces are found on the workers.
@@ -279,14 +346,18 @@ TableSimpleOf<GPolyhedron>* GPolyhedron::ExplodePieces(long flags)
     const bool single = pieces.size() == 1;
     if (single) {
         TableIndexOf<GTriangle1>::Swap(pieces[0]->m_Triangles, m_Triangles);
-        std::vector<uint32_t>().swap(label);
+        RawWorkArray<uint32_t>().swap(label);
     }
     const TableIndexOf<GTriangle1>& from = single ? pieces[0]->m_Triangles : m_Triangles;
     std::map<std::pair<const GVertex1*, uint32_t>, GVertex1*> extraCopies;
     TableIteratorOf<GTriangle1> it = from.First(), ahead = from.First();
     for (unsigned long i = 0; i < Ahead && i < n; ++i)
         ++ahead;
-    for (unsigned long i = 0; i < n; ++i, ++it) {
+    // A corner's number must fit a vertex's work number.
+    const bool atOnce = single && n < 0x2AAAAAAAul;
+    if (atOnce)
+        TakeVerticesInFirstUse(*pieces[0], n, nv);
+    for (unsigned long i = atOnce ? n : 0; i < n; ++i, ++it) {
         if (i + Ahead < n) {
             for (GVertex1* v : (*ahead)->m_Vertex)
                 __builtin_prefetch(v);
@@ -333,14 +404,11 @@ TableSimpleOf<GPolyhedron>* GPolyhedron::ExplodePieces(long flags)
     m_Vertices.Clear();
     for (GVertex1* v : unused)
         delete v;
-    for (GPolyhedron* p : pieces) {
-        const unsigned long pv = p->m_Vertices.GetCount();
-        unsigned long i = 0;
-        for (TableIteratorOf<GVertex1> it = p->m_Vertices.First(); i < pv; ++it, ++i) {
-            (*it)->m_WorkInt = 0;
-            (*it)->m_WorkPtr = nullptr;
-        }
-    }
+    for (GPolyhedron* p : pieces)
+        ForEachOnWorkers(p->m_Vertices, p->m_Vertices.GetCount(), [](GVertex1* v) {
+            v->m_WorkInt = 0;
+            v->m_WorkPtr = nullptr;
+        });
 
     // Largest first; equal counts keep their order.
     std::stable_sort(pieces.begin(), pieces.end(), [](const GPolyhedron* a, const GPolyhedron* b) {

@@ -726,7 +726,7 @@ void SoupRebuild::ReadAhead(ThermProgress& therm)
 // reads the input again from its start.
 TableSimpleOf<GPolyhedron>* SoupRebuild::RunWhole(ThermProgress& therm)
 {
-    std::vector<float> corners;
+    RawWorkArray<float> corners;
     long bytes = 0;
     ReadStlBinaryCorners(m_Input, corners, &bytes);
     std::rewind(m_Input);

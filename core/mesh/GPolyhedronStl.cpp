@@ -1,6 +1,7 @@
 // STL files: the two soup parsers (ASCII and binary), the detection of the
 // kind of a file, and the ASCII and binary writers.
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
@@ -21,7 +22,9 @@
 #include "core/runtime/TableIterator.h"
 #include "core/runtime/TextLineWriter.h"
 #include "core/runtime/ThermProgress.h"
+#include "core/runtime/VtnParallelSlices.h"
 #include "core/runtime/VtnString.h"
+#include "platform/system/VtnFileReader.h"
 #include "platform/system/VtnRegularFile.h"
 
 namespace {
@@ -405,7 +408,68 @@ long ReadSoupStlBinary(const char16_t* file, FILE** input, const char16_t*, FILE
     return 1;
 }
 
-void ReadStlBinaryCorners(FILE* f, std::vector<float>& corners, long* bytes)
+namespace {
+
+// The corners of the records of a regular file of size bytes, the first at
+// start, read at their offsets in slices on the workers, so that the copies
+// and the first touches of the corners' fresh pages are spread over them.
+// The records present are those StlBinaryRecords delivers. False when a read
+// fails or comes short (the file changed under the reader): the caller then
+// reads the file in order.
+bool ReadCornersAtOnce(VtnFileReader& file, uint64_t size, uint32_t count, long start,
+                       RawWorkArray<float>& corners, long* bytes)
+{
+    const uint64_t from = static_cast<uint64_t>(start);
+    const uint64_t left = size > from ? size - from : 0;
+    const std::size_t n = left < StlRecordSize - 2
+                              ? 0
+                              : static_cast<std::size_t>(
+                                    std::min<uint64_t>(count, (left - (StlRecordSize - 2)) / StlRecordSize + 1));
+    corners.resize(9 * n);
+    std::atomic<bool> failed{false};
+    VtnParallelSlices(
+        n,
+        [&](std::size_t b, std::size_t e) {
+            std::vector<unsigned char> buffer;
+            try {
+                buffer.resize(StlRecordSize * std::min(e - b, StlRecordsPerRead));
+            } catch (const std::bad_alloc&) {
+                failed.store(true);
+                return;
+            }
+            for (std::size_t i = b; i < e && !failed.load(std::memory_order_relaxed);) {
+                const std::size_t m = std::min(e - i, StlRecordsPerRead);
+                const uint64_t at = from + StlRecordSize * static_cast<uint64_t>(i);
+                // The last record may lack its attribute word.
+                const std::size_t want = static_cast<std::size_t>(std::min<uint64_t>(StlRecordSize * m, size - at));
+                std::size_t got = 0;
+                while (got < want) {
+                    const long long r =
+                        file.ReadAt(at + got, reinterpret_cast<char*>(buffer.data()) + got, want - got);
+                    if (r <= 0) {
+                        failed.store(true);
+                        return;
+                    }
+                    got += static_cast<std::size_t>(r);
+                }
+                float* out = &corners[9 * i];
+                for (std::size_t r = 0; r < m; ++r)
+                    for (int k = 0; k < 3; ++k)
+                        for (int c = 0; c < 3; ++c)
+                            *out++ = RecordCorner(&buffer[StlRecordSize * r], k, c);
+                i += m;
+            }
+        },
+        StlRecordsPerRead);
+    if (failed.load())
+        return false;
+    *bytes = static_cast<long>(from + std::min<uint64_t>(StlRecordSize * static_cast<uint64_t>(n), left));
+    return true;
+}
+
+}  // namespace
+
+void ReadStlBinaryCorners(FILE* f, RawWorkArray<float>& corners, long* bytes)
 {
     corners.clear();
     long position = 0;
@@ -415,9 +479,13 @@ void ReadStlBinaryCorners(FILE* f, std::vector<float>& corners, long* bytes)
     if (!head)
         return;
     try {
-        // Room is taken for what the file can hold, not for the count.
         uint64_t size = 0;
         if (VtnIsRegularFile(f, &size) && size > 0) {
+            VtnFileReader file;
+            if (file.Open(f) && ReadCornersAtOnce(file, size, count, position, corners, bytes))
+                return;
+            // Room is taken for what the file can hold, not for the count.
+            corners.clear();
             const uint64_t present = size / StlRecordSize + 1;
             corners.reserve(9 * static_cast<std::size_t>(std::min<uint64_t>(present, count)));
         }
@@ -432,7 +500,7 @@ void ReadStlBinaryCorners(FILE* f, std::vector<float>& corners, long* bytes)
     }
 }
 
-void ReadStlBinaryCorners(const char16_t* file, std::vector<float>& corners, long* bytes)
+void ReadStlBinaryCorners(const char16_t* file, RawWorkArray<float>& corners, long* bytes)
 {
     FILE* f = OpenRead(file, "rb");
     struct Closer {

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "core/runtime/VtnCoreApi.h"
+#include "core/runtime/WorkArray.h"
 
 class GVertex1;
 class TableCluster;
@@ -107,7 +108,7 @@ VTNCORE_API long ReadSoupStlBinary(const char16_t* file, FILE** input, const cha
 // read in large blocks. bytes receives the position the parser would have
 // reached. E_ImpossibleToOpenFile when the file cannot be opened,
 // E_NotEnoughMemory when the corners do not fit in memory.
-VTNCORE_API void ReadStlBinaryCorners(const char16_t* file, std::vector<float>& corners, long* bytes);
+VTNCORE_API void ReadStlBinaryCorners(const char16_t* file, RawWorkArray<float>& corners, long* bytes);
 // The kind of an STL file: 3 (binary) when its record count agrees with its
 // size (trailing bytes allowed); else 2 (ASCII) when three consecutive vertex
 // lines (blank lines between them allowed) are found or it starts with
@@ -118,7 +119,7 @@ VTNCORE_API unsigned DetectStlKind(const char16_t* file);
 
 // The same two readers on an open file at its start, for the rebuild, which
 // opens its file once (within the library only).
-void ReadStlBinaryCorners(FILE* file, std::vector<float>& corners, long* bytes);
+void ReadStlBinaryCorners(FILE* file, RawWorkArray<float>& corners, long* bytes);
 // The detection on an open file (read from its start, left anywhere); name
 // is the one E_UnknownFormat carries.
 unsigned DetectStlKind(FILE* file, const char16_t* name);

@@ -55,7 +55,32 @@ inline uint64_t NextPow2(uint64_t v)
     return p;
 }
 
-inline void AtomicMin(std::atomic<uint32_t>& a, uint32_t v)
+// Sizes a work array to n copies of value, written on the workers, which
+// thus take the first touches of its fresh pages.
+template <class Array, class T>
+void FillOnWorkers(Array& array, std::size_t n, T value)
+{
+    array.resize(n);
+    VtnParallelSlices(n, [&](std::size_t b, std::size_t e) {
+        std::fill(array.begin() + static_cast<std::ptrdiff_t>(b), array.begin() + static_cast<std::ptrdiff_t>(e),
+                  value);
+    });
+}
+
+// A work array of numbers the workers share, each read and written as an
+// atomic, filled with a first value on the workers.
+template <class T>
+class SharedWorkArray {
+public:
+    SharedWorkArray(std::size_t n, T value) { FillOnWorkers(m_Data, n, value); }
+    std::atomic_ref<T> operator[](std::size_t i) { return std::atomic_ref<T>(m_Data[i]); }
+    void Free() { RawWorkArray<T>().swap(m_Data); }
+
+private:
+    RawWorkArray<T> m_Data;
+};
+
+inline void AtomicMin(std::atomic_ref<uint32_t> a, uint32_t v)
 {
     uint32_t cur = a.load(std::memory_order_relaxed);
     while (v < cur && !a.compare_exchange_weak(cur, v, std::memory_order_relaxed)) {
@@ -65,11 +90,12 @@ inline void AtomicMin(std::atomic<uint32_t>& a, uint32_t v)
 // Records of one pooled class, in one call to the pool, for the entries of
 // `wanted` that are set: records[i] is the record of entry i, null where
 // wanted[i] is 0. E_NotEnoughMemory (nothing kept) when the pool cannot
-// supply them all.
+// supply them all. The pool writes the first count entries, the spread
+// below the others.
 template <class T, class Flags>
-std::vector<T*> TakeRecords(const Flags& wanted, std::size_t count)
+RawWorkArray<T*> TakeRecords(const Flags& wanted, std::size_t count)
 {
-    std::vector<T*> records(wanted.size(), nullptr);
+    RawWorkArray<T*> records(wanted.size());
     BlockPool& pool = T::GetBlockPool();
     void** out = reinterpret_cast<void**>(records.data());
     const unsigned long got = count ? pool.AllocSeveral(out, count) : 0;
@@ -95,7 +121,7 @@ bool SoupPlan::Analyse()
     // Triangle, slot and way share one 32-bit word in the partner table.
     if (m_N >= (1u << 29) || !(m_Tolerance > 0.0) || !std::isfinite(m_Tolerance))
         return false;
-    m_Kept.assign(m_N, 0);
+    m_Kept.resize(m_N);
     VtnParallelSlices(m_N, [&](std::size_t b, std::size_t e) {
         for (std::size_t t = b; t < e; ++t) {
             bool finite = true;
@@ -108,13 +134,24 @@ bool SoupPlan::Analyse()
         return false;
     DropDegenerate();
     // The first corners' coordinates are kept for the vertices.
-    std::vector<float>().swap(m_Xyz);
-    WorkArray<uint32_t>().swap(m_AnyCorner);
+    RawWorkArray<float>().swap(m_Xyz);
+    RawWorkArray<uint32_t>().swap(m_AnyCorner);
     if (!FindPartners())
         return false;
-    WorkArray<Incident>().swap(m_Incident);
-    WorkArray<uint32_t>().swap(m_Offset);
-    Replay();
+    RawWorkArray<Incident>().swap(m_Incident);
+    RawWorkArray<uint32_t>().swap(m_Offset);
+    // When every link runs its edge one way on one side and the other way
+    // on the other, the replay would turn no triangle and leave no edge
+    // free: it is skipped, and only the links make the pieces.
+    std::atomic<bool> agreeing{true};
+    VtnParallelSlices(3 * m_N, [&](std::size_t b, std::size_t e) {
+        for (std::size_t c = b; c < e && agreeing.load(std::memory_order_relaxed); ++c)
+            if (m_Partner[c] != NoPartner && (m_Partner[c] & 1u))
+                agreeing.store(false, std::memory_order_relaxed);
+    });
+    m_Agreeing = agreeing.load();
+    if (!m_Agreeing)
+        Replay();
     WorkArray<uint32_t>().swap(m_Size);
     return true;
 }
@@ -126,12 +163,8 @@ bool SoupPlan::Weld()
         if (capacity > (uint64_t(1) << 32))
             return false;
         const std::size_t mask = capacity - 1;
-        WorkArray<std::atomic<uint32_t>> slots(capacity);
-        VtnParallelSlices(capacity, [&](std::size_t b, std::size_t e) {
-            for (std::size_t i = b; i < e; ++i)
-                slots[i].store(0, std::memory_order_relaxed);
-        });
-        m_Pos.assign(corners, 0);
+        SharedWorkArray<uint32_t> slots(capacity, 0);
+        FillOnWorkers(m_Pos, corners, 0u);
         std::atomic<bool> full{false};
         // Slots keep corner + 1 of the first corner stored; a slot, once
         // filled, never changes, so its index names the position.
@@ -163,26 +196,19 @@ bool SoupPlan::Weld()
         });
         if (full.load())
             continue;
-        // Dense position numbers in slot order.
-        const std::size_t chunk = 1 << 16;
-        const std::size_t chunks = (capacity + chunk - 1) / chunk;
-        std::vector<uint32_t> base(chunks + 1, 0);
-        VtnParallelSlices(chunks, [&](std::size_t b, std::size_t e) {
-            for (std::size_t k = b; k < e; ++k) {
+        // Dense position numbers in slot order. There are no more of them
+        // than corners; the room past their count is never touched.
+        m_AnyCorner.resize(corners);
+        m_PositionCount = VtnParallelRunningSums(
+            capacity,
+            [&](std::size_t b, std::size_t e) {
                 uint32_t n = 0;
-                for (std::size_t i = k * chunk; i < std::min<std::size_t>(capacity, (k + 1) * chunk); ++i)
+                for (std::size_t i = b; i < e; ++i)
                     n += slots[i].load(std::memory_order_relaxed) != 0;
-                base[k + 1] = n;
-            }
-        });
-        for (std::size_t k = 0; k < chunks; ++k)
-            base[k + 1] += base[k];
-        m_PositionCount = base[chunks];
-        m_AnyCorner.assign(m_PositionCount, 0);
-        VtnParallelSlices(chunks, [&](std::size_t b, std::size_t e) {
-            for (std::size_t k = b; k < e; ++k) {
-                uint32_t d = base[k];
-                for (std::size_t i = k * chunk; i < std::min<std::size_t>(capacity, (k + 1) * chunk); ++i) {
+                return n;
+            },
+            [&](std::size_t b, std::size_t e, uint32_t d) {
+                for (std::size_t i = b; i < e; ++i) {
                     const uint32_t s = slots[i].load(std::memory_order_relaxed);
                     if (s == 0)
                         continue;
@@ -190,8 +216,8 @@ bool SoupPlan::Weld()
                     slots[i].store(d, std::memory_order_relaxed);
                     ++d;
                 }
-            }
-        });
+            });
+        m_AnyCorner.resize(m_PositionCount);
         VtnParallelSlices(corners, [&](std::size_t b, std::size_t e) {
             for (std::size_t c = b; c < e; ++c)
                 if (m_Kept[c / 3])
@@ -219,12 +245,8 @@ bool SoupPlan::NoNearPositions()
     const uint32_t positions = m_PositionCount;
     // A slot: 32 bits of the cell's hash, then 1 + the latest position
     // stored in the cell; the cell's positions are chained through next.
-    WorkArray<std::atomic<uint64_t>> slots(capacity);
-    WorkArray<std::atomic<uint32_t>> next(positions);
-    VtnParallelSlices(capacity, [&](std::size_t b, std::size_t e) {
-        for (std::size_t i = b; i < e; ++i)
-            slots[i].store(0, std::memory_order_relaxed);
-    });
+    SharedWorkArray<uint64_t> slots(capacity, 0);
+    SharedWorkArray<uint32_t> next(positions, 0);
     auto coordinates = [&](uint32_t v) { return &m_Xyz[3 * static_cast<std::size_t>(m_AnyCorner[v])]; };
     auto cellOf = [&](uint32_t v, int64_t key[3], double frac[3]) {
         const float* p = coordinates(v);
@@ -336,19 +358,15 @@ void SoupPlan::DropDegenerate()
     for (uint8_t k : m_Kept)
         kept += k;
     m_Dropped = static_cast<long>(m_N) - kept;
-    WorkArray<std::atomic<uint32_t>> first(m_PositionCount);
-    VtnParallelSlices(m_PositionCount, [&](std::size_t b, std::size_t e) {
-        for (std::size_t v = b; v < e; ++v)
-            first[v].store(UINT32_MAX, std::memory_order_relaxed);
-    });
+    SharedWorkArray<uint32_t> first(m_PositionCount, UINT32_MAX);
     VtnParallelSlices(m_N, [&](std::size_t b, std::size_t e) {
         for (std::size_t t = b; t < e; ++t)
             if (m_Kept[t])
                 for (int k = 0; k < 3; ++k)
                     AtomicMin(first[m_Pos[3 * t + k]], static_cast<uint32_t>(3 * t + k));
     });
-    m_VertexXyz.assign(3 * static_cast<std::size_t>(m_PositionCount), 0.0f);
-    m_Used.assign(m_PositionCount, 0);
+    FillOnWorkers(m_VertexXyz, 3 * static_cast<std::size_t>(m_PositionCount), 0.0f);
+    FillOnWorkers(m_Used, m_PositionCount, uint8_t(0));
     VtnParallelSlices(m_PositionCount, [&](std::size_t b, std::size_t e) {
         for (std::size_t v = b; v < e; ++v) {
             const uint32_t c = first[v].load(std::memory_order_relaxed);
@@ -377,19 +395,33 @@ void SoupPlan::DropDegenerate()
 //   is a ring is a case for the one-at-a-time rebuild.
 bool SoupPlan::FindPartners()
 {
-    WorkArray<std::atomic<uint32_t>> fill(m_PositionCount + 1);
+    SharedWorkArray<uint32_t> fill(static_cast<std::size_t>(m_PositionCount) + 1, 0);
     VtnParallelSlices(m_N, [&](std::size_t b, std::size_t e) {
         for (std::size_t t = b; t < e; ++t)
             if (m_Kept[t])
                 for (int k = 0; k < 3; ++k)
                     fill[m_Pos[3 * t + k] + 1].fetch_add(1, std::memory_order_relaxed);
     });
-    m_Offset.assign(static_cast<std::size_t>(m_PositionCount) + 1, 0);
-    for (uint32_t v = 0; v < m_PositionCount; ++v) {
-        m_Offset[v + 1] = m_Offset[v] + fill[v + 1].load(std::memory_order_relaxed);
-        fill[v].store(m_Offset[v], std::memory_order_relaxed);
-    }
-    m_Incident.assign(m_Offset[m_PositionCount], Incident{0, 0, 0});
+    const std::size_t positions = m_PositionCount;
+    m_Offset.resize(positions + 1);
+    m_Offset[positions] = VtnParallelRunningSums(
+        positions,
+        [&](std::size_t b, std::size_t e) {
+            uint32_t n = 0;
+            for (std::size_t v = b; v < e; ++v)
+                n += fill[v + 1].load(std::memory_order_relaxed);
+            return n;
+        },
+        [&](std::size_t b, std::size_t e, uint32_t at) {
+            for (std::size_t v = b; v < e; ++v) {
+                const uint32_t n = fill[v + 1].load(std::memory_order_relaxed);
+                m_Offset[v] = at;
+                fill[v].store(at, std::memory_order_relaxed);
+                at += n;
+            }
+        });
+    // Every entry is written below.
+    m_Incident.resize(m_Offset[positions]);
     VtnParallelSlices(m_N, [&](std::size_t b, std::size_t e) {
         for (std::size_t t = b; t < e; ++t)
             if (m_Kept[t])
@@ -398,8 +430,8 @@ bool SoupPlan::FindPartners()
                         Incident{static_cast<uint32_t>(3 * t + k), m_Pos[3 * t + (k + 1) % 3],
                                  m_Pos[3 * t + (k + 2) % 3]};
     });
-    WorkArray<std::atomic<uint32_t>>().swap(fill);
-    m_Partner.assign(3 * m_N, NoPartner);
+    fill.Free();
+    FillOnWorkers(m_Partner, 3 * m_N, NoPartner);
 
     std::atomic<bool> irregular{false};
     VtnParallelSlices(m_PositionCount, [&](std::size_t b, std::size_t e) {
@@ -611,7 +643,7 @@ void SoupPlan::Replay()
 // The records of the entries wanted, in entry order, packed to the front of
 // records (the order the mesh's tables take them in).
 template <class T>
-void Pack(std::vector<T*>& records)
+void Pack(RawWorkArray<T*>& records)
 {
     std::size_t packed = 0;
     for (T* r : records)
@@ -630,7 +662,7 @@ void SoupPlan::Build(GPolyhedron* mesh)
     // the corner slots: the per-corner and per-triangle work arrays are
     // freed before the vertices are made, so that they are never held
     // beside all the records, and the corners then take their vertices.
-    std::vector<GTriangle1*> triangle = TakeRecords<GTriangle1>(m_Kept, kept);
+    RawWorkArray<GTriangle1*> triangle = TakeRecords<GTriangle1>(m_Kept, kept);
     auto position = [](uint32_t p) { return reinterpret_cast<GVertex1*>(static_cast<uintptr_t>(p)); };
     VtnParallelSlices(m_N, [&](std::size_t b, std::size_t e) {
         for (std::size_t t = b; t < e; ++t) {
@@ -639,12 +671,15 @@ void SoupPlan::Build(GPolyhedron* mesh)
                 continue;
             // The piece's root and the triangle's turn, read without the
             // path compression of Find (the workers share the trees).
-            uint32_t root = static_cast<uint32_t>(t), turn = 0;
-            while (m_Parent[root] != root) {
+            uint32_t root = 0, turn = 0;
+            if (!m_Agreeing) {
+                root = static_cast<uint32_t>(t);
+                while (m_Parent[root] != root) {
+                    turn ^= m_Bits[root] & 1u;
+                    root = m_Parent[root];
+                }
                 turn ^= m_Bits[root] & 1u;
-                root = m_Parent[root];
             }
-            turn ^= m_Bits[root] & 1u;
             GVertex1* c0 = position(m_Pos[3 * t]);
             GVertex1* c1 = position(m_Pos[3 * t + 1]);
             GVertex1* c2 = position(m_Pos[3 * t + 2]);
@@ -652,18 +687,18 @@ void SoupPlan::Build(GPolyhedron* mesh)
             tri->m_Link = reinterpret_cast<void*>(static_cast<uintptr_t>(root) + 1);
             for (int i = 0; i < 3; ++i) {
                 const uint32_t link = m_Partner[3 * t + i];
-                if (link == NoPartner || (m_Bits[t] & (2u << i)))
+                if (link == NoPartner || (!m_Agreeing && (m_Bits[t] & (2u << i))))
                     continue;
                 // Turned over, read edge i is edge 2 - i.
                 tri->m_Neighbour[turn ? 2 - i : i] = triangle[link / 8];
             }
         }
     });
-    WorkArray<uint32_t>().swap(m_Pos);
-    WorkArray<uint32_t>().swap(m_Partner);
+    RawWorkArray<uint32_t>().swap(m_Pos);
+    RawWorkArray<uint32_t>().swap(m_Partner);
     WorkArray<uint32_t>().swap(m_Parent);
     WorkArray<uint8_t>().swap(m_Bits);
-    WorkArray<uint8_t>().swap(m_Kept);
+    RawWorkArray<uint8_t>().swap(m_Kept);
     // Made but not yet in a table, the triangles are deleted here when the
     // rest cannot be made.
     auto dropTriangles = [&triangle] {
@@ -674,7 +709,7 @@ void SoupPlan::Build(GPolyhedron* mesh)
     std::size_t used = 0;
     for (uint8_t u : m_Used)
         used += u;
-    std::vector<GVertex1*> vertex;
+    RawWorkArray<GVertex1*> vertex;
     try {
         vertex = TakeRecords<GVertex1>(m_Used, used);
     } catch (...) {
@@ -692,7 +727,7 @@ void SoupPlan::Build(GPolyhedron* mesh)
             new (vertex[v]) GVertex1(corner);
         }
     });
-    WorkArray<float>().swap(m_VertexXyz);
+    RawWorkArray<float>().swap(m_VertexXyz);
     VtnParallelSlices(triangle.size(), [&](std::size_t b, std::size_t e) {
         for (std::size_t t = b; t < e; ++t)
             if (GTriangle1* tri = triangle[t])
@@ -715,7 +750,7 @@ void SoupPlan::Build(GPolyhedron* mesh)
             delete v;
         throw;
     }
-    std::vector<GVertex1*>().swap(vertex);
+    RawWorkArray<GVertex1*>().swap(vertex);
     try {
         mesh->m_Triangles.RecordNewRun(triangle.data(), triangle.size());
     } catch (...) {
@@ -726,11 +761,11 @@ void SoupPlan::Build(GPolyhedron* mesh)
 
 void SoupPlan::Release()
 {
-    WorkArray<uint32_t>().swap(m_Pos);
-    WorkArray<uint32_t>().swap(m_Partner);
+    RawWorkArray<uint32_t>().swap(m_Pos);
+    RawWorkArray<uint32_t>().swap(m_Partner);
     WorkArray<uint32_t>().swap(m_Parent);
     WorkArray<uint8_t>().swap(m_Bits);
-    WorkArray<uint8_t>().swap(m_Kept);
-    WorkArray<uint8_t>().swap(m_Used);
-    WorkArray<uint32_t>().swap(m_AnyCorner);
+    RawWorkArray<uint8_t>().swap(m_Kept);
+    RawWorkArray<uint8_t>().swap(m_Used);
+    RawWorkArray<uint32_t>().swap(m_AnyCorner);
 }

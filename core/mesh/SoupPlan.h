@@ -28,7 +28,7 @@ class GPolyhedron;
 
 class SoupPlan {
 public:
-    SoupPlan(std::vector<float>& corners, double tolerance) : m_Xyz(corners), m_Tolerance(tolerance) {}
+    SoupPlan(RawWorkArray<float>& corners, double tolerance) : m_Xyz(corners), m_Tolerance(tolerance) {}
 
     // Whether the soup is free of every order-dependent situation; fills
     // the plan when it is.
@@ -37,7 +37,8 @@ public:
     long Dropped() const { return m_Dropped; }
     // Builds the work mesh (new and empty): vertices, triangles in file
     // order with their final corners and links, each triangle's work link
-    // naming its piece.
+    // naming its piece (the same for all when no triangle was turned: the
+    // links alone then tell the pieces apart).
     void Build(GPolyhedron* mesh);
     // Frees every work array.
     void Release();
@@ -51,32 +52,34 @@ private:
 
     uint32_t Find(uint32_t t, uint32_t& flip);
 
-    std::vector<float>& m_Xyz;
+    RawWorkArray<float>& m_Xyz;
     double m_Tolerance;
     std::size_t m_N = 0;
     long m_Dropped = 0;
-    WorkArray<uint8_t> m_Kept;       // per triangle
-    WorkArray<uint32_t> m_Pos;       // per corner: its position (welded vertex)
+    RawWorkArray<uint8_t> m_Kept;       // per triangle
+    RawWorkArray<uint32_t> m_Pos;       // per corner: its position (welded vertex)
     uint32_t m_PositionCount = 0;
-    WorkArray<uint32_t> m_AnyCorner; // per position: a corner there
+    RawWorkArray<uint32_t> m_AnyCorner; // per position: a corner there
     // Per position: the coordinates of its first corner in a kept triangle,
     // which its vertex copies, and whether a kept triangle uses it.
-    WorkArray<float> m_VertexXyz;
-    WorkArray<uint8_t> m_Used;
-    WorkArray<uint32_t> m_Offset;    // per position + 1: start of its corners in m_Incident
+    RawWorkArray<float> m_VertexXyz;
+    RawWorkArray<uint8_t> m_Used;
+    RawWorkArray<uint32_t> m_Offset;    // per position + 1: start of its corners in m_Incident
     // Corners of kept triangles, by position, each with the positions of
     // the next and the previous corner of its triangle.
     struct Incident {
         uint32_t corner, next, previous;
     };
-    WorkArray<Incident> m_Incident;
+    RawWorkArray<Incident> m_Incident;
     // Per corner i: the partner across edge i, 8 x triangle + 2 x its edge
     // slot + 1 when it runs the edge the same way.
-    WorkArray<uint32_t> m_Partner;
+    RawWorkArray<uint32_t> m_Partner;
     // Replay: union-find of pieces with the turn of each triangle relative
     // to its parent (the root's bit is its own turn), and the edges left
     // free because their partner could not be turned to agree.
     WorkArray<uint32_t> m_Parent;
     WorkArray<uint32_t> m_Size;
     WorkArray<uint8_t> m_Bits;       // bit 0 turn, bits 1-3 read edges left free
+    // Every link joins two triangles that already agree: no replay.
+    bool m_Agreeing = false;
 };

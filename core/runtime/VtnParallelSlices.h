@@ -10,6 +10,7 @@
 // itself.
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <vector>
@@ -58,4 +59,27 @@ void VtnParallelSlices(std::size_t n, const Fn& fn, std::size_t minSlice = 16384
         else
             t->Wait(-1, 0);
     }
+}
+
+// Running sums over n items, in chunks of 65,536 on the workers (each chunk a
+// slice of its own): count(b, e) gives
+// what items b to e - 1 add, then emit(b, e, sum) walks them again with the
+// sum of the items before b. The sum of all items.
+template <class Count, class Emit>
+uint32_t VtnParallelRunningSums(std::size_t n, const Count& count, const Emit& emit)
+{
+    const std::size_t chunk = 1 << 16;
+    const std::size_t chunks = (n + chunk - 1) / chunk;
+    std::vector<uint32_t> base(chunks + 1, 0);
+    VtnParallelSlices(chunks, [&](std::size_t b, std::size_t e) {
+        for (std::size_t k = b; k < e; ++k)
+            base[k + 1] = count(k * chunk, std::min(n, (k + 1) * chunk));
+    }, 1);
+    for (std::size_t k = 0; k < chunks; ++k)
+        base[k + 1] += base[k];
+    VtnParallelSlices(chunks, [&](std::size_t b, std::size_t e) {
+        for (std::size_t k = b; k < e; ++k)
+            emit(k * chunk, std::min(n, (k + 1) * chunk), base[k]);
+    }, 1);
+    return base[chunks];
 }

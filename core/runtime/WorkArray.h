@@ -10,9 +10,14 @@
 // meshes (smoothing): its large blocks, once freed, are kept for the next
 // request instead of going back to the system, so a repeated call finds its
 // memory already mapped. At most WorkBlocksKeptBytes are kept in all.
+//
+// RawWorkArray leaves the elements that resize adds unset, for arrays that
+// the workers write whole right afterwards: their fresh pages are then first
+// touched, and zeroed by the system, on the workers instead of the caller.
 #include <cstddef>
 #include <cstdlib>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "core/runtime/VtnCoreApi.h"
@@ -27,16 +32,16 @@ VTNCORE_API void WorkBlockGive(void* block, bool keep);
 
 constexpr std::size_t WorkBlocksKeptBytes = std::size_t(256) << 20;
 
-template <class T, bool Keep = false>
+template <class T, bool Keep = false, bool Init = true>
 struct WorkAllocator {
     typedef T value_type;
     template <class U>
     struct rebind {
-        typedef WorkAllocator<U, Keep> other;
+        typedef WorkAllocator<U, Keep, Init> other;
     };
     WorkAllocator() = default;
     template <class U>
-    WorkAllocator(const WorkAllocator<U, Keep>&) {}
+    WorkAllocator(const WorkAllocator<U, Keep, Init>&) {}
     T* allocate(std::size_t n)
     {
         const std::size_t bytes = n * sizeof(T);
@@ -52,8 +57,18 @@ struct WorkAllocator {
         else
             std::free(p);
     }
+    // Without Init, an element made without arguments is default-initialised
+    // (left unset for plain numbers).
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args)
+    {
+        if constexpr (!Init && sizeof...(Args) == 0)
+            ::new (static_cast<void*>(p)) U;
+        else
+            ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
     template <class U>
-    bool operator==(const WorkAllocator<U, Keep>&) const { return true; }
+    bool operator==(const WorkAllocator<U, Keep, Init>&) const { return true; }
 
     static constexpr std::size_t LargeBytes = std::size_t(1) << 20;
 };
@@ -62,3 +77,5 @@ template <class T>
 using WorkArray = std::vector<T, WorkAllocator<T>>;
 template <class T>
 using KeptWorkArray = std::vector<T, WorkAllocator<T, true>>;
+template <class T>
+using RawWorkArray = std::vector<T, WorkAllocator<T, false, false>>;

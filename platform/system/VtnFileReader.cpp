@@ -5,9 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-bool VtnFileReader::Open(const std::string& path)
+namespace {
+
+bool Adopt(int fd, int& to, bool& regular, std::uint64_t& size)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
     struct stat info;
@@ -15,12 +16,24 @@ bool VtnFileReader::Open(const std::string& path)
         ::close(fd);
         return false;
     }
-    m_Fd = fd;
-    m_Regular = S_ISREG(info.st_mode);
-    m_Size = m_Regular && info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
-    if (m_Regular)
+    to = fd;
+    regular = S_ISREG(info.st_mode);
+    size = regular && info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+    if (regular)
         ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     return true;
+}
+
+}  // namespace
+
+bool VtnFileReader::Open(const std::string& path)
+{
+    return Adopt(::open(path.c_str(), O_RDONLY | O_CLOEXEC), m_Fd, m_Regular, m_Size);
+}
+
+bool VtnFileReader::Open(FILE* stream)
+{
+    return stream && Adopt(::fcntl(::fileno(stream), F_DUPFD_CLOEXEC, 0), m_Fd, m_Regular, m_Size);
 }
 
 VtnFileReader::~VtnFileReader()

@@ -4,6 +4,7 @@
 // makes a read come back short; it never stops the program.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 class VtnFileReader {
@@ -15,6 +16,9 @@ public:
 
     // Opens the file (UTF-8 path) read-only; false when it cannot be opened.
     bool Open(const std::string& path);
+    // Reads the file behind an open stream (a descriptor of its own, so the
+    // stream's position is left alone); false when it cannot be shared.
+    bool Open(FILE* stream);
     // A regular file, whose size is known; false for a pipe or a device.
     bool IsRegular() const { return m_Regular; }
     // The size when the file was opened (0 when it is not regular).

@@ -7,6 +7,7 @@
 #include "core/mesh/GTriangle1.h"
 #include "core/runtime/GVertex1.h"
 #include "core/runtime/TableSimple.h"
+#include "core/runtime/VtnThreadFunc.h"
 #include "core/texture/VtnTexture.h"
 
 namespace {
@@ -126,7 +127,13 @@ TEST(MeshPieces, PiecesOfALargeMeshComeInTheOrderOfTheFlood)
 // workers).
 TEST(MeshPieces, OnePieceKeepsItsTrianglesAndOrdersItsVerticesByFirstUse)
 {
-    for (const int n : {6, 40000}) {
+    const struct {
+        unsigned char workers;
+        int n;
+    } runs[] = {{1, 6}, {1, 40000}, {4, 40000}};
+    for (const auto& run : runs) {
+        const int n = run.n;
+        VtnThreadFunc::SetNbParallel(run.workers);
         GPolyhedron* mesh = new GPolyhedron;
         mesh->RegisterVertex(new GVertex1(-5.0, -5.0, 0.0));  // used by none
         AddStrip(*mesh, n, 0.0);
@@ -156,6 +163,7 @@ TEST(MeshPieces, OnePieceKeepsItsTrianglesAndOrdersItsVerticesByFirstUse)
         EXPECT_EQ(seen, mesh->m_Vertices.GetCount());
         ExpectSound(*mesh);
     }
+    VtnThreadFunc::SetNbParallel(0);
 }
 
 TEST(MeshPieces, DifferentWorkLinksSeparateTouchingPatches)

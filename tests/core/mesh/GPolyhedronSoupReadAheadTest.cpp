@@ -242,6 +242,15 @@ TEST(SoupReadAhead, WholeFileRoadGivesTheMeshesOfTheOneAtATimeRoad)
         t.push_back({Corner{{0.0f, 0, 200}}, Corner{{0, 1, 200}}, Corner{{0, 0, 201}}});
         cases.push_back({"pieces", Shuffled(t, 3, true)});
     }
+    {
+        // No triangle turned: the pieces come from the links alone.
+        std::vector<Tri> t = Band(24, 8, 0.0f, false, true);
+        Append(t, Band(12, 6, 30.0f, false, true));
+        Append(t, Band(12, 6, 60.0f, false, true));
+        Append(t, Band(10, 4, 90.0f, false, false));
+        t.push_back({Corner{{1, 1, 100}}, Corner{{2, 2, 100}}, Corner{{3, 3, 100}}});
+        cases.push_back({"agreeing pieces", Shuffled(t, 21, false)});
+    }
     cases.push_back({"moebius", Shuffled(Band(30, 5, 0.0f, true, false), 5, true)});
     {
         std::vector<Tri> t = Band(20, 8, 0.0f, false, true);

@@ -25,6 +25,7 @@
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/GVertex1.h"
 #include "core/runtime/TableSimple.h"
+#include "core/runtime/VtnThreadFunc.h"
 #include "core/runtime/VtnString.h"
 
 namespace {
@@ -474,6 +475,53 @@ TEST(StlFiles, BinaryCountIsCheckedAgainstTheRecordsPresent)
         EXPECT_EQ(r.Triangles(), c.triangles) << c.name;
         EXPECT_EQ(r.suppressed, 0) << c.name;
     }
+    fs::remove(p);
+}
+
+// The whole-file read takes the records in slices on the workers: every
+// corner lands in its place across the slices' seams, and the records
+// present end it as they end the record-by-record reader above.
+TEST(StlFiles, WholeFileCornersMatchTheRecordsOnAnyWorkerCount)
+{
+    const int records = 3 * 4096 + 7;
+    auto file = [&](uint32_t count, size_t cut) {
+        std::string s(80, ' ');
+        s.append(reinterpret_cast<const char*>(&count), 4);
+        for (int i = 0; i < records; ++i) {
+            float f[12] = {0, 0, 1};
+            for (int k = 3; k < 12; ++k)
+                f[k] = static_cast<float>(9 * i + k - 3);
+            s.append(reinterpret_cast<const char*>(f), sizeof f);
+            s.append(2, '\0');
+        }
+        return s.substr(0, s.size() - cut);
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::size_t triangles;
+    } cases[] = {
+        {"count agrees", file(records, 0), std::size_t(records)},
+        {"count above the records, last one without its attribute", file(4000000000u, 2), std::size_t(records)},
+        {"last record cut short", file(records, 3), std::size_t(records - 1)},
+        {"count below the records", file(5000, 0), 5000},
+    };
+    const fs::path p = TempPath("whole-corners.stl");
+    for (unsigned char workers : {1, 4}) {
+        VtnThreadFunc::SetNbParallel(workers);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", workers " + std::to_string(workers));
+            WriteAll(p, c.bytes);
+            RawWorkArray<float> corners;
+            long bytes = 0;
+            ReadStlBinaryCorners(VtnString(p.string().c_str()).m_Wide, corners, &bytes);
+            ASSERT_EQ(corners.size(), 9 * c.triangles);
+            for (std::size_t i = 0; i < corners.size(); ++i)
+                ASSERT_EQ(corners[i], static_cast<float>(i)) << i;
+            EXPECT_EQ(bytes, static_cast<long>(std::min(c.bytes.size(), 84 + 50 * c.triangles)));
+        }
+    }
+    VtnThreadFunc::SetNbParallel(0);
     fs::remove(p);
 }
 
