@@ -120,12 +120,14 @@ long HoleEarIsClear(const VtnContTriExtNode* p, double wall, const HoleLoopGrid*
         const GVertex1& after = *e->m_Next->m_Vertex;
         return !(PseudoAngle3D(axis, before - E, Q - E) > PseudoAngle3D(axis, before - E, after - E));
     };
-    bool rejected = false;
-    if (grid && grid->ForNear(centre, squared, [&](const VtnContTriExtNode* e) {
+    if (grid) {
+        bool rejected = false;
+        grid->ForNear(centre, squared, [&](const VtnContTriExtNode* e) {
             rejected = e != p && e != q && e != r && rejects(e);
             return !rejected;
-        }))
+        });
         return rejected ? 0 : 1;
+    }
     for (const VtnContTriExtNode* e = r->m_Next; e != p; e = e->m_Next)
         if (rejects(e))
             return 0;

@@ -16,11 +16,16 @@ constexpr unsigned long kFanSteps = 4096;
 
 HoleEdgeSet::HoleEdgeSet(const VtnContTriExtNode* head, unsigned long count)
 {
-    size_t capacity = 64;
-    while (capacity < 16 * static_cast<size_t>(count))
-        capacity <<= 1;
-    m_Slots.assign(capacity, Slot{nullptr, nullptr});
-    m_Mask = capacity - 1;
+    // About ten pairs a node (its fan, the triangles made at it): at 128
+    // bits a node, a pair it lacks reads two set bits about one time in 50.
+    size_t bits = 4096;
+    unsigned shift = 64 - 12;
+    while (bits < 128 * static_cast<size_t>(count) && shift > 6) {
+        bits <<= 1;
+        --shift;
+    }
+    m_Bits.assign(bits / 64, 0);
+    m_Shift = shift;
     if (!head)
         return;
     const VtnContTriExtNode* s = head;
@@ -85,7 +90,7 @@ void HoleEdgeSet::AddTriangle(const GTriangle1* t)
 
 bool HoleEdgeSet::MayHold(const GVertex1* a, const GVertex1* b) const
 {
-    return m_Slots[Find(a, b)].a || m_Slots[Find(a, nullptr)].a;
+    return Holds(a, b) || Holds(a, nullptr);
 }
 
 long HoleEdgeSet::DiagonalIsNew(const VtnContTriExtNode* p) const
@@ -95,46 +100,30 @@ long HoleEdgeSet::DiagonalIsNew(const VtnContTriExtNode* p) const
     return HoleEarDiagonalIsNew(p);
 }
 
-void HoleEdgeSet::Add(const GVertex1* a, const GVertex1* b)
-{
-    if (a == b)
-        return;
-    const size_t i = Find(a, b);
-    if (m_Slots[i].a)
-        return;
-    if (2 * (m_Count + 1) > m_Slots.size()) {
-        Grow();
-        Add(a, b);
-        return;
-    }
-    // The pair in a fixed order, (v, null) for an unknown vertex v.
-    if (b && b < a)
-        std::swap(a, b);
-    m_Slots[i] = Slot{a, b};
-    ++m_Count;
-}
-
-size_t HoleEdgeSet::Find(const GVertex1* a, const GVertex1* b) const
+void HoleEdgeSet::Bits(const GVertex1* a, const GVertex1* b, size_t& i, size_t& j) const
 {
     if (b && b < a)
         std::swap(a, b);
     const uint64_t h = reinterpret_cast<uintptr_t>(a) * 0x9E3779B97F4A7C15ull ^
                        reinterpret_cast<uintptr_t>(b) * 0xC2B2AE3D27D4EB4Full;
-    for (size_t i = static_cast<size_t>(h >> 20) & m_Mask;; i = (i + 1) & m_Mask) {
-        const Slot& s = m_Slots[i];
-        if (!s.a || (s.a == a && s.b == b))
-            return i;
-    }
+    // Two multiplicative hashes, each read from its top bits.
+    i = static_cast<size_t>((h * 0xD6E8FEB86659FD93ull) >> m_Shift);
+    j = static_cast<size_t>(((h ^ (h >> 31)) * 0xFF51AFD7ED558CCDull) >> m_Shift);
 }
 
-void HoleEdgeSet::Grow()
+bool HoleEdgeSet::Holds(const GVertex1* a, const GVertex1* b) const
 {
-    std::vector<Slot> old;
-    old.swap(m_Slots);
-    m_Slots.assign(2 * old.size(), Slot{nullptr, nullptr});
-    m_Mask = m_Slots.size() - 1;
-    m_Count = 0;
-    for (const Slot& s : old)
-        if (s.a)
-            m_Slots[Find(s.a, s.b)] = s, ++m_Count;
+    size_t i, j;
+    Bits(a, b, i, j);
+    return (m_Bits[i >> 6] >> (i & 63) & 1u) && (m_Bits[j >> 6] >> (j & 63) & 1u);
+}
+
+void HoleEdgeSet::Add(const GVertex1* a, const GVertex1* b)
+{
+    if (a == b)
+        return;
+    size_t i, j;
+    Bits(a, b, i, j);
+    m_Bits[i >> 6] |= uint64_t(1) << (i & 63);
+    m_Bits[j >> 6] |= uint64_t(1) << (j & 63);
 }

@@ -5,7 +5,10 @@
 // edge that such a walk can meet (the fans on both sides of each loop edge,
 // and the filler's new triangles), and may hold more: a pair it lacks is no
 // edge the walk would find; a pair it holds is settled by the walk itself,
-// so the answers are those of HoleEarDiagonalIsNew.
+// so the answers are those of HoleEarDiagonalIsNew. Since holding more only
+// costs a walk, the pairs are kept as two bits each of a bit table (a Bloom
+// filter) about 16 bytes a loop node wide, which stays in the cache where a
+// table of the pairs themselves would not.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -29,20 +32,17 @@ public:
     long DiagonalIsNew(const VtnContTriExtNode* p) const;
 
 private:
-    struct Slot {
-        const GVertex1* a;  // null: empty
-        const GVertex1* b;
-    };
     // The corners of the triangles around v from t, both ways; a fan the
     // walk cannot finish (a broken link, too long) marks v as unknown. true
     // when the walk finished and met other, so that a walk from other would
     // add nothing new.
     bool AddFan(const GTriangle1* t, const GVertex1* v, const GTriangle1* other);
     void Add(const GVertex1* a, const GVertex1* b);
-    size_t Find(const GVertex1* a, const GVertex1* b) const;
-    void Grow();
+    // The two bits of the pair (a, b), in either order; (v, null) stands for
+    // an unknown vertex v.
+    void Bits(const GVertex1* a, const GVertex1* b, size_t& i, size_t& j) const;
+    bool Holds(const GVertex1* a, const GVertex1* b) const;
 
-    std::vector<Slot> m_Slots;
-    size_t m_Mask = 0;
-    size_t m_Count = 0;
+    std::vector<uint64_t> m_Bits;
+    unsigned m_Shift = 0;  // 64 - log2 of the number of bits
 };

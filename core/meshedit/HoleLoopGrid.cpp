@@ -61,26 +61,42 @@ HoleLoopGrid::HoleLoopGrid(VtnContTriExtNode* head, unsigned long count)
             i = (i + 1) & m_Mask;
         if (m_Index[i] == kNone) {
             m_Index[i] = static_cast<uint32_t>(m_Cells.size());
-            m_Cells.push_back(Cell{key, 0, 0});
+            m_Cells.push_back(Cell{key, 0, Bounds()});
         }
         cellOf.push_back(m_Index[i]);
-        ++m_Cells[m_Index[i]].live;
+        ++m_Cells[m_Index[i]].box.live;
         s = s->m_Next;
     } while (s != head);
     uint32_t first = 0;
     for (Cell& c : m_Cells) {
         c.first = first;
-        first += c.live;
-        c.live = 0;
+        first += c.box.live;
+        c.box.live = 0;
     }
-    m_Nodes.resize(first);
+    m_Entries.resize(first);
+    m_Groups.resize((m_Cells.size() + kCellsPerGroup - 1) / kCellsPerGroup);
     size_t k = 0;
     s = head;
     do {
-        Cell& c = m_Cells[cellOf[k++]];
-        m_Nodes[c.first + c.live++] = s;
+        const uint32_t index = cellOf[k++];
+        Cell& c = m_Cells[index];
+        const GPointDouble at = *s->m_Vertex;
+        m_Entries[c.first + c.box.live] = Entry{at, s};
+        c.box.Add(at);
+        m_Groups[index / kCellsPerGroup].Add(at);
         s = s->m_Next;
     } while (s != head);
+}
+
+void HoleLoopGrid::Bounds::Add(const GPointDouble& p)
+{
+    if (live++ == 0) {
+        low = p;
+        high = p;
+    }
+    low = GPointDouble(std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z));
+    high = GPointDouble(std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z));
+    bounded = bounded && std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
 }
 
 void HoleLoopGrid::Remove(const VtnContTriExtNode* node)
@@ -88,13 +104,14 @@ void HoleLoopGrid::Remove(const VtnContTriExtNode* node)
     Cell* cell = const_cast<Cell*>(Find(KeyOf(*node->m_Vertex)));
     if (!cell)
         return;
-    const auto begin = m_Nodes.begin() + cell->first;
-    const auto end = begin + cell->live;
-    const auto at = std::find(begin, end, node);
+    Entry* const begin = m_Entries.data() + cell->first;
+    Entry* const end = begin + cell->box.live;
+    Entry* const at = std::find_if(begin, end, [node](const Entry& e) { return e.node == node; });
     if (at == end)
         return;
     *at = *(end - 1);
-    --cell->live;
+    --cell->box.live;
+    --m_Groups[static_cast<size_t>(cell - m_Cells.data()) / kCellsPerGroup].live;
 }
 
 bool HoleLoopGrid::Box(const GPointDouble& centre, double squared, int64_t low[3], int64_t high[3]) const
@@ -111,7 +128,7 @@ bool HoleLoopGrid::Box(const GPointDouble& centre, double squared, int64_t low[3
         high[k] = CellOf(c[k] + radius, k);
         cells *= static_cast<double>(high[k] - low[k] + 1);
     }
-    return cells <= static_cast<double>(m_Cells.size());
+    return cells <= static_cast<double>(m_Groups.size());
 }
 
 int64_t HoleLoopGrid::CellOf(double c, int axis) const
@@ -119,13 +136,6 @@ int64_t HoleLoopGrid::CellOf(double c, int axis) const
     const double cell = std::floor((c - m_Origin[axis]) / m_Size);
     // Nodes sit in cells 0 to kCellRange / 2; farther cells hold none.
     return static_cast<int64_t>(std::clamp(cell, -1.0, static_cast<double>(kCellRange - 1)));
-}
-
-uint64_t HoleLoopGrid::Key(int64_t x, int64_t y, int64_t z)
-{
-    const uint64_t mask = (uint64_t(1) << 21) - 1;
-    return (static_cast<uint64_t>(x + 1) & mask) | (static_cast<uint64_t>(y + 1) & mask) << 21 |
-           (static_cast<uint64_t>(z + 1) & mask) << 42;
 }
 
 uint64_t HoleLoopGrid::KeyOf(const GPointDouble& p) const

@@ -2,8 +2,12 @@
 // HoleLoopGrid: the nodes of one border loop sorted into cubic cells by the
 // position of their vertex, so that the corner test of the 3D hole filler
 // reads only the nodes near a corner's circle instead of walking the whole
-// loop. The filler takes nodes out as they leave the loop; the vertices
-// themselves do not move while a loop is filled.
+// loop. Each node is kept with a copy of its position, and each cell with
+// the box of the positions it was built with, so that a query neither reads
+// the loop's nodes nor looks into a cell the ball misses. The filler takes
+// nodes out as they leave the loop; the vertices themselves do not move
+// while a loop is filled.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -22,38 +26,87 @@ public:
     // node left the loop.
     void Remove(const VtnContTriExtNode* node);
 
-    // Hands visit every node whose vertex may lie within sqrt(squared) of
-    // centre (a superset: the cells the ball's box touches), until visit
-    // returns false, and returns true; false, visiting nothing, when that box
-    // spans more cells than the grid holds, where a walk over the loop costs
-    // less.
+    // Hands visit every node still held whose vertex v has
+    // GPointDouble::DistSquare(v, centre) not above squared (a comparison
+    // with a not-a-number lets the node through), until visit returns false.
+    // A small ball reads the cells of its box through the index; a large one
+    // reads the list of cells, skipping those whose box it misses.
     template <class Visit>
-    bool ForNear(const GPointDouble& centre, double squared, const Visit& visit) const
+    void ForNear(const GPointDouble& centre, double squared, const Visit& visit) const
     {
         int64_t low[3], high[3];
-        if (!Box(centre, squared, low, high))
-            return false;
-        for (int64_t x = low[0]; x <= high[0]; ++x)
-            for (int64_t y = low[1]; y <= high[1]; ++y)
-                for (int64_t z = low[2]; z <= high[2]; ++z) {
-                    const Cell* cell = Find(Key(x, y, z));
-                    if (!cell)
-                        continue;
-                    for (uint32_t i = cell->first, end = cell->first + cell->live; i < end; ++i)
-                        if (!visit(m_Nodes[i]))
-                            return true;
-                }
-        return true;
+        if (Box(centre, squared, low, high)) {
+            for (int64_t x = low[0]; x <= high[0]; ++x)
+                for (int64_t y = low[1]; y <= high[1]; ++y)
+                    for (int64_t z = low[2]; z <= high[2]; ++z) {
+                        const Cell* cell = Find(Key(x, y, z));
+                        if (cell && !VisitCell(*cell, centre, squared, visit))
+                            return;
+                    }
+            return;
+        }
+        for (size_t g = 0; g < m_Groups.size(); ++g) {
+            const Bounds& group = m_Groups[g];
+            if (group.live == 0 || Misses(group, centre, squared))
+                continue;
+            for (size_t c = g * kCellsPerGroup, end = std::min(c + kCellsPerGroup, m_Cells.size()); c < end; ++c)
+                if (!VisitCell(m_Cells[c], centre, squared, visit))
+                    return;
+        }
     }
 
 private:
-    // A cell's nodes are m_Nodes[first, first + live): a node that leaves
+    // Consecutive cells (their first nodes follow each other along the loop,
+    // so they lie close together) are tested as one box first.
+    static constexpr size_t kCellsPerGroup = 8;
+
+    // A box holding positions: low and high bound them all unless bounded is
+    // false (a coordinate that is not finite); live counts the nodes still
+    // held.
+    struct Bounds {
+        GPointDouble low, high;
+        uint32_t live = 0;
+        bool bounded = true;
+        void Add(const GPointDouble& p);
+    };
+    // A cell's nodes are m_Entries[first, first + live): a node that leaves
     // swaps with the last live one of its cell.
     struct Cell {
         uint64_t key;
         uint32_t first;
-        uint32_t live;
+        Bounds box;
     };
+    struct Entry {
+        GPointDouble at;
+        const VtnContTriExtNode* node;
+    };
+
+    // true when no position in the box can pass the test of VisitCell. The
+    // point of the box nearest to centre is no farther from it than any
+    // point in the box, coordinate by coordinate, and rounding keeps that
+    // order through the differences, squares and sums of DistSquare. A
+    // centre that is not a number gives a nearest point that is not one
+    // either, which misses nothing.
+    static bool Misses(const Bounds& box, const GPointDouble& c, double squared)
+    {
+        if (!box.bounded)
+            return false;
+        const GPointDouble nearest(std::min(std::max(c.x, box.low.x), box.high.x),
+                                   std::min(std::max(c.y, box.low.y), box.high.y),
+                                   std::min(std::max(c.z, box.low.z), box.high.z));
+        return GPointDouble::DistSquare(nearest, c) > squared;
+    }
+    // false when visit asked to stop.
+    template <class Visit>
+    bool VisitCell(const Cell& cell, const GPointDouble& centre, double squared, const Visit& visit) const
+    {
+        if (cell.box.live == 0 || Misses(cell.box, centre, squared))
+            return true;
+        for (const Entry *e = m_Entries.data() + cell.first, *end = e + cell.box.live; e != end; ++e)
+            if (!(GPointDouble::DistSquare(e->at, centre) > squared) && !visit(e->node))
+                return false;
+        return true;
+    }
 
     // The cell of key, or null when no node was ever in it.
     const Cell* Find(uint64_t key) const
@@ -70,16 +123,23 @@ private:
     }
     size_t Spread(uint64_t key) const { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & m_Mask; }
     static constexpr uint32_t kNone = ~uint32_t(0);
-    // The cells of the box around the ball; false when too many.
+    // The cells of the box around the ball; false when they outnumber the
+    // groups of cells, or the ball is not finite.
     bool Box(const GPointDouble& centre, double squared, int64_t low[3], int64_t high[3]) const;
     int64_t CellOf(double c, int axis) const;
-    static uint64_t Key(int64_t x, int64_t y, int64_t z);
+    static uint64_t Key(int64_t x, int64_t y, int64_t z)
+    {
+        const uint64_t mask = (uint64_t(1) << 21) - 1;
+        return (static_cast<uint64_t>(x + 1) & mask) | (static_cast<uint64_t>(y + 1) & mask) << 21 |
+               (static_cast<uint64_t>(z + 1) & mask) << 42;
+    }
     uint64_t KeyOf(const GPointDouble& p) const;
 
     double m_Origin[3] = {0.0, 0.0, 0.0};
     double m_Size = 1.0;
     std::vector<Cell> m_Cells;
+    std::vector<Bounds> m_Groups;  // m_Cells by kCellsPerGroup
     std::vector<uint32_t> m_Index;  // open addressing over m_Cells, kNone: empty
     size_t m_Mask = 0;
-    std::vector<const VtnContTriExtNode*> m_Nodes;
+    std::vector<Entry> m_Entries;
 };

@@ -149,43 +149,64 @@ TEST(HoleEarIsClear, WallThicknessRejectsOnlyCloserThanItsBound)
 TEST(HoleEarIsClear, LoopGridGivesTheWalksAnswerAsNodesLeave)
 {
     // A jagged, slightly twisted loop: many corners have loop vertices
-    // inside their circle, some of them close to the ear.
-    std::vector<std::unique_ptr<GVertex1>> vertices;
-    VtnContTriExtList loop;
-    const int n = 240;
-    for (int i = 0; i < n; ++i) {
-        const double a = 2.0 * M_PI * i / n;
-        const double radius = 1.0 + 0.3 * std::sin(7.0 * a) + ((i * 37) % 11) * 0.01 - (i % 3 == 0 ? 0.08 : 0.0);
-        vertices.push_back(std::make_unique<GVertex1>(radius * std::cos(a), radius * std::sin(a),
-                                                      0.05 * std::sin(3.0 * a) + ((i * 13) % 7) * 0.002));
-        loop.InsertLast(vertices.back().get(), nullptr);
-    }
-    HoleLoopGrid grid(loop.GetHead(), loop.GetCount());
-    for (int round = 0; round < 3; ++round) {
-        for (double wall : {-1.0, 0.02, 0.2}) {
-            long clear = 0;
-            VtnContTriExtNode* p = loop.GetHead();
-            do {
-                const long walked = HoleEarIsClear(p, wall);
-                EXPECT_EQ(HoleEarIsClear(p, wall, &grid), walked) << "round " << round << " wall " << wall;
-                clear += walked;
-                p = p->m_Next;
-            } while (p != loop.GetHead());
-            // Both answers occur on the jagged loop as made (the wall
-            // thicknesses reject none here), so the comparison means
-            // something.
-            EXPECT_GT(clear, 0);
-            if (wall < 0.0 && round == 0) {
-                EXPECT_LT(clear, static_cast<long>(loop.GetCount()));
-            }
+    // inside their circle, some of them close to the ear. A nearly round
+    // loop of many nodes: each corner's circle is about the loop itself, so
+    // the grid reads its cells by their boxes, and the nodes lie on the
+    // circle's border, where a box test that rounds the wrong way would
+    // lose one.
+    struct Shape {
+        const char* what;
+        int nodes;
+        double (*radius)(int i, double a);
+        double (*height)(int i, double a);
+    };
+    const Shape shapes[] = {
+        {"jagged", 240,
+         [](int i, double a) {
+             return 1.0 + 0.3 * std::sin(7.0 * a) + ((i * 37) % 11) * 0.01 - (i % 3 == 0 ? 0.08 : 0.0);
+         },
+         [](int i, double a) { return 0.05 * std::sin(3.0 * a) + ((i * 13) % 7) * 0.002; }},
+        {"round", 2000, [](int i, double) { return 1.0 + ((i * 37) % 11) * 1e-7; },
+         [](int i, double) { return ((i * 13) % 7) * 1e-7; }},
+    };
+    for (const Shape& shape : shapes) {
+        std::vector<std::unique_ptr<GVertex1>> vertices;
+        VtnContTriExtList loop;
+        for (int i = 0; i < shape.nodes; ++i) {
+            const double a = 2.0 * M_PI * i / shape.nodes;
+            const double radius = shape.radius(i, a);
+            vertices.push_back(
+                std::make_unique<GVertex1>(radius * std::cos(a), radius * std::sin(a), shape.height(i, a)));
+            loop.InsertLast(vertices.back().get(), nullptr);
         }
-        // Every third node leaves the loop, as cut corners do.
-        VtnContTriExtNode* e = loop.GetHead()->m_Next;
-        for (unsigned long k = loop.GetCount() / 3; k > 0; --k) {
-            VtnContTriExtNode* next = e->m_Next->m_Next->m_Next;
-            grid.Remove(e);
-            loop.Remove(e);
-            e = next;
+        HoleLoopGrid grid(loop.GetHead(), loop.GetCount());
+        for (int round = 0; round < 3; ++round) {
+            for (double wall : {-1.0, 0.02, 0.2}) {
+                long clear = 0;
+                VtnContTriExtNode* p = loop.GetHead();
+                do {
+                    const long walked = HoleEarIsClear(p, wall);
+                    EXPECT_EQ(HoleEarIsClear(p, wall, &grid), walked)
+                        << shape.what << " round " << round << " wall " << wall;
+                    clear += walked;
+                    p = p->m_Next;
+                } while (p != loop.GetHead());
+                // Both answers occur on the loops as made (the wall
+                // thicknesses reject none here), so the comparison means
+                // something.
+                EXPECT_GT(clear, 0) << shape.what;
+                if (wall < 0.0 && round == 0) {
+                    EXPECT_LT(clear, static_cast<long>(loop.GetCount())) << shape.what;
+                }
+            }
+            // Every third node leaves the loop, as cut corners do.
+            VtnContTriExtNode* e = loop.GetHead()->m_Next;
+            for (unsigned long k = loop.GetCount() / 3; k > 0; --k) {
+                VtnContTriExtNode* next = e->m_Next->m_Next->m_Next;
+                grid.Remove(e);
+                loop.Remove(e);
+                e = next;
+            }
         }
     }
 }
