@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <unordered_set>
 #include <utility>
@@ -340,39 +341,76 @@ void FlipWideCorners(GPolyhedron& mesh)
             GTriangle1* t = mesh.m_Triangles.GetAt(i);
             candidates.push_back({t, RemeshDevTriData::Of(t), facing[i]});
         }
-    TableSimpleOf<GTriangle1> fresh;
+    // Each flip's new triangles are tracked in a table of its own, emptied
+    // before the next flip, so that registering and unregistering never
+    // scan all the triangles made so far. A kept triangle then carries a
+    // marker on its work link until the end: when a later flip removes it,
+    // the marker shows among the released links, like the records of the
+    // removed old triangles.
+    struct Made {
+        GTriangle1* triangle;
+        bool removed;
+    };
+    std::deque<Made> made;
+    std::unordered_set<const void*> markers;
+    TableSimpleOf<GTriangle1> step(16);
     TableSimpleOf<RemeshDevTriData> released;
     TableSimple* const savedNew = mesh.m_NewTriangles;
     TableSimple* const savedReleased = mesh.m_ReleasedLinks;
-    mesh.m_NewTriangles = &fresh;
+    mesh.m_NewTriangles = &step;
     mesh.m_ReleasedLinks = &released;
     // Records stay allocated until the end, so a released record names a
     // removed triangle without doubt.
     std::unordered_set<void*> gone;
     unsigned long seen = 0;
+    auto takeReleased = [&]() {
+        for (; seen < released.m_Count; ++seen) {
+            void* link = released.GetAt(seen);
+            if (markers.count(link))
+                static_cast<Made*>(link)->removed = true;
+            else
+                gone.insert(link);
+        }
+    };
+    auto finish = [&]() {
+        mesh.m_NewTriangles = savedNew;
+        mesh.m_ReleasedLinks = savedReleased;
+        takeReleased();
+        for (Made& m : made)
+            if (!m.removed)
+                m.triangle->m_Link = nullptr;
+        for (unsigned long i = 0; i < released.m_Count; ++i)
+            if (!markers.count(released.GetAt(i)))
+                delete released.GetAt(i);
+    };
     try {
         for (const Candidate& c : candidates) {
-            for (; seen < released.m_Count; ++seen)
-                gone.insert(released.GetAt(seen));
+            takeReleased();
             if (gone.count(c.r))
                 continue;
             Matrix3x3 frame;
             frame.InitLandmarkZ(GVector3(c.r->m_Normal[0], c.r->m_Normal[1], c.r->m_Normal[2]));
+            step.m_Count = 0;
+            step.m_Start = 0;
             mesh.FlipEdgeVoro3D(c.t, c.edge, &frame, 3, 0.3f, nullptr, nullptr, nullptr);
+            for (unsigned long k = 0; k < step.m_Count; ++k) {
+                made.push_back({step.GetAt(k), false});
+                Made* m = &made.back();
+                markers.insert(m);
+                m->triangle->m_Link = m;
+            }
         }
     } catch (...) {
-        mesh.m_NewTriangles = savedNew;
-        mesh.m_ReleasedLinks = savedReleased;
-        for (unsigned long i = 0; i < released.m_Count; ++i)
-            delete released.GetAt(i);
+        for (unsigned long k = 0; k < step.m_Count; ++k)
+            step.GetAt(k)->m_Link = nullptr;
+        finish();
         throw;
     }
-    mesh.m_NewTriangles = savedNew;
-    mesh.m_ReleasedLinks = savedReleased;
-    for (unsigned long i = 0; i < released.m_Count; ++i)
-        delete released.GetAt(i);
-    for (unsigned long i = 0; i < fresh.m_Count; ++i) {
-        GTriangle1* t = fresh.GetAt(i);
+    finish();
+    for (const Made& m : made) {
+        if (m.removed)
+            continue;
+        GTriangle1* t = m.triangle;
         t->SetLowBit(0, 1);
         for (GVertex1* v : t->m_Vertex)
             v->SetAttribSelect(1);

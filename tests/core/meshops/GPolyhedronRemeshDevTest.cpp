@@ -328,6 +328,12 @@ TEST(DevSplitEdges, FlipsTheEdgeFacingAWideCornerBesideASplit)
         auto has = [t](const GVertex1* v) { return t->GetIndexPoint(*v) >= 0; };
         joined |= has(M) && has(m.v[3]);
         wideLeft |= has(M) && has(m.v[1]) && has(m.v[2]);
+        // The flip's own triangles are marked to be worked on again and
+        // carry nothing on their work link (no record, no leftover marker).
+        if (has(M) && has(m.v[3])) {
+            EXPECT_TRUE(t->GetLowBit(0));
+            EXPECT_EQ(t->m_Link, nullptr);
+        }
     }
     EXPECT_TRUE(joined);
     EXPECT_FALSE(wideLeft);
