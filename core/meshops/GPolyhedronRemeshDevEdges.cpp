@@ -419,13 +419,83 @@ void FlipWideCorners(GPolyhedron& mesh)
 
 }  // namespace
 
+namespace {
+
+bool SplitState(uint32_t s) { return s != RemeshDevTriData::Undecided && s != RemeshDevTriData::Never; }
+
+// What the split walk needs of each edge, worked out on the workers before
+// it: for edge k of the triangle at position i (slot 3 i + k), whether it
+// is split, the slot of the same edge seen from the neighbour, and, on the
+// side the walk meets first (the lower position, or a free edge), its
+// curved midpoint. Positions, normals, records and links do not change
+// before the walk reaches a triangle, except links to triangles already
+// split. False, with nothing to use, when a split edge's neighbour is not
+// a mutual link at a position of the table whose edge is split too (the
+// walk then matches the halves by their ends).
+struct SplitPlan {
+    std::vector<uint8_t> split;
+    std::vector<uint32_t> partner;
+    std::vector<GPointDouble> midpoint;
+};
+
+bool PlanSplits(GPolyhedron& mesh, SplitPlan& plan)
+{
+    const std::size_t nt = mesh.m_Triangles.GetCount();
+    const uint32_t None = 0xFFFFFFFFu;
+    if (3 * nt >= None)
+        return false;
+    plan.split.assign(3 * nt, 0);
+    plan.partner.assign(3 * nt, None);
+    plan.midpoint.resize(3 * nt);
+    std::atomic<bool> irregular{false};
+    VtnParallelSlices(nt, [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to && !irregular.load(std::memory_order_relaxed); ++i) {
+            GTriangle1* t = mesh.m_Triangles.GetAt(i);
+            const RemeshDevTriData* r = RemeshDevTriData::Of(t);
+            if (!r)
+                continue;
+            for (long k = 0; k < 3; ++k) {
+                if (!SplitState(r->GetEdgeState(k)))
+                    continue;
+                plan.split[3 * i + k] = 1;
+                GVertex1* a = t->m_Vertex[k];
+                GVertex1* b = t->m_Vertex[(k + 1) % 3];
+                const GTriangle1* n = t->m_Neighbour[k];
+                if (n) {
+                    const RemeshDevTriData* nr = RemeshDevTriData::Of(n);
+                    const long nk = nr ? n->GetEdge(b, a) : -1;
+                    if (nk < 0 || n == t || n->m_Neighbour[nk] != t || n->m_Index >= nt ||
+                        mesh.m_Triangles.GetAt(n->m_Index) != n || !SplitState(nr->GetEdgeState(nk))) {
+                        irregular.store(true, std::memory_order_relaxed);
+                        break;
+                    }
+                    plan.partner[3 * i + k] = static_cast<uint32_t>(3 * n->m_Index + nk);
+                    if (n->m_Index < i)
+                        continue;
+                }
+                const GVector3 na = a->NormalCompressedGet(), nb = b->NormalCompressedGet();
+                GPolyhedron::DevCurvedMidpoint(*a, *b, &na, &nb, &plan.midpoint[3 * i + k]);
+            }
+        }
+    }, 2048);
+    return !irregular.load();
+}
+
+}  // namespace
+
 void GPolyhedron::DevSplitEdges(GPolyhedron& mesh, short borderMode, float maxDev, Thermometer* thermo)
 {
     (void)maxDev;
     (void)borderMode;
     const unsigned long nt = mesh.m_Triangles.GetCount();
     ThermProgress progress(thermo, VtnString(), static_cast<unsigned int>(mesh.m_Vertices.GetCount() + 2 * nt));
+    // The halves a first side leaves for the second: by the edge's slot
+    // when the plan holds, else by the edge's ends.
+    SplitPlan plan;
+    const bool planned = PlanSplits(mesh, plan);
+    std::vector<HalfEdges> left(planned ? 3 * static_cast<std::size_t>(nt) : 0);
     std::map<EdgeKey, HalfEdges> pending;
+    long waiting = 0;
     std::vector<GTriangle1*> created;
     for (unsigned long i = 0; i < nt; ++i) {
         progress.Progress(1.0, 2);
@@ -436,8 +506,7 @@ void GPolyhedron::DevSplitEdges(GPolyhedron& mesh, short borderMode, float maxDe
         bool split[3];
         int count = 0;
         for (long k = 0; k < 3; ++k) {
-            const uint32_t s = r->GetEdgeState(k);
-            split[k] = s != RemeshDevTriData::Undecided && s != RemeshDevTriData::Never;
+            split[k] = planned ? plan.split[3 * i + k] != 0 : SplitState(r->GetEdgeState(k));
             count += split[k];
         }
         if (count == 0)
@@ -464,15 +533,29 @@ void GPolyhedron::DevSplitEdges(GPolyhedron& mesh, short borderMode, float maxDe
         for (long k = 0; k < 3; ++k) {
             if (!S[k])
                 continue;
-            auto it = pending.find(Key(V[k], V[(k + 1) % 3]));
-            if (it != pending.end()) {
-                known[k] = &it->second;
-                M[k] = it->second.mid;
-                continue;
+            const std::size_t slot = 3 * static_cast<std::size_t>(i) + (k + rot) % 3;
+            if (planned) {
+                const uint32_t other = plan.partner[slot];
+                if (other != 0xFFFFFFFFu && other < slot) {
+                    known[k] = &left[other];
+                    M[k] = left[other].mid;
+                    continue;
+                }
+            } else {
+                auto it = pending.find(Key(V[k], V[(k + 1) % 3]));
+                if (it != pending.end()) {
+                    known[k] = &it->second;
+                    M[k] = it->second.mid;
+                    continue;
+                }
             }
             GPointDouble m;
-            const GVector3 na = V[k]->NormalCompressedGet(), nb = V[(k + 1) % 3]->NormalCompressedGet();
-            DevCurvedMidpoint(*V[k], *V[(k + 1) % 3], &na, &nb, &m);
+            if (planned) {
+                m = plan.midpoint[slot];
+            } else {
+                const GVector3 na = V[k]->NormalCompressedGet(), nb = V[(k + 1) % 3]->NormalCompressedGet();
+                DevCurvedMidpoint(*V[k], *V[(k + 1) % 3], &na, &nb, &m);
+            }
             GVertex1* v = new GVertex1(m);
             mesh.RegisterVertex(v);
             M[k] = v;
@@ -542,13 +625,19 @@ void GPolyhedron::DevSplitEdges(GPolyhedron& mesh, short borderMode, float maxDe
                 // The neighbour ran (b, a): its piece at b holds (b, mid).
                 LinkBoth(h1, known[k]->pieceAtTo);
                 LinkBoth(h2, known[k]->pieceAtFrom);
-                pending.erase(Key(a, b));
+                if (!planned)
+                    pending.erase(Key(a, b));
+                --waiting;
             } else if (N[k]) {
                 HalfEdges h;
                 h.mid = M[k];
                 h.pieceAtFrom = h1;
                 h.pieceAtTo = h2;
-                pending[Key(a, b)] = h;
+                if (planned)
+                    left[3 * static_cast<std::size_t>(i) + (k + rot) % 3] = h;
+                else
+                    pending[Key(a, b)] = h;
+                ++waiting;
             }
         }
         for (GTriangle1* m : made) {
@@ -569,7 +658,7 @@ void GPolyhedron::DevSplitEdges(GPolyhedron& mesh, short borderMode, float maxDe
                 RemeshDevTriData::Of(h)->SetEdgeState(e, RemeshDevTriData::ToSplit);
         }
     }
-    if (!pending.empty())
+    if (planned ? waiting != 0 : !pending.empty())
         throw E_Topology();
     for (GTriangle1* c : created)
         c->SetLowBit(0, 1);
