@@ -1,12 +1,14 @@
 // Curved midpoints, edge marking and edge splitting of the deviation-bounded
 // refinement.
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -266,9 +268,9 @@ EdgeKey Key(GVertex1* a, GVertex1* b) { return a < b ? EdgeKey(a, b) : EdgeKey(b
 // vertex and the pieces holding the halves (from, mid) and (mid, to) seen
 // from that first side.
 struct HalfEdges {
-    GVertex1* mid = nullptr;
-    GTriangle1* pieceAtFrom = nullptr;
-    GTriangle1* pieceAtTo = nullptr;
+    GVertex1* mid;
+    GTriangle1* pieceAtFrom;
+    GTriangle1* pieceAtTo;
 };
 
 // The pieces of one split triangle (at most four).
@@ -423,30 +425,32 @@ namespace {
 
 bool SplitState(uint32_t s) { return s != RemeshDevTriData::Undecided && s != RemeshDevTriData::Never; }
 
-// What the split walk needs of each edge, worked out on the workers before
-// it: for edge k of the triangle at position i (slot 3 i + k), whether it
-// is split, the slot of the same edge seen from the neighbour, and, on the
-// side the walk meets first (the lower position, or a free edge), its
-// curved midpoint. Positions, normals, records and links do not change
+// What the split walk needs of each split edge, worked out on the workers
+// before it: for edge k of the triangle at position i (slot 3 i + k), the
+// slot of the same edge seen from the neighbour (None on a free edge) and,
+// on the side the walk meets first (the lower position, or a free edge),
+// its curved midpoint. Positions, normals, records and links do not change
 // before the walk reaches a triangle, except links to triangles already
-// split. False, with nothing to use, when a split edge's neighbour is not
-// a mutual link at a position of the table whose edge is split too (the
-// walk then matches the halves by their ends).
+// split. Only the slots of split edges are written, and only they are read:
+// the arrays start unset. False, with nothing to use, when a split edge's
+// neighbour is not a mutual link at a position of the table whose edge is
+// split too (the walk then matches the halves by their ends).
 struct SplitPlan {
-    std::vector<uint8_t> split;
-    std::vector<uint32_t> partner;
-    std::vector<GPointDouble> midpoint;
+    static constexpr uint32_t None = 0xFFFFFFFFu;
+    std::unique_ptr<uint32_t[]> partner;
+    std::unique_ptr<std::array<double, 3>[]> midpoint;
+    // The halves the first side of an edge leaves for the second, by slot.
+    std::unique_ptr<HalfEdges[]> left;
 };
 
 bool PlanSplits(GPolyhedron& mesh, SplitPlan& plan)
 {
     const std::size_t nt = mesh.m_Triangles.GetCount();
-    const uint32_t None = 0xFFFFFFFFu;
-    if (3 * nt >= None)
+    if (3 * nt >= SplitPlan::None)
         return false;
-    plan.split.assign(3 * nt, 0);
-    plan.partner.assign(3 * nt, None);
-    plan.midpoint.resize(3 * nt);
+    plan.partner.reset(new uint32_t[3 * nt]);
+    plan.midpoint.reset(new std::array<double, 3>[3 * nt]);
+    plan.left.reset(new HalfEdges[3 * nt]);
     std::atomic<bool> irregular{false};
     VtnParallelSlices(nt, [&](std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to && !irregular.load(std::memory_order_relaxed); ++i) {
@@ -457,10 +461,10 @@ bool PlanSplits(GPolyhedron& mesh, SplitPlan& plan)
             for (long k = 0; k < 3; ++k) {
                 if (!SplitState(r->GetEdgeState(k)))
                     continue;
-                plan.split[3 * i + k] = 1;
                 GVertex1* a = t->m_Vertex[k];
                 GVertex1* b = t->m_Vertex[(k + 1) % 3];
                 const GTriangle1* n = t->m_Neighbour[k];
+                plan.partner[3 * i + k] = SplitPlan::None;
                 if (n) {
                     const RemeshDevTriData* nr = RemeshDevTriData::Of(n);
                     const long nk = nr ? n->GetEdge(b, a) : -1;
@@ -474,7 +478,9 @@ bool PlanSplits(GPolyhedron& mesh, SplitPlan& plan)
                         continue;
                 }
                 const GVector3 na = a->NormalCompressedGet(), nb = b->NormalCompressedGet();
-                GPolyhedron::DevCurvedMidpoint(*a, *b, &na, &nb, &plan.midpoint[3 * i + k]);
+                GPointDouble m;
+                GPolyhedron::DevCurvedMidpoint(*a, *b, &na, &nb, &m);
+                plan.midpoint[3 * i + k] = {m.x, m.y, m.z};
             }
         }
     }, 2048);
@@ -493,7 +499,6 @@ void GPolyhedron::DevSplitEdges(GPolyhedron& mesh, short borderMode, float maxDe
     // when the plan holds, else by the edge's ends.
     SplitPlan plan;
     const bool planned = PlanSplits(mesh, plan);
-    std::vector<HalfEdges> left(planned ? 3 * static_cast<std::size_t>(nt) : 0);
     std::map<EdgeKey, HalfEdges> pending;
     long waiting = 0;
     std::vector<GTriangle1*> created;
@@ -506,7 +511,7 @@ void GPolyhedron::DevSplitEdges(GPolyhedron& mesh, short borderMode, float maxDe
         bool split[3];
         int count = 0;
         for (long k = 0; k < 3; ++k) {
-            split[k] = planned ? plan.split[3 * i + k] != 0 : SplitState(r->GetEdgeState(k));
+            split[k] = SplitState(r->GetEdgeState(k));
             count += split[k];
         }
         if (count == 0)
@@ -536,9 +541,9 @@ void GPolyhedron::DevSplitEdges(GPolyhedron& mesh, short borderMode, float maxDe
             const std::size_t slot = 3 * static_cast<std::size_t>(i) + (k + rot) % 3;
             if (planned) {
                 const uint32_t other = plan.partner[slot];
-                if (other != 0xFFFFFFFFu && other < slot) {
-                    known[k] = &left[other];
-                    M[k] = left[other].mid;
+                if (other != SplitPlan::None && other < slot) {
+                    known[k] = &plan.left[other];
+                    M[k] = plan.left[other].mid;
                     continue;
                 }
             } else {
@@ -551,7 +556,7 @@ void GPolyhedron::DevSplitEdges(GPolyhedron& mesh, short borderMode, float maxDe
             }
             GPointDouble m;
             if (planned) {
-                m = plan.midpoint[slot];
+                m = GPointDouble(plan.midpoint[slot][0], plan.midpoint[slot][1], plan.midpoint[slot][2]);
             } else {
                 const GVector3 na = V[k]->NormalCompressedGet(), nb = V[(k + 1) % 3]->NormalCompressedGet();
                 DevCurvedMidpoint(*V[k], *V[(k + 1) % 3], &na, &nb, &m);
@@ -629,12 +634,9 @@ void GPolyhedron::DevSplitEdges(GPolyhedron& mesh, short borderMode, float maxDe
                     pending.erase(Key(a, b));
                 --waiting;
             } else if (N[k]) {
-                HalfEdges h;
-                h.mid = M[k];
-                h.pieceAtFrom = h1;
-                h.pieceAtTo = h2;
+                HalfEdges h{M[k], h1, h2};
                 if (planned)
-                    left[3 * static_cast<std::size_t>(i) + (k + rot) % 3] = h;
+                    plan.left[3 * static_cast<std::size_t>(i) + (k + rot) % 3] = h;
                 else
                     pending[Key(a, b)] = h;
                 ++waiting;
