@@ -1,11 +1,14 @@
 // Curved midpoints, edge marking and edge splitting of the deviation-bounded
 // refinement.
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <map>
+#include <memory>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -265,9 +268,9 @@ EdgeKey Key(GVertex1* a, GVertex1* b) { return a < b ? EdgeKey(a, b) : EdgeKey(b
 // vertex and the pieces holding the halves (from, mid) and (mid, to) seen
 // from that first side.
 struct HalfEdges {
-    GVertex1* mid = nullptr;
-    GTriangle1* pieceAtFrom = nullptr;
-    GTriangle1* pieceAtTo = nullptr;
+    GVertex1* mid;
+    GTriangle1* pieceAtFrom;
+    GTriangle1* pieceAtTo;
 };
 
 // The pieces of one split triangle (at most four).
@@ -340,43 +343,148 @@ void FlipWideCorners(GPolyhedron& mesh)
             GTriangle1* t = mesh.m_Triangles.GetAt(i);
             candidates.push_back({t, RemeshDevTriData::Of(t), facing[i]});
         }
-    TableSimpleOf<GTriangle1> fresh;
+    // Each flip's new triangles are tracked in a table of its own, emptied
+    // before the next flip, so that registering and unregistering never
+    // scan all the triangles made so far. A kept triangle then carries a
+    // marker on its work link until the end: when a later flip removes it,
+    // the marker shows among the released links, like the records of the
+    // removed old triangles.
+    struct Made {
+        GTriangle1* triangle;
+        bool removed;
+    };
+    std::deque<Made> made;
+    std::unordered_set<const void*> markers;
+    TableSimpleOf<GTriangle1> step(16);
     TableSimpleOf<RemeshDevTriData> released;
     TableSimple* const savedNew = mesh.m_NewTriangles;
     TableSimple* const savedReleased = mesh.m_ReleasedLinks;
-    mesh.m_NewTriangles = &fresh;
+    mesh.m_NewTriangles = &step;
     mesh.m_ReleasedLinks = &released;
     // Records stay allocated until the end, so a released record names a
     // removed triangle without doubt.
     std::unordered_set<void*> gone;
     unsigned long seen = 0;
+    auto takeReleased = [&]() {
+        for (; seen < released.m_Count; ++seen) {
+            void* link = released.GetAt(seen);
+            if (markers.count(link))
+                static_cast<Made*>(link)->removed = true;
+            else
+                gone.insert(link);
+        }
+    };
+    auto finish = [&]() {
+        mesh.m_NewTriangles = savedNew;
+        mesh.m_ReleasedLinks = savedReleased;
+        takeReleased();
+        for (Made& m : made)
+            if (!m.removed)
+                m.triangle->m_Link = nullptr;
+        for (unsigned long i = 0; i < released.m_Count; ++i)
+            if (!markers.count(released.GetAt(i)))
+                delete released.GetAt(i);
+    };
     try {
         for (const Candidate& c : candidates) {
-            for (; seen < released.m_Count; ++seen)
-                gone.insert(released.GetAt(seen));
+            takeReleased();
             if (gone.count(c.r))
                 continue;
             Matrix3x3 frame;
             frame.InitLandmarkZ(GVector3(c.r->m_Normal[0], c.r->m_Normal[1], c.r->m_Normal[2]));
+            step.m_Count = 0;
+            step.m_Start = 0;
             mesh.FlipEdgeVoro3D(c.t, c.edge, &frame, 3, 0.3f, nullptr, nullptr, nullptr);
+            for (unsigned long k = 0; k < step.m_Count; ++k) {
+                made.push_back({step.GetAt(k), false});
+                Made* m = &made.back();
+                markers.insert(m);
+                m->triangle->m_Link = m;
+            }
         }
     } catch (...) {
-        mesh.m_NewTriangles = savedNew;
-        mesh.m_ReleasedLinks = savedReleased;
-        for (unsigned long i = 0; i < released.m_Count; ++i)
-            delete released.GetAt(i);
+        for (unsigned long k = 0; k < step.m_Count; ++k)
+            step.GetAt(k)->m_Link = nullptr;
+        finish();
         throw;
     }
-    mesh.m_NewTriangles = savedNew;
-    mesh.m_ReleasedLinks = savedReleased;
-    for (unsigned long i = 0; i < released.m_Count; ++i)
-        delete released.GetAt(i);
-    for (unsigned long i = 0; i < fresh.m_Count; ++i) {
-        GTriangle1* t = fresh.GetAt(i);
+    finish();
+    for (const Made& m : made) {
+        if (m.removed)
+            continue;
+        GTriangle1* t = m.triangle;
         t->SetLowBit(0, 1);
         for (GVertex1* v : t->m_Vertex)
             v->SetAttribSelect(1);
     }
+}
+
+}  // namespace
+
+namespace {
+
+bool SplitState(uint32_t s) { return s != RemeshDevTriData::Undecided && s != RemeshDevTriData::Never; }
+
+// What the split walk needs of each split edge, worked out on the workers
+// before it: for edge k of the triangle at position i (slot 3 i + k), the
+// slot of the same edge seen from the neighbour (None on a free edge) and,
+// on the side the walk meets first (the lower position, or a free edge),
+// its curved midpoint. Positions, normals, records and links do not change
+// before the walk reaches a triangle, except links to triangles already
+// split. Only the slots of split edges are written, and only they are read:
+// the arrays start unset. False, with nothing to use, when a split edge's
+// neighbour is not a mutual link at a position of the table whose edge is
+// split too (the walk then matches the halves by their ends).
+struct SplitPlan {
+    static constexpr uint32_t None = 0xFFFFFFFFu;
+    std::unique_ptr<uint32_t[]> partner;
+    std::unique_ptr<std::array<double, 3>[]> midpoint;
+    // The halves the first side of an edge leaves for the second, by slot.
+    std::unique_ptr<HalfEdges[]> left;
+};
+
+bool PlanSplits(GPolyhedron& mesh, SplitPlan& plan)
+{
+    const std::size_t nt = mesh.m_Triangles.GetCount();
+    if (3 * nt >= SplitPlan::None)
+        return false;
+    plan.partner.reset(new uint32_t[3 * nt]);
+    plan.midpoint.reset(new std::array<double, 3>[3 * nt]);
+    plan.left.reset(new HalfEdges[3 * nt]);
+    std::atomic<bool> irregular{false};
+    VtnParallelSlices(nt, [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to && !irregular.load(std::memory_order_relaxed); ++i) {
+            GTriangle1* t = mesh.m_Triangles.GetAt(i);
+            const RemeshDevTriData* r = RemeshDevTriData::Of(t);
+            if (!r)
+                continue;
+            for (long k = 0; k < 3; ++k) {
+                if (!SplitState(r->GetEdgeState(k)))
+                    continue;
+                GVertex1* a = t->m_Vertex[k];
+                GVertex1* b = t->m_Vertex[(k + 1) % 3];
+                const GTriangle1* n = t->m_Neighbour[k];
+                plan.partner[3 * i + k] = SplitPlan::None;
+                if (n) {
+                    const RemeshDevTriData* nr = RemeshDevTriData::Of(n);
+                    const long nk = nr ? n->GetEdge(b, a) : -1;
+                    if (nk < 0 || n == t || n->m_Neighbour[nk] != t || n->m_Index >= nt ||
+                        mesh.m_Triangles.GetAt(n->m_Index) != n || !SplitState(nr->GetEdgeState(nk))) {
+                        irregular.store(true, std::memory_order_relaxed);
+                        break;
+                    }
+                    plan.partner[3 * i + k] = static_cast<uint32_t>(3 * n->m_Index + nk);
+                    if (n->m_Index < i)
+                        continue;
+                }
+                const GVector3 na = a->NormalCompressedGet(), nb = b->NormalCompressedGet();
+                GPointDouble m;
+                GPolyhedron::DevCurvedMidpoint(*a, *b, &na, &nb, &m);
+                plan.midpoint[3 * i + k] = {m.x, m.y, m.z};
+            }
+        }
+    }, 2048);
+    return !irregular.load();
 }
 
 }  // namespace
@@ -387,7 +495,12 @@ void GPolyhedron::DevSplitEdges(GPolyhedron& mesh, short borderMode, float maxDe
     (void)borderMode;
     const unsigned long nt = mesh.m_Triangles.GetCount();
     ThermProgress progress(thermo, VtnString(), static_cast<unsigned int>(mesh.m_Vertices.GetCount() + 2 * nt));
+    // The halves a first side leaves for the second: by the edge's slot
+    // when the plan holds, else by the edge's ends.
+    SplitPlan plan;
+    const bool planned = PlanSplits(mesh, plan);
     std::map<EdgeKey, HalfEdges> pending;
+    long waiting = 0;
     std::vector<GTriangle1*> created;
     for (unsigned long i = 0; i < nt; ++i) {
         progress.Progress(1.0, 2);
@@ -398,8 +511,7 @@ void GPolyhedron::DevSplitEdges(GPolyhedron& mesh, short borderMode, float maxDe
         bool split[3];
         int count = 0;
         for (long k = 0; k < 3; ++k) {
-            const uint32_t s = r->GetEdgeState(k);
-            split[k] = s != RemeshDevTriData::Undecided && s != RemeshDevTriData::Never;
+            split[k] = SplitState(r->GetEdgeState(k));
             count += split[k];
         }
         if (count == 0)
@@ -426,15 +538,29 @@ void GPolyhedron::DevSplitEdges(GPolyhedron& mesh, short borderMode, float maxDe
         for (long k = 0; k < 3; ++k) {
             if (!S[k])
                 continue;
-            auto it = pending.find(Key(V[k], V[(k + 1) % 3]));
-            if (it != pending.end()) {
-                known[k] = &it->second;
-                M[k] = it->second.mid;
-                continue;
+            const std::size_t slot = 3 * static_cast<std::size_t>(i) + (k + rot) % 3;
+            if (planned) {
+                const uint32_t other = plan.partner[slot];
+                if (other != SplitPlan::None && other < slot) {
+                    known[k] = &plan.left[other];
+                    M[k] = plan.left[other].mid;
+                    continue;
+                }
+            } else {
+                auto it = pending.find(Key(V[k], V[(k + 1) % 3]));
+                if (it != pending.end()) {
+                    known[k] = &it->second;
+                    M[k] = it->second.mid;
+                    continue;
+                }
             }
             GPointDouble m;
-            const GVector3 na = V[k]->NormalCompressedGet(), nb = V[(k + 1) % 3]->NormalCompressedGet();
-            DevCurvedMidpoint(*V[k], *V[(k + 1) % 3], &na, &nb, &m);
+            if (planned) {
+                m = GPointDouble(plan.midpoint[slot][0], plan.midpoint[slot][1], plan.midpoint[slot][2]);
+            } else {
+                const GVector3 na = V[k]->NormalCompressedGet(), nb = V[(k + 1) % 3]->NormalCompressedGet();
+                DevCurvedMidpoint(*V[k], *V[(k + 1) % 3], &na, &nb, &m);
+            }
             GVertex1* v = new GVertex1(m);
             mesh.RegisterVertex(v);
             M[k] = v;
@@ -504,13 +630,16 @@ void GPolyhedron::DevSplitEdges(GPolyhedron& mesh, short borderMode, float maxDe
                 // The neighbour ran (b, a): its piece at b holds (b, mid).
                 LinkBoth(h1, known[k]->pieceAtTo);
                 LinkBoth(h2, known[k]->pieceAtFrom);
-                pending.erase(Key(a, b));
+                if (!planned)
+                    pending.erase(Key(a, b));
+                --waiting;
             } else if (N[k]) {
-                HalfEdges h;
-                h.mid = M[k];
-                h.pieceAtFrom = h1;
-                h.pieceAtTo = h2;
-                pending[Key(a, b)] = h;
+                HalfEdges h{M[k], h1, h2};
+                if (planned)
+                    plan.left[3 * static_cast<std::size_t>(i) + (k + rot) % 3] = h;
+                else
+                    pending[Key(a, b)] = h;
+                ++waiting;
             }
         }
         for (GTriangle1* m : made) {
@@ -531,7 +660,7 @@ void GPolyhedron::DevSplitEdges(GPolyhedron& mesh, short borderMode, float maxDe
                 RemeshDevTriData::Of(h)->SetEdgeState(e, RemeshDevTriData::ToSplit);
         }
     }
-    if (!pending.empty())
+    if (planned ? waiting != 0 : !pending.empty())
         throw E_Topology();
     for (GTriangle1* c : created)
         c->SetLowBit(0, 1);

@@ -328,6 +328,12 @@ TEST(DevSplitEdges, FlipsTheEdgeFacingAWideCornerBesideASplit)
         auto has = [t](const GVertex1* v) { return t->GetIndexPoint(*v) >= 0; };
         joined |= has(M) && has(m.v[3]);
         wideLeft |= has(M) && has(m.v[1]) && has(m.v[2]);
+        // The flip's own triangles are marked to be worked on again and
+        // carry nothing on their work link (no record, no leftover marker).
+        if (has(M) && has(m.v[3])) {
+            EXPECT_TRUE(t->GetLowBit(0));
+            EXPECT_EQ(t->m_Link, nullptr);
+        }
     }
     EXPECT_TRUE(joined);
     EXPECT_FALSE(wideLeft);
@@ -335,4 +341,39 @@ TEST(DevSplitEdges, FlipsTheEdgeFacingAWideCornerBesideASplit)
     for (GVertex1* v : {m.v[1], m.v[2], m.v[3]})
         EXPECT_TRUE(v->GetAttribSelect());
     GPolyhedron::DevFreeTriangleData(*m.poly);
+}
+
+// Every edge of a level-1 icosphere marked on both sides: each becomes one
+// new vertex on the curve shared by the pieces of both sides, whether the
+// halves are matched through the plan made on the workers (1 or 4 of them)
+// or by their ends. An edge marked on one side only cannot be split
+// consistently and is refused as before.
+TEST(DevSplitEdges, SplitsEachEdgeMarkedOnBothSidesOnceAndRefusesOneSidedMarks)
+{
+    const unsigned int before = VtnThreadFunc::GetNbParallel();
+    for (unsigned char workers : {1, 4}) {
+        VtnThreadFunc::SetNbParallel(workers);
+        topotest::Mesh m;
+        Icosphere(m, 1, 1.0);
+        GPolyhedron::DevUpdateTriangleData(*m.poly);
+        const unsigned long nv = m.poly->m_Vertices.GetCount(), nt = m.poly->m_Triangles.GetCount();
+        for (unsigned long i = 0; i < nt; ++i)
+            for (long k = 0; k < 3; ++k)
+                RemeshDevTriData::Of(m.poly->m_Triangles.GetAt(i))->SetEdgeState(k, RemeshDevTriData::ToSplit);
+        GPolyhedron::DevSplitEdges(*m.poly, 1, 0.01f, nullptr);
+        EXPECT_EQ(m.poly->m_Vertices.GetCount(), nv + nt * 3 / 2);
+        EXPECT_EQ(m.poly->m_Triangles.GetCount(), 4 * nt);
+        EXPECT_EQ(meshedit_test::Integrity(*m.poly), 0);
+        for (unsigned long i = nv; i < m.poly->m_Vertices.GetCount(); ++i)
+            EXPECT_NEAR(Radius(*m.poly->m_Vertices.GetAt(i)), 1.0, 0.01);
+        GPolyhedron::DevFreeTriangleData(*m.poly);
+
+        topotest::Mesh one;
+        Icosphere(one, 1, 1.0);
+        GPolyhedron::DevUpdateTriangleData(*one.poly);
+        RemeshDevTriData::Of(one.t[0])->SetEdgeState(0, RemeshDevTriData::ToSplit);
+        EXPECT_THROW(GPolyhedron::DevSplitEdges(*one.poly, 1, 0.01f, nullptr), E_Topology);
+        GPolyhedron::DevFreeTriangleData(*one.poly);
+    }
+    VtnThreadFunc::SetNbParallel(static_cast<unsigned char>(before));
 }
