@@ -16,8 +16,10 @@ public:
 
     // Opens the file (UTF-8 path) read-only; false when it cannot be opened.
     bool Open(const std::string& path);
-    // Reads the file behind an open stream (a descriptor of its own, so the
-    // stream's position is left alone); false when it cannot be shared.
+    // Reads the file behind an open stream through a duplicate of its
+    // descriptor, which shares the stream's file offset: use ReadAt only,
+    // which leaves that offset alone (Read moves it). False when the
+    // descriptor cannot be duplicated.
     bool Open(FILE* stream);
     // A regular file, whose size is known; false for a pipe or a device.
     bool IsRegular() const { return m_Regular; }
