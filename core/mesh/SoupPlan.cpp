@@ -141,15 +141,9 @@ bool SoupPlan::Analyse()
     RawWorkArray<Incident>().swap(m_Incident);
     RawWorkArray<uint32_t>().swap(m_Offset);
     // When every link runs its edge one way on one side and the other way
-    // on the other, the replay would turn no triangle and leave no edge
-    // free: it is skipped, and only the links make the pieces.
-    std::atomic<bool> agreeing{true};
-    VtnParallelSlices(3 * m_N, [&](std::size_t b, std::size_t e) {
-        for (std::size_t c = b; c < e && agreeing.load(std::memory_order_relaxed); ++c)
-            if (m_Partner[c] != NoPartner && (m_Partner[c] & 1u))
-                agreeing.store(false, std::memory_order_relaxed);
-    });
-    m_Agreeing = agreeing.load();
+    // on the other (FindPartners says so), the replay would turn no triangle
+    // and leave no edge free: it is skipped, and only the links make the
+    // pieces.
     if (!m_Agreeing)
         Replay();
     WorkArray<uint32_t>().swap(m_Size);
@@ -434,8 +428,12 @@ bool SoupPlan::FindPartners()
     FillOnWorkers(m_Partner, 3 * m_N, NoPartner);
 
     std::atomic<bool> irregular{false};
+    std::atomic<bool> sameWayLink{false};
     VtnParallelSlices(m_PositionCount, [&](std::size_t b, std::size_t e) {
         std::vector<int32_t> out, in;
+        // Early returns below only come with irregular set, when the plan
+        // is not used.
+        bool sameWaySeen = false;
         for (std::size_t v = b; v < e && !irregular.load(std::memory_order_relaxed); ++v) {
             const Incident* list = &m_Incident[m_Offset[v]];
             const int32_t count = static_cast<int32_t>(m_Offset[v + 1] - m_Offset[v]);
@@ -477,6 +475,7 @@ bool SoupPlan::FindPartners()
                 const uint32_t u = d.corner / 3, ku = d.corner % 3;
                 const uint32_t slot = sameWay ? ku : (ku + 2) % 3;
                 m_Partner[c.corner] = 8 * u + 2 * slot + (sameWay ? 1u : 0u);
+                sameWaySeen = sameWaySeen || sameWay;
             }
             if (count <= 1)
                 continue;
@@ -514,7 +513,10 @@ bool SoupPlan::FindPartners()
                 return;
             }
         }
+        if (sameWaySeen)
+            sameWayLink.store(true, std::memory_order_relaxed);
     });
+    m_Agreeing = !sameWayLink.load();
     return !irregular.load();
 }
 

@@ -437,10 +437,16 @@ bool SplitState(uint32_t s) { return s != RemeshDevTriData::Undecided && s != Re
 // split too (the walk then matches the halves by their ends).
 struct SplitPlan {
     static constexpr uint32_t None = 0xFFFFFFFFu;
+    // A slot's curved midpoint is read by the first side of its edge before
+    // that side leaves its halves in the same slot for the second side, so
+    // the two share the room.
+    union Work {
+        std::array<double, 3> midpoint;
+        // The halves the first side of an edge leaves for the second.
+        HalfEdges left;
+    };
     std::unique_ptr<uint32_t[]> partner;
-    std::unique_ptr<std::array<double, 3>[]> midpoint;
-    // The halves the first side of an edge leaves for the second, by slot.
-    std::unique_ptr<HalfEdges[]> left;
+    std::unique_ptr<Work[]> work;
 };
 
 bool PlanSplits(GPolyhedron& mesh, SplitPlan& plan)
@@ -449,8 +455,7 @@ bool PlanSplits(GPolyhedron& mesh, SplitPlan& plan)
     if (3 * nt >= SplitPlan::None)
         return false;
     plan.partner.reset(new uint32_t[3 * nt]);
-    plan.midpoint.reset(new std::array<double, 3>[3 * nt]);
-    plan.left.reset(new HalfEdges[3 * nt]);
+    plan.work.reset(new SplitPlan::Work[3 * nt]);
     std::atomic<bool> irregular{false};
     VtnParallelSlices(nt, [&](std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to && !irregular.load(std::memory_order_relaxed); ++i) {
@@ -480,7 +485,7 @@ bool PlanSplits(GPolyhedron& mesh, SplitPlan& plan)
                 const GVector3 na = a->NormalCompressedGet(), nb = b->NormalCompressedGet();
                 GPointDouble m;
                 GPolyhedron::DevCurvedMidpoint(*a, *b, &na, &nb, &m);
-                plan.midpoint[3 * i + k] = {m.x, m.y, m.z};
+                plan.work[3 * i + k].midpoint = {m.x, m.y, m.z};
             }
         }
     }, 2048);
@@ -542,8 +547,8 @@ void GPolyhedron::DevSplitEdges(GPolyhedron& mesh, short borderMode, float maxDe
             if (planned) {
                 const uint32_t other = plan.partner[slot];
                 if (other != SplitPlan::None && other < slot) {
-                    known[k] = &plan.left[other];
-                    M[k] = plan.left[other].mid;
+                    known[k] = &plan.work[other].left;
+                    M[k] = plan.work[other].left.mid;
                     continue;
                 }
             } else {
@@ -556,7 +561,8 @@ void GPolyhedron::DevSplitEdges(GPolyhedron& mesh, short borderMode, float maxDe
             }
             GPointDouble m;
             if (planned) {
-                m = GPointDouble(plan.midpoint[slot][0], plan.midpoint[slot][1], plan.midpoint[slot][2]);
+                const std::array<double, 3>& p = plan.work[slot].midpoint;
+                m = GPointDouble(p[0], p[1], p[2]);
             } else {
                 const GVector3 na = V[k]->NormalCompressedGet(), nb = V[(k + 1) % 3]->NormalCompressedGet();
                 DevCurvedMidpoint(*V[k], *V[(k + 1) % 3], &na, &nb, &m);
@@ -636,7 +642,7 @@ void GPolyhedron::DevSplitEdges(GPolyhedron& mesh, short borderMode, float maxDe
             } else if (N[k]) {
                 HalfEdges h{M[k], h1, h2};
                 if (planned)
-                    plan.left[3 * static_cast<std::size_t>(i) + (k + rot) % 3] = h;
+                    plan.work[3 * static_cast<std::size_t>(i) + (k + rot) % 3].left = h;
                 else
                     pending[Key(a, b)] = h;
                 ++waiting;
