@@ -59,7 +59,7 @@ using KSearch = CGAL::Orthogonal_k_neighbor_search<CGAL::Search_traits_3<K>>;
 using Primitive = CGAL::AABB_face_graph_triangle_primitive<Surface>;
 using AabbTree = CGAL::AABB_tree<CGAL::AABB_traits<K, Primitive>>;
 
-const char* const kPackagedData = "/usr/share/doc/libcgal-demo/data.tar.gz";
+const char* const kPackagedData = "/usr/share/doc/libcgal-dev/data.tar.gz";
 const char* const kMember = "data/meshes/bunny00.off";
 
 // The bunny's path: the one given, or the package's copy extracted into

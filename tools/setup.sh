@@ -15,7 +15,7 @@ VTN_PACKAGES=(
   libocct-foundation-dev libocct-modeling-data-dev libocct-modeling-algorithms-dev libocct-data-exchange-dev
   nettle-dev
   libcminpack-dev
-  libcgal-dev libgmp-dev libmpfr-dev
+  libcgal-dev libcgal-demo libgmp-dev libmpfr-dev
   libpolyclipping-dev
   libwxgtk3.2-dev libgl-dev libglu1-mesa-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
   libfreetype-dev libfontconfig-dev fonts-liberation2 fonts-droid-fallback xvfb xauth
