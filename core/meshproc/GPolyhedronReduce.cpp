@@ -2,7 +2,7 @@
 // removals, flattest first, each followed by a swap reorganisation.
 #include <algorithm>
 #include <cmath>
-#include <functional>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -26,19 +26,23 @@ double PriorityKey(const GVertex1* v)
 }
 
 // A vertex in the priority queue with its key, ordered by ascending key,
-// then address, so every vertex has one place. The key is kept beside the
-// vertex: a vertex's criteria change only while it is out of the queue (its
-// ring is taken out before a removal), so the kept key stays its current
-// one, and comparisons read no record.
+// then by the vertex's rank in the table at the start of the pass, so every
+// vertex has one place. Regular meshes have many equal keys: a tie broken
+// by address would make the result depend on what the process allocated
+// and freed before. The key is kept beside the vertex: a vertex's criteria
+// change only while it is out of the queue (its ring is taken out before a
+// removal), so the kept key stays its current one, and comparisons read no
+// record.
 struct Queued {
     double key;
+    uint32_t order;
     GVertex1* vertex;
-    explicit Queued(GVertex1* v) : key(PriorityKey(v)), vertex(v) {}
+    explicit Queued(GVertex1* v) : key(PriorityKey(v)), order(GPCritere::Of(v)->m_QueueOrder), vertex(v) {}
     bool operator<(const Queued& o) const
     {
         if (key != o.key)
             return key < o.key;
-        return std::less<const GVertex1*>()(vertex, o.vertex);
+        return order < o.order;
     }
 };
 
@@ -177,9 +181,13 @@ void GPolyhedron::Decimate(long count, void* progressArg)
     }
 
     VertexHeap queue;
-    for (auto it = m_Vertices.First(); it != m_Vertices.End(); ++it)
-        if (GPCritere::Of(*it)->m_State != GPCritere::Fixed)
+    uint32_t order = 0;
+    for (auto it = m_Vertices.First(); it != m_Vertices.End(); ++it) {
+        GPCritere* r = GPCritere::Of(*it);
+        r->m_QueueOrder = order++;
+        if (r->m_State != GPCritere::Fixed)
             queue.Append(*it);
+    }
     queue.Order();
 
     TableSimpleOf<GVertex1> removed;
