@@ -10,6 +10,7 @@
 // fingerprint of our result shows whether a change of the code kept it.
 //   bench_reduce_cgal [icosphere level=8] [height-field triangles=2000000] [armadillo.off] [pairs=1]
 //                     [inputs: any of s h a, default sha] [goals: any of 10 1 d, default "10 1 d"]
+//                     [workers: 0 = one per logical processor]
 #include <CGAL/Polygon_mesh_processing/distance.h>
 #include <CGAL/Simple_cartesian.h>
 #include <CGAL/Surface_mesh.h>
@@ -47,6 +48,7 @@
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/GVertex1.h"
 #include "core/runtime/VtnString.h"
+#include "core/runtime/VtnThreadFunc.h"
 #include "tests/core/meshedit/MeshEditTestMeshes.h"
 
 namespace {
@@ -401,6 +403,11 @@ int main(int argc, char** argv)
     const std::string which = argc > 5 ? argv[5] : "sha";
     const std::string goals = argc > 6 ? std::string(" ") + argv[6] + " " : " 10 1 d ";
     auto wanted = [&](const char* goal) { return goals.find(std::string(" ") + goal + " ") != std::string::npos; };
+    // The result must not depend on the worker count: compare fingerprints.
+    if (argc > 7) {
+        VtnThreadFunc::SetNbParallel(static_cast<unsigned char>(std::clamp(std::atoi(argv[7]), 0, 8)));
+        std::printf("workers %u\n", VtnThreadFunc::GetNbParallel());
+    }
 #ifndef VTN_HAVE_OPENMESH
     std::printf("OpenMesh is not installed (libopenmesh-dev): its column is left out\n");
 #endif

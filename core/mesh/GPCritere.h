@@ -49,8 +49,11 @@ public:
     // belongs to a reduction pass, which orders by the curvature and reads
     // no other criterion (each of the others costs as much again).
     bool m_KeyOnly = false;
-    // Where the reduction's priority queue holds the vertex; -1 outside it.
-    int32_t m_QueueSlot = -1;
+    // The vertex's rank in the vertex table when the reduction pass began.
+    // The priority queue knows the vertex by it and breaks ties of equal
+    // keys by it: the removal order then follows the mesh, not where its
+    // vertices happen to lie in memory.
+    uint32_t m_QueueOrder = 0;
     // Spike removal reads a vertex's criteria far less often than its fan
     // changes, and most of its decisions need only some of them. A record
     // marked m_Deferred is only marked out of date by CalculCriterePoint;

@@ -20,12 +20,17 @@
 
 namespace {
 
+// Corner and edge indices one and two steps on, modulo 3, by table: the
+// search steps around every edge it weighs.
+constexpr long Next[3] = {1, 2, 0};
+constexpr long After[3] = {2, 0, 1};
+
 // The edge of n that runs from b to a (the shared edge of a triangle whose
 // edge runs from a to b), or -1.
 long OppositeEdge(const GTriangle1* n, const GVertex1* a, const GVertex1* b)
 {
     for (long m = 0; m < 3; ++m)
-        if (n->m_Vertex[m] == b && n->m_Vertex[(m + 1) % 3] == a)
+        if (n->m_Vertex[m] == b && n->m_Vertex[Next[m]] == a)
             return m;
     return -1;
 }
@@ -51,9 +56,10 @@ double Ramp(double x, unsigned long depth)
     return x >= h / (h + 1.0) ? (h + 1.0) * x - h : 0.0;
 }
 
-double Ratio(double p, double q)
+// nullThreshold: Util1::NullThresholdGet(), read once by the caller.
+double Ratio(double p, double q, double nullThreshold)
 {
-    if (p < Util1::NullThresholdGet() || q < Util1::NullThresholdGet())
+    if (p < nullThreshold || q < nullThreshold)
         return 0.0;
     return std::min(p / q, q / p);
 }
@@ -123,10 +129,10 @@ inline double EdgeValueOf(GTriangle1* t, unsigned long k)
     const double angle = Bound ? VectorAngleLowerBound(nt, nu) : VectorAngle(nt, nu);
     if (!ru || !rt)
         return angle;
-    const long j = OppositeEdge(u, t->m_Vertex[k], t->m_Vertex[(k + 1) % 3]);
+    const long j = OppositeEdge(u, t->m_Vertex[k], t->m_Vertex[Next[k]]);
     if (j < 0)
         return angle;
-    const long k1 = (k + 1) % 3, k2 = (k + 2) % 3, j1 = (j + 1) % 3, j2 = (j + 2) % 3;
+    const long k1 = Next[k], k2 = After[k], j1 = Next[j], j2 = After[j];
     const float shape = std::fabs(Dot(rt->m_Dir[k], rt->m_Dir[k1]) + 0.5f) +
                         std::fabs(Dot(rt->m_Dir[k], rt->m_Dir[k2]) + 0.5f) +
                         std::fabs(Dot(ru->m_Dir[j], ru->m_Dir[j1]) + 0.5f) +
@@ -240,7 +246,7 @@ double GPolyhedron::ReorgExplore(ReorgRing* start, double gain, long budget, uns
     const long j = u->GetNeighbourIndex(t);
     if (j < 0)
         return skip();
-    const long w = (i + 1) % 3, e = (i + 2) % 3, d = (j + 1) % 3, g = (j + 2) % 3;
+    const long w = Next[i], e = After[i], d = Next[j], g = After[j];
     GVertex1* pt = t->m_Vertex[e];
     GVertex1* pu = u->m_Vertex[g];
     ReorgTriData* rt = ReorgTriData::Of(t);
@@ -259,14 +265,16 @@ double GPolyhedron::ReorgExplore(ReorgRing* start, double gain, long budget, uns
         return skip();
 
     // 5. The measure before.
+    const double nullThreshold = Util1::NullThresholdGet();
+    auto ratio = [nullThreshold](double p, double q) { return Ratio(p, q, nullThreshold); };
     auto V = [](const ReorgTriData& r, long k) { return static_cast<double>(r.m_Value[k]); };
     auto DD = [](const ReorgTriData& a, long ka, const ReorgTriData& b, long kb) {
         return static_cast<double>(Dot(a.m_Dir[ka], b.m_Dir[kb]));
     };
     const double before =
         V(oldT, i) +
-        (V(oldT, w) + V(oldU, g)) / (1.0 + Ramp(DD(oldU, g, oldT, w), depth) * Ratio(V(oldT, w), V(oldU, g))) +
-        (V(oldT, e) + V(oldU, d)) / (1.0 + Ramp(DD(oldT, e, oldU, d), depth) * Ratio(V(oldT, e), V(oldU, d)));
+        (V(oldT, w) + V(oldU, g)) / (1.0 + Ramp(DD(oldU, g, oldT, w), depth) * ratio(V(oldT, w), V(oldU, g))) +
+        (V(oldT, e) + V(oldU, d)) / (1.0 + Ramp(DD(oldT, e, oldU, d), depth) * ratio(V(oldT, e), V(oldU, d)));
 
     // 6. The swap in place.
     GTriangle1* outerD = savedU.neighbour[d];  // u's old neighbour across d, now t's across i
@@ -350,13 +358,13 @@ double GPolyhedron::ReorgExplore(ReorgRing* start, double gain, long budget, uns
     rt->m_Value[e] = static_cast<float>(EdgeValue(t, e));
     ru->m_Value[j] = static_cast<float>(EdgeValue(u, j));
     const double head =
-        V(*rt, w) + (V(*rt, e) + V(*ru, j)) / (1.0 + Ramp(DD(oldT, e, oldT, w), depth) * Ratio(V(*rt, e), V(*ru, j)));
+        V(*rt, w) + (V(*rt, e) + V(*ru, j)) / (1.0 + Ramp(DD(oldT, e, oldT, w), depth) * ratio(V(*rt, e), V(*ru, j)));
     if (giveUp(head))
         return skip();
     rt->m_Value[i] = static_cast<float>(EdgeValue(t, i));
     ru->m_Value[g] = static_cast<float>(EdgeValue(u, g));
     const double after =
-        head + (V(*rt, i) + V(*ru, g)) / (1.0 + Ramp(DD(oldU, d, oldU, g), depth) * Ratio(V(*rt, i), V(*ru, g)));
+        head + (V(*rt, i) + V(*ru, g)) / (1.0 + Ramp(DD(oldU, d, oldU, g), depth) * ratio(V(*rt, i), V(*ru, g)));
     if (after > before && uphillRefused) {
         restoreTriangles();
         return skip();

@@ -32,22 +32,6 @@ void ReorgTriData::Release(GTriangle1* t)
         delete r;
 }
 
-void ReorgTriData::SetDir(long k, const GVector3& d)
-{
-    m_Dir[k][0] = static_cast<float>(d.x);
-    m_Dir[k][1] = static_cast<float>(d.y);
-    m_Dir[k][2] = static_cast<float>(d.z);
-    NoteValues(m_Dir[k], 3);
-}
-
-void ReorgTriData::SetNormal(const GVector3& n)
-{
-    m_Normal[0] = static_cast<float>(n.x);
-    m_Normal[1] = static_cast<float>(n.y);
-    m_Normal[2] = static_cast<float>(n.z);
-    NoteValues(m_Normal, 3);
-}
-
 void ReorgTriData::InitGeometry(GTriangle1* t, bool unitNormal)
 {
     const float* copied[3] = {nullptr, nullptr, nullptr};

@@ -34,8 +34,22 @@ struct VTNCORE_API ReorgTriData {
     void SetGeometry(const GTriangle1* t, const float* const copied[3], bool unitNormal);
     GVector3 Normal() const { return GVector3(m_Normal[0], m_Normal[1], m_Normal[2]); }
     GVector3 Dir(long k) const { return GVector3(m_Dir[k][0], m_Dir[k][1], m_Dir[k][2]); }
-    void SetDir(long k, const GVector3& d);
-    void SetNormal(const GVector3& n);
+    // Inline: the swap search sets four directions and two normals for
+    // every swap it weighs.
+    void SetDir(long k, const GVector3& d)
+    {
+        m_Dir[k][0] = static_cast<float>(d.x);
+        m_Dir[k][1] = static_cast<float>(d.y);
+        m_Dir[k][2] = static_cast<float>(d.z);
+        NoteValues(m_Dir[k], 3);
+    }
+    void SetNormal(const GVector3& n)
+    {
+        m_Normal[0] = static_cast<float>(n.x);
+        m_Normal[1] = static_cast<float>(n.y);
+        m_Normal[2] = static_cast<float>(n.z);
+        NoteValues(m_Normal, 3);
+    }
 
     // Edge values still 0 (not computed) of t's linked edges, written into
     // this record (t's) and the neighbour's.

@@ -2,7 +2,7 @@
 // removals, flattest first, each followed by a swap reorganisation.
 #include <algorithm>
 #include <cmath>
-#include <functional>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -25,40 +25,46 @@ double PriorityKey(const GVertex1* v)
     return std::isfinite(c) ? c : std::numeric_limits<double>::infinity();
 }
 
-// A vertex in the priority queue with its key, ordered by ascending key,
-// then address, so every vertex has one place. The key is kept beside the
-// vertex: a vertex's criteria change only while it is out of the queue (its
-// ring is taken out before a removal), so the kept key stays its current
-// one, and comparisons read no record.
+// A vertex in the priority queue by its rank in the vertex table at the
+// start of the pass, with its key; ordered by ascending key, then rank, so
+// every vertex has one place. Regular meshes have many equal keys: a tie
+// broken by address would make the result depend on what the process
+// allocated and freed before. The key is kept beside the rank: a vertex's
+// criteria change only while it is out of the queue (its ring is taken out
+// before a removal), so the kept key stays its current one.
 struct Queued {
     double key;
-    GVertex1* vertex;
-    explicit Queued(GVertex1* v) : key(PriorityKey(v)), vertex(v) {}
+    uint32_t rank;
     bool operator<(const Queued& o) const
     {
         if (key != o.key)
             return key < o.key;
-        return std::less<const GVertex1*>()(vertex, o.vertex);
+        return rank < o.rank;
     }
 };
 
-// The priority queue: a four-way heap whose entries record their slot in
-// the vertex's decimation record, so that a vertex leaves it by its slot.
-// The order is total, so the vertices come out in the same order as from
-// any ordered set with that order.
+// The priority queue: a four-way heap of ranks. Each rank's slot in the
+// heap is kept in an array of the queue's own, so that a vertex leaves by
+// its slot and a sift touches neither vertices nor records (a removal moves
+// some hundred entries, each of which would otherwise cost a visit to a
+// vertex and its record far apart in memory). The order is total, so the
+// vertices come out in the same order as from any ordered set with that
+// order.
 class VertexHeap {
 public:
-    ~VertexHeap()
+    // byRank: the vertices of the pass, their records' m_QueueOrder being
+    // their positions in it.
+    explicit VertexHeap(const std::vector<GVertex1*>& byRank) : m_ByRank(byRank), m_Slot(byRank.size(), -1)
     {
-        for (const Queued& q : m_Heap)
-            GPCritere::Of(q.vertex)->m_QueueSlot = -1;
+        m_Heap.reserve(byRank.size());
     }
     bool Empty() const { return m_Heap.empty(); }
     // Vertices in any order, then Order once.
     void Append(GVertex1* v)
     {
-        GPCritere::Of(v)->m_QueueSlot = static_cast<int32_t>(m_Heap.size());
-        m_Heap.emplace_back(v);
+        const uint32_t rank = GPCritere::Of(v)->m_QueueOrder;
+        m_Slot[rank] = static_cast<int32_t>(m_Heap.size());
+        m_Heap.push_back(Queued{PriorityKey(v), rank});
     }
     void Order()
     {
@@ -67,20 +73,20 @@ public:
     }
     void Push(GVertex1* v)
     {
-        if (GPCritere::Of(v)->m_QueueSlot >= 0)
+        if (m_Slot[GPCritere::Of(v)->m_QueueOrder] >= 0)
             return;
         Append(v);
         Up(m_Heap.size() - 1);
     }
     GVertex1* PopMin()
     {
-        GVertex1* v = m_Heap.front().vertex;
+        GVertex1* v = m_ByRank[m_Heap.front().rank];
         RemoveAt(0);
         return v;
     }
     void Remove(GVertex1* v)
     {
-        const int32_t slot = GPCritere::Of(v)->m_QueueSlot;
+        const int32_t slot = m_Slot[GPCritere::Of(v)->m_QueueOrder];
         if (slot >= 0)
             RemoveAt(static_cast<size_t>(slot));
     }
@@ -90,11 +96,11 @@ private:
     void Place(size_t i, const Queued& q)
     {
         m_Heap[i] = q;
-        GPCritere::Of(q.vertex)->m_QueueSlot = static_cast<int32_t>(i);
+        m_Slot[q.rank] = static_cast<int32_t>(i);
     }
     void RemoveAt(size_t i)
     {
-        GPCritere::Of(m_Heap[i].vertex)->m_QueueSlot = -1;
+        m_Slot[m_Heap[i].rank] = -1;
         const Queued last = m_Heap.back();
         m_Heap.pop_back();
         if (i == m_Heap.size())
@@ -139,6 +145,8 @@ private:
         }
         Place(i, q);
     }
+    const std::vector<GVertex1*>& m_ByRank;
+    std::vector<int32_t> m_Slot;  // by rank; -1 outside the heap
     std::vector<Queued> m_Heap;
 };
 
@@ -176,10 +184,16 @@ void GPolyhedron::Decimate(long count, void* progressArg)
         m_NewTriangles = nullptr;
     }
 
-    VertexHeap queue;
-    for (auto it = m_Vertices.First(); it != m_Vertices.End(); ++it)
-        if (GPCritere::Of(*it)->m_State != GPCritere::Fixed)
-            queue.Append(*it);
+    std::vector<GVertex1*> byRank;
+    byRank.reserve(m_Vertices.GetCount());
+    for (auto it = m_Vertices.First(); it != m_Vertices.End(); ++it) {
+        GPCritere::Of(*it)->m_QueueOrder = static_cast<uint32_t>(byRank.size());
+        byRank.push_back(*it);
+    }
+    VertexHeap queue(byRank);
+    for (GVertex1* v : byRank)
+        if (GPCritere::Of(v)->m_State != GPCritere::Fixed)
+            queue.Append(v);
     queue.Order();
 
     TableSimpleOf<GVertex1> removed;

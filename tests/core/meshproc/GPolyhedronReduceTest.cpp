@@ -2,12 +2,14 @@
 // surface made of input vertices only, near the input in Hausdorff distance.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,7 +19,10 @@
 #include "core/mesh/GPCritere.h"
 #include "core/mesh/GPolyhedron.h"
 #include "core/runtime/E_Exception.h"
+#include "core/mesh/GTriangle1.h"
+#include "core/runtime/GVertex1.h"
 #include "core/runtime/Thermometer.h"
+#include "core/runtime/VtnThreadFunc.h"
 
 using meshedit_test::FreeEdges;
 using meshedit_test::Integrity;
@@ -207,6 +212,52 @@ TEST(GPolyhedronReduce, DecimateTakesTheFlattestVerticesFirst)
             kept = GPointDouble::DistSquare(*m.poly->m_Vertices.GetAt(i), p) == 0.0;
         EXPECT_TRUE(kept) << p.x << " " << p.y << " " << p.z;
     }
+}
+
+namespace {
+
+// Makes and frees vertices and triangles in a shuffled order, so that the
+// next mesh built gets its elements from pool slots in another order than
+// a fresh process would give.
+void ChurnThePools()
+{
+    std::mt19937 rng(17);
+    std::vector<GVertex1*> vertices(30000);
+    std::vector<GTriangle1*> triangles(30000);
+    for (GVertex1*& v : vertices)
+        v = new GVertex1(0.0, 0.0, 0.0);
+    for (GTriangle1*& t : triangles)
+        t = new GTriangle1;
+    std::shuffle(vertices.begin(), vertices.end(), rng);
+    std::shuffle(triangles.begin(), triangles.end(), rng);
+    for (GVertex1* v : vertices)
+        delete v;
+    for (GTriangle1* t : triangles)
+        delete t;
+}
+
+}  // namespace
+
+TEST(GPolyhedronReduce, SameMeshGivesTheSameMeshWhateverTheProcessAllocatedBefore)
+{
+    // A regular sphere has many vertices of equal key: the order among them
+    // must come from the mesh, not from where its vertices lie in memory.
+    // Large enough for the records to be built on the workers.
+    const unsigned int workersBefore = VtnThreadFunc::GetNbParallel();
+    auto reduced = [](unsigned char workers) {
+        VtnThreadFunc::SetNbParallel(workers);
+        topotest::Mesh m;
+        meshedit_test::Icosphere(m, 5);
+        EXPECT_GT(m.poly->Reduce(long(m.poly->m_Vertices.GetCount() / 10), nullptr, 0.006, nullptr), 0);
+        return topotest::Fingerprint(*m.poly);
+    };
+    const unsigned long long first = reduced(1);
+    for (unsigned char workers : {1, 1, 8}) {
+        SCOPED_TRACE(int(workers));
+        ChurnThePools();
+        EXPECT_EQ(reduced(workers), first);
+    }
+    VtnThreadFunc::SetNbParallel(static_cast<unsigned char>(workersBefore));
 }
 
 TEST(GPolyhedronReduce, SinSquaredOfTheMinimumAngleKeepsSwappingAndAnglesNoWorse)
