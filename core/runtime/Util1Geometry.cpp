@@ -615,7 +615,7 @@ int Util1::Sphere4Points(const GPointDouble& p1, const GPointDouble& p2, const G
     const double det = c0 * m00 - c1 * m10 + c2 * m20;
     if (std::fabs(det) < NullD())
         return 1;
-    const double dx = c0 * bx + (c2 * bz - c1 * by);
+    const double dx = c0 * bx - c1 * by + c2 * bz;
     const double dy = (by * m22 - bz * m12) * m00 - (m22 * bx - bz * m02) * m10 + (m12 * bx - by * m02) * m20;
     const double dz = (m11 * bz - m21 * by) * m00 - (bz * m01 - m21 * bx) * m10 + (by * m01 - m11 * bx) * m20;
     centre = GPointDouble(dx / det, dy / det, dz / det);
