@@ -1,7 +1,10 @@
 // Repair of non-manifold vertices and the decimation record preparation.
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <span>
+#include <unordered_map>
 #include <vector>
 
 #include "core/mesh/GPolyhedron.h"
@@ -15,15 +18,25 @@ namespace {
 
 // The fan of triangles around v reached from t through neighbour links, t
 // first.
+void FanInto(GTriangle1* t, GVertex1* v, TableSimpleOf<GTriangle1>& fan)
+{
+    fan.RecordNewElm_I(t);
+    t->TriangleAroundVertex(v, fan, false, 0);
+}
+
+std::vector<GTriangle1*> ToVector(const TableSimpleOf<GTriangle1>& fan)
+{
+    std::vector<GTriangle1*> out(fan.m_Count);
+    for (unsigned long i = 0; i < fan.m_Count; ++i)
+        out[i] = fan.GetAt(i);
+    return out;
+}
+
 std::vector<GTriangle1*> FanOf(GTriangle1* t, GVertex1* v)
 {
     TableSimpleOf<GTriangle1> fan;
-    fan.RecordNewElm_I(t);
-    t->TriangleAroundVertex(v, fan, false, 0);
-    std::vector<GTriangle1*> out;
-    for (unsigned long i = 0; i < fan.m_Count; ++i)
-        out.push_back(fan.GetAt(i));
-    return out;
+    FanInto(t, v, fan);
+    return ToVector(fan);
 }
 
 bool Contains(const std::vector<GTriangle1*>& set, const GTriangle1* t)
@@ -41,21 +54,51 @@ bool FullyLinked(const GTriangle1* t)
 void GPolyhedron::RepairNonManifoldVertices()
 {
     const unsigned long nv = m_Vertices.GetCount();
-    std::vector<std::vector<GTriangle1*>> incident(nv);
-    for (unsigned long i = 0; i < m_Triangles.GetCount(); ++i) {
-        GTriangle1* t = m_Triangles.GetAt(i);
-        for (GVertex1* v : t->m_Vertex)
+    const unsigned long nt = m_Triangles.GetCount();
+    // Each vertex's triangles in table order, in one array: almost every
+    // vertex is only looked at, and a list of its own per vertex cost more
+    // than the look. A repair changes the lists of the vertices it touches;
+    // those lists are copied out and kept apart from then on.
+    std::vector<std::size_t> start(nv + 1, 0);
+    for (unsigned long i = 0; i < nt; ++i)
+        for (const GVertex1* v : m_Triangles.GetAt(i)->m_Vertex)
             if (v->m_Index < nv)
-                incident[v->m_Index].push_back(t);
+                ++start[v->m_Index + 1];
+    for (unsigned long i = 0; i < nv; ++i)
+        start[i + 1] += start[i];
+    std::vector<GTriangle1*> flat(start[nv]);
+    {
+        std::vector<std::size_t> fill(start.begin(), start.end() - 1);
+        for (unsigned long i = 0; i < nt; ++i) {
+            GTriangle1* t = m_Triangles.GetAt(i);
+            for (const GVertex1* v : t->m_Vertex)
+                if (v->m_Index < nv)
+                    flat[fill[v->m_Index]++] = t;
+        }
     }
+    std::unordered_map<unsigned long, std::vector<GTriangle1*>> changed;
+    auto changeable = [&](unsigned long i) -> std::vector<GTriangle1*>& {
+        auto it = changed.find(i);
+        if (it == changed.end())
+            it = changed.emplace(i, std::vector<GTriangle1*>(flat.begin() + static_cast<std::ptrdiff_t>(start[i]),
+                                                             flat.begin() + static_cast<std::ptrdiff_t>(start[i + 1])))
+                     .first;
+        return it->second;
+    };
+    TableSimpleOf<GTriangle1> fan;
     for (unsigned long vi = 0; vi < nv && vi < m_Vertices.GetCount(); ++vi) {
-        std::vector<GTriangle1*>& around = incident[vi];
+        const auto own = changed.find(vi);
+        const std::span<GTriangle1* const> around =
+            own != changed.end() ? std::span<GTriangle1* const>(own->second)
+                                 : std::span<GTriangle1* const>(flat.data() + start[vi], start[vi + 1] - start[vi]);
         if (around.empty())
             continue;
         GVertex1* v = m_Vertices.GetAt(vi);
-        std::vector<GTriangle1*> best = FanOf(around[0], v);
-        if (best.size() >= around.size())
+        fan.Clear();
+        FanInto(around[0], v, fan);
+        if (fan.m_Count >= around.size())
             continue;
+        std::vector<GTriangle1*> best = ToVector(fan);
         std::vector<GTriangle1*> last = best;
         for (GTriangle1* t : around) {
             if (Contains(last, t))
@@ -90,9 +133,13 @@ void GPolyhedron::RepairNonManifoldVertices()
                     allLinked = allLinked && FullyLinked(n);
                 }
         }
+        // (around is not read after this point: the lists below may be
+        // its own.)
         for (GTriangle1* t : removed) {
             for (GVertex1* w : t->m_Vertex) {
-                auto& list = incident[w->m_Index];
+                if (w->m_Index >= nv)
+                    continue;
+                auto& list = changeable(w->m_Index);
                 list.erase(std::remove(list.begin(), list.end(), t), list.end());
             }
             DeleteTriangle(t);
@@ -109,7 +156,7 @@ void GPolyhedron::RepairNonManifoldVertices()
                     GTriangle1* added = m_Triangles.GetAt(k);
                     for (GVertex1* w : added->m_Vertex)
                         if (w->m_Index < nv)
-                            incident[w->m_Index].push_back(added);
+                            changeable(w->m_Index).push_back(added);
                 }
             }
         }

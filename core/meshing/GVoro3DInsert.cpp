@@ -410,18 +410,11 @@ long GVoro3D::InsertPoint(GVoroPoint* p, GVoroCell* located)
                 ok = false;
                 break;
             }
-            // Faces 1, 2, 3 hold p and the edges b-c, c-a, a-b.
-            for (long f = 1; f < 4; ++f) {
-                const GVoroPoint* e0 = nullptr;
-                const GVoroPoint* e1 = nullptr;
-                for (long k = 0; k < 3; ++k) {
-                    const GVoroPoint* q = cell->FacePoint(f, k);
-                    if (q == p)
-                        continue;
-                    (e0 ? e1 : e0) = q;
-                }
-                edges.push_back({std::min(e0, e1), std::max(e0, e1), cell, f});
-            }
+            // The points are a, b, c, p in that order (b was not swapped),
+            // so faces 1, 2, 3 hold p and the edges b-c, c-a, a-b.
+            const GVoroPoint* ends[4][2] = {{}, {b, c}, {c, a}, {a, b}};
+            for (long f = 1; f < 4; ++f)
+                edges.push_back({std::min(ends[f][0], ends[f][1]), std::max(ends[f][0], ends[f][1]), cell, f});
         }
         if (ok)
             ok = scratch.PairEdges();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "core/meshing/GContHole.h"
 #include "core/meshing/GContNode.h"
@@ -372,7 +373,7 @@ bool GVoroGrowth::CollectCandidates(GVoroPoint* centre, bool closing, double thr
             for (long q = 0; q < 3; ++q)
                 if (cand.cell->FacePoint(cand.face, q) == centre)
                     cand.pos = q;
-            const double fnn = fn.Norm();
+            const double fnn = std::sqrt(fn.SquareNorm());
             cand.agreement = nn > 0 && fnn > 0 ? static_cast<float>(std::fabs(fn * n) / (nn * fnn)) : 0.0f;
             GVoroPoint* far = FarOf(cand);
             GVoroPoint* next = NextOf(cand);
@@ -513,8 +514,10 @@ double GVoroGrowth::BestFan(StepState& st, std::vector<GVoroCandidate>& fan, dou
     std::sort(m_NextStack.begin() + static_cast<std::ptrdiff_t>(from),
               m_NextStack.begin() + static_cast<std::ptrdiff_t>(to),
               [&](int a, int b) { return st.candidates[a].agreement > st.candidates[b].agreement; });
-    GSolidAngle fanCone = cone ? GSolidAngle(*cone) : GSolidAngle(-0.996f);
-    fanCone.Insert(n);
+    // The cone handed down is made only when some candidate goes on: its
+    // nodes are heap records, and most of the search's leaves extend
+    // nothing.
+    std::optional<GSolidAngle> fanCone;
     double best = 0;
     std::vector<GVoroCandidate> bestFan;
     float bestScore = score;
@@ -524,9 +527,16 @@ double GVoroGrowth::BestFan(StepState& st, std::vector<GVoroCandidate>& fan, dou
         const double a = st.Angle(vNext);
         if (!(a > reached || vNext == J))
             continue;
+        if (!fanCone) {
+            if (cone)
+                fanCone.emplace(*cone);
+            else
+                fanCone.emplace(-0.996f);
+            fanCone->Insert(n);
+        }
         fan.push_back(V);
         float s = score;
-        const double value = BestFan(st, fan, reached, a, &fanCone, s);
+        const double value = BestFan(st, fan, reached, a, &*fanCone, s);
         if (value == 4) {
             score = s;
             return 4;

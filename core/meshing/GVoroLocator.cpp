@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "core/meshing/GVoroPoint.h"
+#include "core/runtime/E_Exception.h"
 
 GVoroLocator::GVoroLocator(const GPointDouble& centre, double side, double accuracy)
-    : m_Nodes(sizeof(Node), 4096), m_Root(-1), m_Accuracy(accuracy), m_Points(0)
+    : m_Nodes(sizeof(Node), NodesPerPage), m_Root(-1), m_Accuracy(accuracy), m_Points(0)
 {
     m_Root = NewNode(centre.x, centre.y, centre.z, side > 0.0 ? side / 2 : 1.0);
 }
@@ -17,6 +19,15 @@ int32_t GVoroLocator::NewNode(double cx, double cy, double cz, double half)
     if (m_Nodes.GetCount() % m_Nodes.GetPerPage() == 0)
         m_Nodes.ReadyAhead(4 * m_Nodes.GetPerPage());
     Node* n = static_cast<Node*>(m_Nodes.New(true));
+    if (!n)
+        throw E_NotEnoughMemory();
+    if ((m_Nodes.GetCount() - 1) % NodesPerPage == 0) {
+        try {
+            m_Pages.push_back(n);
+        } catch (const std::bad_alloc&) {
+            throw E_NotEnoughMemory();
+        }
+    }
     n->cx = cx;
     n->cy = cy;
     n->cz = cz;

@@ -6,6 +6,7 @@
 // second point splits until the two part. Nearest is a greedy descent: a
 // good start, not the exact nearest point.
 #include <cstdint>
+#include <vector>
 
 #include "core/runtime/GPointDouble.h"
 #include "core/runtime/TableCluster.h"
@@ -40,13 +41,22 @@ private:
         GVoroPoint* point; // in a leaf
         bool leaf;
     };
-    Node* At(int32_t i) const { return static_cast<Node*>(m_Nodes.GetElm(static_cast<unsigned long>(i))); }
+    // A node by index through the pages' first nodes: the searches visit
+    // dozens of nodes a query, and the store's own look-up divides by a
+    // page size it only knows at run time.
+    static constexpr uint32_t NodesPerPage = 4096;
+    Node* At(int32_t i) const
+    {
+        const uint32_t k = static_cast<uint32_t>(i);
+        return m_Pages[k / NodesPerPage] + k % NodesPerPage;
+    }
     int32_t NewNode(double cx, double cy, double cz, double half);
     static int Octant(const Node& n, const GPointDouble& p);
     bool Inside(const Node& n, const GPointDouble& p) const;
     void Search(int32_t node, const GPointDouble& q, GVoroPoint*& best, double& bestD2) const;
 
     TableCluster m_Nodes;
+    std::vector<Node*> m_Pages;  // the first node of each page of m_Nodes
     int32_t m_Root;
     double m_Accuracy;
     unsigned long m_Points;

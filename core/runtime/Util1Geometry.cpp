@@ -603,12 +603,22 @@ int Util1::Sphere4Points(const GPointDouble& p1, const GPointDouble& p2, const G
 {
     const GVector3 r1 = p2 - p1, r2 = p3 - p2, r3 = p4 - p3;
     auto sq = [](const GPointDouble& p) { return p.x * p.x + p.y * p.y + p.z * p.z; };
-    const Matrix3x3 m(r1.x, r1.y, r1.z, r2.x, r2.y, r2.z, r3.x, r3.y, r3.z);
-    const GVector3 rhs((sq(p2) - sq(p1)) / 2.0, (sq(p3) - sq(p2)) / 2.0, (sq(p4) - sq(p3)) / 2.0);
-    GVector3 c;
-    if (Matrix3x3::Solve3Equations(m, rhs, c))
+    const double bx = (sq(p2) - sq(p1)) / 2.0, by = (sq(p3) - sq(p2)) / 2.0, bz = (sq(p4) - sq(p3)) / 2.0;
+    // Cramer's rule on the rows r1, r2, r3, written out: the 3D mesher
+    // computes one sphere per cell it makes. Each determinant keeps the
+    // operand order of Matrix3x3::Determinant (cofactors of the first
+    // column), so the result is bit for bit that of Solve3Equations.
+    const double m00 = r1.x, m01 = r1.y, m02 = r1.z;
+    const double m10 = r2.x, m11 = r2.y, m12 = r2.z;
+    const double m20 = r3.x, m21 = r3.y, m22 = r3.z;
+    const double c0 = m11 * m22 - m21 * m12, c1 = m22 * m01 - m21 * m02, c2 = m12 * m01 - m11 * m02;
+    const double det = c0 * m00 - c1 * m10 + c2 * m20;
+    if (std::fabs(det) < NullD())
         return 1;
-    centre = GPointDouble(c.x, c.y, c.z);
+    const double dx = c0 * bx - c1 * by + c2 * bz;
+    const double dy = (by * m22 - bz * m12) * m00 - (m22 * bx - bz * m02) * m10 + (m12 * bx - by * m02) * m20;
+    const double dz = (m11 * bz - m21 * by) * m00 - (bz * m01 - m21 * bx) * m10 + (by * m01 - m11 * bx) * m20;
+    centre = GPointDouble(dx / det, dy / det, dz / det);
     sqRadius = GPointDouble::DistSquare(centre, p1);
     return 0;
 }

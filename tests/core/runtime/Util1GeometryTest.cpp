@@ -8,6 +8,7 @@
 #include "core/runtime/GPointDouble.h"
 #include "core/runtime/GPointSimple.h"
 #include "core/runtime/GVector3.h"
+#include "core/runtime/Matrix3x3.h"
 #include "core/runtime/Util1.h"
 
 namespace {
@@ -459,6 +460,39 @@ TEST(Util1Geometry, SphereThroughFourPoints)
     double r2 = -1.0;
     EXPECT_EQ(Util1::Sphere4Points(P(0, 0, 0), P(1, 0, 0), P(0, 1, 0), P(1, 1, 0), c, r2), 1);
     EXPECT_EQ(c.x, 9.0);
+}
+
+// The 3D mesher's cavity test compares against these spheres with a band
+// of 1e-10, and on thin cells the centre is ill-conditioned: a change of
+// rounding changes the meshes, so the sphere must stay the solution of the
+// three bisector planes by Solve3Equations, bit for bit.
+TEST(Util1Geometry, SphereThroughFourPointsIsTheBisectorPlanesSolvedBitForBit)
+{
+    Random rnd(44);
+    auto sq = [](const P& p) { return p.x * p.x + p.y * p.y + p.z * p.z; };
+    for (int i = 0; i < 3000; ++i) {
+        P p[4] = {rnd.Point(), rnd.Point(), rnd.Point(), rnd.Point()};
+        if (i % 3 == 1)  // a sliver: the fourth point close to the plane of the others
+            p[3] = Lerp(Lerp(p[0], p[1], rnd.Uniform(0, 1)), p[2], rnd.Uniform(0, 1)) +
+                   ((p[1] - p[0]) ^ (p[2] - p[0])) * rnd.Uniform(-1e-9, 1e-9);
+        if (i % 3 == 2)  // far from the origin, as cloud coordinates can be
+            for (P& q : p)
+                q = q + V(1e5, -2e5, 3e5);
+        const V r1 = p[1] - p[0], r2 = p[2] - p[1], r3 = p[3] - p[2];
+        const Matrix3x3 m(r1.x, r1.y, r1.z, r2.x, r2.y, r2.z, r3.x, r3.y, r3.z);
+        const V rhs((sq(p[1]) - sq(p[0])) / 2.0, (sq(p[2]) - sq(p[1])) / 2.0, (sq(p[3]) - sq(p[2])) / 2.0);
+        V expected;
+        const long singular = Matrix3x3::Solve3Equations(m, rhs, expected);
+        P c(7, 7, 7);
+        double r2s = -1.0;
+        ASSERT_EQ(Util1::Sphere4Points(p[0], p[1], p[2], p[3], c, r2s), singular ? 1 : 0) << i;
+        if (singular)
+            continue;
+        EXPECT_EQ(c.x, expected.x) << i;
+        EXPECT_EQ(c.y, expected.y) << i;
+        EXPECT_EQ(c.z, expected.z) << i;
+        EXPECT_EQ(r2s, GPointDouble::DistSquare(P(expected.x, expected.y, expected.z), p[0])) << i;
+    }
 }
 
 TEST(Util1Geometry, SignedTetrahedronVolume)
