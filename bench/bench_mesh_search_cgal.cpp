@@ -12,7 +12,9 @@
 // many-point queries read (GTriangle1SearchOctree::Pack), unless pack is 0.
 //   bench_mesh_search_cgal [quads across=1024] [quads along=640] [pairs=3]
 //                          [section triangles=2000000, 0: none] [queries=1000000]
-//                          [pack=1]
+//                          [pack=1] [lean=0]
+// lean 1 keeps only the builds and the many-point query against CGAL given
+// the points in the same space order, for more pairs in a short run.
 #include <CGAL/AABB_face_graph_triangle_primitive.h>
 #include <CGAL/AABB_traits.h>
 #include <CGAL/AABB_tree.h>
@@ -254,6 +256,7 @@ int main(int argc, char** argv)
     const int pairs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
     const long sectionTriangles = argc > 4 ? std::atol(argv[4]) : 2000000;
     const bool pack = argc > 6 ? std::atoi(argv[6]) != 0 : true;
+    const bool lean = argc > 7 && std::atoi(argv[7]) != 0;
     VtnThreadPool::CreateGlobal(8);
 
     topotest::Mesh m;
@@ -269,6 +272,8 @@ int main(int argc, char** argv)
     const std::vector<GPointDouble> farQ = Queries(*m.poly, nq, 0.0, 1.0, 3);
 
     for (unsigned char workers : {1, 2}) {
+        if (lean)
+            break;
         VtnThreadFunc::SetNbParallel(workers);
         t0 = BenchClock::now();
         GTriangle1SearchOctree octree(m.poly, nullptr);
@@ -310,6 +315,12 @@ int main(int argc, char** argv)
         tree.accelerate_distance_queries();
         theirBuild.push_back(Seconds(t0));
         ourNear.push_back(OurQueries(*octree, nearQ, sums[0], foundNear, answersNear, ourEach[0]));
+        if (lean) {
+            theirNearSorted.push_back(CgalQueries(tree, nearSorted, sums[1], &theirEach[0]));
+            ourFar.push_back(OurQueries(*octree, farQ, sums[2], foundFar, answersFar, ourEach[1]));
+            theirFarSorted.push_back(CgalQueries(tree, farSorted, sums[3], &theirEach[1]));
+            continue;
+        }
         theirNear.push_back(CgalQueries(tree, nearQ, sums[1], &theirEach[0]));
         ourNearOne.push_back(OurQueriesInOrder(*octree, nearQ, spare[0], foundNearOne));
         theirNearSorted.push_back(CgalQueries(tree, nearSorted, spare[1]));
@@ -323,6 +334,20 @@ int main(int argc, char** argv)
                 "acceleration %.3f s: %.2fx\n",
                 ob, Median(ourPack), packBytes >> 20, tb, tb / ob);
     const double on = Median(ourNear), tn = Median(theirNear), of = Median(ourFar), tf = Median(theirFar);
+    if (lean) {
+        // CGAL's distances came in space order: compared as sums only.
+        std::printf("many-point query against CGAL given the same space order, 8 threads: near %.0f against %.0f "
+                    "q/s: %.2fx; far %.0f against %.0f q/s: %.2fx (sums %.9g vs %.9g and %.9g vs %.9g; triangles "
+                    "%016llx and %016llx; answers %016llx and %016llx)\n",
+                    nq / on, nq / Median(theirNearSorted), Median(theirNearSorted) / on, nq / of,
+                    nq / Median(theirFarSorted), Median(theirFarSorted) / of, sums[0], sums[1], sums[2], sums[3],
+                    static_cast<unsigned long long>(Fingerprint(foundNear)),
+                    static_cast<unsigned long long>(Fingerprint(foundFar)),
+                    static_cast<unsigned long long>(answersNear), static_cast<unsigned long long>(answersFar));
+        std::printf("(medians of %d alternated pairs; load average %.1f; peak memory %ld MB)\n", pairs, LoadAverage(),
+                    PeakMegabytes());
+        return 0;
+    }
     std::printf("nearest, near the surface, 8 threads: ours %.0f q/s, CGAL %.0f q/s: %.2fx "
                 "(sums of squared distances %.9g vs %.9g, triangles %016llx)\n",
                 nq / on, nq / tn, tn / on, sums[0], sums[1], static_cast<unsigned long long>(Fingerprint(foundNear)));

@@ -53,14 +53,18 @@ void Widen(PackedNode& n, const PackedNode& by)
     }
 }
 
-void WidenByRecord(PackedNode& n, const Record& r)
+// The box of a record's corners, rounded outwards.
+PackedNode RecordBox(const Record& r)
 {
-    for (int k = 0; k < 9; ++k) {
-        const int a = k % 3;
+    PackedNode n;
+    for (int a = 0; a < 3; ++a) {
+        const double* c = r.corner + a;
         // A corner that is not a number leaves no box.
-        n.lo[a] = std::isnan(r.corner[k]) ? -FloatInf : std::min(n.lo[a], FloatBelow(r.corner[k]));
-        n.hi[a] = std::isnan(r.corner[k]) ? FloatInf : std::max(n.hi[a], FloatAbove(r.corner[k]));
+        const bool nan = std::isnan(c[0]) || std::isnan(c[3]) || std::isnan(c[6]);
+        n.lo[a] = nan ? -FloatInf : FloatBelow(std::min({c[0], c[3], c[6]}));
+        n.hi[a] = nan ? FloatInf : FloatAbove(std::max({c[0], c[3], c[6]}));
     }
+    return n;
 }
 
 Record MakeRecord(const GTriangle1& t)
@@ -95,6 +99,7 @@ struct Part {
     std::vector<PackedNode> nodes;
     std::vector<uint32_t> entries;
     std::vector<Record> records;
+    std::vector<PackedNode> boxes;  // of the records
     std::vector<GTriangle1*> triangles;
     // The record of each triangle met so far: an open-addressed table of
     // (triangle, record + 1), a power of two long.
@@ -113,6 +118,7 @@ struct Part {
         if (!slot->second) {
             *slot = {t, static_cast<uint32_t>(records.size() + 1)};
             records.push_back(MakeRecord(*t));
+            boxes.push_back(RecordBox(records.back()));
             triangles.push_back(t);
         }
         return slot->second - 1;
@@ -156,7 +162,7 @@ struct Part {
                     return;
                 const uint32_t r = RecordOf(t);
                 entries.push_back(r);
-                WidenByRecord(n, records[r]);
+                Widen(n, boxes[r]);
             };
             if (const TableSimple* table = Triangles(node)) {
                 for (unsigned long k = table->m_Count; k-- > 0;)
@@ -362,6 +368,7 @@ GTriangle1SearchPack::GTriangle1SearchPack(const Node* root, const GPointDouble&
             part.nodes.resize(1);
             part.Add(part.root, 0);
             std::vector<std::pair<const GTriangle1*, uint32_t>>().swap(part.seen);
+            std::vector<PackedNode>().swap(part.boxes);
         }))
         throw E_NotEnoughMemory();
 

@@ -168,12 +168,17 @@ public:
                     stop = true;
                     break;
                 }
-                // Cells that cannot beat the new best leave the back.
-                while (m_Head != m_Tail && priorityMode) {
-                    if (!sorted) {
+                // Cells that cannot beat the new best leave the back. Those
+                // are all the cells at the best or beyond: out of a queue not
+                // in order they leave before the sort, which then orders the
+                // others as it would have.
+                if (m_Head != m_Tail && priorityMode && !sorted) {
+                    DropFrom(m_Best);
+                    if (m_Head != m_Tail)
                         Sort();
-                        sorted = true;
-                    }
+                    sorted = true;
+                }
+                while (m_Head != m_Tail && priorityMode) {
                     if (static_cast<double>(m_Best) > b.cells[b.queue[m_Tail - 1]].priority)
                         break;
                     --m_Tail;
@@ -234,6 +239,22 @@ private:
         if (m_Tail == m_Buffers.queue.size())
             Recentre();
         m_Buffers.queue[m_Tail++] = k;
+    }
+
+    // Takes out every cell whose priority is not below best, the others
+    // keeping their order.
+    void DropFrom(float best)
+    {
+        std::vector<uint32_t>& queue = m_Buffers.queue;
+        size_t to = m_Head;
+        for (size_t k = m_Head; k < m_Tail; ++k) {
+            if (m_Buffers.cells[queue[k]].priority < static_cast<double>(best))
+                queue[to++] = queue[k];
+            else if (k < m_Sorted)
+                m_Sorted = k;
+        }
+        m_Sorted = std::min(m_Sorted, to);
+        m_Tail = to;
     }
 
     bool Less(uint32_t x, uint32_t y) const
