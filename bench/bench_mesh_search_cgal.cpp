@@ -8,9 +8,13 @@
 // after another per thread, in the given order and again in that space
 // order), rays per second of the visible part of a mesh against
 // first_intersection, and plane sections at 1000 levels against
-// Polygon_mesh_slicer.
+// Polygon_mesh_slicer. Our build is timed with the packed layer the
+// many-point queries read (GTriangle1SearchOctree::Pack), unless pack is 0.
 //   bench_mesh_search_cgal [quads across=1024] [quads along=640] [pairs=3]
 //                          [section triangles=2000000, 0: none] [queries=1000000]
+//                          [pack=1] [lean=0]
+// lean 1 keeps only the builds and the many-point query against CGAL given
+// the points in the same space order, for more pairs in a short run.
 #include <CGAL/AABB_face_graph_triangle_primitive.h>
 #include <CGAL/AABB_traits.h>
 #include <CGAL/AABB_tree.h>
@@ -24,6 +28,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <numeric>
 #include <random>
@@ -166,10 +171,27 @@ double OurQueriesInOrder(GTriangle1SearchOctree& octree, const std::vector<GPoin
     return s;
 }
 
+// A fingerprint of the answers: triangles, regions and distances.
+uint64_t AnswerFingerprint(const std::vector<GTriangle1*>& triangles, const std::vector<long>& regions,
+                           const std::vector<double>& squared)
+{
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](uint64_t v) { h = (h ^ v) * 1099511628211ull; };
+    for (size_t i = 0; i < triangles.size(); ++i) {
+        uint64_t bits = 0;
+        std::memcpy(&bits, &squared[i], sizeof bits);
+        mix(triangles[i] ? triangles[i]->m_Index : ~0ull);
+        mix(static_cast<uint64_t>(regions[i]));
+        mix(bits);
+    }
+    return h;
+}
+
 // Seconds of the octree's many-point query (space order on the workers,
-// the ordering included); the sum is taken as in OurQueriesInOrder.
+// the ordering included); the sum is taken as in OurQueriesInOrder, and
+// answers gets the fingerprint of every answer.
 double OurQueries(GTriangle1SearchOctree& octree, const std::vector<GPointDouble>& q, double& sum,
-                  std::vector<long>& found)
+                  std::vector<long>& found, uint64_t& answers, std::vector<double>& each)
 {
     const unsigned threads = 8;
     const size_t nq = q.size();
@@ -182,14 +204,20 @@ double OurQueries(GTriangle1SearchOctree& octree, const std::vector<GPointDouble
     found.assign(nq, -1);
     for (size_t i = 0; i < nq; ++i)
         found[i] = triangles[i] ? static_cast<long>(triangles[i]->m_Index) : -1;
+    answers = AnswerFingerprint(triangles, regions, squared);
+    each = squared;
     sum = 0.0;
     for (unsigned k = 0; k < threads; ++k)
         sum += std::accumulate(squared.begin() + nq * k / threads, squared.begin() + nq * (k + 1) / threads, 0.0);
     return s;
 }
 
-double CgalQueries(const Tree& tree, const std::vector<GPointDouble>& q, double& sum)
+// With each given, each query's squared distance is kept in it.
+double CgalQueries(const Tree& tree, const std::vector<GPointDouble>& q, double& sum,
+                   std::vector<double>* each = nullptr)
 {
+    if (each)
+        each->assign(q.size(), 0.0);
     const unsigned threads = 8;
     const size_t nq = q.size();
     std::vector<double> cs(threads, 0.0);
@@ -198,7 +226,10 @@ double CgalQueries(const Tree& tree, const std::vector<GPointDouble>& q, double&
         double s = 0.0;
         for (size_t i = a; i < b; ++i) {
             const K::Point_3 p(q[i].x, q[i].y, q[i].z);
-            s += CGAL::squared_distance(tree.closest_point_and_primitive(p).first, p);
+            const double d = CGAL::squared_distance(tree.closest_point_and_primitive(p).first, p);
+            if (each)
+                (*each)[i] = d;
+            s += d;
         }
         cs[a * threads / nq] = s;
     });
@@ -224,6 +255,8 @@ int main(int argc, char** argv)
     const int ny = argc > 2 ? std::atoi(argv[2]) : 640;
     const int pairs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
     const long sectionTriangles = argc > 4 ? std::atol(argv[4]) : 2000000;
+    const bool pack = argc > 6 ? std::atoi(argv[6]) != 0 : true;
+    const bool lean = argc > 7 && std::atoi(argv[7]) != 0;
     VtnThreadPool::CreateGlobal(8);
 
     topotest::Mesh m;
@@ -239,6 +272,8 @@ int main(int argc, char** argv)
     const std::vector<GPointDouble> farQ = Queries(*m.poly, nq, 0.0, 1.0, 3);
 
     for (unsigned char workers : {1, 2}) {
+        if (lean)
+            break;
         VtnThreadFunc::SetNbParallel(workers);
         t0 = BenchClock::now();
         GTriangle1SearchOctree octree(m.poly, nullptr);
@@ -256,7 +291,10 @@ int main(int argc, char** argv)
     for (const uint32_t i : SpaceOrder::ZOrder(farQ.data(), nq))
         farSorted.push_back(farQ[i]);
 
-    std::vector<double> ourBuild, theirBuild, ourNear, theirNear, ourFar, theirFar;
+    std::vector<double> ourBuild, ourPack, theirBuild, ourNear, theirNear, ourFar, theirFar;
+    uint64_t answersNear = 0, answersFar = 0;
+    std::vector<double> ourEach[2], theirEach[2];
+    size_t packBytes = 0;
     std::vector<double> ourNearOne, ourFarOne, theirNearSorted, theirFarSorted;
     double sums[4] = {0, 0, 0, 0};
     double spare[4] = {0, 0, 0, 0};
@@ -264,31 +302,69 @@ int main(int argc, char** argv)
     for (int pr = 0; pr < pairs; ++pr) {
         t0 = BenchClock::now();
         auto octree = std::make_unique<GTriangle1SearchOctree>(m.poly, nullptr);
+        const double built = Seconds(t0);
+        if (pack) {
+            octree->Pack();
+            packBytes = octree->PackedBytes();
+        }
         ourBuild.push_back(Seconds(t0));
+        ourPack.push_back(ourBuild.back() - built);
         t0 = BenchClock::now();
         Tree tree(faces(cm).first, faces(cm).second, cm);
         tree.build();
         tree.accelerate_distance_queries();
         theirBuild.push_back(Seconds(t0));
-        ourNear.push_back(OurQueries(*octree, nearQ, sums[0], foundNear));
-        theirNear.push_back(CgalQueries(tree, nearQ, sums[1]));
+        ourNear.push_back(OurQueries(*octree, nearQ, sums[0], foundNear, answersNear, ourEach[0]));
+        if (lean) {
+            theirNearSorted.push_back(CgalQueries(tree, nearSorted, sums[1], &theirEach[0]));
+            ourFar.push_back(OurQueries(*octree, farQ, sums[2], foundFar, answersFar, ourEach[1]));
+            theirFarSorted.push_back(CgalQueries(tree, farSorted, sums[3], &theirEach[1]));
+            continue;
+        }
+        theirNear.push_back(CgalQueries(tree, nearQ, sums[1], &theirEach[0]));
         ourNearOne.push_back(OurQueriesInOrder(*octree, nearQ, spare[0], foundNearOne));
         theirNearSorted.push_back(CgalQueries(tree, nearSorted, spare[1]));
-        ourFar.push_back(OurQueries(*octree, farQ, sums[2], foundFar));
-        theirFar.push_back(CgalQueries(tree, farQ, sums[3]));
+        ourFar.push_back(OurQueries(*octree, farQ, sums[2], foundFar, answersFar, ourEach[1]));
+        theirFar.push_back(CgalQueries(tree, farQ, sums[3], &theirEach[1]));
         ourFarOne.push_back(OurQueriesInOrder(*octree, farQ, spare[2], foundFarOne));
         theirFarSorted.push_back(CgalQueries(tree, farSorted, spare[3]));
     }
     const double ob = Median(ourBuild), tb = Median(theirBuild);
-    std::printf("build, 8 workers: ours %.3f s, CGAL AABB tree with distance acceleration %.3f s: %.2fx\n", ob, tb,
-                tb / ob);
+    std::printf("build, 8 workers: ours %.3f s (packed layer %.3f s, %zu MB), CGAL AABB tree with distance "
+                "acceleration %.3f s: %.2fx\n",
+                ob, Median(ourPack), packBytes >> 20, tb, tb / ob);
     const double on = Median(ourNear), tn = Median(theirNear), of = Median(ourFar), tf = Median(theirFar);
+    if (lean) {
+        // CGAL's distances came in space order: compared as sums only.
+        std::printf("many-point query against CGAL given the same space order, 8 threads: near %.0f against %.0f "
+                    "q/s: %.2fx; far %.0f against %.0f q/s: %.2fx (sums %.9g vs %.9g and %.9g vs %.9g; triangles "
+                    "%016llx and %016llx; answers %016llx and %016llx)\n",
+                    nq / on, nq / Median(theirNearSorted), Median(theirNearSorted) / on, nq / of,
+                    nq / Median(theirFarSorted), Median(theirFarSorted) / of, sums[0], sums[1], sums[2], sums[3],
+                    static_cast<unsigned long long>(Fingerprint(foundNear)),
+                    static_cast<unsigned long long>(Fingerprint(foundFar)),
+                    static_cast<unsigned long long>(answersNear), static_cast<unsigned long long>(answersFar));
+        std::printf("(medians of %d alternated pairs; load average %.1f; peak memory %ld MB)\n", pairs, LoadAverage(),
+                    PeakMegabytes());
+        return 0;
+    }
     std::printf("nearest, near the surface, 8 threads: ours %.0f q/s, CGAL %.0f q/s: %.2fx "
                 "(sums of squared distances %.9g vs %.9g, triangles %016llx)\n",
                 nq / on, nq / tn, tn / on, sums[0], sums[1], static_cast<unsigned long long>(Fingerprint(foundNear)));
     std::printf("nearest, ten edges away, 8 threads: ours %.0f q/s, CGAL %.0f q/s: %.2fx "
                 "(sums of squared distances %.9g vs %.9g, triangles %016llx)\n",
                 nq / of, nq / tf, tf / of, sums[2], sums[3], static_cast<unsigned long long>(Fingerprint(foundFar)));
+    // Our distances are rounded to float: each must agree with CGAL's
+    // within that rounding.
+    size_t differ[2] = {0, 0};
+    for (int k = 0; k < 2; ++k)
+        for (size_t i = 0; i < nq; ++i)
+            if (!(std::fabs(ourEach[k][i] - theirEach[k][i]) <= 1e-6 * theirEach[k][i] + 1e-12))
+                ++differ[k];
+    std::printf("  answers (triangle, region, distance) near %016llx, far %016llx; distances unlike CGAL's: "
+                "%zu near, %zu far\n",
+                static_cast<unsigned long long>(answersNear), static_cast<unsigned long long>(answersFar), differ[0],
+                differ[1]);
     std::printf("one by one in the given order, each thread an eighth: ours %.0f and %.0f q/s (triangles %016llx "
                 "and %016llx, sums %.9g and %.9g); CGAL given the points in space order %.0f and %.0f q/s; "
                 "the many-point query against it: %.2fx near, %.2fx far\n",

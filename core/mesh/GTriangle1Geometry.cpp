@@ -8,6 +8,7 @@
 
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
+#include "core/mesh/TriangleSquareDist.h"
 #include "core/runtime/GPointDouble.h"
 #include "core/runtime/GSolidAngle.h"
 #include "core/runtime/GVector3.h"
@@ -60,9 +61,17 @@ void Barycentric(const GPointDouble& a, const GPointDouble& b, const GPointDoubl
 double GTriangle1::SquareDistPtTri(const GPointDouble& p, signed char& region, GVector3& normal,
                                    float maxSquared) const
 {
-    const GPointDouble& A = *m_Vertex[0];
-    const GPointDouble& B = *m_Vertex[1];
-    const GPointDouble& C = *m_Vertex[2];
+    return TriangleSquareDist(*m_Vertex[0], *m_Vertex[1], *m_Vertex[2], p, region, normal, maxSquared);
+}
+
+// Kept out of line so that every caller runs the one compiled body: a copy
+// inlined elsewhere could be contracted differently by the compiler and
+// settle a tie between equally near triangles otherwise.
+[[gnu::noinline]] double TriangleSquareDist(const GPointDouble& A, const GPointDouble& B, const GPointDouble& C,
+                                            const GPointDouble& p, signed char& region, GVector3& normal,
+                                            float maxSquared)
+{
+    const GPointDouble* corner[3] = {&A, &B, &C};
 
     if (maxSquared < 1e37f) {
         // All three corners beyond the limit on the same side of p along one
@@ -88,7 +97,7 @@ double GTriangle1::SquareDistPtTri(const GPointDouble& p, signed char& region, G
         double best = 1e100;
         for (int i = 0; i < 3; ++i) {
             double t = 0.0;
-            const double d = Util1::SquareDistPtLine3D(p, *m_Vertex[i], *m_Vertex[(i + 1) % 3], &t);
+            const double d = Util1::SquareDistPtLine3D(p, *corner[i], *corner[(i + 1) % 3], &t);
             if (d < best) {
                 best = d;
                 if (t < 0.0)

@@ -8,12 +8,16 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <vector>
 
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
+#include "core/mesh/GTriangle1SearchPack.h"
+#include "core/mesh/NearestTriangleWalk.h"
 #include "core/mesh/SelPrcTriPnt3.h"
 #include "core/mesh/TriangleCubeTest.h"
+#include "core/mesh/TriangleSquareDist.h"
 #include "core/spatial/SpaceOrder.h"
 #include "core/spatial/VoxCube.h"
 #include "core/runtime/Cmp.h"
@@ -155,22 +159,12 @@ bool BoundTree(Node* node, const GPointDouble& c, double e, int levels, double l
 }
 
 // A lower limit of the squared distance from p to every triangle below a
-// node of centre c and edge e, from its bound (0 without one). Each gap is
-// taken a little short so that rounding cannot put it above a triangle's
-// computed distance.
+// node of centre c and edge e, from its bound (0 without one).
 double BoundSquareDist(const Node* node, const GPointDouble& p, const GPointDouble& c, double e)
 {
     double lo[3], hi[3];
     DecodeBound(node, c, e, lo, hi);
-    const double pt[3] = {p.x, p.y, p.z};
-    double sum = 0.0;
-    for (int a = 0; a < 3; ++a) {
-        double gap = pt[a] < lo[a] ? lo[a] - pt[a] : pt[a] > hi[a] ? pt[a] - hi[a] : 0.0;
-        gap -= 1e-9 * (std::fabs(pt[a]) + e);
-        if (gap > 0.0)
-            sum += gap * gap;
-    }
-    return sum * (1.0 - 1e-6);
+    return BoxSquareDistLowerBound(lo, hi, p, e);
 }
 
 }  // namespace
@@ -234,6 +228,7 @@ GTriangle1SearchOctree::~GTriangle1SearchOctree()
 
 void GTriangle1SearchOctree::FreeTree()
 {
+    DropPack();
     DropPending();
     VoxOcUtil3D::NodeFreeTree(m_Root);
     m_Root = nullptr;
@@ -295,6 +290,7 @@ void GTriangle1SearchOctree::SplitLeaf(Node* leaf, double q, const GPointDouble&
 
 void GTriangle1SearchOctree::InsertPoint(GVertex1* p, double q, GPointDouble centre, Node* node)
 {
+    DropPack();
     int child = -1;
     node = VoxOcUtil3D::Descend(node, p, 1, 0, &q, &centre, &child, nullptr);
     if (!node)
@@ -342,6 +338,7 @@ void GTriangle1SearchOctree::InsertPoint(GVertex1* p, double q, GPointDouble cen
 
 void GTriangle1SearchOctree::InsertTriangleInNode(GTriangle1* t, double q, const GPointDouble& centre, Node* node)
 {
+    DropPack();
     if (node->kind != VoxOcUtil3D::Inner) {
         AppendToLeaf(t, 4.0 * q, q, centre, node);
         return;
@@ -385,6 +382,7 @@ void GTriangle1SearchOctree::InsertTriangleBelow(GTriangle1* t, const TriangleCu
 
 void GTriangle1SearchOctree::Insert(GTriangle1* t)
 {
+    DropPack();
     // A non-finite coordinate would make the root grow for ever; a NaN would
     // not even show in the bounding box, whose comparisons it fails.
     for (const GVertex1* v : t->m_Vertex)
@@ -489,6 +487,7 @@ bool GTriangle1SearchOctree::RemoveBelow(Node* node, double q, const GPointDoubl
 
 void GTriangle1SearchOctree::Remove(GTriangle1* t)
 {
+    DropPack();
     if (!m_Root)
         return;
     if (m_Pending)
@@ -506,249 +505,94 @@ void GTriangle1SearchOctree::Remove(GTriangle1* t)
 
 namespace {
 
-// The nearest-triangle walk of FindNearest: the general exploration with the
-// SelPrcTriPnt3 procedure (unstamped, nothing collected) done without its
-// virtual calls, record pools and sorting through qsort, visiting the cells
-// and triangles in exactly the same order so that ties between triangles at
-// the same distance go the same way. Pending cells form a double-ended queue
-// of positions in a cell store: cells holding the point (distance 0) go to
-// the front and are explored depth first, the others to the back, and the
-// queue is sorted by distance, then edge, whenever its front is not such a
-// cell; ties keep their queue order.
-class NearestWalk {
+// The octree's own nodes as the nearest-triangle walk reads them. With an
+// owner, a cell not built yet is built when the walk reaches it.
+class OctreeNodes {
 public:
-    struct Cell {
-        Node* node;
-        GPointDouble centre;
-        double edge;
-        double priority;
-    };
+    using Ref = Node*;
+    explicit OctreeNodes(GTriangle1SearchOctree* owner) : m_Owner(owner) {}
 
-    // With owner, a cell not built yet is built when the walk reaches it.
-    NearestWalk(const GPointDouble& p, float maximum, float nearBound, GTriangle1SearchOctree* owner)
-        : m_Buffers(Scratch()), m_Point(p), m_Maximum(maximum), m_NearBound(nearBound), m_Owner(owner)
+    void Reach(Node* node) const
     {
-        Buffers& b = m_Buffers;
-        b.cells.clear();
-        if (b.queue.size() < 64)
-            b.queue.resize(64);
-        m_Head = m_Tail = b.queue.size() / 2;
+        if (m_Owner && m_Owner->HasPendingCells())
+            m_Owner->BuildPendingCell(node);
     }
-
-    void Run(Node* root, const GPointDouble& centre, double edge)
+    static bool IsInner(const Node* node) { return node->kind == VoxOcUtil3D::Inner; }
+    static uint32_t Children(const Node* node, Node* child[8])
     {
-        Buffers& b = m_Buffers;
-        const float d0 = VoxCubeSquareDist(m_Point, static_cast<float>(edge * 0.5), centre);
-        if (d0 >= m_Maximum || d0 >= m_Best)
-            return;
-        bool priorityMode = d0 != 0.0f;
-        bool sorted = true;
-        PushFront(NewCell(Cell{root, centre, edge, d0}));
-        bool stop = false;
-        while (!stop && m_Head != m_Tail) {
-            const uint32_t at = b.queue[m_Head++];
-            const Cell cell = b.cells[at];
-            Node* node = cell.node;
-            if (m_Owner && m_Owner->HasPendingCells())
-                m_Owner->BuildPendingCell(node);
-            if (m_Head != m_Tail)
-                PrefetchLeafSlots(b.cells[b.queue[m_Head]].node);
-            if (node->kind == VoxOcUtil3D::Inner) {
-                // A cell whose triangles all lie farther than the best so
-                // far is passed. Only when the queue is in order and the
-                // cell does not hold the point: then the cells it would add
-                // would have been sorted in among the others, which keep
-                // their order, and been passed in turn.
-                if (sorted && cell.priority != 0.0 &&
-                    BoundSquareDist(node, m_Point, cell.centre, cell.edge) >=
-                        static_cast<double>(std::max(m_Best, m_NearBound)))
-                    continue;
-                const size_t before = m_Tail - m_Head;
-                const double q = cell.edge * 0.25;
-                const double half = cell.edge * 0.5;
-                const float h = static_cast<float>(half * 0.5);
-                for (int i = 0; i < 8; ++i) {
-                    Node* child = node->children[i];
-                    if (!child)
-                        continue;
-                    const GPointDouble c(cell.centre.x + ((i & 4) ? q : -q), cell.centre.y + ((i & 2) ? q : -q),
-                                         cell.centre.z + ((i & 1) ? q : -q));
-                    const float d = VoxCubeSquareDist(m_Point, h, c);
-                    if (d >= m_Maximum || d >= m_Best)
-                        continue;
-                    // The node is read when the cell comes out of the
-                    // queue, by then from the cache: its child slots and its
-                    // kind lie on two lines.
-                    __builtin_prefetch(child);
-                    __builtin_prefetch(reinterpret_cast<const char*>(child) + 64);
-                    const uint32_t k = NewCell(Cell{child, c, half, d});
-                    if (d == 0.0f) {
-                        PushFront(k);
-                    } else {
-                        PushBack(k);
-                        priorityMode = true;
-                    }
-                }
-                if (m_Tail - m_Head != before && priorityMode) {
-                    if (m_Head != m_Tail && b.cells[b.queue[m_Head]].priority != 0.0) {
-                        Sort();
-                        sorted = true;
-                    } else {
-                        sorted = false;
-                    }
-                }
-                continue;
-            }
-            // A leaf whose triangles all lie farther than the best so far
-            // (and than the stop distance) cannot change the outcome, nor
-            // the queue.
-            if (node->kind == VoxOcUtil3D::TwoTableLeaf &&
-                BoundSquareDist(node, m_Point, cell.centre, cell.edge) >=
-                    static_cast<double>(std::max(m_Best, m_NearBound)))
-                continue;
-            TableSimple* table = node->kind == VoxOcUtil3D::TwoTableLeaf || node->kind == VoxOcUtil3D::ListLeaf
-                                     ? &node->TableB()
-                                     : nullptr;
-            void* single = node->kind == VoxOcUtil3D::SingleLeaf ? node->Element() : nullptr;
-            unsigned long pos = table ? table->m_Count : (single ? 1 : 0);
-            // The triangles and their corners lie anywhere in memory: all of
-            // the leaf's triangles are asked for at once, then all of their
-            // corners, so that the misses overlap instead of following one
-            // another triangle by triangle.
-            if (table) {
-                void* const* slots = table->m_Slots + table->m_Start;
-                for (unsigned long k = 0; k < pos; ++k)
-                    __builtin_prefetch(slots[k]);
-                for (unsigned long k = 0; k < pos; ++k)
-                    for (const GVertex1* v : static_cast<const GTriangle1*>(slots[k])->m_Vertex)
-                        __builtin_prefetch(v);
-            }
-            while (pos-- > 0) {
-                auto* t = static_cast<GTriangle1*>(table ? table->m_Slots[table->m_Start + pos] : single);
-                signed char region = -1;
-                GVector3 normal;
-                const float bound = m_Best < m_Maximum ? m_Best : m_Maximum;
-                const float d = static_cast<float>(t->SquareDistPtTri(m_Point, region, normal, bound));
-                if (d < m_NearBound) {
-                    m_Found = nullptr;
-                    stop = true;
-                    break;
-                }
-                if (d >= m_Best)
-                    continue;
-                m_Best = d;
-                m_Found = t;
-                m_Region = region;
-                if (d == 0.0f) {
-                    stop = true;
-                    break;
-                }
-                // Cells that cannot beat the new best leave the back.
-                while (m_Head != m_Tail && priorityMode) {
-                    if (!sorted) {
-                        Sort();
-                        sorted = true;
-                    }
-                    if (static_cast<double>(m_Best) > b.cells[b.queue[m_Tail - 1]].priority)
-                        break;
-                    --m_Tail;
-                }
-            }
+        uint32_t mask = 0;
+        for (int i = 0; i < 8; ++i) {
+            child[i] = node->children[i];
+            mask |= child[i] ? 1u << i : 0u;
+        }
+        return mask;
+    }
+    // A node's child slots and its kind lie on two lines.
+    static void PrefetchNode(const Node* node)
+    {
+        __builtin_prefetch(node);
+        __builtin_prefetch(reinterpret_cast<const char*>(node) + 64);
+    }
+    // The triangle slots of the cell next in the queue, asked for while the
+    // present one is worked on.
+    static void PrefetchPayload(Node* node)
+    {
+        if (const TableSimple* t = Table(node); t && t->m_Count > 0) {
+            __builtin_prefetch(t->m_Slots + t->m_Start);
+            __builtin_prefetch(t->m_Slots + t->m_Start + 8);
         }
     }
-
-    float m_Best = 1e38f;
-    GTriangle1* m_Found = nullptr;
-    int32_t m_Region = -1;
+    static double LowerBound(const Node* node, const GPointDouble& p, const GPointDouble& c, double e)
+    {
+        // Only two-table leaves and inner nodes carry a bound.
+        if (node->kind != VoxOcUtil3D::Inner && node->kind != VoxOcUtil3D::TwoTableLeaf)
+            return 0.0;
+        return BoundSquareDist(node, p, c, e);
+    }
+    static unsigned long LeafSize(Node* node)
+    {
+        if (const TableSimple* t = Table(node))
+            return t->m_Count;
+        return node->kind == VoxOcUtil3D::SingleLeaf && node->Element() ? 1 : 0;
+    }
+    // The triangles and their corners lie anywhere in memory: all of the
+    // leaf's triangles are asked for at once, then all of their corners, so
+    // that the misses overlap instead of following one another triangle by
+    // triangle.
+    static void PrefetchTriangles(Node* node)
+    {
+        const TableSimple* table = Table(node);
+        if (!table)
+            return;
+        void* const* slots = table->m_Slots + table->m_Start;
+        for (unsigned long k = 0; k < table->m_Count; ++k)
+            __builtin_prefetch(slots[k]);
+        for (unsigned long k = 0; k < table->m_Count; ++k)
+            for (const GVertex1* v : static_cast<const GTriangle1*>(slots[k])->m_Vertex)
+                __builtin_prefetch(v);
+    }
+    // A leaf's table is read from its last triangle to its first.
+    static GTriangle1* Triangle(Node* node, unsigned long k)
+    {
+        if (const TableSimple* t = Table(node))
+            return static_cast<GTriangle1*>(t->m_Slots[t->m_Start + t->m_Count - 1 - k]);
+        return static_cast<GTriangle1*>(node->Element());
+    }
+    static double Distance(Node* node, unsigned long k, const GPointDouble& p, signed char& region, float limit,
+                           float)
+    {
+        GVector3 normal;
+        const GTriangle1* t = Triangle(node, k);
+        return TriangleSquareDist(*t->m_Vertex[0], *t->m_Vertex[1], *t->m_Vertex[2], p, region, normal, limit);
+    }
 
 private:
-    struct Buffers {
-        std::vector<Cell> cells;
-        std::vector<uint32_t> queue;
-    };
-    static Buffers& Scratch()
+    static const TableSimple* Table(Node* node)
     {
-        thread_local Buffers buffers;
-        return buffers;
+        return node->kind == VoxOcUtil3D::TwoTableLeaf || node->kind == VoxOcUtil3D::ListLeaf ? &node->TableB()
+                                                                                              : nullptr;
     }
-
-    // The triangle slots of the cell next in the queue, asked for while the
-    // present one is worked on (its node was asked for when it was queued).
-    static void PrefetchLeafSlots(const Node* node)
-    {
-        if (node->kind == VoxOcUtil3D::TwoTableLeaf || node->kind == VoxOcUtil3D::ListLeaf) {
-            const TableSimple& t = const_cast<Node*>(node)->TableB();
-            if (t.m_Count > 0) {
-                __builtin_prefetch(t.m_Slots + t.m_Start);
-                __builtin_prefetch(t.m_Slots + t.m_Start + 8);
-            }
-        }
-    }
-
-    uint32_t NewCell(const Cell& c)
-    {
-        Buffers& b = m_Buffers;
-        b.cells.push_back(c);
-        return static_cast<uint32_t>(b.cells.size() - 1);
-    }
-
-    // Moves the pending cells to the middle of a queue at least twice their
-    // number long.
-    void Recentre()
-    {
-        Buffers& b = m_Buffers;
-        const size_t n = m_Tail - m_Head;
-        std::vector<uint32_t> grown(std::max<size_t>(b.queue.size(), 4 * n + 64));
-        const size_t start = (grown.size() - n) / 2;
-        std::copy(b.queue.begin() + m_Head, b.queue.begin() + m_Tail, grown.begin() + start);
-        b.queue.swap(grown);
-        m_Head = start;
-        m_Tail = start + n;
-    }
-    void PushFront(uint32_t k)
-    {
-        if (m_Head == 0)
-            Recentre();
-        m_Buffers.queue[--m_Head] = k;
-    }
-    void PushBack(uint32_t k)
-    {
-        if (m_Tail == m_Buffers.queue.size())
-            Recentre();
-        m_Buffers.queue[m_Tail++] = k;
-    }
-
-    // A stable sort by priority, then edge: the run already in order at the
-    // front stays, the rest is inserted after its equals one by one.
-    void Sort()
-    {
-        Buffers& b = m_Buffers;
-        const std::vector<Cell>& cells = b.cells;
-        auto less = [&cells](uint32_t x, uint32_t y) {
-            const Cell& a = cells[x];
-            const Cell& c = cells[y];
-            return a.priority != c.priority ? a.priority < c.priority : a.edge < c.edge;
-        };
-        uint32_t* first = b.queue.data() + m_Head;
-        uint32_t* last = b.queue.data() + m_Tail;
-        uint32_t* run = first + 1;
-        while (run < last && !less(*run, *(run - 1)))
-            ++run;
-        for (uint32_t* it = run; it < last; ++it) {
-            const uint32_t k = *it;
-            uint32_t* place = std::upper_bound(first, it, k, less);
-            std::move_backward(place, it, it + 1);
-            *place = k;
-        }
-    }
-
-    Buffers& m_Buffers;
-    GPointDouble m_Point;
-    float m_Maximum;
-    float m_NearBound;
     GTriangle1SearchOctree* m_Owner;
-    size_t m_Head = 0;
-    size_t m_Tail = 0;
 };
 
 }  // namespace
@@ -773,7 +617,10 @@ GTriangle1* GTriangle1SearchOctree::FindNearest(const GPointDouble& p, float sto
             *squared = proc.m_Best;
         return proc.m_Found;
     }
-    NearestWalk walk(p, static_cast<float>(maximum * maximum), stop, m_Pending ? this : nullptr);
+    if (m_Pack)
+        return m_Pack->FindNearest(p, stop, region, squared, maximum);
+    const OctreeNodes nodes(m_Pending ? this : nullptr);
+    NearestTriangleWalk<OctreeNodes> walk(nodes, p, static_cast<float>(maximum * maximum), stop);
     walk.Run(m_Root, m_Centre, m_Edge);
     if (region)
         *region = walk.m_Region;
@@ -827,6 +674,28 @@ void GTriangle1SearchOctree::FindNearestMany(const GPointDouble* points, size_t 
         1);
     if (failure)
         std::rethrow_exception(failure);
+}
+
+void GTriangle1SearchOctree::DropPack()
+{
+    delete m_Pack;
+    m_Pack = nullptr;
+}
+
+size_t GTriangle1SearchOctree::PackedBytes() const
+{
+    return m_Pack ? m_Pack->Bytes() : 0;
+}
+
+void GTriangle1SearchOctree::Pack()
+{
+    BuildPendingCells();
+    DropPack();
+    try {
+        m_Pack = new GTriangle1SearchPack(m_Root, m_Centre, m_Edge);
+    } catch (const E_Exception&) {
+    } catch (const std::bad_alloc&) {
+    }
 }
 
 // ---------------------------------------------------------------- copy and merge
@@ -913,6 +782,8 @@ void GTriangle1SearchOctree::CopyForMesh(GPolyhedron* target, const GTriangle1Se
 
 void GTriangle1SearchOctree::MergeInto(GTriangle1SearchOctree& main)
 {
+    DropPack();
+    main.DropPack();
     BuildPendingCells();
     main.BuildPendingCells();
     if (!m_Root)
@@ -1041,6 +912,7 @@ void GTriangle1SearchOctree::MergeAllInto(GTriangle1SearchOctree& main, GTriangl
         main.BoundLeaves();
     };
     main.BuildPendingCells();
+    main.DropPack();
     std::vector<GTriangle1SearchOctree*> parts;
     for (size_t p = 0; p < count; ++p) {
         partials[p]->BuildPendingCells();

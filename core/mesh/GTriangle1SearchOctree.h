@@ -19,6 +19,7 @@
 #include "core/runtime/VtnCoreApi.h"
 
 class GPolyhedron;
+class GTriangle1SearchPack;
 class GVertex1;
 class TableSimple;
 class Thermometer;
@@ -48,6 +49,19 @@ public:
     // triangles still in its cache.
     void FindNearestMany(const GPointDouble* points, size_t count, float stop, double maximum, GTriangle1** found,
                          long* region, double* squared);
+    // Copies the nodes into a packed layer (GTriangle1SearchPack) that
+    // FindNearest and FindNearestMany read from then on, with the same
+    // answers, until the octree changes through its own operations (Insert,
+    // Remove, a build, a merge or a copy drop it): worth it before many
+    // queries on a mesh that stays as it is. The layer keeps the corners'
+    // positions of the time it was made, so a corner moved meanwhile must
+    // go through Remove and Insert, as it must for the octree's cells. Cells
+    // not built yet are built first. Without memory for it, the queries
+    // read the nodes as before.
+    void Pack();
+    bool IsPacked() const { return m_Pack != nullptr; }
+    // The packed layer's bytes (0 without one).
+    size_t PackedBytes() const;
     // A triangle with a non-finite corner coordinate is not inserted.
     void Insert(GTriangle1* t) override;
     void Remove(GTriangle1* t) override;
@@ -146,6 +160,9 @@ private:
     struct PendingCells;
     // The cells not built yet (null when none).
     PendingCells* m_Pending = nullptr;
+    // The packed copy of the nodes the queries read (null when none).
+    GTriangle1SearchPack* m_Pack = nullptr;
+    void DropPack();
     // Builds the cells not built yet that the triangle's box touches, or
     // every one when its box leaves the root cell.
     void BuildPendingAround(const GTriangle1* t);

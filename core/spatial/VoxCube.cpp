@@ -57,3 +57,14 @@ float VoxSquareSquareDist(const GPointDouble& p, float h, const GPointDouble& c)
     const float dy = AxisExcess(p.y, c.y, h);
     return dx * dx + dy * dy;
 }
+
+void VoxChildrenSquareDist(const GPointDouble& p, float h, const GPointDouble& c, double q, float out[8])
+{
+    const float x[2] = {AxisExcess(p.x, c.x - q, h), AxisExcess(p.x, c.x + q, h)};
+    const float y[2] = {AxisExcess(p.y, c.y - q, h), AxisExcess(p.y, c.y + q, h)};
+    const float z[2] = {AxisExcess(p.z, c.z - q, h), AxisExcess(p.z, c.z + q, h)};
+    for (int i = 0; i < 8; ++i) {
+        const float dx = x[(i >> 2) & 1], dy = y[(i >> 1) & 1], dz = z[i & 1];
+        out[i] = dx * dx + dy * dy + dz * dz;
+    }
+}

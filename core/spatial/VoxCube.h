@@ -17,3 +17,8 @@ VTNCORE_API int VoxSquareContains(const GPointDouble& p, double h, const GPointD
 // Squared distance from p to the cube of half edge h around c (0 inside).
 VTNCORE_API float VoxCubeSquareDist(const GPointDouble& p, float h, const GPointDouble& c);
 VTNCORE_API float VoxSquareSquareDist(const GPointDouble& p, float h, const GPointDouble& c);
+// VoxCubeSquareDist(p, h, child centre) for each of the eight children of a
+// cell centred on c, child i centred at c + (i & 4 ? q : -q, i & 2 ? q : -q,
+// i & 1 ? q : -q): the same values, with each axis worked out once.
+VTNCORE_API void VoxChildrenSquareDist(const GPointDouble& p, float h, const GPointDouble& c, double q,
+                                       float out[8]);

@@ -273,6 +273,21 @@ TEST(GTriangle1SearchOctree, CellsBuiltOnDemandAnswerAsTheWholeOctree)
     EXPECT_FALSE(lazy.HasPendingCells());
 }
 
+TEST(GTriangle1SearchOctree, PackingBuildsTheCellsNotBuiltYet)
+{
+    WavesWholeAndLazy f;
+    ASSERT_TRUE(f.lazy.HasPendingCells());
+    f.lazy.Pack();
+    EXPECT_FALSE(f.lazy.HasPendingCells());
+    for (const GPointDouble& p : PointsNear(*f.m.poly, 500, 0.5, 17)) {
+        long r1 = -2, r2 = -2;
+        double d1 = 0.0, d2 = 0.0;
+        const GTriangle1* a = f.whole.FindNearest(p, 0.0f, &r1, &d1, 1e17);
+        const GTriangle1* b = f.lazy.FindNearest(p, 0.0f, &r2, &d2, 1e17);
+        ASSERT_TRUE(a == b && r1 == r2 && d1 == d2) << p.x << " " << p.y << " " << p.z;
+    }
+}
+
 // Cells built ahead for the points to come, on the workers, answer those
 // points' queries within the reach as the whole octree does, ties included,
 // from several threads at once and without building any other cell; a point
@@ -366,7 +381,8 @@ TEST(GTriangle1SearchOctree, NearestPicksWhatTheGeneralExplorationPicks)
     // nearest-triangle procedure returns, as must region and distance, also
     // under a near bound and a largest distance, near the surface and ten
     // edges away from it, on the octree as built and after edits (the
-    // bounds the query uses to pass cells are dropped or kept by them).
+    // bounds the query uses to pass cells are dropped or kept by them);
+    // read from the nodes or from the packed layer, which the edits drop.
     WorkerCount wc(4);
     Mesh m;
     searchtest::Waves(m, 50, 0.0);
@@ -405,6 +421,17 @@ TEST(GTriangle1SearchOctree, NearestPicksWhatTheGeneralExplorationPicks)
         WorkerCount build(workers);
         GTriangle1SearchOctree octree(m.poly, nullptr);
         expectAsExploration(octree);
+        octree.Pack();
+        ASSERT_TRUE(octree.IsPacked());
+        expectAsExploration(octree);
+    }
+    {
+        // Cells of a bumpy surface, whose boxes are not flat.
+        Mesh bumpy;
+        searchtest::Waves(bumpy, 50, 2.0);
+        GTriangle1SearchOctree octree(bumpy.poly, nullptr);
+        octree.Pack();
+        expectAsExploration(octree);
     }
     // The triangles at the vertices of a strip go out, the strip is lowered
     // and they come back: they now reach below the boxes their cells had,
@@ -413,12 +440,15 @@ TEST(GTriangle1SearchOctree, NearestPicksWhatTheGeneralExplorationPicks)
         for (double x = 10.2; x < 16.0; x += 0.6)
             pts.emplace_back(x, j + 0.3, -3.0);
     GTriangle1SearchOctree octree(m.poly, nullptr);
+    octree.Pack();
     std::vector<GTriangle1*> moved;
     for (GTriangle1* t : m.t)
         if (t->m_Vertex[0]->x < 10.0 || t->m_Vertex[1]->x < 10.0 || t->m_Vertex[2]->x < 10.0)
             moved.push_back(t);
     for (GTriangle1* t : moved)
         octree.Remove(t);
+    expectAsExploration(octree);
+    octree.Pack();
     expectAsExploration(octree);
     for (GVertex1* v : m.v)
         if (v->x < 10.0)
@@ -444,22 +474,40 @@ TEST(GTriangle1SearchOctree, ManyPointsGetWhatEachQueryAloneGets)
         for (int i = 0; i <= 50; i += 5)
             pts.emplace_back(i, j, 1.0);
     pts.emplace_back(std::numeric_limits<double>::quiet_NaN(), 3.0, 0.0);
-    for (const size_t count : {pts.size(), size_t{7}}) {
-        for (const double maximum : {1e17, 0.3}) {
-            std::vector<GTriangle1*> found(count, nullptr), foundOnly(count, nullptr);
-            std::vector<long> region(count, 99);
-            std::vector<double> squared(count, -1.0);
-            octree.FindNearestMany(pts.data(), count, 0.0f, maximum, found.data(), region.data(), squared.data());
-            octree.FindNearestMany(pts.data(), count, 0.0f, maximum, foundOnly.data(), nullptr, nullptr);
-            for (size_t i = 0; i < count; ++i) {
-                long r = 99;
-                double sq = -1.0;
-                GTriangle1* t = octree.FindNearest(pts[i], 0.0f, &r, &sq, maximum);
-                ASSERT_EQ(found[i], t) << "point " << i << " of " << count;
-                EXPECT_EQ(foundOnly[i], t);
-                EXPECT_EQ(region[i], r);
-                // The point that is not a number has no distance.
-                EXPECT_TRUE(squared[i] == sq || (std::isnan(squared[i]) && std::isnan(sq))) << squared[i] << " " << sq;
+    // Each query alone on the nodes, then many at once on the nodes and on
+    // the packed layer.
+    struct Answer {
+        GTriangle1* t;
+        long region;
+        double squared;
+    };
+    std::vector<Answer> alone[2];
+    for (int k = 0; k < 2; ++k)
+        for (const GPointDouble& p : pts) {
+            Answer a{nullptr, 99, -1.0};
+            a.t = octree.FindNearest(p, 0.0f, &a.region, &a.squared, k == 0 ? 1e17 : 0.3);
+            alone[k].push_back(a);
+        }
+    for (const bool packed : {false, true}) {
+        if (packed)
+            octree.Pack();
+        for (const size_t count : {pts.size(), size_t{7}}) {
+            for (int k = 0; k < 2; ++k) {
+                const double maximum = k == 0 ? 1e17 : 0.3;
+                std::vector<GTriangle1*> found(count, nullptr), foundOnly(count, nullptr);
+                std::vector<long> region(count, 99);
+                std::vector<double> squared(count, -1.0);
+                octree.FindNearestMany(pts.data(), count, 0.0f, maximum, found.data(), region.data(), squared.data());
+                octree.FindNearestMany(pts.data(), count, 0.0f, maximum, foundOnly.data(), nullptr, nullptr);
+                for (size_t i = 0; i < count; ++i) {
+                    const Answer& a = alone[k][i];
+                    ASSERT_EQ(found[i], a.t) << "point " << i << " of " << count << (packed ? ", packed" : "");
+                    EXPECT_EQ(foundOnly[i], a.t);
+                    EXPECT_EQ(region[i], a.region);
+                    // The point that is not a number has no distance.
+                    EXPECT_TRUE(squared[i] == a.squared || (std::isnan(squared[i]) && std::isnan(a.squared)))
+                        << squared[i] << " " << a.squared;
+                }
             }
         }
     }

@@ -1,0 +1,454 @@
+#include "core/mesh/GTriangle1SearchPack.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <new>
+#include <vector>
+
+#include "core/mesh/GTriangle1.h"
+#include "core/mesh/NearestTriangleWalk.h"
+#include "core/mesh/TriangleSquareDist.h"
+#include "core/runtime/E_Exception.h"
+#include "core/runtime/GVector3.h"
+#include "core/runtime/GVertex1.h"
+#include "core/runtime/VtnParallelSlices.h"
+
+using Node = VoxOcUtil3D::Node;
+using PackedNode = GTriangle1SearchPack::PackedNode;
+using Record = GTriangle1SearchPack::Record;
+
+namespace {
+
+constexpr float FloatInf = std::numeric_limits<float>::infinity();
+constexpr size_t MaxIndex = std::numeric_limits<uint32_t>::max() - 1;
+
+// Floats at or below and at or above a double: a box rounded outwards.
+float FloatBelow(double x)
+{
+    const float f = static_cast<float>(x);
+    return static_cast<double>(f) > x ? std::nextafter(f, -FloatInf) : f;
+}
+
+float FloatAbove(double x)
+{
+    const float f = static_cast<float>(x);
+    return static_cast<double>(f) < x ? std::nextafter(f, FloatInf) : f;
+}
+
+void SetEmpty(PackedNode& n)
+{
+    for (int a = 0; a < 3; ++a) {
+        n.lo[a] = FloatInf;
+        n.hi[a] = -FloatInf;
+    }
+}
+
+void Widen(PackedNode& n, const PackedNode& by)
+{
+    for (int a = 0; a < 3; ++a) {
+        n.lo[a] = std::min(n.lo[a], by.lo[a]);
+        n.hi[a] = std::max(n.hi[a], by.hi[a]);
+    }
+}
+
+// The box of a record's corners, rounded outwards.
+PackedNode RecordBox(const Record& r)
+{
+    PackedNode n;
+    for (int a = 0; a < 3; ++a) {
+        const double* c = r.corner + a;
+        // A corner that is not a number leaves no box.
+        const bool nan = std::isnan(c[0]) || std::isnan(c[3]) || std::isnan(c[6]);
+        n.lo[a] = nan ? -FloatInf : FloatBelow(std::min({c[0], c[3], c[6]}));
+        n.hi[a] = nan ? FloatInf : FloatAbove(std::max({c[0], c[3], c[6]}));
+    }
+    return n;
+}
+
+Record MakeRecord(const GTriangle1& t)
+{
+    Record r;
+    for (int k = 0; k < 3; ++k) {
+        r.corner[3 * k] = t.m_Vertex[k]->x;
+        r.corner[3 * k + 1] = t.m_Vertex[k]->y;
+        r.corner[3 * k + 2] = t.m_Vertex[k]->z;
+    }
+    const GVector3 n = (*t.m_Vertex[1] - *t.m_Vertex[0]) ^ (*t.m_Vertex[2] - *t.m_Vertex[1]);
+    const double length = std::sqrt(n.SquareNorm());
+    const bool unit = length > 0.0 && std::isfinite(length);
+    r.normal[0] = unit ? n.x / length : 0.0;
+    r.normal[1] = unit ? n.y / length : 0.0;
+    r.normal[2] = unit ? n.z / length : 0.0;
+    return r;
+}
+
+const TableSimple* Triangles(const Node* node)
+{
+    return node->kind == VoxOcUtil3D::TwoTableLeaf || node->kind == VoxOcUtil3D::ListLeaf
+               ? &const_cast<Node*>(node)->TableB()
+               : nullptr;
+}
+
+// The nodes of one subtree, numbered from its root (0), with its leaves'
+// entries and its triangles' records, each triangle once.
+struct Part {
+    const Node* root = nullptr;
+    uint32_t place = 0;  // the root's position among all nodes
+    std::vector<PackedNode> nodes;
+    std::vector<uint32_t> entries;
+    std::vector<Record> records;
+    std::vector<PackedNode> boxes;  // of the records
+    std::vector<GTriangle1*> triangles;
+    // The record of each triangle met so far: an open-addressed table of
+    // (triangle, record + 1), a power of two long.
+    std::vector<std::pair<const GTriangle1*, uint32_t>> seen;
+
+    uint32_t RecordOf(GTriangle1* t)
+    {
+        if (2 * (triangles.size() + 1) > seen.size()) {
+            std::vector<std::pair<const GTriangle1*, uint32_t>> old(std::max<size_t>(64, 4 * seen.size()));
+            old.swap(seen);
+            for (const auto& e : old)
+                if (e.second)
+                    *Slot(e.first) = e;
+        }
+        auto* slot = Slot(t);
+        if (!slot->second) {
+            *slot = {t, static_cast<uint32_t>(records.size() + 1)};
+            records.push_back(MakeRecord(*t));
+            boxes.push_back(RecordBox(records.back()));
+            triangles.push_back(t);
+        }
+        return slot->second - 1;
+    }
+    std::pair<const GTriangle1*, uint32_t>* Slot(const GTriangle1* t)
+    {
+        const size_t mask = seen.size() - 1;
+        size_t h = (reinterpret_cast<uintptr_t>(t) >> 4) * 0x9E3779B97F4A7C15ull;
+        for (h = (h >> 20) & mask;; h = (h + 1) & mask)
+            if (!seen[h].second || seen[h].first == t)
+                return &seen[h];
+    }
+
+    // Fills nodes[at] from node: an inner node's children get positions side
+    // by side, then each child's subtree follows in turn.
+    void Add(const Node* node, size_t at)
+    {
+        PackedNode n;
+        SetEmpty(n);
+        if (node->kind == VoxOcUtil3D::Inner) {
+            uint32_t mask = 0;
+            for (int i = 0; i < 8; ++i)
+                if (node->children[i])
+                    mask |= 1u << i;
+            n.first = static_cast<uint32_t>(nodes.size());
+            n.info = mask;
+            nodes.resize(nodes.size() + static_cast<size_t>(__builtin_popcount(mask)));
+            uint32_t k = n.first;
+            for (int i = 0; i < 8; ++i) {
+                if (!node->children[i])
+                    continue;
+                Add(node->children[i], k);
+                Widen(n, nodes[k]);
+                ++k;
+            }
+        } else {
+            n.first = static_cast<uint32_t>(entries.size());
+            // Entries in the order the walk reads a leaf: last to first.
+            auto take = [&](GTriangle1* t) {
+                if (!t)
+                    return;
+                const uint32_t r = RecordOf(t);
+                entries.push_back(r);
+                Widen(n, boxes[r]);
+            };
+            if (const TableSimple* table = Triangles(node)) {
+                for (unsigned long k = table->m_Count; k-- > 0;)
+                    take(static_cast<GTriangle1*>(table->m_Slots[table->m_Start + k]));
+            } else if (node->kind == VoxOcUtil3D::SingleLeaf) {
+                take(static_cast<GTriangle1*>(const_cast<Node*>(node)->Element()));
+            }
+            n.info = GTriangle1SearchPack::Leaf | static_cast<uint32_t>(entries.size() - n.first);
+        }
+        nodes[at] = n;
+    }
+};
+
+// fn(k) for every k below count, each taken by the next free worker; false
+// when one ran out of memory, the rest then left undone.
+template <class Fn>
+bool EachPart(size_t count, const Fn& fn)
+{
+    std::atomic<size_t> next{0};
+    std::atomic<bool> failed{false};
+    VtnParallelSlices(
+        std::max<size_t>(1, VtnThreadFunc::GetNbParallel()) + 1,
+        [&](size_t, size_t) {
+            try {
+                for (size_t k = next++; k < count && !failed; k = next++)
+                    fn(k);
+            } catch (const std::bad_alloc&) {
+                failed = true;
+            }
+        },
+        1);
+    return !failed;
+}
+
+// The marks of the records a query has read, one table per thread: a record
+// holding the query's stamp was read before.
+struct Stamps {
+    std::vector<uint16_t> of;
+    uint16_t now = 0;
+
+    uint16_t Next(size_t records)
+    {
+        if (of.size() < records)
+            of.resize(records, 0);
+        if (++now == 0) {
+            std::fill(of.begin(), of.end(), uint16_t{0});
+            now = 1;
+        }
+        return now;
+    }
+};
+
+}  // namespace
+
+class GTriangle1SearchPack::Reader {
+public:
+    using Ref = uint32_t;
+    explicit Reader(const GTriangle1SearchPack& pack)
+        : m_Nodes(pack.m_Nodes.get()), m_Entries(pack.m_Entries.get()), m_Records(pack.m_Records.get()),
+          m_Triangles(pack.m_Triangles.get())
+    {
+        thread_local Stamps stamps;
+        m_Stamp = stamps.Next(pack.m_RecordCount);
+        m_Seen = stamps.of.data();
+    }
+
+    void Reach(Ref) const {}
+    bool IsInner(Ref n) const { return (m_Nodes[n].info & Leaf) == 0; }
+    uint32_t Children(Ref n, Ref child[8]) const
+    {
+        const uint32_t mask = m_Nodes[n].info;
+        uint32_t k = m_Nodes[n].first;
+        for (int i = 0; i < 8; ++i)
+            if (mask & (1u << i))
+                child[i] = k++;
+        return mask;
+    }
+    void PrefetchNode(Ref n) const { __builtin_prefetch(m_Nodes + n); }
+    void PrefetchPayload(Ref n) const
+    {
+        const PackedNode& node = m_Nodes[n];
+        if ((node.info & Leaf) && node.info != Leaf) {
+            __builtin_prefetch(m_Entries + node.first);
+            __builtin_prefetch(m_Records + m_Entries[node.first]);
+        }
+    }
+    double LowerBound(Ref n, const GPointDouble& p, const GPointDouble&, double e) const
+    {
+        const PackedNode& node = m_Nodes[n];
+        const double lo[3] = {node.lo[0], node.lo[1], node.lo[2]};
+        const double hi[3] = {node.hi[0], node.hi[1], node.hi[2]};
+        return BoxSquareDistLowerBound(lo, hi, p, e);
+    }
+    unsigned long LeafSize(Ref n) const { return m_Nodes[n].info & ~Leaf; }
+    void PrefetchTriangles(Ref n) const
+    {
+        const PackedNode& node = m_Nodes[n];
+        const uint32_t* e = m_Entries + node.first;
+        for (uint32_t k = 0; k < (node.info & ~Leaf); ++k) {
+            __builtin_prefetch(m_Records + e[k]);
+            __builtin_prefetch(reinterpret_cast<const char*>(m_Records + e[k]) + 64);
+        }
+    }
+    double Distance(Ref n, unsigned long k, const GPointDouble& p, signed char& region, float limit,
+                    float pass) const
+    {
+        const uint32_t at = m_Entries[m_Nodes[n].first + k];
+        // A triangle met again in another leaf comes out as it did the
+        // first time: no nearer than the best since.
+        if (m_Seen[at] == m_Stamp)
+            return 1e100;
+        m_Seen[at] = m_Stamp;
+        const Record& r = m_Records[at];
+        const double* c = r.corner;
+        // The triangle's plane, then its box: most triangles are passed
+        // without the distance's own work. (A corner that is not finite
+        // makes the sum so and passes nothing.)
+        const double all = c[0] + c[1] + c[2] + c[3] + c[4] + c[5] + c[6] + c[7] + c[8];
+        if (std::isfinite(all)) {
+            const double v[3] = {p.x - c[0], p.y - c[1], p.z - c[2]};
+            const double h = std::fabs(r.normal[0] * v[0] + r.normal[1] * v[1] + r.normal[2] * v[2]) -
+                             1e-9 * (std::fabs(p.x) + std::fabs(p.y) + std::fabs(p.z) + std::fabs(v[0]) +
+                                     std::fabs(v[1]) + std::fabs(v[2]));
+            if (h > 0.0 && h * h * (1.0 - 1e-6) >= static_cast<double>(pass))
+                return 1e100;
+            const double lo[3] = {std::min({c[0], c[3], c[6]}), std::min({c[1], c[4], c[7]}),
+                                  std::min({c[2], c[5], c[8]})};
+            const double hi[3] = {std::max({c[0], c[3], c[6]}), std::max({c[1], c[4], c[7]}),
+                                  std::max({c[2], c[5], c[8]})};
+            if (BoxSquareDistLowerBound(lo, hi, p, 0.0) >= static_cast<double>(pass))
+                return 1e100;
+        }
+        const GPointDouble a(c[0], c[1], c[2]), b(c[3], c[4], c[5]), cc(c[6], c[7], c[8]);
+        GVector3 normal;
+        return TriangleSquareDist(a, b, cc, p, region, normal, limit);
+    }
+    GTriangle1* Triangle(Ref n, unsigned long k) const { return m_Triangles[m_Entries[m_Nodes[n].first + k]]; }
+
+private:
+    const PackedNode* m_Nodes;
+    const uint32_t* m_Entries;
+    const Record* m_Records;
+    GTriangle1* const* m_Triangles;
+    uint16_t* m_Seen;
+    uint16_t m_Stamp;
+};
+
+GTriangle1SearchPack::~GTriangle1SearchPack() = default;
+
+GTriangle1SearchPack::GTriangle1SearchPack(const Node* root, const GPointDouble& centre, double edge)
+    : m_Centre(centre), m_Edge(edge)
+{
+    if (!root)
+        return;
+    // The top levels here, down to enough subtrees to share out; every
+    // subtree (a part) then on the workers, and the parts joined after the
+    // top nodes, in order.
+    struct Top {
+        const Node* node;
+        int depth;
+    };
+    std::vector<PackedNode> top(1);
+    std::vector<Part> parts;
+    {
+        std::vector<Top> level{{root, 0}};
+        std::vector<uint32_t> places{0};
+        const size_t enough = 64 * std::max<size_t>(1, VtnThreadFunc::GetNbParallel());
+        while (!level.empty()) {
+            std::vector<Top> next;
+            std::vector<uint32_t> nextPlaces;
+            const bool deeper = level.size() < enough && level.front().depth < 8;
+            for (size_t k = 0; k < level.size(); ++k) {
+                const Node* node = level[k].node;
+                if (!deeper || node->kind != VoxOcUtil3D::Inner) {
+                    Part part;
+                    part.root = node;
+                    part.place = places[k];
+                    parts.push_back(std::move(part));
+                    continue;
+                }
+                PackedNode n;
+                SetEmpty(n);
+                n.info = 0;
+                for (int i = 0; i < 8; ++i)
+                    if (node->children[i])
+                        n.info |= 1u << i;
+                n.first = static_cast<uint32_t>(top.size());
+                top[places[k]] = n;
+                for (int i = 0; i < 8; ++i) {
+                    if (!node->children[i])
+                        continue;
+                    nextPlaces.push_back(static_cast<uint32_t>(top.size()));
+                    top.emplace_back();
+                    next.push_back({node->children[i], level[k].depth + 1});
+                }
+            }
+            level.swap(next);
+            places.swap(nextPlaces);
+        }
+    }
+    if (!EachPart(parts.size(), [&](size_t k) {
+            Part& part = parts[k];
+            part.nodes.resize(1);
+            part.Add(part.root, 0);
+            std::vector<std::pair<const GTriangle1*, uint32_t>>().swap(part.seen);
+            std::vector<PackedNode>().swap(part.boxes);
+        }))
+        throw E_NotEnoughMemory();
+
+    // Each part's nodes but its root go after the top nodes, and its
+    // entries and records after the previous parts'.
+    const size_t topCount = top.size();
+    std::vector<size_t> nodeBase(parts.size()), entryBase(parts.size()), recordBase(parts.size());
+    m_NodeCount = topCount;
+    for (size_t k = 0; k < parts.size(); ++k) {
+        nodeBase[k] = m_NodeCount;
+        entryBase[k] = m_EntryCount;
+        recordBase[k] = m_RecordCount;
+        m_NodeCount += parts[k].nodes.size() - 1;
+        m_EntryCount += parts[k].entries.size();
+        m_RecordCount += parts[k].records.size();
+    }
+    if (m_NodeCount > MaxIndex || m_EntryCount > MaxIndex || m_RecordCount > MaxIndex)
+        throw E_NotEnoughMemory();
+    // Left unset here: the workers fill them.
+    m_Nodes.reset(new PackedNode[m_NodeCount]);
+    m_Entries.reset(new uint32_t[m_EntryCount]);
+    m_Records.reset(new Record[m_RecordCount]);
+    m_Triangles.reset(new GTriangle1*[m_RecordCount]);
+    std::copy(top.begin(), top.end(), m_Nodes.get());
+    EachPart(parts.size(), [&](size_t k) {
+        Part& part = parts[k];
+        // Node j > 0 of the part goes to nodeBase + j - 1, its root to its
+        // place among the top nodes.
+        for (size_t j = 0; j < part.nodes.size(); ++j) {
+            PackedNode n = part.nodes[j];
+            if (n.info & Leaf)
+                n.first += static_cast<uint32_t>(entryBase[k]);
+            else if (n.info != 0)
+                n.first = static_cast<uint32_t>(nodeBase[k] + n.first - 1);
+            m_Nodes[j == 0 ? part.place : nodeBase[k] + j - 1] = n;
+        }
+        const uint32_t shift = static_cast<uint32_t>(recordBase[k]);
+        std::transform(part.entries.begin(), part.entries.end(), m_Entries.get() + entryBase[k],
+                       [shift](uint32_t r) { return r + shift; });
+        std::copy(part.records.begin(), part.records.end(), m_Records.get() + recordBase[k]);
+        std::copy(part.triangles.begin(), part.triangles.end(), m_Triangles.get() + recordBase[k]);
+        std::vector<PackedNode>().swap(part.nodes);
+        std::vector<uint32_t>().swap(part.entries);
+        std::vector<Record>().swap(part.records);
+        std::vector<GTriangle1*>().swap(part.triangles);
+    });
+    // The top inner nodes' boxes from their children's, the last first:
+    // children come after their parent.
+    std::vector<bool> isPartRoot(topCount, false);
+    for (const Part& part : parts)
+        isPartRoot[part.place] = true;
+    for (size_t k = topCount; k-- > 0;) {
+        if (isPartRoot[k])
+            continue;
+        PackedNode& n = m_Nodes[k];
+        for (uint32_t c = 0; c < static_cast<uint32_t>(__builtin_popcount(n.info)); ++c)
+            Widen(n, m_Nodes[n.first + c]);
+    }
+}
+
+size_t GTriangle1SearchPack::Bytes() const
+{
+    return m_NodeCount * sizeof(PackedNode) + m_EntryCount * sizeof(uint32_t) +
+           m_RecordCount * (sizeof(Record) + sizeof(GTriangle1*));
+}
+
+GTriangle1* GTriangle1SearchPack::FindNearest(const GPointDouble& p, float stop, long* region, double* squared,
+                                              double maximum) const
+{
+    if (m_NodeCount == 0) {
+        if (squared)
+            *squared = static_cast<double>(1e38f);
+        return nullptr;
+    }
+    const Reader reader(*this);
+    NearestTriangleWalk<Reader> walk(reader, p, static_cast<float>(maximum * maximum), stop);
+    walk.Run(0, m_Centre, m_Edge);
+    if (region)
+        *region = walk.m_Region;
+    if (squared)
+        *squared = walk.m_Best;
+    return walk.m_Found;
+}

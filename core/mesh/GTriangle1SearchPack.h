@@ -1,0 +1,76 @@
+#pragma once
+// GTriangle1SearchPack: a read-only copy of a triangle octree's nodes laid
+// out for many nearest-triangle queries. The nodes sit in one array, each
+// node's children side by side and a subtree's nodes together, each with the
+// box of the triangles below it; a leaf lists its triangles as positions in
+// one array of triangle records (corners and unit normal), stored in the
+// order the leaves first reach them, so that the triangles of neighbouring
+// leaves lie together. A query reads those few blocks instead of following
+// pointers from a leaf to each triangle and from there to each corner,
+// passes the triangles and cells whose box or plane lies farther than the
+// best so far, and reads a triangle met again in another leaf only once,
+// with exactly the answers (triangle, region, distance, ties) of the
+// octree's own walk for the corners as they were when the copy was made.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "core/spatial/VoxOcUtil3D.h"
+#include "core/runtime/GPointDouble.h"
+#include "core/runtime/VtnCoreApi.h"
+
+class GTriangle1;
+
+class VTNCORE_API GTriangle1SearchPack {
+public:
+    // Copies the tree below root, whose cell has the given centre and edge;
+    // the copy is made on the workers. E_NotEnoughMemory (or
+    // std::bad_alloc) when it cannot be held, or when the tree holds more
+    // than 2^32 - 2 nodes or leaf entries.
+    GTriangle1SearchPack(const VoxOcUtil3D::Node* root, const GPointDouble& centre, double edge);
+    ~GTriangle1SearchPack();
+    GTriangle1SearchPack(const GTriangle1SearchPack&) = delete;
+    GTriangle1SearchPack& operator=(const GTriangle1SearchPack&) = delete;
+
+    // As GTriangle1SearchOctree::FindNearest for a point with finite
+    // coordinates.
+    GTriangle1* FindNearest(const GPointDouble& p, float stop, long* region, double* squared, double maximum) const;
+
+    size_t NodeCount() const { return m_NodeCount; }
+    size_t EntryCount() const { return m_EntryCount; }
+    size_t RecordCount() const { return m_RecordCount; }
+    size_t Bytes() const;
+
+    // A node: the box of the triangles below it (rounded outwards; lo above
+    // hi when there is none); an inner node's children from first on, one
+    // for each bit of its child mask in child order; a leaf's entries from
+    // first on.
+    struct PackedNode {
+        float lo[3];
+        float hi[3];
+        uint32_t first;
+        uint32_t info;  // Leaf bit, then the entry count or the child mask
+    };
+    static constexpr uint32_t Leaf = 0x80000000u;
+    // A triangle's corners, and its unit normal (0 for a triangle without
+    // one), which bounds its distance from below.
+    struct Record {
+        double corner[9];  // x, y, z of corner 0, then of corners 1 and 2
+        double normal[3];
+    };
+
+    // What a walk reads (see NearestTriangleWalk).
+    class Reader;
+
+private:
+    std::unique_ptr<PackedNode[]> m_Nodes;
+    // The record position of each leaf entry, in the order a leaf is read.
+    std::unique_ptr<uint32_t[]> m_Entries;
+    std::unique_ptr<Record[]> m_Records;
+    std::unique_ptr<GTriangle1*[]> m_Triangles;  // of each record
+    size_t m_NodeCount = 0;
+    size_t m_EntryCount = 0;
+    size_t m_RecordCount = 0;
+    GPointDouble m_Centre;
+    double m_Edge;
+};

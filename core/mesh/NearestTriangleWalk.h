@@ -1,0 +1,297 @@
+#pragma once
+// NearestTriangleWalk: the nearest-triangle walk of the triangle octree's
+// queries: the general exploration with the SelPrcTriPnt3 procedure
+// (unstamped, nothing collected) done without its virtual calls, record
+// pools and sorting through qsort, visiting the cells and triangles in
+// exactly the same order so that ties between triangles at the same
+// distance go the same way. Pending cells form a double-ended queue of
+// positions in a cell store: cells holding the point (distance 0) go to the
+// front and are explored depth first, the others to the back, and the queue
+// is sorted by distance, then edge, whenever its front is not such a cell;
+// ties keep their queue order.
+//
+// The walk reads its tree through Tree, so that the octree's own nodes and a
+// packed copy of them answer alike:
+//   using Ref: a node; void Reach(Ref) before a node is read;
+//   bool IsInner(Ref); uint32_t Children(Ref, Ref child[8]): the mask of
+//   the children there are (bit i: child i), child[i] set for each;
+//   void PrefetchNode(Ref) when a cell is queued, PrefetchPayload(Ref) when
+//   it is next in the queue;
+//   double LowerBound(Ref, point, centre, edge): at most the squared
+//   distance that the walk computes to any triangle below the node (0 when
+//   unknown), to pass the cells that cannot change the outcome;
+//   unsigned long LeafSize(Ref), PrefetchTriangles(Ref), and for k below
+//   the size, in the order the leaf is read: Distance(Ref, k, point,
+//   region, limit, pass), as GTriangle1::SquareDistPtTri answers with
+//   limit, or any value of at least pass when that distance is sure to be
+//   as large (the walk then passes the triangle whatever it is), and
+//   Triangle(Ref, k).
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "core/mesh/GTriangle1.h"
+#include "core/spatial/VoxCube.h"
+#include "core/runtime/GPointDouble.h"
+
+// A lower limit of the squared distance from p to the box [lo, hi] that no
+// computed distance to a triangle inside it falls below: each gap is taken
+// a little short (e: the edge of the cell the box belongs to) so that
+// rounding cannot put it above a triangle's computed distance.
+inline double BoxSquareDistLowerBound(const double lo[3], const double hi[3], const GPointDouble& p, double e)
+{
+    const double pt[3] = {p.x, p.y, p.z};
+    double sum = 0.0;
+    for (int a = 0; a < 3; ++a) {
+        double gap = pt[a] < lo[a] ? lo[a] - pt[a] : pt[a] > hi[a] ? pt[a] - hi[a] : 0.0;
+        gap -= 1e-9 * (std::fabs(pt[a]) + e);
+        if (gap > 0.0)
+            sum += gap * gap;
+    }
+    return sum * (1.0 - 1e-6);
+}
+
+template <class Tree>
+class NearestTriangleWalk {
+public:
+    using Ref = typename Tree::Ref;
+    struct Cell {
+        Ref node;
+        GPointDouble centre;
+        double edge;
+        double priority;
+    };
+
+    NearestTriangleWalk(const Tree& tree, const GPointDouble& p, float maximum, float nearBound)
+        : m_Tree(tree), m_Buffers(Scratch()), m_Point(p), m_Maximum(maximum), m_NearBound(nearBound)
+    {
+        Buffers& b = m_Buffers;
+        b.cells.clear();
+        if (b.queue.size() < 64)
+            b.queue.resize(64);
+        m_Head = m_Tail = m_Sorted = b.queue.size() / 2;
+    }
+
+    void Run(Ref root, const GPointDouble& centre, double edge)
+    {
+        Buffers& b = m_Buffers;
+        const float d0 = VoxCubeSquareDist(m_Point, static_cast<float>(edge * 0.5), centre);
+        if (d0 >= m_Maximum || d0 >= m_Best)
+            return;
+        bool priorityMode = d0 != 0.0f;
+        bool sorted = true;
+        PushFront(NewCell(Cell{root, centre, edge, d0}));
+        bool stop = false;
+        while (!stop && m_Head != m_Tail) {
+            const uint32_t at = b.queue[m_Head++];
+            m_Sorted = std::max(m_Sorted, m_Head);
+            const Cell cell = b.cells[at];
+            const Ref node = cell.node;
+            m_Tree.Reach(node);
+            if (m_Head != m_Tail)
+                m_Tree.PrefetchPayload(b.cells[b.queue[m_Head]].node);
+            if (m_Tree.IsInner(node)) {
+                // A cell whose triangles all lie farther than the best so
+                // far is passed. Only when the queue is in order and the
+                // cell does not hold the point: then the cells it would add
+                // would have been sorted in among the others, which keep
+                // their order, and been passed in turn.
+                if (sorted && cell.priority != 0.0 &&
+                    m_Tree.LowerBound(node, m_Point, cell.centre, cell.edge) >=
+                        static_cast<double>(std::max(m_Best, m_NearBound)))
+                    continue;
+                const size_t before = m_Tail - m_Head;
+                const double q = cell.edge * 0.25;
+                const double half = cell.edge * 0.5;
+                const float h = static_cast<float>(half * 0.5);
+                Ref children[8];
+                const uint32_t mask = m_Tree.Children(node, children);
+                float dist[8];
+                VoxChildrenSquareDist(m_Point, h, cell.centre, q, dist);
+                for (int i = 0; i < 8; ++i) {
+                    if ((mask & (1u << i)) == 0)
+                        continue;
+                    const float d = dist[i];
+                    if (d >= m_Maximum || d >= m_Best)
+                        continue;
+                    const Ref child = children[i];
+                    const GPointDouble c(cell.centre.x + ((i & 4) ? q : -q), cell.centre.y + ((i & 2) ? q : -q),
+                                         cell.centre.z + ((i & 1) ? q : -q));
+                    // The node is read when the cell comes out of the
+                    // queue, by then from the cache.
+                    m_Tree.PrefetchNode(child);
+                    const uint32_t k = NewCell(Cell{child, c, half, d});
+                    if (d == 0.0f) {
+                        PushFront(k);
+                    } else {
+                        PushBack(k);
+                        priorityMode = true;
+                    }
+                }
+                if (m_Tail - m_Head != before && priorityMode) {
+                    if (m_Head != m_Tail && b.cells[b.queue[m_Head]].priority != 0.0) {
+                        Sort();
+                        sorted = true;
+                    } else {
+                        sorted = false;
+                    }
+                }
+                continue;
+            }
+            // A leaf whose triangles all lie farther than the best so far
+            // (and than the stop distance) cannot change the outcome, nor
+            // the queue.
+            if (m_Tree.LowerBound(node, m_Point, cell.centre, cell.edge) >=
+                static_cast<double>(std::max(m_Best, m_NearBound)))
+                continue;
+            const unsigned long size = m_Tree.LeafSize(node);
+            if (size > 0)
+                m_Tree.PrefetchTriangles(node);
+            for (unsigned long k = 0; k < size; ++k) {
+                signed char region = -1;
+                const float bound = m_Best < m_Maximum ? m_Best : m_Maximum;
+                const float d = static_cast<float>(
+                    m_Tree.Distance(node, k, m_Point, region, bound, std::max(m_Best, m_NearBound)));
+                if (d < m_NearBound) {
+                    m_Found = nullptr;
+                    stop = true;
+                    break;
+                }
+                if (d >= m_Best)
+                    continue;
+                m_Best = d;
+                m_Found = m_Tree.Triangle(node, k);
+                m_Region = region;
+                if (d == 0.0f) {
+                    stop = true;
+                    break;
+                }
+                // Cells that cannot beat the new best leave the back. Those
+                // are all the cells at the best or beyond: out of a queue not
+                // in order they leave before the sort, which then orders the
+                // others as it would have.
+                if (m_Head != m_Tail && priorityMode && !sorted) {
+                    DropFrom(m_Best);
+                    if (m_Head != m_Tail)
+                        Sort();
+                    sorted = true;
+                }
+                while (m_Head != m_Tail && priorityMode) {
+                    if (static_cast<double>(m_Best) > b.cells[b.queue[m_Tail - 1]].priority)
+                        break;
+                    --m_Tail;
+                    m_Sorted = std::min(m_Sorted, m_Tail);
+                }
+            }
+        }
+    }
+
+    float m_Best = 1e38f;
+    GTriangle1* m_Found = nullptr;
+    int32_t m_Region = -1;
+
+private:
+    struct Buffers {
+        std::vector<Cell> cells;
+        std::vector<uint32_t> queue;
+    };
+    static Buffers& Scratch()
+    {
+        thread_local Buffers buffers;
+        return buffers;
+    }
+
+    uint32_t NewCell(const Cell& c)
+    {
+        Buffers& b = m_Buffers;
+        b.cells.push_back(c);
+        return static_cast<uint32_t>(b.cells.size() - 1);
+    }
+
+    // Moves the pending cells to the middle of a queue at least twice their
+    // number long.
+    void Recentre()
+    {
+        Buffers& b = m_Buffers;
+        const size_t n = m_Tail - m_Head;
+        std::vector<uint32_t> grown(std::max<size_t>(b.queue.size(), 4 * n + 64));
+        const size_t start = (grown.size() - n) / 2;
+        std::copy(b.queue.begin() + m_Head, b.queue.begin() + m_Tail, grown.begin() + start);
+        b.queue.swap(grown);
+        m_Sorted = start + (m_Sorted - m_Head);
+        m_Head = start;
+        m_Tail = start + n;
+    }
+    void PushFront(uint32_t k)
+    {
+        if (m_Head == 0)
+            Recentre();
+        std::vector<uint32_t>& queue = m_Buffers.queue;
+        const bool inOrder = m_Sorted > m_Head && !Less(queue[m_Head], k);
+        queue[--m_Head] = k;
+        if (!inOrder)
+            m_Sorted = m_Head + 1;
+    }
+    void PushBack(uint32_t k)
+    {
+        if (m_Tail == m_Buffers.queue.size())
+            Recentre();
+        m_Buffers.queue[m_Tail++] = k;
+    }
+
+    // Takes out every cell whose priority is not below best, the others
+    // keeping their order.
+    void DropFrom(float best)
+    {
+        std::vector<uint32_t>& queue = m_Buffers.queue;
+        size_t to = m_Head;
+        for (size_t k = m_Head; k < m_Tail; ++k) {
+            if (m_Buffers.cells[queue[k]].priority < static_cast<double>(best))
+                queue[to++] = queue[k];
+            else if (k < m_Sorted)
+                m_Sorted = k;
+        }
+        m_Sorted = std::min(m_Sorted, to);
+        m_Tail = to;
+    }
+
+    bool Less(uint32_t x, uint32_t y) const
+    {
+        const Cell& a = m_Buffers.cells[x];
+        const Cell& c = m_Buffers.cells[y];
+        return a.priority != c.priority ? a.priority < c.priority : a.edge < c.edge;
+    }
+
+    // A stable sort by priority, then edge: the run already in order at the
+    // front stays (where it is known to end, it is not read again), the rest
+    // is inserted after its equals one by one.
+    void Sort()
+    {
+        Buffers& b = m_Buffers;
+        auto less = [this](uint32_t x, uint32_t y) { return Less(x, y); };
+        uint32_t* first = b.queue.data() + m_Head;
+        uint32_t* last = b.queue.data() + m_Tail;
+        uint32_t* run = b.queue.data() + std::max(m_Sorted, m_Head + 1);
+        while (run < last && !less(*run, *(run - 1)))
+            ++run;
+        for (uint32_t* it = run; it < last; ++it) {
+            const uint32_t k = *it;
+            uint32_t* place = std::upper_bound(first, it, k, less);
+            std::move_backward(place, it, it + 1);
+            *place = k;
+        }
+        m_Sorted = m_Tail;
+    }
+
+    const Tree& m_Tree;
+    Buffers& m_Buffers;
+    GPointDouble m_Point;
+    float m_Maximum;
+    float m_NearBound;
+    size_t m_Head = 0;
+    size_t m_Tail = 0;
+    // The queue from m_Head to m_Sorted is known to be in order.
+    size_t m_Sorted = 0;
+};
