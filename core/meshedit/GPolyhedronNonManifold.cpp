@@ -1,6 +1,7 @@
 // Repair of non-manifold vertices and the decimation record preparation.
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -41,16 +42,59 @@ bool FullyLinked(const GTriangle1* t)
 void GPolyhedron::RepairNonManifoldVertices()
 {
     const unsigned long nv = m_Vertices.GetCount();
-    std::vector<std::vector<GTriangle1*>> incident(nv);
-    for (unsigned long i = 0; i < m_Triangles.GetCount(); ++i) {
-        GTriangle1* t = m_Triangles.GetAt(i);
-        for (GVertex1* v : t->m_Vertex)
+    const unsigned long nt = m_Triangles.GetCount();
+    // Each vertex's triangles in table order, in one array.
+    std::vector<std::size_t> start(nv + 1, 0);
+    for (unsigned long i = 0; i < nt; ++i)
+        for (const GVertex1* v : m_Triangles.GetAt(i)->m_Vertex)
             if (v->m_Index < nv)
-                incident[v->m_Index].push_back(t);
+                ++start[v->m_Index + 1];
+    for (unsigned long v = 0; v < nv; ++v)
+        start[v + 1] += start[v];
+    std::vector<GTriangle1*> all(start[nv]);
+    {
+        std::vector<std::size_t> fill(start.begin(), start.end() - 1);
+        for (unsigned long i = 0; i < nt; ++i) {
+            GTriangle1* t = m_Triangles.GetAt(i);
+            for (const GVertex1* v : t->m_Vertex)
+                if (v->m_Index < nv)
+                    all[fill[v->m_Index]++] = t;
+        }
     }
-    for (unsigned long vi = 0; vi < nv && vi < m_Vertices.GetCount(); ++vi) {
+    // Nearly every vertex is manifold: its first triangle's fan holds all
+    // its triangles. That test only reads the mesh, so it runs on the
+    // workers for every vertex at once; its answers hold until the first
+    // repair changes the mesh, after which each vertex is tested again
+    // here in turn.
+    std::vector<uint8_t> suspect(nv, 0);
+    VtnParallelSlices(
+        nv,
+        [&](std::size_t a, std::size_t b) {
+            for (std::size_t vi = a; vi < b; ++vi) {
+                const std::size_t count = start[vi + 1] - start[vi];
+                if (count == 0)
+                    continue;
+                try {
+                    suspect[vi] = FanOf(all[start[vi]], m_Vertices.GetAt(vi)).size() < count ? 1 : 0;
+                } catch (...) {
+                    suspect[vi] = 1;
+                }
+            }
+        },
+        4096);
+    unsigned long first = 0;
+    while (first < nv && !suspect[first])
+        ++first;
+    if (first == nv)
+        return;
+    std::vector<std::vector<GTriangle1*>> incident(nv);
+    for (unsigned long v = 0; v < nv; ++v)
+        incident[v].assign(all.begin() + static_cast<std::ptrdiff_t>(start[v]),
+                           all.begin() + static_cast<std::ptrdiff_t>(start[v + 1]));
+    bool changed = false;
+    for (unsigned long vi = first; vi < nv && vi < m_Vertices.GetCount(); ++vi) {
         std::vector<GTriangle1*>& around = incident[vi];
-        if (around.empty())
+        if (around.empty() || (!changed && !suspect[vi]))
             continue;
         GVertex1* v = m_Vertices.GetAt(vi);
         std::vector<GTriangle1*> best = FanOf(around[0], v);
@@ -81,6 +125,7 @@ void GPolyhedron::RepairNonManifoldVertices()
                 removed.push_back(t);
         if (removed.empty())
             continue;
+        changed = true;
         bool allLinked = true;
         for (GTriangle1* t : removed) {
             allLinked = allLinked && FullyLinked(t);
