@@ -76,6 +76,36 @@ void GPolyhedron::RepairNonManifoldVertices()
                     flat[fill[v->m_Index]++] = t;
         }
     }
+    // Nearly every vertex is manifold: its first triangle's fan holds all
+    // its triangles. That test only reads the mesh, so it runs on the
+    // workers for every vertex at once; its answers hold until the first
+    // repair changes the mesh, after which each vertex is tested again
+    // here in turn.
+    std::vector<uint8_t> suspect(nv, 0);
+    VtnParallelSlices(
+        nv,
+        [&](std::size_t a, std::size_t b) {
+            TableSimpleOf<GTriangle1> own;
+            for (std::size_t vi = a; vi < b; ++vi) {
+                const std::size_t count = start[vi + 1] - start[vi];
+                if (count == 0)
+                    continue;
+                try {
+                    own.Clear();
+                    FanInto(flat[start[vi]], m_Vertices.GetAt(vi), own);
+                    suspect[vi] = own.m_Count < count ? 1 : 0;
+                } catch (...) {
+                    suspect[vi] = 1;
+                }
+            }
+        },
+        4096);
+    unsigned long first = 0;
+    while (first < nv && !suspect[first])
+        ++first;
+    if (first == nv)
+        return;
+    bool repaired = false;
     std::unordered_map<unsigned long, std::vector<GTriangle1*>> changed;
     auto changeable = [&](unsigned long i) -> std::vector<GTriangle1*>& {
         auto it = changed.find(i);
@@ -86,12 +116,12 @@ void GPolyhedron::RepairNonManifoldVertices()
         return it->second;
     };
     TableSimpleOf<GTriangle1> fan;
-    for (unsigned long vi = 0; vi < nv && vi < m_Vertices.GetCount(); ++vi) {
+    for (unsigned long vi = first; vi < nv && vi < m_Vertices.GetCount(); ++vi) {
         const auto own = changed.find(vi);
         const std::span<GTriangle1* const> around =
             own != changed.end() ? std::span<GTriangle1* const>(own->second)
                                  : std::span<GTriangle1* const>(flat.data() + start[vi], start[vi + 1] - start[vi]);
-        if (around.empty())
+        if (around.empty() || (!repaired && !suspect[vi]))
             continue;
         GVertex1* v = m_Vertices.GetAt(vi);
         fan.Clear();
@@ -124,6 +154,7 @@ void GPolyhedron::RepairNonManifoldVertices()
                 removed.push_back(t);
         if (removed.empty())
             continue;
+        repaired = true;
         bool allLinked = true;
         for (GTriangle1* t : removed) {
             allLinked = allLinked && FullyLinked(t);

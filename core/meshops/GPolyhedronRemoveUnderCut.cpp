@@ -4,6 +4,7 @@
 // way. One task per hidden vertex, then one per added point, each reading a
 // frozen copy of the mesh and writing only its own point.
 #include <cmath>
+#include <cstddef>
 #include <memory>
 #include <new>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "core/cloud/GCloud.h"
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
+#include "core/mesh/GTriangle1Search.h"
 #include "core/mesh/GTriangle1SearchOctree.h"
 #include "core/mesh/UndercutRay.h"
 #include "core/polyline/GMultiLine.h"
@@ -32,28 +34,29 @@ void RunPhase(std::vector<std::unique_ptr<iS3_Undercut>>& tasks)
     queue.Wait(-1, 1);
 }
 
-// Frees a mesh on a worker while the caller goes on, when splitting work
-// pays; here otherwise. The mesh is freed, and the worker done with it, once
-// the object is gone.
-class MeshRelease : public VtnThreadFunc {
+// Frees an object (a mesh, a search structure) on a worker while the caller
+// goes on, when splitting work pays; here otherwise. The object is freed,
+// and the worker done with it, once the release is gone.
+template <class T>
+class Release : public VtnThreadFunc {
 public:
-    MeshRelease() : VtnThreadFunc(0.0f, nullptr) {}
-    ~MeshRelease() override
+    Release() : VtnThreadFunc(0.0f, nullptr) {}
+    ~Release() override
     {
         if (m_Submitted)
             Wait(-1, 0);
     }
-    void Start(std::unique_ptr<GPolyhedron> mesh)
+    void Start(std::unique_ptr<T> object)
     {
-        m_Mesh = std::move(mesh);
+        m_Object = std::move(object);
         m_Submitted = VtnThreadFunc::SubmitGain() && Submit(0) == 0;
         if (!m_Submitted)
-            m_Mesh.reset();
+            m_Object.reset();
     }
-    void Run() override { m_Mesh.reset(); }
+    void Run() override { m_Object.reset(); }
 
 private:
-    std::unique_ptr<GPolyhedron> m_Mesh;
+    std::unique_ptr<T> m_Object;
     bool m_Submitted = false;
 };
 
@@ -106,7 +109,8 @@ long GPolyhedron::RemoveUnderCut(GVector3 direction, Thermometer* progress, Tabl
 
     // Declared before the reference: it waits for the release on every way
     // out.
-    MeshRelease release;
+    Release<GPolyhedron> release;
+    Release<GTriangle1Search> searchRelease;
     auto reference = std::make_unique<GPolyhedron>(*this);
     GTriangle1SearchOctree::AttachOverBox(*reference);
     UpdateTriUsing(1);
@@ -136,7 +140,13 @@ long GPolyhedron::RemoveUnderCut(GVector3 direction, Thermometer* progress, Tabl
     unsigned long hiddenCount = 0;
     for (unsigned long i = 0; i < nv; ++i)
         hiddenCount += m_Vertices.GetAt(i)->GetAttribSelect() ? 0 : 1;
-    OptimStruct(0, 0, nullptr);
+    // The mesh's structure goes before its vertices move; a worker frees it
+    // beside the vertex tasks.
+    {
+        std::unique_ptr<GTriangle1Search> search(static_cast<GTriangle1Search*>(OptimStruct(2, 2, nullptr)));
+        m_Search = nullptr;
+        searchRelease.Start(std::move(search));
+    }
 
     {
         const float share = hiddenCount ? 0.8f / static_cast<float>(hiddenCount) : 0.0f;
@@ -179,6 +189,15 @@ long GPolyhedron::RemoveUnderCut(GVector3 direction, Thermometer* progress, Tabl
         // The insertion works with the mesh's structure, which the spike
         // removal then drops.
         GTriangle1SearchOctree::AttachOverBox(*this, true);
+        // The insertion reaches only the cells around the new points, which
+        // it would build one after another on this thread: they are built
+        // on the workers first (the same cells, so the same answers). The
+        // reach is about two edges of a mean triangle; a cell the insertion
+        // needs beyond it is still built when reached.
+        auto* search = static_cast<GTriangle1Search*>(OptimStruct(2, 0, nullptr));
+        if (auto* octree = dynamic_cast<GTriangle1SearchOctree*>(search))
+            octree->BuildPendingCellsNear(
+                points.size(), [&](std::size_t i) { return points[i]; }, 3.0 * std::sqrt(meanArea));
         Tolerance3DMesh(cloud, 0.0f, 9999.9f, 9999.9f, 0, 0, 0, 0, 1, *this, nullptr, nullptr);
     }
     long corrected = 0;

@@ -2,6 +2,7 @@
 // are removed with their fans and the holes refilled; a removed vertex whose
 // surroundings were not a spike after all is put back by local insertion.
 #include <cmath>
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "core/runtime/GVertex1.h"
 #include "core/runtime/TableSimple.h"
 #include "core/runtime/ThermProgress.h"
+#include "core/runtime/VtnParallelSlices.h"
 
 namespace {
 
@@ -182,9 +184,23 @@ long GPolyhedron::SuppressSpikeVertices(long& corrected, long passes, long depth
     // The call's own octree follows every change; the mesh's structure
     // would be stale after it.
     OptimStruct(0, 0, nullptr);
+    // The records are freed as FinFonction frees them, on the workers: each
+    // vertex's record is its own.
     struct Records {
         GPolyhedron& mesh;
-        ~Records() { GPCritere::FinFonction(mesh); }
+        ~Records()
+        {
+            VtnParallelSlices(
+                mesh.m_Vertices.GetCount(),
+                [this](std::size_t first, std::size_t last) {
+                    for (std::size_t i = first; i < last; ++i) {
+                        GVertex1* v = mesh.m_Vertices.GetAt(i);
+                        delete GPCritere::Of(v);
+                        v->m_WorkPtr = nullptr;
+                    }
+                },
+                4096);
+        }
     } records{*this};
     DecimationTriangleReset();
     GPCritere::DataInitDeferred(*this, -1.0);
