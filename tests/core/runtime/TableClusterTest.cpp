@@ -209,7 +209,16 @@ TEST(TableCluster, PagesReadiedAheadServeTheElementsAppendedLater)
             addresses.push_back(store.New(&value));
         }
         // One worker gains nothing: no page is made before it is needed.
-        EXPECT_EQ(store.GetPageCount(), workers == 1 ? 6UL : 8UL);
+        // With several, a call made while the pages of the previous one are
+        // still being touched is skipped, so how many pages stand ahead at
+        // the end depends on the workers' pace: at most the two that the
+        // last call asks beyond the six in use.
+        if (workers == 1) {
+            EXPECT_EQ(store.GetPageCount(), 6UL);
+        } else {
+            EXPECT_GE(store.GetPageCount(), 6UL);
+            EXPECT_LE(store.GetPageCount(), 8UL);
+        }
         for (unsigned long i = 0; i < addresses.size(); ++i) {
             ASSERT_EQ(store.GetElm(i), addresses[i]);
             ASSERT_EQ(A(store, i), static_cast<int32_t>(i));
