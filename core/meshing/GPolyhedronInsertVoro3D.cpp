@@ -271,13 +271,16 @@ long TriangleRecordList::CheckFanEnds(GVertex1* edgeFrom, GVertex1* edgeTo)
     return 0;
 }
 
-TriangleRecordList GPolyhedron::InsertPointVoro3D(long depth, TableSimple* excluded, GVertex1* newVertex,
-                                                  GPointDouble* newPoint, Matrix3x3* frame, GTriangle1* start,
-                                                  GVertex1* a, GVertex1* b, GPointDouble* aFrame,
-                                                  GPointDouble* bFrame, GVertex1* edgeFrom, GVertex1* edgeTo,
-                                                  GPointDouble* edgeFromFrame, GPointDouble* edgeToFrame,
-                                                  GPointDouble* centre, double squareRadius, long wedge,
-                                                  GVector3* axis, float cosLimit, long use3D)
+namespace {
+
+// The cavity search of InsertPointVoro3D; excluded(v) says whether vertex
+// v may not join the cavity. It only reads the mesh.
+template <class ExcludedTest>
+TriangleRecordList CavitySearch(long depth, ExcludedTest& excluded, GVertex1* newVertex, GPointDouble* newPoint,
+                                Matrix3x3* frame, GTriangle1* start, GVertex1* a, GVertex1* b, GPointDouble* aFrame,
+                                GPointDouble* bFrame, GVertex1* edgeFrom, GVertex1* edgeTo,
+                                GPointDouble* edgeFromFrame, GPointDouble* edgeToFrame, GPointDouble* centre,
+                                double squareRadius, long wedge, GVector3* axis, float cosLimit, long use3D)
 {
     TriangleRecordList result;
     GTriangle1* S = start;
@@ -328,23 +331,19 @@ TriangleRecordList GPolyhedron::InsertPointVoro3D(long depth, TableSimple* exclu
 
     GTriangle1* nA = S->NeighbourFromVertex(edgeFrom);
     GTriangle1* nV = S->NeighbourFromVertex(V);
-    bool conflict = false;
-    if (!Excluded(excluded, V)) {
-        if (wedge)
-            conflict = VtnGeom::testGauche(etf, np, vf) && VtnGeom::testDroite(eff, np, vf);
-        else
-            conflict = r2 > d2;
-    }
+    // The exclusion is asked last: it may have to gather a ring first.
+    const bool conflict =
+        (wedge ? VtnGeom::testGauche(etf, np, vf) && VtnGeom::testDroite(eff, np, vf) : r2 > d2) && !excluded(V);
 
     if (conflict && depth < 0) {
         result.m_Triangle = nA;
         result.Append(V, 1, S, nV);
     } else if (conflict) {
-        TriangleRecordList l1 = InsertPointVoro3D(depth, excluded, newVertex, &np, frame,
+        TriangleRecordList l1 = CavitySearch(depth, excluded, newVertex, &np, frame,
                                                   nA, a, V, &af, &vf, edgeFrom, V,
                                                   &eff, &vf, nullptr, 0, 0, axis,
                                                   cosLimit, use3D);
-        TriangleRecordList l2 = InsertPointVoro3D(depth, excluded, newVertex, &np, frame,
+        TriangleRecordList l2 = CavitySearch(depth, excluded, newVertex, &np, frame,
                                                   nV, V, b, &vf, &bf, V, edgeTo, &vf,
                                                   &etf, nullptr, 0, 0, axis, cosLimit,
                                                   use3D);
@@ -357,7 +356,7 @@ TriangleRecordList GPolyhedron::InsertPointVoro3D(long depth, TableSimple* exclu
         result.m_Triangle = nullptr;
         long k = -1;
         if (CircleCrossesSide(c, r2, eff, vf, af)) {
-            TriangleRecordList lr = InsertPointVoro3D(depth, excluded, newVertex, &np,
+            TriangleRecordList lr = CavitySearch(depth, excluded, newVertex, &np,
                                                       frame, nA, a, b, &af,
                                                       &bf, edgeFrom, V,
                                                       &eff, &vf, &c, r2, wedge, axis,
@@ -370,7 +369,7 @@ TriangleRecordList GPolyhedron::InsertPointVoro3D(long depth, TableSimple* exclu
             }
         }
         if (CircleCrossesSide(c, r2, etf, vf, bf)) {
-            TriangleRecordList lq = InsertPointVoro3D(depth, excluded, newVertex, &np,
+            TriangleRecordList lq = CavitySearch(depth, excluded, newVertex, &np,
                                                       frame, nV, a, b, &af,
                                                       &bf, V, edgeTo, &vf,
                                                       &etf, &c, r2, wedge, axis,
@@ -414,6 +413,21 @@ TriangleRecordList GPolyhedron::InsertPointVoro3D(long depth, TableSimple* exclu
     return result;
 }
 
+}  // namespace
+
+TriangleRecordList GPolyhedron::InsertPointVoro3D(long depth, TableSimple* excluded, GVertex1* newVertex,
+                                                  GPointDouble* newPoint, Matrix3x3* frame, GTriangle1* start,
+                                                  GVertex1* a, GVertex1* b, GPointDouble* aFrame,
+                                                  GPointDouble* bFrame, GVertex1* edgeFrom, GVertex1* edgeTo,
+                                                  GPointDouble* edgeFromFrame, GPointDouble* edgeToFrame,
+                                                  GPointDouble* centre, double squareRadius, long wedge,
+                                                  GVector3* axis, float cosLimit, long use3D)
+{
+    auto inTable = [excluded](GVertex1* v) { return Excluded(excluded, v); };
+    return CavitySearch(depth, inTable, newVertex, newPoint, frame, start, a, b, aFrame, bFrame, edgeFrom, edgeTo,
+                        edgeFromFrame, edgeToFrame, centre, squareRadius, wedge, axis, cosLimit, use3D);
+}
+
 long GPolyhedron::FlipEdgeVoro3D(GTriangle1* T, long e, Matrix3x3* frame, long depth, float cosLimit,
                                  GTriangle1** firstOut, GTriangle1** lastOut, GTriangle1Search* search)
 {
@@ -424,19 +438,32 @@ long GPolyhedron::FlipEdgeVoro3D(GTriangle1* T, long e, Matrix3x3* frame, long d
     GVertex1* B = T->m_Vertex[(e + 1) % 3];
     GVertex1* C = T->m_Vertex[(e + 2) % 3];
     GPointDouble af = InFrame(frame, *A), bf = InFrame(frame, *B), cf = InFrame(frame, *C);
+    // Most edges need no flip, and the search then never asks whether a
+    // vertex lies on C's ring: the ring is gathered at the first question.
+    // The search only reads the mesh, so the ring is the same whenever it
+    // is gathered.
     GVertex1* around[RingMax];
     unsigned long aroundCount = 0;
-    const bool closed = ClosedRing(T, C, around, aroundCount);
-    BorrowedTable borrowed(around, RingMax, closed ? aroundCount : 0);
+    BorrowedTable borrowed(around, RingMax, 0);
     TableSimpleOf<GVertex1> general;
-    if (!closed)
-        T->VerticesAroundVertex(C, &general, false, 0, nullptr);
-    TableSimple* ring = closed ? &borrowed.table : &general;
+    TableSimple* ring = nullptr;
+    auto onRing = [&](GVertex1* v) {
+        if (!ring) {
+            if (ClosedRing(T, C, around, aroundCount)) {
+                borrowed.table.m_Count = aroundCount;
+                ring = &borrowed.table;
+            } else {
+                T->VerticesAroundVertex(C, &general, false, 0, nullptr);
+                ring = &general;
+            }
+        }
+        return Excluded(ring, v);
+    };
     GVector3 z(0, 0, 1);
     if (frame)
         z = GVector3(frame->m20, frame->m21, frame->m22);
-    TriangleRecordList cavity = InsertPointVoro3D(depth, ring, C, &cf, frame, N, A, B, &af, &bf, A, B, &af, &bf,
-                                                  nullptr, 0, 0, cosLimit != 0.0f ? &z : nullptr, cosLimit, 0);
+    TriangleRecordList cavity = CavitySearch(depth, onRing, C, &cf, frame, N, A, B, &af, &bf, A, B, &af, &bf, nullptr,
+                                             0, 0, cosLimit != 0.0f ? &z : nullptr, cosLimit, 0);
     if (!cavity.m_Records.m_Count)
         return 0;
     cavity.Prepend(A, 1, nullptr, cavity.m_Triangle);

@@ -240,6 +240,29 @@ inline long BlockPool::ElementIndex(const Block* block, const void* p) const
     return static_cast<long>(offset / m_ElementSize);
 }
 
+namespace {
+
+// How many of the first count slots (sorted by address) start at or below
+// a. Elements come back to blocks at random, so a branch per halving would
+// be mispredicted half the time: each halving picks its side by a
+// conditional move instead.
+template <class Slot>
+inline unsigned long CountAtOrBelow(const std::atomic<Slot*>* slots, unsigned long count, const char* a)
+{
+    if (count == 0)
+        return 0;
+    unsigned long base = 0;
+    while (count > 1) {
+        const unsigned long half = count / 2;
+        base = reinterpret_cast<const char*>(slots[base + half].load(std::memory_order_relaxed)) <= a ? base + half
+                                                                                                      : base;
+        count -= half;
+    }
+    return base + (reinterpret_cast<const char*>(slots[base].load(std::memory_order_relaxed)) <= a ? 1 : 0);
+}
+
+}  // namespace
+
 inline BlockPool::Block* BlockPool::FindBlock(const void* p) const
 {
     const char* a = static_cast<const char*>(p);
@@ -251,15 +274,7 @@ inline BlockPool::Block* BlockPool::FindBlock(const void* p) const
     // The blocks never overlap, so the only candidate is the last block
     // starting at or below the address.
     AddressIndex* index = m_Index.load(std::memory_order_relaxed);
-    unsigned long lo = 0;
-    unsigned long hi = m_Indexed.load(std::memory_order_relaxed);
-    while (lo < hi) {
-        unsigned long mid = lo + (hi - lo) / 2;
-        if (reinterpret_cast<const char*>(index->Slots()[mid].load(std::memory_order_relaxed)) <= a)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
+    const unsigned long lo = CountAtOrBelow(index->Slots(), m_Indexed.load(std::memory_order_relaxed), a);
     if (lo == 0)
         return nullptr;
     Block* block = index->Slots()[lo - 1].load(std::memory_order_relaxed);
@@ -288,14 +303,7 @@ inline int BlockPool::LookupUnlocked(Cache* cache, const void* p, Block** block)
         AddressIndex* index = m_Index.load(std::memory_order_acquire);
         Block* found = nullptr;
         if (index && count <= index->capacity) {
-            unsigned long lo = 0, hi = count;
-            while (lo < hi) {
-                const unsigned long mid = lo + (hi - lo) / 2;
-                if (reinterpret_cast<const char*>(index->Slots()[mid].load(std::memory_order_relaxed)) <= a)
-                    lo = mid + 1;
-                else
-                    hi = mid;
-            }
+            const unsigned long lo = CountAtOrBelow(index->Slots(), count, a);
             if (lo > 0)
                 found = index->Slots()[lo - 1].load(std::memory_order_relaxed);
         }

@@ -578,3 +578,29 @@ TEST(BlockPool, CachingFromTheStartKeepsCountsAndGivesBackAtThreadEnd)
     EXPECT_EQ(pool.GetUsedCount(), 0u);
     EXPECT_EQ(pool.GetBlockCount(), 0u);
 }
+
+// A cached release finds its block by address among all the pool's blocks:
+// with an odd number of blocks, every element freed at random must reach
+// its own block (a wrong one would be left non-empty, or emptied early).
+TEST(BlockPool, CachedReleasesInRandomOrderReachTheirOwnBlocks)
+{
+    for (unsigned long blocks : {1ul, 2ul, 37ul}) {
+        SCOPED_TRACE(blocks);
+        BlockPool pool(40, 128);
+        pool.CacheFromStart();
+        std::vector<void*> made(blocks * 128);
+        for (void*& p : made)
+            p = pool.Alloc();
+        ASSERT_EQ(pool.GetBlockCount(), blocks);
+        for (void* p : {made.front(), made.back()})
+            EXPECT_TRUE(pool.Contains(p));
+        int outside = 0;
+        EXPECT_FALSE(pool.Contains(&outside));
+        std::mt19937 rng(static_cast<unsigned>(blocks));
+        std::shuffle(made.begin(), made.end(), rng);
+        for (void* p : made)
+            pool.Free(p);
+        EXPECT_EQ(pool.GetUsedCount(), 0u);
+        EXPECT_EQ(pool.GetBlockCount(), 0u);
+    }
+}
