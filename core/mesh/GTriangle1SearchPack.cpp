@@ -53,18 +53,12 @@ void Widen(PackedNode& n, const PackedNode& by)
     }
 }
 
-// The box of a record's corners, rounded outwards.
-PackedNode RecordBox(const Record& r)
+void WidenByRecord(PackedNode& n, const Record& r)
 {
-    PackedNode n;
     for (int a = 0; a < 3; ++a) {
-        const double* c = r.corner + a;
-        // A corner that is not a number leaves no box.
-        const bool nan = std::isnan(c[0]) || std::isnan(c[3]) || std::isnan(c[6]);
-        n.lo[a] = nan ? -FloatInf : FloatBelow(std::min({c[0], c[3], c[6]}));
-        n.hi[a] = nan ? FloatInf : FloatAbove(std::max({c[0], c[3], c[6]}));
+        n.lo[a] = std::min(n.lo[a], r.lo[a]);
+        n.hi[a] = std::max(n.hi[a], r.hi[a]);
     }
-    return n;
 }
 
 Record MakeRecord(const GTriangle1& t)
@@ -75,12 +69,20 @@ Record MakeRecord(const GTriangle1& t)
         r.corner[3 * k + 1] = t.m_Vertex[k]->y;
         r.corner[3 * k + 2] = t.m_Vertex[k]->z;
     }
+    bool finite = true;
+    for (const double x : r.corner)
+        finite = finite && std::isfinite(x);
     const GVector3 n = (*t.m_Vertex[1] - *t.m_Vertex[0]) ^ (*t.m_Vertex[2] - *t.m_Vertex[1]);
     const double length = std::sqrt(n.SquareNorm());
-    const bool unit = length > 0.0 && std::isfinite(length);
+    const bool unit = finite && length > 0.0 && std::isfinite(length);
     r.normal[0] = unit ? n.x / length : 0.0;
     r.normal[1] = unit ? n.y / length : 0.0;
     r.normal[2] = unit ? n.z / length : 0.0;
+    for (int a = 0; a < 3; ++a) {
+        const double* c = r.corner + a;
+        r.lo[a] = finite ? FloatBelow(std::min({c[0], c[3], c[6]})) : -FloatInf;
+        r.hi[a] = finite ? FloatAbove(std::max({c[0], c[3], c[6]})) : FloatInf;
+    }
     return r;
 }
 
@@ -99,7 +101,6 @@ struct Part {
     std::vector<PackedNode> nodes;
     std::vector<uint32_t> entries;
     std::vector<Record> records;
-    std::vector<PackedNode> boxes;  // of the records
     std::vector<GTriangle1*> triangles;
     // The record of each triangle met so far: an open-addressed table of
     // (triangle, record + 1), a power of two long.
@@ -118,7 +119,6 @@ struct Part {
         if (!slot->second) {
             *slot = {t, static_cast<uint32_t>(records.size() + 1)};
             records.push_back(MakeRecord(*t));
-            boxes.push_back(RecordBox(records.back()));
             triangles.push_back(t);
         }
         return slot->second - 1;
@@ -162,7 +162,7 @@ struct Part {
                     return;
                 const uint32_t r = RecordOf(t);
                 entries.push_back(r);
-                Widen(n, boxes[r]);
+                WidenByRecord(n, records[r]);
             };
             if (const TableSimple* table = Triangles(node)) {
                 for (unsigned long k = table->m_Count; k-- > 0;)
@@ -278,23 +278,17 @@ public:
         const Record& r = m_Records[at];
         const double* c = r.corner;
         // The triangle's plane, then its box: most triangles are passed
-        // without the distance's own work. (A corner that is not finite
-        // makes the sum so and passes nothing.)
-        const double all = c[0] + c[1] + c[2] + c[3] + c[4] + c[5] + c[6] + c[7] + c[8];
-        if (std::isfinite(all)) {
-            const double v[3] = {p.x - c[0], p.y - c[1], p.z - c[2]};
-            const double h = std::fabs(r.normal[0] * v[0] + r.normal[1] * v[1] + r.normal[2] * v[2]) -
-                             1e-9 * (std::fabs(p.x) + std::fabs(p.y) + std::fabs(p.z) + std::fabs(v[0]) +
-                                     std::fabs(v[1]) + std::fabs(v[2]));
-            if (h > 0.0 && h * h * (1.0 - 1e-6) >= static_cast<double>(pass))
-                return 1e100;
-            const double lo[3] = {std::min({c[0], c[3], c[6]}), std::min({c[1], c[4], c[7]}),
-                                  std::min({c[2], c[5], c[8]})};
-            const double hi[3] = {std::max({c[0], c[3], c[6]}), std::max({c[1], c[4], c[7]}),
-                                  std::max({c[2], c[5], c[8]})};
-            if (BoxSquareDistLowerBound(lo, hi, p, 0.0) >= static_cast<double>(pass))
-                return 1e100;
-        }
+        // without the distance's own work.
+        const double v[3] = {p.x - c[0], p.y - c[1], p.z - c[2]};
+        const double h = std::fabs(r.normal[0] * v[0] + r.normal[1] * v[1] + r.normal[2] * v[2]) -
+                         1e-9 * (std::fabs(p.x) + std::fabs(p.y) + std::fabs(p.z) + std::fabs(v[0]) +
+                                 std::fabs(v[1]) + std::fabs(v[2]));
+        if (h > 0.0 && h * h * (1.0 - 1e-6) >= static_cast<double>(pass))
+            return 1e100;
+        const double lo[3] = {r.lo[0], r.lo[1], r.lo[2]};
+        const double hi[3] = {r.hi[0], r.hi[1], r.hi[2]};
+        if (BoxSquareDistLowerBound(lo, hi, p, 0.0) >= static_cast<double>(pass))
+            return 1e100;
         const GPointDouble a(c[0], c[1], c[2]), b(c[3], c[4], c[5]), cc(c[6], c[7], c[8]);
         GVector3 normal;
         return TriangleSquareDist(a, b, cc, p, region, normal, limit);
@@ -368,7 +362,6 @@ GTriangle1SearchPack::GTriangle1SearchPack(const Node* root, const GPointDouble&
             part.nodes.resize(1);
             part.Add(part.root, 0);
             std::vector<std::pair<const GTriangle1*, uint32_t>>().swap(part.seen);
-            std::vector<PackedNode>().swap(part.boxes);
         }))
         throw E_NotEnoughMemory();
 
