@@ -7,7 +7,7 @@
 // project and building the display lists.
 //
 //   xvfb-run -a -s "-screen 0 1280x1024x24" bench_shell_startup [cloud millions] [mesh millions] [runs]
-//       [--no-peers] [--single-file-peers] [--no-inner]
+//       [--no-peers] [--single-file-peers] [--no-inner] [--changes] [--dump folder]
 // Without arguments: 20 million points, 5 million triangles, 5 runs.
 // One start alone (for a profiler): bench_shell_startup --write-project
 // file.vtn [cloud millions] [mesh millions], then bench_shell_startup
@@ -24,7 +24,9 @@
 // Those first paints are seen from outside (BenchScreenWatch.h), which
 // times this program the same way as the peers; the inner figure (this
 // program asked for its first paint, with its phases) is printed beside it,
-// unless --no-inner leaves the inner runs out. The frame times are this
+// unless --no-inner leaves the inner runs out. --changes lists every change
+// of the picture the watch saw (when, how much, where on the screen);
+// --dump writes each of those pictures, quarter size, into a folder. The frame times are this
 // program's alone: the others cannot be asked for theirs.
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -266,10 +268,15 @@ int main(int argc, char** argv)
         const std::u16string wide(path.begin(), path.end());
         return doc.SaveBin(wide.c_str(), 0, nullptr) == 0 ? 0 : 1;
     }
-    bool peers = true, singleFilePeers = false, inner = true;
+    bool peers = true, singleFilePeers = false, inner = true, changes = false;
+    std::string dumpFolder;
     std::vector<std::string> numbers;
     for (int i = 1; i < argc; ++i) {
-        if (std::string(argv[i]) == "--no-peers")
+        if (std::string(argv[i]) == "--changes")
+            changes = true;
+        else if (std::string(argv[i]) == "--dump" && i + 1 < argc)
+            dumpFolder = argv[++i];
+        else if (std::string(argv[i]) == "--no-peers")
             peers = false;
         else if (std::string(argv[i]) == "--no-inner")
             inner = false;
@@ -306,6 +313,7 @@ int main(int argc, char** argv)
     // This program and the peers, started as plain processes and watched.
     std::vector<Outside> outside;
     ScreenWatch watch;
+    watch.DumpPictures(dumpFolder);
     const std::string program = (fs::path(self).parent_path() / "Vtnapp60").string();
     if (watch.Usable() && access(program.c_str(), X_OK) == 0)
         outside.push_back({"this program", {program, project}, {"XDG_CONFIG_HOME=" + (dir / "config").string()}, {}, {}});
@@ -351,6 +359,11 @@ int main(int argc, char** argv)
             for (size_t a = 1; a < o.argv.size(); ++a)
                 dataBytes += double(fs::file_size(o.argv[a]));
             const ScreenRun s = watch.Run(o.argv, o.env, dataBytes, 900.0);
+            if (changes)
+                for (const ScreenChange& c : s.changes)
+                    std::printf("run %d: %s changed at %.0f ms: %.2f %% of the screen in %d,%d-%d,%d%s%s\n", r + 1,
+                                o.name.c_str(), c.ms, 100.0 * c.share, c.x0, c.y0, c.x1, c.y1,
+                                c.dataRead ? "" : " (data not read yet)", c.candidate ? ", new candidate" : "");
             if (!s.ok) {
                 std::printf("run %d: %s did not settle\n", r + 1, o.name.c_str());
                 continue;
