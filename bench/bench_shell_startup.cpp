@@ -8,6 +8,7 @@
 //
 //   xvfb-run -a -s "-screen 0 1280x1024x24" bench_shell_startup [cloud millions] [mesh millions] [runs]
 //       [--no-peers] [--single-file-peers] [--no-inner] [--changes] [--dump folder]
+//       [--data folder [--prepare]]
 // Without arguments: 20 million points, 5 million triangles, 5 runs.
 // One start alone (for a profiler): bench_shell_startup --write-project
 // file.vtn [cloud millions] [mesh millions], then bench_shell_startup
@@ -26,7 +27,10 @@
 // program asked for its first paint, with its phases) is printed beside it,
 // unless --no-inner leaves the inner runs out. --changes lists every change
 // of the picture the watch saw (when, how much, where on the screen);
-// --dump writes each of those pictures, quarter size, into a folder. The frame times are this
+// --dump writes each of those pictures, quarter size, into a folder.
+// --data folder keeps the project and the peers' files in that folder (one
+// folder per size) and uses those already there; with --prepare it only
+// writes them, so that the slow conversions stay out of the timed runs. The frame times are this
 // program's alone: the others cannot be asked for theirs.
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -268,14 +272,18 @@ int main(int argc, char** argv)
         const std::u16string wide(path.begin(), path.end());
         return doc.SaveBin(wide.c_str(), 0, nullptr) == 0 ? 0 : 1;
     }
-    bool peers = true, singleFilePeers = false, inner = true, changes = false;
-    std::string dumpFolder;
+    bool peers = true, singleFilePeers = false, inner = true, changes = false, prepareOnly = false;
+    std::string dumpFolder, dataFolder;
     std::vector<std::string> numbers;
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--changes")
             changes = true;
         else if (std::string(argv[i]) == "--dump" && i + 1 < argc)
             dumpFolder = argv[++i];
+        else if (std::string(argv[i]) == "--data" && i + 1 < argc)
+            dataFolder = argv[++i];
+        else if (std::string(argv[i]) == "--prepare")
+            prepareOnly = true;
         else if (std::string(argv[i]) == "--no-peers")
             peers = false;
         else if (std::string(argv[i]) == "--no-inner")
@@ -291,13 +299,16 @@ int main(int argc, char** argv)
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
 
     namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / ("bench_shell_startup." + std::to_string(getpid()));
+    const fs::path dir = !dataFolder.empty() ? fs::path(dataFolder)
+                                             : fs::temp_directory_path() / ("bench_shell_startup." + std::to_string(getpid()));
+    // A file already in the data folder is used as it is.
+    auto missing = [&](const std::string& file) { return dataFolder.empty() || !fs::exists(file); };
     fs::create_directories(dir / "config" / "Ostrandel");
     // A profile that already chose the ribbon look, so no first-start question.
     std::ofstream(dir / "config" / "Ostrandel" / "3DVortana Application.ini")
         << "[Settings]\nApplicationLook=dword:216\n";
     const std::string project = (dir / "scan.vtn").string();
-    {
+    if (missing(project)) {
         DCompTree doc;
         FillScanProject(doc, cloudMillions, meshMillions);
         const std::u16string wide(project.begin(), project.end());
@@ -321,8 +332,9 @@ int main(int argc, char** argv)
     const std::string cloudcompare = peers && watch.Usable() ? OnPath("CloudCompare") : std::string();
     const std::string meshPly = (dir / "scan_mesh.ply").string(), cloudPly = (dir / "scan_cloud.ply").string();
     const int side = ScanMeshSide(meshMillions);
-    const bool plies = (!meshlab.empty() || !cloudcompare.empty()) && WriteWavyGridPly(meshPly, side, side) &&
-                       WriteCloudPly(cloudPly, static_cast<unsigned long>(cloudMillions * 1e6));
+    const bool plies = (!meshlab.empty() || !cloudcompare.empty()) &&
+                       (!missing(meshPly) || WriteWavyGridPly(meshPly, side, side)) &&
+                       (!missing(cloudPly) || WriteCloudPly(cloudPly, static_cast<unsigned long>(cloudMillions * 1e6)));
     if (plies && !meshlab.empty()) {
         outside.push_back({"MeshLab (mesh + cloud)", {meshlab, meshPly, cloudPly}, {}, {}, {}});
         if (singleFilePeers)
@@ -330,8 +342,10 @@ int main(int argc, char** argv)
     }
     if (plies && !cloudcompare.empty()) {
         const std::string cloudBin = (dir / "scan_cloud.bin").string(), meshBin = (dir / "scan_mesh.bin").string();
-        if (RunToEnd({cloudcompare, "-SILENT", "-O", cloudPly, "-C_EXPORT_FMT", "BIN", "-SAVE_CLOUDS", "FILE", cloudBin}) &&
-            RunToEnd({cloudcompare, "-SILENT", "-O", meshPly, "-M_EXPORT_FMT", "BIN", "-SAVE_MESHES", "FILE", meshBin}) &&
+        if ((!missing(cloudBin) ||
+             RunToEnd({cloudcompare, "-SILENT", "-O", cloudPly, "-C_EXPORT_FMT", "BIN", "-SAVE_CLOUDS", "FILE", cloudBin})) &&
+            (!missing(meshBin) ||
+             RunToEnd({cloudcompare, "-SILENT", "-O", meshPly, "-M_EXPORT_FMT", "BIN", "-SAVE_MESHES", "FILE", meshBin})) &&
             fs::exists(cloudBin) && fs::exists(meshBin)) {
             outside.push_back({"CloudCompare (cloud + mesh)", {cloudcompare, cloudBin, meshBin}, {}, {}, {}});
             if (singleFilePeers)
@@ -339,6 +353,8 @@ int main(int argc, char** argv)
         }
     }
 
+    if (prepareOnly)
+        return 0;
     std::vector<double> startup, rotate, zoom;
     for (int r = 0; r < runs; ++r) {
         double f[3];
@@ -388,6 +404,7 @@ int main(int argc, char** argv)
             std::printf(", %.2fx this program's time", Median(o.paint) / ours);
         std::printf("\n");
     }
-    fs::remove_all(dir);
+    if (dataFolder.empty())
+        fs::remove_all(dir);
     return startup.empty() && inner ? 1 : 0;
 }
