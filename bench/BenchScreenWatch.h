@@ -14,7 +14,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
@@ -48,10 +50,23 @@ inline pid_t SpawnQuiet(const std::vector<std::string>& argv, const std::vector<
     return pid;
 }
 
+// One change of the picture from one look to the next: when, how much of the
+// sampled screen moved and the box around the moved samples (in screen
+// pixels), whether the program had read its data by then and whether the
+// change made a new candidate picture.
+struct ScreenChange {
+    double ms = 0.0;
+    double share = 0.0;  // of the samples
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool dataRead = false;
+    bool candidate = false;  // large enough to start the settling again
+};
+
 struct ScreenRun {
     bool ok = false;
     double firstPaintMs = 0.0;  // from the start of the process
     double peakMb = 0.0;        // the process's peak resident memory when it settled
+    std::vector<ScreenChange> changes;
 };
 
 class ScreenWatch {
@@ -67,6 +82,11 @@ public:
 
     bool Usable() const { return m_Display != nullptr; }
 
+    // Writes each changed picture (the sampled quarter-size screen) as
+    // a PPM file into folder, named by the run and its time, to see what
+    // changed; empty writes nothing.
+    void DumpPictures(const std::string& folder) { m_DumpFolder = folder; }
+
     // Starts argv (with extra environment entries "NAME=value"), waits for
     // its first complete paint after reading dataBytes (all its data files together), then ends it.
     ScreenRun Run(const std::vector<std::string>& argv, const std::vector<std::string>& env, double dataBytes,
@@ -75,13 +95,14 @@ public:
         ScreenRun result;
         if (!m_Display || argv.empty())
             return result;
+        ++m_Runs;
         const std::vector<unsigned> blank = Sample();
         const auto start = std::chrono::steady_clock::now();
         const pid_t pid = SpawnQuiet(argv, env);
         if (pid < 0)
             return result;
         auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
-        std::vector<unsigned> candidate;
+        std::vector<unsigned> candidate, previous;
         double candidateTime = 0.0, readTime = -1.0, lastPoll = 0.0;
         std::vector<std::pair<double, double>> cpu;  // (time, process CPU seconds)
         const double settle = 3.0;
@@ -96,6 +117,14 @@ public:
             if (readTime < 0.0 && BytesRead(pid) >= dataBytes)
                 readTime = lastPoll;  // done somewhere since the last look
             lastPoll = t;
+            // Every change from one look to the next, however small, is
+            // kept for the report (a few hundred at most).
+            if (!previous.empty() && now != previous && result.changes.size() < 400) {
+                result.changes.push_back(Change(now, previous, t, readTime >= 0.0));
+                result.changes.back().candidate = candidate.empty() || Differs(now, candidate);
+                Dump(now, t);
+            }
+            previous = now;
             if (candidate.empty() || Differs(now, candidate)) {
                 candidate = now;
                 candidateTime = t;
@@ -120,6 +149,55 @@ public:
     }
 
 private:
+    static constexpr int Step = 4;
+
+    static bool Moved(unsigned a, unsigned b)
+    {
+        int d = 0;
+        for (int shift = 0; shift < 24; shift += 8)
+            d += std::abs(int((a >> shift) & 255u) - int((b >> shift) & 255u));
+        return d > 24;
+    }
+
+    ScreenChange Change(const std::vector<unsigned>& a, const std::vector<unsigned>& b, double t, bool read) const
+    {
+        ScreenChange c;
+        c.ms = t * 1000.0;
+        c.dataRead = read;
+        c.x0 = c.y0 = 1 << 30;
+        size_t moved = 0;
+        const size_t columns = size_t(std::max(1, m_Columns));
+        for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+            if (a[i] == b[i])
+                continue;
+            ++moved;
+            const int x = int(i % columns) * Step, y = int(i / columns) * Step;
+            c.x0 = std::min(c.x0, x);
+            c.y0 = std::min(c.y0, y);
+            c.x1 = std::max(c.x1, x);
+            c.y1 = std::max(c.y1, y);
+        }
+        if (moved == 0)
+            c.x0 = c.y0 = 0;
+        c.share = a.empty() ? 0.0 : double(moved) / double(a.size());
+        return c;
+    }
+
+    void Dump(const std::vector<unsigned>& picture, double t)
+    {
+        if (m_DumpFolder.empty() || m_Columns <= 0 || picture.empty())
+            return;
+        char name[64];
+        std::snprintf(name, sizeof name, "/watch%02d_%06.0f.ppm", m_Runs, t * 1000.0);
+        std::ofstream out(m_DumpFolder + name, std::ios::binary);
+        const size_t rows = picture.size() / size_t(m_Columns);
+        out << "P6\n" << m_Columns << " " << rows << "\n255\n";
+        for (size_t i = 0; i < rows * size_t(m_Columns); ++i) {
+            const char rgb[3] = {char((picture[i] >> 16) & 255u), char((picture[i] >> 8) & 255u), char(picture[i] & 255u)};
+            out.write(rgb, 3);
+        }
+    }
+
     // Every fourth pixel of every fourth row of the root window.
     std::vector<unsigned> Sample()
     {
@@ -130,9 +208,10 @@ private:
         XImage* image = XGetImage(m_Display, root, 0, 0, unsigned(attr.width), unsigned(attr.height), AllPlanes, ZPixmap);
         if (!image)
             return out;
-        out.reserve(size_t(attr.width / 4 + 1) * size_t(attr.height / 4 + 1));
-        for (int y = 0; y < attr.height; y += 4)
-            for (int x = 0; x < attr.width; x += 4)
+        m_Columns = (attr.width + Step - 1) / Step;
+        out.reserve(size_t(m_Columns) * size_t((attr.height + Step - 1) / Step));
+        for (int y = 0; y < attr.height; y += Step)
+            for (int x = 0; x < attr.width; x += Step)
                 out.push_back(unsigned(XGetPixel(image, x, y)));
         XDestroyImage(image);
         return out;
@@ -144,12 +223,8 @@ private:
         if (a.size() != b.size())
             return true;
         size_t changed = 0;
-        for (size_t i = 0; i < a.size(); ++i) {
-            int d = 0;
-            for (int shift = 0; shift < 24; shift += 8)
-                d += std::abs(int((a[i] >> shift) & 255u) - int((b[i] >> shift) & 255u));
-            changed += d > 24;
-        }
+        for (size_t i = 0; i < a.size(); ++i)
+            changed += Moved(a[i], b[i]);
         return changed * 200 > a.size();
     }
 
@@ -203,4 +278,7 @@ private:
     }
 
     Display* m_Display;
+    int m_Columns = 0;
+    int m_Runs = 0;
+    std::string m_DumpFolder;
 };

@@ -7,7 +7,8 @@
 // project and building the display lists.
 //
 //   xvfb-run -a -s "-screen 0 1280x1024x24" bench_shell_startup [cloud millions] [mesh millions] [runs]
-//       [--no-peers] [--single-file-peers] [--no-inner]
+//       [--no-peers] [--single-file-peers] [--no-inner] [--changes] [--dump folder]
+//       [--data folder [--prepare]]
 // Without arguments: 20 million points, 5 million triangles, 5 runs.
 // One start alone (for a profiler): bench_shell_startup --write-project
 // file.vtn [cloud millions] [mesh millions], then bench_shell_startup
@@ -24,7 +25,12 @@
 // Those first paints are seen from outside (BenchScreenWatch.h), which
 // times this program the same way as the peers; the inner figure (this
 // program asked for its first paint, with its phases) is printed beside it,
-// unless --no-inner leaves the inner runs out. The frame times are this
+// unless --no-inner leaves the inner runs out. --changes lists every change
+// of the picture the watch saw (when, how much, where on the screen);
+// --dump writes each of those pictures, quarter size, into a folder.
+// --data folder keeps the project and the peers' files in that folder (one
+// folder per size) and uses those already there; with --prepare it only
+// writes them, so that the slow conversions stay out of the timed runs. The frame times are this
 // program's alone: the others cannot be asked for theirs.
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -266,10 +272,19 @@ int main(int argc, char** argv)
         const std::u16string wide(path.begin(), path.end());
         return doc.SaveBin(wide.c_str(), 0, nullptr) == 0 ? 0 : 1;
     }
-    bool peers = true, singleFilePeers = false, inner = true;
+    bool peers = true, singleFilePeers = false, inner = true, changes = false, prepareOnly = false;
+    std::string dumpFolder, dataFolder;
     std::vector<std::string> numbers;
     for (int i = 1; i < argc; ++i) {
-        if (std::string(argv[i]) == "--no-peers")
+        if (std::string(argv[i]) == "--changes")
+            changes = true;
+        else if (std::string(argv[i]) == "--dump" && i + 1 < argc)
+            dumpFolder = argv[++i];
+        else if (std::string(argv[i]) == "--data" && i + 1 < argc)
+            dataFolder = argv[++i];
+        else if (std::string(argv[i]) == "--prepare")
+            prepareOnly = true;
+        else if (std::string(argv[i]) == "--no-peers")
             peers = false;
         else if (std::string(argv[i]) == "--no-inner")
             inner = false;
@@ -284,13 +299,16 @@ int main(int argc, char** argv)
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
 
     namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / ("bench_shell_startup." + std::to_string(getpid()));
+    const fs::path dir = !dataFolder.empty() ? fs::path(dataFolder)
+                                             : fs::temp_directory_path() / ("bench_shell_startup." + std::to_string(getpid()));
+    // A file already in the data folder is used as it is.
+    auto missing = [&](const std::string& file) { return dataFolder.empty() || !fs::exists(file); };
     fs::create_directories(dir / "config" / "Ostrandel");
     // A profile that already chose the ribbon look, so no first-start question.
     std::ofstream(dir / "config" / "Ostrandel" / "3DVortana Application.ini")
         << "[Settings]\nApplicationLook=dword:216\n";
     const std::string project = (dir / "scan.vtn").string();
-    {
+    if (missing(project)) {
         DCompTree doc;
         FillScanProject(doc, cloudMillions, meshMillions);
         const std::u16string wide(project.begin(), project.end());
@@ -306,6 +324,7 @@ int main(int argc, char** argv)
     // This program and the peers, started as plain processes and watched.
     std::vector<Outside> outside;
     ScreenWatch watch;
+    watch.DumpPictures(dumpFolder);
     const std::string program = (fs::path(self).parent_path() / "Vtnapp60").string();
     if (watch.Usable() && access(program.c_str(), X_OK) == 0)
         outside.push_back({"this program", {program, project}, {"XDG_CONFIG_HOME=" + (dir / "config").string()}, {}, {}});
@@ -313,8 +332,9 @@ int main(int argc, char** argv)
     const std::string cloudcompare = peers && watch.Usable() ? OnPath("CloudCompare") : std::string();
     const std::string meshPly = (dir / "scan_mesh.ply").string(), cloudPly = (dir / "scan_cloud.ply").string();
     const int side = ScanMeshSide(meshMillions);
-    const bool plies = (!meshlab.empty() || !cloudcompare.empty()) && WriteWavyGridPly(meshPly, side, side) &&
-                       WriteCloudPly(cloudPly, static_cast<unsigned long>(cloudMillions * 1e6));
+    const bool plies = (!meshlab.empty() || !cloudcompare.empty()) &&
+                       (!missing(meshPly) || WriteWavyGridPly(meshPly, side, side)) &&
+                       (!missing(cloudPly) || WriteCloudPly(cloudPly, static_cast<unsigned long>(cloudMillions * 1e6)));
     if (plies && !meshlab.empty()) {
         outside.push_back({"MeshLab (mesh + cloud)", {meshlab, meshPly, cloudPly}, {}, {}, {}});
         if (singleFilePeers)
@@ -322,8 +342,10 @@ int main(int argc, char** argv)
     }
     if (plies && !cloudcompare.empty()) {
         const std::string cloudBin = (dir / "scan_cloud.bin").string(), meshBin = (dir / "scan_mesh.bin").string();
-        if (RunToEnd({cloudcompare, "-SILENT", "-O", cloudPly, "-C_EXPORT_FMT", "BIN", "-SAVE_CLOUDS", "FILE", cloudBin}) &&
-            RunToEnd({cloudcompare, "-SILENT", "-O", meshPly, "-M_EXPORT_FMT", "BIN", "-SAVE_MESHES", "FILE", meshBin}) &&
+        if ((!missing(cloudBin) ||
+             RunToEnd({cloudcompare, "-SILENT", "-O", cloudPly, "-C_EXPORT_FMT", "BIN", "-SAVE_CLOUDS", "FILE", cloudBin})) &&
+            (!missing(meshBin) ||
+             RunToEnd({cloudcompare, "-SILENT", "-O", meshPly, "-M_EXPORT_FMT", "BIN", "-SAVE_MESHES", "FILE", meshBin})) &&
             fs::exists(cloudBin) && fs::exists(meshBin)) {
             outside.push_back({"CloudCompare (cloud + mesh)", {cloudcompare, cloudBin, meshBin}, {}, {}, {}});
             if (singleFilePeers)
@@ -331,6 +353,8 @@ int main(int argc, char** argv)
         }
     }
 
+    if (prepareOnly)
+        return 0;
     std::vector<double> startup, rotate, zoom;
     for (int r = 0; r < runs; ++r) {
         double f[3];
@@ -351,6 +375,11 @@ int main(int argc, char** argv)
             for (size_t a = 1; a < o.argv.size(); ++a)
                 dataBytes += double(fs::file_size(o.argv[a]));
             const ScreenRun s = watch.Run(o.argv, o.env, dataBytes, 900.0);
+            if (changes)
+                for (const ScreenChange& c : s.changes)
+                    std::printf("run %d: %s changed at %.0f ms: %.2f %% of the screen in %d,%d-%d,%d%s%s\n", r + 1,
+                                o.name.c_str(), c.ms, 100.0 * c.share, c.x0, c.y0, c.x1, c.y1,
+                                c.dataRead ? "" : " (data not read yet)", c.candidate ? ", new candidate" : "");
             if (!s.ok) {
                 std::printf("run %d: %s did not settle\n", r + 1, o.name.c_str());
                 continue;
@@ -375,6 +404,7 @@ int main(int argc, char** argv)
             std::printf(", %.2fx this program's time", Median(o.paint) / ours);
         std::printf("\n");
     }
-    fs::remove_all(dir);
+    if (dataFolder.empty())
+        fs::remove_all(dir);
     return startup.empty() && inner ? 1 : 0;
 }

@@ -443,35 +443,88 @@ void GCloud::NormalsForDisplay(unsigned long count, float step, int16_t* out, co
     const unsigned long n = GetNumber();
     if (n == 0 || count == 0 || !m_NormalTable)
         return;
-    auto one = [&](unsigned long i, const CloudOctree& t, const GPointSimple* p) {
+    auto write = [&](unsigned long i, const GVector3& normal) {
+        out[3 * i] = int16_t(normal.x * 32767.0);
+        out[3 * i + 1] = int16_t(normal.y * 32767.0);
+        out[3 * i + 2] = int16_t(normal.z * 32767.0);
+    };
+    // The leaf holding p with its cell, and its normal (false: none).
+    auto leafNormal = [](const CloudOctree& t, const GPointSimple& p, CloudOctree::Node*& leaf, GVector3& normal) {
         GPointDouble c;
         double e = 0;
         int level = 0;
         unsigned index = 0;
-        CloudOctree::Node* leaf = p ? t.FindLeaf(nullptr, *p, c, e, level, index, nullptr) : nullptr;
-        GVector3 normal;
-        if (!leaf || t.CellNormalPeek(leaf, c, e, 0, normal) != 0)
-            return;
-        out[3 * i] = int16_t(normal.x * 32767.0);
-        out[3 * i + 1] = int16_t(normal.y * 32767.0);
-        out[3 * i + 2] = int16_t(normal.z * 32767.0);
+        leaf = t.FindLeaf(nullptr, p, c, e, level, index, nullptr);
+        return leaf && t.CellNormalPeek(leaf, c, e, 0, normal) == 0;
     };
     auto index = [&](unsigned long i) { return std::min<unsigned long>(static_cast<unsigned long>(step * float(i)), n - 1); };
     const CloudOctree& table = *m_NormalTable;
     if (m_OnDisk) {
         // Records of a disk-backed cloud are read into one buffer.
-        for (unsigned long i = 0; i < count && !FlagSet(stop); ++i)
-            one(i, table, GetPointPtr(index(i)));
+        for (unsigned long i = 0; i < count && !FlagSet(stop); ++i) {
+            const GPointSimple* p = GetPointPtr(index(i));
+            CloudOctree::Node* leaf = nullptr;
+            GVector3 normal;
+            if (p && leafNormal(table, *p, leaf, normal))
+                write(i, normal);
+        }
         return;
     }
-    VtnParallelSlices(
-        count,
-        [&](std::size_t first, std::size_t last) {
-            for (std::size_t i = first; i < last; ++i) {
-                if ((i == first || (i & 4095) == 0) && FlagSet(stop))
-                    return;
-                one(i, table, static_cast<const GPointSimple*>(m_Points->GetElm(index(i))));
-            }
-        },
-        4096, true);
+    // A leaf holds many drawn points, and a leaf whose normal the table has
+    // not kept costs 26 neighbour searches to estimate: the drawn points are
+    // grouped by leaf and each leaf's normal is worked out once. Blocks of
+    // points keep the grouping's memory small.
+    struct Drawn {
+        const CloudOctree::Node* leaf;
+        unsigned long i;
+        bool operator<(const Drawn& o) const { return leaf < o.leaf || (leaf == o.leaf && i < o.i); }
+    };
+    const unsigned long block = std::min<unsigned long>(count, 1ul << 22);
+    std::vector<Drawn> drawn;
+    for (unsigned long base = 0; base < count && !FlagSet(stop); base += block) {
+        const unsigned long m = std::min(block, count - base);
+        drawn.resize(m);
+        VtnParallelSlices(
+            m,
+            [&](std::size_t first, std::size_t last) {
+                GPointDouble c;
+                double e = 0;
+                int level = 0;
+                unsigned leafIndex = 0;
+                for (std::size_t k = first; k < last; ++k) {
+                    if ((k == first || (k & 4095) == 0) && FlagSet(stop))
+                        return;
+                    const auto* p = static_cast<const GPointSimple*>(m_Points->GetElm(index(base + k)));
+                    drawn[k] = {p ? table.FindLeaf(nullptr, *p, c, e, level, leafIndex, nullptr) : nullptr, base + k};
+                }
+            },
+            4096, true);
+        if (FlagSet(stop))
+            return;
+        std::sort(drawn.begin(), drawn.end());
+        // Each slice takes the groups that start in it, to their ends.
+        VtnParallelSlices(
+            m,
+            [&](std::size_t first, std::size_t last) {
+                while (first > 0 && first < last && drawn[first].leaf == drawn[first - 1].leaf)
+                    ++first;
+                unsigned groups = 0;
+                for (std::size_t k = first; k < last;) {
+                    if (groups++ % 256 == 0 && FlagSet(stop))
+                        return;
+                    std::size_t end = k + 1;
+                    while (end < drawn.size() && drawn[end].leaf == drawn[k].leaf)
+                        ++end;
+                    CloudOctree::Node* leaf = nullptr;
+                    GVector3 normal;
+                    if (drawn[k].leaf &&
+                        leafNormal(table, *static_cast<const GPointSimple*>(m_Points->GetElm(index(drawn[k].i))), leaf,
+                                   normal))
+                        for (std::size_t j = k; j < end; ++j)
+                            write(drawn[j].i, normal);
+                    k = end;
+                }
+            },
+            4096, true);
+    }
 }

@@ -433,6 +433,37 @@ TEST(GCloud, NormalsForDisplayAreGetPointsNormalsWhereverTheTableIsBuilt)
     EXPECT_EQ(std::count(stopped.begin(), stopped.end(), int16_t(0)), long(stopped.size()));
 }
 
+TEST(GCloud, NormalsForDisplayGiveEachPointOfALeafTheLeafsNormal)
+{
+    // Every point drawn (and a coarse table): leaves hold many drawn points,
+    // whose groups cross the workers' slices; the normals are not kept in
+    // the table, so each group's normal is estimated where it is read.
+    VtnThreadPool::CreateGlobal(4);
+    GCloud c;
+    FillSphere(c, 30000);
+    const unsigned long n = c.GetNumber();
+    for (const float size : {0.1f, 0.4f}) {
+        c.NormalTableCreate(size);
+        std::vector<int16_t> drawn(3 * n, 0), expected(3 * n, 0);
+        RunOnWorker([&] { c.NormalsForDisplay(n, 1.0f, drawn.data(), nullptr); });
+        for (unsigned long i = 0; i < n; ++i) {
+            short state = 0;
+            GVector3 normal;
+            GPointDouble pos;
+            c.GetPoint(i, false, state, normal, pos);
+            if (state < 2)
+                continue;
+            expected[3 * i] = int16_t(normal.x * 32767.0);
+            expected[3 * i + 1] = int16_t(normal.y * 32767.0);
+            expected[3 * i + 2] = int16_t(normal.z * 32767.0);
+        }
+        EXPECT_EQ(drawn, expected) << "cell " << size;
+        EXPECT_GT(std::count_if(expected.begin(), expected.end(), [](int16_t v) { return v != 0; }), long(n))
+            << "cell " << size;
+        c.NormalTableDelete();
+    }
+}
+
 namespace {
 
 // Orients the cloud's normals with a normal table of the given cell size and
