@@ -306,6 +306,26 @@ TEST(MeshContour, ClearContourZoneReachesEveryVertexNearAnySegment)
     EXPECT_EQ(mesh->BadIntegrity(nullptr, nullptr, nullptr, 0), 0);
 }
 
+namespace {
+
+// Random lines over [3, hi]² (see RandomLines) with, for each segment, one
+// vertex inserted beside its middle (collapsed by the zone clearing) and one
+// a tenth of an accuracy from its start (snapped onto it).
+void LinesWithVerticesBeside(GPolyhedron& mesh, unsigned seed, double hi, int count, int n,
+                             TableSimpleOf<GMultiLine>& lines, std::vector<std::unique_ptr<GMultiLine>>& owned)
+{
+    const double acc = Util1::AbsoluteAccuracyGet();
+    auto plant = [&](const GPointDouble& a, const GPointDouble& b, const GVector3& side) {
+        for (const GPointDouble& p : {(a + b) * 0.5 + side * (10 * acc), a + side * (0.1 * acc)}) {
+            GVertex1 v(p);
+            mesh.AddPointVoro3D(6, v, 0.0f, 1e30f, 0.0f, nullptr, 0, 0, nullptr, 2, 0.0f);
+        }
+    };
+    RandomLines(seed, 3, hi, count, n, lines, owned, plant);
+}
+
+}  // namespace
+
 // The nearest segments of the zone's vertices are found on the workers:
 // on one octree, four workers leave the mesh exactly as one does (same
 // vertices, moved the same way, in the same table order).
@@ -315,15 +335,9 @@ TEST(MeshContour, ClearContourZoneOnSeveralWorkersMatchesOneWorker)
     VtnThreadFunc::SetNbParallel(1);
     MeshPtr mesh = FlatMesh(60, 23);
     ASSERT_TRUE(mesh);
-    const double acc = Util1::AbsoluteAccuracyGet();
     std::vector<std::unique_ptr<GMultiLine>> owned;
     TableSimpleOf<GMultiLine> lines;
-    RandomLines(17, 3, 56, 8, 6, lines, owned, [&](const GPointDouble& a, const GPointDouble& b, const GVector3& side) {
-        for (const GPointDouble& p : {(a + b) * 0.5 + side * (10 * acc), a + side * (0.1 * acc)}) {
-            GVertex1 v(p);
-            mesh->AddPointVoro3D(6, v, 0.0f, 1e30f, 0.0f, nullptr, 0, 0, nullptr, 2, 0.0f);
-        }
-    });
+    LinesWithVerticesBeside(*mesh, 17, 56, 8, 6, lines, owned);
     // One octree for both runs: the copy takes the source's.
     mesh->OptimStruct(0, 0, nullptr);
     mesh->OptimStruct(1, 0, nullptr);
@@ -349,17 +363,9 @@ TEST(MeshContour, ClearContourZoneKeepsTheSearchStructureInStep)
 {
     MeshPtr mesh = FlatMesh(40, 11);
     ASSERT_TRUE(mesh);
-    const double acc = Util1::AbsoluteAccuracyGet();
     std::vector<std::unique_ptr<GMultiLine>> owned;
     TableSimpleOf<GMultiLine> lines;
-    RandomLines(9, 3, 36, 4, 4, lines, owned, [&](const GPointDouble& a, const GPointDouble& b, const GVector3& side) {
-        // One vertex beside the segment's middle (collapsed), one a tenth
-        // of an accuracy from its start (snapped onto it).
-        for (const GPointDouble& p : {(a + b) * 0.5 + side * (10 * acc), a + side * (0.1 * acc)}) {
-            GVertex1 v(p);
-            mesh->AddPointVoro3D(6, v, 0.0f, 1e30f, 0.0f, nullptr, 0, 0, nullptr, 2, 0.0f);
-        }
-    });
+    LinesWithVerticesBeside(*mesh, 9, 36, 4, 4, lines, owned);
     mesh->OptimStruct(0, 0, nullptr);
     mesh->OptimStruct(1, 1, nullptr);
     const unsigned long before = mesh->m_Vertices.GetCount();
