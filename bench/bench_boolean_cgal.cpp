@@ -5,7 +5,10 @@
 // alternately, pair after pair, and the medians are compared, so that a
 // change of the machine's load touches both sides alike. Printed: the
 // median seconds, the ratio, and each result's volume and triangle count.
-//   bench_boolean_cgal [icosphere level=6] [pairs=5]
+// The results differ between one worker and several (a one-worker octree
+// grows its root from the first triangle), so fingerprints are compared at
+// equal worker counts.
+//   bench_boolean_cgal [icosphere level=6] [pairs=5] [workers=0, all processors]
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Polygon_mesh_processing/corefinement.h>
 #include <CGAL/Polygon_mesh_processing/measure.h>
@@ -23,6 +26,7 @@
 #include "core/mesh/GTriangle1.h"
 #include "core/runtime/GVector3.h"
 #include "core/runtime/GVertex1.h"
+#include "core/runtime/VtnThreadFunc.h"
 #include "tests/core/mesh/TopologyTestMeshes.h"
 #include "tests/core/meshedit/MeshEditTestMeshes.h"
 
@@ -108,13 +112,15 @@ int main(int argc, char** argv)
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const int level = argc > 1 ? std::atoi(argv[1]) : 6;
     const int pairs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    const int workers = argc > 3 ? std::clamp(std::atoi(argv[3]), 0, 64) : 0;
+    VtnThreadFunc::SetNbParallel(static_cast<unsigned char>(workers));
     topotest::Mesh a, b;
     meshedit_test::Icosphere(a, level);
     meshedit_test::Icosphere(b, level);
     *b.poly += GVector3(1.0, 0.0, 0.0);
     std::printf("Two unit icospheres of level %d (%lu triangles each), centres 1 apart; medians of %d pairs; "
-                "load average %.1f\n",
-                level, a.poly->m_Triangles.GetCount(), pairs, LoadAverage());
+                "%u workers; load average %.1f\n",
+                level, a.poly->m_Triangles.GetCount(), pairs, VtnThreadFunc::GetNbParallel(), LoadAverage());
     Compare("union", *a.poly, *b.poly, true, pairs);
     Compare("common part", *a.poly, *b.poly, false, pairs);
     std::printf("load average at the end %.1f; peak memory %ld MB\n", LoadAverage(), PeakMegabytes());

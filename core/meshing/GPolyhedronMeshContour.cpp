@@ -5,6 +5,7 @@
 // lives in the run's context: the library-wide accuracy never changes, so
 // other threads never see it move.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <unordered_map>
@@ -25,6 +26,7 @@
 #include "core/runtime/ThermProgress.h"
 #include "core/runtime/Thermometer.h"
 #include "core/runtime/Util1.h"
+#include "core/runtime/VtnParallelSlices.h"
 #include "core/runtime/VtnString.h"
 #include "core/runtime/TableCluster.h"
 #include "core/spatial/SelPrcSegPnt_3D.h"
@@ -118,24 +120,15 @@ void GPolyhedron::ClearContourZone(TableSimpleOf<GMultiLine>* lines, float width
         std::unique_ptr<TableCluster> pairs(
             VoxOcUtil3D::IntersectOctrees(&meshRoot, &segmentRoot, nullptr, static_cast<float>(w)));
         std::unordered_set<GVertex1*> seen;
-        SelPrcSegPnt_3D nearest{GPointDouble()};
-        auto look = [&](GVertex1* v, VoxOcUtil3D::CellPair& pair) {
+        // Each vertex is asked about once, from the first pair whose leaf
+        // holds it; the nearest segments are then found on the workers.
+        std::vector<std::pair<GVertex1*, const VoxOcUtil3D::CellPair*>> asks;
+        auto look = [&](GVertex1* v, const VoxOcUtil3D::CellPair& pair) {
             const double half = pair.a.edge * 0.5;
             if (std::fabs(v->x - pair.a.centre.x) > half || std::fabs(v->y - pair.a.centre.y) > half ||
                 std::fabs(v->z - pair.a.centre.z) > half || !seen.insert(v).second)
                 return;
-            nearest.SetPoint(*v);
-            SelectHit best{nullptr, 0.0f};
-            VoxOcUtil3D::Cell cell = pair.b;
-            VoxOcUtil3D::Explore(&cell, &nearest, nullptr, nullptr, &best);
-            if (!best.element)
-                return;
-            const std::size_t k = static_cast<std::size_t>(static_cast<VoxBaseSegment3D::_Seg*>(best.element)->index);
-            const Segment& s = segments[k];
-            const double t = squareToSegment(*v, s);
-            const double threshold = width != 0.0f ? w * w : std::min(10000 * acc2, s.len * s.len / 100);
-            if (t <= threshold)
-                near.emplace(v, Near{k, t});
+            asks.emplace_back(v, &pair);
         };
         const unsigned long count = pairs ? pairs->GetCount() : 0;
         for (unsigned long i = count; i-- > 0;) {
@@ -153,6 +146,38 @@ void GPolyhedron::ClearContourZone(TableSimpleOf<GMultiLine>* lines, float width
             for (unsigned long k = list.m_Count; k-- > 0;)
                 for (GVertex1* v : static_cast<GTriangle1*>(list.m_Slots[list.m_Start + k])->m_Vertex)
                     look(v, *pair);
+        }
+        std::vector<const VoxBaseSegment3D::_Seg*> nearest(asks.size(), nullptr);
+        std::atomic<bool> failed{false};
+        VtnParallelSlices(
+            asks.size(),
+            [&](std::size_t b, std::size_t e) {
+                try {
+                    SelPrcSegPnt_3D query(GPointDouble(), false);
+                    for (std::size_t i = b; i < e; ++i) {
+                        query.SetPoint(*asks[i].first);
+                        SelectHit best{nullptr, 0.0f};
+                        VoxOcUtil3D::Cell cell = asks[i].second->b;
+                        VoxOcUtil3D::Explore(&cell, &query, nullptr, nullptr, &best);
+                        nearest[i] = static_cast<const VoxBaseSegment3D::_Seg*>(best.element);
+                    }
+                } catch (...) {
+                    failed.store(true);
+                }
+            },
+            64, true);
+        if (failed.load())
+            throw E_NotEnoughMemory();
+        for (std::size_t i = 0; i < asks.size(); ++i) {
+            if (!nearest[i])
+                continue;
+            GVertex1* v = asks[i].first;
+            const std::size_t k = static_cast<std::size_t>(nearest[i]->index);
+            const Segment& s = segments[k];
+            const double t = squareToSegment(*v, s);
+            const double threshold = width != 0.0f ? w * w : std::min(10000 * acc2, s.len * s.len / 100);
+            if (t <= threshold)
+                near.emplace(v, Near{k, t});
         }
     }
     if (near.empty())

@@ -4,6 +4,8 @@
 // angles they make there; the chosen pieces are copied and sewn along the
 // cut edges into one mesh. The solids are given by orientation, so union,
 // common part and difference are all the union of suitably turned inputs.
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <deque>
 #include <memory>
@@ -14,15 +16,18 @@
 
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
+#include "core/mesh/PoolRecords.h"
 #include "core/meshops/iS3_BoolSplit.h"
 #include "core/polyline/GMultiLine.h"
 #include "core/runtime/GVector3.h"
 #include "core/runtime/GVertex1.h"
+#include "core/runtime/E_Exception.h"
 #include "core/runtime/TableSimple.h"
 #include "core/runtime/ThermProgress.h"
 #include "core/runtime/Thermometer.h"
 #include "core/runtime/Util1.h"
 #include "core/runtime/VectorAngle.h"
+#include "core/runtime/VtnParallelSlices.h"
 #include "core/runtime/VtnThreadQueue.h"
 
 namespace {
@@ -657,32 +662,86 @@ TableSimpleOf<GPolyhedron>* BooleanOfCopies(std::unique_ptr<GPolyhedron> copyA, 
     if (kept.empty())
         return nullptr;
 
-    // Copies of the chosen pieces in one mesh.
+    // Copies of the chosen pieces in one mesh, piece after piece, each in
+    // its tables' order. The pieces share no vertex and no link (the split
+    // gives each its own), so a copy is found by its source's table
+    // position; the records come from their pools at once and are built on
+    // the workers.
     auto result = std::make_unique<GPolyhedron>();
     progress.RecalculateRatio(static_cast<unsigned int>(kept.size() + 1));
-    for (PieceRecord* p : kept) {
-        progress.Progress(1, 2);
-        for (auto it = p->mesh->m_Vertices.First(); it != p->mesh->m_Vertices.End(); ++it) {
-            VertexRecord& vr = work.VertexOf(*it);
-            if (!vr.copy) {
-                vr.copy = new GVertex1(static_cast<const GPointDouble&>(**it));
-                result->RegisterVertex(vr.copy);
-            }
-        }
-        for (auto it = p->mesh->m_Triangles.First(); it != p->mesh->m_Triangles.End(); ++it) {
-            GTriangle1* t = *it;
-            auto* c = new GTriangle1(result.get(), RecordOf(t->m_Vertex[0])->copy, RecordOf(t->m_Vertex[1])->copy,
-                                     RecordOf(t->m_Vertex[2])->copy);
-            result->RegisterTriangle(c);
-            work.TriangleOf(t).copy = c;
-        }
-        for (auto it = p->mesh->m_Triangles.First(); it != p->mesh->m_Triangles.End(); ++it) {
-            GTriangle1* t = *it;
-            GTriangle1* c = RecordOf(t)->copy;
-            for (long k = 0; k < 3; ++k)
-                c->m_Neighbour[k] = t->m_Neighbour[k] ? RecordOf(t->m_Neighbour[k])->copy : nullptr;
-        }
+    std::vector<unsigned long> firstVertex(kept.size() + 1, 0), firstTriangle(kept.size() + 1, 0);
+    for (size_t k = 0; k < kept.size(); ++k) {
+        firstVertex[k + 1] = firstVertex[k] + kept[k]->mesh->m_Vertices.GetCount();
+        firstTriangle[k + 1] = firstTriangle[k] + kept[k]->mesh->m_Triangles.GetCount();
     }
+    WorkArray<GVertex1*> vertices = TakeRecords<GVertex1>(firstVertex.back());
+    WorkArray<GTriangle1*> triangles;
+    try {
+        triangles = TakeRecords<GTriangle1>(firstTriangle.back());
+        for (size_t k = 0; k < kept.size(); ++k)
+            progress.Progress(1, 2);
+    } catch (...) {
+        for (GVertex1* v : vertices)
+            GVertex1::GetBlockPool().Free(v);
+        for (GTriangle1* t : triangles)
+            GTriangle1::GetBlockPool().Free(t);
+        throw;
+    }
+    // Which piece a position of the copy tables comes from.
+    auto pieceOf = [](const std::vector<unsigned long>& first, size_t i) {
+        return static_cast<size_t>(std::upper_bound(first.begin(), first.end(), i) - first.begin()) - 1;
+    };
+    auto vertexCopy = [&](size_t k, const GVertex1* v) -> GVertex1* {
+        const GPolyhedron& m = *kept[k]->mesh;
+        if (!v || v->m_Index >= m.m_Vertices.GetCount() || m.m_Vertices.GetAt(v->m_Index) != v)
+            return nullptr;
+        return vertices[firstVertex[k] + v->m_Index];
+    };
+    auto triangleCopy = [&](size_t k, const GTriangle1* t) -> GTriangle1* {
+        const GPolyhedron& m = *kept[k]->mesh;
+        if (!t || t->m_Index >= m.m_Triangles.GetCount() || m.m_Triangles.GetAt(t->m_Index) != t)
+            return nullptr;
+        return triangles[firstTriangle[k] + t->m_Index];
+    };
+    constexpr std::size_t Slice = 8192;
+    VtnParallelSlices(vertices.size(), [&](std::size_t b, std::size_t e) {
+        for (std::size_t i = b; i < e; ++i) {
+            const size_t k = pieceOf(firstVertex, i);
+            new (vertices[i]) GVertex1(static_cast<const GPointDouble&>(*kept[k]->mesh->m_Vertices.GetAt(i - firstVertex[k])));
+        }
+    }, Slice);
+    std::atomic<bool> damaged{false};
+    VtnParallelSlices(triangles.size(), [&](std::size_t b, std::size_t e) {
+        bool sound = true;
+        for (std::size_t i = b; i < e; ++i) {
+            const size_t k = pieceOf(firstTriangle, i);
+            GTriangle1* t = kept[k]->mesh->m_Triangles.GetAt(i - firstTriangle[k]);
+            GVertex1* c0 = vertexCopy(k, t->m_Vertex[0]);
+            GVertex1* c1 = vertexCopy(k, t->m_Vertex[1]);
+            GVertex1* c2 = vertexCopy(k, t->m_Vertex[2]);
+            sound = sound && c0 && c1 && c2;
+            GTriangle1* c = new (triangles[i]) GTriangle1(result.get(), c0, c1, c2);
+            for (long n = 0; n < 3; ++n) {
+                c->m_Neighbour[n] = triangleCopy(k, t->m_Neighbour[n]);
+                sound = sound && (c->m_Neighbour[n] || !t->m_Neighbour[n]);
+            }
+            if (TriangleRecord* record = RecordOf(t))
+                record->copy = c;
+        }
+        if (!sound)
+            damaged.store(true, std::memory_order_relaxed);
+    }, Slice);
+    if (damaged.load()) {
+        for (GTriangle1* t : triangles) {
+            t->SetNeighbours(nullptr, nullptr, nullptr);
+            delete t;
+        }
+        for (GVertex1* v : vertices)
+            delete v;
+        throw E_InconsistentValue();
+    }
+    RegisterAll(result->m_Vertices, vertices);
+    RegisterAll(result->m_Triangles, triangles);
 
     // Sewing along the cut edges.
     std::unordered_map<GVertex1*, GVertex1*> rep;

@@ -4,8 +4,9 @@
 #include "core/spatial/VoxBaseSegment3D.h"
 #include "core/spatial/VoxCube.h"
 
-SelPrcSegPnt_3D::SelPrcSegPnt_3D(const GPointDouble& point)
-    : m_Point(point), m_Best(static_cast<double>(1e38f)), m_Stamp(SelectProc::NewStamp())
+SelPrcSegPnt_3D::SelPrcSegPnt_3D(const GPointDouble& point, bool stamped)
+    : m_Point(point), m_Best(static_cast<double>(1e38f)), m_Stamp(stamped ? SelectProc::NewStamp() : 0),
+      m_Stamped(stamped)
 {
 }
 
@@ -13,7 +14,8 @@ void SelPrcSegPnt_3D::SetPoint(const GPointDouble& point)
 {
     m_Point = point;
     m_Best = static_cast<double>(1e38f);
-    m_Stamp = SelectProc::NewStamp();
+    if (m_Stamped)
+        m_Stamp = SelectProc::NewStamp();
 }
 
 int SelPrcSegPnt_3D::TestCell(VoxOcUtil3D::Cell* cell)
@@ -25,9 +27,11 @@ int SelPrcSegPnt_3D::TestCell(VoxOcUtil3D::Cell* cell)
 int SelPrcSegPnt_3D::TestElement(void* element, SelectHit* best)
 {
     auto* s = static_cast<VoxBaseSegment3D::_Seg*>(element);
-    if (s->stamp == m_Stamp)
-        return 4;
-    s->stamp = m_Stamp;
+    if (m_Stamped) {
+        if (s->stamp == m_Stamp)
+            return 4;
+        s->stamp = m_Stamp;
+    }
     const double b = s->direction * GVector3(m_Point.x, m_Point.y, m_Point.z) - s->startProjection;
     double d;
     if (b <= 0.0)

@@ -2,6 +2,11 @@
 // SelPrcSegPnt_3D: the nearest segment of a VoxBaseSegment3D to a point,
 // best-first; the best out of the exploration holds it and its squared
 // distance. A point on a segment ends the search at once.
+//
+// Unstamped, it leaves the segments' visit stamps alone, so that several
+// threads can query one index: a segment met a second time is refused all
+// the same, its distance being no better than the best so far, which it was
+// compared with the first time.
 #include <cstdint>
 
 #include "core/spatial/SelectProc3D.h"
@@ -10,7 +15,7 @@
 
 class VTNCORE_API SelPrcSegPnt_3D : public SelectProc3D {
 public:
-    explicit SelPrcSegPnt_3D(const GPointDouble& point);
+    explicit SelPrcSegPnt_3D(const GPointDouble& point, bool stamped = true);
     // A new query point: best back to 1e38 and a new stamp.
     void SetPoint(const GPointDouble& point);
 
@@ -20,4 +25,5 @@ public:
     GPointDouble m_Point;
     double m_Best;
     uint32_t m_Stamp;
+    bool m_Stamped;
 };

@@ -9,7 +9,6 @@
 // element shrinks the best value and the pending cells that cannot beat it
 // are dropped from the back.
 #include <atomic>
-#include <cstdlib>
 #include <memory>
 
 #include "core/spatial/SelectHit.h"
@@ -149,26 +148,70 @@ public:
             m_Fixed[m_Tail++] = c;
     }
 
-    // Smallest priority first, ties by the smaller edge.
+    // Smallest priority first, ties by the smaller edge, equal cells in
+    // the order they were queued.
     void Sort()
     {
         Cell** first = m_Grown ? reinterpret_cast<Cell**>(m_Table.m_Slots + m_Table.m_Start) : m_Fixed + m_Head;
-        std::qsort(first, Count(), sizeof(Cell*), &ComparePriority);
+        const unsigned long n = Count();
+        if (n < 2)
+            return;
+        if (n <= Slots) {
+            MergeSort(first, n, m_SortBuffer);
+            return;
+        }
+        std::unique_ptr<Cell*[]> buffer(new Cell*[n]);
+        MergeSort(first, n, buffer.get());
     }
 
 private:
     static constexpr unsigned long Slots = 1000;
     static constexpr int ReserveSize = 50;
 
-    static int ComparePriority(const void* a, const void* b)
+    // -1, 0 or 1; a priority that is not a number compares above
+    // everything, itself included, whichever side it is on.
+    static int ComparePriority(const Cell* x, const Cell* y)
     {
-        const Cell* x = *static_cast<Cell* const*>(a);
-        const Cell* y = *static_cast<Cell* const*>(b);
         if (x->priority != y->priority)
             return x->priority < y->priority ? -1 : 1;
         if (x->edge != y->edge)
             return x->edge < y->edge ? -1 : 1;
         return 0;
+    }
+
+    // A stable top-down merge sort: the first half is the smaller one, and
+    // a tie takes the element of the first half. The queue is sorted after
+    // nearly every cell split, so the comparisons are inline here; the
+    // split and the tie rule are those of the library sort this replaces,
+    // so that cells whose comparison is not an order (a priority that is
+    // not a number) come out in the same order as before.
+    static void MergeSort(Cell** b, unsigned long n, Cell** tmp)
+    {
+        if (n <= 1)
+            return;
+        unsigned long n1 = n / 2;
+        unsigned long n2 = n - n1;
+        Cell** b1 = b;
+        Cell** b2 = b + n1;
+        MergeSort(b1, n1, tmp);
+        MergeSort(b2, n2, tmp);
+        Cell** out = tmp;
+        while (n1 > 0 && n2 > 0) {
+            if (ComparePriority(*b1, *b2) <= 0) {
+                *out++ = *b1++;
+                --n1;
+            } else {
+                *out++ = *b2++;
+                --n2;
+            }
+        }
+        while (n1 > 0) {
+            *out++ = *b1++;
+            --n1;
+        }
+        // What is left of the second half is in place already.
+        for (unsigned long i = 0; i < n - n2; ++i)
+            b[i] = tmp[i];
     }
 
     // The rest of the exploration runs on a growable table.
@@ -188,6 +231,7 @@ private:
     int m_ReserveUsed = 0;
     TableCluster* m_Extra = nullptr;
     Cell* m_Free[Slots];
+    Cell* m_SortBuffer[Slots];
     unsigned long m_FreeCount = 0;
     TableSimple m_FreeOverflow;
 };

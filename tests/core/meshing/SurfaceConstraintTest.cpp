@@ -19,6 +19,7 @@
 #include "core/runtime/GVertex1.h"
 #include "core/runtime/TableSimple.h"
 #include "core/runtime/Util1.h"
+#include "core/runtime/VtnThreadFunc.h"
 #include "tests/core/mesh/TopologyTestMeshes.h"
 
 namespace {
@@ -305,6 +306,56 @@ TEST(MeshContour, ClearContourZoneReachesEveryVertexNearAnySegment)
     EXPECT_EQ(mesh->BadIntegrity(nullptr, nullptr, nullptr, 0), 0);
 }
 
+namespace {
+
+// Random lines over [3, hi]² (see RandomLines) with, for each segment, one
+// vertex inserted beside its middle (collapsed by the zone clearing) and one
+// a tenth of an accuracy from its start (snapped onto it).
+void LinesWithVerticesBeside(GPolyhedron& mesh, unsigned seed, double hi, int count, int n,
+                             TableSimpleOf<GMultiLine>& lines, std::vector<std::unique_ptr<GMultiLine>>& owned)
+{
+    const double acc = Util1::AbsoluteAccuracyGet();
+    auto plant = [&](const GPointDouble& a, const GPointDouble& b, const GVector3& side) {
+        for (const GPointDouble& p : {(a + b) * 0.5 + side * (10 * acc), a + side * (0.1 * acc)}) {
+            GVertex1 v(p);
+            mesh.AddPointVoro3D(6, v, 0.0f, 1e30f, 0.0f, nullptr, 0, 0, nullptr, 2, 0.0f);
+        }
+    };
+    RandomLines(seed, 3, hi, count, n, lines, owned, plant);
+}
+
+}  // namespace
+
+// The nearest segments of the zone's vertices are found on the workers:
+// on one octree, four workers leave the mesh exactly as one does (same
+// vertices, moved the same way, in the same table order).
+TEST(MeshContour, ClearContourZoneOnSeveralWorkersMatchesOneWorker)
+{
+    const unsigned before = VtnThreadFunc::GetNbParallel();
+    VtnThreadFunc::SetNbParallel(1);
+    MeshPtr mesh = FlatMesh(60, 23);
+    ASSERT_TRUE(mesh);
+    std::vector<std::unique_ptr<GMultiLine>> owned;
+    TableSimpleOf<GMultiLine> lines;
+    LinesWithVerticesBeside(*mesh, 17, 56, 8, 6, lines, owned);
+    // One octree for both runs: the copy takes the source's.
+    mesh->OptimStruct(0, 0, nullptr);
+    mesh->OptimStruct(1, 0, nullptr);
+    MeshPtr one(new GPolyhedron(*mesh));
+    const unsigned long vertices = mesh->m_Vertices.GetCount();
+    one->ClearContourZone(&lines, 0.0f);
+    VtnThreadFunc::SetNbParallel(4);
+    mesh->ClearContourZone(&lines, 0.0f);
+    VtnThreadFunc::SetNbParallel(static_cast<unsigned char>(before));
+    ASSERT_LT(one->m_Vertices.GetCount(), vertices);
+    ASSERT_EQ(mesh->m_Vertices.GetCount(), one->m_Vertices.GetCount());
+    for (unsigned long i = 0; i < one->m_Vertices.GetCount(); ++i) {
+        EXPECT_EQ(mesh->m_Vertices.GetAt(i)->x, one->m_Vertices.GetAt(i)->x);
+        EXPECT_EQ(mesh->m_Vertices.GetAt(i)->y, one->m_Vertices.GetAt(i)->y);
+    }
+    EXPECT_EQ(topotest::Fingerprint(*mesh), topotest::Fingerprint(*one));
+}
+
 // The zone clearing moves and collapses vertices with the mesh's search
 // structure kept: afterwards it must still answer as a search over the
 // triangles themselves, above every triangle's centre.
@@ -312,17 +363,9 @@ TEST(MeshContour, ClearContourZoneKeepsTheSearchStructureInStep)
 {
     MeshPtr mesh = FlatMesh(40, 11);
     ASSERT_TRUE(mesh);
-    const double acc = Util1::AbsoluteAccuracyGet();
     std::vector<std::unique_ptr<GMultiLine>> owned;
     TableSimpleOf<GMultiLine> lines;
-    RandomLines(9, 3, 36, 4, 4, lines, owned, [&](const GPointDouble& a, const GPointDouble& b, const GVector3& side) {
-        // One vertex beside the segment's middle (collapsed), one a tenth
-        // of an accuracy from its start (snapped onto it).
-        for (const GPointDouble& p : {(a + b) * 0.5 + side * (10 * acc), a + side * (0.1 * acc)}) {
-            GVertex1 v(p);
-            mesh->AddPointVoro3D(6, v, 0.0f, 1e30f, 0.0f, nullptr, 0, 0, nullptr, 2, 0.0f);
-        }
-    });
+    LinesWithVerticesBeside(*mesh, 9, 36, 4, 4, lines, owned);
     mesh->OptimStruct(0, 0, nullptr);
     mesh->OptimStruct(1, 1, nullptr);
     const unsigned long before = mesh->m_Vertices.GetCount();
