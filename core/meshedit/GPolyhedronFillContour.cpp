@@ -14,7 +14,6 @@
 #include "core/runtime/Cmp.h"
 #include "core/runtime/GVertex1.h"
 #include "core/runtime/Util1.h"
-#include "core/runtime/VectorAngle.h"
 
 namespace {
 
@@ -143,13 +142,6 @@ bool LinkFacing(VtnContTriExtNode* a)
 // the corners it touched instead of scanning the whole loop again. The
 // choice is the one a scan from the start node would make: the best score
 // among the corners that pass, the first one after the start on a tie.
-//
-// A corner's score is 1 / the sum of three arc cosines. A corner enters the
-// ranking with an upper bound of its score from lower bounds of the arc
-// cosines, and is scored exactly (by the criterion itself, so bit for bit)
-// only when that bound reaches the top: a corner that never could be the
-// best is never scored. Most corners of a wide hole are nearly straight and
-// their bound alone shows that they fail the 170-degree test.
 class CornerRanking {
 public:
     CornerRanking(VtnContTriExtNode* head, unsigned long count, float limitLength, bool corners)
@@ -167,7 +159,7 @@ public:
         VtnContTriExtNode* s = head;
         do {
             s->m_Rank = static_cast<uint32_t>(m_Slots.size());
-            m_Slots.push_back(Slot{s, 0.0, 0.0, NormalOf(s->m_Triangle), 0, false, false});
+            m_Slots.push_back(Slot{s, 0.0, NormalOf(s->m_Triangle), 0, false});
             s = s->m_Next;
         } while (s != head);
         for (uint32_t i = 0; i < m_Slots.size(); ++i)
@@ -189,13 +181,9 @@ public:
     {
         if (!m_AnyCorner) {
             m_AnyCorner = true;
-            for (uint32_t i = 0; i < m_Slots.size(); ++i) {
-                const Slot& slot = m_Slots[i];
-                if (!slot.node)
-                    continue;
-                if (slot.exact ? slot.score > 0.0 : slot.bound > 0.0)
-                    m_AnyHeap.push_back(Entry{slot.exact ? slot.score : slot.bound, i, slot.stamp, slot.exact});
-            }
+            for (uint32_t i = 0; i < m_Slots.size(); ++i)
+                if (m_Slots[i].node && m_Slots[i].score > 0.0)
+                    m_AnyHeap.push_back(Entry{m_Slots[i].score, i, m_Slots[i].stamp});
             std::make_heap(m_AnyHeap.begin(), m_AnyHeap.end(), Lower);
         }
         return First(m_AnyHeap, start, [&](const VtnContTriExtNode* s) { return DiagonalIsNew(s) != 0; });
@@ -237,26 +225,17 @@ private:
 
     struct Slot {
         VtnContTriExtNode* node;
-        double score;  // with passes, once exact
-        double bound;  // never below the score
+        double score;
         GVector3 normal;  // of the node's triangle, unnormalised
         uint32_t stamp;
         bool passes;
-        bool exact;
     };
-    // An entry holds a corner's exact score or the bound of it. Between
-    // equal keys a bound ranks higher, so that once an exact score is on
-    // top, every corner that may tie with it or beat it is scored already.
     struct Entry {
-        double key;
+        double score;
         uint32_t slot;
         uint32_t stamp;
-        bool exact;
     };
-    static bool Lower(const Entry& a, const Entry& b)
-    {
-        return a.key < b.key || (a.key == b.key && a.exact && !b.exact);
-    }
+    static bool Lower(const Entry& a, const Entry& b) { return a.score < b.score; }
 
     // The live corner of heap with the best score that accepts, the first
     // from start among equal scores, or null. Refused corners stay in the
@@ -269,21 +248,12 @@ private:
         auto rank = [&](uint32_t i) { return (i + n - origin) % n; };
         m_Rejected.clear();
         VtnContTriExtNode* best = nullptr;
-        Entry top;
-        while (!best && PeekLive(heap, top)) {
-            PopTop(heap);
-            if (!top.exact) {
-                Settle(heap, top);
-                continue;
-            }
-            m_Tied.push_back(top);
+        while (!best && PopLive(heap, m_Tied)) {
+            const double score = m_Tied.front().score;
             Entry next;
-            while (PeekLive(heap, next) && next.key == top.key) {
+            while (PeekLive(heap, next) && next.score == score) {
+                m_Tied.push_back(next);
                 PopTop(heap);
-                if (next.exact)
-                    m_Tied.push_back(next);
-                else
-                    Settle(heap, next);
             }
             if (m_Tied.size() > 1)
                 std::sort(m_Tied.begin(), m_Tied.end(),
@@ -301,55 +271,21 @@ private:
         return best;
     }
 
-    // Corner i's window changed: its bound enters the rankings it may
-    // belong to. Each arc cosine of the criterion's sum is bounded from
-    // below, and so is the sum (rounding keeps the order of the terms): the
-    // score 1 / sum, and any penalised score of a failing corner, which is
-    // lower, are at most 1 / that bound, and a bound sum of 170 degrees or
-    // more fails for sure.
     void Score(uint32_t i)
     {
-        // The criterion's success limit, 170 degrees.
-        constexpr double kPassLimit = 2.9670597283903604;
         Slot& slot = m_Slots[i];
         ++slot.stamp;
-        slot.exact = false;
         const VtnContTriExtNode* s = slot.node;
         const VtnContTriExtNode* q = s->m_Next;
-        const GPointDouble& P = *s->m_Vertex;
-        const GPointDouble& Q = *q->m_Vertex;
-        const GPointDouble& R = *q->m_Next->m_Vertex;
-        const GVector3 e1 = P - Q, e2 = R - Q;
-        const GVector3 normal = e1 ^ e2;
-        const double least = ArcCosLowerBound(VectorCosAngle(e1, e2)) +
-                             ArcCosLowerBound(VectorCosAngle(normal, slot.normal)) +
-                             ArcCosLowerBound(VectorCosAngle(normal, m_Slots[q->m_Rank].normal));
-        slot.bound = 0.99 / least;
-        if (!(slot.bound > 0.0))
+        slot.passes = Util1::AngleSumCriterion(*s->m_Vertex, *q->m_Next->m_Vertex, *q->m_Vertex, slot.normal,
+                                               m_Slots[q->m_Rank].normal, slot.score) != 0;
+        if (m_AnyCorner && slot.score > 0.0)
+            Push(m_AnyHeap, Entry{slot.score, i, slot.stamp});
+        if (!m_Corners || !slot.passes || !(slot.score > 0.0))
             return;
-        if (m_AnyCorner)
-            Push(m_AnyHeap, Entry{slot.bound, i, slot.stamp, false});
-        if (!m_Corners || !(least < kPassLimit))
+        if (m_LimitLength >= 0.0f && !(GPointDouble::DistSquare(*s->m_Vertex, *q->m_Next->m_Vertex) < m_Limit2))
             return;
-        if (m_LimitLength >= 0.0f && !(GPointDouble::DistSquare(P, R) < m_Limit2))
-            return;
-        Push(m_Heap, Entry{slot.bound, i, slot.stamp, false});
-    }
-    // The bound e of heap came on top: the corner is scored exactly and
-    // goes back with its score when it still belongs to heap (m_Heap holds
-    // only corners that pass).
-    void Settle(std::vector<Entry>& heap, const Entry& e)
-    {
-        Slot& slot = m_Slots[e.slot];
-        if (!slot.exact) {
-            const VtnContTriExtNode* s = slot.node;
-            const VtnContTriExtNode* q = s->m_Next;
-            slot.passes = Util1::AngleSumCriterion(*s->m_Vertex, *q->m_Next->m_Vertex, *q->m_Vertex, slot.normal,
-                                                   m_Slots[q->m_Rank].normal, slot.score) != 0;
-            slot.exact = true;
-        }
-        if (slot.score > 0.0 && (slot.passes || &heap != &m_Heap))
-            Push(heap, Entry{slot.score, e.slot, e.stamp, true});
+        Push(m_Heap, Entry{slot.score, i, slot.stamp});
     }
     static void Push(std::vector<Entry>& heap, const Entry& e)
     {
@@ -370,6 +306,15 @@ private:
         if (heap.empty())
             return false;
         e = heap.front();
+        return true;
+    }
+    bool PopLive(std::vector<Entry>& heap, std::vector<Entry>& into)
+    {
+        Entry e;
+        if (!PeekLive(heap, e))
+            return false;
+        PopTop(heap);
+        into.push_back(e);
         return true;
     }
 

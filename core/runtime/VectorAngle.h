@@ -34,20 +34,6 @@ inline double VectorAngleLowerBound(const GVector3& u, const GVector3& v)
 {
     return std::sqrt(2.0 * (1.0 - VectorCosAngle(u, v))) * (1.0 - 1e-12);
 }
-// A lower bound of std::acos(c), within 2e-4 of it, for orderings that
-// need the arc cosine only when the bound cannot settle them. The cubic in
-// |c| times sqrt(1 - |c|) follows the arc cosine of [0, 1] to 7e-5 (the
-// negative half by acos(c) = pi - acos(-c)); the margin of 1e-4 covers that
-// and the rounding. Unlike the chord bound above, which never exceeds 2, it
-// stays tight for wide angles. Never negative; not a number for one.
-inline double ArcCosLowerBound(double c)
-{
-    constexpr double Pi = 3.14159265358979323846;
-    const double x = std::fabs(c);
-    const double r = std::sqrt(1.0 - x) * (1.5707288 + x * (-0.2121144 + x * (0.0742610 + x * -0.0187293)));
-    const double bound = (c < 0.0 ? Pi - r : r) - 1e-4;
-    return bound < 0.0 ? 0.0 : bound;
-}
 // Counter-clockwise pseudo-angle from (ux, uy) to (vx, vy).
 VTNCORE_API double PseudoAngle2D(double ux, double uy, double vx, double vy);
 // Pseudo-angle from u to v projected onto the plane normal to axis,

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <vector>
 
 #include "core/runtime/KeepNumberChars.h"
 #include "core/runtime/VectorAngle.h"
@@ -74,33 +73,4 @@ TEST(KeepNumberChars, BlanksEverythingButNumberCharacters)
     KeepNumberChars(line);
     EXPECT_STREQ(line, "  1.5e+3 -2    E7 ");
     KeepNumberChars(nullptr);
-}
-
-// The bound must never exceed the rounded arc cosine, or a ranking that
-// trusts it would skip a corner that wins; and it must stay close, or it
-// settles nothing. Every double near the ends and a fine sweep between.
-TEST(ArcCosLowerBound, StaysBelowTheArcCosineAndWithinTwoTenThousandths)
-{
-    std::vector<double> values;
-    for (long i = -500000; i <= 500000; ++i)
-        values.push_back(i / 500000.0);
-    for (double c : {1.0, -1.0, 0.0, -0.0}) {
-        double up = c, down = c;
-        for (int k = 0; k < 2000; ++k) {
-            up = std::nextafter(up, 2.0);
-            down = std::nextafter(down, -2.0);
-            if (up <= 1.0)
-                values.push_back(up);
-            if (down >= -1.0)
-                values.push_back(down);
-        }
-    }
-    for (double c : values) {
-        const double exact = std::acos(c);
-        const double bound = ArcCosLowerBound(c);
-        ASSERT_LE(bound, exact) << c;
-        ASSERT_GE(bound, 0.0) << c;
-        ASSERT_LT(exact - bound, 2e-4) << c;
-    }
-    EXPECT_TRUE(std::isnan(ArcCosLowerBound(std::nan(""))));
 }
