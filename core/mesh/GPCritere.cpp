@@ -308,16 +308,6 @@ namespace {
 // not listed yet.
 void AddToRecord(GTriangle1* t, GVertex1* v, long fixed, bool mayBeListed);
 
-// TableSimple::insert with its look-up here: the records are filled in the
-// inner loop of every removal, and the lists are short.
-void InsertOnce(TableSimple& table, void* p)
-{
-    void* const* first = table.m_Slots + table.m_Start;
-    void* const* last = first + table.m_Count;
-    if (std::find(first, last, p) == last)
-        table.RecordNewElm_I(p);
-}
-
 }  // namespace
 
 long GPCritere::AddTriangleToRecord(GTriangle1* t, GVertex1* v, long fixed)
@@ -347,11 +337,11 @@ void AddToRecord(GTriangle1* t, GVertex1* v, long fixed, bool mayBeListed)
         v->m_WorkPtr = record;
     }
     if (mayBeListed)
-        InsertOnce(record->m_Triangles, t);
+        record->m_Triangles.RecordNewElm(t);
     else
         record->m_Triangles.RecordNewElm_I(t);
-    InsertOnce(record->m_Neighbours, t->m_Vertex[(k + 1) % 3]);
-    InsertOnce(record->m_Neighbours, t->m_Vertex[(k + 2) % 3]);
+    record->m_Neighbours.RecordNewElm(t->m_Vertex[(k + 1) % 3]);
+    record->m_Neighbours.RecordNewElm(t->m_Vertex[(k + 2) % 3]);
     if (fixed == 1 && (!t->m_Neighbour[k] || !t->m_Neighbour[(k + 2) % 3]))
         record->m_State = State::Fixed;
 }
@@ -390,10 +380,8 @@ void GPCritere::RefreshRecord(GVertex1* v)
         const unsigned long last = r->m_Triangles.m_Count - 1;
         auto* t = static_cast<GTriangle1*>(r->m_Triangles.m_Slots[r->m_Triangles.m_Start + last]);
         if (t->GetIndexPoint(*v) >= 0) {
-            r->m_Triangles.m_Count = 0;
-            r->m_Triangles.m_Start = 0;
-            r->m_Neighbours.m_Count = 0;
-            r->m_Neighbours.m_Start = 0;
+            r->m_Triangles.Empty();
+            r->m_Neighbours.Empty();
             BuildRecordFromFan(t, v, 1);
             return;
         }

@@ -5,7 +5,6 @@
 // Every walk that only stops at a free edge or back at its start is bounded
 // by the triangle count: on broken links (a cycle that misses the start, a
 // link not given back) it reports failure instead of turning forever.
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <mutex>
@@ -79,16 +78,11 @@ long WalkFan(const GTriangle1* t, const GVertex1* v, long a, bool throwOnError, 
             exit = (entry + (second ? 2 : 1)) % 3;
         }
         firstStep = false;
-        // met.insert(n) with its look-up here: the walks run in the inner
-        // loops of the reorganisation and the decimation.
-        void* const* first = met.m_Slots + met.m_Start;
-        void* const* last = first + met.m_Count;
-        if (std::find(first, last, static_cast<void*>(n)) != last) {
+        if (!met.RecordNewElm(n)) {
             if (throwOnError)
                 throw E_TriangleTwiceAroundVtx();
             return 2;
         }
-        met.RecordNewElm_I(n);
         if (const long stop = visit(n))
             return stop;
         from = n;

@@ -138,8 +138,7 @@ void GPolyhedron::CollectEdgeFan(GVertex1* v, GVertex1* w, GTriangle1* t, TableS
 
 void GPolyhedron::CollectEdgeTriangles(GVertex1* v, GVertex1* w, TableSimpleOf<GTriangle1>& table)
 {
-    table.m_Start = 0;
-    table.m_Count = 0;
+    table.Empty();
     const ReduceVertexData* rv = ReduceVertexData::Of(v);
     const ReduceVertexData* rw = ReduceVertexData::Of(w);
     for (unsigned long i = 0; i < rv->m_Triangles.m_Count; ++i)
@@ -161,8 +160,7 @@ double GPolyhedron::CollapseDeviation(GVertex1* v, GVertex1* w, TableSimpleOf<GT
     for (unsigned long i = 0; i < triangles.m_Count; ++i) {
         GTriangle1* f = triangles.GetAt(i);
         if (!checkOnly) {
-            ReduceTriData::Of(f)->m_Pending.m_Count = 0;
-            ReduceTriData::Of(f)->m_Pending.m_Start = 0;
+            ReduceTriData::Of(f)->m_Pending.Empty();
         }
         if (!(Holds(f, v) && Holds(f, w)))
             kept.push_back(f);
@@ -421,8 +419,7 @@ long GPolyhedron::CollapseEdge(GVertex1* v, GVertex1* w, const GPointDouble& P, 
         // the new corners.
         ReduceTriData* rf = ReduceTriData::Of(f);
         TableSimple::Swap(rf->m_Points, rf->m_Pending);
-        rf->m_Pending.m_Count = 0;
-        rf->m_Pending.m_Start = 0;
+        rf->m_Pending.Empty();
         rf->m_Normal = f->GetNormal(0);
         if (rw) {
             rw->m_NormalSum += rf->m_Normal;

@@ -273,8 +273,7 @@ unsigned char GPolyhedron::FillOrSmoothHolesFromFacet(GTriangle1* facet, void*, 
             w = t->m_Vertex[(k + 2) % 3];
         }
         // t, then the fan around w from t (the walk never lists t itself).
-        fan.m_Count = 0;
-        fan.m_Start = 0;
+        fan.Empty();
         t->TriangleAroundVertex(w, fan, true, 0);
         GTriangle1* found = nullptr;
         for (unsigned long i = 0; i <= fan.m_Count && !found; ++i) {

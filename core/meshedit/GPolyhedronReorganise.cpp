@@ -187,8 +187,7 @@ bool DiagonalTaken(GTriangle1* t, const GTriangle1* u, const GVertex1* pt, const
                 return true;  // a triangle met twice
         if (count == Room) {
             thread_local TableSimpleOf<GTriangle1> fan(64);
-            fan.m_Count = 0;
-            fan.m_Start = 0;
+            fan.Empty();
             if (t->TriangleAroundVertex(pt, fan, false, 0) != 0)
                 return true;
             for (unsigned long k = 0; k < fan.m_Count; ++k) {

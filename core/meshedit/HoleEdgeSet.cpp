@@ -64,8 +64,10 @@ bool HoleEdgeSet::AddFan(const GTriangle1* t, const GVertex1* v, const GTriangle
                 Add(v, nullptr);
                 return false;
             }
+            // Corners n shares with from are in already.
             for (const GVertex1* c : n->m_Vertex)
-                Add(v, c);
+                if (CornerOf(from, c) < 0)
+                    Add(v, c);
             const long at = CornerOf(n, v);
             mutual = mutual && n->m_Neighbour[exit == at ? (at + 2) % 3 : at] == from;
             met = met || n == other;

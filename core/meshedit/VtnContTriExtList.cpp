@@ -2,6 +2,13 @@
 
 VTN_BLOCKPOOL_DEFINE(VtnContTriExtNode, 1024)
 
+namespace {
+// A hole's loop is made and dropped node by node, and the filler drops a
+// node at every cut: a per-thread cache spares the lock and the block
+// upkeep of a release for each of them.
+const bool s_NodesCached = (VtnContTriExtNode::GetBlockPool().CacheFromStart(), true);
+}  // namespace
+
 void VtnContTriExtList::Link(VtnContTriExtNode* node)
 {
     if (!m_Head) {

@@ -392,8 +392,7 @@ void FlipWideCorners(GPolyhedron& mesh)
                 continue;
             Matrix3x3 frame;
             frame.InitLandmarkZ(GVector3(c.r->m_Normal[0], c.r->m_Normal[1], c.r->m_Normal[2]));
-            step.m_Count = 0;
-            step.m_Start = 0;
+            step.Empty();
             mesh.FlipEdgeVoro3D(c.t, c.edge, &frame, 3, 0.3f, nullptr, nullptr, nullptr);
             for (unsigned long k = 0; k < step.m_Count; ++k) {
                 made.push_back({step.GetAt(k), false});

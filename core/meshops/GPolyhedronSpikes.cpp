@@ -160,8 +160,7 @@ long GPolyhedron::SpikePasses(long& corrected, long passes, long depth, long typ
                     else
                         delete w;
                 }
-                removed.m_Count = 0;
-                removed.m_Start = 0;
+                removed.Empty();
                 if (reinsert.m_Count > 0)
                     GPCritere::ReinsertPoints(*this, reinsert, &octree, reRemoved, removedCount, movedCount,
                                               type, distance, moveFlag, moveTarget);

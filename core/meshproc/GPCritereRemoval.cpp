@@ -305,14 +305,12 @@ long GPCritere::SuppressionPoint(GVertex1* v, TableSimpleOf<GVertex1>& removed, 
     }
     // A vertex next to a border vertex is never removed.
     if (ring.m_Count != r.m_Neighbours.m_Count) {
-        ring.m_Count = 0;
-        ring.m_Start = 0;
+        ring.Empty();
         return 0;
     }
     GTriangle1* start = FindStartTriangle(v);
     if (!start) {
-        ring.m_Count = 0;
-        ring.m_Start = 0;
+        ring.Empty();
         return 0;
     }
     FanUndo undo(v, ring, mesh);
@@ -335,8 +333,7 @@ long GPCritere::SuppressionPoint(GVertex1* v, TableSimpleOf<GVertex1>& removed, 
         removed.m_Count--;
         if (saved)
             saved->pop_back();
-        ring.m_Count = 0;
-        ring.m_Start = 0;
+        ring.Empty();
         return 0;
     }
     return 1;

@@ -2,7 +2,6 @@
 
 #include "core/runtime/SortedSearch.h"
 
-#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -159,14 +158,6 @@ TableSimple& TableSimple::operator+=(const TableSimple& other)
     return *this;
 }
 
-void** TableSimple::IsPresent(void* p) const
-{
-    void** const first = m_Slots + m_Start;
-    void** const last = first + m_Count;
-    void** const found = std::find(first, last, p);
-    return found == last ? nullptr : found;
-}
-
 namespace {
 
 // The capacity of the array that replaces a full end: double when nearly
@@ -223,19 +214,6 @@ void TableSimple::RecordNewElm_I(void* p, short front)
     --m_Start;
     m_Slots[m_Start] = p;
     ++m_Count;
-}
-
-unsigned int TableSimple::RecordNewElm(void* p, short front)
-{
-    if (IsPresent(p))
-        return 0;
-    RecordNewElm_I(p, front);
-    return 1;
-}
-
-unsigned int TableSimple::insert(void* p)
-{
-    return RecordNewElm(p, 0);
 }
 
 long TableSimple::RecordPos(void* p, unsigned int pos, long noDuplicate)

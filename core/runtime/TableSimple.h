@@ -42,6 +42,12 @@ public:
     void Init(void* const* elements, unsigned long n);
     // Gives the slot array back and zeroes the four fields.
     void Clear();
+    // No element any more; the slot array is kept for the next fill.
+    void Empty()
+    {
+        m_Count = 0;
+        m_Start = 0;
+    }
     // For a table made with new: gives its slot array back and the object to
     // its pool without running a destructor. Nothing for a null table.
     static void Destroy(TableSimple* table);
@@ -51,15 +57,29 @@ public:
     // Appends every element of other (of itself too: the content doubles).
     TableSimple& operator+=(const TableSimple& other);
 
-    // The slot holding p (the first from the front), or null.
-    void** IsPresent(void* p) const;
+    // The slot holding p (the first from the front), or null. The look-ups
+    // are inline: fan walks and record upkeep call them in their inner loops
+    // on lists of a few elements.
+    void** IsPresent(void* p) const
+    {
+        for (void **slot = m_Slots + m_Start, **last = slot + m_Count; slot != last; ++slot)
+            if (*slot == p)
+                return slot;
+        return nullptr;
+    }
     // Adds p without looking for it: at the back when front is 0, else at
     // the front.
     void RecordNewElm_I(void* p, short front = 0);
     // 0 when p is present already (nothing added), else adds it and returns 1.
-    unsigned int RecordNewElm(void* p, short front = 0);
+    unsigned int RecordNewElm(void* p, short front = 0)
+    {
+        if (IsPresent(p))
+            return 0;
+        RecordNewElm_I(p, front);
+        return 1;
+    }
     // 0 when p is present already, else appends it and returns 1.
-    unsigned int insert(void* p);
+    unsigned int insert(void* p) { return RecordNewElm(p, 0); }
     // Inserts p as element pos, moving the shorter side. noDuplicate 1
     // refuses a pointer already present; values other than 0 and 1 insert
     // nothing. Returns 1 when inserted at pos 0 or inside the table, 0 when

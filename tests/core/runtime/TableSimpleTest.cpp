@@ -172,6 +172,25 @@ TEST(TableSimple, InsertAndRecordNewElmRefuseDuplicates)
     EXPECT_EQ(t.IsPresent(P(5)), nullptr);
 }
 
+// A table emptied for the next fill keeps its array; what it held before is
+// gone for the look-ups, and appending starts again at the first slot even
+// when front insertions had moved the start.
+TEST(TableSimple, EmptyKeepsTheArrayAndForgetsTheElements)
+{
+    TableSimple t(8);
+    Fill(t, 3);
+    t.RecordNewElm_I(P(9), 1);
+    ASSERT_GT(t.m_Start, 0u);
+    void** slots = t.m_Slots;
+    t.Empty();
+    EXPECT_EQ(t.m_Count, 0u);
+    EXPECT_EQ(t.IsPresent(P(0)), nullptr);
+    EXPECT_EQ(t.RecordNewElm(P(1)), 1u);
+    EXPECT_EQ(t.m_Slots, slots);
+    EXPECT_EQ(t.m_Start, 0u);
+    EXPECT_EQ(Contents(t), Ps({1}));
+}
+
 TEST(TableSimple, InitPlacesElementsWithRoomAtBothEnds)
 {
     std::vector<void*> ten = Ps({0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
