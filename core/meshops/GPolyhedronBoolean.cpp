@@ -210,7 +210,11 @@ private:
 // the points within two accuracies of the last kept one: where a vertex of
 // one mesh lies within the accuracy of the other surface, the segments'
 // snapped ends make a knot of points that folds back on itself there, and
-// the cut cannot follow a fold finer than the accuracy.
+// the cut cannot follow a fold finer than the accuracy. A kept point within
+// the accuracy of a vertex of either mesh is moved onto it, so that the cut
+// passes through that vertex rather than beside it (a vertex within the
+// accuracy of the other surface but more than the accuracy from its twin on
+// the other mesh otherwise leaves a sliver the split cannot close).
 void SimplifyLine(GMultiLine& line, GPolyhedron& a, GPolyhedron& b)
 {
     const unsigned long n = line.GetNumber();
@@ -230,8 +234,13 @@ void SimplifyLine(GMultiLine& line, GPolyhedron& a, GPolyhedron& b)
         if (Util1::SquareDistPtInfLine(p, previous, next) <= accuracy2 && !a.GetVertexNear(accuracy, p) &&
             !b.GetVertexNear(accuracy, p))
             continue;
-        kept.InsertLast(p, 0.0f);
-        previous = p;
+        GPointDouble q = p;
+        if (const GVertex1* v = a.GetVertexNear(accuracy, p))
+            q = *v;
+        else if (const GVertex1* w = b.GetVertexNear(accuracy, p))
+            q = *w;
+        kept.InsertLast(q, 0.0f);
+        previous = q;
     }
     kept.InsertLast(*line.GetVertex(n - 1), 0.0f);
     line.Swap(kept);

@@ -228,7 +228,7 @@ TEST(BooleanOperation, VerticesWithinTheAccuracyOfTheOtherSurfaceStillCutCleanly
             near = v;
     }
     ASSERT_NE(near, nullptr);
-    for (double past : {3e-6, 8e-6, -3e-6, -8e-6}) {
+    for (double past : {3e-6, 8e-6, 5.78e-6, -3e-6, -8e-6}) {
         SpherePair s(4, 2.0 * (near->x - past));
         Result add(GPolyhedron::BooleanAdd(*s.a.poly, *s.b.poly, nullptr));
         Result common(GPolyhedron::BooleanCommon(*s.a.poly, *s.b.poly, nullptr));
