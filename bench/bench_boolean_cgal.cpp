@@ -13,6 +13,7 @@
 #include <CGAL/Polygon_mesh_processing/corefinement.h>
 #include <CGAL/Polygon_mesh_processing/measure.h>
 #include <CGAL/Surface_mesh.h>
+#include <CGAL/boost/graph/helpers.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -47,12 +48,15 @@ struct Outcome {
     double volume = 0.0;
     size_t triangles = 0;
     unsigned long long fingerprint = 0;  // ours: shows whether a change kept the result
+    bool closed = false;
 };
 
 Outcome Measure(const TableSimpleOf<GPolyhedron>* t)
 {
     Outcome o;
+    o.closed = t && t->m_Count > 0;
     for (unsigned long i = 0; t && i < t->m_Count; ++i) {
+        o.closed = o.closed && t->GetAt(i)->IsClosed();
         o.volume += t->GetAt(i)->GetVolume(nullptr);
         o.triangles += t->GetAt(i)->m_Triangles.GetCount();
         o.fingerprint = o.fingerprint * 31 + topotest::Fingerprint(*t->GetAt(i));
@@ -62,7 +66,11 @@ Outcome Measure(const TableSimpleOf<GPolyhedron>* t)
 
 Outcome Measure(const SurfaceMesh& m)
 {
-    return {PMP::volume(m), m.number_of_faces()};
+    Outcome o;
+    o.volume = PMP::volume(m);
+    o.triangles = m.number_of_faces();
+    o.closed = CGAL::is_closed(m);
+    return o;
 }
 
 // One operation, pairs times ours then CGAL's.
@@ -101,8 +109,9 @@ void Compare(const char* what, GPolyhedron& a, GPolyhedron& b, bool unite, int p
                 mo / std::max(mc, 1e-12), mc / std::max(mo, 1e-12));
     std::printf("  %-12s CPU  ours %8.3f s  CGAL %8.3f s  ours/CGAL %5.2f\n", "", Median(oursCpu), Median(cgalCpu),
                 Median(oursCpu) / std::max(Median(cgalCpu), 1e-12));
-    std::printf("  %-12s volume ours %.5f (%zu triangles, fingerprint %016llx), CGAL %.5f (%zu triangles)\n", "",
-                o.volume, o.triangles, o.fingerprint, c.volume, c.triangles);
+    std::printf("  %-12s volume ours %.5f (%zu triangles, %s, fingerprint %016llx), CGAL %.5f (%zu triangles, %s)\n",
+                "", o.volume, o.triangles, o.closed ? "closed" : "open", o.fingerprint, c.volume, c.triangles,
+                c.closed ? "closed" : "open");
 }
 
 }  // namespace

@@ -206,7 +206,15 @@ private:
 };
 
 // Drops the inner points that lie on the line through their kept
-// neighbours, except those at a mesh vertex, which the cut must keep.
+// neighbours, except those at a mesh vertex, which the cut must keep, and
+// the points within two accuracies of the last kept one: where a vertex of
+// one mesh lies within the accuracy of the other surface, the segments'
+// snapped ends make a knot of points that folds back on itself there, and
+// the cut cannot follow a fold finer than the accuracy. A kept point within
+// the accuracy of a vertex of either mesh is moved onto it, so that the cut
+// passes through that vertex rather than beside it (a vertex within the
+// accuracy of the other surface but more than the accuracy from its twin on
+// the other mesh otherwise leaves a sliver the split cannot close).
 void SimplifyLine(GMultiLine& line, GPolyhedron& a, GPolyhedron& b)
 {
     const unsigned long n = line.GetNumber();
@@ -214,17 +222,25 @@ void SimplifyLine(GMultiLine& line, GPolyhedron& a, GPolyhedron& b)
         return;
     const float accuracy = Util1::AbsoluteAccuracyGet();
     const double accuracy2 = static_cast<double>(accuracy) * accuracy;
+    const double cluster2 = 4.0 * accuracy2;
     GMultiLine kept;
     kept.InsertLast(*line.GetVertex(0), 0.0f);
     GPointDouble previous = *line.GetVertex(0);
     for (unsigned long i = 1; i + 1 < n; ++i) {
         const GPointDouble p = *line.GetVertex(i);
         const GPointDouble next = *line.GetVertex(i + 1);
+        if (GPointDouble::DistSquare(p, previous) < cluster2)
+            continue;
         if (Util1::SquareDistPtInfLine(p, previous, next) <= accuracy2 && !a.GetVertexNear(accuracy, p) &&
             !b.GetVertexNear(accuracy, p))
             continue;
-        kept.InsertLast(p, 0.0f);
-        previous = p;
+        GPointDouble q = p;
+        if (const GVertex1* v = a.GetVertexNear(accuracy, p))
+            q = *v;
+        else if (const GVertex1* w = b.GetVertexNear(accuracy, p))
+            q = *w;
+        kept.InsertLast(q, 0.0f);
+        previous = q;
     }
     kept.InsertLast(*line.GetVertex(n - 1), 0.0f);
     line.Swap(kept);

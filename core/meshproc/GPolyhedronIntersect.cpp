@@ -472,6 +472,32 @@ int ClassifyContact(GTriangle1* T0, GTriangle1* T1, const GPointDouble& e0, cons
     return N0 ? pairSide(T0, c0, N0, T1) : pairSide(T1, c1, N1, T0);
 }
 
+// The Booleans' cut lines. Segment ends are snapped onto corners and onto
+// corners lying within the accuracy of the other surface, each triangle pair
+// on its own, so where a vertex of one mesh lies that close to the other
+// surface the ends of neighbouring segments can miss each other by a few
+// accuracies, and a segment from that vertex to its near twin on the other
+// mesh can stand apart. The split needs closed cuts: ends within a few
+// accuracies are joined, and open lines shorter than that, which bound
+// nothing, are dropped.
+TableSimpleOf<GMultiLine>* ChainCuts(const TableSimpleOf<GMultiLine>& segments)
+{
+    const float gap = 10.0f * Util1::AbsoluteAccuracyGet();
+    TableSimpleOf<GMultiLine>* lines = GMultiLine::ChainSegment(segments, 1, gap, 0.0f);
+    for (unsigned long i = lines->m_Count; i-- > 0;) {
+        GMultiLine* l = lines->GetAt(i);
+        if (l->IsClosed() || !(l->GetPerimeter() < gap))
+            continue;
+        lines->RemoveElm(i, 1);
+        delete l;
+    }
+    if (lines->m_Count == 0) {
+        delete lines;
+        return nullptr;
+    }
+    return lines;
+}
+
 struct Search {
     bool retain;
     bool quick;
@@ -672,6 +698,8 @@ TableSimpleOf<GMultiLine>* GPolyhedron::Intersect(const GPolyhedron& first, GPol
     // After a cancel the progress would only raise it again.
     if (!interrupted)
         progress.RecalculateRatio(2);
+    if (flags & 2)
+        return ChainCuts(search.segments);
     return GMultiLine::Chain(search.segments, 0.0f);
 }
 

@@ -210,3 +210,38 @@ TEST(BooleanOperation, SameResultWhateverTheMemoryHandedOutBefore)
         EXPECT_EQ(print, first) << "run " << run;
     }
 }
+
+// The mirrored vertex pairs of two equal spheres: with the centres set so
+// that one vertex of the first sphere lies a few millionths past the mirror
+// plane, its mirror image in the second lies as far before it. Each vertex is
+// then within the accuracy of the other surface while the two are farther
+// apart than the accuracy, the configuration that left the cut lines of
+// finely meshed spheres open or folded back on themselves.
+TEST(BooleanOperation, VerticesWithinTheAccuracyOfTheOtherSurfaceStillCutCleanly)
+{
+    topotest::Mesh probe;
+    meshedit_test::Icosphere(probe, 4);
+    const GVertex1* near = nullptr;
+    for (unsigned long i = 0; i < probe.poly->m_Vertices.GetCount(); ++i) {
+        const GVertex1* v = probe.poly->m_Vertices.GetAt(i);
+        if (v->y > 0.2 && v->z < -0.2 && (!near || std::fabs(v->x - 0.5) < std::fabs(near->x - 0.5)))
+            near = v;
+    }
+    ASSERT_NE(near, nullptr);
+    for (double past : {3e-6, 8e-6, 5.78e-6, -3e-6, -8e-6}) {
+        SpherePair s(4, 2.0 * (near->x - past));
+        Result add(GPolyhedron::BooleanAdd(*s.a.poly, *s.b.poly, nullptr));
+        Result common(GPolyhedron::BooleanCommon(*s.a.poly, *s.b.poly, nullptr));
+        ASSERT_NE(add.table, nullptr) << past;
+        ASSERT_NE(common.table, nullptr) << past;
+        EXPECT_TRUE(add.Closed()) << past;
+        EXPECT_TRUE(common.Closed()) << past;
+        SurfaceMesh ca = ToCgal(*s.a.poly), cb = ToCgal(*s.b.poly), cu, ci;
+        ASSERT_TRUE(PMP::corefine_and_compute_union(ca, cb, cu));
+        ca = ToCgal(*s.a.poly);
+        cb = ToCgal(*s.b.poly);
+        ASSERT_TRUE(PMP::corefine_and_compute_intersection(ca, cb, ci));
+        EXPECT_NEAR(add.Volume(), PMP::volume(cu), 1e-4 * PMP::volume(cu)) << past;
+        EXPECT_NEAR(common.Volume(), PMP::volume(ci), 1e-4 * PMP::volume(ci)) << past;
+    }
+}
