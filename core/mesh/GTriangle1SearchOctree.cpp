@@ -678,6 +678,11 @@ void GTriangle1SearchOctree::FindNearestMany(const GPointDouble* points, size_t 
 
 void GTriangle1SearchOctree::DropPack()
 {
+    // Inserts from several workers into cells of one octree (the merges
+    // cell by cell, the builds by space) all pass here; the pack is dropped
+    // before they start, so they must only read the empty pointer.
+    if (!m_Pack)
+        return;
     delete m_Pack;
     m_Pack = nullptr;
 }

@@ -484,6 +484,8 @@ VoxOcUtil3D::Node* GTriangle1SearchOctree::SlotLeaf(int level, uint32_t cell)
 void GTriangle1SearchOctree::BuildBySpace(GPolyhedron* mesh, Thermometer* progress)
 {
     ThermProgress steps(progress, VtnString(), 3);
+    // The workers' inserts below drop no pack: there must be none.
+    DropPack();
     CellPlacement placement;
     PlaceInCells(mesh, m_Centre, m_Edge, placement);
     const LevelGrid grid{m_Centre, m_Edge, placement.level};
