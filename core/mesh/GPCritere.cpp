@@ -31,16 +31,37 @@ double PlaneDistance(const GVector4& plane, const GPointDouble& p)
     return std::fabs(plane.a * p.x + plane.b * p.y + plane.c * p.z - plane.d);
 }
 
+// The corner of t that GetEdgeVectorsAt takes for v: the first one equal
+// to v within the absolute accuracy (squared: limit). v is mostly a corner
+// itself, which is equal to it, so only the corners before it need the
+// distance test.
+long CornerAt(const GTriangle1* t, const GVertex1* v, double limit)
+{
+    const long own = t->m_Vertex[0] == v ? 0 : t->m_Vertex[1] == v ? 1 : t->m_Vertex[2] == v ? 2 : -1;
+    if (own < 0 || !(limit > 0.0))
+        return t->GetIndexPoint(*v);
+    for (long k = 0; k < own; ++k)
+        if (GPointDouble::DistSquare(*t->m_Vertex[k], *v) < limit)
+            return k;
+    return own;
+}
+
 // The sum of the corner angles at v over the record's triangles, in
 // extended precision.
 long double AngleSum(const GPCritere& r, GVertex1& v)
 {
+    const double limit = static_cast<double>(Util1::AbsoluteAccuracyGetSquare());
+    const double null = Util1::NullThresholdGet();
     long double angleSum = 0.0L;
     for (unsigned long i = 0; i < r.m_Triangles.m_Count; ++i) {
         const auto* t = static_cast<const GTriangle1*>(r.m_Triangles.m_Slots[r.m_Triangles.m_Start + i]);
+        const long k = CornerAt(t, &v, limit);
         GVector3 e1, e2;
-        t->GetEdgeVectorsAt(&v, e1, e2);
-        angleSum += std::acos(VectorCosAngle(e1, e2));
+        if (k >= 0) {
+            e1 = *t->m_Vertex[(k + 1) % 3] - v;
+            e2 = *t->m_Vertex[(k + 2) % 3] - v;
+        }
+        angleSum += std::acos(VectorCosAngle(e1, e2, null));
     }
     return angleSum;
 }

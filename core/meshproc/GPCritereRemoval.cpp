@@ -8,6 +8,7 @@
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
 #include "core/mesh/GTriangle1Search.h"
+#include "core/meshedit/SmallHoleFill.h"
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/GVertex1.h"
 
@@ -265,6 +266,55 @@ private:
     GPCritere m_Criteria;
 };
 
+// RefillHole, the hole filled by direct when given (prepared on the same
+// hole), by the general filler otherwise.
+bool RefillHoleWith(GTriangle1* start, const SmallHoleFill* direct, GPolyhedron& mesh,
+                    TableSimpleOf<GVertex1>& ring, GTriangle1Search* search)
+{
+    const unsigned long first = mesh.m_Triangles.GetCount();
+    if (direct)
+        direct->Fill(mesh, search);
+    else
+        mesh.FillOrSmoothHolesFromFacet(start, nullptr, -1.0, -1.0f, search, 1, 0.0f);
+    // Closed: every new triangle has its three neighbours, and the ring's
+    // other triangles (still listed in the ring's records) are linked on
+    // both edges at their ring corner.
+    for (unsigned long i = first; i < mesh.m_Triangles.GetCount(); ++i) {
+        const GTriangle1* t = mesh.m_Triangles.GetAt(i);
+        if (!t->m_Neighbour[0] || !t->m_Neighbour[1] || !t->m_Neighbour[2])
+            return false;
+    }
+    for (unsigned long i = 0; i < ring.m_Count; ++i) {
+        GVertex1* u = ring.GetAt(i);
+        const GPCritere* ru = GPCritere::Of(u);
+        for (unsigned long j = 0; j < ru->m_Triangles.m_Count; ++j) {
+            const GTriangle1* t = SlotAt<GTriangle1>(ru->m_Triangles, j);
+            for (int k = 0; k < 3; ++k)
+                if (t->m_Vertex[k] == u && (!t->m_Neighbour[k] || !t->m_Neighbour[(k + 2) % 3]))
+                    return false;
+        }
+    }
+    for (unsigned long i = 0; i < ring.m_Count; ++i) {
+        GVertex1* u = ring.GetAt(i);
+        GPCritere* ru = GPCritere::Of(u);
+        if (ru->m_Triangles.m_Count == 0 || SlotAt<GTriangle1>(ru->m_Triangles, 0)->m_Poly != &mesh)
+            throw E_NotReciprocalLink();
+        GPCritere::RefreshRecord(u);
+        for (unsigned long j = 0; j < ru->m_Triangles.m_Count; ++j) {
+            GTriangle1* t = SlotAt<GTriangle1>(ru->m_Triangles, j);
+            long k = 0;
+            while (k < 3 && t->m_Vertex[k] != u)
+                ++k;
+            if (t->m_Poly != &mesh || k == 3)
+                throw E_NotReciprocalLink();
+            if (!t->m_Neighbour[k] || !t->m_Neighbour[(k + 2) % 3])
+                throw E_NeighborDontExist();
+        }
+        GPCritere::CalculCriterePoint(*u);
+    }
+    return true;
+}
+
 }  // namespace
 
 GTriangle1* GPCritere::FindStartTriangle(GVertex1* v)
@@ -314,6 +364,17 @@ long GPCritere::SuppressionPoint(GVertex1* v, TableSimpleOf<GVertex1>& removed, 
         return 0;
     }
     FanUndo undo(v, ring, mesh);
+    // The usual hole (a simple ring of a few vertices, none of them on a
+    // border: a vertex next to a fixed one never gets here) is filled
+    // directly, as the general filler would fill it.
+    SmallHoleFill direct;
+    bool small = false;
+    if (r.m_Triangles.m_Count <= SmallHoleFill::MaxCorners) {
+        GTriangle1* fan[SmallHoleFill::MaxCorners];
+        for (unsigned long i = 0; i < r.m_Triangles.m_Count; ++i)
+            fan[i] = SlotAt<GTriangle1>(r.m_Triangles, i);
+        small = direct.Prepare(v, fan, static_cast<unsigned>(r.m_Triangles.m_Count), start);
+    }
     removed.RecordNewElm_I(v);
     if (saved) {
         UpdateCriteria(*v, StaleAll);
@@ -328,7 +389,7 @@ long GPCritere::SuppressionPoint(GVertex1* v, TableSimpleOf<GVertex1>& removed, 
         ring.GetAt(i)->SetAttribBit2(1);
     // A hole the filler could not close: the removal is refused and the
     // mesh is as it was.
-    if (!RefillHole(start, mesh, ring, search)) {
+    if (!RefillHoleWith(start, small ? &direct : nullptr, mesh, ring, search)) {
         undo.Restore(mesh, first, search);
         removed.m_Count--;
         if (saved)
@@ -342,45 +403,7 @@ long GPCritere::SuppressionPoint(GVertex1* v, TableSimpleOf<GVertex1>& removed, 
 bool GPCritere::RefillHole(GTriangle1* start, GPolyhedron& mesh, TableSimpleOf<GVertex1>& ring,
                            GTriangle1Search* search)
 {
-    const unsigned long first = mesh.m_Triangles.GetCount();
-    mesh.FillOrSmoothHolesFromFacet(start, nullptr, -1.0, -1.0f, search, 1, 0.0f);
-    // Closed: every new triangle has its three neighbours, and the ring's
-    // other triangles (still listed in the ring's records) are linked on
-    // both edges at their ring corner.
-    for (unsigned long i = first; i < mesh.m_Triangles.GetCount(); ++i) {
-        const GTriangle1* t = mesh.m_Triangles.GetAt(i);
-        if (!t->m_Neighbour[0] || !t->m_Neighbour[1] || !t->m_Neighbour[2])
-            return false;
-    }
-    for (unsigned long i = 0; i < ring.m_Count; ++i) {
-        GVertex1* u = ring.GetAt(i);
-        const GPCritere* ru = Of(u);
-        for (unsigned long j = 0; j < ru->m_Triangles.m_Count; ++j) {
-            const GTriangle1* t = SlotAt<GTriangle1>(ru->m_Triangles, j);
-            for (int k = 0; k < 3; ++k)
-                if (t->m_Vertex[k] == u && (!t->m_Neighbour[k] || !t->m_Neighbour[(k + 2) % 3]))
-                    return false;
-        }
-    }
-    for (unsigned long i = 0; i < ring.m_Count; ++i) {
-        GVertex1* u = ring.GetAt(i);
-        GPCritere* ru = Of(u);
-        if (ru->m_Triangles.m_Count == 0 || SlotAt<GTriangle1>(ru->m_Triangles, 0)->m_Poly != &mesh)
-            throw E_NotReciprocalLink();
-        RefreshRecord(u);
-        for (unsigned long j = 0; j < ru->m_Triangles.m_Count; ++j) {
-            GTriangle1* t = SlotAt<GTriangle1>(ru->m_Triangles, j);
-            long k = 0;
-            while (k < 3 && t->m_Vertex[k] != u)
-                ++k;
-            if (t->m_Poly != &mesh || k == 3)
-                throw E_NotReciprocalLink();
-            if (!t->m_Neighbour[k] || !t->m_Neighbour[(k + 2) % 3])
-                throw E_NeighborDontExist();
-        }
-        CalculCriterePoint(*u);
-    }
-    return true;
+    return RefillHoleWith(start, nullptr, mesh, ring, search);
 }
 
 namespace {

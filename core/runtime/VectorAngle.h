@@ -10,17 +10,22 @@
 #include "core/runtime/VtnCoreApi.h"
 
 // u.v / sqrt(|u|^2 |v|^2) clamped to [-1, 1]; 1 when either squared length
-// is below the null threshold for doubles. Inline: the swap searches weigh
-// millions of normal angles.
-inline double VectorCosAngle(const GVector3& u, const GVector3& v)
+// is below threshold (the null threshold for doubles). Inline: the swap
+// searches weigh millions of normal angles.
+inline double VectorCosAngle(const GVector3& u, const GVector3& v, double threshold)
 {
     const double uu = u.x * u.x + u.y * u.y + u.z * u.z;
     const double vv = v.x * v.x + v.y * v.y + v.z * v.z;
-    const double threshold = Util1::NullThresholdGet();
     if (uu < threshold || vv < threshold)
         return 1.0;
     const double c = (u.x * v.x + u.y * v.y + u.z * v.z) / std::sqrt(uu * vv);
     return c > 1.0 ? 1.0 : (c < -1.0 ? -1.0 : c);
+}
+// The same with the null threshold of the moment: loops over many vectors
+// read the threshold once and pass it.
+inline double VectorCosAngle(const GVector3& u, const GVector3& v)
+{
+    return VectorCosAngle(u, v, Util1::NullThresholdGet());
 }
 // Arc cosine of VectorCosAngle, in radians.
 inline double VectorAngle(const GVector3& u, const GVector3& v)
