@@ -377,8 +377,11 @@ long GPCritere::BuildRecordFromFan(GTriangle1* t, GVertex1* v, long fixed)
     AddTriangleToRecord(t, v, fixed);
     // Both directions around v, up to a free edge or back to t; links that
     // loop raise the walk's topology exception. The walk lists each
-    // triangle once and never t itself, so it needs no merge with t.
-    TableSimpleOf<GTriangle1> fan(16);
+    // triangle once and never t itself, so it needs no merge with t. Each
+    // removal rebuilds the records of its whole ring: the walk's table is
+    // kept from call to call rather than taken from the pool each time.
+    thread_local TableSimpleOf<GTriangle1> fan(16);
+    fan.Empty();
     t->TriangleAroundVertex(v, fan, true, 0);
     for (unsigned long i = 0; i < fan.m_Count; ++i)
         AddToRecord(fan.GetAt(i), v, fixed, !fresh);
@@ -400,7 +403,10 @@ void GPCritere::RefreshRecord(GVertex1* v)
     while (r->m_Triangles.m_Count > 0) {
         const unsigned long last = r->m_Triangles.m_Count - 1;
         auto* t = static_cast<GTriangle1*>(r->m_Triangles.m_Slots[r->m_Triangles.m_Start + last]);
-        if (t->GetIndexPoint(*v) >= 0) {
+        // A corner that is v itself is at its position (within any accuracy
+        // above 0): no distance to work out.
+        const bool own = t->m_Vertex[0] == v || t->m_Vertex[1] == v || t->m_Vertex[2] == v;
+        if ((own && Util1::AbsoluteAccuracyGetSquare() > 0.0f) || t->GetIndexPoint(*v) >= 0) {
             r->m_Triangles.Empty();
             r->m_Neighbours.Empty();
             BuildRecordFromFan(t, v, 1);

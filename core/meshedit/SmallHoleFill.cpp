@@ -6,7 +6,6 @@
 #include "core/mesh/GTriangle1.h"
 #include "core/meshedit/HoleEar.h"
 #include "core/meshedit/VtnContTriExtList.h"
-#include "core/runtime/Cmp.h"
 #include "core/runtime/GVertex1.h"
 #include "core/runtime/Util1.h"
 
@@ -127,10 +126,12 @@ bool SmallHoleFill::Prepare(const GVertex1* v, GTriangle1* const* fan, unsigned 
         if (uses > 2 || links != uses)
             return false;
     }
-    // The general filler cuts loops with repeated positions into pieces.
+    // The general filler cuts loops with repeated positions into pieces
+    // (equal within the absolute accuracy, Cmp::EqualA's test).
+    const double limit = static_cast<double>(Util1::AbsoluteAccuracyGetSquare());
     for (unsigned i = 0; i < count; ++i)
         for (unsigned j = i + 1; j < count; ++j)
-            if (Cmp::EqualA(*from[i], *from[j], 0.0f))
+            if (GPointDouble::DistSquare(*from[i], *from[j]) < limit)
                 return false;
     // The first node: where the chain of start's free edges begins, by the
     // general filler's rule on start's links once the fan is gone.

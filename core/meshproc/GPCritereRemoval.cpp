@@ -62,6 +62,7 @@ class FanUndo {
     // use (none does so today) takes a set of its own.
     struct Scratch {
         std::vector<Facet> fan;
+        std::vector<const GTriangle1*> old;  // the fan's triangles, side by side for FanIndex
         std::vector<unsigned long> at;
         std::vector<RingVertex> ringVertices;
         std::vector<bool> taken;
@@ -79,6 +80,7 @@ class FanUndo {
         }
         s->busy = true;
         s->fan.clear();
+        s->old.clear();
         s->ringVertices.clear();
         s->listed.clear();
         return *s;
@@ -107,8 +109,10 @@ public:
         }
         const unsigned long n = record.m_Triangles.m_Count;
         m_Fan.resize(n);
-        for (unsigned long i = 0; i < n; ++i)
+        for (unsigned long i = 0; i < n; ++i) {
             m_Fan[i].old = SlotAt<GTriangle1>(record.m_Triangles, i);
+            m_Scratch.old.push_back(m_Fan[i].old);
+        }
         for (unsigned long i = 0; i < n; ++i) {
             Facet& f = m_Fan[i];
             const GTriangle1* t = f.old;
@@ -246,8 +250,11 @@ private:
     // Position of t in the fan (by its address before removal), or -1.
     long FanIndex(const GTriangle1* t) const
     {
-        for (unsigned long i = 0; i < m_Fan.size(); ++i)
-            if (t && m_Fan[i].old == t)
+        if (!t)
+            return -1;
+        const std::vector<const GTriangle1*>& old = m_Scratch.old;
+        for (size_t i = 0, n = old.size(); i < n; ++i)
+            if (old[i] == t)
                 return static_cast<long>(i);
         return -1;
     }
