@@ -329,6 +329,24 @@ namespace {
 // not listed yet.
 void AddToRecord(GTriangle1* t, GVertex1* v, long fixed, bool mayBeListed);
 
+// TableSimple::RecordNewElm_I at the back, inline while the slot array has
+// room: the records take a few entries per triangle, for every triangle of
+// the mesh at each pass and around every removal.
+inline void Append(TableSimple& table, void* p)
+{
+    if (table.m_Start + table.m_Count < table.m_Capacity)
+        table.m_Slots[table.m_Start + table.m_Count++] = p;
+    else
+        table.RecordNewElm_I(p);
+}
+
+// TableSimple::RecordNewElm at the back, the same way.
+inline void AppendNew(TableSimple& table, void* p)
+{
+    if (!table.IsPresent(p))
+        Append(table, p);
+}
+
 }  // namespace
 
 long GPCritere::AddTriangleToRecord(GTriangle1* t, GVertex1* v, long fixed)
@@ -358,11 +376,11 @@ void AddToRecord(GTriangle1* t, GVertex1* v, long fixed, bool mayBeListed)
         v->m_WorkPtr = record;
     }
     if (mayBeListed)
-        record->m_Triangles.RecordNewElm(t);
+        AppendNew(record->m_Triangles, t);
     else
-        record->m_Triangles.RecordNewElm_I(t);
-    record->m_Neighbours.RecordNewElm(t->m_Vertex[(k + 1) % 3]);
-    record->m_Neighbours.RecordNewElm(t->m_Vertex[(k + 2) % 3]);
+        Append(record->m_Triangles, t);
+    AppendNew(record->m_Neighbours, t->m_Vertex[(k + 1) % 3]);
+    AppendNew(record->m_Neighbours, t->m_Vertex[(k + 2) % 3]);
     if (fixed == 1 && (!t->m_Neighbour[k] || !t->m_Neighbour[(k + 2) % 3]))
         record->m_State = State::Fixed;
 }
