@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <vector>
 
 #include "core/mesh/GPolyhedron.h"
@@ -10,6 +11,7 @@
 #include "core/runtime/GVertex1.h"
 #include "core/runtime/Util1.h"
 #include "core/runtime/VectorAngle.h"
+#include "core/runtime/VtnParallelSlices.h"
 
 namespace {
 
@@ -82,11 +84,19 @@ void GPCritere::InitTriangleRecords(GTriangle1* t, long option)
 
 void GPCritere::FinFonction(GPolyhedron& mesh)
 {
-    for (auto it = mesh.m_Vertices.First(); it != mesh.m_Vertices.End(); ++it) {
-        GVertex1* v = *it;
-        delete Of(v);
-        v->m_WorkPtr = nullptr;
-    }
+    // Each record belongs to its vertex alone: they are given back on the
+    // workers, a slice of the table each (each reduction pass releases one
+    // record per vertex of the mesh).
+    const std::size_t n = mesh.m_Vertices.GetCount();
+    VtnParallelSlices(n, [&](std::size_t first, std::size_t last) {
+        auto it = mesh.m_Vertices.First();
+        it += static_cast<long>(first);
+        for (std::size_t i = first; i < last; ++i, ++it) {
+            GVertex1* v = *it;
+            delete Of(v);
+            v->m_WorkPtr = nullptr;
+        }
+    });
 }
 
 namespace {
