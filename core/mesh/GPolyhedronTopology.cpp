@@ -205,7 +205,11 @@ long GTriangle1::VerticesAroundVertex(const GVertex1* v, TableSimpleOf<GVertex1>
         for (GVertex1* c : m_Vertex)
             work.insert(c);
     }
-    TableSimpleOf<GTriangle1> met(16);
+    // The walk's own table, kept per thread: the hole fillers ask whether
+    // an edge exists once per corner they weigh. (The visit below starts no
+    // other walk.)
+    thread_local TableSimpleOf<GTriangle1> met(16);
+    met.Empty();
     const long result = WalkFan(this, v, a, throwOnError, mode, met, [&](GTriangle1* n) -> long {
         if (stopAt != nullptr && CornerOf(n, stopAt) >= 0)
             return 5;
