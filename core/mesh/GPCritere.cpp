@@ -403,16 +403,49 @@ long GPCritere::BuildRecordFromFan(GTriangle1* t, GVertex1* v, long fixed)
     // come: the walk meets each one once.
     const bool fresh = !Of(v) || Of(v)->m_Triangles.m_Count == 0;
     AddTriangleToRecord(t, v, fixed);
+    if (fresh) {
+        // The walk of TriangleAroundVertex (both directions around v, up to
+        // a free edge or back to t), each triangle entered as it is met:
+        // every removal rebuilds the records of its whole ring this way. The
+        // record's list, t and the triangles met so far, is the walk's list
+        // of met triangles (t itself ends the walk before the test).
+        const GPCritere& r = *Of(v);
+        const long a = t->EdgeAtVertex(v, -1);
+        bool second = false;
+        const GTriangle1* from = t;
+        GTriangle1* n = t->m_Neighbour[a];
+        for (;;) {
+            if (n == t)
+                break;
+            if (!n) {
+                if (second)
+                    break;
+                second = true;
+                from = t;
+                n = t->m_Neighbour[t->EdgeAtVertex(v, a)];
+                continue;
+            }
+            const long exit = n->OtherEdgeAtVertex(v, from);
+            if (exit < 0)
+                throw E_PointNotInFacet(v, n);
+            if (r.m_Triangles.IsPresent(n))
+                throw E_TriangleTwiceAroundVtx();
+            AddToRecord(n, v, fixed, false);
+            from = n;
+            n = n->m_Neighbour[exit];
+        }
+        return 0;
+    }
     // Both directions around v, up to a free edge or back to t; links that
     // loop raise the walk's topology exception. The walk lists each
-    // triangle once and never t itself, so it needs no merge with t. Each
-    // removal rebuilds the records of its whole ring: the walk's table is
-    // kept from call to call rather than taken from the pool each time.
+    // triangle once and never t itself, so it needs no merge with t. The
+    // walk's table is kept from call to call rather than taken from the
+    // pool each time.
     thread_local TableSimpleOf<GTriangle1> fan(16);
     fan.Empty();
     t->TriangleAroundVertex(v, fan, true, 0);
     for (unsigned long i = 0; i < fan.m_Count; ++i)
-        AddToRecord(fan.GetAt(i), v, fixed, !fresh);
+        AddToRecord(fan.GetAt(i), v, fixed, true);
     return 0;
 }
 

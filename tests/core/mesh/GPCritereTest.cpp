@@ -413,3 +413,58 @@ TEST(GPCritere, DeferredRecordsDecideAndMeasureLikeFullRecords)
     GPCritere::FinFonction(*full.poly);
     GPCritere::FinFonction(*deferred.poly);
 }
+
+// A record rebuilt from one triangle lists the fan in the order of the fan
+// walk (both directions up to a free edge), whatever triangle it starts
+// from; links that loop raise the walk's exceptions.
+TEST(GPCritere, RecordFromAFanFollowsTheFanWalkFromAnyTriangle)
+{
+    topotest::Mesh m;
+    topotest::Grid(m, 3);
+    // Vertex 5 is interior (a closed fan), vertex 1 on the border (open).
+    for (GVertex1* v : {m.v[5], m.v[1]}) {
+        std::vector<GTriangle1*> fan;
+        for (GTriangle1* t : m.t)
+            if (t->EdgeAtVertex(v, -1) >= 0)
+                fan.push_back(t);
+        for (GTriangle1* t : fan) {
+            TableSimpleOf<GTriangle1> walked;
+            t->TriangleAroundVertex(v, walked, true, 0);
+            std::vector<void*> expected{t};
+            for (unsigned long i = 0; i < walked.m_Count; ++i)
+                expected.push_back(walked.GetAt(i));
+            GPCritere::BuildRecordFromFan(t, v, 1);
+            const GPCritere& r = *GPCritere::Of(v);
+            std::vector<void*> listed(r.m_Triangles.m_Slots + r.m_Triangles.m_Start,
+                                      r.m_Triangles.m_Slots + r.m_Triangles.m_Start + r.m_Triangles.m_Count);
+            EXPECT_EQ(listed, expected);
+            EXPECT_EQ(r.m_Neighbours.m_Count, v == m.v[5] ? 6u : 4u);
+            EXPECT_EQ(r.m_State, v == m.v[5] ? GPCritere::Free : GPCritere::Fixed);
+            delete GPCritere::Of(v);
+            v->m_WorkPtr = nullptr;
+        }
+    }
+    // A link that skips back into the fan, and one to a triangle without v.
+    GVertex1* v = m.v[5];
+    std::vector<GTriangle1*> fan;
+    for (GTriangle1* t : m.t)
+        if (t->EdgeAtVertex(v, -1) >= 0)
+            fan.push_back(t);
+    const long a = fan[0]->EdgeAtVertex(v, -1);
+    GTriangle1* next = fan[0]->m_Neighbour[a];
+    const long exit = next->OtherEdgeAtVertex(v, fan[0]);
+    GTriangle1* kept = next->m_Neighbour[exit];
+    next->m_Neighbour[exit] = next;
+    EXPECT_THROW(GPCritere::BuildRecordFromFan(fan[0], v, 1), E_TriangleTwiceAroundVtx);
+    delete GPCritere::Of(v);
+    v->m_WorkPtr = nullptr;
+    GTriangle1* stranger = nullptr;
+    for (GTriangle1* t : m.t)
+        if (t->EdgeAtVertex(v, -1) < 0)
+            stranger = t;
+    next->m_Neighbour[exit] = stranger;
+    EXPECT_THROW(GPCritere::BuildRecordFromFan(fan[0], v, 1), E_PointNotInFacet);
+    delete GPCritere::Of(v);
+    v->m_WorkPtr = nullptr;
+    next->m_Neighbour[exit] = kept;
+}
