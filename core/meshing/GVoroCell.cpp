@@ -20,13 +20,18 @@ long GVoroCell::SetPoints(GVoroPoint* p0, GVoroPoint* p1, GVoroPoint* p2, GVoroP
     const GVector3 e2 = *p2 - *p0;
     const GVector3 e3 = *p3 - *p0;
     const GVector3 n = e1 ^ e2;
+    return SetPoints(p0, p1, p2, p3, e1, e2, e3, n, n * e3, noThrow);
+}
+
+long GVoroCell::SetPoints(GVoroPoint* p0, GVoroPoint* p1, GVoroPoint* p2, GVoroPoint* p3, const GVector3& e1,
+                          const GVector3& e2, const GVector3& e3, const GVector3& n, double det, bool noThrow)
+{
     const double n2 = n.SquareNorm();
     if (n2 <= FlatRelative * FlatRelative * e1.SquareNorm() * e2.SquareNorm() || n2 == 0.0) {
         if (noThrow)
             return 1;
         throw E_FlatTriangle();
     }
-    const double det = n * e3;
     if (std::fabs(det) <= FlatRelative * std::sqrt(n2 * e3.SquareNorm())) {
         if (noThrow)
             return 2;

@@ -38,6 +38,11 @@ public:
     // triangle p0 p1 p2 raises E_FlatTriangle (1 with noThrow), p3 in its
     // plane E_Flat4Points (2); the cell is then untouched.
     long SetPoints(GVoroPoint* p0, GVoroPoint* p1, GVoroPoint* p2, GVoroPoint* p3, bool noThrow);
+    // The same, with the edges e1 = p1 - p0, e2 = p2 - p0, e3 = p3 - p0, the
+    // normal n = e1 ^ e2 and det = n * e3 that the caller has worked out
+    // (the insertion does, to check the new cell's side).
+    long SetPoints(GVoroPoint* p0, GVoroPoint* p1, GVoroPoint* p2, GVoroPoint* p3, const GVector3& e1,
+                   const GVector3& e2, const GVector3& e3, const GVector3& n, double det, bool noThrow);
     // Takes a use from each point (freeing those left without one), clears
     // the neighbours' links back to this cell.
     void Release();
