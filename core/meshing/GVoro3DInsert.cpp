@@ -272,7 +272,7 @@ long GVoro3D::FindCavity(const GPointDouble& p, GVoroCell* start, std::vector<GV
             GVoroCell* nb = c->m_Neighbour[f];
             if (nb && (nb->m_Flags[0] & GVoroCell::FlagCavity))
                 continue;
-            if (nb && nb->Contains(p, 0)) {
+            if (nb && nb->InSphere(p)) {
                 nb->m_Flags[0] |= GVoroCell::FlagCavity;
                 cavity.push_back(nb);
                 // Its points and neighbours are read when its turn comes.

@@ -71,14 +71,9 @@ void GVoroCell::Release()
     }
 }
 
-void GVoroCell::Link(long f, GVoroCell* other, long g)
+void GVoroCell::ThrowNeighborExist()
 {
-    if ((m_Neighbour[f] && m_Neighbour[f] != other) || (other->m_Neighbour[g] && other->m_Neighbour[g] != this))
-        throw E_NeighborExist();
-    m_Neighbour[f] = other;
-    m_NbFace[f] = static_cast<unsigned char>(g);
-    other->m_Neighbour[g] = this;
-    other->m_NbFace[g] = static_cast<unsigned char>(f);
+    throw E_NeighborExist();
 }
 
 bool GVoroCell::HasShellPoint() const
@@ -91,14 +86,8 @@ bool GVoroCell::HasShellPoint() const
 
 bool GVoroCell::Contains(const GPointDouble& p, long mode) const
 {
-    if (mode == 0) {
-        const double d2 = (p - m_Centre).SquareNorm();
-        if (d2 * 1.0000000001 <= m_Radius2)
-            return true;
-        if (m_Radius2 * 1.0000000001 < d2)
-            return false;
-        return Contains(p, 1);
-    }
+    if (mode == 0)
+        return InSphere(p);
     for (long f = 0; f < 4; ++f) {
         const double m = (p - *FacePoint(f, 0)) * FaceNormal(f);
         if (mode == 1 ? m > 0.0 : m >= 0.0)
