@@ -99,25 +99,13 @@ GVoro3D::~GVoro3D()
     m_Cells.Clear();
 }
 
-void GVoro3D::CellList::RecordNewElm(GVoroCell* c)
+void GVoro3D::CellList::AddBlock()
 {
     try {
-        m_List.push_back(c);
+        m_Blocks.emplace_back(new GVoroCell*[BlockMask + 1]);
     } catch (const std::bad_alloc&) {
         throw E_NotEnoughMemory();
     }
-    c->m_Index = m_List.size() - 1;
-}
-
-void GVoro3D::CellList::RemoveElm(GVoroCell* c)
-{
-    const unsigned long at = c->m_Index;
-    if (at >= m_List.size() || m_List[at] != c)
-        return;
-    GVoroCell* last = m_List.back();
-    m_List[at] = last;
-    last->m_Index = at;
-    m_List.pop_back();
 }
 
 GVoroCell* GVoro3D::NewCell()
@@ -142,6 +130,16 @@ GVoroCell* GVoro3D::NewCell()
     c->m_Index = ULONG_MAX;
     m_Cells.RecordNewElm(c);
     return c;
+}
+
+void GVoro3D::ReleaseReplacedCell(GVoroCell* c)
+{
+    m_Cells.RemoveElm(c);
+    for (GVoroPoint*& p : c->m_Point) {
+        --p->m_Use;
+        p = nullptr;
+    }
+    m_Reuse.push_back(c);
 }
 
 void GVoro3D::ReleaseCell(GVoroCell* c)

@@ -9,7 +9,7 @@
 // location walk a start near the query.
 #include <atomic>
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <vector>
 
 #include "core/meshing/GVoroCell.h"
@@ -89,26 +89,52 @@ public:
     static constexpr unsigned long WalkStepLimit = 20000;
 
 private:
+    // A mark of the points on the current cavity's surface (their work
+    // word), new at each insertion.
+    int32_t NextPointMark();
     GVoroCell* NewCell();
     void ReleaseCell(GVoroCell* c);
+    // ReleaseCell for a cell an insertion replaced: its links are cleared
+    // already and its points stay held by the new cells, which take them
+    // over as their cells.
+    void ReleaseReplacedCell(GVoroCell* c);
     void BuildShell(GVoroPoint* const* points, int count);
     GVoroCell* Walk(GVoroCell* start, const GPointDouble& p, double r2, long& code, double& nearDist2,
                     long& nearFace);
 
     // The live cells, each knowing its position (m_Index); a cell leaves by
-    // taking the last one's place. Chunked, so that no large block is ever
-    // moved, and reached in constant time, where the paged index walks its
-    // pages on every lookup (a cell is looked up at each removal).
+    // taking the last one's place. In blocks of a fixed power-of-two size,
+    // so that no large block is ever moved and a position is a shift and a
+    // mask away (a cell is added or removed for every cell an insertion
+    // makes or drops).
     class CellList {
     public:
-        unsigned long GetCount() const { return m_List.size(); }
-        GVoroCell* operator[](unsigned long i) const { return m_List[i]; }
-        void RecordNewElm(GVoroCell* c);
-        void RemoveElm(GVoroCell* c);
-        void Clear() { m_List.clear(); }
+        unsigned long GetCount() const { return m_Count; }
+        GVoroCell* operator[](unsigned long i) const { return m_Blocks[i >> BlockBits][i & BlockMask]; }
+        void RecordNewElm(GVoroCell* c)
+        {
+            if ((m_Count & BlockMask) == 0 && (m_Count >> BlockBits) == m_Blocks.size())
+                AddBlock();
+            m_Blocks[m_Count >> BlockBits][m_Count & BlockMask] = c;
+            c->m_Index = m_Count++;
+        }
+        void RemoveElm(GVoroCell* c)
+        {
+            const unsigned long at = c->m_Index;
+            if (at >= m_Count || (*this)[at] != c)
+                return;
+            GVoroCell* last = (*this)[--m_Count];
+            m_Blocks[at >> BlockBits][at & BlockMask] = last;
+            last->m_Index = at;
+        }
+        void Clear() { m_Count = 0; }
 
     private:
-        std::deque<GVoroCell*> m_List;
+        static constexpr unsigned BlockBits = 14;
+        static constexpr unsigned long BlockMask = (1ul << BlockBits) - 1;
+        void AddBlock();
+        std::vector<std::unique_ptr<GVoroCell*[]>> m_Blocks;
+        unsigned long m_Count = 0;
     };
 
     GVoroPoint* m_Shell[14];
@@ -118,6 +144,7 @@ private:
     GVoroLocator m_Locator;
     double m_Radius2Bound;
     VoroRunContext m_Context;
+    int32_t m_PointMark = 0;
 
     static std::atomic<unsigned long long> s_Walks, s_Steps, s_Fallbacks;
 };

@@ -3,9 +3,11 @@
 // circumsphere holds the point.
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <iterator>
+#include <new>
 
 #include "core/meshing/GVoro3D.h"
 #include "core/meshing/GVoroPoint.h"
@@ -270,7 +272,7 @@ long GVoro3D::FindCavity(const GPointDouble& p, GVoroCell* start, std::vector<GV
             GVoroCell* nb = c->m_Neighbour[f];
             if (nb && (nb->m_Flags[0] & GVoroCell::FlagCavity))
                 continue;
-            if (nb && nb->Contains(p, 0)) {
+            if (nb && nb->InSphere(p)) {
                 nb->m_Flags[0] |= GVoroCell::FlagCavity;
                 cavity.push_back(nb);
                 // Its points and neighbours are read when its turn comes.
@@ -313,6 +315,8 @@ struct InsertScratch {
     std::vector<GVoroCell*> cavity;
     std::vector<GVoro3D::FaceRecord> boundary;
     std::vector<GVoroCell*> made;
+    // Written by position (three a new cell), never shrunk: the first
+    // entries belong to the current insertion.
     std::vector<OpenEdge> edges;
     std::vector<EdgeSlot> slots;
     uint32_t stamp = 0;
@@ -321,10 +325,10 @@ struct InsertScratch {
     // made (the first with the second, the third with the fourth); false
     // when an edge is left alone, that is when the cavity's surface is not
     // a closed sphere around the point.
-    bool PairEdges()
+    bool PairEdges(std::size_t count)
     {
         std::size_t size = 16;
-        while (size < 4 * edges.size())
+        while (size < 4 * count)
             size *= 2;
         if (slots.size() < size || ++stamp == 0) {
             slots.assign(std::max(size, slots.size()), EdgeSlot{nullptr, nullptr, 0, -1});
@@ -332,7 +336,7 @@ struct InsertScratch {
         }
         const std::size_t mask = slots.size() - 1;
         long waiting = 0;
-        for (std::size_t i = 0; i < edges.size(); ++i) {
+        for (std::size_t i = 0; i < count; ++i) {
             const OpenEdge& e = edges[i];
             std::size_t h = (reinterpret_cast<std::uintptr_t>(e.a) * 0x9E3779B97F4A7C15ull ^
                              reinterpret_cast<std::uintptr_t>(e.b) * 0xC2B2AE3D27D4EB4Full) >> 17;
@@ -363,6 +367,18 @@ struct InsertScratch {
 thread_local InsertScratch t_Scratch;
 }  // namespace
 
+int32_t GVoro3D::NextPointMark()
+{
+    if (m_PointMark == INT32_MAX) {
+        // Marks start again from 1: no point may keep an old one.
+        for (unsigned long i = 0; i < m_Cells.GetCount(); ++i)
+            for (GVoroPoint* q : m_Cells[i]->m_Point)
+                q->m_WorkInt = 0;
+        m_PointMark = 0;
+    }
+    return ++m_PointMark;
+}
+
 long GVoro3D::InsertPoint(GVoroPoint* p, GVoroCell* located)
 {
     InsertScratch& scratch = t_Scratch;
@@ -379,7 +395,15 @@ long GVoro3D::InsertPoint(GVoroPoint* p, GVoroCell* located)
     std::vector<GVoroCell*>& made = scratch.made;
     made.clear();
     std::vector<InsertScratch::OpenEdge>& edges = scratch.edges;
-    edges.clear();
+    if (edges.size() < 3 * boundary.size()) {
+        try {
+            edges.resize(3 * boundary.size());
+        } catch (const std::bad_alloc&) {
+            unmark();
+            throw E_NotEnoughMemory();
+        }
+    }
+    InsertScratch::OpenEdge* edge = edges.data();
     // The outer cells were never touched: dropping the new cells and giving
     // the points their old cells back restores the structure.
     auto cancel = [&]() {
@@ -398,15 +422,16 @@ long GVoro3D::InsertPoint(GVoroPoint* p, GVoroCell* located)
             GVoroPoint* c = r.cell->FacePoint(r.face, 2);
             // p must lie strictly on the inner side of the face, else the
             // new cell would be flat or inverted.
-            const GVector3 n = (*b - *a) ^ (*c - *a);
-            const double m = (*p - *a) * n;
-            if (!(m < 0.0) || m * m <= 1e-26 * n.SquareNorm() * (*p - *a).SquareNorm()) {
+            const GVector3 e1 = *b - *a, e2 = *c - *a, e3 = *p - *a;
+            const GVector3 n = e1 ^ e2;
+            const double m = e3 * n;
+            if (!(m < 0.0) || m * m <= 1e-26 * n.SquareNorm() * e3.SquareNorm()) {
                 ok = false;
                 break;
             }
             GVoroCell* cell = NewCell();
             made.push_back(cell);
-            if (cell->SetPoints(a, b, c, p, true) != 0 || cell->m_Point[1] != b) {
+            if (cell->SetPoints(a, b, c, p, e1, e2, e3, n, m, true) != 0 || cell->m_Point[1] != b) {
                 ok = false;
                 break;
             }
@@ -414,23 +439,23 @@ long GVoro3D::InsertPoint(GVoroPoint* p, GVoroCell* located)
             // so faces 1, 2, 3 hold p and the edges b-c, c-a, a-b.
             const GVoroPoint* ends[4][2] = {{}, {b, c}, {c, a}, {a, b}};
             for (long f = 1; f < 4; ++f)
-                edges.push_back({std::min(ends[f][0], ends[f][1]), std::max(ends[f][0], ends[f][1]), cell, f});
+                *edge++ = {std::min(ends[f][0], ends[f][1]), std::max(ends[f][0], ends[f][1]), cell, f};
         }
         if (ok)
-            ok = scratch.PairEdges();
+            ok = scratch.PairEdges(static_cast<std::size_t>(edge - edges.data()));
         if (ok) {
             // Every point of the cavity must stay on its surface: a point
             // left inside (rounding) would lose all its cells.
+            // The points on it carry this insertion's mark (p, the fourth
+            // point of every new cell, is in no cavity cell).
+            const int32_t mark = NextPointMark();
             for (GVoroCell* m : made)
-                for (GVoroPoint* q : m->m_Point)
-                    q->m_WorkInt = 1;
+                for (long k = 0; k < 3; ++k)
+                    m->m_Point[k]->m_WorkInt = mark;
             for (GVoroCell* cv : cavity)
                 for (GVoroPoint* q : cv->m_Point)
-                    if (!q->m_WorkInt)
+                    if (q->m_WorkInt != mark)
                         ok = false;
-            for (GVoroCell* m : made)
-                for (GVoroPoint* q : m->m_Point)
-                    q->m_WorkInt = 0;
         }
     } catch (const E_NotEnoughMemory&) {
         cancel();
@@ -455,7 +480,7 @@ long GVoro3D::InsertPoint(GVoroPoint* p, GVoroCell* located)
         std::fill(std::begin(c->m_Neighbour), std::end(c->m_Neighbour), nullptr);
     for (GVoroCell* c : cavity) {
         c->m_Flags[0] = 0;
-        ReleaseCell(c);
+        ReleaseReplacedCell(c);
     }
     for (GVoroCell* c : made)
         for (GVoroPoint* q : c->m_Point)

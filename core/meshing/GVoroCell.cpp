@@ -20,13 +20,18 @@ long GVoroCell::SetPoints(GVoroPoint* p0, GVoroPoint* p1, GVoroPoint* p2, GVoroP
     const GVector3 e2 = *p2 - *p0;
     const GVector3 e3 = *p3 - *p0;
     const GVector3 n = e1 ^ e2;
+    return SetPoints(p0, p1, p2, p3, e1, e2, e3, n, n * e3, noThrow);
+}
+
+long GVoroCell::SetPoints(GVoroPoint* p0, GVoroPoint* p1, GVoroPoint* p2, GVoroPoint* p3, const GVector3& e1,
+                          const GVector3& e2, const GVector3& e3, const GVector3& n, double det, bool noThrow)
+{
     const double n2 = n.SquareNorm();
     if (n2 <= FlatRelative * FlatRelative * e1.SquareNorm() * e2.SquareNorm() || n2 == 0.0) {
         if (noThrow)
             return 1;
         throw E_FlatTriangle();
     }
-    const double det = n * e3;
     if (std::fabs(det) <= FlatRelative * std::sqrt(n2 * e3.SquareNorm())) {
         if (noThrow)
             return 2;
@@ -66,14 +71,9 @@ void GVoroCell::Release()
     }
 }
 
-void GVoroCell::Link(long f, GVoroCell* other, long g)
+void GVoroCell::ThrowNeighborExist()
 {
-    if ((m_Neighbour[f] && m_Neighbour[f] != other) || (other->m_Neighbour[g] && other->m_Neighbour[g] != this))
-        throw E_NeighborExist();
-    m_Neighbour[f] = other;
-    m_NbFace[f] = static_cast<unsigned char>(g);
-    other->m_Neighbour[g] = this;
-    other->m_NbFace[g] = static_cast<unsigned char>(f);
+    throw E_NeighborExist();
 }
 
 bool GVoroCell::HasShellPoint() const
@@ -86,14 +86,8 @@ bool GVoroCell::HasShellPoint() const
 
 bool GVoroCell::Contains(const GPointDouble& p, long mode) const
 {
-    if (mode == 0) {
-        const double d2 = (p - m_Centre).SquareNorm();
-        if (d2 * 1.0000000001 <= m_Radius2)
-            return true;
-        if (m_Radius2 * 1.0000000001 < d2)
-            return false;
-        return Contains(p, 1);
-    }
+    if (mode == 0)
+        return InSphere(p);
     for (long f = 0; f < 4; ++f) {
         const double m = (p - *FacePoint(f, 0)) * FaceNormal(f);
         if (mode == 1 ? m > 0.0 : m >= 0.0)

@@ -38,17 +38,41 @@ public:
     // triangle p0 p1 p2 raises E_FlatTriangle (1 with noThrow), p3 in its
     // plane E_Flat4Points (2); the cell is then untouched.
     long SetPoints(GVoroPoint* p0, GVoroPoint* p1, GVoroPoint* p2, GVoroPoint* p3, bool noThrow);
+    // The same, with the edges e1 = p1 - p0, e2 = p2 - p0, e3 = p3 - p0, the
+    // normal n = e1 ^ e2 and det = n * e3 that the caller has worked out
+    // (the insertion does, to check the new cell's side).
+    long SetPoints(GVoroPoint* p0, GVoroPoint* p1, GVoroPoint* p2, GVoroPoint* p3, const GVector3& e1,
+                   const GVector3& e2, const GVector3& e3, const GVector3& n, double det, bool noThrow);
     // Takes a use from each point (freeing those left without one), clears
     // the neighbours' links back to this cell.
     void Release();
     // Reciprocal link of face f with face g of other; E_NeighborExist when
     // either face already has another neighbour.
-    void Link(long f, GVoroCell* other, long g);
+    void Link(long f, GVoroCell* other, long g)
+    {
+        if ((m_Neighbour[f] && m_Neighbour[f] != other) || (other->m_Neighbour[g] && other->m_Neighbour[g] != this))
+            ThrowNeighborExist();
+        m_Neighbour[f] = other;
+        m_NbFace[f] = static_cast<unsigned char>(g);
+        other->m_Neighbour[g] = this;
+        other->m_NbFace[g] = static_cast<unsigned char>(f);
+    }
 
     // mode 0: in the circumsphere (band 1e-10, within which only a point
     // inside or on the cell itself and not one of its points counts); 1:
     // inside or on the cell and not one of its points; 2: strictly inside.
     bool Contains(const GPointDouble& p, long mode) const;
+    // Contains(p, 0), its clear cases inline: the cavity search asks it of
+    // every cell next to the cavity.
+    bool InSphere(const GPointDouble& p) const
+    {
+        const double d2 = (p - m_Centre).SquareNorm();
+        if (d2 * 1.0000000001 <= m_Radius2)
+            return true;
+        if (m_Radius2 * 1.0000000001 < d2)
+            return false;
+        return Contains(p, 1);
+    }
     // Location of p in the cell with squared tolerance r2: the code, the
     // nearest face among those p is not beyond, and its squared distance.
     long Classify(const GPointDouble& p, double r2, double nullThreshold, long* nearFace, double* nearDist2) const;
@@ -73,6 +97,8 @@ public:
         return -1;
     }
     bool HasShellPoint() const;
+
+    [[noreturn]] static void ThrowNeighborExist();
 
     unsigned char m_Flags[4];
     unsigned char m_NbFace[4];

@@ -11,11 +11,16 @@
 class GContNode;
 class GSolidAngle;
 class GVoroCell;
+class GVoroPoint;
 
 struct VTNCORE_API GVoroCandidate {
     GVoroCell* cell;
     long face;
     long pos;         // the centre's position in the face (0..2)
+    // The face's points after the centre, in the face's order (kept: the fan
+    // search asks for them over and over).
+    GVoroPoint* far;
+    GVoroPoint* next;
     float agreement;  // |cos| between the face normal and the centre's normal
     float score;
 };

@@ -27,11 +27,11 @@ constexpr long FanSearchBudget = 2000;
 
 GVoroPoint* FarOf(const GVoroCandidate& c)
 {
-    return c.cell->FacePoint(c.face, (c.pos + 1) % 3);
+    return c.far;
 }
 GVoroPoint* NextOf(const GVoroCandidate& c)
 {
-    return c.cell->FacePoint(c.face, (c.pos + 2) % 3);
+    return c.next;
 }
 bool HasTriangle(const GVoroCandidate& c)
 {
@@ -361,7 +361,7 @@ bool GVoroGrowth::CollectCandidates(GVoroPoint* centre, bool closing, double thr
             if (nb && (nb->m_Flags[g] & GVoroCell::FlagVisited))
                 continue;
             c0->m_Flags[f0] |= GVoroCell::FlagVisited;
-            GVoroCandidate cand{c0, f0, 0, 0.0f, 0.0f};
+            GVoroCandidate cand{c0, f0, 0, nullptr, nullptr, 0.0f, 0.0f};
             GVector3 fn = c0->FaceNormal(f0);
             if (fn * n < 0) {
                 if (!nb || (nb->m_Flags[g] & GVoroCell::FlagExcluded))
@@ -373,6 +373,8 @@ bool GVoroGrowth::CollectCandidates(GVoroPoint* centre, bool closing, double thr
             for (long q = 0; q < 3; ++q)
                 if (cand.cell->FacePoint(cand.face, q) == centre)
                     cand.pos = q;
+            cand.far = cand.cell->FacePoint(cand.face, (cand.pos + 1) % 3);
+            cand.next = cand.cell->FacePoint(cand.face, (cand.pos + 2) % 3);
             const double fnn = std::sqrt(fn.SquareNorm());
             cand.agreement = nn > 0 && fnn > 0 ? static_cast<float>(std::fabs(fn * n) / (nn * fnn)) : 0.0f;
             GVoroPoint* far = FarOf(cand);

@@ -165,16 +165,21 @@ void GVoroLocator::Search(int32_t node, const GPointDouble& q, GVoroPoint*& best
     }
     const double hh = n->half / 2;
     const int own = Octant(*n, q);
+    // A child's gap on one axis depends only on its side of the parent's
+    // centre on that axis: two squared gaps an axis serve all eight.
+    auto gap2 = [hh](double v, double centre) {
+        const double g = std::max(0.0, std::fabs(v - centre) - hh);
+        return g * g;
+    };
+    const double gx[2] = {gap2(q.x, n->cx - hh), gap2(q.x, n->cx + hh)};
+    const double gy[2] = {gap2(q.y, n->cy - hh), gap2(q.y, n->cy + hh)};
+    const double gz[2] = {gap2(q.z, n->cz - hh), gap2(q.z, n->cz + hh)};
     for (int k = 0; k < 8; ++k) {
         const int o = own ^ k;
         const int32_t c = n->child[o];
         if (c < 0)
             continue;
-        auto gap = [hh](double v, double centre) { return std::max(0.0, std::fabs(v - centre) - hh); };
-        const double gx = gap(q.x, n->cx + ((o & 1) ? hh : -hh));
-        const double gy = gap(q.y, n->cy + ((o & 2) ? hh : -hh));
-        const double gz = gap(q.z, n->cz + ((o & 4) ? hh : -hh));
-        if (gx * gx + gy * gy + gz * gz < bestD2)
+        if (gx[o & 1] + gy[(o >> 1) & 1] + gz[o >> 2] < bestD2)
             Search(c, q, best, bestD2);
     }
 }
