@@ -5,6 +5,7 @@
 // the meshed domain (flag bit 5) never join a cavity; a split of such a
 // triangle gives outside triangles again.
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "core/mesh/GPolyhedron.h"
@@ -85,12 +86,19 @@ void Reshape(GTriangle1* t, GVertex1* a, GVertex1* b, GVertex1* c, GTriangle1* n
     t->m_Neighbour[0] = na;
     t->m_Neighbour[1] = nb;
     t->m_Neighbour[2] = nc;
-    t->SetEdgeFlag(0, fa);
-    t->SetEdgeFlag(1, fb);
-    t->SetEdgeFlag(2, fc);
+    // Constraint edges are few: the flag word is written only where an
+    // edge's flag changes.
+    const unsigned short want[3] = {fa, fb, fc};
+    const uint32_t flags = t->LoadFlags();
+    for (short e = 0; e < 3; ++e)
+        if (((flags >> (e + 1)) & 1u) != want[e])
+            t->SetEdgeFlag(e, want[e]);
     t->m_Normal[0] = t->m_Normal[1] = t->m_Normal[2] = 0;
     t->m_TextureNumber = GTriangle1::NoTexture;
 }
+
+// The constraint flag of edge e (bits 1 to 3 of the flag word), read inline.
+unsigned short EdgeFlag(const GTriangle1* t, int e) { return (t->LoadFlags() >> (e + 1)) & 1u; }
 
 void Redirect(GTriangle1* n, const GTriangle1* from, GTriangle1* to)
 {
@@ -124,7 +132,7 @@ void InsertInsideInPlace(GPolyhedron& mesh, GTriangle1* T, GVertex1* nv, const M
 {
     GVertex1* V[3] = {T->m_Vertex[0], T->m_Vertex[1], T->m_Vertex[2]};
     GTriangle1* Nb[3] = {T->m_Neighbour[0], T->m_Neighbour[1], T->m_Neighbour[2]};
-    const unsigned short F[3] = {T->GetEdgeFlag(0), T->GetEdgeFlag(1), T->GetEdgeFlag(2)};
+    const unsigned short F[3] = {EdgeFlag(T, 0), EdgeFlag(T, 1), EdgeFlag(T, 2)};
     auto* t1 = new GTriangle1(&mesh, nv, V[1], V[2]);
     auto* t2 = new GTriangle1(&mesh, nv, V[2], V[0]);
     Reshape(T, nv, V[0], V[1], t2, Nb[0], t1, 0, F[0], 0);
@@ -160,13 +168,13 @@ void InsertInsideInPlace(GPolyhedron& mesh, GTriangle1* T, GVertex1* nv, const M
     push(t2);
     push(t1);
     push(T);
-    auto marked = [](const GTriangle1* t) { return t->GetLowBit(4) || t->GetLowBit(5); };
+    auto marked = [](const GTriangle1* t) { return (t->LoadFlags() & 0x30u) != 0; };
     while (top || !more.empty()) {
         GTriangle1* t = pop();
         const int k = t->m_Vertex[0] == nv ? 0 : t->m_Vertex[1] == nv ? 1 : 2;
         const int e = (k + 1) % 3;
         GTriangle1* N = t->m_Neighbour[e];
-        if (!N || t->GetEdgeFlag(static_cast<short>(e)) == 1 || marked(N))
+        if (!N || EdgeFlag(t, e) || marked(N))
             continue;
         GVertex1* A = t->m_Vertex[e];
         GVertex1* B = t->m_Vertex[(e + 1) % 3];
@@ -181,10 +189,10 @@ void InsertInsideInPlace(GPolyhedron& mesh, GTriangle1* T, GVertex1* nv, const M
         GTriangle1* nBP = t->m_Neighbour[(k + 2) % 3];
         GTriangle1* nAW = N->m_Neighbour[(j + 1) % 3];
         GTriangle1* nWB = N->m_Neighbour[(j + 2) % 3];
-        const unsigned short fPA = t->GetEdgeFlag(static_cast<short>(k));
-        const unsigned short fBP = t->GetEdgeFlag(static_cast<short>((k + 2) % 3));
-        const unsigned short fAW = N->GetEdgeFlag(static_cast<short>((j + 1) % 3));
-        const unsigned short fWB = N->GetEdgeFlag(static_cast<short>((j + 2) % 3));
+        const unsigned short fPA = EdgeFlag(t, k);
+        const unsigned short fBP = EdgeFlag(t, (k + 2) % 3);
+        const unsigned short fAW = EdgeFlag(N, (j + 1) % 3);
+        const unsigned short fWB = EdgeFlag(N, (j + 2) % 3);
         Reshape(t, nv, A, W, nPA, nAW, N, fPA, fAW, 0);
         Reshape(N, nv, W, B, t, nWB, nBP, 0, fWB, fBP);
         Redirect(nAW, N, t);
