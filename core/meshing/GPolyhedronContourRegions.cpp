@@ -58,6 +58,143 @@ unsigned long Flood(GTriangle1* seed, long label, std::vector<GTriangle1*>& stac
     return count;
 }
 
+// The regions of mode 1 from connected components, for meshes whose edge
+// flags agree on both sides of every edge between triangles that are not
+// outside (then the floods below are symmetric and each labels exactly one
+// component). The components are joined on the workers; the labels are
+// then handed out in the order the floods would label them: a component's
+// seed tests depend only on the outside and on the phase before, so each
+// phase is one pass in table order over per-triangle notes. Returns false,
+// having changed nothing, when some edge's flags disagree; the caller then
+// floods. Expects the outside flood done and every other label 0.
+bool RegionsByComponents(GPolyhedron& mesh, long& lastOut)
+{
+    const unsigned long n = mesh.m_Triangles.GetCount();
+    if (n >= 0xFFFFFFFFul)
+        return false;
+    std::vector<std::atomic<uint32_t>> parent(n);
+    auto find = [&](uint32_t i) {
+        uint32_t p = parent[i].load(std::memory_order_relaxed);
+        while (p != i) {
+            const uint32_t g = parent[p].load(std::memory_order_relaxed);
+            // Halving: a racing write only shortens a path to the same root.
+            parent[i].compare_exchange_weak(p, g, std::memory_order_relaxed);
+            i = p;
+            p = parent[i].load(std::memory_order_relaxed);
+        }
+        return i;
+    };
+    // The larger root goes under the smaller: the roots stay the same
+    // whatever order the workers join in.
+    auto unite = [&](uint32_t a, uint32_t b) {
+        for (;;) {
+            a = find(a);
+            b = find(b);
+            if (a == b)
+                return;
+            if (a < b)
+                std::swap(a, b);
+            uint32_t expected = a;
+            if (parent[a].compare_exchange_strong(expected, b, std::memory_order_relaxed))
+                return;
+        }
+    };
+    std::atomic<bool> disagree{false};
+    // A triangle outside (flag bit 5) is in no component; the others are
+    // named by their table position.
+    VtnParallelSlices(n, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i)
+            parent[i].store(static_cast<uint32_t>(i), std::memory_order_relaxed);
+    });
+    VtnParallelSlices(n, [&](std::size_t begin, std::size_t end) {
+        bool bad = false;
+        for (std::size_t i = begin; i < end && !bad; ++i) {
+            GTriangle1* t = At(mesh, i, end);
+            if (t->GetLowBit(5))
+                continue;
+            for (int e = 0; e < 3; ++e) {
+                const GTriangle1* nb = t->m_Neighbour[e];
+                if (!nb || nb->GetLowBit(5))
+                    continue;
+                const long back = nb->GetNeighbourIndex(t);
+                if (back < 0 || nb->m_Index >= n || mesh.m_Triangles.GetAt(nb->m_Index) != nb ||
+                    Constraint(nb, static_cast<int>(back)) != Constraint(t, e)) {
+                    bad = true;
+                    break;
+                }
+                if (!Constraint(t, e) && nb->m_Index < i)
+                    unite(static_cast<uint32_t>(i), static_cast<uint32_t>(nb->m_Index));
+            }
+        }
+        if (bad)
+            disagree.store(true, std::memory_order_relaxed);
+    });
+    if (disagree.load())
+        return false;
+
+    // Component of each triangle, its size, and the first-phase seeds: an
+    // edge without a flag to no neighbour or to a triangle the outside flood
+    // reached (any other neighbour across such an edge is in the component).
+    std::vector<uint32_t> comp(n);
+    std::vector<unsigned char> outerSeed(n, 0);
+    VtnParallelSlices(n, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            GTriangle1* t = At(mesh, i, end);
+            comp[i] = find(static_cast<uint32_t>(i));
+            if (t->GetLowBit(5))
+                continue;
+            for (int e = 0; e < 3 && !outerSeed[i]; ++e) {
+                const GTriangle1* nb = t->m_Neighbour[e];
+                if (!Constraint(t, e) && (!nb || Label(nb) != 0))
+                    outerSeed[i] = 1;
+            }
+        }
+    });
+    std::vector<long> label(n, 0);
+    auto isOutside = [&](unsigned long i) { return mesh.m_Triangles.GetAt(i)->GetLowBit(5) != 0; };
+
+    long C = 0;
+    for (unsigned long i = 0; i < n; ++i)
+        if (outerSeed[i] && label[comp[i]] == 0)
+            label[comp[i]] = ++C;
+
+    // Second phase: a flagged edge to no neighbour, to a triangle the
+    // outside flood reached or to one of the first phase's regions.
+    std::vector<unsigned char> behindSeed(n, 0);
+    VtnParallelSlices(n, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            GTriangle1* t = At(mesh, i, end);
+            if (t->GetLowBit(5) || label[comp[i]] != 0)
+                continue;
+            for (int e = 0; e < 3 && !behindSeed[i]; ++e) {
+                if (!Constraint(t, e))
+                    continue;
+                const GTriangle1* nb = t->m_Neighbour[e];
+                const long l = !nb ? 0 : nb->GetLowBit(5) ? Label(nb) : label[comp[nb->m_Index]];
+                if (!nb || (l != 0 && l <= C))
+                    behindSeed[i] = 1;
+            }
+        }
+    });
+    long last = C;
+    for (unsigned long i = 0; i < n; ++i)
+        if (behindSeed[i] && label[comp[i]] == 0)
+            label[comp[i]] = ++last;
+    // The rest, in table order.
+    for (unsigned long i = 0; i < n; ++i)
+        if (!isOutside(i) && label[comp[i]] == 0)
+            label[comp[i]] = ++last;
+
+    VtnParallelSlices(n, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            GTriangle1* t = At(mesh, i, end);
+            SetLabel(t, t->GetLowBit(5) ? 0 : label[comp[i]]);
+        }
+    });
+    lastOut = last;
+    return true;
+}
+
 }  // namespace
 
 int GPolyhedron::MarkContourRegions(short mode)
@@ -124,6 +261,10 @@ int GPolyhedron::MarkContourRegions(short mode)
         }
 
     auto spread = [](GTriangle1* t, int e, GTriangle1* nb) { return !Constraint(t, e) && !nb->GetLowBit(5); };
+
+    long fromComponents = 0;
+    if (mode == 1 && RegionsByComponents(*this, fromComponents))
+        return static_cast<int>(fromComponents + 1);
 
     // Outer regions.
     long last = 0;
