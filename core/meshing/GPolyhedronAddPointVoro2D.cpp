@@ -5,12 +5,16 @@
 // the meshed domain (flag bit 5) never join a cavity; a split of such a
 // triangle gives outside triangles again.
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
 #include "core/mesh/TriangleRecordList.h"
+#include "core/meshing/FlipEdgeInPlane.h"
 #include "core/meshing/TriangleSplit.h"
 #include "core/runtime/Cmp.h"
+#include "core/runtime/GComp.h"
 #include "core/runtime/GVertex1.h"
 #include "core/runtime/Matrix3x3.h"
 #include "core/runtime/VtnGeom.h"
@@ -58,6 +62,147 @@ GTriangle1* Walk(GTriangle1* t, const GPointDouble& p, const Matrix3x3* frame, u
         t = next;
     }
     return nullptr;
+}
+
+// Whether the mesh keeps observers that follow each registered triangle
+// (a search structure, the new-triangle and released tables): the in-place
+// insertion below changes triangles without registering them again, so it
+// runs only without them.
+bool Observed(GPolyhedron& mesh)
+{
+    if (mesh.m_NewTriangles || mesh.m_ReleasedLinks || mesh.m_ReleasedPositions)
+        return true;
+    return (GComp::QueueAnyLive() ? mesh.OptimStruct(2, 1, nullptr) : mesh.m_Search) != nullptr;
+}
+
+// A triangle that takes new corners in place starts as a new one would:
+// without a compressed normal or a texture, its edges flagged as given.
+void Reshape(GTriangle1* t, GVertex1* a, GVertex1* b, GVertex1* c, GTriangle1* na, GTriangle1* nb, GTriangle1* nc,
+             unsigned short fa, unsigned short fb, unsigned short fc)
+{
+    t->m_Vertex[0] = a;
+    t->m_Vertex[1] = b;
+    t->m_Vertex[2] = c;
+    t->m_Neighbour[0] = na;
+    t->m_Neighbour[1] = nb;
+    t->m_Neighbour[2] = nc;
+    // Constraint edges are few: the flag word is written only where an
+    // edge's flag changes.
+    const unsigned short want[3] = {fa, fb, fc};
+    const uint32_t flags = t->LoadFlags();
+    for (short e = 0; e < 3; ++e)
+        if (((flags >> (e + 1)) & 1u) != want[e])
+            t->SetEdgeFlag(e, want[e]);
+    t->m_Normal[0] = t->m_Normal[1] = t->m_Normal[2] = 0;
+    t->m_TextureNumber = GTriangle1::NoTexture;
+}
+
+// The constraint flag of edge e (bits 1 to 3 of the flag word), read inline.
+unsigned short EdgeFlag(const GTriangle1* t, int e) { return (t->LoadFlags() >> (e + 1)) & 1u; }
+
+void Redirect(GTriangle1* n, const GTriangle1* from, GTriangle1* to)
+{
+    if (n)
+        for (GTriangle1*& slot : n->m_Neighbour)
+            if (slot == from)
+                slot = to;
+}
+
+// d strictly inside the circle through a, b, c (counter-clockwise), in
+// coordinates relative to d.
+bool InCircle(const GPointDouble& a, const GPointDouble& b, const GPointDouble& c, const GPointDouble& d)
+{
+    const double adx = a.x - d.x, ady = a.y - d.y, bdx = b.x - d.x, bdy = b.y - d.y, cdx = c.x - d.x,
+                 cdy = c.y - d.y;
+    const double det = (adx * adx + ady * ady) * (bdx * cdy - cdx * bdy) -
+                       (bdx * bdx + bdy * bdy) * (adx * cdy - cdx * ady) +
+                       (cdx * cdx + cdy * cdy) * (adx * bdy - bdx * ady);
+    return det > 0;
+}
+
+// The new vertex nv inside T: T becomes (nv, V0, V1), two new triangles
+// (nv, V1, V2) and (nv, V2, V0) join it, and then Lawson swaps in the plane
+// restore the empty-circle rule around nv. Each swap turns an edge in front
+// of nv into an edge at nv, so the star of nv only grows and the swaps end;
+// a swap needs the four points in convex position, so no triangle folds.
+// Edges flagged as constraints are never swapped, nor are triangles marked
+// outside or for removal. Triangles change in place: a point costs two new
+// triangles and no release.
+void InsertInsideInPlace(GPolyhedron& mesh, GTriangle1* T, GVertex1* nv, const Matrix3x3* frame)
+{
+    GVertex1* V[3] = {T->m_Vertex[0], T->m_Vertex[1], T->m_Vertex[2]};
+    GTriangle1* Nb[3] = {T->m_Neighbour[0], T->m_Neighbour[1], T->m_Neighbour[2]};
+    const unsigned short F[3] = {EdgeFlag(T, 0), EdgeFlag(T, 1), EdgeFlag(T, 2)};
+    auto* t1 = new GTriangle1(&mesh, nv, V[1], V[2]);
+    auto* t2 = new GTriangle1(&mesh, nv, V[2], V[0]);
+    Reshape(T, nv, V[0], V[1], t2, Nb[0], t1, 0, F[0], 0);
+    Reshape(t1, nv, V[1], V[2], T, Nb[1], t2, 0, F[1], 0);
+    Reshape(t2, nv, V[2], V[0], t1, Nb[2], T, 0, F[2], 0);
+    Redirect(Nb[1], T, t1);
+    Redirect(Nb[2], T, t2);
+    mesh.RegisterTriangle(t1);
+    mesh.RegisterTriangle(t2);
+    nv->m_Triangle = T;
+    V[0]->m_Triangle = T;
+    V[1]->m_Triangle = t1;
+    V[2]->m_Triangle = t2;
+
+    const GPointDouble p = Plane(frame, *nv);
+    GTriangle1* stack[64];
+    std::vector<GTriangle1*> more;
+    unsigned long top = 0;
+    auto push = [&](GTriangle1* t) {
+        if (top < 64)
+            stack[top++] = t;
+        else
+            more.push_back(t);
+    };
+    auto pop = [&]() {
+        if (!more.empty()) {
+            GTriangle1* t = more.back();
+            more.pop_back();
+            return t;
+        }
+        return stack[--top];
+    };
+    push(t2);
+    push(t1);
+    push(T);
+    auto marked = [](const GTriangle1* t) { return (t->LoadFlags() & 0x30u) != 0; };
+    while (top || !more.empty()) {
+        GTriangle1* t = pop();
+        const int k = t->m_Vertex[0] == nv ? 0 : t->m_Vertex[1] == nv ? 1 : 2;
+        const int e = (k + 1) % 3;
+        GTriangle1* N = t->m_Neighbour[e];
+        if (!N || EdgeFlag(t, e) || marked(N))
+            continue;
+        GVertex1* A = t->m_Vertex[e];
+        GVertex1* B = t->m_Vertex[(e + 1) % 3];
+        const int j = N->m_Vertex[0] == B ? 0 : N->m_Vertex[1] == B ? 1 : 2;
+        if (N->m_Vertex[j] != B || N->m_Vertex[(j + 1) % 3] != A || N->m_Neighbour[j] != t)
+            continue;
+        GVertex1* W = N->m_Vertex[(j + 2) % 3];
+        const GPointDouble a = Plane(frame, *A), b = Plane(frame, *B), w = Plane(frame, *W);
+        if (!InCircle(p, a, b, w) || !(Orient(p, a, w) > 0) || !(Orient(p, w, b) > 0))
+            continue;
+        GTriangle1* nPA = t->m_Neighbour[k];
+        GTriangle1* nBP = t->m_Neighbour[(k + 2) % 3];
+        GTriangle1* nAW = N->m_Neighbour[(j + 1) % 3];
+        GTriangle1* nWB = N->m_Neighbour[(j + 2) % 3];
+        const unsigned short fPA = EdgeFlag(t, k);
+        const unsigned short fBP = EdgeFlag(t, (k + 2) % 3);
+        const unsigned short fAW = EdgeFlag(N, (j + 1) % 3);
+        const unsigned short fWB = EdgeFlag(N, (j + 2) % 3);
+        Reshape(t, nv, A, W, nPA, nAW, N, fPA, fAW, 0);
+        Reshape(N, nv, W, B, t, nWB, nBP, 0, fWB, fBP);
+        Redirect(nAW, N, t);
+        Redirect(nBP, t, N);
+        A->m_Triangle = t;
+        B->m_Triangle = N;
+        W->m_Triangle = t;
+        push(N);
+        push(t);
+    }
 }
 
 }  // namespace
@@ -192,11 +337,18 @@ long GPolyhedron::AddPointVoro2D(long depth, GPointDouble* point, Matrix3x3* fra
         if (hint)
             *hint = t2;
         if (!outside) {
-            FlipEdgeVoro3D(t2, 1, frame, depth, 0.0f, nullptr, nullptr, nullptr);
-            FlipEdgeVoro3D(t1, 2, frame, depth, 0.0f, nullptr, nullptr, nullptr);
+            FlipEdgeInPlane(*this, t2, 1, frame, depth);
+            FlipEdgeInPlane(*this, t1, 2, frame, depth);
             if (hint)
                 *hint = nv->m_Triangle;
         }
+        return 0;
+    }
+
+    if (!Observed(*this)) {
+        InsertInsideInPlace(*this, T, nv, frame);
+        if (hint)
+            *hint = nv->m_Triangle;
         return 0;
     }
 
@@ -215,7 +367,7 @@ long GPolyhedron::AddPointVoro2D(long depth, GPointDouble* point, Matrix3x3* fra
     delete T;
     for (int i = 0; i < 3; ++i)
         if (Nb[i])
-            FlipEdgeVoro3D(t[i], 1, frame, depth, 0.0f, nullptr, nullptr, nullptr);
+            FlipEdgeInPlane(*this, t[i], 1, frame, depth);
     if (hint)
         *hint = nv->m_Triangle;
     return 0;

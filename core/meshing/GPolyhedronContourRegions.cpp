@@ -15,7 +15,9 @@ namespace {
 
 long Label(const GTriangle1* t) { return static_cast<long>(reinterpret_cast<intptr_t>(t->m_Link)); }
 void SetLabel(GTriangle1* t, long l) { t->m_Link = reinterpret_cast<void*>(static_cast<intptr_t>(l)); }
-bool Constraint(const GTriangle1* t, int e) { return t->GetEdgeFlag(static_cast<short>(e)) == 1; }
+// The edge's constraint flag (bit e + 1 of the flag word), read inline: the
+// floods ask it for every edge they cross.
+bool Constraint(const GTriangle1* t, int e) { return (t->LoadFlags() >> (e + 1)) & 1u; }
 bool Corner(const GTriangle1* t)
 {
     return t->m_Vertex[0]->GetAttribBit1() || t->m_Vertex[1]->GetAttribBit1() || t->m_Vertex[2]->GetAttribBit1();

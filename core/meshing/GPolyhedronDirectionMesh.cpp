@@ -6,7 +6,6 @@
 #include <atomic>
 #include <cmath>
 #include <memory>
-#include <unordered_set>
 #include <vector>
 
 #include "core/cloud/GCloud.h"
@@ -171,7 +170,9 @@ void RestoreEmptyCircles(GPolyhedron& mesh, const Matrix3x3* frame)
             breaks[i] = breaking(mesh.m_Triangles.GetAt(i), 0) >= 0;
         }
     });
-    std::unordered_set<const GTriangle1*> changed;
+    // Swaps change triangles in place, so a triangle's table position names
+    // it for the whole pass.
+    std::vector<unsigned char> changed(count, 0);
     std::vector<GTriangle1*> stack;
     unsigned long next = count;
     unsigned long budget = 4 * next + 16;
@@ -182,17 +183,17 @@ void RestoreEmptyCircles(GPolyhedron& mesh, const Matrix3x3* frame)
             stack.pop_back();
         } else {
             t = mesh.m_Triangles.GetAt(--next);
-            if (!breaks[next] && (changed.empty() || !changed.count(t)))
+            if (!breaks[next] && !changed[next])
                 continue;
         }
         for (int e = breaking(t, 0); e >= 0; e = breaking(t, e + 1)) {
             GTriangle1* n = t->m_Neighbour[e];
             if (GPolyhedron::SwapDiagonal(t, n, 0) == 0) {
                 for (GTriangle1* s : {t, n}) {
-                    changed.insert(s);
+                    changed[s->m_Index] = 1;
                     for (GTriangle1* k : s->m_Neighbour)
-                        if (k)
-                            changed.insert(k);
+                        if (k && k->m_Index < count)
+                            changed[k->m_Index] = 1;
                 }
                 stack.push_back(t);
                 stack.push_back(n);

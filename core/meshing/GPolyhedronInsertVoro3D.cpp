@@ -10,6 +10,7 @@
 #include "core/mesh/GTriangle1.h"
 #include "core/mesh/GTriangle1Search.h"
 #include "core/mesh/TriangleRecordList.h"
+#include "core/meshing/FlipEdgeInPlane.h"
 #include "core/runtime/Cmp.h"
 #include "core/runtime/GVertex1.h"
 #include "core/runtime/Matrix3x3.h"
@@ -274,8 +275,12 @@ long TriangleRecordList::CheckFanEnds(GVertex1* edgeFrom, GVertex1* edgeTo)
 namespace {
 
 // The cavity search of InsertPointVoro3D; excluded(v) says whether vertex
-// v may not join the cavity. It only reads the mesh.
-template <class ExcludedTest>
+// v may not join the cavity. It only reads the mesh. Without Beyond, the
+// circle is not followed past a triangle that does not conflict: where the
+// triangles beyond it have empty circles, the circle's part on that side
+// lies inside the empty circle of the triangle that did not conflict, so
+// the walk could find no vertex there.
+template <bool Beyond, class ExcludedTest>
 TriangleRecordList CavitySearch(long depth, ExcludedTest& excluded, GVertex1* newVertex, GPointDouble* newPoint,
                                 Matrix3x3* frame, GTriangle1* start, GVertex1* a, GVertex1* b, GPointDouble* aFrame,
                                 GPointDouble* bFrame, GVertex1* edgeFrom, GVertex1* edgeTo,
@@ -339,11 +344,11 @@ TriangleRecordList CavitySearch(long depth, ExcludedTest& excluded, GVertex1* ne
         result.m_Triangle = nA;
         result.Append(V, 1, S, nV);
     } else if (conflict) {
-        TriangleRecordList l1 = CavitySearch(depth, excluded, newVertex, &np, frame,
+        TriangleRecordList l1 = CavitySearch<Beyond>(depth, excluded, newVertex, &np, frame,
                                                   nA, a, V, &af, &vf, edgeFrom, V,
                                                   &eff, &vf, nullptr, 0, 0, axis,
                                                   cosLimit, use3D);
-        TriangleRecordList l2 = CavitySearch(depth, excluded, newVertex, &np, frame,
+        TriangleRecordList l2 = CavitySearch<Beyond>(depth, excluded, newVertex, &np, frame,
                                                   nV, V, b, &vf, &bf, V, edgeTo, &vf,
                                                   &etf, nullptr, 0, 0, axis, cosLimit,
                                                   use3D);
@@ -351,12 +356,12 @@ TriangleRecordList CavitySearch(long depth, ExcludedTest& excluded, GVertex1* ne
         AppendMoved(result, l1);
         result.Append(V, 1, S, l2.m_Triangle);
         AppendMoved(result, l2);
-    } else if (depth >= 0) {
+    } else if (Beyond && depth >= 0) {
         // The circle may still reach beyond S through its two other sides.
         result.m_Triangle = nullptr;
         long k = -1;
         if (CircleCrossesSide(c, r2, eff, vf, af)) {
-            TriangleRecordList lr = CavitySearch(depth, excluded, newVertex, &np,
+            TriangleRecordList lr = CavitySearch<Beyond>(depth, excluded, newVertex, &np,
                                                       frame, nA, a, b, &af,
                                                       &bf, edgeFrom, V,
                                                       &eff, &vf, &c, r2, wedge, axis,
@@ -369,7 +374,7 @@ TriangleRecordList CavitySearch(long depth, ExcludedTest& excluded, GVertex1* ne
             }
         }
         if (CircleCrossesSide(c, r2, etf, vf, bf)) {
-            TriangleRecordList lq = CavitySearch(depth, excluded, newVertex, &np,
+            TriangleRecordList lq = CavitySearch<Beyond>(depth, excluded, newVertex, &np,
                                                       frame, nV, a, b, &af,
                                                       &bf, V, edgeTo, &vf,
                                                       &etf, &c, r2, wedge, axis,
@@ -424,12 +429,15 @@ TriangleRecordList GPolyhedron::InsertPointVoro3D(long depth, TableSimple* exclu
                                                   GVector3* axis, float cosLimit, long use3D)
 {
     auto inTable = [excluded](GVertex1* v) { return Excluded(excluded, v); };
-    return CavitySearch(depth, inTable, newVertex, newPoint, frame, start, a, b, aFrame, bFrame, edgeFrom, edgeTo,
+    return CavitySearch<true>(depth, inTable, newVertex, newPoint, frame, start, a, b, aFrame, bFrame, edgeFrom, edgeTo,
                         edgeFromFrame, edgeToFrame, centre, squareRadius, wedge, axis, cosLimit, use3D);
 }
 
-long GPolyhedron::FlipEdgeVoro3D(GTriangle1* T, long e, Matrix3x3* frame, long depth, float cosLimit,
-                                 GTriangle1** firstOut, GTriangle1** lastOut, GTriangle1Search* search)
+namespace {
+
+template <bool Beyond>
+long FlipEdge(GPolyhedron& mesh, GTriangle1* T, long e, Matrix3x3* frame, long depth, float cosLimit,
+              GTriangle1** firstOut, GTriangle1** lastOut, GTriangle1Search* search)
 {
     GTriangle1* N = T->m_Neighbour[e];
     if (!N)
@@ -462,7 +470,7 @@ long GPolyhedron::FlipEdgeVoro3D(GTriangle1* T, long e, Matrix3x3* frame, long d
     GVector3 z(0, 0, 1);
     if (frame)
         z = GVector3(frame->m20, frame->m21, frame->m22);
-    TriangleRecordList cavity = CavitySearch(depth, onRing, C, &cf, frame, N, A, B, &af, &bf, A, B, &af, &bf, nullptr,
+    TriangleRecordList cavity = CavitySearch<Beyond>(depth, onRing, C, &cf, frame, N, A, B, &af, &bf, A, B, &af, &bf, nullptr,
                                              0, 0, cosLimit != 0.0f ? &z : nullptr, cosLimit, 0);
     if (!cavity.m_Records.m_Count)
         return 0;
@@ -470,7 +478,7 @@ long GPolyhedron::FlipEdgeVoro3D(GTriangle1* T, long e, Matrix3x3* frame, long d
     cavity.Append(B, 1, N, nullptr);
     GTriangle1* first = nullptr;
     GTriangle1* last = nullptr;
-    FanFillCavity(&cavity.m_Records, C, &first, &last, &z, search);
+    mesh.FanFillCavity(&cavity.m_Records, C, &first, &last, &z, search);
     GTriangle1* n1 = T->m_Neighbour[(e + 1) % 3];
     GTriangle1* n2 = T->m_Neighbour[(e + 2) % 3];
     T->m_Neighbour[(e + 1) % 3] = nullptr;
@@ -490,8 +498,21 @@ long GPolyhedron::FlipEdgeVoro3D(GTriangle1* T, long e, Matrix3x3* frame, long d
     for (GVertex1* v : T->m_Vertex)
         if (v->m_Triangle == T)
             v->m_Triangle = v == A || v == C ? first : last;
-    DetachAndFree(*this, T, search);
+    DetachAndFree(mesh, T, search);
     return 1;
+}
+
+}  // namespace
+
+long GPolyhedron::FlipEdgeVoro3D(GTriangle1* T, long e, Matrix3x3* frame, long depth, float cosLimit,
+                                 GTriangle1** firstOut, GTriangle1** lastOut, GTriangle1Search* search)
+{
+    return FlipEdge<true>(*this, T, e, frame, depth, cosLimit, firstOut, lastOut, search);
+}
+
+long FlipEdgeInPlane(GPolyhedron& mesh, GTriangle1* T, long e, Matrix3x3* frame, long depth)
+{
+    return FlipEdge<false>(mesh, T, e, frame, depth, 0.0f, nullptr, nullptr, nullptr);
 }
 
 bool GPolyhedron::RetriangulateAcrossEdge(GTriangle1* T, GTriangle1* N, GTriangle1Search* search, long depth,

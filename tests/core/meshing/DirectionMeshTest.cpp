@@ -125,6 +125,31 @@ void ExpectConstraintChain(GPolyhedron& mesh, const GMultiLine& line)
     }
 }
 
+// Interior edges, not flagged, whose far vertex lies strictly inside the
+// circle of the triangle in front (exact predicate; co-circular points are
+// not violations).
+long EmptyCircleViolations(GPolyhedron& mesh)
+{
+    typedef CGAL::Exact_predicates_inexact_constructions_kernel K;
+    typedef CGAL::Projection_traits_xy_3<K> Gt;
+    auto sideOfCircle = Gt().side_of_oriented_circle_2_object();
+    auto P = [](const GVertex1* v) { return K::Point_3(v->x, v->y, v->z); };
+    long violations = 0;
+    for (unsigned long i = 0; i < mesh.m_Triangles.GetCount(); ++i) {
+        const GTriangle1* t = mesh.m_Triangles.GetAt(i);
+        for (int e = 0; e < 3; ++e) {
+            const GTriangle1* nb = t->m_Neighbour[e];
+            if (!nb || t->GetEdgeFlag(static_cast<short>(e)) == 1)
+                continue;
+            const GVertex1* o = nb->OtherVertex(t->m_Vertex[e], t->m_Vertex[(e + 1) % 3]);
+            if (o && sideOfCircle(P(t->m_Vertex[0]), P(t->m_Vertex[1]), P(t->m_Vertex[2]), P(o)) ==
+                         CGAL::ON_POSITIVE_SIDE)
+                ++violations;
+        }
+    }
+    return violations;
+}
+
 }  // namespace
 
 TEST(VtnShuffle, FixedPermutationForACount)
@@ -478,6 +503,68 @@ TEST(AddPointVoro2D, Refusals)
     EXPECT_EQ(mesh->AddPointVoro2D(6, &far, nullptr, &z, 1, 1, 0.0), 1);
     char text[GPolyhedron::BadIntegrityTextSize] = {0};
     EXPECT_EQ(mesh->BadIntegrity(nullptr, text, nullptr, 0), 0) << text;
+}
+
+// Each insertion digs the whole cavity of its point: with points in
+// general position the mesh is Delaunay after every point, before any
+// final swap pass.
+TEST(AddPointVoro2D, EveryInsertionLeavesEmptyCircles)
+{
+    GPointDouble lower(0, 0, -1), upper(100, 100, 1);
+    MeshPtr mesh(GPolyhedron::EnclosingRectangle(lower, upper));
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> u(0, 100);
+    GVector3 z(0, 0, 1);
+    GTriangle1* hint = nullptr;
+    for (int i = 0; i < 3000; ++i) {
+        GPointDouble p(u(rng), u(rng), u(rng) * 0.01);
+        ASSERT_EQ(mesh->AddPointVoro2D(6, &p, nullptr, &z, 1, 1, 0.0, &hint), 0);
+        if (i % 250 == 0 || i < 40) {
+            ASSERT_EQ(EmptyCircleViolations(*mesh), 0) << "after point " << i;
+        }
+    }
+    EXPECT_EQ(EmptyCircleViolations(*mesh), 0);
+    EXPECT_EQ(mesh->m_Vertices.GetCount(), 3004u);
+    char text[GPolyhedron::BadIntegrityTextSize] = {0};
+    EXPECT_EQ(mesh->BadIntegrity(nullptr, text, nullptr, 0), 0) << text;
+}
+
+// A square grid (every four neighbours co-circular) with repeated points
+// and polylines running through grid points and along grid lines: the
+// repeats are refused, the chains are flagged, and no edge away from them
+// breaks the empty-circle rule.
+TEST(DirectionMesh, CocircularGridWithRepeatsAndPolylinesThroughItsPoints)
+{
+    const int n = 40;
+    GCloud cloud;
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            const GPointDouble p(i, j, 0.01 * ((i * 7 + j * 3) % 5));
+            cloud.AddPointInMemory(p);
+            if ((i * n + j) % 7 == 0)
+                cloud.AddPointInMemory(GPointDouble(p.x, p.y, p.z + 1));
+        }
+    // A closed square on grid points and a diagonal through grid points,
+    // with a point between two grid points.
+    auto square = Polygon({GPointDouble(5, 5, 0), GPointDouble(30, 5, 0), GPointDouble(30, 30, 0),
+                           GPointDouble(5, 30, 0)},
+                          true);
+    auto diagonal = Polygon({GPointDouble(8, 8, 0), GPointDouble(20.5, 20, 0), GPointDouble(27, 27, 0)}, false);
+    TableSimpleOf<GMultiLine> lines;
+    lines.RecordNewElm_I(square.get());
+    lines.RecordNewElm_I(diagonal.get());
+    MeshPtr mesh(GPolyhedron::DirectionMeshCore(&cloud, nullptr, nullptr, &lines, 0.0f, 1, 1, 3, 1, 1, nullptr));
+    ASSERT_TRUE(mesh);
+    char text[GPolyhedron::BadIntegrityTextSize] = {0};
+    EXPECT_EQ(mesh->BadIntegrity(nullptr, text, nullptr, 0), 0) << text;
+    // Grid points once each, and the one contour point off the grid; the 96
+    // grid points inside the square's sides come after the constraint step
+    // and lie on constraint edges, which refuses them.
+    EXPECT_EQ(mesh->m_Vertices.GetCount(), static_cast<unsigned long>(n * n + 1 - 4 * 24));
+    EXPECT_NEAR(AreaXY(*mesh), (n - 1.0) * (n - 1.0), 1e-9);
+    EXPECT_EQ(EmptyCircleViolations(*mesh), 0);
+    ExpectConstraintChain(*mesh, *square);
+    ExpectConstraintChain(*mesh, *diagonal);
 }
 
 namespace {

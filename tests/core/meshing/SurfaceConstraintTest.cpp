@@ -226,22 +226,21 @@ TEST(Constraints, SurfaceRegionModeOneMarksTheOutsideOfAClosedPolyline)
 // of a 10,000-wide mesh is that vertex; at the library's accuracy it is not.
 TEST(MeshContour, SurfaceVariantInsertsAtTheRaisedAccuracy)
 {
-    GCloud cloud;
+    GCloud cloud, lattice;
     for (int i = 0; i < 5; ++i)
-        for (int j = 0; j < 5; ++j)
+        for (int j = 0; j < 5; ++j) {
             cloud.AddPointInMemory(GPointDouble(i * 2500.0 + 37 * j, j * 2500.0 + 11 * i, 0));
+            lattice.AddPointInMemory(cloud.GetPoint(cloud.GetNumber() - 1));
+        }
     cloud.AddPointInMemory(GPointDouble(2500.0 + 37 + 0.005, 2500.0 + 11, 0));
     const GPointDouble close = cloud.GetPoint(25);
+    // Start from the mesh of the lattice alone. (Removing the close point
+    // from the mesh of the whole cloud by a collapse is no start: the
+    // lattice's columns are lines, and which triangles a collapse there
+    // leaves depends on the mesh's triangle order.)
     GVector3 z(0, 0, 1);
-    MeshPtr mesh(GPolyhedron::DirectionMeshContour(cloud, &z, nullptr, 0.0f, nullptr));
+    MeshPtr mesh(GPolyhedron::DirectionMeshContour(lattice, &z, nullptr, 0.0f, nullptr));
     ASSERT_TRUE(mesh);
-    // Start from the mesh without the close point.
-    GVertex1* extra = nullptr;
-    for (unsigned long i = 0; i < mesh->m_Vertices.GetCount(); ++i)
-        if (GPointDouble::DistSquare(*mesh->m_Vertices.GetAt(i), close) == 0)
-            extra = mesh->m_Vertices.GetAt(i);
-    ASSERT_TRUE(extra);
-    ASSERT_EQ(mesh->CollapseVertexBest(extra, 7, nullptr, 0, 1e12f), 0);
     ASSERT_EQ(mesh->m_Vertices.GetCount(), 25u);
     MeshPtr copy(new GPolyhedron(*mesh));
 
