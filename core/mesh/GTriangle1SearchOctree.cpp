@@ -362,9 +362,12 @@ void GTriangle1SearchOctree::InsertTriangleBelow(GTriangle1* t, const TriangleCu
 {
     // Every cell the triangle goes through loses its box.
     ClearBound(node);
+    const unsigned mayMeet = test.ChildrenMayMeet(q, centre);
     for (int i = 0; i < 8; ++i) {
+        if (!((mayMeet >> i) & 1u))
+            continue;
         const GPointDouble cc = VoxOcUtil3D::ChildCentre(centre, i, q);
-        if (!test.MayMeet(q, cc) || !test.Meets(q, cc))
+        if (!test.Meets(q, cc))
             continue;
         Node* child = node->children[i];
         if (!child) {
@@ -427,12 +430,23 @@ void GTriangle1SearchOctree::Insert(GTriangle1* t)
     }
     double q = m_Edge * 0.25;
     GPointDouble centre = m_Centre;
-    // The bounds of the cells above the one that takes the triangle no
-    // longer hold.
-    TableSimple path;
-    Node* node = VoxOcUtil3D::Descend(m_Root, box, 2, 0, &q, &centre, nullptr, &path);
-    for (unsigned long k = 0; k < path.m_Count; ++k)
-        ClearBound(static_cast<Node*>(path.m_Slots[path.m_Start + k]));
+    // Down to the deepest cell holding the triangle's box, as
+    // VoxOcUtil3D::Descend goes; the bounds of the cells passed no longer
+    // hold. (Descend's path table would cost an allocation per insert.)
+    Node* node = m_Root;
+    ClearBound(node);
+    for (;;) {
+        const int i = VoxOcUtil3D::ChildIndex(box[0], centre);
+        if (node->kind != VoxOcUtil3D::Inner || !node->children[i])
+            break;
+        const GPointDouble next = VoxOcUtil3D::ChildCentre(centre, i, q);
+        if (!VoxCubeContains(box[1], q, next, nullptr))
+            break;
+        centre = next;
+        node = node->children[i];
+        q *= 0.5;
+        ClearBound(node);
+    }
     for (GVertex1* v : t->m_Vertex)
         InsertPoint(v, q, centre, node);
     InsertTriangleInNode(t, q, centre, node);

@@ -33,6 +33,27 @@ public:
         return true;
     }
 
+    // MayMeet(q, child centre) for the eight children of the cell of centre
+    // c, child i centred at c + (i & 4 ? q : -q, i & 2 ? q : -q, i & 1 ? q :
+    // -q) as an octree places it: bit i of the result. Each axis is worked
+    // out once for both halves, with MayMeet's own arithmetic, so every bit
+    // is MayMeet's answer.
+    unsigned ChildrenMayMeet(double q, const GPointDouble& c) const
+    {
+        const double cc[3] = {c.x, c.y, c.z};
+        unsigned half[3][2];
+        for (int a = 0; a < 3; ++a)
+            for (int up = 0; up < 2; ++up) {
+                const double x = cc[a] + (up ? q : -q);
+                const double m = 1e-6 * q + 1e-12 * (std::fabs(x) + q + m_Scale[a]);
+                half[a][up] = !(m_Lo[a] > x + q + m || m_Hi[a] < x - q - m);
+            }
+        unsigned mask = 0;
+        for (unsigned i = 0; i < 8; ++i)
+            mask |= (half[0][(i >> 2) & 1u] & half[1][(i >> 1) & 1u] & half[2][i & 1u]) << i;
+        return mask;
+    }
+
     // Whether the triangle meets the closed cube of half edge h around c.
     bool Meets(double h, const GPointDouble& c) const
     {
