@@ -78,16 +78,22 @@ private:
     // (most tests, and most triangles, never get that far).
     bool WellConditioned() const;
 
+    // Works out what only the tests with no corner inside read: most
+    // tests, and most of the tests an insertion makes, never need it.
+    void Prepare() const;
+
     GPointDouble m_P[3];
-    double m_E1[3];
-    double m_E2[3];
-    double m_N[3];
-    double m_Tmin[3];  // the triangle's extent relative to its third corner
-    double m_Tmax[3];
-    double m_Lo[3];  // its box
+    double m_Lo[3];  // the triangle's box
     double m_Hi[3];
     double m_Scale[3];  // the largest magnitude of a corner coordinate
-    double m_A[9];      // the rows a s + b t of the enumeration
-    double m_B[9];
+    // Set by Prepare:
+    mutable double m_E1[3];
+    mutable double m_E2[3];
+    mutable double m_N[3];
+    mutable double m_Tmin[3];  // the triangle's extent relative to its third corner
+    mutable double m_Tmax[3];
+    mutable double m_A[9];  // the rows a s + b t of the enumeration
+    mutable double m_B[9];
+    mutable bool m_Prepared = false;
     mutable signed char m_WellConditioned = -1;  // -1 not worked out yet
 };
