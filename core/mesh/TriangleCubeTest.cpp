@@ -59,8 +59,13 @@ bool TriangleCubeTest::WellConditioned() const
 {
     if (m_WellConditioned < 0) {
         m_WellConditioned = 1;
-        for (int j = 0; j < 9 && m_WellConditioned; ++j)
-            for (int i = j + 1; i < 9; ++i) {
+        // Rows 4 to 6 repeat rows 0 to 2, and a pair's test is the same
+        // either way round (the determinant changes sign exactly), so the
+        // pairs of the six distinct rows decide for all pairs of the nine.
+        constexpr int Distinct[6] = {0, 1, 2, 3, 7, 8};
+        for (int jj = 0; jj < 6 && m_WellConditioned; ++jj)
+            for (int ii = jj + 1; ii < 6; ++ii) {
+                const int j = Distinct[jj], i = Distinct[ii];
                 const double det = m_A[j] * m_B[i] - m_A[i] * m_B[j];
                 if (det == 0.0)
                     continue;
