@@ -4,7 +4,6 @@
 // every segment where the surfaces really cross (or, on request, touch) is
 // kept, and the segments are chained into polylines.
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <memory>
@@ -29,38 +28,31 @@
 
 namespace {
 
-// The cached unit normal of a triangle, kept in its work link for the call.
-const GVector3& Normal(GTriangle1* t)
+// The unit normal of a triangle, reached through its work link for the
+// call: FillNormals sets every triangle's before the pairs are looked at.
+const GVector3& Normal(const GTriangle1* t)
 {
-    if (!t->m_Link) {
-        auto* n = new GVector3(t->GetNormal(1));
-        t->m_Link = n;
-    }
-    return *static_cast<GVector3*>(t->m_Link);
+    return *static_cast<const GVector3*>(t->m_Link);
 }
 
-// Every triangle's normal cached before the pairs are looked at on the
-// workers, which then only read them. False without memory for them.
-bool FillNormals(GPolyhedron& mesh)
+// Every triangle's normal into one array, linked from the triangles, on the
+// workers, which then only read them.
+void FillNormals(GPolyhedron& mesh, std::vector<GVector3>& store)
 {
-    std::atomic<bool> failed{false};
-    VtnParallelSlices(mesh.m_Triangles.GetCount(), [&](std::size_t b, std::size_t e) {
-        try {
-            for (std::size_t i = b; i < e; ++i)
-                Normal(mesh.m_Triangles.GetAt(i));
-        } catch (const std::bad_alloc&) {
-            failed = true;
+    store.resize(mesh.m_Triangles.GetCount());
+    VtnParallelSlices(store.size(), [&](std::size_t b, std::size_t e) {
+        for (std::size_t i = b; i < e; ++i) {
+            GTriangle1* t = mesh.m_Triangles.GetAt(i);
+            store[i] = t->GetNormal(1);
+            t->m_Link = &store[i];
         }
     }, 8192);
-    return !failed.load();
 }
 
 void FreeNormals(GPolyhedron& mesh)
 {
-    for (auto it = mesh.m_Triangles.First(); it != mesh.m_Triangles.End(); ++it) {
-        delete static_cast<GVector3*>((*it)->m_Link);
+    for (auto it = mesh.m_Triangles.First(); it != mesh.m_Triangles.End(); ++it)
         (*it)->m_Link = nullptr;
-    }
 }
 
 double Accuracy() { return Util1::AbsoluteAccuracyGet(); }
@@ -646,6 +638,7 @@ TableSimpleOf<GMultiLine>* GPolyhedron::Intersect(const GPolyhedron& first, GPol
     for (auto it = second.m_Triangles.First(); it != second.m_Triangles.End(); ++it)
         (*it)->m_Link = nullptr;
 
+    std::vector<GVector3> normalsA, normalsB;
     struct NormalsOwner {
         GPolyhedron& a;
         GPolyhedron& b;
@@ -701,8 +694,9 @@ TableSimpleOf<GMultiLine>* GPolyhedron::Intersect(const GPolyhedron& first, GPol
                 marked.push_back(*it);
 
         progress.RecalculateRatio(static_cast<unsigned int>(static_cast<double>(a.m_Triangles.GetCount()) * 1.1));
-        if (!FillNormals(a) || (&a != &second && !FillNormals(second)))
-            throw E_NotEnoughMemory();
+        FillNormals(a, normalsA);
+        if (&a != &second)
+            FillNormals(second, normalsB);
         // The candidates of each marked triangle are found and looked at on
         // the workers, slice by slice, keeping only the pairs that give
         // something; the classification, which repairs links, then takes
