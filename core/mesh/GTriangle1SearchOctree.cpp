@@ -230,8 +230,49 @@ void GTriangle1SearchOctree::FreeTree()
 {
     DropPack();
     DropPending();
+    FreeSubtreesOnWorkers();
     VoxOcUtil3D::NodeFreeTree(m_Root);
     m_Root = nullptr;
+}
+
+void GTriangle1SearchOctree::FreeSubtreesOnWorkers()
+{
+    // Giving a large octree's nodes and tables back to their pools takes a
+    // while (a mesh is often freed on a worker while the others wait): the
+    // subtrees three levels down go to the workers when there are enough of
+    // them to be worth the tasks; the nodes above are freed by the caller.
+    constexpr int Levels = 3;
+    constexpr size_t Enough = 64;
+    if (!m_Root || m_Root->kind != VoxOcUtil3D::Inner || VtnThreadFunc::GetNbParallel() <= 1)
+        return;
+    std::vector<Node**> slots;
+    try {
+        std::vector<Node*> level{m_Root};
+        for (int l = 0; l < Levels; ++l) {
+            std::vector<Node*> next;
+            slots.clear();
+            for (Node* n : level)
+                for (Node*& child : n->children)
+                    if (child) {
+                        slots.push_back(&child);
+                        if (child->kind == VoxOcUtil3D::Inner)
+                            next.push_back(child);
+                    }
+            if (l + 1 < Levels)
+                level.swap(next);
+            else if (next.size() < Enough)
+                return;
+        }
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    EachOnWorkers(
+        slots.size(),
+        [&](size_t i) {
+            VoxOcUtil3D::NodeFreeTree(*slots[i]);
+            *slots[i] = nullptr;
+        },
+        true);
 }
 
 void GTriangle1SearchOctree::RootCell(VoxOcUtil3D::Cell& cell) const
