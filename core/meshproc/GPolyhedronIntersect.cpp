@@ -25,6 +25,7 @@
 #include "core/runtime/ThermProgress.h"
 #include "core/runtime/Util1.h"
 #include "core/runtime/VtnParallelSlices.h"
+#include "core/runtime/VtnThreadFunc.h"
 
 namespace {
 
@@ -714,44 +715,53 @@ TableSimpleOf<GMultiLine>* GPolyhedron::Intersect(const GPolyhedron& first, GPol
         constexpr size_t PerSlice = 256;
         const size_t sliceCount = (marked.size() + PerSlice - 1) / PerSlice;
         std::vector<Slice> slices(sliceCount);
-        VtnParallelSlices(sliceCount, [&](std::size_t sb, std::size_t se) {
-            for (std::size_t s = sb; s < se; ++s) {
-                Slice& slice = slices[s];
-                try {
-                    for (size_t m = s * PerSlice; m < std::min(marked.size(), (s + 1) * PerSlice); ++m) {
-                        slice.start.push_back(slice.found.size());
-                        GTriangle1* T0 = marked[m];
-                        if (IsZero(Normal(T0)))
-                            continue;
-                        SelPrcTriTri query(T0, false);
-                        TableCluster hits(sizeof(SelectHit), 2000);
-                        VoxOcUtil3D::Explore(&rootB, &query, &hits, nullptr, nullptr);
-                        for (unsigned long k = hits.GetCount(); k-- > 0;) {
-                            auto* T1 = static_cast<GTriangle1*>(static_cast<SelectHit*>(hits.GetElm(k))->element);
-                            if (IsZero(Normal(T1)))
-                                continue;
-                            const Search::Contact c = search.Look(T0, T1, flags);
-                            if (c.kind != Search::Contact::None)
-                                slice.found.push_back(Found{T1, c});
-                        }
-                    }
-                    slice.start.push_back(slice.found.size());
-                } catch (...) {
-                    slice.failed = true;
-                }
-            }
-        }, 1);
-        for (const Slice& slice : slices)
-            if (slice.failed)
-                throw E_NotEnoughMemory();
+        // Windows of slices, settled one after the other: a search that
+        // stops at its first contact looks at one round of slices past it,
+        // and a cancel is seen between windows.
+        const size_t round = static_cast<size_t>(std::max(1u, VtnThreadFunc::GetNbParallel())) + 1;
+        const size_t window = search.stopAtFirst ? round : 8 * round;
         bool stop = false;
-        for (size_t s = 0; s < sliceCount && !stop; ++s) {
-            const Slice& slice = slices[s];
-            for (size_t j = 0; j + 1 < slice.start.size() && !stop; ++j) {
-                progress.Progress(1, 2);
-                GTriangle1* T0 = marked[s * PerSlice + j];
-                for (size_t k = slice.start[j]; k < slice.start[j + 1] && !stop; ++k)
-                    stop = search.Settle(T0, slice.found[k].t1, slice.found[k].contact);
+        for (size_t w0 = 0; w0 < sliceCount && !stop; w0 += window) {
+            const size_t w1 = std::min(sliceCount, w0 + window);
+            VtnParallelSlices(w1 - w0, [&](std::size_t sb, std::size_t se) {
+                for (std::size_t s = w0 + sb; s < w0 + se; ++s) {
+                    Slice& slice = slices[s];
+                    try {
+                        for (size_t m = s * PerSlice; m < std::min(marked.size(), (s + 1) * PerSlice); ++m) {
+                            slice.start.push_back(slice.found.size());
+                            GTriangle1* T0 = marked[m];
+                            if (IsZero(Normal(T0)))
+                                continue;
+                            SelPrcTriTri query(T0, false);
+                            TableCluster hits(sizeof(SelectHit), 2000);
+                            VoxOcUtil3D::Explore(&rootB, &query, &hits, nullptr, nullptr);
+                            for (unsigned long k = hits.GetCount(); k-- > 0;) {
+                                auto* T1 = static_cast<GTriangle1*>(static_cast<SelectHit*>(hits.GetElm(k))->element);
+                                if (IsZero(Normal(T1)))
+                                    continue;
+                                const Search::Contact c = search.Look(T0, T1, flags);
+                                if (c.kind != Search::Contact::None)
+                                    slice.found.push_back(Found{T1, c});
+                            }
+                        }
+                        slice.start.push_back(slice.found.size());
+                    } catch (...) {
+                        slice.failed = true;
+                    }
+                }
+            }, 1);
+            for (size_t s = w0; s < w1; ++s)
+                if (slices[s].failed)
+                    throw E_NotEnoughMemory();
+            for (size_t s = w0; s < w1 && !stop; ++s) {
+                Slice& slice = slices[s];
+                for (size_t j = 0; j + 1 < slice.start.size() && !stop; ++j) {
+                    progress.Progress(1, 2);
+                    GTriangle1* T0 = marked[s * PerSlice + j];
+                    for (size_t k = slice.start[j]; k < slice.start[j + 1] && !stop; ++k)
+                        stop = search.Settle(T0, slice.found[k].t1, slice.found[k].contact);
+                }
+                slice = Slice();
             }
         }
     } catch (E_NotEnoughMemory&) {
