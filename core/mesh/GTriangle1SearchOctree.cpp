@@ -230,8 +230,49 @@ void GTriangle1SearchOctree::FreeTree()
 {
     DropPack();
     DropPending();
+    FreeSubtreesOnWorkers();
     VoxOcUtil3D::NodeFreeTree(m_Root);
     m_Root = nullptr;
+}
+
+void GTriangle1SearchOctree::FreeSubtreesOnWorkers()
+{
+    // Giving a large octree's nodes and tables back to their pools takes a
+    // while (a mesh is often freed on a worker while the others wait): the
+    // subtrees three levels down go to the workers when there are enough of
+    // them to be worth the tasks; the nodes above are freed by the caller.
+    constexpr int Levels = 3;
+    constexpr size_t Enough = 64;
+    if (!m_Root || m_Root->kind != VoxOcUtil3D::Inner || VtnThreadFunc::GetNbParallel() <= 1)
+        return;
+    std::vector<Node**> slots;
+    try {
+        std::vector<Node*> level{m_Root};
+        for (int l = 0; l < Levels; ++l) {
+            std::vector<Node*> next;
+            slots.clear();
+            for (Node* n : level)
+                for (Node*& child : n->children)
+                    if (child) {
+                        slots.push_back(&child);
+                        if (child->kind == VoxOcUtil3D::Inner)
+                            next.push_back(child);
+                    }
+            if (l + 1 < Levels)
+                level.swap(next);
+            else if (next.size() < Enough)
+                return;
+        }
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    EachOnWorkers(
+        slots.size(),
+        [&](size_t i) {
+            VoxOcUtil3D::NodeFreeTree(*slots[i]);
+            *slots[i] = nullptr;
+        },
+        true);
 }
 
 void GTriangle1SearchOctree::RootCell(VoxOcUtil3D::Cell& cell) const
@@ -362,9 +403,12 @@ void GTriangle1SearchOctree::InsertTriangleBelow(GTriangle1* t, const TriangleCu
 {
     // Every cell the triangle goes through loses its box.
     ClearBound(node);
+    const unsigned mayMeet = test.ChildrenMayMeet(q, centre);
     for (int i = 0; i < 8; ++i) {
+        if (!((mayMeet >> i) & 1u))
+            continue;
         const GPointDouble cc = VoxOcUtil3D::ChildCentre(centre, i, q);
-        if (!test.MayMeet(q, cc) || !test.Meets(q, cc))
+        if (!test.Meets(q, cc))
             continue;
         Node* child = node->children[i];
         if (!child) {
@@ -427,12 +471,23 @@ void GTriangle1SearchOctree::Insert(GTriangle1* t)
     }
     double q = m_Edge * 0.25;
     GPointDouble centre = m_Centre;
-    // The bounds of the cells above the one that takes the triangle no
-    // longer hold.
-    TableSimple path;
-    Node* node = VoxOcUtil3D::Descend(m_Root, box, 2, 0, &q, &centre, nullptr, &path);
-    for (unsigned long k = 0; k < path.m_Count; ++k)
-        ClearBound(static_cast<Node*>(path.m_Slots[path.m_Start + k]));
+    // Down to the deepest cell holding the triangle's box, as
+    // VoxOcUtil3D::Descend goes; the bounds of the cells passed no longer
+    // hold. (Descend's path table would cost an allocation per insert.)
+    Node* node = m_Root;
+    ClearBound(node);
+    for (;;) {
+        const int i = VoxOcUtil3D::ChildIndex(box[0], centre);
+        if (node->kind != VoxOcUtil3D::Inner || !node->children[i])
+            break;
+        const GPointDouble next = VoxOcUtil3D::ChildCentre(centre, i, q);
+        if (!VoxCubeContains(box[1], q, next, nullptr))
+            break;
+        centre = next;
+        node = node->children[i];
+        q *= 0.5;
+        ClearBound(node);
+    }
     for (GVertex1* v : t->m_Vertex)
         InsertPoint(v, q, centre, node);
     InsertTriangleInNode(t, q, centre, node);

@@ -201,6 +201,9 @@ private:
     bool RemoveBelow(VoxOcUtil3D::Node* node, double q, const GPointDouble& centre, bool follow,
                      const GPointDouble* box, GTriangle1* t, const TriangleCubeTest& test);
     void FreeTree();
+    // Frees the subtrees some levels below the root on the workers when the
+    // octree is large, leaving the nodes above them.
+    void FreeSubtreesOnWorkers();
     // fn(i) for every i below count, each taken by the next free worker
     // (fromWorker: as VtnParallelSlices has it); false when one raised a
     // library error or ran out of memory, the rest then left undone.

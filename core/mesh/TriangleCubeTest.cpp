@@ -22,13 +22,24 @@ TriangleCubeTest::TriangleCubeTest(const GTriangle1* t)
     const GPointDouble &p0 = m_P[0], &p1 = m_P[1], &p2 = m_P[2];
     const double c0[3] = {p0.x, p0.y, p0.z}, c1[3] = {p1.x, p1.y, p1.z}, c2[3] = {p2.x, p2.y, p2.z};
     for (int a = 0; a < 3; ++a) {
+        m_Lo[a] = std::min(c0[a], std::min(c1[a], c2[a]));
+        m_Hi[a] = std::max(c0[a], std::max(c1[a], c2[a]));
+        m_Scale[a] = std::max(std::fabs(m_Lo[a]), std::fabs(m_Hi[a]));
+    }
+}
+
+void TriangleCubeTest::Prepare() const
+{
+    if (m_Prepared)
+        return;
+    m_Prepared = true;
+    const GPointDouble &p0 = m_P[0], &p1 = m_P[1], &p2 = m_P[2];
+    const double c0[3] = {p0.x, p0.y, p0.z}, c1[3] = {p1.x, p1.y, p1.z}, c2[3] = {p2.x, p2.y, p2.z};
+    for (int a = 0; a < 3; ++a) {
         m_E1[a] = c0[a] - c2[a];
         m_E2[a] = c1[a] - c2[a];
         m_Tmin[a] = std::min(0.0, std::min(m_E1[a], m_E2[a]));
         m_Tmax[a] = std::max(0.0, std::max(m_E1[a], m_E2[a]));
-        m_Lo[a] = std::min(c0[a], std::min(c1[a], c2[a]));
-        m_Hi[a] = std::max(c0[a], std::max(c1[a], c2[a]));
-        m_Scale[a] = std::max(std::fabs(m_Lo[a]), std::fabs(m_Hi[a]));
     }
     m_N[0] = m_E1[1] * m_E2[2] - m_E1[2] * m_E2[1];
     m_N[1] = m_E1[2] * m_E2[0] - m_E1[0] * m_E2[2];
@@ -48,8 +59,13 @@ bool TriangleCubeTest::WellConditioned() const
 {
     if (m_WellConditioned < 0) {
         m_WellConditioned = 1;
-        for (int j = 0; j < 9 && m_WellConditioned; ++j)
-            for (int i = j + 1; i < 9; ++i) {
+        // Rows 4 to 6 repeat rows 0 to 2, and a pair's test is the same
+        // either way round (the determinant changes sign exactly), so the
+        // pairs of the six distinct rows decide for all pairs of the nine.
+        constexpr int Distinct[6] = {0, 1, 2, 3, 7, 8};
+        for (int jj = 0; jj < 6 && m_WellConditioned; ++jj)
+            for (int ii = jj + 1; ii < 6; ++ii) {
+                const int j = Distinct[jj], i = Distinct[ii];
                 const double det = m_A[j] * m_B[i] - m_A[i] * m_B[j];
                 if (det == 0.0)
                     continue;
@@ -117,6 +133,7 @@ bool TriangleCubeTest::Separated(const double* L, const double* U) const
 
 bool TriangleCubeTest::MeetsWithNoCornerInside(double h, const GPointDouble& c) const
 {
+    Prepare();
     // Work relative to the third corner: the cube becomes a box, clipped to
     // the triangle's extent.
     const GPointDouble& p2 = m_P[2];

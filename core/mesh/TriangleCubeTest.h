@@ -33,6 +33,27 @@ public:
         return true;
     }
 
+    // MayMeet(q, child centre) for the eight children of the cell of centre
+    // c, child i centred at c + (i & 4 ? q : -q, i & 2 ? q : -q, i & 1 ? q :
+    // -q) as an octree places it: bit i of the result. Each axis is worked
+    // out once for both halves, with MayMeet's own arithmetic, so every bit
+    // is MayMeet's answer.
+    unsigned ChildrenMayMeet(double q, const GPointDouble& c) const
+    {
+        const double cc[3] = {c.x, c.y, c.z};
+        unsigned half[3][2];
+        for (int a = 0; a < 3; ++a)
+            for (int up = 0; up < 2; ++up) {
+                const double x = cc[a] + (up ? q : -q);
+                const double m = 1e-6 * q + 1e-12 * (std::fabs(x) + q + m_Scale[a]);
+                half[a][up] = !(m_Lo[a] > x + q + m || m_Hi[a] < x - q - m);
+            }
+        unsigned mask = 0;
+        for (unsigned i = 0; i < 8; ++i)
+            mask |= (half[0][(i >> 2) & 1u] & half[1][(i >> 1) & 1u] & half[2][i & 1u]) << i;
+        return mask;
+    }
+
     // Whether the triangle meets the closed cube of half edge h around c.
     bool Meets(double h, const GPointDouble& c) const
     {
@@ -57,16 +78,22 @@ private:
     // (most tests, and most triangles, never get that far).
     bool WellConditioned() const;
 
+    // Works out what only the tests with no corner inside read: most
+    // tests, and most of the tests an insertion makes, never need it.
+    void Prepare() const;
+
     GPointDouble m_P[3];
-    double m_E1[3];
-    double m_E2[3];
-    double m_N[3];
-    double m_Tmin[3];  // the triangle's extent relative to its third corner
-    double m_Tmax[3];
-    double m_Lo[3];  // its box
+    double m_Lo[3];  // the triangle's box
     double m_Hi[3];
     double m_Scale[3];  // the largest magnitude of a corner coordinate
-    double m_A[9];      // the rows a s + b t of the enumeration
-    double m_B[9];
+    // Set by Prepare:
+    mutable double m_E1[3];
+    mutable double m_E2[3];
+    mutable double m_N[3];
+    mutable double m_Tmin[3];  // the triangle's extent relative to its third corner
+    mutable double m_Tmax[3];
+    mutable double m_A[9];  // the rows a s + b t of the enumeration
+    mutable double m_B[9];
+    mutable bool m_Prepared = false;
     mutable signed char m_WellConditioned = -1;  // -1 not worked out yet
 };

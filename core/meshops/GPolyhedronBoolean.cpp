@@ -9,6 +9,7 @@
 #include <cmath>
 #include <deque>
 #include <memory>
+#include <new>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -112,6 +113,38 @@ struct BooleanWork {
                 if (t->GetAt(i) == copyB.get())
                     copyB.release();
             }
+        // Giving every record of the pieces and copies back to its pool is
+        // a good part of the operation's time: the meshes go on the
+        // workers, one mesh to a worker at a time, the largest first.
+        std::vector<GPolyhedron*> meshes;
+        try {
+            for (TableSimpleOf<GPolyhedron>* t : {piecesA, piecesB})
+                for (unsigned long i = 0; t && i < t->m_Count; ++i)
+                    meshes.push_back(t->GetAt(i));
+            for (std::unique_ptr<GPolyhedron>* copy : {&copyA, &copyB})
+                if (*copy)
+                    meshes.push_back(copy->get());
+        } catch (const std::bad_alloc&) {
+            meshes.clear();
+        }
+        if (!meshes.empty()) {
+            for (TableSimpleOf<GPolyhedron>* t : {piecesA, piecesB})
+                if (t)
+                    t->Clear();
+            copyA.release();
+            copyB.release();
+            std::stable_sort(meshes.begin(), meshes.end(), [](const GPolyhedron* x, const GPolyhedron* y) {
+                return x->m_Triangles.GetCount() > y->m_Triangles.GetCount();
+            });
+            std::atomic<size_t> next{0};
+            VtnParallelSlices(
+                std::min<size_t>(meshes.size(), std::max(1u, VtnThreadFunc::GetNbParallel())),
+                [&](std::size_t, std::size_t) {
+                    for (size_t k = next++; k < meshes.size(); k = next++)
+                        delete meshes[k];
+                },
+                1);
+        }
         FreeTable(piecesA);
         FreeTable(piecesB);
     }

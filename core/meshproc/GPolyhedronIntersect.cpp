@@ -3,7 +3,9 @@
 // overlap are tested against the second mesh's triangles their cells reach;
 // every segment where the surfaces really cross (or, on request, touch) is
 // kept, and the segments are chained into polylines.
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <memory>
 #include <new>
 #include <vector>
@@ -22,25 +24,36 @@
 #include "core/runtime/TableSimple.h"
 #include "core/runtime/ThermProgress.h"
 #include "core/runtime/Util1.h"
+#include "core/runtime/VtnParallelSlices.h"
+#include "core/runtime/VtnThreadFunc.h"
 
 namespace {
 
-// The cached unit normal of a triangle, kept in its work link for the call.
-const GVector3& Normal(GTriangle1* t)
+// The unit normal of a triangle, reached through its work link for the
+// call: FillNormals sets every triangle's before the pairs are looked at.
+const GVector3& Normal(const GTriangle1* t)
 {
-    if (!t->m_Link) {
-        auto* n = new GVector3(t->GetNormal(1));
-        t->m_Link = n;
-    }
-    return *static_cast<GVector3*>(t->m_Link);
+    return *static_cast<const GVector3*>(t->m_Link);
+}
+
+// Every triangle's normal into one array, linked from the triangles, on the
+// workers, which then only read them.
+void FillNormals(GPolyhedron& mesh, std::vector<GVector3>& store)
+{
+    store.resize(mesh.m_Triangles.GetCount());
+    VtnParallelSlices(store.size(), [&](std::size_t b, std::size_t e) {
+        for (std::size_t i = b; i < e; ++i) {
+            GTriangle1* t = mesh.m_Triangles.GetAt(i);
+            store[i] = t->GetNormal(1);
+            t->m_Link = &store[i];
+        }
+    }, 8192);
 }
 
 void FreeNormals(GPolyhedron& mesh)
 {
-    for (auto it = mesh.m_Triangles.First(); it != mesh.m_Triangles.End(); ++it) {
-        delete static_cast<GVector3*>((*it)->m_Link);
+    for (auto it = mesh.m_Triangles.First(); it != mesh.m_Triangles.End(); ++it)
         (*it)->m_Link = nullptr;
-    }
 }
 
 double Accuracy() { return Util1::AbsoluteAccuracyGet(); }
@@ -62,8 +75,10 @@ long ClipToTriangle(const GTriangle1* t, const GPointDouble& a, const GPointDoub
 int IntersectTriangles(GTriangle1* A, GTriangle1* B, GPointDouble& P, GPointDouble& Q)
 {
     const double acc = Accuracy();
-    const GVector3 nA = A->GetNormal(1);
-    const GVector3 nB = B->GetNormal(1);
+    // (The cached normals: the pairs are looked at on several threads,
+    // and GetNormal writes the triangle's packed normal.)
+    const GVector3 nA = Normal(A);
+    const GVector3 nB = Normal(B);
     std::vector<GPointDouble> touch;
 
     for (int side = 0; side < 2; ++side) {
@@ -555,34 +570,55 @@ struct Search {
         return false;
     }
 
-    // true when the search must stop.
-    bool Pair(GTriangle1* T0, GTriangle1* T1, unsigned long flags)
+    // What a pair of triangles gives before its contact is classified: a
+    // segment (on a shared edge, or where they cross), coplanar triangles
+    // to clip, or nothing. Reads the triangles only, so pairs may be looked
+    // at on several threads once the normals are filled.
+    struct Contact {
+        enum Kind : signed char { None, Segment, CoplanarOnly };
+        Kind kind = None;
+        bool coplanar = false;
+        GPointDouble a, b;
+    };
+    Contact Look(GTriangle1* T0, GTriangle1* T1, unsigned long flags) const
     {
+        Contact c;
         long e0 = 0, e1 = 0;
         const long common = GTriangle1::GetEdgeCommon(T0, e0, T1, e1, false);
         GVector3 cross;
-        bool shared = false, coplanar = false;
-        GPointDouble a, b;
         if (common == 2 || common == 1) {
             if (common == 1 && (flags & 2) && !cross.VectProdParal(Normal(T0), Normal(T1), 0.0f))
-                return false;
-            shared = true;
-            a = *T0->m_Vertex[e0];
-            b = *T0->m_Vertex[(e0 + 1) % 3];
-            coplanar = cross.VectProdParal(Normal(T0), Normal(T1), 0.0f) == 1;
+                return c;
+            c.a = *T0->m_Vertex[e0];
+            c.b = *T0->m_Vertex[(e0 + 1) % 3];
+            c.coplanar = cross.VectProdParal(Normal(T0), Normal(T1), 0.0f) == 1;
         } else {
-            const int r = IntersectTriangles(T0, T1, a, b);
-            if (r == 3)
-                return retain ? Coplanar(T0, T1) : false;
+            const int r = IntersectTriangles(T0, T1, c.a, c.b);
+            if (r == 3) {
+                if (retain)
+                    c.kind = Contact::CoplanarOnly;
+                return c;
+            }
             if (r != 2)
-                return false;
+                return c;
         }
-        (void)shared;
-        if (TooShort(a, b))
+        if (!TooShort(c.a, c.b))
+            c.kind = Contact::Segment;
+        return c;
+    }
+
+    // The classification of what Look found, which repairs one-sided links
+    // on the way: pairs go through here one at a time, in the search's
+    // order. true when the search must stop.
+    bool Settle(GTriangle1* T0, GTriangle1* T1, const Contact& c)
+    {
+        if (c.kind == Contact::CoplanarOnly)
+            return Coplanar(T0, T1);
+        if (c.kind != Contact::Segment)
             return false;
-        if (Record(a, b, ClassifyContact(T0, T1, a, b, quick)))
+        if (Record(c.a, c.b, ClassifyContact(T0, T1, c.a, c.b, quick)))
             return true;
-        if (retain && coplanar)
+        if (retain && c.coplanar)
             return Coplanar(T0, T1);
         return false;
     }
@@ -603,6 +639,7 @@ TableSimpleOf<GMultiLine>* GPolyhedron::Intersect(const GPolyhedron& first, GPol
     for (auto it = second.m_Triangles.First(); it != second.m_Triangles.End(); ++it)
         (*it)->m_Link = nullptr;
 
+    std::vector<GVector3> normalsA, normalsB;
     struct NormalsOwner {
         GPolyhedron& a;
         GPolyhedron& b;
@@ -658,21 +695,73 @@ TableSimpleOf<GMultiLine>* GPolyhedron::Intersect(const GPolyhedron& first, GPol
                 marked.push_back(*it);
 
         progress.RecalculateRatio(static_cast<unsigned int>(static_cast<double>(a.m_Triangles.GetCount()) * 1.1));
+        FillNormals(a, normalsA);
+        if (&a != &second)
+            FillNormals(second, normalsB);
+        // The candidates of each marked triangle are found and looked at on
+        // the workers, slice by slice, keeping only the pairs that give
+        // something; the classification, which repairs links, then takes
+        // them one at a time in the order of the marked triangles and, for
+        // each, of its candidates from the last found to the first.
+        struct Found {
+            GTriangle1* t1;
+            Search::Contact contact;
+        };
+        struct Slice {
+            std::vector<size_t> start;  // per marked triangle of the slice, then the end
+            std::vector<Found> found;
+            bool failed = false;
+        };
+        constexpr size_t PerSlice = 256;
+        const size_t sliceCount = (marked.size() + PerSlice - 1) / PerSlice;
+        std::vector<Slice> slices(sliceCount);
+        // Windows of slices, settled one after the other: a search that
+        // stops at its first contact looks at one round of slices past it,
+        // and a cancel is seen between windows.
+        const size_t round = static_cast<size_t>(std::max(1u, VtnThreadFunc::GetNbParallel())) + 1;
+        const size_t window = search.stopAtFirst ? round : 8 * round;
         bool stop = false;
-        for (GTriangle1* T0 : marked) {
-            if (stop)
-                break;
-            progress.Progress(1, 2);
-            SelPrcTriTri query(T0);
-            TableCluster hits(sizeof(SelectHit), 2000);
-            VoxOcUtil3D::Explore(&rootB, &query, &hits, nullptr, nullptr);
-            if (hits.GetCount() == 0 || IsZero(Normal(T0)))
-                continue;
-            for (unsigned long k = hits.GetCount(); k-- > 0 && !stop;) {
-                auto* T1 = static_cast<GTriangle1*>(static_cast<SelectHit*>(hits.GetElm(k))->element);
-                if (IsZero(Normal(T1)))
-                    continue;
-                stop = search.Pair(T0, T1, flags);
+        for (size_t w0 = 0; w0 < sliceCount && !stop; w0 += window) {
+            const size_t w1 = std::min(sliceCount, w0 + window);
+            VtnParallelSlices(w1 - w0, [&](std::size_t sb, std::size_t se) {
+                for (std::size_t s = w0 + sb; s < w0 + se; ++s) {
+                    Slice& slice = slices[s];
+                    try {
+                        for (size_t m = s * PerSlice; m < std::min(marked.size(), (s + 1) * PerSlice); ++m) {
+                            slice.start.push_back(slice.found.size());
+                            GTriangle1* T0 = marked[m];
+                            if (IsZero(Normal(T0)))
+                                continue;
+                            SelPrcTriTri query(T0, false);
+                            TableCluster hits(sizeof(SelectHit), 2000);
+                            VoxOcUtil3D::Explore(&rootB, &query, &hits, nullptr, nullptr);
+                            for (unsigned long k = hits.GetCount(); k-- > 0;) {
+                                auto* T1 = static_cast<GTriangle1*>(static_cast<SelectHit*>(hits.GetElm(k))->element);
+                                if (IsZero(Normal(T1)))
+                                    continue;
+                                const Search::Contact c = search.Look(T0, T1, flags);
+                                if (c.kind != Search::Contact::None)
+                                    slice.found.push_back(Found{T1, c});
+                            }
+                        }
+                        slice.start.push_back(slice.found.size());
+                    } catch (...) {
+                        slice.failed = true;
+                    }
+                }
+            }, 1);
+            for (size_t s = w0; s < w1; ++s)
+                if (slices[s].failed)
+                    throw E_NotEnoughMemory();
+            for (size_t s = w0; s < w1 && !stop; ++s) {
+                Slice& slice = slices[s];
+                for (size_t j = 0; j + 1 < slice.start.size() && !stop; ++j) {
+                    progress.Progress(1, 2);
+                    GTriangle1* T0 = marked[s * PerSlice + j];
+                    for (size_t k = slice.start[j]; k < slice.start[j + 1] && !stop; ++k)
+                        stop = search.Settle(T0, slice.found[k].t1, slice.found[k].contact);
+                }
+                slice = Slice();
             }
         }
     } catch (E_NotEnoughMemory&) {

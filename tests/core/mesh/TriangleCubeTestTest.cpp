@@ -118,6 +118,11 @@ TEST(TriangleCubeTest, AgreesWithThePlainEnumerationOnEveryShape)
                 if (!test.MayMeet(h, centre)) {
                     ASSERT_FALSE(plain);
                 }
+                // The eight children of a cell centred there, all at once.
+                const unsigned children = test.ChildrenMayMeet(h, centre);
+                for (int i = 0; i < 8; ++i)
+                    ASSERT_EQ((children >> i) & 1u, test.MayMeet(h, VoxOcUtil3D::ChildCentre(centre, i, h)) ? 1u : 0u)
+                        << "shape " << shape << " triangle " << n << " cube " << q << " child " << i;
                 (plain ? met : missed)++;
             }
         }

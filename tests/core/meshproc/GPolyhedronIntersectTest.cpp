@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "../meshedit/MeshEditTestMeshes.h"
 #include "core/mesh/GPolyhedron.h"
@@ -12,6 +13,8 @@
 #include "core/runtime/GVertex.h"
 #include "core/runtime/TableSimple.h"
 #include "core/runtime/Thermometer.h"
+#include "core/runtime/VtnThreadFunc.h"
+#include "core/runtime/VtnThreadPool.h"
 
 namespace {
 
@@ -34,6 +37,30 @@ struct SpherePair {
         *b.poly += GVector3(dx, 0.0, 0.0);
     }
 };
+
+class WorkerCount {
+public:
+    explicit WorkerCount(unsigned n)
+    {
+        VtnThreadPool::CreateGlobal(4);
+        m_Before = VtnThreadFunc::GetNbParallel();
+        VtnThreadFunc::SetNbParallel(static_cast<unsigned char>(n));
+    }
+    ~WorkerCount() { VtnThreadFunc::SetNbParallel(static_cast<unsigned char>(m_Before)); }
+
+private:
+    unsigned m_Before;
+};
+
+// Every point of every line, in order.
+std::vector<GPointDouble> Points(const TableSimpleOf<GMultiLine>* lines)
+{
+    std::vector<GPointDouble> out;
+    for (unsigned long i = 0; lines && i < lines->m_Count; ++i)
+        for (unsigned long k = 0; k < lines->GetAt(i)->GetNumber(); ++k)
+            out.push_back(*lines->GetAt(i)->GetVertex(k));
+    return out;
+}
 
 void CancelHalfway(Thermometer& t)
 {
@@ -94,4 +121,35 @@ TEST(GPolyhedronIntersect, CancelKeepsTheLinesFoundExceptInTheBooleanMode)
     }
     for (unsigned long i = 0; i < s.b.poly->m_Triangles.GetCount(); ++i)
         ASSERT_EQ(s.b.poly->m_Triangles.GetAt(i)->m_Link, nullptr);
+}
+
+TEST(GPolyhedronIntersect, SameLinesOnOneAndFourWorkers)
+{
+    // A vertex of the first sphere lies within the accuracy of the second
+    // sphere, so classifying the contacts there repairs links: the pairs
+    // looked at on the workers must still be settled in the serial order.
+    for (double dx : {1.0, 0.999995}) {
+        SpherePair s(4, dx);
+        std::vector<GPointDouble> reference[3];
+        for (unsigned workers : {1u, 4u}) {
+            WorkerCount count(workers);
+            // Both octrees as one worker builds them, whatever the count.
+            if (workers == 1) {
+                s.a.poly->OptimStruct(1, 0, nullptr);
+                s.b.poly->OptimStruct(1, 0, nullptr);
+            }
+            for (unsigned long flags : {0ul, 1ul, 2ul}) {
+                Lines lines(GPolyhedron::Intersect(*s.a.poly, *s.b.poly, flags, nullptr));
+                ASSERT_NE(lines.table, nullptr) << dx << " " << flags;
+                const std::vector<GPointDouble> points = Points(lines.table.get());
+                if (workers == 1) {
+                    reference[flags] = points;
+                    continue;
+                }
+                ASSERT_EQ(points.size(), reference[flags].size()) << dx << " " << flags;
+                for (size_t i = 0; i < points.size(); ++i)
+                    ASSERT_TRUE(points[i] == reference[flags][i]) << dx << " " << flags << " point " << i;
+            }
+        }
+    }
 }
