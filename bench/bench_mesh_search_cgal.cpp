@@ -272,7 +272,7 @@ void PackCrossover(topotest::Mesh& m, const std::vector<GPointDouble>& nearQ, co
                    int pairs)
 {
     for (const auto* q : {&nearQ, &farQ}) {
-        for (size_t n = 16384; n <= q->size(); n *= 4) {
+        for (const size_t n : {q->size() / 64, q->size() / 16, q->size() / 4, q->size()}) {
             std::vector<double> plain, packed;
             uint64_t a = 0, b = 0;
             for (int pr = 0; pr < pairs; ++pr) {

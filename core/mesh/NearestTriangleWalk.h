@@ -60,11 +60,11 @@ template <class Tree>
 class NearestTriangleWalk {
 public:
     using Ref = typename Tree::Ref;
+    // A cell that has been opened, kept for its children's cubes.
     struct Cell {
-        Ref node;
-        uint32_t depth;
         GPointDouble centre;
         double edge;
+        uint32_t depth;
     };
 
     NearestTriangleWalk(const Tree& tree, const GPointDouble& p, float maximum, float nearBound)
@@ -85,17 +85,17 @@ public:
             return;
         bool priorityMode = d0 != 0.0f;
         bool sorted = true;
-        PushFront(Entry{Key(d0, 0), NewCell(Cell{root, 0, centre, edge})});
+        PushFront(Entry{Key(d0, 0), root, RootCell});
         bool stop = false;
         while (!stop && m_Head != m_Tail) {
             const Entry at = b.queue[m_Head++];
             m_Sorted = std::max(m_Sorted, m_Head);
-            const Cell cell = b.cells[at.cell];
+            const Cell cell = at.from == RootCell ? Cell{centre, edge, 0} : ChildCell(at.from);
             const float priority = Priority(at);
-            const Ref node = cell.node;
+            const Ref node = at.node;
             m_Tree.Reach(node);
             if (m_Head != m_Tail)
-                m_Tree.PrefetchPayload(b.cells[b.queue[m_Head].cell].node);
+                m_Tree.PrefetchPayload(b.queue[m_Head].node);
             if (m_Tree.IsInner(node)) {
                 // A cell whose triangles all lie farther than the best so
                 // far is passed. Only when the queue is in order and the
@@ -107,6 +107,7 @@ public:
                         static_cast<double>(std::max(m_Best, m_NearBound)))
                     continue;
                 bool pushed = false;
+                const uint32_t self = NewCell(cell);
                 const double q = cell.edge * 0.25;
                 const double half = cell.edge * 0.5;
                 const float h = static_cast<float>(half * 0.5);
@@ -121,13 +122,10 @@ public:
                         continue;
                     pushed = true;
                     const Ref child = children[i];
-                    const GPointDouble c(cell.centre.x + ((i & 4) ? q : -q), cell.centre.y + ((i & 2) ? q : -q),
-                                         cell.centre.z + ((i & 1) ? q : -q));
                     // The node is read when the cell comes out of the
                     // queue, by then from the cache.
                     m_Tree.PrefetchNode(child);
-                    const uint32_t k = NewCell(Cell{child, cell.depth + 1, c, half});
-                    const Entry e{Key(d, cell.depth + 1), k};
+                    const Entry e{Key(d, cell.depth + 1), child, self * 8 + static_cast<uint32_t>(i)};
                     if (d == 0.0f) {
                         PushFront(e);
                     } else {
@@ -201,10 +199,25 @@ private:
     // A queued cell with its place in the order: the priority's bits above
     // (a square, so never negative, and non-negative floats order as their
     // bits do), then the smaller edge first, that is the deeper cell.
+    // The cell itself is worked out when it comes out of the queue, from
+    // its parent's (from: the parent's place among the opened cells times
+    // 8, plus the child's index), so that the many cells queued and never
+    // taken out cost no more than their entry.
     struct Entry {
         uint64_t key;
-        uint32_t cell;
+        Ref node;
+        uint32_t from;
     };
+    static constexpr uint32_t RootCell = 0xFFFFFFFFu;
+    Cell ChildCell(uint32_t from) const
+    {
+        const Cell& parent = m_Buffers.cells[from >> 3];
+        const uint32_t i = from & 7;
+        const double q = parent.edge * 0.25;
+        return Cell{GPointDouble(parent.centre.x + ((i & 4) ? q : -q), parent.centre.y + ((i & 2) ? q : -q),
+                                 parent.centre.z + ((i & 1) ? q : -q)),
+                    parent.edge * 0.5, parent.depth + 1};
+    }
     static uint64_t Key(float priority, uint32_t depth)
     {
         uint32_t bits;
