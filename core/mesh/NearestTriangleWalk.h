@@ -312,9 +312,15 @@ private:
             m_Sorted = m_Tail;
             return;
         }
-        std::vector<Entry>& rest = b.rest;
-        rest.assign(run, last);
-        for (size_t k = 1; k < rest.size(); ++k) {
+        // Mostly the eight or fewer cells that one opened cell queued: those
+        // fit on the stack.
+        const size_t count = static_cast<size_t>(last - run);
+        Entry few[8];
+        if (count > 8)
+            b.rest.resize(count);
+        Entry* rest = count > 8 ? b.rest.data() : few;
+        std::copy(run, last, rest);
+        for (size_t k = 1; k < count; ++k) {
             const Entry e = rest[k];
             size_t at = k;
             for (; at > 0 && e.key < rest[at - 1].key; --at)
@@ -323,7 +329,7 @@ private:
         }
         Entry* out = last;
         Entry* old = run;
-        for (size_t k = rest.size(); k-- > 0;) {
+        for (size_t k = count; k-- > 0;) {
             while (old > first && rest[k].key < (old - 1)->key)
                 *--out = *--old;
             *--out = rest[k];
