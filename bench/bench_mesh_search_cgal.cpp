@@ -14,7 +14,10 @@
 //                          [section triangles=2000000, 0: none] [queries=1000000]
 //                          [pack=1] [lean=0]
 // lean 1 keeps only the builds and the many-point query against CGAL given
-// the points in the same space order, for more pairs in a short run.
+// the points in the same space order, for more pairs in a short run. lean 2
+// times, for growing numbers of points, the many-point query on the octree
+// as built against packing it first and querying the pack (the packing
+// counted): from how many points a caller should pack.
 #include <CGAL/AABB_face_graph_triangle_primitive.h>
 #include <CGAL/AABB_traits.h>
 #include <CGAL/AABB_tree.h>
@@ -247,6 +250,43 @@ uint64_t Fingerprint(const std::vector<long>& found)
     return h;
 }
 
+// Seconds of FindNearestMany over the first n points, on a fresh octree of
+// the mesh, packed first (the packing counted) or not; the answers'
+// fingerprint goes to answers.
+double ManyOnFreshOctree(GPolyhedron* mesh, const std::vector<GPointDouble>& q, size_t n, bool pack, uint64_t& answers)
+{
+    GTriangle1SearchOctree octree(mesh, nullptr);
+    std::vector<GTriangle1*> triangles(n, nullptr);
+    std::vector<long> regions(n, 0);
+    std::vector<double> squared(n, 0.0);
+    const auto t0 = BenchClock::now();
+    if (pack)
+        octree.Pack();
+    octree.FindNearestMany(q.data(), n, 0.0f, 1e17, triangles.data(), regions.data(), squared.data());
+    const double s = Seconds(t0);
+    answers = AnswerFingerprint(triangles, regions, squared);
+    return s;
+}
+
+void PackCrossover(topotest::Mesh& m, const std::vector<GPointDouble>& nearQ, const std::vector<GPointDouble>& farQ,
+                   int pairs)
+{
+    for (const auto* q : {&nearQ, &farQ}) {
+        for (const size_t n : {q->size() / 64, q->size() / 16, q->size() / 4, q->size()}) {
+            std::vector<double> plain, packed;
+            uint64_t a = 0, b = 0;
+            for (int pr = 0; pr < pairs; ++pr) {
+                plain.push_back(ManyOnFreshOctree(m.poly, *q, n, false, a));
+                packed.push_back(ManyOnFreshOctree(m.poly, *q, n, true, b));
+            }
+            std::printf("%s, %zu points: octree as built %.3f s, packed first %.3f s (packing counted): %.2fx%s\n",
+                        q == &nearQ ? "near" : "far", n, Median(plain), Median(packed), Median(plain) / Median(packed),
+                        a == b ? "" : " ANSWERS DIFFER");
+        }
+    }
+    std::printf("(medians of %d alternated pairs; load average %.1f)\n", pairs, LoadAverage());
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -271,6 +311,10 @@ int main(int argc, char** argv)
     const std::vector<GPointDouble> nearQ = Queries(*m.poly, nq, 0.05, 0.0, 2);
     const std::vector<GPointDouble> farQ = Queries(*m.poly, nq, 0.0, 1.0, 3);
 
+    if (argc > 7 && std::atoi(argv[7]) == 2) {
+        PackCrossover(m, nearQ, farQ, pairs);
+        return 0;
+    }
     for (unsigned char workers : {1, 2}) {
         if (lean)
             break;

@@ -30,6 +30,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "core/mesh/GTriangle1.h"
@@ -42,13 +43,15 @@
 // rounding cannot put it above a triangle's computed distance.
 inline double BoxSquareDistLowerBound(const double lo[3], const double hi[3], const GPointDouble& p, double e)
 {
+    // Written without branches: the gap is the larger of the two sides'
+    // (at most one is positive; both are infinite for an empty box), and a
+    // gap cut to 0 adds nothing.
     const double pt[3] = {p.x, p.y, p.z};
     double sum = 0.0;
     for (int a = 0; a < 3; ++a) {
-        double gap = pt[a] < lo[a] ? lo[a] - pt[a] : pt[a] > hi[a] ? pt[a] - hi[a] : 0.0;
-        gap -= 1e-9 * (std::fabs(pt[a]) + e);
-        if (gap > 0.0)
-            sum += gap * gap;
+        const double gap = std::max(std::max(lo[a] - pt[a], pt[a] - hi[a]), 0.0) - 1e-9 * (std::fabs(pt[a]) + e);
+        const double g = std::max(gap, 0.0);
+        sum += g * g;
     }
     return sum * (1.0 - 1e-6);
 }
@@ -57,11 +60,11 @@ template <class Tree>
 class NearestTriangleWalk {
 public:
     using Ref = typename Tree::Ref;
+    // A cell that has been opened, kept for its children's cubes.
     struct Cell {
-        Ref node;
         GPointDouble centre;
         double edge;
-        double priority;
+        uint32_t depth;
     };
 
     NearestTriangleWalk(const Tree& tree, const GPointDouble& p, float maximum, float nearBound)
@@ -82,27 +85,29 @@ public:
             return;
         bool priorityMode = d0 != 0.0f;
         bool sorted = true;
-        PushFront(NewCell(Cell{root, centre, edge, d0}));
+        PushFront(Entry{Key(d0, 0), root, RootCell});
         bool stop = false;
         while (!stop && m_Head != m_Tail) {
-            const uint32_t at = b.queue[m_Head++];
+            const Entry at = b.queue[m_Head++];
             m_Sorted = std::max(m_Sorted, m_Head);
-            const Cell cell = b.cells[at];
-            const Ref node = cell.node;
+            const Cell cell = at.from == RootCell ? Cell{centre, edge, 0} : ChildCell(at.from);
+            const float priority = Priority(at);
+            const Ref node = at.node;
             m_Tree.Reach(node);
             if (m_Head != m_Tail)
-                m_Tree.PrefetchPayload(b.cells[b.queue[m_Head]].node);
+                m_Tree.PrefetchPayload(b.queue[m_Head].node);
             if (m_Tree.IsInner(node)) {
                 // A cell whose triangles all lie farther than the best so
                 // far is passed. Only when the queue is in order and the
                 // cell does not hold the point: then the cells it would add
                 // would have been sorted in among the others, which keep
                 // their order, and been passed in turn.
-                if (sorted && cell.priority != 0.0 &&
+                if (sorted && priority != 0.0f &&
                     m_Tree.LowerBound(node, m_Point, cell.centre, cell.edge) >=
                         static_cast<double>(std::max(m_Best, m_NearBound)))
                     continue;
-                const size_t before = m_Tail - m_Head;
+                bool pushed = false;
+                const uint32_t self = NewCell(cell);
                 const double q = cell.edge * 0.25;
                 const double half = cell.edge * 0.5;
                 const float h = static_cast<float>(half * 0.5);
@@ -110,28 +115,26 @@ public:
                 const uint32_t mask = m_Tree.Children(node, children);
                 float dist[8];
                 VoxChildrenSquareDist(m_Point, h, cell.centre, q, dist);
-                for (int i = 0; i < 8; ++i) {
-                    if ((mask & (1u << i)) == 0)
-                        continue;
+                for (uint32_t rest = mask; rest != 0; rest &= rest - 1) {
+                    const int i = __builtin_ctz(rest);
                     const float d = dist[i];
                     if (d >= m_Maximum || d >= m_Best)
                         continue;
+                    pushed = true;
                     const Ref child = children[i];
-                    const GPointDouble c(cell.centre.x + ((i & 4) ? q : -q), cell.centre.y + ((i & 2) ? q : -q),
-                                         cell.centre.z + ((i & 1) ? q : -q));
                     // The node is read when the cell comes out of the
                     // queue, by then from the cache.
                     m_Tree.PrefetchNode(child);
-                    const uint32_t k = NewCell(Cell{child, c, half, d});
+                    const Entry e{Key(d, cell.depth + 1), child, self * 8 + static_cast<uint32_t>(i)};
                     if (d == 0.0f) {
-                        PushFront(k);
+                        PushFront(e);
                     } else {
-                        PushBack(k);
+                        PushBack(e);
                         priorityMode = true;
                     }
                 }
-                if (m_Tail - m_Head != before && priorityMode) {
-                    if (m_Head != m_Tail && b.cells[b.queue[m_Head]].priority != 0.0) {
+                if (pushed && priorityMode) {
+                    if (m_Head != m_Tail && Priority(b.queue[m_Head]) != 0.0f) {
                         Sort();
                         sorted = true;
                     } else {
@@ -179,7 +182,7 @@ public:
                     sorted = true;
                 }
                 while (m_Head != m_Tail && priorityMode) {
-                    if (static_cast<double>(m_Best) > b.cells[b.queue[m_Tail - 1]].priority)
+                    if (m_Best > Priority(b.queue[m_Tail - 1]))
                         break;
                     --m_Tail;
                     m_Sorted = std::min(m_Sorted, m_Tail);
@@ -193,9 +196,45 @@ public:
     int32_t m_Region = -1;
 
 private:
+    // A queued cell with its place in the order: the priority's bits above
+    // (a square, so never negative, and non-negative floats order as their
+    // bits do), then the smaller edge first, that is the deeper cell.
+    // The cell itself is worked out when it comes out of the queue, from
+    // its parent's (from: the parent's place among the opened cells times
+    // 8, plus the child's index), so that the many cells queued and never
+    // taken out cost no more than their entry.
+    struct Entry {
+        uint64_t key;
+        Ref node;
+        uint32_t from;
+    };
+    static constexpr uint32_t RootCell = 0xFFFFFFFFu;
+    Cell ChildCell(uint32_t from) const
+    {
+        const Cell& parent = m_Buffers.cells[from >> 3];
+        const uint32_t i = from & 7;
+        const double q = parent.edge * 0.25;
+        return Cell{GPointDouble(parent.centre.x + ((i & 4) ? q : -q), parent.centre.y + ((i & 2) ? q : -q),
+                                 parent.centre.z + ((i & 1) ? q : -q)),
+                    parent.edge * 0.5, parent.depth + 1};
+    }
+    static uint64_t Key(float priority, uint32_t depth)
+    {
+        uint32_t bits;
+        std::memcpy(&bits, &priority, sizeof bits);
+        return (static_cast<uint64_t>(bits) << 32) | (0xFFFFFFFFu - depth);
+    }
+    static float Priority(const Entry& e)
+    {
+        const uint32_t bits = static_cast<uint32_t>(e.key >> 32);
+        float f;
+        std::memcpy(&f, &bits, sizeof f);
+        return f;
+    }
     struct Buffers {
         std::vector<Cell> cells;
-        std::vector<uint32_t> queue;
+        std::vector<Entry> queue;
+        std::vector<Entry> rest;  // what Sort merges in
     };
     static Buffers& Scratch()
     {
@@ -216,7 +255,7 @@ private:
     {
         Buffers& b = m_Buffers;
         const size_t n = m_Tail - m_Head;
-        std::vector<uint32_t> grown(std::max<size_t>(b.queue.size(), 4 * n + 64));
+        std::vector<Entry> grown(std::max<size_t>(b.queue.size(), 4 * n + 64));
         const size_t start = (grown.size() - n) / 2;
         std::copy(b.queue.begin() + m_Head, b.queue.begin() + m_Tail, grown.begin() + start);
         b.queue.swap(grown);
@@ -224,17 +263,17 @@ private:
         m_Head = start;
         m_Tail = start + n;
     }
-    void PushFront(uint32_t k)
+    void PushFront(const Entry& k)
     {
         if (m_Head == 0)
             Recentre();
-        std::vector<uint32_t>& queue = m_Buffers.queue;
-        const bool inOrder = m_Sorted > m_Head && !Less(queue[m_Head], k);
+        std::vector<Entry>& queue = m_Buffers.queue;
+        const bool inOrder = m_Sorted > m_Head && !(queue[m_Head].key < k.key);
         queue[--m_Head] = k;
         if (!inOrder)
             m_Sorted = m_Head + 1;
     }
-    void PushBack(uint32_t k)
+    void PushBack(const Entry& k)
     {
         if (m_Tail == m_Buffers.queue.size())
             Recentre();
@@ -245,10 +284,10 @@ private:
     // keeping their order.
     void DropFrom(float best)
     {
-        std::vector<uint32_t>& queue = m_Buffers.queue;
+        std::vector<Entry>& queue = m_Buffers.queue;
         size_t to = m_Head;
         for (size_t k = m_Head; k < m_Tail; ++k) {
-            if (m_Buffers.cells[queue[k]].priority < static_cast<double>(best))
+            if (Priority(queue[k]) < best)
                 queue[to++] = queue[k];
             else if (k < m_Sorted)
                 m_Sorted = k;
@@ -257,30 +296,43 @@ private:
         m_Tail = to;
     }
 
-    bool Less(uint32_t x, uint32_t y) const
-    {
-        const Cell& a = m_Buffers.cells[x];
-        const Cell& c = m_Buffers.cells[y];
-        return a.priority != c.priority ? a.priority < c.priority : a.edge < c.edge;
-    }
-
     // A stable sort by priority, then edge: the run already in order at the
-    // front stays (where it is known to end, it is not read again), the rest
-    // is inserted after its equals one by one.
+    // front stays (where it is known to end, it is not read again); the
+    // rest, mostly the few cells just queued, is put in order on its own
+    // and merged in from the back, after its equals.
     void Sort()
     {
         Buffers& b = m_Buffers;
-        auto less = [this](uint32_t x, uint32_t y) { return Less(x, y); };
-        uint32_t* first = b.queue.data() + m_Head;
-        uint32_t* last = b.queue.data() + m_Tail;
-        uint32_t* run = b.queue.data() + std::max(m_Sorted, m_Head + 1);
-        while (run < last && !less(*run, *(run - 1)))
+        Entry* first = b.queue.data() + m_Head;
+        Entry* last = b.queue.data() + m_Tail;
+        Entry* run = b.queue.data() + std::max(m_Sorted, m_Head + 1);
+        while (run < last && !(run->key < (run - 1)->key))
             ++run;
-        for (uint32_t* it = run; it < last; ++it) {
-            const uint32_t k = *it;
-            uint32_t* place = std::upper_bound(first, it, k, less);
-            std::move_backward(place, it, it + 1);
-            *place = k;
+        if (run == last) {
+            m_Sorted = m_Tail;
+            return;
+        }
+        // Mostly the eight or fewer cells that one opened cell queued: those
+        // fit on the stack.
+        const size_t count = static_cast<size_t>(last - run);
+        Entry few[8];
+        if (count > 8)
+            b.rest.resize(count);
+        Entry* rest = count > 8 ? b.rest.data() : few;
+        std::copy(run, last, rest);
+        for (size_t k = 1; k < count; ++k) {
+            const Entry e = rest[k];
+            size_t at = k;
+            for (; at > 0 && e.key < rest[at - 1].key; --at)
+                rest[at] = rest[at - 1];
+            rest[at] = e;
+        }
+        Entry* out = last;
+        Entry* old = run;
+        for (size_t k = count; k-- > 0;) {
+            while (old > first && rest[k].key < (old - 1)->key)
+                *--out = *--old;
+            *--out = rest[k];
         }
         m_Sorted = m_Tail;
     }

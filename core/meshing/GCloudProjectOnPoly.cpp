@@ -30,6 +30,11 @@ long GCloud::ProjectOnPoly(const GPolyhedron& mesh, GCloud* out, Thermometer* pr
         if (m_OnDisk && !out)
             throw E_Exception(OnDisk);
         const unsigned long n = GetNumber();
+        // The packed copy of the octree costs about what two near queries a
+        // triangle save with it (far queries save more): from there on the
+        // queries read the pack.
+        if (n >= 2 * mesh.m_Triangles.GetCount())
+            search.Pack();
         steps.RecalculateRatio(static_cast<unsigned int>(n > 0 ? n : 1));
         if (m_OnDisk) {
             OpenCloudFile();

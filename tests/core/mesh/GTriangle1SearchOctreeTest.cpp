@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <random>
@@ -686,6 +687,35 @@ TEST(VoxCube, ContainsIsClosedAndCodesTheGrowthOctant)
     EXPECT_EQ(code, 4);
     EXPECT_FLOAT_EQ(VoxCubeSquareDist(GPointDouble(3, 0, -3), 1.0f, c), 8.0f);
     EXPECT_EQ(VoxCubeSquareDist(GPointDouble(0.5, 0, 0), 1.0f, c), 0.0f);
+}
+
+TEST(VoxCube, ChildrenDistancesAreBitForBitTheCubeDistances)
+{
+    // The nearest walks order cells by these values and resolve ties by
+    // that order, so a child's distance worked out with the others must be
+    // the very float the cube distance of that child gives: points inside,
+    // on faces and corners of the children, and off the cell on each side.
+    const GPointDouble c(0.3, -1.7, 2.9);
+    const double edge = 0.8, q = edge / 4;
+    const float h = static_cast<float>(edge / 4);
+    std::vector<GPointDouble> pts;
+    for (const double s : {-1.5, -1.0, -0.5, -0.2, 0.0, 0.37, 0.5, 1.0, 2.25})
+        for (const double t : {-0.75, 0.0, 0.5, 1.0})
+            pts.emplace_back(c.x + s * edge, c.y + t * edge, c.z - (s + t) * edge / 3);
+    std::mt19937 rng(4);
+    std::uniform_real_distribution<double> off(-2.0, 2.0);
+    for (int k = 0; k < 200; ++k)
+        pts.emplace_back(c.x + off(rng), c.y + off(rng), c.z + off(rng));
+    for (const GPointDouble& p : pts) {
+        float out[8];
+        VoxChildrenSquareDist(p, h, c, q, out);
+        for (int i = 0; i < 8; ++i) {
+            const GPointDouble child(c.x + ((i & 4) ? q : -q), c.y + ((i & 2) ? q : -q), c.z + ((i & 1) ? q : -q));
+            const float one = VoxCubeSquareDist(p, h, child);
+            EXPECT_EQ(std::memcmp(&out[i], &one, sizeof one), 0)
+                << "child " << i << " of " << p.x << " " << p.y << " " << p.z << ": " << out[i] << " " << one;
+        }
+    }
 }
 
 // Parts of an octree built from ranges of the triangles, merged all at once

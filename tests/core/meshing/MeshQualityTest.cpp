@@ -122,8 +122,9 @@ TEST(GCloudProjectOnPoly, PointsSnapToFaceEdgeAndVertex)
 TEST(GCloudProjectOnPoly, ALargeCloudGoesWhereEachPointsOwnQueryTakesIt)
 {
     // Enough points for the blocks to be searched on the workers in space
-    // order, among them grid corners and edge middles equally near several
-    // triangles, and points off the mesh's sides: every output point, and
+    // order and on the packed octree, among them grid corners and edge
+    // middles equally near several triangles, and points off the mesh's
+    // sides: every output point, and
     // every point moved in place, is the nearest point of the triangle a
     // query of that point alone finds, at the distance it finds.
     VtnThreadPool::CreateGlobal(2);
@@ -134,7 +135,7 @@ TEST(GCloudProjectOnPoly, ALargeCloudGoesWhereEachPointsOwnQueryTakesIt)
     std::mt19937 rng(7);
     std::uniform_real_distribution<double> u(-2.0, 42.0), h(-3.0, 3.0);
     GCloud cloud;
-    for (int i = 0; i < 6000; ++i)
+    for (int i = 0; i < 7000; ++i)
         cloud.AddPointInMemory(GPointDouble(u(rng), u(rng), h(rng)));
     for (int j = 0; j <= 40; j += 4)
         for (int i = 0; i <= 40; i += 4) {
