@@ -8,13 +8,9 @@
 #include "core/runtime/TableSimple.h"
 #include "core/runtime/Util1.h"
 
-VTN_BLOCKPOOL_DEFINE(GTriangle1, 10000)
-
-namespace {
 // Point insertion replaces a few triangles at a time, millions of times on
 // one thread: a per-thread cache spares a lock for each of them.
-const bool s_TrianglesCached = (GTriangle1::GetBlockPool().CacheFromStart(), true);
-}  // namespace
+VTN_BLOCKPOOL_DEFINE_CACHED(GTriangle1, 10000)
 
 namespace {
 constexpr uint32_t EdgeFlagBit(long edge) { return 1u << (edge + 1); }

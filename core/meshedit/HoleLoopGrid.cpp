@@ -8,9 +8,10 @@
 
 namespace {
 
-// Cells span this many mean edge lengths: a corner's circle then touches a
-// handful of cells holding a few dozen nodes.
-constexpr double kEdgesPerCell = 4.0;
+// Cells span this many mean edge lengths: most corner circles then touch one
+// to eight cells of about a dozen nodes each. Smaller cells cost more cell
+// look-ups and box tests than the distance tests they spare.
+constexpr double kEdgesPerCell = 12.0;
 // Cell coordinates are kept in 21 bits each.
 constexpr int64_t kCellRange = int64_t(1) << 20;
 
@@ -75,6 +76,7 @@ HoleLoopGrid::HoleLoopGrid(VtnContTriExtNode* head, unsigned long count)
     }
     m_Entries.resize(first);
     m_Groups.resize((m_Cells.size() + kCellsPerGroup - 1) / kCellsPerGroup);
+    m_Supergroups.resize((m_Groups.size() + kGroupsPerSupergroup - 1) / kGroupsPerSupergroup);
     size_t k = 0;
     s = head;
     do {
@@ -83,9 +85,14 @@ HoleLoopGrid::HoleLoopGrid(VtnContTriExtNode* head, unsigned long count)
         const GPointDouble at = *s->m_Vertex;
         m_Entries[c.first + c.box.live] = Entry{at, s};
         c.box.Add(at);
-        m_Groups[index / kCellsPerGroup].Add(at);
         s = s->m_Next;
     } while (s != head);
+    // A group's box from its cells' boxes, a supergroup's from its groups':
+    // far fewer steps than one per node, and the same boxes.
+    for (size_t c = 0; c < m_Cells.size(); ++c)
+        m_Groups[c / kCellsPerGroup].Add(m_Cells[c].box);
+    for (size_t g = 0; g < m_Groups.size(); ++g)
+        m_Supergroups[g / kGroupsPerSupergroup].Add(m_Groups[g]);
 }
 
 void HoleLoopGrid::Bounds::Add(const GPointDouble& p)
@@ -97,6 +104,20 @@ void HoleLoopGrid::Bounds::Add(const GPointDouble& p)
     low = GPointDouble(std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z));
     high = GPointDouble(std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z));
     bounded = bounded && std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
+void HoleLoopGrid::Bounds::Add(const Bounds& box)
+{
+    if (box.live == 0)
+        return;
+    if (live == 0) {
+        low = box.low;
+        high = box.high;
+    }
+    live += box.live;
+    low = GPointDouble(std::min(low.x, box.low.x), std::min(low.y, box.low.y), std::min(low.z, box.low.z));
+    high = GPointDouble(std::max(high.x, box.high.x), std::max(high.y, box.high.y), std::max(high.z, box.high.z));
+    bounded = bounded && box.bounded;
 }
 
 void HoleLoopGrid::Remove(const VtnContTriExtNode* node)
@@ -111,7 +132,9 @@ void HoleLoopGrid::Remove(const VtnContTriExtNode* node)
         return;
     *at = *(end - 1);
     --cell->box.live;
-    --m_Groups[static_cast<size_t>(cell - m_Cells.data()) / kCellsPerGroup].live;
+    const size_t index = static_cast<size_t>(cell - m_Cells.data());
+    --m_Groups[index / kCellsPerGroup].live;
+    --m_Supergroups[index / (kCellsPerGroup * kGroupsPerSupergroup)].live;
 }
 
 bool HoleLoopGrid::Box(const GPointDouble& centre, double squared, int64_t low[3], int64_t high[3]) const

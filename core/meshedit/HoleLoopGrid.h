@@ -45,20 +45,29 @@ public:
                     }
             return;
         }
-        for (size_t g = 0; g < m_Groups.size(); ++g) {
-            const Bounds& group = m_Groups[g];
-            if (group.live == 0 || Misses(group, centre, squared))
+        for (size_t h = 0; h < m_Supergroups.size(); ++h) {
+            const Bounds& supergroup = m_Supergroups[h];
+            if (supergroup.live == 0 || Misses(supergroup, centre, squared))
                 continue;
-            for (size_t c = g * kCellsPerGroup, end = std::min(c + kCellsPerGroup, m_Cells.size()); c < end; ++c)
-                if (!VisitCell(m_Cells[c], centre, squared, visit))
-                    return;
+            for (size_t g = h * kGroupsPerSupergroup, last = std::min(g + kGroupsPerSupergroup, m_Groups.size());
+                 g < last; ++g) {
+                const Bounds& group = m_Groups[g];
+                if (group.live == 0 || Misses(group, centre, squared))
+                    continue;
+                for (size_t c = g * kCellsPerGroup, end = std::min(c + kCellsPerGroup, m_Cells.size()); c < end; ++c)
+                    if (!VisitCell(m_Cells[c], centre, squared, visit))
+                        return;
+            }
         }
     }
 
 private:
     // Consecutive cells (their first nodes follow each other along the loop,
-    // so they lie close together) are tested as one box first.
+    // so they lie close together) are tested as one box first, and
+    // consecutive groups as one box before that: a circle about as large as
+    // a long loop then tests a few dozen boxes rather than every group.
     static constexpr size_t kCellsPerGroup = 8;
+    static constexpr size_t kGroupsPerSupergroup = 8;
 
     // A box holding positions: low and high bound them all unless bounded is
     // false (a coordinate that is not finite); live counts the nodes still
@@ -68,6 +77,8 @@ private:
         uint32_t live = 0;
         bool bounded = true;
         void Add(const GPointDouble& p);
+        // Every position box holds.
+        void Add(const Bounds& box);
     };
     // A cell's nodes are m_Entries[first, first + live): a node that leaves
     // swaps with the last live one of its cell.
@@ -138,7 +149,8 @@ private:
     double m_Origin[3] = {0.0, 0.0, 0.0};
     double m_Size = 1.0;
     std::vector<Cell> m_Cells;
-    std::vector<Bounds> m_Groups;  // m_Cells by kCellsPerGroup
+    std::vector<Bounds> m_Groups;       // m_Cells by kCellsPerGroup
+    std::vector<Bounds> m_Supergroups;  // m_Groups by kGroupsPerSupergroup
     std::vector<uint32_t> m_Index;  // open addressing over m_Cells, kNone: empty
     size_t m_Mask = 0;
     std::vector<Entry> m_Entries;

@@ -1,13 +1,9 @@
 #include "core/meshedit/VtnContTriExtList.h"
 
-VTN_BLOCKPOOL_DEFINE(VtnContTriExtNode, 1024)
-
-namespace {
 // A hole's loop is made and dropped node by node, and the filler drops a
 // node at every cut: a per-thread cache spares the lock and the block
 // upkeep of a release for each of them.
-const bool s_NodesCached = (VtnContTriExtNode::GetBlockPool().CacheFromStart(), true);
-}  // namespace
+VTN_BLOCKPOOL_DEFINE_CACHED(VtnContTriExtNode, 1024)
 
 void VtnContTriExtList::Link(VtnContTriExtNode* node)
 {

@@ -2,15 +2,11 @@
 
 #include "core/meshing/GVoroPoint.h"
 
-VTN_BLOCKPOOL_DEFINE(GContTri, 1024)
-
-namespace {
 // Triangle building makes and drops rings by the hundred thousand on one
 // thread: a per-thread cache hands them out from a stack of addresses, in
 // runs taken under one lock, instead of one locked call a ring that reads
 // the free element's link first.
-const bool s_RingsCached = (GContTri::GetBlockPool().CacheFromStart(), true);
-}  // namespace
+VTN_BLOCKPOOL_DEFINE_CACHED(GContTri, 1024)
 
 GContTri::GContTri(GVoroPoint* p0, GVoroPoint* p1, GVoroPoint* p2)
 {

@@ -13,6 +13,7 @@
 #include "core/meshing/FlipEdgeInPlane.h"
 #include "core/runtime/Cmp.h"
 #include "core/runtime/GVertex1.h"
+#include "core/runtime/Line2D.h"
 #include "core/runtime/Matrix3x3.h"
 #include "core/runtime/TableSimple.h"
 #include "core/runtime/Util1.h"
@@ -156,31 +157,22 @@ void DetachAndFree(GPolyhedron& mesh, GTriangle1* t, GTriangle1Search* search)
 namespace {
 
 // The circle through p, q and r in XY, as the crossing of the perpendicular
-// bisectors of pq and qr (the arithmetic of Line2D's Init, InitPerp and
-// Intersect, inline: the cavity search asks it for every triangle it
-// meets). Its centre's Z is the mean of the two bisectors' midpoint Z.
+// bisectors of pq and qr; its centre's Z is the mean of the two bisectors'
+// midpoint Z. The cavity search asks it for every triangle it meets.
 inline long CircleThrough(GPointDouble& centre, double* squareRadius, const GPointDouble& p, const GPointDouble& q,
                           const GPointDouble& r)
 {
-    // Bisector of pq: a1 x + b1 y + c1 = 0, through the midpoint, along the
-    // normal of pq; the same for qr.
-    const double pqA = p.y - q.y, pqB = q.x - p.x;
-    const double qrA = q.y - r.y, qrB = r.x - q.x;
-    const double m1x = (p.x + q.x) / 2, m1y = (p.y + q.y) / 2, m1z = (p.z + q.z) / 2;
-    const double m2x = (q.x + r.x) / 2, m2y = (q.y + r.y) / 2, m2z = (q.z + r.z) / 2;
-    const double a1 = pqB, b1 = -pqA, c1 = m1y * pqA - m1x * pqB;
-    const double a2 = qrB, b2 = -qrA, c2 = m2y * qrA - m2x * qrB;
-    centre.z = (m1z + m2z) / 2.0;
-    const double s = std::fabs(a1) + std::fabs(b1) + std::fabs(a2) + std::fabs(b2);
-    const double d = a1 * b2 - b1 * a2;
-    if (s < Util1::NullThresholdGet() || std::fabs(d) / s < Util1::RelativeAccuracyGet()) {
+    Line2D pq, qr, bisector1, bisector2;
+    pq.Init(p, q);
+    qr.Init(q, r);
+    bisector1.InitPerp(GPointDouble((p.x + q.x) / 2, (p.y + q.y) / 2, (p.z + q.z) / 2), pq);
+    bisector2.InitPerp(GPointDouble((q.x + r.x) / 2, (q.y + r.y) / 2, (q.z + r.z) / 2), qr);
+    if (!Line2D::Intersect(centre, bisector1, bisector2)) {
         centre = GPointDouble(0, 0, 0);
         if (squareRadius)
             *squareRadius = 1e35;
         return 0;
     }
-    centre.x = (b1 * c2 - b2 * c1) / d;
-    centre.y = (c1 * a2 - c2 * a1) / d;
     if (squareRadius)
         *squareRadius = Square2D(q, centre);
     return 1;

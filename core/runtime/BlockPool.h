@@ -8,8 +8,9 @@
 // While one thread at a time uses a pool, every allocation and release goes
 // through the pool's lock and the order in which elements are handed out is
 // the one described below; the size-class pools behind the slot arrays and
-// work records, and pools switched by CacheFromStart (mesh vertices and
-// triangles), are the exception, and cache from the start. Once two
+// work records, and pools switched by CacheFromStart (mesh vertices,
+// triangles, loop nodes and contour rings), are the exception, and cache
+// from the start. Once two
 // threads have met at the lock, each
 // thread keeps a small cache of elements in front of it: a release puts the
 // element (cleared) into the releasing thread's cache and an allocation
@@ -38,7 +39,10 @@
 // deallocator serving several pooled classes asks with Contains().
 // VTN_BLOCKPOOL_DEFINE defines them, with the given number of elements per
 // block (1024 for most classes, 10000 for the two most numerous mesh
-// classes); it takes qualified names (VoxOcUtil3D::Node). The class macro
+// classes); it takes qualified names (VoxOcUtil3D::Node).
+// VTN_BLOCKPOOL_DEFINE_CACHED does the same for a pool that caches per
+// thread from the start (CacheFromStart), for classes made and dropped one
+// at a time by the hundred thousand on one thread. The class macro
 // leaves the access public, so write the class's own access specifier after
 // it. The pool is created when the library loads, before any other
 // static object of the library, and freed after all of them.
@@ -255,9 +259,15 @@ VTNCORE_API void* PoolNew(BlockPool& pool, std::size_t size);
 VTNCORE_API void PoolDelete(BlockPool& pool, void* p);
 VTNCORE_API void* HeapNew(std::size_t size);
 VTNCORE_API void HeapDelete(void* p);
-// Creates a pool at load time, ahead of the library's other static objects.
+// Creates a pool at load time, ahead of the library's other static objects;
+// with cached, the pool caches per thread from then on.
 struct VTNCORE_API EarlyPool {
-    explicit EarlyPool(BlockPool& (*get)()) { get(); }
+    explicit EarlyPool(BlockPool& (*get)(), bool cached = false)
+    {
+        BlockPool& pool = get();
+        if (cached)
+            pool.CacheFromStart();
+    }
 };
 }  // namespace VtnBlockPoolDetail
 
@@ -273,7 +283,10 @@ public:                                                                         
     static void* operator new(std::size_t, void* place) { return place; }       \
     static void operator delete(void*, void*) {}
 
-#define VTN_BLOCKPOOL_DEFINE(Class, perBlock)                                   \
+#define VTN_BLOCKPOOL_DEFINE(Class, perBlock) VTN_BLOCKPOOL_DEFINE_POOL(Class, perBlock, false)
+#define VTN_BLOCKPOOL_DEFINE_CACHED(Class, perBlock) VTN_BLOCKPOOL_DEFINE_POOL(Class, perBlock, true)
+
+#define VTN_BLOCKPOOL_DEFINE_POOL(Class, perBlock, cached)                      \
     BlockPool& Class::GetBlockPool()                                            \
     {                                                                           \
         static BlockPool pool(sizeof(Class), (perBlock));                       \
@@ -301,7 +314,7 @@ public:                                                                         
         VtnBlockPoolDetail::HeapDelete(p);                                      \
     }                                                                           \
     static VtnBlockPoolDetail::EarlyPool VTN_BLOCKPOOL_NAME(__COUNTER__)        \
-        __attribute__((init_priority(101)))(&Class::GetBlockPool);
+        __attribute__((init_priority(101)))(&Class::GetBlockPool, (cached));
 
 // Classes without a pool of their own that allocate through the size
 // classes (BlockPoolAlloc): VTN_SIZECLASS_CLASS(Class) in the class body,

@@ -5,13 +5,9 @@
 #include "core/runtime/Matrix3x3.h"
 
 // Meshes hold millions of vertices: large blocks keep the block count low.
-VTN_BLOCKPOOL_DEFINE(GVertex1, 10000)
-
-namespace {
 // Meshers make and drop vertices one at a time on one thread: a per-thread
 // cache spares a lock for each.
-const bool s_VerticesCached = (GVertex1::GetBlockPool().CacheFromStart(), true);
-}  // namespace
+VTN_BLOCKPOOL_DEFINE_CACHED(GVertex1, 10000)
 
 GVertex1 GVertex1::operator*(const Matrix3x3& m) const { return GVertex1(m * static_cast<const GPointDouble&>(*this)); }
 

@@ -111,9 +111,9 @@ std::vector<long> FillEveryLoop(GPolyhedron& mesh, const std::function<long(VtnC
 
 }  // namespace
 
-// The filler ranks corners and scores most of them only as far as a bound
-// shows they cannot win; its triangles must be those of the plain scan, bit
-// for bit. Holes of 20 to 70 edges on a sphere have nearly straight corners
+// The filler ranks corners in a heap, rescores only the corners a cut
+// touched and reads the corner test from the loop grid; its triangles must
+// be those of the plain scan, bit for bit. Holes of 20 to 70 edges on a sphere have nearly straight corners
 // that fail the angle test (the unconditional pass then chooses), a grid hole
 // has many corners of exactly equal score (the tie order decides), and a
 // limit length or a wall thickness stop or steer the filling.
