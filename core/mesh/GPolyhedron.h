@@ -688,6 +688,15 @@ public:
     static void ReorganiseCore(TableIteratorOf<GTriangle1> first, TableIteratorOf<GTriangle1> last,
                                unsigned int nbPass, unsigned int nbUphill, double paralTol, TableSimple* modified,
                                bool onlyReorganisable, class ThermProgress* progress);
+    // ReorganiseCore with the searches run first block by block on the
+    // workers (the blocks of a spatial grid, each swap kept inside one),
+    // then the ordinary passes over the whole range, which take what the
+    // blocks left: the same mesh on any worker count, though not the one
+    // ReorganiseCore gives.
+    static void ReorganiseCoreInBlocks(TableIteratorOf<GTriangle1> first, TableIteratorOf<GTriangle1> last,
+                                       unsigned int nbPass, unsigned int nbUphill, double paralTol,
+                                       TableSimple* modified, bool onlyReorganisable,
+                                       class ThermProgress* progress);
     // The recursive swap search from a ring of candidate edges: the total
     // change of the measure of the swaps kept (negative is better), or gain.
     static double ReorgExplore(struct ReorgRing* start, double gain, long budget, unsigned long depth,

@@ -2,12 +2,19 @@
 // triangles by the other one of their quadrilateral when that lowers a
 // measure of normal angles and triangle shapes, searching chains of swaps.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdint>
+#include <exception>
+#include <mutex>
+#include <numeric>
+#include <thread>
 #include <vector>
 
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
 #include "core/mesh/GTriangle1Search.h"
+#include "core/meshedit/ReorgBlocks.h"
 #include "core/meshedit/ReorgRing.h"
 #include "core/meshedit/ReorgTriData.h"
 #include "core/meshedit/SmoothVertexData.h"
@@ -16,7 +23,9 @@
 #include "core/runtime/ThermProgress.h"
 #include "core/runtime/Util1.h"
 #include "core/runtime/VectorAngle.h"
+#include "core/runtime/VtnParallelSlices.h"
 #include "core/runtime/VtnString.h"
+#include "core/runtime/VtnThreadFunc.h"
 
 namespace {
 
@@ -206,15 +215,19 @@ bool DiagonalTaken(GTriangle1* t, const GTriangle1* u, const GVertex1* pt, const
     return false;
 }
 
-}  // namespace
+// The block a search runs in on a worker: a candidate swap that would touch
+// anything outside it is passed over, and noted, since the search then
+// proves nothing about its starting triangle.
+struct Fence {
+    const ReorgBlocks* blocks;
+    int32_t block;
+    bool refused;
+};
 
-double GPolyhedron::ReorgEdgeValue(GTriangle1* t, unsigned long k)
+double Explore(ReorgRing* start, double gain, long budget, unsigned long depth, double paralTol, Fence* fence)
 {
-    return EdgeValue(t, k);
-}
-
-double GPolyhedron::ReorgExplore(ReorgRing* start, double gain, long budget, unsigned long depth, double paralTol)
-{
+    if (fence && fence->refused)
+        return gain;
     // 1. The candidate: the free node of largest edge value.
     ReorgRing* cand = nullptr;
     double best = -1e100;
@@ -235,8 +248,17 @@ double GPolyhedron::ReorgExplore(ReorgRing* start, double gain, long budget, uns
         return gain;
     auto skip = [&]() {
         cand->m_Frozen = 1;
-        return ReorgExplore(cand->m_Next, gain, budget, depth, paralTol);
+        return Explore(cand->m_Next, gain, budget, depth, paralTol, fence);
     };
+    // Once a swap outside the block was passed over, the search can no
+    // longer prove its triangle stable, and the triangle will be searched
+    // again: it stops there, keeping what it kept (a chain whose total
+    // change is not positive, as any search may end).
+    if (fence && !fence->blocks->SwapInside(fence->block, cand->m_Triangle, cand->m_Edge)) {
+        fence->refused = true;
+        cand->m_Frozen = 1;
+        return gain;
+    }
 
     // 2. The two triangles and their apexes.
     GTriangle1* t = cand->m_Triangle;
@@ -445,7 +467,7 @@ double GPolyhedron::ReorgExplore(ReorgRing* start, double gain, long budget, uns
 
     // 12. Go on from the new edge.
     const double chain = gain + after - before;
-    const double r = ReorgExplore(q, chain, chain < 0.0 ? 0 : budget - 1, depth + 1, paralTol);
+    const double r = Explore(q, chain, chain < 0.0 ? 0 : budget - 1, depth + 1, paralTol, fence);
     ReorgRing::Release(q);
 
     // 13. A chain that ends uphill is undone.
@@ -466,9 +488,136 @@ double GPolyhedron::ReorgExplore(ReorgRing* start, double gain, long budget, uns
     return r;
 }
 
-void GPolyhedron::ReorganiseCore(TableIteratorOf<GTriangle1> first, TableIteratorOf<GTriangle1> last,
-                                 unsigned int nbPass, unsigned int nbUphill, double paralTol, TableSimple* modified,
-                                 bool onlyReorganisable, ThermProgress* progress)
+// One search from t, its ring released on every exit.
+double SearchFrom(GTriangle1* t, unsigned int nbUphill, double paralTol, Fence* fence)
+{
+    ReorgRing* ring = ReorgRing::Init(t);
+    double result;
+    try {
+        result = Explore(ring, 0.0, static_cast<long>(nbUphill), 0, paralTol, fence);
+    } catch (...) {
+        ReorgRing::Release(ring);
+        throw;
+    }
+    ReorgRing::Release(ring);
+    return result;
+}
+
+// Progress by visits: a step each time the visits pass the square of the
+// steps, so that about the square root of the visits is reported.
+struct VisitProgress {
+    ThermProgress* progress;
+    double visits = 0.0;
+    double step = 0.0;
+    void Catch()
+    {
+        while (progress && visits > step * step) {
+            progress->Progress(step, 1);
+            step += 1.0;
+        }
+    }
+};
+
+// The cut for the searches on the workers: grid cells of about PerBlock
+// triangles, in Rounds rounds whose grids are shifted by 1 / Rounds of a
+// cell on every axis, so that a triangle near the cells' sides in one round
+// lies well inside a cell in another. Below LeastForBlocks triangles the
+// searches stay on the calling thread alone.
+constexpr double PerBlock = 1024.0;
+constexpr int Rounds = 3;
+constexpr std::size_t LeastForBlocks = 4096;
+
+// The ordinary passes over block b's triangles, with every swap kept inside
+// the block. A triangle with a corner outside the block is never swapped
+// here (any swap of it has that corner), so its search is left to later; a
+// search that passed over a swap outside the block leaves its triangle
+// unstable, for the same reason.
+void SearchBlock(const ReorgBlocks& blocks, int32_t b, GTriangle1* const* owned, unsigned int nbPass,
+                 unsigned int nbUphill, double paralTol, double& visits)
+{
+    Fence fence{&blocks, b, false};
+    bool changed = true;
+    for (unsigned int pass = 0; pass < nbPass && changed; ++pass) {
+        changed = false;
+        for (const uint32_t* p = blocks.Begin(static_cast<std::size_t>(b)); p != blocks.End(static_cast<std::size_t>(b));
+             ++p) {
+            visits += 1.0;
+            GTriangle1* t = owned[*p];
+            ReorgTriData* r = ReorgTriData::Of(t);
+            if ((r->m_Flags & ReorgTriData::Stable) || !blocks.CornersInside(b, t))
+                continue;
+            fence.refused = false;
+            const double result = SearchFrom(t, nbUphill, paralTol, &fence);
+            if (result < 0.0)
+                changed = true;
+            else if (!fence.refused)
+                r->m_Flags |= ReorgTriData::Stable;
+        }
+    }
+}
+
+// The searches of every round's blocks on the workers. Each block writes and
+// reads only its own triangles, records and vertices (see ReorgBlocks), so
+// what a block does cannot depend on when the others run; the blocks are
+// handed out largest first, which only balances the load. Progress is
+// reported, and a cancel taken, on the calling thread between two blocks.
+void SearchInBlocks(std::vector<GTriangle1*>& owned, const std::vector<ReorgTriData>& records,
+                    unsigned int nbPass, unsigned int nbUphill, double paralTol, VisitProgress& progress)
+{
+    if (owned.size() < LeastForBlocks || nbPass == 0)
+        return;
+    const double cell = ReorgBlocks::CellSize(owned.data(), owned.size(), PerBlock);
+    const std::thread::id caller = std::this_thread::get_id();
+    ReorgBlocks blocks;
+    for (int round = 0; round < Rounds; ++round) {
+        blocks.Cut(owned.data(), records.data(), owned.size(), cell, static_cast<double>(round) / Rounds);
+        std::vector<int32_t> order(blocks.Count());
+        std::iota(order.begin(), order.end(), 0);
+        auto size = [&](int32_t k) { return blocks.End(static_cast<std::size_t>(k)) - blocks.Begin(static_cast<std::size_t>(k)); };
+        std::stable_sort(order.begin(), order.end(), [&](int32_t x, int32_t y) { return size(x) > size(y); });
+        std::atomic<std::size_t> next{0};
+        std::atomic<bool> stop{false};
+        std::atomic<double> otherVisits{0.0};
+        std::mutex failureLock;
+        std::exception_ptr failure;
+        auto lane = [&](std::size_t, std::size_t) {
+            const bool onCaller = std::this_thread::get_id() == caller;
+            double visits = 0.0;
+            try {
+                while (!stop.load(std::memory_order_relaxed)) {
+                    const std::size_t k = next.fetch_add(1, std::memory_order_relaxed);
+                    if (k >= order.size())
+                        break;
+                    SearchBlock(blocks, order[k], owned.data(), nbPass, nbUphill, paralTol, visits);
+                    if (onCaller) {
+                        progress.visits += visits + otherVisits.exchange(0.0, std::memory_order_relaxed);
+                        visits = 0.0;
+                        progress.Catch();
+                    }
+                }
+            } catch (...) {
+                stop.store(true, std::memory_order_relaxed);
+                std::lock_guard<std::mutex> hold(failureLock);
+                if (!failure)
+                    failure = std::current_exception();
+            }
+            if (!onCaller)
+                otherVisits.fetch_add(visits, std::memory_order_relaxed);
+            else
+                progress.visits += visits;
+        };
+        VtnParallelSlices(static_cast<std::size_t>(VtnThreadFunc::GetNbParallel()) + 1, lane, 1);
+        progress.visits += otherVisits.load();
+        if (failure)
+            std::rethrow_exception(failure);
+    }
+}
+
+// ReorganiseCore's body; inBlocks runs the searches block by block on the
+// workers before the ordinary passes.
+void Reorganisation(TableIteratorOf<GTriangle1> first, TableIteratorOf<GTriangle1> last, unsigned int nbPass,
+                    unsigned int nbUphill, double paralTol, TableSimple* modified, bool onlyReorganisable,
+                    ThermProgress* progress, bool inBlocks)
 {
     std::vector<GTriangle1*> range;
     for (TableIteratorOf<GTriangle1> it = first;; ++it) {
@@ -509,31 +658,24 @@ void GPolyhedron::ReorganiseCore(TableIteratorOf<GTriangle1> first, TableIterato
             r->InitGeometry(t, false);
         }
         ReorgTriData::FillMissingValues(owned.data(), owned.size());
-        double visits = 0.0, step = 0.0;
+        VisitProgress visits{progress};
+        if (inBlocks && mesh)
+            SearchInBlocks(owned, records, nbPass, nbUphill, paralTol, visits);
         bool changed = true;
         for (unsigned int pass = 0; pass < nbPass && changed; ++pass) {
             changed = false;
             for (GTriangle1* t : range) {
                 if (progress) {
-                    if (visits > step * step) {
-                        progress->Progress(step, 1);
-                        step += 1.0;
+                    if (visits.visits > visits.step * visits.step) {
+                        progress->Progress(visits.step, 1);
+                        visits.step += 1.0;
                     }
-                    visits += 1.0;
+                    visits.visits += 1.0;
                 }
                 ReorgTriData* r = ReorgTriData::Of(t);
                 if (!r || (r->m_Flags & ReorgTriData::Stable))
                     continue;
-                ReorgRing* ring = ReorgRing::Init(t);
-                double result;
-                try {
-                    result = ReorgExplore(ring, 0.0, static_cast<long>(nbUphill), 0, paralTol);
-                } catch (...) {
-                    ReorgRing::Release(ring);
-                    throw;
-                }
-                ReorgRing::Release(ring);
-                if (result >= 0.0)
+                if (SearchFrom(t, nbUphill, paralTol, nullptr) >= 0.0)
                     ReorgTriData::Of(t)->m_Flags |= ReorgTriData::Stable;
                 else
                     changed = true;
@@ -548,6 +690,32 @@ void GPolyhedron::ReorganiseCore(TableIteratorOf<GTriangle1> first, TableIterato
         release();
         throw;
     }
+}
+
+}  // namespace
+
+double GPolyhedron::ReorgEdgeValue(GTriangle1* t, unsigned long k)
+{
+    return EdgeValue(t, k);
+}
+
+double GPolyhedron::ReorgExplore(ReorgRing* start, double gain, long budget, unsigned long depth, double paralTol)
+{
+    return Explore(start, gain, budget, depth, paralTol, nullptr);
+}
+
+void GPolyhedron::ReorganiseCore(TableIteratorOf<GTriangle1> first, TableIteratorOf<GTriangle1> last,
+                                 unsigned int nbPass, unsigned int nbUphill, double paralTol, TableSimple* modified,
+                                 bool onlyReorganisable, ThermProgress* progress)
+{
+    Reorganisation(first, last, nbPass, nbUphill, paralTol, modified, onlyReorganisable, progress, false);
+}
+
+void GPolyhedron::ReorganiseCoreInBlocks(TableIteratorOf<GTriangle1> first, TableIteratorOf<GTriangle1> last,
+                                         unsigned int nbPass, unsigned int nbUphill, double paralTol,
+                                         TableSimple* modified, bool onlyReorganisable, ThermProgress* progress)
+{
+    Reorganisation(first, last, nbPass, nbUphill, paralTol, modified, onlyReorganisable, progress, true);
 }
 
 void GPolyhedron::Reorganise(TableIteratorOf<GTriangle1> first, TableIteratorOf<GTriangle1> last,

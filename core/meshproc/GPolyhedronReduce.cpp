@@ -255,7 +255,8 @@ long GPolyhedron::Reduce(long target, char* error, double tolerance, Thermometer
                                                  static_cast<double>(passes - p));
             progress.RecalculateRatio(static_cast<unsigned int>(static_cast<int64_t>(reorgSteps)));
             if (m_Triangles.GetCount() > 0)
-                ReorganiseCore(m_Triangles.First(), m_Triangles.Last(), 5, 2, tolerance, nullptr, true, &progress);
+                ReorganiseCoreInBlocks(m_Triangles.First(), m_Triangles.Last(), 5, 2, tolerance, nullptr, true,
+                                       &progress);
         }
         return n0 - static_cast<long>(m_Vertices.GetCount());
     } catch (...) {

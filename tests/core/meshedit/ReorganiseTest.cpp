@@ -5,6 +5,7 @@
 
 #include "MeshEditTestMeshes.h"
 #include "core/runtime/VectorAngle.h"
+#include "core/runtime/VtnThreadFunc.h"
 
 using meshedit_test::Corners;
 using meshedit_test::FirstTriangle;
@@ -196,4 +197,134 @@ TEST(SwapDiagonal, FlaggedEdgeOnEitherSideOrAnExistingDiagonalRefuses)
     EXPECT_EQ(GPolyhedron::SwapDiagonal(tet.t[0], tet.t[1], 0), 2);
     EXPECT_EQ(Corners(*tet.poly), before);
     EXPECT_EQ(Integrity(*tet.poly), 0);
+}
+
+namespace {
+
+// A level-5 sphere with one diagonal in seven turned the wrong way and a
+// radius that waves with the position: diagonals to swap all over it, in
+// every block of the cut.
+void WavySphere(topotest::Mesh& m)
+{
+    meshedit_test::Icosphere(m, 5);
+    for (size_t i = 0; i < m.t.size(); i += 7)
+        GPolyhedron::SwapDiagonal(m.t[i], m.t[i]->m_Neighbour[0], 0);
+    for (GVertex1* v : m.v) {
+        const double r = 1.0 + 0.04 * std::sin(9.0 * v->x) * std::sin(7.0 * v->y + 1.0) * std::sin(5.0 * v->z + 2.0);
+        v->x *= r;
+        v->y *= r;
+        v->z *= r;
+    }
+}
+
+bool NoLinks(const GPolyhedron& poly)
+{
+    for (unsigned long i = 0; i < poly.m_Triangles.GetCount(); ++i)
+        if (poly.m_Triangles.GetAt(i)->m_Link)
+            return false;
+    return true;
+}
+
+// Runs f with the pool at the given worker count, then puts the count back.
+template <class F>
+void WithWorkers(unsigned char workers, const F& f)
+{
+    const unsigned int before = VtnThreadFunc::GetNbParallel();
+    VtnThreadFunc::SetNbParallel(workers);
+    f();
+    VtnThreadFunc::SetNbParallel(static_cast<unsigned char>(before));
+}
+
+}  // namespace
+
+TEST(ReorganiseInBlocks, SameMeshOnAnyWorkerCountAndAsGoodAsTheSerialPasses)
+{
+    topotest::Mesh serial;
+    WavySphere(serial);
+    const double before = Measure(*serial.poly);
+    GPolyhedron::ReorganiseCore(FirstTriangle(*serial.poly), LastTriangle(*serial.poly), 5, 2, 0.006, nullptr,
+                                true, nullptr);
+    const double serialMeasure = Measure(*serial.poly);
+    // Passes run again over a result find only near-ties: the records built
+    // anew from the positions round a few values the other way from those
+    // carried through the swaps.
+    auto swapsLeft = [](GPolyhedron& poly) {
+        TableSimple more;
+        GPolyhedron::ReorganiseCore(FirstTriangle(poly), LastTriangle(poly), 5, 2, 0.006, &more, true, nullptr);
+        return more.m_Count;
+    };
+    const unsigned long serialLeft = swapsLeft(*serial.poly);
+
+    unsigned long long first = 0;
+    for (unsigned char workers : {1, 2, 8}) {
+        SCOPED_TRACE(int(workers));
+        topotest::Mesh m;
+        WavySphere(m);
+        TableSimple modified;
+        WithWorkers(workers, [&] {
+            GPolyhedron::ReorganiseCoreInBlocks(FirstTriangle(*m.poly), LastTriangle(*m.poly), 5, 2, 0.006,
+                                                &modified, true, nullptr);
+        });
+        EXPECT_GT(modified.m_Count, 1000u);
+        EXPECT_EQ(Integrity(*m.poly), 0);
+        EXPECT_EQ(meshedit_test::FreeEdges(*m.poly), 0);
+        EXPECT_TRUE(NoLinks(*m.poly));
+        if (workers == 1)
+            first = topotest::Fingerprint(*m.poly);
+        else
+            EXPECT_EQ(topotest::Fingerprint(*m.poly), first);
+        const double measure = Measure(*m.poly);
+        EXPECT_LT(measure, before);
+        EXPECT_LE(measure, serialMeasure * 1.01);
+        // Every triangle was left stable, those near the blocks' sides
+        // included: no more left to swap than after the serial passes.
+        const unsigned long left = swapsLeft(*m.poly);
+        EXPECT_LE(left, serialLeft + 5);
+    }
+}
+
+TEST(ReorganiseInBlocks, SwapWhoseTrianglesLieInTwoBlocksInEveryCutIsStillMade)
+{
+    // A flat grid already at its best sets the blocks' size; beside it, a
+    // rhombus split along its long diagonal is so large that its two
+    // triangles fall in different cells of every shifted grid, so only the
+    // passes over the whole range can swap it.
+    for (unsigned char workers : {1, 8}) {
+        SCOPED_TRACE(int(workers));
+        topotest::Mesh m;
+        meshedit_test::EquilateralGrid(m, 91);
+        const auto grid = Corners(*m.poly);
+        GVertex1* rhombus[4];
+        const double at[4][2] = {{0, -500}, {250, -700}, {500, -500}, {250, -300}};
+        for (int k = 0; k < 4; ++k) {
+            rhombus[k] = new GVertex1(at[k][0], at[k][1], 0.0);
+            m.poly->RegisterVertex(rhombus[k]);
+        }
+        auto* a = new GTriangle1(m.poly, rhombus[0], rhombus[1], rhombus[2]);
+        auto* b = new GTriangle1(m.poly, rhombus[0], rhombus[2], rhombus[3]);
+        a->m_Neighbour[2] = b;
+        b->m_Neighbour[0] = a;
+        for (GTriangle1* t : {a, b}) {
+            m.poly->RegisterTriangle(t);
+            for (GVertex1* v : t->m_Vertex)
+                v->m_Triangle = t;
+        }
+        ASSERT_EQ(Integrity(*m.poly), 0);
+
+        WithWorkers(workers, [&] {
+            GPolyhedron::ReorganiseCoreInBlocks(FirstTriangle(*m.poly), LastTriangle(*m.poly), 5, 2, 0.006, nullptr,
+                                                true, nullptr);
+        });
+        const auto corners = Corners(*m.poly);
+        const std::vector<std::array<const GVertex1*, 3>> gridAfter(corners.begin(), corners.end() - 2);
+        EXPECT_EQ(gridAfter, grid);
+        for (GTriangle1* t : {a, b}) {
+            const auto has = [t](const GVertex1* v) {
+                return t->m_Vertex[0] == v || t->m_Vertex[1] == v || t->m_Vertex[2] == v;
+            };
+            EXPECT_TRUE(has(rhombus[1]) && has(rhombus[3]));
+        }
+        EXPECT_EQ(Integrity(*m.poly), 0);
+        EXPECT_TRUE(NoLinks(*m.poly));
+    }
 }

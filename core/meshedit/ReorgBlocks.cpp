@@ -1,0 +1,183 @@
+#include "core/meshedit/ReorgBlocks.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "core/mesh/GPolyhedron.h"
+#include "core/mesh/GTriangle1.h"
+#include "core/meshedit/ReorgTriData.h"
+#include "core/runtime/GVertex1.h"
+
+namespace {
+
+constexpr int32_t Unset = -2;
+
+// Cell coordinates are packed 21 bits an axis.
+constexpr double MostCells = double((1 << 21) - 1);
+
+GVector3 Centroid(const GTriangle1* t)
+{
+    const GVertex1& a = *t->m_Vertex[0];
+    const GVertex1& b = *t->m_Vertex[1];
+    const GVertex1& c = *t->m_Vertex[2];
+    return GVector3((a.x + b.x + c.x) / 3.0, (a.y + b.y + c.y) / 3.0, (a.z + b.z + c.z) / 3.0);
+}
+
+// Block numbers of the cells met, by packed cell coordinates: open
+// addressing, numbered in the order the cells are first met.
+class CellNumbers {
+public:
+    explicit CellNumbers(std::size_t most)
+    {
+        std::size_t room = 16;
+        while (room < 2 * most)
+            room *= 2;
+        m_Keys.assign(room, Empty);
+        m_Numbers.assign(room, 0);
+    }
+    int32_t NumberOf(uint64_t key)
+    {
+        const std::size_t mask = m_Keys.size() - 1;
+        std::size_t slot = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & mask;
+        while (m_Keys[slot] != Empty && m_Keys[slot] != key)
+            slot = (slot + 1) & mask;
+        if (m_Keys[slot] == Empty) {
+            m_Keys[slot] = key;
+            m_Numbers[slot] = m_Count++;
+        }
+        return m_Numbers[slot];
+    }
+    int32_t Count() const { return m_Count; }
+
+private:
+    static constexpr uint64_t Empty = ~0ull;
+    std::vector<uint64_t> m_Keys;
+    std::vector<int32_t> m_Numbers;
+    int32_t m_Count = 0;
+};
+
+}  // namespace
+
+double ReorgBlocks::CellSize(GTriangle1* const* triangles, std::size_t n, double perBlock)
+{
+    if (n == 0)
+        return 0.0;
+    double area = 0.0;
+    for (std::size_t k = 0; k < n; ++k) {
+        const GTriangle1* t = triangles[k];
+        const GVector3 ab = *t->m_Vertex[1] - *t->m_Vertex[0];
+        const GVector3 ac = *t->m_Vertex[2] - *t->m_Vertex[0];
+        area += 0.5 * (ab ^ ac).Norm();
+    }
+    return std::sqrt(1.5 * perBlock * area / static_cast<double>(n));
+}
+
+void ReorgBlocks::Cut(GTriangle1* const* triangles, const ReorgTriData* records, std::size_t n, double cellSize,
+                      double shift)
+{
+    m_Block.assign(n, 0);
+    m_Start.clear();
+    m_Members.clear();
+    m_VertexBlock.clear();
+    if (n == 0)
+        return;
+
+    // Cells: a size that is not a positive number, or too small for the
+    // packing, gives fewer and larger blocks, never a wrong one.
+    GVector3 low(HUGE_VAL, HUGE_VAL, HUGE_VAL), high(-HUGE_VAL, -HUGE_VAL, -HUGE_VAL);
+    std::vector<GVector3> centre(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        centre[k] = Centroid(triangles[k]);
+        low.x = std::min(low.x, centre[k].x);
+        low.y = std::min(low.y, centre[k].y);
+        low.z = std::min(low.z, centre[k].z);
+        high.x = std::max(high.x, centre[k].x);
+        high.y = std::max(high.y, centre[k].y);
+        high.z = std::max(high.z, centre[k].z);
+    }
+    const double extent = std::max({high.x - low.x, high.y - low.y, high.z - low.z});
+    double size = cellSize;
+    if (!(size > 0.0) || !std::isfinite(size) || !std::isfinite(extent))
+        size = HUGE_VAL;
+    else
+        size = std::max(size, extent / (MostCells - 2.0));
+    auto cell = [&](double c, double from) -> uint64_t {
+        const double f = std::floor((c - from) / size + shift);
+        return f > 0.0 ? static_cast<uint64_t>(std::min(f, MostCells)) : 0;
+    };
+    CellNumbers numbers(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        const uint64_t key =
+            (cell(centre[k].x, low.x) << 42) | (cell(centre[k].y, low.y) << 21) | cell(centre[k].z, low.z);
+        m_Block[k] = numbers.NumberOf(key);
+    }
+
+    // Members block by block, each in array order.
+    const std::size_t blocks = static_cast<std::size_t>(numbers.Count());
+    m_Start.assign(blocks + 1, 0);
+    for (std::size_t k = 0; k < n; ++k)
+        ++m_Start[static_cast<std::size_t>(m_Block[k]) + 1];
+    for (std::size_t b = 0; b < blocks; ++b)
+        m_Start[b + 1] += m_Start[b];
+    m_Members.resize(n);
+    std::vector<uint32_t> next(m_Start.begin(), m_Start.end() - 1);
+    for (std::size_t k = 0; k < n; ++k)
+        m_Members[next[static_cast<std::size_t>(m_Block[k])]++] = static_cast<uint32_t>(k);
+
+    // A vertex belongs to a block when every triangle of the mesh around it
+    // does: all the mesh's triangles are read, so that a triangle outside
+    // the array (or without a record) leaves its corners on the seam.
+    const GPolyhedron* mesh = triangles[0]->m_Poly;
+    if (!mesh)
+        return;
+    const std::size_t nv = mesh->m_Vertices.GetCount();
+    m_VertexBlock.assign(nv, Unset);
+    const std::less<const ReorgTriData*> before;
+    const std::size_t nt = mesh->m_Triangles.GetCount();
+    for (std::size_t i = 0; i < nt; ++i) {
+        const GTriangle1* t = mesh->m_Triangles.GetAt(i);
+        const ReorgTriData* r = ReorgTriData::Of(t);
+        int32_t block = Seam;
+        if (r && !before(r, records) && before(r, records + n))
+            block = m_Block[static_cast<std::size_t>(r - records)];
+        for (const GVertex1* v : t->m_Vertex) {
+            if (!v || v->m_Index >= nv)
+                continue;
+            int32_t& b = m_VertexBlock[v->m_Index];
+            if (b == Unset)
+                b = block;
+            else if (b != block)
+                b = Seam;
+        }
+    }
+}
+
+int32_t ReorgBlocks::VertexBlock(const GVertex1* v) const
+{
+    if (!v || v->m_Index >= m_VertexBlock.size())
+        return Seam;
+    const int32_t b = m_VertexBlock[v->m_Index];
+    return b == Unset ? Seam : b;
+}
+
+bool ReorgBlocks::CornersInside(int32_t block, const GTriangle1* t) const
+{
+    return VertexBlock(t->m_Vertex[0]) == block && VertexBlock(t->m_Vertex[1]) == block &&
+           VertexBlock(t->m_Vertex[2]) == block;
+}
+
+bool ReorgBlocks::SwapInside(int32_t block, const GTriangle1* t, long edge) const
+{
+    if (!CornersInside(block, t))
+        return false;
+    const GTriangle1* u = t->m_Neighbour[edge];
+    if (!u)
+        return false;
+    const GVertex1* a = t->m_Vertex[edge];
+    const GVertex1* b = t->m_Vertex[(edge + 1) % 3];
+    for (const GVertex1* v : u->m_Vertex)
+        if (v != a && v != b && VertexBlock(v) != block)
+            return false;
+    return true;
+}

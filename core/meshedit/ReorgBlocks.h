@@ -1,0 +1,65 @@
+#pragma once
+// ReorgBlocks: the triangles of a swap reorganisation cut into blocks by the
+// cells of a spatial grid, so that the blocks can be searched on several
+// workers at once. A swap may be made inside a block only when each of its
+// four corners has its whole fan in that block: it then writes (triangles,
+// their records, the outer neighbours' links and records, the corners'
+// triangle links) and reads (the fans walked around the apexes) nothing that
+// a swap of another block can touch. A swap inside a block moves triangles
+// of the block between fans of the block's own vertices, so the cut holds
+// for as long as only such swaps are made.
+//
+// The cut depends on the mesh and the grid alone, never on the worker
+// count: the blocks, and so the swaps found inside them, are the same on
+// any number of workers.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "core/runtime/VtnCoreApi.h"
+
+class GTriangle1;
+class GVertex1;
+struct ReorgTriData;
+
+class VTNCORE_API ReorgBlocks {
+public:
+    // No block: a vertex whose fan spans several blocks or meets a triangle
+    // outside them.
+    static constexpr int32_t Seam = -1;
+
+    // A cell edge for about perBlock triangles a cell: the cells a smooth
+    // surface crosses hold about 2 / 3 of their side squared of it.
+    static double CellSize(GTriangle1* const* triangles, std::size_t n, double perBlock);
+
+    // Cuts triangles[0..n) (records[k] being triangles[k]'s record, the
+    // array every record of the reorganisation lies in) by the cells of a
+    // grid of that cell size, shifted by shift cell sizes on every axis.
+    // Blocks are numbered in the order of their first triangle, and each
+    // lists its triangles in array order.
+    void Cut(GTriangle1* const* triangles, const ReorgTriData* records, std::size_t n, double cellSize,
+             double shift);
+
+    std::size_t Count() const { return m_Start.empty() ? 0 : m_Start.size() - 1; }
+    // Positions in the array of block k's triangles, ascending.
+    const uint32_t* Begin(std::size_t k) const { return m_Members.data() + m_Start[k]; }
+    const uint32_t* End(std::size_t k) const { return m_Members.data() + m_Start[k + 1]; }
+    // The block of the triangle at a position of the array.
+    int32_t BlockOf(std::size_t position) const { return m_Block[position]; }
+
+    // Whether every corner of t has its whole fan in block.
+    bool CornersInside(int32_t block, const GTriangle1* t) const;
+    // Whether the swap of t's edge (t, its neighbour across the edge and the
+    // neighbour's apex) may be made inside block. Reads the neighbour only
+    // once t's corners are known to be in the block, and so the neighbour
+    // with them.
+    bool SwapInside(int32_t block, const GTriangle1* t, long edge) const;
+
+private:
+    int32_t VertexBlock(const GVertex1* vertex) const;
+
+    std::vector<int32_t> m_Block;        // by array position
+    std::vector<uint32_t> m_Start;       // block k's members: m_Start[k] to m_Start[k + 1]
+    std::vector<uint32_t> m_Members;     // array positions, block by block
+    std::vector<int32_t> m_VertexBlock;  // by vertex table position
+};
