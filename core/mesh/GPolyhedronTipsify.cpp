@@ -414,7 +414,7 @@ void TipsifyRun::BuildIncidentLists()
         for (std::size_t v = first; v < last; ++v) {
             uint32_t* range = m_Incident.data() + m_VRec[v].first;
             const uint32_t count = m_VRec[v].count;
-            if (count > 0) { continue;
+            if (count > 16) {
                 std::sort(range, range + count);
                 continue;
             }
