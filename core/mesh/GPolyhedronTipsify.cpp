@@ -30,9 +30,11 @@
 #include "core/runtime/GPointSimple.h"
 #include "core/runtime/GVector3.h"
 #include "core/runtime/GVertex1.h"
+#include "core/runtime/TableIterator.h"
 #include "core/runtime/ThermProgress.h"
 #include "core/runtime/Thermometer.h"
 #include "core/runtime/VtnParallelSlices.h"
+#include "core/runtime/WorkArray.h"
 #include "core/texture/VtnTextureMap.h"
 
 namespace {
@@ -55,24 +57,28 @@ constexpr uint16_t EdgeBorder = 1u << 6;
 // since the phases visit the elements in an order that jumps all over the
 // mesh.
 struct VertexRecord {
-    uint32_t first = 0;  // incident triangles: incident[first, first + count)
-    uint32_t count = 0;
+    uint32_t first;  // incident triangles: incident[first, first + count)
+    uint32_t count;
     // Signed: a degenerate triangle that uses a vertex twice takes two
     // emissions off it while it sits only once in its list.
-    int32_t live = 0;
-    int32_t deferred = 0;
-    uint32_t cacheTime = 0;
-    uint32_t table = 0;  // the table the vertex was last written into (from 1)
-    uint16_t local = 0;  // its number in that table
-    uint8_t border = 0;
-    uint8_t texture = NoTexture;
+    int32_t live;
+    int32_t deferred;
+    uint32_t cacheTime;
+    uint32_t table;  // the table the vertex was last written into (from 1)
+    uint16_t local;  // its number in that table
+    uint8_t border;
+    uint8_t texture;
     // Seam of a panoramic projection: the vertex lies at a triangle corner
     // alone on its side of the seam; side 1 when that side is y < 0; wrap
     // picks the azimuth range its texture coordinate is taken in.
-    uint8_t onSeam = 0;
-    uint8_t side = 0;
-    signed char wrap = 0;
+    uint8_t onSeam;
+    uint8_t side;
+    signed char wrap;
 };
+
+// A record as a new vertex starts; the arrays of records are sized without
+// setting them and filled on the workers.
+constexpr VertexRecord FreshVertexRecord{0, 0, 0, 0, 0, 0, 0, 0, NoTexture, 0, 0, 0};
 
 struct TriangleRecord {
     uint32_t corner[3];
@@ -220,6 +226,7 @@ public:
     TipsifyRun(GPolyhedron& mesh) : m_Mesh(mesh) {}
 
     void Prepare(Thermometer* progress);
+    void BuildIncidentLists();
     void SplitCreases(float threshold, Thermometer* progress);
     void ComputeNormals();
     void SmoothBorders();
@@ -262,15 +269,16 @@ private:
     GPolyhedron& m_Mesh;
     // The work arrays hold hundreds of megabytes for large meshes: in huge
     // pages, they cost a fraction of the page faults.
-    WorkArray<GVertex1*> m_Verts;  // the mesh's vertices, then the split copies
-    WorkArray<GTriangle1*> m_Tris;
-    WorkArray<VertexRecord> m_VRec;
-    WorkArray<TriangleRecord> m_TRec;
-    WorkArray<uint32_t> m_Incident;
-    WorkArray<float> m_VNormal;  // three per vertex record
-    WorkArray<VertexOut> m_Out;    // one per vertex record
+    // They are sized unset: each is filled whole on the workers.
+    RawWorkArray<GVertex1*> m_Verts;  // the mesh's vertices, then the split copies
+    RawWorkArray<GTriangle1*> m_Tris;
+    RawWorkArray<VertexRecord> m_VRec;
+    RawWorkArray<TriangleRecord> m_TRec;
+    RawWorkArray<uint32_t> m_Incident;
+    RawWorkArray<float> m_VNormal;  // three per vertex record
+    RawWorkArray<VertexOut> m_Out;    // one per vertex record
     VertexExtras m_Extras;
-    WorkArray<OrderTriangle> m_Order;  // one per triangle record
+    RawWorkArray<OrderTriangle> m_Order;  // one per triangle record
     bool m_Stopped = false;
 };
 
@@ -281,33 +289,50 @@ void TipsifyRun::Prepare(Thermometer* progress)
     const unsigned long nt = m_Mesh.m_Triangles.GetCount();
     if (nv >= NoElement || nt >= NoElement / 3)
         throw E_NotEnoughMemory();
+    // The arrays are sized here and first written on the workers: the
+    // faults of their fresh pages cost more than the work done in them, and
+    // side by side they cost a fraction.
     m_Verts.reserve(nv + nv / 8);
-    unsigned long i = 0;
-    for (auto it = m_Mesh.m_Vertices.First(); i < nv; ++it, ++i) {
-        GVertex1* v = *it;
-        if (!v || v->m_Index != i)
-            throw E_InconsistentValue();
-        m_Verts.push_back(v);
-    }
+    m_Verts.resize(nv);
     m_VRec.reserve(nv + nv / 8);
     m_VRec.resize(nv);
     m_VNormal.reserve(3 * (nv + nv / 8));
     m_VNormal.resize(3 * std::size_t(nv));
-    m_Mesh.NormalCompressedUpdate(0);
+    std::atomic<bool> inconsistent{false};
+    VtnParallelSlices(nv, [&](std::size_t first, std::size_t last) {
+        TableIteratorOf<GVertex1> it(&m_Mesh.m_Vertices, first);
+        for (std::size_t v = first; v < last; ++v, ++it) {
+            GVertex1* p = *it;
+            if (!p || p->m_Index != v) {
+                inconsistent.store(true, std::memory_order_relaxed);
+                return;
+            }
+            m_Verts[v] = p;
+            m_VRec[v] = FreshVertexRecord;
+            std::fill_n(VertexNormal(static_cast<uint32_t>(v)), 3, 0.0f);
+        }
+    });
+    if (inconsistent)
+        throw E_InconsistentValue();
+    m_Tris.resize(nt);
+    VtnParallelSlices(nt, [&](std::size_t first, std::size_t last) {
+        TableIteratorOf<GTriangle1> it(&m_Mesh.m_Triangles, first);
+        for (std::size_t ti = first; ti < last; ++ti, ++it) {
+            GTriangle1* t = *it;
+            if (!t || t->m_Index != ti) {
+                inconsistent.store(true, std::memory_order_relaxed);
+                return;
+            }
+            m_Tris[ti] = t;
+        }
+    });
+    if (inconsistent)
+        throw E_InconsistentValue();
     steps.Progress(1, 1);
 
-    m_Tris.reserve(nt);
-    i = 0;
-    for (auto it = m_Mesh.m_Triangles.First(); i < nt; ++it, ++i) {
-        GTriangle1* t = *it;
-        if (!t || t->m_Index != i)
-            throw E_InconsistentValue();
-        m_Tris.push_back(t);
-    }
     m_TRec.resize(nt);
-    // Every triangle's record from the triangle alone, on the workers; the
-    // corners are counted afterwards.
-    std::atomic<bool> inconsistent{false};
+    // Every triangle's packed normal and record from the triangle alone, on
+    // the workers; the corners are counted afterwards.
     VtnParallelSlices(nt, [&](std::size_t first, std::size_t last) {
         // The neighbours and corners sit anywhere in memory: ask for them a
         // few triangles ahead.
@@ -320,7 +345,8 @@ void TipsifyRun::Prepare(Thermometer* progress)
                     __builtin_prefetch(later->m_Vertex[k]);
                 }
             }
-            const GTriangle1* t = m_Tris[ti];
+            GTriangle1* t = m_Tris[ti];
+            t->NormalCompressedUpdate(1e-20f);
             TriangleRecord& r = m_TRec[ti];
             r.edges = 0;
             r.emitted = 0;
@@ -351,27 +377,59 @@ void TipsifyRun::Prepare(Thermometer* progress)
     });
     if (inconsistent)
         throw E_InconsistentValue();
-    WorkArray<uint32_t> fill(nv + 1, 0);
-    for (const TriangleRecord& r : m_TRec)
-        for (uint32_t c : r.corner)
-            ++fill[c + 1];
     steps.Progress(2, 1);
-    for (unsigned long v = 0; v < nv; ++v) {
+    BuildIncidentLists();
+}
+
+void TipsifyRun::BuildIncidentLists()
+{
+    // Each vertex's incident triangles in triangle order, in one range of
+    // m_Incident. The corners are counted and placed on the workers in any
+    // order; sorting each (short) range then gives the order of a walk over
+    // the triangles.
+    const std::size_t nv = m_VRec.size();
+    const std::size_t nt = m_TRec.size();
+    RawWorkArray<uint32_t> fill(nv + 1);
+    VtnParallelSlices(nv + 1, [&](std::size_t first, std::size_t last) {
+        std::fill(fill.begin() + first, fill.begin() + last, 0u);
+    });
+    VtnParallelSlices(nt, [&](std::size_t first, std::size_t last) {
+        for (std::size_t ti = first; ti < last; ++ti)
+            for (uint32_t c : m_TRec[ti].corner)
+                std::atomic_ref<uint32_t>(fill[c + 1]).fetch_add(1, std::memory_order_relaxed);
+    });
+    for (std::size_t v = 0; v < nv; ++v) {
         m_VRec[v].first = fill[v];
         m_VRec[v].count = fill[v + 1];
         fill[v + 1] += fill[v];
     }
     m_Incident.resize(fill[nv]);
-    for (uint32_t ti = 0; ti < nt; ++ti)
-        for (uint32_t c : m_TRec[ti].corner)
-            m_Incident[fill[c]++] = ti;
+    VtnParallelSlices(nt, [&](std::size_t first, std::size_t last) {
+        for (std::size_t ti = first; ti < last; ++ti)
+            for (uint32_t c : m_TRec[ti].corner)
+                m_Incident[std::atomic_ref<uint32_t>(fill[c]).fetch_add(1, std::memory_order_relaxed)] =
+                    static_cast<uint32_t>(ti);
+    });
+    VtnParallelSlices(nv, [&](std::size_t first, std::size_t last) {
+        for (std::size_t v = first; v < last; ++v) {
+            uint32_t* range = m_Incident.data() + m_VRec[v].first;
+            const uint32_t count = m_VRec[v].count;
+            if (count > 16) {
+                std::sort(range, range + count);
+                continue;
+            }
+            for (uint32_t i = 1; i < count; ++i)
+                for (uint32_t j = i; j > 0 && range[j - 1] > range[j]; --j)
+                    std::swap(range[j - 1], range[j]);
+        }
+    });
 }
 
 uint32_t TipsifyRun::NewVertex(uint32_t copyOf, uint8_t border, uint8_t texture)
 {
     std::unique_ptr<GVertex1> copy(new GVertex1(*m_Verts[copyOf]));
     m_Verts.push_back(copy.get());
-    m_VRec.emplace_back();
+    m_VRec.push_back(FreshVertexRecord);
     m_VNormal.resize(m_VNormal.size() + 3, 0.0f);
     m_Mesh.RegisterVertex(copy.get());
     GVertex1* v = copy.release();
@@ -385,7 +443,7 @@ uint32_t TipsifyRun::NewVertex(uint32_t copyOf, uint8_t border, uint8_t texture)
 
 // The fan of one vertex while it is cut into wedges.
 struct TipsifyRun::WedgeFan {
-    const WorkArray<TriangleRecord>& tris;
+    const RawWorkArray<TriangleRecord>& tris;
     uint32_t vertex;
     // The vertex's incident triangles (a degenerate triangle twice) and
     // whether each has been taken into a wedge: the walk's own, so that
@@ -453,14 +511,6 @@ void TipsifyRun::SplitCreases(float threshold, Thermometer* progress)
             r.edges = edges;
         }
     });
-    for (uint32_t ti = 0; ti < nt; ++ti) {
-        const TriangleRecord& r = m_TRec[ti];
-        for (int i = 0; i < 3; ++i)
-            if (r.edges & (EdgeBorder << i)) {
-                m_VRec[r.corner[i]].border = 1;
-                m_VRec[r.corner[(i + 1) % 3]].border = 1;
-            }
-    }
     steps.Progress(nt, 1);
 
     // Each vertex's fan is cut into wedges at its creases and borders on
@@ -484,6 +534,16 @@ void TipsifyRun::SplitCreases(float threshold, Thermometer* progress)
         for (std::size_t v = firstVertex; v < lastVertex; ++v) {
             const uint32_t first = m_VRec[v].first;
             const uint32_t count = m_VRec[v].count;
+            // A vertex at either end of a free edge is on the border; its
+            // own list holds every triangle it is a corner of.
+            uint8_t border = 0;
+            for (uint32_t k = 0; k < count && !border; ++k) {
+                const TriangleRecord& r = m_TRec[m_Incident[first + k]];
+                for (int c = 0; c < 3; ++c)
+                    if (r.corner[c] == v && (r.edges & ((EdgeBorder << c) | (EdgeBorder << ((c + 2) % 3)))))
+                        border = 1;
+            }
+            m_VRec[v].border = border;
             if (count <= 1)
                 continue;
             list.assign(m_Incident.begin() + first, m_Incident.begin() + first + count);
@@ -777,10 +837,12 @@ GPolyhedron* TipsifyRun::MakeDisplayMesh() const
 
 void TipsifyRun::StartPasses()
 {
-    for (VertexRecord& r : m_VRec) {
-        r.live = static_cast<int32_t>(r.count);
-        r.deferred = 0;
-    }
+    VtnParallelSlices(m_VRec.size(), [&](std::size_t first, std::size_t last) {
+        for (std::size_t v = first; v < last; ++v) {
+            m_VRec[v].live = static_cast<int32_t>(m_VRec[v].count);
+            m_VRec[v].deferred = 0;
+        }
+    });
     m_Order.resize(m_TRec.size());
     VtnParallelSlices(m_TRec.size(), [&](std::size_t first, std::size_t last) {
         for (std::size_t t = first; t < last; ++t) {
@@ -867,10 +929,10 @@ bool PassEmits(const TableOptions& o, unsigned char texture)
 
 void TipsifyRun::KeepOnlyWhatTheOrderingReads()
 {
-    WorkArray<GVertex1*>().swap(m_Verts);
-    WorkArray<GTriangle1*>().swap(m_Tris);
-    WorkArray<TriangleRecord>().swap(m_TRec);
-    WorkArray<float>().swap(m_VNormal);
+    decltype(m_Verts)().swap(m_Verts);
+    decltype(m_Tris)().swap(m_Tris);
+    decltype(m_TRec)().swap(m_TRec);
+    decltype(m_VNormal)().swap(m_VNormal);
 }
 
 void TipsifyRun::BuildTablesByVertex(VtnGlSet& set, const TableOptions& o)

@@ -425,19 +425,28 @@ TEST(Tipsify, OneWorkerAndSeveralGiveTheSameTables)
     BandedTorus(300, 120, 4, points, all, tris);
     VtnThreadPool::CreateGlobal(4);
     const unsigned before = VtnThreadFunc::GetNbParallel();
-    std::vector<std::vector<uint8_t>> runs;
+    // Both builds: Tipsify's ordered tables, and the first tables of the
+    // two-step build (with smoothed borders) that a large mesh's first
+    // picture draws.
+    std::vector<std::vector<uint8_t>> runs[2];
     for (unsigned char workers : {1, 4}) {
         VtnThreadFunc::SetNbParallel(workers);
         GPolyhedron* mesh = BuildMesh(points, tris);
-        VtnGlSet set;
+        VtnGlSet set, first;
         ASSERT_EQ(mesh->Tipsify(set, 0.02f, 0, nullptr, nullptr, nullptr, nullptr), 0);
-        runs.push_back(TableBytes(set));
+        std::unique_ptr<TipsifyOrdering> ordering;
+        ASSERT_EQ(TipsifyOrdering::First(*mesh, first, 0.02f, 1, nullptr, nullptr, nullptr, ordering), 0);
+        runs[0].push_back(TableBytes(set));
+        runs[1].push_back(TableBytes(first));
         set.Delete();
+        first.Delete();
         delete mesh;
     }
     VtnThreadFunc::SetNbParallel(static_cast<unsigned char>(before));
-    EXPECT_GT(runs[0].size(), 9 * all.size());
-    EXPECT_TRUE(runs[0] == runs[1]);
+    for (const auto& build : runs) {
+        EXPECT_GT(build[0].size(), 9 * all.size());
+        EXPECT_TRUE(build[0] == build[1]);
+    }
 }
 
 // In two steps: the first tables draw Tipsify's triangles with the same
