@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "core/mesh/FanWalk.h"
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
 #include "core/runtime/E_Exception.h"
@@ -410,30 +411,14 @@ long GPCritere::BuildRecordFromFan(GTriangle1* t, GVertex1* v, long fixed)
         // record's list, t and the triangles met so far, is the walk's list
         // of met triangles (t itself ends the walk before the test).
         const GPCritere& r = *Of(v);
-        const long a = t->EdgeAtVertex(v, -1);
-        bool second = false;
-        const GTriangle1* from = t;
-        GTriangle1* n = t->m_Neighbour[a];
-        for (;;) {
-            if (n == t)
-                break;
-            if (!n) {
-                if (second)
-                    break;
-                second = true;
-                from = t;
-                n = t->m_Neighbour[t->EdgeAtVertex(v, a)];
-                continue;
-            }
-            const long exit = n->OtherEdgeAtVertex(v, from);
+        WalkAroundVertex(t, v, t->EdgeAtVertex(v, -1), [&](GTriangle1* n, long exit) {
             if (exit < 0)
                 throw E_PointNotInFacet(v, n);
             if (r.m_Triangles.IsPresent(n))
                 throw E_TriangleTwiceAroundVtx();
             AddToRecord(n, v, fixed, false);
-            from = n;
-            n = n->m_Neighbour[exit];
-        }
+            return true;
+        });
         return 0;
     }
     // Both directions around v, up to a free edge or back to t; links that

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/mesh/FanWalk.h"
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
 #include "core/mesh/GTriangle1Search.h"
@@ -174,45 +175,39 @@ bool DiagonalTaken(GTriangle1* t, const GTriangle1* u, const GVertex1* pt, const
     const long a = t->EdgeAtVertex(pt, -1);
     if (a < 0)
         return true;
-    bool second = false;
-    const GTriangle1* from = t;
-    GTriangle1* n = t->m_Neighbour[a];
-    for (;;) {
-        if (n == t)
-            break;
-        if (n == nullptr) {
-            if (second)
-                break;
-            second = true;
-            from = t;
-            n = t->m_Neighbour[t->EdgeAtVertex(pt, a)];
-            continue;
-        }
-        const long exit = n->OtherEdgeAtVertex(pt, from);
+    bool taken = false;
+    auto stopTaken = [&taken]() {
+        taken = true;
+        return false;
+    };
+    auto hasPu = [pu](const GTriangle1* f) {
+        return f->m_Vertex[0] == pu || f->m_Vertex[1] == pu || f->m_Vertex[2] == pu;
+    };
+    WalkAroundVertex(t, pt, a, [&](GTriangle1* n, long exit) {
         if (exit < 0)
-            return true;  // a broken link: the walk reports it
+            return stopTaken();  // a broken link: the walk reports it
         for (int k = 0; k < count; ++k)
             if (met[k] == n)
-                return true;  // a triangle met twice
+                return stopTaken();  // a triangle met twice
         if (count == Room) {
             thread_local TableSimpleOf<GTriangle1> fan(64);
             fan.Empty();
-            if (t->TriangleAroundVertex(pt, fan, false, 0) != 0)
-                return true;
-            for (unsigned long k = 0; k < fan.m_Count; ++k) {
-                const GTriangle1* f = fan.GetAt(k);
-                if (f != t && f != u && (f->m_Vertex[0] == pu || f->m_Vertex[1] == pu || f->m_Vertex[2] == pu))
-                    return true;
+            if (t->TriangleAroundVertex(pt, fan, false, 0) != 0) {
+                taken = true;
+            } else {
+                for (unsigned long k = 0; k < fan.m_Count && !taken; ++k) {
+                    const GTriangle1* f = fan.GetAt(k);
+                    taken = f != t && f != u && hasPu(f);
+                }
             }
             return false;
         }
         met[count++] = n;
-        if (n != u && (n->m_Vertex[0] == pu || n->m_Vertex[1] == pu || n->m_Vertex[2] == pu))
-            return true;
-        from = n;
-        n = n->m_Neighbour[exit];
-    }
-    return false;
+        if (n != u && hasPu(n))
+            return stopTaken();
+        return true;
+    });
+    return taken;
 }
 
 // The block a search runs in on a worker: a candidate swap that would touch
