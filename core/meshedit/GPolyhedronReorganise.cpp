@@ -660,13 +660,8 @@ void Reorganisation(TableIteratorOf<GTriangle1> first, TableIteratorOf<GTriangle
         for (unsigned int pass = 0; pass < nbPass && changed; ++pass) {
             changed = false;
             for (GTriangle1* t : range) {
-                if (progress) {
-                    if (visits.visits > visits.step * visits.step) {
-                        progress->Progress(visits.step, 1);
-                        visits.step += 1.0;
-                    }
-                    visits.visits += 1.0;
-                }
+                visits.Catch();
+                visits.visits += 1.0;
                 ReorgTriData* r = ReorgTriData::Of(t);
                 if (!r || (r->m_Flags & ReorgTriData::Stable))
                     continue;

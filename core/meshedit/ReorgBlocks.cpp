@@ -64,12 +64,8 @@ double ReorgBlocks::CellSize(GTriangle1* const* triangles, std::size_t n, double
     if (n == 0)
         return 0.0;
     double area = 0.0;
-    for (std::size_t k = 0; k < n; ++k) {
-        const GTriangle1* t = triangles[k];
-        const GVector3 ab = *t->m_Vertex[1] - *t->m_Vertex[0];
-        const GVector3 ac = *t->m_Vertex[2] - *t->m_Vertex[0];
-        area += 0.5 * (ab ^ ac).Norm();
-    }
+    for (std::size_t k = 0; k < n; ++k)
+        area += triangles[k]->GetSurface();
     return std::sqrt(1.5 * perBlock * area / static_cast<double>(n));
 }
 

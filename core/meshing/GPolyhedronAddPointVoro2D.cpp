@@ -12,6 +12,7 @@
 #include "core/mesh/GTriangle1.h"
 #include "core/mesh/TriangleRecordList.h"
 #include "core/meshing/FlipEdgeInPlane.h"
+#include "core/meshing/InCircle2D.h"
 #include "core/meshing/TriangleSplit.h"
 #include "core/runtime/Cmp.h"
 #include "core/runtime/GComp.h"
@@ -100,24 +101,11 @@ void Reshape(GTriangle1* t, GVertex1* a, GVertex1* b, GVertex1* c, GTriangle1* n
 // The constraint flag of edge e (bits 1 to 3 of the flag word), read inline.
 unsigned short EdgeFlag(const GTriangle1* t, int e) { return (t->LoadFlags() >> (e + 1)) & 1u; }
 
-void Redirect(GTriangle1* n, const GTriangle1* from, GTriangle1* to)
-{
-    if (n)
-        for (GTriangle1*& slot : n->m_Neighbour)
-            if (slot == from)
-                slot = to;
-}
-
-// d strictly inside the circle through a, b, c (counter-clockwise), in
-// coordinates relative to d.
+// d strictly inside the circle through a, b, c (counter-clockwise).
 bool InCircle(const GPointDouble& a, const GPointDouble& b, const GPointDouble& c, const GPointDouble& d)
 {
-    const double adx = a.x - d.x, ady = a.y - d.y, bdx = b.x - d.x, bdy = b.y - d.y, cdx = c.x - d.x,
-                 cdy = c.y - d.y;
-    const double det = (adx * adx + ady * ady) * (bdx * cdy - cdx * bdy) -
-                       (bdx * bdx + bdy * bdy) * (adx * cdy - cdx * ady) +
-                       (cdx * cdx + cdy * cdy) * (adx * bdy - bdx * ady);
-    return det > 0;
+    double scale;
+    return InCircleDeterminant(a, b, c, d, scale) > 0;
 }
 
 // The new vertex nv inside T: T becomes (nv, V0, V1), two new triangles
@@ -138,8 +126,10 @@ void InsertInsideInPlace(GPolyhedron& mesh, GTriangle1* T, GVertex1* nv, const M
     Reshape(T, nv, V[0], V[1], t2, Nb[0], t1, 0, F[0], 0);
     Reshape(t1, nv, V[1], V[2], T, Nb[1], t2, 0, F[1], 0);
     Reshape(t2, nv, V[2], V[0], t1, Nb[2], T, 0, F[2], 0);
-    Redirect(Nb[1], T, t1);
-    Redirect(Nb[2], T, t2);
+    if (Nb[1])
+        Nb[1]->ReplaceNeighbour(T, t1);
+    if (Nb[2])
+        Nb[2]->ReplaceNeighbour(T, t2);
     mesh.RegisterTriangle(t1);
     mesh.RegisterTriangle(t2);
     nv->m_Triangle = T;
@@ -195,8 +185,10 @@ void InsertInsideInPlace(GPolyhedron& mesh, GTriangle1* T, GVertex1* nv, const M
         const unsigned short fWB = EdgeFlag(N, (j + 2) % 3);
         Reshape(t, nv, A, W, nPA, nAW, N, fPA, fAW, 0);
         Reshape(N, nv, W, B, t, nWB, nBP, 0, fWB, fBP);
-        Redirect(nAW, N, t);
-        Redirect(nBP, t, N);
+        if (nAW)
+            nAW->ReplaceNeighbour(N, t);
+        if (nBP)
+            nBP->ReplaceNeighbour(t, N);
         A->m_Triangle = t;
         B->m_Triangle = N;
         W->m_Triangle = t;

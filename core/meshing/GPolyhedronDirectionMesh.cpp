@@ -14,6 +14,7 @@
 #include "core/mesh/GTriangle1Search.h"
 #include "core/meshing/CloudFileGuard.h"
 #include "core/meshing/ConstraintEdges.h"
+#include "core/meshing/InCircle2D.h"
 #include "core/meshing/MeshPoolsAhead.h"
 #include "core/meshing/VoroRunContext.h"
 #include "core/meshing/VtnShuffle.h"
@@ -129,12 +130,8 @@ void RestoreEmptyCircles(GPolyhedron& mesh, const Matrix3x3* frame)
     auto inCircle = [&](GTriangle1* t, const GVertex1* d) {
         const GPointDouble a = plane(*t->m_Vertex[0]), b = plane(*t->m_Vertex[1]), c = plane(*t->m_Vertex[2]);
         const GPointDouble q = plane(*d);
-        const double adx = a.x - q.x, ady = a.y - q.y, bdx = b.x - q.x, bdy = b.y - q.y, cdx = c.x - q.x,
-                     cdy = c.y - q.y;
-        const double det = (adx * adx + ady * ady) * (bdx * cdy - cdx * bdy) -
-                           (bdx * bdx + bdy * bdy) * (adx * cdy - cdx * ady) +
-                           (cdx * cdx + cdy * cdy) * (adx * bdy - bdx * ady);
-        const double scale = (adx * adx + ady * ady + bdx * bdx + bdy * bdy + cdx * cdx + cdy * cdy);
+        double scale;
+        const double det = InCircleDeterminant(a, b, c, q, scale);
         return det > 1e-12 * scale * scale;
     };
     auto marked = [](const GTriangle1* t) { return t->GetLowBit(4) || t->GetLowBit(5); };
