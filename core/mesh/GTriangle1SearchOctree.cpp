@@ -116,15 +116,30 @@ bool BoundTree(Node* node, const GPointDouble& c, double e, int levels, double l
             return node->TableB().m_Count > 0;
         }
         const TableSimple& b = node->TableB();
+        // Plain minima and maxima, with a check for corners that are not
+        // numbers once per leaf: such a corner leaves no bound on any axis
+        // it fails (a NaN compares false, so min and max alone would skip it).
+        bool number = true;
         for (unsigned long k = 0; k < b.m_Count; ++k) {
             for (const GVertex1* v : static_cast<const GTriangle1*>(b.m_Slots[b.m_Start + k])->m_Vertex) {
                 const double x[3] = {v->x, v->y, v->z};
                 for (int a = 0; a < 3; ++a) {
-                    // A corner that is not a number leaves no bound.
-                    lo[a] = x[a] >= lo[a] ? lo[a] : x[a] < lo[a] ? x[a] : -inf;
-                    hi[a] = x[a] <= hi[a] ? hi[a] : x[a] > hi[a] ? x[a] : inf;
+                    lo[a] = x[a] < lo[a] ? x[a] : lo[a];
+                    hi[a] = x[a] > hi[a] ? x[a] : hi[a];
+                    number = number && x[a] == x[a];
                 }
             }
+        }
+        if (!number) {
+            for (unsigned long k = 0; k < b.m_Count; ++k)
+                for (const GVertex1* v : static_cast<const GTriangle1*>(b.m_Slots[b.m_Start + k])->m_Vertex) {
+                    const double x[3] = {v->x, v->y, v->z};
+                    for (int a = 0; a < 3; ++a)
+                        if (x[a] != x[a]) {
+                            lo[a] = -inf;
+                            hi[a] = inf;
+                        }
+                }
         }
         any = b.m_Count > 0;
     } else if (node->kind == VoxOcUtil3D::Inner) {
@@ -332,17 +347,30 @@ void GTriangle1SearchOctree::SplitLeaf(Node* leaf, double q, const GPointDouble&
 void GTriangle1SearchOctree::InsertPoint(GVertex1* p, double q, GPointDouble centre, Node* node)
 {
     DropPack();
-    int child = -1;
-    node = VoxOcUtil3D::Descend(node, p, 1, 0, &q, &centre, &child, nullptr);
     if (!node)
         return;
+    // VoxOcUtil3D::Descend's walk for one point, with the cell kept in
+    // registers: every corner of every triangle comes this way.
+    int child;
+    for (;;) {
+        child = VoxOcUtil3D::ChildIndex(*p, centre);
+        if (node->kind != VoxOcUtil3D::Inner || !node->children[child])
+            break;
+        centre = VoxOcUtil3D::ChildCentre(centre, child, q);
+        node = node->children[child];
+        q *= 0.5;
+    }
     if (node->kind == VoxOcUtil3D::TwoTableLeaf) {
         TableSimple& a = node->TableA();
-        for (unsigned long k = 0; k < a.m_Count; ++k) {
-            auto* v = static_cast<GVertex1*>(a.m_Slots[a.m_Start + k]);
-            if (v == p || Cmp::EqualA(*v, *p))
+        void* const* slots = a.m_Slots + a.m_Start;
+        // The point itself is the usual find (each corner comes once per
+        // triangle around it); a point within the accuracy, the rare one.
+        for (unsigned long k = 0; k < a.m_Count; ++k)
+            if (slots[k] == p)
                 return;
-        }
+        for (unsigned long k = 0; k < a.m_Count; ++k)
+            if (Cmp::EqualA(*static_cast<GVertex1*>(slots[k]), *p))
+                return;
         if (4.0 * q <= m_SmallestCell || a.m_Count < static_cast<unsigned long>(m_PointLimit)) {
             a.RecordNewElm_I(p);
             return;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -17,6 +18,7 @@
 #include "core/mesh/GTriangle1SearchOctree.h"
 #include "core/mesh/SelPrcTriPnt3.h"
 #include "core/spatial/VoxCube.h"
+#include "core/runtime/Cmp.h"
 #include "core/runtime/GVertex1.h"
 #include "core/runtime/Util1.h"
 #include "core/runtime/VtnThreadFunc.h"
@@ -755,4 +757,101 @@ TEST(GTriangle1SearchOctree, PartsMergedSideBySideGiveTheOctreeOfMergesInTurn)
         }
     }
     ExpectSameTree(mains[0]->m_Root, mains[1]->m_Root, "root ");
+}
+
+namespace {
+
+// The leaf a point's descent from the root reaches (by child index alone).
+VoxOcUtil3D::Node* LeafOf(const GTriangle1SearchOctree& octree, const GPointDouble& p)
+{
+    VoxOcUtil3D::Node* node = octree.m_Root;
+    GPointDouble c = octree.m_Centre;
+    double q = octree.m_Edge * 0.25;
+    while (node && node->kind == VoxOcUtil3D::Inner) {
+        const int i = VoxOcUtil3D::ChildIndex(p, c);
+        if (!node->children[i])
+            return nullptr;
+        node = node->children[i];
+        c = VoxOcUtil3D::ChildCentre(c, i, q);
+        q *= 0.5;
+    }
+    return node;
+}
+
+void CollectLeaves(VoxOcUtil3D::Node* node, std::vector<VoxOcUtil3D::Node*>& leaves)
+{
+    if (!node)
+        return;
+    if (node->kind != VoxOcUtil3D::Inner) {
+        leaves.push_back(node);
+        return;
+    }
+    for (VoxOcUtil3D::Node* child : node->children)
+        CollectLeaves(child, leaves);
+}
+
+}  // namespace
+
+TEST(GTriangle1SearchOctree, KeepsOnePointPerPositionWhereItsDescentEnds)
+{
+    // Three spheres over one another: the second shares every position with
+    // the first through vertices of its own, the third lies within the
+    // accuracy of them. Each position is kept once, by the first vertex
+    // there, and every corner finds its position in the leaf it descends to.
+    std::vector<std::array<double, 3>> pts;
+    std::vector<topotest::Tri> tris;
+    const double within = 0.25 * Util1::AbsoluteAccuracyGet();
+    searchtest::AddSphere(pts, tris, 30, 40, 1.0);
+    searchtest::AddSphere(pts, tris, 30, 40, 1.0);
+    searchtest::AddSphere(pts, tris, 30, 40, 1.0, within, 0.0, 0.0);
+    Mesh m;
+    topotest::Build(m, pts, tris);
+    GTriangle1SearchOctree octree;
+    for (GTriangle1* t : m.t)
+        octree.Insert(t);
+
+    std::vector<VoxOcUtil3D::Node*> leaves;
+    CollectLeaves(octree.m_Root, leaves);
+    size_t kept = 0;
+    const size_t perSphere = pts.size() / 3;
+    for (VoxOcUtil3D::Node* leaf : leaves) {
+        TableSimple& a = leaf->TableA();
+        kept += a.m_Count;
+        for (unsigned long i = 0; i < a.m_Count; ++i) {
+            auto* v = static_cast<GVertex1*>(a.m_Slots[a.m_Start + i]);
+            EXPECT_LT(static_cast<size_t>(std::find(m.v.begin(), m.v.end(), v) - m.v.begin()), perSphere);
+            for (unsigned long j = i + 1; j < a.m_Count; ++j)
+                EXPECT_FALSE(Cmp::EqualA(*v, *static_cast<GVertex1*>(a.m_Slots[a.m_Start + j])));
+        }
+    }
+    EXPECT_EQ(kept, perSphere);
+    for (GVertex1* v : m.v) {
+        VoxOcUtil3D::Node* leaf = LeafOf(octree, *v);
+        ASSERT_NE(leaf, nullptr);
+        TableSimple& a = leaf->TableA();
+        bool found = false;
+        for (unsigned long i = 0; i < a.m_Count && !found; ++i)
+            found = Cmp::EqualA(*static_cast<GVertex1*>(a.m_Slots[a.m_Start + i]), *v) != 0;
+        EXPECT_TRUE(found);
+    }
+}
+
+TEST(GTriangle1SearchOctree, CornerThatIsNotANumberLeavesNoBoundOnItsAxis)
+{
+    // A corner moved to NaN after its triangle went in: the bounds above it
+    // must not rule out any x, or queries would skip its triangles, while
+    // y and z keep their bounds.
+    Mesh m;
+    searchtest::Sphere(m, 20, 30, 1.0);
+    GTriangle1SearchOctree octree;
+    for (GTriangle1* t : m.t)
+        octree.Insert(t);
+    octree.BoundLeaves();
+    ASSERT_NE(octree.m_Root->bound[2], 0);
+    m.v[5]->x = std::numeric_limits<double>::quiet_NaN();
+    octree.BoundLeaves();
+    EXPECT_EQ(octree.m_Root->bound[0], 0);
+    EXPECT_EQ(octree.m_Root->bound[1], 0);
+    for (int k = 2; k < 6; ++k)
+        EXPECT_NE(octree.m_Root->bound[k], 0) << k;
 }
