@@ -48,10 +48,12 @@ public:
                 const double m = 1e-6 * q + 1e-12 * (std::fabs(x) + q + m_Scale[a]);
                 half[a][up] = !(m_Lo[a] > x + q + m || m_Hi[a] < x - q - m);
             }
-        unsigned mask = 0;
-        for (unsigned i = 0; i < 8; ++i)
-            mask |= (half[0][(i >> 2) & 1u] & half[1][(i >> 1) & 1u] & half[2][i & 1u]) << i;
-        return mask;
+        // The children of each half as bit sets: x splits on bit 2 of the
+        // index, y on bit 1, z on bit 0.
+        const unsigned x = (half[0][0] ? 0x0Fu : 0u) | (half[0][1] ? 0xF0u : 0u);
+        const unsigned y = (half[1][0] ? 0x33u : 0u) | (half[1][1] ? 0xCCu : 0u);
+        const unsigned z = (half[2][0] ? 0x55u : 0u) | (half[2][1] ? 0xAAu : 0u);
+        return x & y & z;
     }
 
     // Whether the triangle meets the closed cube of half edge h around c.
