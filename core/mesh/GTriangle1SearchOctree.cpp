@@ -116,21 +116,22 @@ bool BoundTree(Node* node, const GPointDouble& c, double e, int levels, double l
             return node->TableB().m_Count > 0;
         }
         const TableSimple& b = node->TableB();
-        // Plain minima and maxima, with a check for corners that are not
-        // numbers once per leaf: such a corner leaves no bound on any axis
-        // it fails (a NaN compares false, so min and max alone would skip it).
-        bool number = true;
+        // Plain minima and maxima; a corner that is not a number leaves no
+        // bound on its axis, which they alone would not see (a NaN compares
+        // false). The sum of the coordinates is a NaN whenever one is (or
+        // through overflow): only then is each coordinate looked at.
+        double sum = 0.0;
         for (unsigned long k = 0; k < b.m_Count; ++k) {
             for (const GVertex1* v : static_cast<const GTriangle1*>(b.m_Slots[b.m_Start + k])->m_Vertex) {
                 const double x[3] = {v->x, v->y, v->z};
                 for (int a = 0; a < 3; ++a) {
                     lo[a] = x[a] < lo[a] ? x[a] : lo[a];
                     hi[a] = x[a] > hi[a] ? x[a] : hi[a];
-                    number = number && x[a] == x[a];
+                    sum += x[a];
                 }
             }
         }
-        if (!number) {
+        if (sum != sum) {
             for (unsigned long k = 0; k < b.m_Count; ++k)
                 for (const GVertex1* v : static_cast<const GTriangle1*>(b.m_Slots[b.m_Start + k])->m_Vertex) {
                     const double x[3] = {v->x, v->y, v->z};
@@ -431,10 +432,9 @@ void GTriangle1SearchOctree::InsertTriangleBelow(GTriangle1* t, const TriangleCu
 {
     // Every cell the triangle goes through loses its box.
     ClearBound(node);
-    const unsigned mayMeet = test.ChildrenMayMeet(q, centre);
-    for (int i = 0; i < 8; ++i) {
-        if (!((mayMeet >> i) & 1u))
-            continue;
+    // The children in index order, passing over those clear of the box.
+    for (unsigned mayMeet = test.ChildrenMayMeet(q, centre); mayMeet != 0; mayMeet &= mayMeet - 1) {
+        const int i = __builtin_ctz(mayMeet);
         const GPointDouble cc = VoxOcUtil3D::ChildCentre(centre, i, q);
         if (!test.Meets(q, cc))
             continue;
