@@ -58,24 +58,26 @@ void TriangleCubeTest::Prepare() const
 bool TriangleCubeTest::WellConditioned() const
 {
     if (m_WellConditioned < 0) {
-        m_WellConditioned = 1;
         // Rows 4 to 6 repeat rows 0 to 2, and a pair's test is the same
         // either way round (the determinant changes sign exactly), so the
-        // pairs of the six distinct rows decide for all pairs of the nine.
-        constexpr int Distinct[6] = {0, 1, 2, 3, 7, 8};
-        for (int jj = 0; jj < 6 && m_WellConditioned; ++jj)
-            for (int ii = jj + 1; ii < 6; ++ii) {
-                const int j = Distinct[jj], i = Distinct[ii];
-                const double det = m_A[j] * m_B[i] - m_A[i] * m_B[j];
-                if (det == 0.0)
-                    continue;
-                const double rows =
-                    (std::fabs(m_A[j]) + std::fabs(m_B[j])) * (std::fabs(m_A[i]) + std::fabs(m_B[i]));
-                if (!(rows <= WorstConditioning * std::fabs(det))) {
-                    m_WellConditioned = 0;
-                    break;
-                }
-            }
+        // pairs of the six distinct rows 0, 1, 2, 3, 7 and 8 decide for all
+        // pairs of the nine. Rows 3 (1, 1), 7 (0, 1) and 8 (1, 0) are
+        // constants: their three pairs among themselves always pass, and a
+        // pair with one of them is written with the constant in place, the
+        // same expressions, so the same bits.
+        auto fails = [](double aj, double bj, double ai, double bi) {
+            const double det = aj * bi - ai * bj;
+            if (det == 0.0)
+                return false;
+            const double rows = (std::fabs(aj) + std::fabs(bj)) * (std::fabs(ai) + std::fabs(bi));
+            return !(rows <= WorstConditioning * std::fabs(det));
+        };
+        bool bad = fails(m_A[0], m_B[0], m_A[1], m_B[1]) || fails(m_A[0], m_B[0], m_A[2], m_B[2]) ||
+                   fails(m_A[1], m_B[1], m_A[2], m_B[2]);
+        for (int j = 0; j < 3 && !bad; ++j)
+            bad = fails(m_A[j], m_B[j], 1.0, 1.0) || fails(m_A[j], m_B[j], 0.0, 1.0) ||
+                  fails(m_A[j], m_B[j], 1.0, 0.0);
+        m_WellConditioned = bad ? 0 : 1;
     }
     return m_WellConditioned != 0;
 }
