@@ -120,17 +120,24 @@ bool BoundTree(Node* node, const GPointDouble& c, double e, int levels, double l
         // bound on its axis, which they alone would not see (a NaN compares
         // false). The sum of the coordinates is a NaN whenever one is (or
         // through overflow): only then is each coordinate looked at.
+        // (In locals: through the pointers the compiler would store them at
+        // every corner.)
         double sum = 0.0;
+        double l0 = lo[0], l1 = lo[1], l2 = lo[2], h0 = hi[0], h1 = hi[1], h2 = hi[2];
         for (unsigned long k = 0; k < b.m_Count; ++k) {
             for (const GVertex1* v : static_cast<const GTriangle1*>(b.m_Slots[b.m_Start + k])->m_Vertex) {
-                const double x[3] = {v->x, v->y, v->z};
-                for (int a = 0; a < 3; ++a) {
-                    lo[a] = x[a] < lo[a] ? x[a] : lo[a];
-                    hi[a] = x[a] > hi[a] ? x[a] : hi[a];
-                    sum += x[a];
-                }
+                const double x = v->x, y = v->y, z = v->z;
+                l0 = x < l0 ? x : l0;
+                h0 = x > h0 ? x : h0;
+                l1 = y < l1 ? y : l1;
+                h1 = y > h1 ? y : h1;
+                l2 = z < l2 ? z : l2;
+                h2 = z > h2 ? z : h2;
+                sum += x + y + z;
             }
         }
+        lo[0] = l0, lo[1] = l1, lo[2] = l2;
+        hi[0] = h0, hi[1] = h1, hi[2] = h2;
         if (sum != sum) {
             for (unsigned long k = 0; k < b.m_Count; ++k)
                 for (const GVertex1* v : static_cast<const GTriangle1*>(b.m_Slots[b.m_Start + k])->m_Vertex) {
