@@ -45,13 +45,6 @@ public:
         for (int a = 0; a < 3; ++a)
             for (int up = 0; up < 2; ++up) {
                 const double x = cc[a] + (up ? q : -q);
-                // Overlap without the margin settles it: the margin is 0 or
-                // more for a cell of positive size, and adding it never
-                // moves a rounded bound inwards.
-                if (q >= 0.0 && m_Lo[a] <= x + q && m_Hi[a] >= x - q) {
-                    half[a][up] = 1;
-                    continue;
-                }
                 const double m = 1e-6 * q + 1e-12 * (std::fabs(x) + q + m_Scale[a]);
                 half[a][up] = !(m_Lo[a] > x + q + m || m_Hi[a] < x - q - m);
             }
