@@ -14,7 +14,7 @@ constexpr unsigned long kFanSteps = 4096;
 
 }  // namespace
 
-HoleEdgeSet::HoleEdgeSet(const VtnContTriExtNode* head, unsigned long count)
+void HoleEdgeSet::Size(unsigned long count)
 {
     // About ten pairs a node (its fan, the triangles made at it): at 128
     // bits a node, a pair it lacks reads two set bits about one time in 50.
@@ -26,6 +26,18 @@ HoleEdgeSet::HoleEdgeSet(const VtnContTriExtNode* head, unsigned long count)
     }
     m_Bits.assign(bits / 64, 0);
     m_Shift = shift;
+}
+
+HoleEdgeSet::HoleEdgeSet(const std::vector<HoleFanEdge>& fans, unsigned long count)
+{
+    Size(count);
+    for (const HoleFanEdge& e : fans)
+        Add(e.a, e.b);
+}
+
+HoleEdgeSet::HoleEdgeSet(const VtnContTriExtNode* head, unsigned long count)
+{
+    Size(count);
     if (!head)
         return;
     const VtnContTriExtNode* s = head;

@@ -19,10 +19,23 @@ class GTriangle1;
 class GVertex1;
 struct VtnContTriExtNode;
 
+// An edge from a to b met on the fan around a.
+struct HoleFanEdge {
+    const GVertex1* a;
+    const GVertex1* b;
+};
+
 class VTNCORE_API HoleEdgeSet {
 public:
+    // Loops of up to this many nodes are cheaper to walk than to index.
+    static constexpr unsigned long kSmallLoop = 16;
+
     // The edges of the fans around every vertex of the loop through head.
     HoleEdgeSet(const VtnContTriExtNode* head, unsigned long count);
+    // The same set from edges already met: those of every triangle that a
+    // walk from each node's previous triangle to its own, around its vertex,
+    // stepped on (the walk that collects a loop from the mesh's borders).
+    HoleEdgeSet(const std::vector<HoleFanEdge>& fans, unsigned long count);
 
     // The three edges of a triangle the filler made.
     void AddTriangle(const GTriangle1* t);
@@ -32,6 +45,8 @@ public:
     long DiagonalIsNew(const VtnContTriExtNode* p) const;
 
 private:
+    // An empty set sized for a loop of count nodes.
+    void Size(unsigned long count);
     // The corners of the triangles around v from t, both ways; a fan the
     // walk cannot finish (a broken link, too long) marks v as unknown. true
     // when the walk finished and met other, so that a walk from other would
