@@ -130,8 +130,7 @@ void CollectLoop(GTriangle1* start, unsigned long triangles, VtnContTriExtList& 
 }
 
 // The positions below n of the triangles that have a free edge, in table
-// order, found in one tight pass before any loop is filled, and the number
-// of free edges. Filling links free edges and takes a link only from a
+// order, found in one tight pass before any loop is filled. Filling links free edges and takes a link only from a
 // triangle that had a free edge (the curvature shaping cuts a patch out and
 // glues it back), so the triangles left out here would be skipped by the
 // walk anyway; the walk still tests each one it is given. The pass reads
@@ -140,12 +139,11 @@ void CollectLoop(GTriangle1* start, unsigned long triangles, VtnContTriExtList& 
 // the end of the pass by the one chunk it took at most, and a pool whose
 // workers are all busy leaves every chunk to the caller. The finds are
 // joined in chunk order.
-std::vector<unsigned long> TrianglesWithFreeEdge(const GPolyhedron& mesh, unsigned long n, unsigned long& freeEdges)
+std::vector<unsigned long> TrianglesWithFreeEdge(const GPolyhedron& mesh, unsigned long n)
 {
     constexpr unsigned long chunk = 16384;
     const size_t chunks = (n + chunk - 1) / chunk;
     std::vector<std::vector<unsigned long>> finds(chunks);
-    std::vector<unsigned long> edges(chunks, 0);
     std::atomic<size_t> claimed{0};
     std::atomic<bool> refused{false};
     VtnParallelSlices(chunks, [&](size_t, size_t) {
@@ -155,17 +153,13 @@ std::vector<unsigned long> TrianglesWithFreeEdge(const GPolyhedron& mesh, unsign
                 const unsigned long begin = c * chunk, end = std::min(n, begin + chunk);
                 std::vector<unsigned long>& out = finds[c];
                 out.reserve(256);
-                unsigned long free = 0;
                 TableIteratorOf<GTriangle1> it = mesh.m_Triangles.First();
                 it += static_cast<long>(begin);
                 for (unsigned long i = begin; i < end; ++i, ++it) {
                     const GTriangle1* t = *it;
-                    if (!t->m_Neighbour[0] || !t->m_Neighbour[1] || !t->m_Neighbour[2]) {
+                    if (!t->m_Neighbour[0] || !t->m_Neighbour[1] || !t->m_Neighbour[2])
                         out.push_back(i);
-                        free += !t->m_Neighbour[0] + !t->m_Neighbour[1] + !t->m_Neighbour[2];
-                    }
                 }
-                edges[c] = free;
             }
         } catch (const std::bad_alloc&) {
             refused.store(true, std::memory_order_relaxed);
@@ -174,11 +168,8 @@ std::vector<unsigned long> TrianglesWithFreeEdge(const GPolyhedron& mesh, unsign
     if (refused.load(std::memory_order_relaxed))
         throw E_NotEnoughMemory();
     size_t count = 0;
-    freeEdges = 0;
-    for (size_t c = 0; c < chunks; ++c) {
-        count += finds[c].size();
-        freeEdges += edges[c];
-    }
+    for (const auto& f : finds)
+        count += f.size();
     std::vector<unsigned long> found;
     found.reserve(count);
     for (const auto& f : finds)
@@ -216,12 +207,12 @@ long GPolyhedron::ProcessHoles(double wall, float limitLength, unsigned long max
         if (flags & 8)
             options |= 0x80;
         const GVector3* projection = directionMode ? &oriented : direction;
-        unsigned long freeEdges = 0;
-        const std::vector<unsigned long> withFreeEdge = TrianglesWithFreeEdge(*this, n, freeEdges);
-        // A flat fill makes about one triangle a free edge: room for them at
-        // once instead of a table that grows by copying its last page.
-        if (m_Triangles.GetCapacity() - n < freeEdges)
-            m_Triangles.Reallocate(n + freeEdges);
+        const std::vector<unsigned long> withFreeEdge = TrianglesWithFreeEdge(*this, n);
+        // A flat fill makes about one triangle a free edge, and most border
+        // triangles have one: room for them at once instead of a table that
+        // grows by copying its last page.
+        if (m_Triangles.GetCapacity() - n < withFreeEdge.size())
+            m_Triangles.Reallocate(n + withFreeEdge.size());
         TriangleSet visited(withFreeEdge.size());
         VtnContTriExtList loop;
         std::vector<HoleFanEdge> fans;

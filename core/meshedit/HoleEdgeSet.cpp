@@ -1,7 +1,5 @@
 #include "core/meshedit/HoleEdgeSet.h"
 
-#include <utility>
-
 #include "core/mesh/GTriangle1.h"
 #include "core/mesh/TriangleCorner.h"
 #include "core/meshedit/HoleEar.h"
@@ -102,42 +100,9 @@ void HoleEdgeSet::AddTriangle(const GTriangle1* t)
         Add(t->m_Vertex[k], t->m_Vertex[(k + 1) % 3]);
 }
 
-bool HoleEdgeSet::MayHold(const GVertex1* a, const GVertex1* b) const
-{
-    return Holds(a, b) || Holds(a, nullptr);
-}
-
 long HoleEdgeSet::DiagonalIsNew(const VtnContTriExtNode* p) const
 {
     if (p->m_Triangle && !MayHold(p->m_Vertex, p->m_Next->m_Next->m_Vertex))
         return 1;
     return HoleEarDiagonalIsNew(p);
-}
-
-void HoleEdgeSet::Bits(const GVertex1* a, const GVertex1* b, size_t& i, size_t& j) const
-{
-    if (b && b < a)
-        std::swap(a, b);
-    const uint64_t h = reinterpret_cast<uintptr_t>(a) * 0x9E3779B97F4A7C15ull ^
-                       reinterpret_cast<uintptr_t>(b) * 0xC2B2AE3D27D4EB4Full;
-    // Two multiplicative hashes, each read from its top bits.
-    i = static_cast<size_t>((h * 0xD6E8FEB86659FD93ull) >> m_Shift);
-    j = static_cast<size_t>(((h ^ (h >> 31)) * 0xFF51AFD7ED558CCDull) >> m_Shift);
-}
-
-bool HoleEdgeSet::Holds(const GVertex1* a, const GVertex1* b) const
-{
-    size_t i, j;
-    Bits(a, b, i, j);
-    return (m_Bits[i >> 6] >> (i & 63) & 1u) && (m_Bits[j >> 6] >> (j & 63) & 1u);
-}
-
-void HoleEdgeSet::Add(const GVertex1* a, const GVertex1* b)
-{
-    if (a == b)
-        return;
-    size_t i, j;
-    Bits(a, b, i, j);
-    m_Bits[i >> 6] |= uint64_t(1) << (i & 63);
-    m_Bits[j >> 6] |= uint64_t(1) << (j & 63);
 }
