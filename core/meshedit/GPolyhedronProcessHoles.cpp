@@ -208,11 +208,6 @@ long GPolyhedron::ProcessHoles(double wall, float limitLength, unsigned long max
             options |= 0x80;
         const GVector3* projection = directionMode ? &oriented : direction;
         const std::vector<unsigned long> withFreeEdge = TrianglesWithFreeEdge(*this, n);
-        // A flat fill makes about one triangle a free edge, and most border
-        // triangles have one: room for them at once instead of a table that
-        // grows by copying its last page.
-        if (m_Triangles.GetCapacity() - n < withFreeEdge.size())
-            m_Triangles.Reallocate(n + withFreeEdge.size());
         TriangleSet visited(withFreeEdge.size());
         VtnContTriExtList loop;
         std::vector<HoleFanEdge> fans;
