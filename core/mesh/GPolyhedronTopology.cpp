@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <mutex>
 
+#include "core/mesh/FanWalk.h"
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
 #include "core/polyline/GMultiLine.h"
@@ -234,32 +235,8 @@ long GTriangle1::VerticesAroundVertex(const GVertex1* v, TableSimpleOf<GVertex1>
 
 long GTriangle1::WalkFanToBorder(long edge, long corner, GTriangle1*& outTriangle, char& outEdge, char& outCorner)
 {
-    if (corner < 0 || corner > 2)
-        return -1;
-    const GVertex1* v = m_Vertex[corner];
-    GTriangle1* cur = this;
-    long a = edge, i = corner;
-    const unsigned long bound = WalkBound(this);
-    for (unsigned long steps = 0;; ++steps) {
-        const long idx = EdgeOtherAtCorner(a, i);
-        if (idx < 0)
-            return -1;
-        GTriangle1* n = cur->m_Neighbour[idx];
-        if (n == nullptr) {
-            const long far = EdgeOtherEnd(idx, i);
-            outTriangle = cur;
-            outEdge = static_cast<char>(idx);
-            outCorner = static_cast<char>(far);
-            return far;
-        }
-        if (steps >= bound)
-            return -1;
-        a = n->GetNeighbourIndex(cur);
-        i = CornerOf(n, v);
-        if (a < 0 || i < 0)
-            return -1;
-        cur = n;
-    }
+    return WalkFanToBorderVisiting(this, edge, corner, WalkBound(this), outTriangle, outEdge, outCorner,
+                                   [](const GTriangle1*) {});
 }
 
 long GTriangle1::IsOnFreeBorder(unsigned corner)

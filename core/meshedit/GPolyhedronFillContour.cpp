@@ -14,6 +14,7 @@
 #include "core/runtime/Cmp.h"
 #include "core/runtime/GVertex1.h"
 #include "core/runtime/Util1.h"
+#include "core/runtime/VectorAngle.h"
 
 namespace {
 
@@ -142,24 +143,35 @@ bool LinkFacing(VtnContTriExtNode* a)
 // the corners it touched instead of scanning the whole loop again. The
 // choice is the one a scan from the start node would make: the best score
 // among the corners that pass, the first one after the start on a tie.
+// A corner's score takes three arc cosines, and most corners are rescored
+// before they come near the top: a corner keeps its cosines and enters the
+// ranking under an upper bound of its score, worked out without arc
+// cosines; the exact score is taken only when the bounds cannot tell the
+// top corner from the next.
 class CornerRanking {
 public:
-    CornerRanking(VtnContTriExtNode* head, unsigned long count, float limitLength, bool corners)
+    // edges: the loop's edge set when the caller has it, or null.
+    CornerRanking(VtnContTriExtNode* head, unsigned long count, float limitLength, bool corners, HoleEdgeSet* edges)
         : m_LimitLength(limitLength),
           m_Limit2(static_cast<double>(limitLength) * static_cast<double>(limitLength)),
           m_Corners(corners)
     {
         // A small loop is cheaper to walk than to index: every test then
         // walks, with the same answers.
-        if (count > kIndexedLoop) {
+        if (count > HoleEdgeSet::kSmallLoop) {
             m_Grid.emplace(head, count);
-            m_Edges.emplace(head, count);
+            if (edges) {
+                m_Edges = edges;
+            } else {
+                m_OwnEdges.emplace(head, count);
+                m_Edges = &*m_OwnEdges;
+            }
         }
         m_Slots.reserve(count);
         VtnContTriExtNode* s = head;
         do {
             s->m_Rank = static_cast<uint32_t>(m_Slots.size());
-            m_Slots.push_back(Slot{s, 0.0, NormalOf(s->m_Triangle), 0, false});
+            m_Slots.push_back(Slot{s, 0.0, 0.0, 0.0, {0.0, 0.0, 0.0}, NormalOf(s->m_Triangle), 0, false, false});
             s = s->m_Next;
         } while (s != head);
         for (uint32_t i = 0; i < m_Slots.size(); ++i)
@@ -182,8 +194,8 @@ public:
         if (!m_AnyCorner) {
             m_AnyCorner = true;
             for (uint32_t i = 0; i < m_Slots.size(); ++i)
-                if (m_Slots[i].node && m_Slots[i].score > 0.0)
-                    m_AnyHeap.push_back(Entry{m_Slots[i].score, i, m_Slots[i].stamp});
+                if (m_Slots[i].node && Positive(m_Slots[i]))
+                    m_AnyHeap.push_back(Entry{Key(m_Slots[i]), i, m_Slots[i].stamp});
             std::make_heap(m_AnyHeap.begin(), m_AnyHeap.end(), Lower);
         }
         return First(m_AnyHeap, start, [&](const VtnContTriExtNode* s) { return DiagonalIsNew(s) != 0; });
@@ -217,25 +229,41 @@ public:
     }
 
 private:
-    // Loops of more nodes than this get the grid and the edge set.
-    static constexpr unsigned long kIndexedLoop = 16;
-
     const HoleLoopGrid* Grid() const { return m_Grid ? &*m_Grid : nullptr; }
-    const HoleEdgeSet* Edges() const { return m_Edges ? &*m_Edges : nullptr; }
+    const HoleEdgeSet* Edges() const { return m_Edges; }
 
+    // A corner. Until exact is set, score is unknown and the corner passes
+    // (a corner that may fail is always scored exactly): low and high then
+    // bound its score.
     struct Slot {
         VtnContTriExtNode* node;
         double score;
+        double low, high;
+        double cosines[3];
         GVector3 normal;  // of the node's triangle, unnormalised
         uint32_t stamp;
         bool passes;
+        bool exact;
     };
     struct Entry {
         double score;
         uint32_t slot;
         uint32_t stamp;
     };
+    // Entries are ranked by score: the exact one, or the upper bound.
     static bool Lower(const Entry& a, const Entry& b) { return a.score < b.score; }
+    static double Key(const Slot& slot) { return slot.exact ? slot.score : slot.high; }
+    // What the fallback ranks: the corners of a positive score.
+    static bool Positive(const Slot& slot) { return !slot.exact || slot.score > 0.0; }
+    // A live entry carries the exact score once its slot has it.
+    bool Exact(const Entry& e) const { return m_Slots[e.slot].exact && e.score == m_Slots[e.slot].score; }
+    void MakeExact(Slot& slot)
+    {
+        if (!slot.exact) {
+            slot.passes = AngleSumFromCosines(slot.cosines, slot.score) != 0;
+            slot.exact = true;
+        }
+    }
 
     // The live corner of heap with the best score that accepts, the first
     // from start among equal scores, or null. Refused corners stay in the
@@ -248,12 +276,32 @@ private:
         auto rank = [&](uint32_t i) { return (i + n - origin) % n; };
         m_Rejected.clear();
         VtnContTriExtNode* best = nullptr;
-        while (!best && PopLive(heap, m_Tied)) {
-            const double score = m_Tied.front().score;
-            Entry next;
-            while (PeekLive(heap, next) && next.score == score) {
-                m_Tied.push_back(next);
-                PopTop(heap);
+        Entry top, next;
+        while (!best && PeekLive(heap, top)) {
+            PopTop(heap);
+            if (!Exact(top)) {
+                // Alone at the top when even its lowest score beats every
+                // other entry's key; else its exact score goes back in.
+                Slot& slot = m_Slots[top.slot];
+                if (PeekLive(heap, next) && !(slot.low > next.score)) {
+                    MakeExact(slot);
+                    Push(heap, Entry{slot.score, top.slot, top.stamp});
+                    continue;
+                }
+                m_Tied.push_back(top);
+            } else {
+                // Equal scores: bounds as high are settled first.
+                m_Tied.push_back(top);
+                while (PeekLive(heap, next) && next.score == top.score) {
+                    PopTop(heap);
+                    if (Exact(next)) {
+                        m_Tied.push_back(next);
+                    } else {
+                        Slot& slot = m_Slots[next.slot];
+                        MakeExact(slot);
+                        Push(heap, Entry{slot.score, next.slot, next.stamp});
+                    }
+                }
             }
             if (m_Tied.size() > 1)
                 std::sort(m_Tied.begin(), m_Tied.end(),
@@ -271,21 +319,41 @@ private:
         return best;
     }
 
+    // The score of Util1::AngleSumCriterion(s, r, q, s's normal, q's
+    // normal), with q and r the two nodes after s; exact only when the
+    // bounds leave open whether the corner passes.
     void Score(uint32_t i)
     {
+        constexpr double Limit = 2.9670597283903604;  // 170 degrees, where the criterion stops passing
         Slot& slot = m_Slots[i];
         ++slot.stamp;
         const VtnContTriExtNode* s = slot.node;
         const VtnContTriExtNode* q = s->m_Next;
-        slot.passes = Util1::AngleSumCriterion(*s->m_Vertex, *q->m_Next->m_Vertex, *q->m_Vertex, slot.normal,
-                                               m_Slots[q->m_Rank].normal, slot.score) != 0;
-        if (m_AnyCorner && slot.score > 0.0)
-            Push(m_AnyHeap, Entry{slot.score, i, slot.stamp});
-        if (!m_Corners || !slot.passes || !(slot.score > 0.0))
+        AngleSumCosines(*s->m_Vertex, *q->m_Next->m_Vertex, *q->m_Vertex, slot.normal, m_Slots[q->m_Rank].normal,
+                        slot.cosines);
+        // A corner at least this straight fails on its own angle: the
+        // bounds would only delay its exact score.
+        constexpr double StraightCosine = -0.98480775;  // cos 170 degrees, rounded up
+        double low = 0.0, high = 0.0;
+        if (slot.cosines[0] > StraightCosine)
+            AngleSumBounds(slot.cosines, low, high);
+        slot.exact = false;
+        if (high < Limit && low > 0.0) {
+            // Passes, with a score of 1 / sum between these.
+            slot.passes = true;
+            slot.low = 1.0 / high;
+            slot.high = 1.0 / low;
+        } else {
+            MakeExact(slot);
+            slot.low = slot.high = slot.score;
+        }
+        if (m_AnyCorner && Positive(slot))
+            Push(m_AnyHeap, Entry{Key(slot), i, slot.stamp});
+        if (!m_Corners || !slot.passes || !Positive(slot))
             return;
         if (m_LimitLength >= 0.0f && !(GPointDouble::DistSquare(*s->m_Vertex, *q->m_Next->m_Vertex) < m_Limit2))
             return;
-        Push(m_Heap, Entry{slot.score, i, slot.stamp});
+        Push(m_Heap, Entry{Key(slot), i, slot.stamp});
     }
     static void Push(std::vector<Entry>& heap, const Entry& e)
     {
@@ -327,12 +395,13 @@ private:
     std::vector<Entry> m_AnyHeap;  // every corner with a positive score
     std::vector<Entry> m_Tied, m_Rejected;
     std::optional<HoleLoopGrid> m_Grid;
-    std::optional<HoleEdgeSet> m_Edges;
+    std::optional<HoleEdgeSet> m_OwnEdges;
+    HoleEdgeSet* m_Edges = nullptr;  // the caller's or m_OwnEdges, on loops of more than kSmallLoop nodes
 };
 
 // One simple loop filled corner by corner without any shaping.
 long FillBestEarFlat(GPolyhedron& self, VtnContTriExtList* loop, double wall, float limitLength,
-                     GTriangle1Search* search, char unconditional)
+                     GTriangle1Search* search, char unconditional, HoleEdgeSet* edges)
 {
     if (loop->GetCount() == 2) {
         // Two triangles touching along an edge without being linked.
@@ -344,7 +413,7 @@ long FillBestEarFlat(GPolyhedron& self, VtnContTriExtList* loop, double wall, fl
     const double limit2 = static_cast<double>(limitLength) * static_cast<double>(limitLength);
     VtnContTriExtNode* start = loop->GetHead();
     if (loop->GetCount() > 3) {
-        CornerRanking ranking(start, loop->GetCount(), limitLength, !noCorner);
+        CornerRanking ranking(start, loop->GetCount(), limitLength, !noCorner, edges);
         while (loop->GetCount() > 3) {
             VtnContTriExtNode* best = noCorner ? nullptr : ranking.Best(start, wall);
             if (!best && unconditional == 1)
@@ -413,11 +482,32 @@ long FillBestEarFlat(GPolyhedron& self, VtnContTriExtList* loop, double wall, fl
     return 0;
 }
 
+// FillContourBestEar with the loop's edge set, or null.
+long FillBestEar(GPolyhedron& self, VtnContTriExtList* loop, double wall, float limitLength, GTriangle1Search* search,
+                 char unconditional, float curvature, Thermometer* progress, HoleEdgeSet* edges)
+{
+    const unsigned long before = self.m_Triangles.GetCount();
+    const long closed = FillBestEarFlat(self, loop, wall, limitLength, search, unconditional, edges);
+    // Only a loop closed completely has a patch whose every triangle has its
+    // three neighbours, which the shaping needs.
+    if (closed == 1)
+        ShapeNewTriangles(self, before, curvature, search, progress);
+    return closed;
+}
+
 }  // namespace
 
 long GPolyhedron::FillContourPieces(VtnContTriExtList* loop, double wall, float limitLength,
                                     GTriangle1Search* search, char unconditional, float curvature,
                                     Thermometer* progress)
+{
+    return FillContourPiecesWithEdges(*this, loop, wall, limitLength, search, unconditional, curvature, progress,
+                                      nullptr);
+}
+
+long FillContourPiecesWithEdges(GPolyhedron& mesh, VtnContTriExtList* loop, double wall, float limitLength,
+                                GTriangle1Search* search, char unconditional, float curvature, Thermometer* progress,
+                                HoleEdgeSet* edges)
 {
     if (loop->GetCount() == 2) {
         const GTriangle1* t = loop->GetHead()->m_Triangle;
@@ -445,8 +535,11 @@ long GPolyhedron::FillContourPieces(VtnContTriExtList* loop, double wall, float 
                     loop->MoveLastTo(f, piece);
                     f = next;
                 }
-                result *= FillContourBestEar(&piece, wall, limitLength, search, unconditional, curvature, progress);
+                result *=
+                    mesh.FillContourBestEar(&piece, wall, limitLength, search, unconditional, curvature, progress);
                 piece.Clear();
+                // The piece's triangles are in no fan the set was built from.
+                edges = nullptr;
                 restart = true;
                 break;
             }
@@ -454,7 +547,7 @@ long GPolyhedron::FillContourPieces(VtnContTriExtList* loop, double wall, float 
         } while (e != loop->GetHead());
     }
     if (!loop->IsEmpty())
-        result *= FillContourBestEar(loop, wall, limitLength, search, unconditional, curvature, progress);
+        result *= FillBestEar(mesh, loop, wall, limitLength, search, unconditional, curvature, progress, edges);
     loop->Clear();
     return result;
 }
@@ -463,12 +556,6 @@ long GPolyhedron::FillContourBestEar(VtnContTriExtList* loop, double wall, float
                                      GTriangle1Search* search, char unconditional, float curvature,
                                      Thermometer* progress)
 {
-    const unsigned long before = m_Triangles.GetCount();
-    const long closed = FillBestEarFlat(*this, loop, wall, limitLength, search, unconditional);
-    // Only a loop closed completely has a patch whose every triangle has its
-    // three neighbours, which the shaping needs.
-    if (closed == 1)
-        ShapeNewTriangles(*this, before, curvature, search, progress);
-    return closed;
+    return FillBestEar(*this, loop, wall, limitLength, search, unconditional, curvature, progress, nullptr);
 }
 

@@ -4,11 +4,16 @@
 #include <atomic>
 #include <cstdint>
 #include <new>
+#include <optional>
 #include <unordered_set>
 #include <vector>
 
+#include "core/mesh/FanWalk.h"
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
+#include "core/mesh/TriangleCorner.h"
+#include "core/meshedit/HoleEar.h"
+#include "core/meshedit/HoleEdgeSet.h"
 #include "core/meshedit/VtnContTriExtList.h"
 #include "core/polyline/GMultiLine.h"
 #include "core/runtime/Cmp.h"
@@ -81,9 +86,15 @@ bool BorderPasses(const GMultiLine& border, const GTriangle1* t)
 }
 
 // The loop through the first free edge of start, in the direction of the
-// triangles' own edges. Broken links raise E_Topology rather than loop.
-void CollectLoop(GTriangle1* start, unsigned long bound, VtnContTriExtList& loop, TriangleSet& visited)
+// triangles' own edges. Broken links raise E_Topology rather than loop. The
+// walk around each vertex, from the triangle before its node to the node's
+// own, steps on the whole fan that a test of a corner there walks again:
+// its edges go to fans for the 3D filler's edge set. triangles: the mesh's
+// count, which bounds each walk.
+void CollectLoop(GTriangle1* start, unsigned long triangles, VtnContTriExtList& loop, TriangleSet& visited,
+                 std::vector<HoleFanEdge>& fans)
 {
+    const unsigned long bound = 3 * triangles + 3;
     long k = 0;
     while (start->m_Neighbour[k])
         ++k;
@@ -94,9 +105,21 @@ void CollectLoop(GTriangle1* start, unsigned long bound, VtnContTriExtList& loop
         if (steps > bound)
             throw E_Topology();
         loop.InsertLast(cur->m_Vertex[k], cur);
+        const long corner = (k + 1) % 3;
+        const GVertex1* v = cur->m_Vertex[corner];
+        for (const GVertex1* c : cur->m_Vertex)
+            if (c != v)
+                fans.push_back(HoleFanEdge{v, c});
+        const GTriangle1* from = cur;
         GTriangle1* next = nullptr;
         char nextEdge = 0, farCorner = 0;
-        if (cur->WalkFanToBorder(k, (k + 1) % 3, next, nextEdge, farCorner) < 0)
+        // Corners a stepped-on triangle shares with the one before are in.
+        if (WalkFanToBorderVisiting(cur, k, corner, triangles + 1, next, nextEdge, farCorner, [&](const GTriangle1* n) {
+                for (const GVertex1* c : n->m_Vertex)
+                    if (CornerOf(from, c) < 0)
+                        fans.push_back(HoleFanEdge{v, c});
+                from = n;
+            }) < 0)
             throw E_Topology();
         cur = next;
         k = nextEdge;
@@ -107,20 +130,26 @@ void CollectLoop(GTriangle1* start, unsigned long bound, VtnContTriExtList& loop
 }
 
 // The positions below n of the triangles that have a free edge, in table
-// order, found in one tight pass before any loop is filled. Filling links
-// free edges and takes a link only from a triangle that had a free edge
-// (the curvature shaping cuts a patch out and glues it back), so the
-// triangles left out here would be skipped by the walk anyway; the walk
-// still tests each one it is given. The pass reads the table once, on the
-// workers in chunks whose finds are joined in chunk order.
+// order, found in one tight pass before any loop is filled. Filling links free edges and takes a link only from a
+// triangle that had a free edge (the curvature shaping cuts a patch out and
+// glues it back), so the triangles left out here would be skipped by the
+// walk anyway; the walk still tests each one it is given. The pass reads
+// the table once, in chunks that the calling thread and the workers claim
+// one at a time: a worker that the system keeps off a processor holds up
+// the end of the pass by the one chunk it took at most, and a pool whose
+// workers are all busy leaves every chunk to the caller. The finds are
+// joined in chunk order.
 std::vector<unsigned long> TrianglesWithFreeEdge(const GPolyhedron& mesh, unsigned long n)
 {
     constexpr unsigned long chunk = 16384;
-    std::vector<std::vector<unsigned long>> finds((n + chunk - 1) / chunk);
+    const size_t chunks = (n + chunk - 1) / chunk;
+    std::vector<std::vector<unsigned long>> finds(chunks);
+    std::atomic<size_t> claimed{0};
     std::atomic<bool> refused{false};
-    VtnParallelSlices(finds.size(), [&](size_t first, size_t last) {
+    VtnParallelSlices(chunks, [&](size_t, size_t) {
         try {
-            for (size_t c = first; c < last; ++c) {
+            for (size_t c = claimed.fetch_add(1, std::memory_order_relaxed); c < chunks;
+                 c = claimed.fetch_add(1, std::memory_order_relaxed)) {
                 const unsigned long begin = c * chunk, end = std::min(n, begin + chunk);
                 std::vector<unsigned long>& out = finds[c];
                 out.reserve(256);
@@ -181,6 +210,7 @@ long GPolyhedron::ProcessHoles(double wall, float limitLength, unsigned long max
         const std::vector<unsigned long> withFreeEdge = TrianglesWithFreeEdge(*this, n);
         TriangleSet visited(withFreeEdge.size());
         VtnContTriExtList loop;
+        std::vector<HoleFanEdge> fans;
         for (const unsigned long i : withFreeEdge) {
             steps.Progress(static_cast<double>(i + 1), 1);
             GTriangle1* t = m_Triangles.GetAt(i);
@@ -190,16 +220,23 @@ long GPolyhedron::ProcessHoles(double wall, float limitLength, unsigned long max
                 continue;
             if (visited.Holds(t))
                 continue;
-            CollectLoop(t, 3 * m_Triangles.GetCount() + 3, loop, visited);
+            fans.clear();
+            CollectLoop(t, m_Triangles.GetCount(), loop, visited, fans);
             if (loop.GetCount() < 2 || (!border && loop.GetCount() > maxEdges)) {
                 loop.Clear();
                 continue;
             }
-            if ((flags & 2) || directionMode)
+            const bool projected = (flags & 2) || directionMode;
+            if (projected)
                 TriangulateContour(&loop, projection, options, nullptr, curvature, nullptr);
-            if (!loop.IsEmpty() && !directionMode)
-                FillContourPieces(&loop, wall, limitLength, nullptr, static_cast<char>(flags & 1), curvature,
-                                  nullptr);
+            if (!loop.IsEmpty() && !directionMode) {
+                // Triangles the projection made are in no fan met before it.
+                std::optional<HoleEdgeSet> edges;
+                if (!projected && loop.GetCount() > HoleEdgeSet::kSmallLoop)
+                    edges.emplace(fans, loop.GetCount());
+                FillContourPiecesWithEdges(*this, &loop, wall, limitLength, nullptr, static_cast<char>(flags & 1),
+                                           curvature, nullptr, edges ? &*edges : nullptr);
+            }
             loop.Clear();
         }
         steps.Progress(static_cast<double>(n), 1);

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the hole and cavity fillers: making a filling triangle,
-// and the two tests on a corner (ear) of a border loop.
+// the two tests on a corner (ear) of a border loop, and the 3D filler's
+// entry for a loop whose edge set is ready.
 #include "core/runtime/VtnCoreApi.h"
 
 class GPolyhedron;
@@ -10,6 +11,7 @@ class GVertex1;
 class HoleEdgeSet;
 class HoleLoopGrid;
 class Thermometer;
+class VtnContTriExtList;
 struct VtnContTriExtNode;
 
 // A new triangle (a, b, c) of mesh, linked to n0, n1, n2 (each dropped when
@@ -37,6 +39,13 @@ VTNCORE_API long HoleEarDiagonalIsNew(const VtnContTriExtNode* p);
 // a walk. The answer is the same.
 VTNCORE_API long HoleEarIsClear(const VtnContTriExtNode* p, double wall, const HoleLoopGrid* grid = nullptr,
                                 const HoleEdgeSet* edges = nullptr);
+
+// GPolyhedron::FillContourPieces with the edge set of the loop as collected
+// (or null), which the filler takes over and keeps up to date instead of
+// walking every fan again; it serves only while no piece has been filled.
+VTNCORE_API long FillContourPiecesWithEdges(GPolyhedron& mesh, VtnContTriExtList* loop, double wall,
+                                            float limitLength, GTriangle1Search* search, char unconditional,
+                                            float curvature, Thermometer* progress, HoleEdgeSet* edges);
 
 // After a filler closed a loop: the triangles registered since position
 // `before` of the mesh's table are handed to the curvature shaping when

@@ -1,7 +1,5 @@
 #include "core/meshedit/HoleEdgeSet.h"
 
-#include <utility>
-
 #include "core/mesh/GTriangle1.h"
 #include "core/mesh/TriangleCorner.h"
 #include "core/meshedit/HoleEar.h"
@@ -14,7 +12,7 @@ constexpr unsigned long kFanSteps = 4096;
 
 }  // namespace
 
-HoleEdgeSet::HoleEdgeSet(const VtnContTriExtNode* head, unsigned long count)
+void HoleEdgeSet::Size(unsigned long count)
 {
     // About ten pairs a node (its fan, the triangles made at it): at 128
     // bits a node, a pair it lacks reads two set bits about one time in 50.
@@ -26,6 +24,18 @@ HoleEdgeSet::HoleEdgeSet(const VtnContTriExtNode* head, unsigned long count)
     }
     m_Bits.assign(bits / 64, 0);
     m_Shift = shift;
+}
+
+HoleEdgeSet::HoleEdgeSet(const std::vector<HoleFanEdge>& fans, unsigned long count)
+{
+    Size(count);
+    for (const HoleFanEdge& e : fans)
+        Add(e.a, e.b);
+}
+
+HoleEdgeSet::HoleEdgeSet(const VtnContTriExtNode* head, unsigned long count)
+{
+    Size(count);
     if (!head)
         return;
     const VtnContTriExtNode* s = head;
@@ -90,42 +100,9 @@ void HoleEdgeSet::AddTriangle(const GTriangle1* t)
         Add(t->m_Vertex[k], t->m_Vertex[(k + 1) % 3]);
 }
 
-bool HoleEdgeSet::MayHold(const GVertex1* a, const GVertex1* b) const
-{
-    return Holds(a, b) || Holds(a, nullptr);
-}
-
 long HoleEdgeSet::DiagonalIsNew(const VtnContTriExtNode* p) const
 {
     if (p->m_Triangle && !MayHold(p->m_Vertex, p->m_Next->m_Next->m_Vertex))
         return 1;
     return HoleEarDiagonalIsNew(p);
-}
-
-void HoleEdgeSet::Bits(const GVertex1* a, const GVertex1* b, size_t& i, size_t& j) const
-{
-    if (b && b < a)
-        std::swap(a, b);
-    const uint64_t h = reinterpret_cast<uintptr_t>(a) * 0x9E3779B97F4A7C15ull ^
-                       reinterpret_cast<uintptr_t>(b) * 0xC2B2AE3D27D4EB4Full;
-    // Two multiplicative hashes, each read from its top bits.
-    i = static_cast<size_t>((h * 0xD6E8FEB86659FD93ull) >> m_Shift);
-    j = static_cast<size_t>(((h ^ (h >> 31)) * 0xFF51AFD7ED558CCDull) >> m_Shift);
-}
-
-bool HoleEdgeSet::Holds(const GVertex1* a, const GVertex1* b) const
-{
-    size_t i, j;
-    Bits(a, b, i, j);
-    return (m_Bits[i >> 6] >> (i & 63) & 1u) && (m_Bits[j >> 6] >> (j & 63) & 1u);
-}
-
-void HoleEdgeSet::Add(const GVertex1* a, const GVertex1* b)
-{
-    if (a == b)
-        return;
-    size_t i, j;
-    Bits(a, b, i, j);
-    m_Bits[i >> 6] |= uint64_t(1) << (i & 63);
-    m_Bits[j >> 6] |= uint64_t(1) << (j & 63);
 }

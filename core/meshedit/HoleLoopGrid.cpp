@@ -12,8 +12,6 @@ namespace {
 // to eight cells of about a dozen nodes each. Smaller cells cost more cell
 // look-ups and box tests than the distance tests they spare.
 constexpr double kEdgesPerCell = 12.0;
-// Cell coordinates are kept in 21 bits each.
-constexpr int64_t kCellRange = int64_t(1) << 20;
 
 }  // namespace
 
@@ -152,16 +150,4 @@ bool HoleLoopGrid::Box(const GPointDouble& centre, double squared, int64_t low[3
         cells *= static_cast<double>(high[k] - low[k] + 1);
     }
     return cells <= static_cast<double>(m_Groups.size());
-}
-
-int64_t HoleLoopGrid::CellOf(double c, int axis) const
-{
-    const double cell = std::floor((c - m_Origin[axis]) / m_Size);
-    // Nodes sit in cells 0 to kCellRange / 2; farther cells hold none.
-    return static_cast<int64_t>(std::clamp(cell, -1.0, static_cast<double>(kCellRange - 1)));
-}
-
-uint64_t HoleLoopGrid::KeyOf(const GPointDouble& p) const
-{
-    return Key(CellOf(p.x, 0), CellOf(p.y, 1), CellOf(p.z, 2));
 }

@@ -8,6 +8,7 @@
 // nodes out as they leave the loop; the vertices themselves do not move
 // while a loop is filled.
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -134,17 +135,26 @@ private:
     }
     size_t Spread(uint64_t key) const { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & m_Mask; }
     static constexpr uint32_t kNone = ~uint32_t(0);
+    // Cell coordinates are kept in 21 bits each.
+    static constexpr int64_t kCellRange = int64_t(1) << 20;
     // The cells of the box around the ball; false when they outnumber the
     // groups of cells, or the ball is not finite.
     bool Box(const GPointDouble& centre, double squared, int64_t low[3], int64_t high[3]) const;
-    int64_t CellOf(double c, int axis) const;
+    // Inline, as the members below: an exported class's members are not
+    // inlined otherwise, and every query and removal takes a few of them.
+    int64_t CellOf(double c, int axis) const
+    {
+        const double cell = std::floor((c - m_Origin[axis]) / m_Size);
+        // Nodes sit in cells 0 to kCellRange / 2; farther cells hold none.
+        return static_cast<int64_t>(std::clamp(cell, -1.0, static_cast<double>(kCellRange - 1)));
+    }
     static uint64_t Key(int64_t x, int64_t y, int64_t z)
     {
         const uint64_t mask = (uint64_t(1) << 21) - 1;
         return (static_cast<uint64_t>(x + 1) & mask) | (static_cast<uint64_t>(y + 1) & mask) << 21 |
                (static_cast<uint64_t>(z + 1) & mask) << 42;
     }
-    uint64_t KeyOf(const GPointDouble& p) const;
+    uint64_t KeyOf(const GPointDouble& p) const { return Key(CellOf(p.x, 0), CellOf(p.y, 1), CellOf(p.z, 2)); }
 
     double m_Origin[3] = {0.0, 0.0, 0.0};
     double m_Size = 1.0;

@@ -792,14 +792,19 @@ float Util1::LinearRegres(float* x, float* y, long n, float& slope, float& inter
 int Util1::AngleSumCriterion(const GPointDouble& p1, const GPointDouble& p2, const GPointDouble& p3,
                              const GVector3& n1, const GVector3& n2, double& value)
 {
+    double cosines[3];
+    AngleSumCosines(p1, p2, p3, n1, n2, cosines);
+    return AngleSumFromCosines(cosines, value);
+}
+
+int AngleSumFromCosines(const double cosines[3], double& value)
+{
     constexpr double Limit = 2.9670597283903604;  // 170 degrees
     constexpr double TenDegrees = 0.17453292519943275;
     constexpr double Pi = 3.14159265358979323846;
-    const GVector3 e1 = p1 - p3, e2 = p2 - p3;
-    const double a = VectorAngle(e1, e2);
-    const GVector3 n = e1 ^ e2;
-    const double b1 = VectorAngle(n, n1);
-    const double b2 = VectorAngle(n, n2);
+    const double a = std::acos(cosines[0]);
+    const double b1 = std::acos(cosines[1]);
+    const double b2 = std::acos(cosines[2]);
     const double s = a + b1 + b2;
     value = 1.0 / s;
     if (s < Limit)

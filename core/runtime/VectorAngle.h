@@ -5,6 +5,7 @@
 // trigonometry. None of them throws.
 #include <cmath>
 
+#include "core/runtime/GPointDouble.h"
 #include "core/runtime/GVector3.h"
 #include "core/runtime/Util1.h"
 #include "core/runtime/VtnCoreApi.h"
@@ -38,6 +39,47 @@ inline double VectorAngle(const GVector3& u, const GVector3& v)
 inline double VectorAngleLowerBound(const GVector3& u, const GVector3& v)
 {
     return std::sqrt(2.0 * (1.0 - VectorCosAngle(u, v))) * (1.0 - 1e-12);
+}
+// The three cosines of Util1::AngleSumCriterion(p1, p2, p3, n1, n2): the
+// angle at p3 of p1 p3 p2, then the angles between the normal of p1 p3 p2
+// and n1, n2. With AngleSumFromCosines they give the criterion bit for bit;
+// apart, a ranking can keep the cosines and take the arc cosines only when
+// the bounds below cannot decide.
+inline void AngleSumCosines(const GPointDouble& p1, const GPointDouble& p2, const GPointDouble& p3,
+                            const GVector3& n1, const GVector3& n2, double cosines[3])
+{
+    const double threshold = Util1::NullThresholdGet();
+    const GVector3 e1 = p1 - p3, e2 = p2 - p3;
+    const GVector3 n = e1 ^ e2;
+    cosines[0] = VectorCosAngle(e1, e2, threshold);
+    cosines[1] = VectorCosAngle(n, n1, threshold);
+    cosines[2] = VectorCosAngle(n, n2, threshold);
+}
+// Util1::AngleSumCriterion from the cosines of AngleSumCosines.
+VTNCORE_API int AngleSumFromCosines(const double cosines[3], double& value);
+// Bounds of the angle sum that AngleSumFromCosines computes, low <= sum <=
+// high, without arc cosines: a polynomial arc cosine, good to 2e-8, widened
+// by 1e-7 an angle. A cosine that is not a number gives bounds that compare
+// false with everything.
+inline void AngleSumBounds(const double cosines[3], double& low, double& high)
+{
+    constexpr double Pi = 3.14159265358979323846;
+    constexpr double Margin = 1e-7;
+    double sum = 0.0;
+    for (int k = 0; k < 3; ++k) {
+        const double c = cosines[k];
+        const double x = std::fabs(c);
+        const double r =
+            std::sqrt(1.0 - x) *
+            (1.5707963050 +
+             x * (-0.2145988016 +
+                  x * (0.0889789874 +
+                       x * (-0.0501743046 + x * (0.0308918810 + x * (-0.0170881256 + x * (0.0066700901 +
+                                                                                         x * -0.0012624911)))))));
+        sum += c < 0.0 ? Pi - r : r;
+    }
+    low = sum - 3.0 * Margin;
+    high = sum + 3.0 * Margin;
 }
 // Counter-clockwise pseudo-angle from (ux, uy) to (vx, vy).
 VTNCORE_API double PseudoAngle2D(double ux, double uy, double vx, double vy);

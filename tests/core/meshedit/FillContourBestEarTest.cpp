@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "MeshEditTestMeshes.h"
@@ -159,5 +160,48 @@ TEST(FillContourBestEar, MakesTheTrianglesOfAPlainScan)
         EXPECT_EQ(results, expected) << c.what;
         EXPECT_GT(ranked.poly->m_Triangles.GetCount(), before) << c.what;
         EXPECT_EQ(topotest::Fingerprint(*ranked.poly), topotest::Fingerprint(*scanned.poly)) << c.what;
+    }
+}
+
+// The hole driver hands the filler the edge set of each loop, gathered while
+// it walked the loop's fans, instead of letting the filler walk them again.
+// An edge missing from that set would let a corner close on an edge the
+// mesh has already, which the grid hole's notches offer; two holes touching
+// at one vertex make one loop filled in pieces, after which the set no
+// longer describes the loop. The triangles must be those of the filler given
+// each loop on its own.
+TEST(FillContourBestEar, EdgeSetOfTheLoopCollectionGivesTheSameTriangles)
+{
+    const std::vector<std::pair<const char*, std::function<void(topotest::Mesh&)>>> cases = {
+        {"sphere caps",
+         [](topotest::Mesh& m) {
+             meshedit_test::Icosphere(m, 5);
+             const std::vector<GVector3> axes = meshedit_test::DodecahedronAxes();
+             for (size_t k = 0; k < axes.size(); ++k)
+                 meshedit_test::PunchCap(m, axes[k], (k % 2 ? 20.0 : 8.0) * M_PI / 180.0);
+         }},
+        {"notched grid hole",
+         [](topotest::Mesh& m) {
+             topotest::Grid(m, 12);
+             meshedit_test::RemoveCells(m, 12, {{4, 4}, {5, 4}, {6, 4}, {7, 4}, {4, 5}, {5, 5}, {6, 5}, {7, 5},
+                                                {4, 6}, {5, 6}, {6, 6}, {7, 6}, {5, 7}, {6, 7}});
+         }},
+        {"grid holes touching at a vertex",
+         [](topotest::Mesh& m) {
+             topotest::Grid(m, 12);
+             meshedit_test::RemoveCells(m, 12, {{2, 2}, {3, 2}, {4, 2}, {2, 3}, {3, 3}, {4, 3}, {3, 4}, {4, 4},
+                                                {5, 5}, {6, 5}, {7, 5}, {5, 6}, {6, 6}, {7, 6}, {6, 7}});
+         }}};
+    for (const auto& [what, build] : cases) {
+        topotest::Mesh alone, driven;
+        build(alone);
+        build(driven);
+        FillEveryLoop(*alone.poly, [&](VtnContTriExtList& loop) {
+            return alone.poly->FillContourPieces(&loop, -1.0, -1.0f, nullptr, 1, 0.0f, nullptr);
+        });
+        const unsigned long before = driven.poly->m_Triangles.GetCount();
+        EXPECT_EQ(driven.poly->FillOrSmoothHoles(-1.0, -1.0f, 999999, 1, nullptr, nullptr, 0.0f), 0) << what;
+        EXPECT_GT(driven.poly->m_Triangles.GetCount(), before) << what;
+        EXPECT_EQ(topotest::Fingerprint(*driven.poly), topotest::Fingerprint(*alone.poly)) << what;
     }
 }

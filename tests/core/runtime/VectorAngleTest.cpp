@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "core/runtime/KeepNumberChars.h"
 #include "core/runtime/VectorAngle.h"
@@ -65,6 +66,34 @@ TEST(VectorCosAngle, IsClampedAndOneForNullVectors)
     EXPECT_DOUBLE_EQ(VectorCosAngle(GVector3(-1, 0, 0), GVector3(1e-60, 0, 0)), 1.0);
     EXPECT_DOUBLE_EQ(VectorAngle(GVector3(1, 0, 0), GVector3(0, 0, -4)), M_PI / 2);
     EXPECT_DOUBLE_EQ(VectorAngle(GVector3(1, 0, 0), GVector3(-1, 0, 0)), M_PI);
+}
+
+// The ranking of the 3D hole filler trusts these bounds to order corners
+// without arc cosines: a bound that misses the sum by one rounding would
+// change which corner is cut. Swept over every cosine, dense near -1 and 1
+// where the arc cosine is steepest.
+TEST(AngleSumBounds, HoldTheSumOfTheArcCosinesOverEveryCosine)
+{
+    std::vector<double> cosines = {-1.0, -0.0, 0.0, 1.0, std::nextafter(1.0, 0.0), std::nextafter(-1.0, 0.0)};
+    for (int i = 0; i <= 200000; ++i)
+        cosines.push_back(-1.0 + 2.0 * i / 200000.0);
+    for (int k = 1; k <= 60; ++k) {
+        cosines.push_back(1.0 - std::ldexp(1.0, -k));
+        cosines.push_back(-1.0 + std::ldexp(1.0, -k));
+    }
+    for (const double c : cosines) {
+        const double angles[3] = {c, 0.3, -0.7};
+        double low = 0.0, high = 0.0;
+        AngleSumBounds(angles, low, high);
+        const double sum = std::acos(c) + std::acos(0.3) + std::acos(-0.7);
+        ASSERT_LT(low, sum) << c;
+        ASSERT_GT(high, sum) << c;
+        ASSERT_LT(high - low, 1e-6) << c;
+    }
+    const double nan[3] = {std::nan(""), 0.0, 0.0};
+    double low = 0.0, high = 0.0;
+    AngleSumBounds(nan, low, high);
+    EXPECT_FALSE(low < 1.0 || low > 1.0 || high < 1.0 || high > 1.0);
 }
 
 TEST(KeepNumberChars, BlanksEverythingButNumberCharacters)
