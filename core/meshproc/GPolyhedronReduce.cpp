@@ -21,10 +21,15 @@ namespace {
 // The priority of a vertex: the absolute curvature. A degenerate fan (angle
 // sum 0) gives an infinite or undefined value, which would break the
 // ordering of the set: such keys count as +infinity.
+double PriorityKey(double curvature)
+{
+    const double c = std::fabs(curvature);
+    return std::isfinite(c) ? c : std::numeric_limits<double>::infinity();
+}
+
 double PriorityKey(const GVertex1* v)
 {
-    const double c = std::fabs(GPCritere::Of(v)->m_Curvature);
-    return std::isfinite(c) ? c : std::numeric_limits<double>::infinity();
+    return PriorityKey(GPCritere::Of(v)->m_Curvature);
 }
 
 // A vertex in the priority queue by its rank in the vertex table at the
@@ -90,6 +95,23 @@ public:
         Append(v);
         Up(m_Heap.size() - 1);
     }
+    // Remove and Push of a vertex known by its rank, with its key.
+    void RemoveRank(uint32_t rank)
+    {
+        const int32_t slot = m_Slot[rank];
+        if (slot == Held)
+            m_Slot[rank] = Outside;  // its entry in the held list is skipped
+        else if (slot >= 0)
+            RemoveAt(static_cast<size_t>(slot));
+    }
+    void PushRank(uint32_t rank, double key)
+    {
+        if (m_Slot[rank] != Outside)
+            return;
+        m_Slot[rank] = static_cast<int32_t>(m_Heap.size());
+        m_Heap.push_back(Queued{key, rank});
+        Up(m_Heap.size() - 1);
+    }
     // Not when Empty.
     GVertex1* PopMin()
     {
@@ -105,15 +127,7 @@ public:
         RemoveAt(0);
         return v;
     }
-    void Remove(GVertex1* v)
-    {
-        const uint32_t rank = GPCritere::Of(v)->m_QueueOrder;
-        const int32_t slot = m_Slot[rank];
-        if (slot == Held)
-            m_Slot[rank] = Outside;  // its entry in the held list is skipped
-        else if (slot >= 0)
-            RemoveAt(static_cast<size_t>(slot));
-    }
+    void Remove(GVertex1* v) { RemoveRank(GPCritere::Of(v)->m_QueueOrder); }
     // Holds back the vertex PopMin just gave, with its key then.
     void Hold()
     {
@@ -354,14 +368,16 @@ void GPolyhedron::Decimate(long count, void* progressArg)
                 GPCritere::Of(v)->m_State = GPCritere::Marked;
             }
         }
+        // (The removals' rings as their workers left them: their records
+        // are in the workers' caches.)
         for (std::size_t i = 0; i < window.Count(); ++i) {
             if (window.OutcomeAt(i) != RemovalWindow::Removed)
                 continue;
             for (unsigned k = 0; k < window.RingCount(i); ++k) {
-                GVertex1* u = window.RingAt(i, k);
-                queue.Remove(u);
-                if (GPCritere::Of(u)->m_State == GPCritere::Free)
-                    queue.Push(u);
+                const RemovalWindow::Neighbour& u = window.RingAfter(i, k);
+                queue.RemoveRank(u.rank);
+                if (u.free)
+                    queue.PushRank(u.rank, PriorityKey(u.curvature));
             }
         }
         queue.EndWindow();

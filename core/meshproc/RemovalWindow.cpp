@@ -19,14 +19,6 @@ T* SlotAt(const TableSimple& table, unsigned long i)
     return static_cast<T*>(table.m_Slots[table.m_Start + i]);
 }
 
-bool InFan(GTriangle1* const* fan, unsigned count, const GTriangle1* t)
-{
-    for (unsigned i = 0; i < count; ++i)
-        if (fan[i] == t)
-            return true;
-    return false;
-}
-
 // What a removal changes before it knows whether its hole closes, kept so
 // that a refill that fails puts everything back as it was: the fan's links,
 // the outer triangles' links to the fan, the records of the vertex's
@@ -227,7 +219,7 @@ void RemovalWindow::Remove(Removal& x) const
                 GTriangle1* o = t->m_Neighbour[k];
                 undo.links[i][k] = o;
                 undo.back[i][k] = 0;
-                if (o && !InFan(x.fan, x.fanCount, o))
+                if (o && std::find(x.fan, x.fan + x.fanCount, o) == x.fan + x.fanCount)
                     for (int j = 0; j < 3; ++j)
                         if (o->m_Neighbour[j] == t) {
                             o->m_Neighbour[j] = nullptr;
@@ -285,6 +277,10 @@ void RemovalWindow::Remove(Removal& x) const
         record = nullptr;
         x.outcome = Removed;
         GPCritere::RebuildRingRecords(m_Mesh, undo.ring);
+        for (unsigned k = 0; k < x.ringCount; ++k) {
+            const GPCritere& ru = *GPCritere::Of(x.ring[k]);
+            x.after[k] = Neighbour{ru.m_QueueOrder, ru.m_State == GPCritere::Free, ru.m_Curvature};
+        }
     } catch (...) {
         x.failure = std::current_exception();
         if (x.detached) {

@@ -66,9 +66,17 @@ public:
     // each with its removal (RethrowFailure).
     void Run();
     Outcome OutcomeAt(std::size_t i) const { return m_Removals[i].outcome; }
-    // The neighbours a removed vertex had, whose keys changed.
+    // A neighbour of a removed vertex after the removal: its record's queue
+    // rank, curvature and whether it is free.
+    struct Neighbour {
+        uint32_t rank;
+        bool free;
+        double curvature;
+    };
+    // The neighbours a removed vertex had, whose keys changed. Read only
+    // when the window raised nothing.
     unsigned RingCount(std::size_t i) const { return m_Removals[i].ringCount; }
-    GVertex1* RingAt(std::size_t i, unsigned k) const { return m_Removals[i].ring[k]; }
+    const Neighbour& RingAfter(std::size_t i, unsigned k) const { return m_Removals[i].after[k]; }
     // Enters removal i into the mesh's tables as the ordinary removal does:
     // its fan out, its vertex out (not freed), its new triangles in.
     // Nothing for a removal that left the mesh unchanged. Once for each
@@ -91,6 +99,7 @@ private:
         unsigned ringCount = 0;
         GTriangle1* fan[SmallHoleFill::MaxCorners] = {};
         GVertex1* ring[MaxRing] = {};
+        Neighbour after[MaxRing] = {};
         SmallHoleFill::Unregistered made;
         std::exception_ptr failure;
     };
