@@ -97,7 +97,7 @@ void GPCritere::FinFonction(GPolyhedron& mesh)
             delete Of(v);
             v->m_WorkPtr = nullptr;
         }
-    });
+    }, 4096);
 }
 
 namespace {

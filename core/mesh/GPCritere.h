@@ -157,6 +157,13 @@ public:
     // when the filler could not close the hole.
     static bool RefillHole(GTriangle1* start, GPolyhedron& mesh, TableSimpleOf<GVertex1>& ring,
                            GTriangle1Search* search);
+    // RefillHole's two steps after the filler. Whether every triangle the
+    // ring's records list is linked on both of its edges at its ring corner
+    // (the fan's triangles already taken out of the records).
+    static bool RingIsClosed(const TableSimpleOf<GVertex1>& ring);
+    // Rebuilds the records and criteria of the ring around a closed hole:
+    // E_NotReciprocalLink or E_NeighborDontExist on broken links.
+    static void RebuildRingRecords(GPolyhedron& mesh, TableSimpleOf<GVertex1>& ring);
 
     // Criteria of one vertex, whose record must exist.
     // Angle sum, normal angle sum, curvature and mean-curvature term over

@@ -211,7 +211,7 @@ void GPolyhedron::DecimationTriangleReset()
             }
             ++start[v->m_Index + 1];
         }
-    if (!indexed || nt < 16384) {
+    if (!indexed || nt < 4096) {
         for (unsigned long i = 0; i < nt; ++i)
             GPCritere::InitTriangleRecords(m_Triangles.GetAt(i), 1);
         return;
@@ -234,7 +234,7 @@ void GPolyhedron::DecimationTriangleReset()
         } catch (...) {
             failed = true;
         }
-    });
+    }, 2048);
     if (failed)
         throw E_NotEnoughMemory();
 }

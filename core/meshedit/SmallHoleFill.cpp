@@ -57,6 +57,20 @@ private:
     VtnContTriExtNode* m_Head;
 };
 
+// NewFillTriangle, or with made the same triangle left out of the table.
+GTriangle1* MakeTriangle(GPolyhedron& mesh, GVertex1* a, GVertex1* b, GVertex1* c, GTriangle1* n0, GTriangle1* n1,
+                         GTriangle1* n2, GTriangle1Search* search, SmallHoleFill::Unregistered* made)
+{
+    if (!made)
+        return NewFillTriangle(mesh, a, b, c, n0, n1, n2, 0, search);
+    auto* t = new GTriangle1(&mesh, a, b, c);
+    made->triangle[made->count++] = t;
+    t->SetNeighbours(n0, n1, n2);
+    for (GVertex1* v : t->m_Vertex)
+        v->m_Triangle = t;
+    return t;
+}
+
 }  // namespace
 
 bool SmallHoleFill::Prepare(const GVertex1* v, GTriangle1* const* fan, unsigned count, GTriangle1* start)
@@ -157,7 +171,7 @@ bool SmallHoleFill::Prepare(const GVertex1* v, GTriangle1* const* fan, unsigned 
     return true;
 }
 
-long SmallHoleFill::Fill(GPolyhedron& mesh, GTriangle1Search* search) const
+long SmallHoleFill::Fill(GPolyhedron& mesh, GTriangle1Search* search, Unregistered* made) const
 {
     const unsigned n = m_Count;
     if (n < 3)
@@ -218,8 +232,8 @@ long SmallHoleFill::Fill(GPolyhedron& mesh, GTriangle1Search* search) const
                 return 0;
             VtnContTriExtNode* q = p->m_Next;
             VtnContTriExtNode* r = q->m_Next;
-            GTriangle1* t = NewFillTriangle(mesh, p->m_Vertex, r->m_Vertex, q->m_Vertex, nullptr, q->m_Triangle,
-                                            p->m_Triangle, 0, search);
+            GTriangle1* t = MakeTriangle(mesh, p->m_Vertex, r->m_Vertex, q->m_Vertex, nullptr, q->m_Triangle,
+                                         p->m_Triangle, search, made);
             p->m_Triangle = t;
             normal[p->m_Rank] = t->GetNormal(0);
             live[q->m_Rank] = false;
@@ -236,8 +250,8 @@ long SmallHoleFill::Fill(GPolyhedron& mesh, GTriangle1Search* search) const
     VtnContTriExtNode* q = p->m_Next;
     VtnContTriExtNode* r = q->m_Next;
     if (HoleEarDiagonalIsNew(p) && q->m_Triangle != r->m_Triangle) {
-        NewFillTriangle(mesh, p->m_Vertex, r->m_Vertex, q->m_Vertex, r->m_Triangle, q->m_Triangle, p->m_Triangle, 0,
-                        search);
+        MakeTriangle(mesh, p->m_Vertex, r->m_Vertex, q->m_Vertex, r->m_Triangle, q->m_Triangle, p->m_Triangle, search,
+                     made);
         return 1;
     }
     return 0;

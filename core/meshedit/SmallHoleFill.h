@@ -32,10 +32,20 @@ public:
     // accuracy (the general filler cuts such loops into pieces).
     bool Prepare(const GVertex1* v, GTriangle1* const* fan, unsigned count, GTriangle1* start);
 
+    // Triangles made but not entered into the mesh's table, in the order
+    // they were made.
+    struct Unregistered {
+        GTriangle1* triangle[MaxCorners];
+        unsigned count = 0;
+    };
+
     // Once the fan is gone (its triangles unlinked from their neighbours):
     // fills the hole. 1 when it closed, 0 when the filler gave up, leaving
-    // the triangles it made as the general filler leaves them.
-    long Fill(GPolyhedron& mesh, GTriangle1Search* search) const;
+    // the triangles it made as the general filler leaves them. With made,
+    // the new triangles are linked but listed there instead of registered
+    // (search is then not used): the caller enters them into the table, so
+    // that removals running on several workers leave the tables alone.
+    long Fill(GPolyhedron& mesh, GTriangle1Search* search, Unregistered* made = nullptr) const;
 
 private:
     unsigned m_Count = 0;

@@ -284,16 +284,26 @@ bool RefillHoleWith(GTriangle1* start, const SmallHoleFill* direct, GPolyhedron&
     else
         mesh.FillOrSmoothHolesFromFacet(start, nullptr, -1.0, -1.0f, search, 1, 0.0f);
     // Closed: every new triangle has its three neighbours, and the ring's
-    // other triangles (still listed in the ring's records) are linked on
-    // both edges at their ring corner.
+    // other triangles are linked on both edges at their ring corner.
     for (unsigned long i = first; i < mesh.m_Triangles.GetCount(); ++i) {
         const GTriangle1* t = mesh.m_Triangles.GetAt(i);
         if (!t->m_Neighbour[0] || !t->m_Neighbour[1] || !t->m_Neighbour[2])
             return false;
     }
+    if (!GPCritere::RingIsClosed(ring))
+        return false;
+    GPCritere::RebuildRingRecords(mesh, ring);
+    return true;
+}
+
+}  // namespace
+
+bool GPCritere::RingIsClosed(const TableSimpleOf<GVertex1>& ring)
+{
+    // (The ring's records still list their triangles outside the fan.)
     for (unsigned long i = 0; i < ring.m_Count; ++i) {
         GVertex1* u = ring.GetAt(i);
-        const GPCritere* ru = GPCritere::Of(u);
+        const GPCritere* ru = Of(u);
         for (unsigned long j = 0; j < ru->m_Triangles.m_Count; ++j) {
             const GTriangle1* t = SlotAt<GTriangle1>(ru->m_Triangles, j);
             for (int k = 0; k < 3; ++k)
@@ -301,12 +311,17 @@ bool RefillHoleWith(GTriangle1* start, const SmallHoleFill* direct, GPolyhedron&
                     return false;
         }
     }
+    return true;
+}
+
+void GPCritere::RebuildRingRecords(GPolyhedron& mesh, TableSimpleOf<GVertex1>& ring)
+{
     for (unsigned long i = 0; i < ring.m_Count; ++i) {
         GVertex1* u = ring.GetAt(i);
-        GPCritere* ru = GPCritere::Of(u);
+        GPCritere* ru = Of(u);
         if (ru->m_Triangles.m_Count == 0 || SlotAt<GTriangle1>(ru->m_Triangles, 0)->m_Poly != &mesh)
             throw E_NotReciprocalLink();
-        GPCritere::RefreshRecord(u);
+        RefreshRecord(u);
         for (unsigned long j = 0; j < ru->m_Triangles.m_Count; ++j) {
             GTriangle1* t = SlotAt<GTriangle1>(ru->m_Triangles, j);
             long k = 0;
@@ -317,12 +332,9 @@ bool RefillHoleWith(GTriangle1* start, const SmallHoleFill* direct, GPolyhedron&
             if (!t->m_Neighbour[k] || !t->m_Neighbour[(k + 2) % 3])
                 throw E_NeighborDontExist();
         }
-        GPCritere::CalculCriterePoint(*u);
+        CalculCriterePoint(*u);
     }
-    return true;
 }
-
-}  // namespace
 
 GTriangle1* GPCritere::FindStartTriangle(GVertex1* v)
 {

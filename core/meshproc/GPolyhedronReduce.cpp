@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <exception>
 #include <limits>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
 #include "core/mesh/GTriangle1Search.h"
+#include "core/meshproc/RemovalWindow.h"
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/GVertex1.h"
 #include "core/runtime/ThermProgress.h"
@@ -19,10 +21,15 @@ namespace {
 // The priority of a vertex: the absolute curvature. A degenerate fan (angle
 // sum 0) gives an infinite or undefined value, which would break the
 // ordering of the set: such keys count as +infinity.
+double PriorityKey(double curvature)
+{
+    const double c = std::fabs(curvature);
+    return std::isfinite(c) ? c : std::numeric_limits<double>::infinity();
+}
+
 double PriorityKey(const GVertex1* v)
 {
-    const double c = std::fabs(GPCritere::Of(v)->m_Curvature);
-    return std::isfinite(c) ? c : std::numeric_limits<double>::infinity();
+    return PriorityKey(GPCritere::Of(v)->m_Curvature);
 }
 
 // A vertex in the priority queue by its rank in the vertex table at the
@@ -50,15 +57,25 @@ struct Queued {
 // vertex and its record far apart in memory). The order is total, so the
 // vertices come out in the same order as from any ordered set with that
 // order.
+//
+// Beside the heap, a list of held-back vertices: those a window took out
+// and could not take yet (Hold). They are the smallest of the queue when
+// held, in order, so they go back in a sorted run that PopMin merges with
+// the heap, rather than each through the heap (a window holds back several
+// for each one it takes). Remove and Push work on held vertices too.
 class VertexHeap {
 public:
     // byRank: the vertices of the pass, their records' m_QueueOrder being
     // their positions in it.
-    explicit VertexHeap(const std::vector<GVertex1*>& byRank) : m_ByRank(byRank), m_Slot(byRank.size(), -1)
+    explicit VertexHeap(const std::vector<GVertex1*>& byRank) : m_ByRank(byRank), m_Slot(byRank.size(), Outside)
     {
         m_Heap.reserve(byRank.size());
     }
-    bool Empty() const { return m_Heap.empty(); }
+    bool Empty()
+    {
+        SkipStale();
+        return m_Heap.empty() && m_HeldAt == m_Held.size();
+    }
     // Vertices in any order, then Order once.
     void Append(GVertex1* v)
     {
@@ -73,26 +90,74 @@ public:
     }
     void Push(GVertex1* v)
     {
-        if (m_Slot[GPCritere::Of(v)->m_QueueOrder] >= 0)
+        if (m_Slot[GPCritere::Of(v)->m_QueueOrder] != Outside)
             return;
         Append(v);
         Up(m_Heap.size() - 1);
     }
+    // Remove and Push of a vertex known by its rank, with its key.
+    void RemoveRank(uint32_t rank)
+    {
+        const int32_t slot = m_Slot[rank];
+        if (slot == Held)
+            m_Slot[rank] = Outside;  // its entry in the held list is skipped
+        else if (slot >= 0)
+            RemoveAt(static_cast<size_t>(slot));
+    }
+    void PushRank(uint32_t rank, double key)
+    {
+        if (m_Slot[rank] != Outside)
+            return;
+        m_Slot[rank] = static_cast<int32_t>(m_Heap.size());
+        m_Heap.push_back(Queued{key, rank});
+        Up(m_Heap.size() - 1);
+    }
+    // Not when Empty.
     GVertex1* PopMin()
     {
-        GVertex1* v = m_ByRank[m_Heap.front().rank];
+        SkipStale();
+        if (m_HeldAt < m_Held.size() && (m_Heap.empty() || m_Held[m_HeldAt] < m_Heap.front())) {
+            const Queued q = m_Held[m_HeldAt++];
+            m_Slot[q.rank] = Outside;
+            m_Last = q;
+            return m_ByRank[q.rank];
+        }
+        m_Last = m_Heap.front();
+        GVertex1* v = m_ByRank[m_Last.rank];
         RemoveAt(0);
         return v;
     }
-    void Remove(GVertex1* v)
+    void Remove(GVertex1* v) { RemoveRank(GPCritere::Of(v)->m_QueueOrder); }
+    // Holds back the vertex PopMin just gave, with its key then.
+    void Hold()
     {
-        const int32_t slot = m_Slot[GPCritere::Of(v)->m_QueueOrder];
-        if (slot >= 0)
-            RemoveAt(static_cast<size_t>(slot));
+        m_Slot[m_Last.rank] = Held;
+        m_NewlyHeld.push_back(m_Last);
+    }
+    // After a window: the vertices held back in it go before those it did
+    // not reach (which follow every vertex it took out). Entries of held
+    // vertices since removed are dropped.
+    void EndWindow()
+    {
+        for (size_t i = m_HeldAt; i < m_Held.size(); ++i)
+            m_NewlyHeld.push_back(m_Held[i]);
+        m_Held.clear();
+        for (const Queued& q : m_NewlyHeld)
+            if (m_Slot[q.rank] == Held)
+                m_Held.push_back(q);
+        m_NewlyHeld.clear();
+        m_HeldAt = 0;
     }
 
 private:
     static constexpr size_t Ways = 4;
+    static constexpr int32_t Outside = -1;
+    static constexpr int32_t Held = -2;
+    void SkipStale()
+    {
+        while (m_HeldAt < m_Held.size() && m_Slot[m_Held[m_HeldAt].rank] != Held)
+            ++m_HeldAt;
+    }
     void Place(size_t i, const Queued& q)
     {
         m_Heap[i] = q;
@@ -100,7 +165,7 @@ private:
     }
     void RemoveAt(size_t i)
     {
-        m_Slot[m_Heap[i].rank] = -1;
+        m_Slot[m_Heap[i].rank] = Outside;
         const Queued last = m_Heap.back();
         m_Heap.pop_back();
         if (i == m_Heap.size())
@@ -146,9 +211,52 @@ private:
         Place(i, q);
     }
     const std::vector<GVertex1*>& m_ByRank;
-    std::vector<int32_t> m_Slot;  // by rank; -1 outside the heap
+    std::vector<int32_t> m_Slot;  // by rank: heap slot, Outside or Held
     std::vector<Queued> m_Heap;
+    std::vector<Queued> m_Held;  // ascending; from m_HeldAt on not yet taken out again
+    size_t m_HeldAt = 0;
+    std::vector<Queued> m_NewlyHeld;
+    Queued m_Last{0.0, 0};
 };
+
+// One removal on the calling thread: v (out of the queue already) and its
+// neighbours out of the queue, the removal, the neighbours back with their
+// new keys. Whether v went; a vertex that stays is refused for the pass.
+bool RemoveOne(GVertex1* v, GPolyhedron& mesh, GTriangle1Search* search, VertexHeap& queue,
+               TableSimpleOf<GVertex1>& around, TableSimpleOf<GVertex1>& removed)
+{
+    const GPCritere& r = *GPCritere::Of(v);
+    around.Init(r.m_Neighbours.m_Slots + r.m_Neighbours.m_Start, r.m_Neighbours.m_Count);
+    for (unsigned long i = 0; i < around.m_Count; ++i)
+        queue.Remove(around.GetAt(i));
+    int removedCount = 0;
+    int movedCount = 0;
+    const long result =
+        GPCritere::ProcessPoint(v, removed, mesh, search, 0, removedCount, movedCount, -4, -1.0, 0, 0.0);
+    removed.m_Count = 0;
+    removed.m_Start = 0;
+    if (result <= 0)
+        GPCritere::Of(v)->m_State = GPCritere::Marked;
+    for (unsigned long i = 0; i < around.m_Count; ++i) {
+        GVertex1* u = around.GetAt(i);
+        if (GPCritere::Of(u)->m_State == GPCritere::Free)
+            queue.Push(u);
+    }
+    return result > 0;
+}
+
+// Passes removing fewer vertices make one removal at a time: below this a
+// window holds too few removals for the workers to pay for themselves.
+constexpr long LeastForWindows = 256;
+
+// Removals a window holds: an eighth of the pass within bounds. A removal
+// in a window is chosen by the keys at the window's start, so a window much
+// larger than a neighbourhood's share of the pass would take vertices
+// whose keys a removal nearby was about to raise.
+long WindowSize(long count)
+{
+    return std::clamp(count / 8, 32L, 1024L);
+}
 
 }  // namespace
 
@@ -199,31 +307,89 @@ void GPolyhedron::Decimate(long count, void* progressArg)
     TableSimpleOf<GVertex1> removed;
     TableSimpleOf<GVertex1> around;
     long done = 0;
+    // The records of a pass of its own hold the curvature key alone, which
+    // is what a window's removal keeps up to date; nothing else follows the
+    // triangles.
+    const bool windows = ownsRecords && count >= LeastForWindows && !search && !m_NewTriangles && !m_ReleasedLinks &&
+                         !m_ReleasedPositions;
+    if (!windows) {
+        while (!queue.Empty() && done < count) {
+            GVertex1* v = queue.PopMin();
+            if (RemoveOne(v, *this, search, queue, around, removed)) {
+                ++done;
+                delete v;
+                if (progress)
+                    progress->Progress(progress->m_Ratio, 3);
+            }
+        }
+        return;
+    }
+
+    // Each window takes the queue's first candidates whose footprints are
+    // apart, removes them on the workers, and enters them into the tables
+    // in the queue's order. A candidate whose footprint meets one taken
+    // before it waits for the next window, its key then brought up to date
+    // when a removal changed it.
+    RemovalWindow window(*this);
+    const long size = WindowSize(count);
+    std::size_t waiting = 0;
+    std::vector<GVertex1*> gone;
     while (!queue.Empty() && done < count) {
-        GVertex1* v = queue.PopMin();
-        const GPCritere& r = *GPCritere::Of(v);
-        around.Init(r.m_Neighbours.m_Slots + r.m_Neighbours.m_Start, r.m_Neighbours.m_Count);
-        for (unsigned long i = 0; i < around.m_Count; ++i)
-            queue.Remove(around.GetAt(i));
-        int removedCount = 0;
-        int movedCount = 0;
-        const long result = GPCritere::ProcessPoint(v, removed, *this, search, 0, removedCount, movedCount, -4,
-                                                    -1.0, 0, 0.0);
-        removed.m_Count = 0;
-        removed.m_Start = 0;
-        if (result > 0) {
-            ++done;
+        const std::size_t want = static_cast<std::size_t>(std::min(size, count - done));
+        window.Open();
+        waiting = 0;
+        while (!queue.Empty() && window.Count() < want && waiting < 8 * want) {
+            GVertex1* v = queue.PopMin();
+            if (!window.Take(v)) {
+                queue.Hold();
+                ++waiting;
+            }
+        }
+        window.Run();
+        gone.clear();
+        for (std::size_t i = 0; i < window.Count(); ++i)
+            if (window.OutcomeAt(i) == RemovalWindow::Removed) {
+                window.Commit(i);
+                gone.push_back(window.VertexAt(i));
+            }
+        // Holes only the general filler takes, once the tables hold every
+        // other removal of the window.
+        std::exception_ptr failure;
+        for (std::size_t i = 0; i < window.Count() && !failure; ++i) {
+            GVertex1* v = window.VertexAt(i);
+            if (window.OutcomeAt(i) == RemovalWindow::Ordinary) {
+                try {
+                    if (RemoveOne(v, *this, search, queue, around, removed))
+                        gone.push_back(v);
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+            } else if (window.OutcomeAt(i) == RemovalWindow::Refused) {
+                GPCritere::Of(v)->m_State = GPCritere::Marked;
+            }
+        }
+        // (The removals' rings as their workers left them: their records
+        // are in the workers' caches.)
+        for (std::size_t i = 0; i < window.Count(); ++i) {
+            if (window.OutcomeAt(i) != RemovalWindow::Removed)
+                continue;
+            for (unsigned k = 0; k < window.RingCount(i); ++k) {
+                const RemovalWindow::Neighbour& u = window.RingAfter(i, k);
+                queue.RemoveRank(u.rank);
+                if (u.free)
+                    queue.PushRank(u.rank, PriorityKey(u.curvature));
+            }
+        }
+        queue.EndWindow();
+        for (GVertex1* v : gone)
             delete v;
-            if (progress)
+        done += static_cast<long>(gone.size());
+        if (failure)
+            std::rethrow_exception(failure);
+        window.RethrowFailure();
+        if (progress)
+            for (std::size_t i = 0; i < gone.size(); ++i)
                 progress->Progress(progress->m_Ratio, 3);
-        } else {
-            GPCritere::Of(v)->m_State = GPCritere::Marked;
-        }
-        for (unsigned long i = 0; i < around.m_Count; ++i) {
-            GVertex1* u = around.GetAt(i);
-            if (GPCritere::Of(u)->m_State == GPCritere::Free)
-                queue.Push(u);
-        }
     }
 }
 

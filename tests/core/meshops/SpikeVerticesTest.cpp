@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "../meshedit/MeshEditTestMeshes.h"
+#include "CrowdedRingMesh.h"
 #include "core/mesh/GPCritere.h"
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
@@ -99,63 +100,10 @@ TEST(SuppressSpikeVertices, NegativeTypeFreesWhatItRemovesAndNeverReinserts)
     EXPECT_TRUE(RecordsReleased(*m.poly));
 }
 
-namespace {
-
-// The neighbourhood of one vertex of the undercut benchmark's tooth after
-// its hidden vertices were pushed onto the silhouette: vertex 0 and ten of
-// its fifteen neighbours lie on one silhouette segment, 4.7e-5 apart, and
-// edges outside the fan already join some of them (4-10, 10-7, 7-11; 6 has
-// a single triangle outside the fan). Every triangle around the ring is
-// kept, so vertex 0 is the only removable vertex; the filler cannot close
-// the hole its fan leaves. The coordinates are the model's, to the bit:
-// the filler's equal-position test depends on them.
-void CrowdedRing(topotest::Mesh& m)
-{
-    const std::vector<std::array<double, 3>> points = {
-        {-0.86556267075122917, 1.2241180206395093, 1}, {-0.85021095121790413, 1.2348308265956811, 1.0043167397709667},
-        {-0.8501120136921263, 1.2348980644687679, 1}, {-0.86566075555152111, 1.2240495448223474, 1.0043167397709667},
-        {-0.86540677294085033, 1.2242268573800403, 1}, {-0.86536779848825574, 1.2242540665651731, 1},
-        {-0.86552369629863446, 1.224145229824642, 1}, {-0.86544574739344504, 1.2241996481949078, 1},
-        {-0.86517292622528219, 1.2243901124908374, 1}, {-0.80280328288675773, 1.2661623789896583, 1},
-        {-0.84995476054396091, 1.2350049335979048, 1}, {-0.86548472184603986, 1.224172439009775, 1},
-        {-0.8652508751304715, 1.2243356941205716, 1}, {-0.8652119006778769, 1.2243629033057046, 1},
-        {-0.81861057158822537, 1.2560000709577104, 1}, {-0.86532882403566103, 1.2242812757503061, 1},
-        {-0.83462688871913238, 1.245417114266882, 1.0043167397709667}, {-0.84999407383100223, 1.2349782163156204, 1},
-        {-0.91118033084213845, 1.1905529121245462, 1.0043167397709667}, {-0.92574905414117326, 1.1792570986076194, 1},
-        {-0.84967956753467155, 1.2351919545738941, 1}, {-0.86513395177268748, 1.2244173216759699, 1},
-        {-0.84971888082171287, 1.2351652372916098, 1}, {-0.88045172133076777, 1.2134493390890577, 1},
-        {-0.84975819410875419, 1.2351385200093254, 1}, {-0.91081944791268488, 1.1908256477673071, 1},
-        {-0.8809802118905754, 1.2130704186645345, 1.0117789196636529}, {-0.78709386494281608, 1.2759894512303802, 1.0043167397709667},
-        {-0.80306585365493577, 1.2659980515685225, 1.0043167397709667}, {-0.78699167405833736, 1.2760516331305902, 1},
-        {-0.78682924996119408, 1.2761504662021683, 1}, {-0.84979750739579563, 1.2351118027270416, 1},
-        {-0.86528984958306632, 1.2243084849354389, 1}, {-0.81891102895932921, 1.2558067361384073, 1.0043167397709667},
-        {-0.80276299055363276, 1.2661875955636124, 1}, {-0.83432888452392961, 1.2456142093805891, 1},
-        {-0.84983682068283695, 1.2350850854447573, 1}, {-0.84987613396987816, 1.2350583681624729, 1},
-        {-0.89615414465877674, 1.2019042072447403, 1.0117789196636529}, {-0.80272269822050757, 1.2662128121375666, 1},
-        {-0.81857059930888765, 1.2560257918557349, 1}, {-0.84991544725691948, 1.2350316508801888, 1},
-        {-0.78678864393690817, 1.2761751744700629, 1}, {-0.85021741349793045, 1.2348264348347102, 1.0117789196636529},
-        {-0.86566716213426942, 1.2240450722028631, 1.0117789196636529},
-    };
-    const std::vector<topotest::Tri> tris = {
-        {16, 2, 1},   {1, 2, 0},    {1, 0, 3},    {11, 10, 17}, {18, 8, 19},  {0, 4, 5},    {6, 7, 0},
-        {8, 3, 0},    {7, 6, 11},   {20, 21, 8},  {20, 8, 22},  {23, 8, 21},  {9, 0, 2},    {22, 8, 13},
-        {22, 13, 24}, {25, 8, 23},  {3, 8, 26},   {19, 8, 25},  {27, 9, 28},  {10, 11, 0},  {29, 9, 27},
-        {29, 30, 9},  {24, 13, 12}, {24, 12, 31}, {13, 0, 12},  {0, 11, 6},   {14, 0, 9},   {31, 12, 32},
-        {0, 13, 8},   {7, 4, 0},    {33, 2, 16},  {14, 9, 34},  {10, 14, 35}, {36, 32, 15}, {36, 15, 37},
-        {26, 8, 38},  {15, 0, 5},   {9, 2, 33},   {38, 8, 18},  {10, 0, 14},  {9, 33, 28},  {39, 40, 14},
-        {39, 14, 34}, {40, 35, 14}, {37, 15, 5},  {37, 5, 41},  {32, 12, 15}, {15, 12, 0},  {42, 34, 9},
-        {42, 9, 30},  {35, 41, 10}, {41, 5, 4},   {41, 4, 10},  {10, 4, 7},   {10, 7, 17},  {17, 7, 11},
-        {16, 1, 43},  {1, 3, 44},   {1, 44, 43},  {3, 26, 44},
-    };
-    topotest::Build(m, points, tris);
-}
-
-}  // namespace
-
 TEST(SuppressSpikeVertices, AHoleTheFillerCannotCloseRefusesTheRemovalAndPutsTheFanBack)
 {
     topotest::Mesh m;
-    CrowdedRing(m);
+    meshops_test::CrowdedRing(m);
     const unsigned long long before = topotest::Fingerprint(*m.poly);
     m.poly->DecimationTriangleReset();
     m.poly->DecimationDataInit(-1.0);
@@ -181,7 +129,7 @@ TEST(SuppressSpikeVertices, AHoleTheFillerCannotCloseRefusesTheRemovalAndPutsThe
     // The whole spike removal visits it first, goes past it and removes
     // what it can around it.
     topotest::Mesh again;
-    CrowdedRing(again);
+    meshops_test::CrowdedRing(again);
     long corrected = -1;
     long count = 0;
     EXPECT_NO_THROW(count = again.poly->SuppressSpikeVertices(corrected, 1, -1, -4, 0, nullptr));

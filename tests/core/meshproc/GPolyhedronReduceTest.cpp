@@ -43,7 +43,7 @@ void CancelSoon(Thermometer& t)
 bool NoWorkLinks(const GPolyhedron& poly)
 {
     for (unsigned long i = 0; i < poly.m_Vertices.GetCount(); ++i)
-        if (poly.m_Vertices.GetAt(i)->m_WorkPtr)
+        if (poly.m_Vertices.GetAt(i)->m_WorkPtr || poly.m_Vertices.GetAt(i)->m_WorkInt)
             return false;
     for (unsigned long i = 0; i < poly.m_Triangles.GetCount(); ++i)
         if (poly.m_Triangles.GetAt(i)->m_Link)
@@ -166,52 +166,92 @@ TEST(GPolyhedronReduce, DegenerateFanEndsCleanlyWithItsRecordsReleased)
     // curvature is not a number, which must not break the ordered set (such
     // keys sort last). Its hole cannot be refilled: the reduction reports
     // the topology failure instead of looping or crashing, and leaves no
-    // work record behind.
-    topotest::Mesh m;
-    meshedit_test::Icosphere(m, 3);
-    GVertex1* a = m.poly->m_Vertices.GetAt(100);
-    GTriangle1* t = a->m_Triangle;
-    long k = 0;
-    while (t->m_Vertex[k] != a)
-        ++k;
-    const GVertex1* b = t->m_Vertex[(k + 1) % 3];
-    a->x = b->x;
-    a->y = b->y;
-    a->z = b->z;
-    const auto n = long(m.poly->m_Vertices.GetCount());
-    char error[200] = {};
-    const long removed = m.poly->Reduce(n / 2, error, 0.006, nullptr);
-    if (removed < 0)
-        EXPECT_NE(std::string(error).find("Topological ERROR"), std::string::npos) << error;
-    else
-        EXPECT_GT(removed, n / 3);
-    EXPECT_TRUE(NoWorkLinks(*m.poly));
+    // work record behind. Removed one at a time (level 3) and in windows on
+    // the workers (level 5).
+    for (int level : {3, 5}) {
+        SCOPED_TRACE(level);
+        topotest::Mesh m;
+        meshedit_test::Icosphere(m, level);
+        GVertex1* a = m.poly->m_Vertices.GetAt(100);
+        GTriangle1* t = a->m_Triangle;
+        long k = 0;
+        while (t->m_Vertex[k] != a)
+            ++k;
+        const GVertex1* b = t->m_Vertex[(k + 1) % 3];
+        a->x = b->x;
+        a->y = b->y;
+        a->z = b->z;
+        const auto n = long(m.poly->m_Vertices.GetCount());
+        char error[200] = {};
+        const long removed = m.poly->Reduce(n / 2, error, 0.006, nullptr);
+        if (removed < 0)
+            EXPECT_NE(std::string(error).find("Topological ERROR"), std::string::npos) << error;
+        else
+            EXPECT_GT(removed, n / 3);
+        EXPECT_TRUE(NoWorkLinks(*m.poly));
+    }
 }
 
 TEST(GPolyhedronReduce, DecimateTakesTheFlattestVerticesFirst)
 {
     // Twenty vertices of a sphere pushed out into spikes have the largest
     // curvature: a pass removing a third of the vertices, flattest first,
-    // leaves every spike. Taken in any other order, some would go.
-    topotest::Mesh m;
-    meshedit_test::Icosphere(m, 3);
-    const unsigned long n = m.poly->m_Vertices.GetCount();
-    std::vector<GPointDouble> spikes;
-    for (unsigned long i = 0; i < 20; ++i) {
-        GVertex1* v = m.poly->m_Vertices.GetAt(i * (n / 20));
-        *static_cast<GPointDouble*>(v) = static_cast<const GPointDouble&>(*v) * 1.15;
-        spikes.push_back(*v);
+    // leaves every spike. Taken in any other order, some would go. One
+    // removal at a time (level 3) and in windows (level 5).
+    for (int level : {3, 5}) {
+        SCOPED_TRACE(level);
+        topotest::Mesh m;
+        meshedit_test::Icosphere(m, level);
+        const unsigned long n = m.poly->m_Vertices.GetCount();
+        std::vector<GPointDouble> spikes;
+        for (unsigned long i = 0; i < 20; ++i) {
+            GVertex1* v = m.poly->m_Vertices.GetAt(i * (n / 20));
+            *static_cast<GPointDouble*>(v) = static_cast<const GPointDouble&>(*v) * 1.15;
+            spikes.push_back(*v);
+        }
+        m.poly->Decimate(static_cast<long>(n / 3), nullptr);
+        EXPECT_EQ(m.poly->m_Vertices.GetCount(), n - n / 3);
+        EXPECT_EQ(Integrity(*m.poly), 0);
+        EXPECT_TRUE(NoWorkLinks(*m.poly));
+        for (const GPointDouble& p : spikes) {
+            bool kept = false;
+            for (unsigned long i = 0; i < m.poly->m_Vertices.GetCount() && !kept; ++i)
+                kept = GPointDouble::DistSquare(*m.poly->m_Vertices.GetAt(i), p) == 0.0;
+            EXPECT_TRUE(kept) << p.x << " " << p.y << " " << p.z;
+        }
     }
-    m.poly->Decimate(static_cast<long>(n / 3), nullptr);
-    EXPECT_EQ(m.poly->m_Vertices.GetCount(), n - n / 3);
-    EXPECT_EQ(Integrity(*m.poly), 0);
-    EXPECT_TRUE(NoWorkLinks(*m.poly));
-    for (const GPointDouble& p : spikes) {
-        bool kept = false;
-        for (unsigned long i = 0; i < m.poly->m_Vertices.GetCount() && !kept; ++i)
-            kept = GPointDouble::DistSquare(*m.poly->m_Vertices.GetAt(i), p) == 0.0;
-        EXPECT_TRUE(kept) << p.x << " " << p.y << " " << p.z;
+}
+
+TEST(GPolyhedronReduce, DecimateInWindowsGivesOneSoundMeshOnAnyWorkerCount)
+{
+    // A wavy sphere (keys of every size) large enough for a pass of about
+    // ten windows. The removals are entered into the tables in the queue's
+    // order, never in the order the workers finish them.
+    const unsigned int workersBefore = VtnThreadFunc::GetNbParallel();
+    unsigned long long first = 0;
+    for (unsigned char workers : {1, 2, 8}) {
+        SCOPED_TRACE(int(workers));
+        VtnThreadFunc::SetNbParallel(workers);
+        topotest::Mesh m;
+        meshedit_test::Icosphere(m, 5);
+        for (GVertex1* v : m.v) {
+            const double r = 1.0 + 0.04 * std::sin(7.0 * v->x) * std::cos(5.0 * v->y + 2.0 * v->z);
+            *static_cast<GPointDouble*>(v) = static_cast<const GPointDouble&>(*v) * r;
+        }
+        const unsigned long n = m.poly->m_Vertices.GetCount();
+        m.poly->Decimate(3000, nullptr);
+        EXPECT_EQ(m.poly->m_Vertices.GetCount(), n - 3000);
+        EXPECT_EQ(m.poly->m_Triangles.GetCount(), 2 * m.poly->m_Vertices.GetCount() - 4);
+        EXPECT_EQ(m.poly->IsClosed(), 1);
+        EXPECT_EQ(Integrity(*m.poly), 0);
+        EXPECT_TRUE(NoWorkLinks(*m.poly));
+        EXPECT_TRUE(reduce_test::AdmeshManifold(*m.poly, true));
+        const unsigned long long print = topotest::Fingerprint(*m.poly);
+        if (workers == 1)
+            first = print;
+        EXPECT_EQ(print, first);
     }
+    VtnThreadFunc::SetNbParallel(static_cast<unsigned char>(workersBefore));
 }
 
 namespace {
@@ -252,7 +292,7 @@ TEST(GPolyhedronReduce, SameMeshGivesTheSameMeshWhateverTheProcessAllocatedBefor
         return topotest::Fingerprint(*m.poly);
     };
     const unsigned long long first = reduced(1);
-    for (unsigned char workers : {1, 1, 8}) {
+    for (unsigned char workers : {1, 2, 8}) {
         SCOPED_TRACE(int(workers));
         ChurnThePools();
         EXPECT_EQ(reduced(workers), first);

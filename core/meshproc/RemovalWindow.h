@@ -1,0 +1,114 @@
+#pragma once
+// RemovalWindow: vertex removals of a reduction pass made a window at a time
+// on the workers.
+//
+// A window takes candidates in the queue's order and keeps each one whose
+// footprint meets no footprint kept before it in the window. The footprint
+// of v is v, its neighbours and the corners of the triangles across its
+// fan's far edges. Removing v and refilling its hole writes only v's fan,
+// the links of the triangles across the far edges, the triangles it makes
+// (whose corners are v's neighbours), the records, triangle links and
+// attribute words of v and its neighbours; it reads besides only the fans of
+// v's neighbours and the positions of their corners. A triangle met by two
+// such removals would have a corner in both closed rings, and so lie across
+// a far edge of one of them with a corner in the other's footprint: with
+// disjoint footprints two removals touch nothing in common and run at once.
+//
+// The workers leave the mesh's vertex and triangle tables alone (a removal
+// there moves the table's last element, anywhere in the mesh): each removal
+// keeps the fan it took out and the triangles it made, and the calling
+// thread enters them into the tables removal by removal in the window's
+// order. What a window holds and the order in which the tables change follow
+// from the mesh and the queue alone: the result is the same on any number of
+// workers.
+//
+// Only for records made for a reduction pass (the curvature key alone is
+// kept), meshes without a search structure or tracking tables, and holes the
+// direct refill can prove (SmallHoleFill): other holes are left untouched
+// for the ordinary removal on the calling thread.
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <vector>
+
+#include "core/meshedit/SmallHoleFill.h"
+#include "core/runtime/VtnCoreApi.h"
+
+class GPolyhedron;
+class GTriangle1;
+class GVertex1;
+
+class VTNCORE_API RemovalWindow {
+public:
+    enum Outcome : uint8_t {
+        Removed,   // removed and refilled: Commit enters the change into the tables
+        Refused,   // a neighbour is fixed, nothing can start the refill, or the refill did not close: unchanged
+        Ordinary,  // a hole only the general filler takes: unchanged, for the ordinary removal
+    };
+    static constexpr unsigned MaxRing = SmallHoleFill::MaxCorners;
+
+    // The vertices' work integers serve as the windows' stamps; they are
+    // set back to 0 when the object goes.
+    explicit RemovalWindow(GPolyhedron& mesh);
+    ~RemovalWindow();
+    RemovalWindow(const RemovalWindow&) = delete;
+    RemovalWindow& operator=(const RemovalWindow&) = delete;
+
+    // Starts an empty window.
+    void Open();
+    // Keeps v (a free vertex with a record) when its footprint meets none
+    // kept in this window; false when it meets one: v must wait.
+    bool Take(GVertex1* v);
+    std::size_t Count() const { return m_Count; }
+    GVertex1* VertexAt(std::size_t i) const { return m_Removals[i].vertex; }
+
+    // Removes the window's vertices on the workers. Exceptions are kept,
+    // each with its removal (RethrowFailure).
+    void Run();
+    Outcome OutcomeAt(std::size_t i) const { return m_Removals[i].outcome; }
+    // A neighbour of a removed vertex after the removal: its record's queue
+    // rank, curvature and whether it is free.
+    struct Neighbour {
+        uint32_t rank;
+        bool free;
+        double curvature;
+    };
+    // The neighbours a removed vertex had, whose keys changed. Read only
+    // when the window raised nothing.
+    unsigned RingCount(std::size_t i) const { return m_Removals[i].ringCount; }
+    const Neighbour& RingAfter(std::size_t i, unsigned k) const { return m_Removals[i].after[k]; }
+    // Enters removal i into the mesh's tables as the ordinary removal does:
+    // its fan out, its vertex out (not freed), its new triangles in.
+    // Nothing for a removal that left the mesh unchanged. Once for each
+    // removal, in the window's order. The fan's triangles are freed on the
+    // workers with the next window (or when the object goes).
+    void Commit(std::size_t i);
+    // Raises the first exception of the window's removals, in its order.
+    void RethrowFailure() const;
+
+private:
+    struct Removal {
+        GVertex1* vertex = nullptr;
+        Outcome outcome = Refused;
+        // The fan is out of the mesh's links: the tables must follow, even
+        // after a failure.
+        bool detached = false;
+        // The fan is out of the tables too, and waits to be freed.
+        bool committed = false;
+        unsigned fanCount = 0;
+        unsigned ringCount = 0;
+        GTriangle1* fan[SmallHoleFill::MaxCorners] = {};
+        GVertex1* ring[MaxRing] = {};
+        Neighbour after[MaxRing] = {};
+        SmallHoleFill::Unregistered made;
+        std::exception_ptr failure;
+    };
+    void Remove(Removal& x) const;
+    static void FreeFan(Removal& x);
+
+    GPolyhedron& m_Mesh;
+    int32_t m_Window = 0;
+    std::vector<Removal> m_Removals;
+    std::size_t m_Count = 0;
+    std::size_t m_Committed = 0;  // slots from 0 that may hold a fan to free
+};
