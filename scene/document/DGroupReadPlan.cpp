@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <memory>
 #include <numeric>
-#include <sys/types.h>
 
 #include "core/runtime/Thermometer.h"
 #include "core/runtime/VtnParallelSlices.h"
