@@ -31,6 +31,7 @@
 #include "core/mesh/VtnGlSet.h"
 #include "core/mesh/VtnGlTable.h"
 #include "core/runtime/GVertex1.h"
+#include "core/runtime/VtnThreadFunc.h"
 
 namespace {
 
@@ -162,7 +163,7 @@ void BM_TwoSteps(benchmark::State& state)
 {
     Surface& s = Data();
     std::vector<double> first, ordering;
-    uint64_t hash = 0;
+    uint64_t hash = 0, firstHash = 0;
     for (auto _ : state) {
         auto t0 = BenchClock::now();
         VtnGlSet unordered, ordered;
@@ -175,13 +176,28 @@ void BM_TwoSteps(benchmark::State& state)
             state.SkipWithError("ordering failed");
         ordering.push_back(Seconds(t0));
         hash = TablesHash(ordered);
+        firstHash = TablesHash(unordered);
         unordered.Delete();
         ordered.Delete();
     }
     state.counters["first_s"] = Median(first);
     state.counters["ordering_s"] = Median(ordering);
     state.counters["load"] = LoadAverage();
-    std::printf("ordered tables hash %016llx\n", static_cast<unsigned long long>(hash));
+    // The first tables once more on one worker, untimed: the same hash.
+    const unsigned workers = VtnThreadFunc::GetNbParallel();
+    VtnThreadFunc::SetNbParallel(1);
+    uint64_t oneWorkerHash = 0;
+    {
+        VtnGlSet unordered;
+        std::unique_ptr<TipsifyOrdering> rest;
+        if (TipsifyOrdering::First(*s.mesh, unordered, 0.0f, 0, nullptr, nullptr, nullptr, rest) == 0)
+            oneWorkerHash = TablesHash(unordered);
+        unordered.Delete();
+    }
+    VtnThreadFunc::SetNbParallel(static_cast<unsigned char>(workers));
+    std::printf("ordered tables hash %016llx; first tables hash %016llx on %u workers, %016llx on one\n",
+                static_cast<unsigned long long>(hash), static_cast<unsigned long long>(firstHash), workers,
+                static_cast<unsigned long long>(oneWorkerHash));
 }
 BENCHMARK(BM_TwoSteps)->Unit(benchmark::kMillisecond)->Iterations(3);
 

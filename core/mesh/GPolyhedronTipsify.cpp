@@ -34,6 +34,7 @@
 #include "core/runtime/ThermProgress.h"
 #include "core/runtime/Thermometer.h"
 #include "core/runtime/VtnParallelSlices.h"
+#include "core/runtime/VtnThreadFunc.h"
 #include "core/runtime/WorkArray.h"
 #include "core/texture/VtnTextureMap.h"
 
@@ -156,30 +157,37 @@ struct TableOptions {
     const GPointDouble* origin;
 };
 
+// Allocates arrays for exactly d vertices and t triangles; false, with
+// nothing held, when memory is short.
+bool TryAllocateTable(TableArrays& a, uint32_t d, uint32_t t, const TableOptions& o)
+{
+    a.indices = static_cast<uint16_t*>(std::malloc(sizeof(uint16_t) * 3 * std::size_t(t)));
+    a.positions = static_cast<GPointSimple*>(std::malloc(sizeof(GPointSimple) * std::size_t(d)));
+    a.normals = static_cast<int16_t*>(std::malloc(sizeof(int16_t) * 3 * std::size_t(d)));
+    bool ok = a.indices && a.positions && a.normals;
+    if (ok && o.values)
+        ok = (a.values = static_cast<float*>(std::malloc(sizeof(float) * std::size_t(d)))) != nullptr;
+    if (ok && (o.colours || o.values))
+        ok = (a.colours = static_cast<unsigned char*>(std::calloc(3 * std::size_t(d), 1))) != nullptr;
+    if (ok && o.texture)
+        ok = (a.texCoords = static_cast<float*>(std::malloc(sizeof(float) * 2 * std::size_t(d)))) != nullptr;
+    if (!ok) {
+        a.Free();
+        return false;
+    }
+    a.vertexCapacity = d;
+    a.triangleCapacity = t;
+    a.nbVertices = a.nbTriangles = 0;
+    return true;
+}
+
 // Allocates arrays for d vertices and t triangles, halving both on failure;
 // false after the last failure.
 bool AllocateTable(TableArrays& a, uint32_t d, uint32_t t, const TableOptions& o)
 {
     for (int failures = 0; failures < MaxAllocationFailures; ++failures) {
-        if (d >= 3 && t >= 1) {
-            a.indices = static_cast<uint16_t*>(std::malloc(sizeof(uint16_t) * 3 * std::size_t(t)));
-            a.positions = static_cast<GPointSimple*>(std::malloc(sizeof(GPointSimple) * std::size_t(d)));
-            a.normals = static_cast<int16_t*>(std::malloc(sizeof(int16_t) * 3 * std::size_t(d)));
-            bool ok = a.indices && a.positions && a.normals;
-            if (ok && o.values)
-                ok = (a.values = static_cast<float*>(std::malloc(sizeof(float) * std::size_t(d)))) != nullptr;
-            if (ok && (o.colours || o.values))
-                ok = (a.colours = static_cast<unsigned char*>(std::calloc(3 * std::size_t(d), 1))) != nullptr;
-            if (ok && o.texture)
-                ok = (a.texCoords = static_cast<float*>(std::malloc(sizeof(float) * 2 * std::size_t(d)))) != nullptr;
-            if (ok) {
-                a.vertexCapacity = d;
-                a.triangleCapacity = t;
-                a.nbVertices = a.nbTriangles = 0;
-                return true;
-            }
-            a.Free();
-        }
+        if (d >= 3 && t >= 1 && TryAllocateTable(a, d, t, o))
+            return true;
         d /= 2;
         t /= 2;
     }
@@ -239,6 +247,7 @@ public:
     void BuildTables(VtnGlSet& set, const TableOptions& o, Thermometer* progress,
                      const std::atomic<bool>* stop = nullptr);
     void BuildTablesByVertex(VtnGlSet& set, const TableOptions& o);
+    void BuildTablesByVertexOnWorkers(VtnGlSet& set, const TableOptions& o);
     void EndPass();
     // Frees what the ordering does not read.
     void KeepOnlyWhatTheOrderingReads();
@@ -941,6 +950,10 @@ void TipsifyRun::BuildTablesByVertex(VtnGlSet& set, const TableOptions& o)
     const uint32_t nt = static_cast<uint32_t>(m_Order.size());
     if (nv == 0 || nt == 0)
         return;
+    if (VtnThreadFunc::SubmitGain()) {
+        BuildTablesByVertexOnWorkers(set, o);
+        return;
+    }
     const uint32_t d = nv > MaxTableVertices - 1 ? MaxTableVertices : nv;
     TableArrays a;
     if (!AllocateTable(a, d, static_cast<uint32_t>(std::min<uint64_t>(uint64_t(d) * 22 / 10, nt)), o))
@@ -988,6 +1001,133 @@ void TipsifyRun::BuildTablesByVertex(VtnGlSet& set, const TableOptions& o)
         FlushTable(set, a, o.texture);
     else
         a.Free();
+}
+
+// The tables of the walk above, with the walk's work on the workers: only
+// a scan that numbers each table's vertices stays on the calling thread,
+// and the tables' fresh arrays are written side by side.
+void TipsifyRun::BuildTablesByVertexOnWorkers(VtnGlSet& set, const TableOptions& o)
+{
+    const uint32_t nv = static_cast<uint32_t>(m_VRec.size());
+    const uint32_t nt = static_cast<uint32_t>(m_Order.size());
+    const std::size_t ni = m_Incident.size();
+    // The walk cannot open a table for fewer vertices than a triangle has.
+    if (nv < 3)
+        return;
+    // The walk emits a triangle where it first meets it, so the emission
+    // order is the order of the triangles' first entries. Crease splits can
+    // leave entries in the ranges of vertices a triangle no longer uses, and
+    // the walk meets those too: first entries are taken over all positions,
+    // never per vertex.
+    RawWorkArray<uint32_t> firstAt(nt);
+    VtnParallelSlices(nt, [&](std::size_t first, std::size_t last) {
+        std::fill(firstAt.begin() + first, firstAt.begin() + last, NoElement);
+    });
+    VtnParallelSlices(ni, [&](std::size_t first, std::size_t last) {
+        for (std::size_t k = first; k < last; ++k) {
+            std::atomic_ref<uint32_t> at(firstAt[m_Incident[k]]);
+            uint32_t seen = at.load(std::memory_order_relaxed);
+            while (k < seen && !at.compare_exchange_weak(seen, static_cast<uint32_t>(k), std::memory_order_relaxed)) {
+            }
+        }
+    });
+    VtnParallelSlices(nt, [&](std::size_t first, std::size_t last) {
+        for (std::size_t t = first; t < last; ++t)
+            if (m_Order[t].emitted || !PassEmits(o, m_Order[t].texture))
+                firstAt[t] = NoElement;
+    });
+    RawWorkArray<uint32_t> order(nt);
+    const uint32_t ne = VtnParallelRunningSums(
+        ni,
+        [&](std::size_t first, std::size_t last) {
+            uint32_t n = 0;
+            for (std::size_t k = first; k < last; ++k)
+                n += firstAt[m_Incident[k]] == k;
+            return n;
+        },
+        [&](std::size_t first, std::size_t last, uint32_t at) {
+            for (std::size_t k = first; k < last; ++k)
+                if (firstAt[m_Incident[k]] == k)
+                    order[at++] = m_Incident[k];
+        });
+    decltype(firstAt)().swap(firstAt);
+    if (ne == 0)
+        return;
+
+    // The serial part: each vertex's number in the table being filled, and
+    // the cuts. A table is cut, as in the walk, when a triangle might not
+    // find room for three new vertices.
+    struct Mark {
+        uint32_t table;
+        uint16_t local;
+    };
+    RawWorkArray<Mark> marks(nv);
+    VtnParallelSlices(nv, [&](std::size_t first, std::size_t last) {
+        std::fill(marks.begin() + first, marks.begin() + last, Mark{0, 0});
+    });
+    const uint32_t capacity = nv > MaxTableVertices - 1 ? MaxTableVertices : nv;
+    const bool cut = capacity < nv;
+    RawWorkArray<uint16_t> locals(3 * std::size_t(ne));
+    RawWorkArray<uint32_t> written;
+    written.reserve(std::min<std::size_t>(3 * std::size_t(ne), nv + std::size_t(nv / 4)));
+    struct Start {
+        uint32_t triangle;
+        uint32_t vertex;
+    };
+    std::vector<Start> starts{{0, 0}};
+    uint32_t tableId = 1;
+    uint32_t count = 0;
+    for (uint32_t i = 0; i < ne; ++i) {
+        const OrderTriangle& r = m_Order[order[i]];
+        if (cut && capacity - count < 3) {
+            ++tableId;
+            count = 0;
+            starts.push_back({i, static_cast<uint32_t>(written.size())});
+        }
+        for (int c = 0; c < 3; ++c) {
+            Mark& m = marks[r.corner[c]];
+            if (m.table != tableId) {
+                m.table = tableId;
+                m.local = static_cast<uint16_t>(count++);
+                written.push_back(r.corner[c]);
+            }
+            locals[3 * std::size_t(i) + c] = m.local;
+        }
+    }
+    starts.push_back({ne, static_cast<uint32_t>(written.size())});
+    decltype(marks)().swap(marks);
+    decltype(order)().swap(order);
+
+    const std::size_t tables = starts.size() - 1;
+    std::vector<TableArrays> arrays(tables);
+    std::vector<uint8_t> filled(tables, 0);
+    VtnParallelSlices(tables, [&](std::size_t first, std::size_t last) {
+        for (std::size_t j = first; j < last; ++j) {
+            const uint32_t t0 = starts[j].triangle, t1 = starts[j + 1].triangle;
+            const uint32_t v0 = starts[j].vertex, v1 = starts[j + 1].vertex;
+            TableArrays& a = arrays[j];
+            if (!TryAllocateTable(a, std::max<uint32_t>(v1 - v0, 3), t1 - t0, o))
+                continue;
+            std::copy(locals.begin() + 3 * std::size_t(t0), locals.begin() + 3 * std::size_t(t1), a.indices);
+            a.nbTriangles = t1 - t0;
+            for (uint32_t k = v0; k < v1; ++k)
+                WriteVertex(a, written[k], o);
+            filled[j] = 1;
+        }
+    }, 1);
+    // In order, as the walk adds them; as there, the tables stop at the
+    // first one memory was short for.
+    std::size_t j = 0;
+    try {
+        for (; j < tables && filled[j]; ++j)
+            FlushTable(set, arrays[j], o.texture);
+    } catch (...) {
+        for (++j; j < tables; ++j)
+            arrays[j].Free();
+        throw;
+    }
+    for (; j < tables; ++j)
+        arrays[j].Free();
 }
 
 void TipsifyRun::BuildTables(VtnGlSet& set, const TableOptions& o, Thermometer* progress,

@@ -703,6 +703,24 @@ int DCloud::SaveBin(FILE* file, int, Thermometer* progress)
 
 int DCloud::ReadBin(FILE* file, int, Thermometer* progress)
 {
+    return ReadRecord(file, progress, false);
+}
+
+int DCloud::ReadBinDetached(FILE* file, Thermometer* progress)
+{
+    return ReadRecord(file, progress, true);
+}
+
+void DCloud::AttachDetachedRead()
+{
+    if (m_AttachedMesh) {
+        m_AttachedMesh->m_Document = m_Document;
+        m_AttachedMesh->AttachDetachedRead();
+    }
+}
+
+int DCloud::ReadRecord(FILE* file, Thermometer* progress, bool detached)
+{
     uint8_t version = 0;
     if (std::fread(&version, 1, 1, file) != 1)
         return 2;
@@ -715,7 +733,8 @@ int DCloud::ReadBin(FILE* file, int, Thermometer* progress)
     const int common = ReadBinCommon(file, 0, progress);
     if (common != 0)
         return common;
-    DeleteDisplayList();
+    if (!detached)
+        DeleteDisplayList();
     if (!m_Entity)
         m_Entity = new GCloud();
     ReadWrite stream = ReadWrite::OnFile(file);
@@ -736,6 +755,8 @@ int DCloud::ReadBin(FILE* file, int, Thermometer* progress)
     if (type != FB_MESH)
         return 2;
     m_AttachedMesh = new DPolyhedron();
+    if (detached)
+        return m_AttachedMesh->ReadBinDetached(file, progress);
     m_AttachedMesh->m_Document = m_Document;
     return m_AttachedMesh->ReadBin(file, 0, progress);
 }

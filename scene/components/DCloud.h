@@ -62,6 +62,9 @@ public:
     VtnString GetProperty(int) override;
     int SaveBin(FILE* file, int, Thermometer* progress) override;
     int ReadBin(FILE* file, int, Thermometer* progress) override;
+    bool ReadsDetached() const override { return true; }
+    int ReadBinDetached(FILE* file, Thermometer* progress) override;
+    void AttachDetachedRead() override;
     int IsSelected(GMultiLine& polygon, int mode, int visKind, int selKind, unsigned long kindMask) override;
     int IsSelected(GCompSel& pick, int visKind, int selKind, int includeTemp) override;
     void operator+=(const GVector3& translation) override;
@@ -98,6 +101,8 @@ public:
     static long s_PrepareLimitForTest;
 
 private:
+    // The record; detached, it leaves display lists and the document alone.
+    int ReadRecord(FILE* file, Thermometer* progress, bool detached);
     void Prepare();
     bool TryPrepare(unsigned long d);
     GPointDouble Origin() const;

@@ -35,6 +35,8 @@ public:
     VtnString GetProperty(int i) override { return DCloud::GetProperty(i); }
     int SaveBin(FILE* file, int, Thermometer* progress) override;
     int ReadBin(FILE* file, int, Thermometer* progress) override;
+    // Its record is a group's: read in place, never as a cloud's.
+    bool ReadsDetached() const override { return false; }
     GGroup* GetGComp(int, int, int) override { return nullptr; }
     int IsSelected(GMultiLine& polygon, int mode, int visKind, int selKind, unsigned long kindMask) override
     {

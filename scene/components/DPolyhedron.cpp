@@ -804,6 +804,30 @@ int DPolyhedron::SaveBin(FILE* file, int, Thermometer* progress)
 
 int DPolyhedron::ReadBin(FILE* file, int, Thermometer* progress)
 {
+    GPolyhedron* mesh = nullptr;
+    const int result = ReadRecord(file, progress, mesh);
+    if (result != 0)
+        return result;
+    DeleteDisplayList();
+    delete m_Entity;
+    m_Entity = mesh;
+    AttachDetachedRead();
+    return 0;
+}
+
+int DPolyhedron::ReadBinDetached(FILE* file, Thermometer* progress)
+{
+    GPolyhedron* mesh = nullptr;
+    const int result = ReadRecord(file, progress, mesh);
+    if (result != 0)
+        return result;
+    delete m_Entity;
+    m_Entity = mesh;
+    return 0;
+}
+
+int DPolyhedron::ReadRecord(FILE* file, Thermometer* progress, GPolyhedron*& mesh)
+{
     uint8_t version = 0;
     if (std::fread(&version, 1, 1, file) != 1)
         return 2;
@@ -814,26 +838,26 @@ int DPolyhedron::ReadBin(FILE* file, int, Thermometer* progress)
         return common;
     ReadWrite stream = ReadWrite::OnFile(file);
     char error[256] = {0};
-    GPolyhedron* mesh = GPolyhedron::LoadFromExternalFile(stream, progress, error);
-    if (!mesh)
-        return 1;
-    DeleteDisplayList();
-    delete m_Entity;
-    m_Entity = mesh;
+    mesh = GPolyhedron::LoadFromExternalFile(stream, progress, error);
+    return mesh ? 0 : 1;
+}
+
+void DPolyhedron::AttachDetachedRead()
+{
+    // The textures the mesh read join the document's manager.
     VtnTextureManager* manager = m_Document ? m_Document->m_TextureMgr : nullptr;
-    if (manager) {
-        auto attach = [manager](VtnTexture* t) {
-            if (t && !t->m_Manager) {
-                t->m_Manager = manager;
-                manager->AddTexture(t);
-            }
-        };
-        for (unsigned long i = 0; i < mesh->m_TextureMaps.m_Count; ++i)
-            if (VtnTextureMap* map = mesh->m_TextureMaps[i])
-                attach(map->m_Texture);
-        attach(mesh->m_Texture);
-    }
-    return 0;
+    if (!manager || !m_Entity)
+        return;
+    auto attach = [manager](VtnTexture* t) {
+        if (t && !t->m_Manager) {
+            t->m_Manager = manager;
+            manager->AddTexture(t);
+        }
+    };
+    for (unsigned long i = 0; i < m_Entity->m_TextureMaps.m_Count; ++i)
+        if (VtnTextureMap* map = m_Entity->m_TextureMaps[i])
+            attach(map->m_Texture);
+    attach(m_Entity->m_Texture);
 }
 
 GGroup* DPolyhedron::GetGComp(int visKind, int selKind, int)

@@ -37,6 +37,9 @@ public:
     VtnString GetProperty(int) override;
     int SaveBin(FILE* file, int, Thermometer* progress) override;
     int ReadBin(FILE* file, int, Thermometer* progress) override;
+    bool ReadsDetached() const override { return true; }
+    int ReadBinDetached(FILE* file, Thermometer* progress) override;
+    void AttachDetachedRead() override;
     GGroup* GetGComp(int visKind, int selKind, int) override;
     int IsSelected(GMultiLine& polygon, int, int visKind, int selKind, unsigned long kindMask) override;
     int IsSelected(GCompSel& pick, int visKind, int selKind, int includeTemp) override;
@@ -74,6 +77,8 @@ public:
     void WaitForOrderedTables() { TakeOrderedTables(true); }
 
 private:
+    // The record's version, common part and mesh; mesh is set when it gives 0.
+    int ReadRecord(FILE* file, Thermometer* progress, GPolyhedron*& mesh);
     bool BuildTables(bool alwaysProgress);
     void StartOrdering(std::unique_ptr<TipsifyOrdering> ordering);
     void TakeOrderedTables(bool wait);

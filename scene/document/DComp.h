@@ -78,6 +78,14 @@ public:
     virtual VtnString GetProperty(int);
     virtual int SaveBin(FILE* file, int, Thermometer* progress) = 0;
     virtual int ReadBin(FILE* file, int, Thermometer* progress) = 0;
+    // Kinds whose records are large may be read on a worker while the rest
+    // of the project is read: ReadBinDetached reads the record into this
+    // component, just created, touching nothing shared (no display list, no
+    // document); AttachDetachedRead then does on the document's thread what
+    // ReadBin does beyond that, once the read gave 0.
+    virtual bool ReadsDetached() const { return false; }
+    virtual int ReadBinDetached(FILE* file, Thermometer* progress) { return ReadBin(file, 0, progress); }
+    virtual void AttachDetachedRead() {}
     virtual GGroup* GetGComp(int, int, int);
     virtual int IsSelected(GMultiLine& polygon, int, int, int, unsigned long kindMask);
     virtual int IsSelected(GCompSel& pick, int visKind, int selKind, int includeTemp);

@@ -7,10 +7,12 @@
 
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/ReadWrite.h"
+#include "core/runtime/VtnThreadFunc.h"
 #include "platform/system/VtnCommitFile.h"
 #include "scene/document/CVtnDCompApp.h"
 #include "scene/document/DCompTree.h"
 #include "scene/document/DGroup.h"
+#include "scene/document/DGroupReadPlan.h"
 #include "scene/document/FileBlocRead.h"
 #include "scene/document/FileBlocWrite.h"
 #include "scene/document/OpenGLScene.h"
@@ -451,10 +453,20 @@ long DCompTree::ReadBin(const char16_t* path, int, Thermometer* progress)
     std::unique_ptr<DGroup> read(new DGroup());
     read->m_Document = this;
     DGroup::SetReadBounds(header->End(), 0);
+    // With workers to spare, the meshes and clouds are read side by side
+    // once the rest of the tree is read: they are most of a project.
+    std::unique_ptr<DGroupReadPlan> plan(VtnThreadFunc::SubmitGain() ? new DGroupReadPlan() : nullptr);
+    DGroup::SetReadPlan(plan.get());
     int R;
     try {
         R = read->ReadBin(file, 0, progress);
+        DGroup::SetReadPlan(nullptr);
+        if (plan) {
+            plan->Run(VtnString(path).ToUtf8(), file, progress);
+            R = plan->Settle(read.get());
+        }
     } catch (...) {
+        DGroup::SetReadPlan(nullptr);
         DGroup::SetReadBounds(INT64_MAX, 0);
         throw;
     }

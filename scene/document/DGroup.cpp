@@ -12,6 +12,7 @@
 #include "scene/document/CVtnDCompApp.h"
 #include "scene/document/DCompRegistry.h"
 #include "scene/document/DCompTree.h"
+#include "scene/document/DGroupReadPlan.h"
 #include "scene/document/FileBlocRead.h"
 #include "scene/document/FileBlocWrite.h"
 #include "scene/document/OpenGLScene.h"
@@ -28,6 +29,7 @@ TableSimpleOf<DComp>& Transparent()
 
 thread_local int64_t t_BlockEnd = std::numeric_limits<int64_t>::max();
 thread_local int t_Depth = 0;
+thread_local DGroupReadPlan* t_Plan = nullptr;
 
 DComp* MakeGroup()
 {
@@ -47,6 +49,11 @@ void DGroup::SetReadBounds(int64_t blockEnd, int depth)
 {
     t_BlockEnd = blockEnd;
     t_Depth = depth;
+}
+
+void DGroup::SetReadPlan(DGroupReadPlan* plan)
+{
+    t_Plan = plan;
 }
 
 int64_t DGroup::ReadBoundsEnd()
@@ -401,69 +408,93 @@ int DGroup::ReadBin(FILE* file, int, Thermometer* progress)
 {
     const int64_t blockEnd = t_BlockEnd;
     const int depth = t_Depth;
+    DGroupReadPlan* plan = t_Plan;
+    const auto stop = [&](int code) {
+        if (plan)
+            plan->Stop(this, code);
+        return code;
+    };
     uint8_t version = 0;
     if (std::fread(&version, 1, 1, file) != 1)
-        return 2;
+        return stop(2);
     if (version != 1)
-        return 3;
+        return stop(3);
     const int common = ReadBinCommon(file, 0, progress);
     if (common != 0)
-        return common;
+        return stop(common);
     uint32_t count = 0;
     if (!FileBlocRead::ReadValue(file, count))
-        return 1;
+        return stop(1);
     const off_t here = ::ftello(file);
     if (here < 0)
-        return 2;
+        return stop(2);
     // Every child takes at least a header: a count the block cannot hold is damage.
     if (static_cast<uint64_t>(count) * FileBlocRead::HeaderSize > static_cast<uint64_t>(blockEnd - here))
-        return 2;
+        return stop(2);
     if (depth >= MaxReadDepth)
-        return 2;
+        return stop(2);
     int result = 0;
     for (uint32_t i = 0; i < count; ++i) {
         FileBlocType type = FB_READ_ERROR;
         FileBlocRead header(file, type);
         if (type == FB_READ_ERROR)
-            return 2;
+            return stop(2);
         if (!header.FitsWithin(blockEnd))
-            return 2;  // a length that lies cannot be skipped safely
+            return stop(2);  // a length that lies cannot be skipped safely
         const DCompCreator creator = type > 0 ? VtnFindDCompCreator(type) : nullptr;
         if (!creator) {
             result = 3;
+            if (plan)
+                plan->Record(this, nullptr, 3);
             if (header.SkipToEnd() != 0)
-                return 2;
+                return stop(2);
             continue;
         }
         DComp* child = creator();
         Insert(child, 0);
-        SetReadBounds(header.End(), depth + 1);
-        int childResult;
-        try {
-            childResult = child->ReadBin(file, 0, progress);
-        } catch (...) {
+        const off_t body = plan && child->ReadsDetached() ? ::ftello(file) : -1;
+        if (body >= 0) {
+            plan->Defer(this, child, body, header.End(), depth + 1);
+        } else {
+            SetReadBounds(header.End(), depth + 1);
+            int childResult;
+            try {
+                childResult = child->ReadBin(file, 0, progress);
+            } catch (...) {
+                SetReadBounds(blockEnd, depth);
+                delete child;
+                throw;
+            }
             SetReadBounds(blockEnd, depth);
-            delete child;
-            throw;
-        }
-        SetReadBounds(blockEnd, depth);
-        DGroup* sub = dynamic_cast<DGroup*>(child);
-        if (childResult == 1 || childResult == 2) {
-            const bool keep = sub && (sub->m_Children.m_Count > 0 || !m_Parent);
-            if (!keep)
-                delete child;
-            result = 2;
-        } else if (childResult == 3) {
-            if (!sub || (sub->m_Children.m_Count == 0 && m_Parent))
-                delete child;
-            result = 3;
-        } else if (childResult != 0) {
-            delete child;
-            result = 2;
+            if (plan)
+                plan->Record(this, child, childResult);
+            else
+                result = TakeChildResult(child, childResult, result);
         }
         // Whatever the child read, the next block starts where this one ends.
         if (header.SkipToEnd() != 0)
-            return 2;
+            return stop(2);
+    }
+    return result;
+}
+
+int DGroup::TakeChildResult(DComp* child, int childResult, int result)
+{
+    DGroup* sub = dynamic_cast<DGroup*>(child);
+    if (childResult == 1 || childResult == 2) {
+        const bool keep = sub && (sub->m_Children.m_Count > 0 || !m_Parent);
+        if (!keep)
+            delete child;
+        return 2;
+    }
+    if (childResult == 3) {
+        if (child && (!sub || (sub->m_Children.m_Count == 0 && m_Parent)))
+            delete child;
+        return 3;
+    }
+    if (childResult != 0) {
+        delete child;
+        return 2;
     }
     return result;
 }

@@ -10,6 +10,8 @@
 #include "scene/VtnDCompApi.h"
 #include "scene/document/DComp.h"
 
+class DGroupReadPlan;
+
 class VTNDCOMP_API DGroup : public virtual DComp {
 public:
     // Nesting deeper than this in a project file is refused as damaged.
@@ -65,6 +67,14 @@ public:
     static void SetReadBounds(int64_t blockEnd, int depth);
     // The end of the block being read (INT64_MAX when unknown).
     static int64_t ReadBoundsEnd();
+    // While a plan is set (on the calling thread), ReadBin notes the
+    // records that read detached and every child's result in it instead of
+    // reading them and taking the results; the plan settles them.
+    static void SetReadPlan(DGroupReadPlan* plan);
+    // What a child's result leaves of it (a failed child is deleted, an
+    // emptied group too unless this is the root) and the group's result
+    // after it.
+    int TakeChildResult(DComp* child, int childResult, int result);
 
     TableSimpleOf<DComp> m_Children;
 

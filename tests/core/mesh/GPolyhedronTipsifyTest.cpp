@@ -202,6 +202,8 @@ std::vector<uint8_t> TableBytes(const VtnGlSet& set)
     };
     for (unsigned long i = 0; i < set.m_Count; ++i) {
         const VtnGlTable* t = set.GetAt(i);
+        append(&t->m_NbTriangles, sizeof(t->m_NbTriangles));
+        append(&t->m_NbVertices, sizeof(t->m_NbVertices));
         append(t->m_Indices, 3 * sizeof(uint16_t) * t->m_NbTriangles);
         append(t->m_Positions, sizeof(GPointSimple) * t->m_NbVertices);
         append(t->m_Normals, 3 * sizeof(int16_t) * t->m_NbVertices);
@@ -427,19 +429,29 @@ TEST(Tipsify, OneWorkerAndSeveralGiveTheSameTables)
     const unsigned before = VtnThreadFunc::GetNbParallel();
     // Both builds: Tipsify's ordered tables, and the first tables of the
     // two-step build (with smoothed borders) that a large mesh's first
-    // picture draws.
+    // picture draws. One worker walks the incident lists for the first
+    // tables; several find each triangle's first entry side by side, and
+    // the split vertices leave entries behind in the lists that both must
+    // meet alike. The first tables are cut, at other places for other
+    // crease angles, so the cuts are compared too.
     std::vector<std::vector<uint8_t>> runs[2];
     for (unsigned char workers : {1, 4}) {
         VtnThreadFunc::SetNbParallel(workers);
         GPolyhedron* mesh = BuildMesh(points, tris);
-        VtnGlSet set, first;
+        VtnGlSet set;
         ASSERT_EQ(mesh->Tipsify(set, 0.02f, 0, nullptr, nullptr, nullptr, nullptr), 0);
-        std::unique_ptr<TipsifyOrdering> ordering;
-        ASSERT_EQ(TipsifyOrdering::First(*mesh, first, 0.02f, 1, nullptr, nullptr, nullptr, ordering), 0);
         runs[0].push_back(TableBytes(set));
-        runs[1].push_back(TableBytes(first));
         set.Delete();
-        first.Delete();
+        runs[1].emplace_back();
+        for (float creaseAngle : {0.02f, 0.03f, 0.04f, 0.05f}) {
+            VtnGlSet first;
+            std::unique_ptr<TipsifyOrdering> ordering;
+            ASSERT_EQ(TipsifyOrdering::First(*mesh, first, creaseAngle, 1, nullptr, nullptr, nullptr, ordering), 0);
+            const std::vector<uint8_t> bytes = TableBytes(first);
+            runs[1].back().insert(runs[1].back().end(), bytes.begin(), bytes.end());
+            EXPECT_GE(first.m_Count, 2u) << creaseAngle;
+            first.Delete();
+        }
         delete mesh;
     }
     VtnThreadFunc::SetNbParallel(static_cast<unsigned char>(before));
