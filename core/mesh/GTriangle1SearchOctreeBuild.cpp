@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -29,6 +30,9 @@ namespace {
 // than the insertion of a small triangle.
 constexpr unsigned long ReportEvery = 1024;
 constexpr unsigned long SequentialBelow = 1000;
+// A pending cell with at least this many triangles, and more than a worker's
+// share of the cells being built, is filled child by child on the workers.
+constexpr uint64_t SplitCellAbove = 2048;
 }  // namespace
 
 using Node = VoxOcUtil3D::Node;
@@ -617,6 +621,66 @@ void GTriangle1SearchOctree::FillPendingCell(uint32_t c, Node* node)
     BoundLeaves(node, centre, 4.0 * q, 1 << 30);
 }
 
+uint64_t GTriangle1SearchOctree::FillPendingHead(uint32_t c, Node* node)
+{
+    const LevelGrid grid{m_Centre, m_Edge, m_Pending->level};
+    const GPointDouble centre = grid.Centre(c);
+    const double q = m_Edge / grid.Side() * 0.25;
+    const uint64_t end = 4 * m_Pending->start[c + 1];
+    for (uint64_t item = 4 * m_Pending->start[c]; item < end; ++item) {
+        if (node->kind == VoxOcUtil3D::Inner)
+            return item;
+        GTriangle1* t = m_Pending->triangles[item / 4];
+        const unsigned k = static_cast<unsigned>(item % 4);
+        if (k == 3)
+            InsertTriangleInNode(t, q, centre, node);
+        else if (grid.PointKey(*t->m_Vertex[k]) == c)
+            InsertPoint(t->m_Vertex[k], q, centre, node);
+    }
+    BoundLeaves(node, centre, 4.0 * q, 1 << 30);
+    return end;
+}
+
+void GTriangle1SearchOctree::FillPendingChild(uint32_t c, Node* node, int i, uint64_t from, SubtreeBox& box)
+{
+    const LevelGrid grid{m_Centre, m_Edge, m_Pending->level};
+    const GPointDouble centre = grid.Centre(c);
+    const double q = m_Edge / grid.Side() * 0.25;
+    const GPointDouble cc = VoxOcUtil3D::ChildCentre(centre, i, q);
+    Node*& child = node->children[i];
+    const uint64_t end = 4 * m_Pending->start[c + 1];
+    // What InsertPoint and InsertTriangleBelow do at the inner node, for
+    // this child alone (the node's own bound is set above, once).
+    for (uint64_t item = from; item < end; ++item) {
+        GTriangle1* t = m_Pending->triangles[item / 4];
+        const unsigned k = static_cast<unsigned>(item % 4);
+        if (k < 3) {
+            GVertex1* v = t->m_Vertex[k];
+            if (VoxOcUtil3D::ChildIndex(*v, centre) != i || grid.PointKey(*v) != c)
+                continue;
+            if (child) {
+                InsertPoint(v, q * 0.5, cc, child);
+            } else {
+                child = NewTwoTableLeaf();
+                child->TableA().RecordNewElm_I(v);
+            }
+            continue;
+        }
+        const TriangleCubeTest test(t);
+        if (!((test.ChildrenMayMeet(q, centre) >> i) & 1u) || !test.Meets(q, cc))
+            continue;
+        if (!child) {
+            child = NewTwoTableLeaf();
+            child->TableB().RecordNewElm_I(t);
+        } else if (child->kind == VoxOcUtil3D::Inner) {
+            InsertTriangleBelow(t, test, q * 0.5, cc, child);
+        } else {
+            AppendToLeaf(t, 4.0 * q, q * 0.5, cc, child);
+        }
+    }
+    BoundSubtree(child, cc, 2.0 * q, box);
+}
+
 void GTriangle1SearchOctree::BuildPendingCellsNear(size_t count, const std::function<GPointDouble(size_t)>& point,
                                                    double reach)
 {
@@ -652,8 +716,59 @@ void GTriangle1SearchOctree::BuildPendingCellsNear(size_t count, const std::func
     const std::vector<uint64_t>& start = m_Pending->start;
     std::stable_sort(cells.begin(), cells.end(),
                      [&](uint32_t a, uint32_t b) { return start[a + 1] - start[a] > start[b + 1] - start[b]; });
+    // A cell holding a large share of the work would keep one worker busy
+    // long after the others are done: its items go in here until its node
+    // splits, and then its eight children are filled side by side, each
+    // taking the items that reach it in the same order, so the subtree is
+    // the one the cell would have alone.
+    uint64_t total = 0;
+    for (uint32_t c : cells)
+        total += start[c + 1] - start[c];
+    const uint64_t workers = std::max(1u, static_cast<unsigned>(VtnThreadFunc::GetNbParallel()));
+    struct Part {
+        uint32_t cell;
+        int child;       // -1: the whole cell
+        uint64_t from;   // the child's first item
+    };
+    std::vector<Part> parts;
+    std::vector<Part> whole;
+    for (uint32_t c : cells) {
+        const uint64_t size = start[c + 1] - start[c];
+        if (workers > 1 && size >= SplitCellAbove && size * (workers + 1) > total) {
+            uint64_t from = 0;
+            try {
+                from = FillPendingHead(c, m_Pending->slot[c]);
+            } catch (...) {
+                FreeTree();
+                throw;
+            }
+            if (from < 4 * start[c + 1])
+                for (int i = 0; i < 8; ++i)
+                    parts.push_back({c, i, from});
+        } else {
+            whole.push_back({c, -1, 0});
+        }
+    }
+    const size_t split = parts.size();
+    parts.insert(parts.end(), whole.begin(), whole.end());
+    std::vector<SubtreeBox> boxes(split);
     const bool failed = !EachOnWorkers(
-        cells.size(), [&](size_t i) { FillPendingCell(cells[i], m_Pending->slot[cells[i]]); }, false);
+        parts.size(),
+        [&](size_t i) {
+            const Part& p = parts[i];
+            if (p.child < 0)
+                FillPendingCell(p.cell, m_Pending->slot[p.cell]);
+            else
+                FillPendingChild(p.cell, m_Pending->slot[p.cell], p.child, p.from, boxes[i]);
+        },
+        false);
+    if (!failed)
+        for (size_t i = 0; i < split; i += 8) {
+            const uint32_t c = parts[i].cell;
+            const std::vector<SubtreeBox> children(boxes.begin() + static_cast<std::ptrdiff_t>(i),
+                                                   boxes.begin() + static_cast<std::ptrdiff_t>(i + 8));
+            BoundAbove(m_Pending->slot[c], grid.Centre(c), 4.0 * (m_Edge / grid.Side() * 0.25), children);
+        }
     if (failed) {
         // A half-built cell would give wrong answers: nothing is kept.
         FreeTree();

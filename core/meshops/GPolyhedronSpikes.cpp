@@ -34,6 +34,35 @@ bool WorthReinserting(const GPCritere::RemovedCriteria& c)
     return !(c.dihedral > 0.1 || c.planarity < 0.3 || c.curvature > 0.15);
 }
 
+// Takes the decision of every vertex with a record on the workers before a
+// scan. A decision reads only the vertex's own record, its fan and its
+// neighbours' positions, and it writes only the criteria it brings up to
+// date in that record: the vertices share nothing. The scan then decides
+// again, reading these values; whatever changes a fan or a position before
+// a vertex's turn marks its record out of date, so the scan works its
+// criteria out again from the mesh as it then is and decides as it would
+// alone.
+void DecideAheadOnWorkers(GPolyhedron& mesh, long type, double distance)
+{
+    VtnParallelSlices(
+        mesh.m_Vertices.GetCount(),
+        [&](std::size_t first, std::size_t last) {
+            for (std::size_t i = first; i < last; ++i) {
+                GVertex1* v = mesh.m_Vertices.GetAt(i);
+                const GPCritere* r = GPCritere::Of(v);
+                if (!r || r->m_Triangles.m_Count == 0)
+                    continue;
+                // A criterion that cannot be worked out stays out of date:
+                // the scan meets the same failure in its turn.
+                try {
+                    GPCritere::ClassifyPoint(v, type, distance);
+                } catch (...) {
+                }
+            }
+        },
+        4096);
+}
+
 }  // namespace
 
 void GPCritere::ReinsertPoints(GPolyhedron& mesh, TableSimpleOf<GVertex1>& list, GTriangle1Search* search,
@@ -137,6 +166,7 @@ long GPolyhedron::SpikePasses(long& corrected, long passes, long depth, long typ
 
     unsigned long visited = 0;
     for (long pass = 0; pass < passes; ++pass) {
+        DecideAheadOnWorkers(*this, type, distance);
         for (unsigned long i = 0; i < m_Vertices.GetCount(); ++i) {
             GVertex1* v = m_Vertices.GetAt(i);
             ++visited;
