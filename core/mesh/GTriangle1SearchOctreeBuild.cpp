@@ -30,9 +30,10 @@ namespace {
 // than the insertion of a small triangle.
 constexpr unsigned long ReportEvery = 1024;
 constexpr unsigned long SequentialBelow = 1000;
-// A pending cell with at least this many triangles, and more than a worker's
-// share of the cells being built, is filled child by child on the workers.
-constexpr uint64_t SplitCellAbove = 2048;
+// A pending cell with at least this many triangles is filled child by child
+// on the workers. The count says little of the work: the long triangles of
+// a crowded band go into many leaves each.
+constexpr uint64_t SplitCellAbove = 256;
 }  // namespace
 
 using Node = VoxOcUtil3D::Node;
@@ -716,14 +717,12 @@ void GTriangle1SearchOctree::BuildPendingCellsNear(size_t count, const std::func
     const std::vector<uint64_t>& start = m_Pending->start;
     std::stable_sort(cells.begin(), cells.end(),
                      [&](uint32_t a, uint32_t b) { return start[a + 1] - start[a] > start[b + 1] - start[b]; });
-    // A cell holding a large share of the work would keep one worker busy
-    // long after the others are done: its items go in here until its node
-    // splits, and then its eight children are filled side by side, each
-    // taking the items that reach it in the same order, so the subtree is
-    // the one the cell would have alone.
-    uint64_t total = 0;
-    for (uint32_t c : cells)
-        total += start[c + 1] - start[c];
+    // The few cells wanted may hold most of the work in one or two of them,
+    // which would keep one worker busy long after the others are done: the
+    // items of a cell go in here until its node splits, and then its eight
+    // children are filled side by side, each taking the items that reach it
+    // in the same order, so the subtree is the one the cell would have
+    // alone.
     const uint64_t workers = std::max(1u, static_cast<unsigned>(VtnThreadFunc::GetNbParallel()));
     struct Part {
         uint32_t cell;
@@ -734,7 +733,7 @@ void GTriangle1SearchOctree::BuildPendingCellsNear(size_t count, const std::func
     std::vector<Part> whole;
     for (uint32_t c : cells) {
         const uint64_t size = start[c + 1] - start[c];
-        if (workers > 1 && size >= SplitCellAbove && size * (workers + 1) > total) {
+        if (workers > 1 && size >= SplitCellAbove) {
             uint64_t from = 0;
             try {
                 from = FillPendingHead(c, m_Pending->slot[c]);

@@ -11,6 +11,7 @@
 #include "core/mesh/GTriangle1.h"
 #include "core/mesh/GTriangle1SearchOnDemand.h"
 #include "core/mesh/VtnRecursVoro.h"
+#include "core/meshedit/VertexTriangles.h"
 #include "core/runtime/GVertex1.h"
 #include "core/runtime/TableSimple.h"
 #include "core/runtime/ThermProgress.h"
@@ -32,35 +33,6 @@ struct TrackNewTriangles {
 bool WorthReinserting(const GPCritere::RemovedCriteria& c)
 {
     return !(c.dihedral > 0.1 || c.planarity < 0.3 || c.curvature > 0.15);
-}
-
-// Takes the decision of every vertex with a record on the workers before a
-// scan. A decision reads only the vertex's own record, its fan and its
-// neighbours' positions, and it writes only the criteria it brings up to
-// date in that record: the vertices share nothing. The scan then decides
-// again, reading these values; whatever changes a fan or a position before
-// a vertex's turn marks its record out of date, so the scan works its
-// criteria out again from the mesh as it then is and decides as it would
-// alone.
-void DecideAheadOnWorkers(GPolyhedron& mesh, long type, double distance)
-{
-    VtnParallelSlices(
-        mesh.m_Vertices.GetCount(),
-        [&](std::size_t first, std::size_t last) {
-            for (std::size_t i = first; i < last; ++i) {
-                GVertex1* v = mesh.m_Vertices.GetAt(i);
-                const GPCritere* r = GPCritere::Of(v);
-                if (!r || r->m_Triangles.m_Count == 0)
-                    continue;
-                // A criterion that cannot be worked out stays out of date:
-                // the scan meets the same failure in its turn.
-                try {
-                    GPCritere::ClassifyPoint(v, type, distance);
-                } catch (...) {
-                }
-            }
-        },
-        4096);
 }
 
 }  // namespace
@@ -166,7 +138,6 @@ long GPolyhedron::SpikePasses(long& corrected, long passes, long depth, long typ
 
     unsigned long visited = 0;
     for (long pass = 0; pass < passes; ++pass) {
-        DecideAheadOnWorkers(*this, type, distance);
         for (unsigned long i = 0; i < m_Vertices.GetCount(); ++i) {
             GVertex1* v = m_Vertices.GetAt(i);
             ++visited;
@@ -208,7 +179,10 @@ long GPolyhedron::SuppressSpikeVertices(long& corrected, long passes, long depth
 {
     corrected = 0;
     ThermProgress progress(thermo, VtnString("Eliminating spike vertices..."), 15);
-    RepairNonManifoldVertices();
+    // The repair lists every vertex's triangles; when it repairs nothing,
+    // the records below are made from the same lists.
+    VertexTriangles lists;
+    lists.RepairNonManifold(*this);
     progress.Progress(1.0, 1);
     // The call's own octree follows every change; the mesh's structure
     // would be stale after it.
@@ -231,7 +205,7 @@ long GPolyhedron::SuppressSpikeVertices(long& corrected, long passes, long depth
                 4096);
         }
     } records{*this};
-    DecimationTriangleReset();
+    lists.InitDecimationRecords(*this);
     GPCritere::DataInitDeferred(*this, -1.0);
     const long result = SpikePasses(corrected, passes, depth, type, 0.0, moveFlag, -2.0, &progress);
     progress.RecalculateRatio(2);

@@ -217,8 +217,9 @@ TEST(SuppressSpikeVertices, TouchingSpikesGiveTheSameMeshOnOneTwoAndEightWorkers
     long removed1 = 0, corrected1 = 0;
     const unsigned long long one = run(1, removed1, corrected1);
     EXPECT_GT(removed1, 500);
-    // The mesh a scan deciding every vertex in its turn leaves: deciding
-    // ahead must not change a single removal, nor the order of the tables.
+    // The mesh the scan has always left here: the order of the removals
+    // decides which vertex each slot holds next, so any change to how the
+    // scan runs must keep every removal and the order of the tables.
     EXPECT_EQ(one, 0x70ea8b7bc006272bULL) << std::hex << one;
     for (unsigned char workers : {2, 8}) {
         long removed = 0, corrected = 0;
