@@ -172,10 +172,11 @@ void GTriangle1SearchOctree::BoundLeaves(Node* node, const GPointDouble& centre,
         BoundTree(node, centre, edge, levels, lo, hi);
 }
 
-void GTriangle1SearchOctree::BoundSubtree(Node* node, const GPointDouble& centre, double edge, SubtreeBox& box)
+void GTriangle1SearchOctree::BoundSubtree(Node* node, const GPointDouble& centre, double edge, SubtreeBox& box,
+                                          const std::vector<SubtreeBox>* known)
 {
     box.node = node;
-    box.any = node && BoundTree(node, centre, edge, 1 << 30, box.lo, box.hi);
+    box.any = node && BoundTree(node, centre, edge, 1 << 30, box.lo, box.hi, known);
 }
 
 void GTriangle1SearchOctree::BoundAbove(Node* node, const GPointDouble& centre, double edge,

@@ -148,7 +148,9 @@ public:
         bool any = false;  // false for a subtree without triangles
     };
     // BoundLeaves(node, centre, edge, 1 << 30), keeping the box in box.
-    static void BoundSubtree(VoxOcUtil3D::Node* node, const GPointDouble& centre, double edge, SubtreeBox& box);
+    // known as for BoundAbove.
+    static void BoundSubtree(VoxOcUtil3D::Node* node, const GPointDouble& centre, double edge, SubtreeBox& box,
+                             const std::vector<SubtreeBox>* known = nullptr);
     // BoundLeaves(node, centre, edge, 1 << 30) when the subtrees in known
     // have their bounds set already (by BoundSubtree): they are not gone
     // through again.
@@ -189,11 +191,24 @@ private:
     // numbered four to a triangle. FillPendingHead inserts them until node
     // becomes an inner node and gives the number of the next item (the
     // end when the whole cell went in as one leaf: it is then bounded too).
-    // FillPendingChild inserts the items from there on that reach child i
-    // of node, as the insertions into node would, and bounds its subtree:
-    // the children share no node, so they may be filled side by side.
+    // A part is the subtree of the node reached from the cell's node by a
+    // path of one or two child indices; FillPendingPart inserts the items
+    // from part.from on that reach it, as the insertions into the cell's
+    // node would. A head part stops where its node becomes an inner node
+    // (part.next, the end when it never does); any other part, and a head
+    // part that reached the end, is bounded (part.box). Parts share no
+    // node, so they may be filled side by side.
+    struct PendingPart {
+        uint32_t cell = 0;
+        int depth = 1;
+        int path[2] = {0, 0};
+        bool head = false;
+        uint64_t from = 0;
+        uint64_t next = 0;
+        SubtreeBox box;
+    };
     uint64_t FillPendingHead(uint32_t c, VoxOcUtil3D::Node* node);
-    void FillPendingChild(uint32_t c, VoxOcUtil3D::Node* node, int i, uint64_t from, SubtreeBox& box);
+    void FillPendingPart(PendingPart& part);
     // The empty leaf of a cell of the given level, with the inner nodes
     // above it.
     VoxOcUtil3D::Node* SlotLeaf(int level, uint32_t cell);

@@ -642,44 +642,78 @@ uint64_t GTriangle1SearchOctree::FillPendingHead(uint32_t c, Node* node)
     return end;
 }
 
-void GTriangle1SearchOctree::FillPendingChild(uint32_t c, Node* node, int i, uint64_t from, SubtreeBox& box)
+void GTriangle1SearchOctree::FillPendingPart(PendingPart& part)
 {
+    const uint32_t c = part.cell;
     const LevelGrid grid{m_Centre, m_Edge, m_Pending->level};
     const GPointDouble centre = grid.Centre(c);
     const double q = m_Edge / grid.Side() * 0.25;
-    const GPointDouble cc = VoxOcUtil3D::ChildCentre(centre, i, q);
-    Node*& child = node->children[i];
+    // The part's parent node, its centre and quarter edge.
+    Node* parent = m_Pending->slot[c];
+    GPointDouble pc = centre;
+    double pq = q;
+    for (int l = 0; l + 1 < part.depth; ++l) {
+        parent = parent->children[part.path[l]];
+        pc = VoxOcUtil3D::ChildCentre(pc, part.path[l], pq);
+        pq *= 0.5;
+    }
+    const int k = part.path[part.depth - 1];
+    const GPointDouble tc = VoxOcUtil3D::ChildCentre(pc, k, pq);
+    Node*& target = parent->children[k];
     const uint64_t end = 4 * m_Pending->start[c + 1];
-    // What InsertPoint and InsertTriangleBelow do at the inner node, for
-    // this child alone (the node's own bound is set above, once).
-    for (uint64_t item = from; item < end; ++item) {
+    // What InsertPoint and InsertTriangleBelow do on their way down from the
+    // cell's node, for the part's node alone (the bounds of the nodes above
+    // it are set afterwards, once).
+    for (uint64_t item = part.from; item < end; ++item) {
+        if (part.head && target && target->kind == VoxOcUtil3D::Inner) {
+            part.next = item;
+            return;
+        }
         GTriangle1* t = m_Pending->triangles[item / 4];
-        const unsigned k = static_cast<unsigned>(item % 4);
-        if (k < 3) {
-            GVertex1* v = t->m_Vertex[k];
-            if (VoxOcUtil3D::ChildIndex(*v, centre) != i || grid.PointKey(*v) != c)
+        const unsigned corner = static_cast<unsigned>(item % 4);
+        if (corner < 3) {
+            GVertex1* v = t->m_Vertex[corner];
+            bool reaches = grid.PointKey(*v) == c;
+            GPointDouble cc = centre;
+            double qq = q;
+            for (int l = 0; reaches && l < part.depth; ++l) {
+                reaches = VoxOcUtil3D::ChildIndex(*v, cc) == part.path[l];
+                cc = VoxOcUtil3D::ChildCentre(cc, part.path[l], qq);
+                qq *= 0.5;
+            }
+            if (!reaches)
                 continue;
-            if (child) {
-                InsertPoint(v, q * 0.5, cc, child);
+            if (target) {
+                InsertPoint(v, pq * 0.5, tc, target);
             } else {
-                child = NewTwoTableLeaf();
-                child->TableA().RecordNewElm_I(v);
+                target = NewTwoTableLeaf();
+                target->TableA().RecordNewElm_I(v);
             }
             continue;
         }
         const TriangleCubeTest test(t);
-        if (!((test.ChildrenMayMeet(q, centre) >> i) & 1u) || !test.Meets(q, cc))
+        bool reaches = true;
+        GPointDouble cc = centre;
+        double qq = q;
+        for (int l = 0; reaches && l < part.depth; ++l) {
+            const GPointDouble next = VoxOcUtil3D::ChildCentre(cc, part.path[l], qq);
+            reaches = ((test.ChildrenMayMeet(qq, cc) >> part.path[l]) & 1u) && test.Meets(qq, next);
+            cc = next;
+            qq *= 0.5;
+        }
+        if (!reaches)
             continue;
-        if (!child) {
-            child = NewTwoTableLeaf();
-            child->TableB().RecordNewElm_I(t);
-        } else if (child->kind == VoxOcUtil3D::Inner) {
-            InsertTriangleBelow(t, test, q * 0.5, cc, child);
+        if (!target) {
+            target = NewTwoTableLeaf();
+            target->TableB().RecordNewElm_I(t);
+        } else if (target->kind == VoxOcUtil3D::Inner) {
+            InsertTriangleBelow(t, test, pq * 0.5, tc, target);
         } else {
-            AppendToLeaf(t, 4.0 * q, q * 0.5, cc, child);
+            AppendToLeaf(t, 4.0 * pq, pq * 0.5, tc, target);
         }
     }
-    BoundSubtree(child, cc, 2.0 * q, box);
+    part.next = end;
+    BoundSubtree(target, tc, 2.0 * pq, part.box);
 }
 
 void GTriangle1SearchOctree::BuildPendingCellsNear(size_t count, const std::function<GPointDouble(size_t)>& point,
@@ -719,55 +753,83 @@ void GTriangle1SearchOctree::BuildPendingCellsNear(size_t count, const std::func
                      [&](uint32_t a, uint32_t b) { return start[a + 1] - start[a] > start[b + 1] - start[b]; });
     // The few cells wanted may hold most of the work in one or two of them,
     // which would keep one worker busy long after the others are done: the
-    // items of a cell go in here until its node splits, and then its eight
-    // children are filled side by side, each taking the items that reach it
-    // in the same order, so the subtree is the one the cell would have
+    // items of a cell go in here until its node splits, then into each
+    // child on a worker of its own until that child splits, and then into
+    // the grandchildren side by side. Each part takes the items that reach
+    // it in the same order, so the subtree is the one the cell would have
     // alone.
-    const uint64_t workers = std::max(1u, static_cast<unsigned>(VtnThreadFunc::GetNbParallel()));
-    struct Part {
-        uint32_t cell;
-        int child;       // -1: the whole cell
-        uint64_t from;   // the child's first item
-    };
-    std::vector<Part> parts;
-    std::vector<Part> whole;
+    const unsigned workers = static_cast<unsigned>(VtnThreadFunc::GetNbParallel());
+    std::vector<PendingPart> children;
+    std::vector<uint32_t> whole;
     for (uint32_t c : cells) {
-        const uint64_t size = start[c + 1] - start[c];
-        if (workers > 1 && size >= SplitCellAbove) {
-            uint64_t from = 0;
-            try {
-                from = FillPendingHead(c, m_Pending->slot[c]);
-            } catch (...) {
-                FreeTree();
-                throw;
-            }
-            if (from < 4 * start[c + 1])
-                for (int i = 0; i < 8; ++i)
-                    parts.push_back({c, i, from});
-        } else {
-            whole.push_back({c, -1, 0});
+        if (workers <= 1 || start[c + 1] - start[c] < SplitCellAbove) {
+            whole.push_back(c);
+            continue;
         }
+        uint64_t from = 0;
+        try {
+            from = FillPendingHead(c, m_Pending->slot[c]);
+        } catch (...) {
+            FreeTree();
+            throw;
+        }
+        if (from < 4 * start[c + 1])
+            for (int i = 0; i < 8; ++i) {
+                PendingPart p;
+                p.cell = c;
+                p.depth = 1;
+                p.path[0] = i;
+                p.head = true;
+                p.from = from;
+                children.push_back(p);
+            }
     }
-    const size_t split = parts.size();
-    parts.insert(parts.end(), whole.begin(), whole.end());
-    std::vector<SubtreeBox> boxes(split);
-    const bool failed = !EachOnWorkers(
-        parts.size(),
+    bool failed = !EachOnWorkers(
+        children.size() + whole.size(),
         [&](size_t i) {
-            const Part& p = parts[i];
-            if (p.child < 0)
-                FillPendingCell(p.cell, m_Pending->slot[p.cell]);
+            if (i < children.size())
+                FillPendingPart(children[i]);
             else
-                FillPendingChild(p.cell, m_Pending->slot[p.cell], p.child, p.from, boxes[i]);
+                FillPendingCell(whole[i - children.size()], m_Pending->slot[whole[i - children.size()]]);
         },
         false);
+    std::vector<PendingPart> grandchildren;
+    for (const PendingPart& p : children)
+        if (p.next < 4 * start[p.cell + 1])
+            for (int j = 0; j < 8; ++j) {
+                PendingPart g;
+                g.cell = p.cell;
+                g.depth = 2;
+                g.path[0] = p.path[0];
+                g.path[1] = j;
+                g.from = p.next;
+                grandchildren.push_back(g);
+            }
     if (!failed)
-        for (size_t i = 0; i < split; i += 8) {
-            const uint32_t c = parts[i].cell;
-            const std::vector<SubtreeBox> children(boxes.begin() + static_cast<std::ptrdiff_t>(i),
-                                                   boxes.begin() + static_cast<std::ptrdiff_t>(i + 8));
-            BoundAbove(m_Pending->slot[c], grid.Centre(c), 4.0 * (m_Edge / grid.Side() * 0.25), children);
+        failed = !EachOnWorkers(
+            grandchildren.size(), [&](size_t i) { FillPendingPart(grandchildren[i]); }, false);
+    if (!failed) {
+        // The bounds of the split children from their children's boxes,
+        // then of the cells' nodes from their children's.
+        std::vector<SubtreeBox> known(grandchildren.size());
+        for (size_t i = 0; i < grandchildren.size(); ++i)
+            known[i] = grandchildren[i].box;
+        for (PendingPart& p : children) {
+            if (p.next == 4 * start[p.cell + 1] && p.box.node)
+                continue;
+            const GPointDouble cellCentre = grid.Centre(p.cell);
+            const double q = m_Edge / grid.Side() * 0.25;
+            Node* child = m_Pending->slot[p.cell]->children[p.path[0]];
+            BoundSubtree(child, VoxOcUtil3D::ChildCentre(cellCentre, p.path[0], q), 2.0 * q, p.box, &known);
         }
+        for (size_t i = 0; i < children.size(); i += 8) {
+            const uint32_t c = children[i].cell;
+            std::vector<SubtreeBox> boxes(8);
+            for (int k = 0; k < 8; ++k)
+                boxes[static_cast<size_t>(k)] = children[i + static_cast<size_t>(k)].box;
+            BoundAbove(m_Pending->slot[c], grid.Centre(c), 4.0 * (m_Edge / grid.Side() * 0.25), boxes);
+        }
+    }
     if (failed) {
         // A half-built cell would give wrong answers: nothing is kept.
         FreeTree();
