@@ -192,7 +192,7 @@ private:
     // becomes an inner node and gives the number of the next item (the
     // end when the whole cell went in as one leaf: it is then bounded too).
     // A part is the subtree of the node reached from the cell's node by a
-    // path of one or two child indices; FillPendingPart inserts the items
+    // path of one to three child indices; FillPendingPart inserts the items
     // from part.from on that reach it, as the insertions into the cell's
     // node would. A head part stops where its node becomes an inner node
     // (part.next, the end when it never does); any other part, and a head
@@ -201,7 +201,7 @@ private:
     struct PendingPart {
         uint32_t cell = 0;
         int depth = 1;
-        int path[2] = {0, 0};
+        int path[3] = {0, 0, 0};
         bool head = false;
         uint64_t from = 0;
         uint64_t next = 0;

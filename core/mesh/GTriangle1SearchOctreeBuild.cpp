@@ -754,13 +754,25 @@ void GTriangle1SearchOctree::BuildPendingCellsNear(size_t count, const std::func
     // The few cells wanted may hold most of the work in one or two of them,
     // which would keep one worker busy long after the others are done: the
     // items of a cell go in here until its node splits, then into each
-    // child on a worker of its own until that child splits, and then into
-    // the grandchildren side by side. Each part takes the items that reach
-    // it in the same order, so the subtree is the one the cell would have
-    // alone.
+    // child on a worker of its own until that child splits, and so on down
+    // to the great-grandchildren, which take the rest side by side. Each
+    // part takes the items that reach it in the same order, so the subtree
+    // is the one the cell would have alone.
+    constexpr int Depth = 3;
     const unsigned workers = static_cast<unsigned>(VtnThreadFunc::GetNbParallel());
-    std::vector<PendingPart> children;
+    std::vector<PendingPart> level[Depth];
     std::vector<uint32_t> whole;
+    auto split = [&](const PendingPart& p, uint64_t from, std::vector<PendingPart>& into) {
+        for (int i = 0; i < 8; ++i) {
+            PendingPart q = p;
+            q.depth = p.depth + 1;
+            q.path[p.depth] = i;
+            q.head = q.depth < Depth;
+            q.from = from;
+            q.box = SubtreeBox();
+            into.push_back(q);
+        }
+    };
     for (uint32_t c : cells) {
         if (workers <= 1 || start[c + 1] - start[c] < SplitCellAbove) {
             whole.push_back(c);
@@ -773,60 +785,57 @@ void GTriangle1SearchOctree::BuildPendingCellsNear(size_t count, const std::func
             FreeTree();
             throw;
         }
+        PendingPart root;
+        root.cell = c;
+        root.depth = 0;
         if (from < 4 * start[c + 1])
-            for (int i = 0; i < 8; ++i) {
-                PendingPart p;
-                p.cell = c;
-                p.depth = 1;
-                p.path[0] = i;
-                p.head = true;
-                p.from = from;
-                children.push_back(p);
-            }
+            split(root, from, level[0]);
     }
-    bool failed = !EachOnWorkers(
-        children.size() + whole.size(),
-        [&](size_t i) {
-            if (i < children.size())
-                FillPendingPart(children[i]);
-            else
-                FillPendingCell(whole[i - children.size()], m_Pending->slot[whole[i - children.size()]]);
-        },
-        false);
-    std::vector<PendingPart> grandchildren;
-    for (const PendingPart& p : children)
-        if (p.next < 4 * start[p.cell + 1])
-            for (int j = 0; j < 8; ++j) {
-                PendingPart g;
-                g.cell = p.cell;
-                g.depth = 2;
-                g.path[0] = p.path[0];
-                g.path[1] = j;
-                g.from = p.next;
-                grandchildren.push_back(g);
-            }
-    if (!failed)
+    bool failed = false;
+    for (int d = 0; d < Depth && !failed; ++d) {
+        std::vector<PendingPart>& parts = level[d];
+        const size_t extra = d == 0 ? whole.size() : 0;
         failed = !EachOnWorkers(
-            grandchildren.size(), [&](size_t i) { FillPendingPart(grandchildren[i]); }, false);
+            parts.size() + extra,
+            [&](size_t i) {
+                if (i < parts.size())
+                    FillPendingPart(parts[i]);
+                else
+                    FillPendingCell(whole[i - parts.size()], m_Pending->slot[whole[i - parts.size()]]);
+            },
+            false);
+        if (d + 1 < Depth)
+            for (const PendingPart& p : parts)
+                if (p.next < 4 * start[p.cell + 1])
+                    split(p, p.next, level[d + 1]);
+    }
     if (!failed) {
-        // The bounds of the split children from their children's boxes,
-        // then of the cells' nodes from their children's.
-        std::vector<SubtreeBox> known(grandchildren.size());
-        for (size_t i = 0; i < grandchildren.size(); ++i)
-            known[i] = grandchildren[i].box;
-        for (PendingPart& p : children) {
-            if (p.next == 4 * start[p.cell + 1] && p.box.node)
-                continue;
-            const GPointDouble cellCentre = grid.Centre(p.cell);
-            const double q = m_Edge / grid.Side() * 0.25;
-            Node* child = m_Pending->slot[p.cell]->children[p.path[0]];
-            BoundSubtree(child, VoxOcUtil3D::ChildCentre(cellCentre, p.path[0], q), 2.0 * q, p.box, &known);
+        // The bounds of the parts that split, from their children's exact
+        // boxes, level by level upwards; then of the cells' nodes.
+        for (int d = Depth - 1; d-- > 0;) {
+            for (PendingPart& p : level[d]) {
+                if (p.next == 4 * start[p.cell + 1])
+                    continue;
+                Node* node = m_Pending->slot[p.cell];
+                GPointDouble centre = grid.Centre(p.cell);
+                double q = m_Edge / grid.Side() * 0.25;
+                for (int l = 0; l < p.depth; ++l) {
+                    node = node->children[p.path[l]];
+                    centre = VoxOcUtil3D::ChildCentre(centre, p.path[l], q);
+                    q *= 0.5;
+                }
+                std::vector<SubtreeBox> known;
+                for (const PendingPart& k : level[d + 1])
+                    if (k.cell == p.cell && std::equal(p.path, p.path + p.depth, k.path))
+                        known.push_back(k.box);
+                BoundSubtree(node, centre, 4.0 * q, p.box, &known);
+            }
         }
-        for (size_t i = 0; i < children.size(); i += 8) {
-            const uint32_t c = children[i].cell;
+        for (size_t i = 0; i < level[0].size(); i += 8) {
+            const uint32_t c = level[0][i].cell;
             std::vector<SubtreeBox> boxes(8);
-            for (int k = 0; k < 8; ++k)
-                boxes[static_cast<size_t>(k)] = children[i + static_cast<size_t>(k)].box;
+            for (size_t k = 0; k < 8; ++k)
+                boxes[k] = level[0][i + k].box;
             BoundAbove(m_Pending->slot[c], grid.Centre(c), 4.0 * (m_Edge / grid.Side() * 0.25), boxes);
         }
     }
