@@ -193,18 +193,22 @@ private:
     // end when the whole cell went in as one leaf: it is then bounded too).
     // A part is the subtree of the node reached from the cell's node by a
     // path of one to three child indices; FillPendingPart inserts the items
-    // from part.from on that reach it, as the insertions into the cell's
-    // node would. A head part stops where its node becomes an inner node
-    // (part.next, the end when it never does); any other part, and a head
-    // part that reached the end, is bounded (part.box). Parts share no
-    // node, so they may be filled side by side.
+    // that reach it, as the insertions into the cell's node would: from
+    // part.from on for a child of the cell's node, those listed in
+    // part.items below it. A head part stops where its node becomes an
+    // inner node (stopped) and lists the items left for each child of its
+    // node (childItems); any other part, and a head part that took every
+    // item, is bounded (box). Parts share no node, so they may be filled
+    // side by side.
     struct PendingPart {
         uint32_t cell = 0;
         int depth = 1;
         int path[3] = {0, 0, 0};
         bool head = false;
+        bool stopped = false;
         uint64_t from = 0;
-        uint64_t next = 0;
+        std::vector<uint64_t> items;
+        std::vector<uint64_t> childItems[8];
         SubtreeBox box;
     };
     uint64_t FillPendingHead(uint32_t c, VoxOcUtil3D::Node* node);

@@ -659,32 +659,57 @@ void GTriangle1SearchOctree::FillPendingPart(PendingPart& part)
     }
     const int k = part.path[part.depth - 1];
     const GPointDouble tc = VoxOcUtil3D::ChildCentre(pc, k, pq);
+    const double tq = pq * 0.5;
     Node*& target = parent->children[k];
+    // A child of the cell's node goes through the cell's items and takes
+    // those that reach it, as InsertPoint and InsertTriangleBelow would from
+    // the cell's node; deeper parts get their items listed.
+    const bool listed = part.depth > 1;
     const uint64_t end = 4 * m_Pending->start[c + 1];
-    // What InsertPoint and InsertTriangleBelow do on their way down from the
-    // cell's node, for the part's node alone (the bounds of the nodes above
-    // it are set afterwards, once).
-    for (uint64_t item = part.from; item < end; ++item) {
+    const size_t count = listed ? part.items.size() : static_cast<size_t>(end - part.from);
+    auto itemAt = [&](size_t i) { return listed ? part.items[i] : part.from + i; };
+    auto reaches = [&](uint64_t item, const TriangleCubeTest* test) {
+        if (listed)
+            return true;
+        const GTriangle1* t = m_Pending->triangles[item / 4];
+        if (!test) {
+            const GVertex1* v = t->m_Vertex[item % 4];
+            return grid.PointKey(*v) == c && VoxOcUtil3D::ChildIndex(*v, centre) == k;
+        }
+        return ((test->ChildrenMayMeet(q, centre) >> k) & 1u) && test->Meets(q, tc);
+    };
+    for (size_t i = 0; i < count; ++i) {
         if (part.head && target && target->kind == VoxOcUtil3D::Inner) {
-            part.next = item;
+            // The rest goes to the node's children: each item to those it
+            // reaches, as the inner node would pass it on.
+            part.stopped = true;
+            for (; i < count; ++i) {
+                const uint64_t item = itemAt(i);
+                GTriangle1* t = m_Pending->triangles[item / 4];
+                if (item % 4 < 3) {
+                    const GVertex1* v = t->m_Vertex[item % 4];
+                    if (reaches(item, nullptr))
+                        part.childItems[VoxOcUtil3D::ChildIndex(*v, tc)].push_back(item);
+                    continue;
+                }
+                const TriangleCubeTest test(t);
+                if (!reaches(item, &test))
+                    continue;
+                const unsigned mayMeet = test.ChildrenMayMeet(tq, tc);
+                for (int j = 0; j < 8; ++j)
+                    if (((mayMeet >> j) & 1u) && test.Meets(tq, VoxOcUtil3D::ChildCentre(tc, j, tq)))
+                        part.childItems[j].push_back(item);
+            }
             return;
         }
+        const uint64_t item = itemAt(i);
         GTriangle1* t = m_Pending->triangles[item / 4];
-        const unsigned corner = static_cast<unsigned>(item % 4);
-        if (corner < 3) {
-            GVertex1* v = t->m_Vertex[corner];
-            bool reaches = grid.PointKey(*v) == c;
-            GPointDouble cc = centre;
-            double qq = q;
-            for (int l = 0; reaches && l < part.depth; ++l) {
-                reaches = VoxOcUtil3D::ChildIndex(*v, cc) == part.path[l];
-                cc = VoxOcUtil3D::ChildCentre(cc, part.path[l], qq);
-                qq *= 0.5;
-            }
-            if (!reaches)
+        if (item % 4 < 3) {
+            if (!reaches(item, nullptr))
                 continue;
+            GVertex1* v = t->m_Vertex[item % 4];
             if (target) {
-                InsertPoint(v, pq * 0.5, tc, target);
+                InsertPoint(v, tq, tc, target);
             } else {
                 target = NewTwoTableLeaf();
                 target->TableA().RecordNewElm_I(v);
@@ -692,27 +717,17 @@ void GTriangle1SearchOctree::FillPendingPart(PendingPart& part)
             continue;
         }
         const TriangleCubeTest test(t);
-        bool reaches = true;
-        GPointDouble cc = centre;
-        double qq = q;
-        for (int l = 0; reaches && l < part.depth; ++l) {
-            const GPointDouble next = VoxOcUtil3D::ChildCentre(cc, part.path[l], qq);
-            reaches = ((test.ChildrenMayMeet(qq, cc) >> part.path[l]) & 1u) && test.Meets(qq, next);
-            cc = next;
-            qq *= 0.5;
-        }
-        if (!reaches)
+        if (!reaches(item, &test))
             continue;
         if (!target) {
             target = NewTwoTableLeaf();
             target->TableB().RecordNewElm_I(t);
         } else if (target->kind == VoxOcUtil3D::Inner) {
-            InsertTriangleBelow(t, test, pq * 0.5, tc, target);
+            InsertTriangleBelow(t, test, tq, tc, target);
         } else {
-            AppendToLeaf(t, 4.0 * pq, pq * 0.5, tc, target);
+            AppendToLeaf(t, 4.0 * pq, tq, tc, target);
         }
     }
-    part.next = end;
     BoundSubtree(target, tc, 2.0 * pq, part.box);
 }
 
@@ -762,15 +777,17 @@ void GTriangle1SearchOctree::BuildPendingCellsNear(size_t count, const std::func
     const unsigned workers = static_cast<unsigned>(VtnThreadFunc::GetNbParallel());
     std::vector<PendingPart> level[Depth];
     std::vector<uint32_t> whole;
-    auto split = [&](const PendingPart& p, uint64_t from, std::vector<PendingPart>& into) {
+    auto split = [&](PendingPart& p, uint64_t from, std::vector<PendingPart>& into) {
         for (int i = 0; i < 8; ++i) {
-            PendingPart q = p;
+            PendingPart q;
+            q.cell = p.cell;
             q.depth = p.depth + 1;
+            std::copy(p.path, p.path + p.depth, q.path);
             q.path[p.depth] = i;
             q.head = q.depth < Depth;
             q.from = from;
-            q.box = SubtreeBox();
-            into.push_back(q);
+            q.items.swap(p.childItems[i]);
+            into.push_back(std::move(q));
         }
     };
     for (uint32_t c : cells) {
@@ -805,16 +822,16 @@ void GTriangle1SearchOctree::BuildPendingCellsNear(size_t count, const std::func
             },
             false);
         if (d + 1 < Depth)
-            for (const PendingPart& p : parts)
-                if (p.next < 4 * start[p.cell + 1])
-                    split(p, p.next, level[d + 1]);
+            for (PendingPart& p : parts)
+                if (p.stopped)
+                    split(p, 0, level[d + 1]);
     }
     if (!failed) {
         // The bounds of the parts that split, from their children's exact
         // boxes, level by level upwards; then of the cells' nodes.
         for (int d = Depth - 1; d-- > 0;) {
             for (PendingPart& p : level[d]) {
-                if (p.next == 4 * start[p.cell + 1])
+                if (!p.stopped)
                     continue;
                 Node* node = m_Pending->slot[p.cell];
                 GPointDouble centre = grid.Centre(p.cell);
