@@ -83,16 +83,12 @@ void EncodeBound(Node* n, const GPointDouble& c, double e, const double lo[3], c
     }
 }
 
+using SubtreeBox = GTriangle1SearchOctree::SubtreeBox;
+
 // Sets the bound of node (centre c, edge e) and of the nodes below it down
 // to the given number of levels, the deeper ones taken as they are: a leaf's
 // from its triangles' corners, an inner node's around its children's. False
 // for a subtree without triangles, which adds nothing to its parent's.
-// A subtree's box as BoundTree found it, kept to be read again.
-struct SubtreeBox {
-    const Node* node = nullptr;
-    double lo[3], hi[3];
-    bool any = false;
-};
 
 bool BoundTree(Node* node, const GPointDouble& c, double e, int levels, double lo[3], double hi[3],
                const std::vector<SubtreeBox>* known = nullptr)
@@ -197,6 +193,21 @@ void GTriangle1SearchOctree::BoundLeaves(Node* node, const GPointDouble& centre,
     double lo[3], hi[3];
     if (node)
         BoundTree(node, centre, edge, levels, lo, hi);
+}
+
+void GTriangle1SearchOctree::BoundSubtree(Node* node, const GPointDouble& centre, double edge, SubtreeBox& box,
+                                          const std::vector<SubtreeBox>* known)
+{
+    box.node = node;
+    box.any = node && BoundTree(node, centre, edge, 1 << 30, box.lo, box.hi, known);
+}
+
+void GTriangle1SearchOctree::BoundAbove(Node* node, const GPointDouble& centre, double edge,
+                                        const std::vector<SubtreeBox>& known)
+{
+    double lo[3], hi[3];
+    if (node)
+        BoundTree(node, centre, edge, 1 << 30, lo, hi, &known);
 }
 
 void GTriangle1SearchOctree::BoundLeaves()

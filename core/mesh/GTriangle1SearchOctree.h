@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "core/mesh/GTriangle1Search.h"
 #include "core/spatial/VoxOcUtil3D.h"
@@ -139,6 +140,22 @@ public:
     // nodes it goes through; removing one keeps them.
     void BoundLeaves(VoxOcUtil3D::Node* node, const GPointDouble& centre, double edge, int levels);
     void BoundLeaves();
+    // The box around the triangles below a node as BoundLeaves finds it,
+    // kept so that the bounds above can be set without going down again.
+    struct SubtreeBox {
+        const VoxOcUtil3D::Node* node = nullptr;
+        double lo[3], hi[3];
+        bool any = false;  // false for a subtree without triangles
+    };
+    // BoundLeaves(node, centre, edge, 1 << 30), keeping the box in box.
+    // known as for BoundAbove.
+    static void BoundSubtree(VoxOcUtil3D::Node* node, const GPointDouble& centre, double edge, SubtreeBox& box,
+                             const std::vector<SubtreeBox>* known = nullptr);
+    // BoundLeaves(node, centre, edge, 1 << 30) when the subtrees in known
+    // have their bounds set already (by BoundSubtree): they are not gone
+    // through again.
+    static void BoundAbove(VoxOcUtil3D::Node* node, const GPointDouble& centre, double edge,
+                           const std::vector<SubtreeBox>& known);
 
     // Whether the triangle meets the closed cube of half edge h around c.
     static int TriangleMeetsCube(const GTriangle1* t, double h, const GPointDouble& c);
@@ -169,6 +186,33 @@ private:
     void DropPending();
     // Fills the subtree of pending cell c below its empty leaf node.
     void FillPendingCell(uint32_t c, VoxOcUtil3D::Node* node);
+    // FillPendingCell in parts. The cell's items are, for each of its
+    // triangles, the corners that fall in the cell and then the triangle,
+    // numbered four to a triangle. FillPendingHead inserts them until node
+    // becomes an inner node and gives the number of the next item (the
+    // end when the whole cell went in as one leaf: it is then bounded too).
+    // A part is the subtree of the node reached from the cell's node by a
+    // path of one to three child indices; FillPendingPart inserts the items
+    // that reach it, as the insertions into the cell's node would: from
+    // part.from on for a child of the cell's node, those listed in
+    // part.items below it. A head part stops where its node becomes an
+    // inner node (stopped) and lists the items left for each child of its
+    // node (childItems); any other part, and a head part that took every
+    // item, is bounded (box). Parts share no node, so they may be filled
+    // side by side.
+    struct PendingPart {
+        uint32_t cell = 0;
+        int depth = 1;
+        int path[3] = {0, 0, 0};
+        bool head = false;
+        bool stopped = false;
+        uint64_t from = 0;
+        std::vector<uint64_t> items;
+        std::vector<uint64_t> childItems[8];
+        SubtreeBox box;
+    };
+    uint64_t FillPendingHead(uint32_t c, VoxOcUtil3D::Node* node);
+    void FillPendingPart(PendingPart& part);
     // The empty leaf of a cell of the given level, with the inner nodes
     // above it.
     VoxOcUtil3D::Node* SlotLeaf(int level, uint32_t cell);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -29,6 +30,10 @@ namespace {
 // than the insertion of a small triangle.
 constexpr unsigned long ReportEvery = 1024;
 constexpr unsigned long SequentialBelow = 1000;
+// A pending cell with at least this many triangles is filled child by child
+// on the workers. The count says little of the work: the long triangles of
+// a crowded band go into many leaves each.
+constexpr uint64_t SplitCellAbove = 256;
 }  // namespace
 
 using Node = VoxOcUtil3D::Node;
@@ -617,6 +622,115 @@ void GTriangle1SearchOctree::FillPendingCell(uint32_t c, Node* node)
     BoundLeaves(node, centre, 4.0 * q, 1 << 30);
 }
 
+uint64_t GTriangle1SearchOctree::FillPendingHead(uint32_t c, Node* node)
+{
+    const LevelGrid grid{m_Centre, m_Edge, m_Pending->level};
+    const GPointDouble centre = grid.Centre(c);
+    const double q = m_Edge / grid.Side() * 0.25;
+    const uint64_t end = 4 * m_Pending->start[c + 1];
+    for (uint64_t item = 4 * m_Pending->start[c]; item < end; ++item) {
+        if (node->kind == VoxOcUtil3D::Inner)
+            return item;
+        GTriangle1* t = m_Pending->triangles[item / 4];
+        const unsigned k = static_cast<unsigned>(item % 4);
+        if (k == 3)
+            InsertTriangleInNode(t, q, centre, node);
+        else if (grid.PointKey(*t->m_Vertex[k]) == c)
+            InsertPoint(t->m_Vertex[k], q, centre, node);
+    }
+    BoundLeaves(node, centre, 4.0 * q, 1 << 30);
+    return end;
+}
+
+void GTriangle1SearchOctree::FillPendingPart(PendingPart& part)
+{
+    const uint32_t c = part.cell;
+    const LevelGrid grid{m_Centre, m_Edge, m_Pending->level};
+    const GPointDouble centre = grid.Centre(c);
+    const double q = m_Edge / grid.Side() * 0.25;
+    // The part's parent node, its centre and quarter edge.
+    Node* parent = m_Pending->slot[c];
+    GPointDouble pc = centre;
+    double pq = q;
+    for (int l = 0; l + 1 < part.depth; ++l) {
+        parent = parent->children[part.path[l]];
+        pc = VoxOcUtil3D::ChildCentre(pc, part.path[l], pq);
+        pq *= 0.5;
+    }
+    const int k = part.path[part.depth - 1];
+    const GPointDouble tc = VoxOcUtil3D::ChildCentre(pc, k, pq);
+    const double tq = pq * 0.5;
+    Node*& target = parent->children[k];
+    // A child of the cell's node goes through the cell's items and takes
+    // those that reach it, as InsertPoint and InsertTriangleBelow would from
+    // the cell's node; deeper parts get their items listed.
+    const bool listed = part.depth > 1;
+    const uint64_t end = 4 * m_Pending->start[c + 1];
+    const size_t count = listed ? part.items.size() : static_cast<size_t>(end - part.from);
+    auto itemAt = [&](size_t i) { return listed ? part.items[i] : part.from + i; };
+    auto reaches = [&](uint64_t item, const TriangleCubeTest* test) {
+        if (listed)
+            return true;
+        const GTriangle1* t = m_Pending->triangles[item / 4];
+        if (!test) {
+            const GVertex1* v = t->m_Vertex[item % 4];
+            return grid.PointKey(*v) == c && VoxOcUtil3D::ChildIndex(*v, centre) == k;
+        }
+        return ((test->ChildrenMayMeet(q, centre) >> k) & 1u) && test->Meets(q, tc);
+    };
+    for (size_t i = 0; i < count; ++i) {
+        if (part.head && target && target->kind == VoxOcUtil3D::Inner) {
+            // The rest goes to the node's children: each item to those it
+            // reaches, as the inner node would pass it on.
+            part.stopped = true;
+            for (; i < count; ++i) {
+                const uint64_t item = itemAt(i);
+                GTriangle1* t = m_Pending->triangles[item / 4];
+                if (item % 4 < 3) {
+                    const GVertex1* v = t->m_Vertex[item % 4];
+                    if (reaches(item, nullptr))
+                        part.childItems[VoxOcUtil3D::ChildIndex(*v, tc)].push_back(item);
+                    continue;
+                }
+                const TriangleCubeTest test(t);
+                if (!reaches(item, &test))
+                    continue;
+                const unsigned mayMeet = test.ChildrenMayMeet(tq, tc);
+                for (int j = 0; j < 8; ++j)
+                    if (((mayMeet >> j) & 1u) && test.Meets(tq, VoxOcUtil3D::ChildCentre(tc, j, tq)))
+                        part.childItems[j].push_back(item);
+            }
+            return;
+        }
+        const uint64_t item = itemAt(i);
+        GTriangle1* t = m_Pending->triangles[item / 4];
+        if (item % 4 < 3) {
+            if (!reaches(item, nullptr))
+                continue;
+            GVertex1* v = t->m_Vertex[item % 4];
+            if (target) {
+                InsertPoint(v, tq, tc, target);
+            } else {
+                target = NewTwoTableLeaf();
+                target->TableA().RecordNewElm_I(v);
+            }
+            continue;
+        }
+        const TriangleCubeTest test(t);
+        if (!reaches(item, &test))
+            continue;
+        if (!target) {
+            target = NewTwoTableLeaf();
+            target->TableB().RecordNewElm_I(t);
+        } else if (target->kind == VoxOcUtil3D::Inner) {
+            InsertTriangleBelow(t, test, tq, tc, target);
+        } else {
+            AppendToLeaf(t, 4.0 * pq, tq, tc, target);
+        }
+    }
+    BoundSubtree(target, tc, 2.0 * pq, part.box);
+}
+
 void GTriangle1SearchOctree::BuildPendingCellsNear(size_t count, const std::function<GPointDouble(size_t)>& point,
                                                    double reach)
 {
@@ -652,8 +766,96 @@ void GTriangle1SearchOctree::BuildPendingCellsNear(size_t count, const std::func
     const std::vector<uint64_t>& start = m_Pending->start;
     std::stable_sort(cells.begin(), cells.end(),
                      [&](uint32_t a, uint32_t b) { return start[a + 1] - start[a] > start[b + 1] - start[b]; });
-    const bool failed = !EachOnWorkers(
-        cells.size(), [&](size_t i) { FillPendingCell(cells[i], m_Pending->slot[cells[i]]); }, false);
+    // The few cells wanted may hold most of the work in one or two of them,
+    // which would keep one worker busy long after the others are done: the
+    // items of a cell go in here until its node splits, then into each
+    // child on a worker of its own until that child splits, and so on down
+    // to the great-grandchildren, which take the rest side by side. Each
+    // part takes the items that reach it in the same order, so the subtree
+    // is the one the cell would have alone.
+    constexpr int Depth = 3;
+    const unsigned workers = static_cast<unsigned>(VtnThreadFunc::GetNbParallel());
+    std::vector<PendingPart> level[Depth];
+    std::vector<uint32_t> whole;
+    auto split = [&](PendingPart& p, uint64_t from, std::vector<PendingPart>& into) {
+        for (int i = 0; i < 8; ++i) {
+            PendingPart q;
+            q.cell = p.cell;
+            q.depth = p.depth + 1;
+            std::copy(p.path, p.path + p.depth, q.path);
+            q.path[p.depth] = i;
+            q.head = q.depth < Depth;
+            q.from = from;
+            q.items.swap(p.childItems[i]);
+            into.push_back(std::move(q));
+        }
+    };
+    for (uint32_t c : cells) {
+        if (workers <= 1 || start[c + 1] - start[c] < SplitCellAbove) {
+            whole.push_back(c);
+            continue;
+        }
+        uint64_t from = 0;
+        try {
+            from = FillPendingHead(c, m_Pending->slot[c]);
+        } catch (...) {
+            FreeTree();
+            throw;
+        }
+        PendingPart root;
+        root.cell = c;
+        root.depth = 0;
+        if (from < 4 * start[c + 1])
+            split(root, from, level[0]);
+    }
+    bool failed = false;
+    for (int d = 0; d < Depth && !failed; ++d) {
+        std::vector<PendingPart>& parts = level[d];
+        const size_t extra = d == 0 ? whole.size() : 0;
+        failed = !EachOnWorkers(
+            parts.size() + extra,
+            [&](size_t i) {
+                if (i < parts.size())
+                    FillPendingPart(parts[i]);
+                else
+                    FillPendingCell(whole[i - parts.size()], m_Pending->slot[whole[i - parts.size()]]);
+            },
+            false);
+        if (d + 1 < Depth)
+            for (PendingPart& p : parts)
+                if (p.stopped)
+                    split(p, 0, level[d + 1]);
+    }
+    if (!failed) {
+        // The bounds of the parts that split, from their children's exact
+        // boxes, level by level upwards; then of the cells' nodes.
+        for (int d = Depth - 1; d-- > 0;) {
+            for (PendingPart& p : level[d]) {
+                if (!p.stopped)
+                    continue;
+                Node* node = m_Pending->slot[p.cell];
+                GPointDouble centre = grid.Centre(p.cell);
+                double q = m_Edge / grid.Side() * 0.25;
+                for (int l = 0; l < p.depth; ++l) {
+                    node = node->children[p.path[l]];
+                    centre = VoxOcUtil3D::ChildCentre(centre, p.path[l], q);
+                    q *= 0.5;
+                }
+                std::vector<SubtreeBox> known;
+                for (const PendingPart& k : level[d + 1])
+                    if (k.cell == p.cell && std::equal(p.path, p.path + p.depth, k.path))
+                        known.push_back(k.box);
+                BoundSubtree(node, centre, 4.0 * q, p.box, &known);
+            }
+        }
+        for (size_t i = 0; i < level[0].size(); i += 8) {
+            const uint32_t c = level[0][i].cell;
+            std::vector<SubtreeBox> boxes(8);
+            for (size_t k = 0; k < 8; ++k)
+                boxes[k] = level[0][i + k].box;
+            BoundAbove(m_Pending->slot[c], grid.Centre(c), 4.0 * (m_Edge / grid.Side() * 0.25), boxes);
+        }
+    }
     if (failed) {
         // A half-built cell would give wrong answers: nothing is kept.
         FreeTree();

@@ -11,6 +11,7 @@
 #include "core/mesh/GTriangle1.h"
 #include "core/mesh/GTriangle1SearchOnDemand.h"
 #include "core/mesh/VtnRecursVoro.h"
+#include "core/meshedit/VertexTriangles.h"
 #include "core/runtime/GVertex1.h"
 #include "core/runtime/TableSimple.h"
 #include "core/runtime/ThermProgress.h"
@@ -178,7 +179,10 @@ long GPolyhedron::SuppressSpikeVertices(long& corrected, long passes, long depth
 {
     corrected = 0;
     ThermProgress progress(thermo, VtnString("Eliminating spike vertices..."), 15);
-    RepairNonManifoldVertices();
+    // The repair lists every vertex's triangles; when it repairs nothing,
+    // the records below are made from the same lists.
+    VertexTriangles lists;
+    lists.RepairNonManifold(*this);
     progress.Progress(1.0, 1);
     // The call's own octree follows every change; the mesh's structure
     // would be stale after it.
@@ -201,7 +205,7 @@ long GPolyhedron::SuppressSpikeVertices(long& corrected, long passes, long depth
                 4096);
         }
     } records{*this};
-    DecimationTriangleReset();
+    lists.InitDecimationRecords(*this);
     GPCritere::DataInitDeferred(*this, -1.0);
     const long result = SpikePasses(corrected, passes, depth, type, 0.0, moveFlag, -2.0, &progress);
     progress.RecalculateRatio(2);

@@ -352,6 +352,40 @@ TEST(GTriangle1SearchOctree, CellsBuiltAheadServeQueriesWithinTheirReach)
     EXPECT_FALSE(lazy.HasPendingCells());
 }
 
+// A crowded cell is filled child by child on several workers: the octree
+// comes out node for node, table entry for table entry, as the cells built
+// one by one on one worker leave it.
+TEST(GTriangle1SearchOctree, CrowdedCellBuiltAheadOnWorkersIsTheCellBuiltAlone)
+{
+    // A coarse sphere spans the octree; a fine one fills a few of its cells.
+    std::vector<std::array<double, 3>> pts;
+    std::vector<topotest::Tri> tris;
+    searchtest::AddSphere(pts, tris, 10, 12, 10.0);
+    searchtest::AddSphere(pts, tris, 90, 90, 1.2, 6.1, 5.3, 4.7);
+    Mesh m;
+    topotest::Build(m, pts, tris);
+    std::vector<GPointDouble> near;
+    for (size_t i = 0; i < pts.size(); i += 7)
+        if (pts[i][0] > 4.0)
+            near.emplace_back(pts[i][0], pts[i][1], pts[i][2]);
+    const double reach = 0.3;
+    for (unsigned char workers : {2, 8}) {
+        GTriangle1SearchOctree alone, shared;
+        alone.BuildOverBoxOnDemand(m.poly);
+        shared.BuildOverBoxOnDemand(m.poly);
+        {
+            WorkerCount wc(1);
+            alone.BuildPendingCellsNear(near.size(), [&](size_t i) { return near[i]; }, reach);
+        }
+        {
+            WorkerCount wc(workers);
+            shared.BuildPendingCellsNear(near.size(), [&](size_t i) { return near[i]; }, reach);
+        }
+        EXPECT_EQ(shared.PendingCellCount(), alone.PendingCellCount());
+        ExpectSameTree(alone.m_Root, shared.m_Root, "root ");
+    }
+}
+
 // Removals and insertions before the first query cost nothing; the query
 // builds over the mesh's triangles as they are then, and later edits keep
 // the octree current.

@@ -138,7 +138,7 @@ TEST(SuppressSpikeVertices, AHoleTheFillerCannotCloseRefusesTheRemovalAndPutsThe
     EXPECT_TRUE(RecordsReleased(*again.poly));
 }
 
-TEST(SuppressSpikeVertices, TouchingSpikesGiveTheSameMeshOnOneAndFourWorkers)
+TEST(SuppressSpikeVertices, TouchingSpikesGiveTheSameMeshOnOneTwoAndEightWorkers)
 {
     // Patches of neighbouring vertices pushed out and in by turns on a
     // sphere large enough for the records to be made in several slices:
@@ -162,12 +162,18 @@ TEST(SuppressSpikeVertices, TouchingSpikesGiveTheSameMeshOnOneAndFourWorkers)
         return topotest::Fingerprint(*m.poly);
     };
     const unsigned int before = VtnThreadFunc::GetNbParallel();
-    long removed1 = 0, corrected1 = 0, removed4 = 0, corrected4 = 0;
+    long removed1 = 0, corrected1 = 0;
     const unsigned long long one = run(1, removed1, corrected1);
-    const unsigned long long four = run(4, removed4, corrected4);
-    VtnThreadFunc::SetNbParallel(static_cast<unsigned char>(before));
     EXPECT_GT(removed1, 500);
-    EXPECT_EQ(one, four);
-    EXPECT_EQ(removed1, removed4);
-    EXPECT_EQ(corrected1, corrected4);
+    // The mesh the scan has always left here: the order of the removals
+    // decides which vertex each slot holds next, so any change to how the
+    // scan runs must keep every removal and the order of the tables.
+    EXPECT_EQ(one, 0x70ea8b7bc006272bULL) << std::hex << one;
+    for (unsigned char workers : {2, 8}) {
+        long removed = 0, corrected = 0;
+        EXPECT_EQ(run(workers, removed, corrected), one) << int(workers);
+        EXPECT_EQ(removed, removed1) << int(workers);
+        EXPECT_EQ(corrected, corrected1) << int(workers);
+    }
+    VtnThreadFunc::SetNbParallel(static_cast<unsigned char>(before));
 }

@@ -1,0 +1,262 @@
+#include "core/meshedit/VertexTriangles.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <unordered_map>
+#include <vector>
+
+#include "core/mesh/GPCritere.h"
+#include "core/mesh/GPolyhedron.h"
+#include "core/mesh/GTriangle1.h"
+#include "core/runtime/E_Exception.h"
+#include "core/runtime/GVertex1.h"
+#include "core/runtime/VtnParallelSlices.h"
+
+namespace {
+
+// The fan of triangles around v reached from t through neighbour links, t
+// first.
+void FanInto(GTriangle1* t, GVertex1* v, TableSimpleOf<GTriangle1>& fan)
+{
+    fan.RecordNewElm_I(t);
+    t->TriangleAroundVertex(v, fan, false, 0);
+}
+
+std::vector<GTriangle1*> ToVector(const TableSimpleOf<GTriangle1>& fan)
+{
+    std::vector<GTriangle1*> out(fan.m_Count);
+    for (unsigned long i = 0; i < fan.m_Count; ++i)
+        out[i] = fan.GetAt(i);
+    return out;
+}
+
+std::vector<GTriangle1*> FanOf(GTriangle1* t, GVertex1* v)
+{
+    TableSimpleOf<GTriangle1> fan;
+    FanInto(t, v, fan);
+    return ToVector(fan);
+}
+
+bool Contains(const std::vector<GTriangle1*>& set, const GTriangle1* t)
+{
+    return std::find(set.begin(), set.end(), t) != set.end();
+}
+
+bool FullyLinked(const GTriangle1* t)
+{
+    return t->m_Neighbour[0] && t->m_Neighbour[1] && t->m_Neighbour[2];
+}
+
+}  // namespace
+
+void VertexTriangles::Build(const GPolyhedron& mesh)
+{
+    const unsigned long nv = mesh.m_Vertices.GetCount();
+    const unsigned long nt = mesh.m_Triangles.GetCount();
+    m_Indexed = true;
+    m_TriangleCount = nt;
+    m_Start.assign(nv + 1, 0);
+    for (unsigned long i = 0; i < nt; ++i)
+        for (const GVertex1* v : mesh.m_Triangles.GetAt(i)->m_Vertex) {
+            if (v->m_Index < nv)
+                ++m_Start[v->m_Index + 1];
+            if (v->m_Index >= nv || mesh.m_Vertices.GetAt(v->m_Index) != v)
+                m_Indexed = false;
+        }
+    for (unsigned long i = 0; i < nv; ++i)
+        m_Start[i + 1] += m_Start[i];
+    m_Triangles.assign(m_Start[nv], nullptr);
+    std::vector<std::size_t> fill(m_Start.begin(), m_Start.end() - 1);
+    for (unsigned long i = 0; i < nt; ++i) {
+        GTriangle1* t = mesh.m_Triangles.GetAt(i);
+        for (const GVertex1* v : t->m_Vertex)
+            if (v->m_Index < nv)
+                m_Triangles[fill[v->m_Index]++] = t;
+    }
+}
+
+void VertexTriangles::Clear()
+{
+    m_Start.clear();
+    m_Triangles.clear();
+    m_TriangleCount = 0;
+    m_Indexed = false;
+}
+
+bool VertexTriangles::Matches(const GPolyhedron& mesh) const
+{
+    return !m_Start.empty() && m_Start.size() == mesh.m_Vertices.GetCount() + 1 &&
+           m_TriangleCount == mesh.m_Triangles.GetCount();
+}
+
+void VertexTriangles::RepairNonManifold(GPolyhedron& mesh)
+{
+    const unsigned long nv = mesh.m_Vertices.GetCount();
+    // Each vertex's triangles in table order, in one array: almost every
+    // vertex is only looked at, and a list of its own per vertex cost more
+    // than the look. A repair changes the lists of the vertices it touches;
+    // those lists are copied out and kept apart from then on, and these
+    // lists are forgotten at the end when anything was repaired.
+    Build(mesh);
+    // Nearly every vertex is manifold: its first triangle's fan holds all
+    // its triangles. That test only reads the mesh, so it runs on the
+    // workers for every vertex at once; its answers hold until the first
+    // repair changes the mesh, after which each vertex is tested again
+    // here in turn.
+    std::vector<uint8_t> suspect(nv, 0);
+    VtnParallelSlices(
+        nv,
+        [&](std::size_t a, std::size_t b) {
+            TableSimpleOf<GTriangle1> fan;
+            for (std::size_t vi = a; vi < b; ++vi) {
+                const std::span<GTriangle1* const> list = Around(vi);
+                if (list.empty())
+                    continue;
+                try {
+                    fan.Clear();
+                    FanInto(list[0], mesh.m_Vertices.GetAt(vi), fan);
+                    suspect[vi] = fan.m_Count < list.size() ? 1 : 0;
+                } catch (...) {
+                    suspect[vi] = 1;
+                }
+            }
+        },
+        4096);
+    unsigned long first = 0;
+    while (first < nv && !suspect[first])
+        ++first;
+    if (first == nv)
+        return;
+    bool repaired = false;
+    // The lists are read to the end; a repaired mesh no longer matches them.
+    struct Forget {
+        VertexTriangles& lists;
+        const bool& repaired;
+        ~Forget()
+        {
+            if (repaired)
+                lists.Clear();
+        }
+    } forget{*this, repaired};
+    std::unordered_map<unsigned long, std::vector<GTriangle1*>> changed;
+    auto changeable = [&](unsigned long i) -> std::vector<GTriangle1*>& {
+        auto it = changed.find(i);
+        if (it == changed.end()) {
+            const std::span<GTriangle1* const> list = Around(i);
+            it = changed.emplace(i, std::vector<GTriangle1*>(list.begin(), list.end())).first;
+        }
+        return it->second;
+    };
+    TableSimpleOf<GTriangle1> fan;
+    for (unsigned long vi = first; vi < nv && vi < mesh.m_Vertices.GetCount(); ++vi) {
+        const auto kept = changed.find(vi);
+        const std::span<GTriangle1* const> around =
+            kept != changed.end() ? std::span<GTriangle1* const>(kept->second) : Around(vi);
+        if (around.empty() || (!repaired && !suspect[vi]))
+            continue;
+        GVertex1* v = mesh.m_Vertices.GetAt(vi);
+        fan.Clear();
+        FanInto(around[0], v, fan);
+        if (fan.m_Count >= around.size())
+            continue;
+        std::vector<GTriangle1*> best = ToVector(fan);
+        std::vector<GTriangle1*> last = best;
+        for (GTriangle1* t : around) {
+            if (Contains(last, t))
+                continue;
+            last = FanOf(t, v);
+            if (last.size() > best.size())
+                best = last;
+        }
+        GVector3 mean;
+        bool closed = true;
+        for (GTriangle1* t : best) {
+            GVector3 n = t->GetNormal(0);
+            if (n.SquareNorm() > 0.0)
+                n.SetNormed();
+            mean = mean + n;
+            for (int e = 0; e < 3; ++e)
+                if ((t->m_Vertex[e] == v || t->m_Vertex[(e + 1) % 3] == v) && !t->m_Neighbour[e])
+                    closed = false;
+        }
+        std::vector<GTriangle1*> removed, neighbours;
+        for (GTriangle1* t : around)
+            if (!Contains(best, t) && (closed || t->GetNormal(0) * mean < 0.0))
+                removed.push_back(t);
+        if (removed.empty())
+            continue;
+        repaired = true;
+        bool allLinked = true;
+        for (GTriangle1* t : removed) {
+            allLinked = allLinked && FullyLinked(t);
+            for (GTriangle1* n : t->m_Neighbour)
+                if (n && !Contains(removed, n) && !Contains(neighbours, n)) {
+                    neighbours.push_back(n);
+                    allLinked = allLinked && FullyLinked(n);
+                }
+        }
+        // (around is not read after this point: the lists below may be
+        // its own.)
+        for (GTriangle1* t : removed) {
+            for (GVertex1* w : t->m_Vertex) {
+                if (w->m_Index >= nv)
+                    continue;
+                auto& list = changeable(w->m_Index);
+                list.erase(std::remove(list.begin(), list.end(), t), list.end());
+            }
+            mesh.DeleteTriangle(t);
+        }
+        if (!allLinked || neighbours.empty())
+            continue;
+        for (GTriangle1* n : neighbours) {
+            for (int e = 0; e < 3; ++e) {
+                if (n->m_Neighbour[e])
+                    continue;
+                const unsigned long before = mesh.m_Triangles.GetCount();
+                mesh.FillOrSmoothHolesFromFacet(n, nullptr, -1.0, -1.0f, nullptr, 1, 0.0f);
+                for (unsigned long k = before; k < mesh.m_Triangles.GetCount(); ++k) {
+                    GTriangle1* added = mesh.m_Triangles.GetAt(k);
+                    for (GVertex1* w : added->m_Vertex)
+                        if (w->m_Index < nv)
+                            changeable(w->m_Index).push_back(added);
+                }
+            }
+        }
+    }
+}
+
+void VertexTriangles::InitDecimationRecords(GPolyhedron& mesh)
+{
+    // A vertex's record takes its triangles in table order, whichever vertex
+    // goes first: the vertices are shared out among the workers, each with
+    // its triangles in that order, when every corner is where its index
+    // says.
+    const unsigned long nt = mesh.m_Triangles.GetCount(), nv = mesh.m_Vertices.GetCount();
+    if (nt < 4096) {
+        for (unsigned long i = 0; i < nt; ++i)
+            GPCritere::InitTriangleRecords(mesh.m_Triangles.GetAt(i), 1);
+        return;
+    }
+    if (!Matches(mesh))
+        Build(mesh);
+    if (!m_Indexed) {
+        for (unsigned long i = 0; i < nt; ++i)
+            GPCritere::InitTriangleRecords(mesh.m_Triangles.GetAt(i), 1);
+        return;
+    }
+    std::atomic<bool> failed{false};
+    VtnParallelSlices(nv, [&](std::size_t a, std::size_t b) {
+        try {
+            for (std::size_t v = a; v < b && !failed; ++v)
+                for (GTriangle1* t : Around(v))
+                    GPCritere::AddTriangleToRecord(t, mesh.m_Vertices.GetAt(v), 1);
+        } catch (...) {
+            failed = true;
+        }
+    }, 2048);
+    if (failed)
+        throw E_NotEnoughMemory();
+}

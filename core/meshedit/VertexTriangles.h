@@ -1,0 +1,43 @@
+#pragma once
+// VertexTriangles: the triangles of every vertex of a mesh, each vertex's
+// in triangle table order, in one array with a start per vertex. A vertex
+// is known by its index: a corner whose index lies past the vertex table is
+// left out. The non-manifold repair lists them; when it finds nothing to
+// repair, the decimation records of every triangle are made from the same
+// lists instead of listing the triangles again.
+#include <cstddef>
+#include <span>
+#include <vector>
+
+#include "core/runtime/VtnCoreApi.h"
+
+class GPolyhedron;
+class GTriangle1;
+
+class VTNCORE_API VertexTriangles {
+public:
+    void Build(const GPolyhedron& mesh);
+    // Forgets the lists (the mesh was changed).
+    void Clear();
+    // Whether the lists are built over as many vertices and triangles as
+    // mesh has (whoever changes the mesh clears them).
+    bool Matches(const GPolyhedron& mesh) const;
+    std::span<GTriangle1* const> Around(std::size_t v) const
+    {
+        return {m_Triangles.data() + m_Start[v], m_Start[v + 1] - m_Start[v]};
+    }
+
+    // GPolyhedron::RepairNonManifoldVertices, listing the triangles here;
+    // the lists are kept when nothing was repaired, cleared otherwise.
+    void RepairNonManifold(GPolyhedron& mesh);
+    // GPolyhedron::DecimationTriangleReset, from these lists when they
+    // match the mesh (built here otherwise).
+    void InitDecimationRecords(GPolyhedron& mesh);
+
+private:
+    std::vector<std::size_t> m_Start;  // vertex count + 1 entries once built
+    std::vector<GTriangle1*> m_Triangles;
+    std::size_t m_TriangleCount = 0;
+    // Whether every corner's index is its vertex's position in the table.
+    bool m_Indexed = false;
+};
