@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 
 #include "core/mesh/GPCritere.h"
 #include "core/mesh/GPolyhedron.h"
@@ -37,8 +38,13 @@ struct Undo {
 
 Undo& ThreadUndo()
 {
-    thread_local Undo undo;
-    return undo;
+    // On the heap, not in the thread's block: the core library's static
+    // thread storage is small and fixed, and a library loaded later that
+    // links the core must still find room for it.
+    thread_local std::unique_ptr<Undo> undo;
+    if (!undo)
+        undo = std::make_unique<Undo>();
+    return *undo;
 }
 
 void SaveTable(Undo& u, const TableSimple& table)
