@@ -74,6 +74,8 @@ class SharedWorkArray {
 public:
     SharedWorkArray(std::size_t n, T value) { FillOnWorkers(m_Data, n, value); }
     std::atomic_ref<T> operator[](std::size_t i) { return std::atomic_ref<T>(m_Data[i]); }
+    // For asking for an entry's memory ahead of use.
+    const T* Address(std::size_t i) const { return m_Data.data() + i; }
     void Free() { RawWorkArray<T>().swap(m_Data); }
 
 private:
@@ -163,7 +165,14 @@ bool SoupPlan::Weld()
         // Slots keep corner + 1 of the first corner stored; a slot, once
         // filled, never changes, so its index names the position.
         VtnParallelSlices(corners, [&](std::size_t b, std::size_t e) {
+            // A corner's slot lies anywhere in the table: the slots of the
+            // corners a few places ahead are asked for first.
+            constexpr std::size_t Ahead = 16;
+            for (std::size_t c = b; c < e && c < b + Ahead; ++c)
+                __builtin_prefetch(slots.Address(HashCorner(&m_Xyz[3 * c]) & mask));
             for (std::size_t c = b; c < e && !full.load(std::memory_order_relaxed); ++c) {
+                if (c + Ahead < e)
+                    __builtin_prefetch(slots.Address(HashCorner(&m_Xyz[3 * (c + Ahead)]) & mask));
                 if (!m_Kept[c / 3])
                     continue;
                 const float* p = &m_Xyz[3 * c];
@@ -213,9 +222,13 @@ bool SoupPlan::Weld()
             });
         m_AnyCorner.resize(m_PositionCount);
         VtnParallelSlices(corners, [&](std::size_t b, std::size_t e) {
-            for (std::size_t c = b; c < e; ++c)
+            constexpr std::size_t Ahead = 16;
+            for (std::size_t c = b; c < e; ++c) {
+                if (c + Ahead < e && m_Kept[(c + Ahead) / 3])
+                    __builtin_prefetch(slots.Address(m_Pos[c + Ahead]));
                 if (m_Kept[c / 3])
                     m_Pos[c] = slots[m_Pos[c]].load(std::memory_order_relaxed);
+            }
         });
         return true;
     }
