@@ -54,7 +54,9 @@
 #include <vector>
 
 #include "core/mesh/GPolyhedron.h"
+#include "core/mesh/GTriangle1.h"
 #include "core/mesh/SoupParser.h"
+#include "core/runtime/GVertex1.h"
 #include "core/runtime/TableSimple.h"
 #include "core/runtime/VtnString.h"
 
@@ -66,6 +68,10 @@ struct Result {
     long vertices = 0;   // vertices of the result, where the reader says
     long pieces = 0;
     long dropped = 0;
+    // ours: FNV-1a over every piece in order, its vertices' coordinates in
+    // table order, then its triangles' corner positions in table order (the
+    // output the import must keep).
+    unsigned long long fingerprint = 0;
 };
 
 std::vector<std::string> Split(const char* text, const char* fallback)
@@ -218,10 +224,27 @@ Result ReadOurs(const std::string& path)
     r.seconds = Now() - t0;
     r.dropped = suppressed;
     r.pieces = static_cast<long>(pieces->m_Count);
+    uint64_t h = 1469598103934665603ull;
+    auto add = [&h](const void* p, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i)
+            h = (h ^ static_cast<const unsigned char*>(p)[i]) * 1099511628211ull;
+    };
     for (unsigned long i = 0; i < pieces->m_Count; ++i) {
-        r.triangles += static_cast<long>((*pieces)[i]->m_Triangles.GetCount());
-        r.vertices += static_cast<long>((*pieces)[i]->m_Vertices.GetCount());
+        GPolyhedron* mesh = (*pieces)[i];
+        r.triangles += static_cast<long>(mesh->m_Triangles.GetCount());
+        r.vertices += static_cast<long>(mesh->m_Vertices.GetCount());
+        for (unsigned long v = 0; v < mesh->m_Vertices.GetCount(); ++v) {
+            const GVertex1* p = mesh->m_Vertices[v];
+            const double xyz[3] = {p->x, p->y, p->z};
+            add(xyz, sizeof xyz);
+        }
+        for (unsigned long t = 0; t < mesh->m_Triangles.GetCount(); ++t)
+            for (const GVertex1* c : mesh->m_Triangles[t]->m_Vertex) {
+                const uint32_t at = c->m_Index;
+                add(&at, sizeof at);
+            }
     }
+    r.fingerprint = h;
     return r;  // the child exits: freeing the meshes is not part of the import
 }
 
@@ -395,9 +418,12 @@ int main(int argc, char** argv)
                 long peak = 0;
                 double cpu = 0.0;
                 const bool ok = RunReader(reader, path, r, peak, &cpu);
-                std::printf("%-11s %10ld %10.3f %10.3f %10.1f %8ld %8ld %12ld %12ld%s\n", reader.c_str(), wanted,
+                std::printf("%-11s %10ld %10.3f %10.3f %10.1f %8ld %8ld %12ld %12ld%s", reader.c_str(), wanted,
                             r.seconds, cpu, static_cast<double>(peak) / 1024.0, r.pieces, r.dropped, r.triangles,
                             r.vertices, ok ? "" : "  (failed)");
+                if (r.fingerprint)
+                    std::printf("  fingerprint %016llx", r.fingerprint);
+                std::printf("\n");
                 std::fflush(stdout);
                 if (ok) {
                     seconds[k].push_back(r.seconds);

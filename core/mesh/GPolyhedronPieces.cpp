@@ -89,8 +89,28 @@ bool LabelPiecesAtOnce(const TableIndexOf<GTriangle1>& triangles, RawWorkArray<u
             parent[i] = static_cast<uint32_t>(i);
     });
     VtnParallelSlices(n, [&](std::size_t b, std::size_t e) {
+        // The neighbours lie anywhere in memory, and so do their labels: the
+        // neighbours' records are asked for two steps ahead, and once they
+        // have come, one step ahead, their labels.
+        constexpr std::size_t Ahead = 8;
+        if (b == e)
+            return;
         TableIteratorOf<GTriangle1> it(&triangles, b);
+        TableIteratorOf<GTriangle1> near(&triangles, std::min(b + Ahead, e - 1));
+        TableIteratorOf<GTriangle1> far(&triangles, std::min(b + 2 * Ahead, e - 1));
         for (std::size_t i = b; i < e && plain.load(std::memory_order_relaxed); ++i, ++it) {
+            if (i + 2 * Ahead < e) {
+                for (const GTriangle1* nb : (*far)->m_Neighbour)
+                    if (nb)
+                        __builtin_prefetch(nb);
+                ++far;
+            }
+            if (i + Ahead < e) {
+                for (const GTriangle1* nb : (*near)->m_Neighbour)
+                    if (nb && nb->m_Index < n)
+                        __builtin_prefetch(parent + nb->m_Index);
+                ++near;
+            }
             const GTriangle1* t = *it;
             for (const GTriangle1* nb : t->m_Neighbour) {
                 if (!nb)
@@ -158,9 +178,23 @@ bool LabelPiecesAtOnce(const TableIndexOf<GTriangle1>& triangles, RawWorkArray<u
 void TakeVerticesInFirstUse(GPolyhedron& piece, std::size_t n, std::size_t vertices)
 {
     const TableIndexOf<GTriangle1>& triangles = piece.m_Triangles;
+    // The corners' vertices lie anywhere in memory: both walks ask for
+    // those of a triangle a few places ahead.
+    constexpr std::size_t Ahead = 8;
+    auto askAhead = [&](std::size_t i, std::size_t e, TableIteratorOf<GTriangle1>& ahead) {
+        if (i + Ahead < e) {
+            for (const GVertex1* v : (*ahead)->m_Vertex)
+                __builtin_prefetch(v);
+            ++ahead;
+        }
+    };
     VtnParallelSlices(n, [&](std::size_t b, std::size_t e) {
+        if (b == e)
+            return;
         TableIteratorOf<GTriangle1> it(&triangles, b);
+        TableIteratorOf<GTriangle1> ahead(&triangles, std::min(b + Ahead, e - 1));
         for (std::size_t i = b; i < e; ++i, ++it) {
+            askAhead(i, e, ahead);
             GTriangle1* t = *it;
             t->m_Poly = &piece;
             t->m_Link = nullptr;
@@ -176,8 +210,12 @@ void TakeVerticesInFirstUse(GPolyhedron& piece, std::size_t n, std::size_t verti
         }
     });
     auto firstUses = [&](std::size_t b, std::size_t e, auto&& use) {
+        if (b == e)
+            return;
         TableIteratorOf<GTriangle1> it(&triangles, b);
+        TableIteratorOf<GTriangle1> ahead(&triangles, std::min(b + Ahead, e - 1));
         for (std::size_t i = b; i < e; ++i, ++it) {
+            askAhead(i, e, ahead);
             GTriangle1* t = *it;
             for (int k = 0; k < 3; ++k)
                 if (t->m_Vertex[k]->m_WorkInt == static_cast<int32_t>(3 * i + k + 1))

@@ -541,6 +541,13 @@ void TipsifyRun::SplitCreases(float threshold, Thermometer* progress)
         std::vector<uint32_t> list, wedges, starts;
         std::vector<uint8_t> taken;
         for (std::size_t v = firstVertex; v < lastVertex; ++v) {
+            // The triangles around a vertex lie anywhere in the records: ask
+            // for those of a vertex a few places ahead.
+            if (v + 4 < lastVertex) {
+                const VertexRecord& later = m_VRec[v + 4];
+                for (uint32_t k = 0; k < later.count; ++k)
+                    __builtin_prefetch(&m_TRec[m_Incident[later.first + k]]);
+            }
             const uint32_t first = m_VRec[v].first;
             const uint32_t count = m_VRec[v].count;
             // A vertex at either end of a free edge is on the border; its

@@ -74,6 +74,8 @@ class SharedWorkArray {
 public:
     SharedWorkArray(std::size_t n, T value) { FillOnWorkers(m_Data, n, value); }
     std::atomic_ref<T> operator[](std::size_t i) { return std::atomic_ref<T>(m_Data[i]); }
+    // For asking for an entry's memory ahead of use.
+    const T* Address(std::size_t i) const { return m_Data.data() + i; }
     void Free() { RawWorkArray<T>().swap(m_Data); }
 
 private:
@@ -163,7 +165,14 @@ bool SoupPlan::Weld()
         // Slots keep corner + 1 of the first corner stored; a slot, once
         // filled, never changes, so its index names the position.
         VtnParallelSlices(corners, [&](std::size_t b, std::size_t e) {
+            // A corner's slot lies anywhere in the table: the slots of the
+            // corners a few places ahead are asked for first.
+            constexpr std::size_t Ahead = 16;
+            for (std::size_t c = b; c < e && c < b + Ahead; ++c)
+                __builtin_prefetch(slots.Address(HashCorner(&m_Xyz[3 * c]) & mask));
             for (std::size_t c = b; c < e && !full.load(std::memory_order_relaxed); ++c) {
+                if (c + Ahead < e)
+                    __builtin_prefetch(slots.Address(HashCorner(&m_Xyz[3 * (c + Ahead)]) & mask));
                 if (!m_Kept[c / 3])
                     continue;
                 const float* p = &m_Xyz[3 * c];
@@ -213,9 +222,13 @@ bool SoupPlan::Weld()
             });
         m_AnyCorner.resize(m_PositionCount);
         VtnParallelSlices(corners, [&](std::size_t b, std::size_t e) {
-            for (std::size_t c = b; c < e; ++c)
+            constexpr std::size_t Ahead = 16;
+            for (std::size_t c = b; c < e; ++c) {
+                if (c + Ahead < e && m_Kept[(c + Ahead) / 3])
+                    __builtin_prefetch(slots.Address(m_Pos[c + Ahead]));
                 if (m_Kept[c / 3])
                     m_Pos[c] = slots[m_Pos[c]].load(std::memory_order_relaxed);
+            }
         });
         return true;
     }
@@ -278,9 +291,21 @@ bool SoupPlan::NoNearPositions()
                 return i;
         }
     };
+    // Positions, their coordinates and their cells' slots all lie anywhere
+    // in memory: both passes ask for the coordinates of the position two
+    // steps ahead, and for the slot of the position one step ahead.
+    constexpr std::size_t Ahead = 8;
+    auto askAhead = [&](std::size_t v, std::size_t e) {
+        if (v + 2 * Ahead < e)
+            __builtin_prefetch(coordinates(static_cast<uint32_t>(v + 2 * Ahead)));
+        int64_t key[3];
+        if (v + Ahead < e && cellOf(static_cast<uint32_t>(v + Ahead), key, nullptr))
+            __builtin_prefetch(slots.Address(hashCell(key) & mask));
+    };
     std::atomic<bool> near{false};
     VtnParallelSlices(positions, [&](std::size_t b, std::size_t e) {
         for (std::size_t v = b; v < e; ++v) {
+            askAhead(v, e);
             int64_t key[3];
             if (!cellOf(static_cast<uint32_t>(v), key, nullptr)) {
                 near.store(true);
@@ -301,6 +326,7 @@ bool SoupPlan::NoNearPositions()
         return false;
     VtnParallelSlices(positions, [&](std::size_t b, std::size_t e) {
         for (std::size_t v = b; v < e && !near.load(std::memory_order_relaxed); ++v) {
+            askAhead(v, e);
             int64_t key[3];
             double frac[3];
             cellOf(static_cast<uint32_t>(v), key, frac);
@@ -667,7 +693,16 @@ void SoupPlan::Build(GPolyhedron* mesh)
     RawWorkArray<GTriangle1*> triangle = TakeRecords<GTriangle1>(m_Kept, kept);
     auto position = [](uint32_t p) { return reinterpret_cast<GVertex1*>(static_cast<uintptr_t>(p)); };
     VtnParallelSlices(m_N, [&](std::size_t b, std::size_t e) {
+        // The neighbours' records are named by entries anywhere in the
+        // table: ask for those of a triangle a few places ahead.
+        constexpr std::size_t Ahead = 16;
         for (std::size_t t = b; t < e; ++t) {
+            if (t + Ahead < e)
+                for (int i = 0; i < 3; ++i) {
+                    const uint32_t link = m_Partner[3 * (t + Ahead) + i];
+                    if (link != NoPartner)
+                        __builtin_prefetch(&triangle[link / 8]);
+                }
             GTriangle1* tri = triangle[t];
             if (!tri)
                 continue;
