@@ -10,7 +10,8 @@
 // MeshLab's discrete curvature on the same surfaces, when meshlabserver and
 // xvfb-run are installed (VTN_BENCH_NO_MESHLAB=1 leaves it out).
 // Ours runs on the worker pool and again on one worker, the peer on one
-// thread.
+// thread. With 0 pairs only ours runs, once on each surface, on the given
+// workers (for a profiler).
 //   bench_curvature_cgal [vertices=250000] [pairs=3] [workers=8]
 #include <CGAL/Monge_via_jet_fitting.h>
 #include <CGAL/Simple_cartesian.h>
@@ -18,8 +19,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -107,6 +110,7 @@ GPolyhedron* Ours(const Surface& s)
 
 struct Errors {
     double seconds = 0, gauss = 0, mean = 0;
+    unsigned long long print = 0;  // of the four tables' bits
 };
 
 Errors RunOurs(GPolyhedron& mesh, const Surface& s)
@@ -128,6 +132,13 @@ Errors RunOurs(GPolyhedron& mesh, const Surface& s)
         std::exit(1);
     }
     // Vertices are numbered in the order of the lists.
+    e.print = 1469598103934665603ull;
+    for (const TableCluster* t : tables)
+        for (unsigned long i = 0; i < n; ++i) {
+            uint32_t bits;
+            std::memcpy(&bits, t->GetElm(i), sizeof bits);
+            e.print = (e.print ^ bits) * 1099511628211ull;
+        }
     for (unsigned long i = 0; i < n; ++i) {
         e.gauss += std::fabs(*static_cast<float*>(tk.GetElm(i)) - s.gauss[i]);
         e.mean += std::fabs(std::fabs(*static_cast<float*>(th.GetElm(i))) - s.mean[i]);
@@ -252,6 +263,13 @@ void PrintMeshLab(const char* name, const Surface& s)
 void Compare(const char* name, const Surface& s, int pairs, unsigned workers)
 {
     std::unique_ptr<GPolyhedron> mesh(Ours(s));
+    if (pairs == 0) {
+        VtnThreadFunc::SetNbParallel(static_cast<unsigned char>(workers));
+        const Errors e = RunOurs(*mesh, s);
+        std::printf("%-6s %8zu vertices  ours %.3f s (%u workers)  |K| err %.2e  |H| err %.2e  values %016llx\n", name,
+                    s.points.size(), e.seconds, workers, e.gauss, e.mean, e.print);
+        return;
+    }
     std::vector<double> ours, single, peer;
     Errors eo, ep;
     for (int p = 0; p < pairs; ++p) {
@@ -260,14 +278,17 @@ void Compare(const char* name, const Surface& s, int pairs, unsigned workers)
         ep = RunPeer(s);
         VtnThreadFunc::SetNbParallel(1);
         const Errors e1 = RunOurs(*mesh, s);
+        if (e1.print != eo.print)
+            std::printf("%s: the values differ between %u workers and one\n", name, workers);
         ours.push_back(eo.seconds);
         peer.push_back(ep.seconds);
         single.push_back(e1.seconds);
     }
     const double to = Median(ours), tp = Median(peer), t1 = Median(single);
     std::printf("%-6s %8zu vertices  ours %.3f s (%u workers; one worker %.3f s)  |K| err %.2e  |H| err %.2e   "
-                "jet fitting %.3f s  |K| err %.2e  |H| err %.2e   %.1fx (one worker %.1fx)\n",
-                name, s.points.size(), to, workers, t1, eo.gauss, eo.mean, tp, ep.gauss, ep.mean, tp / to, tp / t1);
+                "jet fitting %.3f s  |K| err %.2e  |H| err %.2e   %.1fx (one worker %.1fx)  values %016llx\n",
+                name, s.points.size(), to, workers, t1, eo.gauss, eo.mean, tp, ep.gauss, ep.mean, tp / to, tp / t1,
+                eo.print);
 }
 
 }  // namespace
@@ -275,7 +296,7 @@ void Compare(const char* name, const Surface& s, int pairs, unsigned workers)
 int main(int argc, char** argv)
 {
     const long vertices = argc > 1 ? std::atol(argv[1]) : 250000;
-    const int pairs = argc > 2 ? std::atoi(argv[2]) : 3;
+    const int pairs = argc > 2 ? std::max(0, std::atoi(argv[2])) : 3;
     const unsigned workers = argc > 3 ? static_cast<unsigned>(std::clamp(std::atoi(argv[3]), 1, 64)) : 8;
     VtnThreadPool::CreateGlobal(static_cast<unsigned char>(workers));
     // Torus: three times as many vertices around the axis as around the tube

@@ -191,6 +191,10 @@ long GPolyhedron::DevMarkEdges(GPolyhedron& mesh, short borderMode, float maxDev
     // records, none of which the marking changes: it is worked out on the
     // workers first. The walk in table order then takes the first side's
     // answer, sets both sides and keeps the running count as before.
+    // The second side of an edge whose two sides link each other, both
+    // with records and undecided, is left out: its answer is read only when
+    // the first side has none, and then it has none either (neither end
+    // selected).
     enum : uint8_t { Skip = 0xFF };
     std::vector<uint8_t> decision(3 * static_cast<std::size_t>(nt), Skip);
     VtnParallelSlices(nt, [&](std::size_t from, std::size_t to) {
@@ -199,9 +203,18 @@ long GPolyhedron::DevMarkEdges(GPolyhedron& mesh, short borderMode, float maxDev
             const RemeshDevTriData* r = RemeshDevTriData::Of(t);
             if (!r)
                 continue;
-            for (long k = 0; k < 3; ++k)
-                if (r->GetEdgeState(k) == RemeshDevTriData::Undecided)
-                    decision[3 * i + k] = EdgeDecision(t, k, borderMode, min2, dev2, useData);
+            for (long k = 0; k < 3; ++k) {
+                if (r->GetEdgeState(k) != RemeshDevTriData::Undecided)
+                    continue;
+                const GTriangle1* n = t->m_Neighbour[k];
+                if (const RemeshDevTriData* nr = n ? RemeshDevTriData::Of(n) : nullptr;
+                    nr && n->m_Index < i && mesh.m_Triangles.GetAt(n->m_Index) == n) {
+                    const long nk = n->GetEdge(t->m_Vertex[(k + 1) % 3], t->m_Vertex[k]);
+                    if (nk >= 0 && n->m_Neighbour[nk] == t && nr->GetEdgeState(nk) == RemeshDevTriData::Undecided)
+                        continue;
+                }
+                decision[3 * i + k] = EdgeDecision(t, k, borderMode, min2, dev2, useData);
+            }
         }
     }, 2048);
     if (!MarkInParallel(mesh, decision, planned, maxTriangles)) {

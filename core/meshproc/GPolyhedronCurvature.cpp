@@ -13,6 +13,7 @@
 #include "core/runtime/ThermProgress.h"
 #include "core/runtime/Thermometer.h"
 #include "core/runtime/VtnParallelSlices.h"
+#include "core/runtime/WorkArray.h"
 
 namespace {
 
@@ -21,7 +22,9 @@ constexpr long double Pi = 3.141592653589793238L;
 
 // Plain records, left unset when allocated and first written on the
 // workers: on a large mesh most of the time went into the pages of records
-// cleared one after another on the calling thread.
+// cleared one after another on the calling thread. They lie in huge-page
+// work arrays: at a million vertices the records take about 240 MB, and
+// faulting that in 4 KiB pages cost more than all the arithmetic.
 struct VertexSums {
     long double area;
     long double angle;
@@ -61,8 +64,8 @@ private:
 
     GPolyhedron& m_Mesh;
     unsigned long m_VertexCount = 0;
-    std::unique_ptr<VertexSums[]> m_Vertices;
-    std::unique_ptr<TriangleData[]> m_Triangles;
+    RawWorkArray<VertexSums> m_Vertices;
+    RawWorkArray<TriangleData> m_Triangles;
 };
 
 // Edge i of a triangle: corner i to corner i + 1.
@@ -94,10 +97,10 @@ void CurvatureWork::Prepare(ThermProgress& progress)
     const unsigned long nv = m_Mesh.m_Vertices.GetCount();
     const unsigned long nt = m_Mesh.m_Triangles.GetCount();
     m_VertexCount = nv;
-    m_Vertices = std::make_unique_for_overwrite<VertexSums[]>(nv);
-    m_Triangles = std::make_unique_for_overwrite<TriangleData[]>(nt);
+    m_Vertices.resize(nv);
+    m_Triangles.resize(nt);
     VtnParallelSlices(nv, [&](size_t first, size_t last) {
-        std::fill(m_Vertices.get() + first, m_Vertices.get() + last, VertexSums{0.0L, 0.0L, 0.0L, 0.0L, false});
+        std::fill(m_Vertices.data() + first, m_Vertices.data() + last, VertexSums{0.0L, 0.0L, 0.0L, 0.0L, false});
     });
     progress.Progress(10, 5);
 
@@ -158,7 +161,7 @@ void CurvatureWork::Prepare(ThermProgress& progress)
     // table order, the dihedral sums each edge once, done by the first of
     // its two triangles met; each sum sees its terms in the same order as
     // with a walk of its own.
-    std::vector<unsigned char> done(nt * 3, 0);
+    WorkArray<unsigned char> done(nt * 3, 0);
     for (unsigned long i = 0; i < nt; ++i) {
         const GTriangle1& t = *m_Mesh.m_Triangles.GetAt(i);
         const TriangleData& d = m_Triangles[i];
