@@ -89,11 +89,12 @@ void Reshape(GTriangle1* t, GVertex1* a, GVertex1* b, GVertex1* c, GTriangle1* n
     t->m_Neighbour[2] = nc;
     // Constraint edges are few: the flag word is written only where an
     // edge's flag changes.
-    const unsigned short want[3] = {fa, fb, fc};
+    const uint32_t want = (uint32_t{fa} << 1) | (uint32_t{fb} << 2) | (uint32_t{fc} << 3);
     const uint32_t flags = t->LoadFlags();
-    for (short e = 0; e < 3; ++e)
-        if (((flags >> (e + 1)) & 1u) != want[e])
-            t->SetEdgeFlag(e, want[e]);
+    if ((flags & 0xEu) != want)
+        for (short e = 0; e < 3; ++e)
+            if (((flags ^ want) >> (e + 1)) & 1u)
+                t->SetEdgeFlag(e, (want >> (e + 1)) & 1u);
     t->m_Normal[0] = t->m_Normal[1] = t->m_Normal[2] = 0;
     t->m_TextureNumber = GTriangle1::NoTexture;
 }

@@ -9,6 +9,7 @@
 
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
+#include "core/runtime/GVertex1.h"
 #include "core/runtime/VtnParallelSlices.h"
 
 namespace {
@@ -35,27 +36,39 @@ GTriangle1* At(const GPolyhedron& mesh, unsigned long i, unsigned long n)
     return mesh.m_Triangles.GetAt(i);
 }
 
-// Labels the triangles reachable from seed by push; the number labelled.
-template <class Push>
-unsigned long Flood(GTriangle1* seed, long label, std::vector<GTriangle1*>& stack, Push push)
+void PrefetchNeighbours(const GTriangle1* t)
 {
-    unsigned long count = 0;
-    stack.clear();
-    stack.push_back(seed);
-    while (!stack.empty()) {
-        GTriangle1* t = stack.back();
-        stack.pop_back();
-        if (Label(t) != 0)
-            continue;
-        SetLabel(t, label);
-        ++count;
+    for (const GTriangle1* n : t->m_Neighbour)
+        if (n)
+            __builtin_prefetch(n);
+}
+
+// Labels the triangles reachable from seed by push; the number labelled.
+// Which triangles a flood reaches does not depend on the order it takes
+// them in, so it runs breadth first and labels a triangle when it queues
+// it: each is queued once, and the neighbours of a triangle some places
+// further in the queue are asked for from memory before the flood reaches
+// it (the records lie anywhere in the pools).
+template <class Push>
+unsigned long Flood(GTriangle1* seed, long label, std::vector<GTriangle1*>& queue, Push push)
+{
+    constexpr std::size_t Ahead = 8;
+    queue.clear();
+    queue.push_back(seed);
+    SetLabel(seed, label);
+    for (std::size_t head = 0; head < queue.size(); ++head) {
+        if (head + Ahead < queue.size())
+            PrefetchNeighbours(queue[head + Ahead]);
+        GTriangle1* t = queue[head];
         for (int e = 0; e < 3; ++e) {
             GTriangle1* n = t->m_Neighbour[e];
-            if (n && push(t, e, n))
-                stack.push_back(n);
+            if (n && Label(n) == 0 && push(t, e, n)) {
+                SetLabel(n, label);
+                queue.push_back(n);
+            }
         }
     }
-    return count;
+    return static_cast<unsigned long>(queue.size());
 }
 
 }  // namespace
@@ -76,6 +89,11 @@ int GPolyhedron::MarkContourRegions(short mode)
         bool met = false;
         for (std::size_t i = begin; i < end; ++i) {
             GTriangle1* t = At(*this, i, end);
+            // The corner test reads the three vertices: asked for once the
+            // triangle's own record has come in.
+            if (i + Ahead / 2 < end)
+                for (const GVertex1* v : m_Triangles.GetAt(i + Ahead / 2)->m_Vertex)
+                    __builtin_prefetch(v);
             if (t->GetLowBit(4))
                 t->SetLowBit(4, 0);
             SetLabel(t, 0);
@@ -107,10 +125,13 @@ int GPolyhedron::MarkContourRegions(short mode)
                 continue;
             s->SetLowBit(5, 1);
             SetLabel(s, -1);
+            PrefetchNeighbours(s);
             for (int e = 0; e < 3; ++e) {
                 GTriangle1* nb = s->m_Neighbour[e];
-                if (nb && !Constraint(s, e) && nb->GetLowBit(5))
+                if (nb && Label(nb) == 0 && !Constraint(s, e) && nb->GetLowBit(5)) {
+                    PrefetchNeighbours(nb);
                     stack.push_back(nb);
+                }
             }
         }
     }

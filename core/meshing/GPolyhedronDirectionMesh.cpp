@@ -160,10 +160,29 @@ void RestoreEmptyCircles(GPolyhedron& mesh, const Matrix3x3* frame)
     // nothing.
     const unsigned long count = mesh.m_Triangles.GetCount();
     std::vector<unsigned char> breaks(count, 0);
+    // A test reads the triangle, its corners, its neighbours and their
+    // corners, all scattered in the pools: the records are asked for in
+    // stages ahead of the test, each stage reading only what an earlier one
+    // brought in, so that many wait for memory at once.
     VtnParallelSlices(count, [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
-            if (i + 12 < end)
-                __builtin_prefetch(mesh.m_Triangles.GetAt(i + 12));
+            if (i + 24 < end)
+                __builtin_prefetch(mesh.m_Triangles.GetAt(i + 24));
+            if (i + 12 < end) {
+                const GTriangle1* a = mesh.m_Triangles.GetAt(i + 12);
+                for (int k = 0; k < 3; ++k) {
+                    __builtin_prefetch(a->m_Vertex[k]);
+                    if (a->m_Neighbour[k])
+                        __builtin_prefetch(a->m_Neighbour[k]);
+                }
+            }
+            if (i + 4 < end) {
+                const GTriangle1* a = mesh.m_Triangles.GetAt(i + 4);
+                for (const GTriangle1* nb : a->m_Neighbour)
+                    if (nb)
+                        for (const GVertex1* v : nb->m_Vertex)
+                            __builtin_prefetch(v);
+            }
             breaks[i] = breaking(mesh.m_Triangles.GetAt(i), 0) >= 0;
         }
     });
@@ -179,9 +198,10 @@ void RestoreEmptyCircles(GPolyhedron& mesh, const Matrix3x3* frame)
             t = stack.back();
             stack.pop_back();
         } else {
-            t = mesh.m_Triangles.GetAt(--next);
+            --next;
             if (!breaks[next] && !changed[next])
                 continue;
+            t = mesh.m_Triangles.GetAt(next);
         }
         for (int e = breaking(t, 0); e >= 0; e = breaking(t, e + 1)) {
             GTriangle1* n = t->m_Neighbour[e];
@@ -270,6 +290,11 @@ void GPolyhedron::RemoveOuterTriangles(long removalMarks, GTriangle1Search* sear
         for (std::size_t i = begin; i < end; ++i) {
             if (i + Ahead < end)
                 __builtin_prefetch(m_Triangles.GetAt(i + Ahead));
+            // The verdict reads the corners: asked for once the triangle's
+            // own record has come in.
+            if (i + Ahead / 2 < end)
+                for (const GVertex1* v : m_Triangles.GetAt(i + Ahead / 2)->m_Vertex)
+                    __builtin_prefetch(v);
             GTriangle1* t = m_Triangles.GetAt(i);
             verdict[i] = OuterTriangle(t, removalMarks);
             if (!verdict[i])

@@ -157,6 +157,14 @@ void GPolyhedron::SubdivisPoly(float size, long splitBorder, float cosLimit, The
             }
             if (!slots.Pending(i))
                 continue;
+            // Most visits only read a triangle and its corners, scattered in
+            // the pools on a large mesh: the triangle a few slots ahead is
+            // asked for from memory, and the corners of a nearer one.
+            if (i + 16 < m_Triangles.GetCount() && slots.Pending(i + 16))
+                __builtin_prefetch(m_Triangles.GetAt(i + 16));
+            if (i + 8 < m_Triangles.GetCount() && slots.Pending(i + 8))
+                for (const GVertex1* v : m_Triangles.GetAt(i + 8)->m_Vertex)
+                    __builtin_prefetch(v);
             GTriangle1* T = m_Triangles.GetAt(i);
             double L[3];
             bool tooLong = false;
