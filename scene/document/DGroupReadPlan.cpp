@@ -31,6 +31,9 @@ void DGroupReadPlan::ReadJob(Job& job, FILE* file, Thermometer* progress)
     // The bounds are the reading thread's own, as the walk sets them.
     const int64_t outerEnd = DGroup::ReadBoundsEnd();
     try {
+        // The handle may come from the block before, which could have
+        // stopped on a read error.
+        std::clearerr(file);
         if (::fseeko(file, static_cast<off_t>(job.start), SEEK_SET) != 0) {
             job.result = 2;
         } else {
@@ -59,14 +62,16 @@ void DGroupReadPlan::Run(const std::string& path, FILE* file, Thermometer* progr
     for (const Job& job : m_Jobs)
         total += std::max<int64_t>(job.end - job.start, 1);
     VtnParallelSlices(order.size(), [&](std::size_t first, std::size_t last) {
+        // One handle for the slice's blocks: a project of many small
+        // meshes would otherwise open its file once per block.
+        struct Closer {
+            void operator()(FILE* f) const { std::fclose(f); }
+        };
+        std::unique_ptr<FILE, Closer> own(VtnOpenBinaryStream(path, "rb"));
+        if (!own)
+            return;
         for (std::size_t k = first; k < last; ++k) {
             Job& job = m_Jobs[order[k]];
-            struct Closer {
-                void operator()(FILE* f) const { std::fclose(f); }
-            };
-            std::unique_ptr<FILE, Closer> own(VtnOpenBinaryStream(path, "rb"));
-            if (!own)
-                continue;
             Thermometer share(static_cast<float>(double(std::max<int64_t>(job.end - job.start, 1)) / double(total)),
                               progress);
             ReadJob(job, own.get(), progress ? &share : nullptr);
