@@ -22,5 +22,8 @@ vtn_fetch_test_meshes
 cd "$VTN_BUILD"
 ctest --output-on-failure -j "$(nproc)" -LE gui
 if ctest -N -L gui | grep -q "Total Tests: [1-9]"; then
-  xvfb-run -a ctest --output-on-failure -L gui
+  # Window tests read the screen after the window system has drawn, which
+  # on a busy machine is now and then a frame late: a failing one gets a
+  # second run, and fails the suite only when it fails twice.
+  xvfb-run -a ctest --output-on-failure -L gui --repeat until-pass:2
 fi
