@@ -8,12 +8,11 @@
 #include <unordered_set>
 #include <vector>
 
-#include "core/mesh/FanWalk.h"
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
-#include "core/mesh/TriangleCorner.h"
 #include "core/meshedit/HoleEar.h"
 #include "core/meshedit/HoleEdgeSet.h"
+#include "core/meshedit/HoleLoopCollect.h"
 #include "core/meshedit/VtnContTriExtList.h"
 #include "core/polyline/GMultiLine.h"
 #include "core/runtime/Cmp.h"
@@ -83,50 +82,6 @@ bool BorderPasses(const GMultiLine& border, const GTriangle1* t)
                 return true;
     }
     return false;
-}
-
-// The loop through the first free edge of start, in the direction of the
-// triangles' own edges. Broken links raise E_Topology rather than loop. The
-// walk around each vertex, from the triangle before its node to the node's
-// own, steps on the whole fan that a test of a corner there walks again:
-// its edges go to fans for the 3D filler's edge set. triangles: the mesh's
-// count, which bounds each walk.
-void CollectLoop(GTriangle1* start, unsigned long triangles, VtnContTriExtList& loop, TriangleSet& visited,
-                 std::vector<HoleFanEdge>& fans)
-{
-    const unsigned long bound = 3 * triangles + 3;
-    long k = 0;
-    while (start->m_Neighbour[k])
-        ++k;
-    const long startEdge = k;
-    GTriangle1* cur = start;
-    visited.Insert(start);
-    for (unsigned long steps = 0;; ++steps) {
-        if (steps > bound)
-            throw E_Topology();
-        loop.InsertLast(cur->m_Vertex[k], cur);
-        const long corner = (k + 1) % 3;
-        const GVertex1* v = cur->m_Vertex[corner];
-        for (const GVertex1* c : cur->m_Vertex)
-            if (c != v)
-                fans.push_back(HoleFanEdge{v, c});
-        const GTriangle1* from = cur;
-        GTriangle1* next = nullptr;
-        char nextEdge = 0, farCorner = 0;
-        // Corners a stepped-on triangle shares with the one before are in.
-        if (WalkFanToBorderVisiting(cur, k, corner, triangles + 1, next, nextEdge, farCorner, [&](const GTriangle1* n) {
-                for (const GVertex1* c : n->m_Vertex)
-                    if (CornerOf(from, c) < 0)
-                        fans.push_back(HoleFanEdge{v, c});
-                from = n;
-            }) < 0)
-            throw E_Topology();
-        cur = next;
-        k = nextEdge;
-        if (cur == start && k == startEdge)
-            break;
-        visited.Insert(cur);
-    }
 }
 
 // The positions below n of the triangles that have a free edge, in table
@@ -221,7 +176,7 @@ long GPolyhedron::ProcessHoles(double wall, float limitLength, unsigned long max
             if (visited.Holds(t))
                 continue;
             fans.clear();
-            CollectLoop(t, m_Triangles.GetCount(), loop, visited, fans);
+            CollectHoleLoop(t, m_Triangles.GetCount(), loop, fans, [&](const GTriangle1* f) { visited.Insert(f); });
             if (loop.GetCount() < 2 || (!border && loop.GetCount() > maxEdges)) {
                 loop.Clear();
                 continue;
