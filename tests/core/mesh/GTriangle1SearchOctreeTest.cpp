@@ -550,6 +550,79 @@ TEST(GTriangle1SearchOctree, ManyPointsGetWhatEachQueryAloneGets)
     }
 }
 
+TEST(GTriangle1SearchOctree, PackedManyPointsSettleTiesAsEachQueryAlone)
+{
+    // On the packed layer each point's search starts from the triangle found
+    // for the point before. Where several triangles lie equally near (above
+    // the vertices and edge middles of a flat grid, on the middle plane of a
+    // roof, under and over its ridge) the one returned must still be the one
+    // the point's own query on the nodes returns; so must region and
+    // distance, for random points near and far, on 1 and 8 workers, in the
+    // space order on the workers and one after the other for a few points.
+    auto roof = [](Mesh& m) {
+        std::vector<std::array<double, 3>> pts;
+        for (int j = 0; j <= 30; ++j)
+            for (int i = 0; i <= 30; ++i)
+                pts.push_back({0.5 * i, 0.5 * j, -0.7 * std::fabs(0.5 * i - 7.5)});
+        std::vector<topotest::Tri> tris;
+        auto id = [](int i, int j) { return j * 31 + i; };
+        for (int j = 0; j < 30; ++j)
+            for (int i = 0; i < 30; ++i) {
+                tris.push_back({id(i, j), id(i + 1, j), id(i + 1, j + 1)});
+                tris.push_back({id(i, j), id(i + 1, j + 1), id(i, j + 1)});
+            }
+        topotest::Build(m, pts, tris);
+    };
+    Mesh flat, bumpy, ridge;
+    searchtest::Waves(flat, 50, 0.0);
+    searchtest::Waves(bumpy, 50, 2.0);
+    roof(ridge);
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<double> along(0.0, 15.0);
+    for (Mesh* m : {&flat, &bumpy, &ridge}) {
+        std::vector<GPointDouble> pts = PointsNear(*m->poly, 3000, 0.7, 5);
+        const std::vector<GPointDouble> far = PointsNear(*m->poly, 2000, 6.0, 9);
+        pts.insert(pts.end(), far.begin(), far.end());
+        if (m == &flat) {
+            for (int j = 0; j <= 50; ++j)
+                for (int i = 0; i <= 50; ++i) {
+                    pts.emplace_back(i, j, 5.0);
+                    pts.emplace_back(i + 0.5, j, 0.3);
+                }
+        }
+        if (m == &ridge) {
+            for (int k = 0; k < 3000; ++k) {
+                const double y = along(rng);
+                pts.emplace_back(7.5, y, -1.0 - along(rng) / 3.0);
+                pts.emplace_back(7.5, y, 0.5 + along(rng) / 3.0);
+            }
+        }
+        for (unsigned char workers : {1, 8}) {
+            WorkerCount wc(workers);
+            GTriangle1SearchOctree octree(m->poly, nullptr);
+            std::vector<GTriangle1*> alone(pts.size());
+            std::vector<long> aloneRegion(pts.size());
+            std::vector<double> aloneSquared(pts.size());
+            for (size_t i = 0; i < pts.size(); ++i)
+                alone[i] = octree.FindNearest(pts[i], 0.0f, &aloneRegion[i], &aloneSquared[i], 1e17);
+            octree.Pack();
+            ASSERT_TRUE(octree.IsPacked());
+            for (const size_t count : {pts.size(), size_t{2000}}) {
+                std::vector<GTriangle1*> found(count, nullptr);
+                std::vector<long> region(count, 99);
+                std::vector<double> squared(count, -1.0);
+                octree.FindNearestMany(pts.data(), count, 0.0f, 1e17, found.data(), region.data(), squared.data());
+                for (size_t i = 0; i < count; ++i) {
+                    ASSERT_EQ(found[i], alone[i]) << "point " << i << " of " << count << " (" << pts[i].x << " "
+                                                  << pts[i].y << " " << pts[i].z << ")";
+                    EXPECT_EQ(region[i], aloneRegion[i]);
+                    EXPECT_EQ(squared[i], aloneSquared[i]);
+                }
+            }
+        }
+    }
+}
+
 TEST(GTriangle1SearchOctree, WorkerBuildLeavesOutOnlyTrianglesWithABadCorner)
 {
     // A mesh large enough for the build on the workers, one triangle with a
