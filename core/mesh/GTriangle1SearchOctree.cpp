@@ -733,15 +733,10 @@ GTriangle1* GTriangle1SearchOctree::FindNearest(const GPointDouble& p, float sto
 void GTriangle1SearchOctree::FindNearestMany(const GPointDouble* points, size_t count, float stop, double maximum,
                                              GTriangle1** found, long* region, double* squared)
 {
-    // On the packed layer each point's search starts from the triangle found
-    // for the point before (hint), which lies near when the points come in
-    // space order.
-    const bool fromHint = m_Pack && stop == 0.0f;
-    auto one = [&](size_t i, uint32_t& hint) {
+    auto one = [&](size_t i) {
         long r = -1;
         double sq = 0.0;
-        found[i] = fromHint && FiniteCorner(points[i]) ? m_Pack->FindNearestFrom(points[i], &r, &sq, maximum, hint)
-                                                       : FindNearest(points[i], stop, &r, &sq, maximum);
+        found[i] = FindNearest(points[i], stop, &r, &sq, maximum);
         if (region)
             region[i] = r;
         if (squared)
@@ -750,9 +745,8 @@ void GTriangle1SearchOctree::FindNearestMany(const GPointDouble* points, size_t 
     // Below a few thousand points the ordering and the workers do not pay.
     constexpr size_t Run = 1024;
     if (count < 4 * Run || count > std::numeric_limits<uint32_t>::max()) {
-        uint32_t hint = GTriangle1SearchPack::NoHint;
         for (size_t i = 0; i < count; ++i)
-            one(i, hint);
+            one(i);
         return;
     }
     const std::vector<uint32_t> order = SpaceOrder::ZOrder(points, count);
@@ -768,11 +762,9 @@ void GTriangle1SearchOctree::FindNearestMany(const GPointDouble* points, size_t 
         static_cast<size_t>(std::max(1u, VtnThreadFunc::GetNbParallel())),
         [&](size_t, size_t) {
             try {
-                for (size_t k = next++; k < runs && !failed.load(std::memory_order_relaxed); k = next++) {
-                    uint32_t hint = GTriangle1SearchPack::NoHint;
+                for (size_t k = next++; k < runs && !failed.load(std::memory_order_relaxed); k = next++)
                     for (size_t i = k * Run; i < std::min(count, (k + 1) * Run); ++i)
-                        one(order[i], hint);
-                }
+                        one(order[i]);
             } catch (...) {
                 std::lock_guard<std::mutex> lock(guard);
                 if (!failure)

@@ -10,7 +10,6 @@
 #include "core/mesh/GTriangle1.h"
 #include "core/mesh/NearestTriangleWalk.h"
 #include "core/mesh/TriangleSquareDist.h"
-#include "core/spatial/VoxCube.h"
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/GVector3.h"
 #include "core/runtime/GVertex1.h"
@@ -216,42 +215,6 @@ struct Stamps {
     }
 };
 
-Stamps& ThreadStamps()
-{
-    thread_local Stamps stamps;
-    return stamps;
-}
-
-// The squared distance from p to a record's triangle as
-// GTriangle1::SquareDistPtTri answers with limit, or 1e100 when its plane
-// or its box shows it to be at least pass.
-inline double RecordSquareDist(const Record& r, const GPointDouble& p, signed char& region, float limit, double pass)
-{
-    const double* c = r.corner;
-    // The triangle's plane, then its box: most triangles are passed without
-    // the distance's own work.
-    const double v[3] = {p.x - c[0], p.y - c[1], p.z - c[2]};
-    const double h = std::fabs(r.normal[0] * v[0] + r.normal[1] * v[1] + r.normal[2] * v[2]) -
-                     1e-9 * (std::fabs(p.x) + std::fabs(p.y) + std::fabs(p.z) + std::fabs(v[0]) + std::fabs(v[1]) +
-                             std::fabs(v[2]));
-    if (h > 0.0 && h * h * (1.0 - 1e-6) >= pass)
-        return 1e100;
-    const double lo[3] = {r.lo[0], r.lo[1], r.lo[2]};
-    const double hi[3] = {r.hi[0], r.hi[1], r.hi[2]};
-    if (BoxSquareDistLowerBound(lo, hi, p, 0.0) >= pass)
-        return 1e100;
-    const GPointDouble a(c[0], c[1], c[2]), b(c[3], c[4], c[5]), cc(c[6], c[7], c[8]);
-    GVector3 normal;
-    return TriangleSquareDist(a, b, cc, p, region, normal, limit);
-}
-
-double NodeLowerBound(const PackedNode& node, const GPointDouble& p, double e)
-{
-    const double lo[3] = {node.lo[0], node.lo[1], node.lo[2]};
-    const double hi[3] = {node.hi[0], node.hi[1], node.hi[2]};
-    return BoxSquareDistLowerBound(lo, hi, p, e);
-}
-
 }  // namespace
 
 class GTriangle1SearchPack::Reader {
@@ -261,7 +224,7 @@ public:
         : m_Nodes(pack.m_Nodes.get()), m_Entries(pack.m_Entries.get()), m_Records(pack.m_Records.get()),
           m_Triangles(pack.m_Triangles.get())
     {
-        Stamps& stamps = ThreadStamps();
+        thread_local Stamps stamps;
         m_Stamp = stamps.Next(pack.m_RecordCount);
         m_Seen = stamps.of.data();
     }
@@ -288,7 +251,10 @@ public:
     }
     double LowerBound(Ref n, const GPointDouble& p, const GPointDouble&, double e) const
     {
-        return NodeLowerBound(m_Nodes[n], p, e);
+        const PackedNode& node = m_Nodes[n];
+        const double lo[3] = {node.lo[0], node.lo[1], node.lo[2]};
+        const double hi[3] = {node.hi[0], node.hi[1], node.hi[2]};
+        return BoxSquareDistLowerBound(lo, hi, p, e);
     }
     unsigned long LeafSize(Ref n) const { return m_Nodes[n].info & ~Leaf; }
     void PrefetchTriangles(Ref n) const
@@ -309,7 +275,23 @@ public:
         if (m_Seen[at] == m_Stamp)
             return 1e100;
         m_Seen[at] = m_Stamp;
-        return RecordSquareDist(m_Records[at], p, region, limit, static_cast<double>(pass));
+        const Record& r = m_Records[at];
+        const double* c = r.corner;
+        // The triangle's plane, then its box: most triangles are passed
+        // without the distance's own work.
+        const double v[3] = {p.x - c[0], p.y - c[1], p.z - c[2]};
+        const double h = std::fabs(r.normal[0] * v[0] + r.normal[1] * v[1] + r.normal[2] * v[2]) -
+                         1e-9 * (std::fabs(p.x) + std::fabs(p.y) + std::fabs(p.z) + std::fabs(v[0]) +
+                                 std::fabs(v[1]) + std::fabs(v[2]));
+        if (h > 0.0 && h * h * (1.0 - 1e-6) >= static_cast<double>(pass))
+            return 1e100;
+        const double lo[3] = {r.lo[0], r.lo[1], r.lo[2]};
+        const double hi[3] = {r.hi[0], r.hi[1], r.hi[2]};
+        if (BoxSquareDistLowerBound(lo, hi, p, 0.0) >= static_cast<double>(pass))
+            return 1e100;
+        const GPointDouble a(c[0], c[1], c[2]), b(c[3], c[4], c[5]), cc(c[6], c[7], c[8]);
+        GVector3 normal;
+        return TriangleSquareDist(a, b, cc, p, region, normal, limit);
     }
     GTriangle1* Triangle(Ref n, unsigned long k) const { return m_Triangles[m_Entries[m_Nodes[n].first + k]]; }
 
@@ -462,176 +444,4 @@ GTriangle1* GTriangle1SearchPack::FindNearest(const GPointDouble& p, float stop,
     if (squared)
         *squared = walk.m_Best;
     return walk.m_Found;
-}
-
-// A run of points in space order asks, point after point, about nearly the
-// same place: the triangle found for the point before lies near, and its
-// distance bounds the search from the start, so that only the few cells
-// reaching nearer are opened. But a bound known early changes which cells
-// the walk of FindNearest opens and in what order, and so which of several
-// equally near triangles it meets first and answers. This search therefore
-// answers only when one triangle is clearly the nearest, so that every order
-// of the walk ends on it:
-// - every other triangle lies farther, by more than the float tests of the
-//   walk can blur (second, and reach for those not read: every cell or
-//   triangle passed here lies at least reach away);
-// - some leaf holding it hangs below cells whose distances, as the walk works
-//   them out, all lie below every other triangle's distance (path).
-// Until the walk reaches that triangle its best is the distance of another
-// one, and it drops only cells at or beyond its best: so it keeps that path,
-// reaches the leaf and takes the triangle, which nothing then beats. Ties
-// and near ties, where the order decides, go to the walk: for exact ties
-// with the least distance of the other triangles as its cut.
-bool GTriangle1SearchPack::FindClearlyNearest(const GPointDouble& p, float maximum, uint32_t& hint, Clear& out) const
-{
-    struct Item {
-        GPointDouble centre;
-        double edge;
-        double bound;  // at most the distance of any triangle below
-        uint32_t node;
-        float path;  // the largest of the walk's cell distances from the root down
-    };
-    thread_local std::vector<Item> stack;
-    stack.clear();
-    // A float, so that a distance rounded to float that is at least reach
-    // stays so.
-    float reach = FloatInf;
-    auto widen = [](float d) {
-        return static_cast<float>(static_cast<double>(d) * (1.0 + 1e-4)) + std::numeric_limits<float>::min();
-    };
-    if (hint < m_RecordCount) {
-        signed char region = -1;
-        reach = widen(static_cast<float>(RecordSquareDist(m_Records[hint], p, region, 1e38f, FloatInf)));
-    }
-    Stamps& stamps = ThreadStamps();
-    const uint16_t stamp = stamps.Next(m_RecordCount);
-    uint16_t* const seen = stamps.of.data();
-    GTriangle1* best = nullptr;
-    float bestSquared = 0.0f;
-    float bestPath = 0.0f;  // the least path of a leaf holding a triangle at that distance
-    signed char bestRegion = -1;
-    uint32_t bestRecord = NoHint;
-    bool tied = false;  // another triangle at the same distance
-    float second = FloatInf;  // the least distance above
-
-    stack.push_back({m_Centre, m_Edge, NodeLowerBound(m_Nodes[0], p, m_Edge), 0,
-                     VoxCubeSquareDist(p, static_cast<float>(m_Edge * 0.5), m_Centre)});
-    Item children[8];
-    while (!stack.empty()) {
-        const Item at = stack.back();
-        stack.pop_back();
-        if (at.bound >= reach)
-            continue;
-        const PackedNode& node = m_Nodes[at.node];
-        if (!(node.info & Leaf)) {
-            // The children's cubes and distances worked out as the walk does.
-            const double q = at.edge * 0.25;
-            const double half = at.edge * 0.5;
-            float dist[8];
-            VoxChildrenSquareDist(p, static_cast<float>(half * 0.5), at.centre, q, dist);
-            int count = 0;
-            uint32_t k = node.first;
-            for (uint32_t rest = node.info; rest != 0; rest &= rest - 1, ++k) {
-                const double bound = NodeLowerBound(m_Nodes[k], p, half);
-                if (bound >= reach)
-                    continue;
-                const int i = __builtin_ctz(rest);
-                const Item child{GPointDouble(at.centre.x + ((i & 4) ? q : -q), at.centre.y + ((i & 2) ? q : -q),
-                                              at.centre.z + ((i & 1) ? q : -q)),
-                                 half, bound, k, std::max(at.path, dist[i])};
-                // Farthest first on the stack, so that the nearest is read next.
-                int j = count++;
-                for (; j > 0 && children[j - 1].bound < bound; --j)
-                    children[j] = children[j - 1];
-                children[j] = child;
-            }
-            stack.insert(stack.end(), children, children + count);
-            continue;
-        }
-        const uint32_t* entry = m_Entries.get() + node.first;
-        const uint32_t size = node.info & ~Leaf;
-        for (uint32_t j = 0; j < size; ++j) {
-            const uint32_t r = entry[j];
-            GTriangle1* const t = m_Triangles[r];
-            if (seen[r] == stamp) {
-                if (t == best)
-                    bestPath = std::min(bestPath, at.path);
-                continue;
-            }
-            seen[r] = stamp;
-            signed char region = -1;
-            // A limit twice the reach: the distance's quick tests, done in
-            // float, then pass only triangles well beyond it.
-            const float limit = reach < 1e37f ? 2.0f * reach : 1e38f;
-            const float d = static_cast<float>(RecordSquareDist(m_Records[r], p, region, limit, reach));
-            if (!(d < reach))
-                continue;
-            if (best && d == bestSquared) {
-                // The same triangle in another part of the copy, or a tie.
-                tied = tied || t != best;
-                bestPath = std::min(bestPath, at.path);
-            } else if (!best || d < bestSquared) {
-                if (best)
-                    second = std::min(second, bestSquared);
-                best = t;
-                bestSquared = d;
-                bestPath = at.path;
-                bestRegion = region;
-                bestRecord = r;
-                tied = false;
-                reach = std::min(reach, widen(d));
-            } else {
-                second = std::min(second, d);
-            }
-        }
-    }
-    out.cut = FloatInf;
-    if (!best)
-        return false;
-    hint = bestRecord;
-    // The walk's own float tests (the distance's quick test against its
-    // limit) stay clear of the nearest distance by this margin.
-    const float others = std::min({second, reach, maximum, 1e38f});
-    const double clear = static_cast<double>(bestSquared) * (1.0 + 1e-5);
-    if (!(clear < static_cast<double>(others)) || !(bestPath < others))
-        return false;
-    if (tied) {
-        // Which of the tied triangles the walk meets first is its own
-        // order's to say; nothing else lies nearer than others.
-        out.cut = others;
-        return false;
-    }
-    out.triangle = best;
-    out.squared = bestSquared;
-    out.region = bestRegion;
-    return true;
-}
-
-GTriangle1* GTriangle1SearchPack::FindNearestFrom(const GPointDouble& p, long* region, double* squared,
-                                                  double maximum, uint32_t& hint) const
-{
-    if (m_NodeCount == 0)
-        return FindNearest(p, 0.0f, region, squared, maximum);
-    Clear clear;
-    if (FindClearlyNearest(p, static_cast<float>(maximum * maximum), hint, clear)) {
-        if (region)
-            *region = clear.region;
-        if (squared)
-            *squared = clear.squared;
-        return clear.triangle;
-    }
-    if (clear.cut < FloatInf) {
-        const Reader reader(*this);
-        NearestTriangleWalk<Reader> walk(reader, p, static_cast<float>(maximum * maximum), 0.0f);
-        walk.Cut(clear.cut);
-        walk.Run(0, m_Centre, m_Edge);
-        if (!walk.m_GaveUp) {
-            if (region)
-                *region = walk.m_Region;
-            if (squared)
-                *squared = walk.m_Best;
-            return walk.m_Found;
-        }
-    }
-    return FindNearest(p, 0.0f, region, squared, maximum);
 }

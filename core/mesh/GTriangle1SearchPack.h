@@ -35,13 +35,6 @@ public:
     // As GTriangle1SearchOctree::FindNearest for a point with finite
     // coordinates.
     GTriangle1* FindNearest(const GPointDouble& p, float stop, long* region, double* squared, double maximum) const;
-    // As FindNearest with stop 0, for a run of points in space order: hint
-    // names the triangle found for the point before (NoHint: none), whose
-    // distance bounds the search from the start, and is set to the one
-    // found for p. The answer does not depend on the hint.
-    static constexpr uint32_t NoHint = 0xFFFFFFFFu;
-    GTriangle1* FindNearestFrom(const GPointDouble& p, long* region, double* squared, double maximum,
-                                uint32_t& hint) const;
 
     size_t NodeCount() const { return m_NodeCount; }
     size_t EntryCount() const { return m_EntryCount; }
@@ -74,18 +67,6 @@ public:
     class Reader;
 
 private:
-    // The triangle FindNearest would answer, when one lies clearly nearer
-    // than all others (see the source); false when the walk must decide,
-    // with cut set to a bound the walk may take (see
-    // NearestTriangleWalk::Cut), or to infinity.
-    struct Clear {
-        GTriangle1* triangle = nullptr;
-        float squared = 0.0f;
-        signed char region = -1;
-        float cut = 0.0f;
-    };
-    bool FindClearlyNearest(const GPointDouble& p, float maximum, uint32_t& hint, Clear& out) const;
-
     std::unique_ptr<PackedNode[]> m_Nodes;
     // The record position of each leaf entry, in the order a leaf is read.
     std::unique_ptr<uint32_t[]> m_Entries;

@@ -31,7 +31,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 #include <vector>
 
 #include "core/mesh/GTriangle1.h"
@@ -78,24 +77,9 @@ public:
         m_Head = m_Tail = m_Sorted = b.queue.size() / 2;
     }
 
-    // Cells, leaves and triangles at or beyond cut (squared) are passed once
-    // the queue is in order: for a cut below which every triangle but those
-    // at the nearest distance lies (see GTriangle1SearchPack), with a leaf
-    // holding one of those below cells nearer than cut. A queue in order
-    // gives out every cell nearer than cut before any other, and a cell
-    // passed or dropped takes nothing from the others' order; so the walk
-    // meets the nearest triangles in the same order as without the cut and
-    // answers the same. Should the queue leave order again after something
-    // was passed (a cell found to hold the point), the walk gives up:
-    // m_GaveUp, and the answer is to be asked without a cut.
-    void Cut(float cut) { m_Cut = cut; }
-    bool m_GaveUp = false;
-
     void Run(Ref root, const GPointDouble& centre, double edge)
     {
         Buffers& b = m_Buffers;
-        const bool cutting = m_Cut < std::numeric_limits<float>::infinity();
-        bool passed = false;  // something passed by the cut
         const float d0 = VoxCubeSquareDist(m_Point, static_cast<float>(edge * 0.5), centre);
         if (d0 >= m_Maximum || d0 >= m_Best)
             return;
@@ -122,15 +106,6 @@ public:
                     m_Tree.LowerBound(node, m_Point, cell.centre, cell.edge) >=
                         static_cast<double>(std::max(m_Best, m_NearBound)))
                     continue;
-                // A cell passed by the cut is one the walk without it might
-                // open: only one that lies clearly off the point, so that
-                // none of the cells below it can hold the point and put the
-                // queue out of order there.
-                if (cutting && sorted && priorityMode && priority > ClearOfPoint(cell) &&
-                    m_Tree.LowerBound(node, m_Point, cell.centre, cell.edge) >= static_cast<double>(m_Cut)) {
-                    passed = true;
-                    continue;
-                }
                 bool pushed = false;
                 const uint32_t self = NewCell(cell);
                 const double q = cell.edge * 0.25;
@@ -146,10 +121,6 @@ public:
                     if (d >= m_Maximum || d >= m_Best)
                         continue;
                     pushed = true;
-                    if (cutting && sorted && priorityMode && d >= m_Cut) {
-                        passed = true;
-                        continue;
-                    }
                     const Ref child = children[i];
                     // The node is read when the cell comes out of the
                     // queue, by then from the cache.
@@ -168,10 +139,6 @@ public:
                         sorted = true;
                     } else {
                         sorted = false;
-                        if (passed) {
-                            m_GaveUp = true;
-                            return;
-                        }
                     }
                 }
                 continue;
@@ -179,24 +146,17 @@ public:
             // A leaf whose triangles all lie farther than the best so far
             // (and than the stop distance) cannot change the outcome, nor
             // the queue.
-            const double leafBound = m_Tree.LowerBound(node, m_Point, cell.centre, cell.edge);
-            if (leafBound >= static_cast<double>(std::max(m_Best, m_NearBound)))
+            if (m_Tree.LowerBound(node, m_Point, cell.centre, cell.edge) >=
+                static_cast<double>(std::max(m_Best, m_NearBound)))
                 continue;
-            const bool cutHere = cutting && sorted && priorityMode;
-            if (cutHere && leafBound >= static_cast<double>(m_Cut)) {
-                passed = true;
-                continue;
-            }
-            passed = passed || cutHere;
             const unsigned long size = m_Tree.LeafSize(node);
             if (size > 0)
                 m_Tree.PrefetchTriangles(node);
             for (unsigned long k = 0; k < size; ++k) {
                 signed char region = -1;
                 const float bound = m_Best < m_Maximum ? m_Best : m_Maximum;
-                const float pass = cutHere ? std::min(std::max(m_Best, m_NearBound), m_Cut)
-                                           : std::max(m_Best, m_NearBound);
-                const float d = static_cast<float>(m_Tree.Distance(node, k, m_Point, region, bound, pass));
+                const float d = static_cast<float>(
+                    m_Tree.Distance(node, k, m_Point, region, bound, std::max(m_Best, m_NearBound)));
                 if (d < m_NearBound) {
                     m_Found = nullptr;
                     stop = true;
@@ -280,17 +240,6 @@ private:
     {
         thread_local Buffers buffers;
         return buffers;
-    }
-
-    // A priority above this shows the cell so far off the point on some
-    // axis that no cell inside it gets the priority 0 through the rounding
-    // of its float distance.
-    float ClearOfPoint(const Cell& c) const
-    {
-        const double scale = std::max({std::fabs(m_Point.x), std::fabs(m_Point.y), std::fabs(m_Point.z)}) +
-                             std::max({std::fabs(c.centre.x), std::fabs(c.centre.y), std::fabs(c.centre.z)}) + c.edge;
-        const double safe = 1e-6 * scale;
-        return static_cast<float>(12.0 * safe * safe);
     }
 
     uint32_t NewCell(const Cell& c)
@@ -393,7 +342,6 @@ private:
     GPointDouble m_Point;
     float m_Maximum;
     float m_NearBound;
-    float m_Cut = std::numeric_limits<float>::infinity();
     size_t m_Head = 0;
     size_t m_Tail = 0;
     // The queue from m_Head to m_Sorted is known to be in order.
