@@ -53,7 +53,13 @@ void Widen(PackedNode& n, const PackedNode& by)
     }
 }
 
-void WidenByRecord(PackedNode& n, const Record& r)
+// A triangle's box as its record holds it.
+struct Box {
+    float lo[3];
+    float hi[3];
+};
+
+void WidenByBox(PackedNode& n, const Box& r)
 {
     for (int a = 0; a < 3; ++a) {
         n.lo[a] = std::min(n.lo[a], r.lo[a]);
@@ -94,13 +100,15 @@ const TableSimple* Triangles(const Node* node)
 }
 
 // The nodes of one subtree, numbered from its root (0), with its leaves'
-// entries and its triangles' records, each triangle once.
+// entries and its triangles, each once, in the order of their records. The
+// records themselves are made straight into the pack's array once every
+// part's place in it is known: they are most of its bytes.
 struct Part {
     const Node* root = nullptr;
     uint32_t place = 0;  // the root's position among all nodes
     std::vector<PackedNode> nodes;
     std::vector<uint32_t> entries;
-    std::vector<Record> records;
+    std::vector<Box> boxes;  // of each triangle, for its leaves' boxes
     std::vector<GTriangle1*> triangles;
     // The record of each triangle met so far: an open-addressed table of
     // (triangle, record + 1), a power of two long.
@@ -117,8 +125,12 @@ struct Part {
         }
         auto* slot = Slot(t);
         if (!slot->second) {
-            *slot = {t, static_cast<uint32_t>(records.size() + 1)};
-            records.push_back(MakeRecord(*t));
+            *slot = {t, static_cast<uint32_t>(triangles.size() + 1)};
+            const Record r = MakeRecord(*t);
+            Box box;
+            std::copy(r.lo, r.lo + 3, box.lo);
+            std::copy(r.hi, r.hi + 3, box.hi);
+            boxes.push_back(box);
             triangles.push_back(t);
         }
         return slot->second - 1;
@@ -162,7 +174,7 @@ struct Part {
                     return;
                 const uint32_t r = RecordOf(t);
                 entries.push_back(r);
-                WidenByRecord(n, records[r]);
+                WidenByBox(n, boxes[r]);
             };
             if (const TableSimple* table = Triangles(node)) {
                 for (unsigned long k = table->m_Count; k-- > 0;)
@@ -376,7 +388,7 @@ GTriangle1SearchPack::GTriangle1SearchPack(const Node* root, const GPointDouble&
         recordBase[k] = m_RecordCount;
         m_NodeCount += parts[k].nodes.size() - 1;
         m_EntryCount += parts[k].entries.size();
-        m_RecordCount += parts[k].records.size();
+        m_RecordCount += parts[k].triangles.size();
     }
     if (m_NodeCount > MaxIndex || m_EntryCount > MaxIndex || m_RecordCount > MaxIndex)
         throw E_NotEnoughMemory();
@@ -401,11 +413,13 @@ GTriangle1SearchPack::GTriangle1SearchPack(const Node* root, const GPointDouble&
         const uint32_t shift = static_cast<uint32_t>(recordBase[k]);
         std::transform(part.entries.begin(), part.entries.end(), m_Entries.get() + entryBase[k],
                        [shift](uint32_t r) { return r + shift; });
-        std::copy(part.records.begin(), part.records.end(), m_Records.get() + recordBase[k]);
+        Record* const records = m_Records.get() + recordBase[k];
+        for (size_t i = 0; i < part.triangles.size(); ++i)
+            records[i] = MakeRecord(*part.triangles[i]);
         std::copy(part.triangles.begin(), part.triangles.end(), m_Triangles.get() + recordBase[k]);
         std::vector<PackedNode>().swap(part.nodes);
         std::vector<uint32_t>().swap(part.entries);
-        std::vector<Record>().swap(part.records);
+        std::vector<Box>().swap(part.boxes);
         std::vector<GTriangle1*>().swap(part.triangles);
     });
     // The top inner nodes' boxes from their children's, the last first:
