@@ -18,6 +18,7 @@
 #include "core/runtime/TableSimple.h"
 #include "core/runtime/ThermProgress.h"
 #include "core/runtime/Thermometer.h"
+#include "core/runtime/VtnWorkerRelease.h"
 
 namespace {
 // Deletes the point octree when the run built it (not the cloud's own).
@@ -71,6 +72,11 @@ GPolyhedron* GPolyhedron::Direct3DMesh(GCloud& cloud, float deviation, float tol
                                               s.radius2 * 1.00000001, context));
     OctreeHolder octree;
     std::unique_ptr<GVoroTriSet> set;
+    // Declared after what they free, so that every way out waits for them
+    // first. The cells go while the mesh is assembled; the triangle set,
+    // whose points the cells also counted, once they are gone.
+    VtnWorkerRelease<GVoro3D> voroRelease;
+    VtnWorkerRelease<GVoroTriSet> setRelease;
     {
         ThermProgress choose(progress, VtnString("Choosing relevant points to mesh..."),
                              static_cast<unsigned int>(13 * count));
@@ -103,7 +109,7 @@ GPolyhedron* GPolyhedron::Direct3DMesh(GCloud& cloud, float deviation, float tol
         const double sizeLimit2 = triangleSize >= 0 ? triangleSize * triangleSize : -1.0;
         std::unique_ptr<Thermometer> sub(progress ? new Thermometer(1.0f, 1, progress) : nullptr);
         set.reset(voro->BuildTriangles(holeMode, sizeLimit2, sub.get()));
-        voro.reset();
+        voroRelease.Start(std::move(voro));
     }
 
     std::unique_ptr<GPolyhedron, void (*)(GPolyhedron*)> mesh(new GPolyhedron(set->m_Triangles),
@@ -111,7 +117,8 @@ GPolyhedron* GPolyhedron::Direct3DMesh(GCloud& cloud, float deviation, float tol
     if (mesh->m_Triangles.GetCount() < 3)
         return nullptr;
     const long maxRing = set->GetMaxBorderSize();
-    set.reset();
+    voroRelease.Finish();
+    setRelease.Start(std::move(set));
     // Where the grown surface touches itself at a point (a border ring
     // passing twice through it), only the largest fan stays, so that the
     // hole filling works on simple loops and the result is a 2-manifold.

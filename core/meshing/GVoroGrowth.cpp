@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 #include "core/meshing/GContHole.h"
@@ -20,6 +21,8 @@
 
 namespace {
 constexpr float Queued = 1e38f;
+// The score of a candidate not scored yet (a score is never NaN).
+constexpr float UnscoredCandidate = std::numeric_limits<float>::quiet_NaN();
 // Bound of the fan search of one step: the search branches at every point
 // with several candidates, and a dense neighbourhood must not make one step
 // cost more than a few thousand fans.
@@ -285,6 +288,12 @@ void GVoroGrowth::CollectStar(GVoroPoint* p)
     CellsAround(p, f->startCell, *f->star);
 }
 
+double GVoroGrowth::Score(const GVoroPoint* centre, const GVoroCandidate& c, double s)
+{
+    const double r = std::sqrt(Util1::Circle3Points3D(*centre, *c.far, *c.next));
+    return r > 0 ? std::min(1e38, s / r * c.agreement) : 1e38;
+}
+
 bool GVoroGrowth::CollectCandidates(GVoroPoint* centre, bool closing, double threshold, StepState& st)
 {
     GVoroFront* F = Front(centre);
@@ -400,11 +409,16 @@ bool GVoroGrowth::CollectCandidates(GVoroPoint* centre, bool closing, double thr
                     continue;
                 }
             }
-            const double r = std::sqrt(Util1::Circle3Points3D(*centre, *far, *next));
-            const double score = r > 0 ? std::min(1e38, s / r * cand.agreement) : 1e38;
-            cand.score = static_cast<float>(score);
-            if (!closing && score < threshold && nn > 0)
-                continue;
+            if (closing) {
+                // No threshold in closing mode: the score is worked out
+                // only for the few candidates the fan search reaches.
+                cand.score = UnscoredCandidate;
+            } else {
+                const double score = Score(centre, cand, s);
+                cand.score = static_cast<float>(score);
+                if (score < threshold && nn > 0)
+                    continue;
+            }
             if (m_SizeLimit2 < 1e38 && ((*next - *centre).SquareNorm() > m_SizeLimit2 ||
                                         (*next - *far).SquareNorm() > m_SizeLimit2))
                 continue;
@@ -494,7 +508,7 @@ double GVoroGrowth::BestFan(StepState& st, std::vector<GVoroCandidate>& fan, dou
             step5 = Front(A)->cone;
         if (step5 && step5->Check(n) == 0)
             return 0;
-        score = std::min(score, last.score);
+        score = std::min(score, std::isnan(last.score) ? static_cast<float>(Score(P, last, 1e38)) : last.score);
     }
     const double reached = curAngle != 0 ? curAngle : st.Angle(B);
     if (B == J)

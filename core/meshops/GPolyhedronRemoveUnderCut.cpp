@@ -21,6 +21,7 @@
 #include "core/runtime/TableOfBit.h"
 #include "core/runtime/ThermProgress.h"
 #include "core/runtime/VtnThreadQueue.h"
+#include "core/runtime/VtnWorkerRelease.h"
 
 namespace {
 
@@ -33,32 +34,6 @@ void RunPhase(std::vector<std::unique_ptr<iS3_Undercut>>& tasks)
         queue.Submit(task.get());
     queue.Wait(-1, 1);
 }
-
-// Frees an object (a mesh, a search structure) on a worker while the caller
-// goes on, when splitting work pays; here otherwise. The object is freed,
-// and the worker done with it, once the release is gone.
-template <class T>
-class Release : public VtnThreadFunc {
-public:
-    Release() : VtnThreadFunc(0.0f, nullptr) {}
-    ~Release() override
-    {
-        if (m_Submitted)
-            Wait(-1, 0);
-    }
-    void Start(std::unique_ptr<T> object)
-    {
-        m_Object = std::move(object);
-        m_Submitted = VtnThreadFunc::SubmitGain() && Submit(0) == 0;
-        if (!m_Submitted)
-            m_Object.reset();
-    }
-    void Run() override { m_Object.reset(); }
-
-private:
-    std::unique_ptr<T> m_Object;
-    bool m_Submitted = false;
-};
 
 struct Polylines {
     TableSimpleOf<GMultiLine>* silhouette = nullptr;
@@ -109,8 +84,8 @@ long GPolyhedron::RemoveUnderCut(GVector3 direction, Thermometer* progress, Tabl
 
     // Declared before the reference: it waits for the release on every way
     // out.
-    Release<GPolyhedron> release;
-    Release<GTriangle1Search> searchRelease;
+    VtnWorkerRelease<GPolyhedron> release;
+    VtnWorkerRelease<GTriangle1Search> searchRelease;
     auto reference = std::make_unique<GPolyhedron>(*this);
     GTriangle1SearchOctree::AttachOverBox(*reference);
     UpdateTriUsing(1);
