@@ -1,24 +1,17 @@
 #include "core/meshedit/ReorgBlocks.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <functional>
-#include <mutex>
 
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
 #include "core/meshedit/ReorgTriData.h"
 #include "core/runtime/GVertex1.h"
-#include "core/runtime/VtnParallelSlices.h"
 
 namespace {
 
 constexpr int32_t Unset = -2;
-
-// Each reorganisation of a reduction pass cuts its triangles three times:
-// the cut's walks run on the workers in slices of at least this many.
-constexpr std::size_t ParallelSlice = 4096;
 
 // Cell coordinates are packed 21 bits an axis.
 constexpr double MostCells = double((1 << 21) - 1);
@@ -87,32 +80,18 @@ void ReorgBlocks::Cut(GTriangle1* const* triangles, const ReorgTriData* records,
         return;
 
     // Cells: a size that is not a positive number, or too small for the
-    // packing, gives fewer and larger blocks, never a wrong one. Centroids,
-    // bounds and cell keys on the workers (each triangle's own, and the
-    // bounds a minimum and maximum, which no order changes); the numbering
-    // in array order.
+    // packing, gives fewer and larger blocks, never a wrong one.
     GVector3 low(HUGE_VAL, HUGE_VAL, HUGE_VAL), high(-HUGE_VAL, -HUGE_VAL, -HUGE_VAL);
     std::vector<GVector3> centre(n);
-    std::mutex boundsLock;
-    VtnParallelSlices(n, [&](std::size_t a, std::size_t b) {
-        GVector3 lo(HUGE_VAL, HUGE_VAL, HUGE_VAL), hi(-HUGE_VAL, -HUGE_VAL, -HUGE_VAL);
-        for (std::size_t k = a; k < b; ++k) {
-            centre[k] = Centroid(triangles[k]);
-            lo.x = std::min(lo.x, centre[k].x);
-            lo.y = std::min(lo.y, centre[k].y);
-            lo.z = std::min(lo.z, centre[k].z);
-            hi.x = std::max(hi.x, centre[k].x);
-            hi.y = std::max(hi.y, centre[k].y);
-            hi.z = std::max(hi.z, centre[k].z);
-        }
-        const std::lock_guard<std::mutex> hold(boundsLock);
-        low.x = std::min(low.x, lo.x);
-        low.y = std::min(low.y, lo.y);
-        low.z = std::min(low.z, lo.z);
-        high.x = std::max(high.x, hi.x);
-        high.y = std::max(high.y, hi.y);
-        high.z = std::max(high.z, hi.z);
-    }, ParallelSlice);
+    for (std::size_t k = 0; k < n; ++k) {
+        centre[k] = Centroid(triangles[k]);
+        low.x = std::min(low.x, centre[k].x);
+        low.y = std::min(low.y, centre[k].y);
+        low.z = std::min(low.z, centre[k].z);
+        high.x = std::max(high.x, centre[k].x);
+        high.y = std::max(high.y, centre[k].y);
+        high.z = std::max(high.z, centre[k].z);
+    }
     const double extent = std::max({high.x - low.x, high.y - low.y, high.z - low.z});
     double size = cellSize;
     if (!(size > 0.0) || !std::isfinite(size) || !std::isfinite(extent))
@@ -123,14 +102,12 @@ void ReorgBlocks::Cut(GTriangle1* const* triangles, const ReorgTriData* records,
         const double f = std::floor((c - from) / size + shift);
         return f > 0.0 ? static_cast<uint64_t>(std::min(f, MostCells)) : 0;
     };
-    std::vector<uint64_t> keys(n);
-    VtnParallelSlices(n, [&](std::size_t a, std::size_t b) {
-        for (std::size_t k = a; k < b; ++k)
-            keys[k] = (cell(centre[k].x, low.x) << 42) | (cell(centre[k].y, low.y) << 21) | cell(centre[k].z, low.z);
-    }, ParallelSlice);
     CellNumbers numbers(n);
-    for (std::size_t k = 0; k < n; ++k)
-        m_Block[k] = numbers.NumberOf(keys[k]);
+    for (std::size_t k = 0; k < n; ++k) {
+        const uint64_t key =
+            (cell(centre[k].x, low.x) << 42) | (cell(centre[k].y, low.y) << 21) | cell(centre[k].z, low.z);
+        m_Block[k] = numbers.NumberOf(key);
+    }
 
     // Members block by block, each in array order.
     const std::size_t blocks = static_cast<std::size_t>(numbers.Count());
@@ -154,28 +131,22 @@ void ReorgBlocks::Cut(GTriangle1* const* triangles, const ReorgTriData* records,
     m_VertexBlock.assign(nv, Unset);
     const std::less<const ReorgTriData*> before;
     const std::size_t nt = mesh->m_Triangles.GetCount();
-    // On the workers, in any order: a vertex ends in the block all its
-    // triangles share, on the seam as soon as two of them differ.
-    VtnParallelSlices(nt, [&](std::size_t a, std::size_t b) {
-        for (std::size_t i = a; i < b; ++i) {
-            const GTriangle1* t = mesh->m_Triangles.GetAt(i);
-            const ReorgTriData* r = ReorgTriData::Of(t);
-            int32_t block = Seam;
-            if (r && !before(r, records) && before(r, records + n))
-                block = m_Block[static_cast<std::size_t>(r - records)];
-            for (const GVertex1* v : t->m_Vertex) {
-                if (!v || v->m_Index >= nv)
-                    continue;
-                std::atomic_ref<int32_t> slot(m_VertexBlock[v->m_Index]);
-                int32_t seen = slot.load(std::memory_order_relaxed);
-                while (seen != block && seen != Seam) {
-                    const int32_t next = seen == Unset ? block : Seam;
-                    if (slot.compare_exchange_weak(seen, next, std::memory_order_relaxed))
-                        break;
-                }
-            }
+    for (std::size_t i = 0; i < nt; ++i) {
+        const GTriangle1* t = mesh->m_Triangles.GetAt(i);
+        const ReorgTriData* r = ReorgTriData::Of(t);
+        int32_t block = Seam;
+        if (r && !before(r, records) && before(r, records + n))
+            block = m_Block[static_cast<std::size_t>(r - records)];
+        for (const GVertex1* v : t->m_Vertex) {
+            if (!v || v->m_Index >= nv)
+                continue;
+            int32_t& b = m_VertexBlock[v->m_Index];
+            if (b == Unset)
+                b = block;
+            else if (b != block)
+                b = Seam;
         }
-    }, ParallelSlice);
+    }
 }
 
 int32_t ReorgBlocks::VertexBlock(const GVertex1* v) const

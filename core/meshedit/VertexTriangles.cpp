@@ -56,62 +56,26 @@ void VertexTriangles::Build(const GPolyhedron& mesh)
 {
     const unsigned long nv = mesh.m_Vertices.GetCount();
     const unsigned long nt = mesh.m_Triangles.GetCount();
+    m_Indexed = true;
     m_TriangleCount = nt;
     m_Start.assign(nv + 1, 0);
-    // On the workers: the counts, then each triangle dropped into its
-    // corners' lists in whatever order the workers reach it, then each list
-    // sorted by table position. The lists come out as a walk of the table
-    // in order makes them, provided every triangle's index is its position
-    // (checked while counting; that walk fills them otherwise).
-    std::atomic<bool> indexed{true}, positioned{true};
-    VtnParallelSlices(nt, [&](std::size_t a, std::size_t b) {
-        bool cornersIndexed = true, trianglesPositioned = true;
-        for (std::size_t i = a; i < b; ++i) {
-            const GTriangle1* t = mesh.m_Triangles.GetAt(i);
-            trianglesPositioned = trianglesPositioned && t->m_Index == i;
-            for (const GVertex1* v : t->m_Vertex) {
-                if (v->m_Index < nv)
-                    std::atomic_ref<std::size_t>(m_Start[v->m_Index + 1]).fetch_add(1, std::memory_order_relaxed);
-                if (v->m_Index >= nv || mesh.m_Vertices.GetAt(v->m_Index) != v)
-                    cornersIndexed = false;
-            }
+    for (unsigned long i = 0; i < nt; ++i)
+        for (const GVertex1* v : mesh.m_Triangles.GetAt(i)->m_Vertex) {
+            if (v->m_Index < nv)
+                ++m_Start[v->m_Index + 1];
+            if (v->m_Index >= nv || mesh.m_Vertices.GetAt(v->m_Index) != v)
+                m_Indexed = false;
         }
-        if (!cornersIndexed)
-            indexed.store(false, std::memory_order_relaxed);
-        if (!trianglesPositioned)
-            positioned.store(false, std::memory_order_relaxed);
-    }, ParallelSlice);
-    m_Indexed = indexed.load();
     for (unsigned long i = 0; i < nv; ++i)
         m_Start[i + 1] += m_Start[i];
     m_Triangles.assign(m_Start[nv], nullptr);
     std::vector<std::size_t> fill(m_Start.begin(), m_Start.end() - 1);
-    if (!positioned.load()) {
-        for (unsigned long i = 0; i < nt; ++i) {
-            GTriangle1* t = mesh.m_Triangles.GetAt(i);
-            for (const GVertex1* v : t->m_Vertex)
-                if (v->m_Index < nv)
-                    m_Triangles[fill[v->m_Index]++] = t;
-        }
-        return;
+    for (unsigned long i = 0; i < nt; ++i) {
+        GTriangle1* t = mesh.m_Triangles.GetAt(i);
+        for (const GVertex1* v : t->m_Vertex)
+            if (v->m_Index < nv)
+                m_Triangles[fill[v->m_Index]++] = t;
     }
-    VtnParallelSlices(nt, [&](std::size_t a, std::size_t b) {
-        for (std::size_t i = a; i < b; ++i) {
-            GTriangle1* t = mesh.m_Triangles.GetAt(i);
-            for (const GVertex1* v : t->m_Vertex)
-                if (v->m_Index < nv)
-                    m_Triangles[std::atomic_ref<std::size_t>(fill[v->m_Index]).fetch_add(1, std::memory_order_relaxed)] =
-                        t;
-        }
-    }, ParallelSlice);
-    // A list holds a triangle twice when two of its corners are the vertex:
-    // the copies are equal, so their order does not matter.
-    VtnParallelSlices(nv, [&](std::size_t a, std::size_t b) {
-        for (std::size_t v = a; v < b; ++v)
-            std::sort(m_Triangles.begin() + static_cast<std::ptrdiff_t>(m_Start[v]),
-                      m_Triangles.begin() + static_cast<std::ptrdiff_t>(m_Start[v + 1]),
-                      [](const GTriangle1* x, const GTriangle1* y) { return x->m_Index < y->m_Index; });
-    }, ParallelSlice);
 }
 
 void VertexTriangles::Clear()
@@ -271,7 +235,7 @@ void VertexTriangles::InitDecimationRecords(GPolyhedron& mesh)
     // its triangles in that order, when every corner is where its index
     // says.
     const unsigned long nt = mesh.m_Triangles.GetCount(), nv = mesh.m_Vertices.GetCount();
-    if (nt < ParallelFrom) {
+    if (nt < 4096) {
         for (unsigned long i = 0; i < nt; ++i)
             GPCritere::InitTriangleRecords(mesh.m_Triangles.GetAt(i), 1);
         return;
@@ -292,7 +256,7 @@ void VertexTriangles::InitDecimationRecords(GPolyhedron& mesh)
         } catch (...) {
             failed = true;
         }
-    }, ParallelSlice);
+    }, 2048);
     if (failed)
         throw E_NotEnoughMemory();
 }

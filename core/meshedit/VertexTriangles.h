@@ -35,11 +35,6 @@ public:
     void InitDecimationRecords(GPolyhedron& mesh);
 
 private:
-    // Meshes from this many triangles are listed on the workers, in slices
-    // of at least ParallelSlice items.
-    static constexpr std::size_t ParallelFrom = 4096;
-    static constexpr std::size_t ParallelSlice = 2048;
-
     std::vector<std::size_t> m_Start;  // vertex count + 1 entries once built
     std::vector<GTriangle1*> m_Triangles;
     std::size_t m_TriangleCount = 0;
