@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <random>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/mesh/GPCritere.h"
@@ -46,7 +49,60 @@ std::vector<std::vector<unsigned long>> Records(const GPolyhedron& mesh)
     return out;
 }
 
+// Each vertex's triangles as a walk of the table in order meets them, by
+// table position.
+std::vector<std::vector<unsigned long>> WalkedLists(const GPolyhedron& mesh)
+{
+    std::vector<std::vector<unsigned long>> out(mesh.m_Vertices.GetCount());
+    for (unsigned long i = 0; i < mesh.m_Triangles.GetCount(); ++i)
+        for (const GVertex1* v : mesh.m_Triangles.GetAt(i)->m_Vertex)
+            out[v->m_Index].push_back(i);
+    return out;
+}
+
+std::vector<std::vector<unsigned long>> BuiltLists(const GPolyhedron& mesh, const VertexTriangles& lists)
+{
+    std::unordered_map<const GTriangle1*, unsigned long> position;
+    for (unsigned long i = 0; i < mesh.m_Triangles.GetCount(); ++i)
+        position[mesh.m_Triangles.GetAt(i)] = i;
+    std::vector<std::vector<unsigned long>> out(mesh.m_Vertices.GetCount());
+    for (unsigned long v = 0; v < out.size(); ++v)
+        for (const GTriangle1* t : lists.Around(v))
+            out[v].push_back(position.at(t));
+    return out;
+}
+
 }  // namespace
+
+// The lists are built on the workers: each one must still hold its
+// vertex's triangles in table order. The table is shuffled so that every
+// vertex's triangles lie in different workers' slices; with two triangles'
+// stored indices swapped (so that sorting by index would misorder them)
+// the lists must still follow the table.
+TEST(VertexTriangles, ListsFollowTheTableOrderOnAnyWorkerCount)
+{
+    const unsigned char before = static_cast<unsigned char>(VtnThreadFunc::GetNbParallel());
+    topotest::Mesh m;
+    Build(m, false);
+    GPolyhedron& mesh = *m.poly;
+    const unsigned long nt = mesh.m_Triangles.GetCount();
+    std::mt19937 random(7);
+    for (unsigned long i = nt - 1; i > 0; --i)
+        mesh.m_Triangles.SwapElmRenumber(i, std::uniform_int_distribution<unsigned long>(0, i)(random));
+    const auto walked = WalkedLists(mesh);
+    for (bool misnumbered : {false, true}) {
+        if (misnumbered)
+            std::swap(mesh.m_Triangles.GetAt(10)->m_Index, mesh.m_Triangles.GetAt(nt - 10)->m_Index);
+        for (unsigned char workers : {1, 2, 8}) {
+            VtnThreadFunc::SetNbParallel(workers);
+            VertexTriangles lists;
+            lists.Build(mesh);
+            EXPECT_TRUE(lists.Matches(mesh));
+            EXPECT_EQ(BuiltLists(mesh, lists), walked) << int(workers) << " workers, misnumbered " << misnumbered;
+        }
+    }
+    VtnThreadFunc::SetNbParallel(before);
+}
 
 // The records made from the repair's lists are those the mesh makes alone
 // after the repair, entry for entry: shared while nothing was repaired,

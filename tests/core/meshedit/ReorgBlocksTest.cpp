@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
+
+#include "core/mesh/GPolyhedron.h"
+#include "core/mesh/GTriangle1.h"
+#include "core/meshedit/ReorgBlocks.h"
+#include "core/meshedit/ReorgTriData.h"
+#include "core/runtime/GVertex1.h"
+#include "core/runtime/VtnThreadFunc.h"
+#include "tests/core/mesh/SearchTestMeshes.h"
+
+// The cut runs on the workers: blocks, their members and which triangles
+// have every corner inside their block must be the same on any worker count
+// and follow the definition (a vertex is inside a block when all its
+// triangles are in it; a triangle without a record puts its corners on the
+// seam).
+TEST(ReorgBlocks, CutIsTheSameOnAnyWorkerCountAndKeepsSeamVerticesOut)
+{
+    const unsigned char before = static_cast<unsigned char>(VtnThreadFunc::GetNbParallel());
+    topotest::Mesh m;
+    searchtest::Sphere(m, 60, 200, 1.0);
+    GPolyhedron& mesh = *m.poly;
+    std::vector<GTriangle1*> owned;
+    for (unsigned long i = 0; i < mesh.m_Triangles.GetCount(); ++i)
+        if (i % 97 != 5)
+            owned.push_back(mesh.m_Triangles.GetAt(i));
+    ASSERT_GT(owned.size(), 20000u);
+    std::vector<ReorgTriData> records(owned.size());
+    for (std::size_t k = 0; k < owned.size(); ++k) {
+        records[k].m_Flags = ReorgTriData::Stored;
+        owned[k]->m_Link = &records[k];
+    }
+    const double cell = ReorgBlocks::CellSize(owned.data(), owned.size(), 1024.0);
+
+    std::vector<int32_t> firstBlocks;
+    for (unsigned char workers : {1, 2, 8}) {
+        VtnThreadFunc::SetNbParallel(workers);
+        ReorgBlocks blocks;
+        blocks.Cut(owned.data(), records.data(), owned.size(), cell, 1.0 / 3.0);
+        std::vector<int32_t> blockOf(owned.size());
+        int32_t most = -1;
+        for (std::size_t k = 0; k < owned.size(); ++k) {
+            blockOf[k] = blocks.BlockOf(k);
+            EXPECT_LE(blockOf[k], most + 1) << "numbered in the order of their first triangle";
+            most = std::max(most, blockOf[k]);
+        }
+        ASSERT_GT(blocks.Count(), 10u);
+        if (firstBlocks.empty())
+            firstBlocks = blockOf;
+        EXPECT_EQ(blockOf, firstBlocks) << int(workers) << " workers";
+
+        std::vector<std::set<int32_t>> around(mesh.m_Vertices.GetCount());
+        for (unsigned long i = 0; i < mesh.m_Triangles.GetCount(); ++i) {
+            const GTriangle1* t = mesh.m_Triangles.GetAt(i);
+            const ReorgTriData* r = ReorgTriData::Of(t);
+            const int32_t b = r ? blockOf[static_cast<std::size_t>(r - records.data())] : ReorgBlocks::Seam;
+            for (const GVertex1* v : t->m_Vertex)
+                around[v->m_Index].insert(b);
+        }
+        std::size_t inside = 0;
+        for (std::size_t k = 0; k < owned.size(); ++k) {
+            bool expected = true;
+            for (const GVertex1* v : owned[k]->m_Vertex)
+                expected = expected && around[v->m_Index] == std::set<int32_t>{blockOf[k]};
+            inside += expected ? 1 : 0;
+            ASSERT_EQ(blocks.CornersInside(blockOf[k], owned[k]), expected) << int(workers) << " workers, " << k;
+        }
+        EXPECT_GT(inside, owned.size() / 2);
+        EXPECT_LT(inside, owned.size());
+    }
+    for (GTriangle1* t : owned)
+        t->m_Link = nullptr;
+    VtnThreadFunc::SetNbParallel(before);
+}
