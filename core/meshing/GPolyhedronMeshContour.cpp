@@ -23,6 +23,7 @@
 #include "core/runtime/Cmp.h"
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/GPointDoubleCol.h"
+#include "core/runtime/GridCellKey.h"
 #include "core/runtime/ThermProgress.h"
 #include "core/runtime/Thermometer.h"
 #include "core/runtime/Util1.h"
@@ -46,8 +47,7 @@ double Dist2(const GPointDouble& a, const GPointDouble& b)
 // The cubic cells that hold some point within a reach of a segment: a point
 // in no such cell lies farther than the reach from every segment. The
 // cells are the segments' boxes grown by the reach, so a point's cell is
-// marked whenever the point could be that near (floor of a quotient keeps
-// the order of the coordinates). Off (every point may be near) when a
+// marked whenever the point could be that near. Off (every point may be near) when a
 // coordinate is not finite or too far out for the cell numbers.
 class SegmentReachCells {
 public:
@@ -82,29 +82,12 @@ public:
     }
 
 private:
-    struct Key {
-        long long x, y, z;
-        bool operator==(const Key& o) const { return x == o.x && y == o.y && z == o.z; }
-    };
-    struct KeyHash {
-        std::size_t operator()(const Key& k) const
-        {
-            return std::hash<long long>()(k.x * 73856093LL ^ k.y * 19349663LL ^ k.z * 83492791LL);
-        }
-    };
-    bool KeyOf(const GPointDouble& p, Key& k) const
-    {
-        const double c[3] = {std::floor(p.x / m_Cell), std::floor(p.y / m_Cell), std::floor(p.z / m_Cell)};
-        for (double x : c)
-            if (!(std::fabs(x) < 1e15))
-                return false;
-        k = Key{static_cast<long long>(c[0]), static_cast<long long>(c[1]), static_cast<long long>(c[2])};
-        return true;
-    }
+    using Key = GridCellKey;
+    bool KeyOf(const GPointDouble& p, Key& k) const { return GridCellKey::Of(p, m_Cell, k); }
 
     double m_Cell = 0.0;
     bool m_On = false;
-    std::unordered_set<Key, KeyHash> m_Marked;
+    std::unordered_set<Key, GridCellKey::Hash> m_Marked;
 };
 
 }  // namespace
