@@ -14,7 +14,10 @@ SelPrcTriTri::SelPrcTriTri(GTriangle1* query, bool stamped)
 
 int SelPrcTriTri::TestCell(VoxOcUtil3D::Cell* cell)
 {
-    return m_Test.Meets(cell->edge * 0.5, cell->centre) ? 0 : 4;
+    // Most cells a query reaches lie beside the triangle's box: the box test
+    // turns them away before the corner and clip tests, with the same answer.
+    const double h = cell->edge * 0.5;
+    return m_Test.MayMeet(h, cell->centre) && m_Test.Meets(h, cell->centre) ? 0 : 4;
 }
 
 int SelPrcTriTri::TestElement(void* element, SelectHit* best)

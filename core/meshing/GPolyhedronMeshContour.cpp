@@ -23,6 +23,7 @@
 #include "core/runtime/Cmp.h"
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/GPointDoubleCol.h"
+#include "core/runtime/GridCellKey.h"
 #include "core/runtime/ThermProgress.h"
 #include "core/runtime/Thermometer.h"
 #include "core/runtime/Util1.h"
@@ -42,6 +43,52 @@ double Dist2(const GPointDouble& a, const GPointDouble& b)
 {
     return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z);
 }
+
+// The cubic cells that hold some point within a reach of a segment: a point
+// in no such cell lies farther than the reach from every segment. The
+// cells are the segments' boxes grown by the reach, so a point's cell is
+// marked whenever the point could be that near. Off (every point may be near) when a
+// coordinate is not finite or too far out for the cell numbers.
+class SegmentReachCells {
+public:
+    SegmentReachCells(const std::vector<std::pair<GPointDouble, GPointDouble>>& segments, double reach)
+    {
+        double longest = 0.0;
+        for (const auto& [a, b] : segments)
+            longest = std::max({longest, std::fabs(a.x - b.x), std::fabs(a.y - b.y), std::fabs(a.z - b.z)});
+        // Each segment's grown box spans at most three cells an axis.
+        m_Cell = std::max(4.0 * reach, longest);
+        if (!(m_Cell > 0.0) || !std::isfinite(m_Cell))
+            return;
+        for (const auto& [a, b] : segments) {
+            const GPointDouble low(std::min(a.x, b.x) - reach, std::min(a.y, b.y) - reach, std::min(a.z, b.z) - reach);
+            const GPointDouble high(std::max(a.x, b.x) + reach, std::max(a.y, b.y) + reach, std::max(a.z, b.z) + reach);
+            Key lo, hi;
+            if (!KeyOf(low, lo) || !KeyOf(high, hi))
+                return;
+            for (long long x = lo.x; x <= hi.x; ++x)
+                for (long long y = lo.y; y <= hi.y; ++y)
+                    for (long long z = lo.z; z <= hi.z; ++z)
+                        m_Marked.insert(Key{x, y, z});
+        }
+        m_On = true;
+    }
+
+    // False only for a point farther than the reach from every segment.
+    bool MayBeNear(const GPointDouble& p) const
+    {
+        Key k;
+        return !m_On || !KeyOf(p, k) || m_Marked.count(k) != 0;
+    }
+
+private:
+    using Key = GridCellKey;
+    bool KeyOf(const GPointDouble& p, Key& k) const { return GridCellKey::Of(p, m_Cell, k); }
+
+    double m_Cell = 0.0;
+    bool m_On = false;
+    std::unordered_set<Key, GridCellKey::Hash> m_Marked;
+};
 
 }  // namespace
 
@@ -120,13 +167,27 @@ void GPolyhedron::ClearContourZone(TableSimpleOf<GMultiLine>* lines, float width
         std::unique_ptr<TableCluster> pairs(
             VoxOcUtil3D::IntersectOctrees(&meshRoot, &segmentRoot, nullptr, static_cast<float>(w)));
         std::unordered_set<GVertex1*> seen;
+        // A vertex farther than the largest threshold below from every
+        // segment is dropped whichever segment its search finds, so it is
+        // not searched; the margin covers the rounding of the distances.
+        std::vector<std::pair<GPointDouble, GPointDouble>> ends;
+        double scale = 0.0;
+        for (const Segment& s : segments) {
+            ends.emplace_back(s.a, s.b);
+            scale = std::max({scale, std::fabs(s.a.x), std::fabs(s.a.y), std::fabs(s.a.z), std::fabs(s.b.x),
+                              std::fabs(s.b.y), std::fabs(s.b.z)});
+        }
+        const double reach = 1.01 * std::sqrt(std::max(w * w, 10000 * acc2)) + 1e-12 * scale;
+        const SegmentReachCells reachCells(ends, reach);
         // Each vertex is asked about once, from the first pair whose leaf
-        // holds it; the nearest segments are then found on the workers.
+        // holds it; the nearest segments are then found on the workers. A
+        // vertex out of reach is out of reach from every pair, so it need
+        // not be remembered.
         std::vector<std::pair<GVertex1*, const VoxOcUtil3D::CellPair*>> asks;
         auto look = [&](GVertex1* v, const VoxOcUtil3D::CellPair& pair) {
             const double half = pair.a.edge * 0.5;
             if (std::fabs(v->x - pair.a.centre.x) > half || std::fabs(v->y - pair.a.centre.y) > half ||
-                std::fabs(v->z - pair.a.centre.z) > half || !seen.insert(v).second)
+                std::fabs(v->z - pair.a.centre.z) > half || !reachCells.MayBeNear(*v) || !seen.insert(v).second)
                 return;
             asks.emplace_back(v, &pair);
         };

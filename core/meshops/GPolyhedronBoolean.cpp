@@ -23,6 +23,7 @@
 #include "core/runtime/GVector3.h"
 #include "core/runtime/GVertex1.h"
 #include "core/runtime/E_Exception.h"
+#include "core/runtime/GridCellKey.h"
 #include "core/runtime/TableSimple.h"
 #include "core/runtime/ThermProgress.h"
 #include "core/runtime/Thermometer.h"
@@ -177,16 +178,16 @@ public:
 
     void Add(const PieceRecord* piece, GVertex1* v)
     {
-        Key k;
-        if (KeyOf(*v, k))
+        GridCellKey k;
+        if (GridCellKey::Of(*v, m_Cell, k))
             m_Cells[k].push_back({piece, v});
     }
 
     // The vertex of piece nearest p within radius, or null.
     GVertex1* Near(const PieceRecord* piece, const GPointDouble& p, float radius) const
     {
-        Key c;
-        if (!KeyOf(p, c))
+        GridCellKey c;
+        if (!GridCellKey::Of(p, m_Cell, c))
             return nullptr;
         const float bound = radius * radius;
         GVertex1* found = nullptr;
@@ -194,7 +195,7 @@ public:
         for (long long dx = -1; dx <= 1; ++dx)
             for (long long dy = -1; dy <= 1; ++dy)
                 for (long long dz = -1; dz <= 1; ++dz) {
-                    const auto it = m_Cells.find(Key{c.x + dx, c.y + dy, c.z + dz});
+                    const auto it = m_Cells.find(GridCellKey{c.x + dx, c.y + dy, c.z + dz});
                     if (it == m_Cells.end())
                         continue;
                     for (const auto& [owner, v] : it->second) {
@@ -211,31 +212,8 @@ public:
     }
 
 private:
-    struct Key {
-        long long x, y, z;
-        bool operator==(const Key& o) const { return x == o.x && y == o.y && z == o.z; }
-    };
-    struct KeyHash {
-        size_t operator()(const Key& k) const
-        {
-            return std::hash<long long>()(k.x * 73856093LL ^ k.y * 19349663LL ^ k.z * 83492791LL);
-        }
-    };
-
-    // False for a point too far out for the cells (or not a number).
-    bool KeyOf(const GPointDouble& p, Key& k) const
-    {
-        const double limit = 1e15;
-        const double c[3] = {std::floor(p.x / m_Cell), std::floor(p.y / m_Cell), std::floor(p.z / m_Cell)};
-        for (double x : c)
-            if (!(std::fabs(x) < limit))
-                return false;
-        k = Key{static_cast<long long>(c[0]), static_cast<long long>(c[1]), static_cast<long long>(c[2])};
-        return true;
-    }
-
     double m_Cell;
-    std::unordered_map<Key, std::vector<std::pair<const PieceRecord*, GVertex1*>>, KeyHash> m_Cells;
+    std::unordered_map<GridCellKey, std::vector<std::pair<const PieceRecord*, GVertex1*>>, GridCellKey::Hash> m_Cells;
 };
 
 // Drops the inner points that lie on the line through their kept

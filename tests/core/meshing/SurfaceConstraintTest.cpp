@@ -305,6 +305,44 @@ TEST(MeshContour, ClearContourZoneReachesEveryVertexNearAnySegment)
     EXPECT_EQ(mesh->BadIntegrity(nullptr, nullptr, nullptr, 0), 0);
 }
 
+// Vertices at the edge of the zone, a hundred accuracies off a segment's
+// middle: just inside, they are cleared; just outside, they stay where they
+// are. Vertices far from every segment are never searched at all; the
+// segments (two units long, along x) lie just below even values of y, so
+// a vertex just inside the zone above one may lie across a boundary of
+// the cells that decide which vertices are searched.
+TEST(MeshContour, ClearContourZoneDecidesAtTheZoneEdge)
+{
+    MeshPtr mesh = FlatMesh(60, 47);
+    ASSERT_TRUE(mesh);
+    const double acc = Util1::AbsoluteAccuracyGet();
+    const double width = 100 * acc;
+    std::vector<std::unique_ptr<GMultiLine>> owned;
+    TableSimpleOf<GMultiLine> lines;
+    std::vector<GPointDouble> inside, outside;
+    for (int k = 2; k < 12; ++k) {
+        const double x = 3.0 + 4.1 * k, y = 2.0 * k - 0.95 * width;
+        owned.push_back(Line({GPointDouble(x, y, 0), GPointDouble(x + 2.0, y, 0)}));
+        lines.RecordNewElm_I(owned.back().get());
+        for (const auto& [factor, into] : {std::pair{0.97, &inside}, std::pair{-0.97, &inside},
+                                           std::pair{1.03, &outside}, std::pair{-1.03, &outside}}) {
+            const GPointDouble p(x + 1.0, y + factor * width, 0);
+            GVertex1 v(p);
+            if (mesh->AddPointVoro3D(6, v, 0.0f, 1e30f, 0.0f, nullptr, 0, 0, nullptr, 2, 0.0f) == 0)
+                into->push_back(p);
+        }
+    }
+    ASSERT_GE(inside.size(), 16u);
+    ASSERT_GE(outside.size(), 16u);
+    mesh->OptimStruct(0, 0, nullptr);
+    mesh->ClearContourZone(&lines, 0.0f);
+    for (const GPointDouble& p : inside)
+        EXPECT_FALSE(HasVertexAt(*mesh, p)) << p.x << " " << p.y;
+    for (const GPointDouble& p : outside)
+        EXPECT_TRUE(HasVertexAt(*mesh, p)) << p.x << " " << p.y;
+    EXPECT_EQ(mesh->BadIntegrity(nullptr, nullptr, nullptr, 0), 0);
+}
+
 namespace {
 
 // Random lines over [3, hi]² (see RandomLines) with, for each segment, one
