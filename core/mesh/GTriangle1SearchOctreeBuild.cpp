@@ -790,8 +790,17 @@ void GTriangle1SearchOctree::BuildPendingCellsNear(size_t count, const std::func
             into.push_back(std::move(q));
         }
     };
+    // Filling a cell in parts goes through its items once per depth: it
+    // pays only for a cell large against each thread's share of the work.
+    // Where the work is spread over many cells of like size (a surface
+    // compared all over), whole cells taken largest first keep every
+    // thread busy to the end.
+    uint64_t total = 0;
+    for (uint32_t c : cells)
+        total += start[c + 1] - start[c];
+    const uint64_t crowded = std::max<uint64_t>(SplitCellAbove, total / (4 * (uint64_t{workers} + 1)));
     for (uint32_t c : cells) {
-        if (workers <= 1 || start[c + 1] - start[c] < SplitCellAbove) {
+        if (workers <= 1 || start[c + 1] - start[c] < crowded) {
             whole.push_back(c);
             continue;
         }
