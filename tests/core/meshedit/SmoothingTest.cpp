@@ -42,6 +42,19 @@ double MaxMove(const std::vector<GPointDouble>& a, const std::vector<GPointDoubl
     return m;
 }
 
+// Each vertex scaled from the origin by 1 plus normal noise of the given
+// deviation.
+void ScaleRadially(topotest::Mesh& m, std::mt19937& rng, double deviation)
+{
+    std::normal_distribution<double> noise(0.0, deviation);
+    for (GVertex1* v : m.v) {
+        const double f = 1.0 + noise(rng);
+        v->x *= f;
+        v->y *= f;
+        v->z *= f;
+    }
+}
+
 // A grid folded along x = 2 so that the normals of its two halves differ
 // by angle (radians).
 void FoldedGrid(topotest::Mesh& m, double angle)
@@ -140,13 +153,7 @@ TEST(Smoothing, NoisyIcosphereLosesAtLeastHalfItsRadialSpread)
     topotest::Mesh m;
     meshedit_test::Icosphere(m, 4);
     std::mt19937 rng(11);
-    std::normal_distribution<double> noise(0.0, 0.01);
-    for (GVertex1* v : m.v) {
-        const double f = 1.0 + noise(rng);
-        v->x *= f;
-        v->y *= f;
-        v->z *= f;
-    }
+    ScaleRadially(m, rng, 0.01);
     auto spread = [&]() {
         double sum = 0.0, sum2 = 0.0;
         for (GVertex1* v : m.v) {
@@ -220,15 +227,10 @@ TEST(Smoothing, SameMeshOnAnyWorkerCountOverManyChunks)
         topotest::Mesh m;
         meshedit_test::Icosphere(m, 5);
         std::mt19937 rng(5);
-        std::normal_distribution<double> noise(0.0, 0.01);
+        ScaleRadially(m, rng, 0.01);
         std::uniform_int_distribution<int> pick(0, 4);
-        for (GVertex1* v : m.v) {
-            const double f = 1.0 + noise(rng);
-            v->x *= f;
-            v->y *= f;
-            v->z *= f;
+        for (GVertex1* v : m.v)
             v->SetAttribSelect(pick(rng) != 0 ? 1 : 0);
-        }
         GPolyhedron::Smoothing(*m.poly, 1.0f, 2, mode, 0.005, 1, 0.5, nullptr, 61.0f, 60.0f);
         EXPECT_EQ(Integrity(*m.poly), 0);
         ExpectNoWorkLeft(*m.poly);
