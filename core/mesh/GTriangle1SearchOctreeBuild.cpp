@@ -790,8 +790,17 @@ void GTriangle1SearchOctree::BuildPendingCellsNear(size_t count, const std::func
             into.push_back(std::move(q));
         }
     };
+    // Filling a cell in parts goes through its items once per depth: it
+    // pays only for a cell large against each thread's share of the work.
+    // Where the work is spread over many cells of like size (a surface
+    // compared all over), whole cells taken largest first keep every
+    // thread busy to the end.
+    uint64_t total = 0;
+    for (uint32_t c : cells)
+        total += start[c + 1] - start[c];
+    const uint64_t crowded = std::max<uint64_t>(SplitCellAbove, total / (4 * (uint64_t{workers} + 1)));
     for (uint32_t c : cells) {
-        if (workers <= 1 || start[c + 1] - start[c] < SplitCellAbove) {
+        if (workers <= 1 || start[c + 1] - start[c] < crowded) {
             whole.push_back(c);
             continue;
         }
@@ -808,6 +817,9 @@ void GTriangle1SearchOctree::BuildPendingCellsNear(size_t count, const std::func
         if (from < 4 * start[c + 1])
             split(root, from, level[0]);
     }
+    // Where the children of each part that stopped start in the next
+    // level: split puts a part's eight children there one after the other.
+    std::vector<size_t> firstChild[Depth];
     bool failed = false;
     for (int d = 0; d < Depth && !failed; ++d) {
         std::vector<PendingPart>& parts = level[d];
@@ -821,16 +833,21 @@ void GTriangle1SearchOctree::BuildPendingCellsNear(size_t count, const std::func
                     FillPendingCell(whole[i - parts.size()], m_Pending->slot[whole[i - parts.size()]]);
             },
             false);
-        if (d + 1 < Depth)
-            for (PendingPart& p : parts)
-                if (p.stopped)
-                    split(p, 0, level[d + 1]);
+        if (d + 1 < Depth) {
+            firstChild[d].assign(parts.size(), 0);
+            for (size_t i = 0; i < parts.size(); ++i)
+                if (parts[i].stopped) {
+                    firstChild[d][i] = level[d + 1].size();
+                    split(parts[i], 0, level[d + 1]);
+                }
+        }
     }
     if (!failed) {
         // The bounds of the parts that split, from their children's exact
         // boxes, level by level upwards; then of the cells' nodes.
         for (int d = Depth - 1; d-- > 0;) {
-            for (PendingPart& p : level[d]) {
+            for (size_t i = 0; i < level[d].size(); ++i) {
+                PendingPart& p = level[d][i];
                 if (!p.stopped)
                     continue;
                 Node* node = m_Pending->slot[p.cell];
@@ -841,10 +858,13 @@ void GTriangle1SearchOctree::BuildPendingCellsNear(size_t count, const std::func
                     centre = VoxOcUtil3D::ChildCentre(centre, p.path[l], q);
                     q *= 0.5;
                 }
+                // The part's children, found by their place rather than by
+                // a search of the whole next level, which made this loop
+                // quadratic in the number of parts.
                 std::vector<SubtreeBox> known;
-                for (const PendingPart& k : level[d + 1])
-                    if (k.cell == p.cell && std::equal(p.path, p.path + p.depth, k.path))
-                        known.push_back(k.box);
+                const size_t first = firstChild[d][i];
+                for (size_t k = first; k < first + 8; ++k)
+                    known.push_back(level[d + 1][k].box);
                 BoundSubtree(node, centre, 4.0 * q, p.box, &known);
             }
         }

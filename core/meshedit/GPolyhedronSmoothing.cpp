@@ -93,8 +93,10 @@ GPointDouble RingCentroid(const SmoothVertexData& d)
 
 // The set-up, the frame and the release go over the tables in chunks of a
 // fixed size on the workers, so that counts made per chunk place every
-// record where a walk in table order would.
-constexpr size_t kChunk = 32768;
+// record where a walk in table order would. Any size places them alike; a
+// small one spreads the meshes the remeshing smooths (some 10,000 to
+// 100,000 triangles) over every worker.
+constexpr size_t kChunk = 4096;
 
 size_t ChunkCount(size_t n)
 {
@@ -1060,11 +1062,29 @@ namespace {
 void SmoothingReorganise(GPolyhedron& mesh, long budget, double paralTol, unsigned int remaining,
                          ThermProgress* progress)
 {
-    std::vector<GTriangle1*> withRecord;
-    for (unsigned long i = 0; i < mesh.m_Triangles.GetCount(); ++i)
-        if (mesh.m_Triangles.GetAt(i)->m_Link)
-            withRecord.push_back(mesh.m_Triangles.GetAt(i));
+    // The triangles with a record in table order, each chunk's counted
+    // first.
     const unsigned long nt = mesh.m_Triangles.GetCount();
+    std::vector<size_t> before(ChunkCount(nt) + 1, 0);
+    InChunks(nt, [&](size_t c, size_t begin, size_t end) {
+        TableIteratorOf<GTriangle1> it = mesh.m_Triangles.First();
+        it += static_cast<long>(begin);
+        size_t n = 0;
+        for (size_t i = begin; i < end; ++i, ++it)
+            n += (*it)->m_Link ? 1 : 0;
+        before[c + 1] = n;
+    });
+    for (size_t c = 1; c < before.size(); ++c)
+        before[c] += before[c - 1];
+    std::vector<GTriangle1*> withRecord(before.back());
+    InChunks(nt, [&](size_t c, size_t begin, size_t end) {
+        TableIteratorOf<GTriangle1> it = mesh.m_Triangles.First();
+        it += static_cast<long>(begin);
+        size_t at = before[c];
+        for (size_t i = begin; i < end; ++i, ++it)
+            if ((*it)->m_Link)
+                withRecord[at++] = *it;
+    });
     progress->RecalculateRatio(static_cast<unsigned int>(nt * remaining + nt * (remaining - 1) / 10));
     ReorgTriData::FillMissingValues(withRecord.data(), withRecord.size());
     // Only the triangles whose largest edge value stands out start a search.

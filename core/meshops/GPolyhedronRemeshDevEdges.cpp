@@ -519,6 +519,10 @@ void GPolyhedron::DevSplitEdges(GPolyhedron& mesh, short borderMode, float maxDe
     std::map<EdgeKey, HalfEdges> pending;
     long waiting = 0;
     std::vector<GTriangle1*> created;
+    // Every piece of a split, its record attached in the walk and its
+    // normal and angles worked out after it: a piece's corners are final
+    // once made, and nothing in the walk reads them.
+    std::vector<GTriangle1*> madePieces;
     for (unsigned long i = 0; i < nt; ++i) {
         progress.Progress(1.0, 2);
         GTriangle1* t = mesh.m_Triangles.GetAt(i);
@@ -661,7 +665,8 @@ void GPolyhedron::DevSplitEdges(GPolyhedron& mesh, short borderMode, float maxDe
             }
         }
         for (GTriangle1* m : made) {
-            RemeshDevTriData::Compute(m);
+            RemeshDevTriData::Attach(m);
+            madePieces.push_back(m);
             for (long k = 0; k < 3; ++k) {
                 m->m_Vertex[k]->m_Triangle = m;
                 m->m_Vertex[k]->SetAttribSelect(1);
@@ -678,6 +683,10 @@ void GPolyhedron::DevSplitEdges(GPolyhedron& mesh, short borderMode, float maxDe
                 RemeshDevTriData::Of(h)->SetEdgeState(e, RemeshDevTriData::ToSplit);
         }
     }
+    VtnParallelSlices(madePieces.size(), [&](std::size_t from, std::size_t to) {
+        for (std::size_t k = from; k < to; ++k)
+            RemeshDevTriData::ComputeGeometry(madePieces[k]);
+    }, 2048);
     if (planned ? waiting != 0 : !pending.empty())
         throw E_Topology();
     for (GTriangle1* c : created)

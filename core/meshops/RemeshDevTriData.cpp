@@ -7,7 +7,7 @@
 #include "core/runtime/GVector3.h"
 #include "core/runtime/GVertex1.h"
 
-RemeshDevTriData* RemeshDevTriData::Compute(GTriangle1* t)
+RemeshDevTriData* RemeshDevTriData::Attach(GTriangle1* t)
 {
     RemeshDevTriData* r = Of(t);
     if (!r) {
@@ -16,6 +16,13 @@ RemeshDevTriData* RemeshDevTriData::Compute(GTriangle1* t)
             throw E_NotEnoughMemory();
         t->m_Link = r;
     }
+    r->m_Flags = 0;
+    return r;
+}
+
+void RemeshDevTriData::ComputeGeometry(GTriangle1* t)
+{
+    RemeshDevTriData* r = Of(t);
     const GPointDouble& a = *t->m_Vertex[0];
     const GPointDouble& b = *t->m_Vertex[1];
     const GPointDouble& c = *t->m_Vertex[2];
@@ -41,7 +48,12 @@ RemeshDevTriData* RemeshDevTriData::Compute(GTriangle1* t)
     r->m_Angle[1] = angle(e0, e1);
     r->m_Angle[2] = angle(e1, e2);
     r->m_Angle[0] = 3.1415925f - r->m_Angle[1] - r->m_Angle[2];
-    r->m_Flags = 0;
+}
+
+RemeshDevTriData* RemeshDevTriData::Compute(GTriangle1* t)
+{
+    RemeshDevTriData* r = Attach(t);
+    ComputeGeometry(t);
     return r;
 }
 

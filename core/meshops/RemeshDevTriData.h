@@ -23,6 +23,14 @@ public:
     // Creates the record when missing (E_NotEnoughMemory when that fails)
     // and computes normal and angles; the edge states are cleared.
     static RemeshDevTriData* Compute(GTriangle1* t);
+    // Creates the record when missing (E_NotEnoughMemory when that fails)
+    // with its edge states cleared, leaving normal and angles to
+    // ComputeGeometry: they read only t's corners, so a caller may work
+    // them out later, on the workers.
+    static RemeshDevTriData* Attach(GTriangle1* t);
+    // Normal and angles of t's record from its corners; the edge states
+    // are left as they are.
+    static void ComputeGeometry(GTriangle1* t);
     static void Free(GTriangle1* t);
 
     uint32_t GetEdgeState(long k) const { return (m_Flags >> (3 * k)) & 7u; }

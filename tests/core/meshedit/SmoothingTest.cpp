@@ -4,6 +4,7 @@
 #include <random>
 
 #include "MeshEditTestMeshes.h"
+#include "core/runtime/VtnThreadFunc.h"
 
 using meshedit_test::Integrity;
 
@@ -39,6 +40,19 @@ double MaxMove(const std::vector<GPointDouble>& a, const std::vector<GPointDoubl
     for (size_t i = 0; i < a.size() && i < b.size(); ++i)
         m = std::max(m, std::sqrt(GPointDouble::DistSquare(a[i], b[i])));
     return m;
+}
+
+// Each vertex scaled from the origin by 1 plus normal noise of the given
+// deviation.
+void ScaleRadially(topotest::Mesh& m, std::mt19937& rng, double deviation)
+{
+    std::normal_distribution<double> noise(0.0, deviation);
+    for (GVertex1* v : m.v) {
+        const double f = 1.0 + noise(rng);
+        v->x *= f;
+        v->y *= f;
+        v->z *= f;
+    }
 }
 
 // A grid folded along x = 2 so that the normals of its two halves differ
@@ -139,13 +153,7 @@ TEST(Smoothing, NoisyIcosphereLosesAtLeastHalfItsRadialSpread)
     topotest::Mesh m;
     meshedit_test::Icosphere(m, 4);
     std::mt19937 rng(11);
-    std::normal_distribution<double> noise(0.0, 0.01);
-    for (GVertex1* v : m.v) {
-        const double f = 1.0 + noise(rng);
-        v->x *= f;
-        v->y *= f;
-        v->z *= f;
-    }
+    ScaleRadially(m, rng, 0.01);
     auto spread = [&]() {
         double sum = 0.0, sum2 = 0.0;
         for (GVertex1* v : m.v) {
@@ -205,4 +213,33 @@ TEST(Smoothing, FoldedTrianglesAreRepairedAcrossIterations)
         EXPECT_EQ(Integrity(*m.poly), 0) << budget;
         ExpectNoWorkLeft(*m.poly);
     }
+}
+
+// The set-up, the frame, the swap search's start list and the release walk
+// the tables in chunks on the workers: on a mesh of many chunks, with a
+// scattered selection so that records and fans sit at uneven places, one,
+// two and eight workers give the same mesh bit for bit, in both modes.
+TEST(Smoothing, SameMeshOnAnyWorkerCountOverManyChunks)
+{
+    const unsigned int before = VtnThreadFunc::GetNbParallel();
+    auto run = [](unsigned char workers, long mode) {
+        VtnThreadFunc::SetNbParallel(workers);
+        topotest::Mesh m;
+        meshedit_test::Icosphere(m, 5);
+        std::mt19937 rng(5);
+        ScaleRadially(m, rng, 0.01);
+        std::uniform_int_distribution<int> pick(0, 4);
+        for (GVertex1* v : m.v)
+            v->SetAttribSelect(pick(rng) != 0 ? 1 : 0);
+        GPolyhedron::Smoothing(*m.poly, 1.0f, 2, mode, 0.005, 1, 0.5, nullptr, 61.0f, 60.0f);
+        EXPECT_EQ(Integrity(*m.poly), 0);
+        ExpectNoWorkLeft(*m.poly);
+        return topotest::Fingerprint(*m.poly);
+    };
+    for (long mode : {1L, 2L}) {
+        const unsigned long long one = run(1, mode);
+        EXPECT_EQ(run(2, mode), one) << mode;
+        EXPECT_EQ(run(8, mode), one) << mode;
+    }
+    VtnThreadFunc::SetNbParallel(static_cast<unsigned char>(before));
 }

@@ -366,6 +366,33 @@ TEST(DevSplitEdges, SplitsEachEdgeMarkedOnBothSidesOnceAndRefusesOneSidedMarks)
         EXPECT_EQ(meshedit_test::Integrity(*m.poly), 0);
         for (unsigned long i = nv; i < m.poly->m_Vertices.GetCount(); ++i)
             EXPECT_NEAR(Radius(*m.poly->m_Vertices.GetAt(i)), 1.0, 0.01);
+        // Every piece's record holds the normal and angles of its own
+        // corners, the halves of split edges state 1 and the inner edges 0:
+        // two halves in each corner piece, none in the middle one.
+        unsigned long halfCount = 0, middles = 0;
+        for (unsigned long i = 0; i < m.poly->m_Triangles.GetCount(); ++i) {
+            GTriangle1* t = m.poly->m_Triangles.GetAt(i);
+            RemeshDevTriData* r = RemeshDevTriData::Of(t);
+            ASSERT_NE(r, nullptr) << i;
+            const RemeshDevTriData kept = *r;
+            RemeshDevTriData::ComputeGeometry(t);
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_EQ(kept.m_Normal[k], r->m_Normal[k]) << i;
+                EXPECT_EQ(kept.m_Angle[k], r->m_Angle[k]) << i;
+            }
+            EXPECT_NEAR(kept.m_Angle[0] + kept.m_Angle[1] + kept.m_Angle[2], 3.14159265, 1e-5) << i;
+            int halves = 0;
+            for (long k = 0; k < 3; ++k) {
+                const uint32_t s = r->GetEdgeState(k);
+                EXPECT_TRUE(s == RemeshDevTriData::Undecided || s == RemeshDevTriData::ToSplit) << i;
+                halves += s == RemeshDevTriData::ToSplit;
+            }
+            EXPECT_TRUE(halves == 2 || halves == 0) << i;
+            halfCount += halves;
+            middles += halves == 0;
+        }
+        EXPECT_EQ(halfCount, 6 * nt);
+        EXPECT_EQ(middles, nt);
         GPolyhedron::DevFreeTriangleData(*m.poly);
 
         topotest::Mesh one;
