@@ -14,10 +14,11 @@
 #include "core/meshing/FlipEdgeInPlane.h"
 #include "core/meshing/InCircle2D.h"
 #include "core/meshing/TriangleSplit.h"
-#include "core/runtime/Cmp.h"
 #include "core/runtime/GComp.h"
 #include "core/runtime/GVertex1.h"
 #include "core/runtime/Matrix3x3.h"
+#include "core/runtime/PlaneCmp.h"
+#include "core/runtime/Util1.h"
 #include "core/runtime/VtnGeom.h"
 
 namespace {
@@ -238,16 +239,21 @@ long GPolyhedron::AddPointVoro2D(long depth, GPointDouble* point, Matrix3x3* fra
         return 3;
 
     // Position in the plane: the edges the point lies on (mask bit i: edge i).
+    // The library's tolerances are read once for the tests below.
+    const double equalLimit = equalTolerance == 0.0f ? double(Util1::AbsoluteAccuracyGetSquare())
+                                                     : double(equalTolerance) * double(equalTolerance);
+    const double nullThreshold = Util1::NullThresholdGet();
+    const float alignedTolerance = Util1::RelativeAccuracyGet();
     long mask = 0;
     for (int pass = 0; pass < 4; ++pass) {
         const GPointDouble q[3] = {Plane(frame, *T->m_Vertex[0]), Plane(frame, *T->m_Vertex[1]),
                                    Plane(frame, *T->m_Vertex[2])};
         for (const GPointDouble& v : q)
-            if (Cmp::EqualA2D(v, pf, equalTolerance))
+            if (PlaneCmp::Equal(v, pf, equalLimit))
                 return 4;
         mask = 0;
         for (int i = 0; i < 3; ++i)
-            if (Cmp::Aligned2D(q[i], q[(i + 1) % 3], pf))
+            if (PlaneCmp::Aligned(q[i], q[(i + 1) % 3], pf, nullThreshold, alignedTolerance))
                 mask |= 1 << i;
         bool moved = false;
         for (int i = 0; i < 3 && !moved; ++i) {
