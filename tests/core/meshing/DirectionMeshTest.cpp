@@ -910,3 +910,78 @@ TEST(RemoveOuterTriangles, LeavesTheTablesAsTheOneByOneRemovalDoes)
     }
     VtnThreadFunc::SetNbParallel(static_cast<unsigned char>(before));
 }
+
+// On a mesh of its own the run keeps the links of EmptyCircleWatch and its
+// final swap pass tests only the triangles that carry one; on a caller's
+// rectangle it tests every triangle. The meshes are the same bit for bit,
+// on the inputs that are hard for the insertion: co-circular grid points,
+// repeats, points on constraint edges and on mesh edges, and constraints
+// crossing a jittered field (around which the constraint step takes the
+// links anew).
+TEST(DirectionMesh, FinalPassOnReportedTrianglesEqualsTheFullPass)
+{
+    struct Case {
+        const char* name;
+        std::unique_ptr<GCloud> cloud;
+        std::vector<std::unique_ptr<GMultiLine>> lines;
+        short finish;
+    };
+    std::vector<Case> cases;
+    {
+        Case c{"co-circular grid", std::unique_ptr<GCloud>(new GCloud), {}, 3};
+        for (int i = 0; i < 30; ++i)
+            for (int j = 0; j < 30; ++j) {
+                c.cloud->AddPointInMemory(GPointDouble(i, j, 0.01 * ((i * 7 + j * 3) % 5)));
+                if ((i * 30 + j) % 7 == 0)
+                    c.cloud->AddPointInMemory(GPointDouble(i, j, 1));
+            }
+        c.lines.push_back(Polygon({GPointDouble(5, 5, 0), GPointDouble(20, 5, 0), GPointDouble(20, 20, 0),
+                                   GPointDouble(5, 20, 0)},
+                                  true));
+        c.lines.push_back(Polygon({GPointDouble(8, 8, 0), GPointDouble(14.5, 14, 0), GPointDouble(19, 19, 0)}, false));
+        cases.push_back(std::move(c));
+    }
+    {
+        Case c{"jittered field, crossing contours", HeightField(40, 1.0, 21), {}, 2};
+        c.lines.push_back(Polygon({GPointDouble(3.2, 3.3, 0), GPointDouble(30.4, 3.1, 0), GPointDouble(30.2, 30.3, 0),
+                                   GPointDouble(3.1, 29.6, 0)},
+                                  true));
+        c.lines.push_back(Polygon({GPointDouble(1.5, 16.2, 0), GPointDouble(36.7, 17.9, 0)}, false));
+        cases.push_back(std::move(c));
+    }
+    {
+        // Points exactly on the lines x = y and y = 20 of the grid below.
+        Case c{"points on mesh edges", std::unique_ptr<GCloud>(new GCloud), {}, 0};
+        for (int i = 0; i <= 40; ++i)
+            for (int j = 0; j <= 40; ++j)
+                c.cloud->AddPointInMemory(GPointDouble(i, j, 0));
+        for (int i = 0; i < 40; ++i) {
+            c.cloud->AddPointInMemory(GPointDouble(i + 0.5, i + 0.5, 0));
+            c.cloud->AddPointInMemory(GPointDouble(i + 0.25, 20, 0));
+        }
+        cases.push_back(std::move(c));
+    }
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TableSimpleOf<GMultiLine> lines;
+        GPointDouble lower, upper;
+        GPointDouble::BoundingBox_Init(lower, upper);
+        c.cloud->m_Header.GetLowerPoint().BoundingBox_Update(lower, upper);
+        c.cloud->m_Header.GetUpperPoint().BoundingBox_Update(lower, upper);
+        for (auto& line : c.lines) {
+            lines.RecordNewElm_I(line.get());
+            for (unsigned long i = 0; i < line->GetNumber(); ++i)
+                line->GetElm(i)->BoundingBox_Update(lower, upper);
+        }
+        MeshPtr own(GPolyhedron::DirectionMeshCore(c.cloud.get(), nullptr, nullptr, &lines, 0.0f, 1, 1, c.finish, 1,
+                                                   1, nullptr));
+        MeshPtr given(GPolyhedron::DirectionMeshCore(c.cloud.get(), nullptr,
+                                                     GPolyhedron::EnclosingRectangle(lower, upper), &lines, 0.0f, 1,
+                                                     1, c.finish, 1, 1, nullptr));
+        ASSERT_TRUE(own && given);
+        EXPECT_GT(own->m_Triangles.GetCount(), 1000u);
+        EXPECT_EQ(own->m_Triangles.GetCount(), given->m_Triangles.GetCount());
+        EXPECT_EQ(topotest::Fingerprint(*own), topotest::Fingerprint(*given));
+        EXPECT_EQ(EmptyCircleViolations(*own), 0);
+    }
+}
