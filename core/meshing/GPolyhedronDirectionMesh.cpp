@@ -14,7 +14,7 @@
 #include "core/mesh/GTriangle1Search.h"
 #include "core/meshing/CloudFileGuard.h"
 #include "core/meshing/ConstraintEdges.h"
-#include "core/meshing/EmptyCircleWatch.h"
+#include "core/meshing/InCircle2D.h"
 #include "core/meshing/MeshPoolsAhead.h"
 #include "core/meshing/VoroRunContext.h"
 #include "core/meshing/VtnShuffle.h"
@@ -116,14 +116,40 @@ private:
 
 // The cavity searches of the insertion stop at a depth limit: in the rare
 // case where a cavity reaches further, an edge is left whose opposite
-// vertex lies inside the circle of its triangle, and the constraint edges
-// leave such edges too. Lawson swaps in the meshing plane restore the
-// empty-circle property (never across constraint edges, and never between
-// triangles marked outside or for removal). watched: the run kept the
-// links of EmptyCircleWatch, so only triangles with a link can break.
-void RestoreEmptyCircles(GPolyhedron& mesh, const Matrix3x3* frame, bool watched)
+// vertex lies inside the circle of its triangle. Lawson swaps in the
+// meshing plane restore the empty-circle property (never across constraint
+// edges, and never between triangles marked outside or for removal).
+void RestoreEmptyCircles(GPolyhedron& mesh, const Matrix3x3* frame)
 {
-    auto breaking = [frame](GTriangle1* t, int first) { return EmptyCircleWatch::BreakingEdge(t, first, frame); };
+    auto plane = [frame](const GPointDouble& p) {
+        GPointDouble out = p;
+        if (frame)
+            frame->ProductMatrixPoint2D(p, out);
+        return out;
+    };
+    auto inCircle = [&](GTriangle1* t, const GVertex1* d) {
+        const GPointDouble a = plane(*t->m_Vertex[0]), b = plane(*t->m_Vertex[1]), c = plane(*t->m_Vertex[2]);
+        const GPointDouble q = plane(*d);
+        double scale;
+        const double det = InCircleDeterminant(a, b, c, q, scale);
+        return det > 1e-12 * scale * scale;
+    };
+    auto marked = [](const GTriangle1* t) { return t->GetLowBit(4) || t->GetLowBit(5); };
+    // The edge of t whose far vertex lies inside its circle, from edge first
+    // on: -1 when none (or t is marked).
+    auto breaking = [&](GTriangle1* t, int first) {
+        if (marked(t))
+            return -1;
+        for (int e = first; e < 3; ++e) {
+            GTriangle1* n = t->m_Neighbour[e];
+            if (!n || marked(n) || t->GetEdgeFlag(static_cast<short>(e)) == 1)
+                continue;
+            const GVertex1* o = n->OtherVertex(t->m_Vertex[e], t->m_Vertex[(e + 1) % 3]);
+            if (o && inCircle(t, o))
+                return e;
+        }
+        return -1;
+    };
     // Every triangle is visited once, last first; the two triangles of a
     // swap are visited again before the next one of the table. Swaps only
     // change triangles in place, so the table itself is the first stack.
@@ -134,49 +160,32 @@ void RestoreEmptyCircles(GPolyhedron& mesh, const Matrix3x3* frame, bool watched
     // nothing.
     const unsigned long count = mesh.m_Triangles.GetCount();
     std::vector<unsigned char> breaks(count, 0);
-    if (watched) {
-        // A triangle without a link cannot break: the scan reads one word
-        // of each triangle, in the order the pools gave them out, and tests
-        // the few with a link (clearing it).
-        VtnParallelSlices(count, [&](std::size_t begin, std::size_t end) {
-            for (std::size_t i = begin; i < end; ++i) {
-                if (i + 16 < end)
-                    __builtin_prefetch(mesh.m_Triangles.GetAt(i + 16));
-                GTriangle1* t = mesh.m_Triangles.GetAt(i);
-                if (EmptyCircleWatch::MayBreak(t)) {
-                    breaks[i] = breaking(t, 0) >= 0;
-                    t->m_Link = nullptr;
+    // A test reads the triangle, its corners, its neighbours and their
+    // corners, all scattered in the pools: the records are asked for in
+    // stages ahead of the test, each stage reading only what an earlier one
+    // brought in, so that many wait for memory at once.
+    VtnParallelSlices(count, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            if (i + 24 < end)
+                __builtin_prefetch(mesh.m_Triangles.GetAt(i + 24));
+            if (i + 12 < end) {
+                const GTriangle1* a = mesh.m_Triangles.GetAt(i + 12);
+                for (int k = 0; k < 3; ++k) {
+                    __builtin_prefetch(a->m_Vertex[k]);
+                    if (a->m_Neighbour[k])
+                        __builtin_prefetch(a->m_Neighbour[k]);
                 }
             }
-        });
-    } else {
-        // A test reads the triangle, its corners, its neighbours and their
-        // corners, all scattered in the pools: the records are asked for in
-        // stages ahead of the test, each stage reading only what an earlier
-        // one brought in, so that many wait for memory at once.
-        VtnParallelSlices(count, [&](std::size_t begin, std::size_t end) {
-            for (std::size_t i = begin; i < end; ++i) {
-                if (i + 24 < end)
-                    __builtin_prefetch(mesh.m_Triangles.GetAt(i + 24));
-                if (i + 12 < end) {
-                    const GTriangle1* a = mesh.m_Triangles.GetAt(i + 12);
-                    for (int k = 0; k < 3; ++k) {
-                        __builtin_prefetch(a->m_Vertex[k]);
-                        if (a->m_Neighbour[k])
-                            __builtin_prefetch(a->m_Neighbour[k]);
-                    }
-                }
-                if (i + 4 < end) {
-                    const GTriangle1* a = mesh.m_Triangles.GetAt(i + 4);
-                    for (const GTriangle1* nb : a->m_Neighbour)
-                        if (nb)
-                            for (const GVertex1* v : nb->m_Vertex)
-                                __builtin_prefetch(v);
-                }
-                breaks[i] = breaking(mesh.m_Triangles.GetAt(i), 0) >= 0;
+            if (i + 4 < end) {
+                const GTriangle1* a = mesh.m_Triangles.GetAt(i + 4);
+                for (const GTriangle1* nb : a->m_Neighbour)
+                    if (nb)
+                        for (const GVertex1* v : nb->m_Vertex)
+                            __builtin_prefetch(v);
             }
-        });
-    }
+            breaks[i] = breaking(mesh.m_Triangles.GetAt(i), 0) >= 0;
+        }
+    });
     // Swaps change triangles in place, so a triangle's table position names
     // it for the whole pass.
     std::vector<unsigned char> changed(count, 0);
@@ -413,12 +422,6 @@ GPolyhedron* GPolyhedron::DirectionMeshCore(GCloud* cloud, GVector3* direction, 
         }
         if (finish == 5)
             return mesh;
-        // On a mesh of its own the run keeps the work links of
-        // EmptyCircleWatch, so that the final pass tests only the triangles
-        // that may break; a caller's mesh may hold links of its own.
-        bool watched = created;
-        if (watched)
-            EmptyCircleWatch::MarkAll(*mesh, framePtr);
         if (onDisk) {
             cloud->OpenCloudFile();
             guard.cloud = cloud;
@@ -444,14 +447,8 @@ GPolyhedron* GPolyhedron::DirectionMeshCore(GCloud* cloud, GVector3* direction, 
                 hint = near->m_Triangle;
             const unsigned long before = mesh->m_Vertices.GetCount();
             if (mesh->AddPointVoro2D(depth, p, framePtr, &dir, 1, always, minDistance, &hint, accuracy) == 0 &&
-                mesh->m_Vertices.GetCount() > before) {
-                GVertex1* v = mesh->m_Vertices.GetAt(mesh->m_Vertices.GetCount() - 1);
-                grid.Set(*p, v);
-                if (watched && !EmptyCircleWatch::MarkStar(v, framePtr)) {
-                    EmptyCircleWatch::ClearAll(*mesh);
-                    watched = false;
-                }
-            }
+                mesh->m_Vertices.GetCount() > before)
+                grid.Set(*p, mesh->m_Vertices.GetAt(mesh->m_Vertices.GetCount() - 1));
             steps.Progress(1, 2);
         };
         auto insertContour = [&](unsigned long i) { insert(contour[contourOrder[i]], 1, 0.0); };
@@ -465,17 +462,10 @@ GPolyhedron* GPolyhedron::DirectionMeshCore(GCloud* cloud, GVector3* direction, 
         };
         const short regionMode = finish == 3 ? 0 : finish;
         auto constraints = [&]() {
-            // The constraint edges change triangles anywhere: the links are
-            // taken again from the whole mesh, still small at this point
-            // (the contour points and as many cloud points at most).
-            if (watched)
-                EmptyCircleWatch::ClearAll(*mesh);
             mesh->InsertConstraintContours(lines, &dir, nullptr, static_cast<short>(matchOption),
                                            static_cast<short>(constraintOption), regionMode, run.accuracy);
             hint = nullptr;
             grid.Clear();
-            if (watched)
-                EmptyCircleWatch::MarkAll(*mesh, framePtr);
         };
         const unsigned long nc = contour.size();
         if (interleave) {
@@ -497,7 +487,7 @@ GPolyhedron* GPolyhedron::DirectionMeshCore(GCloud* cloud, GVector3* direction, 
             for (unsigned long i = 0; i < cloudCount; ++i)
                 insertCloud(i);
         }
-        RestoreEmptyCircles(*mesh, framePtr, watched);
+        RestoreEmptyCircles(*mesh, framePtr);
         if (finish == 3)
             mesh->MarkContourRegions(1);
         if (removeOuter)
