@@ -22,6 +22,7 @@
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/GPointDoubleCol.h"
 #include "core/runtime/Matrix3x3.h"
+#include "core/runtime/TableCursor.h"
 #include "core/runtime/ThermProgress.h"
 #include "core/runtime/Thermometer.h"
 #include "core/runtime/Util1.h"
@@ -165,25 +166,25 @@ void RestoreEmptyCircles(GPolyhedron& mesh, const Matrix3x3* frame)
     // stages ahead of the test, each stage reading only what an earlier one
     // brought in, so that many wait for memory at once.
     VtnParallelSlices(count, [&](std::size_t begin, std::size_t end) {
+        TableCursor<GTriangle1> here(mesh.m_Triangles, begin, end), far(mesh.m_Triangles, begin + 24, end),
+            mid(mesh.m_Triangles, begin + 12, end), near(mesh.m_Triangles, begin + 4, end);
         for (std::size_t i = begin; i < end; ++i) {
-            if (i + 24 < end)
-                __builtin_prefetch(mesh.m_Triangles.GetAt(i + 24));
-            if (i + 12 < end) {
-                const GTriangle1* a = mesh.m_Triangles.GetAt(i + 12);
+            if (const GTriangle1* a = far.Next())
+                __builtin_prefetch(a);
+            if (const GTriangle1* a = mid.Next()) {
                 for (int k = 0; k < 3; ++k) {
                     __builtin_prefetch(a->m_Vertex[k]);
                     if (a->m_Neighbour[k])
                         __builtin_prefetch(a->m_Neighbour[k]);
                 }
             }
-            if (i + 4 < end) {
-                const GTriangle1* a = mesh.m_Triangles.GetAt(i + 4);
+            if (const GTriangle1* a = near.Next()) {
                 for (const GTriangle1* nb : a->m_Neighbour)
                     if (nb)
                         for (const GVertex1* v : nb->m_Vertex)
                             __builtin_prefetch(v);
             }
-            breaks[i] = breaking(mesh.m_Triangles.GetAt(i), 0) >= 0;
+            breaks[i] = breaking(here.Next(), 0) >= 0;
         }
     });
     // Swaps change triangles in place, so a triangle's table position names
@@ -287,15 +288,17 @@ void GPolyhedron::RemoveOuterTriangles(long removalMarks, GTriangle1Search* sear
     const unsigned long n = m_Triangles.GetCount();
     std::vector<unsigned char> verdict(n), moved(n, 0);
     VtnParallelSlices(n, [&](std::size_t begin, std::size_t end) {
+        TableCursor<GTriangle1> here(m_Triangles, begin, end), far(m_Triangles, begin + Ahead, end),
+            half(m_Triangles, begin + Ahead / 2, end);
         for (std::size_t i = begin; i < end; ++i) {
-            if (i + Ahead < end)
-                __builtin_prefetch(m_Triangles.GetAt(i + Ahead));
+            if (const GTriangle1* a = far.Next())
+                __builtin_prefetch(a);
             // The verdict reads the corners: asked for once the triangle's
             // own record has come in.
-            if (i + Ahead / 2 < end)
-                for (const GVertex1* v : m_Triangles.GetAt(i + Ahead / 2)->m_Vertex)
+            if (const GTriangle1* a = half.Next())
+                for (const GVertex1* v : a->m_Vertex)
                     __builtin_prefetch(v);
-            GTriangle1* t = m_Triangles.GetAt(i);
+            GTriangle1* t = here.Next();
             verdict[i] = OuterTriangle(t, removalMarks);
             if (!verdict[i])
                 for (GVertex1* v : t->m_Vertex)
@@ -319,10 +322,11 @@ void GPolyhedron::RemoveOuterTriangles(long removalMarks, GTriangle1Search* sear
     verdict.assign(m, 0);
     moved.assign(m, 0);
     VtnParallelSlices(m, [&](std::size_t begin, std::size_t end) {
+        TableCursor<GVertex1> here(m_Vertices, begin, end), far(m_Vertices, begin + Ahead, end);
         for (std::size_t i = begin; i < end; ++i) {
-            if (i + Ahead < end)
-                __builtin_prefetch(m_Vertices.GetAt(i + Ahead));
-            verdict[i] = LooseVertex(m_Vertices.GetAt(i));
+            if (const GVertex1* a = far.Next())
+                __builtin_prefetch(a);
+            verdict[i] = LooseVertex(here.Next());
         }
     });
     for (unsigned long i = 0; i < m_Vertices.GetCount();) {
@@ -337,8 +341,9 @@ void GPolyhedron::RemoveOuterTriangles(long removalMarks, GTriangle1Search* sear
         ++i;
     }
     VtnParallelSlices(m_Vertices.GetCount(), [&](std::size_t begin, std::size_t end) {
+        TableCursor<GVertex1> here(m_Vertices, begin, end);
         for (std::size_t i = begin; i < end; ++i)
-            m_Vertices.GetAt(i)->m_WorkPtr = nullptr;
+            here.Next()->m_WorkPtr = nullptr;
     });
 }
 
