@@ -39,18 +39,25 @@ double Orient(const GPointDouble& a, const GPointDouble& b, const GPointDouble& 
 }
 
 // Visibility walk in the meshing plane from start; null when the walk
-// leaves the mesh or runs longer than the mesh is large.
+// leaves the mesh or runs longer than the mesh is large. Step s tests the
+// edges from edge s mod 3 on; along Z the corners are read in place.
 GTriangle1* Walk(GTriangle1* t, const GPointDouble& p, const Matrix3x3* frame, unsigned long limit)
 {
     GTriangle1* from = nullptr;
-    for (unsigned long steps = 0; t && steps < limit; ++steps) {
-        const GPointDouble q[3] = {Plane(frame, *t->m_Vertex[0]), Plane(frame, *t->m_Vertex[1]),
-                                   Plane(frame, *t->m_Vertex[2])};
+    int first = 0;
+    for (unsigned long steps = 0; t && steps < limit; ++steps, first = first == 2 ? 0 : first + 1) {
+        GPointDouble planar[3];
+        const GPointDouble* q[3] = {t->m_Vertex[0], t->m_Vertex[1], t->m_Vertex[2]};
+        if (frame)
+            for (int i = 0; i < 3; ++i) {
+                planar[i] = Plane(frame, *q[i]);
+                q[i] = &planar[i];
+            }
         GTriangle1* next = nullptr;
         bool outside = false;
         for (int k = 0; k < 3; ++k) {
-            const int e = static_cast<int>((k + steps) % 3);
-            if (Orient(q[e], q[(e + 1) % 3], p) < 0) {
+            const int e = first + k < 3 ? first + k : first + k - 3;
+            if (Orient(*q[e], *q[e == 2 ? 0 : e + 1], p) < 0) {
                 if (!outside || next == from)
                     next = t->m_Neighbour[e];
                 outside = true;
