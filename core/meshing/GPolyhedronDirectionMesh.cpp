@@ -128,25 +128,39 @@ void RestoreEmptyCircles(GPolyhedron& mesh, const Matrix3x3* frame)
             frame->ProductMatrixPoint2D(p, out);
         return out;
     };
-    auto inCircle = [&](GTriangle1* t, const GVertex1* d) {
-        const GPointDouble a = plane(*t->m_Vertex[0]), b = plane(*t->m_Vertex[1]), c = plane(*t->m_Vertex[2]);
-        const GPointDouble q = plane(*d);
-        double scale;
-        const double det = InCircleDeterminant(a, b, c, q, scale);
-        return det > 1e-12 * scale * scale;
-    };
-    auto marked = [](const GTriangle1* t) { return t->GetLowBit(4) || t->GetLowBit(5); };
     // The edge of t whose far vertex lies inside its circle, from edge first
-    // on: -1 when none (or t is marked).
+    // on: -1 when none (or t is marked). Marks (bits 4 and 5) and constraint
+    // flags are read from the flag words inline, t's corners projected once
+    // (along Z read in place): this runs on every triangle of the mesh.
     auto breaking = [&](GTriangle1* t, int first) {
-        if (marked(t))
+        const uint32_t flags = t->LoadFlags();
+        if (flags & 0x30u)
             return -1;
+        GPointDouble planar[3];
+        const GPointDouble* q[3] = {t->m_Vertex[0], t->m_Vertex[1], t->m_Vertex[2]};
+        if (frame)
+            for (int i = 0; i < 3; ++i) {
+                planar[i] = plane(*q[i]);
+                q[i] = &planar[i];
+            }
         for (int e = first; e < 3; ++e) {
-            GTriangle1* n = t->m_Neighbour[e];
-            if (!n || marked(n) || t->GetEdgeFlag(static_cast<short>(e)) == 1)
+            const GTriangle1* n = t->m_Neighbour[e];
+            if (!n || (n->LoadFlags() & 0x30u) || ((flags >> (e + 1)) & 1u))
                 continue;
-            const GVertex1* o = n->OtherVertex(t->m_Vertex[e], t->m_Vertex[(e + 1) % 3]);
-            if (o && inCircle(t, o))
+            const GVertex1* a = t->m_Vertex[e];
+            const GVertex1* b = t->m_Vertex[e == 2 ? 0 : e + 1];
+            const GVertex1* o = nullptr;
+            for (const GVertex1* v : n->m_Vertex)
+                if (v != a && v != b) {
+                    o = v;
+                    break;
+                }
+            if (!o)
+                continue;
+            double scale;
+            const double det = frame ? InCircleDeterminant(*q[0], *q[1], *q[2], plane(*o), scale)
+                                     : InCircleDeterminant(*q[0], *q[1], *q[2], *o, scale);
+            if (det > 1e-12 * scale * scale)
                 return e;
         }
         return -1;
