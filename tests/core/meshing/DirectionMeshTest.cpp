@@ -916,16 +916,11 @@ TEST(RemoveOuterTriangles, LeavesTheTablesAsTheOneByOneRemovalDoes)
 // the one flagged as a constraint, which stays.
 TEST(DirectionMesh, FinalPassSwapsWrongDiagonalsButNotConstraints)
 {
-    GPointDouble lower(0, 0, -1), upper(100, 100, 1);
-    MeshPtr mesh(GPolyhedron::EnclosingRectangle(lower, upper));
-    std::mt19937 rng(5);
-    std::uniform_real_distribution<double> u(0, 100);
+    auto cloud = HeightField(21, 5.0, 5);
     GVector3 z(0, 0, 1);
-    GTriangle1* hint = nullptr;
-    for (int i = 0; i < 400; ++i) {
-        GPointDouble p(u(rng), u(rng), 0);
-        ASSERT_EQ(mesh->AddPointVoro2D(6, &p, nullptr, &z, 1, 1, 0.0, &hint), 0);
-    }
+    MeshPtr mesh(GPolyhedron::DirectionMeshCore(cloud.get(), &z, nullptr, nullptr, 0.0f, 1, 1, 0, 0, 0, nullptr));
+    ASSERT_TRUE(mesh);
+    ASSERT_EQ(EmptyCircleViolations(*mesh), 0);
     for (unsigned long i = 0; i < mesh->m_Triangles.GetCount(); i += 3) {
         GTriangle1* t = mesh->m_Triangles.GetAt(i);
         if (GTriangle1* n = t->m_Neighbour[i % 3 == 0 ? 0 : 1])
