@@ -14,10 +14,11 @@
 #include "core/meshing/FlipEdgeInPlane.h"
 #include "core/meshing/InCircle2D.h"
 #include "core/meshing/TriangleSplit.h"
-#include "core/runtime/Cmp.h"
 #include "core/runtime/GComp.h"
 #include "core/runtime/GVertex1.h"
 #include "core/runtime/Matrix3x3.h"
+#include "core/runtime/PlaneCmp.h"
+#include "core/runtime/Util1.h"
 #include "core/runtime/VtnGeom.h"
 
 namespace {
@@ -38,18 +39,25 @@ double Orient(const GPointDouble& a, const GPointDouble& b, const GPointDouble& 
 }
 
 // Visibility walk in the meshing plane from start; null when the walk
-// leaves the mesh or runs longer than the mesh is large.
+// leaves the mesh or runs longer than the mesh is large. Step s tests the
+// edges from edge s mod 3 on; along Z the corners are read in place.
 GTriangle1* Walk(GTriangle1* t, const GPointDouble& p, const Matrix3x3* frame, unsigned long limit)
 {
     GTriangle1* from = nullptr;
-    for (unsigned long steps = 0; t && steps < limit; ++steps) {
-        const GPointDouble q[3] = {Plane(frame, *t->m_Vertex[0]), Plane(frame, *t->m_Vertex[1]),
-                                   Plane(frame, *t->m_Vertex[2])};
+    int first = 0;
+    for (unsigned long steps = 0; t && steps < limit; ++steps, first = first == 2 ? 0 : first + 1) {
+        GPointDouble planar[3];
+        const GPointDouble* q[3] = {t->m_Vertex[0], t->m_Vertex[1], t->m_Vertex[2]};
+        if (frame)
+            for (int i = 0; i < 3; ++i) {
+                planar[i] = Plane(frame, *q[i]);
+                q[i] = &planar[i];
+            }
         GTriangle1* next = nullptr;
         bool outside = false;
         for (int k = 0; k < 3; ++k) {
-            const int e = static_cast<int>((k + steps) % 3);
-            if (Orient(q[e], q[(e + 1) % 3], p) < 0) {
+            const int e = first + k < 3 ? first + k : first + k - 3;
+            if (Orient(*q[e], *q[e == 2 ? 0 : e + 1], p) < 0) {
                 if (!outside || next == from)
                     next = t->m_Neighbour[e];
                 outside = true;
@@ -238,16 +246,21 @@ long GPolyhedron::AddPointVoro2D(long depth, GPointDouble* point, Matrix3x3* fra
         return 3;
 
     // Position in the plane: the edges the point lies on (mask bit i: edge i).
+    // The library's tolerances are read once for the tests below.
+    const double equalLimit = equalTolerance == 0.0f ? double(Util1::AbsoluteAccuracyGetSquare())
+                                                     : double(equalTolerance) * double(equalTolerance);
+    const double nullThreshold = Util1::NullThresholdGet();
+    const float alignedTolerance = Util1::RelativeAccuracyGet();
     long mask = 0;
     for (int pass = 0; pass < 4; ++pass) {
         const GPointDouble q[3] = {Plane(frame, *T->m_Vertex[0]), Plane(frame, *T->m_Vertex[1]),
                                    Plane(frame, *T->m_Vertex[2])};
         for (const GPointDouble& v : q)
-            if (Cmp::EqualA2D(v, pf, equalTolerance))
+            if (PlaneCmp::Equal(v, pf, equalLimit))
                 return 4;
         mask = 0;
         for (int i = 0; i < 3; ++i)
-            if (Cmp::Aligned2D(q[i], q[(i + 1) % 3], pf))
+            if (PlaneCmp::Aligned(q[i], q[(i + 1) % 3], pf, nullThreshold, alignedTolerance))
                 mask |= 1 << i;
         bool moved = false;
         for (int i = 0; i < 3 && !moved; ++i) {

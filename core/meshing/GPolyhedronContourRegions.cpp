@@ -10,6 +10,7 @@
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
 #include "core/runtime/GVertex1.h"
+#include "core/runtime/TableCursor.h"
 #include "core/runtime/VtnParallelSlices.h"
 
 namespace {
@@ -27,14 +28,25 @@ bool Corner(const GTriangle1* t)
 // Most passes below visit every slot of the triangle table, and the
 // triangles lie scattered in memory: each visit asks for the triangle a
 // few slots ahead, so that the passes do not wait for memory one triangle
-// at a time.
+// at a time. The table is read by cursors, in order.
 constexpr unsigned long Ahead = 12;
-GTriangle1* At(const GPolyhedron& mesh, unsigned long i, unsigned long n)
-{
-    if (i + Ahead < n)
-        __builtin_prefetch(mesh.m_Triangles.GetAt(i + Ahead));
-    return mesh.m_Triangles.GetAt(i);
-}
+class Scan {
+public:
+    Scan(const GPolyhedron& mesh, unsigned long begin, unsigned long end)
+        : m_Here(mesh.m_Triangles, begin, end), m_Ahead(mesh.m_Triangles, begin + Ahead, end)
+    {
+    }
+    // The next triangle of the table.
+    GTriangle1* Next()
+    {
+        if (const GTriangle1* a = m_Ahead.Next())
+            __builtin_prefetch(a);
+        return m_Here.Next();
+    }
+
+private:
+    TableCursor<GTriangle1> m_Here, m_Ahead;
+};
 
 void PrefetchNeighbours(const GTriangle1* t)
 {
@@ -87,12 +99,14 @@ int GPolyhedron::MarkContourRegions(short mode)
     std::atomic<bool> anyOutside{false};
     VtnParallelSlices(n, [&](std::size_t begin, std::size_t end) {
         bool met = false;
+        Scan scan(*this, begin, end);
+        TableCursor<GTriangle1> half(m_Triangles, begin + Ahead / 2, end);
         for (std::size_t i = begin; i < end; ++i) {
-            GTriangle1* t = At(*this, i, end);
+            GTriangle1* t = scan.Next();
             // The corner test reads the three vertices: asked for once the
             // triangle's own record has come in.
-            if (i + Ahead / 2 < end)
-                for (const GVertex1* v : m_Triangles.GetAt(i + Ahead / 2)->m_Vertex)
+            if (const GTriangle1* h = half.Next())
+                for (const GVertex1* v : h->m_Vertex)
                     __builtin_prefetch(v);
             if (t->GetLowBit(4))
                 t->SetLowBit(4, 0);
@@ -137,20 +151,23 @@ int GPolyhedron::MarkContourRegions(short mode)
     }
     // Only the trimming modes' answer needs it.
     bool unreachedOutside = false;
-    if (mode != 1)
+    if (mode != 1) {
+        Scan scan(*this, 0, n);
         for (unsigned long i = 0; i < n && !unreachedOutside; ++i) {
-            GTriangle1* t = At(*this, i, n);
+            GTriangle1* t = scan.Next();
             if (t->GetLowBit(5) && Label(t) != -1)
                 unreachedOutside = true;
         }
+    }
 
     auto spread = [](GTriangle1* t, int e, GTriangle1* nb) { return !Constraint(t, e) && !nb->GetLowBit(5); };
 
     // Outer regions.
     long last = 0;
     long C = 0;
+    Scan outerScan(*this, 0, n);
     for (unsigned long i = 0; i < n; ++i) {
-        GTriangle1* t = At(*this, i, n);
+        GTriangle1* t = outerScan.Next();
         if (Label(t) != 0 || t->GetLowBit(5))
             continue;
         bool seed = false;
@@ -169,8 +186,9 @@ int GPolyhedron::MarkContourRegions(short mode)
     long J = 0;
     long mainLabel = -1;
     unsigned long mainCount = 0;
+    Scan behindScan(*this, 0, n);
     for (unsigned long i = 0; i < n; ++i) {
-        GTriangle1* t = At(*this, i, n);
+        GTriangle1* t = behindScan.Next();
         if (Label(t) != 0 || t->GetLowBit(5))
             continue;
         bool seed = false;
@@ -195,14 +213,16 @@ int GPolyhedron::MarkContourRegions(short mode)
     // Each triangle's own word only: on the workers.
     auto clearLabels = [&]() {
         VtnParallelSlices(n, [&](std::size_t begin, std::size_t end) {
+            Scan scan(*this, begin, end);
             for (std::size_t i = begin; i < end; ++i)
-                SetLabel(At(*this, i, end), 0);
+                SetLabel(scan.Next(), 0);
         });
     };
 
     if (mode == 1) {
+        Scan scan(*this, 0, n);
         for (unsigned long i = 0; i < n; ++i) {
-            GTriangle1* t = At(*this, i, n);
+            GTriangle1* t = scan.Next();
             if (Label(t) != 0)
                 continue;
             if (t->GetLowBit(5))
@@ -211,8 +231,9 @@ int GPolyhedron::MarkContourRegions(short mode)
                 Flood(t, ++last, stack, spread);
         }
         VtnParallelSlices(n, [&](std::size_t begin, std::size_t end) {
+            Scan scan(*this, begin, end);
             for (std::size_t i = begin; i < end; ++i) {
-                GTriangle1* t = At(*this, i, end);
+                GTriangle1* t = scan.Next();
                 if (Label(t) == -1)
                     SetLabel(t, 0);
             }
@@ -238,8 +259,9 @@ int GPolyhedron::MarkContourRegions(short mode)
                 if (nb && Label(nb) != K && (Label(nb) == 0 || Label(nb) > C))
                     stack.push_back(nb);
         }
+        Scan scan(*this, 0, n);
         for (unsigned long i = 0; i < n; ++i) {
-            GTriangle1* t = At(*this, i, n);
+            GTriangle1* t = scan.Next();
             if (Label(t) == K)
                 t->SetLowBit(5, 0);
             else
@@ -253,8 +275,9 @@ int GPolyhedron::MarkContourRegions(short mode)
     if (J == 1) {
         kept = C + 1;
     } else if (C != 1) {
+        Scan scan(*this, 0, n);
         for (unsigned long i = 0; i < n; ++i) {
-            GTriangle1* t = At(*this, i, n);
+            GTriangle1* t = scan.Next();
             if (Label(t) == -1 || t->GetLowBit(5))
                 t->SetLowBit(4, 1);
         }
@@ -263,8 +286,9 @@ int GPolyhedron::MarkContourRegions(short mode)
     } else {
         kept = 1;
     }
+    Scan keptScan(*this, 0, n);
     for (unsigned long i = 0; i < n; ++i) {
-        GTriangle1* t = At(*this, i, n);
+        GTriangle1* t = keptScan.Next();
         if (Label(t) == kept || (mode == 2 && Label(t) == 0)) {
             if (t->GetLowBit(5))
                 t->SetLowBit(4, 1);

@@ -22,6 +22,7 @@
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/GPointDoubleCol.h"
 #include "core/runtime/Matrix3x3.h"
+#include "core/runtime/TableCursor.h"
 #include "core/runtime/ThermProgress.h"
 #include "core/runtime/Thermometer.h"
 #include "core/runtime/Util1.h"
@@ -127,25 +128,39 @@ void RestoreEmptyCircles(GPolyhedron& mesh, const Matrix3x3* frame)
             frame->ProductMatrixPoint2D(p, out);
         return out;
     };
-    auto inCircle = [&](GTriangle1* t, const GVertex1* d) {
-        const GPointDouble a = plane(*t->m_Vertex[0]), b = plane(*t->m_Vertex[1]), c = plane(*t->m_Vertex[2]);
-        const GPointDouble q = plane(*d);
-        double scale;
-        const double det = InCircleDeterminant(a, b, c, q, scale);
-        return det > 1e-12 * scale * scale;
-    };
-    auto marked = [](const GTriangle1* t) { return t->GetLowBit(4) || t->GetLowBit(5); };
     // The edge of t whose far vertex lies inside its circle, from edge first
-    // on: -1 when none (or t is marked).
+    // on: -1 when none (or t is marked). Marks (bits 4 and 5) and constraint
+    // flags are read from the flag words inline, t's corners projected once
+    // (along Z read in place): this runs on every triangle of the mesh.
     auto breaking = [&](GTriangle1* t, int first) {
-        if (marked(t))
+        const uint32_t flags = t->LoadFlags();
+        if (flags & 0x30u)
             return -1;
+        GPointDouble planar[3];
+        const GPointDouble* q[3] = {t->m_Vertex[0], t->m_Vertex[1], t->m_Vertex[2]};
+        if (frame)
+            for (int i = 0; i < 3; ++i) {
+                planar[i] = plane(*q[i]);
+                q[i] = &planar[i];
+            }
         for (int e = first; e < 3; ++e) {
-            GTriangle1* n = t->m_Neighbour[e];
-            if (!n || marked(n) || t->GetEdgeFlag(static_cast<short>(e)) == 1)
+            const GTriangle1* n = t->m_Neighbour[e];
+            if (!n || (n->LoadFlags() & 0x30u) || ((flags >> (e + 1)) & 1u))
                 continue;
-            const GVertex1* o = n->OtherVertex(t->m_Vertex[e], t->m_Vertex[(e + 1) % 3]);
-            if (o && inCircle(t, o))
+            const GVertex1* a = t->m_Vertex[e];
+            const GVertex1* b = t->m_Vertex[e == 2 ? 0 : e + 1];
+            const GVertex1* o = nullptr;
+            for (const GVertex1* v : n->m_Vertex)
+                if (v != a && v != b) {
+                    o = v;
+                    break;
+                }
+            if (!o)
+                continue;
+            double scale;
+            const double det = frame ? InCircleDeterminant(*q[0], *q[1], *q[2], plane(*o), scale)
+                                     : InCircleDeterminant(*q[0], *q[1], *q[2], *o, scale);
+            if (det > 1e-12 * scale * scale)
                 return e;
         }
         return -1;
@@ -165,25 +180,25 @@ void RestoreEmptyCircles(GPolyhedron& mesh, const Matrix3x3* frame)
     // stages ahead of the test, each stage reading only what an earlier one
     // brought in, so that many wait for memory at once.
     VtnParallelSlices(count, [&](std::size_t begin, std::size_t end) {
+        TableCursor<GTriangle1> here(mesh.m_Triangles, begin, end), far(mesh.m_Triangles, begin + 24, end),
+            mid(mesh.m_Triangles, begin + 12, end), near(mesh.m_Triangles, begin + 4, end);
         for (std::size_t i = begin; i < end; ++i) {
-            if (i + 24 < end)
-                __builtin_prefetch(mesh.m_Triangles.GetAt(i + 24));
-            if (i + 12 < end) {
-                const GTriangle1* a = mesh.m_Triangles.GetAt(i + 12);
+            if (const GTriangle1* a = far.Next())
+                __builtin_prefetch(a);
+            if (const GTriangle1* a = mid.Next()) {
                 for (int k = 0; k < 3; ++k) {
                     __builtin_prefetch(a->m_Vertex[k]);
                     if (a->m_Neighbour[k])
                         __builtin_prefetch(a->m_Neighbour[k]);
                 }
             }
-            if (i + 4 < end) {
-                const GTriangle1* a = mesh.m_Triangles.GetAt(i + 4);
+            if (const GTriangle1* a = near.Next()) {
                 for (const GTriangle1* nb : a->m_Neighbour)
                     if (nb)
                         for (const GVertex1* v : nb->m_Vertex)
                             __builtin_prefetch(v);
             }
-            breaks[i] = breaking(mesh.m_Triangles.GetAt(i), 0) >= 0;
+            breaks[i] = breaking(here.Next(), 0) >= 0;
         }
     });
     // Swaps change triangles in place, so a triangle's table position names
@@ -287,15 +302,17 @@ void GPolyhedron::RemoveOuterTriangles(long removalMarks, GTriangle1Search* sear
     const unsigned long n = m_Triangles.GetCount();
     std::vector<unsigned char> verdict(n), moved(n, 0);
     VtnParallelSlices(n, [&](std::size_t begin, std::size_t end) {
+        TableCursor<GTriangle1> here(m_Triangles, begin, end), far(m_Triangles, begin + Ahead, end),
+            half(m_Triangles, begin + Ahead / 2, end);
         for (std::size_t i = begin; i < end; ++i) {
-            if (i + Ahead < end)
-                __builtin_prefetch(m_Triangles.GetAt(i + Ahead));
+            if (const GTriangle1* a = far.Next())
+                __builtin_prefetch(a);
             // The verdict reads the corners: asked for once the triangle's
             // own record has come in.
-            if (i + Ahead / 2 < end)
-                for (const GVertex1* v : m_Triangles.GetAt(i + Ahead / 2)->m_Vertex)
+            if (const GTriangle1* a = half.Next())
+                for (const GVertex1* v : a->m_Vertex)
                     __builtin_prefetch(v);
-            GTriangle1* t = m_Triangles.GetAt(i);
+            GTriangle1* t = here.Next();
             verdict[i] = OuterTriangle(t, removalMarks);
             if (!verdict[i])
                 for (GVertex1* v : t->m_Vertex)
@@ -319,10 +336,11 @@ void GPolyhedron::RemoveOuterTriangles(long removalMarks, GTriangle1Search* sear
     verdict.assign(m, 0);
     moved.assign(m, 0);
     VtnParallelSlices(m, [&](std::size_t begin, std::size_t end) {
+        TableCursor<GVertex1> here(m_Vertices, begin, end), far(m_Vertices, begin + Ahead, end);
         for (std::size_t i = begin; i < end; ++i) {
-            if (i + Ahead < end)
-                __builtin_prefetch(m_Vertices.GetAt(i + Ahead));
-            verdict[i] = LooseVertex(m_Vertices.GetAt(i));
+            if (const GVertex1* a = far.Next())
+                __builtin_prefetch(a);
+            verdict[i] = LooseVertex(here.Next());
         }
     });
     for (unsigned long i = 0; i < m_Vertices.GetCount();) {
@@ -337,8 +355,9 @@ void GPolyhedron::RemoveOuterTriangles(long removalMarks, GTriangle1Search* sear
         ++i;
     }
     VtnParallelSlices(m_Vertices.GetCount(), [&](std::size_t begin, std::size_t end) {
+        TableCursor<GVertex1> here(m_Vertices, begin, end);
         for (std::size_t i = begin; i < end; ++i)
-            m_Vertices.GetAt(i)->m_WorkPtr = nullptr;
+            here.Next()->m_WorkPtr = nullptr;
     });
 }
 

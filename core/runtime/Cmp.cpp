@@ -5,6 +5,7 @@
 
 #include "core/runtime/GPointDouble.h"
 #include "core/runtime/GVector3.h"
+#include "core/runtime/PlaneCmp.h"
 #include "core/runtime/Util1.h"
 
 namespace {
@@ -109,8 +110,7 @@ long Cmp::EqualA(const GPointDouble& a, const GPointDouble& b, float tol)
 long Cmp::EqualA2D(const GPointDouble& a, const GPointDouble& b, float tol)
 {
     const double limit = tol == 0.0f ? double(g_AbsoluteAccuracySquare) : double(tol) * double(tol);
-    const double dx = a.x - b.x, dy = a.y - b.y;
-    return dx * dx + dy * dy < limit ? 1 : 0;
+    return PlaneCmp::Equal(a, b, limit) ? 1 : 0;
 }
 
 long Cmp::EqualA(double a, double b, float tol)
@@ -119,17 +119,6 @@ long Cmp::EqualA(double a, double b, float tol)
         tol = g_AbsoluteAccuracy;
     return std::fabs(a - b) < tol ? 1 : 0;
 }
-
-namespace {
-
-// Squared sine of the angle between u and v (both non-null).
-double SquareSine2D(double ux, double uy, double vx, double vy)
-{
-    const double c = ux * vy - uy * vx;
-    return c * c / ((ux * ux + uy * uy) * (vx * vx + vy * vy));
-}
-
-}  // namespace
 
 long Cmp::Aligned3D(const GPointDouble& a, const GPointDouble& b, const GPointDouble& c, float tol)
 {
@@ -146,16 +135,5 @@ long Cmp::Aligned3D(const GPointDouble& a, const GPointDouble& b, const GPointDo
 
 long Cmp::Aligned2D(const GPointDouble& a, const GPointDouble& b, const GPointDouble& c, float tol)
 {
-    const double abx = b.x - a.x, aby = b.y - a.y;
-    const double acx = c.x - a.x, acy = c.y - a.y;
-    if (abx * abx + aby * aby < g_NullThreshold || acx * acx + acy * acy < g_NullThreshold)
-        return 1;
-    if (tol == 0.0f)
-        tol = g_RelativeAccuracy;
-    if (SquareSine2D(abx, aby, acx, acy) >= tol)
-        return 0;
-    const double cbx = b.x - c.x, cby = b.y - c.y;
-    if (cbx * cbx + cby * cby < g_NullThreshold)
-        return 1;
-    return SquareSine2D(-acx, -acy, cbx, cby) < tol ? 1 : 0;
+    return PlaneCmp::Aligned(a, b, c, g_NullThreshold, tol == 0.0f ? g_RelativeAccuracy : tol) ? 1 : 0;
 }

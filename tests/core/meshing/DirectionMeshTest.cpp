@@ -910,3 +910,59 @@ TEST(RemoveOuterTriangles, LeavesTheTablesAsTheOneByOneRemovalDoes)
     }
     VtnThreadFunc::SetNbParallel(static_cast<unsigned char>(before));
 }
+
+// The final swap pass on a caller's mesh whose diagonals were turned the
+// wrong way: every edge breaking the empty-circle rule is swapped, except
+// the one flagged as a constraint, which stays.
+TEST(DirectionMesh, FinalPassSwapsWrongDiagonalsButNotConstraints)
+{
+    auto cloud = HeightField(21, 5.0, 5);
+    GVector3 z(0, 0, 1);
+    MeshPtr mesh(GPolyhedron::DirectionMeshCore(cloud.get(), &z, nullptr, nullptr, 0.0f, 1, 1, 0, 0, 0, nullptr));
+    ASSERT_TRUE(mesh);
+    ASSERT_EQ(EmptyCircleViolations(*mesh), 0);
+    for (unsigned long i = 0; i < mesh->m_Triangles.GetCount(); i += 3) {
+        GTriangle1* t = mesh->m_Triangles.GetAt(i);
+        if (GTriangle1* n = t->m_Neighbour[i % 3 == 0 ? 0 : 1])
+            GPolyhedron::SwapDiagonal(t, n, 0);
+    }
+    const long wrong = EmptyCircleViolations(*mesh);
+    ASSERT_GT(wrong, 50);
+    // Flag one breaking edge on both sides.
+    GTriangle1* kept = nullptr;
+    int keptEdge = -1;
+    for (unsigned long i = 0; i < mesh->m_Triangles.GetCount() && !kept; ++i) {
+        GTriangle1* t = mesh->m_Triangles.GetAt(i);
+        for (int e = 0; e < 3 && !kept; ++e) {
+            GTriangle1* n = t->m_Neighbour[e];
+            if (!n)
+                continue;
+            t->SetEdgeFlag(static_cast<short>(e), 1);
+            n->SetEdgeFlag(static_cast<short>(n->GetNeighbourIndex(t)), 1);
+            const long flagged = EmptyCircleViolations(*mesh);
+            if (flagged < wrong) {
+                kept = t;
+                keptEdge = e;
+            } else {
+                t->SetEdgeFlag(static_cast<short>(e), 0);
+                n->SetEdgeFlag(static_cast<short>(n->GetNeighbourIndex(t)), 0);
+            }
+        }
+    }
+    ASSERT_TRUE(kept);
+    GVertex1* a = kept->m_Vertex[keptEdge];
+    GVertex1* b = kept->m_Vertex[(keptEdge + 1) % 3];
+    GPolyhedron* same = GPolyhedron::DirectionMeshCore(nullptr, &z, mesh.get(), nullptr, 0.0f, 1, 1, 0, 0, 0, nullptr);
+    ASSERT_EQ(same, mesh.get());
+    EXPECT_EQ(EmptyCircleViolations(*mesh), 0);
+    bool stays = false;
+    for (unsigned long i = 0; i < mesh->m_Triangles.GetCount(); ++i) {
+        const GTriangle1* t = mesh->m_Triangles.GetAt(i);
+        for (int e = 0; e < 3; ++e)
+            if (t->m_Vertex[e] == a && t->m_Vertex[(e + 1) % 3] == b && t->GetEdgeFlag(static_cast<short>(e)) == 1)
+                stays = true;
+    }
+    EXPECT_TRUE(stays);
+    char text[GPolyhedron::BadIntegrityTextSize] = {0};
+    EXPECT_EQ(mesh->BadIntegrity(nullptr, text, nullptr, 0), 0) << text;
+}
