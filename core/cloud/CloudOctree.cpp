@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <exception>
 #include <map>
 #include <unordered_map>
 #include <utility>
@@ -13,6 +14,8 @@
 #include "core/runtime/GVector3.h"
 #include "core/runtime/TableSimple.h"
 #include "core/runtime/Util1.h"
+#include "core/runtime/VtnParallelSlices.h"
+#include "core/runtime/VtnThreadFunc.h"
 #include "platform/system/VtnMemoryAdvice.h"
 
 namespace {
@@ -472,7 +475,27 @@ long CloudOctree::CellNormalPeek(Node* node, const GPointDouble& centre, double 
     return 0;
 }
 
-int CloudOctree::Prune(Node* node, const GPointDouble& c, double e, short useMean, double s, const short* cancel)
+// The subtrees at one depth, in the serial walk's order, each with its cell
+// and, once pruned, its answer and its counter changes.
+struct CloudOctree::PruneFrontier {
+    struct Entry {
+        Entry(Node* n, const GPointDouble& c, double e) : node(n), centre(c), edge(e) {}
+        Node* node;
+        GPointDouble centre;
+        double edge;
+        int answer = 0;
+        PruneCounts counts;
+        std::exception_ptr failure;
+    };
+    std::vector<Entry> entries;
+    int depth = 0;
+    mutable size_t next = 0;
+
+    int TakeAnswer() const { return entries[next++].answer; }
+};
+
+int CloudOctree::Prune(Node* node, const GPointDouble& c, double e, short useMean, double s, const short* cancel,
+                       PruneCounts& counts, const PruneFrontier* frontier, int depth)
 {
     if (cancel && std::atomic_ref<const short>(*cancel).load(std::memory_order_relaxed))
         return 0;
@@ -491,12 +514,18 @@ int CloudOctree::Prune(Node* node, const GPointDouble& c, double e, short useMea
         Node* child = node->children[k];
         if (!child)
             continue;
-        const int r = Prune(child, CloudOctreeChildCentre(c, e, k), e * 0.5, useMean, s, cancel);
+        // Below the frontier's depth the subtrees were pruned already; their
+        // answers come in the order the frontier was walked, which is this
+        // walk's order.
+        const int r = frontier && depth + 1 == frontier->depth
+                          ? frontier->TakeAnswer()
+                          : Prune(child, CloudOctreeChildCentre(c, e, k), e * 0.5, useMean, s, cancel, counts,
+                                  frontier, depth + 1);
         if (r == 2) {
             VoxOcUtil3D::NodeDeleteChildren(child);
             VoxOcUtil3D::NodeFree(child);
             node->children[k] = nullptr;
-            --m_LeafCount;
+            --counts.leaves;
         } else if (r == 0) {
             anyKept = true;
         }
@@ -519,27 +548,112 @@ int CloudOctree::Prune(Node* node, const GPointDouble& c, double e, short useMea
         VoxOcUtil3D::NodeDeleteChildren(child);
         VoxOcUtil3D::NodeFree(child);
         child = nullptr;
-        --m_LeafCount;
+        --counts.leaves;
     }
     VoxOcUtil3D::NodeMakeListLeaf(node);
-    ++m_LeafCount;
-    --m_InnerCount;
+    ++counts.leaves;
+    --counts.inner;
     for (void* p : gathered)
         node->TableB().RecordNewElm_I(p, 0);
     if (node == m_Root && gathered.empty())
         return 1;
-    return Prune(node, c, e, useMean, s, cancel);
+    return Prune(node, c, e, useMean, s, cancel, counts, nullptr, depth);
+}
+
+
+void CloudOctree::CollectSubtrees(Node* node, const GPointDouble& c, double e, int depth, PruneFrontier& frontier)
+{
+    if (depth == frontier.depth) {
+        frontier.entries.emplace_back(node, c, e);
+        return;
+    }
+    if (node->kind == VoxOcUtil3D::ListLeaf)
+        return;
+    for (unsigned k = 0; k < 8; ++k)
+        if (Node* child = node->children[k])
+            CollectSubtrees(child, CloudOctreeChildCentre(c, e, k), e * 0.5, depth + 1, frontier);
 }
 
 void CloudOctree::PruneAll(short useMean, double pruneSize, const short* cancel)
 {
     if (!m_Root)
         return;
-    if (Prune(m_Root, m_Centre, m_Edge, useMean, pruneSize, cancel) == 2) {
+    PruneCounts counts;
+    int answer = 0;
+    try {
+        answer = PruneTree(useMean, pruneSize, cancel, counts);
+    } catch (...) {
+        // The counters follow the nodes freed before the error.
+        m_LeafCount += counts.leaves;
+        m_InnerCount += counts.inner;
+        throw;
+    }
+    m_LeafCount += counts.leaves;
+    m_InnerCount += counts.inner;
+    if (answer == 2) {
         VoxOcUtil3D::NodeFree(m_Root);
         m_Root = nullptr;
         m_LeafCount = 0;
     }
+}
+
+int CloudOctree::PruneTree(short useMean, double pruneSize, const short* cancel, PruneCounts& counts)
+{
+    const unsigned workers = VtnThreadFunc::GetNbParallel();
+    const unsigned long nodes = static_cast<unsigned long>(std::max(m_LeafCount, 0)) +
+                                static_cast<unsigned long>(std::max(m_InnerCount, 0));
+    if (workers <= 1 || nodes < PruneSerialNodes || m_Root->kind == VoxOcUtil3D::ListLeaf)
+        return Prune(m_Root, m_Centre, m_Edge, useMean, pruneSize, cancel, counts, nullptr, 0);
+    // Subtrees below a shallow frontier are pruned side by side: pruning
+    // a subtree reads and writes only its own nodes (a merge gathers a
+    // node's own children; a dropped leaf is freed by its parent, inside
+    // the subtree), so the workers never share a node, and their node
+    // frees go to the thread-safe pool. The levels above are then pruned
+    // on this thread as the serial walk would, taking each subtree's
+    // answer in turn. Enough subtrees are taken for the workers to share
+    // them out unevenly sized.
+    PruneFrontier frontier;
+    std::vector<Node*> level{m_Root};
+    const size_t wanted = 8 * (static_cast<size_t>(workers) + 1);
+    while (frontier.depth < 4 && level.size() < wanted) {
+        std::vector<Node*> below;
+        for (Node* n : level)
+            if (n->kind != VoxOcUtil3D::ListLeaf)
+                for (Node* child : n->children)
+                    if (child)
+                        below.push_back(child);
+        if (below.empty())
+            break;
+        level.swap(below);
+        ++frontier.depth;
+    }
+    frontier.entries.reserve(level.size());
+    CollectSubtrees(m_Root, m_Centre, m_Edge, 0, frontier);
+    std::atomic<size_t> taken{0};
+    VtnParallelSlices(
+        static_cast<size_t>(workers) + 1,
+        [&](size_t, size_t) {
+            for (size_t i = taken++; i < frontier.entries.size(); i = taken++) {
+                PruneFrontier::Entry& entry = frontier.entries[i];
+                try {
+                    entry.answer = Prune(entry.node, entry.centre, entry.edge, useMean, pruneSize, cancel,
+                                         entry.counts, nullptr, frontier.depth);
+                } catch (...) {
+                    entry.failure = std::current_exception();
+                }
+            }
+        },
+        1, true);
+    std::exception_ptr failure;
+    for (const PruneFrontier::Entry& entry : frontier.entries) {
+        if (entry.failure && !failure)
+            failure = entry.failure;
+        counts.leaves += entry.counts.leaves;
+        counts.inner += entry.counts.inner;
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    return Prune(m_Root, m_Centre, m_Edge, useMean, pruneSize, cancel, counts, &frontier, 0);
 }
 
 void CloudOctree::Merge(CloudOctree& src, const short* cancel)

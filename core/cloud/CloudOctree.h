@@ -74,8 +74,10 @@ public:
     long CellNormalPeek(Node* node, const GPointDouble& centre, double edge, short all, GVector3& normal) const;
 
     // After a build: drops leaves larger than pruneSize (when not 0) and
-    // merges sparse sibling leaves upwards.
+    // merges sparse sibling leaves upwards. A tree of PruneSerialNodes
+    // nodes or more is pruned on the workers, giving the same tree.
     void PruneAll(short useMean, double pruneSize, const short* cancel);
+    static constexpr unsigned long PruneSerialNodes = 4096;
     // Moves every point of other (same root cube) into this octree.
     void Merge(CloudOctree& other, const short* cancel);
 
@@ -181,8 +183,20 @@ private:
     // length); 0 done, 1 none (out then zero).
     long EstimateNormal(Node* leaf, const GPointDouble& centre, double edge, short all, GPointDouble& centroid,
                         float out[3]) const;
+    // Leaf and inner-node count changes of a prune.
+    struct PruneCounts {
+        int leaves = 0;
+        int inner = 0;
+    };
+    struct PruneFrontier;
+    // Answers 0 (a leaf kept below), 1 (merge into the parent) or 2 (drop).
+    // With a frontier, the subtrees at its depth are not walked: their
+    // answers are taken from it.
     int Prune(Node* node, const GPointDouble& centre, double edge, short useMean, double pruneSize,
-              const short* cancel);
+              const short* cancel, PruneCounts& counts, const PruneFrontier* frontier, int depth);
+    int PruneTree(short useMean, double pruneSize, const short* cancel, PruneCounts& counts);
+    static void CollectSubtrees(Node* node, const GPointDouble& centre, double edge, int depth,
+                                PruneFrontier& frontier);
     struct OrientCell;
     void OrientFrom(Node* node, const GPointDouble& centre, double edge, std::vector<std::vector<OrientCell>>& regions);
     long OrientLeaf(Node* leaf, const GPointDouble& centre, double edge, void* neighbours, double& quality);

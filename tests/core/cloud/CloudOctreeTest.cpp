@@ -203,3 +203,60 @@ TEST_F(CloudOctreeSorted, OctreesItCannotBuildAreLeftToTheCaller)
 }
 
 }  // namespace
+
+TEST_F(CloudOctreeSorted, PruningOnTheWorkersGivesTheSerialTree)
+{
+    // Besides the sheet, a clump in one corner of the root with lone points
+    // in other corners and nothing in the rest: single-point subtrees that
+    // merge upwards above the subtrees the workers take, and empty ones.
+    std::vector<Fixture> fixtures = Fixtures();
+    fixtures.resize(1);
+    Fixture clump{"clump with lone points", {}};
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> u(1.2f, 3.8f), z(-1.9f, -0.2f);
+    for (int i = 0; i < 40000; ++i)
+        clump.points.emplace_back(u(rng), u(rng), z(rng));
+    for (const GPointSimple& p : {GPointSimple(7.5f, 7.5f, 2.5f), GPointSimple(7.5f, 1.5f, 2.5f),
+                                  GPointSimple(1.5f, 7.5f, -1.5f), GPointSimple(6.1f, 6.2f, -1.0f)})
+        clump.points.push_back(p);
+    fixtures.push_back(clump);
+    // Merging only; dropping leaves above a size and merging those below
+    // it; every leaf dropped.
+    struct Setup {
+        long minForNormal;
+        short useMean;
+        double pruneSize;
+    };
+    for (const Fixture& f : fixtures) {
+        Cloud cloud(f.points);
+        for (const Setup s : {Setup{3, 0, 0.0}, Setup{8, 1, 0.0}, Setup{3, 1, 0.16}, Setup{5, 0, 1e-6}}) {
+            const std::string what = f.name + ", " + std::to_string(s.minForNormal) + " for a normal, mean " +
+                                     std::to_string(s.useMean) + ", size " + std::to_string(s.pruneSize);
+            CloudOctree serial, parallel;
+            for (CloudOctree* o : {&serial, &parallel}) {
+                o->Init(GPointDouble(1, 1, -2), GPointDouble(8, 8, 3), 0.01, 12, s.minForNormal);
+                ASSERT_TRUE(o->FillSorted(cloud.table)) << what;
+            }
+            ASSERT_GE(static_cast<unsigned long>(parallel.m_LeafCount + parallel.m_InnerCount),
+                      CloudOctree::PruneSerialNodes)
+                << what;
+            VtnThreadFunc::SetNbParallel(1);
+            serial.PruneAll(s.useMean, s.pruneSize, nullptr);
+            VtnThreadFunc::SetNbParallel(4);
+            parallel.PruneAll(s.useMean, s.pruneSize, nullptr);
+            ExpectSameTree(serial.m_Root, parallel.m_Root, what);
+            EXPECT_EQ(parallel.m_LeafCount, serial.m_LeafCount) << what;
+            EXPECT_EQ(parallel.m_InnerCount, serial.m_InnerCount) << what;
+            const CloudOctree::LeafDepths depths = parallel.GetLeafDepths();
+            EXPECT_EQ(depths.leaves, static_cast<unsigned long>(parallel.m_LeafCount)) << what;
+            if (s.pruneSize == 1e-6) {
+                // Every leaf dropped: the root is left an empty leaf.
+                ASSERT_NE(parallel.m_Root, nullptr) << what;
+                EXPECT_EQ(parallel.m_Root->kind, VoxOcUtil3D::ListLeaf) << what;
+                EXPECT_EQ(depths.total, 0u) << what;
+            } else if (s.pruneSize == 0.0) {
+                EXPECT_EQ(depths.total, cloud.table.GetCount()) << what;
+            }
+        }
+    }
+}
