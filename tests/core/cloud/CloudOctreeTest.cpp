@@ -206,9 +206,10 @@ TEST_F(CloudOctreeSorted, OctreesItCannotBuildAreLeftToTheCaller)
 
 TEST_F(CloudOctreeSorted, PruningOnTheWorkersGivesTheSerialTree)
 {
-    // Besides the sheet, a clump in one corner of the root with lone points
-    // in other corners and nothing in the rest: single-point subtrees that
-    // merge upwards above the subtrees the workers take, and empty ones.
+    // Besides the sheet, a clump in one corner of the root, lone points in
+    // other corners and a thin spray over the whole root: leaves of one to
+    // a few points, some right at the depth of the subtrees the workers
+    // take, whose merges upwards happen above them; and empty subtrees.
     std::vector<Fixture> fixtures = Fixtures();
     fixtures.resize(1);
     Fixture clump{"clump with lone points", {}};
@@ -219,6 +220,9 @@ TEST_F(CloudOctreeSorted, PruningOnTheWorkersGivesTheSerialTree)
     for (const GPointSimple& p : {GPointSimple(7.5f, 7.5f, 2.5f), GPointSimple(7.5f, 1.5f, 2.5f),
                                   GPointSimple(1.5f, 7.5f, -1.5f), GPointSimple(6.1f, 6.2f, -1.0f)})
         clump.points.push_back(p);
+    std::uniform_real_distribution<float> spray(-0.5f, 9.5f);
+    for (int i = 0; i < 200; ++i)
+        clump.points.emplace_back(spray(rng), spray(rng), spray(rng) - 4.5f);
     fixtures.push_back(clump);
     // Merging only; dropping leaves above a size and merging those below
     // it; every leaf dropped.
