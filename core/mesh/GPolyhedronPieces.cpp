@@ -12,6 +12,7 @@
 #include "core/runtime/GVertex1.h"
 #include "core/runtime/TableIterator.h"
 #include "core/runtime/TableSimple.h"
+#include "core/runtime/TableSlotMap.h"
 #include "core/runtime/VtnParallelSlices.h"
 #include "core/runtime/WorkArray.h"
 #include "core/texture/VtnTextureMap.h"
@@ -88,10 +89,12 @@ bool LabelPiecesAtOnce(const TableIndexOf<GTriangle1>& triangles, RawWorkArray<u
         for (std::size_t i = b; i < e; ++i)
             parent[i] = static_cast<uint32_t>(i);
     });
+    const TableSlotMap<GTriangle1> slots(triangles);
     VtnParallelSlices(n, [&](std::size_t b, std::size_t e) {
-        // The neighbours lie anywhere in memory, and so do their labels: the
-        // neighbours' records are asked for two steps ahead, and once they
-        // have come, one step ahead, their labels.
+        // The neighbours lie anywhere in memory, and so do their labels and
+        // their table slots: the neighbours' records are asked for two steps
+        // ahead, and once they have come, one step ahead, their labels and
+        // slots.
         constexpr std::size_t Ahead = 8;
         if (b == e)
             return;
@@ -107,15 +110,17 @@ bool LabelPiecesAtOnce(const TableIndexOf<GTriangle1>& triangles, RawWorkArray<u
             }
             if (i + Ahead < e) {
                 for (const GTriangle1* nb : (*near)->m_Neighbour)
-                    if (nb && nb->m_Index < n)
+                    if (nb && nb->m_Index < n) {
                         __builtin_prefetch(parent + nb->m_Index);
+                        __builtin_prefetch(slots.Slot(nb->m_Index));
+                    }
                 ++near;
             }
             const GTriangle1* t = *it;
             for (const GTriangle1* nb : t->m_Neighbour) {
                 if (!nb)
                     continue;
-                const bool kept = nb->m_Link == t->m_Link && triangles.IsPresent(nb) &&
+                const bool kept = nb->m_Link == t->m_Link && slots.Holds(nb, nb->m_Index) &&
                                   (nb->m_Neighbour[0] == t || nb->m_Neighbour[1] == t || nb->m_Neighbour[2] == t);
                 if (!kept) {
                     plain.store(false, std::memory_order_relaxed);
