@@ -59,8 +59,11 @@ Real BSplineCurve<Real, Dim>::OnSpan(int span, Real t, int c) const
 {
     const int p = m_Knots.Degree();
     Real local[kMaxDegree + 1];
+    // Only a loop reuses control points; elsewhere the basis index is the
+    // control index, and the division of the wrap is saved on a hot path.
+    const int first = span - p;
     for (int j = 0; j <= p; ++j) {
-        const int index = BasisControl(span - p + j);
+        const int index = m_Loop ? BasisControl(first + j) : first + j;
         local[j] = m_Controls[static_cast<std::size_t>(index) * Dim + c];
     }
     return m_Knots.DeBoor(span, t, local);
