@@ -7,7 +7,8 @@
 // the six faces, each evaluated with Geom_BSplineSurface::D0 on faces built
 // from the same control points and knots, at the same parameters. Prints the
 // times per point and the ratios, the time of the mesh copy alone, and the
-// largest distance between the two results.
+// largest distance between the two results, and a fingerprint of the deformed
+// mesh (its bits, so any change of a float shows).
 // Ours and the peer alternate in each round; the figures are medians.
 //   bench_stretch_global_occt [points per side=1415] [rounds=3]
 //   (VTN_BENCH_WORKERS=n sets the number of workers of DeformPoly)
@@ -25,6 +26,7 @@
 #include "core/meshproc/StretchGlobal.h"
 #include "core/runtime/GVertex1.h"
 #include "core/runtime/VtnThreadFunc.h"
+#include "tests/core/mesh/TopologyTestMeshes.h"
 #include "tests/core/meshproc/StretchGlobalOcctFaces.h"
 
 namespace {
@@ -164,5 +166,6 @@ int main(int argc, char** argv)
     std::printf("ratio (OpenCASCADE / DeformPoly): %.2f\n", peerSeconds / std::max(polySeconds, 1e-9));
     std::printf("ratio (OpenCASCADE / GetDeform):  %.2f\n", peerSeconds / std::max(pointSeconds, 1e-9));
     std::printf("largest distance between the results: %.3g (peak %ld MB)\n", largest, PeakMegabytes());
+    std::printf("fingerprint of the deformed mesh: %016llx\n", topotest::Fingerprint(*deformed));
     return 0;
 }

@@ -329,11 +329,7 @@ long StretchGlobal::GetControlPoint(long index, GPointDouble& p) const
 float StretchGlobal::InverseParameter(float x, int axis) const
 {
     const geomkit::BSplineCurve<float, 2>& curve = *m_Lattice->curves[axis];
-    auto at = [&curve](float t) {
-        float out[2];
-        curve.Position(t, out);
-        return out[0];
-    };
+    auto at = [&curve](float t) { return curve.Coordinate(t, 0); };
     const float tolerance = 1e-5f;
     float tPrev = x, fPrev = at(x);
     if (std::fabs(fPrev - x) < tolerance)

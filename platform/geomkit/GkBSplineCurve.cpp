@@ -55,18 +55,33 @@ void BSplineCurve<Real, Dim>::SetControlPoint(int i, const Real* point)
 }
 
 template <typename Real, int Dim>
-void BSplineCurve<Real, Dim>::Position(Real t, Real* out) const
+Real BSplineCurve<Real, Dim>::OnSpan(int span, Real t, int c) const
 {
     const int p = m_Knots.Degree();
-    const int span = m_Knots.FindSpan(t);
     Real local[kMaxDegree + 1];
-    for (int c = 0; c < Dim; ++c) {
-        for (int j = 0; j <= p; ++j) {
-            const int index = BasisControl(span - p + j);
-            local[j] = m_Controls[static_cast<std::size_t>(index) * Dim + c];
-        }
-        out[c] = m_Knots.DeBoor(span, t, local);
+    // Only a loop reuses control points; elsewhere the basis index is the
+    // control index, and the division of the wrap is saved on a hot path.
+    const int first = span - p;
+    for (int j = 0; j <= p; ++j) {
+        const int index = m_Loop ? BasisControl(first + j) : first + j;
+        local[j] = m_Controls[static_cast<std::size_t>(index) * Dim + c];
     }
+    return m_Knots.DeBoor(span, t, local);
+}
+
+template <typename Real, int Dim>
+void BSplineCurve<Real, Dim>::Position(Real t, Real* out) const
+{
+    const int span = m_Knots.FindSpan(t);
+    for (int c = 0; c < Dim; ++c)
+        out[c] = OnSpan(span, t, c);
+}
+
+template <typename Real, int Dim>
+Real BSplineCurve<Real, Dim>::Coordinate(Real t, int c) const
+{
+    const int span = m_Knots.FindSpan(t);
+    return OnSpan(span, t, c);
 }
 
 template class BSplineCurve<float, 2>;

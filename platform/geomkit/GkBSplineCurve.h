@@ -43,7 +43,15 @@ public:
     // Position at t (clamped to [0, 1]); writes Dim values.
     void Position(Real t, Real* out) const;
 
+    // Coordinate c (0 <= c < Dim, unchecked) of Position(t): the same
+    // value bit for bit, for callers that need one coordinate (an inverse
+    // search on a graph curve) and would pay for the others.
+    Real Coordinate(Real t, int c) const;
+
 private:
+    // Coordinate c at t on the span FindSpan gave for t.
+    Real OnSpan(int span, Real t, int c) const;
+
     std::vector<Real> m_Controls;
     KnotVector<Real> m_Knots;
     int m_Count;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <random>
@@ -224,6 +225,35 @@ TEST(StretchGlobal, InverseParameterReachesTheCoordinate)
                 EXPECT_NEAR(along / lattice->GetExtent(axis) + 0.5, x, 2e-5) << "axis " << axis;
             }
         }
+}
+
+TEST(StretchGlobal, DeformedPointsKeepTheirFloats)
+{
+    // Every control point moved, points inside and around the box: the hash of
+    // the results' bits pins the floats the inversion and the faces have always
+    // given, so a faster evaluation that rounds differently fails here.
+    auto lattice = Box(5, 4, 3);
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<double> jitter(-0.4, 0.4);
+    for (long i = 0; i < lattice->GetCtrlPointNumber(); ++i) {
+        GPointDouble p;
+        ASSERT_EQ(lattice->GetControlPoint(i, p), 0);
+        p = p + GVector3(jitter(rng), jitter(rng), jitter(rng));
+        ASSERT_EQ(lattice->SetControlPoint(i, p), 0);
+    }
+    std::uniform_real_distribution<double> inside(-0.6, 0.6);
+    unsigned long long h = 1469598103934665603ull;
+    for (int i = 0; i < 20000; ++i) {
+        const GPointDouble p(1.0 + 4.0 * inside(rng), -2.0 + 3.0 * inside(rng), 0.5 + 2.0 * inside(rng));
+        GPointDouble out;
+        lattice->GetDeform(p, out);
+        for (double c : {out.x, out.y, out.z}) {
+            unsigned long long bits = 0;
+            std::memcpy(&bits, &c, sizeof bits);
+            h = (h ^ bits) * 1099511628211ull;
+        }
+    }
+    EXPECT_EQ(h, 0x104439b7412e7003ull);
 }
 
 TEST(StretchGlobal, DeformPolyKeepsTheBorderOnRequest)

@@ -218,6 +218,33 @@ TEST(BSplineCurve, FloatCurveFollowsTheDoubleCurve)
     }
 }
 
+TEST(BSplineCurve, CoordinateIsThePositionsCoordinateBitForBit)
+{
+    // Inverse searches evaluate one coordinate alone; they must land on the
+    // very floats a full evaluation gives, on every kind of curve and at
+    // knots, ends and clamped parameters alike.
+    std::mt19937 rng(11);
+    for (const Shape& s : kShapes) {
+        SCOPED_TRACE(testing::Message() << s.count << " points, degree " << s.degree << (s.loop ? " loop" : "")
+                                        << (s.open ? " open" : " periodic"));
+        const std::vector<double> ctrlD = RandomPoints(rng, s.count, 2);
+        const std::vector<float> ctrl(ctrlD.begin(), ctrlD.end());
+        const BSplineCurve<float, 2> curve(s.count, ctrl.data(), s.degree, s.loop, s.open);
+        std::vector<float> ts = {-0.5f, 0.0f, 1.0f, 1.5f, std::numeric_limits<float>::quiet_NaN()};
+        for (int i = 0; i < curve.Knots().KnotCount(); ++i)
+            ts.push_back(curve.Knots().Knot(i));
+        std::uniform_real_distribution<float> u(0.0f, 1.0f);
+        for (int i = 0; i < 200; ++i)
+            ts.push_back(u(rng));
+        for (float t : ts) {
+            float p[2];
+            curve.Position(t, p);
+            for (int c = 0; c < 2; ++c)
+                ASSERT_EQ(curve.Coordinate(t, c), p[c]) << "t " << t << ", coordinate " << c;
+        }
+    }
+}
+
 TEST(BSplineCurve, RefusesBadArguments)
 {
     const double ctrl[12] = {};
