@@ -13,6 +13,7 @@
 #include "core/runtime/VtnParallelSlices.h"
 #include "platform/geomkit/GkBSplineCurve.h"
 #include "platform/geomkit/GkBSplineSurface.h"
+#include "platform/geomkit/GkCoordinateLanes.h"
 
 // The six faces (U low, U high, V low, V high, W low, W high) and the three
 // parameter curves of a lattice.
@@ -20,6 +21,9 @@ struct StretchGlobalLattice {
     enum Face { ULow, UHigh, VLow, VHigh, WLow, WHigh, FaceCount };
     std::unique_ptr<geomkit::BSplineSurface<float>> faces[FaceCount];
     std::unique_ptr<geomkit::BSplineCurve<float, 2>> curves[3];
+    // The three curves' first coordinate side by side, when they share
+    // their degree: the three inversions of a point then run as one.
+    std::unique_ptr<geomkit::CoordinateLanes> inverse;
 };
 
 namespace {
@@ -166,6 +170,11 @@ void StretchGlobal::BuildLattice(long cube)
             controls[static_cast<std::size_t>(i) * 2] = static_cast<float>(static_cast<double>(i) / (n[a] - 1));
         lattice->curves[a] = std::make_unique<geomkit::BSplineCurve<float, 2>>(
             static_cast<int>(n[a]), controls.data(), LatticeDegree(n[a]), false, true);
+    }
+    if (LatticeDegree(n[0]) == LatticeDegree(n[1]) && LatticeDegree(n[0]) == LatticeDegree(n[2])) {
+        const geomkit::BSplineCurve<float, 2>* curves[3] = {lattice->curves[0].get(), lattice->curves[1].get(),
+                                                            lattice->curves[2].get()};
+        lattice->inverse = std::make_unique<geomkit::CoordinateLanes>(curves, 3, 0);
     }
 
     const GVector3 corner = (m_U * m_Extents[0] + m_V * m_Extents[1] + m_W * m_Extents[2]) * -0.5;
@@ -326,11 +335,57 @@ long StretchGlobal::GetControlPoint(long index, GPointDouble& p) const
     return GetControlPoint(i, j, k, p);
 }
 
+namespace {
+
+constexpr float InverseTolerance = 1e-5f;
+
+// InverseParameter's secant search for the three axes at once, one a lane:
+// each lane takes the steps and keeps the best parameter the search of its
+// axis alone would, and stops where that search would stop; a stopped lane
+// rides along unchanged until the last one stops.
+void InverseParameters(const geomkit::CoordinateLanes& curves, const float* s, float* t)
+{
+    using Lanes = geomkit::FloatLanes;
+    using Mask = decltype(Lanes{} < Lanes{});
+    const Lanes zero{}, one = zero + 1.0f, tolerance = zero + InverseTolerance;
+    const Lanes x{s[0], s[1], s[2], s[0]};
+    auto absolute = [](Lanes v) { return v < 0.0f ? -v : v; };
+
+    Lanes tPrev = x, fPrev = curves.Evaluate(x);
+    Lanes bestT = x, bestError = absolute(fPrev - x);
+    // Masks are negated with ~, not by flipping the comparison, so that NaN
+    // goes where the scalar search sends it.
+    Mask active = ~(bestError < tolerance);
+    // First step: linear interpolation in the bracket that holds x.
+    const Mask up = x > fPrev;
+    const Lanes t0 = up ? x : zero, t1 = up ? one : x, f0 = up ? fPrev : zero, f1 = up ? one : fPrev;
+    active &= f1 != f0;
+    Lanes at = t0 + (x - f0) * (t1 - t0) / (f1 - f0);
+    for (int step = 0; step < StretchGlobal::MaxInverseSteps; ++step) {
+        if (!(active[0] | active[1] | active[2]))
+            break;
+        const Lanes f = curves.Evaluate(at);
+        const Lanes error = absolute(f - x);
+        const Mask better = active & (error < bestError);
+        bestError = better ? error : bestError;
+        bestT = better ? at : bestT;
+        active &= ~((error < tolerance) | (f == fPrev));
+        const Lanes next = at + (x - f) * (at - tPrev) / (f - fPrev);
+        tPrev = at;
+        fPrev = f;
+        at = next < zero ? zero : (one < next ? one : next);
+    }
+    for (int a = 0; a < 3; ++a)
+        t[a] = bestT[a];
+}
+
+}  // namespace
+
 float StretchGlobal::InverseParameter(float x, int axis) const
 {
     const geomkit::BSplineCurve<float, 2>& curve = *m_Lattice->curves[axis];
     auto at = [&curve](float t) { return curve.Coordinate(t, 0); };
-    const float tolerance = 1e-5f;
+    const float tolerance = InverseTolerance;
     float tPrev = x, fPrev = at(x);
     if (std::fabs(fPrev - x) < tolerance)
         return x;
@@ -388,23 +443,45 @@ void StretchGlobal::GetDeform(const GPointDouble& p, GPointDouble& out) const
         const float along = d[0] * static_cast<float>(e.x) + d[1] * static_cast<float>(e.y) +
                             d[2] * static_cast<float>(e.z);
         s[a] = std::clamp(along / static_cast<float>(m_Extents[a]) + 0.5f, 0.0f, 1.0f);
-        t[a] = InverseParameter(s[a], a);
     }
+    if (m_Lattice->inverse)
+        InverseParameters(*m_Lattice->inverse, s, t);
+    else
+        for (int a = 0; a < 3; ++a)
+            t[a] = InverseParameter(s[a], a);
 
-    // Opposite faces share their parameters, hence one basis per pair.
+    // Opposite faces share their parameters, hence one basis per pair; and
+    // the faces along an axis share its knots, hence one span and one set of
+    // basis values per axis, which each pair's basis takes from.
     const auto& f = m_Lattice->faces;
+    const geomkit::KnotVector<float>* knots[3] = {&f[Face::VLow]->KnotsU(), &f[Face::ULow]->KnotsU(),
+                                                  &f[Face::ULow]->KnotsV()};
+    int spans[3];
+    float values[3][geomkit::kMaxDegree + 1];
+    for (int a = 0; a < 3; ++a) {
+        float at = t[a];
+        spans[a] = knots[a]->FindSpan(at);
+        knots[a]->Basis(spans[a], at, values[a]);
+    }
     geomkit::SurfaceBasis<float> basis;
     float low[3], high[3], blend[3][3];
-    auto pair = [&](Face lowFace, Face highFace, float u, float v, float share, float* result) {
-        f[lowFace]->Locate(u, v, basis);
+    auto pair = [&](Face lowFace, Face highFace, int u, int v, float share, float* result) {
+        basis.countU = f[lowFace]->ControlCountU();
+        basis.countV = f[lowFace]->ControlCountV();
+        basis.degreeU = knots[u]->Degree();
+        basis.degreeV = knots[v]->Degree();
+        basis.spanU = spans[u];
+        basis.spanV = spans[v];
+        std::copy(values[u], values[u] + basis.degreeU + 1, basis.valuesU);
+        std::copy(values[v], values[v] + basis.degreeV + 1, basis.valuesV);
         f[lowFace]->Position(basis, low);
         f[highFace]->Position(basis, high);
         for (int c = 0; c < 3; ++c)
             result[c] = (1.0f - share) * low[c] + share * high[c];
     };
-    pair(Face::ULow, Face::UHigh, t[1], t[2], s[0], blend[0]);
-    pair(Face::VLow, Face::VHigh, t[0], t[2], s[1], blend[1]);
-    pair(Face::WLow, Face::WHigh, t[0], t[1], s[2], blend[2]);
+    pair(Face::ULow, Face::UHigh, 1, 2, s[0], blend[0]);
+    pair(Face::VLow, Face::VHigh, 0, 2, s[1], blend[1]);
+    pair(Face::WLow, Face::WHigh, 0, 1, s[2], blend[2]);
 
     const float w[3] = {FaceWeight(s[0]), FaceWeight(s[1]), FaceWeight(s[2])};
     const float sum = w[0] + w[1] + w[2];

@@ -27,7 +27,9 @@ BSplineSurface<Real>::BSplineSurface(int countU, int countV, const Real* const* 
     : m_KnotsU(DirectionKnots<Real>(countU, degreeU, loopU, openU)),
       m_KnotsV(DirectionKnots<Real>(countV, degreeV, loopV, openV)),
       m_CountU(countU),
-      m_CountV(countV)
+      m_CountV(countV),
+      m_LoopU(loopU),
+      m_LoopV(loopV)
 {
     if (!rows)
         throw std::invalid_argument("B-spline surface without control points");
@@ -86,14 +88,22 @@ void BSplineSurface<Real>::Position(const SurfaceBasis<Real>& basis, Real* out) 
     // read outside them.
     if (basis.countU != m_CountU || basis.countV != m_CountV || basis.degreeU != pu || basis.degreeV != pv)
         throw std::invalid_argument("B-spline surface basis of another shape");
+    // A span beyond this surface's basis (one located on a loop, handed to
+    // a surface that is none) would read past the last control row.
+    if (basis.spanU < pu || basis.spanU >= m_KnotsU.ControlCount() || basis.spanV < pv ||
+        basis.spanV >= m_KnotsV.ControlCount())
+        throw std::invalid_argument("B-spline surface basis of another shape");
     const Real* bu = basis.valuesU;
     const Real* bv = basis.valuesV;
     Real sum[3] = {Real(0), Real(0), Real(0)};
+    // Only a loop reuses control rows or columns; elsewhere the basis index
+    // is the control index, and the divisions of the wrap are saved.
     for (int a = 0; a <= pu; ++a) {
-        const int i = (basis.spanU - pu + a) % m_CountU;
+        const int i = m_LoopU ? (basis.spanU - pu + a) % m_CountU : basis.spanU - pu + a;
         Real row[3] = {Real(0), Real(0), Real(0)};
         for (int b = 0; b <= pv; ++b) {
-            const Real* p = m_Controls.data() + Offset(i, (basis.spanV - pv + b) % m_CountV);
+            const int j = m_LoopV ? (basis.spanV - pv + b) % m_CountV : basis.spanV - pv + b;
+            const Real* p = m_Controls.data() + Offset(i, j);
             row[0] += bv[b] * p[0];
             row[1] += bv[b] * p[1];
             row[2] += bv[b] * p[2];

@@ -64,6 +64,8 @@ private:
     KnotVector<Real> m_KnotsV;
     int m_CountU;
     int m_CountV;
+    bool m_LoopU;
+    bool m_LoopV;
 };
 
 extern template class BSplineSurface<float>;

@@ -231,29 +231,38 @@ TEST(StretchGlobal, DeformedPointsKeepTheirFloats)
 {
     // Every control point moved, points inside and around the box: the hash of
     // the results' bits pins the floats the inversion and the faces have always
-    // given, so a faster evaluation that rounds differently fails here.
-    auto lattice = Box(5, 4, 3);
-    std::mt19937 rng(3);
-    std::uniform_real_distribution<double> jitter(-0.4, 0.4);
-    for (long i = 0; i < lattice->GetCtrlPointNumber(); ++i) {
-        GPointDouble p;
-        ASSERT_EQ(lattice->GetControlPoint(i, p), 0);
-        p = p + GVector3(jitter(rng), jitter(rng), jitter(rng));
-        ASSERT_EQ(lattice->SetControlPoint(i, p), 0);
-    }
-    std::uniform_real_distribution<double> inside(-0.6, 0.6);
-    unsigned long long h = 1469598103934665603ull;
-    for (int i = 0; i < 20000; ++i) {
-        const GPointDouble p(1.0 + 4.0 * inside(rng), -2.0 + 3.0 * inside(rng), 0.5 + 2.0 * inside(rng));
-        GPointDouble out;
-        lattice->GetDeform(p, out);
-        for (double c : {out.x, out.y, out.z}) {
-            unsigned long long bits = 0;
-            std::memcpy(&bits, &c, sizeof bits);
-            h = (h ^ bits) * 1099511628211ull;
+    // given, so a faster evaluation that rounds differently fails here. Mixed
+    // degrees (3, 3, 2) and one degree on every axis (3, or 2) take different
+    // paths.
+    struct Case {
+        unsigned int nu, nv, nw;
+        unsigned long long hash;
+    };
+    for (const Case& c : {Case{5, 4, 3, 0x104439b7412e7003ull}, Case{5, 7, 4, 0xbece9b1a01660003ull},
+                          Case{3, 3, 3, 0xf4045c35b4908c03ull}}) {
+        auto lattice = Box(c.nu, c.nv, c.nw);
+        std::mt19937 rng(3);
+        std::uniform_real_distribution<double> jitter(-0.4, 0.4);
+        for (long i = 0; i < lattice->GetCtrlPointNumber(); ++i) {
+            GPointDouble p;
+            ASSERT_EQ(lattice->GetControlPoint(i, p), 0);
+            p = p + GVector3(jitter(rng), jitter(rng), jitter(rng));
+            ASSERT_EQ(lattice->SetControlPoint(i, p), 0);
         }
+        std::uniform_real_distribution<double> inside(-0.6, 0.6);
+        unsigned long long h = 1469598103934665603ull;
+        for (int i = 0; i < 20000; ++i) {
+            const GPointDouble p(1.0 + 4.0 * inside(rng), -2.0 + 3.0 * inside(rng), 0.5 + 2.0 * inside(rng));
+            GPointDouble out;
+            lattice->GetDeform(p, out);
+            for (double v : {out.x, out.y, out.z}) {
+                unsigned long long bits = 0;
+                std::memcpy(&bits, &v, sizeof bits);
+                h = (h ^ bits) * 1099511628211ull;
+            }
+        }
+        EXPECT_EQ(h, c.hash) << "counts " << c.nu << ", " << c.nv << ", " << c.nw;
     }
-    EXPECT_EQ(h, 0x104439b7412e7003ull);
 }
 
 TEST(StretchGlobal, DeformPolyKeepsTheBorderOnRequest)

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <memory>
 #include <random>
 #include <stdexcept>
 #include <vector>
@@ -11,6 +14,7 @@
 #include "platform/geomkit/GkBSplineFit.h"
 #include "platform/geomkit/GkBSplineSurface.h"
 #include "platform/geomkit/GkBezierCurve.h"
+#include "platform/geomkit/GkCoordinateLanes.h"
 #include "platform/geomkit/GkKnotVector.h"
 
 using namespace geomkit;
@@ -243,6 +247,68 @@ TEST(BSplineCurve, CoordinateIsThePositionsCoordinateBitForBit)
                 ASSERT_EQ(curve.Coordinate(t, c), p[c]) << "t " << t << ", coordinate " << c;
         }
     }
+}
+
+TEST(CoordinateLanes, EachLaneIsTheCurvesCoordinateBitForBit)
+{
+    // Curves of one degree but of other counts and knot kinds share the
+    // lanes, each lane at its own parameter: every lane must give the float
+    // the curve's own evaluation gives, at knots, ends, clamped parameters
+    // and NaN, and in lanes left unused by fewer curves.
+    std::mt19937 rng(13);
+    for (int degree = 1; degree <= 4; ++degree) {
+        std::vector<std::unique_ptr<BSplineCurve<float, 2>>> curves;
+        for (const Shape& s : kShapes)
+            if (s.degree == degree) {
+                const std::vector<double> ctrlD = RandomPoints(rng, s.count, 2);
+                const std::vector<float> ctrl(ctrlD.begin(), ctrlD.end());
+                curves.push_back(std::make_unique<BSplineCurve<float, 2>>(s.count, ctrl.data(), s.degree, s.loop, s.open));
+            }
+        for (std::size_t first = 0; first < curves.size(); first += 3) {
+            const int count = static_cast<int>(std::min<std::size_t>(curves.size() - first, 4));
+            const BSplineCurve<float, 2>* lane[4] = {};
+            for (int l = 0; l < count; ++l)
+                lane[l] = curves[first + static_cast<std::size_t>(l)].get();
+            const CoordinateLanes lanes(lane, count, 1);
+            ASSERT_EQ(lanes.Degree(), degree);
+            std::vector<float> ts[4];
+            std::uniform_real_distribution<float> u(-0.1f, 1.1f);
+            for (int l = 0; l < count; ++l) {
+                ts[l] = {-0.5f, 0.0f, 1.0f, 1.5f, std::numeric_limits<float>::quiet_NaN()};
+                for (int i = 0; i < lane[l]->Knots().KnotCount(); ++i)
+                    ts[l].push_back(lane[l]->Knots().Knot(i));
+            }
+            for (int round = 0; round < 300; ++round) {
+                FloatLanes t;
+                for (int l = 0; l < 4; ++l) {
+                    const std::vector<float>& own = ts[l < count ? l : 0];
+                    t[l] = round < 40 ? own[static_cast<std::size_t>(round + l) % own.size()] : u(rng);
+                }
+                const FloatLanes out = lanes.Evaluate(t);
+                for (int l = 0; l < 4; ++l) {
+                    const float expect = lane[l < count ? l : 0]->Coordinate(t[l], 1);
+                    ASSERT_EQ(std::memcmp(&out[l], &expect, sizeof expect), 0)
+                        << "degree " << degree << ", lane " << l << ", t " << t[l] << ": " << out[l] << " against "
+                        << expect;
+                }
+            }
+        }
+    }
+}
+
+TEST(CoordinateLanes, RefusesMixedDegreesAndBadCounts)
+{
+    const float ctrl[18] = {};
+    const BSplineCurve<float, 2> cubic(9, ctrl, 3, false, true), quadratic(9, ctrl, 2, false, true),
+        high(9, ctrl, CoordinateLanes::MaxDegree + 1, false, true);
+    const BSplineCurve<float, 2>* mixed[2] = {&cubic, &quadratic};
+    EXPECT_THROW(CoordinateLanes(mixed, 2, 0), std::invalid_argument);
+    EXPECT_THROW(CoordinateLanes(mixed, 0, 0), std::invalid_argument);
+    EXPECT_THROW(CoordinateLanes(mixed, 5, 0), std::invalid_argument);
+    const BSplineCurve<float, 2>* tooHigh[1] = {&high};
+    EXPECT_THROW(CoordinateLanes(tooHigh, 1, 0), std::invalid_argument);
+    const BSplineCurve<float, 2>* none[1] = {nullptr};
+    EXPECT_THROW(CoordinateLanes(none, 1, 0), std::invalid_argument);
 }
 
 TEST(BSplineCurve, RefusesBadArguments)
