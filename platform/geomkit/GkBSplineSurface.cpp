@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <type_traits>
 
 #include "platform/geomkit/GkBSplineCurve.h"
+#include "platform/geomkit/GkFloatLanes.h"
 
 namespace geomkit {
 
@@ -33,7 +35,9 @@ BSplineSurface<Real>::BSplineSurface(int countU, int countV, const Real* const* 
 {
     if (!rows)
         throw std::invalid_argument("B-spline surface without control points");
-    m_Controls.resize(static_cast<std::size_t>(countU) * static_cast<std::size_t>(countV) * 3);
+    // One float more than the grid: a point is read as four floats at once,
+    // the last one too.
+    m_Controls.resize(static_cast<std::size_t>(countU) * static_cast<std::size_t>(countV) * 3 + 1);
     for (int i = 0; i < countU; ++i) {
         if (!rows[i])
             throw std::invalid_argument("B-spline surface without control points");
@@ -95,15 +99,35 @@ void BSplineSurface<Real>::Position(const SurfaceBasis<Real>& basis, Real* out) 
         throw std::invalid_argument("B-spline surface basis of another shape");
     const Real* bu = basis.valuesU;
     const Real* bv = basis.valuesV;
+    if constexpr (std::is_same_v<Real, float>) {
+        // The three coordinates in the lanes of one vector (the fourth reads
+        // the next point and is dropped): the same sums in the same order as
+        // below, a third of the instructions.
+        FloatLanes sum{};
+        for (int a = 0; a <= pu; ++a) {
+            const int i = m_LoopU ? (basis.spanU - pu + a) % m_CountU : basis.spanU - pu + a;
+            FloatLanes row{};
+            if (m_LoopV) {
+                for (int b = 0; b <= pv; ++b)
+                    row += bv[b] * LoadLanes(m_Controls.data() + Offset(i, (basis.spanV - pv + b) % m_CountV));
+            } else {
+                const float* p = m_Controls.data() + Offset(i, basis.spanV - pv);
+                for (int b = 0; b <= pv; ++b, p += 3)
+                    row += bv[b] * LoadLanes(p);
+            }
+            sum += bu[a] * row;
+        }
+        out[0] = sum[0];
+        out[1] = sum[1];
+        out[2] = sum[2];
+        return;
+    }
     Real sum[3] = {Real(0), Real(0), Real(0)};
-    // Only a loop reuses control rows or columns; elsewhere the basis index
-    // is the control index, and the divisions of the wrap are saved.
     for (int a = 0; a <= pu; ++a) {
-        const int i = m_LoopU ? (basis.spanU - pu + a) % m_CountU : basis.spanU - pu + a;
+        const int i = (basis.spanU - pu + a) % m_CountU;
         Real row[3] = {Real(0), Real(0), Real(0)};
         for (int b = 0; b <= pv; ++b) {
-            const int j = m_LoopV ? (basis.spanV - pv + b) % m_CountV : basis.spanV - pv + b;
-            const Real* p = m_Controls.data() + Offset(i, j);
+            const Real* p = m_Controls.data() + Offset(i, (basis.spanV - pv + b) % m_CountV);
             row[0] += bv[b] * p[0];
             row[1] += bv[b] * p[1];
             row[2] += bv[b] * p[2];

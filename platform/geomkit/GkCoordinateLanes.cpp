@@ -1,7 +1,6 @@
 #include "platform/geomkit/GkCoordinateLanes.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace geomkit {
 
@@ -12,13 +11,6 @@ using Mask = decltype(FloatLanes{} < FloatLanes{});
 // Floats of a span's row at degree p: a left knot and a knot difference per
 // de Boor step, the p + 1 control values, rounded up to whole vectors.
 constexpr int StrideOf(int p) { return (p * (p + 1) + p + 1 + 3) / 4 * 4; }
-
-FloatLanes Load(const float* p)
-{
-    FloatLanes v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
 
 }  // namespace
 
@@ -91,7 +83,7 @@ CoordinateLanes::Lanes CoordinateLanes::EvaluateDegree(Lanes t) const
     if constexpr (P == 0)
         std::fill(terms, terms + MaxTerms, Lanes{});
     for (int b = 0; b < stride; b += 4) {
-        const Lanes a = Load(rows[0] + b), c = Load(rows[1] + b), d = Load(rows[2] + b), e = Load(rows[3] + b);
+        const Lanes a = LoadLanes(rows[0] + b), c = LoadLanes(rows[1] + b), d = LoadLanes(rows[2] + b), e = LoadLanes(rows[3] + b);
         const Lanes ac0 = __builtin_shuffle(a, c, Mask{0, 4, 1, 5});
         const Lanes ac1 = __builtin_shuffle(a, c, Mask{2, 6, 3, 7});
         const Lanes de0 = __builtin_shuffle(d, e, Mask{0, 4, 1, 5});

@@ -12,14 +12,12 @@
 // The curves' control points are copied when the lanes are built: later
 // changes to a curve are not seen.
 #include "platform/geomkit/GkBSplineCurve.h"
+#include "platform/geomkit/GkFloatLanes.h"
 
 #include <stdexcept>
 #include <vector>
 
 namespace geomkit {
-
-// Four floats, one a lane; arithmetic works lane by lane.
-using FloatLanes = float __attribute__((vector_size(16)));
 
 class CoordinateLanes {
 public:
