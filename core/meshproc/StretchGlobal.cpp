@@ -474,8 +474,7 @@ void StretchGlobal::GetDeform(const GPointDouble& p, GPointDouble& out) const
         basis.spanV = spans[v];
         std::copy(values[u], values[u] + basis.degreeU + 1, basis.valuesU);
         std::copy(values[v], values[v] + basis.degreeV + 1, basis.valuesV);
-        f[lowFace]->Position(basis, low);
-        f[highFace]->Position(basis, high);
+        f[lowFace]->Positions(basis, *f[highFace], low, high);
         for (int c = 0; c < 3; ++c)
             result[c] = (1.0f - share) * low[c] + share * high[c];
     };

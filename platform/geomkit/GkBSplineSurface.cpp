@@ -84,7 +84,7 @@ void BSplineSurface<Real>::Locate(Real u, Real v, SurfaceBasis<Real>& basis) con
 }
 
 template <typename Real>
-void BSplineSurface<Real>::Position(const SurfaceBasis<Real>& basis, Real* out) const
+void BSplineSurface<Real>::CheckBasis(const SurfaceBasis<Real>& basis) const
 {
     const int pu = m_KnotsU.Degree();
     const int pv = m_KnotsV.Degree();
@@ -97,6 +97,53 @@ void BSplineSurface<Real>::Position(const SurfaceBasis<Real>& basis, Real* out) 
     if (basis.spanU < pu || basis.spanU >= m_KnotsU.ControlCount() || basis.spanV < pv ||
         basis.spanV >= m_KnotsV.ControlCount())
         throw std::invalid_argument("B-spline surface basis of another shape");
+}
+
+template <typename Real>
+void BSplineSurface<Real>::Positions(const SurfaceBasis<Real>& basis, const BSplineSurface& other, Real* out,
+                                     Real* otherOut) const
+{
+    CheckBasis(basis);
+    other.CheckBasis(basis);
+    if constexpr (std::is_same_v<Real, float>) {
+        if (!m_LoopU && !m_LoopV && !other.m_LoopU && !other.m_LoopV) {
+            // Both surfaces' sums side by side, with the index arithmetic
+            // and the basis values shared: each the sum Position makes.
+            const int pu = m_KnotsU.Degree();
+            const int pv = m_KnotsV.Degree();
+            const float* bu = basis.valuesU;
+            const float* bv = basis.valuesV;
+            const std::size_t first = Offset(basis.spanU - pu, basis.spanV - pv);
+            const std::size_t rowStep = static_cast<std::size_t>(m_CountV) * 3;
+            FloatLanes sum{}, otherSum{};
+            for (int a = 0; a <= pu; ++a) {
+                const float* p = m_Controls.data() + first + a * rowStep;
+                const float* q = other.m_Controls.data() + first + a * rowStep;
+                FloatLanes row{}, otherRow{};
+                for (int b = 0; b <= pv; ++b, p += 3, q += 3) {
+                    row += bv[b] * LoadLanes(p);
+                    otherRow += bv[b] * LoadLanes(q);
+                }
+                sum += bu[a] * row;
+                otherSum += bu[a] * otherRow;
+            }
+            for (int c = 0; c < 3; ++c) {
+                out[c] = sum[c];
+                otherOut[c] = otherSum[c];
+            }
+            return;
+        }
+    }
+    Position(basis, out);
+    other.Position(basis, otherOut);
+}
+
+template <typename Real>
+void BSplineSurface<Real>::Position(const SurfaceBasis<Real>& basis, Real* out) const
+{
+    CheckBasis(basis);
+    const int pu = m_KnotsU.Degree();
+    const int pv = m_KnotsV.Degree();
     const Real* bu = basis.valuesU;
     const Real* bv = basis.valuesV;
     if constexpr (std::is_same_v<Real, float>) {

@@ -52,8 +52,14 @@ public:
     // Position from a basis located on a surface of the same shape (counts,
     // degrees, knots); another shape throws std::invalid_argument.
     void Position(const SurfaceBasis<Real>& basis, Real* out) const;
+    // Position(basis, out) of this surface and Position(basis, otherOut) of
+    // other, which has the same shape (its basis is checked alike), in one
+    // pass: for pairs of surfaces always evaluated together.
+    void Positions(const SurfaceBasis<Real>& basis, const BSplineSurface& other, Real* out, Real* otherOut) const;
 
 private:
+    // Throws std::invalid_argument for a basis of another shape.
+    void CheckBasis(const SurfaceBasis<Real>& basis) const;
     std::size_t Offset(int i, int j) const
     {
         return (static_cast<std::size_t>(i) * m_CountV + static_cast<std::size_t>(j)) * 3;

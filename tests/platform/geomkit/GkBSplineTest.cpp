@@ -422,12 +422,27 @@ TEST(BSplineSurface, SharedBasisGivesEachSurfaceItsOwnPosition)
                 for (int c = 0; c < 3; ++c)
                     EXPECT_EQ(shared[c], own[c]);
             }
+            // Both in one pass: the same floats.
+            float pair[2][3], ownFirst[3], ownSecond[3];
+            first.Positions(basis, second, pair[0], pair[1]);
+            first.Position(u, v, ownFirst);
+            second.Position(u, v, ownSecond);
+            for (int c = 0; c < 3; ++c) {
+                EXPECT_EQ(pair[0][c], ownFirst[c]);
+                EXPECT_EQ(pair[1][c], ownSecond[c]);
+            }
         }
     BSplineSurface<float> other(4, 5, rowsA.data(), 3, 3, false, false, true, true);
     SurfaceBasis<float> basis;
     first.Locate(0.5f, 0.5f, basis);
-    float out[3];
+    float out[3], otherOut[3];
     EXPECT_THROW(other.Position(basis, out), std::invalid_argument);
+    EXPECT_THROW(first.Positions(basis, other, out, otherOut), std::invalid_argument);
+    // A basis located on a loop has spans past the last control row of a
+    // surface of the same counts that is none.
+    BSplineSurface<float> loop(5, 4, rowsA.data(), 3, 3, true, false, false, true);
+    loop.Locate(0.99f, 0.5f, basis);
+    EXPECT_THROW(first.Position(basis, out), std::invalid_argument);
 }
 
 TEST(BSplineSurface, RefusesBadArguments)
