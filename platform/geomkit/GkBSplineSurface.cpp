@@ -21,6 +21,27 @@ KnotVector<Real> DirectionKnots(int count, int degree, bool loop, bool open)
     return KnotVector<Real>(BSplineBasisCount(count, degree, loop, open), degree, open);
 }
 
+// The sums of Position for two float surfaces of one shape, whose first
+// acting control points are p and q; PU and PV fix the degrees (cubic
+// surfaces, fully unrolled), 0 leaves them to pu and pv.
+template <int PU, int PV>
+void PairSums(const float* p, const float* q, std::size_t rowStep, const float* bu, const float* bv, int pu, int pv,
+              FloatLanes& sum, FloatLanes& otherSum)
+{
+    const int nu = PU ? PU : pu, nv = PV ? PV : pv;
+#pragma GCC unroll 4
+    for (int a = 0; a <= nu; ++a, p += rowStep, q += rowStep) {
+        FloatLanes row{}, otherRow{};
+#pragma GCC unroll 4
+        for (int b = 0; b <= nv; ++b) {
+            row += bv[b] * LoadLanes(p + 3 * b);
+            otherRow += bv[b] * LoadLanes(q + 3 * b);
+        }
+        sum += bu[a] * row;
+        otherSum += bu[a] * otherRow;
+    }
+}
+
 }  // namespace
 
 template <typename Real>
@@ -116,17 +137,12 @@ void BSplineSurface<Real>::Positions(const SurfaceBasis<Real>& basis, const BSpl
             const std::size_t first = Offset(basis.spanU - pu, basis.spanV - pv);
             const std::size_t rowStep = static_cast<std::size_t>(m_CountV) * 3;
             FloatLanes sum{}, otherSum{};
-            for (int a = 0; a <= pu; ++a) {
-                const float* p = m_Controls.data() + first + a * rowStep;
-                const float* q = other.m_Controls.data() + first + a * rowStep;
-                FloatLanes row{}, otherRow{};
-                for (int b = 0; b <= pv; ++b, p += 3, q += 3) {
-                    row += bv[b] * LoadLanes(p);
-                    otherRow += bv[b] * LoadLanes(q);
-                }
-                sum += bu[a] * row;
-                otherSum += bu[a] * otherRow;
-            }
+            const float* p = m_Controls.data() + first;
+            const float* q = other.m_Controls.data() + first;
+            if (pu == 3 && pv == 3)
+                PairSums<3, 3>(p, q, rowStep, bu, bv, pu, pv, sum, otherSum);
+            else
+                PairSums<0, 0>(p, q, rowStep, bu, bv, pu, pv, sum, otherSum);
             for (int c = 0; c < 3; ++c) {
                 out[c] = sum[c];
                 otherOut[c] = otherSum[c];

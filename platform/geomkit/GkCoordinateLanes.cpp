@@ -75,6 +75,7 @@ CoordinateLanes::Lanes CoordinateLanes::EvaluateDegree(Lanes t) const
     for (int j = 0; j < m_Interior; ++j)
         below += m_InteriorKnots[static_cast<std::size_t>(j)] <= t;
     const float* rows[4];
+#pragma GCC unroll 4
     for (int l = 0; l < 4; ++l)
         rows[l] = m_Rows[l].data() + static_cast<std::size_t>(-below[l]) * stride;
 
@@ -82,6 +83,7 @@ CoordinateLanes::Lanes CoordinateLanes::EvaluateDegree(Lanes t) const
     Lanes terms[MaxTerms];
     if constexpr (P == 0)
         std::fill(terms, terms + MaxTerms, Lanes{});
+#pragma GCC unroll 8
     for (int b = 0; b < stride; b += 4) {
         const Lanes a = LoadLanes(rows[0] + b), c = LoadLanes(rows[1] + b), d = LoadLanes(rows[2] + b), e = LoadLanes(rows[3] + b);
         const Lanes ac0 = __builtin_shuffle(a, c, Mask{0, 4, 1, 5});
@@ -96,7 +98,9 @@ CoordinateLanes::Lanes CoordinateLanes::EvaluateDegree(Lanes t) const
     // De Boor's corner cutting, step for step as KnotVector::DeBoor.
     Lanes* local = terms + 2 * steps;
     int e = 0;
+#pragma GCC unroll 8
     for (int r = 1; r <= p; ++r)
+#pragma GCC unroll 8
         for (int j = p; j >= r; --j, ++e) {
             const Lanes a = (t - terms[2 * e]) / terms[2 * e + 1];
             local[j] = (one - a) * local[j - 1] + a * local[j];
