@@ -5,7 +5,9 @@
 // side: GPolyhedron::SubdivisPoly (border split, no constraints) against
 // Polygon_mesh_processing::split_long_edges on a Surface_mesh. Prints the
 // times, the triangle counts, the longest edge left and the ratio.
-//   bench_subdivision_cgal [cells per side=707] [size=0.5]
+//   bench_subdivision_cgal [cells per side=707] [size=0.5] [pairs=3] [ours]
+// With "ours" only our subdivision runs (for profiling), and nothing is
+// compared.
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Polygon_mesh_processing/remesh.h>
 #include <CGAL/Surface_mesh.h>
@@ -89,6 +91,7 @@ int main(int argc, char** argv)
     const int n = argc > 1 ? std::atoi(argv[1]) : 707;
     const double size = argc > 2 ? std::atof(argv[2]) : 0.5;
     const int pairs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
+    const bool oursOnly = argc > 4 && std::strcmp(argv[4], "ours") == 0;
     std::printf("grid %d x %d: %lu triangles, size %.3f, %d alternated pairs\n", n, n,
                 2ul * static_cast<unsigned long>(n) * static_cast<unsigned long>(n), size, pairs);
 
@@ -111,6 +114,8 @@ int main(int argc, char** argv)
                     oursTimes.back(), oursCpu.back(), ours->m_Triangles.GetCount(), oursLongest, PeakMegabytes(),
                     topotest::Fingerprint(*ours));
         delete ours;
+        if (oursOnly)
+            continue;
 
         SurfaceMesh peer;
         CgalGrid(n, peer);
@@ -126,6 +131,11 @@ int main(int argc, char** argv)
         std::printf("split_long_edges: %8.3f s, cpu %.3f s, %9zu triangles, longest edge %.4f, peak %ld MB (whole run)\n",
                     peerTimes.back(), peerCpu.back(), static_cast<size_t>(peer.number_of_faces()), peerLongest, PeakMegabytes());
         std::fflush(stdout);
+    }
+    if (oursOnly) {
+        std::printf("median: ours %.3f s, cpu %.3f s, load average %.1f\n", Median(oursTimes), Median(oursCpu),
+                    LoadAverage());
+        return 0;
     }
     const double oursMedian = Median(oursTimes), peerMedian = Median(peerTimes);
     std::printf("median: ours %.3f s, CGAL %.3f s, ratio (CGAL / ours) %.2f, load average %.1f\n", oursMedian,

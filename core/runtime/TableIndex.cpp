@@ -16,6 +16,7 @@ namespace {
 
 const unsigned long MinPageSlots = 32;
 const unsigned long MaxPageSlots = 262144;
+static_assert(MaxPageSlots == 1ul << 18, "the index's inline look-up shifts by the full page size");
 // Keeps the page table's byte size within what the size-class allocation
 // takes (an unsigned int); far beyond any memory the index could fill.
 const unsigned long MaxSlots = 1UL << 40;
@@ -70,7 +71,8 @@ struct PageEntry {
 } // namespace
 
 TableIndex::TableIndex()
-    : pages(nullptr), pageSizes(nullptr), pageCount(0), lastPage(0), lastSlot(0), capacity(0), count(0)
+    : pages(nullptr), pageSizes(nullptr), pageCount(0), lastPage(0), lastSlot(0), capacity(0), count(0),
+      fullPages(0)
 {
 }
 
@@ -92,7 +94,7 @@ void TableIndex::FreeAll()
     BlockPoolFree(static_cast<unsigned int>(pageCount * sizeof(unsigned long)), pageSizes);
     pages = nullptr;
     pageSizes = nullptr;
-    pageCount = lastPage = lastSlot = capacity = count = 0;
+    pageCount = lastPage = lastSlot = capacity = count = fullPages = 0;
 }
 
 void TableIndex::Clear()
@@ -221,9 +223,12 @@ void TableIndex::Reallocate(unsigned long n)
     pageSizes = newSizes;
     pageCount = newCount;
     capacity = newCapacity;
+    fullPages = 0;
+    while (fullPages < pageCount && pageSizes[fullPages] == MaxPageSlots)
+        ++fullPages;
 }
 
-void** TableIndex::SlotAddress(unsigned long i) const
+void** TableIndex::WalkToSlot(unsigned long i) const
 {
     unsigned long p = 0;
     while (i >= pageSizes[p]) {
@@ -243,11 +248,6 @@ long TableIndex::SwapElm(unsigned long a, unsigned long b)
     *sa = *sb;
     *sb = e;
     return 0;
-}
-
-void* TableIndex::GetElm(unsigned long i) const
-{
-    return i < count ? *SlotAddress(i) : nullptr;
 }
 
 unsigned int TableIndex::RecordNewElm(void* p, unsigned long& pos)
@@ -425,6 +425,7 @@ void TableIndex::Swap(TableIndex& a, TableIndex& b)
     std::swap(a.lastSlot, b.lastSlot);
     std::swap(a.capacity, b.capacity);
     std::swap(a.count, b.count);
+    std::swap(a.fullPages, b.fullPages);
 }
 
 TableIterator TableIndex::Last() const

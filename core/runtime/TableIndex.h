@@ -45,7 +45,10 @@ protected:
     explicit TableIndex(unsigned long n);
     ~TableIndex();
 
-    void* GetElm(unsigned long i) const;
+    // Inline: the mesh passes ask for millions of elements, and on a table
+    // of tens of pages the walk over the page sizes costs more than what
+    // they do with the element.
+    void* GetElm(unsigned long i) const { return i < count ? *SlotAddress(i) : nullptr; }
 
     // Appends p unless it already sits at pos; pos receives its position.
     unsigned int RecordNewElm(void* p, unsigned long& pos);
@@ -65,9 +68,25 @@ protected:
     unsigned long lastSlot;      // slot of the last element in that page
     unsigned long capacity;      // sum of the page sizes
     unsigned long count;
+    // How many pages from the first are full-size: a position in them finds
+    // its page by a shift. A grown index is such a run, but for its last
+    // page (a page smaller than full size stands between full-size ones
+    // only where memory ran short).
+    unsigned long fullPages;
+
+    static constexpr unsigned FullPageShift = 18;
+    static constexpr unsigned long FullPageSlots = 1ul << FullPageShift;
+
+    void** SlotAddress(unsigned long i) const
+    {
+        const unsigned long p = i >> FullPageShift;
+        if (p < fullPages)
+            return pages[p] + (i & (FullPageSlots - 1));
+        return WalkToSlot(i);
+    }
 
 private:
-    void** SlotAddress(unsigned long i) const;
+    void** WalkToSlot(unsigned long i) const;
     void FreeAll();
 };
 

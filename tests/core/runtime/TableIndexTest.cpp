@@ -310,6 +310,42 @@ TEST(TableIndex, SwapExchangesTheWholeContent)
     EXPECT_EQ(b[39], items[39].get());
 }
 
+// Look-ups by position find their page by a shift in the run of full-size
+// pages and by a walk after it: both must agree with the iterator at every
+// position, after growing over several pages, after a Reallocate that gives
+// back full-size pages, and on both sides of a Swap.
+TEST(TableIndex, LookUpAgreesWithTheIteratorOnEveryPageLayout)
+{
+    auto items = MakeItems(2 * MaxPage + 100);
+    TableIndexOf<Item> table;
+    for (auto& item : items)
+        table.RecordNewElm(item.get());
+    auto expectAll = [](const TableIndexOf<Item>& t, unsigned long count) {
+        ASSERT_EQ(t.GetCount(), count);
+        unsigned long i = 0;
+        for (TableIteratorOf<Item> it = t.First(); i < count; ++it, ++i)
+            ASSERT_EQ(t[i], *it) << "at " << i;
+        EXPECT_EQ(t[count], nullptr);
+    };
+    EXPECT_EQ(PageSizes(table), (std::vector<unsigned long>{MaxPage, MaxPage, 128}));
+    expectAll(table, items.size());
+
+    for (unsigned long n = items.size(); n > 300000;)
+        table.RemoveElm(items[--n].get(), 0);
+    table.Reallocate(300000);
+    EXPECT_EQ(PageSizes(table), (std::vector<unsigned long>{MaxPage, 65536}));
+    expectAll(table, 300000);
+
+    TableIndexOf<Item> small;
+    for (unsigned long i = 0; i < 40; ++i) {
+        items[i]->m_Index = NotInTable;
+        small.RecordNewElm(items[i].get());
+    }
+    TableIndexOf<Item>::Swap(table, small);
+    expectAll(table, 40);
+    expectAll(small, 300000);
+}
+
 // Random appends, removals in both modes, sorts and iterator walks, checked
 // against a plain vector, growing past one full page and back to nothing.
 TEST(TableIndex, AgreesWithAVectorModelAcrossPageBoundaries)
