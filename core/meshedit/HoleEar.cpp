@@ -3,6 +3,7 @@
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
 #include "core/mesh/GTriangle1Search.h"
+#include "core/mesh/TriangleSquareDist.h"
 #include "core/meshedit/HoleEdgeSet.h"
 #include "core/meshedit/HoleLoopGrid.h"
 #include "core/meshedit/VtnContTriExtList.h"
@@ -89,8 +90,7 @@ long HoleEarIsClear(const VtnContTriExtNode* p, double wall, const HoleLoopGrid*
     if (Util1::Circle3Points3D(centre, squared, P, R, Q) != 0)
         return 0;
     squared *= 0.9999999999;
-    // Stand-alone ear (p, r, q): edge 0 is the closing edge p-r.
-    GTriangle1 ear(nullptr, p->m_Vertex, r->m_Vertex, q->m_Vertex);
+    // The ear is the triangle (p, r, q): edge 0 is the closing edge p-r.
     const bool wide = wall > 0.0 && squared >= wall * wall;
     // The axis is the ear's normal whichever node asks, so the reference
     // angle, and with it each node's verdict, does not depend on the order
@@ -103,7 +103,7 @@ long HoleEarIsClear(const VtnContTriExtNode* p, double wall, const HoleLoopGrid*
             return false;
         signed char region = 0;
         GVector3 axis;
-        const double d = ear.SquareDistPtTri(E, region, axis, 1e37f);
+        const double d = TriangleSquareDist(P, R, Q, E, region, axis, 1e37f);
         if (region == 1 || region == 2 || region == 5)
             return false;
         if (wide)

@@ -144,9 +144,17 @@ private:
     // inlined otherwise, and every query and removal takes a few of them.
     int64_t CellOf(double c, int axis) const
     {
-        const double cell = std::floor((c - m_Origin[axis]) / m_Size);
         // Nodes sit in cells 0 to kCellRange / 2; farther cells hold none.
-        return static_cast<int64_t>(std::clamp(cell, -1.0, static_cast<double>(kCellRange - 1)));
+        // The floor of t clamped to [-1, kCellRange - 1]: a truncation is
+        // the floor from 0 up, and everything below 0 is cell -1 (floor,
+        // then the clamp, without the floor's own cost).
+        const double t = (c - m_Origin[axis]) / m_Size;
+        constexpr double Last = static_cast<double>(kCellRange - 1);
+        if (t >= 0.0)
+            return t < Last ? static_cast<int64_t>(t) : kCellRange - 1;
+        if (t < 0.0)
+            return -1;
+        return static_cast<int64_t>(std::clamp(std::floor(t), -1.0, Last));  // not a number: as before
     }
     static uint64_t Key(int64_t x, int64_t y, int64_t z)
     {
