@@ -62,7 +62,8 @@ struct GVoroGrowth::StepState {
     long budget = FanSearchBudget;
     GVoroPoint* j = nullptr;
     bool Touched(const GVoroPoint* p) const { return (p->m_Growth >> 1) == stamp; }
-    void Touch(GVoroPoint* p)
+    // Inline: the collection calls it twice for every candidate.
+    [[gnu::always_inline]] void Touch(GVoroPoint* p)
     {
         if ((p->m_Growth >> 1) != stamp) {
             p->m_Growth = (stamp << 1) | (p->m_Growth & 1u);
@@ -283,9 +284,12 @@ void GVoroGrowth::CellsAround(GVoroPoint* p, GVoroCell* start, std::vector<GVoro
 
 void GVoroGrowth::CollectStar(GVoroPoint* p)
 {
+    // Walked into a buffer kept from star to star, then copied at its size:
+    // one allocation a star instead of one for each doubling.
     GVoroFront* f = Front(p);
-    f->star = new std::vector<GVoroCell*>;
-    CellsAround(p, f->startCell, *f->star);
+    m_StarBuf.clear();
+    CellsAround(p, f->startCell, m_StarBuf);
+    f->star = new std::vector<GVoroCell*>(m_StarBuf.begin(), m_StarBuf.end());
 }
 
 double GVoroGrowth::Score(const GVoroPoint* centre, const GVoroCandidate& c, double s)
