@@ -311,12 +311,16 @@ bool GVoroGrowth::CollectCandidates(GVoroPoint* centre, bool closing, double thr
     // and a second one for their points' coordinates, so that the misses
     // of the whole star overlap instead of coming one by one in the loop
     // below.
+    // (The loops over a cell's four faces or points are unrolled: they run
+    // for every cell of the star at every step.)
     for (GVoroCell* c : *F->star) {
+#pragma GCC unroll 4
         for (long f = 0; f < 4; ++f)
             c->m_Flags[f] &= static_cast<unsigned char>(~GVoroCell::FlagVisited);
         __builtin_prefetch(c->m_Point);
     }
     for (GVoroCell* c : *F->star)
+#pragma GCC unroll 4
         for (const GVoroPoint* q : c->m_Point)
             __builtin_prefetch(q);
     st.centre = centre;
@@ -364,6 +368,7 @@ bool GVoroGrowth::CollectCandidates(GVoroPoint* centre, bool closing, double thr
     const double nn = n.Norm();
     for (GVoroCell* c0 : *F->star) {
         const long k = c0->IndexOf(centre);
+#pragma GCC unroll 4
         for (long f0 = 0; f0 < 4; ++f0) {
             if (((f0 + 3) & 3) == k)
                 continue;
@@ -386,8 +391,9 @@ bool GVoroGrowth::CollectCandidates(GVoroPoint* centre, bool closing, double thr
             for (long q = 0; q < 3; ++q)
                 if (cand.cell->FacePoint(cand.face, q) == centre)
                     cand.pos = q;
-            cand.far = cand.cell->FacePoint(cand.face, (cand.pos + 1) % 3);
-            cand.next = cand.cell->FacePoint(cand.face, (cand.pos + 2) % 3);
+            static constexpr long After[3][2] = {{1, 2}, {2, 0}, {0, 1}};
+            cand.far = cand.cell->FacePoint(cand.face, After[cand.pos][0]);
+            cand.next = cand.cell->FacePoint(cand.face, After[cand.pos][1]);
             const double fnn = std::sqrt(fn.SquareNorm());
             cand.agreement = nn > 0 && fnn > 0 ? static_cast<float>(std::fabs(fn * n) / (nn * fnn)) : 0.0f;
             GVoroPoint* far = FarOf(cand);
