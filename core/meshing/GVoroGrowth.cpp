@@ -266,6 +266,7 @@ void GVoroGrowth::CellsAround(GVoroPoint* p, GVoroCell* start, std::vector<GVoro
     for (std::size_t head = first; head < star.size(); ++head) {
         GVoroCell* c = star[head];
         const long k = c->IndexOf(p);
+#pragma GCC unroll 4
         for (long face = 0; face < 4; ++face) {
             if (((face + 3) & 3) == k)
                 continue;  // the face opposite p does not hold it
