@@ -30,7 +30,7 @@ GSolidAngle::Node* GSolidAngle::NewNode(const GVector3& direction, const GVector
                                         Node* previous)
 {
     static_assert(sizeof(Node) == NodeSize && alignof(Node) <= 8, "a node fills one slot");
-    if (m_SlotsUsed != 0xff) {
+    if (m_SlotsUsed != (1u << InlineNodes) - 1) {
         const int k = __builtin_ctz(~static_cast<unsigned>(m_SlotsUsed));
         m_SlotsUsed = static_cast<uint8_t>(m_SlotsUsed | (1u << k));
         return new (m_Slots[k]) Node{direction, side, next, previous};

@@ -57,7 +57,7 @@ private:
     // few directions, and the triangle building copies and drops cones by
     // the hundred thousand, where a heap node each cost more than the
     // geometry. Larger rings take the rest from the heap.
-    static constexpr int InlineNodes = 8;
+    static constexpr int InlineNodes = 4;
     static constexpr int NodeSize = 64;
 
     int Classify(const GVector3& v, Plan& plan) const;
