@@ -135,6 +135,7 @@ GVoroCell* GVoro3D::NewCell()
 void GVoro3D::ReleaseReplacedCell(GVoroCell* c)
 {
     m_Cells.RemoveElm(c);
+#pragma GCC unroll 4
     for (GVoroPoint*& p : c->m_Point) {
         --p->m_Use;
         p = nullptr;

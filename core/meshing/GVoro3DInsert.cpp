@@ -39,6 +39,7 @@ GVoroCell* GVoro3D::Walk(GVoroCell* cell, const GPointDouble& p, double r2, long
         unsigned beyond = 0, on = 0;
         long best = -1;
         double bestD2 = 1e300;
+#pragma GCC unroll 4
         for (long f = 0; f < 4; ++f) {
             n[f] = cell->FaceNormal(f);
             m[f] = (p - *cell->FacePoint(f, 0)) * n[f];
@@ -265,9 +266,11 @@ long GVoro3D::FindCavity(const GPointDouble& p, GVoroCell* start, std::vector<GV
         GVoroCell* c = cavity[head];
         // The four tests below each read a neighbour's first line, missing
         // the cache as a rule: asked for together, the misses overlap.
+#pragma GCC unroll 4
         for (GVoroCell* nb : c->m_Neighbour)
             if (nb)
                 __builtin_prefetch(nb);
+#pragma GCC unroll 4
         for (long f = 0; f < 4; ++f) {
             GVoroCell* nb = c->m_Neighbour[f];
             if (nb && (nb->m_Flags[0] & GVoroCell::FlagCavity))
@@ -450,9 +453,11 @@ long GVoro3D::InsertPoint(GVoroPoint* p, GVoroCell* located)
             // point of every new cell, is in no cavity cell).
             const int32_t mark = NextPointMark();
             for (GVoroCell* m : made)
+#pragma GCC unroll 3
                 for (long k = 0; k < 3; ++k)
                     m->m_Point[k]->m_WorkInt = mark;
             for (GVoroCell* cv : cavity)
+#pragma GCC unroll 4
                 for (GVoroPoint* q : cv->m_Point)
                     if (q->m_WorkInt != mark)
                         ok = false;
@@ -483,6 +488,7 @@ long GVoro3D::InsertPoint(GVoroPoint* p, GVoroCell* located)
         ReleaseReplacedCell(c);
     }
     for (GVoroCell* c : made)
+#pragma GCC unroll 4
         for (GVoroPoint* q : c->m_Point)
             q->m_Cell = c;
     return 0;

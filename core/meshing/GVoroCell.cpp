@@ -43,6 +43,7 @@ long GVoroCell::SetPoints(GVoroPoint* p0, GVoroPoint* p1, GVoroPoint* p2, GVoroP
     m_Point[1] = p1;
     m_Point[2] = p2;
     m_Point[3] = p3;
+#pragma GCC unroll 4
     for (GVoroPoint* p : m_Point) {
         p->AddUse();
         p->m_Cell = this;

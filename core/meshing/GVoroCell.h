@@ -91,6 +91,7 @@ public:
     // Position 0..3 of p among the points, -1 when absent.
     long IndexOf(const GVoroPoint* p) const
     {
+#pragma GCC unroll 4
         for (long k = 0; k < 4; ++k)
             if (m_Point[k] == p)
                 return k;

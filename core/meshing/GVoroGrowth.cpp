@@ -62,7 +62,8 @@ struct GVoroGrowth::StepState {
     long budget = FanSearchBudget;
     GVoroPoint* j = nullptr;
     bool Touched(const GVoroPoint* p) const { return (p->m_Growth >> 1) == stamp; }
-    void Touch(GVoroPoint* p)
+    // Inline: the collection calls it twice for every candidate.
+    [[gnu::always_inline]] void Touch(GVoroPoint* p)
     {
         if ((p->m_Growth >> 1) != stamp) {
             p->m_Growth = (stamp << 1) | (p->m_Growth & 1u);
@@ -265,6 +266,7 @@ void GVoroGrowth::CellsAround(GVoroPoint* p, GVoroCell* start, std::vector<GVoro
     for (std::size_t head = first; head < star.size(); ++head) {
         GVoroCell* c = star[head];
         const long k = c->IndexOf(p);
+#pragma GCC unroll 4
         for (long face = 0; face < 4; ++face) {
             if (((face + 3) & 3) == k)
                 continue;  // the face opposite p does not hold it
@@ -283,9 +285,12 @@ void GVoroGrowth::CellsAround(GVoroPoint* p, GVoroCell* start, std::vector<GVoro
 
 void GVoroGrowth::CollectStar(GVoroPoint* p)
 {
+    // Walked into a buffer kept from star to star, then copied at its size:
+    // one allocation a star instead of one for each doubling.
     GVoroFront* f = Front(p);
-    f->star = new std::vector<GVoroCell*>;
-    CellsAround(p, f->startCell, *f->star);
+    m_StarBuf.clear();
+    CellsAround(p, f->startCell, m_StarBuf);
+    f->star = new std::vector<GVoroCell*>(m_StarBuf.begin(), m_StarBuf.end());
 }
 
 double GVoroGrowth::Score(const GVoroPoint* centre, const GVoroCandidate& c, double s)
@@ -307,12 +312,16 @@ bool GVoroGrowth::CollectCandidates(GVoroPoint* centre, bool closing, double thr
     // and a second one for their points' coordinates, so that the misses
     // of the whole star overlap instead of coming one by one in the loop
     // below.
+    // (The loops over a cell's four faces or points are unrolled: they run
+    // for every cell of the star at every step.)
     for (GVoroCell* c : *F->star) {
+#pragma GCC unroll 4
         for (long f = 0; f < 4; ++f)
             c->m_Flags[f] &= static_cast<unsigned char>(~GVoroCell::FlagVisited);
         __builtin_prefetch(c->m_Point);
     }
     for (GVoroCell* c : *F->star)
+#pragma GCC unroll 4
         for (const GVoroPoint* q : c->m_Point)
             __builtin_prefetch(q);
     st.centre = centre;
@@ -360,6 +369,7 @@ bool GVoroGrowth::CollectCandidates(GVoroPoint* centre, bool closing, double thr
     const double nn = n.Norm();
     for (GVoroCell* c0 : *F->star) {
         const long k = c0->IndexOf(centre);
+#pragma GCC unroll 4
         for (long f0 = 0; f0 < 4; ++f0) {
             if (((f0 + 3) & 3) == k)
                 continue;
@@ -382,8 +392,9 @@ bool GVoroGrowth::CollectCandidates(GVoroPoint* centre, bool closing, double thr
             for (long q = 0; q < 3; ++q)
                 if (cand.cell->FacePoint(cand.face, q) == centre)
                     cand.pos = q;
-            cand.far = cand.cell->FacePoint(cand.face, (cand.pos + 1) % 3);
-            cand.next = cand.cell->FacePoint(cand.face, (cand.pos + 2) % 3);
+            static constexpr long After[3][2] = {{1, 2}, {2, 0}, {0, 1}};
+            cand.far = cand.cell->FacePoint(cand.face, After[cand.pos][0]);
+            cand.next = cand.cell->FacePoint(cand.face, After[cand.pos][1]);
             const double fnn = std::sqrt(fn.SquareNorm());
             cand.agreement = nn > 0 && fnn > 0 ? static_cast<float>(std::fabs(fn * n) / (nn * fnn)) : 0.0f;
             GVoroPoint* far = FarOf(cand);

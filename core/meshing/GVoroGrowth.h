@@ -144,6 +144,8 @@ private:
     std::vector<GVoroCandidate> m_CandidateBuf;
     std::vector<GVoroPoint*> m_TouchedBuf;
     std::vector<int> m_NextStack;
+    // The cells of the star being collected.
+    std::vector<GVoroCell*> m_StarBuf;
     // Directed edges of the triangles built: a triangle repeating one would
     // make an edge of three triangles or two facing the same way.
     EdgeSet m_Edges;

@@ -119,6 +119,7 @@ GVoroPoint* GVoroLocator::Nearest(const GPointDouble& q) const
             return n->point;
         int32_t best = -1;
         double bestD2 = 0.0;
+#pragma GCC unroll 8
         for (int32_t c : n->child) {
             if (c < 0)
                 continue;
@@ -174,6 +175,7 @@ void GVoroLocator::Search(int32_t node, const GPointDouble& q, GVoroPoint*& best
     const double gx[2] = {gap2(q.x, n->cx - hh), gap2(q.x, n->cx + hh)};
     const double gy[2] = {gap2(q.y, n->cy - hh), gap2(q.y, n->cy + hh)};
     const double gz[2] = {gap2(q.z, n->cz - hh), gap2(q.z, n->cz + hh)};
+#pragma GCC unroll 8
     for (int k = 0; k < 8; ++k) {
         const int o = own ^ k;
         const int32_t c = n->child[o];

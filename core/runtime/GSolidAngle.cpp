@@ -1,5 +1,7 @@
 #include "core/runtime/GSolidAngle.h"
 
+#include <new>
+
 #include "core/runtime/Cmp.h"
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/GPointDouble.h"
@@ -23,6 +25,28 @@ struct GSolidAngle::Plan {
     Node* start = nullptr;
     Node* end = nullptr;
 };
+
+GSolidAngle::Node* GSolidAngle::NewNode(const GVector3& direction, const GVector3& side, Node* next,
+                                        Node* previous)
+{
+    static_assert(sizeof(Node) == NodeSize && alignof(Node) <= 8, "a node fills one slot");
+    if (m_SlotsUsed != (1u << InlineNodes) - 1) {
+        const int k = __builtin_ctz(~static_cast<unsigned>(m_SlotsUsed));
+        m_SlotsUsed = static_cast<uint8_t>(m_SlotsUsed | (1u << k));
+        return new (m_Slots[k]) Node{direction, side, next, previous};
+    }
+    return new Node{direction, side, next, previous};
+}
+
+void GSolidAngle::FreeNode(Node* node)
+{
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(node) - reinterpret_cast<std::uintptr_t>(m_Slots);
+    if (at < sizeof(m_Slots)) {
+        m_SlotsUsed = static_cast<uint8_t>(m_SlotsUsed & ~(1u << (at / NodeSize)));
+        return;
+    }
+    delete node;
+}
 
 GSolidAngle::GSolidAngle(float limit) : m_First(nullptr), m_Count(0), m_Limit(limit) {}
 
@@ -52,7 +76,7 @@ void GSolidAngle::Clear()
         Node* node = m_First;
         for (int k = 0; k < m_Count; ++k) {
             Node* next = node->next;
-            delete node;
+            FreeNode(node);
             node = next;
         }
     }
@@ -69,7 +93,7 @@ void GSolidAngle::Copy(const GSolidAngle& other)
     const Node* from = other.m_First;
     Node* last = nullptr;
     for (int k = 0; k < other.m_Count; ++k, from = from->next) {
-        Node* node = new Node{from->direction, from->side, nullptr, last};
+        Node* node = NewNode(from->direction, from->side, nullptr, last);
         if (last)
             last->next = node;
         else
@@ -212,14 +236,14 @@ void GSolidAngle::Apply(const Plan& plan)
     case Plan::Nothing:
         return;
     case Plan::Start: {
-        Node* node = new Node{plan.u, GVector3(), nullptr, nullptr};
+        Node* node = NewNode(plan.u, GVector3(), nullptr, nullptr);
         node->next = node->previous = node;
         m_First = node;
         m_Count = 1;
         return;
     }
     case Plan::Second: {
-        Node* node = new Node{plan.u, plan.normal, m_First, m_First};
+        Node* node = NewNode(plan.u, plan.normal, m_First, m_First);
         m_First->next = m_First->previous = node;
         m_First->side = -plan.normal;
         m_Count = 2;
@@ -232,7 +256,7 @@ void GSolidAngle::Apply(const Plan& plan)
         m_First->next->direction = plan.u;
         return;
     case Plan::Splice: {
-        Node* node = new Node{plan.u, plan.normal, plan.end, plan.start};
+        Node* node = NewNode(plan.u, plan.normal, plan.end, plan.start);
         // The directions strictly between the run's start and end are now
         // inside the cone.
         Node* gone = plan.start->next;
@@ -240,7 +264,7 @@ void GSolidAngle::Apply(const Plan& plan)
             Node* next = gone->next;
             if (gone == m_First)
                 m_First = plan.start;
-            delete gone;
+            FreeNode(gone);
             --m_Count;
             gone = next;
         }

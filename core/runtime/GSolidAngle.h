@@ -10,6 +10,8 @@
 // cone of two directions is the planar arc between them, its two side
 // normals opposite. A direction that would open the cone so that some
 // boundary direction makes a cosine below the limit with it is refused.
+#include <cstdint>
+
 #include "core/runtime/GVector3.h"
 #include "core/runtime/VtnCoreApi.h"
 
@@ -51,12 +53,22 @@ public:
 private:
     struct Node;
     struct Plan;
+    // The ring's nodes live in the object while they fit: most cones hold a
+    // few directions, and the triangle building copies and drops cones by
+    // the hundred thousand, where a heap node each cost more than the
+    // geometry. Larger rings take the rest from the heap.
+    static constexpr int InlineNodes = 4;
+    static constexpr int NodeSize = 64;
 
     int Classify(const GVector3& v, Plan& plan) const;
     void Apply(const Plan& plan);
     const Node* NodeAt(int k) const;
+    Node* NewNode(const GVector3& direction, const GVector3& side, Node* next, Node* previous);
+    void FreeNode(Node* node);
 
     Node* m_First;
     int m_Count;
     float m_Limit;
+    uint8_t m_SlotsUsed = 0;  // bit k: slot k holds a node
+    alignas(8) unsigned char m_Slots[InlineNodes][NodeSize];
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -256,4 +257,56 @@ TEST(GSolidAngle, CopiesAreDeepAndKeepTheLimit)
     EXPECT_EQ(other.GetCount(), 3);
     EXPECT_EQ(other.GetLimit(), -0.5f);
     EXPECT_THROW(other.GetDirection(3), E_InconsistentValue);
+}
+
+TEST(GSolidAngle, LargeRingsStayWholeThroughSplicesAndCopies)
+{
+    // Directions on two circles around +z: each one on the inner circle is
+    // a new corner, so the ring grows to 16 nodes, more than a cone keeps
+    // in place; each one on the outer circle then swallows the corners
+    // beside it, freeing nodes of both kinds, and the later ones take their
+    // places again. A node handed out twice or freed into the wrong place
+    // breaks the ring or a copy of it.
+    const double pi = std::acos(-1.0);
+    auto onCircle = [&](double polar, double azimuth) {
+        return GVector3(std::sin(polar) * std::cos(azimuth), std::sin(polar) * std::sin(azimuth),
+                        std::cos(polar));
+    };
+    std::mt19937 rng(11);
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<int> order(16);
+        for (int k = 0; k < 16; ++k)
+            order[k] = k;
+        std::shuffle(order.begin(), order.end(), rng);
+        GSolidAngle cone;
+        std::vector<GVector3> inserted;
+        for (int k : order) {
+            inserted.push_back(onCircle(pi / 6, 2 * pi * k / 16));
+            ASSERT_EQ(cone.Insert(inserted.back()), 2);
+        }
+        ASSERT_EQ(cone.GetCount(), 16);
+        ExpectConsistentRing(cone);
+        std::uniform_real_distribution<double> azimuth(0.0, 2 * pi);
+        for (int i = 0; i < 12; ++i) {
+            inserted.push_back(onCircle(pi / 6 + (i % 3 == 2 ? 0.02 : 0.3), azimuth(rng)));
+            cone.Insert(inserted.back());
+            ExpectConsistentRing(cone);
+            GSolidAngle copy(cone);
+            GSolidAngle assigned;
+            assigned.Insert(GVector3(0, 0, 1));
+            assigned = copy;
+            for (const GSolidAngle* c : {&copy, &assigned}) {
+                ASSERT_EQ(c->GetCount(), cone.GetCount());
+                for (int k = 0; k < cone.GetCount(); ++k) {
+                    ExpectVector(c->GetDirection(k), cone.GetDirection(k).x, cone.GetDirection(k).y,
+                                 cone.GetDirection(k).z, 0.0);
+                    ExpectVector(c->GetSideNormal(k), cone.GetSideNormal(k).x, cone.GetSideNormal(k).y,
+                                 cone.GetSideNormal(k).z, 0.0);
+                }
+            }
+        }
+        for (const GVector3& v : inserted)
+            EXPECT_EQ(cone.Check(v), 1);
+    }
 }
