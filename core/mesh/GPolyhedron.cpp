@@ -422,16 +422,22 @@ long GPolyhedron::Register(GPointDouble& p1, GPointDouble& p2, GPointDouble& p3,
 
 void GPolyhedron::Invert(short flags)
 {
-    for (auto it = m_Triangles.First(); it != m_Triangles.End(); ++it) {
-        GTriangle1* t = *it;
-        t->FlipOrientation();
-        if (flags & 1)
-            for (signed char& c : t->m_Normal)
-                c = static_cast<signed char>(-c);
-    }
+    // Each triangle and each vertex changes only itself: on the workers.
+    constexpr std::size_t Slice = 16384;
+    VtnParallelSlices(m_Triangles.GetCount(), [&](std::size_t b, std::size_t e) {
+        for (std::size_t i = b; i < e; ++i) {
+            GTriangle1* t = m_Triangles.GetAt(static_cast<unsigned long>(i));
+            t->FlipOrientation();
+            if (flags & 1)
+                for (signed char& c : t->m_Normal)
+                    c = static_cast<signed char>(-c);
+        }
+    }, Slice);
     if (flags & 2)
-        for (auto it = m_Vertices.First(); it != m_Vertices.End(); ++it)
-            (*it)->NormalCompressedInvert();
+        VtnParallelSlices(m_Vertices.GetCount(), [&](std::size_t b, std::size_t e) {
+            for (std::size_t i = b; i < e; ++i)
+                m_Vertices.GetAt(static_cast<unsigned long>(i))->NormalCompressedInvert();
+        }, Slice);
 }
 
 // ---------------------------------------------------------------- values and colours

@@ -3,6 +3,8 @@
 // the split of the rest into pieces, flat-triangle repair, a smooth stretch
 // from a plane and the ordering of the triangles into fans.
 #include <algorithm>
+#include <atomic>
+#include <cstddef>
 #include <deque>
 #include <memory>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "core/runtime/GVertex1.h"
 #include "core/runtime/TableSimple.h"
 #include "core/runtime/Util1.h"
+#include "core/runtime/VtnParallelSlices.h"
 #include "core/texture/VtnTextureMap.h"
 
 namespace {
@@ -261,6 +264,31 @@ bool Sliver(const GPointDouble& s, const GVector3& e, const GPointDouble& o, dou
     return dot > 0.0 && oo < ee && oo - dot * dot / ee < t2;
 }
 
+// What the flat-triangle repair does at edge e of t (corner e to corner
+// e + 1): nothing (0); collapse the edge, shorter than sqrt(t2) (1); remove
+// or swap away t, a sliver over the edge (2); swap the edge, across which
+// the neighbour is a sliver (3); or -1 when the edge is the neighbour's to
+// look at (it comes earlier in the table). Reads the mesh only.
+int FlatCase(const GPolyhedron& mesh, const GTriangle1* t, long e, double t2)
+{
+    const GTriangle1* n = t->m_Neighbour[e];
+    if (n && InMesh(mesh, n) && n->m_Index < t->m_Index)
+        return -1;
+    const long c = (e + 1) % 3;
+    const GVertex1* s = t->m_Vertex[e];
+    const GVector3 edge = *t->m_Vertex[c] - *s;
+    if (edge.SquareNorm() < t2)
+        return 1;
+    if (Sliver(*s, edge, *t->m_Vertex[(c + 1) % 3], t2))
+        return 2;
+    if (n) {
+        const long m = n->GetNeighbourIndex(t);
+        if (m >= 0 && Sliver(*s, edge, *n->m_Vertex[(m + 2) % 3], t2))
+            return 3;
+    }
+    return 0;
+}
+
 // Joins the two neighbours of `gone` other than the one across `edge`,
 // which replaces them at their shared edge. false when one of them does not
 // link back to `gone`.
@@ -304,27 +332,46 @@ long GPolyhedron::FlatTriangleRepair(float minLength)
         delete n;
     };
 
-    // From the last position down to position 1; deletions move the last
+    // Most meshes hold nothing to repair. The pass below changes nothing at
+    // a triangle that FlatCase finds nothing at, so the workers look at every
+    // position first, and the pass starts at the last one where it acts
+    // (none: nothing to do).
+    static const long order[3] = {2, 0, 1};
+    std::atomic<unsigned long> from{0};
+    VtnParallelSlices(m_Triangles.GetCount() - 1, [&](std::size_t b, std::size_t e) {
+        unsigned long found = 0;
+        for (std::size_t i = b; i < e; ++i) {
+            const GTriangle1* t = m_Triangles.GetAt(static_cast<unsigned long>(i) + 1);
+            for (long k : order)
+                if (FlatCase(*this, t, k, t2) > 0)
+                    found = static_cast<unsigned long>(i) + 1;
+        }
+        unsigned long seen = from.load(std::memory_order_relaxed);
+        while (found > seen && !from.compare_exchange_weak(seen, found, std::memory_order_relaxed)) {
+        }
+    }, 8192);
+    if (from.load() == 0)
+        return 0;
+
+    // From that position down to position 1; deletions move the last
     // triangle into the freed slot, so the position is kept within the table.
-    for (unsigned long pos = m_Triangles.GetCount(); pos-- > 1;) {
+    for (unsigned long pos = from.load() + 1; pos-- > 1;) {
         if (pos >= m_Triangles.GetCount()) {
             if (m_Triangles.GetCount() < 2)
                 break;
             pos = m_Triangles.GetCount() - 1;
         }
         GTriangle1* t = m_Triangles.GetAt(pos);
-        static const long order[3] = {2, 0, 1};
         for (long e : order) {
-            GTriangle1* n = t->m_Neighbour[e];
-            if (n && InMesh(*this, n) && n->m_Index < t->m_Index)
+            const int what = FlatCase(*this, t, e, t2);
+            if (what < 0)
                 continue;
+            GTriangle1* n = t->m_Neighbour[e];
             const long c = (e + 1) % 3;
             GVertex1* s = t->m_Vertex[e];
             GVertex1* end = t->m_Vertex[c];
-            const GVertex1* o = t->m_Vertex[(c + 1) % 3];
-            const GVector3 edge = *end - *s;
 
-            if (edge.SquareNorm() < t2) {
+            if (what == 1) {
                 UnregisterTriangle(t);
                 if (n)
                     UnregisterTriangle(n);
@@ -354,7 +401,7 @@ long GPolyhedron::FlatTriangleRepair(float minLength)
                 break;
             }
 
-            if (Sliver(*s, edge, *o, t2)) {
+            if (what == 2) {
                 if (!n) {
                     UnregisterTriangle(t);
                     discard(t, nullptr);
@@ -365,15 +412,12 @@ long GPolyhedron::FlatTriangleRepair(float minLength)
                 }
                 break;
             }
-            if (n) {
-                const long m = n->GetNeighbourIndex(t);
-                if (m >= 0 && Sliver(*s, edge, *n->m_Vertex[(m + 2) % 3], t2)) {
-                    if (SwapDiagonal(t, n, 1) != 0)
-                        result = 2;
-                    else if (result == 0)
-                        result = 1;
-                    break;
-                }
+            if (what == 3) {
+                if (SwapDiagonal(t, n, 1) != 0)
+                    result = 2;
+                else if (result == 0)
+                    result = 1;
+                break;
             }
         }
     }

@@ -21,6 +21,10 @@ double GPolyhedron::GetVolume(GPointDouble* centre) const
         const GVector3 c = *t->m_Vertex[2] - o;
         const double v = ((a ^ b) * c) / 6.0;
         volume += v;
+        // The centroid's long-double sums only when asked for: the volume
+        // alone is asked of every input of the Booleans.
+        if (!centre)
+            continue;
         // The centroid of the tetrahedron (o, a, b, c) is (a + b + c) / 4.
         gx += v * (a.x + b.x + c.x) / 4.0;
         gy += v * (a.y + b.y + c.y) / 4.0;

@@ -851,10 +851,22 @@ namespace {
 TableSimpleOf<GPolyhedron>* OrientedBoolean(const GPolyhedron& a, const GPolyhedron& b, int signA, int signB,
                                             long code, Thermometer* thermo)
 {
-    if (!a.IsClosed() || !b.IsClosed())
+    // Each input's closedness and volume, the two inputs side by side (the
+    // same sums as one after the other).
+    const GPolyhedron* inputs[2] = {&a, &b};
+    bool closed[2] = {false, false};
+    double volume[2] = {0.0, 0.0};
+    VtnParallelSlices(2, [&](std::size_t first, std::size_t last) {
+        for (std::size_t k = first; k < last; ++k) {
+            closed[k] = inputs[k]->IsClosed() != 0;
+            if (closed[k])
+                volume[k] = inputs[k]->GetVolume(nullptr);
+        }
+    }, 1);
+    if (!closed[0] || !closed[1])
         return nullptr;
-    const double va = a.GetVolume(nullptr);
-    const double vb = b.GetVolume(nullptr);
+    const double va = volume[0];
+    const double vb = volume[1];
     auto hasSign = [](double v, int sign) { return sign > 0 ? v > 0.0 : v < 0.0; };
     auto copyA = std::make_unique<GPolyhedron>(a);
     auto copyB = std::make_unique<GPolyhedron>(b);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -13,6 +15,8 @@
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/GVertex1.h"
 #include "core/runtime/TableSimple.h"
+#include "core/runtime/VtnThreadFunc.h"
+#include "core/runtime/VtnThreadPool.h"
 #include "tests/core/mesh/TopologyTestMeshes.h"
 
 using topotest::Mesh;
@@ -299,6 +303,82 @@ TEST(MeshEdit, FlatTriangleRepairSwapsOrDeletesSlivers)
     EXPECT_EQ(deleted.poly->FlatTriangleRepair(0.0f), 0);
     EXPECT_EQ(deleted.poly->m_Triangles.GetCount(), 1u);
     ExpectNoDanglingLinks(*deleted.poly);
+}
+
+TEST(MeshEdit, FlatTriangleRepairFindsDefectsAnywhereOnAnyWorkerCount)
+{
+    // The workers look for the last triangle the pass acts on; the pass then
+    // starts there. A grid large enough for several slices, pinched (an
+    // interior vertex pulled within 1e-9 of its right-hand neighbour: the
+    // short edge and its two triangles go) near the start of the table, near
+    // its end, at both, or nowhere.
+    VtnThreadPool::CreateGlobal(4);
+    const unsigned char before = static_cast<unsigned char>(VtnThreadFunc::GetNbParallel());
+    constexpr int n = 130;
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, int>> pinched;  // grid positions (i, j)
+    };
+    const Case cases[] = {{"none", {}},
+                          {"first rows", {{1, 1}}},
+                          {"last row", {{n - 2, n - 1}}},
+                          {"both", {{1, 1}, {n - 2, n - 1}}}};
+    for (const Case& c : cases) {
+        unsigned long long first = 0;
+        for (unsigned char workers : {1, 4}) {
+            VtnThreadFunc::SetNbParallel(workers);
+            Mesh m;
+            topotest::Grid(m, n);
+            for (const auto& [i, j] : c.pinched)
+                m.v[j * (n + 1) + i]->x = i + 1 - 1e-9;
+            EXPECT_EQ(m.poly->FlatTriangleRepair(0.0f), 0) << c.name;
+            EXPECT_EQ(m.poly->m_Triangles.GetCount(), 2ul * n * n - 2 * c.pinched.size()) << c.name;
+            ExpectNoDanglingLinks(*m.poly);
+            const unsigned long long print = topotest::Fingerprint(*m.poly);
+            if (workers == 1)
+                first = print;
+            else
+                EXPECT_EQ(print, first) << c.name;
+        }
+    }
+    VtnThreadFunc::SetNbParallel(before);
+}
+
+TEST(MeshEdit, InvertFlipsEveryTriangleAndVertexNormalOfALargeMesh)
+{
+    // Large enough for the triangles and vertices to go in several slices.
+    VtnThreadPool::CreateGlobal(4);
+    const unsigned char before = static_cast<unsigned char>(VtnThreadFunc::GetNbParallel());
+    VtnThreadFunc::SetNbParallel(4);
+    Mesh m;
+    topotest::Grid(m, 150);
+    std::vector<std::array<GVertex1*, 3>> corners;
+    std::vector<std::array<GTriangle1*, 3>> links;
+    for (GTriangle1* t : m.t) {
+        corners.push_back({t->m_Vertex[0], t->m_Vertex[1], t->m_Vertex[2]});
+        links.push_back({t->m_Neighbour[0], t->m_Neighbour[1], t->m_Neighbour[2]});
+        t->m_Normal[0] = 10;
+    }
+    std::vector<uint32_t> attributes;
+    for (GVertex1* v : m.v) {
+        v->NormalCompressedSet(GVector3(0.0, 0.6, 0.8), 0);
+        attributes.push_back(v->m_Attrib);
+    }
+    m.poly->Invert(3);
+    for (size_t k = 0; k < m.t.size(); ++k) {
+        const GTriangle1* t = m.t[k];
+        ASSERT_EQ(t->m_Vertex[0], corners[k][0]);
+        ASSERT_EQ(t->m_Vertex[1], corners[k][2]);
+        ASSERT_EQ(t->m_Neighbour[0], links[k][2]);
+        ASSERT_EQ(t->m_Neighbour[2], links[k][0]);
+        ASSERT_EQ(t->m_Normal[0], -10);
+    }
+    for (size_t k = 0; k < m.v.size(); ++k) {
+        GVertex1 alone = *m.v[k];
+        alone.NormalCompressedInvert();
+        ASSERT_EQ(alone.m_Attrib, attributes[k]) << "vertex " << k << " not turned once";
+    }
+    VtnThreadFunc::SetNbParallel(before);
 }
 
 TEST(MeshEdit, StretchFromPlaneFollowsTheSmoothstep)
