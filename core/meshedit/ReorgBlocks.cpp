@@ -128,26 +128,59 @@ void ReorgBlocks::Cut(GTriangle1* const* triangles, const ReorgTriData* records,
         const double f = std::floor((c - from) / size + shift);
         return f > 0.0 ? static_cast<uint64_t>(std::min(f, MostCells)) : 0;
     };
-    std::vector<uint64_t> keys(n);
-    VtnParallelSlices(n, [&](std::size_t a, std::size_t b) {
-        for (std::size_t k = a; k < b; ++k)
-            keys[k] = (cell(centre[k].x, low.x) << 42) | (cell(centre[k].y, low.y) << 21) | cell(centre[k].z, low.z);
-    }, PartSize);
-    CellNumbers numbers(n);
-    for (std::size_t k = 0; k < n; ++k)
-        m_Block[k] = numbers.NumberOf(keys[k]);
-
-    // Members block by block, each in array order.
+    // Blocks are numbered in the order of their first triangle: each part
+    // numbers the cells it meets in the order it meets them, and the parts'
+    // lists, taken in array order, give the first meetings in array order.
+    std::vector<std::vector<uint64_t>> met(parts);
+    VtnParallelSlices(parts, [&](std::size_t a, std::size_t b) {
+        for (std::size_t p = a; p < b; ++p) {
+            const std::size_t first = n * p / parts, end = n * (p + 1) / parts;
+            CellNumbers local(end - first);
+            for (std::size_t k = first; k < end; ++k) {
+                const uint64_t key =
+                    (cell(centre[k].x, low.x) << 42) | (cell(centre[k].y, low.y) << 21) | cell(centre[k].z, low.z);
+                m_Block[k] = local.NumberOf(key);
+                if (static_cast<std::size_t>(m_Block[k]) == met[p].size())
+                    met[p].push_back(key);
+            }
+        }
+    }, 1);
+    std::size_t distinct = 0;
+    for (const std::vector<uint64_t>& keys : met)
+        distinct += keys.size();
+    CellNumbers numbers(distinct);
+    std::vector<std::vector<int32_t>> global(parts);
+    for (std::size_t p = 0; p < parts; ++p)
+        for (uint64_t key : met[p])
+            global[p].push_back(numbers.NumberOf(key));
     const std::size_t blocks = static_cast<std::size_t>(numbers.Count());
+
+    // Members block by block, each in array order: each part's members of a
+    // block follow those of the parts before it.
+    std::vector<uint32_t> counts(parts * blocks, 0);
+    VtnParallelSlices(parts, [&](std::size_t a, std::size_t b) {
+        for (std::size_t p = a; p < b; ++p)
+            for (std::size_t k = n * p / parts, end = n * (p + 1) / parts; k < end; ++k) {
+                m_Block[k] = global[p][static_cast<std::size_t>(m_Block[k])];
+                ++counts[p * blocks + static_cast<std::size_t>(m_Block[k])];
+            }
+    }, 1);
     m_Start.assign(blocks + 1, 0);
-    for (std::size_t k = 0; k < n; ++k)
-        ++m_Start[static_cast<std::size_t>(m_Block[k]) + 1];
-    for (std::size_t b = 0; b < blocks; ++b)
-        m_Start[b + 1] += m_Start[b];
+    std::vector<uint32_t> next(parts * blocks);
+    for (std::size_t b = 0; b < blocks; ++b) {
+        uint32_t at = m_Start[b];
+        for (std::size_t p = 0; p < parts; ++p) {
+            next[p * blocks + b] = at;
+            at += counts[p * blocks + b];
+        }
+        m_Start[b + 1] = at;
+    }
     m_Members.resize(n);
-    std::vector<uint32_t> next(m_Start.begin(), m_Start.end() - 1);
-    for (std::size_t k = 0; k < n; ++k)
-        m_Members[next[static_cast<std::size_t>(m_Block[k])]++] = static_cast<uint32_t>(k);
+    VtnParallelSlices(parts, [&](std::size_t a, std::size_t b) {
+        for (std::size_t p = a; p < b; ++p)
+            for (std::size_t k = n * p / parts, end = n * (p + 1) / parts; k < end; ++k)
+                m_Members[next[p * blocks + static_cast<std::size_t>(m_Block[k])]++] = static_cast<uint32_t>(k);
+    }, 1);
 
     // A vertex belongs to a block when every triangle of the mesh around it
     // does: all the mesh's triangles are read, so that a triangle outside
