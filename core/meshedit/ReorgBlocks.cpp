@@ -94,30 +94,25 @@ void ReorgBlocks::Cut(GTriangle1* const* triangles, const ReorgTriData* records,
     const std::size_t parts = std::min<std::size_t>(Parts, (n + PartSize - 1) / PartSize);
     std::vector<GVector3> lows(parts, GVector3(HUGE_VAL, HUGE_VAL, HUGE_VAL));
     std::vector<GVector3> highs(parts, GVector3(-HUGE_VAL, -HUGE_VAL, -HUGE_VAL));
+    // The box from..to grown to take in the box lo..hi.
+    auto grow = [](GVector3& from, GVector3& to, const GVector3& lo, const GVector3& hi) {
+        from.x = std::min(from.x, lo.x);
+        from.y = std::min(from.y, lo.y);
+        from.z = std::min(from.z, lo.z);
+        to.x = std::max(to.x, hi.x);
+        to.y = std::max(to.y, hi.y);
+        to.z = std::max(to.z, hi.z);
+    };
     VtnParallelSlices(parts, [&](std::size_t a, std::size_t b) {
-        for (std::size_t p = a; p < b; ++p) {
-            GVector3& low = lows[p];
-            GVector3& high = highs[p];
+        for (std::size_t p = a; p < b; ++p)
             for (std::size_t k = n * p / parts, end = n * (p + 1) / parts; k < end; ++k) {
                 centre[k] = Centroid(triangles[k]);
-                low.x = std::min(low.x, centre[k].x);
-                low.y = std::min(low.y, centre[k].y);
-                low.z = std::min(low.z, centre[k].z);
-                high.x = std::max(high.x, centre[k].x);
-                high.y = std::max(high.y, centre[k].y);
-                high.z = std::max(high.z, centre[k].z);
+                grow(lows[p], highs[p], centre[k], centre[k]);
             }
-        }
     }, 1);
     GVector3 low = lows[0], high = highs[0];
-    for (std::size_t p = 1; p < parts; ++p) {
-        low.x = std::min(low.x, lows[p].x);
-        low.y = std::min(low.y, lows[p].y);
-        low.z = std::min(low.z, lows[p].z);
-        high.x = std::max(high.x, highs[p].x);
-        high.y = std::max(high.y, highs[p].y);
-        high.z = std::max(high.z, highs[p].z);
-    }
+    for (std::size_t p = 1; p < parts; ++p)
+        grow(low, high, lows[p], highs[p]);
     const double extent = std::max({high.x - low.x, high.y - low.y, high.z - low.z});
     double size = cellSize;
     if (!(size > 0.0) || !std::isfinite(size) || !std::isfinite(extent))
