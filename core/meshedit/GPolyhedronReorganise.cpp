@@ -637,9 +637,17 @@ void Reorganisation(TableIteratorOf<GTriangle1> first, TableIteratorOf<GTriangle
     };
     try {
         size_t wanted = 0;
+        // Each record's geometry is made as its triangle is linked, reading
+        // the records of the neighbours linked before; on the workers when
+        // no triangle was linked to anything before (or is its own
+        // neighbour), turn by turn otherwise.
+        bool inTurn = false;
         for (GTriangle1* t : range)
-            if (!onlyReorganisable || t->GetLowBit(0))
+            if (!onlyReorganisable || t->GetLowBit(0)) {
                 ++wanted;
+                inTurn = inTurn || t->m_Link || t->m_Neighbour[0] == t || t->m_Neighbour[1] == t ||
+                         t->m_Neighbour[2] == t;
+            }
         records.resize(wanted);
         for (GTriangle1* t : range) {
             if (onlyReorganisable && !t->GetLowBit(0))
@@ -650,8 +658,11 @@ void Reorganisation(TableIteratorOf<GTriangle1> first, TableIteratorOf<GTriangle
             r->m_Flags = ReorgTriData::Stored;
             t->m_Link = r;
             owned.push_back(t);
-            r->InitGeometry(t, false);
+            if (inTurn)
+                r->InitGeometry(t, false);
         }
+        if (!inTurn)
+            ReorgTriData::InitLinkedGeometry(owned.data(), records.data(), owned.size());
         ReorgTriData::FillMissingValues(owned.data(), owned.size());
         VisitProgress visits{progress};
         if (inBlocks && mesh)

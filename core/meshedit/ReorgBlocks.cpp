@@ -1,6 +1,7 @@
 #include "core/meshedit/ReorgBlocks.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 
@@ -8,10 +9,16 @@
 #include "core/mesh/GTriangle1.h"
 #include "core/meshedit/ReorgTriData.h"
 #include "core/runtime/GVertex1.h"
+#include "core/runtime/VtnParallelSlices.h"
 
 namespace {
 
 constexpr int32_t Unset = -2;
+
+// The cut's loops run on the workers in parts of at least PartSize
+// triangles, at most Parts of them.
+constexpr std::size_t PartSize = 4096;
+constexpr std::size_t Parts = 64;
 
 // Cell coordinates are packed 21 bits an axis.
 constexpr double MostCells = double((1 << 21) - 1);
@@ -80,18 +87,32 @@ void ReorgBlocks::Cut(GTriangle1* const* triangles, const ReorgTriData* records,
         return;
 
     // Cells: a size that is not a positive number, or too small for the
-    // packing, gives fewer and larger blocks, never a wrong one.
-    GVector3 low(HUGE_VAL, HUGE_VAL, HUGE_VAL), high(-HUGE_VAL, -HUGE_VAL, -HUGE_VAL);
+    // packing, gives fewer and larger blocks, never a wrong one. The
+    // centroids, their bounds (a minimum or maximum does not depend on the
+    // order it is taken in) and the cell keys are worked out on the workers.
     std::vector<GVector3> centre(n);
-    for (std::size_t k = 0; k < n; ++k) {
-        centre[k] = Centroid(triangles[k]);
-        low.x = std::min(low.x, centre[k].x);
-        low.y = std::min(low.y, centre[k].y);
-        low.z = std::min(low.z, centre[k].z);
-        high.x = std::max(high.x, centre[k].x);
-        high.y = std::max(high.y, centre[k].y);
-        high.z = std::max(high.z, centre[k].z);
-    }
+    const std::size_t parts = std::min<std::size_t>(Parts, (n + PartSize - 1) / PartSize);
+    std::vector<GVector3> lows(parts, GVector3(HUGE_VAL, HUGE_VAL, HUGE_VAL));
+    std::vector<GVector3> highs(parts, GVector3(-HUGE_VAL, -HUGE_VAL, -HUGE_VAL));
+    // The box from..to grown to take in the box lo..hi.
+    auto grow = [](GVector3& from, GVector3& to, const GVector3& lo, const GVector3& hi) {
+        from.x = std::min(from.x, lo.x);
+        from.y = std::min(from.y, lo.y);
+        from.z = std::min(from.z, lo.z);
+        to.x = std::max(to.x, hi.x);
+        to.y = std::max(to.y, hi.y);
+        to.z = std::max(to.z, hi.z);
+    };
+    VtnParallelSlices(parts, [&](std::size_t a, std::size_t b) {
+        for (std::size_t p = a; p < b; ++p)
+            for (std::size_t k = n * p / parts, end = n * (p + 1) / parts; k < end; ++k) {
+                centre[k] = Centroid(triangles[k]);
+                grow(lows[p], highs[p], centre[k], centre[k]);
+            }
+    }, 1);
+    GVector3 low = lows[0], high = highs[0];
+    for (std::size_t p = 1; p < parts; ++p)
+        grow(low, high, lows[p], highs[p]);
     const double extent = std::max({high.x - low.x, high.y - low.y, high.z - low.z});
     double size = cellSize;
     if (!(size > 0.0) || !std::isfinite(size) || !std::isfinite(extent))
@@ -102,24 +123,59 @@ void ReorgBlocks::Cut(GTriangle1* const* triangles, const ReorgTriData* records,
         const double f = std::floor((c - from) / size + shift);
         return f > 0.0 ? static_cast<uint64_t>(std::min(f, MostCells)) : 0;
     };
-    CellNumbers numbers(n);
-    for (std::size_t k = 0; k < n; ++k) {
-        const uint64_t key =
-            (cell(centre[k].x, low.x) << 42) | (cell(centre[k].y, low.y) << 21) | cell(centre[k].z, low.z);
-        m_Block[k] = numbers.NumberOf(key);
-    }
-
-    // Members block by block, each in array order.
+    // Blocks are numbered in the order of their first triangle: each part
+    // numbers the cells it meets in the order it meets them, and the parts'
+    // lists, taken in array order, give the first meetings in array order.
+    std::vector<std::vector<uint64_t>> met(parts);
+    VtnParallelSlices(parts, [&](std::size_t a, std::size_t b) {
+        for (std::size_t p = a; p < b; ++p) {
+            const std::size_t first = n * p / parts, end = n * (p + 1) / parts;
+            CellNumbers local(end - first);
+            for (std::size_t k = first; k < end; ++k) {
+                const uint64_t key =
+                    (cell(centre[k].x, low.x) << 42) | (cell(centre[k].y, low.y) << 21) | cell(centre[k].z, low.z);
+                m_Block[k] = local.NumberOf(key);
+                if (static_cast<std::size_t>(m_Block[k]) == met[p].size())
+                    met[p].push_back(key);
+            }
+        }
+    }, 1);
+    std::size_t distinct = 0;
+    for (const std::vector<uint64_t>& keys : met)
+        distinct += keys.size();
+    CellNumbers numbers(distinct);
+    std::vector<std::vector<int32_t>> global(parts);
+    for (std::size_t p = 0; p < parts; ++p)
+        for (uint64_t key : met[p])
+            global[p].push_back(numbers.NumberOf(key));
     const std::size_t blocks = static_cast<std::size_t>(numbers.Count());
+
+    // Members block by block, each in array order: each part's members of a
+    // block follow those of the parts before it.
+    std::vector<uint32_t> counts(parts * blocks, 0);
+    VtnParallelSlices(parts, [&](std::size_t a, std::size_t b) {
+        for (std::size_t p = a; p < b; ++p)
+            for (std::size_t k = n * p / parts, end = n * (p + 1) / parts; k < end; ++k) {
+                m_Block[k] = global[p][static_cast<std::size_t>(m_Block[k])];
+                ++counts[p * blocks + static_cast<std::size_t>(m_Block[k])];
+            }
+    }, 1);
     m_Start.assign(blocks + 1, 0);
-    for (std::size_t k = 0; k < n; ++k)
-        ++m_Start[static_cast<std::size_t>(m_Block[k]) + 1];
-    for (std::size_t b = 0; b < blocks; ++b)
-        m_Start[b + 1] += m_Start[b];
+    std::vector<uint32_t> next(parts * blocks);
+    for (std::size_t b = 0; b < blocks; ++b) {
+        uint32_t at = m_Start[b];
+        for (std::size_t p = 0; p < parts; ++p) {
+            next[p * blocks + b] = at;
+            at += counts[p * blocks + b];
+        }
+        m_Start[b + 1] = at;
+    }
     m_Members.resize(n);
-    std::vector<uint32_t> next(m_Start.begin(), m_Start.end() - 1);
-    for (std::size_t k = 0; k < n; ++k)
-        m_Members[next[static_cast<std::size_t>(m_Block[k])]++] = static_cast<uint32_t>(k);
+    VtnParallelSlices(parts, [&](std::size_t a, std::size_t b) {
+        for (std::size_t p = a; p < b; ++p)
+            for (std::size_t k = n * p / parts, end = n * (p + 1) / parts; k < end; ++k)
+                m_Members[next[p * blocks + static_cast<std::size_t>(m_Block[k])]++] = static_cast<uint32_t>(k);
+    }, 1);
 
     // A vertex belongs to a block when every triangle of the mesh around it
     // does: all the mesh's triangles are read, so that a triangle outside
@@ -129,51 +185,30 @@ void ReorgBlocks::Cut(GTriangle1* const* triangles, const ReorgTriData* records,
         return;
     const std::size_t nv = mesh->m_Vertices.GetCount();
     m_VertexBlock.assign(nv, Unset);
+    // Each corner ends on its triangles' one block, or on the seam when they
+    // name two (or one of them none): the same whatever order the triangles
+    // are read in, so they are read on the workers.
     const std::less<const ReorgTriData*> before;
     const std::size_t nt = mesh->m_Triangles.GetCount();
-    for (std::size_t i = 0; i < nt; ++i) {
-        const GTriangle1* t = mesh->m_Triangles.GetAt(i);
-        const ReorgTriData* r = ReorgTriData::Of(t);
-        int32_t block = Seam;
-        if (r && !before(r, records) && before(r, records + n))
-            block = m_Block[static_cast<std::size_t>(r - records)];
-        for (const GVertex1* v : t->m_Vertex) {
-            if (!v || v->m_Index >= nv)
-                continue;
-            int32_t& b = m_VertexBlock[v->m_Index];
-            if (b == Unset)
-                b = block;
-            else if (b != block)
-                b = Seam;
+    VtnParallelSlices(nt, [&](std::size_t a, std::size_t e) {
+        for (std::size_t i = a; i < e; ++i) {
+            const GTriangle1* t = mesh->m_Triangles.GetAt(i);
+            const ReorgTriData* r = ReorgTriData::Of(t);
+            int32_t block = Seam;
+            if (r && !before(r, records) && before(r, records + n))
+                block = m_Block[static_cast<std::size_t>(r - records)];
+            for (const GVertex1* v : t->m_Vertex) {
+                if (!v || v->m_Index >= nv)
+                    continue;
+                std::atomic_ref<int32_t> b(m_VertexBlock[v->m_Index]);
+                int32_t seen = b.load(std::memory_order_relaxed);
+                while (seen != block && seen != Seam &&
+                       !b.compare_exchange_weak(seen, seen == Unset ? block : Seam, std::memory_order_relaxed)) {
+                }
+            }
         }
-    }
-}
-
-int32_t ReorgBlocks::VertexBlock(const GVertex1* v) const
-{
-    if (!v || v->m_Index >= m_VertexBlock.size())
-        return Seam;
-    const int32_t b = m_VertexBlock[v->m_Index];
-    return b == Unset ? Seam : b;
-}
-
-bool ReorgBlocks::CornersInside(int32_t block, const GTriangle1* t) const
-{
-    return VertexBlock(t->m_Vertex[0]) == block && VertexBlock(t->m_Vertex[1]) == block &&
-           VertexBlock(t->m_Vertex[2]) == block;
-}
-
-bool ReorgBlocks::SwapInside(int32_t block, const GTriangle1* t, long edge) const
-{
-    if (!CornersInside(block, t))
-        return false;
-    const GTriangle1* u = t->m_Neighbour[edge];
-    if (!u)
-        return false;
-    const GVertex1* a = t->m_Vertex[edge];
-    const GVertex1* b = t->m_Vertex[(edge + 1) % 3];
-    for (const GVertex1* v : u->m_Vertex)
-        if (v != a && v != b && VertexBlock(v) != block)
-            return false;
-    return true;
+    }, PartSize);
+    for (int32_t& b : m_VertexBlock)
+        if (b == Unset)
+            b = Seam;
 }

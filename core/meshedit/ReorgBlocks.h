@@ -16,10 +16,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/mesh/GTriangle1.h"
+#include "core/runtime/GVertex1.h"
 #include "core/runtime/VtnCoreApi.h"
 
-class GTriangle1;
-class GVertex1;
 struct ReorgTriData;
 
 class VTNCORE_API ReorgBlocks {
@@ -47,19 +47,40 @@ public:
     // The block of the triangle at a position of the array.
     int32_t BlockOf(std::size_t position) const { return m_Block[position]; }
 
-    // Whether every corner of t has its whole fan in block.
-    bool CornersInside(int32_t block, const GTriangle1* t) const;
+    // Whether every corner of t has its whole fan in block. Inline, as the
+    // two below: the searches ask them for every swap they weigh.
+    bool CornersInside(int32_t block, const GTriangle1* t) const
+    {
+        return VertexBlock(t->m_Vertex[0]) == block && VertexBlock(t->m_Vertex[1]) == block &&
+               VertexBlock(t->m_Vertex[2]) == block;
+    }
     // Whether the swap of t's edge (t, its neighbour across the edge and the
     // neighbour's apex) may be made inside block. Reads the neighbour only
     // once t's corners are known to be in the block, and so the neighbour
     // with them.
-    bool SwapInside(int32_t block, const GTriangle1* t, long edge) const;
+    bool SwapInside(int32_t block, const GTriangle1* t, long edge) const
+    {
+        if (!CornersInside(block, t))
+            return false;
+        const GTriangle1* u = t->m_Neighbour[edge];
+        if (!u)
+            return false;
+        const GVertex1* a = t->m_Vertex[edge];
+        const GVertex1* b = t->m_Vertex[(edge + 1) % 3];
+        for (const GVertex1* v : u->m_Vertex)
+            if (v != a && v != b && VertexBlock(v) != block)
+                return false;
+        return true;
+    }
 
 private:
-    int32_t VertexBlock(const GVertex1* vertex) const;
+    int32_t VertexBlock(const GVertex1* v) const
+    {
+        return v && v->m_Index < m_VertexBlock.size() ? m_VertexBlock[v->m_Index] : Seam;
+    }
 
     std::vector<int32_t> m_Block;        // by array position
     std::vector<uint32_t> m_Start;       // block k's members: m_Start[k] to m_Start[k + 1]
     std::vector<uint32_t> m_Members;     // array positions, block by block
-    std::vector<int32_t> m_VertexBlock;  // by vertex table position
+    std::vector<int32_t> m_VertexBlock;  // by vertex table position; Seam for a vertex of no triangle
 };

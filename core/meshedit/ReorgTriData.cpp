@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "core/mesh/GPolyhedron.h"
@@ -56,15 +57,24 @@ void ReorgTriData::SetGeometry(const GTriangle1* t, const float* const copied[3]
             for (long c = 0; c < 3; ++c)
                 m_Dir[k][c] = -copied[k][c];
         } else {
-            const GVertex1& a = *t->m_Vertex[k];
-            const GVertex1& b = *t->m_Vertex[(k + 1) % 3];
-            float d[3] = {static_cast<float>(b.x - a.x), static_cast<float>(b.y - a.y),
-                          static_cast<float>(b.z - a.z)};
-            GVector3::SetNormed(d);
-            for (long c = 0; c < 3; ++c)
-                m_Dir[k][c] = d[c];
+            EdgeDirection(t, k, m_Dir[k]);
         }
     }
+    FinishGeometry(unitNormal);
+}
+
+void ReorgTriData::EdgeDirection(const GTriangle1* t, long k, float direction[3])
+{
+    const GVertex1& a = *t->m_Vertex[k];
+    const GVertex1& b = *t->m_Vertex[(k + 1) % 3];
+    float d[3] = {static_cast<float>(b.x - a.x), static_cast<float>(b.y - a.y), static_cast<float>(b.z - a.z)};
+    GVector3::SetNormed(d);
+    for (long c = 0; c < 3; ++c)
+        direction[c] = d[c];
+}
+
+void ReorgTriData::FinishGeometry(bool unitNormal)
+{
     NoteValues(&m_Dir[0][0], 9);
     GVector3 n = Dir(0) ^ Dir(1);
     if (unitNormal) {
@@ -72,6 +82,48 @@ void ReorgTriData::SetGeometry(const GTriangle1* t, const float* const copied[3]
         m_Flags |= UnitNormal;
     }
     SetNormal(n);
+}
+
+void ReorgTriData::InitLinkedGeometry(GTriangle1* const* triangles, ReorgTriData* records, size_t count)
+{
+    // At k's turn a neighbour has a record when it is linked and not in the
+    // list, or in the list before k. Its direction of the shared edge is
+    // then one no turn changes, or its own worked out from the vertices (it
+    // came first, when k had no record). So the directions worked out from
+    // the vertices are made first, on the workers, then the copies and the
+    // normals.
+    const std::less<const ReorgTriData*> before;
+    auto source = [&](size_t k, long e, long& j) -> const ReorgTriData* {
+        const GTriangle1* t = triangles[k];
+        const GTriangle1* n = t->m_Neighbour[e];
+        const ReorgTriData* other = Of(n);
+        if (!other || (!before(other, records) && before(other, records + count) && before(&records[k], other)))
+            return nullptr;
+        j = -1;
+        for (long m = 0; m < 3; ++m)
+            if (n->m_Neighbour[m] == t)
+                j = m;
+        return j >= 0 ? other : nullptr;
+    };
+    VtnParallelSlices(count, [&](size_t a, size_t b) {
+        for (size_t k = a; k < b; ++k)
+            for (long e = 0; e < 3; ++e) {
+                long j = -1;
+                if (!source(k, e, j))
+                    EdgeDirection(triangles[k], e, records[k].m_Dir[e]);
+            }
+    }, 4096);
+    VtnParallelSlices(count, [&](size_t a, size_t b) {
+        for (size_t k = a; k < b; ++k) {
+            for (long e = 0; e < 3; ++e) {
+                long j = -1;
+                if (const ReorgTriData* other = source(k, e, j))
+                    for (long c = 0; c < 3; ++c)
+                        records[k].m_Dir[e][c] = -other->m_Dir[j][c];
+            }
+            records[k].FinishGeometry(false);
+        }
+    }, 4096);
 }
 
 void ReorgTriData::FillMissingValues(GTriangle1* t)

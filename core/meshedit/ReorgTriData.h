@@ -51,6 +51,15 @@ struct VTNCORE_API ReorgTriData {
         NoteValues(m_Normal, 3);
     }
 
+    // The geometry of records[k], which triangles[k] is linked to, as
+    // InitGeometry(triangles[k], false) would make it for k = 0 to count - 1
+    // in turn with each triangle linked just before its turn; for triangles
+    // none of which was linked before, or is its own neighbour. The same
+    // records bit for bit, made on the workers: an edge two of them share
+    // takes its direction from the one that comes first, the other copying
+    // it negated.
+    static void InitLinkedGeometry(GTriangle1* const* triangles, ReorgTriData* records, size_t count);
+
     // Edge values still 0 (not computed) of t's linked edges, written into
     // this record (t's) and the neighbour's.
     void FillMissingValues(GTriangle1* t);
@@ -72,6 +81,14 @@ struct VTNCORE_API ReorgTriData {
     static ReorgTriData* Of(const GTriangle1* t) { return t ? static_cast<ReorgTriData*>(t->m_Link) : nullptr; }
 
     static std::atomic<bool> s_NonFinite;
+
+private:
+    // The unit direction of t's edge k from its vertices.
+    static void EdgeDirection(const GTriangle1* t, long k, float direction[3]);
+    // The normal from the directions (of unit length with unitNormal).
+    void FinishGeometry(bool unitNormal);
+
+public:
     static void NoteValues(const float* v, int n)
     {
         bool finite = true;

@@ -17,6 +17,10 @@
 
 namespace {
 
+// The lists are built on the workers in slices of at least this many
+// triangles or vertices.
+constexpr std::size_t SliceSize = 16384;
+
 // The fan of triangles around v reached from t through neighbour links, t
 // first.
 void FanInto(GTriangle1* t, GVertex1* v, TableSimpleOf<GTriangle1>& fan)
@@ -56,26 +60,60 @@ void VertexTriangles::Build(const GPolyhedron& mesh)
 {
     const unsigned long nv = mesh.m_Vertices.GetCount();
     const unsigned long nt = mesh.m_Triangles.GetCount();
-    m_Indexed = true;
     m_TriangleCount = nt;
     m_Start.assign(nv + 1, 0);
-    for (unsigned long i = 0; i < nt; ++i)
-        for (const GVertex1* v : mesh.m_Triangles.GetAt(i)->m_Vertex) {
-            if (v->m_Index < nv)
-                ++m_Start[v->m_Index + 1];
-            if (v->m_Index >= nv || mesh.m_Vertices.GetAt(v->m_Index) != v)
-                m_Indexed = false;
+    // Counted on the workers (a count does not depend on the order it is
+    // made in); the triangles are then placed in any order and each list
+    // put back in table order by the positions the triangles know, when
+    // every triangle knows its own.
+    std::atomic<bool> indexed{true}, ordered{true};
+    VtnParallelSlices(nt, [&](std::size_t a, std::size_t b) {
+        bool ownIndex = true, ownPosition = true;
+        for (std::size_t i = a; i < b; ++i) {
+            const GTriangle1* t = mesh.m_Triangles.GetAt(i);
+            ownPosition = ownPosition && t->m_Index == i;
+            for (const GVertex1* v : t->m_Vertex) {
+                if (v->m_Index < nv)
+                    std::atomic_ref<std::size_t>(m_Start[v->m_Index + 1]).fetch_add(1, std::memory_order_relaxed);
+                if (v->m_Index >= nv || mesh.m_Vertices.GetAt(v->m_Index) != v)
+                    ownIndex = false;
+            }
         }
+        if (!ownIndex)
+            indexed.store(false, std::memory_order_relaxed);
+        if (!ownPosition)
+            ordered.store(false, std::memory_order_relaxed);
+    }, SliceSize);
+    m_Indexed = indexed.load();
     for (unsigned long i = 0; i < nv; ++i)
         m_Start[i + 1] += m_Start[i];
     m_Triangles.assign(m_Start[nv], nullptr);
     std::vector<std::size_t> fill(m_Start.begin(), m_Start.end() - 1);
-    for (unsigned long i = 0; i < nt; ++i) {
-        GTriangle1* t = mesh.m_Triangles.GetAt(i);
-        for (const GVertex1* v : t->m_Vertex)
-            if (v->m_Index < nv)
-                m_Triangles[fill[v->m_Index]++] = t;
+    if (!ordered.load() || nt < SliceSize) {
+        for (unsigned long i = 0; i < nt; ++i) {
+            GTriangle1* t = mesh.m_Triangles.GetAt(i);
+            for (const GVertex1* v : t->m_Vertex)
+                if (v->m_Index < nv)
+                    m_Triangles[fill[v->m_Index]++] = t;
+        }
+        return;
     }
+    VtnParallelSlices(nt, [&](std::size_t a, std::size_t b) {
+        for (std::size_t i = a; i < b; ++i) {
+            GTriangle1* t = mesh.m_Triangles.GetAt(i);
+            for (const GVertex1* v : t->m_Vertex)
+                if (v->m_Index < nv)
+                    m_Triangles[std::atomic_ref<std::size_t>(fill[v->m_Index]).fetch_add(1, std::memory_order_relaxed)] = t;
+        }
+    }, SliceSize);
+    // A triangle with a corner twice is listed twice: the order of equal
+    // positions does not matter.
+    VtnParallelSlices(nv, [&](std::size_t a, std::size_t b) {
+        for (std::size_t v = a; v < b; ++v)
+            std::sort(m_Triangles.begin() + static_cast<std::ptrdiff_t>(m_Start[v]),
+                      m_Triangles.begin() + static_cast<std::ptrdiff_t>(m_Start[v + 1]),
+                      [](const GTriangle1* x, const GTriangle1* y) { return x->m_Index < y->m_Index; });
+    }, SliceSize);
 }
 
 void VertexTriangles::Clear()

@@ -47,6 +47,17 @@ TEST(ReorgBlocks, CutIsTheSameOnAnyWorkerCountAndKeepsSeamVerticesOut)
             most = std::max(most, blockOf[k]);
         }
         ASSERT_GT(blocks.Count(), 10u);
+        // Each block lists its own triangles, in array order, and every
+        // triangle is listed once.
+        std::size_t listed = 0;
+        for (std::size_t b = 0; b < blocks.Count(); ++b)
+            for (const uint32_t* p = blocks.Begin(b); p != blocks.End(b); ++p, ++listed) {
+                ASSERT_EQ(blocks.BlockOf(*p), static_cast<int32_t>(b)) << int(workers) << " workers";
+                if (p != blocks.Begin(b)) {
+                    ASSERT_LT(p[-1], *p) << int(workers) << " workers";
+                }
+            }
+        EXPECT_EQ(listed, owned.size());
         if (firstBlocks.empty())
             firstBlocks = blockOf;
         EXPECT_EQ(blockOf, firstBlocks) << int(workers) << " workers";

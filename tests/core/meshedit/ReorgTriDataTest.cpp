@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -80,4 +81,56 @@ TEST(ReorgTriData, MissingValuesOfManyTrianglesAreThoseFilledInTurn)
             filled += v != 0.0f && v != 0.25f;
     }
     EXPECT_GT(filled, inTurn.size());
+}
+
+// Made on the workers, the records' geometry is the one the turns make: an
+// edge two listed triangles share takes its direction from the first one
+// listed and the other copies it negated, and a triangle linked to a record
+// from outside the list copies from that record. The sphere is not shaken,
+// so that edges in the coordinate planes have zero components: a direction
+// worked out from the vertices has +0 where the negated copy has -0, and
+// the records differ byte for byte when the wrong side works it out.
+TEST(ReorgTriData, GeometryOfLinkedTrianglesIsTheOneMadeInTurn)
+{
+    VtnThreadPool::CreateGlobal(2);
+    const unsigned char before = static_cast<unsigned char>(VtnThreadFunc::GetNbParallel());
+    VtnThreadFunc::SetNbParallel(4);
+    topotest::Mesh m;
+    meshedit_test::Icosphere(m, 4);
+    std::vector<GTriangle1*> list;
+    std::vector<ReorgTriData> outside(m.t.size());
+    for (size_t i = 0; i < m.t.size(); ++i) {
+        GTriangle1* t = m.t[i];
+        if (i % 7 != 3) {
+            list.push_back(t);
+        } else if (i % 2 == 0) {
+            outside[i].InitGeometry(t, false);
+            t->m_Link = &outside[i];
+        }
+    }
+    std::shuffle(list.begin(), list.end(), std::mt19937(5));
+    ASSERT_GE(list.size(), 4096u);
+
+    std::vector<ReorgTriData> inTurn(list.size()), ahead(list.size());
+    for (size_t k = 0; k < list.size(); ++k) {
+        list[k]->m_Link = &inTurn[k];
+        inTurn[k].InitGeometry(list[k], false);
+    }
+    for (size_t k = 0; k < list.size(); ++k)
+        list[k]->m_Link = nullptr;
+    for (size_t k = 0; k < list.size(); ++k)
+        list[k]->m_Link = &ahead[k];
+    ReorgTriData::InitLinkedGeometry(list.data(), ahead.data(), list.size());
+    VtnThreadFunc::SetNbParallel(before);
+
+    size_t negativeZeros = 0;
+    for (size_t k = 0; k < list.size(); ++k) {
+        ASSERT_EQ(std::memcmp(&inTurn[k], &ahead[k], sizeof(ReorgTriData)), 0) << "triangle " << k;
+        for (const auto& d : inTurn[k].m_Dir)
+            for (float c : d)
+                negativeZeros += c == 0.0f && std::signbit(c);
+    }
+    EXPECT_GT(negativeZeros, 0u);
+    for (GTriangle1* t : m.t)
+        t->m_Link = nullptr;
 }
