@@ -560,7 +560,6 @@ int CloudOctree::Prune(Node* node, const GPointDouble& c, double e, short useMea
     return Prune(node, c, e, useMean, s, cancel, counts, nullptr, depth);
 }
 
-
 void CloudOctree::CollectSubtrees(Node* node, const GPointDouble& c, double e, int depth, PruneFrontier& frontier)
 {
     if (depth == frontier.depth) {

@@ -68,6 +68,9 @@ public:
     void SetEdgeFlag(short edge, unsigned short value);
     // 0 or 1; 999 for an edge number other than 0, 1, 2.
     unsigned short GetEdgeFlag(short edge) const;
+    // GetEdgeFlag of edge 0, 1 or 2, inline, for passes over every edge of a
+    // mesh (bits 1 to 3 of the flag word).
+    unsigned short EdgeFlagOf(int edge) const { return static_cast<unsigned short>((LoadFlags() >> (edge + 1)) & 1u); }
     double GetMaxSquareEdge() const;
     // e1, e2 from v to the next two corners; the next corner, or null with
     // zero vectors when v is not at a corner (by position).

@@ -67,28 +67,56 @@ void WidenByBox(PackedNode& n, const Box& r)
     }
 }
 
+// A triangle's corners, x, y, z of each, in the record's layout.
+void CornersOf(const GTriangle1& t, double* corner)
+{
+    for (int k = 0; k < 3; ++k) {
+        corner[3 * k] = t.m_Vertex[k]->x;
+        corner[3 * k + 1] = t.m_Vertex[k]->y;
+        corner[3 * k + 2] = t.m_Vertex[k]->z;
+    }
+}
+
+bool AllFinite(const double* corner)
+{
+    bool finite = true;
+    for (int k = 0; k < 9; ++k)
+        finite = finite && std::isfinite(corner[k]);
+    return finite;
+}
+
+// The box of the corners rounded outwards to floats; the whole space when a
+// corner is not finite.
+void BoxOfCorners(const double* corner, bool finite, float* lo, float* hi)
+{
+    for (int a = 0; a < 3; ++a) {
+        const double* c = corner + a;
+        lo[a] = finite ? FloatBelow(std::min({c[0], c[3], c[6]})) : -FloatInf;
+        hi[a] = finite ? FloatAbove(std::max({c[0], c[3], c[6]})) : FloatInf;
+    }
+}
+
+Box MakeBox(const GTriangle1& t)
+{
+    double corner[9];
+    CornersOf(t, corner);
+    Box box;
+    BoxOfCorners(corner, AllFinite(corner), box.lo, box.hi);
+    return box;
+}
+
 Record MakeRecord(const GTriangle1& t)
 {
     Record r;
-    for (int k = 0; k < 3; ++k) {
-        r.corner[3 * k] = t.m_Vertex[k]->x;
-        r.corner[3 * k + 1] = t.m_Vertex[k]->y;
-        r.corner[3 * k + 2] = t.m_Vertex[k]->z;
-    }
-    bool finite = true;
-    for (const double x : r.corner)
-        finite = finite && std::isfinite(x);
+    CornersOf(t, r.corner);
+    const bool finite = AllFinite(r.corner);
     const GVector3 n = (*t.m_Vertex[1] - *t.m_Vertex[0]) ^ (*t.m_Vertex[2] - *t.m_Vertex[1]);
     const double length = std::sqrt(n.SquareNorm());
     const bool unit = finite && length > 0.0 && std::isfinite(length);
     r.normal[0] = unit ? n.x / length : 0.0;
     r.normal[1] = unit ? n.y / length : 0.0;
     r.normal[2] = unit ? n.z / length : 0.0;
-    for (int a = 0; a < 3; ++a) {
-        const double* c = r.corner + a;
-        r.lo[a] = finite ? FloatBelow(std::min({c[0], c[3], c[6]})) : -FloatInf;
-        r.hi[a] = finite ? FloatAbove(std::max({c[0], c[3], c[6]})) : FloatInf;
-    }
+    BoxOfCorners(r.corner, finite, r.lo, r.hi);
     return r;
 }
 
@@ -126,11 +154,7 @@ struct Part {
         auto* slot = Slot(t);
         if (!slot->second) {
             *slot = {t, static_cast<uint32_t>(triangles.size() + 1)};
-            const Record r = MakeRecord(*t);
-            Box box;
-            std::copy(r.lo, r.lo + 3, box.lo);
-            std::copy(r.hi, r.hi + 3, box.hi);
-            boxes.push_back(box);
+            boxes.push_back(MakeBox(*t));
             triangles.push_back(t);
         }
         return slot->second - 1;

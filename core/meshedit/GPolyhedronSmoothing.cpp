@@ -113,6 +113,25 @@ void InChunks(size_t n, const Fn& fn)
     }, 1);
 }
 
+// Where each chunk's triangles with a work record start among all of them,
+// in table order; the last entry is their count.
+std::vector<size_t> RecordPlaces(const GPolyhedron& mesh)
+{
+    const unsigned long nt = mesh.m_Triangles.GetCount();
+    std::vector<size_t> places(ChunkCount(nt) + 1, 0);
+    InChunks(nt, [&](size_t c, size_t begin, size_t end) {
+        TableIteratorOf<GTriangle1> it = mesh.m_Triangles.First();
+        it += static_cast<long>(begin);
+        size_t n = 0;
+        for (size_t i = begin; i < end; ++i, ++it)
+            n += (*it)->m_Link ? 1 : 0;
+        places[c + 1] = n;
+    });
+    for (size_t c = 1; c < places.size(); ++c)
+        places[c] += places[c - 1];
+    return places;
+}
+
 // One smoothing step's view of the mesh in flat arrays, built once and
 // reused by every iteration until a swap changes the connectivity: the
 // positions of the vertices, the rings of the moving vertices one after the
@@ -202,17 +221,7 @@ public:
         // The triangles with a record, in table order, each chunk's counted
         // first.
         const unsigned long nt = mesh.m_Triangles.GetCount();
-        std::vector<size_t> withRecord(ChunkCount(nt) + 1, 0);
-        InChunks(nt, [&](size_t c, size_t begin, size_t end) {
-            TableIteratorOf<GTriangle1> tt = mesh.m_Triangles.First();
-            tt += static_cast<long>(begin);
-            size_t n = 0;
-            for (size_t i = begin; i < end; ++i, ++tt)
-                n += ReorgTriData::Of(*tt) ? 1 : 0;
-            withRecord[c + 1] = n;
-        });
-        for (size_t c = 1; c < withRecord.size(); ++c)
-            withRecord[c] += withRecord[c - 1];
+        const std::vector<size_t> withRecord = RecordPlaces(mesh);
         m_Triangles.resize(withRecord.back());
         m_Position.resize(withRecord.back());
         m_Records.resize(withRecord.back());
@@ -1065,17 +1074,7 @@ void SmoothingReorganise(GPolyhedron& mesh, long budget, double paralTol, unsign
     // The triangles with a record in table order, each chunk's counted
     // first.
     const unsigned long nt = mesh.m_Triangles.GetCount();
-    std::vector<size_t> before(ChunkCount(nt) + 1, 0);
-    InChunks(nt, [&](size_t c, size_t begin, size_t end) {
-        TableIteratorOf<GTriangle1> it = mesh.m_Triangles.First();
-        it += static_cast<long>(begin);
-        size_t n = 0;
-        for (size_t i = begin; i < end; ++i, ++it)
-            n += (*it)->m_Link ? 1 : 0;
-        before[c + 1] = n;
-    });
-    for (size_t c = 1; c < before.size(); ++c)
-        before[c] += before[c - 1];
+    const std::vector<size_t> before = RecordPlaces(mesh);
     std::vector<GTriangle1*> withRecord(before.back());
     InChunks(nt, [&](size_t c, size_t begin, size_t end) {
         TableIteratorOf<GTriangle1> it = mesh.m_Triangles.First();

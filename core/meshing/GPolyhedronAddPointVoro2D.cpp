@@ -97,18 +97,14 @@ void Reshape(GTriangle1* t, GVertex1* a, GVertex1* b, GVertex1* c, GTriangle1* n
     t->m_Neighbour[2] = nc;
     // Constraint edges are few: the flag word is written only where an
     // edge's flag changes.
-    const uint32_t want = (uint32_t{fa} << 1) | (uint32_t{fb} << 2) | (uint32_t{fc} << 3);
-    const uint32_t flags = t->LoadFlags();
-    if ((flags & 0xEu) != want)
-        for (short e = 0; e < 3; ++e)
-            if (((flags ^ want) >> (e + 1)) & 1u)
-                t->SetEdgeFlag(e, (want >> (e + 1)) & 1u);
+    const unsigned short want[3] = {static_cast<unsigned short>(fa & 1u), static_cast<unsigned short>(fb & 1u),
+                                    static_cast<unsigned short>(fc & 1u)};
+    for (short e = 0; e < 3; ++e)
+        if (t->EdgeFlagOf(e) != want[e])
+            t->SetEdgeFlag(e, want[e]);
     t->m_Normal[0] = t->m_Normal[1] = t->m_Normal[2] = 0;
     t->m_TextureNumber = GTriangle1::NoTexture;
 }
-
-// The constraint flag of edge e (bits 1 to 3 of the flag word), read inline.
-unsigned short EdgeFlag(const GTriangle1* t, int e) { return (t->LoadFlags() >> (e + 1)) & 1u; }
 
 // d strictly inside the circle through a, b, c (counter-clockwise).
 bool InCircle(const GPointDouble& a, const GPointDouble& b, const GPointDouble& c, const GPointDouble& d)
@@ -129,7 +125,7 @@ void InsertInsideInPlace(GPolyhedron& mesh, GTriangle1* T, GVertex1* nv, const M
 {
     GVertex1* V[3] = {T->m_Vertex[0], T->m_Vertex[1], T->m_Vertex[2]};
     GTriangle1* Nb[3] = {T->m_Neighbour[0], T->m_Neighbour[1], T->m_Neighbour[2]};
-    const unsigned short F[3] = {EdgeFlag(T, 0), EdgeFlag(T, 1), EdgeFlag(T, 2)};
+    const unsigned short F[3] = {T->EdgeFlagOf(0), T->EdgeFlagOf(1), T->EdgeFlagOf(2)};
     auto* t1 = new GTriangle1(&mesh, nv, V[1], V[2]);
     auto* t2 = new GTriangle1(&mesh, nv, V[2], V[0]);
     Reshape(T, nv, V[0], V[1], t2, Nb[0], t1, 0, F[0], 0);
@@ -173,7 +169,7 @@ void InsertInsideInPlace(GPolyhedron& mesh, GTriangle1* T, GVertex1* nv, const M
         const int k = t->m_Vertex[0] == nv ? 0 : t->m_Vertex[1] == nv ? 1 : 2;
         const int e = (k + 1) % 3;
         GTriangle1* N = t->m_Neighbour[e];
-        if (!N || EdgeFlag(t, e) || marked(N))
+        if (!N || t->EdgeFlagOf(e) || marked(N))
             continue;
         GVertex1* A = t->m_Vertex[e];
         GVertex1* B = t->m_Vertex[(e + 1) % 3];
@@ -188,10 +184,10 @@ void InsertInsideInPlace(GPolyhedron& mesh, GTriangle1* T, GVertex1* nv, const M
         GTriangle1* nBP = t->m_Neighbour[(k + 2) % 3];
         GTriangle1* nAW = N->m_Neighbour[(j + 1) % 3];
         GTriangle1* nWB = N->m_Neighbour[(j + 2) % 3];
-        const unsigned short fPA = EdgeFlag(t, k);
-        const unsigned short fBP = EdgeFlag(t, (k + 2) % 3);
-        const unsigned short fAW = EdgeFlag(N, (j + 1) % 3);
-        const unsigned short fWB = EdgeFlag(N, (j + 2) % 3);
+        const unsigned short fPA = t->EdgeFlagOf(k);
+        const unsigned short fBP = t->EdgeFlagOf((k + 2) % 3);
+        const unsigned short fAW = N->EdgeFlagOf((j + 1) % 3);
+        const unsigned short fWB = N->EdgeFlagOf((j + 2) % 3);
         Reshape(t, nv, A, W, nPA, nAW, N, fPA, fAW, 0);
         Reshape(N, nv, W, B, t, nWB, nBP, 0, fWB, fBP);
         if (nAW)

@@ -145,7 +145,7 @@ void RestoreEmptyCircles(GPolyhedron& mesh, const Matrix3x3* frame)
             }
         for (int e = first; e < 3; ++e) {
             const GTriangle1* n = t->m_Neighbour[e];
-            if (!n || (n->LoadFlags() & 0x30u) || ((flags >> (e + 1)) & 1u))
+            if (!n || (n->LoadFlags() & 0x30u) || t->EdgeFlagOf(e))
                 continue;
             const GVertex1* a = t->m_Vertex[e];
             const GVertex1* b = t->m_Vertex[e == 2 ? 0 : e + 1];

@@ -1,9 +1,10 @@
 #pragma once
 // TableCursor: reads a paged index in order over positions [begin, end),
-// stepping with the index's iterator from slot to slot. GetAt(i) looks the
-// page of i up at every call, out of line: on the scans over millions of
-// triangles that look-up costs more than the scan's own work. Several
-// cursors a few positions apart give the records to ask for ahead.
+// stepping with the index's iterator from slot to slot. GetAt(i) finds the
+// page of i at every call (by a shift in the leading full-size pages, by a
+// walk over the page sizes elsewhere): on the scans over millions of
+// triangles even that costs more than the scan's own work. Several cursors
+// a few positions apart give the records to ask for ahead.
 #include "core/runtime/TableIndex.h"
 #include "core/runtime/TableIterator.h"
 

@@ -40,6 +40,10 @@ public:
     // On the last element (on position 0 when empty).
     TableIterator Last() const;
 
+    // Address of the slot at position i (below the count), inline, so that
+    // a pass can ask for a slot ahead of reading it.
+    void* const* GetSlotAddress(unsigned long i) const { return SlotAddress(i); }
+
 protected:
     TableIndex();
     explicit TableIndex(unsigned long n);
