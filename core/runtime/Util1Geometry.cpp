@@ -601,24 +601,46 @@ double Util1::TriangleAspectRatio(const GPointDouble& a, const GPointDouble& b, 
 int Util1::Sphere4Points(const GPointDouble& p1, const GPointDouble& p2, const GPointDouble& p3,
                          const GPointDouble& p4, GPointDouble& centre, double& sqRadius)
 {
-    const GVector3 r1 = p2 - p1, r2 = p3 - p2, r3 = p4 - p3;
-    auto sq = [](const GPointDouble& p) { return p.x * p.x + p.y * p.y + p.z * p.z; };
-    const double bx = (sq(p2) - sq(p1)) / 2.0, by = (sq(p3) - sq(p2)) / 2.0, bz = (sq(p4) - sq(p3)) / 2.0;
-    // Cramer's rule on the rows r1, r2, r3, written out: the 3D mesher
-    // computes one sphere per cell it makes. Each determinant keeps the
-    // operand order of Matrix3x3::Determinant (cofactors of the first
-    // column), so the result is bit for bit that of Solve3Equations.
-    const double m00 = r1.x, m01 = r1.y, m02 = r1.z;
-    const double m10 = r2.x, m11 = r2.y, m12 = r2.z;
-    const double m20 = r3.x, m21 = r3.y, m22 = r3.z;
-    const double c0 = m11 * m22 - m21 * m12, c1 = m22 * m01 - m21 * m02, c2 = m12 * m01 - m11 * m02;
-    const double det = c0 * m00 - c1 * m10 + c2 * m20;
+    // Cramer's rule on the rows r1 = p2 - p1, r2 = p3 - p2, r3 = p4 - p3
+    // (the bisector planes), written out: the 3D mesher computes one sphere
+    // per cell it makes. Each determinant keeps the operand order of
+    // Matrix3x3::Determinant (cofactors of the first column), so the result
+    // is bit for bit that of Solve3Equations. The sums and differences go
+    // two at a time through pairs of lanes; every lane rounds as the scalar
+    // expression would (a product's operands may swap, nothing else moves).
+    typedef double Pair __attribute__((vector_size(16)));
+    const Pair x12 = {p1.x, p2.x}, y12 = {p1.y, p2.y}, z12 = {p1.z, p2.z};
+    const Pair x34 = {p3.x, p4.x}, y34 = {p3.y, p4.y}, z34 = {p3.z, p4.z};
+    // Squared norms of p1, p2 and p3, p4.
+    const Pair s12 = x12 * x12 + y12 * y12 + z12 * z12;
+    const Pair s34 = x34 * x34 + y34 * y34 + z34 * z34;
+    // (bx, by) and bz: half the differences of consecutive squared norms.
+    const Pair sNext = {s12[1], s34[0]};
+    const Pair bxy = (sNext - s12) / 2.0;
+    const double bx = bxy[0], by = bxy[1], bz = (s34[1] - s34[0]) / 2.0;
+    // Rows (m00 m01 m02) = r1, (m10 m11 m12) = r2, (m20 m21 m22) = r3.
+    const Pair x23 = {p2.x, p3.x}, y23 = {p2.y, p3.y}, z23 = {p2.z, p3.z};
+    const Pair rx = x23 - x12, ry = y23 - y12, rz = z23 - z12;  // (r1, r2) by axis
+    const double m00 = rx[0], m01 = ry[0], m02 = rz[0];
+    const double m10 = rx[1], m11 = ry[1], m12 = rz[1];
+    const double m20 = p4.x - p3.x, m21 = p4.y - p3.y, m22 = p4.z - p3.z;
+    // c0 = m11 m22 - m21 m12, c1 = m22 m01 - m21 m02; c2 = m12 m01 - m11 m02.
+    const Pair c01 = Pair{m11, m01} * Pair{m22, m22} - Pair{m21, m21} * Pair{m12, m02};
+    const double c0 = c01[0], c1 = c01[1], c2 = m12 * m01 - m11 * m02;
+    // det = c0 m00 - c1 m10 + c2 m20 and dx = c0 bx - c1 by + c2 bz side by
+    // side, then dy and dz.
+    const Pair detDx = (Pair{c0, c0} * Pair{m00, bx} - Pair{c1, c1} * Pair{m10, by}) + Pair{c2, c2} * Pair{m20, bz};
+    const double det = detDx[0];
     if (std::fabs(det) < NullD())
         return 1;
-    const double dx = c0 * bx - c1 * by + c2 * bz;
-    const double dy = (by * m22 - bz * m12) * m00 - (m22 * bx - bz * m02) * m10 + (m12 * bx - by * m02) * m20;
-    const double dz = (m11 * bz - m21 * by) * m00 - (bz * m01 - m21 * bx) * m10 + (by * m01 - m11 * bx) * m20;
-    centre = GPointDouble(dx / det, dy / det, dz / det);
+    // dy = (by m22 - bz m12) m00 - (m22 bx - bz m02) m10 + (m12 bx - by m02) m20
+    // dz = (m11 bz - m21 by) m00 - (bz m01 - m21 bx) m10 + (by m01 - m11 bx) m20
+    const Pair a = Pair{by, m11} * Pair{m22, bz} - Pair{bz, m21} * Pair{m12, by};
+    const Pair b = Pair{m22, bz} * Pair{bx, m01} - Pair{bz, m21} * Pair{m02, bx};
+    const Pair c = Pair{m12, by} * Pair{bx, m01} - Pair{by, m11} * Pair{m02, bx};
+    const Pair dyz = (a * m00 - b * m10) + c * m20;
+    const Pair cxy = Pair{detDx[1], dyz[0]} / det;
+    centre = GPointDouble(cxy[0], cxy[1], dyz[1] / det);
     sqRadius = GPointDouble::DistSquare(centre, p1);
     return 0;
 }
