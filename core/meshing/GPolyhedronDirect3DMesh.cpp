@@ -2,7 +2,11 @@
 // surface triangles grown over the cells, the mesh assembled and brought
 // back to world coordinates.
 #include <algorithm>
+#include <atomic>
+#include <cstddef>
 #include <memory>
+#include <mutex>
+#include <new>
 
 #include "core/cloud/CloudOctree.h"
 #include "core/cloud/GCloud.h"
@@ -13,11 +17,13 @@
 #include "core/meshing/GVoro3D.h"
 #include "core/meshing/GVoroTriSet.h"
 #include "core/meshing/VoroRunContext.h"
+#include "core/runtime/E_Exception.h"
 #include "core/runtime/GVector3.h"
 #include "core/runtime/GVertex1.h"
 #include "core/runtime/TableSimple.h"
 #include "core/runtime/ThermProgress.h"
 #include "core/runtime/Thermometer.h"
+#include "core/runtime/VtnThreadFunc.h"
 #include "core/runtime/VtnWorkerRelease.h"
 
 namespace {
@@ -31,6 +37,126 @@ struct OctreeHolder {
             delete octree;
     }
 };
+// The octree's candidate points of an in-memory cloud, walked on a worker
+// ahead of the offering (the walk costs some 1,600 instructions a point and
+// does not depend on the cells). Whichever side holds the lock walks the
+// next batch and appends it, so the points come in the walk's own order;
+// the offering takes them from the batches published so far, and walks a
+// batch itself when it catches up (or when no worker took the task).
+class CandidatesAhead : public VtnThreadFunc {
+public:
+    CandidatesAhead(GCloud& cloud, CloudOctree& octree, bool all)
+        : VtnThreadFunc(0.0f, nullptr), m_Cloud(cloud), m_Octree(octree), m_All(all)
+    {
+        m_Octree.ResetWalk();
+        m_Head = m_Tail = new (std::nothrow) Chunk;
+        if (!m_Head)
+            throw E_NotEnoughMemory();
+        if (VtnThreadFunc::SubmitGain() && Submit(0) == 0)
+            m_Submitted = true;
+    }
+    ~CandidatesAhead() override
+    {
+        m_Stop.store(true, std::memory_order_relaxed);
+        if (m_Submitted)
+            VtnThreadFunc::Wait(-1, 0);
+        while (m_Head) {
+            Chunk* next = m_Head->next;
+            delete m_Head;
+            m_Head = next;
+        }
+    }
+    CandidatesAhead(const CandidatesAhead&) = delete;
+    CandidatesAhead& operator=(const CandidatesAhead&) = delete;
+
+    void Run() override
+    {
+        while (!m_Stop.load(std::memory_order_relaxed)) {
+            std::lock_guard<std::mutex> lock(m_Lock);
+            if (m_End)
+                return;
+            WalkBatch();
+        }
+    }
+    // The next point in walk order; false after the last.
+    bool Next(GPointDouble& p)
+    {
+        if (m_Taken == m_Seen) {
+            m_Seen = m_Ready.load(std::memory_order_acquire);
+            if (m_Taken == m_Seen) {
+                std::lock_guard<std::mutex> lock(m_Lock);
+                if (!m_End && m_Taken == m_Ready.load(std::memory_order_relaxed))
+                    WalkBatch();
+                m_Seen = m_Ready.load(std::memory_order_relaxed);
+                if (m_Taken == m_Seen)
+                    return false;
+            }
+        }
+        if (m_At == ChunkSize) {
+            // The walk has gone past this chunk: only the reading side
+            // still looks at it.
+            Chunk* done = m_Head;
+            m_Head = m_Head->next;
+            delete done;
+            m_At = 0;
+        }
+        p = m_Head->points[m_At++];
+        ++m_Taken;
+        return true;
+    }
+
+private:
+    static constexpr std::size_t ChunkSize = 2048, BatchSize = 256;
+    struct Chunk {
+        GPointDouble points[ChunkSize];
+        Chunk* next = nullptr;
+    };
+    // Under the lock: up to BatchSize more points, then published. A chunk
+    // is made before the walk moves on, so that no walked point is lost.
+    void WalkBatch()
+    {
+        std::size_t count = m_Ready.load(std::memory_order_relaxed);
+        GPointDouble p;
+        GVector3 normal;
+        for (std::size_t k = 0; k < BatchSize; ++k) {
+            if (m_TailAt == ChunkSize) {
+                Chunk* c = new (std::nothrow) Chunk;
+                if (!c) {
+                    m_Ready.store(count, std::memory_order_release);
+                    throw E_NotEnoughMemory();
+                }
+                m_Tail->next = c;
+                m_Tail = c;
+                m_TailAt = 0;
+            }
+            if (!m_Cloud.GetNeighbourPoint(m_Octree, m_All ? 1 : 0, p, normal)) {
+                m_End = true;
+                break;
+            }
+            m_Tail->points[m_TailAt++] = p;
+            ++count;
+        }
+        m_Ready.store(count, std::memory_order_release);
+    }
+
+    GCloud& m_Cloud;
+    CloudOctree& m_Octree;
+    const bool m_All;
+    std::mutex m_Lock;
+    // The walking side's (under the lock): the last chunk, its fill, the end.
+    Chunk* m_Tail;
+    std::size_t m_TailAt = 0;
+    bool m_End = false;
+    // Points published.
+    std::atomic<std::size_t> m_Ready{0};
+    std::atomic<bool> m_Stop{false};
+    // The reading side's: the chunk it reads, its position there, the
+    // points taken and the published count it last saw.
+    Chunk* m_Head;
+    std::size_t m_At = 0, m_Taken = 0, m_Seen = 0;
+    bool m_Submitted = false;
+};
+
 // Every point of a disk-backed cloud in index order (the file open for the
 // walk), or the octree's points of an in-memory cloud (all of them or the
 // cells' representatives), each given to take.
@@ -48,10 +174,9 @@ void ForEachCandidate(GCloud& cloud, CloudOctree* octree, bool all, Take take)
         }
         return;
     }
-    octree->ResetWalk();
+    CandidatesAhead ahead(cloud, *octree, all);
     GPointDouble p;
-    GVector3 normal;
-    while (cloud.GetNeighbourPoint(*octree, all ? 1 : 0, p, normal))
+    while (ahead.Next(p))
         take(p);
 }
 }  // namespace
