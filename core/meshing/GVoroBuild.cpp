@@ -122,6 +122,7 @@ GVoroTriSet* GVoro3D::BuildTriangles(long holeMode, double sizeLimit2, Thermomet
             f->normalWeight = static_cast<float>(p->m_Normal.SquareNorm());
             p->m_WorkPtr = f;
         }
+        GVoroGrowth::CollectStarsAhead(points);
         // Seeds: points whose smallest cell fits the size limit first, then
         // the strongest normal evidence.
         std::stable_sort(points.begin(), points.end(), [&](const GVoroPoint* a, const GVoroPoint* b) {

@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <memory>
+#include <new>
 #include <optional>
 
 #include "core/meshing/GContHole.h"
@@ -18,6 +21,8 @@
 #include "core/runtime/GSolidAngle.h"
 #include "core/runtime/Util1.h"
 #include "core/runtime/VectorAngle.h"
+#include "core/runtime/VtnParallelSlices.h"
+#include "core/runtime/VtnThreadFunc.h"
 
 namespace {
 constexpr float Queued = 1e38f;
@@ -256,13 +261,17 @@ void GVoroGrowth::MarkInactive(GVoroPoint* p)
         f->active = false;
 }
 
-void GVoroGrowth::CellsAround(GVoroPoint* p, GVoroCell* start, std::vector<GVoroCell*>& star)
+namespace {
+// The cells around p from start, breadth first through the faces that hold
+// p, appended to star; mark(cell) marks a cell and answers 1 when it was
+// unmarked, 0 when marked already, -1 to give up (false returned, the star
+// left part made).
+template <class Mark>
+bool WalkStar(GVoroPoint* p, GVoroCell* start, std::vector<GVoroCell*>& star, Mark mark)
 {
-    if (!start)
-        return;
     const std::size_t first = star.size();
     star.push_back(start);
-    start->m_Flags[0] |= GVoroCell::FlagStar;
+    mark(start);
     for (std::size_t head = first; head < star.size(); ++head) {
         GVoroCell* c = star[head];
         const long k = c->IndexOf(p);
@@ -271,14 +280,36 @@ void GVoroGrowth::CellsAround(GVoroPoint* p, GVoroCell* start, std::vector<GVoro
             if (((face + 3) & 3) == k)
                 continue;  // the face opposite p does not hold it
             GVoroCell* nb = c->m_Neighbour[face];
-            if (nb && !(nb->m_Flags[0] & GVoroCell::FlagStar)) {
-                nb->m_Flags[0] |= GVoroCell::FlagStar;
-                // Its points and neighbours are read when its turn comes.
-                __builtin_prefetch(nb->m_Point);
+            if (!nb)
+                continue;
+            const int fresh = mark(nb);
+            if (fresh < 0)
+                return false;
+            if (fresh)
                 star.push_back(nb);
-            }
         }
     }
+    return true;
+}
+
+// Stars larger than this are left to the growth (the membership test of
+// the stars made ahead looks through the star made so far).
+constexpr std::size_t StarAheadLimit = 256;
+}  // namespace
+
+void GVoroGrowth::CellsAround(GVoroPoint* p, GVoroCell* start, std::vector<GVoroCell*>& star)
+{
+    if (!start)
+        return;
+    const std::size_t first = star.size();
+    WalkStar(p, start, star, [](GVoroCell* c) {
+        if (c->m_Flags[0] & GVoroCell::FlagStar)
+            return 0;
+        c->m_Flags[0] |= GVoroCell::FlagStar;
+        // Its points and neighbours are read when its turn comes.
+        __builtin_prefetch(c->m_Point);
+        return 1;
+    });
     for (std::size_t i = first; i < star.size(); ++i)
         star[i]->m_Flags[0] &= static_cast<unsigned char>(~GVoroCell::FlagStar);
 }
@@ -291,6 +322,60 @@ void GVoroGrowth::CollectStar(GVoroPoint* p)
     m_StarBuf.clear();
     CellsAround(p, f->startCell, m_StarBuf);
     f->star = new std::vector<GVoroCell*>(m_StarBuf.begin(), m_StarBuf.end());
+}
+
+void GVoroGrowth::CollectStarsAhead(const std::vector<GVoroPoint*>& points)
+{
+    if (!VtnThreadFunc::SubmitGain())
+        return;
+    // The cells do not change while the triangles are built, so a star made
+    // now is the one the growth would make. The cells' star flag belongs to
+    // the calling thread: here a cell is looked up in the star itself.
+    VtnParallelSlices(
+        points.size(),
+        [&](std::size_t begin, std::size_t end) {
+            std::vector<GVoroCell*> star;
+            // The cells of the current star by address, open addressing; a
+            // slot belongs to the current star when it carries its stamp.
+            constexpr std::size_t Slots = 2 * StarAheadLimit;
+            struct Slot {
+                const GVoroCell* cell;
+                std::size_t stamp;
+            };
+            std::unique_ptr<Slot[]> seen(new (std::nothrow) Slot[Slots]());
+            if (!seen)
+                return;  // the growth makes them when it needs them
+            for (std::size_t i = begin; i < end; ++i) {
+                GVoroPoint* p = points[i];
+                GVoroFront* f = Front(p);
+                if (p->IsShell() || !f->startCell || f->star)
+                    continue;
+                const std::size_t stamp = i + 1;
+                star.clear();
+                const bool whole = WalkStar(p, f->startCell, star, [&](GVoroCell* c) {
+                    std::size_t h = (reinterpret_cast<std::uintptr_t>(c) >> 7) * 0x9E3779B97F4A7C15ull >> 40;
+                    for (;; ++h) {
+                        Slot& slot = seen[h & (Slots - 1)];
+                        if (slot.stamp != stamp) {
+                            if (star.size() >= StarAheadLimit)
+                                return -1;
+                            slot = {c, stamp};
+                            return 1;
+                        }
+                        if (slot.cell == c)
+                            return 0;
+                    }
+                });
+                if (!whole)
+                    continue;
+                try {
+                    f->star = new std::vector<GVoroCell*>(star.begin(), star.end());
+                } catch (const std::bad_alloc&) {
+                    return;
+                }
+            }
+        },
+        1024);
 }
 
 double GVoroGrowth::Score(const GVoroPoint* centre, const GVoroCandidate& c, double s)

@@ -48,6 +48,10 @@ public:
     // it, and stays while the triangles are built).
     void SetCellCount(std::size_t count) { m_FaceRings.assign(4 * count, nullptr); }
     long GetRemovedCount() const { return m_Removed; }
+    // Makes the stars of the points (their growing records and start cells
+    // set) on the workers, where there are any; the growth makes the
+    // others when it needs them.
+    static void CollectStarsAhead(const std::vector<GVoroPoint*>& points);
 
     // GContPointAccess.
     GContNode* Read(GVoroPoint* p, long& count) override;
