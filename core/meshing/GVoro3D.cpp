@@ -94,8 +94,19 @@ GVoro3D::GVoro3D(double lx, double ly, double lz, double hx, double hy, double h
 
 GVoro3D::~GVoro3D()
 {
-    for (unsigned long i = m_Cells.GetCount(); i-- > 0;)
-        m_Cells[i]->Release();
+    // Every cell goes, so the links between cells need no clearing (a cell
+    // release reads its four neighbours to clear theirs): only the points'
+    // uses and cell links are given back.
+    for (unsigned long i = m_Cells.GetCount(); i-- > 0;) {
+        GVoroCell* c = m_Cells[i];
+#pragma GCC unroll 4
+        for (GVoroPoint*& p : c->m_Point) {
+            if (p && p->m_Cell == c)
+                p->m_Cell = nullptr;
+            GVoroPoint::ReleaseUse(p);
+            p = nullptr;
+        }
+    }
     m_Cells.Clear();
 }
 
