@@ -345,11 +345,13 @@ double NearestFanVertex(const CavityRecords& out, unsigned long first, unsigned 
 // does not conflict: where the triangles beyond it have empty circles, the
 // circle's part on that side lies inside the empty circle of the triangle
 // that did not conflict, so the walk could find no vertex there.
+// Flattened: the plane tests it asks at every step are inlined into it.
 template <bool Beyond, class ExcludedTest>
-GTriangle1* CavityStep(SearchRun<ExcludedTest>& run, long depth, GTriangle1* S, GVertex1* a, GVertex1* b,
-                       const GPointDouble& af, const GPointDouble& bf, GVertex1* edgeFrom, GVertex1* edgeTo,
-                       const GPointDouble& eff, const GPointDouble& etf, const GPointDouble* centre,
-                       double squareRadius, long wedge)
+__attribute__((flatten)) GTriangle1* CavityStep(SearchRun<ExcludedTest>& run, long depth, GTriangle1* S,
+                                                GVertex1* a, GVertex1* b, const GPointDouble& af,
+                                                const GPointDouble& bf, GVertex1* edgeFrom, GVertex1* edgeTo,
+                                                const GPointDouble& eff, const GPointDouble& etf,
+                                                const GPointDouble* centre, double squareRadius, long wedge)
 {
     if (!S)
         return nullptr;
