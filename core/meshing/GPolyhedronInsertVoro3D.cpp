@@ -5,15 +5,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
 #include "core/mesh/GTriangle1Search.h"
 #include "core/mesh/TriangleRecordList.h"
+#include "core/meshing/CavityRecords.h"
 #include "core/meshing/FlipEdgeInPlane.h"
 #include "core/runtime/Cmp.h"
 #include "core/runtime/GVertex1.h"
-#include "core/runtime/Line2D.h"
 #include "core/runtime/Matrix3x3.h"
 #include "core/runtime/TableSimple.h"
 #include "core/runtime/Util1.h"
@@ -22,12 +23,16 @@
 namespace {
 
 // A point in the frame's XY plane (its own Z kept); the point itself
-// without a frame.
-GPointDouble InFrame(const Matrix3x3* frame, const GPointDouble& p)
+// without a frame. Matrix3x3::ProductMatrixPoint2D's sums, inline: the
+// cavity search projects every vertex it meets.
+inline GPointDouble InFrame(const Matrix3x3* frame, const GPointDouble& p)
 {
     GPointDouble out = p;
-    if (frame)
-        frame->ProductMatrixPoint2D(p, out);
+    if (frame) {
+        const double x = p.x, y = p.y, z = p.z;
+        out.x = frame->m00 * x + frame->m01 * y + frame->m02 * z;
+        out.y = frame->m10 * x + frame->m11 * y + frame->m12 * z;
+    }
     return out;
 }
 
@@ -56,33 +61,6 @@ bool CircleCrossesSide(const GPointDouble& centre, double r2, const GPointDouble
     if (m < l && r2 > Square2D(centre, s) - m * m / l)
         return true;
     return Cmp::EqualR(s, circleEnd) != 0;
-}
-
-// The records of from go to the end of to, from is left empty: the lists
-// of the recursion are dropped right after, so their records change hands
-// instead of being copied.
-void AppendMoved(TriangleRecordList& to, TriangleRecordList& from)
-{
-    if (!to.m_Records.m_Count) {
-        TableSimple::Swap(to.m_Records, from.m_Records);
-        return;
-    }
-    for (unsigned long i = 0; i < from.m_Records.m_Count; ++i)
-        to.m_Records.RecordNewElm_I(from.m_Records.m_Slots[from.m_Records.m_Start + i]);
-    from.m_Records.Clear();
-}
-
-// The smallest 3D squared distance from v to the vertices of the fan
-// records of list (from index first on).
-double NearestFanVertex(const TriangleRecordList& list, unsigned long first, unsigned long end, const GVertex1* v)
-{
-    double best = 1e300;
-    for (unsigned long i = first; i < end; ++i) {
-        const TriangleRecord* r = list.m_Records.GetAt(i);
-        if (r->m_Fan)
-            best = std::min(best, GPointDouble::DistSquare(*r->m_Vertex, *v));
-    }
-    return best;
 }
 
 bool Excluded(const TableSimple* excluded, GVertex1* v)
@@ -156,23 +134,45 @@ void DetachAndFree(GPolyhedron& mesh, GTriangle1* t, GTriangle1Search* search)
 
 namespace {
 
+// The library's thresholds of the crossing of two lines (Line2D::Intersect),
+// read once by a caller that crosses many.
+struct CrossingLimits {
+    double nullThreshold;
+    double relativeAccuracy;
+    static CrossingLimits Now()
+    {
+        return CrossingLimits{Util1::NullThresholdGet(), static_cast<double>(Util1::RelativeAccuracyGet())};
+    }
+};
+
 // The circle through p, q and r in XY, as the crossing of the perpendicular
 // bisectors of pq and qr; its centre's Z is the mean of the two bisectors'
-// midpoint Z. The cavity search asks it for every triangle it meets.
+// midpoint Z. The cavity search asks it for most triangles it meets: the
+// steps of Line2D's Init, InitPerp and Intersect are written out here, the
+// same operations in the same order, without the terms the crossing does
+// not read.
 inline long CircleThrough(GPointDouble& centre, double* squareRadius, const GPointDouble& p, const GPointDouble& q,
-                          const GPointDouble& r)
+                          const GPointDouble& r, const CrossingLimits& limits)
 {
-    Line2D pq, qr, bisector1, bisector2;
-    pq.Init(p, q);
-    qr.Init(q, r);
-    bisector1.InitPerp(GPointDouble((p.x + q.x) / 2, (p.y + q.y) / 2, (p.z + q.z) / 2), pq);
-    bisector2.InitPerp(GPointDouble((q.x + r.x) / 2, (q.y + r.y) / 2, (q.z + r.z) / 2), qr);
-    if (!Line2D::Intersect(centre, bisector1, bisector2)) {
+    // The lines pq and qr: a = y1 - y2, b = x2 - x1. Their bisectors through
+    // the midpoints m: (b, -a, m.y a - m.x b).
+    const double pqa = p.y - q.y, pqb = q.x - p.x;
+    const double qra = q.y - r.y, qrb = r.x - q.x;
+    const double m1x = (p.x + q.x) / 2, m1y = (p.y + q.y) / 2, m1z = (p.z + q.z) / 2;
+    const double m2x = (q.x + r.x) / 2, m2y = (q.y + r.y) / 2, m2z = (q.z + r.z) / 2;
+    const double a1 = pqb, b1 = -pqa, c1 = m1y * pqa - m1x * pqb;
+    const double a2 = qrb, b2 = -qra, c2 = m2y * qra - m2x * qrb;
+    const double s = std::fabs(a1) + std::fabs(b1) + std::fabs(a2) + std::fabs(b2);
+    const double d = a1 * b2 - b1 * a2;
+    if (s < limits.nullThreshold || std::fabs(d) / s < limits.relativeAccuracy) {
         centre = GPointDouble(0, 0, 0);
         if (squareRadius)
             *squareRadius = 1e35;
         return 0;
     }
+    centre.x = (b1 * c2 - b2 * c1) / d;
+    centre.y = (c1 * a2 - c2 * a1) / d;
+    centre.z = (m1z + m2z) / 2.0;
     if (squareRadius)
         *squareRadius = Square2D(q, centre);
     return 1;
@@ -183,7 +183,7 @@ inline long CircleThrough(GPointDouble& centre, double* squareRadius, const GPoi
 long Util1::CircumCircle2D(GPointDouble& centre, double* squareRadius, const GPointDouble& p, const GPointDouble& q,
                            const GPointDouble& r)
 {
-    return CircleThrough(centre, squareRadius, p, q, r);
+    return CircleThrough(centre, squareRadius, p, q, r, CrossingLimits::Now());
 }
 
 namespace {
@@ -229,34 +229,39 @@ void TriangleRecordList::Prepend(GVertex1* v, int32_t fan, GTriangle1* object, G
     t.RecordNewElm_I(r, 1);
 }
 
-long TriangleRecordList::CheckFanEnds(GVertex1* edgeFrom, GVertex1* edgeTo)
+namespace {
+
+// Whether a fan over the records at(0) .. at(n - 1) would make an edge that
+// exists already at edgeFrom or edgeTo (at the last record's vertex when the
+// chain ends with a fan record).
+template <class At>
+long FanEndsMeet(At at, unsigned long n, GVertex1* edgeFrom, GVertex1* edgeTo)
 {
-    const unsigned long n = m_Records.m_Count;
     if (n <= 1)
         return 0;
-    auto adjacent = [](const TriangleRecord* r, GVertex1* v) {
-        return r->m_Object && r->m_Object->VerticesAroundVertex(r->m_Vertex, nullptr, false, 0, v) == 5;
+    auto adjacent = [](const TriangleRecord& r, GVertex1* v) {
+        return r.m_Object && r.m_Object->VerticesAroundVertex(r.m_Vertex, nullptr, false, 0, v) == 5;
     };
-    if (!m_Records.GetAt(0)->m_Fan) {
+    if (!at(0).m_Fan) {
         for (unsigned long i = 1; i < n; ++i)
-            if (m_Records.GetAt(i)->m_Fan) {
-                if (adjacent(m_Records.GetAt(i), edgeFrom))
+            if (at(i).m_Fan) {
+                if (adjacent(at(i), edgeFrom))
                     return 1;
                 break;
             }
     }
-    const TriangleRecord* last = m_Records.GetAt(n - 1);
-    if (!last->m_Fan) {
+    const TriangleRecord& last = at(n - 1);
+    if (!last.m_Fan) {
         for (unsigned long i = n - 1; i-- > 0;)
-            if (m_Records.GetAt(i)->m_Fan) {
-                if (adjacent(m_Records.GetAt(i), edgeTo))
+            if (at(i).m_Fan) {
+                if (adjacent(at(i), edgeTo))
                     return 1;
                 break;
             }
     } else {
         for (unsigned long i = n - 1; i-- > 0;)
-            if (m_Records.GetAt(i)->m_Fan) {
-                if (i + 2 <= n - 1 && adjacent(m_Records.GetAt(i), last->m_Vertex))
+            if (at(i).m_Fan) {
+                if (i + 2 <= n - 1 && adjacent(at(i), last.m_Vertex))
                     return 1;
                 break;
             }
@@ -264,150 +269,242 @@ long TriangleRecordList::CheckFanEnds(GVertex1* edgeFrom, GVertex1* edgeTo)
     return 0;
 }
 
+}  // namespace
+
+long TriangleRecordList::CheckFanEnds(GVertex1* edgeFrom, GVertex1* edgeTo)
+{
+    return FanEndsMeet([this](unsigned long i) -> const TriangleRecord& { return *m_Records.GetAt(i); },
+                       m_Records.m_Count, edgeFrom, edgeTo);
+}
+
 namespace {
 
-// The cavity search of InsertPointVoro3D; excluded(v) says whether vertex
-// v may not join the cavity. It only reads the mesh. Without Beyond, the
-// circle is not followed past a triangle that does not conflict: where the
-// triangles beyond it have empty circles, the circle's part on that side
-// lies inside the empty circle of the triangle that did not conflict, so
-// the walk could find no vertex there.
-template <bool Beyond, class ExcludedTest>
-TriangleRecordList CavitySearch(long depth, ExcludedTest& excluded, GVertex1* newVertex, GPointDouble* newPoint,
-                                Matrix3x3* frame, GTriangle1* start, GVertex1* a, GVertex1* b, GPointDouble* aFrame,
-                                GPointDouble* bFrame, GVertex1* edgeFrom, GVertex1* edgeTo,
-                                GPointDouble* edgeFromFrame, GPointDouble* edgeToFrame, GPointDouble* centre,
-                                double squareRadius, long wedge, GVector3* axis, float cosLimit, long use3D)
+// What stays the same for every step of one cavity search.
+template <class ExcludedTest>
+struct SearchRun {
+    CavityRecords& out;
+    ExcludedTest& excluded;
+    GVertex1* newVertex;
+    GPointDouble np;  // the new point in the frame
+    const Matrix3x3* frame;
+    const GVector3* axis;
+    float cosLimit;
+    long use3D;
+    CrossingLimits limits;
+};
+
+// The corner look-ups of a step, as GTriangle1's own (GetEdge, OtherVertex,
+// NeighbourFromVertex) answer them, inline: a search makes them for every
+// triangle it meets.
+inline long EdgeFromTo(const GTriangle1* t, const GVertex1* a, const GVertex1* b)
 {
-    TriangleRecordList result;
-    GTriangle1* S = start;
+    long i = 0;
+    while (i < 3 && t->m_Vertex[i] != a)
+        ++i;
+    if (i == 3)
+        return -1;
+    if (t->m_Vertex[(i + 1) % 3] == b)
+        return i;
+    if (t->m_Vertex[(i + 2) % 3] == b)
+        return (i + 2) % 3;
+    return -1;
+}
+
+inline GVertex1* OtherCorner(const GTriangle1* t, const GVertex1* a, const GVertex1* b)
+{
+    for (GVertex1* v : t->m_Vertex)
+        if (v != a && v != b)
+            return v;
+    return nullptr;
+}
+
+inline GTriangle1* NeighbourAt(const GTriangle1* t, const GVertex1* v)
+{
+    for (int i = 0; i < 3; ++i)
+        if (t->m_Vertex[i] == v)
+            return t->m_Neighbour[i];
+    return nullptr;
+}
+
+// The smallest 3D squared distance from v to the vertices of the fan
+// records [first, end) of out.
+double NearestFanVertex(const CavityRecords& out, unsigned long first, unsigned long end, const GVertex1* v)
+{
+    double best = 1e300;
+    for (unsigned long i = first; i < end; ++i)
+        if (out[i].m_Fan)
+            best = std::min(best, GPointDouble::DistSquare(*out[i].m_Vertex, *v));
+    return best;
+}
+
+// The cavity search of InsertPointVoro3D from triangle S across the edge
+// edgeFrom edgeTo; excluded(v) says whether vertex v may not join the
+// cavity. It only reads the mesh. The step's records are appended to
+// run.out (nothing when its list is empty) and the list's triangle is
+// returned. Without Beyond, the circle is not followed past a triangle that
+// does not conflict: where the triangles beyond it have empty circles, the
+// circle's part on that side lies inside the empty circle of the triangle
+// that did not conflict, so the walk could find no vertex there.
+// Flattened: the plane tests it asks at every step are inlined into it.
+template <bool Beyond, class ExcludedTest>
+__attribute__((flatten)) GTriangle1* CavityStep(SearchRun<ExcludedTest>& run, long depth, GTriangle1* S,
+                                                GVertex1* a, GVertex1* b, const GPointDouble& af,
+                                                const GPointDouble& bf, GVertex1* edgeFrom, GVertex1* edgeTo,
+                                                const GPointDouble& eff, const GPointDouble& etf,
+                                                const GPointDouble* centre, double squareRadius, long wedge)
+{
     if (!S)
-        return result;
-    result.m_Triangle = S;
-    if (axis) {
-        const GVector3 n = S->GetNormal(cosLimit != 0.0f ? 1 : 0);
-        if (static_cast<double>(cosLimit) > *axis * n) {
+        return nullptr;
+    if (run.axis) {
+        GVector3 n;
+        if (run.cosLimit != 0.0f) {
+            n = S->GetNormal(1);
+        } else {
+            // GetNormal(0), inline.
+            const GVector3 u = *S->m_Vertex[1] - *S->m_Vertex[0];
+            const GVector3 w = *S->m_Vertex[2] - *S->m_Vertex[1];
+            n = GVector3(u, w);
+        }
+        if (static_cast<double>(run.cosLimit) > *run.axis * n) {
             if (!wedge)
-                return result;
+                return S;
             depth = 0;
         }
     }
     --depth;
 
-    if (!edgeFrom)
-        edgeFrom = a;
-    if (!edgeTo)
-        edgeTo = b;
-    GPointDouble np = newPoint ? *newPoint : InFrame(frame, *newVertex);
-    GPointDouble af = aFrame ? *aFrame : InFrame(frame, *a);
-    GPointDouble bf = bFrame ? *bFrame : InFrame(frame, *b);
-    GPointDouble eff = edgeFromFrame ? *edgeFromFrame : (edgeFrom == a ? af : InFrame(frame, *edgeFrom));
-    GPointDouble etf = edgeToFrame ? *edgeToFrame : (edgeTo == b ? bf : InFrame(frame, *edgeTo));
-
-    long e = S->GetEdge(edgeTo, edgeFrom);
+    long e = EdgeFromTo(S, edgeTo, edgeFrom);
     if (e < 0)
-        e = S->GetEdge(edgeFrom, edgeTo);
-    if ((e >= 0 && S->GetEdgeFlag(static_cast<short>(e)) == 1) || S->GetLowBit(5))
-        return result;
-    GVertex1* V = S->OtherVertex(edgeFrom, edgeTo);
+        e = EdgeFromTo(S, edgeFrom, edgeTo);
+    const uint32_t flags = S->LoadFlags();
+    if ((e >= 0 && S->EdgeFlagOf(static_cast<int>(e))) || ((flags >> 5) & 1u))
+        return S;
+    GVertex1* V = OtherCorner(S, edgeFrom, edgeTo);
     if (!V)
-        return result;
-    GPointDouble vf = InFrame(frame, *V);
+        return S;
+    const GPointDouble vf = InFrame(run.frame, *V);
+    const GPointDouble& np = run.np;
     if (!wedge && !VtnGeom::testIntersect(np, vf, eff, etf))
-        return result;
+        return S;
 
     GPointDouble c;
     double r2 = squareRadius;
     if (centre)
         c = *centre;
     else
-        CircleThrough(c, &r2, np, af, bf);
+        CircleThrough(c, &r2, np, af, bf, run.limits);
     double d2 = Square2D(vf, c);
-    if (use3D)
+    if (run.use3D)
         d2 += (vf.z - c.z) * (vf.z - c.z);
 
-    GTriangle1* nA = S->NeighbourFromVertex(edgeFrom);
-    GTriangle1* nV = S->NeighbourFromVertex(V);
+    GTriangle1* nA = NeighbourAt(S, edgeFrom);
+    GTriangle1* nV = NeighbourAt(S, V);
     // The exclusion is asked last: it may have to gather a ring first.
     const bool conflict =
-        (wedge ? VtnGeom::testGauche(etf, np, vf) && VtnGeom::testDroite(eff, np, vf) : r2 > d2) && !excluded(V);
+        (wedge ? VtnGeom::testGauche(etf, np, vf) && VtnGeom::testDroite(eff, np, vf) : r2 > d2) &&
+        !run.excluded(V);
 
+    CavityRecords& out = run.out;
+    const unsigned long base = out.Size();
+    GTriangle1* listTriangle = S;
     if (conflict && depth < 0) {
-        result.m_Triangle = nA;
-        result.Append(V, 1, S, nV);
+        listTriangle = nA;
+        out.Push(V, 1, S, nV);
     } else if (conflict) {
-        TriangleRecordList l1 = CavitySearch<Beyond>(depth, excluded, newVertex, &np, frame,
-                                                  nA, a, V, &af, &vf, edgeFrom, V,
-                                                  &eff, &vf, nullptr, 0, 0, axis,
-                                                  cosLimit, use3D);
-        TriangleRecordList l2 = CavitySearch<Beyond>(depth, excluded, newVertex, &np, frame,
-                                                  nV, V, b, &vf, &bf, V, edgeTo, &vf,
-                                                  &etf, nullptr, 0, 0, axis, cosLimit,
-                                                  use3D);
-        result.m_Triangle = l1.m_Triangle;
-        AppendMoved(result, l1);
-        result.Append(V, 1, S, l2.m_Triangle);
-        AppendMoved(result, l2);
+        listTriangle = CavityStep<Beyond>(run, depth, nA, a, V, af, vf, edgeFrom, V, eff, vf, nullptr, 0, 0);
+        const unsigned long at = out.Size();
+        out.Push(V, 1, S, nullptr);
+        out[at].m_OuterTriangle = CavityStep<Beyond>(run, depth, nV, V, b, vf, bf, V, edgeTo, vf, etf, nullptr, 0, 0);
     } else if (Beyond && depth >= 0) {
         // The circle may still reach beyond S through its two other sides.
-        result.m_Triangle = nullptr;
+        // k: the position (from base) of the record of V after the first
+        // side's records, -1 while there is none.
+        listTriangle = nullptr;
         long k = -1;
         if (CircleCrossesSide(c, r2, eff, vf, af)) {
-            TriangleRecordList lr = CavitySearch<Beyond>(depth, excluded, newVertex, &np,
-                                                      frame, nA, a, b, &af,
-                                                      &bf, edgeFrom, V,
-                                                      &eff, &vf, &c, r2, wedge, axis,
-                                                      cosLimit, use3D);
-            if (lr.m_Records.m_Count) {
-                AppendMoved(result, lr);
-                result.m_Triangle = lr.m_Triangle;
-                k = static_cast<long>(result.m_Records.m_Count);
-                result.Append(V, 0, S, nV);
+            GTriangle1* t = CavityStep<Beyond>(run, depth, nA, a, b, af, bf, edgeFrom, V, eff, vf, &c, r2, wedge);
+            if (out.Size() > base) {
+                listTriangle = t;
+                k = static_cast<long>(out.Size() - base);
+                out.Push(V, 0, S, nV);
             }
         }
         if (CircleCrossesSide(c, r2, etf, vf, bf)) {
-            TriangleRecordList lq = CavitySearch<Beyond>(depth, excluded, newVertex, &np,
-                                                      frame, nV, a, b, &af,
-                                                      &bf, V, edgeTo, &vf,
-                                                      &etf, &c, r2, wedge, axis,
-                                                      cosLimit, use3D);
-            if (lq.m_Records.m_Count) {
+            const unsigned long sideBase = out.Size();
+            GTriangle1* t = CavityStep<Beyond>(run, depth, nV, a, b, af, bf, V, edgeTo, vf, etf, &c, r2, wedge);
+            if (out.Size() > sideBase) {
                 bool keep = true;
-                const unsigned long n = result.m_Records.m_Count;
-                if (n && lq.m_Records.GetAt(0)->m_Fan && k > 0 && result.m_Records.GetAt(k - 1)->m_Fan &&
-                    lq.m_Triangle == result.m_Records.GetAt(k - 1)->m_OuterTriangle) {
+                if (sideBase > base && out[sideBase].m_Fan && k > 0 && out[base + k - 1].m_Fan &&
+                    t == out[base + k - 1].m_OuterTriangle) {
                     // Both sides closed on the same triangle: the side whose
                     // fan comes nearer to the new vertex wins.
-                    const double near1 = NearestFanVertex(result, 0, static_cast<unsigned long>(k), newVertex);
-                    const double near2 = NearestFanVertex(lq, 0, lq.m_Records.m_Count, newVertex);
+                    const double near1 =
+                        NearestFanVertex(out, base, base + static_cast<unsigned long>(k), run.newVertex);
+                    const double near2 = NearestFanVertex(out, sideBase, out.Size(), run.newVertex);
                     if (near2 > near1) {
                         keep = false;
                     } else {
-                        result.DeleteRecords();
-                        result.m_Triangle = nullptr;
+                        out.Erase(base, sideBase);
+                        listTriangle = nullptr;
                         k = -1;
                     }
                 }
                 if (keep) {
-                    if (result.m_Records.m_Count) {
-                        AppendMoved(result, lq);
-                    } else {
+                    if (k < 0) {
                         k = 0;
-                        result.Append(V, 0, S, nV);
-                        AppendMoved(result, lq);
-                        if (!result.m_Triangle)
-                            result.m_Triangle = nA;
+                        out.Insert(base, V, 0, S, nV);
+                        if (!listTriangle)
+                            listTriangle = nA;
                     }
-                    result.m_Records.GetAt(static_cast<unsigned long>(k))->m_OuterTriangle = lq.m_Triangle;
+                    out[base + static_cast<unsigned long>(k)].m_OuterTriangle = t;
+                } else {
+                    out.Truncate(sideBase);
                 }
             }
         }
     }
-    if (result.m_Records.m_Count && result.CheckFanEnds(edgeFrom, edgeTo))
-        result.DeleteRecords();
-    if (!result.m_Records.m_Count)
-        result.m_Triangle = S;
-    return result;
+    if (out.Size() > base &&
+        FanEndsMeet([&out, base](unsigned long i) -> const TriangleRecord& { return out[base + i]; },
+                    out.Size() - base, edgeFrom, edgeTo))
+        out.Truncate(base);
+    if (out.Size() == base)
+        listTriangle = S;
+    return listTriangle;
+}
+
+// A search from its caller's form: frame points and the edge default to
+// those of a and b.
+template <bool Beyond, class ExcludedTest>
+GTriangle1* CavitySearch(CavityRecords& out, long depth, ExcludedTest& excluded, GVertex1* newVertex,
+                         GPointDouble* newPoint, Matrix3x3* frame, GTriangle1* start, GVertex1* a, GVertex1* b,
+                         GPointDouble* aFrame, GPointDouble* bFrame, GVertex1* edgeFrom, GVertex1* edgeTo,
+                         GPointDouble* edgeFromFrame, GPointDouble* edgeToFrame, GPointDouble* centre,
+                         double squareRadius, long wedge, GVector3* axis, float cosLimit, long use3D)
+{
+    if (!start)
+        return nullptr;
+    if (!edgeFrom)
+        edgeFrom = a;
+    if (!edgeTo)
+        edgeTo = b;
+    SearchRun<ExcludedTest> run{out,  excluded, newVertex, newPoint ? *newPoint : InFrame(frame, *newVertex),
+                                frame, axis,     cosLimit,  use3D,    CrossingLimits::Now()};
+    const GPointDouble af = aFrame ? *aFrame : InFrame(frame, *a);
+    const GPointDouble bf = bFrame ? *bFrame : InFrame(frame, *b);
+    const GPointDouble eff = edgeFromFrame ? *edgeFromFrame : (edgeFrom == a ? af : InFrame(frame, *edgeFrom));
+    const GPointDouble etf = edgeToFrame ? *edgeToFrame : (edgeTo == b ? bf : InFrame(frame, *edgeTo));
+    return CavityStep<Beyond>(run, depth, start, a, b, af, bf, edgeFrom, edgeTo, eff, etf, centre, squareRadius,
+                              wedge);
+}
+
+// The list form of a search's records.
+TriangleRecordList AsList(const CavityRecords& records, GTriangle1* listTriangle)
+{
+    TriangleRecordList list;
+    list.m_Triangle = listTriangle;
+    for (unsigned long i = 0; i < records.Size(); ++i)
+        list.Append(records[i].m_Vertex, records[i].m_Fan, records[i].m_Object, records[i].m_OuterTriangle);
+    return list;
 }
 
 }  // namespace
@@ -421,8 +518,52 @@ TriangleRecordList GPolyhedron::InsertPointVoro3D(long depth, TableSimple* exclu
                                                   GVector3* axis, float cosLimit, long use3D)
 {
     auto inTable = [excluded](GVertex1* v) { return Excluded(excluded, v); };
-    return CavitySearch<true>(depth, inTable, newVertex, newPoint, frame, start, a, b, aFrame, bFrame, edgeFrom, edgeTo,
-                        edgeFromFrame, edgeToFrame, centre, squareRadius, wedge, axis, cosLimit, use3D);
+    CavityRecords records;
+    GTriangle1* t = CavitySearch<true>(records, depth, inTable, newVertex, newPoint, frame, start, a, b, aFrame,
+                                       bFrame, edgeFrom, edgeTo, edgeFromFrame, edgeToFrame, centre, squareRadius,
+                                       wedge, axis, cosLimit, use3D);
+    return AsList(records, t);
+}
+
+GTriangle1* InsertionCavity(CavityRecords& out, long depth, GVertex1* newVertex, GPointDouble* newPoint,
+                            Matrix3x3* frame, GTriangle1* start, GVertex1* a, GVertex1* b, GPointDouble* aFrame,
+                            GPointDouble* bFrame, long wedge, GVector3* axis, float cosLimit)
+{
+    auto none = [](GVertex1*) { return false; };
+    return CavitySearch<true>(out, depth, none, newVertex, newPoint, frame, start, a, b, aFrame, bFrame, a, b, aFrame,
+                              bFrame, nullptr, 0.0, wedge, axis, cosLimit, 0);
+}
+
+void FanFillCavityRecords(GPolyhedron& mesh, const CavityRecords& cavity, GTriangle1* listTriangle, GVertex1* a,
+                          GVertex1* b, GTriangle1* across, GVertex1* newVertex, GTriangle1** first, GTriangle1** last,
+                          const GVector3* direction, GTriangle1Search* search)
+{
+    // The fill only reads the records: a table of their addresses serves,
+    // on the stack for the usual few.
+    TriangleRecord front{a, 1, nullptr, listTriangle};
+    TriangleRecord back{b, 1, across, nullptr};
+    const unsigned long count = cavity.Size() + 2;
+    constexpr unsigned long Small = 64;
+    TriangleRecord* small[Small];
+    std::vector<TriangleRecord*> large;
+    TriangleRecord** slots = small;
+    if (count > Small) {
+        large.resize(count);
+        slots = large.data();
+    }
+    slots[0] = &front;
+    for (unsigned long i = 0; i < cavity.Size(); ++i)
+        slots[i + 1] = const_cast<TriangleRecord*>(&cavity[i]);
+    slots[count - 1] = &back;
+    TableSimple table;
+    table.m_Slots = reinterpret_cast<void**>(slots);
+    table.m_Capacity = count;
+    table.m_Count = count;
+    struct Release {
+        TableSimple& t;
+        ~Release() { t.Init(); }
+    } release{table};
+    mesh.FanFillCavity(&table, newVertex, first, last, direction, search);
 }
 
 namespace {
@@ -462,15 +603,15 @@ long FlipEdge(GPolyhedron& mesh, GTriangle1* T, long e, Matrix3x3* frame, long d
     GVector3 z(0, 0, 1);
     if (frame)
         z = GVector3(frame->m20, frame->m21, frame->m22);
-    TriangleRecordList cavity = CavitySearch<Beyond>(depth, onRing, C, &cf, frame, N, A, B, &af, &bf, A, B, &af, &bf, nullptr,
-                                             0, 0, cosLimit != 0.0f ? &z : nullptr, cosLimit, 0);
-    if (!cavity.m_Records.m_Count)
+    CavityRecords cavity;
+    GTriangle1* listTriangle =
+        CavitySearch<Beyond>(cavity, depth, onRing, C, &cf, frame, N, A, B, &af, &bf, A, B, &af, &bf, nullptr, 0, 0,
+                             cosLimit != 0.0f ? &z : nullptr, cosLimit, 0);
+    if (!cavity.Size())
         return 0;
-    cavity.Prepend(A, 1, nullptr, cavity.m_Triangle);
-    cavity.Append(B, 1, N, nullptr);
     GTriangle1* first = nullptr;
     GTriangle1* last = nullptr;
-    mesh.FanFillCavity(&cavity.m_Records, C, &first, &last, &z, search);
+    FanFillCavityRecords(mesh, cavity, listTriangle, A, B, N, C, &first, &last, &z, search);
     GTriangle1* n1 = T->m_Neighbour[(e + 1) % 3];
     GTriangle1* n2 = T->m_Neighbour[(e + 2) % 3];
     T->m_Neighbour[(e + 1) % 3] = nullptr;
@@ -495,6 +636,7 @@ long FlipEdge(GPolyhedron& mesh, GTriangle1* T, long e, Matrix3x3* frame, long d
 }
 
 }  // namespace
+
 
 long GPolyhedron::FlipEdgeVoro3D(GTriangle1* T, long e, Matrix3x3* frame, long depth, float cosLimit,
                                  GTriangle1** firstOut, GTriangle1** lastOut, GTriangle1Search* search)

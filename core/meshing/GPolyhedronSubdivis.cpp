@@ -9,8 +9,8 @@
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
 #include "core/mesh/NewTriangleTracking.h"
-#include "core/mesh/TriangleRecordList.h"
 #include "core/mesh/VtnRecursVoro.h"
+#include "core/meshing/CavityRecords.h"
 #include "core/meshing/MeshPoolsAhead.h"
 #include "core/polyline/GMultiLine.h"
 #include "core/runtime/GVertex1.h"
@@ -143,6 +143,8 @@ void GPolyhedron::SubdivisPoly(float size, long splitBorder, float cosLimit, The
     // not known, so the step is small: little memory waits unused at the
     // end, and a worker faults a step far faster than the splits fill it.
     MeshPoolsAhead ahead(~0ul, 1ul << 12);
+    // The two sides' cavity records, kept from one split to the next.
+    CavityRecords side1, side2;
     unsigned long splits = 0;
     bool havePrevious = false;
     GPointDouble previous;
@@ -212,35 +214,31 @@ void GPolyhedron::SubdivisPoly(float size, long splitBorder, float cosLimit, The
                 GPointDouble m3((a3.x + b3.x) / 2.0, (a3.y + b3.y) / 2.0, 0.0);
                 GVertex1 probe(M);
                 const long depth = static_cast<long>(VtnRecursVoro::Limit(6));
-                TriangleRecordList side1 = InsertPointVoro3D(depth, nullptr, &probe, &m3, &frame, T, B, A, &b3, &a3,
-                                                             B, A, &b3, &a3, nullptr, 0.0, 1, &normal, cosLimit, 0);
-                if (!side1.m_Records.m_Count) {
+                side1.Truncate(0);
+                GTriangle1* list1 = InsertionCavity(side1, depth, &probe, &m3, &frame, T, B, A, &b3, &a3, 1,
+                                                    &normal, cosLimit);
+                if (!side1.Size()) {
                     L[e] = 0.0;
                     continue;
                 }
-                // Made in place: an assignment would copy every record.
-                TriangleRecordList side2 = N ? InsertPointVoro3D(depth, nullptr, &probe, &m3, &frame, N, A, B, &a3,
-                                                                 &b3, A, B, &a3, &b3, nullptr, 0.0, 1, &normal,
-                                                                 cosLimit, 0)
-                                             : TriangleRecordList();
-                if (N && !side2.m_Records.m_Count) {
+                side2.Truncate(0);
+                GTriangle1* list2 =
+                    N ? InsertionCavity(side2, depth, &probe, &m3, &frame, N, A, B, &a3, &b3, 1, &normal, cosLimit)
+                      : nullptr;
+                if (N && !side2.Size()) {
                     L[e] = 0.0;
                     continue;
                 }
                 ahead.Check(m_Vertices.GetCount(), splits++);
                 auto* nv = new GVertex1(M);
                 RegisterVertex(nv);
-                side1.Prepend(B, 1, nullptr, side1.m_Triangle);
-                side1.Append(A, 1, T, nullptr);
                 GTriangle1* first1 = nullptr;
                 GTriangle1* last1 = nullptr;
-                FanFillCavity(&side1.m_Records, nv, &first1, &last1, &normal, nullptr);
+                FanFillCavityRecords(*this, side1, list1, B, A, T, nv, &first1, &last1, &normal, nullptr);
                 if (N) {
-                    side2.Prepend(A, 1, nullptr, side2.m_Triangle);
-                    side2.Append(B, 1, N, nullptr);
                     GTriangle1* first2 = nullptr;
                     GTriangle1* last2 = nullptr;
-                    FanFillCavity(&side2.m_Records, nv, &first2, &last2, &normal, nullptr);
+                    FanFillCavityRecords(*this, side2, list2, A, B, N, nv, &first2, &last2, &normal, nullptr);
                     if (first1 && last2) {
                         first1->m_Neighbour[2] = last2;
                         last2->m_Neighbour[1] = first1;

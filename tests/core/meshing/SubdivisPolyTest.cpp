@@ -149,3 +149,36 @@ TEST(SubdivisPoly, SameMeshWhateverThePoolHandedOutBefore)
     EXPECT_EQ(first.first, second.first);
     EXPECT_EQ(first.second, second.second);
 }
+
+// The cavity searches decide every split: the meshes below are pinned by
+// hash (taken before the searches' records were held by value), with and
+// without border splitting, a cone limit and a constraint, so that a change
+// in how a search is carried out cannot change a decision unseen.
+TEST(SubdivisPoly, PinnedMeshes)
+{
+    struct Case {
+        long splitBorder;
+        float cosLimit;
+        bool constraint;
+        unsigned long triangles;
+        unsigned long long fingerprint;
+    };
+    const Case cases[] = {{1, 0.0f, false, 6097, 0x484a69c91ebe72aaull},
+                          {0, 0.0f, false, 5816, 0x4d2063df900add80ull},
+                          {1, 0.9f, true, 5739, 0x40e155f80e7f9f1cull},
+                          {0, 0.5f, true, 5456, 0xff1a48984374c175ull}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.splitBorder << " " << c.cosLimit << " " << c.constraint);
+        topotest::Mesh m;
+        BumpyGrid(m, 10, 1.0);
+        GMultiLine line;
+        line.InsertLast(GPointDouble(0.3, 5.1, 0.0), 0.0f);
+        line.InsertLast(GPointDouble(9.7, 4.3, 0.0), 0.0f);
+        TableSimpleOf<GMultiLine> constraints;
+        constraints.RecordNewElm(&line);
+        m.poly->SubdivisPoly(0.3f, c.splitBorder, c.cosLimit, nullptr, c.constraint ? &constraints : nullptr);
+        ExpectSound(*m.poly);
+        EXPECT_EQ(m.poly->m_Triangles.GetCount(), c.triangles);
+        EXPECT_EQ(topotest::Fingerprint(*m.poly), c.fingerprint);
+    }
+}
