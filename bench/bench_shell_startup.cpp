@@ -157,6 +157,18 @@ int Child(const std::string& project)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     g_Steps.litPaint = ProcessAgeMs();
+    // The picture of the first complete paint, to compare builds: the same
+    // project must look the same, however soon it is drawn.
+    uint64_t picture = 1469598103934665603ull;
+    const VtnGlKeptImage& kept = view->KeptImage();
+    for (int y = 0; y < kept.Height(); ++y)
+        for (int x = 0; x < kept.Width(); ++x) {
+            uint32_t rgb = 0;
+            kept.ColourAt(x, y, rgb);
+            picture = (picture ^ rgb) * 1099511628211ull;
+        }
+    std::printf("picture fingerprint %016llx (%dx%d)\n", static_cast<unsigned long long>(picture), kept.Width(),
+                kept.Height());
     const Steps& t = g_Steps;
     std::string paints;
     for (const auto& [start, drawn] : t.paints) {
@@ -224,6 +236,9 @@ bool RunChild(const std::string& self, const std::string& project, const std::st
     const size_t last = text.find_last_of('\n', text.size() >= 2 ? text.size() - 2 : 0);
     const size_t at = text.rfind("phases (ms):");
     phases = at == std::string::npos ? std::string() : text.substr(at, text.find('\n', at) - at);
+    const size_t print = text.rfind("picture fingerprint");
+    if (print != std::string::npos)
+        phases += "; " + text.substr(print, text.find('\n', print) - print);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
            std::sscanf(text.c_str() + (last == std::string::npos ? 0 : last + 1), "%lf %lf %lf", &out[0], &out[1],
                        &out[2]) == 3;
