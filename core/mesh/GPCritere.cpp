@@ -351,11 +351,15 @@ inline void Append(TableSimple& table, void* p)
         table.RecordNewElm_I(p);
 }
 
-// TableSimple::RecordNewElm at the back, the same way.
+// TableSimple::RecordNewElm at the back, the same way. The look-up runs
+// from the back: a fan walk meets again the corner it entered last.
 inline void AppendNew(TableSimple& table, void* p)
 {
-    if (!table.IsPresent(p))
-        Append(table, p);
+    void* const* first = table.m_Slots + table.m_Start;
+    for (void* const* slot = first + table.m_Count; slot != first;)
+        if (*--slot == p)
+            return;
+    Append(table, p);
 }
 
 }  // namespace

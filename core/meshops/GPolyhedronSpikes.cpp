@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "core/mesh/GPCritere.h"
@@ -123,6 +124,7 @@ long GPolyhedron::SpikePasses(long& corrected, long passes, long depth, long typ
     TableSimpleOf<GVertex1> removed;
     TableSimpleOf<GVertex1> reinsert;
     std::vector<GPCritere::RemovedCriteria> saved;
+    std::unordered_map<const GVertex1*, std::size_t> lastSaved;
     // Vertices taken out of the mesh and not yet freed or put back: freed
     // on every exit.
     struct Pending {
@@ -149,13 +151,26 @@ long GPolyhedron::SpikePasses(long& corrected, long passes, long depth, long typ
                 // Removed without being recorded: the vertex is ours to free.
                 if (result > 0 && !m_Vertices.IsPresent(v) && !removed.IsPresent(v))
                     delete v;
+                // A cascade removes thousands of vertices at times: each one's
+                // criteria (the last entry saved for it) are found by address,
+                // not by a scan of all the entries per vertex.
+                const bool byAddress = type >= 0 && saved.size() > 32;
+                if (byAddress) {
+                    lastSaved.clear();
+                    for (std::size_t c = 0; c < saved.size(); ++c)
+                        lastSaved[saved[c].vertex] = c;
+                }
                 for (unsigned long k = 0; k < removed.m_Count; ++k) {
                     GVertex1* w = removed.GetAt(k);
                     bool keep = false;
-                    if (type >= 0)
+                    if (byAddress) {
+                        if (const auto found = lastSaved.find(w); found != lastSaved.end())
+                            keep = WorthReinserting(saved[found->second]);
+                    } else if (type >= 0) {
                         for (const auto& c : saved)
                             if (c.vertex == w)
                                 keep = WorthReinserting(c);
+                    }
                     if (keep)
                         reinsert.RecordNewElm_I(w);
                     else

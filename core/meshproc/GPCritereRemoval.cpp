@@ -109,9 +109,12 @@ public:
         }
         const unsigned long n = record.m_Triangles.m_Count;
         m_Fan.resize(n);
+        m_FanAtVertex = true;
         for (unsigned long i = 0; i < n; ++i) {
             m_Fan[i].old = SlotAt<GTriangle1>(record.m_Triangles, i);
             m_Scratch.old.push_back(m_Fan[i].old);
+            const GTriangle1* t = m_Fan[i].old;
+            m_FanAtVertex = m_FanAtVertex && (t->m_Vertex[0] == v || t->m_Vertex[1] == v || t->m_Vertex[2] == v);
         }
         for (unsigned long i = 0; i < n; ++i) {
             Facet& f = m_Fan[i];
@@ -185,6 +188,9 @@ public:
     // in the same table positions.
     void Restore(GPolyhedron& mesh, unsigned long first, GTriangle1Search* search)
     {
+        // The fan's triangles are freed by now: from here on they are known
+        // by their addresses alone.
+        m_FanAtVertex = false;
         while (mesh.m_Triangles.GetCount() > first) {
             GTriangle1* t = mesh.m_Triangles.GetAt(mesh.m_Triangles.GetCount() - 1);
             if (search)
@@ -252,6 +258,11 @@ private:
     {
         if (!t)
             return -1;
+        // Most triangles asked about lie around the ring, not at the vertex:
+        // when every fan triangle has the vertex as a corner, one without it
+        // is not in the fan.
+        if (m_FanAtVertex && t->m_Vertex[0] != m_Vertex && t->m_Vertex[1] != m_Vertex && t->m_Vertex[2] != m_Vertex)
+            return -1;
         const std::vector<const GTriangle1*>& old = m_Scratch.old;
         for (size_t i = 0, n = old.size(); i < n; ++i)
             if (old[i] == t)
@@ -265,6 +276,7 @@ private:
     std::vector<RingVertex>& m_RingVertices;
     std::vector<Listed>& m_Listed;
     GVertex1* m_Vertex;
+    bool m_FanAtVertex = false;  // every fan triangle has m_Vertex as a corner
     unsigned long m_VertexSlot;
     GTriangle1* m_VertexTriangle;
     // The vertex's neighbour list, in its order: SuppressionPoint takes the
