@@ -18,6 +18,7 @@
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/GVector3.h"
 #include "core/runtime/TableCluster.h"
+#include "core/runtime/TableIterator.h"
 #include "core/runtime/ThermProgress.h"
 #include "core/runtime/Thermometer.h"
 #include "core/runtime/VtnParallelSlices.h"
@@ -39,6 +40,17 @@ void Fan(const GVertex1* v, TableSimpleOf<GTriangle1>& fan)
 // The passes over records spread their elements over the workers in
 // slices of at least this many.
 const std::size_t kSlice = 2048;
+
+// fn(element) for every element of a mesh's table in order, walked by an
+// iterator: a look-up by position walks the table's pages each time, and
+// the serial passes below run over every vertex or triangle several times
+// a pass.
+template <class T, class Fn>
+void EachOf(const TableIndexOf<T>& table, const Fn& fn)
+{
+    for (TableIteratorOf<T> it = table.First(), end = table.End(); it != end; ++it)
+        fn(*it);
+}
 
 bool ActiveTriangle(const GTriangle1* t)
 {
@@ -86,8 +98,7 @@ void ClassifyVertex(GVertex1* v, bool withLengths, TableSimpleOf<GTriangle1>& fa
 
 void ClearVertexLinks(GPolyhedron& mesh)
 {
-    for (unsigned long i = 0; i < mesh.m_Vertices.GetCount(); ++i)
-        mesh.m_Vertices.GetAt(i)->m_WorkPtr = nullptr;
+    EachOf(mesh.m_Vertices, [](GVertex1* v) { v->m_WorkPtr = nullptr; });
 }
 
 // Frees every record and link a pass may have left on the mesh.
@@ -150,12 +161,11 @@ void GPolyhedron::DevUpdateTriangleData(GPolyhedron& mesh)
         kSlice);
     if (noMemory)
         throw E_NotEnoughMemory();
-    for (unsigned long i = 0; i < nt; ++i) {
-        GTriangle1* t = mesh.m_Triangles.GetAt(i);
+    EachOf(mesh.m_Triangles, [](GTriangle1* t) {
         if (RemeshDevTriData::Of(t))
             for (GVertex1* v : t->m_Vertex)
                 v->m_Triangle = t;
-    }
+    });
 }
 
 void GPolyhedron::DevFreeTriangleData(GPolyhedron& mesh)
@@ -220,8 +230,10 @@ void GPolyhedron::DevUpdateVertexNormals(GPolyhedron& mesh)
 
 void GPolyhedron::DevAttachVertexData(GPolyhedron& mesh, TableCluster& store, long mode)
 {
-    for (unsigned long i = 0; i < mesh.m_Vertices.GetCount(); ++i) {
-        GVertex1* v = mesh.m_Vertices.GetAt(i);
+    unsigned long i = 0;
+    for (TableIteratorOf<GVertex1> it = mesh.m_Vertices.First(), end = mesh.m_Vertices.End(); it != end;
+         ++it, ++i) {
+        GVertex1* v = *it;
         if (!v->m_WorkPtr) {
             while (store.GetCount() <= i)
                 store.New(true);
@@ -252,24 +264,23 @@ void GPolyhedron::DevClassifyVertices(GPolyhedron& mesh, bool withLengths)
 
 void GPolyhedron::DevFilterVertices(GPolyhedron& mesh, GCloud* cloud)
 {
-    for (unsigned long i = 0; i < mesh.m_Vertices.GetCount(); ++i) {
-        GVertex1* v = mesh.m_Vertices.GetAt(i);
+    EachOf(mesh.m_Vertices, [cloud](GVertex1* v) {
         const RemeshDevVertexData* rec = VertexRecord(v);
         if (!v->GetAttribSelect() || !rec || rec->GetState() == 0 || rec->GetState() == 3)
-            continue;
+            return;
         if (!cloud) {
             v->SetAttribSelect(0);
-            continue;
+            return;
         }
         const float value = v->color.GetValueF();
         if (!(value > 0.0f) || value > 1e20f) {
             v->SetAttribSelect(0);
-            continue;
+            return;
         }
         GPointDouble mean;
         if (cloud->GetPointAvr(*v, std::sqrt(value / 2.0), mean, nullptr) <= 0)
             v->SetAttribSelect(0);
-    }
+    });
 }
 
 void GPolyhedron::DevFreezeEmptyTriangles(GPolyhedron& mesh)
@@ -314,10 +325,11 @@ void GPolyhedron::DevMarkBorderVertices(GPolyhedron& mesh)
             }
         },
         kSlice);
-    for (std::size_t i = 0; i < nt; ++i) {
+    std::size_t i = 0;
+    for (TableIteratorOf<GTriangle1> it = mesh.m_Triangles.First(); i < nt; ++i, ++it) {
         if (!free[i])
             continue;
-        GTriangle1* t = mesh.m_Triangles.GetAt(i);
+        GTriangle1* t = *it;
         for (long k = 0; k < 3; ++k)
             if (free[i] & (1u << k)) {
                 t->m_Vertex[k]->SetAttribBit3(1);
@@ -328,17 +340,16 @@ void GPolyhedron::DevMarkBorderVertices(GPolyhedron& mesh)
 
 void GPolyhedron::DevApplyDeviation(GPolyhedron& mesh, short borderMode)
 {
-    for (unsigned long i = 0; i < mesh.m_Vertices.GetCount(); ++i) {
-        GVertex1* v = mesh.m_Vertices.GetAt(i);
+    EachOf(mesh.m_Vertices, [borderMode](GVertex1* v) {
         const RemeshDevVertexData* rec = VertexRecord(v);
         if (!rec || !v->GetAttribSelect() || v->color.GetValueF() <= 0.0f)
-            continue;
+            return;
         if (borderMode == 0 && v->GetAttribBit3())
-            continue;
+            return;
         v->x += rec->m_Dev[0];
         v->y += rec->m_Dev[1];
         v->z += rec->m_Dev[2];
-    }
+    });
 }
 
 namespace {
@@ -364,8 +375,7 @@ GPolyhedron* GPolyhedron::RemeshRefineDev(float maxDev, float minSize, long maxT
     std::unique_ptr<GCloud> refCopy;
 
     std::unique_ptr<GPolyhedron> result(new GPolyhedron(*this));
-    for (unsigned long i = 0; i < result->m_Triangles.GetCount(); ++i)
-        result->m_Triangles.GetAt(i)->SetLowBit(0, 1);
+    EachOf(result->m_Triangles, [](GTriangle1* t) { t->SetLowBit(0, 1); });
     // A reference far denser than the mesh would leave most of its points
     // to a few coarse triangles: subdivide first, to about one vertex per
     // thousand points.
@@ -443,8 +453,7 @@ GPolyhedron* GPolyhedron::RemeshRefineDev(float maxDev, float minSize, long maxT
                 }
                 result->OptimStruct(0, 2, nullptr);
             } else {
-                for (unsigned long i = 0; i < result->m_Vertices.GetCount(); ++i)
-                    result->m_Vertices.GetAt(i)->color.SetValue(0.0f);
+                EachOf(result->m_Vertices, [](GVertex1* v) { v->color.SetValue(0.0f); });
             }
             DevApplyDeviation(*result, borderMode);
             DevFreezeEmptyTriangles(*result);
@@ -459,8 +468,9 @@ GPolyhedron* GPolyhedron::RemeshRefineDev(float maxDev, float minSize, long maxT
             double S = 0.0;
             unsigned long C = 0;
             collected.Empty();
-            for (unsigned long i = 0; i < result->m_Triangles.GetCount(); ++i) {
-                GTriangle1* t = result->m_Triangles.GetAt(i);
+            for (TableIteratorOf<GTriangle1> it = result->m_Triangles.First(), end = result->m_Triangles.End();
+                 it != end; ++it) {
+                GTriangle1* t = *it;
                 RemeshDevTriData* r = RemeshDevTriData::Of(t);
                 if (!r)
                     continue;
@@ -495,8 +505,7 @@ GPolyhedron* GPolyhedron::RemeshRefineDev(float maxDev, float minSize, long maxT
                                                     2, *result, nullptr, error);
                 if (status == 2) {
                     result.reset(new GPolyhedron(*this));
-                    for (unsigned long i = 0; i < result->m_Triangles.GetCount(); ++i)
-                        result->m_Triangles.GetAt(i)->SetLowBit(0, 1);
+                    EachOf(result->m_Triangles, [](GTriangle1* t) { t->SetLowBit(0, 1); });
                 } else {
                     ownReference += borderMatches;
                 }
@@ -540,10 +549,8 @@ GPolyhedron* GPolyhedron::RemeshRefineDev(float maxDev, float minSize, long maxT
         }
     }
 
-    for (unsigned long i = 0; i < result->m_Vertices.GetCount(); ++i)
-        result->m_Vertices.GetAt(i)->SetAttribSelect(1);
-    for (unsigned long i = 0; i < result->m_Triangles.GetCount(); ++i)
-        result->m_Triangles.GetAt(i)->SetLowBit(0, 1);
+    EachOf(result->m_Vertices, [](GVertex1* v) { v->SetAttribSelect(1); });
+    EachOf(result->m_Triangles, [](GTriangle1* t) { t->SetLowBit(0, 1); });
     if (localReorg && result->m_Triangles.GetCount() > 0) {
         TableIteratorOf<GTriangle1> first(&result->m_Triangles, 0);
         TableIteratorOf<GTriangle1> last(&result->m_Triangles, result->m_Triangles.GetCount() - 1);

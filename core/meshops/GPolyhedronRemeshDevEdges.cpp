@@ -18,6 +18,7 @@
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/GVector3.h"
 #include "core/runtime/Matrix3x3.h"
+#include "core/runtime/TableIterator.h"
 #include "core/runtime/ThermProgress.h"
 #include "core/runtime/Util1.h"
 #include "core/runtime/VtnParallelSlices.h"
@@ -523,9 +524,17 @@ void GPolyhedron::DevSplitEdges(GPolyhedron& mesh, short borderMode, float maxDe
     // normal and angles worked out after it: a piece's corners are final
     // once made, and nothing in the walk reads them.
     std::vector<GTriangle1*> madePieces;
+    // The triangles the walk visits, read once by an iterator before it
+    // registers any piece: a look-up by position walks the table's pages.
+    std::vector<GTriangle1*> walk(nt);
+    {
+        TableIteratorOf<GTriangle1> it = mesh.m_Triangles.First();
+        for (unsigned long i = 0; i < nt; ++i, ++it)
+            walk[i] = *it;
+    }
     for (unsigned long i = 0; i < nt; ++i) {
         progress.Progress(1.0, 2);
-        GTriangle1* t = mesh.m_Triangles.GetAt(i);
+        GTriangle1* t = walk[i];
         RemeshDevTriData* r = RemeshDevTriData::Of(t);
         if (!r)
             continue;

@@ -12,6 +12,7 @@
 #include "core/meshops/RemeshDevVertexData.h"
 #include "core/meshops/VtnRefineComparePoint.h"
 #include "core/runtime/E_Exception.h"
+#include "core/runtime/TableIterator.h"
 #include "core/runtime/ThermProgress.h"
 #include "core/runtime/VtnThreadQueue.h"
 
@@ -57,8 +58,11 @@ void Barycentric(const GTriangle1& t, const GPointDouble& q, double w[3])
 
 void RemeshJob::Run()
 {
-    for (unsigned long i = 0; i < m_Mesh->m_Vertices.GetCount(); ++i)
-        m_Mesh->m_Vertices.GetAt(i)->color.SetValue(0.0f);
+    // The vertex passes walk the table by an iterator: a look-up by
+    // position walks its pages each time.
+    const TableIteratorOf<GVertex1> vertexEnd = m_Mesh->m_Vertices.End();
+    for (TableIteratorOf<GVertex1> it = m_Mesh->m_Vertices.First(); it != vertexEnd; ++it)
+        (*it)->color.SetValue(0.0f);
     const unsigned long n = m_Reference->GetNumber();
     // The mesh's search structure is missing only when there was no memory
     // to build it.
@@ -98,8 +102,8 @@ void RemeshJob::Run()
     }
     m_Matches.clear();
     m_Matches.shrink_to_fit();
-    for (unsigned long i = 0; i < m_Mesh->m_Vertices.GetCount(); ++i) {
-        GVertex1* v = m_Mesh->m_Vertices.GetAt(i);
+    for (TableIteratorOf<GVertex1> it = m_Mesh->m_Vertices.First(); it != vertexEnd; ++it) {
+        GVertex1* v = *it;
         const float w = v->color.GetValueF();
         auto* rec = static_cast<RemeshDevVertexData*>(v->m_WorkPtr);
         if (w != 0.0f && rec)
