@@ -459,6 +459,7 @@ void* BlockPool::AllocDirect()
 
 void BlockPool::PrepareBlocks(unsigned long count, std::vector<void*>& ready)
 {
+    std::vector<unsigned char> dirty;
     {
         Guard guard(*this);
         // At most this many whole blocks; those a partly used block makes
@@ -473,18 +474,31 @@ void BlockPool::PrepareBlocks(unsigned long count, std::vector<void*>& ready)
         // its pages are present or being faulted already.
         while (ready.size() < wanted && m_KeptNext < m_Kept.size())
             ready.push_back(m_Kept[m_KeptNext++]);
+        try {
+            dirty.assign(ready.size(), 0);
+            dirty.reserve(wanted);
+        } catch (const std::bad_alloc&) {
+            return;
+        }
         while (ready.size() < wanted) {
-            void* p = m_Slabs->Take();
+            bool used = false;
+            void* p = m_Slabs->Take(&used);
             if (!p)
                 break;
             ready.push_back(p);
+            dirty.push_back(used ? 1 : 0);
         }
     }
-    // A slot reads as zeros until handed out, so writing a zero into each
-    // of its pages changes nothing but where the page is faulted.
+    // A slot that kept its pages is cleared here, on the workers; any other
+    // reads as zeros until handed out, so writing a zero into each of its
+    // pages changes nothing but where the page is faulted.
     const std::size_t bytes = sizeof(Block) + m_BlockBytes;
     VtnParallelSlices(ready.size(), [&](std::size_t b, std::size_t e) {
         for (std::size_t k = b; k < e; ++k) {
+            if (dirty[k]) {
+                std::memset(ready[k], 0, bytes);
+                continue;
+            }
             volatile char* c = static_cast<char*>(ready[k]);
             for (std::size_t at = 0; at < bytes; at += 4096)
                 c[at] = 0;

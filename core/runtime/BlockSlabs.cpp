@@ -1,6 +1,7 @@
 #include "core/runtime/BlockSlabs.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/system/VtnMemoryAdvice.h"
 
@@ -11,8 +12,9 @@ constexpr std::size_t SmallPage = std::size_t(4) << 10;
 
 }  // namespace
 
-BlockSlabs::BlockSlabs(std::size_t blockBytes)
-    : m_SlotBytes((blockBytes + SmallPage - 1) & ~(SmallPage - 1)), m_SlotsPerSlab(SlabBytes / m_SlotBytes)
+BlockSlabs::BlockSlabs(std::size_t blockBytes, std::size_t resident)
+    : m_SlotBytes((blockBytes + SmallPage - 1) & ~(SmallPage - 1)), m_SlotsPerSlab(SlabBytes / m_SlotBytes),
+      m_KeepSlots(resident / m_SlotBytes)
 {
 }
 
@@ -22,24 +24,44 @@ BlockSlabs::~BlockSlabs()
         VtnUnmapPages(s.base, SlabBytes);
 }
 
+std::vector<BlockSlabs::Slab>::iterator BlockSlabs::SlabOf(const char* p)
+{
+    return std::find_if(m_Slabs.begin(), m_Slabs.end(),
+                        [&](const Slab& s) { return s.base <= p && p < s.base + SlabBytes; });
+}
+
 void* BlockSlabs::Take()
 {
+    bool dirty = false;
+    void* p = Take(&dirty);
+    if (p && dirty)
+        std::memset(p, 0, m_SlotBytes);
+    return p;
+}
+
+void* BlockSlabs::Take(bool* dirty)
+{
+    *dirty = false;
     // Room in the vectors first, so that nothing fails after a slot is
     // chosen.
     try {
+        m_Kept.reserve(m_Kept.size() + 1);
         m_Returned.reserve(m_Returned.size() + 1);
         m_Slabs.reserve(m_Slabs.size() + 1);
     } catch (...) {
         return nullptr;
     }
-    if (!m_Returned.empty()) {
-        char* p = m_Returned.back();
-        m_Returned.pop_back();
-        for (Slab& s : m_Slabs)
-            if (s.base <= p && p < s.base + SlabBytes) {
-                ++s.live;
-                break;
-            }
+    // A slot with its pages first, the one given back last: its pages are
+    // the likeliest to be in the caches still.
+    for (std::vector<char*>* from : {&m_Kept, &m_Returned}) {
+        if (from->empty())
+            continue;
+        char* p = from->back();
+        from->pop_back();
+        const auto slab = SlabOf(p);
+        if (slab != m_Slabs.end())
+            ++slab->live;
+        *dirty = from == &m_Kept;
         return p;
     }
     // Slots are carved in address order from the newest slab.
@@ -67,33 +89,37 @@ bool BlockSlabs::Holds(const void* p) const
 bool BlockSlabs::Give(void* p)
 {
     char* c = static_cast<char*>(p);
-    const auto slab = std::find_if(m_Slabs.begin(), m_Slabs.end(),
-                                   [&](const Slab& s) { return s.base <= c && c < s.base + SlabBytes; });
+    const auto slab = SlabOf(c);
     if (slab == m_Slabs.end())
         return false;
-    char* base = slab->base;
-    if (--slab->live == 0) {
-        // The slab's returned slots go with it.
-        m_Returned.erase(std::remove_if(m_Returned.begin(), m_Returned.end(),
-                                        [&](char* r) { return base <= r && r < base + SlabBytes; }),
-                         m_Returned.end());
-        if (m_Slabs.size() > 1) {
-            m_Slabs.erase(slab);
-            VtnUnmapPages(base, SlabBytes);
-        } else {
-            // The last slab stays reserved, emptied, so that a pool that
-            // keeps emptying and filling does not map a slab each time.
-            VtnReleasePages(base, m_SlotBytes * slab->fresh);
-            slab->fresh = 0;
+    --slab->live;
+    bool kept = false;
+    if (m_Kept.size() < m_KeepSlots) {
+        try {
+            m_Kept.push_back(c);
+            kept = true;
+        } catch (...) {
         }
+    }
+    if (!kept) {
+        VtnReleasePages(c, m_SlotBytes);
+        try {
+            m_Returned.push_back(c);
+        } catch (...) {
+            // Without room to remember it the slot stays unused until its
+            // slab goes.
+        }
+    }
+    if (slab->live > 0 || m_Slabs.size() == 1)
         return true;
-    }
-    VtnReleasePages(c, m_SlotBytes);
-    try {
-        m_Returned.push_back(c);
-    } catch (...) {
-        // Without room to remember it the slot stays unused until its slab
-        // goes.
-    }
+    // An emptied slab goes unless some of its slots keep their pages; its
+    // slots given back without them go with it.
+    char* base = slab->base;
+    auto inSlab = [&](char* r) { return base <= r && r < base + SlabBytes; };
+    if (std::any_of(m_Kept.begin(), m_Kept.end(), inSlab))
+        return true;
+    m_Returned.erase(std::remove_if(m_Returned.begin(), m_Returned.end(), inSlab), m_Returned.end());
+    m_Slabs.erase(slab);
+    VtnUnmapPages(base, SlabBytes);
     return true;
 }

@@ -5,11 +5,15 @@
 // fault every 2 MiB instead of every 4 KiB, and the random accesses of the
 // topology walks miss the address translation far less often.
 //
-// A slot given back has its pages returned to the system at once (its
-// address range stays in the slab), so an emptied block costs no memory, as
-// when blocks came straight from the C heap; a slab whose slots are all
-// given back is freed, except the last one, which stays reserved with its
-// pages returned. Not thread-safe: the pool's lock guards it.
+// A slot given back keeps its pages while the slots kept so stay within a
+// budget (ResidentBytes): the next Take hands it out again, zeroed, instead
+// of faulting fresh pages, which on a crowded machine costs far more than
+// clearing them (a mesh copied, cut and freed again and again would fault
+// every page of its records each time). Past the budget a slot given back
+// has its pages returned to the system at once (its address range stays in
+// the slab). A slab whose slots are all given back, none of them kept with
+// its pages, is freed, except the last one, which stays reserved. Not
+// thread-safe: the pool's lock guards it.
 #include <cstddef>
 #include <vector>
 
@@ -20,9 +24,12 @@ public:
     // Blocks from this size up are worth slabs.
     static constexpr std::size_t MinBlockBytes = std::size_t(256) << 10;
     static constexpr std::size_t SlabBytes = std::size_t(32) << 20;
+    // The bytes of given-back slots kept with their pages by default.
+    static constexpr std::size_t ResidentBytes = std::size_t(64) << 20;
 
-    // blockBytes from MinBlockBytes up to a quarter of SlabBytes.
-    explicit BlockSlabs(std::size_t blockBytes);
+    // blockBytes from MinBlockBytes up to a quarter of SlabBytes; at most
+    // resident bytes of given-back slots keep their pages.
+    explicit BlockSlabs(std::size_t blockBytes, std::size_t resident = ResidentBytes);
     // Frees every slab, whatever its slots hold.
     ~BlockSlabs();
     BlockSlabs(const BlockSlabs&) = delete;
@@ -30,9 +37,14 @@ public:
 
     static bool Suits(std::size_t blockBytes) { return blockBytes >= MinBlockBytes && blockBytes <= SlabBytes / 4; }
 
-    // A slot of at least blockBytes, aligned to 4 KiB; null when no memory
-    // is left. A slot never handed out before reads as zeros.
+    // A slot of at least blockBytes, aligned to 4 KiB, reading as zeros;
+    // null when no memory is left.
     void* Take();
+    // The same slot as Take, but *dirty tells whether it still holds the
+    // bytes of its last use (a slot kept with its pages), which the caller
+    // must then clear before use: a caller clearing many slots can share
+    // that out.
+    void* Take(bool* dirty);
     // Gives back a slot from Take; false (nothing done) for any other
     // address.
     bool Give(void* p);
@@ -41,6 +53,8 @@ public:
 
     std::size_t SlotBytes() const { return m_SlotBytes; }
     std::size_t SlabCount() const { return m_Slabs.size(); }
+    // Given-back slots kept with their pages.
+    std::size_t KeptCount() const { return m_Kept.size(); }
 
 private:
     struct Slab {
@@ -49,8 +63,13 @@ private:
         std::size_t fresh;  // slots from here on were never handed out
     };
 
+    // The slab holding p (end when none).
+    std::vector<Slab>::iterator SlabOf(const char* p);
+
     std::size_t m_SlotBytes;
     std::size_t m_SlotsPerSlab;
+    std::size_t m_KeepSlots;  // how many given-back slots keep their pages
     std::vector<Slab> m_Slabs;
-    std::vector<char*> m_Returned;  // given back, in slabs still live
+    std::vector<char*> m_Kept;      // given back with their pages, the last given first
+    std::vector<char*> m_Returned;  // given back without their pages, in slabs still mapped
 };

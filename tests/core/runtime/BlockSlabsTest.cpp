@@ -22,7 +22,7 @@ bool AllZero(const char* p, std::size_t n)
 TEST(BlockSlabs, SlotsFillSlabsInOrderAndComeBackZeroed)
 {
     const std::size_t block = (300u << 10) + 16;  // not a whole number of pages
-    BlockSlabs slabs(block);
+    BlockSlabs slabs(block, 0);  // no slot given back keeps its pages
     const std::size_t slot = slabs.SlotBytes();
     EXPECT_EQ(slot % 4096, 0u);
     EXPECT_GE(slot, block);
@@ -62,6 +62,58 @@ TEST(BlockSlabs, SlotsFillSlabsInOrderAndComeBackZeroed)
     EXPECT_EQ(again, last);
     EXPECT_TRUE(AllZero(again, block));
     EXPECT_TRUE(slabs.Give(again));
+}
+
+TEST(BlockSlabs, SlotsGivenBackKeepTheirPagesWithinTheBudgetAndComeBackZeroed)
+{
+    const std::size_t block = 300u << 10;
+    const std::size_t slot = BlockSlabs(block, 0).SlotBytes();
+    BlockSlabs slabs(block, 2 * slot + slot / 2);  // room for two slots
+    const std::size_t perSlab = BlockSlabs::SlabBytes / slot;
+
+    // Two slabs: the first full, the second holding one slot.
+    std::vector<char*> got;
+    for (std::size_t i = 0; i < perSlab + 1; ++i) {
+        got.push_back(static_cast<char*>(slabs.Take()));
+        ASSERT_NE(got.back(), nullptr);
+        std::memset(got.back(), 0x5A, block);
+    }
+    ASSERT_EQ(slabs.SlabCount(), 2u);
+
+    // The first two slots given back keep their pages, the third not; the
+    // last kept comes back first, then the other, then the one without
+    // pages, each zeroed; Take(dirty) tells which still hold their bytes.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(slabs.Give(got[i]));
+    EXPECT_EQ(slabs.KeptCount(), 2u);
+    bool dirty = false;
+    char* first = static_cast<char*>(slabs.Take(&dirty));
+    EXPECT_EQ(first, got[1]);
+    EXPECT_TRUE(dirty);
+    EXPECT_EQ(first[block - 1], 0x5A);
+    std::memset(first, 0, slot);
+    char* second = static_cast<char*>(slabs.Take());
+    EXPECT_EQ(second, got[0]);
+    EXPECT_TRUE(AllZero(second, slot));
+    char* third = static_cast<char*>(slabs.Take(&dirty));
+    EXPECT_EQ(third, got[2]);
+    EXPECT_FALSE(dirty);
+    EXPECT_TRUE(AllZero(third, slot));
+
+    // An emptied slab stays while a slot of it keeps its pages; one with
+    // none kept goes.
+    EXPECT_TRUE(slabs.Give(first));
+    EXPECT_TRUE(slabs.Give(second));
+    EXPECT_TRUE(slabs.Give(third));
+    for (std::size_t i = 3; i < perSlab; ++i)
+        EXPECT_TRUE(slabs.Give(got[i]));
+    EXPECT_EQ(slabs.KeptCount(), 2u);
+    EXPECT_EQ(slabs.SlabCount(), 2u);
+    EXPECT_TRUE(slabs.Holds(got[0]));
+    EXPECT_TRUE(slabs.Give(got[perSlab]));
+    EXPECT_EQ(slabs.SlabCount(), 1u);
+    EXPECT_FALSE(slabs.Holds(got[perSlab]));
+    EXPECT_TRUE(slabs.Holds(got[0]));
 }
 
 TEST(BlockSlabs, APoolOfLargeBlocksKeepsItsCountsAndFreesEmptiedBlocks)
