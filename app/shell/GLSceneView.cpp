@@ -2,11 +2,9 @@
 
 #include <GL/gl.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "app/shell/BmpReader.h"
 #include "app/shell/ProjectDropTarget.h"
@@ -21,8 +19,6 @@
 #include "platform/gl/VtnGlOverlay.h"
 #include "platform/gl/VtnGlShareGroup.h"
 #include "scene/annotation/DLabelBatch.h"
-#include "scene/components/DCloud.h"
-#include "scene/components/DPolyhedron.h"
 #include "scene/document/CommandKey.h"
 #include "scene/document/DAspect.h"
 #include "scene/document/DCompTree.h"
@@ -32,43 +28,6 @@
 namespace {
 
 void Colour3(unsigned long c) { glColor3ub(GLubyte(c & 0xFF), GLubyte((c >> 8) & 0xFF), GLubyte((c >> 16) & 0xFF)); }
-
-// The longest a paint waits for the normals that a project's read started.
-constexpr long kReadNormalsWaitMs = 5000;
-
-void CollectShown(DComp* comp, const OpenGLScene* view, std::vector<DPolyhedron*>& meshes, std::vector<DCloud*>& clouds)
-{
-    if (auto* group = dynamic_cast<DGroup*>(comp)) {
-        if (group->IsVisible(view))
-            for (unsigned long i = 0; i < group->m_Children.m_Count; ++i)
-                CollectShown(group->m_Children.GetAt(i), view, meshes, clouds);
-    } else if (auto* mesh = dynamic_cast<DPolyhedron*>(comp)) {
-        meshes.push_back(mesh);
-    } else if (auto* cloud = dynamic_cast<DCloud*>(comp)) {
-        if (cloud->IsVisible(view) && cloud->HoldsForNormalsOfRead())
-            clouds.push_back(cloud);
-    }
-}
-
-// A project's read starts the normals of its lit clouds on the workers, and
-// they take longer than anything else before the first picture: that
-// picture builds the meshes' display tables first, then waits for those
-// normals, so that it is drawn once, lit, instead of unlit and then again.
-void PrepareFirstLitPicture(DComp* root, const OpenGLScene* view)
-{
-    std::vector<DPolyhedron*> meshes;
-    std::vector<DCloud*> clouds;
-    CollectShown(root, view, meshes, clouds);
-    if (clouds.empty())
-        return;
-    for (DPolyhedron* mesh : meshes)
-        mesh->BuildTablesAhead(view);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReadNormalsWaitMs);
-    for (DCloud* cloud : clouds) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        cloud->WaitForNormalsOfRead(long(left.count()));
-    }
-}
 
 }  // namespace
 
@@ -313,14 +272,6 @@ void GLSceneView::PaintGl()
     const wxSize px = PixelSize();
     if (px.x <= 0 || px.y <= 0)
         return;  // a pane not laid out yet
-    // Before the view's first paint message its lights and state are not
-    // set, and the picture it would draw is never kept: the paint message
-    // that follows draws in full again. On a large project that picture
-    // alone took seconds of the start, so none is drawn.
-    if (!m_Initialised)
-        return;
-    if (m_Still == 1 && m_Tree->m_Root && DCloud::NormalsBeingComputed())
-        PrepareFirstLitPicture(m_Tree->m_Root, this);
     glViewport(0, 0, px.x, px.y);
     glDrawBuffer(GL_BACK);
     glClearColor(0, 0, 0, 1);
@@ -329,7 +280,9 @@ void GLSceneView::PaintGl()
     LoadMatrices();
     UpdateLabelMetrics();
     KeptScene scene;
-    scene.atRest = m_Still == 1;
+    // A paint before the view set its lights and state (the project drawn
+    // while the window is still hidden) is not what a paint draws later.
+    scene.atRest = m_Still == 1 && m_Initialised;
     scene.requests = m_Requests;  // a request while drawing asks for another paint
     std::memcpy(scene.projection, m_Camera.m_Projection, sizeof scene.projection);
     std::memcpy(scene.modelView, m_Camera.m_ModelView, sizeof scene.modelView);

@@ -129,14 +129,6 @@ public:
     // Octrees.
     void NormalTableCreate(float size, short* status = nullptr);
     void NormalTableDelete();
-    // Hands the normal table over to the caller (null when there is none):
-    // the cloud has none afterwards.
-    CloudOctree* NormalTableRelease()
-    {
-        CloudOctree* table = m_NormalTable;
-        m_NormalTable = nullptr;
-        return table;
-    }
     float NormalTableGetSize() const;
     CloudOctree* NormalTableGet() const { return m_NormalTable; }
     // The mesh of the cloud at the normal table's cell size (defined with

@@ -87,7 +87,7 @@ bool Empty(GCloud* cloud)
 }  // namespace
 
 long DCloud::s_PrepareLimitForTest = -1;
-std::atomic<int> DCloud::s_NormalsRunning{0};
+int DCloud::s_NormalsRunning = 0;
 
 void DCloud::InitArray0123()
 {
@@ -211,7 +211,6 @@ void DCloud::StopWorker()
         m_Worker->Wait(-1, 0);
         m_Worker.reset();
     }
-    EndRetiredWorker();
     if (m_Job)
         m_Job->document.store(nullptr);
     DropJob();
@@ -224,28 +223,13 @@ void DCloud::DropJob()
     m_Job.reset();
 }
 
-void DCloud::EndRetiredWorker()
-{
-    if (m_Retired) {
-        m_Retired->Wait(-1, 0);
-        m_Retired.reset();
-    }
-}
-
 void DCloud::TakeFinishedNormals()
 {
     if (!m_Job || !m_Job->finished.load(std::memory_order_acquire))
         return;
     if (m_Worker) {
-        // A finished worker may still free the normal table it made for
-        // itself, which is no longer the cloud's: the normals are taken
-        // without waiting for it.
-        if (m_Worker->Wait(0, 0) == VtnThreadFunc::Done) {
-            m_Worker.reset();
-        } else {
-            EndRetiredWorker();
-            m_Retired = std::move(m_Worker);
-        }
+        m_Worker->Wait(-1, 0);
+        m_Worker.reset();
     }
     m_Normals.swap(m_Job->normals);
     m_NormalsReady = true;
@@ -343,38 +327,6 @@ bool DCloud::TryPrepare(unsigned long d)
     m_NbPrepared = static_cast<uint32_t>(d);
     m_PointsPrepared = true;
     return true;
-}
-
-void DCloud::PrepareAhead()
-{
-    // Only what the first still paint of lit points would prepare: the
-    // same count of points, so that the paint keeps it and its worker.
-    if (m_AttachedMesh || !(m_Representation == REPR_SMOOTH || m_Representation == REPR_FLAT) ||
-        !IsVisible(nullptr) || m_SelectionState != 0 || Empty(m_Entity))
-        return;
-    const unsigned long d = WantedPrepared();
-    if (d > 0 && TryPrepare(d)) {
-        if (m_Job)
-            m_Job->holdFirstPaint = true;
-    } else {
-        // The paint tries again, and tells the user what it had to give up.
-        PrepareNormals(0, 0, 0.0f);
-        m_Points = {};
-        m_Colors = {};
-        m_Values = {};
-        m_PointsPrepared = false;
-        m_NbPrepared = 0;
-    }
-}
-
-bool DCloud::HoldsForNormalsOfRead() const { return m_Job && m_Worker && m_Job->holdFirstPaint; }
-
-void DCloud::WaitForNormalsOfRead(long milliseconds)
-{
-    if (!HoldsForNormalsOfRead())
-        return;
-    m_Job->holdFirstPaint = false;
-    m_Job->ready.Wait(std::max(milliseconds, 1l));
 }
 
 void DCloud::Prepare()
@@ -791,19 +743,13 @@ int DCloud::ReadRecord(FILE* file, Thermometer* progress, bool detached)
         return 1;
     delete m_AttachedMesh;
     m_AttachedMesh = nullptr;
-    if (version < 3) {
-        if (detached)
-            PrepareAhead();
+    if (version < 3)
         return 0;
-    }
     uint8_t hasMesh = 0;
     if (std::fread(&hasMesh, 1, 1, file) != 1)
         return 2;
-    if (!hasMesh) {
-        if (detached)
-            PrepareAhead();
+    if (!hasMesh)
         return 0;
-    }
     FileBlocType type;
     FileBlocRead header(file, type);
     if (type != FB_MESH)

@@ -48,12 +48,6 @@ public:
     // the components then leave their search structures for later, since
     // those builds would hold the workers that the lit points wait for.
     static bool NormalsBeingComputed() { return s_NormalsRunning > 0; }
-    // True while the normals that the project's read started are not taken
-    // yet and no paint has waited for them. The wait (at most milliseconds,
-    // once) lets the first picture show the lit points instead of drawing
-    // them unlit and then again.
-    bool HoldsForNormalsOfRead() const;
-    void WaitForNormalsOfRead(long milliseconds);
 
     void SetColors(unsigned long color) override;
     void SetColors(float red, float green, float blue) override;
@@ -110,11 +104,6 @@ private:
     // The record; detached, it leaves display lists and the document alone.
     int ReadRecord(FILE* file, Thermometer* progress, bool detached);
     void Prepare();
-    // After a read on a worker: the prepared points and their normals
-    // worker, started at once when the cloud's first still paint would
-    // draw them lit, so that the normals are computed while the rest of the
-    // project is read.
-    void PrepareAhead();
     bool TryPrepare(unsigned long d);
     GPointDouble Origin() const;
     void DrawPlain(short still, OpenGLScene* view);
@@ -127,14 +116,11 @@ private:
     unsigned long Budget(bool still);
     void TakeFinishedNormals();
     void StopWorker();
-    void EndRetiredWorker();
     void DropJob();
 
-    static std::atomic<int> s_NormalsRunning;
+    static int s_NormalsRunning;
 
     std::shared_ptr<DCloudNormalsJob> m_Job;
     std::unique_ptr<DCloudDisplayListCreate> m_Worker;
-    // A worker whose normals were taken while it still frees its own table.
-    std::unique_ptr<DCloudDisplayListCreate> m_Retired;
     bool m_ReducedWarningShown = false;
 };

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/cloud/CloudOctree.h"
 #include "core/cloud/GCloud.h"
 #include "scene/components/VtnUiRequests.h"
 #include "scene/document/DCompTree.h"
@@ -13,8 +12,6 @@ DCloudDisplayListCreate::DCloudDisplayListCreate(GCloud& cloud, unsigned long co
     : VtnThreadFunc(0.0f, nullptr), m_Cloud(cloud), m_Count(count), m_Step(step), m_Job(std::move(job))
 {
 }
-
-DCloudDisplayListCreate::~DCloudDisplayListCreate() = default;
 
 void DCloudDisplayListCreate::Compute()
 {
@@ -34,18 +31,15 @@ void DCloudDisplayListCreate::Compute()
         m_Cloud.NormalTableCreate(float(size > 0.0 ? size : 1.0), &m_Job->stop);
         ownTable = true;
     }
-    // The table leaves the cloud before the normals are handed over; it is
-    // freed after (a large one takes a while to give its memory back).
     struct TableGuard {
         GCloud& cloud;
         bool own;
-        std::unique_ptr<CloudOctree>& into;
         ~TableGuard()
         {
             if (own)
-                into.reset(cloud.NormalTableRelease());
+                cloud.NormalTableDelete();
         }
-    } guard{m_Cloud, ownTable, m_OwnTable};
+    } guard{m_Cloud, ownTable};
     // On the workers as well: the table is only read from here on.
     m_Cloud.NormalsForDisplay(m_Count, m_Step, m_Job->normals.data(), &m_Job->stop);
 }
@@ -62,7 +56,6 @@ void DCloudDisplayListCreate::Run()
     if (m_Job->Stopped())
         return;
     m_Job->finished.store(true, std::memory_order_release);
-    m_Job->ready.Set();
     // The repaint is asked of the user-interface thread; the job may be gone
     // (or its document cleared) by the time it runs.
     std::weak_ptr<DCloudNormalsJob> weak = m_Job;
@@ -71,5 +64,4 @@ void DCloudDisplayListCreate::Run()
             if (DCompTree* document = job->document.load())
                 document->RePaint(2);
     });
-    m_OwnTable.reset();
 }

@@ -401,23 +401,6 @@ bool DPolyhedron::BuildTables(bool alwaysProgress)
     return m_DisplayTables.m_Count > 0;
 }
 
-void DPolyhedron::BuildTablesAhead(const OpenGLScene* view)
-{
-    // The still drawings that build the tables with the component's own
-    // option: those of DrawSmooth, opaque and not drawn selected.
-    const bool smooth = m_Representation == REPR_SMOOTH || m_Representation == REPR_SMOOTH_WIRE ||
-                        m_Representation == REPR_SMOOTH_ROTATION_WIRE;
-    if (!smooth || m_Transparency != 255 || m_SelectionState >= 2 || !IsVisible(view) || !m_Entity ||
-        m_Entity->m_Triangles.GetCount() == 0)
-        return;
-    TakeOrderedTables(false);
-    try {
-        BuildTables(false);
-    } catch (...) {
-        // The drawing meets the failure again and reports it.
-    }
-}
-
 void DPolyhedron::StartOrdering(std::unique_ptr<TipsifyOrdering> ordering)
 {
     auto job = std::make_shared<DPolyhedronOrderJob>();

@@ -75,9 +75,6 @@ public:
     bool TablesBeingOrdered() const { return m_OrderJob != nullptr; }
     // Waits for that ordering and takes its tables (nothing when none runs).
     void WaitForOrderedTables() { TakeOrderedTables(true); }
-    // Builds the display tables that the next still drawing in view would
-    // build, drawing nothing; no other representation's drawing changes.
-    void BuildTablesAhead(const OpenGLScene* view);
 
 private:
     // The record's version, common part and mesh; mesh is set when it gives 0.

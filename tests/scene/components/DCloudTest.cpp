@@ -4,14 +4,7 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
-#include <string>
 #include <thread>
-#include <unistd.h>
-
-#include "core/runtime/VtnThreadFunc.h"
-#include "core/runtime/VtnThreadPool.h"
 
 #include "scene/colorscale/ColorGradient.h"
 #include "scene/components/DPolyhedron.h"
@@ -179,77 +172,6 @@ TEST_F(CloudDraw, DeletingWhileTheWorkerRunsIsClean)
     *c += GVector3(1.0, 0.0, 0.0);
     EXPECT_EQ(c->m_NbPrepared, 0u);
     EXPECT_EQ(c->PrepareNormals(1, 0, 0.0f), 0);
-}
-
-TEST_F(CloudDraw, ALitCloudReadWithItsProjectStartsItsNormalsForTheFirstStillPaint)
-{
-    const char* tmp = std::getenv("TMPDIR");
-    std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/vtncloud-XXXXXX";
-    ASSERT_NE(::mkdtemp(dir.data()), nullptr);
-    const std::string path = dir + "/clouds.vtn";
-    const std::u16string wide(path.begin(), path.end());
-    {
-        DCompTree doc;
-        DCloud* lit = Budgeted(Grid(40000)).release();
-        lit->m_Representation = REPR_SMOOTH;
-        DCloud* plain = Budgeted(Grid(40000)).release();
-        DCloud* hidden = Budgeted(Grid(40000)).release();
-        hidden->m_Representation = REPR_SMOOTH;
-        hidden->SetVisibilityMask(0);
-        for (DCloud* c : {lit, plain, hidden})
-            doc.CompInsert(c, 0, doc.m_GroupCloud, 0);
-        ASSERT_EQ(doc.SaveBin(wide.c_str(), 0, nullptr), 0);
-    }
-    VtnThreadPool::CreateGlobal(4);
-    const unsigned workers = VtnThreadFunc::GetNbParallel();
-    const auto clouds = [](DCompTree& doc) {
-        std::vector<DCloud*> out;
-        for (unsigned long i = 0; i < doc.m_GroupCloud->m_Children.m_Count; ++i)
-            out.push_back(dynamic_cast<DCloud*>(doc.m_GroupCloud->m_Children.GetAt(i)));
-        return out;
-    };
-
-    // Read in place (one worker): nothing starts before a paint.
-    VtnThreadFunc::SetNbParallel(1);
-    DCompTree inPlace;
-    ASSERT_EQ(inPlace.ReadBin(wide.c_str(), 0, nullptr), 0);
-    // Read side by side: only the visible lit cloud starts, with the count
-    // its still paint asks for.
-    VtnThreadFunc::SetNbParallel(4);
-    DCompTree sideBySide;
-    ASSERT_EQ(sideBySide.ReadBin(wide.c_str(), 0, nullptr), 0);
-    VtnThreadFunc::SetNbParallel(static_cast<unsigned char>(workers));
-    const std::vector<DCloud*> a = clouds(inPlace), b = clouds(sideBySide);
-    ASSERT_EQ(a.size(), 3u);
-    ASSERT_EQ(b.size(), 3u);
-    for (DCloud* c : a) {
-        EXPECT_FALSE(c->m_PointsPrepared);
-        EXPECT_FALSE(c->HoldsForNormalsOfRead());
-    }
-    EXPECT_TRUE(b[0]->HoldsForNormalsOfRead());
-    EXPECT_TRUE(b[0]->m_PointsPrepared);
-    EXPECT_EQ(b[0]->m_NbPrepared, b[0]->WantedPrepared());
-    EXPECT_NE(b[0]->PrepareNormals(1, 0, 0.0f), 0);
-    for (DCloud* c : {b[1], b[2]}) {
-        EXPECT_FALSE(c->m_PointsPrepared);
-        EXPECT_EQ(c->PrepareNormals(1, 0, 0.0f), 0);
-    }
-
-    // One wait, then no more; the paint takes the normals the read started,
-    // the same as a paint computes for itself.
-    b[0]->WaitForNormalsOfRead(60000);
-    EXPECT_FALSE(b[0]->HoldsForNormalsOfRead());
-    EXPECT_EQ(b[0]->PrepareNormals(1, 0, 0.0f), 1);
-    b[0]->Display(1, &view);
-    EXPECT_TRUE(b[0]->m_NormalsReady);
-    a[0]->Display(1, &view);
-    ASSERT_TRUE(WaitForNormals(*a[0]));
-    a[0]->Display(1, &view);
-    EXPECT_EQ(a[0]->m_NbPrepared, b[0]->m_NbPrepared);
-    EXPECT_TRUE(a[0]->m_Points == b[0]->m_Points);
-    EXPECT_TRUE(a[0]->m_Normals == b[0]->m_Normals);
-    VtnUiRequests::RunPending();
-    std::filesystem::remove_all(dir);
 }
 
 TEST_F(CloudDraw, ValuesDrawThroughTheScaleAndColoursOnlyDrawPlain)

@@ -303,56 +303,6 @@ TEST_F(MeshDraw, RotationAboutTheBoxCentreKeepsTheTables)
     EXPECT_EQ(mesh->m_DisplayTables[0], table);
 }
 
-TEST_F(MeshDraw, TablesBuiltAheadAreOnlyThoseTheStillDrawingBuildsAndItKeepsThem)
-{
-    // Tables built where the drawing would not build them would change what
-    // it draws (the wire draws through tables once they exist).
-    struct Case {
-        RepresentationType repr;
-        uint8_t transparency;
-        uint8_t selection;
-        bool ahead;
-    };
-    const Case cases[] = {
-        {REPR_SMOOTH, 255, 0, true},
-        {REPR_SMOOTH_WIRE, 255, 0, true},
-        {REPR_SMOOTH_ROTATION_WIRE, 255, 0, true},
-        {REPR_FLAT, 255, 0, false},
-        {REPR_WIRE, 255, 0, false},
-        {REPR_FLAT_WIRE, 255, 0, false},
-        {REPR_FLAT_ROTATION_WIRE, 255, 0, false},
-        {REPR_TEXTURED, 255, 0, false},
-        {REPR_INSPECTION, 255, 0, false},
-        {REPR_SMOOTH_IMMEDIATE, 255, 0, false},
-        {REPR_SMOOTH, 128, 0, false},
-        {REPR_SMOOTH, 255, 2, false},
-    };
-    for (const Case& c : cases) {
-        auto ahead = RedGrid(6, c.repr);
-        ahead->m_Transparency = c.transparency;
-        ahead->m_SelectionState = c.selection;
-        ahead->BuildTablesAhead(&view);
-        EXPECT_EQ(ahead->m_DisplayTables.m_Count > 0, c.ahead) << c.repr;
-        const VtnGlTable* built = ahead->m_DisplayTables.m_Count > 0 ? ahead->m_DisplayTables[0] : nullptr;
-        ahead->Display(1, &view);
-        if (built) {
-            EXPECT_EQ(ahead->m_DisplayTables[0], built) << c.repr;  // not built again
-        }
-        auto drawn = RedGrid(6, c.repr);
-        drawn->m_Transparency = c.transparency;
-        drawn->m_SelectionState = c.selection;
-        drawn->Display(1, &view);
-        if (c.ahead) {
-            EXPECT_GT(drawn->m_DisplayTables.m_Count, 0ul) << c.repr;
-        }
-    }
-    // A hidden mesh builds nothing.
-    auto hidden = RedGrid(6, REPR_SMOOTH);
-    hidden->SetVisibilityMask(0);
-    hidden->BuildTablesAhead(&view);
-    EXPECT_EQ(hidden->m_DisplayTables.m_Count, 0ul);
-}
-
 TEST(MeshComponent, DefaultsNameAndProperty)
 {
     DPolyhedron mesh(comptest::Grid(2, 2));

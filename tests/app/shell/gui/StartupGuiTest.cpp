@@ -1,7 +1,6 @@
 // Start-up of the program under Xvfb: the look question at first start, the
-// project named on the command line, a project holding a red mesh shown
-// shaded in the view, with its groups in the explorer, in both looks, and a
-// lit cloud's first picture drawn with its normals.
+// project named on the command line, and a project holding a red mesh shown
+// shaded in the view, with its groups in the explorer, in both looks.
 #include <gtest/gtest.h>
 
 #include <wx/aui/auibar.h>
@@ -11,16 +10,12 @@
 #include <wx/treectrl.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cmath>
-#include <vector>
 
 #include "app/res/SplashPicture.h"
 #include "app/shell/DlgInterfaceChoice.h"
 #include "app/shell/GLSceneView.h"
 #include "app/shell/PluginManager.h"
 #include "app/shell/SplashWnd.h"
-#include "app/shell/VortanaAppliDoc.h"
 #include "app/shell/WndChild.h"
 #include "app/shell/WndMain.h"
 #include "app/shell/WndChildPanel.h"
@@ -29,9 +24,7 @@
 #include "platform/ui/VtnCmdUI.h"
 #include "platform/ui/VtnDialogDriver.h"
 #include "platform/ui/VtnWxCommandBridge.h"
-#include "scene/components/DCloud.h"
 #include "scene/components/DPolyhedron.h"
-#include "scene/document/CommandKey.h"
 #include "scene/document/CVtnDCompApp.h"
 #include "scene/document/DCompTree.h"
 #include "scene/document/DGroup.h"
@@ -158,56 +151,6 @@ TEST(StartupGui, ProjectArgumentOpensAfterMainFrameBeforePlugins)
 TEST(StartupGui, RedMeshShownShadedInClassicLook) { ExpectRedMeshShown(213); }
 
 TEST(StartupGui, RedMeshShownShadedInRibbonLook) { ExpectRedMeshShown(216); }
-
-namespace {
-
-// For each full paint of the project below, whether its cloud drew lit.
-std::vector<bool> g_CloudLitAtPaint;
-DCloud* g_PaintedCloud = nullptr;
-void RecordCloudLit(CommandKey*) { g_CloudLitAtPaint.push_back(g_PaintedCloud && g_PaintedCloud->m_NormalsReady); }
-
-}  // namespace
-
-TEST(StartupGui, ALitCloudOfTheProjectIsFirstDrawnWithItsNormals)
-{
-    AppTestRun run;
-    run.WriteLook(213);
-    const std::string path = run.Dir() + "/lit.vtn";
-    {
-        DCompTree tree;
-        GCloud* points = new GCloud(0);
-        for (int i = 0; i < 400; ++i)
-            for (int j = 0; j < 400; ++j)
-                points->AddPointInMemory(GPointDouble(i * 0.01, j * 0.01, 0.2 * std::sin(i * 0.03) * std::cos(j * 0.02)));
-        auto* cloud = new DCloud(points);
-        cloud->m_Representation = REPR_SMOOTH;
-        tree.CompInsert(cloud, 0, tree.m_GroupCloud, 0);
-        ASSERT_EQ(tree.SaveBin(VtnString::FromUtf8(path.c_str()).m_Wide, 0, nullptr), 0);
-    }
-    // The paints are recorded from the read on, as the document reads.
-    g_CloudLitAtPaint.clear();
-    g_PaintedCloud = nullptr;
-    VortanaAppliDoc::OpenHook() = [](VortanaAppliDoc& doc, const VtnString& file) {
-        DCompTree* tree = doc.GetWndChild()->GetTree();
-        const long result = tree->ReadBin(file.m_Wide, 0, nullptr);
-        doc.GetWndChild()->InitCommandKeys();
-        if (tree->m_GroupCloud->m_Children.m_Count > 0)
-            g_PaintedCloud = dynamic_cast<DCloud*>(tree->m_GroupCloud->m_Children.GetAt(0));
-        new CommandKey(0, &RecordCloudLit, nullptr, &tree->m_DrawKeys);  // the document deletes it
-        return result == 0;
-    };
-    struct HookReset {
-        ~HookReset() { VortanaAppliDoc::OpenHook() = nullptr; }
-    } reset;
-    ASSERT_TRUE(run.Start({"-nologo", path}));
-    GLSceneView* view = run.App().MainFrame()->ActiveProject()->FirstView();
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while ((view->PaintCount() == 0 || DCloud::NormalsBeingComputed()) && std::chrono::steady_clock::now() < end)
-        run.Pump(50);
-    ASSERT_NE(g_PaintedCloud, nullptr);
-    ASSERT_FALSE(g_CloudLitAtPaint.empty());
-    EXPECT_TRUE(g_CloudLitAtPaint.front());
-}
 
 TEST(StartupGui, SplashIgnoresClicksWhileLoadingAndClosesOnALaterOne)
 {
