@@ -167,20 +167,6 @@ long GTriangle1::GetIndexPoint(const GPointDouble& p) const
     return -1;
 }
 
-long GTriangle1::GetEdge(const GVertex1* a, const GVertex1* b) const
-{
-    long i = 0;
-    while (i < 3 && m_Vertex[i] != a)
-        ++i;
-    if (i == 3)
-        return -1;
-    if (m_Vertex[(i + 1) % 3] == b)
-        return i;
-    if (m_Vertex[(i + 2) % 3] == b)
-        return (i + 2) % 3;
-    return -1;
-}
-
 long GTriangle1::EdgeAtVertex(const GVertex1* v, long exclude) const
 {
     for (long i = 0; i < 3; ++i)

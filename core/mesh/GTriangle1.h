@@ -59,7 +59,21 @@ public:
     static long EdgeOtherAtCorner(long edge, long corner);
     static long EdgeOtherEnd(long edge, long corner);
     long GetIndexPoint(const GPointDouble& p) const;
-    long GetEdge(const GVertex1* a, const GVertex1* b) const;
+    // The index of the edge joining a and b, in either direction; inline:
+    // the cavity searches ask it of every triangle they meet.
+    long GetEdge(const GVertex1* a, const GVertex1* b) const
+    {
+        long i = 0;
+        while (i < 3 && m_Vertex[i] != a)
+            ++i;
+        if (i == 3)
+            return -1;
+        if (m_Vertex[(i + 1) % 3] == b)
+            return i;
+        if (m_Vertex[(i + 2) % 3] == b)
+            return (i + 2) % 3;
+        return -1;
+    }
     long EdgeAtVertex(const GVertex1* v, long exclude) const;
     long OtherEdgeAtVertex(const GVertex1* v, const GTriangle1* from) const;
     // 2 or 4: the common edge runs opposite ways (consistent orientation);
@@ -192,12 +206,24 @@ public:
     // Sets links 0, 1, 2 (not reciprocal).
     void SetNeighbourLinks(GTriangle1* n0, GTriangle1* n1, GTriangle1* n2);
     // The neighbour across the edge starting at v; null when v is no corner.
-    GTriangle1* NeighbourFromVertex(const GVertex1* v) const;
+    GTriangle1* NeighbourFromVertex(const GVertex1* v) const
+    {
+        for (int i = 0; i < 3; ++i)
+            if (m_Vertex[i] == v)
+                return m_Neighbour[i];
+        return nullptr;
+    }
     // With i the corner of a (a must be a corner): neighbour i when b is
     // corner i + 1, else neighbour i + 2 (the edge ending at a).
     GTriangle1* NeighbourAcross(const GVertex1* a, const GVertex1* b) const;
     // The first corner that is neither a nor b; null when none.
-    GVertex1* OtherVertex(const GVertex1* a, const GVertex1* b) const;
+    GVertex1* OtherVertex(const GVertex1* a, const GVertex1* b) const
+    {
+        for (GVertex1* v : m_Vertex)
+            if (v != a && v != b)
+                return v;
+        return nullptr;
+    }
     // The first link to oldT becomes newT (callers holding a possibly null
     // triangle test it first).
     void ReplaceNeighbour(GTriangle1* oldT, GTriangle1* newT);

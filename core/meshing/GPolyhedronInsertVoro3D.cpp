@@ -293,39 +293,6 @@ struct SearchRun {
     CrossingLimits limits;
 };
 
-// The corner look-ups of a step, as GTriangle1's own (GetEdge, OtherVertex,
-// NeighbourFromVertex) answer them, inline: a search makes them for every
-// triangle it meets.
-inline long EdgeFromTo(const GTriangle1* t, const GVertex1* a, const GVertex1* b)
-{
-    long i = 0;
-    while (i < 3 && t->m_Vertex[i] != a)
-        ++i;
-    if (i == 3)
-        return -1;
-    if (t->m_Vertex[(i + 1) % 3] == b)
-        return i;
-    if (t->m_Vertex[(i + 2) % 3] == b)
-        return (i + 2) % 3;
-    return -1;
-}
-
-inline GVertex1* OtherCorner(const GTriangle1* t, const GVertex1* a, const GVertex1* b)
-{
-    for (GVertex1* v : t->m_Vertex)
-        if (v != a && v != b)
-            return v;
-    return nullptr;
-}
-
-inline GTriangle1* NeighbourAt(const GTriangle1* t, const GVertex1* v)
-{
-    for (int i = 0; i < 3; ++i)
-        if (t->m_Vertex[i] == v)
-            return t->m_Neighbour[i];
-    return nullptr;
-}
-
 // The smallest 3D squared distance from v to the vertices of the fan
 // records [first, end) of out.
 double NearestFanVertex(const CavityRecords& out, unsigned long first, unsigned long end, const GVertex1* v)
@@ -373,13 +340,13 @@ __attribute__((flatten)) GTriangle1* CavityStep(SearchRun<ExcludedTest>& run, lo
     }
     --depth;
 
-    long e = EdgeFromTo(S, edgeTo, edgeFrom);
+    long e = S->GetEdge(edgeTo, edgeFrom);
     if (e < 0)
-        e = EdgeFromTo(S, edgeFrom, edgeTo);
+        e = S->GetEdge(edgeFrom, edgeTo);
     const uint32_t flags = S->LoadFlags();
     if ((e >= 0 && S->EdgeFlagOf(static_cast<int>(e))) || ((flags >> 5) & 1u))
         return S;
-    GVertex1* V = OtherCorner(S, edgeFrom, edgeTo);
+    GVertex1* V = S->OtherVertex(edgeFrom, edgeTo);
     if (!V)
         return S;
     const GPointDouble vf = InFrame(run.frame, *V);
@@ -397,8 +364,8 @@ __attribute__((flatten)) GTriangle1* CavityStep(SearchRun<ExcludedTest>& run, lo
     if (run.use3D)
         d2 += (vf.z - c.z) * (vf.z - c.z);
 
-    GTriangle1* nA = NeighbourAt(S, edgeFrom);
-    GTriangle1* nV = NeighbourAt(S, V);
+    GTriangle1* nA = S->NeighbourFromVertex(edgeFrom);
+    GTriangle1* nV = S->NeighbourFromVertex(V);
     // The exclusion is asked last: it may have to gather a ring first.
     const bool conflict =
         (wedge ? VtnGeom::testGauche(etf, np, vf) && VtnGeom::testDroite(eff, np, vf) : r2 > d2) &&
@@ -636,7 +603,6 @@ long FlipEdge(GPolyhedron& mesh, GTriangle1* T, long e, Matrix3x3* frame, long d
 }
 
 }  // namespace
-
 
 long GPolyhedron::FlipEdgeVoro3D(GTriangle1* T, long e, Matrix3x3* frame, long depth, float cosLimit,
                                  GTriangle1** firstOut, GTriangle1** lastOut, GTriangle1Search* search)

@@ -9,14 +9,6 @@ void GTriangle1::SetNeighbourLinks(GTriangle1* n0, GTriangle1* n1, GTriangle1* n
     m_Neighbour[2] = n2;
 }
 
-GTriangle1* GTriangle1::NeighbourFromVertex(const GVertex1* v) const
-{
-    for (int i = 0; i < 3; ++i)
-        if (m_Vertex[i] == v)
-            return m_Neighbour[i];
-    return nullptr;
-}
-
 GTriangle1* GTriangle1::NeighbourAcross(const GVertex1* a, const GVertex1* b) const
 {
     int i = 0;
@@ -24,14 +16,6 @@ GTriangle1* GTriangle1::NeighbourAcross(const GVertex1* a, const GVertex1* b) co
         ++i;
     i %= 3;
     return m_Vertex[(i + 1) % 3] == b ? m_Neighbour[i] : m_Neighbour[(i + 2) % 3];
-}
-
-GVertex1* GTriangle1::OtherVertex(const GVertex1* a, const GVertex1* b) const
-{
-    for (GVertex1* v : m_Vertex)
-        if (v != a && v != b)
-            return v;
-    return nullptr;
 }
 
 void GTriangle1::ReplaceNeighbour(GTriangle1* oldT, GTriangle1* newT)
