@@ -12,7 +12,9 @@
 // Without arguments: 20 million points, 5 million triangles, 5 runs.
 // One start alone (for a profiler): bench_shell_startup --write-project
 // file.vtn [cloud millions] [mesh millions], then bench_shell_startup
-// --child file.vtn under xvfb-run.
+// --child file.vtn under xvfb-run. The project read alone, without a
+// window: bench_shell_startup --read file.vtn [reads] prints the wall and
+// processor time of each read and a fingerprint of the mesh read.
 //
 // Where MeshLab and CloudCompare are installed, each run also starts them
 // on the same data, both files in one start as this program opens both:
@@ -45,6 +47,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -61,9 +64,14 @@
 #include "app/shell/VortanaAppliApp.h"
 #include "app/shell/WndChildPanel.h"
 #include "app/shell/WndMain.h"
+#include "core/mesh/GPolyhedron.h"
+#include "core/mesh/GTriangle1.h"
+#include "core/runtime/GVertex1.h"
 #include "scene/components/DCloud.h"
+#include "scene/components/DPolyhedron.h"
 #include "scene/document/CommandKey.h"
 #include "scene/document/DCompTree.h"
+#include "scene/document/DGroup.h"
 
 namespace {
 
@@ -208,6 +216,58 @@ int Child(const std::string& project)
     return 0;
 }
 
+// Reads the project `reads` times, each into a new document: the wall and
+// processor time of each read, their medians, and a fingerprint of the
+// mesh read (coordinates, corners, links and each vertex's triangle, by
+// table position), which must not depend on how the read is spread.
+int ReadOnly(const std::string& project, int reads)
+{
+    const std::u16string wide(project.begin(), project.end());
+    std::vector<double> wall, cpu;
+    uint64_t print = 0;
+    for (int r = 0; r < reads; ++r) {
+        DCompTree doc;
+        const double cpu0 = ProcessCpuSeconds();
+        const auto t0 = BenchClock::now();
+        if (doc.ReadBin(wide.c_str(), 0, nullptr) != 0) {
+            std::fprintf(stderr, "cannot read %s\n", project.c_str());
+            return 1;
+        }
+        wall.push_back(Seconds(t0) * 1000.0);
+        cpu.push_back((ProcessCpuSeconds() - cpu0) * 1000.0);
+        std::printf("read %d: %.0f ms, processor %.0f ms\n", r + 1, wall.back(), cpu.back());
+        if (r > 0)
+            continue;
+        auto* mesh = doc.m_GroupMesh->m_Children.m_Count > 0
+                         ? dynamic_cast<DPolyhedron*>(doc.m_GroupMesh->m_Children.GetAt(0))
+                         : nullptr;
+        if (!mesh || !mesh->m_Entity) {
+            std::fprintf(stderr, "no mesh in %s\n", project.c_str());
+            return 1;
+        }
+        print = 1469598103934665603ull;
+        auto mix = [&](uint64_t v) { print = (print ^ v) * 1099511628211ull; };
+        const GPolyhedron& m = *mesh->m_Entity;
+        for (auto it = m.m_Vertices.First(); it != m.m_Vertices.End(); ++it) {
+            const GVertex1* v = *it;
+            for (double c : {v->x, v->y, v->z}) {
+                uint64_t bits;
+                std::memcpy(&bits, &c, sizeof bits);
+                mix(bits);
+            }
+            mix(v->m_Triangle ? v->m_Triangle->m_Index : ~0ull);
+        }
+        for (auto it = m.m_Triangles.First(); it != m.m_Triangles.End(); ++it)
+            for (int k = 0; k < 3; ++k) {
+                mix((*it)->m_Vertex[k]->m_Index);
+                mix((*it)->m_Neighbour[k] ? (*it)->m_Neighbour[k]->m_Index : ~0ull);
+            }
+    }
+    std::printf("median of %d reads: %.0f ms, processor %.0f ms (load average %.1f); mesh fingerprint %016llx\n",
+                reads, Median(wall), Median(cpu), LoadAverage(), static_cast<unsigned long long>(print));
+    return 0;
+}
+
 // Runs this program as a child on the project; false when it failed.
 // phases receives the child's phases line.
 bool RunChild(const std::string& self, const std::string& project, const std::string& config, double out[3],
@@ -278,6 +338,8 @@ int main(int argc, char** argv)
 {
     if (argc == 3 && std::string(argv[1]) == "--child")
         return Child(argv[2]);
+    if (argc >= 3 && std::string(argv[1]) == "--read")
+        return ReadOnly(argv[2], argc > 3 ? std::max(1, std::atoi(argv[3])) : 5);
     if (argc >= 3 && std::string(argv[1]) == "--write-project") {
         // For profiling one start: the project alone, then "--child file"
         // (with XDG_CONFIG_HOME naming a profile that chose its look).
