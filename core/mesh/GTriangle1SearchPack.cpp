@@ -113,9 +113,10 @@ Record MakeRecord(const GTriangle1& t)
     const GVector3 n = (*t.m_Vertex[1] - *t.m_Vertex[0]) ^ (*t.m_Vertex[2] - *t.m_Vertex[1]);
     const double length = std::sqrt(n.SquareNorm());
     const bool unit = finite && length > 0.0 && std::isfinite(length);
-    r.normal[0] = unit ? n.x / length : 0.0;
-    r.normal[1] = unit ? n.y / length : 0.0;
-    r.normal[2] = unit ? n.z / length : 0.0;
+    r.normal[0] = unit ? static_cast<float>(n.x / length) : 0.0f;
+    r.normal[1] = unit ? static_cast<float>(n.y / length) : 0.0f;
+    r.normal[2] = unit ? static_cast<float>(n.z / length) : 0.0f;
+    r.unused = 0.0f;
     BoxOfCorners(r.corner, finite, r.lo, r.hi);
     return r;
 }
@@ -314,11 +315,14 @@ public:
         const Record& r = m_Records[at];
         const double* c = r.corner;
         // The triangle's plane, then its box: most triangles are passed
-        // without the distance's own work.
+        // without the distance's own work. The normal's rounding to floats
+        // moves each product by at most 2^-24 of it: 1e-7 of the offset's
+        // size more is taken off.
         const double v[3] = {p.x - c[0], p.y - c[1], p.z - c[2]};
-        const double h = std::fabs(r.normal[0] * v[0] + r.normal[1] * v[1] + r.normal[2] * v[2]) -
-                         1e-9 * (std::fabs(p.x) + std::fabs(p.y) + std::fabs(p.z) + std::fabs(v[0]) +
-                                 std::fabs(v[1]) + std::fabs(v[2]));
+        const double u[3] = {r.normal[0], r.normal[1], r.normal[2]};
+        const double h = std::fabs(u[0] * v[0] + u[1] * v[1] + u[2] * v[2]) -
+                         1e-9 * (std::fabs(p.x) + std::fabs(p.y) + std::fabs(p.z)) -
+                         1.01e-7 * (std::fabs(v[0]) + std::fabs(v[1]) + std::fabs(v[2]));
         if (h > 0.0 && h * h * (1.0 - 1e-6) >= static_cast<double>(pass))
             return 1e100;
         const double lo[3] = {r.lo[0], r.lo[1], r.lo[2]};
