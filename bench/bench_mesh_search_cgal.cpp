@@ -14,7 +14,8 @@
 //                          [section triangles=2000000, 0: none] [queries=1000000]
 //                          [pack=1] [lean=0]
 // lean 1 keeps only the builds and the many-point query against CGAL given
-// the points in the same space order, for more pairs in a short run. lean 2
+// the points in the same space order, for more pairs in a short run, and
+// prints the processor time of both sides' queries too. lean 2
 // times, for growing numbers of points, the many-point query on the octree
 // as built against packing it first and querying the pack (the packing
 // counted): from how many points a caller should pack.
@@ -343,6 +344,9 @@ int main(int argc, char** argv)
     double sums[4] = {0, 0, 0, 0};
     double spare[4] = {0, 0, 0, 0};
     std::vector<long> foundNear, foundFar, foundNearOne, foundFarOne;
+    // Processor seconds (all threads) of ours and CGAL's, near then far:
+    // steadier than the wall time on a loaded machine.
+    std::vector<double> processor[4];
     for (int pr = 0; pr < pairs; ++pr) {
         t0 = BenchClock::now();
         auto octree = std::make_unique<GTriangle1SearchOctree>(m.poly, nullptr);
@@ -358,11 +362,21 @@ int main(int argc, char** argv)
         tree.build();
         tree.accelerate_distance_queries();
         theirBuild.push_back(Seconds(t0));
+        double cpu = ProcessCpuSeconds();
+        auto cpuSince = [&cpu](std::vector<double>& into) {
+            const double now = ProcessCpuSeconds();
+            into.push_back(now - cpu);
+            cpu = now;
+        };
         ourNear.push_back(OurQueries(*octree, nearQ, sums[0], foundNear, answersNear, ourEach[0]));
+        cpuSince(processor[0]);
         if (lean) {
             theirNearSorted.push_back(CgalQueries(tree, nearSorted, sums[1], &theirEach[0]));
+            cpuSince(processor[1]);
             ourFar.push_back(OurQueries(*octree, farQ, sums[2], foundFar, answersFar, ourEach[1]));
+            cpuSince(processor[2]);
             theirFarSorted.push_back(CgalQueries(tree, farSorted, sums[3], &theirEach[1]));
+            cpuSince(processor[3]);
             continue;
         }
         theirNear.push_back(CgalQueries(tree, nearQ, sums[1], &theirEach[0]));
@@ -388,6 +402,9 @@ int main(int argc, char** argv)
                     static_cast<unsigned long long>(Fingerprint(foundNear)),
                     static_cast<unsigned long long>(Fingerprint(foundFar)),
                     static_cast<unsigned long long>(answersNear), static_cast<unsigned long long>(answersFar));
+        std::printf("processor seconds: near ours %.3f, CGAL %.3f (%.2fx); far ours %.3f, CGAL %.3f (%.2fx)\n",
+                    Median(processor[0]), Median(processor[1]), Median(processor[1]) / Median(processor[0]),
+                    Median(processor[2]), Median(processor[3]), Median(processor[3]) / Median(processor[2]));
         std::printf("(medians of %d alternated pairs; load average %.1f; peak memory %ld MB)\n", pairs, LoadAverage(),
                     PeakMegabytes());
         return 0;
