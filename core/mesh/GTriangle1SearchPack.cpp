@@ -303,8 +303,10 @@ public:
             __builtin_prefetch(reinterpret_cast<const char*>(m_Records + e[k]) + 64);
         }
     }
-    double Distance(Ref n, unsigned long k, const GPointDouble& p, signed char& region, float limit,
-                    float pass) const
+    // Inlined into the walk's loop over a leaf: about four calls in ten
+    // end at the first test (a triangle read before).
+    [[gnu::always_inline]] double Distance(Ref n, unsigned long k, const GPointDouble& p, signed char& region,
+                                           float limit, float pass) const
     {
         const uint32_t at = m_Entries[m_Nodes[n].first + k];
         // A triangle met again in another leaf comes out as it did the
