@@ -272,9 +272,8 @@ public:
     {
         const uint32_t mask = m_Nodes[n].info;
         uint32_t k = m_Nodes[n].first;
-        for (int i = 0; i < 8; ++i)
-            if (mask & (1u << i))
-                child[i] = k++;
+        for (uint32_t rest = mask; rest != 0; rest &= rest - 1)
+            child[__builtin_ctz(rest)] = k++;
         return mask;
     }
     void PrefetchNode(Ref n) const { __builtin_prefetch(m_Nodes + n); }
