@@ -12,13 +12,15 @@
 // many-point queries read (GTriangle1SearchOctree::Pack), unless pack is 0.
 //   bench_mesh_search_cgal [quads across=1024] [quads along=640] [pairs=3]
 //                          [section triangles=2000000, 0: none] [queries=1000000]
-//                          [pack=1] [lean=0]
+//                          [pack=1] [lean=0] [workers=8]
 // lean 1 keeps only the builds and the many-point query against CGAL given
 // the points in the same space order, for more pairs in a short run, and
 // prints the processor time of both sides' queries too. lean 2
 // times, for growing numbers of points, the many-point query on the octree
 // as built against packing it first and querying the pack (the packing
-// counted): from how many points a caller should pack.
+// counted): from how many points a caller should pack. workers sets our
+// side's worker count from the build on (CGAL's queries keep 8 threads):
+// the answers' fingerprints must not depend on it.
 #include <CGAL/AABB_face_graph_triangle_primitive.h>
 #include <CGAL/AABB_traits.h>
 #include <CGAL/AABB_tree.h>
@@ -298,6 +300,7 @@ int main(int argc, char** argv)
     const long sectionTriangles = argc > 4 ? std::atol(argv[4]) : 2000000;
     const bool pack = argc > 6 ? std::atoi(argv[6]) != 0 : true;
     const bool lean = argc > 7 && std::atoi(argv[7]) != 0;
+    const auto ourWorkers = static_cast<unsigned char>(argc > 8 ? std::clamp(std::atoi(argv[8]), 1, 8) : 8);
     VtnThreadPool::CreateGlobal(8);
 
     topotest::Mesh m;
@@ -324,7 +327,7 @@ int main(int argc, char** argv)
         GTriangle1SearchOctree octree(m.poly, nullptr);
         std::printf("octree build, %u worker(s): %.3f s\n", workers, Seconds(t0));
     }
-    VtnThreadFunc::SetNbParallel(8);
+    VtnThreadFunc::SetNbParallel(ourWorkers);
     SurfaceMesh cm;
     ToSurfaceMesh(*m.poly, cm);
 
@@ -388,9 +391,9 @@ int main(int argc, char** argv)
         theirFarSorted.push_back(CgalQueries(tree, farSorted, spare[3]));
     }
     const double ob = Median(ourBuild), tb = Median(theirBuild);
-    std::printf("build, 8 workers: ours %.3f s (packed layer %.3f s, %zu MB), CGAL AABB tree with distance "
+    std::printf("build, %u workers: ours %.3f s (packed layer %.3f s, %zu MB), CGAL AABB tree with distance "
                 "acceleration %.3f s: %.2fx\n",
-                ob, Median(ourPack), packBytes >> 20, tb, tb / ob);
+                ourWorkers, ob, Median(ourPack), packBytes >> 20, tb, tb / ob);
     const double on = Median(ourNear), tn = Median(theirNear), of = Median(ourFar), tf = Median(theirFar);
     if (lean) {
         // CGAL's distances came in space order: compared as sums only.
