@@ -19,8 +19,8 @@
 // times, for growing numbers of points, the many-point query on the octree
 // as built against packing it first and querying the pack (the packing
 // counted): from how many points a caller should pack. workers sets our
-// side's worker count from the build on (CGAL's queries keep 8 threads):
-// the answers' fingerprints must not depend on it.
+// side's worker count for the queries (the builds keep 8, CGAL's queries 8
+// threads): the answers' fingerprints must not depend on it.
 #include <CGAL/AABB_face_graph_triangle_primitive.h>
 #include <CGAL/AABB_traits.h>
 #include <CGAL/AABB_tree.h>
@@ -327,7 +327,7 @@ int main(int argc, char** argv)
         GTriangle1SearchOctree octree(m.poly, nullptr);
         std::printf("octree build, %u worker(s): %.3f s\n", workers, Seconds(t0));
     }
-    VtnThreadFunc::SetNbParallel(ourWorkers);
+    VtnThreadFunc::SetNbParallel(8);
     SurfaceMesh cm;
     ToSurfaceMesh(*m.poly, cm);
 
@@ -351,6 +351,7 @@ int main(int argc, char** argv)
     // steadier than the wall time on a loaded machine.
     std::vector<double> processor[4];
     for (int pr = 0; pr < pairs; ++pr) {
+        VtnThreadFunc::SetNbParallel(8);
         t0 = BenchClock::now();
         auto octree = std::make_unique<GTriangle1SearchOctree>(m.poly, nullptr);
         const double built = Seconds(t0);
@@ -365,6 +366,7 @@ int main(int argc, char** argv)
         tree.build();
         tree.accelerate_distance_queries();
         theirBuild.push_back(Seconds(t0));
+        VtnThreadFunc::SetNbParallel(ourWorkers);
         double cpu = ProcessCpuSeconds();
         auto cpuSince = [&cpu](std::vector<double>& into) {
             const double now = ProcessCpuSeconds();
@@ -391,9 +393,9 @@ int main(int argc, char** argv)
         theirFarSorted.push_back(CgalQueries(tree, farSorted, spare[3]));
     }
     const double ob = Median(ourBuild), tb = Median(theirBuild);
-    std::printf("build, %u workers: ours %.3f s (packed layer %.3f s, %zu MB), CGAL AABB tree with distance "
+    std::printf("build, 8 workers: ours %.3f s (packed layer %.3f s, %zu MB), CGAL AABB tree with distance "
                 "acceleration %.3f s: %.2fx\n",
-                ourWorkers, ob, Median(ourPack), packBytes >> 20, tb, tb / ob);
+                ob, Median(ourPack), packBytes >> 20, tb, tb / ob);
     const double on = Median(ourNear), tn = Median(theirNear), of = Median(ourFar), tf = Median(theirFar);
     if (lean) {
         // CGAL's distances came in space order: compared as sums only.
