@@ -32,9 +32,9 @@ bool Finite(const GPointDouble& p)
 
 std::vector<uint32_t> SpaceOrder::ZOrder(const GPointDouble* points, size_t count)
 {
-    // Chunks of points, each a slice of the workers' own: its part of the
-    // box, then its keys and how many fall in each bucket of the keys' top
-    // bits, then its share of the buckets filled in point order.
+    // Chunks of points, each a slice of the workers' own: the chunk's box,
+    // then its keys and how many fall in each bucket of the keys' top bits,
+    // then its points placed in the buckets in their order.
     constexpr size_t Chunk = size_t(1) << 17;
     const size_t chunks = std::max<size_t>(1, (count + Chunk - 1) / Chunk);
     auto eachChunk = [&](const auto& fn) {
