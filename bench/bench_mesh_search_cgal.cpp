@@ -12,12 +12,15 @@
 // many-point queries read (GTriangle1SearchOctree::Pack), unless pack is 0.
 //   bench_mesh_search_cgal [quads across=1024] [quads along=640] [pairs=3]
 //                          [section triangles=2000000, 0: none] [queries=1000000]
-//                          [pack=1] [lean=0]
+//                          [pack=1] [lean=0] [workers=8]
 // lean 1 keeps only the builds and the many-point query against CGAL given
-// the points in the same space order, for more pairs in a short run. lean 2
+// the points in the same space order, for more pairs in a short run, and
+// prints the processor time of both sides' queries too. lean 2
 // times, for growing numbers of points, the many-point query on the octree
 // as built against packing it first and querying the pack (the packing
-// counted): from how many points a caller should pack.
+// counted): from how many points a caller should pack. workers sets our
+// side's worker count for the queries (the builds keep 8, CGAL's queries 8
+// threads): the answers' fingerprints must not depend on it.
 #include <CGAL/AABB_face_graph_triangle_primitive.h>
 #include <CGAL/AABB_traits.h>
 #include <CGAL/AABB_tree.h>
@@ -297,6 +300,7 @@ int main(int argc, char** argv)
     const long sectionTriangles = argc > 4 ? std::atol(argv[4]) : 2000000;
     const bool pack = argc > 6 ? std::atoi(argv[6]) != 0 : true;
     const bool lean = argc > 7 && std::atoi(argv[7]) != 0;
+    const auto ourWorkers = static_cast<unsigned char>(argc > 8 ? std::clamp(std::atoi(argv[8]), 1, 8) : 8);
     VtnThreadPool::CreateGlobal(8);
 
     topotest::Mesh m;
@@ -343,7 +347,11 @@ int main(int argc, char** argv)
     double sums[4] = {0, 0, 0, 0};
     double spare[4] = {0, 0, 0, 0};
     std::vector<long> foundNear, foundFar, foundNearOne, foundFarOne;
+    // Processor seconds (all threads) of ours and CGAL's, near then far:
+    // steadier than the wall time on a loaded machine.
+    std::vector<double> processor[4];
     for (int pr = 0; pr < pairs; ++pr) {
+        VtnThreadFunc::SetNbParallel(8);
         t0 = BenchClock::now();
         auto octree = std::make_unique<GTriangle1SearchOctree>(m.poly, nullptr);
         const double built = Seconds(t0);
@@ -358,11 +366,22 @@ int main(int argc, char** argv)
         tree.build();
         tree.accelerate_distance_queries();
         theirBuild.push_back(Seconds(t0));
+        VtnThreadFunc::SetNbParallel(ourWorkers);
+        double cpu = ProcessCpuSeconds();
+        auto cpuSince = [&cpu](std::vector<double>& into) {
+            const double now = ProcessCpuSeconds();
+            into.push_back(now - cpu);
+            cpu = now;
+        };
         ourNear.push_back(OurQueries(*octree, nearQ, sums[0], foundNear, answersNear, ourEach[0]));
+        cpuSince(processor[0]);
         if (lean) {
             theirNearSorted.push_back(CgalQueries(tree, nearSorted, sums[1], &theirEach[0]));
+            cpuSince(processor[1]);
             ourFar.push_back(OurQueries(*octree, farQ, sums[2], foundFar, answersFar, ourEach[1]));
+            cpuSince(processor[2]);
             theirFarSorted.push_back(CgalQueries(tree, farSorted, sums[3], &theirEach[1]));
+            cpuSince(processor[3]);
             continue;
         }
         theirNear.push_back(CgalQueries(tree, nearQ, sums[1], &theirEach[0]));
@@ -388,6 +407,9 @@ int main(int argc, char** argv)
                     static_cast<unsigned long long>(Fingerprint(foundNear)),
                     static_cast<unsigned long long>(Fingerprint(foundFar)),
                     static_cast<unsigned long long>(answersNear), static_cast<unsigned long long>(answersFar));
+        std::printf("processor seconds: near ours %.3f, CGAL %.3f (%.2fx); far ours %.3f, CGAL %.3f (%.2fx)\n",
+                    Median(processor[0]), Median(processor[1]), Median(processor[1]) / Median(processor[0]),
+                    Median(processor[2]), Median(processor[3]), Median(processor[3]) / Median(processor[2]));
         std::printf("(medians of %d alternated pairs; load average %.1f; peak memory %ld MB)\n", pairs, LoadAverage(),
                     PeakMegabytes());
         return 0;

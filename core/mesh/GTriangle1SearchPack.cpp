@@ -113,9 +113,10 @@ Record MakeRecord(const GTriangle1& t)
     const GVector3 n = (*t.m_Vertex[1] - *t.m_Vertex[0]) ^ (*t.m_Vertex[2] - *t.m_Vertex[1]);
     const double length = std::sqrt(n.SquareNorm());
     const bool unit = finite && length > 0.0 && std::isfinite(length);
-    r.normal[0] = unit ? n.x / length : 0.0;
-    r.normal[1] = unit ? n.y / length : 0.0;
-    r.normal[2] = unit ? n.z / length : 0.0;
+    r.normal[0] = unit ? static_cast<float>(n.x / length) : 0.0f;
+    r.normal[1] = unit ? static_cast<float>(n.y / length) : 0.0f;
+    r.normal[2] = unit ? static_cast<float>(n.z / length) : 0.0f;
+    r.unused = 0.0f;
     BoxOfCorners(r.corner, finite, r.lo, r.hi);
     return r;
 }
@@ -271,9 +272,8 @@ public:
     {
         const uint32_t mask = m_Nodes[n].info;
         uint32_t k = m_Nodes[n].first;
-        for (int i = 0; i < 8; ++i)
-            if (mask & (1u << i))
-                child[i] = k++;
+        for (uint32_t rest = mask; rest != 0; rest &= rest - 1)
+            child[__builtin_ctz(rest)] = k++;
         return mask;
     }
     void PrefetchNode(Ref n) const { __builtin_prefetch(m_Nodes + n); }
@@ -302,8 +302,10 @@ public:
             __builtin_prefetch(reinterpret_cast<const char*>(m_Records + e[k]) + 64);
         }
     }
-    double Distance(Ref n, unsigned long k, const GPointDouble& p, signed char& region, float limit,
-                    float pass) const
+    // Inlined into the walk's loop over a leaf: about four calls in ten
+    // end at the first test (a triangle read before).
+    [[gnu::always_inline]] double Distance(Ref n, unsigned long k, const GPointDouble& p, signed char& region,
+                                           float limit, float pass) const
     {
         const uint32_t at = m_Entries[m_Nodes[n].first + k];
         // A triangle met again in another leaf comes out as it did the
@@ -314,11 +316,14 @@ public:
         const Record& r = m_Records[at];
         const double* c = r.corner;
         // The triangle's plane, then its box: most triangles are passed
-        // without the distance's own work.
+        // without the distance's own work. The normal's rounding to floats
+        // moves each product by at most 2^-24 of it: 1e-7 of the offset's
+        // size more is taken off.
         const double v[3] = {p.x - c[0], p.y - c[1], p.z - c[2]};
-        const double h = std::fabs(r.normal[0] * v[0] + r.normal[1] * v[1] + r.normal[2] * v[2]) -
-                         1e-9 * (std::fabs(p.x) + std::fabs(p.y) + std::fabs(p.z) + std::fabs(v[0]) +
-                                 std::fabs(v[1]) + std::fabs(v[2]));
+        const double u[3] = {r.normal[0], r.normal[1], r.normal[2]};
+        const double h = std::fabs(u[0] * v[0] + u[1] * v[1] + u[2] * v[2]) -
+                         1e-9 * (std::fabs(p.x) + std::fabs(p.y) + std::fabs(p.z)) -
+                         1.01e-7 * (std::fabs(v[0]) + std::fabs(v[1]) + std::fabs(v[2]));
         if (h > 0.0 && h * h * (1.0 - 1e-6) >= static_cast<double>(pass))
             return 1e100;
         const double lo[3] = {r.lo[0], r.lo[1], r.lo[2]};

@@ -52,15 +52,18 @@ public:
         uint32_t info;  // Leaf bit, then the entry count or the child mask
     };
     static constexpr uint32_t Leaf = 0x80000000u;
-    // A triangle's corners, and its unit normal and box (rounded outwards),
-    // which bound its distance from below: a normal of 0 and an unbounded
-    // box for a triangle without a normal or with a corner that is not
-    // finite.
-    struct Record {
-        double corner[9];  // x, y, z of corner 0, then of corners 1 and 2
-        double normal[3];
+    // A triangle's corners, and its unit normal (rounded to floats) and box
+    // (rounded outwards), which bound its distance from below: a normal of
+    // 0 and an unbounded box for a triangle without a normal or with a
+    // corner that is not finite. Two cache lines: the first holds all that
+    // the tests before the distance read (box, normal, corner 0), so that a
+    // triangle passed by them costs one line.
+    struct alignas(64) Record {
         float lo[3];
         float hi[3];
+        float normal[3];
+        float unused;
+        double corner[9];  // x, y, z of corner 0, then of corners 1 and 2
     };
 
     // What a walk reads (see NearestTriangleWalk).

@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
+#include <numeric>
+#include <random>
 #include <vector>
 
+#include "core/runtime/VtnThreadFunc.h"
+#include "core/runtime/VtnThreadPool.h"
 #include "core/spatial/SpaceOrder.h"
 
 namespace {
@@ -52,4 +58,59 @@ TEST(SpaceOrder, HandlesEmptyFlatAndNonFiniteSets)
     };
     for (const Case& c : cases)
         EXPECT_EQ(Order(c.pts), c.expected) << c.pts.size() << " points";
+}
+
+// Enough points for the ordering to be shared out among the workers in
+// buckets: the order must be the one of the cells' Z keys, worked out here
+// bit by bit, ties in their given order, on one worker and on four.
+TEST(SpaceOrder, ManyPointsOnWorkersFollowTheCellKeys)
+{
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> u(-3.0, 5.0);
+    std::vector<GPointDouble> pts;
+    for (int i = 0; i < 300000; ++i) {
+        if (i % 50 == 7 && !pts.empty()) {
+            pts.push_back(pts[rng() % pts.size()]);  // a point again, later
+        } else if (i % 10007 == 3) {
+            pts.emplace_back(std::numeric_limits<double>::quiet_NaN(), 0.0, 0.0);
+        } else {
+            // Flat in z, as a scan often is: the keys' top bits then repeat.
+            pts.emplace_back(u(rng), 0.5 * u(rng), 1.0 + 1e-3 * u(rng));
+        }
+    }
+    double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
+    for (const GPointDouble& p : pts) {
+        if (!std::isfinite(p.x))
+            continue;
+        const double c[3] = {p.x, p.y, p.z};
+        for (int a = 0; a < 3; ++a) {
+            lo[a] = std::min(lo[a], c[a]);
+            hi[a] = std::max(hi[a], c[a]);
+        }
+    }
+    const double extent = std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]});
+    auto key = [&](const GPointDouble& p) {
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+            return ~uint64_t{0};
+        const double c[3] = {p.x, p.y, p.z};
+        uint64_t k = 0;
+        for (int a = 0; a < 3; ++a) {
+            const auto cell = static_cast<uint64_t>(std::clamp((c[a] - lo[a]) * (2097151.0 / extent), 0.0, 2097151.0));
+            for (int bit = 0; bit < 21; ++bit)
+                k |= ((cell >> bit) & 1u) << (3 * bit + 2 - a);
+        }
+        return k;
+    };
+    std::vector<uint32_t> expected(pts.size());
+    std::iota(expected.begin(), expected.end(), 0u);
+    std::stable_sort(expected.begin(), expected.end(),
+                     [&](uint32_t a, uint32_t b) { return key(pts[a]) < key(pts[b]); });
+
+    VtnThreadPool::CreateGlobal(4);
+    const unsigned before = VtnThreadFunc::GetNbParallel();
+    for (unsigned char workers : {1, 4}) {
+        VtnThreadFunc::SetNbParallel(workers);
+        EXPECT_EQ(Order(pts), expected) << int(workers) << " workers";
+    }
+    VtnThreadFunc::SetNbParallel(static_cast<unsigned char>(before));
 }
