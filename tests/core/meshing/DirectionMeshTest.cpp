@@ -451,6 +451,42 @@ TEST(ContourRegions, LabelsAreTheRegionsBetweenConstraintEdges)
     EXPECT_EQ(got, want);
 }
 
+// A flood crosses an edge unless the triangle it leaves flags it: with the
+// flag on one side only, the regions depend on which triangle floods first
+// (the table order), as where the flag is on both sides or on neither.
+TEST(ContourRegions, OneSidedConstraintFlagsFollowTheTableOrder)
+{
+    struct Case {
+        bool firstFlags, secondFlags;
+        intptr_t first, second;
+        int answer;
+    };
+    for (const Case& c : {Case{false, false, 1, 1, 2}, Case{true, true, 1, 2, 3}, Case{true, false, 1, 2, 3},
+                          Case{false, true, 1, 1, 2}}) {
+        SCOPED_TRACE(testing::Message() << "flags " << c.firstFlags << c.secondFlags);
+        GPolyhedron mesh;
+        GVertex1* p[4] = {new GVertex1(0, 0, 0), new GVertex1(1, 0, 0), new GVertex1(1, 1, 0), new GVertex1(0, 1, 0)};
+        for (GVertex1* v : p)
+            mesh.RegisterVertex(v);
+        auto* t0 = new GTriangle1(&mesh, p[0], p[2], p[3]);
+        auto* t1 = new GTriangle1(&mesh, p[0], p[1], p[2]);
+        t0->SetNeighbourLinks(t1, nullptr, nullptr);
+        t1->SetNeighbourLinks(nullptr, nullptr, t0);
+        mesh.RegisterTriangle(t0);
+        mesh.RegisterTriangle(t1);
+        for (GTriangle1* t : {t0, t1})
+            for (GVertex1* v : t->m_Vertex)
+                v->m_Triangle = t;
+        if (c.firstFlags)
+            t0->SetEdgeFlag(0, 1);
+        if (c.secondFlags)
+            t1->SetEdgeFlag(2, 1);
+        EXPECT_EQ(mesh.MarkContourRegions(1), c.answer);
+        EXPECT_EQ(reinterpret_cast<intptr_t>(t0->m_Link), c.first);
+        EXPECT_EQ(reinterpret_cast<intptr_t>(t1->m_Link), c.second);
+    }
+}
+
 TEST(Constraints, CrossingPolylinesByOption)
 {
     auto cloud = HeightField(16, 1.0, 11);
