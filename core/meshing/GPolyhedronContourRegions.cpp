@@ -137,12 +137,17 @@ bool RegionsByComponents(GPolyhedron& mesh, short mode, RegionLabels& out)
     });
     if (fail.load())
         return false;
+    // Path halving: a triangle that is no root may take any ancestor as its
+    // parent, whoever else changes it meanwhile.
     auto find = [&](uint32_t x) {
         for (;;) {
             const uint32_t p = std::atomic_ref<uint32_t>(parent[x]).load(std::memory_order_relaxed);
             if (p == x)
                 return x;
-            x = p;
+            const uint32_t g = std::atomic_ref<uint32_t>(parent[p]).load(std::memory_order_relaxed);
+            if (g != p)
+                std::atomic_ref<uint32_t>(parent[x]).store(g, std::memory_order_relaxed);
+            x = g;
         }
     };
     // Roots only ever point to a smaller index, so no cycle forms.
@@ -173,7 +178,7 @@ bool RegionsByComponents(GPolyhedron& mesh, short mode, RegionLabels& out)
             for (int e = 0; e < 3; ++e) {
                 const GTriangle1* nb = t->m_Neighbour[e];
                 const bool constraint = Constraint(t, e);
-                if (nb && (nb->m_Index >= n || mesh.m_Triangles.GetAt(nb->m_Index) != nb)) {
+                if (nb && nb->m_Index >= n) {
                     fail.store(true, std::memory_order_relaxed);
                     return;
                 }
