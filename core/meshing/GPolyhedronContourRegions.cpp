@@ -268,11 +268,7 @@ bool RegionsByComponents(GPolyhedron& mesh, short mode, RegionLabels& out)
                 SetLabel(t, 0);
         }
     });
-    out.C = C;
-    out.J = J;
-    out.last = last;
-    out.mainLabel = mainLabel;
-    out.mainCount = mainCount;
+    out = RegionLabels{C, J, last, mainLabel, mainCount};
     return true;
 }
 
