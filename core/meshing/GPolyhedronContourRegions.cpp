@@ -164,7 +164,9 @@ bool RegionsByComponents(GPolyhedron& mesh, short mode, RegionLabels& out)
                 return;
         }
     };
-    VtnParallelSlices(n, [&](std::size_t begin, std::size_t end) {
+    // The seed lists grow: a slice that cannot get memory sends the floods
+    // back to work.
+    auto componentSlice = [&](std::size_t begin, std::size_t end) {
         SliceSeeds seeds{begin, {}, {}};
         Scan scan(mesh, begin, end);
         TableCursor<GTriangle1> half(mesh.m_Triangles, begin + Ahead / 2, end);
@@ -207,6 +209,13 @@ bool RegionsByComponents(GPolyhedron& mesh, short mode, RegionLabels& out)
         }
         std::lock_guard<std::mutex> hold(slicesLock);
         slices.push_back(std::move(seeds));
+    };
+    VtnParallelSlices(n, [&](std::size_t begin, std::size_t end) {
+        try {
+            componentSlice(begin, end);
+        } catch (...) {
+            fail.store(true, std::memory_order_relaxed);
+        }
     });
     if (fail.load())
         return false;
