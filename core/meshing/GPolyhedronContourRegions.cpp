@@ -3,7 +3,10 @@
 // or a free border, the regions behind the outer constraints, and the
 // rest. The regions are labelled in the triangles' work links, then either
 // kept as labels or turned into removal marks.
+#include <algorithm>
 #include <atomic>
+#include <mutex>
+#include <utility>
 #include <cstdint>
 #include <vector>
 
@@ -81,6 +84,201 @@ unsigned long Flood(GTriangle1* seed, long label, std::vector<GTriangle1*>& queu
         }
     }
     return static_cast<unsigned long>(queue.size());
+}
+
+
+// The floods of the outer regions, of the regions behind the outer
+// constraints and (mode 1) of the regions left, done as connected
+// components on the workers. A flood crosses an edge without a constraint
+// into a triangle not marked outside; where every such crossing can be made
+// back, the triangles a flood reaches are exactly the component of its
+// seed, and whether a triangle seeds a flood no longer depends on the
+// floods before it in its phase. So the components are found in parallel
+// (union-find, each component named by its first triangle in the table),
+// the seeds are listed in parallel, and the table-order scans that number
+// the regions only read small arrays: the labels, counts and numbers come
+// out as the floods give them. False, with nothing changed, where a
+// crossing cannot be made back or the table positions are not the
+// triangles' own: the floods run then.
+struct RegionLabels {
+    long C = 0, J = 0, last = 0, mainLabel = -1;
+    unsigned long mainCount = 0;
+};
+
+bool RegionsByComponents(GPolyhedron& mesh, short mode, RegionLabels& out)
+{
+    const unsigned long n = mesh.m_Triangles.GetCount();
+    if (n == 0 || n >= (1ul << 31))
+        return false;
+    std::vector<uint32_t> parent(n);
+    std::vector<unsigned char> out5(n);
+    // Seeds, per slice in table order: the outer ones, and the candidates
+    // behind a constraint edge with the neighbour across it (-1: none or
+    // outside).
+    struct SliceSeeds {
+        std::size_t begin;
+        std::vector<uint32_t> outer;
+        std::vector<std::pair<uint32_t, int64_t>> behind;
+    };
+    std::vector<SliceSeeds> slices;
+    std::mutex slicesLock;
+    std::atomic<bool> fail{false};
+    VtnParallelSlices(n, [&](std::size_t begin, std::size_t end) {
+        Scan scan(mesh, begin, end);
+        for (std::size_t i = begin; i < end; ++i) {
+            const GTriangle1* t = scan.Next();
+            parent[i] = static_cast<uint32_t>(i);
+            if (!t || t->m_Index != i) {
+                fail.store(true, std::memory_order_relaxed);
+                return;
+            }
+            out5[i] = static_cast<unsigned char>(t->GetLowBit(5));
+        }
+    });
+    if (fail.load())
+        return false;
+    // Path halving: a triangle that is no root may take any ancestor as its
+    // parent, whoever else changes it meanwhile.
+    auto find = [&](uint32_t x) {
+        for (;;) {
+            const uint32_t p = std::atomic_ref<uint32_t>(parent[x]).load(std::memory_order_relaxed);
+            if (p == x)
+                return x;
+            const uint32_t g = std::atomic_ref<uint32_t>(parent[p]).load(std::memory_order_relaxed);
+            if (g != p)
+                std::atomic_ref<uint32_t>(parent[x]).store(g, std::memory_order_relaxed);
+            x = g;
+        }
+    };
+    // Roots only ever point to a smaller index, so no cycle forms.
+    auto unite = [&](uint32_t a, uint32_t b) {
+        for (;;) {
+            a = find(a);
+            b = find(b);
+            if (a == b)
+                return;
+            if (a < b)
+                std::swap(a, b);
+            uint32_t expected = a;
+            if (std::atomic_ref<uint32_t>(parent[a]).compare_exchange_weak(expected, b, std::memory_order_relaxed))
+                return;
+        }
+    };
+    // The seed lists grow: a slice that cannot get memory sends the floods
+    // back to work.
+    auto componentSlice = [&](std::size_t begin, std::size_t end) {
+        SliceSeeds seeds{begin, {}, {}};
+        Scan scan(mesh, begin, end);
+        TableCursor<GTriangle1> half(mesh.m_Triangles, begin + Ahead / 2, end);
+        for (std::size_t i = begin; i < end; ++i) {
+            const GTriangle1* t = scan.Next();
+            if (const GTriangle1* h = half.Next())
+                PrefetchNeighbours(h);
+            if (out5[i])
+                continue;
+            bool outerSeed = false;
+            for (int e = 0; e < 3; ++e) {
+                const GTriangle1* nb = t->m_Neighbour[e];
+                const bool constraint = Constraint(t, e);
+                if (nb && nb->m_Index >= n) {
+                    fail.store(true, std::memory_order_relaxed);
+                    return;
+                }
+                const bool outside = !nb || Label(nb) == -1;
+                if (!constraint) {
+                    outerSeed |= outside;
+                    if (nb && !out5[nb->m_Index]) {
+                        bool back = false;
+                        for (int f = 0; f < 3 && !back; ++f)
+                            back = nb->m_Neighbour[f] == t && !Constraint(nb, f);
+                        if (!back) {
+                            fail.store(true, std::memory_order_relaxed);
+                            return;
+                        }
+                        if (nb->m_Index < i)
+                            unite(static_cast<uint32_t>(i), static_cast<uint32_t>(nb->m_Index));
+                    }
+                } else if (outside) {
+                    seeds.behind.emplace_back(static_cast<uint32_t>(i), -1);
+                } else if (!out5[nb->m_Index]) {
+                    seeds.behind.emplace_back(static_cast<uint32_t>(i), static_cast<int64_t>(nb->m_Index));
+                }
+            }
+            if (outerSeed)
+                seeds.outer.push_back(static_cast<uint32_t>(i));
+        }
+        std::lock_guard<std::mutex> hold(slicesLock);
+        slices.push_back(std::move(seeds));
+    };
+    VtnParallelSlices(n, [&](std::size_t begin, std::size_t end) {
+        try {
+            componentSlice(begin, end);
+        } catch (...) {
+            fail.store(true, std::memory_order_relaxed);
+        }
+    });
+    if (fail.load())
+        return false;
+    std::sort(slices.begin(), slices.end(),
+              [](const SliceSeeds& a, const SliceSeeds& b) { return a.begin < b.begin; });
+    VtnParallelSlices(n, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i)
+            if (!out5[i])
+                std::atomic_ref<uint32_t>(parent[i]).store(find(static_cast<uint32_t>(i)), std::memory_order_relaxed);
+    });
+    // parent now holds each triangle's component; the number of each
+    // component, by its first triangle.
+    std::vector<int32_t> number(n, 0);
+    long C = 0;
+    for (const SliceSeeds& s : slices)
+        for (uint32_t i : s.outer)
+            if (number[parent[i]] == 0)
+                number[parent[i]] = static_cast<int32_t>(++C);
+    std::vector<uint32_t> size;
+    if (mode != 1) {
+        size.assign(n, 0);
+        for (unsigned long i = 0; i < n; ++i)
+            if (!out5[i])
+                ++size[parent[i]];
+    }
+    long J = 0, last = C, mainLabel = -1;
+    unsigned long mainCount = 0;
+    for (const SliceSeeds& s : slices)
+        for (const auto& [i, across] : s.behind) {
+            const uint32_t r = parent[i];
+            if (number[r] != 0)
+                continue;
+            if (across >= 0) {
+                const int32_t k = number[parent[across]];
+                if (k == 0 || k > C)
+                    continue;
+            }
+            ++J;
+            number[r] = static_cast<int32_t>(++last);
+            const unsigned long count = mode != 1 ? size[r] : 0;
+            if (mainLabel < 0 || count > mainCount) {
+                mainLabel = last;
+                mainCount = count;
+            }
+        }
+    if (mode == 1)
+        for (unsigned long i = 0; i < n; ++i)
+            if (!out5[i] && parent[i] == i && number[i] == 0)
+                number[i] = static_cast<int32_t>(++last);
+    // Outside triangles keep their label (-1 or 0) but in mode 1, which
+    // leaves none on them.
+    VtnParallelSlices(n, [&](std::size_t begin, std::size_t end) {
+        Scan scan(mesh, begin, end);
+        for (std::size_t i = begin; i < end; ++i) {
+            GTriangle1* t = scan.Next();
+            if (!out5[i])
+                SetLabel(t, number[parent[i]]);
+            else if (mode == 1)
+                SetLabel(t, 0);
+        }
+    });
+    out = RegionLabels{C, J, last, mainLabel, mainCount};
+    return true;
 }
 
 }  // namespace
@@ -162,51 +360,63 @@ int GPolyhedron::MarkContourRegions(short mode)
 
     auto spread = [](GTriangle1* t, int e, GTriangle1* nb) { return !Constraint(t, e) && !nb->GetLowBit(5); };
 
-    // Outer regions.
     long last = 0;
     long C = 0;
-    Scan outerScan(*this, 0, n);
-    for (unsigned long i = 0; i < n; ++i) {
-        GTriangle1* t = outerScan.Next();
-        if (Label(t) != 0 || t->GetLowBit(5))
-            continue;
-        bool seed = false;
-        for (int e = 0; e < 3 && !seed; ++e)
-            if (!Constraint(t, e) && (!t->m_Neighbour[e] || Label(t->m_Neighbour[e]) != 0))
-                seed = true;
-        if (!seed)
-            continue;
-        ++C;
-        Flood(t, C, stack, spread);
-    }
-    last = C;
-
-    // Regions behind the outer constraint edges; the main one has the most
-    // triangles (the first on ties).
     long J = 0;
     long mainLabel = -1;
     unsigned long mainCount = 0;
-    Scan behindScan(*this, 0, n);
-    for (unsigned long i = 0; i < n; ++i) {
-        GTriangle1* t = behindScan.Next();
-        if (Label(t) != 0 || t->GetLowBit(5))
-            continue;
-        bool seed = false;
-        for (int e = 0; e < 3 && !seed; ++e) {
-            if (!Constraint(t, e))
+    RegionLabels regions;
+    const bool byComponents = RegionsByComponents(*this, mode, regions);
+    if (byComponents) {
+        C = regions.C;
+        J = regions.J;
+        last = regions.last;
+        mainLabel = regions.mainLabel;
+        mainCount = regions.mainCount;
+        if (mode == 1)
+            return static_cast<int>(last + 1);
+    } else {
+        // Outer regions.
+        Scan outerScan(*this, 0, n);
+        for (unsigned long i = 0; i < n; ++i) {
+            GTriangle1* t = outerScan.Next();
+            if (Label(t) != 0 || t->GetLowBit(5))
                 continue;
-            const GTriangle1* nb = t->m_Neighbour[e];
-            if (!nb || (Label(nb) != 0 && Label(nb) <= C))
-                seed = true;
+            bool seed = false;
+            for (int e = 0; e < 3 && !seed; ++e)
+                if (!Constraint(t, e) && (!t->m_Neighbour[e] || Label(t->m_Neighbour[e]) != 0))
+                    seed = true;
+            if (!seed)
+                continue;
+            ++C;
+            Flood(t, C, stack, spread);
         }
-        if (!seed)
-            continue;
-        ++J;
-        ++last;
-        const unsigned long count = Flood(t, last, stack, spread);
-        if (mainLabel < 0 || count > mainCount) {
-            mainLabel = last;
-            mainCount = count;
+        last = C;
+
+        // Regions behind the outer constraint edges; the main one has the most
+        // triangles (the first on ties).
+        Scan behindScan(*this, 0, n);
+        for (unsigned long i = 0; i < n; ++i) {
+            GTriangle1* t = behindScan.Next();
+            if (Label(t) != 0 || t->GetLowBit(5))
+                continue;
+            bool seed = false;
+            for (int e = 0; e < 3 && !seed; ++e) {
+                if (!Constraint(t, e))
+                    continue;
+                const GTriangle1* nb = t->m_Neighbour[e];
+                if (!nb || (Label(nb) != 0 && Label(nb) <= C))
+                    seed = true;
+            }
+            if (!seed)
+                continue;
+            ++J;
+            ++last;
+            const unsigned long count = Flood(t, last, stack, spread);
+            if (mainLabel < 0 || count > mainCount) {
+                mainLabel = last;
+                mainCount = count;
+            }
         }
     }
 

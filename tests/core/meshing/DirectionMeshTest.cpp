@@ -402,53 +402,95 @@ TEST(ContourRegions, OneContourNoneAndTwo)
 // (a nested contour's region is cut out of the one around it).
 TEST(ContourRegions, LabelsAreTheRegionsBetweenConstraintEdges)
 {
-    auto cloud = HeightField(30, 1.0, 9);
-    auto big = Polygon({GPointDouble(2.2, 2.3, 0), GPointDouble(14.4, 2.1, 0), GPointDouble(14.2, 15.3, 0),
-                        GPointDouble(2.1, 14.6, 0)},
-                       true);
-    auto nested = Polygon({GPointDouble(5.3, 5.2, 0), GPointDouble(9.6, 5.4, 0), GPointDouble(9.1, 10.2, 0)}, true);
-    auto apart = Polygon({GPointDouble(18.2, 18.3, 0), GPointDouble(26.4, 18.1, 0), GPointDouble(26.2, 25.3, 0),
-                          GPointDouble(18.1, 25.6, 0)},
-                         true);
-    TableSimpleOf<GMultiLine> lines;
-    for (GMultiLine* l : {big.get(), nested.get(), apart.get()})
-        lines.RecordNewElm_I(l);
-    MeshPtr mesh(GPolyhedron::DirectionMeshCore(cloud.get(), nullptr, nullptr, &lines, 0.0f, 1, 1, 3, 1, 1, nullptr));
-    ASSERT_TRUE(mesh);
-    auto label = [](const GTriangle1* t) { return reinterpret_cast<intptr_t>(t->m_Link); };
-    std::map<intptr_t, double> area;
-    for (unsigned long i = 0; i < mesh->m_Triangles.GetCount(); ++i) {
-        const GTriangle1* t = mesh->m_Triangles.GetAt(i);
-        const GVertex1 &p = *t->m_Vertex[0], &q = *t->m_Vertex[1], &r = *t->m_Vertex[2];
-        area[label(t)] += 0.5 * ((q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x));
-        for (short e = 0; e < 3; ++e) {
-            const GTriangle1* n = t->m_Neighbour[e];
-            if (!n)
-                continue;
-            if (t->GetEdgeFlag(e) == 1)
-                EXPECT_NE(label(t), label(n)) << "triangle " << i << " edge " << e;
-            else
-                EXPECT_EQ(label(t), label(n)) << "triangle " << i << " edge " << e;
+    // The finer cloud gives a mesh that the workers label in several slices.
+    for (double step : {1.0, 0.125}) {
+        SCOPED_TRACE(testing::Message() << "spacing " << step);
+        auto cloud = HeightField(static_cast<int>(30 / step), step, 9);
+        auto big = Polygon({GPointDouble(2.2, 2.3, 0), GPointDouble(14.4, 2.1, 0), GPointDouble(14.2, 15.3, 0),
+                            GPointDouble(2.1, 14.6, 0)},
+                           true);
+        auto nested =
+            Polygon({GPointDouble(5.3, 5.2, 0), GPointDouble(9.6, 5.4, 0), GPointDouble(9.1, 10.2, 0)}, true);
+        auto apart = Polygon({GPointDouble(18.2, 18.3, 0), GPointDouble(26.4, 18.1, 0), GPointDouble(26.2, 25.3, 0),
+                              GPointDouble(18.1, 25.6, 0)},
+                             true);
+        TableSimpleOf<GMultiLine> lines;
+        for (GMultiLine* l : {big.get(), nested.get(), apart.get()})
+            lines.RecordNewElm_I(l);
+        MeshPtr mesh(
+            GPolyhedron::DirectionMeshCore(cloud.get(), nullptr, nullptr, &lines, 0.0f, 1, 1, 3, 1, 1, nullptr));
+        ASSERT_TRUE(mesh);
+        auto label = [](const GTriangle1* t) { return reinterpret_cast<intptr_t>(t->m_Link); };
+        std::map<intptr_t, double> area;
+        for (unsigned long i = 0; i < mesh->m_Triangles.GetCount(); ++i) {
+            const GTriangle1* t = mesh->m_Triangles.GetAt(i);
+            const GVertex1 &p = *t->m_Vertex[0], &q = *t->m_Vertex[1], &r = *t->m_Vertex[2];
+            area[label(t)] += 0.5 * ((q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x));
+            for (short e = 0; e < 3; ++e) {
+                const GTriangle1* n = t->m_Neighbour[e];
+                if (!n)
+                    continue;
+                if (t->GetEdgeFlag(e) == 1)
+                    EXPECT_NE(label(t), label(n)) << "triangle " << i << " edge " << e;
+                else
+                    EXPECT_EQ(label(t), label(n)) << "triangle " << i << " edge " << e;
+            }
         }
+        auto polyArea = [](const GMultiLine& l) {
+            double a = 0;
+            for (unsigned long i = 0; i + 1 < l.GetNumber(); ++i)
+                a += 0.5 * (l.GetElm(i)->x * l.GetElm(i + 1)->y - l.GetElm(i + 1)->x * l.GetElm(i)->y);
+            return a;
+        };
+        // The outer area first, then the regions behind the outer contours, then
+        // the nested one.
+        ASSERT_EQ(area.size(), 4u);
+        EXPECT_EQ(area.begin()->first, 1);
+        EXPECT_EQ(area.rbegin()->first, 4);
+        EXPECT_NEAR(area[4], polyArea(*nested), 1e-9);
+        std::multiset<long> got, want;
+        for (intptr_t k : {2, 3})
+            got.insert(std::lround(area[k] * 1e6));
+        for (double a : {polyArea(*big) - polyArea(*nested), polyArea(*apart)})
+            want.insert(std::lround(a * 1e6));
+        EXPECT_EQ(got, want);
     }
-    auto polyArea = [](const GMultiLine& l) {
-        double a = 0;
-        for (unsigned long i = 0; i + 1 < l.GetNumber(); ++i)
-            a += 0.5 * (l.GetElm(i)->x * l.GetElm(i + 1)->y - l.GetElm(i + 1)->x * l.GetElm(i)->y);
-        return a;
+}
+
+// A flood crosses an edge unless the triangle it leaves flags it: with the
+// flag on one side only, the regions depend on which triangle floods first
+// (the table order), as where the flag is on both sides or on neither.
+TEST(ContourRegions, OneSidedConstraintFlagsFollowTheTableOrder)
+{
+    struct Case {
+        bool firstFlags, secondFlags;
+        intptr_t first, second;
+        int answer;
     };
-    // The outer area first, then the regions behind the outer contours, then
-    // the nested one.
-    ASSERT_EQ(area.size(), 4u);
-    EXPECT_EQ(area.begin()->first, 1);
-    EXPECT_EQ(area.rbegin()->first, 4);
-    EXPECT_NEAR(area[4], polyArea(*nested), 1e-9);
-    std::multiset<long> got, want;
-    for (intptr_t k : {2, 3})
-        got.insert(std::lround(area[k] * 1e6));
-    for (double a : {polyArea(*big) - polyArea(*nested), polyArea(*apart)})
-        want.insert(std::lround(a * 1e6));
-    EXPECT_EQ(got, want);
+    for (const Case& c : {Case{false, false, 1, 1, 2}, Case{true, true, 1, 2, 3}, Case{true, false, 1, 2, 3},
+                          Case{false, true, 1, 1, 2}}) {
+        SCOPED_TRACE(testing::Message() << "flags " << c.firstFlags << c.secondFlags);
+        GPolyhedron mesh;
+        GVertex1* p[4] = {new GVertex1(0, 0, 0), new GVertex1(1, 0, 0), new GVertex1(1, 1, 0), new GVertex1(0, 1, 0)};
+        for (GVertex1* v : p)
+            mesh.RegisterVertex(v);
+        auto* t0 = new GTriangle1(&mesh, p[0], p[2], p[3]);
+        auto* t1 = new GTriangle1(&mesh, p[0], p[1], p[2]);
+        t0->SetNeighbourLinks(t1, nullptr, nullptr);
+        t1->SetNeighbourLinks(nullptr, nullptr, t0);
+        mesh.RegisterTriangle(t0);
+        mesh.RegisterTriangle(t1);
+        for (GTriangle1* t : {t0, t1})
+            for (GVertex1* v : t->m_Vertex)
+                v->m_Triangle = t;
+        if (c.firstFlags)
+            t0->SetEdgeFlag(0, 1);
+        if (c.secondFlags)
+            t1->SetEdgeFlag(2, 1);
+        EXPECT_EQ(mesh.MarkContourRegions(1), c.answer);
+        EXPECT_EQ(reinterpret_cast<intptr_t>(t0->m_Link), c.first);
+        EXPECT_EQ(reinterpret_cast<intptr_t>(t1->m_Link), c.second);
+    }
 }
 
 TEST(Constraints, CrossingPolylinesByOption)
