@@ -14,7 +14,9 @@
 // JacobiLaplaceSmootherT when OpenMesh is installed (libopenmesh-dev).
 // Ours and the peers run alternately, pair after pair, and the medians are
 // compared, so that a change of the machine's load touches both sides.
-//   bench_hole_filling_cgal [level=8] [holes=50] [pairs=3] [what=all]
+//   bench_hole_filling_cgal [level=8] [holes=50] [pairs=3] [what=all] [smallest=10]
+// smallest: the border length, in edges, of the smallest cap punched; 500
+// gives only large holes (e.g. `8 6 5 flat 500`: holes above 500 edges).
 // what: all, flat, curvature or smoothing (one comparison only), or
 // laplace (smoothing against OpenMesh alone, without CGAL's slow smoothing).
 // With "fingerprints" first, it times nothing and prints the fingerprint of
@@ -92,13 +94,14 @@ double RadialError(const GPointDouble& p)
     return std::fabs(std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z) - 1.0);
 }
 
-// Caps of growing size around random axes: 10 to about 2,000 border edges.
-void PunchHoles(topotest::Mesh& m, int holes, double edge)
+// Caps of growing size around random axes: from `smallest` (10 unless
+// given) to about 2,000 border edges.
+void PunchHoles(topotest::Mesh& m, int holes, double edge, double smallest = 10.0)
 {
     std::mt19937 rng(7);
     std::normal_distribution<double> g(0.0, 1.0);
     for (int h = 0; h < holes; ++h) {
-        const double edges = 10.0 * std::pow(200.0, h / double(std::max(1, holes - 1)));
+        const double edges = smallest * std::pow(2000.0 / smallest, h / double(std::max(1, holes - 1)));
         // A cap of angular radius r has a border of about 2 pi r / edge edges.
         const double r = std::min(0.6, edges * edge / (2.0 * M_PI));
         GVector3 axis(g(rng), g(rng), g(rng));
@@ -466,12 +469,13 @@ int main(int argc, char** argv)
     g_Pairs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
     if (argc > 4)
         g_What = argv[4];
+    const double smallest = argc > 5 ? std::max(3.0, std::atof(argv[5])) : 10.0;
     std::printf("load average %.1f\n", LoadAverage());
     if (Wanted("flat") || Wanted("curvature")) {
         topotest::Mesh m;
         meshedit_test::Icosphere(m, level);
         const double edge = 1.05 / std::pow(2.0, level);  // about the icosphere's edge, in radians
-        PunchHoles(m, holes, edge);
+        PunchHoles(m, holes, edge, smallest);
         std::unique_ptr<TableSimpleOf<GMultiLine>, void (*)(TableSimpleOf<GMultiLine>*)> loops(
             m.poly->ContourPolyhedron(), [](TableSimpleOf<GMultiLine>* t) { GMultiLine::DestroyTable(t, 1); });
         std::printf("Sphere of %lu triangles with %lu holes of %lu to %lu edges:\n", m.poly->m_Triangles.GetCount(),
