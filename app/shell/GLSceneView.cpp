@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/shell/BmpReader.h"
 #include "app/shell/ProjectDropTarget.h"
@@ -19,6 +20,8 @@
 #include "platform/gl/VtnGlOverlay.h"
 #include "platform/gl/VtnGlShareGroup.h"
 #include "scene/annotation/DLabelBatch.h"
+#include "scene/components/DCloud.h"
+#include "scene/components/DPolyhedron.h"
 #include "scene/document/CommandKey.h"
 #include "scene/document/DAspect.h"
 #include "scene/document/DCompTree.h"
@@ -28,6 +31,38 @@
 namespace {
 
 void Colour3(unsigned long c) { glColor3ub(GLubyte(c & 0xFF), GLubyte((c >> 8) & 0xFF), GLubyte((c >> 16) & 0xFF)); }
+
+// The components a paint draws, in its order, when they are clouds drawing
+// prepared points only, followed by opaque meshes: each pixel of such a
+// picture shows the first fragment drawn at its least depth, so the clouds
+// can be drawn again over it alone. False for anything else shown.
+bool CloudsThenOpaqueMeshes(DComp* comp, OpenGLScene* view, std::vector<DCloud*>& clouds,
+                            std::vector<DPolyhedron*>& meshes)
+{
+    if (auto* group = dynamic_cast<DGroup*>(comp)) {
+        if (!group->IsVisible(view))
+            return true;
+        for (unsigned long i = 0; i < group->m_Children.m_Count; ++i)
+            if (!CloudsThenOpaqueMeshes(group->m_Children.GetAt(i), view, clouds, meshes))
+                return false;
+        return true;
+    }
+    if (!comp->IsVisible(view))
+        return comp->m_SelectionState < 3;  // drawn all the same when highlighted
+    if (comp->m_Transparency != 255)
+        return false;
+    if (auto* cloud = dynamic_cast<DCloud*>(comp)) {
+        if (!meshes.empty() || !cloud->DrawsPreparedPointsOnly(view))
+            return false;
+        clouds.push_back(cloud);
+        return true;
+    }
+    auto* mesh = dynamic_cast<DPolyhedron*>(comp);
+    if (!mesh || clouds.empty())
+        return false;
+    meshes.push_back(mesh);
+    return true;
+}
 
 }  // namespace
 
@@ -125,24 +160,42 @@ void GLSceneView::OnPaint(wxPaintEvent&)
 {
     wxPaintDC dc(this);
     ++m_PaintMessages;
-    if (!m_Initialised && MakeContextCurrent()) {
-        m_Initialised = true;
-        glEnable(GL_LIGHTING);
-        glEnable(GL_DEPTH_TEST);
-        glEnable(GL_COLOR_MATERIAL);
-        const wxSize px = PixelSize();
-        m_Camera.SetViewport(px.x, px.y);
-        glViewport(0, 0, px.x, px.y);
-        SetView(5, nullptr);
-        // The picture the preferences keep, for the first view that paints.
-        if (m_Tree && !m_Tree->m_BackTexture && PrefGlobal.m_BackgroundType == 3 &&
-            PrefGlobal.m_TextureFilename.m_Wide && *PrefGlobal.m_TextureFilename.m_Wide)
-            SetBackgroundTexture(PrefGlobal.m_TextureFilename);
-    }
-    if (KeptIsCurrent())
+    if (!m_Initialised && MakeContextCurrent())
+        InitialiseGl();
+    if (KeptIsCurrent()) {
         RestoreImage();  // draws the scene after all if the image cannot be put back
-    else
+    } else if (OnlyLitPointsChanged()) {
+        m_LitPointsOnly = true;
         DrawScene();
+        m_LitPointsOnly = false;
+    } else {
+        DrawScene();
+    }
+}
+
+void GLSceneView::InitialiseGl()
+{
+    // Also done by a paint that comes before the window's first paint
+    // message (a size event's), so that its picture is the one later
+    // paints draw and can be kept.
+    m_Initialised = true;
+    glEnable(GL_LIGHTING);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_COLOR_MATERIAL);
+    const wxSize px = PixelSize();
+    m_Camera.SetViewport(px.x, px.y);
+    glViewport(0, 0, px.x, px.y);
+    SetView(5, nullptr);
+    // The picture the preferences keep, for the first view that paints.
+    if (m_Tree && !m_Tree->m_BackTexture && PrefGlobal.m_BackgroundType == 3 && PrefGlobal.m_TextureFilename.m_Wide &&
+        *PrefGlobal.m_TextureFilename.m_Wide)
+        SetBackgroundTexture(PrefGlobal.m_TextureFilename);
+}
+
+void GLSceneView::InvalidateLitPoints()
+{
+    ++m_LitRequests;
+    Refresh(false);
 }
 
 void GLSceneView::Refresh(bool eraseBackground, const wxRect* rect)
@@ -153,8 +206,23 @@ void GLSceneView::Refresh(bool eraseBackground, const wxRect* rect)
 
 bool GLSceneView::KeptIsCurrent() const
 {
+    // A picture whose lit points are still on their way is not put back as
+    // it is: the clouds are drawn again over its components instead, with
+    // the normals that have come meanwhile.
+    return m_KeptScene.requests == m_Requests && !m_KeptScene.components && KeptViewIsCurrent();
+}
+
+bool GLSceneView::OnlyLitPointsChanged() const
+{
     const KeptScene& k = m_KeptScene;
-    return k.atRest && k.requests == m_Requests && m_Tree && m_PendingAngle == 0 && !m_Rotating && !m_Panning &&
+    return k.components && m_Requests - k.requests == m_LitRequests - k.litRequests && m_LabelTable.m_Count == 0 &&
+           m_Components.Width() == PixelSize().x && m_Components.Height() == PixelSize().y && KeptViewIsCurrent();
+}
+
+bool GLSceneView::KeptViewIsCurrent() const
+{
+    const KeptScene& k = m_KeptScene;
+    return k.atRest && m_Tree && m_PendingAngle == 0 && !m_Rotating && !m_Panning &&
            !m_Animating && m_Kept.Width() == PixelSize().x && m_Kept.Height() == PixelSize().y &&
            std::memcmp(k.projection, m_Camera.m_Projection, sizeof k.projection) == 0 &&
            std::memcmp(k.modelView, m_Camera.m_ModelView, sizeof k.modelView) == 0 && k.target.x == m_Target.x &&
@@ -272,6 +340,10 @@ void GLSceneView::PaintGl()
     const wxSize px = PixelSize();
     if (px.x <= 0 || px.y <= 0)
         return;  // a pane not laid out yet
+    if (!m_Initialised)
+        InitialiseGl();
+    if (m_LitPointsOnly && m_Still == 1 && RedrawLitPoints(px))
+        return;
     glViewport(0, 0, px.x, px.y);
     glDrawBuffer(GL_BACK);
     glClearColor(0, 0, 0, 1);
@@ -280,10 +352,9 @@ void GLSceneView::PaintGl()
     LoadMatrices();
     UpdateLabelMetrics();
     KeptScene scene;
-    // A paint before the view set its lights and state (the project drawn
-    // while the window is still hidden) is not what a paint draws later.
-    scene.atRest = m_Still == 1 && m_Initialised;
+    scene.atRest = m_Still == 1;
     scene.requests = m_Requests;  // a request while drawing asks for another paint
+    scene.litRequests = m_LitRequests;
     std::memcpy(scene.projection, m_Camera.m_Projection, sizeof scene.projection);
     std::memcpy(scene.modelView, m_Camera.m_ModelView, sizeof scene.modelView);
     scene.target = m_Target;
@@ -294,6 +365,11 @@ void GLSceneView::PaintGl()
     CommandKey::RunAll(m_Tree->m_DrawInitKeys);
     if (m_Tree->m_Root)
         m_Tree->m_Root->Display(short(m_Still), this);
+    // While lit points are on their way, their repaint draws only the clouds
+    // again, over this picture of the components.
+    scene.components = scene.atRest && DCloud::NormalsBeingComputed();
+    if (scene.components)
+        m_Components.Capture(px.x, px.y);
     for (unsigned long i = 0; i < m_Tree->m_DrawKeys.m_Count; ++i)
         m_Tree->m_DrawKeys.GetAt(i)->m_Key = uint32_t(m_Still);
     CommandKey::RunAll(m_Tree->m_DrawKeys);
@@ -307,6 +383,71 @@ void GLSceneView::PaintGl()
         DrawActiveFrame();
     SwapBuffers();
     ++m_Paints;
+}
+
+bool GLSceneView::RedrawLitPoints(const wxSize& px)
+{
+    std::vector<DCloud*> clouds;
+    std::vector<DPolyhedron*> meshes;
+    if (!m_Tree->m_Root || !CloudsThenOpaqueMeshes(m_Tree->m_Root, this, clouds, meshes) || clouds.empty())
+        return false;
+    // The state a full paint draws its first component in, then the kept
+    // components over everything.
+    glViewport(0, 0, px.x, px.y);
+    glDrawBuffer(GL_BACK);
+    DrawBackground();
+    LoadMatrices();
+    UpdateLabelMetrics();
+    KeptScene scene;
+    scene.atRest = true;
+    scene.requests = m_Requests;
+    scene.litRequests = m_LitRequests;
+    std::memcpy(scene.projection, m_Camera.m_Projection, sizeof scene.projection);
+    std::memcpy(scene.modelView, m_Camera.m_ModelView, sizeof scene.modelView);
+    scene.target = m_Target;
+    m_KeptScene.atRest = false;
+    glPushMatrix();
+    for (unsigned long i = 0; i < m_Tree->m_DrawInitKeys.m_Count; ++i)
+        m_Tree->m_DrawInitKeys.GetAt(i)->m_Key = uint32_t(m_Still);
+    CommandKey::RunAll(m_Tree->m_DrawInitKeys);
+    if (!m_Components.Restore(px.x, px.y, true)) {
+        glPopMatrix();
+        return false;
+    }
+    // A point's fragments pass where the kept depth is theirs: where its
+    // cloud won the full paint. Drawn backwards, the last to pass at a pixel
+    // is the first the full paint drew there at that depth.
+    GLint depthFunc = GL_LESS;
+    glGetIntegerv(GL_DEPTH_FUNC, &depthFunc);
+    glDepthFunc(GL_EQUAL);
+    glDepthMask(GL_FALSE);
+    for (auto c = clouds.rbegin(); c != clouds.rend(); ++c) {
+        try {
+            (*c)->DisplayBackwards(short(m_Still), this);
+        } catch (...) {
+        }
+    }
+    glDepthFunc(GLenum(depthFunc));
+    glDepthMask(GL_TRUE);
+    // The kept components serve again while other lit points are awaited.
+    scene.components = DCloud::NormalsBeingComputed();
+    for (DPolyhedron* mesh : meshes)
+        mesh->StartSearchAfterPaint();
+    for (unsigned long i = 0; i < m_Tree->m_DrawKeys.m_Count; ++i)
+        m_Tree->m_DrawKeys.GetAt(i)->m_Key = uint32_t(m_Still);
+    CommandKey::RunAll(m_Tree->m_DrawKeys);
+    glPopMatrix();
+    if (m_Overlay)
+        DrawOverlay();
+    glFlush();
+    m_Kept.Capture(px.x, px.y);
+    m_KeptScene = scene;
+    if (m_Tree->m_CurScene == this)
+        DrawActiveFrame();
+    SwapBuffers();
+    ++m_Paints;
+    ++m_LitPointsRepaints;
+    return true;
 }
 
 void GLSceneView::BuildAxesList()

@@ -38,6 +38,10 @@ public:
     void RestoreImage() override;
     void SaveRestoreGlImage() override;
     void InvalidateRect(int erase) override { Refresh(erase != 0); }
+    // A repaint request like any other, noted as one that changes the lit
+    // points alone: the paint may then draw only the clouds again over the
+    // kept picture of the components.
+    void InvalidateLitPoints() override;
     void DrawRubberPolyline(double* corner1, double* corner2, int ignored, unsigned long colourWord) override;
     void DrawPickMarker(const GPointDouble& windowPoint, int openGlConvention, unsigned long colour) override;
     // Any text the installed fonts can show (glyph lists made per block of
@@ -67,6 +71,8 @@ public:
     int PaintCount() const { return m_Paints; }
     // Paint messages received (full paints and kept images put back).
     int PaintMessages() const { return m_PaintMessages; }
+    // Paints that drew only the clouds' lit points over the kept components.
+    int LitPointsRepaints() const { return m_LitPointsRepaints; }
 
 private:
     void OnPaint(wxPaintEvent& e);
@@ -88,26 +94,49 @@ private:
     void UpdateLabelMetrics();
     void BuildAxesList();
     // Whether the kept image is what a full paint would draw now: taken by
-    // a full paint at rest, with no repaint asked since and the same camera.
+    // a full paint at rest awaiting no lit points, with no repaint asked
+    // since and the same camera.
     // The window system's own paints (the window shown, uncovered) are then
     // served from it instead of drawing the whole scene again.
     bool KeptIsCurrent() const;
+    // The camera and size of the kept image are the view's own now.
+    bool KeptViewIsCurrent() const;
+    // Whether the kept picture of the components is what a full paint would
+    // draw now but for the clouds' lit points: taken while lit points were
+    // awaited, every request since was a lit-points request, and no label
+    // is shown.
+    bool OnlyLitPointsChanged() const;
+    // The paint of a lit-points request over the kept components: false,
+    // with nothing drawn, when the scene holds what the clouds cannot be
+    // drawn again under.
+    bool RedrawLitPoints(const wxSize& px);
+    // The view's first state and camera, set once before its first paint.
+    void InitialiseGl();
     // Pixels from window coordinates.
     int Px(int logical) const { return int(logical * GetContentScaleFactor()); }
 
     std::unique_ptr<wxGLContext> m_Context;
     VtnGlKeptImage m_Kept;
+    // The components alone, without the overlay and the hooks drawn after
+    // them, kept by full paints at rest while a cloud's lit points are on
+    // their way.
+    VtnGlKeptImage m_Components;
     wxTimer m_Timers[3];
     std::unique_ptr<VtnGlTextLists> m_Text;
     unsigned m_AxesList = 0;
     bool m_Initialised = false;
     int m_Paints = 0;
     int m_PaintMessages = 0;
+    int m_LitPointsRepaints = 0;
     // Repaint requests so far, and what the kept image was drawn with.
     unsigned m_Requests = 0;
+    unsigned m_LitRequests = 0;  // those of them that asked for lit points
+    bool m_LitPointsOnly = false;  // the paint under way answers such requests
     struct KeptScene {
         bool atRest = false;
+        bool components = false;  // m_Components belongs to this paint
         unsigned requests = 0;
+        unsigned litRequests = 0;
         double projection[16] = {};
         double modelView[16] = {};
         GPointDouble target;

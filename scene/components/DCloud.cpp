@@ -61,6 +61,9 @@ const bool g_Registered =
 
 constexpr unsigned long kBatch = 65536;
 uint16_t g_Index0123[kBatch];
+// kBatch - 1 down to 0: a batch of n points drawn backwards starts n from
+// the end.
+uint16_t g_Index3210[kBatch];
 std::once_flag g_IndexOnce;
 
 VtnString Format(const char16_t* format, ...)
@@ -92,8 +95,10 @@ int DCloud::s_NormalsRunning = 0;
 void DCloud::InitArray0123()
 {
     std::call_once(g_IndexOnce, [] {
-        for (unsigned long i = 0; i < kBatch; ++i)
+        for (unsigned long i = 0; i < kBatch; ++i) {
             g_Index0123[i] = static_cast<uint16_t>(i);
+            g_Index3210[i] = static_cast<uint16_t>(kBatch - 1 - i);
+        }
     });
 }
 
@@ -472,6 +477,30 @@ int DCloud::Display(short still, OpenGLScene* view)
     return result;
 }
 
+bool DCloud::DrawsPreparedPointsOnly(const OpenGLScene* view) const
+{
+    if (Empty(m_Entity) || !IsVisible(view))
+        return false;
+    const int r = m_Representation;
+    // Lit and plain points only; they are drawn prepared at rest, and the
+    // prepared count is the one a paint asks for.
+    return (r == 0 || r == 1 || r == 2) && !m_AttachedMesh && m_SelectionState == 0 && m_PointsPrepared &&
+           m_NbPrepared == std::min<unsigned long>(std::max(m_NbStatic, m_NbMoving), m_Entity->GetNumber());
+}
+
+int DCloud::DisplayBackwards(short still, OpenGLScene* view)
+{
+    m_Backwards = true;
+    try {
+        const int result = Display(still, view);
+        m_Backwards = false;
+        return result;
+    } catch (...) {
+        m_Backwards = false;
+        throw;
+    }
+}
+
 void DCloud::DrawBatches(unsigned long budget, bool colours, bool normals)
 {
     const unsigned long d = m_NbPrepared;
@@ -484,14 +513,17 @@ void DCloud::DrawBatches(unsigned long budget, bool colours, bool normals)
         glEnableClientState(GL_COLOR_ARRAY);
     if (normals)
         glEnableClientState(GL_NORMAL_ARRAY);
-    for (unsigned long first = 0; first < drawn; first += kBatch) {
+    const unsigned long batches = (drawn + kBatch - 1) / kBatch;
+    for (unsigned long b = 0; b < batches; ++b) {
+        const unsigned long first = (m_Backwards ? batches - 1 - b : b) * kBatch;
         const unsigned long count = std::min(kBatch, drawn - first);
         glVertexPointer(3, GL_FLOAT, GLsizei(h * 12), m_Points.data() + size_t(first) * h * 3);
         if (colours)
             glColorPointer(3, GL_UNSIGNED_BYTE, GLsizei(h * 3), m_Colors.data() + size_t(first) * h * 3);
         if (normals)
             glNormalPointer(GL_SHORT, GLsizei(h * 6), m_Normals.data() + size_t(first) * h * 3);
-        glDrawElements(GL_POINTS, GLsizei(count), GL_UNSIGNED_SHORT, g_Index0123);
+        glDrawElements(GL_POINTS, GLsizei(count), GL_UNSIGNED_SHORT,
+                       m_Backwards ? g_Index3210 + (kBatch - count) : g_Index0123);
         m_LastDraw.batches.push_back(count);
     }
     glDisableClientState(GL_VERTEX_ARRAY);

@@ -48,6 +48,15 @@ public:
     // the components then leave their search structures for later, since
     // those builds would hold the workers that the lit points wait for.
     static bool NormalsBeingComputed() { return s_NormalsRunning > 0; }
+    // Whether Display draws nothing but the prepared points in batches (no
+    // attached mesh, colour scale or immediate drawing), so that
+    // DisplayBackwards can draw them again over a kept picture.
+    bool DrawsPreparedPointsOnly(const OpenGLScene* view) const;
+    // Display with the points in the opposite order. Drawn over a kept
+    // picture with the depth test "equal", the last point drawn at a pixel
+    // is then the first one a full paint drew there, which is the one the
+    // full paint's "less" test kept.
+    int DisplayBackwards(short still, OpenGLScene* view);
 
     void SetColors(unsigned long color) override;
     void SetColors(float red, float green, float blue) override;
@@ -119,6 +128,7 @@ private:
     void DropJob();
 
     static int s_NormalsRunning;
+    bool m_Backwards = false;
 
     std::shared_ptr<DCloudNormalsJob> m_Job;
     std::unique_ptr<DCloudDisplayListCreate> m_Worker;

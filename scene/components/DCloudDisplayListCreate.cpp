@@ -62,6 +62,6 @@ void DCloudDisplayListCreate::Run()
     VtnUiRequests::Post([weak] {
         if (auto job = weak.lock())
             if (DCompTree* document = job->document.load())
-                document->RePaint(2);
+                document->RePaintLitPoints();
     });
 }

@@ -350,7 +350,14 @@ int DPolyhedron::Display(short still, OpenGLScene* view)
         glDisable(GL_ALPHA_TEST);
         glDepthMask(depthMask);
     }
-    if (shown && m_SelectionState == 0 && m_Document && !IsInTemporaryGroup() && !DCloud::NormalsBeingComputed()) {
+    if (shown)
+        StartSearchAfterPaint();
+    return result;
+}
+
+void DPolyhedron::StartSearchAfterPaint()
+{
+    if (m_Entity && m_SelectionState == 0 && m_Document && !IsInTemporaryGroup() && !DCloud::NormalsBeingComputed()) {
         // The picking structure is built on the workers once this picture
         // is drawn, and once no cloud's lit points wait for their normals
         // (a large mesh's takes seconds): started earlier, it would hold the
@@ -359,7 +366,6 @@ int DPolyhedron::Display(short still, OpenGLScene* view)
         long building = 0;
         m_Entity->OptimStruct(1, 1, &building);
     }
-    return result;
 }
 
 void DPolyhedron::WireSetUp(short still)

@@ -30,6 +30,10 @@ public:
 
     DComp* GetCopy() const override;
     int Display(short still, OpenGLScene* view) override;
+    // What a paint that showed the mesh starts afterwards: its picking
+    // structure's build on the workers, once no cloud waits for its lit
+    // points. Also called by a paint that kept the mesh's picture.
+    void StartSearchAfterPaint();
     int DeleteDisplayList() override;
     int GetBoundingBox(GPointDouble& min, GPointDouble& max, int mode, const OpenGLScene* view) override;
     void Invert() override;

@@ -165,6 +165,12 @@ void DCompTree::Invalidate(int erase)
         m_Scenes.GetAt(i)->InvalidateRect(erase);
 }
 
+void DCompTree::RePaintLitPoints()
+{
+    for (unsigned long i = m_Scenes.m_Count; i-- > 0;)
+        m_Scenes.GetAt(i)->InvalidateLitPoints();
+}
+
 void DCompTree::RePaint(short kind)
 {
     switch (kind) {

@@ -60,6 +60,9 @@ public:
     void Invalidate(int erase);
     // 1 the tree window, 2 the views, 3 both, 4 draw every view now.
     void RePaint(short kind);
+    // The views' repaint once a cloud's lit points have come (see
+    // OpenGLScene::InvalidateLitPoints).
+    void RePaintLitPoints();
     void DisplayImmediately(DComp& comp, bool flag);
     void DisplayImmediately(double* xyz, long count, float r, float g, float b, long size, bool flag);
     void DisplayImmediately(GPointDoubleCol* points, long* count, bool flag);

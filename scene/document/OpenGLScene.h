@@ -91,6 +91,9 @@ public:
     virtual void SetSplitRatios(float ratioX, float ratioY) = 0;
     // The window's repaint request (erase when erase is not 0).
     virtual void InvalidateRect(int erase) = 0;
+    // The repaint asked when a cloud's lit points (its display normals)
+    // have come: nothing else of the scene changed with them.
+    virtual void InvalidateLitPoints() { InvalidateRect(0); }
     // Whether the axes and scale bar are drawn over the picture.
     virtual bool GetOverlay() = 0;
     virtual void SetOverlay(bool on) = 0;
