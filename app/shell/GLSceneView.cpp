@@ -344,6 +344,19 @@ void GLSceneView::PaintGl()
         InitialiseGl();
     if (m_LitPointsOnly && m_Still == 1 && RedrawLitPoints(px))
         return;
+    KeptScene scene = StartPaint(px);
+    if (m_Tree->m_Root)
+        m_Tree->m_Root->Display(short(m_Still), this);
+    // While lit points are on their way, their repaint draws only the clouds
+    // again, over this picture of the components.
+    scene.components = scene.atRest && DCloud::NormalsBeingComputed();
+    if (scene.components)
+        m_Components.Capture(px.x, px.y);
+    EndPaint(px, scene);
+}
+
+GLSceneView::KeptScene GLSceneView::StartPaint(const wxSize& px)
+{
     glViewport(0, 0, px.x, px.y);
     glDrawBuffer(GL_BACK);
     glClearColor(0, 0, 0, 1);
@@ -363,13 +376,11 @@ void GLSceneView::PaintGl()
     for (unsigned long i = 0; i < m_Tree->m_DrawInitKeys.m_Count; ++i)
         m_Tree->m_DrawInitKeys.GetAt(i)->m_Key = uint32_t(m_Still);
     CommandKey::RunAll(m_Tree->m_DrawInitKeys);
-    if (m_Tree->m_Root)
-        m_Tree->m_Root->Display(short(m_Still), this);
-    // While lit points are on their way, their repaint draws only the clouds
-    // again, over this picture of the components.
-    scene.components = scene.atRest && DCloud::NormalsBeingComputed();
-    if (scene.components)
-        m_Components.Capture(px.x, px.y);
+    return scene;
+}
+
+void GLSceneView::EndPaint(const wxSize& px, const KeptScene& scene)
+{
     for (unsigned long i = 0; i < m_Tree->m_DrawKeys.m_Count; ++i)
         m_Tree->m_DrawKeys.GetAt(i)->m_Key = uint32_t(m_Still);
     CommandKey::RunAll(m_Tree->m_DrawKeys);
@@ -393,23 +404,7 @@ bool GLSceneView::RedrawLitPoints(const wxSize& px)
         return false;
     // The state a full paint draws its first component in, then the kept
     // components over everything.
-    glViewport(0, 0, px.x, px.y);
-    glDrawBuffer(GL_BACK);
-    DrawBackground();
-    LoadMatrices();
-    UpdateLabelMetrics();
-    KeptScene scene;
-    scene.atRest = true;
-    scene.requests = m_Requests;
-    scene.litRequests = m_LitRequests;
-    std::memcpy(scene.projection, m_Camera.m_Projection, sizeof scene.projection);
-    std::memcpy(scene.modelView, m_Camera.m_ModelView, sizeof scene.modelView);
-    scene.target = m_Target;
-    m_KeptScene.atRest = false;
-    glPushMatrix();
-    for (unsigned long i = 0; i < m_Tree->m_DrawInitKeys.m_Count; ++i)
-        m_Tree->m_DrawInitKeys.GetAt(i)->m_Key = uint32_t(m_Still);
-    CommandKey::RunAll(m_Tree->m_DrawInitKeys);
+    KeptScene scene = StartPaint(px);
     if (!m_Components.Restore(px.x, px.y, true)) {
         glPopMatrix();
         return false;
@@ -433,19 +428,7 @@ bool GLSceneView::RedrawLitPoints(const wxSize& px)
     scene.components = DCloud::NormalsBeingComputed();
     for (DPolyhedron* mesh : meshes)
         mesh->StartSearchAfterPaint();
-    for (unsigned long i = 0; i < m_Tree->m_DrawKeys.m_Count; ++i)
-        m_Tree->m_DrawKeys.GetAt(i)->m_Key = uint32_t(m_Still);
-    CommandKey::RunAll(m_Tree->m_DrawKeys);
-    glPopMatrix();
-    if (m_Overlay)
-        DrawOverlay();
-    glFlush();
-    m_Kept.Capture(px.x, px.y);
-    m_KeptScene = scene;
-    if (m_Tree->m_CurScene == this)
-        DrawActiveFrame();
-    SwapBuffers();
-    ++m_Paints;
+    EndPaint(px, scene);
     ++m_LitPointsRepaints;
     return true;
 }

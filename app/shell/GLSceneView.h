@@ -112,6 +112,12 @@ private:
     bool RedrawLitPoints(const wxSize& px);
     // The view's first state and camera, set once before its first paint.
     void InitialiseGl();
+    struct KeptScene;
+    // A paint's start (viewport, cleared buffers, background, camera, the
+    // draw-init hooks), what its image will be kept with; and its end (the
+    // draw hooks, the overlay, the kept image, the swap).
+    KeptScene StartPaint(const wxSize& px);
+    void EndPaint(const wxSize& px, const KeptScene& scene);
     // Pixels from window coordinates.
     int Px(int logical) const { return int(logical * GetContentScaleFactor()); }
 
