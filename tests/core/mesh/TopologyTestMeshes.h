@@ -86,6 +86,19 @@ inline void Grid(Mesh& m, int n)
     Build(m, pts, tris);
 }
 
+// The n x n grid above, handed over with no triangle selected (new
+// triangles carry the selection bit; cleared as a cleared selection does).
+inline GPolyhedron* UnselectedGrid(int n)
+{
+    Mesh m;
+    Grid(m, n);
+    GPolyhedron* poly = m.poly;
+    m.poly = nullptr;
+    for (unsigned long i = 0; i < poly->m_Triangles.GetCount(); ++i)
+        poly->m_Triangles[i]->SetLowBit(0, 0);
+    return poly;
+}
+
 // A closed tetrahedron, outward orientation.
 inline void Tetrahedron(Mesh& m)
 {

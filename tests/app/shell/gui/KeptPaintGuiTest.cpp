@@ -108,13 +108,7 @@ TEST(KeptPaintGui, LitPointsRepaintDrawsWhatAFullPaintDraws)
         cloud->SetColors(k == 0 ? 0.9f : 0.1f, 0.5f, k == 0 ? 0.1f : 0.9f);
         tree->CompInsert(cloud, 0, tree->m_GroupCloud, 0);
     }
-    topotest::Mesh m;
-    topotest::Grid(m, 8);
-    GPolyhedron* poly = m.poly;
-    m.poly = nullptr;
-    for (unsigned long i = 0; i < poly->m_Triangles.GetCount(); ++i)
-        poly->m_Triangles[i]->SetLowBit(0, 0);
-    auto* mesh = new DPolyhedron(poly);
+    auto* mesh = new DPolyhedron(topotest::UnselectedGrid(8));
     mesh->SetColors(0x00C000ul);
     tree->CompInsert(mesh, 0, tree->m_GroupMesh, 0);
     tree->SetView(5, nullptr, false);  // the whole scene in sight

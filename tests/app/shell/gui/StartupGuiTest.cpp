@@ -45,15 +45,8 @@ size_t IndexOf(const std::vector<std::string>& trace, const std::string& what)
 // A project file holding one red mesh (a flat grid facing +z).
 std::string WriteRedMeshProject(const std::string& dir)
 {
-    topotest::Mesh m;
-    topotest::Grid(m, 6);
-    GPolyhedron* poly = m.poly;
-    m.poly = nullptr;
-    // New triangles carry the selection bit; clear it as a cleared selection does.
-    for (unsigned long i = 0; i < poly->m_Triangles.GetCount(); ++i)
-        poly->m_Triangles[i]->SetLowBit(0, 0);
     DCompTree tree;
-    auto* mesh = new DPolyhedron(poly);
+    auto* mesh = new DPolyhedron(topotest::UnselectedGrid(6));
     mesh->SetColors(0x0000FFul);  // red, as 0x00BBGGRR
     tree.CompInsert(mesh, 0, tree.m_GroupMesh, 0);
     const std::string path = dir + "/red.vtn";
