@@ -65,6 +65,14 @@ public:
         float unused;
         double corner[9];  // x, y, z of corner 0, then of corners 1 and 2
     };
+    // The boxes of four leaf entries side by side, axis by axis, so that a
+    // query tests a leaf's boxes four at a time before it reads any record.
+    // A leaf's entries start at a multiple of four; the places after its
+    // last entry up to the next multiple hold an empty box (lo above hi).
+    struct alignas(32) BoxGroup {
+        float lo[3][4];
+        float hi[3][4];
+    };
 
     // What a walk reads (see NearestTriangleWalk).
     class Reader;
@@ -73,6 +81,7 @@ private:
     std::unique_ptr<PackedNode[]> m_Nodes;
     // The record position of each leaf entry, in the order a leaf is read.
     std::unique_ptr<uint32_t[]> m_Entries;
+    std::unique_ptr<BoxGroup[]> m_Boxes;  // of the entries, four a group
     std::unique_ptr<Record[]> m_Records;
     std::unique_ptr<GTriangle1*[]> m_Triangles;  // of each record
     size_t m_NodeCount = 0;
