@@ -125,7 +125,6 @@ Record MakeRecord(const GTriangle1& t)
     r.normal[1] = unit ? static_cast<float>(n.y / length) : 0.0f;
     r.normal[2] = unit ? static_cast<float>(n.z / length) : 0.0f;
     r.unused = 0.0f;
-    BoxOfCorners(r.corner, finite, r.lo, r.hi);
     return r;
 }
 
@@ -340,20 +339,16 @@ public:
         m_Seen[at] = m_Stamp;
         const Record& r = m_Records[at];
         const double* c = r.corner;
-        // The triangle's plane, then its box: most triangles are passed
-        // without the distance's own work. The normal's rounding to floats
-        // moves each product by at most 2^-24 of it: 1e-7 of the offset's
-        // size more is taken off.
+        // The triangle's plane (its box was tested before): many triangles
+        // are passed without the distance's own work. The normal's rounding
+        // to floats moves each product by at most 2^-24 of it: 1e-7 of the
+        // offset's size more is taken off.
         const double v[3] = {p.x - c[0], p.y - c[1], p.z - c[2]};
         const double u[3] = {r.normal[0], r.normal[1], r.normal[2]};
         const double h = std::fabs(u[0] * v[0] + u[1] * v[1] + u[2] * v[2]) -
                          1e-9 * (std::fabs(p.x) + std::fabs(p.y) + std::fabs(p.z)) -
                          1.01e-7 * (std::fabs(v[0]) + std::fabs(v[1]) + std::fabs(v[2]));
         if (h > 0.0 && h * h * (1.0 - 1e-6) >= static_cast<double>(pass))
-            return 1e100;
-        const double lo[3] = {r.lo[0], r.lo[1], r.lo[2]};
-        const double hi[3] = {r.hi[0], r.hi[1], r.hi[2]};
-        if (BoxSquareDistLowerBound(lo, hi, p, 0.0) >= static_cast<double>(pass))
             return 1e100;
         const GPointDouble a(c[0], c[1], c[2]), b(c[3], c[4], c[5]), cc(c[6], c[7], c[8]);
         GVector3 normal;
