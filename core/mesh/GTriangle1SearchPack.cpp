@@ -330,8 +330,8 @@ public:
         }
         return keep;
     }
-    // Inlined into the walk's loop over a leaf: about four calls in ten
-    // end at the first test (a triangle read before).
+    // Inlined into the walk's loop over a leaf; only for the triangles
+    // that Candidates kept, each then marked read.
     [[gnu::always_inline]] double Distance(Ref n, unsigned long k, const GPointDouble& p, signed char& region,
                                            float limit, float pass) const
     {
@@ -412,7 +412,6 @@ private:
 #endif
         return keep;
     }
-
 
     const PackedNode* m_Nodes;
     const uint32_t* m_Entries;
