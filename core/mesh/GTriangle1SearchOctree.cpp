@@ -672,6 +672,10 @@ public:
             for (const GVertex1* v : static_cast<const GTriangle1*>(slots[k])->m_Vertex)
                 __builtin_prefetch(v);
     }
+    static uint32_t Candidates(Node*, unsigned long, unsigned long count, const GPointDouble&, float)
+    {
+        return count >= 32 ? ~0u : (1u << count) - 1;
+    }
     // A leaf's table is read from its last triangle to its first.
     static GTriangle1* Triangle(Node* node, unsigned long k)
     {

@@ -3,9 +3,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/mesh/GTriangle1.h"
 #include "core/mesh/NearestTriangleWalk.h"
@@ -18,11 +23,14 @@
 using Node = VoxOcUtil3D::Node;
 using PackedNode = GTriangle1SearchPack::PackedNode;
 using Record = GTriangle1SearchPack::Record;
+using BoxGroup = GTriangle1SearchPack::BoxGroup;
 
 namespace {
 
 constexpr float FloatInf = std::numeric_limits<float>::infinity();
 constexpr size_t MaxIndex = std::numeric_limits<uint32_t>::max() - 1;
+// A leaf entry that only fills its leaf's last group of four.
+constexpr uint32_t NoRecord = std::numeric_limits<uint32_t>::max();
 
 // Floats at or below and at or above a double: a box rounded outwards.
 float FloatBelow(double x)
@@ -117,7 +125,6 @@ Record MakeRecord(const GTriangle1& t)
     r.normal[1] = unit ? static_cast<float>(n.y / length) : 0.0f;
     r.normal[2] = unit ? static_cast<float>(n.z / length) : 0.0f;
     r.unused = 0.0f;
-    BoxOfCorners(r.corner, finite, r.lo, r.hi);
     return r;
 }
 
@@ -208,6 +215,8 @@ struct Part {
                 take(static_cast<GTriangle1*>(const_cast<Node*>(node)->Element()));
             }
             n.info = GTriangle1SearchPack::Leaf | static_cast<uint32_t>(entries.size() - n.first);
+            // The next leaf starts a new group of four boxes.
+            entries.resize((entries.size() + 3) & ~size_t{3}, NoRecord);
         }
         nodes[at] = n;
     }
@@ -258,7 +267,8 @@ class GTriangle1SearchPack::Reader {
 public:
     using Ref = uint32_t;
     explicit Reader(const GTriangle1SearchPack& pack)
-        : m_Nodes(pack.m_Nodes.get()), m_Entries(pack.m_Entries.get()), m_Records(pack.m_Records.get()),
+        : m_Nodes(pack.m_Nodes.get()), m_Entries(pack.m_Entries.get()), m_Boxes(pack.m_Boxes.get()),
+          m_Records(pack.m_Records.get()),
           m_Triangles(pack.m_Triangles.get())
     {
         thread_local Stamps stamps;
@@ -282,7 +292,8 @@ public:
         const PackedNode& node = m_Nodes[n];
         if ((node.info & Leaf) && node.info != Leaf) {
             __builtin_prefetch(m_Entries + node.first);
-            __builtin_prefetch(m_Records + m_Entries[node.first]);
+            __builtin_prefetch(m_Boxes + node.first / 4);
+            __builtin_prefetch(reinterpret_cast<const char*>(m_Boxes + node.first / 4) + 64);
         }
     }
     double LowerBound(Ref n, const GPointDouble& p, const GPointDouble&, double e) const
@@ -293,32 +304,45 @@ public:
         return BoxSquareDistLowerBound(lo, hi, p, e);
     }
     unsigned long LeafSize(Ref n) const { return m_Nodes[n].info & ~Leaf; }
-    void PrefetchTriangles(Ref n) const
+    // Records are asked for by Candidates, for the triangles it keeps.
+    void PrefetchTriangles(Ref) const {}
+    // Of the count (at most 32) entries of leaf n from k0 on, those that may
+    // lie nearer than pass: not read before in this query (a triangle met
+    // again comes out as it did the first time, no nearer than the best
+    // since), and whose box is not that far. A triangle passed by its box is
+    // not marked read: read again, it is passed again, the best being no
+    // larger by then.
+    [[gnu::always_inline]] uint32_t Candidates(Ref n, unsigned long k0, unsigned long count, const GPointDouble&,
+                                               float pass) const
     {
-        const PackedNode& node = m_Nodes[n];
-        const uint32_t* e = m_Entries + node.first;
-        for (uint32_t k = 0; k < (node.info & ~Leaf); ++k) {
-            __builtin_prefetch(m_Records + e[k]);
-            __builtin_prefetch(reinterpret_cast<const char*>(m_Records + e[k]) + 64);
+        const uint32_t first = m_Nodes[n].first + static_cast<uint32_t>(k0);
+        const uint32_t all = count >= 32 ? ~0u : (1u << count) - 1;
+        uint32_t keep = m_Floats ? BoxesNearerThan(m_Boxes + first / 4, count, pass) & all : all;
+        const uint32_t* e = m_Entries + first;
+        for (uint32_t rest = keep; rest != 0; rest &= rest - 1) {
+            const uint32_t at = e[__builtin_ctz(rest)];
+            if (m_Seen[at] == m_Stamp) {
+                keep &= ~(rest & -rest);
+                continue;
+            }
+            __builtin_prefetch(m_Records + at);
+            __builtin_prefetch(reinterpret_cast<const char*>(m_Records + at) + 64);
         }
+        return keep;
     }
-    // Inlined into the walk's loop over a leaf: about four calls in ten
-    // end at the first test (a triangle read before).
+    // Inlined into the walk's loop over a leaf; only for the triangles
+    // that Candidates kept, each then marked read.
     [[gnu::always_inline]] double Distance(Ref n, unsigned long k, const GPointDouble& p, signed char& region,
                                            float limit, float pass) const
     {
         const uint32_t at = m_Entries[m_Nodes[n].first + k];
-        // A triangle met again in another leaf comes out as it did the
-        // first time: no nearer than the best since.
-        if (m_Seen[at] == m_Stamp)
-            return 1e100;
         m_Seen[at] = m_Stamp;
         const Record& r = m_Records[at];
         const double* c = r.corner;
-        // The triangle's plane, then its box: most triangles are passed
-        // without the distance's own work. The normal's rounding to floats
-        // moves each product by at most 2^-24 of it: 1e-7 of the offset's
-        // size more is taken off.
+        // The triangle's plane (its box was tested before): many triangles
+        // are passed without the distance's own work. The normal's rounding
+        // to floats moves each product by at most 2^-24 of it: 1e-7 of the
+        // offset's size more is taken off.
         const double v[3] = {p.x - c[0], p.y - c[1], p.z - c[2]};
         const double u[3] = {r.normal[0], r.normal[1], r.normal[2]};
         const double h = std::fabs(u[0] * v[0] + u[1] * v[1] + u[2] * v[2]) -
@@ -326,23 +350,79 @@ public:
                          1.01e-7 * (std::fabs(v[0]) + std::fabs(v[1]) + std::fabs(v[2]));
         if (h > 0.0 && h * h * (1.0 - 1e-6) >= static_cast<double>(pass))
             return 1e100;
-        const double lo[3] = {r.lo[0], r.lo[1], r.lo[2]};
-        const double hi[3] = {r.hi[0], r.hi[1], r.hi[2]};
-        if (BoxSquareDistLowerBound(lo, hi, p, 0.0) >= static_cast<double>(pass))
-            return 1e100;
         const GPointDouble a(c[0], c[1], c[2]), b(c[3], c[4], c[5]), cc(c[6], c[7], c[8]);
         GVector3 normal;
         return TriangleSquareDist(a, b, cc, p, region, normal, limit);
     }
     GTriangle1* Triangle(Ref n, unsigned long k) const { return m_Triangles[m_Entries[m_Nodes[n].first + k]]; }
 
+    // The query point, for the boxes' test in floats; points too far out
+    // for floats have every box read.
+    void SetPoint(const GPointDouble& p)
+    {
+        const double pt[3] = {p.x, p.y, p.z};
+        m_Floats = true;
+        for (int a = 0; a < 3; ++a) {
+            m_Floats = m_Floats && std::fabs(pt[a]) < 1e18;
+            const float f = static_cast<float>(pt[a]);
+            for (int k = 0; k < 4; ++k) {
+                m_At[a][k] = f;
+                m_Slack[a][k] = 5e-7f * std::fabs(f);
+            }
+        }
+    }
+
 private:
+    // Bit k of the result for each of the count boxes from g on that may lie
+    // nearer than pass. The gaps are computed in floats: the point's
+    // rounding (at most 2^-24 of each coordinate) is taken off each gap as
+    // 5e-7 of the coordinate, which holds the 1e-9 of it that the box bound
+    // in doubles takes off too; the roundings of the differences, squares
+    // and sum (2^-24 of each result) by 1e-5 of the sum. So a box is passed
+    // only when the bound in doubles would pass it too.
+    [[gnu::always_inline]] uint32_t BoxesNearerThan(const BoxGroup* g, unsigned long count, float pass) const
+    {
+        uint32_t keep = 0;
+#if defined(__SSE2__)
+        const __m128 limit = _mm_set1_ps(pass);
+        const __m128 zero = _mm_setzero_ps();
+        const __m128 shrink = _mm_set1_ps(1.0f - 1e-5f);
+        for (unsigned long j = 0; 4 * j < count; ++j, ++g) {
+            __m128 sum = zero;
+            for (int a = 0; a < 3; ++a) {
+                const __m128 at = _mm_load_ps(m_At[a]);
+                const __m128 gap =
+                    _mm_max_ps(_mm_sub_ps(_mm_load_ps(g->lo[a]), at), _mm_sub_ps(at, _mm_load_ps(g->hi[a])));
+                const __m128 cut = _mm_max_ps(_mm_sub_ps(gap, _mm_load_ps(m_Slack[a])), zero);
+                sum = _mm_add_ps(sum, _mm_mul_ps(cut, cut));
+            }
+            keep |= static_cast<uint32_t>(_mm_movemask_ps(_mm_cmplt_ps(_mm_mul_ps(sum, shrink), limit))) << (4 * j);
+        }
+#else
+        for (unsigned long k = 0; k < count; ++k) {
+            const BoxGroup& b = g[k / 4];
+            float sum = 0.0f;
+            for (int a = 0; a < 3; ++a) {
+                const float gap = std::max(b.lo[a][k % 4] - m_At[a][0], m_At[a][0] - b.hi[a][k % 4]);
+                const float cut = std::max(gap - m_Slack[a][0], 0.0f);
+                sum += cut * cut;
+            }
+            keep |= sum * (1.0f - 1e-5f) < pass ? 1u << k : 0u;
+        }
+#endif
+        return keep;
+    }
+
     const PackedNode* m_Nodes;
     const uint32_t* m_Entries;
+    const BoxGroup* m_Boxes;
     const Record* m_Records;
     GTriangle1* const* m_Triangles;
     uint16_t* m_Seen;
     uint16_t m_Stamp;
+    bool m_Floats = false;
+    alignas(16) float m_At[3][4];
+    alignas(16) float m_Slack[3][4];
 };
 
 GTriangle1SearchPack::~GTriangle1SearchPack() = default;
@@ -424,6 +504,7 @@ GTriangle1SearchPack::GTriangle1SearchPack(const Node* root, const GPointDouble&
     // Left unset here: the workers fill them.
     m_Nodes.reset(new PackedNode[m_NodeCount]);
     m_Entries.reset(new uint32_t[m_EntryCount]);
+    m_Boxes.reset(new BoxGroup[m_EntryCount / 4]);
     m_Records.reset(new Record[m_RecordCount]);
     m_Triangles.reset(new GTriangle1*[m_RecordCount]);
     std::copy(top.begin(), top.end(), m_Nodes.get());
@@ -441,7 +522,16 @@ GTriangle1SearchPack::GTriangle1SearchPack(const Node* root, const GPointDouble&
         }
         const uint32_t shift = static_cast<uint32_t>(recordBase[k]);
         std::transform(part.entries.begin(), part.entries.end(), m_Entries.get() + entryBase[k],
-                       [shift](uint32_t r) { return r + shift; });
+                       [shift](uint32_t r) { return r == NoRecord ? r : r + shift; });
+        BoxGroup* const groups = m_Boxes.get() + entryBase[k] / 4;
+        for (size_t e = 0; e < part.entries.size(); ++e) {
+            const uint32_t r = part.entries[e];
+            BoxGroup& g = groups[e / 4];
+            for (int a = 0; a < 3; ++a) {
+                g.lo[a][e % 4] = r == NoRecord ? FloatInf : part.boxes[r].lo[a];
+                g.hi[a][e % 4] = r == NoRecord ? -FloatInf : part.boxes[r].hi[a];
+            }
+        }
         Record* const records = m_Records.get() + recordBase[k];
         for (size_t i = 0; i < part.triangles.size(); ++i)
             records[i] = MakeRecord(*part.triangles[i]);
@@ -467,7 +557,7 @@ GTriangle1SearchPack::GTriangle1SearchPack(const Node* root, const GPointDouble&
 
 size_t GTriangle1SearchPack::Bytes() const
 {
-    return m_NodeCount * sizeof(PackedNode) + m_EntryCount * sizeof(uint32_t) +
+    return m_NodeCount * sizeof(PackedNode) + m_EntryCount * sizeof(uint32_t) + m_EntryCount / 4 * sizeof(BoxGroup) +
            m_RecordCount * (sizeof(Record) + sizeof(GTriangle1*));
 }
 
@@ -479,7 +569,8 @@ GTriangle1* GTriangle1SearchPack::FindNearest(const GPointDouble& p, float stop,
             *squared = static_cast<double>(1e38f);
         return nullptr;
     }
-    const Reader reader(*this);
+    Reader reader(*this);
+    reader.SetPoint(p);
     NearestTriangleWalk<Reader> walk(reader, p, static_cast<float>(maximum * maximum), stop);
     walk.Run(0, m_Centre, m_Edge);
     if (region)

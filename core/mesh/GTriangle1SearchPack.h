@@ -52,18 +52,26 @@ public:
         uint32_t info;  // Leaf bit, then the entry count or the child mask
     };
     static constexpr uint32_t Leaf = 0x80000000u;
-    // A triangle's corners, and its unit normal (rounded to floats) and box
-    // (rounded outwards), which bound its distance from below: a normal of
-    // 0 and an unbounded box for a triangle without a normal or with a
-    // corner that is not finite. Two cache lines: the first holds all that
-    // the tests before the distance read (box, normal, corner 0), so that a
-    // triangle passed by them costs one line.
+    // A triangle's corners, and its unit normal (rounded to floats), whose
+    // plane bounds its distance from below: a normal of 0 for a triangle
+    // without a normal or with a corner that is not finite. Two cache lines:
+    // the first holds all that the plane test reads (normal, corner 0), so
+    // that a triangle passed by it costs one line. The triangle's box is
+    // kept beside its leaf entries (BoxGroup).
     struct alignas(64) Record {
-        float lo[3];
-        float hi[3];
         float normal[3];
         float unused;
         double corner[9];  // x, y, z of corner 0, then of corners 1 and 2
+    };
+    // The boxes (rounded outwards; unbounded for a triangle with a corner
+    // that is not finite) of four leaf entries side by side, axis by axis,
+    // so that a query tests a leaf's boxes four at a time before it reads
+    // any record. A leaf's entries start at a multiple of four; the places
+    // after its last entry up to the next multiple hold an empty box (lo
+    // above hi).
+    struct alignas(32) BoxGroup {
+        float lo[3][4];
+        float hi[3][4];
     };
 
     // What a walk reads (see NearestTriangleWalk).
@@ -73,6 +81,7 @@ private:
     std::unique_ptr<PackedNode[]> m_Nodes;
     // The record position of each leaf entry, in the order a leaf is read.
     std::unique_ptr<uint32_t[]> m_Entries;
+    std::unique_ptr<BoxGroup[]> m_Boxes;  // of the entries, four a group
     std::unique_ptr<Record[]> m_Records;
     std::unique_ptr<GTriangle1*[]> m_Triangles;  // of each record
     size_t m_NodeCount = 0;

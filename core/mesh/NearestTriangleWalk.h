@@ -25,7 +25,11 @@
 //   region, limit, pass), as GTriangle1::SquareDistPtTri answers with
 //   limit, or any value of at least pass when that distance is sure to be
 //   as large (the walk then passes the triangle whatever it is), and
-//   Triangle(Ref, k).
+//   Triangle(Ref, k); uint32_t Candidates(Ref, k0, count, point, pass):
+//   of the count (at most 32) triangles from k0 on, bit k - k0 for each
+//   triangle k to be read; one left out must be one whose distance is sure
+//   to be at least pass, or one read before in this walk (it comes out as
+//   it did then: no nearer than the best since).
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -152,40 +156,45 @@ public:
             const unsigned long size = m_Tree.LeafSize(node);
             if (size > 0)
                 m_Tree.PrefetchTriangles(node);
-            for (unsigned long k = 0; k < size; ++k) {
-                signed char region = -1;
-                const float bound = m_Best < m_Maximum ? m_Best : m_Maximum;
-                const float d = static_cast<float>(
-                    m_Tree.Distance(node, k, m_Point, region, bound, std::max(m_Best, m_NearBound)));
-                if (d < m_NearBound) {
-                    m_Found = nullptr;
-                    stop = true;
-                    break;
-                }
-                if (d >= m_Best)
-                    continue;
-                m_Best = d;
-                m_Found = m_Tree.Triangle(node, k);
-                m_Region = region;
-                if (d == 0.0f) {
-                    stop = true;
-                    break;
-                }
-                // Cells that cannot beat the new best leave the back. Those
-                // are all the cells at the best or beyond: out of a queue not
-                // in order they leave before the sort, which then orders the
-                // others as it would have.
-                if (m_Head != m_Tail && priorityMode && !sorted) {
-                    DropFrom(m_Best);
-                    if (m_Head != m_Tail)
-                        Sort();
-                    sorted = true;
-                }
-                while (m_Head != m_Tail && priorityMode) {
-                    if (m_Best > Priority(b.queue[m_Tail - 1]))
+            for (unsigned long k0 = 0; k0 < size && !stop; k0 += 32) {
+                const uint32_t keep = m_Tree.Candidates(node, k0, std::min<unsigned long>(size - k0, 32), m_Point,
+                                                        std::max(m_Best, m_NearBound));
+                for (uint32_t rest = keep; rest != 0; rest &= rest - 1) {
+                    const unsigned long k = k0 + static_cast<unsigned long>(__builtin_ctz(rest));
+                    signed char region = -1;
+                    const float bound = m_Best < m_Maximum ? m_Best : m_Maximum;
+                    const float d = static_cast<float>(
+                        m_Tree.Distance(node, k, m_Point, region, bound, std::max(m_Best, m_NearBound)));
+                    if (d < m_NearBound) {
+                        m_Found = nullptr;
+                        stop = true;
                         break;
-                    --m_Tail;
-                    m_Sorted = std::min(m_Sorted, m_Tail);
+                    }
+                    if (d >= m_Best)
+                        continue;
+                    m_Best = d;
+                    m_Found = m_Tree.Triangle(node, k);
+                    m_Region = region;
+                    if (d == 0.0f) {
+                        stop = true;
+                        break;
+                    }
+                    // Cells that cannot beat the new best leave the back.
+                    // Those are all the cells at the best or beyond: out of
+                    // a queue not in order they leave before the sort, which
+                    // then orders the others as it would have.
+                    if (m_Head != m_Tail && priorityMode && !sorted) {
+                        DropFrom(m_Best);
+                        if (m_Head != m_Tail)
+                            Sort();
+                        sorted = true;
+                    }
+                    while (m_Head != m_Tail && priorityMode) {
+                        if (m_Best > Priority(b.queue[m_Tail - 1]))
+                            break;
+                        --m_Tail;
+                        m_Sorted = std::min(m_Sorted, m_Tail);
+                    }
                 }
             }
         }

@@ -495,6 +495,67 @@ TEST(GTriangle1SearchOctree, NearestPicksWhatTheGeneralExplorationPicks)
     expectAsExploration(octree);
 }
 
+TEST(GTriangle1SearchOctree, PackedLayerPassesOnlyTrianglesThatCannotWin)
+{
+    // The packed layer passes triangles by their boxes, tested in floats:
+    // far from the origin, where floats are coarse against the edges, and
+    // in a leaf of more than 32 triangles (copies of one triangle, each with
+    // its own corners, so that every query ties between them), the answer
+    // must still be the exploration's, tie for tie.
+    WorkerCount wc(4);
+    std::vector<std::array<double, 3>> corners;
+    std::vector<topotest::Tri> tris;
+    for (int j = 0; j <= 20; ++j)
+        for (int i = 0; i <= 20; ++i)
+            corners.push_back({i * 0.5, j * 0.5, 0.1 * std::sin(0.9 * i) * std::cos(0.7 * j)});
+    for (int j = 0; j < 20; ++j)
+        for (int i = 0; i < 20; ++i) {
+            const int a = j * 21 + i;
+            tris.push_back({a, a + 1, a + 22});
+            tris.push_back({a, a + 22, a + 21});
+        }
+    for (int k = 0; k < 40; ++k) {
+        const int a = static_cast<int>(corners.size());
+        corners.push_back({4.1, 4.2, 1.0});
+        corners.push_back({4.6, 4.2, 1.0});
+        corners.push_back({4.1, 4.7, 1.2});
+        tris.push_back({a, a + 1, a + 2});
+    }
+    for (const double offset : {0.0, 3.0e5, -7.0e6}) {
+        std::vector<std::array<double, 3>> moved = corners;
+        for (auto& c : moved) {
+            c[0] += offset;
+            c[1] -= 0.5 * offset;
+        }
+        Mesh m;
+        topotest::Build(m, moved, tris);
+        std::vector<GPointDouble> pts = PointsNear(*m.poly, 2000, 0.3, 7);
+        const std::vector<GPointDouble> far = PointsNear(*m.poly, 500, 4.0, 8);
+        pts.insert(pts.end(), far.begin(), far.end());
+        // On corners and just off them, where the float boxes' rounding
+        // counts most.
+        for (size_t k = 0; k < moved.size(); k += 5)
+            for (const double d : {0.0, 1e-7, 1e-3})
+                pts.emplace_back(moved[k][0] + d, moved[k][1] - d, moved[k][2] + d);
+        GTriangle1SearchOctree octree(m.poly, nullptr);
+        octree.Pack();
+        for (const float stop : {0.0f, 0.01f}) {
+            for (const GPointDouble& p : pts) {
+                VoxOcUtil3D::Cell root;
+                octree.RootCell(root);
+                SelPrcTriPnt3 proc(p, 1e34f, stop, false);
+                VoxOcUtil3D::Explore(&root, &proc, nullptr, nullptr, nullptr);
+                long region = 99;
+                double sq = 0.0;
+                GTriangle1* t = octree.FindNearest(p, stop, &region, &sq, 1e17);
+                ASSERT_EQ(t, proc.m_Found) << offset << ": " << p.x << " " << p.y << " " << p.z;
+                EXPECT_EQ(region, proc.m_Region);
+                EXPECT_EQ(sq, static_cast<double>(proc.m_Best));
+            }
+        }
+    }
+}
+
 TEST(GTriangle1SearchOctree, ManyPointsGetWhatEachQueryAloneGets)
 {
     // Enough points for the space order on the workers, with grid corners
