@@ -416,11 +416,15 @@ bool GLSceneView::RedrawLitPoints(const wxSize& px)
     glGetIntegerv(GL_DEPTH_FUNC, &depthFunc);
     glDepthFunc(GL_EQUAL);
     glDepthMask(GL_FALSE);
-    for (auto c = clouds.rbegin(); c != clouds.rend(); ++c) {
-        try {
+    // A drawing error reaches the paint's error message, as in a full paint,
+    // with the depth state given back first.
+    try {
+        for (auto c = clouds.rbegin(); c != clouds.rend(); ++c)
             (*c)->DisplayBackwards(short(m_Still), this);
-        } catch (...) {
-        }
+    } catch (...) {
+        glDepthFunc(GLenum(depthFunc));
+        glDepthMask(GL_TRUE);
+        throw;
     }
     glDepthFunc(GLenum(depthFunc));
     glDepthMask(GL_TRUE);
