@@ -27,9 +27,10 @@
 //   bench_hole_filling_cgal fingerprints 5 6 7
 // With "ours" first, it runs only our side of one comparison, repeated, so
 // that a profiler sees nothing else (what: flat, curvature or smoothing):
-//   bench_hole_filling_cgal ours smoothing 7 [repeats=5] [holes=50]
+//   bench_hole_filling_cgal ours smoothing 7 [repeats=5] [holes=50] [smallest=10]
 // (for smoothing the last argument is the number of iterations, 10 unless
-// given: 0 times the set-up and the release alone).
+// given: 0 times the set-up and the release alone; smallest as above, for
+// flat and curvature).
 // VTN_BENCH_WORKERS=n sets the number of workers.
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Polygon_mesh_processing/angle_and_area_smoothing.h>
@@ -74,6 +75,7 @@ struct Patch {
     double smallestAngle = 180.0;  // degrees
     double radialError = 0.0;      // on the unit sphere
     size_t triangles = 0;
+    unsigned long long fingerprint = 0;  // ours only: of the whole filled mesh
 };
 
 double SmallestAngle(const GPointDouble& a, const GPointDouble& b, const GPointDouble& c)
@@ -127,6 +129,7 @@ Patch OursFill(GPolyhedron& mesh, float curvature, bool sphere)
         }
         ++r.triangles;
     }
+    r.fingerprint = topotest::Fingerprint(mesh);
     return r;
 }
 
@@ -178,6 +181,8 @@ void Report(const char* what, const Patch& p, bool sphere)
                 p.smallestAngle);
     if (sphere)
         std::printf("  max distance to the sphere %.5f", p.radialError);
+    if (p.fingerprint)
+        std::printf("  mesh %016llx", p.fingerprint);
     std::printf("\n");
 }
 
@@ -425,16 +430,17 @@ void PrintFingerprints(int level)
 }
 
 // Our side alone, for a profiler.
-void RunOurs(const std::string& what, int level, int repeats, int holes)
+void RunOurs(const std::string& what, int level, int repeats, int holes, double smallest)
 {
     topotest::Mesh m;
     if (what == "smoothing") {
         NoisySphere(m, level);
     } else {
         meshedit_test::Icosphere(m, level);
-        PunchHoles(m, holes, 1.05 / std::pow(2.0, level));
+        PunchHoles(m, holes, 1.05 / std::pow(2.0, level), smallest);
     }
     std::vector<double> seconds;
+    unsigned long long fingerprint = 0;
     for (int i = 0; i < repeats; ++i) {
         GPolyhedron copy(*m.poly);
         const auto start = BenchClock::now();
@@ -443,8 +449,11 @@ void RunOurs(const std::string& what, int level, int repeats, int holes)
         else
             copy.FillOrSmoothHoles(-1.0, -1.0f, 999999999ul, 1, nullptr, nullptr, what == "curvature" ? 1.0f : 0.0f);
         seconds.push_back(Seconds(start));
+        if (i + 1 == repeats)
+            fingerprint = topotest::Fingerprint(copy);
     }
-    std::printf("%s, level %d: median %.4f s a call (%d calls)\n", what.c_str(), level, Median(seconds), repeats);
+    std::printf("%s, level %d: median %.5f s a call (%d calls), mesh %016llx\n", what.c_str(), level, Median(seconds),
+                repeats, fingerprint);
 }
 
 }  // namespace
@@ -456,7 +465,8 @@ int main(int argc, char** argv)
         VtnThreadFunc::SetNbParallel(static_cast<unsigned char>(std::atoi(w)));
     if (argc > 3 && std::string(argv[1]) == "ours") {
         RunOurs(argv[2], std::atoi(argv[3]), argc > 4 ? std::max(1, std::atoi(argv[4])) : 5,
-                argc > 5 ? std::atoi(argv[5]) : std::string(argv[2]) == "smoothing" ? 10 : 50);
+                argc > 5 ? std::atoi(argv[5]) : std::string(argv[2]) == "smoothing" ? 10 : 50,
+                argc > 6 ? std::max(3.0, std::atof(argv[6])) : 10.0);
         return 0;
     }
     if (argc > 1 && std::string(argv[1]) == "fingerprints") {

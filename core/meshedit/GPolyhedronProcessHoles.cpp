@@ -132,6 +132,36 @@ std::vector<unsigned long> TrianglesWithFreeEdge(const GPolyhedron& mesh, unsign
     return found;
 }
 
+// Asks for the records that the loop walks and the filler read around the
+// triangles listed, so that their misses overlap instead of coming one
+// after the other: the walk steps from triangle to neighbour, each read
+// waiting for the one before, and the filler then reads every loop point
+// and every loop triangle's corners. The triangles' records are asked for
+// first, all at once; then, as they arrive, their corners and neighbours.
+// Only for lists whose records stay in the cache until the walk reads them.
+void AskAheadAroundBorders(const GPolyhedron& mesh, const std::vector<unsigned long>& found)
+{
+    constexpr size_t kMost = 8192;  // up to 11 lines a triangle: under 6 MB
+    if (found.size() > kMost)
+        return;
+    for (const unsigned long i : found) {
+        const GTriangle1* t = mesh.m_Triangles.GetAt(i);
+        // The corners and neighbours (bytes 8 to 56) may lie across a line.
+        __builtin_prefetch(&t->m_Vertex[0]);
+        __builtin_prefetch(&t->m_Neighbour[2]);
+    }
+    for (const unsigned long i : found) {
+        const GTriangle1* t = mesh.m_Triangles.GetAt(i);
+        for (int k = 0; k < 3; ++k) {
+            __builtin_prefetch(t->m_Vertex[k]);
+            if (const GTriangle1* f = t->m_Neighbour[k]) {
+                __builtin_prefetch(&f->m_Vertex[0]);
+                __builtin_prefetch(&f->m_Neighbour[2]);
+            }
+        }
+    }
+}
+
 }  // namespace
 
 long GPolyhedron::ProcessHoles(double wall, float limitLength, unsigned long maxEdges, const GMultiLine* border,
@@ -163,6 +193,7 @@ long GPolyhedron::ProcessHoles(double wall, float limitLength, unsigned long max
             options |= 0x80;
         const GVector3* projection = directionMode ? &oriented : direction;
         const std::vector<unsigned long> withFreeEdge = TrianglesWithFreeEdge(*this, n);
+        AskAheadAroundBorders(*this, withFreeEdge);
         TriangleSet visited(withFreeEdge.size());
         VtnContTriExtList loop;
         std::vector<HoleFanEdge> fans;
