@@ -1,6 +1,6 @@
 // Boolean operations of closed meshes against CGAL's corefinement: two unit
 // icospheres whose centres are 1 apart, their union (BooleanAdd against
-// corefine_and_compute_union) and their common part (BooleanCommon against
+// corefine_and_compute_union) and their intersection (BooleanCommon against
 // corefine_and_compute_intersection), on the same meshes. Ours and CGAL run
 // alternately, pair after pair, and the medians are compared, so that a
 // change of the machine's load touches both sides alike. Printed: the
@@ -131,7 +131,7 @@ int main(int argc, char** argv)
                 "%u workers; load average %.1f\n",
                 level, a.poly->m_Triangles.GetCount(), pairs, VtnThreadFunc::GetNbParallel(), LoadAverage());
     Compare("union", *a.poly, *b.poly, true, pairs);
-    Compare("common part", *a.poly, *b.poly, false, pairs);
+    Compare("intersection", *a.poly, *b.poly, false, pairs);
     std::printf("load average at the end %.1f; peak memory %ld MB\n", LoadAverage(), PeakMegabytes());
     return 0;
 }

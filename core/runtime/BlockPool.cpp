@@ -734,7 +734,7 @@ void BlockPool::FreeDirect(void* p)
     ReleaseLocked(b, element);
 }
 
-inline void BlockPool::ReleaseLocked(Block* b, char* element)
+inline void BlockPool::ReleaseLocked(Block* b, char* element, bool place)
 {
     const int32_t i = static_cast<int32_t>(ElementIndex(b, element));
     bool wasFull = static_cast<unsigned long>(b->used) == m_PerBlock;
@@ -747,7 +747,7 @@ inline void BlockPool::ReleaseLocked(Block* b, char* element)
     --b->used;
     b->firstFree = i;
     m_LastFreed = b;
-    if (b != m_Current && b->used > 0)
+    if (place && b != m_Current && b->used > 0)
         TreeSet(b->position, b->used);
     if (b->used == 0) {
         // The table fills the hole with its last block.
@@ -946,8 +946,15 @@ void BlockPool::Flush(Cache* cache, unsigned keep)
     cache->count.store(keep, std::memory_order_relaxed);
     {
         Guard guard(*this);
+        // A cache's releases mostly come in runs into one block: the block
+        // takes its place in the tree once, after the last of its run. Only
+        // that last place is ever read (a block emptied on the way is taken
+        // out of the tree whatever its place), so the pool ends as after
+        // placing the block at each release.
+        const Cache::Entry* entries = cache->entries;
         for (unsigned k = 0; k < out; ++k)
-            ReleaseLocked(cache->entries[k].block, cache->entries[k].element);
+            ReleaseLocked(entries[k].block, entries[k].element,
+                          k + 1 == out || entries[k + 1].block != entries[k].block);
     }
     std::memmove(cache->entries, cache->entries + out, keep * sizeof(Cache::Entry));
 }

@@ -186,7 +186,9 @@ private:
     // Takes the lock; a wait there switches the pool to per-thread caches.
     VTN_POOL_LOCAL void EnterLock();
     // Gives back a cleared element of block (lock held).
-    VTN_POOL_LOCAL void ReleaseLocked(Block* block, char* element);
+    // place false leaves the block's place in the tree of blocks to a later
+    // release into the same block (a run of a cache's releases).
+    VTN_POOL_LOCAL void ReleaseLocked(Block* block, char* element, bool place = true);
     // The calling thread's cache of this pool, or null when it has none and
     // cannot get one (then the lock serves every call).
     VTN_POOL_LOCAL Cache* LocalCache();

@@ -604,3 +604,42 @@ TEST(BlockPool, CachedReleasesInRandomOrderReachTheirOwnBlocks)
         EXPECT_EQ(pool.GetBlockCount(), 0u);
     }
 }
+
+// A thread's cached releases reach the pool in runs into one block. Each
+// block must end placed by its count after the whole run: once the current
+// block fills, the freed elements are taken block by block, fullest first.
+TEST(BlockPool, CachedReleasesInRunsLeaveTheFullestBlockNext)
+{
+    BlockPool pool(24, 128);
+    pool.CacheFromStart();
+    std::vector<char*> made;
+    for (int i = 0; i < 4 * 128; ++i)
+        made.push_back(At(pool.Alloc()));
+    pool.Alloc();  // a fifth block becomes current
+    // Runs: block 1 twice (40 in all), block 0 (3), block 2 (10), block 3
+    // (2); long enough that the cache gives them back in several flushes.
+    const std::vector<std::pair<int, int>> runs = {{1, 20}, {0, 3}, {1, 20}, {2, 10}, {3, 2}};
+    int next[4] = {0, 0, 0, 0};
+    for (const auto& [block, count] : runs)
+        for (int k = 0; k < count; ++k)
+            pool.Free(made[block * 128 + 5 + next[block]++]);
+    EXPECT_EQ(pool.GetBlockCount(), 5u);  // also gives this thread's cache back
+    // Another thread, whose cache starts empty, fills the fifth block first.
+    std::vector<int> from;
+    std::thread taker([&] {
+        for (int i = 0; i < 127 + 55; ++i) {
+            const char* p = At(pool.Alloc());
+            int block = -1;
+            for (int b = 0; b < 4; ++b)
+                if (std::find(made.begin() + b * 128, made.begin() + (b + 1) * 128, p) != made.begin() + (b + 1) * 128)
+                    block = b;
+            if (i >= 127)
+                from.push_back(block);
+        }
+    });
+    taker.join();
+    std::vector<int> expected;
+    for (const auto& [block, count] : std::vector<std::pair<int, int>>{{3, 2}, {0, 3}, {2, 10}, {1, 40}})
+        expected.insert(expected.end(), count, block);
+    EXPECT_EQ(from, expected);
+}
