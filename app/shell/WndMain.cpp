@@ -243,6 +243,12 @@ WndMain::WndMain(unsigned look, VtnCommandTarget* appTarget)
             e.Skip();
     });
     Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) {
+        // Answering a window's question about itself "disabled" would
+        // switch the frame and its view off.
+        if (VtnWxCommandBridge::AboutItself(e)) {
+            e.Skip();
+            return;
+        }
         auto* menu = dynamic_cast<wxMenu*>(e.GetEventObject());
         VtnCmdUI ui(VtnWxCommandBridge::CommandId(e.GetId()), menu != nullptr);
         UpdateCommand(ui);

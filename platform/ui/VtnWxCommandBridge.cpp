@@ -108,6 +108,12 @@ wxAcceleratorTable VtnWxCommandBridge::BuildAccelerators(const std::vector<VtnAc
     return wxAcceleratorTable(int(entries.size()), entries.data());
 }
 
+bool VtnWxCommandBridge::AboutItself(const wxUpdateUIEvent& event)
+{
+    const auto* window = dynamic_cast<const wxWindow*>(event.GetEventObject());
+    return window && window->GetId() == event.GetId();
+}
+
 void VtnWxCommandBridge::Attach(wxFrame* frame, VtnCommandRouter& router)
 {
     frame->Bind(wxEVT_MENU, [&router](wxCommandEvent& e) {
@@ -115,6 +121,10 @@ void VtnWxCommandBridge::Attach(wxFrame* frame, VtnCommandRouter& router)
             e.Skip();
     });
     frame->Bind(wxEVT_UPDATE_UI, [&router, frame](wxUpdateUIEvent& e) {
+        if (AboutItself(e)) {
+            e.Skip();
+            return;
+        }
         auto* menu = dynamic_cast<wxMenu*>(e.GetEventObject());
         VtnCmdUI ui(CommandId(e.GetId()), menu != nullptr);
         router.Update(ui);

@@ -16,6 +16,7 @@ class wxFrame;
 class wxMenu;
 class wxMenuBar;
 class wxAcceleratorTable;
+class wxUpdateUIEvent;
 
 class VtnWxCommandBridge {
 public:
@@ -28,6 +29,10 @@ public:
     // Routes the frame's commands and update requests; the router must
     // outlive the frame's events.
     static void Attach(wxFrame* frame, VtnCommandRouter& router);
+    // Whether an update request is a window asking at idle time about its
+    // own state, under its own id (it rises to the frame like a command's):
+    // no command, and answering it would enable or disable that window.
+    static bool AboutItself(const wxUpdateUIEvent& event);
     // Shows a popup menu at the mouse and returns the command chosen (0 for
     // none); update handlers run first.
     static int TrackPopupMenu(wxFrame* frame, const std::vector<VtnMenuItemDesc>& items, VtnCommandRouter& router);

@@ -85,6 +85,10 @@ void ExpectRedMeshShown(unsigned look)
 
     GLSceneView* view = page->FirstView();
     ASSERT_GT(view->PaintCount(), 0);
+    // Idle time asked every window about its own state: the frame and its
+    // view must still take the mouse.
+    EXPECT_TRUE(main->IsEnabled());
+    EXPECT_TRUE(view->IsEnabled());
     const VtnGlKeptImage& image = view->KeptImage();
     ASSERT_TRUE(image.IsValid());
     uint32_t rgb = 0;

@@ -2,6 +2,7 @@
 
 #include <wx/frame.h>
 #include <wx/menu.h>
+#include <wx/panel.h>
 
 #include <string>
 
@@ -55,6 +56,18 @@ TEST(WxCommands, AMenuCommandReachesTheViewBeforeTheDocumentAndTheApplication)
     EXPECT_FALSE(s.Send(35001)); // nobody handles it: left for the plug-in host
     EXPECT_EQ(VtnWxCommandBridge::CommandId(VtnWxCommandBridge::WxId(57664)), 57664);
     EXPECT_EQ(VtnWxCommandBridge::WxId(126), 126);
+}
+
+TEST(WxCommands, AWindowAskingAboutItselfIsNoCommandAndStaysEnabled)
+{
+    Shell s;
+    // The id a command has, which nobody enables.
+    auto* panel = new wxPanel(s.window, VtnWxCommandBridge::WxId(32885));
+    auto* other = new wxPanel(s.window);
+    s.window->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    EXPECT_TRUE(s.window->IsThisEnabled());
+    EXPECT_TRUE(panel->IsThisEnabled());
+    EXPECT_TRUE(other->IsThisEnabled());
 }
 
 TEST(WxCommands, UpdateHandlersEnableAndCheckTheMenuItems)
