@@ -7,7 +7,7 @@
 // project and building the display lists.
 //
 //   xvfb-run -a -s "-screen 0 1280x1024x24" bench_shell_startup [cloud millions] [mesh millions] [runs]
-//       [--no-peers] [--single-file-peers] [--no-inner] [--changes] [--dump folder]
+//       [--no-peers] [--single-file-peers] [--no-inner] [--changes] [--dump folder] [--frames N]
 //       [--data folder [--prepare]]
 // Without arguments: 20 million points, 5 million triangles, 5 runs.
 // One start alone (for a profiler): bench_shell_startup --write-project
@@ -32,8 +32,14 @@
 // --dump writes each of those pictures, quarter size, into a folder.
 // --data folder keeps the project and the peers' files in that folder (one
 // folder per size) and uses those already there; with --prepare it only
-// writes them, so that the slow conversions stay out of the timed runs. The frame times are this
-// program's alone: the others cannot be asked for theirs.
+// writes them, so that the slow conversions stay out of the timed runs.
+// The inner frame times are this program's alone (the others cannot be
+// asked for theirs). Seen from outside, every program's view is driven the
+// same way after its first paint (--frames N, 10 by default, 0 for none):
+// the pointer to the view's centre, the button its view rotates with held
+// (this program's right one, the peers' left one) and moved N times by 20
+// pixels, released, then N wheel notches (half in, half out); each step is
+// timed from the event to the last picture it brought.
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -330,7 +336,37 @@ struct Outside {
     std::string name;
     std::vector<std::string> argv, env;
     std::vector<double> paint, peak;
+    int button = 1;  // the one its view rotates with
+    // Per step of the drive after the first paint: event to the last
+    // picture, event to the first change; steps that drew nothing new.
+    std::vector<double> rotate{}, rotateFirst{}, zoom{}, zoomFirst{}, release{};
+    int silent = 0;
 };
+
+// "median (least to most)" of v, or "none".
+std::string Spread(const std::vector<double>& v)
+{
+    if (v.empty())
+        return "none";
+    char text[96];
+    std::snprintf(text, sizeof text, "%.0f ms (%.0f to %.0f)", Median(v), *std::min_element(v.begin(), v.end()),
+                  *std::max_element(v.begin(), v.end()));
+    return text;
+}
+
+// Keeps the steps of one drive that answered with a new picture; counts
+// the others as silent.
+void Keep(const std::vector<DriveStep>& steps, std::vector<double>& last, std::vector<double>& first, int& silent)
+{
+    for (const DriveStep& s : steps) {
+        if (!s.reacted) {
+            ++silent;
+            continue;
+        }
+        last.push_back(s.lastMs);
+        first.push_back(s.firstMs);
+    }
+}
 
 }  // namespace
 
@@ -350,6 +386,7 @@ int main(int argc, char** argv)
         return doc.SaveBin(wide.c_str(), 0, nullptr) == 0 ? 0 : 1;
     }
     bool peers = true, singleFilePeers = false, inner = true, changes = false, prepareOnly = false;
+    int frames = 10;
     std::string dumpFolder, dataFolder;
     std::vector<std::string> numbers;
     for (int i = 1; i < argc; ++i) {
@@ -359,6 +396,8 @@ int main(int argc, char** argv)
             dumpFolder = argv[++i];
         else if (std::string(argv[i]) == "--data" && i + 1 < argc)
             dataFolder = argv[++i];
+        else if (std::string(argv[i]) == "--frames" && i + 1 < argc)
+            frames = std::max(0, std::atoi(argv[++i]));
         else if (std::string(argv[i]) == "--prepare")
             prepareOnly = true;
         else if (std::string(argv[i]) == "--no-peers")
@@ -404,7 +443,7 @@ int main(int argc, char** argv)
     watch.DumpPictures(dumpFolder);
     const std::string program = (fs::path(self).parent_path() / "Vtnapp60").string();
     if (watch.Usable() && access(program.c_str(), X_OK) == 0)
-        outside.push_back({"this program", {program, project}, {"XDG_CONFIG_HOME=" + (dir / "config").string()}, {}, {}});
+        outside.push_back({"this program", {program, project}, {"XDG_CONFIG_HOME=" + (dir / "config").string()}, {}, {}, 3});
     const std::string meshlab = peers && watch.Usable() ? OnPath("meshlab") : std::string();
     const std::string cloudcompare = peers && watch.Usable() ? OnPath("CloudCompare") : std::string();
     const std::string meshPly = (dir / "scan_mesh.ply").string(), cloudPly = (dir / "scan_cloud.ply").string();
@@ -451,6 +490,11 @@ int main(int argc, char** argv)
             double dataBytes = 0.0;
             for (size_t a = 1; a < o.argv.size(); ++a)
                 dataBytes += double(fs::file_size(o.argv[a]));
+            ScreenDrive drive;
+            drive.button = o.button;
+            drive.steps = drive.notches = frames;
+            if (frames > 0 && !watch.Drive(drive) && r == 0)
+                std::printf("the X server has no XTest extension: no frames seen from outside\n");
             const ScreenRun s = watch.Run(o.argv, o.env, dataBytes, 900.0);
             if (changes)
                 for (const ScreenChange& c : s.changes)
@@ -465,6 +509,25 @@ int main(int argc, char** argv)
                         s.firstPaintMs, s.peakMb);
             o.paint.push_back(s.firstPaintMs);
             o.peak.push_back(s.peakMb);
+            if (s.rotate.empty() && s.zoom.empty())
+                continue;
+            std::vector<double> rotate, rotateFirst, zoom, zoomFirst;
+            int silent = 0;
+            Keep(s.rotate, rotate, rotateFirst, silent);
+            Keep(s.zoom, zoom, zoomFirst, silent);
+            std::printf("run %d: %s driven at %d,%d (window %d,%d-%d,%d): rotation step %s, first change %s; zoom notch "
+                        "%s, first change %s; release %.0f ms; %d of %zu steps drew nothing new\n",
+                        r + 1, o.name.c_str(), s.viewX, s.viewY, s.boxX0, s.boxY0, s.boxX1, s.boxY1,
+                        Spread(rotate).c_str(), Spread(rotateFirst).c_str(), Spread(zoom).c_str(),
+                        Spread(zoomFirst).c_str(), s.release.reacted ? s.release.lastMs : 0.0, silent,
+                        s.rotate.size() + s.zoom.size());
+            o.rotate.insert(o.rotate.end(), rotate.begin(), rotate.end());
+            o.rotateFirst.insert(o.rotateFirst.end(), rotateFirst.begin(), rotateFirst.end());
+            o.zoom.insert(o.zoom.end(), zoom.begin(), zoom.end());
+            o.zoomFirst.insert(o.zoomFirst.end(), zoomFirst.begin(), zoomFirst.end());
+            if (s.release.reacted)
+                o.release.push_back(s.release.lastMs);
+            o.silent += silent;
         }
         std::fflush(stdout);
     }
@@ -479,6 +542,22 @@ int main(int argc, char** argv)
                     o.name.c_str(), Median(o.paint), Median(o.peak));
         if (ours > 0.0 && &o != &outside[0])
             std::printf(", %.2fx this program's time", Median(o.paint) / ours);
+        std::printf("\n");
+    }
+    // Frames seen from outside: each step timed from the event to the last
+    // picture it brought (the first change beside it).
+    const Outside* ownRun = !outside.empty() && outside[0].name == "this program" ? &outside[0] : nullptr;
+    for (const Outside& o : outside) {
+        if (o.rotate.empty() && o.zoom.empty() && o.silent == 0)
+            continue;
+        std::printf("frames seen from outside: %-27s rotation step %s, first change %s; zoom notch %s, first change "
+                    "%s; release %s; %d steps drew nothing new",
+                    o.name.c_str(), Spread(o.rotate).c_str(), Spread(o.rotateFirst).c_str(), Spread(o.zoom).c_str(),
+                    Spread(o.zoomFirst).c_str(), Spread(o.release).c_str(), o.silent);
+        if (ownRun && &o != ownRun && !ownRun->rotate.empty() && !ownRun->zoom.empty() && !o.rotate.empty() &&
+            !o.zoom.empty())
+            std::printf("; %.2fx this program's rotation step, %.2fx its zoom notch",
+                        Median(o.rotate) / Median(ownRun->rotate), Median(o.zoom) / Median(ownRun->zoom));
         std::printf("\n");
     }
     if (dataFolder.empty())

@@ -19,7 +19,7 @@ VTN_PACKAGES=(
   libpolyclipping-dev
   libwxgtk3.2-dev libgl-dev libglu1-mesa-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
   libfreetype-dev libfontconfig-dev fonts-liberation2 fonts-droid-fallback xvfb xauth
-  desktop-file-utils imagemagick libx11-dev
+  desktop-file-utils imagemagick libx11-dev libxtst-dev
   python3-pil
 )
 
