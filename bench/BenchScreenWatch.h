@@ -84,6 +84,9 @@ struct ScreenDrive {
     int notches = 0;
     double quietMs = 600.0;    // a picture that stays this long is the step's last
     double timeoutMs = 8000;  // no new picture by then: the program did not react
+    // The drive starts no sooner after the program's start: this program's
+    // splash takes the first click for 10 s after loading its plug-ins.
+    double startAfterSeconds = 15.0;
 };
 
 // One timed step: from the event to the first change of the picture and to
@@ -191,8 +194,11 @@ public:
             result.ok = true;
             result.firstPaintMs = candidateTime * 1000.0;
             result.peakMb = PeakMb(pid);
-            if (m_Drive.steps > 0 || m_Drive.notches > 0)
+            if (m_Drive.steps > 0 || m_Drive.notches > 0) {
+                if (elapsed() < m_Drive.startAfterSeconds)
+                    std::this_thread::sleep_for(std::chrono::duration<double>(m_Drive.startAfterSeconds - elapsed()));
                 DriveView(pid, candidate, beforeCandidate, result);
+            }
             break;
         }
         End(pid);
@@ -439,7 +445,7 @@ private:
     // and whether the picture then differs from start. A few samples that
     // change (a caret, a counter's digits) are not a new picture.
     DriveStep Await(const Box& box, const std::vector<unsigned>& start, std::chrono::steady_clock::time_point t0,
-                    std::vector<unsigned>& end, const char* dumpName)
+                    std::vector<unsigned>& end, const char* dumpName, double timeoutMs)
     {
         DriveStep step;
         std::vector<unsigned> last = start;
@@ -459,9 +465,9 @@ private:
                     dumpedFirst = true;
                 }
             }
-            if (step.changes > 0 ? t - lastChange >= m_Drive.quietMs : t >= m_Drive.timeoutMs)
+            if (step.changes > 0 ? t - lastChange >= m_Drive.quietMs : t >= timeoutMs)
                 break;
-            if (t >= 4 * m_Drive.timeoutMs)
+            if (t >= 4 * timeoutMs)
                 break;  // never still
         }
         step.reacted = step.changes > 0 && Differs(last, start);
@@ -494,24 +500,28 @@ private:
             return m_DumpFolder.empty() ? nullptr : name;
         };
         std::vector<unsigned> picture = Sample(window);
-        auto send = [&](auto&& event, const char* what, int i) {
+        // The pointer's arrival and the button's press need not draw
+        // anything: a short wait for what they may draw.
+        const double brief = std::min(m_Drive.timeoutMs, 4 * m_Drive.quietMs);
+        auto send = [&](auto&& event, const char* what, int i, double timeoutMs) {
             const auto t0 = std::chrono::steady_clock::now();
             event();
             XFlush(m_Display);
             std::vector<unsigned> end;
-            const DriveStep step = Await(window, picture, t0, end, named(what, i));
+            const DriveStep step = Await(window, picture, t0, end, named(what, i), timeoutMs);
             picture.swap(end);
             return step;
         };
-        send([&] { XTestFakeMotionEvent(m_Display, -1, cx, cy, CurrentTime); }, "hover", 0);
+        send([&] { XTestFakeMotionEvent(m_Display, -1, cx, cy, CurrentTime); }, "hover", 0, brief);
         if (m_Drive.steps > 0) {
-            send([&] { XTestFakeButtonEvent(m_Display, unsigned(m_Drive.button), True, CurrentTime); }, "press", 0);
+            send([&] { XTestFakeButtonEvent(m_Display, unsigned(m_Drive.button), True, CurrentTime); }, "press", 0,
+                 brief);
             for (int i = 1; i <= m_Drive.steps; ++i)
                 result.rotate.push_back(send(
                     [&] { XTestFakeMotionEvent(m_Display, -1, cx + i * m_Drive.dx, cy + i * m_Drive.dy, CurrentTime); },
-                    "rotate", i));
+                    "rotate", i, m_Drive.timeoutMs));
             result.release = send([&] { XTestFakeButtonEvent(m_Display, unsigned(m_Drive.button), False, CurrentTime); },
-                                  "release", 0);
+                                  "release", 0, m_Drive.timeoutMs);
         }
         for (int i = 0; i < m_Drive.notches; ++i)
             result.zoom.push_back(send(
@@ -520,7 +530,7 @@ private:
                     XTestFakeButtonEvent(m_Display, wheel, True, CurrentTime);
                     XTestFakeButtonEvent(m_Display, wheel, False, CurrentTime);
                 },
-                "zoom", i + 1));
+                "zoom", i + 1, m_Drive.timeoutMs));
     }
 
     static double CpuSeconds(pid_t pid)

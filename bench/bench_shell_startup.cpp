@@ -35,11 +35,13 @@
 // writes them, so that the slow conversions stay out of the timed runs.
 // The inner frame times are this program's alone (the others cannot be
 // asked for theirs). Seen from outside, every program's view is driven the
-// same way after its first paint (--frames N, 10 by default, 0 for none):
-// the pointer to the view's centre, the button its view rotates with held
-// (this program's right one, the peers' left one) and moved N times by 20
-// pixels, released, then N wheel notches (half in, half out); each step is
-// timed from the event to the last picture it brought.
+// same way after its first paint (--frames N, 10 by default, 0 for none),
+// and no sooner than 15 s after its start (this program's splash takes the
+// first click for 10 s after its plug-ins load): the pointer to the view's
+// centre, the button its view rotates with held (this program's right one,
+// the peers' left one) and moved N times by 20 pixels, released, then N
+// wheel notches (half in, half out); each step is timed from the event to
+// the last picture it brought.
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <time.h>
