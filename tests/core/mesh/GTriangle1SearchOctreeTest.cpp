@@ -113,6 +113,23 @@ std::unique_ptr<GTriangle1SearchOctree> EmptyOver(const GPolyhedron& mesh)
     return octree;
 }
 
+// The triangle, region and squared distance of the octree's nearest query
+// must be those of the general exploration with the nearest-triangle
+// procedure, ties included.
+void ExpectAsExploration(GTriangle1SearchOctree& octree, const GPointDouble& p)
+{
+    VoxOcUtil3D::Cell root;
+    octree.RootCell(root);
+    SelPrcTriPnt3 proc(p, 1e34f, 0.0f, false);
+    VoxOcUtil3D::Explore(&root, &proc, nullptr, nullptr, nullptr);
+    long region = 99;
+    double sq = 0.0;
+    GTriangle1* t = octree.FindNearest(p, 0.0f, &region, &sq, 1e17);
+    ASSERT_EQ(t, proc.m_Found) << p.x << " " << p.y << " " << p.z;
+    EXPECT_EQ(region, proc.m_Region);
+    EXPECT_EQ(sq, static_cast<double>(proc.m_Best));
+}
+
 }  // namespace
 
 TEST(GTriangle1SearchOctree, BuildsWithOneTwoAndEightWorkersAnswerAsBruteForce)
@@ -533,18 +550,8 @@ TEST(GTriangle1SearchOctree, SiblingCellsAtOneDistanceAreReadInChildOrder)
     for (const bool packed : {false, true}) {
         if (packed)
             octree.Pack();
-        for (const GPointDouble& p : pts) {
-            VoxOcUtil3D::Cell root;
-            octree.RootCell(root);
-            SelPrcTriPnt3 proc(p, 1e34f, 0.0f, false);
-            VoxOcUtil3D::Explore(&root, &proc, nullptr, nullptr, nullptr);
-            long region = 99;
-            double sq = 0.0;
-            GTriangle1* t = octree.FindNearest(p, 0.0f, &region, &sq, 1e17);
-            ASSERT_EQ(t, proc.m_Found) << packed << ": " << p.x << " " << p.y << " " << p.z;
-            EXPECT_EQ(region, proc.m_Region);
-            EXPECT_EQ(sq, static_cast<double>(proc.m_Best));
-        }
+        for (const GPointDouble& p : pts)
+            ASSERT_NO_FATAL_FAILURE(ExpectAsExploration(octree, p)) << packed;
     }
 }
 
@@ -607,6 +614,44 @@ TEST(GTriangle1SearchOctree, PackedLayerPassesOnlyTrianglesThatCannotWin)
             }
         }
     }
+}
+
+TEST(GTriangle1SearchOctree, PackedBoxesHoldTheirTrianglesToTheLastStep)
+{
+    // The packed layer keeps each triangle's box in steps of its leaf's box.
+    // Near the origin, where the rounding margins are small against those
+    // steps, a triangle whose nearest point is its box's extreme corner must
+    // still win against a neighbour only 1e-6 farther that was met first
+    // (a bound one step inside fails here):
+    // 33 copies of each (every copy its own corners) put the neighbour's
+    // ahead of it in the leaf, beyond the first 32 entries, which are
+    // tested together, or in a leaf read before.
+    WorkerCount wc(1);
+    std::vector<std::array<double, 3>> corners;
+    std::vector<topotest::Tri> tris;
+    auto add = [&](std::array<double, 3> a, std::array<double, 3> b, std::array<double, 3> c) {
+        for (int copy = 0; copy < 33; ++copy) {
+            const int k = static_cast<int>(corners.size());
+            corners.insert(corners.end(), {a, b, c});
+            tris.push_back({k, k + 1, k + 2});
+        }
+    };
+    std::vector<GPointDouble> pts;
+    const double gap = 0.05;
+    for (int j = -3; j <= 3; ++j)
+        for (const double side : {1.0, -1.0}) {
+            const double x = 0.3 * j, y = 3.0 * j + (side < 0.0 ? 1.4 : 0.0);
+            add({x + side * 0.5, y, 0.0}, {x - side * 0.3171, y + 0.5, 0.01 * j}, {x - side * 0.2913, y - 0.5, -0.02});
+            const double far = 0.5 + 2.0 * gap + 1e-6;
+            add({x + side * far, y, 0.0}, {x + side * 1.5, y - 0.5, 0.03}, {x + side * 1.5, y + 0.5, -0.01 * j});
+            pts.emplace_back(x + side * (0.5 + gap), y, 0.0);
+        }
+    Mesh m;
+    topotest::Build(m, corners, tris);
+    GTriangle1SearchOctree octree(m.poly, nullptr);
+    octree.Pack();
+    for (const GPointDouble& p : pts)
+        ASSERT_NO_FATAL_FAILURE(ExpectAsExploration(octree, p));
 }
 
 TEST(GTriangle1SearchOctree, ManyPointsGetWhatEachQueryAloneGets)
