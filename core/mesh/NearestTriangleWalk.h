@@ -274,6 +274,7 @@ private:
         std::vector<Cell> cells;
         std::vector<Entry> queue;
         std::vector<Entry> rest;  // what Sort merges in
+        std::vector<Entry> spare;  // and its merge sort's other half
     };
     static Buffers& Scratch()
     {
@@ -422,12 +423,37 @@ private:
             b.rest.resize(count);
         Entry* rest = count > 8 ? b.rest.data() : few;
         std::copy(run, last, rest);
-        for (size_t k = 1; k < count; ++k) {
-            const Entry e = rest[k];
-            size_t at = k;
-            for (; at > 0 && e.key < rest[at - 1].key; --at)
-                rest[at] = rest[at - 1];
-            rest[at] = e;
+        // Runs of eight put in order in place, then merged pairwise, a
+        // tie going to the earlier run: a stable sort.
+        for (size_t from = 0; from < count; from += 8) {
+            const size_t to = std::min(count, from + 8);
+            for (size_t k = from + 1; k < to; ++k) {
+                const Entry e = rest[k];
+                size_t at = k;
+                for (; at > from && e.key < rest[at - 1].key; --at)
+                    rest[at] = rest[at - 1];
+                rest[at] = e;
+            }
+        }
+        if (count > 8) {
+            if (b.spare.size() < count)
+                b.spare.resize(count);
+            Entry* in = rest;
+            Entry* out = b.spare.data();
+            for (size_t width = 8; width < count; width *= 2) {
+                for (size_t from = 0; from < count; from += 2 * width) {
+                    const size_t middle = std::min(count, from + width), to = std::min(count, from + 2 * width);
+                    size_t i = from, j = middle, k = from;
+                    while (i < middle && j < to)
+                        out[k++] = in[j].key < in[i].key ? in[j++] : in[i++];
+                    while (i < middle)
+                        out[k++] = in[i++];
+                    while (j < to)
+                        out[k++] = in[j++];
+                }
+                std::swap(in, out);
+            }
+            rest = in;
         }
         Entry* out = last;
         Entry* old = run;
