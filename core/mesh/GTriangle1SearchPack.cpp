@@ -61,6 +61,51 @@ void Widen(PackedNode& n, const PackedNode& by)
     }
 }
 
+// The step of a leaf's box from lo to hi on one axis: the power of two
+// whose 65535 steps reach well beyond hi - lo, at least the least normal
+// float; false when hi - lo is not below 2^100 (unbounded, say). A query
+// works it out from the node's floats in the same operations (see
+// Reader::BoxesNearerThan).
+bool LeafStep(float lo, float hi, float& step)
+{
+    const float range = hi - lo;
+    if (!(range < 0x1p100f))
+        return false;
+    uint32_t bits;
+    std::memcpy(&bits, &range, sizeof bits);
+    const int32_t exponent = std::max<int32_t>(static_cast<int32_t>(bits >> 23) - 14, 1);
+    bits = static_cast<uint32_t>(exponent) << 23;
+    std::memcpy(&step, &bits, sizeof step);
+    return true;
+}
+
+// The bound of count steps from origin, as a query works it out: the
+// product is exact, the sum rounded once.
+float Stepped(float origin, uint32_t count, float step)
+{
+    return origin + static_cast<float>(count) * step;
+}
+
+// The most steps from origin that stay at or below x, and the fewest that
+// reach x (x at least origin, and within 65535 steps of it).
+uint16_t StepsBelow(float x, float origin, float step)
+{
+    const double t = std::floor((static_cast<double>(x) - origin) / step);
+    uint32_t q = static_cast<uint32_t>(std::min(std::max(t, 0.0), 65535.0));
+    while (q > 0 && Stepped(origin, q, step) > x)
+        --q;
+    return static_cast<uint16_t>(q);
+}
+
+uint16_t StepsAbove(float x, float origin, float step)
+{
+    const double t = std::ceil((static_cast<double>(x) - origin) / step);
+    uint32_t q = static_cast<uint32_t>(std::min(std::max(t, 0.0), 65535.0));
+    while (q < 65535 && Stepped(origin, q, step) < x)
+        ++q;
+    return static_cast<uint16_t>(q);
+}
+
 // A triangle's box as its record holds it.
 struct Box {
     float lo[3];
@@ -315,9 +360,10 @@ public:
     [[gnu::always_inline]] uint32_t Candidates(Ref n, unsigned long k0, unsigned long count, const GPointDouble&,
                                                float pass) const
     {
-        const uint32_t first = m_Nodes[n].first + static_cast<uint32_t>(k0);
+        const PackedNode& node = m_Nodes[n];
+        const uint32_t first = node.first + static_cast<uint32_t>(k0);
         const uint32_t all = count >= 32 ? ~0u : (1u << count) - 1;
-        uint32_t keep = m_Floats ? BoxesNearerThan(m_Boxes + first / 4, count, pass) & all : all;
+        uint32_t keep = m_Floats ? BoxesNearerThan(node, m_Boxes + first / 4, count, pass) & all : all;
         const uint32_t* e = m_Entries + first;
         for (uint32_t rest = keep; rest != 0; rest &= rest - 1) {
             const uint32_t at = e[__builtin_ctz(rest)];
@@ -373,37 +419,61 @@ public:
     }
 
 private:
-    // Bit k of the result for each of the count boxes from g on that may lie
-    // nearer than pass. The gaps are computed in floats: the point's
-    // rounding (at most 2^-24 of each coordinate) is taken off each gap as
-    // 5e-7 of the coordinate, which holds the 1e-9 of it that the box bound
-    // in doubles takes off too; the roundings of the differences, squares
-    // and sum (2^-24 of each result) by 1e-5 of the sum. So a box is passed
-    // only when the bound in doubles would pass it too.
-    [[gnu::always_inline]] uint32_t BoxesNearerThan(const BoxGroup* g, unsigned long count, float pass) const
+    // Bit k of the result for each of the count boxes from g on, of leaf
+    // node, that may lie nearer than pass (all when the leaf's boxes are
+    // not in steps). The gaps are computed in floats: the point's rounding
+    // (at most 2^-24 of each coordinate) is taken off each gap as 5e-7 of
+    // the coordinate, which holds the 1e-9 of it that the box bound in
+    // doubles takes off too; the roundings of the differences, squares and
+    // sum (2^-24 of each result) by 1e-5 of the sum. The boxes in steps
+    // hold the triangles' boxes rounded to floats, so a box is passed only
+    // when the bound in doubles would pass it too.
+    [[gnu::always_inline]] uint32_t BoxesNearerThan(const PackedNode& node, const BoxGroup* g, unsigned long count,
+                                                    float pass) const
     {
         uint32_t keep = 0;
 #if defined(__SSE2__)
+        // LeafStep, for the three axes at once.
+        const __m128 low = _mm_loadu_ps(node.lo);
+        const __m128 range = _mm_sub_ps(_mm_loadu_ps(node.hi), low);
+        if ((_mm_movemask_ps(_mm_cmplt_ps(range, _mm_set1_ps(0x1p100f))) & 7) != 7)
+            return ~0u;
+        const __m128i exponent = _mm_sub_epi32(_mm_srli_epi32(_mm_castps_si128(range), 23), _mm_set1_epi32(14));
+        const __m128 step = _mm_max_ps(_mm_castsi128_ps(_mm_slli_epi32(exponent, 23)),
+                                       _mm_set1_ps(std::numeric_limits<float>::min()));
+        const __m128 origin[3] = {_mm_shuffle_ps(low, low, 0x00), _mm_shuffle_ps(low, low, 0x55),
+                                  _mm_shuffle_ps(low, low, 0xAA)};
+        const __m128 steps[3] = {_mm_shuffle_ps(step, step, 0x00), _mm_shuffle_ps(step, step, 0x55),
+                                 _mm_shuffle_ps(step, step, 0xAA)};
         const __m128 limit = _mm_set1_ps(pass);
         const __m128 zero = _mm_setzero_ps();
+        const __m128i none = _mm_setzero_si128();
         const __m128 shrink = _mm_set1_ps(1.0f - 1e-5f);
         for (unsigned long j = 0; 4 * j < count; ++j, ++g) {
             __m128 sum = zero;
             for (int a = 0; a < 3; ++a) {
+                const __m128i q = _mm_load_si128(reinterpret_cast<const __m128i*>(g->bound[a]));
+                const __m128 lo = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(q, none)), steps[a]), origin[a]);
+                const __m128 hi = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(_mm_unpackhi_epi16(q, none)), steps[a]), origin[a]);
                 const __m128 at = _mm_load_ps(m_At[a]);
-                const __m128 gap =
-                    _mm_max_ps(_mm_sub_ps(_mm_load_ps(g->lo[a]), at), _mm_sub_ps(at, _mm_load_ps(g->hi[a])));
+                const __m128 gap = _mm_max_ps(_mm_sub_ps(lo, at), _mm_sub_ps(at, hi));
                 const __m128 cut = _mm_max_ps(_mm_sub_ps(gap, _mm_load_ps(m_Slack[a])), zero);
                 sum = _mm_add_ps(sum, _mm_mul_ps(cut, cut));
             }
             keep |= static_cast<uint32_t>(_mm_movemask_ps(_mm_cmplt_ps(_mm_mul_ps(sum, shrink), limit))) << (4 * j);
         }
 #else
+        float step[3];
+        for (int a = 0; a < 3; ++a)
+            if (!LeafStep(node.lo[a], node.hi[a], step[a]))
+                return ~0u;
         for (unsigned long k = 0; k < count; ++k) {
             const BoxGroup& b = g[k / 4];
             float sum = 0.0f;
             for (int a = 0; a < 3; ++a) {
-                const float gap = std::max(b.lo[a][k % 4] - m_At[a][0], m_At[a][0] - b.hi[a][k % 4]);
+                const float lo = Stepped(node.lo[a], b.bound[a][k % 4], step[a]);
+                const float hi = Stepped(node.lo[a], b.bound[a][4 + k % 4], step[a]);
+                const float gap = std::max(lo - m_At[a][0], m_At[a][0] - hi);
                 const float cut = std::max(gap - m_Slack[a][0], 0.0f);
                 sum += cut * cut;
             }
@@ -523,13 +593,27 @@ GTriangle1SearchPack::GTriangle1SearchPack(const Node* root, const GPointDouble&
         const uint32_t shift = static_cast<uint32_t>(recordBase[k]);
         std::transform(part.entries.begin(), part.entries.end(), m_Entries.get() + entryBase[k],
                        [shift](uint32_t r) { return r == NoRecord ? r : r + shift; });
+        // Each leaf's boxes in steps from its own box's low corner.
         BoxGroup* const groups = m_Boxes.get() + entryBase[k] / 4;
-        for (size_t e = 0; e < part.entries.size(); ++e) {
-            const uint32_t r = part.entries[e];
-            BoxGroup& g = groups[e / 4];
-            for (int a = 0; a < 3; ++a) {
-                g.lo[a][e % 4] = r == NoRecord ? FloatInf : part.boxes[r].lo[a];
-                g.hi[a][e % 4] = r == NoRecord ? -FloatInf : part.boxes[r].hi[a];
+        for (const PackedNode& n : part.nodes) {
+            if (!(n.info & Leaf))
+                continue;
+            float step[3];
+            bool stepped = true;
+            for (int a = 0; a < 3; ++a)
+                stepped = LeafStep(n.lo[a], n.hi[a], step[a]) && stepped;
+            const size_t end = n.first + (n.info & ~Leaf);
+            for (size_t e = n.first; e < ((end + 3) & ~size_t{3}); ++e) {
+                BoxGroup& g = groups[e / 4];
+                for (int a = 0; a < 3; ++a) {
+                    g.bound[a][e % 4] = 0;
+                    g.bound[a][4 + e % 4] = 65535;
+                    if (e < end && stepped) {
+                        const Box& box = part.boxes[part.entries[e]];
+                        g.bound[a][e % 4] = StepsBelow(box.lo[a], n.lo[a], step[a]);
+                        g.bound[a][4 + e % 4] = StepsAbove(box.hi[a], n.lo[a], step[a]);
+                    }
+                }
             }
         }
         Record* const records = m_Records.get() + recordBase[k];

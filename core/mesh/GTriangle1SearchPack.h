@@ -63,15 +63,18 @@ public:
         float unused;
         double corner[9];  // x, y, z of corner 0, then of corners 1 and 2
     };
-    // The boxes (rounded outwards; unbounded for a triangle with a corner
-    // that is not finite) of four leaf entries side by side, axis by axis,
-    // so that a query tests a leaf's boxes four at a time before it reads
-    // any record. A leaf's entries start at a multiple of four; the places
-    // after its last entry up to the next multiple hold an empty box (lo
-    // above hi).
-    struct alignas(32) BoxGroup {
-        float lo[3][4];
-        float hi[3][4];
+    // The boxes of four leaf entries side by side, axis by axis, so that a
+    // query tests a leaf's boxes four at a time before it reads any record.
+    // Each bound is a step count from the low corner of the leaf's box, the
+    // step a power of two (LeafStep) so that the bound a query works out in
+    // floats, low corner + count x step, is exact but for the one rounding
+    // of the sum; the counts are chosen so that the box they give holds the
+    // triangle's box rounded outwards to floats. A leaf's entries start at
+    // a multiple of four; the places after its last entry are never read.
+    // A leaf whose box is unbounded or too large for its steps (LeafStep
+    // false) has every entry read.
+    struct alignas(16) BoxGroup {
+        uint16_t bound[3][8];  // each axis: the four low bounds, the four high
     };
 
     // What a walk reads (see NearestTriangleWalk).

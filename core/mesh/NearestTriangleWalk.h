@@ -35,7 +35,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/mesh/GTriangle1.h"
 #include "core/spatial/VoxCube.h"
@@ -119,6 +124,12 @@ public:
                 const uint32_t mask = m_Tree.Children(node, children);
                 float dist[8];
                 VoxChildrenSquareDist(m_Point, h, cell.centre, q, dist);
+                // The children for the back, in child order, and their
+                // priorities (the places after them beyond any).
+                Entry fresh[8];
+                alignas(16) float priorities[8];
+                std::fill(priorities, priorities + 8, std::numeric_limits<float>::infinity());
+                uint32_t count = 0;
                 for (uint32_t rest = mask; rest != 0; rest &= rest - 1) {
                     const int i = __builtin_ctz(rest);
                     const float d = dist[i];
@@ -130,18 +141,27 @@ public:
                     // queue, by then from the cache.
                     m_Tree.PrefetchNode(child);
                     const Entry e{Key(d, cell.depth + 1), child, self * 8 + static_cast<uint32_t>(i)};
-                    if (d == 0.0f) {
+                    if (d == 0.0f)
                         PushFront(e);
-                    } else {
-                        PushBack(e);
-                        priorityMode = true;
-                    }
+                    else
+                        priorities[count] = d, fresh[count++] = e;
                 }
+                if (count > 0)
+                    priorityMode = true;
                 if (pushed && priorityMode) {
-                    if (m_Head != m_Tail && Priority(b.queue[m_Head]) != 0.0f) {
-                        Sort();
+                    const bool none = m_Head == m_Tail;
+                    if ((none && count > 0) || (!none && Priority(b.queue[m_Head]) != 0.0f)) {
+                        if (m_Sorted == m_Tail) {
+                            MergeIn(fresh, priorities, count);
+                        } else {
+                            for (uint32_t k = 0; k < count; ++k)
+                                PushBack(fresh[k]);
+                            Sort();
+                        }
                         sorted = true;
                     } else {
+                        for (uint32_t k = 0; k < count; ++k)
+                            PushBack(fresh[k]);
                         sorted = false;
                     }
                 }
@@ -227,6 +247,16 @@ private:
                                  parent.centre.z + ((i & 1) ? q : -q)),
                     parent.edge * 0.5, parent.depth + 1};
     }
+    // The number of bits set in each byte.
+    static constexpr struct BitCounts {
+        uint8_t of[256];
+        constexpr BitCounts() : of()
+        {
+            for (int k = 1; k < 256; ++k)
+                of[k] = static_cast<uint8_t>(of[k >> 1] + (k & 1));
+        }
+        constexpr uint8_t operator[](uint32_t k) const { return of[k]; }
+    } BitCount{};
     static uint64_t Key(float priority, uint32_t depth)
     {
         uint32_t bits;
@@ -244,6 +274,7 @@ private:
         std::vector<Cell> cells;
         std::vector<Entry> queue;
         std::vector<Entry> rest;  // what Sort merges in
+        std::vector<Entry> spare;  // and its merge sort's other half
     };
     static Buffers& Scratch()
     {
@@ -305,6 +336,69 @@ private:
         m_Tail = to;
     }
 
+    // Puts the count (at most 8) cells of one depth, given in queue order,
+    // into a queue known to be in order, each after the cells of its key
+    // already there: as queued at the back and sorted. Those whose key is
+    // below the middle cell's go in from the front, the others from the
+    // back, so that only the cells between them and the nearer end move.
+    void MergeIn(const Entry* fresh, const float* priorities, uint32_t count)
+    {
+        // The keys differ only in their priority: each goes to its rank,
+        // the number of those before it, a tie going to the one queued
+        // first.
+        Entry in[8];
+#if defined(__SSE2__)
+        const __m128 low = _mm_load_ps(priorities), high = _mm_load_ps(priorities + 4);
+        for (uint32_t i = 0; i < count; ++i) {
+            const __m128 v = _mm_set1_ps(priorities[i]);
+            const uint32_t below = static_cast<uint32_t>(_mm_movemask_ps(_mm_cmplt_ps(low, v)) |
+                                                         (_mm_movemask_ps(_mm_cmplt_ps(high, v)) << 4));
+            const uint32_t same = static_cast<uint32_t>(_mm_movemask_ps(_mm_cmpeq_ps(low, v)) |
+                                                        (_mm_movemask_ps(_mm_cmpeq_ps(high, v)) << 4));
+            in[BitCount[below | (same & ((1u << i) - 1))]] = fresh[i];
+        }
+#else
+        for (uint32_t i = 0; i < count; ++i) {
+            uint32_t rank = 0;
+            for (uint32_t j = 0; j < count; ++j)
+                rank += (fresh[j].key < fresh[i].key) | ((fresh[j].key == fresh[i].key) & (j < i));
+            in[rank] = fresh[i];
+        }
+#endif
+        const size_t n = m_Tail - m_Head;
+        if (m_Head < count || m_Tail + count > m_Buffers.queue.size())
+            Recentre();
+        Entry* const queue = m_Buffers.queue.data();
+        if (n == 0) {
+            std::copy(in, in + count, queue + m_Tail);
+            m_Tail += count;
+            m_Sorted = m_Tail;
+            return;
+        }
+        // The middle cell bounds both merges: none passes it.
+        const uint64_t middle = queue[m_Head + n / 2].key;
+        uint32_t front = 0;
+        while (front < count && in[front].key < middle)
+            ++front;
+        Entry* old = queue + m_Head;
+        Entry* out = old - front;
+        for (uint32_t k = 0; k < front; ++k) {
+            while (!(in[k].key < old->key))
+                *out++ = *old++;
+            *out++ = in[k];
+        }
+        old = queue + m_Tail;
+        out = old + (count - front);
+        for (uint32_t k = count; k-- > front;) {
+            while (in[k].key < (old - 1)->key)
+                *--out = *--old;
+            *--out = in[k];
+        }
+        m_Head -= front;
+        m_Tail += count - front;
+        m_Sorted = m_Tail;
+    }
+
     // A stable sort by priority, then edge: the run already in order at the
     // front stays (where it is known to end, it is not read again); the
     // rest, mostly the few cells just queued, is put in order on its own
@@ -329,12 +423,37 @@ private:
             b.rest.resize(count);
         Entry* rest = count > 8 ? b.rest.data() : few;
         std::copy(run, last, rest);
-        for (size_t k = 1; k < count; ++k) {
-            const Entry e = rest[k];
-            size_t at = k;
-            for (; at > 0 && e.key < rest[at - 1].key; --at)
-                rest[at] = rest[at - 1];
-            rest[at] = e;
+        // Runs of eight put in order in place, then merged pairwise, a
+        // tie going to the earlier run: a stable sort.
+        for (size_t from = 0; from < count; from += 8) {
+            const size_t to = std::min(count, from + 8);
+            for (size_t k = from + 1; k < to; ++k) {
+                const Entry e = rest[k];
+                size_t at = k;
+                for (; at > from && e.key < rest[at - 1].key; --at)
+                    rest[at] = rest[at - 1];
+                rest[at] = e;
+            }
+        }
+        if (count > 8) {
+            if (b.spare.size() < count)
+                b.spare.resize(count);
+            Entry* in = rest;
+            Entry* out = b.spare.data();
+            for (size_t width = 8; width < count; width *= 2) {
+                for (size_t from = 0; from < count; from += 2 * width) {
+                    const size_t middle = std::min(count, from + width), to = std::min(count, from + 2 * width);
+                    size_t i = from, j = middle, k = from;
+                    while (i < middle && j < to)
+                        out[k++] = in[j].key < in[i].key ? in[j++] : in[i++];
+                    while (i < middle)
+                        out[k++] = in[i++];
+                    while (j < to)
+                        out[k++] = in[j++];
+                }
+                std::swap(in, out);
+            }
+            rest = in;
         }
         Entry* out = last;
         Entry* old = run;

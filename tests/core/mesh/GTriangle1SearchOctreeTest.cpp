@@ -113,6 +113,23 @@ std::unique_ptr<GTriangle1SearchOctree> EmptyOver(const GPolyhedron& mesh)
     return octree;
 }
 
+// The triangle, region and squared distance of the octree's nearest query
+// must be those of the general exploration with the nearest-triangle
+// procedure, ties included.
+void ExpectAsExploration(GTriangle1SearchOctree& octree, const GPointDouble& p)
+{
+    VoxOcUtil3D::Cell root;
+    octree.RootCell(root);
+    SelPrcTriPnt3 proc(p, 1e34f, 0.0f, false);
+    VoxOcUtil3D::Explore(&root, &proc, nullptr, nullptr, nullptr);
+    long region = 99;
+    double sq = 0.0;
+    GTriangle1* t = octree.FindNearest(p, 0.0f, &region, &sq, 1e17);
+    ASSERT_EQ(t, proc.m_Found) << p.x << " " << p.y << " " << p.z;
+    EXPECT_EQ(region, proc.m_Region);
+    EXPECT_EQ(sq, static_cast<double>(proc.m_Best));
+}
+
 }  // namespace
 
 TEST(GTriangle1SearchOctree, BuildsWithOneTwoAndEightWorkersAnswerAsBruteForce)
@@ -495,6 +512,49 @@ TEST(GTriangle1SearchOctree, NearestPicksWhatTheGeneralExplorationPicks)
     expectAsExploration(octree);
 }
 
+TEST(GTriangle1SearchOctree, SiblingCellsAtOneDistanceAreReadInChildOrder)
+{
+    // Pairs of triangles mirrored across the middle planes of cells at
+    // several depths (the root over [0, 16] on x and y, so that the planes
+    // and the mirrored corners are exact), queried from points on those
+    // planes above them: the two child cells holding the pair lie at the
+    // same distance, as do the two triangles, so the cell read first decides
+    // the answer; it must be the one the exploration reads first.
+    WorkerCount wc(4);
+    std::vector<std::array<double, 3>> corners;
+    std::vector<topotest::Tri> tris;
+    auto add = [&](std::array<double, 3> a, std::array<double, 3> b, std::array<double, 3> c) {
+        const int k = static_cast<int>(corners.size());
+        corners.insert(corners.end(), {a, b, c});
+        tris.push_back({k, k + 1, k + 2});
+    };
+    std::vector<GPointDouble> pts;
+    const double rows[] = {2.3, 5.7, 9.1, 13.3};
+    for (const double x : {4.0, 12.0, 2.0, 6.0, 10.0, 3.0, 5.0, 13.0, 7.5})
+        for (const double y : rows) {
+            add({x - 0.25, y, 0.0}, {x - 0.5, y - 0.25, 0.0}, {x - 0.5, y + 0.25, 0.0});
+            add({x + 0.25, y, 0.0}, {x + 0.5, y + 0.25, 0.0}, {x + 0.5, y - 0.25, 0.0});
+            for (const double h : {0.3, 1.0, 2.5, 6.0})
+                for (const double dy : {0.0, 0.01, -0.1})
+                    pts.emplace_back(x, y + dy, h);
+        }
+    Mesh m;
+    topotest::Build(m, corners, tris);
+    GTriangle1SearchOctree octree;
+    octree.m_Centre = GPointDouble(8.0, 8.0, 0.0);
+    octree.m_Edge = 16.0;
+    octree.m_SmallestCell = 0.05f;
+    octree.m_Root = VoxOcUtil3D::NodeAlloc();
+    for (GTriangle1* t : m.t)
+        octree.Insert(t);
+    for (const bool packed : {false, true}) {
+        if (packed)
+            octree.Pack();
+        for (const GPointDouble& p : pts)
+            ASSERT_NO_FATAL_FAILURE(ExpectAsExploration(octree, p)) << packed;
+    }
+}
+
 TEST(GTriangle1SearchOctree, PackedLayerPassesOnlyTrianglesThatCannotWin)
 {
     // The packed layer passes triangles by their boxes, tested in floats:
@@ -554,6 +614,44 @@ TEST(GTriangle1SearchOctree, PackedLayerPassesOnlyTrianglesThatCannotWin)
             }
         }
     }
+}
+
+TEST(GTriangle1SearchOctree, PackedBoxesHoldTheirTrianglesToTheLastStep)
+{
+    // The packed layer keeps each triangle's box in steps of its leaf's box.
+    // Near the origin, where the rounding margins are small against those
+    // steps, a triangle whose nearest point is its box's extreme corner must
+    // still win against a neighbour only 1e-6 farther that was met first
+    // (a bound one step inside fails here):
+    // 33 copies of each (every copy its own corners) put the neighbour's
+    // ahead of it in the leaf, beyond the first 32 entries, which are
+    // tested together, or in a leaf read before.
+    WorkerCount wc(1);
+    std::vector<std::array<double, 3>> corners;
+    std::vector<topotest::Tri> tris;
+    auto add = [&](std::array<double, 3> a, std::array<double, 3> b, std::array<double, 3> c) {
+        for (int copy = 0; copy < 33; ++copy) {
+            const int k = static_cast<int>(corners.size());
+            corners.insert(corners.end(), {a, b, c});
+            tris.push_back({k, k + 1, k + 2});
+        }
+    };
+    std::vector<GPointDouble> pts;
+    const double gap = 0.05;
+    for (int j = -3; j <= 3; ++j)
+        for (const double side : {1.0, -1.0}) {
+            const double x = 0.3 * j, y = 3.0 * j + (side < 0.0 ? 1.4 : 0.0);
+            add({x + side * 0.5, y, 0.0}, {x - side * 0.3171, y + 0.5, 0.01 * j}, {x - side * 0.2913, y - 0.5, -0.02});
+            const double far = 0.5 + 2.0 * gap + 1e-6;
+            add({x + side * far, y, 0.0}, {x + side * 1.5, y - 0.5, 0.03}, {x + side * 1.5, y + 0.5, -0.01 * j});
+            pts.emplace_back(x + side * (0.5 + gap), y, 0.0);
+        }
+    Mesh m;
+    topotest::Build(m, corners, tris);
+    GTriangle1SearchOctree octree(m.poly, nullptr);
+    octree.Pack();
+    for (const GPointDouble& p : pts)
+        ASSERT_NO_FATAL_FAILURE(ExpectAsExploration(octree, p));
 }
 
 TEST(GTriangle1SearchOctree, ManyPointsGetWhatEachQueryAloneGets)
