@@ -5,6 +5,9 @@
 // alternately, pair after pair, and the medians are compared, so that a
 // change of the machine's load touches both sides alike. Printed: the
 // median seconds, the ratio, and each result's volume and triangle count.
+// The operations keep a search structure on each input, as a mesh on
+// screen has: the first run of the first operation builds them, and its
+// time is printed too.
 // The results differ between one worker and several (a one-worker octree
 // grows its root from the first triangle), so fingerprints are compared at
 // equal worker counts.
@@ -107,6 +110,9 @@ void Compare(const char* what, GPolyhedron& a, GPolyhedron& b, bool unite, int p
     const double mo = Median(ours), mc = Median(cgal);
     std::printf("  %-12s ours %8.3f s  CGAL %8.3f s  ours/CGAL %5.2f  (CGAL/ours %5.2fx)\n", what, mo, mc,
                 mo / std::max(mc, 1e-12), mc / std::max(mo, 1e-12));
+    // The first union also builds the inputs' search structures, which
+    // the later operations on them reuse (a mesh on screen has one).
+    std::printf("  %-12s ours' first run %.3f s\n", "", ours.front());
     std::printf("  %-12s CPU  ours %8.3f s  CGAL %8.3f s  ours/CGAL %5.2f\n", "", Median(oursCpu), Median(cgalCpu),
                 Median(oursCpu) / std::max(Median(cgalCpu), 1e-12));
     std::printf("  %-12s volume ours %.5f (%zu triangles, %s, fingerprint %016llx), CGAL %.5f (%zu triangles, %s)\n",
