@@ -887,15 +887,10 @@ TableSimpleOf<GPolyhedron>* OrientedBoolean(const GPolyhedron& a, const GPolyhed
         return nullptr;
     const double va = volume[0];
     const double vb = volume[1];
-    // Each input keeps its search structure, as a mesh on screen does (the
-    // display builds this one after its first picture): the copies get
-    // theirs as copies of it, far cheaper than a build, and a later
-    // operation on the same inputs finds it ready. The two builds run side
-    // by side on the workers.
-    for (const GPolyhedron* input : inputs) {
-        long building = 0;
-        const_cast<GPolyhedron*>(input)->OptimStruct(1, 1, &building);
-    }
+    // An input that has its search structure (a mesh on screen has one: the
+    // display builds it after its first picture) lends it to its copy,
+    // mapped, far cheaper than a build; an input without one is left as it
+    // is and its copy gets its own build.
     auto hasSign = [](double v, int sign) { return sign > 0 ? v > 0.0 : v < 0.0; };
     auto copyA = std::make_unique<GPolyhedron>(a);
     auto copyB = std::make_unique<GPolyhedron>(b);

@@ -246,8 +246,8 @@ TEST(BooleanOperation, VerticesWithinTheAccuracyOfTheOtherSurfaceStillCutCleanly
     }
 }
 
-// The operations keep a search structure on each input and map it onto the
-// input's copy instead of building the copy's own. The result must be the
+// An input's search structure, where it has one, is mapped onto the input's
+// copy instead of a build of the copy's own. The result must be the
 // one the copy's own build gives: for copies as they are (union), turned
 // (intersection), and repaired first (a short edge beside the cut, which the
 // repair collapses, so the mapped structure must give way to a build).
@@ -292,9 +292,16 @@ TEST(BooleanOperation, InputsSearchStructuresGiveTheResultOfTheCopiesOwn)
         ASSERT_NE(turned.table, nullptr);
         const unsigned long long plainPrint = print(plain, false), turnedPrint = print(turned, true);
 
+        EXPECT_EQ(s.a.poly->m_Search, nullptr) << "an input without a structure is left without one";
+        // Built as the display builds them: on the workers.
+        long pending = 0;
+        s.a.poly->OptimStruct(1, 1, &pending);
+        s.b.poly->OptimStruct(1, 1, &pending);
+        s.a.poly->OptimStruct(2, 1, nullptr);
+        s.b.poly->OptimStruct(2, 1, nullptr);
+        ASSERT_NE(s.a.poly->m_Search, nullptr);
+        ASSERT_NE(s.b.poly->m_Search, nullptr);
         const Result add(GPolyhedron::BooleanAdd(*s.a.poly, *s.b.poly, nullptr));
-        EXPECT_NE(s.a.poly->OptimStruct(2, 1, nullptr), nullptr);
-        EXPECT_NE(s.b.poly->OptimStruct(2, 1, nullptr), nullptr);
         const Result common(GPolyhedron::BooleanCommon(*s.a.poly, *s.b.poly, nullptr));
         const Result again(GPolyhedron::BooleanOperation(*s.a.poly, *s.b.poly, nullptr, 0));
         EXPECT_EQ(print(add, false), plainPrint);
