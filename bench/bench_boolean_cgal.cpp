@@ -5,6 +5,10 @@
 // alternately, pair after pair, and the medians are compared, so that a
 // change of the machine's load touches both sides alike. Printed: the
 // median seconds, the ratio, and each result's volume and triangle count.
+// Ours is timed twice a pair: on inputs without a search structure (the
+// operation builds one over each input's copy) and on inputs that have one,
+// as every mesh on screen has (the display builds it), which the operation
+// maps onto the copies; the inputs' own builds are not timed.
 // The results differ between one worker and several (a one-worker octree
 // grows its root from the first triangle), so fingerprints are compared at
 // equal worker counts.
@@ -81,15 +85,31 @@ void Compare(const char* what, GPolyhedron& a, GPolyhedron& b, bool unite, int p
     ToSurfaceMesh(b, cb);
     // CPU seconds beside the wall time: steadier on a crowded machine. Ours
     // counts both split tasks' threads.
-    std::vector<double> ours, cgal, oursCpu, cgalCpu;
-    Outcome o, c;
+    std::vector<double> ours, cgal, oursCpu, cgalCpu, kept, keptCpu;
+    Outcome o, c, k;
     for (int p = 0; p < pairs; ++p) {
+        a.OptimStruct(0, 0, nullptr);
+        b.OptimStruct(0, 0, nullptr);
         auto start = BenchClock::now();
         double cpu = ProcessCpuSeconds();
         Table r = Own(unite ? GPolyhedron::BooleanAdd(a, b, nullptr) : GPolyhedron::BooleanCommon(a, b, nullptr));
         ours.push_back(Seconds(start));
         oursCpu.push_back(ProcessCpuSeconds() - cpu);
         o = Measure(r.get());
+        r.reset();
+
+        // Built as the display builds them: on the workers.
+        long pending = 0;
+        a.OptimStruct(1, 1, &pending);
+        b.OptimStruct(1, 1, &pending);
+        a.OptimStruct(2, 1, nullptr);
+        b.OptimStruct(2, 1, nullptr);
+        start = BenchClock::now();
+        cpu = ProcessCpuSeconds();
+        r = Own(unite ? GPolyhedron::BooleanAdd(a, b, nullptr) : GPolyhedron::BooleanCommon(a, b, nullptr));
+        kept.push_back(Seconds(start));
+        keptCpu.push_back(ProcessCpuSeconds() - cpu);
+        k = Measure(r.get());
 
         // VTN_BENCH_OURS_ONLY=1: ours alone (for profiling).
         if (std::getenv("VTN_BENCH_OURS_ONLY"))
@@ -104,11 +124,15 @@ void Compare(const char* what, GPolyhedron& a, GPolyhedron& b, bool unite, int p
         if (done)
             c = Measure(out);
     }
-    const double mo = Median(ours), mc = Median(cgal);
+    a.OptimStruct(0, 0, nullptr);
+    b.OptimStruct(0, 0, nullptr);
+    const double mo = Median(ours), mc = Median(cgal), mk = Median(kept);
     std::printf("  %-12s ours %8.3f s  CGAL %8.3f s  ours/CGAL %5.2f  (CGAL/ours %5.2fx)\n", what, mo, mc,
                 mo / std::max(mc, 1e-12), mc / std::max(mo, 1e-12));
-    std::printf("  %-12s CPU  ours %8.3f s  CGAL %8.3f s  ours/CGAL %5.2f\n", "", Median(oursCpu), Median(cgalCpu),
-                Median(oursCpu) / std::max(Median(cgalCpu), 1e-12));
+    std::printf("  %-12s inputs with their search structures (as on screen): ours %8.3f s  ours/CGAL %5.2f%s\n", "",
+                mk, mk / std::max(mc, 1e-12), k.fingerprint == o.fingerprint ? "" : "  RESULT DIFFERS");
+    std::printf("  %-12s CPU  ours %8.3f s (with structures %.3f s)  CGAL %8.3f s  ours/CGAL %5.2f\n", "",
+                Median(oursCpu), Median(keptCpu), Median(cgalCpu), Median(oursCpu) / std::max(Median(cgalCpu), 1e-12));
     std::printf("  %-12s volume ours %.5f (%zu triangles, %s, fingerprint %016llx), CGAL %.5f (%zu triangles, %s)\n",
                 "", o.volume, o.triangles, o.closed ? "closed" : "open", o.fingerprint, c.volume, c.triangles,
                 c.closed ? "closed" : "open");

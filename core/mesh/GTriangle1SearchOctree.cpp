@@ -822,20 +822,28 @@ void GTriangle1SearchOctree::CopyForMesh(GPolyhedron* target, const GTriangle1Se
     m_SmallestCell = source.m_SmallestCell;
     if (!source.m_Root)
         return;
-    const unsigned long nt = target ? target->m_Triangles.GetCount() : 0;
-    const unsigned long nv = target ? target->m_Vertices.GetCount() : 0;
+    // The target's elements by table position, read once in table order:
+    // an element sits in several leaves.
+    std::vector<void*> triangleAt, vertexAt;
+    if (target) {
+        triangleAt.reserve(target->m_Triangles.GetCount());
+        for (auto it = target->m_Triangles.First(); it != target->m_Triangles.End(); ++it)
+            triangleAt.push_back(*it);
+        vertexAt.reserve(target->m_Vertices.GetCount());
+        for (auto it = target->m_Vertices.First(); it != target->m_Vertices.End(); ++it)
+            vertexAt.push_back(*it);
+    }
+    // A leaf table is copied whole (the same slots and room), then each
+    // element replaced by its image.
     auto mapTable = [&](TableSimple& from, TableSimple& to, bool triangles) {
-        for (unsigned long k = 0; k < from.m_Count; ++k) {
-            void* e = from.m_Slots[from.m_Start + k];
-            void* mapped = nullptr;
-            if (triangles) {
-                const unsigned long idx = static_cast<GTriangle1*>(e)->m_Index;
-                mapped = idx < nt ? target->m_Triangles.GetAt(idx) : nullptr;
-            } else {
-                const unsigned long idx = static_cast<GVertex1*>(e)->m_Index;
-                mapped = idx < nv ? target->m_Vertices.GetAt(idx) : nullptr;
-            }
-            to.RecordNewElm_I(mapped);
+        if (from.m_Count == 0)
+            return;
+        to = from;
+        const std::vector<void*>& at = triangles ? triangleAt : vertexAt;
+        for (void **slot = to.m_Slots + to.m_Start, **last = slot + to.m_Count; slot != last; ++slot) {
+            const unsigned long idx = triangles ? static_cast<GTriangle1*>(*slot)->m_Index
+                                                : static_cast<GVertex1*>(*slot)->m_Index;
+            *slot = idx < at.size() ? at[idx] : nullptr;
         }
     };
     struct Pair {

@@ -17,6 +17,7 @@
 
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
+#include "core/mesh/GTriangle1Search.h"
 #include "core/mesh/PoolRecords.h"
 #include "core/meshops/iS3_BoolSplit.h"
 #include "core/polyline/GMultiLine.h"
@@ -531,13 +532,32 @@ TableSimpleOf<GPolyhedron>* BooleanOfCopies(std::unique_ptr<GPolyhedron> copyA, 
     BooleanWork work;
     work.copyA = std::move(copyA);
     work.copyB = std::move(copyB);
+    // A copy may come with its source's search structure mapped onto it.
+    // It is kept only when the repair changes nothing: a repaired copy gets
+    // a new one, built over it as repaired, as it would without one.
+    auto repair = [](GPolyhedron& copy) {
+        GTriangle1Search* kept = static_cast<GTriangle1Search*>(copy.OptimStruct(2, 1, nullptr));
+        copy.m_Search = nullptr;
+        const unsigned long count = copy.m_Triangles.GetCount();
+        bool changed = true;
+        try {
+            changed = copy.FlatTriangleRepair(0.0f) != 0 || copy.m_Triangles.GetCount() != count;
+        } catch (...) {
+            delete kept;
+            throw;
+        }
+        if (changed)
+            delete kept;
+        else
+            copy.m_Search = kept;
+    };
     // The first copy's search structure is built by the workers while the
     // second copy is repaired and gets its own; each build is the one a
     // waited-for build makes.
-    work.copyA->FlatTriangleRepair(0.0f);
+    repair(*work.copyA);
     long pending = 0;
     work.copyA->OptimStruct(1, 1, &pending);
-    work.copyB->FlatTriangleRepair(0.0f);
+    repair(*work.copyB);
     work.copyB->OptimStruct(1, 1, nullptr);
     work.copyA->OptimStruct(2, 1, nullptr);
 
@@ -867,6 +887,10 @@ TableSimpleOf<GPolyhedron>* OrientedBoolean(const GPolyhedron& a, const GPolyhed
         return nullptr;
     const double va = volume[0];
     const double vb = volume[1];
+    // An input that has its search structure (a mesh on screen has one: the
+    // display builds it after its first picture) lends it to its copy,
+    // mapped, far cheaper than a build; an input without one is left as it
+    // is and its copy gets its own build.
     auto hasSign = [](double v, int sign) { return sign > 0 ? v > 0.0 : v < 0.0; };
     auto copyA = std::make_unique<GPolyhedron>(a);
     auto copyB = std::make_unique<GPolyhedron>(b);

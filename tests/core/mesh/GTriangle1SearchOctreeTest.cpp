@@ -860,6 +860,23 @@ TEST(GTriangle1SearchOctree, OptimStructBuildsPollsCopiesAndDeletes)
     EXPECT_EQ(m.poly->m_Search, nullptr);
 }
 
+// A mesh copied with its octree gets the octree a build over the copy
+// makes, node for node: kinds, bounds and each leaf's entries in order (the
+// Booleans rely on it when they copy their inputs' octrees).
+TEST(GTriangle1SearchOctree, CopiedOctreeIsTheOctreeBuiltOverTheCopy)
+{
+    WorkerCount wc(4);
+    Mesh m;
+    searchtest::Waves(m, 40);
+    m.poly->OptimStruct(1, 0, nullptr);
+    GPolyhedron copy(*m.poly);
+    auto* copied = dynamic_cast<GTriangle1SearchOctree*>(static_cast<GTriangle1Search*>(copy.OptimStruct(2, 1, nullptr)));
+    ASSERT_NE(copied, nullptr);
+    const GTriangle1SearchOctree built(&copy, nullptr);
+    ASSERT_NE(built.m_Root, nullptr);
+    ExpectSameTree(copied->m_Root, built.m_Root, "root ");
+}
+
 TEST(GTriangle1SearchOctree, CancelledBuildLeavesNoStructure)
 {
     WorkerCount wc(4);

@@ -245,3 +245,67 @@ TEST(BooleanOperation, VerticesWithinTheAccuracyOfTheOtherSurfaceStillCutCleanly
         EXPECT_NEAR(common.Volume(), PMP::volume(ci), 1e-4 * PMP::volume(ci)) << past;
     }
 }
+
+// An input's search structure, where it has one, is mapped onto the input's
+// copy instead of a build of the copy's own. The result must be the
+// one the copy's own build gives: for copies as they are (union), turned
+// (intersection), and repaired first (a short edge beside the cut, which the
+// repair collapses, so the mapped structure must give way to a build).
+TEST(BooleanOperation, InputsSearchStructuresGiveTheResultOfTheCopiesOwn)
+{
+    auto print = [](const Result& r, bool turn) {
+        unsigned long long p = 0;
+        for (unsigned long i = 0; r.table && i < r.table->m_Count; ++i) {
+            if (turn)
+                r.table->GetAt(i)->Invert(3);
+            p = p * 31 + topotest::Fingerprint(*r.table->GetAt(i));
+        }
+        return p;
+    };
+    for (bool shortEdge : {false, true}) {
+        SCOPED_TRACE(shortEdge ? "short edge" : "sound");
+        SpherePair s(4);
+        if (shortEdge) {
+            // Beside the cut, so that the cut reads the cells of the
+            // collapsed triangles.
+            GVertex1* v = s.a.poly->m_Vertices.GetAt(0);
+            for (unsigned long i = 1; i < s.a.poly->m_Vertices.GetCount(); ++i)
+                if (std::fabs(s.a.poly->m_Vertices.GetAt(i)->x - 0.47) < std::fabs(v->x - 0.47))
+                    v = s.a.poly->m_Vertices.GetAt(i);
+            const GTriangle1* t = v->m_Triangle;
+            const GVertex1* n = t->m_Vertex[0] == v ? t->m_Vertex[1] : t->m_Vertex[0];
+            v->x = n->x + 1e-7;
+            v->y = n->y;
+            v->z = n->z;
+            GPolyhedron probe(*s.a.poly);
+            const unsigned long before = probe.m_Triangles.GetCount();
+            probe.FlatTriangleRepair(0.0f);
+            ASSERT_LT(probe.m_Triangles.GetCount(), before);
+        }
+        ASSERT_EQ(s.a.poly->m_Search, nullptr);
+        GPolyhedron ta(*s.a.poly), tb(*s.b.poly);
+        ta.Invert(3);
+        tb.Invert(3);
+        const Result plain(GPolyhedron::BooleanOperation(*s.a.poly, *s.b.poly, nullptr, 0));
+        const Result turned(GPolyhedron::BooleanOperation(ta, tb, nullptr, 0));
+        ASSERT_NE(plain.table, nullptr);
+        ASSERT_NE(turned.table, nullptr);
+        const unsigned long long plainPrint = print(plain, false), turnedPrint = print(turned, true);
+
+        EXPECT_EQ(s.a.poly->m_Search, nullptr) << "an input without a structure is left without one";
+        // Built as the display builds them: on the workers.
+        long pending = 0;
+        s.a.poly->OptimStruct(1, 1, &pending);
+        s.b.poly->OptimStruct(1, 1, &pending);
+        s.a.poly->OptimStruct(2, 1, nullptr);
+        s.b.poly->OptimStruct(2, 1, nullptr);
+        ASSERT_NE(s.a.poly->m_Search, nullptr);
+        ASSERT_NE(s.b.poly->m_Search, nullptr);
+        const Result add(GPolyhedron::BooleanAdd(*s.a.poly, *s.b.poly, nullptr));
+        const Result common(GPolyhedron::BooleanCommon(*s.a.poly, *s.b.poly, nullptr));
+        const Result again(GPolyhedron::BooleanOperation(*s.a.poly, *s.b.poly, nullptr, 0));
+        EXPECT_EQ(print(add, false), plainPrint);
+        EXPECT_EQ(print(common, false), turnedPrint);
+        EXPECT_EQ(print(again, false), plainPrint);
+    }
+}
