@@ -412,8 +412,8 @@ public:
             m_Floats = m_Floats && std::fabs(pt[a]) < 1e18;
             const float f = static_cast<float>(pt[a]);
             for (int k = 0; k < 4; ++k) {
-                m_At[a][k] = f;
-                m_Slack[a][k] = 5e-7f * std::fabs(f);
+                m_Above[a][k] = f + 5e-7f * std::fabs(f);
+                m_Below[a][k] = f - 5e-7f * std::fabs(f);
             }
         }
     }
@@ -423,9 +423,11 @@ private:
     // node, that may lie nearer than pass (all when the leaf's boxes are
     // not in steps). The gaps are computed in floats: the point's rounding
     // (at most 2^-24 of each coordinate) is taken off each gap as 5e-7 of
-    // the coordinate, which holds the 1e-9 of it that the box bound in
-    // doubles takes off too; the roundings of the differences, squares and
-    // sum (2^-24 of each result) by 1e-5 of the sum. The boxes in steps
+    // the coordinate (the point moved by that much towards the box), which
+    // holds the 1e-9 of it that the box bound in doubles takes off too and
+    // the rounding of the move; the roundings of the differences, squares
+    // and sum (2^-24 of each result) by comparing with pass made 2e-5
+    // larger. The boxes in steps
     // hold the triangles' boxes rounded to floats, so a box is passed only
     // when the bound in doubles would pass it too.
     [[gnu::always_inline]] uint32_t BoxesNearerThan(const PackedNode& node, const BoxGroup* g, unsigned long count,
@@ -445,22 +447,20 @@ private:
                                   _mm_shuffle_ps(low, low, 0xAA)};
         const __m128 steps[3] = {_mm_shuffle_ps(step, step, 0x00), _mm_shuffle_ps(step, step, 0x55),
                                  _mm_shuffle_ps(step, step, 0xAA)};
-        const __m128 limit = _mm_set1_ps(pass);
+        const __m128 limit = _mm_set1_ps(pass * (1.0f + 2e-5f));
         const __m128 zero = _mm_setzero_ps();
         const __m128i none = _mm_setzero_si128();
-        const __m128 shrink = _mm_set1_ps(1.0f - 1e-5f);
         for (unsigned long j = 0; 4 * j < count; ++j, ++g) {
             __m128 sum = zero;
             for (int a = 0; a < 3; ++a) {
                 const __m128i q = _mm_load_si128(reinterpret_cast<const __m128i*>(g->bound[a]));
                 const __m128 lo = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(q, none)), steps[a]), origin[a]);
                 const __m128 hi = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(_mm_unpackhi_epi16(q, none)), steps[a]), origin[a]);
-                const __m128 at = _mm_load_ps(m_At[a]);
-                const __m128 gap = _mm_max_ps(_mm_sub_ps(lo, at), _mm_sub_ps(at, hi));
-                const __m128 cut = _mm_max_ps(_mm_sub_ps(gap, _mm_load_ps(m_Slack[a])), zero);
+                const __m128 gap = _mm_max_ps(_mm_sub_ps(lo, _mm_load_ps(m_Above[a])), _mm_sub_ps(_mm_load_ps(m_Below[a]), hi));
+                const __m128 cut = _mm_max_ps(gap, zero);
                 sum = _mm_add_ps(sum, _mm_mul_ps(cut, cut));
             }
-            keep |= static_cast<uint32_t>(_mm_movemask_ps(_mm_cmplt_ps(_mm_mul_ps(sum, shrink), limit))) << (4 * j);
+            keep |= static_cast<uint32_t>(_mm_movemask_ps(_mm_cmplt_ps(sum, limit))) << (4 * j);
         }
 #else
         float step[3];
@@ -473,11 +473,10 @@ private:
             for (int a = 0; a < 3; ++a) {
                 const float lo = Stepped(node.lo[a], b.bound[a][k % 4], step[a]);
                 const float hi = Stepped(node.lo[a], b.bound[a][4 + k % 4], step[a]);
-                const float gap = std::max(lo - m_At[a][0], m_At[a][0] - hi);
-                const float cut = std::max(gap - m_Slack[a][0], 0.0f);
+                const float cut = std::max({lo - m_Above[a][0], m_Below[a][0] - hi, 0.0f});
                 sum += cut * cut;
             }
-            keep |= sum * (1.0f - 1e-5f) < pass ? 1u << k : 0u;
+            keep |= sum < pass * (1.0f + 2e-5f) ? 1u << k : 0u;
         }
 #endif
         return keep;
@@ -491,8 +490,9 @@ private:
     uint16_t* m_Seen;
     uint16_t m_Stamp;
     bool m_Floats = false;
-    alignas(16) float m_At[3][4];
-    alignas(16) float m_Slack[3][4];
+    // The point's coordinates moved up and down by their slack.
+    alignas(16) float m_Above[3][4];
+    alignas(16) float m_Below[3][4];
 };
 
 GTriangle1SearchPack::~GTriangle1SearchPack() = default;
