@@ -810,6 +810,129 @@ void GTriangle1SearchOctree::Pack()
 
 // ---------------------------------------------------------------- copy and merge
 
+namespace {
+
+// The nodes and leaf slot arrays of an octree copy, counted over the source
+// first and then taken from their pools in one call a pool. Whatever is
+// not handed out goes back to its pool.
+struct OctreeCopyRecords {
+    struct Run {
+        BlockPool* pool;
+        unsigned long count;
+        std::vector<void*> items;
+        unsigned long next;
+    };
+    unsigned long nodes = 0;
+    std::vector<void*> nodeItems;
+    unsigned long nodeNext = 0;
+    std::vector<Run> slots;  // one run per size-class pool, few of them
+    bool taken = false;
+
+    OctreeCopyRecords() = default;
+    OctreeCopyRecords(const OctreeCopyRecords&) = delete;
+    OctreeCopyRecords& operator=(const OctreeCopyRecords&) = delete;
+    ~OctreeCopyRecords()
+    {
+        BlockPool& nodePool = VoxOcUtil3D::Node::GetBlockPool();
+        for (unsigned long i = nodeNext; i < nodeItems.size(); ++i)
+            nodePool.Free(nodeItems[i]);
+        for (Run& r : slots)
+            for (unsigned long i = r.next; i < r.items.size(); ++i)
+                r.pool->Free(r.items[i]);
+    }
+
+    static BlockPool* PoolOf(unsigned long capacity)
+    {
+        const unsigned long long bytes = static_cast<unsigned long long>(capacity) * sizeof(void*);
+        return capacity && bytes <= 0xffffffffull ? BlockPoolForSize(static_cast<unsigned int>(bytes)) : nullptr;
+    }
+
+    // A non-empty leaf table of the source to be copied.
+    void Count(const TableSimple& table)
+    {
+        if (table.m_Count == 0)
+            return;
+        BlockPool* pool = PoolOf(table.m_Capacity);
+        if (!pool)
+            return;
+        for (Run& r : slots)
+            if (r.pool == pool) {
+                ++r.count;
+                return;
+            }
+        slots.push_back({pool, 1, {}, 0});
+    }
+
+    void Take()
+    {
+        taken = true;
+        auto takeRun = [](BlockPool& pool, unsigned long count, std::vector<void*>& items) {
+            items.resize(count);
+            const unsigned long got = count ? pool.AllocSeveral(items.data(), count) : 0;
+            if (got < count) {
+                items.resize(got);
+                throw E_NotEnoughMemory();
+            }
+        };
+        takeRun(VoxOcUtil3D::Node::GetBlockPool(), nodes, nodeItems);
+        for (Run& r : slots)
+            takeRun(*r.pool, r.count, r.items);
+    }
+
+    VoxOcUtil3D::Node* NewNode()
+    {
+        if (nodeNext < nodeItems.size())
+            return new (nodeItems[nodeNext++]) VoxOcUtil3D::Node();
+        return VoxOcUtil3D::NodeAlloc();
+    }
+
+    // Room for a slot array of capacity entries, as the table's own
+    // allocation would give it; null when none was taken for it.
+    void** Slots(unsigned long capacity)
+    {
+        if (!taken)
+            return nullptr;
+        BlockPool* pool = PoolOf(capacity);
+        for (Run& r : slots)
+            if (r.pool == pool && r.next < r.items.size())
+                return static_cast<void**>(r.items[r.next++]);
+        return nullptr;
+    }
+};
+
+// A leaf's two tables copied with the same slots and room, each element
+// replaced by the target's element at its table position (null beyond the
+// target's tables).
+void CopyLeafTables(const VoxOcUtil3D::Node& from, VoxOcUtil3D::Node& to, OctreeCopyRecords& records,
+                    const std::vector<void*>& triangleAt, const std::vector<void*>& vertexAt)
+{
+    auto& source = const_cast<VoxOcUtil3D::Node&>(from);
+    for (int which = 0; which < 2; ++which) {
+        const TableSimple& f = which == 0 ? source.TableA() : source.TableB();
+        TableSimple& t = which == 0 ? to.TableA() : to.TableB();
+        if (f.m_Count == 0)
+            continue;
+        if (void** slots = records.Slots(f.m_Capacity)) {
+            t.m_Slots = slots;
+            t.m_Capacity = f.m_Capacity;
+            t.m_Count = f.m_Count;
+            t.m_Start = f.m_Start;
+        } else {
+            t = f;
+        }
+        const std::vector<void*>& at = which == 1 ? triangleAt : vertexAt;
+        void* const* in = f.m_Slots + f.m_Start;
+        void** out = t.m_Slots + t.m_Start;
+        for (unsigned long i = 0; i < f.m_Count; ++i) {
+            const unsigned long idx = which == 1 ? static_cast<GTriangle1*>(in[i])->m_Index
+                                                 : static_cast<GVertex1*>(in[i])->m_Index;
+            out[i] = idx < at.size() ? at[idx] : nullptr;
+        }
+    }
+}
+
+}  // namespace
+
 void GTriangle1SearchOctree::CopyForMesh(GPolyhedron* target, const GTriangle1SearchOctree& source)
 {
     if (source.m_Pending)
@@ -833,63 +956,81 @@ void GTriangle1SearchOctree::CopyForMesh(GPolyhedron* target, const GTriangle1Se
         for (auto it = target->m_Vertices.First(); it != target->m_Vertices.End(); ++it)
             vertexAt.push_back(*it);
     }
-    // A leaf table is copied whole (the same slots and room), then each
-    // element replaced by its image.
-    auto mapTable = [&](TableSimple& from, TableSimple& to, bool triangles) {
-        if (from.m_Count == 0)
-            return;
-        to = from;
-        const std::vector<void*>& at = triangles ? triangleAt : vertexAt;
-        for (void **slot = to.m_Slots + to.m_Start, **last = slot + to.m_Count; slot != last; ++slot) {
-            const unsigned long idx = triangles ? static_cast<GTriangle1*>(*slot)->m_Index
-                                                : static_cast<GVertex1*>(*slot)->m_Index;
-            *slot = idx < at.size() ? at[idx] : nullptr;
-        }
-    };
     struct Pair {
         const Node* from;
         Node* to;
         GPointDouble centre;
         double edge;
     };
-    // One node's kind and children (allocated, to be filled) or tables.
-    auto copyNode = [&](const Pair& p, std::vector<Pair>& below) {
+    // The two top levels here, one node at a time; the subtrees below them
+    // on the workers, each with its bounds (the target's corners need not
+    // lie where the source's do), then the bounds of the top levels from
+    // theirs.
+    auto copyTop = [&](const Pair& p, std::vector<Pair>& below) {
         p.to->kind = p.from->kind;
         p.to->visited = p.from->visited;
         if (p.from->kind == VoxOcUtil3D::Inner) {
-            for (int i = 0; i < 8; ++i) {
+            for (int i = 0; i < 8; ++i)
                 if (p.from->children[i]) {
                     p.to->children[i] = VoxOcUtil3D::NodeAlloc();
                     below.push_back({p.from->children[i], p.to->children[i],
                                      VoxOcUtil3D::ChildCentre(p.centre, i, p.edge * 0.25), p.edge * 0.5});
                 }
-            }
         } else {
-            mapTable(const_cast<Node*>(p.from)->TableA(), p.to->TableA(), false);
-            mapTable(const_cast<Node*>(p.from)->TableB(), p.to->TableB(), true);
+            OctreeCopyRecords none;
+            CopyLeafTables(*p.from, *p.to, none, triangleAt, vertexAt);
         }
     };
-    // The two top levels here, the subtrees below them on the workers, each
-    // with its bounds (the target's corners need not lie where the source's
-    // do), then the bounds of the top levels from theirs.
     m_Root = VoxOcUtil3D::NodeAlloc();
     std::vector<Pair> level{{source.m_Root, m_Root, m_Centre, m_Edge}};
     for (int depth = 0; depth < 2; ++depth) {
         std::vector<Pair> below;
         for (const Pair& p : level)
-            copyNode(p, below);
+            copyTop(p, below);
         level.swap(below);
     }
     VtnParallelSlices(
         level.size(),
         [&](std::size_t a, std::size_t b) {
+            std::vector<const Node*> walk;
             std::vector<Pair> stack;
             for (std::size_t k = a; k < b; ++k) {
+                // A subtree's nodes and leaf arrays are taken from their
+                // pools in one call a pool: eight workers taking them one
+                // at a time mostly wait for each other at the pools' locks.
+                OctreeCopyRecords records;
+                walk.assign(1, level[k].from);
+                while (!walk.empty()) {
+                    const Node* n = walk.back();
+                    walk.pop_back();
+                    if (n->kind == VoxOcUtil3D::Inner) {
+                        for (const Node* c : n->children)
+                            if (c) {
+                                ++records.nodes;
+                                walk.push_back(c);
+                            }
+                    } else {
+                        records.Count(const_cast<Node*>(n)->TableA());
+                        records.Count(const_cast<Node*>(n)->TableB());
+                    }
+                }
+                records.Take();
                 stack.push_back(level[k]);
                 while (!stack.empty()) {
                     const Pair p = stack.back();
                     stack.pop_back();
-                    copyNode(p, stack);
+                    p.to->kind = p.from->kind;
+                    p.to->visited = p.from->visited;
+                    if (p.from->kind == VoxOcUtil3D::Inner) {
+                        for (int i = 0; i < 8; ++i)
+                            if (p.from->children[i]) {
+                                p.to->children[i] = records.NewNode();
+                                stack.push_back({p.from->children[i], p.to->children[i],
+                                                 VoxOcUtil3D::ChildCentre(p.centre, i, p.edge * 0.25), p.edge * 0.5});
+                            }
+                    } else {
+                        CopyLeafTables(*p.from, *p.to, records, triangleAt, vertexAt);
+                    }
                 }
                 BoundLeaves(level[k].to, level[k].centre, level[k].edge, 1 << 30);
             }

@@ -86,8 +86,8 @@ void FreeLines(TableSimpleOf<GMultiLine>*& lines)
     lines = nullptr;
 }
 
-// Everything one call makes, released on every exit; the work links of the
-// pieces are cleared before the pieces go.
+// Everything one call makes, released on every exit; the work links given
+// to the border records of the cut meshes are cleared before those go.
 struct BooleanWork {
     std::unique_ptr<GPolyhedron> copyA, copyB;
     TableSimpleOf<GMultiLine>* lines = nullptr;
@@ -100,12 +100,13 @@ struct BooleanWork {
 
     ~BooleanWork()
     {
-        for (PieceRecord& p : pieces) {
-            for (auto it = p.mesh->m_Triangles.First(); it != p.mesh->m_Triangles.End(); ++it)
-                (*it)->m_Link = nullptr;
-            for (auto it = p.mesh->m_Vertices.First(); it != p.mesh->m_Vertices.End(); ++it)
-                (*it)->m_WorkPtr = nullptr;
-        }
+        // Only the border triangles and their corners were given records.
+        for (PieceRecord& p : pieces)
+            for (GTriangle1* t : p.border) {
+                t->m_Link = nullptr;
+                for (GVertex1* v : t->m_Vertex)
+                    v->m_WorkPtr = nullptr;
+            }
         FreeLines(lines);
         // The split may hand back the copy itself as its first piece.
         for (TableSimpleOf<GPolyhedron>* t : {piecesA, piecesB})

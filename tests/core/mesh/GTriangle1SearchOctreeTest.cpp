@@ -18,6 +18,8 @@
 #include "core/mesh/GTriangle1SearchOctree.h"
 #include "core/mesh/SelPrcTriPnt3.h"
 #include "core/spatial/VoxCube.h"
+#include "core/spatial/VoxOcUtil3D.h"
+#include "core/runtime/BlockPool.h"
 #include "core/runtime/Cmp.h"
 #include "core/runtime/GVertex1.h"
 #include "core/runtime/Util1.h"
@@ -869,12 +871,23 @@ TEST(GTriangle1SearchOctree, CopiedOctreeIsTheOctreeBuiltOverTheCopy)
     Mesh m;
     searchtest::Waves(m, 40);
     m.poly->OptimStruct(1, 0, nullptr);
-    GPolyhedron copy(*m.poly);
-    auto* copied = dynamic_cast<GTriangle1SearchOctree*>(static_cast<GTriangle1Search*>(copy.OptimStruct(2, 1, nullptr)));
-    ASSERT_NE(copied, nullptr);
-    const GTriangle1SearchOctree built(&copy, nullptr);
-    ASSERT_NE(built.m_Root, nullptr);
-    ExpectSameTree(copied->m_Root, built.m_Root, "root ");
+    // The copy takes its nodes and leaf arrays from the pools ahead, a
+    // subtree at a time: none may be kept back or left over.
+    BlockPool& nodes = VoxOcUtil3D::Node::GetBlockPool();
+    BlockPool* arrays = BlockPoolForSize(16 * sizeof(void*));
+    ASSERT_NE(arrays, nullptr);
+    const unsigned long nodesBefore = nodes.GetUsedCount(), arraysBefore = arrays->GetUsedCount();
+    {
+        GPolyhedron copy(*m.poly);
+        auto* copied =
+            dynamic_cast<GTriangle1SearchOctree*>(static_cast<GTriangle1Search*>(copy.OptimStruct(2, 1, nullptr)));
+        ASSERT_NE(copied, nullptr);
+        const GTriangle1SearchOctree built(&copy, nullptr);
+        ASSERT_NE(built.m_Root, nullptr);
+        ExpectSameTree(copied->m_Root, built.m_Root, "root ");
+    }
+    EXPECT_EQ(nodes.GetUsedCount(), nodesBefore);
+    EXPECT_EQ(arrays->GetUsedCount(), arraysBefore);
 }
 
 TEST(GTriangle1SearchOctree, CancelledBuildLeavesNoStructure)
