@@ -320,24 +320,33 @@ void GPolyhedron::UnregisterTriangle(GTriangle1* t)
     m_Triangles.RemoveElm(t, 0);
 }
 
+namespace {
+
+// Deletes every element of the table, the last first (the order in which
+// taking them off the end one at a time would free them), and then empties
+// the table at once rather than page by page.
+template <class T>
+void DeleteAllOf(TableIndexOf<T>& table)
+{
+    const unsigned long n = table.GetCount();
+    if (n == 0)
+        return;
+    TableIteratorOf<T> it = table.Last();
+    for (unsigned long i = n; i-- > 0; --it)
+        delete *it;
+    table.Clear();
+}
+
+}  // namespace
+
 void GPolyhedron::DeleteAllTriangles()
 {
-    while (m_Triangles.GetCount() > 0) {
-        const unsigned long last = m_Triangles.GetCount() - 1;
-        GTriangle1* t = m_Triangles.GetAt(last);
-        m_Triangles.RemoveElmRenumber(last, 0);
-        delete t;
-    }
+    DeleteAllOf(m_Triangles);
 }
 
 void GPolyhedron::DeleteAllVertices()
 {
-    while (m_Vertices.GetCount() > 0) {
-        const unsigned long last = m_Vertices.GetCount() - 1;
-        GVertex1* v = m_Vertices.GetAt(last);
-        m_Vertices.RemoveElmRenumber(last, 0);
-        delete v;
-    }
+    DeleteAllOf(m_Vertices);
 }
 
 // ---------------------------------------------------------------- transforms
