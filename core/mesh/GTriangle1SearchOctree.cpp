@@ -643,12 +643,12 @@ public:
             __builtin_prefetch(t->m_Slots + t->m_Start + 8);
         }
     }
-    static double LowerBound(const Node* node, const GPointDouble& p, const GPointDouble& c, double e)
+    static bool FartherThan(const Node* node, const GPointDouble& p, const GPointDouble& c, double e, float pass)
     {
         // Only two-table leaves and inner nodes carry a bound.
         if (node->kind != VoxOcUtil3D::Inner && node->kind != VoxOcUtil3D::TwoTableLeaf)
-            return 0.0;
-        return BoundSquareDist(node, p, c, e);
+            return false;
+        return BoundSquareDist(node, p, c, e) >= static_cast<double>(pass);
     }
     static unsigned long LeafSize(Node* node)
     {

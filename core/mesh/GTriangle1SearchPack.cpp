@@ -367,12 +367,34 @@ public:
             __builtin_prefetch(reinterpret_cast<const char*>(m_Boxes + node.first / 4) + 64);
         }
     }
-    double LowerBound(Ref n, const GPointDouble& p, const GPointDouble&, double e) const
+    // In floats with the leaves' boxes' slack (BoxesNearerThan): a node
+    // passed so holds no triangle that its leaf's boxes would let through
+    // (each such box lies within the node's, so its gaps are no smaller).
+    bool FartherThan(Ref n, const GPointDouble& p, const GPointDouble&, double e, float pass) const
     {
         const PackedNode& node = m_Nodes[n];
-        const double lo[3] = {node.lo[0], node.lo[1], node.lo[2]};
-        const double hi[3] = {node.hi[0], node.hi[1], node.hi[2]};
-        return BoxSquareDistLowerBound(lo, hi, p, e);
+        if (!m_Floats) {
+            const double lo[3] = {node.lo[0], node.lo[1], node.lo[2]};
+            const double hi[3] = {node.hi[0], node.hi[1], node.hi[2]};
+            return BoxSquareDistLowerBound(lo, hi, p, e) >= static_cast<double>(pass);
+        }
+#if defined(__SSE2__)
+        // The fourth lane of each load is another field: the point's
+        // infinite fourth coordinates make its gap 0.
+        const __m128 gap = _mm_max_ps(_mm_sub_ps(_mm_loadu_ps(node.lo), _mm_load_ps(m_AboveAll)),
+                                      _mm_sub_ps(_mm_load_ps(m_BelowAll), _mm_loadu_ps(node.hi)));
+        __m128 cut = _mm_max_ps(gap, _mm_setzero_ps());
+        cut = _mm_mul_ps(cut, cut);
+        cut = _mm_add_ps(cut, _mm_movehl_ps(cut, cut));
+        const float sum = _mm_cvtss_f32(_mm_add_ss(cut, _mm_shuffle_ps(cut, cut, 0x55)));
+#else
+        float sum = 0.0f;
+        for (int a = 0; a < 3; ++a) {
+            const float cut = std::max({node.lo[a] - m_AboveAll[a], m_BelowAll[a] - node.hi[a], 0.0f});
+            sum += cut * cut;
+        }
+#endif
+        return !(sum < pass * (1.0f + 2e-5f));
     }
     unsigned long LeafSize(Ref n) const { return m_Nodes[n].info & ~Leaf; }
     // Records are asked for by Candidates, for the triangles it keeps.
@@ -490,6 +512,8 @@ public:
                 m_Above[a][k] = f + 5e-7f * std::fabs(f);
                 m_Below[a][k] = f - 5e-7f * std::fabs(f);
             }
+            m_AboveAll[a] = m_Above[a][0];
+            m_BelowAll[a] = m_Below[a][0];
         }
     }
 
@@ -569,6 +593,9 @@ private:
     // The point's coordinates moved up and down by their slack.
     alignas(16) float m_Above[3][4];
     alignas(16) float m_Below[3][4];
+    // The same, x, y, z, then beyond any bound.
+    alignas(16) float m_AboveAll[4] = {0.0f, 0.0f, 0.0f, FloatInf};
+    alignas(16) float m_BelowAll[4] = {0.0f, 0.0f, 0.0f, -FloatInf};
 };
 
 GTriangle1SearchPack::~GTriangle1SearchPack() = default;

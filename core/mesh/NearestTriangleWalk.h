@@ -17,9 +17,10 @@
 //   the children there are (bit i: child i), child[i] set for each;
 //   void PrefetchNode(Ref) when a cell is queued, PrefetchPayload(Ref) when
 //   it is next in the queue;
-//   double LowerBound(Ref, point, centre, edge): at most the squared
-//   distance that the walk computes to any triangle below the node (0 when
-//   unknown), to pass the cells that cannot change the outcome;
+//   bool FartherThan(Ref, point, centre, edge, pass): true only when the
+//   distance that the walk computes to each triangle below the node is
+//   sure to be at least pass, to pass the cells that cannot change the
+//   outcome;
 //   unsigned long LeafSize(Ref), PrefetchTriangles(Ref), and for k below
 //   the size, in the order the leaf is read: Distance(Ref, k, point,
 //   region, limit, pass), as GTriangle1::SquareDistPtTri answers with
@@ -112,8 +113,7 @@ public:
                 // would have been sorted in among the others, which keep
                 // their order, and been passed in turn.
                 if (sorted && priority != 0.0f &&
-                    m_Tree.LowerBound(node, m_Point, cell.centre, cell.edge) >=
-                        static_cast<double>(std::max(m_Best, m_NearBound)))
+                    m_Tree.FartherThan(node, m_Point, cell.centre, cell.edge, std::max(m_Best, m_NearBound)))
                     continue;
                 bool pushed = false;
                 const uint32_t self = NewCell(cell);
@@ -170,8 +170,7 @@ public:
             // A leaf whose triangles all lie farther than the best so far
             // (and than the stop distance) cannot change the outcome, nor
             // the queue.
-            if (m_Tree.LowerBound(node, m_Point, cell.centre, cell.edge) >=
-                static_cast<double>(std::max(m_Best, m_NearBound)))
+            if (m_Tree.FartherThan(node, m_Point, cell.centre, cell.edge, std::max(m_Best, m_NearBound)))
                 continue;
             const unsigned long size = m_Tree.LeafSize(node);
             if (size > 0)
