@@ -121,9 +121,11 @@ public:
                 const double half = cell.edge * 0.5;
                 const float h = static_cast<float>(half * 0.5);
                 Ref children[8];
-                const uint32_t mask = m_Tree.Children(node, children);
-                float dist[8];
+                alignas(16) float dist[8];
                 VoxChildrenSquareDist(m_Point, h, cell.centre, q, dist);
+                // Only the children nearer than the maximum and than the
+                // best so far are queued.
+                const uint32_t mask = m_Tree.Children(node, children) & NotBeyond(dist, m_Maximum, m_Best);
                 // The children for the back, in child order, and their
                 // priorities (the places after them beyond any).
                 Entry fresh[8];
@@ -133,8 +135,6 @@ public:
                 for (uint32_t rest = mask; rest != 0; rest &= rest - 1) {
                     const int i = __builtin_ctz(rest);
                     const float d = dist[i];
-                    if (d >= m_Maximum || d >= m_Best)
-                        continue;
                     pushed = true;
                     const Ref child = children[i];
                     // The node is read when the cell comes out of the
@@ -256,6 +256,22 @@ private:
         }
         constexpr uint8_t operator[](uint32_t k) const { return of[k]; }
     } BitCount{};
+    // Bit i for each of the eight distances at neither limit nor beyond.
+    static uint32_t NotBeyond(const float dist[8], float a, float b)
+    {
+#if defined(__SSE2__)
+        const __m128 la = _mm_set1_ps(a), lb = _mm_set1_ps(b);
+        const __m128 low = _mm_load_ps(dist), high = _mm_load_ps(dist + 4);
+        return static_cast<uint32_t>(
+            _mm_movemask_ps(_mm_and_ps(_mm_cmpnge_ps(low, la), _mm_cmpnge_ps(low, lb))) |
+            (_mm_movemask_ps(_mm_and_ps(_mm_cmpnge_ps(high, la), _mm_cmpnge_ps(high, lb))) << 4));
+#else
+        uint32_t near = 0;
+        for (int i = 0; i < 8; ++i)
+            near |= !(dist[i] >= a || dist[i] >= b) ? 1u << i : 0u;
+        return near;
+#endif
+    }
     static uint64_t Key(float priority, uint32_t depth)
     {
         uint32_t bits;
