@@ -619,15 +619,14 @@ public:
             m_Owner->BuildPendingCell(node);
     }
     static bool IsInner(const Node* node) { return node->kind == VoxOcUtil3D::Inner; }
-    static uint32_t Children(const Node* node, Node* child[8])
+    static uint32_t ChildMask(const Node* node)
     {
         uint32_t mask = 0;
-        for (int i = 0; i < 8; ++i) {
-            child[i] = node->children[i];
-            mask |= child[i] ? 1u << i : 0u;
-        }
+        for (int i = 0; i < 8; ++i)
+            mask |= node->children[i] ? 1u << i : 0u;
         return mask;
     }
+    static Node* Child(Node* node, uint32_t, int i) { return node->children[i]; }
     // A node's child slots and its kind lie on two lines.
     static void PrefetchNode(const Node* node)
     {

@@ -349,13 +349,11 @@ public:
 
     void Reach(Ref) const {}
     bool IsInner(Ref n) const { return (m_Nodes[n].info & Leaf) == 0; }
-    uint32_t Children(Ref n, Ref child[8]) const
+    uint32_t ChildMask(Ref n) const { return m_Nodes[n].info; }
+    // The children lie side by side in child order.
+    Ref Child(Ref n, uint32_t mask, int i) const
     {
-        const uint32_t mask = m_Nodes[n].info;
-        uint32_t k = m_Nodes[n].first;
-        for (uint32_t rest = mask; rest != 0; rest &= rest - 1)
-            child[__builtin_ctz(rest)] = k++;
-        return mask;
+        return m_Nodes[n].first + NearestWalkBitCount[mask & ((1u << i) - 1)];
     }
     void PrefetchNode(Ref n) const { __builtin_prefetch(m_Nodes + n); }
     void PrefetchPayload(Ref n) const

@@ -13,8 +13,8 @@
 // The walk reads its tree through Tree, so that the octree's own nodes and a
 // packed copy of them answer alike:
 //   using Ref: a node; void Reach(Ref) before a node is read;
-//   bool IsInner(Ref); uint32_t Children(Ref, Ref child[8]): the mask of
-//   the children there are (bit i: child i), child[i] set for each;
+//   bool IsInner(Ref); uint32_t ChildMask(Ref): the mask of the children
+//   there are (bit i: child i); Ref Child(Ref, mask, i) for a bit i of it;
 //   void PrefetchNode(Ref) when a cell is queued, PrefetchPayload(Ref) when
 //   it is next in the queue;
 //   bool FartherThan(Ref, point, centre, edge, pass): true only when the
@@ -65,6 +65,17 @@ inline double BoxSquareDistLowerBound(const double lo[3], const double hi[3], co
     }
     return sum * (1.0 - 1e-6);
 }
+
+// The number of bits set in each byte.
+inline constexpr struct NearestWalkBitCounts {
+    uint8_t of[256];
+    constexpr NearestWalkBitCounts() : of()
+    {
+        for (int k = 1; k < 256; ++k)
+            of[k] = static_cast<uint8_t>(of[k >> 1] + (k & 1));
+    }
+    constexpr uint8_t operator[](uint32_t k) const { return of[k]; }
+} NearestWalkBitCount{};
 
 template <class Tree>
 class NearestTriangleWalk {
@@ -120,12 +131,12 @@ public:
                 const double q = cell.edge * 0.25;
                 const double half = cell.edge * 0.5;
                 const float h = static_cast<float>(half * 0.5);
-                Ref children[8];
                 alignas(16) float dist[8];
                 VoxChildrenSquareDist(m_Point, h, cell.centre, q, dist);
                 // Only the children nearer than the maximum and than the
                 // best so far are queued.
-                const uint32_t mask = m_Tree.Children(node, children) & NotBeyond(dist, m_Maximum, m_Best);
+                const uint32_t all = m_Tree.ChildMask(node);
+                const uint32_t mask = all & NotBeyond(dist, m_Maximum, m_Best);
                 // The children for the back, in child order, and their
                 // priorities (the places after them beyond any).
                 Entry fresh[8];
@@ -136,7 +147,7 @@ public:
                     const int i = __builtin_ctz(rest);
                     const float d = dist[i];
                     pushed = true;
-                    const Ref child = children[i];
+                    const Ref child = m_Tree.Child(node, all, i);
                     // The node is read when the cell comes out of the
                     // queue, by then from the cache.
                     m_Tree.PrefetchNode(child);
@@ -246,16 +257,6 @@ private:
                                  parent.centre.z + ((i & 1) ? q : -q)),
                     parent.edge * 0.5, parent.depth + 1};
     }
-    // The number of bits set in each byte.
-    static constexpr struct BitCounts {
-        uint8_t of[256];
-        constexpr BitCounts() : of()
-        {
-            for (int k = 1; k < 256; ++k)
-                of[k] = static_cast<uint8_t>(of[k >> 1] + (k & 1));
-        }
-        constexpr uint8_t operator[](uint32_t k) const { return of[k]; }
-    } BitCount{};
     // Bit i for each of the eight distances at neither limit nor beyond.
     static uint32_t NotBeyond(const float dist[8], float a, float b)
     {
@@ -370,7 +371,7 @@ private:
                                                          (_mm_movemask_ps(_mm_cmplt_ps(high, v)) << 4));
             const uint32_t same = static_cast<uint32_t>(_mm_movemask_ps(_mm_cmpeq_ps(low, v)) |
                                                         (_mm_movemask_ps(_mm_cmpeq_ps(high, v)) << 4));
-            in[BitCount[below | (same & ((1u << i) - 1))]] = fresh[i];
+            in[NearestWalkBitCount[below | (same & ((1u << i) - 1))]] = fresh[i];
         }
 #else
         for (uint32_t i = 0; i < count; ++i) {
