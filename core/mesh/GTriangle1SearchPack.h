@@ -62,9 +62,9 @@ public:
     struct alignas(64) Record {
         // Per axis (x, y, z): the normals of the edge from corner 1 to 2,
         // of that from 0 to 1 and of that from 2 to 0, then the
-        // triangle's. The triangle's is 0 for a triangle without a normal
-        // or with a corner that is not finite; the edges' are 0 for a
-        // triangle too thin or too large for the bound they give.
+        // triangle's. All are 0 for a triangle without a normal or with a
+        // corner not below 1e18 (the quick tests work in floats), the
+        // edges' for a triangle too thin for the bound they give.
         int16_t normal[3][4];
         // How far beyond the edge from corner 1 to 2 corner 0 lies (below
         // 0), in steps of 1 / Unit; the other planes pass through corner 0.
