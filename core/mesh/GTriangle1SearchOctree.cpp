@@ -619,15 +619,14 @@ public:
             m_Owner->BuildPendingCell(node);
     }
     static bool IsInner(const Node* node) { return node->kind == VoxOcUtil3D::Inner; }
-    static uint32_t Children(const Node* node, Node* child[8])
+    static uint32_t ChildMask(const Node* node)
     {
         uint32_t mask = 0;
-        for (int i = 0; i < 8; ++i) {
-            child[i] = node->children[i];
-            mask |= child[i] ? 1u << i : 0u;
-        }
+        for (int i = 0; i < 8; ++i)
+            mask |= node->children[i] ? 1u << i : 0u;
         return mask;
     }
+    static Node* Child(Node* node, uint32_t, int i) { return node->children[i]; }
     // A node's child slots and its kind lie on two lines.
     static void PrefetchNode(const Node* node)
     {
@@ -643,12 +642,12 @@ public:
             __builtin_prefetch(t->m_Slots + t->m_Start + 8);
         }
     }
-    static double LowerBound(const Node* node, const GPointDouble& p, const GPointDouble& c, double e)
+    static bool FartherThan(const Node* node, const GPointDouble& p, const GPointDouble& c, double e, float pass)
     {
         // Only two-table leaves and inner nodes carry a bound.
         if (node->kind != VoxOcUtil3D::Inner && node->kind != VoxOcUtil3D::TwoTableLeaf)
-            return 0.0;
-        return BoundSquareDist(node, p, c, e);
+            return false;
+        return BoundSquareDist(node, p, c, e) >= static_cast<double>(pass);
     }
     static unsigned long LeafSize(Node* node)
     {

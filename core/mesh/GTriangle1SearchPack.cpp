@@ -158,18 +158,45 @@ Box MakeBox(const GTriangle1& t)
     return box;
 }
 
-Record MakeRecord(const GTriangle1& t)
+Record MakeRecord(GTriangle1& t)
 {
     Record r;
     CornersOf(t, r.corner);
-    const bool finite = AllFinite(r.corner);
-    const GVector3 n = (*t.m_Vertex[1] - *t.m_Vertex[0]) ^ (*t.m_Vertex[2] - *t.m_Vertex[1]);
-    const double length = std::sqrt(n.SquareNorm());
-    const bool unit = finite && length > 0.0 && std::isfinite(length);
-    r.normal[0] = unit ? static_cast<float>(n.x / length) : 0.0f;
-    r.normal[1] = unit ? static_cast<float>(n.y / length) : 0.0f;
-    r.normal[2] = unit ? static_cast<float>(n.z / length) : 0.0f;
+    r.triangle = &t;
     r.unused = 0.0f;
+    r.across = 0.0f;
+    std::memset(r.normal, 0, sizeof r.normal);
+    const GVector3 ab = *t.m_Vertex[1] - *t.m_Vertex[0], bc = *t.m_Vertex[2] - *t.m_Vertex[1],
+                   ca = *t.m_Vertex[0] - *t.m_Vertex[2];
+    const GVector3 n = ab ^ bc;
+    const double length = std::sqrt(n.SquareNorm());
+    // The reader works in floats: corners too far out for them get no
+    // normals.
+    bool bounded = true;
+    for (int k = 0; k < 9; ++k)
+        bounded = bounded && std::fabs(r.corner[k]) < 1e18;
+    if (!(bounded && length > 0.0 && std::isfinite(length)))
+        return r;
+    const GVector3 unit = n * (1.0 / length);
+    // In steps of 1 / Unit: each component is off by at most half a step.
+    auto put = [&r](int lane, const GVector3& u) {
+        const double c[3] = {u.x, u.y, u.z};
+        for (int a = 0; a < 3; ++a)
+            r.normal[a][lane] = static_cast<int16_t>(std::lrint(c[a] * GTriangle1SearchPack::Unit));
+    };
+    put(3, unit);
+    // The edges' normals hold within the reader's slack only for a
+    // triangle whose normal is sure to a few 1e-13: twice its area at least
+    // 1e-3 of the longest edge's square, which also keeps that edge below
+    // 1e3 times corner 0's distance across.
+    const double longest = std::max({ab.SquareNorm(), bc.SquareNorm(), ca.SquareNorm()});
+    if (!(length >= 1e-3 * longest && longest >= 1e-30))
+        return r;
+    const GVector3 out = (bc ^ unit) * (1.0 / std::sqrt(bc.SquareNorm()));
+    put(0, out);
+    put(1, (ab ^ unit) * (1.0 / std::sqrt(ab.SquareNorm())));
+    put(2, (ca ^ unit) * (1.0 / std::sqrt(ca.SquareNorm())));
+    r.across = FloatBelow(-(out * ab) * GTriangle1SearchPack::Unit);
     return r;
 }
 
@@ -313,8 +340,7 @@ public:
     using Ref = uint32_t;
     explicit Reader(const GTriangle1SearchPack& pack)
         : m_Nodes(pack.m_Nodes.get()), m_Entries(pack.m_Entries.get()), m_Boxes(pack.m_Boxes.get()),
-          m_Records(pack.m_Records.get()),
-          m_Triangles(pack.m_Triangles.get())
+          m_Records(pack.m_Records.get())
     {
         thread_local Stamps stamps;
         m_Stamp = stamps.Next(pack.m_RecordCount);
@@ -323,13 +349,11 @@ public:
 
     void Reach(Ref) const {}
     bool IsInner(Ref n) const { return (m_Nodes[n].info & Leaf) == 0; }
-    uint32_t Children(Ref n, Ref child[8]) const
+    uint32_t ChildMask(Ref n) const { return m_Nodes[n].info; }
+    // The children lie side by side in child order.
+    Ref Child(Ref n, uint32_t mask, int i) const
     {
-        const uint32_t mask = m_Nodes[n].info;
-        uint32_t k = m_Nodes[n].first;
-        for (uint32_t rest = mask; rest != 0; rest &= rest - 1)
-            child[__builtin_ctz(rest)] = k++;
-        return mask;
+        return m_Nodes[n].first + NearestWalkBitCount[mask & ((1u << i) - 1)];
     }
     void PrefetchNode(Ref n) const { __builtin_prefetch(m_Nodes + n); }
     void PrefetchPayload(Ref n) const
@@ -341,12 +365,34 @@ public:
             __builtin_prefetch(reinterpret_cast<const char*>(m_Boxes + node.first / 4) + 64);
         }
     }
-    double LowerBound(Ref n, const GPointDouble& p, const GPointDouble&, double e) const
+    // In floats with the leaves' boxes' slack (BoxesNearerThan): a node
+    // passed so holds no triangle that its leaf's boxes would let through
+    // (each such box lies within the node's, so its gaps are no smaller).
+    bool FartherThan(Ref n, const GPointDouble& p, const GPointDouble&, double e, float pass) const
     {
         const PackedNode& node = m_Nodes[n];
-        const double lo[3] = {node.lo[0], node.lo[1], node.lo[2]};
-        const double hi[3] = {node.hi[0], node.hi[1], node.hi[2]};
-        return BoxSquareDistLowerBound(lo, hi, p, e);
+        if (!m_Floats) {
+            const double lo[3] = {node.lo[0], node.lo[1], node.lo[2]};
+            const double hi[3] = {node.hi[0], node.hi[1], node.hi[2]};
+            return BoxSquareDistLowerBound(lo, hi, p, e) >= static_cast<double>(pass);
+        }
+#if defined(__SSE2__)
+        // The fourth lane of each load is another field: the point's
+        // infinite fourth coordinates make its gap 0.
+        const __m128 gap = _mm_max_ps(_mm_sub_ps(_mm_loadu_ps(node.lo), _mm_load_ps(m_AboveAll)),
+                                      _mm_sub_ps(_mm_load_ps(m_BelowAll), _mm_loadu_ps(node.hi)));
+        __m128 cut = _mm_max_ps(gap, _mm_setzero_ps());
+        cut = _mm_mul_ps(cut, cut);
+        cut = _mm_add_ps(cut, _mm_movehl_ps(cut, cut));
+        const float sum = _mm_cvtss_f32(_mm_add_ss(cut, _mm_shuffle_ps(cut, cut, 0x55)));
+#else
+        float sum = 0.0f;
+        for (int a = 0; a < 3; ++a) {
+            const float cut = std::max({node.lo[a] - m_AboveAll[a], m_BelowAll[a] - node.hi[a], 0.0f});
+            sum += cut * cut;
+        }
+#endif
+        return !(sum < pass * (1.0f + 2e-5f));
     }
     unsigned long LeafSize(Ref n) const { return m_Nodes[n].info & ~Leaf; }
     // Records are asked for by Candidates, for the triangles it keeps.
@@ -385,28 +431,77 @@ public:
         m_Seen[at] = m_Stamp;
         const Record& r = m_Records[at];
         const double* c = r.corner;
-        // The triangle's plane (its box was tested before): many triangles
-        // are passed without the distance's own work. The normal's rounding
-        // to floats moves each product by at most 2^-24 of it: 1e-7 of the
-        // offset's size more is taken off.
-        const double v[3] = {p.x - c[0], p.y - c[1], p.z - c[2]};
-        const double u[3] = {r.normal[0], r.normal[1], r.normal[2]};
-        const double h = std::fabs(u[0] * v[0] + u[1] * v[1] + u[2] * v[2]) -
-                         1e-9 * (std::fabs(p.x) + std::fabs(p.y) + std::fabs(p.z)) -
-                         1.01e-7 * (std::fabs(v[0]) + std::fabs(v[1]) + std::fabs(v[2]));
-        if (h > 0.0 && h * h * (1.0 - 1e-6) >= static_cast<double>(pass))
+        if (m_Floats && Beyond(r, pass))
             return 1e100;
         const GPointDouble a(c[0], c[1], c[2]), b(c[3], c[4], c[5]), cc(c[6], c[7], c[8]);
         GVector3 normal;
         return TriangleSquareDist(a, b, cc, p, region, normal, limit);
     }
-    GTriangle1* Triangle(Ref n, unsigned long k) const { return m_Triangles[m_Entries[m_Nodes[n].first + k]]; }
+    // Whether the triangle's distance is sure to be at least pass, from
+    // its normals on the record's first line: the distance from its plane
+    // and the distance beyond the farthest of its edges' lines (in its
+    // plane) add as squares. The normals' steps move each distance by at
+    // most 1.53e-5 of the point's offset v from corner 0 (its coordinates'
+    // sum), the roundings to floats by less than 3e-7 of it: each distance
+    // is taken 3e-5 of that sum short, with m_Far (1e-9 of the point's own
+    // coordinates' sum: the roundings of v and of the exact distance) and
+    // 1e-12 of the distance across (at least 1e-3 of the longest edge: the
+    // exact distance's roundings of the edges) more; pass is made 4e-6
+    // larger for the roundings of the squares.
+    [[gnu::always_inline]] bool Beyond(const Record& r, float pass) const
+    {
+        float plane, edge;
+#if defined(__SSE2__)
+        const __m128 v01 = _mm_cvtpd_ps(_mm_sub_pd(_mm_load_pd(m_Point), _mm_load_pd(r.corner)));
+        const __m128 v2 = _mm_cvtpd_ps(_mm_sub_sd(_mm_load_sd(m_Point + 2), _mm_load_sd(r.corner + 2)));
+        const __m128 v = _mm_movelh_ps(v01, v2);
+        const __m128 size = _mm_and_ps(v, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
+        __m128 slack = _mm_add_ps(size, _mm_movehl_ps(size, size));
+        slack = _mm_add_ss(slack, _mm_shuffle_ps(slack, slack, 0x55));
+        slack = _mm_add_ss(_mm_mul_ss(slack, _mm_set_ss(3e-5f * Unit)), _mm_set_ss(m_Far - 1e-12f * r.across));
+        const __m128i xy = _mm_load_si128(reinterpret_cast<const __m128i*>(r.normal[0]));
+        const __m128i z = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r.normal[2]));
+        const __m128i zero = _mm_setzero_si128();
+        const __m128 nx = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(zero, xy), 16));
+        const __m128 ny = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpackhi_epi16(zero, xy), 16));
+        const __m128 nz = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(zero, z), 16));
+        __m128 o = _mm_add_ps(_mm_mul_ps(nx, _mm_shuffle_ps(v, v, 0x00)), _mm_mul_ps(ny, _mm_shuffle_ps(v, v, 0x55)));
+        o = _mm_add_ps(_mm_add_ps(o, _mm_mul_ps(nz, _mm_shuffle_ps(v, v, 0xAA))), _mm_load_ss(&r.across));
+        // The plane's side does not matter: |o| there. A lane that is not
+        // a number (a corner far out) gives 0.
+        o = _mm_and_ps(o, _mm_castsi128_ps(_mm_set_epi32(0x7FFFFFFF, -1, -1, -1)));
+        const __m128 cut = _mm_max_ps(_mm_sub_ps(o, _mm_shuffle_ps(slack, slack, 0x00)), _mm_setzero_ps());
+        plane = _mm_cvtss_f32(_mm_shuffle_ps(cut, cut, 0xFF));
+        __m128 beyond = _mm_and_ps(cut, _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1)));
+        beyond = _mm_max_ps(beyond, _mm_movehl_ps(beyond, beyond));
+        edge = _mm_cvtss_f32(_mm_max_ss(beyond, _mm_shuffle_ps(beyond, beyond, 0x55)));
+#else
+        const float v[3] = {static_cast<float>(m_Point[0] - r.corner[0]), static_cast<float>(m_Point[1] - r.corner[1]),
+                            static_cast<float>(m_Point[2] - r.corner[2])};
+        const float slack =
+            (std::fabs(v[0]) + std::fabs(v[1]) + std::fabs(v[2])) * (3e-5f * Unit) + (m_Far - 1e-12f * r.across);
+        float cut[4];
+        for (int k = 0; k < 4; ++k) {
+            float o = static_cast<float>(r.normal[0][k]) * v[0] + static_cast<float>(r.normal[1][k]) * v[1] +
+                      static_cast<float>(r.normal[2][k]) * v[2] + (k == 0 ? r.across : 0.0f);
+            o = k == 3 ? std::fabs(o) : o;
+            cut[k] = o - slack > 0.0f ? o - slack : 0.0f;
+        }
+        plane = cut[3];
+        edge = std::max({cut[0], cut[1], cut[2]});
+#endif
+        const double h = plane, e = edge;
+        return h * h + e * e >= static_cast<double>(pass) * ((1.0 + 4e-6) * Unit * Unit);
+    }
+    GTriangle1* Triangle(Ref n, unsigned long k) const { return m_Records[m_Entries[m_Nodes[n].first + k]].triangle; }
 
     // The query point, for the boxes' test in floats; points too far out
     // for floats have every box read.
     void SetPoint(const GPointDouble& p)
     {
         const double pt[3] = {p.x, p.y, p.z};
+        std::copy(pt, pt + 3, m_Point);
+        m_Far = static_cast<float>(1e-9 * (std::fabs(p.x) + std::fabs(p.y) + std::fabs(p.z)) * Unit);
         m_Floats = true;
         for (int a = 0; a < 3; ++a) {
             m_Floats = m_Floats && std::fabs(pt[a]) < 1e18;
@@ -415,6 +510,8 @@ public:
                 m_Above[a][k] = f + 5e-7f * std::fabs(f);
                 m_Below[a][k] = f - 5e-7f * std::fabs(f);
             }
+            m_AboveAll[a] = m_Above[a][0];
+            m_BelowAll[a] = m_Below[a][0];
         }
     }
 
@@ -486,13 +583,17 @@ private:
     const uint32_t* m_Entries;
     const BoxGroup* m_Boxes;
     const Record* m_Records;
-    GTriangle1* const* m_Triangles;
     uint16_t* m_Seen;
     uint16_t m_Stamp;
     bool m_Floats = false;
+    alignas(16) double m_Point[3];
+    float m_Far;  // 1e-9 of the point's coordinates' sum, in normal steps
     // The point's coordinates moved up and down by their slack.
     alignas(16) float m_Above[3][4];
     alignas(16) float m_Below[3][4];
+    // The same, x, y, z, then beyond any bound.
+    alignas(16) float m_AboveAll[4] = {0.0f, 0.0f, 0.0f, FloatInf};
+    alignas(16) float m_BelowAll[4] = {0.0f, 0.0f, 0.0f, -FloatInf};
 };
 
 GTriangle1SearchPack::~GTriangle1SearchPack() = default;
@@ -576,7 +677,6 @@ GTriangle1SearchPack::GTriangle1SearchPack(const Node* root, const GPointDouble&
     m_Entries.reset(new uint32_t[m_EntryCount]);
     m_Boxes.reset(new BoxGroup[m_EntryCount / 4]);
     m_Records.reset(new Record[m_RecordCount]);
-    m_Triangles.reset(new GTriangle1*[m_RecordCount]);
     std::copy(top.begin(), top.end(), m_Nodes.get());
     EachPart(parts.size(), [&](size_t k) {
         Part& part = parts[k];
@@ -619,7 +719,6 @@ GTriangle1SearchPack::GTriangle1SearchPack(const Node* root, const GPointDouble&
         Record* const records = m_Records.get() + recordBase[k];
         for (size_t i = 0; i < part.triangles.size(); ++i)
             records[i] = MakeRecord(*part.triangles[i]);
-        std::copy(part.triangles.begin(), part.triangles.end(), m_Triangles.get() + recordBase[k]);
         std::vector<PackedNode>().swap(part.nodes);
         std::vector<uint32_t>().swap(part.entries);
         std::vector<Box>().swap(part.boxes);
@@ -642,7 +741,7 @@ GTriangle1SearchPack::GTriangle1SearchPack(const Node* root, const GPointDouble&
 size_t GTriangle1SearchPack::Bytes() const
 {
     return m_NodeCount * sizeof(PackedNode) + m_EntryCount * sizeof(uint32_t) + m_EntryCount / 4 * sizeof(BoxGroup) +
-           m_RecordCount * (sizeof(Record) + sizeof(GTriangle1*));
+           m_RecordCount * sizeof(Record);
 }
 
 GTriangle1* GTriangle1SearchPack::FindNearest(const GPointDouble& p, float stop, long* region, double* squared,

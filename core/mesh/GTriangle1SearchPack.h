@@ -52,17 +52,28 @@ public:
         uint32_t info;  // Leaf bit, then the entry count or the child mask
     };
     static constexpr uint32_t Leaf = 0x80000000u;
-    // A triangle's corners, and its unit normal (rounded to floats), whose
-    // plane bounds its distance from below: a normal of 0 for a triangle
-    // without a normal or with a corner that is not finite. Two cache lines:
-    // the first holds all that the plane test reads (normal, corner 0), so
-    // that a triangle passed by it costs one line. The triangle's box is
-    // kept beside its leaf entries (BoxGroup).
+    // A triangle's corners, and the unit normals whose planes bound its
+    // distance from below: its own (for its plane) and, in its plane, those
+    // of its edges pointing out of it, each rounded to steps of 1 / Unit.
+    // Two cache lines: the first holds all that the quick tests read (the
+    // normals, corner 0), so that a triangle those tests pass costs one
+    // line; the second the rest of the corners that the distance itself
+    // needs, and the triangle.
     struct alignas(64) Record {
-        float normal[3];
+        // Per axis (x, y, z): the normals of the edge from corner 1 to 2,
+        // of that from 0 to 1 and of that from 2 to 0, then the
+        // triangle's. All are 0 for a triangle without a normal or with a
+        // corner not below 1e18 (the quick tests work in floats), the
+        // edges' for a triangle too thin for the bound they give.
+        int16_t normal[3][4];
+        // How far beyond the edge from corner 1 to 2 corner 0 lies (below
+        // 0), in steps of 1 / Unit; the other planes pass through corner 0.
+        float across;
         float unused;
         double corner[9];  // x, y, z of corner 0, then of corners 1 and 2
+        GTriangle1* triangle;
     };
+    static constexpr float Unit = 32767.0f;
     // The boxes of four leaf entries side by side, axis by axis, so that a
     // query tests a leaf's boxes four at a time before it reads any record.
     // Each bound is a step count from the low corner of the leaf's box, the
@@ -86,7 +97,6 @@ private:
     std::unique_ptr<uint32_t[]> m_Entries;
     std::unique_ptr<BoxGroup[]> m_Boxes;  // of the entries, four a group
     std::unique_ptr<Record[]> m_Records;
-    std::unique_ptr<GTriangle1*[]> m_Triangles;  // of each record
     size_t m_NodeCount = 0;
     size_t m_EntryCount = 0;
     size_t m_RecordCount = 0;

@@ -13,13 +13,14 @@
 // The walk reads its tree through Tree, so that the octree's own nodes and a
 // packed copy of them answer alike:
 //   using Ref: a node; void Reach(Ref) before a node is read;
-//   bool IsInner(Ref); uint32_t Children(Ref, Ref child[8]): the mask of
-//   the children there are (bit i: child i), child[i] set for each;
+//   bool IsInner(Ref); uint32_t ChildMask(Ref): the mask of the children
+//   there are (bit i: child i); Ref Child(Ref, mask, i) for a bit i of it;
 //   void PrefetchNode(Ref) when a cell is queued, PrefetchPayload(Ref) when
 //   it is next in the queue;
-//   double LowerBound(Ref, point, centre, edge): at most the squared
-//   distance that the walk computes to any triangle below the node (0 when
-//   unknown), to pass the cells that cannot change the outcome;
+//   bool FartherThan(Ref, point, centre, edge, pass): true only when the
+//   distance that the walk computes to each triangle below the node is
+//   sure to be at least pass, to pass the cells that cannot change the
+//   outcome;
 //   unsigned long LeafSize(Ref), PrefetchTriangles(Ref), and for k below
 //   the size, in the order the leaf is read: Distance(Ref, k, point,
 //   region, limit, pass), as GTriangle1::SquareDistPtTri answers with
@@ -64,6 +65,17 @@ inline double BoxSquareDistLowerBound(const double lo[3], const double hi[3], co
     }
     return sum * (1.0 - 1e-6);
 }
+
+// The number of bits set in each byte.
+inline constexpr struct NearestWalkBitCounts {
+    uint8_t of[256];
+    constexpr NearestWalkBitCounts() : of()
+    {
+        for (int k = 1; k < 256; ++k)
+            of[k] = static_cast<uint8_t>(of[k >> 1] + (k & 1));
+    }
+    constexpr uint8_t operator[](uint32_t k) const { return of[k]; }
+} NearestWalkBitCount{};
 
 template <class Tree>
 class NearestTriangleWalk {
@@ -112,18 +124,19 @@ public:
                 // would have been sorted in among the others, which keep
                 // their order, and been passed in turn.
                 if (sorted && priority != 0.0f &&
-                    m_Tree.LowerBound(node, m_Point, cell.centre, cell.edge) >=
-                        static_cast<double>(std::max(m_Best, m_NearBound)))
+                    m_Tree.FartherThan(node, m_Point, cell.centre, cell.edge, std::max(m_Best, m_NearBound)))
                     continue;
                 bool pushed = false;
                 const uint32_t self = NewCell(cell);
                 const double q = cell.edge * 0.25;
                 const double half = cell.edge * 0.5;
                 const float h = static_cast<float>(half * 0.5);
-                Ref children[8];
-                const uint32_t mask = m_Tree.Children(node, children);
-                float dist[8];
+                alignas(16) float dist[8];
                 VoxChildrenSquareDist(m_Point, h, cell.centre, q, dist);
+                // Only the children nearer than the maximum and than the
+                // best so far are queued.
+                const uint32_t all = m_Tree.ChildMask(node);
+                const uint32_t mask = all & NotBeyond(dist, m_Maximum, m_Best);
                 // The children for the back, in child order, and their
                 // priorities (the places after them beyond any).
                 Entry fresh[8];
@@ -133,10 +146,8 @@ public:
                 for (uint32_t rest = mask; rest != 0; rest &= rest - 1) {
                     const int i = __builtin_ctz(rest);
                     const float d = dist[i];
-                    if (d >= m_Maximum || d >= m_Best)
-                        continue;
                     pushed = true;
-                    const Ref child = children[i];
+                    const Ref child = m_Tree.Child(node, all, i);
                     // The node is read when the cell comes out of the
                     // queue, by then from the cache.
                     m_Tree.PrefetchNode(child);
@@ -170,8 +181,7 @@ public:
             // A leaf whose triangles all lie farther than the best so far
             // (and than the stop distance) cannot change the outcome, nor
             // the queue.
-            if (m_Tree.LowerBound(node, m_Point, cell.centre, cell.edge) >=
-                static_cast<double>(std::max(m_Best, m_NearBound)))
+            if (m_Tree.FartherThan(node, m_Point, cell.centre, cell.edge, std::max(m_Best, m_NearBound)))
                 continue;
             const unsigned long size = m_Tree.LeafSize(node);
             if (size > 0)
@@ -247,16 +257,22 @@ private:
                                  parent.centre.z + ((i & 1) ? q : -q)),
                     parent.edge * 0.5, parent.depth + 1};
     }
-    // The number of bits set in each byte.
-    static constexpr struct BitCounts {
-        uint8_t of[256];
-        constexpr BitCounts() : of()
-        {
-            for (int k = 1; k < 256; ++k)
-                of[k] = static_cast<uint8_t>(of[k >> 1] + (k & 1));
-        }
-        constexpr uint8_t operator[](uint32_t k) const { return of[k]; }
-    } BitCount{};
+    // Bit i for each of the eight distances at neither limit nor beyond.
+    static uint32_t NotBeyond(const float dist[8], float a, float b)
+    {
+#if defined(__SSE2__)
+        const __m128 la = _mm_set1_ps(a), lb = _mm_set1_ps(b);
+        const __m128 low = _mm_load_ps(dist), high = _mm_load_ps(dist + 4);
+        return static_cast<uint32_t>(
+            _mm_movemask_ps(_mm_and_ps(_mm_cmpnge_ps(low, la), _mm_cmpnge_ps(low, lb))) |
+            (_mm_movemask_ps(_mm_and_ps(_mm_cmpnge_ps(high, la), _mm_cmpnge_ps(high, lb))) << 4));
+#else
+        uint32_t near = 0;
+        for (int i = 0; i < 8; ++i)
+            near |= !(dist[i] >= a || dist[i] >= b) ? 1u << i : 0u;
+        return near;
+#endif
+    }
     static uint64_t Key(float priority, uint32_t depth)
     {
         uint32_t bits;
@@ -355,7 +371,7 @@ private:
                                                          (_mm_movemask_ps(_mm_cmplt_ps(high, v)) << 4));
             const uint32_t same = static_cast<uint32_t>(_mm_movemask_ps(_mm_cmpeq_ps(low, v)) |
                                                         (_mm_movemask_ps(_mm_cmpeq_ps(high, v)) << 4));
-            in[BitCount[below | (same & ((1u << i) - 1))]] = fresh[i];
+            in[NearestWalkBitCount[below | (same & ((1u << i) - 1))]] = fresh[i];
         }
 #else
         for (uint32_t i = 0; i < count; ++i) {

@@ -4,6 +4,10 @@
 // and the squared distance from a point to a cell, the priority of nearest
 // searches. Differences are taken in float and bounds are closed, so that
 // every index agrees on which cell holds a point lying on a face.
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/runtime/GPointDouble.h"
 #include "core/runtime/VtnCoreApi.h"
 
@@ -36,6 +40,26 @@ inline float VoxAxisExcess(double p, double c, float h)
 [[gnu::always_inline]] inline void VoxChildrenSquareDist(const GPointDouble& p, float h, const GPointDouble& c,
                                                          double q, float out[8])
 {
+#if defined(__SSE2__)
+    // Two lanes an axis (the lower and upper children), the same
+    // operations: the difference in doubles rounded to float, then the
+    // excess as d - h above h, d + h below -h, else 0 (a difference that is
+    // not a number gives 0 too: the maximum and minimum take 0 then).
+    const __m128d shift = _mm_set_pd(q, -q);
+    const __m128 hh = _mm_set1_ps(h), zero = _mm_setzero_ps();
+    auto axis = [&](double pa, double ca) {
+        const __m128 d = _mm_cvtpd_ps(_mm_sub_pd(_mm_set1_pd(pa), _mm_add_pd(_mm_set1_pd(ca), shift)));
+        const __m128 e = _mm_add_ps(_mm_max_ps(_mm_sub_ps(d, hh), zero), _mm_min_ps(_mm_add_ps(d, hh), zero));
+        return _mm_mul_ps(e, e);  // lanes 0 and 1
+    };
+    const __m128 x = axis(p.x, c.x), y = axis(p.y, c.y), z = axis(p.z, c.z);
+    // Summed x, then y, then z, as VoxCubeSquareDist sums them: xy holds
+    // x0 + y0, x0 + y1, x1 + y0, x1 + y1.
+    const __m128 xy = _mm_add_ps(_mm_shuffle_ps(x, x, 0x50), _mm_shuffle_ps(y, y, 0x44));
+    const __m128 zz = _mm_shuffle_ps(z, z, 0x44);
+    _mm_storeu_ps(out, _mm_add_ps(_mm_shuffle_ps(xy, xy, 0x50), zz));
+    _mm_storeu_ps(out + 4, _mm_add_ps(_mm_shuffle_ps(xy, xy, 0xFA), zz));
+#else
     float x[2] = {VoxAxisExcess(p.x, c.x - q, h), VoxAxisExcess(p.x, c.x + q, h)};
     float y[2] = {VoxAxisExcess(p.y, c.y - q, h), VoxAxisExcess(p.y, c.y + q, h)};
     float z[2] = {VoxAxisExcess(p.z, c.z - q, h), VoxAxisExcess(p.z, c.z + q, h)};
@@ -54,4 +78,5 @@ inline float VoxAxisExcess(double p, double c, float h)
     out[5] = xy[2] + z[1];
     out[6] = xy[3] + z[0];
     out[7] = xy[3] + z[1];
+#endif
 }

@@ -21,6 +21,7 @@
 #include "core/spatial/VoxOcUtil3D.h"
 #include "core/runtime/BlockPool.h"
 #include "core/runtime/Cmp.h"
+#include "core/runtime/GVector3.h"
 #include "core/runtime/GVertex1.h"
 #include "core/runtime/Util1.h"
 #include "core/runtime/VtnThreadFunc.h"
@@ -654,6 +655,78 @@ TEST(GTriangle1SearchOctree, PackedBoxesHoldTheirTrianglesToTheLastStep)
     octree.Pack();
     for (const GPointDouble& p : pts)
         ASSERT_NO_FATAL_FAILURE(ExpectAsExploration(octree, p));
+}
+
+TEST(GTriangle1SearchOctree, PackedNormalsPassNoTriangleThatWins)
+{
+    // The packed layer passes a triangle by its distance from its plane and
+    // beyond its edges, with its normals rounded to 16-bit steps. A point
+    // beyond one edge (in the triangle's plane, each of the three edges in
+    // turn) or above the triangle must still find it against a mirror image
+    // only 1e-6 farther, read first (33 copies of each, as the boxes' test
+    // does), in many directions, so that the steps' roundings go either
+    // way; far from the origin too.
+    WorkerCount wc(1);
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    auto along = [](const std::array<double, 3>& c, const GVector3& d, double t) {
+        return std::array<double, 3>{c[0] + t * d.x, c[1] + t * d.y, c[2] + t * d.z};
+    };
+    for (const double offset : {0.0, 3.0e5}) {
+        std::vector<std::array<double, 3>> corners;
+        std::vector<topotest::Tri> tris;
+        std::vector<GPointDouble> pts;
+        auto add = [&](const std::array<std::array<double, 3>, 3>& t, int first) {
+            for (int copy = 0; copy < 33; ++copy) {
+                const int k = static_cast<int>(corners.size());
+                for (int c = 0; c < 3; ++c)
+                    corners.push_back(t[(first + c) % 3]);
+                tris.push_back({k, k + 1, k + 2});
+            }
+        };
+        const double gap = 0.05;
+        for (int config = 0; config < 48; ++config) {
+            GVector3 n(unit(rng), unit(rng), unit(rng) + 0.1);
+            n = n * (1.0 / std::sqrt(n.SquareNorm()));
+            GVector3 t = n ^ GVector3(unit(rng), unit(rng), unit(rng));
+            t = t * (1.0 / std::sqrt(t.SquareNorm()));
+            const GVector3 s = n ^ t;
+            const std::array<double, 3> centre{offset + 10.0 * (config % 8), 10.0 * (config / 8), 0.0};
+            // The edge from p to q, the third corner on the side away from s.
+            const double length = 0.8 + 0.4 * std::fabs(unit(rng));
+            const auto p = along(centre, t, -0.5 * length), q = along(centre, t, 0.5 * length);
+            const auto r = along(along(centre, s, -0.6 - 0.3 * std::fabs(unit(rng))), t, 0.2 * unit(rng));
+            const std::array<std::array<double, 3>, 3> near{p, q, r};
+            std::array<std::array<double, 3>, 3> far;
+            if (config < 36) {
+                // Beyond the edge: the mirror image across the point's
+                // plane along s, moved 1e-6 of the gap away.
+                const auto point = along(centre, s, gap);
+                for (int c = 0; c < 3; ++c) {
+                    const double side = (near[c][0] - point[0]) * s.x + (near[c][1] - point[1]) * s.y +
+                                        (near[c][2] - point[2]) * s.z;
+                    far[c] = along(near[c], s, -2.0 * side + 1e-6 * gap);
+                }
+                pts.emplace_back(point[0], point[1], point[2]);
+            } else {
+                // Above the triangle: the triangle itself beyond the point.
+                const std::array<double, 3> middle{(p[0] + q[0] + r[0]) / 3.0, (p[1] + q[1] + r[1]) / 3.0,
+                                                   (p[2] + q[2] + r[2]) / 3.0};
+                for (int c = 0; c < 3; ++c)
+                    far[c] = along(near[c], n, (2.0 + 1e-6) * gap);
+                const auto point = along(middle, n, gap);
+                pts.emplace_back(point[0], point[1], point[2]);
+            }
+            add(near, config % 3);
+            add(far, config % 3);
+        }
+        Mesh m;
+        topotest::Build(m, corners, tris);
+        GTriangle1SearchOctree octree(m.poly, nullptr);
+        octree.Pack();
+        for (const GPointDouble& p : pts)
+            ASSERT_NO_FATAL_FAILURE(ExpectAsExploration(octree, p)) << offset;
+    }
 }
 
 TEST(GTriangle1SearchOctree, ManyPointsGetWhatEachQueryAloneGets)
