@@ -13,7 +13,11 @@
 // bunny (the larger of: reference vertices to the result's surface, the
 // result's vertices and triangle centres to the bunny's surface), the
 // fingerprint of our meshes (equal fingerprints: the same mesh bit for bit),
-// the ratios, the load average and the peak memory.
+// the ratios, the load average and the peak memory. For ours also the time of
+// the comparison with the reference alone (its search structure's building,
+// the matching on the workers and the matches' application, summed over the
+// passes), on 1, 2 and 8 workers, and its 8-against-1 ratio beside the whole
+// run's.
 //   bench_remesh_cgal [bunny00.off] [rounds=3] [maxDev=0.0002] [minSize=0.0005] [workers]
 // With 0 rounds only ours runs, once, on 1, 2 or 8 workers (the fifth
 // argument), for a profiler.
@@ -46,6 +50,7 @@
 #include "core/cloud/GCloud.h"
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
+#include "core/meshops/RemeshJob.h"
 #include "core/runtime/GVertex1.h"
 #include "core/runtime/VtnThreadFunc.h"
 #include "tests/core/mesh/TopologyTestMeshes.h"
@@ -140,6 +145,7 @@ struct Side {
     size_t triangles = 0;
     double hausdorff = 0.0;
     bool ran = false;
+    std::vector<double> comparison;  // ours: the comparison's share of each run
 };
 
 // CGAL's isotropic remeshing of start to length, then the projection.
@@ -255,10 +261,12 @@ int main(int argc, char** argv)
     double meanEdge = 0.0;
     auto runOurs = [&](int w, bool measure) {
         VtnThreadFunc::SetNbParallel(workerCounts[w]);
+        RemeshJob::ResetComparisonSeconds();
         const auto t0 = BenchClock::now();
         std::unique_ptr<GPolyhedron> r(full->RemeshRefineDev(maxDev, minSize, 50000000, 1, 0, &reference, nullptr, 0.0f));
         const double s = Seconds(t0);
         ours[w].times.push_back(s);
+        ours[w].comparison.push_back(RemeshJob::ComparisonSeconds());
         if (measure) {
             Surface sm;
             ToSurfaceMesh(*r, sm);
@@ -273,8 +281,9 @@ int main(int argc, char** argv)
         // Ours alone, once, on the given worker count (for a profiler).
         const int w = argc > 5 && std::atoi(argv[5]) > 1 ? (std::atoi(argv[5]) > 2 ? 2 : 1) : 0;
         runOurs(w, true);
-        std::printf("  %s: %.3f s, %zu triangles, Hausdorff %.6f, fingerprint %016llx\n", ours[w].name.c_str(),
-                    ours[w].times.back(), ours[w].triangles, ours[w].hausdorff, prints[w]);
+        std::printf("  %s: %.3f s (comparison %.3f s), %zu triangles, Hausdorff %.6f, fingerprint %016llx\n",
+                    ours[w].name.c_str(), ours[w].times.back(), ours[w].comparison.back(), ours[w].triangles,
+                    ours[w].hausdorff, prints[w]);
         if (!folder.empty())
             std::filesystem::remove_all(folder);
         return 0;
@@ -322,8 +331,10 @@ int main(int argc, char** argv)
     }
 
     // Timed rounds, the sides alternated.
-    for (auto& o : ours)
+    for (auto& o : ours) {
         o.times.clear();
+        o.comparison.clear();
+    }
     for (int round = 0; round < rounds; ++round) {
         for (int w = 0; w < 3; ++w)
             runOurs(w, false);
@@ -354,6 +365,10 @@ int main(int argc, char** argv)
                 prints[0] == prints[1] && prints[1] == prints[2] ? "the same" : "different");
     std::printf("speed-up 8 workers against 1: %.2f; CGAL target length %.6g (MeshLab %.6g)\n",
                 one / Median(ours[2].times), length, mlLength);
+    std::printf("comparison alone (search building, matching, applying): %.3f s on 1 worker, %.3f s on 2, %.3f s on "
+                "8; 8 workers against 1: %.2f (whole run %.2f)\n",
+                Median(ours[0].comparison), Median(ours[1].comparison), Median(ours[2].comparison),
+                Median(ours[0].comparison) / Median(ours[2].comparison), one / Median(ours[2].times));
     std::printf("Hausdorff ours (1 worker) / CGAL: %.3f; time ours (8 workers) / CGAL: %.2f\n",
                 ours[0].hausdorff / cgal.hausdorff, Median(ours[2].times) / Median(cgal.times));
     std::printf("load average %.1f at the end; peak memory %ld MB\n", LoadAverage(), PeakMegabytes());

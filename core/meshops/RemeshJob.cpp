@@ -56,6 +56,23 @@ void Barycentric(const GTriangle1& t, const GPointDouble& q, double w[3])
 
 }  // namespace
 
+std::atomic<uint64_t> RemeshJob::s_ComparisonNanoseconds{0};
+
+double RemeshJob::ComparisonSeconds()
+{
+    return static_cast<double>(s_ComparisonNanoseconds.load(std::memory_order_relaxed)) * 1e-9;
+}
+
+void RemeshJob::ResetComparisonSeconds() { s_ComparisonNanoseconds.store(0, std::memory_order_relaxed); }
+
+RemeshJob::Timer::~Timer()
+{
+    const auto spent = std::chrono::steady_clock::now() - m_Start;
+    s_ComparisonNanoseconds.fetch_add(
+        static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(spent).count()),
+        std::memory_order_relaxed);
+}
+
 void RemeshJob::Run()
 {
     // The vertex passes walk the table by an iterator: a look-up by

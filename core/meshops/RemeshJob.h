@@ -6,6 +6,9 @@
 // triangle's record. The tasks only find each point's match, into a slot of
 // its own; the matches take effect afterwards on the calling thread in point
 // order, so the outcome is the same bit for bit on any number of workers.
+#include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <vector>
 
 #include "core/runtime/GPointDouble.h"
@@ -39,6 +42,23 @@ public:
     // compared).
     void ComparePoints(unsigned long first, unsigned long last, Thermometer* progress);
 
+    // The wall time spent in comparisons, process-wide, since the last
+    // reset: what a Timer scope adds on leaving. The caller puts the search
+    // structure's building and release in the scope with Run, so that this
+    // is the comparison's whole time, apart from the rest of a remeshing.
+    static double ComparisonSeconds();
+    static void ResetComparisonSeconds();
+    class Timer {
+    public:
+        Timer() : m_Start(std::chrono::steady_clock::now()) {}
+        ~Timer();
+        Timer(const Timer&) = delete;
+        Timer& operator=(const Timer&) = delete;
+
+    private:
+        std::chrono::steady_clock::time_point m_Start;
+    };
+
 private:
     // Where a reference point lands: its triangle (null: skipped), the
     // barycentric weights of its foot point, the deviation from the foot
@@ -53,4 +73,6 @@ private:
     unsigned long m_First = 0;     // the block's first point
 
     void Apply(unsigned long i, const Match& m);
+
+    static std::atomic<uint64_t> s_ComparisonNanoseconds;
 };
