@@ -294,7 +294,7 @@ int main(int argc, char** argv)
     // CGAL's target length tuned to our triangle count (not timed).
     const size_t wanted = ours[0].triangles;
     double length = meanEdge;
-    Side cgal{"CGAL isotropic remeshing + projection", {}, 0, 0.0, true};
+    Side cgal{"CGAL isotropic remeshing + projection", {}, 0, 0.0, true, {}};
     for (int k = 0; k < 8; ++k) {
         double s = 0.0;
         const Surface r = RunCgal(start, length, refTree, s);
@@ -314,7 +314,7 @@ int main(int argc, char** argv)
     // MeshLab at the same target length, tuned the same way when it runs.
     char mlTmpl[] = "/tmp/bench_remesh_ml_XXXXXX";
     const std::string mlDir = mkdtemp(mlTmpl) ? std::string(mlTmpl) : std::string();
-    Side meshlab{"MeshLab isotropic remeshing + proj.", {}, 0, 0.0, false};
+    Side meshlab{"MeshLab isotropic remeshing + proj.", {}, 0, 0.0, false, {}};
     double mlLength = length;
     if (!mlDir.empty()) {
         Surface r;

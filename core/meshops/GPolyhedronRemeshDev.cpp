@@ -436,7 +436,7 @@ GPolyhedron* GPolyhedron::RemeshRefineDev(float maxDev, float minSize, long maxT
                 if (auto* octree = dynamic_cast<GTriangle1SearchOctree*>(result->m_Search))
                     octree->BuildPendingCellsNear(
                         compared->GetNumber(), [&](size_t i) { return GPointDouble(compared->GetPoint(i)); },
-                        tolerance);
+                        tolerance, compared->m_OnDisk == 0);
                 RemeshJob job;
                 job.m_Mesh = result.get();
                 job.m_Reference = compared;
