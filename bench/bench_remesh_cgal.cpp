@@ -146,6 +146,7 @@ struct Side {
     double hausdorff = 0.0;
     bool ran = false;
     std::vector<double> comparison;  // ours: the comparison's share of each run
+    std::vector<double> comparisonCpu;  // and its processor time, all threads
 };
 
 // CGAL's isotropic remeshing of start to length, then the projection.
@@ -267,6 +268,7 @@ int main(int argc, char** argv)
         const double s = Seconds(t0);
         ours[w].times.push_back(s);
         ours[w].comparison.push_back(RemeshJob::ComparisonSeconds());
+        ours[w].comparisonCpu.push_back(RemeshJob::ComparisonProcessorSeconds());
         if (measure) {
             Surface sm;
             ToSurfaceMesh(*r, sm);
@@ -281,9 +283,10 @@ int main(int argc, char** argv)
         // Ours alone, once, on the given worker count (for a profiler).
         const int w = argc > 5 && std::atoi(argv[5]) > 1 ? (std::atoi(argv[5]) > 2 ? 2 : 1) : 0;
         runOurs(w, true);
-        std::printf("  %s: %.3f s (comparison %.3f s), %zu triangles, Hausdorff %.6f, fingerprint %016llx\n",
-                    ours[w].name.c_str(), ours[w].times.back(), ours[w].comparison.back(), ours[w].triangles,
-                    ours[w].hausdorff, prints[w]);
+        std::printf("  %s: %.3f s (comparison %.3f s, processor time %.3f s), %zu triangles, Hausdorff %.6f, "
+                    "fingerprint %016llx\n",
+                    ours[w].name.c_str(), ours[w].times.back(), ours[w].comparison.back(),
+                    ours[w].comparisonCpu.back(), ours[w].triangles, ours[w].hausdorff, prints[w]);
         if (!folder.empty())
             std::filesystem::remove_all(folder);
         return 0;
@@ -294,7 +297,7 @@ int main(int argc, char** argv)
     // CGAL's target length tuned to our triangle count (not timed).
     const size_t wanted = ours[0].triangles;
     double length = meanEdge;
-    Side cgal{"CGAL isotropic remeshing + projection", {}, 0, 0.0, true, {}};
+    Side cgal{"CGAL isotropic remeshing + projection", {}, 0, 0.0, true, {}, {}};
     for (int k = 0; k < 8; ++k) {
         double s = 0.0;
         const Surface r = RunCgal(start, length, refTree, s);
@@ -314,7 +317,7 @@ int main(int argc, char** argv)
     // MeshLab at the same target length, tuned the same way when it runs.
     char mlTmpl[] = "/tmp/bench_remesh_ml_XXXXXX";
     const std::string mlDir = mkdtemp(mlTmpl) ? std::string(mlTmpl) : std::string();
-    Side meshlab{"MeshLab isotropic remeshing + proj.", {}, 0, 0.0, false, {}};
+    Side meshlab{"MeshLab isotropic remeshing + proj.", {}, 0, 0.0, false, {}, {}};
     double mlLength = length;
     if (!mlDir.empty()) {
         Surface r;
@@ -334,6 +337,7 @@ int main(int argc, char** argv)
     for (auto& o : ours) {
         o.times.clear();
         o.comparison.clear();
+        o.comparisonCpu.clear();
     }
     for (int round = 0; round < rounds; ++round) {
         for (int w = 0; w < 3; ++w)
@@ -366,9 +370,10 @@ int main(int argc, char** argv)
     std::printf("speed-up 8 workers against 1: %.2f; CGAL target length %.6g (MeshLab %.6g)\n",
                 one / Median(ours[2].times), length, mlLength);
     std::printf("comparison alone (search building, matching, applying): %.3f s on 1 worker, %.3f s on 2, %.3f s on "
-                "8; 8 workers against 1: %.2f (whole run %.2f)\n",
+                "8; 8 workers against 1: %.2f (whole run %.2f); processor time of all threads %.3f, %.3f, %.3f s\n",
                 Median(ours[0].comparison), Median(ours[1].comparison), Median(ours[2].comparison),
-                Median(ours[0].comparison) / Median(ours[2].comparison), one / Median(ours[2].times));
+                Median(ours[0].comparison) / Median(ours[2].comparison), one / Median(ours[2].times),
+                Median(ours[0].comparisonCpu), Median(ours[1].comparisonCpu), Median(ours[2].comparisonCpu));
     std::printf("Hausdorff ours (1 worker) / CGAL: %.3f; time ours (8 workers) / CGAL: %.2f\n",
                 ours[0].hausdorff / cgal.hausdorff, Median(ours[2].times) / Median(cgal.times));
     std::printf("load average %.1f at the end; peak memory %ld MB\n", LoadAverage(), PeakMegabytes());

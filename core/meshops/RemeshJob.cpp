@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -59,13 +60,36 @@ void Barycentric(const GTriangle1& t, const GPointDouble& q, double w[3])
 }  // namespace
 
 std::atomic<uint64_t> RemeshJob::s_ComparisonNanoseconds{0};
+std::atomic<uint64_t> RemeshJob::s_ComparisonProcessorNanoseconds{0};
+
+namespace {
+
+uint64_t ProcessorNanoseconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<uint64_t>(t.tv_sec) * 1000000000u + static_cast<uint64_t>(t.tv_nsec);
+}
+
+}  // namespace
 
 double RemeshJob::ComparisonSeconds()
 {
     return static_cast<double>(s_ComparisonNanoseconds.load(std::memory_order_relaxed)) * 1e-9;
 }
 
-void RemeshJob::ResetComparisonSeconds() { s_ComparisonNanoseconds.store(0, std::memory_order_relaxed); }
+double RemeshJob::ComparisonProcessorSeconds()
+{
+    return static_cast<double>(s_ComparisonProcessorNanoseconds.load(std::memory_order_relaxed)) * 1e-9;
+}
+
+void RemeshJob::ResetComparisonSeconds()
+{
+    s_ComparisonNanoseconds.store(0, std::memory_order_relaxed);
+    s_ComparisonProcessorNanoseconds.store(0, std::memory_order_relaxed);
+}
+
+RemeshJob::Timer::Timer() : m_Start(std::chrono::steady_clock::now()), m_Processor(ProcessorNanoseconds()) {}
 
 RemeshJob::Timer::~Timer()
 {
@@ -73,6 +97,7 @@ RemeshJob::Timer::~Timer()
     s_ComparisonNanoseconds.fetch_add(
         static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(spent).count()),
         std::memory_order_relaxed);
+    s_ComparisonProcessorNanoseconds.fetch_add(ProcessorNanoseconds() - m_Processor, std::memory_order_relaxed);
 }
 
 void RemeshJob::Run()

@@ -52,17 +52,22 @@ public:
     // reset: what a Timer scope adds on leaving. The caller puts the search
     // structure's building and release in the scope with Run, so that this
     // is the comparison's whole time, apart from the rest of a remeshing.
+    // Beside it the processor time of the whole process in those scopes
+    // (every thread's), which shows what the work costs apart from how many
+    // processors it was given.
     static double ComparisonSeconds();
+    static double ComparisonProcessorSeconds();
     static void ResetComparisonSeconds();
     class Timer {
     public:
-        Timer() : m_Start(std::chrono::steady_clock::now()) {}
+        Timer();
         ~Timer();
         Timer(const Timer&) = delete;
         Timer& operator=(const Timer&) = delete;
 
     private:
         std::chrono::steady_clock::time_point m_Start;
+        uint64_t m_Processor;
     };
 
 private:
@@ -95,4 +100,5 @@ private:
     void CollectMatched();
 
     static std::atomic<uint64_t> s_ComparisonNanoseconds;
+    static std::atomic<uint64_t> s_ComparisonProcessorNanoseconds;
 };
