@@ -102,11 +102,6 @@ RemeshJob::Timer::~Timer()
 
 void RemeshJob::Run()
 {
-    const unsigned long n = m_Reference->GetNumber();
-    // The mesh's search structure is missing only when there was no memory
-    // to build it.
-    if (n > 0 && !m_Search)
-        throw E_NotEnoughMemory();
     // The vertex passes share the vertices out by slices of the table, each
     // walked by a cursor: a look-up by position walks its pages each time.
     const unsigned long V = m_Mesh->m_Vertices.GetCount();
@@ -118,6 +113,11 @@ void RemeshJob::Run()
         }, 8192);
     };
     eachVertex([](GVertex1* v) { v->color.SetValue(0.0f); });
+    const unsigned long n = m_Reference->GetNumber();
+    // The mesh's search structure is missing only when there was no memory
+    // to build it.
+    if (n > 0 && !m_Search)
+        throw E_NotEnoughMemory();
     // The tasks match the points of one block into its slots; the matches
     // then take effect in point order, whatever the number of workers.
     const unsigned long block = 1ul << 16;
