@@ -13,7 +13,11 @@
 // bunny (the larger of: reference vertices to the result's surface, the
 // result's vertices and triangle centres to the bunny's surface), the
 // fingerprint of our meshes (equal fingerprints: the same mesh bit for bit),
-// the ratios, the load average and the peak memory.
+// the ratios, the load average and the peak memory. For ours also the time of
+// the comparison with the reference alone (its search structure's building,
+// the matching on the workers and the matches' application, summed over the
+// passes), on 1, 2 and 8 workers, and its 8-against-1 ratio beside the whole
+// run's.
 //   bench_remesh_cgal [bunny00.off] [rounds=3] [maxDev=0.0002] [minSize=0.0005] [workers]
 // With 0 rounds only ours runs, once, on 1, 2 or 8 workers (the fifth
 // argument), for a profiler.
@@ -46,6 +50,7 @@
 #include "core/cloud/GCloud.h"
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
+#include "core/meshops/RemeshJob.h"
 #include "core/runtime/GVertex1.h"
 #include "core/runtime/VtnThreadFunc.h"
 #include "tests/core/mesh/TopologyTestMeshes.h"
@@ -140,6 +145,8 @@ struct Side {
     size_t triangles = 0;
     double hausdorff = 0.0;
     bool ran = false;
+    std::vector<double> comparison;  // ours: the comparison's share of each run
+    std::vector<double> comparisonCpu;  // and its processor time, all threads
 };
 
 // CGAL's isotropic remeshing of start to length, then the projection.
@@ -255,10 +262,13 @@ int main(int argc, char** argv)
     double meanEdge = 0.0;
     auto runOurs = [&](int w, bool measure) {
         VtnThreadFunc::SetNbParallel(workerCounts[w]);
+        RemeshJob::ResetComparisonSeconds();
         const auto t0 = BenchClock::now();
         std::unique_ptr<GPolyhedron> r(full->RemeshRefineDev(maxDev, minSize, 50000000, 1, 0, &reference, nullptr, 0.0f));
         const double s = Seconds(t0);
         ours[w].times.push_back(s);
+        ours[w].comparison.push_back(RemeshJob::ComparisonSeconds());
+        ours[w].comparisonCpu.push_back(RemeshJob::ComparisonProcessorSeconds());
         if (measure) {
             Surface sm;
             ToSurfaceMesh(*r, sm);
@@ -273,8 +283,10 @@ int main(int argc, char** argv)
         // Ours alone, once, on the given worker count (for a profiler).
         const int w = argc > 5 && std::atoi(argv[5]) > 1 ? (std::atoi(argv[5]) > 2 ? 2 : 1) : 0;
         runOurs(w, true);
-        std::printf("  %s: %.3f s, %zu triangles, Hausdorff %.6f, fingerprint %016llx\n", ours[w].name.c_str(),
-                    ours[w].times.back(), ours[w].triangles, ours[w].hausdorff, prints[w]);
+        std::printf("  %s: %.3f s (comparison %.3f s, processor time %.3f s), %zu triangles, Hausdorff %.6f, "
+                    "fingerprint %016llx\n",
+                    ours[w].name.c_str(), ours[w].times.back(), ours[w].comparison.back(),
+                    ours[w].comparisonCpu.back(), ours[w].triangles, ours[w].hausdorff, prints[w]);
         if (!folder.empty())
             std::filesystem::remove_all(folder);
         return 0;
@@ -285,7 +297,7 @@ int main(int argc, char** argv)
     // CGAL's target length tuned to our triangle count (not timed).
     const size_t wanted = ours[0].triangles;
     double length = meanEdge;
-    Side cgal{"CGAL isotropic remeshing + projection", {}, 0, 0.0, true};
+    Side cgal{"CGAL isotropic remeshing + projection", {}, 0, 0.0, true, {}, {}};
     for (int k = 0; k < 8; ++k) {
         double s = 0.0;
         const Surface r = RunCgal(start, length, refTree, s);
@@ -305,7 +317,7 @@ int main(int argc, char** argv)
     // MeshLab at the same target length, tuned the same way when it runs.
     char mlTmpl[] = "/tmp/bench_remesh_ml_XXXXXX";
     const std::string mlDir = mkdtemp(mlTmpl) ? std::string(mlTmpl) : std::string();
-    Side meshlab{"MeshLab isotropic remeshing + proj.", {}, 0, 0.0, false};
+    Side meshlab{"MeshLab isotropic remeshing + proj.", {}, 0, 0.0, false, {}, {}};
     double mlLength = length;
     if (!mlDir.empty()) {
         Surface r;
@@ -322,8 +334,11 @@ int main(int argc, char** argv)
     }
 
     // Timed rounds, the sides alternated.
-    for (auto& o : ours)
+    for (auto& o : ours) {
         o.times.clear();
+        o.comparison.clear();
+        o.comparisonCpu.clear();
+    }
     for (int round = 0; round < rounds; ++round) {
         for (int w = 0; w < 3; ++w)
             runOurs(w, false);
@@ -354,6 +369,11 @@ int main(int argc, char** argv)
                 prints[0] == prints[1] && prints[1] == prints[2] ? "the same" : "different");
     std::printf("speed-up 8 workers against 1: %.2f; CGAL target length %.6g (MeshLab %.6g)\n",
                 one / Median(ours[2].times), length, mlLength);
+    std::printf("comparison alone (search building, matching, applying): %.3f s on 1 worker, %.3f s on 2, %.3f s on "
+                "8; 8 workers against 1: %.2f (whole run %.2f); processor time of all threads %.3f, %.3f, %.3f s\n",
+                Median(ours[0].comparison), Median(ours[1].comparison), Median(ours[2].comparison),
+                Median(ours[0].comparison) / Median(ours[2].comparison), one / Median(ours[2].times),
+                Median(ours[0].comparisonCpu), Median(ours[1].comparisonCpu), Median(ours[2].comparisonCpu));
     std::printf("Hausdorff ours (1 worker) / CGAL: %.3f; time ours (8 workers) / CGAL: %.2f\n",
                 ours[0].hausdorff / cgal.hausdorff, Median(ours[2].times) / Median(cgal.times));
     std::printf("load average %.1f at the end; peak memory %ld MB\n", LoadAverage(), PeakMegabytes());

@@ -103,12 +103,15 @@ public:
     // Builds every cell not built yet.
     void BuildPendingCells();
     // Builds, on the workers, every cell not built yet that lies within
-    // reach of one of the count points point(i) (read on the calling
-    // thread), or every cell when a point is not a number. A query within
-    // reach of those points (maximum at most reach) then reaches built
-    // cells only, so such queries may run on several threads at once while
-    // the other cells stay unbuilt.
-    void BuildPendingCellsNear(size_t count, const std::function<GPointDouble(size_t)>& point, double reach);
+    // reach of one of the count points point(i), or every cell when a point
+    // is not a number. The points are read on the calling thread, or, with
+    // concurrentPoints, in chunks on the workers (point must then allow
+    // calls from several threads at once). A query within reach of those
+    // points (maximum at most reach) then reaches built cells only, so such
+    // queries may run on several threads at once while the other cells stay
+    // unbuilt.
+    void BuildPendingCellsNear(size_t count, const std::function<GPointDouble(size_t)>& point, double reach,
+                               bool concurrentPoints = false);
     // Builds and attaches mesh's search structure by BuildOverBox when it
     // has none, so that its queries and their ties come out the same on one
     // worker or on eight; on demand by BuildOverBoxOnDemand, for a few

@@ -20,6 +20,7 @@
 #include "core/mesh/TriangleCubeTest.h"
 #include "core/spatial/VoxCube.h"
 #include "core/runtime/E_Exception.h"
+#include "core/runtime/TableCursor.h"
 #include "core/runtime/ThermProgress.h"
 #include "core/runtime/Util1.h"
 #include "core/runtime/VtnParallelSlices.h"
@@ -352,6 +353,7 @@ namespace {
 struct CellPlacement {
     int level = 0;
     std::vector<uint32_t> vertexKey;
+    std::vector<GTriangle1*> triangleAt;  // the triangle table, by position
     std::vector<uint64_t> start;
     std::vector<uint32_t> order;
     std::vector<uint32_t> aside;
@@ -395,11 +397,19 @@ void PlaceInCells(GPolyhedron* mesh, const GPointDouble& rootCentre, double root
     const GPointDouble origin(rootCentre.x - rootEdge * 0.5, rootCentre.y - rootEdge * 0.5,
                               rootCentre.z - rootEdge * 0.5);
 
+    // The tables are read by cursors, slice by slice: a look-up by position
+    // walks the table's pages each time.
     out.vertexKey.assign(V, 0);
+    std::vector<const GVertex1*> vertexAt(V);
     VtnParallelSlices(V, [&](std::size_t a, std::size_t b) {
-        for (std::size_t i = a; i < b; ++i)
-            out.vertexKey[i] = grid.PointKey(*mesh->m_Vertices.GetAt(i));
+        TableCursor<GVertex1> cursor(mesh->m_Vertices, a, b);
+        for (std::size_t i = a; i < b; ++i) {
+            const GVertex1* v = cursor.Next();
+            vertexAt[i] = v;
+            out.vertexKey[i] = grid.PointKey(*v);
+        }
     });
+    out.triangleAt.resize(T);
 
     // The cells each triangle meets, slice by slice in triangle order.
     const unsigned slices = std::max(1u, static_cast<unsigned>(VtnThreadFunc::GetNbParallel())) + 1;
@@ -414,12 +424,14 @@ void PlaceInCells(GPolyhedron* mesh, const GPointDouble& rootCentre, double root
                     auto& cells = placed[s];
                     const unsigned long first = T * s / slices, last = T * (s + 1) / slices;
                     cells.reserve(last - first + (last - first) / 8);
+                    TableCursor<GTriangle1> cursor(mesh->m_Triangles, first, last);
                     for (unsigned long k = first; k < last; ++k) {
-                        GTriangle1* t = mesh->m_Triangles.GetAt(k);
+                        GTriangle1* t = cursor.Next();
+                        out.triangleAt[k] = t;
                         GPointDouble box[2];
                         bool usable = BoxInRoot(t, rootCentre, rootEdge, box);
                         for (const GVertex1* v : t->m_Vertex)
-                            usable = usable && v->m_Index < V && mesh->m_Vertices.GetAt(v->m_Index) == v;
+                            usable = usable && v->m_Index < V && vertexAt[v->m_Index] == v;
                         if (!usable) {
                             aside[s].push_back(static_cast<uint32_t>(k));
                             continue;
@@ -517,7 +529,7 @@ void GTriangle1SearchOctree::BuildBySpace(GPolyhedron* mesh, Thermometer* progre
             const GPointDouble centre = grid.Centre(c);
             Node* node = slot[c];
             for (uint64_t k = start[c]; k < start[c + 1]; ++k) {
-                GTriangle1* t = mesh->m_Triangles.GetAt(placement.order[k]);
+                GTriangle1* t = placement.triangleAt[placement.order[k]];
                 for (GVertex1* v : t->m_Vertex)
                     if (placement.vertexKey[v->m_Index] == c)
                         InsertPoint(v, q, centre, node);
@@ -532,7 +544,7 @@ void GTriangle1SearchOctree::BuildBySpace(GPolyhedron* mesh, Thermometer* progre
     BoundLeaves(m_Root, m_Centre, m_Edge, grid.level - 1);
     steps.Progress(2.0, 1);
     for (uint32_t k : placement.aside)
-        Insert(mesh->m_Triangles.GetAt(k));
+        Insert(placement.triangleAt[k]);
     steps.Progress(3.0, 1);
 }
 
@@ -566,7 +578,7 @@ void GTriangle1SearchOctree::BuildOverBoxOnDemand(GPolyhedron* mesh)
         pending->start = std::move(placement.start);
         pending->triangles.resize(placement.order.size());
         for (size_t k = 0; k < placement.order.size(); ++k)
-            pending->triangles[k] = mesh->m_Triangles.GetAt(placement.order[k]);
+            pending->triangles[k] = placement.triangleAt[placement.order[k]];
         pending->slot.assign(cellCount, nullptr);
         for (uint32_t c = 0; c < cellCount; ++c) {
             if (pending->start[c + 1] > pending->start[c]) {
@@ -580,7 +592,7 @@ void GTriangle1SearchOctree::BuildOverBoxOnDemand(GPolyhedron* mesh)
         if (!placement.aside.empty()) {
             BuildPendingCells();
             for (uint32_t k : placement.aside)
-                Insert(mesh->m_Triangles.GetAt(k));
+                Insert(placement.triangleAt[k]);
         }
     } catch (...) {
         FreeTree();
@@ -732,7 +744,7 @@ void GTriangle1SearchOctree::FillPendingPart(PendingPart& part)
 }
 
 void GTriangle1SearchOctree::BuildPendingCellsNear(size_t count, const std::function<GPointDouble(size_t)>& point,
-                                                   double reach)
+                                                   double reach, bool concurrentPoints)
 {
     if (!m_Pending)
         return;
@@ -741,22 +753,45 @@ void GTriangle1SearchOctree::BuildPendingCellsNear(size_t count, const std::func
     // A query compares single-precision distances: the reach is widened
     // well past their rounding.
     const double r = reach * 1.001 + m_Edge * 1e-6;
-    std::vector<uint8_t> wanted(m_Pending->slot.size(), 0);
-    for (size_t i = 0; i < count; ++i) {
-        const GPointDouble p = point(i);
-        if (!Finite(p) || !(r < m_Edge)) {
+    // The cells near the points, marked by chunks of the points (on the
+    // workers when the points may be read there) and gathered.
+    const size_t cellCount = m_Pending->slot.size();
+    const size_t chunks =
+        concurrentPoints ? std::min<size_t>(VtnThreadFunc::GetNbParallel() + 1u, (count + 2047) / 2048) : 1;
+    std::vector<std::vector<uint8_t>> marks(std::max<size_t>(chunks, 1));
+    std::vector<uint8_t> unbounded(marks.size(), 0);
+    auto mark = [&](size_t chunk) {
+        std::vector<uint8_t>& wanted = marks[chunk];
+        wanted.assign(cellCount, 0);
+        for (size_t i = count * chunk / marks.size(), end = count * (chunk + 1) / marks.size(); i < end; ++i) {
+            const GPointDouble p = point(i);
+            if (!Finite(p) || !(r < m_Edge)) {
+                unbounded[chunk] = 1;
+                return;
+            }
+            uint32_t g[3][2];
+            grid.Range(p.x - r, p.x + r, origin.x, g[0][0], g[0][1]);
+            grid.Range(p.y - r, p.y + r, origin.y, g[1][0], g[1][1]);
+            grid.Range(p.z - r, p.z + r, origin.z, g[2][0], g[2][1]);
+            for (uint32_t ix = g[0][0]; ix <= g[0][1]; ++ix)
+                for (uint32_t iy = g[1][0]; iy <= g[1][1]; ++iy)
+                    for (uint32_t iz = g[2][0]; iz <= g[2][1]; ++iz)
+                        wanted[grid.Key(ix, iy, iz)] = 1;
+        }
+    };
+    if (marks.size() == 1)
+        mark(0);
+    else if (!EachOnWorkers(marks.size(), mark, false))
+        throw E_NotEnoughMemory();
+    for (uint8_t u : unbounded)
+        if (u) {
             BuildPendingCells();
             return;
         }
-        uint32_t g[3][2];
-        grid.Range(p.x - r, p.x + r, origin.x, g[0][0], g[0][1]);
-        grid.Range(p.y - r, p.y + r, origin.y, g[1][0], g[1][1]);
-        grid.Range(p.z - r, p.z + r, origin.z, g[2][0], g[2][1]);
-        for (uint32_t ix = g[0][0]; ix <= g[0][1]; ++ix)
-            for (uint32_t iy = g[1][0]; iy <= g[1][1]; ++iy)
-                for (uint32_t iz = g[2][0]; iz <= g[2][1]; ++iz)
-                    wanted[grid.Key(ix, iy, iz)] = 1;
-    }
+    std::vector<uint8_t>& wanted = marks[0];
+    for (size_t k = 1; k < marks.size(); ++k)
+        for (size_t c = 0; c < cellCount; ++c)
+            wanted[c] |= marks[k][c];
     // The wanted cells, the largest first, each built on its own by a
     // worker (the cells' subtrees share no node).
     std::vector<uint32_t> cells;

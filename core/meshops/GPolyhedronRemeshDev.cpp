@@ -426,6 +426,7 @@ GPolyhedron* GPolyhedron::RemeshRefineDev(float maxDev, float minSize, long maxT
             const bool firstExtend = N == 0 && extend;
             GCloud* compared = firstExtend ? reference : workRef;
             if (compared->GetNumber() > 0) {
+                const RemeshJob::Timer comparisonTime;
                 // Over the bounding box whatever the number of workers: the
                 // cells, and so the ties of the queries, stay the same. Only
                 // the cells within the tolerance of a reference point are
@@ -435,7 +436,7 @@ GPolyhedron* GPolyhedron::RemeshRefineDev(float maxDev, float minSize, long maxT
                 if (auto* octree = dynamic_cast<GTriangle1SearchOctree*>(result->m_Search))
                     octree->BuildPendingCellsNear(
                         compared->GetNumber(), [&](size_t i) { return GPointDouble(compared->GetPoint(i)); },
-                        tolerance);
+                        tolerance, compared->m_OnDisk == 0);
                 RemeshJob job;
                 job.m_Mesh = result.get();
                 job.m_Reference = compared;

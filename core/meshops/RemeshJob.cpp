@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -12,8 +13,10 @@
 #include "core/meshops/RemeshDevVertexData.h"
 #include "core/meshops/VtnRefineComparePoint.h"
 #include "core/runtime/E_Exception.h"
+#include "core/runtime/TableCursor.h"
 #include "core/runtime/TableIterator.h"
 #include "core/runtime/ThermProgress.h"
+#include "core/runtime/VtnParallelSlices.h"
 #include "core/runtime/VtnThreadQueue.h"
 
 namespace {
@@ -56,13 +59,60 @@ void Barycentric(const GTriangle1& t, const GPointDouble& q, double w[3])
 
 }  // namespace
 
+std::atomic<uint64_t> RemeshJob::s_ComparisonNanoseconds{0};
+std::atomic<uint64_t> RemeshJob::s_ComparisonProcessorNanoseconds{0};
+
+namespace {
+
+uint64_t ProcessorNanoseconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<uint64_t>(t.tv_sec) * 1000000000u + static_cast<uint64_t>(t.tv_nsec);
+}
+
+}  // namespace
+
+double RemeshJob::ComparisonSeconds()
+{
+    return static_cast<double>(s_ComparisonNanoseconds.load(std::memory_order_relaxed)) * 1e-9;
+}
+
+double RemeshJob::ComparisonProcessorSeconds()
+{
+    return static_cast<double>(s_ComparisonProcessorNanoseconds.load(std::memory_order_relaxed)) * 1e-9;
+}
+
+void RemeshJob::ResetComparisonSeconds()
+{
+    s_ComparisonNanoseconds.store(0, std::memory_order_relaxed);
+    s_ComparisonProcessorNanoseconds.store(0, std::memory_order_relaxed);
+}
+
+RemeshJob::Timer::Timer() : m_Start(std::chrono::steady_clock::now()), m_Processor(ProcessorNanoseconds()) {}
+
+RemeshJob::Timer::~Timer()
+{
+    const auto spent = std::chrono::steady_clock::now() - m_Start;
+    s_ComparisonNanoseconds.fetch_add(
+        static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(spent).count()),
+        std::memory_order_relaxed);
+    s_ComparisonProcessorNanoseconds.fetch_add(ProcessorNanoseconds() - m_Processor, std::memory_order_relaxed);
+}
+
 void RemeshJob::Run()
 {
-    // The vertex passes walk the table by an iterator: a look-up by
-    // position walks its pages each time.
-    const TableIteratorOf<GVertex1> vertexEnd = m_Mesh->m_Vertices.End();
-    for (TableIteratorOf<GVertex1> it = m_Mesh->m_Vertices.First(); it != vertexEnd; ++it)
-        (*it)->color.SetValue(0.0f);
+    // The vertex passes share the vertices out by slices of the table, each
+    // walked by a cursor: a look-up by position walks its pages each time.
+    const unsigned long V = m_Mesh->m_Vertices.GetCount();
+    auto eachVertex = [&](auto fn) {
+        VtnParallelSlices(V, [&](std::size_t b, std::size_t e) {
+            TableCursor<GVertex1> cursor(m_Mesh->m_Vertices, b, e);
+            while (GVertex1* v = cursor.Next())
+                fn(v);
+        }, 8192);
+    };
+    eachVertex([](GVertex1* v) { v->color.SetValue(0.0f); });
     const unsigned long n = m_Reference->GetNumber();
     // The mesh's search structure is missing only when there was no memory
     // to build it.
@@ -72,20 +122,21 @@ void RemeshJob::Run()
     // then take effect in point order, whatever the number of workers.
     const unsigned long block = 1ul << 16;
     const unsigned long workers = std::max(1u, VtnThreadFunc::GetNbParallel());
+    // The owners of the application: one per slice VtnParallelSlices makes.
+    m_Owners = VtnThreadFunc::SubmitGain() ? static_cast<unsigned>(std::min<unsigned long>(workers + 1, 64)) : 1u;
+    const unsigned long run = 256;
     for (unsigned long first = 0; first < n; first += block) {
         const unsigned long last = std::min(n, first + block);
         m_First = first;
-        m_Matches.assign(last - first, Match());
-        const unsigned long tasks = std::min(workers, last - first);
+        m_Last = last;
+        m_Next.store(first, std::memory_order_relaxed);
+        m_Matches.resize(last - first);
+        const unsigned long tasks = std::min(workers, (last - first + run - 1) / run);
         const float share = static_cast<float>(last - first) / static_cast<float>(n) / static_cast<float>(tasks);
         std::vector<std::unique_ptr<VtnRefine::ComparePoint>> owned;
         VtnThreadQueue queue;
-        unsigned long start = first;
-        for (unsigned long k = 0; k < tasks; ++k) {
-            const unsigned long end = start + (last - start) / (tasks - k);
-            owned.push_back(std::make_unique<VtnRefine::ComparePoint>(*this, start, end, share, m_Thermo));
-            start = end;
-        }
+        for (unsigned long k = 0; k < tasks; ++k)
+            owned.push_back(std::make_unique<VtnRefine::ComparePoint>(*this, share, m_Thermo));
         for (auto& t : owned)
             if (queue.Submit(t.get()) != 0)
                 throw E_ImpossibleOperation();
@@ -97,43 +148,78 @@ void RemeshJob::Run()
             queue.Wait(-1, 0);
             throw;
         }
-        for (unsigned long i = first; i < last; ++i)
-            Apply(i, m_Matches[i - first]);
+        VtnParallelSlices(m_Owners, [&](std::size_t b, std::size_t e) {
+            for (std::size_t owner = b; owner < e; ++owner)
+                ApplyOwned(static_cast<unsigned>(owner));
+        }, 1);
+        CollectMatched();
     }
     m_Matches.clear();
     m_Matches.shrink_to_fit();
-    for (TableIteratorOf<GVertex1> it = m_Mesh->m_Vertices.First(); it != vertexEnd; ++it) {
-        GVertex1* v = *it;
+    eachVertex([](GVertex1* v) {
         const float w = v->color.GetValueF();
         auto* rec = static_cast<RemeshDevVertexData*>(v->m_WorkPtr);
         if (w != 0.0f && rec)
             for (float& d : rec->m_Dev)
                 d /= w;
+    });
+}
+
+uint8_t RemeshJob::OwnerOf(const GVertex1* v) const
+{
+    return static_cast<uint8_t>((reinterpret_cast<std::uintptr_t>(v) >> 12) % m_Owners);
+}
+
+void RemeshJob::ApplyOwned(unsigned owner)
+{
+    const unsigned long count = m_Last - m_First;
+    for (unsigned long j = 0; j < count; ++j) {
+        const Match& m = m_Matches[j];
+        if (!m.t)
+            continue;
+        for (int k = 0; k < 3; ++k) {
+            if (m.owner[k] != owner)
+                continue;
+            GVertex1* v = m.t->m_Vertex[k];
+            v->color.SetValue(v->color.GetValueF() + static_cast<float>(m.w[k]));
+            if (auto* rec = static_cast<RemeshDevVertexData*>(v->m_WorkPtr)) {
+                rec->m_Dev[0] += static_cast<float>(m.d[0] * m.w[k]);
+                rec->m_Dev[1] += static_cast<float>(m.d[1] * m.w[k]);
+                rec->m_Dev[2] += static_cast<float>(m.d[2] * m.w[k]);
+            }
+        }
+        if (m.recordOwner == owner && !m.border)
+            if (RemeshDevTriData* r = RemeshDevTriData::Of(m.t))
+                r->m_Points.push_back(m_First + j);
     }
 }
 
-void RemeshJob::Apply(unsigned long i, const Match& m)
+void RemeshJob::CollectMatched()
 {
-    if (!m.t)
+    if (!m_InsideOut && !m_BorderOut)
         return;
-    for (int k = 0; k < 3; ++k) {
-        if (m.w[k] <= 1e-6)
+    for (unsigned long i = m_First; i < m_Last; ++i) {
+        const Match& m = m_Matches[i - m_First];
+        if (!m.t)
             continue;
-        GVertex1* v = m.t->m_Vertex[k];
-        v->color.SetValue(v->color.GetValueF() + static_cast<float>(m.w[k]));
-        if (auto* rec = static_cast<RemeshDevVertexData*>(v->m_WorkPtr)) {
-            rec->m_Dev[0] += static_cast<float>(m.d[0] * m.w[k]);
-            rec->m_Dev[1] += static_cast<float>(m.d[1] * m.w[k]);
-            rec->m_Dev[2] += static_cast<float>(m.d[2] * m.w[k]);
-        }
+        GCloud* out = m.border ? m_BorderOut : m_InsideOut;
+        if (out)
+            out->AddPointInMemory(m_Reference->GetPoint(i));
     }
-    if (!m.border) {
-        if (RemeshDevTriData* r = RemeshDevTriData::Of(m.t))
-            r->m_Points.push_back(i);
-        if (m_InsideOut)
-            m_InsideOut->AddPointInMemory(m_Reference->GetPoint(i));
-    } else if (m_BorderOut) {
-        m_BorderOut->AddPointInMemory(m_Reference->GetPoint(i));
+}
+
+void RemeshJob::CompareRuns(Thermometer* progress)
+{
+    // About the task's share of the block, for the progress.
+    const unsigned long tasks = std::max(1u, VtnThreadFunc::GetNbParallel());
+    ThermProgress steps(progress, VtnString(), static_cast<unsigned int>((m_Last - m_First) / tasks + 1));
+    const unsigned long run = 256;
+    for (;;) {
+        const unsigned long first = m_Next.fetch_add(run, std::memory_order_relaxed);
+        if (first >= m_Last)
+            break;
+        ComparePoints(first, std::min(m_Last, first + run), nullptr);
+        steps.Progress(256.0, 2);
     }
 }
 
@@ -145,6 +231,8 @@ void RemeshJob::ComparePoints(unsigned long first, unsigned long last, Thermomet
     for (unsigned long i = first; i < last; ++i) {
         if (((i - first) & 255u) == 255u)
             steps.Progress(256.0, 2);
+        // Every slot is written: the block's slots are reused.
+        m_Matches[i - m_First] = Match();
         GPointDouble p;
         if (onDisk) {
             // A disk-backed cloud reads into one shared buffer.
@@ -191,5 +279,9 @@ void RemeshJob::ComparePoints(unsigned long first, unsigned long last, Thermomet
         m.d[2] = d.z;
         m.border = border;
         m.t = t;
+        for (int k = 0; k < 3; ++k)
+            if (m.w[k] > 1e-6)
+                m.owner[k] = OwnerOf(t->m_Vertex[k]);
+        m.recordOwner = OwnerOf(t->m_Vertex[0]);
     }
 }

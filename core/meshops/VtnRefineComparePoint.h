@@ -1,6 +1,7 @@
 #pragma once
-// VtnRefine::ComparePoint: one task of a RemeshJob over a contiguous range
-// of reference points, reporting into a sub-thermometer of its own.
+// VtnRefine::ComparePoint: one task of a RemeshJob, matching runs of
+// reference points as long as some are left, reporting into a
+// sub-thermometer of its own.
 #include "core/runtime/VtnThreadFunc.h"
 
 class RemeshJob;
@@ -9,14 +10,12 @@ namespace VtnRefine {
 
 class ComparePoint : public VtnThreadFunc {
 public:
-    ComparePoint(RemeshJob& job, unsigned long first, unsigned long last, float fraction, Thermometer* parent);
+    ComparePoint(RemeshJob& job, float fraction, Thermometer* parent);
     ~ComparePoint() override;
     void Run() override;
 
 private:
     RemeshJob& m_Job;
-    unsigned long m_First;
-    unsigned long m_Last;
 };
 
 }  // namespace VtnRefine

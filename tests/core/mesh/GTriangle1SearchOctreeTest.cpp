@@ -372,6 +372,36 @@ TEST(GTriangle1SearchOctree, CellsBuiltAheadServeQueriesWithinTheirReach)
     EXPECT_FALSE(lazy.HasPendingCells());
 }
 
+// Points read on the workers in chunks mark the cells the calling thread
+// marks reading them in turn: the same cells get built, the same way; a
+// point that is not a number in the last chunk builds every cell.
+TEST(GTriangle1SearchOctree, CellsMarkedFromPointsReadOnWorkersAreThoseReadInTurn)
+{
+    WorkerCount wc(4);
+    Mesh m;
+    searchtest::Waves(m, 110);
+    GTriangle1SearchOctree inTurn, chunked;
+    inTurn.BuildOverBoxOnDemand(m.poly);
+    chunked.BuildOverBoxOnDemand(m.poly);
+    const size_t cells = chunked.PendingCellCount();
+    // The diagonal: each chunk of its points near cells of its own.
+    std::vector<GPointDouble> pts;
+    for (int i = 0; i < 9000; ++i)
+        pts.emplace_back(1.0 + 108.0 * i / 9000.0, 1.0 + 108.0 * i / 9000.0, 0.2);
+    auto at = [&](size_t i) { return pts[i]; };
+    const double reach = 0.5;
+    inTurn.BuildPendingCellsNear(pts.size(), at, reach, false);
+    chunked.BuildPendingCellsNear(pts.size(), at, reach, true);
+    EXPECT_GT(chunked.PendingCellCount(), 0u);
+    EXPECT_LT(chunked.PendingCellCount() + 8, cells);
+    EXPECT_EQ(chunked.PendingCellCount(), inTurn.PendingCellCount());
+    ExpectSameTree(inTurn.m_Root, chunked.m_Root, "root ");
+
+    pts.back() = GPointDouble(std::nan(""), 0.0, 0.0);
+    chunked.BuildPendingCellsNear(pts.size(), at, reach, true);
+    EXPECT_FALSE(chunked.HasPendingCells());
+}
+
 // A crowded cell is filled child by child on several workers: the octree
 // comes out node for node, table entry for table entry, as the cells built
 // one by one on one worker leave it.
