@@ -122,44 +122,57 @@ struct OuterState {
     float value = 0.0f;
 };
 
-// The value of t's edge k (GPolyhedron::ReorgEdgeValue), here where the
-// swap search can inline it. With Bound, a lower bound of it that needs no
-// arc cosine (VectorAngleLowerBound for the normal angle; the shape term and
-// the rounding to float are the same, and both keep the order).
-template <bool Bound>
-inline double EdgeValueOf(GTriangle1* t, unsigned long k)
+// What t's edge k's value is made of (GPolyhedron::ReorgEdgeValue): the
+// cosine of the normal angle across it and the shape term added to the
+// angle (0 without one). False for a free or flagged edge, whose value is 0.
+struct EdgeTerms {
+    double cosine;
+    double add;
+};
+[[gnu::always_inline]] inline bool EdgeTermsOf(GTriangle1* t, unsigned long k, EdgeTerms& terms)
 {
     GTriangle1* u = t->m_Neighbour[k];
     if (!u || EdgeFlag(t, static_cast<long>(k)))
-        return 0.0;
+        return false;
     const ReorgTriData* rt = ReorgTriData::Of(t);
     const ReorgTriData* ru = ReorgTriData::Of(u);
     const GVector3 nt = rt ? rt->Normal() : t->GetNormal(0);
     const GVector3 nu = ru ? ru->Normal() : u->GetNormal(0);
-    const double angle = Bound ? VectorAngleLowerBound(nt, nu) : VectorAngle(nt, nu);
+    terms.cosine = VectorCosAngle(nt, nu);
+    terms.add = 0.0;
     if (!ru || !rt)
-        return angle;
+        return true;
     const long j = OppositeEdge(u, t->m_Vertex[k], t->m_Vertex[Next[k]]);
     if (j < 0)
-        return angle;
+        return true;
     const long k1 = Next[k], k2 = After[k], j1 = Next[j], j2 = After[j];
     const float shape = std::fabs(Dot(rt->m_Dir[k], rt->m_Dir[k1]) + 0.5f) +
                         std::fabs(Dot(rt->m_Dir[k], rt->m_Dir[k2]) + 0.5f) +
                         std::fabs(Dot(ru->m_Dir[j], ru->m_Dir[j1]) + 0.5f) +
                         std::fabs(Dot(ru->m_Dir[j], ru->m_Dir[j2]) + 0.5f);
-    return angle + shape / 50.0;
+    terms.add = shape / 50.0;
+    return true;
 }
 
-inline double EdgeValue(GTriangle1* t, unsigned long k)
+// The value of t's edge k, the normal angle plus the shape term, as the
+// record stores it (a float), which almost never needs the arc cosine
+// itself (AcosPlusToFloat).
+inline float StoredEdgeValue(GTriangle1* t, unsigned long k)
 {
-    return EdgeValueOf<false>(t, k);
+    EdgeTerms terms;
+    return EdgeTermsOf(t, k, terms) ? AcosPlusToFloat(terms.cosine, terms.add) : 0.0f;
 }
 
-// EdgeValue as the record stores it (a float), and its lower bound rounded
-// the same way, which the rounding keeps below the stored value.
+// A lower bound of StoredEdgeValue without an arc cosine (VectorAngleLowerBound
+// for the normal angle), rounded to float as the record stores the value:
+// the rounding keeps it below the stored value.
 inline double StoredEdgeValueBound(GTriangle1* t, unsigned long k)
 {
-    return static_cast<double>(static_cast<float>(EdgeValueOf<true>(t, k)));
+    EdgeTerms terms;
+    if (!EdgeTermsOf(t, k, terms))
+        return 0.0;
+    const double chord = std::sqrt(2.0 * (1.0 - terms.cosine)) * (1.0 - 1e-12);
+    return static_cast<double>(static_cast<float>(chord + terms.add));
 }
 
 // Whether a swap making the edge pt-pu must be refused: a triangle of pt's
@@ -367,18 +380,18 @@ double Explore(ReorgRing* start, double gain, long budget, unsigned long depth, 
         if (giveUp(lowAfter))
             return skip();
     }
-    rt->m_Value[w] = static_cast<float>(EdgeValue(t, w));
+    rt->m_Value[w] = StoredEdgeValue(t, w);
     ru->m_Value[d] = rt->m_Value[w];
     if (giveUp(V(*rt, w)))
         return skip();
-    rt->m_Value[e] = static_cast<float>(EdgeValue(t, e));
-    ru->m_Value[j] = static_cast<float>(EdgeValue(u, j));
+    rt->m_Value[e] = StoredEdgeValue(t, e);
+    ru->m_Value[j] = StoredEdgeValue(u, j);
     const double head =
         V(*rt, w) + (V(*rt, e) + V(*ru, j)) / (1.0 + Ramp(DD(oldT, e, oldT, w), depth) * ratio(V(*rt, e), V(*ru, j)));
     if (giveUp(head))
         return skip();
-    rt->m_Value[i] = static_cast<float>(EdgeValue(t, i));
-    ru->m_Value[g] = static_cast<float>(EdgeValue(u, g));
+    rt->m_Value[i] = StoredEdgeValue(t, i);
+    ru->m_Value[g] = StoredEdgeValue(u, g);
     const double after =
         head + (V(*rt, i) + V(*ru, g)) / (1.0 + Ramp(DD(oldU, d, oldU, g), depth) * ratio(V(*rt, i), V(*ru, g)));
     if (after > before && uphillRefused) {
@@ -697,7 +710,7 @@ void Reorganisation(TableIteratorOf<GTriangle1> first, TableIteratorOf<GTriangle
 
 double GPolyhedron::ReorgEdgeValue(GTriangle1* t, unsigned long k)
 {
-    return EdgeValue(t, k);
+    return static_cast<double>(StoredEdgeValue(t, k));
 }
 
 double GPolyhedron::ReorgExplore(ReorgRing* start, double gain, long budget, unsigned long depth, double paralTol)
