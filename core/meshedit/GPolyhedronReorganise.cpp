@@ -92,6 +92,20 @@ void SetEdgeFlagIfChanged(GTriangle1* t, long edge, unsigned short value)
         t->SetEdgeFlag(static_cast<short>(edge), value);
 }
 
+// GVector3::VectProdParal(a, b, tol) into out with the largest coordinates
+// of a and b given: both new normals of a swap cross the new diagonal's
+// direction, whose largest coordinate is then found once.
+inline long CrossParallel(GVector3& out, const GVector3& a, double largestA, const GVector3& b, double largestB,
+                          float tol, double nullThreshold)
+{
+    if (largestA < nullThreshold || largestB < nullThreshold)
+        return 1;
+    if (tol == 0.0f)
+        tol = static_cast<float>(Util1::RelativeAccuracyGet());
+    out.Cross3D(a, b);
+    return out.MaxAbsCoord() / (largestA * largestB) < tol ? 1 : 0;
+}
+
 // The part of a triangle a swap changes, to put it back.
 struct TriangleState {
     GVertex1* vertex[3];
@@ -349,13 +363,16 @@ double Explore(ReorgRing* start, double gain, long budget, unsigned long depth, 
     // 3. The new normals.
     GVector3 v = *pt - *pu;
     v.SetNormed();
+    const double nullThreshold = Util1::NullThresholdGet();
     const float tol = static_cast<float>(paralTol);
+    const double largestV = v.MaxAbsCoord();
+    const GVector3 dirD = ru->Dir(d), dirW = rt->Dir(w);
     GVector3 newNt, newNu;
-    if (newNt.VectProdParal(ru->Dir(d), v, tol) || newNu.VectProdParal(v, rt->Dir(w), tol))
+    if (CrossParallel(newNt, dirD, dirD.MaxAbsCoord(), v, largestV, tol, nullThreshold) ||
+        CrossParallel(newNu, v, largestV, dirW, dirW.MaxAbsCoord(), tol, nullThreshold))
         return skip();
 
     // 5. The measure before.
-    const double nullThreshold = Util1::NullThresholdGet();
     auto ratio = [nullThreshold](double p, double q) { return Ratio(p, q, nullThreshold); };
     auto V = [](const ReorgTriData& r, long k) { return static_cast<double>(r.m_Value[k]); };
     auto DD = [](const ReorgTriData& a, long ka, const ReorgTriData& b, long kb) {
