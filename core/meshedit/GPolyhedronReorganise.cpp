@@ -386,8 +386,8 @@ double Explore(ReorgRing* start, double gain, long budget, unsigned long depth, 
     // 7. The measure after (corners at pt and pu, directions before the
     // swap), a sum of three non-negative terms. 8. Uphill swaps are kept
     // only within the budget and never turning a triangle. When an uphill
-    // swap would be refused, the sum is given up as soon as a part of it
-    // exceeds the measure before: floating-point addition of non-negative
+    // swap would be refused, the sum is given up as soon as its first terms
+    // exceed the measure before: floating-point addition of non-negative
     // terms never decreases, so the whole would exceed it too, and the edge
     // values not yet weighed (an arccosine each) are not needed. This holds
     // only while every term is a number (one that is not makes the whole sum
@@ -452,8 +452,8 @@ double Explore(ReorgRing* start, double gain, long budget, unsigned long depth, 
         *rt = oldT;
         *ru = oldU;
     };
-    auto giveUp = [&](double part) {
-        if (!uphillRefused || !(part > before) || !allFinite())
+    auto giveUp = [&](double sofar) {
+        if (!uphillRefused || !(sofar > before) || !allFinite())
             return false;
         restoreTriangles();
         return true;
