@@ -701,6 +701,8 @@ public:
     // change of the measure of the swaps kept (negative is better), or gain.
     static double ReorgExplore(struct ReorgRing* start, double gain, long budget, unsigned long depth,
                                double paralTol);
+    // The swap search's value of t's edge k (normal angle and shape term),
+    // rounded to float as its records keep it.
     static double ReorgEdgeValue(GTriangle1* t, unsigned long k);
     // Swaps the diagonal under t when t is folded over a neighbour: 0 t
     // agrees with a neighbour, 1-4 the swap failed (SwapDiagonal's codes),

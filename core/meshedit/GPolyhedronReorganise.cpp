@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <mutex>
 #include <numeric>
@@ -91,6 +92,20 @@ void SetEdgeFlagIfChanged(GTriangle1* t, long edge, unsigned short value)
         t->SetEdgeFlag(static_cast<short>(edge), value);
 }
 
+// GVector3::VectProdParal(a, b, tol) into out with the largest coordinates
+// of a and b given: both new normals of a swap cross the new diagonal's
+// direction, whose largest coordinate is then found once.
+inline long CrossParallel(GVector3& out, const GVector3& a, double largestA, const GVector3& b, double largestB,
+                          float tol, double nullThreshold)
+{
+    if (largestA < nullThreshold || largestB < nullThreshold)
+        return 1;
+    if (tol == 0.0f)
+        tol = static_cast<float>(Util1::RelativeAccuracyGet());
+    out.Cross3D(a, b);
+    return out.MaxAbsCoord() / (largestA * largestB) < tol ? 1 : 0;
+}
+
 // The part of a triangle a swap changes, to put it back.
 struct TriangleState {
     GVertex1* vertex[3];
@@ -122,44 +137,121 @@ struct OuterState {
     float value = 0.0f;
 };
 
-// The value of t's edge k (GPolyhedron::ReorgEdgeValue), here where the
-// swap search can inline it. With Bound, a lower bound of it that needs no
-// arc cosine (VectorAngleLowerBound for the normal angle; the shape term and
-// the rounding to float are the same, and both keep the order).
-template <bool Bound>
-inline double EdgeValueOf(GTriangle1* t, unsigned long k)
+// The shape term of an edge value: how far the corners beside edge k of a
+// triangle (directions dt) and edge j of its neighbour (du) are from 60
+// degrees.
+inline double ShapeTerm(const float (*dt)[3], long k, const float (*du)[3], long j)
+{
+    const long k1 = Next[k], k2 = After[k], j1 = Next[j], j2 = After[j];
+    const float shape = std::fabs(Dot(dt[k], dt[k1]) + 0.5f) + std::fabs(Dot(dt[k], dt[k2]) + 0.5f) +
+                        std::fabs(Dot(du[j], du[j1]) + 0.5f) + std::fabs(Dot(du[j], du[j2]) + 0.5f);
+    return shape / 50.0;
+}
+
+// The lower bound below, of the normal angle's cosine and the added term.
+inline double StoredBound(double cosine, double add)
+{
+    const double chord = std::sqrt(2.0 * (1.0 - cosine)) * (1.0 - 1e-12);
+    return static_cast<double>(static_cast<float>(chord + add));
+}
+
+// What t's edge k's value is made of (GPolyhedron::ReorgEdgeValue): the
+// cosine of the normal angle across it and the shape term added to the
+// angle (0 without one). False for a free or flagged edge, whose value is 0.
+struct EdgeTerms {
+    double cosine;
+    double add;
+};
+[[gnu::always_inline]] inline bool EdgeTermsOf(GTriangle1* t, unsigned long k, EdgeTerms& terms)
 {
     GTriangle1* u = t->m_Neighbour[k];
     if (!u || EdgeFlag(t, static_cast<long>(k)))
-        return 0.0;
+        return false;
     const ReorgTriData* rt = ReorgTriData::Of(t);
     const ReorgTriData* ru = ReorgTriData::Of(u);
     const GVector3 nt = rt ? rt->Normal() : t->GetNormal(0);
     const GVector3 nu = ru ? ru->Normal() : u->GetNormal(0);
-    const double angle = Bound ? VectorAngleLowerBound(nt, nu) : VectorAngle(nt, nu);
+    terms.cosine = VectorCosAngle(nt, nu);
+    terms.add = 0.0;
     if (!ru || !rt)
-        return angle;
+        return true;
     const long j = OppositeEdge(u, t->m_Vertex[k], t->m_Vertex[Next[k]]);
     if (j < 0)
-        return angle;
-    const long k1 = Next[k], k2 = After[k], j1 = Next[j], j2 = After[j];
-    const float shape = std::fabs(Dot(rt->m_Dir[k], rt->m_Dir[k1]) + 0.5f) +
-                        std::fabs(Dot(rt->m_Dir[k], rt->m_Dir[k2]) + 0.5f) +
-                        std::fabs(Dot(ru->m_Dir[j], ru->m_Dir[j1]) + 0.5f) +
-                        std::fabs(Dot(ru->m_Dir[j], ru->m_Dir[j2]) + 0.5f);
-    return angle + shape / 50.0;
+        return true;
+    terms.add = ShapeTerm(rt->m_Dir, k, ru->m_Dir, j);
+    return true;
 }
 
-inline double EdgeValue(GTriangle1* t, unsigned long k)
+// The value of t's edge k, the normal angle plus the shape term, as the
+// record stores it (a float), which almost never needs the arc cosine
+// itself (AcosPlusToFloat).
+inline float StoredEdgeValue(GTriangle1* t, unsigned long k)
 {
-    return EdgeValueOf<false>(t, k);
+    EdgeTerms terms;
+    return EdgeTermsOf(t, k, terms) ? AcosPlusToFloat(terms.cosine, terms.add) : 0.0f;
 }
 
-// EdgeValue as the record stores it (a float), and its lower bound rounded
-// the same way, which the rounding keeps below the stored value.
+// A lower bound of StoredEdgeValue without an arc cosine (VectorAngleLowerBound
+// for the normal angle), rounded to float as the record stores the value:
+// the rounding keeps it below the stored value.
 inline double StoredEdgeValueBound(GTriangle1* t, unsigned long k)
 {
-    return static_cast<double>(static_cast<float>(EdgeValueOf<true>(t, k)));
+    EdgeTerms terms;
+    return EdgeTermsOf(t, k, terms) ? StoredBound(terms.cosine, terms.add) : 0.0;
+}
+
+// The geometry a swap writes into the records of t and u (sharing t's edge
+// i and u's edge j; w and e follow i, d and g follow j): the new diagonal's
+// direction from u's apex to t's (v), the new normals, the directions the
+// records take over. Made before the swap, to weigh the new diagonal
+// without making it.
+struct SwapGeometry {
+    float normalT[3], normalU[3];
+    float dirT[3][3], dirU[3][3];
+    SwapGeometry(const ReorgTriData& rt, const ReorgTriData& ru, long i, long j, const GVector3& v,
+                 const GVector3& newNt, const GVector3& newNu)
+    {
+        const long w = Next[i], e = After[i], d = Next[j], g = After[j];
+        auto put = [](float to[3], const GVector3& from) {
+            to[0] = static_cast<float>(from.x);
+            to[1] = static_cast<float>(from.y);
+            to[2] = static_cast<float>(from.z);
+        };
+        auto copy = [](float to[3], const float from[3]) { std::memcpy(to, from, 3 * sizeof(float)); };
+        copy(dirT[i], ru.m_Dir[d]);
+        put(dirT[w], v);
+        copy(dirT[e], rt.m_Dir[e]);
+        copy(dirU[j], rt.m_Dir[w]);
+        put(dirU[d], -v);
+        copy(dirU[g], ru.m_Dir[g]);
+        put(normalT, newNt);
+        put(normalU, newNu);
+    }
+    // What the records' setters note of the vectors the swap writes (the
+    // directions of edges i and w of t, j and d of u, both normals).
+    void Note(long i, long j) const
+    {
+        for (const float* f : {dirT[i], dirT[Next[i]], dirU[j], dirU[Next[j]], normalT, normalU})
+            ReorgTriData::NoteValues(f, 3);
+    }
+};
+
+// StoredEdgeValueBound(t, w) once t and u are swapped (t's apex pt, u's
+// apex pu): the new diagonal, from t's corner pu to pt, and u's edge from
+// pt to pu, found among u's corners as they will be (pt at d).
+inline double NewDiagonalBound(const GTriangle1* u, long w, long d, const GVertex1* pt, const GVertex1* pu,
+                               const SwapGeometry& after)
+{
+    const GVector3 nt(after.normalT[0], after.normalT[1], after.normalT[2]);
+    const GVector3 nu(after.normalU[0], after.normalU[1], after.normalU[2]);
+    const double cosine = VectorCosAngle(nt, nu);
+    const GVertex1* corners[3] = {u->m_Vertex[0], u->m_Vertex[1], u->m_Vertex[2]};
+    corners[d] = pt;
+    long j = -1;
+    for (long m = 0; m < 3 && j < 0; ++m)
+        if (corners[m] == pt && corners[Next[m]] == pu)
+            j = m;
+    return StoredBound(cosine, j < 0 ? 0.0 : ShapeTerm(after.dirT, w, after.dirU, j));
 }
 
 // Whether a swap making the edge pt-pu must be refused: a triangle of pt's
@@ -267,34 +359,77 @@ double Explore(ReorgRing* start, double gain, long budget, unsigned long depth, 
     GVertex1* pu = u->m_Vertex[g];
     ReorgTriData* rt = ReorgTriData::Of(t);
     ReorgTriData* ru = ReorgTriData::Of(u);
-    TriangleState savedT, savedU;
-    savedT.Save(t);
-    savedU.Save(u);
-    const ReorgTriData oldT = *rt, oldU = *ru;
 
     // 3. The new normals.
     GVector3 v = *pt - *pu;
     v.SetNormed();
+    const double nullThreshold = Util1::NullThresholdGet();
     const float tol = static_cast<float>(paralTol);
+    const double largestV = v.MaxAbsCoord();
+    const GVector3 dirD = ru->Dir(d), dirW = rt->Dir(w);
     GVector3 newNt, newNu;
-    if (newNt.VectProdParal(oldU.Dir(d), v, tol) || newNu.VectProdParal(v, oldT.Dir(w), tol))
+    if (CrossParallel(newNt, dirD, dirD.MaxAbsCoord(), v, largestV, tol, nullThreshold) ||
+        CrossParallel(newNu, v, largestV, dirW, dirW.MaxAbsCoord(), tol, nullThreshold))
         return skip();
 
     // 5. The measure before.
-    const double nullThreshold = Util1::NullThresholdGet();
     auto ratio = [nullThreshold](double p, double q) { return Ratio(p, q, nullThreshold); };
     auto V = [](const ReorgTriData& r, long k) { return static_cast<double>(r.m_Value[k]); };
     auto DD = [](const ReorgTriData& a, long ka, const ReorgTriData& b, long kb) {
         return static_cast<double>(Dot(a.m_Dir[ka], b.m_Dir[kb]));
     };
     const double before =
-        V(oldT, i) +
-        (V(oldT, w) + V(oldU, g)) / (1.0 + Ramp(DD(oldU, g, oldT, w), depth) * ratio(V(oldT, w), V(oldU, g))) +
-        (V(oldT, e) + V(oldU, d)) / (1.0 + Ramp(DD(oldT, e, oldU, d), depth) * ratio(V(oldT, e), V(oldU, d)));
+        V(*rt, i) +
+        (V(*rt, w) + V(*ru, g)) / (1.0 + Ramp(DD(*ru, g, *rt, w), depth) * ratio(V(*rt, w), V(*ru, g))) +
+        (V(*rt, e) + V(*ru, d)) / (1.0 + Ramp(DD(*rt, e, *ru, d), depth) * ratio(V(*rt, e), V(*ru, d)));
+
+    // 7. The measure after (corners at pt and pu, directions before the
+    // swap), a sum of three non-negative terms. 8. Uphill swaps are kept
+    // only within the budget and never turning a triangle. When an uphill
+    // swap would be refused, the sum is given up as soon as its first terms
+    // exceed the measure before: floating-point addition of non-negative
+    // terms never decreases, so the whole would exceed it too, and the edge
+    // values not yet weighed (an arccosine each) are not needed. This holds
+    // only while every term is a number (one that is not makes the whole sum
+    // compare false): while no record was ever given a direction or normal
+    // that is not finite, and when every neighbour has a record (one without
+    // is weighed from its vertices).
+    const bool uphillRefused = budget <= 0 || rt->Normal() * newNt < 0.0 || ru->Normal() * newNu < 0.0 ||
+                               ru->Normal() * newNt < 0.0 || rt->Normal() * newNu < 0.0;
+    GTriangle1* outerD = u->m_Neighbour[d];  // u's neighbour across d, t's across i after the swap
+    GTriangle1* outerW = t->m_Neighbour[w];  // t's neighbour across w, u's across j after the swap
+    int finite = -1;  // that test, made once when first needed
+    auto allFinite = [&]() {
+        if (finite < 0) {
+            finite = ReorgTriData::AllFinite();
+            for (GTriangle1* x : {outerD, t->m_Neighbour[e], outerW, u->m_Neighbour[g]})
+                if (x && !ReorgTriData::Of(x))
+                    finite = 0;
+        }
+        return finite != 0;
+    };
+    // Where an uphill swap is refused, the measure after is first bounded
+    // from below in the same three steps without arc cosines. Each term of
+    // the measure grows with both its edge values (the weight 1 + ramp x
+    // ratio lies between 1 and 1 + ramp), so a bound above the measure
+    // before proves that the exact sum would be given up or refused, with
+    // the same outcome: the swap undone. Only near-ties are weighed exactly.
+    // The first step, the new diagonal alone, settles most refusals: it is
+    // weighed from the geometry the swap would write, before making it.
+    double lowW = 0.0;
+    if (uphillRefused) {
+        const SwapGeometry swapped(*rt, *ru, i, j, v, newNt, newNu);
+        swapped.Note(i, j);
+        lowW = NewDiagonalBound(u, w, d, pt, pu, swapped);
+        if (lowW > before && allFinite())
+            return skip();
+    }
 
     // 6. The swap in place.
-    GTriangle1* outerD = savedU.neighbour[d];  // u's old neighbour across d, now t's across i
-    GTriangle1* outerW = savedT.neighbour[w];  // t's old neighbour across w, now u's across j
+    TriangleState savedT, savedU;
+    savedT.Save(t);
+    savedU.Save(u);
+    const ReorgTriData oldT = *rt, oldU = *ru;
     t->m_Vertex[w] = pu;
     u->m_Vertex[d] = pt;
     t->m_Neighbour[i] = outerD;
@@ -317,47 +452,14 @@ double Explore(ReorgRing* start, double gain, long budget, unsigned long depth, 
         *rt = oldT;
         *ru = oldU;
     };
-
-    // 7. The measure after (corners at pt and pu, directions before the
-    // swap), a sum of three non-negative terms. 8. Uphill swaps are kept
-    // only within the budget and never turning a triangle. When an uphill
-    // swap would be refused, the sum is given up as soon as a part of it
-    // exceeds the measure before: floating-point addition of non-negative
-    // terms never decreases, so the whole would exceed it too, and the edge
-    // values not yet weighed (an arccosine each) are not needed. This holds
-    // only while every term is a number (one that is not makes the whole sum
-    // compare false): while no record was ever given a direction or normal
-    // that is not finite, and when every neighbour has a record (one without
-    // is weighed from its vertices).
-    const GVector3 ont = oldT.Normal(), onu = oldU.Normal();
-    const bool uphillRefused =
-        budget <= 0 || ont * newNt < 0.0 || onu * newNu < 0.0 || onu * newNt < 0.0 || ont * newNu < 0.0;
-    int finite = -1;  // that test, made once when first needed
-    auto giveUp = [&](double part) {
-        if (!uphillRefused || !(part > before))
-            return false;
-        if (finite < 0) {
-            finite = ReorgTriData::AllFinite();
-            for (GTriangle1* x : {t->m_Neighbour[i], t->m_Neighbour[e], u->m_Neighbour[j], u->m_Neighbour[g]})
-                if (x && !ReorgTriData::Of(x))
-                    finite = 0;
-        }
-        if (!finite)
+    auto giveUp = [&](double sofar) {
+        if (!uphillRefused || !(sofar > before) || !allFinite())
             return false;
         restoreTriangles();
         return true;
     };
-    // Where an uphill swap is refused, the measure after is first bounded
-    // from below in the same three steps without arc cosines. Each term of
-    // the measure grows with both its edge values (the weight 1 + ramp x
-    // ratio lies between 1 and 1 + ramp), so a bound above the measure
-    // before proves that the exact sum would be given up or refused, with
-    // the same outcome: the swap undone. Only near-ties are weighed exactly.
     if (uphillRefused) {
         auto weighed = [](double a, double b, double ramp) { return (a + b) / (1.0 + std::max(ramp, 0.0)); };
-        const double lowW = StoredEdgeValueBound(t, w);
-        if (giveUp(lowW))
-            return skip();
         const double lowHead = lowW + weighed(StoredEdgeValueBound(t, e), StoredEdgeValueBound(u, j),
                                               Ramp(DD(oldT, e, oldT, w), depth));
         if (giveUp(lowHead))
@@ -367,18 +469,18 @@ double Explore(ReorgRing* start, double gain, long budget, unsigned long depth, 
         if (giveUp(lowAfter))
             return skip();
     }
-    rt->m_Value[w] = static_cast<float>(EdgeValue(t, w));
+    rt->m_Value[w] = StoredEdgeValue(t, w);
     ru->m_Value[d] = rt->m_Value[w];
     if (giveUp(V(*rt, w)))
         return skip();
-    rt->m_Value[e] = static_cast<float>(EdgeValue(t, e));
-    ru->m_Value[j] = static_cast<float>(EdgeValue(u, j));
+    rt->m_Value[e] = StoredEdgeValue(t, e);
+    ru->m_Value[j] = StoredEdgeValue(u, j);
     const double head =
         V(*rt, w) + (V(*rt, e) + V(*ru, j)) / (1.0 + Ramp(DD(oldT, e, oldT, w), depth) * ratio(V(*rt, e), V(*ru, j)));
     if (giveUp(head))
         return skip();
-    rt->m_Value[i] = static_cast<float>(EdgeValue(t, i));
-    ru->m_Value[g] = static_cast<float>(EdgeValue(u, g));
+    rt->m_Value[i] = StoredEdgeValue(t, i);
+    ru->m_Value[g] = StoredEdgeValue(u, g);
     const double after =
         head + (V(*rt, i) + V(*ru, g)) / (1.0 + Ramp(DD(oldU, d, oldU, g), depth) * ratio(V(*rt, i), V(*ru, g)));
     if (after > before && uphillRefused) {
@@ -697,7 +799,7 @@ void Reorganisation(TableIteratorOf<GTriangle1> first, TableIteratorOf<GTriangle
 
 double GPolyhedron::ReorgEdgeValue(GTriangle1* t, unsigned long k)
 {
-    return EdgeValue(t, k);
+    return static_cast<double>(StoredEdgeValue(t, k));
 }
 
 double GPolyhedron::ReorgExplore(ReorgRing* start, double gain, long budget, unsigned long depth, double paralTol)

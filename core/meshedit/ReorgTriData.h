@@ -91,10 +91,13 @@ private:
 public:
     static void NoteValues(const float* v, int n)
     {
-        bool finite = true;
+        // x - x is 0 for every finite x and not a number otherwise, so one
+        // comparison tests them all (the swap search notes six vectors a
+        // swap).
+        float zero = 0.0f;
         for (int k = 0; k < n; ++k)
-            finite &= std::isfinite(v[k]);
-        if (!finite)
+            zero += v[k] - v[k];
+        if (!(zero == 0.0f))
             s_NonFinite.store(true, std::memory_order_relaxed);
     }
 

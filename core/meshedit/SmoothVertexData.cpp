@@ -56,25 +56,16 @@ void SmoothVertexData::OwnTables()
     TableSimple::Swap(m_Vertices, vertices);
 }
 
-SmoothVertexData* SmoothVertexData::Of(const GVertex1* v)
+void SmoothVertexData::Add(GTriangle1* t, GVertex1* w)
 {
-    return static_cast<SmoothVertexData*>(v->m_WorkPtr);
+    OwnTables();
+    m_Triangles.insert(t);
+    m_Vertices.insert(w);
 }
 
-void SmoothVertexData::Gain(GVertex1* v, GTriangle1* t, GVertex1* w)
+void SmoothVertexData::Drop(GTriangle1* t, GVertex1* w)
 {
-    if (SmoothVertexData* d = Of(v)) {
-        d->OwnTables();
-        d->m_Triangles.insert(t);
-        d->m_Vertices.insert(w);
-    }
-}
-
-void SmoothVertexData::Lose(GVertex1* v, GTriangle1* t, GVertex1* w)
-{
-    if (SmoothVertexData* d = Of(v)) {
-        d->OwnTables();
-        d->m_Triangles.RemoveElm(t, 0);
-        d->m_Vertices.RemoveElm(w, 0);
-    }
+    OwnTables();
+    m_Triangles.RemoveElm(t, 0);
+    m_Vertices.RemoveElm(w, 0);
 }

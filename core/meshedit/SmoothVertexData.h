@@ -12,11 +12,11 @@
 
 #include "core/runtime/BlockPool.h"
 #include "core/runtime/GPointDouble.h"
+#include "core/runtime/GVertex1.h"
 #include "core/runtime/TableSimple.h"
 #include "core/runtime/VtnCoreApi.h"
 
 class GTriangle1;
-class GVertex1;
 
 struct VTNCORE_API SmoothVertexData {
     VTN_BLOCKPOOL_CLASS(SmoothVertexData)
@@ -33,11 +33,22 @@ struct VTNCORE_API SmoothVertexData {
     // Frees v's record (only its own slots when Stored) and clears its work
     // pointer.
     static void Release(GVertex1* v);
-    static SmoothVertexData* Of(const GVertex1* v);
+    static SmoothVertexData* Of(const GVertex1* v) { return static_cast<SmoothVertexData*>(v->m_WorkPtr); }
     // The record of v (when it has one) gains / loses triangle t and ring
-    // vertex w.
-    static void Gain(GVertex1* v, GTriangle1* t, GVertex1* w);
-    static void Lose(GVertex1* v, GTriangle1* t, GVertex1* w);
+    // vertex w. Inline: the swap search calls them around every swap it
+    // makes, mostly for vertices without a record.
+    static void Gain(GVertex1* v, GTriangle1* t, GVertex1* w)
+    {
+        if (SmoothVertexData* d = Of(v))
+            d->Add(t, w);
+    }
+    static void Lose(GVertex1* v, GTriangle1* t, GVertex1* w)
+    {
+        if (SmoothVertexData* d = Of(v))
+            d->Drop(t, w);
+    }
+    void Add(GTriangle1* t, GVertex1* w);
+    void Drop(GTriangle1* t, GVertex1* w);
 
     // Both tables emptied, into slots of their own from then on.
     void ClearTables();

@@ -40,6 +40,34 @@ inline double VectorAngleLowerBound(const GVector3& u, const GVector3& v)
 {
     return std::sqrt(2.0 * (1.0 - VectorCosAngle(u, v))) * (1.0 - 1e-12);
 }
+// static_cast<float>(std::acos(c) + add), with the arc cosine of a cosine
+// of 7/8 or more (angles below about 29 degrees) first taken from the
+// series 2 asin(sqrt((1 - c) / 2)) to nine terms. Its error, with the
+// roundings of the series and of std::acos, stays below 2e-13 of the
+// angle; where the angle grown and shrunk by 5e-13 of itself gives the
+// same float, that float is the one std::acos gives (rounding is
+// monotone), else std::acos decides. Stored edge values need only the
+// float, and almost never a true arc cosine.
+inline float AcosPlusToFloat(double c, double add)
+{
+    if (c >= 0.875 && c <= 1.0) {
+        const double z = (1.0 - c) * 0.5;  // both steps exact here
+        const double series =
+            1.0 + z * (1.0 / 6.0 +
+                       z * (3.0 / 40.0 +
+                            z * (5.0 / 112.0 +
+                                 z * (35.0 / 1152.0 +
+                                      z * (63.0 / 2816.0 +
+                                           z * (231.0 / 13312.0 + z * (143.0 / 10240.0 + z * (6435.0 / 557056.0))))))));
+        const double angle = 2.0 * std::sqrt(z) * series;
+        const double slack = angle * 5e-13;
+        const float low = static_cast<float>((angle - slack) + add);
+        const float high = static_cast<float>((angle + slack) + add);
+        if (low == high)
+            return low;
+    }
+    return static_cast<float>(std::acos(c) + add);
+}
 // The three cosines of Util1::AngleSumCriterion(p1, p2, p3, n1, n2): the
 // angle at p3 of p1 p3 p2, then the angles between the normal of p1 p3 p2
 // and n1, n2. With AngleSumFromCosines they give the criterion bit for bit;

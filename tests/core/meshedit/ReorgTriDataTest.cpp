@@ -134,3 +134,27 @@ TEST(ReorgTriData, GeometryOfLinkedTrianglesIsTheOneMadeInTurn)
     for (GTriangle1* t : m.t)
         t->m_Link = nullptr;
 }
+
+// The swap search gives up its sums early only while every record value is
+// a number: a vector with an infinity or a not-a-number in any place must
+// be noted, and finite ones (however large, small or signed) must not.
+TEST(ReorgTriData, NotesEveryVectorThatIsNotFiniteAndNoOther)
+{
+    const float finite[][3] = {{0.0f, -0.0f, 1.0f},
+                               {3.4e38f, -3.4e38f, 1e-45f},
+                               {-1e-40f, 0.5f, -2.0f}};
+    ReorgTriData::s_NonFinite.store(false);
+    for (const auto& v : finite)
+        ReorgTriData::NoteValues(v, 3);
+    EXPECT_TRUE(ReorgTriData::AllFinite());
+    const float bad[] = {INFINITY, -INFINITY, NAN};
+    for (const float b : bad)
+        for (int k = 0; k < 3; ++k) {
+            float v[3] = {0.25f, -1.0f, 7.0f};
+            v[k] = b;
+            ReorgTriData::s_NonFinite.store(false);
+            ReorgTriData::NoteValues(v, 3);
+            EXPECT_FALSE(ReorgTriData::AllFinite()) << b << " at " << k;
+        }
+    ReorgTriData::s_NonFinite.store(false);
+}

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "core/runtime/KeepNumberChars.h"
@@ -94,6 +95,42 @@ TEST(AngleSumBounds, HoldTheSumOfTheArcCosinesOverEveryCosine)
     double low = 0.0, high = 0.0;
     AngleSumBounds(nan, low, high);
     EXPECT_FALSE(low < 1.0 || low > 1.0 || high < 1.0 || high > 1.0);
+}
+
+// The swap search stores edge values through this shortcut and must get the
+// very floats std::acos gives: over dense and random cosines of the series'
+// range, its ends, cosines whose arc cosine lies within a rounding of a
+// float's midpoint (where only std::acos can decide), and those outside
+// the range or not a number. A series term off by its last digits changes
+// some of the floats near the range's low end.
+TEST(AcosPlusToFloat, GivesTheFloatOfTheArcCosineSum)
+{
+    std::vector<double> cosines = {0.875, std::nextafter(0.875, 0.0), std::nextafter(0.875, 1.0), 1.0,
+                                   std::nextafter(1.0, 0.0), -1.0, 0.0, 0.5, std::nan("")};
+    for (int i = 0; i <= 400000; ++i)
+        cosines.push_back(0.875 + 0.125 * i / 400000.0);
+    std::mt19937_64 random(25);
+    std::uniform_real_distribution<double> nearOne(0.875, 1.0);
+    for (int i = 0; i < 400000; ++i)
+        cosines.push_back(nearOne(random));
+    for (int k = 1; k <= 52; ++k)
+        cosines.push_back(1.0 - std::ldexp(1.0, -k));
+    // Arc cosines at a float's midpoint, give or take a rounding.
+    for (float f = 1e-6f; f < 0.5f; f *= 1.37f) {
+        const double mid = 0.5 * (static_cast<double>(f) + static_cast<double>(std::nextafter(f, 1.0f)));
+        for (double step = -4.0; step <= 4.0; step += 1.0)
+            cosines.push_back(std::cos(mid) + step * std::ldexp(1.0, -53));
+    }
+    const double adds[] = {0.0, 1e-7, 0.0137, 0.04, 0.0600001, 1.0, -0.01};
+    for (const double c : cosines)
+        for (const double add : adds) {
+            const float want = static_cast<float>(std::acos(c) + add);
+            const float got = AcosPlusToFloat(c, add);
+            if (std::isnan(want))
+                ASSERT_TRUE(std::isnan(got)) << c;
+            else
+                ASSERT_EQ(got, want) << std::hexfloat << c << " + " << add;
+        }
 }
 
 TEST(KeepNumberChars, BlanksEverythingButNumberCharacters)
