@@ -108,12 +108,18 @@ std::vector<unsigned long> TrianglesWithFreeEdge(const GPolyhedron& mesh, unsign
                 const unsigned long begin = c * chunk, end = std::min(n, begin + chunk);
                 std::vector<unsigned long>& out = finds[c];
                 out.reserve(256);
-                TableIteratorOf<GTriangle1> it = mesh.m_Triangles.First();
-                it += static_cast<long>(begin);
-                for (unsigned long i = begin; i < end; ++i, ++it) {
-                    const GTriangle1* t = *it;
-                    if (!t->m_Neighbour[0] || !t->m_Neighbour[1] || !t->m_Neighbour[2])
-                        out.push_back(i);
+                // The slots page run by page run, as plain arrays, and the
+                // three links tested together: one branch a triangle, and
+                // that one almost never taken.
+                for (unsigned long i = begin; i < end;) {
+                    unsigned long run = 0;
+                    void* const* slot = mesh.m_Triangles.GetSlotRun(i, run);
+                    for (const unsigned long last = std::min(end, i + run); i < last; ++i, ++slot) {
+                        const GTriangle1* t = static_cast<const GTriangle1*>(*slot);
+                        if ((t->m_Neighbour[0] == nullptr) | (t->m_Neighbour[1] == nullptr) |
+                            (t->m_Neighbour[2] == nullptr))
+                            out.push_back(i);
+                    }
                 }
             }
         } catch (const std::bad_alloc&) {

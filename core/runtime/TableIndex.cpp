@@ -238,6 +238,17 @@ void** TableIndex::WalkToSlot(unsigned long i) const
     return pages[p] + i;
 }
 
+void* const* TableIndex::WalkToSlotRun(unsigned long i, unsigned long& run) const
+{
+    unsigned long p = 0;
+    while (i >= pageSizes[p]) {
+        i -= pageSizes[p];
+        ++p;
+    }
+    run = pageSizes[p] - i;
+    return pages[p] + i;
+}
+
 long TableIndex::SwapElm(unsigned long a, unsigned long b)
 {
     if (a >= count || b >= count)

@@ -43,6 +43,19 @@ public:
     // Address of the slot at position i (below the count), inline, so that
     // a pass can ask for a slot ahead of reading it.
     void* const* GetSlotAddress(unsigned long i) const { return SlotAddress(i); }
+    // Address of the slot at position i (below the count); run receives the
+    // number of slots from it to the end of its page, which lie one after
+    // the other, so that a pass over many elements reads them as an array.
+    void* const* GetSlotRun(unsigned long i, unsigned long& run) const
+    {
+        const unsigned long p = i >> FullPageShift;
+        if (p < fullPages) {
+            const unsigned long offset = i & (FullPageSlots - 1);
+            run = FullPageSlots - offset;
+            return pages[p] + offset;
+        }
+        return WalkToSlotRun(i, run);
+    }
 
 protected:
     TableIndex();
@@ -91,6 +104,7 @@ protected:
 
 private:
     void** WalkToSlot(unsigned long i) const;
+    void* const* WalkToSlotRun(unsigned long i, unsigned long& run) const;
     void FreeAll();
 };
 

@@ -326,6 +326,20 @@ TEST(TableIndex, LookUpAgreesWithTheIteratorOnEveryPageLayout)
         for (TableIteratorOf<Item> it = t.First(); i < count; ++it, ++i)
             ASSERT_EQ(t[i], *it) << "at " << i;
         EXPECT_EQ(t[count], nullptr);
+        // Runs of slots read as arrays, from a page's start and from inside
+        // it, end where the page ends.
+        for (const unsigned long from : {0ul, 5ul}) {
+            unsigned long pages = 0;
+            for (unsigned long j = from; j < count; ++pages) {
+                unsigned long run = 0;
+                void* const* slot = t.GetSlotRun(j, run);
+                ASSERT_GT(run, 0ul);
+                for (unsigned long k = 0; k < run && j + k < count; ++k)
+                    ASSERT_EQ(slot[k], t[j + k]) << "at " << j + k;
+                j += run;
+            }
+            EXPECT_EQ(pages, PageSizes(t).size()) << from;
+        }
     };
     EXPECT_EQ(PageSizes(table), (std::vector<unsigned long>{MaxPage, MaxPage, 128}));
     expectAll(table, items.size());
