@@ -124,14 +124,13 @@ void RemeshJob::Run()
     const unsigned long workers = std::max(1u, VtnThreadFunc::GetNbParallel());
     // The owners of the application: one per slice VtnParallelSlices makes.
     m_Owners = VtnThreadFunc::SubmitGain() ? static_cast<unsigned>(std::min<unsigned long>(workers + 1, 64)) : 1u;
-    const unsigned long run = 256;
     for (unsigned long first = 0; first < n; first += block) {
         const unsigned long last = std::min(n, first + block);
         m_First = first;
         m_Last = last;
         m_Next.store(first, std::memory_order_relaxed);
         m_Matches.resize(last - first);
-        const unsigned long tasks = std::min(workers, (last - first + run - 1) / run);
+        const unsigned long tasks = std::min(workers, (last - first + RunLength - 1) / RunLength);
         const float share = static_cast<float>(last - first) / static_cast<float>(n) / static_cast<float>(tasks);
         std::vector<std::unique_ptr<VtnRefine::ComparePoint>> owned;
         VtnThreadQueue queue;
@@ -213,24 +212,20 @@ void RemeshJob::CompareRuns(Thermometer* progress)
     // About the task's share of the block, for the progress.
     const unsigned long tasks = std::max(1u, VtnThreadFunc::GetNbParallel());
     ThermProgress steps(progress, VtnString(), static_cast<unsigned int>((m_Last - m_First) / tasks + 1));
-    const unsigned long run = 256;
     for (;;) {
-        const unsigned long first = m_Next.fetch_add(run, std::memory_order_relaxed);
+        const unsigned long first = m_Next.fetch_add(RunLength, std::memory_order_relaxed);
         if (first >= m_Last)
             break;
-        ComparePoints(first, std::min(m_Last, first + run), nullptr);
-        steps.Progress(256.0, 2);
+        ComparePoints(first, std::min(m_Last, first + RunLength));
+        steps.Progress(static_cast<double>(RunLength), 2);
     }
 }
 
-void RemeshJob::ComparePoints(unsigned long first, unsigned long last, Thermometer* progress)
+void RemeshJob::ComparePoints(unsigned long first, unsigned long last)
 {
-    ThermProgress steps(progress, VtnString(), static_cast<unsigned int>(last - first));
     const bool onDisk = m_Reference->m_OnDisk != 0;
     const double tol2 = static_cast<double>(m_Tolerance) * m_Tolerance;
     for (unsigned long i = first; i < last; ++i) {
-        if (((i - first) & 255u) == 255u)
-            steps.Progress(256.0, 2);
         // Every slot is written: the block's slots are reused.
         m_Matches[i - m_First] = Match();
         GPointDouble p;

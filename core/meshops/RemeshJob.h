@@ -41,10 +41,7 @@ public:
     // here; without a search structure (no memory was left to build it)
     // E_NotEnoughMemory.
     void Run();
-    // The matching of the points first to last - 1 (within the block being
-    // compared).
-    void ComparePoints(unsigned long first, unsigned long last, Thermometer* progress);
-    // ComparePoints over runs of the block's points taken one after the
+    // The matching of runs of the block's points, taken one after the
     // other by the tasks, until none is left.
     void CompareRuns(Thermometer* progress);
 
@@ -85,6 +82,7 @@ private:
         uint8_t recordOwner = NoOwner;
     };
     static constexpr uint8_t NoOwner = 0xff;
+    static constexpr unsigned long RunLength = 256;  // points a task takes at a time
     std::vector<Match> m_Matches;  // the block's matches, by point
     unsigned long m_First = 0;     // the block's first point
     unsigned long m_Last = 0;      // the block's end
@@ -98,6 +96,9 @@ private:
     void ApplyOwned(unsigned owner);
     // The clouds of the matched points, in point order.
     void CollectMatched();
+    // The matching of the points first to last - 1 (within the block being
+    // compared).
+    void ComparePoints(unsigned long first, unsigned long last);
 
     static std::atomic<uint64_t> s_ComparisonNanoseconds;
     static std::atomic<uint64_t> s_ComparisonProcessorNanoseconds;
