@@ -5,6 +5,9 @@
 #include <cmath>
 #include <memory>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
@@ -71,11 +74,26 @@ double GTriangle1::SquareDistPtTri(const GPointDouble& p, signed char& region, G
                                             const GPointDouble& p, signed char& region, GVector3& normal,
                                             float maxSquared)
 {
-    const GPointDouble* corner[3] = {&A, &B, &C};
-
     if (maxSquared < 1e37f) {
         // All three corners beyond the limit on the same side of p along one
         // axis: far away without any further work.
+#if defined(__SSE2__)
+        // The three axes side by side: the same float roundings and
+        // products as one axis at a time, so the same answer.
+        const auto offset = [&p](const GPointDouble& q) {
+            return _mm_movelh_ps(_mm_cvtpd_ps(_mm_sub_pd(_mm_loadu_pd(&q.x), _mm_loadu_pd(&p.x))),
+                                 _mm_cvtpd_ps(_mm_sub_sd(_mm_load_sd(&q.z), _mm_load_sd(&p.z))));
+        };
+        const __m128 dA = offset(A), dB = offset(B), dC = offset(C);
+        const __m128 limit = _mm_set1_ps(maxSquared), zero = _mm_setzero_ps();
+        const __m128 beyond =
+            _mm_and_ps(_mm_and_ps(_mm_cmplt_ps(limit, _mm_mul_ps(dA, dA)), _mm_cmplt_ps(limit, _mm_mul_ps(dB, dB))),
+                       _mm_and_ps(_mm_cmplt_ps(limit, _mm_mul_ps(dC, dC)),
+                                  _mm_and_ps(_mm_cmpgt_ps(_mm_mul_ps(dA, dB), zero),
+                                             _mm_cmpgt_ps(_mm_mul_ps(dB, dC), zero))));
+        if ((_mm_movemask_ps(beyond) & 7) != 0)
+            return 1e100;
+#else
         const float dA[3] = {static_cast<float>(A.x - p.x), static_cast<float>(A.y - p.y),
                              static_cast<float>(A.z - p.z)};
         const float dB[3] = {static_cast<float>(B.x - p.x), static_cast<float>(B.y - p.y),
@@ -87,12 +105,14 @@ double GTriangle1::SquareDistPtTri(const GPointDouble& p, signed char& region, G
                 dA[k] * dB[k] > 0.0f && dB[k] * dC[k] > 0.0f)
                 return 1e100;
         }
+#endif
     }
 
     const GVector3 ab = B - A, bc = C - B, ca = A - C;
     normal = ab ^ bc;
     const double nn = normal.SquareNorm();
     if (nn < Util1::NullThresholdGet()) {
+        const GPointDouble* corner[3] = {&A, &B, &C};
         normal = GVector3();
         double best = 1e100;
         for (int i = 0; i < 3; ++i) {
