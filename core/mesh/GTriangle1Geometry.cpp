@@ -67,12 +67,85 @@ double GTriangle1::SquareDistPtTri(const GPointDouble& p, signed char& region, G
     return TriangleSquareDist(*m_Vertex[0], *m_Vertex[1], *m_Vertex[2], p, region, normal, maxSquared);
 }
 
+namespace {
+
+// A vector as the triangle distance works on it: with SSE2, x and y side by
+// side and z alone, each lane rounded exactly as the scalar operations of
+// GVector3 round it (sums in the same order), so that the answers are the
+// same bits; the pairs halve the registers the body needs, which otherwise
+// spills to the stack.
+#if defined(__SSE2__)
+struct Lanes {
+    __m128d xy;
+    __m128d z;  // in the low lane
+};
+
+inline Lanes LanesOf(const GPointDouble& p) { return {_mm_loadu_pd(&p.x), _mm_load_sd(&p.z)}; }
+
+inline Lanes operator-(const Lanes& a, const Lanes& b) { return {_mm_sub_pd(a.xy, b.xy), _mm_sub_sd(a.z, b.z)}; }
+
+// As GVector3's cross product: (uy vz - uz vy, uz vx - ux vz, ux vy - uy vx).
+inline Lanes operator^(const Lanes& u, const Lanes& v)
+{
+    const __m128d uyz = _mm_shuffle_pd(u.xy, u.z, 1), vzx = _mm_shuffle_pd(v.z, v.xy, 0);
+    const __m128d uzx = _mm_shuffle_pd(u.z, u.xy, 0), vyz = _mm_shuffle_pd(v.xy, v.z, 1);
+    const __m128d xy = _mm_sub_pd(_mm_mul_pd(uyz, vzx), _mm_mul_pd(uzx, vyz));
+    const __m128d t = _mm_mul_pd(u.xy, _mm_shuffle_pd(v.xy, v.xy, 1));
+    return {xy, _mm_sub_sd(t, _mm_unpackhi_pd(t, t))};
+}
+
+// As GVector3's dot product: (ux vx + uy vy) + uz vz.
+inline double operator*(const Lanes& u, const Lanes& v)
+{
+    const __m128d m = _mm_mul_pd(u.xy, v.xy);
+    return _mm_cvtsd_f64(_mm_add_sd(_mm_add_sd(m, _mm_unpackhi_pd(m, m)), _mm_mul_sd(u.z, v.z)));
+}
+
+inline GVector3 VectorOf(const Lanes& v)
+{
+    alignas(16) double xy[2];
+    _mm_store_pd(xy, v.xy);
+    return GVector3(xy[0], xy[1], _mm_cvtsd_f64(v.z));
+}
+#else
+using Lanes = GVector3;
+
+inline Lanes LanesOf(const GPointDouble& p) { return GVector3(p.x, p.y, p.z); }
+
+inline GVector3 VectorOf(const Lanes& v) { return v; }
+#endif
+
+// The distance to a triangle without area: to the nearest of its edges.
+// Apart, so that the body for the others keeps its values in registers.
+[[gnu::cold, gnu::noinline]] double WithoutArea(const GPointDouble& A, const GPointDouble& B, const GPointDouble& C,
+                                                const GPointDouble& p, signed char& region)
+{
+    const GPointDouble* corner[3] = {&A, &B, &C};
+    double best = 1e100;
+    for (int i = 0; i < 3; ++i) {
+        double t = 0.0;
+        const double d = Util1::SquareDistPtLine3D(p, *corner[i], *corner[(i + 1) % 3], &t);
+        if (d < best) {
+            best = d;
+            if (t < 0.0)
+                region = static_cast<signed char>(i + 3);
+            else if (t > 1.0)
+                region = static_cast<signed char>((i + 1) % 3 + 3);
+            else
+                region = static_cast<signed char>(i);
+        }
+    }
+    return best;
+}
+
+} // namespace
+
 // Kept out of line so that every caller runs the one compiled body: a copy
 // inlined elsewhere could be contracted differently by the compiler and
 // settle a tie between equally near triangles otherwise.
 [[gnu::noinline]] double TriangleSquareDist(const GPointDouble& A, const GPointDouble& B, const GPointDouble& C,
                                             const GPointDouble& p, signed char& region, GVector3& normal,
-                                            float maxSquared)
+                                            float maxSquared, double nullThreshold)
 {
     if (maxSquared < 1e37f) {
         // All three corners beyond the limit on the same side of p along one
@@ -108,39 +181,27 @@ double GTriangle1::SquareDistPtTri(const GPointDouble& p, signed char& region, G
 #endif
     }
 
-    const GVector3 ab = B - A, bc = C - B, ca = A - C;
-    normal = ab ^ bc;
-    const double nn = normal.SquareNorm();
-    if (nn < Util1::NullThresholdGet()) {
-        const GPointDouble* corner[3] = {&A, &B, &C};
+    const Lanes a = LanesOf(A), b = LanesOf(B), c = LanesOf(C);
+    const Lanes ab = b - a, bc = c - b, ca = a - c;
+    const Lanes n = ab ^ bc;
+    normal = VectorOf(n);
+    const double nn = n * n;
+    if (nn < nullThreshold) {
         normal = GVector3();
-        double best = 1e100;
-        for (int i = 0; i < 3; ++i) {
-            double t = 0.0;
-            const double d = Util1::SquareDistPtLine3D(p, *corner[i], *corner[(i + 1) % 3], &t);
-            if (d < best) {
-                best = d;
-                if (t < 0.0)
-                    region = static_cast<signed char>(i + 3);
-                else if (t > 1.0)
-                    region = static_cast<signed char>((i + 1) % 3 + 3);
-                else
-                    region = static_cast<signed char>(i);
-            }
-        }
-        return best;
+        return WithoutArea(A, B, C, p, region);
     }
 
-    const GVector3 pb = p - B, pc = p - C, pa = p - A;
-    const double h = normal * pb;
+    const Lanes q = LanesOf(p);
+    const Lanes pb = q - b, pc = q - c, pa = q - a;
+    const double h = n * pb;
     const double planeSq = h * h / nn;
     if (maxSquared < planeSq)
         return 1e100;
 
     // Positive: p lies outside that edge.
-    const double sAB = (ab ^ normal) * pb;
-    const double sBC = (bc ^ normal) * pb;
-    const double sCA = (sAB > 0.0 && sBC > 0.0) ? -1.0 : (ca ^ normal) * pc;
+    const double sAB = (ab ^ n) * pb;
+    const double sBC = (bc ^ n) * pb;
+    const double sCA = (sAB > 0.0 && sBC > 0.0) ? -1.0 : (ca ^ n) * pc;
 
     if (sAB < 0.0 && sBC < 0.0 && sCA < 0.0) {
         region = -1;
@@ -149,28 +210,31 @@ double GTriangle1::SquareDistPtTri(const GPointDouble& p, signed char& region, G
 
     if (sAB >= 0.0 && (pb * ab) * (ab * pa) < 0.0) {
         region = 0;
-        return (ab ^ pb).SquareNorm() / ab.SquareNorm();
+        const Lanes e = ab ^ pb;
+        return (e * e) / (ab * ab);
     }
     if (sBC >= 0.0 && (pc * bc) * (bc * pb) < 0.0) {
         region = 1;
-        return (bc ^ pb).SquareNorm() / bc.SquareNorm();
+        const Lanes e = bc ^ pb;
+        return (e * e) / (bc * bc);
     }
     if (sCA >= 0.0 && (pc * ca) * (ca * pa) < 0.0) {
         region = 2;
-        return (ca ^ pc).SquareNorm() / ca.SquareNorm();
+        const Lanes e = ca ^ pc;
+        return (e * e) / (ca * ca);
     }
 
-    const double a = pa.SquareNorm(), b = pb.SquareNorm(), c = pc.SquareNorm();
-    if (a <= b && a <= c) {
+    const double da = pa * pa, db = pb * pb, dc = pc * pc;
+    if (da <= db && da <= dc) {
         region = 3;
-        return a;
+        return da;
     }
-    if (a >= b && b <= c) {
+    if (da >= db && db <= dc) {
         region = 4;
-        return b;
+        return db;
     }
     region = 5;
-    return c;
+    return dc;
 }
 
 long GTriangle1::ProjPtTri(const GPointDouble& p, GVector3* direction, GPointDouble& out, double* bary) const

@@ -18,6 +18,7 @@
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/GVector3.h"
 #include "core/runtime/GVertex1.h"
+#include "core/runtime/Util1.h"
 #include "core/runtime/VtnParallelSlices.h"
 
 using Node = VoxOcUtil3D::Node;
@@ -435,7 +436,7 @@ public:
             return 1e100;
         const GPointDouble a(c[0], c[1], c[2]), b(c[3], c[4], c[5]), cc(c[6], c[7], c[8]);
         GVector3 normal;
-        return TriangleSquareDist(a, b, cc, p, region, normal, limit);
+        return TriangleSquareDist(a, b, cc, p, region, normal, limit, m_NullThreshold);
     }
     // Whether the triangle's distance is sure to be at least pass, from
     // its normals on the record's first line: the distance from its plane
@@ -502,6 +503,7 @@ public:
         const double pt[3] = {p.x, p.y, p.z};
         std::copy(pt, pt + 3, m_Point);
         m_Far = static_cast<float>(1e-9 * (std::fabs(p.x) + std::fabs(p.y) + std::fabs(p.z)) * Unit);
+        m_NullThreshold = Util1::NullThresholdGet();
         m_Floats = true;
         for (int a = 0; a < 3; ++a) {
             m_Floats = m_Floats && std::fabs(pt[a]) < 1e18;
@@ -587,6 +589,7 @@ private:
     uint16_t m_Stamp;
     bool m_Floats = false;
     alignas(16) double m_Point[3];
+    double m_NullThreshold;  // read once a query, for the triangle distances
     float m_Far;  // 1e-9 of the point's coordinates' sum, in normal steps
     // The point's coordinates moved up and down by their slack.
     alignas(16) float m_Above[3][4];
