@@ -126,7 +126,6 @@ public:
                 if (sorted && priority != 0.0f &&
                     m_Tree.FartherThan(node, m_Point, cell.centre, cell.edge, std::max(m_Best, m_NearBound)))
                     continue;
-                bool pushed = false;
                 const uint32_t self = NewCell(cell);
                 const double q = cell.edge * 0.25;
                 const double half = cell.edge * 0.5;
@@ -134,47 +133,62 @@ public:
                 alignas(16) float dist[8];
                 VoxChildrenSquareDist(m_Point, h, cell.centre, q, dist);
                 // Only the children nearer than the maximum and than the
-                // best so far are queued.
+                // best so far are queued: those holding the point (distance
+                // 0) at the front, in child order, the others for the back,
+                // each entry made straight at its rank among them.
                 const uint32_t all = m_Tree.ChildMask(node);
                 const uint32_t mask = all & NotBeyond(dist, m_Maximum, m_Best);
-                // The children for the back, in child order, and their
-                // priorities (the places after them beyond any).
-                Entry fresh[8];
-                alignas(16) float priorities[8];
-                std::fill(priorities, priorities + 8, std::numeric_limits<float>::infinity());
-                uint32_t count = 0;
-                for (uint32_t rest = mask; rest != 0; rest &= rest - 1) {
-                    const int i = __builtin_ctz(rest);
-                    const float d = dist[i];
-                    pushed = true;
-                    const Ref child = m_Tree.Child(node, all, i);
-                    // The node is read when the cell comes out of the
-                    // queue, by then from the cache.
-                    m_Tree.PrefetchNode(child);
-                    const Entry e{Key(d, cell.depth + 1), child, self * 8 + static_cast<uint32_t>(i)};
-                    if (d == 0.0f)
-                        PushFront(e);
-                    else
-                        priorities[count] = d, fresh[count++] = e;
-                }
+                const uint32_t back = mask & ~AtZero(dist);
+                const uint32_t count = NearestWalkBitCount[back];
                 if (count > 0)
                     priorityMode = true;
-                if (pushed && priorityMode) {
-                    const bool none = m_Head == m_Tail;
-                    if ((none && count > 0) || (!none && Priority(b.queue[m_Head]) != 0.0f)) {
-                        if (m_Sorted == m_Tail) {
-                            MergeIn(fresh, priorities, count);
-                        } else {
-                            for (uint32_t k = 0; k < count; ++k)
-                                PushBack(fresh[k]);
-                            Sort();
-                        }
-                        sorted = true;
-                    } else {
-                        for (uint32_t k = 0; k < count; ++k)
-                            PushBack(fresh[k]);
-                        sorted = false;
+                // Into a queue in order whose front does not hold the
+                // point, the cells for the back are merged: each entry is
+                // made straight at its rank. (Any cell for the front would
+                // hold the point.)
+                if (count > 0 && back == mask &&
+                    (m_Head == m_Tail || Priority(b.queue[m_Head]) != 0.0f)) {
+                    Entry in[8];
+                    const Ranks ranks(dist);
+                    for (uint32_t rest = back; rest != 0; rest &= rest - 1) {
+                        const int i = __builtin_ctz(rest);
+                        const Ref child = m_Tree.Child(node, all, i);
+                        // The node is read when the cell comes out of the
+                        // queue, by then from the cache.
+                        m_Tree.PrefetchNode(child);
+                        in[ranks.Of(back, i)] =
+                            Entry{Key(dist[i], cell.depth + 1), child, self * 8 + static_cast<uint32_t>(i)};
                     }
+                    if (m_Sorted == m_Tail) {
+                        MergeIn(in, count);
+                    } else {
+                        // In rank order: the stable sort then puts them
+                        // where it would have from child order.
+                        for (uint32_t k = 0; k < count; ++k)
+                            PushBack(in[k]);
+                        Sort();
+                    }
+                    sorted = true;
+                    continue;
+                }
+                // Otherwise those for the back go there in child order,
+                // unsorted: the cells for the front come out first.
+                Entry fresh[8];
+                uint32_t fresher = 0;
+                for (uint32_t rest = mask; rest != 0; rest &= rest - 1) {
+                    const int i = __builtin_ctz(rest);
+                    const Ref child = m_Tree.Child(node, all, i);
+                    m_Tree.PrefetchNode(child);
+                    const Entry e{Key(dist[i], cell.depth + 1), child, self * 8 + static_cast<uint32_t>(i)};
+                    if ((back >> i) & 1)
+                        fresh[fresher++] = e;
+                    else
+                        PushFront(e);
+                }
+                if (mask != 0 && priorityMode) {
+                    for (uint32_t k = 0; k < fresher; ++k)
+                        PushBack(fresh[k]);
+                    sorted = false;
                 }
                 continue;
             }
@@ -273,6 +287,56 @@ private:
         return near;
 #endif
     }
+    // Bit i for each of the eight distances that is 0.
+    static uint32_t AtZero(const float dist[8])
+    {
+#if defined(__SSE2__)
+        const __m128 zero = _mm_setzero_ps();
+        return static_cast<uint32_t>(_mm_movemask_ps(_mm_cmpeq_ps(_mm_load_ps(dist), zero)) |
+                                     (_mm_movemask_ps(_mm_cmpeq_ps(_mm_load_ps(dist + 4), zero)) << 4));
+#else
+        uint32_t at = 0;
+        for (int i = 0; i < 8; ++i)
+            at |= dist[i] == 0.0f ? 1u << i : 0u;
+        return at;
+#endif
+    }
+    // The rank of a child among a set of children by distance (never not
+    // a number here), a tie going to the lower child: its place in the
+    // order a stable sort from child order gives, the edges being equal.
+    class Ranks {
+    public:
+        explicit Ranks(const float dist[8]) : m_Dist(dist)
+        {
+#if defined(__SSE2__)
+            m_Low = _mm_load_ps(dist);
+            m_High = _mm_load_ps(dist + 4);
+#endif
+        }
+        uint32_t Of(uint32_t set, int i) const
+        {
+#if defined(__SSE2__)
+            const __m128 v = _mm_set1_ps(m_Dist[i]);
+            const uint32_t below = static_cast<uint32_t>(_mm_movemask_ps(_mm_cmplt_ps(m_Low, v)) |
+                                                         (_mm_movemask_ps(_mm_cmplt_ps(m_High, v)) << 4));
+            const uint32_t same = static_cast<uint32_t>(_mm_movemask_ps(_mm_cmpeq_ps(m_Low, v)) |
+                                                        (_mm_movemask_ps(_mm_cmpeq_ps(m_High, v)) << 4));
+#else
+            uint32_t below = 0, same = 0;
+            for (int j = 0; j < 8; ++j) {
+                below |= m_Dist[j] < m_Dist[i] ? 1u << j : 0u;
+                same |= m_Dist[j] == m_Dist[i] ? 1u << j : 0u;
+            }
+#endif
+            return NearestWalkBitCount[set & (below | (same & ((1u << i) - 1)))];
+        }
+
+    private:
+        const float* m_Dist;
+#if defined(__SSE2__)
+        __m128 m_Low, m_High;
+#endif
+    };
     static uint64_t Key(float priority, uint32_t depth)
     {
         uint32_t bits;
@@ -352,35 +416,13 @@ private:
         m_Tail = to;
     }
 
-    // Puts the count (at most 8) cells of one depth, given in queue order,
-    // into a queue known to be in order, each after the cells of its key
-    // already there: as queued at the back and sorted. Those whose key is
-    // below the middle cell's go in from the front, the others from the
-    // back, so that only the cells between them and the nearer end move.
-    void MergeIn(const Entry* fresh, const float* priorities, uint32_t count)
+    // Puts the count (at most 8) cells of one depth, in order, into a
+    // queue known to be in order, each after the cells of its key already
+    // there: as queued at the back and sorted. Those whose key is below
+    // the middle cell's go in from the front, the others from the back, so
+    // that only the cells between them and the nearer end move.
+    void MergeIn(const Entry* in, uint32_t count)
     {
-        // The keys differ only in their priority: each goes to its rank,
-        // the number of those before it, a tie going to the one queued
-        // first.
-        Entry in[8];
-#if defined(__SSE2__)
-        const __m128 low = _mm_load_ps(priorities), high = _mm_load_ps(priorities + 4);
-        for (uint32_t i = 0; i < count; ++i) {
-            const __m128 v = _mm_set1_ps(priorities[i]);
-            const uint32_t below = static_cast<uint32_t>(_mm_movemask_ps(_mm_cmplt_ps(low, v)) |
-                                                         (_mm_movemask_ps(_mm_cmplt_ps(high, v)) << 4));
-            const uint32_t same = static_cast<uint32_t>(_mm_movemask_ps(_mm_cmpeq_ps(low, v)) |
-                                                        (_mm_movemask_ps(_mm_cmpeq_ps(high, v)) << 4));
-            in[NearestWalkBitCount[below | (same & ((1u << i) - 1))]] = fresh[i];
-        }
-#else
-        for (uint32_t i = 0; i < count; ++i) {
-            uint32_t rank = 0;
-            for (uint32_t j = 0; j < count; ++j)
-                rank += (fresh[j].key < fresh[i].key) | ((fresh[j].key == fresh[i].key) & (j < i));
-            in[rank] = fresh[i];
-        }
-#endif
         const size_t n = m_Tail - m_Head;
         if (m_Head < count || m_Tail + count > m_Buffers.queue.size())
             Recentre();
