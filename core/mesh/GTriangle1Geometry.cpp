@@ -80,7 +80,7 @@ struct Lanes {
     __m128d z;  // in the low lane
 };
 
-inline Lanes LanesOf(const GPointDouble& p) { return {_mm_loadu_pd(&p.x), _mm_load_sd(&p.z)}; }
+inline Lanes LanesOf(const double* p) { return {_mm_loadu_pd(p), _mm_load_sd(p + 2)}; }
 
 inline Lanes operator-(const Lanes& a, const Lanes& b) { return {_mm_sub_pd(a.xy, b.xy), _mm_sub_sd(a.z, b.z)}; }
 
@@ -110,21 +110,22 @@ inline GVector3 VectorOf(const Lanes& v)
 #else
 using Lanes = GVector3;
 
-inline Lanes LanesOf(const GPointDouble& p) { return GVector3(p.x, p.y, p.z); }
+inline Lanes LanesOf(const double* p) { return GVector3(p[0], p[1], p[2]); }
 
 inline GVector3 VectorOf(const Lanes& v) { return v; }
 #endif
 
 // The distance to a triangle without area: to the nearest of its edges.
 // Apart, so that the body for the others keeps its values in registers.
-[[gnu::cold, gnu::noinline]] double WithoutArea(const GPointDouble& A, const GPointDouble& B, const GPointDouble& C,
+[[gnu::cold, gnu::noinline]] double WithoutArea(const double* A, const double* B, const double* C,
                                                 const GPointDouble& p, signed char& region)
 {
-    const GPointDouble* corner[3] = {&A, &B, &C};
+    const GPointDouble corner[3] = {GPointDouble(A[0], A[1], A[2]), GPointDouble(B[0], B[1], B[2]),
+                                    GPointDouble(C[0], C[1], C[2])};
     double best = 1e100;
     for (int i = 0; i < 3; ++i) {
         double t = 0.0;
-        const double d = Util1::SquareDistPtLine3D(p, *corner[i], *corner[(i + 1) % 3], &t);
+        const double d = Util1::SquareDistPtLine3D(p, corner[i], corner[(i + 1) % 3], &t);
         if (d < best) {
             best = d;
             if (t < 0.0)
@@ -143,7 +144,7 @@ inline GVector3 VectorOf(const Lanes& v) { return v; }
 // Kept out of line so that every caller runs the one compiled body: a copy
 // inlined elsewhere could be contracted differently by the compiler and
 // settle a tie between equally near triangles otherwise.
-[[gnu::noinline]] double TriangleSquareDist(const GPointDouble& A, const GPointDouble& B, const GPointDouble& C,
+[[gnu::noinline]] double TriangleSquareDist(const double* A, const double* B, const double* C,
                                             const GPointDouble& p, signed char& region, GVector3& normal,
                                             float maxSquared, double nullThreshold)
 {
@@ -153,9 +154,9 @@ inline GVector3 VectorOf(const Lanes& v) { return v; }
 #if defined(__SSE2__)
         // The three axes side by side: the same float roundings and
         // products as one axis at a time, so the same answer.
-        const auto offset = [&p](const GPointDouble& q) {
-            return _mm_movelh_ps(_mm_cvtpd_ps(_mm_sub_pd(_mm_loadu_pd(&q.x), _mm_loadu_pd(&p.x))),
-                                 _mm_cvtpd_ps(_mm_sub_sd(_mm_load_sd(&q.z), _mm_load_sd(&p.z))));
+        const auto offset = [&p](const double* q) {
+            return _mm_movelh_ps(_mm_cvtpd_ps(_mm_sub_pd(_mm_loadu_pd(q), _mm_loadu_pd(&p.x))),
+                                 _mm_cvtpd_ps(_mm_sub_sd(_mm_load_sd(q + 2), _mm_load_sd(&p.z))));
         };
         const __m128 dA = offset(A), dB = offset(B), dC = offset(C);
         const __m128 limit = _mm_set1_ps(maxSquared), zero = _mm_setzero_ps();
@@ -167,12 +168,12 @@ inline GVector3 VectorOf(const Lanes& v) { return v; }
         if ((_mm_movemask_ps(beyond) & 7) != 0)
             return 1e100;
 #else
-        const float dA[3] = {static_cast<float>(A.x - p.x), static_cast<float>(A.y - p.y),
-                             static_cast<float>(A.z - p.z)};
-        const float dB[3] = {static_cast<float>(B.x - p.x), static_cast<float>(B.y - p.y),
-                             static_cast<float>(B.z - p.z)};
-        const float dC[3] = {static_cast<float>(C.x - p.x), static_cast<float>(C.y - p.y),
-                             static_cast<float>(C.z - p.z)};
+        const float dA[3] = {static_cast<float>(A[0] - p.x), static_cast<float>(A[1] - p.y),
+                             static_cast<float>(A[2] - p.z)};
+        const float dB[3] = {static_cast<float>(B[0] - p.x), static_cast<float>(B[1] - p.y),
+                             static_cast<float>(B[2] - p.z)};
+        const float dC[3] = {static_cast<float>(C[0] - p.x), static_cast<float>(C[1] - p.y),
+                             static_cast<float>(C[2] - p.z)};
         for (int k = 0; k < 3; ++k) {
             if (maxSquared < dA[k] * dA[k] && maxSquared < dB[k] * dB[k] && maxSquared < dC[k] * dC[k] &&
                 dA[k] * dB[k] > 0.0f && dB[k] * dC[k] > 0.0f)
@@ -191,7 +192,7 @@ inline GVector3 VectorOf(const Lanes& v) { return v; }
         return WithoutArea(A, B, C, p, region);
     }
 
-    const Lanes q = LanesOf(p);
+    const Lanes q = LanesOf(&p.x);
     const Lanes pb = q - b, pc = q - c, pa = q - a;
     const double h = n * pb;
     const double planeSq = h * h / nn;

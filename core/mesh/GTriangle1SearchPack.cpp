@@ -434,9 +434,8 @@ public:
         const double* c = r.corner;
         if (m_Floats && Beyond(r, pass))
             return 1e100;
-        const GPointDouble a(c[0], c[1], c[2]), b(c[3], c[4], c[5]), cc(c[6], c[7], c[8]);
         GVector3 normal;
-        return TriangleSquareDist(a, b, cc, p, region, normal, limit, m_NullThreshold);
+        return TriangleSquareDist(c, c + 3, c + 6, p, region, normal, limit, m_NullThreshold);
     }
     // Whether the triangle's distance is sure to be at least pass, from
     // its normals on the record's first line: the distance from its plane
