@@ -95,12 +95,13 @@ public:
         b.cells.clear();
         if (b.queue.size() < 64)
             b.queue.resize(64);
-        m_Head = m_Tail = m_Sorted = b.queue.size() / 2;
+        m_Queue = b.queue.data();
+        m_Capacity = b.queue.size();
+        m_Head = m_Tail = m_Sorted = m_Capacity / 2;
     }
 
     void Run(Ref root, const GPointDouble& centre, double edge)
     {
-        Buffers& b = m_Buffers;
         const float d0 = VoxCubeSquareDist(m_Point, static_cast<float>(edge * 0.5), centre);
         if (d0 >= m_Maximum || d0 >= m_Best)
             return;
@@ -109,14 +110,14 @@ public:
         PushFront(Entry{Key(d0, 0), root, RootCell});
         bool stop = false;
         while (!stop && m_Head != m_Tail) {
-            const Entry at = b.queue[m_Head++];
+            const Entry at = m_Queue[m_Head++];
             m_Sorted = std::max(m_Sorted, m_Head);
             const Cell cell = at.from == RootCell ? Cell{centre, edge, 0} : ChildCell(at.from);
             const float priority = Priority(at);
             const Ref node = at.node;
             m_Tree.Reach(node);
             if (m_Head != m_Tail)
-                m_Tree.PrefetchPayload(b.queue[m_Head].node);
+                m_Tree.PrefetchPayload(m_Queue[m_Head].node);
             if (m_Tree.IsInner(node)) {
                 // A cell whose triangles all lie farther than the best so
                 // far is passed. Only when the queue is in order and the
@@ -147,7 +148,7 @@ public:
                 // made straight at its rank. (Any cell for the front would
                 // hold the point.)
                 if (count > 0 && back == mask &&
-                    (m_Head == m_Tail || Priority(b.queue[m_Head]) != 0.0f)) {
+                    (m_Head == m_Tail || Priority(m_Queue[m_Head]) != 0.0f)) {
                     Entry in[8];
                     const Ranks ranks(dist);
                     for (uint32_t rest = back; rest != 0; rest &= rest - 1) {
@@ -160,7 +161,11 @@ public:
                             Entry{Key(dist[i], cell.depth + 1), child, self * 8 + static_cast<uint32_t>(i)};
                     }
                     if (m_Sorted == m_Tail) {
-                        MergeIn(in, count);
+                        // How many go in from the front: those below the
+                        // middle cell (see MergeIn).
+                        const uint64_t middle =
+                            m_Head == m_Tail ? 0 : m_Queue[m_Head + (m_Tail - m_Head) / 2].key;
+                        MergeIn(in, count, ranks.Below(back, middle, Key(0.0f, cell.depth + 1)));
                     } else {
                         // In rank order: the stable sort then puts them
                         // where it would have from child order.
@@ -234,7 +239,7 @@ public:
                         sorted = true;
                     }
                     while (m_Head != m_Tail && priorityMode) {
-                        if (m_Best > Priority(b.queue[m_Tail - 1]))
+                        if (m_Best > Priority(m_Queue[m_Tail - 1]))
                             break;
                         --m_Tail;
                         m_Sorted = std::min(m_Sorted, m_Tail);
@@ -328,7 +333,31 @@ private:
                 same |= m_Dist[j] == m_Dist[i] ? 1u << j : 0u;
             }
 #endif
-            return NearestWalkBitCount[set & (below | (same & ((1u << i) - 1)))];
+                return NearestWalkBitCount[set & (below | (same & ((1u << i) - 1)))];
+        }
+        // How many children of set have a key below key, theirs having
+        // the depth part of mine (Key(0, depth)).
+        uint32_t Below(uint32_t set, uint64_t key, uint64_t mine) const
+        {
+            const uint32_t bits = static_cast<uint32_t>(key >> 32);
+            float p;
+            std::memcpy(&p, &bits, sizeof p);
+            // At the same priority the deeper cell comes first.
+            const bool tieBelow = static_cast<uint32_t>(mine) < static_cast<uint32_t>(key);
+#if defined(__SSE2__)
+            const __m128 v = _mm_set1_ps(p);
+            const uint32_t below = static_cast<uint32_t>(_mm_movemask_ps(_mm_cmplt_ps(m_Low, v)) |
+                                                         (_mm_movemask_ps(_mm_cmplt_ps(m_High, v)) << 4));
+            const uint32_t same = static_cast<uint32_t>(_mm_movemask_ps(_mm_cmpeq_ps(m_Low, v)) |
+                                                        (_mm_movemask_ps(_mm_cmpeq_ps(m_High, v)) << 4));
+#else
+            uint32_t below = 0, same = 0;
+            for (int j = 0; j < 8; ++j) {
+                below |= m_Dist[j] < p ? 1u << j : 0u;
+                same |= m_Dist[j] == p ? 1u << j : 0u;
+            }
+#endif
+            return NearestWalkBitCount[set & (below | (tieBelow ? same : 0u))];
         }
 
     private:
@@ -379,6 +408,8 @@ private:
         const size_t start = (grown.size() - n) / 2;
         std::copy(b.queue.begin() + m_Head, b.queue.begin() + m_Tail, grown.begin() + start);
         b.queue.swap(grown);
+        m_Queue = b.queue.data();
+        m_Capacity = b.queue.size();
         m_Sorted = start + (m_Sorted - m_Head);
         m_Head = start;
         m_Tail = start + n;
@@ -387,24 +418,23 @@ private:
     {
         if (m_Head == 0)
             Recentre();
-        std::vector<Entry>& queue = m_Buffers.queue;
-        const bool inOrder = m_Sorted > m_Head && !(queue[m_Head].key < k.key);
-        queue[--m_Head] = k;
+        const bool inOrder = m_Sorted > m_Head && !(m_Queue[m_Head].key < k.key);
+        m_Queue[--m_Head] = k;
         if (!inOrder)
             m_Sorted = m_Head + 1;
     }
     void PushBack(const Entry& k)
     {
-        if (m_Tail == m_Buffers.queue.size())
+        if (m_Tail == m_Capacity)
             Recentre();
-        m_Buffers.queue[m_Tail++] = k;
+        m_Queue[m_Tail++] = k;
     }
 
     // Takes out every cell whose priority is not below best, the others
     // keeping their order.
     void DropFrom(float best)
     {
-        std::vector<Entry>& queue = m_Buffers.queue;
+        Entry* const queue = m_Queue;
         size_t to = m_Head;
         for (size_t k = m_Head; k < m_Tail; ++k) {
             if (Priority(queue[k]) < best)
@@ -418,15 +448,17 @@ private:
 
     // Puts the count (at most 8) cells of one depth, in order, into a
     // queue known to be in order, each after the cells of its key already
-    // there: as queued at the back and sorted. Those whose key is below
-    // the middle cell's go in from the front, the others from the back, so
-    // that only the cells between them and the nearer end move.
-    void MergeIn(const Entry* in, uint32_t count)
+    // there: as queued at the back and sorted. The first front of them,
+    // those whose key is below the middle cell's (the one at half the
+    // queue's length from its head), go in from the front, the others from
+    // the back, so that only the cells between them and the nearer end
+    // move.
+    void MergeIn(const Entry* in, uint32_t count, uint32_t front)
     {
         const size_t n = m_Tail - m_Head;
-        if (m_Head < count || m_Tail + count > m_Buffers.queue.size())
+        if (m_Head < count || m_Tail + count > m_Capacity)
             Recentre();
-        Entry* const queue = m_Buffers.queue.data();
+        Entry* const queue = m_Queue;
         if (n == 0) {
             std::copy(in, in + count, queue + m_Tail);
             m_Tail += count;
@@ -434,10 +466,6 @@ private:
             return;
         }
         // The middle cell bounds both merges: none passes it.
-        const uint64_t middle = queue[m_Head + n / 2].key;
-        uint32_t front = 0;
-        while (front < count && in[front].key < middle)
-            ++front;
         Entry* old = queue + m_Head;
         Entry* out = old - front;
         for (uint32_t k = 0; k < front; ++k) {
@@ -464,9 +492,9 @@ private:
     void Sort()
     {
         Buffers& b = m_Buffers;
-        Entry* first = b.queue.data() + m_Head;
-        Entry* last = b.queue.data() + m_Tail;
-        Entry* run = b.queue.data() + std::max(m_Sorted, m_Head + 1);
+        Entry* first = m_Queue + m_Head;
+        Entry* last = m_Queue + m_Tail;
+        Entry* run = m_Queue + std::max(m_Sorted, m_Head + 1);
         while (run < last && !(run->key < (run - 1)->key))
             ++run;
         if (run == last) {
@@ -530,6 +558,9 @@ private:
     float m_NearBound;
     size_t m_Head = 0;
     size_t m_Tail = 0;
+    // The queue's storage (m_Buffers.queue's, kept here while it stays).
+    Entry* m_Queue = nullptr;
+    size_t m_Capacity = 0;
     // The queue from m_Head to m_Sorted is known to be in order.
     size_t m_Sorted = 0;
 };
