@@ -177,24 +177,22 @@ public:
                     continue;
                 }
                 // Otherwise those for the back go there in child order,
-                // unsorted: the cells for the front come out first.
-                Entry fresh[8];
-                uint32_t fresher = 0;
+                // unsorted: the cells for the front come out first. (A
+                // cell put at the back before one at the front leaves the
+                // front and what is known to be in order as they were.)
+                const bool toBack = mask != 0 && priorityMode;
                 for (uint32_t rest = mask; rest != 0; rest &= rest - 1) {
                     const int i = __builtin_ctz(rest);
                     const Ref child = m_Tree.Child(node, all, i);
                     m_Tree.PrefetchNode(child);
                     const Entry e{Key(dist[i], cell.depth + 1), child, self * 8 + static_cast<uint32_t>(i)};
-                    if ((back >> i) & 1)
-                        fresh[fresher++] = e;
-                    else
+                    if (!((back >> i) & 1))
                         PushFront(e);
+                    else if (toBack)
+                        PushBack(e);
                 }
-                if (mask != 0 && priorityMode) {
-                    for (uint32_t k = 0; k < fresher; ++k)
-                        PushBack(fresh[k]);
+                if (toBack)
                     sorted = false;
-                }
                 continue;
             }
             // A leaf whose triangles all lie farther than the best so far
