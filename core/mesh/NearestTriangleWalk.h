@@ -318,20 +318,9 @@ private:
         }
         uint32_t Of(uint32_t set, int i) const
         {
-#if defined(__SSE2__)
-            const __m128 v = _mm_set1_ps(m_Dist[i]);
-            const uint32_t below = static_cast<uint32_t>(_mm_movemask_ps(_mm_cmplt_ps(m_Low, v)) |
-                                                         (_mm_movemask_ps(_mm_cmplt_ps(m_High, v)) << 4));
-            const uint32_t same = static_cast<uint32_t>(_mm_movemask_ps(_mm_cmpeq_ps(m_Low, v)) |
-                                                        (_mm_movemask_ps(_mm_cmpeq_ps(m_High, v)) << 4));
-#else
-            uint32_t below = 0, same = 0;
-            for (int j = 0; j < 8; ++j) {
-                below |= m_Dist[j] < m_Dist[i] ? 1u << j : 0u;
-                same |= m_Dist[j] == m_Dist[i] ? 1u << j : 0u;
-            }
-#endif
-                return NearestWalkBitCount[set & (below | (same & ((1u << i) - 1)))];
+            uint32_t below, same;
+            Compare(m_Dist[i], below, same);
+            return NearestWalkBitCount[set & (below | (same & ((1u << i) - 1)))];
         }
         // How many children of set have a key below key, theirs having
         // the depth part of mine (Key(0, depth)).
@@ -342,23 +331,30 @@ private:
             std::memcpy(&p, &bits, sizeof p);
             // At the same priority the deeper cell comes first.
             const bool tieBelow = static_cast<uint32_t>(mine) < static_cast<uint32_t>(key);
+            uint32_t below, same;
+            Compare(p, below, same);
+            return NearestWalkBitCount[set & (below | (tieBelow ? same : 0u))];
+        }
+
+    private:
+        // Bit j of below for each distance below p, of same for each equal.
+        void Compare(float p, uint32_t& below, uint32_t& same) const
+        {
 #if defined(__SSE2__)
             const __m128 v = _mm_set1_ps(p);
-            const uint32_t below = static_cast<uint32_t>(_mm_movemask_ps(_mm_cmplt_ps(m_Low, v)) |
-                                                         (_mm_movemask_ps(_mm_cmplt_ps(m_High, v)) << 4));
-            const uint32_t same = static_cast<uint32_t>(_mm_movemask_ps(_mm_cmpeq_ps(m_Low, v)) |
-                                                        (_mm_movemask_ps(_mm_cmpeq_ps(m_High, v)) << 4));
+            below = static_cast<uint32_t>(_mm_movemask_ps(_mm_cmplt_ps(m_Low, v)) |
+                                          (_mm_movemask_ps(_mm_cmplt_ps(m_High, v)) << 4));
+            same = static_cast<uint32_t>(_mm_movemask_ps(_mm_cmpeq_ps(m_Low, v)) |
+                                         (_mm_movemask_ps(_mm_cmpeq_ps(m_High, v)) << 4));
 #else
-            uint32_t below = 0, same = 0;
+            below = same = 0;
             for (int j = 0; j < 8; ++j) {
                 below |= m_Dist[j] < p ? 1u << j : 0u;
                 same |= m_Dist[j] == p ? 1u << j : 0u;
             }
 #endif
-            return NearestWalkBitCount[set & (below | (tieBelow ? same : 0u))];
         }
 
-    private:
         const float* m_Dist;
 #if defined(__SSE2__)
         __m128 m_Low, m_High;
