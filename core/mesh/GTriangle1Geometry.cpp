@@ -116,7 +116,7 @@ inline GVector3 VectorOf(const Lanes& v) { return v; }
 #endif
 
 // The distance to a triangle without area: to the nearest of its edges.
-// Apart, so that the body for the others keeps its values in registers.
+// Out of line, so that the body for the others keeps its values in registers.
 [[gnu::cold, gnu::noinline]] double WithoutArea(const double* A, const double* B, const double* C,
                                                 const GPointDouble& p, signed char& region)
 {

@@ -323,7 +323,7 @@ private:
             return NearestWalkBitCount[set & (below | (same & ((1u << i) - 1)))];
         }
         // How many children of set have a key below key, theirs having
-        // the depth part of mine (Key(0, depth)).
+        // the depth bits of mine (Key(0, depth)).
         uint32_t Below(uint32_t set, uint64_t key, uint64_t mine) const
         {
             const uint32_t bits = static_cast<uint32_t>(key >> 32);
