@@ -471,16 +471,24 @@ double Explore(ReorgRing* start, double gain, long budget, unsigned long depth, 
             boundedBefore = true;
             GVertex1* vi = t->m_Vertex[i];
             GVertex1* vj = u->m_Vertex[j];
-            const double lowHead =
-                lowW + weighed(OuterBoundAfterSwap(swapped.normalT, swapped.dirT, e, pt, vi, outerE, EdgeFlag(t, e)),
-                               OuterBoundAfterSwap(swapped.normalU, swapped.dirU, j, vj, pt, outerW, EdgeFlag(t, w)),
-                               rampHead);
+            // One term of the bound: an outer edge of t and one of u as the
+            // swap will leave them (edge k from a to b, neighbour n, flag f).
+            struct Side {
+                long k;
+                const GVertex1 *a, *b;
+                GTriangle1* n;
+                unsigned short f;
+            };
+            auto term = [&](const Side& st, const Side& su, double ramp) {
+                return weighed(OuterBoundAfterSwap(swapped.normalT, swapped.dirT, st.k, st.a, st.b, st.n, st.f),
+                               OuterBoundAfterSwap(swapped.normalU, swapped.dirU, su.k, su.a, su.b, su.n, su.f), ramp);
+            };
+            const double lowHead = lowW + term(Side{e, pt, vi, outerE, EdgeFlag(t, e)},
+                                               Side{j, vj, pt, outerW, EdgeFlag(t, w)}, rampHead);
             if (lowHead > before && allFinite())
                 return skip();
-            const double lowAfter =
-                lowHead + weighed(OuterBoundAfterSwap(swapped.normalT, swapped.dirT, i, vi, pu, outerD, EdgeFlag(u, d)),
-                                  OuterBoundAfterSwap(swapped.normalU, swapped.dirU, g, pu, vj, outerG, EdgeFlag(u, g)),
-                                  rampTail);
+            const double lowAfter = lowHead + term(Side{i, vi, pu, outerD, EdgeFlag(u, d)},
+                                                   Side{g, pu, vj, outerG, EdgeFlag(u, g)}, rampTail);
             if (lowAfter > before && allFinite())
                 return skip();
         }
