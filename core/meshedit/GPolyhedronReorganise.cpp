@@ -238,8 +238,10 @@ struct SwapGeometry {
     // directions of edges i and w of t, j and d of u, both normals).
     void Note(long i, long j) const
     {
+        float sum = 0.0f;
         for (const float* f : {dirT[i], dirT[Next[i]], dirU[j], dirU[Next[j]], normalT, normalU})
-            ReorgTriData::NoteValues(f, 3);
+            sum = ReorgTriData::Residue(f, 3, sum);
+        ReorgTriData::NoteResidue(sum);
     }
 };
 
