@@ -162,7 +162,7 @@ struct EdgeTerms {
     double cosine;
     double add;
 };
-// The same for an edge k given by its parts: the triangle's normal nt and
+// The same for an edge k given by what it is made of: the triangle's normal nt and
 // record directions dir (null without a record), the corners a and b at k
 // and k + 1, the neighbour u across it (not null, the edge not flagged).
 [[gnu::always_inline]] inline void TermsAcross(const GVector3& nt, const float (*dir)[3], long k, const GVertex1* a,
