@@ -162,23 +162,30 @@ struct EdgeTerms {
     double cosine;
     double add;
 };
+// The same for an edge k given by what it is made of: the triangle's normal nt and
+// record directions dir (null without a record), the corners a and b at k
+// and k + 1, the neighbour u across it (not null, the edge not flagged).
+[[gnu::always_inline]] inline void TermsAcross(const GVector3& nt, const float (*dir)[3], long k, const GVertex1* a,
+                                               const GVertex1* b, GTriangle1* u, EdgeTerms& terms)
+{
+    const ReorgTriData* ru = ReorgTriData::Of(u);
+    const GVector3 nu = ru ? ru->Normal() : u->GetNormal(0);
+    terms.cosine = VectorCosAngle(nt, nu);
+    terms.add = 0.0;
+    if (!ru || !dir)
+        return;
+    const long j = OppositeEdge(u, a, b);
+    if (j >= 0)
+        terms.add = ShapeTerm(dir, k, ru->m_Dir, j);
+}
 [[gnu::always_inline]] inline bool EdgeTermsOf(GTriangle1* t, unsigned long k, EdgeTerms& terms)
 {
     GTriangle1* u = t->m_Neighbour[k];
     if (!u || EdgeFlag(t, static_cast<long>(k)))
         return false;
     const ReorgTriData* rt = ReorgTriData::Of(t);
-    const ReorgTriData* ru = ReorgTriData::Of(u);
-    const GVector3 nt = rt ? rt->Normal() : t->GetNormal(0);
-    const GVector3 nu = ru ? ru->Normal() : u->GetNormal(0);
-    terms.cosine = VectorCosAngle(nt, nu);
-    terms.add = 0.0;
-    if (!ru || !rt)
-        return true;
-    const long j = OppositeEdge(u, t->m_Vertex[k], t->m_Vertex[Next[k]]);
-    if (j < 0)
-        return true;
-    terms.add = ShapeTerm(rt->m_Dir, k, ru->m_Dir, j);
+    TermsAcross(rt ? rt->Normal() : t->GetNormal(0), rt ? rt->m_Dir : nullptr, static_cast<long>(k), t->m_Vertex[k],
+                t->m_Vertex[Next[k]], u, terms);
     return true;
 }
 
@@ -231,8 +238,10 @@ struct SwapGeometry {
     // directions of edges i and w of t, j and d of u, both normals).
     void Note(long i, long j) const
     {
+        float sum = 0.0f;
         for (const float* f : {dirT[i], dirT[Next[i]], dirU[j], dirU[Next[j]], normalT, normalU})
-            ReorgTriData::NoteValues(f, 3);
+            sum = ReorgTriData::Residue(f, 3, sum);
+        ReorgTriData::NoteResidue(sum);
     }
 };
 
@@ -254,6 +263,21 @@ inline double NewDiagonalBound(const GTriangle1* u, long w, long d, const GVerte
     return StoredBound(cosine, j < 0 ? 0.0 : ShapeTerm(after.dirT, w, after.dirU, j));
 }
 
+// StoredEdgeValueBound of an outer edge k of t or u once they are swapped,
+// weighed before the swap: the triangle's normal and directions as the swap
+// will write them, its corners a and b at k and k + 1 then, its neighbour n
+// and edge flag then. n must be neither t nor u, whose records the swap
+// changes; the swap leaves every other triangle as it is.
+inline double OuterBoundAfterSwap(const float normal[3], const float (*dir)[3], long k, const GVertex1* a,
+                                  const GVertex1* b, GTriangle1* n, unsigned short flag)
+{
+    if (!n || flag)
+        return 0.0;
+    EdgeTerms terms;
+    TermsAcross(GVector3(normal[0], normal[1], normal[2]), dir, k, a, b, n, terms);
+    return StoredBound(terms.cosine, terms.add);
+}
+
 // Whether a swap making the edge pt-pu must be refused: a triangle of pt's
 // fan other than t and u already has pu for a corner, or the fan cannot be
 // walked. The walk is TriangleAroundVertex's (mode 0, without throwing),
@@ -264,6 +288,7 @@ bool DiagonalTaken(GTriangle1* t, const GTriangle1* u, const GVertex1* pt, const
     constexpr int Room = 48;
     const GTriangle1* met[Room];
     int count = 0;
+    uint64_t seen = 0;
     const long a = t->EdgeAtVertex(pt, -1);
     if (a < 0)
         return true;
@@ -278,9 +303,14 @@ bool DiagonalTaken(GTriangle1* t, const GTriangle1* u, const GVertex1* pt, const
     WalkAroundVertex(t, pt, a, [&](GTriangle1* n, long exit) {
         if (exit < 0)
             return stopTaken();  // a broken link: the walk reports it
-        for (int k = 0; k < count; ++k)
-            if (met[k] == n)
-                return stopTaken();  // a triangle met twice
+        // A triangle met twice: looked for only when its bit in a mask of
+        // the triangles met is set (a sound fan never repeats one).
+        const uint64_t bit = uint64_t{1} << ((reinterpret_cast<uintptr_t>(n) >> 6) & 63u);
+        if (seen & bit)
+            for (int k = 0; k < count; ++k)
+                if (met[k] == n)
+                    return stopTaken();
+        seen |= bit;
         if (count == Room) {
             thread_local TableSimpleOf<GTriangle1> fan(64);
             fan.Empty();
@@ -416,13 +446,54 @@ double Explore(ReorgRing* start, double gain, long budget, unsigned long depth, 
     // the same outcome: the swap undone. Only near-ties are weighed exactly.
     // The first step, the new diagonal alone, settles most refusals: it is
     // weighed from the geometry the swap would write, before making it.
+    // The two later steps read the outer neighbours too, which the swap
+    // leaves as they are unless one of them is t or u: then they wait for
+    // the swap.
+    auto weighed = [](double a, double b, double ramp) { return (a + b) / (1.0 + std::max(ramp, 0.0)); };
+    GTriangle1* outerE = t->m_Neighbour[e];
+    GTriangle1* outerG = u->m_Neighbour[g];
     double lowW = 0.0;
-    if (uphillRefused) {
+    double rampHead = 0.0, rampTail = 0.0;
+    bool boundedBefore = false;
+    auto ramps = [&]() {
+        rampHead = Ramp(DD(*rt, e, *rt, w), depth);
+        rampTail = Ramp(DD(*ru, d, *ru, g), depth);
+    };
+    if (!uphillRefused) {
+        ramps();
+    } else {
         const SwapGeometry swapped(*rt, *ru, i, j, v, newNt, newNu);
         swapped.Note(i, j);
         lowW = NewDiagonalBound(u, w, d, pt, pu, swapped);
         if (lowW > before && allFinite())
             return skip();
+        ramps();
+        auto apart = [t, u](const GTriangle1* x) { return x != t && x != u; };
+        if (apart(outerE) && apart(outerW) && apart(outerD) && apart(outerG)) {
+            boundedBefore = true;
+            GVertex1* vi = t->m_Vertex[i];
+            GVertex1* vj = u->m_Vertex[j];
+            // One term of the bound: an outer edge of t and one of u as the
+            // swap will leave them (edge k from a to b, neighbour n, flag f).
+            struct Side {
+                long k;
+                const GVertex1 *a, *b;
+                GTriangle1* n;
+                unsigned short f;
+            };
+            auto term = [&](const Side& st, const Side& su, double ramp) {
+                return weighed(OuterBoundAfterSwap(swapped.normalT, swapped.dirT, st.k, st.a, st.b, st.n, st.f),
+                               OuterBoundAfterSwap(swapped.normalU, swapped.dirU, su.k, su.a, su.b, su.n, su.f), ramp);
+            };
+            const double lowHead = lowW + term(Side{e, pt, vi, outerE, EdgeFlag(t, e)},
+                                               Side{j, vj, pt, outerW, EdgeFlag(t, w)}, rampHead);
+            if (lowHead > before && allFinite())
+                return skip();
+            const double lowAfter = lowHead + term(Side{i, vi, pu, outerD, EdgeFlag(u, d)},
+                                                   Side{g, pu, vj, outerG, EdgeFlag(u, g)}, rampTail);
+            if (lowAfter > before && allFinite())
+                return skip();
+        }
     }
 
     // 6. The swap in place.
@@ -458,14 +529,11 @@ double Explore(ReorgRing* start, double gain, long budget, unsigned long depth, 
         restoreTriangles();
         return true;
     };
-    if (uphillRefused) {
-        auto weighed = [](double a, double b, double ramp) { return (a + b) / (1.0 + std::max(ramp, 0.0)); };
-        const double lowHead = lowW + weighed(StoredEdgeValueBound(t, e), StoredEdgeValueBound(u, j),
-                                              Ramp(DD(oldT, e, oldT, w), depth));
+    if (uphillRefused && !boundedBefore) {
+        const double lowHead = lowW + weighed(StoredEdgeValueBound(t, e), StoredEdgeValueBound(u, j), rampHead);
         if (giveUp(lowHead))
             return skip();
-        const double lowAfter = lowHead + weighed(StoredEdgeValueBound(t, i), StoredEdgeValueBound(u, g),
-                                                  Ramp(DD(oldU, d, oldU, g), depth));
+        const double lowAfter = lowHead + weighed(StoredEdgeValueBound(t, i), StoredEdgeValueBound(u, g), rampTail);
         if (giveUp(lowAfter))
             return skip();
     }
@@ -476,13 +544,13 @@ double Explore(ReorgRing* start, double gain, long budget, unsigned long depth, 
     rt->m_Value[e] = StoredEdgeValue(t, e);
     ru->m_Value[j] = StoredEdgeValue(u, j);
     const double head =
-        V(*rt, w) + (V(*rt, e) + V(*ru, j)) / (1.0 + Ramp(DD(oldT, e, oldT, w), depth) * ratio(V(*rt, e), V(*ru, j)));
+        V(*rt, w) + (V(*rt, e) + V(*ru, j)) / (1.0 + rampHead * ratio(V(*rt, e), V(*ru, j)));
     if (giveUp(head))
         return skip();
     rt->m_Value[i] = StoredEdgeValue(t, i);
     ru->m_Value[g] = StoredEdgeValue(u, g);
     const double after =
-        head + (V(*rt, i) + V(*ru, g)) / (1.0 + Ramp(DD(oldU, d, oldU, g), depth) * ratio(V(*rt, i), V(*ru, g)));
+        head + (V(*rt, i) + V(*ru, g)) / (1.0 + rampTail * ratio(V(*rt, i), V(*ru, g)));
     if (after > before && uphillRefused) {
         restoreTriangles();
         return skip();

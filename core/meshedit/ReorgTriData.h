@@ -89,15 +89,20 @@ private:
     void FinishGeometry(bool unitNormal);
 
 public:
-    static void NoteValues(const float* v, int n)
+    static void NoteValues(const float* v, int n) { NoteResidue(Residue(v, n, 0.0f)); }
+    // x - x is 0 for every finite x and not a number otherwise, so one
+    // comparison tests them all: Residue adds those of v's n values to
+    // sum, and NoteResidue notes a sum that is not 0 (the swap search notes
+    // six vectors a swap with one comparison).
+    static float Residue(const float* v, int n, float sum)
     {
-        // x - x is 0 for every finite x and not a number otherwise, so one
-        // comparison tests them all (the swap search notes six vectors a
-        // swap).
-        float zero = 0.0f;
         for (int k = 0; k < n; ++k)
-            zero += v[k] - v[k];
-        if (!(zero == 0.0f))
+            sum += v[k] - v[k];
+        return sum;
+    }
+    static void NoteResidue(float sum)
+    {
+        if (!(sum == 0.0f))
             s_NonFinite.store(true, std::memory_order_relaxed);
     }
 

@@ -66,6 +66,36 @@ TEST(Reorganise, ThinQuadSwapsToItsShortDiagonal)
     EXPECT_EQ(Integrity(*m.poly), 0);
 }
 
+TEST(Reorganise, ThinQuadSwapsBesideASharpFoldThatIsFlaggedOrHasNoRecord)
+{
+    // The swap to the short diagonal lowers the measure, so it is made even
+    // without an uphill budget; beside it a triangle folded up by about 70
+    // degrees whose shared edge is flagged (its angle then counts for
+    // nothing, before the swap and after) or which is not reorganisable
+    // (weighed from its corners, the same before and after).
+    for (int variant = 0; variant < 2; ++variant) {
+        topotest::Mesh m;
+        topotest::Build(m, {{0, 0, 0}, {4, -0.3, 0}, {8, 0, 0}, {4, 0.3, 0}, {2, -1, 3}},
+                        {{0, 1, 2}, {0, 2, 3}, {1, 0, 4}});
+        if (variant == 0) {
+            m.t[0]->SetEdgeFlag(0, 1);
+            m.t[2]->SetEdgeFlag(0, 1);
+        } else {
+            m.t[2]->SetLowBit(0, 0);
+        }
+        const auto fold = Corners(*m.poly).back();
+        GPolyhedron::Reorganise(FirstTriangle(*m.poly), LastTriangle(*m.poly), 1, 0, 0.0001, nullptr, nullptr);
+        for (GTriangle1* t : {m.t[0], m.t[1]}) {
+            const auto has = [t](const GVertex1* v) {
+                return t->m_Vertex[0] == v || t->m_Vertex[1] == v || t->m_Vertex[2] == v;
+            };
+            EXPECT_TRUE(has(m.v[1]) && has(m.v[3])) << variant;
+        }
+        EXPECT_EQ(Corners(*m.poly).back(), fold) << variant;
+        EXPECT_EQ(Integrity(*m.poly), 0) << variant;
+    }
+}
+
 TEST(Reorganise, FlaggedEdgesAndNonReorganisableTrianglesStay)
 {
     for (int variant = 0; variant < 2; ++variant) {
