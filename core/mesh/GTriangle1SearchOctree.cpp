@@ -217,12 +217,123 @@ void GTriangle1SearchOctree::BoundLeaves()
     BoundLeaves(m_Root, m_Centre, m_Edge, 1 << 30);
 }
 
+// ---------------------------------------------------------------- leaf stock
+
+namespace {
+
+thread_local GTriangle1SearchOctree::LeafStock* t_LeafStock = nullptr;
+
+// The room of a new leaf's tables.
+constexpr unsigned long LeafPointRoom = 4;
+constexpr unsigned long LeafTriangleRoom = 16;
+// A stock's first run, and its longest: a short use takes little, a long
+// one goes to the pools seldom.
+constexpr unsigned long FirstStockRun = 32;
+constexpr unsigned long LongestStockRun = 512;
+
+// Empties a leaf's table, its array given to the thread's stock when it
+// has one.
+void GiveUpTable(TableSimple& t)
+{
+    if (GTriangle1SearchOctree::LeafStock* stock = t_LeafStock)
+        stock->Release(t);
+    else
+        t.Clear();
+}
+
+// The tables moved out of a leaf that is split or emptied, given up at the
+// end of the scope.
+struct LeafTablesRelease {
+    TableSimple& a;
+    TableSimple& b;
+    ~LeafTablesRelease()
+    {
+        GiveUpTable(a);
+        GiveUpTable(b);
+    }
+};
+
+}  // namespace
+
+GTriangle1SearchOctree::LeafStock::LeafStock()
+    : m_Outer(t_LeafStock), m_RunLength(FirstStockRun), m_Nodes{&Node::GetBlockPool(), {}},
+      m_Points{BlockPoolForSize(LeafPointRoom * sizeof(void*)), {}},
+      m_Triangles{BlockPoolForSize(LeafTriangleRoom * sizeof(void*)), {}}
+{
+    t_LeafStock = this;
+}
+
+GTriangle1SearchOctree::LeafStock::~LeafStock()
+{
+    t_LeafStock = m_Outer;
+    for (Run* run : {&m_Nodes, &m_Points, &m_Triangles})
+        for (void* p : run->items)
+            run->pool->Free(p);
+}
+
+void GTriangle1SearchOctree::LeafStock::Refill(Run& run)
+{
+    const size_t had = run.items.size();
+    run.items.resize(had + m_RunLength);
+    const unsigned long got = run.pool->AllocSeveral(run.items.data() + had, m_RunLength);
+    run.items.resize(had + got);
+    if (got == 0)
+        throw E_NotEnoughMemory();
+}
+
+Node* GTriangle1SearchOctree::LeafStock::NewLeaf()
+{
+    // Every run first, so that a failure takes nothing out of them.
+    bool refilled = false;
+    for (Run* run : {&m_Nodes, &m_Points, &m_Triangles})
+        if (run->items.empty()) {
+            Refill(*run);
+            refilled = true;
+        }
+    if (refilled && m_RunLength < LongestStockRun)
+        m_RunLength *= 2;
+    Node* n = new (m_Nodes.items.back()) Node();
+    m_Nodes.items.pop_back();
+    n->kind = VoxOcUtil3D::TwoTableLeaf;
+    TableSimple& a = n->TableA();
+    a.m_Slots = static_cast<void**>(m_Points.items.back());
+    a.m_Capacity = LeafPointRoom;
+    m_Points.items.pop_back();
+    TableSimple& b = n->TableB();
+    b.m_Slots = static_cast<void**>(m_Triangles.items.back());
+    b.m_Capacity = LeafTriangleRoom;
+    m_Triangles.items.pop_back();
+    return n;
+}
+
+void GTriangle1SearchOctree::LeafStock::Release(TableSimple& table)
+{
+    Run* run = table.m_Capacity == LeafPointRoom      ? &m_Points
+               : table.m_Capacity == LeafTriangleRoom ? &m_Triangles
+                                                      : nullptr;
+    if (!run || !table.m_Slots) {
+        table.Clear();
+        return;
+    }
+    try {
+        run->items.push_back(table.m_Slots);
+    } catch (const std::bad_alloc&) {
+        // (Called from destructors: the array goes back to its pool instead.)
+        table.Clear();
+        return;
+    }
+    table.m_Slots = nullptr;
+    table.m_Capacity = table.m_Count = table.m_Start = 0;
+}
+
 Node* GTriangle1SearchOctree::NewTwoTableLeaf()
 {
+    if (LeafStock* stock = t_LeafStock)
+        return stock->NewLeaf();
     Node* n = VoxOcUtil3D::NodeAlloc();
     n->kind = VoxOcUtil3D::TwoTableLeaf;
-    Reserve(n->TableA(), 4);
-    Reserve(n->TableB(), 16);
+    Reserve(n->TableA(), LeafPointRoom);
+    Reserve(n->TableB(), LeafTriangleRoom);
     return n;
 }
 
@@ -348,15 +459,7 @@ void GTriangle1SearchOctree::SplitLeaf(Node* leaf, double q, const GPointDouble&
     TableSimple::Swap(points, leaf->TableA());
     TableSimple::Swap(triangles, leaf->TableB());
     VoxOcUtil3D::NodeClear(leaf);
-    struct Release {
-        TableSimple& a;
-        TableSimple& b;
-        ~Release()
-        {
-            a.Clear();
-            b.Clear();
-        }
-    } release{points, triangles};
+    LeafTablesRelease release{points, triangles};
     for (unsigned long k = points.m_Count; k-- > 0;)
         InsertPoint(static_cast<GVertex1*>(points.m_Slots[points.m_Start + k]), q, centre, leaf);
     for (unsigned long k = triangles.m_Count; k-- > 0;)
@@ -398,15 +501,7 @@ void GTriangle1SearchOctree::InsertPoint(GVertex1* p, double q, GPointDouble cen
         TableSimple::Swap(points, node->TableA());
         TableSimple::Swap(triangles, node->TableB());
         VoxOcUtil3D::NodeClear(node);
-        struct Release {
-            TableSimple& a;
-            TableSimple& b;
-            ~Release()
-            {
-                a.Clear();
-                b.Clear();
-            }
-        } release{points, triangles};
+        LeafTablesRelease release{points, triangles};
         Node* leaf = NewTwoTableLeaf();
         node->children[VoxOcUtil3D::ChildIndex(*p, centre)] = leaf;
         leaf->TableA().RecordNewElm_I(p);
@@ -1076,15 +1171,7 @@ void GTriangle1SearchOctree::MergeBelow(GTriangle1SearchOctree& main, Node* mine
         TableSimple::Swap(a, leaf->TableA());
         TableSimple::Swap(b, leaf->TableB());
         VoxOcUtil3D::NodeClear(leaf);
-        struct Release {
-            TableSimple& a;
-            TableSimple& b;
-            ~Release()
-            {
-                a.Clear();
-                b.Clear();
-            }
-        } release{a, b};
+        LeafTablesRelease release{a, b};
         for (unsigned long k = 0; k < a.m_Count; ++k)
             into.InsertPoint(static_cast<GVertex1*>(a.m_Slots[a.m_Start + k]), q, centre, target);
         for (unsigned long k = 0; k < b.m_Count; ++k)
@@ -1111,8 +1198,8 @@ void GTriangle1SearchOctree::MergeBelow(GTriangle1SearchOctree& main, Node* mine
                 }
             }
             if (mt[0]->m_Count == 0 && mt[1]->m_Count == 0) {
-                mt[0]->Clear();
-                mt[1]->Clear();
+                GiveUpTable(*mt[0]);
+                GiveUpTable(*mt[1]);
                 VoxOcUtil3D::NodeClear(mine);
                 continue;
             }
@@ -1147,6 +1234,8 @@ bool GTriangle1SearchOctree::EachOnWorkers(size_t count, const std::function<voi
         slices,
         [&](std::size_t, std::size_t) {
             try {
+                // The leaves a worker makes come from a stock of its own.
+                LeafStock stock;
                 for (size_t i = next++; i < count && !failed; i = next++)
                     fn(i);
             } catch (const E_Exception&) {

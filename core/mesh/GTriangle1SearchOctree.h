@@ -20,6 +20,7 @@
 #include "core/runtime/VtnCoreApi.h"
 
 class GPolyhedron;
+class BlockPool;
 class GTriangle1SearchPack;
 class GVertex1;
 class TableSimple;
@@ -162,6 +163,34 @@ public:
 
     // Whether the triangle meets the closed cube of half edge h around c.
     static int TriangleMeetsCube(const GTriangle1* t, double h, const GPointDouble& c);
+
+    // While one lives, the leaves made on its thread (a node and the two
+    // slot arrays a leaf starts with) come from runs taken from the pools
+    // in one call each, and the arrays of the leaves split meanwhile serve
+    // the next leaves, instead of a pool call for each: the pools' lock is
+    // what several workers inserting at once wait for. The octree does not
+    // depend on where its leaves lie. What it holds at its end goes back to
+    // the pools. Made and ended on one thread (the innermost one serves).
+    class VTNCORE_API LeafStock {
+    public:
+        LeafStock();
+        ~LeafStock();
+        LeafStock(const LeafStock&) = delete;
+        LeafStock& operator=(const LeafStock&) = delete;
+        VoxOcUtil3D::Node* NewLeaf();
+        // Empties the table; an array of a leaf's usual room is kept here.
+        void Release(TableSimple& table);
+
+    private:
+        struct Run {
+            BlockPool* pool;
+            std::vector<void*> items;
+        };
+        void Refill(Run& run);
+        LeafStock* m_Outer;
+        unsigned long m_RunLength;
+        Run m_Nodes, m_Points, m_Triangles;
+    };
 
     // The root cell, priority 0 (node null for an empty octree).
     void RootCell(VoxOcUtil3D::Cell& cell) const;

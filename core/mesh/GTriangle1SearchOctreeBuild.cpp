@@ -52,6 +52,8 @@ void VoxOcUtil3D::InsertMesh::Run()
     const unsigned long count = m_Mesh->m_Triangles.GetCount();
     const unsigned long last = m_Last < count ? m_Last : count;
     ThermProgress steps(m_SubThermometer, VtnString(), static_cast<unsigned int>(m_Last - m_First + 1));
+    // The tasks insert side by side: each takes its leaves from a stock.
+    GTriangle1SearchOctree::LeafStock stock;
     for (unsigned long i = m_First; i < last; ++i) {
         if (m_Stop.load(std::memory_order_relaxed))
             return;

@@ -993,6 +993,48 @@ TEST(GTriangle1SearchOctree, CopiedOctreeIsTheOctreeBuiltOverTheCopy)
     EXPECT_EQ(arrays->GetUsedCount(), arraysBefore);
 }
 
+// The builds on the workers take their leaves from per-worker stocks and
+// hand split leaves' arrays on: once the octree is dropped, the node pool and
+// the leaves' array pools hold what they held before (nothing kept back,
+// nothing handed out twice), and the octree answers as one built in turn.
+TEST(GTriangle1SearchOctree, WorkerBuildsGiveBackEveryLeafTheyTook)
+{
+    WorkerCount wc(4);
+    Mesh m;
+    searchtest::Waves(m, 60);
+    BlockPool* pools[3] = {&VoxOcUtil3D::Node::GetBlockPool(), BlockPoolForSize(4 * sizeof(void*)),
+                           BlockPoolForSize(16 * sizeof(void*))};
+    ASSERT_NE(pools[1], nullptr);
+    ASSERT_NE(pools[2], nullptr);
+    const std::vector<GPointDouble> pts = PointsNear(*m.poly, 200, 0.3, 7);
+    std::vector<double> inTurn;
+    {
+        WorkerCount one(1);
+        GTriangle1SearchOctree octree(m.poly, nullptr);
+        inTurn = Nearest(octree, pts, pts.size());
+    }
+    for (int way = 0; way < 2; ++way) {
+        SCOPED_TRACE(way == 0 ? "tasks and merge" : "by space");
+        unsigned long before[3];
+        for (int k = 0; k < 3; ++k)
+            before[k] = pools[k]->GetUsedCount();
+        if (way == 0) {
+            long pending = 0;
+            m.poly->OptimStruct(1, 1, &pending);
+        } else {
+            m.poly->OptimStruct(1, 0, nullptr);
+        }
+        auto* octree =
+            dynamic_cast<GTriangle1SearchOctree*>(static_cast<GTriangle1Search*>(m.poly->OptimStruct(2, 1, nullptr)));
+        ASSERT_NE(octree, nullptr);
+        ExpectSameDistances(Nearest(*octree, pts, pts.size()), inTurn);
+        EXPECT_GT(pools[0]->GetUsedCount(), before[0]);
+        m.poly->OptimStruct(0, 0, nullptr);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(pools[k]->GetUsedCount(), before[k]) << "pool " << k;
+    }
+}
+
 TEST(GTriangle1SearchOctree, CancelledBuildLeavesNoStructure)
 {
     WorkerCount wc(4);
