@@ -98,56 +98,41 @@ struct BooleanWork {
     std::deque<EdgeRecord> edges;
     std::deque<VertexRecord> vertices;
 
+    // Gives the pieces and copies back to their pools on a worker, which
+    // shares the meshes out to the others, while the calling thread goes
+    // on: for when nothing reads them any more. The release is awaited by
+    // the destructor at the latest.
+    void StartRelease()
+    {
+        if (release || !VtnThreadFunc::SubmitGain())
+            return;
+        try {
+            auto task = std::make_unique<MeshRelease>();
+            task->meshes = TakeMeshes();
+            if (task->meshes.empty())
+                return;
+            if (task->Submit(0) != 0) {
+                DeleteMeshes(task->meshes, false);
+                return;
+            }
+            release = std::move(task);
+        } catch (const std::bad_alloc&) {
+            // The destructor gives them back instead.
+        }
+    }
+
     ~BooleanWork()
     {
-        // Only the border triangles and their corners were given records.
-        for (PieceRecord& p : pieces)
-            for (GTriangle1* t : p.border) {
-                t->m_Link = nullptr;
-                for (GVertex1* v : t->m_Vertex)
-                    v->m_WorkPtr = nullptr;
-            }
+        if (release)
+            release->Wait(-1, 0);
         FreeLines(lines);
-        // The split may hand back the copy itself as its first piece.
-        for (TableSimpleOf<GPolyhedron>* t : {piecesA, piecesB})
-            for (unsigned long i = 0; t && i < t->m_Count; ++i) {
-                if (t->GetAt(i) == copyA.get())
-                    copyA.release();
-                if (t->GetAt(i) == copyB.get())
-                    copyB.release();
-            }
-        // Giving every record of the pieces and copies back to its pool is
-        // a good part of the operation's time: the meshes go on the
-        // workers, one mesh to a worker at a time, the largest first.
         std::vector<GPolyhedron*> meshes;
         try {
-            for (TableSimpleOf<GPolyhedron>* t : {piecesA, piecesB})
-                for (unsigned long i = 0; t && i < t->m_Count; ++i)
-                    meshes.push_back(t->GetAt(i));
-            for (std::unique_ptr<GPolyhedron>* copy : {&copyA, &copyB})
-                if (*copy)
-                    meshes.push_back(copy->get());
+            meshes = TakeMeshes();
         } catch (const std::bad_alloc&) {
             meshes.clear();
         }
-        if (!meshes.empty()) {
-            for (TableSimpleOf<GPolyhedron>* t : {piecesA, piecesB})
-                if (t)
-                    t->Clear();
-            copyA.release();
-            copyB.release();
-            std::stable_sort(meshes.begin(), meshes.end(), [](const GPolyhedron* x, const GPolyhedron* y) {
-                return x->m_Triangles.GetCount() > y->m_Triangles.GetCount();
-            });
-            std::atomic<size_t> next{0};
-            VtnParallelSlices(
-                std::min<size_t>(meshes.size(), std::max(1u, VtnThreadFunc::GetNbParallel())),
-                [&](std::size_t, std::size_t) {
-                    for (size_t k = next++; k < meshes.size(); k = next++)
-                        delete meshes[k];
-                },
-                1);
-        }
+        DeleteMeshes(meshes, false);
         FreeTable(piecesA);
         FreeTable(piecesB);
     }
@@ -167,6 +152,72 @@ struct BooleanWork {
             v->m_WorkPtr = &vertices.back();
         }
         return *RecordOf(v);
+    }
+
+private:
+    struct MeshRelease : VtnThreadFunc {
+        MeshRelease() : VtnThreadFunc(0.0f, nullptr) {}
+        void Run() override { DeleteMeshes(meshes, true); }
+        std::vector<GPolyhedron*> meshes;
+    };
+    std::unique_ptr<MeshRelease> release;
+
+    // The pieces and the copies, largest first, taken out of the work: the
+    // border records' work links cleared, the piece tables emptied, the
+    // copies let go. Without memory for the list (bad_alloc) nothing is
+    // taken but the links.
+    std::vector<GPolyhedron*> TakeMeshes()
+    {
+        // Only the border triangles and their corners were given records.
+        for (PieceRecord& p : pieces) {
+            for (GTriangle1* t : p.border) {
+                t->m_Link = nullptr;
+                for (GVertex1* v : t->m_Vertex)
+                    v->m_WorkPtr = nullptr;
+            }
+            p.border.clear();
+        }
+        // The split may hand back the copy itself as its first piece.
+        for (TableSimpleOf<GPolyhedron>* t : {piecesA, piecesB})
+            for (unsigned long i = 0; t && i < t->m_Count; ++i) {
+                if (t->GetAt(i) == copyA.get())
+                    copyA.release();
+                if (t->GetAt(i) == copyB.get())
+                    copyB.release();
+            }
+        std::vector<GPolyhedron*> meshes;
+        for (TableSimpleOf<GPolyhedron>* t : {piecesA, piecesB})
+            for (unsigned long i = 0; t && i < t->m_Count; ++i)
+                meshes.push_back(t->GetAt(i));
+        for (std::unique_ptr<GPolyhedron>* copy : {&copyA, &copyB})
+            if (*copy)
+                meshes.push_back(copy->get());
+        for (TableSimpleOf<GPolyhedron>* t : {piecesA, piecesB})
+            if (t)
+                t->Clear();
+        copyA.release();
+        copyB.release();
+        std::stable_sort(meshes.begin(), meshes.end(), [](const GPolyhedron* x, const GPolyhedron* y) {
+            return x->m_Triangles.GetCount() > y->m_Triangles.GetCount();
+        });
+        return meshes;
+    }
+
+    // Giving every record of the pieces and copies back to its pool is a
+    // good part of the operation's time: the meshes go on the workers, one
+    // mesh to a worker at a time, the largest first.
+    static void DeleteMeshes(const std::vector<GPolyhedron*>& meshes, bool fromWorker)
+    {
+        if (meshes.empty())
+            return;
+        std::atomic<size_t> next{0};
+        VtnParallelSlices(
+            std::min<size_t>(meshes.size(), std::max(1u, VtnThreadFunc::GetNbParallel())),
+            [&](std::size_t, std::size_t) {
+                for (size_t k = next++; k < meshes.size(); k = next++)
+                    delete meshes[k];
+            },
+            1, fromWorker);
     }
 };
 
@@ -817,6 +868,8 @@ TableSimpleOf<GPolyhedron>* BooleanOfCopies(std::unique_ptr<GPolyhedron> copyA, 
         Join(rep, pair[0]->m_Vertex[e0], pair[1]->m_Vertex[e1]);
     }
 
+    // Nothing reads the pieces from here on.
+    work.StartRelease();
     // One vertex per class; folds out.
     std::vector<GTriangle1*> folded;
     for (auto it = result->m_Triangles.First(); it != result->m_Triangles.End(); ++it) {

@@ -19,9 +19,12 @@
 #include "../meshedit/MeshEditTestMeshes.h"
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
+#include "core/runtime/BlockPool.h"
 #include "core/runtime/GVector3.h"
 #include "core/runtime/GVertex1.h"
 #include "core/runtime/TableSimple.h"
+#include "core/runtime/VtnThreadFunc.h"
+#include "core/runtime/VtnThreadPool.h"
 
 namespace {
 
@@ -308,4 +311,39 @@ TEST(BooleanOperation, InputsSearchStructuresGiveTheResultOfTheCopiesOwn)
         EXPECT_EQ(print(common, false), turnedPrint);
         EXPECT_EQ(print(again, false), plainPrint);
     }
+}
+
+// The pieces and copies of the work go back to their pools on the workers
+// while the result is finished: by the time the operation returns, the
+// triangle and vertex pools hold only the inputs' and the result's records,
+// and nothing more once the result is gone, on one worker and on several.
+TEST(BooleanOperation, TheWorkGivesEveryRecordBackBeforeItReturns)
+{
+    VtnThreadPool::CreateGlobal(2);
+    const unsigned char workersBefore = static_cast<unsigned char>(VtnThreadFunc::GetNbParallel());
+    BlockPool& triangles = GTriangle1::GetBlockPool();
+    BlockPool& vertices = GVertex1::GetBlockPool();
+    for (unsigned char workers : {1, 4}) {
+        VtnThreadFunc::SetNbParallel(workers);
+        SpherePair s(4);
+        for (bool unite : {true, false}) {
+            SCOPED_TRACE(testing::Message() << int(workers) << " workers, " << (unite ? "union" : "intersection"));
+            const unsigned long trianglesBefore = triangles.GetUsedCount(), verticesBefore = vertices.GetUsedCount();
+            {
+                const Result r(unite ? GPolyhedron::BooleanAdd(*s.a.poly, *s.b.poly, nullptr)
+                                     : GPolyhedron::BooleanCommon(*s.a.poly, *s.b.poly, nullptr));
+                ASSERT_NE(r.table, nullptr);
+                unsigned long resultTriangles = 0, resultVertices = 0;
+                for (unsigned long i = 0; i < r.table->m_Count; ++i) {
+                    resultTriangles += r.table->GetAt(i)->m_Triangles.GetCount();
+                    resultVertices += r.table->GetAt(i)->m_Vertices.GetCount();
+                }
+                EXPECT_EQ(triangles.GetUsedCount(), trianglesBefore + resultTriangles);
+                EXPECT_EQ(vertices.GetUsedCount(), verticesBefore + resultVertices);
+            }
+            EXPECT_EQ(triangles.GetUsedCount(), trianglesBefore);
+            EXPECT_EQ(vertices.GetUsedCount(), verticesBefore);
+        }
+    }
+    VtnThreadFunc::SetNbParallel(workersBefore);
 }
