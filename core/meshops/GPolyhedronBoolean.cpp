@@ -98,33 +98,40 @@ struct BooleanWork {
     std::deque<EdgeRecord> edges;
     std::deque<VertexRecord> vertices;
 
-    // Gives the pieces and copies back to their pools on a worker, which
-    // shares the meshes out to the others, while the calling thread goes
-    // on: for when nothing reads them any more. The release is awaited by
-    // the destructor at the latest.
-    void StartRelease()
+    // The copies' search structures, taken off them by the split.
+    std::vector<GTriangle1Search*> searches;
+
+    // Gives the search structures back to their pools on a worker, which
+    // shares the work out to the others, while the calling thread goes on.
+    void ReleaseSearchesAside()
     {
-        if (release || !VtnThreadFunc::SubmitGain())
+        auto task = NewRelease();
+        if (!task)
+            return;
+        task->searches.swap(searches);
+        Aside(std::move(task));
+    }
+
+    // The same for the pieces and copies, for when nothing reads them any
+    // more.
+    void ReleaseMeshesAside()
+    {
+        auto task = NewRelease();
+        if (!task)
             return;
         try {
-            auto task = std::make_unique<MeshRelease>();
             task->meshes = TakeMeshes();
-            if (task->meshes.empty())
-                return;
-            if (task->Submit(0) != 0) {
-                DeleteMeshes(task->meshes, false);
-                return;
-            }
-            release = std::move(task);
         } catch (const std::bad_alloc&) {
-            // The destructor gives them back instead.
+            return;  // the destructor gives them back instead
         }
+        Aside(std::move(task));
     }
 
     ~BooleanWork()
     {
-        if (release)
-            release->Wait(-1, 0);
+        // The releases under way end first.
+        for (auto& task : releases)
+            task->Wait(-1, 0);
         FreeLines(lines);
         std::vector<GPolyhedron*> meshes;
         try {
@@ -132,7 +139,7 @@ struct BooleanWork {
         } catch (const std::bad_alloc&) {
             meshes.clear();
         }
-        DeleteMeshes(meshes, false);
+        Free(searches, meshes, false);
         FreeTable(piecesA);
         FreeTable(piecesB);
     }
@@ -155,12 +162,37 @@ struct BooleanWork {
     }
 
 private:
-    struct MeshRelease : VtnThreadFunc {
-        MeshRelease() : VtnThreadFunc(0.0f, nullptr) {}
-        void Run() override { DeleteMeshes(meshes, true); }
+    struct Release : VtnThreadFunc {
+        Release() : VtnThreadFunc(0.0f, nullptr) {}
+        void Run() override { Free(searches, meshes, true); }
+        std::vector<GTriangle1Search*> searches;
         std::vector<GPolyhedron*> meshes;
     };
-    std::unique_ptr<MeshRelease> release;
+    std::vector<std::unique_ptr<Release>> releases;
+
+    // A release task, or null when it would not pay (one worker, or the
+    // operation itself running on a worker) or there is no memory for it.
+    std::unique_ptr<Release> NewRelease()
+    {
+        if (!VtnThreadFunc::SubmitGain())
+            return nullptr;
+        try {
+            releases.reserve(releases.size() + 1);
+            return std::make_unique<Release>();
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+    }
+
+    // Submits the release, or does it here when the pool refuses it.
+    void Aside(std::unique_ptr<Release> task)
+    {
+        if (task->Submit(0) != 0) {
+            Free(task->searches, task->meshes, false);
+            return;
+        }
+        releases.push_back(std::move(task));  // room reserved by NewRelease
+    }
 
     // The pieces and the copies, largest first, taken out of the work: the
     // border records' work links cleared, the piece tables emptied, the
@@ -205,9 +237,16 @@ private:
 
     // Giving every record of the pieces and copies back to its pool is a
     // good part of the operation's time: the meshes go on the workers, one
-    // mesh to a worker at a time, the largest first.
-    static void DeleteMeshes(const std::vector<GPolyhedron*>& meshes, bool fromWorker)
+    // mesh to a worker at a time, the largest first, after the search
+    // structures (which free their subtrees on the workers themselves).
+    static void Free(std::vector<GTriangle1Search*>& searches, const std::vector<GPolyhedron*>& meshes,
+                     bool fromWorker)
     {
+        for (GTriangle1Search*& search : searches) {
+            delete search;
+            search = nullptr;
+        }
+        searches.clear();
         if (meshes.empty())
             return;
         std::atomic<size_t> next{0};
@@ -632,6 +671,9 @@ TableSimpleOf<GPolyhedron>* BooleanOfCopies(std::unique_ptr<GPolyhedron> copyA, 
             VtnThreadQueue queue;
             queue.Submit(&splitA);
             queue.Submit(&splitB);
+            // (Room for the search structures first: the destructor cannot
+            // raise.)
+            work.searches.reserve(2);
             struct Collect {
                 BooleanWork& w;
                 iS3_BoolSplit& a;
@@ -641,11 +683,17 @@ TableSimpleOf<GPolyhedron>* BooleanOfCopies(std::unique_ptr<GPolyhedron> copyA, 
                     w.piecesA = a.m_Pieces;
                     w.piecesB = b.m_Pieces;
                     a.m_Pieces = b.m_Pieces = nullptr;
+                    for (iS3_BoolSplit* split : {&a, &b})
+                        if (split->m_Search) {
+                            w.searches.push_back(split->m_Search);
+                            split->m_Search = nullptr;
+                        }
                 }
             } collect{work, splitA, splitB};
             queue.Wait(-1, 1);
         }
     }
+    work.ReleaseSearchesAside();
     FreeLines(work.lines);
     if (!work.piecesA || !work.piecesB)
         return nullptr;
@@ -869,7 +917,7 @@ TableSimpleOf<GPolyhedron>* BooleanOfCopies(std::unique_ptr<GPolyhedron> copyA, 
     }
 
     // Nothing reads the pieces from here on.
-    work.StartRelease();
+    work.ReleaseMeshesAside();
     // One vertex per class; folds out.
     std::vector<GTriangle1*> folded;
     for (auto it = result->m_Triangles.First(); it != result->m_Triangles.End(); ++it) {

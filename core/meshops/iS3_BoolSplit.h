@@ -10,6 +10,7 @@
 #include "core/runtime/VtnThreadFunc.h"
 
 class GPolyhedron;
+class GTriangle1Search;
 class Thermometer;
 
 class VTNCORE_API iS3_BoolSplit : public VtnThreadFunc {
@@ -17,10 +18,15 @@ public:
     GPolyhedron* m_Mesh;
     TableSimpleOf<GPolyhedron>* m_Pieces;  // made by Run; null until then or after a failure
     TableSimpleOf<GMultiLine>* m_Lines;
+    // The mesh's search structure, taken off the mesh once the cut no longer
+    // needs it, instead of being freed by the split into pieces: the
+    // caller's to free (null when the mesh had none).
+    GTriangle1Search* m_Search;
 
     // fraction of parent goes to the task's own sub-thermometer.
     iS3_BoolSplit(GPolyhedron* mesh, TableSimpleOf<GMultiLine>* lines, float fraction, Thermometer* parent);
-    // Cuts the mesh along the lines; on failure frees what it made and lets
-    // the exception reach the waiting thread.
+    // Cuts the mesh along the lines, as GPolyhedron::MeshContour does in its
+    // region mode; on failure frees what it made and lets the exception
+    // reach the waiting thread.
     void Run() override;
 };
