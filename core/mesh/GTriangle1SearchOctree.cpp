@@ -1083,12 +1083,15 @@ void GTriangle1SearchOctree::CopyForMesh(GPolyhedron* target, const GTriangle1Se
             copyTop(p, below);
         level.swap(below);
     }
+    // The subtrees differ much in size (a surface crosses some cells of the
+    // level and misses others): each goes to the next free worker.
+    std::atomic<std::size_t> nextSubtree{0};
     VtnParallelSlices(
-        level.size(),
-        [&](std::size_t a, std::size_t b) {
+        std::min<std::size_t>(level.size(), std::max(1u, VtnThreadFunc::GetNbParallel()) + 1),
+        [&](std::size_t, std::size_t) {
             std::vector<const Node*> walk;
             std::vector<Pair> stack;
-            for (std::size_t k = a; k < b; ++k) {
+            for (std::size_t k = nextSubtree++; k < level.size(); k = nextSubtree++) {
                 // A subtree's nodes and leaf arrays are taken from their
                 // pools in one call a pool: eight workers taking them one
                 // at a time mostly wait for each other at the pools' locks.
