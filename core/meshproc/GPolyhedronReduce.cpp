@@ -391,6 +391,8 @@ void GPolyhedron::Decimate(long count, void* progressArg)
         gone.clear();
         for (std::size_t i = 0; i < window.Count(); ++i)
             if (window.OutcomeAt(i) == RemovalWindow::Removed) {
+                if (i + 1 < window.Count())
+                    window.PrefetchCommit(i + 1);
                 window.Commit(i);
                 gone.push_back(window.VertexAt(i));
             }
