@@ -112,28 +112,38 @@ public:
         m_Heap.push_back(Queued{key, rank});
         Up(m_Heap.size() - 1);
     }
+    // A vertex taken out of the queue, with its entry.
+    struct Popped {
+        GVertex1* vertex;
+        Queued entry;
+    };
     // Not when Empty.
-    GVertex1* PopMin()
+    Popped PopMinEntry()
     {
         SkipStale();
+        Queued q;
         if (m_HeldAt < m_Held.size() && (m_Heap.empty() || m_Held[m_HeldAt] < m_Heap.front())) {
-            const Queued q = m_Held[m_HeldAt++];
+            q = m_Held[m_HeldAt++];
             m_Slot[q.rank] = Outside;
-            m_Last = q;
-            return m_ByRank[q.rank];
+        } else {
+            q = m_Heap.front();
+            RemoveAt(0);
         }
-        m_Last = m_Heap.front();
-        GVertex1* v = m_ByRank[m_Last.rank];
-        RemoveAt(0);
-        return v;
+        return Popped{m_ByRank[q.rank], q};
     }
+    GVertex1* PopMin() { return PopMinEntry().vertex; }
     void Remove(GVertex1* v) { RemoveRank(GPCritere::Of(v)->m_QueueOrder); }
-    // Holds back the vertex PopMin just gave, with its key then.
-    void Hold()
+    // Holds back a vertex PopMinEntry gave, with its key then.
+    void Hold(const Popped& p)
     {
-        m_Slot[m_Last.rank] = Held;
-        m_NewlyHeld.push_back(m_Last);
+        m_Slot[p.entry.rank] = Held;
+        m_NewlyHeld.push_back(p.entry);
     }
+    // Puts back a vertex PopMinEntry gave, neither taken nor held, with its
+    // key then. It goes into the heap even when it came from the held run:
+    // PopMin merges the two by the one total order, so the vertices come
+    // out in the same order as if it had never left.
+    void PutBack(const Popped& p) { PushRank(p.entry.rank, p.entry.key); }
     // After a window: the vertices held back in it go before those it did
     // not reach (which follow every vertex it took out). Entries of held
     // vertices since removed are dropped.
@@ -216,7 +226,6 @@ private:
     std::vector<Queued> m_Held;  // ascending; from m_HeldAt on not yet taken out again
     size_t m_HeldAt = 0;
     std::vector<Queued> m_NewlyHeld;
-    Queued m_Last{0.0, 0};
 };
 
 // One removal on the calling thread: v (out of the queue already) and its
@@ -243,6 +252,20 @@ bool RemoveOne(GVertex1* v, GPolyhedron& mesh, GTriangle1Search* search, VertexH
             queue.Push(u);
     }
     return result > 0;
+}
+
+// Candidates a window takes out of the queue ahead of their turn.
+constexpr std::size_t Ahead = 4;
+
+// Asks for the cache lines a window's test of v reads first: v's record and
+// the start of its triangle list (v itself was asked for a turn before).
+inline void PrefetchRecord(const GVertex1* v)
+{
+    const GPCritere* r = GPCritere::Of(v);
+    if (!r)
+        return;
+    __builtin_prefetch(r);
+    __builtin_prefetch(r->m_Triangles.m_Slots + r->m_Triangles.m_Start);
 }
 
 // Passes removing fewer vertices make one removal at a time: below this a
@@ -334,21 +357,42 @@ void GPolyhedron::Decimate(long count, void* progressArg)
     const long size = WindowSize(count);
     std::size_t waiting = 0;
     std::vector<GVertex1*> gone;
+    VertexHeap::Popped lookahead[Ahead];
     while (!queue.Empty() && done < count) {
         const std::size_t want = static_cast<std::size_t>(std::min(size, count - done));
         window.Open();
         waiting = 0;
-        while (!queue.Empty() && window.Count() < want && waiting < 8 * want) {
-            GVertex1* v = queue.PopMin();
-            if (!window.Take(v)) {
-                queue.Hold();
+        // The candidates come out of the queue a few ahead of their turn,
+        // which the window's choices do not change, so that their vertices
+        // and records are on their way into the cache when their turn
+        // comes; those the window does not reach go back.
+        std::size_t first = 0, ahead = 0;
+        for (;;) {
+            while (ahead < Ahead && !queue.Empty()) {
+                VertexHeap::Popped& p = lookahead[(first + ahead++) % Ahead];
+                p = queue.PopMinEntry();
+                __builtin_prefetch(p.vertex);
+            }
+            if (ahead == 0 || window.Count() >= want || waiting >= 8 * want)
+                break;
+            const VertexHeap::Popped p = lookahead[first];
+            first = (first + 1) % Ahead;
+            --ahead;
+            if (ahead > 0)
+                PrefetchRecord(lookahead[first].vertex);
+            if (!window.Take(p.vertex)) {
+                queue.Hold(p);
                 ++waiting;
             }
         }
+        for (std::size_t k = 0; k < ahead; ++k)
+            queue.PutBack(lookahead[(first + k) % Ahead]);
         window.Run();
         gone.clear();
         for (std::size_t i = 0; i < window.Count(); ++i)
             if (window.OutcomeAt(i) == RemovalWindow::Removed) {
+                if (i + 1 < window.Count())
+                    window.PrefetchCommit(i + 1);
                 window.Commit(i);
                 gone.push_back(window.VertexAt(i));
             }

@@ -315,6 +315,18 @@ void RemovalWindow::Commit(std::size_t i)
         m_Mesh.RegisterTriangle(x.made.triangle[k]);
 }
 
+void RemovalWindow::PrefetchCommit(std::size_t i) const
+{
+    const Removal& x = m_Removals[i];
+    if (!x.detached)
+        return;
+    __builtin_prefetch(x.vertex);
+    for (unsigned k = 0; k < x.fanCount; ++k)
+        __builtin_prefetch(x.fan[k]);
+    for (unsigned k = 0; k < x.made.count; ++k)
+        __builtin_prefetch(x.made.triangle[k]);
+}
+
 void RemovalWindow::RethrowFailure() const
 {
     for (std::size_t i = 0; i < m_Count; ++i)

@@ -83,6 +83,10 @@ public:
     // removal, in the window's order. The fan's triangles are freed on the
     // workers with the next window (or when the object goes).
     void Commit(std::size_t i);
+    // Asks for the cache lines Commit(i) reads first (the fan's and the new
+    // triangles' records of their table positions, the vertex): the
+    // workers wrote them last.
+    void PrefetchCommit(std::size_t i) const;
     // Raises the first exception of the window's removals, in its order.
     void RethrowFailure() const;
 

@@ -254,6 +254,33 @@ TEST(GPolyhedronReduce, DecimateInWindowsGivesOneSoundMeshOnAnyWorkerCount)
     VtnThreadFunc::SetNbParallel(static_cast<unsigned char>(workersBefore));
 }
 
+TEST(GPolyhedronReduce, DecimateInWindowsKeepsTheQueueOrderOfItsCandidates)
+{
+    // The windows take their candidates out of the queue ahead of their
+    // turn and put back those they do not reach. Any slip (a candidate
+    // lost, one put back with another key) changes which vertices go: the
+    // pass's mesh is pinned, for a pass of large windows and for one of the
+    // smallest windows (which stop more often on held-back candidates).
+    const unsigned int workersBefore = VtnThreadFunc::GetNbParallel();
+    VtnThreadFunc::SetNbParallel(2);
+    struct Case {
+        long count;
+        unsigned long long print;
+    };
+    for (const Case& c : {Case{3000, 0xdf3642f5b6a9b3c2ull}, Case{300, 0x8a9ce8ccb9575e6bull}}) {
+        SCOPED_TRACE(c.count);
+        topotest::Mesh m;
+        meshedit_test::Icosphere(m, 5);
+        for (GVertex1* v : m.v) {
+            const double r = 1.0 + 0.04 * std::sin(7.0 * v->x) * std::cos(5.0 * v->y + 2.0 * v->z);
+            *static_cast<GPointDouble*>(v) = static_cast<const GPointDouble&>(*v) * r;
+        }
+        m.poly->Decimate(c.count, nullptr);
+        EXPECT_EQ(topotest::Fingerprint(*m.poly), c.print) << std::hex << topotest::Fingerprint(*m.poly);
+    }
+    VtnThreadFunc::SetNbParallel(static_cast<unsigned char>(workersBefore));
+}
+
 namespace {
 
 // Makes and frees vertices and triangles in a shuffled order, so that the
