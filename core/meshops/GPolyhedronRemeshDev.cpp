@@ -18,6 +18,7 @@
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/GVector3.h"
 #include "core/runtime/TableCluster.h"
+#include "core/runtime/TableCursor.h"
 #include "core/runtime/TableIterator.h"
 #include "core/runtime/ThermProgress.h"
 #include "core/runtime/Thermometer.h"
@@ -361,6 +362,67 @@ double PlaneDistance(const GTriangle1& t, const RemeshDevTriData& r, const GPoin
     return std::fabs((p - *t.m_Vertex[0]) * n);
 }
 
+// What one chunk of the triangle table leaves of a pass's matches, in table
+// order: the points of triangles near edges still to split (the next pass's
+// reference) and the plane distances of the points of well-fitted triangles
+// (the noise).
+struct PassHarvest {
+    std::vector<unsigned long> kept;
+    std::vector<float> distances;
+};
+
+// The triangles' matches read in chunks, on the workers when the reference
+// may be read side by side (a disk-backed cloud reads through one shared
+// buffer); each record's point list is emptied by its reader. The caller
+// goes through the chunks in order, so the kept points and the sum of the
+// distances come out as from one walk of the table.
+std::vector<PassHarvest> HarvestMatches(GPolyhedron& mesh, GCloud& compared, bool firstExtend, bool concurrent)
+{
+    const std::size_t nt = mesh.m_Triangles.GetCount();
+    const std::size_t chunk = 4096;
+    std::vector<PassHarvest> harvest((nt + chunk - 1) / chunk);
+    std::atomic<bool> noMemory{false};
+    auto readChunk = [&](PassHarvest& h, std::size_t begin, std::size_t end) {
+        TableCursor<GTriangle1> cursor(mesh.m_Triangles, begin, end);
+        while (GTriangle1* t = cursor.Next()) {
+            RemeshDevTriData* r = RemeshDevTriData::Of(t);
+            if (!r)
+                continue;
+            bool anyBorder = false, anySelected = false, anyNear = false, allFine = true;
+            for (GVertex1* v : t->m_Vertex) {
+                const RemeshDevVertexData* vr = VertexRecord(v);
+                const uint32_t st = vr ? vr->GetState() : 0;
+                anyBorder |= v->GetAttribBit3() != 0;
+                anySelected |= v->GetAttribSelect() != 0;
+                anyNear |= st == 3;
+                allFine &= st == 1;
+            }
+            if ((firstExtend && anyBorder) || (anySelected && anyNear))
+                h.kept.insert(h.kept.end(), r->m_Points.begin(), r->m_Points.end());
+            if (allFine)
+                for (unsigned long idx : r->m_Points)
+                    h.distances.push_back(static_cast<float>(PlaneDistance(*t, *r, compared.GetPoint(idx))));
+            r->m_Points.clear();
+        }
+    };
+    auto readChunks = [&](std::size_t a, std::size_t b) {
+        for (std::size_t c = a; c < b; ++c) {
+            try {
+                readChunk(harvest[c], c * chunk, std::min(nt, (c + 1) * chunk));
+            } catch (...) {
+                noMemory = true;  // the lists' growth is all that can fail
+            }
+        }
+    };
+    if (concurrent)
+        VtnParallelSlices(harvest.size(), readChunks, 1);
+    else
+        readChunks(0, harvest.size());
+    if (noMemory)
+        throw E_NotEnoughMemory();
+    return harvest;
+}
+
 }  // namespace
 
 GPolyhedron* GPolyhedron::RemeshRefineDev(float maxDev, float minSize, long maxTriangles, short borderMode,
@@ -469,30 +531,16 @@ GPolyhedron* GPolyhedron::RemeshRefineDev(float maxDev, float minSize, long maxT
             double S = 0.0;
             unsigned long C = 0;
             collected.Empty();
-            for (TableIteratorOf<GTriangle1> it = result->m_Triangles.First(), end = result->m_Triangles.End();
-                 it != end; ++it) {
-                GTriangle1* t = *it;
-                RemeshDevTriData* r = RemeshDevTriData::Of(t);
-                if (!r)
-                    continue;
-                bool anyBorder = false, anySelected = false, anyNear = false, allFine = true;
-                for (GVertex1* v : t->m_Vertex) {
-                    const RemeshDevVertexData* vr = VertexRecord(v);
-                    const uint32_t s = vr ? vr->GetState() : 0;
-                    anyBorder |= v->GetAttribBit3() != 0;
-                    anySelected |= v->GetAttribSelect() != 0;
-                    anyNear |= s == 3;
-                    allFine &= s == 1;
-                }
-                if ((firstExtend && anyBorder) || (anySelected && anyNear))
-                    for (unsigned long idx : r->m_Points)
+            {
+                const std::vector<PassHarvest> harvest =
+                    HarvestMatches(*result, *compared, firstExtend, compared->m_OnDisk == 0);
+                for (const PassHarvest& h : harvest) {
+                    for (unsigned long idx : h.kept)
                         collected.AddPointInMemory(compared->GetPoint(idx));
-                if (allFine)
-                    for (unsigned long idx : r->m_Points) {
-                        S += static_cast<float>(PlaneDistance(*t, *r, compared->GetPoint(idx)));
-                        ++C;
-                    }
-                r->m_Points.clear();
+                    for (float d : h.distances)
+                        S += d;
+                    C += static_cast<unsigned long>(h.distances.size());
+                }
             }
             if (workRef != &ownReference)
                 workRef = &ownReference;

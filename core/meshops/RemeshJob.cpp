@@ -227,7 +227,7 @@ void RemeshJob::ComparePoints(unsigned long first, unsigned long last)
     const double tol2 = static_cast<double>(m_Tolerance) * m_Tolerance;
     for (unsigned long i = first; i < last; ++i) {
         // Every slot is written: the block's slots are reused.
-        m_Matches[i - m_First] = Match();
+        m_Matches[i - m_First] = NoMatch;
         GPointDouble p;
         if (onDisk) {
             // A disk-backed cloud reads into one shared buffer.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/runtime/GPointDouble.h"
+#include "core/runtime/WorkArray.h"
 #include "platform/system/VtnCriticalSection.h"
 
 class GCloud;
@@ -73,17 +74,21 @@ private:
     // point, and whether it lies on the free border.
     // The owners of the vertices it adds to (NoOwner where its weight is
     // too small) and of the triangle's record, among m_Owners.
+    // Plain data: the block's slots are left unset when made (each is
+    // written whole by the task that matches its point, on the workers).
     struct Match {
-        GTriangle1* t = nullptr;
-        double w[3] = {0, 0, 0};
-        double d[3] = {0, 0, 0};
-        bool border = false;
-        uint8_t owner[3] = {NoOwner, NoOwner, NoOwner};
-        uint8_t recordOwner = NoOwner;
+        GTriangle1* t;
+        double w[3];
+        double d[3];
+        bool border;
+        uint8_t owner[3];
+        uint8_t recordOwner;
     };
     static constexpr uint8_t NoOwner = 0xff;
+    static constexpr Match NoMatch = {nullptr, {0, 0, 0}, {0, 0, 0}, false, {NoOwner, NoOwner, NoOwner}, NoOwner};
     static constexpr unsigned long RunLength = 256;  // points a task takes at a time
-    std::vector<Match> m_Matches;  // the block's matches, by point
+    // The block's matches, by point; its memory kept between the passes.
+    std::vector<Match, WorkAllocator<Match, true, false>> m_Matches;
     unsigned long m_First = 0;     // the block's first point
     unsigned long m_Last = 0;      // the block's end
     std::atomic<unsigned long> m_Next{0};  // the next run of points to take
