@@ -27,6 +27,24 @@ struct PoolAlloc {
     static void Free(void* p) { SharedPool().Free(p); }
 };
 
+// A pool with per-thread caches from the start, as the mesh records use:
+// its one-thread figures are those of the caches, whatever ran before.
+struct CachedPoolHolder {
+    BlockPool pool{ObjectSize, 1024};
+    CachedPoolHolder() { pool.CacheFromStart(); }
+};
+
+BlockPool& CachedPool()
+{
+    static CachedPoolHolder holder;
+    return holder.pool;
+}
+
+struct CachedPoolAlloc {
+    static void* Alloc() { return CachedPool().Alloc(); }
+    static void Free(void* p) { CachedPool().Free(p); }
+};
+
 struct SizeClassAlloc {
     static void* Alloc() { return BlockPoolAlloc(ObjectSize); }
     static void Free(void* p) { BlockPoolFree(ObjectSize, p); }
@@ -140,6 +158,8 @@ VTN_BENCH_THREADS((AllocThenFree<MallocAlloc, false>));
 VTN_BENCH_THREADS((AllocThenFree<PoolAlloc, true>));
 VTN_BENCH_THREADS((AllocThenFree<MallocAlloc, true>));
 VTN_BENCH_THREADS((Churn<PoolAlloc>));
+VTN_BENCH_THREADS((Churn<CachedPoolAlloc>));
+VTN_BENCH_THREADS((Churn<SizeClassAlloc>));
 VTN_BENCH_THREADS((Churn<MallocAlloc>));
 
 }  // namespace

@@ -14,9 +14,11 @@
 #include "core/runtime/VtnThreadFunc.h"
 #include "platform/system/VtnMemoryAdvice.h"
 
-// The header is padded to 16 bytes so that the element area keeps the C
-// heap's alignment.
-struct alignas(16) BlockPool::Block {
+// The header fills a cache line and blocks start on one, so that the
+// element area starts on a line too: a run of elements handed to a thread's
+// cache (32 of an even size) then fills whole lines, and threads working on
+// their own runs never write to the same line.
+struct alignas(64) BlockPool::Block {
     int32_t used;       // elements handed out
     int32_t firstFree;  // next element to hand out; -1 while the block is full
     int32_t position;   // in the block table
@@ -30,41 +32,9 @@ struct alignas(16) BlockPool::AddressIndex {
     std::atomic<Block*>* Slots() { return reinterpret_cast<std::atomic<Block*>*>(this + 1); }
 };
 
-// One thread's cache of one pool. Only its thread touches the entries; the
-// count is also read by GetUsedCount, the pool and the links by whoever holds
-// the registry lock.
-struct BlockPool::Cache {
-    enum { Capacity = 64, Refill = 32 };
-    struct Entry {
-        char* element;
-        Block* block;
-    };
+BlockPool::Cache BlockPoolThreadCaches::none;
 
-    std::atomic<BlockPool*> pool;  // null while the cache serves no pool
-    Cache* next;                   // in the pool's list
-    Cache* prev;
-    std::atomic<unsigned> count;
-    // The block of the last address looked up, valid while the index change
-    // count still reads hintSeq.
-    Block* hint;
-    unsigned long hintSeq;
-    Entry entries[Capacity];
-};
-
-// The caches of the calling thread by pool slot. Trivially constructed and
-// destroyed, so that reaching it costs one access to thread storage; a
-// Reaper, made with the first cache, gives the caches back at thread end.
-struct BlockPoolThreadCaches {
-    BlockPool::Cache** slots;
-    unsigned long size;
-    bool ended;  // the thread is ending: no new caches
-
-    static void Release();
-
-    struct Reaper {
-        ~Reaper() { Release(); }
-    };
-};
+__thread BlockPoolThreadCaches t_BlockPoolCaches __attribute__((tls_model("initial-exec"))) = {nullptr, 0, false};
 
 struct BlockPool::Guard {
     explicit Guard(BlockPool& pool) : m_Pool(pool) { m_Pool.EnterLock(); }
@@ -91,16 +61,9 @@ inline void WriteLink(char* element, int32_t v)
     std::memcpy(element, &v, sizeof v);
 }
 
-// Elements are small: word stores inline beat a call to memset.
-inline void ZeroElement(char* element, unsigned long size)
-{
-    const uint64_t zero = 0;
-    unsigned long i = 0;
-    for (; i + 8 <= size; i += 8)
-        std::memcpy(element + i, &zero, 8);
-    for (; i < size; ++i)
-        element[i] = 0;
-}
+// No pool has this cache slot: a pool not yet shared by threads fails the
+// quick test of a cached call with it.
+constexpr unsigned long NoCacheSlot = ~0ul;
 
 // Guards the pools' cache lists, the pool slots and the threads' ending.
 // It is taken before a pool's lock, never after.
@@ -114,10 +77,6 @@ std::mutex& Registry()
 // reuse (registry lock).
 unsigned long g_SlotsUsed = 0;
 TableSimpleStd* g_FreeSlots = nullptr;
-
-// The library is linked, never loaded late, so its thread storage sits at a
-// fixed offset and reaching it needs no call.
-__attribute__((tls_model("initial-exec"))) thread_local BlockPoolThreadCaches t_Caches = {nullptr, 0, false};
 
 }  // namespace
 
@@ -154,8 +113,9 @@ BlockPool::BlockPool(unsigned long elementSize, unsigned long perBlock)
       m_TreeKey(nullptr),
       m_TreeBest(nullptr),
       m_TreeLeaves(0),
-      m_Shared(false),
+      m_CacheSlot(NoCacheSlot),
       m_Id(0),
+      m_QuickBytes(0),
       m_Caches(nullptr),
       m_Slabs(nullptr),
       m_Ready(nullptr),
@@ -163,11 +123,14 @@ BlockPool::BlockPool(unsigned long elementSize, unsigned long perBlock)
       m_ReadyNext(0),
       m_KeptNext(0)
 {
+    static_assert(sizeof(Block) == HeaderBytes, "the quick paths find elements by HeaderBytes");
     m_BlockBytes = m_ElementSize * m_PerBlock;
     if (BlockSlabs::Suits(sizeof(Block) + m_BlockBytes))
         m_Slabs = new (std::nothrow) BlockSlabs(sizeof(Block) + m_BlockBytes);
-    if (m_BlockBytes <= UINT32_MAX)
+    if (m_BlockBytes <= UINT32_MAX) {
         m_Reciprocal = UINT64_MAX / m_ElementSize + 1;
+        m_QuickBytes = m_BlockBytes;
+    }
     std::lock_guard<std::mutex> registry(Registry());
     if (g_FreeSlots && g_FreeSlots->m_Count > 0) {
         --g_FreeSlots->m_Count;
@@ -221,8 +184,8 @@ inline void BlockPool::EnterLock()
 {
     if (m_Lock.TryEnter())
         return;
-    if (!m_Shared.load(std::memory_order_relaxed))
-        m_Shared.store(true, std::memory_order_relaxed);
+    if (m_CacheSlot.load(std::memory_order_relaxed) == NoCacheSlot)
+        m_CacheSlot.store(m_Id, std::memory_order_relaxed);
     m_Lock.Enter();
 }
 
@@ -291,7 +254,7 @@ inline int BlockPool::LookupUnlocked(Cache* cache, const void* p, Block** block)
         const unsigned long seq = m_IndexSeq.load(std::memory_order_acquire);
         if (seq & 1)
             continue;
-        if (cache->hint && seq == cache->hintSeq) {
+        if (seq == cache->hintSeq) {
             // No block has come or gone since the hint was read.
             const char* area = ElementArea(cache->hint);
             if (area <= a && a < area + m_BlockBytes) {
@@ -443,9 +406,9 @@ void BlockPool::IndexRemove(Block* block)
     m_IndexSeq.store(seq + 2, std::memory_order_release);
 }
 
-void* BlockPool::Alloc()
+void* BlockPool::AllocSlow()
 {
-    if (m_Shared.load(std::memory_order_relaxed))
+    if (m_CacheSlot.load(std::memory_order_relaxed) != NoCacheSlot)
         if (Cache* cache = LocalCache())
             return CachedAlloc(cache);
     return AllocDirect();
@@ -667,7 +630,10 @@ void* BlockPool::BlockMemory()
     if (m_Slabs)
         if (void* p = m_Slabs->Take())
             return p;
-    return std::malloc(sizeof(Block) + m_BlockBytes);
+    void* p = nullptr;
+    if (posix_memalign(&p, alignof(Block), sizeof(Block) + m_BlockBytes) != 0)
+        return nullptr;
+    return p;
 }
 
 void BlockPool::FreeBlockMemory(Block* b)
@@ -710,9 +676,9 @@ inline void* BlockPool::AllocLocked()
     return area;
 }
 
-void BlockPool::Free(void* p)
+void BlockPool::FreeSlow(void* p)
 {
-    if (m_Shared.load(std::memory_order_relaxed))
+    if (m_CacheSlot.load(std::memory_order_relaxed) != NoCacheSlot)
         if (Cache* cache = LocalCache()) {
             CachedFree(cache, p);
             return;
@@ -773,18 +739,14 @@ inline void BlockPool::ReleaseLocked(Block* b, char* element, bool place)
 
 inline BlockPool::Cache* BlockPool::LocalCache()
 {
-    BlockPoolThreadCaches& local = t_Caches;
-    if (m_Id < local.size) {
-        Cache* c = local.slots[m_Id];
-        if (c && c->pool.load(std::memory_order_relaxed) == this)
-            return c;
-    }
+    if (Cache* c = ReadyCache())
+        return c;
     return AttachCache();
 }
 
 BlockPool::Cache* BlockPool::AttachCache()
 {
-    BlockPoolThreadCaches& local = t_Caches;
+    BlockPoolThreadCaches& local = t_BlockPoolCaches;
     if (local.ended)
         return nullptr;
     if (!local.slots) {
@@ -798,22 +760,23 @@ BlockPool::Cache* BlockPool::AttachCache()
         if (!slots)
             return nullptr;
         for (unsigned long i = local.size; i < size; ++i)
-            slots[i] = nullptr;
+            slots[i] = &BlockPoolThreadCaches::none;
         local.slots = slots;
         local.size = size;
     }
     Cache*& c = local.slots[m_Id];
-    if (!c) {
+    if (c == &BlockPoolThreadCaches::none) {
         // A slot once used by a destroyed pool keeps its cache for the next.
-        c = static_cast<Cache*>(std::malloc(sizeof(Cache)));
-        if (!c)
+        auto* made = static_cast<Cache*>(std::malloc(sizeof(Cache)));
+        if (!made)
             return nullptr;
-        new (&c->pool) std::atomic<BlockPool*>(nullptr);
-        new (&c->count) std::atomic<unsigned>(0);
-        c->next = c->prev = nullptr;
+        new (&made->pool) std::atomic<BlockPool*>(nullptr);
+        new (&made->count) std::atomic<unsigned>(0);
+        made->next = made->prev = nullptr;
+        c = made;
     }
     c->hint = nullptr;
-    c->hintSeq = 0;
+    c->hintSeq = Cache::NoHint;
     std::lock_guard<std::mutex> registry(Registry());
     c->count.store(0, std::memory_order_relaxed);
     c->prev = nullptr;
@@ -827,12 +790,12 @@ BlockPool::Cache* BlockPool::AttachCache()
 
 void BlockPoolThreadCaches::Release()
 {
-    BlockPoolThreadCaches& local = t_Caches;
+    BlockPoolThreadCaches& local = t_BlockPoolCaches;
     std::lock_guard<std::mutex> registry(Registry());
     local.ended = true;
     for (unsigned long i = 0; i < local.size; ++i) {
         BlockPool::Cache* c = local.slots[i];
-        if (!c)
+        if (c == &BlockPoolThreadCaches::none)
             continue;
         if (BlockPool* pool = c->pool.load(std::memory_order_relaxed)) {
             pool->Flush(c, 0);
@@ -969,9 +932,8 @@ unsigned long BlockPool::GetBlockCount()
 {
     // The caller's own releases reach their blocks first, so that blocks it
     // emptied are gone as they would be without a cache.
-    BlockPoolThreadCaches& local = t_Caches;
-    if (m_Id < local.size && local.slots[m_Id] && local.slots[m_Id]->pool.load(std::memory_order_relaxed) == this)
-        Flush(local.slots[m_Id], 0);
+    if (Cache* cache = ReadyCache())
+        Flush(cache, 0);
     Guard guard(*this);
     return m_Blocks.m_Count;
 }

@@ -53,6 +53,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "core/runtime/TableSimpleStd.h"
@@ -139,7 +140,7 @@ public:
     // classes made and freed by the million on one thread, where the lock
     // would be taken for every element; the elements are then handed out in
     // the caches' order rather than the one-thread order described above.
-    void CacheFromStart() { m_Shared.store(true, std::memory_order_relaxed); }
+    void CacheFromStart() { m_CacheSlot.store(m_Id, std::memory_order_relaxed); }
 
     unsigned long GetElementSize() const { return m_ElementSize; }
     unsigned long GetPerBlock() const { return m_PerBlock; }
@@ -151,8 +152,37 @@ private:
     struct Block;
     struct Guard;
     struct AddressIndex;
-    struct Cache;
     friend struct BlockPoolThreadCaches;
+
+    // One thread's cache of one pool. Only its thread touches the entries;
+    // the count is also read by GetUsedCount, the pool and the links by
+    // whoever holds the registry lock. What every cached call reads comes
+    // first.
+    struct Cache {
+        enum { Capacity = 64, Refill = 32 };
+        // hintSeq while there is no hint: the index change count never
+        // gets there.
+        static constexpr unsigned long NoHint = ~0ul;
+        struct Entry {
+            char* element;
+            Block* block;
+        };
+
+        std::atomic<BlockPool*> pool;  // null while the cache serves no pool
+        std::atomic<unsigned> count;
+        // The block of the last address looked up, valid while the index
+        // change count still reads hintSeq.
+        Block* hint;
+        unsigned long hintSeq;
+        Cache* next;  // in the pool's list
+        Cache* prev;
+        Entry entries[Capacity];
+    };
+
+    // The block header: elements start this far into a block.
+    static constexpr unsigned long HeaderBytes = 64;
+    // Clears an element (size 4 at least) with a few wide stores.
+    static void ZeroElement(char* element, unsigned long size);
 
     VTN_POOL_LOCAL void* AllocLocked();
     VTN_POOL_LOCAL unsigned long AllocSeveralLocked(void** out, unsigned long count);
@@ -180,6 +210,13 @@ private:
     VTN_POOL_LOCAL void TreeSet(long position, int32_t key);
     VTN_POOL_LOCAL bool TreeBetter(int32_t a, int32_t b) const;
 
+    // The calling thread's cache of this pool when it has one already, else
+    // null: the few instructions every cached call starts with.
+    Cache* ReadyCache();
+    // Alloc and Free when the cache cannot serve the call at once (called
+    // from the inline quick paths, so not local to the library).
+    void* AllocSlow();
+    void FreeSlow(void* p);
     // Alloc and Free through the lock.
     VTN_POOL_LOCAL void* AllocDirect();
     VTN_POOL_LOCAL void FreeDirect(void* p);
@@ -229,8 +266,13 @@ private:
     int32_t* m_TreeBest;   // per inner node 1 .. leaves - 1: a leaf
     unsigned long m_TreeLeaves;  // a power of two, or 0 before the first block
 
-    std::atomic<bool> m_Shared;     // threads have met at the lock: caches in use
+    // m_Id once threads have met at the lock (caches in use), NoCacheSlot
+    // before: a cached call tests one word for both.
+    std::atomic<unsigned long> m_CacheSlot;
     unsigned long m_Id;             // slot of this pool in each thread's caches
+    // m_BlockBytes when an element's index can be found by m_Reciprocal,
+    // else 0, which sends every release past the quick path.
+    unsigned long m_QuickBytes;
     Cache* m_Caches;                // the threads' caches of this pool
     BlockSlabs* m_Slabs;            // null while blocks come from the C heap
     // Block memory prepared by AllocSeveral (lock held while set).
@@ -243,6 +285,107 @@ private:
     unsigned long m_KeptNext;
     std::vector<VtnThreadFunc*> m_PrefaultTasks;
 };
+
+// The calling thread's caches by pool slot (BlockPool::m_Id), reached by
+// the inline quick paths of Alloc and Free. Trivially constructed and
+// destroyed, so that reaching it costs one access to thread storage; a
+// Reaper, made with the first cache, gives the caches back at thread end.
+struct VTNCORE_API BlockPoolThreadCaches {
+    BlockPool::Cache** slots;  // a slot without a cache holds &none
+    unsigned long size;
+    bool ended;  // the thread is ending: no new caches
+
+    static void Release();
+    // Serves no pool, so that a slot can be read without a test for null.
+    static BlockPool::Cache none;
+
+    struct Reaper {
+        ~Reaper() { Release(); }
+    };
+};
+
+// One object per process, defined in the library. The library is linked,
+// never loaded late, so its thread storage sits at a fixed offset and
+// reaching it needs no call.
+extern VTNCORE_API __thread BlockPoolThreadCaches t_BlockPoolCaches __attribute__((tls_model("initial-exec")));
+
+// The quick paths: a cache hit costs a few loads and stores, without a call
+// into the library.
+
+inline BlockPool::Cache* BlockPool::ReadyCache()
+{
+    const unsigned long slot = m_CacheSlot.load(std::memory_order_relaxed);
+    const BlockPoolThreadCaches& local = t_BlockPoolCaches;
+    if (slot < local.size) {
+        Cache* c = local.slots[slot];
+        if (c->pool.load(std::memory_order_relaxed) == this)
+            return c;
+    }
+    return nullptr;
+}
+
+inline void BlockPool::ZeroElement(char* element, unsigned long size)
+{
+    // The stores from the end may overlap those from the start, so that
+    // every size up to 64 bytes takes at most four stores and no loop;
+    // larger ones add a store for each further 16 bytes.
+    const uint64_t zero[2] = {0, 0};
+    if (size >= 16) {
+        std::memcpy(element, zero, 16);
+        std::memcpy(element + size - 16, zero, 16);
+        if (size > 32) {
+            std::memcpy(element + 16, zero, 16);
+            std::memcpy(element + size - 32, zero, 16);
+            // The compiler would make this loop a call to memset: the empty
+            // statement hides the pattern.
+            for (unsigned long i = 32; i < size - 32; i += 16) {
+                std::memcpy(element + i, zero, 16);
+                __asm__("" : "+r"(i));
+            }
+        }
+    } else if (size >= 8) {
+        std::memcpy(element, zero, 8);
+        std::memcpy(element + size - 8, zero, 8);
+    } else {
+        std::memcpy(element, zero, 4);
+        std::memcpy(element + size - 4, zero, 4);
+    }
+}
+
+inline void* BlockPool::Alloc()
+{
+    if (Cache* cache = ReadyCache()) {
+        const unsigned n = cache->count.load(std::memory_order_relaxed);
+        if (__builtin_expect(n != 0, 1)) {
+            cache->count.store(n - 1, std::memory_order_relaxed);
+            return cache->entries[n - 1].element;
+        }
+    }
+    return AllocSlow();
+}
+
+inline void BlockPool::Free(void* p)
+{
+    // Most releases fall in the block of the previous one, no block has come
+    // or gone since, and the cache has room.
+    if (Cache* cache = ReadyCache()) {
+        Block* b = cache->hint;
+        const uint64_t offset = reinterpret_cast<uintptr_t>(p) - reinterpret_cast<uintptr_t>(b) - HeaderBytes;
+        const unsigned n = cache->count.load(std::memory_order_relaxed);
+        if (__builtin_expect(offset < m_QuickBytes && n < Cache::Capacity &&
+                                 m_IndexSeq.load(std::memory_order_acquire) == cache->hintSeq,
+                             1)) {
+            // The element's own start, even when p points inside it.
+            const uint64_t i = static_cast<uint64_t>((static_cast<unsigned __int128>(offset) * m_Reciprocal) >> 64);
+            char* element = reinterpret_cast<char*>(b) + HeaderBytes + i * m_ElementSize;
+            ZeroElement(element, m_ElementSize);
+            cache->entries[n] = {element, b};
+            cache->count.store(n + 1, std::memory_order_relaxed);
+            return;
+        }
+    }
+    FreeSlow(p);
+}
 
 // Allocation by size through the size classes of 4, 8, 12, 16, 32, 64 and
 // 128 bytes; other sizes go to the C heap. Null for size 0; raises

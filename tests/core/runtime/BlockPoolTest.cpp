@@ -643,3 +643,68 @@ TEST(BlockPool, CachedReleasesInRunsLeaveTheFullestBlockNext)
         expected.insert(expected.end(), count, block);
     EXPECT_EQ(from, expected);
 }
+
+// A released element comes back cleared past its first four bytes, whatever
+// its size, through the lock and through a thread's cache, even when the
+// address given back points inside it; its neighbours keep every byte.
+TEST(BlockPool, ReleasedElementsAreClearedWithoutTouchingTheirNeighbours)
+{
+    for (bool cached : {false, true})
+        for (unsigned long size : {4ul, 5ul, 8ul, 12ul, 13ul, 16ul, 24ul, 32ul, 40ul, 64ul, 80ul, 100ul, 128ul, 200ul}) {
+            SCOPED_TRACE(testing::Message() << "size " << size << (cached ? " cached" : " locked"));
+            BlockPool pool(size, 128);
+            if (cached)
+                pool.CacheFromStart();
+            unsigned char* e[3];
+            for (unsigned char*& p : e) {
+                p = static_cast<unsigned char*>(pool.Alloc());
+                std::memset(p, 0xA5, size);
+            }
+            ASSERT_EQ(e[1], e[0] + size);
+            ASSERT_EQ(e[2], e[1] + size);
+            pool.Free(e[1] + size / 2);  // inside the element
+            unsigned char* again = static_cast<unsigned char*>(pool.Alloc());
+            ASSERT_EQ(again, e[1]);
+            for (unsigned long b = 4; b < size; ++b)
+                ASSERT_EQ(again[b], 0) << b;
+            for (unsigned long b = 0; b < size; ++b) {
+                ASSERT_EQ(e[0][b], 0xA5) << b;
+                ASSERT_EQ(e[2][b], 0xA5) << b;
+            }
+        }
+}
+
+// Blocks start their elements on a cache line, from the C heap and from
+// slabs alike, so that the runs of 32 elements two threads' caches take
+// from one block never share a line (a line written by two threads would
+// pass between their processors at every write).
+TEST(BlockPool, ThreadCachesTakeRunsOfWholeCacheLines)
+{
+    for (unsigned long size : {24ul, 40ul, 64ul}) {
+        for (unsigned long perBlock : {1024ul, (256ul << 10) / size + 1}) {
+            SCOPED_TRACE(testing::Message() << "size " << size << " per block " << perBlock);
+            BlockPool pool(size, perBlock);
+            pool.CacheFromStart();
+            std::vector<void*> taken[2];
+            for (std::vector<void*>& mine : taken)  // one thread after the other: a run each
+                std::thread([&] {
+                    for (int i = 0; i < 32; ++i)
+                        mine.push_back(pool.Alloc());
+                }).join();
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(taken[0][0]) % 64, 0u);
+            std::vector<uintptr_t> lines[2];
+            for (int t = 0; t < 2; ++t)
+                for (void* p : taken[t]) {
+                    const auto a = reinterpret_cast<uintptr_t>(p);
+                    lines[t].push_back(a / 64);
+                    lines[t].push_back((a + size - 1) / 64);
+                }
+            for (uintptr_t line : lines[0])
+                EXPECT_EQ(std::count(lines[1].begin(), lines[1].end(), line), 0) << line;
+            for (const std::vector<void*>& mine : taken)
+                for (void* p : mine)
+                    pool.Free(p);
+            EXPECT_EQ(pool.GetUsedCount(), 0u);
+        }
+    }
+}
