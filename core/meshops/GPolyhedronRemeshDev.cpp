@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "core/cloud/GCloud.h"
@@ -409,8 +410,10 @@ std::vector<PassHarvest> HarvestMatches(GPolyhedron& mesh, GCloud& compared, boo
         for (std::size_t c = a; c < b; ++c) {
             try {
                 readChunk(harvest[c], c * chunk, std::min(nt, (c + 1) * chunk));
-            } catch (...) {
-                noMemory = true;  // the lists' growth is all that can fail
+            } catch (const std::bad_alloc&) {
+                // The lists' growth; anything else (a disk-backed cloud's
+                // read, on the calling thread) goes on as it is.
+                noMemory = true;
             }
         }
     };
