@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <span>
 #include <unordered_map>
 #include <vector>
@@ -266,7 +267,25 @@ void VertexTriangles::RepairNonManifold(GPolyhedron& mesh)
     }
 }
 
-void VertexTriangles::InitDecimationRecords(GPolyhedron& mesh)
+namespace {
+
+// r as a new record, its lists emptied but keeping their slot arrays.
+void Renew(GPCritere* r)
+{
+    TableSimple neighbours, triangles;
+    TableSimple::Swap(neighbours, r->m_Neighbours);
+    TableSimple::Swap(triangles, r->m_Triangles);
+    r->~GPCritere();
+    new (r) GPCritere;
+    TableSimple::Swap(r->m_Neighbours, neighbours);
+    TableSimple::Swap(r->m_Triangles, triangles);
+    r->m_Neighbours.Empty();
+    r->m_Triangles.Empty();
+}
+
+}  // namespace
+
+void VertexTriangles::InitDecimationRecords(GPolyhedron& mesh, std::span<GPCritere*> lent)
 {
     // A vertex's record takes its triangles in table order, whichever vertex
     // goes first: the vertices are shared out among the workers, each with
@@ -288,9 +307,17 @@ void VertexTriangles::InitDecimationRecords(GPolyhedron& mesh)
     std::atomic<bool> failed{false};
     VtnParallelSlices(nv, [&](std::size_t a, std::size_t b) {
         try {
-            for (std::size_t v = a; v < b && !failed; ++v)
-                for (GTriangle1* t : Around(v))
-                    GPCritere::AddTriangleToRecord(t, mesh.m_Vertices.GetAt(v), 1);
+            for (std::size_t v = a; v < b && !failed; ++v) {
+                GVertex1* vertex = mesh.m_Vertices.GetAt(v);
+                const std::span<GTriangle1* const> around = Around(v);
+                if (v < lent.size() && lent[v] && !around.empty() && !GPCritere::Of(vertex)) {
+                    Renew(lent[v]);
+                    vertex->m_WorkPtr = lent[v];
+                    lent[v] = nullptr;
+                }
+                for (GTriangle1* t : around)
+                    GPCritere::AddTriangleToRecord(t, vertex, 1);
+            }
         } catch (...) {
             failed = true;
         }

@@ -11,6 +11,7 @@
 
 #include "core/runtime/VtnCoreApi.h"
 
+class GPCritere;
 class GPolyhedron;
 class GTriangle1;
 
@@ -31,8 +32,13 @@ public:
     // the lists are kept when nothing was repaired, cleared otherwise.
     void RepairNonManifold(GPolyhedron& mesh);
     // GPolyhedron::DecimationTriangleReset, from these lists when they
-    // match the mesh (built here otherwise).
-    void InitDecimationRecords(GPolyhedron& mesh);
+    // match the mesh (built here otherwise). A record in lent (by vertex
+    // table position; lent may be shorter than the table) goes to its
+    // vertex when the vertex has triangles and no record, emptied to what
+    // a new record is (its lists keep their room), and its entry is set to
+    // null; the records left in lent stay the caller's. Vertices that get
+    // none make a new one, as without lent.
+    void InitDecimationRecords(GPolyhedron& mesh, std::span<GPCritere*> lent = {});
 
 private:
     std::vector<std::size_t> m_Start;  // vertex count + 1 entries once built

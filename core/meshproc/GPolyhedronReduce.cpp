@@ -2,19 +2,23 @@
 // removals, flattest first, each followed by a swap reorganisation.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <limits>
+#include <span>
 #include <vector>
 
 #include "core/mesh/GPCritere.h"
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
 #include "core/mesh/GTriangle1Search.h"
+#include "core/meshedit/VertexTriangles.h"
 #include "core/meshproc/RemovalWindow.h"
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/GVertex1.h"
 #include "core/runtime/ThermProgress.h"
+#include "core/runtime/VtnParallelSlices.h"
 
 namespace {
 
@@ -281,13 +285,65 @@ long WindowSize(long count)
     return std::clamp(count / 8, 32L, 1024L);
 }
 
-}  // namespace
+// The decimation records of a reduction's passes. At a pass's end its
+// records leave the vertices (the reorganisation between two passes hangs
+// records of its own on them) for this stock, and the next pass gives them
+// back, emptied, to the vertices it makes records for. Otherwise every pass
+// would free a record and its two lists per vertex and allocate them again
+// (on several workers, through the pools' shared stock and fresh pages).
+class RecordStock {
+public:
+    RecordStock() = default;
+    RecordStock(const RecordStock&) = delete;
+    RecordStock& operator=(const RecordStock&) = delete;
+    ~RecordStock() { Free(); }
 
-void GPolyhedron::Decimate(long count, void* progressArg)
+    // Room to take back the records of a mesh of n vertices (Take cannot
+    // fail then).
+    void Reserve(std::size_t n) { m_Records.reserve(n); }
+    // The records for InitDecimationRecords to give out by vertex position.
+    std::span<GPCritere*> Lend() { return m_Records; }
+    // Takes every vertex's record off it (as FinFonction clears the work
+    // links), freeing first those the last pass did not use. A pass never
+    // adds vertices, so the room reserved at its start holds them all; any
+    // beyond it would be freed.
+    void Take(GPolyhedron& mesh)
+    {
+        Free();
+        const std::size_t n = mesh.m_Vertices.GetCount();
+        const std::size_t kept = std::min(n, m_Records.capacity());
+        m_Records.resize(kept);
+        VtnParallelSlices(n, [&](std::size_t first, std::size_t last) {
+            for (std::size_t i = first; i < last; ++i) {
+                GVertex1* v = mesh.m_Vertices.GetAt(i);
+                if (i < kept)
+                    m_Records[i] = GPCritere::Of(v);
+                else
+                    delete GPCritere::Of(v);
+                v->m_WorkPtr = nullptr;
+            }
+        }, 4096);
+    }
+
+private:
+    void Free()
+    {
+        VtnParallelSlices(m_Records.size(), [&](std::size_t first, std::size_t last) {
+            for (std::size_t i = first; i < last; ++i)
+                delete m_Records[i];
+        }, 4096);
+        m_Records.clear();
+    }
+
+    std::vector<GPCritere*> m_Records;
+};
+
+// GPolyhedron::Decimate; with a stock, the records it makes are taken from
+// it where it has them and go back to it at the end.
+void DecimatePass(GPolyhedron& mesh, long count, ThermProgress* progress, RecordStock* stock)
 {
-    auto* progress = static_cast<ThermProgress*>(progressArg);
-    auto* search = static_cast<GTriangle1Search*>(OptimStruct(2, 0, nullptr));
-    m_Search = nullptr;
+    auto* search = static_cast<GTriangle1Search*>(mesh.OptimStruct(2, 0, nullptr));
+    mesh.m_Search = nullptr;
     bool ownsRecords = false;
     // The records are released and the search structure handed back on
     // every exit: a caller that catches the failure still gets a mesh
@@ -296,28 +352,34 @@ void GPolyhedron::Decimate(long count, void* progressArg)
         GPolyhedron& mesh;
         GTriangle1Search* search;
         bool& owns;
+        RecordStock* stock;
         ~Restore()
         {
-            if (owns)
+            if (owns && stock)
+                stock->Take(mesh);
+            else if (owns)
                 GPCritere::FinFonction(mesh);
             mesh.m_Search = search;
         }
-    } restore{*this, search, ownsRecords};
+    } restore{mesh, search, ownsRecords, stock};
 
-    if (m_Vertices.GetCount() == 0)
+    if (mesh.m_Vertices.GetCount() == 0)
         return;
-    if (!GPCritere::Of(m_Vertices.GetAt(0))) {
+    if (!GPCritere::Of(mesh.m_Vertices.GetAt(0))) {
+        if (stock)
+            stock->Reserve(mesh.m_Vertices.GetCount());
         ownsRecords = true;
-        DecimationTriangleReset();
-        // Records made here serve this pass alone, whose order reads only
-        // the curvature.
-        GPCritere::DataInitKeyOnly(*this);
-        m_NewTriangles = nullptr;
+        VertexTriangles lists;
+        lists.InitDecimationRecords(mesh, stock ? stock->Lend() : std::span<GPCritere*>{});
+        // Records made here hold what this pass's order reads: the
+        // curvature alone.
+        GPCritere::DataInitKeyOnly(mesh);
+        mesh.m_NewTriangles = nullptr;
     }
 
     std::vector<GVertex1*> byRank;
-    byRank.reserve(m_Vertices.GetCount());
-    for (auto it = m_Vertices.First(); it != m_Vertices.End(); ++it) {
+    byRank.reserve(mesh.m_Vertices.GetCount());
+    for (auto it = mesh.m_Vertices.First(); it != mesh.m_Vertices.End(); ++it) {
         GPCritere::Of(*it)->m_QueueOrder = static_cast<uint32_t>(byRank.size());
         byRank.push_back(*it);
     }
@@ -333,12 +395,12 @@ void GPolyhedron::Decimate(long count, void* progressArg)
     // The records of a pass of its own hold the curvature key alone, which
     // is what a window's removal keeps up to date; nothing else follows the
     // triangles.
-    const bool windows = ownsRecords && count >= LeastForWindows && !search && !m_NewTriangles && !m_ReleasedLinks &&
-                         !m_ReleasedPositions;
+    const bool windows = ownsRecords && count >= LeastForWindows && !search && !mesh.m_NewTriangles &&
+                         !mesh.m_ReleasedLinks && !mesh.m_ReleasedPositions;
     if (!windows) {
         while (!queue.Empty() && done < count) {
             GVertex1* v = queue.PopMin();
-            if (RemoveOne(v, *this, search, queue, around, removed)) {
+            if (RemoveOne(v, mesh, search, queue, around, removed)) {
                 ++done;
                 delete v;
                 if (progress)
@@ -353,7 +415,7 @@ void GPolyhedron::Decimate(long count, void* progressArg)
     // in the queue's order. A candidate whose footprint meets one taken
     // before it waits for the next window, its key then brought up to date
     // when a removal changed it.
-    RemovalWindow window(*this);
+    RemovalWindow window(mesh);
     const long size = WindowSize(count);
     std::size_t waiting = 0;
     std::vector<GVertex1*> gone;
@@ -403,7 +465,7 @@ void GPolyhedron::Decimate(long count, void* progressArg)
             GVertex1* v = window.VertexAt(i);
             if (window.OutcomeAt(i) == RemovalWindow::Ordinary) {
                 try {
-                    if (RemoveOne(v, *this, search, queue, around, removed))
+                    if (RemoveOne(v, mesh, search, queue, around, removed))
                         gone.push_back(v);
                 } catch (...) {
                     failure = std::current_exception();
@@ -437,6 +499,13 @@ void GPolyhedron::Decimate(long count, void* progressArg)
     }
 }
 
+}  // namespace
+
+void GPolyhedron::Decimate(long count, void* progressArg)
+{
+    DecimatePass(*this, count, static_cast<ThermProgress*>(progressArg), nullptr);
+}
+
 long GPolyhedron::Reduce(long target, char* error, double tolerance, Thermometer* thermo)
 {
     try {
@@ -449,6 +518,7 @@ long GPolyhedron::Reduce(long target, char* error, double tolerance, Thermometer
         if (passes < 1)
             passes = 1;
         OptimStruct(0, 0, nullptr);
+        RecordStock stock;
         for (long p = 0; p < passes; ++p) {
             const long n = static_cast<long>(m_Vertices.GetCount());
             long k = n - target;
@@ -460,7 +530,7 @@ long GPolyhedron::Reduce(long target, char* error, double tolerance, Thermometer
             if (p + 1 == passes)
                 steps *= 2;
             progress.RecalculateRatio(static_cast<unsigned int>(steps));
-            Decimate(k, &progress);
+            DecimatePass(*this, k, &progress, &stock);
             const double reorgSteps = std::floor(std::sqrt(5.0 * static_cast<double>(m_Triangles.GetCount())) *
                                                  static_cast<double>(passes - p));
             progress.RecalculateRatio(static_cast<unsigned int>(static_cast<int64_t>(reorgSteps)));

@@ -132,3 +132,112 @@ TEST(VertexTriangles, RecordsAfterTheRepairAreThoseTheMeshMakesAlone)
     }
     VtnThreadFunc::SetNbParallel(before);
 }
+
+namespace {
+
+// Everything a vertex's record holds, its lists by table position.
+struct RecordView {
+    std::vector<unsigned long> triangles, neighbours;
+    std::vector<double> values;
+    std::vector<int> marks;
+    bool operator==(const RecordView&) const = default;
+};
+
+std::vector<RecordView> Views(const GPolyhedron& mesh)
+{
+    std::vector<RecordView> out(mesh.m_Vertices.GetCount());
+    for (unsigned long i = 0; i < out.size(); ++i) {
+        const GPCritere* r = GPCritere::Of(mesh.m_Vertices.GetAt(i));
+        if (!r)
+            continue;
+        RecordView& view = out[i];
+        for (unsigned long k = 0; k < r->m_Triangles.m_Count; ++k)
+            view.triangles.push_back(
+                static_cast<const GTriangle1*>(r->m_Triangles.m_Slots[r->m_Triangles.m_Start + k])->m_Index);
+        for (unsigned long k = 0; k < r->m_Neighbours.m_Count; ++k)
+            view.neighbours.push_back(
+                static_cast<const GVertex1*>(r->m_Neighbours.m_Slots[r->m_Neighbours.m_Start + k])->m_Index);
+        view.values = {r->m_AngleSum,   r->m_NormalAngleSum, r->m_Curvature,         r->m_MeanCurvature,
+                       r->m_Planarity,  r->m_Plane.a,        r->m_Plane.b,           r->m_Plane.c,
+                       r->m_Plane.d,    r->m_MeanNormalAngle, r->m_ZoneValue,        r->m_Correction,
+                       r->m_PlaneDistance, static_cast<double>(r->m_AngleSumWide)};
+        view.marks = {r->m_State, r->m_KeyOnly, static_cast<int>(r->m_QueueOrder), r->m_Deferred, r->m_Stale};
+    }
+    return out;
+}
+
+// A record as a finished pass leaves it: full lists, every field set.
+GPCritere* UsedRecord(GPolyhedron& mesh, unsigned long salt)
+{
+    auto* r = new GPCritere;
+    for (unsigned long k = 0; k < 20; ++k) {
+        r->m_Triangles.RecordNewElm_I(mesh.m_Triangles.GetAt((salt + k) % mesh.m_Triangles.GetCount()));
+        r->m_Neighbours.RecordNewElm_I(mesh.m_Vertices.GetAt((salt + 3 * k) % mesh.m_Vertices.GetCount()));
+    }
+    r->m_AngleSum = r->m_NormalAngleSum = r->m_Curvature = r->m_MeanCurvature = 1.5;
+    r->m_Planarity = r->m_MeanNormalAngle = r->m_ZoneValue = r->m_Correction = r->m_PlaneDistance = -2.0;
+    r->m_Plane.a = r->m_Plane.b = r->m_Plane.c = r->m_Plane.d = 7.0;
+    r->m_AngleSumWide = 3.25L;
+    r->m_State = GPCritere::Marked;
+    r->m_KeyOnly = r->m_Deferred = true;
+    r->m_QueueOrder = static_cast<uint32_t>(salt);
+    r->m_Stale = GPCritere::StaleAll;
+    return r;
+}
+
+}  // namespace
+
+// Records lent from an earlier pass are the records a mesh makes new, field
+// for field and entry for entry, on one worker and on several. A vertex
+// without triangles gets none (the table's clean-up finds it by that), a
+// vertex that has a record keeps it, and a vertex past the lent ones gets a
+// new one; a lent record that was not given out stays the caller's.
+TEST(VertexTriangles, LentRecordsAreMadeAsNewOnes)
+{
+    const unsigned char before = static_cast<unsigned char>(VtnThreadFunc::GetNbParallel());
+    // (workers, lent records short of the table's end)
+    for (auto [workers, shortBy] : {std::pair<unsigned char, unsigned long>{1, 0}, {4, 0}, {4, 40}}) {
+        SCOPED_TRACE(testing::Message() << int(workers) << " workers, short by " << shortBy);
+        VtnThreadFunc::SetNbParallel(workers);
+        topotest::Mesh fresh, lentTo;
+        for (topotest::Mesh* m : {&fresh, &lentTo}) {
+            Build(*m, false);
+            m->poly->RegisterVertex(new GVertex1(9.0, 9.0, 9.0));  // no triangle
+        }
+        GPolyhedron& mesh = *lentTo.poly;
+        const unsigned long nv = mesh.m_Vertices.GetCount();
+        const unsigned long lonely = nv - 1, own = 5, none = 7;
+        fresh.poly->DecimationTriangleReset();
+        GPCritere::AddTriangleToRecord(mesh.m_Vertices.GetAt(own)->m_Triangle, mesh.m_Vertices.GetAt(own), 1);
+        const GPCritere* ownRecord = GPCritere::Of(mesh.m_Vertices.GetAt(own));
+
+        std::vector<GPCritere*> lent(nv - shortBy);
+        for (unsigned long i = 0; i < lent.size(); ++i)
+            lent[i] = i == none ? nullptr : UsedRecord(mesh, i);
+        const std::vector<GPCritere*> given = lent;
+        VertexTriangles lists;
+        lists.InitDecimationRecords(mesh, lent);
+
+        EXPECT_EQ(GPCritere::Of(mesh.m_Vertices.GetAt(own)), ownRecord);
+        EXPECT_EQ(lent[own], given[own]);
+        EXPECT_EQ(GPCritere::Of(mesh.m_Vertices.GetAt(lonely)), nullptr);
+        if (lonely < lent.size())
+            EXPECT_EQ(lent[lonely], given[lonely]);
+        for (unsigned long i = 0; i < lent.size(); ++i)
+            if (i != own && i != lonely && i != none) {
+                ASSERT_EQ(lent[i], nullptr) << i;
+                ASSERT_EQ(GPCritere::Of(mesh.m_Vertices.GetAt(i)), given[i]) << i;
+            }
+        const auto made = Views(*fresh.poly), taken = Views(mesh);
+        ASSERT_EQ(taken.size(), made.size());
+        for (unsigned long i = 0; i < made.size(); ++i)
+            if (i != own)
+                ASSERT_EQ(taken[i], made[i]) << "vertex " << i;
+
+        GPCritere::FinFonction(*fresh.poly);
+        GPCritere::FinFonction(mesh);
+        for (GPCritere* r : lent)
+            delete r;
+    }
+    VtnThreadFunc::SetNbParallel(before);
+}
