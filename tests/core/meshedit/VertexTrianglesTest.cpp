@@ -221,8 +221,9 @@ TEST(VertexTriangles, LentRecordsAreMadeAsNewOnes)
         EXPECT_EQ(GPCritere::Of(mesh.m_Vertices.GetAt(own)), ownRecord);
         EXPECT_EQ(lent[own], given[own]);
         EXPECT_EQ(GPCritere::Of(mesh.m_Vertices.GetAt(lonely)), nullptr);
-        if (lonely < lent.size())
+        if (lonely < lent.size()) {
             EXPECT_EQ(lent[lonely], given[lonely]);
+        }
         for (unsigned long i = 0; i < lent.size(); ++i)
             if (i != own && i != lonely && i != none) {
                 ASSERT_EQ(lent[i], nullptr) << i;
@@ -231,8 +232,9 @@ TEST(VertexTriangles, LentRecordsAreMadeAsNewOnes)
         const auto made = Views(*fresh.poly), taken = Views(mesh);
         ASSERT_EQ(taken.size(), made.size());
         for (unsigned long i = 0; i < made.size(); ++i)
-            if (i != own)
+            if (i != own) {
                 ASSERT_EQ(taken[i], made[i]) << "vertex " << i;
+            }
 
         GPCritere::FinFonction(*fresh.poly);
         GPCritere::FinFonction(mesh);
