@@ -810,7 +810,7 @@ TEST(BlockPool, BlocksKeepTheirFreeElementsWhenThePoolBecomesShared)
 
 // When a pool used through its lock becomes shared, each block's free
 // elements are handed out to the last: the recycled ones and the untouched
-// rest of a partly used block, and the one element given back to a full
+// rest of a block in use, and the one element given back to a full
 // block, before a new block opens.
 TEST(BlockPool, ASharedPoolHandsOutEveryFreeElementOfItsBlocks)
 {
