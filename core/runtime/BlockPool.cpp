@@ -1,5 +1,6 @@
 #include "core/runtime/BlockPool.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -18,10 +19,36 @@
 // element area starts on a line too: a run of elements handed to a thread's
 // cache (32 of an even size) then fills whole lines, and threads working on
 // their own runs never write to the same line.
+//
+// A block keeps its free elements in a list threaded through them while one
+// thread uses the pool. A list hands elements out in the order they came
+// back; once several threads give elements back, neighbours on one line
+// end up in different threads' caches, which then write that line in turn
+// at every use. So when a shared pool's cache takes from a block, the block
+// changes to a map of its free elements (one bit each), and a cache takes
+// whole groups of free elements that fill whole lines first: lines none of
+// whose elements anyone holds. Releases into a mapped block still go onto
+// its list, exactly as into any other block; the next take from the block
+// moves them into the map.
 struct alignas(64) BlockPool::Block {
-    int32_t used;       // elements handed out
-    int32_t firstFree;  // next element to hand out; -1 while the block is full
-    int32_t position;   // in the block table
+    int32_t used;        // elements handed out
+    int32_t firstFree;   // list head: next element to hand out (-1 while full), or last released
+    int32_t position;    // in the block table
+    int32_t mapped;      // elements free in the map; the others free are on the list
+    uint64_t* freeBits;  // the map of free elements; null while the block keeps its list
+
+    // Builds the map from the list; false when the C heap refuses the map
+    // (the block keeps its list).
+    bool MakeMap(const BlockPool& pool);
+    // Up to count free elements of a mapped block into out, in address
+    // order, whole line groups first; how many (the used count is the
+    // caller's).
+    unsigned long TakeRun(const BlockPool& pool, void** out, unsigned long count);
+    // TakeRun for the current block (lock held): counts the elements
+    // handed out and chooses the next current block when this one fills.
+    unsigned long Take(BlockPool& pool, void** out, unsigned long count);
+
+    static unsigned long MapWords(unsigned long perBlock) { return (perBlock + 63) / 64; }
 };
 
 // The address index: its slots follow the header in one C-heap allocation.
@@ -79,6 +106,93 @@ unsigned long g_SlotsUsed = 0;
 TableSimpleStd* g_FreeSlots = nullptr;
 
 }  // namespace
+
+bool BlockPool::Block::MakeMap(const BlockPool& pool)
+{
+    auto* bits = static_cast<uint64_t*>(std::calloc(MapWords(pool.m_PerBlock), sizeof(uint64_t)));
+    if (!bits)
+        return false;
+    // The list holds the recycled elements, then the first untouched one
+    // (link -1), after which every element is free. An element given back
+    // to a full block is not linked: the free count ends the walk before
+    // its link would be read.
+    const char* area = reinterpret_cast<const char*>(this) + sizeof(Block);
+    unsigned long left = pool.m_PerBlock - static_cast<unsigned long>(used);
+    unsigned long f = static_cast<unsigned long>(firstFree);
+    while (left > 0) {
+        bits[f >> 6] |= 1ull << (f & 63);
+        if (--left == 0)
+            break;
+        const int32_t next = ReadLink(area + f * pool.m_ElementSize);
+        if (next == -1) {
+            for (unsigned long i = f + 1; i < pool.m_PerBlock; ++i)
+                bits[i >> 6] |= 1ull << (i & 63);
+            break;
+        }
+        f = static_cast<unsigned long>(next);
+    }
+    freeBits = bits;
+    mapped = static_cast<int32_t>(pool.m_PerBlock) - used;
+    return true;
+}
+
+unsigned long BlockPool::Block::TakeRun(const BlockPool& pool, void** out, unsigned long count)
+{
+    const unsigned long words = MapWords(pool.m_PerBlock);
+    const unsigned long size = pool.m_ElementSize;
+    char* area = reinterpret_cast<char*>(this) + sizeof(Block);
+    uint64_t* bits = freeBits;
+    // The releases since the last take, last first: their count bounds the
+    // walk, so the link of the first (which may be stale, or unwritten when
+    // the block was full) is never read.
+    const unsigned long pending = pool.m_PerBlock - static_cast<unsigned long>(used) - static_cast<unsigned long>(mapped);
+    unsigned long f = static_cast<unsigned long>(firstFree);
+    for (unsigned long k = 0; k < pending; ++k) {
+        bits[f >> 6] |= 1ull << (f & 63);
+        if (k + 1 < pending)
+            f = static_cast<unsigned long>(ReadLink(area + f * size));
+    }
+    unsigned long got = 0;
+    // group elements fill whole lines (the area starts on one): 64 over the
+    // largest power of two dividing the size, at most 32.
+    const unsigned shift = static_cast<unsigned>(__builtin_ctzl(size | 64));
+    const unsigned long group = std::min(64ul >> shift, 32ul);
+    if (group > 1 && count >= group) {
+        const uint64_t starts = ~0ull / ((1ull << group) - 1);  // a bit at each group's first element
+        for (unsigned long w = 0; w < words && got + group <= count; ++w) {
+            uint64_t whole = bits[w];
+            for (unsigned long s = 1; s < group; s *= 2)
+                whole &= whole >> s;
+            whole &= starts;
+            while (whole && got + group <= count) {
+                const unsigned first = static_cast<unsigned>(__builtin_ctzll(whole));
+                whole &= whole - 1;
+                bits[w] &= ~(((1ull << group) - 1) << first);
+                for (unsigned long k = 0; k < group; ++k)
+                    out[got++] = area + (w * 64 + first + k) * size;
+            }
+        }
+    }
+    for (unsigned long w = 0; w < words && got < count; ++w)
+        while (bits[w] && got < count) {
+            const unsigned first = static_cast<unsigned>(__builtin_ctzll(bits[w]));
+            bits[w] &= bits[w] - 1;
+            out[got++] = area + (w * 64 + first) * size;
+        }
+    mapped = static_cast<int32_t>(static_cast<unsigned long>(mapped) + pending - got);
+    return got;
+}
+
+unsigned long BlockPool::Block::Take(BlockPool& pool, void** out, unsigned long count)
+{
+    const unsigned long got = TakeRun(pool, out, count);
+    used += static_cast<int32_t>(got);
+    if (static_cast<unsigned long>(used) == pool.m_PerBlock) {
+        --pool.m_NotFull;
+        pool.m_Current = pool.ChooseCurrent();
+    }
+    return got;
+}
 
 void BlockPoolLock::EnterContended()
 {
@@ -166,6 +280,7 @@ BlockPool::~BlockPool()
     for (unsigned long i = 0; i < m_Blocks.m_Count; ++i) {
         void* b = m_Blocks.m_Slots[m_Blocks.m_Start + i];
         // Slab slots go with their slabs.
+        std::free(static_cast<Block*>(b)->freeBits);
         if (!m_Slabs || !m_Slabs->Holds(b))
             std::free(b);
     }
@@ -406,17 +521,30 @@ void BlockPool::IndexRemove(Block* block)
     m_IndexSeq.store(seq + 2, std::memory_order_release);
 }
 
+// The cached path is out of line, so that a pool not shared goes on to its
+// lock without saving registers for it.
 void* BlockPool::AllocSlow()
 {
-    if (m_CacheSlot.load(std::memory_order_relaxed) != NoCacheSlot)
-        if (Cache* cache = LocalCache())
-            return CachedAlloc(cache);
+    if (__builtin_expect(m_CacheSlot.load(std::memory_order_relaxed) != NoCacheSlot, 0))
+        return [this]() __attribute__((noinline)) {
+            if (Cache* cache = LocalCache())
+                return CachedAlloc(cache);
+            return AllocDirect();
+        }();
     return AllocDirect();
 }
 
 void* BlockPool::AllocDirect()
 {
     Guard guard(*this);
+    // Only a shared pool has mapped blocks (a thread without a cache, or
+    // one whose cache could not be made, ends here).
+    if (__builtin_expect(m_CacheSlot.load(std::memory_order_relaxed) != NoCacheSlot, 0))
+        if (Block* b = m_Current; b && b->freeBits) {
+            void* p = nullptr;
+            b->Take(*this, &p, 1);
+            return p;
+        }
     return AllocLocked();
 }
 
@@ -589,6 +717,10 @@ unsigned long BlockPool::AllocSeveralLocked(void** out, unsigned long count)
             m_Current = ChooseCurrent();
             continue;
         }
+        if (m_Current && m_Current->freeBits) {
+            got += m_Current->Take(*this, out + got, count - got);
+            continue;
+        }
         void* p = AllocLocked();
         if (!p)
             break;
@@ -606,6 +738,7 @@ BlockPool::Block* BlockPool::NewBlock()
     Block* b = static_cast<Block*>(BlockMemory());
     if (!b)
         return nullptr;
+    b->freeBits = nullptr;
     if (!IndexInsert(b)) {
         FreeBlockMemory(b);
         return nullptr;
@@ -638,6 +771,7 @@ void* BlockPool::BlockMemory()
 
 void BlockPool::FreeBlockMemory(Block* b)
 {
+    std::free(b->freeBits);
     if (!m_Slabs || !m_Slabs->Give(b))
         std::free(b);
 }
@@ -678,11 +812,12 @@ inline void* BlockPool::AllocLocked()
 
 void BlockPool::FreeSlow(void* p)
 {
-    if (m_CacheSlot.load(std::memory_order_relaxed) != NoCacheSlot)
-        if (Cache* cache = LocalCache()) {
-            CachedFree(cache, p);
-            return;
-        }
+    if (__builtin_expect(m_CacheSlot.load(std::memory_order_relaxed) != NoCacheSlot, 0))
+        return [this](void* q) __attribute__((noinline)) {
+            if (Cache* cache = LocalCache())
+                return CachedFree(cache, q);
+            FreeDirect(q);
+        }(p);
     FreeDirect(p);
 }
 
@@ -838,6 +973,32 @@ unsigned BlockPool::Refill(Cache* cache)
         Guard guard(*this);
         while (n < Cache::Refill) {
             Block* b = m_Current;
+            if (!b) {
+                // A new block, mapped from the start when the map can be had.
+                uint64_t* bits = static_cast<uint64_t*>(std::malloc(Block::MapWords(m_PerBlock) * sizeof(uint64_t)));
+                if (bits && (b = NewBlock()) != nullptr) {
+                    std::memset(bits, 0xff, (m_PerBlock / 64) * sizeof(uint64_t));
+                    if (m_PerBlock % 64)
+                        bits[m_PerBlock / 64] = (1ull << (m_PerBlock % 64)) - 1;
+                    b->freeBits = bits;
+                    b->used = 0;
+                    b->firstFree = 0;
+                    b->mapped = static_cast<int32_t>(m_PerBlock);
+                    ++m_NotFull;
+                    m_Current = b;
+                } else {
+                    std::free(bits);
+                }
+            } else if (!b->freeBits) {
+                b->MakeMap(*this);
+            }
+            if (b && b->freeBits) {
+                const unsigned long k = b->Take(*this, got + n, Cache::Refill - n);
+                for (unsigned long j = 0; j < k; ++j)
+                    from[n + j] = b;
+                n += static_cast<unsigned>(k);
+                continue;
+            }
             void* p = AllocLocked();
             if (!p)
                 break;

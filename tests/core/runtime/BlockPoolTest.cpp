@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -707,4 +708,132 @@ TEST(BlockPool, ThreadCachesTakeRunsOfWholeCacheLines)
             EXPECT_EQ(pool.GetUsedCount(), 0u);
         }
     }
+}
+
+// Once threads share a pool, a cache takes whole lines that no one holds an
+// element of before lines shared with held elements: here every other
+// element of a run is held and the rest came back, so a list would hand out
+// exactly the elements between held ones.
+TEST(BlockPool, SharedCachesTakeLinesNoOneHoldsFirst)
+{
+    for (unsigned long size : {4ul, 12ul, 24ul, 40ul, 64ul, 100ul}) {
+        SCOPED_TRACE(testing::Message() << "size " << size);
+        BlockPool pool(size, 1024);
+        pool.CacheFromStart();
+        std::vector<void*> held, back;
+        for (int i = 0; i < 256; ++i)
+            (i % 2 ? back : held).push_back(pool.Alloc());
+        for (void* p : back)
+            pool.Free(p);
+        pool.GetBlockCount();  // the cache goes back to the block
+        std::vector<uintptr_t> heldLines;
+        for (void* p : held) {
+            const auto a = reinterpret_cast<uintptr_t>(p);
+            heldLines.push_back(a / 64);
+            heldLines.push_back((a + size - 1) / 64);
+        }
+        std::vector<void*> taken;
+        for (int i = 0; i < 32; ++i)
+            taken.push_back(pool.Alloc());
+        for (void* p : taken) {
+            const auto a = reinterpret_cast<uintptr_t>(p);
+            EXPECT_EQ(std::count(heldLines.begin(), heldLines.end(), a / 64), 0) << p;
+            EXPECT_EQ(std::count(heldLines.begin(), heldLines.end(), (a + size - 1) / 64), 0) << p;
+        }
+        EXPECT_EQ(pool.GetUsedCount(), held.size() + taken.size());
+        for (std::vector<void*>* list : {&held, &taken})
+            for (void* p : *list)
+                pool.Free(p);
+        EXPECT_EQ(pool.GetBlockCount(), 0u);
+    }
+}
+
+// A pool used through its lock, then shared: each block's free list (recycled
+// elements, the untouched rest, an element given back to a full block)
+// becomes the set its caches take from. No element is handed out twice or
+// lost, the used count stays exact, a recycled element comes back cleared
+// past its first four bytes, and every block returns at the end.
+TEST(BlockPool, BlocksKeepTheirFreeElementsWhenThePoolBecomesShared)
+{
+    for (unsigned long size : {8ul, 24ul, 36ul}) {
+        SCOPED_TRACE(testing::Message() << "size " << size);
+        BlockPool pool(size, 128);
+        std::mt19937 rng(static_cast<unsigned>(size));
+        std::vector<unsigned char*> live;
+        std::set<unsigned char*> seen;
+        unsigned stamp = 0;
+        auto take = [&] {
+            auto* p = static_cast<unsigned char*>(pool.Alloc());
+            if (!seen.insert(p).second) {
+                for (unsigned long b = 4; b < size; ++b)
+                    ASSERT_EQ(p[b], 0) << "recycled element not cleared at byte " << b;
+            }
+            std::memset(p, static_cast<int>(++stamp & 0x7f) | 0x80, size);
+            live.push_back(p);
+        };
+        auto give = [&](std::size_t k) {
+            unsigned char* p = live[k];
+            for (unsigned long b = 1; b < size; ++b)
+                ASSERT_EQ(p[b], p[0]) << "element written by two owners";
+            live[k] = live.back();
+            live.pop_back();
+            pool.Free(p);
+        };
+        // Through the lock: full blocks with elements given back, a block
+        // with recycled elements and an untouched rest.
+        for (int i = 0; i < 3 * 128 + 40; ++i)
+            take();
+        give(5);  // into a full block: not linked
+        for (int i = 0; i < 60; ++i)
+            give(rng() % live.size());
+        for (int round = 0; round < 2; ++round) {
+            if (round == 1)
+                pool.CacheFromStart();
+            for (int step = 0; step < 4000; ++step) {
+                if (live.empty() || rng() % 100 < 52) {
+                    take();
+                } else {
+                    give(rng() % live.size());
+                }
+            }
+            std::vector<unsigned char*> sorted(live);
+            std::sort(sorted.begin(), sorted.end());
+            ASSERT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
+            EXPECT_EQ(pool.GetUsedCount(), live.size());
+        }
+        while (!live.empty())
+            give(live.size() - 1);
+        EXPECT_EQ(pool.GetUsedCount(), 0u);
+        EXPECT_EQ(pool.GetBlockCount(), 0u);
+    }
+}
+
+// When a pool used through its lock becomes shared, each block's free
+// elements are handed out to the last: the recycled ones and the untouched
+// rest of a block in use, and the one element given back to a full
+// block, before a new block opens.
+TEST(BlockPool, ASharedPoolHandsOutEveryFreeElementOfItsBlocks)
+{
+    BlockPool pool(24, 128);
+    std::vector<char*> first, second;
+    for (int i = 0; i < 128; ++i)
+        first.push_back(At(pool.Alloc()));
+    for (int i = 0; i < 100; ++i)
+        second.push_back(At(pool.Alloc()));
+    pool.Free(first[77]);  // into a full block
+    for (int i = 0; i < 100; i += 10)
+        pool.Free(second[i]);
+    pool.CacheFromStart();
+    int inFirst = 0, inSecond = 0;
+    std::set<char*> taken;
+    for (int i = 0; i < 64; ++i) {
+        char* p = At(pool.Alloc());
+        EXPECT_TRUE(taken.insert(p).second);
+        inFirst += p >= first[0] && p <= first[127];
+        inSecond += p >= second[0] && p < second[0] + 128 * 24;
+    }
+    EXPECT_EQ(inFirst, 1);
+    EXPECT_EQ(inSecond, 28 + 10);
+    EXPECT_EQ(pool.GetBlockCount(), 3u);
+    EXPECT_EQ(pool.GetUsedCount(), 127u + 90u + 64u);
 }
