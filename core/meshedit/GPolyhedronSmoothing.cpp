@@ -1085,7 +1085,7 @@ void SmoothingReorganise(GPolyhedron& mesh, long budget, double paralTol, unsign
                 withRecord[at++] = *it;
     });
     progress->RecalculateRatio(static_cast<unsigned int>(nt * remaining + nt * (remaining - 1) / 10));
-    ReorgTriData::FillMissingValues(withRecord.data(), withRecord.size());
+    ReorgTriData::FillMissingValues(withRecord.data(), withRecord.size(), true);
     // Only the triangles whose largest edge value stands out start a search.
     auto largest = [](const ReorgTriData* r) { return std::max({r->m_Value[0], r->m_Value[1], r->m_Value[2]}); };
     double running = 0.0, high = 0.0;

@@ -1,5 +1,6 @@
 #include "core/meshedit/ReorgTriData.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -9,6 +10,7 @@
 #include "core/mesh/GTriangle1.h"
 #include "core/runtime/GVertex1.h"
 #include "core/runtime/VtnParallelSlices.h"
+#include "core/runtime/WorkArray.h"
 
 VTN_BLOCKPOOL_DEFINE(ReorgTriData, 4096)
 
@@ -141,27 +143,45 @@ void ReorgTriData::FillMissingValues(GTriangle1* t)
     }
 }
 
-void ReorgTriData::FillMissingValues(GTriangle1* const* triangles, size_t count)
+void ReorgTriData::FillMissingValues(GTriangle1* const* triangles, size_t count, bool everyRecord)
 {
     // An edge value reads the records' directions and normals, never their
     // values: each can be weighed ahead on its own. A missing one is weighed
     // by the triangle that comes first, by table position, unless the other
     // side already has it; the turn-by-turn pass below weighs whatever was
     // left (a position out of order, a value that came out 0).
-    std::vector<float> value(3 * count);
-    std::vector<uint8_t> weighed(3 * count, 0);
+    // Both written whole on the workers, so left unset here.
+    RawWorkArray<float> value(3 * count);
+    RawWorkArray<uint8_t> weighed(3 * count);
+    // In the common case (every triangle with a record listed in table
+    // order, none with a value yet, each shared edge linked both ways and
+    // only there) the turns come to this: the first side's value goes to
+    // both sides, or, when it is 0, the value the second side weighs at its
+    // own turn. Each triangle then writes only its own record, on the
+    // workers.
+    std::atomic<bool> inTurn{!everyRecord};
     VtnParallelSlices(
         count,
         [&](std::size_t a, std::size_t b) {
+            bool odd = false;
             for (std::size_t i = a; i < b; ++i) {
                 GTriangle1* t = triangles[i];
                 const ReorgTriData* r = Of(t);
+                if (i > 0 && !(triangles[i - 1]->m_Index < t->m_Index))
+                    odd = true;
                 for (long k = 0; k < 3; ++k) {
+                    weighed[3 * i + k] = 0;
                     const GTriangle1* n = t->m_Neighbour[k];
-                    if (!n || !r || r->m_Value[k] != 0.0f)
+                    if (!n || !r)
                         continue;
+                    if (r->m_Value[k] != 0.0f) {
+                        odd = true;
+                        continue;
+                    }
                     if (const ReorgTriData* rn = Of(n)) {
                         const long m = n->GetNeighbourIndex(t);
+                        if (m < 0 || n == t || t->GetNeighbourIndex(n) != k || rn->m_Value[m] != 0.0f)
+                            odd = true;
                         if (m >= 0 && rn->m_Value[m] == 0.0f && n->m_Index < t->m_Index)
                             continue;
                     }
@@ -169,8 +189,42 @@ void ReorgTriData::FillMissingValues(GTriangle1* const* triangles, size_t count)
                     weighed[3 * i + k] = 1;
                 }
             }
+            if (odd)
+                inTurn.store(true, std::memory_order_relaxed);
         },
         4096);
+    if (!inTurn.load()) {
+        // Each triangle writes its own record's edges, in two passes: the
+        // first sides (and edges to triangles without a record), then the
+        // second sides, from the first.
+        auto eachEdge = [&](auto&& write) {
+            VtnParallelSlices(
+                count,
+                [&](std::size_t a, std::size_t b) {
+                    for (std::size_t i = a; i < b; ++i)
+                        if (ReorgTriData* r = Of(triangles[i]))
+                            for (long k = 0; k < 3; ++k)
+                                write(i, triangles[i], r, k);
+                },
+                4096);
+        };
+        eachEdge([&](std::size_t i, GTriangle1* t, ReorgTriData* r, long k) {
+            if (!weighed[3 * i + k])
+                return;
+            float v = value[3 * i + k];
+            GTriangle1* n = t->m_Neighbour[k];
+            if (v == 0.0f && Of(n))
+                v = static_cast<float>(
+                    GPolyhedron::ReorgEdgeValue(n, static_cast<unsigned long>(n->GetNeighbourIndex(t))));
+            r->m_Value[k] = v;
+        });
+        eachEdge([&](std::size_t i, GTriangle1* t, ReorgTriData* r, long k) {
+            const GTriangle1* n = t->m_Neighbour[k];
+            if (n && !weighed[3 * i + k])
+                r->m_Value[k] = Of(n)->m_Value[n->GetNeighbourIndex(t)];
+        });
+        return;
+    }
     for (size_t i = 0; i < count; ++i) {
         GTriangle1* t = triangles[i];
         ReorgTriData* r = Of(t);

@@ -66,8 +66,11 @@ struct VTNCORE_API ReorgTriData {
     // FillMissingValues on each of the count triangles in turn, with the
     // same outcome bit for bit; the edge values are weighed on the workers
     // first (each edge from the side that will take it, told by the
-    // triangles' table positions), then taken in turn.
-    static void FillMissingValues(GTriangle1* const* triangles, size_t count);
+    // triangles' table positions), then taken in turn. With everyRecord
+    // the list holds every triangle that has a record, in table order: when
+    // none has a value yet and each edge's two sides link each other through
+    // it alone, the values are also written on the workers.
+    static void FillMissingValues(GTriangle1* const* triangles, size_t count, bool everyRecord = false);
 
     // False once any record of the process was given a direction or a
     // normal that is not a finite number (it stays false): while true, every

@@ -14,11 +14,11 @@
 namespace {
 
 // A noisy icosphere whose triangles get records, but for every seventh;
-// some values are already set, some edges flagged (their value is 0 from
-// the flagged side only), and the triangles listed in a shuffled order, so
-// that table positions and turns disagree.
+// some edges flagged (their value is 0 from the flagged side only). Unless
+// listed in table order, some values are already set and the triangles
+// listed in a shuffled order, so that table positions and turns disagree.
 struct Fixture {
-    explicit Fixture(std::vector<ReorgTriData>& records)
+    explicit Fixture(std::vector<ReorgTriData>& records, bool inTableOrder = false)
     {
         meshedit_test::Icosphere(m, 4);
         std::mt19937 rng(3);
@@ -43,11 +43,14 @@ struct Fixture {
         for (GTriangle1* t : m.t)
             if (ReorgTriData* r = ReorgTriData::Of(t)) {
                 r->InitGeometry(t, false);
-                if (t->m_Index % 5 == 0)
+                if (t->m_Index % 5 == 0 && !inTableOrder)
                     r->m_Value[1] = 0.25f;
-                order.push_back(t);
             }
-        std::shuffle(order.begin(), order.end(), rng);
+        for (unsigned long i = 0; i < n; ++i)
+            if (ReorgTriData::Of(m.poly->m_Triangles.GetAt(i)))
+                order.push_back(m.poly->m_Triangles.GetAt(i));
+        if (!inTableOrder)
+            std::shuffle(order.begin(), order.end(), rng);
     }
     ~Fixture()
     {
@@ -60,27 +63,42 @@ struct Fixture {
 
 }  // namespace
 
-// Weighed on the workers ahead, the missing edge values come out bit for bit
-// as when each triangle fills its own in turn.
+// Weighed (and, listed whole in table order, written) on the workers, the
+// missing edge values come out bit for bit as when each triangle fills its
+// own in turn: shuffled turns with values already set, table order (an edge
+// flagged on its first side takes the second side's value on both), and
+// table order with one value set, which must leave the workers' writing.
 TEST(ReorgTriData, MissingValuesOfManyTrianglesAreThoseFilledInTurn)
 {
     VtnThreadPool::CreateGlobal(2);
     const unsigned char before = static_cast<unsigned char>(VtnThreadFunc::GetNbParallel());
     VtnThreadFunc::SetNbParallel(4);
-    std::vector<ReorgTriData> inTurn, ahead;
-    Fixture a(inTurn), b(ahead);
-    for (GTriangle1* t : a.order)
-        ReorgTriData::Of(t)->FillMissingValues(t);
-    ReorgTriData::FillMissingValues(b.order.data(), b.order.size());
-    VtnThreadFunc::SetNbParallel(before);
-    ASSERT_EQ(inTurn.size(), ahead.size());
-    unsigned long filled = 0;
-    for (size_t i = 0; i < inTurn.size(); ++i) {
-        ASSERT_EQ(std::memcmp(inTurn[i].m_Value, ahead[i].m_Value, sizeof(inTurn[i].m_Value)), 0) << "triangle " << i;
-        for (float v : inTurn[i].m_Value)
-            filled += v != 0.0f && v != 0.25f;
+    struct Case {
+        bool inTableOrder, everyRecord;
+        long presetAt;
+    };
+    for (const Case c : {Case{false, false, -1}, Case{false, true, -1}, Case{true, true, -1}, Case{true, true, 400}}) {
+        SCOPED_TRACE(testing::Message() << "table order " << c.inTableOrder << ", preset " << c.presetAt);
+        std::vector<ReorgTriData> inTurn, ahead;
+        Fixture a(inTurn, c.inTableOrder), b(ahead, c.inTableOrder);
+        if (c.presetAt >= 0) {
+            ReorgTriData::Of(a.order[c.presetAt])->m_Value[2] = 0.5f;
+            ReorgTriData::Of(b.order[c.presetAt])->m_Value[2] = 0.5f;
+        }
+        for (GTriangle1* t : a.order)
+            ReorgTriData::Of(t)->FillMissingValues(t);
+        ReorgTriData::FillMissingValues(b.order.data(), b.order.size(), c.everyRecord);
+        ASSERT_EQ(inTurn.size(), ahead.size());
+        unsigned long filled = 0;
+        for (size_t i = 0; i < inTurn.size(); ++i) {
+            ASSERT_EQ(std::memcmp(inTurn[i].m_Value, ahead[i].m_Value, sizeof(inTurn[i].m_Value)), 0)
+                << "triangle " << i;
+            for (float v : inTurn[i].m_Value)
+                filled += v != 0.0f && v != 0.25f && v != 0.5f;
+        }
+        EXPECT_GT(filled, inTurn.size());
     }
-    EXPECT_GT(filled, inTurn.size());
+    VtnThreadFunc::SetNbParallel(before);
 }
 
 // Made on the workers, the records' geometry is the one the turns make: an
