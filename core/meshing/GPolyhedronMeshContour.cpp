@@ -428,6 +428,29 @@ void GPolyhedron::SurfaceMeshContourCore(GCloud* cloud, GPolyhedron* mesh, Table
     finishRun();
 }
 
+TableSimpleOf<GPolyhedron>* GPolyhedron::SurfaceMeshContour(GCloud* cloud, GPolyhedron* mesh,
+                                                            TableSimpleOf<GMultiLine>* lines, float deviation,
+                                                            long crossing, long collinear, short finish,
+                                                            float cosLimit, Thermometer* progress, VoroRunContext& run,
+                                                            GTriangle1Search** keptSearch)
+{
+    if (!mesh)
+        throw E_FreePoly();
+    if (lines)
+        mesh->ClearContourZone(lines, 0.0f);
+    SurfaceMeshContourCore(cloud, mesh, lines, deviation, crossing, collinear, finish, 1, 1, cosLimit, progress, run);
+    if (finish == 3) {
+        if (keptSearch) {
+            *keptSearch = static_cast<GTriangle1Search*>(mesh->OptimStruct(2, 1, nullptr));
+            mesh->m_Search = nullptr;
+        }
+        return mesh->ExplodePieces(0);
+    }
+    auto* table = new TableSimpleOf<GPolyhedron>;
+    table->RecordNewElm_I(mesh);
+    return table;
+}
+
 TableSimpleOf<GPolyhedron>* GPolyhedron::MeshContour(GCloud* cloud, GVector3* direction, GPolyhedron* mesh,
                                                      TableSimpleOf<GMultiLine>* lines, float deviation,
                                                      long crossing, long regionMode, Thermometer* progress,
@@ -446,9 +469,9 @@ TableSimpleOf<GPolyhedron>* GPolyhedron::MeshContour(GCloud* cloud, GVector3* di
         }
         if (!direction && !mesh)
             throw E_FreePoly();
-        if (mesh && lines)
-            mesh->ClearContourZone(lines, 0.0f);
         if (direction) {
+            if (mesh && lines)
+                mesh->ClearContourZone(lines, 0.0f);
             GVector3 dir = *direction;
             if (mesh) {
                 if (!mesh->m_Triangles.GetCount())
@@ -477,13 +500,8 @@ TableSimpleOf<GPolyhedron>* GPolyhedron::MeshContour(GCloud* cloud, GVector3* di
             return table;
         }
         const long mode = regionMode == 3 ? 0 : regionMode;
-        SurfaceMeshContourCore(cloud, mesh, lines, deviation, crossing, collinear, static_cast<short>(mode + 2), 1, 1,
-                               cosLimit, progress, run);
-        if (mode == 1)
-            return mesh->ExplodePieces(0);
-        auto* table = new TableSimpleOf<GPolyhedron>;
-        table->RecordNewElm_I(mesh);
-        return table;
+        return SurfaceMeshContour(cloud, mesh, lines, deviation, crossing, collinear, static_cast<short>(mode + 2),
+                                  cosLimit, progress, run, nullptr);
     } catch (...) {
         delete created;
         E_Exception::CatchToBuffer(error);
