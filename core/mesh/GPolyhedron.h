@@ -886,6 +886,19 @@ public:
                                        float deviation, long crossing, long collinear, short finish,
                                        short removeOuter, short interleave, float cosLimit, Thermometer* progress,
                                        struct VoroRunContext& run);
+    // The mesh meshed along the lines on its surface, as MeshContour does
+    // without a direction: the zone along the lines cleared, the cut (finish
+    // 2 keeps the mesh whole, 3 marks the regions between the lines), then
+    // with finish 3 the split into one mesh per region. Returns a table the
+    // caller owns: the meshes of the regions, or the mesh itself. With
+    // keptSearch given, the mesh's search structure is taken off it before
+    // the split, which would free it, and handed over (null when it had
+    // none); the caller frees it.
+    static TableSimpleOf<GPolyhedron>* SurfaceMeshContour(GCloud* cloud, GPolyhedron* mesh,
+                                                          TableSimpleOf<GMultiLine>* lines, float deviation,
+                                                          long crossing, long collinear, short finish, float cosLimit,
+                                                          Thermometer* progress, struct VoroRunContext& run,
+                                                          GTriangle1Search** keptSearch);
     // Snaps, collapses or pushes away the vertices that lie too near the
     // polylines (width 0: from the absolute accuracy).
     void ClearContourZone(TableSimpleOf<GMultiLine>* lines, float width);

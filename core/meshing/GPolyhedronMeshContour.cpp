@@ -191,11 +191,33 @@ void GPolyhedron::ClearContourZone(TableSimpleOf<GMultiLine>* lines, float width
                 return;
             asks.emplace_back(v, &pair);
         };
+        // A leaf paired with a leaf of the segment index none of whose
+        // segments comes within the reach of its cube holds no vertex near
+        // any segment: the segments of the index within the zone width of
+        // the cube are all in the paired cell. Such pairs are common where
+        // a few segments just cross into a large cell of the index, which
+        // then covers a wide stretch of the mesh.
+        auto outOfReach = [reach](const VoxOcUtil3D::CellPair& pair) {
+            VoxOcUtil3D::Node* cell = pair.b.node;
+            if (!cell || cell->kind != VoxOcUtil3D::ListLeaf)
+                return false;
+            const TableSimple& list = cell->TableB();
+            const double h = pair.a.edge * 0.5 + reach;
+            const GPointDouble& c = pair.a.centre;
+            for (unsigned long k = 0; k < list.m_Count; ++k) {
+                const auto* s = static_cast<const VoxBaseSegment3D::_Seg*>(list.m_Slots[list.m_Start + k]);
+                if (std::min(s->start.x, s->end.x) - c.x < h && c.x - std::max(s->start.x, s->end.x) < h &&
+                    std::min(s->start.y, s->end.y) - c.y < h && c.y - std::max(s->start.y, s->end.y) < h &&
+                    std::min(s->start.z, s->end.z) - c.z < h && c.z - std::max(s->start.z, s->end.z) < h)
+                    return false;
+            }
+            return true;
+        };
         const unsigned long count = pairs ? pairs->GetCount() : 0;
         for (unsigned long i = count; i-- > 0;) {
             auto* pair = static_cast<VoxOcUtil3D::CellPair*>(pairs->GetElm(i));
             VoxOcUtil3D::Node* leaf = pair->a.node;
-            if (!leaf || leaf->kind == VoxOcUtil3D::Inner)
+            if (!leaf || leaf->kind == VoxOcUtil3D::Inner || outOfReach(*pair))
                 continue;
             if (leaf->kind == VoxOcUtil3D::SingleLeaf) {
                 if (auto* t = static_cast<GTriangle1*>(leaf->Element()))
@@ -406,6 +428,29 @@ void GPolyhedron::SurfaceMeshContourCore(GCloud* cloud, GPolyhedron* mesh, Table
     finishRun();
 }
 
+TableSimpleOf<GPolyhedron>* GPolyhedron::SurfaceMeshContour(GCloud* cloud, GPolyhedron* mesh,
+                                                            TableSimpleOf<GMultiLine>* lines, float deviation,
+                                                            long crossing, long collinear, short finish,
+                                                            float cosLimit, Thermometer* progress, VoroRunContext& run,
+                                                            GTriangle1Search** keptSearch)
+{
+    if (!mesh)
+        throw E_FreePoly();
+    if (lines)
+        mesh->ClearContourZone(lines, 0.0f);
+    SurfaceMeshContourCore(cloud, mesh, lines, deviation, crossing, collinear, finish, 1, 1, cosLimit, progress, run);
+    if (finish == 3) {
+        if (keptSearch) {
+            *keptSearch = static_cast<GTriangle1Search*>(mesh->OptimStruct(2, 1, nullptr));
+            mesh->m_Search = nullptr;
+        }
+        return mesh->ExplodePieces(0);
+    }
+    auto* table = new TableSimpleOf<GPolyhedron>;
+    table->RecordNewElm_I(mesh);
+    return table;
+}
+
 TableSimpleOf<GPolyhedron>* GPolyhedron::MeshContour(GCloud* cloud, GVector3* direction, GPolyhedron* mesh,
                                                      TableSimpleOf<GMultiLine>* lines, float deviation,
                                                      long crossing, long regionMode, Thermometer* progress,
@@ -424,9 +469,9 @@ TableSimpleOf<GPolyhedron>* GPolyhedron::MeshContour(GCloud* cloud, GVector3* di
         }
         if (!direction && !mesh)
             throw E_FreePoly();
-        if (mesh && lines)
-            mesh->ClearContourZone(lines, 0.0f);
         if (direction) {
+            if (mesh && lines)
+                mesh->ClearContourZone(lines, 0.0f);
             GVector3 dir = *direction;
             if (mesh) {
                 if (!mesh->m_Triangles.GetCount())
@@ -455,13 +500,8 @@ TableSimpleOf<GPolyhedron>* GPolyhedron::MeshContour(GCloud* cloud, GVector3* di
             return table;
         }
         const long mode = regionMode == 3 ? 0 : regionMode;
-        SurfaceMeshContourCore(cloud, mesh, lines, deviation, crossing, collinear, static_cast<short>(mode + 2), 1, 1,
-                               cosLimit, progress, run);
-        if (mode == 1)
-            return mesh->ExplodePieces(0);
-        auto* table = new TableSimpleOf<GPolyhedron>;
-        table->RecordNewElm_I(mesh);
-        return table;
+        return SurfaceMeshContour(cloud, mesh, lines, deviation, crossing, collinear, static_cast<short>(mode + 2),
+                                  cosLimit, progress, run, nullptr);
     } catch (...) {
         delete created;
         E_Exception::CatchToBuffer(error);

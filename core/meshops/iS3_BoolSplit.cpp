@@ -1,7 +1,6 @@
 #include "core/meshops/iS3_BoolSplit.h"
 
 #include "core/mesh/GPolyhedron.h"
-#include "core/mesh/GTriangle1Search.h"
 #include "core/meshing/VoroRunContext.h"
 #include "core/runtime/E_Exception.h"
 
@@ -14,17 +13,13 @@ iS3_BoolSplit::iS3_BoolSplit(GPolyhedron* mesh, TableSimpleOf<GMultiLine>* lines
 void iS3_BoolSplit::Run()
 {
     try {
-        // Cut in place in 3D, one mesh per region between the lines.
+        // Cut in place in 3D, one mesh per region between the lines. The
+        // split into those meshes would free the search structure while the
+        // other mesh's task may still be cutting: the caller frees it later,
+        // beside work of its own.
         VoroRunContext run = VoroRunContext::FromLibrary();
-        m_Mesh->ClearContourZone(m_Lines, 0.0f);
-        GPolyhedron::SurfaceMeshContourCore(nullptr, m_Mesh, m_Lines, 0.0f, 2, 1, 3, 1, 1, 0.9999f, m_SubThermometer,
-                                            run);
-        // The split into pieces would free the search structure here, while
-        // the other mesh's task may still be cutting: the caller frees it
-        // later, beside work of its own.
-        m_Search = static_cast<GTriangle1Search*>(m_Mesh->OptimStruct(2, 1, nullptr));
-        m_Mesh->m_Search = nullptr;
-        m_Pieces = m_Mesh->ExplodePieces(0);
+        m_Pieces = GPolyhedron::SurfaceMeshContour(nullptr, m_Mesh, m_Lines, 0.0f, 2, 1, 3, 0.9999f, m_SubThermometer,
+                                                   run, &m_Search);
     } catch (...) {
         if (m_Pieces)
             GPolyhedron::DestroyTable(m_Pieces, 1);

@@ -14,6 +14,7 @@
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
 #include "core/mesh/GTriangle1Search.h"
+#include "core/mesh/GTriangle1SearchOctree.h"
 #include "core/meshing/ConstraintEdges.h"
 #include "core/polyline/GMultiLine.h"
 #include "core/runtime/GVertex1.h"
@@ -340,6 +341,54 @@ TEST(MeshContour, ClearContourZoneDecidesAtTheZoneEdge)
         EXPECT_FALSE(HasVertexAt(*mesh, p)) << p.x << " " << p.y;
     for (const GPointDouble& p : outside)
         EXPECT_TRUE(HasVertexAt(*mesh, p)) << p.x << " " << p.y;
+    EXPECT_EQ(mesh->BadIntegrity(nullptr, nullptr, nullptr, 0), 0);
+}
+
+// A line just across a face of the mesh's octree cells from vertices 0.8
+// of the zone width away: the line's segments lie outside those vertices'
+// cells, yet the vertices are in the zone and are cleared. The line lies
+// off the middle of the segment index (a far second line sets its root), so
+// the vertices' cells are paired with a leaf of it that holds the line.
+TEST(MeshContour, ClearContourZoneReachesAcrossACellFace)
+{
+    const unsigned before = VtnThreadFunc::GetNbParallel();
+    VtnThreadFunc::SetNbParallel(4);
+    struct Restore {
+        unsigned n;
+        ~Restore() { VtnThreadFunc::SetNbParallel(static_cast<unsigned char>(n)); }
+    } restore{before};
+    MeshPtr mesh = FlatMesh(60, 31);
+    ASSERT_TRUE(mesh);
+    // The middle plane of the octree's root is a face of every cell beside it.
+    auto rootCentre = [&]() {
+        mesh->OptimStruct(0, 0, nullptr);
+        mesh->OptimStruct(1, 1, nullptr);
+        auto* octree = dynamic_cast<GTriangle1SearchOctree*>(
+            static_cast<GTriangle1Search*>(mesh->OptimStruct(2, 1, nullptr)));
+        return octree ? octree->m_Centre.x : std::nan("");
+    };
+    const double face = rootCentre();
+    ASSERT_TRUE(std::isfinite(face));
+    const double width = 100 * Util1::AbsoluteAccuracyGet();
+    std::vector<GPointDouble> inside;
+    for (double y = 21.5; y < 30; y += 1.0) {
+        const GPointDouble p(face - 0.4 * width, y, 0);
+        GVertex1 v(p);
+        if (mesh->AddPointVoro3D(6, v, 0.0f, 1e30f, 0.0f, nullptr, 0, 0, nullptr, 2, 0.0f) == 0)
+            inside.push_back(p);
+    }
+    ASSERT_GE(inside.size(), 5u);
+    ASSERT_EQ(rootCentre(), face);
+    std::vector<std::unique_ptr<GMultiLine>> owned;
+    TableSimpleOf<GMultiLine> lines;
+    owned.push_back(Line({GPointDouble(face + 0.4 * width, 20, 0), GPointDouble(face + 0.4 * width, 25, 0),
+                          GPointDouble(face + 0.4 * width, 30, 0)}));
+    owned.push_back(Line({GPointDouble(55, 55, 0), GPointDouble(56, 56, 0)}));
+    for (const auto& line : owned)
+        lines.RecordNewElm_I(line.get());
+    mesh->ClearContourZone(&lines, 0.0f);
+    for (const GPointDouble& p : inside)
+        EXPECT_FALSE(HasVertexAt(*mesh, p)) << p.x << " " << p.y;
     EXPECT_EQ(mesh->BadIntegrity(nullptr, nullptr, nullptr, 0), 0);
 }
 
