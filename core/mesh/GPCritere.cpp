@@ -13,6 +13,7 @@
 #include "core/runtime/Util1.h"
 #include "core/runtime/VectorAngle.h"
 #include "core/runtime/VtnParallelSlices.h"
+#include "core/runtime/PointerFilter.h"
 
 namespace {
 
@@ -337,8 +338,9 @@ long GPCritere::CorrectionZones(GPolyhedron* mesh, long& count, double limit)
 namespace {
 
 // AddTriangleToRecord; mayBeListed false when the caller knows that t is
-// not listed yet.
-void AddToRecord(GTriangle1* t, GVertex1* v, long fixed, bool mayBeListed);
+// not listed yet. corners, when given, sums up the record's neighbour list
+// and follows it.
+void AddToRecord(GTriangle1* t, GVertex1* v, long fixed, bool mayBeListed, PointerFilter* corners = nullptr);
 
 // TableSimple::RecordNewElm_I at the back, inline while the slot array has
 // room: the records take a few entries per triangle, for every triangle of
@@ -362,6 +364,18 @@ inline void AppendNew(TableSimple& table, void* p)
     Append(table, p);
 }
 
+// AppendNew on a table that filter sums up: the scan only for a pointer
+// the table may hold.
+inline void AppendNew(TableSimple& table, void* p, PointerFilter& filter)
+{
+    if (filter.MayHold(p)) {
+        AppendNew(table, p);
+        return;
+    }
+    Append(table, p);
+    filter.Add(p);
+}
+
 }  // namespace
 
 long GPCritere::AddTriangleToRecord(GTriangle1* t, GVertex1* v, long fixed)
@@ -372,7 +386,7 @@ long GPCritere::AddTriangleToRecord(GTriangle1* t, GVertex1* v, long fixed)
 
 namespace {
 
-void AddToRecord(GTriangle1* t, GVertex1* v, long fixed, bool mayBeListed)
+void AddToRecord(GTriangle1* t, GVertex1* v, long fixed, bool mayBeListed, PointerFilter* corners)
 {
     using State = GPCritere::State;
     long k = 0;
@@ -394,8 +408,13 @@ void AddToRecord(GTriangle1* t, GVertex1* v, long fixed, bool mayBeListed)
         AppendNew(record->m_Triangles, t);
     else
         Append(record->m_Triangles, t);
-    AppendNew(record->m_Neighbours, t->m_Vertex[(k + 1) % 3]);
-    AppendNew(record->m_Neighbours, t->m_Vertex[(k + 2) % 3]);
+    if (corners) {
+        AppendNew(record->m_Neighbours, t->m_Vertex[(k + 1) % 3], *corners);
+        AppendNew(record->m_Neighbours, t->m_Vertex[(k + 2) % 3], *corners);
+    } else {
+        AppendNew(record->m_Neighbours, t->m_Vertex[(k + 1) % 3]);
+        AppendNew(record->m_Neighbours, t->m_Vertex[(k + 2) % 3]);
+    }
     if (fixed == 1 && (!t->m_Neighbour[k] || !t->m_Neighbour[(k + 2) % 3]))
         record->m_State = State::Fixed;
 }
@@ -414,13 +433,21 @@ long GPCritere::BuildRecordFromFan(GTriangle1* t, GVertex1* v, long fixed)
         // every removal rebuilds the records of its whole ring this way. The
         // record's list, t and the triangles met so far, is the walk's list
         // of met triangles (t itself ends the walk before the test).
+        // Around a crowded vertex the lists grow long: the repeat tests scan
+        // them only for what the filters say they may hold.
         const GPCritere& r = *Of(v);
+        PointerFilter triangles, corners;
+        for (unsigned long i = 0; i < r.m_Triangles.m_Count; ++i)
+            triangles.Add(r.m_Triangles.m_Slots[r.m_Triangles.m_Start + i]);
+        for (unsigned long i = 0; i < r.m_Neighbours.m_Count; ++i)
+            corners.Add(r.m_Neighbours.m_Slots[r.m_Neighbours.m_Start + i]);
         WalkAroundVertex(t, v, t->EdgeAtVertex(v, -1), [&](GTriangle1* n, long exit) {
             if (exit < 0)
                 throw E_PointNotInFacet(v, n);
-            if (r.m_Triangles.IsPresent(n))
+            if (triangles.MayHold(n) && r.m_Triangles.IsPresent(n))
                 throw E_TriangleTwiceAroundVtx();
-            AddToRecord(n, v, fixed, false);
+            AddToRecord(n, v, fixed, false, &corners);
+            triangles.Add(n);
             return true;
         });
         return 0;

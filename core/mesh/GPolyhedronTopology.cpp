@@ -17,6 +17,7 @@
 #include "core/runtime/GVector3.h"
 #include "core/runtime/GVertex.h"
 #include "core/runtime/GVertex1.h"
+#include "core/runtime/PointerFilter.h"
 #include "core/runtime/TableSimple.h"
 #include "core/runtime/Util1.h"
 #include "core/runtime/VtnGeom.h"
@@ -43,6 +44,10 @@ long WalkFan(const GTriangle1* t, const GVertex1* v, long a, bool throwOnError, 
     long result = 0;
     bool second = false;
     bool firstStep = true;
+    // The repeat test scans `met` only for a triangle it may hold.
+    PointerFilter held;
+    for (unsigned long i = 0; i < met.m_Count; ++i)
+        held.Add(met.GetAt(i));
     const GTriangle1* from = t;
     GTriangle1* n = t->m_Neighbour[a];
     for (;;) {
@@ -79,11 +84,16 @@ long WalkFan(const GTriangle1* t, const GVertex1* v, long a, bool throwOnError, 
             exit = (entry + (second ? 2 : 1)) % 3;
         }
         firstStep = false;
-        if (!met.RecordNewElm(n)) {
+        if (held.MayHold(n) && met.IsPresent(n)) {
             if (throwOnError)
                 throw E_TriangleTwiceAroundVtx();
             return 2;
         }
+        if (met.m_Start + met.m_Count < met.m_Capacity)
+            met.m_Slots[met.m_Start + met.m_Count++] = n;
+        else
+            met.RecordNewElm_I(n);
+        held.Add(n);
         if (const long stop = visit(n))
             return stop;
         from = n;

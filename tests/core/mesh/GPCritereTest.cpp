@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -467,4 +469,69 @@ TEST(GPCritere, RecordFromAFanFollowsTheFanWalkFromAnyTriangle)
     delete GPCritere::Of(v);
     v->m_WorkPtr = nullptr;
     next->m_Neighbour[exit] = kept;
+}
+
+// Around a vertex of a hundred triangles the walks' repeat tests see lists
+// far longer than usual: each triangle and each neighbour is still listed
+// once, in the walk's order, and a link that leads back into the fan late
+// in the walk is still caught.
+TEST(GPCritere, RecordOfAHundredTriangleFanListsEachEntryOnceAndCatchesALateRepeat)
+{
+    constexpr int N = 100;
+    struct Case {
+        bool closed;
+        int start;
+    };
+    for (const Case c : {Case{true, 0}, Case{true, 57}, Case{false, 0}, Case{false, 57}}) {
+        SCOPED_TRACE(::testing::Message() << "closed " << c.closed << ", start " << c.start);
+        std::vector<std::array<double, 3>> points{{0.0, 0.0, 0.0}};
+        for (int i = 0; i < N; ++i)
+            points.push_back({std::cos(TwoPi * i / N), std::sin(TwoPi * i / N), 0.0});
+        std::vector<topotest::Tri> tris;
+        for (int i = 0; i < (c.closed ? N : N - 1); ++i)
+            tris.push_back({0, 1 + i, 1 + (i + 1) % N});
+        topotest::Mesh m;
+        topotest::Build(m, points, tris);
+        GVertex1* v = m.v[0];
+        GTriangle1* t = m.t[static_cast<std::size_t>(c.start)];
+
+        TableSimpleOf<GTriangle1> walked;
+        ASSERT_EQ(t->TriangleAroundVertex(v, walked, true, 0), 0);
+        std::vector<void*> triangles{t};
+        for (unsigned long i = 0; i < walked.m_Count; ++i)
+            triangles.push_back(walked.GetAt(i));
+        ASSERT_EQ(triangles.size(), tris.size());
+        // The neighbours as a plain look-up lists them, triangle by triangle.
+        std::vector<void*> neighbours;
+        for (void* p : triangles) {
+            const auto* f = static_cast<GTriangle1*>(p);
+            const long k = f->EdgeAtVertex(v, -1);
+            for (long j : {(k + 1) % 3, (k + 2) % 3})
+                if (std::find(neighbours.begin(), neighbours.end(), f->m_Vertex[j]) == neighbours.end())
+                    neighbours.push_back(f->m_Vertex[j]);
+        }
+        ASSERT_EQ(neighbours.size(), static_cast<std::size_t>(N));
+        GPCritere::BuildRecordFromFan(t, v, 1);
+        const GPCritere& r = *GPCritere::Of(v);
+        EXPECT_EQ(std::vector<void*>(r.m_Triangles.m_Slots + r.m_Triangles.m_Start,
+                                     r.m_Triangles.m_Slots + r.m_Triangles.m_Start + r.m_Triangles.m_Count),
+                  triangles);
+        EXPECT_EQ(std::vector<void*>(r.m_Neighbours.m_Slots + r.m_Neighbours.m_Start,
+                                     r.m_Neighbours.m_Slots + r.m_Neighbours.m_Start + r.m_Neighbours.m_Count),
+                  neighbours);
+        delete GPCritere::Of(v);
+        v->m_WorkPtr = nullptr;
+
+        // The 81st triangle of the walk now leads back to the fourth (one
+        // sided): the walk meets it again long after the lists filled up.
+        auto* late = static_cast<GTriangle1*>(triangles[80]);
+        late->m_Neighbour[late->GetNeighbourIndex(static_cast<GTriangle1*>(triangles[81]))] =
+            static_cast<GTriangle1*>(triangles[3]);
+        TableSimpleOf<GTriangle1> again;
+        EXPECT_EQ(t->TriangleAroundVertex(v, again, false, 0), 2);
+        EXPECT_EQ(again.m_Count, 80ul);
+        EXPECT_THROW(GPCritere::BuildRecordFromFan(t, v, 1), E_TriangleTwiceAroundVtx);
+        delete GPCritere::Of(v);
+        v->m_WorkPtr = nullptr;
+    }
 }
