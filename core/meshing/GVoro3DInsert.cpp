@@ -34,6 +34,12 @@ GVoroCell* GVoro3D::Walk(GVoroCell* cell, const GPointDouble& p, double r2, long
     unsigned long steps = 0;
     while (cell && steps <= WalkStepLimit) {
         ++steps;
+        // The next cell is one of the neighbours: their points' line is
+        // asked for now, so that its miss overlaps this step's arithmetic.
+#pragma GCC unroll 4
+        for (const GVoroCell* nb : cell->m_Neighbour)
+            if (nb)
+                __builtin_prefetch(nb->m_Point);
         double m[4];
         GVector3 n[4];
         unsigned beyond = 0, on = 0;
