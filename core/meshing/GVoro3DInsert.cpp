@@ -289,6 +289,9 @@ long GVoro3D::FindCavity(const GPointDouble& p, GVoroCell* start, std::vector<GV
                 continue;
             }
             boundary.push_back({c, f, nb, nb ? static_cast<long>(c->m_NbFace[f]) : -1});
+            // Its links are rewritten when the new cells join it.
+            if (nb)
+                __builtin_prefetch(nb->m_Neighbour, 1);
         }
     }
     // A face found open from one side may have joined the cavity later.
@@ -343,7 +346,10 @@ struct InsertScratch {
             slots.assign(std::max(size, slots.size()), EdgeSlot{nullptr, nullptr, 0, -1});
             stamp = 1;
         }
-        const std::size_t mask = slots.size() - 1;
+        // Only the first slots this cavity needs: the table keeps the size
+        // of the largest cavity met, and hashing over all of it would spread
+        // every insertion's few edges over more lines than the caches hold.
+        const std::size_t mask = size - 1;
         long waiting = 0;
         for (std::size_t i = 0; i < count; ++i) {
             const OpenEdge& e = edges[i];
@@ -424,6 +430,12 @@ long GVoro3D::InsertPoint(GVoroPoint* p, GVoroCell* located)
         unmark();
     };
     bool ok = true;
+    // The cavity's points are read below for the first time in this
+    // insertion: all asked for at once.
+    for (const FaceRecord& r : boundary)
+#pragma GCC unroll 3
+        for (long k = 0; k < 3; ++k)
+            __builtin_prefetch(r.cell->FacePoint(r.face, k));
     try {
         for (const FaceRecord& r : boundary) {
             GVoroPoint* a = r.cell->FacePoint(r.face, 0);
