@@ -506,18 +506,15 @@ long GVoro3D::InsertPoint(GVoroPoint* p, GVoroCell* located)
         ReleaseReplacedCell(c);
     }
     // Each point of the new cells keeps the one of smallest circumsphere
-    // as its cell: the location walks start from the cell of a stored
-    // point, and a compact cell next to it leads to a point nearby in
-    // fewer steps than one reaching across the structure (a fifth of the
-    // torus's walks took more than 32 steps from the last cell made).
+    // as its cell (SetPoints gave it the last one made): the location walks
+    // start from the cell of a stored point, and a compact cell next to it
+    // leads to a point nearby in fewer steps than one reaching across the
+    // structure (a fifth of the torus's walks took more than 32 steps from
+    // the last cell made).
     for (GVoroCell* c : made)
 #pragma GCC unroll 4
         for (GVoroPoint* q : c->m_Point)
-            q->m_Cell = nullptr;
-    for (GVoroCell* c : made)
-#pragma GCC unroll 4
-        for (GVoroPoint* q : c->m_Point)
-            if (!q->m_Cell || c->m_Radius2 < q->m_Cell->m_Radius2)
+            if (c->m_Radius2 < q->m_Cell->m_Radius2)
                 q->m_Cell = c;
     return 0;
 }
