@@ -145,7 +145,7 @@ GVoroCell* GVoro3D::NewCell()
 
 void GVoro3D::ReleaseReplacedCell(GVoroCell* c)
 {
-    m_Cells.RemoveElm(c);
+    m_Cells.RemoveListed(c);
 #pragma GCC unroll 4
     for (GVoroPoint*& p : c->m_Point) {
         --p->m_Use;

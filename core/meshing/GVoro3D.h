@@ -127,6 +127,16 @@ private:
             m_Blocks[at >> BlockBits][at & BlockMask] = last;
             last->m_Index = at;
         }
+        // RemoveElm of a cell known to be listed: its slot is written, never
+        // read (the slot lies anywhere in the list and a read of it misses
+        // the cache for every cell an insertion drops; a write does not wait).
+        void RemoveListed(GVoroCell* c)
+        {
+            const unsigned long at = c->m_Index;
+            GVoroCell* last = (*this)[--m_Count];
+            m_Blocks[at >> BlockBits][at & BlockMask] = last;
+            last->m_Index = at;
+        }
         void Clear() { m_Count = 0; }
 
     private:

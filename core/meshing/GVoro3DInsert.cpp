@@ -34,6 +34,12 @@ GVoroCell* GVoro3D::Walk(GVoroCell* cell, const GPointDouble& p, double r2, long
     unsigned long steps = 0;
     while (cell && steps <= WalkStepLimit) {
         ++steps;
+        // The next cell is one of the neighbours: their points' line is
+        // asked for now, so that its miss overlaps this step's arithmetic.
+#pragma GCC unroll 4
+        for (const GVoroCell* nb : cell->m_Neighbour)
+            if (nb)
+                __builtin_prefetch(nb->m_Point);
         double m[4];
         GVector3 n[4];
         unsigned beyond = 0, on = 0;
@@ -283,6 +289,9 @@ long GVoro3D::FindCavity(const GPointDouble& p, GVoroCell* start, std::vector<GV
                 continue;
             }
             boundary.push_back({c, f, nb, nb ? static_cast<long>(c->m_NbFace[f]) : -1});
+            // Its links are rewritten when the new cells join it.
+            if (nb)
+                __builtin_prefetch(nb->m_Neighbour, 1);
         }
     }
     // A face found open from one side may have joined the cavity later.
@@ -337,7 +346,10 @@ struct InsertScratch {
             slots.assign(std::max(size, slots.size()), EdgeSlot{nullptr, nullptr, 0, -1});
             stamp = 1;
         }
-        const std::size_t mask = slots.size() - 1;
+        // Only the first slots this cavity needs: the table keeps the size
+        // of the largest cavity met, and hashing over all of it would spread
+        // every insertion's few edges over more lines than the caches hold.
+        const std::size_t mask = size - 1;
         long waiting = 0;
         for (std::size_t i = 0; i < count; ++i) {
             const OpenEdge& e = edges[i];
@@ -418,6 +430,12 @@ long GVoro3D::InsertPoint(GVoroPoint* p, GVoroCell* located)
         unmark();
     };
     bool ok = true;
+    // The cavity's points are read below for the first time in this
+    // insertion: all asked for at once.
+    for (const FaceRecord& r : boundary)
+#pragma GCC unroll 3
+        for (long k = 0; k < 3; ++k)
+            __builtin_prefetch(r.cell->FacePoint(r.face, k));
     try {
         for (const FaceRecord& r : boundary) {
             GVoroPoint* a = r.cell->FacePoint(r.face, 0);
@@ -487,9 +505,16 @@ long GVoro3D::InsertPoint(GVoroPoint* p, GVoroCell* located)
         c->m_Flags[0] = 0;
         ReleaseReplacedCell(c);
     }
+    // Each point of the new cells keeps the one of smallest circumsphere
+    // as its cell (SetPoints gave it the last one made): the location walks
+    // start from the cell of a stored point, and a compact cell next to it
+    // leads to a point nearby in fewer steps than one reaching across the
+    // structure (a fifth of the torus's walks took more than 32 steps from
+    // the last cell made).
     for (GVoroCell* c : made)
 #pragma GCC unroll 4
         for (GVoroPoint* q : c->m_Point)
-            q->m_Cell = c;
+            if (c->m_Radius2 < q->m_Cell->m_Radius2)
+                q->m_Cell = c;
     return 0;
 }

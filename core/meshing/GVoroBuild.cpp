@@ -2,6 +2,7 @@
 // Delaunay cells by growing regions from seed points, in up to five passes
 // of decreasing strictness.
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <vector>
@@ -82,16 +83,41 @@ GVoroTriSet* GVoro3D::BuildTriangles(long holeMode, double sizeLimit2, Thermomet
     fronts.ReadyAhead(pointCount);
 
     // Every point once, with its cell of smallest circumradius; the faces
-    // at shell points never become triangles.
+    // at shell points never become triangles. The cells lie anywhere in
+    // their store and their points anywhere in the pool: the cells a few
+    // places ahead are asked for, then their points, so that the misses
+    // overlap. A point's smallest radius so far is kept by its place in
+    // the list (its index word, free until the growth numbers the points),
+    // not read again from its cell.
     std::vector<GVoroPoint*> points;
-    for (unsigned long i = 0; i < m_Cells.GetCount(); ++i) {
+    std::vector<double> smallest;
+    points.reserve(pointCount);
+    smallest.reserve(pointCount);
+    const unsigned long cellCount = m_Cells.GetCount();
+    constexpr unsigned long CellsAhead = 16, PointsAhead = 8;
+    for (unsigned long i = 0; i < cellCount; ++i) {
+        if (i + CellsAhead < cellCount) {
+            const GVoroCell* a = m_Cells[i + CellsAhead];
+            __builtin_prefetch(&a->m_Radius2);
+            __builtin_prefetch(a->m_Point);
+        }
+        if (i + PointsAhead < cellCount) {
+            const GVoroCell* a = m_Cells[i + PointsAhead];
+#pragma GCC unroll 4
+            for (const GVoroPoint* q : a->m_Point)
+                __builtin_prefetch(q);
+        }
         GVoroCell* c = m_Cells[i];
+        const double r2 = c->m_Radius2;
         for (long k = 0; k < 4; ++k) {
             GVoroPoint* p = c->m_Point[k];
             if (!p->m_WorkPtr) {
+                p->m_Index = static_cast<uint32_t>(points.size());
                 points.push_back(p);
+                smallest.push_back(r2);
                 p->m_WorkPtr = c;
-            } else if (c->m_Radius2 < static_cast<GVoroCell*>(p->m_WorkPtr)->m_Radius2) {
+            } else if (r2 < smallest[p->m_Index]) {
+                smallest[p->m_Index] = r2;
                 p->m_WorkPtr = c;
             }
             if (p->IsShell())
@@ -114,27 +140,44 @@ GVoroTriSet* GVoro3D::BuildTriangles(long holeMode, double sizeLimit2, Thermomet
     try {
         ThermProgress steps(progress, VtnString("Building triangles..."),
                             static_cast<unsigned int>(2 * points.size() + 1));
-        for (GVoroPoint* p : points) {
+        // The seed order's keys, taken while each point is at hand: the sort
+        // then reads a small array instead of each point's record and cell.
+        struct SeedKey {
+            float weight;
+            uint32_t at;
+            bool fits;
+        };
+        std::vector<SeedKey> keys(points.size());
+        constexpr std::size_t Ahead = 8;
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            if (i + Ahead < points.size())
+                __builtin_prefetch(points[i + Ahead]);
+            GVoroPoint* p = points[i];
             GVoroCell* start = static_cast<GVoroCell*>(p->m_WorkPtr);
             GVoroFront* f = new (fronts.New(true)) GVoroFront{};
             f->startCell = start;
             f->active = true;
             f->normalWeight = static_cast<float>(p->m_Normal.SquareNorm());
             p->m_WorkPtr = f;
+            keys[i] = {f->normalWeight, static_cast<uint32_t>(i), smallest[i] <= sizeLimit2};
         }
         GVoroGrowth::CollectStarsAhead(points);
         // Seeds: points whose smallest cell fits the size limit first, then
         // the strongest normal evidence.
-        std::stable_sort(points.begin(), points.end(), [&](const GVoroPoint* a, const GVoroPoint* b) {
-            const GVoroFront* fa = GVoroGrowth::Front(a);
-            const GVoroFront* fb = GVoroGrowth::Front(b);
-            const bool ia = fa->startCell->m_Radius2 <= sizeLimit2;
-            const bool ib = fb->startCell->m_Radius2 <= sizeLimit2;
-            if (ia != ib)
-                return ia;
-            return fa->normalWeight > fb->normalWeight;
+        std::stable_sort(keys.begin(), keys.end(), [](const SeedKey& a, const SeedKey& b) {
+            if (a.fits != b.fits)
+                return a.fits;
+            return a.weight > b.weight;
         });
+        {
+            std::vector<GVoroPoint*> sorted(points.size());
+            for (std::size_t i = 0; i < keys.size(); ++i)
+                sorted[i] = points[keys[i].at];
+            points.swap(sorted);
+        }
         for (std::size_t i = 0; i < points.size(); ++i) {
+            if (i + Ahead < points.size())
+                __builtin_prefetch(points[i + Ahead]);
             points[i]->m_Index = static_cast<uint32_t>(i);
             GVoroGrowth::Front(points[i])->order = static_cast<uint32_t>(i);
         }

@@ -44,8 +44,36 @@ void ExpectSoundCells(const GVoro3D& voro)
             std::sort(b.begin(), b.end());
             EXPECT_EQ(a, b);
         }
-        for (const GVoroPoint* p : c->m_Point)
+        // A point's cell, where the location walks start, is a live cell
+        // that holds it (never one an insertion dropped).
+        for (const GVoroPoint* p : c->m_Point) {
             ASSERT_NE(p->m_Cell, nullptr);
+            ASSERT_LT(p->m_Cell->m_Index, voro.GetCellCount());
+            ASSERT_EQ(voro.GetCell(p->m_Cell->m_Index), p->m_Cell);
+            ASSERT_GE(p->m_Cell->IndexOf(p), 0);
+        }
+    }
+}
+
+// No stored point lies inside the circumsphere of a cell of four real
+// points (band 1e-10).
+void ExpectEmptySpheres(const GVoro3D& voro)
+{
+    std::set<const GVoroPoint*> points;
+    for (unsigned long i = 0; i < voro.GetCellCount(); ++i)
+        for (const GVoroPoint* p : voro.GetCell(i)->m_Point)
+            if (!p->IsShell())
+                points.insert(p);
+    for (unsigned long i = 0; i < voro.GetCellCount(); ++i) {
+        const GVoroCell* c = voro.GetCell(i);
+        if (c->HasShellPoint())
+            continue;
+        for (const GVoroPoint* p : points) {
+            if (c->IndexOf(p) >= 0)
+                continue;
+            const double d2 = (*p - c->m_Centre).SquareNorm();
+            ASSERT_GE(d2 * (1 + 1e-10), c->m_Radius2) << "cell " << i;
+        }
     }
 }
 
@@ -122,15 +150,35 @@ TEST(GVoro3D, RandomPointsGiveCgalsDelaunayCells)
         std::array<int, 4> k{ids[c->m_Point[0]], ids[c->m_Point[1]], ids[c->m_Point[2]], ids[c->m_Point[3]]};
         std::sort(k.begin(), k.end());
         EXPECT_TRUE(reference.count(k)) << "cell " << i << " is not Delaunay";
-        // Empty circumsphere, within the band.
-        for (const auto& [p, id] : ids) {
-            if (c->IndexOf(p) >= 0)
-                continue;
-            const double d2 = (*p - c->m_Centre).SquareNorm();
-            ASSERT_GE(d2 * (1 + 1e-10), c->m_Radius2);
-        }
     }
     EXPECT_GT(realCells, 10000);
+    ExpectEmptySpheres(voro);
+}
+
+TEST(GVoro3D, SmallCavitiesAfterALargeOneStayDelaunay)
+{
+    // Points on a sphere, then its centre: the centre's cavity holds every
+    // inner cell, so the insertion's edge table grows to that size; the
+    // small cavities of the points that follow use only its first slots,
+    // where the large cavity's entries are still lying.
+    // (Radii a little apart, so that no five points share a sphere.)
+    GVoro3D voro = MakeVoro(-11, 21);
+    const int n = 400;
+    const double golden = M_PI * (3.0 - std::sqrt(5.0));
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<double> radius(3.8, 4.2);
+    for (int i = 0; i < n; ++i) {
+        const double z = 1.0 - 2.0 * (i + 0.5) / n;
+        const double r = std::sqrt(1.0 - z * z), k = radius(rng);
+        const GPointDouble p(5 + k * r * std::cos(golden * i), 5 + k * r * std::sin(golden * i), 5 + k * z);
+        ASSERT_EQ(voro.OfferPoint(p, 0, 0, 0), GVoro3D::Inserted) << i;
+    }
+    ASSERT_EQ(voro.OfferPoint(GPointDouble(5, 5, 5), 0, 0, 0), GVoro3D::Inserted);
+    std::uniform_real_distribution<double> u(2.5, 7.5);
+    for (int i = 0; i < 300; ++i)
+        ASSERT_EQ(voro.OfferPoint(GPointDouble(u(rng), u(rng), u(rng)), 0, 0, 0), GVoro3D::Inserted) << i;
+    ExpectSoundCells(voro);
+    ExpectEmptySpheres(voro);
 }
 
 TEST(GVoro3D, OfferRefusesCoincidentAndTooClosePoints)
