@@ -16,6 +16,7 @@
 #include "core/mesh/SelPrcTriTri.h"
 #include "core/polyline/GMultiLine.h"
 #include "core/spatial/SelectHit.h"
+#include "core/spatial/VoxOcPairing.h"
 #include "core/spatial/VoxOcUtil3D.h"
 #include "core/runtime/Cmp.h"
 #include "core/runtime/E_Exception.h"
@@ -122,6 +123,56 @@ std::vector<GTriangle1*> MarkedTriangles(GPolyhedron& mesh, unsigned long stamp)
     for (const auto& f : found)
         marked.insert(marked.end(), f.begin(), f.end());
     return marked;
+}
+
+// The leaves of the first octree that the pairing of the two octrees pairs
+// with a cell of the second (VoxOcUtil3D::IntersectOctrees), in no
+// particular order: only which leaves meet the other tree matters here.
+// The pairing stops two levels below the first root; the subtrees of the
+// cells it stopped at are paired on the workers, each on its own, the
+// octrees only read.
+std::vector<VoxOcUtil3D::Node*> PairedLeaves(const VoxOcUtil3D::Cell& rootA, const VoxOcUtil3D::Cell& rootB,
+                                             float tolerance)
+{
+    struct Frontier {
+        double edge;
+        std::vector<VoxOcUtil3D::CellPair>* cells;
+    };
+    std::vector<VoxOcUtil3D::CellPair> deep;
+    const Frontier frontier{rootA.edge * 0.25, &deep};
+    auto stop = [](const VoxOcUtil3D::CellPair& pair, const void* context) {
+        const auto* f = static_cast<const Frontier*>(context);
+        if (pair.a.node->kind != VoxOcUtil3D::Inner || pair.a.edge > f->edge)
+            return false;
+        f->cells->push_back(pair);
+        return true;
+    };
+    VoxOcUtil3D::Cell a = rootA, b = rootB;
+    std::unique_ptr<TableCluster> shallow(VoxOcPairing::Pairs(&a, &b, nullptr, tolerance, stop, &frontier));
+    std::vector<VoxOcUtil3D::Node*> leaves;
+    for (unsigned long i = 0; shallow && i < shallow->GetCount(); ++i)
+        leaves.push_back(static_cast<VoxOcUtil3D::CellPair*>(shallow->GetElm(i))->a.node);
+    shallow.reset();
+    std::vector<std::vector<VoxOcUtil3D::Node*>> below(deep.size());
+    std::atomic<bool> failed{false};
+    VtnParallelSlices(deep.size(), [&](std::size_t kb, std::size_t ke) {
+        for (std::size_t k = kb; k < ke; ++k) {
+            try {
+                VoxOcUtil3D::Cell cellA = deep[k].a, cellB = deep[k].b;
+                std::unique_ptr<TableCluster> pairs(
+                    VoxOcPairing::Pairs(&cellA, &cellB, nullptr, tolerance, nullptr, nullptr));
+                for (unsigned long i = 0; pairs && i < pairs->GetCount(); ++i)
+                    below[k].push_back(static_cast<VoxOcUtil3D::CellPair*>(pairs->GetElm(i))->a.node);
+            } catch (...) {
+                failed.store(true, std::memory_order_relaxed);
+            }
+        }
+    }, 1);
+    if (failed.load())
+        throw E_NotEnoughMemory();
+    for (const auto& some : below)
+        leaves.insert(leaves.end(), some.begin(), some.end());
+    return leaves;
 }
 
 double Accuracy() { return Util1::AbsoluteAccuracyGet(); }
@@ -728,17 +779,15 @@ TableSimpleOf<GMultiLine>* GPolyhedron::Intersect(const GPolyhedron& first, GPol
         progress.Progress(1, 2);
         if (!rootA.node || !rootB.node)
             return nullptr;
-        std::unique_ptr<TableCluster> pairs(
-            VoxOcUtil3D::IntersectOctrees(&rootA, &rootB, nullptr, 2.0f * Util1::AbsoluteAccuracyGet()));
-        if (!pairs)
+        const std::vector<VoxOcUtil3D::Node*> leaves =
+            PairedLeaves(rootA, rootB, 2.0f * Util1::AbsoluteAccuracyGet());
+        if (leaves.empty())
             return nullptr;
 
         // The first mesh's triangles in the overlapping leaves, in table
         // order, each once.
         const unsigned long stamp = NewVisitStamp();
-        for (unsigned long i = pairs->GetCount(); i-- > 0;) {
-            auto* pair = static_cast<VoxOcUtil3D::CellPair*>(pairs->GetElm(i));
-            VoxOcUtil3D::Node* leaf = pair->a.node;
+        for (VoxOcUtil3D::Node* leaf : leaves) {
             if (!leaf || leaf->kind == VoxOcUtil3D::Inner)
                 continue;
             if (leaf->kind == VoxOcUtil3D::SingleLeaf) {
@@ -750,7 +799,6 @@ TableSimpleOf<GMultiLine>* GPolyhedron::Intersect(const GPolyhedron& first, GPol
             for (unsigned long k = 0; k < list.m_Count; ++k)
                 static_cast<GTriangle1*>(list.m_Slots[list.m_Start + k])->SetVisitStamp(stamp);
         }
-        pairs.reset();
         // The queries below stamp triangles of their own; with one mesh
         // passed twice they would overwrite this stamp, so the marked
         // triangles are listed first.
