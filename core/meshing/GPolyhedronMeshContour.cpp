@@ -33,6 +33,7 @@
 #include "core/spatial/SelPrcSegPnt_3D.h"
 #include "core/spatial/SelectHit.h"
 #include "core/spatial/VoxBaseSegment3D.h"
+#include "core/spatial/VoxOcPairing.h"
 #include "core/spatial/VoxOcUtil3D.h"
 
 namespace {
@@ -164,8 +165,6 @@ void GPolyhedron::ClearContourZone(TableSimpleOf<GMultiLine>* lines, float width
         VoxBaseSegment3D index(records);
         VoxOcUtil3D::Cell segmentRoot;
         index.RootCell(segmentRoot);
-        std::unique_ptr<TableCluster> pairs(
-            VoxOcUtil3D::IntersectOctrees(&meshRoot, &segmentRoot, nullptr, static_cast<float>(w)));
         std::unordered_set<GVertex1*> seen;
         // A vertex farther than the largest threshold below from every
         // segment is dropped whichever segment its search finds, so it is
@@ -191,18 +190,23 @@ void GPolyhedron::ClearContourZone(TableSimpleOf<GMultiLine>* lines, float width
                 return;
             asks.emplace_back(v, &pair);
         };
-        // A leaf paired with a leaf of the segment index none of whose
-        // segments comes within the reach of its cube holds no vertex near
-        // any segment: the segments of the index within the zone width of
-        // the cube are all in the paired cell. Such pairs are common where
-        // a few segments just cross into a large cell of the index, which
-        // then covers a wide stretch of the mesh.
-        auto outOfReach = [reach](const VoxOcUtil3D::CellPair& pair) {
+        // A cell of the mesh's octree paired with a leaf of the segment
+        // index none of whose segments comes within the reach of its cube
+        // holds no vertex near any segment: the segments of the index within
+        // the zone width of the cube are all in the paired cell. Such pairs
+        // are common where a few segments just cross into a large cell of
+        // the index, which then covers a wide stretch of the mesh; the
+        // pairing drops them as it goes down, an inner cell with all of its
+        // subtree (a cube inside one out of reach is out of reach too).
+        struct Reach {
+            double reach;
+        } const reachOf{reach};
+        auto outOfReach = [](const VoxOcUtil3D::CellPair& pair, const void* context) {
             VoxOcUtil3D::Node* cell = pair.b.node;
             if (!cell || cell->kind != VoxOcUtil3D::ListLeaf)
                 return false;
             const TableSimple& list = cell->TableB();
-            const double h = pair.a.edge * 0.5 + reach;
+            const double h = pair.a.edge * 0.5 + static_cast<const Reach*>(context)->reach;
             const GPointDouble& c = pair.a.centre;
             for (unsigned long k = 0; k < list.m_Count; ++k) {
                 const auto* s = static_cast<const VoxBaseSegment3D::_Seg*>(list.m_Slots[list.m_Start + k]);
@@ -213,11 +217,13 @@ void GPolyhedron::ClearContourZone(TableSimpleOf<GMultiLine>* lines, float width
             }
             return true;
         };
+        std::unique_ptr<TableCluster> pairs(
+            VoxOcPairing::Pairs(&meshRoot, &segmentRoot, nullptr, static_cast<float>(w), outOfReach, &reachOf));
         const unsigned long count = pairs ? pairs->GetCount() : 0;
         for (unsigned long i = count; i-- > 0;) {
             auto* pair = static_cast<VoxOcUtil3D::CellPair*>(pairs->GetElm(i));
             VoxOcUtil3D::Node* leaf = pair->a.node;
-            if (!leaf || leaf->kind == VoxOcUtil3D::Inner || outOfReach(*pair))
+            if (!leaf || leaf->kind == VoxOcUtil3D::Inner)
                 continue;
             if (leaf->kind == VoxOcUtil3D::SingleLeaf) {
                 if (auto* t = static_cast<GTriangle1*>(leaf->Element()))

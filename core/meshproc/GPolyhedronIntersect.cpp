@@ -4,6 +4,7 @@
 // every segment where the surfaces really cross (or, on request, touch) is
 // kept, and the segments are chained into polylines.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "core/mesh/SelPrcTriTri.h"
 #include "core/polyline/GMultiLine.h"
 #include "core/spatial/SelectHit.h"
+#include "core/spatial/VoxOcPairing.h"
 #include "core/spatial/VoxOcUtil3D.h"
 #include "core/runtime/Cmp.h"
 #include "core/runtime/E_Exception.h"
@@ -50,10 +52,127 @@ void FillNormals(GPolyhedron& mesh, std::vector<GVector3>& store)
     }, 8192);
 }
 
-void FreeNormals(GPolyhedron& mesh)
+// Every triangle's work link cleared, on the workers (each slice its own
+// triangles); where the pool cannot take the slices, here.
+void FreeNormals(GPolyhedron& mesh) noexcept
 {
-    for (auto it = mesh.m_Triangles.First(); it != mesh.m_Triangles.End(); ++it)
-        (*it)->m_Link = nullptr;
+    try {
+        VtnParallelSlices(mesh.m_Triangles.GetCount(), [&](std::size_t b, std::size_t e) {
+            for (std::size_t i = b; i < e;) {
+                unsigned long run = 0;
+                void* const* slots = mesh.m_Triangles.GetSlotRun(static_cast<unsigned long>(i), run);
+                for (const std::size_t end = std::min<std::size_t>(e, i + run); i < end; ++i, ++slots)
+                    static_cast<GTriangle1*>(*slots)->m_Link = nullptr;
+            }
+        }, 8192);
+    } catch (...) {
+        for (auto it = mesh.m_Triangles.First(); it != mesh.m_Triangles.End(); ++it)
+            (*it)->m_Link = nullptr;
+    }
+}
+
+// The triangles of the mesh that carry the stamp, in table order, read on
+// the workers. One stamp check brings the mesh's stamp generation up to
+// date first, so that the slices only read the stamps; a triangle that
+// names another mesh (whose generation the check would update) sends the
+// listing back here, one triangle after the other.
+std::vector<GTriangle1*> MarkedTriangles(GPolyhedron& mesh, unsigned long stamp)
+{
+    std::vector<GTriangle1*> marked;
+    const std::size_t n = mesh.m_Triangles.GetCount();
+    if (n == 0)
+        return marked;
+    mesh.m_Triangles.GetAt(0)->IsVisited(stamp);
+    constexpr std::size_t Slice = 8192;
+    std::vector<std::vector<GTriangle1*>> found((n + Slice - 1) / Slice);
+    std::atomic<bool> foreign{false}, failed{false};
+    // Blocks of a fixed size, each listed into its own vector.
+    VtnParallelSlices(found.size(), [&](std::size_t kb, std::size_t ke) {
+        for (std::size_t k = kb; k < ke; ++k) {
+            const std::size_t e = std::min(n, (k + 1) * Slice);
+            for (std::size_t i = k * Slice; i < e;) {
+                unsigned long run = 0;
+                void* const* slots = mesh.m_Triangles.GetSlotRun(static_cast<unsigned long>(i), run);
+                for (const std::size_t end = std::min<std::size_t>(e, i + run); i < end; ++i, ++slots) {
+                    GTriangle1* t = static_cast<GTriangle1*>(*slots);
+                    if (t->m_Poly != &mesh)
+                        foreign.store(true, std::memory_order_relaxed);
+                    else if ((t->LoadFlags() >> GTriangle1::StampShift) == stamp)
+                        try {
+                            found[k].push_back(t);
+                        } catch (...) {
+                            failed.store(true, std::memory_order_relaxed);
+                            return;
+                        }
+                }
+            }
+        }
+    }, 1);
+    if (failed.load())
+        throw E_NotEnoughMemory();
+    if (foreign.load()) {
+        for (auto it = mesh.m_Triangles.First(); it != mesh.m_Triangles.End(); ++it)
+            if ((*it)->IsVisited(stamp))
+                marked.push_back(*it);
+        return marked;
+    }
+    std::size_t total = 0;
+    for (const auto& f : found)
+        total += f.size();
+    marked.reserve(total);
+    for (const auto& f : found)
+        marked.insert(marked.end(), f.begin(), f.end());
+    return marked;
+}
+
+// The leaves of the first octree that the pairing of the two octrees pairs
+// with a cell of the second (VoxOcUtil3D::IntersectOctrees), in no
+// particular order: only which leaves meet the other tree matters here.
+// The pairing stops two levels below the first root; the subtrees of the
+// cells it stopped at are paired on the workers, each on its own, the
+// octrees only read.
+std::vector<VoxOcUtil3D::Node*> PairedLeaves(const VoxOcUtil3D::Cell& rootA, const VoxOcUtil3D::Cell& rootB,
+                                             float tolerance)
+{
+    struct Frontier {
+        double edge;
+        std::vector<VoxOcUtil3D::CellPair>* cells;
+    };
+    std::vector<VoxOcUtil3D::CellPair> deep;
+    const Frontier frontier{rootA.edge * 0.25, &deep};
+    auto stop = [](const VoxOcUtil3D::CellPair& pair, const void* context) {
+        const auto* f = static_cast<const Frontier*>(context);
+        if (pair.a.node->kind != VoxOcUtil3D::Inner || pair.a.edge > f->edge)
+            return false;
+        f->cells->push_back(pair);
+        return true;
+    };
+    VoxOcUtil3D::Cell a = rootA, b = rootB;
+    std::unique_ptr<TableCluster> shallow(VoxOcPairing::Pairs(&a, &b, nullptr, tolerance, stop, &frontier));
+    std::vector<VoxOcUtil3D::Node*> leaves;
+    for (unsigned long i = 0; shallow && i < shallow->GetCount(); ++i)
+        leaves.push_back(static_cast<VoxOcUtil3D::CellPair*>(shallow->GetElm(i))->a.node);
+    shallow.reset();
+    std::vector<std::vector<VoxOcUtil3D::Node*>> below(deep.size());
+    std::atomic<bool> failed{false};
+    VtnParallelSlices(deep.size(), [&](std::size_t kb, std::size_t ke) {
+        for (std::size_t k = kb; k < ke; ++k) {
+            try {
+                VoxOcUtil3D::Cell cellA = deep[k].a, cellB = deep[k].b;
+                std::unique_ptr<TableCluster> pairs(
+                    VoxOcPairing::Pairs(&cellA, &cellB, nullptr, tolerance, nullptr, nullptr));
+                for (unsigned long i = 0; pairs && i < pairs->GetCount(); ++i)
+                    below[k].push_back(static_cast<VoxOcUtil3D::CellPair*>(pairs->GetElm(i))->a.node);
+            } catch (...) {
+                failed.store(true, std::memory_order_relaxed);
+            }
+        }
+    }, 1);
+    if (failed.load())
+        throw E_NotEnoughMemory();
+    for (const auto& some : below)
+        leaves.insert(leaves.end(), some.begin(), some.end());
+    return leaves;
 }
 
 double Accuracy() { return Util1::AbsoluteAccuracyGet(); }
@@ -634,11 +753,8 @@ TableSimpleOf<GMultiLine>* GPolyhedron::Intersect(const GPolyhedron& first, GPol
     search.retain = (flags & 3) != 0;
     search.quick = (flags & 1) && !(flags & 2);
     search.stopAtFirst = (flags & 4) != 0;
-    for (auto it = a.m_Triangles.First(); it != a.m_Triangles.End(); ++it)
-        (*it)->m_Link = nullptr;
-    for (auto it = second.m_Triangles.First(); it != second.m_Triangles.End(); ++it)
-        (*it)->m_Link = nullptr;
-
+    // Nothing reads the work links before FillNormals sets them all, and
+    // they are all cleared on every way out.
     std::vector<GVector3> normalsA, normalsB;
     struct NormalsOwner {
         GPolyhedron& a;
@@ -663,17 +779,15 @@ TableSimpleOf<GMultiLine>* GPolyhedron::Intersect(const GPolyhedron& first, GPol
         progress.Progress(1, 2);
         if (!rootA.node || !rootB.node)
             return nullptr;
-        std::unique_ptr<TableCluster> pairs(
-            VoxOcUtil3D::IntersectOctrees(&rootA, &rootB, nullptr, 2.0f * Util1::AbsoluteAccuracyGet()));
-        if (!pairs)
+        const std::vector<VoxOcUtil3D::Node*> leaves =
+            PairedLeaves(rootA, rootB, 2.0f * Util1::AbsoluteAccuracyGet());
+        if (leaves.empty())
             return nullptr;
 
         // The first mesh's triangles in the overlapping leaves, in table
         // order, each once.
         const unsigned long stamp = NewVisitStamp();
-        for (unsigned long i = pairs->GetCount(); i-- > 0;) {
-            auto* pair = static_cast<VoxOcUtil3D::CellPair*>(pairs->GetElm(i));
-            VoxOcUtil3D::Node* leaf = pair->a.node;
+        for (VoxOcUtil3D::Node* leaf : leaves) {
             if (!leaf || leaf->kind == VoxOcUtil3D::Inner)
                 continue;
             if (leaf->kind == VoxOcUtil3D::SingleLeaf) {
@@ -685,14 +799,10 @@ TableSimpleOf<GMultiLine>* GPolyhedron::Intersect(const GPolyhedron& first, GPol
             for (unsigned long k = 0; k < list.m_Count; ++k)
                 static_cast<GTriangle1*>(list.m_Slots[list.m_Start + k])->SetVisitStamp(stamp);
         }
-        pairs.reset();
         // The queries below stamp triangles of their own; with one mesh
         // passed twice they would overwrite this stamp, so the marked
         // triangles are listed first.
-        std::vector<GTriangle1*> marked;
-        for (auto it = a.m_Triangles.First(); it != a.m_Triangles.End(); ++it)
-            if ((*it)->IsVisited(stamp))
-                marked.push_back(*it);
+        std::vector<GTriangle1*> marked = MarkedTriangles(a, stamp);
 
         progress.RecalculateRatio(static_cast<unsigned int>(static_cast<double>(a.m_Triangles.GetCount()) * 1.1));
         FillNormals(a, normalsA);

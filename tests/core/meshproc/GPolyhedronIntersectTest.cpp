@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "../meshedit/MeshEditTestMeshes.h"
@@ -128,8 +129,10 @@ TEST(GPolyhedronIntersect, SameLinesOnOneAndFourWorkers)
     // A vertex of the first sphere lies within the accuracy of the second
     // sphere, so classifying the contacts there repairs links: the pairs
     // looked at on the workers must still be settled in the serial order.
-    for (double dx : {1.0, 0.999995}) {
-        SpherePair s(4, dx);
+    // At level 5 the marked triangles are listed in several blocks on the
+    // workers, and must come in table order all the same.
+    for (const auto& [level, dx] : {std::pair{4, 1.0}, std::pair{4, 0.999995}, std::pair{5, 1.0}}) {
+        SpherePair s(level, dx);
         std::vector<GPointDouble> reference[3];
         for (unsigned workers : {1u, 4u}) {
             WorkerCount count(workers);

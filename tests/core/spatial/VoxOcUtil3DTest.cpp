@@ -12,6 +12,7 @@
 
 #include "core/spatial/SelectHit.h"
 #include "core/spatial/SelectProc3D.h"
+#include "core/spatial/VoxOcPairing.h"
 #include "core/spatial/VoxOcUtil3D.h"
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/GPointDouble.h"
@@ -703,4 +704,47 @@ TEST(VoxOcUtil3DIntersectOctrees, PairsEachLeafWithACoveringCellOfTheOther)
         const bool meets = std::any_of(leavesB.begin(), leavesB.end(), [&](const Cell& lb) { return Overlap(la, lb, 0.0, 0.0); });
         EXPECT_EQ(paired.count(la.node), meets ? 1u : 0u);
     }
+}
+
+// A skip that holds for every cube wholly above a plane (so for every cube
+// inside one it holds for) gives the pairs of the plain pairing less those
+// of the leaves it holds for, in the same order, and spares the walk below
+// the inner cells it holds for: it is asked fewer times than there are
+// leaves.
+TEST(VoxOcPairing, ASkipDropsItsCellsAndTheirSubtrees)
+{
+    PointTree a(RandomPoints(2000, 31), PointTree::List, 4);
+    PointTree b(RandomPoints(300, 32), PointTree::List, 8);
+    struct Above {
+        double x;
+        mutable unsigned long asked = 0;
+    } above{0.3};
+    auto skip = [](const VoxOcUtil3D::CellPair& pair, const void* context) {
+        const auto* plane = static_cast<const Above*>(context);
+        ++plane->asked;
+        return pair.a.centre.x - pair.a.edge / 2 > plane->x;
+    };
+    std::unique_ptr<TableCluster> plain(VoxOcUtil3D::IntersectOctrees(&a.root, &b.root, nullptr, 0.01f));
+    std::unique_ptr<TableCluster> skipped(
+        VoxOcPairing::Pairs(&a.root, &b.root, nullptr, 0.01f, skip, &above));
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(skipped, nullptr);
+    std::vector<const VoxOcUtil3D::CellPair*> kept;
+    for (unsigned long i = 0; i < plain->GetCount(); ++i) {
+        const auto* pair = static_cast<const VoxOcUtil3D::CellPair*>(plain->GetElm(i));
+        if (pair->a.centre.x - pair->a.edge / 2 <= above.x)
+            kept.push_back(pair);
+    }
+    ASSERT_LT(kept.size(), plain->GetCount());
+    ASSERT_EQ(skipped->GetCount(), kept.size());
+    for (unsigned long i = 0; i < kept.size(); ++i) {
+        const auto* pair = static_cast<const VoxOcUtil3D::CellPair*>(skipped->GetElm(i));
+        EXPECT_EQ(pair->a.node, kept[i]->a.node) << i;
+        EXPECT_EQ(pair->b.node, kept[i]->b.node) << i;
+    }
+    EXPECT_LT(above.asked, plain->GetCount());
+
+    // A skip that holds everywhere leaves no pair.
+    auto all = [](const VoxOcUtil3D::CellPair&, const void*) { return true; };
+    EXPECT_EQ(VoxOcPairing::Pairs(&a.root, &b.root, nullptr, 0.01f, all, nullptr), nullptr);
 }
