@@ -19,6 +19,7 @@
 #include "core/meshedit/ReorgRing.h"
 #include "core/meshedit/ReorgTriData.h"
 #include "core/meshedit/SmoothCreases.h"
+#include "core/meshedit/SmoothRecordLog.h"
 #include "core/meshedit/SmoothVertexData.h"
 #include "core/runtime/GVertex1.h"
 #include "core/runtime/TableIterator.h"
@@ -1088,10 +1089,16 @@ void SmoothingReorganise(GPolyhedron& mesh, long budget, double paralTol, unsign
     ReorgTriData::FillMissingValues(withRecord.data(), withRecord.size(), true);
     // Only the triangles whose largest edge value stands out start a search.
     auto largest = [](const ReorgTriData* r) { return std::max({r->m_Value[0], r->m_Value[1], r->m_Value[2]}); };
+    // The largest values are read on the workers; the running mean over
+    // them goes in table order.
+    std::vector<float> top(withRecord.size());
+    VtnParallelSlices(withRecord.size(), [&](std::size_t from, std::size_t to) {
+        for (std::size_t k = from; k < to; ++k)
+            top[k] = largest(ReorgTriData::Of(withRecord[k]));
+    }, kVertexSlice);
     double running = 0.0, high = 0.0;
     unsigned long seen = 0, highCount = 0;
-    for (GTriangle1* t : withRecord) {
-        const float m = largest(ReorgTriData::Of(t));
+    for (const float m : top) {
         ++seen;
         running += m;
         if (m > running / static_cast<double>(seen)) {
@@ -1102,6 +1109,9 @@ void SmoothingReorganise(GPolyhedron& mesh, long budget, double paralTol, unsign
     float threshold = highCount ? static_cast<float>(high / static_cast<double>(highCount)) : 0.0f;
     if (threshold > 0.2f)
         threshold = 0.2f;
+    // The search never reads the smoothing records' fans and rings: their
+    // changes are noted as it goes and applied after it on the workers.
+    SmoothRecordLog log;
     for (GTriangle1* t : withRecord) {
         progress->Progress(1.0, 2);
         ReorgTriData* r = ReorgTriData::Of(t);
@@ -1116,6 +1126,7 @@ void SmoothingReorganise(GPolyhedron& mesh, long budget, double paralTol, unsign
         }
         ReorgRing::Release(ring);
     }
+    log.Apply();
 }
 
 }  // namespace

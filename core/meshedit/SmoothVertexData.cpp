@@ -1,5 +1,6 @@
 #include "core/meshedit/SmoothVertexData.h"
 
+#include "core/meshedit/SmoothRecordLog.h"
 #include "core/runtime/GVertex1.h"
 
 VTN_BLOCKPOOL_DEFINE(SmoothVertexData, 4096)
@@ -68,4 +69,14 @@ void SmoothVertexData::Drop(GTriangle1* t, GVertex1* w)
     OwnTables();
     m_Triangles.RemoveElm(t, 0);
     m_Vertices.RemoveElm(w, 0);
+}
+
+void SmoothVertexData::Change(GTriangle1* t, GVertex1* w, bool gain)
+{
+    if (SmoothRecordLog* log = SmoothRecordLog::Current())
+        log->Note(this, t, w, gain);
+    else if (gain)
+        Add(t, w);
+    else
+        Drop(t, w);
 }

@@ -35,18 +35,20 @@ struct VTNCORE_API SmoothVertexData {
     static void Release(GVertex1* v);
     static SmoothVertexData* Of(const GVertex1* v) { return static_cast<SmoothVertexData*>(v->m_WorkPtr); }
     // The record of v (when it has one) gains / loses triangle t and ring
-    // vertex w. Inline: the swap search calls them around every swap it
-    // makes, mostly for vertices without a record.
+    // vertex w; while a SmoothRecordLog is open on the thread, the change
+    // is noted there instead. Inline: the swap search calls them around
+    // every swap it makes, mostly for vertices without a record.
     static void Gain(GVertex1* v, GTriangle1* t, GVertex1* w)
     {
         if (SmoothVertexData* d = Of(v))
-            d->Add(t, w);
+            d->Change(t, w, true);
     }
     static void Lose(GVertex1* v, GTriangle1* t, GVertex1* w)
     {
         if (SmoothVertexData* d = Of(v))
-            d->Drop(t, w);
+            d->Change(t, w, false);
     }
+    void Change(GTriangle1* t, GVertex1* w, bool gain);
     void Add(GTriangle1* t, GVertex1* w);
     void Drop(GTriangle1* t, GVertex1* w);
 

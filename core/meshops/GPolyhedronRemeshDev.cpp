@@ -100,7 +100,14 @@ void ClassifyVertex(GVertex1* v, bool withLengths, TableSimpleOf<GTriangle1>& fa
 
 void ClearVertexLinks(GPolyhedron& mesh)
 {
-    EachOf(mesh.m_Vertices, [](GVertex1* v) { v->m_WorkPtr = nullptr; });
+    VtnParallelSlices(
+        mesh.m_Vertices.GetCount(),
+        [&](std::size_t a, std::size_t b) {
+            TableCursor<GVertex1> cursor(mesh.m_Vertices, a, b);
+            while (GVertex1* v = cursor.Next())
+                v->m_WorkPtr = nullptr;
+        },
+        kSlice);
 }
 
 // Frees every record and link a pass may have left on the mesh.
@@ -140,15 +147,19 @@ double GPolyhedron::GetSurface() const
 void GPolyhedron::DevUpdateTriangleData(GPolyhedron& mesh)
 {
     // Each triangle's record is its own: they are computed on the workers.
-    // The vertices' triangle links follow in table order, the last triangle
-    // at a vertex winning as before.
+    // Each corner of a triangle with a record then links the last such
+    // triangle at it in table order, as a walk in turn would leave it: the
+    // corners' links are cleared, and each triangle offers itself to its
+    // corners, a link giving way only to a triangle of greater position
+    // (a triangle's index is its position in the table).
     const unsigned long nt = mesh.m_Triangles.GetCount();
+    auto link = [](GVertex1* v) { return std::atomic_ref<GTriangle1*>(v->m_Triangle); };
     std::atomic<bool> noMemory{false};
     VtnParallelSlices(
         nt,
         [&](std::size_t a, std::size_t b) {
-            for (std::size_t i = a; i < b; ++i) {
-                GTriangle1* t = mesh.m_Triangles.GetAt(i);
+            TableCursor<GTriangle1> cursor(mesh.m_Triangles, a, b);
+            while (GTriangle1* t = cursor.Next()) {
                 if (!ActiveTriangle(t)) {
                     RemeshDevTriData::Free(t);
                     continue;
@@ -158,16 +169,30 @@ void GPolyhedron::DevUpdateTriangleData(GPolyhedron& mesh)
                 } catch (const E_NotEnoughMemory&) {
                     noMemory = true;
                 }
+                if (RemeshDevTriData::Of(t))
+                    for (GVertex1* v : t->m_Vertex)
+                        link(v).store(nullptr, std::memory_order_relaxed);
             }
         },
         kSlice);
     if (noMemory)
         throw E_NotEnoughMemory();
-    EachOf(mesh.m_Triangles, [](GTriangle1* t) {
-        if (RemeshDevTriData::Of(t))
-            for (GVertex1* v : t->m_Vertex)
-                v->m_Triangle = t;
-    });
+    VtnParallelSlices(
+        nt,
+        [&](std::size_t a, std::size_t b) {
+            TableCursor<GTriangle1> cursor(mesh.m_Triangles, a, b);
+            while (GTriangle1* t = cursor.Next()) {
+                if (!RemeshDevTriData::Of(t))
+                    continue;
+                for (GVertex1* v : t->m_Vertex) {
+                    GTriangle1* held = link(v).load(std::memory_order_relaxed);
+                    while ((!held || held->m_Index < t->m_Index) &&
+                           !link(v).compare_exchange_weak(held, t, std::memory_order_relaxed))
+                        ;
+                }
+            }
+        },
+        kSlice);
 }
 
 void GPolyhedron::DevFreeTriangleData(GPolyhedron& mesh)
