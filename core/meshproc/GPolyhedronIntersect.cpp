@@ -23,6 +23,7 @@
 #include "core/runtime/GVector3.h"
 #include "core/runtime/GVertex1.h"
 #include "core/runtime/TableCluster.h"
+#include "core/runtime/TableCursor.h"
 #include "core/runtime/TableSimple.h"
 #include "core/runtime/ThermProgress.h"
 #include "core/runtime/Util1.h"
@@ -58,12 +59,9 @@ void FreeNormals(GPolyhedron& mesh) noexcept
 {
     try {
         VtnParallelSlices(mesh.m_Triangles.GetCount(), [&](std::size_t b, std::size_t e) {
-            for (std::size_t i = b; i < e;) {
-                unsigned long run = 0;
-                void* const* slots = mesh.m_Triangles.GetSlotRun(static_cast<unsigned long>(i), run);
-                for (const std::size_t end = std::min<std::size_t>(e, i + run); i < end; ++i, ++slots)
-                    static_cast<GTriangle1*>(*slots)->m_Link = nullptr;
-            }
+            TableCursor<GTriangle1> cursor(mesh.m_Triangles, b, e);
+            while (GTriangle1* t = cursor.Next())
+                t->m_Link = nullptr;
         }, 8192);
     } catch (...) {
         for (auto it = mesh.m_Triangles.First(); it != mesh.m_Triangles.End(); ++it)
@@ -89,22 +87,17 @@ std::vector<GTriangle1*> MarkedTriangles(GPolyhedron& mesh, unsigned long stamp)
     // Blocks of a fixed size, each listed into its own vector.
     VtnParallelSlices(found.size(), [&](std::size_t kb, std::size_t ke) {
         for (std::size_t k = kb; k < ke; ++k) {
-            const std::size_t e = std::min(n, (k + 1) * Slice);
-            for (std::size_t i = k * Slice; i < e;) {
-                unsigned long run = 0;
-                void* const* slots = mesh.m_Triangles.GetSlotRun(static_cast<unsigned long>(i), run);
-                for (const std::size_t end = std::min<std::size_t>(e, i + run); i < end; ++i, ++slots) {
-                    GTriangle1* t = static_cast<GTriangle1*>(*slots);
-                    if (t->m_Poly != &mesh)
-                        foreign.store(true, std::memory_order_relaxed);
-                    else if ((t->LoadFlags() >> GTriangle1::StampShift) == stamp)
-                        try {
-                            found[k].push_back(t);
-                        } catch (...) {
-                            failed.store(true, std::memory_order_relaxed);
-                            return;
-                        }
-                }
+            TableCursor<GTriangle1> cursor(mesh.m_Triangles, k * Slice, std::min(n, (k + 1) * Slice));
+            while (GTriangle1* t = cursor.Next()) {
+                if (t->m_Poly != &mesh)
+                    foreign.store(true, std::memory_order_relaxed);
+                else if ((t->LoadFlags() >> GTriangle1::StampShift) == stamp)
+                    try {
+                        found[k].push_back(t);
+                    } catch (...) {
+                        failed.store(true, std::memory_order_relaxed);
+                        return;
+                    }
             }
         }
     }, 1);
