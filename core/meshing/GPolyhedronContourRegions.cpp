@@ -51,6 +51,17 @@ private:
     TableCursor<GTriangle1> m_Here, m_Ahead;
 };
 
+// The passes over the table in slices. Called from a task on a worker (the
+// Boolean operations cut each mesh in a task of its own), the slices go to
+// the idle workers as well: the pool never lets the calling worker wait on
+// a slice no other worker has started. Every pass writes per-triangle words
+// or per-index arrays only, so the slicing never changes a result.
+template <class Fn>
+void OnWorkers(std::size_t n, const Fn& fn)
+{
+    VtnParallelSlices(n, fn, 16384, true);
+}
+
 void PrefetchNeighbours(const GTriangle1* t)
 {
     for (const GTriangle1* n : t->m_Neighbour)
@@ -123,7 +134,7 @@ bool RegionsByComponents(GPolyhedron& mesh, short mode, RegionLabels& out)
     std::vector<SliceSeeds> slices;
     std::mutex slicesLock;
     std::atomic<bool> fail{false};
-    VtnParallelSlices(n, [&](std::size_t begin, std::size_t end) {
+    OnWorkers(n, [&](std::size_t begin, std::size_t end) {
         Scan scan(mesh, begin, end);
         for (std::size_t i = begin; i < end; ++i) {
             const GTriangle1* t = scan.Next();
@@ -210,7 +221,7 @@ bool RegionsByComponents(GPolyhedron& mesh, short mode, RegionLabels& out)
         std::lock_guard<std::mutex> hold(slicesLock);
         slices.push_back(std::move(seeds));
     };
-    VtnParallelSlices(n, [&](std::size_t begin, std::size_t end) {
+    OnWorkers(n, [&](std::size_t begin, std::size_t end) {
         try {
             componentSlice(begin, end);
         } catch (...) {
@@ -221,7 +232,7 @@ bool RegionsByComponents(GPolyhedron& mesh, short mode, RegionLabels& out)
         return false;
     std::sort(slices.begin(), slices.end(),
               [](const SliceSeeds& a, const SliceSeeds& b) { return a.begin < b.begin; });
-    VtnParallelSlices(n, [&](std::size_t begin, std::size_t end) {
+    OnWorkers(n, [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i)
             if (!out5[i])
                 std::atomic_ref<uint32_t>(parent[i]).store(find(static_cast<uint32_t>(i)), std::memory_order_relaxed);
@@ -267,7 +278,7 @@ bool RegionsByComponents(GPolyhedron& mesh, short mode, RegionLabels& out)
                 number[i] = static_cast<int32_t>(++last);
     // Outside triangles keep their label (-1 or 0) but in mode 1, which
     // leaves none on them.
-    VtnParallelSlices(n, [&](std::size_t begin, std::size_t end) {
+    OnWorkers(n, [&](std::size_t begin, std::size_t end) {
         Scan scan(mesh, begin, end);
         for (std::size_t i = begin; i < end; ++i) {
             GTriangle1* t = scan.Next();
@@ -295,7 +306,7 @@ int GPolyhedron::MarkContourRegions(short mode)
     // its seed), so it changes none of these notes.
     std::vector<unsigned char> outsideSeed(n, 0);
     std::atomic<bool> anyOutside{false};
-    VtnParallelSlices(n, [&](std::size_t begin, std::size_t end) {
+    OnWorkers(n, [&](std::size_t begin, std::size_t end) {
         bool met = false;
         Scan scan(*this, begin, end);
         TableCursor<GTriangle1> half(m_Triangles, begin + Ahead / 2, end);
@@ -422,7 +433,7 @@ int GPolyhedron::MarkContourRegions(short mode)
 
     // Each triangle's own word only: on the workers.
     auto clearLabels = [&]() {
-        VtnParallelSlices(n, [&](std::size_t begin, std::size_t end) {
+        OnWorkers(n, [&](std::size_t begin, std::size_t end) {
             Scan scan(*this, begin, end);
             for (std::size_t i = begin; i < end; ++i)
                 SetLabel(scan.Next(), 0);
@@ -440,7 +451,7 @@ int GPolyhedron::MarkContourRegions(short mode)
             else
                 Flood(t, ++last, stack, spread);
         }
-        VtnParallelSlices(n, [&](std::size_t begin, std::size_t end) {
+        OnWorkers(n, [&](std::size_t begin, std::size_t end) {
             Scan scan(*this, begin, end);
             for (std::size_t i = begin; i < end; ++i) {
                 GTriangle1* t = scan.Next();

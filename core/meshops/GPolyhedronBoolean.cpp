@@ -30,6 +30,7 @@
 #include "core/runtime/Thermometer.h"
 #include "core/runtime/Util1.h"
 #include "core/runtime/VectorAngle.h"
+#include "core/runtime/VtnParallelListing.h"
 #include "core/runtime/VtnParallelSlices.h"
 #include "core/runtime/VtnThreadQueue.h"
 
@@ -716,11 +717,12 @@ TableSimpleOf<GPolyhedron>* BooleanOfCopies(std::unique_ptr<GPolyhedron> copyA, 
         }
     }
     for (PieceRecord& p : work.pieces) {
-        for (auto it = p.mesh->m_Triangles.First(); it != p.mesh->m_Triangles.End(); ++it) {
-            GTriangle1* t = *it;
-            if (t->m_Neighbour[0] && t->m_Neighbour[1] && t->m_Neighbour[2])
-                continue;
-            p.border.push_back(t);
+        // The triangles with a free edge, listed on the workers: few of a
+        // piece's triangles, and the others need not be read here again.
+        p.border = VtnParallelListing(p.mesh->m_Triangles, [](const GTriangle1* t) {
+            return !t->m_Neighbour[0] || !t->m_Neighbour[1] || !t->m_Neighbour[2];
+        });
+        for (GTriangle1* t : p.border) {
             allBorder.push_back(t);
             TriangleRecord& tr = work.TriangleOf(t);
             tr.piece = &p;
@@ -918,22 +920,31 @@ TableSimpleOf<GPolyhedron>* BooleanOfCopies(std::unique_ptr<GPolyhedron> copyA, 
 
     // Nothing reads the pieces from here on.
     work.ReleaseMeshesAside();
-    // One vertex per class; folds out.
-    std::vector<GTriangle1*> folded;
-    for (auto it = result->m_Triangles.First(); it != result->m_Triangles.End(); ++it) {
-        GTriangle1* t = *it;
-        for (long k = 0; k < 3; ++k)
-            if (t->m_Neighbour[k] && t->m_Neighbour[k] == t->m_Neighbour[(k + 1) % 3])
-                folded.push_back(t);
+    // One vertex per class; folds out. On the workers, each triangle takes
+    // its corners' representatives (the classes are only read) and the
+    // triangles with a fold are listed; a triangle is then noted once for
+    // each fold, as a walk over the table notes it.
+    auto folds = [](const GTriangle1* t, long k) {
+        return t->m_Neighbour[k] && t->m_Neighbour[k] == t->m_Neighbour[(k + 1) % 3];
+    };
+    const std::vector<GTriangle1*> withFolds = VtnParallelListing(result->m_Triangles, [&](GTriangle1* t) {
         for (GVertex1*& v : t->m_Vertex)
             v = Representative(rep, v);
-    }
-    for (unsigned long i = result->m_Vertices.GetCount(); i-- > 0;) {
-        GVertex1* v = result->m_Vertices.GetAt(i);
-        if (Representative(rep, v) != v) {
-            result->m_Vertices.RemoveElm(v, 0);
-            delete v;
-        }
+        return folds(t, 0) || folds(t, 1) || folds(t, 2);
+    });
+    std::vector<GTriangle1*> folded;
+    for (GTriangle1* t : withFolds)
+        for (long k = 0; k < 3; ++k)
+            if (folds(t, k))
+                folded.push_back(t);
+    // The vertices that are not their class's representative go, from the
+    // last to the first: each removal moves the table's last vertex, one
+    // already kept, into the freed place.
+    const std::vector<GVertex1*> merged = VtnParallelListing(
+        result->m_Vertices, [&](GVertex1* v) { return Representative(rep, v) != v; });
+    for (auto it = merged.rbegin(); it != merged.rend(); ++it) {
+        result->m_Vertices.RemoveElm(*it, 0);
+        delete *it;
     }
     RemoveFolds(*result, folded);
     result->OptimStruct(0, 0, nullptr);
