@@ -59,6 +59,9 @@ struct PieceRecord {
     int tag = 0;  // 0 the first mesh, 1 the second
     bool selected = false;
     bool excluded = false;
+    // The mesh's box, asked for once before the matching (false: none).
+    bool boxed = false;
+    GPointDouble lo, hi;
     std::vector<EdgeRecord*> edges;
     std::vector<GTriangle1*> border;
 };
@@ -748,7 +751,10 @@ TableSimpleOf<GPolyhedron>* BooleanOfCopies(std::unique_ptr<GPolyhedron> copyA, 
         }
     }
 
-    // Matching the cut edges of all pieces.
+    // Matching the cut edges of all pieces. The pieces do not change while
+    // their edges are matched: each one's box is asked for once.
+    for (PieceRecord& p : work.pieces)
+        p.boxed = p.mesh->GetBoundingBox(p.lo, p.hi, 0) == 0;
     progress.RecalculateRatio(static_cast<unsigned int>(2 * allBorder.size() + 1));
     PieceChooser chooser(work.pieces, accuracy);
     for (PieceRecord& p : work.pieces) {
@@ -764,9 +770,10 @@ TableSimpleOf<GPolyhedron>* BooleanOfCopies(std::unique_ptr<GPolyhedron> copyA, 
                 for (PieceRecord& q : work.pieces) {
                     if (&q == &p)
                         continue;
-                    GPointDouble lo, hi;
-                    if (q.mesh->GetBoundingBox(lo, hi, 0) != 0)
+                    if (!q.boxed)
                         continue;
+                    const GPointDouble& lo = q.lo;
+                    const GPointDouble& hi = q.hi;
                     if (e->start.x < lo.x || e->start.x > hi.x || e->start.y < lo.y || e->start.y > hi.y ||
                         e->start.z < lo.z || e->start.z > hi.z)
                         continue;
