@@ -175,6 +175,82 @@ bool LabelPiecesAtOnce(const TableIndexOf<GTriangle1>& triangles, RawWorkArray<u
     return true;
 }
 
+// The pieces named by the triangles' work links (bit 1 of ExplodePieces's
+// flags): every link a label from 1 to n, the triangles of one label one
+// connected set, labels different only across an edge marked as a
+// constraint on one side at least, and every link naming a triangle of the
+// table, as the region marking of contour meshing leaves a mesh. The pieces
+// and their numbers are then the flood's (by their last triangle, from the
+// end of the table) without the flood, and the links between labels are cut
+// on both sides, as the flood cuts them; only the triangles with a marked
+// edge are read beyond their own record. False, with nothing changed but
+// the labels' contents, when a link is no such label.
+bool PiecesFromLabels(const TableIndexOf<GTriangle1>& triangles, RawWorkArray<uint32_t>& label,
+                      std::vector<unsigned long>& counts)
+{
+    const std::size_t n = triangles.GetCount();
+    if (n >= NoPiece)
+        return false;
+    constexpr std::size_t Block = 8192;
+    const std::size_t blocks = (n + Block - 1) / Block;
+    std::vector<std::vector<GTriangle1*>> marked(blocks);
+    std::atomic<bool> plain{true};
+    // Called from a task on a worker (the Boolean operations cut each mesh
+    // in one), the blocks go to the idle workers too.
+    VtnParallelSlices(blocks, [&](std::size_t kb, std::size_t ke) {
+        constexpr std::size_t Ahead = 8;
+        try {
+            for (std::size_t k = kb; k < ke && plain.load(std::memory_order_relaxed); ++k) {
+                const std::size_t b = k * Block, e = std::min(n, b + Block);
+                TableIteratorOf<GTriangle1> it(&triangles, b);
+                TableIteratorOf<GTriangle1> ahead(&triangles, std::min(b + Ahead, e - 1));
+                for (std::size_t i = b; i < e; ++i, ++it) {
+                    if (i + Ahead < e) {
+                        __builtin_prefetch(*ahead);
+                        ++ahead;
+                    }
+                    GTriangle1* t = *it;
+                    const intptr_t l = reinterpret_cast<intptr_t>(t->m_Link);
+                    if (l <= 0 || static_cast<std::size_t>(l) > n) {
+                        plain.store(false, std::memory_order_relaxed);
+                        return;
+                    }
+                    label[i] = static_cast<uint32_t>(l);
+                    if (t->EdgeFlagOf(0) || t->EdgeFlagOf(1) || t->EdgeFlagOf(2))
+                        marked[k].push_back(t);
+                }
+            }
+        } catch (...) {
+            plain.store(false, std::memory_order_relaxed);
+        }
+    }, 1, true);
+    if (!plain.load())
+        return false;
+    // Numbered from the end of the table, as the flood numbers its seeds.
+    std::vector<uint32_t> number(n + 1, NoPiece);
+    for (std::size_t i = n; i-- > 0;) {
+        uint32_t& piece = number[label[i]];
+        if (piece == NoPiece) {
+            piece = static_cast<uint32_t>(counts.size());
+            counts.push_back(0);
+        }
+        label[i] = piece;
+        ++counts[piece];
+    }
+    for (const std::vector<GTriangle1*>& block : marked)
+        for (GTriangle1* t : block)
+            for (int e = 0; e < 3; ++e) {
+                GTriangle1* nb = t->m_Neighbour[e];
+                if (!t->EdgeFlagOf(e) || !nb || nb->m_Link == t->m_Link)
+                    continue;
+                for (GTriangle1*& back : nb->m_Neighbour)
+                    if (back == t)
+                        back = nullptr;
+                t->m_Neighbour[e] = nullptr;
+            }
+    return true;
+}
+
 // The triangles of a mesh that is one piece take it as their mesh, and its
 // vertices are registered in the order of their first use (triangles in
 // table order, corners in order), each linked to its first triangle: what
@@ -307,8 +383,13 @@ TableSimpleOf<GPolyhedron>* GPolyhedron::ExplodePieces(long flags)
     RawWorkArray<uint32_t> label(n);
     std::vector<unsigned long> counts;
     std::vector<GTriangle1*> queue;
-    // Without a link to cut, the pieces are found on the workers.
-    const bool labelled = LabelPiecesAtOnce(m_Triangles, label, counts);
+    // With the pieces labelled, or without a link to cut, the pieces are
+    // found on the workers.
+    bool labelled = (flags & 2) && PiecesFromLabels(m_Triangles, label, counts);
+    if (!labelled) {
+        counts.clear();
+        labelled = LabelPiecesAtOnce(m_Triangles, label, counts);
+    }
     // The flood reaches triangles by position: a flat copy of the table.
     std::vector<GTriangle1*> triangles;
     if (!labelled) {

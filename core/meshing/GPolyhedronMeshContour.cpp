@@ -450,7 +450,9 @@ TableSimpleOf<GPolyhedron>* GPolyhedron::SurfaceMeshContour(GCloud* cloud, GPoly
             *keptSearch = static_cast<GTriangle1Search*>(mesh->OptimStruct(2, 1, nullptr));
             mesh->m_Search = nullptr;
         }
-        return mesh->ExplodePieces(0);
+        // The region marking left one label on each region, the regions
+        // meeting only across constraint edges: the pieces are the labels.
+        return mesh->ExplodePieces(2);
     }
     auto* table = new TableSimpleOf<GPolyhedron>;
     table->RecordNewElm_I(mesh);
