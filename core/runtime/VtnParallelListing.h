@@ -3,9 +3,9 @@
 // the worker pool: the table in blocks of a fixed size, each block listed
 // into a vector of its own, the vectors joined in block order, so the list
 // is the one a walk over the table gives. keep(element) is asked once for
-// every element, on any thread: it must not raise, and must not change what
-// another element's test reads. Raises E_NotEnoughMemory when a list cannot
-// grow.
+// every element (a null slot is left out), on any thread: it must not
+// raise, and must not change what another element's test reads. Raises
+// E_NotEnoughMemory when a list cannot grow.
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
@@ -31,7 +31,7 @@ std::vector<T*> VtnParallelListing(const TableIndexOf<T>& table, const Keep& kee
                 TableCursor<T> cursor(table, k * block, std::min(n, (k + 1) * block));
                 for (std::size_t i = k * block; i < std::min(n, (k + 1) * block); ++i) {
                     T* element = cursor.Next();
-                    if (keep(element))
+                    if (element && keep(element))
                         found[k].push_back(element);
                 }
             }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -8,7 +9,9 @@
 #include "core/runtime/GVertex1.h"
 #include "core/runtime/TableSimple.h"
 #include "core/runtime/VtnThreadFunc.h"
+#include "core/runtime/VtnThreadPool.h"
 #include "core/texture/VtnTexture.h"
+#include "tests/core/mesh/TopologyTestMeshes.h"
 
 namespace {
 
@@ -256,4 +259,118 @@ TEST(MeshPieces, UpdateTriUsingRelinksAndOptionallyDropsUnusedVertices)
             EXPECT_EQ(unused->m_Triangle, nullptr);
         }
     }
+}
+
+namespace {
+
+// What a split into pieces gave, by table positions and coordinates: each
+// piece's corners, its vertices in table order, its triangles' links and
+// its vertices' triangles.
+struct PiecesSummary {
+    std::vector<unsigned long long> corners;
+    std::vector<std::vector<double>> vertices;
+    std::vector<std::vector<long>> links;
+    bool operator==(const PiecesSummary&) const = default;
+};
+
+PiecesSummary Summary(const TableSimpleOf<GPolyhedron>& pieces)
+{
+    PiecesSummary s;
+    for (unsigned long p = 0; p < pieces.m_Count; ++p) {
+        const GPolyhedron& m = *pieces.GetAt(p);
+        ExpectSound(m);
+        s.corners.push_back(topotest::Fingerprint(m));
+        s.vertices.emplace_back();
+        s.links.emplace_back();
+        for (unsigned long i = 0; i < m.m_Vertices.GetCount(); ++i) {
+            const GVertex1* v = m.m_Vertices[i];
+            s.vertices.back().insert(s.vertices.back().end(), {v->x, v->y, static_cast<double>(v->m_Triangle->m_Index)});
+        }
+        for (unsigned long i = 0; i < m.m_Triangles.GetCount(); ++i)
+            for (const GTriangle1* nb : m.m_Triangles[i]->m_Neighbour)
+                s.links.back().push_back(nb ? static_cast<long>(nb->m_Index) : -1);
+    }
+    return s;
+}
+
+}  // namespace
+
+// A mesh whose work links label its regions, as the region marking of the
+// contour cut leaves it (one label a connected region, regions meeting
+// across constraint edges only), is split by its labels without a flood
+// (flags bit 1): the pieces, their order, their vertices (a vertex where
+// regions meet copied into the later ones) and the links kept or cut must
+// be the flood's, bit for bit, on one worker and on several (the labels
+// are read in blocks on the workers). The grid's bands are labelled out of
+// the pieces' order; a marked edge inside a band keeps its link; a boundary
+// marked on one side only is cut all the same. Labels that are no such
+// marking (a triangle without one, a label past the triangle count) leave
+// the split to the flood.
+TEST(MeshPieces, LabelledRegionsSplitAsTheFloodSplitsThem)
+{
+    VtnThreadPool::CreateGlobal(2);
+    const unsigned char workersBefore = static_cast<unsigned char>(VtnThreadFunc::GetNbParallel());
+    const struct {
+        const char* name;
+        unsigned char workers;
+        bool oneSided;
+        long stray;  // a label given to triangle 1000, 0 for none
+    } cases[] = {
+        {"marked on both sides", 1, false, 0},
+        {"on several workers", 4, false, 0},
+        {"marked on one side", 4, true, 0},
+        {"a label below 1", 4, false, -1},
+        {"a label past the triangle count", 4, false, 1000000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        VtnThreadFunc::SetNbParallel(c.workers);
+        // Columns of 120 x 120 cells: bands 2 | 3 | 1 from left to right,
+        // plus a marked column of edges inside the middle band.
+        constexpr int n = 120;
+        auto band = [&](const GTriangle1* t) {
+            const double x = (t->m_Vertex[0]->x + t->m_Vertex[1]->x + t->m_Vertex[2]->x) / 3;
+            return x < 40 ? 2 : x < 80 ? 3 : 1;
+        };
+        auto build = [&]() {
+            topotest::Mesh m;
+            topotest::Grid(m, n);
+            for (GTriangle1* t : m.t) {
+                t->m_Link = reinterpret_cast<void*>(static_cast<intptr_t>(band(t)));
+                for (int e = 0; e < 3; ++e) {
+                    const GTriangle1* nb = t->m_Neighbour[e];
+                    if (!nb)
+                        continue;
+                    const bool boundary = band(nb) != band(t) && (!c.oneSided || band(t) < band(nb));
+                    const bool inner = band(nb) == band(t) && t->m_Vertex[e]->x == 60 && t->m_Vertex[(e + 1) % 3]->x == 60;
+                    if (boundary || inner)
+                        t->SetEdgeFlag(static_cast<short>(e), 1);
+                }
+            }
+            if (c.stray != 0)
+                m.t[1000]->m_Link = reinterpret_cast<void*>(static_cast<intptr_t>(c.stray));
+            GPolyhedron* poly = m.poly;
+            m.poly = nullptr;
+            return poly;
+        };
+        GPolyhedron* flooded = build();
+        GPolyhedron* labelled = build();
+        Table byFlood(flooded->ExplodePieces(0));
+        Table byLabels(labelled->ExplodePieces(2));
+        ASSERT_EQ(byFlood.t->m_Count, c.stray != 0 ? 4u : 3u);
+        EXPECT_TRUE(Summary(*byFlood.t) == Summary(*byLabels.t));
+        // The middle band keeps its marked inner edges linked: its free
+        // edges are its rectangle's outline only.
+        for (unsigned long p = 0; p < byLabels.t->m_Count; ++p) {
+            const GPolyhedron& piece = *byLabels.t->GetAt(p);
+            if (band(piece.m_Triangles[0]) != 3)
+                continue;
+            unsigned long free = 0;
+            for (unsigned long i = 0; i < piece.m_Triangles.GetCount(); ++i)
+                for (const GTriangle1* nb : piece.m_Triangles[i]->m_Neighbour)
+                    free += nb ? 0 : 1;
+            EXPECT_EQ(free, 2u * (40 + n));
+        }
+    }
+    VtnThreadFunc::SetNbParallel(workersBefore);
 }
