@@ -330,6 +330,26 @@ void SimplifyLine(GMultiLine& line, GPolyhedron& a, GPolyhedron& b)
     const float accuracy = Util1::AbsoluteAccuracyGet();
     const double accuracy2 = static_cast<double>(accuracy) * accuracy;
     const double cluster2 = 4.0 * accuracy2;
+    // Each inner point's vertex within the accuracy on either mesh, asked
+    // for on the workers (the searches are only read; the first point's,
+    // asked for here, completes any cell a search still had to build).
+    std::vector<std::pair<const GVertex1*, const GVertex1*>> near(n);
+    auto ask = [&](std::size_t i) {
+        const GPointDouble& p = *line.GetVertex(i);
+        near[i] = {a.GetVertexNear(accuracy, p), b.GetVertexNear(accuracy, p)};
+    };
+    ask(1);
+    std::atomic<bool> failed{false};
+    VtnParallelSlices(n - 1, [&](std::size_t b0, std::size_t e0) {
+        try {
+            for (std::size_t i = std::max<std::size_t>(b0, 2); i < e0; ++i)
+                ask(i);
+        } catch (...) {
+            failed.store(true, std::memory_order_relaxed);
+        }
+    }, 64);
+    if (failed.load())
+        throw E_NotEnoughMemory();
     GMultiLine kept;
     kept.InsertLast(*line.GetVertex(0), 0.0f);
     GPointDouble previous = *line.GetVertex(0);
@@ -338,14 +358,14 @@ void SimplifyLine(GMultiLine& line, GPolyhedron& a, GPolyhedron& b)
         const GPointDouble next = *line.GetVertex(i + 1);
         if (GPointDouble::DistSquare(p, previous) < cluster2)
             continue;
-        if (Util1::SquareDistPtInfLine(p, previous, next) <= accuracy2 && !a.GetVertexNear(accuracy, p) &&
-            !b.GetVertexNear(accuracy, p))
+        const auto [onA, onB] = near[i];
+        if (Util1::SquareDistPtInfLine(p, previous, next) <= accuracy2 && !onA && !onB)
             continue;
         GPointDouble q = p;
-        if (const GVertex1* v = a.GetVertexNear(accuracy, p))
-            q = *v;
-        else if (const GVertex1* w = b.GetVertexNear(accuracy, p))
-            q = *w;
+        if (onA)
+            q = *onA;
+        else if (onB)
+            q = *onB;
         kept.InsertLast(q, 0.0f);
         previous = q;
     }
