@@ -27,6 +27,7 @@
 #include "core/runtime/TableSimple.h"
 #include "core/runtime/ThermProgress.h"
 #include "core/runtime/Util1.h"
+#include "core/runtime/VtnParallelListing.h"
 #include "core/runtime/VtnParallelSlices.h"
 #include "core/runtime/VtnThreadFunc.h"
 
@@ -76,45 +77,23 @@ void FreeNormals(GPolyhedron& mesh) noexcept
 // listing back here, one triangle after the other.
 std::vector<GTriangle1*> MarkedTriangles(GPolyhedron& mesh, unsigned long stamp)
 {
-    std::vector<GTriangle1*> marked;
-    const std::size_t n = mesh.m_Triangles.GetCount();
-    if (n == 0)
-        return marked;
+    if (mesh.m_Triangles.GetCount() == 0)
+        return {};
     mesh.m_Triangles.GetAt(0)->IsVisited(stamp);
-    constexpr std::size_t Slice = 8192;
-    std::vector<std::vector<GTriangle1*>> found((n + Slice - 1) / Slice);
-    std::atomic<bool> foreign{false}, failed{false};
-    // Blocks of a fixed size, each listed into its own vector.
-    VtnParallelSlices(found.size(), [&](std::size_t kb, std::size_t ke) {
-        for (std::size_t k = kb; k < ke; ++k) {
-            TableCursor<GTriangle1> cursor(mesh.m_Triangles, k * Slice, std::min(n, (k + 1) * Slice));
-            while (GTriangle1* t = cursor.Next()) {
-                if (t->m_Poly != &mesh)
-                    foreign.store(true, std::memory_order_relaxed);
-                else if ((t->LoadFlags() >> GTriangle1::StampShift) == stamp)
-                    try {
-                        found[k].push_back(t);
-                    } catch (...) {
-                        failed.store(true, std::memory_order_relaxed);
-                        return;
-                    }
-            }
+    std::atomic<bool> foreign{false};
+    std::vector<GTriangle1*> marked = VtnParallelListing(mesh.m_Triangles, [&](const GTriangle1* t) {
+        if (t->m_Poly != &mesh) {
+            foreign.store(true, std::memory_order_relaxed);
+            return false;
         }
-    }, 1);
-    if (failed.load())
-        throw E_NotEnoughMemory();
+        return (t->LoadFlags() >> GTriangle1::StampShift) == stamp;
+    });
     if (foreign.load()) {
+        marked.clear();
         for (auto it = mesh.m_Triangles.First(); it != mesh.m_Triangles.End(); ++it)
             if ((*it)->IsVisited(stamp))
                 marked.push_back(*it);
-        return marked;
     }
-    std::size_t total = 0;
-    for (const auto& f : found)
-        total += f.size();
-    marked.reserve(total);
-    for (const auto& f : found)
-        marked.insert(marked.end(), f.begin(), f.end());
     return marked;
 }
 
