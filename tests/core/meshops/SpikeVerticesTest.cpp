@@ -48,6 +48,23 @@ int PushSpikes(topotest::Mesh& m, int count, int step)
     return pushed;
 }
 
+// Patches of neighbouring vertices of a sphere pushed out and in by turns,
+// the sphere large enough for the records to be made in several slices:
+// each removal leaves a ring of spikes behind, so the unlimited depth
+// removes them in long chains, and some removed vertices are put back.
+void TouchingSpikes(topotest::Mesh& m)
+{
+    meshedit_test::Icosphere(m, 5);
+    for (size_t i = 0; i < m.v.size(); ++i) {
+        if ((i / 40) % 5 != 0)
+            continue;
+        const double f = i % 2 ? 1.15 : 0.9 + 0.002 * static_cast<double>(i % 7);
+        m.v[i]->x *= f;
+        m.v[i]->y *= f;
+        m.v[i]->z *= f;
+    }
+}
+
 }  // namespace
 
 TEST(SuppressSpikeVertices, RemovesPushedOutVerticesAndKeepsTheSphereClosed)
@@ -142,22 +159,12 @@ TEST(SuppressSpikeVertices, AHoleTheFillerCannotCloseRefusesTheRemovalAndPutsThe
 
 TEST(SuppressSpikeVertices, TouchingSpikesGiveTheSameMeshOnOneTwoAndEightWorkers)
 {
-    // Patches of neighbouring vertices pushed out and in by turns on a
-    // sphere large enough for the records to be made in several slices:
-    // each removal leaves a ring of spikes behind, so the unlimited depth
-    // removes them in long chains, and some removed vertices are put back.
+    // Long chains of removals, some vertices put back, records made in
+    // several slices.
     auto run = [](unsigned char workers, long& removed, long& corrected) {
         VtnThreadFunc::SetNbParallel(workers);
         topotest::Mesh m;
-        meshedit_test::Icosphere(m, 5);
-        for (size_t i = 0; i < m.v.size(); ++i) {
-            if ((i / 40) % 5 != 0)
-                continue;
-            const double f = i % 2 ? 1.15 : 0.9 + 0.002 * static_cast<double>(i % 7);
-            m.v[i]->x *= f;
-            m.v[i]->y *= f;
-            m.v[i]->z *= f;
-        }
+        TouchingSpikes(m);
         removed = m.poly->SuppressSpikeVertices(corrected, 1, -1, 2, 0, nullptr);
         EXPECT_EQ(meshedit_test::Integrity(*m.poly), 0) << int(workers);
         EXPECT_EQ(meshedit_test::FreeEdges(*m.poly), 0) << int(workers);
@@ -191,17 +198,6 @@ TEST(SuppressSpikeVertices, CascadesWithDeferredTablesLeaveTheMeshOfTheDirectRem
     // general filler, which refuses it; the tooth's undercut leaves
     // cascades of removals along its rim, some holes for the general
     // filler in the middle of a cascade.
-    auto spheres = [](topotest::Mesh& m) {
-        meshedit_test::Icosphere(m, 5);
-        for (size_t i = 0; i < m.v.size(); ++i) {
-            if ((i / 40) % 5 != 0)
-                continue;
-            const double f = i % 2 ? 1.15 : 0.9 + 0.002 * static_cast<double>(i % 7);
-            m.v[i]->x *= f;
-            m.v[i]->y *= f;
-            m.v[i]->z *= f;
-        }
-    };
     struct Case {
         const char* name;
         std::function<void(topotest::Mesh&)> make;
@@ -210,8 +206,8 @@ TEST(SuppressSpikeVertices, CascadesWithDeferredTablesLeaveTheMeshOfTheDirectRem
         bool undercut;  // the whole undercut removal, which ends with the spike pass
     };
     const Case cases[] = {
-        {"touching spikes", spheres, 2, 0, false},
-        {"touching spikes, moved", spheres, 2, 1, false},
+        {"touching spikes", TouchingSpikes, 2, 0, false},
+        {"touching spikes, moved", TouchingSpikes, 2, 1, false},
         {"crowded ring", meshops_test::CrowdedRing, -4, 0, false},
         {"tooth",
          [](topotest::Mesh& m) {
