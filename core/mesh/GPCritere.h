@@ -17,6 +17,7 @@
 class GPolyhedron;
 class GTriangle1;
 class GTriangle1Search;
+class RemovalWindow;
 
 class VTNCORE_API GPCritere {
 public:
@@ -137,10 +138,19 @@ public:
     // behind. A refused removal with moveFlag 1 moves v towards its
     // neighbours' plane instead (UpdateZoneVertex with moveTarget). The
     // number of vertices removed.
+    //
+    // With deferred, the removals whose holes the direct refill takes leave
+    // the mesh's vertex and triangle tables alone: each keeps the fan it
+    // took out and the triangles it made, and the tables follow in the
+    // order of the removals before the call returns, before a removal that
+    // needs the general filler, and before an exception leaves. The result
+    // is the same mesh, the same table order included. Only for meshes
+    // without a search structure or tracking tables and a search that does
+    // nothing yet (or none), and for distance 0.
     static long ProcessPoint(GVertex1* v, TableSimpleOf<GVertex1>& removed, GPolyhedron& mesh,
                              GTriangle1Search* search, long depth, int& removedCount, int& movedCount, long type,
                              double distance, long moveFlag, double moveTarget,
-                             std::vector<RemovedCriteria>* saved = nullptr);
+                             std::vector<RemovedCriteria>* saved = nullptr, RemovalWindow* deferred = nullptr);
     // --- Spike removal (defined with the mesh operations) ---
     // Puts back the vertices of list (last first) by local insertion into
     // the mesh, counting a successful insertion in corrected; an inserted
@@ -149,6 +159,11 @@ public:
     static void ReinsertPoints(GPolyhedron& mesh, TableSimpleOf<GVertex1>& list, GTriangle1Search* search,
                                int& reRemoved, int& removed, int& corrected, long type, double distance,
                                long moveFlag, double moveTarget);
+    // Whether the spike passes remove with the tables deferred
+    // (ProcessPoint's deferred) while their search does nothing yet: the
+    // same mesh either way. On by default.
+    static void SetDeferredCascades(bool on);
+    static bool DeferredCascades();
     // The triangle across the far edge of one of v's triangles that has no
     // fixed corner: after the fan is gone it borders the hole. Null if none.
     static GTriangle1* FindStartTriangle(GVertex1* v);

@@ -1,6 +1,7 @@
 // Spike removal: vertices that stick out of the surface of their neighbours
 // are removed with their fans and the holes refilled; a removed vertex whose
 // surroundings were not a spike after all is put back by local insertion.
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <memory>
@@ -13,12 +14,15 @@
 #include "core/mesh/GTriangle1SearchOnDemand.h"
 #include "core/mesh/VtnRecursVoro.h"
 #include "core/meshedit/VertexTriangles.h"
+#include "core/meshproc/RemovalWindow.h"
 #include "core/runtime/GVertex1.h"
 #include "core/runtime/TableSimple.h"
 #include "core/runtime/ThermProgress.h"
 #include "core/runtime/VtnParallelSlices.h"
 
 namespace {
+
+std::atomic<bool> deferredCascades{true};
 
 // Points the mesh's new-triangle tracking at a local table for one
 // insertion and always takes it back (the mesh would free it otherwise).
@@ -37,6 +41,16 @@ bool WorthReinserting(const GPCritere::RemovedCriteria& c)
 }
 
 }  // namespace
+
+void GPCritere::SetDeferredCascades(bool on)
+{
+    deferredCascades.store(on, std::memory_order_relaxed);
+}
+
+bool GPCritere::DeferredCascades()
+{
+    return deferredCascades.load(std::memory_order_relaxed);
+}
 
 void GPCritere::ReinsertPoints(GPolyhedron& mesh, TableSimpleOf<GVertex1>& list, GTriangle1Search* search,
                                int& reRemoved, int& removed, int& corrected, long type, double distance,
@@ -138,6 +152,14 @@ long GPolyhedron::SpikePasses(long& corrected, long passes, long depth, long typ
         }
     } pending{removed, reinsert};
 
+    // The removals leave the tables to the window until their cascade ends,
+    // while the octree is not built (the window's refills do not enter
+    // their triangles into a search).
+    std::unique_ptr<RemovalWindow> window;
+    if (GPCritere::DeferredCascades() && distance == 0.0 && !m_NewTriangles && !m_ReleasedPositions &&
+        !m_ReleasedLinks && !m_Search)
+        window = std::make_unique<RemovalWindow>(*this);
+
     unsigned long visited = 0;
     for (long pass = 0; pass < passes; ++pass) {
         for (unsigned long i = 0; i < m_Vertices.GetCount(); ++i) {
@@ -147,7 +169,7 @@ long GPolyhedron::SpikePasses(long& corrected, long passes, long depth, long typ
                 saved.clear();
                 const long result = GPCritere::ProcessPoint(v, removed, *this, &octree, depth, removedCount,
                                                             movedCount, type, distance, moveFlag, moveTarget,
-                                                            &saved);
+                                                            &saved, octree.Built() ? nullptr : window.get());
                 // Removed without being recorded: the vertex is ours to free.
                 if (result > 0 && !m_Vertices.IsPresent(v) && !removed.IsPresent(v))
                     delete v;

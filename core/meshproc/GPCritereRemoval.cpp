@@ -1,6 +1,8 @@
 // Removal of one vertex with the refilling of its hole, and the decision of
 // whether to remove it, on meshes whose vertices carry decimation records.
+#include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "core/mesh/GTriangle1.h"
 #include "core/mesh/GTriangle1Search.h"
 #include "core/meshedit/SmallHoleFill.h"
+#include "core/meshproc/RemovalWindow.h"
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/GVertex1.h"
 
@@ -439,17 +442,86 @@ bool GPCritere::RefillHole(GTriangle1* start, GPolyhedron& mesh, TableSimpleOf<G
 
 namespace {
 
+// Enters the window's removals into the mesh's tables in their order and
+// starts the window afresh.
+void Commit(RemovalWindow& window)
+{
+    for (std::size_t i = 0; i < window.Count(); ++i)
+        window.Commit(i);
+    window.Open();
+}
+
+// SuppressionPoint with the tables left to the window: 1 removed (ring as
+// SuppressionPoint leaves it), 0 refused, -1 a hole only the general
+// filler takes (nothing changed). A removal that raised is committed with
+// what came before it, and its exception raised again.
+long SuppressDeferred(GVertex1* v, TableSimpleOf<GVertex1>& removed, TableSimpleOf<GVertex1>& ring,
+                      RemovalWindow& window, std::vector<GPCritere::RemovedCriteria>* saved)
+{
+    GPCritere& r = *GPCritere::Of(v);
+    // The criteria are brought up to date for the saved entry before the
+    // record goes with the vertex; a refusal puts them back as they were,
+    // as SuppressionPoint's undo does.
+    GPCritere before;
+    TableSimple neighbours, triangles;
+    auto swapLists = [&] {
+        TableSimple::Swap(neighbours, r.m_Neighbours);
+        TableSimple::Swap(triangles, r.m_Triangles);
+    };
+    if (saved) {
+        swapLists();
+        before = r;
+        swapLists();
+        GPCritere::UpdateCriteria(*v, GPCritere::StaleAll);
+    }
+    const GPCritere::RemovedCriteria criteria{v, r.m_MeanCurvature, r.m_Planarity, r.m_Curvature};
+    const std::size_t at = window.RemoveHere(v);
+    if (window.Detached(at)) {
+        removed.RecordNewElm_I(v);
+        if (saved)
+            saved->push_back(criteria);
+    } else if (saved) {
+        swapLists();
+        r = before;
+        swapLists();
+    }
+    if (std::exception_ptr failure = window.FailureAt(at)) {
+        Commit(window);
+        std::rethrow_exception(failure);
+    }
+    switch (window.OutcomeAt(at)) {
+    case RemovalWindow::Removed:
+        for (unsigned k = 0; k < window.RingCount(at); ++k)
+            ring.RecordNewElm_I(window.RingAt(at, k));
+        return 1;
+    case RemovalWindow::Ordinary:
+        return -1;
+    case RemovalWindow::Refused:
+        break;
+    }
+    return 0;
+}
+
 // The body of ProcessPoint. A vertex removed without being recorded is
 // freed here when a recursive visit removed it; the caller's own vertex is
 // the caller's to free.
 long ProcessPointAt(GVertex1* v, TableSimpleOf<GVertex1>& removed, GPolyhedron& mesh, GTriangle1Search* search,
                     long depth, int& removedCount, int& movedCount, long type, double distance, long moveFlag,
-                    double moveTarget, std::vector<GPCritere::RemovedCriteria>* saved, bool top)
+                    double moveTarget, std::vector<GPCritere::RemovedCriteria>* saved, bool top,
+                    RemovalWindow* deferred)
 {
     const long decision = GPCritere::ClassifyPoint(v, type, distance);
     if (decision == 1) {
         TableSimpleOf<GVertex1> ring;
-        if (GPCritere::SuppressionPoint(v, removed, type, ring, mesh, search, saved)) {
+        long done = deferred ? SuppressDeferred(v, removed, ring, *deferred, saved) : -1;
+        if (done < 0) {
+            // The general filler registers what it makes: the tables
+            // catch up first.
+            if (deferred)
+                Commit(*deferred);
+            done = GPCritere::SuppressionPoint(v, removed, type, ring, mesh, search, saved);
+        }
+        if (done) {
             ++removedCount;
             long result = 1;
             if (depth != 0)
@@ -458,7 +530,7 @@ long ProcessPointAt(GVertex1* v, TableSimpleOf<GVertex1>& removed, GPolyhedron& 
                     const GPCritere* ru = GPCritere::Of(u);
                     if (ru && ru->m_Triangles.m_Count > 0)
                         result += ProcessPointAt(u, removed, mesh, search, depth - 1, removedCount, movedCount, type,
-                                                 distance, moveFlag, moveTarget, saved, false);
+                                                 distance, moveFlag, moveTarget, saved, false, deferred);
                 }
             return result;
         }
@@ -470,6 +542,8 @@ long ProcessPointAt(GVertex1* v, TableSimpleOf<GVertex1>& removed, GPolyhedron& 
         return 0;
     }
     if (decision == 3) {
+        if (deferred)
+            Commit(*deferred);
         TableSimpleOf<GVertex1> ring;
         TableSimpleOf<GVertex1> discarded;
         if (GPCritere::SuppressionPoint(v, discarded, type, ring, mesh, search)) {
@@ -487,8 +561,19 @@ long ProcessPointAt(GVertex1* v, TableSimpleOf<GVertex1>& removed, GPolyhedron& 
 long GPCritere::ProcessPoint(GVertex1* v, TableSimpleOf<GVertex1>& removed, GPolyhedron& mesh,
                              GTriangle1Search* search, long depth, int& removedCount, int& movedCount, long type,
                              double distance, long moveFlag, double moveTarget,
-                             std::vector<RemovedCriteria>* saved)
+                             std::vector<RemovedCriteria>* saved, RemovalWindow* deferred)
 {
-    return ProcessPointAt(v, removed, mesh, search, depth, removedCount, movedCount, type, distance, moveFlag,
-                          moveTarget, saved, true);
+    if (!deferred)
+        return ProcessPointAt(v, removed, mesh, search, depth, removedCount, movedCount, type, distance, moveFlag,
+                              moveTarget, saved, true, nullptr);
+    long result = 0;
+    try {
+        result = ProcessPointAt(v, removed, mesh, search, depth, removedCount, movedCount, type, distance, moveFlag,
+                                moveTarget, saved, true, deferred);
+    } catch (...) {
+        Commit(*deferred);
+        throw;
+    }
+    Commit(*deferred);
+    return result;
 }

@@ -61,8 +61,9 @@ RemovalWindow::~RemovalWindow()
 {
     for (std::size_t i = 0, n = std::max(m_Committed, m_Count); i < n; ++i)
         FreeFan(m_Removals[i]);
-    for (auto it = m_Mesh.m_Vertices.First(); it != m_Mesh.m_Vertices.End(); ++it)
-        (*it)->m_WorkInt = 0;
+    if (m_Stamped)
+        for (auto it = m_Mesh.m_Vertices.First(); it != m_Mesh.m_Vertices.End(); ++it)
+            (*it)->m_WorkInt = 0;
 }
 
 void RemovalWindow::Open()
@@ -85,6 +86,7 @@ bool RemovalWindow::Take(GVertex1* v)
 {
     const GPCritere& r = *GPCritere::Of(v);
     const unsigned long n = r.m_Triangles.m_Count;
+    m_Stamped = true;
     // The closed ring (v and the corners of its fan) gets the window's
     // stamp 2 m_Window + 1, the corners of the triangles across the far
     // edges at least 2 m_Window. Two removals may share corners of the
@@ -154,6 +156,18 @@ void RemovalWindow::Run()
     const std::size_t lanes =
         std::min<std::size_t>(static_cast<std::size_t>(VtnThreadFunc::GetNbParallel()) + 1, (n + Chunk - 1) / Chunk);
     VtnParallelSlices(lanes, lane, 1);
+}
+
+std::size_t RemovalWindow::RemoveHere(GVertex1* v)
+{
+    if (m_Count == m_Removals.size())
+        m_Removals.emplace_back();
+    Removal& x = m_Removals[m_Count];
+    // The slot may still hold a fan an earlier window committed.
+    FreeFan(x);
+    x.vertex = v;
+    Remove(x);
+    return m_Count++;
 }
 
 void RemovalWindow::Remove(Removal& x) const

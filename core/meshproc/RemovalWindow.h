@@ -65,6 +65,17 @@ public:
     // Removes the window's vertices on the workers. Exceptions are kept,
     // each with its removal (RethrowFailure).
     void Run();
+    // Removes v at once on the calling thread and appends the removal to
+    // the window, without a footprint: for removals that follow one
+    // another, each seeing the links and records the last one left. Its
+    // exception is kept with it (FailureAt). Returns its position.
+    std::size_t RemoveHere(GVertex1* v);
+    std::exception_ptr FailureAt(std::size_t i) const { return m_Removals[i].failure; }
+    // Whether removal i took the vertex out of the mesh's links (also when
+    // it raised after that): Commit then enters it into the tables.
+    bool Detached(std::size_t i) const { return m_Removals[i].detached; }
+    // The neighbours of removal i's vertex in its record's order.
+    GVertex1* RingAt(std::size_t i, unsigned k) const { return m_Removals[i].ring[k]; }
     Outcome OutcomeAt(std::size_t i) const { return m_Removals[i].outcome; }
     // A neighbour of a removed vertex after the removal: its record's queue
     // rank, curvature and whether it is free.
@@ -115,4 +126,5 @@ private:
     std::vector<Removal> m_Removals;
     std::size_t m_Count = 0;
     std::size_t m_Committed = 0;  // slots from 0 that may hold a fan to free
+    bool m_Stamped = false;       // Take has written the vertices' work integers
 };

@@ -2,10 +2,12 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "../meshedit/MeshEditTestMeshes.h"
 #include "CrowdedRingMesh.h"
+#include "RevolutionTestMesh.h"
 #include "core/mesh/GPCritere.h"
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
@@ -44,6 +46,23 @@ int PushSpikes(topotest::Mesh& m, int count, int step)
         ++pushed;
     }
     return pushed;
+}
+
+// Patches of neighbouring vertices of a sphere pushed out and in by turns,
+// the sphere large enough for the records to be made in several slices:
+// each removal leaves a ring of spikes behind, so the unlimited depth
+// removes them in long chains, and some removed vertices are put back.
+void TouchingSpikes(topotest::Mesh& m)
+{
+    meshedit_test::Icosphere(m, 5);
+    for (size_t i = 0; i < m.v.size(); ++i) {
+        if ((i / 40) % 5 != 0)
+            continue;
+        const double f = i % 2 ? 1.15 : 0.9 + 0.002 * static_cast<double>(i % 7);
+        m.v[i]->x *= f;
+        m.v[i]->y *= f;
+        m.v[i]->z *= f;
+    }
 }
 
 }  // namespace
@@ -140,22 +159,12 @@ TEST(SuppressSpikeVertices, AHoleTheFillerCannotCloseRefusesTheRemovalAndPutsThe
 
 TEST(SuppressSpikeVertices, TouchingSpikesGiveTheSameMeshOnOneTwoAndEightWorkers)
 {
-    // Patches of neighbouring vertices pushed out and in by turns on a
-    // sphere large enough for the records to be made in several slices:
-    // each removal leaves a ring of spikes behind, so the unlimited depth
-    // removes them in long chains, and some removed vertices are put back.
+    // Long chains of removals, some vertices put back, records made in
+    // several slices.
     auto run = [](unsigned char workers, long& removed, long& corrected) {
         VtnThreadFunc::SetNbParallel(workers);
         topotest::Mesh m;
-        meshedit_test::Icosphere(m, 5);
-        for (size_t i = 0; i < m.v.size(); ++i) {
-            if ((i / 40) % 5 != 0)
-                continue;
-            const double f = i % 2 ? 1.15 : 0.9 + 0.002 * static_cast<double>(i % 7);
-            m.v[i]->x *= f;
-            m.v[i]->y *= f;
-            m.v[i]->z *= f;
-        }
+        TouchingSpikes(m);
         removed = m.poly->SuppressSpikeVertices(corrected, 1, -1, 2, 0, nullptr);
         EXPECT_EQ(meshedit_test::Integrity(*m.poly), 0) << int(workers);
         EXPECT_EQ(meshedit_test::FreeEdges(*m.poly), 0) << int(workers);
@@ -176,4 +185,66 @@ TEST(SuppressSpikeVertices, TouchingSpikesGiveTheSameMeshOnOneTwoAndEightWorkers
         EXPECT_EQ(corrected, corrected1) << int(workers);
     }
     VtnThreadFunc::SetNbParallel(static_cast<unsigned char>(before));
+}
+
+TEST(SuppressSpikeVertices, CascadesWithDeferredTablesLeaveTheMeshOfTheDirectRemovals)
+{
+    // Each mesh cleaned with the tables changed at every removal and with
+    // them deferred to the end of each cascade, on 1 and 8 workers: the
+    // same counts and the same mesh, table order included. The spheres
+    // remove in long chains and put vertices back (the octree is built in
+    // mid-pass, after which the tables follow each removal again); with
+    // moveFlag 1 refused spikes move; the crowded ring's hole needs the
+    // general filler, which refuses it; the tooth's undercut leaves
+    // cascades of removals along its rim, some holes for the general
+    // filler in the middle of a cascade.
+    struct Case {
+        const char* name;
+        std::function<void(topotest::Mesh&)> make;
+        long type;
+        long moveFlag;
+        bool undercut;  // the whole undercut removal, which ends with the spike pass
+    };
+    const Case cases[] = {
+        {"touching spikes", TouchingSpikes, 2, 0, false},
+        {"touching spikes, moved", TouchingSpikes, 2, 1, false},
+        {"crowded ring", meshops_test::CrowdedRing, -4, 0, false},
+        {"tooth",
+         [](topotest::Mesh& m) {
+             revolution_test::Revolution(m, revolution_test::MushroomProfile(61), 60);
+         },
+         2, 0, true},
+    };
+    struct Outcome {
+        unsigned long long fingerprint = 0;
+        long removed = 0;
+        long corrected = 0;
+    };
+    auto run = [](const Case& c, bool deferred, unsigned char workers) {
+        GPCritere::SetDeferredCascades(deferred);
+        VtnThreadFunc::SetNbParallel(workers);
+        topotest::Mesh m;
+        c.make(m);
+        Outcome o;
+        if (c.undercut)
+            o.removed = m.poly->RemoveUnderCut(GVector3(0.0, 0.0, -1.0), nullptr, nullptr);
+        else
+            o.removed = m.poly->SuppressSpikeVertices(o.corrected, 1, -1, c.type, c.moveFlag, nullptr);
+        EXPECT_EQ(meshedit_test::Integrity(*m.poly), 0) << c.name;
+        EXPECT_TRUE(RecordsReleased(*m.poly)) << c.name;
+        o.fingerprint = topotest::Fingerprint(*m.poly);
+        return o;
+    };
+    const bool wasDeferred = GPCritere::DeferredCascades();
+    const unsigned int workersBefore = VtnThreadFunc::GetNbParallel();
+    for (const Case& c : cases)
+        for (unsigned char workers : {1, 8}) {
+            const Outcome direct = run(c, false, workers);
+            const Outcome deferred = run(c, true, workers);
+            EXPECT_EQ(deferred.fingerprint, direct.fingerprint) << c.name << ", " << int(workers) << " workers";
+            EXPECT_EQ(deferred.removed, direct.removed) << c.name << ", " << int(workers) << " workers";
+            EXPECT_EQ(deferred.corrected, direct.corrected) << c.name << ", " << int(workers) << " workers";
+        }
+    GPCritere::SetDeferredCascades(wasDeferred);
+    VtnThreadFunc::SetNbParallel(static_cast<unsigned char>(workersBefore));
 }
