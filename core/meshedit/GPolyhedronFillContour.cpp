@@ -50,21 +50,21 @@ public:
     {
         const Key low = KeyOf(p.x - m_Reach, p.y - m_Reach, p.z - m_Reach);
         const Key high = KeyOf(p.x + m_Reach, p.y + m_Reach, p.z + m_Reach);
-        for (int64_t x = low.x; x <= high.x; ++x)
-            for (int64_t y = low.y; y <= high.y; ++y)
-                for (int64_t z = low.z; z <= high.z; ++z) {
-                    const uint64_t h = Hash(Key{x, y, z});
-                    for (size_t i = Spread(h);; i = (i + 1) & m_Mask) {
-                        const Slot& s = m_Slots[i];
-                        if (!s.point)
-                            break;
-                        if (s.hash == h && Cmp::EqualA(*s.point, p, 0.0f))
+        // Mostly the box lies in one cell, which is then p's own.
+        const bool oneCell = low.x == high.x && low.y == high.y && low.z == high.z;
+        if (oneCell) {
+            if (Holds(Hash(low), p))
+                return true;
+        } else {
+            for (int64_t x = low.x; x <= high.x; ++x)
+                for (int64_t y = low.y; y <= high.y; ++y)
+                    for (int64_t z = low.z; z <= high.z; ++z)
+                        if (Holds(Hash(Key{x, y, z}), p))
                             return true;
-                    }
-                }
+        }
         if (2 * (m_Count + 1) > m_Slots.size())
             Grow();
-        Insert(Slot{Hash(KeyOf(p.x, p.y, p.z)), &p});
+        Insert(Slot{Hash(oneCell ? low : KeyOf(p.x, p.y, p.z)), &p});
         return false;
     }
 
@@ -95,6 +95,17 @@ private:
                static_cast<uint64_t>(k.z) * 83492791ull;
     }
     size_t Spread(uint64_t h) const { return static_cast<size_t>((h * 0x9E3779B97F4A7C15ull) >> 32) & m_Mask; }
+    // A point equal to p is held under hash h.
+    bool Holds(uint64_t h, const GPointDouble& p) const
+    {
+        for (size_t i = Spread(h);; i = (i + 1) & m_Mask) {
+            const Slot& s = m_Slots[i];
+            if (!s.point)
+                return false;
+            if (s.hash == h && Cmp::EqualA(*s.point, p, 0.0f))
+                return true;
+        }
+    }
     void Insert(const Slot& slot)
     {
         size_t i = Spread(slot.hash);
@@ -232,9 +243,9 @@ private:
     const HoleLoopGrid* Grid() const { return m_Grid ? &*m_Grid : nullptr; }
     const HoleEdgeSet* Edges() const { return m_Edges; }
 
-    // A corner. Until exact is set, score is unknown and the corner passes
-    // (a corner that may fail is always scored exactly): low and high then
-    // bound its score.
+    // A corner. Until exact is set, score is unknown: low and high bound it,
+    // and passes is known (a corner that may pass or fail is always scored
+    // exactly).
     struct Slot {
         VtnContTriExtNode* node;
         double score;
@@ -331,8 +342,8 @@ private:
         const VtnContTriExtNode* q = s->m_Next;
         AngleSumCosines(*s->m_Vertex, *q->m_Next->m_Vertex, *q->m_Vertex, slot.normal, m_Slots[q->m_Rank].normal,
                         slot.cosines);
-        // A corner at least this straight fails on its own angle: the
-        // bounds would only delay its exact score.
+        // A corner at least this straight fails on its own angle: it cannot
+        // pass, whatever the bounds of its sum.
         constexpr double StraightCosine = -0.98480775;  // cos 170 degrees, rounded up
         double low = 0.0, high = 0.0;
         if (slot.cosines[0] > StraightCosine)
@@ -343,6 +354,10 @@ private:
             slot.passes = true;
             slot.low = 1.0 / high;
             slot.high = 1.0 / low;
+        } else if (AngleSumFailBounds(slot.cosines, slot.low, slot.high)) {
+            // Fails: only the fallback ranks it, mostly without its exact
+            // score.
+            slot.passes = false;
         } else {
             MakeExact(slot);
             slot.low = slot.high = slot.score;

@@ -840,6 +840,47 @@ int AngleSumFromCosines(const double cosines[3], double& value)
     return 0;
 }
 
+bool AngleSumFailBounds(const double cosines[3], double& low, double& high)
+{
+    // As AngleSumFromCosines, over angles known to within Margin: every
+    // quantity below is bounded from both sides, and each test on an angle
+    // must come out the same at both ends of its interval.
+    constexpr double Limit = 2.9670597283903604;
+    constexpr double TenDegrees = 0.17453292519943275;
+    constexpr double Pi = 3.14159265358979323846;
+    constexpr double Margin = 1e-7;
+    double lo[3], hi[3];
+    for (int k = 0; k < 3; ++k) {
+        const double a = AcosWithin2e8(cosines[k]);
+        lo[k] = a - Margin;
+        hi[k] = a + Margin;
+    }
+    const double sumLow = lo[0] + lo[1] + lo[2];
+    const double sumHigh = hi[0] + hi[1] + hi[2];
+    if (!(sumLow > Limit))
+        return false;  // may pass, or not a number
+    double valueLow = 1.0 / sumHigh, valueHigh = 1.0 / sumLow;
+    if (lo[0] > Limit) {
+        valueLow = std::max(0.0, Pi - hi[0]) / sumHigh;
+        valueHigh = (Pi - lo[0]) / sumLow;
+    } else if (hi[0] > Limit) {
+        return false;
+    }
+    for (int k = 1; k < 3; ++k) {
+        if (lo[k] > Limit) {
+            valueLow *= std::max(RelR(), std::max(0.0, Pi - hi[k]) / TenDegrees);
+            valueHigh *= std::max(RelR(), (Pi - lo[k]) / TenDegrees);
+        } else if (hi[k] > Limit) {
+            return false;
+        }
+    }
+    // The margins are absolute and far above the roundings of either
+    // computation; this covers their relative part.
+    low = valueLow * (1.0 - 1e-12);
+    high = valueHigh * (1.0 + 1e-12);
+    return low > 0.0;
+}
+
 void Util1::SegmentBoxInFrame(GPointDouble& min, GPointDouble& max, const GVector3& axis, const GPointDouble& p1,
                               const GPointDouble& p2)
 {

@@ -85,30 +85,39 @@ inline void AngleSumCosines(const GPointDouble& p1, const GPointDouble& p2, cons
 }
 // Util1::AngleSumCriterion from the cosines of AngleSumCosines.
 VTNCORE_API int AngleSumFromCosines(const double cosines[3], double& value);
-// Bounds of the angle sum that AngleSumFromCosines computes, low <= sum <=
-// high, without arc cosines: a polynomial arc cosine, good to 2e-8, widened
-// by 1e-7 an angle. A cosine that is not a number gives bounds that compare
-// false with everything.
-inline void AngleSumBounds(const double cosines[3], double& low, double& high)
+// The arc cosine of c without std::acos: a polynomial good to 2e-8. A
+// cosine that is not a number gives not a number.
+inline double AcosWithin2e8(double c)
 {
     constexpr double Pi = 3.14159265358979323846;
+    const double x = std::fabs(c);
+    const double r =
+        std::sqrt(1.0 - x) *
+        (1.5707963050 +
+         x * (-0.2145988016 +
+              x * (0.0889789874 +
+                   x * (-0.0501743046 +
+                        x * (0.0308918810 + x * (-0.0170881256 + x * (0.0066700901 + x * -0.0012624911)))))));
+    return c < 0.0 ? Pi - r : r;
+}
+// Bounds of the angle sum that AngleSumFromCosines computes, low <= sum <=
+// high, without arc cosines: AcosWithin2e8 widened by 1e-7 an angle. A
+// cosine that is not a number gives bounds that compare false with
+// everything.
+inline void AngleSumBounds(const double cosines[3], double& low, double& high)
+{
     constexpr double Margin = 1e-7;
     double sum = 0.0;
-    for (int k = 0; k < 3; ++k) {
-        const double c = cosines[k];
-        const double x = std::fabs(c);
-        const double r =
-            std::sqrt(1.0 - x) *
-            (1.5707963050 +
-             x * (-0.2145988016 +
-                  x * (0.0889789874 +
-                       x * (-0.0501743046 + x * (0.0308918810 + x * (-0.0170881256 + x * (0.0066700901 +
-                                                                                         x * -0.0012624911)))))));
-        sum += c < 0.0 ? Pi - r : r;
-    }
+    for (int k = 0; k < 3; ++k)
+        sum += AcosWithin2e8(cosines[k]);
     low = sum - 3.0 * Margin;
     high = sum + 3.0 * Margin;
 }
+// For a corner that surely fails the criterion: bounds low <= value <= high
+// of the value AngleSumFromCosines gives it, with low > 0, without arc
+// cosines. false when the bounds cannot tell that the corner fails, which
+// of its angles pass 170 degrees, or that its value is above 0.
+VTNCORE_API bool AngleSumFailBounds(const double cosines[3], double& low, double& high);
 // Counter-clockwise pseudo-angle from (ux, uy) to (vx, vy).
 VTNCORE_API double PseudoAngle2D(double ux, double uy, double vx, double vy);
 // Pseudo-angle from u to v projected onto the plane normal to axis,

@@ -97,6 +97,62 @@ TEST(AngleSumBounds, HoldTheSumOfTheArcCosinesOverEveryCosine)
     EXPECT_FALSE(low < 1.0 || low > 1.0 || high < 1.0 || high > 1.0);
 }
 
+// The filler ranks corners that fail the angle criterion by these bounds and
+// takes the exact value only when the bounds of two corners overlap: a bound
+// that misses the value would change which corner the fallback cuts. Swept
+// over angles on both sides of 170 degrees for each of the three, where the
+// value takes its factors, and up to 180 degrees, where it falls to 0.
+TEST(AngleSumFailBounds, HoldTheValueOfEveryCornerTheyCallFailing)
+{
+    std::vector<double> angles;  // degrees
+    for (int i = 0; i <= 400; ++i)
+        angles.push_back(100.0 + 80.0 * i / 400.0);
+    for (int k = 1; k <= 40; ++k) {
+        angles.push_back(180.0 - std::ldexp(1.0, -k));
+        angles.push_back(170.0 + std::ldexp(1.0, -k));
+        angles.push_back(170.0 - std::ldexp(1.0, -k));
+    }
+    const double small[] = {0.0, 2.0, 30.0, 90.0};
+    std::vector<double> cosines;
+    for (const double a : angles)
+        cosines.push_back(std::cos(a * M_PI / 180.0));
+    for (const double a : small)
+        cosines.push_back(std::cos(a * M_PI / 180.0));
+    cosines.push_back(-1.0);
+    int decided = 0;
+    for (const double c0 : cosines)
+        for (const double c1 : {1.0, std::cos(0.1), std::cos(3.0), -1.0, std::cos(175.0 * M_PI / 180.0)})
+            for (const double c2 : {1.0, std::cos(0.05), std::cos(2.99), std::cos(171.0 * M_PI / 180.0)}) {
+                const double c[3] = {c0, c1, c2};
+                double low = 0.0, high = 0.0, value = 0.0;
+                const int passes = AngleSumFromCosines(c, value);
+                if (!AngleSumFailBounds(c, low, high))
+                    continue;
+                ++decided;
+                ASSERT_EQ(passes, 0) << c0 << " " << c1 << " " << c2;
+                ASSERT_GT(low, 0.0) << c0 << " " << c1 << " " << c2;
+                ASSERT_LE(low, value) << c0 << " " << c1 << " " << c2;
+                ASSERT_GE(high, value) << c0 << " " << c1 << " " << c2;
+            }
+    // Most failing corners are ranked without an arc cosine.
+    EXPECT_GT(decided, 5000);
+    // A nearly straight corner, one whose sum alone fails and one folded
+    // against a neighbour are all told apart from passing ones.
+    for (const double a : {175.0, 150.0, 120.0}) {
+        const double c[3] = {std::cos(a * M_PI / 180.0), std::cos(a > 160.0 ? 0.02 : 0.3),
+                             a < 130.0 ? std::cos(175.0 * M_PI / 180.0) : std::cos(0.4)};
+        double low = 0.0, high = 0.0;
+        EXPECT_TRUE(AngleSumFailBounds(c, low, high)) << a;
+    }
+    const double passing[3] = {std::cos(100.0 * M_PI / 180.0), std::cos(0.1), std::cos(0.1)};
+    const double straight[3] = {-1.0, 1.0, 1.0};  // a value of exactly 0
+    const double nan[3] = {std::nan(""), 0.0, 0.0};
+    double low = 0.0, high = 0.0;
+    EXPECT_FALSE(AngleSumFailBounds(passing, low, high));
+    EXPECT_FALSE(AngleSumFailBounds(straight, low, high));
+    EXPECT_FALSE(AngleSumFailBounds(nan, low, high));
+}
+
 // The swap search stores edge values through this shortcut and must get the
 // very floats std::acos gives: over dense and random cosines of the series'
 // range, its ends, cosines whose arc cosine lies within a rounding of a
