@@ -258,19 +258,10 @@ bool RemoveOne(GVertex1* v, GPolyhedron& mesh, GTriangle1Search* search, VertexH
     return result > 0;
 }
 
-// Candidates a window takes out of the queue ahead of their turn.
-constexpr std::size_t Ahead = 4;
-
-// Asks for the cache lines a window's test of v reads first: v's record and
-// the start of its triangle list (v itself was asked for a turn before).
-inline void PrefetchRecord(const GVertex1* v)
-{
-    const GPCritere* r = GPCritere::Of(v);
-    if (!r)
-        return;
-    __builtin_prefetch(r);
-    __builtin_prefetch(r->m_Triangles.m_Slots + r->m_Triangles.m_Start);
-}
+// Candidates a window takes out of the queue ahead of their turn: one for
+// each depth of the loads its test of a candidate makes. (Two or three takes
+// a depth were tried: the calling thread spent longer in the takes.)
+constexpr std::size_t Ahead = RemovalWindow::PrefetchDepths;
 
 // Passes removing fewer vertices make one removal at a time: below this a
 // window holds too few removals for the workers to pay for themselves.
@@ -425,23 +416,26 @@ void DecimatePass(GPolyhedron& mesh, long count, ThermProgress* progress, Record
         window.Open();
         waiting = 0;
         // The candidates come out of the queue a few ahead of their turn,
-        // which the window's choices do not change, so that their vertices
-        // and records are on their way into the cache when their turn
-        // comes; those the window does not reach go back.
+        // which the window's choices do not change, so that what their
+        // tests read is on its way into the cache when their turn comes:
+        // each take asks for one more depth of the loads of each candidate
+        // waiting, the next one's deepest. Those the window does not reach
+        // go back.
         std::size_t first = 0, ahead = 0;
         for (;;) {
             while (ahead < Ahead && !queue.Empty()) {
                 VertexHeap::Popped& p = lookahead[(first + ahead++) % Ahead];
                 p = queue.PopMinEntry();
-                __builtin_prefetch(p.vertex);
+                RemovalWindow::PrefetchTake(p.vertex, 0);
             }
             if (ahead == 0 || window.Count() >= want || waiting >= 8 * want)
                 break;
             const VertexHeap::Popped p = lookahead[first];
             first = (first + 1) % Ahead;
             --ahead;
-            if (ahead > 0)
-                PrefetchRecord(lookahead[first].vertex);
+            for (std::size_t d = 0; d < ahead; ++d)
+                RemovalWindow::PrefetchTake(lookahead[(first + d) % Ahead].vertex,
+                                            static_cast<unsigned>(Ahead - 1 - d));
             if (!window.Take(p.vertex)) {
                 queue.Hold(p);
                 ++waiting;
