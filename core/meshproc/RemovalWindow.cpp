@@ -355,11 +355,21 @@ void RemovalWindow::Commit(std::size_t i)
         m_Mesh.RegisterTriangle(x.made.triangle[k]);
 }
 
-void RemovalWindow::PrefetchCommit(std::size_t i) const
+void RemovalWindow::PrefetchCommit(std::size_t i, unsigned depth) const
 {
     const Removal& x = m_Removals[i];
     if (!x.detached)
         return;
+    if (depth > 0) {
+        auto slot = [](const TableIndex& table, unsigned long pos) {
+            if (pos < table.GetCount())
+                __builtin_prefetch(table.GetSlotAddress(pos));
+        };
+        slot(m_Mesh.m_Vertices, x.vertex->m_Index);
+        for (unsigned k = 0; k < x.fanCount; ++k)
+            slot(m_Mesh.m_Triangles, x.fan[k]->m_Index);
+        return;
+    }
     __builtin_prefetch(x.vertex);
     for (unsigned k = 0; k < x.fanCount; ++k)
         __builtin_prefetch(x.fan[k]);

@@ -91,10 +91,12 @@ public:
     // removal, in the window's order. The fan's triangles are freed on the
     // workers with the next window (or when the object goes).
     void Commit(std::size_t i);
-    // Asks for the cache lines Commit(i) reads first (the fan's and the new
-    // triangles' records of their table positions, the vertex): the
-    // workers wrote them last.
-    void PrefetchCommit(std::size_t i) const;
+    // Asks for the cache lines Commit(i) reads: at depth 0 the fan's and
+    // the new triangles' records of their table positions and the vertex
+    // (the workers wrote them last), at depth 1, a commit later, the table
+    // slots those positions name. A commit between may move an element:
+    // its slot asked for is then only a wasted request.
+    void PrefetchCommit(std::size_t i, unsigned depth = 0) const;
     // Raises the first exception of the window's removals, in its order.
     void RethrowFailure() const;
 
