@@ -87,6 +87,16 @@ public:
         m_Slot[rank] = static_cast<int32_t>(m_Heap.size());
         m_Heap.push_back(Queued{PriorityKey(v), rank});
     }
+    // Append of the vertices by rank whose queued flag is set, their
+    // entries given (with their ranks).
+    void AppendRun(const std::vector<Queued>& byRank, const std::vector<uint8_t>& queued)
+    {
+        for (std::size_t i = 0; i < byRank.size(); ++i)
+            if (queued[i]) {
+                m_Slot[i] = static_cast<int32_t>(m_Heap.size());
+                m_Heap.push_back(byRank[i]);
+            }
+    }
     void Order()
     {
         for (size_t i = m_Heap.size() / Ways + 1; i-- > 0;)
@@ -354,30 +364,53 @@ void DecimatePass(GPolyhedron& mesh, long count, ThermProgress* progress, Record
         }
     } restore{mesh, search, ownsRecords, stock};
 
-    if (mesh.m_Vertices.GetCount() == 0)
+    const std::size_t n = mesh.m_Vertices.GetCount();
+    if (n == 0)
         return;
+    // A vertex's rank is its table position. When the records are made
+    // here, each vertex's rank and queue entry are written beside its key,
+    // on the workers; otherwise (or when vertices without triangles left
+    // the table after) one by one here.
+    std::vector<GVertex1*> byRank;
+    std::vector<Queued> entries;
+    std::vector<uint8_t> queued;
+    bool laidOut = false;
     if (!GPCritere::Of(mesh.m_Vertices.GetAt(0))) {
         if (stock)
-            stock->Reserve(mesh.m_Vertices.GetCount());
+            stock->Reserve(n);
         ownsRecords = true;
         VertexTriangles lists;
         lists.InitDecimationRecords(mesh, stock ? stock->Lend() : std::span<GPCritere*>{});
         // Records made here hold what this pass's order reads: the
         // curvature alone.
-        GPCritere::DataInitKeyOnly(mesh);
+        byRank.resize(n);
+        entries.resize(n);
+        queued.resize(n);
+        laidOut = GPCritere::DataInitKeyOnly(mesh, [&](std::size_t i, GVertex1& v) {
+            GPCritere* r = GPCritere::Of(&v);
+            r->m_QueueOrder = static_cast<uint32_t>(i);
+            byRank[i] = &v;
+            queued[i] = r->m_State != GPCritere::Fixed;
+            entries[i] = Queued{PriorityKey(r->m_Curvature), static_cast<uint32_t>(i)};
+        });
         mesh.m_NewTriangles = nullptr;
     }
-
-    std::vector<GVertex1*> byRank;
-    byRank.reserve(mesh.m_Vertices.GetCount());
-    for (auto it = mesh.m_Vertices.First(); it != mesh.m_Vertices.End(); ++it) {
-        GPCritere::Of(*it)->m_QueueOrder = static_cast<uint32_t>(byRank.size());
-        byRank.push_back(*it);
+    if (!laidOut) {
+        byRank.clear();
+        byRank.reserve(mesh.m_Vertices.GetCount());
+        for (auto it = mesh.m_Vertices.First(); it != mesh.m_Vertices.End(); ++it) {
+            GPCritere::Of(*it)->m_QueueOrder = static_cast<uint32_t>(byRank.size());
+            byRank.push_back(*it);
+        }
     }
     VertexHeap queue(byRank);
-    for (GVertex1* v : byRank)
-        if (GPCritere::Of(v)->m_State != GPCritere::Fixed)
-            queue.Append(v);
+    if (laidOut) {
+        queue.AppendRun(entries, queued);
+    } else {
+        for (GVertex1* v : byRank)
+            if (GPCritere::Of(v)->m_State != GPCritere::Fixed)
+                queue.Append(v);
+    }
     queue.Order();
 
     TableSimpleOf<GVertex1> removed;
@@ -447,8 +480,10 @@ void DecimatePass(GPolyhedron& mesh, long count, ThermProgress* progress, Record
         gone.clear();
         for (std::size_t i = 0; i < window.Count(); ++i)
             if (window.OutcomeAt(i) == RemovalWindow::Removed) {
+                if (i + 2 < window.Count())
+                    window.PrefetchCommit(i + 2);
                 if (i + 1 < window.Count())
-                    window.PrefetchCommit(i + 1);
+                    window.PrefetchCommit(i + 1, 1);
                 window.Commit(i);
                 gone.push_back(window.VertexAt(i));
             }
