@@ -6,9 +6,7 @@
 // dihedral measure, distance to the plane of the neighbours and spread of the
 // neighbours' plane normals. The static members work on whole meshes whose
 // every vertex carries a record.
-#include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 #include "core/runtime/GVector4.h"
@@ -113,12 +111,6 @@ public:
     // no criterion but the curvature: the free vertices get only the angle
     // sum and the curvature, and their records are marked m_KeyOnly.
     static void DataInitKeyOnly(GPolyhedron& mesh);
-    // DataInitKeyOnly, then visit(i, v) for each vertex v at table position
-    // i that has a record, on the worker that made its record, right after
-    // (a visit writes what belongs to v alone). False when vertices without
-    // a record were then taken out of the table: the positions visited no
-    // longer hold.
-    static bool DataInitKeyOnly(GPolyhedron& mesh, const std::function<void(std::size_t, GVertex1&)>& visit);
     // GPolyhedron::DecimationDataInit(c) for spike removal: the free
     // vertices' records are marked m_Deferred and get no mean normal angle.
     static void DataInitDeferred(GPolyhedron& mesh, double c);

@@ -1,4 +1,6 @@
 // Completion of the per-vertex decimation records of a whole mesh.
+#include "core/meshproc/GPolyhedronDecimationData.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <exception>
@@ -119,7 +121,7 @@ void GPCritere::DataInitKeyOnly(GPolyhedron& mesh)
     InitRecords(mesh, 0.0, Form::KeyOnly);
 }
 
-bool GPCritere::DataInitKeyOnly(GPolyhedron& mesh, const std::function<void(std::size_t, GVertex1&)>& visit)
+bool DataInitKeyOnlyVisiting(GPolyhedron& mesh, const std::function<void(std::size_t, GVertex1&)>& visit)
 {
     return InitRecords(mesh, 0.0, Form::KeyOnly, &visit);
 }

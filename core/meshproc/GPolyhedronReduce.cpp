@@ -14,6 +14,7 @@
 #include "core/mesh/GTriangle1.h"
 #include "core/mesh/GTriangle1Search.h"
 #include "core/meshedit/VertexTriangles.h"
+#include "core/meshproc/GPolyhedronDecimationData.h"
 #include "core/meshproc/RemovalWindow.h"
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/GVertex1.h"
@@ -386,7 +387,7 @@ void DecimatePass(GPolyhedron& mesh, long count, ThermProgress* progress, Record
         byRank.resize(n);
         entries.resize(n);
         queued.resize(n);
-        laidOut = GPCritere::DataInitKeyOnly(mesh, [&](std::size_t i, GVertex1& v) {
+        laidOut = DataInitKeyOnlyVisiting(mesh, [&](std::size_t i, GVertex1& v) {
             GPCritere* r = GPCritere::Of(&v);
             r->m_QueueOrder = static_cast<uint32_t>(i);
             byRank[i] = &v;

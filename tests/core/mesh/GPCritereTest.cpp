@@ -9,6 +9,7 @@
 #include "core/mesh/TopologyTestMeshes.h"
 #include "core/mesh/GPCritere.h"
 #include "core/mesh/GTriangle1.h"
+#include "core/meshproc/GPolyhedronDecimationData.h"
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/GVertex1.h"
 #include "core/runtime/VtnThreadFunc.h"
@@ -384,7 +385,7 @@ TEST(GPCritere, KeyOnlyRecordsVisitEachVertexAtItsPositionAndReportUnusedVertice
             m.poly->DecimationTriangleReset();
             std::vector<GVertex1*> visited(m.v.size(), nullptr);
             std::vector<int> visits(m.v.size(), 0);
-            const bool kept = GPCritere::DataInitKeyOnly(*m.poly, [&](size_t i, GVertex1& v) {
+            const bool kept = DataInitKeyOnlyVisiting(*m.poly, [&](size_t i, GVertex1& v) {
                 visited[i] = &v;
                 ++visits[i];
                 EXPECT_NE(GPCritere::Of(&v), nullptr);
