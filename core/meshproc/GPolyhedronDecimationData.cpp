@@ -14,12 +14,13 @@
 
 namespace {
 
+// The vertex positions each task of OverVertices takes.
+constexpr std::size_t OverVerticesSlice = 4096;
+
 // Runs fn(first, last) over the vertex positions in slices on the workers;
 // each vertex's work writes its own record only. The error of the lowest
 // slice that failed is raised again here, as the loop in table order would
 // have raised it first.
-constexpr std::size_t OverVerticesSlice = 4096;
-
 template <class Fn>
 void OverVertices(std::size_t n, const Fn& fn)
 {
