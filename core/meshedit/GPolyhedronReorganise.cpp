@@ -833,7 +833,12 @@ void Reorganisation(TableIteratorOf<GTriangle1> first, TableIteratorOf<GTriangle
         }
         if (!inTurn)
             ReorgTriData::InitLinkedGeometry(owned.data(), records.data(), owned.size());
-        ReorgTriData::FillMissingValues(owned.data(), owned.size());
+        // A reduction's reorganisation takes the whole table, none of it
+        // linked before: the list then holds every triangle with a record,
+        // in table order, and the values can be written on the workers.
+        const bool everyRecord =
+            inBlocks && !inTurn && mesh && owned.size() == range.size() && range.size() == mesh->m_Triangles.GetCount();
+        ReorgTriData::FillMissingValues(owned.data(), owned.size(), everyRecord);
         VisitProgress visits{progress};
         if (inBlocks && mesh)
             SearchInBlocks(owned, records, nbPass, nbUphill, paralTol, visits);

@@ -1,7 +1,10 @@
 // Completion of the per-vertex decimation records of a whole mesh.
+#include "core/meshproc/GPolyhedronDecimationData.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <exception>
+#include <functional>
 #include <vector>
 
 #include "core/mesh/GPolyhedron.h"
@@ -11,6 +14,9 @@
 
 namespace {
 
+// The vertex positions each task of OverVertices takes.
+constexpr std::size_t OverVerticesSlice = 4096;
+
 // Runs fn(first, last) over the vertex positions in slices on the workers;
 // each vertex's work writes its own record only. The error of the lowest
 // slice that failed is raised again here, as the loop in table order would
@@ -18,7 +24,7 @@ namespace {
 template <class Fn>
 void OverVertices(std::size_t n, const Fn& fn)
 {
-    constexpr std::size_t Slice = 4096;
+    constexpr std::size_t Slice = OverVerticesSlice;
     const std::size_t slices = (n + Slice - 1) / Slice;
     std::vector<std::exception_ptr> failed(slices);
     VtnParallelSlices(
@@ -40,23 +46,27 @@ void OverVertices(std::size_t n, const Fn& fn)
 
 enum class Form { Full, KeyOnly, Deferred };
 
-// DecimationDataInit, or its reduction or spike removal form.
-void InitRecords(GPolyhedron& mesh, double c, Form form)
+// DecimationDataInit, or its reduction or spike removal form; visit, when
+// given, sees each vertex with a record after its record is made. Whether
+// every vertex kept its table position.
+bool InitRecords(GPolyhedron& mesh, double c, Form form,
+                 const std::function<void(std::size_t, GVertex1&)>* visit = nullptr)
 {
     const bool keyOnly = form == Form::KeyOnly;
     constexpr double Pi = 3.141592653589793;
-    std::vector<GVertex1*> unused;
     const std::size_t n = mesh.m_Vertices.GetCount();
-    for (std::size_t i = 0; i < n; ++i)
-        if (!GPCritere::Of(mesh.m_Vertices.GetAt(i)))
-            unused.push_back(mesh.m_Vertices.GetAt(i));
+    // The vertices without a record, listed by each slice of the pass below
+    // in table order.
+    std::vector<std::vector<GVertex1*>> unused((n + OverVerticesSlice - 1) / OverVerticesSlice);
     // Each vertex's criteria read the positions and fans around it only.
     OverVertices(n, [&](std::size_t first, std::size_t last) {
         for (std::size_t i = first; i < last; ++i) {
             GVertex1* v = mesh.m_Vertices.GetAt(i);
             GPCritere* r = GPCritere::Of(v);
-            if (!r)
+            if (!r) {
+                unused[first / OverVerticesSlice].push_back(v);
                 continue;
+            }
             r->m_Correction = c;
             if (r->m_State == GPCritere::Fixed) {
                 r->m_AngleSum = Pi;
@@ -75,14 +85,19 @@ void InitRecords(GPolyhedron& mesh, double c, Form form)
                 GPCritere::CalculPlanPoint(*v);
                 r->m_Deferred = form == Form::Deferred;
             }
+            if (visit)
+                (*visit)(i, *v);
         }
     });
-    for (GVertex1* v : unused) {
-        mesh.m_Vertices.RemoveElm(v, 0);
-        delete v;
-    }
+    bool kept = true;
+    for (const std::vector<GVertex1*>& slice : unused)
+        for (GVertex1* v : slice) {
+            mesh.m_Vertices.RemoveElm(v, 0);
+            delete v;
+            kept = false;
+        }
     if (form != Form::Full)
-        return;
+        return kept;
     // The angle criterion compares each vertex's plane with its neighbours',
     // so every plane must exist first.
     OverVertices(mesh.m_Vertices.GetCount(), [&](std::size_t first, std::size_t last) {
@@ -92,6 +107,7 @@ void InitRecords(GPolyhedron& mesh, double c, Form form)
                 GPCritere::CalculAnglePoint(*v);
         }
     });
+    return kept;
 }
 
 }  // namespace
@@ -104,6 +120,11 @@ void GPolyhedron::DecimationDataInit(double c)
 void GPCritere::DataInitKeyOnly(GPolyhedron& mesh)
 {
     InitRecords(mesh, 0.0, Form::KeyOnly);
+}
+
+bool DataInitKeyOnlyVisiting(GPolyhedron& mesh, const std::function<void(std::size_t, GVertex1&)>& visit)
+{
+    return InitRecords(mesh, 0.0, Form::KeyOnly, &visit);
 }
 
 void GPCritere::DataInitDeferred(GPolyhedron& mesh, double c)

@@ -14,6 +14,7 @@
 #include "core/mesh/GTriangle1.h"
 #include "core/mesh/GTriangle1Search.h"
 #include "core/meshedit/VertexTriangles.h"
+#include "core/meshproc/GPolyhedronDecimationData.h"
 #include "core/meshproc/RemovalWindow.h"
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/GVertex1.h"
@@ -86,6 +87,16 @@ public:
         const uint32_t rank = GPCritere::Of(v)->m_QueueOrder;
         m_Slot[rank] = static_cast<int32_t>(m_Heap.size());
         m_Heap.push_back(Queued{PriorityKey(v), rank});
+    }
+    // Append of the vertices by rank whose queued flag is set, their
+    // entries given (with their ranks).
+    void AppendRun(const std::vector<Queued>& byRank, const std::vector<uint8_t>& queued)
+    {
+        for (std::size_t i = 0; i < byRank.size(); ++i)
+            if (queued[i]) {
+                m_Slot[i] = static_cast<int32_t>(m_Heap.size());
+                m_Heap.push_back(byRank[i]);
+            }
     }
     void Order()
     {
@@ -258,19 +269,10 @@ bool RemoveOne(GVertex1* v, GPolyhedron& mesh, GTriangle1Search* search, VertexH
     return result > 0;
 }
 
-// Candidates a window takes out of the queue ahead of their turn.
-constexpr std::size_t Ahead = 4;
-
-// Asks for the cache lines a window's test of v reads first: v's record and
-// the start of its triangle list (v itself was asked for a turn before).
-inline void PrefetchRecord(const GVertex1* v)
-{
-    const GPCritere* r = GPCritere::Of(v);
-    if (!r)
-        return;
-    __builtin_prefetch(r);
-    __builtin_prefetch(r->m_Triangles.m_Slots + r->m_Triangles.m_Start);
-}
+// Candidates a window takes out of the queue ahead of their turn: one for
+// each depth of the loads its test of a candidate makes. (Two or three takes
+// a depth were tried: the calling thread spent longer in the takes.)
+constexpr std::size_t Ahead = RemovalWindow::PrefetchDepths;
 
 // Passes removing fewer vertices make one removal at a time: below this a
 // window holds too few removals for the workers to pay for themselves.
@@ -363,30 +365,53 @@ void DecimatePass(GPolyhedron& mesh, long count, ThermProgress* progress, Record
         }
     } restore{mesh, search, ownsRecords, stock};
 
-    if (mesh.m_Vertices.GetCount() == 0)
+    const std::size_t n = mesh.m_Vertices.GetCount();
+    if (n == 0)
         return;
+    // A vertex's rank is its table position. When the records are made
+    // here, each vertex's rank and queue entry are written beside its key,
+    // on the workers; otherwise (or when vertices without triangles left
+    // the table after) one by one here.
+    std::vector<GVertex1*> byRank;
+    std::vector<Queued> entries;
+    std::vector<uint8_t> queued;
+    bool laidOut = false;
     if (!GPCritere::Of(mesh.m_Vertices.GetAt(0))) {
         if (stock)
-            stock->Reserve(mesh.m_Vertices.GetCount());
+            stock->Reserve(n);
         ownsRecords = true;
         VertexTriangles lists;
         lists.InitDecimationRecords(mesh, stock ? stock->Lend() : std::span<GPCritere*>{});
         // Records made here hold what this pass's order reads: the
         // curvature alone.
-        GPCritere::DataInitKeyOnly(mesh);
+        byRank.resize(n);
+        entries.resize(n);
+        queued.resize(n);
+        laidOut = DataInitKeyOnlyVisiting(mesh, [&](std::size_t i, GVertex1& v) {
+            GPCritere* r = GPCritere::Of(&v);
+            r->m_QueueOrder = static_cast<uint32_t>(i);
+            byRank[i] = &v;
+            queued[i] = r->m_State != GPCritere::Fixed;
+            entries[i] = Queued{PriorityKey(r->m_Curvature), static_cast<uint32_t>(i)};
+        });
         mesh.m_NewTriangles = nullptr;
     }
-
-    std::vector<GVertex1*> byRank;
-    byRank.reserve(mesh.m_Vertices.GetCount());
-    for (auto it = mesh.m_Vertices.First(); it != mesh.m_Vertices.End(); ++it) {
-        GPCritere::Of(*it)->m_QueueOrder = static_cast<uint32_t>(byRank.size());
-        byRank.push_back(*it);
+    if (!laidOut) {
+        byRank.clear();
+        byRank.reserve(mesh.m_Vertices.GetCount());
+        for (auto it = mesh.m_Vertices.First(); it != mesh.m_Vertices.End(); ++it) {
+            GPCritere::Of(*it)->m_QueueOrder = static_cast<uint32_t>(byRank.size());
+            byRank.push_back(*it);
+        }
     }
     VertexHeap queue(byRank);
-    for (GVertex1* v : byRank)
-        if (GPCritere::Of(v)->m_State != GPCritere::Fixed)
-            queue.Append(v);
+    if (laidOut) {
+        queue.AppendRun(entries, queued);
+    } else {
+        for (GVertex1* v : byRank)
+            if (GPCritere::Of(v)->m_State != GPCritere::Fixed)
+                queue.Append(v);
+    }
     queue.Order();
 
     TableSimpleOf<GVertex1> removed;
@@ -425,23 +450,26 @@ void DecimatePass(GPolyhedron& mesh, long count, ThermProgress* progress, Record
         window.Open();
         waiting = 0;
         // The candidates come out of the queue a few ahead of their turn,
-        // which the window's choices do not change, so that their vertices
-        // and records are on their way into the cache when their turn
-        // comes; those the window does not reach go back.
+        // which the window's choices do not change, so that what their
+        // tests read is on its way into the cache when their turn comes:
+        // each take asks for one more depth of the loads of each candidate
+        // waiting, the next one's deepest. Those the window does not reach
+        // go back.
         std::size_t first = 0, ahead = 0;
         for (;;) {
             while (ahead < Ahead && !queue.Empty()) {
                 VertexHeap::Popped& p = lookahead[(first + ahead++) % Ahead];
                 p = queue.PopMinEntry();
-                __builtin_prefetch(p.vertex);
+                RemovalWindow::PrefetchTake(p.vertex, 0);
             }
             if (ahead == 0 || window.Count() >= want || waiting >= 8 * want)
                 break;
             const VertexHeap::Popped p = lookahead[first];
             first = (first + 1) % Ahead;
             --ahead;
-            if (ahead > 0)
-                PrefetchRecord(lookahead[first].vertex);
+            for (std::size_t d = 0; d < ahead; ++d)
+                RemovalWindow::PrefetchTake(lookahead[(first + d) % Ahead].vertex,
+                                            static_cast<unsigned>(Ahead - 1 - d));
             if (!window.Take(p.vertex)) {
                 queue.Hold(p);
                 ++waiting;
@@ -453,8 +481,10 @@ void DecimatePass(GPolyhedron& mesh, long count, ThermProgress* progress, Record
         gone.clear();
         for (std::size_t i = 0; i < window.Count(); ++i)
             if (window.OutcomeAt(i) == RemovalWindow::Removed) {
+                if (i + 2 < window.Count())
+                    window.PrefetchCommit(i + 2);
                 if (i + 1 < window.Count())
-                    window.PrefetchCommit(i + 1);
+                    window.PrefetchCommit(i + 1, 1);
                 window.Commit(i);
                 gone.push_back(window.VertexAt(i));
             }

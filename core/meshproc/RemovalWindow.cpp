@@ -129,6 +129,46 @@ bool RemovalWindow::Take(GVertex1* v)
     return true;
 }
 
+void RemovalWindow::PrefetchTake(const GVertex1* v, unsigned depth)
+{
+    if (depth == 0) {
+        __builtin_prefetch(v);
+        return;
+    }
+    const GPCritere* r = GPCritere::Of(v);
+    if (!r)
+        return;
+    if (depth == 1) {
+        __builtin_prefetch(&r->m_Triangles);
+        return;
+    }
+    const unsigned long n = std::min<unsigned long>(r->m_Triangles.m_Count, SmallHoleFill::MaxCorners);
+    if (depth == 2) {
+        __builtin_prefetch(r->m_Triangles.m_Slots + r->m_Triangles.m_Start);
+        return;
+    }
+    for (unsigned long i = 0; i < n; ++i) {
+        const GTriangle1* t = SlotAt<GTriangle1>(r->m_Triangles, i);
+        if (depth == 3) {
+            __builtin_prefetch(&t->m_Vertex);
+            __builtin_prefetch(&t->m_Neighbour[2]);
+            continue;
+        }
+        for (int k = 0; k < 3; ++k) {
+            const GTriangle1* o = t->m_Neighbour[k];
+            if (depth == 4) {
+                __builtin_prefetch(&t->m_Vertex[k]->m_WorkInt);
+                if (o)
+                    __builtin_prefetch(&o->m_Vertex);
+            } else if (o && t->m_Vertex[k] != v && t->m_Vertex[(k + 1) % 3] != v) {
+                __builtin_prefetch(&o->m_Vertex[0]->m_WorkInt);
+                __builtin_prefetch(&o->m_Vertex[1]->m_WorkInt);
+                __builtin_prefetch(&o->m_Vertex[2]->m_WorkInt);
+            }
+        }
+    }
+}
+
 void RemovalWindow::Run()
 {
     // A few removals at a time from a shared counter: their costs differ,
@@ -329,11 +369,21 @@ void RemovalWindow::Commit(std::size_t i)
         m_Mesh.RegisterTriangle(x.made.triangle[k]);
 }
 
-void RemovalWindow::PrefetchCommit(std::size_t i) const
+void RemovalWindow::PrefetchCommit(std::size_t i, unsigned depth) const
 {
     const Removal& x = m_Removals[i];
     if (!x.detached)
         return;
+    if (depth > 0) {
+        auto slot = [](const TableIndex& table, unsigned long pos) {
+            if (pos < table.GetCount())
+                __builtin_prefetch(table.GetSlotAddress(pos));
+        };
+        slot(m_Mesh.m_Vertices, x.vertex->m_Index);
+        for (unsigned k = 0; k < x.fanCount; ++k)
+            slot(m_Mesh.m_Triangles, x.fan[k]->m_Index);
+        return;
+    }
     __builtin_prefetch(x.vertex);
     for (unsigned k = 0; k < x.fanCount; ++k)
         __builtin_prefetch(x.fan[k]);

@@ -59,6 +59,14 @@ public:
     // Keeps v (a free vertex with a record) when its footprint meets none
     // kept in this window; false when it meets one: v must wait.
     bool Take(GVertex1* v);
+    // Asks for the cache lines Take(v) reads at one depth of its chain of
+    // loads (each read through the one before): 0 v, 1 its record, 2 its
+    // triangle list, 3 the fan's triangles, 4 their corners and the
+    // triangles across the far edges, 5 the corners of the latter. A
+    // caller asks for a candidate's depths in order, some takes apart, so
+    // that each depth reads lines the one before brought in. Reads only.
+    static constexpr unsigned PrefetchDepths = 6;
+    static void PrefetchTake(const GVertex1* v, unsigned depth);
     std::size_t Count() const { return m_Count; }
     GVertex1* VertexAt(std::size_t i) const { return m_Removals[i].vertex; }
 
@@ -94,10 +102,12 @@ public:
     // removal, in the window's order. The fan's triangles are freed on the
     // workers with the next window (or when the object goes).
     void Commit(std::size_t i);
-    // Asks for the cache lines Commit(i) reads first (the fan's and the new
-    // triangles' records of their table positions, the vertex): the
-    // workers wrote them last.
-    void PrefetchCommit(std::size_t i) const;
+    // Asks for the cache lines Commit(i) reads: at depth 0 the fan's and
+    // the new triangles' records of their table positions and the vertex
+    // (the workers wrote them last), at depth 1, a commit later, the table
+    // slots those positions name. A commit between may move an element:
+    // its slot asked for is then only a wasted request.
+    void PrefetchCommit(std::size_t i, unsigned depth = 0) const;
     // Raises the first exception of the window's removals, in its order.
     void RethrowFailure() const;
 

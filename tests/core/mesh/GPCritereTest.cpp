@@ -9,6 +9,7 @@
 #include "core/mesh/TopologyTestMeshes.h"
 #include "core/mesh/GPCritere.h"
 #include "core/mesh/GTriangle1.h"
+#include "core/meshproc/GPolyhedronDecimationData.h"
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/GVertex1.h"
 #include "core/runtime/VtnThreadFunc.h"
@@ -337,6 +338,74 @@ TEST(GPCritere, KeyOnlyRecordsHoldTheFullCriteriaCurvature)
     same("moved");
     GPCritere::FinFonction(*full.poly);
     GPCritere::FinFonction(*key.poly);
+}
+
+// The visiting form hands each vertex with a record its table position, on
+// the workers. Vertices used by no triangle leave the table afterwards, in
+// table order (each removal moves the last vertex into its place), and the
+// call says the positions no longer hold. Over several slices of the
+// workers, on one and on four workers.
+TEST(GPCritere, KeyOnlyRecordsVisitEachVertexAtItsPositionAndReportUnusedVertices)
+{
+    VtnThreadPool::CreateGlobal(2);
+    const unsigned char before = static_cast<unsigned char>(VtnThreadFunc::GetNbParallel());
+    const std::vector<std::vector<size_t>> lonePlaces = {{}, {100, 4600}};
+    for (unsigned char workers : {1, 4})
+        for (const std::vector<size_t>& lone : lonePlaces) {
+            SCOPED_TRACE(testing::Message() << int(workers) << " workers, " << lone.size() << " unused");
+            VtnThreadFunc::SetNbParallel(workers);
+            // A 70 x 70 grid, its points in table order with the unused ones
+            // put at their places.
+            constexpr int N = 70;
+            std::vector<std::array<double, 3>> points;
+            std::vector<int> gridIndex;
+            for (int j = 0; j <= N; ++j)
+                for (int i = 0; i <= N; ++i) {
+                    if (std::find(lone.begin(), lone.end(), points.size()) != lone.end())
+                        points.push_back({0.5, 0.5, 9.0});
+                    gridIndex.push_back(int(points.size()));
+                    points.push_back({double(i), double(j), 0.01 * std::sin(double(i * j))});
+                }
+            std::vector<topotest::Tri> tris;
+            auto id = [&](int i, int j) { return gridIndex[size_t(j * (N + 1) + i)]; };
+            for (int j = 0; j < N; ++j)
+                for (int i = 0; i < N; ++i) {
+                    tris.push_back({id(i, j), id(i + 1, j), id(i + 1, j + 1)});
+                    tris.push_back({id(i, j), id(i + 1, j + 1), id(i, j + 1)});
+                }
+            topotest::Mesh m;
+            topotest::Build(m, points, tris);
+            // The table the removals in table order leave.
+            std::vector<GVertex1*> expected = m.v;
+            for (size_t k = 0; k < lone.size(); ++k) {
+                const auto at = std::find(expected.begin(), expected.end(), m.v[lone[k]]);
+                *at = expected.back();
+                expected.pop_back();
+            }
+            m.poly->DecimationTriangleReset();
+            std::vector<GVertex1*> visited(m.v.size(), nullptr);
+            std::vector<int> visits(m.v.size(), 0);
+            const bool kept = DataInitKeyOnlyVisiting(*m.poly, [&](size_t i, GVertex1& v) {
+                visited[i] = &v;
+                ++visits[i];
+                EXPECT_NE(GPCritere::Of(&v), nullptr);
+            });
+            EXPECT_EQ(kept, lone.empty());
+            for (size_t i = 0; i < m.v.size(); ++i) {
+                const bool unused = std::find(lone.begin(), lone.end(), i) != lone.end();
+                EXPECT_EQ(visits[i], unused ? 0 : 1) << i;
+                if (!unused) {
+                    EXPECT_EQ(visited[i], m.v[i]) << i;
+                }
+            }
+            ASSERT_EQ(m.poly->m_Vertices.GetCount(), expected.size());
+            for (unsigned long i = 0; i < expected.size(); ++i) {
+                EXPECT_EQ(m.poly->m_Vertices.GetAt(i), expected[i]) << i;
+                EXPECT_EQ(m.poly->m_Vertices.GetAt(i)->m_Index, i);
+            }
+            GPCritere::FinFonction(*m.poly);
+        }
+    VtnThreadFunc::SetNbParallel(before);
 }
 
 // Spike removal's records work their criteria out only when read, and its

@@ -358,3 +358,43 @@ TEST(ReorganiseInBlocks, SwapWhoseTrianglesLieInTwoBlocksInEveryCutIsStillMade)
         EXPECT_TRUE(NoLinks(*m.poly));
     }
 }
+
+TEST(ReorganiseInBlocks, WholeTableAndTableWithAnUntouchedTriangleGiveTheSameSphere)
+{
+    // A whole table none of which was linked before has its missing edge
+    // values written on the workers; a table holding one more triangle that
+    // is not reorganisable takes them in turn. That triangle lies apart at
+    // the table's end (the rest keep their positions and blocks): both ways
+    // must give the same sphere, on one worker and on several.
+    for (unsigned char workers : {1, 8}) {
+        SCOPED_TRACE(int(workers));
+        unsigned long long prints[2] = {};
+        for (int withLone = 0; withLone < 2; ++withLone) {
+            topotest::Mesh m;
+            WavySphere(m);
+            GTriangle1* lone = nullptr;
+            if (withLone) {
+                GVertex1* c[3] = {new GVertex1(0.0, 0.0, 0.0), new GVertex1(0.01, 0.0, 0.0),
+                                  new GVertex1(0.0, 0.01, 0.0)};
+                for (GVertex1* v : c)
+                    m.poly->RegisterVertex(v);
+                lone = new GTriangle1(m.poly, c[0], c[1], c[2]);
+                m.poly->RegisterTriangle(lone);
+                for (GVertex1* v : c)
+                    v->m_Triangle = lone;
+                lone->SetLowBit(0, 0);
+            }
+            WithWorkers(workers, [&] {
+                GPolyhedron::ReorganiseCoreInBlocks(FirstTriangle(*m.poly), LastTriangle(*m.poly), 5, 2, 0.006,
+                                                    nullptr, true, nullptr);
+            });
+            EXPECT_TRUE(NoLinks(*m.poly));
+            if (lone) {
+                ASSERT_EQ(m.poly->m_Triangles.GetAt(m.poly->m_Triangles.GetCount() - 1), lone);
+                m.poly->DeleteTriangle(lone);
+            }
+            prints[withLone] = topotest::Fingerprint(*m.poly);
+        }
+        EXPECT_EQ(prints[0], prints[1]);
+    }
+}

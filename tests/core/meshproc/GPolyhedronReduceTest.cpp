@@ -281,6 +281,35 @@ TEST(GPolyhedronReduce, DecimateInWindowsKeepsTheQueueOrderOfItsCandidates)
     VtnThreadFunc::SetNbParallel(static_cast<unsigned char>(workersBefore));
 }
 
+TEST(GPolyhedronReduce, DecimateLaysOutItsQueueOnTheWorkersAsInTurn)
+{
+    // A pass that makes its records writes each vertex's rank and queue
+    // entry beside its key on the workers; a vertex without triangles
+    // (which leaves the table once the records are made) sends it back to
+    // laying them out in turn. Alone at the table's end it moves no other
+    // vertex: both ways must take the same vertices. A regular sphere, whose
+    // many equal keys the ranks order.
+    const unsigned int workersBefore = VtnThreadFunc::GetNbParallel();
+    for (unsigned char workers : {1, 8}) {
+        SCOPED_TRACE(int(workers));
+        VtnThreadFunc::SetNbParallel(workers);
+        unsigned long long prints[2] = {};
+        for (int withLone = 0; withLone < 2; ++withLone) {
+            topotest::Mesh m;
+            meshedit_test::Icosphere(m, 5);
+            const unsigned long n = m.poly->m_Vertices.GetCount();
+            if (withLone)
+                m.poly->RegisterVertex(new GVertex1(0.0, 0.0, 0.0));
+            m.poly->Decimate(3000, nullptr);
+            EXPECT_EQ(m.poly->m_Vertices.GetCount(), n - 3000);
+            EXPECT_TRUE(NoWorkLinks(*m.poly));
+            prints[withLone] = topotest::Fingerprint(*m.poly);
+        }
+        EXPECT_EQ(prints[0], prints[1]);
+    }
+    VtnThreadFunc::SetNbParallel(static_cast<unsigned char>(workersBefore));
+}
+
 namespace {
 
 // Makes and frees vertices and triangles in a shuffled order, so that the

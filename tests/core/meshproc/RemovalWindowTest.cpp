@@ -182,3 +182,27 @@ TEST(RemovalWindow, ARefillThatCannotCloseIsPutBackOnItsWorker)
     }
     GPCritere::FinFonction(*m.poly);
 }
+
+TEST(RemovalWindow, PrefetchOfATakeReadsOnlyAndStopsAtBordersAndVerticesWithoutARecord)
+{
+    // The window's choice asks for each candidate's lines depth by depth.
+    // Border triangles have no triangle across some edges, and a vertex may
+    // be asked for before its record exists: no depth may follow a null
+    // link, and none may leave a stamp that Take would read.
+    topotest::Mesh m;
+    MixedGrid(m);
+    m.poly->DecimationTriangleReset();
+    GPCritere::DataInitKeyOnly(*m.poly);
+    GVertex1 bare(0.0, 0.0, 1.0);
+    for (unsigned depth = 0; depth < RemovalWindow::PrefetchDepths + 1; ++depth) {
+        RemovalWindow::PrefetchTake(&bare, depth);
+        for (const GVertex1* v : m.v)
+            RemovalWindow::PrefetchTake(v, depth);
+    }
+    for (const GVertex1* v : m.v)
+        EXPECT_EQ(v->m_WorkInt, 0);
+    RemovalWindow window(*m.poly);
+    window.Open();
+    EXPECT_TRUE(window.Take(m.v[0]));
+    GPCritere::FinFonction(*m.poly);
+}
