@@ -461,7 +461,6 @@ GVoroGrowth::~GVoroGrowth()
     FinishStarsAhead();
 }
 
-
 GVoroStar GVoroGrowth::StarOf(GVoroPoint* p)
 {
     GVoroFront* f = Front(p);
