@@ -96,15 +96,26 @@ GVoro3D::~GVoro3D()
 {
     // Every cell goes, so the links between cells need no clearing (a cell
     // release reads its four neighbours to clear theirs): only the points'
-    // uses and cell links are given back.
-    for (unsigned long i = m_Cells.GetCount(); i-- > 0;) {
-        GVoroCell* c = m_Cells[i];
+    // uses and cell links are given back. The store is read in address
+    // order, a page after another, rather than the cells in list order,
+    // which lie anywhere in it: a released cell holds no point, so every
+    // live cell's points are given back all the same.
+    const unsigned long count = m_Store.GetCount();
+    const unsigned long perPage = m_Store.GetPerPage();
+    for (unsigned long first = 0; first < count; first += perPage) {
+        GVoroCell* page = static_cast<GVoroCell*>(m_Store.GetElm(first));
+        const unsigned long n = std::min(perPage, count - first);
+        for (unsigned long i = 0; i < n; ++i) {
+            GVoroCell* c = page + i;
 #pragma GCC unroll 4
-        for (GVoroPoint*& p : c->m_Point) {
-            if (p && p->m_Cell == c)
-                p->m_Cell = nullptr;
-            GVoroPoint::ReleaseUse(p);
-            p = nullptr;
+            for (GVoroPoint*& p : c->m_Point) {
+                if (!p)
+                    continue;
+                if (p->m_Cell == c)
+                    p->m_Cell = nullptr;
+                GVoroPoint::ReleaseUse(p);
+                p = nullptr;
+            }
         }
     }
     m_Cells.Clear();

@@ -19,11 +19,12 @@
 #include "core/runtime/TableCluster.h"
 #include "core/runtime/ThermProgress.h"
 #include "core/runtime/VtnThreadFunc.h"
+#include "core/runtime/VtnThreadPool.h"
 
 namespace {
-// The growth's edge set and face-ring table, made on a worker: several
-// megabytes of fresh memory to clear, while the calling thread gathers and
-// sorts the points. Waited for before the growth is used or destroyed.
+// The growth's edge set and face-ring table, made on a worker: megabytes of
+// fresh memory (the edge set's to clear), while the calling thread gathers
+// and sorts the points. Finished before the growth is used or destroyed.
 class GrowthTables : public VtnThreadFunc {
 public:
     GrowthTables(GVoroGrowth& growth, std::size_t points, std::size_t cells)
@@ -41,6 +42,16 @@ public:
     // Raises E_NotEnoughMemory when the worker could not make them.
     void Finish()
     {
+        // Not started yet (every worker busy): made here rather than waited
+        // for.
+        if (m_Submitted) {
+            VtnThreadPool* pool = VtnThreadPool::Global();
+            if (pool && pool->Withdraw(this)) {
+                m_Submitted = false;
+                Make();
+                return;
+            }
+        }
         if (Wait())
             throw E_NotEnoughMemory();
     }
@@ -128,6 +139,8 @@ GVoroTriSet* GVoro3D::BuildTriangles(long holeMode, double sizeLimit2, Thermomet
     }
 
     auto release = [&]() {
+        // The stars made ahead read the records.
+        growth.FinishStarsAhead();
         for (GVoroPoint* p : points) {
             if (GVoroFront* f = static_cast<GVoroFront*>(p->m_WorkPtr)) {
                 if (fronts.GetIndex(f) >= 0)
@@ -161,7 +174,7 @@ GVoroTriSet* GVoro3D::BuildTriangles(long holeMode, double sizeLimit2, Thermomet
             p->m_WorkPtr = f;
             keys[i] = {f->normalWeight, static_cast<uint32_t>(i), smallest[i] <= sizeLimit2};
         }
-        GVoroGrowth::CollectStarsAhead(points);
+        growth.StartStarsAhead(points);
         // Seeds: points whose smallest cell fits the size limit first, then
         // the strongest normal evidence.
         std::stable_sort(keys.begin(), keys.end(), [](const SeedKey& a, const SeedKey& b) {

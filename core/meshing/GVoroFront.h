@@ -3,6 +3,7 @@
 // while triangle building runs (one per point, in a paged store), and
 // GVoroCandidate, a cell face seen from a centre point that could become a
 // surface triangle.
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -25,10 +26,22 @@ struct VTNCORE_API GVoroCandidate {
     float score;
 };
 
+// The cells around a point in the order the walk around it met them: a
+// range of the growth's star store.
+struct VTNCORE_API GVoroStar {
+    GVoroCell** first;
+    GVoroCell** last;
+    GVoroCell** begin() const { return first; }
+    GVoroCell** end() const { return last; }
+    // States of a point's star: workers make stars while the growth runs,
+    // and whoever claims a free star makes it.
+    enum : uint8_t { Free = 0, Claimed = 1, Ready = 2 };
+};
+
 struct VTNCORE_API GVoroFront {
     GContNode* ringNode;            // a node of the point on the map, null while untouched
     GVoroCell* startCell;           // the point's cell of smallest circumradius
-    std::vector<GVoroCell*>* star;  // cells around the point, built on first use
+    GVoroStar star;                 // cells around the point, once starState is Ready
     GSolidAngle* cone;              // normals of the triangles built around the point
     std::vector<GVoroCandidate>* savedFan;
     float score;        // key in the growing set; 0 outside it
@@ -37,6 +50,7 @@ struct VTNCORE_API GVoroFront {
     bool listed;        // on the re-queue list
     bool active;
     bool inSet;
+    std::atomic<uint8_t> starState;  // GVoroStar::Free, Claimed or Ready
     short borderCount;
     short triCount;
     uint32_t order;     // identity order breaking ties in the growing set

@@ -4,6 +4,7 @@
 #include "core/meshing/GVoroGrowth.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -18,11 +19,12 @@
 #include "core/meshing/GVoroCell.h"
 #include "core/meshing/GVoroPoint.h"
 #include "core/meshing/GVoroTriSet.h"
+#include "core/runtime/E_Exception.h"
 #include "core/runtime/GSolidAngle.h"
 #include "core/runtime/Util1.h"
 #include "core/runtime/VectorAngle.h"
-#include "core/runtime/VtnParallelSlices.h"
 #include "core/runtime/VtnThreadFunc.h"
+#include "core/runtime/VtnThreadPool.h"
 
 namespace {
 constexpr float Queued = 1e38f;
@@ -210,7 +212,7 @@ void GVoroGrowth::EdgeSet::Rebuild(std::size_t size)
     std::size_t n = 1024;
     while (n < size)
         n *= 2;
-    std::vector<uint64_t> old(n, Empty);
+    WorkArray<uint64_t> old(n, Empty);
     old.swap(m_Slots);
     m_Used = 0;
     for (uint64_t key : old) {
@@ -223,8 +225,6 @@ void GVoroGrowth::EdgeSet::Rebuild(std::size_t size)
 
 void GVoroGrowth::FreeRecord(GVoroFront* f)
 {
-    delete f->star;
-    f->star = nullptr;
     delete f->cone;
     f->cone = nullptr;
     delete f->savedFan;
@@ -314,68 +314,199 @@ void GVoroGrowth::CellsAround(GVoroPoint* p, GVoroCell* start, std::vector<GVoro
         star[i]->m_Flags[0] &= static_cast<unsigned char>(~GVoroCell::FlagStar);
 }
 
-void GVoroGrowth::CollectStar(GVoroPoint* p)
+GVoroStar GVoroGrowth::StarStore::Keep(GVoroCell* const* cells, std::size_t count)
 {
-    // Walked into a buffer kept from star to star, then copied at its size:
-    // one allocation a star instead of one for each doubling.
-    GVoroFront* f = Front(p);
-    m_StarBuf.clear();
-    CellsAround(p, f->startCell, m_StarBuf);
-    f->star = new std::vector<GVoroCell*>(m_StarBuf.begin(), m_StarBuf.end());
+    if (count > m_Left) {
+        const std::size_t size = std::max(BlockCells, count);
+        std::unique_ptr<GVoroCell*[]> block(new (std::nothrow) GVoroCell*[size]);
+        if (!block)
+            return {nullptr, nullptr};
+        try {
+            m_Blocks.push_back(std::move(block));
+        } catch (const std::bad_alloc&) {
+            return {nullptr, nullptr};
+        }
+        m_At = m_Blocks.back().get();
+        m_Left = size;
+    }
+    GVoroCell** first = m_At;
+    std::copy(cells, cells + count, first);
+    m_At += count;
+    m_Left -= count;
+    return {first, first + count};
 }
 
-void GVoroGrowth::CollectStarsAhead(const std::vector<GVoroPoint*>& points)
+// The workers' side of the stars made ahead: each task takes the next few
+// points until none is left or the growth has ended, and claims each star
+// before making it (the growth may claim it first). The stars are kept in
+// the task's own store, which lives as long as the growth.
+class GVoroGrowth::StarsAhead {
+public:
+    explicit StarsAhead(const std::vector<GVoroPoint*>& points) : m_Points(points) {}
+    StarsAhead(const StarsAhead&) = delete;
+    StarsAhead& operator=(const StarsAhead&) = delete;
+    ~StarsAhead() { Finish(); }
+
+    void Start(unsigned workers)
+    {
+        for (unsigned i = 0; i < workers; ++i) {
+            std::unique_ptr<Task> t(new (std::nothrow) Task(*this));
+            if (!t)
+                return;
+            try {
+                m_Tasks.push_back(std::move(t));
+            } catch (const std::bad_alloc&) {
+                return;
+            }
+            Task& task = *m_Tasks.back();
+            task.submitted = task.Submit(0) == 0;
+        }
+    }
+    void Finish()
+    {
+        m_Stop.store(true, std::memory_order_relaxed);
+        VtnThreadPool* pool = VtnThreadPool::Global();
+        for (auto& t : m_Tasks) {
+            if (!t->submitted)
+                continue;
+            t->submitted = false;
+            // A task no worker has started is taken back unrun.
+            if (!(pool && pool->Withdraw(t.get())))
+                t->Wait(-1, 0);
+        }
+    }
+
+private:
+    struct Task : VtnThreadFunc {
+        explicit Task(StarsAhead& a) : VtnThreadFunc(0.0f, nullptr), ahead(a) {}
+        void Run() override { ahead.Work(store); }
+        StarsAhead& ahead;
+        StarStore store;
+        bool submitted = false;
+    };
+    void Work(StarStore& store);
+
+    const std::vector<GVoroPoint*> m_Points;
+    std::atomic<std::size_t> m_Next{0};
+    std::atomic<bool> m_Stop{false};
+    std::vector<std::unique_ptr<Task>> m_Tasks;
+};
+
+void GVoroGrowth::StarsAhead::Work(StarStore& store)
 {
-    if (!VtnThreadFunc::SubmitGain())
+    std::vector<GVoroCell*> star;
+    // The cells of the current star by address, open addressing; a slot
+    // belongs to the current star when it carries its stamp. (The cells'
+    // star flag belongs to the growth's thread.)
+    constexpr std::size_t Slots = 2 * StarAheadLimit;
+    struct Slot {
+        const GVoroCell* cell;
+        std::size_t stamp;
+    };
+    std::unique_ptr<Slot[]> seen(new (std::nothrow) Slot[Slots]());
+    if (!seen)
+        return;  // the growth makes them when it needs them
+    try {
+        star.reserve(StarAheadLimit);
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    constexpr std::size_t Batch = 64;
+    while (!m_Stop.load(std::memory_order_relaxed)) {
+        const std::size_t begin = m_Next.fetch_add(Batch, std::memory_order_relaxed);
+        if (begin >= m_Points.size())
+            return;
+        const std::size_t end = std::min(m_Points.size(), begin + Batch);
+        for (std::size_t i = begin; i < end; ++i) {
+            GVoroPoint* p = m_Points[i];
+            GVoroFront* f = Front(p);
+            uint8_t free = GVoroStar::Free;
+            if (p->IsShell() || !f->startCell ||
+                !f->starState.compare_exchange_strong(free, GVoroStar::Claimed, std::memory_order_acquire))
+                continue;
+            const std::size_t stamp = i + 1;
+            star.clear();
+            // Stars too large for the table are left to the growth.
+            const bool whole = WalkStar(p, f->startCell, star, [&](GVoroCell* c) {
+                std::size_t h = (reinterpret_cast<std::uintptr_t>(c) >> 7) * 0x9E3779B97F4A7C15ull >> 40;
+                for (;; ++h) {
+                    Slot& s = seen[h & (Slots - 1)];
+                    if (s.stamp != stamp) {
+                        if (star.size() >= StarAheadLimit)
+                            return -1;
+                        s = {c, stamp};
+                        return 1;
+                    }
+                    if (s.cell == c)
+                        return 0;
+                }
+            });
+            GVoroStar kept{nullptr, nullptr};
+            if (whole)
+                kept = store.Keep(star.data(), star.size());
+            if (kept.first) {
+                f->star = kept;
+                f->starState.store(GVoroStar::Ready, std::memory_order_release);
+            } else {
+                f->starState.store(GVoroStar::Free, std::memory_order_release);
+            }
+        }
+    }
+}
+
+GVoroGrowth::GVoroGrowth(GVoroTriSet& set, double sizeLimit2) : m_Set(set), m_SizeLimit2(sizeLimit2) {}
+
+GVoroGrowth::~GVoroGrowth()
+{
+    FinishStarsAhead();
+}
+
+GVoroStar GVoroGrowth::StarOf(GVoroPoint* p)
+{
+    GVoroFront* f = Front(p);
+    uint8_t state = f->starState.load(std::memory_order_acquire);
+    if (state == GVoroStar::Ready)
+        return f->star;
+    m_StarBuf.clear();
+    CellsAround(p, f->startCell, m_StarBuf);
+    const GVoroStar made{m_StarBuf.data(), m_StarBuf.data() + m_StarBuf.size()};
+    if (m_StarBuf.empty())
+        return made;
+    if (state == GVoroStar::Free &&
+        f->starState.compare_exchange_strong(state, GVoroStar::Claimed, std::memory_order_acquire)) {
+        f->star = m_Stars.Keep(m_StarBuf.data(), m_StarBuf.size());
+        if (!f->star.first) {
+            f->starState.store(GVoroStar::Free, std::memory_order_relaxed);
+            throw E_NotEnoughMemory();
+        }
+        f->starState.store(GVoroStar::Ready, std::memory_order_relaxed);
+        return f->star;
+    }
+    // A worker has made it meanwhile, or is making it now: this step uses
+    // its own copy.
+    return state == GVoroStar::Ready ? f->star : made;
+}
+
+void GVoroGrowth::StartStarsAhead(const std::vector<GVoroPoint*>& points)
+{
+    if (m_Ahead || !VtnThreadFunc::SubmitGain())
         return;
     // The cells do not change while the triangles are built, so a star made
-    // now is the one the growth would make. The cells' star flag belongs to
-    // the calling thread: here a cell is looked up in the star itself.
-    VtnParallelSlices(
-        points.size(),
-        [&](std::size_t begin, std::size_t end) {
-            std::vector<GVoroCell*> star;
-            // The cells of the current star by address, open addressing; a
-            // slot belongs to the current star when it carries its stamp.
-            constexpr std::size_t Slots = 2 * StarAheadLimit;
-            struct Slot {
-                const GVoroCell* cell;
-                std::size_t stamp;
-            };
-            std::unique_ptr<Slot[]> seen(new (std::nothrow) Slot[Slots]());
-            if (!seen)
-                return;  // the growth makes them when it needs them
-            for (std::size_t i = begin; i < end; ++i) {
-                GVoroPoint* p = points[i];
-                GVoroFront* f = Front(p);
-                if (p->IsShell() || !f->startCell || f->star)
-                    continue;
-                const std::size_t stamp = i + 1;
-                star.clear();
-                const bool whole = WalkStar(p, f->startCell, star, [&](GVoroCell* c) {
-                    std::size_t h = (reinterpret_cast<std::uintptr_t>(c) >> 7) * 0x9E3779B97F4A7C15ull >> 40;
-                    for (;; ++h) {
-                        Slot& slot = seen[h & (Slots - 1)];
-                        if (slot.stamp != stamp) {
-                            if (star.size() >= StarAheadLimit)
-                                return -1;
-                            slot = {c, stamp};
-                            return 1;
-                        }
-                        if (slot.cell == c)
-                            return 0;
-                    }
-                });
-                if (!whole)
-                    continue;
-                try {
-                    f->star = new std::vector<GVoroCell*>(star.begin(), star.end());
-                } catch (const std::bad_alloc&) {
-                    return;
-                }
-            }
-        },
-        1024);
+    // now is the one the growth would make.
+    try {
+        m_Ahead.reset(new StarsAhead(points));
+    } catch (const std::bad_alloc&) {
+        return;  // the growth makes them when it needs them
+    }
+    // One worker fewer than the pool has: the growth's thread is busy too,
+    // and the machine's cores are as many as the workers.
+    m_Ahead->Start(std::max(1u, VtnThreadFunc::GetNbParallel() - 1));
+}
+
+void GVoroGrowth::FinishStarsAhead()
+{
+    if (m_Ahead)
+        m_Ahead->Finish();
 }
 
 double GVoroGrowth::Score(const GVoroPoint* centre, const GVoroCandidate& c, double s)
@@ -387,8 +518,7 @@ double GVoroGrowth::Score(const GVoroPoint* centre, const GVoroCandidate& c, dou
 bool GVoroGrowth::CollectCandidates(GVoroPoint* centre, bool closing, double threshold, StepState& st)
 {
     GVoroFront* F = Front(centre);
-    if (!F->star)
-        CollectStar(centre);
+    const GVoroStar star = StarOf(centre);
     // The visited marks are read and set only on faces that hold the
     // centre, and the cell across such a face is in the star too: clearing
     // the star cells' own faces clears every mark this step looks at,
@@ -399,13 +529,13 @@ bool GVoroGrowth::CollectCandidates(GVoroPoint* centre, bool closing, double thr
     // below.
     // (The loops over a cell's four faces or points are unrolled: they run
     // for every cell of the star at every step.)
-    for (GVoroCell* c : *F->star) {
+    for (GVoroCell* c : star) {
 #pragma GCC unroll 4
         for (long f = 0; f < 4; ++f)
             c->m_Flags[f] &= static_cast<unsigned char>(~GVoroCell::FlagVisited);
         __builtin_prefetch(c->m_Point);
     }
-    for (GVoroCell* c : *F->star)
+    for (GVoroCell* c : star)
 #pragma GCC unroll 4
         for (const GVoroPoint* q : c->m_Point)
             __builtin_prefetch(q);
@@ -452,7 +582,7 @@ bool GVoroGrowth::CollectCandidates(GVoroPoint* centre, bool closing, double thr
     }
     st.normal = n;
     const double nn = n.Norm();
-    for (GVoroCell* c0 : *F->star) {
+    for (GVoroCell* c0 : star) {
         const long k = c0->IndexOf(centre);
 #pragma GCC unroll 4
         for (long f0 = 0; f0 < 4; ++f0) {
@@ -720,8 +850,6 @@ long GVoroGrowth::BuildFan(GVoroPoint* centre, StepState& st, const std::vector<
             } else {
                 delete f->cone;
                 f->cone = nullptr;
-                delete f->star;
-                f->star = nullptr;
             }
         }
     }
@@ -796,8 +924,6 @@ bool GVoroGrowth::Reprocess()
                         continue;
                     delete fo->savedFan;
                     fo->savedFan = nullptr;
-                    delete fo->star;
-                    fo->star = nullptr;
                     Queue(o);
                 }
                 for (long f = 0; f < 4; ++f) {

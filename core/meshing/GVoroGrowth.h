@@ -7,6 +7,7 @@
 // it. Repeated over the growing set, the step spreads a surface from a seed.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/meshing/GContPointAccess.h"
@@ -15,6 +16,7 @@
 #include "core/meshing/GVoroPoint.h"
 #include "core/runtime/GVector3.h"
 #include "core/runtime/VtnCoreApi.h"
+#include "core/runtime/WorkArray.h"
 
 class GContTri;
 class GVoroPoint;
@@ -22,7 +24,11 @@ class GVoroTriSet;
 
 class VTNCORE_API GVoroGrowth : public GContPointAccess {
 public:
-    GVoroGrowth(GVoroTriSet& set, double sizeLimit2) : m_Set(set), m_SizeLimit2(sizeLimit2) {}
+    GVoroGrowth(GVoroTriSet& set, double sizeLimit2);
+    // Stops the stars made ahead and waits for them.
+    ~GVoroGrowth() override;
+    GVoroGrowth(const GVoroGrowth&) = delete;
+    GVoroGrowth& operator=(const GVoroGrowth&) = delete;
 
     static GVoroFront* Front(const GVoroPoint* p);
 
@@ -46,12 +52,14 @@ public:
     void SetPointCount(std::size_t count) { m_Edges.Reserve(6 * count); }
     // The number of cells of the structure (each cell's m_Index is below
     // it, and stays while the triangles are built).
-    void SetCellCount(std::size_t count) { m_FaceRings.assign(4 * count, nullptr); }
+    void SetCellCount(std::size_t count) { m_FaceRings.resize(4 * count); }
     long GetRemovedCount() const { return m_Removed; }
-    // Makes the stars of the points (their growing records and start cells
-    // set) on the workers, where there are any; the growth makes the
-    // others when it needs them.
-    static void CollectStarsAhead(const std::vector<GVoroPoint*>& points);
+    // Starts making the stars of the points (their growing records and
+    // start cells set), in the order given, on the workers where there are
+    // any, while the growth runs; a step makes a star itself when none is
+    // ready. FinishStarsAhead stops them and waits: before the records go.
+    void StartStarsAhead(const std::vector<GVoroPoint*>& points);
+    void FinishStarsAhead();
 
     // GContPointAccess.
     GContNode* Read(GVoroPoint* p, long& count) override;
@@ -108,13 +116,32 @@ private:
         static uint64_t Key(const GVoroPoint* a, const GVoroPoint* b);
         std::size_t Find(uint64_t key) const;
         void Rebuild(std::size_t size);
-        std::vector<uint64_t> m_Slots;
+        WorkArray<uint64_t> m_Slots;
         std::size_t m_Used = 0;  // live pairs and tombstones
     };
 
     struct StepState;
 
-    void CollectStar(GVoroPoint* p);
+    // The stars' cells, in blocks that live as long as the growth: keeping a
+    // star moves a pointer, on any thread, without the allocator (each
+    // thread fills a store of its own). The cells do not change while the
+    // triangles are built, so a star once made stays right until the end.
+    class StarStore {
+    public:
+        // A copy of the cells, empty (not made) when no memory is left.
+        GVoroStar Keep(GVoroCell* const* cells, std::size_t count);
+
+    private:
+        static constexpr std::size_t BlockCells = std::size_t(1) << 15;
+        std::vector<std::unique_ptr<GVoroCell*[]>> m_Blocks;
+        GVoroCell** m_At = nullptr;
+        std::size_t m_Left = 0;
+    };
+
+    class StarsAhead;
+    // The star of p: the one made ahead when ready, else made now (kept for
+    // later steps unless a worker is making it).
+    GVoroStar StarOf(GVoroPoint* p);
     bool CollectCandidates(GVoroPoint* centre, bool closing, double threshold, StepState& st);
     // The candidate's score with reference length s: s over the circumradius
     // of the centre, far and next points, times the normal agreement.
@@ -150,12 +177,17 @@ private:
     std::vector<int> m_NextStack;
     // The cells of the star being collected.
     std::vector<GVoroCell*> m_StarBuf;
+    StarStore m_Stars;
+    std::unique_ptr<StarsAhead> m_Ahead;
     // Directed edges of the triangles built: a triangle repeating one would
     // make an edge of three triangles or two facing the same way.
     EdgeSet m_Edges;
     // The triangle ring of each cell face, by cell index and face: kept out
-    // of the cells, which the insertion wants small.
-    std::vector<GContTri*> m_FaceRings;
+    // of the cells, which the insertion wants small. An entry is read only
+    // while its face carries FlagHasTriangle, which is set after the entry
+    // is written, so the table is never cleared: its tens of megabytes of
+    // fresh pages are not all touched before the growth can start.
+    RawWorkArray<GContTri*> m_FaceRings;
 };
 
 // Inline: the growth asks them for every candidate face it looks at.

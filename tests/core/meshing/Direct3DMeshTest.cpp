@@ -415,34 +415,6 @@ TEST(Direct3DMesh, RunsOnFourThreadsGiveTheMeshesEachGivesAlone)
     }
 }
 
-// The point octree is filled in parts on several workers (above 9,999
-// points), and the order of the points it walks decides the mesh: a noisy
-// sphere gives the same mesh, triangle for triangle, on 1 and 4 workers.
-TEST(Direct3DMesh, TheMeshIsTheSameOnOneAndFourWorkers)
-{
-    std::vector<GPointDouble> pts = FibonacciSphere(12000, 5, GPointDouble(1, 2, 3));
-    std::mt19937 rng(4);
-    std::normal_distribution<double> noise(0.0, 0.01);
-    for (GPointDouble& p : pts)
-        p = GPointDouble(p.x + noise(rng), p.y + noise(rng), p.z + noise(rng));
-    const unsigned int before = VtnThreadFunc::GetNbParallel();
-    unsigned long long print[2] = {0, 0};
-    unsigned long count[2] = {0, 0};
-    for (int k = 0; k < 2; ++k) {
-        VtnThreadFunc::SetNbParallel(k == 0 ? 1 : 4);
-        auto cloud = MakeCloud(pts);
-        MeshPtr mesh(GPolyhedron::Direct3DMesh(*cloud, 0, 0, 0, 0, -1, nullptr, nullptr));
-        if (!mesh)
-            break;
-        print[k] = topotest::Fingerprint(*mesh);
-        count[k] = mesh->m_Triangles.GetCount();
-    }
-    VtnThreadFunc::SetNbParallel(static_cast<unsigned char>(before));
-    EXPECT_GT(count[0], 20000u);
-    EXPECT_EQ(count[0], count[1]);
-    EXPECT_EQ(print[0], print[1]);
-}
-
 namespace {
 // Points on a torus about Z (major radius R, minor r), in a grid of angles.
 std::vector<GPointDouble> TorusGrid(int major, int minor, double R, double r, const GPointDouble& centre)
@@ -457,6 +429,46 @@ std::vector<GPointDouble> TorusGrid(int major, int minor, double R, double r, co
     return out;
 }
 }  // namespace
+
+// Work shared with the workers must not change the mesh: the point octree
+// is filled in parts (above 9,999 points), whose walk order decides the
+// mesh, and the growth's stars are made by whichever side claims them first
+// (the workers while the growth runs, or the growth itself). A noisy sphere
+// and a torus grid (whose cospherical points make large stars) give the same
+// mesh, triangle for triangle, on 1, 2 and 8 workers.
+TEST(Direct3DMesh, TheMeshIsTheSameOnOneAndSeveralWorkers)
+{
+    std::vector<GPointDouble> noisy = FibonacciSphere(12000, 5, GPointDouble(1, 2, 3));
+    std::mt19937 rng(4);
+    std::normal_distribution<double> noise(0.0, 0.01);
+    for (GPointDouble& p : noisy)
+        p = GPointDouble(p.x + noise(rng), p.y + noise(rng), p.z + noise(rng));
+    struct Case {
+        const char* what;
+        std::vector<GPointDouble> points;
+        unsigned long minTriangles;
+    };
+    const Case cases[] = {{"noisy sphere", noisy, 20000},
+                          {"torus grid", TorusGrid(180, 45, 10, 2.5, GPointDouble(-4, 7, 2)), 14000}};
+    const unsigned int before = VtnThreadFunc::GetNbParallel();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        unsigned long long first = 0;
+        for (unsigned char workers : {1, 2, 8}) {
+            VtnThreadFunc::SetNbParallel(workers);
+            auto cloud = MakeCloud(c.points);
+            MeshPtr mesh(GPolyhedron::Direct3DMesh(*cloud, 0, 0, 0, 0, -1, nullptr, nullptr));
+            ASSERT_NE(mesh, nullptr);
+            EXPECT_GT(mesh->m_Triangles.GetCount(), c.minTriangles);
+            const unsigned long long print = topotest::Fingerprint(*mesh);
+            if (workers == 1)
+                first = print;
+            else
+                EXPECT_EQ(print, first) << int(workers) << " workers";
+        }
+    }
+    VtnThreadFunc::SetNbParallel(static_cast<unsigned char>(before));
+}
 
 TEST(NormalTableGetPoly, SampledSurfacesGiveOrientedMeshesAroundTheSolidAndKeepTheMeshedLeaves)
 {
