@@ -181,12 +181,8 @@ struct Reserved {
     }
 };
 
-}  // namespace
-
-bool DevEdgeSplit::SplitAll(GPolyhedron& mesh)
+bool Split(GPolyhedron& mesh)
 {
-    if (!s_Allowed.load(std::memory_order_relaxed))
-        return false;
     const std::size_t nt = mesh.m_Triangles.GetCount();
     if (nt == 0 || nt >= (1ul << 29))
         return false;
@@ -221,16 +217,14 @@ bool DevEdgeSplit::SplitAll(GPolyhedron& mesh)
     if (pieces == 0)
         return true;
 
+    // Everything the split needs is taken before the mesh changes.
     Reserved<GVertex1> newVertex;
     Reserved<GTriangle1> newPiece;
     newVertex.Take(vertices);
     newPiece.Take(pieces);
     std::vector<std::unique_ptr<RemeshDevTriData>> records(pieces);
-    for (auto& r : records) {
-        r.reset(new (std::nothrow) RemeshDevTriData());
-        if (!r)
-            throw E_NotEnoughMemory();
-    }
+    const std::size_t nv = mesh.m_Vertices.GetCount() + vertices;
+    std::unique_ptr<std::atomic<uint32_t>[]> last(new std::atomic<uint32_t>[nv]);
 
     auto pieceOf = [&](std::size_t i, uint8_t p) -> GTriangle1* {
         return p == 0 ? walk[i] : newPiece.items[plan.pieceBase[i] + p - 1];
@@ -249,16 +243,30 @@ bool DevEdgeSplit::SplitAll(GPolyhedron& mesh)
     };
     auto vertexAt = [&](uint32_t q) { return newVertex.items[plan.vertexBase[q / 3] + plan.ordinal[q]]; };
 
-    // The new vertices first: a piece's geometry reads corners that the
-    // neighbour across a split edge makes.
+    // The new vertices first, each by the triangle that makes it: a
+    // piece's geometry reads corners that the neighbour across a split edge
+    // makes. The new pieces' records come from the C heap here too (where
+    // a record lies plays no part), before anything of the mesh changes.
+    std::atomic<bool> noMemory{false};
     VtnParallelSlices(nt, [&](std::size_t from, std::size_t to) {
-        for (std::size_t i = from; i < to; ++i)
-            for (uint32_t q = static_cast<uint32_t>(3 * i); plan.shape[i] && q < 3 * i + 3; ++q)
+        for (std::size_t i = from; i < to; ++i) {
+            if (!plan.shape[i])
+                continue;
+            for (uint32_t q = static_cast<uint32_t>(3 * i); q < 3 * i + 3; ++q)
                 if (plan.ordinal[q] != Plan::Shared) {
                     const std::array<double, 3>& m = plan.midpoint[q];
                     new (vertexAt(q)) GVertex1(GPointDouble(m[0], m[1], m[2]));
                 }
+            for (long p = 0; p < Plan::Count(plan.shape[i]); ++p) {
+                std::unique_ptr<RemeshDevTriData>& r = records[plan.pieceBase[i] + p];
+                r.reset(new (std::nothrow) RemeshDevTriData());
+                if (!r)
+                    noMemory.store(true, std::memory_order_relaxed);
+            }
+        }
     }, 2048);
+    if (noMemory.load())
+        throw E_NotEnoughMemory();
     VtnParallelSlices(nt, [&](std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to; ++i) {
             const uint8_t s = plan.shape[i];
@@ -349,8 +357,6 @@ bool DevEdgeSplit::SplitAll(GPolyhedron& mesh)
     // Each corner of a piece links to, and selects, the last piece at it in
     // the walk's order (the triangle's position, then the piece's number):
     // the last of the pieces at each vertex is found first, then written.
-    const std::size_t nv = mesh.m_Vertices.GetCount();
-    std::unique_ptr<std::atomic<uint32_t>[]> last(new std::atomic<uint32_t>[nv]);
     VtnParallelSlices(nv, [&](std::size_t from, std::size_t to) {
         for (std::size_t k = from; k < to; ++k)
             last[k].store(0, std::memory_order_relaxed);
@@ -383,4 +389,17 @@ bool DevEdgeSplit::SplitAll(GPolyhedron& mesh)
     for (GTriangle1* t : newPiece.items)
         mesh.RegisterTriangle(t);
     return true;
+}
+
+}  // namespace
+
+bool DevEdgeSplit::SplitAll(GPolyhedron& mesh)
+{
+    if (!s_Allowed.load(std::memory_order_relaxed))
+        return false;
+    try {
+        return Split(mesh);
+    } catch (const std::bad_alloc&) {
+        throw E_NotEnoughMemory();
+    }
 }
