@@ -224,7 +224,7 @@ bool Split(GPolyhedron& mesh)
     newPiece.Take(pieces);
     std::vector<std::unique_ptr<RemeshDevTriData>> records(pieces);
     const std::size_t nv = mesh.m_Vertices.GetCount() + vertices;
-    std::unique_ptr<std::atomic<uint32_t>[]> last(new std::atomic<uint32_t>[nv]);
+    std::unique_ptr<std::atomic<uint32_t>[]> last(new std::atomic<uint32_t>[nv]());
 
     auto pieceOf = [&](std::size_t i, uint8_t p) -> GTriangle1* {
         return p == 0 ? walk[i] : newPiece.items[plan.pieceBase[i] + p - 1];
@@ -357,10 +357,6 @@ bool Split(GPolyhedron& mesh)
     // Each corner of a piece links to, and selects, the last piece at it in
     // the walk's order (the triangle's position, then the piece's number):
     // the last of the pieces at each vertex is found first, then written.
-    VtnParallelSlices(nv, [&](std::size_t from, std::size_t to) {
-        for (std::size_t k = from; k < to; ++k)
-            last[k].store(0, std::memory_order_relaxed);
-    }, 8192);
     auto eachCorner = [&](auto&& visit) {
         VtnParallelSlices(nt, [&](std::size_t from, std::size_t to) {
             for (std::size_t i = from; i < to; ++i) {

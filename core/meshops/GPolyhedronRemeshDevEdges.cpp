@@ -520,8 +520,8 @@ void GPolyhedron::DevSplitEdges(GPolyhedron& mesh, short borderMode, float maxDe
         return;
     }
     // The walk in turn, for meshes whose links around the split triangles
-    // are not plain. The halves a first side leaves for the second: by the edge's slot
-    // when the plan holds, else by the edge's ends.
+    // are not plain. The halves a first side leaves for the second: by the
+    // edge's slot when the plan holds, else by the edge's ends.
     SplitPlan plan;
     const bool planned = PlanSplits(mesh, plan);
     std::map<EdgeKey, HalfEdges> pending;
