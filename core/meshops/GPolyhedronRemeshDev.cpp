@@ -257,6 +257,53 @@ void GPolyhedron::DevUpdateVertexNormals(GPolyhedron& mesh)
 
 void GPolyhedron::DevAttachVertexData(GPolyhedron& mesh, TableCluster& store, long mode)
 {
+    // A vertex without a record takes the store's element at its position.
+    // When every vertex holds either none or its own position's element,
+    // no two share one: the store is grown in turn as the walk below would
+    // grow it, and the vertices are served on the workers, each writing
+    // only its own element.
+    const unsigned long nv = mesh.m_Vertices.GetCount();
+    const unsigned long held = store.GetCount();
+    std::atomic<unsigned long> needed{0};
+    std::atomic<bool> shared{false};
+    VtnParallelSlices(
+        nv,
+        [&](std::size_t a, std::size_t b) {
+            unsigned long own = 0;
+            TableCursor<GVertex1> cursor(mesh.m_Vertices, a, b);
+            for (std::size_t k = a; k < b; ++k) {
+                const GVertex1* v = cursor.Next();
+                if (!v->m_WorkPtr)
+                    own = k + 1;
+                else if (k >= held || v->m_WorkPtr != store.GetElm(k))
+                    shared.store(true, std::memory_order_relaxed);
+            }
+            unsigned long seen = needed.load(std::memory_order_relaxed);
+            while (seen < own && !needed.compare_exchange_weak(seen, own, std::memory_order_relaxed))
+                ;
+        },
+        kSlice);
+    if (!shared.load()) {
+        while (store.GetCount() < needed.load())
+            store.New(true);
+        VtnParallelSlices(
+            nv,
+            [&](std::size_t a, std::size_t b) {
+                TableCursor<GVertex1> cursor(mesh.m_Vertices, a, b);
+                for (std::size_t k = a; k < b; ++k) {
+                    GVertex1* v = cursor.Next();
+                    if (!v->m_WorkPtr)
+                        v->m_WorkPtr = store.GetElm(k);
+                    RemeshDevVertexData* r = VertexRecord(v);
+                    if (mode >= 1)
+                        r->Reset();
+                    if (mode == 2 && v->GetAttribBit3())
+                        r->SetState(3);
+                }
+            },
+            kSlice);
+        return;
+    }
     unsigned long i = 0;
     for (TableIteratorOf<GVertex1> it = mesh.m_Vertices.First(), end = mesh.m_Vertices.End(); it != end;
          ++it, ++i) {

@@ -13,9 +13,11 @@
 #include "core/mesh/GPolyhedron.h"
 #include "core/meshops/DevEdgeSplit.h"
 #include "core/meshops/RemeshDevTriData.h"
+#include "core/meshops/RemeshDevVertexData.h"
 #include "core/meshedit/MeshEditTestMeshes.h"
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/GVector3.h"
+#include "core/runtime/TableCluster.h"
 #include "core/runtime/Thermometer.h"
 #include "core/runtime/VtnThreadFunc.h"
 
@@ -554,4 +556,44 @@ TEST(DevSplitEdges, InPhasesDeclinesAroundOneSidedLinks)
     EXPECT_FALSE(DevEdgeSplit::SplitAll(*m.poly));
     EXPECT_TRUE(Snapshot(*m.poly) == before);
     GPolyhedron::DevFreeTriangleData(*m.poly);
+}
+
+// Each vertex without a record takes the store's element at its position,
+// grown as needed, and every record is reset (state 3 on border vertices in
+// mode 2): on the workers when no two vertices can share an element (1 and
+// 8 of them), in turn when one already holds another position's element. A
+// vertex after vertex 0 holding vertex 0's element resets it after vertex
+// 0 marked it, as the walk in table order does.
+TEST(DevAttachVertexData, EachVertexGetsItsPositionsRecordResetOnAnyWorkerCount)
+{
+    const unsigned int before = VtnThreadFunc::GetNbParallel();
+    for (bool shared : {false, true})
+        for (unsigned char workers : {1, 8}) {
+            VtnThreadFunc::SetNbParallel(workers);
+            topotest::Mesh m;
+            Icosphere(m, 4, 1.0);
+            const unsigned long nv = m.poly->m_Vertices.GetCount();
+            TableCluster store(sizeof(RemeshDevVertexData), 2000);
+            for (unsigned long i = 0; i < 100; ++i)
+                static_cast<RemeshDevVertexData*>(store.New(true))->m_Flags = 0xE;
+            for (unsigned long i = 0; i < nv; i += 7)
+                m.poly->m_Vertices.GetAt(i)->SetAttribBit3(1);
+            const unsigned long late = nv / 2 + 1;
+            ASSERT_NE(late % 7, 0u);
+            if (shared)
+                m.poly->m_Vertices.GetAt(late)->m_WorkPtr = store.GetElm(0);
+            GPolyhedron::DevAttachVertexData(*m.poly, store, 2);
+            EXPECT_EQ(store.GetCount(), nv);
+            for (unsigned long i = 0; i < nv; ++i) {
+                const GVertex1* v = m.poly->m_Vertices.GetAt(i);
+                const auto* r = static_cast<const RemeshDevVertexData*>(v->m_WorkPtr);
+                ASSERT_EQ(r, store.GetElm(shared && i == late ? 0 : i)) << i;
+                const bool marked = i % 7 == 0 && !(shared && i == 0);
+                EXPECT_EQ(r->GetState(), marked ? 3u : 0u) << i;
+                EXPECT_EQ(r->m_Dev[0], 0.0f) << i;
+            }
+            for (unsigned long i = 0; i < nv; ++i)
+                m.poly->m_Vertices.GetAt(i)->m_WorkPtr = nullptr;
+        }
+    VtnThreadFunc::SetNbParallel(static_cast<unsigned char>(before));
 }
