@@ -257,21 +257,57 @@ void GPolyhedron::DevUpdateVertexNormals(GPolyhedron& mesh)
 
 void GPolyhedron::DevAttachVertexData(GPolyhedron& mesh, TableCluster& store, long mode)
 {
-    unsigned long i = 0;
-    for (TableIteratorOf<GVertex1> it = mesh.m_Vertices.First(), end = mesh.m_Vertices.End(); it != end;
-         ++it, ++i) {
-        GVertex1* v = *it;
-        if (!v->m_WorkPtr) {
-            while (store.GetCount() <= i)
-                store.New(true);
-            v->m_WorkPtr = store.GetElm(i);
-        }
+    // A vertex without a record takes the store's element at its position
+    // (the store grown first to the last such position). When every vertex
+    // holds either none or its own position's element, no two share one and
+    // the vertices are served on the workers, each writing only its own
+    // element; otherwise in table order.
+    const unsigned long nv = mesh.m_Vertices.GetCount();
+    const unsigned long held = store.GetCount();
+    std::atomic<unsigned long> needed{0};
+    std::atomic<bool> shared{false};
+    VtnParallelSlices(
+        nv,
+        [&](std::size_t a, std::size_t b) {
+            unsigned long own = 0;
+            TableCursor<GVertex1> cursor(mesh.m_Vertices, a, b);
+            for (std::size_t k = a; k < b; ++k) {
+                const GVertex1* v = cursor.Next();
+                if (!v->m_WorkPtr)
+                    own = k + 1;
+                else if (k >= held || v->m_WorkPtr != store.GetElm(k))
+                    shared.store(true, std::memory_order_relaxed);
+            }
+            unsigned long seen = needed.load(std::memory_order_relaxed);
+            while (seen < own && !needed.compare_exchange_weak(seen, own, std::memory_order_relaxed))
+                ;
+        },
+        kSlice);
+    while (store.GetCount() < needed.load())
+        store.New(true);
+    auto serve = [&](GVertex1* v, std::size_t k) {
+        if (!v->m_WorkPtr)
+            v->m_WorkPtr = store.GetElm(k);
         RemeshDevVertexData* r = VertexRecord(v);
         if (mode >= 1)
             r->Reset();
         if (mode == 2 && v->GetAttribBit3())
             r->SetState(3);
+    };
+    if (!shared.load()) {
+        VtnParallelSlices(
+            nv,
+            [&](std::size_t a, std::size_t b) {
+                TableCursor<GVertex1> cursor(mesh.m_Vertices, a, b);
+                for (std::size_t k = a; k < b; ++k)
+                    serve(cursor.Next(), k);
+            },
+            kSlice);
+        return;
     }
+    std::size_t k = 0;
+    for (TableIteratorOf<GVertex1> it = mesh.m_Vertices.First(), end = mesh.m_Vertices.End(); it != end; ++it, ++k)
+        serve(*it, k);
 }
 
 void GPolyhedron::DevClassifyVertices(GPolyhedron& mesh, bool withLengths)

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/mesh/GPolyhedron.h"
+#include "core/meshops/DevEdgeSplit.h"
 #include "core/meshops/RemeshDevTriData.h"
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/GVector3.h"
@@ -513,8 +514,14 @@ void GPolyhedron::DevSplitEdges(GPolyhedron& mesh, short borderMode, float maxDe
     (void)borderMode;
     const unsigned long nt = mesh.m_Triangles.GetCount();
     ThermProgress progress(thermo, VtnString(), static_cast<unsigned int>(mesh.m_Vertices.GetCount() + 2 * nt));
-    // The halves a first side leaves for the second: by the edge's slot
-    // when the plan holds, else by the edge's ends.
+    if (DevEdgeSplit::SplitAll(mesh)) {
+        progress.Progress(static_cast<double>(nt), 2);
+        FlipWideCorners(mesh);
+        return;
+    }
+    // The walk in turn, for meshes whose links around the split triangles
+    // are not plain. The halves a first side leaves for the second: by the
+    // edge's slot when the plan holds, else by the edge's ends.
     SplitPlan plan;
     const bool planned = PlanSplits(mesh, plan);
     std::map<EdgeKey, HalfEdges> pending;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -9,10 +11,13 @@
 
 #include "core/cloud/GCloud.h"
 #include "core/mesh/GPolyhedron.h"
+#include "core/meshops/DevEdgeSplit.h"
 #include "core/meshops/RemeshDevTriData.h"
+#include "core/meshops/RemeshDevVertexData.h"
 #include "core/meshedit/MeshEditTestMeshes.h"
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/GVector3.h"
+#include "core/runtime/TableCluster.h"
 #include "core/runtime/Thermometer.h"
 #include "core/runtime/VtnThreadFunc.h"
 
@@ -402,5 +407,193 @@ TEST(DevSplitEdges, SplitsEachEdgeMarkedOnBothSidesOnceAndRefusesOneSidedMarks)
         EXPECT_THROW(GPolyhedron::DevSplitEdges(*one.poly, 1, 0.01f, nullptr), E_Topology);
         GPolyhedron::DevFreeTriangleData(*one.poly);
     }
+    VtnThreadFunc::SetNbParallel(static_cast<unsigned char>(before));
+}
+
+namespace {
+
+// A level-3 icosphere with exact normals, a few triangles cut out (free
+// edges), random edge flags (both sides alike) and texture numbers, records on the triangles
+// except a few unsplit ones, and a random share of the edges marked on both
+// sides (free edges on their one side): every split pattern, turned every
+// way, beside neighbours split, unsplit, without a record or missing.
+void MarkedSphere(topotest::Mesh& m, double share, unsigned seed)
+{
+    Icosphere(m, 3, 1.0);
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    for (int cut : {5, 300, 301, 900}) {
+        GTriangle1* t = m.t[cut];
+        m.poly->UnregisterTriangle(t);
+        delete t;
+        m.t[cut] = nullptr;
+    }
+    for (GTriangle1* t : m.t)
+        if (t) {
+            for (short k = 0; k < 3; ++k) {
+                GTriangle1* n = t->m_Neighbour[k];
+                if (n && n->m_Index < t->m_Index)
+                    continue;
+                const unsigned short f = u(rng) < 0.3 ? 1 : 0;
+                t->SetEdgeFlag(k, f);
+                if (n)
+                    n->SetEdgeFlag(static_cast<short>(n->GetEdge(t->m_Vertex[(k + 1) % 3], t->m_Vertex[k])), f);
+            }
+            t->m_TextureNumber = static_cast<unsigned char>(rng() % 3);
+            for (GVertex1* v : t->m_Vertex)
+                v->m_Triangle = t;
+        }
+    GPolyhedron::DevUpdateTriangleData(*m.poly);
+    for (GVertex1* v : m.v)
+        v->SetAttribSelect(0);
+    for (GTriangle1* t : m.t)
+        if (t && u(rng) < 0.05)
+            RemeshDevTriData::Free(t);
+    for (GTriangle1* t : m.t) {
+        RemeshDevTriData* r = t ? RemeshDevTriData::Of(t) : nullptr;
+        for (long k = 0; r && k < 3; ++k) {
+            GTriangle1* n = t->m_Neighbour[k];
+            RemeshDevTriData* nr = n ? RemeshDevTriData::Of(n) : nullptr;
+            if ((n && !nr) || (n && n->m_Index < t->m_Index) || u(rng) >= share)
+                continue;
+            r->SetEdgeState(k, RemeshDevTriData::ToSplit);
+            if (nr)
+                nr->SetEdgeState(n->GetEdge(t->m_Vertex[(k + 1) % 3], t->m_Vertex[k]), RemeshDevTriData::ToSplit);
+        }
+    }
+}
+
+// Everything the split and the flips leave, bit for bit: vertices (point,
+// attributes, linked triangle) and triangles (corners, neighbours, flags,
+// texture, record) in table order.
+std::vector<uint64_t> Snapshot(const GPolyhedron& p)
+{
+    std::vector<uint64_t> out;
+    auto bits = [&](double d) {
+        uint64_t b;
+        std::memcpy(&b, &d, sizeof b);
+        out.push_back(b);
+    };
+    for (unsigned long i = 0; i < p.m_Vertices.GetCount(); ++i) {
+        const GVertex1* v = p.m_Vertices.GetAt(i);
+        for (double c : {v->x, v->y, v->z})
+            bits(c);
+        out.push_back(v->m_Attrib);
+        out.push_back(v->m_Triangle ? v->m_Triangle->m_Index : ~0ull);
+    }
+    for (unsigned long i = 0; i < p.m_Triangles.GetCount(); ++i) {
+        const GTriangle1* t = p.m_Triangles.GetAt(i);
+        for (long k = 0; k < 3; ++k) {
+            out.push_back(t->m_Vertex[k]->m_Index);
+            out.push_back(t->m_Neighbour[k] ? t->m_Neighbour[k]->m_Index : ~0ull);
+        }
+        out.push_back(t->m_Flags);
+        out.push_back(t->m_TextureNumber);
+        const RemeshDevTriData* r = RemeshDevTriData::Of(t);
+        out.push_back(r ? r->m_Flags : ~0ull);
+        for (int k = 0; r && k < 3; ++k) {
+            bits(r->m_Normal[k]);
+            bits(r->m_Angle[k]);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+// The split in phases on the workers leaves the mesh exactly as the walk in
+// turn does (the flips after it included), on one worker and on several,
+// from a few marks to every edge.
+TEST(DevSplitEdges, InPhasesMatchesTheWalkInTurnBitForBit)
+{
+    const unsigned int before = VtnThreadFunc::GetNbParallel();
+    for (double share : {0.1, 0.5, 1.0}) {
+        topotest::Mesh plain;
+        MarkedSphere(plain, share, 7);
+        const unsigned long nt = plain.poly->m_Triangles.GetCount();
+        DevEdgeSplit::s_Allowed = false;
+        GPolyhedron::DevSplitEdges(*plain.poly, 1, 0.01f, nullptr);
+        DevEdgeSplit::s_Allowed = true;
+        ASSERT_GT(plain.poly->m_Triangles.GetCount(), nt + nt * share / 2) << share;
+        const std::vector<uint64_t> expected = Snapshot(*plain.poly);
+        GPolyhedron::DevFreeTriangleData(*plain.poly);
+
+        for (unsigned char workers : {1, 8}) {
+            VtnThreadFunc::SetNbParallel(workers);
+            topotest::Mesh direct;
+            MarkedSphere(direct, share, 7);
+            EXPECT_TRUE(DevEdgeSplit::SplitAll(*direct.poly)) << share;
+            GPolyhedron::DevFreeTriangleData(*direct.poly);
+
+            topotest::Mesh fast;
+            MarkedSphere(fast, share, 7);
+            GPolyhedron::DevSplitEdges(*fast.poly, 1, 0.01f, nullptr);
+            EXPECT_TRUE(Snapshot(*fast.poly) == expected) << share << " " << int(workers);
+            char text[GPolyhedron::BadIntegrityTextSize] = {};
+            EXPECT_EQ(fast.poly->BadIntegrity(nullptr, text, nullptr, 0), 0) << text;
+            GPolyhedron::DevFreeTriangleData(*fast.poly);
+        }
+    }
+    VtnThreadFunc::SetNbParallel(static_cast<unsigned char>(before));
+}
+
+// Links that are not the plain two-sided ones (a neighbour that does not
+// link back) make the phases decline with the mesh untouched; the walk
+// then does what it always did.
+TEST(DevSplitEdges, InPhasesDeclinesAroundOneSidedLinks)
+{
+    topotest::Mesh m;
+    MarkedSphere(m, 0.5, 3);
+    GTriangle1* t = nullptr;
+    for (GTriangle1* c : m.t)
+        if (c && RemeshDevTriData::Of(c) && RemeshDevTriData::Of(c)->GetEdgeState(0) == RemeshDevTriData::ToSplit &&
+            c->m_Neighbour[1] && !t)
+            t = c;
+    ASSERT_NE(t, nullptr);
+    GTriangle1* n = t->m_Neighbour[1];
+    n->m_Neighbour[n->GetEdge(t->m_Vertex[2], t->m_Vertex[1])] = nullptr;
+    const std::vector<uint64_t> before = Snapshot(*m.poly);
+    EXPECT_FALSE(DevEdgeSplit::SplitAll(*m.poly));
+    EXPECT_TRUE(Snapshot(*m.poly) == before);
+    GPolyhedron::DevFreeTriangleData(*m.poly);
+}
+
+// Each vertex without a record takes the store's element at its position,
+// grown as needed, and every record is reset (state 3 on border vertices in
+// mode 2): on the workers when no two vertices can share an element (1 and
+// 8 of them), in turn when one already holds another position's element. A
+// vertex after vertex 0 holding vertex 0's element resets it after vertex
+// 0 marked it, as the walk in table order does.
+TEST(DevAttachVertexData, EachVertexGetsItsPositionsRecordResetOnAnyWorkerCount)
+{
+    const unsigned int before = VtnThreadFunc::GetNbParallel();
+    for (bool shared : {false, true})
+        for (unsigned char workers : {1, 8}) {
+            VtnThreadFunc::SetNbParallel(workers);
+            topotest::Mesh m;
+            Icosphere(m, 4, 1.0);
+            const unsigned long nv = m.poly->m_Vertices.GetCount();
+            TableCluster store(sizeof(RemeshDevVertexData), 2000);
+            for (unsigned long i = 0; i < 100; ++i)
+                static_cast<RemeshDevVertexData*>(store.New(true))->m_Flags = 0xE;
+            for (unsigned long i = 0; i < nv; i += 7)
+                m.poly->m_Vertices.GetAt(i)->SetAttribBit3(1);
+            const unsigned long late = nv / 2 + 1;
+            ASSERT_NE(late % 7, 0u);
+            if (shared)
+                m.poly->m_Vertices.GetAt(late)->m_WorkPtr = store.GetElm(0);
+            GPolyhedron::DevAttachVertexData(*m.poly, store, 2);
+            EXPECT_EQ(store.GetCount(), nv);
+            for (unsigned long i = 0; i < nv; ++i) {
+                const GVertex1* v = m.poly->m_Vertices.GetAt(i);
+                const auto* r = static_cast<const RemeshDevVertexData*>(v->m_WorkPtr);
+                ASSERT_EQ(r, store.GetElm(shared && i == late ? 0 : i)) << i;
+                const bool marked = i % 7 == 0 && !(shared && i == 0);
+                EXPECT_EQ(r->GetState(), marked ? 3u : 0u) << i;
+                EXPECT_EQ(r->m_Dev[0], 0.0f) << i;
+            }
+            for (unsigned long i = 0; i < nv; ++i)
+                m.poly->m_Vertices.GetAt(i)->m_WorkPtr = nullptr;
+        }
     VtnThreadFunc::SetNbParallel(static_cast<unsigned char>(before));
 }
