@@ -19,8 +19,6 @@ std::atomic<bool> DevEdgeSplit::s_Allowed{true};
 
 namespace {
 
-bool SplitState(uint32_t s) { return s != RemeshDevTriData::Undecided && s != RemeshDevTriData::Never; }
-
 // A piece of a split triangle and one of its edges.
 struct PieceEdge {
     uint8_t piece;
@@ -110,11 +108,8 @@ bool Read(const GPolyhedron& mesh, GTriangle1* const* walk, std::size_t nt, std:
     if (!r)
         return true;
     bool split[3];
-    long count = 0;
-    for (long k = 0; k < 3; ++k) {
-        split[k] = SplitState(r->GetEdgeState(k));
-        count += split[k];
-    }
+    long turn = 0;
+    const long count = r->SplitShape(split, turn);
     if (count == 0)
         return true;
     for (long k = 0; k < 3; ++k) {
@@ -133,15 +128,10 @@ bool Read(const GPolyhedron& mesh, GTriangle1* const* walk, std::size_t nt, std:
         if (e < 0 || n->m_Neighbour[e] != t || n->m_Neighbour[(e + 1) % 3] == t || n->m_Neighbour[(e + 2) % 3] == t)
             return false;
         const RemeshDevTriData* nr = RemeshDevTriData::Of(n);
-        if (split[k] != (nr && SplitState(nr->GetEdgeState(e))))
+        if (split[k] != (nr && nr->IsSplitEdge(e)))
             return false;
         plan.partner[slot] = static_cast<uint32_t>(3 * n->m_Index + e);
     }
-    long turn = 0;
-    if (count == 1)
-        turn = split[0] ? 0 : (split[1] ? 1 : 2);
-    else if (count == 2)
-        turn = !split[2] ? 0 : (!split[0] ? 1 : 2);
     plan.shape[i] = static_cast<uint8_t>(count | (turn << 2));
     // The walk makes the vertex of a split edge at the side it meets first,
     // going round the turned triangle.

@@ -437,8 +437,6 @@ void FlipWideCorners(GPolyhedron& mesh)
 
 namespace {
 
-bool SplitState(uint32_t s) { return s != RemeshDevTriData::Undecided && s != RemeshDevTriData::Never; }
-
 // What the split walk needs of each split edge, worked out on the workers
 // before it: for edge k of the triangle at position i (slot 3 i + k), the
 // slot of the same edge seen from the neighbour (None on a free edge) and,
@@ -478,7 +476,7 @@ bool PlanSplits(GPolyhedron& mesh, SplitPlan& plan)
             if (!r)
                 continue;
             for (long k = 0; k < 3; ++k) {
-                if (!SplitState(r->GetEdgeState(k)))
+                if (!r->IsSplitEdge(k))
                     continue;
                 GVertex1* a = t->m_Vertex[k];
                 GVertex1* b = t->m_Vertex[(k + 1) % 3];
@@ -488,7 +486,7 @@ bool PlanSplits(GPolyhedron& mesh, SplitPlan& plan)
                     const RemeshDevTriData* nr = RemeshDevTriData::Of(n);
                     const long nk = nr ? n->GetEdge(b, a) : -1;
                     if (nk < 0 || n == t || n->m_Neighbour[nk] != t || n->m_Index >= nt ||
-                        mesh.m_Triangles.GetAt(n->m_Index) != n || !SplitState(nr->GetEdgeState(nk))) {
+                        mesh.m_Triangles.GetAt(n->m_Index) != n || !nr->IsSplitEdge(nk)) {
                         irregular.store(true, std::memory_order_relaxed);
                         break;
                     }
@@ -546,19 +544,11 @@ void GPolyhedron::DevSplitEdges(GPolyhedron& mesh, short borderMode, float maxDe
         if (!r)
             continue;
         bool split[3];
-        int count = 0;
-        for (long k = 0; k < 3; ++k) {
-            split[k] = SplitState(r->GetEdgeState(k));
-            count += split[k];
-        }
-        if (count == 0)
-            continue;
         // Canonical turn: one split on edge 0, two on edges 0 and 1.
         long rot = 0;
-        if (count == 1)
-            rot = split[0] ? 0 : (split[1] ? 1 : 2);
-        else if (count == 2)
-            rot = !split[2] ? 0 : (!split[0] ? 1 : 2);
+        const long count = r->SplitShape(split, rot);
+        if (count == 0)
+            continue;
         GVertex1* V[3];
         GTriangle1* N[3];
         unsigned short F[3];

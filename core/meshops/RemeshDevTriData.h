@@ -35,4 +35,25 @@ public:
 
     uint32_t GetEdgeState(long k) const { return (m_Flags >> (3 * k)) & 7u; }
     void SetEdgeState(long k, uint32_t s) { m_Flags = (m_Flags & ~(7u << (3 * k))) | ((s & 7u) << (3 * k)); }
+    // Whether edge k gets a new vertex: its state is decided and not Never.
+    bool IsSplitEdge(long k) const
+    {
+        const uint32_t s = GetEdgeState(k);
+        return s != Undecided && s != Never;
+    }
+    // Fills split[k] for the three edges and returns how many are split;
+    // turn is the rotation that brings a lone split edge to edge 0, or two
+    // split edges to edges 0 and 1 (0 otherwise).
+    long SplitShape(bool split[3], long& turn) const
+    {
+        long count = 0;
+        for (long k = 0; k < 3; ++k)
+            count += split[k] = IsSplitEdge(k);
+        turn = 0;
+        if (count == 1)
+            turn = split[0] ? 0 : (split[1] ? 1 : 2);
+        else if (count == 2)
+            turn = !split[2] ? 0 : (!split[0] ? 1 : 2);
+        return count;
+    }
 };
