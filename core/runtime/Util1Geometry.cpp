@@ -819,11 +819,21 @@ int Util1::AngleSumCriterion(const GPointDouble& p1, const GPointDouble& p2, con
     return AngleSumFromCosines(cosines, value);
 }
 
+namespace {
+
+// The angle-sum criterion's constants, shared by the exact score and its
+// bounds, which must agree on every test.
+constexpr double AngleSumLimit = 2.9670597283903604;  // 170 degrees
+constexpr double AngleSumTenDegrees = 0.17453292519943275;
+constexpr double AngleSumPi = 3.14159265358979323846;
+
+}  // namespace
+
 int AngleSumFromCosines(const double cosines[3], double& value)
 {
-    constexpr double Limit = 2.9670597283903604;  // 170 degrees
-    constexpr double TenDegrees = 0.17453292519943275;
-    constexpr double Pi = 3.14159265358979323846;
+    constexpr double Limit = AngleSumLimit;
+    constexpr double TenDegrees = AngleSumTenDegrees;
+    constexpr double Pi = AngleSumPi;
     const double a = std::acos(cosines[0]);
     const double b1 = std::acos(cosines[1]);
     const double b2 = std::acos(cosines[2]);
@@ -845,9 +855,9 @@ bool AngleSumFailBounds(const double cosines[3], double& low, double& high)
     // As AngleSumFromCosines, over angles known to within Margin: every
     // quantity below is bounded from both sides, and each test on an angle
     // must come out the same at both ends of its interval.
-    constexpr double Limit = 2.9670597283903604;
-    constexpr double TenDegrees = 0.17453292519943275;
-    constexpr double Pi = 3.14159265358979323846;
+    constexpr double Limit = AngleSumLimit;
+    constexpr double TenDegrees = AngleSumTenDegrees;
+    constexpr double Pi = AngleSumPi;
     constexpr double Margin = 1e-7;
     double lo[3], hi[3];
     for (int k = 0; k < 3; ++k) {
