@@ -1221,8 +1221,13 @@ void GTriangle1SearchOctree::MergeBelow(GTriangle1SearchOctree& main, Node* mine
             Node* c = mine->children[i];
             if (!c)
                 continue;
-            if (!theirs->children[i])
-                theirs->children[i] = c->kind != VoxOcUtil3D::Inner ? NewTwoTableLeaf() : VoxOcUtil3D::NodeAlloc();
+            if (!theirs->children[i]) {
+                // Merged into an empty node, the subtree would come out
+                // node for node and table for table as it is: it moves.
+                theirs->children[i] = c;
+                mine->children[i] = nullptr;
+                continue;
+            }
             stack.push_back({c, theirs->children[i], VoxOcUtil3D::ChildCentre(pr.centre, i, pr.q), pr.q * 0.5});
         }
     }
@@ -1402,8 +1407,12 @@ void GTriangle1SearchOctree::MergeAllInto(GTriangle1SearchOctree& main, GTriangl
                 Node* mine = src.slot ? *src.slot : nullptr;
                 if (!mine)
                     continue;
-                if (!*cell.slot)
-                    *cell.slot = mine->kind != VoxOcUtil3D::Inner ? NewTwoTableLeaf() : VoxOcUtil3D::NodeAlloc();
+                if (!*cell.slot) {
+                    // The first to reach an empty cell: its subtree moves.
+                    *cell.slot = mine;
+                    *src.slot = nullptr;
+                    continue;
+                }
                 parts[p]->MergeBelow(main, mine, *cell.slot, cell.centre, cell.q);
                 // The part's emptied nodes of the cell go here too.
                 VoxOcUtil3D::NodeFreeTree(mine);

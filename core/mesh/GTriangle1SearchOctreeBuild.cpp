@@ -49,18 +49,26 @@ VoxOcUtil3D::InsertMesh::InsertMesh(GTriangle1SearchOctree* target, GPolyhedron*
 
 void VoxOcUtil3D::InsertMesh::Run()
 {
-    const unsigned long count = m_Mesh->m_Triangles.GetCount();
-    const unsigned long last = m_Last < count ? m_Last : count;
-    ThermProgress steps(m_SubThermometer, VtnString(), static_cast<unsigned int>(m_Last - m_First + 1));
-    // The tasks insert side by side: each takes its leaves from a stock.
-    GTriangle1SearchOctree::LeafStock stock;
-    for (unsigned long i = m_First; i < last; ++i) {
-        if (m_Stop.load(std::memory_order_relaxed))
-            return;
-        m_Target->Insert(m_Mesh->m_Triangles.GetAt(i));
-        if ((i - m_First + 1) % ReportEvery == 0)
-            steps.Progress(static_cast<double>(i - m_First + 1), 1);
+    try {
+        const unsigned long count = m_Mesh->m_Triangles.GetCount();
+        const unsigned long last = m_Last < count ? m_Last : count;
+        ThermProgress steps(m_SubThermometer, VtnString(), static_cast<unsigned int>(m_Last - m_First + 1));
+        // The tasks insert side by side: each takes its leaves from a stock.
+        GTriangle1SearchOctree::LeafStock stock;
+        for (unsigned long i = m_First; i < last; ++i) {
+            if (m_Stop.load(std::memory_order_relaxed))
+                break;
+            m_Target->Insert(m_Mesh->m_Triangles.GetAt(i));
+            if ((i - m_First + 1) % ReportEvery == 0)
+                steps.Progress(static_cast<double>(i - m_First + 1), 1);
+        }
+    } catch (...) {
+        if (m_Merge)
+            m_Merge->TaskEnded(true);
+        throw;
     }
+    if (m_Merge)
+        m_Merge->TaskEnded(false);
 }
 
 VoxOcUtil3D::MergeOctreeTriangle::MergeOctreeTriangle(GTriangle1SearchOctree* main, GTriangle1Search** publish)
@@ -77,8 +85,26 @@ VoxOcUtil3D::MergeOctreeTriangle::~MergeOctreeTriangle()
 
 void VoxOcUtil3D::MergeOctreeTriangle::Run()
 {
+    TaskEnded(false);
+}
+
+void VoxOcUtil3D::MergeOctreeTriangle::TaskEnded(bool failed)
+{
+    if (failed)
+        m_Failed.store(1, std::memory_order_relaxed);
+    // (The count's release and acquire hand each task's octree to the last.)
+    if (m_Unfinished.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        return;
+    // The failed insert raises its own error: here the build is only
+    // given up.
+    if (m_Failed.load(std::memory_order_relaxed)) {
+        if (m_Publish) {
+            delete m_Main;
+            m_Main = nullptr;
+        }
+        return;
+    }
     try {
-        m_Queue.Wait(-1, 1);
         if (!m_Stop.load(std::memory_order_relaxed))
             GTriangle1SearchOctree::MergeAllInto(
                 *m_Main, reinterpret_cast<GTriangle1SearchOctree* const*>(m_Partials.m_Slots + m_Partials.m_Start),
@@ -249,14 +275,15 @@ void GTriangle1SearchOctree::Build(GPolyhedron* mesh, Thermometer* progress, sho
                 delete local.GetAt(i);
             local.Clear();
         };
+        // Every task, this one included, ends the build's count; until the
+        // last of them is submitted the count cannot end.
+        merge->m_Unfinished.store(inserts.size() + 1);
         try {
             for (auto& task : inserts) {
                 VtnThreadFunc* raw = task.get();
-                merge->m_Queue.RecordNewElm_I(raw);
-                if (mesh->QueueSubmit(*raw) != 0) {
-                    merge->m_Queue.RemoveElm(static_cast<void*>(raw), 1);
+                task->m_Merge = merge.get();
+                if (mesh->QueueSubmit(*raw) != 0)
                     throw E_ImpossibleOperation();
-                }
                 local.RecordNewElm_I(task.release());
             }
             VtnThreadFunc* rawMerge = merge.get();

@@ -210,8 +210,10 @@ public:
     };
 
     // --- Search structures of meshes ---
+    class MergeOctreeTriangle;
     // Inserts the triangles of table positions [first, last) of the mesh into
-    // the target octree, stopping early once m_Stop is set.
+    // the target octree, stopping early once m_Stop is set; then, when it is
+    // the last task of its build to end, does its merge's work.
     class VTNCORE_API InsertMesh : public VtnThreadFunc {
     public:
         InsertMesh(GTriangle1SearchOctree* target, GPolyhedron* mesh, unsigned long first, unsigned long last,
@@ -223,19 +225,28 @@ public:
         unsigned long m_First;
         unsigned long m_Last;
         std::atomic<int32_t> m_Stop;
+        MergeOctreeTriangle* m_Merge = nullptr;
     };
 
-    // Waits for the insert tasks of its queue, merges the partial octrees
-    // into the main one (unless stopped), deletes them and publishes the
-    // main octree. With a place to publish, the main octree is its own: a
-    // failed build deletes it.
+    // The end of a build by insert tasks: once the insert tasks and this
+    // task have all run, merges the partial octrees into the main one
+    // (unless stopped, or an insert failed), deletes them and publishes the
+    // main octree. The last of them to end does it, so that no worker sits
+    // waiting for the others. With a place to publish, the main octree is
+    // its own: a failed build deletes it.
     class VTNCORE_API MergeOctreeTriangle : public VtnThreadFunc {
     public:
         MergeOctreeTriangle(GTriangle1SearchOctree* main, GTriangle1Search** publish);
         ~MergeOctreeTriangle() override;
         void Run() override;
+        // Called once by each of the build's tasks as it ends (failed: an
+        // insert that raised); the last call does the merge's work.
+        void TaskEnded(bool failed);
 
-        VtnThreadQueue m_Queue;
+        // The build's tasks not ended yet (the insert tasks and this one),
+        // set before any is submitted.
+        std::atomic<unsigned long> m_Unfinished{0};
+        std::atomic<int32_t> m_Failed{0};
         TableSimple m_Partials;
         GTriangle1SearchOctree* m_Main;
         GTriangle1Search** m_Publish;

@@ -1127,6 +1127,85 @@ TEST(GTriangle1SearchOctree, PartsMergedSideBySideGiveTheOctreeOfMergesInTurn)
     ExpectSameTree(mains[0]->m_Root, mains[1]->m_Root, "root ");
 }
 
+// A part merged where the main octree has nothing comes out node for node
+// and entry for entry as it was (its subtrees are handed over whole), and
+// is left empty; the whole-tree merge and the side-by-side one alike.
+TEST(GTriangle1SearchOctree, PartMergedIntoEmptyCellsComesOutAsItWas)
+{
+    Mesh m;
+    searchtest::Sphere(m, 60, 90, 1.0);
+    const unsigned long T = m.poly->m_Triangles.GetCount();
+    for (int way = 0; way < 2; ++way) {
+        SCOPED_TRACE(way == 0 ? "in turn" : "side by side");
+        WorkerCount wc(4);
+        auto part = EmptyOver(*m.poly);
+        auto main = EmptyOver(*m.poly);
+        // The part spans several top cells, one of them only partly, with
+        // inner nodes and leaves at many depths.
+        for (unsigned long k = 0; k < T * 2 / 3; ++k)
+            part->Insert(m.poly->m_Triangles.GetAt(k));
+        GTriangle1SearchOctree reference;
+        reference.CopyForMesh(m.poly, *part);
+        if (way == 0) {
+            part->MergeInto(*main);
+            main->BoundLeaves();
+        } else {
+            GTriangle1SearchOctree* raw = part.get();
+            GTriangle1SearchOctree::MergeAllInto(*main, &raw, 1);
+        }
+        EXPECT_EQ(part->m_Root, nullptr);
+        reference.BoundLeaves();
+        ExpectSameTree(main->m_Root, reference.m_Root, "root ");
+    }
+}
+
+// A build left to the insert tasks (one range of triangles each, the last
+// task to end merging the parts) gives the octree of the ranges inserted
+// each into its own octree and merged in turn into the last one's, whichever
+// task ends last; on one worker, the octree of the inserts in turn.
+TEST(GTriangle1SearchOctree, TaskBuildIsItsRangesMergedInTurn)
+{
+    Mesh m;
+    searchtest::Sphere(m, 60, 90, 1.0);
+    const unsigned long T = m.poly->m_Triangles.GetCount();
+    for (unsigned char workers : {1, 3, 8}) {
+        WorkerCount wc(workers);
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE(std::to_string(workers) + " workers, round " + std::to_string(round));
+            long pending = 0;
+            m.poly->OptimStruct(1, 1, &pending);
+            auto* built = dynamic_cast<GTriangle1SearchOctree*>(
+                static_cast<GTriangle1Search*>(m.poly->OptimStruct(2, 1, nullptr)));
+            ASSERT_NE(built, nullptr);
+            // The ranges as the build cuts them, each into an empty octree
+            // of the build's root cell and parameters.
+            std::vector<std::unique_ptr<GTriangle1SearchOctree>> parts;
+            unsigned long start = 0;
+            for (unsigned long left = workers; left >= 1; --left) {
+                const unsigned long end = start + (T - start) / left;
+                auto part = std::make_unique<GTriangle1SearchOctree>();
+                part->m_Centre = built->m_Centre;
+                part->m_Edge = built->m_Edge;
+                part->m_TriangleLimit = built->m_TriangleLimit;
+                part->m_PointLimit = built->m_PointLimit;
+                part->m_SmallestCell = built->m_SmallestCell;
+                part->m_Root = VoxOcUtil3D::NodeAlloc();
+                for (unsigned long k = start; k < end; ++k)
+                    part->Insert(m.poly->m_Triangles.GetAt(k));
+                parts.push_back(std::move(part));
+                start = end;
+            }
+            std::unique_ptr<GTriangle1SearchOctree> reference = std::move(parts.back());
+            parts.pop_back();
+            for (auto& part : parts)
+                part->MergeInto(*reference);
+            reference->BoundLeaves();
+            ExpectSameTree(built->m_Root, reference->m_Root, "root ");
+            m.poly->OptimStruct(0, 0, nullptr);
+        }
+    }
+}
+
 namespace {
 
 // The leaf a point's descent from the root reaches (by child index alone).
