@@ -352,25 +352,24 @@ void FlipWideCorners(GPolyhedron& mesh)
         long edge;
     };
     std::vector<Candidate> candidates;
+    auto take = [&](std::size_t j) {
+        if (facing[j] >= 0) {
+            GTriangle1* t = mesh.m_Triangles.GetAt(j);
+            candidates.push_back({t, RemeshDevTriData::Of(t), facing[j]});
+        }
+    };
     // Few triangles have an edge to test: the table is read eight entries
     // at a time, passing over words where every entry is -1.
     std::size_t i = 0;
     for (; i + 8 <= nt; i += 8) {
         uint64_t word;
         std::memcpy(&word, facing.data() + i, sizeof word);
-        if (word == ~uint64_t(0))
-            continue;
-        for (std::size_t j = i; j < i + 8; ++j)
-            if (facing[j] >= 0) {
-                GTriangle1* t = mesh.m_Triangles.GetAt(j);
-                candidates.push_back({t, RemeshDevTriData::Of(t), facing[j]});
-            }
+        if (word != ~uint64_t(0))
+            for (std::size_t j = i; j < i + 8; ++j)
+                take(j);
     }
     for (; i < nt; ++i)
-        if (facing[i] >= 0) {
-            GTriangle1* t = mesh.m_Triangles.GetAt(i);
-            candidates.push_back({t, RemeshDevTriData::Of(t), facing[i]});
-        }
+        take(i);
     // Each flip's new triangles are tracked in a table of its own, emptied
     // before the next flip, so that registering and unregistering never
     // scan all the triangles made so far. A kept triangle then carries a
