@@ -605,10 +605,11 @@ private:
     struct Corners {
         uint32_t slot[3];
     };
+    // Plain data: Link{} is a link to nothing.
     struct Link {
         enum Kind : uint8_t { None, Plain, Record };
-        Kind kind = None;
-        uint32_t rank = 0;
+        Kind kind;
+        uint32_t rank;
     };
     // A triangle's edge direction is the unit vector from `from` to `to`,
     // negated when reversed.
@@ -650,9 +651,13 @@ private:
     KeptWorkArray<GTriangle1*> m_Triangles;
     KeptWorkArray<unsigned long> m_Position;  // in the mesh's table
     KeptWorkArray<ReorgTriData*> m_Records;
-    KeptWorkArray<Link> m_Links;
-    KeptWorkArray<Edge> m_Edges;
-    KeptWorkArray<Corners> m_Corners;
+    // Written whole on the workers right after each resize: the elements a
+    // resize adds are left unset rather than cleared on the calling thread.
+    template <class T>
+    using KeptRawArray = std::vector<T, WorkAllocator<T, true, false>>;
+    KeptRawArray<Link> m_Links;
+    KeptRawArray<Edge> m_Edges;
+    KeptRawArray<Corners> m_Corners;
     KeptWorkArray<Normal> m_Normals;
     KeptWorkArray<uint8_t> m_Agrees;
     bool m_VerticesBehind = false;  // the movers' vertices lag the frame
