@@ -639,22 +639,23 @@ private:
         return it->second;
     }
 
-    KeptWorkArray<GVertex1*> m_Vertices;  // the table's, then the odd ones
-    unsigned long m_TableSlots = 0;
-    std::unordered_map<const GVertex1*, uint32_t> m_Odd;
-    KeptWorkArray<Point> m_Point;
-    KeptWorkArray<Point> m_Next;  // the positions a step writes
-    KeptWorkArray<GVertex1*> m_Movers;
-    KeptWorkArray<uint32_t> m_MoverSlot;
-    KeptWorkArray<uint32_t> m_RingStart;
-    KeptWorkArray<uint32_t> m_Ring;
-    KeptWorkArray<GTriangle1*> m_Triangles;
-    KeptWorkArray<unsigned long> m_Position;  // in the mesh's table
-    KeptWorkArray<ReorgTriData*> m_Records;
-    // Written whole on the workers right after each resize: the elements a
-    // resize adds are left unset rather than cleared on the calling thread.
+    // The arrays below of this kind are written whole on the workers right
+    // after each resize: the elements a resize adds are left unset rather
+    // than cleared on the calling thread.
     template <class T>
     using KeptRawArray = std::vector<T, WorkAllocator<T, true, false>>;
+    KeptRawArray<GVertex1*> m_Vertices;  // the table's, then the odd ones
+    unsigned long m_TableSlots = 0;
+    std::unordered_map<const GVertex1*, uint32_t> m_Odd;
+    KeptRawArray<Point> m_Point;
+    KeptRawArray<Point> m_Next;  // the positions a step writes
+    KeptRawArray<GVertex1*> m_Movers;
+    KeptRawArray<uint32_t> m_MoverSlot;
+    KeptRawArray<uint32_t> m_RingStart;
+    KeptRawArray<uint32_t> m_Ring;
+    KeptRawArray<GTriangle1*> m_Triangles;
+    KeptRawArray<unsigned long> m_Position;  // in the mesh's table
+    KeptRawArray<ReorgTriData*> m_Records;
     KeptRawArray<Link> m_Links;
     KeptRawArray<Edge> m_Edges;
     KeptRawArray<Corners> m_Corners;

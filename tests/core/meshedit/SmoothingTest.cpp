@@ -250,7 +250,7 @@ TEST(Smoothing, SameMeshOnAnyWorkerCountOverManyChunks)
 // The frame's large arrays come from kept blocks and some are left unset
 // when made, for the workers to fill: a smoothing run whose kept blocks
 // were first filled with garbage gives the same mesh as one before it. The
-// grid is large enough for the frame's edge and link arrays to take kept
+// grid is large enough for the frame's position, edge and link arrays to take kept
 // blocks, and its free border gives links to nothing.
 TEST(Smoothing, SameMeshWhenTheKeptWorkBlocksHoldGarbage)
 {
@@ -258,7 +258,7 @@ TEST(Smoothing, SameMeshWhenTheKeptWorkBlocksHoldGarbage)
     VtnThreadFunc::SetNbParallel(8);
     auto run = []() {
         topotest::Mesh m;
-        topotest::Grid(m, 200);
+        topotest::Grid(m, 220);
         std::mt19937 rng(6);
         std::uniform_real_distribution<double> jitter(-0.2, 0.2);
         for (GVertex1* v : m.v)
