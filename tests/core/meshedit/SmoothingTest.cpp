@@ -29,6 +29,18 @@ void SelectAll(GPolyhedron& poly, unsigned int b = 1)
         poly.m_Vertices.GetAt(i)->SetAttribSelect(b);
 }
 
+// An n by n grid whose heights are jittered by up to 0.2, every vertex
+// selected.
+void JitteredGrid(topotest::Mesh& m, int n, unsigned seed)
+{
+    topotest::Grid(m, n);
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> jitter(-0.2, 0.2);
+    for (GVertex1* v : m.v)
+        v->z += jitter(rng);
+    SelectAll(*m.poly);
+}
+
 void ExpectNoWorkLeft(const GPolyhedron& poly)
 {
     for (unsigned long i = 0; i < poly.m_Triangles.GetCount(); ++i)
@@ -90,12 +102,7 @@ TEST(Smoothing, BorderAndUnselectedVerticesStayInBothModes)
 {
     for (long mode : {1L, 2L}) {
         topotest::Mesh m;
-        topotest::Grid(m, 8);
-        std::mt19937 rng(3);
-        std::uniform_real_distribution<double> jitter(-0.2, 0.2);
-        for (GVertex1* v : m.v)
-            v->z += jitter(rng);
-        SelectAll(*m.poly);
+        JitteredGrid(m, 8, 3);
         for (size_t i = 0; i < m.v.size(); i += 3)
             m.v[i]->SetAttribSelect(0);
         const auto before = Positions(*m.poly);
@@ -258,12 +265,7 @@ TEST(Smoothing, SameMeshWhenTheKeptWorkBlocksHoldGarbage)
     VtnThreadFunc::SetNbParallel(8);
     auto run = []() {
         topotest::Mesh m;
-        topotest::Grid(m, 220);
-        std::mt19937 rng(6);
-        std::uniform_real_distribution<double> jitter(-0.2, 0.2);
-        for (GVertex1* v : m.v)
-            v->z += jitter(rng);
-        SelectAll(*m.poly);
+        JitteredGrid(m, 220, 6);
         GPolyhedron::Smoothing(*m.poly, 1.0f, 2, 1, 0.0, 1, 0.5, nullptr, 61.0f, 60.0f);
         EXPECT_EQ(Integrity(*m.poly), 0);
         return topotest::Fingerprint(*m.poly);
