@@ -605,10 +605,11 @@ private:
     struct Corners {
         uint32_t slot[3];
     };
+    // Plain data: Link{} is a link to nothing.
     struct Link {
         enum Kind : uint8_t { None, Plain, Record };
-        Kind kind = None;
-        uint32_t rank = 0;
+        Kind kind;
+        uint32_t rank;
     };
     // A triangle's edge direction is the unit vector from `from` to `to`,
     // negated when reversed.
@@ -638,21 +639,26 @@ private:
         return it->second;
     }
 
-    KeptWorkArray<GVertex1*> m_Vertices;  // the table's, then the odd ones
+    // The arrays below of this kind are written whole on the workers right
+    // after each resize: the elements a resize adds are left unset rather
+    // than cleared on the calling thread.
+    template <class T>
+    using KeptRawArray = std::vector<T, WorkAllocator<T, true, false>>;
+    KeptRawArray<GVertex1*> m_Vertices;  // the table's, then the odd ones
     unsigned long m_TableSlots = 0;
     std::unordered_map<const GVertex1*, uint32_t> m_Odd;
-    KeptWorkArray<Point> m_Point;
-    KeptWorkArray<Point> m_Next;  // the positions a step writes
-    KeptWorkArray<GVertex1*> m_Movers;
-    KeptWorkArray<uint32_t> m_MoverSlot;
-    KeptWorkArray<uint32_t> m_RingStart;
-    KeptWorkArray<uint32_t> m_Ring;
-    KeptWorkArray<GTriangle1*> m_Triangles;
-    KeptWorkArray<unsigned long> m_Position;  // in the mesh's table
-    KeptWorkArray<ReorgTriData*> m_Records;
-    KeptWorkArray<Link> m_Links;
-    KeptWorkArray<Edge> m_Edges;
-    KeptWorkArray<Corners> m_Corners;
+    KeptRawArray<Point> m_Point;
+    KeptRawArray<Point> m_Next;  // the positions a step writes
+    KeptRawArray<GVertex1*> m_Movers;
+    KeptRawArray<uint32_t> m_MoverSlot;
+    KeptRawArray<uint32_t> m_RingStart;
+    KeptRawArray<uint32_t> m_Ring;
+    KeptRawArray<GTriangle1*> m_Triangles;
+    KeptRawArray<unsigned long> m_Position;  // in the mesh's table
+    KeptRawArray<ReorgTriData*> m_Records;
+    KeptRawArray<Link> m_Links;
+    KeptRawArray<Edge> m_Edges;
+    KeptRawArray<Corners> m_Corners;
     KeptWorkArray<Normal> m_Normals;
     KeptWorkArray<uint8_t> m_Agrees;
     bool m_VerticesBehind = false;  // the movers' vertices lag the frame

@@ -6,10 +6,9 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <cstring>
 #include <map>
 #include <memory>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -353,23 +352,38 @@ void FlipWideCorners(GPolyhedron& mesh)
         long edge;
     };
     std::vector<Candidate> candidates;
-    for (std::size_t i = 0; i < nt; ++i)
-        if (facing[i] >= 0) {
-            GTriangle1* t = mesh.m_Triangles.GetAt(i);
-            candidates.push_back({t, RemeshDevTriData::Of(t), facing[i]});
+    auto take = [&](std::size_t j) {
+        if (facing[j] >= 0) {
+            GTriangle1* t = mesh.m_Triangles.GetAt(j);
+            candidates.push_back({t, RemeshDevTriData::Of(t), facing[j]});
         }
+    };
+    // Few triangles have an edge to test: the table is read eight entries
+    // at a time, passing over words where every entry is -1.
+    std::size_t i = 0;
+    for (; i + 8 <= nt; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, facing.data() + i, sizeof word);
+        if (word != ~uint64_t(0))
+            for (std::size_t j = i; j < i + 8; ++j)
+                take(j);
+    }
+    for (; i < nt; ++i)
+        take(i);
     // Each flip's new triangles are tracked in a table of its own, emptied
     // before the next flip, so that registering and unregistering never
     // scan all the triangles made so far. A kept triangle then carries a
-    // marker on its work link until the end: when a later flip removes it,
-    // the marker shows among the released links, like the records of the
-    // removed old triangles.
+    // marker on its work link until the end: its place among the made
+    // triangles, shifted left with the low bit set, which no record's
+    // address has. When a later flip removes it, the marker shows among the
+    // released links, beside the records of the removed old triangles.
     struct Made {
         GTriangle1* triangle;
         bool removed;
     };
-    std::deque<Made> made;
-    std::unordered_set<const void*> markers;
+    auto isMarker = [](const void* link) { return (reinterpret_cast<std::uintptr_t>(link) & 1u) != 0; };
+    auto markerPlace = [](const void* link) { return reinterpret_cast<std::uintptr_t>(link) >> 1; };
+    std::vector<Made> made;
     TableSimpleOf<GTriangle1> step(16);
     TableSimpleOf<RemeshDevTriData> released;
     TableSimple* const savedNew = mesh.m_NewTriangles;
@@ -377,16 +391,17 @@ void FlipWideCorners(GPolyhedron& mesh)
     mesh.m_NewTriangles = &step;
     mesh.m_ReleasedLinks = &released;
     // Records stay allocated until the end, so a released record names a
-    // removed triangle without doubt.
-    std::unordered_set<void*> gone;
+    // removed triangle without doubt; it is marked gone by a bit of its
+    // flags above the edge states, which no one reads before it is freed.
+    constexpr uint32_t Gone = 1u << 31;
     unsigned long seen = 0;
     auto takeReleased = [&]() {
         for (; seen < released.m_Count; ++seen) {
             void* link = released.GetAt(seen);
-            if (markers.count(link))
-                static_cast<Made*>(link)->removed = true;
+            if (isMarker(link))
+                made[markerPlace(link)].removed = true;
             else
-                gone.insert(link);
+                static_cast<RemeshDevTriData*>(link)->m_Flags |= Gone;
         }
     };
     auto finish = [&]() {
@@ -396,24 +411,23 @@ void FlipWideCorners(GPolyhedron& mesh)
         for (Made& m : made)
             if (!m.removed)
                 m.triangle->m_Link = nullptr;
-        for (unsigned long i = 0; i < released.m_Count; ++i)
-            if (!markers.count(released.GetAt(i)))
-                delete released.GetAt(i);
+        for (unsigned long k = 0; k < released.m_Count; ++k)
+            if (!isMarker(released.GetAt(k)))
+                delete released.GetAt(k);
     };
     try {
         for (const Candidate& c : candidates) {
             takeReleased();
-            if (gone.count(c.r))
+            if (c.r->m_Flags & Gone)
                 continue;
             Matrix3x3 frame;
             frame.InitLandmarkZ(GVector3(c.r->m_Normal[0], c.r->m_Normal[1], c.r->m_Normal[2]));
             step.Empty();
             mesh.FlipEdgeVoro3D(c.t, c.edge, &frame, 3, 0.3f, nullptr, nullptr, nullptr);
             for (unsigned long k = 0; k < step.m_Count; ++k) {
-                made.push_back({step.GetAt(k), false});
-                Made* m = &made.back();
-                markers.insert(m);
-                m->triangle->m_Link = m;
+                GTriangle1* t = step.GetAt(k);
+                t->m_Link = reinterpret_cast<void*>((static_cast<std::uintptr_t>(made.size()) << 1) | 1u);
+                made.push_back({t, false});
             }
         }
     } catch (...) {

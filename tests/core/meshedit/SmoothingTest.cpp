@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
+#include <vector>
 
 #include "MeshEditTestMeshes.h"
 #include "core/runtime/VtnThreadFunc.h"
+#include "core/runtime/WorkArray.h"
 
 using meshedit_test::Integrity;
 
@@ -24,6 +27,18 @@ void SelectAll(GPolyhedron& poly, unsigned int b = 1)
 {
     for (unsigned long i = 0; i < poly.m_Vertices.GetCount(); ++i)
         poly.m_Vertices.GetAt(i)->SetAttribSelect(b);
+}
+
+// An n by n grid whose heights are jittered by up to 0.2, every vertex
+// selected.
+void JitteredGrid(topotest::Mesh& m, int n, unsigned seed)
+{
+    topotest::Grid(m, n);
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> jitter(-0.2, 0.2);
+    for (GVertex1* v : m.v)
+        v->z += jitter(rng);
+    SelectAll(*m.poly);
 }
 
 void ExpectNoWorkLeft(const GPolyhedron& poly)
@@ -87,12 +102,7 @@ TEST(Smoothing, BorderAndUnselectedVerticesStayInBothModes)
 {
     for (long mode : {1L, 2L}) {
         topotest::Mesh m;
-        topotest::Grid(m, 8);
-        std::mt19937 rng(3);
-        std::uniform_real_distribution<double> jitter(-0.2, 0.2);
-        for (GVertex1* v : m.v)
-            v->z += jitter(rng);
-        SelectAll(*m.poly);
+        JitteredGrid(m, 8, 3);
         for (size_t i = 0; i < m.v.size(); i += 3)
             m.v[i]->SetAttribSelect(0);
         const auto before = Positions(*m.poly);
@@ -241,5 +251,36 @@ TEST(Smoothing, SameMeshOnAnyWorkerCountOverManyChunks)
         EXPECT_EQ(run(2, mode), one) << mode;
         EXPECT_EQ(run(8, mode), one) << mode;
     }
+    VtnThreadFunc::SetNbParallel(static_cast<unsigned char>(before));
+}
+
+// The frame's large arrays come from kept blocks and some are left unset
+// when made, for the workers to fill: a smoothing run whose kept blocks
+// were first filled with garbage gives the same mesh as one before it. The
+// grid is large enough for the frame's position, edge and link arrays to take kept
+// blocks, and its free border gives links to nothing.
+TEST(Smoothing, SameMeshWhenTheKeptWorkBlocksHoldGarbage)
+{
+    const unsigned int before = VtnThreadFunc::GetNbParallel();
+    VtnThreadFunc::SetNbParallel(8);
+    auto run = []() {
+        topotest::Mesh m;
+        JitteredGrid(m, 220, 6);
+        GPolyhedron::Smoothing(*m.poly, 1.0f, 2, 1, 0.0, 1, 0.5, nullptr, 61.0f, 60.0f);
+        EXPECT_EQ(Integrity(*m.poly), 0);
+        return topotest::Fingerprint(*m.poly);
+    };
+    const unsigned long long clean = run();
+    std::vector<void*> blocks;
+    const std::size_t bytes = std::size_t(2) << 20;
+    for (int k = 0; k < 16; ++k) {
+        void* b = WorkBlockTake(bytes, true);
+        ASSERT_NE(b, nullptr);
+        std::memset(b, 0x5A, bytes);
+        blocks.push_back(b);
+    }
+    for (void* b : blocks)
+        WorkBlockGive(b, true);
+    EXPECT_EQ(run(), clean);
     VtnThreadFunc::SetNbParallel(static_cast<unsigned char>(before));
 }

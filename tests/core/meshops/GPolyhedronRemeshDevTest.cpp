@@ -597,3 +597,107 @@ TEST(DevAttachVertexData, EachVertexGetsItsPositionsRecordResetOnAnyWorkerCount)
         }
     VtnThreadFunc::SetNbParallel(static_cast<unsigned char>(before));
 }
+
+// A flat grid of 4 by 1 cells, each cut by its diagonal, with every
+// horizontal edge marked on both sides: each split leaves a corner of about
+// 153 degrees beside it, in every cell, so the flips' cascades meet:
+// candidates whose triangles an earlier flip removed are passed over (no
+// flip here removes a triangle an earlier flip made; the test after this
+// one does). The mesh stays whole,
+// no marker is left on a work link, the flips' triangles end marked and
+// without a record, and one worker and several leave the same mesh.
+TEST(DevSplitEdges, WideCornerFlipsWhoseCascadesMeetLeaveAWholeMesh)
+{
+    const unsigned int before = VtnThreadFunc::GetNbParallel();
+    const int nx = 9, ny = 7;  // 126 triangles: the candidate table ends off a word's bound
+    std::vector<std::array<double, 3>> points;
+    for (int j = 0; j <= ny; ++j)
+        for (int i = 0; i <= nx; ++i)
+            points.push_back({4.0 * i, 1.0 * j, 0.0});
+    std::vector<topotest::Tri> tris;
+    auto at = [nx](int i, int j) { return j * (nx + 1) + i; };
+    for (int j = 0; j < ny; ++j)
+        for (int i = 0; i < nx; ++i) {
+            tris.push_back({at(i, j), at(i + 1, j), at(i, j + 1)});
+            tris.push_back({at(i + 1, j), at(i + 1, j + 1), at(i, j + 1)});
+        }
+    std::vector<uint64_t> first;
+    for (unsigned char workers : {1, 8}) {
+        VtnThreadFunc::SetNbParallel(workers);
+        topotest::Mesh m;
+        topotest::Build(m, points, tris);
+        for (GVertex1* v : m.v) {
+            v->NormalCompressedSet(GVector3(0, 0, 1), 0);
+            v->SetAttribSelect(0);
+        }
+        GPolyhedron::DevUpdateTriangleData(*m.poly);
+        for (GTriangle1* t : m.t)
+            for (long k = 0; k < 3; ++k)
+                if (t->m_Vertex[k]->y == t->m_Vertex[(k + 1) % 3]->y)
+                    RemeshDevTriData::Of(t)->SetEdgeState(k, RemeshDevTriData::ToSplit);
+        GPolyhedron::DevSplitEdges(*m.poly, 1, 0.01f, nullptr);
+
+        EXPECT_EQ(meshedit_test::Integrity(*m.poly), 0);
+        unsigned long reworked = 0;
+        for (unsigned long i = 0; i < m.poly->m_Triangles.GetCount(); ++i) {
+            const GTriangle1* t = m.poly->m_Triangles.GetAt(i);
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(t->m_Link) & 1u, 0u);
+            if (t->GetLowBit(0) && !t->m_Link) {
+                ++reworked;
+                for (const GVertex1* v : t->m_Vertex)
+                    EXPECT_TRUE(v->GetAttribSelect());
+            }
+        }
+        EXPECT_GT(reworked, 0u);
+        const std::vector<uint64_t> snap = Snapshot(*m.poly);
+        if (first.empty())
+            first = snap;
+        else
+            EXPECT_EQ(snap, first) << "on " << int(workers) << " workers";
+        GPolyhedron::DevFreeTriangleData(*m.poly);
+    }
+    VtnThreadFunc::SetNbParallel(before);
+}
+
+// Two wide corners in turn, both beside an edge that is never split: the
+// first flip joins C to V, making (A, V, C) and (V, B, C); the second, at D
+// across (B, C), finds V inside the circle of (C, B, D) and removes the
+// first flip's (V, B, C). The removed triangle's place is not taken again
+// before the flips end, so the end must know it is gone.
+TEST(DevSplitEdges, AWideCornerFlipRemovesATriangleAnEarlierFlipMade)
+{
+    // A, B, C, V, D; D sits 0.15 beyond the middle of (B, C).
+    const double h = 0.15 / std::sqrt(4.25);
+    topotest::Mesh m;
+    topotest::Build(m, {{0, 0, 0}, {4, 0, 0}, {2, 0.5, 0}, {2, -0.5, 0}, {3 + 0.5 * h, 0.25 + 2 * h, 0}},
+                    {{2, 0, 1}, {1, 0, 3}, {2, 1, 4}});
+    for (GVertex1* v : m.v) {
+        v->NormalCompressedSet(GVector3(0, 0, 1), 0);
+        v->SetAttribSelect(0);
+    }
+    GPolyhedron::DevUpdateTriangleData(*m.poly);
+    // The free edges (C, A) and (D, C) are never split; they make both
+    // wide corners candidates without any split.
+    RemeshDevTriData::Of(m.t[0])->SetEdgeState(0, RemeshDevTriData::Never);
+    RemeshDevTriData::Of(m.t[2])->SetEdgeState(2, RemeshDevTriData::Never);
+    GPolyhedron::DevSplitEdges(*m.poly, 1, 0.01f, nullptr);
+
+    EXPECT_EQ(meshedit_test::Integrity(*m.poly), 0);
+    ASSERT_EQ(m.poly->m_Triangles.GetCount(), 3u);
+    const GVertex1* A = m.v[0];
+    const GVertex1* V = m.v[3];
+    const GVertex1* D = m.v[4];
+    for (unsigned long i = 0; i < m.poly->m_Triangles.GetCount(); ++i) {
+        const GTriangle1* t = m.poly->m_Triangles.GetAt(i);
+        auto has = [t](const GVertex1* v) { return t->GetIndexPoint(*v) >= 0; };
+        // What is left: the first flip's (A, V, C) and the second's fan
+        // around D, (C, V, D) and (V, B, D); all made by the flips.
+        EXPECT_TRUE(has(V));
+        EXPECT_TRUE(has(A) != has(D));
+        EXPECT_TRUE(t->GetLowBit(0));
+        EXPECT_EQ(t->m_Link, nullptr);
+    }
+    for (const GVertex1* v : m.v)
+        EXPECT_TRUE(v->GetAttribSelect());
+    GPolyhedron::DevFreeTriangleData(*m.poly);
+}
