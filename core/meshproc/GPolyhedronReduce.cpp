@@ -61,7 +61,11 @@ struct Queued {
 // some hundred entries, each of which would otherwise cost a visit to a
 // vertex and its record far apart in memory). The order is total, so the
 // vertices come out in the same order as from any ordered set with that
-// order.
+// order, whatever the heap's layout: a key changed in place comes out
+// where a removal and a new entry would have put it.
+//
+// The heap lies three entries into a cache line, so that the four children
+// of a slot share one line and a sift reads one line a level.
 //
 // Beside the heap, a list of held-back vertices: those a window took out
 // and could not take yet (Hold). They are the smallest of the queue when
@@ -72,21 +76,25 @@ class VertexHeap {
 public:
     // byRank: the vertices of the pass, their records' m_QueueOrder being
     // their positions in it.
-    explicit VertexHeap(const std::vector<GVertex1*>& byRank) : m_ByRank(byRank), m_Slot(byRank.size(), Outside)
+    explicit VertexHeap(const std::vector<GVertex1*>& byRank)
+        : m_ByRank(byRank), m_Slot(byRank.size(), Outside), m_Room(byRank.size() + LineEntries)
     {
-        m_Heap.reserve(byRank.size());
+        // Slot 1 (the root's first child) starts a line.
+        const auto at = reinterpret_cast<std::uintptr_t>(m_Room.data() + 1);
+        const std::size_t skip = (LineBytes - at % LineBytes) % LineBytes / sizeof(Queued);
+        m_Heap = m_Room.data() + skip;
     }
     bool Empty()
     {
         SkipStale();
-        return m_Heap.empty() && m_HeldAt == m_Held.size();
+        return m_Count == 0 && m_HeldAt == m_Held.size();
     }
     // Vertices in any order, then Order once.
     void Append(GVertex1* v)
     {
         const uint32_t rank = GPCritere::Of(v)->m_QueueOrder;
-        m_Slot[rank] = static_cast<int32_t>(m_Heap.size());
-        m_Heap.push_back(Queued{PriorityKey(v), rank});
+        m_Slot[rank] = static_cast<int32_t>(m_Count);
+        m_Heap[m_Count++] = Queued{PriorityKey(v), rank};
     }
     // Append of the vertices by rank whose queued flag is set, their
     // entries given (with their ranks).
@@ -94,13 +102,13 @@ public:
     {
         for (std::size_t i = 0; i < byRank.size(); ++i)
             if (queued[i]) {
-                m_Slot[i] = static_cast<int32_t>(m_Heap.size());
-                m_Heap.push_back(byRank[i]);
+                m_Slot[i] = static_cast<int32_t>(m_Count);
+                m_Heap[m_Count++] = byRank[i];
             }
     }
     void Order()
     {
-        for (size_t i = m_Heap.size() / Ways + 1; i-- > 0;)
+        for (size_t i = m_Count / Ways + 1; i-- > 0;)
             Down(i);
     }
     void Push(GVertex1* v)
@@ -108,7 +116,7 @@ public:
         if (m_Slot[GPCritere::Of(v)->m_QueueOrder] != Outside)
             return;
         Append(v);
-        Up(m_Heap.size() - 1);
+        Up(m_Count - 1);
     }
     // Remove and Push of a vertex known by its rank, with its key.
     void RemoveRank(uint32_t rank)
@@ -123,9 +131,29 @@ public:
     {
         if (m_Slot[rank] != Outside)
             return;
-        m_Slot[rank] = static_cast<int32_t>(m_Heap.size());
-        m_Heap.push_back(Queued{key, rank});
-        Up(m_Heap.size() - 1);
+        m_Slot[rank] = static_cast<int32_t>(m_Count);
+        m_Heap[m_Count++] = Queued{key, rank};
+        Up(m_Count - 1);
+    }
+    // RemoveRank then PushRank: a vertex in the heap keeps its slot and
+    // moves from there.
+    void Rekey(uint32_t rank, double key)
+    {
+        const int32_t slot = m_Slot[rank];
+        if (slot < 0) {
+            RemoveRank(rank);
+            PushRank(rank, key);
+            return;
+        }
+        const size_t i = static_cast<size_t>(slot);
+        const Queued q{key, rank};
+        if (i > 0 && q < m_Heap[(i - 1) / Ways]) {
+            m_Heap[i] = q;
+            Up(i);
+        } else {
+            m_Heap[i] = q;
+            Down(i);
+        }
     }
     // A vertex taken out of the queue, with its entry.
     struct Popped {
@@ -137,14 +165,21 @@ public:
     {
         SkipStale();
         Queued q;
-        if (m_HeldAt < m_Held.size() && (m_Heap.empty() || m_Held[m_HeldAt] < m_Heap.front())) {
+        if (m_HeldAt < m_Held.size() && (m_Count == 0 || m_Held[m_HeldAt] < m_Heap[0])) {
             q = m_Held[m_HeldAt++];
             m_Slot[q.rank] = Outside;
         } else {
-            q = m_Heap.front();
+            q = m_Heap[0];
             RemoveAt(0);
         }
-        return Popped{m_ByRank[q.rank], q};
+        GVertex1* v = m_ByRank[q.rank];
+        // The next pop's vertex is one of the two fronts: its place in the
+        // rank table is on its way by then (a window's take comes between).
+        if (m_Count > 0)
+            __builtin_prefetch(&m_ByRank[m_Heap[0].rank]);
+        if (m_HeldAt < m_Held.size())
+            __builtin_prefetch(&m_ByRank[m_Held[m_HeldAt].rank]);
+        return Popped{v, q};
     }
     GVertex1* PopMin() { return PopMinEntry().vertex; }
     void Remove(GVertex1* v) { RemoveRank(GPCritere::Of(v)->m_QueueOrder); }
@@ -176,6 +211,9 @@ public:
 
 private:
     static constexpr size_t Ways = 4;
+    static constexpr std::size_t LineBytes = 64;
+    static constexpr std::size_t LineEntries = LineBytes / sizeof(Queued);
+    static_assert(Ways * sizeof(Queued) == LineBytes);
     static constexpr int32_t Outside = -1;
     static constexpr int32_t Held = -2;
     void SkipStale()
@@ -191,9 +229,8 @@ private:
     void RemoveAt(size_t i)
     {
         m_Slot[m_Heap[i].rank] = Outside;
-        const Queued last = m_Heap.back();
-        m_Heap.pop_back();
-        if (i == m_Heap.size())
+        const Queued last = m_Heap[--m_Count];
+        if (i == m_Count)
             return;
         Place(i, last);
         if (i > 0 && last < m_Heap[(i - 1) / Ways])
@@ -215,7 +252,7 @@ private:
     }
     void Down(size_t i)
     {
-        const size_t n = m_Heap.size();
+        const size_t n = m_Count;
         if (i >= n)
             return;
         const Queued q = m_Heap[i];
@@ -237,7 +274,9 @@ private:
     }
     const std::vector<GVertex1*>& m_ByRank;
     std::vector<int32_t> m_Slot;  // by rank: heap slot, Outside or Held
-    std::vector<Queued> m_Heap;
+    std::vector<Queued> m_Room;   // the heap's room, a line more than a slot a rank
+    Queued* m_Heap = nullptr;     // in m_Room, slot 1 at a line's start
+    size_t m_Count = 0;
     std::vector<Queued> m_Held;  // ascending; from m_HeldAt on not yet taken out again
     size_t m_HeldAt = 0;
     std::vector<Queued> m_NewlyHeld;
@@ -511,9 +550,10 @@ void DecimatePass(GPolyhedron& mesh, long count, ThermProgress* progress, Record
                 continue;
             for (unsigned k = 0; k < window.RingCount(i); ++k) {
                 const RemovalWindow::Neighbour& u = window.RingAfter(i, k);
-                queue.RemoveRank(u.rank);
                 if (u.free)
-                    queue.PushRank(u.rank, PriorityKey(u.curvature));
+                    queue.Rekey(u.rank, PriorityKey(u.curvature));
+                else
+                    queue.RemoveRank(u.rank);
             }
         }
         queue.EndWindow();
