@@ -819,7 +819,8 @@ void Reorganisation(TableIteratorOf<GTriangle1> first, TableIteratorOf<GTriangle
         } else {
             VtnParallelSlices(owned.size(), [&](std::size_t a, std::size_t b) {
                 for (std::size_t i = a; i < b; ++i)
-                    ReorgTriData::Release(owned[i]);
+                    if (owned[i])
+                        ReorgTriData::Release(owned[i]);
             }, 8192);
         }
         owned.clear();
@@ -829,42 +830,54 @@ void Reorganisation(TableIteratorOf<GTriangle1> first, TableIteratorOf<GTriangle
         // the records of the neighbours linked before; on the workers when
         // no triangle was linked to anything before (or is its own
         // neighbour), turn by turn otherwise.
-        std::atomic<std::size_t> wantedSum{0};
-        std::atomic<bool> inTurnAny{false};
-        VtnParallelSlices(range.size(), [&](std::size_t a, std::size_t b) {
-            std::size_t wanted = 0;
-            bool inTurn = false;
-            for (std::size_t i = a; i < b; ++i) {
-                const GTriangle1* t = range[i];
-                if (!onlyReorganisable || t->GetLowBit(0)) {
-                    ++wanted;
-                    inTurn = inTurn || t->m_Link || t->m_Neighbour[0] == t || t->m_Neighbour[1] == t ||
-                             t->m_Neighbour[2] == t;
-                }
-            }
-            wantedSum.fetch_add(wanted, std::memory_order_relaxed);
-            if (inTurn)
-                inTurnAny.store(true, std::memory_order_relaxed);
-        }, 8192);
-        const std::size_t wanted = wantedSum.load();
-        const bool inTurn = inTurnAny.load();
-        rooms.resize(wanted);
-        records = reinterpret_cast<ReorgTriData*>(rooms.data());
+        auto inTurnFor = [](const GTriangle1* t) {
+            return t->m_Link || t->m_Neighbour[0] == t || t->m_Neighbour[1] == t || t->m_Neighbour[2] == t;
+        };
         auto link = [&](GTriangle1* t, std::size_t i) {
             ReorgTriData* r = ::new (static_cast<void*>(&rooms[i])) ReorgTriData;
             r->m_Flags = ReorgTriData::Stored;
             t->m_Link = r;
         };
-        if (!search && !inTurn && wanted == range.size()) {
-            // Every triangle taken, each record at its triangle's place.
-            owned.resize(wanted);
-            VtnParallelSlices(wanted, [&](std::size_t a, std::size_t b) {
+        // Most often (a reduction's passes) every triangle is taken and none
+        // linked before: then each is linked at its own place on the workers,
+        // a worker reading only the links it writes. Should one not fit,
+        // those linked are unlinked and the list made in turn.
+        bool inTurn = false;
+        bool whole = !search;
+        if (whole) {
+            rooms.resize(range.size());
+            owned.resize(range.size());
+            std::atomic<bool> misfit{false};
+            VtnParallelSlices(range.size(), [&](std::size_t a, std::size_t b) {
                 for (std::size_t i = a; i < b; ++i) {
-                    owned[i] = range[i];
-                    link(range[i], i);
+                    GTriangle1* t = range[i];
+                    if ((onlyReorganisable && !t->GetLowBit(0)) || inTurnFor(t)) {
+                        misfit.store(true, std::memory_order_relaxed);
+                        owned[i] = nullptr;
+                        continue;
+                    }
+                    owned[i] = t;
+                    link(t, i);
                 }
             }, 8192);
-        } else {
+            if (misfit.load()) {
+                VtnParallelSlices(range.size(), [&](std::size_t a, std::size_t b) {
+                    for (std::size_t i = a; i < b; ++i)
+                        if (owned[i])
+                            owned[i]->m_Link = nullptr;
+                }, 8192);
+                owned.clear();
+                whole = false;
+            }
+        }
+        if (!whole) {
+            std::size_t wanted = 0;
+            for (GTriangle1* t : range)
+                if (!onlyReorganisable || t->GetLowBit(0)) {
+                    ++wanted;
+                    inTurn = inTurn || inTurnFor(t);
+                }
+            rooms.resize(wanted);
             owned.reserve(wanted);
             for (GTriangle1* t : range) {
                 if (onlyReorganisable && !t->GetLowBit(0))
@@ -874,9 +887,10 @@ void Reorganisation(TableIteratorOf<GTriangle1> first, TableIteratorOf<GTriangle
                 link(t, owned.size());
                 owned.push_back(t);
                 if (inTurn)
-                    records[owned.size() - 1].InitGeometry(t, false);
+                    ReorgTriData::Of(t)->InitGeometry(t, false);
             }
         }
+        records = reinterpret_cast<ReorgTriData*>(rooms.data());
         if (!inTurn)
             ReorgTriData::InitLinkedGeometry(owned.data(), records, owned.size());
         // A reduction's reorganisation takes the whole table, none of it

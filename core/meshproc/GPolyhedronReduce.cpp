@@ -260,6 +260,11 @@ private:
             const size_t first = i * Ways + 1;
             if (first >= n)
                 break;
+            // The next level's lines, whichever child goes on: their
+            // places are known before the children are compared.
+            const size_t next = first * Ways + 1;
+            for (size_t k = 0; k < Ways && next + k * Ways < n; ++k)
+                __builtin_prefetch(m_Heap + next + k * Ways);
             size_t best = first;
             const size_t end = std::min(first + Ways, n);
             for (size_t c = first + 1; c < end; ++c)
