@@ -10,6 +10,7 @@
 #include <mutex>
 #include <numeric>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "core/mesh/FanWalk.h"
@@ -28,6 +29,7 @@
 #include "core/runtime/VtnParallelSlices.h"
 #include "core/runtime/VtnString.h"
 #include "core/runtime/VtnThreadFunc.h"
+#include "core/runtime/WorkArray.h"
 
 namespace {
 
@@ -726,7 +728,7 @@ void SearchBlock(const ReorgBlocks& blocks, int32_t b, GTriangle1* const* owned,
 // what a block does cannot depend on when the others run; the blocks are
 // handed out largest first, which only balances the load. Progress is
 // reported, and a cancel taken, on the calling thread between two blocks.
-void SearchInBlocks(std::vector<GTriangle1*>& owned, const std::vector<ReorgTriData>& records,
+void SearchInBlocks(std::vector<GTriangle1*>& owned, const ReorgTriData* records,
                     unsigned int nbPass, unsigned int nbUphill, double paralTol, VisitProgress& progress)
 {
     if (owned.size() < LeastForBlocks || nbPass == 0)
@@ -735,7 +737,7 @@ void SearchInBlocks(std::vector<GTriangle1*>& owned, const std::vector<ReorgTriD
     const std::thread::id caller = std::this_thread::get_id();
     ReorgBlocks blocks;
     for (int round = 0; round < Rounds; ++round) {
-        blocks.Cut(owned.data(), records.data(), owned.size(), cell, static_cast<double>(round) / Rounds);
+        blocks.Cut(owned.data(), records, owned.size(), cell, static_cast<double>(round) / Rounds);
         std::vector<int32_t> order(blocks.Count());
         std::iota(order.begin(), order.end(), 0);
         auto size = [&](int32_t k) { return blocks.End(static_cast<std::size_t>(k)) - blocks.Begin(static_cast<std::size_t>(k)); };
@@ -778,6 +780,13 @@ void SearchInBlocks(std::vector<GTriangle1*>& owned, const std::vector<ReorgTriD
     }
 }
 
+// A record's room in the array of a reorganisation, left unset: the
+// records are made where they are linked, on the workers when they can be.
+struct RecordRoom {
+    alignas(ReorgTriData) unsigned char bytes[sizeof(ReorgTriData)];
+};
+static_assert(std::is_trivially_destructible_v<ReorgTriData>);
+
 // ReorganiseCore's body; inBlocks runs the searches block by block on the
 // workers before the ordinary passes.
 void Reorganisation(TableIteratorOf<GTriangle1> first, TableIteratorOf<GTriangle1> last, unsigned int nbPass,
@@ -791,48 +800,99 @@ void Reorganisation(TableIteratorOf<GTriangle1> first, TableIteratorOf<GTriangle
             break;
     }
     std::vector<GTriangle1*> owned;
-    owned.reserve(range.size());
     // The records lie in one array in the order of the triangles: the
     // search walks them in that order, and reads each triangle's neighbours'.
-    std::vector<ReorgTriData> records;
+    // Its blocks are kept from one reorganisation to the next (a reduction
+    // makes one per pass, each smaller), so their pages are zeroed once.
+    std::vector<RecordRoom, WorkAllocator<RecordRoom, true, false>> rooms;
+    ReorgTriData* records = nullptr;
     GPolyhedron* mesh = range.empty() ? nullptr : range.front()->m_Poly;
     GTriangle1Search* search = mesh ? static_cast<GTriangle1Search*>(mesh->OptimStruct(2, 1, nullptr)) : nullptr;
+    // Without a search structure to hand the triangles back to one at a
+    // time, the links are cleared on the workers.
     auto release = [&]() {
-        for (GTriangle1* t : owned) {
-            ReorgTriData::Release(t);
-            if (search)
+        if (search) {
+            for (GTriangle1* t : owned) {
+                ReorgTriData::Release(t);
                 search->Insert(t);
+            }
+        } else {
+            VtnParallelSlices(owned.size(), [&](std::size_t a, std::size_t b) {
+                for (std::size_t i = a; i < b; ++i)
+                    if (owned[i])
+                        ReorgTriData::Release(owned[i]);
+            }, 8192);
         }
         owned.clear();
     };
     try {
-        size_t wanted = 0;
         // Each record's geometry is made as its triangle is linked, reading
         // the records of the neighbours linked before; on the workers when
         // no triangle was linked to anything before (or is its own
         // neighbour), turn by turn otherwise.
-        bool inTurn = false;
-        for (GTriangle1* t : range)
-            if (!onlyReorganisable || t->GetLowBit(0)) {
-                ++wanted;
-                inTurn = inTurn || t->m_Link || t->m_Neighbour[0] == t || t->m_Neighbour[1] == t ||
-                         t->m_Neighbour[2] == t;
-            }
-        records.resize(wanted);
-        for (GTriangle1* t : range) {
-            if (onlyReorganisable && !t->GetLowBit(0))
-                continue;
-            if (search)
-                search->Remove(t);
-            ReorgTriData* r = &records[owned.size()];
+        auto inTurnFor = [](const GTriangle1* t) {
+            return t->m_Link || t->m_Neighbour[0] == t || t->m_Neighbour[1] == t || t->m_Neighbour[2] == t;
+        };
+        auto link = [&](GTriangle1* t, std::size_t i) {
+            ReorgTriData* r = ::new (static_cast<void*>(&rooms[i])) ReorgTriData;
             r->m_Flags = ReorgTriData::Stored;
             t->m_Link = r;
-            owned.push_back(t);
-            if (inTurn)
-                r->InitGeometry(t, false);
+        };
+        // Most often (a reduction's passes) every triangle is taken and none
+        // linked before: then each is linked at its own place on the workers,
+        // a worker reading only the links it writes. Should one not fit,
+        // those linked are unlinked and the list made in turn.
+        bool inTurn = false;
+        bool whole = !search;
+        if (whole) {
+            rooms.resize(range.size());
+            owned.resize(range.size());
+            std::atomic<bool> misfit{false};
+            VtnParallelSlices(range.size(), [&](std::size_t a, std::size_t b) {
+                for (std::size_t i = a; i < b; ++i) {
+                    GTriangle1* t = range[i];
+                    if ((onlyReorganisable && !t->GetLowBit(0)) || inTurnFor(t)) {
+                        misfit.store(true, std::memory_order_relaxed);
+                        owned[i] = nullptr;
+                        continue;
+                    }
+                    owned[i] = t;
+                    link(t, i);
+                }
+            }, 8192);
+            if (misfit.load()) {
+                VtnParallelSlices(range.size(), [&](std::size_t a, std::size_t b) {
+                    for (std::size_t i = a; i < b; ++i)
+                        if (owned[i])
+                            owned[i]->m_Link = nullptr;
+                }, 8192);
+                owned.clear();
+                whole = false;
+            }
         }
+        if (!whole) {
+            std::size_t wanted = 0;
+            for (GTriangle1* t : range)
+                if (!onlyReorganisable || t->GetLowBit(0)) {
+                    ++wanted;
+                    inTurn = inTurn || inTurnFor(t);
+                }
+            rooms.resize(wanted);
+            owned.reserve(wanted);
+            for (GTriangle1* t : range) {
+                if (onlyReorganisable && !t->GetLowBit(0))
+                    continue;
+                if (search)
+                    search->Remove(t);
+                link(t, owned.size());
+                owned.push_back(t);
+                if (inTurn)
+                    ReorgTriData::Of(t)->InitGeometry(t, false);
+            }
+        }
+        records = reinterpret_cast<ReorgTriData*>(rooms.data());
         if (!inTurn)
-            ReorgTriData::InitLinkedGeometry(owned.data(), records.data(), owned.size());
+            ReorgTriData::InitLinkedGeometry(owned.data(), records, owned.size());
         // A reduction's reorganisation takes the whole table, none of it
         // linked before: the list then holds every triangle with a record,
         // in table order, and the values can be written on the workers.
@@ -842,15 +902,20 @@ void Reorganisation(TableIteratorOf<GTriangle1> first, TableIteratorOf<GTriangle
         VisitProgress visits{progress};
         if (inBlocks && mesh)
             SearchInBlocks(owned, records, nbPass, nbUphill, paralTol, visits);
+        // When every triangle of the range has its record at its own place,
+        // the flags are read from the array, in order, not through the
+        // triangles.
+        const bool inPlace = owned.size() == range.size();
         bool changed = true;
         for (unsigned int pass = 0; pass < nbPass && changed; ++pass) {
             changed = false;
-            for (GTriangle1* t : range) {
+            for (std::size_t i = 0; i < range.size(); ++i) {
                 visits.Catch();
                 visits.visits += 1.0;
-                ReorgTriData* r = ReorgTriData::Of(t);
+                ReorgTriData* r = inPlace ? &records[i] : ReorgTriData::Of(range[i]);
                 if (!r || (r->m_Flags & ReorgTriData::Stable))
                     continue;
+                GTriangle1* t = range[i];
                 if (SearchFrom(t, nbUphill, paralTol, nullptr) >= 0.0)
                     ReorgTriData::Of(t)->m_Flags |= ReorgTriData::Stable;
                 else

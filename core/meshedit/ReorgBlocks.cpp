@@ -10,6 +10,7 @@
 #include "core/meshedit/ReorgTriData.h"
 #include "core/runtime/GVertex1.h"
 #include "core/runtime/VtnParallelSlices.h"
+#include "core/runtime/WorkArray.h"
 
 namespace {
 
@@ -70,9 +71,16 @@ double ReorgBlocks::CellSize(GTriangle1* const* triangles, std::size_t n, double
 {
     if (n == 0)
         return 0.0;
+    // The areas on the workers, their sum in order (the same bits as a sum
+    // made triangle by triangle).
+    RawWorkArray<double> areas(n);
+    VtnParallelSlices(n, [&](std::size_t a, std::size_t b) {
+        for (std::size_t k = a; k < b; ++k)
+            areas[k] = triangles[k]->GetSurface();
+    }, 8192);
     double area = 0.0;
     for (std::size_t k = 0; k < n; ++k)
-        area += triangles[k]->GetSurface();
+        area += areas[k];
     return std::sqrt(1.5 * perBlock * area / static_cast<double>(n));
 }
 

@@ -16,6 +16,7 @@
 #include "core/meshedit/VertexTriangles.h"
 #include "core/meshproc/GPolyhedronDecimationData.h"
 #include "core/meshproc/RemovalWindow.h"
+#include "core/meshproc/VertexHeap.h"
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/GVertex1.h"
 #include "core/runtime/ThermProgress.h"
@@ -23,13 +24,11 @@
 
 namespace {
 
-// The priority of a vertex: the absolute curvature. A degenerate fan (angle
-// sum 0) gives an infinite or undefined value, which would break the
-// ordering of the set: such keys count as +infinity.
+// The priority of a vertex: the absolute curvature (non-finite as
+// +infinity).
 double PriorityKey(double curvature)
 {
-    const double c = std::fabs(curvature);
-    return std::isfinite(c) ? c : std::numeric_limits<double>::infinity();
+    return VertexHeap::Key(curvature);
 }
 
 double PriorityKey(const GVertex1* v)
@@ -37,211 +36,7 @@ double PriorityKey(const GVertex1* v)
     return PriorityKey(GPCritere::Of(v)->m_Curvature);
 }
 
-// A vertex in the priority queue by its rank in the vertex table at the
-// start of the pass, with its key; ordered by ascending key, then rank, so
-// every vertex has one place. Regular meshes have many equal keys: a tie
-// broken by address would make the result depend on what the process
-// allocated and freed before. The key is kept beside the rank: a vertex's
-// criteria change only while it is out of the queue (its ring is taken out
-// before a removal), so the kept key stays its current one.
-struct Queued {
-    double key;
-    uint32_t rank;
-    bool operator<(const Queued& o) const
-    {
-        if (key != o.key)
-            return key < o.key;
-        return rank < o.rank;
-    }
-};
-
-// The priority queue: a four-way heap of ranks. Each rank's slot in the
-// heap is kept in an array of the queue's own, so that a vertex leaves by
-// its slot and a sift touches neither vertices nor records (a removal moves
-// some hundred entries, each of which would otherwise cost a visit to a
-// vertex and its record far apart in memory). The order is total, so the
-// vertices come out in the same order as from any ordered set with that
-// order.
-//
-// Beside the heap, a list of held-back vertices: those a window took out
-// and could not take yet (Hold). They are the smallest of the queue when
-// held, in order, so they go back in a sorted run that PopMin merges with
-// the heap, rather than each through the heap (a window holds back several
-// for each one it takes). Remove and Push work on held vertices too.
-class VertexHeap {
-public:
-    // byRank: the vertices of the pass, their records' m_QueueOrder being
-    // their positions in it.
-    explicit VertexHeap(const std::vector<GVertex1*>& byRank) : m_ByRank(byRank), m_Slot(byRank.size(), Outside)
-    {
-        m_Heap.reserve(byRank.size());
-    }
-    bool Empty()
-    {
-        SkipStale();
-        return m_Heap.empty() && m_HeldAt == m_Held.size();
-    }
-    // Vertices in any order, then Order once.
-    void Append(GVertex1* v)
-    {
-        const uint32_t rank = GPCritere::Of(v)->m_QueueOrder;
-        m_Slot[rank] = static_cast<int32_t>(m_Heap.size());
-        m_Heap.push_back(Queued{PriorityKey(v), rank});
-    }
-    // Append of the vertices by rank whose queued flag is set, their
-    // entries given (with their ranks).
-    void AppendRun(const std::vector<Queued>& byRank, const std::vector<uint8_t>& queued)
-    {
-        for (std::size_t i = 0; i < byRank.size(); ++i)
-            if (queued[i]) {
-                m_Slot[i] = static_cast<int32_t>(m_Heap.size());
-                m_Heap.push_back(byRank[i]);
-            }
-    }
-    void Order()
-    {
-        for (size_t i = m_Heap.size() / Ways + 1; i-- > 0;)
-            Down(i);
-    }
-    void Push(GVertex1* v)
-    {
-        if (m_Slot[GPCritere::Of(v)->m_QueueOrder] != Outside)
-            return;
-        Append(v);
-        Up(m_Heap.size() - 1);
-    }
-    // Remove and Push of a vertex known by its rank, with its key.
-    void RemoveRank(uint32_t rank)
-    {
-        const int32_t slot = m_Slot[rank];
-        if (slot == Held)
-            m_Slot[rank] = Outside;  // its entry in the held list is skipped
-        else if (slot >= 0)
-            RemoveAt(static_cast<size_t>(slot));
-    }
-    void PushRank(uint32_t rank, double key)
-    {
-        if (m_Slot[rank] != Outside)
-            return;
-        m_Slot[rank] = static_cast<int32_t>(m_Heap.size());
-        m_Heap.push_back(Queued{key, rank});
-        Up(m_Heap.size() - 1);
-    }
-    // A vertex taken out of the queue, with its entry.
-    struct Popped {
-        GVertex1* vertex;
-        Queued entry;
-    };
-    // Not when Empty.
-    Popped PopMinEntry()
-    {
-        SkipStale();
-        Queued q;
-        if (m_HeldAt < m_Held.size() && (m_Heap.empty() || m_Held[m_HeldAt] < m_Heap.front())) {
-            q = m_Held[m_HeldAt++];
-            m_Slot[q.rank] = Outside;
-        } else {
-            q = m_Heap.front();
-            RemoveAt(0);
-        }
-        return Popped{m_ByRank[q.rank], q};
-    }
-    GVertex1* PopMin() { return PopMinEntry().vertex; }
-    void Remove(GVertex1* v) { RemoveRank(GPCritere::Of(v)->m_QueueOrder); }
-    // Holds back a vertex PopMinEntry gave, with its key then.
-    void Hold(const Popped& p)
-    {
-        m_Slot[p.entry.rank] = Held;
-        m_NewlyHeld.push_back(p.entry);
-    }
-    // Puts back a vertex PopMinEntry gave, neither taken nor held, with its
-    // key then. It goes into the heap even when it came from the held run:
-    // PopMin merges the two by the one total order, so the vertices come
-    // out in the same order as if it had never left.
-    void PutBack(const Popped& p) { PushRank(p.entry.rank, p.entry.key); }
-    // After a window: the vertices held back in it go before those it did
-    // not reach (which follow every vertex it took out). Entries of held
-    // vertices since removed are dropped.
-    void EndWindow()
-    {
-        for (size_t i = m_HeldAt; i < m_Held.size(); ++i)
-            m_NewlyHeld.push_back(m_Held[i]);
-        m_Held.clear();
-        for (const Queued& q : m_NewlyHeld)
-            if (m_Slot[q.rank] == Held)
-                m_Held.push_back(q);
-        m_NewlyHeld.clear();
-        m_HeldAt = 0;
-    }
-
-private:
-    static constexpr size_t Ways = 4;
-    static constexpr int32_t Outside = -1;
-    static constexpr int32_t Held = -2;
-    void SkipStale()
-    {
-        while (m_HeldAt < m_Held.size() && m_Slot[m_Held[m_HeldAt].rank] != Held)
-            ++m_HeldAt;
-    }
-    void Place(size_t i, const Queued& q)
-    {
-        m_Heap[i] = q;
-        m_Slot[q.rank] = static_cast<int32_t>(i);
-    }
-    void RemoveAt(size_t i)
-    {
-        m_Slot[m_Heap[i].rank] = Outside;
-        const Queued last = m_Heap.back();
-        m_Heap.pop_back();
-        if (i == m_Heap.size())
-            return;
-        Place(i, last);
-        if (i > 0 && last < m_Heap[(i - 1) / Ways])
-            Up(i);
-        else
-            Down(i);
-    }
-    void Up(size_t i)
-    {
-        const Queued q = m_Heap[i];
-        while (i > 0) {
-            const size_t parent = (i - 1) / Ways;
-            if (!(q < m_Heap[parent]))
-                break;
-            Place(i, m_Heap[parent]);
-            i = parent;
-        }
-        Place(i, q);
-    }
-    void Down(size_t i)
-    {
-        const size_t n = m_Heap.size();
-        if (i >= n)
-            return;
-        const Queued q = m_Heap[i];
-        for (;;) {
-            const size_t first = i * Ways + 1;
-            if (first >= n)
-                break;
-            size_t best = first;
-            const size_t end = std::min(first + Ways, n);
-            for (size_t c = first + 1; c < end; ++c)
-                if (m_Heap[c] < m_Heap[best])
-                    best = c;
-            if (!(m_Heap[best] < q))
-                break;
-            Place(i, m_Heap[best]);
-            i = best;
-        }
-        Place(i, q);
-    }
-    const std::vector<GVertex1*>& m_ByRank;
-    std::vector<int32_t> m_Slot;  // by rank: heap slot, Outside or Held
-    std::vector<Queued> m_Heap;
-    std::vector<Queued> m_Held;  // ascending; from m_HeldAt on not yet taken out again
-    size_t m_HeldAt = 0;
-    std::vector<Queued> m_NewlyHeld;
-};
+using Queued = VertexHeap::Entry;
 
 // One removal on the calling thread: v (out of the queue already) and its
 // neighbours out of the queue, the removal, the neighbours back with their
@@ -252,7 +47,7 @@ bool RemoveOne(GVertex1* v, GPolyhedron& mesh, GTriangle1Search* search, VertexH
     const GPCritere& r = *GPCritere::Of(v);
     around.Init(r.m_Neighbours.m_Slots + r.m_Neighbours.m_Start, r.m_Neighbours.m_Count);
     for (unsigned long i = 0; i < around.m_Count; ++i)
-        queue.Remove(around.GetAt(i));
+        queue.RemoveRank(GPCritere::Of(around.GetAt(i))->m_QueueOrder);
     int removedCount = 0;
     int movedCount = 0;
     const long result =
@@ -264,7 +59,7 @@ bool RemoveOne(GVertex1* v, GPolyhedron& mesh, GTriangle1Search* search, VertexH
     for (unsigned long i = 0; i < around.m_Count; ++i) {
         GVertex1* u = around.GetAt(i);
         if (GPCritere::Of(u)->m_State == GPCritere::Free)
-            queue.Push(u);
+            queue.PushRank(GPCritere::Of(u)->m_QueueOrder, PriorityKey(u));
     }
     return result > 0;
 }
@@ -410,7 +205,7 @@ void DecimatePass(GPolyhedron& mesh, long count, ThermProgress* progress, Record
     } else {
         for (GVertex1* v : byRank)
             if (GPCritere::Of(v)->m_State != GPCritere::Fixed)
-                queue.Append(v);
+                queue.Append(GPCritere::Of(v)->m_QueueOrder, PriorityKey(v));
     }
     queue.Order();
 
@@ -511,9 +306,10 @@ void DecimatePass(GPolyhedron& mesh, long count, ThermProgress* progress, Record
                 continue;
             for (unsigned k = 0; k < window.RingCount(i); ++k) {
                 const RemovalWindow::Neighbour& u = window.RingAfter(i, k);
-                queue.RemoveRank(u.rank);
                 if (u.free)
-                    queue.PushRank(u.rank, PriorityKey(u.curvature));
+                    queue.Rekey(u.rank, PriorityKey(u.curvature));
+                else
+                    queue.RemoveRank(u.rank);
             }
         }
         queue.EndWindow();
