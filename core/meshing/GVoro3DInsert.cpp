@@ -452,7 +452,7 @@ long GVoro3D::InsertPoint(GVoroPoint* p, GVoroCell* located)
             }
             GVoroCell* cell = NewCell();
             made.push_back(cell);
-            if (cell->SetPoints(a, b, c, p, e1, e2, e3, n, m, true) != 0 || cell->m_Point[1] != b) {
+            if (cell->SetPointsOnly(a, b, c, p, e1, e2, e3, n, m, true) != 0 || cell->m_Point[1] != b) {
                 ok = false;
                 break;
             }
@@ -488,6 +488,12 @@ long GVoro3D::InsertPoint(GVoroPoint* p, GVoroCell* located)
         cancel();
         return 1;
     }
+    // The new cells' spheres, which nothing above reads.
+    std::size_t k = 0;
+    for (; k + 1 < made.size(); k += 2)
+        GVoroCell::SetSpheres(made[k], made[k + 1]);
+    if (k < made.size())
+        made[k]->SetSphere();
     // Join the new cells to the outer cells, then drop the cavity.
     for (std::size_t i = 0; i < boundary.size(); ++i) {
         const FaceRecord& r = boundary[i];
