@@ -456,6 +456,10 @@ long GVoro3D::InsertPoint(GVoroPoint* p, GVoroCell* located)
                 ok = false;
                 break;
             }
+            // Spheres two at a time, beside the cells' misses that their
+            // arithmetic hides (a cancelled insertion drops them).
+            if ((made.size() & 1) == 0)
+                GVoroCell::SetSpheres(made[made.size() - 2], cell);
             // The points are a, b, c, p in that order (b was not swapped),
             // so faces 1, 2, 3 hold p and the edges b-c, c-a, a-b.
             const GVoroPoint* ends[4][2] = {{}, {b, c}, {c, a}, {a, b}};
@@ -488,12 +492,8 @@ long GVoro3D::InsertPoint(GVoroPoint* p, GVoroCell* located)
         cancel();
         return 1;
     }
-    // The new cells' spheres, which nothing above reads.
-    std::size_t k = 0;
-    for (; k + 1 < made.size(); k += 2)
-        GVoroCell::SetSpheres(made[k], made[k + 1]);
-    if (k < made.size())
-        made[k]->SetSphere();
+    if (made.size() & 1)
+        made.back()->SetSphere();
     // Join the new cells to the outer cells, then drop the cavity.
     for (std::size_t i = 0; i < boundary.size(); ++i) {
         const FaceRecord& r = boundary[i];
