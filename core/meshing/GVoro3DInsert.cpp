@@ -452,10 +452,14 @@ long GVoro3D::InsertPoint(GVoroPoint* p, GVoroCell* located)
             }
             GVoroCell* cell = NewCell();
             made.push_back(cell);
-            if (cell->SetPoints(a, b, c, p, e1, e2, e3, n, m, true) != 0 || cell->m_Point[1] != b) {
+            if (cell->SetPointsOnly(a, b, c, p, e1, e2, e3, n, m, true) != 0 || cell->m_Point[1] != b) {
                 ok = false;
                 break;
             }
+            // Spheres two at a time, beside the cells' misses that their
+            // arithmetic hides (a cancelled insertion drops them).
+            if ((made.size() & 1) == 0)
+                GVoroCell::SetSpheres(made[made.size() - 2], cell);
             // The points are a, b, c, p in that order (b was not swapped),
             // so faces 1, 2, 3 hold p and the edges b-c, c-a, a-b.
             const GVoroPoint* ends[4][2] = {{}, {b, c}, {c, a}, {a, b}};
@@ -488,6 +492,8 @@ long GVoro3D::InsertPoint(GVoroPoint* p, GVoroCell* located)
         cancel();
         return 1;
     }
+    if (made.size() & 1)
+        made.back()->SetSphere();
     // Join the new cells to the outer cells, then drop the cavity.
     for (std::size_t i = 0; i < boundary.size(); ++i) {
         const FaceRecord& r = boundary[i];

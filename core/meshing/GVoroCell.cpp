@@ -26,6 +26,15 @@ long GVoroCell::SetPoints(GVoroPoint* p0, GVoroPoint* p1, GVoroPoint* p2, GVoroP
 long GVoroCell::SetPoints(GVoroPoint* p0, GVoroPoint* p1, GVoroPoint* p2, GVoroPoint* p3, const GVector3& e1,
                           const GVector3& e2, const GVector3& e3, const GVector3& n, double det, bool noThrow)
 {
+    const long r = SetPointsOnly(p0, p1, p2, p3, e1, e2, e3, n, det, noThrow);
+    if (r == 0)
+        SetSphere();
+    return r;
+}
+
+long GVoroCell::SetPointsOnly(GVoroPoint* p0, GVoroPoint* p1, GVoroPoint* p2, GVoroPoint* p3, const GVector3& e1,
+                              const GVector3& e2, const GVector3& e3, const GVector3& n, double det, bool noThrow)
+{
     const double n2 = n.SquareNorm();
     if (n2 <= FlatRelative * FlatRelative * e1.SquareNorm() * e2.SquareNorm() || n2 == 0.0) {
         if (noThrow)
@@ -48,12 +57,35 @@ long GVoroCell::SetPoints(GVoroPoint* p0, GVoroPoint* p1, GVoroPoint* p2, GVoroP
         p->AddUse();
         p->m_Cell = this;
     }
-    if (Util1::Sphere4Points(*p0, *p1, *p2, *p3, m_Centre, m_Radius2) != 0) {
-        m_Centre = GPointDouble((p0->x + p1->x + p2->x + p3->x) / 4, (p0->y + p1->y + p2->y + p3->y) / 4,
-                                (p0->z + p1->z + p2->z + p3->z) / 4);
-        m_Radius2 = 1e300;
-    }
     return 0;
+}
+
+namespace {
+// The stand-in sphere of four coplanar points: their centroid, and a radius
+// that holds every point.
+void FlatSphere(const GVoroPoint* const* p, GPointDouble& centre, double& radius2)
+{
+    centre = GPointDouble((p[0]->x + p[1]->x + p[2]->x + p[3]->x) / 4, (p[0]->y + p[1]->y + p[2]->y + p[3]->y) / 4,
+                          (p[0]->z + p[1]->z + p[2]->z + p[3]->z) / 4);
+    radius2 = 1e300;
+}
+}  // namespace
+
+void GVoroCell::SetSphere()
+{
+    if (Util1::Sphere4Points(*m_Point[0], *m_Point[1], *m_Point[2], *m_Point[3], m_Centre, m_Radius2) != 0)
+        FlatSphere(m_Point, m_Centre, m_Radius2);
+}
+
+void GVoroCell::SetSpheres(GVoroCell* a, GVoroCell* b)
+{
+    const GPointDouble* const pa[4] = {a->m_Point[0], a->m_Point[1], a->m_Point[2], a->m_Point[3]};
+    const GPointDouble* const pb[4] = {b->m_Point[0], b->m_Point[1], b->m_Point[2], b->m_Point[3]};
+    const int flat = Util1::Sphere4PointsPair(pa, pb, a->m_Centre, a->m_Radius2, b->m_Centre, b->m_Radius2);
+    if (flat & 1)
+        FlatSphere(a->m_Point, a->m_Centre, a->m_Radius2);
+    if (flat & 2)
+        FlatSphere(b->m_Point, b->m_Centre, b->m_Radius2);
 }
 
 void GVoroCell::Release()

@@ -43,6 +43,16 @@ public:
     // (the insertion does, to check the new cell's side).
     long SetPoints(GVoroPoint* p0, GVoroPoint* p1, GVoroPoint* p2, GVoroPoint* p3, const GVector3& e1,
                    const GVector3& e2, const GVector3& e3, const GVector3& n, double det, bool noThrow);
+    // That SetPoints without the circumsphere, which is left to SetSphere
+    // or SetSpheres (an insertion makes dozens of cells, and solves their
+    // spheres two at a time once all of them are known to be sound).
+    long SetPointsOnly(GVoroPoint* p0, GVoroPoint* p1, GVoroPoint* p2, GVoroPoint* p3, const GVector3& e1,
+                       const GVector3& e2, const GVector3& e3, const GVector3& n, double det, bool noThrow);
+    // The circumsphere of the points; for four coplanar points the centroid
+    // and a squared radius of 1e300.
+    void SetSphere();
+    // SetSphere of two cells, each bit for bit as alone.
+    static void SetSpheres(GVoroCell* a, GVoroCell* b);
     // Takes a use from each point (freeing those left without one), clears
     // the neighbours' links back to this cell.
     void Release();

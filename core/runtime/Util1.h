@@ -176,6 +176,12 @@ public:
     // Sphere through four points; 1 when they are coplanar.
     static int Sphere4Points(const GPointDouble& p1, const GPointDouble& p2, const GPointDouble& p3,
                              const GPointDouble& p4, GPointDouble& centre, double& sqRadius);
+    // Two spheres at once, each bit for bit the one Sphere4Points gives for
+    // its four points (a[0..3] and b[0..3]). Returns bit 0 when a's points
+    // are coplanar, bit 1 when b's are; that sphere is then left as it was.
+    static int Sphere4PointsPair(const GPointDouble* const a[4], const GPointDouble* const b[4],
+                                 GPointDouble& centreA, double& sqRadiusA, GPointDouble& centreB,
+                                 double& sqRadiusB);
     // Signed volume (p4 - p1).((p3 - p1) x (p2 - p1)) / 6.
     static double VolumeTetra(const GPointDouble& p1, const GPointDouble& p2, const GPointDouble& p3,
                               const GPointDouble& p4);

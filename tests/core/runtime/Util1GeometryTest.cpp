@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <Eigen/Dense>
+#include <array>
 #include <cmath>
 #include <random>
+#include <tuple>
 #include <vector>
 
 #include "core/runtime/GPointDouble.h"
@@ -493,6 +495,49 @@ TEST(Util1Geometry, SphereThroughFourPointsIsTheBisectorPlanesSolvedBitForBit)
         EXPECT_EQ(c.z, expected.z) << i;
         EXPECT_EQ(r2s, GPointDouble::DistSquare(P(expected.x, expected.y, expected.z), p[0])) << i;
     }
+}
+
+// The pair is the one-sphere routine in two lanes: each lane must give its
+// sphere bit for bit, whatever the other lane holds (a sliver, far-off
+// points, four coplanar points).
+TEST(Util1Geometry, SpheresSolvedInPairsAreTheSpheresSolvedAlone)
+{
+    Random rnd(45);
+    std::vector<std::array<P, 4>> cases;
+    for (int i = 0; i < 600; ++i) {
+        std::array<P, 4> p = {rnd.Point(), rnd.Point(), rnd.Point(), rnd.Point()};
+        if (i % 4 == 1)
+            p[3] = Lerp(Lerp(p[0], p[1], rnd.Uniform(0, 1)), p[2], rnd.Uniform(0, 1)) +
+                   ((p[1] - p[0]) ^ (p[2] - p[0])) * rnd.Uniform(-1e-9, 1e-9);
+        if (i % 4 == 2)
+            for (P& q : p)
+                q = q + V(1e5, -2e5, 3e5);
+        if (i % 4 == 3)  // coplanar: one coordinate shared, so the determinant is exactly 0
+            for (P& q : p)
+                (i % 8 == 3 ? q.z : q.x) = p[0].x;
+        cases.push_back(p);
+    }
+    int flatSeen = 0;
+    for (std::size_t i = 0; i + 1 < cases.size(); ++i) {
+        const std::array<P, 4>& a = cases[i];
+        const std::array<P, 4>& b = cases[i + 1];
+        P ca(7, 7, 7), cb(7, 7, 7), ea(7, 7, 7), eb(7, 7, 7);
+        double ra = -1, rb = -1, sa = -1, sb = -1;
+        const int fa = Util1::Sphere4Points(a[0], a[1], a[2], a[3], ea, sa);
+        const int fb = Util1::Sphere4Points(b[0], b[1], b[2], b[3], eb, sb);
+        const GPointDouble* const pa[4] = {&a[0], &a[1], &a[2], &a[3]};
+        const GPointDouble* const pb[4] = {&b[0], &b[1], &b[2], &b[3]};
+        ASSERT_EQ(Util1::Sphere4PointsPair(pa, pb, ca, ra, cb, rb), fa | (fb << 1)) << i;
+        flatSeen += fa;
+        for (const auto& [got, want, r, s] : {std::tuple<P, P, double, double>{ca, ea, ra, sa},
+                                              std::tuple<P, P, double, double>{cb, eb, rb, sb}}) {
+            EXPECT_EQ(got.x, want.x) << i;
+            EXPECT_EQ(got.y, want.y) << i;
+            EXPECT_EQ(got.z, want.z) << i;
+            EXPECT_EQ(r, s) << i;
+        }
+    }
+    EXPECT_GT(flatSeen, 50);
 }
 
 TEST(Util1Geometry, SignedTetrahedronVolume)
