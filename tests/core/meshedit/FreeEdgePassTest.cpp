@@ -3,8 +3,11 @@
 #include <vector>
 
 #include "MeshEditTestMeshes.h"
+#include "TestWorkers.h"
 #include "core/meshedit/FreeEdgePass.h"
 #include "core/runtime/VtnThreadFunc.h"
+
+using meshedit_test::WithWorkers;
 
 namespace {
 
@@ -28,15 +31,6 @@ std::vector<unsigned long> WithFreeEdgeOneByOne(const GPolyhedron& mesh, unsigne
             found.push_back(i);
     }
     return found;
-}
-
-template <class F>
-void WithWorkers(unsigned char workers, const F& f)
-{
-    const unsigned int before = VtnThreadFunc::GetNbParallel();
-    VtnThreadFunc::SetNbParallel(workers);
-    f();
-    VtnThreadFunc::SetNbParallel(static_cast<unsigned char>(before));
 }
 
 // Runs a pass from inside a pool task: there it must read alone rather than
