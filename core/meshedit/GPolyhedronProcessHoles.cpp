@@ -1,15 +1,14 @@
 // The hole driver: collects every free-border loop of a mesh and closes or
 // smooths it by projection (ear cutting) or in 3D (best corners).
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
-#include <new>
 #include <optional>
 #include <unordered_set>
 #include <vector>
 
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
+#include "core/meshedit/FreeEdgePass.h"
 #include "core/meshedit/HoleEar.h"
 #include "core/meshedit/HoleEdgeSet.h"
 #include "core/meshedit/HoleLoopCollect.h"
@@ -21,7 +20,6 @@
 #include "core/runtime/TableIterator.h"
 #include "core/runtime/TableSimple.h"
 #include "core/runtime/ThermProgress.h"
-#include "core/runtime/VtnParallelSlices.h"
 #include "core/runtime/VtnString.h"
 
 namespace {
@@ -84,60 +82,6 @@ bool BorderPasses(const GMultiLine& border, const GTriangle1* t)
     return false;
 }
 
-// The positions below n of the triangles that have a free edge, in table
-// order, found in one tight pass before any loop is filled. Filling links free edges and takes a link only from a
-// triangle that had a free edge (the curvature shaping cuts a patch out and
-// glues it back), so the triangles left out here would be skipped by the
-// walk anyway; the walk still tests each one it is given. The pass reads
-// the table once, in chunks that the calling thread and the workers claim
-// one at a time: a worker that the system keeps off a processor holds up
-// the end of the pass by the one chunk it took at most, and a pool whose
-// workers are all busy leaves every chunk to the caller. The finds are
-// joined in chunk order.
-std::vector<unsigned long> TrianglesWithFreeEdge(const GPolyhedron& mesh, unsigned long n)
-{
-    constexpr unsigned long chunk = 16384;
-    const size_t chunks = (n + chunk - 1) / chunk;
-    std::vector<std::vector<unsigned long>> finds(chunks);
-    std::atomic<size_t> claimed{0};
-    std::atomic<bool> refused{false};
-    VtnParallelSlices(chunks, [&](size_t, size_t) {
-        try {
-            for (size_t c = claimed.fetch_add(1, std::memory_order_relaxed); c < chunks;
-                 c = claimed.fetch_add(1, std::memory_order_relaxed)) {
-                const unsigned long begin = c * chunk, end = std::min(n, begin + chunk);
-                std::vector<unsigned long>& out = finds[c];
-                out.reserve(256);
-                // The slots page run by page run, as plain arrays, and the
-                // three links tested together: one branch a triangle, and
-                // that one almost never taken.
-                for (unsigned long i = begin; i < end;) {
-                    unsigned long run = 0;
-                    void* const* slot = mesh.m_Triangles.GetSlotRun(i, run);
-                    for (const unsigned long last = std::min(end, i + run); i < last; ++i, ++slot) {
-                        const GTriangle1* t = static_cast<const GTriangle1*>(*slot);
-                        if ((t->m_Neighbour[0] == nullptr) | (t->m_Neighbour[1] == nullptr) |
-                            (t->m_Neighbour[2] == nullptr))
-                            out.push_back(i);
-                    }
-                }
-            }
-        } catch (const std::bad_alloc&) {
-            refused.store(true, std::memory_order_relaxed);
-        }
-    }, 1);
-    if (refused.load(std::memory_order_relaxed))
-        throw E_NotEnoughMemory();
-    size_t count = 0;
-    for (const auto& f : finds)
-        count += f.size();
-    std::vector<unsigned long> found;
-    found.reserve(count);
-    for (const auto& f : finds)
-        found.insert(found.end(), f.begin(), f.end());
-    return found;
-}
-
 // Asks for the records that the loop walks and the filler read around the
 // triangles listed, so that their misses overlap instead of coming one
 // after the other: the walk steps from triangle to neighbour, each read
@@ -198,7 +142,12 @@ long GPolyhedron::ProcessHoles(double wall, float limitLength, unsigned long max
         if (flags & 8)
             options |= 0x80;
         const GVector3* projection = directionMode ? &oriented : direction;
-        const std::vector<unsigned long> withFreeEdge = TrianglesWithFreeEdge(*this, n);
+        // Filling links free edges and takes a link only from a triangle
+        // that had a free edge (the curvature shaping cuts a patch out and
+        // glues it back), so the triangles the pass leaves out would be
+        // skipped by the walk anyway; the walk still tests each one.
+        FreeEdgePass pass(*this);
+        const std::vector<unsigned long> withFreeEdge = pass.Find(n);
         AskAheadAroundBorders(*this, withFreeEdge);
         TriangleSet visited(withFreeEdge.size());
         VtnContTriExtList loop;
@@ -231,6 +180,9 @@ long GPolyhedron::ProcessHoles(double wall, float limitLength, unsigned long max
             }
             loop.Clear();
         }
+        // The pass's tasks have ended by now, as a rule: waiting for them
+        // here keeps their wake-ups and hand-overs off the way to the loops.
+        pass.Release();
         steps.Progress(static_cast<double>(n), 1);
         return 0;
     } catch (...) {

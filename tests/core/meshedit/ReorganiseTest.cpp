@@ -4,6 +4,7 @@
 #include <random>
 
 #include "MeshEditTestMeshes.h"
+#include "TestWorkers.h"
 #include "core/runtime/VectorAngle.h"
 #include "core/runtime/VtnThreadFunc.h"
 
@@ -11,6 +12,7 @@ using meshedit_test::Corners;
 using meshedit_test::FirstTriangle;
 using meshedit_test::Integrity;
 using meshedit_test::LastTriangle;
+using meshedit_test::WithWorkers;
 
 namespace {
 
@@ -253,16 +255,6 @@ bool NoLinks(const GPolyhedron& poly)
         if (poly.m_Triangles.GetAt(i)->m_Link)
             return false;
     return true;
-}
-
-// Runs f with the pool at the given worker count, then puts the count back.
-template <class F>
-void WithWorkers(unsigned char workers, const F& f)
-{
-    const unsigned int before = VtnThreadFunc::GetNbParallel();
-    VtnThreadFunc::SetNbParallel(workers);
-    f();
-    VtnThreadFunc::SetNbParallel(static_cast<unsigned char>(before));
 }
 
 }  // namespace
