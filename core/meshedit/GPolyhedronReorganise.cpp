@@ -804,7 +804,7 @@ void Reorganisation(TableIteratorOf<GTriangle1> first, TableIteratorOf<GTriangle
     // search walks them in that order, and reads each triangle's neighbours'.
     // Its blocks are kept from one reorganisation to the next (a reduction
     // makes one per pass, each smaller), so their pages are zeroed once.
-    std::vector<RecordRoom, WorkAllocator<RecordRoom, true, false>> rooms;
+    KeptRawWorkArray<RecordRoom> rooms;
     ReorgTriData* records = nullptr;
     GPolyhedron* mesh = range.empty() ? nullptr : range.front()->m_Poly;
     GTriangle1Search* search = mesh ? static_cast<GTriangle1Search*>(mesh->OptimStruct(2, 1, nullptr)) : nullptr;

@@ -639,26 +639,24 @@ private:
         return it->second;
     }
 
-    // The arrays below of this kind are written whole on the workers right
-    // after each resize: the elements a resize adds are left unset rather
-    // than cleared on the calling thread.
-    template <class T>
-    using KeptRawArray = std::vector<T, WorkAllocator<T, true, false>>;
-    KeptRawArray<GVertex1*> m_Vertices;  // the table's, then the odd ones
+    // The arrays below of the unset kind are written whole on the workers
+    // right after each resize: the elements a resize adds are left unset
+    // rather than cleared on the calling thread.
+    KeptRawWorkArray<GVertex1*> m_Vertices;  // the table's, then the odd ones
     unsigned long m_TableSlots = 0;
     std::unordered_map<const GVertex1*, uint32_t> m_Odd;
-    KeptRawArray<Point> m_Point;
-    KeptRawArray<Point> m_Next;  // the positions a step writes
-    KeptRawArray<GVertex1*> m_Movers;
-    KeptRawArray<uint32_t> m_MoverSlot;
-    KeptRawArray<uint32_t> m_RingStart;
-    KeptRawArray<uint32_t> m_Ring;
-    KeptRawArray<GTriangle1*> m_Triangles;
-    KeptRawArray<unsigned long> m_Position;  // in the mesh's table
-    KeptRawArray<ReorgTriData*> m_Records;
-    KeptRawArray<Link> m_Links;
-    KeptRawArray<Edge> m_Edges;
-    KeptRawArray<Corners> m_Corners;
+    KeptRawWorkArray<Point> m_Point;
+    KeptRawWorkArray<Point> m_Next;  // the positions a step writes
+    KeptRawWorkArray<GVertex1*> m_Movers;
+    KeptRawWorkArray<uint32_t> m_MoverSlot;
+    KeptRawWorkArray<uint32_t> m_RingStart;
+    KeptRawWorkArray<uint32_t> m_Ring;
+    KeptRawWorkArray<GTriangle1*> m_Triangles;
+    KeptRawWorkArray<unsigned long> m_Position;  // in the mesh's table
+    KeptRawWorkArray<ReorgTriData*> m_Records;
+    KeptRawWorkArray<Link> m_Links;
+    KeptRawWorkArray<Edge> m_Edges;
+    KeptRawWorkArray<Corners> m_Corners;
     KeptWorkArray<Normal> m_Normals;
     KeptWorkArray<uint8_t> m_Agrees;
     bool m_VerticesBehind = false;  // the movers' vertices lag the frame

@@ -88,7 +88,7 @@ private:
     static constexpr Match NoMatch = {nullptr, {0, 0, 0}, {0, 0, 0}, false, {NoOwner, NoOwner, NoOwner}, NoOwner};
     static constexpr unsigned long RunLength = 256;  // points a task takes at a time
     // The block's matches, by point; its memory kept between the passes.
-    std::vector<Match, WorkAllocator<Match, true, false>> m_Matches;
+    KeptRawWorkArray<Match> m_Matches;
     unsigned long m_First = 0;     // the block's first point
     unsigned long m_Last = 0;      // the block's end
     std::atomic<unsigned long> m_Next{0};  // the next run of points to take

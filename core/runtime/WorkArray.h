@@ -79,3 +79,7 @@ template <class T>
 using KeptWorkArray = std::vector<T, WorkAllocator<T, true>>;
 template <class T>
 using RawWorkArray = std::vector<T, WorkAllocator<T, false, false>>;
+// Kept blocks whose added elements are left unset: for arrays that the
+// workers write whole right after each resize.
+template <class T>
+using KeptRawWorkArray = std::vector<T, WorkAllocator<T, true, false>>;
