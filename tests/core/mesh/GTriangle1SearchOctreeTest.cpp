@@ -1029,21 +1029,20 @@ TEST(GTriangle1SearchOctree, MeshCopyTakesOverOnlyFreshBoundsAndGetsThePlainCopy
             source->Remove(m.poly->m_Triangles.GetAt(100));
         if (c.change == 2)
             *m.poly += GVector3(1000.3, -2000.7, 500.1);
-        GPolyhedron copy(*m.poly);
-        auto* copied =
-            dynamic_cast<GTriangle1SearchOctree*>(static_cast<GTriangle1Search*>(copy.OptimStruct(2, 1, nullptr)));
-        ASSERT_NE(copied, nullptr);
-        GTriangle1SearchOctree plain;
-        plain.CopyForMesh(&copy, *source);
-        ExpectSameTree(copied->m_Root, plain.m_Root, "root ");
-        // And a copy of the copy: its bounds below the top levels are fresh.
-        GPolyhedron again(copy);
-        auto* copiedAgain =
-            dynamic_cast<GTriangle1SearchOctree*>(static_cast<GTriangle1Search*>(again.OptimStruct(2, 1, nullptr)));
-        ASSERT_NE(copiedAgain, nullptr);
-        GTriangle1SearchOctree plainAgain;
-        plainAgain.CopyForMesh(&again, *copied);
-        ExpectSameTree(copiedAgain->m_Root, plainAgain.m_Root, "again root ");
+        // The copy, then a copy of the copy (whose bounds below the top
+        // levels are fresh in turn).
+        std::unique_ptr<GPolyhedron> copies[2];
+        const GTriangle1SearchOctree* from = source;
+        for (int round = 0; round < 2; ++round) {
+            copies[round] = std::make_unique<GPolyhedron>(round == 0 ? *m.poly : *copies[0]);
+            auto* copied = dynamic_cast<GTriangle1SearchOctree*>(
+                static_cast<GTriangle1Search*>(copies[round]->OptimStruct(2, 1, nullptr)));
+            ASSERT_NE(copied, nullptr);
+            GTriangle1SearchOctree plain;
+            plain.CopyForMesh(copies[round].get(), *from);
+            ExpectSameTree(copied->m_Root, plain.m_Root, "copy " + std::to_string(round) + " root ");
+            from = copied;
+        }
     }
 }
 
