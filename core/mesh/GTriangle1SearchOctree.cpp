@@ -955,10 +955,18 @@ struct OctreeCopyRecords {
                 r.pool->Free(r.items[i]);
     }
 
-    static BlockPool* PoolOf(unsigned long capacity)
+    // Nearly every leaf table has one of a few capacities: the pool of the
+    // last one asked for is kept.
+    unsigned long lastCapacity = 0;
+    BlockPool* lastPool = nullptr;
+    BlockPool* PoolOf(unsigned long capacity)
     {
+        if (capacity == lastCapacity && capacity)
+            return lastPool;
         const unsigned long long bytes = static_cast<unsigned long long>(capacity) * sizeof(void*);
-        return capacity && bytes <= 0xffffffffull ? BlockPoolForSize(static_cast<unsigned int>(bytes)) : nullptr;
+        lastPool = capacity && bytes <= 0xffffffffull ? BlockPoolForSize(static_cast<unsigned int>(bytes)) : nullptr;
+        lastCapacity = capacity;
+        return lastPool;
     }
 
     // A non-empty leaf table of the source to be copied.
