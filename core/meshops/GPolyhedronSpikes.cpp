@@ -4,10 +4,10 @@
 #include <atomic>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "core/mesh/GPCritere.h"
@@ -74,7 +74,7 @@ void WindowedPass(GPolyhedron& mesh, long depth, long type, long moveFlag, doubl
     GTriangle1SearchOnDemand octree(mesh);
     Owned removedOwned;  // decision 1, in removal order
     std::vector<GPCritere::RemovedCriteria> savedOrder;
-    Owned discarded;  // decision 3
+    Owned discarded;  // decision 3: freed at the end
     {
         RemovalWindow window(mesh);
         std::vector<Candidate> now, next;
@@ -85,8 +85,9 @@ void WindowedPass(GPolyhedron& mesh, long depth, long type, long moveFlag, doubl
         std::vector<long> decision;
         std::vector<GPCritere::RemovedCriteria> criteria;
         std::vector<std::size_t> taken;
-        std::unordered_set<const GVertex1*> gone;
-        std::unordered_set<const GVertex1*> listed;
+        // A round's candidates are listed once each: a record's queue rank,
+        // which nothing else reads here, holds the round that listed it.
+        uint32_t round = 0;
         auto follow = [&](GVertex1* u, long d) {
             if (d != 0)
                 next.push_back({u, d < 0 ? d : d - 1});
@@ -97,8 +98,13 @@ void WindowedPass(GPolyhedron& mesh, long depth, long type, long moveFlag, doubl
             VtnParallelSlices(now.size(), [&](std::size_t first, std::size_t last) {
                 for (std::size_t i = first; i < last; ++i) {
                     GVertex1* v = now[i].vertex;
-                    const GPCritere* r = GPCritere::Of(v);
-                    if (!r || r->m_Triangles.m_Count == 0)
+                    GPCritere* r = GPCritere::Of(v);
+                    if (!r)
+                        continue;
+                    // The first round lists every vertex: the stamps start there.
+                    if (round == 0)
+                        r->m_QueueOrder = 0;
+                    if (r->m_Triangles.m_Count == 0)
                         continue;
                     decision[i] = GPCritere::ClassifyPoint(v, type, 0.0);
                     // What decides its reinsertion once its record is gone.
@@ -107,7 +113,7 @@ void WindowedPass(GPolyhedron& mesh, long depth, long type, long moveFlag, doubl
                         criteria[i] = {v, r->m_MeanCurvature, r->m_Planarity, r->m_Curvature};
                     }
                 }
-            }, 512);
+            }, 32);
             window.Open();
             next.clear();
             taken.clear();
@@ -130,7 +136,6 @@ void WindowedPass(GPolyhedron& mesh, long depth, long type, long moveFlag, doubl
                 switch (window.OutcomeAt(k)) {
                 case RemovalWindow::Removed:
                     ++removedCount;
-                    gone.insert(v);
                     if (recorded) {
                         removedOwned.vertices.push_back(v);
                         savedOrder.push_back(criteria[i]);
@@ -147,7 +152,6 @@ void WindowedPass(GPolyhedron& mesh, long depth, long type, long moveFlag, doubl
                     try {
                         if (GPCritere::SuppressionPoint(v, removed, type, ring, mesh, &octree)) {
                             ++removedCount;
-                            gone.insert(v);
                             (recorded ? removedOwned : discarded).vertices.push_back(v);
                             if (recorded) {
                                 savedOrder.push_back(criteria[i]);
@@ -176,20 +180,18 @@ void WindowedPass(GPolyhedron& mesh, long depth, long type, long moveFlag, doubl
             if (failure)
                 std::rethrow_exception(failure);
             window.RethrowFailure();
-            // The next round: each vertex still in the mesh once, first
-            // come first.
+            // The next round: each vertex still in the mesh (a removed one
+            // has lost its record but is not freed before the pass ends)
+            // once, first come first.
             now.clear();
-            listed.clear();
+            ++round;
             for (const Candidate& c : next)
-                if (!gone.count(c.vertex) && listed.insert(c.vertex).second)
+                if (GPCritere* r = GPCritere::Of(c.vertex); r && r->m_QueueOrder != round) {
+                    r->m_QueueOrder = round;
                     now.push_back(c);
+                }
         }
     }
-    for (GVertex1*& v : discarded.vertices) {
-        delete v;
-        v = nullptr;
-    }
-    discarded.vertices.clear();
     TableSimpleOf<GVertex1> reinsert;
     for (std::size_t k = 0; k < removedOwned.vertices.size(); ++k) {
         GVertex1* w = removedOwned.vertices[k];
