@@ -7,6 +7,8 @@
 // is reported with the exception's text.
 //   bench_undercut [rings [rounds]]              (500 rings, 3 rounds)
 //   bench_undercut fingerprint rings workers...  the result's fingerprint
+// A last argument "windowed" runs the spike pass in windows
+// (GPCritere::SetWindowedSpikes): another mesh, the same on any workers.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +17,7 @@
 
 #include "bench/BenchTiming.h"
 
+#include "core/mesh/GPCritere.h"
 #include "core/mesh/GPolyhedron.h"
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/GVertex1.h"
@@ -66,6 +69,10 @@ void Print(int workers, const Outcome& o)
 int main(int argc, char** argv)
 {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    if (argc > 1 && std::string(argv[argc - 1]) == "windowed") {
+        GPCritere::SetWindowedSpikes(true);
+        --argc;
+    }
     const bool fingerprint = argc > 1 && std::string(argv[1]) == "fingerprint";
     const int first = fingerprint ? 2 : 1;
     const int rings = argc > first ? std::atoi(argv[first]) : 500;
