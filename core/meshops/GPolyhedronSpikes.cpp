@@ -67,6 +67,12 @@ struct Candidate {
 // order; holes only the general filler takes are removed afterwards on this
 // thread in the same order. What a round holds follows from the mesh and the
 // candidates' order alone, so the mesh is the same on any number of workers.
+//
+// The next round lists the rings of the round's removals first, in the
+// window's order, and only then the candidates whose footprints met one taken
+// before them. The scan tests a removal's ring before anything else; a
+// window that took the waiting candidates first would sweep wide over the
+// mesh instead of following each cascade, and remove a third more.
 void WindowedPass(GPolyhedron& mesh, long depth, long type, long moveFlag, double moveTarget, int& removedCount,
                   int& reRemoved, int& movedCount)
 {
@@ -77,7 +83,7 @@ void WindowedPass(GPolyhedron& mesh, long depth, long type, long moveFlag, doubl
     Owned discarded;  // decision 3: freed at the end
     {
         RemovalWindow window(mesh);
-        std::vector<Candidate> now, next;
+        std::vector<Candidate> now, next, waiting;
         const unsigned long n = mesh.m_Vertices.GetCount();
         now.reserve(n);
         for (unsigned long i = 0; i < n; ++i)
@@ -116,6 +122,7 @@ void WindowedPass(GPolyhedron& mesh, long depth, long type, long moveFlag, doubl
             }, 32);
             window.Open();
             next.clear();
+            waiting.clear();
             taken.clear();
             for (std::size_t i = 0; i < now.size(); ++i) {
                 if (decision[i] != 1 && decision[i] != 3)
@@ -123,7 +130,7 @@ void WindowedPass(GPolyhedron& mesh, long depth, long type, long moveFlag, doubl
                 if (window.Take(now[i].vertex))
                     taken.push_back(i);
                 else
-                    next.push_back(now[i]);
+                    waiting.push_back(now[i]);
             }
             window.Run();
             for (std::size_t k = 0; k < window.Count(); ++k)
@@ -180,16 +187,17 @@ void WindowedPass(GPolyhedron& mesh, long depth, long type, long moveFlag, doubl
             if (failure)
                 std::rethrow_exception(failure);
             window.RethrowFailure();
-            // The next round: each vertex still in the mesh (a removed one
-            // has lost its record but is not freed before the pass ends)
-            // once, first come first.
+            // The next round: the rings, then the waiting candidates, each
+            // vertex still in the mesh (a removed one has lost its record
+            // but is not freed before the pass ends) once, first come first.
             now.clear();
             ++round;
-            for (const Candidate& c : next)
-                if (GPCritere* r = GPCritere::Of(c.vertex); r && r->m_QueueOrder != round) {
-                    r->m_QueueOrder = round;
-                    now.push_back(c);
-                }
+            for (const std::vector<Candidate>* list : {&next, &waiting})
+                for (const Candidate& c : *list)
+                    if (GPCritere* r = GPCritere::Of(c.vertex); r && r->m_QueueOrder != round) {
+                        r->m_QueueOrder = round;
+                        now.push_back(c);
+                    }
         }
     }
     TableSimpleOf<GVertex1> reinsert;

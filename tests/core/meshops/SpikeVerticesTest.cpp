@@ -252,11 +252,14 @@ TEST(SuppressSpikeVertices, CascadesWithDeferredTablesLeaveTheMeshOfTheDirectRem
 TEST(SuppressSpikeVertices, WindowedPassesRemoveTheSpikesAndGiveOneMeshOnAnyWorkers)
 {
     // The passes in windows give a mesh of their own, but the same one on
-    // 1, 2 and 8 workers, whole and without records. The pushed spikes
-    // (two passes, no cascade) all go; the touching spikes remove in
-    // long chains and put vertices back; with moveFlag 1 refused spikes
-    // move; the crowded ring's hole needs the general filler; the tooth's
-    // undercut removal ends with a spike pass along its rim.
+    // 1, 2 and 8 workers, whole and without records, and they remove at
+    // most a tenth more than the vertex by vertex scan, with the free edges
+    // it leaves. The pushed spikes (two passes, no cascade) all go; the
+    // touching spikes remove in long chains and put vertices back; with
+    // moveFlag 1 refused spikes move; the crowded ring's hole needs the
+    // general filler; the tooth's undercut removal ends with a spike pass
+    // along its rim, where windows that do not follow the cascades first
+    // remove a third more than the scan.
     struct Case {
         const char* name;
         std::function<void(topotest::Mesh&)> make;
@@ -285,24 +288,36 @@ TEST(SuppressSpikeVertices, WindowedPassesRemoveTheSpikesAndGiveOneMeshOnAnyWork
     };
     const bool wasWindowed = GPCritere::WindowedSpikes();
     const unsigned int workersBefore = VtnThreadFunc::GetNbParallel();
-    GPCritere::SetWindowedSpikes(true);
+    // The undercut removal returns no count: the tooth's removals are told
+    // by the vertices left (the scan's from the tooth's own).
+    auto clean = [](const Case& c, topotest::Mesh& m) {
+        long corrected = 0;
+        const unsigned long before = m.poly->m_Vertices.GetCount();
+        if (!c.undercut)
+            return m.poly->SuppressSpikeVertices(corrected, c.passes, c.depth, c.type, c.moveFlag, nullptr);
+        m.poly->RemoveUnderCut(GVector3(0.0, 0.0, -1.0), nullptr, nullptr);
+        return static_cast<long>(before) - static_cast<long>(m.poly->m_Vertices.GetCount());
+    };
     for (const Case& c : cases) {
+        GPCritere::SetWindowedSpikes(false);
+        topotest::Mesh scan;
+        c.make(scan);
+        const long scanRemoved = clean(c, scan);
+        GPCritere::SetWindowedSpikes(true);
         unsigned long long first = 0;
         long firstRemoved = 0;
         for (unsigned char workers : {1, 2, 8}) {
             VtnThreadFunc::SetNbParallel(workers);
             topotest::Mesh m;
             c.make(m);
-            long corrected = 0;
-            const long removed =
-                c.undercut ? m.poly->RemoveUnderCut(GVector3(0.0, 0.0, -1.0), nullptr, nullptr)
-                           : m.poly->SuppressSpikeVertices(corrected, c.passes, c.depth, c.type, c.moveFlag, nullptr);
+            const long removed = clean(c, m);
+            EXPECT_LE(removed, scanRemoved + scanRemoved / 10) << c.name;
+            EXPECT_EQ(meshedit_test::FreeEdges(*m.poly), meshedit_test::FreeEdges(*scan.poly)) << c.name;
             EXPECT_EQ(meshedit_test::Integrity(*m.poly), 0) << c.name;
             EXPECT_TRUE(RecordsReleased(*m.poly)) << c.name;
             if (c.radialError > 0.0) {
                 EXPECT_GE(removed, 20) << c.name;
                 EXPECT_LT(RadialError(*m.poly), c.radialError) << c.name;
-                EXPECT_EQ(meshedit_test::FreeEdges(*m.poly), 0) << c.name;
             }
             const unsigned long long fingerprint = topotest::Fingerprint(*m.poly);
             if (workers == 1) {
