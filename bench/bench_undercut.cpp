@@ -11,8 +11,9 @@
 //       the windowed pass side by side: vertices left, spikes left, integrity,
 //       free edges, triangles of no area, and how far every vertex of the
 //       tooth lies from the result (the largest and the root mean square)
-// A last argument "windowed" runs the spike pass in windows
-// (GPCritere::SetWindowedSpikes): another mesh, the same on any workers.
+// A last argument "windowed" runs the spike pass in windows, "scan" vertex by
+// vertex (GPCritere::SpikePassMode); without one the undercut removal
+// chooses.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -92,7 +93,7 @@ void Quality(const GPolyhedron& tooth, int workers)
 {
     VtnThreadFunc::SetNbParallel(static_cast<unsigned char>(workers));
     for (const bool windowed : {false, true}) {
-        GPCritere::SetWindowedSpikes(windowed);
+        GPCritere::SetSpikePassMode(windowed ? GPCritere::SpikePassMode::Windowed : GPCritere::SpikePassMode::Scan);
         GPolyhedron work(tooth);
         try {
             work.RemoveUnderCut(GVector3(0.0, 0.0, -1.0), nullptr, nullptr);
@@ -138,10 +139,12 @@ void Quality(const GPolyhedron& tooth, int workers)
 int main(int argc, char** argv)
 {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    if (argc > 1 && std::string(argv[argc - 1]) == "windowed") {
-        GPCritere::SetWindowedSpikes(true);
-        --argc;
-    }
+    for (const char* mode : {"windowed", "scan"})
+        if (argc > 1 && std::string(argv[argc - 1]) == mode) {
+            GPCritere::SetSpikePassMode(mode[0] == 'w' ? GPCritere::SpikePassMode::Windowed
+                                                       : GPCritere::SpikePassMode::Scan);
+            --argc;
+        }
     const bool fingerprint = argc > 1 && std::string(argv[1]) == "fingerprint";
     const bool quality = argc > 1 && std::string(argv[1]) == "quality";
     const int first = fingerprint || quality ? 2 : 1;

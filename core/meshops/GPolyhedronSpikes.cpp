@@ -25,7 +25,7 @@
 namespace {
 
 std::atomic<bool> deferredCascades{true};
-std::atomic<bool> windowedSpikes{false};
+std::atomic<GPCritere::SpikePassMode> spikePassMode{GPCritere::SpikePassMode::CallersChoice};
 
 // Points the mesh's new-triangle tracking at a local table for one
 // insertion and always takes it back (the mesh would free it otherwise).
@@ -59,7 +59,7 @@ struct Candidate {
     long depth;  // rings still to follow after its removal; negative: no limit
 };
 
-// One spike pass in windows (GPCritere::SetWindowedSpikes). Each round
+// One spike pass in windows (GPCritere::SpikePassMode). Each round
 // classifies its candidates on the workers (each writes its own record
 // alone), then takes those to remove, in the round's order, whose
 // footprints meet none taken before them: the removals of a window touch
@@ -216,14 +216,14 @@ void WindowedPass(GPolyhedron& mesh, long depth, long type, long moveFlag, doubl
 
 }  // namespace
 
-void GPCritere::SetWindowedSpikes(bool on)
+void GPCritere::SetSpikePassMode(SpikePassMode mode)
 {
-    windowedSpikes.store(on, std::memory_order_relaxed);
+    spikePassMode.store(mode, std::memory_order_relaxed);
 }
 
-bool GPCritere::WindowedSpikes()
+GPCritere::SpikePassMode GPCritere::GetSpikePassMode()
 {
-    return windowedSpikes.load(std::memory_order_relaxed);
+    return spikePassMode.load(std::memory_order_relaxed);
 }
 
 void GPCritere::SetDeferredCascades(bool on)
@@ -303,7 +303,7 @@ void GPCritere::ReinsertPoints(GPolyhedron& mesh, TableSimpleOf<GVertex1>& list,
 }
 
 long GPolyhedron::SpikePasses(long& corrected, long passes, long depth, long type, double distance, long moveFlag,
-                              double moveTarget, void* progressArg)
+                              double moveTarget, void* progressArg, bool windowed)
 {
     auto* progress = static_cast<ThermProgress*>(progressArg);
     // Only putting a removed vertex back queries the octree: it is built at
@@ -319,7 +319,10 @@ long GPolyhedron::SpikePasses(long& corrected, long passes, long depth, long typ
     if (progress)
         progress->RecalculateRatio(static_cast<unsigned int>(steps));
 
-    if (GPCritere::WindowedSpikes() && distance == 0.0 && !m_NewTriangles && !m_ReleasedPositions &&
+    const GPCritere::SpikePassMode mode = GPCritere::GetSpikePassMode();
+    if (mode != GPCritere::SpikePassMode::CallersChoice)
+        windowed = mode == GPCritere::SpikePassMode::Windowed;
+    if (windowed && distance == 0.0 && !m_NewTriangles && !m_ReleasedPositions &&
         !m_ReleasedLinks && !m_Search) {
         // Each pass has its own octree, built only by its reinsertions: the
         // windows' refills do not enter their triangles into a search.
@@ -409,7 +412,7 @@ long GPolyhedron::SpikePasses(long& corrected, long passes, long depth, long typ
 }
 
 long GPolyhedron::SuppressSpikeVertices(long& corrected, long passes, long depth, long type, long moveFlag,
-                                        Thermometer* thermo)
+                                        Thermometer* thermo, bool windowed)
 {
     corrected = 0;
     ThermProgress progress(thermo, VtnString("Eliminating spike vertices..."), 15);
@@ -441,7 +444,7 @@ long GPolyhedron::SuppressSpikeVertices(long& corrected, long passes, long depth
     } records{*this};
     lists.InitDecimationRecords(*this);
     GPCritere::DataInitDeferred(*this, -1.0);
-    const long result = SpikePasses(corrected, passes, depth, type, 0.0, moveFlag, -2.0, &progress);
+    const long result = SpikePasses(corrected, passes, depth, type, 0.0, moveFlag, -2.0, &progress, windowed);
     progress.RecalculateRatio(2);
     progress.Progress(1.0, 1);
     return result;

@@ -286,7 +286,7 @@ TEST(SuppressSpikeVertices, WindowedPassesRemoveTheSpikesAndGiveOneMeshOnAnyWork
          },
          1, -1, 2, 0, true, 0.0},
     };
-    const bool wasWindowed = GPCritere::WindowedSpikes();
+    const GPCritere::SpikePassMode modeBefore = GPCritere::GetSpikePassMode();
     const unsigned int workersBefore = VtnThreadFunc::GetNbParallel();
     // The undercut removal returns no count: the tooth's removals are told
     // by the vertices left (the scan's from the tooth's own).
@@ -299,11 +299,11 @@ TEST(SuppressSpikeVertices, WindowedPassesRemoveTheSpikesAndGiveOneMeshOnAnyWork
         return static_cast<long>(before) - static_cast<long>(m.poly->m_Vertices.GetCount());
     };
     for (const Case& c : cases) {
-        GPCritere::SetWindowedSpikes(false);
+        GPCritere::SetSpikePassMode(GPCritere::SpikePassMode::Scan);
         topotest::Mesh scan;
         c.make(scan);
         const long scanRemoved = clean(c, scan);
-        GPCritere::SetWindowedSpikes(true);
+        GPCritere::SetSpikePassMode(GPCritere::SpikePassMode::Windowed);
         unsigned long long first = 0;
         long firstRemoved = 0;
         for (unsigned char workers : {1, 2, 8}) {
@@ -328,6 +328,6 @@ TEST(SuppressSpikeVertices, WindowedPassesRemoveTheSpikesAndGiveOneMeshOnAnyWork
             EXPECT_EQ(removed, firstRemoved) << c.name << ", " << int(workers) << " workers";
         }
     }
-    GPCritere::SetWindowedSpikes(wasWindowed);
+    GPCritere::SetSpikePassMode(modeBefore);
     VtnThreadFunc::SetNbParallel(static_cast<unsigned char>(workersBefore));
 }
