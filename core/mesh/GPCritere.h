@@ -159,9 +159,11 @@ public:
     static void ReinsertPoints(GPolyhedron& mesh, TableSimpleOf<GVertex1>& list, GTriangle1Search* search,
                                int& reRemoved, int& removed, int& corrected, long type, double distance,
                                long moveFlag, double moveTarget);
-    // Whether the spike passes remove with the tables deferred
-    // (ProcessPoint's deferred) while their search does nothing yet: the
-    // same mesh either way. On by default.
+    // Whether the spike passes take their cascades' shortcuts: the scan
+    // removes with the tables deferred (ProcessPoint's deferred) while its
+    // search does nothing yet, the windowed pass classifies a removal's
+    // ring on the worker that removed it. The same mesh either way. On by
+    // default.
     static void SetDeferredCascades(bool on);
     static bool DeferredCascades();
     // How the spike passes run. In windows on the workers, each round

@@ -57,7 +57,24 @@ struct Owned {
 struct Candidate {
     GVertex1* vertex;
     long depth;  // rings still to follow after its removal; negative: no limit
+    // Its class when already known (classified by the removal that left it
+    // in a ring), else -1.
+    long decision = -1;
+    GPCritere::RemovedCriteria criteria{};
 };
+
+// The class of v for the pass, and with class 1 what decides its
+// reinsertion once its record is gone.
+long Classify(GVertex1* v, long type, GPCritere::RemovedCriteria& criteria)
+{
+    GPCritere* r = GPCritere::Of(v);
+    const long decision = GPCritere::ClassifyPoint(v, type, 0.0);
+    if (decision == 1 && type >= 0) {
+        GPCritere::UpdateCriteria(*v, GPCritere::StaleAll);
+        criteria = {v, r->m_MeanCurvature, r->m_Planarity, r->m_Curvature};
+    }
+    return decision;
+}
 
 // One spike pass in windows (GPCritere::SpikePassMode). Each round
 // classifies its candidates on the workers (each writes its own record
@@ -73,6 +90,14 @@ struct Candidate {
 // before them. The scan tests a removal's ring before anything else; a
 // window that took the waiting candidates first would sweep wide over the
 // mesh instead of following each cascade, and remove a third more.
+//
+// A removal's ring is classified by the worker that made the removal, right
+// after it, instead of in the next round's classification: a class reads
+// the vertex's fan and its corners' positions, and the fans of the ring are
+// the removal's alone until the next round (the window's footprints are
+// apart, and so are those of the general filler's removals after it). Moves
+// shift vertices a ring's class reads: with moves the rings wait for the
+// next round's classification.
 void WindowedPass(GPolyhedron& mesh, long depth, long type, long moveFlag, double moveTarget, int& removedCount,
                   int& reRemoved, int& movedCount)
 {
@@ -88,15 +113,19 @@ void WindowedPass(GPolyhedron& mesh, long depth, long type, long moveFlag, doubl
         now.reserve(n);
         for (unsigned long i = 0; i < n; ++i)
             now.push_back({mesh.m_Vertices.GetAt(i), depth});
+        // The classes of the rings of this round's removals, MaxRing slots
+        // a removal.
+        std::vector<Candidate> rings;
+        const bool ringsHere = moveFlag != 1 && GPCritere::DeferredCascades();
         std::vector<long> decision;
         std::vector<GPCritere::RemovedCriteria> criteria;
         std::vector<std::size_t> taken;
         // A round's candidates are listed once each: a record's queue rank,
         // which nothing else reads here, holds the round that listed it.
         uint32_t round = 0;
-        auto follow = [&](GVertex1* u, long d) {
+        auto follow = [&](const Candidate& ringed, long d) {
             if (d != 0)
-                next.push_back({u, d < 0 ? d : d - 1});
+                next.push_back({ringed.vertex, d < 0 ? d : d - 1, ringed.decision, ringed.criteria});
         };
         while (!now.empty()) {
             decision.assign(now.size(), 0);
@@ -110,14 +139,14 @@ void WindowedPass(GPolyhedron& mesh, long depth, long type, long moveFlag, doubl
                     // The first round lists every vertex: the stamps start there.
                     if (round == 0)
                         r->m_QueueOrder = 0;
+                    if (now[i].decision >= 0) {
+                        decision[i] = now[i].decision;
+                        criteria[i] = now[i].criteria;
+                        continue;
+                    }
                     if (r->m_Triangles.m_Count == 0)
                         continue;
-                    decision[i] = GPCritere::ClassifyPoint(v, type, 0.0);
-                    // What decides its reinsertion once its record is gone.
-                    if (decision[i] == 1 && type >= 0) {
-                        GPCritere::UpdateCriteria(*v, GPCritere::StaleAll);
-                        criteria[i] = {v, r->m_MeanCurvature, r->m_Planarity, r->m_Curvature};
-                    }
+                    decision[i] = Classify(v, type, criteria[i]);
                 }
             }, 32);
             window.Open();
@@ -132,7 +161,27 @@ void WindowedPass(GPolyhedron& mesh, long depth, long type, long moveFlag, doubl
                 else
                     waiting.push_back(now[i]);
             }
-            window.Run();
+            rings.resize(window.Count() * RemovalWindow::MaxRing);
+            window.Run([&](std::size_t k) {
+                const std::size_t i = taken[k];
+                if (window.OutcomeAt(k) != RemovalWindow::Removed)
+                    return;
+                const bool classify = ringsHere && decision[i] == 1 && now[i].depth != 0 && !window.FailureAt(k);
+                for (unsigned j = 0; j < window.RingCount(k); ++j) {
+                    Candidate& c = rings[k * RemovalWindow::MaxRing + j];
+                    c.vertex = window.RingAt(k, j);
+                    c.decision = -1;
+                    GPCritere* r = GPCritere::Of(c.vertex);
+                    if (!classify || !r || r->m_State == GPCritere::Fixed || r->m_Triangles.m_Count == 0)
+                        continue;
+                    try {
+                        c.decision = Classify(c.vertex, type, c.criteria);
+                    } catch (...) {
+                        // Left to the next round's classification.
+                        c.decision = -1;
+                    }
+                }
+            });
             for (std::size_t k = 0; k < window.Count(); ++k)
                 window.Commit(k);
             std::exception_ptr failure;
@@ -147,7 +196,7 @@ void WindowedPass(GPolyhedron& mesh, long depth, long type, long moveFlag, doubl
                         removedOwned.vertices.push_back(v);
                         savedOrder.push_back(criteria[i]);
                         for (unsigned j = 0; j < window.RingCount(k); ++j)
-                            follow(window.RingAt(k, j), now[i].depth);
+                            follow(rings[k * RemovalWindow::MaxRing + j], now[i].depth);
                     } else {
                         discarded.vertices.push_back(v);
                     }
@@ -163,7 +212,7 @@ void WindowedPass(GPolyhedron& mesh, long depth, long type, long moveFlag, doubl
                             if (recorded) {
                                 savedOrder.push_back(criteria[i]);
                                 for (unsigned long j = 0; j < ring.m_Count; ++j)
-                                    follow(ring.GetAt(j), now[i].depth);
+                                    follow({ring.GetAt(j), 0}, now[i].depth);
                             }
                         } else if (recorded && moveFlag == 1) {
                             long moved = movedCount;

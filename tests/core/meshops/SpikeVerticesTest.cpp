@@ -197,7 +197,9 @@ TEST(SuppressSpikeVertices, CascadesWithDeferredTablesLeaveTheMeshOfTheDirectRem
     // moveFlag 1 refused spikes move; the crowded ring's hole needs the
     // general filler, which refuses it; the tooth's undercut leaves
     // cascades of removals along its rim, some holes for the general
-    // filler in the middle of a cascade.
+    // filler in the middle of a cascade. In windows, the shortcut is the
+    // classes of a removal's ring, worked out by the worker that removed it
+    // instead of in the next round.
     struct Case {
         const char* name;
         std::function<void(topotest::Mesh&)> make;
@@ -220,8 +222,9 @@ TEST(SuppressSpikeVertices, CascadesWithDeferredTablesLeaveTheMeshOfTheDirectRem
         long removed = 0;
         long corrected = 0;
     };
-    auto run = [](const Case& c, bool deferred, unsigned char workers) {
+    auto run = [](const Case& c, bool deferred, unsigned char workers, GPCritere::SpikePassMode mode) {
         GPCritere::SetDeferredCascades(deferred);
+        GPCritere::SetSpikePassMode(mode);
         VtnThreadFunc::SetNbParallel(workers);
         topotest::Mesh m;
         c.make(m);
@@ -236,16 +239,21 @@ TEST(SuppressSpikeVertices, CascadesWithDeferredTablesLeaveTheMeshOfTheDirectRem
         return o;
     };
     const bool wasDeferred = GPCritere::DeferredCascades();
+    const GPCritere::SpikePassMode modeBefore = GPCritere::GetSpikePassMode();
     const unsigned int workersBefore = VtnThreadFunc::GetNbParallel();
-    for (const Case& c : cases)
-        for (unsigned char workers : {1, 8}) {
-            const Outcome direct = run(c, false, workers);
-            const Outcome deferred = run(c, true, workers);
-            EXPECT_EQ(deferred.fingerprint, direct.fingerprint) << c.name << ", " << int(workers) << " workers";
-            EXPECT_EQ(deferred.removed, direct.removed) << c.name << ", " << int(workers) << " workers";
-            EXPECT_EQ(deferred.corrected, direct.corrected) << c.name << ", " << int(workers) << " workers";
-        }
+    for (const auto mode : {GPCritere::SpikePassMode::Scan, GPCritere::SpikePassMode::Windowed})
+        for (const Case& c : cases)
+            for (unsigned char workers : {1, 8}) {
+                const Outcome direct = run(c, false, workers, mode);
+                const Outcome deferred = run(c, true, workers, mode);
+                SCOPED_TRACE(testing::Message() << c.name << ", " << int(workers) << " workers"
+                                                << (mode == GPCritere::SpikePassMode::Windowed ? ", windowed" : ""));
+                EXPECT_EQ(deferred.fingerprint, direct.fingerprint);
+                EXPECT_EQ(deferred.removed, direct.removed);
+                EXPECT_EQ(deferred.corrected, direct.corrected);
+            }
     GPCritere::SetDeferredCascades(wasDeferred);
+    GPCritere::SetSpikePassMode(modeBefore);
     VtnThreadFunc::SetNbParallel(static_cast<unsigned char>(workersBefore));
 }
 
