@@ -156,10 +156,12 @@ void WindowedPass(GPolyhedron& mesh, long depth, long type, long moveFlag, doubl
             for (std::size_t i = 0; i < now.size(); ++i) {
                 if (decision[i] != 1 && decision[i] != 3)
                     continue;
+                // One that waits is classified again when it comes back: a
+                // ring's class holds only until the round after its removal.
                 if (window.Take(now[i].vertex))
                     taken.push_back(i);
                 else
-                    waiting.push_back(now[i]);
+                    waiting.push_back({now[i].vertex, now[i].depth});
             }
             rings.resize(window.Count() * RemovalWindow::MaxRing);
             window.Run([&](std::size_t k) {

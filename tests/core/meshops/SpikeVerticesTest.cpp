@@ -199,23 +199,26 @@ TEST(SuppressSpikeVertices, CascadesWithDeferredTablesLeaveTheMeshOfTheDirectRem
     // cascades of removals along its rim, some holes for the general
     // filler in the middle of a cascade. In windows, the shortcut is the
     // classes of a removal's ring, worked out by the worker that removed it
-    // instead of in the next round.
+    // instead of in the next round; cascades cut short after one ring
+    // leave candidates that waited with classes no ring renews.
     struct Case {
         const char* name;
         std::function<void(topotest::Mesh&)> make;
+        long depth;
         long type;
         long moveFlag;
         bool undercut;  // the whole undercut removal, which ends with the spike pass
     };
     const Case cases[] = {
-        {"touching spikes", TouchingSpikes, 2, 0, false},
-        {"touching spikes, moved", TouchingSpikes, 2, 1, false},
-        {"crowded ring", meshops_test::CrowdedRing, -4, 0, false},
+        {"touching spikes", TouchingSpikes, -1, 2, 0, false},
+        {"touching spikes, one ring", TouchingSpikes, 1, 2, 0, false},
+        {"touching spikes, moved", TouchingSpikes, -1, 2, 1, false},
+        {"crowded ring", meshops_test::CrowdedRing, -1, -4, 0, false},
         {"tooth",
          [](topotest::Mesh& m) {
              revolution_test::Revolution(m, revolution_test::MushroomProfile(61), 60);
          },
-         2, 0, true},
+         -1, 2, 0, true},
     };
     struct Outcome {
         unsigned long long fingerprint = 0;
@@ -232,7 +235,7 @@ TEST(SuppressSpikeVertices, CascadesWithDeferredTablesLeaveTheMeshOfTheDirectRem
         if (c.undercut)
             o.removed = m.poly->RemoveUnderCut(GVector3(0.0, 0.0, -1.0), nullptr, nullptr);
         else
-            o.removed = m.poly->SuppressSpikeVertices(o.corrected, 1, -1, c.type, c.moveFlag, nullptr);
+            o.removed = m.poly->SuppressSpikeVertices(o.corrected, 1, c.depth, c.type, c.moveFlag, nullptr);
         EXPECT_EQ(meshedit_test::Integrity(*m.poly), 0) << c.name;
         EXPECT_TRUE(RecordsReleased(*m.poly)) << c.name;
         o.fingerprint = topotest::Fingerprint(*m.poly);
