@@ -87,7 +87,7 @@ double ReorgBlocks::CellSize(GTriangle1* const* triangles, std::size_t n, double
 void ReorgBlocks::Cut(GTriangle1* const* triangles, const ReorgTriData* records, std::size_t n, double cellSize,
                       double shift)
 {
-    m_Block.assign(n, 0);
+    m_Block.resize(n);
     m_Start.clear();
     m_Members.clear();
     m_VertexBlock.clear();
@@ -134,17 +134,25 @@ void ReorgBlocks::Cut(GTriangle1* const* triangles, const ReorgTriData* records,
     // Blocks are numbered in the order of their first triangle: each part
     // numbers the cells it meets in the order it meets them, and the parts'
     // lists, taken in array order, give the first meetings in array order.
+    // Each part counts its members of each of its cells too, so that the
+    // members are placed in the same hand-over as the vertices' blocks.
+    RawWorkArray<int32_t> local(n);
     std::vector<std::vector<uint64_t>> met(parts);
+    std::vector<std::vector<uint32_t>> metCounts(parts);
     VtnParallelSlices(parts, [&](std::size_t a, std::size_t b) {
         for (std::size_t p = a; p < b; ++p) {
             const std::size_t first = n * p / parts, end = n * (p + 1) / parts;
-            CellNumbers local(end - first);
+            CellNumbers numbers(end - first);
             for (std::size_t k = first; k < end; ++k) {
                 const uint64_t key =
                     (cell(centre[k].x, low.x) << 42) | (cell(centre[k].y, low.y) << 21) | cell(centre[k].z, low.z);
-                m_Block[k] = local.NumberOf(key);
-                if (static_cast<std::size_t>(m_Block[k]) == met[p].size())
+                const int32_t number = numbers.NumberOf(key);
+                local[k] = number;
+                if (static_cast<std::size_t>(number) == met[p].size()) {
                     met[p].push_back(key);
+                    metCounts[p].push_back(0);
+                }
+                ++metCounts[p][static_cast<std::size_t>(number)];
             }
         }
     }, 1);
@@ -161,13 +169,9 @@ void ReorgBlocks::Cut(GTriangle1* const* triangles, const ReorgTriData* records,
     // Members block by block, each in array order: each part's members of a
     // block follow those of the parts before it.
     std::vector<uint32_t> counts(parts * blocks, 0);
-    VtnParallelSlices(parts, [&](std::size_t a, std::size_t b) {
-        for (std::size_t p = a; p < b; ++p)
-            for (std::size_t k = n * p / parts, end = n * (p + 1) / parts; k < end; ++k) {
-                m_Block[k] = global[p][static_cast<std::size_t>(m_Block[k])];
-                ++counts[p * blocks + static_cast<std::size_t>(m_Block[k])];
-            }
-    }, 1);
+    for (std::size_t p = 0; p < parts; ++p)
+        for (std::size_t l = 0; l < global[p].size(); ++l)
+            counts[p * blocks + static_cast<std::size_t>(global[p][l])] = metCounts[p][l];
     m_Start.assign(blocks + 1, 0);
     std::vector<uint32_t> next(parts * blocks);
     for (std::size_t b = 0; b < blocks; ++b) {
@@ -179,32 +183,41 @@ void ReorgBlocks::Cut(GTriangle1* const* triangles, const ReorgTriData* records,
         m_Start[b + 1] = at;
     }
     m_Members.resize(n);
-    VtnParallelSlices(parts, [&](std::size_t a, std::size_t b) {
-        for (std::size_t p = a; p < b; ++p)
-            for (std::size_t k = n * p / parts, end = n * (p + 1) / parts; k < end; ++k)
-                m_Members[next[p * blocks + static_cast<std::size_t>(m_Block[k])]++] = static_cast<uint32_t>(k);
-    }, 1);
+    // The block of the triangle at position k, from the numbers of its part
+    // (m_Block is being written meanwhile).
+    auto blockAt = [&](std::size_t k) {
+        std::size_t p = k * parts / n;
+        while (p + 1 < parts && n * (p + 1) / parts <= k)
+            ++p;
+        while (n * p / parts > k)
+            --p;
+        return global[p][static_cast<std::size_t>(local[k])];
+    };
 
     // A vertex belongs to a block when every triangle of the mesh around it
     // does: all the mesh's triangles are read, so that a triangle outside
     // the array (or without a record) leaves its corners on the seam.
     const GPolyhedron* mesh = triangles[0]->m_Poly;
-    if (!mesh)
-        return;
-    const std::size_t nv = mesh->m_Vertices.GetCount();
+    const std::size_t nv = mesh ? mesh->m_Vertices.GetCount() : 0;
+    const std::size_t nt = mesh ? mesh->m_Triangles.GetCount() : 0;
     m_VertexBlock.assign(nv, Unset);
     // Each corner ends on its triangles' one block, or on the seam when they
     // name two (or one of them none): the same whatever order the triangles
-    // are read in, so they are read on the workers.
+    // are read in, so they are read on the workers, a share of them with
+    // each part's members.
     const std::less<const ReorgTriData*> before;
-    const std::size_t nt = mesh->m_Triangles.GetCount();
-    VtnParallelSlices(nt, [&](std::size_t a, std::size_t e) {
-        for (std::size_t i = a; i < e; ++i) {
+    VtnParallelSlices(parts, [&](std::size_t a, std::size_t e) {
+        for (std::size_t p = a; p < e; ++p)
+            for (std::size_t k = n * p / parts, end = n * (p + 1) / parts; k < end; ++k) {
+                m_Block[k] = global[p][static_cast<std::size_t>(local[k])];
+                m_Members[next[p * blocks + static_cast<std::size_t>(m_Block[k])]++] = static_cast<uint32_t>(k);
+            }
+        for (std::size_t i = nt * a / parts, end = nt * e / parts; i < end; ++i) {
             const GTriangle1* t = mesh->m_Triangles.GetAt(i);
             const ReorgTriData* r = ReorgTriData::Of(t);
             int32_t block = Seam;
             if (r && !before(r, records) && before(r, records + n))
-                block = m_Block[static_cast<std::size_t>(r - records)];
+                block = blockAt(static_cast<std::size_t>(r - records));
             for (const GVertex1* v : t->m_Vertex) {
                 if (!v || v->m_Index >= nv)
                     continue;
@@ -215,7 +228,7 @@ void ReorgBlocks::Cut(GTriangle1* const* triangles, const ReorgTriData* records,
                 }
             }
         }
-    }, PartSize);
+    }, 1);
     for (int32_t& b : m_VertexBlock)
         if (b == Unset)
             b = Seam;
