@@ -733,11 +733,15 @@ void SearchInBlocks(std::vector<GTriangle1*>& owned, const ReorgTriData* records
 {
     if (owned.size() < LeastForBlocks || nbPass == 0)
         return;
-    const double cell = ReorgBlocks::CellSize(owned.data(), owned.size(), PerBlock);
     const std::thread::id caller = std::this_thread::get_id();
     ReorgBlocks blocks;
+    double cell = 0.0;
     for (int round = 0; round < Rounds; ++round) {
-        blocks.Cut(owned.data(), records, owned.size(), cell, static_cast<double>(round) / Rounds);
+        // The first cut works out the cell size the others use.
+        if (round == 0)
+            cell = blocks.CutSized(owned.data(), records, owned.size(), PerBlock, 0.0);
+        else
+            blocks.Cut(owned.data(), records, owned.size(), cell, static_cast<double>(round) / Rounds);
         std::vector<int32_t> order(blocks.Count());
         std::iota(order.begin(), order.end(), 0);
         auto size = [&](int32_t k) { return blocks.End(static_cast<std::size_t>(k)) - blocks.Begin(static_cast<std::size_t>(k)); };

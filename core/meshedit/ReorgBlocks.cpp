@@ -65,6 +65,16 @@ private:
     int32_t m_Count = 0;
 };
 
+// The cell edge for perBlock triangles a cell of n triangles of these
+// areas, summed in order.
+double SizeOf(const double* areas, std::size_t n, double perBlock)
+{
+    double area = 0.0;
+    for (std::size_t k = 0; k < n; ++k)
+        area += areas[k];
+    return std::sqrt(1.5 * perBlock * area / static_cast<double>(n));
+}
+
 }  // namespace
 
 double ReorgBlocks::CellSize(GTriangle1* const* triangles, std::size_t n, double perBlock)
@@ -78,21 +88,30 @@ double ReorgBlocks::CellSize(GTriangle1* const* triangles, std::size_t n, double
         for (std::size_t k = a; k < b; ++k)
             areas[k] = triangles[k]->GetSurface();
     }, 8192);
-    double area = 0.0;
-    for (std::size_t k = 0; k < n; ++k)
-        area += areas[k];
-    return std::sqrt(1.5 * perBlock * area / static_cast<double>(n));
+    return SizeOf(areas.data(), n, perBlock);
 }
 
 void ReorgBlocks::Cut(GTriangle1* const* triangles, const ReorgTriData* records, std::size_t n, double cellSize,
                       double shift)
+{
+    CutAt(triangles, records, n, cellSize, 0.0, shift);
+}
+
+double ReorgBlocks::CutSized(GTriangle1* const* triangles, const ReorgTriData* records, std::size_t n,
+                             double perBlock, double shift)
+{
+    return CutAt(triangles, records, n, 0.0, perBlock, shift);
+}
+
+double ReorgBlocks::CutAt(GTriangle1* const* triangles, const ReorgTriData* records, std::size_t n, double cellSize,
+                          double perBlock, double shift)
 {
     m_Block.resize(n);
     m_Start.clear();
     m_Members.clear();
     m_VertexBlock.clear();
     if (n == 0)
-        return;
+        return 0.0;
 
     // Cells: a size that is not a positive number, or too small for the
     // packing, gives fewer and larger blocks, never a wrong one. The
@@ -111,13 +130,21 @@ void ReorgBlocks::Cut(GTriangle1* const* triangles, const ReorgTriData* records,
         to.y = std::max(to.y, hi.y);
         to.z = std::max(to.z, hi.z);
     };
+    // The areas for a size to work out come with the centroids, and are
+    // summed in order as CellSize sums them.
+    const bool sized = perBlock > 0.0;
+    RawWorkArray<double> areas(sized ? n : 0);
     VtnParallelSlices(parts, [&](std::size_t a, std::size_t b) {
         for (std::size_t p = a; p < b; ++p)
             for (std::size_t k = n * p / parts, end = n * (p + 1) / parts; k < end; ++k) {
                 centre[k] = Centroid(triangles[k]);
                 grow(lows[p], highs[p], centre[k], centre[k]);
+                if (sized)
+                    areas[k] = triangles[k]->GetSurface();
             }
     }, 1);
+    if (sized)
+        cellSize = SizeOf(areas.data(), n, perBlock);
     GVector3 low = lows[0], high = highs[0];
     for (std::size_t p = 1; p < parts; ++p)
         grow(low, high, lows[p], highs[p]);
@@ -232,4 +259,5 @@ void ReorgBlocks::Cut(GTriangle1* const* triangles, const ReorgTriData* records,
     for (int32_t& b : m_VertexBlock)
         if (b == Unset)
             b = Seam;
+    return cellSize;
 }

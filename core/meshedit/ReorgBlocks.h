@@ -39,6 +39,10 @@ public:
     // lists its triangles in array order.
     void Cut(GTriangle1* const* triangles, const ReorgTriData* records, std::size_t n, double cellSize,
              double shift);
+    // Cut with the cell size CellSize(triangles, n, perBlock) gives, its
+    // areas read in the same hand-over as the centroids; returns that size.
+    double CutSized(GTriangle1* const* triangles, const ReorgTriData* records, std::size_t n, double perBlock,
+                    double shift);
 
     std::size_t Count() const { return m_Start.empty() ? 0 : m_Start.size() - 1; }
     // Positions in the array of block k's triangles, ascending.
@@ -74,6 +78,10 @@ public:
     }
 
 private:
+    // Cut, with the size worked out from the areas when perBlock is
+    // positive; returns the size.
+    double CutAt(GTriangle1* const* triangles, const ReorgTriData* records, std::size_t n, double cellSize,
+                 double perBlock, double shift);
     int32_t VertexBlock(const GVertex1* v) const
     {
         return v && v->m_Index < m_VertexBlock.size() ? m_VertexBlock[v->m_Index] : Seam;

@@ -80,6 +80,20 @@ TEST(ReorgBlocks, CutIsTheSameOnAnyWorkerCountAndKeepsSeamVerticesOut)
         }
         EXPECT_GT(inside, owned.size() / 2);
         EXPECT_LT(inside, owned.size());
+
+        // The cut that works out its own cell size gives that size to the
+        // bit and the cut made with it.
+        ReorgBlocks sized;
+        const double size = sized.CutSized(owned.data(), records.data(), owned.size(), 1024.0, 0.0);
+        EXPECT_EQ(size, cell) << int(workers) << " workers";
+        blocks.Cut(owned.data(), records.data(), owned.size(), cell, 0.0);
+        ASSERT_EQ(sized.Count(), blocks.Count()) << int(workers) << " workers";
+        for (std::size_t k = 0; k < owned.size(); ++k)
+            ASSERT_EQ(sized.BlockOf(k), blocks.BlockOf(k)) << int(workers) << " workers, " << k;
+        for (std::size_t k = 0; k < owned.size(); ++k) {
+            const bool inSized = sized.CornersInside(sized.BlockOf(k), owned[k]);
+            ASSERT_EQ(inSized, blocks.CornersInside(blocks.BlockOf(k), owned[k])) << int(workers) << " workers, " << k;
+        }
     }
     for (GTriangle1* t : owned)
         t->m_Link = nullptr;
