@@ -65,6 +65,18 @@ private:
     int32_t m_Count = 0;
 };
 
+// The box from..to grown to take in the box lo..hi. A minimum or maximum
+// does not depend on the order it is taken in (a NaN is never taken).
+void Grow(GVector3& from, GVector3& to, const GVector3& lo, const GVector3& hi)
+{
+    from.x = std::min(from.x, lo.x);
+    from.y = std::min(from.y, lo.y);
+    from.z = std::min(from.z, lo.z);
+    to.x = std::max(to.x, hi.x);
+    to.y = std::max(to.y, hi.y);
+    to.z = std::max(to.z, hi.z);
+}
+
 // The cell edge for perBlock triangles a cell of n triangles of these
 // areas, summed in order.
 double SizeOf(const double* areas, std::size_t n, double perBlock)
@@ -94,18 +106,42 @@ double ReorgBlocks::CellSize(GTriangle1* const* triangles, std::size_t n, double
 void ReorgBlocks::Cut(GTriangle1* const* triangles, const ReorgTriData* records, std::size_t n, double cellSize,
                       double shift)
 {
-    CutAt(triangles, records, n, cellSize, 0.0, shift);
+    CutAt(triangles, records, n, cellSize, 0.0, shift, false);
+}
+
+void ReorgBlocks::CutRemeasured(GTriangle1* const* triangles, const ReorgTriData* records, std::size_t n,
+                                double cellSize, double shift)
+{
+    CutAt(triangles, records, n, cellSize, 0.0, shift, true);
 }
 
 double ReorgBlocks::CutSized(GTriangle1* const* triangles, const ReorgTriData* records, std::size_t n,
                              double perBlock, double shift)
 {
-    return CutAt(triangles, records, n, 0.0, perBlock, shift);
+    return CutAt(triangles, records, n, 0.0, perBlock, shift, false);
+}
+
+void ReorgBlocks::Remeasure(std::size_t k, GTriangle1* const* triangles)
+{
+    GVector3 low(HUGE_VAL, HUGE_VAL, HUGE_VAL), high(-HUGE_VAL, -HUGE_VAL, -HUGE_VAL);
+    for (const uint32_t* p = Begin(k); p != End(k); ++p) {
+        m_Centre[*p] = Centroid(triangles[*p]);
+        Grow(low, high, m_Centre[*p], m_Centre[*p]);
+    }
+    m_Low[k] = low;
+    m_High[k] = high;
 }
 
 double ReorgBlocks::CutAt(GTriangle1* const* triangles, const ReorgTriData* records, std::size_t n, double cellSize,
-                          double perBlock, double shift)
+                          double perBlock, double shift, bool remeasured)
 {
+    // The bounds of the centroids Remeasure found, block by block (taken
+    // before the blocks go).
+    GVector3 low(HUGE_VAL, HUGE_VAL, HUGE_VAL), high(-HUGE_VAL, -HUGE_VAL, -HUGE_VAL);
+    remeasured = remeasured && m_Centre.size() == n && m_Low.size() == Count();
+    if (remeasured)
+        for (std::size_t k = 0; k < m_Low.size(); ++k)
+            Grow(low, high, m_Low[k], m_High[k]);
     m_Block.resize(n);
     m_Start.clear();
     m_Members.clear();
@@ -117,37 +153,30 @@ double ReorgBlocks::CutAt(GTriangle1* const* triangles, const ReorgTriData* reco
     // packing, gives fewer and larger blocks, never a wrong one. The
     // centroids, their bounds (a minimum or maximum does not depend on the
     // order it is taken in) and the cell keys are worked out on the workers.
-    std::vector<GVector3> centre(n);
+    std::vector<GVector3>& centre = m_Centre;
     const std::size_t parts = std::min<std::size_t>(Parts, (n + PartSize - 1) / PartSize);
-    std::vector<GVector3> lows(parts, GVector3(HUGE_VAL, HUGE_VAL, HUGE_VAL));
-    std::vector<GVector3> highs(parts, GVector3(-HUGE_VAL, -HUGE_VAL, -HUGE_VAL));
-    // The box from..to grown to take in the box lo..hi.
-    auto grow = [](GVector3& from, GVector3& to, const GVector3& lo, const GVector3& hi) {
-        from.x = std::min(from.x, lo.x);
-        from.y = std::min(from.y, lo.y);
-        from.z = std::min(from.z, lo.z);
-        to.x = std::max(to.x, hi.x);
-        to.y = std::max(to.y, hi.y);
-        to.z = std::max(to.z, hi.z);
-    };
-    // The areas for a size to work out come with the centroids, and are
-    // summed in order as CellSize sums them.
-    const bool sized = perBlock > 0.0;
-    RawWorkArray<double> areas(sized ? n : 0);
-    VtnParallelSlices(parts, [&](std::size_t a, std::size_t b) {
-        for (std::size_t p = a; p < b; ++p)
-            for (std::size_t k = n * p / parts, end = n * (p + 1) / parts; k < end; ++k) {
-                centre[k] = Centroid(triangles[k]);
-                grow(lows[p], highs[p], centre[k], centre[k]);
-                if (sized)
-                    areas[k] = triangles[k]->GetSurface();
-            }
-    }, 1);
-    if (sized)
-        cellSize = SizeOf(areas.data(), n, perBlock);
-    GVector3 low = lows[0], high = highs[0];
-    for (std::size_t p = 1; p < parts; ++p)
-        grow(low, high, lows[p], highs[p]);
+    if (!remeasured) {
+        centre.resize(n);
+        std::vector<GVector3> lows(parts, GVector3(HUGE_VAL, HUGE_VAL, HUGE_VAL));
+        std::vector<GVector3> highs(parts, GVector3(-HUGE_VAL, -HUGE_VAL, -HUGE_VAL));
+        // The areas for a size to work out come with the centroids, and are
+        // summed in order as CellSize sums them.
+        const bool sized = perBlock > 0.0;
+        RawWorkArray<double> areas(sized ? n : 0);
+        VtnParallelSlices(parts, [&](std::size_t a, std::size_t b) {
+            for (std::size_t p = a; p < b; ++p)
+                for (std::size_t k = n * p / parts, end = n * (p + 1) / parts; k < end; ++k) {
+                    centre[k] = Centroid(triangles[k]);
+                    Grow(lows[p], highs[p], centre[k], centre[k]);
+                    if (sized)
+                        areas[k] = triangles[k]->GetSurface();
+                }
+        }, 1);
+        if (sized)
+            cellSize = SizeOf(areas.data(), n, perBlock);
+        for (std::size_t p = 0; p < parts; ++p)
+            Grow(low, high, lows[p], highs[p]);
+    }
     const double extent = std::max({high.x - low.x, high.y - low.y, high.z - low.z});
     double size = cellSize;
     if (!(size > 0.0) || !std::isfinite(size) || !std::isfinite(extent))
@@ -192,6 +221,8 @@ double ReorgBlocks::CutAt(GTriangle1* const* triangles, const ReorgTriData* reco
         for (uint64_t key : met[p])
             global[p].push_back(numbers.NumberOf(key));
     const std::size_t blocks = static_cast<std::size_t>(numbers.Count());
+    m_Low.resize(blocks);
+    m_High.resize(blocks);
 
     // Members block by block, each in array order: each part's members of a
     // block follow those of the parts before it.

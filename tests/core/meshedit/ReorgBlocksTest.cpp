@@ -94,6 +94,24 @@ TEST(ReorgBlocks, CutIsTheSameOnAnyWorkerCountAndKeepsSeamVerticesOut)
             const bool inSized = sized.CornersInside(sized.BlockOf(k), owned[k]);
             ASSERT_EQ(inSized, blocks.CornersInside(blocks.BlockOf(k), owned[k])) << int(workers) << " workers, " << k;
         }
+
+        // A cut from the centroids the blocks measured after the mesh moved
+        // is the cut of the moved mesh: every block's triangles measured,
+        // each at its own place, the bounds those of all of them.
+        std::vector<double> xs;
+        for (auto it = mesh.m_Vertices.First(); it != mesh.m_Vertices.End(); ++it) {
+            xs.push_back((*it)->x);
+            (*it)->x += 0.37 * (*it)->y + 0.1;
+        }
+        for (std::size_t b = 0; b < sized.Count(); ++b)
+            sized.Remeasure(b, owned.data());
+        sized.CutRemeasured(owned.data(), records.data(), owned.size(), cell, 2.0 / 3.0);
+        blocks.Cut(owned.data(), records.data(), owned.size(), cell, 2.0 / 3.0);
+        ASSERT_EQ(sized.Count(), blocks.Count()) << int(workers) << " workers";
+        for (std::size_t k = 0; k < owned.size(); ++k)
+            ASSERT_EQ(sized.BlockOf(k), blocks.BlockOf(k)) << int(workers) << " workers, " << k;
+        for (unsigned long i = 0; i < mesh.m_Vertices.GetCount(); ++i)
+            mesh.m_Vertices.GetAt(i)->x = xs[i];
     }
     for (GTriangle1* t : owned)
         t->m_Link = nullptr;
