@@ -242,13 +242,14 @@ double ReorgBlocks::CutAt(GTriangle1* const* triangles, const ReorgTriData* reco
     }
     m_Members.resize(n);
     // The block of the triangle at position k, from the numbers of its part
-    // (m_Block is being written meanwhile).
-    auto blockAt = [&](std::size_t k) {
-        std::size_t p = k * parts / n;
-        while (p + 1 < parts && n * (p + 1) / parts <= k)
-            ++p;
-        while (n * p / parts > k)
-            --p;
+    // (m_Block is being written meanwhile). The triangles come mostly in
+    // array order: the part of the last one is tried first.
+    std::vector<std::size_t> starts(parts + 1);
+    for (std::size_t p = 0; p <= parts; ++p)
+        starts[p] = n * p / parts;
+    auto blockAt = [&](std::size_t k, std::size_t& p) {
+        if (k < starts[p] || starts[p + 1] <= k)
+            p = static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), k) - starts.begin()) - 1;
         return global[p][static_cast<std::size_t>(local[k])];
     };
 
@@ -270,12 +271,13 @@ double ReorgBlocks::CutAt(GTriangle1* const* triangles, const ReorgTriData* reco
                 m_Block[k] = global[p][static_cast<std::size_t>(local[k])];
                 m_Members[next[p * blocks + static_cast<std::size_t>(m_Block[k])]++] = static_cast<uint32_t>(k);
             }
+        std::size_t part = a;
         for (std::size_t i = nt * a / parts, end = nt * e / parts; i < end; ++i) {
             const GTriangle1* t = mesh->m_Triangles.GetAt(i);
             const ReorgTriData* r = ReorgTriData::Of(t);
             int32_t block = Seam;
             if (r && !before(r, records) && before(r, records + n))
-                block = blockAt(static_cast<std::size_t>(r - records));
+                block = blockAt(static_cast<std::size_t>(r - records), part);
             for (const GVertex1* v : t->m_Vertex) {
                 if (!v || v->m_Index >= nv)
                     continue;
