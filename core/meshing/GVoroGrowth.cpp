@@ -69,7 +69,8 @@ inline TurnedFace TurnFace(const GVoroCell* c, long f)
                         const_cast<GVoroPoint*>(c->FacePoint(f, 2))};
     const long s = q[0]->m_Index < q[1]->m_Index ? (q[0]->m_Index < q[2]->m_Index ? 0 : 2)
                                                  : (q[1]->m_Index < q[2]->m_Index ? 1 : 2);
-    return {{q[s], q[(s + 1) % 3], q[(s + 2) % 3]}, s};
+    static constexpr unsigned char Turn[3][3] = {{0, 1, 2}, {1, 2, 0}, {2, 0, 1}};
+    return {{q[Turn[s][0]], q[Turn[s][1]], q[Turn[s][2]]}, s};
 }
 inline GVector3 TurnedNormal(const TurnedFace& t)
 {
