@@ -184,9 +184,14 @@ long SmallHoleFill::Fill(GPolyhedron& mesh, GTriangle1Search* search, Unregister
         double score[MaxCorners];
         bool passes[MaxCorners];
         bool live[MaxCorners];
-        GVector3 normal[MaxCorners];
+        // Made for the loop's corners only: the bound is far above the usual
+        // loop.
+        struct alignas(GVector3) RawNormal {
+            unsigned char bytes[sizeof(GVector3)];
+        } normalRoom[MaxCorners];
+        GVector3* normal = reinterpret_cast<GVector3*>(normalRoom);
         for (unsigned i = 0; i < n; ++i) {
-            normal[i] = ring.At(i)->m_Triangle->GetNormal(0);
+            ::new (&normalRoom[i]) GVector3(ring.At(i)->m_Triangle->GetNormal(0));
             live[i] = true;
         }
         auto rescore = [&](const VtnContTriExtNode* s) {

@@ -18,10 +18,12 @@ class GVertex1;
 class VTNCORE_API SmallHoleFill {
 public:
     // The longest loop handled; longer ones are left to the general filler,
-    // which indexes them. Removals on a crowded rim leave loops of 17 to 50
-    // corners: handled here, they are filled on the workers of a removal
-    // window instead of by the general filler on the calling thread.
-    static constexpr unsigned MaxCorners = 64;
+    // which indexes them. Removals on a crowded rim leave loops of 17 to
+    // about 130 corners: handled here, they are filled on the workers of a
+    // removal window instead of by the general filler on the calling thread.
+    // Nothing is set up per corner beyond the loop's own: a short loop costs
+    // what it did when this bound was 16.
+    static constexpr unsigned MaxCorners = 256;
 
     // Reads the fan of v (the triangles to be removed with it, any order)
     // while they are still in the mesh. start is the triangle across one fan
@@ -35,9 +37,9 @@ public:
     bool Prepare(const GVertex1* v, GTriangle1* const* fan, unsigned count, GTriangle1* start);
 
     // Triangles made but not entered into the mesh's table, in the order
-    // they were made.
+    // they were made, in the caller's room for the loop's corners less two.
     struct Unregistered {
-        GTriangle1* triangle[MaxCorners];
+        GTriangle1** triangle = nullptr;
         unsigned count = 0;
     };
 
@@ -53,6 +55,7 @@ private:
     unsigned m_Count = 0;
     // The loop from the general filler's first node: each node's vertex
     // starts the free edge that its triangle will have.
-    GVertex1* m_Vertex[MaxCorners] = {};
-    GTriangle1* m_Triangle[MaxCorners] = {};
+    // Only the first m_Count entries are ever read.
+    GVertex1* m_Vertex[MaxCorners];
+    GTriangle1* m_Triangle[MaxCorners];
 };

@@ -113,9 +113,16 @@ void WindowedPass(GPolyhedron& mesh, long depth, long type, long moveFlag, doubl
         now.reserve(n);
         for (unsigned long i = 0; i < n; ++i)
             now.push_back({mesh.m_Vertices.GetAt(i), depth});
-        // The classes of the rings of this round's removals, MaxRing slots
-        // a removal.
+        // The classes of the rings of this round's removals, from ringFrom[k]
+        // for removal k, as many as its vertex had neighbours.
         std::vector<Candidate> rings;
+        std::vector<std::size_t> ringFrom;
+        // Removals of a fan longer than this enter the tables after the
+        // window's others, in its order: where the general filler's removals
+        // entered them before the direct refill took fans this long, so
+        // that the pass's meshes stay as they were.
+        constexpr unsigned long lateFan = 64;
+        std::vector<bool> late;
         const bool ringsHere = moveFlag != 1 && GPCritere::DeferredCascades();
         std::vector<long> decision;
         std::vector<GPCritere::RemovedCriteria> criteria;
@@ -163,14 +170,22 @@ void WindowedPass(GPolyhedron& mesh, long depth, long type, long moveFlag, doubl
                 else
                     waiting.push_back({now[i].vertex, now[i].depth});
             }
-            rings.resize(window.Count() * RemovalWindow::MaxRing);
+            ringFrom.resize(window.Count() + 1);
+            late.assign(window.Count(), false);
+            ringFrom[0] = 0;
+            for (std::size_t k = 0; k < window.Count(); ++k) {
+                const GPCritere& r = *GPCritere::Of(window.VertexAt(k));
+                ringFrom[k + 1] = ringFrom[k] + r.m_Neighbours.m_Count;
+                late[k] = r.m_Triangles.m_Count > lateFan || r.m_Neighbours.m_Count > lateFan;
+            }
+            rings.resize(ringFrom.back());
             window.Run([&](std::size_t k) {
                 const std::size_t i = taken[k];
                 if (window.OutcomeAt(k) != RemovalWindow::Removed)
                     return;
                 const bool classify = ringsHere && decision[i] == 1 && now[i].depth != 0 && !window.FailureAt(k);
                 for (unsigned j = 0; j < window.RingCount(k); ++j) {
-                    Candidate& c = rings[k * RemovalWindow::MaxRing + j];
+                    Candidate& c = rings[ringFrom[k] + j];
                     c.vertex = window.RingAt(k, j);
                     c.decision = -1;
                     GPCritere* r = GPCritere::Of(c.vertex);
@@ -185,12 +200,15 @@ void WindowedPass(GPolyhedron& mesh, long depth, long type, long moveFlag, doubl
                 }
             });
             for (std::size_t k = 0; k < window.Count(); ++k)
-                window.Commit(k);
+                if (!late[k])
+                    window.Commit(k);
             std::exception_ptr failure;
             for (std::size_t k = 0; k < window.Count(); ++k) {
                 const std::size_t i = taken[k];
                 GVertex1* v = now[i].vertex;
                 const bool recorded = decision[i] == 1;
+                if (late[k])
+                    window.Commit(k);
                 switch (window.OutcomeAt(k)) {
                 case RemovalWindow::Removed:
                     ++removedCount;
@@ -198,7 +216,7 @@ void WindowedPass(GPolyhedron& mesh, long depth, long type, long moveFlag, doubl
                         removedOwned.vertices.push_back(v);
                         savedOrder.push_back(criteria[i]);
                         for (unsigned j = 0; j < window.RingCount(k); ++j)
-                            follow(rings[k * RemovalWindow::MaxRing + j], now[i].depth);
+                            follow(rings[ringFrom[k] + j], now[i].depth);
                     } else {
                         discarded.vertices.push_back(v);
                     }

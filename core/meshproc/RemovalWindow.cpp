@@ -78,8 +78,9 @@ void RemovalWindow::FreeFan(Removal& x)
     if (!x.committed)
         return;
     x.committed = false;
+    GTriangle1* const* fan = x.Fan();
     for (unsigned k = 0; k < x.fanCount; ++k)
-        delete x.fan[k];
+        delete fan[k];
 }
 
 bool RemovalWindow::Take(GVertex1* v)
@@ -219,11 +220,14 @@ void RemovalWindow::Remove(Removal& x) const
     x.detached = false;
     x.fanCount = 0;
     x.ringCount = 0;
-    x.made.count = 0;
+    x.madeCount = 0;
     x.failure = nullptr;
     GVertex1* v = x.vertex;
     GPCritere* record = GPCritere::Of(v);
     Undo& undo = ThreadUndo();
+    // The new triangles, counted as they are made: a fill that raises
+    // leaves those made so far to Commit.
+    SmallHoleFill::Unregistered filled;
     try {
         const unsigned long fanCount = record->m_Triangles.m_Count;
         const unsigned long ringCount = record->m_Neighbours.m_Count;
@@ -231,22 +235,27 @@ void RemovalWindow::Remove(Removal& x) const
             x.outcome = Ordinary;
             return;
         }
+        x.isLong = fanCount > Inline || ringCount > Inline;
+        if (x.isLong && !x.longer)
+            x.longer = std::make_unique<Long>();
+        GTriangle1** fan = x.Fan();
+        GVertex1** ring = x.Ring();
         // A vertex next to a border vertex is never removed.
         for (unsigned long i = 0; i < ringCount; ++i) {
             GVertex1* u = SlotAt<GVertex1>(record->m_Neighbours, i);
             if (GPCritere::Of(u)->m_State == GPCritere::Fixed)
                 return;
-            x.ring[i] = u;
+            ring[i] = u;
         }
         x.ringCount = static_cast<unsigned>(ringCount);
         GTriangle1* start = GPCritere::FindStartTriangle(v);
         if (!start)
             return;
         for (unsigned long i = 0; i < fanCount; ++i)
-            x.fan[i] = SlotAt<GTriangle1>(record->m_Triangles, i);
+            fan[i] = SlotAt<GTriangle1>(record->m_Triangles, i);
         x.fanCount = static_cast<unsigned>(fanCount);
         SmallHoleFill direct;
-        if (!direct.Prepare(v, x.fan, x.fanCount, start)) {
+        if (!direct.Prepare(v, fan, x.fanCount, start)) {
             x.outcome = Ordinary;
             return;
         }
@@ -256,7 +265,7 @@ void RemovalWindow::Remove(Removal& x) const
         undo.counts.clear();
         undo.ring.Empty();
         for (unsigned k = 0; k < x.ringCount; ++k) {
-            GVertex1* u = x.ring[k];
+            GVertex1* u = ring[k];
             undo.ringTriangle[k] = u->m_Triangle;
             undo.ringAttrib[k] = u->m_Attrib;
             const GPCritere& ru = *GPCritere::Of(u);
@@ -268,21 +277,21 @@ void RemovalWindow::Remove(Removal& x) const
         // tables left for Commit: out of its corners' records, the other
         // entries kept in order, then cut from the triangles around it.
         for (unsigned i = 0; i < x.fanCount; ++i) {
-            GTriangle1* t = x.fan[i];
+            GTriangle1* t = fan[i];
             for (GVertex1* c : t->m_Vertex)
                 if (GPCritere* rc = GPCritere::Of(c))
                     rc->m_Triangles.RemoveElm(static_cast<void*>(t), 1);
         }
         for (unsigned k = 0; k < x.ringCount; ++k)
-            GPCritere::Of(x.ring[k])->m_Neighbours.RemoveElm(static_cast<void*>(v), 1);
+            GPCritere::Of(ring[k])->m_Neighbours.RemoveElm(static_cast<void*>(v), 1);
         x.detached = true;
         for (unsigned i = 0; i < x.fanCount; ++i) {
-            GTriangle1* t = x.fan[i];
+            GTriangle1* t = fan[i];
             for (int k = 0; k < 3; ++k) {
                 GTriangle1* o = t->m_Neighbour[k];
                 undo.links[i][k] = o;
                 undo.back[i][k] = 0;
-                if (o && std::find(x.fan, x.fan + x.fanCount, o) == x.fan + x.fanCount)
+                if (o && std::find(fan, fan + x.fanCount, o) == fan + x.fanCount)
                     for (int j = 0; j < 3; ++j)
                         if (o->m_Neighbour[j] == t) {
                             o->m_Neighbour[j] = nullptr;
@@ -293,24 +302,28 @@ void RemovalWindow::Remove(Removal& x) const
         // Cut off from everything, the fan's triangles are freed by Commit
         // without touching a neighbour.
         for (unsigned i = 0; i < x.fanCount; ++i)
-            for (GTriangle1*& o : x.fan[i]->m_Neighbour)
+            for (GTriangle1*& o : fan[i]->m_Neighbour)
                 o = nullptr;
         for (unsigned k = 0; k < x.ringCount; ++k)
-            x.ring[k]->SetAttribBit2(1);
+            ring[k]->SetAttribBit2(1);
 
-        direct.Fill(m_Mesh, nullptr, &x.made);
+        filled.triangle = x.Made();
+        direct.Fill(m_Mesh, nullptr, &filled);
+        x.madeCount = filled.count;
+        GTriangle1** made = x.Made();
         bool closed = true;
-        for (unsigned i = 0; i < x.made.count && closed; ++i) {
-            const GTriangle1* t = x.made.triangle[i];
+        for (unsigned i = 0; i < x.madeCount && closed; ++i) {
+            const GTriangle1* t = made[i];
             closed = t->m_Neighbour[0] && t->m_Neighbour[1] && t->m_Neighbour[2];
         }
         if (!closed || !GPCritere::RingIsClosed(undo.ring)) {
             // Put back as it was (the new triangles unlink themselves).
-            for (unsigned i = x.made.count; i-- > 0;)
-                delete x.made.triangle[i];
-            x.made.count = 0;
+            for (unsigned i = x.madeCount; i-- > 0;)
+                delete made[i];
+            x.madeCount = 0;
+            filled.count = 0;
             for (unsigned i = 0; i < x.fanCount; ++i) {
-                GTriangle1* t = x.fan[i];
+                GTriangle1* t = fan[i];
                 for (int k = 0; k < 3; ++k) {
                     GTriangle1* o = undo.links[i][k];
                     t->m_Neighbour[k] = o;
@@ -319,11 +332,11 @@ void RemovalWindow::Remove(Removal& x) const
                             o->m_Neighbour[j] = t;
                 }
             }
-            record->m_Triangles.Init(reinterpret_cast<void* const*>(x.fan), x.fanCount);
+            record->m_Triangles.Init(reinterpret_cast<void* const*>(fan), x.fanCount);
             v->m_Triangle = undo.vertexTriangle;
             std::size_t at = 0;
             for (unsigned k = 0; k < x.ringCount; ++k) {
-                GVertex1* u = x.ring[k];
+                GVertex1* u = ring[k];
                 GPCritere& ru = *GPCritere::Of(u);
                 ru.m_Neighbours.Init(undo.entries.data() + at, undo.counts[2 * k]);
                 at += undo.counts[2 * k];
@@ -341,11 +354,12 @@ void RemovalWindow::Remove(Removal& x) const
         x.outcome = Removed;
         GPCritere::RebuildRingRecords(m_Mesh, undo.ring);
         for (unsigned k = 0; k < x.ringCount; ++k) {
-            const GPCritere& ru = *GPCritere::Of(x.ring[k]);
-            x.after[k] = Neighbour{ru.m_QueueOrder, ru.m_State == GPCritere::Free, ru.m_Curvature};
+            const GPCritere& ru = *GPCritere::Of(ring[k]);
+            x.After()[k] = Neighbour{ru.m_QueueOrder, ru.m_State == GPCritere::Free, ru.m_Curvature};
         }
     } catch (...) {
         x.failure = std::current_exception();
+        x.madeCount = filled.count;
         if (x.detached) {
             // As far as the ordinary removal would have got: the vertex
             // gone with its record, the triangles made so far in the mesh.
@@ -366,10 +380,10 @@ void RemovalWindow::Commit(std::size_t i)
     x.detached = false;
     x.committed = true;
     for (unsigned k = 0; k < x.fanCount; ++k)
-        m_Mesh.UnregisterTriangle(x.fan[k]);
+        m_Mesh.UnregisterTriangle(x.Fan()[k]);
     m_Mesh.m_Vertices.RemoveElm(x.vertex, 0);
-    for (unsigned k = 0; k < x.made.count; ++k)
-        m_Mesh.RegisterTriangle(x.made.triangle[k]);
+    for (unsigned k = 0; k < x.madeCount; ++k)
+        m_Mesh.RegisterTriangle(x.Made()[k]);
 }
 
 void RemovalWindow::PrefetchCommit(std::size_t i, unsigned depth) const
@@ -384,14 +398,14 @@ void RemovalWindow::PrefetchCommit(std::size_t i, unsigned depth) const
         };
         slot(m_Mesh.m_Vertices, x.vertex->m_Index);
         for (unsigned k = 0; k < x.fanCount; ++k)
-            slot(m_Mesh.m_Triangles, x.fan[k]->m_Index);
+            slot(m_Mesh.m_Triangles, x.Fan()[k]->m_Index);
         return;
     }
     __builtin_prefetch(x.vertex);
     for (unsigned k = 0; k < x.fanCount; ++k)
-        __builtin_prefetch(x.fan[k]);
-    for (unsigned k = 0; k < x.made.count; ++k)
-        __builtin_prefetch(x.made.triangle[k]);
+        __builtin_prefetch(x.Fan()[k]);
+    for (unsigned k = 0; k < x.madeCount; ++k)
+        __builtin_prefetch(x.Made()[k]);
 }
 
 void RemovalWindow::RethrowFailure() const

@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "core/meshedit/SmallHoleFill.h"
@@ -86,7 +87,7 @@ public:
     // it raised after that): Commit then enters it into the tables.
     bool Detached(std::size_t i) const { return m_Removals[i].detached; }
     // The neighbours of removal i's vertex in its record's order.
-    GVertex1* RingAt(std::size_t i, unsigned k) const { return m_Removals[i].ring[k]; }
+    GVertex1* RingAt(std::size_t i, unsigned k) const { return m_Removals[i].Ring()[k]; }
     Outcome OutcomeAt(std::size_t i) const { return m_Removals[i].outcome; }
     // A neighbour of a removed vertex after the removal: its record's queue
     // rank, curvature and whether it is free.
@@ -98,7 +99,7 @@ public:
     // The neighbours a removed vertex had, whose keys changed. Read only
     // when the window raised nothing.
     unsigned RingCount(std::size_t i) const { return m_Removals[i].ringCount; }
-    const Neighbour& RingAfter(std::size_t i, unsigned k) const { return m_Removals[i].after[k]; }
+    const Neighbour& RingAfter(std::size_t i, unsigned k) const { return m_Removals[i].After()[k]; }
     // Enters removal i into the mesh's tables as the ordinary removal does:
     // its fan out, its vertex out (not freed), its new triangles in.
     // Nothing for a removal that left the mesh unchanged. Once for each
@@ -115,6 +116,16 @@ public:
     void RethrowFailure() const;
 
 private:
+    // A removal keeps the lists of the usual fans in itself. A longer fan's
+    // go to a room of the removal's slot, made at the slot's first long fan
+    // and kept for the next ones: the windows' slots stay small.
+    static constexpr unsigned Inline = 16;
+    struct Long {
+        GTriangle1* fan[SmallHoleFill::MaxCorners];
+        GVertex1* ring[MaxRing];
+        Neighbour after[MaxRing];
+        GTriangle1* made[SmallHoleFill::MaxCorners];
+    };
     struct Removal {
         GVertex1* vertex = nullptr;
         Outcome outcome = Refused;
@@ -123,13 +134,26 @@ private:
         bool detached = false;
         // The fan is out of the tables too, and waits to be freed.
         bool committed = false;
+        // The lists are in the long room (until the fan is freed).
+        bool isLong = false;
         unsigned fanCount = 0;
         unsigned ringCount = 0;
-        GTriangle1* fan[SmallHoleFill::MaxCorners] = {};
-        GVertex1* ring[MaxRing] = {};
-        Neighbour after[MaxRing] = {};
-        SmallHoleFill::Unregistered made;
+        GTriangle1* fan[Inline] = {};
+        GVertex1* ring[Inline] = {};
+        Neighbour after[Inline] = {};
+        GTriangle1* made[Inline] = {};
+        std::unique_ptr<Long> longer;
+        unsigned madeCount = 0;
         std::exception_ptr failure;
+
+        GTriangle1** Fan() { return isLong ? longer->fan : fan; }
+        GTriangle1* const* Fan() const { return isLong ? longer->fan : fan; }
+        GVertex1** Ring() { return isLong ? longer->ring : ring; }
+        GVertex1* const* Ring() const { return isLong ? longer->ring : ring; }
+        Neighbour* After() { return isLong ? longer->after : after; }
+        const Neighbour* After() const { return isLong ? longer->after : after; }
+        GTriangle1** Made() { return isLong ? longer->made : made; }
+        GTriangle1* const* Made() const { return isLong ? longer->made : made; }
     };
     void Remove(Removal& x) const;
     static void FreeFan(Removal& x);

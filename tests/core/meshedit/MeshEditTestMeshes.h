@@ -14,6 +14,7 @@
 #include <type_traits>
 #include <initializer_list>
 #include <map>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -241,5 +242,36 @@ inline TableIteratorOf<GTriangle1> LastTriangle(GPolyhedron& poly)
 {
     return TableIteratorOf<GTriangle1>(&poly.m_Triangles, poly.m_Triangles.GetCount() - 1);
 }
+
+// A hub of valence n inside two rings of n vertices and a border ring: the
+// hub's hole has n corners. squash flattens the first ring towards a line
+// (the crowded rim a cascade of removals leaves), lift raises the hub.
+inline void Wheel(int n, double squash, double lift, double noise, std::vector<std::array<double, 3>>& points,
+                  std::vector<topotest::Tri>& tris)
+{
+    std::mt19937 random(static_cast<unsigned>(n));
+    std::uniform_real_distribution<double> shift(-noise, noise);
+    points.push_back({0.0, 0.0, lift});
+    for (int ring = 1; ring <= 3; ++ring)
+        for (int i = 0; i < n; ++i) {
+            const double a = 2.0 * M_PI * (i + 0.5 * (ring % 2)) / n;
+            const double y = ring == 1 ? squash : 1.0;
+            points.push_back({ring * std::cos(a) + shift(random), ring * y * std::sin(a) + shift(random),
+                              shift(random)});
+        }
+    auto at = [n](int ring, int i) { return 1 + (ring - 1) * n + (i % n); };
+    for (int i = 0; i < n; ++i) {
+        tris.push_back({0, at(1, i), at(1, i + 1)});
+        for (int ring = 1; ring < 3; ++ring) {
+            // Odd rings sit half a step on: the strip's diagonals follow.
+            const int inner = at(ring, i), innerNext = at(ring, i + 1);
+            const int outer = ring % 2 ? at(ring + 1, i + 1) : at(ring + 1, i);
+            const int outerPrev = ring % 2 ? at(ring + 1, i) : at(ring + 1, i + n - 1);
+            tris.push_back({inner, outer, innerNext});
+            tris.push_back({inner, outerPrev, outer});
+        }
+    }
+}
+
 
 }  // namespace meshedit_test

@@ -2,6 +2,7 @@
 // window may take together, and a refused refill put back on its worker.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <set>
@@ -12,6 +13,7 @@
 #include "core/mesh/GPCritere.h"
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
+#include "core/meshedit/SmallHoleFill.h"
 #include "core/meshproc/RemovalWindow.h"
 #include "core/runtime/GVertex1.h"
 
@@ -205,4 +207,69 @@ TEST(RemovalWindow, PrefetchOfATakeReadsOnlyAndStopsAtBordersAndVerticesWithoutA
     window.Open();
     EXPECT_TRUE(window.Take(m.v[0]));
     GPCritere::FinFonction(*m.poly);
+}
+
+TEST(RemovalWindow, LongFansAreRemovedAsTheOrdinaryRemovalRemovesThem)
+{
+    // A fan longer than a removal's own lists goes to its slot's long room,
+    // kept for the slot's next removals. Each case removes a hub in one
+    // window and then a vertex of its old ring in the same slot, and must
+    // leave the mesh, tables and rings of the ordinary removals. A fan
+    // longer than the direct refill takes stays for the general filler.
+    const int most = static_cast<int>(SmallHoleFill::MaxCorners);
+    for (const int n : {12, 17, 100, most, most + 1}) {
+        SCOPED_TRACE(testing::Message() << n << " corners");
+        std::vector<std::array<double, 3>> points;
+        std::vector<topotest::Tri> tris;
+        meshedit_test::Wheel(n, 0.3, 0.2, 0.01, points, tris);
+        topotest::Mesh a, b;
+        topotest::Build(a, points, tris);
+        topotest::Build(b, points, tris);
+        for (topotest::Mesh* m : {&a, &b}) {
+            m->poly->DecimationTriangleReset();
+            GPCritere::DataInitKeyOnly(*m->poly);
+        }
+        auto index = [](const topotest::Mesh& m, const GVertex1* v) {
+            return std::find(m.v.begin(), m.v.end(), v) - m.v.begin();
+        };
+        std::vector<std::vector<long>> ringsA, ringsB;
+        {
+            RemovalWindow window(*a.poly);
+            for (const int vi : {0, 1}) {
+                window.Open();
+                ASSERT_TRUE(window.Take(a.v[vi]));
+                window.Run();
+                EXPECT_NO_THROW(window.RethrowFailure());
+                if (vi == 0) {
+                    EXPECT_EQ(window.OutcomeAt(0), n > most ? RemovalWindow::Ordinary : RemovalWindow::Removed);
+                }
+                if (window.OutcomeAt(0) == RemovalWindow::Ordinary)
+                    break;
+                ringsA.emplace_back();
+                for (unsigned k = 0; k < window.RingCount(0); ++k)
+                    ringsA.back().push_back(index(a, window.RingAt(0, k)));
+                window.Commit(0);
+            }
+        }
+        for (const int vi : {0, 1}) {
+            if (n > most)
+                break;
+            TableSimpleOf<GVertex1> removed, ring;
+            if (GPCritere::SuppressionPoint(b.v[vi], removed, -4, ring, *b.poly, nullptr) == 0)
+                ring.Empty();
+            ringsB.emplace_back();
+            for (unsigned long k = 0; k < ring.m_Count; ++k)
+                ringsB.back().push_back(index(b, ring.GetAt(k)));
+        }
+        EXPECT_EQ(ringsA, ringsB);
+        EXPECT_EQ(topotest::Fingerprint(*a.poly), topotest::Fingerprint(*b.poly));
+        EXPECT_EQ(a.poly->m_Vertices.GetCount(), b.poly->m_Vertices.GetCount());
+        EXPECT_EQ(meshedit_test::Integrity(*a.poly), 0);
+        for (topotest::Mesh* m : {&a, &b}) {
+            GPCritere::FinFonction(*m->poly);
+            for (const int vi : {0, 1})
+                if (!m->poly->m_Vertices.IsPresent(m->v[vi]))
+                    delete m->v[vi];
+        }
+    }
 }
