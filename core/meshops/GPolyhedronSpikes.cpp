@@ -134,28 +134,45 @@ void WindowedPass(GPolyhedron& mesh, long depth, long type, long moveFlag, doubl
             if (d != 0)
                 next.push_back({ringed.vertex, d < 0 ? d : d - 1, ringed.decision, ringed.criteria});
         };
+        // The candidates of a round still to classify.
+        std::vector<std::size_t> unknown;
         while (!now.empty()) {
             decision.assign(now.size(), 0);
             criteria.resize(now.size());
-            VtnParallelSlices(now.size(), [&](std::size_t first, std::size_t last) {
-                for (std::size_t i = first; i < last; ++i) {
-                    GVertex1* v = now[i].vertex;
-                    GPCritere* r = GPCritere::Of(v);
-                    if (!r)
-                        continue;
-                    // The first round lists every vertex: the stamps start there.
-                    if (round == 0)
-                        r->m_QueueOrder = 0;
-                    if (now[i].decision >= 0) {
-                        decision[i] = now[i].decision;
-                        criteria[i] = now[i].criteria;
+            auto classify = [&](std::size_t i) {
+                GVertex1* v = now[i].vertex;
+                GPCritere* r = GPCritere::Of(v);
+                if (!r)
+                    return;
+                // The first round lists every vertex: the stamps start there.
+                if (round == 0)
+                    r->m_QueueOrder = 0;
+                if (r->m_Triangles.m_Count > 0)
+                    decision[i] = Classify(v, type, criteria[i]);
+            };
+            if (round == 0) {
+                VtnParallelSlices(now.size(), [&](std::size_t first, std::size_t last) {
+                    for (std::size_t i = first; i < last; ++i)
+                        classify(i);
+                }, 32);
+            } else {
+                // Most of a later round's candidates carry the class their
+                // ring's removal gave them: only the others go to the
+                // workers, and a round of a few (or none) stays here.
+                unknown.clear();
+                for (std::size_t i = 0; i < now.size(); ++i) {
+                    if (now[i].decision < 0) {
+                        unknown.push_back(i);
                         continue;
                     }
-                    if (r->m_Triangles.m_Count == 0)
-                        continue;
-                    decision[i] = Classify(v, type, criteria[i]);
+                    decision[i] = now[i].decision;
+                    criteria[i] = now[i].criteria;
                 }
-            }, 32);
+                VtnParallelSlices(unknown.size(), [&](std::size_t first, std::size_t last) {
+                    for (std::size_t j = first; j < last; ++j)
+                        classify(unknown[j]);
+                }, 32);
+            }
             window.Open();
             next.clear();
             waiting.clear();
