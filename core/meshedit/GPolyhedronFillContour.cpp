@@ -48,9 +48,22 @@ public:
     // true when a point equal to p was added before; p is added otherwise.
     bool Add(const GPointDouble& p)
     {
+        // Mostly p lies well inside its cell, away from every face by more
+        // than the reach: then that cell is the only one to look in, and
+        // the cells of p minus and plus the reach need not be worked out.
+        int64_t own[3];
+        if (Inside(p.x, own[0]) && Inside(p.y, own[1]) && Inside(p.z, own[2])) {
+            const uint64_t h = Hash(Key{own[0], own[1], own[2]});
+            if (Holds(h, p))
+                return true;
+            if (2 * (m_Count + 1) > m_Slots.size())
+                Grow();
+            Insert(Slot{h, &p});
+            return false;
+        }
         const Key low = KeyOf(p.x - m_Reach, p.y - m_Reach, p.z - m_Reach);
         const Key high = KeyOf(p.x + m_Reach, p.y + m_Reach, p.z + m_Reach);
-        // Mostly the box lies in one cell, which is then p's own.
+        // Near a face the box may still lie in one cell, p's own.
         const bool oneCell = low.x == high.x && low.y == high.y && low.z == high.z;
         if (oneCell) {
             if (Holds(Hash(low), p))
@@ -88,6 +101,24 @@ private:
         return static_cast<int64_t>(std::clamp(cell, -9e18, 9e18));
     }
     Key KeyOf(double x, double y, double z) const { return Key{CellOf(x), CellOf(y), CellOf(z)}; }
+    // true when every coordinate within the reach of c has the cell of c,
+    // which goes to cell; false (cell unset) when that is not sure. The
+    // reach is a sixteenth of a cell: a quotient whose fraction keeps a
+    // little more than that from 0 and 1 is far from the roundings of the
+    // quotients of c minus and plus the reach (below 1e9 cells a quotient
+    // is good to 1e-7). A coordinate that is not a number, or too far out,
+    // fails.
+    bool Inside(double c, int64_t& cell) const
+    {
+        constexpr double Edge = 1.0 / 16.0 + 1.0 / 1024.0;
+        const double t = c / m_Cell;
+        const double floor = std::floor(t);
+        const double fraction = t - floor;
+        if (!(fraction > Edge && fraction < 1.0 - Edge && std::fabs(t) < 1e9))
+            return false;
+        cell = static_cast<int64_t>(floor);
+        return true;
+    }
     // Cells that share a hash share a probe run; the equality test sorts them.
     static uint64_t Hash(const Key& k)
     {
@@ -262,7 +293,11 @@ private:
         uint32_t stamp;
     };
     // Entries are ranked by score: the exact one, or the upper bound.
-    static bool Lower(const Entry& a, const Entry& b) { return a.score < b.score; }
+    // A type rather than a function, so that the heap's steps inline it.
+    struct LowerScore {
+        bool operator()(const Entry& a, const Entry& b) const { return a.score < b.score; }
+    };
+    static constexpr LowerScore Lower{};
     static double Key(const Slot& slot) { return slot.exact ? slot.score : slot.high; }
     // What the fallback ranks: the corners of a positive score.
     static bool Positive(const Slot& slot) { return !slot.exact || slot.score > 0.0; }
@@ -345,16 +380,19 @@ private:
         // A corner at least this straight fails on its own angle: it cannot
         // pass, whatever the bounds of its sum.
         constexpr double StraightCosine = -0.98480775;  // cos 170 degrees, rounded up
+        // Most corners of a large hole fail: the angles go to both bounds.
+        double angles[3];
+        AngleSumApproximateAngles(slot.cosines, angles);
         double low = 0.0, high = 0.0;
         if (slot.cosines[0] > StraightCosine)
-            AngleSumBounds(slot.cosines, low, high);
+            AngleSumBoundsOfAngles(angles, low, high);
         slot.exact = false;
         if (high < Limit && low > 0.0) {
             // Passes, with a score of 1 / sum between these.
             slot.passes = true;
             slot.low = 1.0 / high;
             slot.high = 1.0 / low;
-        } else if (AngleSumFailBounds(slot.cosines, slot.low, slot.high)) {
+        } else if (AngleSumFailBoundsOfAngles(angles, slot.low, slot.high)) {
             // Fails: only the fallback ranks it, mostly without its exact
             // score.
             slot.passes = false;

@@ -151,7 +151,9 @@ long GPolyhedron::ProcessHoles(double wall, float limitLength, unsigned long max
         AskAheadAroundBorders(*this, withFreeEdge);
         TriangleSet visited(withFreeEdge.size());
         VtnContTriExtList loop;
+        // About six fan edges a node: room for a long loop's at once.
         std::vector<HoleFanEdge> fans;
+        fans.reserve(std::min<size_t>(8 * withFreeEdge.size(), size_t(1) << 16));
         for (const unsigned long i : withFreeEdge) {
             steps.Progress(static_cast<double>(i + 1), 1);
             GTriangle1* t = m_Triangles.GetAt(i);

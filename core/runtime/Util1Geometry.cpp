@@ -893,6 +893,13 @@ int AngleSumFromCosines(const double cosines[3], double& value)
 
 bool AngleSumFailBounds(const double cosines[3], double& low, double& high)
 {
+    double angles[3];
+    AngleSumApproximateAngles(cosines, angles);
+    return AngleSumFailBoundsOfAngles(angles, low, high);
+}
+
+bool AngleSumFailBoundsOfAngles(const double angles[3], double& low, double& high)
+{
     // As AngleSumFromCosines, over angles known to within Margin: every
     // quantity below is bounded from both sides, and each test on an angle
     // must come out the same at both ends of its interval.
@@ -902,9 +909,8 @@ bool AngleSumFailBounds(const double cosines[3], double& low, double& high)
     constexpr double Margin = 1e-7;
     double lo[3], hi[3];
     for (int k = 0; k < 3; ++k) {
-        const double a = AcosWithin2e8(cosines[k]);
-        lo[k] = a - Margin;
-        hi[k] = a + Margin;
+        lo[k] = angles[k] - Margin;
+        hi[k] = angles[k] + Margin;
     }
     const double sumLow = lo[0] + lo[1] + lo[2];
     const double sumHigh = hi[0] + hi[1] + hi[2];

@@ -100,24 +100,41 @@ inline double AcosWithin2e8(double c)
                         x * (0.0308918810 + x * (-0.0170881256 + x * (0.0066700901 + x * -0.0012624911)))))));
     return c < 0.0 ? Pi - r : r;
 }
+// The angles both kinds of bounds start from: AcosWithin2e8 of each cosine.
+// A ranking that may need both bounds of a corner takes them once and
+// hands them to the two functions below.
+inline void AngleSumApproximateAngles(const double cosines[3], double angles[3])
+{
+    for (int k = 0; k < 3; ++k)
+        angles[k] = AcosWithin2e8(cosines[k]);
+}
+// AngleSumBounds from the angles of AngleSumApproximateAngles.
+inline void AngleSumBoundsOfAngles(const double angles[3], double& low, double& high)
+{
+    constexpr double Margin = 1e-7;
+    double sum = 0.0;
+    for (int k = 0; k < 3; ++k)
+        sum += angles[k];
+    low = sum - 3.0 * Margin;
+    high = sum + 3.0 * Margin;
+}
 // Bounds of the angle sum that AngleSumFromCosines computes, low <= sum <=
 // high, without arc cosines: AcosWithin2e8 widened by 1e-7 an angle. A
 // cosine that is not a number gives bounds that compare false with
 // everything.
 inline void AngleSumBounds(const double cosines[3], double& low, double& high)
 {
-    constexpr double Margin = 1e-7;
-    double sum = 0.0;
-    for (int k = 0; k < 3; ++k)
-        sum += AcosWithin2e8(cosines[k]);
-    low = sum - 3.0 * Margin;
-    high = sum + 3.0 * Margin;
+    double angles[3];
+    AngleSumApproximateAngles(cosines, angles);
+    AngleSumBoundsOfAngles(angles, low, high);
 }
 // For a corner that surely fails the criterion: bounds low <= value <= high
 // of the value AngleSumFromCosines gives it, with low > 0, without arc
 // cosines. false when the bounds cannot tell that the corner fails, which
 // of its angles pass 170 degrees, or that its value is above 0.
 VTNCORE_API bool AngleSumFailBounds(const double cosines[3], double& low, double& high);
+// AngleSumFailBounds from the angles of AngleSumApproximateAngles.
+VTNCORE_API bool AngleSumFailBoundsOfAngles(const double angles[3], double& low, double& high);
 // Counter-clockwise pseudo-angle from (ux, uy) to (vx, vy).
 VTNCORE_API double PseudoAngle2D(double ux, double uy, double vx, double vy);
 // Pseudo-angle from u to v projected onto the plane normal to axis,

@@ -238,32 +238,37 @@ TEST(ProcessHoles, LoopThroughTwoVerticesWithinTheAccuracyIsFilledAsTwoPieces)
     // its 8 nodes would take six. (The copies stay apart: each patch keeps
     // a free edge at the other copy.) The whole mesh is moved in small steps, so
     // that the two copies fall in every way on the cells of the search for
-    // repeated positions.
+    // repeated positions: near a cell's face the search looks into the
+    // cells next to it, elsewhere only into the point's own. Far from the
+    // origin (3e6, some 2e10 cells out) every point is searched as if near a
+    // face.
     const double a = Util1::AbsoluteAccuracyGet();
     const int n = 6;
     auto id = [n](int i, int j) { return j * (n + 1) + i; };
     const int twin = (n + 1) * (n + 1);
-    for (int step = 0; step < 160; ++step) {
-        const double s = 1.3e-6 * step;
-        std::vector<std::array<double, 3>> pts;
-        for (int j = 0; j <= n; ++j)
-            for (int i = 0; i <= n; ++i)
-                pts.push_back({i + s, j + 0.7 * s, 0.3 * s});
-        pts.push_back({2 + s + 0.4 * a, 2 + 0.7 * s + 0.3 * a, 0.3 * s + 0.2 * a});
-        std::vector<topotest::Tri> tris;
-        for (int j = 0; j < n; ++j)
-            for (int i = 0; i < n; ++i) {
-                if ((i == 1 && j == 1) || (i == 2 && j == 2))
-                    continue;
-                // Cell (1, 2) takes the second copy of corner (2, 2).
-                tris.push_back({id(i, j), i == 1 && j == 2 ? twin : id(i + 1, j), id(i + 1, j + 1)});
-                tris.push_back({id(i, j), id(i + 1, j + 1), id(i, j + 1)});
-            }
-        topotest::Mesh m;
-        topotest::Build(m, pts, tris);
-        const unsigned long before = m.poly->m_Triangles.GetCount();
-        EXPECT_EQ(m.poly->FillOrSmoothHoles(-1.0, -1.0f, 10, 1, nullptr, nullptr, 0.0f), 0);
-        EXPECT_EQ(m.poly->m_Triangles.GetCount() - before, 4u) << "step " << step;
+    for (const double far : {0.0, 1e5, 3e6}) {
+        for (int step = 0; step < 160; ++step) {
+            const double s = 1.3e-6 * step;
+            std::vector<std::array<double, 3>> pts;
+            for (int j = 0; j <= n; ++j)
+                for (int i = 0; i <= n; ++i)
+                    pts.push_back({far + i + s, far + j + 0.7 * s, 0.3 * s});
+            pts.push_back({far + 2 + s + 0.4 * a, far + 2 + 0.7 * s + 0.3 * a, 0.3 * s + 0.2 * a});
+            std::vector<topotest::Tri> tris;
+            for (int j = 0; j < n; ++j)
+                for (int i = 0; i < n; ++i) {
+                    if ((i == 1 && j == 1) || (i == 2 && j == 2))
+                        continue;
+                    // Cell (1, 2) takes the second copy of corner (2, 2).
+                    tris.push_back({id(i, j), i == 1 && j == 2 ? twin : id(i + 1, j), id(i + 1, j + 1)});
+                    tris.push_back({id(i, j), id(i + 1, j + 1), id(i, j + 1)});
+                }
+            topotest::Mesh m;
+            topotest::Build(m, pts, tris);
+            const unsigned long before = m.poly->m_Triangles.GetCount();
+            EXPECT_EQ(m.poly->FillOrSmoothHoles(-1.0, -1.0f, 10, 1, nullptr, nullptr, 0.0f), 0);
+            EXPECT_EQ(m.poly->m_Triangles.GetCount() - before, 4u) << "step " << step << " at " << far;
+        }
     }
 }
 
