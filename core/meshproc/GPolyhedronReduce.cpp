@@ -237,6 +237,7 @@ void DecimatePass(GPolyhedron& mesh, long count, ThermProgress* progress, Record
     // when a removal changed it.
     RemovalWindow window(mesh);
     const long size = WindowSize(count);
+    window.Reserve(static_cast<std::size_t>(size));
     std::size_t waiting = 0;
     std::vector<GVertex1*> gone;
     VertexHeap::Popped lookahead[Ahead];

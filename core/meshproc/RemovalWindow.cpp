@@ -66,6 +66,14 @@ RemovalWindow::~RemovalWindow()
             (*it)->m_WorkInt = 0;
 }
 
+void RemovalWindow::Reserve(std::size_t n)
+{
+    if (n > m_Removals.size()) {
+        m_Removals.reserve(n);
+        m_Removals.resize(n);
+    }
+}
+
 void RemovalWindow::Open()
 {
     ++m_Window;
