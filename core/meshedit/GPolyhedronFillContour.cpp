@@ -10,6 +10,7 @@
 #include "core/meshedit/HoleEar.h"
 #include "core/meshedit/HoleEdgeSet.h"
 #include "core/meshedit/HoleLoopGrid.h"
+#include "core/meshedit/HolePinches.h"
 #include "core/meshedit/VtnContTriExtList.h"
 #include "core/runtime/Cmp.h"
 #include "core/runtime/GVertex1.h"
@@ -192,9 +193,12 @@ bool LinkFacing(VtnContTriExtNode* a)
 // top corner from the next.
 class CornerRanking {
 public:
-    // edges: the loop's edge set when the caller has it, or null.
-    CornerRanking(VtnContTriExtNode* head, unsigned long count, float limitLength, bool corners, HoleEdgeSet* edges)
-        : m_LimitLength(limitLength),
+    // edges: the loop's edge set when the caller has it, or null; pinches:
+    // the mesh's pinch vertices, or null.
+    CornerRanking(VtnContTriExtNode* head, unsigned long count, float limitLength, bool corners, HoleEdgeSet* edges,
+                  const HolePinches* pinches)
+        : m_Pinches(pinches),
+          m_LimitLength(limitLength),
           m_Limit2(static_cast<double>(limitLength) * static_cast<double>(limitLength)),
           m_Corners(corners)
     {
@@ -224,8 +228,9 @@ public:
     // accepts, or null.
     VtnContTriExtNode* Best(const VtnContTriExtNode* start, double wall)
     {
-        return First(m_Heap, start,
-                     [&](const VtnContTriExtNode* s) { return HoleEarIsClear(s, wall, Grid(), Edges()) != 0; });
+        return First(m_Heap, start, [&](const VtnContTriExtNode* s) {
+            return HoleEarIsClear(s, wall, Grid(), Edges()) != 0 && !JoinedElsewhere(s);
+        });
     }
 
     // The scan of the unconditional fallback: the best score (passing or
@@ -240,7 +245,8 @@ public:
                     m_AnyHeap.push_back(Entry{Key(m_Slots[i]), i, m_Slots[i].stamp});
             std::make_heap(m_AnyHeap.begin(), m_AnyHeap.end(), Lower);
         }
-        return First(m_AnyHeap, start, [&](const VtnContTriExtNode* s) { return DiagonalIsNew(s) != 0; });
+        return First(m_AnyHeap, start,
+                     [&](const VtnContTriExtNode* s) { return DiagonalIsNew(s) != 0 && !JoinedElsewhere(s); });
     }
 
     // HoleEarDiagonalIsNew(p) on the loop as it is now.
@@ -273,6 +279,12 @@ public:
 private:
     const HoleLoopGrid* Grid() const { return m_Grid ? &*m_Grid : nullptr; }
     const HoleEdgeSet* Edges() const { return m_Edges; }
+    // The closing edge at p exists in a fan around p's vertex that p's walk
+    // does not reach (the vertex is a pinch of the border).
+    bool JoinedElsewhere(const VtnContTriExtNode* p) const
+    {
+        return m_Pinches && m_Pinches->Joins(p->m_Vertex, p->m_Next->m_Next->m_Vertex, nullptr);
+    }
 
     // A corner. Until exact is set, score is unknown: low and high bound it,
     // and passes is known (a corner that may pass or fail is always scored
@@ -439,6 +451,7 @@ private:
         return true;
     }
 
+    const HolePinches* m_Pinches;
     float m_LimitLength;
     double m_Limit2;
     bool m_Corners;
@@ -454,7 +467,7 @@ private:
 
 // One simple loop filled corner by corner without any shaping.
 long FillBestEarFlat(GPolyhedron& self, VtnContTriExtList* loop, double wall, float limitLength,
-                     GTriangle1Search* search, char unconditional, HoleEdgeSet* edges)
+                     GTriangle1Search* search, char unconditional, HoleEdgeSet* edges, const HolePinches* pinches)
 {
     if (loop->GetCount() == 2) {
         // Two triangles touching along an edge without being linked.
@@ -466,7 +479,7 @@ long FillBestEarFlat(GPolyhedron& self, VtnContTriExtList* loop, double wall, fl
     const double limit2 = static_cast<double>(limitLength) * static_cast<double>(limitLength);
     VtnContTriExtNode* start = loop->GetHead();
     if (loop->GetCount() > 3) {
-        CornerRanking ranking(start, loop->GetCount(), limitLength, !noCorner, edges);
+        CornerRanking ranking(start, loop->GetCount(), limitLength, !noCorner, edges, pinches);
         while (loop->GetCount() > 3) {
             VtnContTriExtNode* best = noCorner ? nullptr : ranking.Best(start, wall);
             if (!best && unconditional == 1)
@@ -535,12 +548,14 @@ long FillBestEarFlat(GPolyhedron& self, VtnContTriExtList* loop, double wall, fl
     return 0;
 }
 
-// FillContourBestEar with the loop's edge set, or null.
+// FillContourBestEar with the loop's edge set and the mesh's pinch vertices,
+// each or null.
 long FillBestEar(GPolyhedron& self, VtnContTriExtList* loop, double wall, float limitLength, GTriangle1Search* search,
-                 char unconditional, float curvature, Thermometer* progress, HoleEdgeSet* edges)
+                 char unconditional, float curvature, Thermometer* progress, HoleEdgeSet* edges,
+                 const HolePinches* pinches)
 {
     const unsigned long before = self.m_Triangles.GetCount();
-    const long closed = FillBestEarFlat(self, loop, wall, limitLength, search, unconditional, edges);
+    const long closed = FillBestEarFlat(self, loop, wall, limitLength, search, unconditional, edges, pinches);
     // Only a loop closed completely has a patch whose every triangle has its
     // three neighbours, which the shaping needs.
     if (closed == 1)
@@ -560,7 +575,7 @@ long GPolyhedron::FillContourPieces(VtnContTriExtList* loop, double wall, float 
 
 long FillContourPiecesWithEdges(GPolyhedron& mesh, VtnContTriExtList* loop, double wall, float limitLength,
                                 GTriangle1Search* search, char unconditional, float curvature, Thermometer* progress,
-                                HoleEdgeSet* edges)
+                                HoleEdgeSet* edges, const HolePinches* pinches)
 {
     if (loop->GetCount() == 2) {
         const GTriangle1* t = loop->GetHead()->m_Triangle;
@@ -588,8 +603,8 @@ long FillContourPiecesWithEdges(GPolyhedron& mesh, VtnContTriExtList* loop, doub
                     loop->MoveLastTo(f, piece);
                     f = next;
                 }
-                result *=
-                    mesh.FillContourBestEar(&piece, wall, limitLength, search, unconditional, curvature, progress);
+                result *= FillBestEar(mesh, &piece, wall, limitLength, search, unconditional, curvature, progress,
+                                      nullptr, pinches);
                 piece.Clear();
                 // The piece's triangles are in no fan the set was built from.
                 edges = nullptr;
@@ -600,7 +615,8 @@ long FillContourPiecesWithEdges(GPolyhedron& mesh, VtnContTriExtList* loop, doub
         } while (e != loop->GetHead());
     }
     if (!loop->IsEmpty())
-        result *= FillBestEar(mesh, loop, wall, limitLength, search, unconditional, curvature, progress, edges);
+        result *=
+            FillBestEar(mesh, loop, wall, limitLength, search, unconditional, curvature, progress, edges, pinches);
     loop->Clear();
     return result;
 }
@@ -609,6 +625,6 @@ long GPolyhedron::FillContourBestEar(VtnContTriExtList* loop, double wall, float
                                      GTriangle1Search* search, char unconditional, float curvature,
                                      Thermometer* progress)
 {
-    return FillBestEar(*this, loop, wall, limitLength, search, unconditional, curvature, progress, nullptr);
+    return FillBestEar(*this, loop, wall, limitLength, search, unconditional, curvature, progress, nullptr, nullptr);
 }
 

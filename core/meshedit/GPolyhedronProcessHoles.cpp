@@ -12,6 +12,7 @@
 #include "core/meshedit/HoleEar.h"
 #include "core/meshedit/HoleEdgeSet.h"
 #include "core/meshedit/HoleLoopCollect.h"
+#include "core/meshedit/HolePinches.h"
 #include "core/meshedit/VtnContTriExtList.h"
 #include "core/polyline/GMultiLine.h"
 #include "core/runtime/Cmp.h"
@@ -154,6 +155,8 @@ long GPolyhedron::ProcessHoles(double wall, float limitLength, unsigned long max
         // About six fan edges a node: room for a long loop's at once.
         std::vector<HoleFanEdge> fans;
         fans.reserve(std::min<size_t>(8 * withFreeEdge.size(), size_t(1) << 16));
+        // Made when the 3D filler first needs them.
+        std::optional<HolePinches> pinches;
         for (const unsigned long i : withFreeEdge) {
             steps.Progress(static_cast<double>(i + 1), 1);
             GTriangle1* t = m_Triangles.GetAt(i);
@@ -177,8 +180,10 @@ long GPolyhedron::ProcessHoles(double wall, float limitLength, unsigned long max
                 std::optional<HoleEdgeSet> edges;
                 if (!projected && loop.GetCount() > HoleEdgeSet::kSmallLoop)
                     edges.emplace(fans, loop.GetCount());
+                if (!pinches)
+                    pinches.emplace(*this, withFreeEdge, n);
                 FillContourPiecesWithEdges(*this, &loop, wall, limitLength, nullptr, static_cast<char>(flags & 1),
-                                           curvature, nullptr, edges ? &*edges : nullptr);
+                                           curvature, nullptr, edges ? &*edges : nullptr, &*pinches);
             }
             loop.Clear();
         }

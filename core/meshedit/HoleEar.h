@@ -10,6 +10,7 @@ class GTriangle1Search;
 class GVertex1;
 class HoleEdgeSet;
 class HoleLoopGrid;
+class HolePinches;
 class Thermometer;
 class VtnContTriExtList;
 struct VtnContTriExtNode;
@@ -43,9 +44,13 @@ VTNCORE_API long HoleEarIsClear(const VtnContTriExtNode* p, double wall, const H
 // GPolyhedron::FillContourPieces with the edge set of the loop as collected
 // (or null), which the filler takes over and keeps up to date instead of
 // walking every fan again; it serves only while no piece has been filled.
+// With pinches (the mesh's border vertices met more than once), a corner
+// whose closing edge exists in a fan that the corner's own walk does not
+// reach is refused too.
 VTNCORE_API long FillContourPiecesWithEdges(GPolyhedron& mesh, VtnContTriExtList* loop, double wall,
                                             float limitLength, GTriangle1Search* search, char unconditional,
-                                            float curvature, Thermometer* progress, HoleEdgeSet* edges);
+                                            float curvature, Thermometer* progress, HoleEdgeSet* edges,
+                                            const HolePinches* pinches = nullptr);
 
 // After a filler closed a loop: the triangles registered since position
 // `before` of the mesh's table are handed to the curvature shaping when

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -297,4 +298,52 @@ TEST(ProcessHoles, HoleFromOneFacetClosesShortAndLongLoops)
         EXPECT_EQ(Integrity(*m.poly), 0);
         EXPECT_EQ(m.poly->m_Triangles.GetCount(), before + static_cast<unsigned long>(border) - 2);
     }
+}
+
+// A triangle left alone in a square hole touches the hole's border at the
+// two neighbours of a corner of the hole: the corner's closing edge is that
+// triangle's edge, which lies in another fan of those two vertices than the
+// one the corner's own walk goes round. Cut there, the hole's last
+// triangles would run that edge in the triangle's own direction. No edge may
+// be run twice the same way; the forced filling closes the hole around the
+// lone triangle, leaving its three edges and the grid's outer border free.
+// Holes of 8 and 20 edges test the corner by walks and by the loop's edge
+// set.
+TEST(ProcessHoles, CornerClosingOnAnEdgeOfAnotherHoleIsRefused)
+{
+    const int n = 9, o = 2;
+    auto id = [n](int i, int j) { return j * (n + 1) + i; };
+    for (const int side : {2, 5})
+        for (const long flags : {0L, 1L}) {
+            SCOPED_TRACE(::testing::Message() << "hole of side " << side << ", flags " << flags);
+            std::vector<std::array<double, 3>> pts;
+            for (int j = 0; j <= n; ++j)
+                for (int i = 0; i <= n; ++i)
+                    pts.push_back({double(i), double(j), 0.0});
+            std::vector<topotest::Tri> tris;
+            for (int j = 0; j < n; ++j)
+                for (int i = 0; i < n; ++i)
+                    if (i < o || i >= o + side || j < o || j >= o + side) {
+                        tris.push_back({id(i, j), id(i + 1, j), id(i + 1, j + 1)});
+                        tris.push_back({id(i, j), id(i + 1, j + 1), id(i, j + 1)});
+                    }
+            // Across the hole's corner (o, o) from its two neighbours, as the
+            // corner's own triangle would be oriented.
+            tris.push_back({id(o, o + 1), id(o + 1, o), id(o + 1, o + 1)});
+            topotest::Mesh m;
+            topotest::Build(m, pts, tris);
+            EXPECT_EQ(m.poly->FillOrSmoothHoles(-1.0, -1.0f, 4 * side, flags, nullptr, nullptr, 0.0f), 0);
+            std::map<std::pair<const GVertex1*, const GVertex1*>, int> directed;
+            for (unsigned long i = 0; i < m.poly->m_Triangles.GetCount(); ++i) {
+                const GTriangle1* t = m.poly->m_Triangles.GetAt(i);
+                for (int k = 0; k < 3; ++k)
+                    EXPECT_EQ(++directed[std::make_pair(t->m_Vertex[k], t->m_Vertex[(k + 1) % 3])], 1)
+                        << "triangle " << i;
+            }
+            // Corners that pass the tests may run out first: stopping is a
+            // normal outcome then.
+            if (flags & 1) {
+                EXPECT_EQ(FreeEdges(*m.poly), 4 * n + 3);
+            }
+        }
 }

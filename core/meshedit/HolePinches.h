@@ -1,0 +1,40 @@
+#pragma once
+// HolePinches: the vertices where a mesh's free border passes more than once
+// (two holes touching at a vertex, or a hole touching itself), each with the
+// triangles whose free edges start there. Around such a vertex the triangles
+// form several fans with a hole between each two; a walk around the vertex
+// from one triangle sees its own fan only, so an edge between two such
+// vertices can exist where the 3D filler's walk does not look. Filling a
+// corner over that edge would put a second triangle on it in the same
+// direction sooner or later. Fans only merge while holes are filled, so the
+// triangles listed at the start still reach every fan with a free edge.
+#include <utility>
+#include <vector>
+
+#include "core/runtime/VtnCoreApi.h"
+
+class GPolyhedron;
+class GTriangle1;
+class GVertex1;
+
+class VTNCORE_API HolePinches {
+public:
+    // From the triangles of mesh at the positions withFreeEdge (those with a
+    // free edge, in any order) and at every position from `from` on.
+    HolePinches(const GPolyhedron& mesh, const std::vector<unsigned long>& withFreeEdge, unsigned long from);
+
+    // true when a triangle other than except, in one of the fans around a
+    // that hold a free edge, has b as a corner: the edge a-b exists. Always
+    // false when a is no pinch vertex, whose single fan the filler's own walk
+    // covers.
+    bool Joins(const GVertex1* a, const GVertex1* b, const GTriangle1* except) const
+    {
+        return !m_Starts.empty() && JoinsAtPinch(a, b, except);
+    }
+
+private:
+    bool JoinsAtPinch(const GVertex1* a, const GVertex1* b, const GTriangle1* except) const;
+
+    // (pinch vertex, a triangle with a free edge starting there), by vertex.
+    std::vector<std::pair<const GVertex1*, const GTriangle1*>> m_Starts;
+};
