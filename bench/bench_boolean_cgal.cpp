@@ -7,11 +7,9 @@
 // median seconds, the ratio, and each result's volume and triangle count.
 // Ours is timed twice a pair: on inputs without a search structure (the
 // operation builds one over each input's copy) and on inputs that have one,
-// as every mesh on screen has (the display builds it), which the operation
-// maps onto the copies; the inputs' own builds are not timed.
-// The results differ between one worker and several (a one-worker octree
-// grows its root from the first triangle), so fingerprints are compared at
-// equal worker counts.
+// as every mesh on screen has (the display builds it); the inputs' own
+// builds are not timed. The result is the same either way and on every
+// worker count: the fingerprints may be compared across them.
 //   bench_boolean_cgal [icosphere level=6] [pairs=5] [workers=0, all processors]
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Polygon_mesh_processing/corefinement.h>

@@ -365,7 +365,16 @@ GVertex1* GPolyhedron::GetVertexNear(float distance, const GPointDouble& p)
     if (GTriangle1SearchOctree* octree = OctreeOf(*this, 0)) {
         SelPrcPnt3 proc(distance, p);
         VoxOcUtil3D::Cell root;
-        octree->RootCell(root);
+        // Within a distance the search reaches only the cells around p:
+        // cells built on demand elsewhere may stay unbuilt.
+        if (distance != 0.0f && octree->HasPendingCells()) {
+            const double d = std::fabs(static_cast<double>(distance));
+            octree->BuildPendingCellsInBox(GPointDouble(p.x - d, p.y - d, p.z - d),
+                                           GPointDouble(p.x + d, p.y + d, p.z + d));
+            octree->RootCellAsBuilt(root);
+        } else {
+            octree->RootCell(root);
+        }
         VoxOcUtil3D::Explore(&root, &proc, nullptr, nullptr, nullptr);
         return proc.m_Found;
     }

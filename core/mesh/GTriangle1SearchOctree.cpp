@@ -449,6 +449,14 @@ void GTriangle1SearchOctree::RootCell(VoxOcUtil3D::Cell& cell) const
     cell.priority = 0.0;
 }
 
+void GTriangle1SearchOctree::RootCellAsBuilt(VoxOcUtil3D::Cell& cell) const
+{
+    cell.node = m_Root;
+    cell.centre = m_Centre;
+    cell.edge = m_Edge;
+    cell.priority = 0.0;
+}
+
 Node* GTriangle1SearchOctree::FindCell(const GPointDouble* points, int count, int check, Node* node,
                                        double* quarter, GPointDouble* centre, int* child, TableSimple* path)
 {

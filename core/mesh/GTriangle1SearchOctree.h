@@ -113,6 +113,23 @@ public:
     // unbuilt.
     void BuildPendingCellsNear(size_t count, const std::function<GPointDouble(size_t)>& point, double reach,
                                bool concurrentPoints = false);
+    // The same for cells that meet one of the count boxes, box(i) giving
+    // its corners, widened by reach: every cell when a box is not finite.
+    // With concurrentBoxes, box is called on the workers.
+    void BuildPendingCellsInBoxes(size_t count,
+                                  const std::function<void(size_t, GPointDouble&, GPointDouble&)>& box,
+                                  double reach, bool concurrentBoxes = false);
+    // Builds here the cells not built yet that meet the box lo..hi; it
+    // writes nothing when there are none, so queries on several threads
+    // may call it once the cells they reach are built. Like the two above
+    // it widens the box past the single-precision rounding of a query's
+    // distances (PendingMargin), so a query within the box reaches built
+    // cells only, and BuildPendingCellsInBoxes with reach 0 over a box
+    // builds every cell this would.
+    void BuildPendingCellsInBox(const GPointDouble& lo, const GPointDouble& hi);
+    // The root cell as it stands: a cell not built yet reads as an empty
+    // leaf. For explorations that built every cell they can reach first.
+    void RootCellAsBuilt(VoxOcUtil3D::Cell& cell) const;
     // Builds and attaches mesh's search structure by BuildOverBox when it
     // has none, so that its queries and their ties come out the same on one
     // worker or on eight; on demand by BuildOverBoxOnDemand, for a few
@@ -233,6 +250,14 @@ private:
     // Builds the cells not built yet that the triangle's box touches, or
     // every one when its box leaves the root cell.
     void BuildPendingAround(const GTriangle1* t);
+    // BuildPendingCellsNear and BuildPendingCellsInBoxes: the cells that
+    // meet the boxes widened by reach, built on the workers.
+    void BuildPendingMarked(size_t count, const std::function<void(size_t, GPointDouble&, GPointDouble&)>& box,
+                            double reach, bool concurrentPoints);
+    // The cells not built yet that meet the box, built here.
+    void BuildPendingInRange(const GPointDouble box[2]);
+    // The margin the builds of cells near points or boxes add.
+    double PendingMargin() const;
     void DropPending();
     // Fills the subtree of pending cell c below its empty leaf node.
     void FillPendingCell(uint32_t c, VoxOcUtil3D::Node* node);

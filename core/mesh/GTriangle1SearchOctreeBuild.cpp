@@ -777,11 +777,32 @@ void GTriangle1SearchOctree::BuildPendingCellsNear(size_t count, const std::func
 {
     if (!m_Pending)
         return;
+    BuildPendingMarked(
+        count,
+        [&](size_t i, GPointDouble& lo, GPointDouble& hi) {
+            lo = hi = point(i);
+        },
+        reach, concurrentPoints);
+}
+
+void GTriangle1SearchOctree::BuildPendingCellsInBoxes(size_t count,
+                                                      const std::function<void(size_t, GPointDouble&, GPointDouble&)>& box,
+                                                      double reach, bool concurrentBoxes)
+{
+    if (!m_Pending)
+        return;
+    BuildPendingMarked(count, box, reach, concurrentBoxes);
+}
+
+void GTriangle1SearchOctree::BuildPendingMarked(size_t count,
+                                                const std::function<void(size_t, GPointDouble&, GPointDouble&)>& box,
+                                                double reach, bool concurrentPoints)
+{
     const LevelGrid grid{m_Centre, m_Edge, m_Pending->level};
     const GPointDouble origin(m_Centre.x - m_Edge * 0.5, m_Centre.y - m_Edge * 0.5, m_Centre.z - m_Edge * 0.5);
     // A query compares single-precision distances: the reach is widened
     // well past their rounding.
-    const double r = reach * 1.001 + m_Edge * 1e-6;
+    const double r = reach * 1.001 + PendingMargin();
     // The cells near the points, marked by chunks of the points (on the
     // workers when the points may be read there) and gathered.
     const size_t cellCount = m_Pending->slot.size();
@@ -793,15 +814,16 @@ void GTriangle1SearchOctree::BuildPendingCellsNear(size_t count, const std::func
         std::vector<uint8_t>& wanted = marks[chunk];
         wanted.assign(cellCount, 0);
         for (size_t i = count * chunk / marks.size(), end = count * (chunk + 1) / marks.size(); i < end; ++i) {
-            const GPointDouble p = point(i);
-            if (!Finite(p) || !(r < m_Edge)) {
+            GPointDouble lo, hi;
+            box(i, lo, hi);
+            if (!Finite(lo) || !Finite(hi) || !(r < m_Edge)) {
                 unbounded[chunk] = 1;
                 return;
             }
             uint32_t g[3][2];
-            grid.Range(p.x - r, p.x + r, origin.x, g[0][0], g[0][1]);
-            grid.Range(p.y - r, p.y + r, origin.y, g[1][0], g[1][1]);
-            grid.Range(p.z - r, p.z + r, origin.z, g[2][0], g[2][1]);
+            grid.Range(lo.x - r, hi.x + r, origin.x, g[0][0], g[0][1]);
+            grid.Range(lo.y - r, hi.y + r, origin.y, g[1][0], g[1][1]);
+            grid.Range(lo.z - r, hi.z + r, origin.z, g[2][0], g[2][1]);
             for (uint32_t ix = g[0][0]; ix <= g[0][1]; ++ix)
                 for (uint32_t iy = g[1][0]; iy <= g[1][1]; ++iy)
                     for (uint32_t iz = g[2][0]; iz <= g[2][1]; ++iz)
@@ -979,6 +1001,25 @@ void GTriangle1SearchOctree::BuildPendingAround(const GTriangle1* t)
         BuildPendingCells();
         return;
     }
+    BuildPendingInRange(box);
+}
+
+void GTriangle1SearchOctree::BuildPendingCellsInBox(const GPointDouble& lo, const GPointDouble& hi)
+{
+    if (!m_Pending)
+        return;
+    if (!Finite(lo) || !Finite(hi)) {
+        BuildPendingCells();
+        return;
+    }
+    // (The grid's range is clamped to the root: no cell lies outside it.)
+    const double r = PendingMargin();
+    const GPointDouble box[2] = {GPointDouble(lo.x - r, lo.y - r, lo.z - r), GPointDouble(hi.x + r, hi.y + r, hi.z + r)};
+    BuildPendingInRange(box);
+}
+
+void GTriangle1SearchOctree::BuildPendingInRange(const GPointDouble box[2])
+{
     const LevelGrid grid{m_Centre, m_Edge, m_Pending->level};
     const GPointDouble origin(m_Centre.x - m_Edge * 0.5, m_Centre.y - m_Edge * 0.5, m_Centre.z - m_Edge * 0.5);
     uint32_t r[3][2];
@@ -991,6 +1032,12 @@ void GTriangle1SearchOctree::BuildPendingAround(const GTriangle1* t)
                 if (m_Pending)
                     if (Node* node = m_Pending->slot[grid.Key(ix, iy, iz)])
                         BuildPendingCell(node);
+}
+
+double GTriangle1SearchOctree::PendingMargin() const
+{
+    // The rounding of coordinates far from the origin counts as well.
+    return 1e-6 * (m_Edge + std::max({std::fabs(m_Centre.x), std::fabs(m_Centre.y), std::fabs(m_Centre.z)}));
 }
 
 void GTriangle1SearchOctree::DropPending()

@@ -16,6 +16,7 @@
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
 #include "core/mesh/GTriangle1Search.h"
+#include "core/mesh/GTriangle1SearchOctree.h"
 #include "core/meshing/ConstraintEdges.h"
 #include "core/meshing/VoroRunContext.h"
 #include "core/meshing/VtnShuffle.h"
@@ -160,12 +161,6 @@ void GPolyhedron::ClearContourZone(TableSimpleOf<GMultiLine>* lines, float width
     };
     std::unordered_map<GVertex1*, Near> near;
     {
-        VoxOcUtil3D::Cell meshRoot;
-        VoxOcUtil3D::CellFromMesh(&meshRoot, this);
-        VoxBaseSegment3D index(records);
-        VoxOcUtil3D::Cell segmentRoot;
-        index.RootCell(segmentRoot);
-        std::unordered_set<GVertex1*> seen;
         // A vertex farther than the largest threshold below from every
         // segment is dropped whichever segment its search finds, so it is
         // not searched; the margin covers the rounding of the distances.
@@ -177,6 +172,27 @@ void GPolyhedron::ClearContourZone(TableSimpleOf<GMultiLine>* lines, float width
                               std::fabs(s.b.y), std::fabs(s.b.z)});
         }
         const double reach = 1.01 * std::sqrt(std::max(w * w, 10000 * acc2)) + 1e-12 * scale;
+        // Only the cells within reach of a segment hold a vertex looked at:
+        // an octree built on demand builds those alone.
+        VoxOcUtil3D::Cell meshRoot;
+        auto* octree =
+            dynamic_cast<GTriangle1SearchOctree*>(static_cast<GTriangle1Search*>(OptimStruct(1, 0, nullptr)));
+        if (octree && octree->HasPendingCells()) {
+            octree->BuildPendingCellsInBoxes(
+                ends.size(),
+                [&](size_t i, GPointDouble& lo, GPointDouble& hi) {
+                    lo = hi = ends[i].first;
+                    ends[i].second.BoundingBox_Update(lo, hi);
+                },
+                reach);
+            octree->RootCellAsBuilt(meshRoot);
+        } else {
+            VoxOcUtil3D::CellFromMesh(&meshRoot, this);
+        }
+        VoxBaseSegment3D index(records);
+        VoxOcUtil3D::Cell segmentRoot;
+        index.RootCell(segmentRoot);
+        std::unordered_set<GVertex1*> seen;
         const SegmentReachCells reachCells(ends, reach);
         // Each vertex is asked about once, from the first pair whose leaf
         // holds it; the nearest segments are then found on the workers. A

@@ -18,6 +18,7 @@
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
 #include "core/mesh/GTriangle1Search.h"
+#include "core/mesh/GTriangle1SearchOctree.h"
 #include "core/mesh/PoolRecords.h"
 #include "core/meshops/iS3_BoolSplit.h"
 #include "core/polyline/GMultiLine.h"
@@ -338,6 +339,20 @@ void SimplifyLine(GMultiLine& line, GPolyhedron& a, GPolyhedron& b)
         const GPointDouble& p = *line.GetVertex(i);
         near[i] = {a.GetVertexNear(accuracy, p), b.GetVertexNear(accuracy, p)};
     };
+    // The cells the asks read, built here first where they are built on
+    // demand: the asks then only read.
+    for (GPolyhedron* mesh : {&a, &b})
+        if (auto* octree = dynamic_cast<GTriangle1SearchOctree*>(
+                static_cast<GTriangle1Search*>(mesh->OptimStruct(2, 1, nullptr))))
+            octree->BuildPendingCellsInBoxes(
+                n,
+                [&](size_t i, GPointDouble& lo, GPointDouble& hi) {
+                    const GPointDouble& p = *line.GetVertex(i);
+                    const double d = accuracy;
+                    lo = GPointDouble(p.x - d, p.y - d, p.z - d);
+                    hi = GPointDouble(p.x + d, p.y + d, p.z + d);
+                },
+                0.0);
     ask(1);
     std::atomic<bool> failed{false};
     VtnParallelSlices(n - 1, [&](std::size_t b0, std::size_t e0) {
@@ -637,6 +652,22 @@ std::unique_ptr<Thermometer> SubOf(Thermometer* parent, float fraction)
 
 namespace {
 
+// A copy without the source's search structure, which the operation does
+// not use: it builds its own over the copy. The source's structure (once
+// any build of it is done) is set aside while the copy is made, which
+// would otherwise map it onto the copy, and put back.
+std::unique_ptr<GPolyhedron> PlainCopy(const GPolyhedron& source)
+{
+    auto& mesh = const_cast<GPolyhedron&>(source);
+    struct SetAside {
+        GPolyhedron& mesh;
+        GTriangle1Search* search;
+        ~SetAside() { mesh.m_Search = search; }
+    } aside{mesh, static_cast<GTriangle1Search*>(mesh.OptimStruct(2, 1, nullptr))};
+    mesh.m_Search = nullptr;
+    return std::make_unique<GPolyhedron>(source);
+}
+
 // The operation on copies of the two meshes, which it owns and changes: the
 // turned inputs of the wrappers are copied once, not twice.
 TableSimpleOf<GPolyhedron>* BooleanOfCopies(std::unique_ptr<GPolyhedron> copyA, std::unique_ptr<GPolyhedron> copyB,
@@ -647,34 +678,17 @@ TableSimpleOf<GPolyhedron>* BooleanOfCopies(std::unique_ptr<GPolyhedron> copyA, 
     BooleanWork work;
     work.copyA = std::move(copyA);
     work.copyB = std::move(copyB);
-    // A copy may come with its source's search structure mapped onto it.
-    // It is kept only when the repair changes nothing: a repaired copy gets
-    // a new one, built over it as repaired, as it would without one.
-    auto repair = [](GPolyhedron& copy) {
-        GTriangle1Search* kept = static_cast<GTriangle1Search*>(copy.OptimStruct(2, 1, nullptr));
-        copy.m_Search = nullptr;
-        const unsigned long count = copy.m_Triangles.GetCount();
-        bool changed = true;
-        try {
-            changed = copy.FlatTriangleRepair(0.0f) != 0 || copy.m_Triangles.GetCount() != count;
-        } catch (...) {
-            delete kept;
-            throw;
-        }
-        if (changed)
-            delete kept;
-        else
-            copy.m_Search = kept;
-    };
-    // The first copy's search structure is built by the workers while the
-    // second copy is repaired and gets its own; each build is the one a
-    // waited-for build makes.
-    repair(*work.copyA);
-    long pending = 0;
-    work.copyA->OptimStruct(1, 1, &pending);
-    repair(*work.copyB);
-    work.copyB->OptimStruct(1, 1, nullptr);
-    work.copyA->OptimStruct(2, 1, nullptr);
+    // Each copy gets an octree over its bounding box, whose cells do not
+    // depend on the worker count nor on how the input's own structure was
+    // built (a structure built in parts on several workers keeps its
+    // leaves in another order, and the cuts' ties follow the leaves), so
+    // the result is the same everywhere. The cells are built on demand:
+    // the operation reads only those near the other mesh and the cut lines.
+    for (GPolyhedron* copy : {work.copyA.get(), work.copyB.get()}) {
+        copy->OptimStruct(0, 0, nullptr);
+        copy->FlatTriangleRepair(0.0f);
+        GTriangle1SearchOctree::AttachOverBox(*copy, true);
+    }
 
     {
         auto sub = SubOf(thermo, 0.2f);
@@ -999,8 +1013,7 @@ TableSimpleOf<GPolyhedron>* BooleanOfCopies(std::unique_ptr<GPolyhedron> copyA, 
 TableSimpleOf<GPolyhedron>* GPolyhedron::BooleanOperation(const GPolyhedron& first, const GPolyhedron& second,
                                                           Thermometer* thermo, long code)
 {
-    return BooleanOfCopies(std::make_unique<GPolyhedron>(first), std::make_unique<GPolyhedron>(second), thermo,
-                           code);
+    return BooleanOfCopies(PlainCopy(first), PlainCopy(second), thermo, code);
 }
 
 namespace {
@@ -1027,13 +1040,11 @@ TableSimpleOf<GPolyhedron>* OrientedBoolean(const GPolyhedron& a, const GPolyhed
         return nullptr;
     const double va = volume[0];
     const double vb = volume[1];
-    // An input that has its search structure (a mesh on screen has one: the
-    // display builds it after its first picture) lends it to its copy,
-    // mapped, far cheaper than a build; an input without one is left as it
-    // is and its copy gets its own build.
+    // The inputs' own search structures are left alone: the copies get
+    // theirs over their boxes, whose cells the result may depend on.
     auto hasSign = [](double v, int sign) { return sign > 0 ? v > 0.0 : v < 0.0; };
-    auto copyA = std::make_unique<GPolyhedron>(a);
-    auto copyB = std::make_unique<GPolyhedron>(b);
+    auto copyA = PlainCopy(a);
+    auto copyB = PlainCopy(b);
     const bool invertA = !hasSign(va, signA);
     if (invertA)
         copyA->Invert(3);

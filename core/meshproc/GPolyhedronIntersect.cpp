@@ -16,6 +16,7 @@
 #include "core/mesh/SelPrcTriTri.h"
 #include "core/polyline/GMultiLine.h"
 #include "core/spatial/SelectHit.h"
+#include "core/mesh/GTriangle1SearchOctree.h"
 #include "core/spatial/VoxOcPairing.h"
 #include "core/spatial/VoxOcUtil3D.h"
 #include "core/runtime/Cmp.h"
@@ -148,6 +149,79 @@ std::vector<VoxOcUtil3D::Node*> PairedLeaves(const VoxOcUtil3D::Cell& rootA, con
 }
 
 double Accuracy() { return Util1::AbsoluteAccuracyGet(); }
+
+// The boxes of the mesh's triangles that meet the box lo..hi widened by
+// reach, gathered on the workers.
+std::vector<std::pair<GPointDouble, GPointDouble>> TriangleBoxesMeeting(GPolyhedron& mesh, const GPointDouble& lo,
+                                                                        const GPointDouble& hi, double reach)
+{
+    const unsigned long n = mesh.m_Triangles.GetCount();
+    const size_t slices = std::max(1u, VtnThreadFunc::GetNbParallel()) + 1;
+    std::vector<std::vector<std::pair<GPointDouble, GPointDouble>>> parts(slices);
+    std::atomic<bool> failed{false};
+    VtnParallelSlices(slices, [&](std::size_t sb, std::size_t se) {
+        for (std::size_t s = sb; s < se; ++s) {
+            try {
+                TableCursor<GTriangle1> cursor(mesh.m_Triangles, n * s / slices, n * (s + 1) / slices);
+                while (GTriangle1* t = cursor.Next()) {
+                    GPointDouble a = *t->m_Vertex[0], b = *t->m_Vertex[0];
+                    t->m_Vertex[1]->BoundingBox_Update(a, b);
+                    t->m_Vertex[2]->BoundingBox_Update(a, b);
+                    if (a.x <= hi.x + reach && b.x >= lo.x - reach && a.y <= hi.y + reach && b.y >= lo.y - reach &&
+                        a.z <= hi.z + reach && b.z >= lo.z - reach)
+                        parts[s].emplace_back(a, b);
+                }
+            } catch (...) {
+                failed.store(true, std::memory_order_relaxed);
+            }
+        }
+    }, 1);
+    if (failed.load())
+        throw E_NotEnoughMemory();
+    std::vector<std::pair<GPointDouble, GPointDouble>> boxes;
+    for (auto& part : parts)
+        boxes.insert(boxes.end(), part.begin(), part.end());
+    return boxes;
+}
+
+// The two meshes' root cells for the pairing. Where an octree builds its
+// cells on demand, only its cells that meet the box of a triangle of the
+// other mesh, widened past the pairing's tolerance, are built: a contact
+// lies in such a cell of each mesh, and the explorations from a triangle
+// of the first mesh find every contact in such cells of the second, so
+// the cells left unbuilt, read as empty, change nothing found.
+void RootsOfPair(GPolyhedron& a, GPolyhedron& b, VoxOcUtil3D::Cell& rootA, VoxOcUtil3D::Cell& rootB)
+{
+    auto octreeOf = [](GPolyhedron& mesh) {
+        return dynamic_cast<GTriangle1SearchOctree*>(static_cast<GTriangle1Search*>(mesh.OptimStruct(1, 0, nullptr)));
+    };
+    GTriangle1SearchOctree* octA = octreeOf(a);
+    GTriangle1SearchOctree* octB = &a == &b ? octA : octreeOf(b);
+    GPointDouble loA, hiA, loB, hiB;
+    if (!octA || !octB || octA == octB || (!octA->HasPendingCells() && !octB->HasPendingCells()) ||
+        a.GetBoundingBox(loA, hiA, 0) != 0 || b.GetBoundingBox(loB, hiB, 0) != 0) {
+        VoxOcUtil3D::CellFromMesh(&rootA, &a);
+        VoxOcUtil3D::CellFromMesh(&rootB, &b);
+        return;
+    }
+    const double reach = 4.0 * Util1::AbsoluteAccuracyGet();
+    auto build = [reach](GTriangle1SearchOctree* octree,
+                         const std::vector<std::pair<GPointDouble, GPointDouble>>& boxes) {
+        octree->BuildPendingCellsInBoxes(
+            boxes.size(),
+            [&](size_t i, GPointDouble& lo, GPointDouble& hi) {
+                lo = boxes[i].first;
+                hi = boxes[i].second;
+            },
+            reach, true);
+    };
+    if (octA->HasPendingCells())
+        build(octA, TriangleBoxesMeeting(b, loA, hiA, reach));
+    if (octB->HasPendingCells())
+        build(octB, TriangleBoxesMeeting(a, loB, hiB, reach));
+    octA->RootCellAsBuilt(rootA);
+    octB->RootCellAsBuilt(rootB);
+}
 
 bool IsZero(const GVector3& v) { return v.x == 0.0 && v.y == 0.0 && v.z == 0.0; }
 
@@ -746,8 +820,7 @@ TableSimpleOf<GMultiLine>* GPolyhedron::Intersect(const GPolyhedron& first, GPol
     // would then be incomplete, and never after a failed allocation.
     try {
         VoxOcUtil3D::Cell rootA, rootB;
-        VoxOcUtil3D::CellFromMesh(&rootA, &a);
-        VoxOcUtil3D::CellFromMesh(&rootB, &second);
+        RootsOfPair(a, second, rootA, rootB);
         progress.Progress(1, 2);
         if (!rootA.node || !rootB.node)
             return nullptr;
@@ -817,6 +890,7 @@ TableSimpleOf<GMultiLine>* GPolyhedron::Intersect(const GPolyhedron& first, GPol
                             SelPrcTriTri query(T0, false);
                             TableCluster hits(sizeof(SelectHit), 2000);
                             VoxOcUtil3D::Explore(&rootB, &query, &hits, nullptr, nullptr);
+                            const size_t first = slice.found.size();
                             for (unsigned long k = hits.GetCount(); k-- > 0;) {
                                 auto* T1 = static_cast<GTriangle1*>(static_cast<SelectHit*>(hits.GetElm(k))->element);
                                 if (IsZero(Normal(T1)))
@@ -825,6 +899,10 @@ TableSimpleOf<GMultiLine>* GPolyhedron::Intersect(const GPolyhedron& first, GPol
                                 if (c.kind != Search::Contact::None)
                                     slice.found.push_back(Found{T1, c});
                             }
+                            // In the second mesh's table order: the order the
+                            // octree met them in depends on its leaves.
+                            std::sort(slice.found.begin() + first, slice.found.end(),
+                                      [](const Found& x, const Found& y) { return x.t1->m_Index < y.t1->m_Index; });
                         }
                         slice.start.push_back(slice.found.size());
                     } catch (...) {

@@ -249,11 +249,9 @@ TEST(BooleanOperation, VerticesWithinTheAccuracyOfTheOtherSurfaceStillCutCleanly
     }
 }
 
-// An input's search structure, where it has one, is mapped onto the input's
-// copy instead of a build of the copy's own. The result must be the
-// one the copy's own build gives: for copies as they are (union), turned
-// (intersection), and repaired first (a short edge beside the cut, which the
-// repair collapses, so the mapped structure must give way to a build).
+// An input's search structure, where it has one, does not change the
+// result: for copies as they are (union), turned (intersection), and
+// repaired first (a short edge beside the cut, which the repair collapses).
 TEST(BooleanOperation, InputsSearchStructuresGiveTheResultOfTheCopiesOwn)
 {
     auto print = [](const Result& r, bool turn) {
@@ -311,6 +309,52 @@ TEST(BooleanOperation, InputsSearchStructuresGiveTheResultOfTheCopiesOwn)
         EXPECT_EQ(print(common, false), turnedPrint);
         EXPECT_EQ(print(again, false), plainPrint);
     }
+}
+
+// One result on every worker count, with or without the inputs' own search
+// structures built on the workers as the display builds them (in ranges
+// merged at the end, whose leaves keep another order on several workers).
+// Level-5 spheres: their common part came out otherwise on eight workers
+// than on one while the copies' octrees were built that way.
+TEST(BooleanOperation, OneResultOnEveryWorkerCountWithOrWithoutTheInputsStructures)
+{
+    const unsigned char workersBefore = static_cast<unsigned char>(VtnThreadFunc::GetNbParallel());
+    SpherePair s(5);
+    unsigned long long reference[2] = {0, 0};
+    bool first = true;
+    for (unsigned char workers : {1, 2, 8}) {
+        VtnThreadFunc::SetNbParallel(workers);
+        for (bool withStructures : {false, true}) {
+            s.a.poly->OptimStruct(0, 0, nullptr);
+            s.b.poly->OptimStruct(0, 0, nullptr);
+            if (withStructures) {
+                long pending = 0;
+                s.a.poly->OptimStruct(1, 1, &pending);
+                s.b.poly->OptimStruct(1, 1, &pending);
+                s.a.poly->OptimStruct(2, 1, nullptr);
+                s.b.poly->OptimStruct(2, 1, nullptr);
+            }
+            for (int op = 0; op < 2; ++op) {
+                SCOPED_TRACE(testing::Message() << int(workers) << " workers, "
+                                                << (withStructures ? "with" : "without") << " structures, "
+                                                << (op == 0 ? "union" : "intersection"));
+                const Result r(op == 0 ? GPolyhedron::BooleanAdd(*s.a.poly, *s.b.poly, nullptr)
+                                       : GPolyhedron::BooleanCommon(*s.a.poly, *s.b.poly, nullptr));
+                ASSERT_NE(r.table, nullptr);
+                EXPECT_TRUE(r.Closed());
+                unsigned long long print = 0;
+                for (unsigned long i = 0; i < r.table->m_Count; ++i)
+                    print = print * 31 + topotest::Fingerprint(*r.table->GetAt(i));
+                if (first)
+                    reference[op] = print;
+                else
+                    EXPECT_EQ(print, reference[op]);
+            }
+            first = false;
+            EXPECT_EQ(s.a.poly->m_Search != nullptr, withStructures) << "the inputs' structures are left as they are";
+        }
+    }
+    VtnThreadFunc::SetNbParallel(workersBefore);
 }
 
 // The pieces and copies of the work go back to their pools on the workers

@@ -8,12 +8,15 @@
 #include "../meshedit/MeshEditTestMeshes.h"
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
+#include "core/mesh/GTriangle1SearchOctree.h"
 #include "core/polyline/GMultiLine.h"
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/GVector3.h"
 #include "core/runtime/GVertex.h"
+#include "core/runtime/GVertex1.h"
 #include "core/runtime/TableSimple.h"
 #include "core/runtime/Thermometer.h"
+#include "core/runtime/Util1.h"
 #include "core/runtime/VtnThreadFunc.h"
 #include "core/runtime/VtnThreadPool.h"
 
@@ -152,6 +155,47 @@ TEST(GPolyhedronIntersect, SameLinesOnOneAndFourWorkers)
                 ASSERT_EQ(points.size(), reference[flags].size()) << dx << " " << flags;
                 for (size_t i = 0; i < points.size(); ++i)
                     ASSERT_TRUE(points[i] == reference[flags][i]) << dx << " " << flags << " point " << i;
+            }
+        }
+    }
+}
+
+// Octrees whose cells are built on demand: the pairing builds only the
+// cells near the other mesh, and the lines, like the vertices found near
+// their points, are those of octrees built whole, point for point. The
+// second pair has a vertex within the accuracy of the other surface.
+TEST(GPolyhedronIntersect, CellsBuiltOnDemandGiveTheLinesOfWholeOctrees)
+{
+    WorkerCount count(4);
+    for (double dx : {1.0, 0.999995}) {
+        SpherePair whole(5, dx), lazy(5, dx);
+        for (topotest::Mesh* m : {&whole.a, &whole.b})
+            GTriangle1SearchOctree::AttachOverBox(*m->poly, false);
+        for (unsigned long flags : {0ul, 1ul, 2ul}) {
+            SCOPED_TRACE(testing::Message() << dx << " flags " << flags);
+            for (topotest::Mesh* m : {&lazy.a, &lazy.b}) {
+                m->poly->OptimStruct(0, 0, nullptr);
+                GTriangle1SearchOctree::AttachOverBox(*m->poly, true);
+            }
+            Lines expected(GPolyhedron::Intersect(*whole.a.poly, *whole.b.poly, flags, nullptr));
+            Lines got(GPolyhedron::Intersect(*lazy.a.poly, *lazy.b.poly, flags, nullptr));
+            ASSERT_NE(expected.table, nullptr);
+            ASSERT_NE(got.table, nullptr);
+            const std::vector<GPointDouble> want = Points(expected.table.get()), have = Points(got.table.get());
+            ASSERT_EQ(have.size(), want.size());
+            const float accuracy = 10.0f * Util1::AbsoluteAccuracyGet();
+            for (size_t i = 0; i < have.size(); ++i) {
+                ASSERT_TRUE(have[i] == want[i]) << "point " << i;
+                const GVertex1* near = lazy.a.poly->GetVertexNear(accuracy, have[i]);
+                const GVertex1* nearWhole = whole.a.poly->GetVertexNear(accuracy, want[i]);
+                ASSERT_EQ(near != nullptr, nearWhole != nullptr) << "point " << i;
+                if (near) {
+                    EXPECT_TRUE(static_cast<const GPointDouble&>(*near) == *nearWhole) << "point " << i;
+                }
+            }
+            for (topotest::Mesh* m : {&lazy.a, &lazy.b}) {
+                auto* octree = static_cast<GTriangle1SearchOctree*>(m->poly->m_Search);
+                EXPECT_GT(octree->PendingCellCount(), 0u) << "cells away from the cut stay unbuilt";
             }
         }
     }
