@@ -320,7 +320,12 @@ TEST(Smoothing, WeighedSwapSearchesGiveTheMeshOfTheSearchesInPlace)
             ReorgScreen::SetEnabled(true);
             EXPECT_EQ(Integrity(*m.poly), 0);
             ExpectNoWorkLeft(*m.poly);
-            return topotest::Fingerprint(*m.poly);
+            // The vertices' triangle links too, which the searches set on
+            // the way and later walks start from.
+            unsigned long long h = topotest::Fingerprint(*m.poly);
+            for (unsigned long i = 0; i < m.poly->m_Vertices.GetCount(); ++i)
+                h = (h ^ m.poly->m_Vertices.GetAt(i)->m_Triangle->m_Index) * 1099511628211ull;
+            return h;
         };
         const unsigned long long inPlace = run(8, false);
         EXPECT_EQ(run(1, true), inPlace) << c.grid << " " << c.seed;
