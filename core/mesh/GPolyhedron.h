@@ -701,12 +701,6 @@ public:
     // change of the measure of the swaps kept (negative is better), or gain.
     static double ReorgExplore(struct ReorgRing* start, double gain, long budget, unsigned long depth,
                                double paralTol);
-    // The search ReorgExplore makes from the ring of t (gain 0, depth 0),
-    // weighed over copies of the triangles around t, changing nothing
-    // shared (workers may weigh several at once while nothing changes the
-    // mesh): true when it proves the search keeps no swap, its other changes
-    // (vertices' triangle links, smoothing records') then appended to notes.
-    static bool ReorgScreen(GTriangle1* t, long budget, double paralTol, struct ReorgScreenNotes& notes);
     // The swap search's value of t's edge k (normal angle and shape term),
     // rounded to float as its records keep it.
     static double ReorgEdgeValue(GTriangle1* t, unsigned long k);

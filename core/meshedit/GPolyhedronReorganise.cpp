@@ -1154,7 +1154,7 @@ long GPolyhedron::CorrectFacetOrientation(GTriangle1& t, short useWork, short ke
     return 5;
 }
 
-bool GPolyhedron::ReorgScreen(GTriangle1* t, long budget, double paralTol, ReorgScreenNotes& notes)
+bool ReorgScreen::Search(GTriangle1* t, long budget, double paralTol, ReorgScreenNotes& notes)
 {
     constexpr int Room = ScreenRegion::Room;
     // The triangles within the radius of t, nearest first, found through a

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
 #include "core/meshedit/ReorgTriData.h"
 #include "core/meshedit/SmoothVertexData.h"
@@ -43,7 +42,7 @@ void ReorgScreen::Weigh(GTriangle1* const* starts, const float* top, float thres
                 const std::size_t mark = notes.notes.size();
                 bool proven = false;
                 try {
-                    proven = GPolyhedron::ReorgScreen(starts[k], budget, paralTol, notes);
+                    proven = Search(starts[k], budget, paralTol, notes);
                 } catch (...) {
                     proven = false;  // left to the search in place
                 }

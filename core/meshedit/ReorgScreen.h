@@ -56,6 +56,14 @@ public:
     static bool Enabled();
     static void SetEnabled(bool on);
 
+    // The search GPolyhedron::ReorgExplore makes from the ring of t (gain 0,
+    // depth 0), weighed over copies of the triangles around t, changing
+    // nothing shared (workers may weigh several at once while nothing changes
+    // the mesh): true when it proves the search keeps no swap, its other
+    // changes and the triangles it read then appended to notes. Made beside
+    // the search itself (GPolyhedronReorganise.cpp), whose code it runs.
+    static bool Search(GTriangle1* t, long budget, double paralTol, ReorgScreenNotes& notes);
+
 private:
     static constexpr std::size_t Chunk = 256;
     static std::atomic<bool> s_Enabled;
