@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <numeric>
@@ -1166,7 +1167,10 @@ bool ReorgScreen::Search(GTriangle1* t, long budget, double paralTol, ReorgScree
         const GTriangle1* keys[4 * Room];
         int places[4 * Room];
     };
-    thread_local Work work;
+    thread_local std::unique_ptr<Work> owned;
+    if (!owned)
+        owned = std::make_unique<Work>();
+    Work& work = *owned;
     constexpr unsigned Mask = 4 * Room - 1;
     std::fill(std::begin(work.keys), std::end(work.keys), nullptr);
     auto slot = [](const GTriangle1* x) {
