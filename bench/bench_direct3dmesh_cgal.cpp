@@ -6,7 +6,8 @@
 //   bench_direct3dmesh_cgal [points=100000] [pairs=3] [file.xyz ...]
 //   (VTN_BENCH_WORKERS=n sets the number of workers; VTN_BENCH_OURS_ONLY=1
 //   runs Direct3DMesh alone, for profiles; VTN_BENCH_INPUT=name runs only the
-//   input of that name)
+//   input of that name; VTN_BENCH_QUALITY=1 adds border loops, the integrity
+//   check and the smallest angles)
 // Inputs: a sphere, a torus and a bumpy sphere (clean and with noise of 0.1
 // of the mean spacing, fixed seeds), then every file given (x y z per line).
 #include <CGAL/Advancing_front_surface_reconstruction.h>
@@ -33,6 +34,7 @@
 #include "core/mesh/GTriangle1SearchOctree.h"
 #include "core/meshing/Direct3DMeshSettings.h"
 #include "core/meshing/GVoro3D.h"
+#include "core/runtime/GVector3.h"
 #include "core/runtime/GVertex1.h"
 #include "core/runtime/VtnThreadFunc.h"
 #include "tests/core/mesh/TopologyTestMeshes.h"
@@ -149,6 +151,53 @@ long NonManifoldEdges(const GPolyhedron& m)
     return bad;
 }
 
+// Border loops (components of the edges used once), the integrity check's
+// count and the triangles' smallest angles: the smallest of all and the mean
+// of each triangle's smallest, in degrees.
+void Quality(const GPolyhedron& m, long& loops, long& integrity, double& minAngle, double& meanMin)
+{
+    std::map<std::pair<const void*, const void*>, int> directed;
+    for (unsigned long i = 0; i < m.m_Triangles.GetCount(); ++i) {
+        const GTriangle1* t = m.m_Triangles[i];
+        for (int k = 0; k < 3; ++k)
+            ++directed[{t->m_Vertex[k], t->m_Vertex[(k + 1) % 3]}];
+    }
+    std::map<const void*, const void*> parent;
+    auto find = [&](const void* v) {
+        while (parent[v] != v)
+            v = parent[v] = parent[parent[v]];
+        return v;
+    };
+    for (const auto& [e, n] : directed) {
+        if (directed.count({e.second, e.first}))
+            continue;
+        for (const void* v : {e.first, e.second})
+            if (!parent.count(v))
+                parent[v] = v;
+        parent[find(e.first)] = find(e.second);
+    }
+    loops = 0;
+    for (const auto& [v, p] : parent)
+        if (v == p)
+            ++loops;
+    integrity = m.BadIntegrity(nullptr, nullptr, nullptr, 0);
+    minAngle = 180;
+    double sum = 0;
+    for (unsigned long i = 0; i < m.m_Triangles.GetCount(); ++i) {
+        const GTriangle1* t = m.m_Triangles[i];
+        double smallest = 180;
+        for (int k = 0; k < 3; ++k) {
+            const GVector3 a = *t->m_Vertex[(k + 1) % 3] - *t->m_Vertex[k];
+            const GVector3 b = *t->m_Vertex[(k + 2) % 3] - *t->m_Vertex[k];
+            const double c = (a * b) / std::sqrt(a.SquareNorm() * b.SquareNorm());
+            smallest = std::min(smallest, std::acos(std::max(-1.0, std::min(1.0, c))) * 180 / M_PI);
+        }
+        minAngle = std::min(minAngle, smallest);
+        sum += smallest;
+    }
+    meanMin = m.m_Triangles.GetCount() ? sum / static_cast<double>(m.m_Triangles.GetCount()) : 0;
+}
+
 void Distances(GPolyhedron& m, const std::vector<GPointDouble>& pts, double& rms, double& hausdorff)
 {
     GTriangle1SearchOctree search(&m, nullptr);
@@ -176,6 +225,13 @@ void Report(const char* method, const std::string& input, double seconds, GPolyh
     std::printf("%-24s %-10s %8.2f s  %9lu triangles  non-manifold %5ld  rms %.4g  hausdorff %.4g  peak %ld MB\n",
                 input.c_str(), method, seconds, m->m_Triangles.GetCount(), NonManifoldEdges(*m), rms, hausdorff,
                 PeakMegabytes());
+    if (std::getenv("VTN_BENCH_QUALITY")) {
+        long loops = 0, integrity = 0;
+        double minAngle = 0, meanMin = 0;
+        Quality(*m, loops, integrity, minAngle, meanMin);
+        std::printf("%-24s %-10s border loops %ld  integrity %ld  smallest angle %.4g  mean smallest angle %.4g\n",
+                    input.c_str(), method, loops, integrity, minAngle, meanMin);
+    }
 }
 
 void Run(const Input& in)

@@ -159,11 +159,27 @@ public:
     static void ReinsertPoints(GPolyhedron& mesh, TableSimpleOf<GVertex1>& list, GTriangle1Search* search,
                                int& reRemoved, int& removed, int& corrected, long type, double distance,
                                long moveFlag, double moveTarget);
-    // Whether the spike passes remove with the tables deferred
-    // (ProcessPoint's deferred) while their search does nothing yet: the
-    // same mesh either way. On by default.
+    // Whether the spike passes take their cascades' shortcuts: the scan
+    // removes with the tables deferred (ProcessPoint's deferred) while its
+    // search does nothing yet, the windowed pass classifies a removal's
+    // ring on the worker that removed it. The same mesh either way. On by
+    // default.
     static void SetDeferredCascades(bool on);
     static bool DeferredCascades();
+    // How the spike passes run. In windows on the workers, each round
+    // classifies its candidates (a pass's first round the whole vertex
+    // table, in its order) at once, takes in order those to remove whose
+    // footprints are apart, removes them side by side and enters them into
+    // the tables in that order; the rings the removals leave, then the
+    // candidates whose footprints met an earlier one, make the next round.
+    // Removed vertices worth putting back are put back at the pass's end.
+    // The mesh is the same on any number of workers, but not the one of the
+    // vertex by vertex scan. By default each caller chooses
+    // (GPolyhedron::SuppressSpikeVertices' windowed); the other modes run
+    // every pass one way, to set the two side by side.
+    enum class SpikePassMode : uint8_t { CallersChoice, Windowed, Scan };
+    static void SetSpikePassMode(SpikePassMode mode);
+    static SpikePassMode GetSpikePassMode();
     // The triangle across the far edge of one of v's triangles that has no
     // fixed corner: after the fan is gone it borders the hole. Null if none.
     static GTriangle1* FindStartTriangle(GVertex1* v);

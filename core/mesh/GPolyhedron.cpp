@@ -1,9 +1,11 @@
 #include "core/mesh/GPolyhedron.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <utility>
 
@@ -166,67 +168,76 @@ GPolyhedron& GPolyhedron::operator=(const GPolyhedron& src)
             GVertex1::GetBlockPool().Free(v);
         throw;
     }
+    // The source's tables read as arrays where each is one run of slots
+    // (every mesh short of hundreds of thousands of elements): the pass
+    // asks for several elements by position per record.
+    unsigned long vertexRun = 0, triangleRun = 0;
+    void* const* vertexSlots = nv ? src.m_Vertices.GetSlotRun(0, vertexRun) : nullptr;
+    void* const* triangleSlots = nt ? src.m_Triangles.GetSlotRun(0, triangleRun) : nullptr;
+    const bool vertexArray = vertexRun >= nv, triangleArray = triangleRun >= nt;
+    auto sourceVertex = [&](unsigned long i) {
+        return vertexArray ? static_cast<const GVertex1*>(vertexSlots[i]) : src.m_Vertices.GetAt(i);
+    };
+    auto sourceTriangle = [&](unsigned long i) {
+        return triangleArray ? static_cast<const GTriangle1*>(triangleSlots[i]) : src.m_Triangles.GetAt(i);
+    };
     auto vertexCopy = [&](const GVertex1* v) -> GVertex1* {
-        if (!v || v->m_Index >= nv || src.m_Vertices.GetAt(v->m_Index) != v)
+        if (!v || v->m_Index >= nv || sourceVertex(v->m_Index) != v)
             return nullptr;
         return vertices[v->m_Index];
     };
     auto triangleCopy = [&](const GTriangle1* t) -> GTriangle1* {
-        if (!t || t->m_Index >= nt || src.m_Triangles.GetAt(t->m_Index) != t)
+        if (!t || t->m_Index >= nt || sourceTriangle(t->m_Index) != t)
             return nullptr;
         return triangles[t->m_Index];
     };
+    // One pass over both tables: a record's links are the places of the
+    // others, known before those are built. A vertex keeps its source's
+    // triangle; a triangle takes its corners and neighbours. A damaged
+    // source is only known at the end, and then every record is unlinked
+    // before it is freed.
     constexpr std::size_t Slice = 8192;
-    VtnParallelSlices(nv, [&](std::size_t b, std::size_t e) {
-        for (std::size_t i = b; i < e; ++i)
-            new (vertices[i]) GVertex1(*src.m_Vertices.GetAt(i));
-    }, Slice);
-    // Corners first: a damaged source is found before any link is made, so
-    // the unlinked records can be freed as they are.
     std::atomic<bool> damaged{false};
-    VtnParallelSlices(nt, [&](std::size_t b, std::size_t e) {
+    std::atomic<bool> missing{false};
+    VtnParallelSlices(nv + nt, [&](std::size_t b, std::size_t e) {
+        bool all = true;
         bool sound = true;
-        for (std::size_t i = b; i < e; ++i) {
-            const GTriangle1* s = src.m_Triangles.GetAt(i);
+        for (std::size_t i = b; i < std::min<std::size_t>(e, nv); ++i) {
+            const GVertex1* s = sourceVertex(i);
+            GVertex1* v = new (vertices[i]) GVertex1(*s);
+            v->m_Triangle = triangleCopy(s->m_Triangle);
+            all = all && v->m_Triangle;
+        }
+        for (std::size_t i = std::max<std::size_t>(b, nv); i < e; ++i) {
+            const GTriangle1* s = sourceTriangle(i - nv);
             GVertex1* a = vertexCopy(s->m_Vertex[0]);
             GVertex1* c1 = vertexCopy(s->m_Vertex[1]);
             GVertex1* c2 = vertexCopy(s->m_Vertex[2]);
             sound = sound && a && c1 && c2;
-            auto* t = new (triangles[i]) GTriangle1(this, a, c1, c2);
+            auto* t = new (triangles[i - nv]) GTriangle1(this, a, c1, c2);
             t->m_Flags = s->LoadFlags();
             t->m_TextureNumber = s->m_TextureNumber;
-            for (int k = 0; k < 3; ++k)
+            for (int k = 0; k < 3; ++k) {
                 t->m_Normal[k] = s->m_Normal[k];
+                t->m_Neighbour[k] = triangleCopy(s->m_Neighbour[k]);
+            }
         }
+        if (!all)
+            missing.store(true, std::memory_order_relaxed);
         if (!sound)
             damaged.store(true, std::memory_order_relaxed);
     }, Slice);
     if (damaged.load()) {
+        for (GTriangle1* t : triangles)
+            t->SetNeighbours(nullptr, nullptr, nullptr);
         for (GTriangle1* t : triangles)
             delete t;
         for (GVertex1* v : vertices)
             delete v;
         throw E_InconsistentValue();
     }
-    // Each vertex keeps its source's triangle; one whose source names none
-    // (or a misplaced one) takes the first triangle in table order using it.
-    std::atomic<bool> missing{false};
-    VtnParallelSlices(nv, [&](std::size_t b, std::size_t e) {
-        bool all = true;
-        for (std::size_t i = b; i < e; ++i) {
-            vertices[i]->m_Triangle = triangleCopy(src.m_Vertices.GetAt(i)->m_Triangle);
-            all = all && vertices[i]->m_Triangle;
-        }
-        if (!all)
-            missing.store(true, std::memory_order_relaxed);
-    }, Slice);
-    VtnParallelSlices(nt, [&](std::size_t b, std::size_t e) {
-        for (std::size_t i = b; i < e; ++i) {
-            const GTriangle1* s = src.m_Triangles.GetAt(i);
-            for (int k = 0; k < 3; ++k)
-                triangles[i]->m_Neighbour[k] = triangleCopy(s->m_Neighbour[k]);
-        }
-    }, Slice);
+    // A vertex whose source names no triangle (or a misplaced one) takes the
+    // first triangle in table order using it.
     if (missing.load())
         for (GTriangle1* t : triangles)
             for (GVertex1* v : t->m_Vertex)
@@ -245,8 +256,17 @@ GPolyhedron& GPolyhedron::operator=(const GPolyhedron& src)
     for (unsigned long i = 0; i < src.m_TextureMaps.m_Count; ++i)
         m_TextureMaps.RecordNewElm_I(new VtnTextureMap(*src.m_TextureMaps.GetAt(i)));
     auto& source = const_cast<GPolyhedron&>(src);
-    if (source.OptimStruct(2, 1, nullptr))
-        m_Search = new GTriangle1SearchOctree(&source, this, nullptr);
+    if (auto* existing = static_cast<GTriangle1Search*>(source.OptimStruct(2, 1, nullptr))) {
+        // The source's octree mapped through the records made above, over
+        // the very same corners.
+        if (auto* octree = dynamic_cast<GTriangle1SearchOctree*>(existing)) {
+            auto copy = std::make_unique<GTriangle1SearchOctree>();
+            copy->CopyForMesh(*octree, triangles.data(), nt, vertices.data(), nv, true);
+            m_Search = copy.release();
+        } else {
+            m_Search = new GTriangle1SearchOctree(&source, this, nullptr);
+        }
+    }
     return *this;
 }
 

@@ -801,13 +801,14 @@ public:
     // with depth rings of neighbours after each removal (negative: no
     // limit). A removed vertex that was no spike is put back. moveFlag 1
     // flattens a spike that cannot be removed. Returns the vertices removed;
-    // corrected receives those moved or put back.
+    // corrected receives those moved or put back. windowed: the passes run
+    // in windows on the workers (GPCritere::SpikePassMode), another mesh.
     long SuppressSpikeVertices(long& corrected, long passes, long depth, long type, long moveFlag,
-                               Thermometer* thermo);
+                               Thermometer* thermo, bool windowed = false);
     // The scans of SuppressSpikeVertices on a mesh whose records are made;
     // progress is an optional ThermProgress*.
     long SpikePasses(long& corrected, long passes, long depth, long type, double distance, long moveFlag,
-                     double moveTarget, void* progress);
+                     double moveTarget, void* progress, bool windowed = false);
     // The volume swept by collapsing v onto w, from v's deviation record
     // (the table is not read); 0 without a record.
     static double EdgeCollapseCost(GVertex1* v, GVertex1* w, TableSimpleOf<GTriangle1>* triangles);

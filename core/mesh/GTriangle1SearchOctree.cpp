@@ -215,6 +215,23 @@ void GTriangle1SearchOctree::BoundLeaves()
     // A cell not built yet would add nothing to the bounds above it.
     BuildPendingCells();
     BoundLeaves(m_Root, m_Centre, m_Edge, 1 << 30);
+    MarkBoundsFresh();
+}
+
+void GTriangle1SearchOctree::MarkBoundsFresh()
+{
+    m_BoundsFresh = true;
+    m_BoundsRoot = m_Root;
+    m_BoundsCentre = m_Centre;
+    m_BoundsEdge = m_Edge;
+}
+
+bool GTriangle1SearchOctree::BoundsFresh() const
+{
+    // (The cell is public: one moved since, as a translation moves it,
+    // would round the bounds otherwise.)
+    return m_BoundsFresh && !m_Pending && m_BoundsRoot == m_Root && m_BoundsCentre.x == m_Centre.x &&
+           m_BoundsCentre.y == m_Centre.y && m_BoundsCentre.z == m_Centre.z && m_BoundsEdge == m_Edge;
 }
 
 // ---------------------------------------------------------------- leaf stock
@@ -373,6 +390,7 @@ GTriangle1SearchOctree::~GTriangle1SearchOctree()
 
 void GTriangle1SearchOctree::FreeTree()
 {
+    m_BoundsFresh = false;
     DropPack();
     DropPending();
     FreeSubtreesOnWorkers();
@@ -567,6 +585,7 @@ void GTriangle1SearchOctree::InsertTriangleBelow(GTriangle1* t, const TriangleCu
 
 void GTriangle1SearchOctree::Insert(GTriangle1* t)
 {
+    m_BoundsFresh = false;
     DropPack();
     // A non-finite coordinate would make the root grow for ever; a NaN would
     // not even show in the bounding box, whose comparisons it fails.
@@ -683,6 +702,7 @@ bool GTriangle1SearchOctree::RemoveBelow(Node* node, double q, const GPointDoubl
 
 void GTriangle1SearchOctree::Remove(GTriangle1* t)
 {
+    m_BoundsFresh = false;
     DropPack();
     if (!m_Root)
         return;
@@ -935,10 +955,18 @@ struct OctreeCopyRecords {
                 r.pool->Free(r.items[i]);
     }
 
-    static BlockPool* PoolOf(unsigned long capacity)
+    // Nearly every leaf table has one of a few capacities: the pool of the
+    // last one asked for is kept.
+    unsigned long lastCapacity = 0;
+    BlockPool* lastPool = nullptr;
+    BlockPool* PoolOf(unsigned long capacity)
     {
+        if (capacity == lastCapacity && capacity)
+            return lastPool;
         const unsigned long long bytes = static_cast<unsigned long long>(capacity) * sizeof(void*);
-        return capacity && bytes <= 0xffffffffull ? BlockPoolForSize(static_cast<unsigned int>(bytes)) : nullptr;
+        lastPool = capacity && bytes <= 0xffffffffull ? BlockPoolForSize(static_cast<unsigned int>(bytes)) : nullptr;
+        lastCapacity = capacity;
+        return lastPool;
     }
 
     // A non-empty leaf table of the source to be copied.
@@ -994,11 +1022,19 @@ struct OctreeCopyRecords {
     }
 };
 
+// The target's elements by table position.
+struct ElementsAt {
+    void* const* triangles;
+    size_t triangleCount;
+    void* const* vertices;
+    size_t vertexCount;
+};
+
 // A leaf's two tables copied with the same slots and room, each element
 // replaced by the target's element at its table position (null beyond the
 // target's tables).
 void CopyLeafTables(const VoxOcUtil3D::Node& from, VoxOcUtil3D::Node& to, OctreeCopyRecords& records,
-                    const std::vector<void*>& triangleAt, const std::vector<void*>& vertexAt)
+                    const ElementsAt& at)
 {
     auto& source = const_cast<VoxOcUtil3D::Node&>(from);
     for (int which = 0; which < 2; ++which) {
@@ -1014,13 +1050,14 @@ void CopyLeafTables(const VoxOcUtil3D::Node& from, VoxOcUtil3D::Node& to, Octree
         } else {
             t = f;
         }
-        const std::vector<void*>& at = which == 1 ? triangleAt : vertexAt;
+        void* const* elements = which == 1 ? at.triangles : at.vertices;
+        const size_t count = which == 1 ? at.triangleCount : at.vertexCount;
         void* const* in = f.m_Slots + f.m_Start;
         void** out = t.m_Slots + t.m_Start;
         for (unsigned long i = 0; i < f.m_Count; ++i) {
             const unsigned long idx = which == 1 ? static_cast<GTriangle1*>(in[i])->m_Index
                                                  : static_cast<GVertex1*>(in[i])->m_Index;
-            out[i] = idx < at.size() ? at[idx] : nullptr;
+            out[i] = idx < count ? elements[idx] : nullptr;
         }
     }
 }
@@ -1028,6 +1065,25 @@ void CopyLeafTables(const VoxOcUtil3D::Node& from, VoxOcUtil3D::Node& to, Octree
 }  // namespace
 
 void GTriangle1SearchOctree::CopyForMesh(GPolyhedron* target, const GTriangle1SearchOctree& source)
+{
+    // The target's elements by table position, read once in table order:
+    // an element sits in several leaves.
+    std::vector<GTriangle1*> triangleAt;
+    std::vector<GVertex1*> vertexAt;
+    if (target) {
+        triangleAt.reserve(target->m_Triangles.GetCount());
+        for (auto it = target->m_Triangles.First(); it != target->m_Triangles.End(); ++it)
+            triangleAt.push_back(*it);
+        vertexAt.reserve(target->m_Vertices.GetCount());
+        for (auto it = target->m_Vertices.First(); it != target->m_Vertices.End(); ++it)
+            vertexAt.push_back(*it);
+    }
+    CopyForMesh(source, triangleAt.data(), triangleAt.size(), vertexAt.data(), vertexAt.size(), false);
+}
+
+void GTriangle1SearchOctree::CopyForMesh(const GTriangle1SearchOctree& source, GTriangle1* const* triangleAt,
+                                         size_t triangles, GVertex1* const* vertexAt, size_t vertices,
+                                         bool sameCorners)
 {
     if (source.m_Pending)
         const_cast<GTriangle1SearchOctree&>(source).BuildPendingCells();
@@ -1039,17 +1095,11 @@ void GTriangle1SearchOctree::CopyForMesh(GPolyhedron* target, const GTriangle1Se
     m_SmallestCell = source.m_SmallestCell;
     if (!source.m_Root)
         return;
-    // The target's elements by table position, read once in table order:
-    // an element sits in several leaves.
-    std::vector<void*> triangleAt, vertexAt;
-    if (target) {
-        triangleAt.reserve(target->m_Triangles.GetCount());
-        for (auto it = target->m_Triangles.First(); it != target->m_Triangles.End(); ++it)
-            triangleAt.push_back(*it);
-        vertexAt.reserve(target->m_Vertices.GetCount());
-        for (auto it = target->m_Vertices.First(); it != target->m_Vertices.End(); ++it)
-            vertexAt.push_back(*it);
-    }
+    const ElementsAt at{reinterpret_cast<void* const*>(triangleAt), triangles,
+                        reinterpret_cast<void* const*>(vertexAt), vertices};
+    // Over the same corners, bounds fresh in the source are the ones the
+    // corners would give: taken as they are below the two top levels.
+    const bool takeBounds = sameCorners && source.BoundsFresh();
     struct Pair {
         const Node* from;
         Node* to;
@@ -1072,7 +1122,7 @@ void GTriangle1SearchOctree::CopyForMesh(GPolyhedron* target, const GTriangle1Se
                 }
         } else {
             OctreeCopyRecords none;
-            CopyLeafTables(*p.from, *p.to, none, triangleAt, vertexAt);
+            CopyLeafTables(*p.from, *p.to, none, at);
         }
     };
     m_Root = VoxOcUtil3D::NodeAlloc();
@@ -1118,6 +1168,8 @@ void GTriangle1SearchOctree::CopyForMesh(GPolyhedron* target, const GTriangle1Se
                     stack.pop_back();
                     p.to->kind = p.from->kind;
                     p.to->visited = p.from->visited;
+                    if (takeBounds)
+                        std::copy_n(p.from->bound, 6, p.to->bound);
                     if (p.from->kind == VoxOcUtil3D::Inner) {
                         for (int i = 0; i < 8; ++i)
                             if (p.from->children[i]) {
@@ -1126,18 +1178,23 @@ void GTriangle1SearchOctree::CopyForMesh(GPolyhedron* target, const GTriangle1Se
                                                  VoxOcUtil3D::ChildCentre(p.centre, i, p.edge * 0.25), p.edge * 0.5});
                             }
                     } else {
-                        CopyLeafTables(*p.from, *p.to, records, triangleAt, vertexAt);
+                        CopyLeafTables(*p.from, *p.to, records, at);
                     }
                 }
-                BoundLeaves(level[k].to, level[k].centre, level[k].edge, 1 << 30);
+                if (!takeBounds)
+                    BoundLeaves(level[k].to, level[k].centre, level[k].edge, 1 << 30);
             }
         },
         1);
     BoundLeaves(m_Root, m_Centre, m_Edge, 1);
+    // Below the two top levels every bound is its subtree's exact one.
+    MarkBoundsFresh();
 }
 
 void GTriangle1SearchOctree::MergeInto(GTriangle1SearchOctree& main)
 {
+    m_BoundsFresh = false;
+    main.m_BoundsFresh = false;
     DropPack();
     main.DropPack();
     BuildPendingCells();
@@ -1268,6 +1325,7 @@ void GTriangle1SearchOctree::MergeAllInto(GTriangle1SearchOctree& main, GTriangl
     };
     main.BuildPendingCells();
     main.DropPack();
+    main.m_BoundsFresh = false;
     std::vector<GTriangle1SearchOctree*> parts;
     for (size_t p = 0; p < count; ++p) {
         partials[p]->BuildPendingCells();
@@ -1429,4 +1487,6 @@ void GTriangle1SearchOctree::MergeAllInto(GTriangle1SearchOctree& main, GTriangl
         throw E_NotEnoughMemory();
     double lo[3], hi[3];
     BoundTree(main.m_Root, main.m_Centre, main.m_Edge, 1 << 30, lo, hi, &boxes);
+    // (Each cell's box above is its subtree's exact one.)
+    main.MarkBoundsFresh();
 }

@@ -127,6 +127,13 @@ public:
     // element to the target's element of the same table position (null
     // outside the target's tables).
     void CopyForMesh(GPolyhedron* target, const GTriangle1SearchOctree& source);
+    // The same with the target's elements given by table position. With
+    // sameCorners the target's corners lie exactly where the source's do (a
+    // mesh copy): the bounds the source holds as a full bounding left them
+    // are then taken over instead of being worked out again from the
+    // corners, which gives the same bytes.
+    void CopyForMesh(const GTriangle1SearchOctree& source, GTriangle1* const* triangleAt, size_t triangles,
+                     GVertex1* const* vertexAt, size_t vertices, bool sameCorners);
     // Moves every element of this octree (same root cell) into main; this
     // octree is left without elements.
     void MergeInto(GTriangle1SearchOctree& main);
@@ -211,6 +218,17 @@ private:
     PendingCells* m_Pending = nullptr;
     // The packed copy of the nodes the queries read (null when none).
     GTriangle1SearchPack* m_Pack = nullptr;
+    // Set where the whole octree has just been bounded from its corners
+    // (every node two levels or more below the root holds the bound a
+    // bounding would give it now), for the root and cell it was set with;
+    // an insertion, a removal, a merge or a new tree clears it. A copy
+    // over the same corners can then take those bounds over.
+    bool m_BoundsFresh = false;
+    const VoxOcUtil3D::Node* m_BoundsRoot = nullptr;
+    GPointDouble m_BoundsCentre;
+    double m_BoundsEdge = 0.0;
+    void MarkBoundsFresh();
+    bool BoundsFresh() const;
     void DropPack();
     // Builds the cells not built yet that the triangle's box touches, or
     // every one when its box leaves the root cell.

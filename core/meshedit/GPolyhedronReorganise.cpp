@@ -858,11 +858,17 @@ void SearchInBlocks(std::vector<GTriangle1*>& owned, const ReorgTriData* records
 {
     if (owned.size() < LeastForBlocks || nbPass == 0)
         return;
-    const double cell = ReorgBlocks::CellSize(owned.data(), owned.size(), PerBlock);
     const std::thread::id caller = std::this_thread::get_id();
     ReorgBlocks blocks;
+    double cell = 0.0;
     for (int round = 0; round < Rounds; ++round) {
-        blocks.Cut(owned.data(), records, owned.size(), cell, static_cast<double>(round) / Rounds);
+        // The first cut works out the cell size the others use; they take
+        // the centroids each block's search measured after it.
+        if (round == 0)
+            cell = blocks.CutSized(owned.data(), records, owned.size(), PerBlock, 0.0);
+        else
+            blocks.CutRemeasured(owned.data(), records, owned.size(), cell, static_cast<double>(round) / Rounds);
+        const bool remeasure = round + 1 < Rounds;
         std::vector<int32_t> order(blocks.Count());
         std::iota(order.begin(), order.end(), 0);
         auto size = [&](int32_t k) { return blocks.End(static_cast<std::size_t>(k)) - blocks.Begin(static_cast<std::size_t>(k)); };
@@ -881,6 +887,8 @@ void SearchInBlocks(std::vector<GTriangle1*>& owned, const ReorgTriData* records
                     if (k >= order.size())
                         break;
                     SearchBlock(blocks, order[k], owned.data(), nbPass, nbUphill, paralTol, visits);
+                    if (remeasure)
+                        blocks.Remeasure(static_cast<std::size_t>(order[k]), owned.data());
                     if (onCaller) {
                         progress.visits += visits + otherVisits.exchange(0.0, std::memory_order_relaxed);
                         visits = 0.0;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/mesh/GTriangle1.h"
+#include "core/runtime/GVector3.h"
 #include "core/runtime/GVertex1.h"
 #include "core/runtime/VtnCoreApi.h"
 
@@ -39,6 +40,19 @@ public:
     // lists its triangles in array order.
     void Cut(GTriangle1* const* triangles, const ReorgTriData* records, std::size_t n, double cellSize,
              double shift);
+    // Cut with the centroids of the triangles that Remeasure left for every
+    // block of the last cut (of the same triangles), rather than reading
+    // them anew.
+    void CutRemeasured(GTriangle1* const* triangles, const ReorgTriData* records, std::size_t n, double cellSize,
+                       double shift);
+    // Once block k is searched (its triangles change no more until the next
+    // cut): its triangles' centroids and their bounds for CutRemeasured.
+    // Writes only what is block k's: blocks may be remeasured at once.
+    void Remeasure(std::size_t k, GTriangle1* const* triangles);
+    // Cut with the cell size CellSize(triangles, n, perBlock) gives, its
+    // areas read in the same hand-over as the centroids; returns that size.
+    double CutSized(GTriangle1* const* triangles, const ReorgTriData* records, std::size_t n, double perBlock,
+                    double shift);
 
     std::size_t Count() const { return m_Start.empty() ? 0 : m_Start.size() - 1; }
     // Positions in the array of block k's triangles, ascending.
@@ -74,6 +88,10 @@ public:
     }
 
 private:
+    // Cut, with the size worked out from the areas when perBlock is
+    // positive; returns the size.
+    double CutAt(GTriangle1* const* triangles, const ReorgTriData* records, std::size_t n, double cellSize,
+                 double perBlock, double shift, bool remeasured);
     int32_t VertexBlock(const GVertex1* v) const
     {
         return v && v->m_Index < m_VertexBlock.size() ? m_VertexBlock[v->m_Index] : Seam;
@@ -83,4 +101,7 @@ private:
     std::vector<uint32_t> m_Start;       // block k's members: m_Start[k] to m_Start[k + 1]
     std::vector<uint32_t> m_Members;     // array positions, block by block
     std::vector<int32_t> m_VertexBlock;  // by vertex table position; Seam for a vertex of no triangle
+    std::vector<GVector3> m_Centre;      // by array position
+    std::vector<GVector3> m_Low;         // by block: the bounds of its centroids that Remeasure found
+    std::vector<GVector3> m_High;
 };

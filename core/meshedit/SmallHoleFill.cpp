@@ -198,7 +198,10 @@ long SmallHoleFill::Fill(GPolyhedron& mesh, GTriangle1Search* search, Unregister
             rescore(ring.At(i));
         // The corner of the best score among those that qualify and accept,
         // the first from start on equal scores: the order of the general
-        // filler's heaps, which hold the same live corners.
+        // filler's heaps, which hold the same live corners. The best is
+        // picked again among those left after each refusal: the first pick
+        // is almost always taken, and sorting the whole loop for it would
+        // cost its square on the long loops.
         auto best = [&](const VtnContTriExtNode* start, bool passing, auto accept) -> VtnContTriExtNode* {
             const unsigned origin = start->m_Rank;
             unsigned order[MaxCorners];
@@ -208,18 +211,20 @@ long SmallHoleFill::Fill(GPolyhedron& mesh, GTriangle1Search* search, Unregister
                 if (live[slot] && score[slot] > 0.0 && (passes[slot] || !passing))
                     order[m++] = slot;
             }
-            // Insertion sort by falling score, stable: ties keep the order
-            // from start.
-            for (unsigned i = 1; i < m; ++i) {
-                const unsigned s = order[i];
-                unsigned j = i;
-                for (; j > 0 && score[order[j - 1]] < score[s]; --j)
-                    order[j] = order[j - 1];
-                order[j] = s;
+            while (m > 0) {
+                unsigned top = 0;
+                for (unsigned i = 1; i < m; ++i)
+                    if (score[order[i]] > score[order[top]])
+                        top = i;
+                const unsigned slot = order[top];
+                if (accept(ring.At(slot)))
+                    return ring.At(slot);
+                // Out of the running, the others kept in their order from
+                // start.
+                for (unsigned i = top + 1; i < m; ++i)
+                    order[i - 1] = order[i];
+                --m;
             }
-            for (unsigned i = 0; i < m; ++i)
-                if (accept(ring.At(order[i])))
-                    return ring.At(order[i]);
             return nullptr;
         };
         VtnContTriExtNode* start = ring.Head();

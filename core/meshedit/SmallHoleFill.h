@@ -18,8 +18,10 @@ class GVertex1;
 class VTNCORE_API SmallHoleFill {
 public:
     // The longest loop handled; longer ones are left to the general filler,
-    // which indexes them.
-    static constexpr unsigned MaxCorners = 16;
+    // which indexes them. Removals on a crowded rim leave loops of 17 to 50
+    // corners: handled here, they are filled on the workers of a removal
+    // window instead of by the general filler on the calling thread.
+    static constexpr unsigned MaxCorners = 64;
 
     // Reads the fan of v (the triangles to be removed with it, any order)
     // while they are still in the mesh. start is the triangle across one fan

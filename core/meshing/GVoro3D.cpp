@@ -8,6 +8,8 @@
 #include <cmath>
 #include <map>
 #include <new>
+#include <random>
+#include <utility>
 
 #include "core/meshing/GVoroPoint.h"
 #include "core/runtime/E_Exception.h"
@@ -227,4 +229,54 @@ void GVoro3D::BuildShell(GVoroPoint* const* points, int count)
     }
     if (!faces.empty() && m_Cells.GetCount() == 0)
         throw E_ImpossibleOperation();
+}
+
+void GVoro3D::Reshuffle(unsigned seed)
+{
+    std::mt19937 rng(seed);
+    const unsigned long n = m_Cells.GetCount();
+    for (unsigned long i = n; i > 1; --i)
+        m_Cells.Swap(i - 1, std::uniform_int_distribution<unsigned long>(0, i - 1)(rng));
+    // The twelve even permutations of four places.
+    std::vector<std::array<int, 4>> even;
+    std::array<int, 4> a = {0, 1, 2, 3};
+    do {
+        int inversions = 0;
+        for (int i = 0; i < 4; ++i)
+            for (int j = i + 1; j < 4; ++j)
+                inversions += a[i] > a[j];
+        if (inversions % 2 == 0)
+            even.push_back(a);
+    } while (std::next_permutation(a.begin(), a.end()));
+    // Face f lies opposite point (f + 3) & 3: new face f is the old face
+    // opposite the point that moved to (f + 3) & 3.
+    std::vector<std::array<unsigned char, 4>> newFace(n);
+    for (unsigned long i = 0; i < n; ++i) {
+        GVoroCell* c = m_Cells[i];
+        const std::array<int, 4>& pi = even[std::uniform_int_distribution<std::size_t>(0, even.size() - 1)(rng)];
+        GVoroPoint* points[4];
+        GVoroCell* neighbours[4];
+        unsigned char nbFaces[4], flags[4];
+        for (int k = 0; k < 4; ++k) {
+            points[k] = c->m_Point[k];
+            neighbours[k] = c->m_Neighbour[k];
+            nbFaces[k] = c->m_NbFace[k];
+            flags[k] = c->m_Flags[k];
+        }
+        for (int k = 0; k < 4; ++k)
+            c->m_Point[k] = points[pi[k]];
+        for (int f = 0; f < 4; ++f) {
+            const int old = (pi[(f + 3) & 3] + 1) & 3;
+            c->m_Neighbour[f] = neighbours[old];
+            c->m_NbFace[f] = nbFaces[old];
+            c->m_Flags[f] = flags[old];
+            newFace[i][old] = static_cast<unsigned char>(f);
+        }
+    }
+    for (unsigned long i = 0; i < n; ++i) {
+        GVoroCell* c = m_Cells[i];
+        for (int f = 0; f < 4; ++f)
+            if (c->m_Neighbour[f])
+                c->m_NbFace[f] = newFace[c->m_Neighbour[f]->m_Index][c->m_NbFace[f]];
+    }
 }

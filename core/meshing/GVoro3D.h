@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/meshing/GVoroCell.h"
@@ -75,6 +76,11 @@ public:
     GVoroCell* GetCell(unsigned long i) const { return m_Cells[i]; }
     GVoroPoint* GetShellPoint(int i) const { return m_Shell[i]; }
     const GVoroLocator& GetLocator() const { return m_Locator; }
+    // The same cells listed otherwise: the cell list shuffled and each
+    // cell's points turned by an even permutation (its links, faces' flags
+    // and orientation follow), from a seed. The surface built afterwards is
+    // the same; the tests use this to show it.
+    void Reshuffle(unsigned seed);
     const VoroRunContext& GetContext() const { return m_Context; }
     double GetRadius2Bound() const { return m_Radius2Bound; }
 
@@ -138,6 +144,14 @@ private:
             last->m_Index = at;
         }
         void Clear() { m_Count = 0; }
+        void Swap(unsigned long i, unsigned long j)
+        {
+            GVoroCell*& a = m_Blocks[i >> BlockBits][i & BlockMask];
+            GVoroCell*& b = m_Blocks[j >> BlockBits][j & BlockMask];
+            std::swap(a, b);
+            a->m_Index = i;
+            b->m_Index = j;
+        }
 
     private:
         static constexpr unsigned BlockBits = 14;

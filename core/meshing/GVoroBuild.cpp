@@ -176,11 +176,22 @@ GVoroTriSet* GVoro3D::BuildTriangles(long holeMode, double sizeLimit2, Thermomet
         }
         growth.StartStarsAhead(points);
         // Seeds: points whose smallest cell fits the size limit first, then
-        // the strongest normal evidence.
-        std::stable_sort(keys.begin(), keys.end(), [](const SeedKey& a, const SeedKey& b) {
+        // the strongest normal evidence, then by coordinates. The last key
+        // keeps the order (and the growing set's ties, which follow it) off
+        // the order in which the cells list their points: no two points of
+        // the structure share their coordinates.
+        std::sort(keys.begin(), keys.end(), [&points](const SeedKey& a, const SeedKey& b) {
             if (a.fits != b.fits)
                 return a.fits;
-            return a.weight > b.weight;
+            if (a.weight != b.weight)
+                return a.weight > b.weight;
+            const GVoroPoint* p = points[a.at];
+            const GVoroPoint* q = points[b.at];
+            if (p->x != q->x)
+                return p->x < q->x;
+            if (p->y != q->y)
+                return p->y < q->y;
+            return p->z < q->z;
         });
         {
             std::vector<GVoroPoint*> sorted(points.size());

@@ -52,6 +52,42 @@ void FlagMirror(GVoroCell* c, long f, unsigned char flag)
     if (GVoroCell* nb = c->m_Neighbour[f])
         nb->m_Flags[c->m_NbFace[f]] |= flag;
 }
+
+// The points of face f turned to start at the point first in the growth's
+// order (its index), the face's sense kept. A triangle's normal and circle
+// are worked out from this turn only, so that they come out the same bits
+// whichever turn of its points its cell holds, and its mirror face gives
+// the exact opposite normal: the surface depends on the cells, not on how
+// each cell happens to list its points.
+struct TurnedFace {
+    GVoroPoint* p[3];
+    long first;  // the face position of p[0]
+};
+inline TurnedFace TurnFace(const GVoroCell* c, long f)
+{
+    GVoroPoint* q[3] = {const_cast<GVoroPoint*>(c->FacePoint(f, 0)), const_cast<GVoroPoint*>(c->FacePoint(f, 1)),
+                        const_cast<GVoroPoint*>(c->FacePoint(f, 2))};
+    const long s = q[0]->m_Index < q[1]->m_Index ? (q[0]->m_Index < q[2]->m_Index ? 0 : 2)
+                                                 : (q[1]->m_Index < q[2]->m_Index ? 1 : 2);
+    static constexpr unsigned char Turn[3][3] = {{0, 1, 2}, {1, 2, 0}, {2, 0, 1}};
+    return {{q[Turn[s][0]], q[Turn[s][1]], q[Turn[s][2]]}, s};
+}
+inline GVector3 TurnedNormal(const TurnedFace& t)
+{
+    return (*t.p[1] - *t.p[0]) ^ (*t.p[2] - *t.p[0]);
+}
+inline GVector3 CanonicalNormal(const GVoroCell* c, long f)
+{
+    return TurnedNormal(TurnFace(c, f));
+}
+// The identity order of two candidates of one centre: a face seen from the
+// centre is known by its far and next points.
+inline bool CandidateIdLess(const GVoroCandidate& a, const GVoroCandidate& b)
+{
+    if (a.far != b.far)
+        return a.far->m_Index < b.far->m_Index;
+    return a.next->m_Index < b.next->m_Index;
+}
 }  // namespace
 
 struct GVoroGrowth::StepState {
@@ -596,8 +632,16 @@ bool GVoroGrowth::CollectCandidates(GVoroPoint* centre, bool closing, double thr
                 continue;
             c0->m_Flags[f0] |= GVoroCell::FlagVisited;
             GVoroCandidate cand{c0, f0, 0, nullptr, nullptr, 0.0f, 0.0f};
-            GVector3 fn = c0->FaceNormal(f0);
-            if (fn * n < 0) {
+            const TurnedFace turned = TurnFace(c0, f0);
+            GVector3 fn = TurnedNormal(turned);
+            const double side = fn * n;
+            // A face square to the normal (every face, when the normal is
+            // zero) is seen in the sense in which its turned points' second
+            // comes before its third, when its mirror may be taken: the
+            // same sense whichever of the two faces is met first.
+            const bool flip = side < 0 || (side == 0 && nb && !(nb->m_Flags[g] & GVoroCell::FlagExcluded) &&
+                                           turned.p[1]->m_Index < turned.p[2]->m_Index);
+            if (flip) {
                 if (!nb || (nb->m_Flags[g] & GVoroCell::FlagExcluded))
                     continue;
                 cand.cell = nb;
@@ -630,7 +674,7 @@ bool GVoroGrowth::CollectCandidates(GVoroPoint* centre, bool closing, double thr
                     continue;
             } else {
                 if (Surrounded(far) || Surrounded(next) || Surrounded(centre)) {
-                    c0->m_Flags[f0] |= GVoroCell::FlagExcluded;
+                    cand.cell->m_Flags[cand.face] |= GVoroCell::FlagExcluded;
                     FlagMirror(c0, f0, GVoroCell::FlagVisited);
                     continue;
                 }
@@ -666,7 +710,7 @@ double GVoroGrowth::BestFan(StepState& st, std::vector<GVoroCandidate>& fan, dou
     GVoroPoint* A = FarOf(last);
     GVoroPoint* B = NextOf(last);
     GVoroPoint* J = FarOf(fan.front());
-    const GVector3 n = last.cell->FaceNormal(last.face);
+    const GVector3 n = CanonicalNormal(last.cell, last.face);
     const bool lastHasTri = HasTriangle(last);
     GSolidAngle bCone(-0.996f);
     const GSolidAngle* step5 = cone;
@@ -755,7 +799,13 @@ double GVoroGrowth::BestFan(StepState& st, std::vector<GVoroCandidate>& fan, dou
     } pop{m_NextStack, from};
     std::sort(m_NextStack.begin() + static_cast<std::ptrdiff_t>(from),
               m_NextStack.begin() + static_cast<std::ptrdiff_t>(to),
-              [&](int a, int b) { return st.candidates[a].agreement > st.candidates[b].agreement; });
+              [&](int a, int b) {
+                  const GVoroCandidate& ca = st.candidates[static_cast<std::size_t>(a)];
+                  const GVoroCandidate& cb = st.candidates[static_cast<std::size_t>(b)];
+                  if (ca.agreement != cb.agreement)
+                      return ca.agreement > cb.agreement;
+                  return ca.next->m_Index < cb.next->m_Index;
+              });
     // The cone handed down is made only when some candidate goes on: its
     // nodes are heap records, and most of the search's leaves extend
     // nothing.
@@ -805,14 +855,14 @@ long GVoroGrowth::BuildFan(GVoroPoint* centre, StepState& st, const std::vector<
     for (const GVoroCandidate& c : fan) {
         if (HasTriangle(c))
             continue;
-        const GVoroPoint* q[3] = {c.cell->FacePoint(c.face, 0), c.cell->FacePoint(c.face, 1),
-                                  c.cell->FacePoint(c.face, 2)};
+        const TurnedFace turned = TurnFace(c.cell, c.face);
+        GVoroPoint* const* q = turned.p;
         bool repeats = false;
         for (int k = 0; k < 3; ++k)
             repeats = repeats || m_Edges.Contains(q[k], q[(k + 1) % 3]);
         if (repeats)
             break;
-        GContTri* t = GContour::AddTriangle(c.cell, c.face, c.pos, *this, m_Set);
+        GContTri* t = GContour::AddTriangle(q[0], q[1], q[2], (c.pos + 3 - turned.first) % 3, *this, m_Set);
         if (!t)
             break;
         for (int k = 0; k < 3; ++k)
@@ -830,11 +880,11 @@ long GVoroGrowth::BuildFan(GVoroPoint* centre, StepState& st, const std::vector<
     made.erase(std::remove_if(made.begin(), made.end(), [](const GVoroCandidate& c) { return !HasTriangle(c); }),
                made.end());
     for (const GVoroCandidate& c : made) {
-        GVoroPoint* pts[3] = {c.cell->FacePoint(c.face, 0), c.cell->FacePoint(c.face, 1),
-                              c.cell->FacePoint(c.face, 2)};
+        const TurnedFace turned = TurnFace(c.cell, c.face);
+        GVoroPoint* const* pts = turned.p;
         const float r = static_cast<float>(std::sqrt(Util1::Circle3Points3D(*pts[0], *pts[1], *pts[2])));
-        const GVector3 n = c.cell->FaceNormal(c.face);
-        for (GVoroPoint* q : pts) {
+        const GVector3 n = TurnedNormal(turned);
+        for (GVoroPoint* q : {pts[0], pts[1], pts[2]}) {
             GVoroFront* f = Front(q);
             f->meanRadius = (f->meanRadius * f->triCount + r) / (f->triCount + 1);
             ++f->triCount;
@@ -1023,9 +1073,15 @@ long GVoroGrowth::GrowStep(GVoroPoint* centre, bool closing, double threshold)
             const bool ha = a.agreement > 0.9f, hb = b.agreement > 0.9f;
             if (ha != hb)
                 return ha;
-            if (ha)
-                return a.cell->FaceNormal(a.face).SquareNorm() < b.cell->FaceNormal(b.face).SquareNorm();
-            return a.agreement > b.agreement;
+            if (ha) {
+                const double na = CanonicalNormal(a.cell, a.face).SquareNorm();
+                const double nb = CanonicalNormal(b.cell, b.face).SquareNorm();
+                if (na != nb)
+                    return na < nb;
+            } else if (a.agreement != b.agreement) {
+                return a.agreement > b.agreement;
+            }
+            return CandidateIdLess(a, b);
         });
         for (const GVoroCandidate& c : order) {
             std::vector<GVoroCandidate> trial{c};

@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <exception>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -23,6 +25,7 @@
 namespace {
 
 std::atomic<bool> deferredCascades{true};
+std::atomic<GPCritere::SpikePassMode> spikePassMode{GPCritere::SpikePassMode::CallersChoice};
 
 // Points the mesh's new-triangle tracking at a local table for one
 // insertion and always takes it back (the mesh would free it otherwise).
@@ -40,7 +43,239 @@ bool WorthReinserting(const GPCritere::RemovedCriteria& c)
     return !(c.dihedral > 0.1 || c.planarity < 0.3 || c.curvature > 0.15);
 }
 
+// Vertices a windowed pass took out of the mesh and has not freed or put
+// back yet: freed on every exit.
+struct Owned {
+    std::vector<GVertex1*> vertices;
+    ~Owned()
+    {
+        for (GVertex1* v : vertices)
+            delete v;
+    }
+};
+
+struct Candidate {
+    GVertex1* vertex;
+    long depth;  // rings still to follow after its removal; negative: no limit
+    // Its class when already known (classified by the removal that left it
+    // in a ring), else -1.
+    long decision = -1;
+    GPCritere::RemovedCriteria criteria{};
+};
+
+// The class of v for the pass, and with class 1 what decides its
+// reinsertion once its record is gone.
+long Classify(GVertex1* v, long type, GPCritere::RemovedCriteria& criteria)
+{
+    GPCritere* r = GPCritere::Of(v);
+    const long decision = GPCritere::ClassifyPoint(v, type, 0.0);
+    if (decision == 1 && type >= 0) {
+        GPCritere::UpdateCriteria(*v, GPCritere::StaleAll);
+        criteria = {v, r->m_MeanCurvature, r->m_Planarity, r->m_Curvature};
+    }
+    return decision;
+}
+
+// One spike pass in windows (GPCritere::SpikePassMode). Each round
+// classifies its candidates on the workers (each writes its own record
+// alone), then takes those to remove, in the round's order, whose
+// footprints meet none taken before them: the removals of a window touch
+// nothing in common and run side by side. The tables follow in the window's
+// order; holes only the general filler takes are removed afterwards on this
+// thread in the same order. What a round holds follows from the mesh and the
+// candidates' order alone, so the mesh is the same on any number of workers.
+//
+// The next round lists the rings of the round's removals first, in the
+// window's order, and only then the candidates whose footprints met one taken
+// before them. The scan tests a removal's ring before anything else; a
+// window that took the waiting candidates first would sweep wide over the
+// mesh instead of following each cascade, and remove a third more.
+//
+// A removal's ring is classified by the worker that made the removal, right
+// after it, instead of in the next round's classification: a class reads
+// the vertex's fan and its corners' positions, and the fans of the ring are
+// the removal's alone until the next round (the window's footprints are
+// apart, and so are those of the general filler's removals after it). Moves
+// shift vertices a ring's class reads: with moves the rings wait for the
+// next round's classification.
+void WindowedPass(GPolyhedron& mesh, long depth, long type, long moveFlag, double moveTarget, int& removedCount,
+                  int& reRemoved, int& movedCount)
+{
+    // Built only if a reinsertion queries it, after the windows.
+    GTriangle1SearchOnDemand octree(mesh);
+    Owned removedOwned;  // decision 1, in removal order
+    std::vector<GPCritere::RemovedCriteria> savedOrder;
+    Owned discarded;  // decision 3: freed at the end
+    {
+        RemovalWindow window(mesh);
+        std::vector<Candidate> now, next, waiting;
+        const unsigned long n = mesh.m_Vertices.GetCount();
+        now.reserve(n);
+        for (unsigned long i = 0; i < n; ++i)
+            now.push_back({mesh.m_Vertices.GetAt(i), depth});
+        // The classes of the rings of this round's removals, MaxRing slots
+        // a removal.
+        std::vector<Candidate> rings;
+        const bool ringsHere = moveFlag != 1 && GPCritere::DeferredCascades();
+        std::vector<long> decision;
+        std::vector<GPCritere::RemovedCriteria> criteria;
+        std::vector<std::size_t> taken;
+        // A round's candidates are listed once each: a record's queue rank,
+        // which nothing else reads here, holds the round that listed it.
+        uint32_t round = 0;
+        auto follow = [&](const Candidate& ringed, long d) {
+            if (d != 0)
+                next.push_back({ringed.vertex, d < 0 ? d : d - 1, ringed.decision, ringed.criteria});
+        };
+        while (!now.empty()) {
+            decision.assign(now.size(), 0);
+            criteria.resize(now.size());
+            VtnParallelSlices(now.size(), [&](std::size_t first, std::size_t last) {
+                for (std::size_t i = first; i < last; ++i) {
+                    GVertex1* v = now[i].vertex;
+                    GPCritere* r = GPCritere::Of(v);
+                    if (!r)
+                        continue;
+                    // The first round lists every vertex: the stamps start there.
+                    if (round == 0)
+                        r->m_QueueOrder = 0;
+                    if (now[i].decision >= 0) {
+                        decision[i] = now[i].decision;
+                        criteria[i] = now[i].criteria;
+                        continue;
+                    }
+                    if (r->m_Triangles.m_Count == 0)
+                        continue;
+                    decision[i] = Classify(v, type, criteria[i]);
+                }
+            }, 32);
+            window.Open();
+            next.clear();
+            waiting.clear();
+            taken.clear();
+            for (std::size_t i = 0; i < now.size(); ++i) {
+                if (decision[i] != 1 && decision[i] != 3)
+                    continue;
+                // One that waits is classified again when it comes back: a
+                // ring's class holds only until the round after its removal.
+                if (window.Take(now[i].vertex))
+                    taken.push_back(i);
+                else
+                    waiting.push_back({now[i].vertex, now[i].depth});
+            }
+            rings.resize(window.Count() * RemovalWindow::MaxRing);
+            window.Run([&](std::size_t k) {
+                const std::size_t i = taken[k];
+                if (window.OutcomeAt(k) != RemovalWindow::Removed)
+                    return;
+                const bool classify = ringsHere && decision[i] == 1 && now[i].depth != 0 && !window.FailureAt(k);
+                for (unsigned j = 0; j < window.RingCount(k); ++j) {
+                    Candidate& c = rings[k * RemovalWindow::MaxRing + j];
+                    c.vertex = window.RingAt(k, j);
+                    c.decision = -1;
+                    GPCritere* r = GPCritere::Of(c.vertex);
+                    if (!classify || !r || r->m_State == GPCritere::Fixed || r->m_Triangles.m_Count == 0)
+                        continue;
+                    try {
+                        c.decision = Classify(c.vertex, type, c.criteria);
+                    } catch (...) {
+                        // Left to the next round's classification.
+                        c.decision = -1;
+                    }
+                }
+            });
+            for (std::size_t k = 0; k < window.Count(); ++k)
+                window.Commit(k);
+            std::exception_ptr failure;
+            for (std::size_t k = 0; k < window.Count(); ++k) {
+                const std::size_t i = taken[k];
+                GVertex1* v = now[i].vertex;
+                const bool recorded = decision[i] == 1;
+                switch (window.OutcomeAt(k)) {
+                case RemovalWindow::Removed:
+                    ++removedCount;
+                    if (recorded) {
+                        removedOwned.vertices.push_back(v);
+                        savedOrder.push_back(criteria[i]);
+                        for (unsigned j = 0; j < window.RingCount(k); ++j)
+                            follow(rings[k * RemovalWindow::MaxRing + j], now[i].depth);
+                    } else {
+                        discarded.vertices.push_back(v);
+                    }
+                    break;
+                case RemovalWindow::Ordinary: {
+                    if (failure)
+                        break;
+                    TableSimpleOf<GVertex1> removed, ring;
+                    try {
+                        if (GPCritere::SuppressionPoint(v, removed, type, ring, mesh, &octree)) {
+                            ++removedCount;
+                            (recorded ? removedOwned : discarded).vertices.push_back(v);
+                            if (recorded) {
+                                savedOrder.push_back(criteria[i]);
+                                for (unsigned long j = 0; j < ring.m_Count; ++j)
+                                    follow({ring.GetAt(j), 0}, now[i].depth);
+                            }
+                        } else if (recorded && moveFlag == 1) {
+                            long moved = movedCount;
+                            GPCritere::UpdateZoneVertex(v, moved, moveTarget, 0.0f);
+                            movedCount = static_cast<int>(moved);
+                        }
+                    } catch (...) {
+                        failure = std::current_exception();
+                    }
+                    break;
+                }
+                case RemovalWindow::Refused:
+                    if (recorded && moveFlag == 1 && !failure) {
+                        long moved = movedCount;
+                        GPCritere::UpdateZoneVertex(v, moved, moveTarget, 0.0f);
+                        movedCount = static_cast<int>(moved);
+                    }
+                    break;
+                }
+            }
+            if (failure)
+                std::rethrow_exception(failure);
+            window.RethrowFailure();
+            // The next round: the rings, then the waiting candidates, each
+            // vertex still in the mesh (a removed one has lost its record
+            // but is not freed before the pass ends) once, first come first.
+            now.clear();
+            ++round;
+            for (const std::vector<Candidate>* list : {&next, &waiting})
+                for (const Candidate& c : *list)
+                    if (GPCritere* r = GPCritere::Of(c.vertex); r && r->m_QueueOrder != round) {
+                        r->m_QueueOrder = round;
+                        now.push_back(c);
+                    }
+        }
+    }
+    TableSimpleOf<GVertex1> reinsert;
+    for (std::size_t k = 0; k < removedOwned.vertices.size(); ++k) {
+        GVertex1* w = removedOwned.vertices[k];
+        if (type >= 0 && WorthReinserting(savedOrder[k]))
+            reinsert.RecordNewElm_I(w);
+        else
+            delete w;
+    }
+    removedOwned.vertices.clear();
+    if (reinsert.m_Count > 0)
+        GPCritere::ReinsertPoints(mesh, reinsert, &octree, reRemoved, removedCount, movedCount, type, 0.0, moveFlag,
+                                  moveTarget);
+}
+
 }  // namespace
+
+void GPCritere::SetSpikePassMode(SpikePassMode mode)
+{
+    spikePassMode.store(mode, std::memory_order_relaxed);
+}
+
+GPCritere::SpikePassMode GPCritere::GetSpikePassMode()
+{
+    return spikePassMode.load(std::memory_order_relaxed);
+}
 
 void GPCritere::SetDeferredCascades(bool on)
 {
@@ -119,7 +354,7 @@ void GPCritere::ReinsertPoints(GPolyhedron& mesh, TableSimpleOf<GVertex1>& list,
 }
 
 long GPolyhedron::SpikePasses(long& corrected, long passes, long depth, long type, double distance, long moveFlag,
-                              double moveTarget, void* progressArg)
+                              double moveTarget, void* progressArg, bool windowed)
 {
     auto* progress = static_cast<ThermProgress*>(progressArg);
     // Only putting a removed vertex back queries the octree: it is built at
@@ -134,6 +369,22 @@ long GPolyhedron::SpikePasses(long& corrected, long passes, long depth, long typ
     const double steps = static_cast<double>(passes) * static_cast<double>(m_Vertices.GetCount()) * 1.1;
     if (progress)
         progress->RecalculateRatio(static_cast<unsigned int>(steps));
+
+    const GPCritere::SpikePassMode mode = GPCritere::GetSpikePassMode();
+    if (mode != GPCritere::SpikePassMode::CallersChoice)
+        windowed = mode == GPCritere::SpikePassMode::Windowed;
+    if (windowed && distance == 0.0 && !m_NewTriangles && !m_ReleasedPositions &&
+        !m_ReleasedLinks && !m_Search) {
+        // Each pass has its own octree, built only by its reinsertions: the
+        // windows' refills do not enter their triangles into a search.
+        for (long pass = 0; pass < passes; ++pass) {
+            WindowedPass(*this, depth, type, moveFlag, moveTarget, removedCount, reRemoved, movedCount);
+            if (progress)
+                progress->Progress(static_cast<double>(pass + 1) * static_cast<double>(m_Vertices.GetCount()), 1);
+        }
+        corrected = movedCount;
+        return static_cast<long>(removedCount) - static_cast<long>(reRemoved);
+    }
 
     TableSimpleOf<GVertex1> removed;
     TableSimpleOf<GVertex1> reinsert;
@@ -212,7 +463,7 @@ long GPolyhedron::SpikePasses(long& corrected, long passes, long depth, long typ
 }
 
 long GPolyhedron::SuppressSpikeVertices(long& corrected, long passes, long depth, long type, long moveFlag,
-                                        Thermometer* thermo)
+                                        Thermometer* thermo, bool windowed)
 {
     corrected = 0;
     ThermProgress progress(thermo, VtnString("Eliminating spike vertices..."), 15);
@@ -244,7 +495,7 @@ long GPolyhedron::SuppressSpikeVertices(long& corrected, long passes, long depth
     } records{*this};
     lists.InitDecimationRecords(*this);
     GPCritere::DataInitDeferred(*this, -1.0);
-    const long result = SpikePasses(corrected, passes, depth, type, 0.0, moveFlag, -2.0, &progress);
+    const long result = SpikePasses(corrected, passes, depth, type, 0.0, moveFlag, -2.0, &progress, windowed);
     progress.RecalculateRatio(2);
     progress.Progress(1.0, 1);
     return result;

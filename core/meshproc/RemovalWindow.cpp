@@ -169,7 +169,7 @@ void RemovalWindow::PrefetchTake(const GVertex1* v, unsigned depth)
     }
 }
 
-void RemovalWindow::Run()
+void RemovalWindow::Run(const std::function<void(std::size_t)>& after)
 {
     // A few removals at a time from a shared counter: their costs differ,
     // and busy workers take fewer.
@@ -188,8 +188,11 @@ void RemovalWindow::Run()
                 return;
             for (std::size_t i = begin, end = std::min(begin + Chunk, n); i < end; ++i) {
                 FreeFan(m_Removals[i]);
-                if (i < m_Count)
+                if (i < m_Count) {
                     Remove(m_Removals[i]);
+                    if (after)
+                        after(i);
+                }
             }
         }
     };

@@ -29,6 +29,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <vector>
 
 #include "core/meshedit/SmallHoleFill.h"
@@ -71,8 +72,10 @@ public:
     GVertex1* VertexAt(std::size_t i) const { return m_Removals[i].vertex; }
 
     // Removes the window's vertices on the workers. Exceptions are kept,
-    // each with its removal (RethrowFailure).
-    void Run();
+    // each with its removal (RethrowFailure). With after, the worker that
+    // made removal i calls after(i) once it is done: for work that reads
+    // only what removal i alone wrote, such as its former ring's fans.
+    void Run(const std::function<void(std::size_t)>& after = {});
     // Removes v at once on the calling thread and appends the removal to
     // the window, without a footprint: for removals that follow one
     // another, each seeing the links and records the last one left. Its

@@ -20,9 +20,16 @@ T* At(const TableSimpleStd& table, unsigned long i)
     return static_cast<T*>(table.m_Slots[table.m_Start + i]);
 }
 
+// A submission wakes a sleeping worker only when none is on its way to the
+// job table; each worker that takes a job wakes up to two more for the jobs
+// left. A wake-up is a system call: the submitting thread makes one a batch,
+// and the others spread over the workers, whose first ones start at once.
+const unsigned long CallerCalls = 1;
+const unsigned long WorkerCalls = 2;
+
 }  // namespace
 
-VtnThreadPool::VtnThreadPool(unsigned char workers) : m_WorkerCount(0)
+VtnThreadPool::VtnThreadPool(unsigned char workers) : m_WorkerCount(0), m_Underway(0), m_NetTakes(0), m_WakeUps(0)
 {
     if (workers == 0)
         workers = static_cast<unsigned char>(VtnThreadFunc::GetNbCpu());
@@ -135,17 +142,57 @@ long VtnThreadPool::Enqueue(VtnThreadFunc* task)
 
 long VtnThreadPool::Queue(VtnThreadFunc* task, bool first)
 {
-    VtnLock lock(m_Lock);
-    AddWorkersUpToCount();
-    // The status says whether the task is queued already: a task among the
-    // jobs is no longer idle.
-    int16_t idle = VtnThreadFunc::Idle;
-    if (!task->m_Status.compare_exchange_strong(idle, VtnThreadFunc::Queued))
-        return 1;
-    m_Jobs.RecordNewElm_I(task, first ? 1 : 0);
-    for (unsigned long i = 0; i < m_Workers.m_Count; ++i)
-        At<VtnThreadRecord>(m_Workers, i)->m_Wake.Set();
+    Calls calls;
+    {
+        VtnLock lock(m_Lock);
+        AddWorkersUpToCount();
+        // The status says whether the task is queued already: a task among
+        // the jobs is no longer idle.
+        int16_t idle = VtnThreadFunc::Idle;
+        if (!task->m_Status.compare_exchange_strong(idle, VtnThreadFunc::Queued))
+            return 1;
+        m_Jobs.RecordNewElm_I(task, first ? 1 : 0);
+        CallWorkers(CallerCalls, ~0ul, calls);
+    }
+    calls.Wake();
     return 0;
+}
+
+void VtnThreadPool::CallWorkers(unsigned long maxUnderway, unsigned long maxNew, Calls& calls)
+{
+    const unsigned room = sizeof(calls.records) / sizeof(calls.records[0]);
+    for (unsigned long i = 0; i < m_Workers.m_Count && maxNew != 0 && calls.count < room; ++i) {
+        if (m_Jobs.m_Count <= m_Underway || m_Underway >= maxUnderway)
+            return;
+        VtnThreadRecord* record = At<VtnThreadRecord>(m_Workers, i);
+        if (!record->m_Asleep)
+            continue;
+        record->m_Asleep = false;
+        record->m_Called = true;
+        ++m_Underway;
+        --maxNew;
+        record->m_Pins.fetch_add(1);
+        calls.records[calls.count++] = record;
+        m_WakeUps.fetch_add(1, std::memory_order_relaxed);
+    }
+}
+
+void VtnThreadPool::Calls::Wake()
+{
+    for (unsigned i = 0; i < count; ++i) {
+        records[i]->m_Wake.Set();
+        records[i]->m_Pins.fetch_sub(1);
+    }
+    count = 0;
+}
+
+void VtnThreadPool::Uncall(VtnThreadRecord* record)
+{
+    record->m_Asleep = false;
+    if (record->m_Called) {
+        record->m_Called = false;
+        --m_Underway;
+    }
 }
 
 bool VtnThreadPool::Withdraw(VtnThreadFunc* task)
@@ -179,6 +226,7 @@ unsigned int VtnThreadPool::Resize(unsigned char n)
         VtnThreadRecord* record = At<VtnThreadRecord>(m_Workers, m_Workers.m_Count - 1);
         if (record->m_State.load() != VtnThreadRecord::Idle)
             return 0;
+        Uncall(record);
         record->m_State.store(VtnThreadRecord::Retire);
         record->m_Wake.Set();
         m_Workers.RemoveElm(record);
@@ -219,29 +267,43 @@ unsigned long VtnThreadPool::WorkerMain(void* argument)
         while (state != VtnThreadRecord::Retire && state != VtnThreadRecord::Stop
                && !record->m_State.compare_exchange_weak(state, VtnThreadRecord::Idle)) {
         }
-        record->m_Wake.Wait(100);
+        const bool woken = record->m_Wake.Wait(100);
         VtnThreadFunc* task = nullptr;
+        Calls calls;
+        bool leave = false;
         {
             VtnLock lock(pool->m_Lock);
+            const bool slept = record->m_Asleep;
+            pool->Uncall(record);
             state = record->m_State.load();
             if (state == VtnThreadRecord::Idle) {
                 if (pool->m_Jobs.m_Count != 0) {
+                    if (!woken && slept && pool->m_Underway == 0)
+                        pool->m_NetTakes.fetch_add(1);
                     task = At<VtnThreadFunc>(pool->m_Jobs, 0);
                     ++pool->m_Jobs.m_Start;
                     --pool->m_Jobs.m_Count;
                     record->m_State.store(VtnThreadRecord::Busy);
+                    // The jobs left beyond the workers on their way: this
+                    // worker calls the next ones, off the submitting thread.
+                    pool->CallWorkers(~0ul, WorkerCalls, calls);
                 } else {
                     // Under the lock, so that no Submit's wake-up is lost.
                     record->m_Wake.Reset();
+                    record->m_Asleep = true;
                 }
             } else if (state == VtnThreadRecord::Retire) {
                 // The pool frees the record after joining this thread.
                 record->m_State.store(VtnThreadRecord::Stop);
-                break;
+                pool->CallWorkers(~0ul, 1, calls);
+                leave = true;
             } else if (state == VtnThreadRecord::Stop) {
-                break;
+                leave = true;
             }
         }
+        calls.Wake();
+        if (leave)
+            break;
         if (task) {
             task->m_Record.store(record);
             VtnThreadFunc::Launch(task);

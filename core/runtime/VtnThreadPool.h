@@ -21,6 +21,17 @@ public:
     // Workers that Resize let go: joined and freed once their threads have
     // ended, never by the threads themselves.
     TableSimpleStd m_Retired;
+    // Under the pool lock: workers woken for jobs that have not reached the
+    // job table yet. A job beyond them wakes one more sleeping worker, so a
+    // batch costs one wake-up per job at most, none for the workers that are
+    // busy (they look at the table again when their task ends).
+    unsigned long m_Underway;
+    // Jobs that a sleeping worker found only when its wait ran out, with no
+    // woken worker on its way to them: a lost wake-up. The wait's time-out is
+    // a safety net, so this stays 0.
+    std::atomic<unsigned long> m_NetTakes;
+    // Wake-ups the pool has sent to sleeping workers for jobs.
+    std::atomic<unsigned long> m_WakeUps;
 
     // 0 workers means one per logical processor (VtnThreadFunc::GetNbCpu).
     explicit VtnThreadPool(unsigned char workers);
@@ -48,6 +59,10 @@ public:
     // Number of worker threads that exist now.
     unsigned int GetWorkerThreadCount();
 
+    // With the pool lock held: the record no longer counts as on its way to
+    // the job table (it is let go or stopped before it got there).
+    void Uncall(VtnThreadRecord* record);
+
     // Entry of the worker threads; the argument is the worker's record.
     static unsigned long WorkerMain(void* record);
     // True when the calling thread is one of this pool's workers.
@@ -60,8 +75,21 @@ public:
     static VtnThreadPool* Global();
 
 private:
+    // Workers chosen under the pool lock to be woken once it is left, so
+    // that a woken worker does not find the lock still held by its waker.
+    // Each record is pinned until its wake is done, so that it outlives it.
+    struct Calls {
+        VtnThreadRecord* records[8];
+        unsigned count = 0;
+        void Wake();
+    };
+
     long Queue(VtnThreadFunc* task, bool first);
-    // Both with the pool lock held.
+    // All three with the pool lock held.
     void AddWorkersUpToCount();
     void ReapRetired();
+    // Chooses sleeping workers to wake while queued jobs outnumber the
+    // workers on their way, at most maxNew of them (and 8) and until
+    // maxUnderway are on their way.
+    void CallWorkers(unsigned long maxUnderway, unsigned long maxNew, Calls& calls);
 };

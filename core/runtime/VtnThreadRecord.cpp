@@ -1,10 +1,12 @@
 #include "core/runtime/VtnThreadRecord.h"
 
+#include <thread>
+
 #include "core/runtime/VtnThreadPool.h"
 #include "platform/system/VtnThread.h"
 
 VtnThreadRecord::VtnThreadRecord(VtnThreadPool* pool)
-    : m_Pool(pool), m_State(Created), m_Wake(true, true), m_Thread(nullptr), m_ThreadId(0)
+    : m_Pool(pool), m_State(Created), m_Wake(true, true), m_Thread(nullptr), m_ThreadId(0), m_Asleep(false), m_Called(false), m_Pins(0)
 {
     if (pool)
         VtnThread::Create(&VtnThreadPool::WorkerMain, this, &m_Thread);
@@ -13,6 +15,10 @@ VtnThreadRecord::VtnThreadRecord(VtnThreadPool* pool)
 VtnThreadRecord::~VtnThreadRecord()
 {
     StopThread();
+    // A waker that chose this worker under the pool lock sets its event
+    // just after leaving the lock.
+    while (m_Pins.load() != 0)
+        std::this_thread::yield();
 }
 
 void VtnThreadRecord::StopThread()
@@ -23,6 +29,7 @@ void VtnThreadRecord::StopThread()
         // then resets its wake event cannot miss this request.
         VtnLock lock(pool->m_Lock);
         pool->m_Workers.RemoveElm(this);
+        pool->Uncall(this);
         m_State.store(Stop);
         m_Wake.Set();
     } else {

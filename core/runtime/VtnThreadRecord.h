@@ -21,6 +21,15 @@ public:
     VtnEvent m_Wake;  // manual reset, created signalled
     VtnThread* m_Thread;
     std::atomic<uint32_t> m_ThreadId;
+    // Both under the pool lock. Asleep: the worker found no job, reset its
+    // wake event and waits on it; the pool has not woken it since. Called:
+    // the pool woke it for a job and it has not reached the job table yet
+    // (counted in the pool's m_Underway).
+    bool m_Asleep;
+    bool m_Called;
+    // Wakes chosen under the pool lock and not yet done: the record is not
+    // freed before they are.
+    std::atomic<int> m_Pins;
 
     // With a pool, starts the worker thread at VtnThreadPool::WorkerMain;
     // m_Thread stays null when the system refuses the thread.

@@ -9,6 +9,7 @@
 
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
+#include "core/runtime/BlockPool.h"
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/ColorValue.h"
 #include "core/runtime/GVertex1.h"
@@ -294,6 +295,33 @@ TEST(GPolyhedron, CopyRefusesACornerThatIsNotInTheSourceMesh)
     EXPECT_THROW(GPolyhedron copy(*src), E_InconsistentValue);
     src->m_Triangles.GetAt(1)->m_Vertex[2] = own;
     src->Destroy();
+}
+
+// A large damaged source is found after its copy's records are built and
+// linked on the workers: every record goes back to its pool, whatever the
+// links (a one-sided neighbour link included).
+TEST(GPolyhedron, LargeDamagedCopyGivesBackEveryRecord)
+{
+    topotest::Mesh m;
+    topotest::Grid(m, 110);
+    GVertex1 stranger(9, 9, 9);
+    GTriangle1* t = m.poly->m_Triangles.GetAt(15000);
+    GVertex1* own = t->m_Vertex[1];
+    t->m_Vertex[1] = &stranger;
+    GTriangle1* far = m.poly->m_Triangles.GetAt(3);
+    GTriangle1* before = far->m_Neighbour[0];
+    far->m_Neighbour[0] = m.poly->m_Triangles.GetAt(20000);
+    const unsigned long vertices = GVertex1::GetBlockPool().GetUsedCount();
+    const unsigned long triangles = GTriangle1::GetBlockPool().GetUsedCount();
+    for (unsigned char workers : {1, 8}) {
+        VtnThreadFunc::SetNbParallel(workers);
+        EXPECT_THROW(GPolyhedron copy(*m.poly), E_InconsistentValue);
+        EXPECT_EQ(GVertex1::GetBlockPool().GetUsedCount(), vertices);
+        EXPECT_EQ(GTriangle1::GetBlockPool().GetUsedCount(), triangles);
+    }
+    VtnThreadFunc::SetNbParallel(0);
+    t->m_Vertex[1] = own;
+    far->m_Neighbour[0] = before;
 }
 
 TEST(GPolyhedron, SwapWaitsForTasksAndExchangesOnlyTheMeshContents)

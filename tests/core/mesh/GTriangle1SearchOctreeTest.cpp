@@ -993,6 +993,59 @@ TEST(GTriangle1SearchOctree, CopiedOctreeIsTheOctreeBuiltOverTheCopy)
     EXPECT_EQ(arrays->GetUsedCount(), arraysBefore);
 }
 
+// A mesh copy takes over the bounds its source's octree holds fresh from
+// a full bounding, instead of working them out from the copied corners: the
+// copied octree must be, node for node, bounds included, the source's octree
+// mapped by the plain path that bounds from the corners. Sources bounded
+// otherwise, or changed since (a removal keeps wider bounds, a translation
+// moves the cell), go the plain way.
+TEST(GTriangle1SearchOctree, MeshCopyTakesOverOnlyFreshBoundsAndGetsThePlainCopy)
+{
+    struct Case {
+        const char* name;
+        unsigned char workers;
+        bool waited;  // a build waited for (by cells of space on several workers)
+        int change;   // 0 none, 1 a triangle removed from the octree, 2 translated
+    };
+    const Case cases[] = {
+        {"task build merged, 8 workers", 8, false, 0},
+        {"task build merged, 3 workers", 3, false, 0},
+        {"in order, 1 worker", 1, true, 0},
+        {"by cells of space, 4 workers", 4, true, 0},
+        {"removal after the build", 8, false, 1},
+        {"translation after the build", 1, true, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WorkerCount wc(c.workers);
+        Mesh m;
+        searchtest::Sphere(m, 60, 90, 1.0);
+        long pending = 0;
+        m.poly->OptimStruct(1, c.waited ? 0 : 1, &pending);
+        auto* source = dynamic_cast<GTriangle1SearchOctree*>(
+            static_cast<GTriangle1Search*>(m.poly->OptimStruct(2, 1, nullptr)));
+        ASSERT_NE(source, nullptr);
+        if (c.change == 1)
+            source->Remove(m.poly->m_Triangles.GetAt(100));
+        if (c.change == 2)
+            *m.poly += GVector3(1000.3, -2000.7, 500.1);
+        // The copy, then a copy of the copy (whose bounds below the top
+        // levels are fresh in turn).
+        std::unique_ptr<GPolyhedron> copies[2];
+        const GTriangle1SearchOctree* from = source;
+        for (int round = 0; round < 2; ++round) {
+            copies[round] = std::make_unique<GPolyhedron>(round == 0 ? *m.poly : *copies[0]);
+            auto* copied = dynamic_cast<GTriangle1SearchOctree*>(
+                static_cast<GTriangle1Search*>(copies[round]->OptimStruct(2, 1, nullptr)));
+            ASSERT_NE(copied, nullptr);
+            GTriangle1SearchOctree plain;
+            plain.CopyForMesh(copies[round].get(), *from);
+            ExpectSameTree(copied->m_Root, plain.m_Root, "copy " + std::to_string(round) + " root ");
+            from = copied;
+        }
+    }
+}
+
 // The builds on the workers take their leaves from per-worker stocks and
 // hand split leaves' arrays on: once the octree is dropped, the node pool and
 // the leaves' array pools hold what they held before (nothing kept back,

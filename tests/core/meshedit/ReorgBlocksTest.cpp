@@ -80,6 +80,38 @@ TEST(ReorgBlocks, CutIsTheSameOnAnyWorkerCountAndKeepsSeamVerticesOut)
         }
         EXPECT_GT(inside, owned.size() / 2);
         EXPECT_LT(inside, owned.size());
+
+        // The cut that works out its own cell size gives that size to the
+        // bit and the cut made with it.
+        ReorgBlocks sized;
+        const double size = sized.CutSized(owned.data(), records.data(), owned.size(), 1024.0, 0.0);
+        EXPECT_EQ(size, cell) << int(workers) << " workers";
+        blocks.Cut(owned.data(), records.data(), owned.size(), cell, 0.0);
+        ASSERT_EQ(sized.Count(), blocks.Count()) << int(workers) << " workers";
+        for (std::size_t k = 0; k < owned.size(); ++k)
+            ASSERT_EQ(sized.BlockOf(k), blocks.BlockOf(k)) << int(workers) << " workers, " << k;
+        for (std::size_t k = 0; k < owned.size(); ++k) {
+            const bool inSized = sized.CornersInside(sized.BlockOf(k), owned[k]);
+            ASSERT_EQ(inSized, blocks.CornersInside(blocks.BlockOf(k), owned[k])) << int(workers) << " workers, " << k;
+        }
+
+        // A cut from the centroids the blocks measured after the mesh moved
+        // is the cut of the moved mesh: every block's triangles measured,
+        // each at its own place, the bounds those of all of them.
+        std::vector<double> xs;
+        for (auto it = mesh.m_Vertices.First(); it != mesh.m_Vertices.End(); ++it) {
+            xs.push_back((*it)->x);
+            (*it)->x += 0.37 * (*it)->y + 0.1;
+        }
+        for (std::size_t b = 0; b < sized.Count(); ++b)
+            sized.Remeasure(b, owned.data());
+        sized.CutRemeasured(owned.data(), records.data(), owned.size(), cell, 2.0 / 3.0);
+        blocks.Cut(owned.data(), records.data(), owned.size(), cell, 2.0 / 3.0);
+        ASSERT_EQ(sized.Count(), blocks.Count()) << int(workers) << " workers";
+        for (std::size_t k = 0; k < owned.size(); ++k)
+            ASSERT_EQ(sized.BlockOf(k), blocks.BlockOf(k)) << int(workers) << " workers, " << k;
+        for (unsigned long i = 0; i < mesh.m_Vertices.GetCount(); ++i)
+            mesh.m_Vertices.GetAt(i)->x = xs[i];
     }
     for (GTriangle1* t : owned)
         t->m_Link = nullptr;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <map>
 #include <random>
 #include <string>
@@ -289,4 +290,62 @@ TEST(SmallHoleFill, DeclinesFansThatAreNotOneClosedUmbrella)
     across->m_Neighbour[back] = nullptr;
     EXPECT_FALSE(direct.Prepare(m.v[0], fan.data(), static_cast<unsigned>(fan.size()), start));
     across->m_Neighbour[back] = fan[0];
+}
+
+namespace {
+
+// A hub of valence n inside two rings of n vertices and a border ring: the
+// hub's hole has n corners. squash flattens the first ring towards a line
+// (the crowded rim a cascade of removals leaves), lift raises the hub.
+void Wheel(int n, double squash, double lift, double noise, Points& points, Tris& tris)
+{
+    std::mt19937 random(static_cast<unsigned>(n));
+    std::uniform_real_distribution<double> shift(-noise, noise);
+    points.push_back({0.0, 0.0, lift});
+    for (int ring = 1; ring <= 3; ++ring)
+        for (int i = 0; i < n; ++i) {
+            const double a = 2.0 * M_PI * (i + 0.5 * (ring % 2)) / n;
+            const double y = ring == 1 ? squash : 1.0;
+            points.push_back({ring * std::cos(a) + shift(random), ring * y * std::sin(a) + shift(random),
+                              shift(random)});
+        }
+    auto at = [n](int ring, int i) { return 1 + (ring - 1) * n + (i % n); };
+    for (int i = 0; i < n; ++i) {
+        tris.push_back({0, at(1, i), at(1, i + 1)});
+        for (int ring = 1; ring < 3; ++ring) {
+            // Odd rings sit half a step on: the strip's diagonals follow.
+            const int inner = at(ring, i), innerNext = at(ring, i + 1);
+            const int outer = ring % 2 ? at(ring + 1, i + 1) : at(ring + 1, i);
+            const int outerPrev = ring % 2 ? at(ring + 1, i) : at(ring + 1, i + n - 1);
+            tris.push_back({inner, outer, innerNext});
+            tris.push_back({inner, outerPrev, outer});
+        }
+    }
+}
+
+}  // namespace
+
+// Loops up to the longest the direct path takes: a regular hub ties every
+// score, a squashed ring makes nearly straight corners; one corner more
+// goes to the general filler.
+TEST(SmallHoleFill, FillsLongLoopsLikeTheGeneralFiller)
+{
+    const int most = static_cast<int>(SmallHoleFill::MaxCorners);
+    struct Case {
+        int n;
+        double squash, lift, noise;
+    };
+    for (const Case c : {Case{17, 1.0, 0.0, 0.0}, Case{17, 0.05, 0.2, 0.0}, Case{30, 1.0, 0.4, 0.02},
+                         Case{50, 0.02, 0.1, 0.001}, Case{most, 1.0, 0.0, 0.0}, Case{most, 0.1, 0.3, 0.01},
+                         Case{most + 1, 1.0, 0.2, 0.0}}) {
+        Points points;
+        Tris tris;
+        Wheel(c.n, c.squash, c.lift, c.noise, points, tris);
+        std::vector<std::string> differences;
+        const Tally tally = CompareEverywhere(points, tris, differences);
+        SCOPED_TRACE(testing::Message() << c.n << " corners, squash " << c.squash << ", lift " << c.lift);
+        ExpectSame(tally, differences);
+        // Only the hub's hole is long; every start of it.
+        EXPECT_EQ(tally.general, c.n > most ? c.n : 0);
+    }
 }

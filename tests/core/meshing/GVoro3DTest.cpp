@@ -20,6 +20,8 @@
 #include "core/meshing/GVoroCell.h"
 #include "core/meshing/GVoroLocator.h"
 #include "core/meshing/GVoroPoint.h"
+#include "core/meshing/GContTri.h"
+#include "core/meshing/GVoroTriSet.h"
 
 namespace {
 
@@ -234,6 +236,80 @@ TEST(GVoro3D, PointTooNearAFacePlaneIsRefusedButGivesItsNormal)
 
 // The walk's start: the exact nearest stored point, whatever hint is given,
 // over clustered points whose octree is deep and a root grown by far ones.
+namespace {
+// The grown surface's triangles in the order they were made, each by the
+// coordinates of its points in its ring's order.
+std::vector<std::array<double, 9>> GrownTriangles(GVoro3D& voro)
+{
+    std::unique_ptr<GVoroTriSet> set(voro.BuildTriangles(0, -1.0, nullptr));
+    std::vector<std::array<double, 9>> out;
+    for (unsigned long i = 0; i < set->m_Triangles.GetCount(); ++i) {
+        const GContTri* t = static_cast<const GContTri*>(set->m_Triangles[i]);
+        std::array<double, 9> a;
+        for (int k = 0; k < 3; ++k) {
+            a[3 * k] = t->m_Nodes[k].m_Point->x;
+            a[3 * k + 1] = t->m_Nodes[k].m_Point->y;
+            a[3 * k + 2] = t->m_Nodes[k].m_Point->z;
+        }
+        out.push_back(a);
+    }
+    return out;
+}
+}  // namespace
+
+// The surface is read off the cells alone: listing the same cells in
+// another order, or each cell's points in another (even) order, leaves
+// every triangle and the order they are made in as they were. The clouds
+// are rich in ties: points on one sphere (many of them with no normal
+// evidence at all), a torus and a noisy bumpy sphere in random order.
+TEST(GVoro3D, TheGrownSurfaceDoesNotDependOnHowTheCellsAreListed)
+{
+    const double golden = M_PI * (3.0 - std::sqrt(5.0));
+    auto sphere = [&](int n, double bumps, double noise) {
+        std::mt19937 rng(3);
+        std::normal_distribution<double> jitter(0.0, noise);
+        std::vector<GPointDouble> out;
+        for (int i = 0; i < n; ++i) {
+            const double z = 1.0 - 2.0 * (i + 0.5) / n, r = std::sqrt(1.0 - z * z), a = golden * i;
+            const double x = r * std::cos(a), y = r * std::sin(a);
+            const double k = 10 * (1 + bumps * std::sin(5 * x) * std::sin(5 * y) * std::sin(5 * z));
+            out.emplace_back(k * x + jitter(rng), k * y + jitter(rng), k * z + jitter(rng));
+        }
+        return out;
+    };
+    std::vector<GPointDouble> torus;
+    std::mt19937 rng(2);
+    std::uniform_real_distribution<double> unit(0, 1);
+    while (torus.size() < 3000) {
+        const double u = 2 * M_PI * unit(rng), v = 2 * M_PI * unit(rng);
+        if (unit(rng) * 13 > 10 + 3 * std::cos(v))
+            continue;
+        torus.emplace_back((10 + 3 * std::cos(v)) * std::cos(u), (10 + 3 * std::cos(v)) * std::sin(u),
+                           3 * std::sin(v));
+    }
+    const struct {
+        const char* name;
+        std::vector<GPointDouble> points;
+    } clouds[] = {{"sphere", sphere(3000, 0, 0)}, {"torus", torus}, {"bumpy+noise", sphere(3000, 0.1, 0.01)}};
+    for (const auto& cloud : clouds) {
+        SCOPED_TRACE(cloud.name);
+        auto build = [&](int seed) {
+            GVoro3D voro = MakeVoro(-25, 25);
+            for (const GPointDouble& p : cloud.points)
+                voro.OfferPoint(p, 0, 0, 0);
+            if (seed) {
+                voro.Reshuffle(static_cast<unsigned>(seed));
+                ExpectSoundCells(voro);
+            }
+            return GrownTriangles(voro);
+        };
+        const std::vector<std::array<double, 9>> plain = build(0);
+        ASSERT_GT(plain.size(), 4000u);
+        for (int seed : {1, 2, 3})
+            EXPECT_TRUE(build(seed) == plain) << "seed " << seed;
+    }
+}
+
 TEST(GVoroLocator, ClosestIsTheNearestStoredPointWhateverTheHint)
 {
     GVoroLocator locator(GPointDouble(0, 0, 0), 2.0, 1e-9);

@@ -197,31 +197,37 @@ TEST(SuppressSpikeVertices, CascadesWithDeferredTablesLeaveTheMeshOfTheDirectRem
     // moveFlag 1 refused spikes move; the crowded ring's hole needs the
     // general filler, which refuses it; the tooth's undercut leaves
     // cascades of removals along its rim, some holes for the general
-    // filler in the middle of a cascade.
+    // filler in the middle of a cascade. In windows, the shortcut is the
+    // classes of a removal's ring, worked out by the worker that removed it
+    // instead of in the next round; cascades cut short after one ring
+    // leave candidates that waited with classes no ring renews.
     struct Case {
         const char* name;
         std::function<void(topotest::Mesh&)> make;
+        long depth;
         long type;
         long moveFlag;
         bool undercut;  // the whole undercut removal, which ends with the spike pass
     };
     const Case cases[] = {
-        {"touching spikes", TouchingSpikes, 2, 0, false},
-        {"touching spikes, moved", TouchingSpikes, 2, 1, false},
-        {"crowded ring", meshops_test::CrowdedRing, -4, 0, false},
+        {"touching spikes", TouchingSpikes, -1, 2, 0, false},
+        {"touching spikes, one ring", TouchingSpikes, 1, 2, 0, false},
+        {"touching spikes, moved", TouchingSpikes, -1, 2, 1, false},
+        {"crowded ring", meshops_test::CrowdedRing, -1, -4, 0, false},
         {"tooth",
          [](topotest::Mesh& m) {
              revolution_test::Revolution(m, revolution_test::MushroomProfile(61), 60);
          },
-         2, 0, true},
+         -1, 2, 0, true},
     };
     struct Outcome {
         unsigned long long fingerprint = 0;
         long removed = 0;
         long corrected = 0;
     };
-    auto run = [](const Case& c, bool deferred, unsigned char workers) {
+    auto run = [](const Case& c, bool deferred, unsigned char workers, GPCritere::SpikePassMode mode) {
         GPCritere::SetDeferredCascades(deferred);
+        GPCritere::SetSpikePassMode(mode);
         VtnThreadFunc::SetNbParallel(workers);
         topotest::Mesh m;
         c.make(m);
@@ -229,22 +235,110 @@ TEST(SuppressSpikeVertices, CascadesWithDeferredTablesLeaveTheMeshOfTheDirectRem
         if (c.undercut)
             o.removed = m.poly->RemoveUnderCut(GVector3(0.0, 0.0, -1.0), nullptr, nullptr);
         else
-            o.removed = m.poly->SuppressSpikeVertices(o.corrected, 1, -1, c.type, c.moveFlag, nullptr);
+            o.removed = m.poly->SuppressSpikeVertices(o.corrected, 1, c.depth, c.type, c.moveFlag, nullptr);
         EXPECT_EQ(meshedit_test::Integrity(*m.poly), 0) << c.name;
         EXPECT_TRUE(RecordsReleased(*m.poly)) << c.name;
         o.fingerprint = topotest::Fingerprint(*m.poly);
         return o;
     };
     const bool wasDeferred = GPCritere::DeferredCascades();
+    const GPCritere::SpikePassMode modeBefore = GPCritere::GetSpikePassMode();
     const unsigned int workersBefore = VtnThreadFunc::GetNbParallel();
-    for (const Case& c : cases)
-        for (unsigned char workers : {1, 8}) {
-            const Outcome direct = run(c, false, workers);
-            const Outcome deferred = run(c, true, workers);
-            EXPECT_EQ(deferred.fingerprint, direct.fingerprint) << c.name << ", " << int(workers) << " workers";
-            EXPECT_EQ(deferred.removed, direct.removed) << c.name << ", " << int(workers) << " workers";
-            EXPECT_EQ(deferred.corrected, direct.corrected) << c.name << ", " << int(workers) << " workers";
-        }
+    for (const auto mode : {GPCritere::SpikePassMode::Scan, GPCritere::SpikePassMode::Windowed})
+        for (const Case& c : cases)
+            for (unsigned char workers : {1, 8}) {
+                const Outcome direct = run(c, false, workers, mode);
+                const Outcome deferred = run(c, true, workers, mode);
+                SCOPED_TRACE(testing::Message() << c.name << ", " << int(workers) << " workers"
+                                                << (mode == GPCritere::SpikePassMode::Windowed ? ", windowed" : ""));
+                EXPECT_EQ(deferred.fingerprint, direct.fingerprint);
+                EXPECT_EQ(deferred.removed, direct.removed);
+                EXPECT_EQ(deferred.corrected, direct.corrected);
+            }
     GPCritere::SetDeferredCascades(wasDeferred);
+    GPCritere::SetSpikePassMode(modeBefore);
+    VtnThreadFunc::SetNbParallel(static_cast<unsigned char>(workersBefore));
+}
+
+TEST(SuppressSpikeVertices, WindowedPassesRemoveTheSpikesAndGiveOneMeshOnAnyWorkers)
+{
+    // The passes in windows give a mesh of their own, but the same one on
+    // 1, 2 and 8 workers, whole and without records, and they remove at
+    // most a tenth more than the vertex by vertex scan, with the free edges
+    // it leaves. The pushed spikes (two passes, no cascade) all go; the
+    // touching spikes remove in long chains and put vertices back; with
+    // moveFlag 1 refused spikes move; the crowded ring's hole needs the
+    // general filler; the tooth's undercut removal ends with a spike pass
+    // along its rim, where windows that do not follow the cascades first
+    // remove a third more than the scan.
+    struct Case {
+        const char* name;
+        std::function<void(topotest::Mesh&)> make;
+        long passes;
+        long depth;
+        long type;
+        long moveFlag;
+        bool undercut;
+        double radialError;  // below this after the call, when above 0
+    };
+    const Case cases[] = {
+        {"pushed spikes",
+         [](topotest::Mesh& m) {
+             meshedit_test::Icosphere(m, 4);
+             PushSpikes(m, 20, 97);
+         },
+         2, 0, 2, 0, false, 0.02},
+        {"touching spikes", TouchingSpikes, 1, -1, 2, 0, false, 0.0},
+        {"touching spikes, moved", TouchingSpikes, 1, -1, 2, 1, false, 0.0},
+        {"crowded ring", meshops_test::CrowdedRing, 1, -1, -4, 0, false, 0.0},
+        {"tooth",
+         [](topotest::Mesh& m) {
+             revolution_test::Revolution(m, revolution_test::MushroomProfile(61), 60);
+         },
+         1, -1, 2, 0, true, 0.0},
+    };
+    const GPCritere::SpikePassMode modeBefore = GPCritere::GetSpikePassMode();
+    const unsigned int workersBefore = VtnThreadFunc::GetNbParallel();
+    // The undercut removal returns no count: the tooth's removals are told
+    // by the vertices left (the scan's from the tooth's own).
+    auto clean = [](const Case& c, topotest::Mesh& m) {
+        long corrected = 0;
+        const unsigned long before = m.poly->m_Vertices.GetCount();
+        if (!c.undercut)
+            return m.poly->SuppressSpikeVertices(corrected, c.passes, c.depth, c.type, c.moveFlag, nullptr);
+        m.poly->RemoveUnderCut(GVector3(0.0, 0.0, -1.0), nullptr, nullptr);
+        return static_cast<long>(before) - static_cast<long>(m.poly->m_Vertices.GetCount());
+    };
+    for (const Case& c : cases) {
+        GPCritere::SetSpikePassMode(GPCritere::SpikePassMode::Scan);
+        topotest::Mesh scan;
+        c.make(scan);
+        const long scanRemoved = clean(c, scan);
+        GPCritere::SetSpikePassMode(GPCritere::SpikePassMode::Windowed);
+        unsigned long long first = 0;
+        long firstRemoved = 0;
+        for (unsigned char workers : {1, 2, 8}) {
+            VtnThreadFunc::SetNbParallel(workers);
+            topotest::Mesh m;
+            c.make(m);
+            const long removed = clean(c, m);
+            EXPECT_LE(removed, scanRemoved + scanRemoved / 10) << c.name;
+            EXPECT_EQ(meshedit_test::FreeEdges(*m.poly), meshedit_test::FreeEdges(*scan.poly)) << c.name;
+            EXPECT_EQ(meshedit_test::Integrity(*m.poly), 0) << c.name;
+            EXPECT_TRUE(RecordsReleased(*m.poly)) << c.name;
+            if (c.radialError > 0.0) {
+                EXPECT_GE(removed, 20) << c.name;
+                EXPECT_LT(RadialError(*m.poly), c.radialError) << c.name;
+            }
+            const unsigned long long fingerprint = topotest::Fingerprint(*m.poly);
+            if (workers == 1) {
+                first = fingerprint;
+                firstRemoved = removed;
+            }
+            EXPECT_EQ(fingerprint, first) << c.name << ", " << int(workers) << " workers";
+            EXPECT_EQ(removed, firstRemoved) << c.name << ", " << int(workers) << " workers";
+        }
+    }
+    GPCritere::SetSpikePassMode(modeBefore);
     VtnThreadFunc::SetNbParallel(static_cast<unsigned char>(workersBefore));
 }
