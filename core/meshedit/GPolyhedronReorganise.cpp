@@ -693,6 +693,7 @@ double Explore(ReorgRing* start, double gain, long budget, unsigned long depth, 
     };
     relink(t, u);
     OuterState outer[4];
+    GTriangle1* twice = nullptr;  // an outer triangle with one slot noted twice (see undoKept)
     {
         struct {
             GTriangle1* owner;
@@ -706,20 +707,39 @@ double Explore(ReorgRing* start, double gain, long budget, unsigned long depth, 
             const long ne = n->GetNeighbourIndex(sides[s].owner);
             if (ne < 0)
                 continue;
+            for (int k = 0; k < s; ++k)
+                if (outer[k].triangle == n && outer[k].edge == ne)
+                    twice = n;
             outer[s] = OuterState{n, ne, rn->m_Flags, rn->m_Value[ne]};
             rn->m_Flags = (rn->m_Flags & ~ReorgTriData::Stable) | ReorgTriData::ValueTouched;
             rn->m_Value[ne] = ReorgTriData::Of(sides[s].owner)->m_Value[sides[s].edge];
         }
     }
     auto undoKept = [&]() {
-        // Last first: a triangle bordering both t and u was noted twice, its
-        // flags as they were the first time.
+        // Flags last first: a triangle bordering both t and u was noted
+        // twice, its flags as they were the first time. Values in the order
+        // noted, as the search has always restored them: where one triangle
+        // borders t (or u) on two sides, around a vertex of three triangles,
+        // both of its notes name its first slot toward t, and that slot keeps
+        // the value its first write gave it. That change stays marked for the
+        // weighed searches that read the triangle (ValueLeft, which the
+        // undoing of the swaps before it in the chain keeps); the search over
+        // copies cannot note it for a record it does not own, so its outcome
+        // is then unknown.
         for (int s = 3; s >= 0; --s)
             if (const OuterState& o = outer[s]; o.triangle) {
                 ReorgTriData* rn = ReorgTriData::Of(o.triangle);
-                rn->m_Flags = o.flags;
-                rn->m_Value[o.edge] = o.value;
+                rn->m_Flags = o.flags | (rn->m_Flags & ReorgTriData::ValueLeft);
             }
+        for (const OuterState& o : outer)
+            if (o.triangle)
+                ReorgTriData::Of(o.triangle)->m_Value[o.edge] = o.value;
+        if (twice) {
+            if constexpr (Screen)
+                fence->refused = true;
+            else
+                ReorgTriData::Of(twice)->m_Flags |= ReorgTriData::ValueLeft;
+        }
         relink(u, t);
         restoreTriangles();
     };

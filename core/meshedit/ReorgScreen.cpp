@@ -25,7 +25,8 @@ void ReorgScreen::Weigh(GTriangle1* const* starts, const float* top, float thres
 {
     VtnParallelSlices(count, [&](std::size_t from, std::size_t to) {
         for (std::size_t k = from; k < to; ++k)
-            ReorgTriData::Of(starts[k])->m_Flags &= ~(ReorgTriData::Touched | ReorgTriData::ValueTouched);
+            ReorgTriData::Of(starts[k])->m_Flags &=
+                ~(ReorgTriData::Touched | ReorgTriData::ValueTouched | ReorgTriData::ValueLeft);
     }, 4096);
     m_FiniteWhenWeighed = ReorgTriData::AllFinite();
     m_Proven.assign(count, 0);
@@ -67,8 +68,9 @@ bool ReorgScreen::Settled(std::size_t k) const
         const int kind = notes[n].kind;
         if (kind < ReorgScreenNote::Read)
             continue;
-        const uint32_t changed = kind == ReorgScreenNote::Read ? ReorgTriData::Touched | ReorgTriData::ValueTouched
-                                                               : ReorgTriData::Touched;
+        const uint32_t changed = kind == ReorgScreenNote::Read
+                                     ? ReorgTriData::Touched | ReorgTriData::ValueTouched | ReorgTriData::ValueLeft
+                                     : ReorgTriData::Touched;
         const ReorgTriData* r = ReorgTriData::Of(notes[n].t);
         if (r && (r->m_Flags & changed))
             return false;

@@ -4,11 +4,12 @@
 // ReorgScreen), so that at its turn a search proven to keep no swap need not
 // be made: most searches try chains of swaps and undo them all.
 //
-// A proof holds at the start's turn while no kept swap since the weighing
-// has changed a triangle the search read. Every kept swap marks the records
-// it changes (ReorgTriData::Touched, ValueTouched beside it), and a weighed search notes the
-// triangles it read (all within ScreenRadius steps of its start), so the
-// turn looks for a mark on those. A triangle without a record that a swap
+// A proof holds at the start's turn while no swap since the weighing has
+// changed a triangle the search read. Every kept swap marks the records it
+// changes (ReorgTriData::Touched, ValueTouched beside it), an undone one
+// that leaves an edge value changed marks that record (ValueLeft), and a
+// weighed search notes the triangles it read (all within ScreenRadius steps
+// of its start), so the turn looks for a mark on those. A triangle without a record that a swap
 // relinks is read only beside one that the swap marks. The search's changes
 // besides the triangles, undone or not (the vertices' triangle links, the
 // smoothing records' changes), are then made from its notes, in order.
