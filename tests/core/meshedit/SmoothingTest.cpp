@@ -297,12 +297,19 @@ TEST(Smoothing, WeighedSwapSearchesGiveTheMeshOfTheSearchesInPlace)
 {
     const unsigned int before = VtnThreadFunc::GetNbParallel();
     struct Case {
-        int grid;  // 0: the noisy icosphere
+        int grid;  // 0: a noisy icosphere of that level
         unsigned seed;
         long mode;
         long budget;
+        int level = 4;
+        // Smoothing by the mode's own weights alone, each step's move
+        // bounded, no tolerance on parallel edges: on the level-5 sphere
+        // many swaps made deep in a chain meet a vertex of three triangles
+        // and leave an edge value changed once undone.
+        bool bounded = false;
     };
-    const Case cases[] = {{60, 11, 1, 1}, {60, 12, 2, 3}, {90, 13, 1, 3}, {0, 14, 1, 1}, {0, 15, 2, 1}};
+    const Case cases[] = {{60, 11, 1, 1}, {60, 12, 2, 3},    {90, 13, 1, 3},
+                          {0, 14, 1, 1},  {0, 15, 2, 1},     {0, 2, 2, 2, 5, true}};
     for (const Case& c : cases) {
         auto run = [&c](unsigned char workers, bool weighed) {
             VtnThreadFunc::SetNbParallel(workers);
@@ -311,12 +318,16 @@ TEST(Smoothing, WeighedSwapSearchesGiveTheMeshOfTheSearchesInPlace)
             if (c.grid > 0) {
                 JitteredGrid(m, c.grid, c.seed);
             } else {
-                meshedit_test::Icosphere(m, 4);
+                meshedit_test::Icosphere(m, c.level);
                 std::mt19937 rng(c.seed);
                 ScaleRadially(m, rng, 0.03);
-                SelectAll(*m.poly);
+                if (!c.bounded)
+                    SelectAll(*m.poly);
             }
-            GPolyhedron::Smoothing(*m.poly, 1.0f, 3, c.mode, 0.0, c.budget, 0.1, nullptr, 61.0f, 60.0f);
+            if (c.bounded)
+                GPolyhedron::Smoothing(*m.poly, 0.0f, 4, c.mode, 0.01, c.budget, 0.0, nullptr, 0.0f, 0.0f);
+            else
+                GPolyhedron::Smoothing(*m.poly, 1.0f, 3, c.mode, 0.0, c.budget, 0.1, nullptr, 61.0f, 60.0f);
             ReorgScreen::SetEnabled(true);
             EXPECT_EQ(Integrity(*m.poly), 0);
             ExpectNoWorkLeft(*m.poly);
