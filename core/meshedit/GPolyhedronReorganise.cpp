@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
-#include <memory>
 #include <mutex>
 #include <new>
 #include <numeric>
@@ -1183,22 +1182,30 @@ long GPolyhedron::CorrectFacetOrientation(GTriangle1& t, short useWork, short ke
     return 5;
 }
 
-bool ReorgScreen::Search(GTriangle1* t, long budget, double paralTol, ReorgScreenNotes& notes)
+// The triangles within the radius of a search's start, nearest first, found
+// through a small open-addressed table of their places, and their copies.
+struct ReorgScreen::Work {
+    static constexpr int Room = ScreenRegion::Room;
+    GTriangle1* originals[Room];
+    ReorgTriData records[Room];
+    alignas(GTriangle1) unsigned char bytes[Room * sizeof(GTriangle1)];
+    const GTriangle1* keys[4 * Room];
+    int places[4 * Room];
+};
+
+ReorgScreen::Work* ReorgScreen::NewWork()
+{
+    return new Work;
+}
+
+void ReorgScreen::DeleteWork(Work* work)
+{
+    delete work;
+}
+
+bool ReorgScreen::Search(GTriangle1* t, long budget, double paralTol, ReorgScreenNotes& notes, Work& work)
 {
     constexpr int Room = ScreenRegion::Room;
-    // The triangles within the radius of t, nearest first, found through a
-    // small open-addressed table of their places.
-    struct Work {
-        GTriangle1* originals[Room];
-        ReorgTriData records[Room];
-        alignas(GTriangle1) unsigned char bytes[Room * sizeof(GTriangle1)];
-        const GTriangle1* keys[4 * Room];
-        int places[4 * Room];
-    };
-    thread_local std::unique_ptr<Work> owned;
-    if (!owned)
-        owned = std::make_unique<Work>();
-    Work& work = *owned;
     constexpr unsigned Mask = 4 * Room - 1;
     std::fill(std::begin(work.keys), std::end(work.keys), nullptr);
     auto slot = [](const GTriangle1* x) {

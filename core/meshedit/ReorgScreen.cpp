@@ -1,6 +1,7 @@
 #include "core/meshedit/ReorgScreen.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "core/mesh/GTriangle1.h"
 #include "core/meshedit/ReorgTriData.h"
@@ -35,6 +36,7 @@ void ReorgScreen::Weigh(GTriangle1* const* starts, const float* top, float thres
     const std::size_t chunks = (count + Chunk - 1) / Chunk;
     m_Notes.assign(chunks, ReorgScreenNotes{});
     VtnParallelSlices(chunks, [&](std::size_t from, std::size_t to) {
+        const std::unique_ptr<Work, void (*)(Work*)> work(NewWork(), DeleteWork);
         for (std::size_t c = from; c < to; ++c) {
             ReorgScreenNotes& notes = m_Notes[c];
             for (std::size_t k = c * Chunk; k < std::min(count, (c + 1) * Chunk); ++k) {
@@ -43,7 +45,7 @@ void ReorgScreen::Weigh(GTriangle1* const* starts, const float* top, float thres
                 const std::size_t mark = notes.notes.size();
                 bool proven = false;
                 try {
-                    proven = Search(starts[k], budget, paralTol, notes);
+                    proven = Search(starts[k], budget, paralTol, notes, *work);
                 } catch (...) {
                     proven = false;  // left to the search in place
                 }

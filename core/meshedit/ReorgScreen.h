@@ -63,7 +63,12 @@ public:
     // the mesh): true when it proves the search keeps no swap, its other
     // changes and the triangles it read then appended to notes. Made beside
     // the search itself (GPolyhedronReorganise.cpp), whose code it runs.
-    static bool Search(GTriangle1* t, long budget, double paralTol, ReorgScreenNotes& notes);
+    // work: the room the copies are made in, one per slice of the weighing
+    // (NewWork, freed by DeleteWork).
+    struct Work;
+    static Work* NewWork();
+    static void DeleteWork(Work* work);
+    static bool Search(GTriangle1* t, long budget, double paralTol, ReorgScreenNotes& notes, Work& work);
 
 private:
     static constexpr std::size_t Chunk = 256;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <random>
 
 #include "MeshEditTestMeshes.h"
@@ -437,7 +438,9 @@ TEST(ReorgExplore, UndoneSwapAtAVertexOfThreeTriangles)
 
         records = before;
         ReorgScreenNotes notes;
-        EXPECT_FALSE(ReorgScreen::Search(m.t[start], 1, 0.1, notes)) << start;
+        const std::unique_ptr<ReorgScreen::Work, void (*)(ReorgScreen::Work*)> work(ReorgScreen::NewWork(),
+                                                                                    ReorgScreen::DeleteWork);
+        EXPECT_FALSE(ReorgScreen::Search(m.t[start], 1, 0.1, notes, *work)) << start;
         for (GTriangle1* t : m.t)
             t->m_Link = nullptr;
     }
