@@ -8,6 +8,7 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <new>
 #include <numeric>
 #include <thread>
 #include <type_traits>
@@ -19,6 +20,7 @@
 #include "core/mesh/GTriangle1Search.h"
 #include "core/meshedit/ReorgBlocks.h"
 #include "core/meshedit/ReorgRing.h"
+#include "core/meshedit/ReorgScreen.h"
 #include "core/meshedit/ReorgTriData.h"
 #include "core/meshedit/SmoothVertexData.h"
 #include "core/runtime/GVertex1.h"
@@ -135,7 +137,7 @@ struct TriangleState {
 struct OuterState {
     GTriangle1* triangle = nullptr;
     long edge = -1;
-    uint32_t stable = 0;
+    uint32_t flags = 0;
     float value = 0.0f;
 };
 
@@ -238,12 +240,13 @@ struct SwapGeometry {
     }
     // What the records' setters note of the vectors the swap writes (the
     // directions of edges i and w of t, j and d of u, both normals).
-    void Note(long i, long j) const
+    void Note(long i, long j) const { ReorgTriData::NoteResidue(Residue(i, j)); }
+    float Residue(long i, long j) const
     {
         float sum = 0.0f;
         for (const float* f : {dirT[i], dirT[Next[i]], dirU[j], dirU[Next[j]], normalT, normalU})
             sum = ReorgTriData::Residue(f, 3, sum);
-        ReorgTriData::NoteResidue(sum);
+        return sum;
     }
 };
 
@@ -285,8 +288,12 @@ inline double OuterBoundAfterSwap(const float normal[3], const float (*dir)[3], 
 // walked. The walk is TriangleAroundVertex's (mode 0, without throwing),
 // stopped at the first triangle that settles the answer; its triangles are
 // kept on the stack (a fan too large for it takes the general walk).
-bool DiagonalTaken(GTriangle1* t, const GTriangle1* u, const GVertex1* pt, const GVertex1* pu)
+struct ScreenRegion;
+bool Reads(ScreenRegion& region, const GTriangle1* t, bool whole);
+template <class Guard>
+bool DiagonalTaken(GTriangle1* t, const GTriangle1* u, const GVertex1* pt, const GVertex1* pu, Guard* guard)
 {
+    constexpr bool Screen = std::is_same_v<Guard, ScreenRegion>;
     constexpr int Room = 48;
     const GTriangle1* met[Room];
     int count = 0;
@@ -305,6 +312,14 @@ bool DiagonalTaken(GTriangle1* t, const GTriangle1* u, const GVertex1* pt, const
     WalkAroundVertex(t, pt, a, [&](GTriangle1* n, long exit) {
         if (exit < 0)
             return stopTaken();  // a broken link: the walk reports it
+        if constexpr (Screen) {
+            // Beyond the copies, or too large a fan for the stack: the
+            // answer is not the copies' to give.
+            if (!Reads(*guard, n, false) || count == Room) {
+                guard->refused = true;
+                return stopTaken();
+            }
+        }
         // A triangle met twice: looked for only when its bit in a mask of
         // the triangles met is set (a sound fan never repeats one).
         const uint64_t bit = uint64_t{1} << ((reinterpret_cast<uintptr_t>(n) >> 6) & 63u);
@@ -342,9 +357,96 @@ struct Fence {
     int32_t block;
     bool refused;
 };
-
-double Explore(ReorgRing* start, double gain, long budget, unsigned long depth, double paralTol, Fence* fence)
+bool Inside(Fence& fence, const GTriangle1* t, long edge)
 {
+    return fence.blocks->SwapInside(fence.block, t, edge);
+}
+
+// The copies a search is weighed over on a worker (see ScreenSearch): the
+// triangles within Radius steps of its start, linked among themselves, with
+// copies of their records. A search that would read or change anything
+// beyond them is refused: its outcome is then unknown.
+struct ScreenRegion {
+    static constexpr int Room = 64;
+    GTriangle1* copies;
+    GTriangle1* const* originals;
+    int count;
+    bool refused;
+    int live;       // swaps made and not undone
+    uint64_t read;   // the copies read, by place
+    uint64_t whole;  // those whose edge values were read too
+    ReorgScreenNotes* notes;
+    GTriangle1* Original(const GTriangle1* copy) const { return originals[copy - copies]; }
+    void Note(GVertex1* v, const GTriangle1* t, GVertex1* w, int kind)
+    {
+        notes->notes.push_back(ReorgScreenNote{v, Original(t), w, kind});
+    }
+};
+bool Holds(const ScreenRegion& region, const GTriangle1* t)
+{
+    return t >= region.copies && t < region.copies + region.count;
+}
+// Holds, noting t as read when it does (whole: its edge values too).
+bool Reads(ScreenRegion& region, const GTriangle1* t, bool whole)
+{
+    if (!Holds(region, t))
+        return false;
+    const uint64_t bit = uint64_t{1} << (t - region.copies);
+    region.read |= bit;
+    if (whole)
+        region.whole |= bit;
+    return true;
+}
+// A swap of t's edge with everything it reads and writes among the copies:
+// both triangles, and their neighbours, whose edge values it never reads.
+bool Inside(ScreenRegion& region, const GTriangle1* t, long edge)
+{
+    const GTriangle1* u = t->m_Neighbour[edge];
+    if (!Reads(region, t, true) || !Reads(region, u, true))
+        return false;
+    for (const GTriangle1* x : {t, u})
+        for (const GTriangle1* n : x->m_Neighbour)
+            if (n && !Reads(region, n, false))
+                return false;
+    return true;
+}
+
+// The smoothing records' changes and the vertices' triangle links a swap
+// makes: made at once by the search in place, noted by a search over copies.
+inline void SetVertexTriangle(Fence*, GVertex1* v, GTriangle1* t)
+{
+    v->m_Triangle = t;
+}
+inline void SetVertexTriangle(ScreenRegion* region, GVertex1* v, GTriangle1* t)
+{
+    region->Note(v, t, nullptr, ReorgScreenNote::Link);
+}
+inline void Gain(Fence*, GVertex1* v, GTriangle1* t, GVertex1* w)
+{
+    SmoothVertexData::Gain(v, t, w);
+}
+inline void Lose(Fence*, GVertex1* v, GTriangle1* t, GVertex1* w)
+{
+    SmoothVertexData::Lose(v, t, w);
+}
+inline void Gain(ScreenRegion* region, GVertex1* v, GTriangle1* t, GVertex1* w)
+{
+    if (SmoothVertexData::Of(v))
+        region->Note(v, t, w, ReorgScreenNote::Gain);
+}
+inline void Lose(ScreenRegion* region, GVertex1* v, GTriangle1* t, GVertex1* w)
+{
+    if (SmoothVertexData::Of(v))
+        region->Note(v, t, w, ReorgScreenNote::Lose);
+}
+
+// Guard: Fence for the search in place (null outside the blocks), or
+// ScreenRegion for the search over copies, which changes nothing shared and
+// notes what the search in place would change besides the triangles.
+template <class Guard>
+double Explore(ReorgRing* start, double gain, long budget, unsigned long depth, double paralTol, Guard* fence)
+{
+    constexpr bool Screen = std::is_same_v<Guard, ScreenRegion>;
     if (fence && fence->refused)
         return gain;
     // 1. The candidate: the free node of largest edge value.
@@ -373,7 +475,7 @@ double Explore(ReorgRing* start, double gain, long budget, unsigned long depth, 
     // longer prove its triangle stable, and the triangle will be searched
     // again: it stops there, keeping what it kept (a chain whose total
     // change is not positive, as any search may end).
-    if (fence && !fence->blocks->SwapInside(fence->block, cand->m_Triangle, cand->m_Edge)) {
+    if (fence && !Inside(*fence, cand->m_Triangle, cand->m_Edge)) {
         fence->refused = true;
         cand->m_Frozen = 1;
         return gain;
@@ -465,7 +567,16 @@ double Explore(ReorgRing* start, double gain, long budget, unsigned long depth, 
         ramps();
     } else {
         const SwapGeometry swapped(*rt, *ru, i, j, v, newNt, newNu);
-        swapped.Note(i, j);
+        if constexpr (Screen) {
+            // A value that is not a number would change what every later
+            // search reads: left to the search in place.
+            if (!(swapped.Residue(i, j) == 0.0f)) {
+                fence->refused = true;
+                return gain;
+            }
+        } else {
+            swapped.Note(i, j);
+        }
         lowW = NewDiagonalBound(u, w, d, pt, pu, swapped);
         if (lowW > before && allFinite())
             return skip();
@@ -513,6 +624,13 @@ double Explore(ReorgRing* start, double gain, long budget, unsigned long depth, 
     SetEdgeFlagIfChanged(u, j, savedT.flag[w]);
     u->m_Neighbour[d] = t;
     SetEdgeFlagIfChanged(u, d, 0);
+    if constexpr (Screen) {
+        const SwapGeometry swapped(*rt, *ru, i, j, v, newNt, newNu);
+        if (!(swapped.Residue(i, j) == 0.0f)) {
+            fence->refused = true;
+            return gain;
+        }
+    }
     rt->SetDir(i, oldU.Dir(d));
     rt->SetDir(w, v);
     ru->SetDir(j, oldT.Dir(w));
@@ -559,8 +677,8 @@ double Explore(ReorgRing* start, double gain, long budget, unsigned long depth, 
     }
 
     // 9. Keep: flags, outer links, the outer records' shared values.
-    rt->m_Flags = (rt->m_Flags | ReorgTriData::Modified) & ~ReorgTriData::Stable;
-    ru->m_Flags = (ru->m_Flags | ReorgTriData::Modified) & ~ReorgTriData::Stable;
+    rt->m_Flags = (rt->m_Flags | ReorgTriData::Modified | ReorgTriData::Touched) & ~ReorgTriData::Stable;
+    ru->m_Flags = (ru->m_Flags | ReorgTriData::Modified | ReorgTriData::Touched) & ~ReorgTriData::Stable;
     // By slot, not by value: one outer triangle may border both t and u
     // (around a vertex of three triangles), and replacing by value would
     // turn both of its links into one.
@@ -574,6 +692,7 @@ double Explore(ReorgRing* start, double gain, long budget, unsigned long depth, 
     };
     relink(t, u);
     OuterState outer[4];
+    GTriangle1* twice = nullptr;  // an outer triangle with one slot noted twice (see undoKept)
     {
         struct {
             GTriangle1* owner;
@@ -587,31 +706,54 @@ double Explore(ReorgRing* start, double gain, long budget, unsigned long depth, 
             const long ne = n->GetNeighbourIndex(sides[s].owner);
             if (ne < 0)
                 continue;
-            outer[s] = OuterState{n, ne, rn->m_Flags & ReorgTriData::Stable, rn->m_Value[ne]};
-            rn->m_Flags &= ~ReorgTriData::Stable;
+            for (int k = 0; k < s; ++k)
+                if (outer[k].triangle == n && outer[k].edge == ne)
+                    twice = n;
+            outer[s] = OuterState{n, ne, rn->m_Flags, rn->m_Value[ne]};
+            rn->m_Flags = (rn->m_Flags & ~ReorgTriData::Stable) | ReorgTriData::ValueTouched;
             rn->m_Value[ne] = ReorgTriData::Of(sides[s].owner)->m_Value[sides[s].edge];
         }
     }
     auto undoKept = [&]() {
-        for (OuterState& o : outer)
-            if (o.triangle) {
+        // Flags last first: a triangle bordering both t and u was noted
+        // twice, its flags as they were the first time. Values in the order
+        // noted, as the search has always restored them: where one triangle
+        // borders t (or u) on two sides, around a vertex of three triangles,
+        // both of its notes name its first slot toward t, and that slot keeps
+        // the value its first write gave it. That change stays marked for the
+        // weighed searches that read the triangle (ValueLeft, which the
+        // undoing of the swaps before it in the chain keeps); the search over
+        // copies cannot note it for a record it does not own, so its outcome
+        // is then unknown.
+        for (int s = 3; s >= 0; --s)
+            if (const OuterState& o = outer[s]; o.triangle) {
                 ReorgTriData* rn = ReorgTriData::Of(o.triangle);
-                rn->m_Flags |= o.stable;
-                rn->m_Value[o.edge] = o.value;
+                rn->m_Flags = o.flags | (rn->m_Flags & ReorgTriData::ValueLeft);
             }
+        for (const OuterState& o : outer)
+            if (o.triangle)
+                ReorgTriData::Of(o.triangle)->m_Value[o.edge] = o.value;
+        if (twice) {
+            if constexpr (Screen)
+                fence->refused = true;
+            else
+                ReorgTriData::Of(twice)->m_Flags |= ReorgTriData::ValueLeft;
+        }
         relink(u, t);
         restoreTriangles();
     };
 
     // 10. The new diagonal must not exist around pt already.
-    if (DiagonalTaken(t, u, pt, pu)) {
+    if (DiagonalTaken(t, u, pt, pu, fence)) {
         undoKept();
         return skip();
     }
     GVertex1* vi = t->m_Vertex[i];
     GVertex1* vj = u->m_Vertex[j];
-    vi->m_Triangle = t;
-    vj->m_Triangle = u;
+    SetVertexTriangle(fence, vi, t);
+    SetVertexTriangle(fence, vj, u);
+    if constexpr (Screen)
+        ++fence->live;
 
     // 11. Grow the ring and the smoothing records.
     ReorgRing* q = cand->InsertAfter(u, g);
@@ -627,10 +769,10 @@ double Explore(ReorgRing* start, double gain, long budget, unsigned long depth, 
     const long frozenAfterQ = afterQ->m_Frozen, frozenBeforeCand = beforeCand->m_Frozen;
     afterQ->m_Frozen = 1;
     beforeCand->m_Frozen = 1;
-    SmoothVertexData::Gain(pt, u, pu);
-    SmoothVertexData::Gain(pu, t, pt);
-    SmoothVertexData::Lose(vi, u, vj);
-    SmoothVertexData::Lose(vj, t, vi);
+    Gain(fence, pt, u, pu);
+    Gain(fence, pu, t, pt);
+    Lose(fence, vi, u, vj);
+    Lose(fence, vj, t, vi);
 
     // 12. Go on from the new edge.
     const double chain = gain + after - before;
@@ -645,10 +787,12 @@ double Explore(ReorgRing* start, double gain, long budget, unsigned long depth, 
             afterQ->m_Triangle = t;
             afterQ->m_Edge = w;
         }
-        SmoothVertexData::Gain(vi, u, vj);
-        SmoothVertexData::Gain(vj, t, vi);
-        SmoothVertexData::Lose(pt, u, pu);
-        SmoothVertexData::Lose(pu, t, pt);
+        Gain(fence, vi, u, vj);
+        Gain(fence, vj, t, vi);
+        Lose(fence, pt, u, pu);
+        Lose(fence, pu, t, pt);
+        if constexpr (Screen)
+            --fence->live;
         undoKept();
         return skip();
     }
@@ -950,7 +1094,7 @@ double GPolyhedron::ReorgEdgeValue(GTriangle1* t, unsigned long k)
 
 double GPolyhedron::ReorgExplore(ReorgRing* start, double gain, long budget, unsigned long depth, double paralTol)
 {
-    return Explore(start, gain, budget, depth, paralTol, nullptr);
+    return Explore<Fence>(start, gain, budget, depth, paralTol, nullptr);
 }
 
 void GPolyhedron::ReorganiseCore(TableIteratorOf<GTriangle1> first, TableIteratorOf<GTriangle1> last,
@@ -1036,4 +1180,108 @@ long GPolyhedron::CorrectFacetOrientation(GTriangle1& t, short useWork, short ke
         r->InitGeometry(x, true);
     }
     return 5;
+}
+
+// The triangles within the radius of a search's start, nearest first, found
+// through a small open-addressed table of their places, and their copies.
+struct ReorgScreen::Work {
+    static constexpr int Room = ScreenRegion::Room;
+    GTriangle1* originals[Room];
+    ReorgTriData records[Room];
+    alignas(GTriangle1) unsigned char bytes[Room * sizeof(GTriangle1)];
+    const GTriangle1* keys[4 * Room];
+    int places[4 * Room];
+};
+
+ReorgScreen::Work* ReorgScreen::NewWork()
+{
+    return new Work;
+}
+
+void ReorgScreen::DeleteWork(Work* work)
+{
+    delete work;
+}
+
+bool ReorgScreen::Search(GTriangle1* t, long budget, double paralTol, ReorgScreenNotes& notes, Work& work)
+{
+    constexpr int Room = ScreenRegion::Room;
+    constexpr unsigned Mask = 4 * Room - 1;
+    std::fill(std::begin(work.keys), std::end(work.keys), nullptr);
+    auto slot = [](const GTriangle1* x) {
+        return static_cast<unsigned>((reinterpret_cast<uintptr_t>(x) >> 4) * 0x9E3779B1u) >> 8;
+    };
+    // The place of x, or -1 (with add, x is given the next place unless the
+    // room is full).
+    int count = 0;
+    auto place = [&](GTriangle1* x, bool add) {
+        for (unsigned h = slot(x) & Mask;; h = (h + 1) & Mask) {
+            if (work.keys[h] == x)
+                return work.places[h];
+            if (!work.keys[h]) {
+                if (!add || count == Room)
+                    return -1;
+                work.keys[h] = x;
+                work.places[h] = count;
+                work.originals[count] = x;
+                return count++;
+            }
+        }
+    };
+    place(t, true);
+    int from = 0;
+    for (int r = 0; r < ReorgScreen::ScreenRadius; ++r) {
+        const int to = count;
+        for (int k = from; k < to; ++k)
+            for (GTriangle1* n : work.originals[k]->m_Neighbour)
+                if (n && place(n, true) < 0)
+                    return false;
+        from = to;
+    }
+    GTriangle1* copies = reinterpret_cast<GTriangle1*>(work.bytes);
+    for (int k = 0; k < count; ++k) {
+        const GTriangle1* o = work.originals[k];
+        GTriangle1* c = ::new (copies + k) GTriangle1();
+        c->m_Index = o->m_Index;
+        for (int m = 0; m < 3; ++m) {
+            c->m_Vertex[m] = o->m_Vertex[m];
+            GTriangle1* n = o->m_Neighbour[m];
+            const int at = n ? place(n, false) : -1;
+            c->m_Neighbour[m] = at >= 0 ? copies + at : n;
+        }
+        if (const ReorgTriData* r = ReorgTriData::Of(o)) {
+            work.records[k] = *r;
+            c->m_Link = &work.records[k];
+        }
+        c->m_Poly = o->m_Poly;
+        c->m_Flags = o->LoadFlags();
+        c->m_TextureNumber = o->m_TextureNumber;
+        std::memcpy(c->m_Normal, o->m_Normal, sizeof c->m_Normal);
+    }
+    ScreenRegion region{copies, work.originals, count, false, 0, uint64_t{1}, uint64_t{1}, &notes};
+    ReorgRing* ring = nullptr;
+    try {
+        ring = ReorgRing::Init(copies);
+        Explore<ScreenRegion>(ring, 0.0, budget, 0, paralTol, &region);
+    } catch (...) {
+        region.refused = true;
+    }
+    if (ring)
+        ReorgRing::Release(ring);
+    for (int k = 0; k < count; ++k) {
+        GTriangle1* c = copies + k;
+        c->m_Neighbour[0] = c->m_Neighbour[1] = c->m_Neighbour[2] = nullptr;
+        c->m_Link = nullptr;
+        c->~GTriangle1();
+    }
+    if (region.refused || region.live != 0)
+        return false;
+    // What the search read: at its turn, any of these changed since undoes
+    // the proof.
+    for (int k = 0; k < count; ++k)
+        if (region.read >> k & 1u)
+            notes.notes.push_back(ReorgScreenNote{nullptr, work.originals[k], nullptr,
+                                                  region.whole >> k & 1u ? ReorgScreenNote::Read
+                                                                         : ReorgScreenNote::ReadShape});
+    return true;
 }

@@ -17,6 +17,7 @@
 #include "core/mesh/GTriangle1.h"
 #include "core/mesh/GTriangle1Search.h"
 #include "core/meshedit/ReorgRing.h"
+#include "core/meshedit/ReorgScreen.h"
 #include "core/meshedit/ReorgTriData.h"
 #include "core/meshedit/SmoothCreases.h"
 #include "core/meshedit/SmoothRecordLog.h"
@@ -27,6 +28,7 @@
 #include "core/runtime/Util1.h"
 #include "core/runtime/VtnParallelSlices.h"
 #include "core/runtime/VtnString.h"
+#include "core/runtime/VtnThreadFunc.h"
 #include "core/runtime/WorkArray.h"
 
 namespace {
@@ -1115,11 +1117,20 @@ void SmoothingReorganise(GPolyhedron& mesh, long budget, double paralTol, unsign
         threshold = 0.2f;
     // The search never reads the smoothing records' fans and rings: their
     // changes are noted as it goes and applied after it on the workers.
+    // Most searches keep nothing: they are weighed ahead on the workers, and
+    // one proven so is not made again at its turn.
+    ReorgScreen screen;
+    const bool weighed = ReorgScreen::Enabled() && VtnThreadFunc::SubmitGain();
+    if (weighed)
+        screen.Weigh(withRecord.data(), top.data(), threshold, withRecord.size(), budget, paralTol);
     SmoothRecordLog log;
-    for (GTriangle1* t : withRecord) {
+    for (std::size_t k = 0; k < withRecord.size(); ++k) {
+        GTriangle1* t = withRecord[k];
         progress->Progress(1.0, 2);
         ReorgTriData* r = ReorgTriData::Of(t);
         if (!r || largest(r) < threshold)
+            continue;
+        if (weighed && screen.Settled(k))
             continue;
         ReorgRing* ring = ReorgRing::Init(t);
         try {

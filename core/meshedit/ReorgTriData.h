@@ -22,6 +22,9 @@ struct VTNCORE_API ReorgTriData {
         UnitNormal = 4u,    // the normal is of unit length and current
         LowBits = 0xFFFu,   // flag bits and edge states cleared on creation
         Stored = 0x1000u,   // lies in an array of the caller, never deleted alone
+        Touched = 0x2000u,  // swapped (a kept swap) since the bit was last cleared
+        ValueTouched = 0x4000u,  // an edge value changed by a kept swap beside it, since then
+        ValueLeft = 0x8000u,     // an edge value left changed by an undone swap beside it, since then
     };
 
     ReorgTriData() { Clear(); }

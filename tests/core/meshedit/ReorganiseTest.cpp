@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <random>
 
 #include "MeshEditTestMeshes.h"
 #include "TestWorkers.h"
+#include "core/meshedit/ReorgRing.h"
+#include "core/meshedit/ReorgScreen.h"
+#include "core/meshedit/ReorgTriData.h"
 #include "core/runtime/VectorAngle.h"
 #include "core/runtime/VtnThreadFunc.h"
 
@@ -388,5 +392,56 @@ TEST(ReorganiseInBlocks, WholeTableAndTableWithAnUntouchedTriangleGiveTheSameSph
             prints[withLone] = topotest::Fingerprint(*m.poly);
         }
         EXPECT_EQ(prints[0], prints[1]);
+    }
+}
+
+// A spike of three triangles around its apex. The search from each of them
+// tries a swap of each of its two edges at the apex; the swap gives the
+// other two triangles' diagonal again and is undone at that check. While
+// it is made, one outer triangle borders the swapped one on two sides, and
+// its first slot toward it is noted twice: the undo restores the values in
+// the order noted, so that slot keeps the value the swap first wrote there
+// (one per swap tried, as the search has always left them: later searches
+// and the meshes they make depend on it). The search weighed over copies
+// cannot note that change to a record it does not own: it must not claim
+// the search keeps nothing.
+TEST(ReorgExplore, UndoneSwapAtAVertexOfThreeTriangles)
+{
+    for (int start = 0; start < 3; ++start) {
+        topotest::Mesh m;
+        topotest::Build(m, {{0, 0, 1}, {1, 0, 0}, {-0.5, 0.9, 0}, {-0.5, -0.8, 0}}, {{0, 1, 2}, {0, 2, 3}, {0, 3, 1}});
+        std::vector<ReorgTriData> records(3);
+        for (int k = 0; k < 3; ++k) {
+            records[k].m_Flags = ReorgTriData::Stored;
+            m.t[k]->m_Link = &records[k];
+            records[k].InitGeometry(m.t[k], false);
+        }
+        for (int k = 0; k < 3; ++k)
+            records[k].FillMissingValues(m.t[k]);
+        const std::vector<ReorgTriData> before = records;
+        const auto corners = Corners(*m.poly);
+
+        ReorgRing* ring = ReorgRing::Init(m.t[start]);
+        EXPECT_EQ(GPolyhedron::ReorgExplore(ring, 0.0, 1, 0, 0.1), 0.0);
+        ReorgRing::Release(ring);
+        EXPECT_EQ(Corners(*m.poly), corners) << start;
+        int changed = 0;
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(records[k].m_Flags & ReorgTriData::LowBits, before[k].m_Flags & ReorgTriData::LowBits);
+            for (int e = 0; e < 3; ++e)
+                if (records[k].m_Value[e] != before[k].m_Value[e]) {
+                    EXPECT_NE(k, start) << e;
+                    ++changed;
+                }
+        }
+        EXPECT_EQ(changed, 2) << start;
+
+        records = before;
+        ReorgScreenNotes notes;
+        const std::unique_ptr<ReorgScreen::Work, void (*)(ReorgScreen::Work*)> work(ReorgScreen::NewWork(),
+                                                                                    ReorgScreen::DeleteWork);
+        EXPECT_FALSE(ReorgScreen::Search(m.t[start], 1, 0.1, notes, *work)) << start;
+        for (GTriangle1* t : m.t)
+            t->m_Link = nullptr;
     }
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "MeshEditTestMeshes.h"
+#include "core/meshedit/ReorgScreen.h"
 #include "core/runtime/VtnThreadFunc.h"
 #include "core/runtime/WorkArray.h"
 
@@ -282,5 +283,65 @@ TEST(Smoothing, SameMeshWhenTheKeptWorkBlocksHoldGarbage)
     for (void* b : blocks)
         WorkBlockGive(b, true);
     EXPECT_EQ(run(), clean);
+    VtnThreadFunc::SetNbParallel(static_cast<unsigned char>(before));
+}
+
+// The swap searches after each smoothing step are weighed ahead on the
+// workers and those proven to keep nothing are not made again: the mesh must
+// be the one the searches all made in place give, bit for bit. On the
+// rough grids many swaps are kept, each changing what later searches near it
+// read (and weighed before it), and most searches undo chains of swaps
+// whose other changes (vertices' triangle links, smoothing records) must
+// still be made.
+TEST(Smoothing, WeighedSwapSearchesGiveTheMeshOfTheSearchesInPlace)
+{
+    const unsigned int before = VtnThreadFunc::GetNbParallel();
+    struct Case {
+        int grid;  // 0: a noisy icosphere of that level
+        unsigned seed;
+        long mode;
+        long budget;
+        int level = 4;
+        // Smoothing by the mode's own weights alone, each step's move
+        // bounded, no tolerance on parallel edges: on the level-5 sphere
+        // many swaps made deep in a chain meet a vertex of three triangles
+        // and leave an edge value changed once undone.
+        bool bounded = false;
+    };
+    const Case cases[] = {{60, 11, 1, 1}, {60, 12, 2, 3},    {90, 13, 1, 3},
+                          {0, 14, 1, 1},  {0, 15, 2, 1},     {0, 2, 2, 2, 5, true}};
+    for (const Case& c : cases) {
+        auto run = [&c](unsigned char workers, bool weighed) {
+            VtnThreadFunc::SetNbParallel(workers);
+            ReorgScreen::SetEnabled(weighed);
+            topotest::Mesh m;
+            if (c.grid > 0) {
+                JitteredGrid(m, c.grid, c.seed);
+            } else {
+                meshedit_test::Icosphere(m, c.level);
+                std::mt19937 rng(c.seed);
+                ScaleRadially(m, rng, 0.03);
+                if (!c.bounded)
+                    SelectAll(*m.poly);
+            }
+            if (c.bounded)
+                GPolyhedron::Smoothing(*m.poly, 0.0f, 4, c.mode, 0.01, c.budget, 0.0, nullptr, 0.0f, 0.0f);
+            else
+                GPolyhedron::Smoothing(*m.poly, 1.0f, 3, c.mode, 0.0, c.budget, 0.1, nullptr, 61.0f, 60.0f);
+            ReorgScreen::SetEnabled(true);
+            EXPECT_EQ(Integrity(*m.poly), 0);
+            ExpectNoWorkLeft(*m.poly);
+            // The vertices' triangle links too, which the searches set on
+            // the way and later walks start from.
+            unsigned long long h = topotest::Fingerprint(*m.poly);
+            for (unsigned long i = 0; i < m.poly->m_Vertices.GetCount(); ++i)
+                h = (h ^ m.poly->m_Vertices.GetAt(i)->m_Triangle->m_Index) * 1099511628211ull;
+            return h;
+        };
+        const unsigned long long inPlace = run(8, false);
+        EXPECT_EQ(run(1, true), inPlace) << c.grid << " " << c.seed;
+        EXPECT_EQ(run(2, true), inPlace) << c.grid << " " << c.seed;
+        EXPECT_EQ(run(8, true), inPlace) << c.grid << " " << c.seed;
+    }
     VtnThreadFunc::SetNbParallel(static_cast<unsigned char>(before));
 }
