@@ -644,8 +644,11 @@ public:
     // area, 0x20 the loop follows its triangles' edges, 0x40 project along
     // the reversed direction (E_BadDirectionPoly without one), 0x80 mark new
     // triangles with flag bit 5. 0 when closed (the loop is then empty).
+    // pinches: where the border passes a vertex more than once, so that an
+    // ear's closing edge can exist in a fan the walk from the ear misses.
     long TriangulateContour(class VtnContTriExtList* loop, const GVector3* direction, unsigned char options,
-                            GTriangle1Search* search, float curvature, Thermometer* progress);
+                            GTriangle1Search* search, float curvature, Thermometer* progress,
+                            const class HolePinches* pinches = nullptr);
     // Replaces a cavity by a fan around newVertex (registered by the
     // caller). records: a table of TriangleRecord, the chain closing on
     // itself; stretches without the fan flag are triangulated as contours.

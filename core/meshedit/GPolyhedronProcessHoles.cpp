@@ -173,8 +173,11 @@ long GPolyhedron::ProcessHoles(double wall, float limitLength, unsigned long max
                 continue;
             }
             const bool projected = (flags & 2) || directionMode;
-            if (projected)
-                TriangulateContour(&loop, projection, options, nullptr, curvature, nullptr);
+            if (projected) {
+                if (!pinches)
+                    pinches.emplace(*this, withFreeEdge, n);
+                TriangulateContour(&loop, projection, options, nullptr, curvature, nullptr, &*pinches);
+            }
             if (!loop.IsEmpty() && !directionMode) {
                 // Triangles the projection made are in no fan met before it.
                 std::optional<HoleEdgeSet> edges;

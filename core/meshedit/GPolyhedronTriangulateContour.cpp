@@ -8,6 +8,7 @@
 #include "core/mesh/GTriangle1Search.h"
 #include "core/mesh/TriangleRecordList.h"
 #include "core/meshedit/HoleEar.h"
+#include "core/meshedit/HolePinches.h"
 #include "core/meshedit/VtnContTriExtList.h"
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/GVertex1.h"
@@ -42,7 +43,8 @@ long ClosingEdge(unsigned char options)
 }  // namespace
 
 long GPolyhedron::TriangulateContour(VtnContTriExtList* loop, const GVector3* direction, unsigned char options,
-                                     GTriangle1Search* search, float curvature, Thermometer* progress)
+                                     GTriangle1Search* search, float curvature, Thermometer* progress,
+                                     const HolePinches* pinches)
 {
     if (!loop || loop->IsEmpty())
         return 0;
@@ -162,7 +164,8 @@ long GPolyhedron::TriangulateContour(VtnContTriExtList* loop, const GVector3* di
             }
             rejected = 0;
 
-            if ((options & OptSplit) && !HoleEarDiagonalIsNew(p)) {
+            if ((options & OptSplit) &&
+                (!HoleEarDiagonalIsNew(p) || (pinches && pinches->Joins(p->m_Vertex, r->m_Vertex, nullptr)))) {
                 // The closing edge exists elsewhere: put a new vertex in
                 // the ear instead, near the middle of its closing edge.
                 GPointDouble mid = (*p->m_Vertex + *r->m_Vertex) * 0.5;

@@ -313,9 +313,19 @@ TEST(ProcessHoles, CornerClosingOnAnEdgeOfAnotherHoleIsRefused)
 {
     const int n = 9, o = 2;
     auto id = [n](int i, int j) { return j * (n + 1) + i; };
+    const GVector3 up(0, 0, 1);
+    // The 3D filler with and without forced closing, then by projection
+    // (the whole plane, and along the fixture's normal).
+    struct Mode {
+        long flags;
+        const GVector3* direction;
+    };
+    const Mode modes[] = {{0, nullptr}, {1, nullptr}, {2, nullptr}, {3, &up}};
     for (const int side : {2, 5})
-        for (const long flags : {0L, 1L}) {
-            SCOPED_TRACE(::testing::Message() << "hole of side " << side << ", flags " << flags);
+        for (const Mode& mode : modes) {
+            const long flags = mode.flags;
+            SCOPED_TRACE(::testing::Message() << "hole of side " << side << ", flags " << flags
+                                              << (mode.direction ? " along the normal" : ""));
             std::vector<std::array<double, 3>> pts;
             for (int j = 0; j <= n; ++j)
                 for (int i = 0; i <= n; ++i)
@@ -332,7 +342,15 @@ TEST(ProcessHoles, CornerClosingOnAnEdgeOfAnotherHoleIsRefused)
             tris.push_back({id(o, o + 1), id(o + 1, o), id(o + 1, o + 1)});
             topotest::Mesh m;
             topotest::Build(m, pts, tris);
-            EXPECT_EQ(m.poly->FillOrSmoothHoles(-1.0, -1.0f, 4 * side, flags, nullptr, nullptr, 0.0f), 0);
+            if (mode.direction)
+                EXPECT_EQ(m.poly->FillHolesDirection(mode.direction, nullptr, nullptr, nullptr, 0.0f), 0);
+            else
+                EXPECT_EQ(m.poly->FillOrSmoothHoles(-1.0, -1.0f, 4 * side, flags, nullptr, nullptr, 0.0f), 0);
+            // The projection still closes the lone triangle's outline with a
+            // triangle linked twice to it (not mended yet): integrity is
+            // checked for the 3D filler only.
+            if (!(flags & 2))
+                EXPECT_EQ(Integrity(*m.poly), 0);
             std::map<std::pair<const GVertex1*, const GVertex1*>, int> directed;
             for (unsigned long i = 0; i < m.poly->m_Triangles.GetCount(); ++i) {
                 const GTriangle1* t = m.poly->m_Triangles.GetAt(i);
@@ -342,7 +360,7 @@ TEST(ProcessHoles, CornerClosingOnAnEdgeOfAnotherHoleIsRefused)
             }
             // Corners that pass the tests may run out first: stopping is a
             // normal outcome then.
-            if (flags & 1) {
+            if (flags == 1) {
                 EXPECT_EQ(FreeEdges(*m.poly), 4 * n + 3);
             }
         }
