@@ -225,6 +225,13 @@ long GPolyhedron::TriangulateContour(VtnContTriExtList* loop, const GVector3* di
     if (loop->GetCount() == 3) {
         VtnContTriExtNode* q = p->m_Next;
         VtnContTriExtNode* r = q->m_Next;
+        // Two of the last edges on one triangle: closing them would make a
+        // flap linked twice to it (the outline of a lone triangle is left).
+        // A caller that takes an unfinished loop back gets it unchanged.
+        const bool flap = (p->m_Triangle && (p->m_Triangle == q->m_Triangle || p->m_Triangle == r->m_Triangle)) ||
+                          (q->m_Triangle && q->m_Triangle == r->m_Triangle);
+        if (flap && (options & OptQuiet))
+            return 1;
         if (along)
             NewFillTriangle(*this, p->m_Vertex, r->m_Vertex, q->m_Vertex, r->m_Triangle, q->m_Triangle,
                             p->m_Triangle, marks, search);

@@ -346,11 +346,7 @@ TEST(ProcessHoles, CornerClosingOnAnEdgeOfAnotherHoleIsRefused)
                 EXPECT_EQ(m.poly->FillHolesDirection(mode.direction, nullptr, nullptr, nullptr, 0.0f), 0);
             else
                 EXPECT_EQ(m.poly->FillOrSmoothHoles(-1.0, -1.0f, 4 * side, flags, nullptr, nullptr, 0.0f), 0);
-            // The projection still closes the lone triangle's outline with a
-            // triangle linked twice to it (not mended yet): integrity is
-            // checked for the 3D filler only.
-            if (!(flags & 2))
-                EXPECT_EQ(Integrity(*m.poly), 0);
+            EXPECT_EQ(Integrity(*m.poly), 0);
             std::map<std::pair<const GVertex1*, const GVertex1*>, int> directed;
             for (unsigned long i = 0; i < m.poly->m_Triangles.GetCount(); ++i) {
                 const GTriangle1* t = m.poly->m_Triangles.GetAt(i);
