@@ -55,6 +55,9 @@ HolePinches::HolePinches(const GPolyhedron& mesh, const std::vector<unsigned lon
 bool HolePinches::JoinsAtPinch(const GVertex1* a, const GVertex1* b, const GTriangle1* except) const
 {
     auto it = std::lower_bound(m_Starts.begin(), m_Starts.end(), std::make_pair(a, static_cast<const GTriangle1*>(nullptr)));
+    // Most corners asked about are no pinch: no table made for them.
+    if (it == m_Starts.end() || it->first != a)
+        return false;
     TableSimpleOf<GTriangle1> fan(16);
     for (; it != m_Starts.end() && it->first == a; ++it) {
         const GTriangle1* t = it->second;

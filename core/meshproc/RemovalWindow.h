@@ -57,8 +57,8 @@ public:
     RemovalWindow& operator=(const RemovalWindow&) = delete;
 
     // Room for windows of up to n removals, made at once (optional): a
-    // slot is some 2.5 KB, and a pass's windows would otherwise grow the
-    // room step by step on the calling thread, moving the slots made.
+    // pass's windows would otherwise grow the room step by step on the
+    // calling thread, moving the slots made.
     void Reserve(std::size_t n);
     // Starts an empty window.
     void Open();
