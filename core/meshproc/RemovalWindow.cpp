@@ -163,17 +163,22 @@ void RemovalWindow::PrefetchTake(const GVertex1* v, unsigned depth)
             __builtin_prefetch(&t->m_Neighbour[2]);
             continue;
         }
-        for (int k = 0; k < 3; ++k) {
-            const GTriangle1* o = t->m_Neighbour[k];
-            if (depth == 4) {
-                __builtin_prefetch(&t->m_Vertex[k]->m_WorkInt);
-                if (o)
-                    __builtin_prefetch(&o->m_Vertex);
-            } else if (o && t->m_Vertex[k] != v && t->m_Vertex[(k + 1) % 3] != v) {
-                __builtin_prefetch(&o->m_Vertex[0]->m_WorkInt);
-                __builtin_prefetch(&o->m_Vertex[1]->m_WorkInt);
-                __builtin_prefetch(&o->m_Vertex[2]->m_WorkInt);
-            }
+        // Take reads, beyond the fan, only the triangle across the edge
+        // facing v (its link on the edge that starts after v) and that
+        // triangle's corners: the other links lead back into the fan. The
+        // corner is found by selects (where v sits is as good as random);
+        // a triangle without v, which Take refuses at once, has its link
+        // 1 asked for, a wasted request.
+        const int far = t->m_Vertex[1] == v ? 2 : t->m_Vertex[2] == v ? 0 : 1;
+        const GTriangle1* o = t->m_Neighbour[far];
+        if (depth == 4) {
+            for (const GVertex1* c : t->m_Vertex)
+                __builtin_prefetch(&c->m_WorkInt);
+            if (o)
+                __builtin_prefetch(&o->m_Vertex);
+        } else if (o) {
+            for (const GVertex1* c : o->m_Vertex)
+                __builtin_prefetch(&c->m_WorkInt);
         }
     }
 }
