@@ -25,7 +25,7 @@ void VertexHeap::AppendRun(const std::vector<Entry>& byRank, const std::vector<u
     for (std::size_t i = 0; i < byRank.size(); ++i)
         if (queued[i]) {
             m_Slot[i] = static_cast<int32_t>(m_Count);
-            m_Heap[m_Count++] = byRank[i];
+            m_Heap[m_Count++] = Entry{byRank[i].key + 0.0, byRank[i].rank};
         }
 }
 

@@ -27,6 +27,7 @@
 // the heap, rather than each through the heap (a window holds back several
 // for each one it takes). RemoveRank and PushRank work on held vertices too.
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -71,7 +72,7 @@ public:
     void Append(uint32_t rank, double key)
     {
         m_Slot[rank] = static_cast<int32_t>(m_Count);
-        m_Heap[m_Count++] = Entry{key, rank};
+        m_Heap[m_Count++] = Entry{key + 0.0, rank};
     }
     // Append of the entries by rank whose queued flag is set.
     void AppendRun(const std::vector<Entry>& byRank, const std::vector<uint8_t>& queued);
@@ -91,7 +92,7 @@ public:
         if (m_Slot[rank] != Outside)
             return;
         m_Slot[rank] = static_cast<int32_t>(m_Count);
-        m_Heap[m_Count++] = Entry{key, rank};
+        m_Heap[m_Count++] = Entry{key + 0.0, rank};
         Up(m_Count - 1);
     }
     // RemoveRank then PushRank: a vertex in the heap keeps its slot and
@@ -105,9 +106,9 @@ public:
             return;
         }
         const size_t i = static_cast<size_t>(slot);
-        const Entry q{key, rank};
+        const Entry q{key + 0.0, rank};
         m_Heap[i] = q;
-        if (i > 0 && q < m_Heap[(i - 1) / Ways])
+        if (i > 0 && Less(q, m_Heap[(i - 1) / Ways]))
             Up(i);
         else
             Down(i);
@@ -117,7 +118,7 @@ public:
     {
         SkipStale();
         Entry q;
-        if (m_HeldAt < m_Held.size() && (m_Count == 0 || m_Held[m_HeldAt] < m_Heap[0])) {
+        if (m_HeldAt < m_Held.size() && (m_Count == 0 || Less(m_Held[m_HeldAt], m_Heap[0]))) {
             q = m_Held[m_HeldAt++];
             m_Slot[q.rank] = Outside;
         } else {
@@ -156,6 +157,15 @@ private:
     static_assert(Ways * sizeof(Entry) == LineBytes);
     static constexpr int32_t Outside = -1;
     static constexpr int32_t Held = -2;
+    // The order of entries, as one comparison of two 96-bit integers: a key
+    // that is not negative orders as its bits (Key gives no negative or
+    // undefined key; a -0 is made +0 where entries come in). Without
+    // branches: which child of a slot is smallest is as good as random.
+    static unsigned __int128 Bits(const Entry& q)
+    {
+        return static_cast<unsigned __int128>(std::bit_cast<uint64_t>(q.key)) << 32 | q.rank;
+    }
+    static bool Less(const Entry& a, const Entry& b) { return Bits(a) < Bits(b); }
     void SkipStale()
     {
         while (m_HeldAt < m_Held.size() && m_Slot[m_Held[m_HeldAt].rank] != Held)
@@ -173,7 +183,7 @@ private:
         if (i == m_Count)
             return;
         Place(i, last);
-        if (i > 0 && last < m_Heap[(i - 1) / Ways])
+        if (i > 0 && Less(last, m_Heap[(i - 1) / Ways]))
             Up(i);
         else
             Down(i);
@@ -183,7 +193,7 @@ private:
         const Entry q = m_Heap[i];
         while (i > 0) {
             const size_t parent = (i - 1) / Ways;
-            if (!(q < m_Heap[parent]))
+            if (!Less(q, m_Heap[parent]))
                 break;
             Place(i, m_Heap[parent]);
             i = parent;
@@ -206,11 +216,15 @@ private:
             for (size_t k = 0; k < Ways && next + k * Ways < n; ++k)
                 __builtin_prefetch(m_Heap + next + k * Ways);
             size_t best = first;
+            unsigned __int128 least = Bits(m_Heap[first]);
             const size_t end = std::min(first + Ways, n);
-            for (size_t c = first + 1; c < end; ++c)
-                if (m_Heap[c] < m_Heap[best])
-                    best = c;
-            if (!(m_Heap[best] < q))
+            for (size_t c = first + 1; c < end; ++c) {
+                const unsigned __int128 x = Bits(m_Heap[c]);
+                const bool smaller = x < least;
+                best = smaller ? c : best;
+                least = smaller ? x : least;
+            }
+            if (!(least < Bits(q)))
                 break;
             Place(i, m_Heap[best]);
             i = best;

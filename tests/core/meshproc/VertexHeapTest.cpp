@@ -32,7 +32,9 @@ TEST(VertexHeap, KeyIsTheAbsoluteCurvatureWithNonFiniteValuesLast)
 // candidates popped ahead, some held back, the ones not reached put back,
 // ring neighbours given new keys in place, taken out or queued again, and
 // the held run merged at the window's end. Keys come from a few values, so
-// most comparisons are settled by rank; sizes cross several heap levels.
+// most comparisons are settled by rank; -0 ties with +0, and neighbouring
+// doubles (the smallest subnormal, 0.5 and the next one up) stay apart.
+// Sizes cross several heap levels.
 TEST(VertexHeap, WindowsPopInTheOrderOfAnOrderedSet)
 {
     for (const std::size_t n : {std::size_t(1), std::size_t(7), std::size_t(300), std::size_t(5000)}) {
@@ -42,8 +44,15 @@ TEST(VertexHeap, WindowsPopInTheOrderOfAnOrderedSet)
         std::vector<GVertex1*> byRank(n);
         for (std::size_t i = 0; i < n; ++i)
             byRank[i] = &vertices[i];
-        const double keys[] = {0.0, 0.125, 0.5, 1.0, std::numeric_limits<double>::infinity()};
-        auto anyKey = [&] { return keys[random() % 5]; };
+        const double keys[] = {0.0,
+                               -0.0,
+                               std::numeric_limits<double>::denorm_min(),
+                               0.125,
+                               0.5,
+                               std::nextafter(0.5, 1.0),
+                               1.0,
+                               std::numeric_limits<double>::infinity()};
+        auto anyKey = [&] { return keys[random() % 8]; };
 
         VertexHeap heap(byRank);
         std::set<Entry> model;
