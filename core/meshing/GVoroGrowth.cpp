@@ -859,7 +859,8 @@ double GVoroGrowth::BestFan(StepState& st, std::vector<GVoroCandidate>& fan, dou
 long GVoroGrowth::BuildFan(GVoroPoint* centre, StepState& st, const std::vector<GVoroCandidate>& fan)
 {
     (void)st;
-    std::vector<GVoroCandidate> made;
+    std::vector<GVoroCandidate>& made = m_MadeBuf;
+    made.clear();
     for (const GVoroCandidate& c : fan) {
         if (HasTriangle(c))
             continue;
@@ -1072,6 +1073,13 @@ long GVoroGrowth::GrowStep(GVoroPoint* centre, bool closing, double threshold)
     CollectCandidates(centre, closing, threshold, st);
 
     std::vector<GVoroCandidate> fan;
+    fan.swap(m_FanBuf);
+    fan.clear();
+    struct KeepFan {
+        std::vector<GVoroCandidate>& fan;
+        std::vector<GVoroCandidate>& buf;
+        ~KeepFan() { fan.swap(buf); }
+    } keepFan{fan, m_FanBuf};
     double value = -1;
     bool accepted = false;
     float score = 1e38f;
@@ -1091,8 +1099,9 @@ long GVoroGrowth::GrowStep(GVoroPoint* centre, bool closing, double threshold)
             }
             return CandidateIdLess(a, b);
         });
+        std::vector<GVoroCandidate> trial;
         for (const GVoroCandidate& c : order) {
-            std::vector<GVoroCandidate> trial{c};
+            trial.assign(1, c);
             st.j = FarOf(c);
             st.budget = FanSearchBudget;
             float s = 1e38f;

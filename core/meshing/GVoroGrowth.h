@@ -173,6 +173,9 @@ private:
     // touched points of a step, and the fan search's stack of next
     // candidates.
     RawWorkArray<GVoroCandidate> m_CandidateBuf;
+    // The fan of a step and the candidates its building made triangles of.
+    std::vector<GVoroCandidate> m_FanBuf;
+    std::vector<GVoroCandidate> m_MadeBuf;
     std::vector<GVoroPoint*> m_TouchedBuf;
     std::vector<int> m_NextStack;
     // The cells of the star being collected.
