@@ -94,7 +94,7 @@ struct GVoroGrowth::StepState {
     GVoroPoint* centre = nullptr;
     GVector3 normal;
     bool closing = false;
-    std::vector<GVoroCandidate> candidates;
+    RawWorkArray<GVoroCandidate> candidates;
     // The far and next points of the candidates, each once, in the order
     // met; a point is in it when its record carries this step's stamp.
     std::vector<GVoroPoint*> touched;
@@ -618,6 +618,13 @@ bool GVoroGrowth::CollectCandidates(GVoroPoint* centre, bool closing, double thr
     }
     st.normal = n;
     const double nn = n.Norm();
+    // Room for every face of the star that holds the centre (three a cell,
+    // each taken once at most), written in place: the loop below then
+    // stores its candidates without a size check or a call.
+    const std::size_t had = st.candidates.size();
+    st.candidates.resize(had + 3 * static_cast<std::size_t>(star.end() - star.begin()));
+    GVoroCandidate* const room = st.candidates.data();
+    GVoroCandidate* out = room + had;
     for (GVoroCell* c0 : star) {
         const long k = c0->IndexOf(centre);
 #pragma GCC unroll 4
@@ -692,11 +699,12 @@ bool GVoroGrowth::CollectCandidates(GVoroPoint* centre, bool closing, double thr
             if (m_SizeLimit2 < 1e38 && ((*next - *centre).SquareNorm() > m_SizeLimit2 ||
                                         (*next - *far).SquareNorm() > m_SizeLimit2))
                 continue;
-            st.candidates.push_back(cand);
+            *out++ = cand;
             st.Touch(far);
             st.Touch(next);
         }
     }
+    st.candidates.resize(static_cast<std::size_t>(out - room));
     return true;
 }
 
@@ -851,7 +859,8 @@ double GVoroGrowth::BestFan(StepState& st, std::vector<GVoroCandidate>& fan, dou
 long GVoroGrowth::BuildFan(GVoroPoint* centre, StepState& st, const std::vector<GVoroCandidate>& fan)
 {
     (void)st;
-    std::vector<GVoroCandidate> made;
+    std::vector<GVoroCandidate>& made = m_MadeBuf;
+    made.clear();
     for (const GVoroCandidate& c : fan) {
         if (HasTriangle(c))
             continue;
@@ -1064,11 +1073,18 @@ long GVoroGrowth::GrowStep(GVoroPoint* centre, bool closing, double threshold)
     CollectCandidates(centre, closing, threshold, st);
 
     std::vector<GVoroCandidate> fan;
+    fan.swap(m_FanBuf);
+    fan.clear();
+    struct KeepFan {
+        std::vector<GVoroCandidate>& fan;
+        std::vector<GVoroCandidate>& buf;
+        ~KeepFan() { fan.swap(buf); }
+    } keepFan{fan, m_FanBuf};
     double value = -1;
     bool accepted = false;
     float score = 1e38f;
     if (!F->ringNode) {
-        std::vector<GVoroCandidate> order = st.candidates;
+        std::vector<GVoroCandidate> order(st.candidates.begin(), st.candidates.end());
         std::stable_sort(order.begin(), order.end(), [](const GVoroCandidate& a, const GVoroCandidate& b) {
             const bool ha = a.agreement > 0.9f, hb = b.agreement > 0.9f;
             if (ha != hb)
@@ -1083,8 +1099,9 @@ long GVoroGrowth::GrowStep(GVoroPoint* centre, bool closing, double threshold)
             }
             return CandidateIdLess(a, b);
         });
+        std::vector<GVoroCandidate> trial;
         for (const GVoroCandidate& c : order) {
-            std::vector<GVoroCandidate> trial{c};
+            trial.assign(1, c);
             st.j = FarOf(c);
             st.budget = FanSearchBudget;
             float s = 1e38f;

@@ -172,7 +172,10 @@ private:
     // Buffers kept from one growth step to the next: the candidates and
     // touched points of a step, and the fan search's stack of next
     // candidates.
-    std::vector<GVoroCandidate> m_CandidateBuf;
+    RawWorkArray<GVoroCandidate> m_CandidateBuf;
+    // The fan of a step and the candidates its building made triangles of.
+    std::vector<GVoroCandidate> m_FanBuf;
+    std::vector<GVoroCandidate> m_MadeBuf;
     std::vector<GVoroPoint*> m_TouchedBuf;
     std::vector<int> m_NextStack;
     // The cells of the star being collected.
