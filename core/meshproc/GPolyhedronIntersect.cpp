@@ -205,20 +205,19 @@ void RootsOfPair(GPolyhedron& a, GPolyhedron& b, VoxOcUtil3D::Cell& rootA, VoxOc
         return;
     }
     const double reach = 4.0 * Util1::AbsoluteAccuracyGet();
-    auto build = [reach](GTriangle1SearchOctree* octree,
-                         const std::vector<std::pair<GPointDouble, GPointDouble>>& boxes) {
-        octree->BuildPendingCellsInBoxes(
-            boxes.size(),
-            [&](size_t i, GPointDouble& lo, GPointDouble& hi) {
-                lo = boxes[i].first;
-                hi = boxes[i].second;
-            },
-            reach, true);
+    using Boxes = std::vector<std::pair<GPointDouble, GPointDouble>>;
+    const Boxes boxesA = octA->HasPendingCells() ? TriangleBoxesMeeting(b, loA, hiA, reach) : Boxes();
+    const Boxes boxesB = octB->HasPendingCells() ? TriangleBoxesMeeting(a, loB, hiB, reach) : Boxes();
+    auto boxOf = [](const Boxes& boxes) {
+        return [&boxes](size_t i, GPointDouble& lo, GPointDouble& hi) {
+            lo = boxes[i].first;
+            hi = boxes[i].second;
+        };
     };
-    if (octA->HasPendingCells())
-        build(octA, TriangleBoxesMeeting(b, loA, hiA, reach));
-    if (octB->HasPendingCells())
-        build(octB, TriangleBoxesMeeting(a, loB, hiB, reach));
+    // Both octrees' cells in the same rounds on the workers: the second's
+    // cells need not wait for the last of the first's.
+    GTriangle1SearchOctree::BuildPendingCellsInBoxesOfBoth(*octA, boxesA.size(), boxOf(boxesA), *octB,
+                                                           boxesB.size(), boxOf(boxesB), reach, true);
     octA->RootCellAsBuilt(rootA);
     octB->RootCellAsBuilt(rootB);
 }
