@@ -320,6 +320,153 @@ void TakeVerticesInFirstUse(GPolyhedron& piece, std::size_t n, std::size_t verti
     piece.m_Vertices.RecordNewRun(order.data(), used);
 }
 
+
+// The triangles of several pieces handed out by their labels, as a walk over
+// the table in its order hands them out, found on the workers (called from
+// a task, on the idle workers too): each piece takes its triangles in table
+// order; a vertex goes to the piece of its first use (triangles in table
+// order, corners in order), linked to that triangle; every other piece
+// that uses it gets a copy at its own first use, which replaces the vertex
+// in that piece's triangles; each piece registers its vertices in the
+// order of their first uses in it. Each vertex's work number holds 1 + its
+// first corner (3 x triangle + corner); it starts at 0. False, with
+// nothing changed, when the pieces are too many for a count of each per
+// block of triangles (the walk then runs).
+bool HandOutPieces(const TableIndexOf<GTriangle1>& triangles, std::size_t n, const RawWorkArray<uint32_t>& label,
+                   const std::vector<GPolyhedron*>& pieces)
+{
+    const std::size_t P = pieces.size();
+    constexpr std::size_t Block = 8192;
+    const std::size_t blocks = (n + Block - 1) / Block;
+    if (P > 64 || n >= 0x2AAAAAAAul)
+        return false;
+    // Per block and piece: triangles, vertices first used there, and the
+    // corners whose vertex was first used in another piece.
+    std::vector<uint32_t> triangleCount(blocks * P, 0), vertexCount(blocks * P, 0);
+    std::vector<std::vector<std::pair<uint32_t, int>>> shared(blocks);
+    constexpr std::size_t Ahead = 8;
+    auto eachInBlock = [&](std::size_t k, auto&& fn) {
+        const std::size_t b = k * Block, e = std::min(n, b + Block);
+        TableIteratorOf<GTriangle1> it(&triangles, b);
+        TableIteratorOf<GTriangle1> ahead(&triangles, std::min(b + Ahead, e - 1));
+        for (std::size_t i = b; i < e; ++i, ++it) {
+            if (i + Ahead < e) {
+                for (const GVertex1* v : (*ahead)->m_Vertex)
+                    __builtin_prefetch(v);
+                ++ahead;
+            }
+            fn(i, *it);
+        }
+    };
+    std::atomic<bool> failed{false};
+    VtnParallelSlices(blocks, [&](std::size_t kb, std::size_t ke) {
+        for (std::size_t k = kb; k < ke; ++k)
+            eachInBlock(k, [&](std::size_t i, GTriangle1* t) {
+                for (int c = 0; c < 3; ++c) {
+                    std::atomic_ref<int32_t> first(t->m_Vertex[c]->m_WorkInt);
+                    const int32_t mine = static_cast<int32_t>(3 * i + c + 1);
+                    int32_t seen = first.load(std::memory_order_relaxed);
+                    while ((seen == 0 || mine < seen) &&
+                           !first.compare_exchange_weak(seen, mine, std::memory_order_relaxed)) {
+                    }
+                }
+            });
+    }, 1, true);
+    VtnParallelSlices(blocks, [&](std::size_t kb, std::size_t ke) {
+        try {
+            for (std::size_t k = kb; k < ke; ++k)
+                eachInBlock(k, [&](std::size_t i, GTriangle1* t) {
+                    const uint32_t piece = label[i];
+                    ++triangleCount[k * P + piece];
+                    for (int c = 0; c < 3; ++c) {
+                        const int32_t first = t->m_Vertex[c]->m_WorkInt - 1;
+                        if (label[static_cast<std::size_t>(first) / 3] != piece)
+                            shared[k].emplace_back(static_cast<uint32_t>(i), c);
+                        else if (first == static_cast<int32_t>(3 * i + c))
+                            ++vertexCount[k * P + piece];
+                    }
+                });
+        } catch (...) {
+            failed.store(true, std::memory_order_relaxed);
+        }
+    }, 1, true);
+    if (failed.load())
+        return false;
+    // Where each block's share of each piece starts.
+    std::vector<uint32_t> triangleAt(blocks * P), vertexAt(blocks * P);
+    std::vector<uint32_t> triangleTotal(P, 0), vertexTotal(P, 0);
+    for (std::size_t k = 0; k < blocks; ++k)
+        for (std::size_t q = 0; q < P; ++q) {
+            triangleAt[k * P + q] = triangleTotal[q];
+            triangleTotal[q] += triangleCount[k * P + q];
+            vertexAt[k * P + q] = vertexTotal[q];
+            vertexTotal[q] += vertexCount[k * P + q];
+        }
+    std::vector<std::vector<GTriangle1*>> pieceTriangles(P);
+    std::vector<std::vector<GVertex1*>> pieceVertices(P);
+    for (std::size_t q = 0; q < P; ++q) {
+        pieceTriangles[q].resize(triangleTotal[q]);
+        pieceVertices[q].resize(vertexTotal[q]);
+    }
+    // The copies, one per vertex and piece other than its own, made at the
+    // first use in that piece, in table order; with the corner of that use.
+    std::map<std::pair<const GVertex1*, uint32_t>, GVertex1*> copies;
+    std::vector<std::vector<std::pair<uint32_t, GVertex1*>>> extra(P);
+    for (std::size_t k = 0; k < blocks; ++k)
+        for (const auto& [i, c] : shared[k]) {
+            GTriangle1* t = triangles[i];
+            GVertex1* v = t->m_Vertex[c];
+            const uint32_t piece = label[i];
+            GVertex1*& copy = copies[{v, piece}];
+            if (!copy) {
+                copy = new GVertex1(*v);
+                copy->m_Triangle = t;
+                extra[piece].emplace_back(static_cast<uint32_t>(3 * i + c), copy);
+            }
+            t->m_Vertex[c] = copy;
+        }
+    VtnParallelSlices(blocks, [&](std::size_t kb, std::size_t ke) {
+        for (std::size_t k = kb; k < ke; ++k) {
+            uint32_t* tAt = &triangleAt[k * P];
+            uint32_t* vAt = &vertexAt[k * P];
+            eachInBlock(k, [&](std::size_t i, GTriangle1* t) {
+                const uint32_t piece = label[i];
+                for (int c = 0; c < 3; ++c) {
+                    GVertex1* v = t->m_Vertex[c];
+                    if (v->m_WorkInt == static_cast<int32_t>(3 * i + c + 1) &&
+                        label[i] == label[static_cast<std::size_t>(v->m_WorkInt - 1) / 3]) {
+                        v->m_Triangle = t;
+                        pieceVertices[piece][vAt[piece]++] = v;
+                    }
+                }
+                t->m_Poly = pieces[piece];
+                t->m_Link = nullptr;
+                pieceTriangles[piece][tAt[piece]++] = t;
+            });
+        }
+    }, 1, true);
+    for (std::size_t q = 0; q < P; ++q) {
+        std::vector<GVertex1*>& order = pieceVertices[q];
+        if (!extra[q].empty()) {
+            // The copies among the piece's own vertices by their first uses.
+            std::vector<GVertex1*> merged;
+            merged.reserve(order.size() + extra[q].size());
+            std::size_t j = 0;
+            for (GVertex1* v : order) {
+                const uint32_t corner = static_cast<uint32_t>(v->m_WorkInt - 1);
+                while (j < extra[q].size() && extra[q][j].first < corner)
+                    merged.push_back(extra[q][j++].second);
+                merged.push_back(v);
+            }
+            for (; j < extra[q].size(); ++j)
+                merged.push_back(extra[q][j].second);
+            order.swap(merged);
+        }
+        pieces[q]->m_Vertices.RecordNewRun(order.data(), order.size());
+        pieces[q]->m_Triangles.RecordNewRun(pieceTriangles[q].data(), pieceTriangles[q].size());
+    }
+    return true;
+}
 }  // namespace
 
 void GPolyhedron::UpdateTriUsing(long removeUnused)
@@ -478,8 +625,8 @@ TableSimpleOf<GPolyhedron>* GPolyhedron::ExplodePieces(long flags)
     for (unsigned long i = 0; i < Ahead && i < n; ++i)
         ++ahead;
     // A corner's number must fit a vertex's work number.
-    const bool atOnce = single && n < 0x2AAAAAAAul;
-    if (atOnce)
+    const bool atOnce = single ? n < 0x2AAAAAAAul : HandOutPieces(from, n, label, pieces);
+    if (atOnce && single)
         TakeVerticesInFirstUse(*pieces[0], n, nv);
     for (unsigned long i = atOnce ? n : 0; i < n; ++i, ++it) {
         if (i + Ahead < n) {

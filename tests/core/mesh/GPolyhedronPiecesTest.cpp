@@ -374,3 +374,78 @@ TEST(MeshPieces, LabelledRegionsSplitAsTheFloodSplitsThem)
     }
     VtnThreadFunc::SetNbParallel(workersBefore);
 }
+
+// A mesh of a few pieces is handed out to them on the workers; with many
+// pieces the walk over the table hands it out. Both give the same pieces,
+// bit for bit: each piece's triangles in table order, its vertices in the
+// order of their first uses, a vertex where bands meet going to the band
+// that uses it first and copied into the others at their own first uses.
+// The walk's run has single triangles of their own appended, each a piece
+// of its own, which leave the bands as they are.
+TEST(MeshPieces, FewPiecesHandedOutOnWorkersAsTheWalkHandsThemOut)
+{
+    VtnThreadPool::CreateGlobal(2);
+    const unsigned char workersBefore = static_cast<unsigned char>(VtnThreadFunc::GetNbParallel());
+    constexpr int n = 90;
+    constexpr int loose = 70;
+    // Bands 2 | 3 | 1 from left to right, cut along their boundaries; the
+    // grid's triangles taken in a shuffled order, so that first uses fall
+    // across the table.
+    auto band = [](const GTriangle1* t) {
+        const double x = (t->m_Vertex[0]->x + t->m_Vertex[1]->x + t->m_Vertex[2]->x) / 3;
+        return x < 30 ? 2 : x < 60 ? 3 : 1;
+    };
+    auto build = [&](bool withLoose) {
+        topotest::Mesh m;
+        topotest::Grid(m, n);
+        GPolyhedron* poly = m.poly;
+        std::vector<GTriangle1*> order = m.t;
+        for (size_t i = 0; i < order.size(); ++i)
+            std::swap(order[i], order[(i * 7919) % order.size()]);
+        poly->m_Triangles.Clear();
+        for (GTriangle1* t : order)
+            poly->m_Triangles.RecordNewElm(t);
+        for (GTriangle1* t : order) {
+            t->m_Link = reinterpret_cast<void*>(static_cast<intptr_t>(band(t)));
+            for (int e = 0; e < 3; ++e)
+                if (t->m_Neighbour[e] && band(t->m_Neighbour[e]) != band(t))
+                    t->SetEdgeFlag(static_cast<short>(e), 1);
+        }
+        for (int k = 0; withLoose && k < loose; ++k) {
+            GVertex1* v[3] = {new GVertex1(500.0 + k, 0, 0), new GVertex1(500.0 + k, 1, 0), new GVertex1(501.0 + k, 0, 0)};
+            for (GVertex1* c : v)
+                poly->RegisterVertex(c);
+            GTriangle1* t = new GTriangle1(poly, v[0], v[1], v[2]);
+            poly->RegisterTriangle(t);
+            t->m_Link = reinterpret_cast<void*>(static_cast<intptr_t>(4 + k));
+        }
+        m.poly = nullptr;
+        return poly;
+    };
+    auto bands = [](const TableSimpleOf<GPolyhedron>& pieces) {
+        TableSimpleOf<GPolyhedron> first;
+        for (unsigned long p = 0; p < 3 && p < pieces.m_Count; ++p)
+            first.RecordNewElm_I(pieces.GetAt(p));
+        const PiecesSummary s = Summary(first);
+        first.Clear();
+        return s;
+    };
+    for (unsigned char workers : {1, 4}) {
+        SCOPED_TRACE(static_cast<int>(workers));
+        VtnThreadFunc::SetNbParallel(workers);
+        Table handed(build(false)->ExplodePieces(2));
+        Table walked(build(true)->ExplodePieces(2));
+        ASSERT_EQ(handed.t->m_Count, 3u);
+        ASSERT_EQ(walked.t->m_Count, 3u + loose);
+        const PiecesSummary a = bands(*handed.t), b = bands(*walked.t);
+        EXPECT_TRUE(a.corners == b.corners);
+        EXPECT_TRUE(a.vertices == b.vertices);
+        EXPECT_TRUE(a.links == b.links);
+        // The bands' shared columns of vertices: one copy in each later band.
+        unsigned long vertices = 0;
+        for (unsigned long p = 0; p < 3; ++p)
+            vertices += handed.t->GetAt(p)->m_Vertices.GetCount();
+        EXPECT_EQ(vertices, static_cast<unsigned long>((n + 1) * (n + 1) + 2 * (n + 1)));
+    }
+    VtnThreadFunc::SetNbParallel(workersBefore);
+}
