@@ -376,9 +376,10 @@ namespace {
 
 // The triangles of a mesh sorted into the cells of the split level: each
 // cell's triangles in triangle order, from start[c] to start[c + 1] in
-// order; the cell of every vertex by its table position; the triangles that
-// cannot be placed so (a corner not a number, outside the root or not in the
-// vertex table), by position, to be inserted one at a time at the end.
+// order; the cell of every vertex by its table position (when asked for);
+// the triangles that cannot be placed so (a corner not a number, outside
+// the root or not in the vertex table), by position, to be inserted one at
+// a time at the end.
 struct CellPlacement {
     int level = 0;
     std::vector<uint32_t> vertexKey;
@@ -415,7 +416,11 @@ bool BoxInRoot(const GTriangle1* t, const GPointDouble& rootCentre, double rootE
     return inside;
 }
 
-void PlaceInCells(GPolyhedron* mesh, const GPointDouble& rootCentre, double rootEdge, CellPlacement& out)
+// The cells of every vertex are only worked out with vertexKeys (a build
+// of the whole octree reads them; a build on demand finds a corner's cell
+// as it fills that cell).
+void PlaceInCells(GPolyhedron* mesh, const GPointDouble& rootCentre, double rootEdge, CellPlacement& out,
+                  bool vertexKeys)
 {
     const unsigned long T = mesh->m_Triangles.GetCount();
     const unsigned long V = mesh->m_Vertices.GetCount();
@@ -428,14 +433,16 @@ void PlaceInCells(GPolyhedron* mesh, const GPointDouble& rootCentre, double root
 
     // The tables are read by cursors, slice by slice: a look-up by position
     // walks the table's pages each time.
-    out.vertexKey.assign(V, 0);
+    if (vertexKeys)
+        out.vertexKey.assign(V, 0);
     std::vector<const GVertex1*> vertexAt(V);
     VtnParallelSlices(V, [&](std::size_t a, std::size_t b) {
         TableCursor<GVertex1> cursor(mesh->m_Vertices, a, b);
         for (std::size_t i = a; i < b; ++i) {
             const GVertex1* v = cursor.Next();
             vertexAt[i] = v;
-            out.vertexKey[i] = grid.PointKey(*v);
+            if (vertexKeys)
+                out.vertexKey[i] = grid.PointKey(*v);
         }
     });
     out.triangleAt.resize(T);
@@ -533,7 +540,7 @@ void GTriangle1SearchOctree::BuildBySpace(GPolyhedron* mesh, Thermometer* progre
     // The workers' inserts below drop no pack: there must be none.
     DropPack();
     CellPlacement placement;
-    PlaceInCells(mesh, m_Centre, m_Edge, placement);
+    PlaceInCells(mesh, m_Centre, m_Edge, placement, true);
     const LevelGrid grid{m_Centre, m_Edge, placement.level};
     const uint32_t cellCount = grid.Side() * grid.Side() * grid.Side();
     const std::vector<uint64_t>& start = placement.start;
@@ -599,7 +606,7 @@ void GTriangle1SearchOctree::BuildOverBoxOnDemand(GPolyhedron* mesh)
     }
     try {
         CellPlacement placement;
-        PlaceInCells(mesh, m_Centre, m_Edge, placement);
+        PlaceInCells(mesh, m_Centre, m_Edge, placement, false);
         auto pending = std::make_unique<PendingCells>();
         pending->level = placement.level;
         const uint32_t side = 1u << placement.level;
