@@ -119,6 +119,14 @@ public:
     void BuildPendingCellsInBoxes(size_t count,
                                   const std::function<void(size_t, GPointDouble&, GPointDouble&)>& box,
                                   double reach, bool concurrentBoxes = false);
+    // BuildPendingCellsInBoxes on two octrees, a's cells meeting boxA's
+    // boxes and b's meeting boxB's, filled side by side in the same rounds
+    // on the workers: the same cells as the two calls one after the other,
+    // without the second waiting for the last cells of the first.
+    static void BuildPendingCellsInBoxesOfBoth(
+        GTriangle1SearchOctree& a, size_t countA, const std::function<void(size_t, GPointDouble&, GPointDouble&)>& boxA,
+        GTriangle1SearchOctree& b, size_t countB, const std::function<void(size_t, GPointDouble&, GPointDouble&)>& boxB,
+        double reach, bool concurrentBoxes = false);
     // Builds here the cells not built yet that meet the box lo..hi; it
     // writes nothing when there are none, so queries on several threads
     // may call it once the cells they reach are built. Like the two above
@@ -288,6 +296,18 @@ private:
     };
     uint64_t FillPendingHead(uint32_t c, VoxOcUtil3D::Node* node);
     void FillPendingPart(PendingPart& part);
+    // BuildPendingMarked in two steps: the plan of the cells to build,
+    // made here with the heads of the crowded cells filled (false when
+    // nothing is left to build: none wanted, or every cell built here for
+    // a box not finite), then the plans of one or more octrees run on the
+    // workers.
+    static constexpr int PartDepth = 3;
+    struct MarkedBuild;
+    bool PlanMarked(size_t count, const std::function<void(size_t, GPointDouble&, GPointDouble&)>& box,
+                    double reach, bool concurrentPoints, MarkedBuild& plan);
+    static void RunMarked(MarkedBuild* const* plans, size_t count);
+    // The eight parts below a part that stopped, appended to into.
+    static void SplitPart(PendingPart& p, uint64_t from, std::vector<PendingPart>& into);
     // The empty leaf of a cell of the given level, with the inner nodes
     // above it.
     VoxOcUtil3D::Node* SlotLeaf(int level, uint32_t cell);

@@ -376,9 +376,10 @@ namespace {
 
 // The triangles of a mesh sorted into the cells of the split level: each
 // cell's triangles in triangle order, from start[c] to start[c + 1] in
-// order; the cell of every vertex by its table position; the triangles that
-// cannot be placed so (a corner not a number, outside the root or not in the
-// vertex table), by position, to be inserted one at a time at the end.
+// order; the cell of every vertex by its table position (when asked for);
+// the triangles that cannot be placed so (a corner not a number, outside
+// the root or not in the vertex table), by position, to be inserted one at
+// a time at the end.
 struct CellPlacement {
     int level = 0;
     std::vector<uint32_t> vertexKey;
@@ -415,7 +416,11 @@ bool BoxInRoot(const GTriangle1* t, const GPointDouble& rootCentre, double rootE
     return inside;
 }
 
-void PlaceInCells(GPolyhedron* mesh, const GPointDouble& rootCentre, double rootEdge, CellPlacement& out)
+// The cells of every vertex are only worked out with vertexKeys (a build
+// of the whole octree reads them; a build on demand finds a corner's cell
+// as it fills that cell).
+void PlaceInCells(GPolyhedron* mesh, const GPointDouble& rootCentre, double rootEdge, CellPlacement& out,
+                  bool vertexKeys)
 {
     const unsigned long T = mesh->m_Triangles.GetCount();
     const unsigned long V = mesh->m_Vertices.GetCount();
@@ -428,14 +433,16 @@ void PlaceInCells(GPolyhedron* mesh, const GPointDouble& rootCentre, double root
 
     // The tables are read by cursors, slice by slice: a look-up by position
     // walks the table's pages each time.
-    out.vertexKey.assign(V, 0);
+    if (vertexKeys)
+        out.vertexKey.assign(V, 0);
     std::vector<const GVertex1*> vertexAt(V);
     VtnParallelSlices(V, [&](std::size_t a, std::size_t b) {
         TableCursor<GVertex1> cursor(mesh->m_Vertices, a, b);
         for (std::size_t i = a; i < b; ++i) {
             const GVertex1* v = cursor.Next();
             vertexAt[i] = v;
-            out.vertexKey[i] = grid.PointKey(*v);
+            if (vertexKeys)
+                out.vertexKey[i] = grid.PointKey(*v);
         }
     });
     out.triangleAt.resize(T);
@@ -533,7 +540,7 @@ void GTriangle1SearchOctree::BuildBySpace(GPolyhedron* mesh, Thermometer* progre
     // The workers' inserts below drop no pack: there must be none.
     DropPack();
     CellPlacement placement;
-    PlaceInCells(mesh, m_Centre, m_Edge, placement);
+    PlaceInCells(mesh, m_Centre, m_Edge, placement, true);
     const LevelGrid grid{m_Centre, m_Edge, placement.level};
     const uint32_t cellCount = grid.Side() * grid.Side() * grid.Side();
     const std::vector<uint64_t>& start = placement.start;
@@ -599,7 +606,7 @@ void GTriangle1SearchOctree::BuildOverBoxOnDemand(GPolyhedron* mesh)
     }
     try {
         CellPlacement placement;
-        PlaceInCells(mesh, m_Centre, m_Edge, placement);
+        PlaceInCells(mesh, m_Centre, m_Edge, placement, false);
         auto pending = std::make_unique<PendingCells>();
         pending->level = placement.level;
         const uint32_t side = 1u << placement.level;
@@ -794,9 +801,60 @@ void GTriangle1SearchOctree::BuildPendingCellsInBoxes(size_t count,
     BuildPendingMarked(count, box, reach, concurrentBoxes);
 }
 
+// The cells one octree builds for a set of boxes, planned on the calling
+// thread: the cells wanted, and the parts of the crowded ones (their heads
+// filled) and the whole ones, which the workers then fill level by level,
+// alone or in the same rounds as other octrees' cells.
+struct GTriangle1SearchOctree::MarkedBuild {
+    GTriangle1SearchOctree* octree = nullptr;
+    std::vector<uint32_t> cells;
+    std::vector<PendingPart> level[PartDepth];
+    std::vector<uint32_t> whole;
+};
+
 void GTriangle1SearchOctree::BuildPendingMarked(size_t count,
                                                 const std::function<void(size_t, GPointDouble&, GPointDouble&)>& box,
                                                 double reach, bool concurrentPoints)
+{
+    MarkedBuild plan;
+    if (!PlanMarked(count, box, reach, concurrentPoints, plan))
+        return;
+    MarkedBuild* const plans[1] = {&plan};
+    RunMarked(plans, 1);
+}
+
+void GTriangle1SearchOctree::BuildPendingCellsInBoxesOfBoth(
+    GTriangle1SearchOctree& a, size_t countA, const std::function<void(size_t, GPointDouble&, GPointDouble&)>& boxA,
+    GTriangle1SearchOctree& b, size_t countB, const std::function<void(size_t, GPointDouble&, GPointDouble&)>& boxB,
+    double reach, bool concurrentBoxes)
+{
+    if (&a == &b) {
+        a.BuildPendingCellsInBoxes(countA, boxA, reach, concurrentBoxes);
+        b.BuildPendingCellsInBoxes(countB, boxB, reach, concurrentBoxes);
+        return;
+    }
+    MarkedBuild planA, planB;
+    MarkedBuild* plans[2];
+    size_t n = 0;
+    if (a.m_Pending && a.PlanMarked(countA, boxA, reach, concurrentBoxes, planA))
+        plans[n++] = &planA;
+    try {
+        if (b.m_Pending && b.PlanMarked(countB, boxB, reach, concurrentBoxes, planB))
+            plans[n++] = &planB;
+    } catch (...) {
+        // The first octree's heads are filled in cells still listed as
+        // pending: nothing of it is kept either.
+        if (n)
+            a.FreeTree();
+        throw;
+    }
+    if (n)
+        RunMarked(plans, n);
+}
+
+bool GTriangle1SearchOctree::PlanMarked(size_t count,
+                                        const std::function<void(size_t, GPointDouble&, GPointDouble&)>& box,
+                                        double reach, bool concurrentPoints, MarkedBuild& plan)
 {
     const LevelGrid grid{m_Centre, m_Edge, m_Pending->level};
     const GPointDouble origin(m_Centre.x - m_Edge * 0.5, m_Centre.y - m_Edge * 0.5, m_Centre.z - m_Edge * 0.5);
@@ -837,7 +895,7 @@ void GTriangle1SearchOctree::BuildPendingMarked(size_t count,
     for (uint8_t u : unbounded)
         if (u) {
             BuildPendingCells();
-            return;
+            return false;
         }
     std::vector<uint8_t>& wanted = marks[0];
     for (size_t k = 1; k < marks.size(); ++k)
@@ -845,7 +903,8 @@ void GTriangle1SearchOctree::BuildPendingMarked(size_t count,
             wanted[c] |= marks[k][c];
     // The wanted cells, the largest first, each built on its own by a
     // worker (the cells' subtrees share no node).
-    std::vector<uint32_t> cells;
+    plan.octree = this;
+    std::vector<uint32_t>& cells = plan.cells;
     for (uint32_t c = 0; c < wanted.size(); ++c)
         if (wanted[c] && m_Pending->slot[c])
             cells.push_back(c);
@@ -859,23 +918,7 @@ void GTriangle1SearchOctree::BuildPendingMarked(size_t count,
     // to the great-grandchildren, which take the rest side by side. Each
     // part takes the items that reach it in the same order, so the subtree
     // is the one the cell would have alone.
-    constexpr int Depth = 3;
     const unsigned workers = static_cast<unsigned>(VtnThreadFunc::GetNbParallel());
-    std::vector<PendingPart> level[Depth];
-    std::vector<uint32_t> whole;
-    auto split = [&](PendingPart& p, uint64_t from, std::vector<PendingPart>& into) {
-        for (int i = 0; i < 8; ++i) {
-            PendingPart q;
-            q.cell = p.cell;
-            q.depth = p.depth + 1;
-            std::copy(p.path, p.path + p.depth, q.path);
-            q.path[p.depth] = i;
-            q.head = q.depth < Depth;
-            q.from = from;
-            q.items.swap(p.childItems[i]);
-            into.push_back(std::move(q));
-        }
-    };
     // Filling a cell in parts goes through its items once per depth: it
     // pays only for a cell large against each thread's share of the work.
     // Where the work is spread over many cells of like size (a surface
@@ -887,7 +930,7 @@ void GTriangle1SearchOctree::BuildPendingMarked(size_t count,
     const uint64_t crowded = std::max<uint64_t>(SplitCellAbove, total / (4 * (uint64_t{workers} + 1)));
     for (uint32_t c : cells) {
         if (workers <= 1 || start[c + 1] - start[c] < crowded) {
-            whole.push_back(c);
+            plan.whole.push_back(c);
             continue;
         }
         uint64_t from = 0;
@@ -901,44 +944,90 @@ void GTriangle1SearchOctree::BuildPendingMarked(size_t count,
         root.cell = c;
         root.depth = 0;
         if (from < 4 * start[c + 1])
-            split(root, from, level[0]);
+            SplitPart(root, from, plan.level[0]);
     }
-    // Where the children of each part that stopped start in the next
-    // level: split puts a part's eight children there one after the other.
-    std::vector<size_t> firstChild[Depth];
+    return !cells.empty();
+}
+
+void GTriangle1SearchOctree::SplitPart(PendingPart& p, uint64_t from, std::vector<PendingPart>& into)
+{
+    for (int i = 0; i < 8; ++i) {
+        PendingPart q;
+        q.cell = p.cell;
+        q.depth = p.depth + 1;
+        std::copy(p.path, p.path + p.depth, q.path);
+        q.path[p.depth] = i;
+        q.head = q.depth < PartDepth;
+        q.from = from;
+        q.items.swap(p.childItems[i]);
+        into.push_back(std::move(q));
+    }
+}
+
+void GTriangle1SearchOctree::RunMarked(MarkedBuild* const* plans, size_t count)
+{
+    // Each level's parts of every octree, then at the first level their
+    // whole cells, taken by the next free worker: the parts of the level
+    // below are known once those above have stopped. Where the children of
+    // each part that stopped start in the next level: SplitPart puts a
+    // part's eight children there one after the other.
+    std::vector<std::vector<size_t>> firstChild[PartDepth];
+    for (auto& f : firstChild)
+        f.resize(count);
+    struct Item {
+        MarkedBuild* plan;
+        size_t index;
+        bool whole;
+    };
     bool failed = false;
-    for (int d = 0; d < Depth && !failed; ++d) {
-        std::vector<PendingPart>& parts = level[d];
-        const size_t extra = d == 0 ? whole.size() : 0;
+    for (int d = 0; d < PartDepth && !failed; ++d) {
+        std::vector<Item> items;
+        for (size_t k = 0; k < count; ++k)
+            for (size_t i = 0; i < plans[k]->level[d].size(); ++i)
+                items.push_back({plans[k], i, false});
+        if (d == 0)
+            for (size_t k = 0; k < count; ++k)
+                for (size_t i = 0; i < plans[k]->whole.size(); ++i)
+                    items.push_back({plans[k], i, true});
         failed = !EachOnWorkers(
-            parts.size() + extra,
+            items.size(),
             [&](size_t i) {
-                if (i < parts.size())
-                    FillPendingPart(parts[i]);
-                else
-                    FillPendingCell(whole[i - parts.size()], m_Pending->slot[whole[i - parts.size()]]);
+                const Item& item = items[i];
+                GTriangle1SearchOctree* octree = item.plan->octree;
+                if (!item.whole) {
+                    octree->FillPendingPart(item.plan->level[d][item.index]);
+                } else {
+                    const uint32_t c = item.plan->whole[item.index];
+                    octree->FillPendingCell(c, octree->m_Pending->slot[c]);
+                }
             },
             false);
-        if (d + 1 < Depth) {
-            firstChild[d].assign(parts.size(), 0);
-            for (size_t i = 0; i < parts.size(); ++i)
-                if (parts[i].stopped) {
-                    firstChild[d][i] = level[d + 1].size();
-                    split(parts[i], 0, level[d + 1]);
-                }
+        if (d + 1 < PartDepth) {
+            for (size_t k = 0; k < count; ++k) {
+                std::vector<PendingPart>& parts = plans[k]->level[d];
+                firstChild[d][k].assign(parts.size(), 0);
+                for (size_t i = 0; i < parts.size(); ++i)
+                    if (parts[i].stopped) {
+                        firstChild[d][k][i] = plans[k]->level[d + 1].size();
+                        SplitPart(parts[i], 0, plans[k]->level[d + 1]);
+                    }
+            }
         }
     }
-    if (!failed) {
+    for (size_t k = 0; k < count && !failed; ++k) {
+        GTriangle1SearchOctree& o = *plans[k]->octree;
+        std::vector<PendingPart>* level = plans[k]->level;
+        const LevelGrid grid{o.m_Centre, o.m_Edge, o.m_Pending->level};
         // The bounds of the parts that split, from their children's exact
         // boxes, level by level upwards; then of the cells' nodes.
-        for (int d = Depth - 1; d-- > 0;) {
+        for (int d = PartDepth - 1; d-- > 0;) {
             for (size_t i = 0; i < level[d].size(); ++i) {
                 PendingPart& p = level[d][i];
                 if (!p.stopped)
                     continue;
-                Node* node = m_Pending->slot[p.cell];
+                Node* node = o.m_Pending->slot[p.cell];
                 GPointDouble centre = grid.Centre(p.cell);
-                double q = m_Edge / grid.Side() * 0.25;
+                double q = o.m_Edge / grid.Side() * 0.25;
                 for (int l = 0; l < p.depth; ++l) {
                     node = node->children[p.path[l]];
                     centre = VoxOcUtil3D::ChildCentre(centre, p.path[l], q);
@@ -948,34 +1037,39 @@ void GTriangle1SearchOctree::BuildPendingMarked(size_t count,
                 // a search of the whole next level, which made this loop
                 // quadratic in the number of parts.
                 std::vector<SubtreeBox> known;
-                const size_t first = firstChild[d][i];
-                for (size_t k = first; k < first + 8; ++k)
-                    known.push_back(level[d + 1][k].box);
+                const size_t first = firstChild[d][k][i];
+                for (size_t c = first; c < first + 8; ++c)
+                    known.push_back(level[d + 1][c].box);
                 BoundSubtree(node, centre, 4.0 * q, p.box, &known);
             }
         }
         for (size_t i = 0; i < level[0].size(); i += 8) {
             const uint32_t c = level[0][i].cell;
             std::vector<SubtreeBox> boxes(8);
-            for (size_t k = 0; k < 8; ++k)
-                boxes[k] = level[0][i + k].box;
-            BoundAbove(m_Pending->slot[c], grid.Centre(c), 4.0 * (m_Edge / grid.Side() * 0.25), boxes);
+            for (size_t j = 0; j < 8; ++j)
+                boxes[j] = level[0][i + j].box;
+            BoundAbove(o.m_Pending->slot[c], grid.Centre(c), 4.0 * (o.m_Edge / grid.Side() * 0.25), boxes);
         }
     }
     if (failed) {
         // A half-built cell would give wrong answers: nothing is kept.
-        FreeTree();
+        for (size_t k = 0; k < count; ++k)
+            plans[k]->octree->FreeTree();
         throw E_NotEnoughMemory();
     }
-    for (uint32_t c : cells) {
-        m_Pending->cellOf.erase(m_Pending->slot[c]);
-        m_Pending->slot[c] = nullptr;
-    }
-    if (m_Pending->cellOf.empty()) {
-        DropPending();
-        // The levels above the cells, from the cells' own bounds, as a
-        // build of the whole octree on the workers leaves them.
-        BoundLeaves(m_Root, m_Centre, m_Edge, grid.level - 1);
+    for (size_t k = 0; k < count; ++k) {
+        GTriangle1SearchOctree& o = *plans[k]->octree;
+        const int levels = o.m_Pending->level;
+        for (uint32_t c : plans[k]->cells) {
+            o.m_Pending->cellOf.erase(o.m_Pending->slot[c]);
+            o.m_Pending->slot[c] = nullptr;
+        }
+        if (o.m_Pending->cellOf.empty()) {
+            o.DropPending();
+            // The levels above the cells, from the cells' own bounds, as a
+            // build of the whole octree on the workers leaves them.
+            o.BoundLeaves(o.m_Root, o.m_Centre, o.m_Edge, levels - 1);
+        }
     }
 }
 

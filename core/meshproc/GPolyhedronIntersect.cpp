@@ -150,19 +150,29 @@ std::vector<VoxOcUtil3D::Node*> PairedLeaves(const VoxOcUtil3D::Cell& rootA, con
 
 double Accuracy() { return Util1::AbsoluteAccuracyGet(); }
 
-// The boxes of the mesh's triangles that meet the box lo..hi widened by
-// reach, gathered on the workers.
-std::vector<std::pair<GPointDouble, GPointDouble>> TriangleBoxesMeeting(GPolyhedron& mesh, const GPointDouble& lo,
-                                                                        const GPointDouble& hi, double reach)
+// For each of two meshes, the boxes of its triangles that meet the box
+// lo..hi given with it, widened by reach: both gathered in one pass of
+// slices on the workers, each mesh's boxes in its table order.
+struct BoxesOf {
+    GPolyhedron* mesh;
+    GPointDouble lo, hi;
+    std::vector<std::pair<GPointDouble, GPointDouble>> boxes;
+};
+
+void TriangleBoxesMeeting(BoxesOf* const* jobs, size_t count, double reach)
 {
-    const unsigned long n = mesh.m_Triangles.GetCount();
-    const size_t slices = std::max(1u, VtnThreadFunc::GetNbParallel()) + 1;
-    std::vector<std::vector<std::pair<GPointDouble, GPointDouble>>> parts(slices);
+    const size_t perMesh = std::max(1u, VtnThreadFunc::GetNbParallel()) + 1;
+    std::vector<std::vector<std::pair<GPointDouble, GPointDouble>>> parts(perMesh * count);
     std::atomic<bool> failed{false};
-    VtnParallelSlices(slices, [&](std::size_t sb, std::size_t se) {
+    VtnParallelSlices(parts.size(), [&](std::size_t sb, std::size_t se) {
         for (std::size_t s = sb; s < se; ++s) {
             try {
-                TableCursor<GTriangle1> cursor(mesh.m_Triangles, n * s / slices, n * (s + 1) / slices);
+                const BoxesOf& job = *jobs[s / perMesh];
+                const GPointDouble& lo = job.lo;
+                const GPointDouble& hi = job.hi;
+                const unsigned long n = job.mesh->m_Triangles.GetCount();
+                const size_t k = s % perMesh;
+                TableCursor<GTriangle1> cursor(job.mesh->m_Triangles, n * k / perMesh, n * (k + 1) / perMesh);
                 while (GTriangle1* t = cursor.Next()) {
                     GPointDouble a = *t->m_Vertex[0], b = *t->m_Vertex[0];
                     t->m_Vertex[1]->BoundingBox_Update(a, b);
@@ -178,10 +188,11 @@ std::vector<std::pair<GPointDouble, GPointDouble>> TriangleBoxesMeeting(GPolyhed
     }, 1);
     if (failed.load())
         throw E_NotEnoughMemory();
-    std::vector<std::pair<GPointDouble, GPointDouble>> boxes;
-    for (auto& part : parts)
-        boxes.insert(boxes.end(), part.begin(), part.end());
-    return boxes;
+    for (size_t j = 0; j < count; ++j)
+        for (size_t k = 0; k < perMesh; ++k) {
+            auto& part = parts[j * perMesh + k];
+            jobs[j]->boxes.insert(jobs[j]->boxes.end(), part.begin(), part.end());
+        }
 }
 
 // The two meshes' root cells for the pairing. Where an octree builds its
@@ -205,20 +216,28 @@ void RootsOfPair(GPolyhedron& a, GPolyhedron& b, VoxOcUtil3D::Cell& rootA, VoxOc
         return;
     }
     const double reach = 4.0 * Util1::AbsoluteAccuracyGet();
-    auto build = [reach](GTriangle1SearchOctree* octree,
-                         const std::vector<std::pair<GPointDouble, GPointDouble>>& boxes) {
-        octree->BuildPendingCellsInBoxes(
-            boxes.size(),
-            [&](size_t i, GPointDouble& lo, GPointDouble& hi) {
-                lo = boxes[i].first;
-                hi = boxes[i].second;
-            },
-            reach, true);
-    };
+    using Boxes = std::vector<std::pair<GPointDouble, GPointDouble>>;
+    // The boxes of b's triangles build a's cells, and those of a's b's.
+    BoxesOf forA{&b, loA, hiA, {}}, forB{&a, loB, hiB, {}};
+    BoxesOf* jobs[2];
+    size_t count = 0;
     if (octA->HasPendingCells())
-        build(octA, TriangleBoxesMeeting(b, loA, hiA, reach));
+        jobs[count++] = &forA;
     if (octB->HasPendingCells())
-        build(octB, TriangleBoxesMeeting(a, loB, hiB, reach));
+        jobs[count++] = &forB;
+    TriangleBoxesMeeting(jobs, count, reach);
+    const Boxes& boxesA = forA.boxes;
+    const Boxes& boxesB = forB.boxes;
+    auto boxOf = [](const Boxes& boxes) {
+        return [&boxes](size_t i, GPointDouble& lo, GPointDouble& hi) {
+            lo = boxes[i].first;
+            hi = boxes[i].second;
+        };
+    };
+    // Both octrees' cells in the same rounds on the workers: the second's
+    // cells need not wait for the last of the first's.
+    GTriangle1SearchOctree::BuildPendingCellsInBoxesOfBoth(*octA, boxesA.size(), boxOf(boxesA), *octB,
+                                                           boxesB.size(), boxOf(boxesB), reach, true);
     octA->RootCellAsBuilt(rootA);
     octB->RootCellAsBuilt(rootB);
 }

@@ -436,6 +436,96 @@ TEST(GTriangle1SearchOctree, CrowdedCellBuiltAheadOnWorkersIsTheCellBuiltAlone)
     }
 }
 
+// Two octrees' cells built in the same rounds on the workers come out node
+// for node as each octree's built alone on one worker: a crowded cell filled
+// in parts beside the other octree's whole cells, the same octree passed
+// twice, one without cells to build, and a box that is not a number (all of
+// that octree's cells) beside boxes that want a few.
+TEST(GTriangle1SearchOctree, TwoOctreesBuiltSideBySideAreEachBuiltAlone)
+{
+    std::vector<std::array<double, 3>> pts;
+    std::vector<topotest::Tri> tris;
+    searchtest::AddSphere(pts, tris, 10, 12, 10.0);
+    searchtest::AddSphere(pts, tris, 90, 90, 1.2, 6.1, 5.3, 4.7);
+    Mesh spheres, waves;
+    topotest::Build(spheres, pts, tris);
+    searchtest::Waves(waves, 80);
+    std::vector<std::pair<GPointDouble, GPointDouble>> nearSpheres, nearWaves;
+    for (size_t i = 0; i < pts.size(); i += 7)
+        if (pts[i][0] > 4.0)
+            nearSpheres.emplace_back(GPointDouble(pts[i][0], pts[i][1], pts[i][2]),
+                                     GPointDouble(pts[i][0] + 0.1, pts[i][1], pts[i][2] + 0.2));
+    for (unsigned long i = 0; i < waves.poly->m_Vertices.GetCount(); i += 5) {
+        const GVertex1* v = waves.poly->m_Vertices.GetAt(i);
+        if (v->x > 50.0 && v->y < 30.0)
+            nearWaves.emplace_back(*v, GPointDouble(v->x + 0.5, v->y + 0.5, v->z));
+    }
+    const std::vector<std::pair<GPointDouble, GPointDouble>> notANumber{
+        {GPointDouble(std::nan(""), 0.0, 0.0), GPointDouble(0.0, 0.0, 0.0)}};
+    auto boxes = [](const std::vector<std::pair<GPointDouble, GPointDouble>>& b) {
+        return [&b](size_t i, GPointDouble& lo, GPointDouble& hi) {
+            lo = b[i].first;
+            hi = b[i].second;
+        };
+    };
+    const double reach = 0.3;
+    struct Case {
+        const char* name;
+        const std::vector<std::pair<GPointDouble, GPointDouble>>* first;
+        const std::vector<std::pair<GPointDouble, GPointDouble>>* second;
+        bool secondBuiltBefore;
+    };
+    const Case cases[] = {
+        {"a few cells of each", &nearSpheres, &nearWaves, false},
+        {"second already built", &nearSpheres, &nearWaves, true},
+        {"every cell of the second", &nearSpheres, &notANumber, false},
+    };
+    for (const Case& c : cases) {
+        for (unsigned char workers : {2, 8}) {
+            SCOPED_TRACE(std::string(c.name) + ", workers " + std::to_string(workers));
+            GTriangle1SearchOctree aloneA, aloneB, sideA, sideB;
+            for (GTriangle1SearchOctree* o : {&aloneA, &sideA})
+                o->BuildOverBoxOnDemand(spheres.poly);
+            for (GTriangle1SearchOctree* o : {&aloneB, &sideB})
+                o->BuildOverBoxOnDemand(waves.poly);
+            if (c.secondBuiltBefore) {
+                aloneB.BuildPendingCells();
+                sideB.BuildPendingCells();
+            }
+            {
+                WorkerCount wc(1);
+                aloneA.BuildPendingCellsInBoxes(c.first->size(), boxes(*c.first), reach);
+                aloneB.BuildPendingCellsInBoxes(c.second->size(), boxes(*c.second), reach);
+            }
+            {
+                WorkerCount wc(workers);
+                GTriangle1SearchOctree::BuildPendingCellsInBoxesOfBoth(sideA, c.first->size(), boxes(*c.first), sideB,
+                                                                       c.second->size(), boxes(*c.second), reach,
+                                                                       true);
+            }
+            EXPECT_GT(sideA.PendingCellCount(), 0u);
+            EXPECT_EQ(sideA.PendingCellCount(), aloneA.PendingCellCount());
+            EXPECT_EQ(sideB.PendingCellCount(), aloneB.PendingCellCount());
+            ExpectSameTree(aloneA.m_Root, sideA.m_Root, "first ");
+            ExpectSameTree(aloneB.m_Root, sideB.m_Root, "second ");
+        }
+    }
+    // The same octree twice: its cells for both sets of boxes.
+    GTriangle1SearchOctree alone, twice;
+    alone.BuildOverBoxOnDemand(waves.poly);
+    twice.BuildOverBoxOnDemand(waves.poly);
+    WorkerCount wc(8);
+    alone.BuildPendingCellsInBoxes(nearWaves.size(), boxes(nearWaves), reach);
+    const std::vector<std::pair<GPointDouble, GPointDouble>> firstHalf(nearWaves.begin(),
+                                                                        nearWaves.begin() + nearWaves.size() / 2);
+    const std::vector<std::pair<GPointDouble, GPointDouble>> secondHalf(nearWaves.begin() + nearWaves.size() / 2,
+                                                                         nearWaves.end());
+    GTriangle1SearchOctree::BuildPendingCellsInBoxesOfBoth(twice, firstHalf.size(), boxes(firstHalf), twice,
+                                                           secondHalf.size(), boxes(secondHalf), reach);
+    EXPECT_EQ(twice.PendingCellCount(), alone.PendingCellCount());
+    ExpectSameTree(alone.m_Root, twice.m_Root, "twice ");
+}
+
 // Removals and insertions before the first query cost nothing; the query
 // builds over the mesh's triangles as they are then, and later edits keep
 // the octree current.
