@@ -59,6 +59,7 @@ void ReorgScreen::Weigh(GTriangle1* const* starts, const float* top, float thres
                 m_Proven[k] = 1;
                 m_Begin[k] = static_cast<uint32_t>(mark);
                 m_Reads[k] = static_cast<uint32_t>(reads);
+                notes.changes += reads - mark;
                 m_End[k] = static_cast<uint32_t>(notes.notes.size());
             }
         }
@@ -89,6 +90,14 @@ bool ReorgScreen::Settled(std::size_t k) const
             note.d->Change(note.t, note.w, note.kind == ReorgScreenNote::Gain);
     }
     return true;
+}
+
+std::size_t ReorgScreen::Changes() const
+{
+    std::size_t changes = 0;
+    for (const ReorgScreenNotes& notes : m_Notes)
+        changes += notes.changes;
+    return changes;
 }
 
 std::size_t ReorgScreen::Proven() const

@@ -42,6 +42,7 @@ struct ReorgScreenNote {
 
 struct ReorgScreenNotes {
     std::vector<ReorgScreenNote> notes;
+    std::size_t changes = 0;  // the proven searches' notes of changes
 };
 
 class VTNCORE_API ReorgScreen {
@@ -59,6 +60,9 @@ public:
     bool Settled(std::size_t k) const;
 
     std::size_t Proven() const;
+    // How many changes the proven searches replay at most (their notes of
+    // changes): room for the log they are replayed into.
+    std::size_t Changes() const;
 
     // On unless turned off, to compare with the searches all made in place.
     static bool Enabled();
