@@ -377,9 +377,22 @@ struct ScreenRegion {
     uint64_t whole;  // those whose edge values were read too
     ReorgScreenNotes* notes;
     GTriangle1* Original(const GTriangle1* copy) const { return originals[copy - copies]; }
-    void Note(GVertex1* v, const GTriangle1* t, GVertex1* w, int kind)
+    void Note(GVertex1* v, const GTriangle1* t)
     {
-        notes->notes.push_back(ReorgScreenNote{v, Original(t), w, kind});
+        ReorgScreenNote note{};
+        note.v = v;
+        note.t = Original(t);
+        note.kind = ReorgScreenNote::Link;
+        notes->notes.push_back(note);
+    }
+    void Note(SmoothVertexData* d, const GTriangle1* t, GVertex1* w, bool gain)
+    {
+        ReorgScreenNote note{};
+        note.d = d;
+        note.t = Original(t);
+        note.w = w;
+        note.kind = gain ? ReorgScreenNote::Gain : ReorgScreenNote::Lose;
+        notes->notes.push_back(note);
     }
 };
 bool Holds(const ScreenRegion& region, const GTriangle1* t)
@@ -419,7 +432,7 @@ inline void SetVertexTriangle(Fence*, GVertex1* v, GTriangle1* t)
 }
 inline void SetVertexTriangle(ScreenRegion* region, GVertex1* v, GTriangle1* t)
 {
-    region->Note(v, t, nullptr, ReorgScreenNote::Link);
+    region->Note(v, t);
 }
 inline void Gain(Fence*, GVertex1* v, GTriangle1* t, GVertex1* w)
 {
@@ -431,13 +444,13 @@ inline void Lose(Fence*, GVertex1* v, GTriangle1* t, GVertex1* w)
 }
 inline void Gain(ScreenRegion* region, GVertex1* v, GTriangle1* t, GVertex1* w)
 {
-    if (SmoothVertexData::Of(v))
-        region->Note(v, t, w, ReorgScreenNote::Gain);
+    if (SmoothVertexData* d = SmoothVertexData::Of(v))
+        region->Note(d, t, w, true);
 }
 inline void Lose(ScreenRegion* region, GVertex1* v, GTriangle1* t, GVertex1* w)
 {
-    if (SmoothVertexData::Of(v))
-        region->Note(v, t, w, ReorgScreenNote::Lose);
+    if (SmoothVertexData* d = SmoothVertexData::Of(v))
+        region->Note(d, t, w, false);
 }
 
 // Guard: Fence for the search in place (null outside the blocks), or
@@ -1203,7 +1216,8 @@ void ReorgScreen::DeleteWork(Work* work)
     delete work;
 }
 
-bool ReorgScreen::Search(GTriangle1* t, long budget, double paralTol, ReorgScreenNotes& notes, Work& work)
+bool ReorgScreen::Search(GTriangle1* t, long budget, double paralTol, ReorgScreenNotes& notes, Work& work,
+                         std::size_t* reads)
 {
     constexpr int Room = ScreenRegion::Room;
     constexpr unsigned Mask = 4 * Room - 1;
@@ -1278,6 +1292,8 @@ bool ReorgScreen::Search(GTriangle1* t, long budget, double paralTol, ReorgScree
         return false;
     // What the search read: at its turn, any of these changed since undoes
     // the proof.
+    if (reads)
+        *reads = notes.notes.size();
     for (int k = 0; k < count; ++k)
         if (region.read >> k & 1u)
             notes.notes.push_back(ReorgScreenNote{nullptr, work.originals[k], nullptr,

@@ -1124,6 +1124,10 @@ void SmoothingReorganise(GPolyhedron& mesh, long budget, double paralTol, unsign
     if (weighed)
         screen.Weigh(withRecord.data(), top.data(), threshold, withRecord.size(), budget, paralTol);
     SmoothRecordLog log;
+    // The searches made in place note about as many changes again as the
+    // settled ones replay.
+    if (weighed)
+        log.Reserve(2 * screen.Changes());
     for (std::size_t k = 0; k < withRecord.size(); ++k) {
         GTriangle1* t = withRecord[k];
         progress->Progress(1.0, 2);

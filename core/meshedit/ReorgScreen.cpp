@@ -5,6 +5,7 @@
 
 #include "core/mesh/GTriangle1.h"
 #include "core/meshedit/ReorgTriData.h"
+#include "core/meshedit/SmoothRecordLog.h"
 #include "core/meshedit/SmoothVertexData.h"
 #include "core/runtime/GVertex1.h"
 #include "core/runtime/VtnParallelSlices.h"
@@ -32,6 +33,7 @@ void ReorgScreen::Weigh(GTriangle1* const* starts, const float* top, float thres
     m_FiniteWhenWeighed = ReorgTriData::AllFinite();
     m_Proven.assign(count, 0);
     m_Begin.assign(count, 0);
+    m_Reads.assign(count, 0);
     m_End.assign(count, 0);
     const std::size_t chunks = (count + Chunk - 1) / Chunk;
     m_Notes.assign(chunks, ReorgScreenNotes{});
@@ -43,9 +45,10 @@ void ReorgScreen::Weigh(GTriangle1* const* starts, const float* top, float thres
                 if (top[k] < threshold)
                     continue;
                 const std::size_t mark = notes.notes.size();
+                std::size_t reads = mark;
                 bool proven = false;
                 try {
-                    proven = Search(starts[k], budget, paralTol, notes, *work);
+                    proven = Search(starts[k], budget, paralTol, notes, *work, &reads);
                 } catch (...) {
                     proven = false;  // left to the search in place
                 }
@@ -55,6 +58,8 @@ void ReorgScreen::Weigh(GTriangle1* const* starts, const float* top, float thres
                 }
                 m_Proven[k] = 1;
                 m_Begin[k] = static_cast<uint32_t>(mark);
+                m_Reads[k] = static_cast<uint32_t>(reads);
+                notes.changes += reads - mark;
                 m_End[k] = static_cast<uint32_t>(notes.notes.size());
             }
         }
@@ -66,27 +71,33 @@ bool ReorgScreen::Settled(std::size_t k) const
     if (k >= m_Proven.size() || !m_Proven[k] || ReorgTriData::AllFinite() != m_FiniteWhenWeighed)
         return false;
     const std::vector<ReorgScreenNote>& notes = m_Notes[k / Chunk].notes;
-    for (uint32_t n = m_Begin[k]; n < m_End[k]; ++n) {
-        const int kind = notes[n].kind;
-        if (kind < ReorgScreenNote::Read)
-            continue;
-        const uint32_t changed = kind == ReorgScreenNote::Read
+    for (uint32_t n = m_Reads[k]; n < m_End[k]; ++n) {
+        const uint32_t changed = notes[n].kind == ReorgScreenNote::Read
                                      ? ReorgTriData::Touched | ReorgTriData::ValueTouched | ReorgTriData::ValueLeft
                                      : ReorgTriData::Touched;
         const ReorgTriData* r = ReorgTriData::Of(notes[n].t);
         if (r && (r->m_Flags & changed))
             return false;
     }
-    for (uint32_t n = m_Begin[k]; n < m_End[k]; ++n) {
+    SmoothRecordLog* log = SmoothRecordLog::Current();
+    for (uint32_t n = m_Begin[k]; n < m_Reads[k]; ++n) {
         const ReorgScreenNote& note = notes[n];
         if (note.kind == ReorgScreenNote::Link)
             note.v->m_Triangle = note.t;
-        else if (note.kind == ReorgScreenNote::Gain)
-            SmoothVertexData::Gain(note.v, note.t, note.w);
-        else if (note.kind == ReorgScreenNote::Lose)
-            SmoothVertexData::Lose(note.v, note.t, note.w);
+        else if (log)
+            log->Note(note.d, note.t, note.w, note.kind == ReorgScreenNote::Gain);
+        else
+            note.d->Change(note.t, note.w, note.kind == ReorgScreenNote::Gain);
     }
     return true;
+}
+
+std::size_t ReorgScreen::Changes() const
+{
+    std::size_t changes = 0;
+    for (const ReorgScreenNotes& notes : m_Notes)
+        changes += notes.changes;
+    return changes;
 }
 
 std::size_t ReorgScreen::Proven() const

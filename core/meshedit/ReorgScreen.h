@@ -22,9 +22,16 @@
 
 class GTriangle1;
 class GVertex1;
+struct SmoothVertexData;
 
 struct ReorgScreenNote {
-    GVertex1* v;
+    // Link: the vertex whose triangle link is set; Gain, Lose: the
+    // smoothing record that gains or loses (found when weighed, so that the
+    // turn does not go through the vertex again)
+    union {
+        GVertex1* v;
+        SmoothVertexData* d;
+    };
     GTriangle1* t;  // the original, never a copy
     GVertex1* w;
     // Link, Gain, Lose; Read: t read by the search, ReadShape: all of t but
@@ -35,6 +42,7 @@ struct ReorgScreenNote {
 
 struct ReorgScreenNotes {
     std::vector<ReorgScreenNote> notes;
+    std::size_t changes = 0;  // the proven searches' notes of changes
 };
 
 class VTNCORE_API ReorgScreen {
@@ -52,6 +60,9 @@ public:
     bool Settled(std::size_t k) const;
 
     std::size_t Proven() const;
+    // How many changes the proven searches replay at most (their notes of
+    // changes): room for the log they are replayed into.
+    std::size_t Changes() const;
 
     // On unless turned off, to compare with the searches all made in place.
     static bool Enabled();
@@ -68,13 +79,18 @@ public:
     struct Work;
     static Work* NewWork();
     static void DeleteWork(Work* work);
-    static bool Search(GTriangle1* t, long budget, double paralTol, ReorgScreenNotes& notes, Work& work);
+    // reads, when given, receives where the notes of the triangles it read
+    // begin (they follow its other changes).
+    static bool Search(GTriangle1* t, long budget, double paralTol, ReorgScreenNotes& notes, Work& work,
+                       std::size_t* reads = nullptr);
 
 private:
     static constexpr std::size_t Chunk = 256;
     static std::atomic<bool> s_Enabled;
     bool m_FiniteWhenWeighed = true;  // ReorgTriData::AllFinite(), which the searches read
     std::vector<uint8_t> m_Proven;
-    std::vector<uint32_t> m_Begin, m_End;  // notes of start k within its chunk's
+    // Notes of start k within its chunk's: its changes from m_Begin[k], the
+    // triangles it read from m_Reads[k], to m_End[k].
+    std::vector<uint32_t> m_Begin, m_Reads, m_End;
     std::vector<ReorgScreenNotes> m_Notes;  // by chunk
 };

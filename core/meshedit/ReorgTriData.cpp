@@ -145,6 +145,43 @@ void ReorgTriData::FillMissingValues(GTriangle1* t)
 
 void ReorgTriData::FillMissingValues(GTriangle1* const* triangles, size_t count, bool everyRecord)
 {
+    // In the common case (every triangle with a record listed in table
+    // order, none with a value yet, each shared edge linked both ways and
+    // only there) the turns below come to this: the first side's value
+    // goes to both sides, or, when it is 0, the value the second side
+    // weighs at its own turn. Whether the case holds is read first, apart:
+    // the writes of the common case go to both sides' records at once (one
+    // side owns each edge, and nothing reads a value meanwhile).
+    if (everyRecord && CommonCase(triangles, count)) {
+        VtnParallelSlices(
+            count,
+            [&](std::size_t a, std::size_t b) {
+                for (std::size_t i = a; i < b; ++i) {
+                    GTriangle1* t = triangles[i];
+                    ReorgTriData* r = Of(t);
+                    for (long k = 0; k < 3; ++k) {
+                        GTriangle1* n = t->m_Neighbour[k];
+                        if (!n)
+                            continue;
+                        ReorgTriData* rn = Of(n);
+                        if (rn && n->m_Index < t->m_Index)
+                            continue;  // the other side's
+                        float v = static_cast<float>(GPolyhedron::ReorgEdgeValue(t, static_cast<unsigned long>(k)));
+                        long m = -1;
+                        if (rn) {
+                            m = n->GetNeighbourIndex(t);
+                            if (v == 0.0f)
+                                v = static_cast<float>(GPolyhedron::ReorgEdgeValue(n, static_cast<unsigned long>(m)));
+                        }
+                        r->m_Value[k] = v;
+                        if (rn)
+                            rn->m_Value[m] = v;
+                    }
+                }
+            },
+            4096);
+        return;
+    }
     // An edge value reads the records' directions and normals, never their
     // values: each can be weighed ahead on its own. A missing one is weighed
     // by the triangle that comes first, by table position, unless the other
@@ -153,35 +190,19 @@ void ReorgTriData::FillMissingValues(GTriangle1* const* triangles, size_t count,
     // Both written whole on the workers, so left unset here.
     RawWorkArray<float> value(3 * count);
     RawWorkArray<uint8_t> weighed(3 * count);
-    // In the common case (every triangle with a record listed in table
-    // order, none with a value yet, each shared edge linked both ways and
-    // only there) the turns come to this: the first side's value goes to
-    // both sides, or, when it is 0, the value the second side weighs at its
-    // own turn. Each triangle then writes only its own record, on the
-    // workers.
-    std::atomic<bool> inTurn{!everyRecord};
     VtnParallelSlices(
         count,
         [&](std::size_t a, std::size_t b) {
-            bool odd = false;
             for (std::size_t i = a; i < b; ++i) {
                 GTriangle1* t = triangles[i];
                 const ReorgTriData* r = Of(t);
-                if (i > 0 && !(triangles[i - 1]->m_Index < t->m_Index))
-                    odd = true;
                 for (long k = 0; k < 3; ++k) {
                     weighed[3 * i + k] = 0;
                     const GTriangle1* n = t->m_Neighbour[k];
-                    if (!n || !r)
+                    if (!n || !r || r->m_Value[k] != 0.0f)
                         continue;
-                    if (r->m_Value[k] != 0.0f) {
-                        odd = true;
-                        continue;
-                    }
                     if (const ReorgTriData* rn = Of(n)) {
                         const long m = n->GetNeighbourIndex(t);
-                        if (m < 0 || n == t || t->GetNeighbourIndex(n) != k || rn->m_Value[m] != 0.0f)
-                            odd = true;
                         if (m >= 0 && rn->m_Value[m] == 0.0f && n->m_Index < t->m_Index)
                             continue;
                     }
@@ -189,42 +210,8 @@ void ReorgTriData::FillMissingValues(GTriangle1* const* triangles, size_t count,
                     weighed[3 * i + k] = 1;
                 }
             }
-            if (odd)
-                inTurn.store(true, std::memory_order_relaxed);
         },
         4096);
-    if (!inTurn.load()) {
-        // Each triangle writes its own record's edges, in two passes: the
-        // first sides (and edges to triangles without a record), then the
-        // second sides, from the first.
-        auto eachEdge = [&](auto&& write) {
-            VtnParallelSlices(
-                count,
-                [&](std::size_t a, std::size_t b) {
-                    for (std::size_t i = a; i < b; ++i)
-                        if (ReorgTriData* r = Of(triangles[i]))
-                            for (long k = 0; k < 3; ++k)
-                                write(i, triangles[i], r, k);
-                },
-                4096);
-        };
-        eachEdge([&](std::size_t i, GTriangle1* t, ReorgTriData* r, long k) {
-            if (!weighed[3 * i + k])
-                return;
-            float v = value[3 * i + k];
-            GTriangle1* n = t->m_Neighbour[k];
-            if (v == 0.0f && Of(n))
-                v = static_cast<float>(
-                    GPolyhedron::ReorgEdgeValue(n, static_cast<unsigned long>(n->GetNeighbourIndex(t))));
-            r->m_Value[k] = v;
-        });
-        eachEdge([&](std::size_t i, GTriangle1* t, ReorgTriData* r, long k) {
-            const GTriangle1* n = t->m_Neighbour[k];
-            if (n && !weighed[3 * i + k])
-                r->m_Value[k] = Of(n)->m_Value[n->GetNeighbourIndex(t)];
-        });
-        return;
-    }
     for (size_t i = 0; i < count; ++i) {
         GTriangle1* t = triangles[i];
         ReorgTriData* r = Of(t);
@@ -244,4 +231,37 @@ void ReorgTriData::FillMissingValues(GTriangle1* const* triangles, size_t count,
             }
         }
     }
+}
+
+bool ReorgTriData::CommonCase(GTriangle1* const* triangles, size_t count)
+{
+    std::atomic<bool> common{true};
+    VtnParallelSlices(
+        count,
+        [&](std::size_t a, std::size_t b) {
+            for (std::size_t i = a; i < b; ++i) {
+                const GTriangle1* t = triangles[i];
+                const ReorgTriData* r = Of(t);
+                bool odd = !r || (i > 0 && !(triangles[i - 1]->m_Index < t->m_Index));
+                for (long k = 0; k < 3 && !odd; ++k) {
+                    const GTriangle1* n = t->m_Neighbour[k];
+                    if (!n)
+                        continue;
+                    if (r->m_Value[k] != 0.0f) {
+                        odd = true;
+                        break;
+                    }
+                    if (const ReorgTriData* rn = Of(n)) {
+                        const long m = n->GetNeighbourIndex(t);
+                        odd = m < 0 || n == t || t->GetNeighbourIndex(n) != k || rn->m_Value[m] != 0.0f;
+                    }
+                }
+                if (odd) {
+                    common.store(false, std::memory_order_relaxed);
+                    return;
+                }
+            }
+        },
+        4096);
+    return common.load();
 }

@@ -72,7 +72,8 @@ struct VTNCORE_API ReorgTriData {
     // triangles' table positions), then taken in turn. With everyRecord
     // the list holds every triangle that has a record, in table order: when
     // none has a value yet and each edge's two sides link each other through
-    // it alone, the values are also written on the workers.
+    // it alone, each edge's value is weighed and written to both sides on
+    // the workers, in one pass.
     static void FillMissingValues(GTriangle1* const* triangles, size_t count, bool everyRecord = false);
 
     // False once any record of the process was given a direction or a
@@ -93,6 +94,11 @@ private:
     static void EdgeDirection(const GTriangle1* t, long k, float direction[3]);
     // The normal from the directions (of unit length with unitNormal).
     void FinishGeometry(bool unitNormal);
+    // Whether FillMissingValues of every record's triangle, in table order,
+    // may write each edge's value from one side to both: every triangle of
+    // the list has a record, the list is in table order, no value is set
+    // yet, and each shared edge links its two sides through it alone.
+    static bool CommonCase(GTriangle1* const* triangles, size_t count);
 
 public:
     static void NoteValues(const float* v, int n) { NoteResidue(Residue(v, n, 0.0f)); }

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <new>
+#include <stdexcept>
 
 #include "core/meshedit/SmoothVertexData.h"
 #include "core/runtime/E_Exception.h"
@@ -36,12 +37,21 @@ SmoothRecordLog* SmoothRecordLog::Current()
     return t_Open;
 }
 
-void SmoothRecordLog::Note(SmoothVertexData* d, GTriangle1* t, GVertex1* w, bool gain)
+void SmoothRecordLog::NoteGrowing(SmoothVertexData* d, GTriangle1* t, GVertex1* w, bool gain)
 {
     try {
         m_Changes.push_back(Change{d, t, w, gain});
     } catch (const std::bad_alloc&) {
         throw E_NotEnoughMemory();
+    }
+}
+
+void SmoothRecordLog::Reserve(std::size_t count)
+{
+    try {
+        m_Changes.reserve(count);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
     }
 }
 

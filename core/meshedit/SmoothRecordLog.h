@@ -30,14 +30,25 @@ public:
     static SmoothRecordLog* Current();
 
     // Notes that d gains (or loses) triangle t and ring vertex w.
-    // E_NotEnoughMemory when the log cannot grow.
-    void Note(SmoothVertexData* d, GTriangle1* t, GVertex1* w, bool gain);
+    // E_NotEnoughMemory when the log cannot grow. Inline while the log has
+    // room: a settled swap search replays a few changes at each turn.
+    void Note(SmoothVertexData* d, GTriangle1* t, GVertex1* w, bool gain)
+    {
+        if (m_Changes.size() < m_Changes.capacity())
+            m_Changes.push_back(Change{d, t, w, gain});
+        else
+            NoteGrowing(d, t, w, gain);
+    }
     std::size_t Size() const { return m_Changes.size(); }
+    // Room for count changes, so that the log need not be copied as it
+    // grows to them (none is made when there is no memory for it).
+    void Reserve(std::size_t count);
     // Applies the noted changes and empties the log. E_NotEnoughMemory when
     // a table could not grow (the records are then partly changed).
     void Apply();
 
 private:
+    void NoteGrowing(SmoothVertexData* d, GTriangle1* t, GVertex1* w, bool gain);
     struct Change {
         SmoothVertexData* d;
         GTriangle1* t;

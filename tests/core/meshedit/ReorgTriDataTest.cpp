@@ -65,38 +65,51 @@ struct Fixture {
 
 // Weighed (and, listed whole in table order, written) on the workers, the
 // missing edge values come out bit for bit as when each triangle fills its
-// own in turn: shuffled turns with values already set, table order (an edge
-// flagged on its first side takes the second side's value on both), and
-// table order with one value set, which must leave the workers' writing.
+// own in turn, on one worker and on several: shuffled turns with values
+// already set, table order (an edge flagged on its first side takes the
+// second side's value on both), table order with one value set, and table
+// order with one edge linked from one side only; the last two must leave
+// the workers' writing of both sides.
 TEST(ReorgTriData, MissingValuesOfManyTrianglesAreThoseFilledInTurn)
 {
     VtnThreadPool::CreateGlobal(2);
     const unsigned char before = static_cast<unsigned char>(VtnThreadFunc::GetNbParallel());
-    VtnThreadFunc::SetNbParallel(4);
     struct Case {
         bool inTableOrder, everyRecord;
-        long presetAt;
+        long presetAt, oneSidedAt;
     };
-    for (const Case c : {Case{false, false, -1}, Case{false, true, -1}, Case{true, true, -1}, Case{true, true, 400}}) {
-        SCOPED_TRACE(testing::Message() << "table order " << c.inTableOrder << ", preset " << c.presetAt);
-        std::vector<ReorgTriData> inTurn, ahead;
-        Fixture a(inTurn, c.inTableOrder), b(ahead, c.inTableOrder);
-        if (c.presetAt >= 0) {
-            ReorgTriData::Of(a.order[c.presetAt])->m_Value[2] = 0.5f;
-            ReorgTriData::Of(b.order[c.presetAt])->m_Value[2] = 0.5f;
+    for (const unsigned char workers : {1, 4}) {
+        VtnThreadFunc::SetNbParallel(workers);
+        for (const Case c : {Case{false, false, -1, -1}, Case{false, true, -1, -1}, Case{true, true, -1, -1},
+                             Case{true, true, 400, -1}, Case{true, true, -1, 2000}}) {
+            SCOPED_TRACE(testing::Message() << int(workers) << " workers, table order " << c.inTableOrder
+                                            << ", preset " << c.presetAt << ", one-sided " << c.oneSidedAt);
+            std::vector<ReorgTriData> inTurn, ahead;
+            Fixture a(inTurn, c.inTableOrder), b(ahead, c.inTableOrder);
+            for (Fixture* f : {&a, &b}) {
+                if (c.presetAt >= 0)
+                    ReorgTriData::Of(f->order[c.presetAt])->m_Value[2] = 0.5f;
+                if (c.oneSidedAt >= 0) {
+                    // The neighbour across edge 0 no longer links back.
+                    GTriangle1* t = f->order[c.oneSidedAt];
+                    GTriangle1* n = t->m_Neighbour[0];
+                    ASSERT_TRUE(n && ReorgTriData::Of(n));
+                    n->m_Neighbour[n->GetNeighbourIndex(t)] = nullptr;
+                }
+            }
+            for (GTriangle1* t : a.order)
+                ReorgTriData::Of(t)->FillMissingValues(t);
+            ReorgTriData::FillMissingValues(b.order.data(), b.order.size(), c.everyRecord);
+            ASSERT_EQ(inTurn.size(), ahead.size());
+            unsigned long filled = 0;
+            for (size_t i = 0; i < inTurn.size(); ++i) {
+                ASSERT_EQ(std::memcmp(inTurn[i].m_Value, ahead[i].m_Value, sizeof(inTurn[i].m_Value)), 0)
+                    << "triangle " << i;
+                for (float v : inTurn[i].m_Value)
+                    filled += v != 0.0f && v != 0.25f && v != 0.5f;
+            }
+            EXPECT_GT(filled, inTurn.size());
         }
-        for (GTriangle1* t : a.order)
-            ReorgTriData::Of(t)->FillMissingValues(t);
-        ReorgTriData::FillMissingValues(b.order.data(), b.order.size(), c.everyRecord);
-        ASSERT_EQ(inTurn.size(), ahead.size());
-        unsigned long filled = 0;
-        for (size_t i = 0; i < inTurn.size(); ++i) {
-            ASSERT_EQ(std::memcmp(inTurn[i].m_Value, ahead[i].m_Value, sizeof(inTurn[i].m_Value)), 0)
-                << "triangle " << i;
-            for (float v : inTurn[i].m_Value)
-                filled += v != 0.0f && v != 0.25f && v != 0.5f;
-        }
-        EXPECT_GT(filled, inTurn.size());
     }
     VtnThreadFunc::SetNbParallel(before);
 }
