@@ -391,6 +391,14 @@ TEST(SuppressSpikeVertices, WindowedPassesRemoveTheSpikesAndGiveOneMeshOnAnyWork
             EXPECT_EQ(fingerprint, first) << c.name << ", " << int(workers) << " workers";
             EXPECT_EQ(removed, firstRemoved) << c.name << ", " << int(workers) << " workers";
         }
+        // The undercut removal chooses the windows itself; the spike
+        // removal's other callers keep the scan.
+        GPCritere::SetSpikePassMode(GPCritere::SpikePassMode::CallersChoice);
+        topotest::Mesh chosen;
+        c.make(chosen);
+        clean(c, chosen);
+        EXPECT_EQ(topotest::Fingerprint(*chosen.poly), c.undercut ? first : topotest::Fingerprint(*scan.poly))
+            << c.name;
     }
     GPCritere::SetSpikePassMode(modeBefore);
     VtnThreadFunc::SetNbParallel(static_cast<unsigned char>(workersBefore));
