@@ -170,8 +170,8 @@ public:
     // classifies its candidates (a pass's first round the whole vertex
     // table, in its order) at once, takes in order those to remove whose
     // footprints are apart, removes them side by side and enters them into
-    // the tables in that order; the rings the removals leave, then the
-    // candidates whose footprints met an earlier one, make the next round.
+    // the tables in that order; the candidates whose footprints met an
+    // earlier one, then the rings the removals leave, make the next round.
     // Removed vertices worth putting back are put back at the pass's end.
     // The mesh is the same on any number of workers, but not the one of the
     // vertex by vertex scan. By default each caller chooses

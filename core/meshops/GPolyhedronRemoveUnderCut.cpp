@@ -175,8 +175,13 @@ long GPolyhedron::RemoveUnderCut(GVector3 direction, Thermometer* progress, Tabl
                 points.size(), [&](std::size_t i) { return points[i]; }, 3.0 * std::sqrt(meanArea));
         Tolerance3DMesh(cloud, 0.0f, 9999.9f, 9999.9f, 0, 0, 0, 0, 1, *this, nullptr, nullptr);
     }
+    // The pushed vertices lie squeezed along the silhouette's straight
+    // segments: the spike pass in windows runs on the workers and sweeps
+    // those lines clean (GPCritere::SpikePassMode), where the vertex by
+    // vertex scan follows one cascade after another on this thread and
+    // leaves slivers of no area along them.
     long corrected = 0;
-    SuppressSpikeVertices(corrected, 1, -1, 2, 0, nullptr);
+    SuppressSpikeVertices(corrected, 1, -1, 2, 0, nullptr, true);
     steps.Progress(95, 1);
     for (unsigned long i = 0; i < m_Vertices.GetCount(); ++i)
         m_Vertices.GetAt(i)->SetAttribSelect(0);

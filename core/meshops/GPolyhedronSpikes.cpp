@@ -85,11 +85,15 @@ long Classify(GVertex1* v, long type, GPCritere::RemovedCriteria& criteria)
 // thread in the same order. What a round holds follows from the mesh and the
 // candidates' order alone, so the mesh is the same on any number of workers.
 //
-// The next round lists the rings of the round's removals first, in the
-// window's order, and only then the candidates whose footprints met one taken
-// before them. The scan tests a removal's ring before anything else; a
-// window that took the waiting candidates first would sweep wide over the
-// mesh instead of following each cascade, and remove a third more.
+// The next round lists the candidates whose footprints met one taken before
+// them first, and only then the rings of the round's removals, in the
+// window's order. Where vertices were squeezed onto a straight line (the
+// collapsed rim of an undercut removal), rings first walk a cascade along
+// the line, and their refills leave slivers of no area behind it (about two
+// for three removals); the waiting ones first sweep the line and take out
+// nearly every vertex lying on it between its neighbours, with few slivers.
+// That removes more than the vertex by vertex scan, but almost only such
+// vertices, whose removal leaves the surface where it was.
 //
 // A removal's ring is classified by the worker that made the removal, right
 // after it, instead of in the next round's classification: a class reads
@@ -273,12 +277,12 @@ void WindowedPass(GPolyhedron& mesh, long depth, long type, long moveFlag, doubl
             if (failure)
                 std::rethrow_exception(failure);
             window.RethrowFailure();
-            // The next round: the rings, then the waiting candidates, each
+            // The next round: the waiting candidates, then the rings, each
             // vertex still in the mesh (a removed one has lost its record
             // but is not freed before the pass ends) once, first come first.
             now.clear();
             ++round;
-            for (const std::vector<Candidate>* list : {&next, &waiting})
+            for (const std::vector<Candidate>* list : {&waiting, &next})
                 for (const Candidate& c : *list)
                     if (GPCritere* r = GPCritere::Of(c.vertex); r && r->m_QueueOrder != round) {
                         r->m_QueueOrder = round;

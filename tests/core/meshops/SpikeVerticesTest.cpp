@@ -3,6 +3,9 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <iterator>
+#include <map>
+#include <set>
 #include <vector>
 
 #include "../meshedit/MeshEditTestMeshes.h"
@@ -32,6 +35,51 @@ bool RecordsReleased(const GPolyhedron& poly)
         if (GPCritere::Of(poly.m_Vertices.GetAt(i)))
             return false;
     return true;
+}
+
+unsigned long FlatTriangles(const GPolyhedron& poly)
+{
+    unsigned long n = 0;
+    for (unsigned long i = 0; i < poly.m_Triangles.GetCount(); ++i)
+        n += poly.m_Triangles.GetAt(i)->GetSurface() < 1e-12 ? 1 : 0;
+    return n;
+}
+
+// The vertices of kept that other no longer has (the same positions: the
+// spike passes move none) and that lie in kept between two of their
+// neighbours, less than a thousandth of the two's distance off the line
+// through them: vertices on a straight line of the surface, whose removal
+// leaves it where it was.
+long RemovedOnLines(const GPolyhedron& kept, const GPolyhedron& other)
+{
+    std::set<std::array<double, 3>> left;
+    for (unsigned long i = 0; i < other.m_Vertices.GetCount(); ++i) {
+        const GVertex1* v = other.m_Vertices.GetAt(i);
+        left.insert({v->x, v->y, v->z});
+    }
+    std::map<const GVertex1*, std::set<const GVertex1*>> neighbours;
+    for (unsigned long i = 0; i < kept.m_Triangles.GetCount(); ++i) {
+        const GTriangle1* t = kept.m_Triangles.GetAt(i);
+        for (int c = 0; c < 3; ++c)
+            for (int d = 1; d < 3; ++d)
+                neighbours[t->m_Vertex[c]].insert(t->m_Vertex[(c + d) % 3]);
+    }
+    auto onLine = [](const GVertex1* v, const std::set<const GVertex1*>& around) {
+        for (auto a = around.begin(); a != around.end(); ++a)
+            for (auto b = std::next(a); b != around.end(); ++b) {
+                const GVector3 d = **b - **a, w = *v - **a;
+                const double dd = d.x * d.x + d.y * d.y + d.z * d.z;
+                const double s = dd > 0.0 ? (w.x * d.x + w.y * d.y + w.z * d.z) / dd : 0.0;
+                const GVector3 off(w.x - s * d.x, w.y - s * d.y, w.z - s * d.z);
+                if (s > 0.0 && s < 1.0 && off.x * off.x + off.y * off.y + off.z * off.z < 1e-6 * dd)
+                    return true;
+            }
+        return false;
+    };
+    long n = 0;
+    for (const auto& [v, around] : neighbours)
+        n += !left.count({v->x, v->y, v->z}) && onLine(v, around) ? 1 : 0;
+    return n;
 }
 
 // Pushes every (step)th vertex of a unit sphere out by 0.2 along its radius.
@@ -269,8 +317,9 @@ TEST(SuppressSpikeVertices, WindowedPassesRemoveTheSpikesAndGiveOneMeshOnAnyWork
     // touching spikes remove in long chains and put vertices back; with
     // moveFlag 1 refused spikes move; the crowded ring's hole needs the
     // general filler; the tooth's undercut removal ends with a spike pass
-    // along its rim, where windows that do not follow the cascades first
-    // remove a third more than the scan.
+    // along its collapsed rim, where the windows sweep the rim's lines: they
+    // remove more than the scan there, but beyond the tenth only vertices
+    // lying on those lines, and leave no more triangles of no area.
     struct Case {
         const char* name;
         std::function<void(topotest::Mesh&)> make;
@@ -291,9 +340,10 @@ TEST(SuppressSpikeVertices, WindowedPassesRemoveTheSpikesAndGiveOneMeshOnAnyWork
         {"touching spikes", TouchingSpikes, 1, -1, 2, 0, false, 0.0},
         {"touching spikes, moved", TouchingSpikes, 1, -1, 2, 1, false, 0.0},
         {"crowded ring", meshops_test::CrowdedRing, 1, -1, -4, 0, false, 0.0},
+        // Rings first left more slivers than the scan from 80 rings on.
         {"tooth",
          [](topotest::Mesh& m) {
-             revolution_test::Revolution(m, revolution_test::MushroomProfile(61), 60);
+             revolution_test::Revolution(m, revolution_test::MushroomProfile(81), 80);
          },
          1, -1, 2, 0, true, 0.0},
     };
@@ -322,7 +372,10 @@ TEST(SuppressSpikeVertices, WindowedPassesRemoveTheSpikesAndGiveOneMeshOnAnyWork
             topotest::Mesh m;
             c.make(m);
             const long removed = clean(c, m);
-            EXPECT_LE(removed, scanRemoved + scanRemoved / 10) << c.name;
+            EXPECT_LE(removed - RemovedOnLines(*scan.poly, *m.poly), scanRemoved + scanRemoved / 10) << c.name;
+            if (c.undercut) {
+                EXPECT_LE(FlatTriangles(*m.poly), FlatTriangles(*scan.poly)) << c.name;
+            }
             EXPECT_EQ(meshedit_test::FreeEdges(*m.poly), meshedit_test::FreeEdges(*scan.poly)) << c.name;
             EXPECT_EQ(meshedit_test::Integrity(*m.poly), 0) << c.name;
             EXPECT_TRUE(RecordsReleased(*m.poly)) << c.name;
@@ -338,6 +391,14 @@ TEST(SuppressSpikeVertices, WindowedPassesRemoveTheSpikesAndGiveOneMeshOnAnyWork
             EXPECT_EQ(fingerprint, first) << c.name << ", " << int(workers) << " workers";
             EXPECT_EQ(removed, firstRemoved) << c.name << ", " << int(workers) << " workers";
         }
+        // The undercut removal chooses the windows itself; the spike
+        // removal's other callers keep the scan.
+        GPCritere::SetSpikePassMode(GPCritere::SpikePassMode::CallersChoice);
+        topotest::Mesh chosen;
+        c.make(chosen);
+        clean(c, chosen);
+        EXPECT_EQ(topotest::Fingerprint(*chosen.poly), c.undercut ? first : topotest::Fingerprint(*scan.poly))
+            << c.name;
     }
     GPCritere::SetSpikePassMode(modeBefore);
     VtnThreadFunc::SetNbParallel(static_cast<unsigned char>(workersBefore));
