@@ -7,6 +7,7 @@
 
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
+#include "core/meshedit/FreeEdgePass.h"
 #include "core/meshedit/HoleEar.h"
 #include "core/meshedit/HoleEdgeSet.h"
 #include "core/meshedit/HoleLoopGrid.h"
@@ -566,12 +567,16 @@ long FillBestEar(GPolyhedron& self, VtnContTriExtList* loop, double wall, float 
 // The pinch vertices of the whole mesh, for an entry given one loop and not
 // the mesh's other holes: a vertex of the loop may lie on another hole too,
 // and a corner closing on an edge of that hole's fan must be refused. A loop
-// of three or fewer nodes cuts no corner and needs none.
+// of three or fewer nodes cuts no corner and needs none. The set is given
+// only the triangles with a free edge, mostly a small part of the mesh: its
+// table is sized by them.
 std::optional<HolePinches> PinchesFor(const GPolyhedron& mesh, const VtnContTriExtList* loop)
 {
     if (!loop || loop->GetCount() <= 3)
         return std::nullopt;
-    return std::optional<HolePinches>(std::in_place, mesh, std::vector<unsigned long>(), 0);
+    const unsigned long count = mesh.m_Triangles.GetCount();
+    FreeEdgePass pass(mesh);
+    return std::optional<HolePinches>(std::in_place, mesh, pass.Find(count), count);
 }
 
 }  // namespace
