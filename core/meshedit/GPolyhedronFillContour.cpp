@@ -7,6 +7,7 @@
 
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
+#include "core/meshedit/FreeEdgePass.h"
 #include "core/meshedit/HoleEar.h"
 #include "core/meshedit/HoleEdgeSet.h"
 #include "core/meshedit/HoleLoopGrid.h"
@@ -563,14 +564,30 @@ long FillBestEar(GPolyhedron& self, VtnContTriExtList* loop, double wall, float 
     return closed;
 }
 
+// The pinch vertices of the whole mesh, for an entry given one loop and not
+// the mesh's other holes: a vertex of the loop may lie on another hole too,
+// and a corner closing on an edge of that hole's fan must be refused. A loop
+// of three or fewer nodes cuts no corner and needs none. The set is given
+// only the triangles with a free edge, mostly a small part of the mesh: its
+// table is sized by them.
+std::optional<HolePinches> PinchesFor(const GPolyhedron& mesh, const VtnContTriExtList* loop)
+{
+    if (!loop || loop->GetCount() <= 3)
+        return std::nullopt;
+    const unsigned long count = mesh.m_Triangles.GetCount();
+    FreeEdgePass pass(mesh);
+    return std::optional<HolePinches>(std::in_place, mesh, pass.Find(count), count);
+}
+
 }  // namespace
 
 long GPolyhedron::FillContourPieces(VtnContTriExtList* loop, double wall, float limitLength,
                                     GTriangle1Search* search, char unconditional, float curvature,
                                     Thermometer* progress)
 {
+    const std::optional<HolePinches> pinches = PinchesFor(*this, loop);
     return FillContourPiecesWithEdges(*this, loop, wall, limitLength, search, unconditional, curvature, progress,
-                                      nullptr);
+                                      nullptr, pinches ? &*pinches : nullptr);
 }
 
 long FillContourPiecesWithEdges(GPolyhedron& mesh, VtnContTriExtList* loop, double wall, float limitLength,
@@ -625,6 +642,8 @@ long GPolyhedron::FillContourBestEar(VtnContTriExtList* loop, double wall, float
                                      GTriangle1Search* search, char unconditional, float curvature,
                                      Thermometer* progress)
 {
-    return FillBestEar(*this, loop, wall, limitLength, search, unconditional, curvature, progress, nullptr, nullptr);
+    const std::optional<HolePinches> pinches = PinchesFor(*this, loop);
+    return FillBestEar(*this, loop, wall, limitLength, search, unconditional, curvature, progress, nullptr,
+                       pinches ? &*pinches : nullptr);
 }
 

@@ -300,19 +300,73 @@ TEST(ProcessHoles, HoleFromOneFacetClosesShortAndLongLoops)
     }
 }
 
+namespace {
+
 // A triangle left alone in a square hole touches the hole's border at the
 // two neighbours of a corner of the hole: the corner's closing edge is that
 // triangle's edge, which lies in another fan of those two vertices than the
 // one the corner's own walk goes round. Cut there, the hole's last
-// triangles would run that edge in the triangle's own direction. No edge may
-// be run twice the same way; the forced filling closes the hole around the
-// lone triangle, leaving its three edges and the grid's outer border free.
-// Holes of 8 and 20 edges test the corner by walks and by the loop's edge
-// set.
+// triangles would run that edge in the triangle's own direction. Holes of 8
+// and 20 edges test the corner by walks and by the loop's edge set.
+constexpr int kLoneGrid = 9, kLoneCorner = 2;
+
+void LoneTriangleInSquareHole(topotest::Mesh& m, int side)
+{
+    const int n = kLoneGrid, o = kLoneCorner;
+    auto id = [n](int i, int j) { return j * (n + 1) + i; };
+    std::vector<std::array<double, 3>> pts;
+    for (int j = 0; j <= n; ++j)
+        for (int i = 0; i <= n; ++i)
+            pts.push_back({double(i), double(j), 0.0});
+    std::vector<topotest::Tri> tris;
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i)
+            if (i < o || i >= o + side || j < o || j >= o + side) {
+                tris.push_back({id(i, j), id(i + 1, j), id(i + 1, j + 1)});
+                tris.push_back({id(i, j), id(i + 1, j + 1), id(i, j + 1)});
+            }
+    // Across the hole's corner (o, o) from its two neighbours, as the
+    // corner's own triangle would be oriented.
+    tris.push_back({id(o, o + 1), id(o + 1, o), id(o + 1, o + 1)});
+    topotest::Build(m, pts, tris);
+}
+
+// A triangle with a free edge on the square hole: it holds the hole's
+// corner vertex, which no other hole touches.
+GTriangle1* OnTheSquareHole(const topotest::Mesh& m)
+{
+    const GPointDouble corner(kLoneCorner, kLoneCorner, 0.0);
+    for (unsigned long i = 0; i < m.poly->m_Triangles.GetCount(); ++i) {
+        GTriangle1* t = m.poly->m_Triangles.GetAt(i);
+        for (int k = 0; k < 3; ++k)
+            if (!t->m_Neighbour[k] && GPointDouble::DistSquare(*t->m_Vertex[k], corner) == 0.0)
+                return t;
+    }
+    return nullptr;
+}
+
+// No edge is run twice the same way and the mesh is sound; a forced closing
+// leaves only the lone triangle's three edges and the grid's outer border
+// free. (Corners that pass the tests may run out first without forcing:
+// stopping is a normal outcome then.)
+void ExpectLoneTriangleLeftWhole(const topotest::Mesh& m, bool forced)
+{
+    EXPECT_EQ(Integrity(*m.poly), 0);
+    std::map<std::pair<const GVertex1*, const GVertex1*>, int> directed;
+    for (unsigned long i = 0; i < m.poly->m_Triangles.GetCount(); ++i) {
+        const GTriangle1* t = m.poly->m_Triangles.GetAt(i);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(++directed[std::make_pair(t->m_Vertex[k], t->m_Vertex[(k + 1) % 3])], 1) << "triangle " << i;
+    }
+    if (forced) {
+        EXPECT_EQ(FreeEdges(*m.poly), 4 * kLoneGrid + 3);
+    }
+}
+
+}  // namespace
+
 TEST(ProcessHoles, CornerClosingOnAnEdgeOfAnotherHoleIsRefused)
 {
-    const int n = 9, o = 2;
-    auto id = [n](int i, int j) { return j * (n + 1) + i; };
     const GVector3 up(0, 0, 1);
     // The 3D filler with and without forced closing, then by projection
     // (the whole plane, and along the fixture's normal).
@@ -326,38 +380,53 @@ TEST(ProcessHoles, CornerClosingOnAnEdgeOfAnotherHoleIsRefused)
             const long flags = mode.flags;
             SCOPED_TRACE(::testing::Message() << "hole of side " << side << ", flags " << flags
                                               << (mode.direction ? " along the normal" : ""));
-            std::vector<std::array<double, 3>> pts;
-            for (int j = 0; j <= n; ++j)
-                for (int i = 0; i <= n; ++i)
-                    pts.push_back({double(i), double(j), 0.0});
-            std::vector<topotest::Tri> tris;
-            for (int j = 0; j < n; ++j)
-                for (int i = 0; i < n; ++i)
-                    if (i < o || i >= o + side || j < o || j >= o + side) {
-                        tris.push_back({id(i, j), id(i + 1, j), id(i + 1, j + 1)});
-                        tris.push_back({id(i, j), id(i + 1, j + 1), id(i, j + 1)});
-                    }
-            // Across the hole's corner (o, o) from its two neighbours, as the
-            // corner's own triangle would be oriented.
-            tris.push_back({id(o, o + 1), id(o + 1, o), id(o + 1, o + 1)});
             topotest::Mesh m;
-            topotest::Build(m, pts, tris);
+            LoneTriangleInSquareHole(m, side);
             if (mode.direction)
                 EXPECT_EQ(m.poly->FillHolesDirection(mode.direction, nullptr, nullptr, nullptr, 0.0f), 0);
             else
                 EXPECT_EQ(m.poly->FillOrSmoothHoles(-1.0, -1.0f, 4 * side, flags, nullptr, nullptr, 0.0f), 0);
-            EXPECT_EQ(Integrity(*m.poly), 0);
-            std::map<std::pair<const GVertex1*, const GVertex1*>, int> directed;
-            for (unsigned long i = 0; i < m.poly->m_Triangles.GetCount(); ++i) {
-                const GTriangle1* t = m.poly->m_Triangles.GetAt(i);
-                for (int k = 0; k < 3; ++k)
-                    EXPECT_EQ(++directed[std::make_pair(t->m_Vertex[k], t->m_Vertex[(k + 1) % 3])], 1)
-                        << "triangle " << i;
-            }
-            // Corners that pass the tests may run out first: stopping is a
-            // normal outcome then.
-            if (flags == 1) {
-                EXPECT_EQ(FreeEdges(*m.poly), 4 * n + 3);
-            }
+            ExpectLoneTriangleLeftWhole(m, flags == 1);
         }
+}
+
+// The same square hole handed to the filler's other entries, which get
+// only the hole (a facet on it, or its loop), not the mesh's other holes.
+TEST(ProcessHoles, EntriesWithOneHoleRefuseACornerClosingOnAnEdgeOfAnother)
+{
+    struct Entry {
+        const char* name;
+        long (*fill)(topotest::Mesh& m, GTriangle1* facet, char forced);
+    };
+    const Entry entries[] = {
+        {"from a facet",
+         [](topotest::Mesh& m, GTriangle1* facet, char forced) {
+             return long(m.poly->FillOrSmoothHolesFromFacet(facet, nullptr, -1.0, -1.0f, nullptr,
+                                                            static_cast<unsigned char>(forced), 0.0f));
+         }},
+        {"pieces of the loop",
+         [](topotest::Mesh& m, GTriangle1* facet, char forced) {
+             VtnContTriExtList loop;
+             meshedit_test::CollectLoop(facet, loop);
+             return m.poly->FillContourPieces(&loop, -1.0, -1.0f, nullptr, forced, 0.0f, nullptr);
+         }},
+        {"best ears of the loop",
+         [](topotest::Mesh& m, GTriangle1* facet, char forced) {
+             VtnContTriExtList loop;
+             meshedit_test::CollectLoop(facet, loop);
+             return m.poly->FillContourBestEar(&loop, -1.0, -1.0f, nullptr, forced, 0.0f, nullptr);
+         }},
+    };
+    for (const int side : {2, 5})
+        for (const Entry& entry : entries)
+            for (const char forced : {0, 1}) {
+                SCOPED_TRACE(::testing::Message() << entry.name << ", hole of side " << side << ", forced "
+                                                  << int(forced));
+                topotest::Mesh m;
+                LoneTriangleInSquareHole(m, side);
+                GTriangle1* facet = OnTheSquareHole(m);
+                ASSERT_NE(facet, nullptr);
+                entry.fill(m, facet, forced);
+                ExpectLoneTriangleLeftWhole(m, forced == 1);
+            }
 }
