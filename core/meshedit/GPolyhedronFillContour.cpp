@@ -466,9 +466,11 @@ private:
     HoleEdgeSet* m_Edges = nullptr;  // the caller's or m_OwnEdges, on loops of more than kSmallLoop nodes
 };
 
-// One simple loop filled corner by corner without any shaping.
+// One simple loop filled corner by corner without any shaping; made as
+// for NewFillTriangle's unregistered.
 long FillBestEarFlat(GPolyhedron& self, VtnContTriExtList* loop, double wall, float limitLength,
-                     GTriangle1Search* search, char unconditional, HoleEdgeSet* edges, const HolePinches* pinches)
+                     GTriangle1Search* search, char unconditional, HoleEdgeSet* edges, const HolePinches* pinches,
+                     std::vector<GTriangle1*>* made)
 {
     if (loop->GetCount() == 2) {
         // Two triangles touching along an edge without being linked.
@@ -492,7 +494,7 @@ long FillBestEarFlat(GPolyhedron& self, VtnContTriExtList* loop, double wall, fl
             VtnContTriExtNode* q = p->m_Next;
             VtnContTriExtNode* r = q->m_Next;
             GTriangle1* t = NewFillTriangle(self, p->m_Vertex, r->m_Vertex, q->m_Vertex, nullptr, q->m_Triangle,
-                                            p->m_Triangle, 0, search);
+                                            p->m_Triangle, 0, search, made);
             ranking.Made(p, t);
             ranking.Drop(q);
             loop->Remove(q);
@@ -534,7 +536,7 @@ long FillBestEarFlat(GPolyhedron& self, VtnContTriExtList* loop, double wall, fl
              GPointDouble::DistSquare(*r->m_Vertex, *p->m_Vertex) < limit2);
         if (HoleEarDiagonalIsNew(p) && shortSides && q->m_Triangle != r->m_Triangle) {
             NewFillTriangle(self, p->m_Vertex, r->m_Vertex, q->m_Vertex, r->m_Triangle, q->m_Triangle,
-                            p->m_Triangle, 0, search);
+                            p->m_Triangle, 0, search, made);
             loop->Clear();
             return 1;
         }
@@ -550,13 +552,16 @@ long FillBestEarFlat(GPolyhedron& self, VtnContTriExtList* loop, double wall, fl
 }
 
 // FillContourBestEar with the loop's edge set and the mesh's pinch vertices,
-// each or null.
+// each or null; with made, the new triangles go there unregistered and are
+// not shaped (curvature 0), and the mesh's table is not read.
 long FillBestEar(GPolyhedron& self, VtnContTriExtList* loop, double wall, float limitLength, GTriangle1Search* search,
                  char unconditional, float curvature, Thermometer* progress, HoleEdgeSet* edges,
-                 const HolePinches* pinches)
+                 const HolePinches* pinches, std::vector<GTriangle1*>* made = nullptr)
 {
+    if (made)
+        return FillBestEarFlat(self, loop, wall, limitLength, search, unconditional, edges, pinches, made);
     const unsigned long before = self.m_Triangles.GetCount();
-    const long closed = FillBestEarFlat(self, loop, wall, limitLength, search, unconditional, edges, pinches);
+    const long closed = FillBestEarFlat(self, loop, wall, limitLength, search, unconditional, edges, pinches, nullptr);
     // Only a loop closed completely has a patch whose every triangle has its
     // three neighbours, which the shaping needs.
     if (closed == 1)
@@ -592,7 +597,7 @@ long GPolyhedron::FillContourPieces(VtnContTriExtList* loop, double wall, float 
 
 long FillContourPiecesWithEdges(GPolyhedron& mesh, VtnContTriExtList* loop, double wall, float limitLength,
                                 GTriangle1Search* search, char unconditional, float curvature, Thermometer* progress,
-                                HoleEdgeSet* edges, const HolePinches* pinches)
+                                HoleEdgeSet* edges, const HolePinches* pinches, std::vector<GTriangle1*>* made)
 {
     if (loop->GetCount() == 2) {
         const GTriangle1* t = loop->GetHead()->m_Triangle;
@@ -621,7 +626,7 @@ long FillContourPiecesWithEdges(GPolyhedron& mesh, VtnContTriExtList* loop, doub
                     f = next;
                 }
                 result *= FillBestEar(mesh, &piece, wall, limitLength, search, unconditional, curvature, progress,
-                                      nullptr, pinches);
+                                      nullptr, pinches, made);
                 piece.Clear();
                 // The piece's triangles are in no fan the set was built from.
                 edges = nullptr;
@@ -632,8 +637,8 @@ long FillContourPiecesWithEdges(GPolyhedron& mesh, VtnContTriExtList* loop, doub
         } while (e != loop->GetHead());
     }
     if (!loop->IsEmpty())
-        result *=
-            FillBestEar(mesh, loop, wall, limitLength, search, unconditional, curvature, progress, edges, pinches);
+        result *= FillBestEar(mesh, loop, wall, limitLength, search, unconditional, curvature, progress, edges,
+                              pinches, made);
     loop->Clear();
     return result;
 }

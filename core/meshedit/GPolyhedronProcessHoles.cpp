@@ -11,8 +11,10 @@
 #include "core/meshedit/FreeEdgePass.h"
 #include "core/meshedit/HoleEar.h"
 #include "core/meshedit/HoleEdgeSet.h"
+#include "core/meshedit/HoleFillBatch.h"
 #include "core/meshedit/HoleLoopCollect.h"
 #include "core/meshedit/HolePinches.h"
+#include "core/meshedit/HolePointerSet.h"
 #include "core/meshedit/VtnContTriExtList.h"
 #include "core/polyline/GMultiLine.h"
 #include "core/runtime/Cmp.h"
@@ -21,55 +23,10 @@
 #include "core/runtime/TableIterator.h"
 #include "core/runtime/TableSimple.h"
 #include "core/runtime/ThermProgress.h"
+#include "core/runtime/VtnThreadFunc.h"
 #include "core/runtime/VtnString.h"
 
 namespace {
-
-// The triangles whose loop was collected: a flat table with open
-// addressing, which grows as needed.
-class TriangleSet {
-public:
-    explicit TriangleSet(size_t expected)
-    {
-        size_t capacity = 64;
-        while (capacity < 2 * expected)
-            capacity <<= 1;
-        m_Slots.assign(capacity, nullptr);
-        m_Mask = capacity - 1;
-    }
-    bool Holds(const GTriangle1* t) const { return m_Slots[Find(t)] != nullptr; }
-    void Insert(const GTriangle1* t)
-    {
-        const size_t i = Find(t);
-        if (m_Slots[i])
-            return;
-        m_Slots[i] = t;
-        if (2 * ++m_Count > m_Slots.size())
-            Grow();
-    }
-
-private:
-    size_t Find(const GTriangle1* t) const
-    {
-        const uint64_t h = reinterpret_cast<uintptr_t>(t) * 0x9E3779B97F4A7C15ull;
-        for (size_t i = static_cast<size_t>(h >> 24) & m_Mask;; i = (i + 1) & m_Mask)
-            if (!m_Slots[i] || m_Slots[i] == t)
-                return i;
-    }
-    void Grow()
-    {
-        std::vector<const GTriangle1*> old(2 * m_Slots.size(), nullptr);
-        old.swap(m_Slots);  // m_Slots is now the empty, larger table
-        m_Mask = m_Slots.size() - 1;
-        for (const GTriangle1* t : old)
-            if (t)
-                m_Slots[Find(t)] = t;
-    }
-
-    std::vector<const GTriangle1*> m_Slots;
-    size_t m_Mask = 0;
-    size_t m_Count = 0;
-};
 
 bool BorderPasses(const GMultiLine& border, const GTriangle1* t)
 {
@@ -113,6 +70,51 @@ void AskAheadAroundBorders(const GPolyhedron& mesh, const std::vector<unsigned l
     }
 }
 
+// The loop through start's free edge collected into batch, as the driver
+// collects it when the loops before it are filled: a loop that shares a
+// vertex with a kept one (two holes touching at a vertex) may be walked
+// differently once they are, so they are filled first and it is walked
+// again; likewise when the walk fails. A short loop while none is kept is
+// filled at once; the others are kept for the batch's fill.
+void CollectIntoBatch(GPolyhedron& mesh, GTriangle1* start, const std::vector<unsigned long>& withFreeEdge,
+                      unsigned long n, unsigned long maxEdges, bool anyLength, HoleFillBatch& batch,
+                      HolePointerSet<GTriangle1>& visited, std::vector<const GTriangle1*>& stepped,
+                      std::optional<HolePinches>& pinches)
+{
+    for (;;) {
+        HoleFillBatch::Loop& loop = batch.Open();
+        if (loop.fans.capacity() == 0)
+            loop.fans.reserve(std::min<size_t>(8 * withFreeEdge.size(), size_t(1) << 12));
+        stepped.clear();
+        bool walked = true;
+        try {
+            CollectHoleLoop(start, mesh.m_Triangles.GetCount(), loop.nodes, loop.fans,
+                            [&](const GTriangle1* f) { stepped.push_back(f); });
+        } catch (...) {
+            if (batch.Empty())
+                throw;
+            walked = false;
+        }
+        if (!walked || batch.Shares()) {
+            batch.Fill(pinches ? &*pinches : nullptr);
+            continue;
+        }
+        for (const GTriangle1* f : stepped)
+            visited.Insert(f);
+        const unsigned long count = loop.nodes.GetCount();
+        if (count < 2 || (!anyLength && count > maxEdges))
+            return;
+        if (!pinches)
+            pinches.emplace(mesh, withFreeEdge, n);
+        batch.Keep();
+        // Kept loops hold their nodes and fan edges until filled.
+        constexpr size_t kMostNodes = size_t(1) << 17;
+        if ((batch.Nodes() == count && count <= HoleFillBatch::kWorthATask) || batch.Nodes() >= kMostNodes)
+            batch.Fill(&*pinches);
+        return;
+    }
+}
+
 }  // namespace
 
 long GPolyhedron::ProcessHoles(double wall, float limitLength, unsigned long maxEdges, const GMultiLine* border,
@@ -150,13 +152,19 @@ long GPolyhedron::ProcessHoles(double wall, float limitLength, unsigned long max
         FreeEdgePass pass(*this);
         const std::vector<unsigned long> withFreeEdge = pass.Find(n);
         AskAheadAroundBorders(*this, withFreeEdge);
-        TriangleSet visited(withFreeEdge.size());
+        HolePointerSet<GTriangle1> visited(withFreeEdge.size());
         VtnContTriExtList loop;
-        // About six fan edges a node: room for a long loop's at once.
         std::vector<HoleFanEdge> fans;
-        fans.reserve(std::min<size_t>(8 * withFreeEdge.size(), size_t(1) << 16));
         // Made when the 3D filler first needs them.
         std::optional<HolePinches> pinches;
+        const bool projected = (flags & 2) || directionMode;
+        // Flat fills of long loops that share no vertex go side by side.
+        std::optional<HoleFillBatch> batch;
+        if (!projected && curvature == 0.0f && VtnThreadFunc::SubmitGain())
+            batch.emplace(*this, wall, limitLength, static_cast<char>(flags & 1));
+        else  // about six fan edges a node: room for a long loop's at once
+            fans.reserve(std::min<size_t>(8 * withFreeEdge.size(), size_t(1) << 16));
+        std::vector<const GTriangle1*> stepped;
         for (const unsigned long i : withFreeEdge) {
             steps.Progress(static_cast<double>(i + 1), 1);
             GTriangle1* t = m_Triangles.GetAt(i);
@@ -166,13 +174,17 @@ long GPolyhedron::ProcessHoles(double wall, float limitLength, unsigned long max
                 continue;
             if (visited.Holds(t))
                 continue;
+            if (batch) {
+                CollectIntoBatch(*this, t, withFreeEdge, n, maxEdges, border != nullptr, *batch, visited, stepped,
+                                 pinches);
+                continue;
+            }
             fans.clear();
             CollectHoleLoop(t, m_Triangles.GetCount(), loop, fans, [&](const GTriangle1* f) { visited.Insert(f); });
             if (loop.GetCount() < 2 || (!border && loop.GetCount() > maxEdges)) {
                 loop.Clear();
                 continue;
             }
-            const bool projected = (flags & 2) || directionMode;
             if (projected) {
                 if (!pinches)
                     pinches.emplace(*this, withFreeEdge, n);
@@ -190,6 +202,8 @@ long GPolyhedron::ProcessHoles(double wall, float limitLength, unsigned long max
             }
             loop.Clear();
         }
+        if (batch)
+            batch->Fill(pinches ? &*pinches : nullptr);
         // The pass's tasks have ended by now, as a rule: waiting for them
         // here keeps their wake-ups and hand-overs off the way to the loops.
         pass.Release();

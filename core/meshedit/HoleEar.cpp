@@ -39,7 +39,8 @@ void SearchRemove(GPolyhedron& mesh, GTriangle1Search* search, GTriangle1* t)
 }
 
 GTriangle1* NewFillTriangle(GPolyhedron& mesh, GVertex1* a, GVertex1* b, GVertex1* c, GTriangle1* n0, GTriangle1* n1,
-                            GTriangle1* n2, unsigned markBits, GTriangle1Search* search)
+                            GTriangle1* n2, unsigned markBits, GTriangle1Search* search,
+                            std::vector<GTriangle1*>* unregistered)
 {
     auto* t = new GTriangle1(&mesh, a, b, c);
     t->SetNeighbours(n0, n1, n2);
@@ -47,8 +48,12 @@ GTriangle1* NewFillTriangle(GPolyhedron& mesh, GVertex1* a, GVertex1* b, GVertex
         t->SetLowBit(4, 1);
     if (markBits & 0x20u)
         t->SetLowBit(5, 1);
-    mesh.RegisterTriangle(t);
-    SearchInsert(mesh, search, t);
+    if (unregistered) {
+        unregistered->push_back(t);
+    } else {
+        mesh.RegisterTriangle(t);
+        SearchInsert(mesh, search, t);
+    }
     for (GVertex1* v : t->m_Vertex)
         v->m_Triangle = t;
     return t;

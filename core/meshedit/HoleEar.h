@@ -2,6 +2,8 @@
 // Helpers shared by the hole and cavity fillers: making a filling triangle,
 // the two tests on a corner (ear) of a border loop, and the 3D filler's
 // entry for a loop whose edge set is ready.
+#include <vector>
+
 #include "core/runtime/VtnCoreApi.h"
 
 class GPolyhedron;
@@ -19,9 +21,12 @@ struct VtnContTriExtNode;
 // it does not run the shared edge the other way), flag bits 4 and 5 set as
 // asked by markBits (0x10, 0x20), registered, and inserted in search when
 // that is not already the mesh's own structure. The corners are given the
-// new triangle as their triangle link.
+// new triangle as their triangle link. With unregistered, the triangle is
+// appended there instead of being registered or inserted: the caller
+// registers it later, in the order it wants the mesh's table in.
 VTNCORE_API GTriangle1* NewFillTriangle(GPolyhedron& mesh, GVertex1* a, GVertex1* b, GVertex1* c, GTriangle1* n0,
-                                        GTriangle1* n1, GTriangle1* n2, unsigned markBits, GTriangle1Search* search);
+                                        GTriangle1* n1, GTriangle1* n2, unsigned markBits, GTriangle1Search* search,
+                                        std::vector<GTriangle1*>* unregistered = nullptr);
 // search->Insert / Remove unless search is null or the mesh's own structure
 // (which RegisterTriangle and UnregisterTriangle keep already).
 VTNCORE_API void SearchInsert(GPolyhedron& mesh, GTriangle1Search* search, GTriangle1* t);
@@ -46,11 +51,15 @@ VTNCORE_API long HoleEarIsClear(const VtnContTriExtNode* p, double wall, const H
 // walking every fan again; it serves only while no piece has been filled.
 // With pinches (the mesh's border vertices met more than once), a corner
 // whose closing edge exists in a fan that the corner's own walk does not
-// reach is refused too.
+// reach is refused too. With made, the new triangles go there unregistered
+// (see NewFillTriangle), the mesh's table is not read, and curvature must
+// be 0: so a loop that shares no vertex with the loops other threads fill
+// may be filled on a worker while they are.
 VTNCORE_API long FillContourPiecesWithEdges(GPolyhedron& mesh, VtnContTriExtList* loop, double wall,
                                             float limitLength, GTriangle1Search* search, char unconditional,
                                             float curvature, Thermometer* progress, HoleEdgeSet* edges,
-                                            const HolePinches* pinches = nullptr);
+                                            const HolePinches* pinches = nullptr,
+                                            std::vector<GTriangle1*>* made = nullptr);
 
 // After a filler closed a loop: the triangles registered since position
 // `before` of the mesh's table are handed to the curvature shaping when

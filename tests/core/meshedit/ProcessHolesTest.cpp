@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "MeshEditTestMeshes.h"
+#include "TestWorkers.h"
 #include "core/meshedit/HoleEar.h"
 #include "core/meshedit/HoleLoopGrid.h"
 #include "core/polyline/GMultiLine.h"
@@ -429,4 +430,107 @@ TEST(ProcessHoles, EntriesWithOneHoleRefuseACornerClosingOnAnEdgeOfAnother)
                 entry.fill(m, facet, forced);
                 ExpectLoneTriangleLeftWhole(m, forced == 1);
             }
+}
+
+// Long loops that share no vertex are filled side by side on the workers and
+// their triangles entered in the table loop after loop: the mesh (table
+// order, corners, links) must be the one a single thread makes, on two
+// fixtures, each on a wavy surface so that few corner scores tie:
+// - a grid of 100 x 100 cells with three holes of 160 edges (each a task),
+//   a 3 x 3 hole touching the first at a corner (the two make one loop
+//   through the pinch), a 3 x 3 hole found after the third long one
+//   (filled by the calling thread beside it), and its outer border of 400
+//   edges, left open by the edge limit;
+// - two grids of 40 x 40 cells meeting at one corner vertex: two loops of
+//   160 edges through it, filled one after the other, the second walked
+//   again once the first is filled (its pinch test reads the fan the first
+//   one fills).
+TEST(ProcessHoles, LoopsFilledSideBySideGiveTheMeshOfOneThread)
+{
+    struct Fixture {
+        std::vector<std::array<double, 3>> pts;
+        std::vector<topotest::Tri> tris;
+        unsigned long maxEdges;
+        long freeEdges;
+    };
+    auto wave = [](double x, double y) {
+        return 3.0 * std::sin(0.07 * x) * std::cos(0.05 * y) + 0.01 * (static_cast<int>(7 * x + 13 * y) % 5);
+    };
+    // Cells (i, j) of an n x n grid from corner (x, y), except those holes
+    // holds, added to f.
+    struct Hole {
+        int i, j, side;
+    };
+    auto grid = [&](Fixture& f, int n, double x, double y, std::initializer_list<Hole> holes) {
+        const int base = static_cast<int>(f.pts.size());
+        auto id = [&](int i, int j) { return base + j * (n + 1) + i; };
+        for (int j = 0; j <= n; ++j)
+            for (int i = 0; i <= n; ++i)
+                f.pts.push_back({x + i, y + j, wave(x + i, y + j)});
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i) {
+                bool open = false;
+                for (const Hole& h : holes)
+                    open = open || (i >= h.i && i < h.i + h.side && j >= h.j && j < h.j + h.side);
+                if (!open) {
+                    f.tris.push_back({id(i, j), id(i + 1, j), id(i + 1, j + 1)});
+                    f.tris.push_back({id(i, j), id(i + 1, j + 1), id(i, j + 1)});
+                }
+            }
+    };
+    std::vector<Fixture> fixtures(2);
+    grid(fixtures[0], 100, 0.0, 0.0, {{5, 5, 40}, {55, 5, 40}, {45, 45, 3}, {5, 55, 40}, {60, 60, 3}});
+    fixtures[0].maxEdges = 300;
+    fixtures[0].freeEdges = 400;
+    grid(fixtures[1], 40, 0.0, 0.0, {});
+    grid(fixtures[1], 40, 40.0, 40.0, {});
+    // The second grid's corner (0, 0) is the first one's corner (40, 40).
+    const int shared = 40 * 41 + 40, twin = 41 * 41;
+    for (topotest::Tri& t : fixtures[1].tris)
+        for (int& c : t)
+            if (c == twin)
+                c = shared;
+    fixtures[1].maxEdges = 999999;
+    fixtures[1].freeEdges = -1;  // whatever the filling leaves, as on one thread
+    // Corners and neighbours, each by table position, in table order.
+    auto layout = [](const GPolyhedron& mesh) {
+        std::map<const GVertex1*, size_t> vertex;
+        for (unsigned long i = 0; i < mesh.m_Vertices.GetCount(); ++i)
+            vertex[mesh.m_Vertices.GetAt(i)] = i;
+        std::map<const GTriangle1*, long> triangle;
+        for (unsigned long i = 0; i < mesh.m_Triangles.GetCount(); ++i)
+            triangle[mesh.m_Triangles.GetAt(i)] = static_cast<long>(i);
+        std::vector<long> out;
+        for (unsigned long i = 0; i < mesh.m_Triangles.GetCount(); ++i) {
+            const GTriangle1* t = mesh.m_Triangles.GetAt(i);
+            for (int k = 0; k < 3; ++k) {
+                out.push_back(static_cast<long>(vertex.at(t->m_Vertex[k])));
+                out.push_back(t->m_Neighbour[k] ? triangle.at(t->m_Neighbour[k]) : -1);
+            }
+        }
+        return out;
+    };
+    for (size_t k = 0; k < fixtures.size(); ++k) {
+        const Fixture& f = fixtures[k];
+        std::vector<long> expected;
+        for (const unsigned char workers : {1, 8, 3})
+            meshedit_test::WithWorkers(workers, [&] {
+                for (int round = 0; round < 3; ++round) {
+                    topotest::Mesh m;
+                    topotest::Build(m, f.pts, f.tris);
+                    const unsigned long before = m.poly->m_Triangles.GetCount();
+                    EXPECT_EQ(m.poly->FillOrSmoothHoles(-1.0, -1.0f, f.maxEdges, 1, nullptr, nullptr, 0.0f), 0);
+                    EXPECT_GT(m.poly->m_Triangles.GetCount(), before + 300);
+                    if (f.freeEdges >= 0) {
+                        EXPECT_EQ(FreeEdges(*m.poly), f.freeEdges);
+                    }
+                    EXPECT_EQ(Integrity(*m.poly), 0);
+                    const std::vector<long> got = layout(*m.poly);
+                    if (expected.empty())
+                        expected = got;
+                    EXPECT_TRUE(got == expected)
+                        << "fixture " << k << ", " << int(workers) << " workers, round " << round;
+                }
+            });
+    }
 }
