@@ -1,6 +1,5 @@
 #include "core/meshedit/HoleFillBatch.h"
 
-#include <algorithm>
 #include <new>
 #include <optional>
 
