@@ -1,11 +1,11 @@
 #include "core/meshedit/HolePinches.h"
 
 #include <algorithm>
-#include <cstdint>
 
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
 #include "core/mesh/TriangleCorner.h"
+#include "core/meshedit/HolePointerSet.h"
 #include "core/runtime/TableSimple.h"
 
 HolePinches::HolePinches(const GPolyhedron& mesh, const std::vector<unsigned long>& withFreeEdge, unsigned long from)
@@ -23,24 +23,12 @@ HolePinches::HolePinches(const GPolyhedron& mesh, const std::vector<unsigned lon
         for (unsigned long i = from; i < count; ++i)
             free(mesh.m_Triangles.GetAt(i));
     };
-    // The start vertices in a flat table with open addressing, at most three
-    // a triangle: mostly every vertex starts one free edge, and no pinch is
-    // found.
-    const size_t triangles = withFreeEdge.size() + (count > from ? count - from : 0);
-    size_t capacity = 64;
-    while (capacity < 4 * triangles)
-        capacity <<= 1;
-    std::vector<const GVertex1*> slots(capacity, nullptr);
-    const unsigned shift = 64 - static_cast<unsigned>(__builtin_ctzll(capacity));
+    // Mostly every vertex starts one free edge, and no pinch is found.
+    HolePointerSet<GVertex1> starts(withFreeEdge.size() + (count > from ? count - from : 0));
     std::vector<const GVertex1*> twice;
     forEachStart([&](const GVertex1* v, const GTriangle1*) {
-        size_t i = static_cast<size_t>((reinterpret_cast<uintptr_t>(v) * 0x9E3779B97F4A7C15ull) >> shift);
-        while (slots[i] && slots[i] != v)
-            i = (i + 1) & (capacity - 1);
-        if (slots[i])
+        if (!starts.Insert(v))
             twice.push_back(v);
-        else
-            slots[i] = v;
     });
     if (twice.empty())
         return;

@@ -1,7 +1,8 @@
 #pragma once
 // HolePointerSet: a set of records by address, as the hole driver keeps of
 // the triangles its walks stepped on and of the vertices of the loops it
-// holds: a flat table with open addressing, which grows as needed.
+// holds, and the pinch finder of the vertices that start a free edge: a flat
+// table with open addressing, which grows as needed.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -22,14 +23,16 @@ public:
     }
     bool Empty() const { return m_Count == 0; }
     bool Holds(const T* t) const { return m_Slots[Find(t)] != nullptr; }
-    void Insert(const T* t)
+    // true when t was not held before.
+    bool Insert(const T* t)
     {
         const size_t i = Find(t);
         if (m_Slots[i])
-            return;
+            return false;
         m_Slots[i] = t;
         if (2 * ++m_Count > m_Slots.size())
             Grow();
+        return true;
     }
 
 private:
