@@ -20,6 +20,7 @@
 #include "core/mesh/GTriangle1Search.h"
 #include "core/mesh/GTriangle1SearchOctree.h"
 #include "core/mesh/PoolRecords.h"
+#include "core/mesh/SolidCheck.h"
 #include "core/meshops/iS3_BoolSplit.h"
 #include "core/polyline/GMultiLine.h"
 #include "core/runtime/GVector3.h"
@@ -1024,22 +1025,15 @@ namespace {
 TableSimpleOf<GPolyhedron>* OrientedBoolean(const GPolyhedron& a, const GPolyhedron& b, int signA, int signB,
                                             long code, Thermometer* thermo)
 {
-    // Each input's closedness and volume, the two inputs side by side (the
-    // same sums as one after the other).
+    // Each input's closedness and the sign of its volume (the only part of
+    // it read here), both inputs in one round on the workers.
     const GPolyhedron* inputs[2] = {&a, &b};
-    bool closed[2] = {false, false};
-    double volume[2] = {0.0, 0.0};
-    VtnParallelSlices(2, [&](std::size_t first, std::size_t last) {
-        for (std::size_t k = first; k < last; ++k) {
-            closed[k] = inputs[k]->IsClosed() != 0;
-            if (closed[k])
-                volume[k] = inputs[k]->GetVolume(nullptr);
-        }
-    }, 1);
-    if (!closed[0] || !closed[1])
+    SolidCheck::Result solid[2];
+    SolidCheck::Run(inputs, 2, solid);
+    if (!solid[0].closed || !solid[1].closed)
         return nullptr;
-    const double va = volume[0];
-    const double vb = volume[1];
+    const double va = solid[0].volume;
+    const double vb = solid[1].volume;
     // The inputs' own search structures are left alone: the copies get
     // theirs over their boxes, whose cells the result may depend on.
     auto hasSign = [](double v, int sign) { return sign > 0 ? v > 0.0 : v < 0.0; };
