@@ -50,9 +50,6 @@ struct TriangleRecord {
 
 struct EdgeRecord {
     std::vector<GTriangle1*> triangles;  // border triangles of all pieces along the edge
-    // The records of those of the chosen pieces, in the same order: the
-    // sewing reads these once the other pieces are gone.
-    std::vector<TriangleRecord*> chosen;
     int reach = 0;                       // selected pieces bordering it
     int state = 0;                       // 0 new, 1 listed, -1 absorbed
     GPointDouble start, end;
@@ -136,21 +133,6 @@ struct BooleanWork {
         Aside(std::move(task));
     }
 
-    // The same for the pieces the result leaves out, as soon as they are
-    // known: nothing reads them afterwards.
-    void ReleaseUnselectedAside()
-    {
-        auto task = NewRelease();
-        if (!task)
-            return;
-        try {
-            task->meshes = TakeUnselected();
-        } catch (const std::bad_alloc&) {
-            return;  // given back with the others
-        }
-        Aside(std::move(task));
-    }
-
     ~BooleanWork()
     {
         // The releases under way end first.
@@ -218,61 +200,21 @@ private:
         releases.push_back(std::move(task));  // room reserved by NewRelease
     }
 
-    // Only the border triangles and their corners were given records: their
-    // work links are cleared.
-    static void LetGoOfBorder(PieceRecord& p)
-    {
-        for (GTriangle1* t : p.border) {
-            t->m_Link = nullptr;
-            for (GVertex1* v : t->m_Vertex)
-                v->m_WorkPtr = nullptr;
-        }
-        p.border.clear();
-    }
-
-    static void LargestFirst(std::vector<GPolyhedron*>& meshes)
-    {
-        std::stable_sort(meshes.begin(), meshes.end(), [](const GPolyhedron* x, const GPolyhedron* y) {
-            return x->m_Triangles.GetCount() > y->m_Triangles.GetCount();
-        });
-    }
-
-    // The pieces not selected, largest first, taken out of the work as
-    // TakeMeshes takes them all; without memory for the list (bad_alloc)
-    // nothing is taken.
-    std::vector<GPolyhedron*> TakeUnselected()
-    {
-        std::vector<GPolyhedron*> meshes;
-        for (PieceRecord& p : pieces)
-            if (!p.selected)
-                meshes.push_back(p.mesh);
-        for (PieceRecord& p : pieces) {
-            if (p.selected)
-                continue;
-            LetGoOfBorder(p);
-            p.mesh = nullptr;
-        }
-        for (GPolyhedron* m : meshes) {
-            for (TableSimpleOf<GPolyhedron>* t : {piecesA, piecesB})
-                if (t)
-                    t->RemoveElm(m, 1);
-            // The split may hand back the copy itself as its first piece.
-            for (std::unique_ptr<GPolyhedron>* copy : {&copyA, &copyB})
-                if (copy->get() == m)
-                    copy->release();
-        }
-        LargestFirst(meshes);
-        return meshes;
-    }
-
     // The pieces and the copies, largest first, taken out of the work: the
     // border records' work links cleared, the piece tables emptied, the
     // copies let go. Without memory for the list (bad_alloc) nothing is
     // taken but the links.
     std::vector<GPolyhedron*> TakeMeshes()
     {
-        for (PieceRecord& p : pieces)
-            LetGoOfBorder(p);
+        // Only the border triangles and their corners were given records.
+        for (PieceRecord& p : pieces) {
+            for (GTriangle1* t : p.border) {
+                t->m_Link = nullptr;
+                for (GVertex1* v : t->m_Vertex)
+                    v->m_WorkPtr = nullptr;
+            }
+            p.border.clear();
+        }
         // The split may hand back the copy itself as its first piece.
         for (TableSimpleOf<GPolyhedron>* t : {piecesA, piecesB})
             for (unsigned long i = 0; t && i < t->m_Count; ++i) {
@@ -293,7 +235,9 @@ private:
                 t->Clear();
         copyA.release();
         copyB.release();
-        LargestFirst(meshes);
+        std::stable_sort(meshes.begin(), meshes.end(), [](const GPolyhedron* x, const GPolyhedron* y) {
+            return x->m_Triangles.GetCount() > y->m_Triangles.GetCount();
+        });
         return meshes;
     }
 
@@ -908,16 +852,6 @@ TableSimpleOf<GPolyhedron>* BooleanOfCopies(std::unique_ptr<GPolyhedron> copyA, 
     }
     if (kept.empty())
         return nullptr;
-    // The chosen border records along the edges the sewing joins; the other
-    // pieces then go back to their pools while the result is made.
-    for (EdgeRecord& e : work.edges) {
-        if (e.state != 1 || e.reach != 2)
-            continue;
-        for (GTriangle1* t : e.triangles)
-            if (RecordOf(t)->piece->selected)
-                e.chosen.push_back(RecordOf(t));
-    }
-    work.ReleaseUnselectedAside();
 
     // Copies of the chosen pieces in one mesh, piece after piece, each in
     // its tables' order. The pieces share no vertex and no link (the split
@@ -1007,9 +941,9 @@ TableSimpleOf<GPolyhedron>* BooleanOfCopies(std::unique_ptr<GPolyhedron> copyA, 
             continue;
         GTriangle1* pair[2] = {nullptr, nullptr};
         int found = 0;
-        for (TriangleRecord* t : e.chosen)
-            if (found < 2 && t->copy)
-                pair[found++] = t->copy;
+        for (GTriangle1* t : e.triangles)
+            if (found < 2 && RecordOf(t)->piece->selected && RecordOf(t)->copy)
+                pair[found++] = RecordOf(t)->copy;
         if (found < 2)
             continue;
         const long s0 = pair[0]->GetIndexPoint(e.start), e0 = pair[0]->GetIndexPoint(e.end);
