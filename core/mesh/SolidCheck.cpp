@@ -41,7 +41,8 @@ void SolidCheck::Run(const GPolyhedron* const* meshes, std::size_t count, Result
 void SolidCheck::RunOnWorkers(const GPolyhedron* const* meshes, std::size_t count, Result* results)
 {
     // GetVolume's tetrahedra, from the same point, each term the same
-    // double; only the order of the long double additions differs.
+    // double (the same expression, and the build fuses no multiply-add);
+    // only the order of the long double additions differs.
     constexpr std::size_t Slice = 8192;
     struct Part {
         std::size_t mesh = 0;
