@@ -25,7 +25,11 @@ SmoothRecordLog::SmoothRecordLog()
 {
     const unsigned owners =
         VtnThreadFunc::SubmitGain() ? std::min(VtnThreadFunc::GetNbParallel() + 1u, 64u) : 1u;
-    m_Lists.resize(owners);
+    try {
+        m_Lists.resize(owners);
+    } catch (const std::bad_alloc&) {
+        throw E_NotEnoughMemory();
+    }
     t_Open = this;
 }
 
