@@ -15,14 +15,21 @@ namespace {
 
 thread_local SmoothRecordLog* t_Open = nullptr;
 
-// Below this many changes the application stays on the calling thread:
-// every owner goes through the whole log.
+// Below this many changes the application stays on the calling thread,
+// one owner's list after the other.
 constexpr std::size_t LeastForWorkers = 4096;
 
 }  // namespace
 
 SmoothRecordLog::SmoothRecordLog()
 {
+    const unsigned owners =
+        VtnThreadFunc::SubmitGain() ? std::min(VtnThreadFunc::GetNbParallel() + 1u, 64u) : 1u;
+    try {
+        m_Lists.resize(owners);
+    } catch (const std::bad_alloc&) {
+        throw E_NotEnoughMemory();
+    }
     t_Open = this;
 }
 
@@ -37,19 +44,32 @@ SmoothRecordLog* SmoothRecordLog::Current()
     return t_Open;
 }
 
-void SmoothRecordLog::NoteGrowing(SmoothVertexData* d, GTriangle1* t, GVertex1* w, bool gain)
+void SmoothRecordLog::NoteGrowing(std::vector<Change>& list, SmoothVertexData* d, GTriangle1* t, GVertex1* w,
+                                  bool gain)
 {
     try {
-        m_Changes.push_back(Change{d, t, w, gain});
+        list.push_back(Change{d, t, w, gain});
     } catch (const std::bad_alloc&) {
         throw E_NotEnoughMemory();
     }
 }
 
+std::size_t SmoothRecordLog::Size() const
+{
+    std::size_t n = 0;
+    for (const std::vector<Change>& list : m_Lists)
+        n += list.size();
+    return n;
+}
+
 void SmoothRecordLog::Reserve(std::size_t count)
 {
+    // An owner's share, with room for pages that do not spread evenly.
+    const std::size_t owners = m_Lists.size();
+    const std::size_t share = owners == 1 ? count : count / owners + count / (2 * owners) + 64;
     try {
-        m_Changes.reserve(count);
+        for (std::vector<Change>& list : m_Lists)
+            list.reserve(share);
     } catch (const std::bad_alloc&) {
     } catch (const std::length_error&) {
     }
@@ -57,20 +77,12 @@ void SmoothRecordLog::Reserve(std::size_t count)
 
 void SmoothRecordLog::Apply()
 {
-    const std::size_t n = m_Changes.size();
+    const std::size_t n = Size();
     if (n == 0)
         return;
-    // Each record belongs to one owner, by the page it lies in (so that an
-    // owner's records keep to cache lines of its own); every owner goes
-    // through the log in order and applies its records' changes.
-    const unsigned owners = n >= LeastForWorkers && VtnThreadFunc::SubmitGain()
-                                ? std::min(VtnThreadFunc::GetNbParallel() + 1u, 64u)
-                                : 1u;
     std::atomic<bool> noMemory{false};
-    auto applyOwned = [&](unsigned owner) {
-        for (const Change& c : m_Changes) {
-            if (owners > 1 && (reinterpret_cast<std::uintptr_t>(c.d) >> 12) % owners != owner)
-                continue;
+    auto applyOwned = [&](std::size_t owner) {
+        for (const Change& c : m_Lists[owner]) {
             try {
                 if (c.gain)
                     c.d->Add(c.t, c.w);
@@ -82,14 +94,17 @@ void SmoothRecordLog::Apply()
             }
         }
     };
-    if (owners == 1)
-        applyOwned(0);
-    else
-        VtnParallelSlices(owners, [&](std::size_t b, std::size_t e) {
+    if (n < LeastForWorkers || m_Lists.size() == 1) {
+        for (std::size_t o = 0; o < m_Lists.size() && !noMemory.load(std::memory_order_relaxed); ++o)
+            applyOwned(o);
+    } else {
+        VtnParallelSlices(m_Lists.size(), [&](std::size_t b, std::size_t e) {
             for (std::size_t o = b; o < e; ++o)
-                applyOwned(static_cast<unsigned>(o));
+                applyOwned(o);
         }, 1);
-    m_Changes.clear();
+    }
+    for (std::vector<Change>& list : m_Lists)
+        list.clear();
     if (noMemory.load())
         throw E_NotEnoughMemory();
 }
