@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "core/runtime/GVertex1.h"
 #include "core/runtime/TableOfBit.h"
 #include "core/runtime/ThermProgress.h"
+#include "core/runtime/VtnParallelSlices.h"
 #include "core/runtime/VtnThreadQueue.h"
 #include "core/runtime/VtnWorkerRelease.h"
 
@@ -122,11 +124,20 @@ long GPolyhedron::RemoveUnderCut(GVector3 direction, Thermometer* progress, Tabl
         }
     }
 
+    // The triangles' areas on the workers, summed here in table order: the
+    // same mean to the last bit.
     const unsigned long nt = m_Triangles.GetCount();
-    double area = 0.0;
-    for (unsigned long i = 0; i < nt; ++i)
-        area += m_Triangles.GetAt(i)->GetSurface();
-    const double meanArea = area / static_cast<double>(nt);
+    double meanArea = 0.0;
+    {
+        std::vector<double> areas(nt);
+        VtnParallelSlices(nt, [&](std::size_t a, std::size_t b) {
+            for (std::size_t i = a; i < b; ++i)
+                areas[i] = m_Triangles.GetAt(i)->GetSurface();
+        });
+        for (const double a : areas)
+            meanArea += a;
+        meanArea /= static_cast<double>(nt);
+    }
     const unsigned long nv = m_Vertices.GetCount();
     unsigned long hiddenCount = 0;
     for (unsigned long i = 0; i < nv; ++i)
@@ -152,14 +163,23 @@ long GPolyhedron::RemoveUnderCut(GVector3 direction, Thermometer* progress, Tabl
     }
     steps.Progress(90, 1);
 
+    // The large triangles touching a hidden vertex, found on the workers;
+    // their points are listed here in table order.
+    std::vector<uint8_t> large(nt);
+    VtnParallelSlices(nt, [&](std::size_t first, std::size_t last) {
+        for (std::size_t i = first; i < last; ++i) {
+            const GTriangle1* t = m_Triangles.GetAt(i);
+            const GVertex1 &a = *t->m_Vertex[0], &b = *t->m_Vertex[1], &c = *t->m_Vertex[2];
+            large[i] = t->GetSurface() > 2.0 * meanArea &&
+                       !(a.GetAttribSelect() && b.GetAttribSelect() && c.GetAttribSelect());
+        }
+    });
     std::vector<GPointDouble> points;
     for (unsigned long i = 0; i < nt; ++i) {
+        if (!large[i])
+            continue;
         const GTriangle1* t = m_Triangles.GetAt(i);
-        if (!(t->GetSurface() > 2.0 * meanArea))
-            continue;
         const GVertex1 &a = *t->m_Vertex[0], &b = *t->m_Vertex[1], &c = *t->m_Vertex[2];
-        if (a.GetAttribSelect() && b.GetAttribSelect() && c.GetAttribSelect())
-            continue;
         points.emplace_back((a.x + b.x + c.x) / 3.0, (a.y + b.y + c.y) / 3.0, (a.z + b.z + c.z) / 3.0);
     }
     {
