@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "RevolutionTestMesh.h"
@@ -122,38 +123,32 @@ TEST(RemoveUnderCut, HiddenVerticesMoveSidewaysBesideTheSilhouette)
     EXPECT_GE(std::hypot(m.v[0]->x, m.v[0]->y), chord - 1e-6);
 }
 
+// The same coordinates after the removal on one worker and on eight: the
+// mushroom, and a tooth large enough for the workers to share the
+// triangles' areas and the large triangles' search, and to run many
+// batches of points.
 TEST(RemoveUnderCut, OneAndEightWorkersGiveIdenticalCoordinates)
 {
-    std::vector<GPointDouble> results[2];
-    const unsigned char workers[2] = {1, 8};
-    for (int k = 0; k < 2; ++k) {
-        VtnThreadFunc::SetNbParallel(workers[k]);
-        topotest::Mesh m;
-        Mushroom(m);
-        ASSERT_EQ(m.poly->RemoveUnderCut(Down, nullptr, nullptr), 0);
-        results[k] = Positions(*m.poly);
+    const std::function<void(topotest::Mesh&)> shapes[] = {
+        Mushroom,
+        [](topotest::Mesh& m) {
+            revolution_test::Revolution(m, revolution_test::MushroomProfile(141), 140);
+            ASSERT_GT(m.poly->m_Triangles.GetCount(), 2ul * 16384ul);
+        },
+    };
+    for (const auto& shape : shapes) {
+        std::vector<GPointDouble> results[2];
+        const unsigned char workers[2] = {1, 8};
+        for (int k = 0; k < 2; ++k) {
+            VtnThreadFunc::SetNbParallel(workers[k]);
+            topotest::Mesh m;
+            shape(m);
+            EXPECT_EQ(m.poly->RemoveUnderCut(Down, nullptr, nullptr), 0);
+            results[k] = Positions(*m.poly);
+        }
+        VtnThreadFunc::SetNbParallel(0);
+        EXPECT_TRUE(Same(results[0], results[1])) << results[0].size();
     }
-    VtnThreadFunc::SetNbParallel(0);
-    EXPECT_TRUE(Same(results[0], results[1]));
-}
-
-// A tooth large enough for the workers to share the triangles' areas and
-// the large triangles' search, and to run many batches of points: the same
-// coordinates on one worker and on eight.
-TEST(RemoveUnderCut, LargeToothGivesIdenticalCoordinatesOnOneAndEightWorkers)
-{
-    std::vector<GPointDouble> results[2];
-    const unsigned char workers[2] = {1, 8};
-    for (int k = 0; k < 2; ++k) {
-        VtnThreadFunc::SetNbParallel(workers[k]);
-        topotest::Mesh m;
-        revolution_test::Revolution(m, revolution_test::MushroomProfile(141), 140);
-        ASSERT_GT(m.poly->m_Triangles.GetCount(), 2ul * 16384ul);
-        ASSERT_EQ(m.poly->RemoveUnderCut(Down, nullptr, nullptr), 0);
-        results[k] = Positions(*m.poly);
-    }
-    VtnThreadFunc::SetNbParallel(0);
-    EXPECT_TRUE(Same(results[0], results[1]));
 }
 
 TEST(RemoveUnderCut, TasksReportIntoTheCallersThermometer)
