@@ -19,6 +19,7 @@
 #include "core/runtime/TableSimple.h"
 #include "core/runtime/ThermProgress.h"
 #include "core/runtime/Util1.h"
+#include "core/runtime/VtnParallelSlices.h"
 
 namespace {
 
@@ -562,18 +563,36 @@ TableSimpleOf<GMultiLine>* GPolyhedron::ContourView(const GVector3& direction, f
         d.SetNormed();
         const double s = static_cast<float>(std::sin(angle));
         const unsigned long nt = m_Triangles.GetCount(), nv = m_Vertices.GetCount();
-        std::vector<uint8_t> front(nt);
-        for (unsigned long i = 0; i < nt; ++i) {
-            GVector3 n = m_Triangles.GetAt(i)->GetNormal(0);
-            const double len = std::sqrt(n.SquareNorm());
-            front[i] = len > 0.0 && (n * d) / len > s ? 1 : 2;
-        }
+        // Which side each triangle faces, then which of its edges part the
+        // two sides, on the workers (each entry read from the mesh alone);
+        // the few edges found are linked here in table order.
+        std::vector<uint8_t> front(nt), parting(nt);
+        VtnParallelSlices(nt, [&](std::size_t a, std::size_t b) {
+            for (std::size_t i = a; i < b; ++i) {
+                GVector3 n = m_Triangles.GetAt(i)->GetNormal(0);
+                const double len = std::sqrt(n.SquareNorm());
+                front[i] = len > 0.0 && (n * d) / len > s ? 1 : 2;
+            }
+        });
+        VtnParallelSlices(nt, [&](std::size_t a, std::size_t b) {
+            for (std::size_t i = a; i < b; ++i) {
+                const GTriangle1* t = m_Triangles.GetAt(i);
+                uint8_t edges = 0;
+                for (int e = 0; e < 3; ++e) {
+                    const GTriangle1* n = t->m_Neighbour[e];
+                    if (n && front[n->m_Index] != front[i])
+                        edges |= static_cast<uint8_t>(1u << e);
+                }
+                parting[i] = edges;
+            }
+        });
         std::vector<std::vector<uint32_t>> links(nv);
         for (unsigned long i = 0; i < nt; ++i) {
+            if (!parting[i])
+                continue;
             const GTriangle1* t = m_Triangles.GetAt(i);
             for (int e = 0; e < 3; ++e) {
-                const GTriangle1* n = t->m_Neighbour[e];
-                if (!n || front[n->m_Index] == front[i])
+                if (!(parting[i] & (1u << e)))
                     continue;
                 const uint32_t a = t->m_Vertex[e]->m_Index, b = t->m_Vertex[(e + 1) % 3]->m_Index;
                 if (std::find(links[a].begin(), links[a].end(), b) == links[a].end())

@@ -2,6 +2,7 @@
 // occluders, split over the worker pool.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -14,10 +15,10 @@
 #include "core/runtime/VtnThreadQueue.h"
 
 VoxOcUtil3D::VtnVisiblePoint::VtnVisiblePoint(TableSimpleOf<GVertex1>* candidates,
-                                              TableSimpleOf<GPolyhedron>* occluders, unsigned long stamp,
+                                              TableSimpleOf<GPolyhedron>* occluders, uint8_t* seen,
                                               const double view[3], long mode, unsigned long first,
                                               unsigned long end, float share, Thermometer* progress)
-    : VtnThreadFunc(share, progress), m_Candidates(candidates), m_Occluders(occluders), m_Stamp(stamp),
+    : VtnThreadFunc(share, progress), m_Candidates(candidates), m_Occluders(occluders), m_Seen(seen),
       m_View{view[0], view[1], view[2]}, m_Mode(mode), m_First(first), m_End(end)
 {
 }
@@ -50,7 +51,7 @@ void VoxOcUtil3D::VtnVisiblePoint::Run()
         GTriangle1* t = nullptr;
         const long r = GPolyhedron::GetProjPoint(*m_Occluders, start, &d, hit, t, nullptr, forward, &limit);
         if (r != 0 || Cmp::EqualA(hit, *p))
-            p->m_WorkInt = static_cast<long>(m_Stamp);
+            m_Seen[i] = 1;
     }
 }
 
@@ -134,12 +135,15 @@ long GPolyhedron::GetVisiblePart(GPolyhedron* mesh, TableSimpleOf<GVertex1>* ver
         n = std::max(n, std::min(8 * n, rays.m_Count / 256));
     VtnThreadQueue queue;
     std::vector<std::unique_ptr<VoxOcUtil3D::VtnVisiblePoint>> tasks;
+    std::vector<uint8_t> seen;
     try {
+        seen.assign(rays.m_Count, 0);
         unsigned long start = 0;
         for (unsigned long i = 0; i < n; ++i) {
             const unsigned long end = start + (rays.m_Count - start) / (n - i);
             tasks.push_back(std::make_unique<VoxOcUtil3D::VtnVisiblePoint>(
-                &rays, &blockers, stampB, view, mode, start, end, 1.0f / static_cast<float>(n), steps.m_Thermometer));
+                &rays, &blockers, seen.data(), view, mode, start, end, 1.0f / static_cast<float>(n),
+                steps.m_Thermometer));
             start = end;
         }
         for (auto& task : tasks)
@@ -154,6 +158,10 @@ long GPolyhedron::GetVisiblePart(GPolyhedron* mesh, TableSimpleOf<GVertex1>* ver
         }
         return 2;
     }
+    // The visible ones stamped once every ray has been cast.
+    for (unsigned long i = 0; i < rays.m_Count; ++i)
+        if (seen[i])
+            rays.GetAt(i)->m_WorkInt = static_cast<long>(stampB);
 
     if (visibleVertices) {
         if (vertices) {

@@ -114,10 +114,11 @@ long UndercutRayHits(const TableSimpleOf<GMultiLine>& polylines, const GPointDou
     return 0;
 }
 
-iS3_Undercut::iS3_Undercut(GPolyhedron* mesh, GPointDouble* point, TableSimpleOf<GMultiLine>* segments,
-                           GVector3 direction, float rayLength, float share, Thermometer* parent)
-    : VtnThreadFunc(share, parent), m_Mesh(mesh), m_Point(point), m_Segments(segments), m_Direction(direction),
-      m_RayLength(rayLength)
+iS3_Undercut::iS3_Undercut(GPolyhedron* mesh, std::vector<GPointDouble*> points,
+                           TableSimpleOf<GMultiLine>* segments, GVector3 direction, float rayLength, float share,
+                           Thermometer* parent)
+    : VtnThreadFunc(share, parent), m_Mesh(mesh), m_Points(std::move(points)), m_Segments(segments),
+      m_Direction(direction), m_RayLength(rayLength)
 {
 }
 
@@ -189,12 +190,19 @@ long UndercutRayHit(GPolyhedron& mesh, const GPointDouble& origin, const GVector
 
 void iS3_Undercut::Run()
 {
+    ThermProgress steps(m_SubThermometer, VtnString(""), static_cast<unsigned int>(m_Points.size()));
+    for (GPointDouble* P : m_Points) {
+        Move(*P);
+        steps.Progress(1, 2);
+    }
+}
+
+void iS3_Undercut::Move(GPointDouble& P) const
+{
     const double acc = Util1::AbsoluteAccuracyGet();
     const GVector3& D = m_Direction;
     const double H = m_RayLength;
-    GPointDouble& P = *m_Point;
     const GPointDouble start(P.x, P.y, P.z);
-    ThermProgress steps(m_SubThermometer, VtnString(""), 1);
     // Seen from H before X along the sight line, something lies in front.
     auto hidden = [&](const GPointDouble& X) {
         const GPointDouble B = X + D * -H;
@@ -238,5 +246,4 @@ void iS3_Undercut::Run()
             }
         }
     }
-    steps.Progress(1, 2);
 }

@@ -36,19 +36,24 @@ long UndercutRayHits(const TableSimpleOf<GMultiLine>& polylines, const GPointDou
 long UndercutNearest(GPolyhedron& mesh, const GPointDouble& p, GPointDouble& result, GTriangle1*& triangle);
 long UndercutRayHit(GPolyhedron& mesh, const GPointDouble& origin, const GVector3& d, GPointDouble& result);
 
-// The task of the undercut removal for one point: a hidden point is moved,
-// at its depth along the direction, beside the silhouette segment nearest to
-// its sight line that leaves it visible. Reads only the reference mesh (whose
-// search structure must be built) and the segments; writes only the point.
+// The task of the undercut removal for a batch of points: each hidden point
+// is moved, at its depth along the direction, beside the silhouette segment
+// nearest to its sight line that leaves it visible. Reads only the reference
+// mesh (whose search structure must be built) and the segments; writes only
+// its own points, each one alone of what it reads, so a point ends where it
+// would in a task of its own.
 class iS3_Undercut : public VtnThreadFunc {
 public:
-    iS3_Undercut(GPolyhedron* mesh, GPointDouble* point, TableSimpleOf<GMultiLine>* segments, GVector3 direction,
-                 float rayLength, float share, Thermometer* parent);
+    iS3_Undercut(GPolyhedron* mesh, std::vector<GPointDouble*> points, TableSimpleOf<GMultiLine>* segments,
+                 GVector3 direction, float rayLength, float share, Thermometer* parent);
     void Run() override;
 
     GPolyhedron* m_Mesh;
-    GPointDouble* m_Point;
+    std::vector<GPointDouble*> m_Points;
     TableSimpleOf<GMultiLine>* m_Segments;
     GVector3 m_Direction;
     float m_RayLength;
+
+private:
+    void Move(GPointDouble& P) const;
 };

@@ -1,10 +1,12 @@
 // Undercut removal: the vertices hidden when the mesh is seen along a
 // direction are pushed sideways, at their own depth, until they lie beside
 // the silhouette; large triangles touching them get a point moved the same
-// way. One task per hidden vertex, then one per added point, each reading a
-// frozen copy of the mesh and writing only its own point.
+// way. Tasks of a few hidden vertices each, then of added points, each
+// reading a frozen copy of the mesh and writing only its own points.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <vector>
@@ -20,15 +22,31 @@
 #include "core/runtime/GVertex1.h"
 #include "core/runtime/TableOfBit.h"
 #include "core/runtime/ThermProgress.h"
+#include "core/runtime/VtnParallelSlices.h"
 #include "core/runtime/VtnThreadQueue.h"
 #include "core/runtime/VtnWorkerRelease.h"
 
 namespace {
 
-// Submits the tasks as one phase and waits for all of them; a failure of a
-// task is raised again here once the phase is over.
-void RunPhase(std::vector<std::unique_ptr<iS3_Undercut>>& tasks)
+// Points a task moves. A task of its own per point cost the pool's lock, a
+// wake-up and the priority check of each task: a fifth of the phase's time
+// on one worker. Batches this small still keep the workers evenly busy.
+constexpr std::size_t PointsPerTask = 32;
+
+// Runs the points' tasks as one phase, in batches of consecutive points,
+// each point's share of the progress kept; a failure of a task is raised
+// again here once the phase is over.
+void RunPhase(const std::vector<GPointDouble*>& points, GPolyhedron* reference, TableSimpleOf<GMultiLine>* segments,
+              const GVector3& D, float H, float share, Thermometer* progress)
 {
+    std::vector<std::unique_ptr<iS3_Undercut>> tasks;
+    tasks.reserve((points.size() + PointsPerTask - 1) / PointsPerTask);
+    for (std::size_t b = 0; b < points.size(); b += PointsPerTask) {
+        const std::size_t e = std::min(points.size(), b + PointsPerTask);
+        tasks.push_back(std::make_unique<iS3_Undercut>(
+            reference, std::vector<GPointDouble*>(points.begin() + b, points.begin() + e), segments, D, H,
+            share * static_cast<float>(e - b), progress));
+    }
     VtnThreadQueue queue;
     for (auto& task : tasks)
         queue.Submit(task.get());
@@ -106,11 +124,20 @@ long GPolyhedron::RemoveUnderCut(GVector3 direction, Thermometer* progress, Tabl
         }
     }
 
+    // The triangles' areas on the workers, summed here in table order: the
+    // same mean to the last bit.
     const unsigned long nt = m_Triangles.GetCount();
-    double area = 0.0;
-    for (unsigned long i = 0; i < nt; ++i)
-        area += m_Triangles.GetAt(i)->GetSurface();
-    const double meanArea = area / static_cast<double>(nt);
+    double meanArea = 0.0;
+    {
+        std::vector<double> areas(nt);
+        VtnParallelSlices(nt, [&](std::size_t a, std::size_t b) {
+            for (std::size_t i = a; i < b; ++i)
+                areas[i] = m_Triangles.GetAt(i)->GetSurface();
+        });
+        for (const double a : areas)
+            meanArea += a;
+        meanArea /= static_cast<double>(nt);
+    }
     const unsigned long nv = m_Vertices.GetCount();
     unsigned long hiddenCount = 0;
     for (unsigned long i = 0; i < nv; ++i)
@@ -125,35 +152,42 @@ long GPolyhedron::RemoveUnderCut(GVector3 direction, Thermometer* progress, Tabl
 
     {
         const float share = hiddenCount ? 0.8f / static_cast<float>(hiddenCount) : 0.0f;
-        std::vector<std::unique_ptr<iS3_Undercut>> tasks;
-        tasks.reserve(hiddenCount);
+        std::vector<GPointDouble*> hidden;
+        hidden.reserve(hiddenCount);
         for (unsigned long i = 0; i < nv; ++i) {
             GVertex1* v = m_Vertices.GetAt(i);
             if (!v->GetAttribSelect())
-                tasks.push_back(std::make_unique<iS3_Undercut>(reference.get(), v, &lines.segments, D,
-                                                               static_cast<float>(H), share, progress));
+                hidden.push_back(v);
         }
-        RunPhase(tasks);
+        RunPhase(hidden, reference.get(), &lines.segments, D, static_cast<float>(H), share, progress);
     }
     steps.Progress(90, 1);
 
+    // The large triangles touching a hidden vertex, found on the workers;
+    // their points are listed here in table order.
+    std::vector<uint8_t> large(nt);
+    VtnParallelSlices(nt, [&](std::size_t first, std::size_t last) {
+        for (std::size_t i = first; i < last; ++i) {
+            const GTriangle1* t = m_Triangles.GetAt(i);
+            const GVertex1 &a = *t->m_Vertex[0], &b = *t->m_Vertex[1], &c = *t->m_Vertex[2];
+            large[i] = t->GetSurface() > 2.0 * meanArea &&
+                       !(a.GetAttribSelect() && b.GetAttribSelect() && c.GetAttribSelect());
+        }
+    });
     std::vector<GPointDouble> points;
     for (unsigned long i = 0; i < nt; ++i) {
+        if (!large[i])
+            continue;
         const GTriangle1* t = m_Triangles.GetAt(i);
-        if (!(t->GetSurface() > 2.0 * meanArea))
-            continue;
         const GVertex1 &a = *t->m_Vertex[0], &b = *t->m_Vertex[1], &c = *t->m_Vertex[2];
-        if (a.GetAttribSelect() && b.GetAttribSelect() && c.GetAttribSelect())
-            continue;
         points.emplace_back((a.x + b.x + c.x) / 3.0, (a.y + b.y + c.y) / 3.0, (a.z + b.z + c.z) / 3.0);
     }
     {
-        std::vector<std::unique_ptr<iS3_Undercut>> tasks;
-        tasks.reserve(points.size());
+        std::vector<GPointDouble*> added;
+        added.reserve(points.size());
         for (GPointDouble& p : points)
-            tasks.push_back(std::make_unique<iS3_Undercut>(reference.get(), &p, &lines.segments, D,
-                                                           static_cast<float>(H), 0.0f, nullptr));
-        RunPhase(tasks);
+            added.push_back(&p);
+        RunPhase(added, reference.get(), &lines.segments, D, static_cast<float>(H), 0.0f, nullptr);
     }
     // Nothing reads the reference any more: it is freed beside the rest.
     release.Start(std::move(reference));

@@ -1,6 +1,7 @@
 // Spike removal: vertices that stick out of the surface of their neighbours
 // are removed with their fans and the holes refilled; a removed vertex whose
 // surroundings were not a spike after all is put back by local insertion.
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstddef>
@@ -130,7 +131,7 @@ void WindowedPass(GPolyhedron& mesh, long depth, long type, long moveFlag, doubl
         const bool ringsHere = moveFlag != 1 && GPCritere::DeferredCascades();
         std::vector<long> decision;
         std::vector<GPCritere::RemovedCriteria> criteria;
-        std::vector<std::size_t> taken;
+        std::vector<std::size_t> taken, offered;
         // A round's candidates are listed once each: a record's queue rank,
         // which nothing else reads here, holds the round that listed it.
         uint32_t round = 0;
@@ -181,9 +182,22 @@ void WindowedPass(GPolyhedron& mesh, long depth, long type, long moveFlag, doubl
             next.clear();
             waiting.clear();
             taken.clear();
-            for (std::size_t i = 0; i < now.size(); ++i) {
-                if (decision[i] != 1 && decision[i] != 3)
-                    continue;
+            offered.clear();
+            for (std::size_t i = 0; i < now.size(); ++i)
+                if (decision[i] == 1 || decision[i] == 3)
+                    offered.push_back(i);
+            // The workers have just written what the takes read: each take
+            // asks for one more depth of the loads of each of the next
+            // candidates (the nearest the deepest), so that their lines are
+            // on their way when their turn comes. Reads only.
+            constexpr std::size_t ahead = RemovalWindow::PrefetchDepths;
+            for (std::size_t k = 0; k < std::min(ahead, offered.size()); ++k)
+                for (std::size_t d = 0; d + k < ahead; ++d)
+                    RemovalWindow::PrefetchTake(now[offered[k]].vertex, static_cast<unsigned>(d));
+            for (std::size_t k = 0; k < offered.size(); ++k) {
+                for (std::size_t d = 1; d <= ahead && k + d < offered.size(); ++d)
+                    RemovalWindow::PrefetchTake(now[offered[k + d]].vertex, static_cast<unsigned>(ahead - d));
+                const std::size_t i = offered[k];
                 // One that waits is classified again when it comes back: a
                 // ring's class holds only until the round after its removal.
                 if (window.Take(now[i].vertex))
@@ -220,9 +234,15 @@ void WindowedPass(GPolyhedron& mesh, long depth, long type, long moveFlag, doubl
                     }
                 }
             });
-            for (std::size_t k = 0; k < window.Count(); ++k)
-                if (!late[k])
-                    window.Commit(k);
+            for (std::size_t k = 0; k < window.Count(); ++k) {
+                if (late[k])
+                    continue;
+                if (k + 2 < window.Count())
+                    window.PrefetchCommit(k + 2);
+                if (k + 1 < window.Count())
+                    window.PrefetchCommit(k + 1, 1);
+                window.Commit(k);
+            }
             std::exception_ptr failure;
             for (std::size_t k = 0; k < window.Count(); ++k) {
                 const std::size_t i = taken[k];

@@ -254,17 +254,19 @@ public:
     };
 
     // Casts the rays of the candidates [first, end) of a visibility search
-    // and stamps the visible ones.
+    // and sets seen[i] for the visible ones. The candidates themselves are
+    // left alone: other rays read their positions meanwhile, and a write
+    // into a candidate would take its cache line from every worker.
     class VTNCORE_API VtnVisiblePoint : public VtnThreadFunc {
     public:
         VtnVisiblePoint(TableSimpleOf<GVertex1>* candidates, TableSimpleOf<GPolyhedron>* occluders,
-                        unsigned long stamp, const double view[3], long mode, unsigned long first,
+                        uint8_t* seen, const double view[3], long mode, unsigned long first,
                         unsigned long end, float share, Thermometer* progress);
         void Run() override;
 
         TableSimpleOf<GVertex1>* m_Candidates;
         TableSimpleOf<GPolyhedron>* m_Occluders;
-        unsigned long m_Stamp;
+        uint8_t* m_Seen;
         double m_View[3];
         long m_Mode;
         unsigned long m_First;

@@ -8,6 +8,7 @@
 #include "core/mesh/GPolyhedron.h"
 #include "core/polyline/GMultiLine.h"
 #include "core/runtime/GVertex.h"
+#include "core/runtime/VtnThreadFunc.h"
 #include "tests/core/mesh/SearchTestMeshes.h"
 
 namespace {
@@ -136,6 +137,34 @@ TEST(ContourView, SphereSilhouetteIsOneClosedLoop)
         Lines lines(m.poly->ContourView(d, 0.0f, 0, 0, 2, nullptr, nullptr));
         ASSERT_EQ(lines.Count(), 1u);
         EXPECT_TRUE(lines[0]->IsClosed());
+    }
+}
+
+// A mesh large enough for the workers to share the faces' sides and the
+// parting edges: the silhouette is the same, point for point, on one
+// worker and on several.
+TEST(ContourView, LargeMeshGivesTheSameSilhouetteOnAnyWorkers)
+{
+    Mesh m;
+    searchtest::Sphere(m, 180, 240, 1.0);
+    ASSERT_GT(m.poly->m_Triangles.GetCount(), 80000ul);
+    const GVector3 d(0.3, 0.5, 0.8);
+    std::vector<std::vector<GPointDouble>> runs;
+    for (const unsigned char workers : {1, 2, 8}) {
+        VtnThreadFunc::SetNbParallel(workers);
+        Lines lines(m.poly->ContourView(d, 0.0f, 0, 0, 2, nullptr, nullptr));
+        ASSERT_EQ(lines.Count(), 1u);
+        EXPECT_TRUE(lines[0]->IsClosed());
+        runs.emplace_back();
+        for (unsigned long i = 0; i < lines[0]->GetNumber(); ++i)
+            runs.back().push_back(*lines[0]->GetVertex(i));
+    }
+    VtnThreadFunc::SetNbParallel(0);
+    for (std::size_t k = 1; k < runs.size(); ++k) {
+        ASSERT_EQ(runs[k].size(), runs[0].size()) << k;
+        for (std::size_t i = 0; i < runs[0].size(); ++i)
+            EXPECT_TRUE(runs[k][i].x == runs[0][i].x && runs[k][i].y == runs[0][i].y && runs[k][i].z == runs[0][i].z)
+                << k << " " << i;
     }
 }
 

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "RevolutionTestMesh.h"
 #include "core/mesh/GPolyhedron.h"
+#include "core/mesh/GTriangle1SearchOctree.h"
+#include "core/mesh/UndercutRay.h"
+#include "core/polyline/GMultiLine.h"
 #include "core/runtime/TableOfBit.h"
 #include "core/runtime/Thermometer.h"
 #include "core/runtime/VtnThreadFunc.h"
@@ -119,19 +123,32 @@ TEST(RemoveUnderCut, HiddenVerticesMoveSidewaysBesideTheSilhouette)
     EXPECT_GE(std::hypot(m.v[0]->x, m.v[0]->y), chord - 1e-6);
 }
 
+// The same coordinates after the removal on one worker and on eight: the
+// mushroom, and a tooth large enough for the workers to share the
+// triangles' areas and the large triangles' search, and to run many
+// batches of points.
 TEST(RemoveUnderCut, OneAndEightWorkersGiveIdenticalCoordinates)
 {
-    std::vector<GPointDouble> results[2];
-    const unsigned char workers[2] = {1, 8};
-    for (int k = 0; k < 2; ++k) {
-        VtnThreadFunc::SetNbParallel(workers[k]);
-        topotest::Mesh m;
-        Mushroom(m);
-        ASSERT_EQ(m.poly->RemoveUnderCut(Down, nullptr, nullptr), 0);
-        results[k] = Positions(*m.poly);
+    const std::function<void(topotest::Mesh&)> shapes[] = {
+        Mushroom,
+        [](topotest::Mesh& m) {
+            revolution_test::Revolution(m, revolution_test::MushroomProfile(141), 140);
+            ASSERT_GT(m.poly->m_Triangles.GetCount(), 2ul * 16384ul);
+        },
+    };
+    for (const auto& shape : shapes) {
+        std::vector<GPointDouble> results[2];
+        const unsigned char workers[2] = {1, 8};
+        for (int k = 0; k < 2; ++k) {
+            VtnThreadFunc::SetNbParallel(workers[k]);
+            topotest::Mesh m;
+            shape(m);
+            EXPECT_EQ(m.poly->RemoveUnderCut(Down, nullptr, nullptr), 0);
+            results[k] = Positions(*m.poly);
+        }
+        VtnThreadFunc::SetNbParallel(0);
+        EXPECT_TRUE(Same(results[0], results[1])) << results[0].size();
     }
-    VtnThreadFunc::SetNbParallel(0);
-    EXPECT_TRUE(Same(results[0], results[1]));
 }
 
 TEST(RemoveUnderCut, TasksReportIntoTheCallersThermometer)
@@ -142,4 +159,42 @@ TEST(RemoveUnderCut, TasksReportIntoTheCallersThermometer)
     ASSERT_EQ(m.poly->RemoveUnderCut(Down, &progress, nullptr), 0);
     EXPECT_EQ(progress.m_Cancel.load(), 0);
     EXPECT_GE(progress.m_Value.load(), 90.0);
+}
+
+// The tasks move their points in batches: each point of a batch must end
+// where a task of its own would put it (nothing of one point's search may
+// leak into the next one's).
+TEST(RemoveUnderCut, ABatchMovesEachPointAsATaskOfItsOwn)
+{
+    topotest::Mesh m;
+    Mushroom(m);
+    GPolyhedron reference(*m.poly);
+    GTriangle1SearchOctree::AttachOverBox(reference);
+    // The cap's rim as the silhouette, one segment per chord.
+    TableSimpleOf<GMultiLine> segments;
+    const double pi = std::acos(-1.0);
+    for (int k = 0; k < 24; ++k) {
+        auto* s = new GMultiLine;
+        segments.RecordNewElm_I(s);
+        for (const int j : {k, k + 1})
+            s->InsertLast(GPointDouble(1.5 * std::cos(j * pi / 12.0), 1.5 * std::sin(j * pi / 12.0), 1.15), 0.0f);
+    }
+    std::vector<GPointDouble> start;
+    for (unsigned long i = 0; i < m.poly->m_Vertices.GetCount(); ++i)
+        if (m.poly->m_Vertices.GetAt(i)->z < 1.0 - 1e-9)
+            start.emplace_back(*m.poly->m_Vertices.GetAt(i));
+    ASSERT_GT(start.size(), 64u);
+    std::vector<GPointDouble> batched = start, alone = start;
+    std::vector<GPointDouble*> all;
+    for (GPointDouble& p : batched)
+        all.push_back(&p);
+    iS3_Undercut(&reference, all, &segments, Down, 1.5f, 0.0f, nullptr).Run();
+    for (GPointDouble& p : alone)
+        iS3_Undercut(&reference, {&p}, &segments, Down, 1.5f, 0.0f, nullptr).Run();
+    EXPECT_TRUE(Same(batched, alone));
+    unsigned long moved = 0;
+    for (std::size_t i = 0; i < start.size(); ++i)
+        moved += batched[i].x != start[i].x || batched[i].y != start[i].y ? 1 : 0;
+    EXPECT_GT(moved, start.size() / 2);
+    GMultiLine::DestroyTable(&segments, 0);
 }
