@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <new>
 #include <span>
 #include <unordered_map>
@@ -285,7 +287,8 @@ void Renew(GPCritere* r)
 
 }  // namespace
 
-void VertexTriangles::InitDecimationRecords(GPolyhedron& mesh, std::span<GPCritere*> lent)
+bool VertexTriangles::InitDecimationRecords(GPolyhedron& mesh, std::span<GPCritere*> lent,
+                                            const std::function<void(std::size_t, GVertex1&)>& made)
 {
     // A vertex's record takes its triangles in table order, whichever vertex
     // goes first: the vertices are shared out among the workers, each with
@@ -295,17 +298,20 @@ void VertexTriangles::InitDecimationRecords(GPolyhedron& mesh, std::span<GPCrite
     if (nt < 4096) {
         for (unsigned long i = 0; i < nt; ++i)
             GPCritere::InitTriangleRecords(mesh.m_Triangles.GetAt(i), 1);
-        return;
+        return false;
     }
     if (!Matches(mesh))
         Build(mesh);
     if (!m_Indexed) {
         for (unsigned long i = 0; i < nt; ++i)
             GPCritere::InitTriangleRecords(mesh.m_Triangles.GetAt(i), 1);
-        return;
+        return false;
     }
-    std::atomic<bool> failed{false};
+    std::atomic<bool> failed{false}, missed{false};
+    std::exception_ptr madeFailure;
+    std::atomic<bool> madeFailed{false};
     VtnParallelSlices(nv, [&](std::size_t a, std::size_t b) {
+        bool skipped = false;
         try {
             for (std::size_t v = a; v < b && !failed; ++v) {
                 GVertex1* vertex = mesh.m_Vertices.GetAt(v);
@@ -317,11 +323,31 @@ void VertexTriangles::InitDecimationRecords(GPolyhedron& mesh, std::span<GPCrite
                 }
                 for (GTriangle1* t : around)
                     GPCritere::AddTriangleToRecord(t, vertex, 1);
+                if (!made)
+                    continue;
+                if (around.empty()) {
+                    skipped = true;
+                    continue;
+                }
+                // The record is complete (only this vertex's own loop
+                // writes it), and still in this worker's cache.
+                try {
+                    made(v, *vertex);
+                } catch (...) {
+                    if (!madeFailed.exchange(true))
+                        madeFailure = std::current_exception();
+                    failed = true;
+                }
             }
         } catch (...) {
             failed = true;
         }
+        if (skipped)
+            missed = true;
     }, 2048);
+    if (madeFailure)
+        std::rethrow_exception(madeFailure);
     if (failed)
         throw E_NotEnoughMemory();
+    return made && !missed;
 }
