@@ -271,6 +271,9 @@ void VertexTriangles::RepairNonManifold(GPolyhedron& mesh)
 
 namespace {
 
+// How many vertices ahead of its fill a record's first loads are asked for.
+constexpr std::size_t FillAhead = 8;
+
 // r as a new record, its lists emptied but keeping their slot arrays.
 void Renew(GPCritere* r)
 {
@@ -314,6 +317,28 @@ bool VertexTriangles::InitDecimationRecords(GPolyhedron& mesh, std::span<GPCrite
         bool skipped = false;
         try {
             for (std::size_t v = a; v < b && !failed; ++v) {
+                // A fill's loads are chains (the vertex and its lent
+                // record, the triangles, their corners and the record's
+                // lists) over memory in no order: each link is asked for
+                // some vertices ahead, the next one at half the distance.
+                if (v + FillAhead < b) {
+                    const std::size_t u = v + FillAhead;
+                    __builtin_prefetch(mesh.m_Vertices.GetAt(u), 1);
+                    if (u < lent.size() && lent[u])
+                        __builtin_prefetch(lent[u], 1);
+                    for (const GTriangle1* t : Around(u))
+                        __builtin_prefetch(&t->m_Vertex);
+                }
+                if (v + FillAhead / 2 < b) {
+                    const std::size_t u = v + FillAhead / 2;
+                    if (u < lent.size() && lent[u]) {
+                        __builtin_prefetch(lent[u]->m_Triangles.m_Slots, 1);
+                        __builtin_prefetch(lent[u]->m_Neighbours.m_Slots, 1);
+                    }
+                    for (const GTriangle1* t : Around(u))
+                        for (const GVertex1* c : t->m_Vertex)
+                            __builtin_prefetch(c);
+                }
                 GVertex1* vertex = mesh.m_Vertices.GetAt(v);
                 const std::span<GTriangle1* const> around = Around(v);
                 if (v < lent.size() && lent[v] && !around.empty() && !GPCritere::Of(vertex)) {
