@@ -52,6 +52,21 @@ bool Contains(const std::vector<GTriangle1*>& set, const GTriangle1* t)
     return std::find(set.begin(), set.end(), t) != set.end();
 }
 
+// How many triangles ahead of a list pass over the triangle table a
+// triangle is asked for; its corners are asked for at half the distance.
+// The triangles and their corners lie in memory in no order, and each
+// pass reads every triangle's corners and their positions in the table.
+constexpr std::size_t TableAhead = 16;
+
+void AskAhead(const GPolyhedron& mesh, std::size_t i, std::size_t end)
+{
+    if (i + TableAhead < end)
+        __builtin_prefetch(&mesh.m_Triangles.GetAt(i + TableAhead)->m_Index);
+    if (i + TableAhead / 2 < end)
+        for (const GVertex1* v : mesh.m_Triangles.GetAt(i + TableAhead / 2)->m_Vertex)
+            __builtin_prefetch(&v->m_Index);
+}
+
 bool FullyLinked(const GTriangle1* t)
 {
     return t->m_Neighbour[0] && t->m_Neighbour[1] && t->m_Neighbour[2];
@@ -73,6 +88,7 @@ void VertexTriangles::Build(const GPolyhedron& mesh)
     VtnParallelSlices(nt, [&](std::size_t a, std::size_t b) {
         bool ownIndex = true, ownPosition = true;
         for (std::size_t i = a; i < b; ++i) {
+            AskAhead(mesh, i, b);
             const GTriangle1* t = mesh.m_Triangles.GetAt(i);
             ownPosition = ownPosition && t->m_Index == i;
             for (const GVertex1* v : t->m_Vertex) {
@@ -103,6 +119,7 @@ void VertexTriangles::Build(const GPolyhedron& mesh)
     }
     VtnParallelSlices(nt, [&](std::size_t a, std::size_t b) {
         for (std::size_t i = a; i < b; ++i) {
+            AskAhead(mesh, i, b);
             GTriangle1* t = mesh.m_Triangles.GetAt(i);
             for (const GVertex1* v : t->m_Vertex)
                 if (v->m_Index < nv)
