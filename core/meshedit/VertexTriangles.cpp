@@ -76,6 +76,24 @@ bool FullyLinked(const GTriangle1* t)
 
 void VertexTriangles::Build(const GPolyhedron& mesh)
 {
+    if (Place(mesh))
+        VtnParallelSlices(m_Start.size() - 1, [&](std::size_t a, std::size_t b) {
+            for (std::size_t v = a; v < b; ++v)
+                SortList(v);
+        }, SliceSize);
+}
+
+void VertexTriangles::SortList(std::size_t v)
+{
+    // A triangle with a corner twice is listed twice: the order of equal
+    // positions does not matter.
+    std::sort(m_Triangles.begin() + static_cast<std::ptrdiff_t>(m_Start[v]),
+              m_Triangles.begin() + static_cast<std::ptrdiff_t>(m_Start[v + 1]),
+              [](const GTriangle1* x, const GTriangle1* y) { return x->m_Index < y->m_Index; });
+}
+
+bool VertexTriangles::Place(const GPolyhedron& mesh)
+{
     const unsigned long nv = mesh.m_Vertices.GetCount();
     const unsigned long nt = mesh.m_Triangles.GetCount();
     m_TriangleCount = nt;
@@ -115,7 +133,7 @@ void VertexTriangles::Build(const GPolyhedron& mesh)
                 if (v->m_Index < nv)
                     m_Triangles[fill[v->m_Index]++] = t;
         }
-        return;
+        return false;
     }
     VtnParallelSlices(nt, [&](std::size_t a, std::size_t b) {
         for (std::size_t i = a; i < b; ++i) {
@@ -126,14 +144,7 @@ void VertexTriangles::Build(const GPolyhedron& mesh)
                     m_Triangles[std::atomic_ref<std::size_t>(fill[v->m_Index]).fetch_add(1, std::memory_order_relaxed)] = t;
         }
     }, SliceSize);
-    // A triangle with a corner twice is listed twice: the order of equal
-    // positions does not matter.
-    VtnParallelSlices(nv, [&](std::size_t a, std::size_t b) {
-        for (std::size_t v = a; v < b; ++v)
-            std::sort(m_Triangles.begin() + static_cast<std::ptrdiff_t>(m_Start[v]),
-                      m_Triangles.begin() + static_cast<std::ptrdiff_t>(m_Start[v + 1]),
-                      [](const GTriangle1* x, const GTriangle1* y) { return x->m_Index < y->m_Index; });
-    }, SliceSize);
+    return true;
 }
 
 void VertexTriangles::Clear()
@@ -320,9 +331,14 @@ bool VertexTriangles::InitDecimationRecords(GPolyhedron& mesh, std::span<GPCrite
             GPCritere::InitTriangleRecords(mesh.m_Triangles.GetAt(i), 1);
         return false;
     }
+    // Lists placed here are put in order by the fill, each just before its
+    // vertex's record takes it (one pass over the vertices less).
+    bool unsorted = false;
     if (!Matches(mesh))
-        Build(mesh);
+        unsorted = Place(mesh);
     if (!m_Indexed) {
+        if (unsorted)
+            Clear();
         for (unsigned long i = 0; i < nt; ++i)
             GPCritere::InitTriangleRecords(mesh.m_Triangles.GetAt(i), 1);
         return false;
@@ -356,6 +372,8 @@ bool VertexTriangles::InitDecimationRecords(GPolyhedron& mesh, std::span<GPCrite
                         for (const GVertex1* c : t->m_Vertex)
                             __builtin_prefetch(c);
                 }
+                if (unsorted)
+                    SortList(v);
                 GVertex1* vertex = mesh.m_Vertices.GetAt(v);
                 const std::span<GTriangle1* const> around = Around(v);
                 if (v < lent.size() && lent[v] && !around.empty() && !GPCritere::Of(vertex)) {
@@ -387,6 +405,9 @@ bool VertexTriangles::InitDecimationRecords(GPolyhedron& mesh, std::span<GPCrite
         if (skipped)
             missed = true;
     }, 2048);
+    // (A fill that stopped early left lists out of order.)
+    if (failed && unsorted)
+        Clear();
     if (madeFailure)
         std::rethrow_exception(madeFailure);
     if (failed)

@@ -51,6 +51,12 @@ public:
                                const std::function<void(std::size_t, GVertex1&)>& made = {});
 
 private:
+    // Build without the sort of the lists when they were placed in any
+    // order on the workers: whether they still need it (SortList for each
+    // vertex).
+    bool Place(const GPolyhedron& mesh);
+    void SortList(std::size_t v);
+
     std::vector<std::size_t> m_Start;  // vertex count + 1 entries once built
     std::vector<GTriangle1*> m_Triangles;
     std::size_t m_TriangleCount = 0;

@@ -299,6 +299,9 @@ TEST(VertexTriangles, WorkOnEachRecordAsItIsFilledMatchesAPassAfter)
                                                      throw E_TriangleTwiceAroundVtx();
                                              }),
                  E_TriangleTwiceAroundVtx);
+    // The fill put the lists in order as it went: stopped early, it leaves
+    // none to be taken for whole.
+    EXPECT_FALSE(lists.Matches(*m.poly));
     GPCritere::FinFonction(*m.poly);
 
     // Too few triangles for the workers: made, triangle by triangle, alone.
