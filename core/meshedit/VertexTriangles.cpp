@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <new>
 #include <span>
 #include <unordered_map>
@@ -50,6 +52,21 @@ bool Contains(const std::vector<GTriangle1*>& set, const GTriangle1* t)
     return std::find(set.begin(), set.end(), t) != set.end();
 }
 
+// How many triangles ahead of a list pass over the triangle table a
+// triangle is asked for; its corners are asked for at half the distance.
+// The triangles and their corners lie in memory in no order, and each
+// pass reads every triangle's corners and their positions in the table.
+constexpr std::size_t TableAhead = 16;
+
+void AskAhead(const GPolyhedron& mesh, std::size_t i, std::size_t end)
+{
+    if (i + TableAhead < end)
+        __builtin_prefetch(&mesh.m_Triangles.GetAt(i + TableAhead)->m_Index);
+    if (i + TableAhead / 2 < end)
+        for (const GVertex1* v : mesh.m_Triangles.GetAt(i + TableAhead / 2)->m_Vertex)
+            __builtin_prefetch(&v->m_Index);
+}
+
 bool FullyLinked(const GTriangle1* t)
 {
     return t->m_Neighbour[0] && t->m_Neighbour[1] && t->m_Neighbour[2];
@@ -58,6 +75,24 @@ bool FullyLinked(const GTriangle1* t)
 }  // namespace
 
 void VertexTriangles::Build(const GPolyhedron& mesh)
+{
+    if (Place(mesh))
+        VtnParallelSlices(m_Start.size() - 1, [&](std::size_t a, std::size_t b) {
+            for (std::size_t v = a; v < b; ++v)
+                SortList(v);
+        }, SliceSize);
+}
+
+void VertexTriangles::SortList(std::size_t v)
+{
+    // A triangle with a corner twice is listed twice: the order of equal
+    // positions does not matter.
+    std::sort(m_Triangles.begin() + static_cast<std::ptrdiff_t>(m_Start[v]),
+              m_Triangles.begin() + static_cast<std::ptrdiff_t>(m_Start[v + 1]),
+              [](const GTriangle1* x, const GTriangle1* y) { return x->m_Index < y->m_Index; });
+}
+
+bool VertexTriangles::Place(const GPolyhedron& mesh)
 {
     const unsigned long nv = mesh.m_Vertices.GetCount();
     const unsigned long nt = mesh.m_Triangles.GetCount();
@@ -71,6 +106,7 @@ void VertexTriangles::Build(const GPolyhedron& mesh)
     VtnParallelSlices(nt, [&](std::size_t a, std::size_t b) {
         bool ownIndex = true, ownPosition = true;
         for (std::size_t i = a; i < b; ++i) {
+            AskAhead(mesh, i, b);
             const GTriangle1* t = mesh.m_Triangles.GetAt(i);
             ownPosition = ownPosition && t->m_Index == i;
             for (const GVertex1* v : t->m_Vertex) {
@@ -97,24 +133,18 @@ void VertexTriangles::Build(const GPolyhedron& mesh)
                 if (v->m_Index < nv)
                     m_Triangles[fill[v->m_Index]++] = t;
         }
-        return;
+        return false;
     }
     VtnParallelSlices(nt, [&](std::size_t a, std::size_t b) {
         for (std::size_t i = a; i < b; ++i) {
+            AskAhead(mesh, i, b);
             GTriangle1* t = mesh.m_Triangles.GetAt(i);
             for (const GVertex1* v : t->m_Vertex)
                 if (v->m_Index < nv)
                     m_Triangles[std::atomic_ref<std::size_t>(fill[v->m_Index]).fetch_add(1, std::memory_order_relaxed)] = t;
         }
     }, SliceSize);
-    // A triangle with a corner twice is listed twice: the order of equal
-    // positions does not matter.
-    VtnParallelSlices(nv, [&](std::size_t a, std::size_t b) {
-        for (std::size_t v = a; v < b; ++v)
-            std::sort(m_Triangles.begin() + static_cast<std::ptrdiff_t>(m_Start[v]),
-                      m_Triangles.begin() + static_cast<std::ptrdiff_t>(m_Start[v + 1]),
-                      [](const GTriangle1* x, const GTriangle1* y) { return x->m_Index < y->m_Index; });
-    }, SliceSize);
+    return true;
 }
 
 void VertexTriangles::Clear()
@@ -269,6 +299,9 @@ void VertexTriangles::RepairNonManifold(GPolyhedron& mesh)
 
 namespace {
 
+// How many vertices ahead of its fill a record's first loads are asked for.
+constexpr std::size_t FillAhead = 8;
+
 // r as a new record, its lists emptied but keeping their slot arrays.
 void Renew(GPCritere* r)
 {
@@ -285,7 +318,8 @@ void Renew(GPCritere* r)
 
 }  // namespace
 
-void VertexTriangles::InitDecimationRecords(GPolyhedron& mesh, std::span<GPCritere*> lent)
+bool VertexTriangles::InitDecimationRecords(GPolyhedron& mesh, std::span<GPCritere*> lent,
+                                            const std::function<void(std::size_t, GVertex1&)>& made)
 {
     // A vertex's record takes its triangles in table order, whichever vertex
     // goes first: the vertices are shared out among the workers, each with
@@ -295,19 +329,51 @@ void VertexTriangles::InitDecimationRecords(GPolyhedron& mesh, std::span<GPCrite
     if (nt < 4096) {
         for (unsigned long i = 0; i < nt; ++i)
             GPCritere::InitTriangleRecords(mesh.m_Triangles.GetAt(i), 1);
-        return;
+        return false;
     }
+    // Lists placed here are put in order by the fill, each just before its
+    // vertex's record takes it (one pass over the vertices less).
+    bool unsorted = false;
     if (!Matches(mesh))
-        Build(mesh);
+        unsorted = Place(mesh);
     if (!m_Indexed) {
+        if (unsorted)
+            Clear();
         for (unsigned long i = 0; i < nt; ++i)
             GPCritere::InitTriangleRecords(mesh.m_Triangles.GetAt(i), 1);
-        return;
+        return false;
     }
-    std::atomic<bool> failed{false};
+    std::atomic<bool> failed{false}, missed{false};
+    std::exception_ptr madeFailure;
+    std::atomic<bool> madeFailed{false};
     VtnParallelSlices(nv, [&](std::size_t a, std::size_t b) {
+        bool skipped = false;
         try {
             for (std::size_t v = a; v < b && !failed; ++v) {
+                // A fill's loads are chains (the vertex and its lent
+                // record, the triangles, their corners and the record's
+                // lists) over memory in no order: each link is asked for
+                // some vertices ahead, the next one at half the distance.
+                if (v + FillAhead < b) {
+                    const std::size_t u = v + FillAhead;
+                    __builtin_prefetch(mesh.m_Vertices.GetAt(u), 1);
+                    if (u < lent.size() && lent[u])
+                        __builtin_prefetch(lent[u], 1);
+                    for (const GTriangle1* t : Around(u))
+                        __builtin_prefetch(&t->m_Vertex);
+                }
+                if (v + FillAhead / 2 < b) {
+                    const std::size_t u = v + FillAhead / 2;
+                    if (u < lent.size() && lent[u]) {
+                        __builtin_prefetch(lent[u]->m_Triangles.m_Slots, 1);
+                        __builtin_prefetch(lent[u]->m_Neighbours.m_Slots, 1);
+                    }
+                    for (const GTriangle1* t : Around(u))
+                        for (const GVertex1* c : t->m_Vertex)
+                            __builtin_prefetch(c);
+                }
+                if (unsorted)
+                    SortList(v);
                 GVertex1* vertex = mesh.m_Vertices.GetAt(v);
                 const std::span<GTriangle1* const> around = Around(v);
                 if (v < lent.size() && lent[v] && !around.empty() && !GPCritere::Of(vertex)) {
@@ -317,11 +383,34 @@ void VertexTriangles::InitDecimationRecords(GPolyhedron& mesh, std::span<GPCrite
                 }
                 for (GTriangle1* t : around)
                     GPCritere::AddTriangleToRecord(t, vertex, 1);
+                if (!made)
+                    continue;
+                if (around.empty()) {
+                    skipped = true;
+                    continue;
+                }
+                // The record is complete (only this vertex's own loop
+                // writes it), and still in this worker's cache.
+                try {
+                    made(v, *vertex);
+                } catch (...) {
+                    if (!madeFailed.exchange(true))
+                        madeFailure = std::current_exception();
+                    failed = true;
+                }
             }
         } catch (...) {
             failed = true;
         }
+        if (skipped)
+            missed = true;
     }, 2048);
+    // (A fill that stopped early left lists out of order.)
+    if (failed && unsorted)
+        Clear();
+    if (madeFailure)
+        std::rethrow_exception(madeFailure);
     if (failed)
         throw E_NotEnoughMemory();
+    return made && !missed;
 }

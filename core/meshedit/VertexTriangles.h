@@ -6,6 +6,7 @@
 // repair, the decimation records of every triangle are made from the same
 // lists instead of listing the triangles again.
 #include <cstddef>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -14,6 +15,7 @@
 class GPCritere;
 class GPolyhedron;
 class GTriangle1;
+class GVertex1;
 
 class VTNCORE_API VertexTriangles {
 public:
@@ -38,9 +40,23 @@ public:
     // a new record is (its lists keep their room), and its entry is set to
     // null; the records left in lent stay the caller's. Vertices that get
     // none make a new one, as without lent.
-    void InitDecimationRecords(GPolyhedron& mesh, std::span<GPCritere*> lent = {});
+    // made, when given, sees each vertex with triangles right after its
+    // record is complete, with the vertex's table position, on the worker
+    // that made the record: for work that reads that record and the
+    // positions around the vertex only, and writes what belongs to the
+    // vertex alone. Whether made saw every vertex of the table (small
+    // meshes and meshes whose corners do not know their positions are done
+    // triangle by triangle, without made).
+    bool InitDecimationRecords(GPolyhedron& mesh, std::span<GPCritere*> lent = {},
+                               const std::function<void(std::size_t, GVertex1&)>& made = {});
 
 private:
+    // Build without the sort of the lists when they were placed in any
+    // order on the workers: whether they still need it (SortList for each
+    // vertex).
+    bool Place(const GPolyhedron& mesh);
+    void SortList(std::size_t v);
+
     std::vector<std::size_t> m_Start;  // vertex count + 1 entries once built
     std::vector<GTriangle1*> m_Triangles;
     std::size_t m_TriangleCount = 0;

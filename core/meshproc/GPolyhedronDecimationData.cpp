@@ -46,14 +46,37 @@ void OverVertices(std::size_t n, const Fn& fn)
 
 enum class Form { Full, KeyOnly, Deferred };
 
+// The criteria of one vertex's record, which holds the vertex's triangles
+// and neighbours: they read those and the positions around it only.
+void InitRecord(GPCritere& r, GVertex1& v, double c, Form form)
+{
+    constexpr double Pi = 3.141592653589793;
+    r.m_Correction = c;
+    if (r.m_State == GPCritere::Fixed) {
+        r.m_AngleSum = Pi;
+        r.m_NormalAngleSum = 0.0;
+        r.m_Curvature = 0.0;
+        r.m_MeanCurvature = 0.0;
+        r.m_Planarity = 1.0;
+        r.m_Plane = GVector4(1.0, 1.0, 1.0, 0.0);
+        r.m_MeanNormalAngle = Pi / 2.0;
+        r.m_PlaneDistance = 0.0;
+    } else if (form == Form::KeyOnly) {
+        r.m_KeyOnly = true;
+        GPCritere::CalculCurvatureKey(v);
+    } else {
+        GPCritere::CalculCourburePoint(v);
+        GPCritere::CalculPlanPoint(v);
+        r.m_Deferred = form == Form::Deferred;
+    }
+}
+
 // DecimationDataInit, or its reduction or spike removal form; visit, when
 // given, sees each vertex with a record after its record is made. Whether
 // every vertex kept its table position.
 bool InitRecords(GPolyhedron& mesh, double c, Form form,
                  const std::function<void(std::size_t, GVertex1&)>* visit = nullptr)
 {
-    const bool keyOnly = form == Form::KeyOnly;
-    constexpr double Pi = 3.141592653589793;
     const std::size_t n = mesh.m_Vertices.GetCount();
     // The vertices without a record, listed by each slice of the pass below
     // in table order.
@@ -67,24 +90,7 @@ bool InitRecords(GPolyhedron& mesh, double c, Form form,
                 unused[first / OverVerticesSlice].push_back(v);
                 continue;
             }
-            r->m_Correction = c;
-            if (r->m_State == GPCritere::Fixed) {
-                r->m_AngleSum = Pi;
-                r->m_NormalAngleSum = 0.0;
-                r->m_Curvature = 0.0;
-                r->m_MeanCurvature = 0.0;
-                r->m_Planarity = 1.0;
-                r->m_Plane = GVector4(1.0, 1.0, 1.0, 0.0);
-                r->m_MeanNormalAngle = Pi / 2.0;
-                r->m_PlaneDistance = 0.0;
-            } else if (keyOnly) {
-                r->m_KeyOnly = true;
-                GPCritere::CalculCurvatureKey(*v);
-            } else {
-                GPCritere::CalculCourburePoint(*v);
-                GPCritere::CalculPlanPoint(*v);
-                r->m_Deferred = form == Form::Deferred;
-            }
+            InitRecord(*r, *v, c, form);
             if (visit)
                 (*visit)(i, *v);
         }
@@ -130,4 +136,9 @@ bool DataInitKeyOnlyVisiting(GPolyhedron& mesh, const std::function<void(std::si
 void GPCritere::DataInitDeferred(GPolyhedron& mesh, double c)
 {
     InitRecords(mesh, c, Form::Deferred);
+}
+
+void DataInitKeyOnlyOf(GVertex1& v)
+{
+    InitRecord(*GPCritere::Of(&v), v, 0.0, Form::KeyOnly);
 }

@@ -16,3 +16,8 @@ class GVertex1;
 // without a record were then taken out of the table: the positions visited
 // no longer hold.
 VTNCORE_API bool DataInitKeyOnlyVisiting(GPolyhedron& mesh, const std::function<void(std::size_t, GVertex1&)>& visit);
+
+// What GPCritere::DataInitKeyOnly makes of the record of v, once the record
+// holds all of v's triangles: for a caller that makes the records itself,
+// on the workers. It reads that record and the positions around v only.
+VTNCORE_API void DataInitKeyOnlyOf(GVertex1& v);

@@ -175,20 +175,29 @@ void DecimatePass(GPolyhedron& mesh, long count, ThermProgress* progress, Record
         if (stock)
             stock->Reserve(n);
         ownsRecords = true;
-        VertexTriangles lists;
-        lists.InitDecimationRecords(mesh, stock ? stock->Lend() : std::span<GPCritere*>{});
         // Records made here hold what this pass's order reads: the
         // curvature alone.
         byRank.resize(n);
         entries.resize(n);
         queued.resize(n);
-        laidOut = DataInitKeyOnlyVisiting(mesh, [&](std::size_t i, GVertex1& v) {
+        auto layOut = [&](std::size_t i, GVertex1& v) {
             GPCritere* r = GPCritere::Of(&v);
             r->m_QueueOrder = static_cast<uint32_t>(i);
             byRank[i] = &v;
             queued[i] = r->m_State != GPCritere::Fixed;
             entries[i] = Queued{PriorityKey(r->m_Curvature), static_cast<uint32_t>(i)};
-        });
+        };
+        // Each record's key is taken by the worker that filled the record,
+        // as soon as it is complete. When some vertex got no record, or the
+        // records were not made vertex by vertex, the key pass of its own
+        // does every vertex again (it writes the same).
+        VertexTriangles lists;
+        laidOut = lists.InitDecimationRecords(mesh, stock ? stock->Lend() : std::span<GPCritere*>{},
+                                              [&](std::size_t i, GVertex1& v) {
+                                                  DataInitKeyOnlyOf(v);
+                                                  layOut(i, v);
+                                              }) ||
+                  DataInitKeyOnlyVisiting(mesh, layOut);
         mesh.m_NewTriangles = nullptr;
     }
     if (!laidOut) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <random>
 #include <unordered_map>
 #include <utility>
@@ -10,6 +11,8 @@
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
 #include "core/meshedit/VertexTriangles.h"
+#include "core/meshproc/GPolyhedronDecimationData.h"
+#include "core/runtime/E_Exception.h"
 #include "core/runtime/GVertex1.h"
 #include "core/runtime/VtnThreadFunc.h"
 #include "tests/core/mesh/SearchTestMeshes.h"
@@ -241,5 +244,76 @@ TEST(VertexTriangles, LentRecordsAreMadeAsNewOnes)
         for (GPCritere* r : lent)
             delete r;
     }
+    VtnThreadFunc::SetNbParallel(before);
+}
+
+// Work done on each record as soon as the list fill completes it (the
+// reduction takes its keys there) gives the records a separate pass over
+// the finished records gives, field for field, on one worker and on
+// several; the fill says whether every vertex was seen, and a vertex
+// without triangles is not (the caller then needs the separate pass). The
+// work's own error comes out as it was raised.
+TEST(VertexTriangles, WorkOnEachRecordAsItIsFilledMatchesAPassAfter)
+{
+    const unsigned char before = static_cast<unsigned char>(VtnThreadFunc::GetNbParallel());
+    // (workers, a vertex without triangles at the table's end)
+    for (auto [workers, lonely] : {std::pair<unsigned char, bool>{1, false}, {4, false}, {4, true}}) {
+        SCOPED_TRACE(testing::Message() << int(workers) << " workers, lonely vertex " << lonely);
+        VtnThreadFunc::SetNbParallel(workers);
+        topotest::Mesh after, during;
+        for (topotest::Mesh* m : {&after, &during}) {
+            Build(*m, false);
+            if (lonely)
+                m->poly->RegisterVertex(new GVertex1(9.0, 9.0, 9.0));
+        }
+        VertexTriangles lists;
+        lists.InitDecimationRecords(*after.poly);
+        GPCritere::DataInitKeyOnly(*after.poly);
+
+        const unsigned long nv = during.poly->m_Vertices.GetCount();
+        std::vector<std::atomic<int>> seen(nv);
+        VertexTriangles duringLists;
+        const bool all = duringLists.InitDecimationRecords(*during.poly, {}, [&](std::size_t i, GVertex1& v) {
+            ASSERT_EQ(during.poly->m_Vertices.GetAt(i), &v);
+            seen[i].fetch_add(1);
+            DataInitKeyOnlyOf(v);
+        });
+        EXPECT_EQ(all, !lonely);
+        for (unsigned long i = 0; i < nv; ++i)
+            ASSERT_EQ(seen[i].load(), lonely && i == nv - 1 ? 0 : 1) << i;
+        // (The key pass takes the vertex without a record out of the table.)
+        std::vector<RecordView> expected = Views(*after.poly), made = Views(*during.poly);
+        made.resize(expected.size());
+        EXPECT_EQ(made, expected);
+        GPCritere::FinFonction(*after.poly);
+        GPCritere::FinFonction(*during.poly);
+    }
+
+    VtnThreadFunc::SetNbParallel(4);
+    topotest::Mesh m;
+    Build(m, false);
+    VertexTriangles lists;
+    EXPECT_THROW(lists.InitDecimationRecords(*m.poly, {},
+                                             [&](std::size_t i, GVertex1&) {
+                                                 if (i == 1000)
+                                                     throw E_TriangleTwiceAroundVtx();
+                                             }),
+                 E_TriangleTwiceAroundVtx);
+    // The fill put the lists in order as it went: stopped early, it leaves
+    // none to be taken for whole.
+    EXPECT_FALSE(lists.Matches(*m.poly));
+    GPCritere::FinFonction(*m.poly);
+
+    // Too few triangles for the workers: made, triangle by triangle, alone.
+    topotest::Mesh small;
+    std::vector<std::array<double, 3>> pts;
+    std::vector<topotest::Tri> tris;
+    searchtest::AddSphere(pts, tris, 10, 20, 1.0);
+    topotest::Build(small, pts, tris);
+    ASSERT_LT(small.poly->m_Triangles.GetCount(), 4096u);
+    int calls = 0;
+    EXPECT_FALSE(lists.InitDecimationRecords(*small.poly, {}, [&](std::size_t, GVertex1&) { ++calls; }));
+    EXPECT_EQ(calls, 0);
+    GPCritere::FinFonction(*small.poly);
     VtnThreadFunc::SetNbParallel(before);
 }
