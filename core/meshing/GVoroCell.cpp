@@ -8,12 +8,6 @@
 
 const unsigned char GVoroCell::FaceTable[4][3] = {{0, 1, 2}, {1, 3, 2}, {2, 3, 0}, {3, 1, 0}};
 
-namespace {
-// Relative size below which a cross or triple product counts as zero: the
-// double precision left after the products of coordinates.
-constexpr double FlatRelative = 1e-13;
-}
-
 long GVoroCell::SetPoints(GVoroPoint* p0, GVoroPoint* p1, GVoroPoint* p2, GVoroPoint* p3, bool noThrow)
 {
     const GVector3 e1 = *p1 - *p0;
@@ -32,32 +26,11 @@ long GVoroCell::SetPoints(GVoroPoint* p0, GVoroPoint* p1, GVoroPoint* p2, GVoroP
     return r;
 }
 
-long GVoroCell::SetPointsOnly(GVoroPoint* p0, GVoroPoint* p1, GVoroPoint* p2, GVoroPoint* p3, const GVector3& e1,
-                              const GVector3& e2, const GVector3& e3, const GVector3& n, double det, bool noThrow)
+void GVoroCell::ThrowFlat(long code)
 {
-    const double n2 = n.SquareNorm();
-    if (n2 <= FlatRelative * FlatRelative * e1.SquareNorm() * e2.SquareNorm() || n2 == 0.0) {
-        if (noThrow)
-            return 1;
+    if (code == 1)
         throw E_FlatTriangle();
-    }
-    if (std::fabs(det) <= FlatRelative * std::sqrt(n2 * e3.SquareNorm())) {
-        if (noThrow)
-            return 2;
-        throw E_Flat4Points();
-    }
-    if (det > 0.0)
-        std::swap(p1, p2);
-    m_Point[0] = p0;
-    m_Point[1] = p1;
-    m_Point[2] = p2;
-    m_Point[3] = p3;
-#pragma GCC unroll 4
-    for (GVoroPoint* p : m_Point) {
-        p->AddUse();
-        p->m_Cell = this;
-    }
-    return 0;
+    throw E_Flat4Points();
 }
 
 namespace {

@@ -160,9 +160,9 @@ TEST(GVoro3D, RandomPointsGiveCgalsDelaunayCells)
 TEST(GVoro3D, SmallCavitiesAfterALargeOneStayDelaunay)
 {
     // Points on a sphere, then its centre: the centre's cavity holds every
-    // inner cell, so the insertion's edge table grows to that size; the
-    // small cavities of the points that follow use only its first slots,
-    // where the large cavity's entries are still lying.
+    // inner cell, so the insertion's buffers and point numbers grow to that
+    // size; the small cavities of the points that follow use only their
+    // first entries, where the large cavity's are still lying.
     // (Radii a little apart, so that no five points share a sphere.)
     GVoro3D voro = MakeVoro(-11, 21);
     const int n = 400;
@@ -181,6 +181,33 @@ TEST(GVoro3D, SmallCavitiesAfterALargeOneStayDelaunay)
         ASSERT_EQ(voro.OfferPoint(GPointDouble(u(rng), u(rng), u(rng)), 0, 0, 0), GVoro3D::Inserted) << i;
     ExpectSoundCells(voro);
     ExpectEmptySpheres(voro);
+}
+
+TEST(GVoro3D, CavitiesAroundTheSizeOfTheEdgeTableStayDelaunay)
+{
+    // The centre of n points on a sphere has a cavity whose surface holds
+    // about n points: the insertion pairs the edges of up to 64 points in a
+    // table by their numbers and those of more in lists. Sizes on both
+    // sides, each followed by small cavities.
+    for (int n : {40, 60, 63, 64, 65, 68, 90}) {
+        SCOPED_TRACE(n);
+        GVoro3D voro = MakeVoro(-11, 21);
+        const double golden = M_PI * (3.0 - std::sqrt(5.0));
+        std::mt19937 rng(static_cast<unsigned>(n));
+        std::uniform_real_distribution<double> radius(3.8, 4.2);
+        for (int i = 0; i < n; ++i) {
+            const double z = 1.0 - 2.0 * (i + 0.5) / n;
+            const double r = std::sqrt(1.0 - z * z), k = radius(rng);
+            const GPointDouble p(5 + k * r * std::cos(golden * i), 5 + k * r * std::sin(golden * i), 5 + k * z);
+            ASSERT_EQ(voro.OfferPoint(p, 0, 0, 0), GVoro3D::Inserted) << i;
+        }
+        ASSERT_EQ(voro.OfferPoint(GPointDouble(5, 5, 5), 0, 0, 0), GVoro3D::Inserted);
+        std::uniform_real_distribution<double> u(3.0, 7.0);
+        for (int i = 0; i < 50; ++i)
+            ASSERT_EQ(voro.OfferPoint(GPointDouble(u(rng), u(rng), u(rng)), 0, 0, 0), GVoro3D::Inserted) << i;
+        ExpectSoundCells(voro);
+        ExpectEmptySpheres(voro);
+    }
 }
 
 TEST(GVoro3D, OfferRefusesCoincidentAndTooClosePoints)
@@ -343,4 +370,43 @@ TEST(GVoroLocator, ClosestIsTheNearestStoredPointWhateverTheHint)
     }
     // A point that is not a number gets the hint back.
     EXPECT_EQ(locator.Closest(GPointDouble(NAN, 0, 0), far), far);
+}
+
+TEST(GVoroLocator, ClosestInAnOctreeDeeperThanItsStack)
+{
+    // Every level of the cube [0, 2^(1-L)]^3 has a point at the centre of
+    // each child but the one at the origin, which holds the next level: 60
+    // levels of seven siblings, more than the search keeps pending at once
+    // when it goes down towards the origin first.
+    GVoroLocator locator(GPointDouble(1, 1, 1), 2.0, 1e-300);
+    std::vector<std::unique_ptr<GVoroPoint>> stored;
+    for (int level = 0; level < 60; ++level) {
+        const double h = std::ldexp(1.0, -level);  // the centre of the level's cube is (h, h, h)
+        for (int s = 1; s < 8; ++s) {
+            const GPointDouble p(h + ((s & 1) ? h / 2 : -h / 2), h + ((s & 2) ? h / 2 : -h / 2),
+                                 h + ((s & 4) ? h / 2 : -h / 2));
+            stored.emplace_back(new GVoroPoint(p));
+            ASSERT_TRUE(locator.Insert(stored.back().get()));
+        }
+    }
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> u(-1.0, 3.0);
+    std::vector<GPointDouble> queries{GPointDouble(-5, -5, -5), GPointDouble(0, 0, 0), GPointDouble(1e-17, 0, 2e-17),
+                                      GPointDouble(3, 3, 3)};
+    for (int i = 0; i < 50; ++i)
+        queries.emplace_back(u(rng), u(rng), u(rng));
+    for (int i = 0; i < 50; ++i)
+        queries.emplace_back(std::ldexp(u(rng), -i), std::ldexp(u(rng), -i), std::ldexp(u(rng), -i));
+    for (const GPointDouble& q : queries) {
+        double best = HUGE_VAL;
+        for (const auto& p : stored)
+            best = std::min(best, (*p - q).SquareNorm());
+        for (GVoroPoint* hint : {static_cast<GVoroPoint*>(nullptr), stored.front().get()}) {
+            const GVoroPoint* got = locator.Closest(q, hint);
+            ASSERT_NE(got, nullptr);
+            // Far from the deepest levels their points' distances differ
+            // by less than the rounding of the cubes' gaps.
+            ASSERT_LE((*got - q).SquareNorm(), best * (1 + 1e-14)) << q.x << " " << q.y << " " << q.z;
+        }
+    }
 }
