@@ -399,8 +399,10 @@ struct InsertScratch {
                 state = base + static_cast<int32_t>(i);
                 ++waiting;
             } else {
+                // Each face of a new cell is in one edge only, so it is
+                // linked once.
                 const OpenEdge& first = edges[static_cast<std::size_t>(state - base)];
-                e.cell->Link(e.face, first.cell, first.face);
+                e.cell->LinkFree(e.face, first.cell, first.face);
                 state = paired;
                 --waiting;
             }
@@ -532,7 +534,7 @@ long GVoro3D::InsertPoint(GVoroPoint* p, GVoroCell* located)
         if (!r.outer)
             continue;
         r.outer->m_Neighbour[r.outerFace] = nullptr;
-        made[i]->Link(0, r.outer, r.outerFace);
+        made[i]->LinkFree(0, r.outer, r.outerFace);
     }
     // Every outer cell now links to a new cell, so no cell outside the
     // cavity points into it: the cavity's links go without reading the

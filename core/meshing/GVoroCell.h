@@ -66,6 +66,12 @@ public:
     {
         if ((m_Neighbour[f] && m_Neighbour[f] != other) || (other->m_Neighbour[g] && other->m_Neighbour[g] != this))
             ThrowNeighborExist();
+        LinkFree(f, other, g);
+    }
+    // Link of two faces known to have no neighbour (the new cells of an
+    // insertion): no check.
+    void LinkFree(long f, GVoroCell* other, long g)
+    {
         m_Neighbour[f] = other;
         m_NbFace[f] = static_cast<unsigned char>(g);
         other->m_Neighbour[g] = this;
