@@ -495,10 +495,10 @@ long GVoro3D::InsertPoint(GVoroPoint* p, GVoroCell* located)
                 ok = false;
                 break;
             }
-            // Spheres two at a time, beside the cells' misses that their
+            // Spheres four at a time, beside the cells' misses that their
             // arithmetic hides (a cancelled insertion drops them).
-            if ((made.size() & 1) == 0)
-                GVoroCell::SetSpheres(made[made.size() - 2], cell);
+            if ((made.size() & 3) == 0)
+                GVoroCell::SetSpheres4(&made[made.size() - 4]);
             // The points are a, b, c, p in that order (b was not swapped),
             // so faces 1, 2, 3 hold p and the edges b-c, c-a, a-b.
             const int32_t na = number(a), nb = number(b), nc = number(c);
@@ -526,7 +526,10 @@ long GVoro3D::InsertPoint(GVoroPoint* p, GVoroCell* located)
         cancel();
         return 1;
     }
-    if (made.size() & 1)
+    const std::size_t left = made.size() & 3;
+    if (left >= 2)
+        GVoroCell::SetSpheres(made[made.size() - left], made[made.size() - left + 1]);
+    if (left & 1)
         made.back()->SetSphere();
     // Join the new cells to the outer cells, then drop the cavity.
     for (std::size_t i = 0; i < boundary.size(); ++i) {

@@ -57,6 +57,9 @@ public:
     void SetSphere();
     // SetSphere of two cells, each bit for bit as alone.
     static void SetSpheres(GVoroCell* a, GVoroCell* b);
+    // SetSphere of four cells, each bit for bit as alone (four lanes where
+    // the processor has them, else two pairs).
+    static void SetSpheres4(GVoroCell* const* cells);
     // Takes a use from each point (freeing those left without one), clears
     // the neighbours' links back to this cell.
     void Release();

@@ -210,6 +210,37 @@ TEST(GVoro3D, CavitiesAroundTheSizeOfTheEdgeTableStayDelaunay)
     }
 }
 
+TEST(GVoroCell, SpheresFourAtATimeAreThoseOfOneAtATime)
+{
+    // Cells near the origin and far from it, some flat (four points of one
+    // height, whose stand-in sphere is the centroid's), in every lane.
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    std::vector<std::unique_ptr<GVoroPoint>> points;
+    auto point = [&](double offset, double z) {
+        points.emplace_back(new GVoroPoint(GPointDouble(offset + u(rng), offset + u(rng), z)));
+        return points.back().get();
+    };
+    for (int round = 0; round < 300; ++round) {
+        const double offset = round % 3 == 0 ? 0.0 : round % 3 == 1 ? 1e6 : 1e-3;
+        GVoroCell four[4]{}, one[4]{};
+        for (int j = 0; j < 4; ++j) {
+            const bool flat = (round + j) % 7 == 0;
+            for (int k = 0; k < 4; ++k)
+                four[j].m_Point[k] = one[j].m_Point[k] = point(offset, flat ? offset : offset + u(rng));
+            one[j].SetSphere();
+        }
+        GVoroCell* cells[4] = {&four[0], &four[1], &four[2], &four[3]};
+        GVoroCell::SetSpheres4(cells);
+        for (int j = 0; j < 4; ++j) {
+            ASSERT_EQ(four[j].m_Centre.x, one[j].m_Centre.x) << round << " " << j;
+            ASSERT_EQ(four[j].m_Centre.y, one[j].m_Centre.y) << round << " " << j;
+            ASSERT_EQ(four[j].m_Centre.z, one[j].m_Centre.z) << round << " " << j;
+            ASSERT_EQ(four[j].m_Radius2, one[j].m_Radius2) << round << " " << j;
+        }
+    }
+}
+
 TEST(GVoro3D, OfferRefusesCoincidentAndTooClosePoints)
 {
     GVoro3D voro = MakeVoro(-11, 21);
