@@ -337,13 +337,15 @@ struct InsertScratch {
     std::vector<OpenEdge> edges;
     std::vector<EdgeKey> keys;
     std::vector<int32_t> firstKey;  // by point number, -1: no edge yet
-    std::vector<int32_t> table = std::vector<int32_t>(Side * Side, 0);
+    std::vector<int32_t> table;  // Side x Side once the first insertion has run
     int32_t tableBase = 1;
 
     // Room for a cavity of the given number of boundary faces: at most
     // three edges and three points a face.
     void Reserve(std::size_t faces)
     {
+        if (table.empty())
+            table.assign(Side * Side, 0);
         if (edges.size() < 3 * faces) {
             edges.resize(3 * faces);
             keys.resize(3 * faces);
