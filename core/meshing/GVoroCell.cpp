@@ -4,6 +4,7 @@
 
 #include "core/meshing/GVoroPoint.h"
 #include "core/runtime/E_Exception.h"
+#include "core/runtime/SphereLanes.h"
 #include "core/runtime/Util1.h"
 
 const unsigned char GVoroCell::FaceTable[4][3] = {{0, 1, 2}, {1, 3, 2}, {2, 3, 0}, {3, 1, 0}};
@@ -64,9 +65,9 @@ void GVoroCell::SetSpheres(GVoroCell* a, GVoroCell* b)
 namespace {
 typedef double Quad __attribute__((vector_size(32)));
 
-// Util1::Sphere4PointsPair's expressions over four lanes, one cell's sphere
-// a lane: each lane rounds exactly as that code and the one-sphere code do
-// (the target has no fused multiply-add, so no expression is contracted).
+// The spheres of four cells, one a lane: each lane rounds exactly as the
+// one-sphere code does (the target has no fused multiply-add, so no
+// expression is contracted).
 // Bit f of the result: cell f is flat (its sphere left unset).
 __attribute__((target("avx"))) int Spheres4Avx(GVoroCell* const* cells)
 {
@@ -80,30 +81,17 @@ __attribute__((target("avx"))) int Spheres4Avx(GVoroCell* const* cells)
         z[i] = Quad{cells[0]->m_Point[i]->z, cells[1]->m_Point[i]->z, cells[2]->m_Point[i]->z,
                     cells[3]->m_Point[i]->z};
     }
-    Quad s[4];
-#pragma GCC unroll 4
-    for (int i = 0; i < 4; ++i)
-        s[i] = x[i] * x[i] + y[i] * y[i] + z[i] * z[i];
-    const Quad bx = (s[1] - s[0]) / 2.0, by = (s[2] - s[1]) / 2.0, bz = (s[3] - s[2]) / 2.0;
-    const Quad m00 = x[1] - x[0], m01 = y[1] - y[0], m02 = z[1] - z[0];
-    const Quad m10 = x[2] - x[1], m11 = y[2] - y[1], m12 = z[2] - z[1];
-    const Quad m20 = x[3] - x[2], m21 = y[3] - y[2], m22 = z[3] - z[2];
-    const Quad c0 = m11 * m22 - m21 * m12, c1 = m01 * m22 - m21 * m02, c2 = m12 * m01 - m11 * m02;
-    const Quad det = (c0 * m00 - c1 * m10) + c2 * m20;
-    const Quad dx = (c0 * bx - c1 * by) + c2 * bz;
-    const Quad dy = ((by * m22 - bz * m12) * m00 - (m22 * bx - bz * m02) * m10) + (m12 * bx - by * m02) * m20;
-    const Quad dz = ((m11 * bz - m21 * by) * m00 - (bz * m01 - m21 * bx) * m10) + (by * m01 - m11 * bx) * m20;
-    const Quad cx = dx / det, cy = dy / det, cz = dz / det;
+    const SphereLanes<Quad> r = SolveSphereLanes(x, y, z);
     const double nullD = Util1::NullThresholdGet();
     int flat = 0;
 #pragma GCC unroll 4
     for (int j = 0; j < 4; ++j) {
-        if (std::fabs(det[j]) < nullD) {
+        if (std::fabs(r.det[j]) < nullD) {
             flat |= 1 << j;
             continue;
         }
         GVoroCell* c = cells[j];
-        c->m_Centre = GPointDouble(cx[j], cy[j], cz[j]);
+        c->m_Centre = GPointDouble(r.cx[j], r.cy[j], r.cz[j]);
         c->m_Radius2 = GPointDouble::DistSquare(c->m_Centre, *c->m_Point[0]);
     }
     return flat;

@@ -156,6 +156,17 @@ inline void GVoroLocator::ChildGaps(const Node& n, const GPointDouble& q, double
     gz[1] = gap2(q.z, n.cz + hh);
 }
 
+inline void GVoroLocator::TakeLeaf(const Node& leaf, const GPointDouble& q, GVoroPoint*& best, double& bestD2)
+{
+    if (!leaf.point)
+        return;
+    const double d2 = (*leaf.point - q).SquareNorm();
+    if (d2 < bestD2) {
+        bestD2 = d2;
+        best = leaf.point;
+    }
+}
+
 GVoroPoint* GVoroLocator::Closest(const GPointDouble& q, GVoroPoint* near) const
 {
     GVoroPoint* best = near;
@@ -182,13 +193,7 @@ GVoroPoint* GVoroLocator::Closest(const GPointDouble& q, GVoroPoint* near) const
             continue;
         const Node* n = At(e.node);
         if (n->leaf) {
-            if (n->point) {
-                const double d2 = (*n->point - q).SquareNorm();
-                if (d2 < bestD2) {
-                    bestD2 = d2;
-                    best = n->point;
-                }
-            }
+            TakeLeaf(*n, q, best, bestD2);
             continue;
         }
         if (top > Room - 8) {
@@ -220,13 +225,7 @@ void GVoroLocator::Search(int32_t node, const GPointDouble& q, GVoroPoint*& best
 {
     const Node* n = At(node);
     if (n->leaf) {
-        if (n->point) {
-            const double d2 = (*n->point - q).SquareNorm();
-            if (d2 < bestD2) {
-                bestD2 = d2;
-                best = n->point;
-            }
-        }
+        TakeLeaf(*n, q, best, bestD2);
         return;
     }
     const int own = Octant(*n, q);

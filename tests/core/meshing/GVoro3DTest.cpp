@@ -157,17 +157,16 @@ TEST(GVoro3D, RandomPointsGiveCgalsDelaunayCells)
     ExpectEmptySpheres(voro);
 }
 
-TEST(GVoro3D, SmallCavitiesAfterALargeOneStayDelaunay)
+namespace {
+// n points on a sphere of centre (5, 5, 5) (radii a little apart, so that
+// no five points share a sphere), then its centre, whose cavity holds every
+// inner cell, then `after` random points of the cube lo..hi, each inserted;
+// the cells are then checked.
+void SphereThenCentreStaysDelaunay(int n, int after, double lo, double hi, unsigned seed)
 {
-    // Points on a sphere, then its centre: the centre's cavity holds every
-    // inner cell, so the insertion's buffers and point numbers grow to that
-    // size; the small cavities of the points that follow use only their
-    // first entries, where the large cavity's are still lying.
-    // (Radii a little apart, so that no five points share a sphere.)
     GVoro3D voro = MakeVoro(-11, 21);
-    const int n = 400;
     const double golden = M_PI * (3.0 - std::sqrt(5.0));
-    std::mt19937 rng(3);
+    std::mt19937 rng(seed);
     std::uniform_real_distribution<double> radius(3.8, 4.2);
     for (int i = 0; i < n; ++i) {
         const double z = 1.0 - 2.0 * (i + 0.5) / n;
@@ -176,11 +175,20 @@ TEST(GVoro3D, SmallCavitiesAfterALargeOneStayDelaunay)
         ASSERT_EQ(voro.OfferPoint(p, 0, 0, 0), GVoro3D::Inserted) << i;
     }
     ASSERT_EQ(voro.OfferPoint(GPointDouble(5, 5, 5), 0, 0, 0), GVoro3D::Inserted);
-    std::uniform_real_distribution<double> u(2.5, 7.5);
-    for (int i = 0; i < 300; ++i)
+    std::uniform_real_distribution<double> u(lo, hi);
+    for (int i = 0; i < after; ++i)
         ASSERT_EQ(voro.OfferPoint(GPointDouble(u(rng), u(rng), u(rng)), 0, 0, 0), GVoro3D::Inserted) << i;
     ExpectSoundCells(voro);
     ExpectEmptySpheres(voro);
+}
+}  // namespace
+
+TEST(GVoro3D, SmallCavitiesAfterALargeOneStayDelaunay)
+{
+    // The centre's cavity grows the insertion's buffers and point numbers
+    // to its size; the small cavities of the points that follow use only
+    // their first entries, where the large cavity's are still lying.
+    SphereThenCentreStaysDelaunay(400, 300, 2.5, 7.5, 3);
 }
 
 TEST(GVoro3D, CavitiesAroundTheSizeOfTheEdgeTableStayDelaunay)
@@ -191,22 +199,7 @@ TEST(GVoro3D, CavitiesAroundTheSizeOfTheEdgeTableStayDelaunay)
     // sides, each followed by small cavities.
     for (int n : {40, 60, 63, 64, 65, 68, 90}) {
         SCOPED_TRACE(n);
-        GVoro3D voro = MakeVoro(-11, 21);
-        const double golden = M_PI * (3.0 - std::sqrt(5.0));
-        std::mt19937 rng(static_cast<unsigned>(n));
-        std::uniform_real_distribution<double> radius(3.8, 4.2);
-        for (int i = 0; i < n; ++i) {
-            const double z = 1.0 - 2.0 * (i + 0.5) / n;
-            const double r = std::sqrt(1.0 - z * z), k = radius(rng);
-            const GPointDouble p(5 + k * r * std::cos(golden * i), 5 + k * r * std::sin(golden * i), 5 + k * z);
-            ASSERT_EQ(voro.OfferPoint(p, 0, 0, 0), GVoro3D::Inserted) << i;
-        }
-        ASSERT_EQ(voro.OfferPoint(GPointDouble(5, 5, 5), 0, 0, 0), GVoro3D::Inserted);
-        std::uniform_real_distribution<double> u(3.0, 7.0);
-        for (int i = 0; i < 50; ++i)
-            ASSERT_EQ(voro.OfferPoint(GPointDouble(u(rng), u(rng), u(rng)), 0, 0, 0), GVoro3D::Inserted) << i;
-        ExpectSoundCells(voro);
-        ExpectEmptySpheres(voro);
+        SphereThenCentreStaysDelaunay(n, 50, 3.0, 7.0, static_cast<unsigned>(n));
     }
 }
 
