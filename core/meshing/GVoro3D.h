@@ -95,9 +95,11 @@ public:
     static constexpr unsigned long WalkStepLimit = 20000;
 
 private:
-    // A mark of the points on the current cavity's surface (their work
-    // word), new at each insertion.
-    int32_t NextPointMark();
+    // The first of count marks for the points on the current cavity's
+    // surface (their work word): a point numbered k in this insertion
+    // carries the first mark + k, and every mark of an earlier insertion
+    // lies below the first.
+    int32_t NextPointMarks(int32_t count);
     GVoroCell* NewCell();
     void ReleaseCell(GVoroCell* c);
     // ReleaseCell for a cell an insertion replaced: its links are cleared

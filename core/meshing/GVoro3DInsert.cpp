@@ -307,73 +307,106 @@ namespace {
 // The buffers of one insertion, kept per thread: once they have grown to
 // the usual cavity size an insertion allocates nothing.
 struct InsertScratch {
-    // An edge of a new cell's face through p, by its two other points
-    // (lower address first), in the order the faces were made.
+    // An edge of a new cell's face through p, by the numbers its two other
+    // points carry in this insertion (lower first), in the order the faces
+    // were made.
     struct OpenEdge {
-        const GVoroPoint* a;
-        const GVoroPoint* b;
+        int32_t lo;
+        int32_t hi;
         GVoroCell* cell;
         long face;
     };
-    // Open-addressing table from an edge to the face still waiting for its
-    // partner; a slot belongs to the current insertion when it carries its
-    // stamp, so the table is never cleared.
-    struct EdgeSlot {
-        const GVoroPoint* a;
-        const GVoroPoint* b;
-        uint32_t stamp;
-        int32_t pending;  // index in edges, -1 when the edge is paired
+    // An edge met so far, in the list of its lower point (the surfaces of
+    // more than Side points).
+    struct EdgeKey {
+        int32_t hi;
+        int32_t state;  // as a cell of the small surfaces' table
+        int32_t next;   // next edge of the same lower point, -1 at the end
     };
+    // The surfaces of up to Side points (nearly all) find an edge's state
+    // in a table by its two numbers. A cell belongs to the current
+    // insertion when it is at least its base (so the table is never
+    // cleared): base + i while the face of edges[i] waits for its partner,
+    // base + the edge count once that face is paired.
+    static constexpr int32_t Side = 64;
     std::vector<GVoroCell*> cavity;
     std::vector<GVoro3D::FaceRecord> boundary;
     std::vector<GVoroCell*> made;
     // Written by position (three a new cell), never shrunk: the first
     // entries belong to the current insertion.
     std::vector<OpenEdge> edges;
-    std::vector<EdgeSlot> slots;
-    uint32_t stamp = 0;
+    std::vector<EdgeKey> keys;
+    std::vector<int32_t> firstKey;  // by point number, -1: no edge yet
+    std::vector<int32_t> table;  // Side x Side once the first insertion has run
+    int32_t tableBase = 1;
+
+    // Room for a cavity of the given number of boundary faces: at most
+    // three edges and three points a face.
+    void Reserve(std::size_t faces)
+    {
+        if (table.empty())
+            table.assign(Side * Side, 0);
+        if (edges.size() < 3 * faces) {
+            edges.resize(3 * faces);
+            keys.resize(3 * faces);
+            firstKey.resize(3 * faces);
+        }
+    }
 
     // Joins the faces sharing an edge two by two, in the order they were
     // made (the first with the second, the third with the fourth); false
     // when an edge is left alone, that is when the cavity's surface is not
-    // a closed sphere around the point.
-    bool PairEdges(std::size_t count)
+    // a closed sphere around the point. The surface's points are numbered
+    // 0 to points - 1, so an edge's state is found by its two numbers
+    // rather than by hashing.
+    bool PairEdges(std::size_t count, int32_t points)
     {
-        std::size_t size = 16;
-        while (size < 4 * count)
-            size *= 2;
-        if (slots.size() < size || ++stamp == 0) {
-            slots.assign(std::max(size, slots.size()), EdgeSlot{nullptr, nullptr, 0, -1});
-            stamp = 1;
+        if (points > Side) {
+            std::fill_n(firstKey.data(), points, -1);
+            int32_t used = 0;
+            return Pair(count, 0, [&](const OpenEdge& e) -> int32_t& {
+                int32_t* link = &firstKey[static_cast<std::size_t>(e.lo)];
+                while (*link >= 0) {
+                    EdgeKey& key = keys[static_cast<std::size_t>(*link)];
+                    if (key.hi == e.hi)
+                        return key.state;
+                    link = &key.next;
+                }
+                keys[static_cast<std::size_t>(used)] = {e.hi, -1, -1};
+                *link = used;
+                return keys[static_cast<std::size_t>(used++)].state;
+            });
         }
-        // Only the first slots this cavity needs: the table keeps the size
-        // of the largest cavity met, and hashing over all of it would spread
-        // every insertion's few edges over more lines than the caches hold.
-        const std::size_t mask = size - 1;
+        if (tableBase > INT32_MAX - 1 - static_cast<int32_t>(count)) {
+            std::fill(table.begin(), table.end(), 0);
+            tableBase = 1;
+        }
+        const int32_t base = tableBase;
+        tableBase += static_cast<int32_t>(count) + 1;
+        int32_t* cells = table.data();
+        return Pair(count, base, [cells](const OpenEdge& e) -> int32_t& { return cells[e.lo * Side + e.hi]; });
+    }
+
+    // The pairing, with the state of an edge's cell from stateOf: below
+    // base when the edge is new to this insertion.
+    template <class StateOf>
+    bool Pair(std::size_t count, int32_t base, StateOf stateOf)
+    {
+        const int32_t paired = base + static_cast<int32_t>(count);
         long waiting = 0;
         for (std::size_t i = 0; i < count; ++i) {
             const OpenEdge& e = edges[i];
-            std::size_t h = (reinterpret_cast<std::uintptr_t>(e.a) * 0x9E3779B97F4A7C15ull ^
-                             reinterpret_cast<std::uintptr_t>(e.b) * 0xC2B2AE3D27D4EB4Full) >> 17;
-            for (;; ++h) {
-                EdgeSlot& slot = slots[h & mask];
-                if (slot.stamp != stamp) {
-                    slot = {e.a, e.b, stamp, static_cast<int32_t>(i)};
-                    ++waiting;
-                    break;
-                }
-                if (slot.a != e.a || slot.b != e.b)
-                    continue;
-                if (slot.pending < 0) {
-                    slot.pending = static_cast<int32_t>(i);
-                    ++waiting;
-                } else {
-                    const OpenEdge& first = edges[static_cast<std::size_t>(slot.pending)];
-                    e.cell->Link(e.face, first.cell, first.face);
-                    slot.pending = -1;
-                    --waiting;
-                }
-                break;
+            int32_t& state = stateOf(e);
+            if (state < base || state == paired) {
+                state = base + static_cast<int32_t>(i);
+                ++waiting;
+            } else {
+                // Each face of a new cell is in one edge only, so it is
+                // linked once.
+                const OpenEdge& first = edges[static_cast<std::size_t>(state - base)];
+                e.cell->LinkFree(e.face, first.cell, first.face);
+                state = paired;
+                --waiting;
             }
         }
         return waiting == 0;
@@ -382,16 +415,18 @@ struct InsertScratch {
 thread_local InsertScratch t_Scratch;
 }  // namespace
 
-int32_t GVoro3D::NextPointMark()
+int32_t GVoro3D::NextPointMarks(int32_t count)
 {
-    if (m_PointMark == INT32_MAX) {
+    if (m_PointMark > INT32_MAX - count) {
         // Marks start again from 1: no point may keep an old one.
         for (unsigned long i = 0; i < m_Cells.GetCount(); ++i)
             for (GVoroPoint* q : m_Cells[i]->m_Point)
                 q->m_WorkInt = 0;
         m_PointMark = 0;
     }
-    return ++m_PointMark;
+    const int32_t first = m_PointMark + 1;
+    m_PointMark += count;
+    return first;
 }
 
 long GVoro3D::InsertPoint(GVoroPoint* p, GVoroCell* located)
@@ -409,16 +444,22 @@ long GVoro3D::InsertPoint(GVoroPoint* p, GVoroCell* located)
     // cells are not touched until all of them are known to be sound.
     std::vector<GVoroCell*>& made = scratch.made;
     made.clear();
-    std::vector<InsertScratch::OpenEdge>& edges = scratch.edges;
-    if (edges.size() < 3 * boundary.size()) {
-        try {
-            edges.resize(3 * boundary.size());
-        } catch (const std::bad_alloc&) {
-            unmark();
-            throw E_NotEnoughMemory();
-        }
+    try {
+        scratch.Reserve(boundary.size());
+    } catch (const std::bad_alloc&) {
+        unmark();
+        throw E_NotEnoughMemory();
     }
-    InsertScratch::OpenEdge* edge = edges.data();
+    InsertScratch::OpenEdge* edge = scratch.edges.data();
+    // The points of the cavity's surface are numbered as the faces meet
+    // them (p, in no cavity cell, is not on it).
+    const int32_t mark = NextPointMarks(static_cast<int32_t>(3 * boundary.size()));
+    int32_t points = 0;
+    auto number = [&](GVoroPoint* q) {
+        if (q->m_WorkInt < mark)
+            q->m_WorkInt = mark + points++;
+        return q->m_WorkInt - mark;
+    };
     // The outer cells were never touched: dropping the new cells and giving
     // the points their old cells back restores the structure.
     auto cancel = [&]() {
@@ -456,32 +497,27 @@ long GVoro3D::InsertPoint(GVoroPoint* p, GVoroCell* located)
                 ok = false;
                 break;
             }
-            // Spheres two at a time, beside the cells' misses that their
+            // Spheres four at a time, beside the cells' misses that their
             // arithmetic hides (a cancelled insertion drops them).
-            if ((made.size() & 1) == 0)
-                GVoroCell::SetSpheres(made[made.size() - 2], cell);
+            if ((made.size() & 3) == 0)
+                GVoroCell::SetSpheres4(&made[made.size() - 4]);
             // The points are a, b, c, p in that order (b was not swapped),
             // so faces 1, 2, 3 hold p and the edges b-c, c-a, a-b.
-            const GVoroPoint* ends[4][2] = {{}, {b, c}, {c, a}, {a, b}};
-            for (long f = 1; f < 4; ++f)
-                *edge++ = {std::min(ends[f][0], ends[f][1]), std::max(ends[f][0], ends[f][1]), cell, f};
+            const int32_t na = number(a), nb = number(b), nc = number(c);
+            *edge++ = {std::min(nb, nc), std::max(nb, nc), cell, 1};
+            *edge++ = {std::min(nc, na), std::max(nc, na), cell, 2};
+            *edge++ = {std::min(na, nb), std::max(na, nb), cell, 3};
         }
         if (ok)
-            ok = scratch.PairEdges(static_cast<std::size_t>(edge - edges.data()));
+            ok = scratch.PairEdges(static_cast<std::size_t>(edge - scratch.edges.data()), points);
         if (ok) {
             // Every point of the cavity must stay on its surface: a point
-            // left inside (rounding) would lose all its cells.
-            // The points on it carry this insertion's mark (p, the fourth
-            // point of every new cell, is in no cavity cell).
-            const int32_t mark = NextPointMark();
-            for (GVoroCell* m : made)
-#pragma GCC unroll 3
-                for (long k = 0; k < 3; ++k)
-                    m->m_Point[k]->m_WorkInt = mark;
+            // left inside (rounding) would lose all its cells. The points
+            // on it carry this insertion's numbers.
             for (GVoroCell* cv : cavity)
 #pragma GCC unroll 4
                 for (GVoroPoint* q : cv->m_Point)
-                    if (q->m_WorkInt != mark)
+                    if (q->m_WorkInt < mark)
                         ok = false;
         }
     } catch (const E_NotEnoughMemory&) {
@@ -492,7 +528,10 @@ long GVoro3D::InsertPoint(GVoroPoint* p, GVoroCell* located)
         cancel();
         return 1;
     }
-    if (made.size() & 1)
+    const std::size_t left = made.size() & 3;
+    if (left >= 2)
+        GVoroCell::SetSpheres(made[made.size() - left], made[made.size() - left + 1]);
+    if (left & 1)
         made.back()->SetSphere();
     // Join the new cells to the outer cells, then drop the cavity.
     for (std::size_t i = 0; i < boundary.size(); ++i) {
@@ -500,7 +539,7 @@ long GVoro3D::InsertPoint(GVoroPoint* p, GVoroCell* located)
         if (!r.outer)
             continue;
         r.outer->m_Neighbour[r.outerFace] = nullptr;
-        made[i]->Link(0, r.outer, r.outerFace);
+        made[i]->LinkFree(0, r.outer, r.outerFace);
     }
     // Every outer cell now links to a new cell, so no cell outside the
     // cavity points into it: the cavity's links go without reading the

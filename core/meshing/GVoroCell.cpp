@@ -4,15 +4,10 @@
 
 #include "core/meshing/GVoroPoint.h"
 #include "core/runtime/E_Exception.h"
+#include "core/runtime/SphereLanes.h"
 #include "core/runtime/Util1.h"
 
 const unsigned char GVoroCell::FaceTable[4][3] = {{0, 1, 2}, {1, 3, 2}, {2, 3, 0}, {3, 1, 0}};
-
-namespace {
-// Relative size below which a cross or triple product counts as zero: the
-// double precision left after the products of coordinates.
-constexpr double FlatRelative = 1e-13;
-}
 
 long GVoroCell::SetPoints(GVoroPoint* p0, GVoroPoint* p1, GVoroPoint* p2, GVoroPoint* p3, bool noThrow)
 {
@@ -32,32 +27,11 @@ long GVoroCell::SetPoints(GVoroPoint* p0, GVoroPoint* p1, GVoroPoint* p2, GVoroP
     return r;
 }
 
-long GVoroCell::SetPointsOnly(GVoroPoint* p0, GVoroPoint* p1, GVoroPoint* p2, GVoroPoint* p3, const GVector3& e1,
-                              const GVector3& e2, const GVector3& e3, const GVector3& n, double det, bool noThrow)
+void GVoroCell::ThrowFlat(long code)
 {
-    const double n2 = n.SquareNorm();
-    if (n2 <= FlatRelative * FlatRelative * e1.SquareNorm() * e2.SquareNorm() || n2 == 0.0) {
-        if (noThrow)
-            return 1;
+    if (code == 1)
         throw E_FlatTriangle();
-    }
-    if (std::fabs(det) <= FlatRelative * std::sqrt(n2 * e3.SquareNorm())) {
-        if (noThrow)
-            return 2;
-        throw E_Flat4Points();
-    }
-    if (det > 0.0)
-        std::swap(p1, p2);
-    m_Point[0] = p0;
-    m_Point[1] = p1;
-    m_Point[2] = p2;
-    m_Point[3] = p3;
-#pragma GCC unroll 4
-    for (GVoroPoint* p : m_Point) {
-        p->AddUse();
-        p->m_Cell = this;
-    }
-    return 0;
+    throw E_Flat4Points();
 }
 
 namespace {
@@ -86,6 +60,56 @@ void GVoroCell::SetSpheres(GVoroCell* a, GVoroCell* b)
         FlatSphere(a->m_Point, a->m_Centre, a->m_Radius2);
     if (flat & 2)
         FlatSphere(b->m_Point, b->m_Centre, b->m_Radius2);
+}
+
+namespace {
+typedef double Quad __attribute__((vector_size(32)));
+
+// The spheres of four cells, one a lane: each lane rounds exactly as the
+// one-sphere code does (the target has no fused multiply-add, so no
+// expression is contracted).
+// Bit f of the result: cell f is flat (its sphere left unset).
+__attribute__((target("avx"))) int Spheres4Avx(GVoroCell* const* cells)
+{
+    Quad x[4], y[4], z[4];
+#pragma GCC unroll 4
+    for (int i = 0; i < 4; ++i) {
+        x[i] = Quad{cells[0]->m_Point[i]->x, cells[1]->m_Point[i]->x, cells[2]->m_Point[i]->x,
+                    cells[3]->m_Point[i]->x};
+        y[i] = Quad{cells[0]->m_Point[i]->y, cells[1]->m_Point[i]->y, cells[2]->m_Point[i]->y,
+                    cells[3]->m_Point[i]->y};
+        z[i] = Quad{cells[0]->m_Point[i]->z, cells[1]->m_Point[i]->z, cells[2]->m_Point[i]->z,
+                    cells[3]->m_Point[i]->z};
+    }
+    const SphereLanes<Quad> r = SolveSphereLanes(x, y, z);
+    const double nullD = Util1::NullThresholdGet();
+    int flat = 0;
+#pragma GCC unroll 4
+    for (int j = 0; j < 4; ++j) {
+        if (std::fabs(r.det[j]) < nullD) {
+            flat |= 1 << j;
+            continue;
+        }
+        GVoroCell* c = cells[j];
+        c->m_Centre = GPointDouble(r.cx[j], r.cy[j], r.cz[j]);
+        c->m_Radius2 = GPointDouble::DistSquare(c->m_Centre, *c->m_Point[0]);
+    }
+    return flat;
+}
+}  // namespace
+
+void GVoroCell::SetSpheres4(GVoroCell* const* cells)
+{
+    static const bool avx = __builtin_cpu_supports("avx");
+    if (!avx) {
+        SetSpheres(cells[0], cells[1]);
+        SetSpheres(cells[2], cells[3]);
+        return;
+    }
+    const int flat = Spheres4Avx(cells);
+    for (int j = 0; j < 4; ++j)
+        if (flat & (1 << j))
+            FlatSphere(cells[j]->m_Point, cells[j]->m_Centre, cells[j]->m_Radius2);
 }
 
 void GVoroCell::Release()

@@ -7,7 +7,9 @@
 // neighbour. A cell is two cache lines: the words the cavity test reads
 // (flags, circumsphere) in the first, the points and neighbours that the
 // location walk and the cavity's growth read in the second.
+#include <cmath>
 #include <cstdint>
+#include <utility>
 
 #include "core/runtime/GPointDouble.h"
 #include "core/runtime/GVector3.h"
@@ -46,6 +48,8 @@ public:
     // That SetPoints without the circumsphere, which is left to SetSphere
     // or SetSpheres (an insertion makes dozens of cells, and solves their
     // spheres two at a time once all of them are known to be sound).
+    // (Inline: the insertion calls it for every new cell, and shares the
+    // squared lengths it has just worked out.)
     long SetPointsOnly(GVoroPoint* p0, GVoroPoint* p1, GVoroPoint* p2, GVoroPoint* p3, const GVector3& e1,
                        const GVector3& e2, const GVector3& e3, const GVector3& n, double det, bool noThrow);
     // The circumsphere of the points; for four coplanar points the centroid
@@ -53,6 +57,9 @@ public:
     void SetSphere();
     // SetSphere of two cells, each bit for bit as alone.
     static void SetSpheres(GVoroCell* a, GVoroCell* b);
+    // SetSphere of four cells, each bit for bit as alone (four lanes where
+    // the processor has them, else two pairs).
+    static void SetSpheres4(GVoroCell* const* cells);
     // Takes a use from each point (freeing those left without one), clears
     // the neighbours' links back to this cell.
     void Release();
@@ -62,6 +69,12 @@ public:
     {
         if ((m_Neighbour[f] && m_Neighbour[f] != other) || (other->m_Neighbour[g] && other->m_Neighbour[g] != this))
             ThrowNeighborExist();
+        LinkFree(f, other, g);
+    }
+    // Link of two faces known to have no neighbour (the new cells of an
+    // insertion): no check.
+    void LinkFree(long f, GVoroCell* other, long g)
+    {
         m_Neighbour[f] = other;
         m_NbFace[f] = static_cast<unsigned char>(g);
         other->m_Neighbour[g] = this;
@@ -110,6 +123,12 @@ public:
     bool HasShellPoint() const;
 
     [[noreturn]] static void ThrowNeighborExist();
+    // E_FlatTriangle for code 1, else E_Flat4Points.
+    [[noreturn]] static void ThrowFlat(long code);
+
+    // Relative size below which a cross or triple product counts as zero:
+    // the double precision left after the products of coordinates.
+    static constexpr double FlatRelative = 1e-13;
 
     unsigned char m_Flags[4];
     unsigned char m_NbFace[4];
@@ -127,4 +146,33 @@ inline GVector3 GVoroCell::FaceNormal(long f) const
 {
     const GVoroPoint* a = FacePoint(f, 0);
     return (*FacePoint(f, 1) - *a) ^ (*FacePoint(f, 2) - *a);
+}
+
+inline long GVoroCell::SetPointsOnly(GVoroPoint* p0, GVoroPoint* p1, GVoroPoint* p2, GVoroPoint* p3,
+                                     const GVector3& e1, const GVector3& e2, const GVector3& e3, const GVector3& n,
+                                     double det, bool noThrow)
+{
+    const double n2 = n.SquareNorm();
+    long flat = 0;
+    if (n2 <= FlatRelative * FlatRelative * e1.SquareNorm() * e2.SquareNorm() || n2 == 0.0)
+        flat = 1;
+    else if (std::fabs(det) <= FlatRelative * std::sqrt(n2 * e3.SquareNorm()))
+        flat = 2;
+    if (flat) {
+        if (noThrow)
+            return flat;
+        ThrowFlat(flat);
+    }
+    if (det > 0.0)
+        std::swap(p1, p2);
+    m_Point[0] = p0;
+    m_Point[1] = p1;
+    m_Point[2] = p2;
+    m_Point[3] = p3;
+#pragma GCC unroll 4
+    for (GVoroPoint* p : m_Point) {
+        p->AddUse();
+        p->m_Cell = this;
+    }
+    return 0;
 }

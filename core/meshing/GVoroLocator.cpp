@@ -139,12 +139,82 @@ GVoroPoint* GVoroLocator::Nearest(const GPointDouble& q) const
     }
 }
 
+// A child's gap on one axis depends only on its side of the parent's
+// centre on that axis: two squared gaps an axis serve all eight.
+inline void GVoroLocator::ChildGaps(const Node& n, const GPointDouble& q, double gx[2], double gy[2], double gz[2])
+{
+    const double hh = n.half / 2;
+    auto gap2 = [hh](double v, double centre) {
+        const double g = std::max(0.0, std::fabs(v - centre) - hh);
+        return g * g;
+    };
+    gx[0] = gap2(q.x, n.cx - hh);
+    gx[1] = gap2(q.x, n.cx + hh);
+    gy[0] = gap2(q.y, n.cy - hh);
+    gy[1] = gap2(q.y, n.cy + hh);
+    gz[0] = gap2(q.z, n.cz - hh);
+    gz[1] = gap2(q.z, n.cz + hh);
+}
+
+inline void GVoroLocator::TakeLeaf(const Node& leaf, const GPointDouble& q, GVoroPoint*& best, double& bestD2)
+{
+    if (!leaf.point)
+        return;
+    const double d2 = (*leaf.point - q).SquareNorm();
+    if (d2 < bestD2) {
+        bestD2 = d2;
+        best = leaf.point;
+    }
+}
+
 GVoroPoint* GVoroLocator::Closest(const GPointDouble& q, GVoroPoint* near) const
 {
     GVoroPoint* best = near;
     double bestD2 = near ? (*near - q).SquareNorm() : HUGE_VAL;
-    if (m_Points > 0 && std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z))
-        Search(m_Root, q, best, bestD2);
+    if (m_Points == 0 || !std::isfinite(q.x) || !std::isfinite(q.y) || !std::isfinite(q.z))
+        return best;
+    // Search's walk with a stack of its own: the same nodes in the same
+    // order, each child's gap checked against the best distance when the
+    // child comes off the stack, which is when the recursion would reach it.
+    // (A child whose gap is already too large when pushed stays too large,
+    // as the best distance only shrinks.) An octree deeper than the stack
+    // holds has its deepest parts searched by the recursion.
+    struct Entry {
+        double gap2;
+        int32_t node;
+    };
+    constexpr int Room = 7 * 48 + 1;
+    Entry stack[Room];
+    int top = 0;
+    stack[top++] = {-1.0, m_Root};  // the root is always entered
+    while (top > 0) {
+        const Entry e = stack[--top];
+        if (!(e.gap2 < bestD2))
+            continue;
+        const Node* n = At(e.node);
+        if (n->leaf) {
+            TakeLeaf(*n, q, best, bestD2);
+            continue;
+        }
+        if (top > Room - 8) {
+            Search(e.node, q, best, bestD2);
+            continue;
+        }
+        const int own = Octant(*n, q);
+        double gx[2], gy[2], gz[2];
+        ChildGaps(*n, q, gx, gy, gz);
+        // Pushed last to first, so that q's own octant comes off first.
+#pragma GCC unroll 8
+        for (int k = 7; k >= 0; --k) {
+            const int o = own ^ k;
+            const int32_t c = n->child[o];
+            if (c < 0)
+                continue;
+            const double g = gx[o & 1] + gy[(o >> 1) & 1] + gz[o >> 2];
+            if (g < bestD2)
+                stack[top++] = {g, c};
+        }
+    }
     return best;
 }
 
@@ -155,26 +225,12 @@ void GVoroLocator::Search(int32_t node, const GPointDouble& q, GVoroPoint*& best
 {
     const Node* n = At(node);
     if (n->leaf) {
-        if (n->point) {
-            const double d2 = (*n->point - q).SquareNorm();
-            if (d2 < bestD2) {
-                bestD2 = d2;
-                best = n->point;
-            }
-        }
+        TakeLeaf(*n, q, best, bestD2);
         return;
     }
-    const double hh = n->half / 2;
     const int own = Octant(*n, q);
-    // A child's gap on one axis depends only on its side of the parent's
-    // centre on that axis: two squared gaps an axis serve all eight.
-    auto gap2 = [hh](double v, double centre) {
-        const double g = std::max(0.0, std::fabs(v - centre) - hh);
-        return g * g;
-    };
-    const double gx[2] = {gap2(q.x, n->cx - hh), gap2(q.x, n->cx + hh)};
-    const double gy[2] = {gap2(q.y, n->cy - hh), gap2(q.y, n->cy + hh)};
-    const double gz[2] = {gap2(q.z, n->cz - hh), gap2(q.z, n->cz + hh)};
+    double gx[2], gy[2], gz[2];
+    ChildGaps(*n, q, gx, gy, gz);
 #pragma GCC unroll 8
     for (int k = 0; k < 8; ++k) {
         const int o = own ^ k;

@@ -53,6 +53,11 @@ private:
     int32_t NewNode(double cx, double cy, double cz, double half);
     static int Octant(const Node& n, const GPointDouble& p);
     bool Inside(const Node& n, const GPointDouble& p) const;
+    // The squared gaps from q to the cubes of n's children on each axis,
+    // [0] for the children below n's centre on that axis, [1] above.
+    static void ChildGaps(const Node& n, const GPointDouble& q, double gx[2], double gy[2], double gz[2]);
+    // The leaf's point becomes the best when nearer to q than the best.
+    static void TakeLeaf(const Node& leaf, const GPointDouble& q, GVoroPoint*& best, double& bestD2);
     void Search(int32_t node, const GPointDouble& q, GVoroPoint*& best, double& bestD2) const;
 
     TableCluster m_Nodes;

@@ -10,6 +10,7 @@
 #include "core/runtime/GPointSimple.h"
 #include "core/runtime/GVector3.h"
 #include "core/runtime/Matrix3x3.h"
+#include "core/runtime/SphereLanes.h"
 #include "core/runtime/Util1.h"
 #include "core/runtime/VectorAngle.h"
 
@@ -659,28 +660,15 @@ int Util1::Sphere4PointsPair(const GPointDouble* const a[4], const GPointDouble*
         y[i] = Pair{a[i]->y, b[i]->y};
         z[i] = Pair{a[i]->z, b[i]->z};
     }
-    Pair s[4];
-#pragma GCC unroll 4
-    for (int i = 0; i < 4; ++i)
-        s[i] = x[i] * x[i] + y[i] * y[i] + z[i] * z[i];
-    const Pair bx = (s[1] - s[0]) / 2.0, by = (s[2] - s[1]) / 2.0, bz = (s[3] - s[2]) / 2.0;
-    const Pair m00 = x[1] - x[0], m01 = y[1] - y[0], m02 = z[1] - z[0];
-    const Pair m10 = x[2] - x[1], m11 = y[2] - y[1], m12 = z[2] - z[1];
-    const Pair m20 = x[3] - x[2], m21 = y[3] - y[2], m22 = z[3] - z[2];
-    const Pair c0 = m11 * m22 - m21 * m12, c1 = m01 * m22 - m21 * m02, c2 = m12 * m01 - m11 * m02;
-    const Pair det = (c0 * m00 - c1 * m10) + c2 * m20;
-    const Pair dx = (c0 * bx - c1 * by) + c2 * bz;
-    const Pair dy = ((by * m22 - bz * m12) * m00 - (m22 * bx - bz * m02) * m10) + (m12 * bx - by * m02) * m20;
-    const Pair dz = ((m11 * bz - m21 * by) * m00 - (bz * m01 - m21 * bx) * m10) + (by * m01 - m11 * bx) * m20;
+    const SphereLanes<Pair> r = SolveSphereLanes(x, y, z);
     const double nullD = NullD();
-    const int flat = (std::fabs(det[0]) < nullD ? 1 : 0) | (std::fabs(det[1]) < nullD ? 2 : 0);
-    const Pair cx = dx / det, cy = dy / det, cz = dz / det;
+    const int flat = (std::fabs(r.det[0]) < nullD ? 1 : 0) | (std::fabs(r.det[1]) < nullD ? 2 : 0);
     if (!(flat & 1)) {
-        centreA = GPointDouble(cx[0], cy[0], cz[0]);
+        centreA = GPointDouble(r.cx[0], r.cy[0], r.cz[0]);
         sqRadiusA = GPointDouble::DistSquare(centreA, *a[0]);
     }
     if (!(flat & 2)) {
-        centreB = GPointDouble(cx[1], cy[1], cz[1]);
+        centreB = GPointDouble(r.cx[1], r.cy[1], r.cz[1]);
         sqRadiusB = GPointDouble::DistSquare(centreB, *b[0]);
     }
     return flat;

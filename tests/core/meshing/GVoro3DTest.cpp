@@ -157,17 +157,16 @@ TEST(GVoro3D, RandomPointsGiveCgalsDelaunayCells)
     ExpectEmptySpheres(voro);
 }
 
-TEST(GVoro3D, SmallCavitiesAfterALargeOneStayDelaunay)
+namespace {
+// n points on a sphere of centre (5, 5, 5) (radii a little apart, so that
+// no five points share a sphere), then its centre, whose cavity holds every
+// inner cell, then `after` random points of the cube lo..hi, each inserted;
+// the cells are then checked.
+void SphereThenCentreStaysDelaunay(int n, int after, double lo, double hi, unsigned seed)
 {
-    // Points on a sphere, then its centre: the centre's cavity holds every
-    // inner cell, so the insertion's edge table grows to that size; the
-    // small cavities of the points that follow use only its first slots,
-    // where the large cavity's entries are still lying.
-    // (Radii a little apart, so that no five points share a sphere.)
     GVoro3D voro = MakeVoro(-11, 21);
-    const int n = 400;
     const double golden = M_PI * (3.0 - std::sqrt(5.0));
-    std::mt19937 rng(3);
+    std::mt19937 rng(seed);
     std::uniform_real_distribution<double> radius(3.8, 4.2);
     for (int i = 0; i < n; ++i) {
         const double z = 1.0 - 2.0 * (i + 0.5) / n;
@@ -176,11 +175,63 @@ TEST(GVoro3D, SmallCavitiesAfterALargeOneStayDelaunay)
         ASSERT_EQ(voro.OfferPoint(p, 0, 0, 0), GVoro3D::Inserted) << i;
     }
     ASSERT_EQ(voro.OfferPoint(GPointDouble(5, 5, 5), 0, 0, 0), GVoro3D::Inserted);
-    std::uniform_real_distribution<double> u(2.5, 7.5);
-    for (int i = 0; i < 300; ++i)
+    std::uniform_real_distribution<double> u(lo, hi);
+    for (int i = 0; i < after; ++i)
         ASSERT_EQ(voro.OfferPoint(GPointDouble(u(rng), u(rng), u(rng)), 0, 0, 0), GVoro3D::Inserted) << i;
     ExpectSoundCells(voro);
     ExpectEmptySpheres(voro);
+}
+}  // namespace
+
+TEST(GVoro3D, SmallCavitiesAfterALargeOneStayDelaunay)
+{
+    // The centre's cavity grows the insertion's buffers and point numbers
+    // to its size; the small cavities of the points that follow use only
+    // their first entries, where the large cavity's are still lying.
+    SphereThenCentreStaysDelaunay(400, 300, 2.5, 7.5, 3);
+}
+
+TEST(GVoro3D, CavitiesAroundTheSizeOfTheEdgeTableStayDelaunay)
+{
+    // The centre of n points on a sphere has a cavity whose surface holds
+    // about n points: the insertion pairs the edges of up to 64 points in a
+    // table by their numbers and those of more in lists. Sizes on both
+    // sides, each followed by small cavities.
+    for (int n : {40, 60, 63, 64, 65, 68, 90}) {
+        SCOPED_TRACE(n);
+        SphereThenCentreStaysDelaunay(n, 50, 3.0, 7.0, static_cast<unsigned>(n));
+    }
+}
+
+TEST(GVoroCell, SpheresFourAtATimeAreThoseOfOneAtATime)
+{
+    // Cells near the origin and far from it, some flat (four points of one
+    // height, whose stand-in sphere is the centroid's), in every lane.
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    std::vector<std::unique_ptr<GVoroPoint>> points;
+    auto point = [&](double offset, double z) {
+        points.emplace_back(new GVoroPoint(GPointDouble(offset + u(rng), offset + u(rng), z)));
+        return points.back().get();
+    };
+    for (int round = 0; round < 300; ++round) {
+        const double offset = round % 3 == 0 ? 0.0 : round % 3 == 1 ? 1e6 : 1e-3;
+        GVoroCell four[4]{}, one[4]{};
+        for (int j = 0; j < 4; ++j) {
+            const bool flat = (round + j) % 7 == 0;
+            for (int k = 0; k < 4; ++k)
+                four[j].m_Point[k] = one[j].m_Point[k] = point(offset, flat ? offset : offset + u(rng));
+            one[j].SetSphere();
+        }
+        GVoroCell* cells[4] = {&four[0], &four[1], &four[2], &four[3]};
+        GVoroCell::SetSpheres4(cells);
+        for (int j = 0; j < 4; ++j) {
+            ASSERT_EQ(four[j].m_Centre.x, one[j].m_Centre.x) << round << " " << j;
+            ASSERT_EQ(four[j].m_Centre.y, one[j].m_Centre.y) << round << " " << j;
+            ASSERT_EQ(four[j].m_Centre.z, one[j].m_Centre.z) << round << " " << j;
+            ASSERT_EQ(four[j].m_Radius2, one[j].m_Radius2) << round << " " << j;
+        }
+    }
 }
 
 TEST(GVoro3D, OfferRefusesCoincidentAndTooClosePoints)
@@ -343,4 +394,43 @@ TEST(GVoroLocator, ClosestIsTheNearestStoredPointWhateverTheHint)
     }
     // A point that is not a number gets the hint back.
     EXPECT_EQ(locator.Closest(GPointDouble(NAN, 0, 0), far), far);
+}
+
+TEST(GVoroLocator, ClosestInAnOctreeDeeperThanItsStack)
+{
+    // Every level of the cube [0, 2^(1-L)]^3 has a point at the centre of
+    // each child but the one at the origin, which holds the next level: 60
+    // levels of seven siblings, more than the search keeps pending at once
+    // when it goes down towards the origin first.
+    GVoroLocator locator(GPointDouble(1, 1, 1), 2.0, 1e-300);
+    std::vector<std::unique_ptr<GVoroPoint>> stored;
+    for (int level = 0; level < 60; ++level) {
+        const double h = std::ldexp(1.0, -level);  // the centre of the level's cube is (h, h, h)
+        for (int s = 1; s < 8; ++s) {
+            const GPointDouble p(h + ((s & 1) ? h / 2 : -h / 2), h + ((s & 2) ? h / 2 : -h / 2),
+                                 h + ((s & 4) ? h / 2 : -h / 2));
+            stored.emplace_back(new GVoroPoint(p));
+            ASSERT_TRUE(locator.Insert(stored.back().get()));
+        }
+    }
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> u(-1.0, 3.0);
+    std::vector<GPointDouble> queries{GPointDouble(-5, -5, -5), GPointDouble(0, 0, 0), GPointDouble(1e-17, 0, 2e-17),
+                                      GPointDouble(3, 3, 3)};
+    for (int i = 0; i < 50; ++i)
+        queries.emplace_back(u(rng), u(rng), u(rng));
+    for (int i = 0; i < 50; ++i)
+        queries.emplace_back(std::ldexp(u(rng), -i), std::ldexp(u(rng), -i), std::ldexp(u(rng), -i));
+    for (const GPointDouble& q : queries) {
+        double best = HUGE_VAL;
+        for (const auto& p : stored)
+            best = std::min(best, (*p - q).SquareNorm());
+        for (GVoroPoint* hint : {static_cast<GVoroPoint*>(nullptr), stored.front().get()}) {
+            const GVoroPoint* got = locator.Closest(q, hint);
+            ASSERT_NE(got, nullptr);
+            // Far from the deepest levels their points' distances differ
+            // by less than the rounding of the cubes' gaps.
+            ASSERT_LE((*got - q).SquareNorm(), best * (1 + 1e-14)) << q.x << " " << q.y << " " << q.z;
+        }
+    }
 }
