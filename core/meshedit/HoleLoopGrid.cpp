@@ -9,9 +9,10 @@
 namespace {
 
 // Cells span this many mean edge lengths: most corner circles then touch one
-// to eight cells of about a dozen nodes each. Smaller cells cost more cell
-// look-ups and box tests than the distance tests they spare.
-constexpr double kEdgesPerCell = 12.0;
+// to eight cells of a dozen or two nodes each. Smaller cells cost more cell
+// look-ups and box tests than the distance tests they spare (twelve edges
+// cost a few per cent more on long loops, eight more still).
+constexpr double kEdgesPerCell = 16.0;
 
 }  // namespace
 
@@ -91,6 +92,14 @@ HoleLoopGrid::HoleLoopGrid(VtnContTriExtNode* head, unsigned long count)
         m_Groups[c / kCellsPerGroup].Add(m_Cells[c].box);
     for (size_t g = 0; g < m_Groups.size(); ++g)
         m_Supergroups[g / kGroupsPerSupergroup].Add(m_Groups[g]);
+    // Balls up to span cells wide take the index: their box holds about as
+    // many cells as there are groups, beyond which the scan of the groups
+    // costs less than looking up each cell (measured on long loops).
+    size_t span = 1;
+    while ((span + 1) * (span + 1) * (span + 1) <= m_Groups.size())
+        ++span;
+    const double reach = 0.5 * static_cast<double>(span) * m_Size;
+    m_BoxSquared = reach * reach;
 }
 
 void HoleLoopGrid::Bounds::Add(const GPointDouble& p)
@@ -133,21 +142,4 @@ void HoleLoopGrid::Remove(const VtnContTriExtNode* node)
     const size_t index = static_cast<size_t>(cell - m_Cells.data());
     --m_Groups[index / kCellsPerGroup].live;
     --m_Supergroups[index / (kCellsPerGroup * kGroupsPerSupergroup)].live;
-}
-
-bool HoleLoopGrid::Box(const GPointDouble& centre, double squared, int64_t low[3], int64_t high[3]) const
-{
-    // A little wider than the ball, so that rounding loses no node on its
-    // surface.
-    const double radius = std::sqrt(std::max(squared, 0.0)) * (1.0 + 1e-9) + 1e-300;
-    const double c[3] = {centre.x, centre.y, centre.z};
-    double cells = 1.0;
-    for (int k = 0; k < 3; ++k) {
-        if (!std::isfinite(c[k] - radius) || !std::isfinite(c[k] + radius))
-            return false;
-        low[k] = CellOf(c[k] - radius, k);
-        high[k] = CellOf(c[k] + radius, k);
-        cells *= static_cast<double>(high[k] - low[k] + 1);
-    }
-    return cells <= static_cast<double>(m_Groups.size());
 }

@@ -11,7 +11,12 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/runtime/GPointDouble.h"
 #include "core/runtime/VtnCoreApi.h"
@@ -103,10 +108,20 @@ private:
     {
         if (!box.bounded)
             return false;
+#if defined(__SSE2__)
+        // MAXPD and MINPD give their second operand when one is not a
+        // number, as std::max and std::min give their first: the operands
+        // are swapped for that, so the nearest point is the scalar one.
+        const Lanes at = LanesOf(c);
+        const Lanes nearest{_mm_min_pd(_mm_loadu_pd(&box.high.x), _mm_max_pd(_mm_loadu_pd(&box.low.x), at.xy)),
+                            _mm_min_sd(_mm_load_sd(&box.high.z), _mm_max_sd(_mm_load_sd(&box.low.z), at.z))};
+        return DistSquare(nearest, at) > squared;
+#else
         const GPointDouble nearest(std::min(std::max(c.x, box.low.x), box.high.x),
                                    std::min(std::max(c.y, box.low.y), box.high.y),
                                    std::min(std::max(c.z, box.low.z), box.high.z));
         return GPointDouble::DistSquare(nearest, c) > squared;
+#endif
     }
     // false when visit asked to stop.
     template <class Visit>
@@ -114,11 +129,34 @@ private:
     {
         if (cell.box.live == 0 || Misses(cell.box, centre, squared))
             return true;
+#if defined(__SSE2__)
+        const Lanes c = LanesOf(centre);
+        for (const Entry *e = m_Entries.data() + cell.first, *end = e + cell.box.live; e != end; ++e)
+            if (!(DistSquare(LanesOf(e->at), c) > squared) && !visit(e->node))
+                return false;
+#else
         for (const Entry *e = m_Entries.data() + cell.first, *end = e + cell.box.live; e != end; ++e)
             if (!(GPointDouble::DistSquare(e->at, centre) > squared) && !visit(e->node))
                 return false;
+#endif
         return true;
     }
+
+#if defined(__SSE2__)
+    // A position as the tests above read it: x and y side by side, z alone.
+    struct Lanes {
+        __m128d xy, z;
+    };
+    static Lanes LanesOf(const GPointDouble& p) { return {_mm_loadu_pd(&p.x), _mm_load_sd(&p.z)}; }
+    // GPointDouble::DistSquare(a, b) bit for bit: the same differences,
+    // squares and sums, (dx dx + dy dy) + dz dz.
+    static double DistSquare(const Lanes& a, const Lanes& b)
+    {
+        const __m128d dxy = _mm_sub_pd(a.xy, b.xy), dz = _mm_sub_sd(a.z, b.z);
+        const __m128d sq = _mm_mul_pd(dxy, dxy);
+        return _mm_cvtsd_f64(_mm_add_sd(_mm_add_sd(sq, _mm_unpackhi_pd(sq, sq)), _mm_mul_sd(dz, dz)));
+    }
+#endif
 
     // The cell of key, or null when no node was ever in it.
     const Cell* Find(uint64_t key) const
@@ -137,9 +175,27 @@ private:
     static constexpr uint32_t kNone = ~uint32_t(0);
     // Cell coordinates are kept in 21 bits each.
     static constexpr int64_t kCellRange = int64_t(1) << 20;
-    // The cells of the box around the ball; false when they outnumber the
-    // groups of cells, or the ball is not finite.
-    bool Box(const GPointDouble& centre, double squared, int64_t low[3], int64_t high[3]) const;
+    // The cells of the box around the ball; false when the ball is wider
+    // than m_BoxSquared lets through, or not finite. Either way of reading
+    // visits every node in the ball: the choice is only the cheaper one.
+    bool Box(const GPointDouble& centre, double squared, int64_t low[3], int64_t high[3]) const
+    {
+        if (!(squared <= m_BoxSquared))
+            return false;
+        // A little wider than the ball, so that rounding loses no node on
+        // its surface.
+        const double radius = std::sqrt(std::max(squared, 0.0)) * (1.0 + 1e-9) + 1e-300;
+        const double c[3] = {centre.x, centre.y, centre.z};
+        constexpr double Largest = std::numeric_limits<double>::max();
+        for (int k = 0; k < 3; ++k) {
+            const double from = c[k] - radius, to = c[k] + radius;
+            if (!(from >= -Largest && to <= Largest))
+                return false;
+            low[k] = CellOf(from, k);
+            high[k] = CellOf(to, k);
+        }
+        return true;
+    }
     // Inline, as the members below: an exported class's members are not
     // inlined otherwise, and every query and removal takes a few of them.
     int64_t CellOf(double c, int axis) const
@@ -166,6 +222,8 @@ private:
 
     double m_Origin[3] = {0.0, 0.0, 0.0};
     double m_Size = 1.0;
+    // Balls up to this squared radius are read through the index.
+    double m_BoxSquared = -1.0;
     std::vector<Cell> m_Cells;
     std::vector<Bounds> m_Groups;       // m_Cells by kCellsPerGroup
     std::vector<Bounds> m_Supergroups;  // m_Groups by kGroupsPerSupergroup

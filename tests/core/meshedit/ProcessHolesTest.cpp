@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "MeshEditTestMeshes.h"
@@ -148,6 +151,22 @@ TEST(HoleEarIsClear, WallThicknessRejectsOnlyCloserThanItsBound)
     }
 }
 
+namespace {
+
+// Every third node of loop leaves it and grid, as cut corners do.
+void RemoveEveryThirdNode(VtnContTriExtList& loop, HoleLoopGrid& grid)
+{
+    VtnContTriExtNode* e = loop.GetHead()->m_Next;
+    for (unsigned long k = loop.GetCount() / 3; k > 0; --k) {
+        VtnContTriExtNode* next = e->m_Next->m_Next->m_Next;
+        grid.Remove(e);
+        loop.Remove(e);
+        e = next;
+    }
+}
+
+}  // namespace
+
 TEST(HoleEarIsClear, LoopGridGivesTheWalksAnswerAsNodesLeave)
 {
     // A jagged, slightly twisted loop: many corners have loop vertices
@@ -201,14 +220,91 @@ TEST(HoleEarIsClear, LoopGridGivesTheWalksAnswerAsNodesLeave)
                     EXPECT_LT(clear, static_cast<long>(loop.GetCount())) << shape.what;
                 }
             }
-            // Every third node leaves the loop, as cut corners do.
-            VtnContTriExtNode* e = loop.GetHead()->m_Next;
-            for (unsigned long k = loop.GetCount() / 3; k > 0; --k) {
-                VtnContTriExtNode* next = e->m_Next->m_Next->m_Next;
-                grid.Remove(e);
-                loop.Remove(e);
-                e = next;
+            RemoveEveryThirdNode(loop, grid);
+        }
+    }
+}
+
+// The loop grid's query against the plain test of every node: each ball
+// visits exactly the nodes with GPointDouble::DistSquare(node, centre) not
+// above squared, once each, before and after nodes leave. Balls of every
+// size the filler asks about (inside one cell, across a few, as wide as the
+// loop and wider), balls whose surface passes exactly through a node, and
+// balls that hold everything (a radius or a centre that is not a number)
+// or nothing. Loops: a wavy ring, points scattered at random in a box (far
+// from the origin, so that cell faces round), and a short loop of few cells.
+TEST(HoleLoopGrid, VisitsExactlyTheNodesOfTheBall)
+{
+    struct Shape {
+        const char* what;
+        int nodes;
+        double offset;  // added to every coordinate
+        bool scattered;
+    };
+    const Shape shapes[] = {{"ring", 1500, 0.0, false}, {"scattered", 800, 1e5, true}, {"short", 40, -3.0, false}};
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    std::mt19937 random(12345);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    for (const Shape& shape : shapes) {
+        std::vector<std::unique_ptr<GVertex1>> vertices;
+        VtnContTriExtList loop;
+        for (int i = 0; i < shape.nodes; ++i) {
+            const double a = 2.0 * M_PI * i / shape.nodes;
+            const GPointDouble at = shape.scattered ? GPointDouble(unit(random), unit(random), 0.3 * unit(random))
+                                                    : GPointDouble((1.0 + 0.2 * std::sin(9.0 * a)) * std::cos(a),
+                                                                   (1.0 + 0.2 * std::sin(9.0 * a)) * std::sin(a),
+                                                                   0.1 * std::sin(5.0 * a));
+            vertices.push_back(std::make_unique<GVertex1>(at.x + shape.offset, at.y + shape.offset, at.z + shape.offset));
+            loop.InsertLast(vertices.back().get(), nullptr);
+        }
+        HoleLoopGrid grid(loop.GetHead(), loop.GetCount());
+        const double edge = 2.0 * M_PI / shape.nodes;
+        for (int round = 0; round < 3; ++round) {
+            std::vector<const VtnContTriExtNode*> live;
+            VtnContTriExtNode* e = loop.GetHead();
+            do {
+                live.push_back(e);
+                e = e->m_Next;
+            } while (e != loop.GetHead());
+            auto check = [&](const GPointDouble& centre, double squared, const char* what) {
+                std::vector<const VtnContTriExtNode*> visited, expected;
+                grid.ForNear(centre, squared, [&](const VtnContTriExtNode* node) {
+                    visited.push_back(node);
+                    return true;
+                });
+                for (const VtnContTriExtNode* node : live)
+                    if (!(GPointDouble::DistSquare(*node->m_Vertex, centre) > squared))
+                        expected.push_back(node);
+                std::sort(visited.begin(), visited.end());
+                std::sort(expected.begin(), expected.end());
+                EXPECT_EQ(visited, expected) << shape.what << " round " << round << ": " << what << " squared "
+                                             << squared;
+                return expected.size();
+            };
+            size_t some = 0, all = 0;
+            for (int k = 0; k < 200; ++k) {
+                const GPointDouble& near = *live[random() % live.size()]->m_Vertex;
+                const double scale = edge * std::pow(10.0, 0.05 * k - 2.0);  // 0.01 to 800 edges
+                const GPointDouble centre(near.x + scale * unit(random), near.y + scale * unit(random),
+                                          near.z + scale * unit(random));
+                const size_t held = check(centre, scale * scale, "random ball");
+                some += held > 0 && held < live.size();
+                all += held == live.size();
+                // The surface through another node exactly.
+                const GPointDouble& other = *live[random() % live.size()]->m_Vertex;
+                check(centre, GPointDouble::DistSquare(other, centre), "through a node");
             }
+            // The random balls hold some of the loop, all of it, and neither.
+            EXPECT_GT(some, 20u) << shape.what;
+            EXPECT_GT(all, 0u) << shape.what;
+            const GPointDouble centre = *live[0]->m_Vertex;
+            EXPECT_EQ(check(centre, nan, "radius not a number"), live.size());
+            EXPECT_EQ(check(centre, inf, "infinite radius"), live.size());
+            EXPECT_EQ(check(GPointDouble(nan, centre.y, centre.z), 1.0, "centre not a number"), live.size());
+            EXPECT_EQ(check(GPointDouble(inf, centre.y, centre.z), 1e300, "centre at infinity"), 0u);
+            EXPECT_EQ(check(centre, -1.0, "negative"), 0u);
+            RemoveEveryThirdNode(loop, grid);
         }
     }
 }
