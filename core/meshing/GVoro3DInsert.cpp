@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <iterator>
+#include <memory>
 #include <new>
 
 #include "core/meshing/GVoro3D.h"
@@ -412,7 +413,21 @@ struct InsertScratch {
         return waiting == 0;
     }
 };
-thread_local InsertScratch t_Scratch;
+// Held by pointer: the thread's static storage stays a pointer wide,
+// whatever the scratch holds.
+thread_local std::unique_ptr<InsertScratch> t_Scratch;
+
+InsertScratch& ThreadScratch()
+{
+    if (!t_Scratch) {
+        try {
+            t_Scratch = std::make_unique<InsertScratch>();
+        } catch (const std::bad_alloc&) {
+            throw E_NotEnoughMemory();
+        }
+    }
+    return *t_Scratch;
+}
 }  // namespace
 
 int32_t GVoro3D::NextPointMarks(int32_t count)
@@ -431,7 +446,7 @@ int32_t GVoro3D::NextPointMarks(int32_t count)
 
 long GVoro3D::InsertPoint(GVoroPoint* p, GVoroCell* located)
 {
-    InsertScratch& scratch = t_Scratch;
+    InsertScratch& scratch = ThreadScratch();
     std::vector<GVoroCell*>& cavity = scratch.cavity;
     std::vector<FaceRecord>& boundary = scratch.boundary;
     FindCavity(*p, located, cavity, boundary);
