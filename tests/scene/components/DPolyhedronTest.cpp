@@ -2,14 +2,49 @@
 #include "scene/components/DPolyhedron.h"
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "core/mesh/VtnGlSet.h"
 #include "core/mesh/VtnGlTable.h"
+#include "core/runtime/VtnThreadPool.h"
 #include "scene/document/Preference.h"
+#include "tests/core/runtime/TestTask.h"
 #include "tests/scene/components/ComponentFixtures.h"
 
 namespace {
+
+// Every worker of the pool held at a gate until Open, so that a task
+// submitted meanwhile stays queued: a test can then see work "still being
+// done" however fast the machine runs it.
+class HeldWorkers {
+public:
+    HeldWorkers()
+    {
+        VtnThreadPool* pool = VtnThreadPool::Global();
+        const unsigned workers = pool ? pool->GetWorkerThreadCount() : 0;
+        for (unsigned w = 0; w < workers; ++w) {
+            m_Blockers.push_back(std::make_unique<TestTask>([this](TestTask&) { m_Gate.Wait(-1); }));
+            if (pool->Submit(m_Blockers.back().get()) != 0 || !m_Blockers.back()->m_Started.Wait(2000))
+                m_Held = false;
+        }
+        m_Held = m_Held && workers > 0;
+    }
+    ~HeldWorkers() { Open(); }
+    bool Held() const { return m_Held; }
+    void Open()
+    {
+        m_Gate.Set();
+        for (auto& t : m_Blockers)
+            t->Wait(-1, 0);
+        m_Blockers.clear();
+    }
+
+private:
+    VtnEvent m_Gate;
+    std::vector<std::unique_ptr<TestTask>> m_Blockers;
+    bool m_Held = true;
+};
 
 // Lit red: the highlight and the emission lift green and blue alike.
 bool Reddish(uint32_t p)
@@ -171,10 +206,15 @@ TEST_F(MeshDraw, ALargeMeshDrawsTheSamePictureBeforeAndAfterItsTablesAreOrdered)
     // 2 x 240 x 240 = 115,200 triangles.
     auto mesh = RedGrid(240, REPR_SMOOTH);
     Relight();
+    // The workers are held, so the ordering cannot end before it is looked
+    // at (a finished ordering is taken at once by the drawing).
+    auto held = std::make_unique<HeldWorkers>();
+    ASSERT_TRUE(held->Held());
     EXPECT_EQ(mesh->Display(1, &view), 0);
     EXPECT_TRUE(mesh->TablesBeingOrdered());
     const std::vector<uint8_t> first = Read().TopDownRows();
     EXPECT_GT(Count(Reddish), 30000);
+    held->Open();
 
     mesh->WaitForOrderedTables();
     EXPECT_FALSE(mesh->TablesBeingOrdered());
@@ -199,8 +239,11 @@ TEST_F(MeshDraw, ALargeMeshDrawsTheSamePictureBeforeAndAfterItsTablesAreOrdered)
 
     // Dropping the tables while they are being ordered stops the ordering.
     mesh->DeleteDisplayList();
+    held = std::make_unique<HeldWorkers>();
+    ASSERT_TRUE(held->Held());
     mesh->Display(1, &view);
     EXPECT_TRUE(mesh->TablesBeingOrdered());
+    held->Open();
     mesh->DeleteDisplayList();
     EXPECT_FALSE(mesh->TablesBeingOrdered());
     EXPECT_EQ(mesh->m_DisplayTables.m_Count, 0ul);
