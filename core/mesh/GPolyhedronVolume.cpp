@@ -1,31 +1,27 @@
 // Signed volume of a mesh as a sum of tetrahedra.
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
+#include "core/mesh/VolumeTerms.h"
 #include "core/runtime/GVector3.h"
 #include "core/runtime/GVertex1.h"
 
 double GPolyhedron::GetVolume(GPointDouble* centre) const
 {
-    // Tetrahedra from a point near the mesh keep the terms small, so a
-    // mesh far from the origin loses no precision to cancellation.
-    GPointDouble lo, hi;
-    GPointDouble o(0.0, 0.0, 0.0);
-    if (GetBoundingBox(lo, hi, 0) == 0)
-        o = GPointDouble((lo.x + hi.x) * 0.5, (lo.y + hi.y) * 0.5, (lo.z + hi.z) * 0.5);
+    const GPointDouble o = VolumeOrigin(*this);
     long double volume = 0.0L;
     long double gx = 0.0L, gy = 0.0L, gz = 0.0L;
     for (unsigned long i = 0; i < m_Triangles.GetCount(); ++i) {
         const GTriangle1* t = m_Triangles.GetAt(i);
-        const GVector3 a = *t->m_Vertex[0] - o;
-        const GVector3 b = *t->m_Vertex[1] - o;
-        const GVector3 c = *t->m_Vertex[2] - o;
-        const double v = ((a ^ b) * c) / 6.0;
+        const double v = VolumeTerm(*t, o);
         volume += v;
         // The centroid's long-double sums only when asked for: the volume
         // alone is asked of every input of the Booleans.
         if (!centre)
             continue;
         // The centroid of the tetrahedron (o, a, b, c) is (a + b + c) / 4.
+        const GVector3 a = *t->m_Vertex[0] - o;
+        const GVector3 b = *t->m_Vertex[1] - o;
+        const GVector3 c = *t->m_Vertex[2] - o;
         gx += v * (a.x + b.x + c.x) / 4.0;
         gy += v * (a.y + b.y + c.y) / 4.0;
         gz += v * (a.z + b.z + c.z) / 4.0;

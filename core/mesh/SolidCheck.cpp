@@ -9,8 +9,7 @@
 
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
-#include "core/runtime/GVector3.h"
-#include "core/runtime/GVertex1.h"
+#include "core/mesh/VolumeTerms.h"
 #include "core/runtime/TableCursor.h"
 #include "core/runtime/VtnParallelSlices.h"
 
@@ -40,9 +39,8 @@ void SolidCheck::Run(const GPolyhedron* const* meshes, std::size_t count, Result
 
 void SolidCheck::RunOnWorkers(const GPolyhedron* const* meshes, std::size_t count, Result* results)
 {
-    // GetVolume's tetrahedra, from the same point, each term the same
-    // double (the same expression, and the build fuses no multiply-add);
-    // only the order of the long double additions differs.
+    // GetVolume's own terms (VolumeTerms.h); only the order of the long
+    // double additions differs.
     constexpr std::size_t Slice = 8192;
     struct Part {
         std::size_t mesh = 0;
@@ -53,9 +51,7 @@ void SolidCheck::RunOnWorkers(const GPolyhedron* const* meshes, std::size_t coun
     std::vector<Part> parts;
     std::vector<GPointDouble> origin(count, GPointDouble(0.0, 0.0, 0.0));
     for (std::size_t k = 0; k < count; ++k) {
-        GPointDouble lo, hi;
-        if (meshes[k]->GetBoundingBox(lo, hi, 0) == 0)
-            origin[k] = GPointDouble((lo.x + hi.x) * 0.5, (lo.y + hi.y) * 0.5, (lo.z + hi.z) * 0.5);
+        origin[k] = VolumeOrigin(*meshes[k]);
         const unsigned long n = meshes[k]->m_Triangles.GetCount();
         for (unsigned long b = 0; b < n; b += Slice)
             parts.push_back(Part{k, b, std::min<unsigned long>(n, b + Slice)});
@@ -77,10 +73,7 @@ void SolidCheck::RunOnWorkers(const GPolyhedron* const* meshes, std::size_t coun
                     open[part.mesh].store(true, std::memory_order_relaxed);
                     break;
                 }
-                const GVector3 a = *t->m_Vertex[0] - o;
-                const GVector3 b = *t->m_Vertex[1] - o;
-                const GVector3 c = *t->m_Vertex[2] - o;
-                const double v = ((a ^ b) * c) / 6.0;
+                const double v = VolumeTerm(*t, o);
                 sum += v;
                 magnitude += std::fabs(v);
             }

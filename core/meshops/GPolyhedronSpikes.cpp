@@ -234,15 +234,9 @@ void WindowedPass(GPolyhedron& mesh, long depth, long type, long moveFlag, doubl
                     }
                 }
             });
-            for (std::size_t k = 0; k < window.Count(); ++k) {
-                if (late[k])
-                    continue;
-                if (k + 2 < window.Count())
-                    window.PrefetchCommit(k + 2);
-                if (k + 1 < window.Count())
-                    window.PrefetchCommit(k + 1, 1);
-                window.Commit(k);
-            }
+            for (std::size_t k = 0; k < window.Count(); ++k)
+                if (!late[k])
+                    window.CommitAhead(k);
             std::exception_ptr failure;
             for (std::size_t k = 0; k < window.Count(); ++k) {
                 const std::size_t i = taken[k];

@@ -286,11 +286,7 @@ void DecimatePass(GPolyhedron& mesh, long count, ThermProgress* progress, Record
         gone.clear();
         for (std::size_t i = 0; i < window.Count(); ++i)
             if (window.OutcomeAt(i) == RemovalWindow::Removed) {
-                if (i + 2 < window.Count())
-                    window.PrefetchCommit(i + 2);
-                if (i + 1 < window.Count())
-                    window.PrefetchCommit(i + 1, 1);
-                window.Commit(i);
+                window.CommitAhead(i);
                 gone.push_back(window.VertexAt(i));
             }
         // Holes only the general filler takes, once the tables hold every

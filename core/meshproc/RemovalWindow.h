@@ -116,6 +116,17 @@ public:
     // slots those positions name. A commit between may move an element:
     // its slot asked for is then only a wasted request.
     void PrefetchCommit(std::size_t i, unsigned depth = 0) const;
+    // Commit(i), for a caller committing the removals one after the other:
+    // the next removal's table slots and the one after's records are asked
+    // for first.
+    void CommitAhead(std::size_t i)
+    {
+        if (i + 2 < Count())
+            PrefetchCommit(i + 2);
+        if (i + 1 < Count())
+            PrefetchCommit(i + 1, 1);
+        Commit(i);
+    }
     // Raises the first exception of the window's removals, in its order.
     void RethrowFailure() const;
 
