@@ -6,6 +6,7 @@
 
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/Thermometer.h"
+#include "core/runtime/VtnSpinWait.h"
 #include "core/runtime/VtnString.h"
 #include "core/runtime/VtnThreadPool.h"
 #include "core/runtime/VtnThreadRecord.h"
@@ -149,6 +150,7 @@ long VtnThreadFunc::Wait(long timeout, short rethrow)
         if (m_Status.load() == Idle)
             return Idle;
         const auto start = std::chrono::steady_clock::now();
+        bool watched = false;
         for (;;) {
             if (timeout != 0) {
                 long slice = WaitSliceMs;
@@ -160,7 +162,15 @@ long VtnThreadFunc::Wait(long timeout, short rethrow)
                         return m_Status.load();
                     slice = std::min(slice, timeout - elapsed);
                 }
-                if (m_Done.Wait(slice)) {
+                // A task that ends within the spin window is seen without
+                // sleeping on its event.
+                const auto ended = [this] {
+                    const int16_t status = m_Status.load(std::memory_order_acquire);
+                    return status == Done || status == Destroyed;
+                };
+                const bool seen = !watched && VtnSpinUntil(ended);
+                watched = true;
+                if (!seen && m_Done.Wait(slice)) {
                     // The run has ended; Launch publishes the status right
                     // after signalling.
                     while (m_Status.load() != Done && m_Status.load() != Destroyed)

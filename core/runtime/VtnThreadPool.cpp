@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "core/runtime/VtnSpinWait.h"
 #include "core/runtime/VtnThreadFunc.h"
 #include "core/runtime/VtnThreadRecord.h"
 #include "platform/system/VtnThread.h"
@@ -29,7 +30,7 @@ const unsigned long WorkerCalls = 2;
 
 }  // namespace
 
-VtnThreadPool::VtnThreadPool(unsigned char workers) : m_WorkerCount(0), m_Underway(0), m_NetTakes(0), m_WakeUps(0)
+VtnThreadPool::VtnThreadPool(unsigned char workers) : m_WorkerCount(0), m_Underway(0), m_NetTakes(0), m_WakeUps(0), m_Spinning(0), m_JobsHint(0)
 {
     if (workers == 0)
         workers = static_cast<unsigned char>(VtnThreadFunc::GetNbCpu());
@@ -87,6 +88,7 @@ VtnThreadPool::~VtnThreadPool()
     }
     m_Workers.Clear();
     m_Jobs.Clear();
+    JobsChanged();
     m_Retired.Clear();
 }
 
@@ -152,6 +154,7 @@ long VtnThreadPool::Queue(VtnThreadFunc* task, bool first)
         if (!task->m_Status.compare_exchange_strong(idle, VtnThreadFunc::Queued))
             return 1;
         m_Jobs.RecordNewElm_I(task, first ? 1 : 0);
+        JobsChanged();
         CallWorkers(CallerCalls, ~0ul, calls);
     }
     calls.Wake();
@@ -162,7 +165,7 @@ void VtnThreadPool::CallWorkers(unsigned long maxUnderway, unsigned long maxNew,
 {
     const unsigned room = sizeof(calls.records) / sizeof(calls.records[0]);
     for (unsigned long i = 0; i < m_Workers.m_Count && maxNew != 0 && calls.count < room; ++i) {
-        if (m_Jobs.m_Count <= m_Underway || m_Underway >= maxUnderway)
+        if (m_Jobs.m_Count <= m_Underway + m_Spinning || m_Underway >= maxUnderway)
             return;
         VtnThreadRecord* record = At<VtnThreadRecord>(m_Workers, i);
         if (!record->m_Asleep)
@@ -189,6 +192,10 @@ void VtnThreadPool::Calls::Wake()
 void VtnThreadPool::Uncall(VtnThreadRecord* record)
 {
     record->m_Asleep = false;
+    if (record->m_Spinning) {
+        record->m_Spinning = false;
+        --m_Spinning;
+    }
     if (record->m_Called) {
         record->m_Called = false;
         --m_Underway;
@@ -207,6 +214,7 @@ bool VtnThreadPool::Withdraw(VtnThreadFunc* task)
     for (; i + 1 < m_Jobs.m_Count; ++i)
         slots[i] = slots[i + 1];
     --m_Jobs.m_Count;
+    JobsChanged();
     task->m_Status.store(VtnThreadFunc::Idle);
     return true;
 }
@@ -261,36 +269,57 @@ unsigned long VtnThreadPool::WorkerMain(void* argument)
         return 0;
     t_WorkerOf = pool;
     t_WorkerRecord = record;
+    // The worker has watched the job table since its last task: the next
+    // time it finds none, it sleeps.
+    bool watched = false;
+    // The worker comes back from a task or from watching: it looks at the
+    // table at once. It sleeps on its wake event only after saying so under
+    // the lock (m_Asleep), the one state in which the pool sets the event
+    // for it; otherwise the event may be reset (the worker's last wait ran
+    // out) and nobody would set it.
+    bool lookNow = false;
     for (;;) {
         // A stop or retire request set while the worker was busy stands.
         state = record->m_State.load();
         while (state != VtnThreadRecord::Retire && state != VtnThreadRecord::Stop
                && !record->m_State.compare_exchange_weak(state, VtnThreadRecord::Idle)) {
         }
-        const bool woken = record->m_Wake.Wait(100);
+        const bool woken = lookNow || record->m_Wake.Wait(100);
+        lookNow = false;
         VtnThreadFunc* task = nullptr;
         Calls calls;
         bool leave = false;
+        bool watch = false;
         {
             VtnLock lock(pool->m_Lock);
-            const bool slept = record->m_Asleep;
+            const bool called = record->m_Called;
             pool->Uncall(record);
             state = record->m_State.load();
             if (state == VtnThreadRecord::Idle) {
                 if (pool->m_Jobs.m_Count != 0) {
-                    if (!woken && slept && pool->m_Underway == 0)
+                    if (!woken && !called && pool->m_Underway == 0 && pool->m_Spinning == 0)
                         pool->m_NetTakes.fetch_add(1);
                     task = At<VtnThreadFunc>(pool->m_Jobs, 0);
                     ++pool->m_Jobs.m_Start;
                     --pool->m_Jobs.m_Count;
+                    pool->JobsChanged();
                     record->m_State.store(VtnThreadRecord::Busy);
+                    watched = false;
                     // The jobs left beyond the workers on their way: this
                     // worker calls the next ones, off the submitting thread.
                     pool->CallWorkers(~0ul, WorkerCalls, calls);
+                } else if (!watched) {
+                    // Counted as on its way: a job queued now is its own,
+                    // and it looks at the table under the lock again
+                    // before it sleeps, so no job is left behind.
+                    record->m_Spinning = true;
+                    ++pool->m_Spinning;
+                    watch = watched = true;
                 } else {
                     // Under the lock, so that no Submit's wake-up is lost.
                     record->m_Wake.Reset();
                     record->m_Asleep = true;
+                    watched = false;
                 }
             } else if (state == VtnThreadRecord::Retire) {
                 // The pool frees the record after joining this thread.
@@ -304,9 +333,19 @@ unsigned long VtnThreadPool::WorkerMain(void* argument)
         calls.Wake();
         if (leave)
             break;
+        if (watch) {
+            // Until a job is queued, the worker is asked to leave, or the
+            // window ends; then the table is looked at under the lock.
+            VtnSpinUntil([&] {
+                return pool->m_JobsHint.load(std::memory_order_acquire) != 0
+                    || record->m_State.load(std::memory_order_relaxed) != VtnThreadRecord::Idle;
+            });
+            lookNow = true;
+        }
         if (task) {
             task->m_Record.store(record);
             VtnThreadFunc::Launch(task);
+            lookNow = true;
         }
     }
     t_WorkerOf = nullptr;

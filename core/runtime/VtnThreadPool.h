@@ -26,12 +26,20 @@ public:
     // batch costs one wake-up per job at most, none for the workers that are
     // busy (they look at the table again when their task ends).
     unsigned long m_Underway;
-    // Jobs that a sleeping worker found only when its wait ran out, with no
-    // woken worker on its way to them: a lost wake-up. The wait's time-out is
-    // a safety net, so this stays 0.
+    // Jobs that a worker found only when its wait ran out, neither called
+    // for them nor with a called or watching worker on its way to them: a
+    // lost wake-up.
+    // The wait's time-out is a safety net, so this stays 0.
     std::atomic<unsigned long> m_NetTakes;
     // Wake-ups the pool has sent to sleeping workers for jobs.
     std::atomic<unsigned long> m_WakeUps;
+    // Under the pool lock: idle workers that look at the job table for a
+    // short while before they sleep (see WorkerMain). They take the next
+    // jobs without a wake-up, so a job beyond them only wakes a sleeper.
+    unsigned long m_Spinning;
+    // The job count, written under the pool lock, read without it by the
+    // spinning workers.
+    alignas(64) std::atomic<unsigned long> m_JobsHint;
 
     // 0 workers means one per logical processor (VtnThreadFunc::GetNbCpu).
     explicit VtnThreadPool(unsigned char workers);
@@ -92,4 +100,5 @@ private:
     // workers on their way, at most maxNew of them (and 8) and until
     // maxUnderway are on their way.
     void CallWorkers(unsigned long maxUnderway, unsigned long maxNew, Calls& calls);
+    void JobsChanged() { m_JobsHint.store(m_Jobs.m_Count, std::memory_order_release); }
 };

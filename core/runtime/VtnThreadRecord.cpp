@@ -6,7 +6,7 @@
 #include "platform/system/VtnThread.h"
 
 VtnThreadRecord::VtnThreadRecord(VtnThreadPool* pool)
-    : m_Pool(pool), m_State(Created), m_Wake(true, true), m_Thread(nullptr), m_ThreadId(0), m_Asleep(false), m_Called(false), m_Pins(0)
+    : m_Pool(pool), m_State(Created), m_Wake(true, true), m_Thread(nullptr), m_ThreadId(0), m_Asleep(false), m_Called(false), m_Spinning(false), m_Pins(0)
 {
     if (pool)
         VtnThread::Create(&VtnThreadPool::WorkerMain, this, &m_Thread);

@@ -27,6 +27,9 @@ public:
     // (counted in the pool's m_Underway).
     bool m_Asleep;
     bool m_Called;
+    // Under the pool lock: the worker is idle and watching the job table
+    // before it sleeps (counted in the pool's m_Spinning).
+    bool m_Spinning;
     // Wakes chosen under the pool lock and not yet done: the record is not
     // freed before they are.
     std::atomic<int> m_Pins;

@@ -3,17 +3,36 @@
 // holds it may enter again, and must leave as many times as it entered.
 #include <mutex>
 
+#include "platform/system/VtnCpuRelax.h"
+
 class VtnCriticalSection {
 public:
     VtnCriticalSection() = default;
     VtnCriticalSection(const VtnCriticalSection&) = delete;
     VtnCriticalSection& operator=(const VtnCriticalSection&) = delete;
 
-    void Enter() { m_Mutex.lock(); }
+    // A held section is tried again for a few microseconds before the
+    // thread sleeps on it, as the platform's sections spin: the sections
+    // here guard a few hundred instructions, and a thread put to sleep pays
+    // a wake-up (tens of microseconds on a virtual machine, whose host halts
+    // an idle processor) for a wait of well under one.
+    void Enter()
+    {
+        if (m_Mutex.try_lock())
+            return;
+        for (int attempt = 0; attempt < SpinAttempts; ++attempt) {
+            for (int k = 0; k < 16; ++k)
+                VtnCpuRelax();
+            if (m_Mutex.try_lock())
+                return;
+        }
+        m_Mutex.lock();
+    }
     void Leave() { m_Mutex.unlock(); }
     bool TryEnter() { return m_Mutex.try_lock(); }
 
 private:
+    static constexpr int SpinAttempts = 64;
     std::recursive_mutex m_Mutex;
 };
 

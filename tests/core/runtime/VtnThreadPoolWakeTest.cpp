@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <atomic>
 #include <functional>
 #include <iterator>
@@ -217,6 +218,25 @@ TEST(VtnThreadPoolWakeUps, AJobQueuedAsTheLastWorkerGoesIdleOrWhileAllAreBusyIsT
         for (auto& b : blockers)
             EXPECT_EQ(b->Wait(-1, 1), VtnThreadFunc::Done);
         ExpectEachRanOnce(queued);
+        EXPECT_EQ(pool.m_NetTakes.load(), 0u) << int(workers) << " workers";
+    }
+}
+
+// An idle worker watches the job table for a moment before it sleeps; one
+// whose wait has run out (idle for longer than its time-out) watches too,
+// with its wake event reset, and must not then sleep on that event
+// uncalled: the jobs queued meanwhile count on it.
+TEST(VtnThreadPoolWakeUps, JobsAfterAWorkersTimeOutAreTakenWithoutWaitingForTheNextOne)
+{
+    for (unsigned char workers : {1, 3}) {
+        VtnThreadPool pool(workers);
+        Runs runs(40);
+        for (size_t i = 0; i < runs.size(); ++i) {
+            if (i % 10 == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            Batch(pool, runs, i, i + 1, false);
+        }
+        ExpectEachRanOnce(runs);
         EXPECT_EQ(pool.m_NetTakes.load(), 0u) << int(workers) << " workers";
     }
 }
