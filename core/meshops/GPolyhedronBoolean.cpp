@@ -34,6 +34,7 @@
 #include "core/runtime/VectorAngle.h"
 #include "core/runtime/VtnParallelListing.h"
 #include "core/runtime/VtnParallelSlices.h"
+#include "core/runtime/VtnSideThread.h"
 #include "core/runtime/VtnThreadQueue.h"
 
 namespace {
@@ -669,27 +670,59 @@ std::unique_ptr<GPolyhedron> PlainCopy(const GPolyhedron& source)
     return std::make_unique<GPolyhedron>(source);
 }
 
-// The operation on copies of the two meshes, which it owns and changes: the
-// turned inputs of the wrappers are copied once, not twice.
-TableSimpleOf<GPolyhedron>* BooleanOfCopies(std::unique_ptr<GPolyhedron> copyA, std::unique_ptr<GPolyhedron> copyB,
+// The copy of one input that the operation cuts: turned when asked, its
+// flat triangles repaired, with an octree over its bounding box, whose cells
+// do not depend on the worker count nor on how the input's own structure was
+// built (a structure built in parts on several workers keeps its leaves in
+// another order, and the cuts' ties follow the leaves), so the result is the
+// same everywhere. The cells are built on demand: the operation reads only
+// those near the other mesh and the cut lines.
+std::unique_ptr<GPolyhedron> PreparedCopy(const GPolyhedron& source, bool invert)
+{
+    std::unique_ptr<GPolyhedron> copy = PlainCopy(source);
+    if (invert)
+        copy->Invert(3);
+    copy->OptimStruct(0, 0, nullptr);
+    copy->FlatTriangleRepair(0.0f);
+    GTriangle1SearchOctree::AttachOverBox(*copy, true);
+    return copy;
+}
+
+// Both copies at once, the second on a thread beside this one: each step of
+// a copy (taking its records, the copy, the repair, placing the triangles in
+// the octree's cells) has serial stretches between its rounds on the
+// workers, which the other copy's work then fills. One mesh passed twice is
+// copied once after the other: the copy sets the source's search structure
+// aside while it runs.
+void PrepareCopies(const GPolyhedron& a, const GPolyhedron& b, bool invertA, bool invertB,
+                   std::unique_ptr<GPolyhedron>& copyA, std::unique_ptr<GPolyhedron>& copyB)
+{
+    VtnSideThread second([&] { copyB = PreparedCopy(b, invertB); });
+    if (&a != &b)
+        second.Start();
+    try {
+        copyA = PreparedCopy(a, invertA);
+    } catch (...) {
+        // The second copy is no longer wanted, but it writes copyB: it ends
+        // first, and whatever it raised goes with it.
+        try {
+            second.Join();
+        } catch (...) {
+        }
+        throw;
+    }
+    second.Join();
+}
+
+// The operation on copies of the two meshes, which it makes, owns and
+// changes: the wrappers' inputs are copied once, turned as each asks.
+TableSimpleOf<GPolyhedron>* BooleanOfInputs(const GPolyhedron& a, const GPolyhedron& b, bool invertA, bool invertB,
                                             Thermometer* thermo, long code)
 {
     ThermProgress progress(thermo, VtnString("Computing boolean operation..."), 100);
     const float accuracy = Util1::AbsoluteAccuracyGet();
     BooleanWork work;
-    work.copyA = std::move(copyA);
-    work.copyB = std::move(copyB);
-    // Each copy gets an octree over its bounding box, whose cells do not
-    // depend on the worker count nor on how the input's own structure was
-    // built (a structure built in parts on several workers keeps its
-    // leaves in another order, and the cuts' ties follow the leaves), so
-    // the result is the same everywhere. The cells are built on demand:
-    // the operation reads only those near the other mesh and the cut lines.
-    for (GPolyhedron* copy : {work.copyA.get(), work.copyB.get()}) {
-        copy->OptimStruct(0, 0, nullptr);
-        copy->FlatTriangleRepair(0.0f);
-        GTriangle1SearchOctree::AttachOverBox(*copy, true);
-    }
+    PrepareCopies(a, b, invertA, invertB, work.copyA, work.copyB);
 
     {
         auto sub = SubOf(thermo, 0.2f);
@@ -707,9 +740,19 @@ TableSimpleOf<GPolyhedron>* BooleanOfCopies(std::unique_ptr<GPolyhedron> copyA, 
         iS3_BoolSplit splitA(work.copyA.get(), work.lines, 0.5f, sub.get());
         iS3_BoolSplit splitB(work.copyB.get(), work.lines, 0.5f, sub.get());
         {
+            // Each split on a thread of its own, outside the pool, where the
+            // cut's rounds of slices (the zone cleared around the lines, the
+            // regions marked, the pieces taken apart) reach the workers: on
+            // a worker each would run alone, and the two splits' serial
+            // point insertions leave most workers idle.
+            const long own = VtnThreadFunc::SubmitGain();
             VtnThreadQueue queue;
-            queue.Submit(&splitA);
-            queue.Submit(&splitB);
+            for (iS3_BoolSplit* split : {&splitA, &splitB}) {
+                if (own && split->Submit(1) == 0)
+                    queue.RecordNewElm_I(split);
+                else
+                    queue.Submit(split);
+            }
             // (Room for the search structures first: the destructor cannot
             // raise.)
             work.searches.reserve(2);
@@ -1014,7 +1057,7 @@ TableSimpleOf<GPolyhedron>* BooleanOfCopies(std::unique_ptr<GPolyhedron> copyA, 
 TableSimpleOf<GPolyhedron>* GPolyhedron::BooleanOperation(const GPolyhedron& first, const GPolyhedron& second,
                                                           Thermometer* thermo, long code)
 {
-    return BooleanOfCopies(PlainCopy(first), PlainCopy(second), thermo, code);
+    return BooleanOfInputs(first, second, false, false, thermo, code);
 }
 
 namespace {
@@ -1037,14 +1080,9 @@ TableSimpleOf<GPolyhedron>* OrientedBoolean(const GPolyhedron& a, const GPolyhed
     // The inputs' own search structures are left alone: the copies get
     // theirs over their boxes, whose cells the result may depend on.
     auto hasSign = [](double v, int sign) { return sign > 0 ? v > 0.0 : v < 0.0; };
-    auto copyA = PlainCopy(a);
-    auto copyB = PlainCopy(b);
     const bool invertA = !hasSign(va, signA);
-    if (invertA)
-        copyA->Invert(3);
-    if (!hasSign(invertA ? vb : static_cast<double>(static_cast<float>(vb)), signB))
-        copyB->Invert(3);
-    TableSimpleOf<GPolyhedron>* result = BooleanOfCopies(std::move(copyA), std::move(copyB), thermo, code);
+    const bool invertB = !hasSign(invertA ? vb : static_cast<double>(static_cast<float>(vb)), signB);
+    TableSimpleOf<GPolyhedron>* result = BooleanOfInputs(a, b, invertA, invertB, thermo, code);
     if (result && invertA)
         for (unsigned long i = 0; i < result->m_Count; ++i)
             result->GetAt(i)->Invert(3);
