@@ -361,7 +361,29 @@ void DeleteAllOf(TableIndexOf<T>& table)
 
 void GPolyhedron::DeleteAllTriangles()
 {
-    DeleteAllOf(m_Triangles);
+    // As DeleteAllOf, with each triangle's neighbours asked for a few
+    // places ahead: a triangle's destructor clears the links to it in its
+    // neighbours, which lie anywhere in memory, and freeing a large mesh
+    // otherwise waits on one of those misses after the other.
+    constexpr unsigned long Ahead = 8;
+    const unsigned long n = m_Triangles.GetCount();
+    if (n == 0)
+        return;
+    TableIteratorOf<GTriangle1> it = m_Triangles.Last();
+    TableIteratorOf<GTriangle1> ahead = it;
+    for (unsigned long k = 0; k < Ahead && k + 1 < n; ++k)
+        --ahead;
+    for (unsigned long i = n; i-- > 0; --it) {
+        if (i >= Ahead) {
+            for (const GTriangle1* nb : (*ahead)->m_Neighbour)
+                if (nb)
+                    __builtin_prefetch(nb, 1);
+            if (i > Ahead)
+                --ahead;
+        }
+        delete *it;
+    }
+    m_Triangles.Clear();
 }
 
 void GPolyhedron::DeleteAllVertices()
