@@ -391,3 +391,39 @@ TEST(BooleanOperation, TheWorkGivesEveryRecordBackBeforeItReturns)
     }
     VtnThreadFunc::SetNbParallel(workersBefore);
 }
+
+// The two copies are made side by side, and each copy sets its source's
+// search structure aside while it runs: one mesh passed as both inputs is
+// copied once after the other, gives what it gives against a copy of
+// itself, and keeps its own structure, on one worker and on several.
+TEST(BooleanOperation, OneMeshPassedTwiceIsCopiedAsTwoMeshesWouldBe)
+{
+    VtnThreadPool::CreateGlobal(2);
+    const unsigned char workersBefore = static_cast<unsigned char>(VtnThreadFunc::GetNbParallel());
+    topotest::Mesh sphere, twin;
+    meshedit_test::Icosphere(sphere, 3);
+    meshedit_test::Icosphere(twin, 3);
+    auto print = [](const Result& r) {
+        unsigned long long p = 0;
+        for (unsigned long i = 0; r.table && i < r.table->m_Count; ++i)
+            p = p * 31 + topotest::Fingerprint(*r.table->GetAt(i));
+        return p;
+    };
+    for (unsigned char workers : {1, 4}) {
+        VtnThreadFunc::SetNbParallel(workers);
+        sphere.poly->OptimStruct(1, 1, nullptr);
+        void* const own = sphere.poly->OptimStruct(2, 1, nullptr);
+        ASSERT_NE(own, nullptr);
+        for (bool unite : {true, false}) {
+            SCOPED_TRACE(testing::Message() << int(workers) << " workers, " << (unite ? "union" : "intersection"));
+            const Result alone(unite ? GPolyhedron::BooleanAdd(*sphere.poly, *sphere.poly, nullptr)
+                                     : GPolyhedron::BooleanCommon(*sphere.poly, *sphere.poly, nullptr));
+            const Result pair(unite ? GPolyhedron::BooleanAdd(*sphere.poly, *twin.poly, nullptr)
+                                    : GPolyhedron::BooleanCommon(*sphere.poly, *twin.poly, nullptr));
+            EXPECT_EQ(alone.table == nullptr, pair.table == nullptr);
+            EXPECT_EQ(print(alone), print(pair));
+            EXPECT_EQ(sphere.poly->m_Search, own);
+        }
+    }
+    VtnThreadFunc::SetNbParallel(workersBefore);
+}
