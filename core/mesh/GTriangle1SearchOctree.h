@@ -296,15 +296,17 @@ private:
     };
     uint64_t FillPendingHead(uint32_t c, VoxOcUtil3D::Node* node);
     void FillPendingPart(PendingPart& part);
-    // BuildPendingMarked in two steps: the plan of the cells to build,
-    // made here with the heads of the crowded cells filled (false when
+    // BuildPendingMarked in three steps: the cells to build (false when
     // nothing is left to build: none wanted, or every cell built here for
-    // a box not finite), then the plans of one or more octrees run on the
-    // workers.
+    // a box not finite); which of them are crowded against the work of the
+    // whole round (roundTotal, the triangles of every plan run together),
+    // their heads filled here; then the plans of one or more octrees run on
+    // the workers.
     static constexpr int PartDepth = 3;
     struct MarkedBuild;
     bool PlanMarked(size_t count, const std::function<void(size_t, GPointDouble&, GPointDouble&)>& box,
                     double reach, bool concurrentPoints, MarkedBuild& plan);
+    void PlanParts(MarkedBuild& plan, uint64_t roundTotal);
     static void RunMarked(MarkedBuild* const* plans, size_t count);
     // The eight parts below a part that stopped, appended to into.
     static void SplitPart(PendingPart& p, uint64_t from, std::vector<PendingPart>& into);

@@ -808,6 +808,7 @@ void GTriangle1SearchOctree::BuildPendingCellsInBoxes(size_t count,
 struct GTriangle1SearchOctree::MarkedBuild {
     GTriangle1SearchOctree* octree = nullptr;
     std::vector<uint32_t> cells;
+    uint64_t total = 0;  // the wanted cells' triangles
     std::vector<PendingPart> level[PartDepth];
     std::vector<uint32_t> whole;
 };
@@ -819,6 +820,7 @@ void GTriangle1SearchOctree::BuildPendingMarked(size_t count,
     MarkedBuild plan;
     if (!PlanMarked(count, box, reach, concurrentPoints, plan))
         return;
+    PlanParts(plan, plan.total);
     MarkedBuild* const plans[1] = {&plan};
     RunMarked(plans, 1);
 }
@@ -838,15 +840,26 @@ void GTriangle1SearchOctree::BuildPendingCellsInBoxesOfBoth(
     size_t n = 0;
     if (a.m_Pending && a.PlanMarked(countA, boxA, reach, concurrentBoxes, planA))
         plans[n++] = &planA;
-    try {
-        if (b.m_Pending && b.PlanMarked(countB, boxB, reach, concurrentBoxes, planB))
-            plans[n++] = &planB;
-    } catch (...) {
-        // The first octree's heads are filled in cells still listed as
-        // pending: nothing of it is kept either.
-        if (n)
-            a.FreeTree();
-        throw;
+    if (b.m_Pending && b.PlanMarked(countB, boxB, reach, concurrentBoxes, planB))
+        plans[n++] = &planB;
+    // The rounds share their threads between both octrees' cells: a cell
+    // is crowded against the work of both. (Against its own octree's alone,
+    // most cells of two meshes compared along a line were filled in parts,
+    // each part reading all of its cell's triangles, at twice the time of
+    // whole cells.)
+    uint64_t roundTotal = 0;
+    for (size_t k = 0; k < n; ++k)
+        roundTotal += plans[k]->total;
+    for (size_t k = 0; k < n; ++k) {
+        try {
+            plans[k]->octree->PlanParts(*plans[k], roundTotal);
+        } catch (...) {
+            // The first octree's heads are filled in cells still listed as
+            // pending: nothing of it is kept either.
+            if (k)
+                plans[0]->octree->FreeTree();
+            throw;
+        }
     }
     if (n)
         RunMarked(plans, n);
@@ -911,6 +924,14 @@ bool GTriangle1SearchOctree::PlanMarked(size_t count,
     const std::vector<uint64_t>& start = m_Pending->start;
     std::stable_sort(cells.begin(), cells.end(),
                      [&](uint32_t a, uint32_t b) { return start[a + 1] - start[a] > start[b + 1] - start[b]; });
+    for (uint32_t c : cells)
+        plan.total += start[c + 1] - start[c];
+    return !cells.empty();
+}
+
+void GTriangle1SearchOctree::PlanParts(MarkedBuild& plan, uint64_t roundTotal)
+{
+    const std::vector<uint64_t>& start = m_Pending->start;
     // The few cells wanted may hold most of the work in one or two of them,
     // which would keep one worker busy long after the others are done: the
     // items of a cell go in here until its node splits, then into each
@@ -920,15 +941,12 @@ bool GTriangle1SearchOctree::PlanMarked(size_t count,
     // is the one the cell would have alone.
     const unsigned workers = static_cast<unsigned>(VtnThreadFunc::GetNbParallel());
     // Filling a cell in parts goes through its items once per depth: it
-    // pays only for a cell large against each thread's share of the work.
-    // Where the work is spread over many cells of like size (a surface
-    // compared all over), whole cells taken largest first keep every
-    // thread busy to the end.
-    uint64_t total = 0;
-    for (uint32_t c : cells)
-        total += start[c + 1] - start[c];
-    const uint64_t crowded = std::max<uint64_t>(SplitCellAbove, total / (4 * (uint64_t{workers} + 1)));
-    for (uint32_t c : cells) {
+    // pays only for a cell large against each thread's share of the round's
+    // work. Where the work is spread over many cells of like size (a
+    // surface compared all over), whole cells taken largest first keep
+    // every thread busy to the end.
+    const uint64_t crowded = std::max<uint64_t>(SplitCellAbove, roundTotal / (4 * (uint64_t{workers} + 1)));
+    for (uint32_t c : plan.cells) {
         if (workers <= 1 || start[c + 1] - start[c] < crowded) {
             plan.whole.push_back(c);
             continue;
@@ -946,7 +964,6 @@ bool GTriangle1SearchOctree::PlanMarked(size_t count,
         if (from < 4 * start[c + 1])
             SplitPart(root, from, plan.level[0]);
     }
-    return !cells.empty();
 }
 
 void GTriangle1SearchOctree::SplitPart(PendingPart& p, uint64_t from, std::vector<PendingPart>& into)
