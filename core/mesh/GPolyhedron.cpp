@@ -344,16 +344,28 @@ namespace {
 
 // Deletes every element of the table, the last first (the order in which
 // taking them off the end one at a time would free them), and then empties
-// the table at once rather than page by page.
-template <class T>
-void DeleteAllOf(TableIndexOf<T>& table)
+// the table at once rather than page by page. askAhead is handed the
+// element a few places before the one deleted, so that what its destructor
+// will touch elsewhere in memory can be asked for in time.
+template <class T, class AskAhead>
+void DeleteAllOf(TableIndexOf<T>& table, AskAhead askAhead)
 {
+    constexpr unsigned long Ahead = 8;
     const unsigned long n = table.GetCount();
     if (n == 0)
         return;
     TableIteratorOf<T> it = table.Last();
-    for (unsigned long i = n; i-- > 0; --it)
+    TableIteratorOf<T> ahead = it;
+    for (unsigned long k = 0; k < Ahead && k + 1 < n; ++k)
+        --ahead;
+    for (unsigned long i = n; i-- > 0; --it) {
+        if (i >= Ahead) {
+            askAhead(*ahead);
+            if (i > Ahead)
+                --ahead;
+        }
         delete *it;
+    }
     table.Clear();
 }
 
@@ -361,34 +373,19 @@ void DeleteAllOf(TableIndexOf<T>& table)
 
 void GPolyhedron::DeleteAllTriangles()
 {
-    // As DeleteAllOf, with each triangle's neighbours asked for a few
-    // places ahead: a triangle's destructor clears the links to it in its
-    // neighbours, which lie anywhere in memory, and freeing a large mesh
-    // otherwise waits on one of those misses after the other.
-    constexpr unsigned long Ahead = 8;
-    const unsigned long n = m_Triangles.GetCount();
-    if (n == 0)
-        return;
-    TableIteratorOf<GTriangle1> it = m_Triangles.Last();
-    TableIteratorOf<GTriangle1> ahead = it;
-    for (unsigned long k = 0; k < Ahead && k + 1 < n; ++k)
-        --ahead;
-    for (unsigned long i = n; i-- > 0; --it) {
-        if (i >= Ahead) {
-            for (const GTriangle1* nb : (*ahead)->m_Neighbour)
-                if (nb)
-                    __builtin_prefetch(nb, 1);
-            if (i > Ahead)
-                --ahead;
-        }
-        delete *it;
-    }
-    m_Triangles.Clear();
+    // A triangle's destructor clears the links to it in its neighbours,
+    // which lie anywhere in memory: freeing a large mesh otherwise waits on
+    // one of those misses after the other.
+    DeleteAllOf(m_Triangles, [](const GTriangle1* t) {
+        for (const GTriangle1* nb : t->m_Neighbour)
+            if (nb)
+                __builtin_prefetch(nb, 1);
+    });
 }
 
 void GPolyhedron::DeleteAllVertices()
 {
-    DeleteAllOf(m_Vertices);
+    DeleteAllOf(m_Vertices, [](const GVertex1*) {});
 }
 
 // ---------------------------------------------------------------- transforms

@@ -700,17 +700,10 @@ void PrepareCopies(const GPolyhedron& a, const GPolyhedron& b, bool invertA, boo
     VtnSideThread second([&] { copyB = PreparedCopy(b, invertB); });
     if (&a != &b)
         second.Start();
-    try {
-        copyA = PreparedCopy(a, invertA);
-    } catch (...) {
-        // The second copy is no longer wanted, but it writes copyB: it ends
-        // first, and whatever it raised goes with it.
-        try {
-            second.Join();
-        } catch (...) {
-        }
-        throw;
-    }
+    // Should the first copy fail, the side thread's destructor waits for a
+    // second copy under way (it writes copyB) and drops what it raised; one
+    // not started is not made.
+    copyA = PreparedCopy(a, invertA);
     second.Join();
 }
 
