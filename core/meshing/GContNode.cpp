@@ -3,7 +3,7 @@
 #include "core/meshing/GContHole.h"
 #include "core/meshing/GVoroPoint.h"
 
-VTN_BLOCKPOOL_DEFINE(GContNode, 1024)
+VTN_BLOCKPOOL_DEFINE(GContNode, 8192)
 
 GContNode::GContNode(GVoroPoint* p, GContour* ring, GContNode* after)
     : m_Point(p), m_Twin(nullptr), m_Ring(ring), m_Next(this), m_Prev(this)

@@ -6,7 +6,7 @@
 // thread: a per-thread cache hands them out from a stack of addresses, in
 // runs taken under one lock, instead of one locked call a ring that reads
 // the free element's link first.
-VTN_BLOCKPOOL_DEFINE_CACHED(GContTri, 1024)
+VTN_BLOCKPOOL_DEFINE_CACHED(GContTri, 2048)
 
 GContTri::GContTri(GVoroPoint* p0, GVoroPoint* p1, GVoroPoint* p2)
 {

@@ -36,6 +36,9 @@ GPointDouble BoxCentre(double lx, double ly, double lz, double hx, double hy, do
 {
     return GPointDouble((lx + hx) / 2, (ly + hy) / 2, (lz + hz) / 2);
 }
+
+constexpr unsigned long CellsPerPage = (std::size_t(2) << 20) / sizeof(GVoroCell);
+
 double CornerDistance(double lx, double ly, double lz, double hx, double hy, double hz)
 {
     return (GPointDouble(lx, ly, lz) - BoxCentre(lx, ly, lz, hx, hy, hz)).Norm();
@@ -44,11 +47,14 @@ double CornerDistance(double lx, double ly, double lz, double hx, double hy, dou
 
 GVoro3D::GVoro3D(double lx, double ly, double lz, double hx, double hy, double hz, double radius2Bound,
                  const VoroRunContext& context)
-    : m_Shell{}, m_Store(sizeof(GVoroCell), 2000),
+    : m_Shell{}, m_Store(sizeof(GVoroCell), CellsPerPage),
       m_Locator(BoxCentre(lx, ly, lz, hx, hy, hz), 2 * CornerDistance(lx, ly, lz, hx, hy, hz), context.accuracy),
       m_Radius2Bound(radius2Bound), m_Context(context)
 {
-    m_Store.AlignPages(alignof(GVoroCell));
+    // Pages of 2 MiB in huge pages: the walks and the cavities read cells
+    // all over the store, and with small pages most of those reads missed
+    // the address translation cache as well.
+    m_Store.AlignPages(CellsPerPage * sizeof(GVoroCell));
     if (!std::isfinite(lx) || !std::isfinite(ly) || !std::isfinite(lz) || !std::isfinite(hx) ||
         !std::isfinite(hy) || !std::isfinite(hz) || !(hx > lx) || !(hy > ly) || !(hz > lz))
         throw E_InconsistentValue();
@@ -143,7 +149,7 @@ GVoroCell* GVoro3D::NewCell()
         // as inserting the point: a worker touches the next pages while the
         // insertions fill this one.
         if (m_Store.GetCount() % m_Store.GetPerPage() == 0)
-            m_Store.ReadyAhead(4 * m_Store.GetPerPage());
+            m_Store.ReadyAhead(m_Store.GetPerPage());
         // Not cleared here: the cell is value-initialised below.
         void* place = m_Store.New(false);
         if (!place)

@@ -89,8 +89,10 @@ GVoroTriSet* GVoro3D::BuildTriangles(long holeMode, double sizeLimit2, Thermomet
     // (the tables grow when they fall short).
     const unsigned long pointCount = m_Locator.GetPointCount() + 14;
     GrowthTables tables(growth, pointCount, m_Cells.GetCount());
-    // One growing record a point, on pages a worker touches meanwhile.
-    TableCluster fronts(sizeof(GVoroFront), 2000);
+    // One growing record a point, on pages a worker touches meanwhile, in
+    // huge pages: the growth reads them in an order of its own.
+    TableCluster fronts(sizeof(GVoroFront), (std::size_t(2) << 20) / sizeof(GVoroFront));
+    fronts.AlignPages(std::size_t(2) << 20);
     fronts.ReadyAhead(pointCount);
 
     // Every point once, with its cell of smallest circumradius; the faces

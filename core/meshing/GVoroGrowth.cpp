@@ -354,7 +354,8 @@ GVoroStar GVoroGrowth::StarStore::Keep(GVoroCell* const* cells, std::size_t coun
 {
     if (count > m_Left) {
         const std::size_t size = std::max(BlockCells, count);
-        std::unique_ptr<GVoroCell*[]> block(new (std::nothrow) GVoroCell*[size]);
+        std::unique_ptr<GVoroCell*[], BlockFree> block(
+            static_cast<GVoroCell**>(WorkBlockTake(size * sizeof(GVoroCell*), false)));
         if (!block)
             return {nullptr, nullptr};
         try {

@@ -132,8 +132,13 @@ private:
         GVoroStar Keep(GVoroCell* const* cells, std::size_t count);
 
     private:
-        static constexpr std::size_t BlockCells = std::size_t(1) << 15;
-        std::vector<std::unique_ptr<GVoroCell*[]>> m_Blocks;
+        // Blocks of 2 MiB, in huge pages: the growth reads the stars in an
+        // order of its own, all over the blocks.
+        static constexpr std::size_t BlockCells = (std::size_t(2) << 20) / sizeof(GVoroCell*);
+        struct BlockFree {
+            void operator()(GVoroCell** block) const { WorkBlockGive(block, false); }
+        };
+        std::vector<std::unique_ptr<GVoroCell*[], BlockFree>> m_Blocks;
         GVoroCell** m_At = nullptr;
         std::size_t m_Left = 0;
     };

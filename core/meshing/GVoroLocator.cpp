@@ -10,6 +10,7 @@
 GVoroLocator::GVoroLocator(const GPointDouble& centre, double side, double accuracy)
     : m_Nodes(sizeof(Node), NodesPerPage), m_Root(-1), m_Accuracy(accuracy), m_Points(0)
 {
+    m_Nodes.AlignPages(std::size_t(2) << 20);
     m_Root = NewNode(centre.x, centre.y, centre.z, side > 0.0 ? side / 2 : 1.0);
 }
 
@@ -17,7 +18,7 @@ int32_t GVoroLocator::NewNode(double cx, double cy, double cz, double half)
 {
     // A worker touches the next pages' fresh memory ahead of the nodes.
     if (m_Nodes.GetCount() % m_Nodes.GetPerPage() == 0)
-        m_Nodes.ReadyAhead(4 * m_Nodes.GetPerPage());
+        m_Nodes.ReadyAhead(m_Nodes.GetPerPage());
     Node* n = static_cast<Node*>(m_Nodes.New(true));
     if (!n)
         throw E_NotEnoughMemory();

@@ -44,7 +44,8 @@ private:
     // A node by index through the pages' first nodes: the searches visit
     // dozens of nodes a query, and the store's own look-up divides by a
     // page size it only knows at run time.
-    static constexpr uint32_t NodesPerPage = 4096;
+    // Pages of 2 MiB, in huge pages: a query's nodes lie all over them.
+    static constexpr uint32_t NodesPerPage = (uint32_t(2) << 20) / sizeof(Node);
     Node* At(int32_t i) const
     {
         const uint32_t k = static_cast<uint32_t>(i);

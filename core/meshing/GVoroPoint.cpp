@@ -1,3 +1,3 @@
 #include "core/meshing/GVoroPoint.h"
 
-VTN_BLOCKPOOL_DEFINE(GVoroPoint, 1024)
+VTN_BLOCKPOOL_DEFINE(GVoroPoint, 4096)

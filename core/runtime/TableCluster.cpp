@@ -10,6 +10,7 @@
 
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/VtnThreadFunc.h"
+#include "platform/system/VtnMemoryAdvice.h"
 
 namespace {
 // Writes a zero into every memory page of the given store pages, which hold
@@ -89,6 +90,8 @@ void* TableCluster::AllocatePage(bool zero) const
     // aligned_alloc wants a size that is a multiple of the alignment.
     const std::size_t bytes = (PageBytes() + alignment - 1) & ~(alignment - 1);
     void* page = std::aligned_alloc(alignment, bytes);
+    if (page && alignment >= (std::size_t(2) << 20))
+        VtnAdviseHugePages(page, bytes);
     if (page && zero)
         std::memset(page, 0, bytes);
     return page;

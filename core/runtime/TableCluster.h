@@ -21,7 +21,9 @@ public:
 
     // Pages start on multiples of alignment (a power of two; 0 or up to 16
     // is the C heap's own), so that elements whose size is a multiple of it
-    // never straddle its boundaries (cache lines for 64). Only before the
+    // never straddle its boundaries (cache lines for 64). Pages aligned to
+    // 2 MiB or more are asked for in huge pages, for stores read at random
+    // all over (fewer address translation misses). Only before the
     // first page is added: E_InconsistentValue otherwise, or when alignment
     // is not a power of two.
     void AlignPages(std::size_t alignment);
