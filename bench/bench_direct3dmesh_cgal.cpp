@@ -10,6 +10,10 @@
 //   check and the smallest angles)
 // Inputs: a sphere, a torus and a bumpy sphere (clean and with noise of 0.1
 // of the mean spacing, fixed seeds), then every file given (x y z per line).
+// Built with Open3D (libopen3d-dev), it also times Open3D's ball pivoting
+// with what it needs timed in: the normals (30 nearest neighbours, oriented
+// consistently over 10-neighbour tangent planes) and the ball radii (1.5,
+// 3 and 6 times the mean nearest-neighbour distance).
 #include <CGAL/Advancing_front_surface_reconstruction.h>
 #include <CGAL/Delaunay_triangulation_3.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
@@ -26,6 +30,13 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#ifdef VTN_BENCH_OPEN3D
+#include <open3d/geometry/KDTreeSearchParam.h>
+#include <open3d/geometry/PointCloud.h>
+#include <open3d/geometry/TriangleMesh.h>
+#include <open3d/utility/Logging.h>
+#endif
 
 #include "bench/BenchTiming.h"
 #include "core/cloud/GCloud.h"
@@ -127,6 +138,36 @@ MeshPtr MeshFromFacets(const std::vector<GPointDouble>& pts, const std::vector<s
     }
     return m;
 }
+
+#ifdef VTN_BENCH_OPEN3D
+// Ball pivoting on the points, normals and radii included.
+MeshPtr BallPivoting(const std::vector<GPointDouble>& pts)
+{
+    open3d::geometry::PointCloud cloud;
+    cloud.points_.reserve(pts.size());
+    for (const GPointDouble& p : pts)
+        cloud.points_.emplace_back(p.x, p.y, p.z);
+    cloud.EstimateNormals(open3d::geometry::KDTreeSearchParamKNN(30));
+    cloud.OrientNormalsConsistentTangentPlane(10);
+    const std::vector<double> nearest = cloud.ComputeNearestNeighborDistance();
+    double mean = 0;
+    for (double d : nearest)
+        mean += d;
+    mean /= static_cast<double>(std::max<std::size_t>(1, nearest.size()));
+    const auto mesh =
+        open3d::geometry::TriangleMesh::CreateFromPointCloudBallPivoting(cloud, {1.5 * mean, 3 * mean, 6 * mean});
+    std::vector<GPointDouble> vertices;
+    vertices.reserve(mesh->vertices_.size());
+    for (const Eigen::Vector3d& v : mesh->vertices_)
+        vertices.emplace_back(v.x(), v.y(), v.z());
+    std::vector<std::array<std::size_t, 3>> facets;
+    facets.reserve(mesh->triangles_.size());
+    for (const Eigen::Vector3i& t : mesh->triangles_)
+        facets.push_back({static_cast<std::size_t>(t[0]), static_cast<std::size_t>(t[1]),
+                          static_cast<std::size_t>(t[2])});
+    return MeshFromFacets(vertices, facets);
+}
+#endif
 
 // Edges used by more than two triangles, or twice the same way.
 long NonManifoldEdges(const GPolyhedron& m)
@@ -263,8 +304,8 @@ void Run(const Input& in)
     }
     // Ours and the advancing front alternated, so that both see the same
     // load; medians of the pairs.
-    std::vector<double> ours, theirs;
-    MeshPtr mine, peer;
+    std::vector<double> ours, theirs, pivots;
+    MeshPtr mine, peer, pivoted;
     GVoro3D::ResetWalkCounters();
     unsigned long long print = 0;
     bool same = true;
@@ -291,6 +332,14 @@ void Run(const Input& in)
             theirs.push_back(Seconds(start));
             peer = MeshFromFacets(pts, facets);
         }
+#ifdef VTN_BENCH_OPEN3D
+        if (!g_OursOnly) {
+            const auto start = BenchClock::now();
+            MeshPtr m = BallPivoting(pts);
+            pivots.push_back(Seconds(start));
+            pivoted = std::move(m);
+        }
+#endif
     }
     Report("Direct3D", in.name, Median(ours), mine.get(), pts);
     // The walks of Direct3DMesh itself (points in the octree's order).
@@ -305,6 +354,10 @@ void Run(const Input& in)
     std::printf("%-24s ratio ours/CGAL %.2f (medians of %d pairs, load %.1f); mesh fingerprint %016llx%s\n",
                 in.name.c_str(), Median(ours) / Median(theirs), g_Pairs, LoadAverage(), print,
                 same ? "" : " (differs between runs)");
+    if (!pivots.empty()) {
+        Report("Open3D-BPA", in.name, Median(pivots), pivoted.get(), pts);
+        std::printf("%-24s ratio ours/ball pivoting %.2f\n", in.name.c_str(), Median(ours) / Median(pivots));
+    }
 }
 
 }  // namespace

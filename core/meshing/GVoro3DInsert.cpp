@@ -269,14 +269,22 @@ long GVoro3D::FindCavity(const GPointDouble& p, GVoroCell* start, std::vector<GV
     boundary.clear();
     start->m_Flags[0] |= GVoroCell::FlagCavity;
     cavity.push_back(start);
+#pragma GCC unroll 4
+    for (GVoroCell* nb : start->m_Neighbour)
+        if (nb)
+            __builtin_prefetch(nb);
     for (std::size_t head = 0; head < cavity.size(); ++head) {
         GVoroCell* c = cavity[head];
         // The four tests below each read a neighbour's first line, missing
-        // the cache as a rule: asked for together, the misses overlap.
+        // the cache as a rule: they are asked for one cell ahead (the next
+        // cell's links were asked for when it joined), so that their misses
+        // overlap this cell's tests.
+        if (head + 1 < cavity.size()) {
 #pragma GCC unroll 4
-        for (GVoroCell* nb : c->m_Neighbour)
-            if (nb)
-                __builtin_prefetch(nb);
+            for (GVoroCell* nb : cavity[head + 1]->m_Neighbour)
+                if (nb)
+                    __builtin_prefetch(nb);
+        }
 #pragma GCC unroll 4
         for (long f = 0; f < 4; ++f) {
             GVoroCell* nb = c->m_Neighbour[f];
