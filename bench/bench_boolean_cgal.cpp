@@ -10,7 +10,11 @@
 // as every mesh on screen has (the display builds it); the inputs' own
 // builds are not timed. The result is the same either way and on every
 // worker count: the fingerprints may be compared across them.
-//   bench_boolean_cgal [icosphere level=6] [pairs=5] [workers=0, all processors]
+// Given a closed mesh file (armadillo.off of libcgal-demo's data), the
+// operations run on it and an icosphere of the level whose radius is a
+// third of the mesh's box half-diagonal, centred off the box centre so that
+// it cuts through the surface.
+//   bench_boolean_cgal [icosphere level=6] [pairs=5] [workers=0, all processors] [closed mesh.off]
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Polygon_mesh_processing/corefinement.h>
 #include <CGAL/Polygon_mesh_processing/measure.h>
@@ -27,8 +31,11 @@
 #include "bench/BenchTiming.h"
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
+#include "core/runtime/E_Exception.h"
+#include "core/runtime/GPointDouble.h"
 #include "core/runtime/GVector3.h"
 #include "core/runtime/GVertex1.h"
+#include "core/runtime/VtnString.h"
 #include "core/runtime/VtnThreadFunc.h"
 #include "tests/core/mesh/TopologyTestMeshes.h"
 #include "tests/core/meshedit/MeshEditTestMeshes.h"
@@ -145,6 +152,37 @@ int main(int argc, char** argv)
     const int pairs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     const int workers = argc > 3 ? std::clamp(std::atoi(argv[3]), 0, 64) : 0;
     VtnThreadFunc::SetNbParallel(static_cast<unsigned char>(workers));
+    if (argc > 4) {
+        long suppressed = 0;
+        Table read = Own(nullptr);
+        try {
+            read.reset(GPolyhedron::ReadExplodedPoly(VtnString(argv[4]), VtnString(""), suppressed, nullptr, 8, 0.0f));
+        } catch (const E_Exception&) {
+        }
+        if (!read || read->m_Count == 0) {
+            std::printf("%s: no mesh read\n", argv[4]);
+            return 1;
+        }
+        GPolyhedron& mesh = *read->GetAt(0);
+        GPointDouble lo(1e300, 1e300, 1e300), hi(-1e300, -1e300, -1e300);
+        for (unsigned long i = 0; i < mesh.m_Vertices.GetCount(); ++i) {
+            const GVertex1& v = *mesh.m_Vertices[i];
+            lo = GPointDouble(std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z));
+            hi = GPointDouble(std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z));
+        }
+        const GVector3 half((hi.x - lo.x) / 2, (hi.y - lo.y) / 2, (hi.z - lo.z) / 2);
+        topotest::Mesh ball;
+        meshedit_test::Icosphere(ball, level, half.Norm() / 3);
+        *ball.poly += GVector3(lo.x + half.x * 1.3, lo.y + half.y * 1.1, lo.z + half.z * 0.9);
+        std::printf("%s (%lu triangles, %s) and an icosphere of level %d (%lu triangles); medians of %d pairs; "
+                    "%u workers; load average %.1f\n",
+                    argv[4], mesh.m_Triangles.GetCount(), mesh.IsClosed() ? "closed" : "open", level,
+                    ball.poly->m_Triangles.GetCount(), pairs, VtnThreadFunc::GetNbParallel(), LoadAverage());
+        Compare("union", mesh, *ball.poly, true, pairs);
+        Compare("intersection", mesh, *ball.poly, false, pairs);
+        std::printf("load average at the end %.1f; peak memory %ld MB\n", LoadAverage(), PeakMegabytes());
+        return 0;
+    }
     topotest::Mesh a, b;
     meshedit_test::Icosphere(a, level);
     meshedit_test::Icosphere(b, level);
