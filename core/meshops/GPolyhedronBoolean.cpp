@@ -517,7 +517,14 @@ private:
             }
         }
         if (first) {
-            if (tie && pass == 1) {
+            // Both sides of one mesh as the tightest pair: the other mesh
+            // only touches this edge (it grazes a crease) instead of
+            // crossing it. Such an edge says nothing of which pieces the
+            // crossings keep, and deciding the whole pieces from it first
+            // would keep all of one mesh: it waits, as ties do, until the
+            // crossing edges have spoken.
+            const bool touching = RecordOf(first)->piece->tag == RecordOf(second)->piece->tag;
+            if ((tie || touching) && pass == 1) {
                 w3.push_back(e);
                 return true;
             }

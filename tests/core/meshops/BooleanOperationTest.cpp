@@ -10,6 +10,7 @@
 #include <CGAL/Polygon_mesh_processing/self_intersections.h>
 #include <CGAL/Surface_mesh.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <map>
@@ -17,13 +18,16 @@
 #include <vector>
 
 #include "../meshedit/MeshEditTestMeshes.h"
+#include "../meshproc/MeshReduceTestUtil.h"
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
 #include "core/runtime/BlockPool.h"
+#include "core/runtime/GPointDouble.h"
 #include "core/runtime/GVector3.h"
 #include "core/runtime/GVertex1.h"
 #include "core/runtime/TableSimple.h"
 #include "core/runtime/VtnThreadFunc.h"
+#include "core/runtime/VtnString.h"
 #include "core/runtime/VtnThreadPool.h"
 
 namespace {
@@ -120,6 +124,37 @@ TEST(BooleanOperation, UnionAndCommonPartOfTwoSpheresMatchTheLensAndCgal)
     // The inputs are untouched.
     EXPECT_NEAR(s.a.poly->GetVolume(nullptr), meshedit_test::SignedVolume(*s.a.poly), 1e-12);
     EXPECT_EQ(meshedit_test::Integrity(*s.a.poly), 0);
+}
+
+TEST(BooleanOperation, AnEdgeTheOtherMeshOnlyTouchesDoesNotDecideWhichPiecesStay)
+{
+    // A fine sphere cutting the scanned armadillo grazes one of its creases:
+    // at that cut edge both sides of the armadillo make the tightest pair.
+    // Decided first, that edge kept the whole armadillo as the common part.
+    const auto file = reduce_test::TestData("armadillo.off");
+    if (file.empty())
+        GTEST_SKIP() << "armadillo.off is fetched by ./test.sh";
+    long suppressed = 0;
+    Result read(
+        GPolyhedron::ReadExplodedPoly(VtnString(file.string().c_str()), VtnString(""), suppressed, nullptr, 8, 0.0f));
+    ASSERT_NE(read.table, nullptr);
+    GPolyhedron& armadillo = *read.table->GetAt(0);
+    GPointDouble lo(1e300, 1e300, 1e300), hi(-1e300, -1e300, -1e300);
+    for (unsigned long i = 0; i < armadillo.m_Vertices.GetCount(); ++i) {
+        const GVertex1& v = *armadillo.m_Vertices.GetAt(i);
+        lo = GPointDouble(std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z));
+        hi = GPointDouble(std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z));
+    }
+    const GVector3 half((hi.x - lo.x) / 2, (hi.y - lo.y) / 2, (hi.z - lo.z) / 2);
+    topotest::Mesh ball;
+    meshedit_test::Icosphere(ball, 8, half.Norm() / 3);
+    *ball.poly += GVector3(lo.x + half.x * 1.3, lo.y + half.y * 1.1, lo.z + half.z * 0.9);
+
+    Result common(GPolyhedron::BooleanCommon(armadillo, *ball.poly, nullptr));
+    ASSERT_NE(common.table, nullptr);
+    EXPECT_TRUE(common.Closed());
+    // CGAL's corefinement of the same meshes: 71059.052.
+    EXPECT_NEAR(common.Volume(), 71059.052, 1e-4 * 71059.052);
 }
 
 TEST(BooleanOperation, AnInvertedInputGivesTheSameSolidTurnedAsItWasPassed)
