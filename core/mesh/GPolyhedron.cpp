@@ -22,6 +22,7 @@
 #include "core/runtime/Matrix3x4.h"
 #include "core/runtime/VtnParallelSlices.h"
 #include "core/runtime/ReadWrite.h"
+#include "core/runtime/TableCursor.h"
 #include "core/runtime/ThermProgress.h"
 #include "core/runtime/VtnThreadQueue.h"
 #include "core/texture/VtnTexture.h"
@@ -142,8 +143,22 @@ void GPolyhedron::Clear()
 
 GPolyhedron& GPolyhedron::operator=(const GPolyhedron& src)
 {
-    if (this == &src)
-        return *this;
+    Assign(src, false, 0);
+    return *this;
+}
+
+void GPolyhedron::AssignInverted(const GPolyhedron& source, short flags)
+{
+    Assign(source, true, flags);
+}
+
+void GPolyhedron::Assign(const GPolyhedron& src, bool reversed, short flags)
+{
+    if (this == &src) {
+        if (reversed)
+            Invert(flags);
+        return;
+    }
     Clear();
     const unsigned long nv = src.m_Vertices.GetCount();
     const unsigned long nt = src.m_Triangles.GetCount();
@@ -207,6 +222,8 @@ GPolyhedron& GPolyhedron::operator=(const GPolyhedron& src)
             GVertex1* v = new (vertices[i]) GVertex1(*s);
             v->m_Triangle = triangleCopy(s->m_Triangle);
             all = all && v->m_Triangle;
+            if (reversed && (flags & 2))
+                v->NormalCompressedInvert();
         }
         for (std::size_t i = std::max<std::size_t>(b, nv); i < e; ++i) {
             const GTriangle1* s = sourceTriangle(i - nv);
@@ -214,12 +231,15 @@ GPolyhedron& GPolyhedron::operator=(const GPolyhedron& src)
             GVertex1* c1 = vertexCopy(s->m_Vertex[1]);
             GVertex1* c2 = vertexCopy(s->m_Vertex[2]);
             sound = sound && a && c1 && c2;
-            auto* t = new (triangles[i - nv]) GTriangle1(this, a, c1, c2);
+            // Reversed as GTriangle1::FlipOrientation reverses: corners 1
+            // and 2, neighbours 0 and 2 exchanged.
+            auto* t = new (triangles[i - nv]) GTriangle1(this, a, reversed ? c2 : c1, reversed ? c1 : c2);
             t->m_Flags = s->LoadFlags();
             t->m_TextureNumber = s->m_TextureNumber;
             for (int k = 0; k < 3; ++k) {
-                t->m_Normal[k] = s->m_Normal[k];
-                t->m_Neighbour[k] = triangleCopy(s->m_Neighbour[k]);
+                const signed char n = s->m_Normal[k];
+                t->m_Normal[k] = reversed && (flags & 1) ? static_cast<signed char>(-n) : n;
+                t->m_Neighbour[k] = triangleCopy(s->m_Neighbour[reversed ? 2 - k : k]);
             }
         }
         if (!all)
@@ -267,7 +287,6 @@ GPolyhedron& GPolyhedron::operator=(const GPolyhedron& src)
             m_Search = new GTriangle1SearchOctree(&source, this, nullptr);
         }
     }
-    return *this;
 }
 
 void GPolyhedron::SwapFields(GPolyhedron& a, GPolyhedron& b)
@@ -304,8 +323,12 @@ void GPolyhedron::Swap(GPolyhedron& a, GPolyhedron& b)
     b.QueueWait(-1, 0);
     SwapFields(a, b);
     for (GPolyhedron* mesh : {&a, &b}) {
-        for (auto it = mesh->m_Triangles.First(); it != mesh->m_Triangles.End(); ++it)
-            (*it)->m_Poly = mesh;
+        // Each triangle changes only itself: on the workers.
+        VtnParallelSlices(mesh->m_Triangles.GetCount(), [mesh](std::size_t begin, std::size_t end) {
+            TableCursor<GTriangle1> cursor(mesh->m_Triangles, begin, end);
+            while (GTriangle1* t = cursor.Next())
+                t->m_Poly = mesh;
+        });
         if (auto* basic = dynamic_cast<GTriangle1SearchBasic*>(mesh->m_Search))
             basic->m_Mesh = mesh;
     }

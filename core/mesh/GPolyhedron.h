@@ -106,6 +106,9 @@ public:
     // flags stay in place). flags bit 0: negate the triangles' packed
     // normals; bit 1: negate the vertices' packed normals.
     void Invert(short flags);
+    // This mesh made a copy of source with every triangle reversed: what
+    // the copy (operator=) followed by Invert(flags) leaves, in one pass.
+    void AssignInverted(const GPolyhedron& source, short flags);
     // Makes texture the mesh's single texture image, holding one reference
     // to it and releasing the former one; null allowed.
     void TextureStaticSet(VtnTexture* texture);
@@ -1107,6 +1110,8 @@ public:
     float m_GradientMax;
 
 private:
+    // operator= (reversed false) and AssignInverted.
+    void Assign(const GPolyhedron& source, bool reversed, short flags);
     // Moves every mesh field (not the entity base) between a and b.
     static void SwapFields(GPolyhedron& a, GPolyhedron& b);
 };

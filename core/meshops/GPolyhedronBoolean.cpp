@@ -60,6 +60,7 @@ struct EdgeRecord {
 struct PieceRecord {
     GPolyhedron* mesh = nullptr;
     int tag = 0;  // 0 the first mesh, 1 the second
+    size_t index = 0;  // its place among the pieces
     bool selected = false;
     bool excluded = false;
     // The mesh's box, asked for once before the matching (false: none).
@@ -269,50 +270,49 @@ private:
 
 // The pieces' vertices on free edges, in cubic cells of the accuracy's
 // size. The matching of cut edges asks, for an edge's start, for the vertex
-// of another piece at that place; only vertices on a free edge can answer,
-// so the lookup needs no search structure over the whole pieces.
+// of each other piece at that place; only vertices on a free edge can
+// answer, so the lookup needs no search structure over the whole pieces.
 class BorderVertexGrid {
 public:
-    explicit BorderVertexGrid(double cell) : m_Cell(cell) {}
+    BorderVertexGrid(double cell, size_t pieces) : m_Cell(cell), m_Best(pieces, 0.0) {}
 
-    void Add(const PieceRecord* piece, GVertex1* v)
+    void Add(size_t piece, GVertex1* v)
     {
         GridCellKey k;
         if (GridCellKey::Of(*v, m_Cell, k))
             m_Cells[k].push_back({piece, v});
     }
 
-    // The vertex of piece nearest p within radius, or null.
-    GVertex1* Near(const PieceRecord* piece, const GPointDouble& p, float radius) const
+    // For every piece, its vertex nearest p within radius, or null: the
+    // cells around p are read once for all the pieces, each piece's answer
+    // the one a search of that piece alone would give.
+    void NearEach(const GPointDouble& p, float radius, std::vector<GVertex1*>& found)
     {
+        found.assign(m_Best.size(), nullptr);
         GridCellKey c;
         if (!GridCellKey::Of(p, m_Cell, c))
-            return nullptr;
+            return;
         const float bound = radius * radius;
-        GVertex1* found = nullptr;
-        double best = 0.0;
         for (long long dx = -1; dx <= 1; ++dx)
             for (long long dy = -1; dy <= 1; ++dy)
                 for (long long dz = -1; dz <= 1; ++dz) {
                     const auto it = m_Cells.find(GridCellKey{c.x + dx, c.y + dy, c.z + dz});
                     if (it == m_Cells.end())
                         continue;
-                    for (const auto& [owner, v] : it->second) {
-                        if (owner != piece)
-                            continue;
+                    for (const auto& [piece, v] : it->second) {
                         const double q = GPointDouble::DistSquare(*v, p);
-                        if (static_cast<float>(q) < bound && (!found || q < best)) {
-                            found = v;
-                            best = q;
+                        if (static_cast<float>(q) < bound && (!found[piece] || q < m_Best[piece])) {
+                            found[piece] = v;
+                            m_Best[piece] = q;
                         }
                     }
                 }
-        return found;
     }
 
 private:
     double m_Cell;
-    std::unordered_map<GridCellKey, std::vector<std::pair<const PieceRecord*, GVertex1*>>, GridCellKey::Hash> m_Cells;
+    std::vector<double> m_Best;
+    std::unordered_map<GridCellKey, std::vector<std::pair<size_t, GVertex1*>>, GridCellKey::Hash> m_Cells;
 };
 
 // Drops the inner points that lie on the line through their kept
@@ -664,8 +664,11 @@ namespace {
 // A copy without the source's search structure, which the operation does
 // not use: it builds its own over the copy. The source's structure (once
 // any build of it is done) is set aside while the copy is made, which
-// would otherwise map it onto the copy, and put back.
-std::unique_ptr<GPolyhedron> PlainCopy(const GPolyhedron& source)
+// would otherwise map it onto the copy, and put back. Turned when asked
+// (triangles and vertices, their normals with them) in the same pass: the
+// common part and the difference turn their inputs, and a second pass over
+// every triangle would cost them what the union does not pay.
+std::unique_ptr<GPolyhedron> PlainCopy(const GPolyhedron& source, bool invert)
 {
     auto& mesh = const_cast<GPolyhedron&>(source);
     struct SetAside {
@@ -674,7 +677,11 @@ std::unique_ptr<GPolyhedron> PlainCopy(const GPolyhedron& source)
         ~SetAside() { mesh.m_Search = search; }
     } aside{mesh, static_cast<GTriangle1Search*>(mesh.OptimStruct(2, 1, nullptr))};
     mesh.m_Search = nullptr;
-    return std::make_unique<GPolyhedron>(source);
+    if (!invert)
+        return std::make_unique<GPolyhedron>(source);
+    auto copy = std::make_unique<GPolyhedron>();
+    copy->AssignInverted(source, 3);
+    return copy;
 }
 
 // The copy of one input that the operation cuts: turned when asked, its
@@ -686,9 +693,7 @@ std::unique_ptr<GPolyhedron> PlainCopy(const GPolyhedron& source)
 // those near the other mesh and the cut lines.
 std::unique_ptr<GPolyhedron> PreparedCopy(const GPolyhedron& source, bool invert)
 {
-    std::unique_ptr<GPolyhedron> copy = PlainCopy(source);
-    if (invert)
-        copy->Invert(3);
+    std::unique_ptr<GPolyhedron> copy = PlainCopy(source, invert);
     copy->OptimStruct(0, 0, nullptr);
     copy->FlatTriangleRepair(0.0f);
     GTriangle1SearchOctree::AttachOverBox(*copy, true);
@@ -785,7 +790,6 @@ TableSimpleOf<GPolyhedron>* BooleanOfInputs(const GPolyhedron& a, const GPolyhed
     // structures; otherwise their free-edge vertices go into a grid.
     std::vector<GTriangle1*> allBorder;
     const bool byGrid = accuracy > 0.0f;
-    BorderVertexGrid grid(byGrid ? accuracy : 1.0);
     for (int tag = 0; tag < 2; ++tag) {
         TableSimpleOf<GPolyhedron>* table = tag == 0 ? work.piecesA : work.piecesB;
         for (unsigned long i = 0; i < table->m_Count; ++i) {
@@ -795,8 +799,10 @@ TableSimpleOf<GPolyhedron>* BooleanOfInputs(const GPolyhedron& a, const GPolyhed
             work.pieces.emplace_back();
             work.pieces.back().mesh = piece;
             work.pieces.back().tag = tag;
+            work.pieces.back().index = work.pieces.size() - 1;
         }
     }
+    BorderVertexGrid grid(byGrid ? accuracy : 1.0, work.pieces.size());
     for (PieceRecord& p : work.pieces) {
         // The triangles with a free edge, listed on the workers: few of a
         // piece's triangles, and the others need not be read here again.
@@ -821,7 +827,7 @@ TableSimpleOf<GPolyhedron>* BooleanOfInputs(const GPolyhedron& a, const GPolyhed
                 for (GVertex1* v : {t->m_Vertex[i], t->m_Vertex[(i + 1) % 3]}) {
                     VertexRecord& vr = work.VertexOf(v);
                     if (byGrid && vr.triangles.empty())
-                        grid.Add(&p, v);
+                        grid.Add(p.index, v);
                     if (vr.triangles.empty() || vr.triangles.back() != t)
                         vr.triangles.push_back(t);
                 }
@@ -835,6 +841,7 @@ TableSimpleOf<GPolyhedron>* BooleanOfInputs(const GPolyhedron& a, const GPolyhed
         p.boxed = p.mesh->GetBoundingBox(p.lo, p.hi, 0) == 0;
     progress.RecalculateRatio(static_cast<unsigned int>(2 * allBorder.size() + 1));
     PieceChooser chooser(work.pieces, accuracy);
+    std::vector<GVertex1*> nearOf;  // each piece's vertex at the edge's start, by the grid
     for (PieceRecord& p : work.pieces) {
         for (GTriangle1* t : p.border) {
             progress.Progress(1, 2);
@@ -845,6 +852,7 @@ TableSimpleOf<GPolyhedron>* BooleanOfInputs(const GPolyhedron& a, const GPolyhed
                 e->state = 1;
                 chooser.w1.push_back(e);
                 p.edges.push_back(e);
+                bool looked = false;
                 for (PieceRecord& q : work.pieces) {
                     if (&q == &p)
                         continue;
@@ -855,7 +863,11 @@ TableSimpleOf<GPolyhedron>* BooleanOfInputs(const GPolyhedron& a, const GPolyhed
                     if (e->start.x < lo.x || e->start.x > hi.x || e->start.y < lo.y || e->start.y > hi.y ||
                         e->start.z < lo.z || e->start.z > hi.z)
                         continue;
-                    GVertex1* v = byGrid ? grid.Near(&q, e->start, accuracy) : q.mesh->GetVertexNear(accuracy, e->start);
+                    if (byGrid && !looked) {
+                        grid.NearEach(e->start, accuracy, nearOf);
+                        looked = true;
+                    }
+                    GVertex1* v = byGrid ? nearOf[q.index] : q.mesh->GetVertexNear(accuracy, e->start);
                     if (!v || !RecordOf(v))
                         continue;
                     for (GTriangle1* t2 : RecordOf(v)->triangles) {

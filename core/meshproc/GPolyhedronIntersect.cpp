@@ -849,20 +849,40 @@ TableSimpleOf<GMultiLine>* GPolyhedron::Intersect(const GPolyhedron& first, GPol
             return nullptr;
 
         // The first mesh's triangles in the overlapping leaves, in table
-        // order, each once.
+        // order, each once. The leaves are stamped on the workers (a
+        // triangle in several leaves takes the same stamp from each, and a
+        // stamp is written atomically) once one stamp check has brought the
+        // mesh's stamp generation up to date, so that the slices' checks
+        // only read it. A triangle that names another mesh, whose check
+        // could update that mesh, sends the stamping back here.
         const unsigned long stamp = NewVisitStamp();
-        for (VoxOcUtil3D::Node* leaf : leaves) {
-            if (!leaf || leaf->kind == VoxOcUtil3D::Inner)
-                continue;
-            if (leaf->kind == VoxOcUtil3D::SingleLeaf) {
-                if (leaf->Element())
-                    static_cast<GTriangle1*>(leaf->Element())->SetVisitStamp(stamp);
-                continue;
+        if (a.m_Triangles.GetCount() != 0)
+            a.m_Triangles.GetAt(0)->IsVisited(stamp);
+        std::atomic<bool> foreign{false};
+        auto stampLeaves = [&](std::size_t lb, std::size_t le, bool here) {
+            for (std::size_t l = lb; l < le; ++l) {
+                VoxOcUtil3D::Node* leaf = leaves[l];
+                if (!leaf || leaf->kind == VoxOcUtil3D::Inner)
+                    continue;
+                auto mark = [&](GTriangle1* t) {
+                    if (here || t->m_Poly == &a)
+                        t->SetVisitStamp(stamp);
+                    else
+                        foreign.store(true, std::memory_order_relaxed);
+                };
+                if (leaf->kind == VoxOcUtil3D::SingleLeaf) {
+                    if (leaf->Element())
+                        mark(static_cast<GTriangle1*>(leaf->Element()));
+                    continue;
+                }
+                TableSimple& list = leaf->TableB();
+                for (unsigned long k = 0; k < list.m_Count; ++k)
+                    mark(static_cast<GTriangle1*>(list.m_Slots[list.m_Start + k]));
             }
-            TableSimple& list = leaf->TableB();
-            for (unsigned long k = 0; k < list.m_Count; ++k)
-                static_cast<GTriangle1*>(list.m_Slots[list.m_Start + k])->SetVisitStamp(stamp);
-        }
+        };
+        VtnParallelSlices(leaves.size(), [&](std::size_t lb, std::size_t le) { stampLeaves(lb, le, false); }, 64);
+        if (foreign.load())
+            stampLeaves(0, leaves.size(), true);
         // The queries below stamp triangles of their own; with one mesh
         // passed twice they would overwrite this stamp, so the marked
         // triangles are listed first.

@@ -96,6 +96,24 @@ void ExpectSound(const GPolyhedron& mesh)
     }
 }
 
+// Every triangle of made at the position of a triangle of like: of mesh
+// made, with like's flags, and linked to the corners and neighbours of
+// like's at their positions.
+void ExpectSameLinks(const GPolyhedron& made, const GPolyhedron& like)
+{
+    ASSERT_EQ(made.m_Triangles.GetCount(), like.m_Triangles.GetCount());
+    for (unsigned long i = 0; i < like.m_Triangles.GetCount(); ++i) {
+        const GTriangle1 *s = like.m_Triangles.GetAt(i), *t = made.m_Triangles.GetAt(i);
+        ASSERT_EQ(t->m_Poly, &made);
+        ASSERT_EQ(t->m_Flags, s->m_Flags);
+        for (int k = 0; k < 3; ++k) {
+            ASSERT_EQ(t->m_Vertex[k]->m_Index, s->m_Vertex[k]->m_Index);
+            ASSERT_EQ(t->m_Neighbour[k] ? long(t->m_Neighbour[k]->m_Index) : -1L,
+                      s->m_Neighbour[k] ? long(s->m_Neighbour[k]->m_Index) : -1L);
+        }
+    }
+}
+
 class SleepyTask : public VtnThreadFunc {
 public:
     SleepyTask(GPolyhedron& mesh) : VtnThreadFunc(0.0f, nullptr), m_Mesh(mesh) {}
@@ -257,16 +275,7 @@ TEST(GPolyhedron, LargeCopyIsTheSameOnOneOrEightWorkers)
         ASSERT_EQ(copy.m_Vertices.GetCount(), src.m_Vertices.GetCount());
         ASSERT_EQ(copy.m_Triangles.GetCount(), src.m_Triangles.GetCount());
         EXPECT_EQ(topotest::Fingerprint(copy), topotest::Fingerprint(src));
-        for (unsigned long i = 0; i < src.m_Triangles.GetCount(); ++i) {
-            const GTriangle1 *s = src.m_Triangles.GetAt(i), *t = copy.m_Triangles.GetAt(i);
-            ASSERT_EQ(t->m_Poly, &copy);
-            ASSERT_EQ(t->m_Flags, s->m_Flags);
-            for (int k = 0; k < 3; ++k) {
-                ASSERT_EQ(t->m_Vertex[k]->m_Index, s->m_Vertex[k]->m_Index);
-                ASSERT_EQ(t->m_Neighbour[k] ? long(t->m_Neighbour[k]->m_Index) : -1L,
-                          s->m_Neighbour[k] ? long(s->m_Neighbour[k]->m_Index) : -1L);
-            }
-        }
+        ExpectSameLinks(copy, src);
         for (unsigned long i = 0; i < src.m_Vertices.GetCount(); ++i) {
             const GVertex1* v = copy.m_Vertices.GetAt(i);
             ASSERT_EQ(v->m_Index, i);
@@ -284,6 +293,53 @@ TEST(GPolyhedron, LargeCopyIsTheSameOnOneOrEightWorkers)
         EXPECT_EQ(copy.m_Vertices.GetAt(777)->m_Triangle, first);
     }
     VtnThreadFunc::SetNbParallel(0);
+}
+
+TEST(GPolyhedron, InvertedCopyIsTheCopyThenInvertedOnOneOrEightWorkers)
+{
+    // Large enough for slices on the workers; a flagged edge, packed
+    // normals on triangles and vertices, and the grid's border (edges
+    // without a neighbour) all go through the one pass.
+    topotest::Mesh m;
+    topotest::Grid(m, 110);
+    m.poly->m_Triangles.GetAt(9)->SetEdgeFlag(2, 1);
+    m.poly->m_Triangles.GetAt(40)->m_TextureNumber = 3;
+    m.poly->NormalCompressedUpdate(6);
+    const GPolyhedron& src = *m.poly;
+    for (unsigned char workers : {1, 8})
+        for (short flags : {0, 1, 2, 3}) {
+            SCOPED_TRACE(testing::Message() << int(workers) << " workers, flags " << flags);
+            VtnThreadFunc::SetNbParallel(workers);
+            GPolyhedron expected(src);
+            expected.Invert(flags);
+            GPolyhedron inverted;
+            inverted.AssignInverted(src, flags);
+            ASSERT_EQ(inverted.m_Vertices.GetCount(), expected.m_Vertices.GetCount());
+            ASSERT_EQ(inverted.m_Triangles.GetCount(), expected.m_Triangles.GetCount());
+            EXPECT_EQ(topotest::Fingerprint(inverted), topotest::Fingerprint(expected));
+            ExpectSameLinks(inverted, expected);
+            for (unsigned long i = 0; i < expected.m_Triangles.GetCount(); ++i) {
+                const GTriangle1 *e = expected.m_Triangles.GetAt(i), *t = inverted.m_Triangles.GetAt(i);
+                ASSERT_EQ(t->m_TextureNumber, e->m_TextureNumber);
+                for (int k = 0; k < 3; ++k)
+                    ASSERT_EQ(t->m_Normal[k], e->m_Normal[k]);
+            }
+            for (unsigned long i = 0; i < expected.m_Vertices.GetCount(); ++i) {
+                const GVertex1 *e = expected.m_Vertices.GetAt(i), *v = inverted.m_Vertices.GetAt(i);
+                signed char ne[3] = {0, 0, 0}, nv[3] = {0, 0, 0};
+                ASSERT_EQ(v->NormalCompressedGet(nv), e->NormalCompressedGet(ne));
+                ASSERT_EQ(v->NormalCompressedType(), e->NormalCompressedType());
+                for (int k = 0; k < 3; ++k)
+                    ASSERT_EQ(nv[k], ne[k]) << i;
+                ASSERT_EQ(v->m_Triangle->m_Index, e->m_Triangle->m_Index);
+            }
+        }
+    VtnThreadFunc::SetNbParallel(0);
+    // Onto itself it is the inversion alone.
+    GPolyhedron expected(src);
+    expected.Invert(3);
+    m.poly->AssignInverted(*m.poly, 3);
+    EXPECT_EQ(topotest::Fingerprint(*m.poly), topotest::Fingerprint(expected));
 }
 
 TEST(GPolyhedron, CopyRefusesACornerThatIsNotInTheSourceMesh)
