@@ -35,6 +35,15 @@ GTriangle1::GTriangle1(GPolyhedron* poly, GVertex1* v0, GVertex1* v1, GVertex1* 
 {
 }
 
+GTriangle1::GTriangle1(GPolyhedron* poly, GVertex1* v0, GVertex1* v1, GVertex1* v2, GTriangle1* n0, GTriangle1* n1,
+                       GTriangle1* n2)
+    : GTriangle1(poly, v0, v1, v2)
+{
+    uint32_t clear, set;
+    LinkThree(n0, n1, n2, clear, set);
+    m_Flags = (m_Flags & ~clear) | set;
+}
+
 GTriangle1::~GTriangle1()
 {
     try {
@@ -60,11 +69,12 @@ void GTriangle1::StoreFlags(uint32_t clearMask, uint32_t setBits)
 
 // ---------------------------------------------------------------- links
 
-void GTriangle1::SetNeighbours(GTriangle1* n0, GTriangle1* n1, GTriangle1* n2)
+void GTriangle1::LinkThree(GTriangle1* n0, GTriangle1* n1, GTriangle1* n2, uint32_t& clear, uint32_t& set)
 {
     m_Neighbour[0] = n0;
     m_Neighbour[1] = n1;
     m_Neighbour[2] = n2;
+    clear = set = 0;
     for (long i = 0; i < 3; ++i) {
         GTriangle1* n = m_Neighbour[i];
         if (!n)
@@ -78,8 +88,18 @@ void GTriangle1::SetNeighbours(GTriangle1* n0, GTriangle1* n1, GTriangle1* n2)
             continue;
         }
         n->m_Neighbour[j] = this;
-        SetEdgeFlag(static_cast<short>(i), n->GetEdgeFlag(static_cast<short>(j)));
+        clear |= EdgeFlagBit(i);
+        if (n->LoadFlags() & EdgeFlagBit(j))
+            set |= EdgeFlagBit(i);
     }
+}
+
+void GTriangle1::SetNeighbours(GTriangle1* n0, GTriangle1* n1, GTriangle1* n2)
+{
+    uint32_t clear, set;
+    LinkThree(n0, n1, n2, clear, set);
+    if (clear)
+        StoreFlags(clear, set);
 }
 
 long GTriangle1::LinkNeighbour(long edge, GTriangle1* n, bool reciprocal, short flagCopy)

@@ -38,6 +38,12 @@ public:
     GTriangle1();
     // Mesh and corners set; the triangle is not registered in the mesh.
     GTriangle1(GPolyhedron* poly, GVertex1* v0, GVertex1* v1, GVertex1* v2);
+    // The same, then linked to n0, n1, n2 as SetNeighbours links them; the
+    // flags are written plainly, since no other thread can see the triangle
+    // yet (an atomic update of a record just allocated would wait for its
+    // line to arrive).
+    GTriangle1(GPolyhedron* poly, GVertex1* v0, GVertex1* v1, GVertex1* v2, GTriangle1* n0, GTriangle1* n1,
+               GTriangle1* n2);
     // Clears every slot of the neighbours that points to this triangle.
     ~GTriangle1();
     GTriangle1(const GTriangle1&) = delete;
@@ -241,6 +247,9 @@ private:
     // Brings the owning mesh's stamps up to the current generation.
     void CheckStampGeneration();
     void StoreFlags(uint32_t clearMask, uint32_t setBits);
+    // The links of SetNeighbours; the flag bits of the edges linked go to
+    // clear, the neighbours' values of them to set.
+    void LinkThree(GTriangle1* n0, GTriangle1* n1, GTriangle1* n2, uint32_t& clear, uint32_t& set);
 };
 
 // Nine 8-byte words (position, corners, links, work link, mesh) and 8 bytes

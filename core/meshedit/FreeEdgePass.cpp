@@ -12,6 +12,10 @@
 namespace {
 
 constexpr unsigned long kChunk = 16384;
+// Records asked for this many places ahead of the test: a thread then has
+// more reads in flight than the processor's own prefetching gives it
+// (about a tenth off the pass on the 15-core virtual machine).
+constexpr unsigned long kAhead = 32;
 
 }  // namespace
 
@@ -42,15 +46,24 @@ void FreeEdgePass::Claim()
             // The slots page run by page run, as plain arrays, and the three
             // links tested together: one branch a triangle, and that one
             // almost never taken.
+            auto test = [&](unsigned long i, void* const* slot) {
+                const GTriangle1* t = static_cast<const GTriangle1*>(*slot);
+                if ((t->m_Neighbour[0] == nullptr) | (t->m_Neighbour[1] == nullptr) | (t->m_Neighbour[2] == nullptr))
+                    out.push_back(i);
+            };
             for (unsigned long i = begin; i < end;) {
                 unsigned long run = 0;
                 void* const* slot = m_Mesh.m_Triangles.GetSlotRun(i, run);
-                for (const unsigned long last = std::min(end, i + run); i < last; ++i, ++slot) {
-                    const GTriangle1* t = static_cast<const GTriangle1*>(*slot);
-                    if ((t->m_Neighbour[0] == nullptr) | (t->m_Neighbour[1] == nullptr) |
-                        (t->m_Neighbour[2] == nullptr))
-                        out.push_back(i);
+                const unsigned long last = std::min(end, i + run);
+                // The links (bytes 32 to 56) may lie across two lines.
+                for (const unsigned long ahead = last > i + kAhead ? last - kAhead : i; i < ahead; ++i, ++slot) {
+                    const char* record = static_cast<const char*>(slot[kAhead]);
+                    __builtin_prefetch(record + 32);
+                    __builtin_prefetch(record + 55);
+                    test(i, slot);
                 }
+                for (; i < last; ++i, ++slot)
+                    test(i, slot);
             }
         } catch (const std::bad_alloc&) {
             m_Refused.store(true, std::memory_order_relaxed);

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <vector>
 
@@ -230,6 +231,7 @@ public:
     VtnContTriExtNode* Best(const VtnContTriExtNode* start, double wall)
     {
         return First(m_Heap, start, [&](const VtnContTriExtNode* s) {
+            AskForTriangles(s);
             return HoleEarIsClear(s, wall, Grid(), Edges()) != 0 && !JoinedElsewhere(s);
         });
     }
@@ -246,8 +248,10 @@ public:
                     m_AnyHeap.push_back(Entry{Key(m_Slots[i]), i, m_Slots[i].stamp});
             std::make_heap(m_AnyHeap.begin(), m_AnyHeap.end(), Lower);
         }
-        return First(m_AnyHeap, start,
-                     [&](const VtnContTriExtNode* s) { return DiagonalIsNew(s) != 0 && !JoinedElsewhere(s); });
+        return First(m_AnyHeap, start, [&](const VtnContTriExtNode* s) {
+            AskForTriangles(s);
+            return DiagonalIsNew(s) != 0 && !JoinedElsewhere(s);
+        });
     }
 
     // HoleEarDiagonalIsNew(p) on the loop as it is now.
@@ -278,6 +282,17 @@ public:
     }
 
 private:
+    // The two triangles a cut at s links the new one to, asked for while s
+    // is tested: most of the loop's own triangles have left the cache since
+    // the walk read them, and the link would wait for each.
+    static void AskForTriangles(const VtnContTriExtNode* s)
+    {
+        for (const GTriangle1* t : {s->m_Triangle, s->m_Next->m_Triangle})
+            if (t) {
+                __builtin_prefetch(&t->m_Vertex[0]);
+                __builtin_prefetch(&t->m_Neighbour[2]);
+            }
+    }
     const HoleLoopGrid* Grid() const { return m_Grid ? &*m_Grid : nullptr; }
     const HoleEdgeSet* Edges() const { return m_Edges; }
     // The closing edge at p exists in a fan around p's vertex that p's walk
@@ -605,6 +620,16 @@ long FillContourPiecesWithEdges(GPolyhedron& mesh, VtnContTriExtList* loop, doub
             loop->Clear();
             return 0;
         }
+    }
+    // The loop's records asked for all at once: the check of repeated
+    // positions and the first corner scores read every node's vertex and
+    // triangle, which the walk read long enough before to have mostly left
+    // the cache; read one after the other, each would wait for its miss.
+    const VtnContTriExtNode* ask = loop->GetHead();
+    for (unsigned long i = 0; i < loop->GetCount(); ++i, ask = ask->m_Next) {
+        __builtin_prefetch(ask->m_Vertex);
+        if (ask->m_Triangle)
+            __builtin_prefetch(&ask->m_Triangle->m_Vertex[0]);
     }
     long result = 1;
     RepeatedPositions seen;

@@ -42,8 +42,7 @@ GTriangle1* NewFillTriangle(GPolyhedron& mesh, GVertex1* a, GVertex1* b, GVertex
                             GTriangle1* n2, unsigned markBits, GTriangle1Search* search,
                             std::vector<GTriangle1*>* unregistered)
 {
-    auto* t = new GTriangle1(&mesh, a, b, c);
-    t->SetNeighbours(n0, n1, n2);
+    auto* t = new GTriangle1(&mesh, a, b, c, n0, n1, n2);
     if (markBits & 0x10u)
         t->SetLowBit(4, 1);
     if (markBits & 0x20u)

@@ -27,14 +27,15 @@
 // at every use. So when a shared pool's cache takes from a block, the block
 // changes to a map of its free elements (one bit each), and a cache takes
 // whole groups of free elements that fill whole lines first: lines none of
-// whose elements anyone holds. Releases into a mapped block still go onto
-// its list, exactly as into any other block; the next take from the block
-// moves them into the map.
+// whose elements anyone holds. Releases into a mapped block set their bit
+// at once, while the element is mostly still in the cache: kept on the
+// list until the next take, they would be read back one link after the
+// other, each link a miss once other work has pushed the elements out.
 struct alignas(64) BlockPool::Block {
     int32_t used;        // elements handed out
-    int32_t firstFree;   // list head: next element to hand out (-1 while full), or last released
+    int32_t firstFree;   // list head: next element to hand out (-1 while full), or last released; unused once mapped
     int32_t position;    // in the block table
-    int32_t mapped;      // elements free in the map; the others free are on the list
+    int32_t mapped;      // elements free in the map (all the free ones, once mapped)
     uint64_t* freeBits;  // the map of free elements; null while the block keeps its list
 
     // Builds the map from the list; false when the C heap refuses the map
@@ -142,16 +143,6 @@ unsigned long BlockPool::Block::TakeRun(const BlockPool& pool, void** out, unsig
     const unsigned long size = pool.m_ElementSize;
     char* area = reinterpret_cast<char*>(this) + sizeof(Block);
     uint64_t* bits = freeBits;
-    // The releases since the last take, last first: their count bounds the
-    // walk, so the link of the first (which may be stale, or unwritten when
-    // the block was full) is never read.
-    const unsigned long pending = pool.m_PerBlock - static_cast<unsigned long>(used) - static_cast<unsigned long>(mapped);
-    unsigned long f = static_cast<unsigned long>(firstFree);
-    for (unsigned long k = 0; k < pending; ++k) {
-        bits[f >> 6] |= 1ull << (f & 63);
-        if (k + 1 < pending)
-            f = static_cast<unsigned long>(ReadLink(area + f * size));
-    }
     unsigned long got = 0;
     // group elements fill whole lines (the area starts on one): 64 over the
     // largest power of two dividing the size, at most 32.
@@ -179,7 +170,7 @@ unsigned long BlockPool::Block::TakeRun(const BlockPool& pool, void** out, unsig
             bits[w] &= bits[w] - 1;
             out[got++] = area + (w * 64 + first) * size;
         }
-    mapped = static_cast<int32_t>(static_cast<unsigned long>(mapped) + pending - got);
+    mapped -= static_cast<int32_t>(got);
     return got;
 }
 
@@ -839,14 +830,20 @@ inline void BlockPool::ReleaseLocked(Block* b, char* element, bool place)
 {
     const int32_t i = static_cast<int32_t>(ElementIndex(b, element));
     bool wasFull = static_cast<unsigned long>(b->used) == m_PerBlock;
-    // A block that was full keeps the zero: its chain then has one member,
-    // whose link is never read because taking it fills the block again.
-    if (!wasFull)
-        WriteLink(element, b->firstFree);
-    else
+    if (wasFull)
         ++m_NotFull;
+    if (uint64_t* bits = b->freeBits) {
+        bits[i >> 6] |= 1ull << (i & 63);
+        ++b->mapped;
+    } else {
+        // A block that was full keeps the zero: its chain then has one
+        // member, whose link is never read because taking it fills the
+        // block again.
+        if (!wasFull)
+            WriteLink(element, b->firstFree);
+        b->firstFree = i;
+    }
     --b->used;
-    b->firstFree = i;
     m_LastFreed = b;
     if (place && b != m_Current && b->used > 0)
         TreeSet(b->position, b->used);

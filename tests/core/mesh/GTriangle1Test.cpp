@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <optional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -68,24 +69,39 @@ TEST(GTriangle1, LinkNeighbourLinksBothWaysOnlyForOppositeEdges)
     t1.m_Neighbour[2] = nullptr;
 }
 
+// Linked by SetNeighbours or made linked by the constructor: the same links,
+// back-links and flags.
 TEST(GTriangle1, SetNeighboursKeepsOnlyConsistentLinksAndTakesTheirFlags)
 {
-    Corners k;
-    GTriangle1 t1(nullptr, &k.a, &k.b, &k.c);
-    GTriangle1 good(nullptr, &k.a, &k.c, &k.d);
-    GTriangle1 across0(nullptr, &k.b, &k.a, &k.d);  // b -> a, opposite to t1's edge 0
-    GTriangle1 wrong(nullptr, &k.b, &k.c, &k.d);    // b -> c, the same way as t1's edge 1
-    good.SetEdgeFlag(0, 1);
-    t1.SetNeighbours(&across0, &wrong, &good);
-    EXPECT_EQ(t1.m_Neighbour[0], &across0);
-    EXPECT_EQ(across0.m_Neighbour[0], &t1);
-    EXPECT_EQ(t1.m_Neighbour[1], nullptr);
-    EXPECT_EQ(wrong.GetNeighbourIndex(&t1), -1);
-    EXPECT_EQ(t1.m_Neighbour[2], &good);
-    EXPECT_EQ(good.m_Neighbour[0], &t1);
-    EXPECT_EQ(t1.GetEdgeFlag(2), 1);
-    EXPECT_EQ(t1.GetNeighbourIndex(&good), 2);
-    EXPECT_EQ(t1.GetNeighbourIndex(nullptr), 1);
+    for (const bool atConstruction : {false, true}) {
+        SCOPED_TRACE(atConstruction ? "constructor" : "SetNeighbours");
+        Corners k;
+        GTriangle1 good(nullptr, &k.a, &k.c, &k.d);
+        GTriangle1 across0(nullptr, &k.b, &k.a, &k.d);  // b -> a, opposite to t1's edge 0
+        GTriangle1 wrong(nullptr, &k.b, &k.c, &k.d);    // b -> c, the same way as t1's edge 1
+        good.SetEdgeFlag(0, 1);
+        across0.SetEdgeFlag(1, 1);  // not the shared edge: its flag stays there
+        std::optional<GTriangle1> made;
+        if (atConstruction) {
+            made.emplace(nullptr, &k.a, &k.b, &k.c, &across0, &wrong, &good);
+        } else {
+            made.emplace(nullptr, &k.a, &k.b, &k.c);
+            made->SetNeighbours(&across0, &wrong, &good);
+        }
+        GTriangle1& t1 = *made;
+        EXPECT_EQ(t1.m_Neighbour[0], &across0);
+        EXPECT_EQ(across0.m_Neighbour[0], &t1);
+        EXPECT_EQ(t1.GetEdgeFlag(0), 0);
+        EXPECT_EQ(t1.m_Neighbour[1], nullptr);
+        EXPECT_EQ(wrong.GetNeighbourIndex(&t1), -1);
+        EXPECT_EQ(t1.GetEdgeFlag(1), 0);
+        EXPECT_EQ(t1.m_Neighbour[2], &good);
+        EXPECT_EQ(good.m_Neighbour[0], &t1);
+        EXPECT_EQ(t1.GetEdgeFlag(2), 1);
+        EXPECT_EQ(t1.GetNeighbourIndex(&good), 2);
+        EXPECT_EQ(t1.GetNeighbourIndex(nullptr), 1);
+        EXPECT_EQ(t1.GetLowBit(0), 1u);  // the other flags as constructed
+    }
 }
 
 TEST(GTriangle1, DestructionClearsTheNeighboursBackLinks)
