@@ -164,12 +164,8 @@ int main(int argc, char** argv)
             return 1;
         }
         GPolyhedron& mesh = *read->GetAt(0);
-        GPointDouble lo(1e300, 1e300, 1e300), hi(-1e300, -1e300, -1e300);
-        for (unsigned long i = 0; i < mesh.m_Vertices.GetCount(); ++i) {
-            const GVertex1& v = *mesh.m_Vertices[i];
-            lo = GPointDouble(std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z));
-            hi = GPointDouble(std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z));
-        }
+        GPointDouble lo, hi;
+        mesh.GetBoundingBox(lo, hi, 0);
         const GVector3 half((hi.x - lo.x) / 2, (hi.y - lo.y) / 2, (hi.z - lo.z) / 2);
         topotest::Mesh ball;
         meshedit_test::Icosphere(ball, level, half.Norm() / 3);

@@ -10,7 +10,6 @@
 #include <CGAL/Polygon_mesh_processing/self_intersections.h>
 #include <CGAL/Surface_mesh.h>
 
-#include <algorithm>
 #include <array>
 #include <cmath>
 #include <map>
@@ -139,12 +138,8 @@ TEST(BooleanOperation, AnEdgeTheOtherMeshOnlyTouchesDoesNotDecideWhichPiecesStay
         GPolyhedron::ReadExplodedPoly(VtnString(file.string().c_str()), VtnString(""), suppressed, nullptr, 8, 0.0f));
     ASSERT_NE(read.table, nullptr);
     GPolyhedron& armadillo = *read.table->GetAt(0);
-    GPointDouble lo(1e300, 1e300, 1e300), hi(-1e300, -1e300, -1e300);
-    for (unsigned long i = 0; i < armadillo.m_Vertices.GetCount(); ++i) {
-        const GVertex1& v = *armadillo.m_Vertices.GetAt(i);
-        lo = GPointDouble(std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z));
-        hi = GPointDouble(std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z));
-    }
+    GPointDouble lo, hi;
+    ASSERT_EQ(armadillo.GetBoundingBox(lo, hi, 0), 0);
     const GVector3 half((hi.x - lo.x) / 2, (hi.y - lo.y) / 2, (hi.z - lo.z) / 2);
     topotest::Mesh ball;
     meshedit_test::Icosphere(ball, 8, half.Norm() / 3);
