@@ -13,7 +13,8 @@
 // Given a closed mesh file (armadillo.off of libcgal-demo's data), the
 // operations run on it and an icosphere of the level whose radius is a
 // third of the mesh's box half-diagonal, centred off the box centre so that
-// it cuts through the surface.
+// it cuts through the surface: at 1.3, 1.1 and 0.9 half-box sizes from the
+// box's low corner, or where VTN_BENCH_BALL_AT="fx,fy,fz" says.
 //   bench_boolean_cgal [icosphere level=6] [pairs=5] [workers=0, all processors] [closed mesh.off]
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Polygon_mesh_processing/corefinement.h>
@@ -169,7 +170,13 @@ int main(int argc, char** argv)
         const GVector3 half((hi.x - lo.x) / 2, (hi.y - lo.y) / 2, (hi.z - lo.z) / 2);
         topotest::Mesh ball;
         meshedit_test::Icosphere(ball, level, half.Norm() / 3);
-        *ball.poly += GVector3(lo.x + half.x * 1.3, lo.y + half.y * 1.1, lo.z + half.z * 0.9);
+        double at[3] = {1.3, 1.1, 0.9};
+        if (const char* given = std::getenv("VTN_BENCH_BALL_AT"))
+            if (std::sscanf(given, "%lf,%lf,%lf", &at[0], &at[1], &at[2]) != 3) {
+                std::printf("VTN_BENCH_BALL_AT: three fractions fx,fy,fz expected\n");
+                return 1;
+            }
+        *ball.poly += GVector3(lo.x + half.x * at[0], lo.y + half.y * at[1], lo.z + half.z * at[2]);
         std::printf("%s (%lu triangles, %s) and an icosphere of level %d (%lu triangles); medians of %d pairs; "
                     "%u workers; load average %.1f\n",
                     argv[4], mesh.m_Triangles.GetCount(), mesh.IsClosed() ? "closed" : "open", level,

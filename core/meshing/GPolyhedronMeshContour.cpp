@@ -373,7 +373,9 @@ void GPolyhedron::SurfaceMeshContourCore(GCloud* cloud, GPolyhedron* mesh, Table
     std::vector<uint32_t> cloudOrder;
     if (cloud && !onDisk)
         cloudOrder = VtnShuffle::Permutation(cloudCount, run.shuffleState);
-    const std::vector<uint32_t> contourOrder = VtnShuffle::Permutation(contour.size(), run.shuffleState);
+    const std::vector<uint32_t> contourOrder =
+        VtnShuffle::Permutation(contour.size(), run.shuffleState, run.orderRound);
+    run.constraintResult = 0;
 
     // The mesh's own search structure, detached for the run, or one of the run.
     GTriangle1Search* own = static_cast<GTriangle1Search*>(mesh->OptimStruct(2, 0, nullptr));
@@ -423,8 +425,9 @@ void GPolyhedron::SurfaceMeshContourCore(GCloud* cloud, GPolyhedron* mesh, Table
                 if (i < nc) {
                     insertContour(i, 3);
                     if (i + 1 == nc)
-                        mesh->InsertConstraintContours(lines, nullptr, search, static_cast<short>(crossing),
-                                                       static_cast<short>(collinear), regionMode, run.accuracy);
+                        run.constraintResult = mesh->InsertConstraintContours(
+                            lines, nullptr, search, static_cast<short>(crossing), static_cast<short>(collinear),
+                            regionMode, run.accuracy);
                 }
                 if (i < cloudCount)
                     insertCloud(i);
@@ -433,8 +436,9 @@ void GPolyhedron::SurfaceMeshContourCore(GCloud* cloud, GPolyhedron* mesh, Table
             for (unsigned long i = 0; i < nc; ++i)
                 insertContour(i, 0);
             if (nc)
-                mesh->InsertConstraintContours(lines, nullptr, nullptr, static_cast<short>(crossing),
-                                               static_cast<short>(collinear), regionMode, run.accuracy);
+                run.constraintResult = mesh->InsertConstraintContours(
+                    lines, nullptr, nullptr, static_cast<short>(crossing), static_cast<short>(collinear),
+                    regionMode, run.accuracy);
             for (unsigned long i = 0; i < cloudCount; ++i)
                 insertCloud(i);
         }

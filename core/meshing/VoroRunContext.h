@@ -20,6 +20,14 @@ struct VTNCORE_API VoroRunContext {
     // Direction meshing: the insertion-order generator (reset to its seed
     // before each permutation, see VtnShuffle).
     uint32_t shuffleState = 125698458u;
+    // A cut along constraint lines run again: 0 the first run, in the fixed
+    // order; each further round inserts the lines' points in another fixed
+    // order (see VtnShuffle::Permutation).
+    unsigned orderRound = 0;
+
+    // What the run reports back: 1 when a cut along constraint lines left
+    // some segment unmade (the regions on its two sides then meet), else 0.
+    long constraintResult = 0;
 
     // The library's current tolerances and the calling thread's recursion
     // limit.

@@ -6,6 +6,13 @@
 
 #include "core/runtime/VtnParallelSlices.h"
 
+namespace {
+
+// How many steps of the generator a further round of Permutation skips.
+constexpr unsigned long RoundStretch = 7919;
+
+}  // namespace
+
 int VtnShuffle::Compare(uint32_t& state)
 {
     const double q = static_cast<double>(state) / 65874521.0;
@@ -20,7 +27,14 @@ int VtnShuffle::Compare(uint32_t& state)
 
 std::vector<uint32_t> VtnShuffle::Permutation(unsigned long count, uint32_t& state)
 {
+    return Permutation(count, state, 0);
+}
+
+std::vector<uint32_t> VtnShuffle::Permutation(unsigned long count, uint32_t& state, unsigned round)
+{
     state = Seed;
+    for (unsigned long k = 0; k < static_cast<unsigned long>(round) * RoundStretch; ++k)
+        Compare(state);
     std::vector<uint32_t> order(count);
     for (unsigned long i = 0; i < count; ++i)
         order[i] = static_cast<uint32_t>(i);

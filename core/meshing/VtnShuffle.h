@@ -18,6 +18,10 @@ public:
     // 0 .. count-1 in the generator's order (Fisher-Yates driven by the
     // generator); state is reset to the seed first.
     static std::vector<uint32_t> Permutation(unsigned long count, uint32_t& state);
+    // Round 0 is the permutation above; each further round starts the
+    // shuffle that many stretches of the generator later, for a run that
+    // must be made again in another order that is just as fixed.
+    static std::vector<uint32_t> Permutation(unsigned long count, uint32_t& state, unsigned round);
     // Keeps a shuffled order random between rounds but local inside each:
     // the order is cut into rounds (the first firstRound entries, then
     // rounds each as long as everything before them) and each round is

@@ -315,6 +315,48 @@ private:
     std::unordered_map<GridCellKey, std::vector<std::pair<size_t, GVertex1*>>, GridCellKey::Hash> m_Cells;
 };
 
+// Removes the short open lines that run within two accuracies of the other
+// lines all along. The intersection of two closed meshes is made of closed
+// lines; where a triangle edge grazes the other surface, two pairs of
+// triangles can give ends a little apart for one crossing, and the pair's
+// segment is then left over as a line of its own beside the closed one.
+// Cut along as well, it puts a vertex on one mesh's cut that the other
+// mesh's cut passes by, and the two cannot be sewn there.
+void DropSpurs(TableSimpleOf<GMultiLine>& lines)
+{
+    constexpr unsigned long MostPoints = 16;
+    const double near2 = 4.0 * static_cast<double>(Util1::AbsoluteAccuracyGet()) * Util1::AbsoluteAccuracyGet();
+    auto nearOther = [&](const GPointDouble& p, const GMultiLine* self) {
+        for (unsigned long i = 0; i < lines.m_Count; ++i) {
+            const GMultiLine* other = lines.GetAt(i);
+            if (other == self)
+                continue;
+            const unsigned long n = other->GetNumber();
+            for (unsigned long k = 0; k < n; ++k) {
+                const GPointDouble& a = *other->GetVertex(k);
+                if (GPointDouble::DistSquare(p, a) <= near2)
+                    return true;
+                if (k + 1 < n && Util1::SquareDistPtLine3D(p, a, *other->GetVertex(k + 1)) <= near2)
+                    return true;
+            }
+        }
+        return false;
+    };
+    for (unsigned long i = lines.m_Count; i-- > 0;) {
+        GMultiLine* line = lines.GetAt(i);
+        const unsigned long n = line->GetNumber();
+        if (line->IsClosed() || n > MostPoints || lines.m_Count < 2)
+            continue;
+        bool spur = true;
+        for (unsigned long k = 0; k < n && spur; ++k)
+            spur = nearOther(*line->GetVertex(k), line);
+        if (!spur)
+            continue;
+        lines.RemoveElm(i, 1);
+        delete line;
+    }
+}
+
 // Drops the inner points that lie on the line through their kept
 // neighbours, except those at a mesh vertex, which the cut must keep, and
 // the points within two accuracies of the last kept one: where a vertex of
@@ -386,7 +428,15 @@ void SimplifyLine(GMultiLine& line, GPolyhedron& a, GPolyhedron& b)
         kept.InsertLast(q, 0.0f);
         previous = q;
     }
-    kept.InsertLast(*line.GetVertex(n - 1), 0.0f);
+    // The same at the far end, which stays as the first point does: a knot
+    // just before the end of a closed line (where it started) otherwise
+    // leaves a segment shorter than two accuracies there.
+    const GPointDouble& end = *line.GetVertex(n - 1);
+    while (kept.GetNumber() > 1 && GPointDouble::DistSquare(previous, end) < cluster2) {
+        kept.RemoveLast();
+        previous = *kept.GetVertex(kept.GetNumber() - 1);
+    }
+    kept.InsertLast(end, 0.0f);
     line.Swap(kept);
 }
 
@@ -735,6 +785,7 @@ TableSimpleOf<GPolyhedron>* BooleanOfInputs(const GPolyhedron& a, const GPolyhed
     }
     if (!work.lines || work.lines->m_Count == 0)
         return nullptr;
+    DropSpurs(*work.lines);
     for (unsigned long i = 0; i < work.lines->m_Count; ++i)
         SimplifyLine(*work.lines->GetAt(i), *work.copyA, *work.copyB);
 
@@ -744,6 +795,18 @@ TableSimpleOf<GPolyhedron>* BooleanOfInputs(const GPolyhedron& a, const GPolyhed
         // the queue may still wait on it.
         iS3_BoolSplit splitA(work.copyA.get(), work.lines, 0.5f, sub.get());
         iS3_BoolSplit splitB(work.copyB.get(), work.lines, 0.5f, sub.get());
+        // A cut that leaves a segment unmade (a rare run of nearly aligned
+        // points along a slight bend of the surface can fold the triangles
+        // around one of them) is made again on a fresh copy: the lines were
+        // computed on copies equal to it.
+        splitA.m_Recopy = [&] {
+            work.copyA = PreparedCopy(a, invertA);
+            return work.copyA.get();
+        };
+        splitB.m_Recopy = [&] {
+            work.copyB = PreparedCopy(b, invertB);
+            return work.copyB.get();
+        };
         {
             // Each split on a thread of its own, outside the pool, where the
             // cut's rounds of slices (the zone cleared around the lines, the

@@ -38,6 +38,7 @@ namespace PMP = CGAL::Polygon_mesh_processing;
 struct Result {
     std::unique_ptr<TableSimpleOf<GPolyhedron>, void (*)(TableSimpleOf<GPolyhedron>*)> table{
         nullptr, [](TableSimpleOf<GPolyhedron>* t) { GPolyhedron::DestroyTable(t, 1); }};
+    Result() = default;
     explicit Result(TableSimpleOf<GPolyhedron>* t) { table.reset(t); }
     double Volume() const
     {
@@ -125,31 +126,100 @@ TEST(BooleanOperation, UnionAndCommonPartOfTwoSpheresMatchTheLensAndCgal)
     EXPECT_EQ(meshedit_test::Integrity(*s.a.poly), 0);
 }
 
+// The scanned armadillo and an icosphere of the given level cutting it, its
+// centre at the given fractions of the half-box from the box's low corner;
+// null armadillo when the file was not fetched.
+struct ArmadilloAndBall {
+    Result read;
+    topotest::Mesh ball;
+    GPolyhedron* armadillo = nullptr;
+
+    explicit ArmadilloAndBall(int level, const GVector3& at = GVector3(1.3, 1.1, 0.9))
+    {
+        const auto file = reduce_test::TestData("armadillo.off");
+        if (file.empty())
+            return;
+        long suppressed = 0;
+        read = Result(GPolyhedron::ReadExplodedPoly(VtnString(file.string().c_str()), VtnString(""), suppressed,
+                                                    nullptr, 8, 0.0f));
+        if (!read.table || read.table->m_Count == 0)
+            return;
+        armadillo = read.table->GetAt(0);
+        GPointDouble lo, hi;
+        if (armadillo->GetBoundingBox(lo, hi, 0) != 0) {
+            armadillo = nullptr;
+            return;
+        }
+        const GVector3 half((hi.x - lo.x) / 2, (hi.y - lo.y) / 2, (hi.z - lo.z) / 2);
+        meshedit_test::Icosphere(ball, level, half.Norm() / 3);
+        *ball.poly += GVector3(lo.x + half.x * at.x, lo.y + half.y * at.y, lo.z + half.z * at.z);
+    }
+};
+
 TEST(BooleanOperation, AnEdgeTheOtherMeshOnlyTouchesDoesNotDecideWhichPiecesStay)
 {
     // A fine sphere cutting the scanned armadillo grazes one of its creases:
     // at that cut edge both sides of the armadillo make the tightest pair.
     // Decided first, that edge kept the whole armadillo as the common part.
-    const auto file = reduce_test::TestData("armadillo.off");
-    if (file.empty())
+    ArmadilloAndBall scene(8);
+    if (!scene.armadillo)
         GTEST_SKIP() << "armadillo.off is fetched by ./test.sh";
-    long suppressed = 0;
-    Result read(
-        GPolyhedron::ReadExplodedPoly(VtnString(file.string().c_str()), VtnString(""), suppressed, nullptr, 8, 0.0f));
-    ASSERT_NE(read.table, nullptr);
-    GPolyhedron& armadillo = *read.table->GetAt(0);
-    GPointDouble lo, hi;
-    ASSERT_EQ(armadillo.GetBoundingBox(lo, hi, 0), 0);
-    const GVector3 half((hi.x - lo.x) / 2, (hi.y - lo.y) / 2, (hi.z - lo.z) / 2);
-    topotest::Mesh ball;
-    meshedit_test::Icosphere(ball, 8, half.Norm() / 3);
-    *ball.poly += GVector3(lo.x + half.x * 1.3, lo.y + half.y * 1.1, lo.z + half.z * 0.9);
-
-    Result common(GPolyhedron::BooleanCommon(armadillo, *ball.poly, nullptr));
+    Result common(GPolyhedron::BooleanCommon(*scene.armadillo, *scene.ball.poly, nullptr));
     ASSERT_NE(common.table, nullptr);
     EXPECT_TRUE(common.Closed());
     // CGAL's corefinement of the same meshes: 71059.052.
     EXPECT_NEAR(common.Volume(), 71059.052, 1e-4 * 71059.052);
+}
+
+TEST(BooleanOperation, ACutThatLeavesASegmentUnmadeIsMadeAgainInAnotherOrder)
+{
+    // In both cases the line runs within 0.002 of one of the armadillo's
+    // edges, across which its faces bend by 1.2 degrees; the cut points on
+    // either side, inserted in the fixed order, folded the triangles around
+    // one of them, a segment could not be made, and the two sides of the
+    // cut stayed one piece: no result. Volumes: CGAL's corefinement.
+    struct Case {
+        int level;
+        bool unite;
+        double volume;
+    };
+    for (const Case& c : {Case{7, false, 71057.409}, Case{8, true, 399072.101}}) {
+        SCOPED_TRACE(c.level);
+        ArmadilloAndBall scene(c.level);
+        if (!scene.armadillo)
+            GTEST_SKIP() << "armadillo.off is fetched by ./test.sh";
+        Result r(c.unite ? GPolyhedron::BooleanAdd(*scene.armadillo, *scene.ball.poly, nullptr)
+                         : GPolyhedron::BooleanCommon(*scene.armadillo, *scene.ball.poly, nullptr));
+        ASSERT_NE(r.table, nullptr);
+        EXPECT_EQ(r.table->m_Count, 1u);
+        EXPECT_TRUE(r.Closed());
+        EXPECT_NEAR(r.Volume(), c.volume, 1e-4 * c.volume);
+    }
+}
+
+TEST(BooleanOperation, KnotsAndShortSideLinesOfTheIntersectionDoNotLeaveHoles)
+{
+    // Where an edge of one mesh grazes the other surface, the intersection
+    // can come with a two-point line beside the closed one (level 7), or
+    // with a knot of points closer than two accuracies just before the end
+    // of a closed line (level 8). Cut along as they came, both left a
+    // three-edge hole between the two meshes' parts. Volumes: CGAL's
+    // corefinement.
+    struct Case {
+        int level;
+        GVector3 at;
+        double volume;
+    };
+    for (const Case& c : {Case{7, GVector3(0.6, 1.0, 1.0), 62885.931}, Case{8, GVector3(1.25, 1.05, 0.95), 75311.669}}) {
+        SCOPED_TRACE(c.level);
+        ArmadilloAndBall scene(c.level, c.at);
+        if (!scene.armadillo)
+            GTEST_SKIP() << "armadillo.off is fetched by ./test.sh";
+        Result common(GPolyhedron::BooleanCommon(*scene.armadillo, *scene.ball.poly, nullptr));
+        ASSERT_NE(common.table, nullptr);
+        EXPECT_TRUE(common.Closed());
+        EXPECT_NEAR(common.Volume(), c.volume, 1e-4 * c.volume);
+    }
 }
 
 TEST(BooleanOperation, AnInvertedInputGivesTheSameSolidTurnedAsItWasPassed)
