@@ -14,7 +14,9 @@
 // operations run on it and an icosphere of the level whose radius is a
 // third of the mesh's box half-diagonal, centred off the box centre so that
 // it cuts through the surface: at 1.3, 1.1 and 0.9 half-box sizes from the
-// box's low corner, or where VTN_BENCH_BALL_AT="fx,fy,fz" says.
+// box's low corner, or where VTN_BENCH_BALL_AT="fx,fy,fz" says. Level 0
+// takes a copy of the mesh itself instead, moved by (fx - 1, fy - 1, fz - 1)
+// half-box sizes: two overlapping scans of one object.
 //   bench_boolean_cgal [icosphere level=6] [pairs=5] [workers=0, all processors] [closed mesh.off]
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Polygon_mesh_processing/corefinement.h>
@@ -169,18 +171,28 @@ int main(int argc, char** argv)
         mesh.GetBoundingBox(lo, hi, 0);
         const GVector3 half((hi.x - lo.x) / 2, (hi.y - lo.y) / 2, (hi.z - lo.z) / 2);
         topotest::Mesh ball;
-        meshedit_test::Icosphere(ball, level, half.Norm() / 3);
+        if (level > 0)
+            meshedit_test::Icosphere(ball, level, half.Norm() / 3);
         double at[3] = {1.3, 1.1, 0.9};
         if (const char* given = std::getenv("VTN_BENCH_BALL_AT"))
             if (std::sscanf(given, "%lf,%lf,%lf", &at[0], &at[1], &at[2]) != 3) {
                 std::printf("VTN_BENCH_BALL_AT: three fractions fx,fy,fz expected\n");
                 return 1;
             }
-        *ball.poly += GVector3(lo.x + half.x * at[0], lo.y + half.y * at[1], lo.z + half.z * at[2]);
-        std::printf("%s (%lu triangles, %s) and an icosphere of level %d (%lu triangles); medians of %d pairs; "
-                    "%u workers; load average %.1f\n",
-                    argv[4], mesh.m_Triangles.GetCount(), mesh.IsClosed() ? "closed" : "open", level,
-                    ball.poly->m_Triangles.GetCount(), pairs, VtnThreadFunc::GetNbParallel(), LoadAverage());
+        if (level > 0) {
+            *ball.poly += GVector3(lo.x + half.x * at[0], lo.y + half.y * at[1], lo.z + half.z * at[2]);
+            std::printf("%s (%lu triangles, %s) and an icosphere of level %d (%lu triangles); medians of %d pairs; "
+                        "%u workers; load average %.1f\n",
+                        argv[4], mesh.m_Triangles.GetCount(), mesh.IsClosed() ? "closed" : "open", level,
+                        ball.poly->m_Triangles.GetCount(), pairs, VtnThreadFunc::GetNbParallel(), LoadAverage());
+        } else {
+            ball.poly = new GPolyhedron(mesh);
+            *ball.poly += GVector3(half.x * (at[0] - 1), half.y * (at[1] - 1), half.z * (at[2] - 1));
+            std::printf("%s (%lu triangles, %s) and its copy moved by (%.2f, %.2f, %.2f) half-box sizes; medians of "
+                        "%d pairs; %u workers; load average %.1f\n",
+                        argv[4], mesh.m_Triangles.GetCount(), mesh.IsClosed() ? "closed" : "open", at[0] - 1,
+                        at[1] - 1, at[2] - 1, pairs, VtnThreadFunc::GetNbParallel(), LoadAverage());
+        }
         Compare("union", mesh, *ball.poly, true, pairs);
         Compare("intersection", mesh, *ball.poly, false, pairs);
         std::printf("load average at the end %.1f; peak memory %ld MB\n", LoadAverage(), PeakMegabytes());

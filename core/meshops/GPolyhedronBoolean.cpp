@@ -359,10 +359,13 @@ void DropSpurs(TableSimpleOf<GMultiLine>& lines)
 
 // Drops the inner points that lie on the line through their kept
 // neighbours, except those at a mesh vertex, which the cut must keep, and
-// the points within two accuracies of the last kept one: where a vertex of
+// the points within five accuracies of the last kept one: where a vertex of
 // one mesh lies within the accuracy of the other surface, the segments'
 // snapped ends make a knot of points that folds back on itself there, and
-// the cut cannot follow a fold finer than the accuracy. A kept point within
+// the cut cannot follow a fold of a few accuracies (the two meshes' cuts
+// then take the knot's points in different ways, and a sliver hole stays
+// between them where they are sewn; knots 2 to 5 accuracies wide were
+// seen where an edge grazes the other surface). A kept point within
 // the accuracy of a vertex of either mesh is moved onto it, so that the cut
 // passes through that vertex rather than beside it (a vertex within the
 // accuracy of the other surface but more than the accuracy from its twin on
@@ -374,7 +377,7 @@ void SimplifyLine(GMultiLine& line, GPolyhedron& a, GPolyhedron& b)
         return;
     const float accuracy = Util1::AbsoluteAccuracyGet();
     const double accuracy2 = static_cast<double>(accuracy) * accuracy;
-    const double cluster2 = 4.0 * accuracy2;
+    const double cluster2 = 25.0 * accuracy2;
     // Each inner point's vertex within the accuracy on either mesh, asked
     // for on the workers (the searches are only read; the first point's,
     // asked for here, completes any cell a search still had to build).
@@ -430,7 +433,7 @@ void SimplifyLine(GMultiLine& line, GPolyhedron& a, GPolyhedron& b)
     }
     // The same at the far end, which stays as the first point does: a knot
     // just before the end of a closed line (where it started) otherwise
-    // leaves a segment shorter than two accuracies there.
+    // leaves a segment shorter than five accuracies there.
     const GPointDouble& end = *line.GetVertex(n - 1);
     while (kept.GetNumber() > 1 && GPointDouble::DistSquare(previous, end) < cluster2) {
         kept.RemoveLast();

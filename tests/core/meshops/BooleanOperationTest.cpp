@@ -200,17 +200,18 @@ TEST(BooleanOperation, ACutThatLeavesASegmentUnmadeIsMadeAgainInAnotherOrder)
 TEST(BooleanOperation, KnotsAndShortSideLinesOfTheIntersectionDoNotLeaveHoles)
 {
     // Where an edge of one mesh grazes the other surface, the intersection
-    // can come with a two-point line beside the closed one (level 7), or
-    // with a knot of points closer than two accuracies just before the end
-    // of a closed line (level 8). Cut along as they came, both left a
-    // three-edge hole between the two meshes' parts. Volumes: CGAL's
-    // corefinement.
+    // can come with a two-point line beside the closed one (level 7), with
+    // a knot of points closer than two accuracies just before the end of a
+    // closed line (level 8), or with a knot twice as wide (2.07e-5, last
+    // case). Cut along as they came, all three left a three-edge hole
+    // between the two meshes' parts. Volumes: CGAL's corefinement.
     struct Case {
         int level;
         GVector3 at;
         double volume;
     };
-    for (const Case& c : {Case{7, GVector3(0.6, 1.0, 1.0), 62885.931}, Case{8, GVector3(1.25, 1.05, 0.95), 75311.669}}) {
+    for (const Case& c : {Case{7, GVector3(0.6, 1.0, 1.0), 62885.931}, Case{8, GVector3(1.25, 1.05, 0.95), 75311.669},
+                          Case{8, GVector3(0.65, 1.35, 0.85), 83966.136}}) {
         SCOPED_TRACE(c.level);
         ArmadilloAndBall scene(c.level, c.at);
         if (!scene.armadillo)
