@@ -325,18 +325,51 @@ private:
 void DropSpurs(TableSimpleOf<GMultiLine>& lines)
 {
     constexpr unsigned long MostPoints = 16;
-    const double near2 = 4.0 * static_cast<double>(Util1::AbsoluteAccuracyGet()) * Util1::AbsoluteAccuracyGet();
-    auto nearOther = [&](const GPointDouble& p, const GMultiLine* self) {
-        for (unsigned long i = 0; i < lines.m_Count; ++i) {
-            const GMultiLine* other = lines.GetAt(i);
-            if (other == self)
+    auto candidate = [&](const GMultiLine* line) { return !line->IsClosed() && line->GetNumber() <= MostPoints; };
+    bool any = false;
+    for (unsigned long i = 0; i < lines.m_Count && !any; ++i)
+        any = candidate(lines.GetAt(i));
+    if (!any)
+        return;
+    const double near = 2.0 * static_cast<double>(Util1::AbsoluteAccuracyGet());
+    const double near2 = near * near;
+    // The other lines' segments in runs, each with its box widened by the
+    // distance, so that a point is compared with the few runs around it.
+    // Only lines that are not candidates themselves count: two side lines
+    // next to each other do not make each other redundant.
+    constexpr unsigned long Run = 32;
+    struct Stretch {
+        const GMultiLine* line;
+        unsigned long first, last;  // segment points first .. last
+        GPointDouble lo, hi;
+    };
+    std::vector<Stretch> runs;
+    for (unsigned long i = 0; i < lines.m_Count; ++i) {
+        const GMultiLine* line = lines.GetAt(i);
+        if (candidate(line))
+            continue;
+        const unsigned long n = line->GetNumber();
+        for (unsigned long k = 0; k < n; k += Run) {
+            Stretch r{line, k, std::min(n - 1, k + Run), *line->GetVertex(k), *line->GetVertex(k)};
+            for (unsigned long m = k; m <= r.last; ++m) {
+                const GPointDouble& p = *line->GetVertex(m);
+                r.lo = GPointDouble(std::min(r.lo.x, p.x), std::min(r.lo.y, p.y), std::min(r.lo.z, p.z));
+                r.hi = GPointDouble(std::max(r.hi.x, p.x), std::max(r.hi.y, p.y), std::max(r.hi.z, p.z));
+            }
+            r.lo = GPointDouble(r.lo.x - near, r.lo.y - near, r.lo.z - near);
+            r.hi = GPointDouble(r.hi.x + near, r.hi.y + near, r.hi.z + near);
+            runs.push_back(r);
+        }
+    }
+    auto nearOther = [&](const GPointDouble& p) {
+        for (const Stretch& r : runs) {
+            if (p.x < r.lo.x || p.x > r.hi.x || p.y < r.lo.y || p.y > r.hi.y || p.z < r.lo.z || p.z > r.hi.z)
                 continue;
-            const unsigned long n = other->GetNumber();
-            for (unsigned long k = 0; k < n; ++k) {
-                const GPointDouble& a = *other->GetVertex(k);
+            for (unsigned long k = r.first; k <= r.last; ++k) {
+                const GPointDouble& a = *r.line->GetVertex(k);
                 if (GPointDouble::DistSquare(p, a) <= near2)
                     return true;
-                if (k + 1 < n && Util1::SquareDistPtLine3D(p, a, *other->GetVertex(k + 1)) <= near2)
+                if (k < r.last && Util1::SquareDistPtLine3D(p, a, *r.line->GetVertex(k + 1)) <= near2)
                     return true;
             }
         }
@@ -344,12 +377,11 @@ void DropSpurs(TableSimpleOf<GMultiLine>& lines)
     };
     for (unsigned long i = lines.m_Count; i-- > 0;) {
         GMultiLine* line = lines.GetAt(i);
-        const unsigned long n = line->GetNumber();
-        if (line->IsClosed() || n > MostPoints || lines.m_Count < 2)
+        if (!candidate(line))
             continue;
         bool spur = true;
-        for (unsigned long k = 0; k < n && spur; ++k)
-            spur = nearOther(*line->GetVertex(k), line);
+        for (unsigned long k = 0; k < line->GetNumber() && spur; ++k)
+            spur = nearOther(*line->GetVertex(k));
         if (!spur)
             continue;
         lines.RemoveElm(i, 1);
