@@ -11,6 +11,7 @@
 #include <CGAL/Surface_mesh.h>
 
 #include <array>
+#include <functional>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -220,6 +221,67 @@ TEST(BooleanOperation, KnotsAndShortSideLinesOfTheIntersectionDoNotLeaveHoles)
         ASSERT_NE(common.table, nullptr);
         EXPECT_TRUE(common.Closed());
         EXPECT_NEAR(common.Volume(), c.volume, 1e-4 * c.volume);
+    }
+}
+
+TEST(BooleanOperation, ContactsAlongEdgesFacesAndVerticesMatchCgal)
+{
+    // Solids whose surfaces meet along shared lines and planes, through
+    // each other's vertices, or at every triangle (a sphere and a turned
+    // copy of it): each union and common part is one closed solid of CGAL's
+    // volume.
+    auto turned = [](topotest::Mesh& m, double degrees) {
+        const double c = std::cos(degrees * M_PI / 180.0), s = std::sin(degrees * M_PI / 180.0);
+        for (unsigned long i = 0; i < m.poly->m_Vertices.GetCount(); ++i) {
+            GVertex1* v = m.poly->m_Vertices.GetAt(i);
+            const double x = v->x, y = v->y;
+            v->x = c * x - s * y;
+            v->y = s * x + c * y;
+        }
+    };
+    struct Case {
+        const char* name;
+        std::function<void(topotest::Mesh&, topotest::Mesh&)> make;
+    };
+    const Case cases[] = {
+        {"boxes crossing", [](topotest::Mesh& a, topotest::Mesh& b) {
+             Box(a, {0, 0, 0}, {2, 2, 2});
+             Box(b, {1, 0.5, 0.3}, {3, 2.5, 2.3});
+         }},
+        {"boxes sharing two planes and a line", [](topotest::Mesh& a, topotest::Mesh& b) {
+             Box(a, {0, 0, 0}, {2, 2, 2});
+             Box(b, {1, 1, 0}, {3, 3, 2});
+         }},
+        {"box inside, one face on the other's", [](topotest::Mesh& a, topotest::Mesh& b) {
+             Box(a, {0, 0, 0}, {2, 2, 2});
+             Box(b, {0.5, 0.5, 1}, {1.5, 1.5, 2});
+         }},
+        {"box through the sphere's vertex", [](topotest::Mesh& a, topotest::Mesh& b) {
+             meshedit_test::Icosphere(a, 4);
+             Box(b, {0.0, -0.3, -0.3}, {2, 0.3, 0.3});
+         }},
+        {"sphere and its turned copy", [&](topotest::Mesh& a, topotest::Mesh& b) {
+             meshedit_test::Icosphere(a, 4);
+             meshedit_test::Icosphere(b, 4);
+             turned(b, 10.0);
+             *b.poly += GVector3(0.01, 0.0, 0.0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        topotest::Mesh a, b;
+        c.make(a, b);
+        for (bool unite : {true, false}) {
+            Result r(unite ? GPolyhedron::BooleanAdd(*a.poly, *b.poly, nullptr)
+                           : GPolyhedron::BooleanCommon(*a.poly, *b.poly, nullptr));
+            SurfaceMesh ca = ToCgal(*a.poly), cb = ToCgal(*b.poly), reference;
+            ASSERT_TRUE(unite ? PMP::corefine_and_compute_union(ca, cb, reference)
+                              : PMP::corefine_and_compute_intersection(ca, cb, reference));
+            ASSERT_NE(r.table, nullptr) << (unite ? "union" : "common part");
+            EXPECT_EQ(r.table->m_Count, 1u);
+            EXPECT_TRUE(r.Closed());
+            EXPECT_NEAR(r.Volume(), PMP::volume(reference), 1e-5 * PMP::volume(reference));
+        }
     }
 }
 
