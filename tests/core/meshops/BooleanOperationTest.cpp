@@ -285,6 +285,40 @@ TEST(BooleanOperation, ContactsAlongEdgesFacesAndVerticesMatchCgal)
     }
 }
 
+TEST(BooleanOperation, NearlyCoincidentSurfacesGiveNoResultRatherThanAWrongOne)
+{
+    // Level-5 spheres a few thousandths apart: their surfaces cross at a
+    // fraction of a degree, and the intersection can come in open pieces
+    // with gaps up to an edge long. Cut along, they gave a whole sphere as
+    // the union and as the common part. Each result is now either CGAL's
+    // solid or none; the first two shifts give none for both operations.
+    struct Case {
+        GVector3 shift;
+        bool none;
+    };
+    for (const Case& c : {Case{GVector3(0.003, 0.002, 0.001), true}, Case{GVector3(0.008, 0.005, 0.003), true},
+                          Case{GVector3(0.003, 0.0, 0.0), false}}) {
+        SCOPED_TRACE(c.shift.x + c.shift.y);
+        topotest::Mesh a, b;
+        meshedit_test::Icosphere(a, 5);
+        meshedit_test::Icosphere(b, 5);
+        *b.poly += c.shift;
+        for (bool unite : {true, false}) {
+            Result r(unite ? GPolyhedron::BooleanAdd(*a.poly, *b.poly, nullptr)
+                           : GPolyhedron::BooleanCommon(*a.poly, *b.poly, nullptr));
+            if (c.none)
+                EXPECT_EQ(r.table, nullptr);
+            if (!r.table)
+                continue;
+            SurfaceMesh ca = ToCgal(*a.poly), cb = ToCgal(*b.poly), reference;
+            ASSERT_TRUE(unite ? PMP::corefine_and_compute_union(ca, cb, reference)
+                              : PMP::corefine_and_compute_intersection(ca, cb, reference));
+            EXPECT_TRUE(r.Closed());
+            EXPECT_NEAR(r.Volume(), PMP::volume(reference), 1e-4 * PMP::volume(reference));
+        }
+    }
+}
+
 TEST(BooleanOperation, AnInvertedInputGivesTheSameSolidTurnedAsItWasPassed)
 {
     SpherePair s(4);
