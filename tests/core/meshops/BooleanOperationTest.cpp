@@ -306,8 +306,9 @@ TEST(BooleanOperation, NearlyCoincidentSurfacesGiveNoResultRatherThanAWrongOne)
         for (bool unite : {true, false}) {
             Result r(unite ? GPolyhedron::BooleanAdd(*a.poly, *b.poly, nullptr)
                            : GPolyhedron::BooleanCommon(*a.poly, *b.poly, nullptr));
-            if (c.none)
+            if (c.none) {
                 EXPECT_EQ(r.table, nullptr);
+            }
             if (!r.table)
                 continue;
             SurfaceMesh ca = ToCgal(*a.poly), cb = ToCgal(*b.poly), reference;
