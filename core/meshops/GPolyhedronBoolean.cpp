@@ -23,6 +23,7 @@
 #include "core/mesh/SolidCheck.h"
 #include "core/meshops/iS3_BoolSplit.h"
 #include "core/polyline/GMultiLine.h"
+#include "core/polyline/LineRuns.h"
 #include "core/runtime/GVector3.h"
 #include "core/runtime/GVertex1.h"
 #include "core/runtime/E_Exception.h"
@@ -315,95 +316,6 @@ private:
     std::unordered_map<GridCellKey, std::vector<std::pair<size_t, GVertex1*>>, GridCellKey::Hash> m_Cells;
 };
 
-// The segments of some of the lines in runs, each with its box widened by
-// a distance, so that a point is compared with the few runs around it.
-class LineRuns {
-public:
-    template <class Keep>
-    LineRuns(const TableSimpleOf<GMultiLine>& lines, double distance, Keep keep) : m_Near2(distance * distance)
-    {
-        for (unsigned long i = 0; i < lines.m_Count; ++i) {
-            const GMultiLine* line = lines.GetAt(i);
-            if (!keep(line))
-                continue;
-            const unsigned long n = line->GetNumber();
-            for (unsigned long k = 0; k < n; k += Run) {
-                Stretch r{line, k, std::min(n - 1, k + Run), *line->GetVertex(k), *line->GetVertex(k)};
-                for (unsigned long m = k; m <= r.last; ++m) {
-                    const GPointDouble& p = *line->GetVertex(m);
-                    r.lo = GPointDouble(std::min(r.lo.x, p.x), std::min(r.lo.y, p.y), std::min(r.lo.z, p.z));
-                    r.hi = GPointDouble(std::max(r.hi.x, p.x), std::max(r.hi.y, p.y), std::max(r.hi.z, p.z));
-                }
-                r.lo = GPointDouble(r.lo.x - distance, r.lo.y - distance, r.lo.z - distance);
-                r.hi = GPointDouble(r.hi.x + distance, r.hi.y + distance, r.hi.z + distance);
-                m_Runs.push_back(r);
-            }
-        }
-    }
-
-    // Whether p lies within the distance of a line other than self.
-    bool Near(const GPointDouble& p, const GMultiLine* self) const
-    {
-        for (const Stretch& r : m_Runs) {
-            if (r.line == self || p.x < r.lo.x || p.x > r.hi.x || p.y < r.lo.y || p.y > r.hi.y || p.z < r.lo.z ||
-                p.z > r.hi.z)
-                continue;
-            for (unsigned long k = r.first; k <= r.last; ++k) {
-                const GPointDouble& a = *r.line->GetVertex(k);
-                if (GPointDouble::DistSquare(p, a) <= m_Near2)
-                    return true;
-                if (k < r.last && Util1::SquareDistPtLine3D(p, a, *r.line->GetVertex(k + 1)) <= m_Near2)
-                    return true;
-            }
-        }
-        return false;
-    }
-
-private:
-    static constexpr unsigned long Run = 32;
-    struct Stretch {
-        const GMultiLine* line;
-        unsigned long first, last;  // segment points first .. last
-        GPointDouble lo, hi;
-    };
-    double m_Near2;
-    std::vector<Stretch> m_Runs;
-};
-
-// Removes the short open lines that run within two accuracies of the other
-// lines all along. The intersection of two closed meshes is made of closed
-// lines; where a triangle edge grazes the other surface, two pairs of
-// triangles can give ends a little apart for one crossing, and the pair's
-// segment is then left over as a line of its own beside the closed one.
-// Cut along as well, it puts a vertex on one mesh's cut that the other
-// mesh's cut passes by, and the two cannot be sewn there.
-void DropSpurs(TableSimpleOf<GMultiLine>& lines)
-{
-    constexpr unsigned long MostPoints = 16;
-    auto candidate = [&](const GMultiLine* line) { return !line->IsClosed() && line->GetNumber() <= MostPoints; };
-    bool any = false;
-    for (unsigned long i = 0; i < lines.m_Count && !any; ++i)
-        any = candidate(lines.GetAt(i));
-    if (!any)
-        return;
-    // Only lines that are not candidates themselves count: two side lines
-    // next to each other do not make each other redundant.
-    const LineRuns others(lines, 2.0 * static_cast<double>(Util1::AbsoluteAccuracyGet()),
-                          [&](const GMultiLine* line) { return !candidate(line); });
-    for (unsigned long i = lines.m_Count; i-- > 0;) {
-        GMultiLine* line = lines.GetAt(i);
-        if (!candidate(line))
-            continue;
-        bool spur = true;
-        for (unsigned long k = 0; k < line->GetNumber() && spur; ++k)
-            spur = others.Near(*line->GetVertex(k), line);
-        if (!spur)
-            continue;
-        lines.RemoveElm(i, 1);
-        delete line;
-    }
-}
-
 // Whether an open line, other than a wisp a hundred accuracies long, ends
 // away from every other line. Closed meshes meet in closed lines, or in
 // lines that end on each other where coplanar parts meet; an end left on
@@ -426,16 +338,10 @@ bool LooseEnds(const TableSimpleOf<GMultiLine>& lines)
     // segment.
     auto meetsItself = [&](const GMultiLine& line, bool last) {
         const unsigned long n = line.GetNumber();
+        if (n < 3)
+            return false;
         const GPointDouble& p = *line.GetVertex(last ? n - 1 : 0);
-        const unsigned long from = last ? 0 : 2, to = last ? n - 2 : n;  // points from .. to - 1
-        for (unsigned long k = from; k < to; ++k) {
-            const GPointDouble& a = *line.GetVertex(k);
-            if (GPointDouble::DistSquare(p, a) <= gap * gap)
-                return true;
-            if (k + 1 < to && Util1::SquareDistPtLine3D(p, a, *line.GetVertex(k + 1)) <= gap * gap)
-                return true;
-        }
-        return false;
+        return LineRuns::NearPoints(p, line, last ? 0 : 2, last ? n - 3 : n - 1, gap * gap);
     };
     for (unsigned long i = 0; i < lines.m_Count; ++i) {
         const GMultiLine* line = lines.GetAt(i);
@@ -880,7 +786,6 @@ TableSimpleOf<GPolyhedron>* BooleanOfInputs(const GPolyhedron& a, const GPolyhed
     }
     if (!work.lines || work.lines->m_Count == 0)
         return nullptr;
-    DropSpurs(*work.lines);
     if (LooseEnds(*work.lines) && work.copyA->IsClosed() && work.copyB->IsClosed())
         return nullptr;
     for (unsigned long i = 0; i < work.lines->m_Count; ++i)

@@ -15,6 +15,7 @@
 #include "core/mesh/GTriangle1.h"
 #include "core/mesh/SelPrcTriTri.h"
 #include "core/polyline/GMultiLine.h"
+#include "core/polyline/LineRuns.h"
 #include "core/spatial/SelectHit.h"
 #include "core/mesh/GTriangle1SearchOctree.h"
 #include "core/spatial/VoxOcPairing.h"
@@ -671,6 +672,40 @@ int ClassifyContact(GTriangle1* T0, GTriangle1* T1, const GPointDouble& e0, cons
     return N0 ? pairSide(T0, c0, N0, T1) : pairSide(T1, c1, N1, T0);
 }
 
+// Removes the short open lines that run within two accuracies of the other
+// lines all along. Where a triangle edge grazes the other surface, two
+// pairs of triangles can give ends a little apart for one crossing, farther
+// than the chaining joins, and the pair's segment is then left over as a
+// line of its own beside the closed one. Cut along as well, it puts a
+// vertex on one mesh's cut that the other mesh's cut passes by, and the two
+// cannot be sewn there.
+void DropSideLines(TableSimpleOf<GMultiLine>& lines)
+{
+    constexpr unsigned long MostPoints = 16;
+    auto candidate = [&](const GMultiLine* line) { return !line->IsClosed() && line->GetNumber() <= MostPoints; };
+    bool any = false;
+    for (unsigned long i = 0; i < lines.m_Count && !any; ++i)
+        any = candidate(lines.GetAt(i));
+    if (!any)
+        return;
+    // Only lines that are not candidates themselves count: two side lines
+    // next to each other do not make each other redundant.
+    const LineRuns others(lines, 2.0 * static_cast<double>(Util1::AbsoluteAccuracyGet()),
+                          [&](const GMultiLine* line) { return !candidate(line); });
+    for (unsigned long i = lines.m_Count; i-- > 0;) {
+        GMultiLine* line = lines.GetAt(i);
+        if (!candidate(line))
+            continue;
+        bool beside = true;
+        for (unsigned long k = 0; k < line->GetNumber() && beside; ++k)
+            beside = others.Near(*line->GetVertex(k), line);
+        if (!beside)
+            continue;
+        lines.RemoveElm(i, 1);
+        delete line;
+    }
+}
+
 // The Booleans' cut lines. Segment ends are snapped onto corners and onto
 // corners lying within the accuracy of the other surface, each triangle pair
 // on its own, so where a vertex of one mesh lies that close to the other
@@ -678,7 +713,7 @@ int ClassifyContact(GTriangle1* T0, GTriangle1* T1, const GPointDouble& e0, cons
 // accuracies, and a segment from that vertex to its near twin on the other
 // mesh can stand apart. The split needs closed cuts: ends within a few
 // accuracies are joined, and open lines shorter than that, which bound
-// nothing, are dropped.
+// nothing, are dropped, as are short open lines beside the others.
 TableSimpleOf<GMultiLine>* ChainCuts(const TableSimpleOf<GMultiLine>& segments)
 {
     const float gap = 10.0f * Util1::AbsoluteAccuracyGet();
@@ -690,6 +725,7 @@ TableSimpleOf<GMultiLine>* ChainCuts(const TableSimpleOf<GMultiLine>& segments)
         lines->RemoveElm(i, 1);
         delete l;
     }
+    DropSideLines(*lines);
     if (lines->m_Count == 0) {
         delete lines;
         return nullptr;
