@@ -53,13 +53,13 @@ GVector3 FrameZ(const Matrix3x3& frame)
 
 std::vector<GTriangle1*> Around(GTriangle1* t, GVertex1* v)
 {
-    TableSimpleOf<GTriangle1> fan;
+    // Room for a usual fan at once, and the copy made in one allocation:
+    // several fans are walked for every point inserted.
+    TableSimpleOf<GTriangle1> fan(16);
     fan.RecordNewElm_I(t);
     t->TriangleAroundVertex(v, fan, false, 0);
-    std::vector<GTriangle1*> out;
-    for (unsigned long i = 0; i < fan.m_Count; ++i)
-        out.push_back(fan.GetAt(i));
-    return out;
+    GTriangle1* const* first = reinterpret_cast<GTriangle1* const*>(fan.m_Slots + fan.m_Start);
+    return std::vector<GTriangle1*>(first, first + fan.m_Count);
 }
 
 bool StrictlyInside(const GPointDouble& p, const GPointDouble& a, const GPointDouble& b, const GPointDouble& c)

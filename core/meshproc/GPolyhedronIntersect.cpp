@@ -157,7 +157,17 @@ double Accuracy() { return Util1::AbsoluteAccuracyGet(); }
 struct BoxesOf {
     GPolyhedron* mesh;
     GPointDouble lo, hi;
-    std::vector<std::pair<GPointDouble, GPointDouble>> boxes;
+    // The boxes in the slices that gathered them, read through one index:
+    // gathering them into one array cost a serial copy of every box.
+    std::vector<std::vector<std::pair<GPointDouble, GPointDouble>>> parts;
+    std::vector<size_t> first;  // each part's first index, then the count
+
+    size_t Count() const { return first.empty() ? 0 : first.back(); }
+    const std::pair<GPointDouble, GPointDouble>& Box(size_t i) const
+    {
+        const size_t k = static_cast<size_t>(std::upper_bound(first.begin(), first.end(), i) - first.begin()) - 1;
+        return parts[k][i - first[k]];
+    }
 };
 
 void TriangleBoxesMeeting(BoxesOf* const* jobs, size_t count, double reach)
@@ -189,11 +199,17 @@ void TriangleBoxesMeeting(BoxesOf* const* jobs, size_t count, double reach)
     }, 1);
     if (failed.load())
         throw E_NotEnoughMemory();
-    for (size_t j = 0; j < count; ++j)
+    for (size_t j = 0; j < count; ++j) {
+        BoxesOf& job = *jobs[j];
+        job.first.assign(1, 0);
         for (size_t k = 0; k < perMesh; ++k) {
             auto& part = parts[j * perMesh + k];
-            jobs[j]->boxes.insert(jobs[j]->boxes.end(), part.begin(), part.end());
+            if (part.empty())
+                continue;
+            job.first.push_back(job.first.back() + part.size());
+            job.parts.push_back(std::move(part));
         }
+    }
 }
 
 // The two meshes' root cells for the pairing. Where an octree builds its
@@ -217,9 +233,8 @@ void RootsOfPair(GPolyhedron& a, GPolyhedron& b, VoxOcUtil3D::Cell& rootA, VoxOc
         return;
     }
     const double reach = 4.0 * Util1::AbsoluteAccuracyGet();
-    using Boxes = std::vector<std::pair<GPointDouble, GPointDouble>>;
     // The boxes of b's triangles build a's cells, and those of a's b's.
-    BoxesOf forA{&b, loA, hiA, {}}, forB{&a, loB, hiB, {}};
+    BoxesOf forA{&b, loA, hiA, {}, {}}, forB{&a, loB, hiB, {}, {}};
     BoxesOf* jobs[2];
     size_t count = 0;
     if (octA->HasPendingCells())
@@ -227,18 +242,17 @@ void RootsOfPair(GPolyhedron& a, GPolyhedron& b, VoxOcUtil3D::Cell& rootA, VoxOc
     if (octB->HasPendingCells())
         jobs[count++] = &forB;
     TriangleBoxesMeeting(jobs, count, reach);
-    const Boxes& boxesA = forA.boxes;
-    const Boxes& boxesB = forB.boxes;
-    auto boxOf = [](const Boxes& boxes) {
+    auto boxOf = [](const BoxesOf& boxes) {
         return [&boxes](size_t i, GPointDouble& lo, GPointDouble& hi) {
-            lo = boxes[i].first;
-            hi = boxes[i].second;
+            const auto& box = boxes.Box(i);
+            lo = box.first;
+            hi = box.second;
         };
     };
     // Both octrees' cells in the same rounds on the workers: the second's
     // cells need not wait for the last of the first's.
-    GTriangle1SearchOctree::BuildPendingCellsInBoxesOfBoth(*octA, boxesA.size(), boxOf(boxesA), *octB,
-                                                           boxesB.size(), boxOf(boxesB), reach, true);
+    GTriangle1SearchOctree::BuildPendingCellsInBoxesOfBoth(*octA, forA.Count(), boxOf(forA), *octB, forB.Count(),
+                                                           boxOf(forB), reach, true);
     octA->RootCellAsBuilt(rootA);
     octB->RootCellAsBuilt(rootB);
 }
