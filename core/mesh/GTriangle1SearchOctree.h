@@ -94,7 +94,8 @@ public:
     // so such an octree serves one thread at a time until every cell is
     // built; whatever reads the nodes otherwise (RootCell, FindCell, a copy
     // or a merge) builds every cell first.
-    void BuildOverBoxOnDemand(GPolyhedron* mesh);
+    // leafTriangles, when above 0, replaces the usual leaf size (15).
+    void BuildOverBoxOnDemand(GPolyhedron* mesh, int32_t leafTriangles = 0);
     // Whether some cell is still to be built.
     bool HasPendingCells() const { return m_Pending != nullptr; }
     // How many cells are still to be built.
@@ -142,8 +143,9 @@ public:
     // has none, so that its queries and their ties come out the same on one
     // worker or on eight; on demand by BuildOverBoxOnDemand, for a few
     // queries and edits on a large mesh. Without memory for it the mesh
-    // keeps no structure and its queries search without one.
-    static void AttachOverBox(GPolyhedron& mesh, bool onDemand = false);
+    // keeps no structure and its queries search without one. leafTriangles
+    // as for BuildOverBoxOnDemand, on demand only.
+    static void AttachOverBox(GPolyhedron& mesh, bool onDemand = false, int32_t leafTriangles = 0);
 
     // The descent from node (null: the root with its centre and quarter edge).
     VoxOcUtil3D::Node* FindCell(const GPointDouble* points, int count, int check, VoxOcUtil3D::Node* node,

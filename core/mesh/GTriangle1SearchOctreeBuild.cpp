@@ -181,14 +181,14 @@ void GTriangle1SearchOctree::BuildOverBox(GPolyhedron* mesh, Thermometer* progre
     InsertInOrder(mesh, progress);
 }
 
-void GTriangle1SearchOctree::AttachOverBox(GPolyhedron& mesh, bool onDemand)
+void GTriangle1SearchOctree::AttachOverBox(GPolyhedron& mesh, bool onDemand, int32_t leafTriangles)
 {
     if (mesh.OptimStruct(2, 1, nullptr))
         return;
     try {
         auto octree = std::make_unique<GTriangle1SearchOctree>();
         if (onDemand)
-            octree->BuildOverBoxOnDemand(&mesh);
+            octree->BuildOverBoxOnDemand(&mesh, leafTriangles);
         else
             octree->BuildOverBox(&mesh, nullptr);
         mesh.m_Search = octree.release();
@@ -596,9 +596,11 @@ struct GTriangle1SearchOctree::PendingCells {
     std::unordered_map<const Node*, uint32_t> cellOf;
 };
 
-void GTriangle1SearchOctree::BuildOverBoxOnDemand(GPolyhedron* mesh)
+void GTriangle1SearchOctree::BuildOverBoxOnDemand(GPolyhedron* mesh, int32_t leafTriangles)
 {
     SetBuildParameters(mesh);
+    if (leafTriangles > 0)
+        m_TriangleLimit = leafTriangles;
     const unsigned long T = mesh->m_Triangles.GetCount();
     if (!RootFromBoundingBox(mesh) || T < SequentialBelow || !std::isfinite(m_Edge) || !Finite(m_Centre)) {
         InsertInOrder(mesh, nullptr);

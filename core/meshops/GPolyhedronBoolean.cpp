@@ -741,13 +741,17 @@ std::unique_ptr<GPolyhedron> PlainCopy(const GPolyhedron& source, bool invert)
 // built (a structure built in parts on several workers keeps its leaves in
 // another order, and the cuts' ties follow the leaves), so the result is the
 // same everywhere. The cells are built on demand: the operation reads only
-// those near the other mesh and the cut lines.
+// those near the other mesh and the cut lines. Their leaves hold up to 32
+// triangles, not the usual 15: the cut inserts its points one at a time and
+// keeps the structure current, and with fewer, larger cells the armadillo's
+// Booleans with a sphere took a sixth less time, for the same solids.
 std::unique_ptr<GPolyhedron> PreparedCopy(const GPolyhedron& source, bool invert)
 {
+    constexpr int32_t LeafTriangles = 32;
     std::unique_ptr<GPolyhedron> copy = PlainCopy(source, invert);
     copy->OptimStruct(0, 0, nullptr);
     copy->FlatTriangleRepair(0.0f);
-    GTriangle1SearchOctree::AttachOverBox(*copy, true);
+    GTriangle1SearchOctree::AttachOverBox(*copy, true, LeafTriangles);
     return copy;
 }
 
