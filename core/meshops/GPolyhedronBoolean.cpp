@@ -790,8 +790,34 @@ TableSimpleOf<GPolyhedron>* BooleanOfInputs(const GPolyhedron& a, const GPolyhed
     }
     if (!work.lines || work.lines->m_Count == 0)
         return nullptr;
-    if (LooseEnds(*work.lines) && work.copyA->IsClosed() && work.copyB->IsClosed())
-        return nullptr;
+    if (LooseEnds(*work.lines) && work.copyA->IsClosed() && work.copyB->IsClosed()) {
+        // The contact rules read on which side of each other's planes the
+        // triangles lie, and the sides turn with the meshes: where surfaces
+        // cross at a small angle, the turned copies of a common part can
+        // lose pieces of a line that the copies as they came keep. The
+        // lines are then found again with the turned copies turned back
+        // (the same surfaces, so the same cut for each copy).
+        if (!invertA && !invertB)
+            return nullptr;
+        FreeLines(work.lines);
+        work.lines = nullptr;
+        auto turnBack = [&] {
+            if (invertA)
+                work.copyA->Invert(3);
+            if (invertB)
+                work.copyB->Invert(3);
+        };
+        turnBack();
+        try {
+            work.lines = GPolyhedron::Intersect(*work.copyA, *work.copyB, 2, nullptr);
+        } catch (...) {
+            turnBack();
+            throw;
+        }
+        turnBack();
+        if (!work.lines || work.lines->m_Count == 0 || LooseEnds(*work.lines))
+            return nullptr;
+    }
     for (unsigned long i = 0; i < work.lines->m_Count; ++i)
         SimplifyLine(*work.lines->GetAt(i), *work.copyA, *work.copyB);
 

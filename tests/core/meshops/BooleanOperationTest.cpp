@@ -320,6 +320,39 @@ TEST(BooleanOperation, NearlyCoincidentSurfacesGiveNoResultRatherThanAWrongOne)
     }
 }
 
+TEST(BooleanOperation, SurfacesCrossingAtASmallAngleGiveEveryOperationAsCgal)
+{
+    // Spheres a few hundredths of their radius apart cross at a degree or
+    // two. The common part turns both copies, and the contact rules, which
+    // read the sides of the planes, lost pieces of its line there, where
+    // the union's copies kept them: it gave no result.
+    struct Case {
+        int level;
+        GVector3 shift;
+    };
+    for (const Case& c : {Case{5, GVector3(0.03, 0.0, 0.0)}, Case{5, GVector3(0.03, 0.02, 0.01)},
+                          Case{4, GVector3(0.03, 0.0, 0.0)}, Case{3, GVector3(0.0037, 0.0, 0.0)}}) {
+        SCOPED_TRACE(c.level * 1000 + c.shift.y * 100);
+        topotest::Mesh a, b;
+        meshedit_test::Icosphere(a, c.level);
+        meshedit_test::Icosphere(b, c.level);
+        *b.poly += c.shift;
+        for (int op = 0; op < 3; ++op) {
+            SCOPED_TRACE(op);
+            Result r(op == 0   ? GPolyhedron::BooleanAdd(*a.poly, *b.poly, nullptr)
+                     : op == 1 ? GPolyhedron::BooleanCommon(*a.poly, *b.poly, nullptr)
+                               : GPolyhedron::BooleanSub(*a.poly, *b.poly, nullptr));
+            ASSERT_NE(r.table, nullptr);
+            SurfaceMesh ca = ToCgal(*a.poly), cb = ToCgal(*b.poly), reference;
+            ASSERT_TRUE(op == 0   ? PMP::corefine_and_compute_union(ca, cb, reference)
+                        : op == 1 ? PMP::corefine_and_compute_intersection(ca, cb, reference)
+                                  : PMP::corefine_and_compute_difference(ca, cb, reference));
+            EXPECT_TRUE(r.Closed());
+            EXPECT_NEAR(r.Volume(), PMP::volume(reference), 1e-4 * PMP::volume(reference));
+        }
+    }
+}
+
 TEST(BooleanOperation, AnInvertedInputGivesTheSameSolidTurnedAsItWasPassed)
 {
     SpherePair s(4);
