@@ -58,8 +58,11 @@ std::vector<GTriangle1*> Around(GTriangle1* t, GVertex1* v)
     TableSimpleOf<GTriangle1> fan(16);
     fan.RecordNewElm_I(t);
     t->TriangleAroundVertex(v, fan, false, 0);
-    GTriangle1* const* first = reinterpret_cast<GTriangle1* const*>(fan.m_Slots + fan.m_Start);
-    return std::vector<GTriangle1*>(first, first + fan.m_Count);
+    std::vector<GTriangle1*> out;
+    out.reserve(fan.m_Count);
+    for (unsigned long i = 0; i < fan.m_Count; ++i)
+        out.push_back(fan.GetAt(i));
+    return out;
 }
 
 bool StrictlyInside(const GPointDouble& p, const GPointDouble& a, const GPointDouble& b, const GPointDouble& c)

@@ -16,11 +16,8 @@ LineRuns::LineRuns(const TableSimpleOf<GMultiLine>& lines, double distance,
         const unsigned long n = line->GetNumber();
         for (unsigned long k = 0; k < n; k += Run) {
             Stretch r{line, k, std::min(n - 1, k + Run), *line->GetVertex(k), *line->GetVertex(k)};
-            for (unsigned long m = k; m <= r.last; ++m) {
-                const GPointDouble& p = *line->GetVertex(m);
-                r.lo = GPointDouble(std::min(r.lo.x, p.x), std::min(r.lo.y, p.y), std::min(r.lo.z, p.z));
-                r.hi = GPointDouble(std::max(r.hi.x, p.x), std::max(r.hi.y, p.y), std::max(r.hi.z, p.z));
-            }
+            for (unsigned long m = k + 1; m <= r.last; ++m)
+                line->GetVertex(m)->BoundingBox_Update(r.lo, r.hi);
             r.lo = GPointDouble(r.lo.x - distance, r.lo.y - distance, r.lo.z - distance);
             r.hi = GPointDouble(r.hi.x + distance, r.hi.y + distance, r.hi.z + distance);
             m_Runs.push_back(r);

@@ -72,16 +72,41 @@ SurfaceMesh ToCgal(const GPolyhedron& poly)
     return out;
 }
 
-// Two unit spheres of the given level, their centres 1 apart along x.
+// Two unit spheres of the given level, their centres 1 apart along x, or
+// the second moved by shift.
 struct SpherePair {
     topotest::Mesh a, b;
-    explicit SpherePair(int level, double dx = 1.0)
+    explicit SpherePair(int level, double dx = 1.0) : SpherePair(level, GVector3(dx, 0.0, 0.0)) {}
+    SpherePair(int level, const GVector3& shift)
     {
         meshedit_test::Icosphere(a, level);
         meshedit_test::Icosphere(b, level);
-        *b.poly += GVector3(dx, 0.0, 0.0);
+        *b.poly += shift;
     }
 };
+
+enum class Operation { Union, Common, Difference };
+
+TableSimpleOf<GPolyhedron>* Ours(Operation op, GPolyhedron& a, GPolyhedron& b)
+{
+    switch (op) {
+    case Operation::Union: return GPolyhedron::BooleanAdd(a, b, nullptr);
+    case Operation::Common: return GPolyhedron::BooleanCommon(a, b, nullptr);
+    default: return GPolyhedron::BooleanSub(a, b, nullptr);
+    }
+}
+
+// The volume of CGAL's corefinement of the same operation; false when
+// CGAL gives none.
+bool CgalVolume(Operation op, const GPolyhedron& a, const GPolyhedron& b, double& volume)
+{
+    SurfaceMesh ca = ToCgal(a), cb = ToCgal(b), reference;
+    const bool made = op == Operation::Union    ? PMP::corefine_and_compute_union(ca, cb, reference)
+                      : op == Operation::Common ? PMP::corefine_and_compute_intersection(ca, cb, reference)
+                                                : PMP::corefine_and_compute_difference(ca, cb, reference);
+    volume = made ? PMP::volume(reference) : 0.0;
+    return made;
+}
 
 // An axis-aligned box from lo to hi, faces outward.
 void Box(topotest::Mesh& m, std::array<double, 3> lo, std::array<double, 3> hi)
@@ -271,16 +296,14 @@ TEST(BooleanOperation, ContactsAlongEdgesFacesAndVerticesMatchCgal)
         SCOPED_TRACE(c.name);
         topotest::Mesh a, b;
         c.make(a, b);
-        for (bool unite : {true, false}) {
-            Result r(unite ? GPolyhedron::BooleanAdd(*a.poly, *b.poly, nullptr)
-                           : GPolyhedron::BooleanCommon(*a.poly, *b.poly, nullptr));
-            SurfaceMesh ca = ToCgal(*a.poly), cb = ToCgal(*b.poly), reference;
-            ASSERT_TRUE(unite ? PMP::corefine_and_compute_union(ca, cb, reference)
-                              : PMP::corefine_and_compute_intersection(ca, cb, reference));
-            ASSERT_NE(r.table, nullptr) << (unite ? "union" : "common part");
+        for (Operation op : {Operation::Union, Operation::Common}) {
+            Result r(Ours(op, *a.poly, *b.poly));
+            double reference = 0.0;
+            ASSERT_TRUE(CgalVolume(op, *a.poly, *b.poly, reference));
+            ASSERT_NE(r.table, nullptr) << (op == Operation::Union ? "union" : "common part");
             EXPECT_EQ(r.table->m_Count, 1u);
             EXPECT_TRUE(r.Closed());
-            EXPECT_NEAR(r.Volume(), PMP::volume(reference), 1e-5 * PMP::volume(reference));
+            EXPECT_NEAR(r.Volume(), reference, 1e-5 * reference);
         }
     }
 }
@@ -299,23 +322,18 @@ TEST(BooleanOperation, NearlyCoincidentSurfacesGiveNoResultRatherThanAWrongOne)
     for (const Case& c : {Case{GVector3(0.003, 0.002, 0.001), true}, Case{GVector3(0.008, 0.005, 0.003), true},
                           Case{GVector3(0.003, 0.0, 0.0), false}}) {
         SCOPED_TRACE(c.shift.x + c.shift.y);
-        topotest::Mesh a, b;
-        meshedit_test::Icosphere(a, 5);
-        meshedit_test::Icosphere(b, 5);
-        *b.poly += c.shift;
-        for (bool unite : {true, false}) {
-            Result r(unite ? GPolyhedron::BooleanAdd(*a.poly, *b.poly, nullptr)
-                           : GPolyhedron::BooleanCommon(*a.poly, *b.poly, nullptr));
+        SpherePair s(5, c.shift);
+        for (Operation op : {Operation::Union, Operation::Common}) {
+            Result r(Ours(op, *s.a.poly, *s.b.poly));
             if (c.none) {
                 EXPECT_EQ(r.table, nullptr);
             }
             if (!r.table)
                 continue;
-            SurfaceMesh ca = ToCgal(*a.poly), cb = ToCgal(*b.poly), reference;
-            ASSERT_TRUE(unite ? PMP::corefine_and_compute_union(ca, cb, reference)
-                              : PMP::corefine_and_compute_intersection(ca, cb, reference));
+            double reference = 0.0;
+            ASSERT_TRUE(CgalVolume(op, *s.a.poly, *s.b.poly, reference));
             EXPECT_TRUE(r.Closed());
-            EXPECT_NEAR(r.Volume(), PMP::volume(reference), 1e-4 * PMP::volume(reference));
+            EXPECT_NEAR(r.Volume(), reference, 1e-4 * reference);
         }
     }
 }
@@ -333,22 +351,15 @@ TEST(BooleanOperation, SurfacesCrossingAtASmallAngleGiveEveryOperationAsCgal)
     for (const Case& c : {Case{5, GVector3(0.03, 0.0, 0.0)}, Case{5, GVector3(0.03, 0.02, 0.01)},
                           Case{4, GVector3(0.03, 0.0, 0.0)}, Case{3, GVector3(0.0037, 0.0, 0.0)}}) {
         SCOPED_TRACE(c.level * 1000 + c.shift.y * 100);
-        topotest::Mesh a, b;
-        meshedit_test::Icosphere(a, c.level);
-        meshedit_test::Icosphere(b, c.level);
-        *b.poly += c.shift;
-        for (int op = 0; op < 3; ++op) {
-            SCOPED_TRACE(op);
-            Result r(op == 0   ? GPolyhedron::BooleanAdd(*a.poly, *b.poly, nullptr)
-                     : op == 1 ? GPolyhedron::BooleanCommon(*a.poly, *b.poly, nullptr)
-                               : GPolyhedron::BooleanSub(*a.poly, *b.poly, nullptr));
+        SpherePair s(c.level, c.shift);
+        for (Operation op : {Operation::Union, Operation::Common, Operation::Difference}) {
+            SCOPED_TRACE(static_cast<int>(op));
+            Result r(Ours(op, *s.a.poly, *s.b.poly));
             ASSERT_NE(r.table, nullptr);
-            SurfaceMesh ca = ToCgal(*a.poly), cb = ToCgal(*b.poly), reference;
-            ASSERT_TRUE(op == 0   ? PMP::corefine_and_compute_union(ca, cb, reference)
-                        : op == 1 ? PMP::corefine_and_compute_intersection(ca, cb, reference)
-                                  : PMP::corefine_and_compute_difference(ca, cb, reference));
+            double reference = 0.0;
+            ASSERT_TRUE(CgalVolume(op, *s.a.poly, *s.b.poly, reference));
             EXPECT_TRUE(r.Closed());
-            EXPECT_NEAR(r.Volume(), PMP::volume(reference), 1e-4 * PMP::volume(reference));
+            EXPECT_NEAR(r.Volume(), reference, 1e-4 * reference);
         }
     }
 }
