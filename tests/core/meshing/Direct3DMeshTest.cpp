@@ -337,6 +337,32 @@ TEST(Direct3DMesh, OpenHeightFieldKeepsOnlyItsOuterBorder)
     EXPECT_GT(mesh->m_Triangles.GetCount(), 6000u);
 }
 
+// A thick shell of scattered points: a unit sphere whose radii vary by a
+// fifth, about twice the spacing of its 800 points. On this cloud the
+// growth closes a spike at a tip that has a fan elsewhere, which its turn
+// does not reach: the tip is pinched, and the fans it does not reach are
+// taken away and grown again. What is grown again must still give a sound
+// mesh, with the small holes filled and, closed, with every hole filled.
+TEST(Direct3DMesh, APinchedPointIsGrownAgainIntoAManifold)
+{
+    std::vector<GPointDouble> pts = FibonacciSphere(800, 1, GPointDouble(0, 0, 0));
+    std::mt19937 rng(47);
+    std::normal_distribution<double> noise(0.0, 0.2);
+    for (GPointDouble& p : pts) {
+        const double k = 1 + noise(rng);
+        p = GPointDouble(p.x * k, p.y * k, p.z * k);
+    }
+    for (long holeMode : {0L, 2L}) {
+        SCOPED_TRACE(holeMode);
+        auto cloud = MakeCloud(pts);
+        MeshPtr mesh(GPolyhedron::Direct3DMesh(*cloud, 0, 0, 0, holeMode, -1, nullptr, nullptr));
+        ASSERT_NE(mesh, nullptr);
+        ExpectOrientedManifold(*mesh);
+        if (holeMode == 2)
+            EXPECT_EQ(CountEdges(*mesh).borderEdges, 0);
+    }
+}
+
 TEST(Direct3DMesh, FarOriginComesBackInWorldCoordinates)
 {
     const GPointDouble centre(1e6, -2e6, 5e5);
