@@ -1,7 +1,8 @@
 // Boolean operations of closed meshes against CGAL's corefinement: two unit
 // icospheres whose centres are 1 apart, their union (BooleanAdd against
 // corefine_and_compute_union) and their intersection (BooleanCommon against
-// corefine_and_compute_intersection), on the same meshes. Ours and CGAL run
+// corefine_and_compute_intersection), on the same meshes, and the
+// intersection lines alone (Intersect against surface_intersection). Ours and CGAL run
 // alternately, pair after pair, and the medians are compared, so that a
 // change of the machine's load touches both sides alike. Printed: the
 // median seconds, the ratio, and each result's volume and triangle count.
@@ -20,6 +21,7 @@
 //   bench_boolean_cgal [icosphere level=6] [pairs=5] [workers=0, all processors] [closed mesh.off]
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Polygon_mesh_processing/corefinement.h>
+#include <CGAL/Polygon_mesh_processing/intersection.h>
 #include <CGAL/Polygon_mesh_processing/measure.h>
 #include <CGAL/Surface_mesh.h>
 #include <CGAL/boost/graph/helpers.h>
@@ -34,9 +36,11 @@
 #include "bench/BenchTiming.h"
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
+#include "core/polyline/GMultiLine.h"
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/GPointDouble.h"
 #include "core/runtime/GVector3.h"
+#include "core/runtime/GVertex.h"
 #include "core/runtime/GVertex1.h"
 #include "core/runtime/VtnString.h"
 #include "core/runtime/VtnThreadFunc.h"
@@ -146,6 +150,72 @@ void Compare(const char* what, GPolyhedron& a, GPolyhedron& b, bool unite, int p
                 c.closed ? "closed" : "open");
 }
 
+struct Lines {
+    size_t lines = 0, closed = 0, points = 0;
+    double length = 0.0;
+};
+
+// The intersection lines alone: ours as the intersect command asks for them
+// (plain mode, search structures built by the call) against CGAL's
+// surface_intersection, which also chains its polylines.
+void CompareLines(GPolyhedron& a, GPolyhedron& b, int pairs)
+{
+    SurfaceMesh ca, cb;
+    ToSurfaceMesh(a, ca);
+    ToSurfaceMesh(b, cb);
+    std::vector<double> ours, cgal;
+    Lines o, c;
+    using Polyline = std::vector<Kernel::Point_3>;
+    for (int p = 0; p < pairs; ++p) {
+        a.OptimStruct(0, 0, nullptr);
+        b.OptimStruct(0, 0, nullptr);
+        auto start = BenchClock::now();
+        TableSimpleOf<GMultiLine>* found = GPolyhedron::Intersect(a, b, 0, nullptr);
+        ours.push_back(Seconds(start));
+        o = Lines();
+        for (unsigned long i = 0; found && i < found->m_Count; ++i) {
+            const GMultiLine* l = found->GetAt(i);
+            ++o.lines;
+            o.closed += l->IsClosed() ? 1 : 0;
+            o.points += l->GetNumber();
+            const unsigned long n = l->GetNumber();
+            for (unsigned long k = 0; k + 1 < n + (l->IsClosed() ? 1 : 0); ++k) {
+                const GVertex* u = l->GetElm(k);
+                const GVertex* w = l->GetElm((k + 1) % n);
+                o.length += std::sqrt(GPointDouble::DistSquare(*u, *w));
+            }
+        }
+        if (found) {
+            for (unsigned long i = 0; i < found->m_Count; ++i)
+                delete found->GetAt(i);
+            delete found;
+        }
+        if (std::getenv("VTN_BENCH_OURS_ONLY"))
+            continue;
+        std::vector<Polyline> polylines;
+        start = BenchClock::now();
+        PMP::surface_intersection(ca, cb, std::back_inserter(polylines));
+        cgal.push_back(Seconds(start));
+        c = Lines();
+        for (const Polyline& l : polylines) {
+            ++c.lines;
+            const bool closed = l.size() > 2 && l.front() == l.back();
+            c.closed += closed ? 1 : 0;
+            c.points += closed ? l.size() - 1 : l.size();
+            for (size_t k = 0; k + 1 < l.size(); ++k)
+                c.length += std::sqrt(CGAL::to_double(CGAL::squared_distance(l[k], l[k + 1])));
+        }
+    }
+    a.OptimStruct(0, 0, nullptr);
+    b.OptimStruct(0, 0, nullptr);
+    const double mo = Median(ours), mc = Median(cgal);
+    std::printf("  %-12s ours %8.3f s  CGAL %8.3f s  ours/CGAL %5.2f  (CGAL/ours %5.2fx)\n", "lines", mo, mc,
+                mo / std::max(mc, 1e-12), mc / std::max(mo, 1e-12));
+    std::printf("  %-12s ours %zu lines (%zu closed), %zu points, length %.6g; CGAL %zu lines (%zu closed), %zu "
+                "points, length %.6g\n",
+                "", o.lines, o.closed, o.points, o.length, c.lines, c.closed, c.points, c.length);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -195,6 +265,7 @@ int main(int argc, char** argv)
         }
         Compare("union", mesh, *ball.poly, true, pairs);
         Compare("intersection", mesh, *ball.poly, false, pairs);
+        CompareLines(mesh, *ball.poly, pairs);
         std::printf("load average at the end %.1f; peak memory %ld MB\n", LoadAverage(), PeakMegabytes());
         return 0;
     }
@@ -207,6 +278,7 @@ int main(int argc, char** argv)
                 level, a.poly->m_Triangles.GetCount(), pairs, VtnThreadFunc::GetNbParallel(), LoadAverage());
     Compare("union", *a.poly, *b.poly, true, pairs);
     Compare("intersection", *a.poly, *b.poly, false, pairs);
+    CompareLines(*a.poly, *b.poly, pairs);
     std::printf("load average at the end %.1f; peak memory %ld MB\n", LoadAverage(), PeakMegabytes());
     return 0;
 }

@@ -720,19 +720,39 @@ void DropSideLines(TableSimpleOf<GMultiLine>& lines)
     }
 }
 
-// The Booleans' cut lines. Segment ends are snapped onto corners and onto
+// The lines of the segments. Segment ends are snapped onto corners and onto
 // corners lying within the accuracy of the other surface, each triangle pair
 // on its own, so where a vertex of one mesh lies that close to the other
 // surface the ends of neighbouring segments can miss each other by a few
 // accuracies, and a segment from that vertex to its near twin on the other
-// mesh can stand apart. The split needs closed cuts: ends within a few
-// accuracies are joined, and open lines shorter than that, which bound
-// nothing, are dropped, as are short open lines beside the others.
-TableSimpleOf<GMultiLine>* ChainCuts(const TableSimpleOf<GMultiLine>& segments)
+// mesh can stand apart. Ends within a few accuracies are joined, so that a
+// closed crossing comes out as one closed line, and short open lines beside
+// the others are dropped. The Booleans' split needs closed cuts: for it
+// (cuts) open lines shorter than the gap, which bound nothing, go too; the
+// intersect command keeps them, as a tangent contact may be that short.
+TableSimpleOf<GMultiLine>* ChainCuts(const TableSimpleOf<GMultiLine>& segments, bool cuts)
 {
     const float gap = 10.0f * Util1::AbsoluteAccuracyGet();
-    TableSimpleOf<GMultiLine>* lines = GMultiLine::ChainSegment(segments, 1, gap, 0.0f);
-    for (unsigned long i = lines->m_Count; i-- > 0;) {
+    TableSimpleOf<GMultiLine>* lines = nullptr;
+    if (cuts) {
+        lines = GMultiLine::ChainSegment(segments, 1, gap, 0.0f);
+    } else {
+        // Lines chained end to end are what the command gives where every
+        // end met its neighbour. The joining looks at every open end for each
+        // join: where tangent contacts leave a network of thousands of open
+        // pieces, they stay as chained.
+        constexpr unsigned long MostJoined = 4096;
+        lines = GMultiLine::Chain(segments, 0.0f);
+        unsigned long open = 0;
+        for (unsigned long i = 0; i < lines->m_Count; ++i)
+            open += lines->GetAt(i)->IsClosed() ? 0 : 1;
+        if (open == 0 || open > MostJoined)
+            return lines;
+        std::unique_ptr<TableSimpleOf<GMultiLine>, void (*)(TableSimpleOf<GMultiLine>*)> chained(
+            lines, [](TableSimpleOf<GMultiLine>* t) { GMultiLine::DestroyTable(t, 1); });
+        lines = GMultiLine::ChainSegment(*chained, 1, gap, 0.0f);
+    }
+    for (unsigned long i = lines->m_Count; cuts && i-- > 0;) {
         GMultiLine* l = lines->GetAt(i);
         if (l->IsClosed() || !(l->GetPerimeter() < gap))
             continue;
@@ -1036,9 +1056,7 @@ TableSimpleOf<GMultiLine>* GPolyhedron::Intersect(const GPolyhedron& first, GPol
     // After a cancel the progress would only raise it again.
     if (!interrupted)
         progress.RecalculateRatio(2);
-    if (flags & 2)
-        return ChainCuts(search.segments);
-    return GMultiLine::Chain(search.segments, 0.0f);
+    return ChainCuts(search.segments, (flags & 2) != 0);
 }
 
 long GPolyhedron::Interfere(const GPolyhedron& first, GPolyhedron& second, unsigned long flags,

@@ -89,6 +89,25 @@ inline void Icosphere(topotest::Mesh& m, int level, double radius = 1.0)
     topotest::Build(m, p, f);
 }
 
+// The x of the unit icosphere's vertex (of the given level) nearest to the
+// plane x = 0.5 among those with y > 0.2 and z < -0.2: a second sphere moved
+// by twice that, give or take a few accuracies, passes that close to it.
+inline double IcosphereVertexNearHalf(int level)
+{
+    topotest::Mesh probe;
+    Icosphere(probe, level);
+    double best = 0.0;
+    bool found = false;
+    for (unsigned long i = 0; i < probe.poly->m_Vertices.GetCount(); ++i) {
+        const GVertex1* v = probe.poly->m_Vertices.GetAt(i);
+        if (v->y > 0.2 && v->z < -0.2 && (!found || std::fabs(v->x - 0.5) < std::fabs(best - 0.5))) {
+            best = v->x;
+            found = true;
+        }
+    }
+    return best;
+}
+
 // Deletes every triangle with a corner inside the cone of half-angle angle
 // (radians) around axis; returns how many. m.t is refreshed.
 inline int PunchCap(topotest::Mesh& m, const GVector3& axis, double angle)

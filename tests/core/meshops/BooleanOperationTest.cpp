@@ -464,17 +464,9 @@ TEST(BooleanOperation, SameResultWhateverTheMemoryHandedOutBefore)
 // finely meshed spheres open or folded back on themselves.
 TEST(BooleanOperation, VerticesWithinTheAccuracyOfTheOtherSurfaceStillCutCleanly)
 {
-    topotest::Mesh probe;
-    meshedit_test::Icosphere(probe, 4);
-    const GVertex1* near = nullptr;
-    for (unsigned long i = 0; i < probe.poly->m_Vertices.GetCount(); ++i) {
-        const GVertex1* v = probe.poly->m_Vertices.GetAt(i);
-        if (v->y > 0.2 && v->z < -0.2 && (!near || std::fabs(v->x - 0.5) < std::fabs(near->x - 0.5)))
-            near = v;
-    }
-    ASSERT_NE(near, nullptr);
+    const double x = meshedit_test::IcosphereVertexNearHalf(4);
     for (double past : {3e-6, 8e-6, 5.78e-6, -3e-6, -8e-6}) {
-        SpherePair s(4, 2.0 * (near->x - past));
+        SpherePair s(4, 2.0 * (x - past));
         Result add(GPolyhedron::BooleanAdd(*s.a.poly, *s.b.poly, nullptr));
         Result common(GPolyhedron::BooleanCommon(*s.a.poly, *s.b.poly, nullptr));
         ASSERT_NE(add.table, nullptr) << past;

@@ -96,6 +96,23 @@ TEST(GPolyhedronIntersect, SpheresOneApartCutAlongOneClosedCircle)
     EXPECT_EQ(GPolyhedron::Interfere(*s.a.poly, *s.b.poly, 0, nullptr), 1);
 }
 
+// A vertex of one sphere a few accuracies from the other surface: the
+// segments of the triangle pairs around it end a little apart, and the
+// intersect command must still give one closed line, not pieces.
+TEST(GPolyhedronIntersect, AVertexWithinTheAccuracyOfTheOtherSurfaceLeavesTheLineWhole)
+{
+    const double x = meshedit_test::IcosphereVertexNearHalf(4);
+    for (double past : {3e-6, 8e-6, 5.78e-6, -3e-6, -8e-6}) {
+        for (unsigned long tangent : {0ul, 1ul}) {
+            SpherePair s(4, 2.0 * (x - past));
+            Lines lines(GPolyhedron::Intersect(*s.a.poly, *s.b.poly, tangent, nullptr));
+            ASSERT_NE(lines.table, nullptr) << past;
+            ASSERT_EQ(lines.table->m_Count, 1u) << past << " " << tangent;
+            EXPECT_TRUE(lines.table->GetAt(0)->IsClosed()) << past << " " << tangent;
+        }
+    }
+}
+
 TEST(GPolyhedronIntersect, DisjointMeshesAndASurfaceAgainstItselfGiveNothing)
 {
     SpherePair apart(3, 5.0);
