@@ -1,7 +1,8 @@
 // Mesh reduction against the peers Debian packages: our reduction to a
 // vertex count (Reduce, which keeps input vertices) against OpenMesh's
-// quadric decimater, CGAL's edge_collapse and meshoptimizer's
-// meshopt_simplify at the same vertex count; and our reduction to a
+// quadric decimater, CGAL's edge_collapse, meshoptimizer's meshopt_simplify
+// and, when meshlabserver and xvfb-run are installed, MeshLab's quadric edge
+// collapse (VTN_BENCH_NO_MESHLAB=1 leaves it out) at the same vertex count; and our reduction to a
 // deviation (ReduceDeviation) against CGAL's edge_collapse with a bounded
 // distance placement at the same bound. Printed: time, symmetric Hausdorff
 // distance (CGAL, sampled), smallest angle, triangles, and the ratios.
@@ -35,9 +36,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -266,6 +269,80 @@ Result MeshoptToCount(const Soup& s, size_t target)
     return {"meshopt_simplify", t, r, used};
 }
 
+// MeshLab's quadric edge collapse, run headless by meshlabserver under
+// xvfb-run on the soup written as OFF. Set up for our work: input vertices
+// kept (no optimal placement), borders and topology kept, twice the target
+// in triangles. Its time is the run's less that of a run that only loads
+// the file: the program's start and the reading cost as much as the
+// decimation. An empty mesh when it is not installed or gives nothing.
+Result MeshLabToCount(const Soup& s, size_t target)
+{
+    const std::string dir = "/tmp/bench_reduce_meshlab";
+    const std::string in = dir + "/in.off", out = dir + "/out.off", script = dir + "/filter.mlx";
+    Result none{"MeshLab quadric", 0.0, Soup(), 0.0};
+    if (std::system(("mkdir -p " + dir).c_str()) != 0)
+        return none;
+    {
+        std::ofstream o(in);
+        o.precision(17);
+        o << "OFF\n" << s.Vertices() << ' ' << s.Triangles() << " 0\n";
+        for (size_t i = 0; i < s.Vertices(); ++i)
+            o << s.xyz[3 * i] << ' ' << s.xyz[3 * i + 1] << ' ' << s.xyz[3 * i + 2] << '\n';
+        for (size_t i = 0; i < s.Triangles(); ++i)
+            o << "3 " << s.tri[3 * i] << ' ' << s.tri[3 * i + 1] << ' ' << s.tri[3 * i + 2] << '\n';
+        std::ofstream m(script);
+        m << "<!DOCTYPE FilterScript>\n<FilterScript>\n <filter name=\"Simplification: Quadric Edge Collapse "
+             "Decimation\">\n"
+          << "  <Param type=\"RichInt\" value=\"" << 2 * target << "\" name=\"TargetFaceNum\"/>\n"
+          << "  <Param type=\"RichFloat\" value=\"0\" name=\"TargetPerc\"/>\n"
+          << "  <Param type=\"RichFloat\" value=\"0.3\" name=\"QualityThr\"/>\n"
+          << "  <Param type=\"RichBool\" value=\"true\" name=\"PreserveBoundary\"/>\n"
+          << "  <Param type=\"RichFloat\" value=\"1\" name=\"BoundaryWeight\"/>\n"
+          << "  <Param type=\"RichBool\" value=\"false\" name=\"PreserveNormal\"/>\n"
+          << "  <Param type=\"RichBool\" value=\"true\" name=\"PreserveTopology\"/>\n"
+          << "  <Param type=\"RichBool\" value=\"false\" name=\"OptimalPlacement\"/>\n"
+          << "  <Param type=\"RichBool\" value=\"false\" name=\"PlanarQuadric\"/>\n"
+          << "  <Param type=\"RichFloat\" value=\"0.001\" name=\"PlanarWeight\"/>\n"
+          << "  <Param type=\"RichBool\" value=\"false\" name=\"QualityWeight\"/>\n"
+          << "  <Param type=\"RichBool\" value=\"true\" name=\"AutoClean\"/>\n"
+          << "  <Param type=\"RichBool\" value=\"false\" name=\"Selected\"/>\n"
+          << " </filter>\n</FilterScript>\n";
+    }
+    std::remove(out.c_str());
+    auto run = [](const std::string& cmd, double& seconds) {
+        const auto start = BenchClock::now();
+        const int status = std::system(("xvfb-run -a meshlabserver " + cmd + " > /dev/null 2>&1").c_str());
+        seconds = Seconds(start);
+        return status == 0;
+    };
+    double whole = 0.0, load = 0.0;
+    if (!run("-i " + in + " -o " + out + " -s " + script, whole) || !run("-i " + in, load))
+        return none;
+    // The OFF meshlabserver writes: a header line, the counts, then plain
+    // vertex and face lines.
+    std::ifstream r(out);
+    std::string head;
+    size_t nv = 0, nf = 0, ne = 0;
+    if (!(r >> head) || head != "OFF" || !(r >> nv >> nf >> ne))
+        return none;
+    Soup result;
+    result.xyz.resize(3 * nv);
+    for (double& c : result.xyz)
+        if (!(r >> c))
+            return none;
+    for (size_t f = 0; f < nf; ++f) {
+        size_t k = 0;
+        unsigned a, b, c;
+        if (!(r >> k >> a >> b >> c) || k != 3 || a >= nv || b >= nv || c >= nv)
+            return none;
+        result.tri.insert(result.tri.end(), {a, b, c});
+        std::string rest;
+        std::getline(r, rest);  // a colour, if any
+    }
+    std::printf("  MeshLab run %.3f s, a run that only loads %.3f s\n", whole, load);
+    return {"MeshLab quadric", std::max(0.0, whole - load), result, 0.0};
+}
+
 #ifdef VTN_HAVE_OPENMESH
 using OMesh = OpenMesh::TriMesh_ArrayKernelT<>;
 
@@ -308,6 +385,9 @@ void CompareToCount(const char* input, const Soup& s, double share, int pairs)
 #endif
     runners.push_back(CgalToCount);
     runners.push_back(MeshoptToCount);
+    if (!std::getenv("VTN_BENCH_NO_MESHLAB") && std::system("command -v meshlabserver > /dev/null 2>&1") == 0 &&
+        std::system("command -v xvfb-run > /dev/null 2>&1") == 0)
+        runners.push_back(MeshLabToCount);
     char goal[64];
     std::snprintf(goal, sizeof goal, "to %.0f %% of the vertices", share * 100.0);
     Print(input, goal, s, runners, target, pairs);
