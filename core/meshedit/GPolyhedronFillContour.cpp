@@ -549,7 +549,12 @@ long FillBestEarFlat(GPolyhedron& self, VtnContTriExtList* loop, double wall, fl
             (GPointDouble::DistSquare(*p->m_Vertex, *q->m_Vertex) < limit2 &&
              GPointDouble::DistSquare(*q->m_Vertex, *r->m_Vertex) < limit2 &&
              GPointDouble::DistSquare(*r->m_Vertex, *p->m_Vertex) < limit2);
-        if (HoleEarDiagonalIsNew(p) && shortSides && q->m_Triangle != r->m_Triangle) {
+        // At a pinch vertex another fan may hold a side already: the
+        // triangle would give that edge a third one.
+        const bool sidesFree = !pinches || (!pinches->Joins(p->m_Vertex, r->m_Vertex, r->m_Triangle) &&
+                                            !pinches->Joins(q->m_Vertex, p->m_Vertex, p->m_Triangle) &&
+                                            !pinches->Joins(r->m_Vertex, q->m_Vertex, q->m_Triangle));
+        if (HoleEarDiagonalIsNew(p) && shortSides && q->m_Triangle != r->m_Triangle && sidesFree) {
             NewFillTriangle(self, p->m_Vertex, r->m_Vertex, q->m_Vertex, r->m_Triangle, q->m_Triangle,
                             p->m_Triangle, 0, search, made);
             loop->Clear();

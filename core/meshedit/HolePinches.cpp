@@ -1,56 +1,122 @@
 #include "core/meshedit/HolePinches.h"
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
 #include "core/mesh/TriangleCorner.h"
 #include "core/meshedit/HolePointerSet.h"
+#include "core/runtime/E_Exception.h"
 #include "core/runtime/TableSimple.h"
+#include "core/runtime/VtnParallelSlices.h"
 
 HolePinches::HolePinches(const GPolyhedron& mesh, const std::vector<unsigned long>& withFreeEdge, unsigned long from)
 {
     const unsigned long count = mesh.m_Triangles.GetCount();
-    auto forEachStart = [&](auto&& take) {
-        auto free = [&](const GTriangle1* t) {
-            for (long k = 0; k < 3; ++k)
-                if (!t->m_Neighbour[k])
-                    take(t->m_Vertex[k], t);
-        };
-        for (const unsigned long i : withFreeEdge)
-            if (i < count)
-                free(mesh.m_Triangles.GetAt(i));
-        for (unsigned long i = from; i < count; ++i)
-            free(mesh.m_Triangles.GetAt(i));
+    // (vertex, triangle whose free edge starts there), by vertex.
+    std::vector<std::pair<const GVertex1*, const GTriangle1*>> starts;
+    auto free = [&](const GTriangle1* t) {
+        for (long k = 0; k < 3; ++k)
+            if (!t->m_Neighbour[k])
+                starts.emplace_back(t->m_Vertex[k], t);
     };
-    // Mostly every vertex starts one free edge, and no pinch is found.
-    HolePointerSet<GVertex1> starts(withFreeEdge.size() + (count > from ? count - from : 0));
-    std::vector<const GVertex1*> twice;
-    forEachStart([&](const GVertex1* v, const GTriangle1*) {
-        if (!starts.Insert(v))
-            twice.push_back(v);
-    });
-    if (twice.empty())
+    for (const unsigned long i : withFreeEdge)
+        if (i < count)
+            free(mesh.m_Triangles.GetAt(i));
+    for (unsigned long i = from; i < count; ++i)
+        free(mesh.m_Triangles.GetAt(i));
+    if (starts.empty())
         return;
-    std::sort(twice.begin(), twice.end());
-    forEachStart([&](const GVertex1* v, const GTriangle1* t) {
-        if (std::binary_search(twice.begin(), twice.end(), v))
-            m_Starts.emplace_back(v, t);
+    std::sort(starts.begin(), starts.end());
+    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+    HolePointerSet<GVertex1> border(starts.size());
+    for (const auto& s : starts)
+        border.Insert(s.first);
+    // Every triangle at a border vertex, found in one read of the table: a
+    // fan closed around a border vertex has no free edge, so the starts do
+    // not lead to it, yet an edge of it is an edge of the mesh.
+    std::vector<std::pair<const GVertex1*, const GTriangle1*>> around;
+    std::mutex joined;
+    std::atomic<bool> failed{false};
+    VtnParallelSlices(count, [&](std::size_t a, std::size_t b) {
+        try {
+            std::vector<std::pair<const GVertex1*, const GTriangle1*>> own;
+            for (std::size_t i = a; i < b; ++i) {
+                const GTriangle1* t = mesh.m_Triangles.GetAt(i);
+                for (const GVertex1* v : t->m_Vertex)
+                    if (border.Holds(v))
+                        own.emplace_back(v, t);
+            }
+            std::lock_guard<std::mutex> lock(joined);
+            around.insert(around.end(), own.begin(), own.end());
+        } catch (...) {
+            failed = true;
+        }
     });
-    std::sort(m_Starts.begin(), m_Starts.end());
+    if (failed)
+        throw E_NotEnoughMemory();
+    std::sort(around.begin(), around.end());
+    around.erase(std::unique(around.begin(), around.end()), around.end());
+    // A vertex is a pinch when the border passes it more than once, or when
+    // the fans of its starts do not hold all its triangles (the others lie
+    // in fans closed around it).
+    TableSimpleOf<GTriangle1> fan(16);
+    std::vector<const GTriangle1*> reached;
+    auto s = starts.begin();
+    auto t = around.begin();
+    while (s != starts.end()) {
+        const GVertex1* v = s->first;
+        auto sEnd = s;
+        while (sEnd != starts.end() && sEnd->first == v)
+            ++sEnd;
+        while (t != around.end() && t->first < v)
+            ++t;
+        auto tEnd = t;
+        while (tEnd != around.end() && tEnd->first == v)
+            ++tEnd;
+        bool pinch = sEnd - s > 1;
+        reached.clear();
+        if (!pinch) {
+            // One fan: its walk reaches every triangle of a manifold vertex.
+            fan.Empty();
+            fan.RecordNewElm_I(const_cast<GTriangle1*>(s->second));
+            s->second->TriangleAroundVertex(v, fan, false, 0);
+            for (unsigned long i = 0; i < fan.m_Count; ++i)
+                reached.push_back(fan.GetAt(i));
+            std::sort(reached.begin(), reached.end());
+            for (auto u = t; u != tEnd && !pinch; ++u)
+                pinch = !std::binary_search(reached.begin(), reached.end(), u->second);
+        }
+        if (pinch) {
+            // The starts are walked again at each question (the fill adds
+            // triangles to their fans); the closed fans do not change.
+            for (auto u = s; u != sEnd; ++u)
+                m_Starts.push_back(Entry{v, u->second, true});
+            for (auto u = t; u != tEnd; ++u)
+                if (std::find_if(s, sEnd, [&](const auto& e) { return e.second == u->second; }) == sEnd)
+                    m_Starts.push_back(Entry{v, u->second, false});
+        }
+        s = sEnd;
+        t = tEnd;
+    }
 }
 
 bool HolePinches::JoinsAtPinch(const GVertex1* a, const GVertex1* b, const GTriangle1* except) const
 {
-    auto it = std::lower_bound(m_Starts.begin(), m_Starts.end(), std::make_pair(a, static_cast<const GTriangle1*>(nullptr)));
+    auto it = std::lower_bound(m_Starts.begin(), m_Starts.end(), a,
+                               [](const Entry& e, const GVertex1* v) { return e.vertex < v; });
     // Most corners asked about are no pinch: no table made for them.
-    if (it == m_Starts.end() || it->first != a)
+    if (it == m_Starts.end() || it->vertex != a)
         return false;
     TableSimpleOf<GTriangle1> fan(16);
-    for (; it != m_Starts.end() && it->first == a; ++it) {
-        const GTriangle1* t = it->second;
+    for (; it != m_Starts.end() && it->vertex == a; ++it) {
+        const GTriangle1* t = it->triangle;
         if (t != except && CornerOf(t, b) >= 0)
             return true;
+        if (!it->walk)
+            continue;
         fan.Empty();
         t->TriangleAroundVertex(a, fan, false, 0);
         for (unsigned long i = 0; i < fan.m_Count; ++i)

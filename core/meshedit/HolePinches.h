@@ -8,6 +8,10 @@
 // corner over that edge would put a second triangle on it in the same
 // direction sooner or later. Fans only merge while holes are filled, so the
 // triangles listed at the start still reach every fan with a free edge.
+// A border vertex that the border passes once is a pinch too when some of
+// its triangles lie in fans closed around it (an earlier fill closed one
+// fan of a vertex whose other fan still borders a hole): those triangles
+// are listed as they are, since no fill adds to a closed fan.
 #include <utility>
 #include <vector>
 
@@ -20,7 +24,8 @@ class GVertex1;
 class VTNCORE_API HolePinches {
 public:
     // From the triangles of mesh at the positions withFreeEdge (those with a
-    // free edge, in any order) and at every position from `from` on.
+    // free edge, in any order) and at every position from `from` on; the
+    // closed fans are found in one read of the whole table.
     HolePinches(const GPolyhedron& mesh, const std::vector<unsigned long>& withFreeEdge, unsigned long from);
 
     // true when a triangle other than except, in one of the fans around a
@@ -35,6 +40,13 @@ public:
 private:
     bool JoinsAtPinch(const GVertex1* a, const GVertex1* b, const GTriangle1* except) const;
 
-    // (pinch vertex, a triangle with a free edge starting there), by vertex.
-    std::vector<std::pair<const GVertex1*, const GTriangle1*>> m_Starts;
+    // A triangle at a pinch vertex: one whose free edge starts there, whose
+    // fan is walked at each question, or one of a fan closed around it.
+    struct Entry {
+        const GVertex1* vertex;
+        const GTriangle1* triangle;
+        bool walk;
+    };
+    // By vertex.
+    std::vector<Entry> m_Starts;
 };

@@ -405,9 +405,13 @@ namespace {
 // one the corner's own walk goes round. Cut there, the hole's last
 // triangles would run that edge in the triangle's own direction. Holes of 8
 // and 20 edges test the corner by walks and by the loop's edge set.
+// With closed, a closed tetrahedron stands there instead of the triangle:
+// its fans at the two vertices have no free edge, so the border passes each
+// of them once and no walk from the border reaches the edge (the fans a
+// fill closed around a vertex whose other fan still borders a hole).
 constexpr int kLoneGrid = 9, kLoneCorner = 2;
 
-void LoneTriangleInSquareHole(topotest::Mesh& m, int side)
+void LoneTriangleInSquareHole(topotest::Mesh& m, int side, bool closed = false)
 {
     const int n = kLoneGrid, o = kLoneCorner;
     auto id = [n](int i, int j) { return j * (n + 1) + i; };
@@ -424,7 +428,16 @@ void LoneTriangleInSquareHole(topotest::Mesh& m, int side)
             }
     // Across the hole's corner (o, o) from its two neighbours, as the
     // corner's own triangle would be oriented.
-    tris.push_back({id(o, o + 1), id(o + 1, o), id(o + 1, o + 1)});
+    if (!closed) {
+        tris.push_back({id(o, o + 1), id(o + 1, o), id(o + 1, o + 1)});
+    } else {
+        const int a = id(o, o + 1), b = id(o + 1, o), c = static_cast<int>(pts.size()), d = c + 1;
+        pts.push_back({o + 1.0, o + 1.0, 0.6});
+        pts.push_back({o + 0.3, o + 0.3, 0.6});
+        for (const topotest::Tri& t : {topotest::Tri{a, b, c}, topotest::Tri{a, c, d}, topotest::Tri{a, d, b},
+                                       topotest::Tri{b, d, c}})
+            tris.push_back(t);
+    }
     topotest::Build(m, pts, tris);
 }
 
@@ -443,10 +456,10 @@ GTriangle1* OnTheSquareHole(const topotest::Mesh& m)
 }
 
 // No edge is run twice the same way and the mesh is sound; a forced closing
-// leaves only the lone triangle's three edges and the grid's outer border
-// free. (Corners that pass the tests may run out first without forcing:
-// stopping is a normal outcome then.)
-void ExpectLoneTriangleLeftWhole(const topotest::Mesh& m, bool forced)
+// leaves only the lone triangle's three edges (none of the tetrahedron's)
+// and the grid's outer border free. (Corners that pass the tests may run
+// out first without forcing: stopping is a normal outcome then.)
+void ExpectLoneTriangleLeftWhole(const topotest::Mesh& m, bool forced, bool closed = false)
 {
     EXPECT_EQ(Integrity(*m.poly), 0);
     std::map<std::pair<const GVertex1*, const GVertex1*>, int> directed;
@@ -456,7 +469,7 @@ void ExpectLoneTriangleLeftWhole(const topotest::Mesh& m, bool forced)
             EXPECT_EQ(++directed[std::make_pair(t->m_Vertex[k], t->m_Vertex[(k + 1) % 3])], 1) << "triangle " << i;
     }
     if (forced) {
-        EXPECT_EQ(FreeEdges(*m.poly), 4 * kLoneGrid + 3);
+        EXPECT_EQ(FreeEdges(*m.poly), 4 * kLoneGrid + (closed ? 0 : 3));
     }
 }
 
@@ -472,19 +485,21 @@ TEST(ProcessHoles, CornerClosingOnAnEdgeOfAnotherHoleIsRefused)
         const GVector3* direction;
     };
     const Mode modes[] = {{0, nullptr}, {1, nullptr}, {2, nullptr}, {3, &up}};
-    for (const int side : {2, 5})
-        for (const Mode& mode : modes) {
-            const long flags = mode.flags;
-            SCOPED_TRACE(::testing::Message() << "hole of side " << side << ", flags " << flags
-                                              << (mode.direction ? " along the normal" : ""));
-            topotest::Mesh m;
-            LoneTriangleInSquareHole(m, side);
-            if (mode.direction)
-                EXPECT_EQ(m.poly->FillHolesDirection(mode.direction, nullptr, nullptr, nullptr, 0.0f), 0);
-            else
-                EXPECT_EQ(m.poly->FillOrSmoothHoles(-1.0, -1.0f, 4 * side, flags, nullptr, nullptr, 0.0f), 0);
-            ExpectLoneTriangleLeftWhole(m, flags == 1);
-        }
+    for (const bool closed : {false, true})
+        for (const int side : {2, 5})
+            for (const Mode& mode : modes) {
+                const long flags = mode.flags;
+                SCOPED_TRACE(::testing::Message() << (closed ? "tetrahedron" : "triangle") << ", hole of side "
+                                                  << side << ", flags " << flags
+                                                  << (mode.direction ? " along the normal" : ""));
+                topotest::Mesh m;
+                LoneTriangleInSquareHole(m, side, closed);
+                if (mode.direction)
+                    EXPECT_EQ(m.poly->FillHolesDirection(mode.direction, nullptr, nullptr, nullptr, 0.0f), 0);
+                else
+                    EXPECT_EQ(m.poly->FillOrSmoothHoles(-1.0, -1.0f, 4 * side, flags, nullptr, nullptr, 0.0f), 0);
+                ExpectLoneTriangleLeftWhole(m, flags == 1, closed);
+            }
 }
 
 // The same square hole handed to the filler's other entries, which get
@@ -514,18 +529,19 @@ TEST(ProcessHoles, EntriesWithOneHoleRefuseACornerClosingOnAnEdgeOfAnother)
              return m.poly->FillContourBestEar(&loop, -1.0, -1.0f, nullptr, forced, 0.0f, nullptr);
          }},
     };
-    for (const int side : {2, 5})
-        for (const Entry& entry : entries)
-            for (const char forced : {0, 1}) {
-                SCOPED_TRACE(::testing::Message() << entry.name << ", hole of side " << side << ", forced "
-                                                  << int(forced));
-                topotest::Mesh m;
-                LoneTriangleInSquareHole(m, side);
-                GTriangle1* facet = OnTheSquareHole(m);
-                ASSERT_NE(facet, nullptr);
-                entry.fill(m, facet, forced);
-                ExpectLoneTriangleLeftWhole(m, forced == 1);
-            }
+    for (const bool closed : {false, true})
+        for (const int side : {2, 5})
+            for (const Entry& entry : entries)
+                for (const char forced : {0, 1}) {
+                    SCOPED_TRACE(::testing::Message() << entry.name << ", " << (closed ? "tetrahedron" : "triangle")
+                                                      << ", hole of side " << side << ", forced " << int(forced));
+                    topotest::Mesh m;
+                    LoneTriangleInSquareHole(m, side, closed);
+                    GTriangle1* facet = OnTheSquareHole(m);
+                    ASSERT_NE(facet, nullptr);
+                    entry.fill(m, facet, forced);
+                    ExpectLoneTriangleLeftWhole(m, forced == 1, closed);
+                }
 }
 
 // Long loops that share no vertex are filled side by side on the workers and

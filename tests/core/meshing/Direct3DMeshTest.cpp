@@ -338,28 +338,40 @@ TEST(Direct3DMesh, OpenHeightFieldKeepsOnlyItsOuterBorder)
 }
 
 // A thick shell of scattered points: a unit sphere whose radii vary by a
-// fifth, about twice the spacing of its 800 points. On this cloud the
+// fifth, about twice the spacing of its points. On the cloud of 800 the
 // growth closes a spike at a tip that has a fan elsewhere, which its turn
 // does not reach: the tip is pinched, and the fans it does not reach are
 // taken away and grown again. What is grown again must still give a sound
 // mesh, with the small holes filled and, closed, with every hole filled.
+// On the clouds of 100 two sheets of the shell touch at border vertices:
+// a fill closes one sheet's fan around such a vertex while the other's
+// still borders a hole, and a later fill of that hole must not cut a
+// corner over an edge of the closed fan.
 TEST(Direct3DMesh, APinchedPointIsGrownAgainIntoAManifold)
 {
-    std::vector<GPointDouble> pts = FibonacciSphere(800, 1, GPointDouble(0, 0, 0));
-    std::mt19937 rng(47);
-    std::normal_distribution<double> noise(0.0, 0.2);
-    for (GPointDouble& p : pts) {
-        const double k = 1 + noise(rng);
-        p = GPointDouble(p.x * k, p.y * k, p.z * k);
-    }
-    for (long holeMode : {0L, 2L}) {
-        SCOPED_TRACE(holeMode);
-        auto cloud = MakeCloud(pts);
-        MeshPtr mesh(GPolyhedron::Direct3DMesh(*cloud, 0, 0, 0, holeMode, -1, nullptr, nullptr));
-        ASSERT_NE(mesh, nullptr);
-        ExpectOrientedManifold(*mesh);
-        if (holeMode == 2)
-            EXPECT_EQ(CountEdges(*mesh).borderEdges, 0);
+    struct Case {
+        int points;
+        unsigned seed;
+        std::vector<long> holeModes;
+    };
+    const Case cases[] = {{800, 47, {0, 2}}, {100, 22, {1}}, {100, 23, {2}}};
+    for (const Case& c : cases) {
+        std::vector<GPointDouble> pts = FibonacciSphere(c.points, 1, GPointDouble(0, 0, 0));
+        std::mt19937 rng(c.seed);
+        std::normal_distribution<double> noise(0.0, 0.2);
+        for (GPointDouble& p : pts) {
+            const double k = 1 + noise(rng);
+            p = GPointDouble(p.x * k, p.y * k, p.z * k);
+        }
+        for (long holeMode : c.holeModes) {
+            SCOPED_TRACE(::testing::Message() << c.points << " points, seed " << c.seed << ", hole mode " << holeMode);
+            auto cloud = MakeCloud(pts);
+            MeshPtr mesh(GPolyhedron::Direct3DMesh(*cloud, 0, 0, 0, holeMode, -1, nullptr, nullptr));
+            ASSERT_NE(mesh, nullptr);
+            ExpectOrientedManifold(*mesh);
+            if (holeMode == 2)
+                EXPECT_EQ(CountEdges(*mesh).borderEdges, 0);
+        }
     }
 }
 
