@@ -31,6 +31,50 @@ HolePinches::HolePinches(const GPolyhedron& mesh, const std::vector<unsigned lon
         return;
     std::sort(starts.begin(), starts.end());
     starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+    // A fan closed around a border vertex shows where the vertex's own
+    // triangle lies outside the fans of its starts. Only then is the whole
+    // table read for every such fan: on a mesh whose border vertices are all
+    // manifold, as almost all are, the fans of the starts are the whole
+    // story, and the read would cost more than the filling of a large hole.
+    TableSimpleOf<GTriangle1> fan(16);
+    std::vector<const GTriangle1*> reached;
+    auto fansOf = [&](auto s, auto sEnd) {
+        reached.clear();
+        for (auto u = s; u != sEnd; ++u) {
+            fan.Empty();
+            fan.RecordNewElm_I(const_cast<GTriangle1*>(u->second));
+            u->second->TriangleAroundVertex(u->first, fan, false, 0);
+            for (unsigned long i = 0; i < fan.m_Count; ++i)
+                reached.push_back(fan.GetAt(i));
+        }
+        std::sort(reached.begin(), reached.end());
+    };
+    auto groupEnd = [&](auto s) {
+        auto e = s;
+        while (e != starts.end() && e->first == s->first)
+            ++e;
+        return e;
+    };
+    bool closedFans = false;
+    for (auto s = starts.begin(); s != starts.end() && !closedFans;) {
+        const auto sEnd = groupEnd(s);
+        const GTriangle1* own = s->first->m_Triangle;
+        if (own) {
+            fansOf(s, sEnd);
+            closedFans = !std::binary_search(reached.begin(), reached.end(), own);
+        }
+        s = sEnd;
+    }
+    if (!closedFans) {
+        for (auto s = starts.begin(); s != starts.end();) {
+            const auto sEnd = groupEnd(s);
+            if (sEnd - s > 1)
+                for (auto u = s; u != sEnd; ++u)
+                    m_Starts.push_back(Entry{u->first, u->second, true});
+            s = sEnd;
+        }
+        return;
+    }
     HolePointerSet<GVertex1> border(starts.size());
     for (const auto& s : starts)
         border.Insert(s.first);
@@ -62,8 +106,6 @@ HolePinches::HolePinches(const GPolyhedron& mesh, const std::vector<unsigned lon
     // A vertex is a pinch when the border passes it more than once, or when
     // the fans of its starts do not hold all its triangles (the others lie
     // in fans closed around it).
-    TableSimpleOf<GTriangle1> fan(16);
-    std::vector<const GTriangle1*> reached;
     auto s = starts.begin();
     auto t = around.begin();
     while (s != starts.end()) {
@@ -77,15 +119,9 @@ HolePinches::HolePinches(const GPolyhedron& mesh, const std::vector<unsigned lon
         while (tEnd != around.end() && tEnd->first == v)
             ++tEnd;
         bool pinch = sEnd - s > 1;
-        reached.clear();
         if (!pinch) {
             // One fan: its walk reaches every triangle of a manifold vertex.
-            fan.Empty();
-            fan.RecordNewElm_I(const_cast<GTriangle1*>(s->second));
-            s->second->TriangleAroundVertex(v, fan, false, 0);
-            for (unsigned long i = 0; i < fan.m_Count; ++i)
-                reached.push_back(fan.GetAt(i));
-            std::sort(reached.begin(), reached.end());
+            fansOf(s, sEnd);
             for (auto u = t; u != tEnd && !pinch; ++u)
                 pinch = !std::binary_search(reached.begin(), reached.end(), u->second);
         }

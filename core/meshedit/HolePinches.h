@@ -11,7 +11,11 @@
 // A border vertex that the border passes once is a pinch too when some of
 // its triangles lie in fans closed around it (an earlier fill closed one
 // fan of a vertex whose other fan still borders a hole): those triangles
-// are listed as they are, since no fill adds to a closed fan.
+// are listed as they are, since no fill adds to a closed fan. Such fans are
+// looked for, in one read of the whole table, only when some border
+// vertex's own triangle (m_Triangle) lies outside the fans of its free
+// edges, which shows that the vertex has another fan: a closed fan at a
+// vertex whose own triangle lies in an open fan is not seen.
 #include <utility>
 #include <vector>
 
@@ -25,7 +29,7 @@ class VTNCORE_API HolePinches {
 public:
     // From the triangles of mesh at the positions withFreeEdge (those with a
     // free edge, in any order) and at every position from `from` on; the
-    // closed fans are found in one read of the whole table.
+    // closed fans, when there are any, in one read of the whole table.
     HolePinches(const GPolyhedron& mesh, const std::vector<unsigned long>& withFreeEdge, unsigned long from);
 
     // true when a triangle other than except, in one of the fans around a
