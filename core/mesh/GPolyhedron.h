@@ -530,8 +530,9 @@ public:
                                   unsigned long flags, char* error);
     // Keeps one fan (the largest) at every vertex whose triangles form
     // several, deletes the triangles of the others (only those facing
-    // against the kept fan when it is open) and fills the holes opened.
-    void RepairNonManifoldVertices();
+    // against the kept fan when it is open) and fills the holes opened; true
+    // when a fan was deleted.
+    bool RepairNonManifoldVertices();
     // The decimation records of every triangle (GPCritere::InitTriangleRecords).
     void DecimationTriangleReset();
     // Completes the decimation records made by DecimationTriangleReset: every

@@ -2,10 +2,10 @@
 #include "core/mesh/GPolyhedron.h"
 #include "core/meshedit/VertexTriangles.h"
 
-void GPolyhedron::RepairNonManifoldVertices()
+bool GPolyhedron::RepairNonManifoldVertices()
 {
     VertexTriangles lists;
-    lists.RepairNonManifold(*this);
+    return lists.RepairNonManifold(*this);
 }
 
 void GPolyhedron::DecimationTriangleReset()

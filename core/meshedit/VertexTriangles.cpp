@@ -161,7 +161,7 @@ bool VertexTriangles::Matches(const GPolyhedron& mesh) const
            m_TriangleCount == mesh.m_Triangles.GetCount();
 }
 
-void VertexTriangles::RepairNonManifold(GPolyhedron& mesh)
+bool VertexTriangles::RepairNonManifold(GPolyhedron& mesh)
 {
     const unsigned long nv = mesh.m_Vertices.GetCount();
     // Each vertex's triangles in table order, in one array: almost every
@@ -198,7 +198,7 @@ void VertexTriangles::RepairNonManifold(GPolyhedron& mesh)
     while (first < nv && !suspect[first])
         ++first;
     if (first == nv)
-        return;
+        return false;
     bool repaired = false;
     // The lists are read to the end; a repaired mesh no longer matches them.
     struct Forget {
@@ -294,7 +294,7 @@ void VertexTriangles::RepairNonManifold(GPolyhedron& mesh)
                 }
             }
         }
-    }
+    }    return repaired;
 }
 
 namespace {

@@ -31,8 +31,9 @@ public:
     }
 
     // GPolyhedron::RepairNonManifoldVertices, listing the triangles here;
-    // the lists are kept when nothing was repaired, cleared otherwise.
-    void RepairNonManifold(GPolyhedron& mesh);
+    // the lists are kept when nothing was repaired, cleared otherwise. true
+    // when a fan was deleted.
+    bool RepairNonManifold(GPolyhedron& mesh);
     // GPolyhedron::DecimationTriangleReset, from these lists when they
     // match the mesh (built here otherwise). A record in lent (by vertex
     // table position; lent may be shorter than the table) goes to its

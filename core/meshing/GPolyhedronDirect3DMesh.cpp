@@ -260,6 +260,12 @@ GPolyhedron* GPolyhedron::Direct3DMesh(GCloud& cloud, float deviation, float tol
         // passed the angle and clearance tests (twisted loops around thin
         // parts of a scan) are closed at their best corners regardless.
         mesh->FillOrSmoothHoles(triangleSize, -1.0f, 999999, 1, nullptr, nullptr, 0.0f);
+        // Two open fans at one point facing the same way were kept for the
+        // filling, which may have closed each on its own: two closed fans
+        // touching at a vertex. The smaller goes and its hole is filled, a
+        // few times over, since a fill may touch another fan again.
+        for (int round = 0; round < 3 && mesh->RepairNonManifoldVertices(); ++round)
+            mesh->FillOrSmoothHoles(triangleSize, -1.0f, 999999, 1, nullptr, nullptr, 0.0f);
     }
     // Deviation pass: the cloud points farther than the deviation from the
     // mesh (and nearer than about 32 deviations) are added to it.

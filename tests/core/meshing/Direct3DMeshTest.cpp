@@ -265,6 +265,9 @@ TEST(Direct3DMesh, BunnyScanWithEveryHoleFilledIsClosed)
     ExpectOrientedManifold(*mesh);
     EXPECT_EQ(CountEdges(*mesh).borderEdges, 0);
     EXPECT_EQ(mesh->GetNumberOfPieces(), 1);
+    // No vertex where two closed fans touch: the sparse scan's fills had
+    // closed two fans at one point on their own.
+    EXPECT_EQ(mesh->ManifoldCheck(nullptr, true, nullptr), 0);
 }
 
 // Every vertex of two scanned objects: closed, consistently oriented, one
@@ -369,8 +372,10 @@ TEST(Direct3DMesh, APinchedPointIsGrownAgainIntoAManifold)
             MeshPtr mesh(GPolyhedron::Direct3DMesh(*cloud, 0, 0, 0, holeMode, -1, nullptr, nullptr));
             ASSERT_NE(mesh, nullptr);
             ExpectOrientedManifold(*mesh);
-            if (holeMode == 2)
+            if (holeMode == 2) {
                 EXPECT_EQ(CountEdges(*mesh).borderEdges, 0);
+                EXPECT_EQ(mesh->ManifoldCheck(nullptr, true, nullptr), 0);
+            }
         }
     }
 }
