@@ -323,7 +323,8 @@ Result MeshLabToCount(const Soup& s, size_t target)
     std::ifstream r(out);
     std::string head;
     size_t nv = 0, nf = 0, ne = 0;
-    if (!(r >> head) || head != "OFF" || !(r >> nv >> nf >> ne))
+    // A decimation gives no more than it was given.
+    if (!(r >> head) || head != "OFF" || !(r >> nv >> nf >> ne) || nv > s.Vertices() || nf > s.Triangles())
         return none;
     Soup result;
     result.xyz.resize(3 * nv);

@@ -110,9 +110,7 @@ HolePinches::HolePinches(const GPolyhedron& mesh, const std::vector<unsigned lon
     auto t = around.begin();
     while (s != starts.end()) {
         const GVertex1* v = s->first;
-        auto sEnd = s;
-        while (sEnd != starts.end() && sEnd->first == v)
-            ++sEnd;
+        const auto sEnd = groupEnd(s);
         while (t != around.end() && t->first < v)
             ++t;
         auto tEnd = t;
