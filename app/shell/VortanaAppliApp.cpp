@@ -143,6 +143,16 @@ bool VortanaAppliApp::OnInit()
 
     // A look of 0 (no choice made) shows the ribbon this run and asks again next time.
     m_Main = new WndMain(m_nAppLook ? m_nAppLook : 216, &m_Commands);
+    // After File > Exit the frame goes at idle time while the application
+    // lives on: nothing may reach it through this pointer then.
+    m_Main->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& e) {
+        if (e.GetEventObject() == m_Main) {
+            m_Main = nullptr;
+            if (m_Plugins)
+                m_Plugins->m_MainFrame = nullptr;
+        }
+        e.Skip();
+    });
     SetTopWindow(m_Main);
     if (auto* backend = dynamic_cast<VtnUiWxBackend*>(&VtnUi::Backend()))
         backend->SetMainFrame(m_Main);

@@ -196,7 +196,10 @@ wxWindow* VtnWxDialogPeer::MakeControl(wxWindow* parent, const VtnControlDesc& c
     const wxString text = VtnWxText::ToWx(c.text);
     switch (c.kind) {
     case K::Label:
-        return new wxStaticText(parent, c.id, text, wxDefaultPosition, wxDefaultSize,
+        // Static texts may carry ids wx refuses (-2, ...): the window takes
+        // any id, the layer still finds it by its own.
+        return new wxStaticText(parent, c.id == -1 || (c.id >= 0 && c.id < 0x7FFF) ? c.id : int(wxID_ANY), text,
+                                wxDefaultPosition, wxDefaultSize,
                                 (c.style & VtnStyleRightAlign) ? wxALIGN_RIGHT : 0);
     case K::Edit: {
         long style = 0;

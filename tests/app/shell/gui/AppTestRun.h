@@ -8,12 +8,14 @@
 #include <wx/evtloop.h>
 #include <wx/image.h>
 #include <wx/init.h>
+#include <wx/timer.h>
 
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -166,3 +168,19 @@ inline uint32_t KeptColourAwayFromOverlays(const GLSceneView& view)
     EXPECT_TRUE(view.KeptImage().ColourAt(px.x / 5, px.y / 5, rgb));
     return rgb;
 }
+
+// Calls tick every period until it answers false: what the user does while a
+// command runs a loop of its own (a callback that queued itself again would
+// keep a nested loop from ever seeing that it must end).
+class StepTimer : public wxTimer {
+public:
+    explicit StepTimer(std::function<bool()> tick) : m_Tick(std::move(tick)) {}
+    void Notify() override
+    {
+        if (!m_Tick())
+            Stop();
+    }
+
+private:
+    std::function<bool()> m_Tick;
+};

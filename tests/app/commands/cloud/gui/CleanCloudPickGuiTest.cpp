@@ -69,20 +69,6 @@ int CountColour(GLSceneView& view, const DCloud& look)
     return n;
 }
 
-// Calls tick every period until it answers false.
-class StepTimer : public wxTimer {
-public:
-    explicit StepTimer(std::function<bool()> tick) : m_Tick(std::move(tick)) {}
-    void Notify() override
-    {
-        if (!m_Tick())
-            Stop();
-    }
-
-private:
-    std::function<bool()> m_Tick;
-};
-
 }  // namespace
 
 TEST(CleanCloudPickGui, SquareDrawnInTheViewIsPreviewedSwappedAndApplied)
