@@ -220,6 +220,7 @@ WndMain::WndMain(unsigned look, VtnCommandTarget* appTarget)
                                    wxAUI_NB_TOP | wxAUI_NB_TAB_MOVE | wxAUI_NB_CLOSE_ON_ACTIVE_TAB |
                                        wxAUI_NB_SCROLL_BUTTONS);
     if (m_Aui) {
+        delete sizer;  // the docking manager lays out the classic look
         m_Aui->AddPane(m_Notebook, wxAuiPaneInfo().CenterPane().Name("documents"));
         m_Aui->Update();
         // The toolbar layout the user left.
