@@ -43,6 +43,8 @@ install)
         echo "$line" | grep -qF "=> $app/" || fail "$lib is not taken beside the program: $line"
     done
     [ -d "$app/addons60" ] || fail "no addons60 plug-ins folder"
+    # The tests' stand-ins (plug-ins, the CAD library) stay in the build.
+    ls "$app/addons60" | grep -qE '^(accept|refuse|minimal|incomplete)' && fail "test plug-ins were installed"
     [ -s "$app/Help/Index.htm" ] || fail "no Help/Index.htm"
     share="$prefix/share"
     desktop="$share/applications/vtnapp60.desktop"
