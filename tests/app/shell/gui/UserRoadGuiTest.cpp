@@ -38,6 +38,7 @@
 #include "app/shell/VortanaAppliDoc.h"
 #include "app/shell/WndChild.h"
 #include "app/shell/WndChildPanel.h"
+#include "app/shell/WndExplorer.h"
 #include "app/shell/WndMain.h"
 #include "app/shell/WxPickLoop.h"
 #include "core/cloud/GCloud.h"
@@ -52,6 +53,7 @@
 #include "scene/document/CIniFile.h"
 #include "scene/document/DCompTree.h"
 #include "scene/document/DGroup.h"
+#include "scene/document/VtnWndTree.h"
 #include "tests/app/shell/gui/AppTestRun.h"
 
 namespace {
@@ -255,6 +257,23 @@ public:
 
     GLSceneView* View() { return Page()->FirstView(); }
 
+    // A click on the component's row in the object explorer: it alone is
+    // selected.
+    void ClickInExplorer(DComp* comp)
+    {
+        WndExplorer* explorer = Page()->Explorer();
+        const wxTreeItemId item(explorer->WndTree()->FindItem(comp));
+        if (!item.IsOk()) {
+            ADD_FAILURE() << comp->GetName().ToUtf8() << " has no row in the explorer";
+            return;
+        }
+        explorer->LeftDown(item, wxTREE_HITTEST_ONITEMLABEL);
+        explorer->LeftUp(item, false, false);
+        m_Run.Pump(50);
+        EXPECT_EQ(Tree().m_Sel.m_Count, 1u) << comp->GetName().ToUtf8();
+        EXPECT_TRUE(Tree().m_Sel.IsPresent(comp)) << comp->GetName().ToUtf8();
+    }
+
     void Send(wxEvent& event)
     {
         GLSceneView* view = View();
@@ -392,8 +411,7 @@ TEST(UserRoadGui, FirstStartToExitThroughTheMenus)
     road.Choose(ID_VIEW_TOP);
     road.Choose(ID_ZOOM_ALL);
     run.Pump(200);
-    road.Tree().SelectionClear();
-    road.Tree().SelectionInsert(clouds[0]);  // a click on its row in the explorer
+    road.ClickInExplorer(clouds[0]);
     auto* loop = dynamic_cast<WxPickLoop*>(DCompTree::s_PickService);
     ASSERT_NE(loop, nullptr);
     auto picking = [loop] { return loop->IsPicking(); };
@@ -414,8 +432,7 @@ TEST(UserRoadGui, FirstStartToExitThroughTheMenus)
     EXPECT_EQ(road.Tree().m_GroupTemp->m_Children.m_Count, 0u) << "no preview rows left in the tree";
 
     // --- Mesh > 2D Mesh Creation along Z: a mesh of the cleaned cloud.
-    road.Tree().SelectionClear();
-    road.Tree().SelectionInsert(clouds[0]);
+    road.ClickInExplorer(clouds[0]);
     script.RunDialog(
         [](VtnDialogDriver& d) {
             d.Click(Dlg2DMeshCreation::IDC_DIR_Z);
@@ -448,8 +465,7 @@ TEST(UserRoadGui, FirstStartToExitThroughTheMenus)
     const std::string scanMeshName = scanMesh->GetName().ToUtf8();
 
     // --- Mesh > Fill holes / smooth borders: "All free borders", OK.
-    road.Tree().SelectionClear();
-    road.Tree().SelectionInsert(holed);
+    road.ClickInExplorer(holed);
     road.ChooseWithSteps(ID_FILL_HOLES,
                          {
                              {"all free borders", [&] { return road.Running<DlgFillHoles>() != nullptr; },
@@ -474,8 +490,7 @@ TEST(UserRoadGui, FirstStartToExitThroughTheMenus)
     // --- Mesh > Mesh reduction: half the points.
     const unsigned long filledVertices = filled->m_Entity->m_Vertices.GetCount();
     const unsigned long target = filledVertices / 2;
-    road.Tree().SelectionClear();
-    road.Tree().SelectionInsert(filled);
+    road.ClickInExplorer(filled);
     script.RunDialog(
         [&](VtnDialogDriver& d) {
             auto& dialog = dynamic_cast<DlgReducePolyhedron&>(d.Dialog());
@@ -551,8 +566,7 @@ TEST(UserRoadGui, FirstStartToExitThroughTheMenus)
     EXPECT_EQ(road.Tree().m_GroupTrash->m_Children.m_Count, 0u) << "the recycle bin is not saved";
 
     // --- File > Export Mesh(es): the reduced mesh as binary STL.
-    road.Tree().SelectionClear();
-    road.Tree().SelectionInsert(reopened);
+    road.ClickInExplorer(reopened);
     script.AnswerFileDialog(IDOK, {exported}, 1);
     road.Choose(ID_EXPORT_MESHES);
     run.Pump(300);
