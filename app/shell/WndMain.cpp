@@ -572,6 +572,20 @@ bool WndMain::RouteCommand(int id)
     return m_AppTarget && m_AppTarget->RunCommand(id);
 }
 
+bool WndMain::HandlesCommand(int id) const
+{
+    if (m_Own.HasCommand(id) || (m_AppTarget && m_AppTarget->HasCommand(id)))
+        return true;
+    if (m_Plugins && id >= WndChild::ID_FIRST_PLUGIN) {
+        const void* owner = nullptr;
+        m_Plugins->LookupCommandId(id, &owner, nullptr);
+        if (owner)
+            return true;
+    }
+    WndChildPanel* page = ActiveProject();
+    return page && page->Child().HasCommand(id);
+}
+
 int WndMain::MenuCount() const { return GetMenuBar() ? int(GetMenuBar()->GetMenuCount()) : 0; }
 
 void WndMain::InsertPluginMenu(int position, const std::string& title, const std::vector<VtnMenuItemDesc>& items)

@@ -59,6 +59,9 @@ public:
 
     // Routes a command (the Parts' number); true when something handled it.
     bool RouteCommand(int id);
+    // Whether the route has a handler for a command: the frame's own, the
+    // active project's, the application's or a plug-in's.
+    bool HandlesCommand(int id) const;
     void UpdateCommand(VtnCmdUI& ui);
 
     // The progress routine of the program's Thermometers.

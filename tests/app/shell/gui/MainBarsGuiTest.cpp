@@ -18,6 +18,7 @@
 #include "app/shell/WndMain.h"
 #include "platform/ui/VtnCmdUI.h"
 #include "platform/ui/VtnWxCommandBridge.h"
+#include "tests/app/PlacedCommands.h"
 #include "tests/app/WxGuiTest.h"
 #include "tests/app/shell/gui/AppTestRun.h"
 
@@ -139,4 +140,19 @@ TEST(MainBarsGui, ClassicLookHasTheSixToolbarsWithDistinctPicturesAndTheirToggle
         EXPECT_TRUE(aui->GetPane(bar).IsShown()) << bar->Desc().resource;
     }
     KeepScreenshot(WindowShot(main), "classic-frame.png");
+}
+
+TEST(MainBarsGui, TheRealFrameTakesEveryPlacedCommandButTheGreyedOnes)
+{
+    for (unsigned look : {213u, 216u}) {
+        AppTestRun run;
+        run.WriteLook(look);
+        ASSERT_TRUE(run.Start({"-nologo"}));
+        WndMain* main = run.App().MainFrame();
+        ASSERT_NE(main->ActiveProject(), nullptr);
+        for (const auto& [id, where] : placed::Commands())
+            EXPECT_EQ(main->HandlesCommand(id), placed::Greyed().count(id) == 0) << look << ": " << id;
+        for (int id : placed::FrameCommands())
+            EXPECT_TRUE(main->HandlesCommand(id)) << look << ": " << id;
+    }
 }
