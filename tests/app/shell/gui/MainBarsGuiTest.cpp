@@ -5,6 +5,7 @@
 
 #include <wx/aui/auibar.h>
 #include <wx/aui/framemanager.h>
+#include <wx/menu.h>
 #include <wx/ribbon/buttonbar.h>
 #include <wx/ribbon/page.h>
 
@@ -155,4 +156,34 @@ TEST(MainBarsGui, TheRealFrameTakesEveryPlacedCommandButTheGreyedOnes)
         for (int id : placed::FrameCommands())
             EXPECT_TRUE(main->HandlesCommand(id)) << look << ": " << id;
     }
+}
+
+TEST(MainBarsGui, ItemsWhoseUpdateRemovesThemLeaveTheMenuWhenItShows)
+{
+    AppTestRun run;
+    run.WriteLook(213);
+    ASSERT_TRUE(run.Start({"-nologo"}));
+    WndMain* main = run.App().MainFrame();
+    wxMenuBar* bar = main->GetMenuBar();
+    ASSERT_NE(bar, nullptr);
+    // The developer tests, the three empty entries and "Boolean Self" are
+    // in the menu resource; the update a showing menu sends takes them out.
+    for (int id : {33017, 33062, 33063, 33068, 33072, 33106, 32776, 32784, 32793, 32994}) {
+        wxMenu* owner = nullptr;
+        ASSERT_NE(bar->FindItem(VtnWxCommandBridge::WxId(id), &owner), nullptr) << id;
+        wxUpdateUIEvent e(VtnWxCommandBridge::WxId(id));
+        e.SetEventObject(owner);
+        main->ProcessWindowEvent(e);
+    }
+    // A command that stays: updated the same way, it is kept.
+    wxMenu* meshMenu = nullptr;
+    ASSERT_NE(bar->FindItem(VtnWxCommandBridge::WxId(32996), &meshMenu), nullptr);
+    wxUpdateUIEvent keep(VtnWxCommandBridge::WxId(32996));
+    keep.SetEventObject(meshMenu);
+    main->ProcessWindowEvent(keep);
+    for (int i = 0; i < 5; ++i)
+        wxYield();
+    for (int id : {33017, 33062, 33063, 33068, 33072, 33106, 32776, 32784, 32793, 32994})
+        EXPECT_EQ(bar->FindItem(VtnWxCommandBridge::WxId(id)), nullptr) << id;
+    EXPECT_NE(bar->FindItem(VtnWxCommandBridge::WxId(32996)), nullptr);
 }
