@@ -301,15 +301,28 @@ bool FindText(const std::vector<VtnMenuItemDesc>& items, int id, std::string& te
     return false;
 }
 
-}  // namespace
-
-std::string AppResources::CommandText(int id)
+std::string MenuItemText(int id)
 {
     std::string text;
-    for (int menu : {int(IDR_MAINFRAME), int(IDR_CONTEXT)})
+    for (int menu : {int(AppResources::IDR_MAINFRAME), int(AppResources::IDR_CONTEXT)})
         if (const VtnMenuDesc* m = VtnResources::LoadMenu(menu))
             if (FindText(m->items, id, text))
                 break;
+    return text;
+}
+
+}  // namespace
+
+std::string AppResources::CommandShortcut(int id)
+{
+    const std::string text = MenuItemText(id);
+    const size_t tab = text.find('\t');
+    return tab == std::string::npos ? std::string() : text.substr(tab + 1);
+}
+
+std::string AppResources::CommandText(int id)
+{
+    std::string text = MenuItemText(id);
     text = text.substr(0, text.find('\t'));
     text.erase(std::remove(text.begin(), text.end(), '&'), text.end());
     return text;

@@ -18,4 +18,7 @@ public:
     // A command's text in the main menu, else in the context menu, without
     // its mnemonic mark and shortcut; empty when neither holds it.
     static std::string CommandText(int id);
+    // The keyboard shortcut a command's menu item shows ("Ctrl+Z"); empty
+    // when it has none.
+    static std::string CommandShortcut(int id);
 };

@@ -37,6 +37,8 @@ bool VtnToolbar::Load(const Text& tip, const Text& prompt)
         std::string text = tip(command);
         if (text.empty())
             text = AppResources::CommandText(command);
+        if (const std::string keys = AppResources::CommandShortcut(command); !keys.empty())
+            text += " (" + keys + ")";
         const int id = VtnWxCommandBridge::WxId(command);
         AddTool(id, VtnWxText::ToWx(text), picture, VtnWxText::ToWx(text));
         SetToolLongHelp(id, VtnWxText::ToWx(prompt(command)));

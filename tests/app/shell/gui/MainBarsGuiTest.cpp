@@ -125,6 +125,9 @@ TEST(MainBarsGui, ClassicLookHasTheSixToolbarsWithDistinctPicturesAndTheirToggle
         EXPECT_GT(Colours(shot), 40u) << bar->Desc().resource;
     }
     EXPECT_EQ(pictures.size(), commands) << "a picture shared by two buttons";
+    // A tooltip names the command's keyboard shortcut too.
+    EXPECT_TRUE(bars[0]->GetToolShortHelp(VtnWxCommandBridge::WxId(32880)).EndsWith(" (Ctrl+Z)"))
+        << bars[0]->GetToolShortHelp(VtnWxCommandBridge::WxId(32880));
 
     // The View menu's toggles hide and show them; the mesh toolbar has two.
     wxAuiManager* aui = wxAuiManager::GetManager(bars[0]);
