@@ -388,6 +388,14 @@ def icons():
     @reg(5)
     def _(p): brush(p); p.rect(8, 8, 60, 60, (250, 220, 160, 255)); p.rect(20, 20, 48, 48, (120, 170, 230, 255))
 
+    # The icon of a panel folded for want of room.
+    @reg(6)
+    def _(p):
+        p.rect(6, 12, 94, 88, (230, 235, 245, 255)); p.rect(6, 12, 94, 28, (120, 150, 200, 255))
+        for x in (18, 44, 70):
+            p.rect(x, 40, x + 16, 56, GOLD, DARK, 3)
+        p.line([(18, 72), (82, 72)], GREY, 5)
+
     # File.
     @reg(57600)
     def _(p): page(p); star(p)

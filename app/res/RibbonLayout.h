@@ -47,9 +47,13 @@ struct RibbonCategoryDesc {
 class RibbonLayout {
 public:
     // The pictures of the menu buttons, numbered below the command ids.
-    enum : int { IconImport = 1, IconExport = 2, IconPrint = 3, IconWindows = 4, IconStyle = 5 };
+    enum : int { IconImport = 1, IconExport = 2, IconPrint = 3, IconWindows = 4, IconStyle = 5, IconPanel = 6 };
     // The file category's name (the application button's tooltip "File menu").
     enum : int { IdsFileCategory = 1104 };
+
+    // The picture a panel shows when folded for want of room: the common
+    // panel picture, the "Windows" panel its own.
+    static int FoldedIcon(const RibbonPanelDesc& panel) { return panel.name == 1051 ? IconWindows : IconPanel; }
 
     // Every category in order, the file category first.
     static const std::vector<RibbonCategoryDesc>& Categories();

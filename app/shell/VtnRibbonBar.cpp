@@ -38,7 +38,7 @@ void VtnRibbonBar::Build()
         const bool file = category.name == 0;
         auto* page = new wxRibbonPage(this, wxID_ANY, Text(file ? int(RibbonLayout::IdsFileCategory) : category.name));
         for (const RibbonPanelDesc& p : category.panels) {
-            auto* panel = new wxRibbonPanel(page, wxID_ANY, Text(p.name));
+            auto* panel = new wxRibbonPanel(page, wxID_ANY, Text(p.name), CommandBitmaps::Get(RibbonLayout::FoldedIcon(p), 32));
             auto* bar = new wxRibbonButtonBar(panel);
             for (const RibbonButtonDesc& b : p.buttons)
                 AddButton(bar, b);

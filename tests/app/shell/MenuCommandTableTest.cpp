@@ -98,6 +98,7 @@ TEST_F(MenuCommandTable, EveryButtonHasItsPictureAtBothSizesAndATextOrTooltip)
     for (const RibbonCategoryDesc& c : RibbonLayout::Categories())
         for (const RibbonPanelDesc& p : c.panels) {
             EXPECT_FALSE(VtnResources::LoadString(p.name).empty()) << "panel " << p.name;
+            EXPECT_TRUE(CommandIcons::Has(RibbonLayout::FoldedIcon(p), 32)) << "panel " << p.name;
             for (const RibbonButtonDesc& b : p.buttons)
                 EXPECT_FALSE(VtnResources::LoadString(b.text).empty()) << "button " << b.text;
         }
