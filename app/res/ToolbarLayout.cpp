@@ -12,16 +12,16 @@ namespace {
 // (the three are wider together than a 1024-pixel frame); cloud and mesh down
 // the right side, contour/section beside them.
 const std::vector<ToolbarBarDesc> kBars = {
-    {128, 258, ToolbarLayout::IdMainToolbarToggle, 0, false, 0, 432},
-    {166, 261, 32863, 0, false, 0, 460},
-    {218, 607, 33048, 0, false, 1, 314},
-    {216, 260, 32866, 0, true, 0, 126},
-    {215, 259, 32867, 32846, true, 0, 276},
-    {217, 262, 32865, 0, true, 1, 276},
+    {128, 258, ToolbarLayout::IdMainToolbarToggle, 0, false, 0},
+    {166, 261, 32863, 0, false, 0},
+    {218, 607, 33048, 0, false, 1},
+    {216, 260, 32866, 0, true, 0},
+    {215, 259, 32867, 32846, true, 0},
+    {217, 262, 32865, 0, true, 1},
 };
 
 // The buttons of each toolbar, grouped as the menus group them; each bar
-// fits its default docked length (22 pixels a button, 8 a separator).
+// short enough to dock beside the others in a 1024 x 768 frame.
 std::vector<int> ButtonsOf(int resource)
 {
     switch (resource) {

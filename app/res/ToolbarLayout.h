@@ -13,7 +13,6 @@ struct ToolbarBarDesc {
     int toggle2;     // a second command that does the same (0: none)
     bool right;      // docks on the right side (a vertical bar), else at the top
     int row;         // the dock row: 0 next to the frame's edge, 1 inside it
-    int width;       // the default docked length in pixels
 };
 
 class ToolbarLayout {

@@ -120,6 +120,13 @@ TEST(MainBarsGui, ClassicLookHasTheSixToolbarsWithDistinctPicturesAndTheirToggle
             pictures.insert(Pixels(picture));
             EXPECT_FALSE(bar->GetToolShortHelp(VtnWxCommandBridge::WxId(id)).empty()) << id;
         }
+        // Docked whole inside the frame's window, none of its buttons cut off.
+        const wxRect inside = main->GetClientRect();
+        const wxRect at(main->ScreenToClient(bar->GetScreenPosition()), bar->GetSize());
+        EXPECT_TRUE(inside.Contains(at)) << bar->Desc().resource;
+        const wxSize best = bar->GetBestSize();
+        EXPECT_GE(bar->Desc().right ? at.height : at.width, bar->Desc().right ? best.y : best.x)
+            << bar->Desc().resource;
         const wxImage shot = WindowShot(bar);
         KeepScreenshot(shot, "toolbar-" + std::to_string(bar->Desc().resource) + ".png");
         EXPECT_GT(Colours(shot), 40u) << bar->Desc().resource;
