@@ -4,9 +4,9 @@
 #include <wx/aui/auibar.h>
 #include <wx/aui/auibook.h>
 #include <wx/aui/framemanager.h>
+#include <wx/choicdlg.h>
 #include <wx/display.h>
 #include <wx/evtloop.h>
-#include <wx/choicdlg.h>
 #include <wx/gauge.h>
 #include <wx/log.h>
 #include <wx/menu.h>

@@ -84,6 +84,7 @@ TEST(MainBarsGui, RibbonShowsEveryCategoryPanelAndButtonWithItsOwnPicture)
         // Each page painted: its pictures show.
         ribbon->SetActivePage(c);
         ribbon->Realize();
+        main->Raise();  // over the windows of other tests sharing the display
         main->Update();
         const wxImage shot = WindowShot(ribbon);
         KeepScreenshot(shot, "ribbon-page-" + std::to_string(c) + ".png");
@@ -127,6 +128,7 @@ TEST(MainBarsGui, ClassicLookHasTheSixToolbarsWithDistinctPicturesAndTheirToggle
         const wxSize best = bar->GetBestSize();
         EXPECT_GE(bar->Desc().right ? at.height : at.width, bar->Desc().right ? best.y : best.x)
             << bar->Desc().resource;
+        main->Raise();
         const wxImage shot = WindowShot(bar);
         KeepScreenshot(shot, "toolbar-" + std::to_string(bar->Desc().resource) + ".png");
         EXPECT_GT(Colours(shot), 40u) << bar->Desc().resource;
