@@ -41,7 +41,7 @@ inline std::map<int, std::set<std::string>> Commands()
     return out;
 }
 
-// Placed where the Parts place them, with no handler in this program yet:
+// Placed in the menus, ribbon or toolbars, with no handler in this program yet:
 // they show greyed until their commands land. A command that lands leaves
 // this list (the placement test says so).
 inline const std::set<int>& Greyed()
