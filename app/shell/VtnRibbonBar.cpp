@@ -1,6 +1,7 @@
 #include "app/shell/VtnRibbonBar.h"
 
 #include <wx/menu.h>
+#include <wx/sizer.h>
 #include <wx/ribbon/buttonbar.h>
 #include <wx/ribbon/page.h>
 #include <wx/ribbon/panel.h>
@@ -38,18 +39,46 @@ void VtnRibbonBar::Build()
         const bool file = category.name == 0;
         auto* page = new wxRibbonPage(this, wxID_ANY, Text(file ? int(RibbonLayout::IdsFileCategory) : category.name));
         for (const RibbonPanelDesc& p : category.panels) {
-            auto* panel = new wxRibbonPanel(page, wxID_ANY, Text(p.name), CommandBitmaps::Get(RibbonLayout::FoldedIcon(p), 32));
-            auto* bar = new wxRibbonButtonBar(panel);
-            for (const RibbonButtonDesc& b : p.buttons)
-                AddButton(bar, b);
-            bar->Bind(wxEVT_RIBBONBUTTONBAR_CLICKED, [this](wxRibbonButtonBarEvent& e) {
-                if (m_Menus.count(e.GetId()) && m_Menus[e.GetId()]->command == 0)
-                    OnDropdown(e);  // a plain menu button opens its menu on any click
-                else
-                    m_Route(VtnWxCommandBridge::CommandId(e.GetId()));
-            });
-            bar->Bind(wxEVT_RIBBONBUTTONBAR_DROPDOWN_CLICKED, &VtnRibbonBar::OnDropdown, this);
-            m_Bars.push_back(bar);
+            auto* panel = new wxRibbonPanel(page, wxID_ANY, Text(p.name),
+                                            CommandBitmaps::Get(RibbonLayout::FoldedIcon(p), 32));
+            // Small buttons stack three high only in a bar without large
+            // ones (beside a large button the bar stacks four and the
+            // fourth is cut off): a longer run of them gets a bar of its own.
+            std::vector<std::vector<const RibbonButtonDesc*>> runs(1);
+            for (size_t i = 0; i < p.buttons.size(); ++i) {
+                size_t smalls = 0;
+                while (i + smalls < p.buttons.size() && !p.buttons[i + smalls].large)
+                    ++smalls;
+                if (smalls > 3) {
+                    if (!runs.back().empty())
+                        runs.emplace_back();
+                    for (size_t k = 0; k < smalls; ++k)
+                        runs.back().push_back(&p.buttons[i + k]);
+                    runs.emplace_back();
+                    i += smalls - 1;
+                } else
+                    runs.back().push_back(&p.buttons[i]);
+            }
+            if (runs.back().empty())
+                runs.pop_back();
+            wxBoxSizer* sizer = runs.size() > 1 ? new wxBoxSizer(wxHORIZONTAL) : nullptr;
+            for (const auto& run : runs) {
+                auto* bar = new wxRibbonButtonBar(panel);
+                for (const RibbonButtonDesc* b : run)
+                    AddButton(bar, *b);
+                bar->Bind(wxEVT_RIBBONBUTTONBAR_CLICKED, [this](wxRibbonButtonBarEvent& e) {
+                    if (m_Menus.count(e.GetId()) && m_Menus[e.GetId()]->command == 0)
+                        OnDropdown(e);  // a plain menu button opens its menu on any click
+                    else
+                        m_Route(VtnWxCommandBridge::CommandId(e.GetId()));
+                });
+                bar->Bind(wxEVT_RIBBONBUTTONBAR_DROPDOWN_CLICKED, &VtnRibbonBar::OnDropdown, this);
+                m_Bars.push_back(bar);
+                if (sizer)
+                    sizer->Add(bar, 0, wxEXPAND);
+            }
+            if (sizer)
+                panel->SetSizer(sizer);
         }
         if (file) {
             m_RecentBar = new wxRibbonButtonBar(new wxRibbonPanel(page, wxID_ANY, Text(1101)));

@@ -31,7 +31,9 @@ public:
 
     // The command buttons (bar and command), for their enabled and checked states.
     const std::vector<std::pair<wxRibbonButtonBar*, int>>& Buttons() const { return m_Buttons; }
-    // Every button bar of the program's panels (not the recent documents).
+    // Every button bar of the program's panels (not the recent documents),
+    // in order; a panel has one, or more when small buttons need a bar of
+    // their own.
     const std::vector<wxRibbonButtonBar*>& Bars() const { return m_Bars; }
     wxRibbonButtonBar* RecentBar() const { return m_RecentBar; }
     // The small and large pictures given to a command's button (menu

@@ -61,16 +61,20 @@ TEST(MainBarsGui, RibbonShowsEveryCategoryPanelAndButtonWithItsOwnPicture)
 
     const auto& categories = RibbonLayout::Categories();
     ASSERT_EQ(ribbon->GetPageCount(), categories.size());
-    size_t bar = 0;
+    size_t buttonCount = 0;
+    for (wxRibbonButtonBar* buttons : ribbon->Bars())
+        buttonCount += buttons->GetButtonCount();
+    size_t laidOut = 0;
     std::set<std::string> small, large;
     for (size_t c = 0; c < categories.size(); ++c) {
         for (const RibbonPanelDesc& panel : categories[c].panels) {
-            ASSERT_LT(bar, ribbon->Bars().size());
-            wxRibbonButtonBar* buttons = ribbon->Bars()[bar++];
-            EXPECT_EQ(buttons->GetButtonCount(), panel.buttons.size()) << "panel " << panel.name;
+            laidOut += panel.buttons.size();
             for (const RibbonButtonDesc& b : panel.buttons) {
                 if (b.command) {
-                    EXPECT_NE(buttons->GetItemById(VtnWxCommandBridge::WxId(b.command)), nullptr) << b.command;
+                    bool found = false;
+                    for (wxRibbonButtonBar* buttons : ribbon->Bars())
+                        found = found || buttons->GetItemById(VtnWxCommandBridge::WxId(b.command)) != nullptr;
+                    EXPECT_TRUE(found) << b.command;
                 }
                 const auto* pictures = ribbon->Pictures(b.IconId());
                 ASSERT_NE(pictures, nullptr) << b.IconId();
@@ -90,7 +94,7 @@ TEST(MainBarsGui, RibbonShowsEveryCategoryPanelAndButtonWithItsOwnPicture)
         KeepScreenshot(shot, "ribbon-page-" + std::to_string(c) + ".png");
         EXPECT_GT(Colours(shot), 60u) << "page " << c;
     }
-    EXPECT_EQ(bar, ribbon->Bars().size());
+    EXPECT_EQ(buttonCount, laidOut);
     // One picture a command: as many distinct pictures as commands shown.
     EXPECT_EQ(small.size(), RibbonLayout::Icons().size());
     EXPECT_EQ(large.size(), RibbonLayout::Icons().size());
