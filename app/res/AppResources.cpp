@@ -1,7 +1,11 @@
 #include "app/res/AppResources.h"
 
+#include <algorithm>
+
 #include "app/res/NotifierSkin.h"
+#include "app/res/RibbonLayout.h"
 #include "app/res/SplashPicture.h"
+#include "app/res/ToolbarLayout.h"
 
 #include "platform/ui/VtnMenuDesc.h"
 #include "platform/ui/VtnResourceSet.h"
@@ -160,48 +164,105 @@ VtnMenuDesc MainMenu()
 {
     VtnMenuDesc menu;
     menu.items = {
-        M::Popup("&File", {M::Command(57600, "&New\tCtrl+N"), M::Command(57601, "&Open...\tCtrl+O"),
-                           M::Command(57602, "&Close"), M::Command(57603, "&Save\tCtrl+S"),
-                           M::Command(57604, "Save &As..."), M::Separator(),
-                           M::Command(32775, "Import Cloud(s)..."), M::Command(32791, "Import Mesh(es)..."),
-                           M::Command(32818, "Import Polyline(s)..."), M::Command(32811, "Import IGES - STEP..."),
-                           M::Separator(), M::Command(32797, "Export Mesh(es)..."),
-                           M::Command(32798, "Export Cloud(s)..."), M::Command(32799, "Export Polyline(s)..."),
-                           M::Separator(), M::Command(57607, "&Print...\tCtrl+P"),
-                           M::Command(57609, "Print Pre&view"), M::Command(57606, "P&rint Setup..."),
-                           M::Separator(), M::Command(57665, "E&xit")}),
-        M::Popup("&Edit", {M::Command(32880, "&Undo\tCtrl+Z"), M::Command(32878, "&Redo\tCtrl+Y"),
-                           M::Command(32904, "Full Undo", true), M::Separator(), M::Command(32885, "&Delete"),
-                           M::Command(32907, "Empty Recycle Bin"), M::Separator(), M::Command(32777, "Hide"),
-                           M::Command(32778, "Show"), M::Command(32875, "Show only"), M::Separator(),
-                           M::Command(33112, "Rectangle selection filter")}),
-        M::Popup("&View", {M::Command(32771, "&Explorer", true), M::Separator(),
-                           M::Command(32898, "Zoom &All"), M::Command(32901, "Zoom &Window"), M::Separator(),
-                           M::Command(32981, "&Top"), M::Command(32982, "&Bottom"), M::Command(32983, "&Front"),
-                           M::Command(32984, "B&ack"), M::Command(32985, "&Right"), M::Command(32986, "&Left"),
-                           M::Separator(), M::Command(33093, "Split &Horizontally"),
-                           M::Command(33094, "Split &Vertically"), M::Command(33104, "Remove Split"),
-                           M::Separator(), M::Command(32868, "Smooth"), M::Command(32869, "Flat"),
-                           M::Command(32870, "Wire"), M::Command(32871, "Smooth + Wire"),
-                           M::Command(32872, "Flat + Wire")}),
-        M::Popup("&Cloud", {M::Command(32794, "Clean / Separate Cloud(s)...")}),
-        M::Popup("&Mesh", {M::Command(32800, "3D Mesh Creation..."), M::Command(32826, "&2D Mesh Creation..."),
-                           M::Command(32807, "&Constraint meshing..."), M::Separator(),
-                           M::Command(32812, "Mesh reduction..."), M::Command(32802, "&Deviation error refine..."),
-                           M::Command(32827, "Fill holes / smooth borders..."),
-                           M::Command(33015, "&Bridge between free borders..."),
-                           M::Command(32828, "Eliminate spikes..."), M::Command(32841, "Offset Mesh..."),
-                           M::Command(32914, "&Group in Compound Mesh"), M::Separator(),
-                           M::Command(32951, "&Volume / Cubature")}),
-        M::Popup("&Tools", {M::Command(32950, "Settings..."), M::Command(33021, "Language..."),
-                            M::Command(33055, "Colors and Aspect..."), M::Command(32909, "Clear Settings"),
-                            M::Separator(),
-                            M::Popup("Application Look",
-                                     {M::Command(213, "Classical", true), M::Command(215, "Modern (Luna Blue)", true),
-                                      M::Command(216, "Modern (Blue)", true), M::Command(217, "Modern (Black)", true),
-                                      M::Command(218, "Modern (Silver)", true)})}),
-        M::Popup("&Window", {M::Command(57648, "&New Window"), M::Command(57650, "&Cascade"),
-                             M::Command(57651, "&Tile")}),
+        M::Popup("&File",
+                 {M::Command(57600, "&New\tCtrl+N"), M::Command(57601, "&Open...\tCtrl+O"),
+                  M::Command(57602, "&Close"), M::Command(57603, "&Save\tCtrl+S"), M::Command(57604, "Save &As..."),
+                  M::Separator(), M::Command(32775, "Import Cloud(s)..."), M::Command(32791, "Import Mesh(es)..."),
+                  M::Command(32818, "Import Polyline(s)..."), M::Command(32811, "Import IGES - STEP..."),
+                  M::Command(32776, "Import Box"), M::Separator(), M::Command(32797, "Export Mesh(es)..."),
+                  M::Command(32798, "Export Cloud(s)..."), M::Command(32799, "Export Polyline(s)..."),
+                  M::Command(33105, "Export IGES-STEP file"), M::Command(33076, "Export Ortho-image..."),
+                  M::Separator(), M::Command(57607, "&Print...\tCtrl+P"), M::Command(57609, "Print Pre&view"),
+                  M::Command(57606, "P&rint Setup..."), M::Command(32974, "Print Html..."), M::Separator(),
+                  M::Command(57665, "E&xit")}),
+        M::Popup("&Edit",
+                 {M::Command(32880, "&Undo\tCtrl+Z"), M::Command(32878, "&Redo\tCtrl+Y"),
+                  M::Command(32904, "Full Undo", true), M::Separator(), M::Command(33083, "Cut"),
+                  M::Command(33084, "Copy"), M::Command(33085, "Paste"), M::Command(32885, "&Delete"),
+                  M::Command(32907, "Empty Recycle Bin"), M::Separator(), M::Command(32777, "Hide"),
+                  M::Command(32778, "Show"), M::Command(32875, "Show only"), M::Separator(),
+                  M::Command(33112, "Rectangle selection filter"), M::Separator(),
+                  M::Command(32822, "Properties..."), M::Command(33055, "Colors and Aspect..."),
+                  M::Command(32795, "Background color"), M::Command(32845, "Cloud aspect")}),
+        M::Popup("&View",
+                 {M::Command(32771, "&Explorer", true),
+                  M::Popup("&Toolbars",
+                           {M::Command(59392, "Main toolbar", true), M::Command(32863, "Construction toolbar", true),
+                            M::Command(33048, "Move toolbar", true), M::Command(32866, "Cloud toolbar", true),
+                            M::Command(32867, "Mesh toolbar", true),
+                            M::Command(32865, "Contour / Section toolbar", true), M::Separator(),
+                            M::Command(59393, "Status Bar", true)}),
+                  M::Separator(), M::Command(32898, "Zoom &All"), M::Command(32901, "Zoom &Window"), M::Separator(),
+                  M::Command(32981, "&Top"), M::Command(32982, "&Bottom"), M::Command(32983, "&Front"),
+                  M::Command(32984, "B&ack"), M::Command(32985, "&Right"), M::Command(32986, "&Left"),
+                  M::Command(33027, "Enter View direction..."), M::Separator(),
+                  M::Command(33093, "Split &Horizontally"), M::Command(33094, "Split &Vertically"),
+                  M::Command(33104, "Remove Split"), M::Separator(),
+                  M::Popup("Representation",
+                           {M::Command(32868, "Smooth"), M::Command(32869, "Flat"), M::Command(32870, "Wire"),
+                            M::Command(32871, "Smooth + Wire"), M::Command(32872, "Flat + Wire"),
+                            M::Command(32873, "Smooth + rotation wire"), M::Command(32874, "Flat + rotation wire"),
+                            M::Command(32952, "Textured"), M::Command(32953, "Inspection")}),
+                  M::Command(32970, "Auto rotation", true)}),
+        M::Popup("C&onstruction",
+                 {M::Command(32816, "Point creation..."), M::Command(32824, "Polyline creation..."),
+                  M::Command(32825, "Triangle creation..."), M::Separator(),
+                  M::Command(32905, "Measure with mouse..."), M::Command(33001, "Measure Shape / Digitize..."),
+                  M::Separator(), M::Command(32896, "Projection"), M::Command(32895, "Planar intersection"),
+                  M::Separator(), M::Command(32785, "Explode Polylines"), M::Command(33109, "Cut Polylines"),
+                  M::Command(32902, "Chain/group Polylines..."), M::Separator(),
+                  M::Command(33028, "Create local coordinate system..."), M::Separator(),
+                  M::Command(32975, "Best Shape..."), M::Command(32976, "Extract Shape..."), M::Separator(),
+                  M::Command(32956, "Compare / Inspect..."), M::Command(32955, "Inspection colors..."),
+                  M::Command(32962, "Create / Edit Label..."), M::Command(33110, "Label Tools..."),
+                  // Developer tests: each takes itself out of the menu.
+                  M::Command(33017, "Test"), M::Command(33062, "Test: constrained offset"),
+                  M::Command(33063, "Test: save state"), M::Command(33068, "Test: exact normals"),
+                  M::Command(33072, "Test: registration report"), M::Command(33106, "Test: feature lines")}),
+        M::Popup("Move - &Align",
+                 {M::Command(32886, "Translation..."), M::Command(32890, "Rotation..."),
+                  M::Command(32893, "Mirror..."), M::Command(33003, "Scale..."), M::Separator(),
+                  M::Command(33051, "Align Coordinate System..."), M::Command(32910, "Best align N points..."),
+                  M::Command(32912, "Best fit registration..."), M::Command(32891, "Align axis..."),
+                  M::Command(32939, "3-2-1 registration...")}),
+        M::Popup("&Cloud",
+                 {M::Command(32794, "Clean / Separate Cloud(s)..."), M::Command(32808, "Filter / Explode Cloud(s)..."),
+                  M::Command(32793, "Clean Cloud(s) Fixed box"), M::Separator(), M::Command(32792, "Extract Cloud(s)"),
+                  M::Command(33091, "Merge Clouds"), M::Command(32809, "Grid Projection...")}),
+        M::Popup("&Mesh",
+                 {M::Command(32800, "3D Mesh Creation..."), M::Command(32826, "&2D Mesh Creation..."),
+                  M::Command(32802, "&Deviation error refine..."), M::Command(32807, "&Constraint meshing..."),
+                  M::Command(33000, "Join 2 contours by surface..."),
+                  M::Command(33015, "&Bridge between free borders..."), M::Command(32784, "Mesh Cloud(s) Scenario"),
+                  M::Separator(), M::Command(32821, "Clean / Separate Mesh..."), M::Command(32803, "Smooth Mesh..."),
+                  M::Command(32828, "Eliminate spikes..."), M::Command(32827, "Fill holes / smooth borders..."),
+                  M::Command(32812, "Mesh reduction..."), M::Separator(), M::Command(32841, "Offset Mesh..."),
+                  M::Command(33002, "Stretch Mesh globally..."), M::Command(33016, "Stretch Mesh locally..."),
+                  M::Command(32948, "Smooth mesh(es) or polyline(s)"),
+                  M::Command(32949, "Offset mesh(es) or polyline(s)"), M::Separator(),
+                  M::Command(32823, "Merge common borders / Convert..."), M::Command(32996, "Boolean Operation..."),
+                  M::Command(32994, "Boolean Self"), M::Command(32914, "&Group in Compound Mesh"),
+                  M::Command(32916, "Find contour restrictions..."), M::Separator(),
+                  M::Command(33060, "Texture mapping..."), M::Command(33019, "Update colored mesh..."),
+                  M::Separator(), M::Command(33066, "Show curvature on mesh"),
+                  M::Command(32951, "&Volume / Cubature"), M::Command(32810, "Verify Integrity")}),
+        M::Popup("Contour / &Section",
+                 {M::Command(32820, "Planar sections..."), M::Command(33018, "Radial sections..."),
+                  M::Command(32788, "Freehand planar section..."), M::Command(33025, "Sections along curve..."),
+                  M::Separator(), M::Command(33029, "Extract Feature Line..."),
+                  M::Command(32817, "Extract contour(s) / hole(s)"), M::Command(32995, "Intersect two meshes"),
+                  M::Command(32805, "External contour; silhouette..."), M::Command(32786, "Convex Hull..."),
+                  M::Command(33013, "Planar intersection (planar polylines or meshes)"), M::Separator(),
+                  M::Command(32931, "Smooth Contour..."), M::Command(33059, "Stretch MultiLine..."),
+                  M::Command(33014, "Join two polylines..."), M::Command(32919, "Offset Contour...")}),
+        M::Popup("&Tools",
+                 {M::Command(32950, "Settings..."), M::Command(33021, "Language..."),
+                  M::Command(32909, "Clear Settings"), M::Separator(),
+                  M::Popup("Application Look",
+                           {M::Command(213, "Classical", true), M::Command(215, "Modern (Blue)", true),
+                            M::Command(216, "Modern (Black)", true), M::Command(217, "Modern (Silver)", true),
+                            M::Command(218, "Modern (Aqua)", true)})}),
+        M::Popup("&Window", {M::Command(131, "&Windows...")}),
         M::Popup("&Help", {M::Command(57670, "&Help\tF1"), M::Command(57664, "&About 3DVortana...")}),
     };
     return menu;
@@ -222,4 +283,47 @@ void AppResources::Register()
     english.SetMenu(IDR_CONTEXT, ContextMenu());
     english.SetBitmap(NotifierSkin::IDB_NOTIFIER, NotifierSkin::Draw());
     english.SetBitmap(IDB_SPLASH, SplashPicture::Draw());
+    RibbonLayout::Register();
+    ToolbarLayout::Register();
+}
+
+namespace {
+
+bool FindText(const std::vector<VtnMenuItemDesc>& items, int id, std::string& text)
+{
+    for (const VtnMenuItemDesc& item : items) {
+        if (item.IsPopup() ? FindText(item.items, id, text) : item.id == id && !item.separator) {
+            if (text.empty())
+                text = item.text;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string MenuItemText(int id)
+{
+    std::string text;
+    for (int menu : {int(AppResources::IDR_MAINFRAME), int(AppResources::IDR_CONTEXT)})
+        if (const VtnMenuDesc* m = VtnResources::LoadMenu(menu))
+            if (FindText(m->items, id, text))
+                break;
+    return text;
+}
+
+}  // namespace
+
+std::string AppResources::CommandShortcut(int id)
+{
+    const std::string text = MenuItemText(id);
+    const size_t tab = text.find('\t');
+    return tab == std::string::npos ? std::string() : text.substr(tab + 1);
+}
+
+std::string AppResources::CommandText(int id)
+{
+    std::string text = MenuItemText(id);
+    text = text.substr(0, text.find('\t'));
+    text.erase(std::remove(text.begin(), text.end(), '&'), text.end());
+    return text;
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+
 // The program's built-in English resources: strings, the main menu and the
 // pictures it draws itself (the splash, the notification pop-up's skin), added once to
 // the registry of the window layer.
@@ -13,4 +15,10 @@ public:
     };
     // Adds them to the English set (again after the registry was reset).
     static void Register();
+    // A command's text in the main menu, else in the context menu, without
+    // its mnemonic mark and shortcut; empty when neither holds it.
+    static std::string CommandText(int id);
+    // The keyboard shortcut a command's menu item shows ("Ctrl+Z"); empty
+    // when it has none.
+    static std::string CommandShortcut(int id);
 };

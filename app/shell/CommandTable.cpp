@@ -1,5 +1,7 @@
 #include "app/shell/CommandTable.h"
 
+#include <algorithm>
+
 #include "platform/ui/VtnCmdUI.h"
 
 CommandTable& CommandTable::Instance()
@@ -66,4 +68,19 @@ bool CommandTable::Update(WndChild& child, VtnCmdUI& ui) const
     } else
         ui.Enable(true);
     return true;
+}
+
+std::vector<int> CommandTable::Ids() const
+{
+    std::vector<int> ids;
+    for (const auto& [id, entry] : m_entries)
+        if (entry.handler)
+            ids.push_back(id);
+    for (const RangeEntry& r : m_ranges)
+        if (r.entry.handler)
+            for (int id = r.first; id <= r.last; ++id)
+                ids.push_back(id);
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    return ids;
 }

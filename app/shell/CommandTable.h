@@ -29,6 +29,8 @@ public:
     void Unregister(int id);
 
     bool Has(int id) const;
+    // Every id with a handler (each id of a range too), ascending.
+    std::vector<int> Ids() const;
     // Runs the handler; false when the table has none for id.
     bool Run(WndChild& child, int id) const;
     // Runs the update handler; false when the table does not know the id.

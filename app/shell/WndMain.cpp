@@ -4,9 +4,11 @@
 #include <wx/aui/auibar.h>
 #include <wx/aui/auibook.h>
 #include <wx/aui/framemanager.h>
+#include <wx/choicdlg.h>
 #include <wx/display.h>
 #include <wx/evtloop.h>
 #include <wx/gauge.h>
+#include <wx/log.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/ribbon/bar.h>
@@ -20,6 +22,7 @@
 #include <filesystem>
 
 #include "app/res/AppResources.h"
+#include "app/res/ToolbarLayout.h"
 #include "app/shell/AttachedWindows.h"
 #include "app/shell/DlgProgression.h"
 #include "app/shell/GLSceneView.h"
@@ -29,6 +32,8 @@
 #include "app/shell/ShellState.h"
 #include "app/shell/ShellStrings.h"
 #include "app/shell/VortanaAppliDoc.h"
+#include "app/shell/VtnRibbonBar.h"
+#include "app/shell/VtnToolbar.h"
 #include "app/shell/WndChild.h"
 #include "app/shell/WndChildPanel.h"
 #include "platform/ui/VtnCmdUI.h"
@@ -238,6 +243,7 @@ WndMain::WndMain(unsigned look, VtnCommandTarget* appTarget)
     m_Own.OnUpdateRange(ID_FIRST_LOOK, ID_LAST_LOOK,
                         [this](VtnCmdUI& ui) { ui.SetRadio(unsigned(ui.Id()) == m_nAppLook); });
     m_Own.OnCommand(ID_CLEAR_SETTINGS, [this] { OnClearSettings(); });
+    AddBarCommands();
 
     Bind(wxEVT_MENU, [this](wxCommandEvent& e) {
         if (!RouteCommand(VtnWxCommandBridge::CommandId(e.GetId())))
@@ -256,6 +262,18 @@ WndMain::WndMain(unsigned look, VtnCommandTarget* appTarget)
         e.Enable(ui.IsEnabled());
         if (ui.Check() >= 0)
             e.Check(ui.Check() != 0);
+        if (ui.IsRemoved() && menu && menu->GetMenuBar()) {
+            // The menu is walking its items while it updates them: the item
+            // goes once the walk is over, found again in the menu bar (a
+            // popup menu is gone by then and removes its items itself).
+            const int id = e.GetId();
+            CallAfter([this, id] {
+                wxMenu* owner = nullptr;
+                if (wxMenuBar* bar = GetMenuBar())
+                    if (wxMenuItem* item = bar->FindItem(id, &owner); item && owner)
+                        owner->Destroy(item);
+            });
+        }
     });
     // A highlighted menu item shows its command's prompt.
     Bind(wxEVT_MENU_HIGHLIGHT, [this](wxMenuEvent& e) {
@@ -307,77 +325,95 @@ void WndMain::BuildClassicBars()
     if (const VtnMenuDesc* menu = VtnResources::LoadMenu(AppResources::IDR_MAINFRAME))
         SetMenuBar(VtnWxCommandBridge::BuildMenuBar(*menu));
     m_Aui = std::make_unique<wxAuiManager>(this);
-    m_Toolbar = new wxAuiToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxAUI_TB_DEFAULT_STYLE);
-    const struct {
-        int id;
-        wxArtID art;
-        const char* tip;
-    } buttons[] = {{57600, wxART_NEW, "New"},       {57601, wxART_FILE_OPEN, "Open"}, {57603, wxART_FILE_SAVE, "Save"},
-                   {32880, wxART_UNDO, "Undo"},     {32878, wxART_REDO, "Redo"},      {32885, wxART_DELETE, "Delete"},
-                   {32898, wxART_FULL_SCREEN, "Zoom All"}};
-    for (const auto& b : buttons)
-        m_Toolbar->AddTool(VtnWxCommandBridge::WxId(b.id), b.tip, wxArtProvider::GetBitmap(b.art, wxART_TOOLBAR),
-                           b.tip);
-    m_Toolbar->Realize();
-    m_Aui->AddPane(m_Toolbar, wxAuiPaneInfo().Name("Main Toolbar").ToolbarPane().Top());
-    BindToolbarPrompts(m_Toolbar);
+    int position[2][2] = {{0, 0}, {0, 0}};  // the next place in each side's rows
+    for (const ToolbarBarDesc& desc : ToolbarLayout::Bars()) {
+        auto* bar = new VtnToolbar(this, desc);
+        if (!bar->Load([this](int id) { return ToolTip(id); }, [this](int id) { return Prompt(id); }))
+            wxLogDebug("toolbar %d: a button has no picture", desc.resource);
+        m_Toolbars.push_back(bar);
+        wxAuiPaneInfo pane = wxAuiPaneInfo()
+                                 .Name(bar->PaneName())
+                                 .Caption(bar->GetName())
+                                 .ToolbarPane()
+                                 .Row(desc.row)
+                                 .Position(position[desc.right][desc.row]++);
+        if (desc.right)
+            pane.Right().GripperTop();
+        else
+            pane.Top();
+        m_Aui->AddPane(bar, pane);
+        BindToolbarPrompts(bar);
+    }
+    m_Toolbar = m_Toolbars.front();
 }
 
 void WndMain::BuildRibbon()
 {
-    m_Ribbon = new wxRibbonBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                               wxRIBBON_BAR_DEFAULT_STYLE & ~wxRIBBON_BAR_SHOW_PAGE_ICONS);
+    m_Ribbon = new VtnRibbonBar(
+        this, [this](int id) { RouteCommand(id); },
+        [this](int id, const wxString& label) { return RibbonTip(VtnWxText::FromWx(label), Prompt(id)); });
     ApplyRibbonColours();
-    const VtnMenuDesc* menu = VtnResources::LoadMenu(AppResources::IDR_MAINFRAME);
-    auto addButtons = [this](wxRibbonPanel* panel, const std::vector<VtnMenuItemDesc>& items) {
-        auto* bar = new wxRibbonButtonBar(panel);
-        for (const VtnMenuItemDesc& item : items) {
-            if (item.separator || item.IsPopup())
-                continue;
-            wxString label = VtnWxText::ToWx(item.text).BeforeFirst('\t');
-            label.Replace("&", "");
-            bar->AddButton(VtnWxCommandBridge::WxId(item.id), label,
-                           wxArtProvider::GetBitmap(wxART_EXECUTABLE_FILE, wxART_TOOLBAR), wxNullBitmap,
-                           wxNullBitmap, wxNullBitmap, wxRIBBON_BUTTON_NORMAL,
-                           RibbonTip(VtnWxText::FromWx(label), Prompt(item.id)));
-            m_RibbonButtons.emplace_back(bar, item.id);
-        }
-        bar->Bind(wxEVT_RIBBONBUTTONBAR_CLICKED,
-                  [this](wxRibbonButtonBarEvent& e) { RouteCommand(VtnWxCommandBridge::CommandId(e.GetId())); });
+    m_Ribbon->Build();
+    for (const auto& button : m_Ribbon->Buttons())
+        m_RibbonButtons.push_back(button);
+    for (wxRibbonButtonBar* bar : m_Ribbon->Bars())
         BindRibbonPrompts(bar);
-    };
-    // The application button and the quick-access bar have no ribbon of
-    // their own here: their commands make the first page.
-    auto* home = new wxRibbonPage(m_Ribbon, wxID_ANY, "Home");
-    addButtons(new wxRibbonPanel(home, wxID_ANY, "Project"),
-               {VtnMenuItemDesc::Command(57600, "New"), VtnMenuItemDesc::Command(57601, "Open"),
-                VtnMenuItemDesc::Command(57603, "Save"), VtnMenuItemDesc::Command(57604, "Save As"),
-                VtnMenuItemDesc::Command(57602, "Close")});
-    addButtons(new wxRibbonPanel(home, wxID_ANY, "Quick access"),
-               {VtnMenuItemDesc::Command(32880, "Undo"), VtnMenuItemDesc::Command(32878, "Redo"),
-                VtnMenuItemDesc::Command(57664, "About"), VtnMenuItemDesc::Command(57665, "Exit")});
-    m_RecentBar = new wxRibbonButtonBar(
-        new wxRibbonPanel(home, wxID_ANY, VtnWxText::ToWx(VtnResources::LoadString(1101))));
-    m_RecentBar->Bind(wxEVT_RIBBONBUTTONBAR_CLICKED,
-                      [this](wxRibbonButtonBarEvent& e) { RouteCommand(VtnWxCommandBridge::CommandId(e.GetId())); });
-    if (menu)
-        for (const VtnMenuItemDesc& top : menu->items) {
-            if (!top.IsPopup())
-                continue;
-            wxString name = VtnWxText::ToWx(top.text);
-            name.Replace("&", "");
-            auto* page = new wxRibbonPage(m_Ribbon, wxID_ANY, name);
-            std::vector<VtnMenuItemDesc> direct;
-            for (const VtnMenuItemDesc& item : top.items)
-                if (item.IsPopup()) {
-                    wxString sub = VtnWxText::ToWx(item.text);
-                    sub.Replace("&", "");
-                    addButtons(new wxRibbonPanel(page, wxID_ANY, sub), item.items);
-                } else
-                    direct.push_back(item);
-            addButtons(new wxRibbonPanel(page, wxID_ANY, name), direct);
+    m_RecentBar = m_Ribbon->RecentBar();
+}
+
+VtnToolbar* WndMain::ToolbarOfToggle(int command) const
+{
+    for (VtnToolbar* bar : m_Toolbars)
+        if (bar->Desc().toggle == command || bar->Desc().toggle2 == command)
+            return bar;
+    return nullptr;
+}
+
+void WndMain::ShowToolbar(VtnToolbar* bar, bool show)
+{
+    if (!bar || !m_Aui)
+        return;
+    m_Aui->GetPane(bar).Show(show);
+    m_Aui->Update();
+}
+
+void WndMain::AddBarCommands()
+{
+    for (int command : ToolbarLayout::ToggleCommands()) {
+        // With the ribbon there is no toolbar to show.
+        m_Own.OnCommand(command, [this, command] {
+            if (VtnToolbar* bar = ToolbarOfToggle(command))
+                ShowToolbar(bar, !m_Aui->GetPane(bar).IsShown());
+        });
+        m_Own.OnUpdate(command, [this, command](VtnCmdUI& ui) {
+            VtnToolbar* bar = ToolbarOfToggle(command);
+            ui.Enable(bar != nullptr);
+            ui.SetCheck(bar && m_Aui->GetPane(bar).IsShown() ? 1 : 0);
+        });
+    }
+    m_Own.OnCommand(ID_STATUS_BAR, [this] {
+        if (wxStatusBar* bar = GetStatusBar()) {
+            bar->Show(!bar->IsShown());
+            SendSizeEvent();
         }
-    m_Ribbon->Realize();
+    });
+    m_Own.OnUpdate(ID_STATUS_BAR, [this](VtnCmdUI& ui) { ui.SetCheck(GetStatusBar() && GetStatusBar()->IsShown()); });
+    m_Own.OnCommand(ID_WINDOWS, [this] { OnWindows(); });
+    m_Own.OnUpdate(ID_WINDOWS, [this](VtnCmdUI& ui) { ui.Enable(ProjectCount() > 0); });
+}
+
+void WndMain::OnWindows()
+{
+    // The open projects by name: the chosen one comes to the front.
+    wxArrayString names;
+    for (size_t i = 0; i < m_Notebook->GetPageCount(); ++i)
+        names.Add(m_Notebook->GetPageText(i));
+    if (names.empty())
+        return;
+    const int chosen = wxGetSingleChoiceIndex(VtnWxText::ToWx(VtnResources::LoadString(1051)),
+                                              VtnWxText::ToWx(VtnResources::LoadString(1051)), names, this);
+    if (chosen >= 0)
+        m_Notebook->SetSelection(size_t(chosen));
 }
 
 void WndMain::ApplyRibbonColours()
@@ -535,6 +571,20 @@ bool WndMain::RouteCommand(int id)
         return false;
     }
     return m_AppTarget && m_AppTarget->RunCommand(id);
+}
+
+bool WndMain::HandlesCommand(int id) const
+{
+    if (m_Own.HasCommand(id) || (m_AppTarget && m_AppTarget->HasCommand(id)))
+        return true;
+    if (m_Plugins && id >= WndChild::ID_FIRST_PLUGIN) {
+        const void* owner = nullptr;
+        m_Plugins->LookupCommandId(id, &owner, nullptr);
+        if (owner)
+            return true;
+    }
+    WndChildPanel* page = ActiveProject();
+    return page && page->Child().HasCommand(id);
 }
 
 int WndMain::MenuCount() const { return GetMenuBar() ? int(GetMenuBar()->GetMenuCount()) : 0; }

@@ -19,6 +19,8 @@
 #include "platform/ui/VtnCommandTarget.h"
 
 class PluginManager;
+class VtnRibbonBar;
+class VtnToolbar;
 class RecentFileList;
 struct PluginRibbonPanel;
 struct PluginToolbar;
@@ -34,7 +36,8 @@ class wxRibbonButtonBar;
 
 class WndMain : public wxFrame {
 public:
-    enum : int { ID_CLEAR_SETTINGS = 32909, ID_FIRST_LOOK = 210, ID_LAST_LOOK = 218 };
+    enum : int { ID_CLEAR_SETTINGS = 32909, ID_FIRST_LOOK = 210, ID_LAST_LOOK = 218, ID_WINDOWS = 131,
+                 ID_STATUS_BAR = 59393 };
 
     // appTarget: the application's commands (About, Help, New, Open...).
     WndMain(unsigned look, VtnCommandTarget* appTarget);
@@ -56,6 +59,9 @@ public:
 
     // Routes a command (the Parts' number); true when something handled it.
     bool RouteCommand(int id);
+    // Whether the route has a handler for a command: the frame's own, the
+    // active project's, the application's or a plug-in's.
+    bool HandlesCommand(int id) const;
     void UpdateCommand(VtnCmdUI& ui);
 
     // The progress routine of the program's Thermometers.
@@ -74,6 +80,11 @@ public:
     void AddPluginToolbar(const PluginToolbar& toolbar);
     wxAuiToolBar* PluginToolbarWindow(const PluginToolbar& toolbar) const;
     wxAuiToolBar* MainToolbar() const { return m_Toolbar; }
+    // The six toolbars of the classic look (none with the ribbon), in the
+    // order they are created; the ribbon of the modern looks (null in the
+    // classic one).
+    const std::vector<VtnToolbar*>& Toolbars() const { return m_Toolbars; }
+    VtnRibbonBar* Ribbon() const { return m_Ribbon; }
 
     // The status-bar prompt and the tooltip of a command: for a plug-in's
     // from its own strings, else the parts of the program's string with the
@@ -93,6 +104,12 @@ public:
 private:
     void BuildClassicBars();
     void BuildRibbon();
+    // The commands that show or hide the toolbars and the status bar, and
+    // the windows dialog.
+    void AddBarCommands();
+    VtnToolbar* ToolbarOfToggle(int command) const;
+    void ShowToolbar(VtnToolbar* bar, bool show);
+    void OnWindows();
     void ApplyRibbonColours();
     void UpdateRibbonButtons();
     void OnLook(int look);
@@ -115,9 +132,10 @@ private:
     VtnCommandTarget m_Own;
     VtnCommandTarget* m_AppTarget;
     wxAuiNotebook* m_Notebook = nullptr;
-    wxRibbonBar* m_Ribbon = nullptr;
+    VtnRibbonBar* m_Ribbon = nullptr;
     std::vector<std::pair<wxRibbonButtonBar*, int>> m_RibbonButtons;
     wxAuiToolBar* m_Toolbar = nullptr;
+    std::vector<VtnToolbar*> m_Toolbars;
     std::map<const PluginToolbar*, wxAuiToolBar*> m_PluginToolbars;
     std::unique_ptr<class wxAuiManager> m_Aui;
     long m_LastRibbonUpdate = 0;

@@ -63,3 +63,14 @@ bool VtnCommandTarget::RunUpdate(VtnCmdUI& ui)
         }
     return false;
 }
+
+std::vector<int> VtnCommandTarget::CommandIds() const
+{
+    std::vector<int> ids;
+    for (const auto& c : m_commands)
+        ids.push_back(c.first);
+    for (const Range& r : m_ranges)
+        for (int id = r.first; id <= r.last; ++id)
+            ids.push_back(id);
+    return ids;
+}

@@ -22,6 +22,8 @@ public:
     void OnUpdateRange(int first, int last, std::function<void(VtnCmdUI&)> handler);
 
     virtual bool HasCommand(int id) const;
+    // The ids this target's own handlers take (each id of a range too).
+    std::vector<int> CommandIds() const;
     bool HasUpdate(int id) const;
     // Runs the handler; false when this target has none for id.
     virtual bool RunCommand(int id);
