@@ -8,6 +8,7 @@
 // (so a stray click cannot start a selection), and Escape only sets the
 // cancel flag. The window side is the Host; tests give their own and inject
 // the events.
+#include <set>
 #include <string>
 
 class Thermometer;
@@ -50,7 +51,12 @@ public:
 
 private:
     struct Record;
+    void Free(Record* record);
+    [[noreturn]] void Cancel(Thermometer& thermometer, Record* record);
     Host& m_Host;
+    // The records this pump made and has not freed yet (a thermometer
+    // keeps its record until it reports again or completes).
+    std::set<Record*> m_Made;
     Display* m_Status = nullptr;
     Display* m_Dialog = nullptr;
     Record* m_Record = nullptr;  // the record of the thermometer shown

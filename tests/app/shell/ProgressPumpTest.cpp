@@ -126,3 +126,36 @@ TEST_F(ProgressPumpTest, NoPumpWhileAViewPaints)
     --ShellState::PaintsInProgress();
     EXPECT_EQ(m_Host.m_Queue.size(), 1u);
 }
+
+TEST_F(ProgressPumpTest, CancelAtTheFirstReportTakesTheDisplayAway)
+{
+    ProgressPump pump(m_Host);
+    {
+        // Still at 0 when Escape stops it: its end completes nothing.
+        Thermometer t(100, VtnString("work"), nullptr, nullptr, false);
+        m_Host.m_Queue.push_back(ProgressPump::EscapeKey);
+        EXPECT_THROW(pump.Report(t), E_Escape);
+        EXPECT_EQ(m_Host.m_Alive, 0);
+        EXPECT_EQ(t.m_Owner, nullptr);
+    }
+    EXPECT_EQ(pump.StatusDisplay(), nullptr);
+}
+
+TEST_F(ProgressPumpTest, AnOwnerTheThermometerCameWithIsNeverFreed)
+{
+    ProgressPump pump(m_Host);
+    int owner = 7;  // the application, for the scene library's thermometers
+    Thermometer first(100, VtnString("a"), nullptr, nullptr, false);
+    Set(first, 5);
+    pump.Report(first);
+    Thermometer t(100, VtnString("b"), &owner, nullptr, false);
+    Set(t, 5);
+    pump.Report(t);  // replaces the first one's display
+    EXPECT_EQ(m_Host.m_Alive, 1);
+    EXPECT_EQ(owner, 7);
+    Set(t, 101);
+    pump.Report(t);
+    EXPECT_EQ(m_Host.m_Alive, 0);
+    Set(first, 101);
+    pump.Report(first);
+}
