@@ -195,6 +195,7 @@ TEST(WndMainGui, AFileOpenedAgainActivatesItsPage)
     }
     ASSERT_TRUE(main->OpenProject(VtnString::FromUtf8(path.c_str())));
     WndChildPanel* opened = main->ActiveProject();
+    EXPECT_FALSE(opened->Document().IsModified());
     const int count = main->ProjectCount();
     main->Notebook()->SetSelection(size_t(main->Notebook()->GetPageIndex(start)));
     // The same file by another spelling.
