@@ -111,6 +111,8 @@ void ProgressPump::Report(Thermometer& t)
         t.m_Value = 0;
         return;
     }
+    if (m_Host.EscapeHeld())
+        ShellState::ProgressCancel() = 1;
     if (ShellState::ProgressCancel())
         Cancel(t, record);
     if (ShellState::PaintsInProgress() == 0 && !m_Pumping) {

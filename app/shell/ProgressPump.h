@@ -34,6 +34,10 @@ public:
         // Dispatches the waiting events, asking Filter about each first.
         virtual void DispatchPending(ProgressPump& pump) = 0;
         virtual void RestoreWaitCursor() {}
+        // Escape is held down now (read from the keyboard, not from the
+        // events): the way a report made while a view paints, when no
+        // event may be dispatched, still sees it.
+        virtual bool EscapeHeld() { return false; }
     };
 
     explicit ProgressPump(Host& host) : m_Host(host) {}

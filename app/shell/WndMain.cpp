@@ -16,6 +16,7 @@
 #include <wx/ribbon/panel.h>
 #include <wx/sizer.h>
 #include <wx/statusbr.h>
+#include <wx/utils.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -145,6 +146,11 @@ bool ModalWindowShown()
 
 class WxProgressHost : public ProgressPump::Host {
 public:
+    bool EscapeHeld() override
+    {
+        // Only while the program is the one the user works in.
+        return wxTheApp && wxTheApp->IsActive() && wxGetKeyState(WXK_ESCAPE);
+    }
     bool HasMainWindow() override { return s_Main != nullptr; }
     bool MainWindowVisible() override { return s_Main && s_Main->IsShown(); }
     bool HasStatusBar() override { return s_Main && s_Main->GetStatusBar(); }

@@ -42,7 +42,8 @@ public:
                 m_Delivered.push_back(e);
         }
     }
-    bool m_Visible = true;
+    bool EscapeHeld() override { return m_EscapeHeld; }
+    bool m_Visible = true, m_EscapeHeld = false;
     int m_Alive = 0, m_StatusMade = 0, m_DialogsMade = 0;
     std::deque<ProgressPump::Event> m_Queue;
     std::vector<ProgressPump::Event> m_Delivered;
@@ -158,4 +159,20 @@ TEST_F(ProgressPumpTest, AnOwnerTheThermometerCameWithIsNeverFreed)
     EXPECT_EQ(m_Host.m_Alive, 0);
     Set(first, 101);
     pump.Report(first);
+}
+
+TEST_F(ProgressPumpTest, EscapeHeldDuringAPaintStillCancels)
+{
+    // No event is dispatched while a view paints (a display list built for
+    // a large mesh): the key held down is read instead.
+    ProgressPump pump(m_Host);
+    Thermometer t(100, VtnString("work"), nullptr, nullptr, false);
+    Set(t, 10);
+    pump.Report(t);
+    ++ShellState::PaintsInProgress();
+    m_Host.m_EscapeHeld = true;
+    Set(t, 20);
+    EXPECT_THROW(pump.Report(t), E_Escape);
+    --ShellState::PaintsInProgress();
+    EXPECT_EQ(m_Host.m_Alive, 0);
 }
