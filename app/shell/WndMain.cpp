@@ -531,7 +531,6 @@ bool WndMain::OpenProject(const VtnString& path)
         CloseProject(page, false);
         return false;
     }
-    m_Notebook->SetPageText(size_t(m_Notebook->GetPageIndex(page)), VtnWxText::ToWx(page->Document().GetTitle()));
     page->Child().GetTree()->SetView(260, nullptr, false);
     page->Child().InvalidateAll();
     UpdateTitles();
@@ -579,12 +578,7 @@ bool WndMain::SaveProject(WndChildPanel* page, bool askName)
         path = VtnString::FromUtf8(dlg.GetPathName().c_str());
     }
     const bool saved = page->Document().OnSaveDocument(path);
-    if (saved) {
-        const int index = m_Notebook->GetPageIndex(page);
-        if (index != wxNOT_FOUND)
-            m_Notebook->SetPageText(size_t(index), VtnWxText::ToWx(page->Document().GetTitle()));
-    }
-    UpdateTitles();
+    UpdateTitles();  // the name it may have taken, the mark gone
     return saved;
 }
 
@@ -672,7 +666,8 @@ void WndMain::UpdateTitles()
         SetTitle(title);
     for (size_t i = 0; i < m_Notebook->GetPageCount(); ++i)
         if (auto* page = dynamic_cast<WndChildPanel*>(m_Notebook->GetPage(i))) {
-            const wxString text = VtnWxText::ToWx(page->Document().GetTitle() + (page->Document().IsModified() ? " *" : ""));
+            const VortanaAppliDoc& doc = page->Document();
+            const wxString text = VtnWxText::ToWx(doc.GetTitle() + (doc.IsModified() ? " *" : ""));
             if (m_Notebook->GetPageText(i) != text)
                 m_Notebook->SetPageText(i, text);
         }

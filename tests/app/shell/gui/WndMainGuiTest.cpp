@@ -56,7 +56,19 @@ TEST(WndMainGui, CloseAndExitFromTheMenuDestroyTheProjectOnlyAfterTheirCommand)
     EXPECT_EQ(VortanaAppliDoc::Count(), documents - 1);
     EXPECT_EQ(main->ClosingProjects(), 0u);
 
-    // A new project after the close gets hooks of its own, and Exit from
+    // A project opened after the close installs its hooks again (the write
+    // into the freed document showed there as a double free).
+    const std::string path = run.Dir() + "/after.vtn";
+    {
+        DCompTree tree;
+        tree.CompInsert(new DPolyhedron(topotest::UnselectedGrid(3)), 0, tree.m_GroupMesh, 0);
+        const VtnString wide = VtnString::FromUtf8(path.c_str());
+        ASSERT_EQ(tree.SaveBin(wide.m_Wide, 0, nullptr), 0);
+    }
+    ASSERT_TRUE(main->OpenProject(VtnString::FromUtf8(path.c_str())));
+    EXPECT_TRUE(main->RouteCommand(kFileClose));
+    run.Pump(100);
+    // A new project after the closes gets hooks of its own, and Exit from
     // the menu of a project closes the frame.
     ASSERT_TRUE(main->RouteCommand(57600));
     WndChildPanel* second = main->ActiveProject();
