@@ -84,19 +84,6 @@ GLSceneView::GLSceneView(wxWindow* parent, VtnGlShareGroup& group)
         Bind(type, &GLSceneView::OnMouse, this);
     Bind(wxEVT_KEY_DOWN, &GLSceneView::OnKey, this);
     Bind(wxEVT_TIMER, &GLSceneView::OnTimerEvent, this);
-    // A paint made before the window reached the screen (a new page, a
-    // pane moved by Remove Split) reads back no pixels of its own: the kept
-    // image would be black and serve every later paint. The first idle time
-    // at which the window shows asks for a full paint again.
-    Bind(wxEVT_IDLE, [this](wxIdleEvent& e) {
-        e.Skip();
-        if (!m_ShownOnScreen && IsShownOnScreen()) {
-            m_ShownOnScreen = true;
-            Refresh(false);
-        } else if (m_ShownOnScreen && !IsShownOnScreen()) {
-            m_ShownOnScreen = false;
-        }
-    });
     SetDropTarget(new ProjectDropTarget);
     const wxSize px = PixelSize();
     m_Camera.SetViewport(px.x, px.y);
@@ -175,7 +162,11 @@ void GLSceneView::OnPaint(wxPaintEvent&)
     ++m_PaintMessages;
     if (!m_Initialised && MakeContextCurrent())
         InitialiseGl();
-    if (KeptIsCurrent()) {
+    // A paint made before the window's first paint message (a new page)
+    // may have drawn into a window not on the screen yet, which reads back
+    // no pixels of its own: that image is not put back, the first paint
+    // message draws in full.
+    if (m_PaintMessages > 1 && KeptIsCurrent()) {
         RestoreImage();  // draws the scene after all if the image cannot be put back
     } else if (OnlyLitPointsChanged()) {
         m_LitPointsOnly = true;

@@ -131,8 +131,6 @@ private:
     std::unique_ptr<VtnGlTextLists> m_Text;
     unsigned m_AxesList = 0;
     bool m_Initialised = false;
-    // The window showed at the last idle time.
-    bool m_ShownOnScreen = false;
     int m_Paints = 0;
     int m_PaintMessages = 0;
     int m_LitPointsRepaints = 0;
