@@ -166,9 +166,10 @@ void GLSceneView::OnPaint(wxPaintEvent&)
     // may have drawn into a window not on the screen yet, which reads back
     // no pixels of its own: that image is not put back, the first paint
     // message draws in full.
-    if (m_PaintMessages > 1 && KeptIsCurrent()) {
+    const bool keptMayServe = m_PaintMessages > 1;
+    if (keptMayServe && KeptIsCurrent()) {
         RestoreImage();  // draws the scene after all if the image cannot be put back
-    } else if (OnlyLitPointsChanged()) {
+    } else if (keptMayServe && OnlyLitPointsChanged()) {
         m_LitPointsOnly = true;
         DrawScene();
         m_LitPointsOnly = false;
