@@ -162,9 +162,14 @@ void GLSceneView::OnPaint(wxPaintEvent&)
     ++m_PaintMessages;
     if (!m_Initialised && MakeContextCurrent())
         InitialiseGl();
-    if (KeptIsCurrent()) {
+    // A paint made before the window's first paint message (a new page)
+    // may have drawn into a window not on the screen yet, which reads back
+    // no pixels of its own: that image is not put back, the first paint
+    // message draws in full.
+    const bool keptMayServe = m_PaintMessages > 1;
+    if (keptMayServe && KeptIsCurrent()) {
         RestoreImage();  // draws the scene after all if the image cannot be put back
-    } else if (OnlyLitPointsChanged()) {
+    } else if (keptMayServe && OnlyLitPointsChanged()) {
         m_LitPointsOnly = true;
         DrawScene();
         m_LitPointsOnly = false;

@@ -11,7 +11,30 @@ struct ProgressPump::Record {
     int kind;
 };
 
-ProgressPump::~ProgressPump() { DropDisplays(); }
+ProgressPump::~ProgressPump()
+{
+    DropDisplays();
+    for (Record* r : m_Made)
+        delete r;
+}
+
+void ProgressPump::Cancel(Thermometer& t, Record* record)
+{
+    // The computation ends here: its display goes now, since a thermometer
+    // cancelled at its first report (still at 0) completes nothing.
+    DropDisplays();
+    if (m_Record == record)
+        m_Record = nullptr;
+    Free(record);
+    t.m_Owner = nullptr;
+    throw E_Escape();
+}
+
+void ProgressPump::Free(Record* record)
+{
+    if (record && m_Made.erase(record))
+        delete record;
+}
 
 void ProgressPump::DropDisplays()
 {
@@ -44,19 +67,25 @@ void ProgressPump::Report(Thermometer& t)
 {
     if (!m_Host.HasMainWindow())
         return;
-    auto* record = static_cast<Record*>(t.m_Owner);
+    // The owner slot holds a record of this pump's only when the pump put
+    // it there: a thermometer made with an owner of its own (the
+    // application, say) starts without one, and that owner is never freed.
+    Record* record = m_Made.count(static_cast<Record*>(t.m_Owner)) ? static_cast<Record*>(t.m_Owner) : nullptr;
+    if (!record)
+        t.m_Owner = nullptr;
     // A thermometer other than the one shown: the displays belong to the
     // other one and go; a stale record of this one goes too.
     if (record != m_Record || (record && record->display != m_Status && record->display != m_Dialog)) {
         DropDisplays();
         m_Record = nullptr;
-        delete record;
+        Free(record);
         record = nullptr;
         t.m_Owner = nullptr;
     }
     const double position = t.m_Value.load(), end = t.m_End;
     if (!record && position <= end) {
         record = new Record{nullptr, 0};
+        m_Made.insert(record);
         const int range = int(end);
         const std::string title = t.GetTitle().ToUtf8();
         if (m_Host.MainWindowVisible() && m_Host.HasStatusBar()) {
@@ -75,15 +104,17 @@ void ProgressPump::Report(Thermometer& t)
     }
     if (position > end) {
         DropDisplays();
-        delete record;
         if (m_Record == record)
             m_Record = nullptr;
+        Free(record);
         t.m_Owner = nullptr;
         t.m_Value = 0;
         return;
     }
+    if (m_Host.EscapeHeld())
+        ShellState::ProgressCancel() = 1;
     if (ShellState::ProgressCancel())
-        throw E_Escape();
+        Cancel(t, record);
     if (ShellState::PaintsInProgress() == 0 && !m_Pumping) {
         m_Pumping = true;
         try {
@@ -94,7 +125,7 @@ void ProgressPump::Report(Thermometer& t)
         }
         m_Pumping = false;
         if (ShellState::ProgressCancel())
-            throw E_Escape();
+            Cancel(t, record);
     }
     if (position > 0 && record && record->display)
         record->display->SetPosition(int(position));

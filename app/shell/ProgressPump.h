@@ -8,6 +8,7 @@
 // (so a stray click cannot start a selection), and Escape only sets the
 // cancel flag. The window side is the Host; tests give their own and inject
 // the events.
+#include <set>
 #include <string>
 
 class Thermometer;
@@ -33,6 +34,10 @@ public:
         // Dispatches the waiting events, asking Filter about each first.
         virtual void DispatchPending(ProgressPump& pump) = 0;
         virtual void RestoreWaitCursor() {}
+        // Escape is held down now (read from the keyboard, not from the
+        // events): the way a report made while a view paints, when no
+        // event may be dispatched, still sees it.
+        virtual bool EscapeHeld() { return false; }
     };
 
     explicit ProgressPump(Host& host) : m_Host(host) {}
@@ -50,7 +55,12 @@ public:
 
 private:
     struct Record;
+    void Free(Record* record);
+    [[noreturn]] void Cancel(Thermometer& thermometer, Record* record);
     Host& m_Host;
+    // The records this pump made and has not freed yet (a thermometer
+    // keeps its record until it reports again or completes).
+    std::set<Record*> m_Made;
     Display* m_Status = nullptr;
     Display* m_Dialog = nullptr;
     Record* m_Record = nullptr;  // the record of the thermometer shown

@@ -143,19 +143,18 @@ bool VortanaAppliApp::OnInit()
 
     // A look of 0 (no choice made) shows the ribbon this run and asks again next time.
     m_Main = new WndMain(m_nAppLook ? m_nAppLook : 216, &m_Commands);
-    // After File > Exit the frame goes at idle time while the application
-    // lives on: nothing may reach it through this pointer then.
-    m_Main->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& e) {
-        if (e.GetEventObject() == m_Main) {
-            m_Main = nullptr;
-            if (m_Plugins)
-                m_Plugins->m_MainFrame = nullptr;
-        }
-        e.Skip();
-    });
     SetTopWindow(m_Main);
     if (auto* backend = dynamic_cast<VtnUiWxBackend*>(&VtnUi::Backend()))
         backend->SetMainFrame(m_Main);
+    // Exit destroys the frame: nothing keeps pointing to it.
+    m_Main->m_OnDestroyed = [this] {
+        if (VtnUi::HasBackend())
+            if (auto* backend = dynamic_cast<VtnUiWxBackend*>(&VtnUi::Backend()))
+                backend->SetMainFrame(nullptr);
+        if (m_Plugins)
+            m_Plugins->m_MainFrame = nullptr;
+        m_Main = nullptr;
+    };
     if (m_nAppLook) {
         settings.Save(VtnString("ApplicationLook"), int(m_nAppLook), kProfile);
     }
@@ -277,9 +276,9 @@ int VortanaAppliApp::AskRestart()
         return 0;
     if (m_Main) {
         while (WndChildPanel* page = m_Main->ActiveProject()) {
-            if (save == IDYES && page->Document().IsModified())
-                SaveActive(!page->Document().GetPathName().m_Wide || !*page->Document().GetPathName().m_Wide);
-            m_Main->CloseProject(page);
+            if (save == IDYES && page->Document().IsModified() && !SaveActive(false))
+                return 0;  // the save was cancelled or failed: nothing restarts
+            m_Main->CloseProject(page, false);
         }
     }
     PrefGlobal.Save();
@@ -373,19 +372,9 @@ void VortanaAppliApp::OpenFromDialog()
     m_Main->OpenProject(VtnString::FromUtf8(dlg.GetPathName().c_str()));
 }
 
-void VortanaAppliApp::SaveActive(bool askName)
+bool VortanaAppliApp::SaveActive(bool askName)
 {
-    WndChildPanel* page = m_Main ? m_Main->ActiveProject() : nullptr;
-    if (!page)
-        return;
-    VtnString path = page->Document().GetPathName();
-    if (askName || !path.m_Wide || !*path.m_Wide) {
-        VtnFileDialog dlg(false, "vtn", page->Document().GetTitle(), 0, "3DVortana Application Files (*.vtn)|*.vtn||");
-        if (dlg.DoModal() != IDOK)
-            return;
-        path = VtnString::FromUtf8(dlg.GetPathName().c_str());
-    }
-    page->Document().OnSaveDocument(path);
+    return m_Main && m_Main->SaveProject(m_Main->ActiveProject(), askName);
 }
 
 void VortanaAppliApp::RegisterCommands()

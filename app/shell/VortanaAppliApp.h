@@ -70,7 +70,7 @@ public:
 private:
     void RegisterCommands();
     void OpenFromDialog();
-    void SaveActive(bool askName);
+    bool SaveActive(bool askName);
 
     WndMain* m_Main = nullptr;
     VtnCommandTarget m_Commands;

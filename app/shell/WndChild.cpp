@@ -215,12 +215,6 @@ std::function<bool(WndChild&, unsigned int, int&)>& WndChild::PluginRoute()
     return route;
 }
 
-std::function<bool(const WndChild&)>& WndChild::WindowAlive()
-{
-    static std::function<bool(const WndChild&)> alive;
-    return alive;
-}
-
 namespace {
 
 std::vector<WndChild*>& Frames()
@@ -397,6 +391,8 @@ bool WndChild::KeepsSelection(unsigned int id)
 int WndChild::OnCommand(unsigned int wParam)
 {
     const unsigned int id = wParam & 0xFFFF;
+    if (m_WindowClosed)
+        return 0;
     try {
         if (!IsExempt(wParam, m_Tree->m_RunningCmds.m_Count > 0)) {
             CloseCommands();
@@ -405,7 +401,7 @@ int WndChild::OnCommand(unsigned int wParam)
                 m_Tree->ClearTrash();
         }
         int result = Route(wParam);
-        if (WindowAlive() && !WindowAlive()(*this))
+        if (m_WindowClosed)
             return result;
         if (!KeepsSelection(id))
             m_Tree->SelectionClear();

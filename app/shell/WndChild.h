@@ -77,8 +77,11 @@ public:
     // Plug-in commands no handler took: returns true and the plug-in's
     // result when a plug-in registered the id. Set by the plug-in host.
     static std::function<bool(WndChild&, unsigned int id, int& result)>& PluginRoute();
-    // Set while the frame's window is gone (a command closed it).
-    static std::function<bool(const WndChild&)>& WindowAlive();
+    // The frame's window has closed (a command closed its project): the
+    // frame lives on until that command has returned, and the command rules
+    // touch nothing of it after the handler.
+    void WindowClosed() { m_WindowClosed = true; }
+    bool IsWindowClosed() const { return m_WindowClosed; }
 
     // Whether the explorer pane is shown; the window layer toggles it.
     std::function<bool()> m_ExplorerShown;
@@ -140,6 +143,7 @@ private:
     void ViewDirection(int id);
 
     uint64_t m_Serial = 0;
+    bool m_WindowClosed = false;
     VtnCommandTarget* m_RouteView = nullptr;
     VtnCommandTarget* m_RouteDocument = nullptr;
     VtnCommandTarget* m_RouteApplication = nullptr;

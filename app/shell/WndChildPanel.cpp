@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include <wx/sizer.h>
 #include <wx/splitter.h>
@@ -96,6 +97,13 @@ void WndChildPanel::DetachAll()
     }
 }
 
+GLSceneView* WndChildPanel::FirstView() const
+{
+    // A split replaces the view made with the page: ask the document.
+    DCompTree* tree = m_Child ? m_Child->GetTree() : nullptr;
+    return tree && tree->m_Scenes.m_Count ? dynamic_cast<GLSceneView*>(tree->m_Scenes.GetAt(0)) : nullptr;
+}
+
 bool WndChildPanel::ExplorerShown() const { return m_Splitter->IsSplit(); }
 
 void WndChildPanel::ToggleExplorer()
@@ -178,6 +186,19 @@ void ReplaceInParent(wxWindow* was, wxWindow* now)
         parent->GetSizer()->Replace(was, now);
     now->Show();
     parent->Layout();
+}
+
+// The views in a pane, first to last.
+void CollectViews(wxWindow* w, std::vector<GLSceneView*>& out)
+{
+    if (auto* v = dynamic_cast<GLSceneView*>(w)) {
+        out.push_back(v);
+        return;
+    }
+    if (auto* s = dynamic_cast<wxSplitterWindow*>(w)) {
+        CollectViews(s->GetWindow1(), out);
+        CollectViews(s->GetWindow2(), out);
+    }
 }
 
 void AppendLayout(const wxWindow* w, std::string& out)
@@ -276,6 +297,15 @@ bool WndChildPanel::RemoveView(GLSceneView* view)
     other->Reparent(host);
     ReplaceInParent(split, other);
     split->Destroy();  // and the view with it
+    // The panes left take the place at once: the first of them becomes the
+    // active view when the one removed was, and each paints now rather
+    // than at the next click (a moved window shows nothing until drawn).
+    std::vector<GLSceneView*> left;
+    CollectViews(other, left);
+    if (!tree->m_CurScene && !left.empty())
+        left.front()->Activate();
+    for (GLSceneView* v : left)
+        v->Refresh(false);
     return true;
 }
 

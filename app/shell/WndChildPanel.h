@@ -23,7 +23,8 @@ public:
 
     WndChild& Child() const { return *m_Child; }
     VortanaAppliDoc& Document() const { return *m_Document; }
-    GLSceneView* FirstView() const { return m_View; }
+    // The document's first view (the first pane of a split area).
+    GLSceneView* FirstView() const;
     WndExplorer* Explorer() const { return m_ExplorerCtrl; }
     bool ExplorerShown() const;
     void ToggleExplorer();

@@ -5,6 +5,7 @@
 #include <wx/aui/auibook.h>
 #include <wx/aui/framemanager.h>
 #include <wx/choicdlg.h>
+#include <wx/dialog.h>
 #include <wx/display.h>
 #include <wx/evtloop.h>
 #include <wx/gauge.h>
@@ -17,7 +18,9 @@
 #include <wx/ribbon/panel.h>
 #include <wx/sizer.h>
 #include <wx/statusbr.h>
+#include <wx/utils.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -37,7 +40,9 @@
 #include "app/shell/WndChild.h"
 #include "app/shell/WndChildPanel.h"
 #include "platform/ui/VtnCmdUI.h"
+#include "platform/ui/VtnFileDialog.h"
 #include "platform/ui/VtnResources.h"
+#include "platform/ui/VtnUi.h"
 #include "platform/ui/VtnWxCommandBridge.h"
 #include "scene/components/VtnUiRequests.h"
 #include "platform/ui/VtnWxText.h"
@@ -52,21 +57,33 @@ constexpr unsigned long kProfile = 5;  // the main application's registry profil
 
 WndMain* s_Main = nullptr;
 
+// What runs, for the status text: the thermometer's title, else the name
+// of the command that started it.
+std::string& RunningCommandName()
+{
+    static std::string name;
+    return name;
+}
+
 class GaugeDisplay : public ProgressPump::Display {
 public:
-    GaugeDisplay(WndMain* frame, int range) : m_Frame(frame)
+    GaugeDisplay(WndMain* frame, const std::string& title, int range) : m_Frame(frame)
     {
         wxStatusBar* bar = frame->GetStatusBar();
         wxRect r;
         bar->GetFieldRect(1, r);
         m_Gauge = new wxGauge(bar, wxID_ANY, std::max(1, range), r.GetPosition(), wxSize(300, r.height));
         frame->m_StatusGauge = m_Gauge;
+        const std::string& command = RunningCommandName();
+        const std::string text = !title.empty() ? title : !command.empty() ? command : std::string("Working...");
+        frame->SetStatusText(VtnWxText::ToWx(text + "  (Esc cancels)"), 0);
     }
     ~GaugeDisplay() override
     {
         if (m_Frame->m_StatusGauge == m_Gauge)
             m_Frame->m_StatusGauge = nullptr;
         m_Gauge->Destroy();
+        m_Frame->SetStatusText("Ready", 0);
     }
     void SetPosition(int p) override { m_Gauge->SetValue(std::min(p, m_Gauge->GetRange())); }
 
@@ -112,8 +129,9 @@ public:
             kind = ProgressPump::RightDown;
         else if (t == wxEVT_RIGHT_UP)
             kind = ProgressPump::RightUp;
-        else if (t == wxEVT_KEY_DOWN && static_cast<wxKeyEvent&>(e).GetKeyCode() == WXK_ESCAPE)
-            kind = ProgressPump::EscapeKey;
+        else if ((t == wxEVT_KEY_DOWN || t == wxEVT_CHAR_HOOK) &&
+                 static_cast<wxKeyEvent&>(e).GetKeyCode() == WXK_ESCAPE)
+            kind = ProgressPump::EscapeKey;  // the frame's key hook sees it first
         if (kind == ProgressPump::OtherEvent)
             return Event_Skip;
         return m_Pump.Filter(kind) ? Event_Ignore : Event_Skip;
@@ -123,14 +141,27 @@ private:
     ProgressPump& m_Pump;
 };
 
+bool ModalWindowShown()
+{
+    for (wxWindow* w : wxTopLevelWindows)
+        if (auto* dialog = dynamic_cast<wxDialog*>(w); dialog && dialog->IsModal() && dialog->IsShown())
+            return true;
+    return false;
+}
+
 class WxProgressHost : public ProgressPump::Host {
 public:
+    bool EscapeHeld() override
+    {
+        // Only while the program is the one the user works in.
+        return wxTheApp && wxTheApp->IsActive() && wxGetKeyState(WXK_ESCAPE);
+    }
     bool HasMainWindow() override { return s_Main != nullptr; }
     bool MainWindowVisible() override { return s_Main && s_Main->IsShown(); }
     bool HasStatusBar() override { return s_Main && s_Main->GetStatusBar(); }
-    ProgressPump::Display* MakeStatusDisplay(const std::string&, int range) override
+    ProgressPump::Display* MakeStatusDisplay(const std::string& title, int range) override
     {
-        return new GaugeDisplay(s_Main, range);
+        return new GaugeDisplay(s_Main, title, range);
     }
     ProgressPump::Display* MakeDialogDisplay(const std::string& title, int range) override
     {
@@ -138,6 +169,12 @@ public:
     }
     void DispatchPending(ProgressPump& pump) override
     {
+        // A command whose dialog has ended computes before its modal run
+        // returns, while the toolkit still keeps the frame disabled: the
+        // frame takes the keyboard and the mouse again once no modal window
+        // shows, as it does when a dialog ends, so that Escape reaches it.
+        if (s_Main && !s_Main->IsEnabled() && !ModalWindowShown())
+            s_Main->Enable();
         PumpFilter filter(pump);
         wxEvtHandler::AddFilter(&filter);
         try {
@@ -303,12 +340,29 @@ WndMain::WndMain(unsigned look, VtnCommandTarget* appTarget)
     Bind(wxEVT_IDLE, [this](wxIdleEvent& e) {
         VtnUiRequests::RunPending();
         UpdateRibbonButtons();
+        UpdateTitles();
+        // Closed pages go once no computation and no nested loop (a modal
+        // dialog, a pick) runs above the main loop: the command that closed
+        // them may be waiting in one.
+        const wxEventLoopBase* mainLoop = wxTheApp ? wxTheApp->GetMainLoop() : nullptr;
+        if (!m_DeferredCommands.empty() && !InComputation()) {
+            std::vector<int> ids;
+            ids.swap(m_DeferredCommands);
+            for (int id : ids)
+                RouteCommand(id);
+        }
+        if (!m_ClosedPages.empty() && !InComputation() &&
+            (!mainLoop || wxEventLoopBase::GetActive() == mainLoop))
+            DestroyClosedPages();
         e.Skip();
     });
 }
 
 WndMain::~WndMain()
 {
+    if (m_OnDestroyed)
+        m_OnDestroyed();
+    DestroyClosedPages();
     AttachedWindows::Main().ClearFrame();
     VtnUiRequests::SetWaker(nullptr);
     Pump().DropDisplays();
@@ -503,26 +557,123 @@ WndChildPanel* WndMain::NewProject()
 
 bool WndMain::OpenProject(const VtnString& path)
 {
+    if (WndChildPanel* open = FindProject(path)) {
+        // One file, one page: opening it again shows the page it has.
+        m_Notebook->SetSelection(size_t(m_Notebook->GetPageIndex(open)));
+        return true;
+    }
     WndChildPanel* page = NewProject();
     Update();  // the view exists and has its size before the project fills it
     if (!page->Document().OnOpenDocument(path)) {
-        CloseProject(page);
+        CloseProject(page, false);
         return false;
     }
-    m_Notebook->SetPageText(size_t(m_Notebook->GetPageIndex(page)), VtnWxText::ToWx(page->Document().GetTitle()));
     page->Child().GetTree()->SetView(260, nullptr, false);
     page->Child().InvalidateAll();
+    UpdateTitles();
     return true;
 }
 
-void WndMain::CloseProject(WndChildPanel* page)
+namespace {
+
+// Two names of one file are one file: compared once made absolute and
+// free of "." and "..", and through the file system when both exist.
+bool SameFile(const std::string& a, const std::string& b)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (fs::exists(a, ec) && fs::exists(b, ec))
+        return fs::equivalent(a, b, ec);
+    return fs::absolute(a, ec).lexically_normal() == fs::absolute(b, ec).lexically_normal();
+}
+
+}  // namespace
+
+WndChildPanel* WndMain::FindProject(const VtnString& path) const
+{
+    if (!path.m_Wide || !*path.m_Wide)
+        return nullptr;
+    const std::string wanted = path.ToUtf8();
+    for (size_t i = 0; i < m_Notebook->GetPageCount(); ++i) {
+        auto* page = dynamic_cast<WndChildPanel*>(m_Notebook->GetPage(i));
+        const VtnString& own = page ? page->Document().GetPathName() : VtnString();
+        if (page && own.m_Wide && *own.m_Wide && SameFile(own.ToUtf8(), wanted))
+            return page;
+    }
+    return nullptr;
+}
+
+bool WndMain::SaveProject(WndChildPanel* page, bool askName)
+{
+    if (!page)
+        return false;
+    VtnString path = page->Document().GetPathName();
+    if (askName || !path.m_Wide || !*path.m_Wide) {
+        VtnFileDialog dlg(false, "vtn", page->Document().GetTitle(), 0, "3DVortana Application Files (*.vtn)|*.vtn||");
+        if (dlg.DoModal() != IDOK)
+            return false;
+        path = VtnString::FromUtf8(dlg.GetPathName().c_str());
+    }
+    const bool saved = page->Document().OnSaveDocument(path);
+    UpdateTitles();  // the name it may have taken, the mark gone
+    return saved;
+}
+
+bool WndMain::QuerySave(WndChildPanel* page)
+{
+    if (!page->Document().IsModified())
+        return true;
+    // The page asked about is the one the user sees.
+    const int index = m_Notebook->GetPageIndex(page);
+    if (index != wxNOT_FOUND && m_Notebook->GetSelection() != index)
+        m_Notebook->SetSelection(size_t(index));
+    const std::string question = "Save changes to " + page->Document().GetTitle() + "?";
+    switch (VtnUi::MessageBox(question, MB_YESNOCANCEL | MB_ICONQUESTION)) {
+    case IDYES:
+        return SaveProject(page, false);
+    case IDNO:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool WndMain::SaveModifiedProjects()
+{
+    for (size_t i = 0; i < m_Notebook->GetPageCount(); ++i)
+        if (auto* page = dynamic_cast<WndChildPanel*>(m_Notebook->GetPage(i)))
+            if (!QuerySave(page))
+                return false;
+    return true;
+}
+
+bool WndMain::CloseProject(WndChildPanel* page, bool ask)
 {
     const int index = m_Notebook->GetPageIndex(page);
     if (index == wxNOT_FOUND)
-        return;
+        return true;
+    if (ask && !QuerySave(page))
+        return false;
     page->Child().CloseCommands();
-    m_Notebook->DeletePage(size_t(index));
+    // The command that closes the project may be one of its own (File >
+    // Close, its context menu): the page leaves the frame now, and goes
+    // once that command has returned.
+    page->Child().WindowClosed();
+    m_Notebook->RemovePage(size_t(index));
+    page->Hide();
+    m_ClosedPages.push_back(page);
     UpdateTabs();
+    UpdateTitles();
+    wxWakeUpIdle();
+    return true;
+}
+
+void WndMain::DestroyClosedPages()
+{
+    std::vector<WndChildPanel*> pages;
+    pages.swap(m_ClosedPages);
+    for (WndChildPanel* page : pages)
+        page->Destroy();
 }
 
 void WndMain::OnPageClose(wxAuiNotebookEvent& e)
@@ -530,7 +681,33 @@ void WndMain::OnPageClose(wxAuiNotebookEvent& e)
     // The page goes through CloseProject so its commands stop first.
     e.Veto();
     if (auto* page = dynamic_cast<WndChildPanel*>(m_Notebook->GetPage(size_t(e.GetSelection()))))
-        CallAfter([this, page] { CloseProject(page); });
+        CallAfter([this, page] {
+            if (m_Notebook->GetPageIndex(page) != wxNOT_FOUND)
+                CloseProject(page);
+        });
+}
+
+wxString WndMain::TitleFor(const WndChildPanel* page) const
+{
+    const wxString program = VtnWxText::ToWx(VtnResources::LoadString(128));
+    if (!page)
+        return program;
+    const std::string name = page->Document().GetTitle() + (page->Document().IsModified() ? " *" : "");
+    return VtnWxText::ToWx(name) + " - " + program;
+}
+
+void WndMain::UpdateTitles()
+{
+    const wxString title = TitleFor(ActiveProject());
+    if (GetTitle() != title)
+        SetTitle(title);
+    for (size_t i = 0; i < m_Notebook->GetPageCount(); ++i)
+        if (auto* page = dynamic_cast<WndChildPanel*>(m_Notebook->GetPage(i))) {
+            const VortanaAppliDoc& doc = page->Document();
+            const wxString text = VtnWxText::ToWx(doc.GetTitle() + (doc.IsModified() ? " *" : ""));
+            if (m_Notebook->GetPageText(i) != text)
+                m_Notebook->SetPageText(i, text);
+        }
 }
 
 void WndMain::OnPageChanged(wxAuiNotebookEvent& e)
@@ -539,6 +716,37 @@ void WndMain::OnPageChanged(wxAuiNotebookEvent& e)
         if (GLSceneView* v = page->FirstView())
             v->Refresh(false);
     e.Skip();
+}
+
+namespace {
+
+bool FindMenuText(const std::vector<VtnMenuItemDesc>& items, int id, std::string& text)
+{
+    for (const VtnMenuItemDesc& item : items) {
+        if (item.IsPopup() ? FindMenuText(item.items, id, text) : (!item.separator && item.id == id)) {
+            if (text.empty())
+                text = item.text;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string WndMain::CommandName(int id)
+{
+    std::string text;
+    for (int menu : {int(AppResources::IDR_MAINFRAME), int(AppResources::IDR_CONTEXT)})
+        if (const VtnMenuDesc* desc = VtnResources::LoadMenu(menu); desc && FindMenuText(desc->items, id, text))
+            break;
+    // "&Mesh reduction...\tCtrl+R" reads "Mesh reduction".
+    if (const size_t tab = text.find('\t'); tab != std::string::npos)
+        text.erase(tab);
+    text.erase(std::remove(text.begin(), text.end(), '&'), text.end());
+    while (!text.empty() && (text.back() == '.' || text.back() == ' '))
+        text.pop_back();
+    return text;
 }
 
 bool WndMain::RouteCommand(int id)
@@ -550,18 +758,20 @@ bool WndMain::RouteCommand(int id)
         }
     if (InComputation() && !LiveDuringComputation(id)) {
         // The computation stops at its next report; the command runs once
-        // it has unwound (never inside it).
+        // it has unwound (never inside it), at the next idle time outside it.
         ShellState::ProgressCancel() = 1;
-        CallAfter([this, id] {
-            if (InComputation())
-                CallAfter([this, id] { RouteCommand(id); });
-            else
-                RouteCommand(id);
-        });
+        m_DeferredCommands.push_back(id);
+        wxWakeUpIdle();
         return true;
     }
     if (m_Own.RunCommand(id))
         return true;
+    // What a computation of this command shows in the status bar.
+    struct NameWhileRunning {
+        std::string before;
+        explicit NameWhileRunning(int id) : before(RunningCommandName()) { RunningCommandName() = CommandName(id); }
+        ~NameWhileRunning() { RunningCommandName() = before; }
+    } name(id);
     if (WndChildPanel* page = ActiveProject()) {
         WndChild& child = page->Child();
         if (child.HasCommand(id) || (m_AppTarget && m_AppTarget->HasCommand(id)) || id >= WndChild::ID_FIRST_PLUGIN) {
@@ -866,6 +1076,12 @@ void WndMain::RestoreWindowPlacement()
 
 void WndMain::OnCloseWindow(wxCloseEvent& e)
 {
+    // Exit and the window's close button ask about each modified project;
+    // a close that cannot be refused asks nothing.
+    if (e.CanVeto() && !SaveModifiedProjects()) {
+        e.Veto();
+        return;
+    }
     if (!SettingsCleared()) {
         if (m_Aui) {
             CIniFile state(VtnString("ToolBarVortanaAppli"));
@@ -875,6 +1091,6 @@ void WndMain::OnCloseWindow(wxCloseEvent& e)
         SaveWindowPlacement();
     }
     while (m_Notebook->GetPageCount() > 0)
-        CloseProject(static_cast<WndChildPanel*>(m_Notebook->GetPage(0)));
+        CloseProject(static_cast<WndChildPanel*>(m_Notebook->GetPage(0)), false);
     e.Skip();
 }

@@ -51,12 +51,33 @@ public:
     // Projects.
     WndChildPanel* NewProject();
     // Opens a project file in a new page; false (page closed) on failure.
+    // A file already open is not read again: its page becomes the active one.
     bool OpenProject(const VtnString& path);
-    void CloseProject(WndChildPanel* page);
+    // The open project whose file is path, null when none.
+    WndChildPanel* FindProject(const VtnString& path) const;
+    // Closes a project. With ask, a modified project asks "Save changes to
+    // <name>?" first: Cancel, or a save that fails or is cancelled, keeps it
+    // open and returns false. The page leaves the frame at once; the window,
+    // its document and its frame logic are destroyed once the command that
+    // closed them has returned (never under a running command or nested loop).
+    bool CloseProject(WndChildPanel* page, bool ask = true);
+    // The save question of every modified project in turn; false at the
+    // first Cancel or failed save (nothing is closed then).
+    bool SaveModifiedProjects();
+    // Saves a project under its file, or under a name asked for when it has
+    // none or askName; false when cancelled or the save failed.
+    bool SaveProject(WndChildPanel* page, bool askName);
     WndChildPanel* ActiveProject() const;
     int ProjectCount() const;
+    // Closed pages not destroyed yet.
+    size_t ClosingProjects() const { return m_ClosedPages.size(); }
+    // "name.vtn *" for a modified project, then the program's name.
+    wxString TitleFor(const WndChildPanel* page) const;
     wxAuiNotebook* Notebook() const { return m_Notebook; }
 
+    // The command's menu text without its mnemonic, shortcut and dots
+    // ("Mesh reduction"); empty when no menu holds it.
+    static std::string CommandName(int id);
     // Routes a command (the Parts' number); true when something handled it.
     bool RouteCommand(int id);
     // Whether the route has a handler for a command: the frame's own, the
@@ -97,6 +118,10 @@ public:
     void ShowRecentFiles(const RecentFileList& files);
     wxRibbonButtonBar* RecentBar() const { return m_RecentBar; }
 
+    // Called when the frame is destroyed, before anything of it goes: the
+    // application forgets it.
+    std::function<void()> m_OnDestroyed;
+
     // "Clear Settings" ran: the exit saves are skipped so the defaults
     // come back at the next start.
     static bool& SettingsCleared();
@@ -123,6 +148,11 @@ private:
     static wxString RibbonTip(const std::string& title, const std::string& description);
     void ShowPluginToolbar(const PluginToolbar& toolbar, bool show);
     void UpdateTabs();
+    // The title and the tabs show the projects' names and modified marks.
+    void UpdateTitles();
+    // Save question of one project: false on Cancel or a failed save.
+    bool QuerySave(WndChildPanel* page);
+    void DestroyClosedPages();
     void SaveWindowPlacement();
     void RestoreWindowPlacement();
     // The attached floating windows follow a move or a restore-size of the frame.
@@ -141,6 +171,9 @@ private:
     long m_LastRibbonUpdate = 0;
     wxRibbonButtonBar* m_RecentBar = nullptr;
     class wxMenuItem* m_RecentSeparator = nullptr;
+    std::vector<WndChildPanel*> m_ClosedPages;
+    // Commands chosen during a computation, run once it has ended.
+    std::vector<int> m_DeferredCommands;
 
 public:
     // Progress displays (status-bar gauge or dialog) of the running thermometer.

@@ -269,7 +269,9 @@ int DCompTree::CompInsert(DComp* comp, long inheritAspect, DGroup* group, short 
     // A cloud in the recycle bin needs no search structures.
     if (comp->IsVisible(nullptr))
         VtnCloudSearchStructures(comp, group != m_GroupTrash);
-    if (m_WndTree && group->IsInScene())
+    // The temporary objects' group is itself a child of the root, but
+    // what it holds is not in the scene and has no row in the tree window.
+    if (m_WndTree && comp->IsInScene())
         m_WndTree->InsertComp(comp, nullptr, nullptr);
     if (refresh == 0)
         return 0;

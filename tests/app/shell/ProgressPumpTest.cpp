@@ -42,7 +42,8 @@ public:
                 m_Delivered.push_back(e);
         }
     }
-    bool m_Visible = true;
+    bool EscapeHeld() override { return m_EscapeHeld; }
+    bool m_Visible = true, m_EscapeHeld = false;
     int m_Alive = 0, m_StatusMade = 0, m_DialogsMade = 0;
     std::deque<ProgressPump::Event> m_Queue;
     std::vector<ProgressPump::Event> m_Delivered;
@@ -125,4 +126,53 @@ TEST_F(ProgressPumpTest, NoPumpWhileAViewPaints)
     pump.Report(t);
     --ShellState::PaintsInProgress();
     EXPECT_EQ(m_Host.m_Queue.size(), 1u);
+}
+
+TEST_F(ProgressPumpTest, CancelAtTheFirstReportTakesTheDisplayAway)
+{
+    ProgressPump pump(m_Host);
+    {
+        // Still at 0 when Escape stops it: its end completes nothing.
+        Thermometer t(100, VtnString("work"), nullptr, nullptr, false);
+        m_Host.m_Queue.push_back(ProgressPump::EscapeKey);
+        EXPECT_THROW(pump.Report(t), E_Escape);
+        EXPECT_EQ(m_Host.m_Alive, 0);
+        EXPECT_EQ(t.m_Owner, nullptr);
+    }
+    EXPECT_EQ(pump.StatusDisplay(), nullptr);
+}
+
+TEST_F(ProgressPumpTest, AnOwnerTheThermometerCameWithIsNeverFreed)
+{
+    ProgressPump pump(m_Host);
+    int owner = 7;  // the application, for the scene library's thermometers
+    Thermometer first(100, VtnString("a"), nullptr, nullptr, false);
+    Set(first, 5);
+    pump.Report(first);
+    Thermometer t(100, VtnString("b"), &owner, nullptr, false);
+    Set(t, 5);
+    pump.Report(t);  // replaces the first one's display
+    EXPECT_EQ(m_Host.m_Alive, 1);
+    EXPECT_EQ(owner, 7);
+    Set(t, 101);
+    pump.Report(t);
+    EXPECT_EQ(m_Host.m_Alive, 0);
+    Set(first, 101);
+    pump.Report(first);
+}
+
+TEST_F(ProgressPumpTest, EscapeHeldDuringAPaintStillCancels)
+{
+    // No event is dispatched while a view paints (a display list built for
+    // a large mesh): the key held down is read instead.
+    ProgressPump pump(m_Host);
+    Thermometer t(100, VtnString("work"), nullptr, nullptr, false);
+    Set(t, 10);
+    pump.Report(t);
+    ++ShellState::PaintsInProgress();
+    m_Host.m_EscapeHeld = true;
+    Set(t, 20);
+    EXPECT_THROW(pump.Report(t), E_Escape);
+    --ShellState::PaintsInProgress();
+    EXPECT_EQ(m_Host.m_Alive, 0);
 }

@@ -102,3 +102,20 @@ TEST_F(TreeWindowTest, ItemsFollowInsertionsRenamesAndMoves)
 }
 
 }  // namespace
+
+TEST_F(TreeWindowTest, TemporaryObjectsGetNoRowAndLeaveNoneWhenMovedOrRemoved)
+{
+    m_Tree.RegenTree(1);
+    DPolyhedron* preview = new DPolyhedron(new GPolyhedron());
+    m_Doc.CompInsert(preview, 0, m_Doc.m_GroupTemp, 0);
+    EXPECT_EQ(m_Tree.FindItem(preview), nullptr);
+    EXPECT_EQ(m_Control.m_Roots.size(), 5u);
+    // A preview that becomes a result gets its one row; another goes.
+    m_Doc.CompInsert(preview, 0, m_Doc.m_GroupMesh, 0);
+    EXPECT_NE(m_Tree.FindItem(preview), nullptr);
+    DPolyhedron* discarded = new DPolyhedron(new GPolyhedron());
+    m_Doc.CompInsert(discarded, 0, m_Doc.m_GroupTemp, 0);
+    m_Doc.CompRemove(discarded, 0);
+    delete discarded;
+    EXPECT_EQ(m_Control.m_Roots.size(), 5u);
+}

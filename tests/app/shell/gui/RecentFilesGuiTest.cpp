@@ -63,9 +63,12 @@ TEST(RecentFilesGui, AFileThatNoLongerOpensLeavesTheList)
     run.WriteLook(213);
     ASSERT_TRUE(run.Start({"-nologo"}));
     const std::string a = SaveProject(run, "gone.vtn");
+    WndMain* main = run.App().MainFrame();
+    // A file open in a page is shown again, not read: the project goes first.
+    main->CloseProject(main->ActiveProject(), false);
+    main->NewProject();
     std::filesystem::remove(a);
     run.Script().AnswerMessageBox(IDOK);
-    WndMain* main = run.App().MainFrame();
     EXPECT_TRUE(main->RouteCommand(57616));
     EXPECT_EQ(run.App().RecentFiles().Count(), 0u);
     EXPECT_EQ(RecentItem(main, 0), nullptr);

@@ -58,16 +58,12 @@
 
 namespace {
 
-// Steps that wait for their own parts of the program lie behind these, so
-// that the lead turns each on once the part has landed.
-// PENDING (save question of the document life cycle): Close of a modified
-// project asks "Save changes to <name>?" with Yes, No and Cancel.
-constexpr bool kSaveQuestionAsked = false;
-// PENDING (Close and Exit without use after free): File > Close and File >
-// Exit chosen from the menu destroy the project's page under the command
-// that runs; until then the road closes pages by their tab and exits by the
-// window's close button, which go the deferred way.
-constexpr bool kCloseFromMenuIsSafe = false;
+// Close of a modified project asks "Save changes to <name>?" with Yes, No
+// and Cancel.
+constexpr bool kSaveQuestionAsked = true;
+// File > Close and File > Exit are chosen from the menu (the tab's close
+// button and the window's close button are the other roads).
+constexpr bool kCloseFromMenuIsSafe = true;
 
 enum : int {
     ID_NEW = 57600,

@@ -6,7 +6,9 @@
 
 #include <wx/app.h>
 #include <wx/timer.h>
+#include <wx/treectrl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -17,6 +19,7 @@
 #include "app/shell/GLSceneView.h"
 #include "app/shell/WndChild.h"
 #include "app/shell/WndChildPanel.h"
+#include "app/shell/WndExplorer.h"
 #include "app/shell/WxPickLoop.h"
 #include "core/cloud/GCloud.h"
 #include "platform/gl/VtnGlKeptImage.h"
@@ -197,4 +200,31 @@ TEST(CleanCloudPickGui, SquareDrawnInTheViewIsPreviewedSwappedAndApplied)
     EXPECT_EQ(clouds, (std::vector<std::pair<std::string, unsigned long>>{{"High", 6}, {"Low", 6}}));
     EXPECT_EQ(tree.m_GroupTrash->m_Children.m_Count, 2u);
     EXPECT_EQ(tree.m_GroupTemp->m_Children.m_Count, 0u);
+    // The explorer shows what the document holds, and none of the
+    // temporary previews and markers the command made and deleted.
+    run.Pump(100);
+    std::vector<std::string> rows, held;
+    std::function<void(wxTreeItemId)> walk = [&](wxTreeItemId item) {
+        wxTreeItemIdValue cookie;
+        for (wxTreeItemId c = page->Explorer()->GetFirstChild(item, cookie); c.IsOk();
+             c = page->Explorer()->GetNextChild(item, cookie)) {
+            rows.push_back(page->Explorer()->GetItemText(c).ToStdString());
+            walk(c);
+        }
+    };
+    walk(page->Explorer()->GetRootItem());
+    std::function<void(DGroup*)> list = [&](DGroup* group) {
+        for (unsigned long i = 0; i < group->m_Children.m_Count; ++i) {
+            DComp* c = group->m_Children.GetAt(i);
+            if (c == tree.m_GroupTemp)
+                continue;
+            held.push_back(c->GetName().ToUtf8());
+            if (auto* g = dynamic_cast<DGroup*>(c))
+                list(g);
+        }
+    };
+    list(tree.m_Root);
+    std::sort(rows.begin(), rows.end());
+    std::sort(held.begin(), held.end());
+    EXPECT_EQ(rows, held);
 }
