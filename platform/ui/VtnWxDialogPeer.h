@@ -10,6 +10,7 @@
 #include <memory>
 #include <utility>
 #include <vector>
+#include <wx/gdicmn.h>
 #include <wx/weakref.h>
 
 #include "platform/ui/VtnDialogPeer.h"
@@ -48,6 +49,7 @@ public:
     void SetWindowRect(int left, int top, int width, int height) override;
     void SetDockedFrame(bool docked) override;
     bool IsDockedFrame() const override;
+    void FitToContents() override;
 
     void SetText(int id, const std::string& text) override;
     std::string GetText(int id) const override;
@@ -94,6 +96,12 @@ public:
 private:
     void Build(wxWindow* parent);
     wxWindow* MakeControl(wxWindow* parent, const struct VtnControlDesc& c);
+    // The control's least size: its hints (pixels, dialog units) and, for
+    // a control showing its own text, never less than that text needs.
+    void ApplyMinSize(int id);
+    // The top-level window grows until its controls fit (the template's
+    // extent at least); shrink also lets it become smaller, to fit exactly.
+    void GrowToFit(bool shrink);
     void BindEvents();
     void Deliver(int event, int id);
     bool DeliverTabChanging(int id, int newIndex);
@@ -108,6 +116,10 @@ private:
     wxDialog* m_dialog = nullptr;
     wxWeakRef<wxWindow> m_window;
     std::map<int, wxWindow*> m_controls;
+    // The template's client extent in pixels, of this dialog or of the
+    // dialog hosting this page (0 x 0 when none was given).
+    wxSize m_templateClient;
+    wxPoint m_centredAt; // where the window was centred before it showed
     std::map<int, std::unique_ptr<VtnTreeCtrlWx>> m_trees;
     std::map<int, std::unique_ptr<VtnListCtrlWx>> m_lists;
     // The tab colours of each tab control, shared with its tab drawing.
