@@ -43,6 +43,37 @@ bool ShowsOwnText(K kind)
     return kind == K::Label || kind == K::Button || kind == K::CheckBox || kind == K::RadioButton;
 }
 
+// Texts that wrap onto further lines when they are wider than the dialog
+// can be, as a fixed control rectangle of a dialog template wraps them.
+bool Wraps(K kind)
+{
+    return kind == K::Label || kind == K::CheckBox || kind == K::RadioButton;
+}
+
+// The text broken at spaces into lines no wider than width (a single word
+// wider than that keeps a line of its own); its own line breaks are kept.
+wxString WrapToWidth(wxWindow* w, const wxString& text, int width)
+{
+    wxString out;
+    const wxArrayString paragraphs = wxSplit(text, '\n', '\0');
+    for (size_t p = 0; p < paragraphs.size(); ++p) {
+        if (p)
+            out += '\n';
+        wxString line;
+        for (const wxString& word : wxSplit(paragraphs[p], ' ', '\0')) {
+            const wxString longer = line.empty() ? word : line + ' ' + word;
+            if (!line.empty() && w->GetTextExtent(wxControl::RemoveMnemonics(longer)).GetWidth() > width) {
+                out += line + '\n';
+                line = word;
+            } else {
+                line = longer;
+            }
+        }
+        out += line;
+    }
+    return out;
+}
+
 // The width a group box needs to show its whole caption: the frame draws
 // the caption inset from its left edge and leaves a gap on its right.
 int CaptionWidth(wxWindow* box)
@@ -92,6 +123,9 @@ VtnWxDialogPeer::VtnWxDialogPeer(VtnDialog& dialog, wxWindow* parent, bool modal
     m_window = m_dialog;
     m_dialog->SetEscapeId(IDCANCEL);
     m_dialog->SetAffirmativeId(IDOK);
+    // The template's extent, in dialog units of the dialog's own font.
+    if (dialog.TemplateWidth() > 0 || dialog.TemplateHeight() > 0)
+        m_templateClient = m_dialog->ConvertDialogToPixels(wxSize(dialog.TemplateWidth(), dialog.TemplateHeight()));
     Build(m_dialog);
     BindEvents();
     m_dialog->Bind(wxEVT_CLOSE_WINDOW, [this, alive = m_alive](wxCloseEvent&) {
@@ -100,9 +134,6 @@ VtnWxDialogPeer::VtnWxDialogPeer(VtnDialog& dialog, wxWindow* parent, bool modal
     });
     if (dialog.AcceptsFiles())
         m_dialog->SetDropTarget(new FileDrop(dialog, m_alive));
-    // The template's extent, in dialog units of the dialog's own font.
-    if (dialog.TemplateWidth() > 0 || dialog.TemplateHeight() > 0)
-        m_templateClient = m_dialog->ConvertDialogToPixels(wxSize(dialog.TemplateWidth(), dialog.TemplateHeight()));
     GrowToFit(true);
     m_dialog->Centre();
     m_centredAt = m_dialog->GetPosition();
@@ -215,6 +246,8 @@ void VtnWxDialogPeer::Build(wxWindow* parent)
         }
         wxWindow* w = MakeControl(owner, c);
         m_controls[c.id] = w;
+        if (Wraps(c.kind))
+            ShowText(c.id, VtnWxText::ToWx(c.text));
         ApplyMinSize(c.id);
         const bool grow = Grows(c.kind) || (c.style & VtnStyleGrow);
         row->Add(w, grow ? 1 : 0, (Tall(c.kind) ? int(wxEXPAND) : int(wxALIGN_CENTER_VERTICAL)) | wxALL, 4);
@@ -224,6 +257,31 @@ void VtnWxDialogPeer::Build(wxWindow* parent)
             w->Hide();
     }
     parent->SetSizer(top);
+}
+
+int VtnWxDialogPeer::TextWidthLimit() const
+{
+    // The template's width less the margins, else as wide as dialogs are
+    // made: 300 dialog units.
+    const int margins = 6 * 4;
+    if (m_templateClient.x > margins)
+        return m_templateClient.x - margins;
+    return m_window->ConvertDialogToPixels(wxSize(300, 0)).GetWidth();
+}
+
+void VtnWxDialogPeer::ShowText(int id, const wxString& text)
+{
+    wxWindow* w = m_controls.at(id);
+    const int limit = TextWidthLimit();
+    wxString shown = text;
+    if (w->GetTextExtent(wxControl::RemoveMnemonics(text)).GetWidth() > limit)
+        shown = WrapToWidth(w, text, limit);
+    if (shown != text)
+        m_texts[id] = text;
+    else
+        m_texts.erase(id);
+    if (w->GetLabel() != shown)
+        w->SetLabel(shown);
 }
 
 void VtnWxDialogPeer::ApplyMinSize(int id)
@@ -628,11 +686,15 @@ void VtnWxDialogPeer::SetText(int id, const std::string& text)
     else if (auto* cb = dynamic_cast<wxComboBox*>(w))
         cb->SetValue(t);
     else {
-        if (w->GetLabel() == t)
+        auto full = m_texts.find(id);
+        if ((full != m_texts.end() ? full->second : w->GetLabel()) == t)
             return;
-        w->SetLabel(t);
-        // A longer text needs more room: the control, then the window grow.
         const K kind = m_owner.Control(id).kind;
+        if (Wraps(kind))
+            ShowText(id, t);
+        else
+            w->SetLabel(t);
+        // A longer text needs more room: the control, then the window grow.
         if (ShowsOwnText(kind) || kind == K::GroupBox) {
             w->InvalidateBestSize();
             ApplyMinSize(id);
@@ -650,7 +712,8 @@ std::string VtnWxDialogPeer::GetText(int id) const
         return VtnWxText::FromWx(cb->GetValue());
     if (auto* lb = dynamic_cast<wxListBox*>(w))
         return lb->GetSelection() == wxNOT_FOUND ? std::string() : VtnWxText::FromWx(lb->GetStringSelection());
-    return VtnWxText::FromWx(w->GetLabel());
+    auto full = m_texts.find(id);
+    return VtnWxText::FromWx(full != m_texts.end() ? full->second : w->GetLabel());
 }
 
 void VtnWxDialogPeer::Enable(int id, bool enable) { Control(id)->Enable(enable); }

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 #include <wx/gdicmn.h>
+#include <wx/string.h>
 #include <wx/weakref.h>
 
 #include "platform/ui/VtnDialogPeer.h"
@@ -99,6 +100,10 @@ private:
     // The control's least size: its hints (pixels, dialog units) and, for
     // a control showing its own text, never less than that text needs.
     void ApplyMinSize(int id);
+    // Shows a label's, check box's or radio button's text, wrapped onto
+    // further lines when it is wider than TextWidthLimit.
+    void ShowText(int id, const wxString& text);
+    int TextWidthLimit() const;
     // The top-level window grows until its controls fit (the template's
     // extent at least); shrink also lets it become smaller, to fit exactly.
     void GrowToFit(bool shrink);
@@ -120,6 +125,7 @@ private:
     // dialog hosting this page (0 x 0 when none was given).
     wxSize m_templateClient;
     wxPoint m_centredAt; // where the window was centred before it showed
+    std::map<int, wxString> m_texts; // whole texts of the controls showing them wrapped
     std::map<int, std::unique_ptr<VtnTreeCtrlWx>> m_trees;
     std::map<int, std::unique_ptr<VtnListCtrlWx>> m_lists;
     // The tab colours of each tab control, shared with its tab drawing.

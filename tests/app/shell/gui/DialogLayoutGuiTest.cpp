@@ -15,6 +15,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/dcclient.h>
+#include <wx/log.h>
 #include <wx/panel.h>
 #include <wx/radiobut.h>
 #include <wx/statbox.h>
@@ -129,13 +130,24 @@ std::string Rect(const wxRect& r)
     return s.str();
 }
 
-// Where the window is on the screen. From its place in its parent: a group
-// box's own screen position is where its caption ends.
-wxRect OnScreen(wxWindow* w)
+// Where the window lies in the client area of its top-level window, from
+// its place in each parent: screen positions are not to be trusted while a
+// window manager is still framing the window, and a group box places its
+// children below its caption.
+wxRect InTop(wxWindow* w)
 {
-    wxWindow* parent = w->GetParent();
-    return parent && !w->IsTopLevel() ? wxRect(parent->ClientToScreen(w->GetPosition()), w->GetSize())
-                                      : w->GetScreenRect();
+    wxPoint p = w->GetPosition();
+    for (wxWindow* parent = w->GetParent(); parent && !parent->IsTopLevel(); parent = parent->GetParent()) {
+        if (auto* box = dynamic_cast<wxStaticBox*>(parent)) {
+            int top = 0, other = 0;
+            box->GetBordersForSizer(&top, &other);
+            p += wxPoint(other, top);
+        } else {
+            p += parent->GetClientAreaOrigin();
+        }
+        p += parent->GetPosition();
+    }
+    return wxRect(p, w->GetSize());
 }
 
 // The room a window's own text takes, in its own font.
@@ -148,10 +160,7 @@ wxSize TextSize(wxWindow* w, const wxString& text)
 
 class LayoutCheck {
 public:
-    explicit LayoutCheck(wxTopLevelWindow* top) : m_top(top)
-    {
-        m_client = wxRect(top->ClientToScreen(wxPoint(0, 0)), top->GetClientSize());
-    }
+    explicit LayoutCheck(wxTopLevelWindow* top) : m_client(wxPoint(0, 0), top->GetClientSize()) {}
 
     // Checks the children of container, which must lie inside area.
     void Children(wxWindow* container, const wxRect& area)
@@ -168,7 +177,7 @@ public:
 private:
     void One(wxWindow* w, const wxRect& area)
     {
-        const wxRect r = OnScreen(w);
+        const wxRect r = InTop(w);
         if (!m_client.Contains(r))
             faults.push_back(Describe(w) + " at " + Rect(r) + " leaves the client area " + Rect(m_client));
         else if (!area.Contains(r))
@@ -197,7 +206,7 @@ private:
             wxWindow* page = book->GetPage(i);
             page->Update();
             wxYield();
-            const wxRect r = OnScreen(page);
+            const wxRect r = InTop(page);
             if (!area.Contains(r))
                 faults.push_back("page " + std::to_string(i) + " \"" + VtnWxText::FromWx(book->GetPageText(i)) +
                                  "\" at " + Rect(r) + " leaves its tab control " + Rect(area));
@@ -207,9 +216,10 @@ private:
             book->ChangeSelection(size_t(kept));
     }
 
-    wxTopLevelWindow* m_top;
     wxRect m_client;
 };
+
+const wxSize kSmallScreen(1024, 768);
 
 // The faults of the dialog's window as it shows now; a screenshot of it is
 // kept for review.
@@ -224,7 +234,13 @@ std::vector<std::string> Faults(VtnDialog& dlg, const std::string& name)
     for (int i = 0; i < 5; ++i)
         wxYield();
     LayoutCheck check(top);
-    check.Children(top, wxRect(top->ClientToScreen(wxPoint(0, 0)), top->GetClientSize()));
+    check.Children(top, wxRect(wxPoint(0, 0), top->GetClientSize()));
+    // It must fit on a small screen too.
+    const wxSize outer = top->GetSize();
+    if (outer.x > kSmallScreen.x || outer.y > kSmallScreen.y)
+        check.faults.push_back("the window is " + std::to_string(outer.x) + " x " + std::to_string(outer.y) +
+                               ", larger than a screen of " + std::to_string(kSmallScreen.x) + " x " +
+                               std::to_string(kSmallScreen.y));
     KeepScreenshot(WindowShot(top), "layout-" + name + ".png");
     return check.faults;
 }
@@ -236,7 +252,7 @@ struct Listed {
     const char* name;  // the dialog's class
     Runner run;
     // Page classes the dialog shows in its tabs, checked with it.
-    std::vector<const char*> pages;
+    std::vector<const char*> pages = {};
     int meshes = 1;  // selected in the scene
 };
 
@@ -329,7 +345,9 @@ protected:
         auto backend = std::make_unique<VtnUiWxBackend>();
         backend->SetScript(&m_Script);
         VtnUi::Install(std::move(backend));
-        // A wx assertion fails the test instead of waiting on a message box.
+        // wx's messages go to the error stream and a wx assertion fails the
+        // test, instead of waiting on a message box.
+        m_Log = wxLog::SetActiveTarget(new wxLogStderr);
         m_Asserts = wxSetAssertHandler([](const wxString& file, int line, const wxString& func, const wxString& cond,
                                           const wxString& msg) {
             ADD_FAILURE() << "wx assertion " << cond.utf8_str() << " in " << func.utf8_str() << " (" << file.utf8_str()
@@ -339,12 +357,14 @@ protected:
     void TearDown() override
     {
         wxSetAssertHandler(m_Asserts);
+        delete wxLog::SetActiveTarget(m_Log);
         VtnUi::Install(nullptr);
         SettingsFixture::TearDown();
     }
 
     VtnUiScript m_Script;
     wxAssertHandler_t m_Asserts = nullptr;
+    wxLog* m_Log = nullptr;
 };
 
 // The dialog classes the sources declare: every class deriving, directly or
@@ -403,6 +423,8 @@ TEST_F(DialogLayoutGui, EveryDialogFitsItsControls)
 {
     for (const Listed& entry : Dialogs()) {
         SCOPED_TRACE(entry.name);
+        if (std::getenv("VTN_LAYOUT_TRACE"))
+            fprintf(stderr, "opening %s\n", entry.name);
         Scene scene(entry.meshes);
         for (const std::string& fault : entry.run(scene, m_Script, entry.name))
             ADD_FAILURE() << entry.name << ": " << fault;

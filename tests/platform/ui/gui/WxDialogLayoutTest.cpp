@@ -109,3 +109,28 @@ TEST_F(WxDialogLayout, WhatTheDialogShowsOrLengthensLaterStillFits)
     EXPECT_GE(Peer(dlg).Control(30)->GetSize().x, Text(Peer(dlg).Control(30), longer).x);
     dlg.DestroyWindow();
 }
+
+TEST_F(WxDialogLayout, LongTextsWrapWithinTheDialogAndReadBackWhole)
+{
+    std::string sentence;
+    for (int i = 0; i < 40; ++i)
+        sentence += "word" + std::to_string(i) + " ";
+    sentence += "end";
+    VtnDialog dlg(5, "Wrapping");
+    dlg.TemplateSize(160, 60);
+    dlg.AddLabel(40, sentence);
+    dlg.AddCheckBox(41, "&" + sentence);
+    dlg.Create();
+    wxWindow* top = Peer(dlg).Window();
+    const int width = top->ConvertDialogToPixels(wxSize(160, 0)).x;
+    for (int id : {40, 41}) {
+        EXPECT_LE(Peer(dlg).Control(id)->GetSize().x, width) << id;
+        EXPECT_TRUE(Inside(dlg, id)) << id;
+    }
+    EXPECT_LE(Client(dlg).x, width + 8);
+    EXPECT_EQ(dlg.GetItemText(40), sentence);
+    EXPECT_EQ(dlg.GetItemText(41), "&" + sentence);
+    dlg.SetItemText(40, "Short now");
+    EXPECT_EQ(dlg.GetItemText(40), "Short now");
+    dlg.DestroyWindow();
+}
