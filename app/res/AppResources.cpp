@@ -1,6 +1,7 @@
 #include "app/res/AppResources.h"
 
 #include "app/res/NotifierSkin.h"
+#include "app/res/InterfaceLookPicture.h"
 #include "app/res/SplashPicture.h"
 
 #include "platform/ui/VtnMenuDesc.h"
@@ -222,4 +223,6 @@ void AppResources::Register()
     english.SetMenu(IDR_CONTEXT, ContextMenu());
     english.SetBitmap(NotifierSkin::IDB_NOTIFIER, NotifierSkin::Draw());
     english.SetBitmap(IDB_SPLASH, SplashPicture::Draw());
+    english.SetBitmap(InterfaceLookPicture::IDB_CLASSICAL, InterfaceLookPicture::Draw(false));
+    english.SetBitmap(InterfaceLookPicture::IDB_MODERN, InterfaceLookPicture::Draw(true));
 }

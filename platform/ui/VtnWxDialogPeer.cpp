@@ -137,6 +137,7 @@ VtnWxDialogPeer::VtnWxDialogPeer(VtnDialog& dialog, wxWindow* parent, bool modal
     GrowToFit(true);
     m_dialog->Centre();
     m_centredAt = m_dialog->GetPosition();
+    m_fittedSize = m_dialog->GetSize();
     // A window manager frames the window once it shows, and that frame may
     // take its room from the client area: the controls must fit again then.
     m_dialog->Bind(wxEVT_SHOW, [this, alive = m_alive](wxShowEvent& e) {
@@ -343,7 +344,8 @@ void VtnWxDialogPeer::FitToContents()
 {
     if (!m_window)
         return;
-    if (!m_dialog || m_dialog->IsShown()) {
+    // A window shown, or sized by its dialog, only grows.
+    if (!m_dialog || m_dialog->IsShown() || m_dialog->GetSize() != m_fittedSize) {
         GrowToFit(false);
         return;
     }

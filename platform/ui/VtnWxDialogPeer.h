@@ -125,6 +125,7 @@ private:
     // dialog hosting this page (0 x 0 when none was given).
     wxSize m_templateClient;
     wxPoint m_centredAt; // where the window was centred before it showed
+    wxSize m_fittedSize; // the size it was first given
     std::map<int, wxString> m_texts; // whole texts of the controls showing them wrapped
     std::map<int, std::unique_ptr<VtnTreeCtrlWx>> m_trees;
     std::map<int, std::unique_ptr<VtnListCtrlWx>> m_lists;

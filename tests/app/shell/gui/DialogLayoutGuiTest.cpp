@@ -50,6 +50,8 @@
 #include "app/files/DlgCleanCompound.h"
 #include "app/files/DlgCleanVivid.h"
 #include "app/files/DlgImportClouds.h"
+#include "app/res/AppResources.h"
+#include "app/res/InterfaceLookPicture.h"
 #include "app/shell/DlgAbout.h"
 #include "app/shell/DlgGenericEnterValue.h"
 #include "app/shell/DlgInterfaceChoice.h"
@@ -345,6 +347,7 @@ protected:
         auto backend = std::make_unique<VtnUiWxBackend>();
         backend->SetScript(&m_Script);
         VtnUi::Install(std::move(backend));
+        AppResources::Register();
         // wx's messages go to the error stream and a wx assertion fails the
         // test, instead of waiting on a message box.
         m_Log = wxLog::SetActiveTarget(new wxLogStderr);
@@ -430,4 +433,32 @@ TEST_F(DialogLayoutGui, EveryDialogFitsItsControls)
             ADD_FAILURE() << entry.name << ": " << fault;
     }
     m_Script = VtnUiScript();
+}
+
+// The first window a new user sees: both choices, each under its picture,
+// and the group's whole question.
+TEST_F(DialogLayoutGui, TheInterfaceChoiceShowsBothChoicesUnderTheirPictures)
+{
+    DlgInterfaceChoice dlg(0, 0u);
+    m_Script.RunDialog([&](VtnDialogDriver&) {
+        auto* peer = dynamic_cast<VtnWxDialogPeer*>(dlg.Peer());
+        ASSERT_NE(peer, nullptr);
+        const std::pair<int, int> choices[] = {{DlgInterfaceChoice::IDC_PICTURE_CLASSICAL, DlgInterfaceChoice::IDC_CLASSICAL},
+                                               {DlgInterfaceChoice::IDC_PICTURE_MODERN, DlgInterfaceChoice::IDC_MODERN}};
+        for (auto [pictureId, radioId] : choices) {
+            wxWindow* picture = peer->Control(pictureId);
+            wxWindow* radio = peer->Control(radioId);
+            EXPECT_TRUE(radio->IsShownOnScreen()) << radioId;
+            EXPECT_GE(picture->GetSize().x, InterfaceLookPicture::kWidth) << pictureId;
+            EXPECT_GE(picture->GetSize().y, InterfaceLookPicture::kHeight) << pictureId;
+            const wxRect p = InTop(picture), r = InTop(radio);
+            EXPECT_GE(r.y, p.GetBottom()) << radioId << " is not under its picture";
+            EXPECT_TRUE(r.x >= p.x && r.x < p.GetRight()) << radioId << " is not under its picture";
+        }
+        for (const std::string& fault : Faults(dlg, "DlgInterfaceChoice-first-start"))
+            ADD_FAILURE() << fault;
+        dlg.EndDialog(IDCANCEL);
+    });
+    dlg.DoModal();
+    EXPECT_EQ(m_Script.Unconsumed(), 0u);
 }
