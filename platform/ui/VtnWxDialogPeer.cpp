@@ -157,8 +157,20 @@ VtnWxDialogPeer::VtnWxDialogPeer(VtnDialog& dialog, wxWindow* parent, bool modal
     });
     m_dialog->Bind(wxEVT_SIZE, [this, alive = m_alive](wxSizeEvent& e) {
         e.Skip();
-        if (*alive)
-            DeliverPlace(true);
+        if (!*alive)
+            return;
+        // A window manager that frames a window the first time it shows may
+        // keep its outer size and take the frame from the client area: the
+        // controls get their room back (a few times, in case it insists).
+        const wxSize client = m_dialog->GetClientSize();
+        if ((client.x < m_need.x || client.y < m_need.y) && m_regrowths < 3) {
+            ++m_regrowths;
+            m_dialog->CallAfter([this, alive] {
+                if (*alive)
+                    GrowToFit(false);
+            });
+        }
+        DeliverPlace(true);
     });
 }
 
@@ -329,6 +341,7 @@ void VtnWxDialogPeer::GrowToFit(bool shrink)
     top->InvalidateBestSize();
     wxSize need = top->GetSizer()->GetMinSize();
     need.IncTo(m_templateClient);
+    m_need = need;
     top->SetMinClientSize(need);
     wxSize client = top->GetClientSize();
     if (shrink)

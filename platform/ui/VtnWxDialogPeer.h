@@ -126,6 +126,8 @@ private:
     wxSize m_templateClient;
     wxPoint m_centredAt; // where the window was centred before it showed
     wxSize m_fittedSize; // the size it was first given
+    wxSize m_need;       // the least client size the controls need, last measured
+    int m_regrowths = 0; // client areas given back after something else took them
     std::map<int, wxString> m_texts; // whole texts of the controls showing them wrapped
     std::map<int, std::unique_ptr<VtnTreeCtrlWx>> m_trees;
     std::map<int, std::unique_ptr<VtnListCtrlWx>> m_lists;

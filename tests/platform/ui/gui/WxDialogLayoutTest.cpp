@@ -134,3 +134,4 @@ TEST_F(WxDialogLayout, LongTextsWrapWithinTheDialogAndReadBackWhole)
     EXPECT_EQ(dlg.GetItemText(40), "Short now");
     dlg.DestroyWindow();
 }
+
