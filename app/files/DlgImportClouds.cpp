@@ -99,19 +99,20 @@ DlgImportClouds::DlgImportClouds(DCompTree* doc)
     : VtnDialog(IDD, "Import Clouds"), CIniFile(VtnString("DlgImportCloud")), m_Reduce(1), m_Doc(doc)
 {
     m_NbPtToKeep = Load(VtnString("m_NbPtToKeep"), kDefaultKeep, 5);
+    TemplateSize(316, 185);
     AddLabel(-1, "Click the Add button to add file to the list below. You can also drag/drop the files from the "
                  "explorer.");
     AddButton(IDC_ADD, "Add...");
-    AddButton(IDC_DELETE, "Delete");
-    AddButton(IDC_DELETE_ALL, "Delete All");
+    AddButton(IDC_DELETE, "Delete", VtnStyleSameRow);
+    AddButton(IDC_DELETE_ALL, "Delete All", VtnStyleSameRow);
     AddListBox(IDC_LIST).Size(560, 200);
     AddCheckBox(IDC_REDUCE, "Reduce the point cloud(s) to keep only the best points with a density as constant as "
                             "possible. With this option, you can load very big point clouds, even if the free RAM "
                             "memory is not sufficient: e.g. a good value for 2Gb memory is between 5M. and 20M.");
     AddEdit(IDC_NB_PT);
     AddLabel(-2, "This reduction is only available on blue files.");
-    AddButton(IDOK, "OK");
-    AddButton(IDCANCEL, "Cancel");
+    AddButton(IDOK, "OK", VtnStyleDefault);
+    AddButton(IDCANCEL, "Cancel", VtnStyleSameRow);
     OnClicked(IDC_ADD, [this] { OnAdd(); });
     OnClicked(IDC_DELETE, [this] { OnDelete(); });
     OnClicked(IDC_DELETE_ALL, [this] { OnDeleteAll(); });

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/res/NotifierSkin.h"
+#include "app/res/InterfaceLookPicture.h"
 #include "app/res/RibbonLayout.h"
 #include "app/res/SplashPicture.h"
 #include "app/res/ToolbarLayout.h"
@@ -283,6 +284,8 @@ void AppResources::Register()
     english.SetMenu(IDR_CONTEXT, ContextMenu());
     english.SetBitmap(NotifierSkin::IDB_NOTIFIER, NotifierSkin::Draw());
     english.SetBitmap(IDB_SPLASH, SplashPicture::Draw());
+    english.SetBitmap(InterfaceLookPicture::IDB_CLASSICAL, InterfaceLookPicture::Draw(false));
+    english.SetBitmap(InterfaceLookPicture::IDB_MODERN, InterfaceLookPicture::Draw(true));
     RibbonLayout::Register();
     ToolbarLayout::Register();
 }

@@ -3,7 +3,7 @@
 
 // The program's built-in English resources: strings, the main menu and the
 // pictures it draws itself (the splash, the notification pop-up's skin), added once to
-// the registry of the window layer.
+// the registry of the window layer; the pictures of the interface choice too.
 class AppResources {
 public:
     enum : int {

@@ -9,10 +9,10 @@
 DlgAbout::DlgAbout() : VtnDialog(IDD, "About 3DVortana Application")
 {
     AddPicture(1000).Size(400, 120);
-    AddEdit(IDC_PRODUCT).Size(400);
-    AddEdit(IDC_LIBRARY).Size(400);
-    AddEdit(IDC_EMPTY).Size(400);
-    AddButton(IDOK, "OK");
+    AddEdit(IDC_PRODUCT, VtnStyleReadOnly).Size(400);
+    AddEdit(IDC_LIBRARY, VtnStyleReadOnly).Size(400);
+    AddEdit(IDC_EMPTY, VtnStyleReadOnly).Size(400);
+    AddButton(IDOK, "OK", VtnStyleDefault);
     const VersionInfoMap& v = VersionInfoMap::Program();
     m_Product = v.Value("ProductName") + " " + v.Value("ProductVersion") + " - " + v.Value("PrivateBuild");
     m_Library = VtnResources::LoadString(537) + " " + VtnLibraryVersionText();

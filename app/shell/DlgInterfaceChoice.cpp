@@ -1,6 +1,8 @@
 #include "app/shell/DlgInterfaceChoice.h"
 
+#include "platform/imagekit/VtnImage.h"
 #include "platform/ui/VtnDataExchange.h"
+#include "platform/ui/VtnResources.h"
 
 DlgInterfaceChoice::DlgInterfaceChoice(int mode, unsigned currentLook)
     : VtnDialog(IDD, "Choose your interface for 3DVortana Application"),
@@ -9,8 +11,13 @@ DlgInterfaceChoice::DlgInterfaceChoice(int mode, unsigned currentLook)
       m_CurrentLook(currentLook)
 {
     AddGroupBox(1001, "Which interface do you want to use ?");
-    AddRadio(IDC_CLASSICAL, "Classical interface", 0, 1001);
-    AddRadio(IDC_MODERN, "Modern interface", 0, 1001);
+    AddPicture(IDC_PICTURE_CLASSICAL, 0, 1001);
+    AddPicture(IDC_PICTURE_MODERN, VtnStyleSameRow, 1001);
+    // Each choice as wide as its picture, so that it stands under it.
+    const auto picture = VtnResources::LoadBitmap(IDB_CLASSICAL);
+    const int width = picture ? int(picture->GetWidth()) : -1;
+    AddRadio(IDC_CLASSICAL, "Classical interface", VtnStyleGroup, 1001).Size(width);
+    AddRadio(IDC_MODERN, "Modern interface", VtnStyleSameRow, 1001).Size(width);
     OnClicked(IDC_CLASSICAL, [this] { OnChoice(); });
     OnClicked(IDC_MODERN, [this] { OnChoice(); });
 }
@@ -18,6 +25,8 @@ DlgInterfaceChoice::DlgInterfaceChoice(int mode, unsigned currentLook)
 bool DlgInterfaceChoice::OnInitDialog()
 {
     VtnDialog::OnInitDialog();
+    SetBitmap(IDC_PICTURE_CLASSICAL, VtnResources::LoadBitmap(IDB_CLASSICAL));
+    SetBitmap(IDC_PICTURE_MODERN, VtnResources::LoadBitmap(IDB_MODERN));
     return true;
 }
 

@@ -10,6 +10,8 @@
 class DlgInterfaceChoice : public VtnDialog {
 public:
     enum : int { IDD = 845, IDC_CLASSICAL = 269, IDC_MODERN = 270 };
+    // The picture above each choice and its bitmap.
+    enum : int { IDC_PICTURE_CLASSICAL = 1002, IDC_PICTURE_MODERN = 1003, IDB_CLASSICAL = 900, IDB_MODERN = 899 };
 
     // currentLook: the look in use (0 at first start).
     DlgInterfaceChoice(int mode, unsigned currentLook);

@@ -49,6 +49,8 @@ struct VtnControlDesc {
     int groupBox = 0;   // id of the group box the control sits in, 0 for none
     int width = -1;     // size hint in pixels, -1 for the natural size
     int height = -1;
+    int dluWidth = -1;  // extent in dialog units, -1 for the natural size
+    int dluHeight = -1;
 
     static const char* KindName(VtnControlKind kind);
 };

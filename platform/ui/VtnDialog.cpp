@@ -82,6 +82,24 @@ VtnDialog& VtnDialog::Size(int width, int height)
     return *this;
 }
 
+VtnDialog& VtnDialog::Extent(int dluWidth, int dluHeight)
+{
+    if (m_controls.empty())
+        throw VtnUiError("Extent given before any control of " + Describe());
+    m_controls.back().dluWidth = dluWidth;
+    m_controls.back().dluHeight = dluHeight;
+    return *this;
+}
+
+VtnDialog& VtnDialog::TemplateSize(int dluWidth, int dluHeight)
+{
+    if (dluWidth < 0 || dluHeight < 0)
+        throw VtnUiError("Negative template size of " + Describe());
+    m_templateWidth = dluWidth;
+    m_templateHeight = dluHeight;
+    return *this;
+}
+
 bool VtnDialog::HasControl(int id) const
 {
     return m_index.count(id) != 0;
@@ -136,6 +154,10 @@ int VtnDialog::DoModal()
     int result = IDCANCEL;
     try {
         OnInitDialog();
+        // What the initialisation showed, filled or made bold must fit
+        // before the window first shows.
+        if (m_peer && !m_ended)
+            m_peer->FitToContents();
         result = m_ended ? m_result : m_peer->RunModal();
         if (m_ended)
             result = m_result;
@@ -160,8 +182,10 @@ bool VtnDialog::Create(VtnDialog* parent)
     m_modal = false;
     AfterWindowMade();
     OnInitDialog();
-    if (m_peer)
+    if (m_peer) {
+        m_peer->FitToContents();
         m_peer->Show(true);
+    }
     return m_peer != nullptr;
 }
 
@@ -174,6 +198,8 @@ bool VtnDialog::CreatePage(VtnDialog& host, int tabId, const std::string& tabTex
     m_modal = false;
     AfterWindowMade();
     OnInitDialog();
+    if (m_peer)
+        m_peer->FitToContents();
     return m_peer != nullptr;
 }
 

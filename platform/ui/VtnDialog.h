@@ -71,6 +71,15 @@ public:
     VtnDialog& AddTab(int id, unsigned style = 0, int groupBox = 0);
     // Size hint of the last declared control, in pixels.
     VtnDialog& Size(int width, int height = -1);
+    // Extent of the last declared control in dialog units (4 a mean
+    // character width, 8 a character height of the dialog's font), as a
+    // dialog template gives it; -1 keeps the natural size on that axis.
+    VtnDialog& Extent(int dluWidth, int dluHeight = -1);
+    // The client extent of the dialog's template, in dialog units. The
+    // window is never smaller than this, nor than what its controls need.
+    VtnDialog& TemplateSize(int dluWidth, int dluHeight);
+    int TemplateWidth() const { return m_templateWidth; }
+    int TemplateHeight() const { return m_templateHeight; }
 
     const std::vector<VtnControlDesc>& Controls() const { return m_controls; }
     bool HasControl(int id) const;
@@ -222,6 +231,7 @@ private:
     void ReleaseWindow();
 
     int m_templateId;
+    int m_templateWidth = 0, m_templateHeight = 0; // dialog units, 0 when not given
     std::string m_caption;
     std::vector<VtnControlDesc> m_controls;
     std::map<int, size_t> m_index;

@@ -37,6 +37,10 @@ public:
     // system menu, a sizing border.
     virtual void SetDockedFrame(bool docked) = 0;
     virtual bool IsDockedFrame() const = 0;
+    // Sizes the window to what its controls need now (after the dialog's
+    // initialisation changed texts, pictures and shown controls); a
+    // backend without real windows has nothing to do.
+    virtual void FitToContents() {}
 
     // Every control.
     virtual void SetText(int id, const std::string& text) = 0;

@@ -1,5 +1,7 @@
 #include "platform/ui/VtnWxDialogPeer.h"
 
+#include <algorithm>
+
 #include <wx/dnd.h>
 #include <wx/gauge.h>
 #include <wx/listctrl.h>
@@ -35,6 +37,59 @@ bool Tall(K kind)
     return kind == K::ListBox || kind == K::TreeView || kind == K::ListView || kind == K::Tab;
 }
 
+// Controls that show their own text, which must never be cut by a size hint.
+bool ShowsOwnText(K kind)
+{
+    return kind == K::Label || kind == K::Button || kind == K::CheckBox || kind == K::RadioButton;
+}
+
+// Texts that wrap onto further lines when they are wider than the dialog
+// can be, as a fixed control rectangle of a dialog template wraps them.
+bool Wraps(K kind)
+{
+    return kind == K::Label || kind == K::CheckBox || kind == K::RadioButton;
+}
+
+// The text broken at spaces into lines no wider than width (a single word
+// wider than that keeps a line of its own); its own line breaks are kept.
+wxString WrapToWidth(wxWindow* w, const wxString& text, int width)
+{
+    wxString out;
+    const wxArrayString paragraphs = wxSplit(text, '\n', '\0');
+    for (size_t p = 0; p < paragraphs.size(); ++p) {
+        if (p)
+            out += '\n';
+        wxString line;
+        for (const wxString& word : wxSplit(paragraphs[p], ' ', '\0')) {
+            const wxString longer = line.empty() ? word : line + ' ' + word;
+            if (!line.empty() && w->GetTextExtent(wxControl::RemoveMnemonics(longer)).GetWidth() > width) {
+                out += line + '\n';
+                line = word;
+            } else {
+                line = longer;
+            }
+        }
+        out += line;
+    }
+    return out;
+}
+
+// The width a group box needs to show its whole caption: the frame draws
+// the caption inset from its left edge and leaves a gap on its right.
+int CaptionWidth(wxWindow* box)
+{
+    const wxString caption = wxControl::RemoveMnemonics(box->GetLabel());
+    return caption.empty() ? 0 : box->GetTextExtent(caption).GetWidth() + 3 * box->GetCharWidth();
+}
+
+// The wx id of a control: its own, unless wx cannot take it (wx ids run
+// from 0 to 32766, and -1 asks for any); the dialog still knows the control
+// by its own id.
+int WxId(int id)
+{
+    return id >= 0 && id < 32767 ? id : wxID_ANY;
+}
+
 // Files dropped on a dialog that takes them, while its window lives.
 class FileDrop : public wxFileDropTarget {
 public:
@@ -68,6 +123,9 @@ VtnWxDialogPeer::VtnWxDialogPeer(VtnDialog& dialog, wxWindow* parent, bool modal
     m_window = m_dialog;
     m_dialog->SetEscapeId(IDCANCEL);
     m_dialog->SetAffirmativeId(IDOK);
+    // The template's extent, in dialog units of the dialog's own font.
+    if (dialog.TemplateWidth() > 0 || dialog.TemplateHeight() > 0)
+        m_templateClient = m_dialog->ConvertDialogToPixels(wxSize(dialog.TemplateWidth(), dialog.TemplateHeight()));
     Build(m_dialog);
     BindEvents();
     m_dialog->Bind(wxEVT_CLOSE_WINDOW, [this, alive = m_alive](wxCloseEvent&) {
@@ -76,8 +134,20 @@ VtnWxDialogPeer::VtnWxDialogPeer(VtnDialog& dialog, wxWindow* parent, bool modal
     });
     if (dialog.AcceptsFiles())
         m_dialog->SetDropTarget(new FileDrop(dialog, m_alive));
-    m_dialog->Fit();
+    GrowToFit(true);
     m_dialog->Centre();
+    m_centredAt = m_dialog->GetPosition();
+    m_fittedSize = m_dialog->GetSize();
+    // A window manager frames the window once it shows, and that frame may
+    // take its room from the client area: the controls must fit again then.
+    m_dialog->Bind(wxEVT_SHOW, [this, alive = m_alive](wxShowEvent& e) {
+        e.Skip();
+        if (*alive && e.IsShown())
+            m_dialog->CallAfter([this, alive] {
+                if (*alive)
+                    GrowToFit(false);
+            });
+    });
     // Moves and sizes reach the dialog once the window is made: the outer
     // rectangle, as GetWindowRect gives it.
     m_dialog->Bind(wxEVT_MOVE, [this, alive = m_alive](wxMoveEvent& e) {
@@ -87,8 +157,20 @@ VtnWxDialogPeer::VtnWxDialogPeer(VtnDialog& dialog, wxWindow* parent, bool modal
     });
     m_dialog->Bind(wxEVT_SIZE, [this, alive = m_alive](wxSizeEvent& e) {
         e.Skip();
-        if (*alive)
-            DeliverPlace(true);
+        if (!*alive)
+            return;
+        // A window manager that frames a window the first time it shows may
+        // keep its outer size and take the frame from the client area: the
+        // controls get their room back (a few times, in case it insists).
+        const wxSize client = m_dialog->GetClientSize();
+        if ((client.x < m_need.x || client.y < m_need.y) && m_regrowths < 3) {
+            ++m_regrowths;
+            m_dialog->CallAfter([this, alive] {
+                if (*alive)
+                    GrowToFit(false);
+            });
+        }
+        DeliverPlace(true);
     });
 }
 
@@ -100,16 +182,13 @@ VtnWxDialogPeer::VtnWxDialogPeer(VtnDialog& page, VtnWxDialogPeer& host, int tab
         throw VtnUiError("Control " + std::to_string(tabId) + " cannot hold pages");
     auto* panel = new wxPanel(book, wxID_ANY);
     m_window = panel;
+    m_templateClient = host.m_templateClient;
     Build(panel);
     BindEvents();
     ++host.m_quietTabs;
     book->AddPage(panel, VtnWxText::ToWx(text), false);
     --host.m_quietTabs;
-    book->InvalidateBestSize();
-    if (wxWindow* top = wxGetTopLevelParent(book)) {
-        top->Layout();
-        top->Fit();
-    }
+    GrowToFit(false);
 }
 
 VtnWxDialogPeer::~VtnWxDialogPeer()
@@ -163,7 +242,8 @@ void VtnWxDialogPeer::Build(wxWindow* parent)
         }
         if (c.kind == K::GroupBox) {
             auto* box = new wxStaticBoxSizer(wxVERTICAL, owner, VtnWxText::ToWx(c.text));
-            box->GetStaticBox()->SetId(c.id);
+            box->GetStaticBox()->SetId(WxId(c.id));
+            box->SetMinSize(wxSize(CaptionWidth(box->GetStaticBox()), -1));
             groups[c.id] = box;
             m_controls[c.id] = box->GetStaticBox();
             container->Add(box, 0, wxEXPAND | wxALL, 4);
@@ -179,8 +259,9 @@ void VtnWxDialogPeer::Build(wxWindow* parent)
         }
         wxWindow* w = MakeControl(owner, c);
         m_controls[c.id] = w;
-        if (c.width > 0 || c.height > 0)
-            w->SetMinSize(wxSize(c.width, c.height));
+        if (Wraps(c.kind))
+            ShowText(c.id, VtnWxText::ToWx(c.text));
+        ApplyMinSize(c.id);
         const bool grow = Grows(c.kind) || (c.style & VtnStyleGrow);
         row->Add(w, grow ? 1 : 0, (Tall(c.kind) ? int(wxEXPAND) : int(wxALIGN_CENTER_VERTICAL)) | wxALL, 4);
         if (c.style & VtnStyleDisabled)
@@ -191,15 +272,112 @@ void VtnWxDialogPeer::Build(wxWindow* parent)
     parent->SetSizer(top);
 }
 
+int VtnWxDialogPeer::TextWidthLimit() const
+{
+    // The template's width less the margins, else as wide as dialogs are
+    // made: 300 dialog units.
+    const int margins = 6 * 4;
+    if (m_templateClient.x > margins)
+        return m_templateClient.x - margins;
+    return m_window->ConvertDialogToPixels(wxSize(300, 0)).GetWidth();
+}
+
+void VtnWxDialogPeer::ShowText(int id, const wxString& text)
+{
+    wxWindow* w = m_controls.at(id);
+    const int limit = TextWidthLimit();
+    wxString shown = text;
+    if (w->GetTextExtent(wxControl::RemoveMnemonics(text)).GetWidth() > limit)
+        shown = WrapToWidth(w, text, limit);
+    if (shown != text)
+        m_texts[id] = text;
+    else
+        m_texts.erase(id);
+    if (w->GetLabel() != shown)
+        w->SetLabel(shown);
+}
+
+void VtnWxDialogPeer::ApplyMinSize(int id)
+{
+    const VtnControlDesc& c = m_owner.Control(id);
+    wxWindow* w = m_controls.at(id);
+    if (c.kind == K::GroupBox) {
+        if (auto* box = dynamic_cast<wxStaticBoxSizer*>(w->GetContainingSizer()))
+            box->SetMinSize(wxSize(CaptionWidth(w), -1));
+        return;
+    }
+    wxSize min(c.width > 0 ? c.width : -1, c.height > 0 ? c.height : -1);
+    if (c.dluWidth > 0 || c.dluHeight > 0) {
+        const wxSize units = w->ConvertDialogToPixels(wxSize(std::max(c.dluWidth, 0), std::max(c.dluHeight, 0)));
+        if (c.dluWidth > 0)
+            min.x = std::max(min.x, units.x);
+        if (c.dluHeight > 0)
+            min.y = std::max(min.y, units.y);
+    }
+    // Without a hint the sizer takes the control's natural size; a made
+    // control may also carry the size it was created with, kept then.
+    if (min == wxDefaultSize)
+        return;
+    if (ShowsOwnText(c.kind)) {
+        w->InvalidateBestSize();
+        const wxSize best = w->GetBestSize();
+        if (min.x > 0)
+            min.x = std::max(min.x, best.x);
+        if (min.y > 0)
+            min.y = std::max(min.y, best.y);
+    }
+    w->SetMinSize(min);
+}
+
+void VtnWxDialogPeer::GrowToFit(bool shrink)
+{
+    wxWindow* top = m_window ? wxGetTopLevelParent(m_window) : nullptr;
+    if (!top || !top->GetSizer())
+        return;
+    // Best sizes are kept by each window: a page's notebook must ask its
+    // pages again.
+    for (wxWindow* w = m_window; w && w != top; w = w->GetParent())
+        w->InvalidateBestSize();
+    top->InvalidateBestSize();
+    wxSize need = top->GetSizer()->GetMinSize();
+    need.IncTo(m_templateClient);
+    m_need = need;
+    top->SetMinClientSize(need);
+    wxSize client = top->GetClientSize();
+    if (shrink)
+        client = need;
+    else
+        client.IncTo(need);
+    if (client != top->GetClientSize())
+        top->SetClientSize(client);
+    top->Layout();
+}
+
+void VtnWxDialogPeer::FitToContents()
+{
+    if (!m_window)
+        return;
+    // A window shown, or sized by its dialog, only grows.
+    if (!m_dialog || m_dialog->IsShown() || m_dialog->GetSize() != m_fittedSize) {
+        GrowToFit(false);
+        return;
+    }
+    GrowToFit(true);
+    // Still where the window was first centred: centred again on its new
+    // size (a dialog that placed itself keeps its place).
+    if (m_dialog->GetPosition() == m_centredAt) {
+        m_dialog->Centre();
+        m_centredAt = m_dialog->GetPosition();
+    }
+}
+
 wxWindow* VtnWxDialogPeer::MakeControl(wxWindow* parent, const VtnControlDesc& c)
 {
     const wxString text = VtnWxText::ToWx(c.text);
+    const int id = WxId(c.id);
     switch (c.kind) {
     case K::Label:
-        // Static texts may carry ids wx refuses (-2, ...): the window takes
-        // any id, the layer still finds it by its own.
-        return new wxStaticText(parent, c.id == -1 || (c.id >= 0 && c.id < 0x7FFF) ? c.id : int(wxID_ANY), text,
-                                wxDefaultPosition, wxDefaultSize,
+        return new wxStaticText(parent, id, text, wxDefaultPosition, wxDefaultSize,
                                 (c.style & VtnStyleRightAlign) ? wxALIGN_RIGHT : 0);
     case K::Edit: {
         long style = 0;
@@ -209,51 +387,51 @@ wxWindow* VtnWxDialogPeer::MakeControl(wxWindow* parent, const VtnControlDesc& c
             style |= wxTE_READONLY;
         if (c.style & VtnStyleRightAlign)
             style |= wxTE_RIGHT;
-        return new wxTextCtrl(parent, c.id, wxString(), wxDefaultPosition, wxDefaultSize, style);
+        return new wxTextCtrl(parent, id, wxString(), wxDefaultPosition, wxDefaultSize, style);
     }
     case K::Button: {
-        auto* b = new wxButton(parent, c.id, text);
+        auto* b = new wxButton(parent, id, text);
         if (c.style & VtnStyleDefault)
             b->SetDefault();
         return b;
     }
     case K::CheckBox:
-        return new wxCheckBox(parent, c.id, text, wxDefaultPosition, wxDefaultSize,
+        return new wxCheckBox(parent, id, text, wxDefaultPosition, wxDefaultSize,
                               (c.style & VtnStyleThreeState) ? wxCHK_3STATE | wxCHK_ALLOW_3RD_STATE_FOR_USER : wxCHK_2STATE);
     case K::RadioButton: {
         // wx groups radio buttons by sibling order; the group style starts one.
         const std::vector<int> group = m_owner.RadioGroup(c.id);
-        return new wxRadioButton(parent, c.id, text, wxDefaultPosition, wxDefaultSize, group.front() == c.id ? wxRB_GROUP : 0);
+        return new wxRadioButton(parent, id, text, wxDefaultPosition, wxDefaultSize, group.front() == c.id ? wxRB_GROUP : 0);
     }
     case K::Slider:
-        return new wxSlider(parent, c.id, 0, 0, 100, wxDefaultPosition, wxDefaultSize,
+        return new wxSlider(parent, id, 0, 0, 100, wxDefaultPosition, wxDefaultSize,
                             (c.style & VtnStyleVertical) ? wxSL_VERTICAL : wxSL_HORIZONTAL);
     case K::Spin:
-        return new wxSpinButton(parent, c.id, wxDefaultPosition, wxDefaultSize, wxSP_VERTICAL | wxSP_ARROW_KEYS);
+        return new wxSpinButton(parent, id, wxDefaultPosition, wxDefaultSize, wxSP_VERTICAL | wxSP_ARROW_KEYS);
     case K::ComboBox: {
         long style = (c.style & VtnStyleDropDownList) ? wxCB_READONLY : wxCB_DROPDOWN;
         if (c.style & VtnStyleSorted)
             style |= wxCB_SORT;
-        return new wxComboBox(parent, c.id, wxString(), wxDefaultPosition, wxDefaultSize, 0, nullptr, style);
+        return new wxComboBox(parent, id, wxString(), wxDefaultPosition, wxDefaultSize, 0, nullptr, style);
     }
     case K::ListBox: {
         long style = (c.style & VtnStyleMultiSelect) ? wxLB_EXTENDED : wxLB_SINGLE;
         if (c.style & VtnStyleSorted)
             style |= wxLB_SORT;
-        return new wxListBox(parent, c.id, wxDefaultPosition, wxSize(-1, 100), 0, nullptr, style | wxLB_HSCROLL);
+        return new wxListBox(parent, id, wxDefaultPosition, wxSize(-1, 100), 0, nullptr, style | wxLB_HSCROLL);
     }
     case K::Progress:
-        return new wxGauge(parent, c.id, 100);
+        return new wxGauge(parent, id, 100);
     case K::Picture:
-        return new wxStaticBitmap(parent, c.id, wxBitmap(1, 1));
+        return new wxStaticBitmap(parent, id, wxBitmap(1, 1));
     case K::TreeView: {
-        auto* t = new wxTreeCtrl(parent, c.id, wxDefaultPosition, wxSize(200, 200),
+        auto* t = new wxTreeCtrl(parent, id, wxDefaultPosition, wxSize(200, 200),
                                  wxTR_DEFAULT_STYLE | wxTR_HIDE_ROOT | wxTR_EDIT_LABELS);
         m_trees[c.id] = std::make_unique<VtnTreeCtrlWx>(t);
         return t;
     }
     case K::ListView: {
-        auto* l = new wxListCtrl(parent, c.id, wxDefaultPosition, wxSize(300, 150), wxLC_REPORT);
+        auto* l = new wxListCtrl(parent, id, wxDefaultPosition, wxSize(300, 150), wxLC_REPORT);
         m_lists[c.id] = std::make_unique<VtnListCtrlWx>(l);
         return l;
     }
@@ -261,7 +439,7 @@ wxWindow* VtnWxDialogPeer::MakeControl(wxWindow* parent, const VtnControlDesc& c
         // Tabs drawn here, in the colours the tab control gives each one;
         // tabs wider than the dialog stay reachable through the scroll
         // buttons and the list of pages.
-        auto* book = new wxAuiNotebook(parent, c.id, wxDefaultPosition, wxDefaultSize,
+        auto* book = new wxAuiNotebook(parent, id, wxDefaultPosition, wxDefaultSize,
                                        wxAUI_NB_TOP | wxAUI_NB_SCROLL_BUTTONS | wxAUI_NB_WINDOWLIST_BUTTON);
         auto colours = std::make_shared<VtnWxTabArt::Colours>();
         m_tabColours[c.id] = colours;
@@ -522,8 +700,22 @@ void VtnWxDialogPeer::SetText(int id, const std::string& text)
         e->SetValue(t); // raises the change event, as setting an edit's text does
     else if (auto* cb = dynamic_cast<wxComboBox*>(w))
         cb->SetValue(t);
-    else
-        w->SetLabel(t);
+    else {
+        auto full = m_texts.find(id);
+        if ((full != m_texts.end() ? full->second : w->GetLabel()) == t)
+            return;
+        const K kind = m_owner.Control(id).kind;
+        if (Wraps(kind))
+            ShowText(id, t);
+        else
+            w->SetLabel(t);
+        // A longer text needs more room: the control, then the window grow.
+        if (ShowsOwnText(kind) || kind == K::GroupBox) {
+            w->InvalidateBestSize();
+            ApplyMinSize(id);
+            GrowToFit(false);
+        }
+    }
 }
 
 std::string VtnWxDialogPeer::GetText(int id) const
@@ -535,7 +727,8 @@ std::string VtnWxDialogPeer::GetText(int id) const
         return VtnWxText::FromWx(cb->GetValue());
     if (auto* lb = dynamic_cast<wxListBox*>(w))
         return lb->GetSelection() == wxNOT_FOUND ? std::string() : VtnWxText::FromWx(lb->GetStringSelection());
-    return VtnWxText::FromWx(w->GetLabel());
+    auto full = m_texts.find(id);
+    return VtnWxText::FromWx(full != m_texts.end() ? full->second : w->GetLabel());
 }
 
 void VtnWxDialogPeer::Enable(int id, bool enable) { Control(id)->Enable(enable); }
@@ -543,8 +736,11 @@ bool VtnWxDialogPeer::IsEnabled(int id) const { return Control(id)->IsThisEnable
 
 void VtnWxDialogPeer::ShowControl(int id, bool show)
 {
-    Control(id)->Show(show);
-    m_window->Layout();
+    wxWindow* w = Control(id);
+    if (w->IsShown() == show)
+        return;
+    w->Show(show);
+    GrowToFit(false);
 }
 
 bool VtnWxDialogPeer::IsVisible(int id) const { return Control(id)->IsShown(); }
@@ -577,8 +773,8 @@ void VtnWxDialogPeer::SetBold(int id, bool bold)
     w->SetFont(font);
     // A label keeps the size of its first text: a bold one needs more room.
     w->InvalidateBestSize();
-    if (wxWindow* parent = w->GetParent())
-        parent->Layout();
+    ApplyMinSize(id);
+    GrowToFit(false);
     w->Refresh();
 }
 
@@ -804,7 +1000,8 @@ void VtnWxDialogPeer::SetImage(int id, std::shared_ptr<const VtnImage> image)
         sb->SetBitmap(bmp);
     else if (auto* b = dynamic_cast<wxButton*>(w))
         b->SetBitmap(bmp);
-    m_window->Layout();
+    w->InvalidateBestSize();
+    GrowToFit(false);
 }
 
 VtnTreeCtrl& VtnWxDialogPeer::Tree(int id) { return *m_trees.at(id); }

@@ -10,6 +10,8 @@
 #include <memory>
 #include <utility>
 #include <vector>
+#include <wx/gdicmn.h>
+#include <wx/string.h>
 #include <wx/weakref.h>
 
 #include "platform/ui/VtnDialogPeer.h"
@@ -48,6 +50,7 @@ public:
     void SetWindowRect(int left, int top, int width, int height) override;
     void SetDockedFrame(bool docked) override;
     bool IsDockedFrame() const override;
+    void FitToContents() override;
 
     void SetText(int id, const std::string& text) override;
     std::string GetText(int id) const override;
@@ -94,6 +97,16 @@ public:
 private:
     void Build(wxWindow* parent);
     wxWindow* MakeControl(wxWindow* parent, const struct VtnControlDesc& c);
+    // The control's least size: its hints (pixels, dialog units) and, for
+    // a control showing its own text, never less than that text needs.
+    void ApplyMinSize(int id);
+    // Shows a label's, check box's or radio button's text, wrapped onto
+    // further lines when it is wider than TextWidthLimit.
+    void ShowText(int id, const wxString& text);
+    int TextWidthLimit() const;
+    // The top-level window grows until its controls fit (the template's
+    // extent at least); shrink also lets it become smaller, to fit exactly.
+    void GrowToFit(bool shrink);
     void BindEvents();
     void Deliver(int event, int id);
     bool DeliverTabChanging(int id, int newIndex);
@@ -108,6 +121,14 @@ private:
     wxDialog* m_dialog = nullptr;
     wxWeakRef<wxWindow> m_window;
     std::map<int, wxWindow*> m_controls;
+    // The template's client extent in pixels, of this dialog or of the
+    // dialog hosting this page (0 x 0 when none was given).
+    wxSize m_templateClient;
+    wxPoint m_centredAt; // where the window was centred before it showed
+    wxSize m_fittedSize; // the size it was first given
+    wxSize m_need;       // the least client size the controls need, last measured
+    int m_regrowths = 0; // client areas given back after something else took them
+    std::map<int, wxString> m_texts; // whole texts of the controls showing them wrapped
     std::map<int, std::unique_ptr<VtnTreeCtrlWx>> m_trees;
     std::map<int, std::unique_ptr<VtnListCtrlWx>> m_lists;
     // The tab colours of each tab control, shared with its tab drawing.

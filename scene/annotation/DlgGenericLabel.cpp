@@ -39,6 +39,7 @@ DlgGenericLabel::DlgGenericLabel(const GPointDouble& anchor, LabelType type, DCo
       m_RowsDeclared(false),
       m_Initialising(false)
 {
+    TemplateSize(304, 112);
     m_TolMin = static_cast<float>(Load(VtnString(u"m_TolMin"), 0.0f, kProfile));
     m_TolMax = static_cast<float>(Load(VtnString(u"m_TolMax"), 0.0f, kProfile));
 }
@@ -57,6 +58,7 @@ DlgGenericLabel::DlgGenericLabel(DLabel* label, DCompTree* doc)
       m_RowsDeclared(false),
       m_Initialising(false)
 {
+    TemplateSize(304, 112);
     if (label) {
         m_Comment = label->m_Text.ToUtf8();
         m_Infos = label->m_Infos;

@@ -161,6 +161,7 @@ Dlg3DCordal::Dlg3DCordal(DCompTree& doc, GCloud* reference, bool ownsReference, 
     m_Values.m_LocalReorg = 0;
     m_Values.m_SizeTriMax = ProposedTriangleSize(*reference, m_Values.m_SizeTriMax);
     m_Deviation = m_Values.StrategyValue();
+    TemplateSize(146, 270);
     DeclareControls();
     BindHandlers();
 }
