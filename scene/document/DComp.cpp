@@ -140,6 +140,26 @@ DComp& DComp::operator=(const DComp& other)
     return *this;
 }
 
+void (*DComp::s_FreeDisplayList)(uint32_t) = nullptr;
+
+int DComp::DeleteDisplayList()
+{
+    int result = 0;
+    if (m_DisplayList1) {
+        if (s_FreeDisplayList)
+            s_FreeDisplayList(m_DisplayList1);
+        result += 1;
+    }
+    if (m_DisplayList2) {
+        if (s_FreeDisplayList)
+            s_FreeDisplayList(m_DisplayList2);
+        result += 2;
+    }
+    m_DisplayList1 = 0;
+    m_DisplayList2 = 0;
+    return result;
+}
+
 DComp::~DComp()
 {
     try {
