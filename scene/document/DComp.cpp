@@ -162,10 +162,9 @@ int DComp::DeleteDisplayList()
 
 DComp::~DComp()
 {
-    try {
-        DComp::DeleteDisplayList();
-    } catch (...) {
-    }
+    // The base's own lists only: it frees through the drawing hook, which
+    // does not throw.
+    DComp::DeleteDisplayList();
     if (DCompTree* doc = m_Document) {
         // No record may keep a destroyed component: a redo part naming it
         // goes first, then every record that refers to it.
