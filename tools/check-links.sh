@@ -32,7 +32,7 @@ levels=()
 while IFS= read -r l; do levels+=("$(for f in $l; do printf 'core/%s ' "$f"; done)"); done < <(read_order core_order)
 while IFS= read -r l; do levels+=("$(for f in $l; do printf 'scene/%s ' "$f"; done)"); done < <(read_order scene_order)
 while IFS= read -r l; do levels+=("$(for f in $l; do printf 'app/%s ' "$f"; done)"); done < <(read_order app_order)
-no_gui="core scene/colorscale scene/document"
+no_gui="$(sed -n 's/^no_gui_dirs=(\(.*\))$/\1/p' "$here/check-includes.sh")"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
