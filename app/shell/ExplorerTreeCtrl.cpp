@@ -15,7 +15,7 @@ public:
     bool selected = false;
 };
 
-wxTreeItemId Id(VtnTreeItem item) { return wxTreeItemId(item); }
+wxTreeItemId Id(VtnDocTreeItem item) { return wxTreeItemId(item); }
 
 }  // namespace
 
@@ -25,8 +25,8 @@ ExplorerTreeCtrl::ExplorerTreeCtrl(wxTreeCtrl* tree) : m_Tree(tree)
         m_Tree->AddRoot("");
 }
 
-VtnTreeItem ExplorerTreeCtrl::InsertItem(const VtnString& text, int image, int selectedImage, void* data,
-                                         VtnTreeItem parent, VtnTreeItem after)
+VtnDocTreeItem ExplorerTreeCtrl::InsertItem(const VtnString& text, int image, int selectedImage, void* data,
+                                         VtnDocTreeItem parent, VtnDocTreeItem after)
 {
     const wxTreeItemId p = parent ? Id(parent) : m_Tree->GetRootItem();
     const wxString label = wxString::FromUTF8(text.ToUtf8().c_str());
@@ -40,7 +40,7 @@ VtnTreeItem ExplorerTreeCtrl::InsertItem(const VtnString& text, int image, int s
     return item.GetID();
 }
 
-void ExplorerTreeCtrl::DeleteItem(VtnTreeItem item)
+void ExplorerTreeCtrl::DeleteItem(VtnDocTreeItem item)
 {
     if (item)
         m_Tree->Delete(Id(item));
@@ -48,14 +48,14 @@ void ExplorerTreeCtrl::DeleteItem(VtnTreeItem item)
 
 void ExplorerTreeCtrl::DeleteAllItems() { m_Tree->DeleteChildren(m_Tree->GetRootItem()); }
 
-VtnTreeItem ExplorerTreeCtrl::GetChild(VtnTreeItem item)
+VtnDocTreeItem ExplorerTreeCtrl::GetChild(VtnDocTreeItem item)
 {
     wxTreeItemIdValue cookie;
     const wxTreeItemId c = m_Tree->GetFirstChild(item ? Id(item) : m_Tree->GetRootItem(), cookie);
     return c.IsOk() ? c.GetID() : nullptr;
 }
 
-VtnTreeItem ExplorerTreeCtrl::GetNextSibling(VtnTreeItem item)
+VtnDocTreeItem ExplorerTreeCtrl::GetNextSibling(VtnDocTreeItem item)
 {
     if (!item)
         return nullptr;
@@ -63,7 +63,7 @@ VtnTreeItem ExplorerTreeCtrl::GetNextSibling(VtnTreeItem item)
     return n.IsOk() ? n.GetID() : nullptr;
 }
 
-VtnTreeItem ExplorerTreeCtrl::GetParentItem(VtnTreeItem item)
+VtnDocTreeItem ExplorerTreeCtrl::GetParentItem(VtnDocTreeItem item)
 {
     if (!item)
         return nullptr;
@@ -71,7 +71,7 @@ VtnTreeItem ExplorerTreeCtrl::GetParentItem(VtnTreeItem item)
     return p.IsOk() && p != m_Tree->GetRootItem() ? p.GetID() : nullptr;
 }
 
-void* ExplorerTreeCtrl::GetItemData(VtnTreeItem item)
+void* ExplorerTreeCtrl::GetItemData(VtnDocTreeItem item)
 {
     if (!item)
         return nullptr;
@@ -79,13 +79,13 @@ void* ExplorerTreeCtrl::GetItemData(VtnTreeItem item)
     return d ? d->data : nullptr;
 }
 
-void ExplorerTreeCtrl::SetItemText(VtnTreeItem item, const VtnString& text)
+void ExplorerTreeCtrl::SetItemText(VtnDocTreeItem item, const VtnString& text)
 {
     if (item)
         m_Tree->SetItemText(Id(item), wxString::FromUTF8(text.ToUtf8().c_str()));
 }
 
-void ExplorerTreeCtrl::SetItemSelected(VtnTreeItem item, bool selected)
+void ExplorerTreeCtrl::SetItemSelected(VtnDocTreeItem item, bool selected)
 {
     if (!item)
         return;
@@ -97,7 +97,7 @@ void ExplorerTreeCtrl::SetItemSelected(VtnTreeItem item, bool selected)
                                                   : wxNullColour);
 }
 
-bool ExplorerTreeCtrl::GetItemId(VtnTreeItem item, uint64_t& id)
+bool ExplorerTreeCtrl::GetItemId(VtnDocTreeItem item, uint64_t& id)
 {
     auto* d = item ? static_cast<CompData*>(m_Tree->GetItemData(Id(item))) : nullptr;
     if (!d || !d->data)
@@ -106,7 +106,7 @@ bool ExplorerTreeCtrl::GetItemId(VtnTreeItem item, uint64_t& id)
     return true;
 }
 
-bool ExplorerTreeCtrl::IsItemSelected(VtnTreeItem item)
+bool ExplorerTreeCtrl::IsItemSelected(VtnDocTreeItem item)
 {
     auto* d = item ? static_cast<CompData*>(m_Tree->GetItemData(Id(item))) : nullptr;
     return d && d->selected;

@@ -6,35 +6,35 @@
 // apart without reading the component.
 #include <cstdint>
 
-#include "scene/document/VtnTreeCtrl.h"
+#include "scene/document/VtnDocTreeCtrl.h"
 
 class wxTreeCtrl;
 
-class ExplorerTreeCtrl : public VtnTreeCtrl {
+class ExplorerTreeCtrl : public VtnDocTreeCtrl {
 public:
     explicit ExplorerTreeCtrl(wxTreeCtrl* tree);
     wxTreeCtrl* Native() const { return m_Tree; }
 
-    VtnTreeItem InsertItem(const VtnString& text, int image, int selectedImage, void* data, VtnTreeItem parent,
-                           VtnTreeItem after) override;
-    void DeleteItem(VtnTreeItem item) override;
+    VtnDocTreeItem InsertItem(const VtnString& text, int image, int selectedImage, void* data, VtnDocTreeItem parent,
+                           VtnDocTreeItem after) override;
+    void DeleteItem(VtnDocTreeItem item) override;
     void DeleteAllItems() override;
-    VtnTreeItem GetChild(VtnTreeItem item) override;
-    VtnTreeItem GetNextSibling(VtnTreeItem item) override;
-    VtnTreeItem GetParentItem(VtnTreeItem item) override;
-    void* GetItemData(VtnTreeItem item) override;
-    void SetItemText(VtnTreeItem item, const VtnString& text) override;
+    VtnDocTreeItem GetChild(VtnDocTreeItem item) override;
+    VtnDocTreeItem GetNextSibling(VtnDocTreeItem item) override;
+    VtnDocTreeItem GetParentItem(VtnDocTreeItem item) override;
+    void* GetItemData(VtnDocTreeItem item) override;
+    void SetItemText(VtnDocTreeItem item, const VtnString& text) override;
     // The document's selection shows as the item's highlight colours, apart
     // from the control's own selection (its caret).
-    void SetItemSelected(VtnTreeItem item, bool selected) override;
+    void SetItemSelected(VtnDocTreeItem item, bool selected) override;
     void Invalidate(int erase) override;
     long GetStyle() override { return m_Style; }
     void SetStyle(long style) override { m_Style = style; }
 
     // The identifier the item's component had when the item was made; false
     // for an item without a component.
-    bool GetItemId(VtnTreeItem item, uint64_t& id);
-    bool IsItemSelected(VtnTreeItem item);
+    bool GetItemId(VtnDocTreeItem item, uint64_t& id);
+    bool IsItemSelected(VtnDocTreeItem item);
 
 private:
     wxTreeCtrl* m_Tree;

@@ -1,5 +1,5 @@
 // The OpenGL side of the aspect and of the component base: the current
-// colour, the material before lit drawing and the display lists.
+// colour, the material before lit drawing and the freeing of display lists.
 #include <GL/gl.h>
 
 #include <algorithm>
@@ -7,27 +7,30 @@
 #include "scene/document/DComp.h"
 #include "scene/document/Preference.h"
 
-void DAspect::SetColorsGl(unsigned long color)
+namespace {
+
+void SetColorsGl(unsigned long color)
 {
     glColor3f(static_cast<float>(color & 0xFF) / 255.0f, static_cast<float>((color >> 8) & 0xFF) / 255.0f,
               static_cast<float>((color >> 16) & 0xFF) / 255.0f);
 }
 
-int DComp::DeleteDisplayList()
+void FreeDisplayList(uint32_t list)
 {
-    int result = 0;
-    if (m_DisplayList1) {
-        glDeleteLists(m_DisplayList1, 1);
-        result += 1;
-    }
-    if (m_DisplayList2) {
-        glDeleteLists(m_DisplayList2, 1);
-        result += 2;
-    }
-    m_DisplayList1 = 0;
-    m_DisplayList2 = 0;
-    return result;
+    glDeleteLists(list, 1);
 }
+
+// The document model draws and frees lists through these hooks; they are set
+// when the components' code is loaded, before any component draws.
+struct InstallGlHooks {
+    InstallGlHooks()
+    {
+        DAspect::s_SetColorsHook = &SetColorsGl;
+        DComp::s_FreeDisplayList = &FreeDisplayList;
+    }
+} installGlHooks;
+
+}  // namespace
 
 void DComp::SetMaterial()
 {

@@ -123,6 +123,14 @@ bool DAspect::operator==(const DAspect& o) const
            m_ArrowCount == o.m_ArrowCount && m_Deviation == o.m_Deviation;
 }
 
+void (*DAspect::s_SetColorsHook)(unsigned long) = nullptr;
+
+void DAspect::SetColorsGl(unsigned long color)
+{
+    if (s_SetColorsHook)
+        s_SetColorsHook(color);
+}
+
 void DAspect::SetColors(unsigned long color)
 {
     m_Red = static_cast<float>(Channel(color, 0)) / 255.0f;

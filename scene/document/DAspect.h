@@ -55,8 +55,11 @@ struct VTNDCOMP_API DAspect {
 
     static unsigned long ConvertRGB2ColorRef(float red, float green, float blue);
     static void ConvertColorRef2RGB(float& red, float& green, float& blue, unsigned long color);
-    // glColor3f of the colour (defined with the OpenGL drawing).
+    // The drawing colour (glColor3f of the colour) through s_SetColorsHook,
+    // which the components install with the OpenGL drawing: the document
+    // model itself links no GL, and without the components it draws nothing.
     static void SetColorsGl(unsigned long color);
+    static void (*s_SetColorsHook)(unsigned long color);
     static unsigned long ColorReverse(unsigned long color);
     static unsigned long ColorAverage(unsigned long a, unsigned long b);
     static float ColorDistance(unsigned long a, unsigned long b);

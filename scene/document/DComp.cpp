@@ -140,12 +140,31 @@ DComp& DComp::operator=(const DComp& other)
     return *this;
 }
 
+void (*DComp::s_FreeDisplayList)(uint32_t) = nullptr;
+
+int DComp::DeleteDisplayList()
+{
+    int result = 0;
+    if (m_DisplayList1) {
+        if (s_FreeDisplayList)
+            s_FreeDisplayList(m_DisplayList1);
+        result += 1;
+    }
+    if (m_DisplayList2) {
+        if (s_FreeDisplayList)
+            s_FreeDisplayList(m_DisplayList2);
+        result += 2;
+    }
+    m_DisplayList1 = 0;
+    m_DisplayList2 = 0;
+    return result;
+}
+
 DComp::~DComp()
 {
-    try {
-        DComp::DeleteDisplayList();
-    } catch (...) {
-    }
+    // The base's own lists only: it frees through the drawing hook, which
+    // does not throw.
+    DComp::DeleteDisplayList();
     if (DCompTree* doc = m_Document) {
         // No record may keep a destroyed component: a redo part naming it
         // goes first, then every record that refers to it.

@@ -62,9 +62,12 @@ public:
     // --- Virtual operations after the aspect's two ---
     virtual DComp* GetCopy() const = 0;
     virtual int Display(short still, OpenGLScene* view) = 0;
-    // Deletes the display lists (1 and 2 added to the result); defined with
-    // the OpenGL drawing.
+    // Deletes the display lists (1 and 2 added to the result). The lists are
+    // freed through s_FreeDisplayList, which the components install with the
+    // OpenGL drawing; without them there is no context and the ids are only
+    // forgotten.
     virtual int DeleteDisplayList();
+    static void (*s_FreeDisplayList)(uint32_t list);
     virtual int GetBoundingBox(GPointDouble& min, GPointDouble& max, int mode, const OpenGLScene* view) = 0;
     virtual void SetVisible(bool undo, const OpenGLScene* view);
     virtual void SetInvisible(bool undo, const OpenGLScene* view);

@@ -546,7 +546,7 @@ int DCompTree::SelectionUpdate(DComp* comp, int op)
     return result;
 }
 
-int DCompTree::SelectionInsert(VtnTreeItem item)
+int DCompTree::SelectionInsert(VtnDocTreeItem item)
 {
     if (!m_WndTree || !item)
         return 0;
@@ -562,7 +562,7 @@ int DCompTree::SelectionInsert(VtnTreeItem item)
 int DCompTree::SelectionInsert(DComp* comp)
 {
     if (m_WndTree) {
-        if (VtnTreeItem item = m_WndTree->FindItem(comp)) {
+        if (VtnDocTreeItem item = m_WndTree->FindItem(comp)) {
             m_SelTreeItems.insert(item);
             m_WndTree->SetItemSelected(item, true);
         }
@@ -585,7 +585,7 @@ void DCompTree::SelectionInsert(TableSimpleOf<DComp>& comps)
         for (unsigned long i = 0; i < comps.m_Count; ++i) {
             DComp* comp = comps.GetAt(i);
             if (void** slot = listed.IsPresent(comp)) {
-                VtnTreeItem item = items.GetAt(static_cast<unsigned long>(slot - (listed.m_Slots + listed.m_Start)));
+                VtnDocTreeItem item = items.GetAt(static_cast<unsigned long>(slot - (listed.m_Slots + listed.m_Start)));
                 m_SelTreeItems.insert(item);
                 m_WndTree->SetItemSelected(item, true);
             }
@@ -597,7 +597,7 @@ void DCompTree::SelectionInsert(TableSimpleOf<DComp>& comps)
         SelectionUpdate(comps.GetAt(i), 1);
 }
 
-int DCompTree::SelectionRemove(VtnTreeItem item)
+int DCompTree::SelectionRemove(VtnDocTreeItem item)
 {
     if (!item)
         return 0;
@@ -618,7 +618,7 @@ int DCompTree::SelectionRemove(DComp* comp)
     const unsigned long position = static_cast<unsigned long>(slot - (m_Sel.m_Slots + m_Sel.m_Start));
     SelectionUpdate(comp, 0);
     if (m_WndTree) {
-        VtnTreeItem item = m_SelTreeItems.GetAt(position);
+        VtnDocTreeItem item = m_SelTreeItems.GetAt(position);
         if (!item || m_WndTree->GetItemComp(item) != comp)
             item = m_WndTree->FindItem(comp);
         if (item) {

@@ -14,7 +14,7 @@
 #include "scene/VtnDCompApi.h"
 #include "scene/document/CommandKey.h"
 #include "scene/document/DAspect.h"
-#include "scene/document/VtnTreeCtrl.h"
+#include "scene/document/VtnDocTreeCtrl.h"
 
 class CmdNonMod;
 class DCloud;
@@ -84,10 +84,10 @@ public:
     bool IsInTrash(const DComp* comp) const;
 
     // --- Selection ---
-    int SelectionInsert(VtnTreeItem item);
+    int SelectionInsert(VtnDocTreeItem item);
     int SelectionInsert(DComp* comp);
     void SelectionInsert(TableSimpleOf<DComp>& comps);
-    int SelectionRemove(VtnTreeItem item);
+    int SelectionRemove(VtnDocTreeItem item);
     int SelectionRemove(DComp* comp);
     void SelectionClear();
     // op 1 adds, 0 removes; -1 when nothing changed.

@@ -5,7 +5,7 @@
 #include "scene/document/DGroup.h"
 #include "scene/document/VtnCursor.h"
 
-VtnWndTree::VtnWndTree(VtnTreeCtrl* control, DCompTree* doc) : m_Control(control), document(doc) {}
+VtnWndTree::VtnWndTree(VtnDocTreeCtrl* control, DCompTree* doc) : m_Control(control), document(doc) {}
 
 VtnWndTree::~VtnWndTree() = default;
 
@@ -32,27 +32,27 @@ int VtnWndTree::IconOf(DComp* comp)
     return ICON_OTHER;
 }
 
-VtnTreeItem VtnWndTree::Next(VtnTreeItem item)
+VtnDocTreeItem VtnWndTree::Next(VtnDocTreeItem item)
 {
-    if (VtnTreeItem child = m_Control->GetChild(item))
+    if (VtnDocTreeItem child = m_Control->GetChild(item))
         return child;
-    for (VtnTreeItem at = item; at; at = m_Control->GetParentItem(at))
-        if (VtnTreeItem sibling = m_Control->GetNextSibling(at))
+    for (VtnDocTreeItem at = item; at; at = m_Control->GetParentItem(at))
+        if (VtnDocTreeItem sibling = m_Control->GetNextSibling(at))
             return sibling;
     return nullptr;
 }
 
-VtnTreeItem VtnWndTree::FindItem(DComp* comp)
+VtnDocTreeItem VtnWndTree::FindItem(DComp* comp)
 {
     if (!comp || !m_Control)
         return nullptr;
-    for (VtnTreeItem item = m_Control->GetChild(nullptr); item; item = Next(item))
+    for (VtnDocTreeItem item = m_Control->GetChild(nullptr); item; item = Next(item))
         if (m_Control->GetItemData(item) == comp)
             return item;
     return nullptr;
 }
 
-void VtnWndTree::InsertComp(DComp* comp, VtnTreeItem parent, VtnTreeItem after)
+void VtnWndTree::InsertComp(DComp* comp, VtnDocTreeItem parent, VtnDocTreeItem after)
 {
     if (!m_Control || !comp)
         return;
@@ -60,7 +60,7 @@ void VtnWndTree::InsertComp(DComp* comp, VtnTreeItem parent, VtnTreeItem after)
         if (!parent && comp->m_Parent)
             parent = FindItem(comp->m_Parent);
         const int icon = IconOf(comp);
-        VtnTreeItem item = m_Control->InsertItem(comp->m_Name, icon, icon, comp, parent, after);
+        VtnDocTreeItem item = m_Control->InsertItem(comp->m_Name, icon, icon, comp, parent, after);
         if (DGroup* group = dynamic_cast<DGroup*>(comp))
             for (unsigned long i = 0; i < group->m_Children.m_Count; ++i)
                 InsertComp(group->m_Children.GetAt(i), item, nullptr);
@@ -71,7 +71,7 @@ void VtnWndTree::InsertComp(DComp* comp, VtnTreeItem parent, VtnTreeItem after)
 
 int VtnWndTree::DeleteComp(DComp* comp)
 {
-    VtnTreeItem item = FindItem(comp);
+    VtnDocTreeItem item = FindItem(comp);
     if (!item)
         return 0;
     if (document)
@@ -82,7 +82,7 @@ int VtnWndTree::DeleteComp(DComp* comp)
 
 void VtnWndTree::UpdateText(DComp* comp)
 {
-    if (VtnTreeItem item = FindItem(comp))
+    if (VtnDocTreeItem item = FindItem(comp))
         m_Control->SetItemText(item, comp->m_Name);
 }
 
@@ -92,7 +92,7 @@ void VtnWndTree::ListItems(TableSimpleOf<DComp>& comps, TableSimpleOf<void>& ite
     items.Clear();
     if (!m_Control)
         return;
-    for (VtnTreeItem item = m_Control->GetChild(nullptr); item; item = Next(item)) {
+    for (VtnDocTreeItem item = m_Control->GetChild(nullptr); item; item = Next(item)) {
         if (DComp* comp = GetItemComp(item)) {
             comps.RecordNewElm_I(comp);
             items.RecordNewElm_I(item);
@@ -134,12 +134,12 @@ void VtnWndTree::SetNewStyle(long bits, int set)
     m_Control->SetStyle(set ? (style | bits) : (style & ~bits));
 }
 
-DComp* VtnWndTree::GetItemComp(VtnTreeItem item)
+DComp* VtnWndTree::GetItemComp(VtnDocTreeItem item)
 {
     return m_Control && item ? static_cast<DComp*>(m_Control->GetItemData(item)) : nullptr;
 }
 
-void VtnWndTree::SetItemSelected(VtnTreeItem item, bool selected)
+void VtnWndTree::SetItemSelected(VtnDocTreeItem item, bool selected)
 {
     if (m_Control && item)
         m_Control->SetItemSelected(item, selected);

@@ -1,12 +1,12 @@
 #pragma once
 // VtnWndTree: the tree window listing a document's components, one item per
 // component nested as the groups nest, the component as the item's data and
-// an icon by kind. It keeps its items in a tree control (VtnTreeCtrl) that
+// an icon by kind. It keeps its items in a tree control (VtnDocTreeCtrl) that
 // the program's explorer provides; the document calls it whenever
 // components are inserted, removed, renamed or selected.
 #include "core/runtime/TableSimple.h"
 #include "scene/VtnDCompApi.h"
-#include "scene/document/VtnTreeCtrl.h"
+#include "scene/document/VtnDocTreeCtrl.h"
 
 class DComp;
 class DCompTree;
@@ -35,7 +35,7 @@ public:
         ICON_COMPOUND = 17,
     };
 
-    VtnWndTree(VtnTreeCtrl* control, DCompTree* document);
+    VtnWndTree(VtnDocTreeCtrl* control, DCompTree* document);
     virtual ~VtnWndTree();
     VtnWndTree(const VtnWndTree&) = delete;
     VtnWndTree& operator=(const VtnWndTree&) = delete;
@@ -46,25 +46,25 @@ public:
     void SetNewStyle(long bits, int set);
 
     // The first item, depth first, whose data is comp; null when none.
-    VtnTreeItem FindItem(DComp* comp);
+    VtnDocTreeItem FindItem(DComp* comp);
     // Inserts comp's item (and for a group its children's) under parent (null:
     // the item of comp's group, else the root level), after after (null: last).
-    void InsertComp(DComp* comp, VtnTreeItem parent, VtnTreeItem after);
+    void InsertComp(DComp* comp, VtnDocTreeItem parent, VtnDocTreeItem after);
     // Deletes comp's item with its sub-items; 0 when it has none.
     int DeleteComp(DComp* comp);
     void UpdateText(DComp* comp);
     // Every item that has a component, depth first, with its component.
     void ListItems(TableSimpleOf<DComp>& comps, TableSimpleOf<void>& items);
 
-    DComp* GetItemComp(VtnTreeItem item);
-    void SetItemSelected(VtnTreeItem item, bool selected);
+    DComp* GetItemComp(VtnDocTreeItem item);
+    void SetItemSelected(VtnDocTreeItem item, bool selected);
     void Invalidate(int erase);
     // The icon of a component's kind.
     int IconOf(DComp* comp);
 
-    VtnTreeCtrl* m_Control;
+    VtnDocTreeCtrl* m_Control;
     DCompTree* document;
 
 private:
-    VtnTreeItem Next(VtnTreeItem item);
+    VtnDocTreeItem Next(VtnDocTreeItem item);
 };

@@ -12,22 +12,12 @@
 #include "core/spatial/VoxSeg2D.h"
 #include "core/runtime/GVertex.h"
 #include "core/runtime/GVertex1.h"
+#include "tests/core/mesh/LassoPolygon.h"
 #include "tests/core/mesh/SearchTestMeshes.h"
 
 namespace {
 
 using topotest::Mesh;
-
-std::unique_ptr<GMultiLine> Polygon(const std::vector<std::array<double, 2>>& pts, double z, bool reversed)
-{
-    auto line = std::make_unique<GMultiLine>();
-    for (size_t i = 0; i < pts.size(); ++i) {
-        const auto& p = pts[reversed ? pts.size() - 1 - i : i];
-        line->InsertLast(GVertex(p[0], p[1], z), 0.0f);
-    }
-    line->InsertLast(GVertex(pts[reversed ? pts.size() - 1 : 0][0], pts[reversed ? pts.size() - 1 : 0][1], z), 0.0f);
-    return line;
-}
 
 long Select(GPolyhedron* mesh, const GMultiLine& poly, unsigned long flags, TableSimpleOf<GTriangle1>& out)
 {
@@ -45,7 +35,7 @@ TEST(GetTriInPolygonRT, LassoAroundAMeshSelectsAllOrNothingByClass)
     searchtest::Waves(m, 12);
     const std::vector<std::array<double, 2>> around = {{-1, -1}, {13, -1}, {13, 13}, {-1, 13}};
     for (bool reversed : {false, true}) {
-        auto lasso = Polygon(around, 5.0, reversed);
+        auto lasso = LassoPolygon(around, 5.0, reversed);
         TableSimpleOf<GTriangle1> inside, outside, both;
         EXPECT_EQ(Select(m.poly, *lasso, 6 | 8, inside), 0);
         EXPECT_EQ(inside.m_Count, m.poly->m_Triangles.GetCount());
@@ -63,8 +53,8 @@ TEST(GetTriInPolygonRT, ClockwiseAndAnticlockwisePolygonsSelectTheSame)
     const std::vector<std::array<double, 2>> lasso = {{2.5, 2.5}, {7.5, 3.1}, {6.2, 7.4}, {3.3, 6.1}};
     for (unsigned long cls : {8ul, 24ul, 32ul, 48ul}) {
         TableSimpleOf<GTriangle1> a, b;
-        Select(m.poly, *Polygon(lasso, 1.0, false), 6 | cls, a);
-        Select(m.poly, *Polygon(lasso, 1.0, true), 6 | cls, b);
+        Select(m.poly, *LassoPolygon(lasso, 1.0, false), 6 | cls, a);
+        Select(m.poly, *LassoPolygon(lasso, 1.0, true), 6 | cls, b);
         ASSERT_EQ(a.m_Count, b.m_Count) << cls;
         ASSERT_GT(a.m_Count, 0u) << cls;
         for (unsigned long i = 0; i < a.m_Count; ++i)
@@ -72,9 +62,9 @@ TEST(GetTriInPolygonRT, ClockwiseAndAnticlockwisePolygonsSelectTheSame)
     }
     // Inside plus outside plus the crossing ones is everything, once each.
     TableSimpleOf<GTriangle1> in, out, all;
-    Select(m.poly, *Polygon(lasso, 1.0, false), 6 | 8, in);
-    Select(m.poly, *Polygon(lasso, 1.0, false), 6 | 32, out);
-    Select(m.poly, *Polygon(lasso, 1.0, false), 6 | 56, all);
+    Select(m.poly, *LassoPolygon(lasso, 1.0, false), 6 | 8, in);
+    Select(m.poly, *LassoPolygon(lasso, 1.0, false), 6 | 32, out);
+    Select(m.poly, *LassoPolygon(lasso, 1.0, false), 6 | 56, all);
     EXPECT_EQ(all.m_Count, m.poly->m_Triangles.GetCount());
     EXPECT_LT(in.m_Count + out.m_Count, all.m_Count);
 }
@@ -83,7 +73,7 @@ TEST(GetTriInPolygonRT, BadArgumentsGiveTwo)
 {
     Mesh m;
     topotest::Grid(m, 2);
-    auto lasso = Polygon({{0, 0}, {1, 0}, {1, 1}}, 1.0, false);
+    auto lasso = LassoPolygon({{0, 0}, {1, 0}, {1, 1}}, 1.0, false);
     TableSimpleOf<GTriangle1> out;
     TableSimpleOf<GPolyhedron> meshes;
     meshes.RecordNewElm_I(m.poly);
@@ -139,7 +129,7 @@ TEST(GetTriInPolygonRT, FrontMostKeepsOnlyWhatTheViewerSees)
 {
     Mesh m;
     searchtest::Sphere(m, 12, 16, 1.0);
-    auto lasso = Polygon({{-2, -2}, {2, -2}, {2, 2}, {-2, 2}}, 5.0, false);
+    auto lasso = LassoPolygon({{-2, -2}, {2, -2}, {2, 2}, {-2, 2}}, 5.0, false);
     TableSimpleOf<GTriangle1> all, front;
     Select(m.poly, *lasso, 6 | 8, all);
     EXPECT_EQ(all.m_Count, m.poly->m_Triangles.GetCount());
@@ -207,51 +197,6 @@ TEST(ContourSideOfPoint, AgreesWithTheWindingNumber)
     }
     for (VoxSeg2D* s : ring)
         delete s;
-}
-
-TEST(GetTriInPolygon, CuttingLineSelectsOnlyTrianglesItCuts)
-{
-    Mesh m;
-    topotest::Grid(m, 4);
-    TableSimpleOf<GPolyhedron> meshes;
-    meshes.RecordNewElm_I(m.poly);
-    GMultiLine cut;
-    cut.InsertLast(GVertex(0.3, 0.5, 3), 0.0f);
-    cut.InsertLast(GVertex(1.6, 0.5, 3), 0.0f);
-    TableSimpleOf<GTriangle1>* out = nullptr;
-    ASSERT_EQ(GPolyhedron::GetTriInPolygon(meshes, cut, GVector3(0, 0, -1), out, 0, 0, nullptr, nullptr, nullptr), 0);
-    ASSERT_NE(out, nullptr);
-    // The segment y = 0.5 from x = 0.3 to 1.6 crosses the diagonals of cells
-    // (0, 0) and (1, 0) and the edge x = 1 between them; not its extension.
-    for (unsigned long i = 0; i < out->m_Count; ++i)
-        for (GVertex1* v : out->GetAt(i)->m_Vertex)
-            EXPECT_LE(v->x, 2.0);
-    EXPECT_EQ(out->m_Count, 4u);
-    delete out;
-}
-
-TEST(GetTriInPolygon, PolygonKindsAndVisibility)
-{
-    Mesh m;
-    searchtest::Sphere(m, 12, 16, 1.0);
-    TableSimpleOf<GPolyhedron> meshes;
-    meshes.RecordNewElm_I(m.poly);
-    auto lasso = Polygon({{-2, -2}, {2, -2}, {2, 2}, {-2, 2}}, 5.0, false);
-    TableSimpleOf<GTriangle1>* all = nullptr;
-    TableSimpleOf<GTriangle1>* front = nullptr;
-    TableSimpleOf<GTriangle1>* outside = nullptr;
-    ASSERT_EQ(GPolyhedron::GetTriInPolygon(meshes, *lasso, GVector3(0, 0, -1), all, 0, 5, nullptr, nullptr, nullptr), 0);
-    ASSERT_NE(all, nullptr);
-    EXPECT_EQ(all->m_Count, m.poly->m_Triangles.GetCount());
-    ASSERT_EQ(GPolyhedron::GetTriInPolygon(meshes, *lasso, GVector3(0, 0, -1), front, 2, 5, nullptr, nullptr, nullptr), 0);
-    ASSERT_NE(front, nullptr);
-    EXPECT_LT(front->m_Count, all->m_Count);
-    for (unsigned long i = 0; i < front->m_Count; ++i)
-        EXPECT_LT(front->GetAt(i)->GetNormal(0) * GVector3(0, 0, -1), 0.0);
-    ASSERT_EQ(GPolyhedron::GetTriInPolygon(meshes, *lasso, GVector3(0, 0, -1), outside, 0, 2, nullptr, nullptr, nullptr), 0);
-    EXPECT_EQ(outside, nullptr);
-    delete all;
-    delete front;
 }
 
 TEST(GetTriInPolygonRT, BandAlongAPolylineAndOutlineCrossing)

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "scene/document/VtnTreeCtrl.h"
+#include "scene/document/VtnDocTreeCtrl.h"
 
-class MemoryTreeCtrl : public VtnTreeCtrl {
+class MemoryTreeCtrl : public VtnDocTreeCtrl {
 public:
     struct Item {
         std::u16string text;
@@ -18,8 +18,8 @@ public:
         std::vector<Item*> children;
     };
 
-    VtnTreeItem InsertItem(const VtnString& text, int image, int, void* data, VtnTreeItem parent,
-                           VtnTreeItem after) override
+    VtnDocTreeItem InsertItem(const VtnString& text, int image, int, void* data, VtnDocTreeItem parent,
+                           VtnDocTreeItem after) override
     {
         auto item = std::make_unique<Item>();
         item->text = text.m_Wide ? text.m_Wide : u"";
@@ -35,7 +35,7 @@ public:
         m_All.push_back(std::move(item));
         return raw;
     }
-    void DeleteItem(VtnTreeItem handle) override
+    void DeleteItem(VtnDocTreeItem handle) override
     {
         Item* item = static_cast<Item*>(handle);
         std::vector<Item*>& list = item->parent ? item->parent->children : m_Roots;
@@ -47,25 +47,28 @@ public:
         m_Roots.clear();
         m_All.clear();
     }
-    VtnTreeItem GetChild(VtnTreeItem handle) override
+    VtnDocTreeItem GetChild(VtnDocTreeItem handle) override
     {
         const std::vector<Item*>& list = handle ? static_cast<Item*>(handle)->children : m_Roots;
         return list.empty() ? nullptr : list.front();
     }
-    VtnTreeItem GetNextSibling(VtnTreeItem handle) override
+    VtnDocTreeItem GetNextSibling(VtnDocTreeItem handle) override
     {
         Item* item = static_cast<Item*>(handle);
         const std::vector<Item*>& list = item->parent ? item->parent->children : m_Roots;
         auto at = std::find(list.begin(), list.end(), item);
         return (at == list.end() || ++at == list.end()) ? nullptr : *at;
     }
-    VtnTreeItem GetParentItem(VtnTreeItem handle) override { return static_cast<Item*>(handle)->parent; }
-    void* GetItemData(VtnTreeItem handle) override { return static_cast<Item*>(handle)->data; }
-    void SetItemText(VtnTreeItem handle, const VtnString& text) override
+    VtnDocTreeItem GetParentItem(VtnDocTreeItem handle) override { return static_cast<Item*>(handle)->parent; }
+    void* GetItemData(VtnDocTreeItem handle) override { return static_cast<Item*>(handle)->data; }
+    void SetItemText(VtnDocTreeItem handle, const VtnString& text) override
     {
         static_cast<Item*>(handle)->text = text.m_Wide ? text.m_Wide : u"";
     }
-    void SetItemSelected(VtnTreeItem handle, bool selected) override { static_cast<Item*>(handle)->selected = selected; }
+    void SetItemSelected(VtnDocTreeItem handle, bool selected) override
+    {
+        static_cast<Item*>(handle)->selected = selected;
+    }
     void Invalidate(int) override { ++m_Invalidations; }
     long GetStyle() override { return m_Style; }
     void SetStyle(long style) override { m_Style = style; }

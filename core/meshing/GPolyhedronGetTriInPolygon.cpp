@@ -1,20 +1,19 @@
-// Direct selection of triangles by a click, a cutting line or a polygon.
+// Direct selection of triangles by a click, a cutting line or a polygon. It
+// lives with the meshing because a polygon is triangulated along the view
+// (DirectionMeshCore) to tell the vertices inside it from those outside.
 #include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
 
-#include "core/spatial/ContourSideOfPoint.h"
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
 #include "core/mesh/GTriangle1SearchOctree.h"
 #include "core/mesh/SelPrcTriPnt2.h"
 #include "core/polyline/GMultiLine.h"
-#include "core/spatial/VoxSeg2D.h"
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/GVertex.h"
 #include "core/runtime/GVertex1.h"
-#include "core/runtime/Matrix3x3.h"
 
 namespace {
 
@@ -131,43 +130,38 @@ long GPolyhedron::GetTriInPolygon(TableSimpleOf<GPolyhedron>& meshes, const GMul
                 aMin = std::min(aMin, Dot(A, p)), aMax = std::max(aMax, Dot(A, p));
                 bMin = std::min(bMin, Dot(B, p)), bMax = std::max(bMax, Dot(B, p));
             }
-            // The polygon as a counter-clockwise ring in the frame of d.
-            Matrix3x3 frame;
-            frame.InitLandmarkZ(d);
-            std::vector<GPointDouble> flat;
-            for (const GPointDouble& p : pts) {
-                GPointDouble q;
-                Matrix3x3::ProductMatrixPoint(frame, p, q);
-                q.z = 0.0;
-                flat.push_back(q);
+            // The polygon triangulated as seen along d: the triangles outside
+            // it carry one value of flag bit 4, K, read from the first
+            // triangle at a corner of the enclosing rectangle; those inside
+            // the other. Without a marked triangle nothing is selected.
+            GMultiLine closed;
+            for (const GPointDouble& p : pts)
+                closed.InsertLast(p, 0.0f);
+            closed.InsertLast(pts.front(), 0.0f);
+            TableSimpleOf<GMultiLine> lines;
+            lines.RecordNewElm_I(&closed);
+            GVector3 along = d;
+            std::unique_ptr<GPolyhedron> zone(
+                DirectionMeshCore(nullptr, &along, nullptr, &lines, 0.0f, 1, 1, 2, 0, 0, nullptr));
+            long K = -1;
+            bool marked = false;
+            const unsigned long nz = zone ? zone->m_Triangles.GetCount() : 0;
+            for (unsigned long i = 0; i < nz && (K < 0 || !marked); ++i) {
+                const GTriangle1* t = zone->m_Triangles.GetAt(i);
+                const long bit = t->GetLowBit(4);
+                if (K < 0 && (t->m_Vertex[0]->GetAttribBit1() || t->m_Vertex[1]->GetAttribBit1() ||
+                              t->m_Vertex[2]->GetAttribBit1()))
+                    K = bit;
+                marked = marked || bit;
             }
-            double area = 0.0;
-            for (size_t i = 0; i < flat.size(); ++i)
-                area += flat[i].x * flat[(i + 1) % flat.size()].y - flat[(i + 1) % flat.size()].x * flat[i].y;
-            if (area < 0.0)
-                std::reverse(flat.begin(), flat.end());
-            std::vector<VoxSeg2D*> ring;
-            struct Free {
-                std::vector<VoxSeg2D*>& r;
-                ~Free()
-                {
-                    for (VoxSeg2D* s : r)
-                        s->m_Neighbours[0].Clear(), s->m_Neighbours[1].Clear();
-                    for (VoxSeg2D* s : r)
-                        delete s;
-                }
-            } freeRing{ring};
-            for (size_t i = 0; i < flat.size(); ++i)
-                ring.push_back(new VoxSeg2D(flat[i], flat[(i + 1) % flat.size()], ring.empty() ? nullptr : ring.back(),
-                                            1, nullptr, 0));
-            ring.back()->LinkNeighbour(1, ring.front(), 0, 1);
+            const bool classified = K >= 0 && marked;
             std::vector<GVector3> M(pts.size());
             std::vector<double> offset(pts.size());
             for (size_t k = 0; k < pts.size(); ++k) {
                 M[k] = (pts[(k + 1) % pts.size()] - pts[k]) ^ d;
                 offset[k] = Dot(M[k], pts[k]);
             }
-            for (unsigned long m = 0; m < meshes.m_Count; ++m) {
+            for (unsigned long m = 0; classified && m < meshes.m_Count; ++m) {
                 GPolyhedron* mesh = meshes.GetAt(m);
                 if (!mesh)
                     continue;
@@ -176,10 +170,8 @@ long GPolyhedron::GetTriInPolygon(TableSimpleOf<GPolyhedron>& meshes, const GMul
                     const double a = Dot(A, *v), b = Dot(B, *v);
                     bool in = false;
                     if (a >= aMin && a <= aMax && b >= bMin && b <= bMax) {
-                        GPointDouble q;
-                        Matrix3x3::ProductMatrixPoint(frame, *v, q);
-                        const int side = ContourSideOfPoint(ring.data(), static_cast<long>(ring.size()), q, nullptr, nullptr);
-                        in = side == 1 || side == 2;
+                        const GTriangle1* z = zone->LocatePointAlongDirection(v, &d);
+                        in = z && static_cast<long>(z->GetLowBit(4)) != K;
                     }
                     v->m_WorkInt = in == inside ? 1 : 0;
                 }

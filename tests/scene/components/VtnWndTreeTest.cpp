@@ -38,7 +38,7 @@ TEST_F(TreeWindowTest, ActiveGroupShowsItsIcon)
     m_Doc.SelectionClear();
     m_Doc.SelectionInsert(folder);
     m_Doc.SetActiveGroup();
-    VtnTreeItem item = m_Tree.FindItem(folder);
+    VtnDocTreeItem item = m_Tree.FindItem(folder);
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(static_cast<MemoryTreeCtrl::Item*>(item)->image, VtnWndTree::ICON_ACTIVE_GROUP);
 }
@@ -82,7 +82,7 @@ TEST_F(TreeWindowTest, ItemsFollowInsertionsRenamesAndMoves)
     m_Tree.RegenTree(1);
     DPoint* p = NewPoint(u"First");
     m_Doc.CompInsertUndo(p, 0, m_Doc.m_GroupContour, 1, 0);
-    VtnTreeItem item = m_Tree.FindItem(p);
+    VtnDocTreeItem item = m_Tree.FindItem(p);
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(m_Control.GetItemData(m_Control.GetParentItem(item)), static_cast<DComp*>(m_Doc.m_GroupContour));
     m_Doc.CompMoveInTrash(p, 1);

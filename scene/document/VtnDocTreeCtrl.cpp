@@ -1,0 +1,3 @@
+#include "scene/document/VtnDocTreeCtrl.h"
+
+VtnDocTreeCtrl::~VtnDocTreeCtrl() = default;

@@ -1,3 +1,0 @@
-#include "scene/document/VtnTreeCtrl.h"
-
-VtnTreeCtrl::~VtnTreeCtrl() = default;
