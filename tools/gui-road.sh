@@ -18,7 +18,7 @@ supp="$root/tools/sanitizers/lsan.supp"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVTN_SANITIZE=address -DVTN_BUILD_BENCH=OFF
 # Listing the tests after the link runs the test program: no leak report then.
-ASAN_OPTIONS=detect_leaks=0 cmake --build "$build" -j "${VTN_JOBS:-4}" --target test_app_gui
+ASAN_OPTIONS=detect_leaks=0 cmake --build "$build" -j "${VTN_JOBS:-4}" --target test_app_commands_gui
 
 # Leaks are told apart below: the test process starts wx more than once, and
 # wx leaves its modules' objects of a second start behind (any gui test of
