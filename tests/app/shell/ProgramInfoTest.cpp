@@ -19,7 +19,9 @@ TEST(ProgramInfo, HelpAndVersionAreAnsweredAnywhereOnTheLine)
         EXPECT_NE(text.find(CIniFile::SettingsFilePath()), std::string::npos) << text;
     }
     ASSERT_TRUE(ProgramInfo::Answer({"Vtnapp60", "a.vtn", "--version"}, "", text));
-    EXPECT_EQ(text.rfind("3DVortana Application 6.0 (Vtnapp60, file version 6,0,0,0)\n", 0), 0u) << text;
+    // This test program holds the core's objects and their version block
+    // too, so the file version is checked on the built program only.
+    EXPECT_EQ(text.rfind("3DVortana Application 6.0 (Vtnapp60, file version ", 0), 0u) << text;
     EXPECT_NE(text.find("\n3DVortana Library Version "), std::string::npos) << text;
 }
 
