@@ -77,7 +77,7 @@ const FileString kStrings[] = {
     {1071, u"Note: your file contains more than one texture. So in order to preserve them, if you select the option "
            u"\"Make compound\" you will obtain one Mesh per Texture, and not only one Mesh as stated by the following "
            u"window."},
-    {VTN_STR_STL_SHORT, u"%s: %d of %d triangles read: the file ends before the last triangle its header counts."},
+    {VTN_STR_STL_SHORT, u"%s: %d of %d triangles read (the file is cut short)."},
     {VTN_STR_UNKNOWN_EXPORT_EXT, u"Nothing was written: no file format of the list has the extension \"%s\"."},
 };
 

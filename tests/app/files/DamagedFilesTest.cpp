@@ -67,7 +67,7 @@ TEST_F(ImportDamagedFiles, ShortBinaryStlIsReadAndTheUserToldHowMuch)
     cmd.ImportMeshes({cut});
     ASSERT_EQ(m_Notices.size(), 1u);
     EXPECT_EQ(m_Notices[0],
-              "half.stl: 10 of 20 triangles read: the file ends before the last triangle its header counts.");
+              "half.stl: 10 of 20 triangles read (the file is cut short).");
     EXPECT_TRUE(Shown().empty());
     unsigned long triangles = 0;
     for (unsigned long i = 0; i < m_Doc->m_GroupMesh->m_Children.m_Count; ++i)
