@@ -6,7 +6,6 @@
 
 #include "app/files/VtnFilePath.h"
 #include "core/runtime/E_Exception.h"
-
 #include "scene/document/CVtnDCompApp.h"
 
 namespace {
