@@ -102,8 +102,6 @@ public:
     // and those of them still open in the results.
     int HolesProcessed() const { return m_HolesProcessed; }
     int HolesLeftOpen() const { return m_HolesLeftOpen; }
-    // The notice of holes left open under the values.
-    static std::string LeftOpenText(const FillHolesValues& values, int left, int processed, double limitLength);
     bool HasResults() const { return !m_Results.empty() && m_Results.size() == m_Meshes.size(); }
     const std::vector<DPolyhedron*>& Results() const { return m_Results; }
     // The results shown in place of their sources.
@@ -124,6 +122,8 @@ private:
     // border polyline, else those through one of its points) and how many
     // of those still have a free edge in the result.
     void CountLeftOpen(size_t mesh, const GMultiLine* border, const GPolyhedron& result);
+    // The notice of holes left open under the values.
+    static std::string LeftOpenText(const FillHolesValues& values, int left, int processed, double limitLength);
 
     DCompTree& m_Doc;
     std::vector<DPolyhedron*> m_Meshes;
