@@ -1,5 +1,6 @@
 #include "app/files/CmdImportMeshes.h"
 
+#include <cstdint>
 #include <memory>
 
 #include "app/files/DlgCleanCompound.h"
@@ -8,6 +9,7 @@
 #include "app/files/VtnFilePath.h"
 #include "app/files/VtnFileStrings.h"
 #include "core/mesh/GPolyhedron.h"
+#include "core/mesh/SoupParser.h"
 #include "core/polyline/GMultiLine.h"
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/TableSimple.h"
@@ -109,9 +111,16 @@ void CmdImportMeshes::ImportMeshes(const std::vector<std::string>& paths)
             Thermometer progress;
             GMultiLine* outline = nullptr;
             switch (VtnMeshReaderFor(parts.m_Ext)) {
-            case MeshReader::Stl:
+            case MeshReader::Stl: {
                 meshes.table = GPolyhedron::ReadExplodedPoly(file, VtnString(), suppressed, &progress, 4, 0.0f);
+                // A binary file cut short gives the triangles it holds; its
+                // pieces are no whole mesh, so the user is told.
+                uint32_t declared = 0, present = 0;
+                if (StlBinaryIsShort(file.m_Wide, declared, present) && m_Notify)
+                    m_Notify(VtnFileFormat(VtnFileString(VTN_STR_STL_SHORT),
+                                           {parts.m_FileName, std::to_string(present), std::to_string(declared)}));
                 break;
+            }
             case MeshReader::Dxf:
                 meshes.table = GPolyhedron::ReadExplodedPoly(file, VtnString(), suppressed, &progress, 1, 0.0f);
                 break;
@@ -168,9 +177,11 @@ void CmdImportMeshes::ImportMeshes(const std::vector<std::string>& paths)
                         m_Notify(text);
                 }
             }
-        } catch (E_Exception& e) {
+        } catch (...) {
             meshes.Drop();
-            VtnFileMessage(VtnString(e.m_WideMessage), VTN_MB_OK | VTN_MB_ICONERROR);
+            // A foreign exception other than a standard one goes on to the
+            // frame's guard.
+            VtnFileMessage(VtnFileErrorText(path), VTN_MB_OK | VTN_MB_ICONERROR);
             continue;
         }
         if (!meshes.table)

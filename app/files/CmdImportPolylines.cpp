@@ -81,14 +81,14 @@ void CmdImportPolylines::ImportPolylines(const std::vector<std::string>& paths)
             DComp* inserted = comp;
             comp = nullptr;
             m_Doc->CompInsertUndo(inserted, 0, 0, 0);
-        } catch (E_Exception& e) {
+        } catch (...) {
             if (lines) {
                 for (unsigned long i = 0; i < lines->m_Count; ++i)
                     delete (*lines)[i];
                 delete lines;
             }
             delete comp;
-            VtnFileMessage(VtnString(e.m_WideMessage), VTN_MB_OK | VTN_MB_ICONERROR);
+            VtnFileMessage(VtnFileErrorText(path), VTN_MB_OK | VTN_MB_ICONERROR);
         }
     }
     m_Doc->UndoStackMerge(static_cast<unsigned int>(mark));

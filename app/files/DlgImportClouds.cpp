@@ -1,5 +1,6 @@
 #include "app/files/DlgImportClouds.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 
@@ -8,6 +9,7 @@
 #include "app/files/VtnFileProgress.h"
 #include "app/files/VtnFileStrings.h"
 #include "core/cloud/GCloud.h"
+#include "core/mesh/SoupParser.h"
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/GGroup.h"
 #include "core/runtime/GPointComp.h"
@@ -323,9 +325,14 @@ void DlgImportClouds::LoadOne(Run& run, const std::string& path, int filter)
         case CloudReader::Iso:
             cloud.LoadCloudIso(file);
             break;
-        case CloudReader::Stl:
+        case CloudReader::Stl: {
             cloud.LoadCloudSTL(file, progress.get());
+            uint32_t declared = 0, present = 0;
+            if (StlBinaryIsShort(file.m_Wide, declared, present))
+                VtnFileMessage(VTN_STR_STL_SHORT, {parts.m_FileName, Number(long(present)), Number(long(declared))},
+                               VTN_MB_OK | VTN_MB_ICONINFORMATION);
             break;
+        }
         case CloudReader::Dxf:
             cloud.LoadCloudDXF(file);
             break;
@@ -393,9 +400,9 @@ void DlgImportClouds::LoadOne(Run& run, const std::string& path, int filter)
         comp = nullptr;
         m_Doc->CompInsertUndo(inserted, 0, 0, 0);
         GiveColors(run, inserted);
-    } catch (E_Exception& e) {
+    } catch (...) {
         delete comp;
-        VtnFileMessage(VtnString(e.m_WideMessage), VTN_MB_OK | VTN_MB_ICONERROR);
+        VtnFileMessage(VtnFileErrorText(path), VTN_MB_OK | VTN_MB_ICONERROR);
     }
 }
 

@@ -1,7 +1,11 @@
 #include "app/files/VtnFileStrings.h"
 
 #include <cstring>
+#include <exception>
+#include <new>
 
+#include "app/files/VtnFilePath.h"
+#include "core/runtime/E_Exception.h"
 #include "scene/document/CVtnDCompApp.h"
 
 namespace {
@@ -72,6 +76,7 @@ const FileString kStrings[] = {
     {1071, u"Note: your file contains more than one texture. So in order to preserve them, if you select the option "
            u"\"Make compound\" you will obtain one Mesh per Texture, and not only one Mesh as stated by the following "
            u"window."},
+    {VTN_STR_STL_SHORT, u"%s: %d of %d triangles read (the file is cut short)."},
     {VTN_STR_UNKNOWN_EXPORT_EXT, u"Nothing was written: no file format of the list has the extension \"%s\"."},
 };
 
@@ -127,4 +132,26 @@ int VtnFileMessage(unsigned int id, const std::vector<std::string>& args, unsign
 int VtnFileMessage(const VtnString& text, unsigned int type)
 {
     return CVtnDCompApp::MessageBox(text, type);
+}
+
+VtnString VtnFileErrorText(const std::string& path, const VtnString& error)
+{
+    const std::string text = error.ToUtf8();
+    const std::string name = VtnFilePath(path).m_FileName;
+    if (!name.empty() && text.find(name) != std::string::npos)
+        return error;
+    return VtnString::FromUtf8((path + "\n" + text).c_str());
+}
+
+VtnString VtnFileErrorText(const std::string& path)
+{
+    try {
+        throw;
+    } catch (const E_Exception& e) {
+        return VtnFileErrorText(path, VtnString(e.m_WideMessage));
+    } catch (const std::bad_alloc&) {
+        return VtnFileErrorText(path, VtnString(E_NotEnoughMemory().m_WideMessage));
+    } catch (const std::exception&) {
+        return VtnFileErrorText(path, VtnString(E_OperatingSystem().m_WideMessage));
+    }
 }

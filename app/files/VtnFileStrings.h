@@ -19,4 +19,14 @@ int VtnFileMessage(const VtnString& text, unsigned int type);
 enum : unsigned int {
     VTN_STR_UNKNOWN_EXPORT_EXT = 0x7F000001,  // "%s": the extension no writer takes
     VTN_STR_TRIANGLES_SUPPRESSED = 0x7F000002,  // count, percentage: the notice of a mesh reader
+    VTN_STR_STL_SHORT = 0x7F000003,  // file name, triangles read, triangles the header counts
 };
+
+// The message of an error met while reading the file at path (UTF-8): the
+// error's own text when it names the file, else the file's name first, so
+// the user knows which file of a run was damaged.
+VtnString VtnFileErrorText(const std::string& path, const VtnString& error);
+// The current exception of a file's guarded block as that message: an
+// E_Exception's text, a failed allocation as E_NotEnoughMemory's, any other
+// standard exception as E_OperatingSystem's. For use inside a catch block.
+VtnString VtnFileErrorText(const std::string& path);

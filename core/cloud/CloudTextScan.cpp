@@ -2,7 +2,29 @@
 
 #include <limits>
 
+#include "core/runtime/E_Exception.h"
 #include "core/runtime/TextLineReader.h"
+
+bool CloudTextScan::LooksBinary(TextLineReader& text)
+{
+    constexpr long SampledLines = 999;
+    bool binary = false;
+    std::string_view line;
+    for (long k = 0; k < SampledLines && !binary && text.Next(line); ++k)
+        for (const char c : line)
+            if (IsBinaryByte(static_cast<unsigned char>(c))) {
+                binary = true;
+                break;
+            }
+    text.Rewind();
+    return binary;
+}
+
+void CloudTextScan::RefuseBinary(TextLineReader& text, const VtnString& path)
+{
+    if (LooksBinary(text))
+        throw E_UnknownFormat(path, nullptr);
+}
 
 long CloudTextScan::Tokens(std::string_view line, std::string_view* tokens, long max)
 {

@@ -15,6 +15,8 @@
 
 #include "core/runtime/VtnString.h"
 
+class TextLineReader;
+
 class CloudTextScan {
 public:
     CloudTextScan() = delete;
@@ -34,6 +36,19 @@ public:
 
     // The leading reading: how many numbers converted (at most max).
     static long Leading(std::string_view line, double* values, long max);
+
+    // Whether the start of the text (up to 999 lines) holds a byte no text
+    // file holds: a zero or a control character other than the white space
+    // ones (and the end-of-file mark some systems append). The reader is
+    // rewound. A binary file taken for text (a binary PLY chosen as an ASCII
+    // file) would otherwise give the numbers its bytes happen to spell.
+    static bool LooksBinary(TextLineReader& text);
+    // E_UnknownFormat with the path when the text looks binary.
+    static void RefuseBinary(TextLineReader& text, const VtnString& path);
+    static bool IsBinaryByte(unsigned char c)
+    {
+        return c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\v' && c != '\f' && c != 0x1A;
+    }
 
     // The file name shown in progress titles: the text after the last
     // separator of the path.

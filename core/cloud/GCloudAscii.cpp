@@ -26,21 +26,33 @@ constexpr unsigned long IntensityPage = 2000;
 
 // The column count most lines of the start of the file hold, as a format.
 // Empty when no count from 2 to 8 was seen; 5 and 8 columns have no
-// meaning and raise.
+// meaning and raise. A file holding bytes no text holds raises too.
 std::string DetectColumns(TextLineReader& text, const VtnString& path)
 {
     long votes[9] = {};
     float sums[3] = {};
+    // The last three columns of 6 and 7 column lines: colours lie in 0 to 1
+    // or are whole numbers up to 255; anything else (the normals of an
+    // "x y z nx ny nz" file, from -1 to 1) is no colour and is not read as
+    // one, since a colour byte cannot hold it.
+    bool colourRange = true;
     std::string_view line;
     for (long k = 0; k < SampledLines && text.Next(line); ++k) {
+        for (const char c : line)
+            if (CloudTextScan::IsBinaryByte(static_cast<unsigned char>(c)))
+                throw E_UnknownFormat(path, nullptr);
         double v[8];
         const long n = CloudTextScan::Leading(line, v, 8);
         ++votes[n];
         // The last three columns of 6 and 7 column lines tell integer
         // colours from fractions.
         if (n == 6 || n == 7)
-            for (int c = 0; c < 3; ++c)
-                sums[c] += static_cast<float>(v[n - 3 + c]);
+            for (int c = 0; c < 3; ++c) {
+                const double x = v[n - 3 + c];
+                sums[c] += static_cast<float>(x);
+                if (!(x >= 0.0 && (x <= 1.0 || (x <= 255.0 && std::floor(x) == x))))
+                    colourRange = false;
+            }
     }
     text.Rewind();
     long best = 0;
@@ -54,11 +66,17 @@ std::string DetectColumns(TextLineReader& text, const VtnString& path)
     case 2: return "XY";
     case 3: return "XYZ";
     case 4: return "XYZI";
-    case 6: return integerColours ? "XYZRGB" : "XYZrgb";
-    case 7: return integerColours ? "XYZIRGB" : "XYZIrgb";
+    // "N" columns are read and ignored.
+    case 6: return !colourRange ? "XYZNNN" : integerColours ? "XYZRGB" : "XYZrgb";
+    case 7: return !colourRange ? "XYZINNN" : integerColours ? "XYZIRGB" : "XYZIrgb";
     default: throw E_UnknownFormat(path, nullptr);
     }
 }
+
+// A colour component of the file in the range of its byte: a value out of
+// it (past the lines the detection sampled) is clamped, never wrapped.
+long ClampedByte(long v) { return std::clamp(v, 0l, 255l); }
+float ClampedFraction(float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f); }
 
 bool HasAny(const std::string& format, const char* letters) { return format.find_first_of(letters) != std::string::npos; }
 
@@ -80,6 +98,8 @@ void GCloud::LoadCloudAscii(VtnString path, Thermometer* progress, unsigned long
     CloudReadProgress steps(progress, "Reading ascii point file: ", path, text.Size());
     const unsigned long before = GetNumber();
 
+    if (format)
+        CloudTextScan::RefuseBinary(text, path);
     const std::string columns =
         format ? std::string(format, strnlen(format, MaxColumns)) : DetectColumns(text, path);
     if (columns.empty())
@@ -137,9 +157,10 @@ void GCloud::LoadCloudAscii(VtnString path, Thermometer* progress, unsigned long
         ColorValue word;
         word.SetValueComp(static_cast<unsigned char>(127));
         if (colour == IntegerRgb)
-            word.SetRGB(static_cast<int>(ri), static_cast<int>(gi), static_cast<int>(bi));
+            word.SetRGB(static_cast<int>(ClampedByte(ri)), static_cast<int>(ClampedByte(gi)),
+                        static_cast<int>(ClampedByte(bi)));
         else if (colour == FractionRgb)
-            word.SetRGB(rf, gf, bf);
+            word.SetRGB(ClampedFraction(rf), ClampedFraction(gf), ClampedFraction(bf));
         if (intensity != NoIntensity) {
             low = std::min(low, value);
             high = std::max(high, value);

@@ -58,6 +58,7 @@ std::string LocalTimeText()
 void GCloud::LoadCloudDmis(VtnString path)
 {
     TextLineReader text(path);
+    CloudTextScan::RefuseBinary(text, path);
     long nearIndex = -1;
     bool started = false;
     std::string_view line;

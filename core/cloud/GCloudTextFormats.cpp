@@ -46,6 +46,7 @@ private:
 void GCloud::LoadCloudCSLM(VtnString path, unsigned short separator, Thermometer* progress)
 {
     TextLineReader text(path);
+    CloudTextScan::RefuseBinary(text, path);
     m_OnDisk = 0;
     CloudReadProgress steps(progress, ReadingTitle, path, text.Size());
     const char sep = static_cast<char>(separator & 0xFF);
@@ -99,6 +100,7 @@ void GCloud::LoadCloudCSLM(VtnString path, unsigned short separator, Thermometer
 void GCloud::LoadCloud3PI(VtnString path, Thermometer* progress, long withPose)
 {
     TextLineReader text(path);
+    CloudTextScan::RefuseBinary(text, path);
     m_OnDisk = 0;
     CloudReadProgress steps(progress, ReadingTitle, path, text.Size());
     Empty();
@@ -193,6 +195,7 @@ void GCloud::LoadCloud3PI(VtnString path, Thermometer* progress, long withPose)
 void GCloud::LoadCloudRaw(VtnString path)
 {
     TextLineReader text(path);
+    CloudTextScan::RefuseBinary(text, path);
     m_OnDisk = 0;
     double xyz[3];
     int have = 0;
@@ -222,6 +225,7 @@ void GCloud::LoadCloudRaw(VtnString path)
 void GCloud::LoadCloudIso(VtnString path)
 {
     TextLineReader text(path);
+    CloudTextScan::RefuseBinary(text, path);
     m_OnDisk = 0;
     const VtnString letters("GXYZ");
     constexpr int G = 'G' - 'A', X = 'X' - 'A', Y = 'Y' - 'A', Z = 'Z' - 'A';

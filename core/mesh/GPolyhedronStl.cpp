@@ -333,6 +333,28 @@ unsigned DetectStlKind(const char16_t* file)
     return DetectStlKind(f, file);
 }
 
+bool StlBinaryIsShort(const char16_t* file, uint32_t& declared, uint32_t& present)
+{
+    declared = present = 0;
+    FILE* f = OpenRead(file, "rb");
+    struct Closer {
+        FILE* f;
+        ~Closer() { std::fclose(f); }
+    } closer{f};
+    if (DetectStlKind(f, file) != SoupStlBinary)
+        return false;
+    std::rewind(f);
+    long position = 0;
+    uint64_t size = 0;
+    if (!ReadStlHeader(f, declared, position) || !VtnIsRegularFile(f, &size))
+        return false;
+    // As the records are delivered: the last one may lack its attribute word.
+    const uint64_t left = size - static_cast<uint64_t>(position);
+    const uint64_t records = left < StlRecordSize - 2 ? 0 : (left - (StlRecordSize - 2)) / StlRecordSize + 1;
+    present = static_cast<uint32_t>(std::min<uint64_t>(records, declared));
+    return present < declared;
+}
+
 long ReadSoupStlAscii(const char16_t* file, FILE** input, const char16_t*, FILE**, const void*, long*,
                       long* position, GVertex1* c0, GVertex1* c1, GVertex1* c2, void** state)
 {

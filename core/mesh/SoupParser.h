@@ -116,6 +116,11 @@ VTNCORE_API void ReadStlBinaryCorners(const char16_t* file, RawWorkArray<float>&
 // short). E_UnknownFormat with the name for a file neither form accepts,
 // E_ImpossibleToOpenFile when it cannot be opened.
 VTNCORE_API unsigned DetectStlKind(const char16_t* file);
+// Whether file is a binary STL file that ends before the last record its
+// header counts: declared receives that count and present the records the
+// readers take from it. false for a whole binary file and for an ASCII one;
+// E_UnknownFormat and E_ImpossibleToOpenFile as DetectStlKind.
+VTNCORE_API bool StlBinaryIsShort(const char16_t* file, uint32_t& declared, uint32_t& present);
 
 // The same two readers on an open file at its start, for the rebuild, which
 // opens its file once (within the library only).

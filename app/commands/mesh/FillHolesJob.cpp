@@ -8,10 +8,12 @@
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
 #include "core/polyline/GMultiLine.h"
+#include "core/runtime/Cmp.h"
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/GVertex.h"
 #include "core/runtime/Matrix3x4.h"
 #include "core/runtime/Thermometer.h"
+#include "core/runtime/Util1.h"
 #include "core/runtime/VtnString.h"
 #include "platform/ui/VtnResources.h"
 #include "platform/ui/VtnUi.h"
@@ -117,6 +119,7 @@ bool FillHolesJob::Collect()
 {
     m_Meshes.clear();
     m_Loops.clear();
+    m_MeshLoops.clear();
     m_Dropped = 0;
     for (unsigned long i = 0; i < m_Doc.m_SelPoly.m_Count; ++i) {
         DPolyhedron* comp = m_Doc.m_SelPoly.GetAt(i);
@@ -128,8 +131,11 @@ bool FillHolesJob::Collect()
             continue;
         }
         m_Meshes.push_back(comp);
-        for (unsigned long k = 0; k < loops->m_Count; ++k)
+        m_MeshLoops.emplace_back();
+        for (unsigned long k = 0; k < loops->m_Count; ++k) {
             m_Loops.emplace_back(loops->GetAt(k));
+            m_MeshLoops.back().push_back(m_Loops.back().get());
+        }
         delete loops;
     }
     if (m_Meshes.empty()) {
@@ -299,6 +305,8 @@ bool FillHolesJob::Compute(const FillHolesValues& v)
 
     Thermometer root(100, VtnString::FromUtf8(Text(IdsProcessing).c_str()), nullptr, nullptr, false);
     GPolyhedron* copy = nullptr;
+    m_HolesProcessed = m_HolesLeftOpen = 0;
+    const GMultiLine* covered = v.m_WhichContour == 2 ? nullptr : border.get();
     try {
         for (size_t i = 0; i < m_Meshes.size(); ++i) {
             const GPolyhedron& source = *m_Meshes[i]->m_Entity;
@@ -320,6 +328,8 @@ bool FillHolesJob::Compute(const FillHolesValues& v)
                 delete copy;
                 copy = nullptr;
                 copy = new GPolyhedron(source);
+            } else {
+                CountLeftOpen(i, covered, *copy);
             }
             auto* comp = new DPolyhedron(copy);
             copy = nullptr;
@@ -336,7 +346,82 @@ bool FillHolesJob::Compute(const FillHolesValues& v)
         DiscardPreview();
         return false;
     }
+    if (m_HolesLeftOpen > 0)
+        VtnUi::MessageBox(LeftOpenText(v, m_HolesLeftOpen, m_HolesProcessed, limit), MB_OK | MB_ICONINFORMATION);
     return true;
+}
+
+void FillHolesJob::CountLeftOpen(size_t mesh, const GMultiLine* border, const GPolyhedron& result)
+{
+    auto less = [](const GPointDouble& a, const GPointDouble& b) {
+        return a.x != b.x ? a.x < b.x : a.y != b.y ? a.y < b.y : a.z < b.z;
+    };
+    // The loops are copies of the source's vertices, which the result keeps
+    // as they were: a loop point on a free edge of the result is the same
+    // coordinates.
+    std::vector<GPointDouble> onBorder;
+    for (unsigned long i = 0; i < result.m_Triangles.GetCount(); ++i) {
+        const GTriangle1* t = result.m_Triangles.GetAt(i);
+        for (int e = 0; e < 3; ++e)
+            if (!t->m_Neighbour[e]) {
+                onBorder.push_back(*t->m_Vertex[e]);
+                onBorder.push_back(*t->m_Vertex[(e + 1) % 3]);
+            }
+    }
+    std::sort(onBorder.begin(), onBorder.end(), less);
+    // The driver takes a loop when one of the border's points is one of its
+    // vertices within the absolute accuracy.
+    std::vector<GPointDouble> marks;
+    if (border)
+        for (unsigned long k = 0; k < border->GetNumber(); ++k)
+            marks.push_back(*border->GetElm(k));
+    std::sort(marks.begin(), marks.end(), [](const GPointDouble& a, const GPointDouble& b) { return a.x < b.x; });
+    const double accuracy = Util1::AbsoluteAccuracyGet();
+    auto marked = [&](const GPointDouble& p) {
+        auto it = std::lower_bound(marks.begin(), marks.end(), p.x - accuracy,
+                                   [](const GPointDouble& m, double x) { return m.x < x; });
+        for (; it != marks.end() && it->x <= p.x + accuracy; ++it)
+            if (Cmp::EqualA(*it, p, 0.0f))
+                return true;
+        return false;
+    };
+    for (const GMultiLine* loop : m_MeshLoops[mesh]) {
+        bool taken = !border;
+        for (unsigned long k = 0; k < loop->GetNumber() && !taken; ++k)
+            taken = marked(*loop->GetElm(k));
+        if (!taken)
+            continue;
+        ++m_HolesProcessed;
+        for (unsigned long k = 0; k < loop->GetNumber(); ++k)
+            if (std::binary_search(onBorder.begin(), onBorder.end(), *loop->GetElm(k), less)) {
+                ++m_HolesLeftOpen;
+                break;
+            }
+    }
+}
+
+std::string FillHolesJob::LeftOpenText(const FillHolesValues& v, int left, int processed, double limitLength)
+{
+    char text[1024];
+    int n = std::snprintf(text, sizeof text, "%d of the %d holes (free borders) were left open.", left, processed);
+    auto add = [&](const char* format, auto... args) {
+        if (n >= 0 && static_cast<size_t>(n) < sizeof text)
+            n += std::snprintf(text + n, sizeof text - static_cast<size_t>(n), format, args...);
+    };
+    if (v.m_Direction <= 4 || v.m_Unconditionnal) {
+        add("%s", " Their border could not be filled: it crosses itself or runs along another part of the mesh.");
+        return text;
+    }
+    add("%s", " The filling stops at a hole when no corner of its border may be closed:\n- a corner is closed "
+              "only when its angle and its bends against the two triangles beside it add up to less than 170 "
+              "degrees, which no corner of a round hole of 36 edges or more does;");
+    if (v.m_LimitLength)
+        add("\n- new edges must be shorter than the limit edge length, %.4g;", limitLength);
+    if (v.m_WallThicknessBool && v.m_WallThickness > 0.0f)
+        add("\n- new triangles must keep clear of the rest of the border by the wall thickness, %g;",
+            static_cast<double>(v.m_WallThickness));
+    add("%s", "\nTick \"Unconditional filling\" to close them.");
+    return text;
 }
 
 void FillHolesJob::ShowPreview()

@@ -6,6 +6,7 @@
 // undo step. The dialog drives it; tests drive it on a document built in
 // memory.
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/runtime/GPointDouble.h"
@@ -15,6 +16,7 @@ class DCompTree;
 class DMultiLine;
 class DPolyhedron;
 class GMultiLine;
+class GPolyhedron;
 
 // The values of the dialog, with the defaults of a first run. The first
 // eight are the saved settings (section "DlgFillHoles", keys as named).
@@ -93,7 +95,13 @@ public:
     // The computation on copies: one result per mesh when it ran through (a
     // mesh whose filling failed gets a fresh copy, its error shown); false
     // after an exception (shown), with the results made so far discarded.
+    // When it leaves holes open, a notice tells how many and which limit
+    // kept them open.
     bool Compute(const FillHolesValues& values);
+    // Of the last computation: the free-border loops it was asked to close
+    // and those of them still open in the results.
+    int HolesProcessed() const { return m_HolesProcessed; }
+    int HolesLeftOpen() const { return m_HolesLeftOpen; }
     bool HasResults() const { return !m_Results.empty() && m_Results.size() == m_Meshes.size(); }
     const std::vector<DPolyhedron*>& Results() const { return m_Results; }
     // The results shown in place of their sources.
@@ -110,10 +118,19 @@ private:
     std::unique_ptr<GMultiLine> BorderPolyline(const FillHolesValues& values) const;
     bool Direction(const FillHolesValues& values, GVector3& direction) const;
     void ClearEdgePreview();
+    // How many of a mesh's loops the computation covers (all without a
+    // border polyline, else those through one of its points) and how many
+    // of those still have a free edge in the result.
+    void CountLeftOpen(size_t mesh, const GMultiLine* border, const GPolyhedron& result);
+    // The notice of holes left open under the values.
+    static std::string LeftOpenText(const FillHolesValues& values, int left, int processed, double limitLength);
 
     DCompTree& m_Doc;
     std::vector<DPolyhedron*> m_Meshes;
     std::vector<std::unique_ptr<GMultiLine>> m_Loops;  // sorted by size, largest first
+    std::vector<std::vector<const GMultiLine*>> m_MeshLoops;  // each mesh's loops
+    int m_HolesProcessed = 0;
+    int m_HolesLeftOpen = 0;
     std::vector<unsigned long> m_Sizes;
     std::vector<const GMultiLine*> m_SelectedContours;
     double m_Lmin = 0.0;

@@ -101,8 +101,9 @@ TEST_F(MeshImportTest, DroppingEveryPieceInsertsNothingAndSaysSo)
 
 TEST_F(MeshImportTest, MissingTextureIsToldAndTheMeshStillInserted)
 {
-    VtnTextureManager manager;
-    m_Doc->m_TextureMgr = &manager;
+    // The document owns its manager, which outlives the mesh's texture.
+    if (!m_Doc->m_TextureMgr)
+        m_Doc->m_TextureMgr = new VtnTextureManager;
     Write(Path("tex.mtl"), "newmtl skin\nmap_Kd missing.jpg\n");
     Write(Path("tex.obj"), "mtllib tex.mtl\nusemtl skin\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\n"
                            "f 1/1 2/2 3/3\n");
@@ -113,8 +114,6 @@ TEST_F(MeshImportTest, MissingTextureIsToldAndTheMeshStillInserted)
     EXPECT_EQ(Shown()[0].rfind("Error opening the file: ", 0), 0u);
     EXPECT_NE(Shown()[0].find("missing.jpg"), std::string::npos);
     EXPECT_NE(dynamic_cast<DPolyhedron*>(m_Doc->m_GroupMesh->m_Children[0])->m_Representation, REPR_TEXTURED);
-    m_Doc->ClearTrash();
-    m_Doc->m_TextureMgr = nullptr;
 }
 
 TEST_F(MeshImportTest, PolylineFilesBecomePointsLinesAndSetsInOneStep)

@@ -116,6 +116,103 @@ TEST_F(GCloudTextFiles, SixColumnsAreIntegerColoursOnlyWhenLargeAndWhole)
     EXPECT_EQ(b, 255);
 }
 
+TEST_F(GCloudTextFiles, NormalColumnsAreNoColoursAndColoursAreNeverWrapped)
+{
+    // x y z nx ny nz, as scanners write them: the normals run from -1 to 1,
+    // which no colour byte holds; they are read and left out.
+    const std::string normals = "0 0 0 -0.069 0.5 0.9974\n1 0 0 0.0 -1.0 0.0\n2 0 0 0.6 0.0 0.8\n";
+    GCloud c;
+    ReadAscii(c, normals);
+    ASSERT_EQ(c.GetNumber(), 3u);
+    EXPECT_EQ(c.GetType(), 0);
+    ExpectPoint(c, 2, 2, 0, 0);
+    // The round trip keeps the points and writes no colour.
+    const std::string asc = Path("normals.asc");
+    ASSERT_EQ(c.SaveAscii(Name(asc), ' ', nullptr), 0);
+    const auto lines = Lines(ReadAll(asc));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "0.000000 0.000000 0.000000");
+    GCloud back;
+    back.LoadCloudAscii(Name(asc), nullptr, 0, nullptr);
+    ASSERT_EQ(back.GetNumber(), 3u);
+    ExpectPoint(back, 1, 1, 0, 0);
+
+    // With an intensity column first the values stay.
+    GCloud seven;
+    ReadAscii(seven, "0 0 0 5 -0.069 0.5 0.9974\n1 0 0 7 0.0 -1.0 0.0\n");
+    ASSERT_EQ(seven.GetNumber(), 2u);
+    EXPECT_EQ(seven.GetType(), 1);
+
+    // Colours out of range past the lines the detection samples are
+    // clamped to their byte, never wrapped (-0.069 is not 239).
+    struct Case {
+        const char* colours;  // of 1000 lines, then the odd line's
+        const char* odd;
+        long r, g, b;
+    } cases[] = {
+        {" 0.5 0.5 0.5\n", " -0.069 1.5 0.25\n", 0, 255, 63},
+        {" 200 100 50\n", " -20 300 128\n", 0, 255, 128},
+    };
+    for (const Case& k : cases) {
+        std::string text;
+        for (int i = 0; i < 1000; ++i)
+            text += std::to_string(i) + " 0 0" + k.colours;
+        text += std::string("-9 0 0") + k.odd;
+        GCloud col;
+        ReadAscii(col, text);
+        ASSERT_EQ(col.GetNumber(), 1001u) << k.odd;
+        EXPECT_EQ(col.GetType(), 2) << k.odd;
+        unsigned long odd = 0;
+        while (odd < col.GetNumber() && col.GetPoint(odd).x != -9.0)
+            ++odd;
+        ASSERT_LT(odd, col.GetNumber());
+        long r, g, b;
+        Rgb(col, odd, r, g, b);
+        EXPECT_EQ(r, k.r) << k.odd;
+        EXPECT_EQ(g, k.g) << k.odd;
+        EXPECT_EQ(b, k.b) << k.odd;
+    }
+}
+
+TEST_F(GCloudTextFiles, BinaryBytesAreRefusedWithTheFormatError)
+{
+    // A binary PLY of 45 points: a text header, then little-endian floats.
+    std::string ply = "ply\nformat binary_little_endian 1.0\nelement vertex 45\nproperty float x\n"
+                      "property float y\nproperty float z\nend_header\n";
+    for (int i = 0; i < 45; ++i) {
+        const float xyz[3] = {static_cast<float>(i), 0.5f * i, 2.0f};
+        ply.append(reinterpret_cast<const char*>(xyz), sizeof xyz);
+    }
+    const VtnString path = Name(Write("scan.ply", ply));
+    char nxyz[] = "NXYZ";
+    struct Reader {
+        const char* name;
+        std::function<void(GCloud&)> read;
+    } readers[] = {
+        {"column text", [&](GCloud& c) { c.LoadCloudAscii(path, nullptr, 0, nullptr); }},
+        {"column text NXYZ", [&](GCloud& c) { c.LoadCloudAscii(path, nullptr, 0, nxyz); }},
+        {"raw", [&](GCloud& c) { c.LoadCloudRaw(path); }},
+        {"tool path", [&](GCloud& c) { c.LoadCloudIso(path); }},
+        {"ShapeGrabber", [&](GCloud& c) { c.LoadCloud3PI(path, nullptr, 0); }},
+        {"DMIS", [&](GCloud& c) { c.LoadCloudDmis(path); }},
+    };
+    for (const Reader& r : readers) {
+        GCloud c;
+        try {
+            r.read(c);
+            ADD_FAILURE() << r.name << " read " << c.GetNumber() << " points";
+        } catch (const E_UnknownFormat& e) {
+            EXPECT_NE(VtnString(e.m_WideMessage).ToUtf8().find("scan.ply"), std::string::npos) << r.name;
+        }
+        EXPECT_EQ(c.GetNumber(), 0u) << r.name;
+    }
+    // Tabs, form feeds, CR line ends, Latin-1 in a comment and the end mark
+    // of old systems are text.
+    GCloud text;
+    ReadAscii(text, "# r\xe9sum\xe9\n1\t2\t3\r4 5 6\f\n7 8 9\n\x1a");
+    EXPECT_EQ(text.GetNumber(), 3u);
+}
+
 TEST_F(GCloudTextFiles, FilesWithoutUsableColumnsAreRefused)
 {
     for (const char* text : {"1 2 3 4 5\n1 2 3 4 5\n", "1 2 3 4 5 6 7 8\n", "1\n2\n3\n", "", "x y z\n"}) {

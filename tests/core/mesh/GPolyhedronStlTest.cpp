@@ -24,6 +24,7 @@
 #include "core/mesh/SoupParser.h"
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/GVertex1.h"
+#include "core/runtime/ReadWrite.h"
 #include "core/runtime/TableSimple.h"
 #include "core/runtime/VtnThreadFunc.h"
 #include "core/runtime/VtnString.h"
@@ -455,17 +456,21 @@ TEST(StlFiles, BinaryCountIsCheckedAgainstTheRecordsPresent)
             s += record(static_cast<float>(3 * i));
         return s.substr(0, s.size() - cut);
     };
+    // short: what StlBinaryIsShort tells the import (-1: a file no STL
+    // reading of unknown kind accepts).
     struct Case {
         const char* name;
         std::string bytes;
         unsigned long triangles;
+        int isShort;
     } cases[] = {
-        {"count above the records", file(1000000000u, 3, 0), 3},
-        {"count below the records", file(2, 5, 0), 2},
-        {"last record without its attribute", file(3, 3, 2), 3},
-        {"last record cut short", file(3, 3, 3), 2},
-        {"header only", file(0, 0, 0), 0},
-        {"shorter than the header", std::string(83, ' '), 0},
+        {"count above the records", file(1000000000u, 3, 0), 3, 1},
+        {"count below the records", file(2, 5, 0), 2, 0},
+        {"last record without its attribute", file(3, 3, 2), 3, 0},
+        {"last record cut short", file(3, 3, 3), 2, 1},
+        {"half the records", file(1996, 998, 0), 998, 1},
+        {"header only", file(0, 0, 0), 0, 0},
+        {"shorter than the header", std::string(83, ' '), 0, -1},
     };
     const fs::path p = TempPath("count.stl");
     for (const Case& c : cases) {
@@ -474,7 +479,24 @@ TEST(StlFiles, BinaryCountIsCheckedAgainstTheRecordsPresent)
         Read(r, p, SoupStlBinary);
         EXPECT_EQ(r.Triangles(), c.triangles) << c.name;
         EXPECT_EQ(r.suppressed, 0) << c.name;
+        uint32_t declared = 0, present = 0;
+        const VtnString name(p.string().c_str());
+        if (c.isShort < 0) {
+            EXPECT_THROW(StlBinaryIsShort(name.m_Wide, declared, present), E_UnknownFormat) << c.name;
+            continue;
+        }
+        EXPECT_EQ(StlBinaryIsShort(name.m_Wide, declared, present), c.isShort == 1) << c.name;
+        if (c.isShort == 1) {
+            EXPECT_EQ(present, c.triangles) << c.name;
+            EXPECT_EQ(declared, LoadLittleEndian<uint32_t>(reinterpret_cast<const unsigned char*>(c.bytes.data()) + 80))
+                << c.name;
+        }
     }
+    // A text file is never a short binary one.
+    WriteAll(p, "solid a\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\n"
+                "endloop\nendfacet\nendsolid a\n");
+    uint32_t declared = 0, present = 0;
+    EXPECT_FALSE(StlBinaryIsShort(VtnString(p.string().c_str()).m_Wide, declared, present));
     fs::remove(p);
 }
 

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "app/commands/mesh/DlgFillHoleCurv.h"
 #include "app/commands/mesh/DlgFillHoles.h"
@@ -36,6 +39,39 @@ GPolyhedron* GridWithHoles(int n, std::initializer_list<std::pair<int, int>> cel
     GPolyhedron* out = m.poly;
     m.poly = nullptr;
     return out;
+}
+
+// A sphere of radius 10 without its two polar caps: two round holes of
+// `around` edges each, as a scanner leaves them.
+GPolyhedron* SphereWithoutCaps(int around, int rings)
+{
+    std::vector<double> xyz;
+    std::vector<int32_t> cells;
+    const double pi = std::acos(-1.0);
+    for (int j = 1; j < rings; ++j) {
+        const double polar = pi * j / rings;
+        for (int i = 0; i < around; ++i) {
+            const double a = 2.0 * pi * i / around;
+            xyz.insert(xyz.end(), {10.0 * std::sin(polar) * std::cos(a), 10.0 * std::sin(polar) * std::sin(a),
+                                   10.0 * std::cos(polar)});
+        }
+    }
+    for (int j = 0; j + 2 < rings; ++j)
+        for (int i = 0; i < around; ++i) {
+            const int a = j * around + i, b = j * around + (i + 1) % around;
+            const int c = a + around, d = b + around;
+            cells.insert(cells.end(), {a, c, d, a, d, b});
+        }
+    long suppressed = 0;
+    TableSimpleOf<GPolyhedron>* table =
+        GPolyhedron::ReadGlPoly(xyz.data(), 1, long(xyz.size() / 3), cells.data(), 1, long(cells.size() / 3), false,
+                                static_cast<char*>(nullptr), suppressed, nullptr, 0.0f);
+    EXPECT_TRUE(table && table->m_Count == 1);
+    GPolyhedron* mesh = table && table->m_Count ? (*table)[0] : nullptr;
+    for (unsigned long i = 1; table && i < table->m_Count; ++i)
+        delete (*table)[i];
+    delete table;
+    return mesh;
 }
 
 GPolyhedron* ClosedMesh()
@@ -163,6 +199,89 @@ TEST_F(FillHolesTest, UnchangedMeshIsKeptOthersReplacedInOneUndoStep)
     EXPECT_EQ(a->m_Parent, doc.m_GroupMesh);
 }
 
+TEST_F(FillHolesTest, RoundHolesLeftOpenByTheDefaultsAreToldWithTheReason)
+{
+    // Round holes of 48 edges: every corner of their border is 172.5
+    // degrees, beyond the 170 the 3D filling allows without "Unconditional
+    // filling", so the defaults close neither, and the user is told.
+    AddMesh(SphereWithoutCaps(48, 12), u"scan");
+    FillHolesJob job(doc);
+    ASSERT_TRUE(job.Collect());
+    ASSERT_EQ(job.Sizes(), (std::vector<unsigned long>{49}));
+    Script().AnswerMessageBox(IDOK, "2 of the 2 holes (free borders) were left open.");
+    ASSERT_TRUE(job.Compute(FillHolesValues()));
+    ASSERT_EQ(Script().Messages().size(), 1u);
+    const std::string& text = Script().Messages()[0].text;
+    EXPECT_NE(text.find("170 degrees"), std::string::npos) << text;
+    EXPECT_NE(text.find("Tick \"Unconditional filling\""), std::string::npos) << text;
+    EXPECT_EQ(Script().Messages()[0].type, unsigned(MB_OK | MB_ICONINFORMATION));
+    EXPECT_EQ(job.HolesLeftOpen(), 2);
+
+    // Unconditional filling closes both, without a notice.
+    FillHolesValues v;
+    v.m_Unconditionnal = 1;
+    ASSERT_TRUE(job.Compute(v));
+    EXPECT_EQ(Script().Messages().size(), 1u);
+    EXPECT_EQ(job.HolesProcessed(), 2);
+    EXPECT_EQ(job.HolesLeftOpen(), 0);
+    EXPECT_EQ(job.Results()[0]->m_Entity->IsClosed(), 1);
+}
+
+TEST_F(FillHolesTest, ScannedPartWithFourHolesIsToldWhyTheDefaultsLeaveThemOpen)
+{
+    // mech-holes-shark.off from the data of Debian's libcgal-dev, fetched
+    // into the build tree by ./test.sh: holes of 48, 80, 80 and 96 edges.
+    std::filesystem::path file;
+    for (const std::filesystem::path& d :
+         {std::filesystem::current_path() / "testdata", std::filesystem::current_path().parent_path() / "testdata"})
+        if (std::filesystem::exists(d / "mech-holes-shark.off"))
+            file = d / "mech-holes-shark.off";
+    if (file.empty())
+        GTEST_SKIP() << "mech-holes-shark.off is fetched by ./test.sh";
+    long suppressed = 0;
+    TableSimpleOf<GPolyhedron>* meshes =
+        GPolyhedron::ReadExplodedPoly(VtnString(file.string().c_str()), VtnString(""), suppressed, nullptr, 8, 0.0f);
+    ASSERT_TRUE(meshes && meshes->m_Count == 1);
+    AddMesh((*meshes)[0], u"shark");
+    delete meshes;
+    FillHolesJob job(doc);
+    ASSERT_TRUE(job.Collect());
+    EXPECT_EQ(job.Sizes(), (std::vector<unsigned long>{49, 81, 97}));
+    Script().AnswerMessageBox(IDOK, "4 of the 4 holes (free borders) were left open.");
+    ASSERT_TRUE(job.Compute(FillHolesValues()));
+    FillHolesValues v;
+    v.m_Unconditionnal = 1;
+    ASSERT_TRUE(job.Compute(v));
+    EXPECT_EQ(job.HolesLeftOpen(), 0);
+    EXPECT_EQ(job.Results()[0]->m_Entity->IsClosed(), 1);
+}
+
+TEST_F(FillHolesTest, LimitLengthLeftOpenCountsOnlyTheHolesAskedFor)
+{
+    // Limit edge number at the smallest size takes the one-cell hole only;
+    // at the shortest limit length no diagonal may close it. The outer
+    // border, not asked for, is not counted.
+    AddMesh(GridWithHoles(5, {{2, 2}}), u"a");
+    FillHolesJob job(doc);
+    ASSERT_TRUE(job.Collect());
+    FillHolesValues v;
+    v.m_WhichContour = 1;
+    v.m_EdgePos = 0;
+    v.m_LimitLength = 1;
+    v.m_LengthPos = 0;
+    Script().AnswerMessageBox(IDOK, "1 of the 1 holes (free borders) were left open.");
+    ASSERT_TRUE(job.Compute(v));
+    ASSERT_EQ(Script().Messages().size(), 1u);
+    EXPECT_NE(Script().Messages()[0].text.find("shorter than the limit edge length, 0.7071"), std::string::npos)
+        << Script().Messages()[0].text;
+    // A length that lets the diagonal through closes it, without a notice.
+    v.m_LengthPos = 100;
+    ASSERT_TRUE(job.Compute(v));
+    EXPECT_EQ(job.HolesProcessed(), 1);
+    EXPECT_EQ(job.HolesLeftOpen(), 0);
+    EXPECT_EQ(Script().Messages().size(), 1u);
+}
+
 TEST_F(FillHolesTest, CancelAfterPreviewLeavesTheDocumentAsItWas)
 {
     DPolyhedron* a = AddMesh(GridWithHoles(4, {{1, 1}, {2, 2}}), u"a");
@@ -172,6 +291,8 @@ TEST_F(FillHolesTest, CancelAfterPreviewLeavesTheDocumentAsItWas)
     std::unique_ptr<DlgFillHoles> dlg = DlgFillHoles::Start(doc);
     ASSERT_TRUE(dlg);
     VtnDialogDriver drive(*dlg);
+    // The outer border of a flat grid is no hole the 3D filling closes.
+    Script().AnswerMessageBox(IDOK, "1 of the 2 holes (free borders) were left open.");
     drive.Click(DlgFillHoles::IDC_ALL).Click(DlgFillHoles::IDC_PREVIEW);
     ASSERT_TRUE(dlg->Job().PreviewShown());
     EXPECT_EQ(doc.m_GroupMesh->m_Children.m_Count, children + 1);
