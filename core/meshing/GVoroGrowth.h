@@ -46,6 +46,8 @@ public:
     GVoroPoint* First();
     bool Empty() { return First() == nullptr; }
     long GetTriangleCount() const { return m_Triangles; }
+    // Growth steps taken so far.
+    long GetStepCount() const { return m_Steps; }
     // How many triangles re-processing may take away in the whole build.
     void SetRemoveBudget(long budget) { m_RemoveBudget = budget; }
     // The number of points of the build (each point's m_Index is below it).
@@ -168,6 +170,10 @@ private:
     std::vector<HeapEntry> m_Heap;
     std::size_t m_Live = 0;
     long m_Triangles = 0;
+    // Triangles built and taken away so far: a point's saved fan records
+    // it, and tells so whether anything changed since.
+    uint32_t m_Events = 0;
+    long m_Steps = 0;
     // Stamp of the current growth step (see GVoroPoint::m_Growth).
     uint32_t m_Step = 0;
     // Triangles taken away by re-processing; bounded so that a region that

@@ -6,6 +6,7 @@
 
 #include <zlib.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -22,10 +23,13 @@
 #include <utility>
 #include <vector>
 
+#include "core/cloud/CloudOctree.h"
 #include "core/cloud/GCloud.h"
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
 #include "core/meshing/Direct3DMeshSettings.h"
+#include "core/meshing/GVoro3D.h"
+#include "core/meshing/GVoroTriSet.h"
 #include "core/runtime/E_Exception.h"
 #include "core/mesh/GTriangle1SearchOctree.h"
 #include "core/polyline/GMultiLine.h"
@@ -182,6 +186,19 @@ double PointsToMesh(GPolyhedron& m, const std::vector<GPointDouble>& pts)
         worst = std::max(worst, std::sqrt(d2));
     }
     return worst;
+}
+
+// A point cloud of CGAL's data (Debian's libcgal-dev), which ./test.sh
+// unpacks into the build tree; empty when it is not there.
+std::vector<GPointDouble> CgalPoints(const char* name)
+{
+    namespace fs = std::filesystem;
+    const fs::path dirs[] = {fs::current_path() / "testdata", fs::current_path().parent_path() / "testdata",
+                             fs::path(VTN_SOURCE_DIR) / "build" / "testdata"};
+    for (const fs::path& d : dirs)
+        if (fs::exists(d / name))
+            return ReadXyz((d / name).string());
+    return {};
 }
 
 }  // namespace
@@ -476,9 +493,9 @@ std::vector<GPointDouble> TorusGrid(int major, int minor, double R, double r, co
 // Work shared with the workers must not change the mesh: the point octree
 // is filled in parts (above 9,999 points), whose walk order decides the
 // mesh, and the growth's stars are made by whichever side claims them first
-// (the workers while the growth runs, or the growth itself). A noisy sphere
-// and a torus grid (whose cospherical points make large stars) give the same
-// mesh, triangle for triangle, on 1, 2 and 8 workers.
+// (the workers while the growth runs, or the growth itself). A noisy sphere,
+// a torus grid (whose cospherical points make large stars) and a noisy scan
+// give the same mesh, triangle for triangle, on 1, 2 and 8 workers.
 TEST(Direct3DMesh, TheMeshIsTheSameOnOneAndSeveralWorkers)
 {
     std::vector<GPointDouble> noisy = FibonacciSphere(12000, 5, GPointDouble(1, 2, 3));
@@ -491,8 +508,11 @@ TEST(Direct3DMesh, TheMeshIsTheSameOnOneAndSeveralWorkers)
         std::vector<GPointDouble> points;
         unsigned long minTriangles;
     };
-    const Case cases[] = {{"noisy sphere", noisy, 20000},
-                          {"torus grid", TorusGrid(180, 45, 10, 2.5, GPointDouble(-4, 7, 2)), 14000}};
+    std::vector<Case> cases = {{"noisy sphere", noisy, 20000},
+                               {"torus grid", TorusGrid(180, 45, 10, 2.5, GPointDouble(-4, 7, 2)), 14000}};
+    // A noisy scan in its file order, whose growth saves and retries fans.
+    if (std::vector<GPointDouble> scan = CgalPoints("sphere_20k.xyz"); !scan.empty())
+        cases.push_back({"sphere_20k.xyz", std::move(scan), 38000});
     const unsigned int before = VtnThreadFunc::GetNbParallel();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -571,4 +591,50 @@ TEST(NormalTableGetPoly, SampledSurfacesGiveOrientedMeshesAroundTheSolidAndKeepT
     auto plain = MakeCloud(FibonacciSphere(500, 3, centre));
     EXPECT_EQ(plain->NormalTableGetPoly(nullptr), nullptr);
     EXPECT_EQ(plain->GetNumber(), 500u);
+}
+
+namespace {
+// The growth steps of one triangle building on the cloud's points, offered
+// as Direct3DMesh offers them (in the point octree's walk order, deferred
+// points once more), and the most the build allows.
+std::pair<long, long> GrowthSteps(const std::vector<GPointDouble>& pts)
+{
+    auto cloud = MakeCloud(pts);
+    const Direct3DMeshSettings s = Direct3DMeshSettings::Compute(cloud->m_Header, 0, 0, 0);
+    GVoro3D voro(s.lower.x, s.lower.y, s.lower.z, s.upper.x, s.upper.y, s.upper.z, s.radius2 * 1.00000001);
+    std::unique_ptr<CloudOctree> octree(cloud->BuildOctree(s.size, 20, 4, 1, 0.0, nullptr, nullptr));
+    octree->ResetWalk();
+    GPointDouble p;
+    GVector3 normal;
+    std::vector<GPointDouble> deferred;
+    while (cloud->GetNeighbourPoint(*octree, 1, p, normal))
+        if (voro.OfferPoint(p + s.shift, s.minFace2, 0, s.spacing2) == GVoro3D::Deferred)
+            deferred.push_back(p);
+    for (const GPointDouble& q : deferred)
+        voro.OfferPoint(q + s.shift, s.minFace2, 0, s.spacing2);
+    std::unique_ptr<GVoroTriSet> set(voro.BuildTriangles(0, -1.0, nullptr));
+    return {set->m_Steps, set->m_StepLimit};
+}
+}  // namespace
+
+// CGAL's noisy sphere scan, in its file order, made the growth swing for
+// ever between two fans at one border point (smoothing the point's normal
+// by the cone of its triangles moved it between two normals, and so the
+// fan saved at one step never passed its test at the next). Every build
+// now ends, on the file, the file less its first line and a part of it,
+// in a few steps a point: far below the cap, which is a guard only.
+TEST(Direct3DMesh, TheGrowthOfANoisyScanEndsInAFewStepsAPoint)
+{
+    const std::vector<GPointDouble> pts = CgalPoints("sphere_20k.xyz");
+    if (pts.empty())
+        GTEST_SKIP() << "sphere_20k.xyz of libcgal-dev is not unpacked";
+    const std::vector<GPointDouble> lessFirst(pts.begin() + 1, pts.end());
+    const std::vector<GPointDouble> part(pts.begin(), pts.begin() + 3000);
+    for (const auto* cloud : {&pts, &lessFirst, &part}) {
+        SCOPED_TRACE(cloud->size());
+        const auto [steps, limit] = GrowthSteps(*cloud);
+        EXPECT_GT(steps, static_cast<long>(cloud->size()));
+        EXPECT_LE(steps, limit);
+        EXPECT_LT(steps, 8 * static_cast<long>(cloud->size()));
+    }
 }
