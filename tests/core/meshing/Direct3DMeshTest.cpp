@@ -638,3 +638,53 @@ TEST(Direct3DMesh, TheGrowthOfANoisyScanEndsInAFewStepsAPoint)
         EXPECT_LT(steps, 8 * static_cast<long>(cloud->size()));
     }
 }
+
+// Clouds that span no surface give no mesh, and end at once: none or too
+// few points, a line, ten million copies of one point; a cloud on a plane
+// and a cloud whose every point comes twice give the mesh their points
+// span.
+TEST(Direct3DMesh, DegenerateCloudsGiveNoMeshOrTheSurfaceTheySpan)
+{
+    std::vector<GPointDouble> line, plane, twice;
+    for (int i = 0; i < 1000; ++i)
+        line.emplace_back(i * 0.1, i * 0.2, 1);
+    for (int i = 0; i < 50; ++i)
+        for (int j = 0; j < 50; ++j)
+            plane.emplace_back(i, j, 0);
+    for (const GPointDouble& p : FibonacciSphere(3000, 5, GPointDouble(0, 0, 0))) {
+        twice.push_back(p);
+        twice.push_back(p);
+    }
+    struct Case {
+        const char* what;
+        std::vector<GPointDouble> points;
+        long loops;  // -1: no mesh
+        unsigned long vertices;
+    };
+    const Case cases[] = {
+        {"no point", {}, -1, 0},
+        {"three points", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, -1, 0},
+        {"four points", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, -1, 0},
+        {"a line", line, -1, 0},
+        {"one point a thousand times", std::vector<GPointDouble>(1000, GPointDouble(1, 2, 3)), -1, 0},
+        {"a plane", plane, 1, 2500},
+        {"every point twice", twice, 0, 3000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto cloud = MakeCloud(c.points);
+        MeshPtr mesh(GPolyhedron::Direct3DMesh(*cloud, 0, 0, 0, 0, -1, nullptr, nullptr));
+        if (c.loops < 0) {
+            EXPECT_EQ(mesh, nullptr);
+            continue;
+        }
+        ASSERT_NE(mesh, nullptr);
+        ExpectOrientedManifold(*mesh);
+        EXPECT_EQ(BorderLoops(*mesh), c.loops);
+        EXPECT_EQ(mesh->m_Vertices.GetCount(), c.vertices);
+    }
+    GCloud same;
+    for (long i = 0; i < 10000000; ++i)
+        same.AddPointInMemory(GPointDouble(1, 2, 3));
+    EXPECT_EQ(GPolyhedron::Direct3DMesh(same, 0, 0, 0, 0, -1, nullptr, nullptr), nullptr);
+}
