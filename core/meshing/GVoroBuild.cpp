@@ -213,7 +213,13 @@ GVoroTriSet* GVoro3D::BuildTriangles(long holeMode, double sizeLimit2, Thermomet
 
         tables.Finish();
         growth.SetRemoveBudget(4 * static_cast<long>(points.size()));
-        const int passes = holeMode == 2 ? 5 : 4;
+        // Five passes for hole detection too, not only for a watertight
+        // mesh: the last, in closing mode with the lowest threshold, closes
+        // only fans that go all round their centre, and on scans it closes
+        // holes that the filling of small holes would leave (loops touching
+        // at a vertex). Keeping only the outer border keeps four: with the
+        // fifth, an open sheet kept a second loop beside its outer border.
+        const int passes = holeMode == 1 ? 4 : 5;
         // Every loop below ends: the seed scan only moves forward (each point
         // is a seed once at most), the passes are at most five, and the
         // growth steps of the whole build are held to a multiple of the
@@ -350,6 +356,11 @@ GVoroTriSet* GVoro3D::BuildTriangles(long holeMode, double sizeLimit2, Thermomet
             if (!(seedWeight > 0 && seeds < seedLimit) || growth.GetStepCount() >= stepLimit)
                 break;
         }
+        // Holes of three edges whose cap is no face of the cells (on a clean
+        // scan, triangles of the scanned surface that are not Delaunay):
+        // no fan can close them, and two or three of them touching at a
+        // vertex make one loop too long for the small holes' filling.
+        growth.CloseTriangleHoles();
         set->m_Count = growth.GetTriangleCount();
         set->m_Steps = growth.GetStepCount();
     } catch (...) {

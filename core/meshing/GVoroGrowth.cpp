@@ -928,6 +928,42 @@ long GVoroGrowth::BuildFan(GVoroPoint* centre, StepState& st, const std::vector<
     return made.empty() ? Nothing : Built;
 }
 
+long GVoroGrowth::CloseTriangleHoles()
+{
+    std::vector<GContour*> holes;
+    for (unsigned long i = 0; i < m_Set.m_Holes.GetCount(); ++i)
+        if (m_Set.m_Holes[i]->GetSize() == 3)
+            holes.push_back(m_Set.m_Holes[i]);
+    long capped = 0;
+    for (GContour* h : holes) {
+        // The cap runs along the ring: each of its edges faces the
+        // triangle that borders the hole there.
+        GContNode* a = h->GetFirst();
+        GVoroPoint* q[3] = {a->m_Point, a->m_Next->m_Point, a->m_Next->m_Next->m_Point};
+        if (q[0] == q[1] || q[1] == q[2] || q[0] == q[2])
+            continue;
+        // The border of a lone triangle: its cap would only fold onto it.
+        const GContNode* b = a->m_Next;
+        if (a->m_Twin && b->m_Twin && b->m_Next->m_Twin && a->m_Twin->m_Ring == b->m_Twin->m_Ring &&
+            b->m_Twin->m_Ring == b->m_Next->m_Twin->m_Ring)
+            continue;
+        bool repeats = false;
+        for (int k = 0; k < 3; ++k)
+            repeats = repeats || m_Edges.Contains(q[k], q[(k + 1) % 3]);
+        if (repeats)
+            continue;
+        GContTri* t = GContour::AddTriangle(q[0], q[1], q[2], 0, *this, m_Set);
+        if (!t)
+            continue;
+        for (int k = 0; k < 3; ++k)
+            m_Edges.Insert(q[k], q[(k + 1) % 3]);
+        ++m_Triangles;
+        ++m_Events;
+        ++capped;
+    }
+    return capped;
+}
+
 bool GVoroGrowth::Reprocess()
 {
     bool any = false;

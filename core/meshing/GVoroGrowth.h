@@ -56,6 +56,9 @@ public:
     // it, and stays while the triangles are built).
     void SetCellCount(std::size_t count) { m_FaceRings.resize(4 * count); }
     long GetRemovedCount() const { return m_Removed; }
+    // Caps every border ring of three points with its triangle; returns
+    // how many were capped.
+    long CloseTriangleHoles();
     // Starts making the stars of the points (their growing records and
     // start cells set), in the order given, on the workers where there are
     // any, while the growth runs; a step makes a star itself when none is

@@ -688,3 +688,67 @@ TEST(Direct3DMesh, DegenerateCloudsGiveNoMeshOrTheSurfaceTheySpan)
         same.AddPointInMemory(GPointDouble(1, 2, 3));
     EXPECT_EQ(GPolyhedron::Direct3DMesh(same, 0, 0, 0, 0, -1, nullptr, nullptr), nullptr);
 }
+
+// With hole detection only, a clean scan (CGAL's kitten, its mesh's
+// vertices) and 30,000 random points on a torus are closed as CGAL's
+// advancing front closes them: it leaves no border on either (counted once
+// with bench_direct3dmesh_cgal, default parameters). Triangles of the
+// kitten's surface that are no faces of the cells left holes of three edges
+// that no fan could close, touching in twos and threes at vertices.
+TEST(Direct3DMesh, HoleDetectionClosesACleanScanAndATorusAsTheAdvancingFrontDoes)
+{
+    std::vector<GPointDouble> torus;
+    std::mt19937 rng(2);
+    std::uniform_real_distribution<double> unit(0, 1);
+    while (torus.size() < 30000) {
+        const double u = 2 * M_PI * unit(rng), v = 2 * M_PI * unit(rng);
+        if (unit(rng) * 13 > 10 + 3 * std::cos(v))
+            continue;
+        torus.emplace_back((10 + 3 * std::cos(v)) * std::cos(u), (10 + 3 * std::cos(v)) * std::sin(u),
+                           3 * std::sin(v));
+    }
+    struct Case {
+        const char* what;
+        std::vector<GPointDouble> points;
+        long advancingFrontLoops;
+    };
+    std::vector<Case> cases = {{"torus", torus, 0}};
+    if (std::vector<GPointDouble> kitten = CgalPoints("kitten.xyz"); !kitten.empty())
+        cases.push_back({"kitten.xyz", std::move(kitten), 0});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto cloud = MakeCloud(c.points);
+        MeshPtr mesh(GPolyhedron::Direct3DMesh(*cloud, 0, 0, 0, 0, -1, nullptr, nullptr));
+        ASSERT_NE(mesh, nullptr);
+        ExpectOrientedManifold(*mesh);
+        EXPECT_LE(BorderLoops(*mesh), c.advancingFrontLoops);
+        // A few of the random points are left out of the surface.
+        EXPECT_GE(mesh->m_Vertices.GetCount() * 1000, c.points.size() * 999);
+    }
+}
+// The same scan, meshed in its file order and shuffled on one worker: each
+// ends (well inside the test's time limit, the file taking some seconds),
+// is a sound manifold, and leaves about as many holes as the other. The
+// points' normals are gathered as they are inserted, so the order counts:
+// over six shuffles the loops came out 4 to 20 % above the file order's.
+TEST(Direct3DMesh, ANoisyScanMeshesAsWellInFileOrderAsShuffled)
+{
+    const std::vector<GPointDouble> pts = CgalPoints("sphere_20k.xyz");
+    if (pts.empty())
+        GTEST_SKIP() << "sphere_20k.xyz of libcgal-dev is not unpacked";
+    std::vector<GPointDouble> shuffled = pts;
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(11));
+    const unsigned int before = VtnThreadFunc::GetNbParallel();
+    VtnThreadFunc::SetNbParallel(1);
+    long loops[2] = {0, 0};
+    for (int k = 0; k < 2; ++k) {
+        auto cloud = MakeCloud(k == 0 ? pts : shuffled);
+        MeshPtr mesh(GPolyhedron::Direct3DMesh(*cloud, 0, 0, 0, 0, -1, nullptr, nullptr));
+        ASSERT_NE(mesh, nullptr);
+        ExpectOrientedManifold(*mesh);
+        EXPECT_GT(mesh->m_Vertices.GetCount(), pts.size() * 9 / 10);
+        loops[k] = BorderLoops(*mesh);
+    }
+    VtnThreadFunc::SetNbParallel(static_cast<unsigned char>(before));
+    EXPECT_LE(std::abs(loops[1] - loops[0]) * 4, loops[0]) << loops[0] << " and " << loops[1] << " loops";
+}
