@@ -38,6 +38,7 @@
 #include "core/runtime/VtnString.h"
 #include "core/runtime/VtnThreadFunc.h"
 #include "tests/core/mesh/TopologyTestMeshes.h"
+#include "tests/core/meshing/MeshingTestClouds.h"
 
 namespace {
 
@@ -697,16 +698,7 @@ TEST(Direct3DMesh, DegenerateCloudsGiveNoMeshOrTheSurfaceTheySpan)
 // that no fan could close, touching in twos and threes at vertices.
 TEST(Direct3DMesh, HoleDetectionClosesACleanScanAndATorusAsTheAdvancingFrontDoes)
 {
-    std::vector<GPointDouble> torus;
-    std::mt19937 rng(2);
-    std::uniform_real_distribution<double> unit(0, 1);
-    while (torus.size() < 30000) {
-        const double u = 2 * M_PI * unit(rng), v = 2 * M_PI * unit(rng);
-        if (unit(rng) * 13 > 10 + 3 * std::cos(v))
-            continue;
-        torus.emplace_back((10 + 3 * std::cos(v)) * std::cos(u), (10 + 3 * std::cos(v)) * std::sin(u),
-                           3 * std::sin(v));
-    }
+    const std::vector<GPointDouble> torus = meshing_test::RandomTorus(30000);
     struct Case {
         const char* what;
         std::vector<GPointDouble> points;
