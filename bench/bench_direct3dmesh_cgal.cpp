@@ -29,8 +29,6 @@
 #include <CGAL/Delaunay_triangulation_3.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -57,6 +55,7 @@
 #include <open3d/utility/Logging.h>
 #endif
 
+#include "bench/BenchChildProcess.h"
 #include "bench/BenchTiming.h"
 #include "core/cloud/GCloud.h"
 #include "core/mesh/GPolyhedron.h"
@@ -326,31 +325,17 @@ Outcome RunMethod(Method method, const std::vector<GPointDouble>& pts)
 // worker pool and its own peak memory); false when the child failed.
 bool RunInChild(Method method, std::size_t index, char** argv, Outcome& out, long& peakMegabytes)
 {
-    int fds[2];
-    if (pipe(fds) != 0)
-        return false;
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid < 0)
-        return false;
-    if (pid == 0) {
-        close(fds[0]);
-        const std::string child =
-            std::to_string(int(method)) + ":" + std::to_string(index) + ":" + std::to_string(fds[1]);
-        setenv("VTN_BENCH_CHILD", child.c_str(), 1);
-        execv("/proc/self/exe", argv);
-        _exit(127);
-    }
-    close(fds[1]);
-    const bool got = read(fds[0], &out, sizeof out) == static_cast<ssize_t>(sizeof out);
-    close(fds[0]);
-    int status = 0;
-    struct rusage usage;
-    std::memset(&usage, 0, sizeof usage);
-    if (wait4(pid, &status, 0, &usage) != pid)
-        return false;
-    peakMegabytes = usage.ru_maxrss / 1024;
-    return got && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    long peakKiB = 0;
+    const bool ok = RunChildProcess(
+        [&](int fd) {
+            const std::string child =
+                std::to_string(int(method)) + ":" + std::to_string(index) + ":" + std::to_string(fd);
+            setenv("VTN_BENCH_CHILD", child.c_str(), 1);
+            execv("/proc/self/exe", argv);
+        },
+        &out, sizeof out, peakKiB);
+    peakMegabytes = peakKiB / 1024;
+    return ok;
 }
 
 void Report(Method method, const std::string& input, const Outcome& o, long peak)
