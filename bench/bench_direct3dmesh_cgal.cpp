@@ -268,7 +268,9 @@ struct Outcome {
     bool mesh = false;
 };
 
-enum Method { Ours = 0, Cgal = 1, Pivoting = 2 };
+// The Delaunay phase runs in a child too: the parent never holds an input,
+// whose pages a child would count in its peak.
+enum Method { Ours = 0, Cgal = 1, Pivoting = 2, Delaunay = 3 };
 const char* const MethodName[] = {"Direct3D", "CGAL-AFSR", "Open3D-BPA"};
 
 // The measures of a mesh made of the points in the given time.
@@ -388,15 +390,14 @@ struct Goals {
 };
 
 // Runs every method on the input, alternated, and adds its goals.
-void Run(const Input& in, std::size_t index, char** argv, bool speedGoal, Goals& goals)
+void Run(const std::string& name, std::size_t index, char** argv, bool speedGoal, Goals& goals)
 {
-    if (g_OursOnly) {
-        const Outcome o = RunMethod(Ours, in.points);
-        Report(Ours, in.name, o, PeakMegabytes());
-        std::printf("%-24s mesh fingerprint %016llx\n", in.name.c_str(), o.fingerprint);
-        return;
+    {
+        Outcome none;
+        long peak = 0;
+        if (!RunInChild(Delaunay, index, argv, none, peak))
+            std::printf("%-24s delaunay   failed\n", name.c_str());
     }
-    DelaunayPhase(in);
     std::vector<Method> methods = {Ours, Cgal};
 #ifdef VTN_BENCH_OPEN3D
     methods.push_back(Pivoting);
@@ -410,7 +411,7 @@ void Run(const Input& in, std::size_t index, char** argv, bool speedGoal, Goals&
             Outcome o;
             long peak = 0;
             if (!RunInChild(m, index, argv, o, peak)) {
-                std::printf("%-24s %-10s failed\n", in.name.c_str(), MethodName[m]);
+                std::printf("%-24s %-10s failed\n", name.c_str(), MethodName[m]);
                 continue;
             }
             if (m == Ours && k > 0)
@@ -423,7 +424,7 @@ void Run(const Input& in, std::size_t index, char** argv, bool speedGoal, Goals&
         if (last.count(m)) {
             Outcome o = last[m];
             o.seconds = Median(times[m]);
-            Report(m, in.name, o, peaks[m]);
+            Report(m, name, o, peaks[m]);
         }
     if (!last.count(Ours) || !last.count(Cgal))
         return;
@@ -431,20 +432,20 @@ void Run(const Input& in, std::size_t index, char** argv, bool speedGoal, Goals&
     const Outcome& cgal = last[Cgal];
     const double speed = Median(times[Cgal]) / std::max(1e-9, Median(times[Ours]));
     std::printf("%-24s speed ours/CGAL %.2fx (medians of %d runs, load %.1f); mesh fingerprint %016llx%s\n",
-                in.name.c_str(), speed, g_Pairs, LoadAverage(), ours.fingerprint,
+                name.c_str(), speed, g_Pairs, LoadAverage(), ours.fingerprint,
                 same ? "" : " (differs between runs)");
     char text[64];
     if (speedGoal) {
         std::snprintf(text, sizeof text, "%.2f", speed);
-        goals.Add("speed " + in.name, text, speed >= 1.5);
+        goals.Add("speed " + name, text, speed >= 1.5);
     }
     std::snprintf(text, sizeof text, "%ld/%ld", ours.loops, cgal.loops);
-    goals.Add("border loops " + in.name, text, ours.mesh && ours.loops <= cgal.loops);
+    goals.Add("border loops " + name, text, ours.mesh && ours.loops <= cgal.loops);
     std::snprintf(text, sizeof text, "%ld", ours.nonManifold);
-    goals.Add("non-manifold " + in.name, text, ours.mesh && ours.nonManifold == 0);
+    goals.Add("non-manifold " + name, text, ours.mesh && ours.nonManifold == 0);
     const double memory = static_cast<double>(peaks[Ours]) / std::max(1L, peaks[Cgal]);
     std::snprintf(text, sizeof text, "%.2f", memory);
-    goals.Add("memory " + in.name, text, memory <= 1.0);
+    goals.Add("memory " + name, text, memory <= 1.0);
 }
 
 // A uniformly random sphere of radius 10 (fixed seed).
@@ -561,16 +562,29 @@ int main(int argc, char** argv)
         std::size_t index = 0;
         if (std::sscanf(child, "%d:%zu:%d", &method, &index, &fd) != 3 || index >= sources.size())
             return 2;
-        const Outcome o = RunMethod(static_cast<Method>(method), sources[index].make());
+        Outcome o;
+        if (method == Delaunay)
+            DelaunayPhase({sources[index].name, sources[index].make()});
+        else
+            o = RunMethod(static_cast<Method>(method), sources[index].make());
+        std::fflush(nullptr);
         const bool sent = write(fd, &o, sizeof o) == static_cast<ssize_t>(sizeof o);
         close(fd);
         return sent ? 0 : 3;
     }
     const char* input = std::getenv("VTN_BENCH_INPUT");
     Goals goals;
-    for (std::size_t i = 0; i < sources.size(); ++i)
-        if (!input || sources[i].name == input)
-            Run({sources[i].name, sources[i].make()}, i, argv, sources[i].speedGoal, goals);
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        if (input && sources[i].name != input)
+            continue;
+        if (g_OursOnly) {
+            const Outcome o = RunMethod(Ours, sources[i].make());
+            Report(Ours, sources[i].name, o, PeakMegabytes());
+            std::printf("%-24s mesh fingerprint %016llx\n", sources[i].name.c_str(), o.fingerprint);
+            continue;
+        }
+        Run(sources[i].name, i, argv, sources[i].speedGoal, goals);
+    }
     for (const std::string& line : goals.lines)
         std::printf("%s\n", line.c_str());
     return 0;
