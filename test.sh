@@ -4,7 +4,8 @@ source "$(dirname "$0")/tools/setup.sh"
 vtn_install_packages
 vtn_build
 
-# Real scanned meshes for the hole-filling tests, fetched into the build tree
+# Real scanned meshes for the hole-filling tests, and scanned clouds for the
+# 3D meshing tests and benchmark, fetched into the build tree
 # (never committed); the tests skip what is missing.
 vtn_fetch_test_meshes() {
   local d="$VTN_BUILD/testdata"
@@ -16,6 +17,12 @@ vtn_fetch_test_meshes() {
   for m in mech-holes-shark.off armadillo.off; do
     if [ ! -f "$d/$m" ] && [ -f /usr/share/doc/libcgal-dev/data.tar.gz ]; then
       tar xzf /usr/share/doc/libcgal-dev/data.tar.gz -C "$d" --strip-components=2 "data/meshes/$m" \
+        || echo "$m was not unpacked"
+    fi
+  done
+  for m in sphere_20k.xyz kitten.xyz oni.pwn; do
+    if [ ! -f "$d/$m" ] && [ -f /usr/share/doc/libcgal-dev/data.tar.gz ]; then
+      tar xzf /usr/share/doc/libcgal-dev/data.tar.gz -C "$d" --strip-components=2 "data/points_3/$m" \
         || echo "$m was not unpacked"
     fi
   done

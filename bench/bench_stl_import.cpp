@@ -53,6 +53,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchChildProcess.h"
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
 #include "core/mesh/SoupParser.h"
@@ -332,33 +333,13 @@ Result ReadWith(const std::string& reader, const std::string& path)
 bool RunReader(const std::string& reader, const std::string& path, Result& result, long& peakKiB,
                double* cpu = nullptr)
 {
-    int fds[2];
-    if (pipe(fds) != 0)
-        return false;
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid < 0)
-        return false;
-    if (pid == 0) {
-        close(fds[0]);
-        const std::string fd = std::to_string(fds[1]);
-        execl("/proc/self/exe", "bench_stl_import", "--child", reader.c_str(), path.c_str(), fd.c_str(),
-              static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
-    const bool got = read(fds[0], &result, sizeof result) == static_cast<ssize_t>(sizeof result);
-    close(fds[0]);
-    int status = 0;
-    struct rusage usage;
-    std::memset(&usage, 0, sizeof usage);
-    if (wait4(pid, &status, 0, &usage) != pid)
-        return false;
-    peakKiB = usage.ru_maxrss;
-    if (cpu)
-        *cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-               static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
-    return got && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return RunChildProcess(
+        [&](int fd) {
+            const std::string text = std::to_string(fd);
+            execl("/proc/self/exe", "bench_stl_import", "--child", reader.c_str(), path.c_str(), text.c_str(),
+                  static_cast<char*>(nullptr));
+        },
+        &result, sizeof result, peakKiB, cpu);
 }
 
 }  // namespace

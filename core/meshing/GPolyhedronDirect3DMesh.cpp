@@ -7,10 +7,14 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "core/cloud/CloudOctree.h"
 #include "core/cloud/GCloud.h"
 #include "core/mesh/GPolyhedron.h"
+#include "core/mesh/GTriangle1.h"
 #include "core/mesh/GTriangle1SearchOctree.h"
 #include "core/meshing/CloudFileGuard.h"
 #include "core/meshing/Direct3DMeshSettings.h"
@@ -157,6 +161,81 @@ private:
     bool m_Submitted = false;
 };
 
+// Where an edge carries more than two triangles, or two the same way, only
+// its first triangle (in table order: the grown ones come before the
+// fills) stays, with the triangle linked to it across the edge when the
+// link is mutual and runs the other way; the others go and leave their
+// holes open. The hole filling, at a vertex where the border passes twice,
+// may close a corner over an edge that lies in another fan of the vertex
+// than the one its walk looks at. Returns how many triangles went.
+long DeleteTrianglesOverUsedEdges(GPolyhedron& mesh)
+{
+    using Edge = std::pair<const GVertex1*, const GVertex1*>;
+    struct EdgeHash {
+        std::size_t operator()(const Edge& e) const
+        {
+            return std::hash<const void*>()(e.first) * 31 + std::hash<const void*>()(e.second);
+        }
+    };
+    struct Use {
+        unsigned count = 0;
+        bool twiceOneWay = false;
+        const GVertex1* from = nullptr;
+        std::vector<GTriangle1*> triangles;
+    };
+    auto key = [](const GVertex1* a, const GVertex1* b) { return a < b ? Edge(a, b) : Edge(b, a); };
+    std::unordered_map<Edge, Use, EdgeHash> uses;
+    uses.reserve(2 * mesh.m_Triangles.GetCount());
+    for (unsigned long i = 0; i < mesh.m_Triangles.GetCount(); ++i) {
+        const GTriangle1* t = mesh.m_Triangles[i];
+        for (int k = 0; k < 3; ++k) {
+            Use& u = uses[key(t->m_Vertex[k], t->m_Vertex[(k + 1) % 3])];
+            if (u.count && u.from == t->m_Vertex[k])
+                u.twiceOneWay = true;
+            u.from = t->m_Vertex[k];
+            ++u.count;
+        }
+    }
+    bool any = false;
+    for (auto& [e, u] : uses)
+        any = any || u.count > 2 || u.twiceOneWay;
+    if (!any)
+        return 0;
+    for (unsigned long i = 0; i < mesh.m_Triangles.GetCount(); ++i) {
+        GTriangle1* t = mesh.m_Triangles[i];
+        for (int k = 0; k < 3; ++k) {
+            Use& u = uses[key(t->m_Vertex[k], t->m_Vertex[(k + 1) % 3])];
+            if (u.count > 2 || u.twiceOneWay)
+                u.triangles.push_back(t);
+        }
+    }
+    std::vector<GTriangle1*> doomed;
+    for (auto& [e, u] : uses) {
+        if (u.triangles.empty())
+            continue;
+        GTriangle1* first = u.triangles.front();
+        GTriangle1* partner = nullptr;
+        for (int k = 0; k < 3; ++k) {
+            const GVertex1* a = first->m_Vertex[k];
+            const GVertex1* b = first->m_Vertex[(k + 1) % 3];
+            if (key(a, b) != e)
+                continue;
+            GTriangle1* n = first->m_Neighbour[k];
+            for (int j = 0; n && j < 3; ++j)
+                if (n->m_Vertex[j] == b && n->m_Vertex[(j + 1) % 3] == a && n->m_Neighbour[j] == first)
+                    partner = n;
+        }
+        for (GTriangle1* t : u.triangles)
+            if (t != first && t != partner)
+                doomed.push_back(t);
+    }
+    std::sort(doomed.begin(), doomed.end());
+    doomed.erase(std::unique(doomed.begin(), doomed.end()), doomed.end());
+    for (GTriangle1* t : doomed)
+        mesh.DeleteTriangle(t);
+    return static_cast<long>(doomed.size());
+}
+
 // Every point of a disk-backed cloud in index order (the file open for the
 // walk), or the octree's points of an in-memory cloud (all of them or the
 // cells' representatives), each given to take.
@@ -267,6 +346,7 @@ GPolyhedron* GPolyhedron::Direct3DMesh(GCloud& cloud, float deviation, float tol
         for (int round = 0; round < 3 && mesh->RepairNonManifoldVertices(); ++round)
             mesh->FillOrSmoothHoles(triangleSize, -1.0f, 999999, 1, nullptr, nullptr, 0.0f);
     }
+    DeleteTrianglesOverUsedEdges(*mesh);
     // Deviation pass: the cloud points farther than the deviation from the
     // mesh (and nearer than about 32 deviations) are added to it.
     if (deviation != 0.0f) {

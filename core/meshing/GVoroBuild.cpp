@@ -22,6 +22,9 @@
 #include "core/runtime/VtnThreadPool.h"
 
 namespace {
+// The most growth steps one build may take, per point.
+constexpr long StepsPerPoint = 64;
+
 // The growth's edge set and face-ring table, made on a worker: megabytes of
 // fresh memory (the edge set's to clear), while the calling thread gathers
 // and sorts the points. Finished before the growth is used or destroyed.
@@ -210,7 +213,25 @@ GVoroTriSet* GVoro3D::BuildTriangles(long holeMode, double sizeLimit2, Thermomet
 
         tables.Finish();
         growth.SetRemoveBudget(4 * static_cast<long>(points.size()));
-        const int passes = holeMode == 2 ? 5 : 4;
+        // Five passes for hole detection too, not only for a watertight
+        // mesh: the last, in closing mode with the lowest threshold, closes
+        // only fans that go all round their centre, and on scans it closes
+        // holes that the filling of small holes would leave (loops touching
+        // at a vertex). Keeping only the outer border keeps four: with the
+        // fifth, an open sheet kept a second loop beside its outer border.
+        const int passes = holeMode == 1 ? 4 : 5;
+        // Every loop below ends: the seed scan only moves forward (each point
+        // is a seed once at most), the passes are at most five, and the
+        // growth steps of the whole build are held to a multiple of the
+        // point count. A step that builds nothing leaves its centre out of
+        // the growing set until something changes near it (a saved fan is
+        // retried once, and saved again only after a triangle came or
+        // went); triangles come at most once a face and go at most
+        // m_RemoveBudget times, so real clouds take a few steps a point
+        // (under four on noisy scans) and the cap is a guard, never the
+        // way a build ends.
+        const long stepLimit = StepsPerPoint * static_cast<long>(points.size()) + 1000;
+        set->m_StepLimit = stepLimit;
         long seeds = 0, seedLimit = 10, failRun = 0, longestFailRun = 0, bestGrowth = 0, lastCount = 0;
         std::size_t scan = 0;
         std::vector<GVoroPoint*> requeue;
@@ -226,11 +247,11 @@ GVoroTriSet* GVoro3D::BuildTriangles(long holeMode, double sizeLimit2, Thermomet
             while (scan < points.size()) {
                 GVoroPoint* p = points[scan];
                 const GVoroFront* f = GVoroGrowth::Front(p);
+                ++scan;
                 if (!p->IsShell() && !f->ringNode && !f->listed) {
                     seed = p;
                     break;
                 }
-                ++scan;
             }
             if (!seed)
                 break;
@@ -269,6 +290,11 @@ GVoroTriSet* GVoro3D::BuildTriangles(long holeMode, double sizeLimit2, Thermomet
                 }
                 requeue.clear();
                 while (!growth.Empty()) {
+                    if (growth.GetStepCount() >= stepLimit) {
+                        while (GVoroPoint* q = growth.First())
+                            growth.Leave(q);
+                        break;
+                    }
                     GVoroPoint* p = growth.First();
                     GVoroFront* f = GVoroGrowth::Front(p);
                     const bool nextInactive = f->ringNode && f->ringNode->m_Next &&
@@ -327,10 +353,16 @@ GVoroTriSet* GVoro3D::BuildTriangles(long holeMode, double sizeLimit2, Thermomet
                 longestFailRun = std::max(longestFailRun, failRun);
             }
             ++seeds;
-            if (!(seedWeight > 0 && seeds < seedLimit))
+            if (!(seedWeight > 0 && seeds < seedLimit) || growth.GetStepCount() >= stepLimit)
                 break;
         }
+        // Holes of three edges whose cap is no face of the cells (on a clean
+        // scan, triangles of the scanned surface that are not Delaunay):
+        // no fan can close them, and two or three of them touching at a
+        // vertex make one loop too long for the small holes' filling.
+        growth.CloseTriangleHoles();
         set->m_Count = growth.GetTriangleCount();
+        set->m_Steps = growth.GetStepCount();
     } catch (...) {
         release();
         throw;

@@ -93,6 +93,9 @@ inline bool CandidateIdLess(const GVoroCandidate& a, const GVoroCandidate& b)
 struct GVoroGrowth::StepState {
     GVoroPoint* centre = nullptr;
     GVector3 normal;
+    // Whether normal is the centre's smoothed by its cone, to be kept on the
+    // centre when the step builds.
+    bool smoothed = false;
     bool closing = false;
     RawWorkArray<GVoroCandidate> candidates;
     // The far and next points of the candidates, each once, in the order
@@ -593,9 +596,15 @@ bool GVoroGrowth::CollectCandidates(GVoroPoint* centre, bool closing, double thr
             n = -n;
         cone.Insert(n);
         const GVector3 mean = cone.GetNormal();
+        // The smoothed normal is kept only when the step builds: a step
+        // that builds nothing must leave the centre as it found it, or the
+        // next step on it sees other candidates (the cone's axis with the
+        // normal put in need not be a fixed point: on a noisy scan it
+        // swings between two normals) and a saved fan never passes its
+        // test.
         if (mean.SquareNorm() > 0) {
             n = mean;
-            centre->m_Normal = n;
+            st.smoothed = true;
         }
         double sum = 0, weight = 0;
         // The centre and the points of the two side triangles, each once.
@@ -882,6 +891,7 @@ long GVoroGrowth::BuildFan(GVoroPoint* centre, StepState& st, const std::vector<
         FlagMirror(c.cell, c.face, GVoroCell::FlagExcluded);
         made.push_back(c);
         ++m_Triangles;
+        ++m_Events;
         // A pinched point handed back by the map: its fans go, and the fan
         // being built stops here (its earlier triangles may have gone too).
         if (!m_Set.m_Reprocess.empty() && Reprocess())
@@ -916,6 +926,42 @@ long GVoroGrowth::BuildFan(GVoroPoint* centre, StepState& st, const std::vector<
     if (Surrounded(centre))
         return SavedOrClosed;
     return made.empty() ? Nothing : Built;
+}
+
+long GVoroGrowth::CloseTriangleHoles()
+{
+    std::vector<GContour*> holes;
+    for (unsigned long i = 0; i < m_Set.m_Holes.GetCount(); ++i)
+        if (m_Set.m_Holes[i]->GetSize() == 3)
+            holes.push_back(m_Set.m_Holes[i]);
+    long capped = 0;
+    for (GContour* h : holes) {
+        // The cap runs along the ring: each of its edges faces the
+        // triangle that borders the hole there.
+        GContNode* a = h->GetFirst();
+        GVoroPoint* q[3] = {a->m_Point, a->m_Next->m_Point, a->m_Next->m_Next->m_Point};
+        if (q[0] == q[1] || q[1] == q[2] || q[0] == q[2])
+            continue;
+        // The border of a lone triangle: its cap would only fold onto it.
+        const GContNode* b = a->m_Next;
+        if (a->m_Twin && b->m_Twin && b->m_Next->m_Twin && a->m_Twin->m_Ring == b->m_Twin->m_Ring &&
+            b->m_Twin->m_Ring == b->m_Next->m_Twin->m_Ring)
+            continue;
+        bool repeats = false;
+        for (int k = 0; k < 3; ++k)
+            repeats = repeats || m_Edges.Contains(q[k], q[(k + 1) % 3]);
+        if (repeats)
+            continue;
+        GContTri* t = GContour::AddTriangle(q[0], q[1], q[2], 0, *this, m_Set);
+        if (!t)
+            continue;
+        for (int k = 0; k < 3; ++k)
+            m_Edges.Insert(q[k], q[(k + 1) % 3]);
+        ++m_Triangles;
+        ++m_Events;
+        ++capped;
+    }
+    return capped;
 }
 
 bool GVoroGrowth::Reprocess()
@@ -1009,6 +1055,7 @@ bool GVoroGrowth::Reprocess()
                 m_Edges.Erase(t->m_Nodes[k].m_Point, t->m_Nodes[(k + 1) % 3].m_Point);
             GContour::RemoveTriangle(t, *this, m_Set, q);
             --m_Triangles;
+            ++m_Events;
         }
         // Cones again from the triangles left around each point.
         for (GVoroPoint* p : pts) {
@@ -1042,6 +1089,7 @@ bool GVoroGrowth::Reprocess()
 
 long GVoroGrowth::GrowStep(GVoroPoint* centre, bool closing, double threshold)
 {
+    ++m_Steps;
     GVoroFront* F = Front(centre);
     Remove(centre);
     if (F->score == 0)
@@ -1122,6 +1170,7 @@ long GVoroGrowth::GrowStep(GVoroPoint* centre, bool closing, double threshold)
         accepted = true;
     } else {
         bool force = false;
+        bool stale = false;
         if (F->savedFan) {
             bool keep = true;
             for (const GVoroCandidate& c : *F->savedFan) {
@@ -1146,8 +1195,10 @@ long GVoroGrowth::GrowStep(GVoroPoint* centre, bool closing, double threshold)
             }
             delete F->savedFan;
             F->savedFan = nullptr;
-            if (!keep)
+            if (!keep) {
                 F->score = Queued;
+                stale = !force && F->savedAt == m_Events;
+            }
         }
         if (!accepted) {
             if (!st.hasSide[0]) {
@@ -1164,6 +1215,13 @@ long GVoroGrowth::GrowStep(GVoroPoint* centre, bool closing, double threshold)
             value = BestFan(st, fan, 0, 0, nullptr, s);
             score = s;
             accepted = force || F->borderCount > 1 || F->ringNode->m_Ring->GetSize() < 4 || s > 0.8f;
+            // Its saved fan failed its test though no triangle was built or
+            // taken away since it was saved: saving again would only repeat
+            // the step. The centre waits for its neighbourhood to change.
+            if (!accepted && stale) {
+                F->score = 0;
+                return Nothing;
+            }
         }
     }
     if (closing && value != 4 && value != -1) {
@@ -1174,6 +1232,7 @@ long GVoroGrowth::GrowStep(GVoroPoint* centre, bool closing, double threshold)
     if (!accepted) {
         if (value != 0 && !fan.empty()) {
             F->savedFan = new std::vector<GVoroCandidate>(fan);
+            F->savedAt = m_Events;
             F->score = score > 0 ? score : 1e-30f;
             Enter(centre);
             result = SavedOrClosed;
@@ -1183,6 +1242,8 @@ long GVoroGrowth::GrowStep(GVoroPoint* centre, bool closing, double threshold)
     } else {
         if (value > 0 && !fan.empty())
             result = BuildFan(centre, st, fan);
+        if (result != Nothing && st.smoothed)
+            centre->m_Normal = st.normal;
         Leave(centre);
     }
 

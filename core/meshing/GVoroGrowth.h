@@ -46,6 +46,8 @@ public:
     GVoroPoint* First();
     bool Empty() { return First() == nullptr; }
     long GetTriangleCount() const { return m_Triangles; }
+    // Growth steps taken so far.
+    long GetStepCount() const { return m_Steps; }
     // How many triangles re-processing may take away in the whole build.
     void SetRemoveBudget(long budget) { m_RemoveBudget = budget; }
     // The number of points of the build (each point's m_Index is below it).
@@ -54,6 +56,9 @@ public:
     // it, and stays while the triangles are built).
     void SetCellCount(std::size_t count) { m_FaceRings.resize(4 * count); }
     long GetRemovedCount() const { return m_Removed; }
+    // Caps every border ring of three points with its triangle; returns
+    // how many were capped.
+    long CloseTriangleHoles();
     // Starts making the stars of the points (their growing records and
     // start cells set), in the order given, on the workers where there are
     // any, while the growth runs; a step makes a star itself when none is
@@ -168,6 +173,10 @@ private:
     std::vector<HeapEntry> m_Heap;
     std::size_t m_Live = 0;
     long m_Triangles = 0;
+    // Triangles built and taken away so far: a point's saved fan records
+    // it, and tells so whether anything changed since.
+    uint32_t m_Events = 0;
+    long m_Steps = 0;
     // Stamp of the current growth step (see GVoroPoint::m_Growth).
     uint32_t m_Step = 0;
     // Triangles taken away by re-processing; bounded so that a region that

@@ -27,4 +27,8 @@ public:
     TableIndexOf<GContour> m_Holes;
     std::vector<GContNode*> m_Reprocess;
     long m_Count;
+    // The growth steps the build took, and the most it was allowed (a
+    // multiple of the point count).
+    long m_Steps = 0;
+    long m_StepLimit = 0;
 };

@@ -22,6 +22,7 @@
 #include "core/meshing/GVoroPoint.h"
 #include "core/meshing/GContTri.h"
 #include "core/meshing/GVoroTriSet.h"
+#include "tests/core/meshing/MeshingTestClouds.h"
 
 namespace {
 
@@ -328,16 +329,7 @@ TEST(GVoro3D, TheGrownSurfaceDoesNotDependOnHowTheCellsAreListed)
         }
         return out;
     };
-    std::vector<GPointDouble> torus;
-    std::mt19937 rng(2);
-    std::uniform_real_distribution<double> unit(0, 1);
-    while (torus.size() < 3000) {
-        const double u = 2 * M_PI * unit(rng), v = 2 * M_PI * unit(rng);
-        if (unit(rng) * 13 > 10 + 3 * std::cos(v))
-            continue;
-        torus.emplace_back((10 + 3 * std::cos(v)) * std::cos(u), (10 + 3 * std::cos(v)) * std::sin(u),
-                           3 * std::sin(v));
-    }
+    const std::vector<GPointDouble> torus = meshing_test::RandomTorus(3000);
     const struct {
         const char* name;
         std::vector<GPointDouble> points;

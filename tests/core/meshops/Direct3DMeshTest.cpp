@@ -6,6 +6,7 @@
 
 #include <zlib.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -22,10 +23,13 @@
 #include <utility>
 #include <vector>
 
+#include "core/cloud/CloudOctree.h"
 #include "core/cloud/GCloud.h"
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
 #include "core/meshing/Direct3DMeshSettings.h"
+#include "core/meshing/GVoro3D.h"
+#include "core/meshing/GVoroTriSet.h"
 #include "core/runtime/E_Exception.h"
 #include "core/mesh/GTriangle1SearchOctree.h"
 #include "core/polyline/GMultiLine.h"
@@ -34,6 +38,7 @@
 #include "core/runtime/VtnString.h"
 #include "core/runtime/VtnThreadFunc.h"
 #include "tests/core/mesh/TopologyTestMeshes.h"
+#include "tests/core/meshing/MeshingTestClouds.h"
 
 namespace {
 
@@ -182,6 +187,19 @@ double PointsToMesh(GPolyhedron& m, const std::vector<GPointDouble>& pts)
         worst = std::max(worst, std::sqrt(d2));
     }
     return worst;
+}
+
+// A point cloud of CGAL's data (Debian's libcgal-dev), which ./test.sh
+// unpacks into the build tree; empty when it is not there.
+std::vector<GPointDouble> CgalPoints(const char* name)
+{
+    namespace fs = std::filesystem;
+    const fs::path dirs[] = {fs::current_path() / "testdata", fs::current_path().parent_path() / "testdata",
+                             fs::path(VTN_SOURCE_DIR) / "build" / "testdata"};
+    for (const fs::path& d : dirs)
+        if (fs::exists(d / name))
+            return ReadXyz((d / name).string());
+    return {};
 }
 
 }  // namespace
@@ -476,9 +494,9 @@ std::vector<GPointDouble> TorusGrid(int major, int minor, double R, double r, co
 // Work shared with the workers must not change the mesh: the point octree
 // is filled in parts (above 9,999 points), whose walk order decides the
 // mesh, and the growth's stars are made by whichever side claims them first
-// (the workers while the growth runs, or the growth itself). A noisy sphere
-// and a torus grid (whose cospherical points make large stars) give the same
-// mesh, triangle for triangle, on 1, 2 and 8 workers.
+// (the workers while the growth runs, or the growth itself). A noisy sphere,
+// a torus grid (whose cospherical points make large stars) and a noisy scan
+// give the same mesh, triangle for triangle, on 1, 2 and 8 workers.
 TEST(Direct3DMesh, TheMeshIsTheSameOnOneAndSeveralWorkers)
 {
     std::vector<GPointDouble> noisy = FibonacciSphere(12000, 5, GPointDouble(1, 2, 3));
@@ -491,8 +509,11 @@ TEST(Direct3DMesh, TheMeshIsTheSameOnOneAndSeveralWorkers)
         std::vector<GPointDouble> points;
         unsigned long minTriangles;
     };
-    const Case cases[] = {{"noisy sphere", noisy, 20000},
-                          {"torus grid", TorusGrid(180, 45, 10, 2.5, GPointDouble(-4, 7, 2)), 14000}};
+    std::vector<Case> cases = {{"noisy sphere", noisy, 20000},
+                               {"torus grid", TorusGrid(180, 45, 10, 2.5, GPointDouble(-4, 7, 2)), 14000}};
+    // A noisy scan in its file order, whose growth saves and retries fans.
+    if (std::vector<GPointDouble> scan = CgalPoints("sphere_20k.xyz"); !scan.empty())
+        cases.push_back({"sphere_20k.xyz", std::move(scan), 38000});
     const unsigned int before = VtnThreadFunc::GetNbParallel();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -571,4 +592,155 @@ TEST(NormalTableGetPoly, SampledSurfacesGiveOrientedMeshesAroundTheSolidAndKeepT
     auto plain = MakeCloud(FibonacciSphere(500, 3, centre));
     EXPECT_EQ(plain->NormalTableGetPoly(nullptr), nullptr);
     EXPECT_EQ(plain->GetNumber(), 500u);
+}
+
+namespace {
+// The growth steps of one triangle building on the cloud's points, offered
+// as Direct3DMesh offers them (in the point octree's walk order, deferred
+// points once more), and the most the build allows.
+std::pair<long, long> GrowthSteps(const std::vector<GPointDouble>& pts)
+{
+    auto cloud = MakeCloud(pts);
+    const Direct3DMeshSettings s = Direct3DMeshSettings::Compute(cloud->m_Header, 0, 0, 0);
+    GVoro3D voro(s.lower.x, s.lower.y, s.lower.z, s.upper.x, s.upper.y, s.upper.z, s.radius2 * 1.00000001);
+    std::unique_ptr<CloudOctree> octree(cloud->BuildOctree(s.size, 20, 4, 1, 0.0, nullptr, nullptr));
+    octree->ResetWalk();
+    GPointDouble p;
+    GVector3 normal;
+    std::vector<GPointDouble> deferred;
+    while (cloud->GetNeighbourPoint(*octree, 1, p, normal))
+        if (voro.OfferPoint(p + s.shift, s.minFace2, 0, s.spacing2) == GVoro3D::Deferred)
+            deferred.push_back(p);
+    for (const GPointDouble& q : deferred)
+        voro.OfferPoint(q + s.shift, s.minFace2, 0, s.spacing2);
+    std::unique_ptr<GVoroTriSet> set(voro.BuildTriangles(0, -1.0, nullptr));
+    return {set->m_Steps, set->m_StepLimit};
+}
+}  // namespace
+
+// CGAL's noisy sphere scan, in its file order, made the growth swing for
+// ever between two fans at one border point (smoothing the point's normal
+// by the cone of its triangles moved it between two normals, and so the
+// fan saved at one step never passed its test at the next). Every build
+// now ends, on the file, the file less its first line and a part of it,
+// in a few steps a point: far below the cap, which is a guard only.
+TEST(Direct3DMesh, TheGrowthOfANoisyScanEndsInAFewStepsAPoint)
+{
+    const std::vector<GPointDouble> pts = CgalPoints("sphere_20k.xyz");
+    if (pts.empty())
+        GTEST_SKIP() << "sphere_20k.xyz of libcgal-dev is not unpacked";
+    const std::vector<GPointDouble> lessFirst(pts.begin() + 1, pts.end());
+    const std::vector<GPointDouble> part(pts.begin(), pts.begin() + 3000);
+    for (const auto* cloud : {&pts, &lessFirst, &part}) {
+        SCOPED_TRACE(cloud->size());
+        const auto [steps, limit] = GrowthSteps(*cloud);
+        EXPECT_GT(steps, static_cast<long>(cloud->size()));
+        EXPECT_LE(steps, limit);
+        EXPECT_LT(steps, 8 * static_cast<long>(cloud->size()));
+    }
+}
+
+// Clouds that span no surface give no mesh, and end at once: none or too
+// few points, a line, ten million copies of one point; a cloud on a plane
+// and a cloud whose every point comes twice give the mesh their points
+// span.
+TEST(Direct3DMesh, DegenerateCloudsGiveNoMeshOrTheSurfaceTheySpan)
+{
+    std::vector<GPointDouble> line, plane, twice;
+    for (int i = 0; i < 1000; ++i)
+        line.emplace_back(i * 0.1, i * 0.2, 1);
+    for (int i = 0; i < 50; ++i)
+        for (int j = 0; j < 50; ++j)
+            plane.emplace_back(i, j, 0);
+    for (const GPointDouble& p : FibonacciSphere(3000, 5, GPointDouble(0, 0, 0))) {
+        twice.push_back(p);
+        twice.push_back(p);
+    }
+    struct Case {
+        const char* what;
+        std::vector<GPointDouble> points;
+        long loops;  // -1: no mesh
+        unsigned long vertices;
+    };
+    const Case cases[] = {
+        {"no point", {}, -1, 0},
+        {"three points", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, -1, 0},
+        {"four points", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, -1, 0},
+        {"a line", line, -1, 0},
+        {"one point a thousand times", std::vector<GPointDouble>(1000, GPointDouble(1, 2, 3)), -1, 0},
+        {"a plane", plane, 1, 2500},
+        {"every point twice", twice, 0, 3000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto cloud = MakeCloud(c.points);
+        MeshPtr mesh(GPolyhedron::Direct3DMesh(*cloud, 0, 0, 0, 0, -1, nullptr, nullptr));
+        if (c.loops < 0) {
+            EXPECT_EQ(mesh, nullptr);
+            continue;
+        }
+        ASSERT_NE(mesh, nullptr);
+        ExpectOrientedManifold(*mesh);
+        EXPECT_EQ(BorderLoops(*mesh), c.loops);
+        EXPECT_EQ(mesh->m_Vertices.GetCount(), c.vertices);
+    }
+    GCloud same;
+    for (long i = 0; i < 10000000; ++i)
+        same.AddPointInMemory(GPointDouble(1, 2, 3));
+    EXPECT_EQ(GPolyhedron::Direct3DMesh(same, 0, 0, 0, 0, -1, nullptr, nullptr), nullptr);
+}
+
+// With hole detection only, a clean scan (CGAL's kitten, its mesh's
+// vertices) and 30,000 random points on a torus are closed as CGAL's
+// advancing front closes them: it leaves no border on either (counted once
+// with bench_direct3dmesh_cgal, default parameters). Triangles of the
+// kitten's surface that are no faces of the cells left holes of three edges
+// that no fan could close, touching in twos and threes at vertices.
+TEST(Direct3DMesh, HoleDetectionClosesACleanScanAndATorusAsTheAdvancingFrontDoes)
+{
+    const std::vector<GPointDouble> torus = meshing_test::RandomTorus(30000);
+    struct Case {
+        const char* what;
+        std::vector<GPointDouble> points;
+        long advancingFrontLoops;
+    };
+    std::vector<Case> cases = {{"torus", torus, 0}};
+    if (std::vector<GPointDouble> kitten = CgalPoints("kitten.xyz"); !kitten.empty())
+        cases.push_back({"kitten.xyz", std::move(kitten), 0});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto cloud = MakeCloud(c.points);
+        MeshPtr mesh(GPolyhedron::Direct3DMesh(*cloud, 0, 0, 0, 0, -1, nullptr, nullptr));
+        ASSERT_NE(mesh, nullptr);
+        ExpectOrientedManifold(*mesh);
+        EXPECT_LE(BorderLoops(*mesh), c.advancingFrontLoops);
+        // A few of the random points are left out of the surface.
+        EXPECT_GE(mesh->m_Vertices.GetCount() * 1000, c.points.size() * 999);
+    }
+}
+// The same scan, meshed in its file order and shuffled on one worker: each
+// ends (well inside the test's time limit, the file taking some seconds),
+// is a sound manifold, and leaves about as many holes as the other. The
+// points' normals are gathered as they are inserted, so the order counts:
+// over six shuffles the loops came out 4 to 20 % above the file order's.
+TEST(Direct3DMesh, ANoisyScanMeshesAsWellInFileOrderAsShuffled)
+{
+    const std::vector<GPointDouble> pts = CgalPoints("sphere_20k.xyz");
+    if (pts.empty())
+        GTEST_SKIP() << "sphere_20k.xyz of libcgal-dev is not unpacked";
+    std::vector<GPointDouble> shuffled = pts;
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(11));
+    const unsigned int before = VtnThreadFunc::GetNbParallel();
+    VtnThreadFunc::SetNbParallel(1);
+    long loops[2] = {0, 0};
+    for (int k = 0; k < 2; ++k) {
+        auto cloud = MakeCloud(k == 0 ? pts : shuffled);
+        MeshPtr mesh(GPolyhedron::Direct3DMesh(*cloud, 0, 0, 0, 0, -1, nullptr, nullptr));
+        ASSERT_NE(mesh, nullptr);
+        ExpectOrientedManifold(*mesh);
+        EXPECT_GT(mesh->m_Vertices.GetCount(), pts.size() * 9 / 10);
+        loops[k] = BorderLoops(*mesh);
+    }
+    VtnThreadFunc::SetNbParallel(static_cast<unsigned char>(before));
+    EXPECT_LE(std::abs(loops[1] - loops[0]) * 4, loops[0]) << loops[0] << " and " << loops[1] << " loops";
 }
