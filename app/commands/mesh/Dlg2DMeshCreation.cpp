@@ -21,6 +21,8 @@
 #include "scene/document/CIniFile.h"
 #include "scene/document/DCompTree.h"
 #include "scene/document/VtnCursor.h"
+#include "scene/annotation/CmdThermometer.h"
+#include "scene/document/UndoScope.h"
 
 std::function<void(DCompTree&, const GVector3&)> Dlg2DMeshCreation::s_ContourRestrictions;
 
@@ -85,7 +87,7 @@ DPolyhedron* Dlg2DMeshCreation::Command(DCompTree& doc)
         return nullptr;
     GVector3 direction(0, 0, 1);
     MeshDirection::FromChoice(doc, dialog.m_Direction, direction);
-    Thermometer progress(100, VtnString(), nullptr, Dlg3DCordal::s_ProgressCallback, false);
+    CmdThermometer progress;
     DPolyhedron* comp = Apply(doc, cloud, direction, dialog.m_CordalError, &progress);
     if (comp && s_ContourRestrictions)
         s_ContourRestrictions(doc, direction);
@@ -129,13 +131,13 @@ DPolyhedron* Dlg2DMeshCreation::Apply(DCompTree& doc, GCloud& cloud, const GVect
         sources.RecordNewElm_I(doc.m_SelSetMultiLine.GetAt(i));
     for (unsigned long i = 0; i < doc.m_SelPoint.m_Count; ++i)
         sources.RecordNewElm_I(doc.m_SelPoint.GetAt(i));
-    const unsigned int mark = static_cast<unsigned int>(doc.UndoStackClear());
+    UndoScope step(doc);
     doc.CompInsertUndo(comp, 1, 0, 0);
     for (unsigned long i = 0; i < sources.m_Count; ++i) {
         doc.CompAspectUndo(sources.GetAt(i));
         sources.GetAt(i)->SetInvisible(false, nullptr);
     }
-    doc.UndoStackMerge(mark);
+    step.Close();
     doc.Invalidate(0);
     doc.SelectionClear();
     doc.SelectionInsert(comp);
