@@ -125,12 +125,7 @@ DPolyhedron* Dlg2DMeshCreation::Apply(DCompTree& doc, GCloud& cloud, const GVect
     TableSimpleOf<DComp> sources;
     for (unsigned long i = 0; i < doc.m_SelCloud.m_Count; ++i)
         sources.RecordNewElm_I(doc.m_SelCloud.GetAt(i));
-    for (unsigned long i = 0; i < doc.m_SelMultiLine.m_Count; ++i)
-        sources.RecordNewElm_I(doc.m_SelMultiLine.GetAt(i));
-    for (unsigned long i = 0; i < doc.m_SelSetMultiLine.m_Count; ++i)
-        sources.RecordNewElm_I(doc.m_SelSetMultiLine.GetAt(i));
-    for (unsigned long i = 0; i < doc.m_SelPoint.m_Count; ++i)
-        sources.RecordNewElm_I(doc.m_SelPoint.GetAt(i));
+    sources += MeshCommandSupport::LineAndPointSources(doc);
     UndoScope step(doc);
     doc.CompInsertUndo(comp, 1, 0, 0);
     for (unsigned long i = 0; i < sources.m_Count; ++i) {

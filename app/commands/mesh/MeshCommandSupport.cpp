@@ -3,6 +3,10 @@
 #include "platform/ui/VtnResources.h"
 #include "platform/ui/VtnUi.h"
 #include "platform/ui/VtnUiIds.h"
+#include "scene/components/DMultiLine.h"
+#include "scene/components/DPoint.h"
+#include "scene/components/DSetMultiLine.h"
+#include "scene/document/DCompTree.h"
 
 namespace {
 
@@ -57,4 +61,16 @@ std::string MeshCommandSupport::Text(int id)
 void MeshCommandSupport::ShowResult(const std::string& text)
 {
     VtnUi::MessageBox(text, MB_OK | MB_ICONINFORMATION);
+}
+
+TableSimpleOf<DComp> MeshCommandSupport::LineAndPointSources(const DCompTree& doc)
+{
+    TableSimpleOf<DComp> sources;
+    for (unsigned long i = 0; i < doc.m_SelMultiLine.m_Count; ++i)
+        sources.RecordNewElm_I(doc.m_SelMultiLine.GetAt(i));
+    for (unsigned long i = 0; i < doc.m_SelSetMultiLine.m_Count; ++i)
+        sources.RecordNewElm_I(doc.m_SelSetMultiLine.GetAt(i));
+    for (unsigned long i = 0; i < doc.m_SelPoint.m_Count; ++i)
+        sources.RecordNewElm_I(doc.m_SelPoint.GetAt(i));
+    return sources;
 }
