@@ -184,7 +184,7 @@ VtnMenuDesc MainMenu()
                            M::Separator(), M::Command(32868, "Smooth"), M::Command(32869, "Flat"),
                            M::Command(32870, "Wire"), M::Command(32871, "Smooth + Wire"),
                            M::Command(32872, "Flat + Wire")}),
-        M::Popup("&Cloud", {M::Command(32794, "Clean / Separate Cloud(s)...")}),
+        M::Popup("&Cloud", {M::Command(32794, "Clean / Separate Cloud(s)..."), M::Command(32808, "Filter / Explode Cloud(s)...")}),
         M::Popup("&Mesh", {M::Command(32800, "3D Mesh Creation..."), M::Command(32826, "&2D Mesh Creation..."),
                            M::Command(32807, "&Constraint meshing..."), M::Separator(),
                            M::Command(32812, "Mesh reduction..."), M::Command(32802, "&Deviation error refine..."),
