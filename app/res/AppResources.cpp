@@ -193,6 +193,7 @@ VtnMenuDesc MainMenu()
                            M::Command(32828, "Eliminate spikes..."), M::Command(32841, "Offset Mesh..."),
                            M::Command(32914, "&Group in Compound Mesh"), M::Separator(),
                            M::Command(32951, "&Volume / Cubature")}),
+        M::Popup("C&ontour / Section", {M::Command(32820, "Planar sections...")}),
         M::Popup("&Tools", {M::Command(32950, "Settings..."), M::Command(33021, "Language..."),
                             M::Command(33055, "Colors and Aspect..."), M::Command(32909, "Clear Settings"),
                             M::Separator(),
