@@ -14,6 +14,7 @@
 #include "platform/ui/VtnResources.h"
 #include "platform/ui/VtnUiIds.h"
 #include "platform/ui/VtnUiNumberText.h"
+#include "scene/annotation/CmdText.h"
 #include "scene/annotation/CmdFailure.h"
 #include "scene/annotation/CmdThermometer.h"
 #include "scene/components/DCloud.h"
@@ -33,12 +34,7 @@ constexpr unsigned long kFlags = CIniFile::SaveProfile | CIniFile::LoadProfile;
 // Clouds above this size get a progress bar for the noise analysis.
 constexpr unsigned long kProgressAbove = 100000;
 
-struct Fallback {
-    int id;
-    const char* text;
-};
-
-const Fallback kTexts[] = {
+const CmdTextEntry kTexts[] = {
     {DlgNoiseReduction::IdsError, "ERROR ! an exception has interrupted the treatment."},
     {DlgNoiseReduction::IdsNoiseMessage,
      "If you validate the command, %d points will be deleted; %.1f%% of total number of points: %d"},
@@ -49,16 +45,7 @@ const Fallback kTexts[] = {
     {DlgNoiseReduction::IdsReducedCloud, "Reduced cloud"},
 };
 
-std::string Text(int id)
-{
-    std::string loaded = VtnResources::LoadString(id);
-    if (!loaded.empty())
-        return loaded;
-    for (const Fallback& f : kTexts)
-        if (f.id == id)
-            return f.text;
-    return {};
-}
+std::string Text(int id) { return CmdText::Load(id, kTexts); }
 
 std::string FormatCount(int id, long count)
 {

@@ -3,6 +3,7 @@
 #include "platform/ui/VtnResources.h"
 #include "platform/ui/VtnUi.h"
 #include "platform/ui/VtnUiIds.h"
+#include "scene/annotation/CmdText.h"
 #include "scene/components/DMultiLine.h"
 #include "scene/components/DPoint.h"
 #include "scene/components/DSetMultiLine.h"
@@ -10,12 +11,7 @@
 
 namespace {
 
-struct Fallback {
-    int id;
-    const char* text;
-};
-
-const Fallback kTexts[] = {
+const CmdTextEntry kTexts[] = {
     {MeshCommandSupport::IdsError, "ERROR ! an exception has interrupted the treatment."},
     {MeshCommandSupport::IdsNullPolyhedron, "Warning ! A null polyhedron has been obtained (no facet !)."},
     {MeshCommandSupport::IdsComponent, "Component"},
@@ -48,15 +44,7 @@ const Fallback kTexts[] = {
 
 }  // namespace
 
-std::string MeshCommandSupport::Text(int id)
-{
-    if (VtnResources::HasString(id))
-        return VtnResources::LoadString(id);
-    for (const Fallback& f : kTexts)
-        if (f.id == id)
-            return f.text;
-    return {};
-}
+std::string MeshCommandSupport::Text(int id) { return CmdText::Load(id, kTexts); }
 
 void MeshCommandSupport::ShowResult(const std::string& text)
 {

@@ -19,6 +19,7 @@
 #include "platform/ui/VtnUi.h"
 #include "platform/ui/VtnUiIds.h"
 #include "platform/ui/VtnUiNumberText.h"
+#include "scene/annotation/CmdText.h"
 #include "scene/annotation/CNotifier.h"
 #include "scene/annotation/CmdFailure.h"
 #include "scene/annotation/CmdThermometer.h"
@@ -49,12 +50,7 @@ const int kChainIds[] = {DlgPlanarSections::IDC_CHAIN_0, DlgPlanarSections::IDC_
 const char16_t* const kPointKeys[9] = {u"m_OrigineX", u"m_OrigineY", u"m_OrigineZ", u"m_SecondPtx", u"m_SecondPty",
                                        u"m_SecondPtz", u"m_ThirdPtx", u"m_ThirdPty",  u"m_ThirdPtz"};
 
-struct Fallback {
-    int id;
-    const char* text;
-};
-
-const Fallback kTexts[] = {
+const CmdTextEntry kTexts[] = {
     {DlgPlanarSections::IdsSetOfSections, "Set of sections"},
     {DlgPlanarSections::IdsSection, "Section"},
     {DlgPlanarSections::IdsClickOrigin, "Click the origin point of the plane"},
@@ -68,16 +64,7 @@ const Fallback kTexts[] = {
      "The plane thickness is greater than the step between sections. Please change one of the two parameters."},
 };
 
-std::string Text(int id)
-{
-    std::string loaded = VtnResources::LoadString(id);
-    if (!loaded.empty())
-        return loaded;
-    for (const Fallback& f : kTexts)
-        if (f.id == id)
-            return f.text;
-    return {};
-}
+std::string Text(int id) { return CmdText::Load(id, kTexts); }
 
 std::string Fixed(double value)
 {
