@@ -11,6 +11,7 @@
 #include "platform/ui/VtnResources.h"
 #include "platform/ui/VtnUi.h"
 #include "platform/ui/VtnUiIds.h"
+#include "scene/annotation/CmdFailure.h"
 #include "scene/colorscale/ColorGradient.h"
 #include "scene/components/DCloud.h"
 #include "scene/components/DMultiLine.h"
@@ -193,10 +194,8 @@ int CloudFromSelection::Convert(DCompTree& doc, const std::string& title, const 
         step.Close();
         doc.Invalidate(0);
         return 1;
-    } catch (const E_Exception& e) {
-        VtnUi::MessageBox(e.m_Message, MB_OK);
     } catch (...) {
-        VtnUi::MessageBox(Text(IdsError), MB_OK | MB_ICONERROR);
+        CmdFailure::ShowCurrent();
     }
     return 0;
 }

@@ -13,6 +13,7 @@
 #include "platform/ui/VtnDataExchange.h"
 #include "platform/ui/VtnUi.h"
 #include "platform/ui/VtnUiIds.h"
+#include "scene/annotation/CmdFailure.h"
 #include "scene/components/DCloud.h"
 #include "scene/components/DMultiLine.h"
 #include "scene/components/DPoint.h"
@@ -102,8 +103,8 @@ DPolyhedron* Dlg2DMeshCreation::Apply(DCompTree& doc, GCloud& cloud, const GVect
     std::unique_ptr<GPolyhedron> mesh;
     try {
         mesh.reset(GPolyhedron::DirectionMesh(cloud, &d, deviation, progress, 0));
-    } catch (const E_Exception& e) {
-        VtnUi::MessageBox(e.m_Message, MB_OK | MB_ICONERROR);
+    } catch (...) {
+        CmdFailure::ShowCurrent();
         return nullptr;
     }
     if (!mesh || mesh->m_Triangles.GetCount() == 0) {

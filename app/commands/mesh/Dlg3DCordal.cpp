@@ -12,6 +12,7 @@
 #include "platform/ui/VtnResources.h"
 #include "platform/ui/VtnUi.h"
 #include "platform/ui/VtnUiIds.h"
+#include "scene/annotation/CmdFailure.h"
 #include "scene/components/DCloud.h"
 #include "scene/components/DPolyhedron.h"
 #include "scene/document/CIniFile.h"
@@ -360,11 +361,8 @@ Dlg3DCordal::ApplyResult Dlg3DCordal::Apply(DCompTree& doc, DPolyhedron* source,
                                                progress, outlier));
             break;
         }
-    } catch (const E_Exception& e) {
-        VtnUi::MessageBox(e.m_Message, MB_OK);
-        return Failed;
     } catch (...) {
-        VtnUi::MessageBox(Text(IdsError), MB_OK | MB_ICONERROR);
+        CmdFailure::ShowCurrent();
         return Failed;
     }
     if (!result)

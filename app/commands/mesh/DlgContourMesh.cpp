@@ -14,6 +14,7 @@
 #include "platform/ui/VtnDataExchange.h"
 #include "platform/ui/VtnUi.h"
 #include "platform/ui/VtnUiIds.h"
+#include "scene/annotation/CmdFailure.h"
 #include "scene/annotation/VtnFormat.h"
 #include "scene/components/DCloud.h"
 #include "scene/components/DMultiLine.h"
@@ -246,10 +247,8 @@ int DlgContourMesh::Apply(DCompTree& doc, DPolyhedron* mesh, GCloud* cloud, Tabl
         doc.RePaint(3);
         if (!list.empty())
             MeshCommandSupport::ShowResult(list);
-    } catch (const E_Exception& e) {
-        VtnUi::MessageBox(e.m_Message, MB_OK);
     } catch (...) {
-        VtnUi::MessageBox(MeshCommandSupport::Text(MeshCommandSupport::IdsError), MB_OK | MB_ICONERROR);
+        CmdFailure::ShowCurrent();
     }
     return added;
 }
