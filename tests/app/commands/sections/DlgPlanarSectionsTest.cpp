@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <memory>
 #include <string>
 
@@ -181,6 +184,31 @@ TEST_F(DlgPlanarSections, NothingToCutOpensNothingAndZeroSectionsIsRefused)
     d.Click(D::IDC_PREVIEW);
     EXPECT_EQ(dlg->Preview(), nullptr);
     d.Click(IDCANCEL);
+}
+
+// The settings written on OK read back with Python's configparser, as any
+// other tool reads the profile.
+TEST_F(DlgPlanarSections, SettingsReadBackWithConfigparser)
+{
+    AddSphere(10.0);
+    std::unique_ptr<D> dlg = D::Start(m_Doc);
+    ASSERT_TRUE(dlg);
+    VtnDialogDriver d(*dlg);
+    d.Click(D::IDC_TYPE_2POINTS);
+    d.SetText(D::IDC_STEP, "0.25");
+    d.SetText(D::IDC_NB_PLANS, "7");
+    d.Click(IDOK);
+    const std::string script = m_Dir + "/read.py", out = m_Dir + "/out.txt";
+    std::ofstream(script) << "import configparser,sys\n"
+                             "c=configparser.ConfigParser(interpolation=None)\n"
+                             "c.read(sys.argv[1],encoding='utf-8')\n"
+                             "s=c['PlanarSections']\n"
+                             "open(sys.argv[2],'w').write('%s|%s|%s'%(s['typeplan'],s['nb_plans'],s['pas']))\n";
+    const std::string command = "python3 '" + script + "' '" + ProfilePath() + "' '" + out + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::stringstream text;
+    text << std::ifstream(out).rdbuf();
+    EXPECT_EQ(text.str(), "dword:5|dword:1|sz:0.25");
 }
 
 }  // namespace sections_test
