@@ -24,6 +24,7 @@
 #include "scene/document/DCompTree.h"
 #include "scene/document/VtnCursor.h"
 #include "scene/document/VtnDCompUi.h"
+#include "scene/document/UndoScope.h"
 
 namespace {
 
@@ -99,7 +100,7 @@ void CmdImportMeshes::ImportMeshes(const std::vector<std::string>& paths)
         return;
     VtnCursor wait(VTN_WAIT_CURSOR);
     const std::size_t files = paths.size();
-    const long mark = m_Doc->UndoStackClear();
+    UndoScope step(*m_Doc);
     bool compoundAsked = false;
 
     for (const std::string& path : paths) {
@@ -278,7 +279,7 @@ void CmdImportMeshes::ImportMeshes(const std::vector<std::string>& paths)
         table.Clear();
     }
 
-    m_Doc->UndoStackMerge(static_cast<unsigned int>(mark));
+    step.Close();
     m_Doc->SetView(4, nullptr, false);
     m_Doc->Invalidate(0);
     m_Doc->RePaint(1);

@@ -16,6 +16,7 @@
 #include "scene/document/DCompTree.h"
 #include "scene/document/VtnCursor.h"
 #include "scene/document/VtnDCompUi.h"
+#include "scene/document/UndoScope.h"
 
 void CmdImportPolylines::OnImportPolylines()
 {
@@ -32,7 +33,7 @@ void CmdImportPolylines::ImportPolylines(const std::vector<std::string>& paths)
     if (!m_Doc)
         return;
     VtnCursor wait(VTN_WAIT_CURSOR);
-    const long mark = m_Doc->UndoStackClear();
+    UndoScope step(*m_Doc);
     for (const std::string& path : paths) {
         const VtnFilePath parts(path);
         const VtnString file = VtnString::FromUtf8(path.c_str());
@@ -91,7 +92,7 @@ void CmdImportPolylines::ImportPolylines(const std::vector<std::string>& paths)
             VtnFileMessage(VtnFileErrorText(path), VTN_MB_OK | VTN_MB_ICONERROR);
         }
     }
-    m_Doc->UndoStackMerge(static_cast<unsigned int>(mark));
+    step.Close();
     m_Doc->SetView(4, nullptr, false);
     m_Doc->Invalidate(0);
     m_Doc->RePaint(1);

@@ -24,6 +24,7 @@
 #include "scene/document/VtnAsynchronousProgressBar.h"
 #include "scene/document/VtnCursor.h"
 #include "scene/document/VtnDCompUi.h"
+#include "scene/document/UndoScope.h"
 
 namespace {
 
@@ -262,14 +263,14 @@ void DlgImportClouds::LoadClouds()
     if (!m_Doc)
         return;
     VtnCursor wait(VTN_WAIT_CURSOR);
-    const long mark = m_Doc->UndoStackClear();
+    UndoScope step(*m_Doc);
     Run run;
     run.keep = m_Reduce ? m_NbPtToKeep : 0;
     for (std::size_t i = 0; i < m_Files.size(); ++i)
         LoadOne(run, m_Files[i], m_Filters[i]);
     if (run.bothKinds)
         VtnFileMessage(369, {}, VTN_MB_OK | VTN_MB_ICONINFORMATION);
-    m_Doc->UndoStackMerge(static_cast<unsigned int>(mark));
+    step.Close();
     m_Doc->SetView(4, nullptr, false);
     m_Doc->Invalidate(0);
     m_Doc->RePaint(1);

@@ -26,7 +26,7 @@ enum class VtnControlKind {
 // Style bits of a control.
 enum : unsigned {
     VtnStyleGroup = 0x1,         // starts a radio group (or ends the previous one)
-    VtnStyleSameRow = 0x2,       // laid out on the row of the previous control
+    VtnStyleSameRow = 0x2,       // laid out on the row of the previous control (a group box: beside the previous box)
     VtnStyleMultiLine = 0x4,     // edit: several lines
     VtnStyleReadOnly = 0x8,      // edit: not editable
     VtnStyleDropDownList = 0x10, // combo: choose only, no typing

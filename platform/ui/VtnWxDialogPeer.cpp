@@ -233,6 +233,7 @@ void VtnWxDialogPeer::Build(wxWindow* parent)
     auto* top = new wxBoxSizer(wxVERTICAL);
     std::map<int, wxStaticBoxSizer*> groups;
     std::map<wxSizer*, wxBoxSizer*> lastRow;
+    std::map<wxSizer*, wxBoxSizer*> boxRow;
     for (const VtnControlDesc& c : m_owner.Controls()) {
         wxSizer* container = top;
         wxWindow* owner = parent;
@@ -246,12 +247,19 @@ void VtnWxDialogPeer::Build(wxWindow* parent)
             box->SetMinSize(wxSize(CaptionWidth(box->GetStaticBox()), -1));
             groups[c.id] = box;
             m_controls[c.id] = box->GetStaticBox();
-            container->Add(box, 0, wxEXPAND | wxALL, 4);
+            // A box marked same-row stands beside the box before it.
+            wxBoxSizer*& boxes = boxRow[container];
+            if (!boxes || !(c.style & VtnStyleSameRow)) {
+                boxes = new wxBoxSizer(wxHORIZONTAL);
+                container->Add(boxes, 0, wxEXPAND);
+            }
+            boxes->Add(box, 1, wxEXPAND | wxALL, 4);
             lastRow[container] = nullptr;
             if (c.style & VtnStyleHidden)
                 box->GetStaticBox()->Hide();
             continue;
         }
+        boxRow[container] = nullptr;
         wxBoxSizer*& row = lastRow[container];
         if (!row || !(c.style & VtnStyleSameRow)) {
             row = new wxBoxSizer(wxHORIZONTAL);

@@ -36,6 +36,7 @@ void CmdNonMod::Register()
 
 CmdNonMod::~CmdNonMod()
 {
+    *m_Alive = false;
     if (m_Document)
         m_Document->m_RunningCmds.RemoveElm(this, 0);
     m_OwnerFrame = nullptr;

@@ -6,8 +6,10 @@
 // selection, the Undo and Redo items following the commands).
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "scene/VtnDCompApi.h"
+#include "scene/annotation/CmdAliveToken.h"
 
 class DCompTree;
 class WndChild;
@@ -54,6 +56,10 @@ public:
     // does not delete itself still ends the loop.
     static void StopAll(DCompTree& doc);
 
+    // Taken before a nested loop; false afterwards once the command's
+    // destructor has run.
+    CmdAliveToken AliveToken() const { return CmdAliveToken(m_Alive); }
+
     WndChild* m_OwnerFrame;
     DCompTree* m_Document;
     uint8_t m_UndoAllowed;
@@ -61,4 +67,5 @@ public:
 
 private:
     void Register();
+    std::shared_ptr<bool> m_Alive = std::make_shared<bool>(true);
 };

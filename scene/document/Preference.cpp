@@ -1,6 +1,7 @@
 #include "scene/document/Preference.h"
 
 #include "scene/document/CIniFile.h"
+#include "scene/document/PrefOverride.h"
 
 Preference PrefGlobal;
 
@@ -275,10 +276,13 @@ void Preference::Save()
 {
     if (!m_Accessor)
         return;
-    CIniFile& ini = *m_Accessor;
-    SaveIntegers(*this, ini, kBackground);
-    SaveIntegers(*this, ini, kIntegers);
-    for (const DoubleKey& k : kDoubles)
-        ini.Save(VtnString(k.key), this->*k.value, 5UL);
-    ini.Save(VtnString(u"PREF_TextureFilename"), m_TextureFilename.m_Wide, 5UL);
+    // A value a running command replaced for a while is not the user's.
+    PrefOverride::WithReplacedValues(*this, [this] {
+        CIniFile& ini = *m_Accessor;
+        SaveIntegers(*this, ini, kBackground);
+        SaveIntegers(*this, ini, kIntegers);
+        for (const DoubleKey& k : kDoubles)
+            ini.Save(VtnString(k.key), this->*k.value, 5UL);
+        ini.Save(VtnString(u"PREF_TextureFilename"), m_TextureFilename.m_Wide, 5UL);
+    });
 }

@@ -11,6 +11,7 @@
 #include "platform/ui/VtnResources.h"
 #include "platform/ui/VtnUi.h"
 #include "platform/ui/VtnUiIds.h"
+#include "scene/annotation/CmdFailure.h"
 #include "scene/colorscale/ColorGradient.h"
 #include "scene/components/DCloud.h"
 #include "scene/components/DMultiLine.h"
@@ -20,6 +21,7 @@
 #include "scene/components/DSurf.h"
 #include "scene/document/DCompTree.h"
 #include "scene/document/DGroup.h"
+#include "scene/document/UndoScope.h"
 
 std::string CloudFromSelection::Text(int id)
 {
@@ -137,7 +139,7 @@ int CloudFromSelection::Convert(DCompTree& doc, const std::string& title, const 
         }
 
         auto cloud = std::make_unique<DCloud>(new GCloud());
-        const unsigned int mark = static_cast<unsigned int>(doc.UndoStackClear());
+        UndoScope step(doc);
         unsigned long colourWord = 0xFFFFFFFF;
         float size = -1.0f;
         if (doc.GetCloudFromSel(*cloud->m_Entity, 0xFFFFFFFF, spacing, type, &colourWord, &size) == 0)
@@ -189,13 +191,11 @@ int CloudFromSelection::Convert(DCompTree& doc, const std::string& title, const 
         if (pointType == 3)
             VtnUi::MessageBox(Text(IdsTextured), MB_OK | MB_ICONINFORMATION);
         doc.CompInsertUndo(cloud.release(), 0, 0, 0);
-        doc.UndoStackMerge(mark);
+        step.Close();
         doc.Invalidate(0);
         return 1;
-    } catch (const E_Exception& e) {
-        VtnUi::MessageBox(e.m_Message, MB_OK);
     } catch (...) {
-        VtnUi::MessageBox(Text(IdsError), MB_OK | MB_ICONERROR);
+        CmdFailure::ShowCurrent();
     }
     return 0;
 }

@@ -20,6 +20,7 @@
 #include "scene/document/OpenGLScene.h"
 #include "scene/document/VtnCursor.h"
 #include "scene/document/VtnTextFormat.h"
+#include "scene/document/UndoScope.h"
 
 namespace {
 
@@ -503,7 +504,7 @@ void DlgCleanCloud::Finish()
     DCompTree& doc = *m_Document;
     RestoreClouds();
     DeleteParts();
-    const unsigned int mark = static_cast<unsigned int>(doc.UndoStackClear());
+    UndoScope step(doc);
     // Clouds in work that are also sources are unchanged; what stays in work
     // is new, what stays among the sources was replaced.
     for (size_t k = m_WorkClouds.size(); k-- > 0;) {
@@ -525,7 +526,7 @@ void DlgCleanCloud::Finish()
     }
     for (DCloud* c : m_OrigClouds)
         doc.CompMoveInTrash(c, 1);
-    doc.UndoStackMerge(mark);
+    step.Close();
     m_WorkClouds.clear();
     m_OrigClouds.clear();
     m_OutsidePreviews.clear();

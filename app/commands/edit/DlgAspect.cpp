@@ -22,6 +22,7 @@
 #include "scene/document/DComp.h"
 #include "scene/document/DCompTree.h"
 #include "scene/document/Preference.h"
+#include "scene/document/UndoScope.h"
 
 namespace {
 const char* const kTitles[] = {"General", "Point", "Cloud", "Polyline", "Set of polylines", "Mesh", "Surface", "VtnCAD"};
@@ -153,7 +154,7 @@ bool DlgAspect::Commit()
         Page(tab)->StorePreferences(PrefGlobal);
     PrefGlobal.Save();
     if (m_Doc) {
-        const long mark = m_Doc->UndoStackClear();
+        UndoScope step(*m_Doc);
         for (unsigned long i = 0; i < m_All.m_Count; ++i) {
             DComp* comp = m_All[i];
             DAspect& aspect = *comp;
@@ -164,7 +165,7 @@ bool DlgAspect::Commit()
             m_Doc->CompAspectUndo(comp);
             aspect = current;
         }
-        m_Doc->UndoStackMerge(static_cast<unsigned int>(mark));
+        step.Close();
     }
     m_All.Init();
     m_SavedAspects.clear();

@@ -11,6 +11,7 @@
 #include "scene/document/DCompTree.h"
 #include "scene/document/DGroup.h"
 #include "scene/document/OpenGLScene.h"
+#include "scene/document/UndoScope.h"
 #include "scene/document/VtnTextFormat.h"
 #include "scene/document/VtnWndTree.h"
 
@@ -19,19 +20,6 @@ namespace {
 bool IsGroup(const DComp* c) { return dynamic_cast<const DGroup*>(c) != nullptr; }
 
 VtnString Program(int id) { return VtnString::FromUtf8(ShellStrings::Load(id).c_str()); }
-
-// Opens an undo step on construction and folds everything since into it.
-class UndoStep {
-public:
-    explicit UndoStep(DCompTree& tree) : m_Tree(tree), m_Mark(static_cast<unsigned int>(tree.UndoStackClear())) {}
-    ~UndoStep() { m_Tree.UndoStackMerge(m_Mark); }
-    UndoStep(const UndoStep&) = delete;
-    UndoStep& operator=(const UndoStep&) = delete;
-
-private:
-    DCompTree& m_Tree;
-    unsigned int m_Mark;
-};
 
 // A copy made from another document still names that document in its
 // nested components; the insertion re-links only the top one.
@@ -87,7 +75,7 @@ void EditOperations::KeepTopMost(TableSimpleOf<DComp>& comps)
 void EditOperations::ShowOnly(DCompTree& tree)
 {
     {
-        UndoStep step(tree);
+        UndoScope step(tree);
         tree.m_Root->SetInvisible(true, nullptr);
         TableSimpleOf<DComp> selected(tree.m_Sel);
         for (unsigned long i = 0; i < selected.m_Count; ++i) {
@@ -124,7 +112,7 @@ void EditOperations::ShowOnlyInView(DCompTree& tree, const OpenGLScene* view)
     if (!view)
         return;
     {
-        UndoStep step(tree);
+        UndoScope step(tree);
         tree.m_Root->SetInvisible(true, view);
         TableSimpleOf<DComp> selected(tree.m_Sel);
         for (unsigned long i = 0; i < selected.m_Count; ++i) {
@@ -147,7 +135,7 @@ void EditOperations::MoveToActiveFolder(DCompTree& tree)
     KeepTopMost(comps);
     tree.SelectionClear();
     tree.SelectionInsert(comps);
-    UndoStep step(tree);
+    UndoScope step(tree);
     for (unsigned long i = 0; i < comps.m_Count; ++i) {
         DComp* comp = comps.GetAt(i);
         if (Movable(comp, active))
@@ -175,7 +163,7 @@ int EditOperations::Paste(WndChild& frame)
     KeepTopMost(comps);
     int pasted = 0;
     {
-        UndoStep step(tree);
+        UndoScope step(tree);
         for (unsigned long i = 0; i < comps.m_Count; ++i) {
             DComp* comp = comps.GetAt(i);
             if (copying) {

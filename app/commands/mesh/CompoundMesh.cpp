@@ -20,6 +20,8 @@
 #include "scene/components/VtnDT_Surface.h"
 #include "scene/document/DCompTree.h"
 #include "scene/document/DGroup.h"
+#include "scene/annotation/CmdThermometer.h"
+#include "scene/document/UndoScope.h"
 
 namespace {
 
@@ -159,10 +161,9 @@ int CompoundMesh::Group(DCompTree& doc)
             results.push_back(std::move(merged));
         }
     } else {
-        std::unique_ptr<Thermometer> progress;
+        std::unique_ptr<CmdThermometer> progress;
         if (orient)
-            progress = std::make_unique<Thermometer>(100, VtnString(), nullptr, Dlg3DCordal::s_ProgressCallback,
-                                                     false);
+            progress = std::make_unique<CmdThermometer>();
         auto merged = std::make_unique<GPolyhedron>();
         merged->AddCompound(pieces.table, orient ? 1 : 0, progress.get());
         pieces.table.Clear();
@@ -171,7 +172,7 @@ int CompoundMesh::Group(DCompTree& doc)
         results.push_back(std::move(merged));
     }
 
-    const unsigned int mark = static_cast<unsigned int>(doc.UndoStackClear());
+    UndoScope step(doc);
     int made = 0;
     try {
         DGroup* parent = nullptr;
@@ -212,7 +213,7 @@ int CompoundMesh::Group(DCompTree& doc)
             doc.CompAspectUndo(cad.GetAt(i));
             cad.GetAt(i)->SetInvisible(false, nullptr);
         }
-    doc.UndoStackMerge(mark);
+    step.Close();
     doc.Invalidate(0);
     return made;
 }

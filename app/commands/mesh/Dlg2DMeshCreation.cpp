@@ -13,6 +13,7 @@
 #include "platform/ui/VtnDataExchange.h"
 #include "platform/ui/VtnUi.h"
 #include "platform/ui/VtnUiIds.h"
+#include "scene/annotation/CmdFailure.h"
 #include "scene/components/DCloud.h"
 #include "scene/components/DMultiLine.h"
 #include "scene/components/DPoint.h"
@@ -21,6 +22,8 @@
 #include "scene/document/CIniFile.h"
 #include "scene/document/DCompTree.h"
 #include "scene/document/VtnCursor.h"
+#include "scene/annotation/CmdThermometer.h"
+#include "scene/document/UndoScope.h"
 
 std::function<void(DCompTree&, const GVector3&)> Dlg2DMeshCreation::s_ContourRestrictions;
 
@@ -85,7 +88,7 @@ DPolyhedron* Dlg2DMeshCreation::Command(DCompTree& doc)
         return nullptr;
     GVector3 direction(0, 0, 1);
     MeshDirection::FromChoice(doc, dialog.m_Direction, direction);
-    Thermometer progress(100, VtnString(), nullptr, Dlg3DCordal::s_ProgressCallback, false);
+    CmdThermometer progress;
     DPolyhedron* comp = Apply(doc, cloud, direction, dialog.m_CordalError, &progress);
     if (comp && s_ContourRestrictions)
         s_ContourRestrictions(doc, direction);
@@ -100,8 +103,8 @@ DPolyhedron* Dlg2DMeshCreation::Apply(DCompTree& doc, GCloud& cloud, const GVect
     std::unique_ptr<GPolyhedron> mesh;
     try {
         mesh.reset(GPolyhedron::DirectionMesh(cloud, &d, deviation, progress, 0));
-    } catch (const E_Exception& e) {
-        VtnUi::MessageBox(e.m_Message, MB_OK | MB_ICONERROR);
+    } catch (...) {
+        CmdFailure::ShowCurrent();
         return nullptr;
     }
     if (!mesh || mesh->m_Triangles.GetCount() == 0) {
@@ -123,19 +126,14 @@ DPolyhedron* Dlg2DMeshCreation::Apply(DCompTree& doc, GCloud& cloud, const GVect
     TableSimpleOf<DComp> sources;
     for (unsigned long i = 0; i < doc.m_SelCloud.m_Count; ++i)
         sources.RecordNewElm_I(doc.m_SelCloud.GetAt(i));
-    for (unsigned long i = 0; i < doc.m_SelMultiLine.m_Count; ++i)
-        sources.RecordNewElm_I(doc.m_SelMultiLine.GetAt(i));
-    for (unsigned long i = 0; i < doc.m_SelSetMultiLine.m_Count; ++i)
-        sources.RecordNewElm_I(doc.m_SelSetMultiLine.GetAt(i));
-    for (unsigned long i = 0; i < doc.m_SelPoint.m_Count; ++i)
-        sources.RecordNewElm_I(doc.m_SelPoint.GetAt(i));
-    const unsigned int mark = static_cast<unsigned int>(doc.UndoStackClear());
+    sources += MeshCommandSupport::LineAndPointSources(doc);
+    UndoScope step(doc);
     doc.CompInsertUndo(comp, 1, 0, 0);
     for (unsigned long i = 0; i < sources.m_Count; ++i) {
         doc.CompAspectUndo(sources.GetAt(i));
         sources.GetAt(i)->SetInvisible(false, nullptr);
     }
-    doc.UndoStackMerge(mark);
+    step.Close();
     doc.Invalidate(0);
     doc.SelectionClear();
     doc.SelectionInsert(comp);

@@ -12,14 +12,16 @@
 #include "platform/ui/VtnResources.h"
 #include "platform/ui/VtnUi.h"
 #include "platform/ui/VtnUiIds.h"
+#include "scene/annotation/CmdFailure.h"
 #include "scene/components/DCloud.h"
 #include "scene/components/DPolyhedron.h"
 #include "scene/document/CIniFile.h"
 #include "scene/document/DCompTree.h"
 #include "scene/document/DGroup.h"
 #include "scene/document/VtnCursor.h"
+#include "scene/annotation/CmdThermometer.h"
+#include "scene/document/UndoScope.h"
 
-Thermometer::Callback Dlg3DCordal::s_ProgressCallback = nullptr;
 
 namespace {
 
@@ -334,9 +336,9 @@ Dlg3DCordal::ApplyResult Dlg3DCordal::Apply(DCompTree& doc, DPolyhedron* source,
                 return Declined;
         }
     }
-    std::unique_ptr<Thermometer> own;
+    std::unique_ptr<CmdThermometer> own;
     if (!progress) {
-        own = std::make_unique<Thermometer>(100, VtnString(), nullptr, s_ProgressCallback, false);
+        own = std::make_unique<CmdThermometer>();
         progress = own.get();
     }
     VtnCursor wait(VTN_WAIT_CURSOR);
@@ -360,23 +362,20 @@ Dlg3DCordal::ApplyResult Dlg3DCordal::Apply(DCompTree& doc, DPolyhedron* source,
                                                progress, outlier));
             break;
         }
-    } catch (const E_Exception& e) {
-        VtnUi::MessageBox(e.m_Message, MB_OK);
-        return Failed;
     } catch (...) {
-        VtnUi::MessageBox(Text(IdsError), MB_OK | MB_ICONERROR);
+        CmdFailure::ShowCurrent();
         return Failed;
     }
     if (!result)
         return Failed;
-    const unsigned int mark = static_cast<unsigned int>(doc.UndoStackClear());
+    UndoScope step(doc);
     auto* comp = new DPolyhedron(result.release());
     static_cast<DAspect&>(*comp) = static_cast<const DAspect&>(*source);
     comp->SetName(source->GetName().m_Wide);
     comp->CopyVisibilityMaskFrom(source);
     doc.CompInsertUndo(comp, 0, source->m_Parent, 0, 0);
     doc.CompMoveInTrash(source, 1);
-    doc.UndoStackMerge(mark);
+    step.Close();
     doc.Invalidate(0);
     return Applied;
 }

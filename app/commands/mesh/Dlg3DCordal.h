@@ -76,9 +76,6 @@ public:
     // Results of Apply.
     enum ApplyResult : int { Applied = 0, Declined = 1, Failed = 2 };
 
-    // The progress callback of the main window, for the computation.
-    static Thermometer::Callback s_ProgressCallback;
-
     // The command: reference cloud (given, owned as told; else the one
     // selected cloud; else the selection sampled into a cloud of the
     // dialog's own) and mesh (given, else the one selected mesh). Null when

@@ -19,12 +19,13 @@
 #include "scene/document/DCompTree.h"
 #include "scene/document/DGroup.h"
 #include "scene/document/VtnWndTree.h"
+#include "scene/annotation/CmdFailure.h"
+#include "scene/document/UndoScope.h"
 
 namespace {
 
 const char* const kSection = "DlgBoolean";
 const char* const kFailed = "Error! Failed to make boolean operation";
-const char* const kInterrupted = "ERROR ! an exception has interrupted the treatment.";
 const unsigned long kSettingsFlags = CIniFile::SaveProfile | CIniFile::LoadProfile;
 
 const int kVolumeIds[] = {DlgBoolean::IDC_ADD,      DlgBoolean::IDC_SUB_12,    DlgBoolean::IDC_SUB_21,
@@ -32,19 +33,6 @@ const int kVolumeIds[] = {DlgBoolean::IDC_ADD,      DlgBoolean::IDC_SUB_12,    D
                           DlgBoolean::IDC_CUT_IN_2, DlgBoolean::IDC_CUT_OUT_2};
 const int kSurfaceIds[] = {DlgBoolean::IDC_SURF_BOOL, DlgBoolean::IDC_SURF_CUT_1, DlgBoolean::IDC_SURF_CUT_2,
                            DlgBoolean::IDC_NEXT};
-
-// Shows what escaped an operation: a library exception with its own text.
-template <class F>
-void Guarded(F&& f)
-{
-    try {
-        f();
-    } catch (const E_Exception& e) {
-        VtnUi::MessageBox(VtnString(e.m_WideMessage).ToUtf8(), MB_OK);
-    } catch (...) {
-        VtnUi::MessageBox(kInterrupted, MB_OK | MB_ICONERROR);
-    }
-}
 
 void FreeResults(TableSimpleOf<GPolyhedron>* table)
 {
@@ -247,7 +235,7 @@ void DlgBoolean::OnPreview()
     if (!UpdateData(true))
         return;
     m_PreviewMade = true;
-    Guarded([&]() {
+    CmdFailure::Guard([&]() {
         if (m_Closed && (m_BooleanOperVol < 0 || m_BooleanOperVol > 7)) {
             VtnUi::MessageBox(kFailed, MB_OK | MB_ICONERROR);
             return;
@@ -287,7 +275,7 @@ void DlgBoolean::OnOperationChanged()
 
 void DlgBoolean::OnNextSolution()
 {
-    Guarded([&]() {
+    CmdFailure::Guard([&]() {
         ++m_NextSolution;
         const bool first = m_NextSolution % 2 == 1;
         (first ? m_Invert1 : m_Invert2) = !(first ? m_Invert1 : m_Invert2);
@@ -312,8 +300,8 @@ void DlgBoolean::OnOK()
     SaveSettings();
     m_Done = true;
     VtnWndTree* detached = nullptr;
-    Guarded([&]() {
-        const unsigned int mark = static_cast<unsigned int>(m_Doc.UndoStackClear());
+    CmdFailure::Guard([&]() {
+        UndoScope step(m_Doc);
         static_cast<DAspect&>(*m_Mesh1) = m_Aspect1;
         static_cast<DAspect&>(*m_Mesh2) = m_Aspect2;
         for (DPolyhedron* m : {m_Mesh1, m_Mesh2}) {
@@ -327,7 +315,7 @@ void DlgBoolean::OnOK()
             m_Doc.CompInsertUndo(comp, 0, m_Doc.m_GroupMesh, 0, 0);
         }
         m_Preview.clear();
-        m_Doc.UndoStackMerge(mark);
+        step.Close();
     });
     if (detached)
         m_Doc.ReattachTree(detached);

@@ -27,6 +27,8 @@
 #include "scene/document/DGroup.h"
 #include "scene/document/OpenGLScene.h"
 #include "scene/document/Preference.h"
+#include "scene/annotation/CmdThermometer.h"
+#include "scene/document/UndoScope.h"
 
 namespace {
 
@@ -467,14 +469,14 @@ bool DlgBridge::Apply()
         return false;
     DCompTree& doc = *m_Document;
     if (m_ChainOpt == 1) {
-        const unsigned int mark = static_cast<unsigned int>(doc.UndoStackClear());
+        UndoScope step(doc);
         TableSimpleOf<GPolyhedron> parts;
         parts.RecordNewElm_I(m_First.comp->m_Entity);
         parts.RecordNewElm_I(m_Preview->m_Entity);
         if (m_Second.comp != m_First.comp)
             parts.RecordNewElm_I(m_Second.comp->m_Entity);
         long count = 0;
-        Thermometer progress(100, VtnString(), nullptr, Dlg3DCordal::s_ProgressCallback, false);
+        CmdThermometer progress;
         std::unique_ptr<TableSimpleOf<GPolyhedron>> merged(
             GPolyhedron::Fusion(parts, 0, nullptr, count, &progress, nullptr, 0.0f, 0.0f));
         const DAspect aspect = *m_First.comp;
@@ -491,7 +493,7 @@ bool DlgBridge::Apply()
             comp->MakeGenericName(*doc.m_Root, nullptr, nullptr, 0);
             doc.CompInsertUndo(comp, 0, 0, 0);
         }
-        doc.UndoStackMerge(mark);
+        step.Close();
     } else {
         DPolyhedron* bridge = m_Preview;
         m_Preview = nullptr;

@@ -14,6 +14,7 @@
 #include "platform/ui/VtnDataExchange.h"
 #include "platform/ui/VtnUi.h"
 #include "platform/ui/VtnUiIds.h"
+#include "scene/annotation/CmdFailure.h"
 #include "scene/annotation/VtnFormat.h"
 #include "scene/components/DCloud.h"
 #include "scene/components/DMultiLine.h"
@@ -22,6 +23,8 @@
 #include "scene/document/CIniFile.h"
 #include "scene/document/DCompTree.h"
 #include "scene/document/VtnCursor.h"
+#include "scene/annotation/CmdThermometer.h"
+#include "scene/document/UndoScope.h"
 
 namespace {
 
@@ -168,9 +171,9 @@ int DlgContourMesh::Apply(DCompTree& doc, DPolyhedron* mesh, GCloud* cloud, Tabl
     VtnCursor wait(VTN_WAIT_CURSOR);
     GVector3 direction;
     const bool directed = MeshDirection::FromChoice(doc, values.m_Direction, direction);
-    std::unique_ptr<Thermometer> own;
+    std::unique_ptr<CmdThermometer> own;
     if (!progress) {
-        own = std::make_unique<Thermometer>(100, VtnString(), nullptr, Dlg3DCordal::s_ProgressCallback, false);
+        own = std::make_unique<CmdThermometer>();
         progress = own.get();
     }
     std::unique_ptr<GPolyhedron> copy(mesh && mesh->m_Entity ? new GPolyhedron(*mesh->m_Entity) : nullptr);
@@ -206,7 +209,7 @@ int DlgContourMesh::Apply(DCompTree& doc, DPolyhedron* mesh, GCloud* cloud, Tabl
         if (table->m_Count == 0)
             return 0;
         std::string list;
-        const unsigned int mark = static_cast<unsigned int>(doc.UndoStackClear());
+        UndoScope step(doc);
         if (table->m_Count == 1 && mesh) {
             auto* comp = new DPolyhedron(table->GetAt(0));
             (*table)[0] = nullptr;
@@ -240,14 +243,12 @@ int DlgContourMesh::Apply(DCompTree& doc, DPolyhedron* mesh, GCloud* cloud, Tabl
         }
         if (mesh)
             doc.CompMoveInTrash(mesh, 0);
-        doc.UndoStackMerge(mark);
+        step.Close();
         doc.RePaint(3);
         if (!list.empty())
             MeshCommandSupport::ShowResult(list);
-    } catch (const E_Exception& e) {
-        VtnUi::MessageBox(e.m_Message, MB_OK);
     } catch (...) {
-        VtnUi::MessageBox(MeshCommandSupport::Text(MeshCommandSupport::IdsError), MB_OK | MB_ICONERROR);
+        CmdFailure::ShowCurrent();
     }
     return added;
 }

@@ -23,6 +23,8 @@
 #include "scene/document/DCompTree.h"
 #include "scene/document/DGroup.h"
 #include "scene/document/OpenGLScene.h"
+#include "scene/annotation/CmdThermometer.h"
+#include "scene/document/UndoScope.h"
 
 namespace {
 
@@ -336,9 +338,9 @@ bool DlgCubature::Apply(DCompTree& doc, GPolyhedron* first, GPolyhedron* second,
     } else {
         directed = MeshDirection::FromChoice(doc, values.m_Direction, direction);
     }
-    std::unique_ptr<Thermometer> own;
+    std::unique_ptr<CmdThermometer> own;
     if (!progress) {
-        own = std::make_unique<Thermometer>(100, VtnString(), nullptr, Dlg3DCordal::s_ProgressCallback, false);
+        own = std::make_unique<CmdThermometer>();
         progress = own.get();
     }
     double a = 0.0, b = 0.0;
@@ -376,7 +378,7 @@ bool DlgCubature::Apply(DCompTree& doc, GPolyhedron* first, GPolyhedron* second,
     text += VtnFormat(Text(MeshCommandSupport::IdsCubatureResult).c_str(), std::max(a, b), std::min(a, b),
                       std::fabs(a - b))
                 .ToUtf8();
-    const unsigned int mark = static_cast<unsigned int>(doc.UndoStackClear());
+    UndoScope step(doc);
     auto marker = [&](const GPointDouble& at, double volume, bool bigger) {
         auto* p = new DPoint(at);
         p->SetName(VtnFormat(Text(MeshCommandSupport::IdsSideVolume).c_str(), volume).m_Wide);
@@ -399,7 +401,7 @@ bool DlgCubature::Apply(DCompTree& doc, GPolyhedron* first, GPolyhedron* second,
             planeTaken = true;
         }
     }
-    doc.UndoStackMerge(mark);
+    step.Close();
     doc.Invalidate(0);
     return true;
 }

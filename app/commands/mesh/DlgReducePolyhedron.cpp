@@ -10,11 +10,14 @@
 
 #include "core/mesh/GPolyhedron.h"
 #include "core/runtime/E_Exception.h"
+#include "scene/annotation/CmdFailure.h"
+#include "scene/annotation/CmdThermometer.h"
 #include "scene/components/DPolyhedron.h"
 #include "scene/document/CIniFile.h"
 #include "scene/document/CVtnDCompApp.h"
 #include "scene/document/DCompTree.h"
 #include "scene/document/DGroup.h"
+#include "scene/document/UndoScope.h"
 #include "scene/document/VtnCursor.h"
 
 
@@ -22,21 +25,9 @@ namespace {
 
 constexpr unsigned long kProfile = CIniFile::SaveProfile | CIniFile::LoadProfile;
 
-// A string of the language module, else its English text.
-VtnString Text(unsigned int id, const char16_t* english)
-{
-    const VtnString loaded = CVtnDCompApp::LoadString(id);
-    return VtnString::Length(loaded.m_Wide) > 0 ? loaded : VtnString(english);
-}
-
 unsigned long TriangleCount(DPolyhedron* comp)
 {
     return comp->m_Entity ? comp->m_Entity->m_Triangles.GetCount() : 0;
-}
-
-void ShowFailure(const char* message)
-{
-    CVtnDCompApp::MessageBox(VtnString(message), VTN_MB_OK | VTN_MB_ICONERROR);
 }
 
 // Puts the reduced copy in the place of source, in the open undo step; the
@@ -53,16 +44,12 @@ void Replace(DCompTree& doc, DPolyhedron* source, GPolyhedron* copy)
 
 // The root progress of a run, unless the caller gave one.
 struct RootProgress {
-    std::unique_ptr<Thermometer> own;
+    std::unique_ptr<CmdThermometer> own;
     Thermometer* root;
     explicit RootProgress(Thermometer* given)
     {
-        // The main window's progress routine shows the gauge and turns
-        // Escape into a cancel; none without the program.
-        VtnMainApp* app = CVtnDCompApp::Get().m_MainApp;
         if (!given)
-            own = std::make_unique<Thermometer>(100, VtnString("Reducing the polyhedron ..."), nullptr,
-                                                app ? app->m_ProgressCallback : nullptr, false);
+            own = std::make_unique<CmdThermometer>(VtnString("Reducing the polyhedron ..."));
         root = given ? given : own.get();
     }
 };
@@ -72,7 +59,6 @@ struct RootProgress {
 // (false), what is done staying done.
 bool ReduceOnCopy(DCompTree& doc, DPolyhedron* source, const std::function<void(GPolyhedron&)>& reduce)
 {
-    const VtnString unknown = Text(139, u"ERROR ! an exception has interrupted the treatment.");
     std::unique_ptr<GPolyhedron> copy;
     try {
         copy.reset(new GPolyhedron(*source->m_Entity));
@@ -80,18 +66,18 @@ bool ReduceOnCopy(DCompTree& doc, DPolyhedron* source, const std::function<void(
     } catch (const E_Escape&) {
         return false;
     } catch (const E_Exception& e) {
-        ShowFailure(e.m_Message);
+        CmdFailure::Show(e);
         return true;
     } catch (...) {
-        ShowFailure(unknown.ToUtf8().c_str());
+        CmdFailure::ShowUnknown();
         return true;
     }
     try {
         Replace(doc, source, copy.release());
     } catch (const E_Exception& e) {
-        ShowFailure(e.m_Message);
+        CmdFailure::Show(e);
     } catch (...) {
-        ShowFailure(unknown.ToUtf8().c_str());
+        CmdFailure::ShowUnknown();
     }
     return true;
 }
@@ -188,7 +174,7 @@ long DlgReducePolyhedron::RateTarget(unsigned long vertices, int rate)
 long DlgReducePolyhedron::ReduceAngle(DCompTree& doc, TableSimpleOf<DPolyhedron>& meshes, const AngleValues& values,
                                       Thermometer* given)
 {
-    const unsigned int mark = static_cast<unsigned int>(doc.UndoStackClear());
+    UndoScope step(doc);
     double total = 0.0;
     for (unsigned long i = 0; i < meshes.m_Count; ++i)
         total += double(TriangleCount(meshes.GetAt(i)));
@@ -211,7 +197,7 @@ long DlgReducePolyhedron::ReduceAngle(DCompTree& doc, TableSimpleOf<DPolyhedron>
             break;
         replaced += done ? 1 : 0;
     }
-    doc.UndoStackMerge(mark);
+    step.Close();
     doc.Invalidate(0);
     return replaced;
 }
@@ -221,7 +207,7 @@ VtnString DlgReducePolyhedron::ReduceDeviation(DCompTree& doc, TableSimpleOf<DPo
 {
     VtnCursor wait(VTN_WAIT_CURSOR);
     std::string report;
-    const unsigned int mark = static_cast<unsigned int>(doc.UndoStackClear());
+    UndoScope step(doc);
     float sharpDeviation = float(values.sharpDeviation);
     float sharpAngle = values.sharpAngle;
     float* sharpDeviationArg = values.keepSharp ? &sharpDeviation : nullptr;
@@ -261,7 +247,7 @@ VtnString DlgReducePolyhedron::ReduceDeviation(DCompTree& doc, TableSimpleOf<DPo
         if (!goOn)
             break;
     }
-    doc.UndoStackMerge(mark);
+    step.Close();
     doc.Invalidate(0);
     return VtnString::FromUtf8(report.c_str());
 }

@@ -24,6 +24,9 @@
 #include "scene/document/CIniFile.h"
 #include "scene/document/DCompTree.h"
 #include "scene/document/DGroup.h"
+#include "scene/annotation/CmdFailure.h"
+#include "scene/annotation/CmdThermometer.h"
+#include "scene/document/UndoScope.h"
 
 namespace {
 
@@ -303,7 +306,7 @@ bool FillHolesJob::Compute(const FillHolesValues& v)
     const float limit = v.m_LimitLength ? static_cast<float>(LimitLength(v.m_LengthPos)) : -1.0f;
     const unsigned char flags = v.m_Unconditionnal ? 1 : 0;
 
-    Thermometer root(100, VtnString::FromUtf8(Text(IdsProcessing).c_str()), nullptr, nullptr, false);
+    CmdThermometer root(VtnString::FromUtf8(Text(IdsProcessing).c_str()));
     GPolyhedron* copy = nullptr;
     m_HolesProcessed = m_HolesLeftOpen = 0;
     const GMultiLine* covered = v.m_WhichContour == 2 ? nullptr : border.get();
@@ -323,6 +326,10 @@ bool FillHolesJob::Compute(const FillHolesValues& v)
             else
                 result = copy->FillOrSmoothHoles(wall, limit, *border, flags, error, &sub, curvature);
             if (result != 0) {
+                // The core hands a cancel back as its error text: the run
+                // ends there instead of going on with the next mesh.
+                if (root.m_Cancel.load() == 1)
+                    throw E_Escape();
                 error[kErrorSize - 1] = 0;
                 VtnUi::MessageBox(VtnString(error).ToUtf8(), MB_OK | MB_ICONERROR);
                 delete copy;
@@ -335,14 +342,9 @@ bool FillHolesJob::Compute(const FillHolesValues& v)
             copy = nullptr;
             m_Results.push_back(comp);
         }
-    } catch (const E_Exception& e) {
-        delete copy;
-        VtnUi::MessageBox(VtnString(e.m_WideMessage).ToUtf8(), MB_OK | MB_ICONERROR);
-        DiscardPreview();
-        return false;
     } catch (...) {
         delete copy;
-        VtnUi::MessageBox(Text(IdsError), MB_OK | MB_ICONERROR);
+        CmdFailure::ShowCurrent();
         DiscardPreview();
         return false;
     }
@@ -466,7 +468,7 @@ bool FillHolesJob::Apply(const FillHolesValues& v)
     if (m_PreviewShown)
         for (DPolyhedron* source : m_Meshes)
             source->SetVisible(false, nullptr);
-    const unsigned int mark = static_cast<unsigned int>(m_Doc.UndoStackClear());
+    UndoScope step(m_Doc);
     bool unchanged = false;
     for (size_t i = 0; i < m_Meshes.size(); ++i) {
         DPolyhedron* source = m_Meshes[i];
@@ -482,7 +484,7 @@ bool FillHolesJob::Apply(const FillHolesValues& v)
         m_Doc.CompInsertUndo(result, 0, source->m_Parent, 0, 0);
         m_Doc.CompMoveInTrash(source, 1);
     }
-    m_Doc.UndoStackMerge(mark);
+    step.Close();
     if (unchanged)
         VtnUi::MessageBox(Text(IdsSomeUnchanged), MB_OK | MB_ICONINFORMATION);
     m_PreviewShown = false;

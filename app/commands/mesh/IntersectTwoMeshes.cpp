@@ -17,6 +17,8 @@
 #include "scene/document/DCompTree.h"
 #include "scene/document/DGroup.h"
 #include "scene/document/VtnWndTree.h"
+#include "scene/document/UndoScope.h"
+#include "scene/annotation/CmdFailure.h"
 
 namespace {
 
@@ -57,11 +59,8 @@ DComp* OnIntersectTwoMeshes(DCompTree& doc)
         auto progress = VtnFileProgress();
         lines = GPolyhedron::Intersect(*meshes.GetAt(0)->m_Entity, *meshes.GetAt(1)->m_Entity,
                                        static_cast<unsigned long>(tangent), progress.get());
-    } catch (const E_Exception& e) {
-        VtnUi::MessageBox(VtnString(e.m_WideMessage).ToUtf8(), MB_OK);
-        return nullptr;
     } catch (...) {
-        VtnUi::MessageBox("ERROR ! an exception has interrupted the treatment.", MB_OK | MB_ICONERROR);
+        CmdFailure::ShowCurrent();
         return nullptr;
     }
     if (!lines || lines->m_Count == 0) {
@@ -70,12 +69,10 @@ DComp* OnIntersectTwoMeshes(DCompTree& doc)
         return nullptr;
     }
 
-    VtnWndTree* detached = nullptr;
     DComp* comp = nullptr;
     try {
-        const unsigned int mark = static_cast<unsigned int>(doc.UndoStackClear());
-        if (doc.m_WndTree && lines->m_Count + meshes.m_Count > 20)
-            detached = doc.DetachTree();
+        UndoScope step(doc);
+        step.LargeBatch(lines->m_Count + meshes.m_Count);
         if (lines->m_Count == 1) {
             comp = new DMultiLine(lines->GetAt(0));
             delete lines;
@@ -86,18 +83,12 @@ DComp* OnIntersectTwoMeshes(DCompTree& doc)
         comp->SetName(u"Intersection ");
         comp->MakeGenericName(*doc.m_Root, nullptr, nullptr, 0);
         doc.CompInsertUndo(comp, 0, 0, 0);
-        doc.UndoStackMerge(mark);
-    } catch (const E_Exception& e) {
-        FreeLines(lines);
-        VtnUi::MessageBox(VtnString(e.m_WideMessage).ToUtf8(), MB_OK);
-        comp = nullptr;
+        step.Close();
     } catch (...) {
         FreeLines(lines);
-        VtnUi::MessageBox("ERROR ! an exception has interrupted the treatment.", MB_OK | MB_ICONERROR);
+        CmdFailure::ShowCurrent();
         comp = nullptr;
     }
-    if (detached)
-        doc.ReattachTree(detached);
     doc.Invalidate(0);
     return comp;
 }

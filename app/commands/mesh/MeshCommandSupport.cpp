@@ -3,15 +3,15 @@
 #include "platform/ui/VtnResources.h"
 #include "platform/ui/VtnUi.h"
 #include "platform/ui/VtnUiIds.h"
+#include "scene/annotation/CmdText.h"
+#include "scene/components/DMultiLine.h"
+#include "scene/components/DPoint.h"
+#include "scene/components/DSetMultiLine.h"
+#include "scene/document/DCompTree.h"
 
 namespace {
 
-struct Fallback {
-    int id;
-    const char* text;
-};
-
-const Fallback kTexts[] = {
+const CmdTextEntry kTexts[] = {
     {MeshCommandSupport::IdsError, "ERROR ! an exception has interrupted the treatment."},
     {MeshCommandSupport::IdsNullPolyhedron, "Warning ! A null polyhedron has been obtained (no facet !)."},
     {MeshCommandSupport::IdsComponent, "Component"},
@@ -44,17 +44,21 @@ const Fallback kTexts[] = {
 
 }  // namespace
 
-std::string MeshCommandSupport::Text(int id)
-{
-    if (VtnResources::HasString(id))
-        return VtnResources::LoadString(id);
-    for (const Fallback& f : kTexts)
-        if (f.id == id)
-            return f.text;
-    return {};
-}
+std::string MeshCommandSupport::Text(int id) { return CmdText::Load(id, kTexts); }
 
 void MeshCommandSupport::ShowResult(const std::string& text)
 {
     VtnUi::MessageBox(text, MB_OK | MB_ICONINFORMATION);
+}
+
+TableSimpleOf<DComp> MeshCommandSupport::LineAndPointSources(const DCompTree& doc)
+{
+    TableSimpleOf<DComp> sources;
+    for (unsigned long i = 0; i < doc.m_SelMultiLine.m_Count; ++i)
+        sources.RecordNewElm_I(doc.m_SelMultiLine.GetAt(i));
+    for (unsigned long i = 0; i < doc.m_SelSetMultiLine.m_Count; ++i)
+        sources.RecordNewElm_I(doc.m_SelSetMultiLine.GetAt(i));
+    for (unsigned long i = 0; i < doc.m_SelPoint.m_Count; ++i)
+        sources.RecordNewElm_I(doc.m_SelPoint.GetAt(i));
+    return sources;
 }

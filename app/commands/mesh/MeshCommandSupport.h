@@ -4,6 +4,11 @@
 // they show when a computation ends.
 #include <string>
 
+#include "core/runtime/TableSimple.h"
+
+class DComp;
+class DCompTree;
+
 class MeshCommandSupport {
 public:
     enum : int {
@@ -33,4 +38,7 @@ public:
     // Shows a result list to the user (the text as it stands, lines ended
     // by CR LF).
     static void ShowResult(const std::string& text);
+    // Copies of the selected polylines, polyline sets and points, in this
+    // order: the point sources a mesh hides besides the clouds.
+    static TableSimpleOf<DComp> LineAndPointSources(const DCompTree& doc);
 };

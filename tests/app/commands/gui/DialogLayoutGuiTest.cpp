@@ -75,6 +75,9 @@
 #include "scene/annotation/ColorTracker.h"
 #include "scene/annotation/DlgGenericLabel.h"
 #include "scene/annotation/DlgPoint.h"
+#include "app/commands/cloud/DlgNoiseReduction.h"
+#include "app/commands/mesh/DlgDirect3DMesh.h"
+#include "app/commands/sections/DlgPlanarSections.h"
 #include "scene/components/DCloud.h"
 #include "scene/components/DPolyhedron.h"
 #include "scene/document/DCompTree.h"
@@ -91,6 +94,7 @@ struct Scene {
         for (int i = 0; i < 10; ++i)
             for (int j = 0; j < 10; ++j)
                 cloud->AddPointInMemory(GPointDouble(i, j, 0.1 * ((i * j) % 3)));
+        this->cloud = cloud;
         auto* points = new DCloud(cloud);
         points->SetName(u"Scan");
         doc.CompInsert(points, 0, doc.m_GroupCloud, 0);
@@ -110,6 +114,7 @@ struct Scene {
         }
     }
     DCompTree doc;
+    GCloud* cloud = nullptr;
     DPolyhedron* mesh = nullptr;
 };
 
@@ -333,6 +338,14 @@ const std::vector<Listed>& Dialogs()
         {"DlgGenericLabel", Modal<DlgGenericLabel>([](Scene& s) {
              return make_unique<DlgGenericLabel>(GPointDouble(1, 2, 3), LABELTYPE_DEFAULT, &s.doc, nullptr);
          })},
+        {"DlgDirect3DMesh", Modal<DlgDirect3DMesh>([](Scene& s) {
+             static TableSimpleOf<GCloud> clouds;
+             clouds.Empty();
+             clouds.RecordNewElm_I(s.cloud);
+             return make_unique<DlgDirect3DMesh>(clouds);
+         })},
+        {"DlgNoiseReduction", Modeless<DlgNoiseReduction>([](Scene& s) { return DlgNoiseReduction::Start(s.doc); })},
+        {"DlgPlanarSections", Modeless<DlgPlanarSections>([](Scene& s) { return DlgPlanarSections::Start(s.doc); })},
         {"DlgPoint", Modeless<DlgPoint>([](Scene& s) { return make_unique<DlgPoint>(&s.doc); })},
         {"ColorTracker", Modal<ColorTracker>([](Scene&) { return make_unique<ColorTracker>(0x102030ul, &s_record); })},
     };

@@ -27,7 +27,9 @@
 #include <vector>
 
 #include "app/commands/cloud/DlgCleanCloud.h"
+#include "app/commands/cloud/DlgNoiseReduction.h"
 #include "app/commands/mesh/Dlg2DMeshCreation.h"
+#include "app/commands/mesh/DlgDirect3DMesh.h"
 #include "app/commands/mesh/DlgFillHoles.h"
 #include "app/commands/mesh/DlgReducePolyhedron.h"
 #include "app/commands/mesh/DlgTabReduceAngle.h"
@@ -75,6 +77,9 @@ enum : int {
     ID_IMPORT_MESHES = 32791,
     ID_EXPORT_MESHES = 32797,
     ID_CLEAN_CLOUD = 32794,
+    ID_FILTER_CLOUDS = 32808,
+    ID_3D_MESH = 32800,
+    ID_UNDO = 32880,
     ID_2D_MESH = 32826,
     ID_FILL_HOLES = 32827,
     ID_REDUCE = 32812,
@@ -426,6 +431,39 @@ TEST(UserRoadGui, FirstStartToExitThroughTheMenus)
     ASSERT_EQ(clouds.size(), 1u);
     EXPECT_EQ(clouds[0]->m_Entity->GetNumber(), kScanPoints) << "only the stray points went";
     EXPECT_EQ(road.Tree().m_GroupTemp->m_Children.m_Count, 0u) << "no preview rows left in the tree";
+
+    // --- Mesh > 3D Mesh Creation: the proposed strategy, OK; Edit > Undo
+    // takes the mesh back and shows the cloud again.
+    road.ClickInExplorer(clouds[0]);
+    script.RunDialog([](VtnDialogDriver& d) { d.Click(IDOK); }, DlgDirect3DMesh::IDD);
+    road.Choose(ID_3D_MESH);
+    run.Pump(300);
+    road.ExpectNoUnansweredQuestion("the 3D meshing");
+    ASSERT_EQ(Children<DPolyhedron>(road.Tree().m_GroupMesh).size(), 2u);
+    EXPECT_FALSE(clouds[0]->IsVisible(nullptr));
+    road.Choose(ID_UNDO);
+    run.Pump(200);
+    ASSERT_EQ(Children<DPolyhedron>(road.Tree().m_GroupMesh).size(), 1u);
+    EXPECT_TRUE(clouds[0]->IsVisible(nullptr));
+
+    // --- Cloud > Filter / Explode Cloud(s): the modeless dialog opens on
+    // the cleaned cloud with its noise preview; Cancel leaves it as it was.
+    // (A second press on the same row within the rename delay would rename
+    // it: the user clicks again later.)
+    run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
+    road.ClickInExplorer(clouds[0]);
+    road.Choose(ID_FILTER_CLOUDS);
+    run.Pump(200);
+    ASSERT_EQ(road.Tree().m_RunningCmds.m_Count, 1u);
+    auto* filter = dynamic_cast<DlgNoiseReduction*>(road.Tree().m_RunningCmds[0]);
+    ASSERT_NE(filter, nullptr);
+    EXPECT_TRUE(filter->IsWindowVisible());
+    VtnDialogDriver(*filter).Click(IDCANCEL);
+    run.Pump(100);
+    EXPECT_EQ(road.Tree().m_RunningCmds.m_Count, 0u);
+    EXPECT_EQ(road.Tree().m_GroupTemp->m_Children.m_Count, 0u);
+    EXPECT_EQ(Children<DCloud>(road.Tree().m_GroupCloud).size(), 1u);
+    run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
 
     // --- Mesh > 2D Mesh Creation along Z: a mesh of the cleaned cloud.
     road.ClickInExplorer(clouds[0]);

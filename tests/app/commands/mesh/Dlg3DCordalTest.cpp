@@ -25,6 +25,7 @@
 #include "scene/document/CIniFile.h"
 #include "scene/document/DCompTree.h"
 #include "scene/document/DGroup.h"
+#include "scene/document/FakeMainApp.h"
 #include "tests/scene/document/DialogFixture.h"
 
 namespace {
@@ -192,5 +193,34 @@ TEST_F(CordalDialog, LackOfMemoryKeepsTheSource)
     EXPECT_EQ(m_Doc.m_UndoStack.m_Count, undo);
     ASSERT_EQ(m_Doc.m_GroupMesh->m_Children.m_Count, 1u);
     EXPECT_EQ(m_Doc.m_GroupMesh->m_Children.GetAt(0), mesh);
+    EXPECT_EQ(m_Doc.m_GroupTrash->m_Children.m_Count, 0u);
+}
+
+// The refinement runs under the application's progress routine (it had
+// none before): a cancel after a few reports leaves the mesh in place.
+TEST_F(CordalDialog, ACancelThroughTheApplicationsProgressLeavesTheDocumentAsItWas)
+{
+    FakeAppScope app;
+    static int s_Reports;
+    s_Reports = 0;
+    app.m_App.m_ProgressCallback = [](Thermometer& t) {
+        if (++s_Reports >= 3)
+            t.m_Cancel = 1;
+    };
+    DPolyhedron* mesh = AddSphere(m_Doc, u"Ball", 10.0);
+    DCloud* cloud = AddSphereCloud(m_Doc, 10.0, 20000);
+    Cordal3DValues v;
+    v.m_MeshingStrategy = 3;
+    v.m_CordalErrorWithRefine = 0.05f;
+    v.m_MiniTriSize = 0.3f;
+    const unsigned long undo = m_Doc.m_UndoStack.m_Count;
+    const unsigned long triangles = mesh->m_Entity->m_Triangles.GetCount();
+    Script().AnswerMessageBox(IDOK, "Escape");
+    EXPECT_EQ(Dlg3DCordal::Apply(m_Doc, mesh, *cloud->m_Entity, v, nullptr), Dlg3DCordal::Failed);
+    EXPECT_GE(s_Reports, 3);
+    EXPECT_EQ(m_Doc.m_UndoStack.m_Count, undo);
+    ASSERT_EQ(m_Doc.m_GroupMesh->m_Children.m_Count, 1u);
+    EXPECT_EQ(m_Doc.m_GroupMesh->m_Children.GetAt(0), mesh);
+    EXPECT_EQ(mesh->m_Entity->m_Triangles.GetCount(), triangles);
     EXPECT_EQ(m_Doc.m_GroupTrash->m_Children.m_Count, 0u);
 }

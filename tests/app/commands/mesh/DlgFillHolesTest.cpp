@@ -544,3 +544,32 @@ TEST_F(FillHolesTest, TheCommandOpensTheModelessDialogThatDeletesItself)
     CmdNonMod::StopAll(tree);
     EXPECT_EQ(tree.m_RunningCmds.m_Count, 0u);
 }
+
+// The fill runs under the application's progress routine: a cancel there
+// after a few reports ends the run with the document as it was.
+TEST_F(FillHolesTest, ACancelThroughTheApplicationsProgressLeavesTheDocumentAsItWas)
+{
+    DPolyhedron* a = AddMesh(GridWithHoles(8, {{1, 1}, {4, 4}, {6, 2}}), u"a");
+    const unsigned long children = doc.m_GroupMesh->m_Children.m_Count;
+    const unsigned long undo = doc.m_UndoStack.m_Count;
+    const unsigned long triangles = a->m_Entity->m_Triangles.GetCount();
+    static int s_Reports;
+    s_Reports = 0;
+    app.m_App.m_ProgressCallback = [](Thermometer& t) {
+        if (++s_Reports >= 1)
+            t.m_Cancel = 1;
+    };
+    FillHolesJob job(doc);
+    ASSERT_TRUE(job.Collect());
+    FillHolesValues v;
+    v.m_WhichContour = 1;
+    v.m_EdgePos = 0;
+    Script().AnswerMessageBox(IDOK, "Escape");
+    EXPECT_FALSE(job.Apply(v));
+    EXPECT_GE(s_Reports, 1);
+    EXPECT_EQ(doc.m_GroupMesh->m_Children.m_Count, children);
+    EXPECT_EQ(doc.m_UndoStack.m_Count, undo);
+    EXPECT_TRUE(doc.m_GroupMesh->m_Children.IsPresent(a));
+    EXPECT_EQ(a->m_Entity->m_Triangles.GetCount(), triangles);
+    EXPECT_EQ(doc.m_GroupTemp->m_Children.m_Count, 0u);
+}
