@@ -315,6 +315,7 @@ long DCompTree::SaveBin(const char16_t* path, int, Thermometer* progress)
 
 long DCompTree::ReadBin(const char16_t* path, int, Thermometer* progress)
 {
+    m_ReadLeftOut.clear();
     if (!path)
         return 1;
     std::unique_ptr<FILE, FileCloser> holder(VtnOpenBinaryStream(VtnString(path).ToUtf8(), "rb"));
@@ -461,10 +462,14 @@ long DCompTree::ReadBin(const char16_t* path, int, Thermometer* progress)
     try {
         R = read->ReadBin(file, 0, progress);
         DGroup::SetReadPlan(nullptr);
+        // The root's own count must take it to the end of its block.
+        const bool whole = DGroup::EndsAt(file, header->End());
         if (plan) {
             plan->Run(VtnString(path).ToUtf8(), file, progress);
             R = plan->Settle(read.get());
         }
+        if (!whole && R != 1)
+            R = 2;
     } catch (...) {
         DGroup::SetReadPlan(nullptr);
         DGroup::SetReadBounds(INT64_MAX, 0);
