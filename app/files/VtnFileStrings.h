@@ -19,4 +19,5 @@ int VtnFileMessage(const VtnString& text, unsigned int type);
 enum : unsigned int {
     VTN_STR_UNKNOWN_EXPORT_EXT = 0x7F000001,  // "%s": the extension no writer takes
     VTN_STR_TRIANGLES_SUPPRESSED = 0x7F000002,  // count, percentage: the notice of a mesh reader
+    VTN_STR_BACKUP_FAILED = 0x7F000003,  // backup, target: a save stopped before replacing its target
 };
