@@ -399,12 +399,17 @@ void ObjFacetReader::GiveTexture(TableSimpleOf<GPolyhedron>* meshes) const
         image = (folder / image).string();
     // A material may name any file: only a picture becomes the texture, so
     // that no other file travels with the mesh into a saved project.
-    VtnImage picture;
-    if (!picture.Load(image)) {
-        VtnReadNotes::Add("The texture " + image + " named by the material " + m_Material +
-                          " is not a picture: the mesh is read without texture.");
-        return;
+    // Decoded once per file, however many groups name it, and told once.
+    auto known = m_Pictures.find(image);
+    if (known == m_Pictures.end()) {
+        VtnImage picture;
+        known = m_Pictures.emplace(image, picture.Load(image)).first;
+        if (!known->second)
+            VtnReadNotes::Add("The texture " + image + " named by the material " + m_Material +
+                              " is not a picture: the mesh is read without texture.");
     }
+    if (!known->second)
+        return;
     VtnTexture* texture = new VtnTexture;
     texture->m_SourceFile = VtnString(image.c_str());
     texture->IncrementRefCnt();

@@ -7,6 +7,7 @@
 // one. Relative indices (-1 the last vertex defined before the facet) are
 // resolved; indices and texture indices are checked against the file.
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -50,4 +51,5 @@ private:
     long m_VerticesBefore = 0;
     long m_TexturesBefore = 0;
     std::vector<long> m_Corners;  // of the facet being read
+    mutable std::map<std::string, bool> m_Pictures;  // texture files: whether each is a picture
 };
