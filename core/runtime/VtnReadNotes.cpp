@@ -14,7 +14,11 @@ std::vector<std::string>& Notes()
 
 void VtnReadNotes::Add(std::string text)
 {
-    Notes().push_back(std::move(text));
+    // Reads whose notes nobody takes (a batch, a test) keep a bounded list.
+    constexpr std::size_t Kept = 64;
+    std::vector<std::string>& notes = Notes();
+    if (notes.size() < Kept)
+        notes.push_back(std::move(text));
 }
 
 std::vector<std::string> VtnReadNotes::Take()

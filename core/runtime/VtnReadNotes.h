@@ -10,6 +10,7 @@
 
 class VTNCORE_API VtnReadNotes {
 public:
+    // Keeps the first 64 notes not taken.
     static void Add(std::string text);
     // The notes left since the last call, oldest first; the list is emptied.
     static std::vector<std::string> Take();
