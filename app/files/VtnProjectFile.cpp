@@ -74,9 +74,11 @@ bool VtnProjectFile::OnOpenDocument(const std::string& path)
     if (m_InitCommandKeys)
         m_InitCommandKeys();
     // Nothing usable: the second byte says so, or the file could not be
-    // opened (1) or was not a project (2).
+    // opened (1) or was not a project (2). A 2 that names components left
+    // out opens the rest.
     const long status = result & 0xFF;
-    return ((result >> 8) & 0xFF) == 0 && status != 1 && status != 2;
+    const bool partial = status == 2 && !m_Tree->m_ReadLeftOut.empty();
+    return ((result >> 8) & 0xFF) == 0 && status != 1 && (status != 2 || partial);
 }
 
 bool VtnProjectFile::OnSaveDocument(const std::string& path)

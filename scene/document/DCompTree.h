@@ -177,8 +177,10 @@ public:
     TableSimpleOf<VtnDT_Wire> m_SelWire;
     TableSimpleOf<VtnDT_Surface> m_SelCADSurf;
     uint8_t m_Modified;
-    // The names of the components the last ReadBin left out (damaged
-    // records), in tree order; unnamed ones as empty texts.
+    // The names of the components the last ReadBin could not read whole
+    // (damaged records), in tree order, unnamed ones as empty texts; only
+    // when it took the tree read (a result of 2 with names: the document
+    // holds the rest).
     std::vector<VtnString> m_ReadLeftOut;
     TableSimpleOf<UndoAction> m_UndoStack;
     uint32_t m_UndoCursor;

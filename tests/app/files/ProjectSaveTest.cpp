@@ -11,6 +11,7 @@
 #include "app/shell/WndChild.h"
 #include "core/runtime/GPointComp.h"
 #include "scene/components/DPoint.h"
+#include "scene/document/DGroup.h"
 #include "scene/document/FakeView.h"
 #include "scene/document/Preference.h"
 
@@ -350,6 +351,34 @@ TEST_F(ProjectSaveTest, WithoutTheSaveHookTheDocumentWritesThroughAReplacement)
     DCompTree read;
     ASSERT_TRUE(VtnProjectFile(&read).OnOpenDocument(target));
     EXPECT_NE(read.GetCompFromName(u"Kept", 0, 0, 0), nullptr);
+}
+
+// A project whose records lie opens with what could be read, and the
+// message names what was not read whole.
+TEST_F(ProjectSaveTest, AnOpenThatLeavesComponentsOutNamesThem)
+{
+    DGroup* folder = new DGroup();
+    folder->SetName(u"Folder");
+    m_Doc->CompInsert(folder, 0, m_Doc->m_GroupContour, 0);
+    m_Doc->CompInsert(NewPoint(u"PointAlpha"), 0, folder, 0);
+    m_Doc->CompInsert(NewPoint(u"PointBeta"), 0, folder, 0);
+    VtnProjectFile io(m_Doc.get());
+    ASSERT_TRUE(io.OnSaveDocument(Path("lie.vtn")));
+    std::string bytes = Contents(Path("lie.vtn"));
+    // The folder's child count stands before its first child's header.
+    std::size_t p = bytes.find("PointAlpha");
+    ASSERT_NE(p, std::string::npos);
+    while (p > 4 && !(bytes[p] == 1 && bytes[p + 1] == 8 && bytes[p + 2] == 0))
+        --p;
+    const std::size_t count = p - 4 - 4;
+    ASSERT_EQ(bytes[count], 2);
+    bytes[count] = 1;
+    Write(Path("lie.vtn"), bytes);
+    DCompTree read;
+    EXPECT_TRUE(VtnProjectFile(&read).OnOpenDocument(Path("lie.vtn")));
+    ASSERT_EQ(Shown().size(), 1u);
+    EXPECT_EQ(Shown()[0].rfind("Impossible to read some (or all) data.", 0), 0u);
+    EXPECT_NE(Shown()[0].find("Not read whole:\n  Folder"), std::string::npos) << Shown()[0];
 }
 
 }  // namespace
