@@ -104,6 +104,7 @@ TEST_F(MeshImportTest, DroppingEveryPieceInsertsNothingAndSaysSo)
 TEST_F(MeshImportTest, MissingTextureIsToldAndTheMeshStillInserted)
 {
     VtnTextureManager manager;
+    VtnTextureManager* const own = m_Doc->m_TextureMgr;
     m_Doc->m_TextureMgr = &manager;
     Write(Path("tex.mtl"), "newmtl skin\nmap_Kd missing.jpg\n");
     Write(Path("tex.obj"), "mtllib tex.mtl\nusemtl skin\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\n"
@@ -118,7 +119,7 @@ TEST_F(MeshImportTest, MissingTextureIsToldAndTheMeshStillInserted)
     EXPECT_NE(m_Notices[0].find("is not a picture"), std::string::npos);
     EXPECT_NE(dynamic_cast<DPolyhedron*>(m_Doc->m_GroupMesh->m_Children[0])->m_Representation, REPR_TEXTURED);
     m_Doc->ClearTrash();
-    m_Doc->m_TextureMgr = nullptr;
+    m_Doc->m_TextureMgr = own;  // the document's own, freed with it
 }
 
 // A received OBJ whose material names a local text file (outside its
@@ -127,6 +128,7 @@ TEST_F(MeshImportTest, MissingTextureIsToldAndTheMeshStillInserted)
 TEST_F(MeshImportTest, AMaterialNamingATextFileLeavesNoByteOfItInASavedProject)
 {
     VtnTextureManager manager;
+    VtnTextureManager* const own = m_Doc->m_TextureMgr;
     m_Doc->m_TextureMgr = &manager;
     const std::string secret = "PRIVATE-KEY-0123456789-do-not-send";
     Write(Path("secret.txt"), secret + "\n");
@@ -144,7 +146,7 @@ TEST_F(MeshImportTest, AMaterialNamingATextFileLeavesNoByteOfItInASavedProject)
     ASSERT_TRUE(io.OnSaveDocument(Path("sent.vtn")));
     EXPECT_EQ(Contents(Path("sent.vtn")).find(secret), std::string::npos);
     m_Doc->ClearTrash();
-    m_Doc->m_TextureMgr = nullptr;
+    m_Doc->m_TextureMgr = own;  // the document's own, freed with it
 }
 
 TEST_F(MeshImportTest, PolylineFilesBecomePointsLinesAndSetsInOneStep)
