@@ -14,6 +14,7 @@
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/TableSimple.h"
 #include "core/runtime/Thermometer.h"
+#include "core/runtime/VtnReadNotes.h"
 #include "core/texture/VtnTexture.h"
 #include "core/texture/VtnTextureManager.h"
 #include "platform/system/VtnTempFolder.h"
@@ -107,6 +108,7 @@ void CmdImportMeshes::ImportMeshes(const std::vector<std::string>& paths)
         const VtnFilePath parts(path);
         const VtnString file = VtnString::FromUtf8(path.c_str());
         MeshTable meshes;
+        VtnReadNotes::Take();  // none of an earlier read
         try {
             long suppressed = -1;
             Thermometer progress;
@@ -165,6 +167,10 @@ void CmdImportMeshes::ImportMeshes(const std::vector<std::string>& paths)
                     m_Doc->CompInsertUndo(contour, 1, 0, 0);
                 }
             }
+            // What the reader could not take as written, said as it read.
+            for (const std::string& note : VtnReadNotes::Take())
+                if (m_Notify)
+                    m_Notify(VtnString::FromUtf8(note.c_str()));
             if (meshes.table) {
                 unsigned long triangles = 0;
                 for (unsigned long i = 0; i < meshes.Count(); ++i)
@@ -179,6 +185,7 @@ void CmdImportMeshes::ImportMeshes(const std::vector<std::string>& paths)
                 }
             }
         } catch (...) {
+            VtnReadNotes::Take();
             meshes.Drop();
             // A foreign exception other than a standard one goes on to the
             // frame's guard.

@@ -17,6 +17,7 @@ struct FileString {
 
 const FileString kStrings[] = {
     {VTN_STR_TRIANGLES_SUPPRESSED, u"%d triangles were suppressed while reading (%d %%)."},
+    {VTN_STR_BACKUP_FAILED, u"The backup %s cannot be made.\nThe project was not saved; %s is unchanged."},
     {135, u"Ascii File *.asc,*.xyz,*.csv (xy, xyz, xyzi, xyzrgb, xyzirgb)|*.asc;*.xyz;*.csv|Leica Geosystems *.pts "
           u"(xyzirgb)|*.pts|ShapeGrabber without transformation *.3pi (xyzin)|*.3pi|ShapeGrabber with Transformation "
           u"*.3pi (xyzin)|*.3pi|STL File as cloud(*.stl|*.stl|Binary file(*.nsd)|*.nsd|Tool path(*.iso)|*.iso|"

@@ -20,6 +20,7 @@ enum : unsigned int {
     VTN_STR_UNKNOWN_EXPORT_EXT = 0x7F000001,  // "%s": the extension no writer takes
     VTN_STR_TRIANGLES_SUPPRESSED = 0x7F000002,  // count, percentage: the notice of a mesh reader
     VTN_STR_STL_SHORT = 0x7F000003,  // file name, triangles read, triangles the header counts
+    VTN_STR_BACKUP_FAILED = 0x7F000004,  // backup, target: a save stopped before replacing its target
 };
 
 // The message of an error met while reading the file at path (UTF-8): the

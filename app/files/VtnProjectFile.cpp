@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "app/files/VtnFileProgress.h"
 #include "app/files/VtnFileStrings.h"
@@ -18,6 +19,18 @@ namespace {
 VtnString Wide(const std::string& path)
 {
     return VtnString::FromUtf8(path.c_str());
+}
+
+// A read message with the components the read could not take whole.
+void ReadMessage(unsigned int id, const std::vector<VtnString>& leftOut, unsigned int type)
+{
+    VtnString text = VtnFileFormat(VtnFileString(id), {});
+    if (!leftOut.empty()) {
+        text += VtnString(u"\n\nNot read whole:");
+        for (const VtnString& name : leftOut)
+            text += VtnString(u"\n  ") + ((name.m_Wide && *name.m_Wide) ? name : VtnString(u"(unnamed component)"));
+    }
+    VtnFileMessage(text, type);
 }
 
 }  // namespace
@@ -40,7 +53,7 @@ bool VtnProjectFile::OnOpenDocument(const std::string& path)
     case 0:
         break;
     case 3:
-        VtnFileMessage(225, {}, VTN_MB_OK | VTN_MB_ICONWARNING);
+        ReadMessage(225, m_Tree->m_ReadLeftOut, VTN_MB_OK | VTN_MB_ICONWARNING);
         break;
     case 4: {
         GVector3 direction(1.0, -1.0, 1.0);
@@ -52,7 +65,7 @@ bool VtnProjectFile::OnOpenDocument(const std::string& path)
         break;
     }
     default:
-        VtnFileMessage(226, {}, VTN_MB_OK | VTN_MB_ICONERROR);
+        ReadMessage(226, m_Tree->m_ReadLeftOut, VTN_MB_OK | VTN_MB_ICONERROR);
         break;
     }
     // The search structures are left to the components' first drawing,
@@ -61,9 +74,11 @@ bool VtnProjectFile::OnOpenDocument(const std::string& path)
     if (m_InitCommandKeys)
         m_InitCommandKeys();
     // Nothing usable: the second byte says so, or the file could not be
-    // opened (1) or was not a project (2).
+    // opened (1) or was not a project (2). A 2 that names components left
+    // out opens the rest.
     const long status = result & 0xFF;
-    return ((result >> 8) & 0xFF) == 0 && status != 1 && status != 2;
+    const bool partial = status == 2 && !m_Tree->m_ReadLeftOut.empty();
+    return ((result >> 8) & 0xFF) == 0 && status != 1 && (status != 2 || partial);
 }
 
 bool VtnProjectFile::OnSaveDocument(const std::string& path)
@@ -115,54 +130,40 @@ bool VtnProjectFile::OnSaveDocument(const std::string& path)
 int VtnProjectFile::WriteThroughTemporary(const std::string& path)
 {
     m_LastTemporary.clear();
-    const std::size_t slash = path.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-    std::string temporary = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) +
-                            "3DVortanaTmpXXXXXX.Tmp";
-    // Made exclusively under a name nobody can foresee.
-    if (!VtnCreateUniqueFile(temporary, 4)) {
-        VtnFileMessage(168, {temporary}, VTN_MB_OK | VTN_MB_ICONERROR);
-        return 1;
-    }
-
-    long result;
-    try {
+    const int backup = PrefGlobal.m_Backup;
+    const bool keepFormer = backup == 2 || (backup == 1 && !m_BackupDone);
+    long result = 0;
+    const VtnReplaceOutcome out = VtnReplaceFile(path, keepFormer, [&](const std::string& temporary) {
         std::unique_ptr<Thermometer> progress = VtnFileProgress();
         result = m_Tree->SaveBin(Wide(temporary).m_Wide, 0, progress.get());
-    } catch (...) {
-        std::remove(temporary.c_str());
-        throw;
-    }
-    if (result == 0 && !VtnSyncPath(temporary))
-        result = 1;
-    if (result != 0) {
-        if (result == 1)
-            VtnFileMessage(139, {}, VTN_MB_OK | VTN_MB_ICONERROR);
-        else if (result == 3)
-            VtnFileMessage(168, {temporary}, VTN_MB_OK | VTN_MB_ICONERROR);
-        std::remove(temporary.c_str());
+        return static_cast<int>(result);
+    });
+    // The messages name the file the user chose, never the temporary one.
+    switch (out.stage) {
+    case VtnReplaceOutcome::Replaced:
+        break;
+    case VtnReplaceOutcome::NoTemporary:
+        VtnFileMessage(168, {out.target}, VTN_MB_OK | VTN_MB_ICONERROR);
         return 1;
-    }
-
-    // The new file takes the former file's mode, or the mode of a new file.
-    unsigned mode = 0;
-    const bool exists = VtnGetFileMode(path, mode);
-    VtnSetFileMode(temporary, exists ? mode : VtnNewFileMode());
-    // rename() would replace a read-only file: such a target counts as one
-    // that cannot be replaced.
-    bool moved = false;
-    if (!exists || VtnIsWritableFile(path)) {
-        const int backup = PrefGlobal.m_Backup;
-        if (exists && (backup == 2 || (backup == 1 && !m_BackupDone)) && VtnLinkOrCopy(path, path + "bak"))
-            m_BackupDone = 1;
-        moved = std::rename(temporary.c_str(), path.c_str()) == 0;
-    }
-    if (!moved) {
-        m_LastTemporary = temporary;
-        VtnFileMessage(321, {path, temporary}, VTN_MB_OK | VTN_MB_ICONERROR);
+    case VtnReplaceOutcome::WriteFailed:
+        if (result == 3)
+            VtnFileMessage(168, {out.target}, VTN_MB_OK | VTN_MB_ICONERROR);
+        else
+            VtnFileMessage(139, {}, VTN_MB_OK | VTN_MB_ICONERROR);
+        return 1;
+    case VtnReplaceOutcome::NotSynced:
+        VtnFileMessage(139, {}, VTN_MB_OK | VTN_MB_ICONERROR);
+        return 1;
+    case VtnReplaceOutcome::BackupFailed:
+        VtnFileMessage(VTN_STR_BACKUP_FAILED, {out.target + "bak", out.target}, VTN_MB_OK | VTN_MB_ICONERROR);
+        return 1;
+    case VtnReplaceOutcome::NotReplaced:
+        m_LastTemporary = out.temporary;
+        VtnFileMessage(321, {out.target, out.temporary}, VTN_MB_OK | VTN_MB_ICONERROR);
         return 2;
     }
-    VtnSyncPath(folder);
+    if (out.backupMade)
+        m_BackupDone = 1;
     m_Tree->m_Modified = 0;
     return 0;
 }

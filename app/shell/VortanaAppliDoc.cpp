@@ -1,9 +1,12 @@
 #include "app/shell/VortanaAppliDoc.h"
 
+#include <cstdio>
+
 #include <wx/app.h>
 
 #include "app/shell/VortanaAppliApp.h"
 #include "app/shell/WndChild.h"
+#include "platform/system/VtnFileReplace.h"
 #include "scene/document/CVtnDCompApp.h"
 #include "scene/document/DCompTree.h"
 
@@ -58,6 +61,9 @@ bool VortanaAppliDoc::OnOpenDocument(const VtnString& path)
         }
     }
     m_Path = path;
+    // A project opened through a link is saved to the file the link named
+    // then, so the link stays a link.
+    m_SaveTarget = VtnLinkTarget(path.ToUtf8());
     m_Opened = 1;
     m_Modified = false;
     FileUsed(path);
@@ -68,15 +74,27 @@ bool VortanaAppliDoc::OnSaveDocument(const VtnString& path)
 {
     if (!m_Child || !path.m_Wide)
         return false;
+    const std::string chosen = path.ToUtf8();
+    const std::string target = !m_SaveTarget.empty() && path == m_Path ? m_SaveTarget : VtnLinkTarget(chosen);
     if (SaveHook()) {
-        if (!SaveHook()(*this, path))
+        if (!SaveHook()(*this, VtnString::FromUtf8(target.c_str())))
             return false;
-    } else if (m_Child->GetTree()->SaveBin(path.m_Wide, 0, nullptr) != 0) {
-        CVtnDCompApp::MessageBox(VtnString(("Cannot write the project " + path.ToUtf8()).c_str()),
-                                 VTN_MB_OK | VTN_MB_ICONERROR);
-        return false;
+    } else {
+        // Never written in place: a failed write must leave the former file.
+        DCompTree* tree = m_Child->GetTree();
+        const VtnReplaceOutcome out = VtnReplaceFile(target, false, [tree](const std::string& temporary) {
+            return static_cast<int>(tree->SaveBin(VtnString::FromUtf8(temporary.c_str()).m_Wide, 0, nullptr));
+        });
+        if (out.stage != VtnReplaceOutcome::Replaced) {
+            if (!out.temporary.empty())
+                std::remove(out.temporary.c_str());
+            CVtnDCompApp::MessageBox(VtnString::FromUtf8(("Cannot write the project " + chosen).c_str()),
+                                     VTN_MB_OK | VTN_MB_ICONERROR);
+            return false;
+        }
     }
     m_Path = path;
+    m_SaveTarget = target;
     m_Modified = false;
     m_Child->GetTree()->m_Modified = 0;
     FileUsed(path);

@@ -48,6 +48,9 @@ public:
 private:
     WndChild* m_Child;
     VtnString m_Path;
+    // The file saves write: m_Path with its links followed at open (or at
+    // the last save), so that saving keeps a link and the file it named.
+    std::string m_SaveTarget;
     bool m_Modified = false;
     int m_Number;
 };

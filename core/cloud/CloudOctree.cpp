@@ -84,6 +84,9 @@ void CloudOctree::FreeAll()
 void CloudOctree::Init(const GPointDouble& lower, const GPointDouble& upper, double size, long maxPerLeaf,
                        long minForNormal)
 {
+    // A cell size from damaged data would give a NaN edge and cell.
+    if (!std::isfinite(size) || size < 0.0)
+        throw E_InconsistentValue();
     FreeAll();
     m_Centre = GPointDouble((lower.x + upper.x) * 0.5, (lower.y + upper.y) * 0.5, (lower.z + upper.z) * 0.5);
     double e = std::max({std::fabs(upper.x - lower.x), std::fabs(upper.y - lower.y), std::fabs(upper.z - lower.z)});

@@ -415,6 +415,10 @@ long GCloud::LoadFromExternalFile(ReadWrite& stream, Thermometer* progress, char
         float s = 0.0f;
         if (m_Header.m_Kind >= 3)
             s = stream.ReadValue<float>();
+        // The normal table's cell size: 0 for none, else a size the octree
+        // can step by.
+        if (!std::isfinite(s) || s < 0.0f)
+            throw E_InconsistentValue();
         NormalTableDelete();
         short type = 0;
         float lo = 0.0f, hi = 0.0f;

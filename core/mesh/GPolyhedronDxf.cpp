@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
@@ -45,19 +47,110 @@ constexpr const char* DxfHeader =
 
 }  // namespace
 
+namespace {
+
+// The group pairs of one entity after its name, each handed to take (code,
+// value line), up to the next code 0; the name of the entity that follows,
+// empty when the file ends first.
+template <class Take>
+std::string ReadEntityPairs(TextLineReader& text, Take take)
+{
+    std::string_view line, value;
+    while (text.Next(line)) {
+        const long code = GroupCode(line);
+        if (!text.Next(value))
+            return std::string();
+        if (code == 0)
+            return std::string(TextLineReader::FirstToken(value));
+        take(code, value);
+    }
+    return std::string();
+}
+
+long ReadIndex(std::string_view value)
+{
+    long v = 0;
+    return TextLineReader::ReadLong(value, v) ? v : 0;
+}
+
+// A polyface mesh (POLYLINE with flag 64, as SavePlineDxf writes it): its
+// VERTEX entities with flag 64 are the positions, those with flag 128 alone
+// the faces, their corners numbered from 1 in groups 71 to 74 (negative for
+// a hidden edge). Returns the name of the entity after it.
+std::string ReadPolyface(TextLineReader& text, MeshSoupBuilder& soup, std::string name)
+{
+    std::vector<long> positions;
+    while (name == "VERTEX") {
+        double xyz[3] = {0.0, 0.0, 0.0};
+        long flags = 0;
+        long corner[4] = {0, 0, 0, 0};
+        name = ReadEntityPairs(text, [&](long code, std::string_view value) {
+            if (code == 10 || code == 20 || code == 30)
+                ReadValue(value, xyz[code / 10 - 1]);
+            else if (code == 70)
+                flags = ReadIndex(value);
+            else if (code >= 71 && code <= 74)
+                corner[code - 71] = ReadIndex(value);
+        });
+        if (flags & 64) {
+            positions.push_back(soup.AddVertex(xyz[0], xyz[1], xyz[2]));
+            continue;
+        }
+        if (!(flags & 128))
+            continue;
+        long at[4];
+        int n = 0;
+        bool outside = false;
+        for (long c : corner) {
+            if (c == 0)
+                break;
+            const long k = (c < 0 ? -c : c) - 1;
+            outside = outside || k < 0 || k >= static_cast<long>(positions.size());
+            if (!outside)
+                at[n++] = positions[static_cast<std::size_t>(k)];
+        }
+        if (outside || n < 3) {
+            soup.Reject("A polyface mesh face names a vertex the mesh does not have\n"
+                        "It has been suppressed from the polyhedron\n\n");
+            continue;
+        }
+        soup.AddTriangle(at[0], at[1], at[2]);
+        if (n == 4)
+            soup.AddTriangle(at[0], at[2], at[3]);
+    }
+    return name;
+}
+
+}  // namespace
+
 void ParseSoupDxf3DFace(TextLineReader& text, MeshSoupBuilder& soup)
 {
     GPointDouble corner[4];
     std::string_view line;
     for (;;) {
         bool found = false;
-        while (text.Next(line))
-            if (TextLineReader::FirstToken(line) == "3DFACE") {
+        bool polyline = false;
+        while (text.Next(line)) {
+            const std::string_view token = TextLineReader::FirstToken(line);
+            polyline = token == "POLYLINE";
+            if (polyline || token == "3DFACE") {
                 found = true;
                 break;
             }
+        }
         if (!found)
             return;
+        if (polyline) {
+            // What the library writes, it reads: its polyface meshes too.
+            long flags = 0;
+            std::string next = ReadEntityPairs(text, [&](long code, std::string_view value) {
+                if (code == 70)
+                    flags = ReadIndex(value);
+            });
+            if (flags & 64)
+                ReadPolyface(text, soup, std::move(next));
+            continue;
+        }
         corner[3] = GPointDouble(0.0, 0.0, 0.0);
         for (;;) {
             if (!text.Next(line))

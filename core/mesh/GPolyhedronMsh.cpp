@@ -2,6 +2,7 @@
 // of a further mesh to an existing file.
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,19 @@ bool FaceLine(std::string_view line, long index[3])
             return false;
     long extra = 0;
     return !TextLineReader::ReadLong(line, extra);
+}
+
+// A colour number of a vertex line as an int: a value beyond the int range
+// saturates (1e90 is a number the text may hold), and NaN gives 0.
+int ColourNumber(double value)
+{
+    if (!(value == value))
+        return 0;
+    if (value >= static_cast<double>(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    if (value <= static_cast<double>(std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(value);
 }
 
 }  // namespace
@@ -63,12 +77,12 @@ void ParseSoupMsh(TextLineReader& text, MeshSoupBuilder& soup, MshSoupKind& kind
                 break;
             case 6:
                 vertexKind = GPolyhedron::TypeColours;
-                v.color.SetRGB(static_cast<int>(f[3]), static_cast<int>(f[4]), static_cast<int>(f[5]));
+                v.color.SetRGB(ColourNumber(f[3]), ColourNumber(f[4]), ColourNumber(f[5]));
                 break;
             case 7:
                 vertexKind = GPolyhedron::TypeColours | GPolyhedron::TypeValues;
                 value = static_cast<float>(f[3]);
-                v.color.SetRGB(static_cast<int>(f[4]), static_cast<int>(f[5]), static_cast<int>(f[6]));
+                v.color.SetRGB(ColourNumber(f[4]), ColourNumber(f[5]), ColourNumber(f[6]));
                 break;
             default: throw E_SyntaxError(text.Name(), static_cast<unsigned long>(text.Line()));
             }

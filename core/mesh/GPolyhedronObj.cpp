@@ -78,7 +78,9 @@ TableSimpleOf<GPolyhedron>* GPolyhedron::ReadObj(VtnString path, VtnString repor
     try {
         ObjFacetReader reader(text);
         bool appendReport = false;
+        bool anyFacet = false;
         while (reader.NextGroup()) {
+            anyFacet = true;
             long suppressed = 0;
             TableSimpleOf<GPolyhedron>* meshes =
                 reader.Soup().Rebuild(reportName, &appendReport, suppressed, progress, tolerance);
@@ -86,6 +88,9 @@ TableSimpleOf<GPolyhedron>* GPolyhedron::ReadObj(VtnString path, VtnString repor
             reader.GiveTexture(meshes);
             AppendMeshes(*result, meshes);
         }
+        // Neither a vertex nor a facet: not an OBJ file at all.
+        if (!anyFacet && reader.VertexCount() == 0)
+            throw E_UnknownFormat(path, nullptr);
     } catch (...) {
         DestroyTable(result, 1);
         throw;

@@ -1,5 +1,6 @@
 // POLY files: vertices and triangles with their neighbour links as text,
 // positions from 0 (read from 0 or, when that does not fit, from 1).
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,7 +27,9 @@ GPolyhedron* GPolyhedron::ReadPoly(VtnString path)
     // the file holds before anything is built.
     std::string_view rest(text);
     long nv = 0;
-    if (!TextLineReader::ReadLong(rest, nv) || nv < 0)
+    // A count the file cannot hold fails on its numbers below; one whose
+    // number count does not fit a long fails here.
+    if (!TextLineReader::ReadLong(rest, nv) || nv < 0 || nv > std::numeric_limits<long>::max() / 3)
         return nullptr;
     std::vector<double> xyz;
     for (long i = 0; i < 3 * nv; ++i) {
@@ -48,7 +51,7 @@ GPolyhedron* GPolyhedron::ReadPoly(VtnString path)
         return TextLineReader::ReadLong(rest, v);
     };
     long nt = 0;
-    if (!nextLong(nt) || nt < 0)
+    if (!nextLong(nt) || nt < 0 || nt > std::numeric_limits<long>::max() / 6)
         return nullptr;
     std::vector<long> numbers;
     for (long i = 0; i < 6 * nt; ++i) {
@@ -61,9 +64,9 @@ GPolyhedron* GPolyhedron::ReadPoly(VtnString path)
         bool fits = true;
         for (long i = 0; fits && i < nt; ++i) {
             for (int k = 0; k < 3; ++k) {
-                const long c = numbers[6 * i + k] - base;
+                const long c = numbers[6 * i + k];
                 const long n = numbers[6 * i + 3 + k];
-                fits = fits && c >= 0 && c < nv && (n < 0 || n - (n > 0 ? base : 0) < nt);
+                fits = fits && c >= base && c - base < nv && (n < 0 || n - (n > 0 ? base : 0) < nt);
             }
         }
         if (!fits)

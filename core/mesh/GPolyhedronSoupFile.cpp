@@ -30,6 +30,8 @@ TableSimpleOf<GPolyhedron>* GPolyhedron::ReadSoupFile(VtnString file, VtnString 
         if (reader.NextGroup(false)) {
             meshes = reader.Soup().Rebuild(reportName, nullptr, suppressed, progress, tolerance);
             reader.GiveTexture(meshes);
+        } else if (reader.VertexCount() == 0) {
+            throw E_UnknownFormat(file, nullptr);
         }
         return meshes ? meshes : new TableSimpleOf<GPolyhedron>;
     }

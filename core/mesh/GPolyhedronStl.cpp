@@ -8,8 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/mesh/GPolyhedron.h"
@@ -20,8 +22,10 @@
 #include "core/runtime/GVertex1.h"
 #include "core/runtime/ReadWrite.h"
 #include "core/runtime/TableIterator.h"
+#include "core/runtime/TextLineReader.h"
 #include "core/runtime/TextLineWriter.h"
 #include "core/runtime/ThermProgress.h"
+#include "core/runtime/VtnReadNotes.h"
 #include "core/runtime/VtnParallelSlices.h"
 #include "core/runtime/VtnString.h"
 #include "platform/system/VtnFileReader.h"
@@ -131,9 +135,38 @@ void SetCorner(GVertex1* c, const double v[3])
     c->z = v[2];
 }
 
+// The ASCII parser reads through the text-line reader, so that a file cut
+// while it is read raises E_PrematureEOF, and follows the facets and solids
+// it passes to tell a file that ends inside a facet (cut) from one that only
+// lacks its last "endsolid" line (as files in the wild do).
 struct StlAsciiState : SoupState {
-    std::string line;
+    std::unique_ptr<TextLineReader> text;
+    bool inFacet = false;     // a "facet" line without its "endfacet" yet
+    bool solidOpen = false;   // a "solid" line without its "endsolid" yet
+    bool anySolid = false;
+    long facets = 0;          // "endfacet" lines met
 };
+
+// The first word of an ASCII STL line, compared without case.
+bool IsKeyword(std::string_view word, const char* keyword)
+{
+    const std::size_t n = std::strlen(keyword);
+    return word.size() == n && strncasecmp(word.data(), keyword, n) == 0;
+}
+
+// "vertex x y z": the coordinates found (the corner's values stay for the
+// missing ones); false for another line.
+bool ParseVertexView(std::string_view line, double p[3])
+{
+    if (!IsKeyword(TextLineReader::FirstToken(line), "vertex"))
+        return false;
+    TextLineReader::SkipBlanks(line);
+    line.remove_prefix(6);
+    for (int k = 0; k < 3; ++k)
+        if (!TextLineReader::ReadDouble(line, p[k]))
+            break;
+    return true;
+}
 
 constexpr std::size_t StlHeaderSize = 80;
 constexpr std::size_t StlRecordSize = 50;
@@ -358,44 +391,74 @@ bool StlBinaryIsShort(const char16_t* file, uint32_t& declared, uint32_t& presen
 long ReadSoupStlAscii(const char16_t* file, FILE** input, const char16_t*, FILE**, const void*, long*,
                       long* position, GVertex1* c0, GVertex1* c1, GVertex1* c2, void** state)
 {
-    if (!*input) {
-        if (*state)
-            throw E_InconsistentValue();
-        *input = OpenRead(file, "r");
-    }
-    if (!*state)
-        *state = new StlAsciiState;
-    StlAsciiState* s = static_cast<StlAsciiState*>(*state);
-    std::size_t length = 0;
-    VertexLine v;
-    for (;;) {
-        if (!ReadLine(*input, s->line, length)) {
-            EndParser(input, state);
-            return 0;
+    if (!*state) {
+        // The text is read by name; a handle the caller opened goes.
+        if (*input) {
+            std::fclose(*input);
+            *input = nullptr;
         }
-        *position += static_cast<long>(length) + 2;
-        v = ParseVertexLine(s->line);
-        if (v.isVertex)
+        auto fresh = std::make_unique<StlAsciiState>();
+        fresh->text = std::make_unique<TextLineReader>(VtnString(file ? file : u""));
+        *state = fresh.release();
+    }
+    StlAsciiState* s = static_cast<StlAsciiState*>(*state);
+    if (*input || !s->text)
+        throw E_InconsistentValue();
+    TextLineReader& text = *s->text;
+    std::string_view line;
+    // A file that ends here: after whole facets, and at most without its
+    // last "endsolid" (said in a note), else cut.
+    const auto end = [&] {
+        *position = static_cast<long>(text.Position());
+        const VtnString name = text.Name();
+        const bool cut = s->inFacet || (s->solidOpen && s->facets == 0);
+        const bool open = s->solidOpen;
+        EndParser(input, state);
+        if (cut)
+            throw E_PrematureEOF(name);
+        if (open)
+            VtnReadNotes::Add("The STL file " + name.ToUtf8() +
+                              " ends without its \"endsolid\" line: its complete facets are read.");
+        return 0L;
+    };
+    // A line of another keyword is passed over, as the reader always did.
+    for (;;) {
+        if (!text.Next(line))
+            return end();
+        const std::string_view word = TextLineReader::FirstToken(line);
+        if (IsKeyword(word, "vertex"))
             break;
+        if (IsKeyword(word, "facet")) {
+            s->inFacet = true;
+        } else if (IsKeyword(word, "endfacet")) {
+            s->inFacet = false;
+            ++s->facets;
+        } else if (IsKeyword(word, "solid")) {
+            s->solidOpen = s->anySolid = true;
+        } else if (IsKeyword(word, "endsolid")) {
+            s->solidOpen = false;
+        }
     }
     // Unparsed coordinates keep what the corner held, as a field-by-field
     // scan would leave them.
     double p[3] = {c0->x, c0->y, c0->z};
-    for (int k = 0; k + 1 < v.fields; ++k)
-        p[k] = v.v[k];
+    ParseVertexView(line, p);
     SetCorner(c0, p);
     GVertex1* next[2] = {c1, c2};
     for (GVertex1* c : next) {
-        // A corner whose line is missing or not a vertex line repeats the
-        // previous corner: the rebuild drops the triangle as degenerate.
-        if (ReadNonEmptyLine(*input, s->line, length, position)) {
-            v = ParseVertexLine(s->line);
-            if (v.isVertex)
-                for (int k = 0; k + 1 < v.fields; ++k)
-                    p[k] = v.v[k];
-        }
+        // A corner whose line is not a vertex line repeats the previous
+        // corner: the rebuild drops the triangle as degenerate. A file that
+        // ends here is cut.
+        do {
+            if (!text.Next(line)) {
+                s->inFacet = true;
+                return end();
+            }
+        } while (TextLineReader::FirstToken(line).empty());
+        ParseVertexView(line, p);
         SetCorner(c, p);
     }
+    *position = static_cast<long>(text.Position());
     return 1;
 }
 

@@ -162,6 +162,141 @@ private:
     std::size_t m_At = 0;
 };
 
+// The placement of a VRML 2 Transform node: p' = m p + t, rows of m.
+struct Placement {
+    double m[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    double t[3] = {0, 0, 0};
+    bool identity = true;
+
+    static Placement Translation(const double v[3])
+    {
+        Placement p;
+        for (int i = 0; i < 3; ++i)
+            p.t[i] = v[i];
+        p.identity = v[0] == 0 && v[1] == 0 && v[2] == 0;
+        return p;
+    }
+    static Placement Scale(const double v[3])
+    {
+        Placement p;
+        for (int i = 0; i < 3; ++i)
+            p.m[i][i] = v[i];
+        p.identity = v[0] == 1 && v[1] == 1 && v[2] == 1;
+        return p;
+    }
+    // Axis and angle (radians); an axis of zero length turns nothing.
+    static Placement Rotation(const double r[4])
+    {
+        Placement p;
+        const double n = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
+        if (n == 0 || r[3] == 0)
+            return p;
+        const double x = r[0] / n, y = r[1] / n, z = r[2] / n;
+        const double c = std::cos(r[3]), s = std::sin(r[3]), k = 1 - c;
+        const double m[3][3] = {{c + x * x * k, x * y * k - z * s, x * z * k + y * s},
+                                {y * x * k + z * s, c + y * y * k, y * z * k - x * s},
+                                {z * x * k - y * s, z * y * k + x * s, c + z * z * k}};
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                p.m[i][j] = m[i][j];
+        p.identity = false;
+        return p;
+    }
+    // this, then after: after * this.
+    Placement Then(const Placement& after) const
+    {
+        if (identity)
+            return after;
+        if (after.identity)
+            return *this;
+        Placement p;
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j)
+                p.m[i][j] = after.m[i][0] * m[0][j] + after.m[i][1] * m[1][j] + after.m[i][2] * m[2][j];
+            p.t[i] = after.m[i][0] * t[0] + after.m[i][1] * t[1] + after.m[i][2] * t[2] + after.t[i];
+        }
+        p.identity = false;
+        return p;
+    }
+    void Apply(std::vector<float>& points) const
+    {
+        if (identity)
+            return;
+        for (std::size_t i = 0; i + 2 < points.size(); i += 3) {
+            const double x = points[i], y = points[i + 1], z = points[i + 2];
+            for (int r = 0; r < 3; ++r)
+                points[i + static_cast<std::size_t>(r)] =
+                    static_cast<float>(m[r][0] * x + m[r][1] * y + m[r][2] * z + t[r]);
+        }
+    }
+};
+
+// The placement of the Transform node whose '{' is the next token: its
+// fields at its own level, wherever they stand among its children:
+// T x C x R x SR x S x -SR x -C.
+Placement TransformFields(VrmlTokens tokens)
+{
+    std::string_view token;
+    if (!tokens.Next(token) || token != "{")
+        return Placement();
+    double translation[3] = {0, 0, 0}, centre[3] = {0, 0, 0}, scale[3] = {1, 1, 1};
+    double rotation[4] = {0, 0, 1, 0}, orientation[4] = {0, 0, 1, 0};
+    long depth = 1;
+    auto numbers = [&](double* out, int n) {
+        for (int k = 0; k < n && tokens.Next(token); ++k) {
+            std::string_view rest = token;
+            double v;
+            if (!TextLineReader::ReadDouble(rest, v) || !std::isfinite(v))
+                throw E_SyntaxError();
+            out[k] = v;
+        }
+    };
+    while (depth > 0 && tokens.Next(token)) {
+        if (token == "{" || token == "[") {
+            ++depth;
+        } else if (token == "}" || token == "]") {
+            --depth;
+        } else if (depth == 1) {
+            if (token == "translation")
+                numbers(translation, 3);
+            else if (token == "center")
+                numbers(centre, 3);
+            else if (token == "scale")
+                numbers(scale, 3);
+            else if (token == "rotation")
+                numbers(rotation, 4);
+            else if (token == "scaleOrientation")
+                numbers(orientation, 4);
+        }
+    }
+    const double minusCentre[3] = {-centre[0], -centre[1], -centre[2]};
+    double back[4] = {orientation[0], orientation[1], orientation[2], -orientation[3]};
+    return Placement::Translation(minusCentre)
+        .Then(Placement::Rotation(back))
+        .Then(Placement::Scale(scale))
+        .Then(Placement::Rotation(orientation))
+        .Then(Placement::Rotation(rotation))
+        .Then(Placement::Translation(centre))
+        .Then(Placement::Translation(translation));
+}
+
+// Whether a VRML 1 or Inventor text holds a node that moves what follows it
+// (a node name followed by its '{').
+bool HasVrml1Placement(std::string_view text)
+{
+    VrmlTokens tokens(text);
+    std::string_view token, previous;
+    while (tokens.Next(token)) {
+        if (token == "{")
+            for (const char* node : {"Transform", "Translation", "Rotation", "Scale", "MatrixTransform",
+                                     "RotationXYZ", "ResetTransform"})
+                if (previous == node)
+                    return true;
+        previous = token;
+    }
+    return false;
+}
+
 void AppendMeshes(TableSimpleOf<GPolyhedron>& result, TableSimpleOf<GPolyhedron>* meshes)
 {
     if (!meshes)
@@ -269,6 +404,11 @@ TableSimpleOf<GPolyhedron>* GPolyhedron::ReadVrml(VtnString path, Thermometer* p
 TableSimpleOf<GPolyhedron>* GPolyhedron::ReadVrml1(VtnString path, Thermometer* progress)
 {
     TextLineReader text(path);
+    // This reader takes the lists as they stand: parts that placement nodes
+    // move would come back misplaced, so such a file is refused.
+    if (HasVrml1Placement(text.Text()))
+        throw E_Exception("This VRML 1 or Inventor file places its parts with transformation nodes, "
+                          "which the import cannot apply: the file was not read.");
     TableSimpleOf<GPolyhedron>* result = new TableSimpleOf<GPolyhedron>;
     try {
         ThermProgress therm(progress, VtnString("Reading ascii VRML file..."), 100);
@@ -350,7 +490,28 @@ TableSimpleOf<GPolyhedron>* GPolyhedron::ReadVrml2(VtnString path, Thermometer* 
         // Words since "geometry": 1 after it, 2 after its DEF, 3 after the
         // DEF's name; a face-set node opens when "IndexedFaceSet" follows.
         int afterGeometry = 0;
+        // The Transform nodes around the current token: the brace depth
+        // their '{' opened, and the placement of what they hold.
+        std::vector<std::pair<long, Placement>> placed;
+        long depth = 0;
+        bool transformNext = false;
+        Placement transform;
         while (tokens.Next(token)) {
+            if (token == "{") {
+                ++depth;
+                if (transformNext) {
+                    const Placement outer = placed.empty() ? Placement() : placed.back().second;
+                    placed.emplace_back(depth, transform.Then(outer));
+                    transformNext = false;
+                }
+            } else if (token == "}") {
+                if (!placed.empty() && placed.back().first == depth)
+                    placed.pop_back();
+                --depth;
+            } else if (token == "Transform") {
+                transform = TransformFields(tokens);
+                transformNext = true;
+            }
             if (token == "geometry") {
                 afterGeometry = 1;
                 continue;
@@ -387,10 +548,14 @@ TableSimpleOf<GPolyhedron>* GPolyhedron::ReadVrml2(VtnString path, Thermometer* 
                     } else {
                         std::vector<int32_t> triangles;
                         Faces(list, triangles);
+                        // The points where the enclosing Transform nodes place them.
+                        std::vector<float> where = points;
+                        if (!placed.empty())
+                            placed.back().second.Apply(where);
                         TableSimpleOf<GPolyhedron>* meshes =
-                            Build(points.data(), false, points.size() / 3, triangles, progress, 0.00001f);
-                        if (!colours.empty() && colours.size() == points.size()) {
-                            ColourMeshes(*meshes, points, colours);
+                            Build(where.data(), false, where.size() / 3, triangles, progress, 0.00001f);
+                        if (!colours.empty() && colours.size() == where.size()) {
+                            ColourMeshes(*meshes, where, colours);
                             colours.clear();
                         }
                         AppendMeshes(*result, meshes);

@@ -10,7 +10,9 @@
 #include "core/runtime/TextLineReader.h"
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/VtnThreadFunc.h"
+#include "core/runtime/VtnReadNotes.h"
 #include "core/texture/VtnTexture.h"
+#include "platform/imagekit/VtnImage.h"
 
 namespace {
 
@@ -254,7 +256,8 @@ long ObjFacetReader::Corner(long vertex, long texture)
 void ObjFacetReader::Facet(const char* line, std::size_t size, long lineNumber, long verticesBefore,
                            long texturesBefore)
 {
-    long vertex[4] = {0, 0, 0, 0};
+    std::vector<long>& vertex = m_Corners;
+    vertex.clear();
     long texture[3] = {0, 0, 0};
     int vertexCount = 0;
     int textureCount = 0;
@@ -269,8 +272,7 @@ void ObjFacetReader::Facet(const char* line, std::size_t size, long lineNumber, 
         const long raw = ReadIndex(line, size, p);
         const long resolved = Resolve(raw, verticesBefore, m_VertexCount);
         badVertex = badVertex || resolved == 0;
-        if (vertexCount < 4)
-            vertex[vertexCount] = resolved;
+        vertex.push_back(resolved);
         ++vertexCount;
         while (p < size && !IsBlank(line[p]) && line[p] != '/')
             ++p;
@@ -290,7 +292,7 @@ void ObjFacetReader::Facet(const char* line, std::size_t size, long lineNumber, 
                 ++p;
         }
     }
-    if (vertexCount != 3 && vertexCount != 4) {
+    if (vertexCount < 3) {
         m_Soup.Reject(Message("At line number %ld the facet is inconsistent: more than 4 verticies !\n", lineNumber,
                               "It has been suppressed from the polyhedron\n\n"));
         return;
@@ -300,11 +302,16 @@ void ObjFacetReader::Facet(const char* line, std::size_t size, long lineNumber, 
                               "This facet has been suppressed from the polyhedron\n\n"));
         return;
     }
-    if (vertexCount == 4) {
-        const long a = Corner(vertex[0], 0), b = Corner(vertex[1], 0), c = Corner(vertex[2], 0);
-        const long d = Corner(vertex[3], 0);
-        m_Soup.AddTriangle(a, b, c);
-        m_Soup.AddTriangle(a, c, d);
+    if (vertexCount >= 4) {
+        // Quadrangles and larger polygons as fans around their first corner,
+        // as real files hold faces of many corners.
+        const long a = Corner(vertex[0], 0);
+        long b = Corner(vertex[1], 0);
+        for (int k = 2; k < vertexCount; ++k) {
+            const long c = Corner(vertex[static_cast<std::size_t>(k)], 0);
+            m_Soup.AddTriangle(a, b, c);
+            b = c;
+        }
         return;
     }
     const bool textured = textureCount == 3 && textureTotal > 0;
@@ -390,6 +397,19 @@ void ObjFacetReader::GiveTexture(TableSimpleOf<GPolyhedron>* meshes) const
         return;
     if (!IsAbsoluteName(image))
         image = (folder / image).string();
+    // A material may name any file: only a picture becomes the texture, so
+    // that no other file travels with the mesh into a saved project.
+    // Decoded once per file, however many groups name it, and told once.
+    auto known = m_Pictures.find(image);
+    if (known == m_Pictures.end()) {
+        VtnImage picture;
+        known = m_Pictures.emplace(image, picture.Load(image)).first;
+        if (!known->second)
+            VtnReadNotes::Add("The texture " + image + " named by the material " + m_Material +
+                              " is not a picture: the mesh is read without texture.");
+    }
+    if (!known->second)
+        return;
     VtnTexture* texture = new VtnTexture;
     texture->m_SourceFile = VtnString(image.c_str());
     texture->IncrementRefCnt();

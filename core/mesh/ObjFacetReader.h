@@ -7,6 +7,7 @@
 // one. Relative indices (-1 the last vertex defined before the facet) are
 // resolved; indices and texture indices are checked against the file.
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,8 @@ public:
     // facet of the file as one group.
     bool NextGroup(bool groups = true);
     MeshSoupBuilder& Soup() { return m_Soup; }
+    // The number of "v" lines of the file.
+    long VertexCount() const { return m_VertexCount; }
     // Gives the meshes of the current group the texture its material names
     // (when the file has texture coordinates and the material file names an
     // image); a missing material file or material leaves them untextured.
@@ -47,4 +50,6 @@ private:
     std::string m_Material;  // the first "usemtl" of the current group
     long m_VerticesBefore = 0;
     long m_TexturesBefore = 0;
+    std::vector<long> m_Corners;  // of the facet being read
+    mutable std::map<std::string, bool> m_Pictures;  // texture files: whether each is a picture
 };

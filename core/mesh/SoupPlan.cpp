@@ -461,7 +461,8 @@ bool SoupPlan::FindPartners()
         // is not used.
         bool sameWaySeen = false;
         for (std::size_t v = b; v < e && !irregular.load(std::memory_order_relaxed); ++v) {
-            const Incident* list = &m_Incident[m_Offset[v]];
+            // data(): a soup whose triangles all collapsed has no entry at all.
+            const Incident* list = m_Incident.data() + m_Offset[v];
             const int32_t count = static_cast<int32_t>(m_Offset[v + 1] - m_Offset[v]);
             try {
                 out.assign(static_cast<std::size_t>(count), -1);

@@ -91,13 +91,13 @@ long VtnDetectLine::ValidateCurrentLine(bool chain, bool smooth, bool withClosin
                 if (smooth) {
                     stage = 13;
                     if (copy->Smoothing(1.0f, 8, 1, 0.0f, nullptr) != 0)
-                        throw Refused(13);
+                        throw Refused{13};
                     stage = 14;
                     TableSimpleOf<GMultiLine>* results = nullptr;
                     const long projected = copy->ProjectOnPoly(*m_Mesh, nullptr, results, nullptr, 0, 0);
                     std::unique_ptr<TableSimpleOf<GMultiLine>, ChainedDeleter> owned(results);
                     if (projected != 0 || !results || results->m_Count == 0)
-                        throw Refused(14);
+                        throw Refused{14};
                     copy.reset(results->GetAt(0));
                     results->TableSimple::RemoveElm(0ul, 1);
                     stage = 12;

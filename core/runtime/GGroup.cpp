@@ -120,7 +120,10 @@ long GGroup::BinRead(ReadWrite& stream, Thermometer* progress, char* error)
             return 2;
         if (count < 0)
             throw E_FileError();
-        m_Owning = owning;
+        // The children this read makes are the group's own until the read is
+        // whole: a group given up after a failed read frees them, whatever
+        // ownership the stream states.
+        m_Owning = 1;
 
         // Children are added one by one as they are read, so a count larger
         // than the data costs nothing before the data ends.
@@ -142,6 +145,7 @@ long GGroup::BinRead(ReadWrite& stream, Thermometer* progress, char* error)
             if (read == 3)
                 result = 3;
         }
+        m_Owning = owning;
         return result;
     } catch (...) {
         return ErrorToBuffer(error);

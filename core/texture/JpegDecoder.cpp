@@ -9,37 +9,38 @@ using namespace JpegTables;
 
 namespace {
 
-uint8_t Clamp(int32_t v) { return uint8_t(v < 0 ? 0 : (v > 255 ? 255 : v)); }
+uint8_t Clamp(int64_t v) { return uint8_t(v < 0 ? 0 : (v > 255 ? 255 : v)); }
 
 // Fast integer inverse DCT, AAN factorisation. The input carries the AAN
 // scale factors and 2 extra bits from the dequantisation multipliers. Products
 // and the final descale truncate, as the common integer fast transforms do, so
-// that pictures decode as other decoders' fast paths show them.
-void InverseDct(const int32_t in[64], uint8_t out[64])
+// that pictures decode as other decoders' fast paths show them. The sums are
+// 64-bit: coefficients of a damaged file would overflow 32 bits.
+void InverseDct(const int64_t in[64], uint8_t out[64])
 {
-    auto mul = [](int32_t v, int32_t c) { return (v * c) >> kAanBits; };
-    int32_t ws[64];
+    auto mul = [](int64_t v, int64_t c) { return (v * c) >> kAanBits; };
+    int64_t ws[64];
     for (int col = 0; col < 8; ++col) {
-        const int32_t* p = in + col;
-        int32_t* w = ws + col;
+        const int64_t* p = in + col;
+        int64_t* w = ws + col;
         if (!p[8] && !p[16] && !p[24] && !p[32] && !p[40] && !p[48] && !p[56]) {
             for (int r = 0; r < 8; ++r)
                 w[r * 8] = p[0];
             continue;
         }
-        int32_t tmp0 = p[0], tmp1 = p[16], tmp2 = p[32], tmp3 = p[48];
-        int32_t tmp10 = tmp0 + tmp2, tmp11 = tmp0 - tmp2;
-        int32_t tmp13 = tmp1 + tmp3, tmp12 = mul(tmp1 - tmp3, kFix1_414213562) - tmp13;
+        int64_t tmp0 = p[0], tmp1 = p[16], tmp2 = p[32], tmp3 = p[48];
+        int64_t tmp10 = tmp0 + tmp2, tmp11 = tmp0 - tmp2;
+        int64_t tmp13 = tmp1 + tmp3, tmp12 = mul(tmp1 - tmp3, kFix1_414213562) - tmp13;
         tmp0 = tmp10 + tmp13;
         tmp3 = tmp10 - tmp13;
         tmp1 = tmp11 + tmp12;
         tmp2 = tmp11 - tmp12;
 
-        int32_t tmp4 = p[8], tmp5 = p[24], tmp6 = p[40], tmp7 = p[56];
-        const int32_t z13 = tmp6 + tmp5, z10 = tmp6 - tmp5, z11 = tmp4 + tmp7, z12 = tmp4 - tmp7;
+        int64_t tmp4 = p[8], tmp5 = p[24], tmp6 = p[40], tmp7 = p[56];
+        const int64_t z13 = tmp6 + tmp5, z10 = tmp6 - tmp5, z11 = tmp4 + tmp7, z12 = tmp4 - tmp7;
         tmp7 = z11 + z13;
         tmp11 = mul(z11 - z13, kFix1_414213562);
-        const int32_t z5 = mul(z10 + z12, kFix1_847759065);
+        const int64_t z5 = mul(z10 + z12, kFix1_847759065);
         tmp10 = mul(z12, kFix1_082392200) - z5;
         tmp12 = mul(z10, -kFix2_613125930) + z5;
         tmp6 = tmp12 - tmp7;
@@ -56,21 +57,21 @@ void InverseDct(const int32_t in[64], uint8_t out[64])
         w[24] = tmp3 - tmp4;
     }
     // Rows: remove the 2 extra bits and the factor 8, re-centre on 128.
-    auto descale = [](int32_t v) { return Clamp((v >> 5) + 128); };
+    auto descale = [](int64_t v) { return Clamp((v >> 5) + 128); };
     for (int row = 0; row < 8; ++row) {
-        const int32_t* w = ws + row * 8;
+        const int64_t* w = ws + row * 8;
         uint8_t* o = out + row * 8;
-        int32_t tmp10 = w[0] + w[4], tmp11 = w[0] - w[4];
-        int32_t tmp13 = w[2] + w[6], tmp12 = mul(w[2] - w[6], kFix1_414213562) - tmp13;
-        int32_t tmp0 = tmp10 + tmp13, tmp3 = tmp10 - tmp13, tmp1 = tmp11 + tmp12, tmp2 = tmp11 - tmp12;
+        int64_t tmp10 = w[0] + w[4], tmp11 = w[0] - w[4];
+        int64_t tmp13 = w[2] + w[6], tmp12 = mul(w[2] - w[6], kFix1_414213562) - tmp13;
+        int64_t tmp0 = tmp10 + tmp13, tmp3 = tmp10 - tmp13, tmp1 = tmp11 + tmp12, tmp2 = tmp11 - tmp12;
 
-        const int32_t z13 = w[5] + w[3], z10 = w[5] - w[3], z11 = w[1] + w[7], z12 = w[1] - w[7];
-        int32_t tmp7 = z11 + z13;
+        const int64_t z13 = w[5] + w[3], z10 = w[5] - w[3], z11 = w[1] + w[7], z12 = w[1] - w[7];
+        int64_t tmp7 = z11 + z13;
         tmp11 = mul(z11 - z13, kFix1_414213562);
-        const int32_t z5 = mul(z10 + z12, kFix1_847759065);
+        const int64_t z5 = mul(z10 + z12, kFix1_847759065);
         tmp10 = mul(z12, kFix1_082392200) - z5;
         tmp12 = mul(z10, -kFix2_613125930) + z5;
-        const int32_t tmp6 = tmp12 - tmp7, tmp5 = tmp11 - tmp6, tmp4 = tmp10 + tmp5;
+        const int64_t tmp6 = tmp12 - tmp7, tmp5 = tmp11 - tmp6, tmp4 = tmp10 + tmp5;
 
         o[0] = descale(tmp0 + tmp7);
         o[7] = descale(tmp0 - tmp7);
@@ -277,11 +278,13 @@ int JpegDecoder::DecodeSymbol(const HuffmanTable& t)
 void JpegDecoder::DecodeBlock(const HuffmanTable& dc, const HuffmanTable& ac, const int32_t* multipliers,
                               int& predictor, uint8_t out[64])
 {
-    int32_t coef[64] = {};
+    int64_t coef[64] = {};
     auto extend = [](int v, int bits) { return bits && v < (1 << (bits - 1)) ? v - (1 << bits) + 1 : v; };
     const int dcBits = DecodeSymbol(dc) & 15;
-    predictor += extend(GetBits(dcBits), dcBits);
-    coef[0] = predictor * multipliers[0];
+    // A valid file keeps the DC within 12 bits; a damaged one could add up
+    // differences past the int range.
+    predictor = std::clamp(predictor + extend(GetBits(dcBits), dcBits), -(1 << 24), 1 << 24);
+    coef[0] = int64_t(predictor) * multipliers[0];
     for (int k = 1; k < 64;) {
         const int rs = DecodeSymbol(ac);
         const int run = rs >> 4, bits = rs & 15;
@@ -296,7 +299,7 @@ void JpegDecoder::DecodeBlock(const HuffmanTable& dc, const HuffmanTable& ac, co
         if (k > 63)
             break;
         const int natural = kZigZag[k];
-        coef[natural] = v * multipliers[natural];
+        coef[natural] = int64_t(v) * multipliers[natural];
         ++k;
     }
     InverseDct(coef, out);

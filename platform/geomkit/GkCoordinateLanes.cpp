@@ -86,14 +86,14 @@ CoordinateLanes::Lanes CoordinateLanes::EvaluateDegree(Lanes t) const
 #pragma GCC unroll 8
     for (int b = 0; b < stride; b += 4) {
         const Lanes a = LoadLanes(rows[0] + b), c = LoadLanes(rows[1] + b), d = LoadLanes(rows[2] + b), e = LoadLanes(rows[3] + b);
-        const Lanes ac0 = __builtin_shuffle(a, c, Mask{0, 4, 1, 5});
-        const Lanes ac1 = __builtin_shuffle(a, c, Mask{2, 6, 3, 7});
-        const Lanes de0 = __builtin_shuffle(d, e, Mask{0, 4, 1, 5});
-        const Lanes de1 = __builtin_shuffle(d, e, Mask{2, 6, 3, 7});
-        terms[b] = __builtin_shuffle(ac0, de0, Mask{0, 1, 4, 5});
-        terms[b + 1] = __builtin_shuffle(ac0, de0, Mask{2, 3, 6, 7});
-        terms[b + 2] = __builtin_shuffle(ac1, de1, Mask{0, 1, 4, 5});
-        terms[b + 3] = __builtin_shuffle(ac1, de1, Mask{2, 3, 6, 7});
+        const Lanes ac0 = __builtin_shufflevector(a, c, 0, 4, 1, 5);
+        const Lanes ac1 = __builtin_shufflevector(a, c, 2, 6, 3, 7);
+        const Lanes de0 = __builtin_shufflevector(d, e, 0, 4, 1, 5);
+        const Lanes de1 = __builtin_shufflevector(d, e, 2, 6, 3, 7);
+        terms[b] = __builtin_shufflevector(ac0, de0, 0, 1, 4, 5);
+        terms[b + 1] = __builtin_shufflevector(ac0, de0, 2, 3, 6, 7);
+        terms[b + 2] = __builtin_shufflevector(ac1, de1, 0, 1, 4, 5);
+        terms[b + 3] = __builtin_shufflevector(ac1, de1, 2, 3, 6, 7);
     }
     // De Boor's corner cutting, step for step as KnotVector::DeBoor.
     Lanes* local = terms + 2 * steps;

@@ -4,6 +4,7 @@
 // to the disk, the former file's mode, a second name for the former file
 // (its backup), and the tests of who may write or read a file. Paths are
 // UTF-8.
+#include <functional>
 #include <string>
 
 // Creates a new empty file (exclusively, mode 0600) from a template whose
@@ -28,3 +29,35 @@ bool VtnIsOwnRegularFile(const std::string& path);
 // Gives the existing file at from the second name to (replacing a file of
 // that name), as a hard link, or as a copy where links are refused.
 bool VtnLinkOrCopy(const std::string& from, const std::string& to);
+
+// The file a path names: a symbolic link (or a chain of them) is followed to
+// its target, so that replacing the file keeps the link; any other path, and
+// a link whose target cannot be resolved, comes back as it is.
+std::string VtnLinkTarget(const std::string& path);
+
+// How a replacement through a temporary file ended.
+struct VtnReplaceOutcome {
+    enum Stage {
+        Replaced,      // the target holds the new data
+        NoTemporary,   // no file could be made beside the target
+        WriteFailed,   // the writer failed (its result in writeResult); nothing kept
+        NotSynced,     // the data could not be flushed to the disk; nothing kept
+        BackupFailed,  // the backup could not be made; the target untouched, nothing kept
+        NotReplaced,   // the target cannot be replaced; the data stay in temporary
+    };
+    Stage stage = NoTemporary;
+    int writeResult = 0;
+    bool backupMade = false;
+    std::string target;     // the file replaced: path with its links followed
+    std::string temporary;  // the file that holds the data when NotReplaced
+};
+
+// Gives the file at target (see VtnLinkTarget) new content: write fills a
+// new file beside it (its path given, 0 returned on success), which is
+// flushed, takes the former file's mode (or a new file's), and is renamed
+// over the target. With backup, an existing target is first kept as target
+// + "bak"; when that fails the save stops there. A read-only target counts
+// as one that cannot be replaced. A writer's exception removes the new file
+// and goes on to the caller.
+VtnReplaceOutcome VtnReplaceFile(const std::string& target, bool backup,
+                                 const std::function<int(const std::string& temporary)>& write);

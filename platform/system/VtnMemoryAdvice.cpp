@@ -5,6 +5,20 @@
 
 #include <cstdint>
 
+// Under the leak checker, mapped pages are scanned for pointers like the
+// heap: the memory pools carve their blocks from them and keep heap
+// pointers inside, which the checker would otherwise report as leaks.
+#if defined(__SANITIZE_ADDRESS__)
+#define VTN_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#define VTN_LEAK_CHECKED 1
+#endif
+#endif
+#ifdef VTN_LEAK_CHECKED
+#include <sanitizer/lsan_interface.h>
+#endif
+
 void* VtnMapZeroedPages(std::size_t bytes, std::size_t alignment)
 {
     if (bytes == 0 || bytes > SIZE_MAX - alignment)
@@ -22,13 +36,20 @@ void* VtnMapZeroedPages(std::size_t bytes, std::size_t alignment)
     const std::size_t tail = start + mapped - (aligned + bytes);
     if (tail > 0)
         ::munmap(reinterpret_cast<void*>(aligned + bytes), tail);
+#ifdef VTN_LEAK_CHECKED
+    __lsan_register_root_region(reinterpret_cast<void*>(aligned), bytes);
+#endif
     return reinterpret_cast<void*>(aligned);
 }
 
 void VtnUnmapPages(void* block, std::size_t bytes)
 {
-    if (block)
-        ::munmap(block, bytes);
+    if (!block)
+        return;
+#ifdef VTN_LEAK_CHECKED
+    __lsan_unregister_root_region(block, bytes);
+#endif
+    ::munmap(block, bytes);
 }
 
 void VtnAdviseHugePages(void* block, std::size_t bytes)

@@ -396,6 +396,10 @@ int DSetMultiLine::ReadBin(FILE* file, int, Thermometer* progress)
     GComp* read = nullptr;
     const long result = GComp::BinReadComp(stream, type, read, progress, error);
     GGroup* group = dynamic_cast<GGroup*>(read);
+    // A group given up frees the lines it read, whatever its stream said
+    // about owning them: nothing else holds them.
+    if (group)
+        group->m_Owning = 1;
     if (result != 0) {
         delete read;
         return static_cast<int>(result);

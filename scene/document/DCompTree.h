@@ -6,6 +6,7 @@
 // window, the background settings and the hook tables through which the
 // views call back into running commands. User-interface thread only.
 #include <cstdint>
+#include <vector>
 
 #include "core/runtime/GPointDouble.h"
 #include "core/runtime/GVector3.h"
@@ -176,6 +177,11 @@ public:
     TableSimpleOf<VtnDT_Wire> m_SelWire;
     TableSimpleOf<VtnDT_Surface> m_SelCADSurf;
     uint8_t m_Modified;
+    // The names of the components the last ReadBin could not read whole
+    // (damaged records), in tree order, unnamed ones as empty texts; only
+    // when it took the tree read (a result of 2 with names: the document
+    // holds the rest).
+    std::vector<VtnString> m_ReadLeftOut;
     TableSimpleOf<UndoAction> m_UndoStack;
     uint32_t m_UndoCursor;
     DCoorSys* m_ActiveCoorSys;

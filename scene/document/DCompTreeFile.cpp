@@ -315,6 +315,18 @@ long DCompTree::SaveBin(const char16_t* path, int, Thermometer* progress)
 
 long DCompTree::ReadBin(const char16_t* path, int, Thermometer* progress)
 {
+    m_ReadLeftOut.clear();
+    // The names of what was left out stand only for a tree that was taken.
+    bool taken = false;
+    struct ForgetUnlessTaken {
+        std::vector<VtnString>& names;
+        const bool& taken;
+        ~ForgetUnlessTaken()
+        {
+            if (!taken)
+                names.clear();
+        }
+    } forget{m_ReadLeftOut, taken};
     if (!path)
         return 1;
     std::unique_ptr<FILE, FileCloser> holder(VtnOpenBinaryStream(VtnString(path).ToUtf8(), "rb"));
@@ -461,9 +473,15 @@ long DCompTree::ReadBin(const char16_t* path, int, Thermometer* progress)
     try {
         R = read->ReadBin(file, 0, progress);
         DGroup::SetReadPlan(nullptr);
+        // The root's own count must take it to the end of its block.
+        const bool whole = DGroup::EndsAt(file, header->End());
         if (plan) {
             plan->Run(VtnString(path).ToUtf8(), file, progress);
             R = plan->Settle(read.get());
+        }
+        if (!whole && R != 1) {
+            R = 2;
+            m_ReadLeftOut.push_back(read->m_Name);
         }
     } catch (...) {
         DGroup::SetReadPlan(nullptr);
@@ -534,6 +552,7 @@ long DCompTree::ReadBin(const char16_t* path, int, Thermometer* progress)
     SelectionClear();
     m_ActiveGroup = nullptr;
     TableSimple::Swap(m_Root->m_Children, G->m_Children);
+    taken = true;
     for (unsigned long i = 0; i < m_Root->m_Children.m_Count; ++i)
         m_Root->m_Children.GetAt(i)->m_Parent = m_Root;
     for (unsigned long i = 0; i < G->m_Children.m_Count; ++i)

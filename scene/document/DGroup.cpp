@@ -466,6 +466,9 @@ int DGroup::ReadBin(FILE* file, int, Thermometer* progress)
                 throw;
             }
             SetReadBounds(blockEnd, depth);
+            // A record whose counts or sizes lie ends elsewhere than its block.
+            if (childResult == 0 && !EndsAt(file, header.End()))
+                childResult = 2;
             if (plan)
                 plan->Record(this, child, childResult);
             else
@@ -478,9 +481,17 @@ int DGroup::ReadBin(FILE* file, int, Thermometer* progress)
     return result;
 }
 
+bool DGroup::EndsAt(FILE* file, int64_t blockEnd)
+{
+    const off_t at = ::ftello(file);
+    return at >= 0 && static_cast<int64_t>(at) == blockEnd;
+}
+
 int DGroup::TakeChildResult(DComp* child, int childResult, int result)
 {
     DGroup* sub = dynamic_cast<DGroup*>(child);
+    if (childResult != 0 && child && m_Document)
+        m_Document->m_ReadLeftOut.push_back(child->m_Name);
     if (childResult == 1 || childResult == 2) {
         const bool keep = sub && (sub->m_Children.m_Count > 0 || !m_Parent);
         if (!keep)

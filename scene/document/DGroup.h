@@ -67,6 +67,9 @@ public:
     static void SetReadBounds(int64_t blockEnd, int depth);
     // The end of the block being read (INT64_MAX when unknown).
     static int64_t ReadBoundsEnd();
+    // True when the file stands exactly at blockEnd: a record read whole
+    // ends where its block ends, and one whose counts were damaged does not.
+    static bool EndsAt(FILE* file, int64_t blockEnd);
     // While a plan is set (on the calling thread), ReadBin notes the
     // records that read detached and every child's result in it instead of
     // reading them and taking the results; the plan settles them.

@@ -39,6 +39,8 @@ void DGroupReadPlan::ReadJob(Job& job, FILE* file, Thermometer* progress)
         } else {
             DGroup::SetReadBounds(job.end, job.depth);
             job.result = job.child->ReadBinDetached(file, progress);
+            if (job.result == 0 && !DGroup::EndsAt(file, job.end))
+                job.result = 2;
         }
     } catch (...) {
         job.error = std::current_exception();
@@ -101,6 +103,9 @@ int DGroupReadPlan::Settle(DGroup* group)
                 e.child->AttachDetachedRead();
         } else if (auto* sub = dynamic_cast<DGroup*>(e.child)) {
             childResult = Settle(sub);
+            // Its record did not end where its block does (a count lies).
+            if (e.result == 2 && childResult != 1)
+                childResult = 2;
         }
         result = group->TakeChildResult(e.child, childResult, result);
     }

@@ -9,6 +9,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "core/runtime/VtnReadNotes.h"
 #include "core/cloud/GCloud.h"
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/TableSimple.h"
@@ -80,6 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t which = data[0] % 12;
     if (WriteTemp(data + 1, size - 1))
         Read(which, VtnString::FromUtf8(TempPath().c_str()));
+    VtnReadNotes::Take();  // as the import commands take them
     std::remove(TempPath().c_str());
     return 0;
 }

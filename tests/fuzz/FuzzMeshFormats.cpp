@@ -9,6 +9,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "core/runtime/VtnReadNotes.h"
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/SoupParser.h"
 #include "core/polyline/GMultiLine.h"
@@ -70,6 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Free(GPolyhedron::ReadMdl(outline, file, VtnString::FromUtf8(Folder().c_str()), nullptr));
         delete outline;
     });
+    VtnReadNotes::Take();  // as the import command takes them
     std::remove(path.c_str());
     return 0;
 }

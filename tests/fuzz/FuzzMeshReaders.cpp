@@ -13,6 +13,7 @@
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/GComp.h"
 #include "core/runtime/ReadWrite.h"
+#include "core/runtime/VtnReadNotes.h"
 #include "core/runtime/VtnString.h"
 
 namespace {
@@ -41,6 +42,8 @@ void ReadStl(const uint8_t* data, size_t size)
         } catch (E_Exception&) {
             // A refused file is a correct answer.
         }
+        // The notices the read left, as the import command takes them.
+        VtnReadNotes::Take();
     }
     std::remove(path.c_str());
 }

@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -5,6 +6,7 @@
 #include "app/files/CmdImportMeshes.h"
 #include "app/files/CmdImportPolylines.h"
 #include "app/files/DlgCleanCompound.h"
+#include "app/files/VtnProjectFile.h"
 #include "core/mesh/GPolyhedron.h"
 #include "core/texture/VtnTextureManager.h"
 #include "platform/ui/VtnDialogDriver.h"
@@ -110,10 +112,36 @@ TEST_F(MeshImportTest, MissingTextureIsToldAndTheMeshStillInserted)
     CmdImportMeshes cmd = Command();
     cmd.ImportMeshes({Path("tex.obj"), Path("notamesh.asc")});
     ASSERT_EQ(Names(m_Doc->m_GroupMesh), std::vector<std::string>{"tex"});
-    ASSERT_EQ(Shown().size(), 1u);
-    EXPECT_EQ(Shown()[0].rfind("Error opening the file: ", 0), 0u);
-    EXPECT_NE(Shown()[0].find("missing.jpg"), std::string::npos);
+    // No picture, no texture: the reader says so as a notice.
+    EXPECT_TRUE(Shown().empty());
+    ASSERT_EQ(m_Notices.size(), 1u);
+    EXPECT_NE(m_Notices[0].find("missing.jpg"), std::string::npos);
+    EXPECT_NE(m_Notices[0].find("is not a picture"), std::string::npos);
     EXPECT_NE(dynamic_cast<DPolyhedron*>(m_Doc->m_GroupMesh->m_Children[0])->m_Representation, REPR_TEXTURED);
+}
+
+// A received OBJ whose material names a local text file (outside its
+// folder, by an absolute or a relative name): importing it and saving the
+// project carries no byte of that file.
+TEST_F(MeshImportTest, AMaterialNamingATextFileLeavesNoByteOfItInASavedProject)
+{
+    if (!m_Doc->m_TextureMgr)
+        m_Doc->m_TextureMgr = new VtnTextureManager;
+    const std::string secret = "PRIVATE-KEY-0123456789-do-not-send";
+    Write(Path("secret.txt"), secret + "\n");
+    std::filesystem::create_directory(Path("received"));
+    int n = 0;
+    for (const std::string& name : {Path("secret.txt"), std::string("../secret.txt")}) {
+        const std::string base = "m" + std::to_string(n++);
+        Write(Path("received/" + base + ".mtl"), "newmtl skin\nmap_Kd " + name + "\n");
+        Write(Path("received/" + base + ".obj"), "mtllib " + base + ".mtl\nusemtl skin\nv 0 0 0\nv 1 0 0\nv 0 1 0\n"
+                                                 "vt 0 0\nvt 1 0\nvt 0 1\nf 1/1 2/2 3/3\n");
+        Command().ImportMeshes({Path("received/" + base + ".obj")});
+    }
+    ASSERT_EQ(m_Doc->m_GroupMesh->m_Children.m_Count, 2u);
+    VtnProjectFile io(m_Doc.get());
+    ASSERT_TRUE(io.OnSaveDocument(Path("sent.vtn")));
+    EXPECT_EQ(Contents(Path("sent.vtn")).find(secret), std::string::npos);
 }
 
 TEST_F(MeshImportTest, PolylineFilesBecomePointsLinesAndSetsInOneStep)

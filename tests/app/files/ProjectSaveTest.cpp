@@ -11,6 +11,7 @@
 #include "app/shell/WndChild.h"
 #include "core/runtime/GPointComp.h"
 #include "scene/components/DPoint.h"
+#include "scene/document/DGroup.h"
 #include "scene/document/FakeView.h"
 #include "scene/document/Preference.h"
 
@@ -257,6 +258,127 @@ TEST_F(ProjectSaveTest, OpenStatusesAndTheDefaultDirection)
     }
     ASSERT_EQ(Shown().size(), 2u);
     EXPECT_EQ(Shown()[0].rfind("Impossible to read some (or all) data.", 0), 0u);
+}
+
+// A project opened through a symbolic link is saved into the file the link
+// names: the link stays a link and the file it names gets the new project
+// (its backup beside it).
+TEST_F(ProjectSaveTest, SavingThroughALinkKeepsTheLink)
+{
+    PrefGlobal.m_Backup = 2;
+    std::filesystem::create_directory(Path("store"));
+    const std::string real = Path("store/real.vtn"), link = Path("link.vtn");
+    {
+        VtnProjectFile io(m_Doc.get());
+        ASSERT_TRUE(io.OnSaveDocument(real));
+    }
+    std::filesystem::create_symlink("store/real.vtn", link);
+    WndChild child;
+    VortanaAppliDoc doc(&child);
+    ASSERT_TRUE(doc.OnOpenDocument(VtnString::FromUtf8(link.c_str())));
+    child.GetTree()->CompInsertUndo(NewPoint(u"Added"), 0, 0, 0);
+    ASSERT_TRUE(doc.OnSaveDocument(VtnString::FromUtf8(link.c_str())));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(doc.GetPathName().ToUtf8(), link);
+    EXPECT_TRUE(std::filesystem::exists(real + "bak"));
+    EXPECT_FALSE(std::filesystem::exists(link + "bak"));
+    DCompTree read;
+    ASSERT_TRUE(VtnProjectFile(&read).OnOpenDocument(real));
+    EXPECT_NE(read.GetCompFromName(u"Added", 0, 0, 0), nullptr);
+
+    // Saving onto a link chosen at save time keeps it as well.
+    const std::string second = Path("second.vtn");
+    std::filesystem::create_symlink(real, second);
+    VtnProjectFile io(m_Doc.get());
+    ASSERT_TRUE(io.OnSaveDocument(second));
+    EXPECT_TRUE(std::filesystem::is_symlink(second));
+    EXPECT_TRUE(Leftovers().empty());
+}
+
+// With the backup preference on, the former version must not be lost
+// unannounced: a backup that cannot be made stops the save.
+TEST_F(ProjectSaveTest, ABackupThatCannotBeMadeFailsTheSave)
+{
+    PrefGlobal.m_Backup = 2;
+    const std::string target = Path("kept.vtn");
+    Write(target, "former project");
+    // A folder (not empty) where the backup would go: no link, no copy.
+    std::filesystem::create_directory(target + "bak");
+    Write(target + "bak/inside", "x");
+    m_Doc->m_Modified = 1;
+    VtnProjectFile io(m_Doc.get());
+    EXPECT_FALSE(io.OnSaveDocument(target));
+    EXPECT_EQ(Contents(target), "former project");
+    EXPECT_TRUE(Leftovers().empty());
+    EXPECT_TRUE(io.IsModified());
+    ASSERT_EQ(Shown().size(), 2u);
+    EXPECT_EQ(Shown()[0], "The backup " + target + "bak cannot be made.\nThe project was not saved; " + target +
+                              " is unchanged.");
+    EXPECT_EQ(Shown()[1], "Impossible to save data.");
+}
+
+// The user chose the target: a failed save names it, never the temporary
+// file made beside it.
+TEST_F(ProjectSaveTest, SaveErrorsNameTheTarget)
+{
+    const std::string target = Path("no/such/folder/x.vtn");
+    VtnProjectFile io(m_Doc.get());
+    EXPECT_FALSE(io.OnSaveDocument(target));
+    ASSERT_FALSE(Shown().empty());
+    EXPECT_EQ(Shown()[0], "Error opening the file: " + target);
+}
+
+// Without the project-file commands' hook the document still never writes
+// its target in place: a failed write leaves the former file whole.
+TEST_F(ProjectSaveTest, WithoutTheSaveHookTheDocumentWritesThroughAReplacement)
+{
+    auto hook = std::move(VortanaAppliDoc::SaveHook());
+    VortanaAppliDoc::SaveHook() = nullptr;
+    WndChild child;
+    VortanaAppliDoc doc(&child);
+    const std::string target = Path("inplace.vtn");
+    Write(target, "precious");
+    child.GetTree()->CompInsertUndo(new Unwritable(), 0, 0, 0);
+    EXPECT_FALSE(doc.OnSaveDocument(VtnString::FromUtf8(target.c_str())));
+    EXPECT_EQ(Contents(target), "precious");
+    EXPECT_TRUE(Leftovers().empty());
+    WndChild good;
+    VortanaAppliDoc saved(&good);
+    good.GetTree()->CompInsertUndo(NewPoint(u"Kept"), 0, 0, 0);
+    EXPECT_TRUE(saved.OnSaveDocument(VtnString::FromUtf8(target.c_str())));
+    VortanaAppliDoc::SaveHook() = std::move(hook);
+    EXPECT_TRUE(Leftovers().empty());
+    DCompTree read;
+    ASSERT_TRUE(VtnProjectFile(&read).OnOpenDocument(target));
+    EXPECT_NE(read.GetCompFromName(u"Kept", 0, 0, 0), nullptr);
+}
+
+// A project whose records lie opens with what could be read, and the
+// message names what was not read whole.
+TEST_F(ProjectSaveTest, AnOpenThatLeavesComponentsOutNamesThem)
+{
+    DGroup* folder = new DGroup();
+    folder->SetName(u"Folder");
+    m_Doc->CompInsert(folder, 0, m_Doc->m_GroupContour, 0);
+    m_Doc->CompInsert(NewPoint(u"PointAlpha"), 0, folder, 0);
+    m_Doc->CompInsert(NewPoint(u"PointBeta"), 0, folder, 0);
+    VtnProjectFile io(m_Doc.get());
+    ASSERT_TRUE(io.OnSaveDocument(Path("lie.vtn")));
+    std::string bytes = Contents(Path("lie.vtn"));
+    // The folder's child count stands before its first child's header.
+    std::size_t p = bytes.find("PointAlpha");
+    ASSERT_NE(p, std::string::npos);
+    while (p > 4 && !(bytes[p] == 1 && bytes[p + 1] == 8 && bytes[p + 2] == 0))
+        --p;
+    const std::size_t count = p - 4 - 4;
+    ASSERT_EQ(bytes[count], 2);
+    bytes[count] = 1;
+    Write(Path("lie.vtn"), bytes);
+    DCompTree read;
+    EXPECT_TRUE(VtnProjectFile(&read).OnOpenDocument(Path("lie.vtn")));
+    ASSERT_EQ(Shown().size(), 1u);
+    EXPECT_EQ(Shown()[0].rfind("Impossible to read some (or all) data.", 0), 0u);
+    EXPECT_NE(Shown()[0].find("Not read whole:\n  Folder"), std::string::npos) << Shown()[0];
 }
 
 }  // namespace

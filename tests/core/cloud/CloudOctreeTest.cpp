@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "core/cloud/CloudOctree.h"
 #include "core/cloud/GCloud.h"
+#include "core/runtime/E_Exception.h"
 #include "core/runtime/GPointSimple.h"
 #include "core/runtime/TableCluster.h"
 #include "core/runtime/TableSimple.h"
@@ -263,4 +265,16 @@ TEST_F(CloudOctreeSorted, PruningOnTheWorkersGivesTheSerialTree)
             }
         }
     }
+}
+
+// A cell size from damaged data (a project's cloud record) is refused
+// before it makes a NaN edge.
+TEST(CloudOctreeInit, ACellSizeThatIsNotAFiniteSizeIsRefused)
+{
+    CloudOctree octree;
+    const GPointDouble lo(0, 0, 0), hi(1, 1, 1);
+    for (double size : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), -0.5})
+        EXPECT_THROW(octree.Init(lo, hi, size, 12, 3), E_InconsistentValue) << size;
+    octree.Init(lo, hi, 0.25, 12, 3);
+    EXPECT_GT(octree.m_Edge, 0.9);
 }

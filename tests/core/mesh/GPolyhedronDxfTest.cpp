@@ -120,3 +120,30 @@ TEST(DxfFile, CodesWithOrWithoutLeadingBlanksAndTruncatedFiles)
     EXPECT_THROW(cube->SaveExplodedDxf(V("/dev/full"), nullptr, 0), E_FileError);
     EXPECT_THROW(cube->SavePlineDxf(V(dir / "none/x.dxf"), nullptr), E_ImpossibleToOpenFile);
 }
+
+// What the library writes, it reads: both DXF forms of its writers.
+TEST(DxfFile, BothWrittenFormsReadBack)
+{
+    TempFolder dir("dxf-both");
+    std::unique_ptr<GPolyhedron> cube(Cube());
+    ASSERT_EQ(cube->SavePlineDxf(V(dir / "pface.dxf"), nullptr), 0);
+    ASSERT_EQ(cube->SaveExplodedDxf(V(dir / "faces.dxf"), nullptr, 0), 0);
+    for (const char* name : {"pface.dxf", "faces.dxf"}) {
+        Pieces p = ReadDxf(dir / name);
+        ASSERT_EQ(p.Count(), 1u) << name;
+        EXPECT_EQ(p.Triangles(), cube->m_Triangles.GetCount()) << name;
+        EXPECT_EQ(p.Vertices(), cube->m_Vertices.GetCount()) << name;
+        EXPECT_EQ(p[0].IsClosed(), 1) << name;
+        EXPECT_NEAR(std::fabs(Volume(p[0])), std::fabs(Volume(*cube)), 1e-6) << name;
+        EXPECT_EQ(p.suppressed, 0) << name;
+    }
+    // A face naming a vertex the polyface does not have is left out, told.
+    std::string text = Slurp(dir / "pface.dxf");
+    const std::size_t at = text.find("71\r\n", text.find("70\r\n128\r\n"));
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, text.find("\r\n", at + 4) - at, "71\r\n99");
+    Spit(dir / "bad.dxf", text);
+    Pieces bad = ReadDxf(dir / "bad.dxf");
+    EXPECT_EQ(bad.Triangles(), cube->m_Triangles.GetCount() - 1);
+    EXPECT_EQ(bad.suppressed, 1);
+}

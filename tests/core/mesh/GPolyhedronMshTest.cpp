@@ -111,3 +111,26 @@ TEST(MshFile, HandWrittenFileWithBadFacesAndBadVertexLines)
     EXPECT_EQ(neg.Triangles(), 1u);
     EXPECT_EQ(neg.suppressed, 1);
 }
+
+// Colour numbers far outside the int range saturate instead of being cast
+// (a cast of 1e90 to int is undefined).
+TEST(MshFile, ColourNumbersBeyondTheIntRangeSaturate)
+{
+    TempFolder dir("msh-colours");
+    Spit(dir / "c.msh", "Vertex_Count: 3 C\n0 0 0 1e90 -1e90 0\n1 0 0 10 20 30\n0 1 0 1e300 0 0\n"
+                        "Face_Count: 1\n0 1 2\n");
+    Pieces p = ReadMsh(dir / "c.msh");
+    ASSERT_EQ(p.Triangles(), 1u);
+    bool found = false;
+    for (unsigned long i = 0; i < p[0].m_Vertices.GetCount(); ++i) {
+        const GVertex1* v = p[0].m_Vertices[i];
+        if (v->x == 0 && v->y == 0) {
+            const unsigned long rgb = v->color.GetColorRef();
+            EXPECT_EQ(rgb & 0xFF, 0xFFu);           // 1e90: the largest int, low byte 255
+            EXPECT_EQ((rgb >> 8) & 0xFF, 0u);       // -1e90: the smallest int, low byte 0
+            EXPECT_EQ((rgb >> 16) & 0xFF, 0u);
+            found = true;
+        }
+    }
+    EXPECT_TRUE(found);
+}

@@ -15,6 +15,7 @@
 #include "core/runtime/Matrix3x4.h"
 #include "core/texture/VtnTexture.h"
 #include "core/texture/VtnTextureMap.h"
+#include "core/runtime/VtnReadNotes.h"
 #include "tests/core/texture/PhotoProjection.h"
 #include "tests/core/mesh/MeshFileTestUtil.h"
 
@@ -138,7 +139,7 @@ TEST(ObjFile, FacesBeforeTheFirstGroupRelativeIndicesAndAllGroupsMessages)
          "f 1 2 9\n"
          "g third\n"
          "f 0 1 2\n"
-         "f 1 2 3 4 5\n"
+         "f 7\n"
          "f 1 2\n");
     Pieces p = Read(dir / "g.obj", dir / "report.txt");
     ASSERT_EQ(p.Count(), 2u);
@@ -290,6 +291,7 @@ TEST(ObjFile, PhotoPiecesInSeparateFilesAreNumbered)
     TempFolder dir("obj-photo-files");
     std::unique_ptr<GPolyhedron> cube(Cube());
     VtnTexture* t = new VtnTexture;
+    Spit(dir / "top.png", TinyPicture());
     t->m_SourceFile = V(dir / "top.png");
     cube->m_TextureMaps.RecordNewElm_I(MakeProjection(ProjectionSpherical, t, GVector3(0.5, 0.5, 0.5), Matrix3x4()));
     for (unsigned long i = 0; i < cube->m_Triangles.GetCount(); ++i)
@@ -356,7 +358,12 @@ TEST(ObjFile, OnlyAPictureIsCopiedBesideTheExport)
                            "f 1/1 2/2 3/3\n");
     Pieces in = Read(dir / "in/m.obj");
     ASSERT_EQ(in.Count(), 1u);
-    ASSERT_NE(in[0].m_Texture, nullptr);
+    // The reader itself takes no text file as the texture.
+    EXPECT_EQ(in[0].m_Texture, nullptr);
+    VtnTexture* given = new VtnTexture;
+    given->IncrementRefCnt();
+    in[0].TextureStaticSet(given);
+    given->DecrementRefCnt();
     // Exported under a relative texture name, so a copy would be made.
     in[0].m_Texture->m_SourceFile = V("private.txt");
     {
@@ -375,4 +382,78 @@ TEST(ObjFile, OnlyAPictureIsCopiedBesideTheExport)
         EXPECT_EQ(in[0].SaveObj(V(dir / "out/m.obj"), nullptr, 0), 0);
     }
     EXPECT_EQ(Slurp(dir / "out/photo.png"), TinyPicture());
+}
+
+namespace {
+
+// A flat polygon of n corners on the unit circle, as one facet line.
+std::string PolygonObj(int n)
+{
+    std::string text;
+    for (int k = 0; k < n; ++k) {
+        const double a = 2.0 * M_PI * k / n;
+        text += "v " + std::to_string(std::cos(a)) + " " + std::to_string(std::sin(a)) + " 0\n";
+    }
+    text += "f";
+    for (int k = 1; k <= n; ++k)
+        text += " " + std::to_string(k);
+    return text + "\n";
+}
+
+}  // namespace
+
+// Real files hold faces of 66 corners: they are fanned, not dropped; a file
+// that yields neither a vertex nor a facet is not an OBJ file.
+TEST(ObjFile, FacesOfManyCornersAreFannedAndAFileOfNothingIsRefused)
+{
+    TempFolder dir("obj-polygons");
+    for (int n : {5, 64, 66, 200}) {
+        Spit(dir / "p.obj", PolygonObj(n));
+        Pieces p = Read(dir / "p.obj");
+        ASSERT_EQ(p.Count(), 1u) << n;
+        EXPECT_EQ(p.Triangles(), static_cast<unsigned long>(n - 2)) << n;
+        EXPECT_EQ(p.suppressed, 0) << n;
+    }
+    long rejected = 0;
+    for (const char* text : {"", "# only a comment\n", "hello world\nthis is not a mesh\n"}) {
+        Spit(dir / "e.obj", text);
+        EXPECT_THROW(GPolyhedron::ReadObj(V(dir / "e.obj"), V(""), rejected, nullptr, 0.0f), E_UnknownFormat)
+            << text;
+        Pieces soup;
+        EXPECT_THROW(GPolyhedron::ReadSoupFile(V(dir / "e.obj"), V(""), soup.suppressed, nullptr, SoupFacetLines,
+                                               0.0f),
+                     E_UnknownFormat)
+            << text;
+    }
+    // Vertices without facets are a file of points, read as no mesh.
+    Spit(dir / "v.obj", "v 0 0 0\nv 1 0 0\n");
+    EXPECT_EQ(Read(dir / "v.obj").Count(), 0u);
+}
+
+// A received OBJ may name any local file in its material: only a picture
+// becomes the texture, and the user is told about the other.
+TEST(ObjFile, OnlyAPictureBecomesTheTextureOfARead)
+{
+    TempFolder dir("obj-texture-kind");
+    fs::create_directories(dir.path / "in");
+    Spit(dir / "secret.txt", "not pixels at all");
+    Spit(dir / "photo.png", TinyPicture());
+    const std::string mesh = "mtllib m.mtl\nusemtl skin\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\n"
+                             "f 1/1 2/2 3/3\n";
+    Spit(dir / "in/m.obj", mesh);
+    for (const std::string& name : {dir / "secret.txt", std::string("../secret.txt"), std::string("../nowhere.png")}) {
+        VtnReadNotes::Take();
+        Spit(dir / "in/m.mtl", "newmtl skin\nmap_Kd " + name + "\n");
+        Pieces p = Read(dir / "in/m.obj");
+        ASSERT_EQ(p.Count(), 1u) << name;
+        EXPECT_EQ(p[0].m_Texture, nullptr) << name;
+        const std::vector<std::string> notes = VtnReadNotes::Take();
+        ASSERT_EQ(notes.size(), 1u) << name;
+        EXPECT_NE(notes[0].find("is not a picture"), std::string::npos) << notes[0];
+    }
+    Spit(dir / "in/m.mtl", "newmtl skin\nmap_Kd ../photo.png\n");
+    Pieces p = Read(dir / "in/m.obj");
+    ASSERT_EQ(p.Count(), 1u);
+    ASSERT_NE(p[0].m_Texture, nullptr);
+    EXPECT_TRUE(VtnReadNotes::Take().empty());
 }

@@ -128,7 +128,11 @@ TEST(PolyFile, NumbersThatFitNeitherNumberingGiveNull)
     TempFolder dir("poly-bad");
     for (const char* text : {"3\n0 0 0\n1 0 0\n0 1 0\n1\n0 1 3  -1 -1 -1\n", "3\n0 0 0\n1 0 0\n",
                              "3\n0 0 0\n1 0 0\n0 1 0\n1\n0 1 2  5 -1 -1\n", "-4\n", "",
-                             "3\n0 0 0\n1 0 0\n0 1 0\n99999999999\n0 1 2  -1 -1 -1\n"}) {
+                             "3\n0 0 0\n1 0 0\n0 1 0\n99999999999\n0 1 2  -1 -1 -1\n",
+                             // Counts whose number counts overflow a long, and an index at
+                             // its lower end (the numbering from 1 subtracts one).
+                             "9223372036854775807\n0 0 0\n", "3\n0 0 0\n1 0 0\n0 1 0\n9223372036854775807\n0 1 2\n",
+                             "3\n0 0 0\n1 0 0\n0 1 0\n1\n-9223372036854775808 1 2  -1 -1 -1\n"}) {
         Spit(dir / "b.poly", text);
         EXPECT_EQ(GPolyhedron::ReadPoly(V(dir / "b.poly")), nullptr) << text;
     }

@@ -23,6 +23,7 @@
 #include "core/mesh/GTriangle1.h"
 #include "core/mesh/SoupParser.h"
 #include "core/runtime/E_Exception.h"
+#include "core/runtime/VtnReadNotes.h"
 #include "core/runtime/GVertex1.h"
 #include "core/runtime/ReadWrite.h"
 #include "core/runtime/TableSimple.h"
@@ -632,12 +633,25 @@ TEST(StlFiles, ParsersKeepTheirCallContract)
         long got = parser(wide.m_Wide, &in, nullptr, nullptr, nullptr, &suppressed, &position, &c[0], &c[1], &c[2],
                           &state);
         ASSERT_NE(state, nullptr);
-        FILE* open = in;
-        in = nullptr;
-        EXPECT_THROW(parser(wide.m_Wide, &in, nullptr, nullptr, nullptr, &suppressed, &position, &c[0], &c[1],
-                            &c[2], &state),
-                     E_InconsistentValue);
-        in = open;
+        if (parser == ReadSoupStlAscii) {
+            // The text parser reads through its own text-line reader and
+            // holds no handle: one handed in with its state is a misuse.
+            EXPECT_EQ(in, nullptr);
+            FILE* stray = std::fopen(name.c_str(), "rb");
+            in = stray;
+            EXPECT_THROW(parser(wide.m_Wide, &in, nullptr, nullptr, nullptr, &suppressed, &position, &c[0], &c[1],
+                                &c[2], &state),
+                         E_InconsistentValue);
+            std::fclose(stray);
+            in = nullptr;
+        } else {
+            FILE* open = in;
+            in = nullptr;
+            EXPECT_THROW(parser(wide.m_Wide, &in, nullptr, nullptr, nullptr, &suppressed, &position, &c[0], &c[1],
+                                &c[2], &state),
+                         E_InconsistentValue);
+            in = open;
+        }
         for (int calls = 0; got && calls < 10; ++calls)
             got = parser(wide.m_Wide, &in, nullptr, nullptr, nullptr, &suppressed, &position, &c[0], &c[1], &c[2],
                          &state);
@@ -646,5 +660,79 @@ TEST(StlFiles, ParsersKeepTheirCallContract)
         EXPECT_EQ(in, nullptr);
         EXPECT_GT(position, 0);
     }
+    fs::remove(p);
+}
+
+// A text file cut while it was written (or read) must not come back as a
+// whole mesh: it ends inside a facet, or it has no facet and no end. Files
+// that only lack their last "endsolid" keep their facets, with a note.
+TEST(StlFiles, AsciiFileCutShortIsAnEndOfFileError)
+{
+    const std::string facet = "facet normal 0 0 1\n outer loop\n  vertex 0 0 0\n  vertex 1 0 0\n  vertex 0 1 0\n"
+                              " endloop\nendfacet\n";
+    const std::string facet2 = "facet normal 0 0 1\n outer loop\n  vertex 1 0 0\n  vertex 1 1 0\n  vertex 0 1 0\n"
+                               " endloop\nendfacet\n";
+    const std::string whole = "solid cut\n" + facet + facet2 + "endsolid cut\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        bool premature;
+        unsigned long triangles;
+        bool note;
+    };
+    const std::size_t second = whole.find("facet normal", 12);
+    const Case cases[] = {
+        {"whole", whole, false, 2, false},
+        {"no endsolid", "solid cut\n" + facet + facet2, false, 2, true},
+        {"cut before endfacet", whole.substr(0, whole.rfind("endfacet")), true, 0, false},
+        {"cut after the first corner", whole.substr(0, whole.find("vertex 1 1 0")), true, 0, false},
+        {"cut inside a corner line", whole.substr(0, second + 40), true, 0, false},
+        {"cut after facet normal", whole.substr(0, second + 20), true, 0, false},
+        {"solid line only", "solid cut\n", true, 0, false},
+    };
+    const fs::path p = TempPath("cut.stl");
+    for (const Case& c : cases) {
+        WriteAll(p, c.text);
+        VtnReadNotes::Take();
+        long suppressed = 0;
+        try {
+            TableSimpleOf<GPolyhedron>* meshes = GPolyhedron::ReadExplodedPoly(
+                VtnString(p.string().c_str()), VtnString(""), suppressed, nullptr, SoupStlAscii, 0.0f);
+            unsigned long triangles = 0;
+            for (unsigned long i = 0; i < meshes->m_Count; ++i)
+                triangles += (*meshes)[i]->m_Triangles.GetCount();
+            meshes->DeleteAll();
+            delete meshes;
+            EXPECT_FALSE(c.premature) << c.what;
+            EXPECT_EQ(triangles, c.triangles) << c.what;
+        } catch (const E_PrematureEOF&) {
+            EXPECT_TRUE(c.premature) << c.what;
+        }
+        EXPECT_EQ(VtnReadNotes::Take().size(), c.note ? 1u : 0u) << c.what;
+    }
+    fs::remove(p);
+}
+
+// A binary file whose every triangle collapses leaves the pairing of the
+// whole-soup rebuild without one corner to pair (a reference into an empty
+// table before): no mesh, no fault.
+TEST(StlFiles, BinaryFileOfCollapsedTrianglesGivesNoMesh)
+{
+    std::string bytes(136, '\0');
+    bytes[80] = 1;  // one record, then two stray bytes
+    for (int k = 0; k < 3; ++k) {
+        const float corner[3] = {1.5f, 2.5f, 3.5f};
+        std::memcpy(&bytes[84 + 12 + 12 * k], corner, sizeof corner);
+    }
+    const fs::path p = TempPath("collapsed.stl");
+    WriteAll(p, bytes);
+    long suppressed = 0;
+    TableSimpleOf<GPolyhedron>* meshes = GPolyhedron::ReadExplodedPoly(VtnString(p.string().c_str()), VtnString(""),
+                                                                       suppressed, nullptr, SoupStlUnknown, 0.0f);
+    ASSERT_NE(meshes, nullptr);
+    EXPECT_EQ(meshes->m_Count, 0u);
+    EXPECT_EQ(suppressed, 1);
+    meshes->DeleteAll();
+    delete meshes;
     fs::remove(p);
 }

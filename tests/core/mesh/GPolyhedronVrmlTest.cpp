@@ -4,6 +4,7 @@
 #include <Inventor/SoInput.h>
 #include <Inventor/SoOutput.h>
 #include <Inventor/SoPrimitiveVertex.h>
+#include <Inventor/SbLinear.h>
 #include <Inventor/actions/SoCallbackAction.h>
 #include <Inventor/actions/SoWriteAction.h>
 #include <Inventor/nodes/SoCoordinate3.h>
@@ -15,6 +16,7 @@
 #include <Inventor/VRMLnodes/SoVRMLShape.h>
 
 #include <cmath>
+#include <vector>
 
 #include "core/runtime/E_Exception.h"
 #include "core/texture/VtnTexture.h"
@@ -251,5 +253,92 @@ TEST(VrmlFile, ShapesAreReadByTheirBracesWhateverTheLineBreaks)
         Pieces p = ReadVrml(c.path);
         EXPECT_EQ(p.Count(), c.meshes) << c.path;
         EXPECT_EQ(p.Triangles(), c.triangles) << c.path;
+    }
+}
+
+namespace {
+
+// Every triangle corner of a scene file where Coin places it, model
+// matrices applied.
+std::vector<SbVec3f> CoinCorners(const std::string& path)
+{
+    SoDB::init();
+    std::vector<SbVec3f> corners;
+    SoInput in;
+    if (!in.openFile(path.c_str()))
+        return corners;
+    SoSeparator* root = SoDB::readAll(&in);
+    if (!root)
+        return corners;
+    root->ref();
+    SoCallbackAction action;
+    action.addTriangleCallback(
+        SoShape::getClassTypeId(),
+        [](void* data, SoCallbackAction* a, const SoPrimitiveVertex* v1, const SoPrimitiveVertex* v2,
+           const SoPrimitiveVertex* v3) {
+            auto* out = static_cast<std::vector<SbVec3f>*>(data);
+            for (const SoPrimitiveVertex* v : {v1, v2, v3}) {
+                SbVec3f world;
+                a->getModelMatrix().multVecMatrix(v->getPoint(), world);
+                out->push_back(world);
+            }
+        },
+        &corners);
+    action.apply(root);
+    root->unref();
+    return corners;
+}
+
+}  // namespace
+
+// Real files place their parts with Transform nodes (fields before or after
+// the children, nested): the meshes come back where a scene reader puts them.
+TEST(VrmlFile, TransformNodesPlaceTheirShapes)
+{
+    TempFolder dir("vrml-transform");
+    const std::string shape = "Shape { geometry IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] }"
+                              " coordIndex [ 0, 1, 2, -1 ] } }\n";
+    Spit(dir / "t.wrl",
+         "#VRML V2.0 utf8\n"
+         "Transform { translation 10 0 0 children [ " + shape + " ] }\n"
+         "DEF Turned Transform {\n children [\n  Transform { scale 2 3 4 center 1 1 0 children [ " + shape +
+             " ] }\n ]\n rotation 0 0 1 1.5707963267948966\n translation 0 0 5\n}\n" +
+             "Transform { rotation 1 0 0 0.5 scaleOrientation 0 0 1 0.7 scale 1 2 1 children [ " + shape + " ] }\n" +
+             shape);
+    const std::vector<SbVec3f> coin = CoinCorners(dir / "t.wrl");
+    ASSERT_EQ(coin.size(), 12u);
+    Pieces ours = ReadVrml(dir / "t.wrl");
+    ASSERT_EQ(ours.Count(), 4u);
+    for (unsigned long i = 0; i < 4; ++i) {
+        const GPolyhedron& m = ours[i];
+        ASSERT_EQ(m.m_Vertices.GetCount(), 3u);
+        // Each of our vertices is one of the corners of the same shape in Coin.
+        for (unsigned long k = 0; k < 3; ++k) {
+            const GVertex1* v = m.m_Vertices[k];
+            double nearest = 1e30;
+            for (unsigned long c = 3 * i; c < 3 * i + 3; ++c)
+                nearest = std::min(nearest, std::hypot(v->x - coin[c][0], v->y - coin[c][1], v->z - coin[c][2]));
+            EXPECT_LT(nearest, 1e-5) << "shape " << i << " corner " << k;
+        }
+    }
+}
+
+// The VRML 1 reader takes its lists as they stand: a file that moves its
+// parts with placement nodes is refused with a message, never misplaced.
+TEST(VrmlFile, Vrml1PlacementNodesAreRefusedWithAMessage)
+{
+    TempFolder dir("vrml1-transform");
+    for (const char* node : {"Transform { translation 1 0 0 }", "Translation { translation 0 2 0 }",
+                             "Rotation { rotation 0 0 1 1 }", "Scale { scaleFactor 2 2 2 }",
+                             "MatrixTransform { matrix 1 0 0 0 0 1 0 0 0 0 1 0 5 0 0 1 }"}) {
+        Spit(dir / "t.wrl", std::string("#VRML V1.0 ascii\nSeparator {\n ") + node +
+                                "\n Coordinate3 { point [ 0 0 0, 1 0 0, 0 1 0 ] }\n"
+                                " IndexedFaceSet { coordIndex [ 0, 1, 2, -1 ] }\n}\n");
+        try {
+            Pieces p = ReadVrml(dir / "t.wrl");
+            ADD_FAILURE() << node << " read as " << p.Count() << " meshes";
+        } catch (const E_Exception& e) {
+            EXPECT_NE(std::string(e.m_Message).find("transformation nodes"), std::string::npos) << e.m_Message;
+        }
     }
 }

@@ -5,15 +5,20 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 #include <utility>
 #include <vector>
 
+#include "core/polyline/GMultiLine.h"
+#include "core/runtime/ReadWrite.h"
 #include "core/runtime/VtnThreadFunc.h"
 #include "core/runtime/VtnThreadPool.h"
 #include "scene/components/DCloud.h"
 #include "scene/components/DCoorSys.h"
+#include "scene/components/DMultiLine.h"
 #include "scene/components/DPoint.h"
 #include "scene/components/DPolyhedron.h"
 #include "scene/document/DCompTree.h"
@@ -26,6 +31,14 @@ std::vector<char> FileBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A new folder of the test's own under TMPDIR; empty when none was made.
+std::string NewFolder()
+{
+    const char* tmp = std::getenv("TMPDIR");
+    std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/vtncomp-XXXXXX";
+    return ::mkdtemp(dir.data()) ? dir : std::string();
 }
 
 TEST(ProjectRoundTrip, MeshCloudPointAndCoordinateSystem)
@@ -92,9 +105,8 @@ TEST(ProjectRoundTrip, MeshCloudPointAndCoordinateSystem)
 // mesh or cloud is dropped whole, wherever it sits in the tree.
 TEST(ProjectRoundTrip, ReadingMeshesAndCloudsSideBySideGivesTheDocumentReadInPlace)
 {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/vtncomp-XXXXXX";
-    ASSERT_NE(::mkdtemp(dir.data()), nullptr);
+    const std::string dir = NewFolder();
+    ASSERT_FALSE(dir.empty());
     const auto wide = [](const std::string& s) { return std::u16string(s.begin(), s.end()); };
     const std::string original = dir + "/a.vtn";
 
@@ -178,6 +190,163 @@ TEST(ProjectRoundTrip, ReadingMeshesAndCloudsSideBySideGivesTheDocumentReadInPla
     }
     // Some spoilt records failed, so results were compared, not only trees.
     EXPECT_GT(std::count_if(results.begin(), results.end(), [](long r) { return r != 0; }), 0);
+    std::filesystem::remove_all(dir);
+}
+
+// A record whose counts were changed must not read as another document:
+// every reader's counts end exactly where its block ends, so the damaged
+// component is left out, named, and the result says the read is not whole,
+// in place and side by side alike.
+TEST(ProjectRoundTrip, RecordsWhoseCountsLieAreLeftOutAndNamed)
+{
+    const std::string dir = NewFolder();
+    ASSERT_FALSE(dir.empty());
+    const auto wide = [](const std::string& s) { return std::u16string(s.begin(), s.end()); };
+    const std::string original = dir + "/a.vtn";
+    {
+        DCompTree doc;
+        GCloud* cloud = new GCloud(0);
+        for (int i = 0; i < 50; ++i)
+            cloud->AddPointInMemory(GPointDouble(i * 0.1, i * 0.05, 1.0));
+        DCloud* dc = new DCloud(cloud);
+        dc->m_Name = VtnString("CloudRecord");
+        doc.CompInsert(dc, 0, doc.m_GroupCloud, 0);
+        DPolyhedron* dm = new DPolyhedron(comptest::Grid(4, 3));
+        dm->m_Name = VtnString("MeshRecord");
+        doc.CompInsert(dm, 0, doc.m_GroupMesh, 0);
+        DGroup* folder = new DGroup();
+        folder->m_Name = VtnString("FolderRecord");
+        doc.CompInsert(folder, 0, doc.m_GroupContour, 0);
+        DPoint* dp = new DPoint(GPointDouble(-1.0, 2.0, 3.5));
+        dp->m_Name = VtnString("PointRecord");
+        doc.CompInsert(dp, 0, folder, 0);
+        GMultiLine* line = new GMultiLine();
+        for (int i = 0; i < 5; ++i)
+            line->InsertLast(GPointDouble(i, i * i, 0), -1.0f);
+        DMultiLine* dl = new DMultiLine(line);
+        dl->m_Name = VtnString("LineRecord");
+        doc.CompInsert(dl, 0, folder, 0);
+        ASSERT_EQ(doc.SaveBin(wide(original).c_str(), 0, nullptr), 0);
+    }
+    const std::vector<char> bytes = FileBytes(original);
+    const auto u32 = [](const std::vector<char>& b, std::size_t at) {
+        return LoadLittleEndian<uint32_t>(reinterpret_cast<const unsigned char*>(b.data()) + at);
+    };
+    const auto put32 = [](std::vector<char>& b, std::size_t at, uint32_t v) {
+        StoreLittleEndian<uint32_t>(reinterpret_cast<unsigned char*>(b.data()) + at, v);
+    };
+    // The header of the block that holds a record's name (narrow form).
+    struct Block {
+        std::size_t start = 0, end = 0;
+    };
+    const auto blockOf = [&](const std::string& name, uint16_t type) {
+        const auto at = std::search(bytes.begin(), bytes.end(), name.begin(), name.end());
+        Block b;
+        if (at == bytes.end())
+            return b;
+        std::size_t p = static_cast<std::size_t>(at - bytes.begin());
+        while (p > 4 && !(bytes[p] == 1 && LoadLittleEndian<uint16_t>(
+                                               reinterpret_cast<const unsigned char*>(bytes.data()) + p + 1) == type))
+            --p;
+        b.start = p - 4;
+        b.end = b.start + u32(bytes, b.start);
+        return b;
+    };
+    const auto find = [&](const Block& b, const void* what, std::size_t size) {
+        const char* w = static_cast<const char*>(what);
+        const auto at = std::search(bytes.begin() + static_cast<long>(b.start), bytes.begin() + static_cast<long>(b.end),
+                                    w, w + size);
+        return static_cast<std::size_t>(at - bytes.begin());
+    };
+
+    const Block mesh = blockOf("MeshRecord", 4), cloud = blockOf("CloudRecord", 3);
+    const Block folder = blockOf("FolderRecord", 2), point = blockOf("PointRecord", 8), line = blockOf("LineRecord", 9);
+    for (const Block* b : {&mesh, &cloud, &folder, &point, &line})
+        ASSERT_GT(b->end, b->start);
+    // The mesh stream: the format code whose counts end the block.
+    std::size_t vertexCount = 0, triangleCount = 0;
+    for (std::size_t p = mesh.start + 7; p + 8 < mesh.end && !vertexCount; ++p) {
+        const int32_t code = static_cast<int32_t>(u32(bytes, p));
+        const std::size_t head = code == -2 ? 4 : code == -3 ? 13 : code == -7 ? 15 : 0;
+        if (!head)
+            continue;
+        const bool tex = code == -7 && bytes[p + 13], map = code == -7 && bytes[p + 14];
+        const std::size_t vs = code == -2 ? 24 : code == -3 ? 28 : (tex ? 36 : 32), ts = map ? 28 : 24;
+        const std::size_t nv = u32(bytes, p + head);
+        if (p + head + 4 + nv * vs + 4 > mesh.end)
+            continue;
+        const std::size_t nt = u32(bytes, p + head + 4 + nv * vs);
+        if (p + head + 4 + nv * vs + 4 + nt * ts + 4 == mesh.end && !tex && !map) {
+            vertexCount = p + head;
+            triangleCount = p + head + 4 + nv * vs;
+        }
+    }
+    ASSERT_GT(vertexCount, 0u);
+    const float marker = 123456.0f;
+    const std::size_t cloudHeader = find(cloud, &marker, 4), lineMarker = find(line, &marker, 4);
+    ASSERT_LT(cloudHeader, cloud.end);
+    ASSERT_LT(lineMarker, line.end);
+    // The folder's child count stands just before its first child's block.
+    const std::size_t folderCount = std::min(point.start, line.start) - 4;
+    ASSERT_EQ(u32(bytes, folderCount), 2u);
+
+    struct Case {
+        const char* what;
+        std::size_t at;
+        int change;        // added to the 32-bit value
+        const char* gone;  // a component that must not be read
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    uint32_t nanBits;
+    std::memcpy(&nanBits, &nan, 4);
+    const Case cases[] = {
+        {"mesh vertex count + 1", vertexCount, 1, "MeshRecord"},
+        {"mesh triangle count - 1", triangleCount, -1, "MeshRecord"},
+        {"cloud point count + 1", cloudHeader + 112, 1, "CloudRecord"},
+        {"cloud point count - 1", cloudHeader + 112, -1, "CloudRecord"},
+        {"cloud normal-table size NaN", cloudHeader + 960, 0, "CloudRecord"},
+        {"polyline point count + 1", lineMarker + 4, 1, "LineRecord"},
+        {"polyline point count - 1", lineMarker + 4, -1, "LineRecord"},
+        {"group child count 0", folderCount, -2, "PointRecord"},
+        {"group child count - 1", folderCount, -1, "LineRecord"},
+        {"mesh block read as a point", mesh.start + 5, 4, "MeshRecord"},
+        {"point block read as a mesh", point.start + 5, -4, "PointRecord"},
+    };
+    VtnThreadPool::CreateGlobal(4);
+    const unsigned before = VtnThreadFunc::GetNbParallel();
+    for (const Case& c : cases) {
+        std::vector<char> spoilt = bytes;
+        if (std::string(c.what).find("NaN") != std::string::npos)
+            put32(spoilt, c.at, nanBits);
+        else if (std::string(c.what).find("block read") != std::string::npos)
+            StoreLittleEndian<uint16_t>(reinterpret_cast<unsigned char*>(spoilt.data()) + c.at,
+                                        static_cast<uint16_t>(LoadLittleEndian<uint16_t>(
+                                                                  reinterpret_cast<unsigned char*>(spoilt.data()) + c.at) +
+                                                              c.change));
+        else
+            put32(spoilt, c.at, u32(spoilt, c.at) + static_cast<uint32_t>(c.change));
+        const std::string path = dir + "/spoilt.vtn";
+        std::ofstream(path, std::ios::binary).write(spoilt.data(), static_cast<std::streamsize>(spoilt.size()));
+        for (unsigned char workers : {1, 4}) {
+            VtnThreadFunc::SetNbParallel(workers);
+            DCompTree doc;
+            const long result = doc.ReadBin(wide(path).c_str(), 0, nullptr);
+            VtnThreadFunc::SetNbParallel(static_cast<unsigned char>(before));
+            // A block given another type reads as damage (2) or as a record
+            // of a layout this version does not know (3).
+            if (std::string(c.what).find("block read") != std::string::npos)
+                EXPECT_TRUE(result == 2 || result == 3) << c.what << " workers " << int(workers) << ": " << result;
+            else
+                EXPECT_EQ(result, 2) << c.what << " workers " << int(workers);
+            EXPECT_FALSE(doc.m_ReadLeftOut.empty()) << c.what;
+            if (c.gone) {
+                EXPECT_EQ(doc.GetCompFromName(VtnString(c.gone).m_Wide, 0, 0, 0), nullptr) << c.what;
+            }
+            // What was not touched still reads.
+            const char* kept = std::string(c.what).rfind("mesh", 0) == 0 ? "CloudRecord" : "MeshRecord";
+            EXPECT_NE(doc.GetCompFromName(VtnString(kept).m_Wide, 0, 0, 0), nullptr) << c.what;
+        }
+    }
     std::filesystem::remove_all(dir);
 }
 
