@@ -35,10 +35,9 @@ double AngleDegrees(GVector3 a, GVector3 b)
 
 }  // namespace
 
-// Disabled: from the three axis-aligned starts the candidates on this
-// oblique cylinder do not converge yet (the circle step across a wrong axis
-// grows the radius and the extrapolation amplifies it).
-TEST(GCloudBestCylinder, DISABLED_ObliqueNoisyCylinder)
+// An axis about 48 degrees from each of X, Y and Z: the three axis starts
+// run away and the start along the points' spread finds it.
+TEST(GCloudBestCylinder, ObliqueNoisyCylinder)
 {
     std::mt19937 rng(5);
     const GVector3 axis(1, 2, 2);
