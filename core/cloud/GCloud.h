@@ -93,6 +93,11 @@ public:
     void SetType(long type, float min, float max, ColorValue* word);
     void SetColor(float r, float g, float b, bool replace);
     long GetGradientRange(float& min, float& max) const;
+    void SetGradientRange(float min, float max)
+    {
+        m_RangeMin = min;
+        m_RangeMax = max;
+    }
     GCloud* GetUnique(float tolerance);
 
     GCloud& operator+=(const GCloud& other);
@@ -185,16 +190,45 @@ public:
     long BestPlane(unsigned long rejectCount, GPointDouble& centre, GVector3& normal, float& maxDistance,
                    float& rmsDistance, GMultiLine* outline, GCloud* rejected, GCloud* kept, unsigned flags);
 
-    // Least-squares circle of the points: centre, unit axis (the normal of the
-    // best plane) and radius. Built so far: the free fit (flags & 7 == 0;
-    // the points are fitted in their best plane whatever planar says) and
-    // flags 7, where centre, axis and radius are given and only the outline
-    // and deviations are made (any number of points); other modes answer 1. outline, when given, is emptied and receives
-    // the circle; the deviations, when asked, are the largest and the root
-    // mean square radial distances. 0, or 1 on failure (fewer than 3 points,
-    // aligned points).
+    // Circle fit. Flags: bits 0 to 2 the mode (0x1 radius imposed, 0x2
+    // centre imposed, 0x4 plane imposed: the axis is kept and the fit is
+    // planar); 0x8 the caller's radius, 0x10 the caller's centre as starting
+    // values. planar: fit the projections onto the circle's plane (modes 4 to
+    // 7 always are). Mode 7 only makes the outputs. The outline, when given,
+    // is emptied and receives the centre, a radius and the circle (182
+    // vertices); the deviations, when asked, are the largest and the root
+    // mean square radial deviation of the points further than 3.3 % of the
+    // radius from the axis. The axis comes back of length 1. 0, or 1 on
+    // failure (fewer than 2 points, no best plane, aligned points, ...).
     long BestCircle(GPointDouble& centre, GVector3& axis, double& radius, unsigned flags, bool planar,
                     GMultiLine* outline, float* maxDeviation, float* rmsDeviation) const;
+    // Robust fits: the plain fit repeated, up to ten times, on the points
+    // left after the count worst ones are set aside. rejected and kept (may
+    // be null) receive the points set aside and the points fitted, each
+    // with its signed deviation as value (positive outside). The circle
+    // reads two more flags: 0x20 sets the outer points aside first, 0x40
+    // the inner ones. 0, or 1 on failure.
+    long BestCircle(unsigned long count, GPointDouble& centre, GVector3& axis, double& radius, unsigned flags,
+                    bool planar, float& maxDeviation, float& rmsDeviation, GMultiLine* outline, GCloud* rejected,
+                    GCloud* kept) const;
+
+    // Sphere fit (core/measure). Flags: 0x1 radius imposed, 0x2 centre
+    // imposed. The outline receives three great circles (543 vertices).
+    long BestSphere(GPointDouble& centre, double& radius, unsigned flags, GMultiLine* outline, float& maxDeviation,
+                    float& rmsDeviation) const;
+    long BestSphere(unsigned long count, GPointDouble& centre, double& radius, unsigned flags, float& maxDeviation,
+                    float& rmsDeviation, GMultiLine* outline, GCloud* rejected, GCloud* kept) const;
+
+    // Cylinder fit (core/measure). Flags: 0x1 radius imposed, 0x2 radius as
+    // start, 0x4 first axis point imposed, 0x8 as start, 0x10 axis direction
+    // imposed, 0x20 as start. On return the axis points bound the points'
+    // projections; the outline has the two end circles and the axis (364
+    // vertices).
+    long BestCylinder(unsigned flags, GPointDouble& first, GPointDouble& second, double& radius, GMultiLine* outline,
+                      float& maxDeviation, float& rmsDeviation) const;
+    long BestCylinder(unsigned long count, unsigned flags, GPointDouble& first, GPointDouble& second, double& radius,
+                      float& maxDeviation, float& rmsDeviation, GMultiLine* outline, GCloud* rejected,
+                      GCloud* kept) const;
 
     // Quarn project files (".qrn"): the clouds, meshes and polyline sets of
     // the file. Flags: 1 clouds, 2 meshes, 4 polyline sets; 8 into a group

@@ -18,7 +18,9 @@
 #include "core/runtime/TableSimple.h"
 #include "core/runtime/VtnCoreApi.h"
 
+class GCloud;
 class GPolyhedron;
+class Thermometer;
 class GVector3;
 class VtnGlSet;
 
@@ -28,6 +30,26 @@ class VTNCORE_API GSurf : public virtual GComp {
 public:
     enum { ChunkType = 55, BodyVersion = 1 };
     enum { Faces = 0, FreeEdges = 1, SharedEdges = 2, UIso = 3, VIso = 4, GroupCount = 5 };
+
+    // Inspection mapping: the signed deviation of the measured entity from
+    // the reference (a mesh or a surface set), less the probe offset. Mode
+    // 1: a copy of the reference whose vertices carry the weighted mean
+    // deviation of the measured points around them; mode 2: a copy of the
+    // measured cloud whose points carry their own deviation (2e37: none). A
+    // maximum distance of 0 means no limit. projections and compensated
+    // (may be null) are emptied and receive each point's projection (value
+    // 0 inside or on a shared edge, 1 on a border edge, 2 on a vertex, 3 too
+    // far or unmatched) and its compensated point (1e37: unmatched). The
+    // result is the caller's; null after an error with errorText given (at
+    // most 199 characters and the terminator).
+    static GComp* CompareInspect(GComp* reference, GComp* measured, float offset, float maxDistance,
+                                 long ignoreBorder, long mode, Thermometer* progress, char* errorText,
+                                 GCloud* projections, GCloud* compensated, long refine);
+    // The same for a measured cloud, without error text: every exception
+    // passes.
+    static GComp* CompareInspectCloud(GComp* reference, GCloud* measured, float offset, float maxDistance,
+                                      long ignoreBorder, long mode, Thermometer* progress, GCloud* projections,
+                                      GCloud* compensated, long refine);
 
     GSurf();
     GSurf(const GSurf& other);

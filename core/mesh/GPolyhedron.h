@@ -968,8 +968,9 @@ public:
     static void DevApplyDeviation(GPolyhedron& mesh, short borderMode);
     // The mean edge length, each edge counted once; 0 without a triangle.
     double MeanEdgeLength() const;
-    // The total area of the triangles.
-    double GetSurface() const;
+    // The total area of the triangles; centre (may be null) receives the
+    // centre of the area (untouched for a mesh without area).
+    double GetSurface(GPointDouble* centre = nullptr) const;
     // A radial grid on the mesh around the axis a1 -> a2: spokes (radial
     // sections from the pole where the axis meets the mesh) resampled ring
     // after ring with one chord length per ring, between minStep and

@@ -1,4 +1,5 @@
-// Signed volume of a mesh as a sum of tetrahedra.
+// Signed volume of a closed mesh as a sum of tetrahedra, and the area of a
+// mesh with its centre.
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
 #include "core/mesh/VolumeTerms.h"
@@ -7,10 +8,21 @@
 
 double GPolyhedron::GetVolume(GPointDouble* centre) const
 {
+    const unsigned long count = m_Triangles.GetCount();
+    if (count == 0)
+        return 0.0;
+    // An open mesh encloses nothing: its sum would depend on the origin.
+    if (centre)
+        *centre = GPointDouble(0.0, 0.0, 0.0);
+    for (unsigned long i = 0; i < count; ++i) {
+        const GTriangle1* t = m_Triangles.GetAt(i);
+        if (!t->m_Neighbour[0] || !t->m_Neighbour[1] || !t->m_Neighbour[2])
+            return 0.0;
+    }
     const GPointDouble o = VolumeOrigin(*this);
     long double volume = 0.0L;
     long double gx = 0.0L, gy = 0.0L, gz = 0.0L;
-    for (unsigned long i = 0; i < m_Triangles.GetCount(); ++i) {
+    for (unsigned long i = 0; i < count; ++i) {
         const GTriangle1* t = m_Triangles.GetAt(i);
         const double v = VolumeTerm(*t, o);
         volume += v;
@@ -34,4 +46,22 @@ double GPolyhedron::GetVolume(GPointDouble* centre) const
             *centre = o;
     }
     return static_cast<double>(volume);
+}
+
+double GPolyhedron::GetSurface(GPointDouble* centre) const
+{
+    double total = 0.0, gx = 0.0, gy = 0.0, gz = 0.0;
+    for (unsigned long i = 0; i < m_Triangles.GetCount(); ++i) {
+        const GTriangle1* t = m_Triangles.GetAt(i);
+        const double a = t->GetSurface();
+        total += a;
+        if (!centre)
+            continue;
+        gx += a * (t->m_Vertex[0]->x + t->m_Vertex[1]->x + t->m_Vertex[2]->x);
+        gy += a * (t->m_Vertex[0]->y + t->m_Vertex[1]->y + t->m_Vertex[2]->y);
+        gz += a * (t->m_Vertex[0]->z + t->m_Vertex[1]->z + t->m_Vertex[2]->z);
+    }
+    if (centre && total > 0.0)
+        *centre = GPointDouble(gx / (3.0 * total), gy / (3.0 * total), gz / (3.0 * total));
+    return total;
 }

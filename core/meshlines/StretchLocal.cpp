@@ -146,6 +146,9 @@ StretchLocal::StretchLocal(const GPointDouble& centre, double radius, GVector3* 
     double r = radius;
     if (cloud.BestCircle(c, axis, r, 7, true, &m_Boundary, nullptr, nullptr) != 0)
         return;
+    // The outline starts with the centre and a radius; the boundary is the
+    // circle alone.
+    m_Boundary.RemoveFirst();
     m_Engine = new StretchLocalZ(ToLocal(centre), radius);
     m_Invalid = m_Engine->IsInvalid() ? 1 : 0;
     if (m_Invalid)

@@ -136,14 +136,6 @@ double GPolyhedron::MeanEdgeLength() const
     return n ? sum / static_cast<double>(n) : 0.0;
 }
 
-double GPolyhedron::GetSurface() const
-{
-    double sum = 0.0;
-    for (unsigned long i = 0; i < m_Triangles.GetCount(); ++i)
-        sum += m_Triangles.GetAt(i)->GetSurface();
-    return sum;
-}
-
 void GPolyhedron::DevUpdateTriangleData(GPolyhedron& mesh)
 {
     // Each triangle's record is its own: they are computed on the workers.

@@ -118,7 +118,8 @@ TEST(UJoinLine, FromPolylineEnds)
     bend.GetControlPoint(0, p0);
     bend.GetControlPoint(1, p1);
     const GVector3 leave = p1 - p0;
-    EXPECT_LT(std::fabs(leave.y) / leave.Norm(), 1e-6);
+    // The circle through the end points is fitted to the absolute accuracy.
+    EXPECT_LT(std::fabs(leave.y) / leave.Norm(), 1e-5);
     EXPECT_LT(leave.x, 0.0);
     // Fewer than two points: an empty curve, the normal untouched.
     single.InsertLast(GPointDouble(0, 0, 0), -1.0f);

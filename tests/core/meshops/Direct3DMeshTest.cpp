@@ -570,7 +570,20 @@ TEST(NormalTableGetPoly, SampledSurfacesGiveOrientedMeshesAroundTheSolidAndKeepT
         EXPECT_LE(e.borderEdges, c.closed ? 0 : e.edges / 100);
         // Consistently oriented and closed around the solid's volume (the
         // side the triangles face follows the growth's first seed).
-        EXPECT_NEAR(std::fabs(mesh->GetVolume(nullptr)), c.expectedVolume, c.expectedVolume * 0.03);
+        // GetVolume gives 0 for a mesh with gaps: the tetrahedra sum about
+        // the origin stands for it here.
+        double volume = 0.0;
+        for (unsigned long i = 0; i < mesh->m_Triangles.GetCount(); ++i) {
+            const GTriangle1* t = mesh->m_Triangles.GetAt(i);
+            const GVector3 a(t->m_Vertex[0]->x, t->m_Vertex[0]->y, t->m_Vertex[0]->z);
+            const GVector3 b(t->m_Vertex[1]->x, t->m_Vertex[1]->y, t->m_Vertex[1]->z);
+            const GVector3 d(t->m_Vertex[2]->x, t->m_Vertex[2]->y, t->m_Vertex[2]->z);
+            volume += (a ^ b) * d / 6.0;
+        }
+        if (c.closed) {
+            EXPECT_NEAR(mesh->GetVolume(nullptr), volume, 1e-6 * c.expectedVolume);
+        }
+        EXPECT_NEAR(std::fabs(volume), c.expectedVolume, c.expectedVolume * 0.03);
         for (unsigned long i = 0; i < mesh->m_Vertices.GetCount(); ++i)
             ASSERT_LT(c.distance(*mesh->m_Vertices[i]), 1e-4);
         // The cloud keeps points of the meshed leaves, each once, all of

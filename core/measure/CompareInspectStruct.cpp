@@ -1,0 +1,286 @@
+#include "core/measure/CompareInspectStruct.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "core/cloud/GCloud.h"
+#include "core/mesh/GPolyhedron.h"
+#include "core/mesh/GTriangle1.h"
+#include "core/mesh/GTriangle1SearchOctree.h"
+#include "core/runtime/GVertex1.h"
+#include "core/runtime/ThermProgress.h"
+#include "core/runtime/Thermometer.h"
+#include "core/runtime/Util1.h"
+#include "core/runtime/VtnString.h"
+#include "core/runtime/VtnThreadQueue.h"
+
+namespace {
+
+constexpr float NoValue = 2e37f;
+constexpr float NoReference = 1e37f;
+
+void Add(GCloud* cloud, const GPointDouble& p, float value)
+{
+    if (!cloud)
+        return;
+    ColorValue word;
+    word.SetValue(value);
+    long nearIndex = -1;
+    cloud->AddPointDensity(GPointDoubleCol(p, word), nearIndex, 0);
+}
+
+bool HasNormal(const GVertex1& v)
+{
+    return v.NormalCompressedGet().SquareNorm() > 0.0;
+}
+
+}  // namespace
+
+CompareInspectStruct::CompareInspectStruct(GCloud* working, GTriangle1SearchOctree* search, float reach,
+                                           float reach2, long ignoreBorder, long mode, float offset,
+                                           float maxDistance, GCloud* projections, GCloud* compensated,
+                                           Thermometer* progress)
+    : m_Working(working), m_Search(search), m_Reach(reach), m_Reach2(reach2), m_IgnoreBorder(ignoreBorder),
+      m_Mode(mode), m_Offset(offset), m_MaxDistance(maxDistance), m_Projections(projections),
+      m_Compensated(compensated), m_Thermometer(progress), m_Min(NoValue), m_Max(-NoValue)
+{
+}
+
+CompareInspectStruct::~CompareInspectStruct() = default;
+
+bool CompareInspectStruct::MatchPoint(const GPointDouble& p, GCloud* projections, GCloud* compensated,
+                                      Match& match) const
+{
+    match = Match();
+    long location = -1;
+    double d2 = 1e38;
+    GTriangle1* t = m_Search->FindNearest(p, 0.0f, &location, &d2, m_Reach);
+    bool matched = t && !(d2 > 4.0 * static_cast<double>(m_Reach2));
+    if (matched && m_IgnoreBorder &&
+        (location >= 3 || (location >= 0 && location <= 2 && !t->m_Neighbour[location])))
+        matched = false;
+    GPointDouble flat, used;
+    GVector3 normal;
+    float where = 0.0f;
+    if (matched) {
+        GVector3 n = t->GetNormal(0);
+        if (location < 0) {
+            Util1::ProjPtPlane(flat, *t->m_Vertex[0], n, p);
+        } else if (location <= 2) {
+            Util1::ProjPtLine(flat, p, *t->m_Vertex[location], *t->m_Vertex[(location + 1) % 3], 0);
+            where = t->m_Neighbour[location] ? 0.0f : 1.0f;
+        } else {
+            flat = *t->m_Vertex[location - 3];
+            where = 2.0f;
+        }
+        used = flat;
+        normal = n;
+        if (HasNormal(*t->m_Vertex[0]) && HasNormal(*t->m_Vertex[1]) && HasNormal(*t->m_Vertex[2])) {
+            GPointDouble c;
+            GVector3 nc;
+            if (t->ProjPtTriSurf(p, 0.9f, c, &nc) < 2) {
+                d2 = (p - c).SquareNorm();
+                if (d2 > static_cast<double>(m_Reach2))
+                    matched = false;
+                used = c;
+                normal = nc;
+            }
+        }
+    }
+    if (!matched) {
+        Add(projections, p, 3.0f);
+        Add(compensated, p, NoReference);
+        return false;
+    }
+    const GVector3 v = p - used;
+    const double d = std::sqrt(d2);
+    double deviation;
+    GPointDouble moved;
+    if (d <= Util1::AbsoluteAccuracyGet()) {
+        deviation = -m_Offset;
+        const double len = normal.Norm();
+        moved = len > 0.0 ? p + normal * (-m_Offset / len) : p;
+    } else if (normal * v > 0.0) {
+        deviation = d - m_Offset;
+        moved = p + v * (-m_Offset / d);
+    } else {
+        deviation = -d - m_Offset;
+        moved = p + v * (m_Offset / d);
+    }
+    Add(compensated, moved, static_cast<float>(deviation));
+    if (std::fabs(deviation) > m_MaxDistance) {
+        Add(projections, used, 3.0f);
+        return false;
+    }
+    Add(projections, used, where);
+    match.triangle = t;
+    match.flat = flat;
+    match.deviation = static_cast<float>(deviation);
+    return true;
+}
+
+void CompareInspectStruct::Weights(const GTriangle1& t, const GPointDouble& y, double b[3])
+{
+    const GPointDouble &w0 = *t.m_Vertex[0], &w1 = *t.m_Vertex[1], &w2 = *t.m_Vertex[2];
+    const GVector3 a = w2 - w0, c = w2 - w1, p = y - w2;
+    const double xy = a.x * c.y - a.y * c.x, xz = a.x * c.z - a.z * c.x, yz = a.y * c.z - a.z * c.y;
+    double det = xy;
+    int plane = 0;
+    if (std::fabs(xz) > std::fabs(det))
+        det = xz, plane = 1;
+    if (std::fabs(yz) > std::fabs(det))
+        det = yz, plane = 2;
+    if (!(std::fabs(det) >= Util1::NullThresholdFloatGet())) {
+        // No area: the nearest corner takes the weight.
+        int best = 0;
+        for (int k = 1; k < 3; ++k)
+            if ((y - *t.m_Vertex[k]).SquareNorm() < (y - *t.m_Vertex[best]).SquareNorm())
+                best = k;
+        b[0] = b[1] = b[2] = 0.0;
+        b[best] = 1.0;
+        return;
+    }
+    // P = -b0 A - b1 B in the chosen coordinate plane.
+    auto pick = [plane](const GVector3& v, int k) {
+        const int axes[3][2] = {{0, 1}, {0, 2}, {1, 2}};
+        const int i = axes[plane][k];
+        return i == 0 ? v.x : i == 1 ? v.y : v.z;
+    };
+    const double a0 = pick(a, 0), a1 = pick(a, 1), c0 = pick(c, 0), c1 = pick(c, 1);
+    const double p0 = pick(p, 0), p1 = pick(p, 1);
+    b[0] = -(p0 * c1 - p1 * c0) / det;
+    b[1] = -(a0 * p1 - a1 * p0) / det;
+    b[2] = 1.0 - b[0] - b[1];
+}
+
+CompareInspectStruct::ComparePoint::ComparePoint(CompareInspectStruct* job, const long range[2], float fraction,
+                                                 Thermometer* progress)
+    : VtnThreadFunc(fraction, progress), m_Job(job), m_First(range[0]), m_Last(range[1]), m_Projections(nullptr),
+      m_Compensated(nullptr), m_Min(NoValue), m_Max(-NoValue)
+{
+}
+
+CompareInspectStruct::ComparePoint::~ComparePoint()
+{
+    delete m_Projections;
+    delete m_Compensated;
+}
+
+void CompareInspectStruct::ComparePoint::Run()
+{
+    ThermProgress steps(m_SubThermometer, VtnString(""), static_cast<unsigned>(m_Last - m_First + 1));
+    CompareInspectStruct& job = *m_Job;
+    for (long i = m_First; i < m_Last; ++i) {
+        steps.Progress(1, 3);
+        const GPointDoubleCol p = job.m_Working->GetPoint(static_cast<unsigned long>(i));
+        Match match;
+        const bool used = job.MatchPoint(p, m_Projections, m_Compensated, match);
+        if (job.m_Mode == 2) {
+            const float value = used ? match.deviation : NoValue;
+            static_cast<GPointSimpleCol*>(job.m_Working->GetPointPtr(static_cast<unsigned long>(i)))
+                ->color.SetValue(value);
+            if (used) {
+                m_Min = std::min(m_Min, value);
+                m_Max = std::max(m_Max, value);
+            }
+        } else {
+            job.m_Matches[static_cast<std::size_t>(i)] = match;
+        }
+    }
+}
+
+void CompareInspectStruct::Run(GPolyhedron* result)
+{
+    const long n = static_cast<long>(m_Working->GetNumber());
+    if (m_Mode == 1)
+        m_Matches.assign(static_cast<std::size_t>(n), Match());
+    const long workers = std::max(1L, static_cast<long>(VtnThreadFunc::GetNbParallel()));
+    VtnThreadQueue queue;
+    std::vector<std::unique_ptr<ComparePoint>> tasks;
+    auto detachFirst = [&] {
+        if (!tasks.empty()) {
+            tasks[0]->m_Projections = nullptr;
+            tasks[0]->m_Compensated = nullptr;
+        }
+    };
+    try {
+        long end = 0;
+        for (long b = workers; b >= 1; --b) {
+            const long range[2] = {end, end + (n - end) / b};
+            end = range[1];
+            auto task = std::make_unique<ComparePoint>(this, range, 1.0f / static_cast<float>(workers),
+                                                       m_Thermometer);
+            if (tasks.empty()) {
+                task->m_Projections = m_Projections;
+                task->m_Compensated = m_Compensated;
+            } else {
+                if (m_Projections)
+                    task->m_Projections = new GCloud(m_Projections->GetType());
+                if (m_Compensated)
+                    task->m_Compensated = new GCloud(m_Compensated->GetType());
+            }
+            tasks.push_back(std::move(task));
+        }
+        for (auto& task : tasks)
+            queue.Submit(task.get());
+        queue.Wait(-1, 1);
+    } catch (...) {
+        try {
+            queue.Wait(-1, 0);
+        } catch (...) {
+        }
+        detachFirst();
+        throw;
+    }
+    detachFirst();
+    m_Min = tasks[0]->m_Min;
+    m_Max = tasks[0]->m_Max;
+    for (std::size_t k = 1; k < tasks.size(); ++k) {
+        m_Min = std::min(m_Min, tasks[k]->m_Min);
+        m_Max = std::max(m_Max, tasks[k]->m_Max);
+        if (m_Compensated && tasks[k]->m_Compensated)
+            *m_Compensated += *tasks[k]->m_Compensated;
+        if (m_Projections && tasks[k]->m_Projections)
+            *m_Projections += *tasks[k]->m_Projections;
+    }
+    tasks.clear();
+    if (m_Mode != 1 || !result)
+        return;
+    // The matches in point order: each reached vertex gets the weighted
+    // sum of its deviations and the sum of its weights.
+    std::vector<double> weight(result->m_Vertices.GetCount(), 0.0);
+    std::vector<double> sum(result->m_Vertices.GetCount(), 0.0);
+    for (const Match& m : m_Matches) {
+        if (!m.triangle)
+            continue;
+        double b[3];
+        Weights(*m.triangle, m.flat, b);
+        for (int j = 0; j < 3; ++j) {
+            if (!(b[j] > 0.0))
+                continue;
+            const unsigned long v = m.triangle->m_Vertex[j]->m_Index;
+            if (v >= weight.size())
+                continue;
+            weight[v] += b[j];
+            sum[v] += b[j] * m.deviation;
+        }
+    }
+    m_Matches.clear();
+    m_Matches.shrink_to_fit();
+    result->SetType(1);
+    float lo = NoValue, hi = -NoValue;
+    for (unsigned long i = 0; i < result->m_Vertices.GetCount(); ++i) {
+        GVertex1* v = result->m_Vertices.GetAt(i);
+        if (weight[i] > 0.0) {
+            const float value = static_cast<float>(sum[i] / weight[i]);
+            v->color.SetValue(value);
+            lo = std::min(lo, value);
+            hi = std::max(hi, value);
+        } else {
+            v->color.SetValue(NoValue);
+        }
+    }
+    result->m_GradientMin = lo;
+    result->m_GradientMax = hi;
+}

@@ -1,0 +1,78 @@
+#pragma once
+// CompareInspectStruct: one inspection of a measured cloud against a
+// reference mesh, shared by its comparison tasks (ComparePoint, one slice of
+// consecutive points each). A task matches each point of its slice with the
+// reference and writes the match into the point's own slot; in mode 2 it
+// also gives its points their deviation. The matches are applied to the
+// reference vertices (mode 1) after the wait, in point order, so the values
+// are the same on any number of workers.
+#include <cstdint>
+#include <vector>
+
+#include "core/runtime/GPointDouble.h"
+#include "core/runtime/VtnCoreApi.h"
+#include "core/runtime/VtnThreadFunc.h"
+
+class GCloud;
+class GPolyhedron;
+class GTriangle1;
+class GTriangle1SearchOctree;
+class Thermometer;
+
+class VTNCORE_API CompareInspectStruct {
+public:
+    // The match of one measured point, as the result needs it.
+    struct Match {
+        GTriangle1* triangle = nullptr;  // null: no part in the result
+        GPointDouble flat;               // the flat projection on the triangle
+        float deviation = 0.0f;
+    };
+
+    class ComparePoint : public VtnThreadFunc {
+    public:
+        ComparePoint(CompareInspectStruct* job, const long range[2], float fraction, Thermometer* progress);
+        ~ComparePoint() override;
+        void Run() override;
+
+        CompareInspectStruct* m_Job;
+        long m_First, m_Last;
+        GCloud* m_Projections;
+        GCloud* m_Compensated;
+        float m_Min, m_Max;
+    };
+
+    CompareInspectStruct(GCloud* working, GTriangle1SearchOctree* search, float reach, float reach2,
+                         long ignoreBorder, long mode, float offset, float maxDistance, GCloud* projections,
+                         GCloud* compensated, Thermometer* progress);
+    ~CompareInspectStruct();
+    CompareInspectStruct(const CompareInspectStruct&) = delete;
+    CompareInspectStruct& operator=(const CompareInspectStruct&) = delete;
+
+    // Cuts the points into one slice per worker, runs the tasks, waits
+    // (rethrowing a task's exception) and merges their clouds and extremes
+    // in task order. In mode 1, then applies the matches to result, a mesh
+    // whose vertices start with 2e37.
+    void Run(GPolyhedron* result);
+
+    // Step of one point: its match, its compensated point and projection
+    // into the given clouds (either may be null). Returns whether the point
+    // takes part in the result, with its deviation and match.
+    bool MatchPoint(const GPointDouble& p, GCloud* projections, GCloud* compensated, Match& match) const;
+
+    // The barycentric weights of y in t; a triangle without area gives its
+    // whole weight to the corner nearest y.
+    static void Weights(const GTriangle1& t, const GPointDouble& y, double b[3]);
+
+    GCloud* m_Working;
+    GTriangle1SearchOctree* m_Search;
+    float m_Reach, m_Reach2;
+    long m_IgnoreBorder;
+    long m_Mode;
+    float m_Offset;
+    float m_MaxDistance;
+    GCloud* m_Projections;
+    GCloud* m_Compensated;
+    Thermometer* m_Thermometer;
+    float m_Min, m_Max;
+    std::vector<Match> m_Matches;  // mode 1: one slot per point
+};

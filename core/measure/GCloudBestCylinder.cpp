@@ -1,0 +1,468 @@
+// GCloud::BestCylinder: the cylinder that best follows the points. Without
+// a given axis direction, three candidates start along X, Y and Z and run
+// side by side; those that fall behind or duplicate a better one are
+// dropped. Each iteration of a candidate fits a circle across its axis (the
+// sideways move and the radius), then moves the axis by the rigid
+// least-squares alignment of the cylinder's nearest points onto the points.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "core/cloud/GCloud.h"
+#include "core/cloud/RobustFit.h"
+#include "core/polyline/GMultiLine.h"
+#include "core/runtime/Matrix3x3.h"
+#include "core/runtime/Matrix3x4.h"
+#include "core/runtime/TableSimple.h"
+#include "core/runtime/Util1.h"
+
+namespace {
+
+bool Finite(const GPointDouble& p)
+{
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
+struct Candidate {
+    GPointDouble r, q;
+    double radius = 0.0;
+    bool valid = true, active = true, completed = false;
+    unsigned long divisor = 200;
+    std::unique_ptr<GCloud> sample;
+    double best = 1e100, mean = 0.0;
+    int phase = 1;
+    GVector3 previousR, previousQ;
+    double previousRadius = 0.0;
+
+    void Refine()
+    {
+        phase = 1;
+        divisor *= 2;
+        best = 1e100;
+    }
+    GVector3 Axis() const
+    {
+        GVector3 a = q - r;
+        a.SetNormed();
+        return a;
+    }
+};
+
+// The unit direction of largest spread of the points.
+GVector3 PrincipalAxis(const std::vector<GPointDouble>& pts)
+{
+    GPointDouble m(0, 0, 0);
+    for (const GPointDouble& p : pts)
+        m += p;
+    const double n = static_cast<double>(pts.size());
+    m = GPointDouble(m.x / n, m.y / n, m.z / n);
+    double c[3][3] = {};
+    for (const GPointDouble& p : pts) {
+        const double d[3] = {p.x - m.x, p.y - m.y, p.z - m.z};
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                c[i][j] += d[i] * d[j];
+    }
+    double v[3] = {1, 1, 1};
+    for (int it = 0; it < 100; ++it) {
+        double w[3] = {};
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                w[i] += c[i][j] * v[j];
+        const double len = std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
+        if (!(len > 0.0))
+            return GVector3(1, 0, 0);
+        for (int i = 0; i < 3; ++i)
+            v[i] = w[i] / len;
+    }
+    return GVector3(v[0], v[1], v[2]);
+}
+
+double DistanceToLine(const GPointDouble& p, const GPointDouble& a, const GVector3& unit)
+{
+    GVector3 d = p - a;
+    d = d - unit * (d * unit);
+    return d.Norm();
+}
+
+}  // namespace
+
+long GCloud::BestCylinder(unsigned flags, GPointDouble& first, GPointDouble& second, double& radius,
+                          GMultiLine* outline, float& maxDeviation, float& rmsDeviation) const
+{
+    try {
+        auto& self = const_cast<GCloud&>(*this);
+        if ((flags & 0x2) && (flags & 0x8))
+            flags &= ~0xAu;
+        if (outline)
+            outline->Clear();
+        const unsigned long n = self.GetNumber();
+        if (n < 4)
+            return 1;
+        std::vector<GPointDouble> pts(n);
+        for (unsigned long i = 0; i < n; ++i) {
+            pts[i] = self.GetPoint(i);
+            if (!Finite(pts[i]))
+                return 1;
+        }
+        const bool radiusImposed = flags & 0x1, radiusStart = flags & 0x2;
+        const bool pointImposed = flags & 0x4, pointStart = flags & 0x8;
+        const bool axisImposed = flags & 0x10, axisGiven = flags & 0x30;
+        const bool nothing = radiusImposed && pointImposed && axisImposed;
+        const GPointDouble lo = self.m_Header.GetLowerPoint(), hi = self.m_Header.GetUpperPoint();
+        const GPointDouble start = (pointImposed || pointStart)
+                                       ? first
+                                       : GPointDouble((lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2);
+        if (!Finite(start) || ((axisGiven) && !Finite(second)))
+            return 1;
+
+        if (nothing) {
+            // Only the outputs.
+        } else if (axisImposed) {
+            GPointDouble centre = start;
+            GVector3 axis = second - first;
+            if (!(axis.SquareNorm() > 0.0))
+                return 1;
+            unsigned circle = 0x4 | (radiusImposed ? 0x1 : 0) | (pointImposed ? 0x2 : 0);
+            float mx = 0.0f, rms = 0.0f;
+            if (self.BestCircle(centre, axis, radius, circle, false, nullptr, &mx, &rms) != 0)
+                return 1;
+            first = centre;
+            second = first + axis;
+        } else {
+            // The three starts along X, Y and Z; when every one of them runs
+            // away (an axis far from all three), one more start along the
+            // points' direction of largest spread.
+            const double extent = self.m_Header.GetMaxDimension();
+            std::vector<Candidate> cand;
+            Candidate* chosen = nullptr;
+            for (int attempt = 0; attempt < 2 && !chosen && !(attempt == 1 && axisGiven); ++attempt) {
+                const bool single = axisGiven || attempt == 1;
+                cand.clear();
+                cand.resize(single ? 1 : 3);
+                for (std::size_t k = 0; k < cand.size(); ++k) {
+                    Candidate& c = cand[k];
+                    c.r = start;
+                    if (axisGiven)
+                        c.q = start + (second - first);
+                    else if (single)
+                        c.q = start + PrincipalAxis(pts);
+                    else
+                        c.q = start + GVector3(k == 0, k == 1, k == 2);
+                    if (!((c.q - c.r).SquareNorm() > 0.0))
+                        return 1;
+                    if (radiusImposed || radiusStart) {
+                        c.radius = radius;
+                    } else if (!single) {
+                        GPointDouble a = lo, b = hi;
+                        (k == 0 ? a.x : k == 1 ? a.y : a.z) = 0.0;
+                        (k == 0 ? b.x : k == 1 ? b.y : b.z) = 0.0;
+                        c.radius = (b - a).Norm() / 2.0;
+                    } else {
+                        Matrix3x3 frame;
+                        frame.InitLandmarkZ(c.q - c.r);
+                        double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+                        for (const GPointDouble& p : pts) {
+                            GPointDouble f;
+                            frame.ProductMatrixPoint2D(p, f);
+                            x0 = std::min(x0, f.x), y0 = std::min(y0, f.y);
+                            x1 = std::max(x1, f.x), y1 = std::max(y1, f.y);
+                        }
+                        c.radius = std::hypot(x1 - x0, y1 - y0) / 2.0;
+                    }
+                    if (!std::isfinite(c.radius) || !(c.radius > 0.0))
+                        c.radius = std::max(self.m_Header.GetMaxDimension() / 2.0, 1e-3);
+                }
+                bool several = cand.size() > 1;
+                std::vector<GPointDouble> store;
+                store.reserve(2 * n + 2);
+                TableSimpleOf<GPointDouble> points, targets;
+                Matrix3x4 t;
+                bool end = false;
+                for (int iteration = 0; iteration < 100 && !end; ++iteration) {
+                    for (Candidate& c : cand) {
+                        if (end)
+                            break;
+                        if (!c.valid || !c.active)
+                            continue;
+                        const unsigned long s = n / c.divisor;
+                        GCloud* work = &self;
+                        if (s > 1) {
+                            if (!c.sample)
+                                c.sample = std::make_unique<GCloud>(0L);
+                            if (c.sample->GetNumber() < n / s) {
+                                c.sample->Empty();
+                                for (unsigned long k = 0; k * s < n; ++k)
+                                    c.sample->AddPointInMemory(pts[n - 1 - k * s]);
+                            }
+                            work = c.sample.get();
+                        }
+                        const unsigned long m = work->GetNumber();
+                        auto at = [&](unsigned long i) {
+                            return work == &self ? pts[i] : GPointDouble(work->GetPoint(i));
+                        };
+                        std::vector<GPointDouble> wp(m);
+                        for (unsigned long i = 0; i < m; ++i)
+                            wp[i] = at(i);
+                        const GPointDouble savedR = c.r, savedQ = c.q;
+                        const double savedRadius = c.radius;
+                        double change = 0.0;
+                        if (!(radiusImposed && pointImposed)) {
+                            unsigned circle = 0x1c;
+                            if (radiusImposed || (radiusStart && iteration <= 1))
+                                circle |= 0x1;
+                            if (pointImposed || (pointStart && iteration <= 1))
+                                circle |= 0x2;
+                            GPointDouble centre = c.r;
+                            GVector3 axis = c.q - c.r;
+                            double r = c.radius;
+                            if (work->BestCircle(centre, axis, r, circle, false, nullptr, nullptr, nullptr) == 0) {
+                                c.r = centre;
+                                c.q = centre + axis;
+                                change = r - savedRadius;
+                                c.radius = r;
+                            }
+                        }
+                        store.clear();
+                        points.Empty();
+                        targets.Empty();
+                        const double r2 = c.radius * c.radius;
+                        for (unsigned long i = m; i-- > 0;) {
+                            GPointDouble foot;
+                            Util1::ProjPtLine(foot, wp[i], c.r, c.q, 0);
+                            const GVector3 v = wp[i] - foot;
+                            const double v2 = v.SquareNorm();
+                            if (v2 / r2 < 0.001)
+                                continue;
+                            store.push_back(wp[i]);
+                            points.RecordNewElm(&store.back());
+                            store.push_back(foot + v * (c.radius / std::sqrt(v2)));
+                            targets.RecordNewElm(&store.back());
+                        }
+                        if (points.m_Count == 0) {
+                            c.valid = false;
+                            continue;
+                        }
+                        t.InitBestAlign(points, targets, 0);
+                        GVector3 moveR = (t * c.r) - savedR, moveQ = (t * c.q) - savedQ;
+                        c.r = savedR;
+                        c.q = savedQ;
+                        c.radius = savedRadius;
+                        if (pointImposed) {
+                            moveQ = moveQ - moveR;
+                            moveR = GVector3(0, 0, 0);
+                        }
+                        double step = std::max({moveR.Norm(), moveQ.Norm(), std::fabs(change)});
+                        if (c.phase == 0) {
+                            bool reset = moveR * c.previousR < 0.0 || change * c.previousRadius < 0.0;
+                            double factor = 1e6;
+                            auto limit = [&](double size, double prev) {
+                                if (size == 0.0)
+                                    return;
+                                if (!(size < prev))
+                                    reset = true;
+                                else
+                                    factor = std::min(factor, 1.0 / (1.0 - size / prev));
+                            };
+                            if (!reset) {
+                                limit(moveR.Norm(), c.previousR.Norm());
+                                limit(moveQ.Norm(), c.previousQ.Norm());
+                                limit(std::fabs(change), std::fabs(c.previousRadius));
+                            }
+                            if (!reset) {
+                                moveR *= factor;
+                                moveQ *= factor;
+                                change *= factor;
+                                step *= factor;
+                            } else {
+                                c.phase = 2;
+                            }
+                        }
+                        if (c.phase == 2) {
+                            c.previousR = moveR;
+                            c.previousQ = moveQ;
+                            c.previousRadius = change;
+                        }
+                        c.phase = c.phase == 2 ? 0 : c.phase + 1;
+                        c.r += moveR;
+                        c.q += moveQ;
+                        c.radius += change;
+                        if (!(c.radius < 100.0 * extent)) {
+                            // A radius far beyond the cloud: the candidate has run away.
+                            c.valid = false;
+                            bool any = false;
+                            for (const Candidate& o : cand)
+                                any = any || (o.valid && o.active);
+                            if (!any)
+                                end = true;
+                            continue;
+                        }
+                        // Sum of deviations.
+                        const GVector3 unit = c.Axis();
+                        double sum = 0.0;
+                        unsigned long skipped = 0;
+                        bool worse = false;
+                        for (int sweep = 0; sweep < 2 && !worse; ++sweep) {
+                            sum = 0.0;
+                            skipped = 0;
+                            for (unsigned long i = m; i-- > 0;) {
+                                const double d = DistanceToLine(wp[i], c.r, unit);
+                                if (sweep == 0 && d / c.radius < 0.01) {
+                                    ++skipped;
+                                    continue;
+                                }
+                                sum += std::fabs(d - c.radius);
+                                if (!(sum < c.best)) {
+                                    worse = true;
+                                    break;
+                                }
+                            }
+                            if (sum != 0.0)
+                                break;
+                        }
+                        if (worse || !Finite(c.r) || !Finite(c.q) || !std::isfinite(c.radius)) {
+                            c.r = savedR;
+                            c.q = savedQ;
+                            c.radius = savedRadius;
+                            if (c.divisor < n)
+                                c.Refine();
+                            else
+                                c.active = false;
+                            bool any = false;
+                            for (const Candidate& o : cand)
+                                any = any || (o.valid && o.active);
+                            if (!any)
+                                end = true;
+                            continue;
+                        }
+                        c.best = sum;
+                        c.mean = m > skipped ? sum / static_cast<double>(m - skipped) : 0.0;
+                        c.completed = true;
+                        const double accuracy = Util1::AbsoluteAccuracyGet();
+                        if (c.divisor < n && (c.mean / 5.0 > step || accuracy > c.mean || (iteration + 1) % 30 == 0))
+                            c.Refine();
+                        else if (c.divisor > n &&
+                                 ((c.phase == 0 && accuracy / (100 - iteration) > step) || accuracy > c.mean))
+                            end = true;
+                    }
+                    if (several && iteration > 2) {
+                        Candidate* k = nullptr;
+                        for (Candidate& c : cand)
+                            if (c.valid && c.completed && (!k || c.mean < k->mean))
+                                k = &c;
+                        if (k) {
+                            int others = 0;
+                            for (Candidate& c : cand) {
+                                if (&c == k || !c.valid)
+                                    continue;
+                                const double ratio = c.mean / k->mean;
+                                if (ratio > 5.0 || (ratio < 1.5 && std::fabs(c.Axis() * k->Axis()) > 0.95))
+                                    c.valid = false;
+                                else
+                                    ++others;
+                            }
+                            several = others > 0;
+                        }
+                    }
+                }
+                // Only candidates that completed an iteration describe a fitted
+                // state.
+                for (Candidate& c : cand)
+                    if (c.valid && c.completed && (!chosen || c.mean < chosen->mean))
+                        chosen = &c;
+            }
+            if (!chosen)
+                return 1;
+            first = chosen->r;
+            second = chosen->q;
+            radius = chosen->radius;
+        }
+        GVector3 a = second - first;
+        if (!Finite(first) || !Finite(second) || !(a.SquareNorm() > 0.0) || !std::isfinite(radius) ||
+            !(radius > 0.0))
+            return 1;
+
+        // Outputs: the deviations, the extent of the axis, the outline.
+        maxDeviation = rmsDeviation = 0.0f;
+        double tmin = 1e300, tmax = -1e300;
+        float worst = 0.0f, sq = 0.0f;
+        unsigned long skipped = 0;
+        const double r2 = radius * radius;
+        for (const GPointDouble& p : pts) {
+            GPointDouble foot;
+            const double tp = Util1::ProjPtLine(foot, p, first, second, 0);
+            tmin = std::min(tmin, tp);
+            tmax = std::max(tmax, tp);
+            const GVector3 v = p - foot;
+            if (v.SquareNorm() / r2 < 0.001) {
+                ++skipped;
+                continue;
+            }
+            const float dev = static_cast<float>(std::fabs(v.Norm() - radius));
+            worst = std::max(worst, dev);
+            sq += dev * dev;
+        }
+        maxDeviation = worst;
+        rmsDeviation = n > skipped ? std::sqrt(sq / static_cast<float>(n - skipped)) : 0.0f;
+        const GPointDouble base = first;
+        second = base + a * tmax;
+        first = base + a * tmin;
+        if (outline) {
+            a = second - first;
+            GVector3 unit = a;
+            if (!(unit.SquareNorm() > 0.0))
+                unit = second - base;
+            unit.SetNormed();
+            Matrix3x3 frame, back;
+            frame.InitLandmarkZ(unit);
+            back.InitInverse(frame);
+            Matrix3x4 turn;
+            turn.InitRot(first, unit, 2.0, 1);
+            GPointDouble p = first + back * GVector3(radius, 0.0, 0.0);
+            outline->InsertLast(p, -1.0f);
+            for (int k = 0; k < 180; ++k)
+                outline->InsertLast(p = turn * p, -1.0f);
+            outline->InsertLast(first, -1.0f);
+            outline->InsertLast(second, -1.0f);
+            p = p + a;
+            outline->InsertLast(p, -1.0f);
+            for (int k = 0; k < 180; ++k)
+                outline->InsertLast(p = turn * p, -1.0f);
+        }
+        return 0;
+    } catch (...) {
+        return 1;
+    }
+}
+
+long GCloud::BestCylinder(unsigned long count, unsigned flags, GPointDouble& first, GPointDouble& second,
+                          double& radius, float& maxDeviation, float& rmsDeviation, GMultiLine* outline,
+                          GCloud* rejected, GCloud* kept) const
+{
+    const GPointDouble given = first;
+    unsigned current = flags;
+    RobustFit::Shape shape;
+    shape.minimum = 4;
+    shape.lastToFirst = true;
+    shape.tooClose = 0.01;
+    shape.fit = [&](GCloud& cloud, bool withOutline) {
+        return cloud.BestCylinder(current, first, second, radius, withOutline ? outline : nullptr, maxDeviation,
+                                  rmsDeviation);
+    };
+    shape.distance = [&](const GPointDouble& p) {
+        GVector3 u = second - first;
+        u.SetNormed();
+        return DistanceToLine(p, first, u);
+    };
+    shape.radius = [&] { return radius; };
+    shape.beforeRefit = [&] {
+        if (flags & 0xC) {
+            const GVector3 move = given - first;
+            first = given;
+            second += move;
+        }
+        current |= 0x2a;
+    };
+    return RobustFit::Run(const_cast<GCloud&>(*this), count, shape, maxDeviation, rmsDeviation, rejected, kept);
+}

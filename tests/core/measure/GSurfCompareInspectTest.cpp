@@ -1,0 +1,231 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <random>
+
+#include "../mesh/TopologyTestMeshes.h"
+#include "core/cloud/GCloud.h"
+#include "core/measure/CompareInspectStruct.h"
+#include "core/measure/GSurf.h"
+#include "core/mesh/GPolyhedron.h"
+#include "core/mesh/GTriangle1.h"
+#include "core/runtime/E_Exception.h"
+#include "core/runtime/Util1.h"
+#include "core/runtime/VtnThreadFunc.h"
+
+namespace {
+
+constexpr double Pi = 3.14159265358979323846;
+
+// A closed UV sphere about the origin, triangles outward.
+void Sphere(topotest::Mesh& m, double r, int rings, int sectors)
+{
+    std::vector<std::array<double, 3>> p;
+    std::vector<topotest::Tri> t;
+    p.push_back({0, 0, r});
+    for (int i = 1; i < rings; ++i)
+        for (int j = 0; j < sectors; ++j) {
+            const double th = Pi * i / rings, ph = 2 * Pi * j / sectors;
+            p.push_back({r * std::sin(th) * std::cos(ph), r * std::sin(th) * std::sin(ph), r * std::cos(th)});
+        }
+    p.push_back({0, 0, -r});
+    const int south = static_cast<int>(p.size()) - 1;
+    auto at = [&](int i, int j) { return 1 + (i - 1) * sectors + (j % sectors); };
+    for (int j = 0; j < sectors; ++j) {
+        t.push_back({0, at(1, j), at(1, j + 1)});
+        for (int i = 1; i + 1 < rings; ++i) {
+            t.push_back({at(i, j), at(i + 1, j), at(i + 1, j + 1)});
+            t.push_back({at(i, j), at(i + 1, j + 1), at(i, j + 1)});
+        }
+        t.push_back({at(rings - 1, j), south, at(rings - 1, j + 1)});
+    }
+    topotest::Build(m, p, t);
+}
+
+// The exact distance from p to the triangle (a, b, c).
+double TriangleDistance(const GPointDouble& p, const GPointDouble& a, const GPointDouble& b, const GPointDouble& c)
+{
+    GVector3 n = (b - a) ^ (c - a);
+    n.SetNormed();
+    const GPointDouble q = p + n * -((p - a) * n);
+    auto inside = [&](const GPointDouble& u, const GPointDouble& v) { return ((v - u) ^ (q - u)) * n >= 0; };
+    if (inside(a, b) && inside(b, c) && inside(c, a))
+        return std::fabs((p - a) * n);
+    auto seg = [&](const GPointDouble& u, const GPointDouble& v) {
+        const GVector3 d = v - u;
+        const double s = std::clamp(((p - u) * d) / d.SquareNorm(), 0.0, 1.0);
+        return (p - (u + d * s)).Norm();
+    };
+    return std::min({seg(a, b), seg(b, c), seg(c, a)});
+}
+
+struct Workers {
+    unsigned before = VtnThreadFunc::GetNbParallel();
+    ~Workers() { VtnThreadFunc::SetNbParallel(static_cast<unsigned char>(before)); }
+};
+
+}  // namespace
+
+TEST(GSurfCompareInspect, DeviationsAreTheDistancesOnAnyWorkerCount)
+{
+    topotest::Mesh sphere;
+    Sphere(sphere, 50, 40, 80);
+    std::mt19937 rng(1);
+    std::uniform_real_distribution<double> off(-0.5, 0.5), u(0, 1);
+    GCloud measured;
+    for (int k = 0; k < 5000; ++k) {
+        GVector3 d(u(rng) - 0.5, u(rng) - 0.5, u(rng) - 0.5);
+        d.SetNormed();
+        measured.AddPointInMemory(GPointDouble(0, 0, 0) + d * (50 + off(rng)));
+    }
+    Workers keep;
+    std::vector<std::vector<float>> runs;
+    std::vector<std::vector<float>> vertexRuns;
+    for (unsigned workers : {1u, 2u, 8u}) {
+        VtnThreadFunc::SetNbParallel(static_cast<unsigned char>(workers));
+        GCloud projections(1), compensated(1);
+        std::unique_ptr<GComp> r(GSurf::CompareInspect(sphere.poly, &measured, 0, 0, 0, 2, nullptr, nullptr,
+                                                       &projections, &compensated, 0));
+        auto* out = dynamic_cast<GCloud*>(r.get());
+        ASSERT_NE(out, nullptr);
+        ASSERT_EQ(out->GetNumber(), measured.GetNumber());
+        EXPECT_EQ(projections.GetNumber(), measured.GetNumber());
+        float lo = 0, hi = 0;
+        ASSERT_EQ(projections.GetGradientRange(lo, hi), 0);
+        EXPECT_EQ(lo, 0.0f);
+        EXPECT_EQ(hi, 3.0f);
+        std::vector<float> values;
+        for (unsigned long i = 0; i < out->GetNumber(); ++i)
+            values.push_back(out->GetPoint(i).color.GetValueF());
+        runs.push_back(values);
+        std::unique_ptr<GComp> r1(
+            GSurf::CompareInspect(sphere.poly, &measured, 0, 0, 0, 1, nullptr, nullptr, nullptr, nullptr, 0));
+        auto* mesh = dynamic_cast<GPolyhedron*>(r1.get());
+        ASSERT_NE(mesh, nullptr);
+        std::vector<float> vv;
+        for (unsigned long i = 0; i < mesh->m_Vertices.GetCount(); ++i)
+            vv.push_back(mesh->m_Vertices.GetAt(i)->color.GetValueF());
+        vertexRuns.push_back(vv);
+    }
+    EXPECT_EQ(runs[0], runs[1]);
+    EXPECT_EQ(runs[0], runs[2]);
+    EXPECT_EQ(vertexRuns[0], vertexRuns[1]);
+    EXPECT_EQ(vertexRuns[0], vertexRuns[2]);
+    // Without vertex normals the unsigned deviations are the distances to
+    // the triangles (brute force), signed by the outward side.
+    for (unsigned long i = 0; i < measured.GetNumber(); i += 7) {
+        const GPointDouble p = measured.GetPoint(i);
+        double best = 1e300;
+        for (GTriangle1* t : sphere.t)
+            best = std::min(best, TriangleDistance(p, *t->m_Vertex[0], *t->m_Vertex[1], *t->m_Vertex[2]));
+        EXPECT_NEAR(std::fabs(runs[0][i]), best, 1e-5) << i;
+    }
+}
+
+TEST(GSurfCompareInspect, ModeOneGivesEachVertexItsPointsWeightedMean)
+{
+    topotest::Mesh square;
+    topotest::Build(square, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {{0, 1, 2}, {0, 2, 3}});
+    GCloud measured;
+    // Two points over the first triangle at heights 0.1 and 0.3.
+    measured.AddPointInMemory(GPointDouble(0.75, 0.25, 0.1));
+    measured.AddPointInMemory(GPointDouble(0.5, 0.1, 0.3));
+    std::unique_ptr<GComp> r(
+        GSurf::CompareInspect(square.poly, &measured, 0, 0, 0, 1, nullptr, nullptr, nullptr, nullptr, 0));
+    auto* mesh = dynamic_cast<GPolyhedron*>(r.get());
+    ASSERT_NE(mesh, nullptr);
+    const GPointDouble q[2] = {GPointDouble(0.75, 0.25, 0), GPointDouble(0.5, 0.1, 0)};
+    const double dev[2] = {0.1, 0.3};
+    double sum[4] = {}, weight[4] = {};
+    for (int k = 0; k < 2; ++k) {
+        double b[3];
+        CompareInspectStruct::Weights(*square.t[0], q[k], b);
+        const int idx[3] = {0, 1, 2};
+        for (int j = 0; j < 3; ++j)
+            if (b[j] > 0)
+                sum[idx[j]] += b[j] * dev[k], weight[idx[j]] += b[j];
+    }
+    for (int v = 0; v < 3; ++v)
+        EXPECT_NEAR(mesh->m_Vertices.GetAt(v)->color.GetValueF(), sum[v] / weight[v], 1e-6) << v;
+    // Vertex 3 is reached by neither.
+    EXPECT_EQ(mesh->m_Vertices.GetAt(3)->color.GetValueF(), 2e37f);
+
+    // Nothing reached: the range stays empty.
+    GCloud far;
+    far.AddPointInMemory(GPointDouble(0.5, 0.5, 10));
+    std::unique_ptr<GComp> r2(
+        GSurf::CompareInspect(square.poly, &far, 0, 1, 0, 1, nullptr, nullptr, nullptr, nullptr, 0));
+    float lo = 0, hi = 0;
+    dynamic_cast<GPolyhedron*>(r2.get())->GetGradientRange(lo, hi);
+    EXPECT_EQ(lo, 2e37f);
+    EXPECT_EQ(hi, -2e37f);
+}
+
+TEST(GSurfCompareInspect, EdgeCases)
+{
+    topotest::Mesh square;
+    topotest::Build(square, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {{0, 1, 2}, {0, 2, 3}});
+    GCloud measured;
+    measured.AddPointInMemory(GPointDouble(0.6, 0.3, 0));    // on the surface
+    measured.AddPointInMemory(GPointDouble(-0.5, -0.5, 0.2));  // nearest a corner
+    measured.AddPointInMemory(GPointDouble(0.3, 0.6, -4));   // beyond 1
+    measured.AddPointInMemory(GPointDouble(0.3, 0.6, 0.5));  // below the side the normal points to? above
+    GCloud projections(1), compensated(1);
+    std::unique_ptr<GComp> r(GSurf::CompareInspect(square.poly, &measured, 0.25f, 1.0f, 1, 2, nullptr, nullptr,
+                                                   &projections, &compensated, 0));
+    auto* out = dynamic_cast<GCloud*>(r.get());
+    ASSERT_NE(out, nullptr);
+    // On the surface: -offset, the compensated point moved by -offset along
+    // the unit normal.
+    EXPECT_FLOAT_EQ(out->GetPoint(0).color.GetValueF(), -0.25f);
+    GVector3 n = square.t[0]->GetNormal(1);
+    const GVector3 moved = compensated.GetPoint(0) - GPointDouble(0.6, 0.3, 0);
+    EXPECT_NEAR((moved - n * -0.25).Norm(), 0, 1e-6);
+    // A corner with the border ignored, and a point beyond the distance: none.
+    EXPECT_EQ(out->GetPoint(1).color.GetValueF(), 2e37f);
+    EXPECT_EQ(out->GetPoint(2).color.GetValueF(), 2e37f);
+    EXPECT_FLOAT_EQ(projections.GetPoint(1).color.GetValueF(), 3.0f);
+    EXPECT_FLOAT_EQ(compensated.GetPoint(1).color.GetValueF(), 1e37f);
+    EXPECT_NEAR(std::fabs(out->GetPoint(3).color.GetValueF()), 0.25f, 1e-6);
+
+    // Wrong kinds and modes: the fixed text, at most 199 characters.
+    char error[200];
+    std::memset(error, 'x', sizeof error);
+    EXPECT_EQ(GSurf::CompareInspect(&measured, &measured, 0, 0, 0, 2, nullptr, error, nullptr, nullptr, 0), nullptr);
+    EXPECT_STREQ(error, "E_InconsistentValue ERROR! Inconsistent value!");
+    EXPECT_EQ(GSurf::CompareInspect(square.poly, &measured, 0, 0, 0, 3, nullptr, error, nullptr, nullptr, 0),
+              nullptr);
+    EXPECT_THROW(GSurf::CompareInspect(square.poly, &measured, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr, 0),
+                 E_InconsistentValue);
+}
+
+TEST(GSurfCompareInspect, VertexNormalsFollowTheCurvedSurface)
+{
+    topotest::Mesh sphere;
+    Sphere(sphere, 50, 60, 120);
+    for (GVertex1* v : sphere.v) {
+        GVector3 n = *v - GPointDouble(0, 0, 0);
+        n.SetNormed();
+        v->NormalCompressedSet(n, 0);
+    }
+    std::mt19937 rng(2);
+    std::uniform_real_distribution<double> off(-0.5, 0.5), u(-1, 1);
+    GCloud measured;
+    std::vector<double> offsets;
+    for (int k = 0; k < 2000; ++k) {
+        GVector3 d(u(rng), u(rng), u(rng));
+        d.SetNormed();
+        offsets.push_back(off(rng));
+        measured.AddPointInMemory(GPointDouble(0, 0, 0) + d * (50 + offsets.back()));
+    }
+    std::unique_ptr<GComp> r(
+        GSurf::CompareInspect(sphere.poly, &measured, 0.1f, 0, 0, 2, nullptr, nullptr, nullptr, nullptr, 0));
+    auto* out = dynamic_cast<GCloud*>(r.get());
+    ASSERT_NE(out, nullptr);
+    int within = 0;
+    for (unsigned long i = 0; i < out->GetNumber(); ++i)
+        within += std::fabs(out->GetPoint(i).color.GetValueF() - (offsets[i] - 0.1)) < 1e-3;
+    EXPECT_EQ(within, 2000);
+}
