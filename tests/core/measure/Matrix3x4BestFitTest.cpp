@@ -275,3 +275,173 @@ TEST(Matrix3x4BestFit, Type0RecoversAKnownMotionAlikeOnOneAndEightWorkers)
     EXPECT_EQ(one.matrix.t.y, eight.matrix.t.y);
     EXPECT_EQ(one.matrix.t.z, eight.matrix.t.z);
 }
+
+namespace {
+
+// Entities that are identity-aligned when matrix * motion is the identity.
+double WorstAngle(List& l, const std::vector<Matrix3x4>& motions)
+{
+    double worst = 0;
+    for (size_t k = 1; k < motions.size(); ++k)
+        worst = std::max(worst, AngleDegrees(*l.matrices[unsigned(k)] * motions[k]));
+    return worst;
+}
+
+// Scan k of a ring of count discs of radius 0.62 on the height field, their
+// centres on the unit circle: each overlaps its two neighbours only.
+GCloud* RingScan(int k, int count, long points, const Matrix3x4& move, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    const double a = k * 2 * M_PI / count, cx = std::cos(a), cy = std::sin(a);
+    std::uniform_real_distribution<double> u(-0.62, 0.62);
+    auto* cloud = new GCloud(0);
+    for (long i = 0; i < points;) {
+        const double dx = u(rng), dy = u(rng);
+        if (dx * dx + dy * dy > 0.62 * 0.62)
+            continue;
+        ++i;
+        const double x = cx + dx, y = cy + dy;
+        cloud->AddPointInMemory(move * GPointDouble(x, y, Height(x, y)));
+    }
+    return cloud;
+}
+
+}  // namespace
+
+TEST(Matrix3x4BestFit, CloudThenMeshKeepsTheCloudAtItsStart)
+{
+    FakeClock clock;
+    const Matrix3x4 motion = Motion(GPointDouble(0.5, 0.5, 0.1), 3.0, 0.02);
+    List l;
+    l.Add(Scan(0.1, 0.9, 0.1, 0.9, 20000, Matrix3x4(), 5, 0.0));
+    auto* mesh = l.Add(FieldMesh(60, 1.0));
+    *mesh *= motion;
+    const Matrix3x4 start0(GVector3(0.01, 0.0, 0.0));
+    l.Start(start0);
+    l.Start(Matrix3x4());
+    float spacing = 0;
+    ASSERT_EQ(Matrix3x4::BestFitInit(l.table, l.matrices, spacing, 0, 0, nullptr), 0);
+    ASSERT_EQ(Matrix3x4::BestFitCompute(l.table, l.matrices, spacing, 0, 0, nullptr, nullptr, 0, 2, nullptr, 1,
+                                        nullptr),
+              0);
+    EXPECT_EQ(Matrix3x4::BestFitEnd(l.table), 0);
+    EXPECT_EQ(l.table[1], mesh);  // the order is the caller's again
+    EXPECT_EQ(std::memcmp(l.matrices[0], &start0, sizeof(Matrix3x4)), 0);
+    // The mesh lands where the cloud's start puts the cloud.
+    Matrix3x4 back;
+    back.InitInverse(start0);
+    const Matrix3x4 residual = back * *l.matrices[1] * motion;
+    EXPECT_LT(AngleDegrees(residual), 0.05);
+    EXPECT_LT(MaxShift(residual, 1.0), 1e-3);
+}
+
+TEST(Matrix3x4BestFit, PointsOffAMeshByTheProbeRadiusRegisterToTheIdentity)
+{
+    FakeClock clock;
+    for (double r : {1.0, -1.0}) {
+        List l;
+        auto* mesh = dynamic_cast<GPolyhedron*>(l.Add(FieldMesh(60, 100.0)));
+        auto* cloud = new GCloud(0);
+        for (auto it = mesh->m_Triangles.First(); it != mesh->m_Triangles.End(); ++it) {
+            GTriangle1* t = *it;
+            const GVector3 n = t->GetNormal(1);
+            const GPointDouble& a = *t->m_Vertex[0];
+            const GPointDouble& b = *t->m_Vertex[1];
+            const GPointDouble& c = *t->m_Vertex[2];
+            cloud->AddPointInMemory(GPointDouble((a.x + b.x + c.x) / 3 + r * n.x, (a.y + b.y + c.y) / 3 + r * n.y,
+                                                 (a.z + b.z + c.z) / 3 + r * n.z));
+        }
+        l.Add(cloud);
+        l.Start(Matrix3x4());
+        l.Start(Motion(GPointDouble(50, 50, 5), 0.3, 0.3));
+        float spacing = 0;
+        ASSERT_EQ(Matrix3x4::BestFitInit(l.table, l.matrices, spacing, float(r), 0, nullptr), 0);
+        // The merged cloud reaches a little past the mesh: the points stand off it.
+        EXPECT_NEAR(spacing, mesh->GetMaxDimension() / 100 + 1.0, 0.01) << r;
+        ASSERT_EQ(Matrix3x4::BestFitCompute(l.table, l.matrices, spacing, float(r), 0, nullptr, nullptr, 0, 2,
+                                            nullptr, 1, nullptr),
+                  0);
+        Matrix3x4::BestFitEnd(l.table);
+        EXPECT_LT(AngleDegrees(*l.matrices[1]) / 57.29577951308232, 1e-4) << r;
+        EXPECT_LT(MaxShift(*l.matrices[1], 100.0), 1e-4 * 100.0) << r;
+    }
+}
+
+TEST(Matrix3x4BestFit, Type1ChainOfThreeAndItsTrace)
+{
+    FakeClock clock;
+    const std::string trace = ::testing::TempDir() + "bestfit_trace.txt";
+    std::remove(trace.c_str());
+    setenv("VtnTraceBestFit0", trace.c_str(), 1);
+    std::vector<Matrix3x4> motions{Matrix3x4(), Motion(GPointDouble(1.1, 0.5, 0.1), 2.0, 0.01),
+                                   Motion(GPointDouble(1.7, 0.5, 0.1), -2.0, 0.01)};
+    List l;
+    l.Add(Scan(0.0, 1.0, 0, 1, 20000, motions[0], 21, 0.0));
+    l.Add(Scan(0.6, 1.6, 0, 1, 20000, motions[1], 22, 0.0));
+    l.Add(Scan(1.2, 2.2, 0, 1, 20000, motions[2], 23, 0.0));
+    l.Add(Scan(0.0, 0.5, 1.5, 2.0, 2000, Matrix3x4(), 24, 0.0));  // overlaps nothing
+    float dev[8];
+    ASSERT_EQ(Matrix3x4::BestFitCompute(l.table, l.matrices, 0, 0, 1, nullptr, nullptr, 0, 2, nullptr, 1, dev), 0);
+    unsetenv("VtnTraceBestFit0");
+    motions.push_back(Matrix3x4());
+    EXPECT_LT(WorstAngle(l, motions), 0.1);
+    EXPECT_EQ(std::memcmp(l.matrices[3], &motions[3], sizeof(Matrix3x4)), 0);  // isolated: kept
+    EXPECT_EQ(dev[3], 0.0f);
+    EXPECT_EQ(dev[7], 0.0f);
+    std::ifstream in(trace);
+    std::string line;
+    ASSERT_TRUE(std::getline(in, line));
+    EXPECT_EQ(line, "Overlapping graph");
+    ASSERT_TRUE(std::getline(in, line));
+    EXPECT_EQ(line, "Comp number ;0;1;2;3");
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(std::getline(in, line));
+        EXPECT_EQ(line.substr(0, 2), std::to_string(i) + ";");
+    }
+    EXPECT_FALSE(std::getline(in, line));
+    for (unsigned long i = 0; i < l.table.m_Count; ++i)
+        EXPECT_EQ(l.table[i]->m_Attachment, nullptr);
+}
+
+TEST(Matrix3x4BestFit, Type1RingOfEight)
+{
+    FakeClock clock;
+    std::vector<Matrix3x4> motions;
+    List l;
+    for (int k = 0; k < 8; ++k) {
+        const double a = k * M_PI / 4;
+        motions.push_back(k == 0 ? Matrix3x4()
+                                 : Motion(GPointDouble(std::cos(a), std::sin(a), 0.1), (k % 2 ? 2.0 : -2.0), 0.02));
+        l.Add(RingScan(k, 8, 15000, motions.back(), 100 + unsigned(k)));
+    }
+    ASSERT_EQ(Matrix3x4::BestFitCompute(l.table, l.matrices, 0, 0, 1, nullptr, nullptr, 0, 2, nullptr, 1, nullptr),
+              0);
+    // Start errors of 2 degrees end within 0.2 (noise-free discs whose
+    // neighbours overlap by about a third).
+    EXPECT_LT(WorstAngle(l, motions), 0.2);
+}
+
+TEST(Matrix3x4BestFit, SingleStepRunsOneIteration)
+{
+    FakeClock clock;
+    const Matrix3x4 motion = Motion(GPointDouble(0.7, 0.5, 0.1), 4.0, 0.02);
+    List l;
+    l.Add(Scan(0.0, 1.0, 0, 1, 20000, Matrix3x4(), 31, 0.0));
+    l.Add(Scan(0.3, 1.3, 0, 1, 20000, motion, 32, 0.0));
+    float spacing = 0;
+    ASSERT_EQ(Matrix3x4::BestFitInit(l.table, l.matrices, spacing, 0, 0, nullptr), 0);
+    const int64_t before = s_FakeNow;
+    ASSERT_EQ(Matrix3x4::BestFitCompute(l.table, l.matrices, spacing, 0, 0, nullptr, nullptr, 1, 0, nullptr, 1,
+                                        nullptr),
+              0);
+    // One iteration: the entry, the budget and one reading in the loop.
+    EXPECT_LE(s_FakeNow - before, 4);
+    const double afterOne = AngleDegrees(*l.matrices[1] * motion);
+    EXPECT_LT(afterOne, 4.0);
+    EXPECT_GT(afterOne, 0.05);
+    ASSERT_EQ(Matrix3x4::BestFitCompute(l.table, l.matrices, spacing, 0, 0, nullptr, nullptr, 0, 2, nullptr, 1,
+                                        nullptr),
+              0);
+    EXPECT_LT(AngleDegrees(*l.matrices[1] * motion), 0.05);
+    EXPECT_EQ(Matrix3x4::BestFitEnd(l.table), 0);
+}
