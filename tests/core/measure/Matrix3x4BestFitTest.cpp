@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/cloud/CloudOctree.h"
 #include "core/cloud/GCloud.h"
 #include "core/measure/Matrix3x4BestFit.h"
 #include "core/mesh/GPolyhedron.h"
@@ -444,4 +445,214 @@ TEST(Matrix3x4BestFit, SingleStepRunsOneIteration)
               0);
     EXPECT_LT(AngleDegrees(*l.matrices[1] * motion), 0.05);
     EXPECT_EQ(Matrix3x4::BestFitEnd(l.table), 0);
+}
+
+namespace {
+
+// A prepared two-entity list with records bound for direct queries.
+struct Prepared {
+    List list;
+    Matrix3x4BestFit::Context context;
+    std::vector<Matrix3x4*> inverses;
+    Prepared(GComp* a, GComp* b, float distance)
+    {
+        list.Add(a);
+        list.Add(b);
+        float spacing = 0;
+        EXPECT_EQ(Matrix3x4::BestFitInit(list.table, list.matrices, spacing, 0, 0, nullptr), 0);
+        context.m_Distance = distance;
+        context.m_Distance2 = double(distance) * distance;
+        context.m_Attraction = 0;
+        for (unsigned long i = 0; i < 2; ++i) {
+            inverses.push_back(new Matrix3x4);
+            auto* r = new Matrix3x4BestFit::Entity(list.table[i], list.matrices[i], inverses.back(), long(i), &context);
+            r->Bind();
+            context.m_Records.push_back(r);
+        }
+    }
+    ~Prepared()
+    {
+        Matrix3x4::BestFitEnd(list.table);
+        for (Matrix3x4* m : inverses)
+            delete m;
+    }
+    Matrix3x4BestFit::Entity& Record(int i) { return *context.m_Records[size_t(i)]; }
+};
+
+GPolyhedron* FlatGrid()
+{
+    std::vector<double> xyz;
+    std::vector<int32_t> index;
+    const int n = 10;
+    for (int j = 0; j <= n; ++j)
+        for (int i = 0; i <= n; ++i)
+            xyz.insert(xyz.end(), {double(i), double(j), 0.0});
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            const int a = j * (n + 1) + i, b = a + 1, c = a + n + 1, d = c + 1;
+            index.insert(index.end(), {a, b, d, a, d, c});
+        }
+    return meshfile::MeshFrom(xyz, index);
+}
+
+}  // namespace
+
+TEST(Matrix3x4BestFit, MatchesOnAMeshTarget)
+{
+    Prepared p(FlatGrid(), Scan(0.2, 0.8, 0.2, 0.8, 500, Matrix3x4(), 3, 0.0), 0.5f);
+    Matrix3x4BestFit::Entity& mesh = p.Record(0);
+    ASSERT_EQ(mesh.m_Kind, 1);
+    ASSERT_NE(mesh.m_Search, nullptr);
+    EXPECT_EQ(mesh.m_SampleCloud, nullptr);  // the reference mesh is only a target
+    const GVector3 up(0, 0, 1), down(0, 0, -1), slanted = GVector3(1, 0, 0.5).SetNormed();
+    struct Case {
+        const char* what;
+        GPointDouble sample;
+        const GVector3* normal;
+        long sourceKind;
+        long attraction;
+        float probe;
+        long found;
+        double z;
+    } cases[] = {
+        {"inside, no normal", GPointDouble(5.3, 5.6, 0.2), nullptr, 0, 0, 0.0f, 1, 0.0},
+        {"nearest on the border edge", GPointDouble(10.2, 5.5, 0.1), nullptr, 0, 0, 0.0f, 0, 0.0},
+        {"beyond the distance", GPointDouble(5.3, 5.6, 0.6), nullptr, 0, 0, 0.0f, 0, 0.0},
+        {"cosine below 0.7", GPointDouble(5.3, 5.6, 0.2), &slanted, 0, 0, 0.0f, 0, 0.0},
+        {"facing the other way, mesh sample", GPointDouble(5.3, 5.6, 0.2), &down, 1, 0, 0.0f, 0, 0.0},
+        {"facing the other way, cloud sample", GPointDouble(5.3, 5.6, 0.2), &down, 0, 0, 0.0f, 1, 0.0},
+        {"facing the other way, attraction", GPointDouble(5.3, 5.6, 0.2), &down, 1, 1, 0.0f, 1, 0.0},
+        {"probe radius outside", GPointDouble(5.3, 5.6, 0.2), &up, 1, 0, 0.25f, 1, 0.25},
+        {"probe radius inside", GPointDouble(5.3, 5.6, 0.2), &up, 1, 0, -0.25f, 1, -0.25},
+    };
+    for (const Case& c : cases) {
+        p.context.m_Attraction = c.attraction;
+        p.context.m_ProbeRadius = c.probe;
+        GPointDouble* match = nullptr;
+        EXPECT_EQ(mesh.FindMatch(&p.context, c.sample, c.sourceKind, c.normal, &match), c.found) << c.what;
+        if (c.found && match) {
+            EXPECT_NEAR(match->x, c.sample.x, 1e-12) << c.what;
+            EXPECT_NEAR(match->y, c.sample.y, 1e-12) << c.what;
+            EXPECT_NEAR(match->z, c.z, 1e-12) << c.what;
+        } else {
+            EXPECT_EQ(match, nullptr) << c.what;
+        }
+        delete match;
+    }
+}
+
+TEST(Matrix3x4BestFit, MatchesOnCloudAndPolylineTargets)
+{
+    auto* flat = new GCloud(0);
+    for (int j = 0; j <= 100; ++j)
+        for (int i = 0; i <= 100; ++i)
+            flat->AddPointInMemory(GPointDouble(i * 0.1, j * 0.1, 0.0));
+    auto* line = new GMultiLine;
+    line->Insert(GPointDouble(0, 0, 0), GPointDouble(10, 0, 0), 0.0f);
+    Prepared p(flat, line, 0.2f);
+    Matrix3x4BestFit::Entity& cloud = p.Record(0);
+    Matrix3x4BestFit::Entity& poly = p.Record(1);
+    ASSERT_EQ(cloud.m_Kind, 0);
+    ASSERT_EQ(poly.m_Kind, 2);
+    // The cloud's representative point of the cell holding a point.
+    CloudOctree* octree = flat->NormalTableGet();
+    ASSERT_NE(octree, nullptr);
+    GPointDouble centre;
+    double edge = 0;
+    int level = 0;
+    unsigned index = 0;
+    const GPointDouble probe(5.02, 5.02, 0.0);
+    CloudOctree::Node* leaf = octree->FindLeaf(nullptr, GPointSimple(flat->m_Header.WorldToStored(probe)), centre,
+                                               edge, level, index, nullptr);
+    ASSERT_NE(leaf, nullptr);
+    const GPointSimple* rs = CloudOctree::Representative(leaf);
+    const GPointDouble r = flat->m_Header.StoredToWorld(GPointDouble(rs->x, rs->y, rs->z));
+    GPointDouble* match = nullptr;
+    EXPECT_EQ(cloud.FindMatch(&p.context, GPointDouble(r.x + 0.05, r.y, 0.05), 0, nullptr, &match), 1);
+    ASSERT_NE(match, nullptr);
+    EXPECT_NEAR(match->z, 0.0, 1e-6);
+    delete match;
+    // Projections farther than the distance from the representative are refused.
+    const double far = edge * flat->m_Header.m_Scale * 0.45;
+    if (far > 0.2) {
+        const GPointDouble cw = flat->m_Header.StoredToWorld(centre);
+        EXPECT_EQ(cloud.FindMatch(&p.context, GPointDouble(cw.x + far, cw.y + far, 0.05), 0, nullptr, &match), 0);
+    }
+    // A sample on the start of the polyline finds nothing there; one beside it does.
+    EXPECT_EQ(poly.FindMatch(&p.context, GPointDouble(0, 0, 0), 0, nullptr, &match), 0);
+    EXPECT_EQ(poly.FindMatch(&p.context, GPointDouble(5, 0.1, 0), 0, nullptr, &match), 1);
+    ASSERT_NE(match, nullptr);
+    EXPECT_NEAR(match->y, 0.0, 1e-12);
+    delete match;
+}
+
+TEST(Matrix3x4BestFit, WalkOfALargeCloudEndsAtThePointCount)
+{
+    Prepared p(Scan(0, 1, 0, 1, 12000, Matrix3x4(), 4, 0.0), Scan(0, 1, 0, 1, 500, Matrix3x4(), 5, 0.0), 0.05f);
+    Matrix3x4BestFit::Entity& e = p.Record(0);
+    ASSERT_EQ(e.m_Walk, 1);
+    e.ResetWalk();
+    long i = 0, drawn = 0;
+    GVector3* normal = nullptr;
+    GVector3 buffer;
+    GPointDoubleCol point;
+    while (e.GetSample(i, normal, buffer, point) == 0 && drawn < 100000)
+        ++drawn;
+    EXPECT_EQ(i, long(e.m_PointCount));
+    EXPECT_GT(drawn, 0);
+    EXPECT_LT(drawn, 12000);  // one representative per cell, not every point
+}
+
+TEST(Matrix3x4BestFit, PolylineDensification)
+{
+    struct Case {
+        const char* what;
+        std::vector<GPointDouble> vertices;
+        bool closed;
+        unsigned long points;
+    } cases[] = {
+        {"one vertex", {GPointDouble(1, 2, 3)}, false, 1},
+        // diagonal 10: step 0.05, 200 points then the last vertex
+        {"open segment", {GPointDouble(0, 0, 0), GPointDouble(10, 0, 0)}, false, 201},
+        {"zero-length segment adds none",
+         {GPointDouble(0, 0, 0), GPointDouble(0, 0, 0), GPointDouble(10, 0, 0)},
+         false,
+         201},
+    };
+    for (const Case& c : cases) {
+        GMultiLine line;
+        for (const GPointDouble& v : c.vertices)
+            line.InsertLast(GVertex(v), -1.0f);
+        GCloud cloud(0);
+        Matrix3x4BestFit::Densify(line, cloud);
+        EXPECT_EQ(cloud.GetNumber(), c.points) << c.what;
+        if (c.points > 1) {
+            const GPointDoubleCol last = cloud.GetPoint(cloud.GetNumber() - 1);
+            EXPECT_NEAR(last.x, c.vertices.back().x, 1e-5) << c.what;
+        }
+    }
+}
+
+TEST(Matrix3x4BestFit, PreparationKeepsTheMergedCloudWhenTheNoiseSplitFails)
+{
+    // Two one-vertex polylines at one place: the merged cloud has two equal
+    // points, the split has nothing to work with.
+    List l;
+    for (int i = 0; i < 2; ++i) {
+        auto* line = new GMultiLine;
+        line->InsertLast(GVertex(1.0, 2.0, 3.0), -1.0f);
+        l.Add(line);
+    }
+    float spacing = 0;
+    EXPECT_EQ(Matrix3x4::BestFitInit(l.table, l.matrices, spacing, 0, 0, nullptr), 0);
+    EXPECT_EQ(spacing, 0.0f);
+    EXPECT_EQ(Matrix3x4::BestFitEnd(l.table), 0);
+    List one;
+    auto* single = new GCloud(0);
+    single->AddPointInMemory(GPointDouble(0, 0, 0));
+    one.Add(single);
+    one.Add(Scan(0, 1, 0, 1, 1, Matrix3x4(), 9, 0.0));
+    spacing = 0;
+    EXPECT_EQ(Matrix3x4::BestFitInit(one.table, one.matrices, spacing, 0, 0, nullptr), 0);
+    EXPECT_EQ(Matrix3x4::BestFitEnd(one.table), 0);
 }
