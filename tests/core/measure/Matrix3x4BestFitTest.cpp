@@ -656,3 +656,25 @@ TEST(Matrix3x4BestFit, PreparationKeepsTheMergedCloudWhenTheNoiseSplitFails)
     EXPECT_EQ(Matrix3x4::BestFitInit(one.table, one.matrices, spacing, 0, 0, nullptr), 0);
     EXPECT_EQ(Matrix3x4::BestFitEnd(one.table), 0);
 }
+
+TEST(Matrix3x4BestFit, Type1TellsMoreThan127EntitiesApart)
+{
+    FakeClock clock;
+    List l;
+    // 128 small patches that overlap nothing, then two overlapping scans:
+    // matches on entity 128 must not be taken for matches on entity 0.
+    for (int i = 0; i < 128; ++i) {
+        const double x = (i % 12) * 0.1, y = (i / 12) * 0.1;
+        l.Add(Scan(x, x + 0.04, y, y + 0.04, 60, Matrix3x4(Matrix3x3(), GVector3(0, 0, 1.5)), 200 + unsigned(i), 0.0));
+    }
+    const Matrix3x4 motion = Motion(GPointDouble(0.7, 0.5, 0.1), 1.0, 0.005);
+    l.Add(Scan(0.0, 1.0, 0, 1, 12000, Matrix3x4(), 41, 0.0));
+    l.Add(Scan(0.4, 1.4, 0, 1, 12000, motion, 42, 0.0));
+    ASSERT_EQ(Matrix3x4::BestFitCompute(l.table, l.matrices, 0, 0, 1, nullptr, nullptr, 0, 2, nullptr, 1, nullptr),
+              0);
+    for (unsigned long i = 0; i < 129; ++i)
+        EXPECT_EQ(AngleDegrees(*l.matrices[i]), 0.0) << i;
+    Matrix3x4 back;
+    back.InitInverse(*l.matrices[128]);
+    EXPECT_LT(AngleDegrees(back * *l.matrices[129] * motion), 0.05);
+}
