@@ -186,6 +186,30 @@ TableSimpleOf<GPolyhedron> GSurf::GetPolyTable(long copy) const
     return table;
 }
 
+uint32_t* GSurf::GetMatDef(unsigned int size)
+{
+    if (size == 0)
+        return m_MatDef;
+    std::free(m_MatDef);
+    m_MatDef = nullptr;
+    const std::size_t bytes = std::max<std::size_t>(size, sizeof(uint32_t));
+    auto* block = static_cast<uint32_t*>(std::malloc(bytes));
+    if (!block)
+        throw E_NotEnoughMemory();
+    block[0] = 0;
+    m_MatDef = block;
+    return block;
+}
+
+long GSurf::GetProjPoint(const GPointDouble& point, const GVector3* direction, GPointDouble& projected,
+                         GTriangle1*& triangle, char* error) const
+{
+    TableSimpleOf<GPolyhedron> faces = GetPolyTable(0);
+    const long r = GPolyhedron::GetProjPoint(faces, point, direction, projected, triangle, error, 0, nullptr);
+    faces.Empty();
+    return r;
+}
+
 namespace {
 
 // Shows the sewing on a thermometer that has no title of its own, for the
