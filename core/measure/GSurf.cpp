@@ -188,17 +188,7 @@ TableSimpleOf<GPolyhedron> GSurf::GetPolyTable(long copy) const
 
 uint32_t* GSurf::GetMatDef(unsigned int size)
 {
-    if (size == 0)
-        return m_MatDef;
-    std::free(m_MatDef);
-    m_MatDef = nullptr;
-    const std::size_t bytes = std::max<std::size_t>(size, sizeof(uint32_t));
-    auto* block = static_cast<uint32_t*>(std::malloc(bytes));
-    if (!block)
-        throw E_NotEnoughMemory();
-    block[0] = 0;
-    m_MatDef = block;
-    return block;
+    return VtnMatDefGet(m_MatDef, size);
 }
 
 long GSurf::GetProjPoint(const GPointDouble& point, const GVector3* direction, GPointDouble& projected,

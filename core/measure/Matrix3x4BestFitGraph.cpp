@@ -1,8 +1,5 @@
 // Type 1 of the best fit: every entity registered together over the graph
 // of their overlaps.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -17,36 +14,33 @@
 #include "core/runtime/Thermometer.h"
 #include "core/runtime/Util1.h"
 #include "core/runtime/VtnSteadyClock.h"
+#include "platform/system/VtnOwnerFile.h"
 
 namespace {
 
 constexpr uint32_t WalkMinPoints = 10000;
 
-// The overlap graph into the file named by VtnTraceBestFit0. The file is
-// created for the owner alone and a link in its place is refused.
+// The overlap graph into the file named by VtnTraceBestFit0, lines ending
+// in CR LF. The file is created for the owner alone and a link in its place
+// is refused.
 void WriteTrace(const std::vector<float*>& rows, size_t n)
 {
     const char* path = std::getenv("VtnTraceBestFit0");
     if (!path || !*path)
         return;
-    const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
+    FILE* f = VtnOpenOwnerStream(path);
+    if (!f)
         return;
-    FILE* f = ::fdopen(fd, "w");
-    if (!f) {
-        ::close(fd);
-        return;
-    }
-    std::fprintf(f, "Overlapping graph\n");
+    std::fprintf(f, "Overlapping graph\r\n");
     std::fprintf(f, "Comp number ");
     for (size_t i = 0; i < n; ++i)
         std::fprintf(f, ";%d", int(i));
-    std::fprintf(f, "\n");
+    std::fprintf(f, "\r\n");
     for (size_t i = 0; i < n; ++i) {
         std::fprintf(f, "%d", int(i));
         for (size_t j = 0; j < n; ++j)
             std::fprintf(f, ";%f", double(rows[i][j]));
-        std::fprintf(f, "\n");
+        std::fprintf(f, "\r\n");
     }
     std::fclose(f);
 }

@@ -391,12 +391,20 @@ TEST(Matrix3x4BestFit, Type1ChainOfThreeAndItsTrace)
     EXPECT_EQ(dev[7], 0.0f);
     std::ifstream in(trace);
     std::string line;
-    ASSERT_TRUE(std::getline(in, line));
+    auto getline = [&](std::ifstream& from, std::string& to) -> bool {
+        if (!std::getline(from, to))
+            return false;
+        EXPECT_FALSE(to.empty() || to.back() != '\r') << "lines end in CR LF";
+        if (!to.empty() && to.back() == '\r')
+            to.pop_back();
+        return true;
+    };
+    ASSERT_TRUE(getline(in, line));
     EXPECT_EQ(line, "Overlapping graph");
-    ASSERT_TRUE(std::getline(in, line));
+    ASSERT_TRUE(getline(in, line));
     EXPECT_EQ(line, "Comp number ;0;1;2;3");
     for (int i = 0; i < 4; ++i) {
-        ASSERT_TRUE(std::getline(in, line));
+        ASSERT_TRUE(getline(in, line));
         EXPECT_EQ(line.substr(0, 2), std::to_string(i) + ";");
     }
     EXPECT_FALSE(std::getline(in, line));
