@@ -1036,6 +1036,22 @@ void CloudOctree::LinkRegions(std::vector<std::vector<OrientCell>>& regions)
     }
 }
 
+void CloudOctree::ComputeLeafNormals(Node* node, const GPointDouble& centre, double size, short all)
+{
+    if (!node)
+        return;
+    if (node->kind == VoxOcUtil3D::ListLeaf) {
+        GVector3 normal;
+        CellNormalGet(node, centre, size, all, normal);
+        return;
+    }
+    if (node->kind != VoxOcUtil3D::Inner)
+        return;
+    for (unsigned i = 0; i < 8; ++i)
+        if (node->children[i])
+            ComputeLeafNormals(node->children[i], CloudOctreeChildCentre(centre, size, i), size * 0.5, all);
+}
+
 void CloudOctree::Orient()
 {
     if (!m_Root)

@@ -81,6 +81,11 @@ public:
     // Moves every point of other (same root cube) into this octree.
     void Merge(CloudOctree& other, const short* cancel);
 
+    // Estimates the normal of every list leaf at or below node (cell centre
+    // and edge given), with all set from every point of the leaf and its
+    // neighbours' representatives; a leaf keeps the normal it has.
+    void ComputeLeafNormals(Node* node, const GPointDouble& centre, double size, short all);
+
     // Orients every leaf normal consistently, region by region.
     void Orient();
 

@@ -186,6 +186,20 @@ TableSimpleOf<GPolyhedron> GSurf::GetPolyTable(long copy) const
     return table;
 }
 
+uint32_t* GSurf::GetMatDef(unsigned int size)
+{
+    return VtnMatDefGet(m_MatDef, size);
+}
+
+long GSurf::GetProjPoint(const GPointDouble& point, const GVector3* direction, GPointDouble& projected,
+                         GTriangle1*& triangle, char* error) const
+{
+    TableSimpleOf<GPolyhedron> faces = GetPolyTable(0);
+    const long r = GPolyhedron::GetProjPoint(faces, point, direction, projected, triangle, error, 0, nullptr);
+    faces.Empty();
+    return r;
+}
+
 namespace {
 
 // Shows the sewing on a thermometer that has no title of its own, for the

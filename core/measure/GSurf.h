@@ -20,6 +20,7 @@
 
 class GCloud;
 class GPolyhedron;
+class GTriangle1;
 class Thermometer;
 class GVector3;
 class VtnGlSet;
@@ -77,6 +78,16 @@ public:
     // The face meshes in group order; with copy, new copies owned by the
     // caller.
     TableSimpleOf<GPolyhedron> GetPolyTable(long copy) const;
+    // size 0: the material block as it is (null when none). Otherwise the
+    // block is replaced by a new one of size bytes (at least its length
+    // word), whose length word is 0 until the caller fills length and
+    // payload, so that a copy or a save before that reads nothing past it.
+    uint32_t* GetMatDef(unsigned int size);
+    // The point projected onto the nearest face (along direction when
+    // given): GPolyhedron::GetProjPoint over the faces; 0 found, 1 nowhere,
+    // 2 failure reported in error.
+    long GetProjPoint(const GPointDouble& point, const GVector3* direction, GPointDouble& projected,
+                      GTriangle1*& triangle, char* error) const;
     // The faces sewn together along their shared borders (GPolyhedron::Fusion
     // in the mode, vertices welded within tolerance) into new meshes, in a
     // new table; the caller owns both. One face gives a table of one copy

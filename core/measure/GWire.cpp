@@ -26,6 +26,11 @@ GWire::GWire(const GWire& other) : GComp(other), GMultiLine(other), m_MatDef(Vtn
 {
 }
 
+uint32_t* GWire::GetMatDef(unsigned int size)
+{
+    return VtnMatDefGet(m_MatDef, size);
+}
+
 GWire::~GWire()
 {
     std::free(m_MatDef);

@@ -27,6 +27,9 @@ public:
     long SaveInExternalFile(ReadWrite& stream, Thermometer* progress, char* error);
     long LoadFromExternalFile(ReadWrite& stream, Thermometer* progress, char* error);
 
+    // As GSurf::GetMatDef: size 0 the block, else a new one with length 0.
+    uint32_t* GetMatDef(unsigned int size);
+
     uint32_t* m_MatDef = nullptr;  // C heap, owned
     int32_t m_Word = 0;
 };

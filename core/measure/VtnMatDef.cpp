@@ -7,6 +7,21 @@
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/ReadWrite.h"
 
+uint32_t* VtnMatDefGet(uint32_t*& block, unsigned int size)
+{
+    if (size == 0)
+        return block;
+    std::free(block);
+    block = nullptr;
+    const std::size_t bytes = std::max<std::size_t>(size, sizeof(uint32_t));
+    auto* fresh = static_cast<uint32_t*>(std::malloc(bytes));
+    if (!fresh)
+        throw E_NotEnoughMemory();
+    fresh[0] = 0;
+    block = fresh;
+    return fresh;
+}
+
 uint32_t* VtnMatDefCopy(const uint32_t* block)
 {
     if (!block)

@@ -7,6 +7,10 @@
 
 struct ReadWrite;
 
+// The GetMatDef of surface sets and wires: size 0 answers the block as it
+// is; otherwise the block is freed and replaced by a new one of size bytes
+// (at least its length word) whose length word is 0.
+VTNCORE_API uint32_t* VtnMatDefGet(uint32_t*& block, unsigned int size);
 // A copy of the block (length + 4 bytes), or null for null.
 VTNCORE_API uint32_t* VtnMatDefCopy(const uint32_t* block);
 // The length word and payload, or a 32-bit 0 without a block; raises

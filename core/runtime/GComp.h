@@ -115,6 +115,12 @@ public:
     // side, which reads and clears it when it adopts the entity; 0 = none.
     // Neither copied nor assigned.
     uint32_t m_ColorWord = 0;
+    // Where one algorithm at a time (registration, inspection mapping,
+    // orientation) hangs its temporary data on the entity; that algorithm
+    // owns what it points to and resets it to null before it returns. Null
+    // after construction and copy (a copy never inherits it), left alone by
+    // assignment, never written to a stream.
+    void* m_Attachment = nullptr;
 
 private:
     // Enters the lock (only tries it with tryOnly); false when not taken.

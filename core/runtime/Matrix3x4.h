@@ -12,6 +12,9 @@
 #include "core/runtime/TableSimple.h"
 #include "core/runtime/VtnCoreApi.h"
 
+class GComp;
+class Thermometer;
+
 class VTNCORE_API Matrix3x4 {
 public:
     // Heap objects come from the 128-byte size class.
@@ -91,6 +94,23 @@ public:
     // mode 2 meets a source scatter with no volume; else 0.
     long InitBestAlign(TableSimpleOf<GPointDouble>& target, TableSimpleOf<GPointDouble>& source,
                        long mode);
+
+    // Multi-entity best fit (defined with the measurement code). The list
+    // holds clouds, polylines, meshes and surface sets; entity 0 is the
+    // reference and keeps its matrix. BestFitInit prepares the list (an
+    // attachment per entity) and leaves one start matrix per entity in the
+    // table; spacing 0 asks for the automatic search distance, returned.
+    // BestFitCompute fits (type 0 each onto entity 0, 1 all together over
+    // their overlap graph, 2 as 0 with a uniform scale), preparing and
+    // releasing an unprepared list itself; BestFitEnd releases. Results: 0
+    // done, 1 an exception occurred, 2 the list or the arguments are invalid.
+    static long BestFitInit(const TableSimpleOf<GComp>& list, TableSimpleOf<Matrix3x4>& matrices, float& spacing,
+                            float probeRadius, long type, Thermometer* progress);
+    static long BestFitCompute(const TableSimpleOf<GComp>& list, TableSimpleOf<Matrix3x4>& matrices, float distance,
+                               float probeRadius, long type, TableSimpleOf<GPointDouble>* targets,
+                               TableSimpleOf<GPointDouble>* sources, long stepIndex, long timeMode,
+                               Thermometer* progress, long attraction, float* deviations);
+    static long BestFitEnd(const TableSimpleOf<GComp>& list);
 
     Matrix3x3 R;    // linear part
     GVector3 t;     // translation

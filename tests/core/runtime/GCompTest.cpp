@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 
@@ -308,4 +309,25 @@ TEST(GComp, CopyGetsAnEmptyQueueAndALockOfItsOwn)
     EXPECT_EQ(copy.m_Queue, nullptr);
     EXPECT_EQ(copy.y, 2.0);
     entity.QueueDelete(0, 0);
+}
+
+TEST(GComp, AttachmentIsNullAfterConstructionAndCopyAndNeverStreamed)
+{
+    GPointComp entity(GPointDouble(1, 2, 3));
+    EXPECT_EQ(entity.m_Attachment, nullptr);
+    int data = 0;
+    entity.m_Attachment = &data;
+
+    GPointComp copy(entity);
+    EXPECT_EQ(copy.m_Attachment, nullptr);
+    std::unique_ptr<GComp> virtualCopy(entity.GetCopy());
+    EXPECT_EQ(virtualCopy->m_Attachment, nullptr);
+    copy = entity;  // assignment leaves the target's own attachment
+    EXPECT_EQ(copy.m_Attachment, nullptr);
+
+    EntityMedium with(256), without(256);
+    ASSERT_EQ(entity.BinSave(with.stream, nullptr, nullptr), 0);
+    entity.m_Attachment = nullptr;
+    ASSERT_EQ(entity.BinSave(without.stream, nullptr, nullptr), 0);
+    EXPECT_EQ(with.Written(), without.Written());
 }
