@@ -29,7 +29,13 @@ vtn_fetch_test_meshes() {
 }
 vtn_fetch_test_meshes
 cd "$VTN_BUILD"
-ctest --output-on-failure -j "$(nproc)" -LE gui
+# The clang build of the fuzz targets (label clang) compiles the tree a
+# second time, longer than the whole run on two cores: it runs on request
+# (VTN_CLANG_BUILD=1 ./test.sh, or ctest -L clang in build/).
+ctest --output-on-failure -j "$(nproc)" -LE "gui|clang"
+if [ "${VTN_CLANG_BUILD:-0}" = 1 ]; then
+  ctest --output-on-failure -L clang
+fi
 if ctest -N -L gui | grep -q "Total Tests: [1-9]"; then
   # Window tests read the screen after the window system has drawn, which
   # on a busy machine is now and then a frame late: a failing one gets a
