@@ -130,15 +130,14 @@ GMultiLine* DetectChain(GPolyhedron& mesh, const std::vector<GPointDouble>& proj
             detect.MakeClosedLine(VtnDetectLine::ShortestDistance, path, nullptr, 1, 0.0f) != 0)
             throw E_Exception("Impossible to close detected line");
     }
-    // The detector keeps the validated group's table; its polylines are ours.
+    // The detector owns the validated group with its polylines: the chain is
+    // taken out of the group, the others go with the detector.
     TableSimpleOf<GMultiLine>* lines = nullptr;
-    if (detect.ValidateCurrentLine(true, false, true, lines) != 0 || !lines)
+    if (detect.ValidateCurrentLine(true, false, true, lines) != 0 || !lines || lines->m_Count == 0)
         throw E_Exception("Impossible to smooth/chain detected line");
-    for (unsigned long i = 1; i < lines->m_Count; ++i)
-        delete lines->GetAt(i);
-    if (lines->m_Count == 0)
-        throw E_Exception("Impossible to smooth/chain detected line");
-    return lines->GetAt(0);
+    GMultiLine* chain = lines->GetAt(0);
+    lines->TableSimple::RemoveElm(0ul, 1);
+    return chain;
 }
 
 GPointDouble AreaCentre(const GPolyhedron& mesh)

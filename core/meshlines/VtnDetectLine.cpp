@@ -533,7 +533,7 @@ long VtnDetectLine::DeleteData(long level)
         }
         if (level >= 2) {
             for (unsigned long i = 0; i < m_ValidatedLines.m_Count; ++i)
-                delete m_ValidatedLines.GetAt(i);
+                GMultiLine::DestroyTable(m_ValidatedLines.GetAt(i), 1);
             m_ValidatedLines.Clear();
         }
         return 0;

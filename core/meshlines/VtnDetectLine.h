@@ -87,7 +87,8 @@ public:
     TableSimpleOf<long> m_PathModes;         // owned
     TableSimpleOf<long> m_PathBands;         // owned
     GMultiLine m_ClosingLine;
-    // Owned group tables; their polylines belong to the caller.
+    // Owned group tables with their polylines: a caller that keeps a
+    // polyline beyond the detector takes it out of its group.
     TableSimpleOf<TableSimpleOf<GMultiLine>> m_ValidatedLines;
     long m_DetectionMode;
     long m_CurvatureMode;  // 1 curvature-weighted, 0 dihedral-weighted

@@ -878,25 +878,24 @@ inline BlockPool::Cache* BlockPool::LocalCache()
 
 BlockPool::Cache* BlockPool::AttachCache()
 {
-    BlockPoolThreadCaches& local = t_BlockPoolCaches;
-    if (local.ended)
+    if (t_BlockPoolCaches.ended)
         return nullptr;
-    if (!local.slots) {
+    if (!t_BlockPoolCaches.slots) {
         // Its destructor gives this thread's caches back when the thread ends.
         static thread_local BlockPoolThreadCaches::Reaper reaper;
         (void)reaper;
     }
-    if (m_Id >= local.size) {
+    if (m_Id >= t_BlockPoolCaches.size) {
         const unsigned long size = m_Id + 16;
-        auto* slots = static_cast<Cache**>(std::realloc(local.slots, size * sizeof(Cache*)));
+        auto* slots = static_cast<Cache**>(std::realloc(t_BlockPoolCaches.slots, size * sizeof(Cache*)));
         if (!slots)
             return nullptr;
-        for (unsigned long i = local.size; i < size; ++i)
+        for (unsigned long i = t_BlockPoolCaches.size; i < size; ++i)
             slots[i] = &BlockPoolThreadCaches::none;
-        local.slots = slots;
-        local.size = size;
+        t_BlockPoolCaches.slots = slots;
+        t_BlockPoolCaches.size = size;
     }
-    Cache*& c = local.slots[m_Id];
+    Cache*& c = t_BlockPoolCaches.slots[m_Id];
     if (c == &BlockPoolThreadCaches::none) {
         // A slot once used by a destroyed pool keeps its cache for the next.
         auto* made = static_cast<Cache*>(std::malloc(sizeof(Cache)));
@@ -922,11 +921,10 @@ BlockPool::Cache* BlockPool::AttachCache()
 
 void BlockPoolThreadCaches::Release()
 {
-    BlockPoolThreadCaches& local = t_BlockPoolCaches;
     std::lock_guard<std::mutex> registry(Registry());
-    local.ended = true;
-    for (unsigned long i = 0; i < local.size; ++i) {
-        BlockPool::Cache* c = local.slots[i];
+    t_BlockPoolCaches.ended = true;
+    for (unsigned long i = 0; i < t_BlockPoolCaches.size; ++i) {
+        BlockPool::Cache* c = t_BlockPoolCaches.slots[i];
         if (c == &BlockPoolThreadCaches::none)
             continue;
         if (BlockPool* pool = c->pool.load(std::memory_order_relaxed)) {
@@ -940,9 +938,9 @@ void BlockPoolThreadCaches::Release()
         }
         std::free(c);
     }
-    std::free(local.slots);
-    local.slots = nullptr;
-    local.size = 0;
+    std::free(t_BlockPoolCaches.slots);
+    t_BlockPoolCaches.slots = nullptr;
+    t_BlockPoolCaches.size = 0;
 }
 
 inline void* BlockPool::CachedAlloc(Cache* cache)

@@ -315,9 +315,11 @@ extern VTNCORE_API __thread BlockPoolThreadCaches t_BlockPoolCaches __attribute_
 inline BlockPool::Cache* BlockPool::ReadyCache()
 {
     const unsigned long slot = m_CacheSlot.load(std::memory_order_relaxed);
-    const BlockPoolThreadCaches& local = t_BlockPoolCaches;
-    if (slot < local.size) {
-        Cache* c = local.slots[slot];
+    // The thread storage is named directly, not through a reference: g++ 12
+    // with -fsanitize=null tests a reference to it for null after an lea,
+    // which sets no flags, and reports a null object on a stale flag.
+    if (slot < t_BlockPoolCaches.size) {
+        Cache* c = t_BlockPoolCaches.slots[slot];
         if (c->pool.load(std::memory_order_relaxed) == this)
             return c;
     }

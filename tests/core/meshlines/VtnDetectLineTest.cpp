@@ -383,7 +383,7 @@ TEST(VtnDetectLine, ClosingAndValidatingKeepTheLineAsOneGroup)
     EXPECT_EQ(t.d->m_Paths.m_Count, 0u);
     EXPECT_EQ(t.d->m_ClosingLine.GetNumber(), 0u);
     EXPECT_EQ(t.d->GetInfoVertex(VertexAt(t.m, 8, 4, 0)), 4);
-    // The caller keeps the polylines; they go back only through deletion.
+    // The detector keeps the polylines until the group is deleted.
     long count = 0;
     ASSERT_EQ(t.d->DeleteValidatedLine(-1, 3, count), 0);
     EXPECT_EQ(count, 3);
