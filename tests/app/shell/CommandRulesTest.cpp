@@ -45,7 +45,8 @@ protected:
     DComp* AddSelected(const char16_t* name)
     {
         DComp* c = NewPoint(name);
-        m_Tree->CompInsert(c, 0, nullptr, 0);
+        // In the root, so that the tree owns it (a null group inserts nothing).
+        EXPECT_EQ(m_Tree->CompInsert(c, 0, m_Tree->m_Root, 0), 0);
         m_Tree->SelectionInsert(c);
         return c;
     }
