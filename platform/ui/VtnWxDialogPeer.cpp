@@ -779,6 +779,11 @@ void VtnWxDialogPeer::SetBold(int id, bool bold)
     wxFont font = w->GetFont();
     font.SetWeight(bold ? wxFONTWEIGHT_BOLD : wxFONTWEIGHT_NORMAL);
     w->SetFont(font);
+    // A wrapped text is wrapped again in the new font, whose lines are wider.
+    if (Wraps(m_owner.Control(id).kind)) {
+        const auto original = m_texts.find(id);
+        ShowText(id, original != m_texts.end() ? wxString(original->second) : w->GetLabel());
+    }
     // A label keeps the size of its first text: a bold one needs more room.
     w->InvalidateBestSize();
     ApplyMinSize(id);
