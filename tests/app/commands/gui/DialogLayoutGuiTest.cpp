@@ -76,6 +76,7 @@
 #include "scene/annotation/DlgGenericLabel.h"
 #include "scene/annotation/DlgPoint.h"
 #include "app/commands/cloud/DlgNoiseReduction.h"
+#include "app/commands/alignment/DlgAlign.h"
 #include "app/commands/mesh/DlgDirect3DMesh.h"
 #include "app/commands/sections/DlgPlanarSections.h"
 #include "scene/components/DCloud.h"
@@ -347,6 +348,18 @@ const std::vector<Listed>& Dialogs()
         {"DlgNoiseReduction", Modeless<DlgNoiseReduction>([](Scene& s) { return DlgNoiseReduction::Start(s.doc); })},
         {"DlgPlanarSections", Modeless<DlgPlanarSections>([](Scene& s) { return DlgPlanarSections::Start(s.doc); })},
         {"DlgPoint", Modeless<DlgPoint>([](Scene& s) { return make_unique<DlgPoint>(&s.doc); })},
+        // After a preview: the report with the angles shows.
+        {"DlgAlign", [](Scene& s, VtnUiScript&, const std::string& name) {
+             std::unique_ptr<DlgAlign> dlg = DlgAlign::Start(s.doc);
+             dlg->SetCouple(0, GPointDouble(0, 0, 0), GPointDouble(1, 0, 0));
+             dlg->SetCouple(1, GPointDouble(0, 1, 0), GPointDouble(1, 0, 1));
+             VtnDialogDriver(*dlg).Click(TransformFrame::IDC_PREVIEW);
+             std::vector<std::string> faults = Faults(*dlg, name);
+             if (!dlg->IsItemVisible(DlgAlign::IDC_REPORT))
+                 faults.push_back("the report is not shown after a preview");
+             dlg->DestroyWindow();
+             return faults;
+         }},
         {"ColorTracker", Modal<ColorTracker>([](Scene&) { return make_unique<ColorTracker>(0x102030ul, &s_record); })},
     };
     return list;

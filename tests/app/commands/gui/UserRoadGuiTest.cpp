@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "app/commands/alignment/DlgAlign.h"
 #include "app/commands/cloud/DlgCleanCloud.h"
 #include "app/commands/cloud/DlgNoiseReduction.h"
 #include "app/commands/mesh/Dlg2DMeshCreation.h"
@@ -84,7 +85,8 @@ enum : int {
     ID_FILL_HOLES = 32827,
     ID_REDUCE = 32812,
     ID_ZOOM_ALL = 32898,
-    ID_VIEW_TOP = 32981
+    ID_VIEW_TOP = 32981,
+    ID_ALIGN_AXIS = 32891
 };
 
 // The scan: a 40 x 40 grid of a gentle bump (x, y from 0 to 39) and, beside
@@ -497,6 +499,43 @@ TEST(UserRoadGui, FirstStartToExitThroughTheMenus)
     EXPECT_NEAR(highY, kGrid - 1, 1e-3);
     EXPECT_FALSE(clouds[0]->IsVisible(nullptr)) << "the mesh takes the cloud's place in view";
     const std::string scanMeshName = scanMesh->GetName().ToUtf8();
+
+    // --- Move - Align > Align axis: one couple lifts the scan mesh by 5 in
+    // place, previewed then applied; Edit > Undo puts it back.
+    run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
+    road.ClickInExplorer(scanMesh);
+    road.Choose(ID_ALIGN_AXIS);
+    run.Pump(200);
+    {
+        DlgAlign* align = road.Running<DlgAlign>();
+        ASSERT_NE(align, nullptr);
+        EXPECT_TRUE(align->IsWindowVisible());
+        align->SetCouple(0, GPointDouble(0, 0, 0), GPointDouble(0, 0, 5));
+        VtnDialogDriver(*align).Click(TransformFrame::IDC_PREVIEW);
+        run.Pump(100);
+        EXPECT_FALSE(scanMesh->IsVisible(nullptr)) << "the preview hides the source";
+        EXPECT_NE(align->m_Report.find("DX0,DY0,DZ5"), std::string::npos) << align->m_Report;
+        VtnDialogDriver(*align).Click(IDOK);
+        run.Pump(200);
+    }
+    road.ExpectNoUnansweredQuestion("the axis alignment");
+    EXPECT_EQ(road.Tree().m_RunningCmds.m_Count, 0u);
+    EXPECT_TRUE(road.Tree().IsInTrash(scanMesh));
+    {
+        std::vector<DPolyhedron*> lifted = Children<DPolyhedron>(road.Tree().m_GroupMesh);
+        ASSERT_EQ(lifted.size(), 2u);
+        DPolyhedron* moved = lifted[0] == holed ? lifted[1] : lifted[0];
+        ASSERT_NE(moved->m_Entity, nullptr);
+        const GVertex1* v0 = moved->m_Entity->m_Vertices.GetAt(0);
+        const GVertex1* w0 = scanMesh->m_Entity->m_Vertices.GetAt(0);
+        EXPECT_NEAR(v0->z - w0->z, 5.0, 1e-4);
+    }
+    road.Choose(ID_UNDO);
+    run.Pump(200);
+    EXPECT_FALSE(road.Tree().IsInTrash(scanMesh));
+    EXPECT_EQ(scanMesh->GetName().ToUtf8(), scanMeshName);
+    EXPECT_EQ(Children<DPolyhedron>(road.Tree().m_GroupMesh).size(), 2u);
+    run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
 
     // --- Mesh > Fill holes / smooth borders: "All free borders", OK.
     road.ClickInExplorer(holed);
