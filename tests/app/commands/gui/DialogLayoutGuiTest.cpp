@@ -77,6 +77,7 @@
 #include "scene/annotation/DlgPoint.h"
 #include "app/commands/cloud/DlgNoiseReduction.h"
 #include "app/commands/alignment/DlgAlign.h"
+#include "app/commands/alignment/DlgAlignCoordSys.h"
 #include "app/commands/mesh/DlgDirect3DMesh.h"
 #include "app/commands/sections/DlgPlanarSections.h"
 #include "scene/components/DCloud.h"
@@ -360,6 +361,7 @@ const std::vector<Listed>& Dialogs()
              dlg->DestroyWindow();
              return faults;
          }},
+        {"DlgAlignCoordSys", Modeless<DlgAlignCoordSys>([](Scene& s) { return DlgAlignCoordSys::Start(s.doc); })},
         {"ColorTracker", Modal<ColorTracker>([](Scene&) { return make_unique<ColorTracker>(0x102030ul, &s_record); })},
     };
     return list;

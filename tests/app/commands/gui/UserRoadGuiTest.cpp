@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "app/commands/alignment/DlgAlign.h"
+#include "app/commands/alignment/DlgAlignCoordSys.h"
 #include "app/commands/cloud/DlgCleanCloud.h"
 #include "app/commands/cloud/DlgNoiseReduction.h"
 #include "app/commands/mesh/Dlg2DMeshCreation.h"
@@ -86,7 +87,8 @@ enum : int {
     ID_REDUCE = 32812,
     ID_ZOOM_ALL = 32898,
     ID_VIEW_TOP = 32981,
-    ID_ALIGN_AXIS = 32891
+    ID_ALIGN_AXIS = 32891,
+    ID_ALIGN_COORD_SYS = 33051
 };
 
 // The scan: a 40 x 40 grid of a gentle bump (x, y from 0 to 39) and, beside
@@ -535,6 +537,36 @@ TEST(UserRoadGui, FirstStartToExitThroughTheMenus)
     EXPECT_FALSE(road.Tree().IsInTrash(scanMesh));
     EXPECT_EQ(scanMesh->GetName().ToUtf8(), scanMeshName);
     EXPECT_EQ(Children<DPolyhedron>(road.Tree().m_GroupMesh).size(), 2u);
+    run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
+
+    // --- Move - Align > Align Coordinate System: the origin typed 3 along
+    // X brings the scan mesh 3 along X onto the world frame; Edit > Undo.
+    road.ClickInExplorer(scanMesh);
+    road.Choose(ID_ALIGN_COORD_SYS);
+    run.Pump(200);
+    {
+        DlgAlignCoordSys* align = road.Running<DlgAlignCoordSys>();
+        ASSERT_NE(align, nullptr);
+        VtnDialogDriver(*align).SetText(DlgAlignCoordSys::IDC_OFFSET_X, "3");
+        VtnDialogDriver(*align).Click(DlgAlignCoordSys::IDC_PREVIEW);
+        run.Pump(100);
+        EXPECT_FALSE(scanMesh->IsVisible(nullptr));
+        VtnDialogDriver(*align).Click(IDOK);
+        run.Pump(200);
+    }
+    road.ExpectNoUnansweredQuestion("the coordinate system alignment");
+    EXPECT_EQ(road.Tree().m_RunningCmds.m_Count, 0u);
+    EXPECT_TRUE(road.Tree().IsInTrash(scanMesh));
+    {
+        std::vector<DPolyhedron*> moved = Children<DPolyhedron>(road.Tree().m_GroupMesh);
+        ASSERT_EQ(moved.size(), 2u);
+        DPolyhedron* shifted = moved[0] == holed ? moved[1] : moved[0];
+        EXPECT_NEAR(shifted->m_Entity->m_Vertices.GetAt(0)->x - scanMesh->m_Entity->m_Vertices.GetAt(0)->x, 3.0, 1e-4);
+    }
+    road.Choose(ID_UNDO);
+    run.Pump(200);
+    EXPECT_FALSE(road.Tree().IsInTrash(scanMesh));
+    EXPECT_EQ(road.Tree().m_GroupTemp->m_Children.m_Count, 0u);
     run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
 
     // --- Mesh > Fill holes / smooth borders: "All free borders", OK.
