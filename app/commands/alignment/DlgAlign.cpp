@@ -39,13 +39,6 @@ const CmdTextEntry kTexts[] = {
 
 std::string Text(int id) { return CmdText::Load(id, kTexts); }
 
-// The colour, or its complement when that stands out more on the background.
-unsigned long Visible(unsigned long colour, unsigned long background)
-{
-    const unsigned long reverse = DAspect::ColorReverse(colour);
-    return DAspect::ColorDistance(colour, background) < DAspect::ColorDistance(reverse, background) ? reverse : colour;
-}
-
 std::string ForEdit(const std::string& text)
 {
     std::string out;
@@ -179,7 +172,7 @@ void DlgAlign::OpenModeless()
                                       DAspect::ConvertRGB2ColorRef(1.0f, 0.0f, 0.5f)};
     for (int i = 0; i < 3; ++i) {
         DMultiLine* line = m_Lines[i];
-        line->SetColors(Visible(colours[i], m_Doc.m_BackColor1));
+        line->SetColors(TransformFrame::VisibleColour(colours[i], m_Doc.m_BackColor1));
         line->m_PointSize = 7.0f;
         line->m_ArrowCount = 1;
         line->m_ArrowPosition = 1.0f;

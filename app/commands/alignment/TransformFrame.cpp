@@ -14,7 +14,9 @@
 #include "platform/ui/VtnUiIds.h"
 #include "scene/annotation/CmdFailure.h"
 #include "scene/annotation/CmdText.h"
+#include "scene/annotation/DlgPoint.h"
 #include "scene/document/CIniFile.h"
+#include "scene/document/DAspect.h"
 #include "scene/document/DComp.h"
 #include "scene/document/DCompTree.h"
 #include "scene/document/DGroup.h"
@@ -228,6 +230,41 @@ bool TransformFrame::RunOk(const OkRoad& road)
     m_Applied = true;
     m_Doc.RePaint(3);
     return true;
+}
+
+unsigned long TransformFrame::VisibleColour(unsigned long colour, unsigned long background)
+{
+    const unsigned long reverse = DAspect::ColorReverse(colour);
+    return DAspect::ColorDistance(colour, background) < DAspect::ColorDistance(reverse, background) ? reverse : colour;
+}
+
+int TransformFrame::PickPoints(GPointDouble* points, int count, bool& alive,
+                               const std::function<bool(int, const GPointDouble&)>& accept)
+{
+    const CmdAliveToken token = m_Alive;
+    alive = true;
+    auto* input = new DlgPoint(&m_Doc);
+    input->AttachDialog(&m_Dialog);
+    int taken = 0, status = DlgPoint::PointGiven;
+    while (taken < count) {
+        GPointDouble p;
+        TableSimpleOf<GPointDouble> previous;
+        if (taken > 0)
+            previous.RecordNewElm_I(&points[taken - 1]);
+        status = input->GetPoint(p, nullptr, taken > 0 ? &previous : nullptr, 1, 0);
+        if (!token.Alive() || status != DlgPoint::PointGiven)
+            break;
+        if (accept && !accept(taken, p)) {
+            VtnUi::MessageBeep(MB_ICONINFORMATION);
+            continue;
+        }
+        points[taken++] = p;
+    }
+    // A closed input has deleted itself.
+    if (status != DlgPoint::Deleted)
+        delete input;
+    alive = token.Alive();
+    return taken;
 }
 
 // --- Controls ---

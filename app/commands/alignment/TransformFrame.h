@@ -19,6 +19,7 @@
 #include "core/runtime/Matrix3x4.h"
 #include "core/runtime/TableSimple.h"
 #include "core/runtime/VtnString.h"
+#include "scene/annotation/CmdAliveToken.h"
 
 class DComp;
 class DCompTree;
@@ -88,6 +89,19 @@ public:
     };
     bool RunOk(const OkRoad& road);
     bool m_Applied = false;
+
+    // The colour, or its complement when that stands farther from the
+    // background (a tie keeps the colour).
+    static unsigned long VisibleColour(unsigned long colour, unsigned long background);
+    // Asks up to count points through a point input docked under the
+    // dialog, each after the first with the one before as rubber band;
+    // accept may refuse a point (it beeps and the point is asked again).
+    // The number of points taken; alive false when the command ended
+    // meanwhile (nothing may be touched then).
+    int PickPoints(GPointDouble* points, int count, bool& alive,
+                   const std::function<bool(int index, const GPointDouble&)>& accept = {});
+    // Set by the command before a pick: taken each time it ends.
+    CmdAliveToken m_Alive;
 
     // --- Shared controls ---
     // Adds the controls of the frame's parts (one row each).

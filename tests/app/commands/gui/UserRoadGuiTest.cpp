@@ -28,6 +28,8 @@
 
 #include "app/commands/alignment/DlgAlign.h"
 #include "app/commands/alignment/DlgAlignCoordSys.h"
+#include "app/commands/alignment/DlgRotation.h"
+#include "app/commands/alignment/DlgTranslation.h"
 #include "app/commands/cloud/DlgCleanCloud.h"
 #include "app/commands/cloud/DlgNoiseReduction.h"
 #include "app/commands/mesh/Dlg2DMeshCreation.h"
@@ -88,7 +90,9 @@ enum : int {
     ID_ZOOM_ALL = 32898,
     ID_VIEW_TOP = 32981,
     ID_ALIGN_AXIS = 32891,
-    ID_ALIGN_COORD_SYS = 33051
+    ID_ALIGN_COORD_SYS = 33051,
+    ID_TRANSLATION = 32886,
+    ID_ROTATION = 32890
 };
 
 // The scan: a 40 x 40 grid of a gentle bump (x, y from 0 to 39) and, beside
@@ -567,6 +571,49 @@ TEST(UserRoadGui, FirstStartToExitThroughTheMenus)
     run.Pump(200);
     EXPECT_FALSE(road.Tree().IsInTrash(scanMesh));
     EXPECT_EQ(road.Tree().m_GroupTemp->m_Children.m_Count, 0u);
+    run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
+
+    // --- Move - Align > Translation: the scan mesh 4 along Y; then
+    // Rotation: one copy of it turned 90 degrees about Z; each undone.
+    road.ClickInExplorer(scanMesh);
+    road.Choose(ID_TRANSLATION);
+    run.Pump(200);
+    {
+        DlgTranslation* move = road.Running<DlgTranslation>();
+        ASSERT_NE(move, nullptr);
+        move->SetPoints(GPointDouble(0, 0, 0), GPointDouble(0, 4, 0));
+        VtnDialogDriver(*move).Click(IDOK);
+        run.Pump(200);
+    }
+    road.ExpectNoUnansweredQuestion("the translation");
+    EXPECT_EQ(road.Tree().m_RunningCmds.m_Count, 0u);
+    EXPECT_TRUE(road.Tree().IsInTrash(scanMesh));
+    road.Choose(ID_UNDO);
+    run.Pump(200);
+    EXPECT_FALSE(road.Tree().IsInTrash(scanMesh));
+    run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
+    road.ClickInExplorer(scanMesh);
+    road.Choose(ID_ROTATION);
+    run.Pump(200);
+    {
+        DlgRotation* turn = road.Running<DlgRotation>();
+        ASSERT_NE(turn, nullptr);
+        VtnDialogDriver d(*turn);
+        d.Click(DlgRotation::IDC_OZ);
+        d.SetText(DlgRotation::IDC_ANGLE, "90");
+        d.Click(TransformFrame::IDC_COPY);
+        d.Click(TransformFrame::IDC_PREVIEW);
+        run.Pump(100);
+        d.Click(IDOK);
+        run.Pump(200);
+    }
+    road.ExpectNoUnansweredQuestion("the rotation");
+    EXPECT_EQ(road.Tree().m_RunningCmds.m_Count, 0u);
+    EXPECT_FALSE(road.Tree().IsInTrash(scanMesh)) << "a copy leaves the source";
+    EXPECT_EQ(Children<DPolyhedron>(road.Tree().m_GroupMesh).size(), 3u);
+    road.Choose(ID_UNDO);
+    run.Pump(200);
+    EXPECT_EQ(Children<DPolyhedron>(road.Tree().m_GroupMesh).size(), 2u);
     run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
 
     // --- Mesh > Fill holes / smooth borders: "All free borders", OK.
