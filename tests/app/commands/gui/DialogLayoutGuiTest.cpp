@@ -78,7 +78,9 @@
 #include "app/commands/cloud/DlgNoiseReduction.h"
 #include "app/commands/alignment/DlgAlign.h"
 #include "app/commands/alignment/DlgAlignCoordSys.h"
+#include "app/commands/alignment/DlgMirror.h"
 #include "app/commands/alignment/DlgRotation.h"
+#include "app/commands/alignment/DlgScale.h"
 #include "app/commands/alignment/DlgTranslation.h"
 #include "app/commands/mesh/DlgDirect3DMesh.h"
 #include "app/commands/sections/DlgPlanarSections.h"
@@ -366,6 +368,8 @@ const std::vector<Listed>& Dialogs()
         {"DlgAlignCoordSys", Modeless<DlgAlignCoordSys>([](Scene& s) { return DlgAlignCoordSys::Start(s.doc); })},
         {"DlgTranslation", Modeless<DlgTranslation>([](Scene& s) { return DlgTranslation::Start(s.doc); })},
         {"DlgRotation", Modeless<DlgRotation>([](Scene& s) { return DlgRotation::Start(s.doc); })},
+        {"DlgMirror", Modeless<DlgMirror>([](Scene& s) { return DlgMirror::Start(s.doc); })},
+        {"DlgScale", Modeless<DlgScale>([](Scene& s) { return DlgScale::Start(s.doc); })},
         {"ColorTracker", Modal<ColorTracker>([](Scene&) { return make_unique<ColorTracker>(0x102030ul, &s_record); })},
     };
     return list;

@@ -28,7 +28,9 @@
 
 #include "app/commands/alignment/DlgAlign.h"
 #include "app/commands/alignment/DlgAlignCoordSys.h"
+#include "app/commands/alignment/DlgMirror.h"
 #include "app/commands/alignment/DlgRotation.h"
+#include "app/commands/alignment/DlgScale.h"
 #include "app/commands/alignment/DlgTranslation.h"
 #include "app/commands/cloud/DlgCleanCloud.h"
 #include "app/commands/cloud/DlgNoiseReduction.h"
@@ -92,7 +94,9 @@ enum : int {
     ID_ALIGN_AXIS = 32891,
     ID_ALIGN_COORD_SYS = 33051,
     ID_TRANSLATION = 32886,
-    ID_ROTATION = 32890
+    ID_ROTATION = 32890,
+    ID_MIRROR = 32893,
+    ID_SCALE = 33003
 };
 
 // The scan: a 40 x 40 grid of a gentle bump (x, y from 0 to 39) and, beside
@@ -614,6 +618,51 @@ TEST(UserRoadGui, FirstStartToExitThroughTheMenus)
     road.Choose(ID_UNDO);
     run.Pump(200);
     EXPECT_EQ(Children<DPolyhedron>(road.Tree().m_GroupMesh).size(), 2u);
+    run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
+
+    // --- Move - Align > Mirror: a mirrored copy of the scan mesh through
+    // the "OZ axis"; Scale: the scan mesh twice as large; each undone.
+    road.ClickInExplorer(scanMesh);
+    road.Choose(ID_MIRROR);
+    run.Pump(200);
+    {
+        DlgMirror* mirror = road.Running<DlgMirror>();
+        ASSERT_NE(mirror, nullptr);
+        VtnDialogDriver d(*mirror);
+        d.Click(DlgMirror::IDC_AXIS);
+        d.Click(DlgMirror::IDC_PRESET_3);
+        d.Click(DlgMirror::IDC_WITH_COPY);
+        d.Click(IDOK);
+        run.Pump(200);
+    }
+    road.ExpectNoUnansweredQuestion("the mirror");
+    EXPECT_EQ(road.Tree().m_RunningCmds.m_Count, 0u);
+    EXPECT_EQ(Children<DPolyhedron>(road.Tree().m_GroupMesh).size(), 3u);
+    road.Choose(ID_UNDO);
+    run.Pump(200);
+    EXPECT_EQ(Children<DPolyhedron>(road.Tree().m_GroupMesh).size(), 2u);
+    run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
+    road.ClickInExplorer(scanMesh);
+    road.Choose(ID_SCALE);
+    run.Pump(200);
+    {
+        DlgScale* scale = road.Running<DlgScale>();
+        ASSERT_NE(scale, nullptr);
+        VtnDialogDriver d(*scale);
+        d.Click(DlgScale::IDC_UNIFORM);
+        d.SetText(DlgScale::IDC_XYZ, "2");
+        d.Click(TransformFrame::IDC_PREVIEW);
+        run.Pump(100);
+        d.Click(IDOK);
+        run.Pump(200);
+    }
+    road.ExpectNoUnansweredQuestion("the scale");
+    EXPECT_EQ(road.Tree().m_RunningCmds.m_Count, 0u);
+    EXPECT_TRUE(road.Tree().IsInTrash(scanMesh));
+    road.Choose(ID_UNDO);
+    run.Pump(200);
+    EXPECT_FALSE(road.Tree().IsInTrash(scanMesh));
+    EXPECT_EQ(road.Tree().m_GroupTemp->m_Children.m_Count, 0u);
     run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
 
     // --- Mesh > Fill holes / smooth borders: "All free borders", OK.
