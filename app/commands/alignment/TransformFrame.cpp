@@ -109,6 +109,8 @@ void TransformFrame::PreviewInPlace(const Step& step, const EachInPlace& each)
         UndoScope scope(m_Doc);
         for (unsigned long i = 0; i < m_SelComps.m_Count; ++i) {
             DComp* source = m_SelComps.GetAt(i);
+            if (m_Kept.IsPresent(source))
+                continue;
             DComp* copy = source->GetCopy();
             step(*copy);
             m_ResultComps.RecordNewElm_I(copy);
@@ -152,7 +154,8 @@ void TransformFrame::ApplyTransformResults()
     CmdFailure::Guard([&] {
         if (m_NbCopy <= 1) {
             for (unsigned long i = 0; i < m_SelComps.m_Count; ++i)
-                m_Doc.CompMoveInTrash(m_SelComps.GetAt(i), 1);
+                if (!m_Kept.IsPresent(m_SelComps.GetAt(i)))
+                    m_Doc.CompMoveInTrash(m_SelComps.GetAt(i), 1);
         } else {
             for (unsigned long i = 0; i < m_ResultComps.m_Count; ++i) {
                 DComp* copy = m_ResultComps.GetAt(i);

@@ -135,6 +135,9 @@ public:
 
     TableSimpleOf<DComp> m_SelComps;
     TableSimpleOf<DComp> m_ResultComps;
+    // Selected components an in-place preview and OK leave alone (no copy,
+    // not hidden, not moved to the recycle bin).
+    TableSimpleOf<DComp> m_Kept;
     bool m_PreviewApplied = false;
     unsigned long m_NbCopy = 1;
     unsigned long m_LastNbCopy = 1;

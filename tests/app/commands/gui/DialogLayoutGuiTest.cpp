@@ -76,6 +76,8 @@
 #include "scene/annotation/DlgGenericLabel.h"
 #include "scene/annotation/DlgPoint.h"
 #include "app/commands/cloud/DlgNoiseReduction.h"
+#include "app/commands/alignment/Dlg321Registration.h"
+#include "scene/document/CIniFile.h"
 #include "app/commands/alignment/DlgAlign.h"
 #include "app/commands/alignment/DlgAlignCoordSys.h"
 #include "app/commands/alignment/DlgMirror.h"
@@ -370,6 +372,19 @@ const std::vector<Listed>& Dialogs()
         {"DlgRotation", Modeless<DlgRotation>([](Scene& s) { return DlgRotation::Start(s.doc); })},
         {"DlgMirror", Modeless<DlgMirror>([](Scene& s) { return DlgMirror::Start(s.doc); })},
         {"DlgScale", Modeless<DlgScale>([](Scene& s) { return DlgScale::Start(s.doc); })},
+        // In replay mode: no "Define", no "Compensate ball radius", the report.
+        {"Dlg321Registration", [](Scene& s, VtnUiScript&, const std::string& name) {
+             CIniFile ini{VtnString(u"Dlg321Registration")};
+             ini.Save(VtnString(u"m_Replay"), 1, 5);
+             std::unique_ptr<Dlg321Registration> dlg = Dlg321Registration::Start(s.doc);
+             ini.Save(VtnString(u"m_Replay"), 0, 5);
+             std::vector<std::string> faults = Faults(*dlg, name);
+             if (dlg->IsItemVisible(Dlg321Registration::IDC_DEFINE) ||
+                 dlg->IsItemVisible(Dlg321Registration::IDC_COMPENS))
+                 faults.push_back("Define or the compensation shows in replay mode");
+             dlg->DestroyWindow();
+             return faults;
+         }},
         {"ColorTracker", Modal<ColorTracker>([](Scene&) { return make_unique<ColorTracker>(0x102030ul, &s_record); })},
     };
     return list;

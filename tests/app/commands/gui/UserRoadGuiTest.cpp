@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "app/commands/alignment/Dlg321Registration.h"
 #include "app/commands/alignment/DlgAlign.h"
 #include "app/commands/alignment/DlgAlignCoordSys.h"
 #include "app/commands/alignment/DlgMirror.h"
@@ -96,7 +97,8 @@ enum : int {
     ID_TRANSLATION = 32886,
     ID_ROTATION = 32890,
     ID_MIRROR = 32893,
-    ID_SCALE = 33003
+    ID_SCALE = 33003,
+    ID_321_REGISTRATION = 32939
 };
 
 // The scan: a 40 x 40 grid of a gentle bump (x, y from 0 to 39) and, beside
@@ -659,6 +661,34 @@ TEST(UserRoadGui, FirstStartToExitThroughTheMenus)
     road.ExpectNoUnansweredQuestion("the scale");
     EXPECT_EQ(road.Tree().m_RunningCmds.m_Count, 0u);
     EXPECT_TRUE(road.Tree().IsInTrash(scanMesh));
+    road.Choose(ID_UNDO);
+    run.Pump(200);
+    EXPECT_FALSE(road.Tree().IsInTrash(scanMesh));
+    EXPECT_EQ(road.Tree().m_GroupTemp->m_Children.m_Count, 0u);
+    run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
+
+    // --- Move - Align > 3-2-1 registration: one couple onto the torus
+    // moves the scan mesh by its translation; Edit > Undo.
+    road.ClickInExplorer(scanMesh);
+    road.Choose(ID_321_REGISTRATION);
+    run.Pump(200);
+    {
+        Dlg321Registration* reg = road.Running<Dlg321Registration>();
+        ASSERT_NE(reg, nullptr);
+        VtnDialogDriver d(*reg);
+        EXPECT_TRUE(d.Visible(Dlg321Registration::IDC_DEFINE));
+        reg->AddCouple(GPointDouble(0, 0, 0), GPointDouble(0, 0, 2), GVector3(0, 0, 1), holed);
+        reg->UpdateCouplesDisplay();
+        d.Click(TransformFrame::IDC_PREVIEW);
+        run.Pump(100);
+        EXPECT_NE(reg->m_ResultText.find("DX0,DY0,DZ2"), std::string::npos) << reg->m_ResultText;
+        d.Click(IDOK);
+        run.Pump(200);
+    }
+    road.ExpectNoUnansweredQuestion("the 3-2-1 registration");
+    EXPECT_EQ(road.Tree().m_RunningCmds.m_Count, 0u);
+    EXPECT_TRUE(road.Tree().IsInTrash(scanMesh));
+    EXPECT_FALSE(road.Tree().IsInTrash(holed)) << "the reference stays";
     road.Choose(ID_UNDO);
     run.Pump(200);
     EXPECT_FALSE(road.Tree().IsInTrash(scanMesh));
