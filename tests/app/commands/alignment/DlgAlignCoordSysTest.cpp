@@ -20,6 +20,7 @@ namespace alignment_test {
 namespace {
 
 using D = ::DlgAlignCoordSys;
+using B = ::CoorSysBuilder;
 
 class DlgAlignCoordSys : public AlignmentDocument, public ScriptedPicking {
 protected:
@@ -63,18 +64,18 @@ TEST_F(DlgAlignCoordSys, OriginOffsetsFollowTheBuiltAxes)
 {
     std::unique_ptr<D> dlg = Open();
     VtnDialogDriver d(*dlg);
-    EXPECT_EQ(d.Text(D::IDC_OFFSET_X), "0");
-    d.SetText(D::IDC_OFFSET_X, "10");
+    EXPECT_EQ(d.Text(B::IDC_OFFSET_X), "0");
+    d.SetText(B::IDC_OFFSET_X, "10");
     ExpectNear(dlg->Built()->Origin(), GPointDouble(-10, 0, 0));
-    d.SetText(D::IDC_OFFSET_X, "0");
+    d.SetText(B::IDC_OFFSET_X, "0");
     ExpectNear(dlg->Built()->Origin(), GPointDouble(0, 0, 0));
-    d.SetText(D::IDC_OFFSET_X, "10");
-    d.Click(D::IDC_MAIN_REVERSE);
+    d.SetText(B::IDC_OFFSET_X, "10");
+    d.Click(B::IDC_MAIN_REVERSE);
     ExpectNear(dlg->Built()->Origin(), GPointDouble(10, 0, 0));
     EXPECT_NEAR(dlg->Built()->Axis(0).x, -1.0, 1e-12);
     // A picked origin clears the offsets.
-    dlg->SetOrigin(GPointDouble(1, 2, 3));
-    EXPECT_EQ(d.Text(D::IDC_OFFSET_X), "0");
+    dlg->m_Builder.SetOrigin(GPointDouble(1, 2, 3));
+    EXPECT_EQ(d.Text(B::IDC_OFFSET_X), "0");
     ExpectNear(dlg->Built()->Origin(), GPointDouble(1, 2, 3));
     d.Click(IDCANCEL);
 }
@@ -83,17 +84,17 @@ TEST_F(DlgAlignCoordSys, AxisRadiosAndParallelAxes)
 {
     std::unique_ptr<D> dlg = Open();
     VtnDialogDriver d(*dlg);
-    EXPECT_FALSE(d.Enabled(D::IDC_SECOND_X));
-    d.Click(D::IDC_SECOND_Y);
-    d.Click(D::IDC_MAIN_Y);
-    EXPECT_EQ(dlg->m_SecondIndex, 0) << "main Y moves the second axis to X";
-    EXPECT_FALSE(d.Enabled(D::IDC_SECOND_Y));
-    EXPECT_TRUE(d.Enabled(D::IDC_SECOND_X));
-    d.Click(D::IDC_MAIN_X);
-    EXPECT_EQ(dlg->m_SecondIndex, 1);
+    EXPECT_FALSE(d.Enabled(B::IDC_SECOND_X));
+    d.Click(B::IDC_SECOND_Y);
+    d.Click(B::IDC_MAIN_Y);
+    EXPECT_EQ(dlg->m_Builder.m_SecondIndex, 0) << "main Y moves the second axis to X";
+    EXPECT_FALSE(d.Enabled(B::IDC_SECOND_Y));
+    EXPECT_TRUE(d.Enabled(B::IDC_SECOND_X));
+    d.Click(B::IDC_MAIN_X);
+    EXPECT_EQ(dlg->m_Builder.m_SecondIndex, 1);
     // Main axis picked along the second (unchanged) axis: the second gives
     // way to Z; the main axis is exactly the picked direction.
-    dlg->DefineAxis(0, D::AxisVector, GPointDouble(0, 2, 0));
+    dlg->m_Builder.DefineAxis(0, B::AxisVector, GPointDouble(0, 2, 0));
     ExpectNear(GPointDouble(dlg->Built()->Axis(0).x, dlg->Built()->Axis(0).y, dlg->Built()->Axis(0).z),
                GPointDouble(0, 1, 0));
     EXPECT_NEAR(dlg->Built()->Axis(2).z, 1.0, 1e-12) << "Z stays the initial Z";
@@ -109,8 +110,8 @@ TEST_F(DlgAlignCoordSys, OkBringsTheBuiltSystemOntoTheReferenceAsOneStep)
     DCloud* part = AddCloud(u"Part", {{1, 1, 1}, {2, 1, 1}});
     std::unique_ptr<D> dlg = Open();
     EXPECT_EQ(dlg->Reference(), ref);
-    dlg->SetOrigin(GPointDouble(1, 1, 1));
-    dlg->DefineAxis(0, D::AxisToPoint, GPointDouble(1, 2, 1));  // built X along world Y
+    dlg->m_Builder.SetOrigin(GPointDouble(1, 1, 1));
+    dlg->m_Builder.DefineAxis(0, B::AxisToPoint, GPointDouble(1, 2, 1));  // built X along world Y
     const Matrix3x4 t = dlg->Transform();
     ExpectNear(t * GPointDouble(1, 1, 1), GPointDouble(5, 0, 0));
     // One unit along the built X lands one unit along R's X (world Y).
@@ -138,7 +139,7 @@ TEST_F(DlgAlignCoordSys, PreviewThenCancelShowsTheSourcesAndLeavesNoRecord)
     DCloud* part = AddCloud(u"Part", {{1, 1, 1}});
     std::unique_ptr<D> dlg = Open();
     VtnDialogDriver d(*dlg);
-    dlg->SetOrigin(GPointDouble(1, 1, 1));
+    dlg->m_Builder.SetOrigin(GPointDouble(1, 1, 1));
     d.Click(D::IDC_PREVIEW);
     EXPECT_FALSE(part->IsVisible(nullptr));
     ASSERT_EQ(dlg->m_Frame.m_ResultComps.m_Count, 1u);
@@ -161,13 +162,13 @@ TEST_F(DlgAlignCoordSys, ClickedOriginAndAxisPoint)
     std::unique_ptr<D> dlg = Open();
     VtnDialogDriver d(*dlg);
     Click(2, 1);
-    d.Click(D::IDC_ORIGIN_POINT);
+    d.Click(B::IDC_ORIGIN_POINT);
     ExpectNear(dlg->Built()->Origin(), GPointDouble(2, 1, dlg->Built()->Origin().z), 0.05);
     Click(2, 4);
-    d.Click(D::IDC_MAIN_POINT);
-    EXPECT_EQ(dlg->m_Mode[0], D::AxisToPoint);
+    d.Click(B::IDC_MAIN_POINT);
+    EXPECT_EQ(dlg->m_Builder.m_Mode[0], B::AxisToPoint);
     EXPECT_NEAR(dlg->Built()->Axis(0).y, 1.0, 1e-3);
-    EXPECT_EQ(d.Text(D::IDC_PROMPT), "");
+    EXPECT_EQ(d.Text(B::IDC_PROMPT), "");
     d.Click(IDCANCEL);
 }
 

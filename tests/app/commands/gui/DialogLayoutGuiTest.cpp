@@ -80,6 +80,7 @@
 #include "scene/document/CIniFile.h"
 #include "app/commands/alignment/DlgAlign.h"
 #include "app/commands/alignment/DlgAlignCoordSys.h"
+#include "app/commands/alignment/DlgCoorSys.h"
 #include "app/commands/alignment/DlgMirror.h"
 #include "app/commands/alignment/DlgRotation.h"
 #include "app/commands/alignment/DlgScale.h"
@@ -385,6 +386,7 @@ const std::vector<Listed>& Dialogs()
              dlg->DestroyWindow();
              return faults;
          }},
+        {"DlgCoorSys", Modeless<DlgCoorSys>([](Scene& s) { return DlgCoorSys::Start(s.doc); })},
         {"ColorTracker", Modal<ColorTracker>([](Scene&) { return make_unique<ColorTracker>(0x102030ul, &s_record); })},
     };
     return list;

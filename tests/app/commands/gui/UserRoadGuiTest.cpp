@@ -29,6 +29,7 @@
 #include "app/commands/alignment/Dlg321Registration.h"
 #include "app/commands/alignment/DlgAlign.h"
 #include "app/commands/alignment/DlgAlignCoordSys.h"
+#include "app/commands/alignment/DlgCoorSys.h"
 #include "app/commands/alignment/DlgMirror.h"
 #include "app/commands/alignment/DlgRotation.h"
 #include "app/commands/alignment/DlgScale.h"
@@ -58,6 +59,7 @@
 #include "platform/ui/VtnUiScript.h"
 #include "platform/ui/VtnWxCommandBridge.h"
 #include "scene/components/DCloud.h"
+#include "scene/components/DCoorSys.h"
 #include "scene/components/DPolyhedron.h"
 #include "scene/document/CIniFile.h"
 #include "scene/document/DCompTree.h"
@@ -98,7 +100,8 @@ enum : int {
     ID_ROTATION = 32890,
     ID_MIRROR = 32893,
     ID_SCALE = 33003,
-    ID_321_REGISTRATION = 32939
+    ID_321_REGISTRATION = 32939,
+    ID_CREATE_COORD_SYS = 33028
 };
 
 // The scan: a 40 x 40 grid of a gentle bump (x, y from 0 to 39) and, beside
@@ -557,7 +560,7 @@ TEST(UserRoadGui, FirstStartToExitThroughTheMenus)
     {
         DlgAlignCoordSys* align = road.Running<DlgAlignCoordSys>();
         ASSERT_NE(align, nullptr);
-        VtnDialogDriver(*align).SetText(DlgAlignCoordSys::IDC_OFFSET_X, "3");
+        VtnDialogDriver(*align).SetText(CoorSysBuilder::IDC_OFFSET_X, "3");
         VtnDialogDriver(*align).Click(DlgAlignCoordSys::IDC_PREVIEW);
         run.Pump(100);
         EXPECT_FALSE(scanMesh->IsVisible(nullptr));
@@ -694,6 +697,25 @@ TEST(UserRoadGui, FirstStartToExitThroughTheMenus)
     EXPECT_FALSE(road.Tree().IsInTrash(scanMesh));
     EXPECT_EQ(road.Tree().m_GroupTemp->m_Children.m_Count, 0u);
     run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
+
+    // --- Construction > Create local coordinate system: its origin typed,
+    // OK makes it the active system; Edit > Undo takes it away again.
+    road.Choose(ID_CREATE_COORD_SYS);
+    run.Pump(200);
+    {
+        DlgCoorSys* sys = road.Running<DlgCoorSys>();
+        ASSERT_NE(sys, nullptr);
+        VtnDialogDriver(*sys).SetText(CoorSysBuilder::IDC_OFFSET_Z, "-2");
+        VtnDialogDriver(*sys).Click(IDOK);
+        run.Pump(200);
+    }
+    road.ExpectNoUnansweredQuestion("the local coordinate system");
+    EXPECT_EQ(road.Tree().m_RunningCmds.m_Count, 0u);
+    ASSERT_NE(road.Tree().m_ActiveCoorSys, nullptr);
+    EXPECT_NEAR(road.Tree().m_ActiveCoorSys->Origin().z, 2.0, 1e-9);
+    road.Choose(ID_UNDO);
+    run.Pump(200);
+    EXPECT_EQ(road.Tree().m_ActiveCoorSys, nullptr);
 
     // --- Mesh > Fill holes / smooth borders: "All free borders", OK.
     road.ClickInExplorer(holed);
