@@ -136,8 +136,7 @@ std::unique_ptr<Dlg321Registration> Dlg321Registration::Start(DCompTree& doc)
 }
 
 Dlg321Registration::Dlg321Registration(DCompTree& doc)
-    : VtnDialog(IDD, "3-2-1 registration"),
-      CmdNonMod(&doc),
+    : CmdModelessDialog(IDD, "3-2-1 registration", &doc),
       m_Frame(doc, *this, kSection, TransformFrame::MatrixFile | TransformFrame::CoordSys),
       m_Doc(doc)
 {
@@ -174,15 +173,14 @@ Dlg321Registration::Dlg321Registration(DCompTree& doc)
     OnClicked(IDC_OTHER_SIDE, [this] { OnOtherSideCheck(); });
     OnClicked(TransformFrame::IDC_PREVIEW, [this] {
         if (!OnPreview())
-            StopCommand();
+            Stop();
     });
 }
 
 Dlg321Registration::~Dlg321Registration()
 {
-    m_DeleteOnClose = false;
+    EndInDestructor();
     try {
-        Close();
         DeleteBallMarkers();
         for (DMultiLine* line : m_CoupleLines) {
             m_Doc.CompRemove(line, 0);
@@ -537,7 +535,7 @@ void Dlg321Registration::OnDefine()
     if (closed) {
         if (alive) {
             delete input;
-            StopCommand();
+            Stop();
         }
         return;
     }
@@ -804,34 +802,13 @@ void Dlg321Registration::OnOK()
         m_Doc.RePaint(3);
     });
     (void)ok;
-    StopCommand();
+    Stop();
 }
 
-void Dlg321Registration::OnCancel() { StopCommand(); }
-
-void Dlg321Registration::StopCommand()
+void Dlg321Registration::OnStop()
 {
-    Close();
-    if (IsWindow())
-        DestroyWindow();  // may delete the dialog
-}
-
-void Dlg321Registration::Close()
-{
-    if (m_Closing)
-        return;
-    m_Closing = true;
-    m_Doc.m_StopPicking = 1;
     m_Frame.CancelPreview();
     m_Doc.Invalidate(0);
-}
-
-void Dlg321Registration::OnWindowDestroyed()
-{
-    VtnDialog::OnWindowDestroyed();
-    Close();
-    if (m_DeleteOnClose)
-        delete this;
 }
 
 namespace {

@@ -16,7 +16,7 @@
 #include "core/runtime/GVector3.h"
 #include "core/runtime/Matrix3x4.h"
 #include "platform/ui/VtnDialog.h"
-#include "scene/annotation/CmdNonMod.h"
+#include "scene/annotation/CmdModelessDialog.h"
 
 class DComp;
 class DCompTree;
@@ -24,7 +24,7 @@ class DMultiLine;
 class DPoint;
 class GMultiLine;
 
-class Dlg321Registration : public VtnDialog, public CmdNonMod {
+class Dlg321Registration : public CmdModelessDialog {
 public:
     enum : int {
         IDD = 358,
@@ -55,10 +55,6 @@ public:
     bool OnInitDialog() override;
     void DoDataExchange(VtnDataExchange& dx) override;
     void OnOK() override;
-    void OnCancel() override;
-    void StopCommand() override;
-    void OnWindowDestroyed() override;
-    void DeleteOnClose() { m_DeleteOnClose = true; }
 
     // --- Couples ---
     void OnDefine();
@@ -108,7 +104,8 @@ private:
     // The 3-2-1 fit of two couples or more into m_Matrix.
     void Fit();
     void DeleteBallMarkers();
-    void Close();
+    // The previews and the picks given up, the views repainted.
+    void OnStop() override;
 
     DCompTree& m_Doc;
     std::vector<std::unique_ptr<GMultiLine>> m_Couples;
@@ -117,6 +114,4 @@ private:
     std::vector<DPoint*> m_BallMarkers;
     std::string m_WorstPoint;
     int m_PreviousReplay = ReplayNone;
-    bool m_DeleteOnClose = false;
-    bool m_Closing = false;
 };

@@ -76,8 +76,7 @@ std::unique_ptr<DlgAlign> DlgAlign::Start(DCompTree& doc)
 }
 
 DlgAlign::DlgAlign(DCompTree& doc)
-    : VtnDialog(IDD, "Align axis"),
-      CmdNonMod(&doc),
+    : CmdModelessDialog(IDD, "Align axis", &doc),
       m_Frame(doc, *this, kSection, TransformFrame::Copies | TransformFrame::MatrixFile | TransformFrame::CoordSys),
       m_Doc(doc)
 {
@@ -105,14 +104,13 @@ DlgAlign::DlgAlign(DCompTree& doc)
     OnClicked(IDC_REVERSE, [this] { OnReverseAlignment(); });
     OnClicked(TransformFrame::IDC_PREVIEW, [this] {
         if (!OnPreview())
-            StopCommand();
+            Stop();
     });
 }
 
 DlgAlign::~DlgAlign()
 {
-    m_DeleteOnClose = false;
-    Close();
+    EndInDestructor();
     for (auto*& line : m_Lines) {
         m_Doc.CompRemove(line, 0);
         delete line;
@@ -336,7 +334,7 @@ void DlgAlign::OnDefineAlignment()
         return;
     if (status == DlgPoint::Deleted) {
         // The point input was closed under the command: it ends.
-        StopCommand();
+        Stop();
         return;
     }
     RefreshCouples();
@@ -443,40 +441,19 @@ void DlgAlign::OnOK()
     road.preview = [this] { return OnPreview(); };
     road.transform = [this] { return m_Matrix; };
     if (!m_Frame.RunOk(road)) {
-        StopCommand();
+        Stop();
         return;
     }
-    StopCommand();
+    Stop();
 }
 
-void DlgAlign::OnCancel() { StopCommand(); }
-
-void DlgAlign::StopCommand()
+void DlgAlign::OnStop()
 {
-    Close();
-    if (IsWindow())
-        DestroyWindow();  // may delete the dialog
-}
-
-void DlgAlign::Close()
-{
-    if (m_Closing)
-        return;
-    m_Closing = true;
-    m_Doc.m_StopPicking = 1;
     m_Frame.CancelPreview();
     for (DMultiLine* line : m_Lines)
         if (line)
             line->DeleteDisplayList();
     m_Doc.Invalidate(0);
-}
-
-void DlgAlign::OnWindowDestroyed()
-{
-    VtnDialog::OnWindowDestroyed();
-    Close();
-    if (m_DeleteOnClose)
-        delete this;
 }
 
 namespace {

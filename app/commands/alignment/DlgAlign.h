@@ -11,12 +11,12 @@
 #include "app/commands/alignment/TransformFrame.h"
 #include "core/runtime/Matrix3x4.h"
 #include "platform/ui/VtnDialog.h"
-#include "scene/annotation/CmdNonMod.h"
+#include "scene/annotation/CmdModelessDialog.h"
 
 class DCompTree;
 class DMultiLine;
 
-class DlgAlign : public VtnDialog, public CmdNonMod {
+class DlgAlign : public CmdModelessDialog {
 public:
     enum : int {
         IDD = 347,
@@ -40,10 +40,6 @@ public:
     bool OnInitDialog() override;
     void DoDataExchange(VtnDataExchange& dx) override;
     void OnOK() override;
-    void OnCancel() override;
-    void StopCommand() override;
-    void OnWindowDestroyed() override;
-    void DeleteOnClose() { m_DeleteOnClose = true; }
 
     void OnDefineAlignment();
     void OnReverseAlignment();
@@ -73,9 +69,8 @@ public:
 private:
     void LoadSettings();
     void SaveSettings();
-    void Close();
+    // The previews and the picks given up, the views repainted.
+    void OnStop() override;
 
     DCompTree& m_Doc;
-    bool m_DeleteOnClose = false;
-    bool m_Closing = false;
 };

@@ -27,8 +27,7 @@ std::unique_ptr<DlgAlignCoordSys> DlgAlignCoordSys::Start(DCompTree& doc)
 }
 
 DlgAlignCoordSys::DlgAlignCoordSys(DCompTree& doc)
-    : VtnDialog(IDD, "Align Coordinate System"),
-      CmdNonMod(&doc),
+    : CmdModelessDialog(IDD, "Align Coordinate System", &doc),
       m_Frame(doc, *this, kSection, TransformFrame::MatrixFile | TransformFrame::CoordSys),
       m_Builder(doc, *this),
       m_Doc(doc),
@@ -46,14 +45,13 @@ DlgAlignCoordSys::DlgAlignCoordSys(DCompTree& doc)
     m_Builder.Bind([this] { CancelPreview(); }, AliveToken());
     OnClicked(IDC_PREVIEW, [this] {
         if (!OnPreview())
-            StopCommand();
+            Stop();
     });
 }
 
 DlgAlignCoordSys::~DlgAlignCoordSys()
 {
-    m_DeleteOnClose = false;
-    Close();
+    EndInDestructor();
 }
 
 void DlgAlignCoordSys::OpenModeless()
@@ -126,7 +124,7 @@ void DlgAlignCoordSys::OnOK()
     if (!UpdateData(true))
         return;
     if (m_Frame.m_ResultComps.m_Count == 0 && !OnPreview()) {
-        StopCommand();
+        Stop();
         return;
     }
     {
@@ -151,34 +149,13 @@ void DlgAlignCoordSys::OnOK()
         TransformFrame::WriteMatrixFileShown(m_Frame.m_MatrixFile, t);
     if (m_Frame.m_UpdateCoordSys)
         TransformFrame::UpdateMeasCoordSys(m_Frame.m_CoordSysNum, t);
-    StopCommand();
+    Stop();
 }
 
-void DlgAlignCoordSys::OnCancel() { StopCommand(); }
-
-void DlgAlignCoordSys::StopCommand()
+void DlgAlignCoordSys::OnStop()
 {
-    Close();
-    if (IsWindow())
-        DestroyWindow();  // may delete the dialog
-}
-
-void DlgAlignCoordSys::Close()
-{
-    if (m_Closing)
-        return;
-    m_Closing = true;
-    m_Doc.m_StopPicking = 1;
     CancelPreview();
     m_Doc.RePaint(2);
-}
-
-void DlgAlignCoordSys::OnWindowDestroyed()
-{
-    VtnDialog::OnWindowDestroyed();
-    Close();
-    if (m_DeleteOnClose)
-        delete this;
 }
 
 namespace {

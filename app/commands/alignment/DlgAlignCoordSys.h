@@ -14,12 +14,12 @@
 #include "app/commands/alignment/TransformFrame.h"
 #include "core/runtime/Matrix3x4.h"
 #include "platform/ui/VtnDialog.h"
-#include "scene/annotation/CmdNonMod.h"
+#include "scene/annotation/CmdModelessDialog.h"
 
 class DCompTree;
 class DCoorSys;
 
-class DlgAlignCoordSys : public VtnDialog, public CmdNonMod {
+class DlgAlignCoordSys : public CmdModelessDialog {
 public:
     enum : int { IDD = 324, IDC_PREVIEW = 3 };
 
@@ -32,10 +32,6 @@ public:
     bool OnInitDialog() override;
     void DoDataExchange(VtnDataExchange& dx) override;
     void OnOK() override;
-    void OnCancel() override;
-    void StopCommand() override;
-    void OnWindowDestroyed() override;
-    void DeleteOnClose() { m_DeleteOnClose = true; }
 
     // False when the preview failed (the command then ends).
     bool OnPreview();
@@ -50,10 +46,9 @@ public:
     CoorSysBuilder m_Builder;
 
 private:
-    void Close();
+    // The previews and the picks given up, the views repainted.
+    void OnStop() override;
 
     DCompTree& m_Doc;
     DCoorSys* m_Reference;
-    bool m_DeleteOnClose = false;
-    bool m_Closing = false;
 };

@@ -27,8 +27,7 @@ std::unique_ptr<DlgCoorSys> DlgCoorSys::Start(DCompTree& doc)
 }
 
 DlgCoorSys::DlgCoorSys(DCompTree& doc)
-    : VtnDialog(IDD, "Create local coordinate system"),
-      CmdNonMod(&doc),
+    : CmdModelessDialog(IDD, "Create local coordinate system", &doc),
       m_Builder(doc, *this),
       m_Doc(doc),
       m_Reference(doc.m_ActiveCoorSys)
@@ -41,8 +40,7 @@ DlgCoorSys::DlgCoorSys(DCompTree& doc)
 
 DlgCoorSys::~DlgCoorSys()
 {
-    m_DeleteOnClose = false;
-    m_Doc.m_StopPicking = 1;
+    EndInDestructor();
     m_Doc.Invalidate(0);
 }
 
@@ -82,22 +80,7 @@ void DlgCoorSys::OnOK()
         built->SetVisible(false, nullptr);
     }
     m_Doc.m_ActiveCoorSys = m_Builder.Release();
-    StopCommand();
-}
-
-void DlgCoorSys::OnCancel() { StopCommand(); }
-
-void DlgCoorSys::StopCommand()
-{
-    if (IsWindow())
-        DestroyWindow();  // may delete the dialog
-}
-
-void DlgCoorSys::OnWindowDestroyed()
-{
-    VtnDialog::OnWindowDestroyed();
-    if (m_DeleteOnClose)
-        delete this;
+    Stop();
 }
 
 namespace {

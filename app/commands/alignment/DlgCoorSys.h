@@ -7,12 +7,12 @@
 
 #include "app/commands/alignment/CoorSysBuilder.h"
 #include "platform/ui/VtnDialog.h"
-#include "scene/annotation/CmdNonMod.h"
+#include "scene/annotation/CmdModelessDialog.h"
 
 class DCompTree;
 class DCoorSys;
 
-class DlgCoorSys : public VtnDialog, public CmdNonMod {
+class DlgCoorSys : public CmdModelessDialog {
 public:
     enum : int { IDD = 317 };
 
@@ -25,10 +25,6 @@ public:
     bool OnInitDialog() override;
     void DoDataExchange(VtnDataExchange& dx) override;
     void OnOK() override;
-    void OnCancel() override;
-    void StopCommand() override;
-    void OnWindowDestroyed() override;
-    void DeleteOnClose() { m_DeleteOnClose = true; }
 
     DCoorSys* Reference() const { return m_Reference; }
 
@@ -37,5 +33,4 @@ public:
 private:
     DCompTree& m_Doc;
     DCoorSys* m_Reference;
-    bool m_DeleteOnClose = false;
 };

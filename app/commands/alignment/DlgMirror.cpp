@@ -77,7 +77,7 @@ std::unique_ptr<DlgMirror> DlgMirror::Start(DCompTree& doc)
 }
 
 DlgMirror::DlgMirror(DCompTree& doc)
-    : VtnDialog(IDD, "Mirror"), CmdNonMod(&doc), m_Frame(doc, *this, kSection, 0), m_Doc(doc)
+    : CmdModelessDialog(IDD, "Mirror", &doc), m_Frame(doc, *this, kSection, 0), m_Doc(doc)
 {
     m_Frame.m_Alive = AliveToken();
     LoadSettings();
@@ -102,14 +102,13 @@ DlgMirror::DlgMirror(DCompTree& doc)
     OnClicked(IDC_WITH_COPY, [this] { OnWithCopy(); });
     OnClicked(TransformFrame::IDC_PREVIEW, [this] {
         if (!OnPreview())
-            StopCommand();
+            Stop();
     });
 }
 
 DlgMirror::~DlgMirror()
 {
-    m_DeleteOnClose = false;
-    Close();
+    EndInDestructor();
     for (DComp* display : {static_cast<DComp*>(m_PointDisplay), static_cast<DComp*>(m_AxisDisplay),
                            static_cast<DComp*>(m_PlaneDisplay)}) {
         if (!display)
@@ -302,34 +301,13 @@ void DlgMirror::OnOK()
     road.preview = [this] { return OnPreview(); };
     road.beepWhenNothing = false;
     m_Frame.RunOk(road);
-    StopCommand();
+    Stop();
 }
 
-void DlgMirror::OnCancel() { StopCommand(); }
-
-void DlgMirror::StopCommand()
+void DlgMirror::OnStop()
 {
-    Close();
-    if (IsWindow())
-        DestroyWindow();  // may delete the dialog
-}
-
-void DlgMirror::Close()
-{
-    if (m_Closing)
-        return;
-    m_Closing = true;
-    m_Doc.m_StopPicking = 1;
     m_Frame.CancelPreview();
     m_Doc.RePaint(2);
-}
-
-void DlgMirror::OnWindowDestroyed()
-{
-    VtnDialog::OnWindowDestroyed();
-    Close();
-    if (m_DeleteOnClose)
-        delete this;
 }
 
 namespace {

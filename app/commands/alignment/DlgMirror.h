@@ -10,13 +10,13 @@
 #include "core/runtime/GPointDouble.h"
 #include "core/runtime/Matrix3x4.h"
 #include "platform/ui/VtnDialog.h"
-#include "scene/annotation/CmdNonMod.h"
+#include "scene/annotation/CmdModelessDialog.h"
 
 class DCompTree;
 class DMultiLine;
 class DPoint;
 
-class DlgMirror : public VtnDialog, public CmdNonMod {
+class DlgMirror : public CmdModelessDialog {
 public:
     enum : int {
         IDD = 348,
@@ -39,10 +39,6 @@ public:
     void OpenModeless();
     void DoDataExchange(VtnDataExchange& dx) override;
     void OnOK() override;
-    void OnCancel() override;
-    void StopCommand() override;
-    void OnWindowDestroyed() override;
-    void DeleteOnClose() { m_DeleteOnClose = true; }
 
     void OnMirrorType();
     void UpdateMirrorDisplay();
@@ -67,13 +63,12 @@ public:
 private:
     void LoadSettings();
     void SaveSettings();
-    void Close();
+    // The previews and the picks given up, the views repainted.
+    void OnStop() override;
     double PresetSize() const;
 
     DCompTree& m_Doc;
     DPoint* m_PointDisplay = nullptr;
     DMultiLine* m_AxisDisplay = nullptr;
     DMultiLine* m_PlaneDisplay = nullptr;
-    bool m_DeleteOnClose = false;
-    bool m_Closing = false;
 };

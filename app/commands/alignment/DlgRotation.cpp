@@ -46,7 +46,7 @@ std::unique_ptr<DlgRotation> DlgRotation::Start(DCompTree& doc)
 }
 
 DlgRotation::DlgRotation(DCompTree& doc)
-    : VtnDialog(IDD, "Rotation"), CmdNonMod(&doc), m_Frame(doc, *this, kSection, TransformFrame::Copies), m_Doc(doc)
+    : CmdModelessDialog(IDD, "Rotation", &doc), m_Frame(doc, *this, kSection, TransformFrame::Copies), m_Doc(doc)
 {
     m_Frame.m_Alive = AliveToken();
     LoadSettings();
@@ -73,14 +73,13 @@ DlgRotation::DlgRotation(DCompTree& doc)
     OnChanged(IDC_ANGLE, [this] { OnValueChange(); });
     OnClicked(TransformFrame::IDC_PREVIEW, [this] {
         if (!OnPreview())
-            StopCommand();
+            Stop();
     });
 }
 
 DlgRotation::~DlgRotation()
 {
-    m_DeleteOnClose = false;
-    Close();
+    EndInDestructor();
     if (m_Display) {
         m_Doc.CompRemove(m_Display, 0);
         delete m_Display;
@@ -249,36 +248,15 @@ void DlgRotation::OnOK()
     road.preview = [this] { return OnPreview(); };
     road.beepWhenNothing = false;
     m_Frame.RunOk(road);
-    StopCommand();
+    Stop();
 }
 
-void DlgRotation::OnCancel() { StopCommand(); }
-
-void DlgRotation::StopCommand()
+void DlgRotation::OnStop()
 {
-    Close();
-    if (IsWindow())
-        DestroyWindow();  // may delete the dialog
-}
-
-void DlgRotation::Close()
-{
-    if (m_Closing)
-        return;
-    m_Closing = true;
-    m_Doc.m_StopPicking = 1;
     m_Frame.CancelPreview();
     if (m_Display)
         m_Display->DeleteDisplayList();
     m_Doc.Invalidate(0);
-}
-
-void DlgRotation::OnWindowDestroyed()
-{
-    VtnDialog::OnWindowDestroyed();
-    Close();
-    if (m_DeleteOnClose)
-        delete this;
 }
 
 namespace {

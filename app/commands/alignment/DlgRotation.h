@@ -10,12 +10,12 @@
 #include "core/runtime/GPointDouble.h"
 #include "core/runtime/Matrix3x4.h"
 #include "platform/ui/VtnDialog.h"
-#include "scene/annotation/CmdNonMod.h"
+#include "scene/annotation/CmdModelessDialog.h"
 
 class DCompTree;
 class DMultiLine;
 
-class DlgRotation : public VtnDialog, public CmdNonMod {
+class DlgRotation : public CmdModelessDialog {
 public:
     enum : int {
         IDD = 169,
@@ -38,10 +38,6 @@ public:
     void OpenModeless();
     void DoDataExchange(VtnDataExchange& dx) override;
     void OnOK() override;
-    void OnCancel() override;
-    void StopCommand() override;
-    void OnWindowDestroyed() override;
-    void DeleteOnClose() { m_DeleteOnClose = true; }
 
     void OnDefinePoints();
     void OnReversePoints();
@@ -65,11 +61,10 @@ public:
 private:
     void LoadSettings();
     void SaveSettings();
-    void Close();
+    // The previews and the picks given up, the views repainted.
+    void OnStop() override;
     double PixelsPerUnit() const;
 
     DCompTree& m_Doc;
     DMultiLine* m_Display = nullptr;
-    bool m_DeleteOnClose = false;
-    bool m_Closing = false;
 };

@@ -47,7 +47,7 @@ std::unique_ptr<DlgScale> DlgScale::Start(DCompTree& doc)
 }
 
 DlgScale::DlgScale(DCompTree& doc)
-    : VtnDialog(IDD, "Scale"), CmdNonMod(&doc), m_Frame(doc, *this, kSection, 0), m_Doc(doc)
+    : CmdModelessDialog(IDD, "Scale", &doc), m_Frame(doc, *this, kSection, 0), m_Doc(doc)
 {
     m_Frame.m_Alive = AliveToken();
     LoadSettings();
@@ -77,14 +77,13 @@ DlgScale::DlgScale(DCompTree& doc)
     OnClicked(IDC_REVERSE, [this] { OnReverseScale(); });
     OnClicked(TransformFrame::IDC_PREVIEW, [this] {
         if (!OnPreview())
-            StopCommand();
+            Stop();
     });
 }
 
 DlgScale::~DlgScale()
 {
-    m_DeleteOnClose = false;
-    Close();
+    EndInDestructor();
     for (DComp* display : {static_cast<DComp*>(m_CenterDisplay), static_cast<DComp*>(m_DirectionDisplay)}) {
         if (!display)
             continue;
@@ -211,7 +210,7 @@ void DlgScale::UpdateScaleDisplay()
         m_Doc.Invalidate(0);
     });
     if (!ok)
-        StopCommand();
+        Stop();
 }
 
 void DlgScale::OnDefineCenter()
@@ -306,34 +305,13 @@ void DlgScale::OnOK()
     road.preview = [this] { return OnPreview(); };
     road.beepWhenNothing = false;
     m_Frame.RunOk(road);
-    StopCommand();
+    Stop();
 }
 
-void DlgScale::OnCancel() { StopCommand(); }
-
-void DlgScale::StopCommand()
+void DlgScale::OnStop()
 {
-    Close();
-    if (IsWindow())
-        DestroyWindow();  // may delete the dialog
-}
-
-void DlgScale::Close()
-{
-    if (m_Closing)
-        return;
-    m_Closing = true;
-    m_Doc.m_StopPicking = 1;
     m_Frame.CancelPreview();
     m_Doc.Invalidate(0);
-}
-
-void DlgScale::OnWindowDestroyed()
-{
-    VtnDialog::OnWindowDestroyed();
-    Close();
-    if (m_DeleteOnClose)
-        delete this;
 }
 
 namespace {

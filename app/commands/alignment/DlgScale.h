@@ -10,13 +10,13 @@
 #include "core/runtime/GPointDouble.h"
 #include "core/runtime/Matrix3x4.h"
 #include "platform/ui/VtnDialog.h"
-#include "scene/annotation/CmdNonMod.h"
+#include "scene/annotation/CmdModelessDialog.h"
 
 class DCompTree;
 class DMultiLine;
 class DPoint;
 
-class DlgScale : public VtnDialog, public CmdNonMod {
+class DlgScale : public CmdModelessDialog {
 public:
     enum : int {
         IDD = 380,
@@ -45,10 +45,6 @@ public:
     bool OnInitDialog() override;
     void DoDataExchange(VtnDataExchange& dx) override;
     void OnOK() override;
-    void OnCancel() override;
-    void StopCommand() override;
-    void OnWindowDestroyed() override;
-    void DeleteOnClose() { m_DeleteOnClose = true; }
 
     void OnScaleType(int type);
     void UpdateScaleDisplay();
@@ -72,11 +68,10 @@ public:
 private:
     void LoadSettings();
     void SaveSettings();
-    void Close();
+    // The previews and the picks given up, the views repainted.
+    void OnStop() override;
 
     DCompTree& m_Doc;
     DPoint* m_CenterDisplay = nullptr;
     DMultiLine* m_DirectionDisplay = nullptr;
-    bool m_DeleteOnClose = false;
-    bool m_Closing = false;
 };

@@ -45,7 +45,7 @@ std::unique_ptr<DlgTranslation> DlgTranslation::Start(DCompTree& doc)
 }
 
 DlgTranslation::DlgTranslation(DCompTree& doc)
-    : VtnDialog(IDD, "Translation"), CmdNonMod(&doc), m_Frame(doc, *this, kSection, TransformFrame::Copies), m_Doc(doc)
+    : CmdModelessDialog(IDD, "Translation", &doc), m_Frame(doc, *this, kSection, TransformFrame::Copies), m_Doc(doc)
 {
     m_Frame.m_Alive = AliveToken();
     LoadSettings();
@@ -65,14 +65,13 @@ DlgTranslation::DlgTranslation(DCompTree& doc)
     OnChanged(IDC_LENGTH, [this] { OnValueChange(); });
     OnClicked(TransformFrame::IDC_PREVIEW, [this] {
         if (!OnPreview())
-            StopCommand();
+            Stop();
     });
 }
 
 DlgTranslation::~DlgTranslation()
 {
-    m_DeleteOnClose = false;
-    Close();
+    EndInDestructor();
     if (m_Display) {
         m_Doc.CompRemove(m_Display, 0);
         delete m_Display;
@@ -245,36 +244,15 @@ void DlgTranslation::OnOK()
     road.preview = [this] { return OnPreview(); };
     road.beepWhenNothing = false;
     m_Frame.RunOk(road);
-    StopCommand();
+    Stop();
 }
 
-void DlgTranslation::OnCancel() { StopCommand(); }
-
-void DlgTranslation::StopCommand()
+void DlgTranslation::OnStop()
 {
-    Close();
-    if (IsWindow())
-        DestroyWindow();  // may delete the dialog
-}
-
-void DlgTranslation::Close()
-{
-    if (m_Closing)
-        return;
-    m_Closing = true;
-    m_Doc.m_StopPicking = 1;
     m_Frame.CancelPreview();
     if (m_Display)
         m_Display->DeleteDisplayList();
     m_Doc.Invalidate(0);
-}
-
-void DlgTranslation::OnWindowDestroyed()
-{
-    VtnDialog::OnWindowDestroyed();
-    Close();
-    if (m_DeleteOnClose)
-        delete this;
 }
 
 namespace {

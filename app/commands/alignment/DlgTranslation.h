@@ -9,12 +9,12 @@
 #include "core/runtime/GPointDouble.h"
 #include "core/runtime/GVector3.h"
 #include "platform/ui/VtnDialog.h"
-#include "scene/annotation/CmdNonMod.h"
+#include "scene/annotation/CmdModelessDialog.h"
 
 class DCompTree;
 class DMultiLine;
 
-class DlgTranslation : public VtnDialog, public CmdNonMod {
+class DlgTranslation : public CmdModelessDialog {
 public:
     enum : int { IDD = 168, IDC_DEFINE = 1089, IDC_REVERSE = 1090, IDC_SET_LENGTH = 1096, IDC_LENGTH = 1097 };
 
@@ -26,10 +26,6 @@ public:
     void OpenModeless();
     void DoDataExchange(VtnDataExchange& dx) override;
     void OnOK() override;
-    void OnCancel() override;
-    void StopCommand() override;
-    void OnWindowDestroyed() override;
-    void DeleteOnClose() { m_DeleteOnClose = true; }
 
     void OnDefinePoints();
     void OnReversePoints();
@@ -54,10 +50,9 @@ public:
 private:
     void LoadSettings();
     void SaveSettings();
-    void Close();
+    // The previews and the picks given up, the views repainted.
+    void OnStop() override;
 
     DCompTree& m_Doc;
     DMultiLine* m_Display = nullptr;
-    bool m_DeleteOnClose = false;
-    bool m_Closing = false;
 };
