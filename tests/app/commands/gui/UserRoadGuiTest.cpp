@@ -29,6 +29,7 @@
 #include "app/commands/alignment/Dlg321Registration.h"
 #include "app/commands/alignment/DlgAlign.h"
 #include "app/commands/alignment/DlgAlignCoordSys.h"
+#include "app/commands/alignment/DlgBestFit.h"
 #include "app/commands/alignment/DlgCoorSys.h"
 #include "app/commands/alignment/DlgMirror.h"
 #include "app/commands/alignment/DlgRotation.h"
@@ -101,7 +102,8 @@ enum : int {
     ID_MIRROR = 32893,
     ID_SCALE = 33003,
     ID_321_REGISTRATION = 32939,
-    ID_CREATE_COORD_SYS = 33028
+    ID_CREATE_COORD_SYS = 33028,
+    ID_BEST_FIT = 32912
 };
 
 // The scan: a 40 x 40 grid of a gentle bump (x, y from 0 to 39) and, beside
@@ -289,6 +291,18 @@ public:
         explorer->LeftUp(item, false, false);
         m_Run.Pump(50);
         EXPECT_EQ(Tree().m_Sel.m_Count, 1u) << comp->GetName().ToUtf8();
+        EXPECT_TRUE(Tree().m_Sel.IsPresent(comp)) << comp->GetName().ToUtf8();
+    }
+
+    // A control-click on the component's row: added to the selection.
+    void CtrlClickInExplorer(DComp* comp)
+    {
+        WndExplorer* explorer = Page()->Explorer();
+        const wxTreeItemId item(explorer->WndTree()->FindItem(comp));
+        ASSERT_TRUE(item.IsOk()) << comp->GetName().ToUtf8() << " has no row in the explorer";
+        explorer->LeftDown(item, wxTREE_HITTEST_ONITEMLABEL);
+        explorer->LeftUp(item, true, false);
+        m_Run.Pump(50);
         EXPECT_TRUE(Tree().m_Sel.IsPresent(comp)) << comp->GetName().ToUtf8();
     }
 
@@ -716,6 +730,32 @@ TEST(UserRoadGui, FirstStartToExitThroughTheMenus)
     road.Choose(ID_UNDO);
     run.Pump(200);
     EXPECT_EQ(road.Tree().m_ActiveCoorSys, nullptr);
+
+    // --- Move - Align > Best fit registration: the cleaned cloud fitted
+    // onto the scan mesh made from it (nothing to move much); Edit > Undo.
+    road.ClickInExplorer(scanMesh);
+    road.CtrlClickInExplorer(clouds[0]);
+    road.Choose(ID_BEST_FIT);
+    run.Pump(200);
+    {
+        DlgBestFit* fit = road.Running<DlgBestFit>();
+        ASSERT_NE(fit, nullptr);
+        ASSERT_EQ(fit->Entities().m_Count, 2u);
+        VtnDialogDriver d(*fit);
+        d.Click(DlgBestFit::IDC_ON_FIRST);
+        d.Click(TransformFrame::IDC_PREVIEW);
+        run.Pump(100);
+        EXPECT_NE(fit->m_ResultText.find("Transformation of element n\xC2\xB0" "2"), std::string::npos)
+            << fit->m_ResultText;
+        d.Click(IDCANCEL);
+        run.Pump(200);
+    }
+    road.ExpectNoUnansweredQuestion("the best fit");
+    EXPECT_EQ(road.Tree().m_RunningCmds.m_Count, 0u);
+    EXPECT_FALSE(road.Tree().IsInTrash(scanMesh));
+    EXPECT_TRUE(clouds[0]->m_Parent == road.Tree().m_GroupCloud);
+    EXPECT_EQ(road.Tree().m_GroupTemp->m_Children.m_Count, 0u);
+    run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
 
     // --- Mesh > Fill holes / smooth borders: "All free borders", OK.
     road.ClickInExplorer(holed);
