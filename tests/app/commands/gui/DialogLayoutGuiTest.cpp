@@ -80,6 +80,7 @@
 #include "scene/document/CIniFile.h"
 #include "app/commands/alignment/DlgAlign.h"
 #include "app/commands/alignment/DlgAlignCoordSys.h"
+#include "app/commands/alignment/DlgBestAlign.h"
 #include "app/commands/alignment/DlgBestFit.h"
 #include "app/commands/alignment/DlgCoorSys.h"
 #include "app/commands/alignment/DlgMirror.h"
@@ -389,6 +390,7 @@ const std::vector<Listed>& Dialogs()
          }},
         {"DlgCoorSys", Modeless<DlgCoorSys>([](Scene& s) { return DlgCoorSys::Start(s.doc); })},
         {"DlgBestFit", Modeless<DlgBestFit>([](Scene& s) { return DlgBestFit::Start(s.doc); })},
+        {"DlgBestAlign", Modeless<DlgBestAlign>([](Scene& s) { return DlgBestAlign::Start(s.doc); })},
         {"ColorTracker", Modal<ColorTracker>([](Scene&) { return make_unique<ColorTracker>(0x102030ul, &s_record); })},
     };
     return list;

@@ -29,6 +29,7 @@
 #include "app/commands/alignment/Dlg321Registration.h"
 #include "app/commands/alignment/DlgAlign.h"
 #include "app/commands/alignment/DlgAlignCoordSys.h"
+#include "app/commands/alignment/DlgBestAlign.h"
 #include "app/commands/alignment/DlgBestFit.h"
 #include "app/commands/alignment/DlgCoorSys.h"
 #include "app/commands/alignment/DlgMirror.h"
@@ -103,7 +104,8 @@ enum : int {
     ID_SCALE = 33003,
     ID_321_REGISTRATION = 32939,
     ID_CREATE_COORD_SYS = 33028,
-    ID_BEST_FIT = 32912
+    ID_BEST_FIT = 32912,
+    ID_BEST_ALIGN = 32910
 };
 
 // The scan: a 40 x 40 grid of a gentle bump (x, y from 0 to 39) and, beside
@@ -754,6 +756,33 @@ TEST(UserRoadGui, FirstStartToExitThroughTheMenus)
     EXPECT_EQ(road.Tree().m_RunningCmds.m_Count, 0u);
     EXPECT_FALSE(road.Tree().IsInTrash(scanMesh));
     EXPECT_TRUE(clouds[0]->m_Parent == road.Tree().m_GroupCloud);
+    EXPECT_EQ(road.Tree().m_GroupTemp->m_Children.m_Count, 0u);
+    run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
+
+    // --- Move - Align > Best align N points: two pairs one unit apart
+    // along Y move the scan mesh by one along Y; Edit > Undo.
+    road.ClickInExplorer(scanMesh);
+    road.Choose(ID_BEST_ALIGN);
+    run.Pump(200);
+    {
+        DlgBestAlign* best = road.Running<DlgBestAlign>();
+        ASSERT_NE(best, nullptr);
+        best->AddPair(GPointDouble(0, 0, 0), GPointDouble(0, 1, 0));
+        best->AddPair(GPointDouble(5, 0, 0), GPointDouble(5, 1, 0));
+        best->ShowPairs();
+        VtnDialogDriver d(*best);
+        d.Click(TransformFrame::IDC_PREVIEW);
+        run.Pump(100);
+        EXPECT_NE(best->m_ResultText.find("DX0,DY1,DZ0"), std::string::npos) << best->m_ResultText;
+        d.Click(IDOK);
+        run.Pump(200);
+    }
+    road.ExpectNoUnansweredQuestion("the best alignment");
+    EXPECT_EQ(road.Tree().m_RunningCmds.m_Count, 0u);
+    EXPECT_TRUE(road.Tree().IsInTrash(scanMesh));
+    road.Choose(ID_UNDO);
+    run.Pump(200);
+    EXPECT_FALSE(road.Tree().IsInTrash(scanMesh));
     EXPECT_EQ(road.Tree().m_GroupTemp->m_Children.m_Count, 0u);
     run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
 
