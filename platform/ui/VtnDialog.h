@@ -36,7 +36,8 @@ enum class VtnControlEvent {
     SelChange,     // combo, list or tab selection changed by the user
     Scroll,        // slider or spin moved by the user
     KillFocus,     // the control lost the keyboard focus
-    TabChanging    // a tab is about to change; a handler returning false keeps it
+    TabChanging,   // a tab is about to change; a handler returning false keeps it
+    ScrollEnd      // the user let go of a slider's thumb
 };
 
 class VtnDialog {
@@ -186,6 +187,7 @@ public:
     void OnChanged(int id, Handler handler);
     void OnSelChange(int id, Handler handler);
     void OnScroll(int id, Handler handler);
+    void OnScrollEnd(int id, Handler handler);
     void OnKillFocus(int id, Handler handler);
     void OnTabChanging(int id, std::function<bool()> allow);
     // While a TabChanging handler runs: the tab about to be selected (-1

@@ -69,6 +69,14 @@ VtnDialogDriver& VtnDialogDriver::SetPos(int id, int pos)
     return *this;
 }
 
+VtnDialogDriver& VtnDialogDriver::ReleaseThumb(int id)
+{
+    VtnDialogPeer& p = m_dialog.PeerFor(id, {K::Slider});
+    Reachable(id, "release");
+    p.UserReleaseThumb(id);
+    return *this;
+}
+
 VtnDialogDriver& VtnDialogDriver::Leave(int id)
 {
     VtnDialogPeer& p = m_dialog.PeerFor(id, {});

@@ -535,6 +535,7 @@ void VtnWxDialogPeer::BindEvents()
             break;
         case K::Slider:
             w->Bind(wxEVT_SLIDER, deliver(VtnControlEvent::Scroll));
+            w->Bind(wxEVT_SCROLL_THUMBRELEASE, deliver(VtnControlEvent::ScrollEnd));
             break;
         case K::Spin:
             w->Bind(wxEVT_SPIN, deliver(VtnControlEvent::Scroll));
@@ -1076,6 +1077,15 @@ void VtnWxDialogPeer::UserSetPos(int id, int pos)
         e.SetEventObject(sp);
         e.SetPosition(sp->GetValue());
         sp->GetEventHandler()->ProcessEvent(e);
+    }
+}
+
+void VtnWxDialogPeer::UserReleaseThumb(int id)
+{
+    if (auto* s = dynamic_cast<wxSlider*>(Control(id))) {
+        wxScrollEvent e(wxEVT_SCROLL_THUMBRELEASE, id, s->GetValue());
+        e.SetEventObject(s);
+        s->GetEventHandler()->ProcessEvent(e);
     }
 }
 

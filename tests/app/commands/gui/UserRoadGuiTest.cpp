@@ -30,6 +30,7 @@
 #include "app/commands/cloud/DlgNoiseReduction.h"
 #include "app/commands/mesh/Dlg2DMeshCreation.h"
 #include "app/commands/mesh/DlgDirect3DMesh.h"
+#include "app/commands/mesh/DlgShowCurvature.h"
 #include "app/commands/mesh/DlgFillHoles.h"
 #include "app/commands/mesh/DlgReducePolyhedron.h"
 #include "app/commands/mesh/DlgTabReduceAngle.h"
@@ -83,6 +84,7 @@ enum : int {
     ID_2D_MESH = 32826,
     ID_FILL_HOLES = 32827,
     ID_REDUCE = 32812,
+    ID_SHOW_CURVATURE = 33066,
     ID_ZOOM_ALL = 32898,
     ID_VIEW_TOP = 32981
 };
@@ -546,6 +548,28 @@ TEST(UserRoadGui, FirstStartToExitThroughTheMenus)
     EXPECT_EQ(FreeEdges(*reduced->m_Entity), 0) << "the reduction keeps the mesh closed";
     const unsigned long reducedTriangles = reduced->m_Entity->m_Triangles.GetCount();
     const std::string reducedName = reduced->GetName().ToUtf8();
+
+    // --- Mesh > Show curvature on mesh: the mean curvature of the reduced
+    // mesh shown in its place; Cancel gives the mesh back as it was.
+    run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
+    road.ClickInExplorer(reduced);
+    road.Choose(ID_SHOW_CURVATURE);
+    run.Pump(200);
+    road.ExpectNoUnansweredQuestion("the curvature display");
+    DlgShowCurvature* curvature = road.Running<DlgShowCurvature>();
+    ASSERT_NE(curvature, nullptr);
+    EXPECT_TRUE(curvature->IsWindowVisible());
+    VtnDialogDriver(*curvature).Click(DlgShowCurvature::IDC_MEAN).Click(DlgShowCurvature::IDC_PREVIEW);
+    run.Pump(200);
+    ASSERT_EQ(curvature->Copies().size(), 1u);
+    EXPECT_EQ(curvature->Copies()[0]->m_Representation, REPR_INSPECTION);
+    EXPECT_FALSE(reduced->IsVisible(nullptr));
+    VtnDialogDriver(*curvature).Click(IDCANCEL);
+    run.Pump(100);
+    EXPECT_EQ(road.Tree().m_RunningCmds.m_Count, 0u);
+    EXPECT_EQ(road.Tree().m_GroupTemp->m_Children.m_Count, 0u);
+    EXPECT_TRUE(reduced->IsVisible(nullptr));
+    EXPECT_EQ(Children<DPolyhedron>(road.Tree().m_GroupMesh).size(), 2u);
 
     // --- File > Save: a new project asks for its name.
     script.AnswerFileDialog(IDOK, {project}, 1);
