@@ -79,6 +79,7 @@
 #include "app/commands/mesh/DlgDirect3DMesh.h"
 #include "app/commands/mesh/DlgPolyColor.h"
 #include "app/commands/mesh/DlgShowCurvature.h"
+#include "app/commands/mesh/DlgTextureMap.h"
 #include "app/commands/sections/DlgPlanarSections.h"
 #include "scene/components/DCloud.h"
 #include "scene/components/DPolyhedron.h"
@@ -352,6 +353,9 @@ const std::vector<Listed>& Dialogs()
         {"DlgPolyColor", Modeless<DlgPolyColor>([](Scene& s) { return make_unique<DlgPolyColor>(s.doc); })},
         {"DlgShowCurvature",
          Modeless<DlgShowCurvature>([](Scene& s) { return std::unique_ptr<DlgShowCurvature>(DlgShowCurvature::Start(s.doc)); }, true)},
+        {"DlgTextureMap",
+         Modeless<DlgTextureMap>([](Scene& s) { return std::unique_ptr<DlgTextureMap>(DlgTextureMap::Start(s.doc)); }, true),
+         {"DlgTextureByRefPt", "DlgTextureByCamDef"}},
         {"ColorTracker", Modal<ColorTracker>([](Scene&) { return make_unique<ColorTracker>(0x102030ul, &s_record); })},
     };
     return list;

@@ -31,6 +31,7 @@
 #include "app/commands/mesh/Dlg2DMeshCreation.h"
 #include "app/commands/mesh/DlgDirect3DMesh.h"
 #include "app/commands/mesh/DlgShowCurvature.h"
+#include "app/commands/mesh/DlgTextureMap.h"
 #include "app/commands/mesh/DlgFillHoles.h"
 #include "app/commands/mesh/DlgReducePolyhedron.h"
 #include "app/commands/mesh/DlgTabReduceAngle.h"
@@ -85,6 +86,7 @@ enum : int {
     ID_FILL_HOLES = 32827,
     ID_REDUCE = 32812,
     ID_SHOW_CURVATURE = 33066,
+    ID_TEXTURE_MAPPING = 33060,
     ID_ZOOM_ALL = 32898,
     ID_VIEW_TOP = 32981
 };
@@ -565,6 +567,50 @@ TEST(UserRoadGui, FirstStartToExitThroughTheMenus)
     EXPECT_EQ(curvature->Copies()[0]->m_Representation, REPR_INSPECTION);
     EXPECT_FALSE(reduced->IsVisible(nullptr));
     VtnDialogDriver(*curvature).Click(IDCANCEL);
+    run.Pump(100);
+    EXPECT_EQ(road.Tree().m_RunningCmds.m_Count, 0u);
+    EXPECT_EQ(road.Tree().m_GroupTemp->m_Children.m_Count, 0u);
+    EXPECT_TRUE(reduced->IsVisible(nullptr));
+    EXPECT_EQ(Children<DPolyhedron>(road.Tree().m_GroupMesh).size(), 2u);
+
+    // --- Mesh > Texture mapping: a photo loaded shows in the view in place
+    // of the scene; "Hide image" brings the scene back; Cancel leaves the
+    // mesh as it was.
+    const std::string photoPath = run.Dir() + "/photo.bmp";
+    {
+        const int w = 64, h = 48, row = w * 3;
+        std::string bmp(54 + size_t(row) * h, '\0');
+        auto put32 = [&](size_t at, uint32_t v) {
+            for (int i = 0; i < 4; ++i)
+                bmp[at + size_t(i)] = char((v >> (8 * i)) & 0xFF);
+        };
+        bmp[0] = 'B', bmp[1] = 'M';
+        put32(2, uint32_t(bmp.size()));
+        put32(10, 54), put32(14, 40), put32(18, w), put32(22, h);
+        bmp[26] = 1, bmp[28] = 24;
+        for (size_t i = 54; i < bmp.size(); ++i)
+            bmp[i] = char(i * 7);
+        std::ofstream(photoPath, std::ios::binary) << bmp;
+    }
+    run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
+    road.ClickInExplorer(reduced);
+    road.Choose(ID_TEXTURE_MAPPING);
+    run.Pump(200);
+    DlgTextureMap* texture = road.Running<DlgTextureMap>();
+    ASSERT_NE(texture, nullptr);
+    EXPECT_TRUE(texture->IsWindowVisible());
+    script.AnswerFileDialog(IDOK, {photoPath}, 2);
+    VtnDialogDriver(*texture).Click(DlgTextureMap::IDC_LOAD);
+    run.Pump(200);
+    road.ExpectNoUnansweredQuestion("the photo loading");
+    ASSERT_NE(texture->CurrentPhoto(), nullptr);
+    EXPECT_TRUE(texture->ImageShown());
+    EXPECT_FALSE(texture->Copy()->IsVisible(road.View()));
+    VtnDialogDriver(*texture).Click(DlgTextureMap::IDC_SHOW_IMAGE);
+    run.Pump(100);
+    EXPECT_FALSE(texture->ImageShown());
+    EXPECT_TRUE(texture->Copy()->IsVisible(road.View()));
+    VtnDialogDriver(*texture).Click(IDCANCEL);
     run.Pump(100);
     EXPECT_EQ(road.Tree().m_RunningCmds.m_Count, 0u);
     EXPECT_EQ(road.Tree().m_GroupTemp->m_Children.m_Count, 0u);
