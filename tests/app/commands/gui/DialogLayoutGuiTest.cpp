@@ -79,6 +79,7 @@
 #include "app/commands/mesh/DlgDirect3DMesh.h"
 #include "app/commands/mesh/DlgPolyColor.h"
 #include "app/commands/mesh/DlgShowCurvature.h"
+#include "app/commands/mesh/DlgStretchGlobal.h"
 #include "app/commands/mesh/DlgTextureMap.h"
 #include "app/commands/sections/DlgPlanarSections.h"
 #include "scene/components/DCloud.h"
@@ -356,6 +357,8 @@ const std::vector<Listed>& Dialogs()
         {"DlgTextureMap",
          Modeless<DlgTextureMap>([](Scene& s) { return std::unique_ptr<DlgTextureMap>(DlgTextureMap::Start(s.doc)); }, true),
          {"DlgTextureByRefPt", "DlgTextureByCamDef"}},
+        {"DlgStretchGlobal",
+         Modeless<DlgStretchGlobal>([](Scene& s) { return std::unique_ptr<DlgStretchGlobal>(DlgStretchGlobal::Start(s.doc)); }, true)},
         {"ColorTracker", Modal<ColorTracker>([](Scene&) { return make_unique<ColorTracker>(0x102030ul, &s_record); })},
     };
     return list;

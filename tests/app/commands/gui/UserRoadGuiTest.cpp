@@ -31,6 +31,8 @@
 #include "app/commands/mesh/Dlg2DMeshCreation.h"
 #include "app/commands/mesh/DlgDirect3DMesh.h"
 #include "app/commands/mesh/DlgShowCurvature.h"
+#include "app/commands/mesh/DlgStretchGlobal.h"
+#include "scene/components/DPoint.h"
 #include "app/commands/mesh/DlgTextureMap.h"
 #include "app/commands/mesh/DlgFillHoles.h"
 #include "app/commands/mesh/DlgReducePolyhedron.h"
@@ -87,6 +89,7 @@ enum : int {
     ID_REDUCE = 32812,
     ID_SHOW_CURVATURE = 33066,
     ID_TEXTURE_MAPPING = 33060,
+    ID_STRETCH_GLOBAL = 33002,
     ID_ZOOM_ALL = 32898,
     ID_VIEW_TOP = 32981
 };
@@ -572,6 +575,45 @@ TEST(UserRoadGui, FirstStartToExitThroughTheMenus)
     EXPECT_EQ(road.Tree().m_GroupTemp->m_Children.m_Count, 0u);
     EXPECT_TRUE(reduced->IsVisible(nullptr));
     EXPECT_EQ(Children<DPolyhedron>(road.Tree().m_GroupMesh).size(), 2u);
+
+    // --- Mesh > Stretch Mesh globally: the lattice around the reduced mesh;
+    // a control point dragged through the view's hooks and released gives
+    // the preview; Cancel gives the mesh back.
+    run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
+    road.ClickInExplorer(reduced);
+    road.Choose(ID_STRETCH_GLOBAL);
+    run.Pump(200);
+    DlgStretchGlobal* lattice = road.Running<DlgStretchGlobal>();
+    ASSERT_NE(lattice, nullptr);
+    EXPECT_TRUE(lattice->IsWindowVisible());
+    EXPECT_EQ(lattice->Markers().size(), 26u);
+    ASSERT_FALSE(lattice->Markers().empty());
+    {
+        const GPointDouble p = *lattice->Markers().back()->m_Entity;
+        road.ClickAt(p.x, p.y, p.z);
+        run.Pump(50);
+        ASSERT_EQ(lattice->Selected().size(), 1u) << "the press picks a control point";
+        GLSceneView* view = road.View();
+        const GPointDouble w = view->FlipWindowPoint(view->WorldToWindow(p, 1, 1, 0));
+        const double f = view->GetContentScaleFactor();
+        wxMouseEvent drag(wxEVT_MOTION);
+        drag.m_leftDown = true;
+        drag.m_x = int(std::lround(w.x / f)) + 20;
+        drag.m_y = int(std::lround(w.y / f)) + 10;
+        road.Send(drag);
+        wxMouseEvent release(wxEVT_LEFT_UP);
+        release.m_x = drag.m_x;
+        release.m_y = drag.m_y;
+        road.Send(release);
+    }
+    run.Pump(100);
+    EXPECT_EQ(lattice->Preview().size(), 1u);
+    EXPECT_FALSE(reduced->IsVisible(nullptr));
+    VtnDialogDriver(*lattice).Click(IDCANCEL);
+    run.Pump(100);
+    EXPECT_EQ(road.Tree().m_RunningCmds.m_Count, 0u);
+    EXPECT_EQ(road.Tree().m_GroupTemp->m_Children.m_Count, 0u);
+    EXPECT_TRUE(reduced->IsVisible(nullptr));
 
     // --- Mesh > Texture mapping: a photo loaded shows in the view in place
     // of the scene; "Hide image" brings the scene back; Cancel leaves the
