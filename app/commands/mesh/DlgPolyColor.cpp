@@ -51,11 +51,11 @@ DlgPolyColor* DlgPolyColor::Start(DCompTree& doc)
         return nullptr;
     dialog->Create();
     dialog->ShowWindow(true);
-    dialog->m_DeleteOnClose = true;
+    dialog->DeleteOnClose();
     return dialog.release();
 }
 
-DlgPolyColor::DlgPolyColor(DCompTree& doc) : VtnDialog(IDD, "Update colored mesh"), CmdNonMod(&doc), m_Doc(doc)
+DlgPolyColor::DlgPolyColor(DCompTree& doc) : CmdModelessDialog(IDD, "Update colored mesh", &doc), m_Doc(doc)
 {
     CIniFile ini{VtnString(kSection)};
     m_DistType = ini.Load(VtnString("m_DistType"), 0l, kFlags) == 1 ? 1 : 0;
@@ -75,10 +75,7 @@ DlgPolyColor::DlgPolyColor(DCompTree& doc) : VtnDialog(IDD, "Update colored mesh
 
 DlgPolyColor::~DlgPolyColor()
 {
-    m_DeleteOnClose = false;
-    RemovePreview();
-    if (IsWindow())
-        DestroyWindow();
+    EndInDestructor();
 }
 
 void DlgPolyColor::DeclareControls()
@@ -218,29 +215,8 @@ void DlgPolyColor::OnOK()
             }
         step.Close();
     });
-    m_Done = true;
     m_Doc.RePaint(3);
-    if (IsWindow())
-        DestroyWindow();
-}
-
-void DlgPolyColor::OnCancel()
-{
-    if (IsWindow())
-        DestroyWindow();
-}
-
-void DlgPolyColor::StopCommand()
-{
-    OnCancel();
-}
-
-void DlgPolyColor::OnWindowDestroyed()
-{
-    VtnDialog::OnWindowDestroyed();
-    RemovePreview();
-    if (m_DeleteOnClose)
-        delete this;
+    Stop();
 }
 
 namespace {

@@ -7,8 +7,7 @@
 // mesh to the recycle bin, the clouds hidden), one undo step.
 #include <vector>
 
-#include "platform/ui/VtnDialog.h"
-#include "scene/annotation/CmdNonMod.h"
+#include "scene/annotation/CmdModelessDialog.h"
 #include "scene/annotation/ColorButtonA.h"
 
 class DCloud;
@@ -16,7 +15,7 @@ class DCompTree;
 class DPolyhedron;
 class GCloud;
 
-class DlgPolyColor : public VtnDialog, public CmdNonMod {
+class DlgPolyColor : public CmdModelessDialog {
 public:
     enum : int {
         IDD = 260,
@@ -47,9 +46,6 @@ public:
     bool OnInitDialog() override;
     void DoDataExchange(VtnDataExchange& dx) override;
     void OnOK() override;
-    void OnCancel() override;
-    void StopCommand() override;
-    void OnWindowDestroyed() override;
 
     void OnPreview();
     void RemovePreview();
@@ -67,6 +63,7 @@ private:
     void DeclareControls();
     void OnDistType();
     void SaveSettings();
+    void OnStop() override { RemovePreview(); }
 
     DCompTree& m_Doc;
     std::vector<GCloud*> m_Clouds;
@@ -76,6 +73,4 @@ private:
     bool m_MeshVisible = false;
     DPolyhedron* m_Preview = nullptr;
     ColorButtonA m_DefaultColorButton;
-    bool m_DeleteOnClose = false;
-    bool m_Done = false;
 };

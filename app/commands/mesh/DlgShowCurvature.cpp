@@ -110,12 +110,12 @@ DlgShowCurvature* DlgShowCurvature::Start(DCompTree& doc)
         return nullptr;
     dialog->Create();
     dialog->ShowWindow(true);
-    dialog->m_DeleteOnClose = true;
+    dialog->DeleteOnClose();
     return dialog.release();
 }
 
 DlgShowCurvature::DlgShowCurvature(DCompTree& doc)
-    : VtnDialog(IDD, "Show curvature on mesh"), CmdNonMod(&doc), m_Doc(doc)
+    : CmdModelessDialog(IDD, "Show curvature on mesh", &doc), m_Doc(doc)
 {
     LoadSettings();
     DeclareControls();
@@ -137,10 +137,7 @@ DlgShowCurvature::DlgShowCurvature(DCompTree& doc)
 
 DlgShowCurvature::~DlgShowCurvature()
 {
-    m_DeleteOnClose = false;
-    Restore();
-    if (IsWindow())
-        DestroyWindow();
+    EndInDestructor();
 }
 
 void DlgShowCurvature::DeclareControls()
@@ -577,18 +574,7 @@ void DlgShowCurvature::OnOK()
 void DlgShowCurvature::OnCancel()
 {
     m_Doc.RePaint(3);
-    EndCommand();
-}
-
-void DlgShowCurvature::StopCommand()
-{
-    OnCancel();
-}
-
-void DlgShowCurvature::EndCommand()
-{
-    if (IsWindow())
-        DestroyWindow();
+    CmdModelessDialog::OnCancel();
 }
 
 void DlgShowCurvature::Restore()
@@ -599,14 +585,6 @@ void DlgShowCurvature::Restore()
     UndoDisplay();
     FreeTables();
     m_Doc.Invalidate(0);
-}
-
-void DlgShowCurvature::OnWindowDestroyed()
-{
-    VtnDialog::OnWindowDestroyed();
-    Restore();
-    if (m_DeleteOnClose)
-        delete this;
 }
 
 namespace {

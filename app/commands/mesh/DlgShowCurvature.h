@@ -10,15 +10,14 @@
 #include <memory>
 #include <vector>
 
-#include "platform/ui/VtnDialog.h"
-#include "scene/annotation/CmdNonMod.h"
+#include "scene/annotation/CmdModelessDialog.h"
 
 class ColorGradient;
 class DCompTree;
 class DPolyhedron;
 class TableCluster;
 
-class DlgShowCurvature : public VtnDialog, public CmdNonMod {
+class DlgShowCurvature : public CmdModelessDialog {
 public:
     enum : int {
         IDD = 799,
@@ -65,8 +64,6 @@ public:
     void DoDataExchange(VtnDataExchange& dx) override;
     void OnOK() override;
     void OnCancel() override;
-    void StopCommand() override;
-    void OnWindowDestroyed() override;
 
     // Computes the tables and shows the display; false when the command
     // ended on a failure (the dialog is then gone when it deletes itself).
@@ -112,8 +109,9 @@ private:
     // an undoable change. fromPreview tells the two ways of making the scale.
     void BuildDisplay(size_t i, bool fromPreview);
     void FreeTables();
-    void EndCommand();
+    void EndCommand() { Stop(); }
     void Restore();
+    void OnStop() override { Restore(); }
 
     DCompTree& m_Doc;
     std::vector<DPolyhedron*> m_Meshes;
@@ -129,5 +127,4 @@ private:
     int m_CoreCalls = 0;
     bool m_Writing = false;
     bool m_Restored = false;
-    bool m_DeleteOnClose = false;
 };

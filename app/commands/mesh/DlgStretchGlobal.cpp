@@ -82,12 +82,12 @@ DlgStretchGlobal* DlgStretchGlobal::Start(DCompTree& doc)
         return nullptr;
     dialog->Create();
     dialog->ShowWindow(true);
-    dialog->m_DeleteOnClose = true;
+    dialog->DeleteOnClose();
     return dialog.release();
 }
 
 DlgStretchGlobal::DlgStretchGlobal(DCompTree& doc)
-    : VtnDialog(IDD, "Stretch Mesh globally"), CmdNonMod(&doc), m_Doc(doc)
+    : CmdModelessDialog(IDD, "Stretch Mesh globally", &doc), m_Doc(doc)
 {
     m_Axes[0] = GVector3(1, 0, 0);
     m_Axes[1] = GVector3(0, 1, 0);
@@ -134,27 +134,21 @@ DlgStretchGlobal::DlgStretchGlobal(DCompTree& doc)
 
 DlgStretchGlobal::~DlgStretchGlobal()
 {
-    m_DeleteOnClose = false;
-    try {
-        if (IsWindow())
-            DestroyWindow();
-        if (!m_Closed) {
-            m_Closed = true;
-            for (auto& hook : m_Hooks)
-                hook.reset();
-            DeleteMarkers();
-            Discard(m_Doc, m_LatticeDisplay);
-            m_LatticeDisplay = nullptr;
-            for (DMultiLine*& arrow : m_Arrows) {
-                Discard(m_Doc, arrow);
-                arrow = nullptr;
-            }
-            DeletePreview();
-            ShowSources();
-        }
-    } catch (...) {
-        // Nothing may leave a destructor.
+    EndInDestructor();
+}
+
+void DlgStretchGlobal::OnStop()
+{
+    DeleteMarkers();
+    Discard(m_Doc, m_LatticeDisplay);
+    m_LatticeDisplay = nullptr;
+    for (DMultiLine*& arrow : m_Arrows) {
+        Discard(m_Doc, arrow);
+        arrow = nullptr;
     }
+    DeletePreview();
+    ShowSources();
+    m_Doc.Invalidate(0);
 }
 
 void DlgStretchGlobal::DeclareControls()
@@ -263,9 +257,15 @@ bool DlgStretchGlobal::OnInitDialog()
         SetRange(id, -kRotationRange, kRotationRange);
     SetRange(IDC_BOX_SIZE, 0, 1000);
     SetPos(IDC_BOX_SIZE, m_SliderBoxSize);
-    m_Hooks[0] = std::make_unique<CommandKey>(0, &OnButtonDownHook, this, &m_Doc.m_LButtonDownKeys);
-    m_Hooks[1] = std::make_unique<CommandKey>(0, &OnButtonUpHook, this, &m_Doc.m_LButtonUpKeys);
-    m_Hooks[2] = std::make_unique<CommandKey>(0, &OnMouseMoveHook, this, &m_Doc.m_MouseMoveKeys);
+    // A failure in a hook is shown and the hook stays (the base guards it):
+    // the view would drop a hook that throws.
+    AddHook(m_Doc.m_LButtonDownKeys, 0, [this](CommandKey& key) {
+        PickControlPoint(key.m_Key, m_Doc.Get3DCoorFromMouse(GPointDouble(key.m_X, key.m_Y, 0), 1, 0, 0));
+    });
+    AddHook(m_Doc.m_LButtonUpKeys, 0, [this](CommandKey&) { ButtonUp(); });
+    AddHook(m_Doc.m_MouseMoveKeys, 0, [this](CommandKey& key) {
+        DragControlPoints(key.m_Key, m_Doc.Get3DCoorFromMouse(GPointDouble(key.m_X, key.m_Y, 0), 1, 0, 0));
+    });
     ShowItem(IDC_NO_MOVE_FREE, m_InitialVolume == 0.0);
     SetItemTextColour(IDC_COMMENT, 0x00FFFF);
     ShowItem(IDC_COMMENT, false);
@@ -677,42 +677,6 @@ bool DlgStretchGlobal::DeformPreview()
     return true;
 }
 
-template <class F>
-void DlgStretchGlobal::Guarded(F&& f)
-{
-    // A failure is told and the hook stays: the view would drop a hook that
-    // throws, and a throwing mouse-move hook would end the program.
-    CmdFailure::Guard(std::forward<F>(f));
-}
-
-void DlgStretchGlobal::OnButtonDownHook(CommandKey* key)
-{
-    auto* self = static_cast<DlgStretchGlobal*>(key->m_Data);
-    const unsigned flags = key->m_Key;
-    const int x = key->m_X, y = key->m_Y;
-    self->Guarded([&] {
-        const GPointDouble p = self->m_Doc.Get3DCoorFromMouse(GPointDouble(x, y, 0), 1, 0, 0);
-        self->PickControlPoint(flags, p);
-    });
-}
-
-void DlgStretchGlobal::OnButtonUpHook(CommandKey* key)
-{
-    auto* self = static_cast<DlgStretchGlobal*>(key->m_Data);
-    self->Guarded([&] { self->ButtonUp(); });
-}
-
-void DlgStretchGlobal::OnMouseMoveHook(CommandKey* key)
-{
-    auto* self = static_cast<DlgStretchGlobal*>(key->m_Data);
-    const unsigned flags = key->m_Key;
-    const int x = key->m_X, y = key->m_Y;
-    self->Guarded([&] {
-        const GPointDouble p = self->m_Doc.Get3DCoorFromMouse(GPointDouble(x, y, 0), 1, 0, 0);
-        self->DragControlPoints(flags, p);
-    });
-}
-
 void DlgStretchGlobal::OnOK()
 {
     if (!UpdateData(true))
@@ -738,41 +702,7 @@ void DlgStretchGlobal::OnOK()
         });
         m_Doc.RePaint(3);
     }
-    if (IsWindow())
-        DestroyWindow();
-}
-
-void DlgStretchGlobal::OnCancel()
-{
-    if (IsWindow())
-        DestroyWindow();
-}
-
-void DlgStretchGlobal::StopCommand()
-{
-    OnCancel();
-}
-
-void DlgStretchGlobal::OnWindowDestroyed()
-{
-    VtnDialog::OnWindowDestroyed();
-    if (!m_Closed) {
-        m_Closed = true;
-        for (auto& hook : m_Hooks)
-            hook.reset();
-        DeleteMarkers();
-        Discard(m_Doc, m_LatticeDisplay);
-        m_LatticeDisplay = nullptr;
-        for (DMultiLine*& arrow : m_Arrows) {
-            Discard(m_Doc, arrow);
-            arrow = nullptr;
-        }
-        DeletePreview();
-        ShowSources();
-        m_Doc.Invalidate(0);
-    }
-    if (m_DeleteOnClose)
-        delete this;
+    Stop();
 }
 
 namespace {

@@ -12,8 +12,7 @@
 
 #include "core/runtime/GPointDouble.h"
 #include "core/runtime/GVector3.h"
-#include "platform/ui/VtnDialog.h"
-#include "scene/annotation/CmdNonMod.h"
+#include "scene/annotation/CmdModelessDialog.h"
 
 class DCompTree;
 class DMultiLine;
@@ -23,7 +22,7 @@ class DSetMultiLine;
 class StretchGlobal;
 struct CommandKey;
 
-class DlgStretchGlobal : public VtnDialog, public CmdNonMod {
+class DlgStretchGlobal : public CmdModelessDialog {
 public:
     enum : int {
         IDD = 246,
@@ -57,9 +56,6 @@ public:
     bool OnInitDialog() override;
     void DoDataExchange(VtnDataExchange& dx) override;
     void OnOK() override;
-    void OnCancel() override;
-    void StopCommand() override;
-    void OnWindowDestroyed() override;
 
     // Back to the undeformed lattice around the meshes, no preview.
     void RebuildLattice();
@@ -107,12 +103,7 @@ private:
     void ClearSelection();
     long IndexOf(const DPoint* marker) const;
     int Sym(int axis) const { return axis == 0 ? m_SymU : (axis == 1 ? m_SymV : m_SymW); }
-    static void OnButtonDownHook(CommandKey* key);
-    static void OnButtonUpHook(CommandKey* key);
-    static void OnMouseMoveHook(CommandKey* key);
-    // Runs a hook's work, showing a failure instead of letting it leave.
-    template <class F>
-    void Guarded(F&& f);
+    void OnStop() override;
 
     DCompTree& m_Doc;
     std::vector<DPolyhedron*> m_Sources;
@@ -125,13 +116,10 @@ private:
     DSetMultiLine* m_LatticeDisplay = nullptr;
     DMultiLine* m_Arrows[3] = {nullptr, nullptr, nullptr};
     float m_RotationApplied[3] = {0.0f, 0.0f, 0.0f};
-    std::unique_ptr<CommandKey> m_Hooks[3];
     GPointDouble m_LastMouse;
     float m_MarkerSize = 1.0f;
     std::vector<DPoint*> m_Selected;
     std::vector<int> m_Stamps;
     int m_Stamp = 0;
     int m_BoxSizeApplied = 1;
-    bool m_DeleteOnClose = false;
-    bool m_Closed = false;
 };

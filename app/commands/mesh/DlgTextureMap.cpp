@@ -171,12 +171,12 @@ DlgTextureMap* DlgTextureMap::Start(DCompTree& doc)
     auto dialog = std::make_unique<DlgTextureMap>(doc);
     if (!dialog->Open())
         return nullptr;
-    dialog->m_DeleteOnClose = true;
+    dialog->DeleteOnClose();
     return dialog.release();
 }
 
 DlgTextureMap::DlgTextureMap(DCompTree& doc)
-    : VtnDialog(IDD, "Texture mapping"), CmdNonMod(&doc), m_Doc(doc), m_RefPt(this), m_CamDef(this)
+    : CmdModelessDialog(IDD, "Texture mapping", &doc), m_Doc(doc), m_RefPt(this), m_CamDef(this)
 {
     DeclareControls();
     OnClicked(IDC_LOAD, [this] { OnLoad(); });
@@ -194,10 +194,7 @@ DlgTextureMap::DlgTextureMap(DCompTree& doc)
 
 DlgTextureMap::~DlgTextureMap()
 {
-    m_DeleteOnClose = false;
-    Close();
-    if (IsWindow())
-        DestroyWindow();
+    EndInDestructor();
 }
 
 void DlgTextureMap::DeclareControls()
@@ -793,19 +790,7 @@ void DlgTextureMap::OnOK()
     });
     if (!done)
         return;
-    if (IsWindow())
-        DestroyWindow();
-}
-
-void DlgTextureMap::OnCancel()
-{
-    if (IsWindow())
-        DestroyWindow();
-}
-
-void DlgTextureMap::StopCommand()
-{
-    OnCancel();
+    Stop();
 }
 
 void DlgTextureMap::Close()
@@ -841,14 +826,6 @@ void DlgTextureMap::Close()
     }
     m_PhotoViews.clear();
     m_Doc.Invalidate(1);
-}
-
-void DlgTextureMap::OnWindowDestroyed()
-{
-    VtnDialog::OnWindowDestroyed();
-    Close();
-    if (m_DeleteOnClose)
-        delete this;
 }
 
 namespace {

@@ -15,8 +15,7 @@
 #include "app/commands/mesh/DlgTextureByRefPt.h"
 #include "core/runtime/GPointDouble.h"
 #include "core/runtime/GVector3.h"
-#include "platform/ui/VtnDialog.h"
-#include "scene/annotation/CmdNonMod.h"
+#include "scene/annotation/CmdModelessDialog.h"
 
 class DComp;
 class DCompTree;
@@ -27,7 +26,7 @@ class OpenGLScene;
 class VtnTexRefPoint;
 class VtnTextureMap;
 
-class DlgTextureMap : public VtnDialog, public CmdNonMod {
+class DlgTextureMap : public CmdModelessDialog {
 public:
     enum : int {
         IDD = 448,
@@ -78,9 +77,6 @@ public:
     bool OnInitDialog() override;
     void DoDataExchange(VtnDataExchange& dx) override;
     void OnOK() override;
-    void OnCancel() override;
-    void StopCommand() override;
-    void OnWindowDestroyed() override;
 
     // A photo from an image file, as "Load..." makes it; false when refused
     // (the message shown).
@@ -143,6 +139,7 @@ private:
     void EmptyDisplayGroup();
     void LeaveImageMode();
     void Close();
+    void OnStop() override { Close(); }
     DPolyhedron* Photo3D() const;
 
     DCompTree& m_Doc;
@@ -161,6 +158,5 @@ private:
     DGroup* m_DisplayGroup = nullptr;
     DPoint* m_Marker3D = nullptr;
     DPoint* m_ImageMarker = nullptr;
-    bool m_DeleteOnClose = false;
     bool m_Closed = false;
 };
