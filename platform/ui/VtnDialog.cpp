@@ -579,6 +579,23 @@ bool VtnDialog::DispatchTabChanging(int id, int newIndex)
     return DispatchNow(VtnControlEvent::TabChanging, id);
 }
 
+void VtnDialog::OnKeyUp(std::function<void(int code)> handler)
+{
+    m_onKeyUp = std::move(handler);
+}
+
+bool VtnDialog::DispatchKeyUp(int code)
+{
+    if (!m_onKeyUp || !IsWindow())
+        return false;
+    const int focus = GetFocusId();
+    if (focus != 0 && HasControl(focus) && Control(focus).kind == VtnControlKind::Edit)
+        return false;
+    HandlerRun run(*this);
+    m_onKeyUp(code);
+    return true;
+}
+
 bool VtnDialog::Dispatch(VtnControlEvent event, int id)
 {
     HandlerRun run(*this);

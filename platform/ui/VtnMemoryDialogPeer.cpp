@@ -341,6 +341,11 @@ void VtnMemoryDialogPeer::UserReleaseThumb(int id)
     m_dialog.Dispatch(VtnControlEvent::ScrollEnd, id);
 }
 
+void VtnMemoryDialogPeer::UserKeyUp(int code)
+{
+    m_dialog.DispatchKeyUp(code);
+}
+
 void VtnMemoryDialogPeer::UserLeave(int id)
 {
     if (m_focus == id)

@@ -559,7 +559,44 @@ void VtnWxDialogPeer::BindEvents()
                 if (*alive)
                     Deliver(int(VtnControlEvent::KillFocus), cid);
             });
+        // Key events do not travel up to the dialog: each control hands its
+        // key-up on.
+        if (kind != K::Edit)
+            w->Bind(wxEVT_KEY_UP, [this, alive](wxKeyEvent& e) {
+                e.Skip();
+                if (*alive)
+                    DeliverKeyUp(e.GetKeyCode());
+            });
     }
+    if (m_window)
+        m_window->Bind(wxEVT_KEY_UP, [this, alive](wxKeyEvent& e) {
+            e.Skip();
+            if (*alive)
+                DeliverKeyUp(e.GetKeyCode());
+        });
+}
+
+void VtnWxDialogPeer::DeliverKeyUp(int code)
+{
+    try {
+        m_owner.DispatchKeyUp(code);
+    } catch (...) {
+        m_owner.KeepPendingException(std::current_exception());
+        VtnUiTrace::Line("An exception escaped the key handler of " + m_owner.Describe());
+    }
+}
+
+void VtnWxDialogPeer::UserKeyUp(int code)
+{
+    wxWindow* target = wxWindow::FindFocus();
+    if (!target || wxGetTopLevelParent(target) != wxGetTopLevelParent(m_window.get()))
+        target = m_window.get();
+    if (!target)
+        return;
+    wxKeyEvent e(wxEVT_KEY_UP);
+    e.m_keyCode = code;
+    e.SetEventObject(target);
+    target->GetEventHandler()->ProcessEvent(e);
 }
 
 int VtnWxDialogPeer::RunModal()

@@ -190,6 +190,10 @@ DlgTextureMap::DlgTextureMap(DCompTree& doc)
     for (int id : {IDC_ZONE_ALL, IDC_ZONE_VERTICES, IDC_ZONE_TRIANGLES})
         OnClicked(id, [this] { OnZone(); });
     OnClicked(IDC_PREVIEW, [this] { OnPreview(); });
+    OnKeyUp([this](int code) { OnKeyReleased(code); });
+    // Keys released on the pages' buttons and lists count too.
+    m_RefPt.OnKeyUp([this](int code) { OnKeyReleased(code); });
+    m_CamDef.OnKeyUp([this](int code) { OnKeyReleased(code); });
 }
 
 DlgTextureMap::~DlgTextureMap()
@@ -763,7 +767,7 @@ void DlgTextureMap::OnTransparency()
     }
 }
 
-void DlgTextureMap::OnKeyUp(int code)
+void DlgTextureMap::OnKeyReleased(int code)
 {
     if (m_RefPt.IsEditingRow() || !m_Current)
         return;

@@ -94,7 +94,7 @@ public:
     void ToggleImage();
     // A key released while the dialog has the focus: A adds a reference
     // point, M modifies the selected one, unless a row is being renamed.
-    void OnKeyUp(int code);
+    void OnKeyReleased(int code);
 
     // For the pages.
     VtnTextureMap* CurrentPhoto() const { return m_Current; }

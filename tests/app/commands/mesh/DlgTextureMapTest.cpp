@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -78,6 +79,19 @@ protected:
         m_Doc.m_TextureMgr = new VtnTextureManager;
         m_Picture = m_Dir + "/photo.bmp";
         WriteBmp(m_Picture, kWidth, kHeight);
+        // A JPEG made by another program when libjpeg's tools are there.
+        if (std::system("command -v cjpeg >/dev/null 2>&1") == 0) {
+            const std::string ppm = m_Dir + "/photo.ppm", jpg = m_Dir + "/photo.jpg";
+            {
+                std::ofstream out(ppm, std::ios::binary);
+                out << "P6\n" << kWidth << " " << kHeight << "\n255\n";
+                for (int y = 0; y < kHeight; ++y)
+                    for (int x = 0; x < kWidth; ++x)
+                        out << char(x % 256) << char(y % 256) << char(128);
+            }
+            if (std::system(("cjpeg -quality 95 '" + ppm + "' > '" + jpg + "'").c_str()) == 0)
+                m_Picture = jpg;
+        }
     }
     // A flat 200 x 150 grid of 10 x 10 cells, selected.
     DPolyhedron* AddFlatMesh()
@@ -433,6 +447,43 @@ TEST_F(DlgTextureMapTest, TheImageModeBorrowsTheViewsAndGivesTheirCamerasBack)
     }
     d.Click(IDCANCEL);
     EXPECT_TRUE(source->IsVisible(&m_View));
+    dlg.reset();
+    Detach();
+}
+
+// Keys A and M released in the dialog add and modify reference points,
+// unless a row is being renamed or an edit has the focus.
+TEST_F(DlgTextureMapTest, KeysAAndMAddAndModifyPointsOutsideEditsAndRenaming)
+{
+    AddFlatMesh();
+    Attach(m_Doc);
+    Frame();
+    auto dlg = Open();
+    ASSERT_TRUE(dlg->AddPhoto(m_Picture));
+    VtnTextureMap* photo = dlg->CurrentPhoto();
+    Click(kWidth / 2.0, kHeight / 2.0, 0.0);
+    Click(kX0 + 50, kY0 + 40, 0.0);
+    VtnDialogDriver d(*dlg);
+    d.KeyUp('A');
+    ASSERT_EQ(photo->m_RefPoints.m_Count, 1u);
+    // The new row is being renamed: A goes into its name.
+    DlgTextureByRefPt& page = dlg->RefPtPage();
+    ASSERT_TRUE(page.IsEditingRow());
+    d.KeyUp('A');
+    EXPECT_EQ(photo->m_RefPoints.m_Count, 1u);
+    page.List().EndEdit(true);
+    // Typed into an edit of the page, a key is text.
+    VtnDialogDriver p(page);
+    p.SetText(DlgTextureByRefPt::IDC_U, "0.5");
+    p.KeyUp('A');
+    EXPECT_EQ(photo->m_RefPoints.m_Count, 1u);
+    // M picks the selected point again (the image shows after the last pick).
+    Click(kWidth / 4.0, kHeight / 4.0, 0.0);
+    Click(kX0 + 60, kY0 + 30, 0.0);
+    d.KeyUp('M');
+    EXPECT_NEAR(photo->m_RefPoints.GetAt(0)->x, kX0 + 60, 0.5);
+    EXPECT_NEAR(photo->m_RefPoints.GetAt(0)->u, 0.25, 0.01);
+    d.Click(IDCANCEL);
     dlg.reset();
     Detach();
 }
