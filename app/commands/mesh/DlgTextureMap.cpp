@@ -12,6 +12,8 @@
 #include "core/mesh/GTriangle1.h"
 #include "core/polyline/GMultiLine.h"
 #include "core/runtime/GVertex1.h"
+#include "core/runtime/Matrix3x3.h"
+#include "core/runtime/Matrix3x4.h"
 #include "core/runtime/TableSimple.h"
 #include "core/texture/VtnTexRefPoint.h"
 #include "core/texture/VtnTexture.h"
@@ -525,7 +527,140 @@ void DlgTextureMap::RedrawCamera()
     }
     if (photo->m_RefPoints.m_Count > 0)
         m_CamDef.LoadFromPhoto(photo);
+    if (photo->m_ProjectionType != ProjectionSpherical)
+        DrawPhotoFrame(*photo, c, d);
     m_DisplayGroup->SetVisibilityMask(m_ImageShown ? 0 : m_SourceMask);
+}
+
+bool DlgTextureMap::ImagePlane(const VtnTextureMap& photo, const GPointDouble& c, const GVector3& d, Matrix3x4& t) const
+{
+    // The camera maps P to M (P + shift): its inverse takes image positions
+    // (centred on the principal point) back into the scene.
+    Matrix3x4 camera(photo.m_CameraMatrix);
+    camera.t = camera.t + photo.m_CameraMatrix.R * photo.m_Shift;
+    Matrix3x4 t0;
+    if (t0.InitInverse(camera) == 0)
+        return false;  // a singular camera
+    GPointDouble p;
+    GTriangle1* hit = nullptr;
+    GPolyhedron& mesh = *m_Source->m_Entity;
+    if (c.ProjectOnPoly(mesh, &d, p, hit, nullptr, 0, nullptr) != 0 &&
+        c.ProjectOnPoly(mesh, nullptr, p, hit, nullptr, 0, nullptr) != 0)
+        return false;
+    const double h = GPointDouble::Distance(c, p);
+    if (!(h > 0.0))
+        return false;
+    p = c + d * h;
+    GVector3 u;
+    double best = -1.0;
+    for (const GVector3& axis : {GVector3(1, 0, 0), GVector3(0, 1, 0), GVector3(0, 0, 1)}) {
+        const GVector3 cross = d ^ axis;
+        if (cross * cross > best) {
+            best = cross * cross;
+            u = cross;
+        }
+    }
+    u.SetNormed();
+    const GPointDouble q = p + u * (h / 10.0);
+    const GVector3 quarter = GVector3(c, p) * 0.25;
+    const GPointDouble a = c + quarter;
+    t0.t = t0.t + quarter;
+    double uv[2];
+    if (!photo.ProjectPtToImage(q, uv, 0))
+        return false;
+    const GPointDouble b = t0 * GPointDouble(uv[0] - photo.m_Cx, uv[1] - photo.m_Cy, 0.0);
+    const double ab = GPointDouble::Distance(a, b);
+    if (!(ab > 0.0))
+        return false;
+    const double scale = (GPointDouble::Distance(q, p) / 4.0) / ab;
+    // Scaled about a in the plane of the image: the in-plane part of each
+    // point's offset from a grows by the factor, its normal part stays.
+    GVector3 normal(t0.R.m02, t0.R.m12, t0.R.m22);
+    normal.SetNormed();
+    Matrix3x3 inPlane;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            const double n = (i == 0 ? normal.x : (i == 1 ? normal.y : normal.z)) *
+                             (j == 0 ? normal.x : (j == 1 ? normal.y : normal.z));
+            const double value = scale * ((i == j ? 1.0 : 0.0) - n) + n;
+            (i == 0 ? (j == 0 ? inPlane.m00 : (j == 1 ? inPlane.m01 : inPlane.m02))
+                    : (i == 1 ? (j == 0 ? inPlane.m10 : (j == 1 ? inPlane.m11 : inPlane.m12))
+                              : (j == 0 ? inPlane.m20 : (j == 1 ? inPlane.m21 : inPlane.m22)))) = value;
+        }
+    const Matrix3x4 around(a, inPlane);
+    const Matrix3x4 centred(GVector3(-photo.m_Cx, -photo.m_Cy, 0.0));
+    t = around * t0 * centred;
+    return true;
+}
+
+void DlgTextureMap::DrawPhotoFrame(const VtnTextureMap& photo, const GPointDouble& c, const GVector3& d)
+{
+    Matrix3x4 t;
+    if (!ImagePlane(photo, c, d, t))
+        return;
+    const GPointDouble corners[4] = {t * GPointDouble(0, 0, 0), t * GPointDouble(0, 1, 0), t * GPointDouble(1, 1, 0),
+                                     t * GPointDouble(1, 0, 0)};
+    for (int i = 0; i < 4; ++i)
+        for (int j = i + 1; j < 4; ++j)
+            if (GPointDouble::DistSquare(corners[i], corners[j]) <= 0.0)
+                return;  // a degenerate frame is not drawn
+    auto frame = std::make_unique<GMultiLine>();
+    for (const GPointDouble& p : corners)
+        frame->InsertLast(p, 0.0f);
+    frame->InsertLast(corners[0], 0.0f);
+    auto* frameComp = new DMultiLine(frame.release());
+    frameComp->SetColors(kGreen);
+    m_Doc.CompInsert(frameComp, 0, m_DisplayGroup, 0);
+    auto ray = [&](const GPointDouble& to, float width) {
+        auto line = std::make_unique<GMultiLine>();
+        line->InsertLast(c, 0.0f);
+        line->InsertLast(to, 0.0f);
+        auto* comp = new DMultiLine(line.release());
+        comp->SetColors(kGreen);
+        comp->m_LineWidth = width;
+        m_Doc.CompInsert(comp, 0, m_DisplayGroup, 0);
+    };
+    if (photo.m_RefPoints.m_Count > 0) {
+        for (unsigned long i = photo.m_RefPoints.m_Count; i-- > 0;) {
+            const VtnTexRefPoint& p = *photo.m_RefPoints.GetAt(i);
+            ray(t * GPointDouble(p.u, p.v, 0.0), 3.0f);
+        }
+    } else {
+        for (const GPointDouble& corner : corners)
+            ray(corner, 1.0f);
+    }
+    // The photo itself, filling the frame, its rows as the image shows them.
+    DPolyhedron* shown = MakePhotoPlane();
+    if (!shown)
+        return;
+    GPolyhedron& mesh = *shown->m_Entity;
+    for (unsigned long i = 0; i < mesh.m_Vertices.GetCount(); ++i) {
+        GVertex1* v = mesh.m_Vertices.GetAt(i);
+        const GPointDouble at = t * GPointDouble(v->u ? 1.0 : 0.0, v->v ? 0.0 : 1.0, 0.0);
+        v->x = at.x, v->y = at.y, v->z = at.z;
+    }
+    mesh.TextureStaticSet(photo.m_Texture);
+    shown->m_Representation = REPR_TEXTURED;
+    shown->DeleteDisplayList();
+    m_Doc.CompInsert(shown, 0, m_DisplayGroup, 0);
+    ApplyTransparency(m_AppliedTransparency);
+    if (!m_ImageShown) {
+        ShowItem(IDC_TRANSPARENCY_LABEL, true);
+        ShowItem(IDC_TRANSPARENCY, true);
+    }
+}
+
+void DlgTextureMap::ApplyTransparency(int value)
+{
+    DPolyhedron* photo = Photo3D();
+    if (!photo)
+        return;
+    if (value >= 200) {
+        photo->SetInvisible(false, nullptr);
+    } else {
+        photo->m_Transparency = static_cast<uint8_t>(value <= 25 ? 255 : 255 - value);
+        photo->SetVisibilityMask(m_SourceMask);
+    }
 }
 
 bool DlgTextureMap::AddPhoto(const std::string& path)
@@ -756,13 +891,8 @@ void DlgTextureMap::OnTransparency()
     if (value > 25 && value < 200 && std::abs(value - m_AppliedTransparency) < 10)
         return;
     m_AppliedTransparency = value;
-    if (DPolyhedron* photo = Photo3D()) {
-        if (value >= 200) {
-            photo->SetInvisible(false, nullptr);
-        } else {
-            photo->m_Transparency = static_cast<uint8_t>(value <= 25 ? 255 : 255 - value);
-            photo->SetVisibilityMask(m_SourceMask);
-        }
+    if (Photo3D()) {
+        ApplyTransparency(value);
         m_Doc.Invalidate(0);
     }
 }

@@ -22,6 +22,7 @@ class DCompTree;
 class DGroup;
 class DPoint;
 class DPolyhedron;
+class Matrix3x4;
 class OpenGLScene;
 class VtnTexRefPoint;
 class VtnTextureMap;
@@ -114,6 +115,8 @@ public:
     DGroup* DisplayGroup() const { return m_DisplayGroup; }
     size_t ViewCount() const { return m_Views.size(); }
     DPolyhedron* PhotoPlane(size_t view) const { return m_Views[view].plane; }
+    // The photo shown in 3D in front of its camera, or null.
+    DPolyhedron* Photo3D() const;
     const SavedView& Saved3DView(size_t view) const { return m_Views[view].saved3D; }
 
     int m_ZoneMode = 1;
@@ -140,7 +143,12 @@ private:
     void LeaveImageMode();
     void Close();
     void OnStop() override { Close(); }
-    DPolyhedron* Photo3D() const;
+    // The map from image positions (fractions of the photo) to the plane
+    // where the photo floats in front of its camera; false when it has none.
+    bool ImagePlane(const VtnTextureMap& photo, const GPointDouble& c, const GVector3& d, Matrix3x4& t) const;
+    // The photo's frame, the rays and the photo itself.
+    void DrawPhotoFrame(const VtnTextureMap& photo, const GPointDouble& c, const GVector3& d);
+    void ApplyTransparency(int value);
 
     DCompTree& m_Doc;
     DPolyhedron* m_Source = nullptr;

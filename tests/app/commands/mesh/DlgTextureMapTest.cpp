@@ -366,9 +366,27 @@ TEST_F(DlgTextureMapTest, CameraFilesGoThroughThePageAndAPhotoWithOnePointShowsN
     page.LoadFromPhoto(first);
     VtnDialogDriver(*dlg).SelectTab(DlgTextureMap::IDC_TAB, 1);
     VtnDialogDriver d(page);
-    // A complete definition without points: the camera is drawn.
+    // A complete definition without points: the camera, the photo's frame,
+    // four rays to its corners and the photo itself.
     dlg->RedrawCamera();
-    EXPECT_GT(dlg->DisplayGroup()->m_Children.m_Count, 0u);
+    EXPECT_EQ(dlg->DisplayGroup()->m_Children.m_Count, 7u);
+    DPolyhedron* shown = dlg->Photo3D();
+    ASSERT_NE(shown, nullptr);
+    // Between the camera and the mesh, facing the camera.
+    GPointDouble lo, hi;
+    ASSERT_EQ(shown->m_Entity->GetBoundingBox(lo, hi, 1), 0);
+    EXPECT_GT(lo.z, 1.0);
+    EXPECT_LT(hi.z, 599.0);
+    dlg->SetPos(DlgTextureMap::IDC_TRANSPARENCY, 100);
+    dlg->OnTransparency();
+    EXPECT_EQ(shown->m_Transparency, 155);
+    dlg->SetPos(DlgTextureMap::IDC_TRANSPARENCY, 200);
+    dlg->OnTransparency();
+    EXPECT_FALSE(shown->IsVisible(nullptr));
+    dlg->SetPos(DlgTextureMap::IDC_TRANSPARENCY, 25);
+    dlg->OnTransparency();
+    EXPECT_EQ(shown->m_Transparency, 255);
+    EXPECT_TRUE(shown->IsVisible(nullptr));
     const std::string cam = m_Dir + "/camera.cam";
     Script().AnswerFileDialog(IDOK, {cam});
     d.Click(DlgTextureByCamDef::IDC_SAVE);
