@@ -88,6 +88,10 @@
 #include "app/commands/alignment/DlgScale.h"
 #include "app/commands/alignment/DlgTranslation.h"
 #include "app/commands/mesh/DlgDirect3DMesh.h"
+#include "app/commands/mesh/DlgPolyColor.h"
+#include "app/commands/mesh/DlgShowCurvature.h"
+#include "app/commands/mesh/DlgStretchGlobal.h"
+#include "app/commands/mesh/DlgTextureMap.h"
 #include "app/commands/sections/DlgPlanarSections.h"
 #include "scene/components/DCloud.h"
 #include "scene/components/DPolyhedron.h"
@@ -391,6 +395,14 @@ const std::vector<Listed>& Dialogs()
         {"DlgCoorSys", Modeless<DlgCoorSys>([](Scene& s) { return DlgCoorSys::Start(s.doc); })},
         {"DlgBestFit", Modeless<DlgBestFit>([](Scene& s) { return DlgBestFit::Start(s.doc); })},
         {"DlgBestAlign", Modeless<DlgBestAlign>([](Scene& s) { return DlgBestAlign::Start(s.doc); })},
+        {"DlgPolyColor", Modeless<DlgPolyColor>([](Scene& s) { return make_unique<DlgPolyColor>(s.doc); })},
+        {"DlgShowCurvature",
+         Modeless<DlgShowCurvature>([](Scene& s) { return std::unique_ptr<DlgShowCurvature>(DlgShowCurvature::Start(s.doc)); }, true)},
+        {"DlgTextureMap",
+         Modeless<DlgTextureMap>([](Scene& s) { return std::unique_ptr<DlgTextureMap>(DlgTextureMap::Start(s.doc)); }, true),
+         {"DlgTextureByRefPt", "DlgTextureByCamDef"}},
+        {"DlgStretchGlobal",
+         Modeless<DlgStretchGlobal>([](Scene& s) { return std::unique_ptr<DlgStretchGlobal>(DlgStretchGlobal::Start(s.doc)); }, true)},
         {"ColorTracker", Modal<ColorTracker>([](Scene&) { return make_unique<ColorTracker>(0x102030ul, &s_record); })},
     };
     return list;

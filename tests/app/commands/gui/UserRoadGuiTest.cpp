@@ -40,6 +40,10 @@
 #include "app/commands/cloud/DlgNoiseReduction.h"
 #include "app/commands/mesh/Dlg2DMeshCreation.h"
 #include "app/commands/mesh/DlgDirect3DMesh.h"
+#include "app/commands/mesh/DlgShowCurvature.h"
+#include "app/commands/mesh/DlgStretchGlobal.h"
+#include "scene/components/DPoint.h"
+#include "app/commands/mesh/DlgTextureMap.h"
 #include "app/commands/mesh/DlgFillHoles.h"
 #include "app/commands/mesh/DlgReducePolyhedron.h"
 #include "app/commands/mesh/DlgTabReduceAngle.h"
@@ -94,6 +98,9 @@ enum : int {
     ID_2D_MESH = 32826,
     ID_FILL_HOLES = 32827,
     ID_REDUCE = 32812,
+    ID_SHOW_CURVATURE = 33066,
+    ID_TEXTURE_MAPPING = 33060,
+    ID_STRETCH_GLOBAL = 33002,
     ID_ZOOM_ALL = 32898,
     ID_VIEW_TOP = 32981,
     ID_ALIGN_AXIS = 32891,
@@ -834,6 +841,111 @@ TEST(UserRoadGui, FirstStartToExitThroughTheMenus)
     EXPECT_EQ(FreeEdges(*reduced->m_Entity), 0) << "the reduction keeps the mesh closed";
     const unsigned long reducedTriangles = reduced->m_Entity->m_Triangles.GetCount();
     const std::string reducedName = reduced->GetName().ToUtf8();
+
+    // --- Mesh > Show curvature on mesh: the mean curvature of the reduced
+    // mesh shown in its place; Cancel gives the mesh back as it was.
+    run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
+    road.ClickInExplorer(reduced);
+    road.Choose(ID_SHOW_CURVATURE);
+    run.Pump(200);
+    road.ExpectNoUnansweredQuestion("the curvature display");
+    DlgShowCurvature* curvature = road.Running<DlgShowCurvature>();
+    ASSERT_NE(curvature, nullptr);
+    EXPECT_TRUE(curvature->IsWindowVisible());
+    VtnDialogDriver(*curvature).Click(DlgShowCurvature::IDC_MEAN).Click(DlgShowCurvature::IDC_PREVIEW);
+    run.Pump(200);
+    ASSERT_EQ(curvature->Copies().size(), 1u);
+    EXPECT_EQ(curvature->Copies()[0]->m_Representation, REPR_INSPECTION);
+    EXPECT_FALSE(reduced->IsVisible(nullptr));
+    VtnDialogDriver(*curvature).Click(IDCANCEL);
+    run.Pump(100);
+    EXPECT_EQ(road.Tree().m_RunningCmds.m_Count, 0u);
+    EXPECT_EQ(road.Tree().m_GroupTemp->m_Children.m_Count, 0u);
+    EXPECT_TRUE(reduced->IsVisible(nullptr));
+    EXPECT_EQ(Children<DPolyhedron>(road.Tree().m_GroupMesh).size(), 2u);
+
+    // --- Mesh > Stretch Mesh globally: the lattice around the reduced mesh;
+    // a control point dragged through the view's hooks and released gives
+    // the preview; Cancel gives the mesh back.
+    run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
+    road.ClickInExplorer(reduced);
+    road.Choose(ID_STRETCH_GLOBAL);
+    run.Pump(200);
+    DlgStretchGlobal* lattice = road.Running<DlgStretchGlobal>();
+    ASSERT_NE(lattice, nullptr);
+    EXPECT_TRUE(lattice->IsWindowVisible());
+    EXPECT_EQ(lattice->Markers().size(), 26u);
+    ASSERT_FALSE(lattice->Markers().empty());
+    {
+        const GPointDouble p = *lattice->Markers().back()->m_Entity;
+        road.ClickAt(p.x, p.y, p.z);
+        run.Pump(50);
+        ASSERT_EQ(lattice->Selected().size(), 1u) << "the press picks a control point";
+        GLSceneView* view = road.View();
+        const GPointDouble w = view->FlipWindowPoint(view->WorldToWindow(p, 1, 1, 0));
+        const double f = view->GetContentScaleFactor();
+        wxMouseEvent drag(wxEVT_MOTION);
+        drag.m_leftDown = true;
+        drag.m_x = int(std::lround(w.x / f)) + 20;
+        drag.m_y = int(std::lround(w.y / f)) + 10;
+        road.Send(drag);
+        wxMouseEvent release(wxEVT_LEFT_UP);
+        release.m_x = drag.m_x;
+        release.m_y = drag.m_y;
+        road.Send(release);
+    }
+    run.Pump(100);
+    EXPECT_EQ(lattice->Preview().size(), 1u);
+    EXPECT_FALSE(reduced->IsVisible(nullptr));
+    VtnDialogDriver(*lattice).Click(IDCANCEL);
+    run.Pump(100);
+    EXPECT_EQ(road.Tree().m_RunningCmds.m_Count, 0u);
+    EXPECT_EQ(road.Tree().m_GroupTemp->m_Children.m_Count, 0u);
+    EXPECT_TRUE(reduced->IsVisible(nullptr));
+
+    // --- Mesh > Texture mapping: a photo loaded shows in the view in place
+    // of the scene; "Hide image" brings the scene back; Cancel leaves the
+    // mesh as it was.
+    const std::string photoPath = run.Dir() + "/photo.bmp";
+    {
+        const int w = 64, h = 48, row = w * 3;
+        std::string bmp(54 + size_t(row) * h, '\0');
+        auto put32 = [&](size_t at, uint32_t v) {
+            for (int i = 0; i < 4; ++i)
+                bmp[at + size_t(i)] = char((v >> (8 * i)) & 0xFF);
+        };
+        bmp[0] = 'B', bmp[1] = 'M';
+        put32(2, uint32_t(bmp.size()));
+        put32(10, 54), put32(14, 40), put32(18, w), put32(22, h);
+        bmp[26] = 1, bmp[28] = 24;
+        for (size_t i = 54; i < bmp.size(); ++i)
+            bmp[i] = char(i * 7);
+        std::ofstream(photoPath, std::ios::binary) << bmp;
+    }
+    run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
+    road.ClickInExplorer(reduced);
+    road.Choose(ID_TEXTURE_MAPPING);
+    run.Pump(200);
+    DlgTextureMap* texture = road.Running<DlgTextureMap>();
+    ASSERT_NE(texture, nullptr);
+    EXPECT_TRUE(texture->IsWindowVisible());
+    script.AnswerFileDialog(IDOK, {photoPath}, 2);
+    VtnDialogDriver(*texture).Click(DlgTextureMap::IDC_LOAD);
+    run.Pump(200);
+    road.ExpectNoUnansweredQuestion("the photo loading");
+    ASSERT_NE(texture->CurrentPhoto(), nullptr);
+    EXPECT_TRUE(texture->ImageShown());
+    EXPECT_FALSE(texture->Copy()->IsVisible(road.View()));
+    VtnDialogDriver(*texture).Click(DlgTextureMap::IDC_SHOW_IMAGE);
+    run.Pump(100);
+    EXPECT_FALSE(texture->ImageShown());
+    EXPECT_TRUE(texture->Copy()->IsVisible(road.View()));
+    VtnDialogDriver(*texture).Click(IDCANCEL);
+    run.Pump(100);
+    EXPECT_EQ(road.Tree().m_RunningCmds.m_Count, 0u);
+    EXPECT_EQ(road.Tree().m_GroupTemp->m_Children.m_Count, 0u);
+    EXPECT_TRUE(reduced->IsVisible(nullptr));
+    EXPECT_EQ(Children<DPolyhedron>(road.Tree().m_GroupMesh).size(), 2u);
 
     // --- File > Save: a new project asks for its name.
     script.AnswerFileDialog(IDOK, {project}, 1);
