@@ -33,6 +33,7 @@
 #include "app/commands/mesh/DlgFillHoles.h"
 #include "app/commands/mesh/DlgReducePolyhedron.h"
 #include "app/commands/mesh/DlgTabReduceAngle.h"
+#include "app/commands/sections/DlgRadialSections.h"
 #include "app/files/DlgImportClouds.h"
 #include "app/shell/DlgInterfaceChoice.h"
 #include "app/shell/GLSceneView.h"
@@ -84,7 +85,8 @@ enum : int {
     ID_FILL_HOLES = 32827,
     ID_REDUCE = 32812,
     ID_ZOOM_ALL = 32898,
-    ID_VIEW_TOP = 32981
+    ID_VIEW_TOP = 32981,
+    ID_RADIAL_SECTIONS = 33018
 };
 
 // The scan: a 40 x 40 grid of a gentle bump (x, y from 0 to 39) and, beside
@@ -546,6 +548,43 @@ TEST(UserRoadGui, FirstStartToExitThroughTheMenus)
     EXPECT_EQ(FreeEdges(*reduced->m_Entity), 0) << "the reduction keeps the mesh closed";
     const unsigned long reducedTriangles = reduced->m_Entity->m_Triangles.GetCount();
     const std::string reducedName = reduced->GetName().ToUtf8();
+
+    // --- Contour / Section > Radial sections: the axis clicked across the
+    // reduced torus through the point dialog, OK keeps the sections as one
+    // contour component; Edit > Undo takes it back.
+    {
+        road.Choose(ID_VIEW_TOP);
+        road.Choose(ID_ZOOM_ALL);
+        run.Pump(200);
+        road.ClickInExplorer(reduced);
+        auto* picker = dynamic_cast<WxPickLoop*>(DCompTree::s_PickService);
+        ASSERT_NE(picker, nullptr);
+        auto radial = [&] { return road.Running<DlgRadialSections>(); };
+        const unsigned long contours = road.Tree().m_GroupContour->m_Children.m_Count;
+        road.ChooseWithSteps(
+            ID_RADIAL_SECTIONS,
+            {
+                {"define axis", [&] { return radial() && !picker->IsPicking(); },
+                 [&] {
+                     // The button's nested pick loop must not run inside the step timer.
+                     road.Main()->CallAfter([&] {
+                         if (DlgRadialSections* d = radial())
+                             VtnDialogDriver(*d).Click(DlgRadialSections::IDC_DEFINE_AXIS);
+                     });
+                 }},
+                {"first axis point", [&] { return picker->IsPicking(); }, [&] { road.ClickAt(-20, 0, 10); }},
+                {"second axis point", [&] { return picker->IsPicking(); }, [&] { road.ClickAt(20, 0, 10); }},
+                {"OK", [&] { return radial() && !picker->IsPicking() && radial()->AxisDefined(); },
+                 [&] { VtnDialogDriver(*radial()).Click(IDOK); }},
+            });
+        road.ExpectNoUnansweredQuestion("the radial sections");
+        EXPECT_EQ(road.Tree().m_RunningCmds.m_Count, 0u);
+        EXPECT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours + 1);
+        EXPECT_EQ(road.Tree().m_GroupTemp->m_Children.m_Count, 0u);
+        road.Choose(ID_UNDO);
+        run.Pump(200);
+        EXPECT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours);
+    }
 
     // --- File > Save: a new project asks for its name.
     script.AnswerFileDialog(IDOK, {project}, 1);
