@@ -34,6 +34,7 @@
 #include "app/commands/mesh/DlgReducePolyhedron.h"
 #include "app/commands/mesh/DlgTabReduceAngle.h"
 #include "app/commands/sections/DlgRadialSections.h"
+#include "app/commands/sections/DlgSectionsOnCurve.h"
 #include "app/files/DlgImportClouds.h"
 #include "app/shell/DlgInterfaceChoice.h"
 #include "app/shell/GLSceneView.h"
@@ -86,7 +87,9 @@ enum : int {
     ID_REDUCE = 32812,
     ID_ZOOM_ALL = 32898,
     ID_VIEW_TOP = 32981,
-    ID_RADIAL_SECTIONS = 33018
+    ID_RADIAL_SECTIONS = 33018,
+    ID_IMPORT_POLYLINES = 32818,
+    ID_SECTIONS_ALONG_CURVE = 33025
 };
 
 // The scan: a 40 x 40 grid of a gentle bump (x, y from 0 to 39) and, beside
@@ -104,6 +107,17 @@ std::string WriteScan(const std::string& dir)
             std::fprintf(f, "%d %d %.4f\n", i, j, 2.0 * std::sin(i / 8.0) * std::cos(j / 8.0));
     for (unsigned long k = 0; k < kStrayPoints; ++k)
         std::fprintf(f, "%.1f %.1f 0\n", 45.0 + 0.5 * double(k), 46.0 + 0.3 * double(k));
+    std::fclose(f);
+    return path;
+}
+
+// A straight path across the torus along X, one point a unit, as ASCII.
+std::string WritePath(const std::string& dir)
+{
+    const std::string path = dir + "/path.asc";
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    for (int i = -35; i <= 35; ++i)
+        std::fprintf(f, "%d 0 0\n", i);
     std::fclose(f);
     return path;
 }
@@ -283,6 +297,17 @@ public:
         event.SetEventObject(view);
         event.SetId(view->GetId());
         view->GetEventHandler()->ProcessEvent(event);
+    }
+    // A Ctrl+click on the component's row: it joins the selection.
+    void CtrlClickInExplorer(DComp* comp)
+    {
+        WndExplorer* explorer = Page()->Explorer();
+        const wxTreeItemId item(explorer->WndTree()->FindItem(comp));
+        ASSERT_TRUE(item.IsOk()) << comp->GetName().ToUtf8();
+        explorer->LeftDown(item, wxTREE_HITTEST_ONITEMLABEL);
+        explorer->LeftUp(item, true, false);
+        m_Run.Pump(50);
+        EXPECT_TRUE(Tree().m_Sel.IsPresent(comp)) << comp->GetName().ToUtf8();
     }
     // A left click in the view on a world point.
     void ClickAt(double x, double y, double z)
@@ -581,6 +606,40 @@ TEST(UserRoadGui, FirstStartToExitThroughTheMenus)
         EXPECT_EQ(road.Tree().m_RunningCmds.m_Count, 0u);
         EXPECT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours + 1);
         EXPECT_EQ(road.Tree().m_GroupTemp->m_Children.m_Count, 0u);
+        road.Choose(ID_UNDO);
+        run.Pump(200);
+        EXPECT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours);
+    }
+
+    // --- Contour / Section > Sections along curve: a path imported across
+    // the reduced torus, both selected, a step of 10, PreView, OK: one
+    // component per position that meets the torus; Edit > Undo twice takes
+    // the sections and the path back.
+    {
+        const unsigned long contours = road.Tree().m_GroupContour->m_Children.m_Count;
+        script.AnswerFileDialog(IDOK, {WritePath(run.Dir())}, 1);
+        road.Choose(ID_IMPORT_POLYLINES);
+        run.Pump(300);
+        ASSERT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours + 1);
+        DComp* path = road.Tree().m_GroupContour->m_Children.GetAt(contours);
+        run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
+        road.ClickInExplorer(path);
+        road.CtrlClickInExplorer(reduced);
+        road.Choose(ID_SECTIONS_ALONG_CURVE);
+        run.Pump(200);
+        auto* along = road.Running<DlgSectionsOnCurve>();
+        ASSERT_NE(along, nullptr);
+        EXPECT_TRUE(along->IsWindowVisible());
+        VtnDialogDriver d(*along);
+        d.SetText(DlgSectionsOnCurve::IDC_STEP, "10");
+        d.Click(DlgSectionsOnCurve::IDC_PREVIEW);
+        EXPECT_GE(along->Sections().size(), 4u) << "the planes at 5, 15, 55 and 65 cross the torus' ring";
+        d.Click(IDOK);
+        run.Pump(200);
+        road.ExpectNoUnansweredQuestion("the sections along a curve");
+        EXPECT_EQ(road.Tree().m_RunningCmds.m_Count, 0u);
+        EXPECT_GT(road.Tree().m_GroupContour->m_Children.m_Count, contours + 1);
+        road.Choose(ID_UNDO);
         road.Choose(ID_UNDO);
         run.Pump(200);
         EXPECT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours);

@@ -22,6 +22,7 @@
 #include "scene/document/CIniFile.h"
 #include "scene/document/DCompTree.h"
 #include "scene/document/DGroup.h"
+#include "tests/app/commands/sections/SectionTestMeshes.h"
 #include "tests/scene/document/DialogFixture.h"
 #include "tests/scene/document/FakeView.h"
 #include "tests/scene/document/ScriptedPickService.h"
@@ -30,26 +31,6 @@ namespace sections_test {
 namespace {
 
 using D = ::DlgRadialSections;
-
-// An open tube of radius 5 around Z from 0 to 10, its columns turned off the
-// cutting angles so that no half-plane runs along an edge.
-void Tube(topotest::Mesh& m, int sectors, int rings)
-{
-    std::vector<std::array<double, 3>> pts;
-    for (int r = 0; r <= rings; ++r)
-        for (int s = 0; s < sectors; ++s) {
-            const double a = 2 * M_PI * (s + 0.37) / sectors;
-            pts.push_back({5 * std::cos(a), 5 * std::sin(a), 10.0 * r / rings});
-        }
-    std::vector<topotest::Tri> tris;
-    auto id = [&](int r, int s) { return r * sectors + s % sectors; };
-    for (int r = 0; r < rings; ++r)
-        for (int s = 0; s < sectors; ++s) {
-            tris.push_back({id(r, s), id(r, s + 1), id(r + 1, s + 1)});
-            tris.push_back({id(r, s), id(r + 1, s + 1), id(r + 1, s)});
-        }
-    topotest::Build(m, pts, tris);
-}
 
 class DlgRadialSections : public DialogFixture {
 protected:
