@@ -33,6 +33,7 @@
 #include "app/commands/mesh/DlgFillHoles.h"
 #include "app/commands/mesh/DlgReducePolyhedron.h"
 #include "app/commands/mesh/DlgTabReduceAngle.h"
+#include "app/commands/sections/DlgPlanarFreehand.h"
 #include "app/commands/sections/DlgRadialSections.h"
 #include "app/commands/sections/DlgSectionsOnCurve.h"
 #include "app/files/DlgImportClouds.h"
@@ -89,7 +90,8 @@ enum : int {
     ID_VIEW_TOP = 32981,
     ID_RADIAL_SECTIONS = 33018,
     ID_IMPORT_POLYLINES = 32818,
-    ID_SECTIONS_ALONG_CURVE = 33025
+    ID_SECTIONS_ALONG_CURVE = 33025,
+    ID_FREEHAND_SECTION = 32788
 };
 
 // The scan: a 40 x 40 grid of a gentle bump (x, y from 0 to 39) and, beside
@@ -640,6 +642,33 @@ TEST(UserRoadGui, FirstStartToExitThroughTheMenus)
         EXPECT_EQ(road.Tree().m_RunningCmds.m_Count, 0u);
         EXPECT_GT(road.Tree().m_GroupContour->m_Children.m_Count, contours + 1);
         road.Choose(ID_UNDO);
+        road.Choose(ID_UNDO);
+        run.Pump(200);
+        EXPECT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours);
+    }
+
+    // --- Contour / Section > Freehand planar section: three points clicked
+    // on the reduced torus from above, Enter keeps the section; Edit > Undo.
+    {
+        road.Choose(ID_VIEW_TOP);
+        road.Choose(ID_ZOOM_ALL);
+        run.Pump(200);
+        run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
+        road.ClickInExplorer(reduced);
+        auto* picker = dynamic_cast<WxPickLoop*>(DCompTree::s_PickService);
+        ASSERT_NE(picker, nullptr);
+        const unsigned long contours = road.Tree().m_GroupContour->m_Children.m_Count;
+        auto picking = [&] { return picker->IsPicking() && road.Running<DlgPlanarFreehand>(); };
+        road.ChooseWithSteps(ID_FREEHAND_SECTION, {
+                                                      {"first point", picking, [&] { road.ClickAt(-20, -5, 10); }},
+                                                      {"second point", picking, [&] { road.ClickAt(20, -5, 10); }},
+                                                      {"third point", picking, [&] { road.ClickAt(0, 20, 10); }},
+                                                      {"keep it", picking, [&] { road.Key(WXK_RETURN); }},
+                                                  });
+        road.ExpectNoUnansweredQuestion("the freehand section");
+        EXPECT_EQ(road.Tree().m_RunningCmds.m_Count, 0u);
+        EXPECT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours + 1);
+        EXPECT_EQ(road.Tree().m_GroupTemp->m_Children.m_Count, 0u);
         road.Choose(ID_UNDO);
         run.Pump(200);
         EXPECT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours);
