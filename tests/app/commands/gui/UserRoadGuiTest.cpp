@@ -91,7 +91,8 @@ enum : int {
     ID_RADIAL_SECTIONS = 33018,
     ID_IMPORT_POLYLINES = 32818,
     ID_SECTIONS_ALONG_CURVE = 33025,
-    ID_FREEHAND_SECTION = 32788
+    ID_FREEHAND_SECTION = 32788,
+    ID_PLANAR_INTERSECTION = 32895
 };
 
 // The scan: a 40 x 40 grid of a gentle bump (x, y from 0 to 39) and, beside
@@ -120,6 +121,16 @@ std::string WritePath(const std::string& dir)
     std::FILE* f = std::fopen(path.c_str(), "w");
     for (int i = -35; i <= 35; ++i)
         std::fprintf(f, "%d 0 0\n", i);
+    std::fclose(f);
+    return path;
+}
+
+// A polyline of the given points, as ASCII.
+std::string WritePolyline(const std::string& path, std::initializer_list<std::array<int, 3>> points)
+{
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    for (const auto& p : points)
+        std::fprintf(f, "%d %d %d\n", p[0], p[1], p[2]);
     std::fclose(f);
     return path;
 }
@@ -669,6 +680,34 @@ TEST(UserRoadGui, FirstStartToExitThroughTheMenus)
         EXPECT_EQ(road.Tree().m_RunningCmds.m_Count, 0u);
         EXPECT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours + 1);
         EXPECT_EQ(road.Tree().m_GroupTemp->m_Children.m_Count, 0u);
+        road.Choose(ID_UNDO);
+        run.Pump(200);
+        EXPECT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours);
+    }
+
+    // --- Construction > Planar intersection: a square in the plane z = 2
+    // and a vertical line through it, imported, both selected: one point.
+    {
+        const unsigned long contours = road.Tree().m_GroupContour->m_Children.m_Count;
+        script.AnswerFileDialog(
+            IDOK,
+            {WritePolyline(run.Dir() + "/square.asc", {{0, 0, 2}, {4, 0, 2}, {4, 4, 2}, {0, 4, 2}}),
+             WritePolyline(run.Dir() + "/line.asc", {{1, 1, -5}, {1, 1, 5}})},
+            1);
+        road.Choose(ID_IMPORT_POLYLINES);
+        run.Pump(300);
+        ASSERT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours + 2);
+        DComp* square = road.Tree().m_GroupContour->m_Children.GetAt(contours);
+        DComp* line = road.Tree().m_GroupContour->m_Children.GetAt(contours + 1);
+        run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
+        road.ClickInExplorer(square);
+        road.CtrlClickInExplorer(line);
+        road.Choose(ID_PLANAR_INTERSECTION);
+        run.Pump(200);
+        road.ExpectNoUnansweredQuestion("the planar intersection");
+        ASSERT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours + 3);
+        EXPECT_EQ(road.Tree().m_GroupContour->m_Children.GetAt(contours + 2)->GetName().ToUtf8(), "Intersection");
+        road.Choose(ID_UNDO);
         road.Choose(ID_UNDO);
         run.Pump(200);
         EXPECT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours);
