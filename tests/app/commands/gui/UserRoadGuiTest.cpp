@@ -33,11 +33,13 @@
 #include "app/commands/mesh/DlgFillHoles.h"
 #include "app/commands/mesh/DlgReducePolyhedron.h"
 #include "app/commands/mesh/DlgTabReduceAngle.h"
+#include "app/commands/sections/DlgContourView.h"
 #include "app/commands/sections/DlgPlanarFreehand.h"
 #include "app/commands/sections/DlgRadialSections.h"
 #include "app/commands/sections/DlgSectionsOnCurve.h"
 #include "app/files/DlgImportClouds.h"
 #include "app/shell/DlgInterfaceChoice.h"
+#include "app/shell/DlgProperties.h"
 #include "app/shell/GLSceneView.h"
 #include "app/shell/SplashWnd.h"
 #include "app/shell/VortanaAppliDoc.h"
@@ -92,7 +94,8 @@ enum : int {
     ID_IMPORT_POLYLINES = 32818,
     ID_SECTIONS_ALONG_CURVE = 33025,
     ID_FREEHAND_SECTION = 32788,
-    ID_PLANAR_INTERSECTION = 32895
+    ID_PLANAR_INTERSECTION = 32895,
+    ID_EXTERNAL_CONTOUR = 32805
 };
 
 // The scan: a 40 x 40 grid of a gentle bump (x, y from 0 to 39) and, beside
@@ -711,6 +714,39 @@ TEST(UserRoadGui, FirstStartToExitThroughTheMenus)
         road.Choose(ID_UNDO);
         run.Pump(200);
         EXPECT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours);
+    }
+
+    // --- Contour / Section > External contour; silhouette: the reduced torus
+    // seen along Z, OK, the report closed: one contour component, the torus
+    // hidden; Edit > Undo shows it again.
+    {
+        run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
+        road.ClickInExplorer(reduced);
+        const unsigned long contours = road.Tree().m_GroupContour->m_Children.m_Count;
+        road.Choose(ID_EXTERNAL_CONTOUR);
+        run.Pump(200);
+        auto* silhouette = road.Running<DlgContourView>();
+        ASSERT_NE(silhouette, nullptr);
+        std::string report;
+        script.RunDialog(
+            [&](VtnDialogDriver& d) {
+                report = d.Text(DlgProperties::IDC_TEXT);
+                d.Click(IDCANCEL);
+            },
+            DlgProperties::IDD);
+        VtnDialogDriver d(*silhouette);
+        d.Click(DlgContourView::IDC_DIR_Z);
+        d.Click(IDOK);
+        run.Pump(200);
+        road.ExpectNoUnansweredQuestion("the silhouette");
+        EXPECT_NE(report.find("contour(s) extracted"), std::string::npos) << report;
+        EXPECT_EQ(road.Tree().m_RunningCmds.m_Count, 0u);
+        EXPECT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours + 1);
+        EXPECT_FALSE(reduced->IsVisible(nullptr));
+        road.Choose(ID_UNDO);
+        run.Pump(200);
+        EXPECT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours);
+        EXPECT_TRUE(reduced->IsVisible(nullptr));
     }
 
     // --- File > Save: a new project asks for its name.
