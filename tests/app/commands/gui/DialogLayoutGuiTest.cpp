@@ -78,6 +78,7 @@
 #include "app/commands/cloud/DlgNoiseReduction.h"
 #include "app/commands/mesh/DlgDirect3DMesh.h"
 #include "app/commands/sections/DlgPlanarSections.h"
+#include "app/commands/sections/DlgContourExtract.h"
 #include "app/commands/sections/DlgContourView.h"
 #include "app/commands/sections/DlgPlanarFreehand.h"
 #include "app/commands/sections/DlgRadialSections.h"
@@ -352,6 +353,7 @@ const std::vector<Listed>& Dialogs()
         {"DlgPlanarSections", Modeless<DlgPlanarSections>([](Scene& s) { return DlgPlanarSections::Start(s.doc); })},
         {"DlgRadialSections", Modeless<DlgRadialSections>([](Scene& s) { return DlgRadialSections::Start(s.doc); })},
         {"DlgContourView", Modeless<DlgContourView>([](Scene& s) { return DlgContourView::Start(s.doc); })},
+        {"DlgContourExtract", Modeless<DlgContourExtract>([](Scene& s) { return std::make_unique<DlgContourExtract>(s.doc); })},
         {"DlgPlanarFreehand", Modeless<DlgPlanarFreehand>([](Scene& s) { return std::make_unique<DlgPlanarFreehand>(s.doc); }, true)},
         {"DlgSectionsOnCurve", Modeless<DlgSectionsOnCurve>([](Scene& s) { return std::make_unique<DlgSectionsOnCurve>(s.doc); })},
         {"DlgPoint", Modeless<DlgPoint>([](Scene& s) { return make_unique<DlgPoint>(&s.doc); })},

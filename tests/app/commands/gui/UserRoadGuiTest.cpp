@@ -95,7 +95,8 @@ enum : int {
     ID_SECTIONS_ALONG_CURVE = 33025,
     ID_FREEHAND_SECTION = 32788,
     ID_PLANAR_INTERSECTION = 32895,
-    ID_EXTERNAL_CONTOUR = 32805
+    ID_EXTERNAL_CONTOUR = 32805,
+    ID_EXTRACT_CONTOURS = 32817
 };
 
 // The scan: a 40 x 40 grid of a gentle bump (x, y from 0 to 39) and, beside
@@ -747,6 +748,31 @@ TEST(UserRoadGui, FirstStartToExitThroughTheMenus)
         run.Pump(200);
         EXPECT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours);
         EXPECT_TRUE(reduced->IsVisible(nullptr));
+    }
+
+    // --- Contour / Section > Extract contour(s) / hole(s): a click on the
+    // scan's mesh beside the torus, then Escape: its border as one contour,
+    // one undo step.
+    {
+        road.Choose(ID_VIEW_TOP);
+        road.Choose(ID_ZOOM_ALL);
+        run.Pump(200);
+        auto* picker = dynamic_cast<WxPickLoop*>(DCompTree::s_PickService);
+        ASSERT_NE(picker, nullptr);
+        const unsigned long contours = road.Tree().m_GroupContour->m_Children.m_Count;
+        auto picking = [&] { return picker->IsPicking(); };
+        const double z = 2.0 * std::sin(35 / 8.0) * std::cos(35 / 8.0);
+        road.ChooseWithSteps(ID_EXTRACT_CONTOURS, {
+                                                      {"click the scan", picking, [&] { road.ClickAt(35, 35, z); }},
+                                                      {"end", picking, [&] { road.Key(WXK_ESCAPE); }},
+                                                  });
+        road.ExpectNoUnansweredQuestion("the contour extraction");
+        EXPECT_EQ(road.Tree().m_RunningCmds.m_Count, 0u);
+        ASSERT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours + 1);
+        EXPECT_EQ(road.Tree().m_GroupContour->m_Children.GetAt(contours)->GetName().ToUtf8(), "Contour");
+        road.Choose(ID_UNDO);
+        run.Pump(200);
+        EXPECT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours);
     }
 
     // --- File > Save: a new project asks for its name.
