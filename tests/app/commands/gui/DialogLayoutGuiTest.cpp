@@ -37,6 +37,7 @@
 #include "app/commands/cloud/DlgCleanCloud.h"
 #include "app/commands/cloud/DlgConvertToCloud.h"
 #include "app/commands/edit/DlgAspect.h"
+#include "app/commands/construction/DlgChainMulti.h"
 #include "app/commands/mesh/Dlg2DMeshCreation.h"
 #include "app/commands/mesh/Dlg3DCordal.h"
 #include "app/commands/mesh/DlgBoolean.h"
@@ -354,6 +355,7 @@ const std::vector<Listed>& Dialogs()
         {"DlgRadialSections", Modeless<DlgRadialSections>([](Scene& s) { return DlgRadialSections::Start(s.doc); })},
         {"DlgContourView", Modeless<DlgContourView>([](Scene& s) { return DlgContourView::Start(s.doc); })},
         {"DlgContourExtract", Modeless<DlgContourExtract>([](Scene& s) { return std::make_unique<DlgContourExtract>(s.doc); })},
+        {"DlgChainMulti", Modeless<DlgChainMulti>([](Scene& s) { return std::make_unique<DlgChainMulti>(s.doc); })},
         {"DlgPlanarFreehand", Modeless<DlgPlanarFreehand>([](Scene& s) { return std::make_unique<DlgPlanarFreehand>(s.doc); }, true)},
         {"DlgSectionsOnCurve", Modeless<DlgSectionsOnCurve>([](Scene& s) { return std::make_unique<DlgSectionsOnCurve>(s.doc); })},
         {"DlgPoint", Modeless<DlgPoint>([](Scene& s) { return make_unique<DlgPoint>(&s.doc); })},

@@ -28,6 +28,7 @@
 
 #include "app/commands/cloud/DlgCleanCloud.h"
 #include "app/commands/cloud/DlgNoiseReduction.h"
+#include "app/commands/construction/DlgChainMulti.h"
 #include "app/commands/mesh/Dlg2DMeshCreation.h"
 #include "app/commands/mesh/DlgDirect3DMesh.h"
 #include "app/commands/mesh/DlgFillHoles.h"
@@ -96,7 +97,8 @@ enum : int {
     ID_FREEHAND_SECTION = 32788,
     ID_PLANAR_INTERSECTION = 32895,
     ID_EXTERNAL_CONTOUR = 32805,
-    ID_EXTRACT_CONTOURS = 32817
+    ID_EXTRACT_CONTOURS = 32817,
+    ID_CHAIN_POLYLINES = 32902
 };
 
 // The scan: a 40 x 40 grid of a gentle bump (x, y from 0 to 39) and, beside
@@ -770,6 +772,41 @@ TEST(UserRoadGui, FirstStartToExitThroughTheMenus)
         EXPECT_EQ(road.Tree().m_RunningCmds.m_Count, 0u);
         ASSERT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours + 1);
         EXPECT_EQ(road.Tree().m_GroupContour->m_Children.GetAt(contours)->GetName().ToUtf8(), "Contour");
+        road.Choose(ID_UNDO);
+        run.Pump(200);
+        EXPECT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours);
+    }
+
+    // --- Construction > Chain/group Polylines: two polylines meeting end to
+    // end, imported, sewn into one; the sources go to the recycle bin.
+    {
+        const unsigned long contours = road.Tree().m_GroupContour->m_Children.m_Count;
+        script.AnswerFileDialog(IDOK,
+                                {WritePolyline(run.Dir() + "/first.asc", {{0, 50, 0}, {5, 50, 0}, {10, 52, 0}}),
+                                 WritePolyline(run.Dir() + "/second.asc", {{10, 52, 0}, {15, 50, 0}})},
+                                1);
+        road.Choose(ID_IMPORT_POLYLINES);
+        run.Pump(300);
+        ASSERT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours + 2);
+        DComp* first = road.Tree().m_GroupContour->m_Children.GetAt(contours);
+        DComp* second = road.Tree().m_GroupContour->m_Children.GetAt(contours + 1);
+        run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
+        road.ClickInExplorer(first);
+        road.CtrlClickInExplorer(second);
+        road.Choose(ID_CHAIN_POLYLINES);
+        run.Pump(200);
+        auto* chain = road.Running<DlgChainMulti>();
+        ASSERT_NE(chain, nullptr);
+        VtnDialogDriver d(*chain);
+        d.Click(DlgChainMulti::IDC_SEW);
+        ASSERT_EQ(chain->Previews().size(), 1u);
+        d.Click(IDOK);
+        run.Pump(200);
+        road.ExpectNoUnansweredQuestion("the chaining");
+        EXPECT_EQ(road.Tree().m_RunningCmds.m_Count, 0u);
+        ASSERT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours + 1);
+        EXPECT_EQ(first->m_Parent, road.Tree().m_GroupTrash);
+        road.Choose(ID_UNDO);
         road.Choose(ID_UNDO);
         run.Pump(200);
         EXPECT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours);
