@@ -60,7 +60,7 @@ std::unique_ptr<DlgChainMulti> DlgChainMulti::Start(DCompTree& doc)
     return dialog;
 }
 
-DlgChainMulti::DlgChainMulti(DCompTree& doc) : VtnDialog(IDD, "Chain/group Polylines"), CmdNonMod(&doc), m_Doc(doc)
+DlgChainMulti::DlgChainMulti(DCompTree& doc) : CmdModelessDialog(IDD, "Chain/group Polylines", &doc), m_Doc(doc)
 {
     LoadSettings();
     AddGroupBox(IDC_ACCURACY_GROUP, "Accuracy");
@@ -105,11 +105,7 @@ DlgChainMulti::DlgChainMulti(DCompTree& doc) : VtnDialog(IDD, "Chain/group Polyl
     OnClicked(IDC_DEFAULT, [this] { OnDefaultValue(); });
 }
 
-DlgChainMulti::~DlgChainMulti()
-{
-    m_DeleteOnClose = false;
-    DeletePreviews();
-}
+DlgChainMulti::~DlgChainMulti() { EndInDestructor(); }
 
 void DlgChainMulti::LoadSettings()
 {
@@ -370,24 +366,7 @@ void DlgChainMulti::OnOK()
         }
     }
     m_Doc.Invalidate(0);
-    StopCommand();
-}
-
-void DlgChainMulti::OnCancel() { StopCommand(); }
-
-void DlgChainMulti::StopCommand()
-{
-    DeletePreviews();
-    if (IsWindow())
-        DestroyWindow();  // may delete the dialog
-}
-
-void DlgChainMulti::OnWindowDestroyed()
-{
-    VtnDialog::OnWindowDestroyed();
-    DeletePreviews();
-    if (m_DeleteOnClose)
-        delete this;
+    Stop();
 }
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "core/runtime/TableSimple.h"
 #include "platform/ui/VtnDialog.h"
-#include "scene/annotation/CmdNonMod.h"
+#include "scene/annotation/CmdModelessDialog.h"
 
 class DComp;
 class DCompTree;
@@ -18,7 +18,7 @@ class DSetMultiLine;
 class GCloud;
 class GMultiLine;
 
-class DlgChainMulti : public VtnDialog, public CmdNonMod {
+class DlgChainMulti : public CmdModelessDialog {
 public:
     enum : int {
         IDD = 172,
@@ -53,10 +53,6 @@ public:
     bool OnInitDialog() override;
     void DoDataExchange(VtnDataExchange& dx) override;
     void OnOK() override;
-    void OnCancel() override;
-    void StopCommand() override;
-    void OnWindowDestroyed() override;
-    void DeleteOnClose() { m_DeleteOnClose = true; }
 
     void OnMethod(int method);
     void OnAccuracyChanged();
@@ -80,6 +76,7 @@ private:
     void LoadSettings();
     void SaveSettings();
     void DeletePreviews();
+    void OnStop() override { DeletePreviews(); }
     void Average(DComp& comp) const;
 
     DCompTree& m_Doc;
@@ -92,6 +89,5 @@ private:
     int m_SumCount = 0;
     std::vector<DComp*> m_Previews;
     bool m_NoPolylines = false;
-    bool m_DeleteOnClose = false;
     bool m_Computing = false;
 };

@@ -63,10 +63,15 @@ DComp* Wrap(TableSimpleOf<GMultiLine>* lines)
 
 }  // namespace
 
-void DlgContourExtract::Command(DCompTree& doc) { (new DlgContourExtract(doc))->Run(); }
+void DlgContourExtract::Command(DCompTree& doc)
+{
+    auto* dialog = new DlgContourExtract(doc);
+    dialog->DeleteOnClose();
+    dialog->Run();
+}
 
 DlgContourExtract::DlgContourExtract(DCompTree& doc)
-    : VtnDialog(IDD, "Extract contour(s) / hole(s)"), CmdNonMod(&doc), m_Doc(doc)
+    : CmdModelessDialog(IDD, "Extract contour(s) / hole(s)", &doc), m_Doc(doc)
 {
     AddGroupBox(IDC_GROUP, "What should be extracted ?");
     AddButton(IDC_ALL_SELECTION, "    Extract all contours / holes from\n meshes / faces inside the selection", 0,
@@ -78,7 +83,7 @@ DlgContourExtract::DlgContourExtract(DCompTree& doc)
     OnClicked(IDC_ALL_SELECTION, [this] { OnExtractSelection(); });
 }
 
-DlgContourExtract::~DlgContourExtract() = default;
+DlgContourExtract::~DlgContourExtract() { EndInDestructor(); }
 
 void DlgContourExtract::DoDataExchange(VtnDataExchange& dx) { dx.Radio(IDC_ALL, m_Mode); }
 
@@ -90,6 +95,9 @@ void DlgContourExtract::Run()
     // step close on every way out, the dialog's own end included.
     PrefOverride still(PrefGlobal, &Preference::m_Animation, 0);
     UndoScope step(doc);
+    // The loop is the command: the dialog stays until it has returned (and
+    // goes before the step folds and the preference comes back).
+    BusyScope busy(*this);
     Create();
     ShowWindow(true);
     m_CadMode = doc.m_SelCADSurf.m_Count > 0;
@@ -103,13 +111,7 @@ void DlgContourExtract::Run()
         if (OnClick(clicked, pick) != 0 || !alive)
             break;
     }
-    if (alive) {
-        m_Ending = true;
-        if (IsWindow())
-            DestroyWindow();  // deletes the dialog
-        else
-            delete this;
-    }
+    Stop();
 }
 
 void DlgContourExtract::Closed()
@@ -332,13 +334,6 @@ void DlgContourExtract::OnOK() { EndPicking(); }
 void DlgContourExtract::OnCancel() { EndPicking(); }
 
 void DlgContourExtract::StopCommand() { EndPicking(); }
-
-void DlgContourExtract::OnWindowDestroyed()
-{
-    VtnDialog::OnWindowDestroyed();
-    if (m_Ending)
-        delete this;
-}
 
 namespace {
 

@@ -9,14 +9,14 @@
 
 #include "core/runtime/GPointDouble.h"
 #include "platform/ui/VtnDialog.h"
-#include "scene/annotation/CmdNonMod.h"
+#include "scene/annotation/CmdModelessDialog.h"
 
 class DComp;
 class DCompTree;
 class GCompSel;
 class GComp;
 
-class DlgContourExtract : public VtnDialog, public CmdNonMod {
+class DlgContourExtract : public CmdModelessDialog {
 public:
     enum : int { IDD = 157, IDC_ALL_SELECTION = 1037, IDC_ALL = 1036, IDC_NEAREST = 1033, IDC_GROUP = 3401, IDC_TEXT = 3402 };
     enum : int { IdsClosed = 212, IdsContour = 213, IdsContourSet = 214 };
@@ -34,7 +34,6 @@ public:
     void OnOK() override;
     void OnCancel() override;
     void StopCommand() override;
-    void OnWindowDestroyed() override;
     void OnExtractSelection();
 
     int m_Mode = 1;  // 0 all contours and holes, 1 the one nearest to the click
@@ -48,5 +47,4 @@ private:
 
     DCompTree& m_Doc;
     bool m_CadMode = false;
-    bool m_Ending = false;
 };

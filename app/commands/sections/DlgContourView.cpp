@@ -56,7 +56,7 @@ std::unique_ptr<DlgContourView> DlgContourView::Start(DCompTree& doc)
     return dialog;
 }
 
-DlgContourView::DlgContourView(DCompTree& doc) : VtnDialog(IDD, "External contour; silhouette"), CmdNonMod(&doc), m_Doc(doc)
+DlgContourView::DlgContourView(DCompTree& doc) : CmdModelessDialog(IDD, "External contour; silhouette", &doc), m_Doc(doc)
 {
     LoadSettings();
     AddGroupBox(IDC_DIR_GROUP, "View direction");
@@ -80,7 +80,7 @@ DlgContourView::DlgContourView(DCompTree& doc) : VtnDialog(IDD, "External contou
     AddButton(IDCANCEL, "Cancel", VtnStyleSameRow);
 }
 
-DlgContourView::~DlgContourView() { m_DeleteOnClose = false; }
+DlgContourView::~DlgContourView() { EndInDestructor(); }
 
 void DlgContourView::LoadSettings()
 {
@@ -265,22 +265,7 @@ void DlgContourView::OnOK()
         properties.text = VtnString::FromUtf8(m_Report.c_str()).m_Wide;
         properties.DoModal();
     }
-    StopCommand();
-}
-
-void DlgContourView::OnCancel() { StopCommand(); }
-
-void DlgContourView::StopCommand()
-{
-    if (IsWindow())
-        DestroyWindow();  // may delete the dialog
-}
-
-void DlgContourView::OnWindowDestroyed()
-{
-    VtnDialog::OnWindowDestroyed();
-    if (m_DeleteOnClose)
-        delete this;
+    Stop();
 }
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "core/runtime/TableSimple.h"
 #include "platform/ui/VtnDialog.h"
-#include "scene/annotation/CmdNonMod.h"
+#include "scene/annotation/CmdModelessDialog.h"
 
 class DComp;
 class DCompTree;
@@ -18,7 +18,7 @@ class DMultiLine;
 class DPolyhedron;
 class DSetMultiLine;
 
-class DlgContourView : public VtnDialog, public CmdNonMod {
+class DlgContourView : public CmdModelessDialog {
 public:
     enum : int {
         IDD = 230,
@@ -57,10 +57,6 @@ public:
     bool OnInitDialog() override;
     void DoDataExchange(VtnDataExchange& dx) override;
     void OnOK() override;
-    void OnCancel() override;
-    void StopCommand() override;
-    void OnWindowDestroyed() override;
-    void DeleteOnClose() { m_DeleteOnClose = true; }
 
     // The result of the last OK, null when none; its report text.
     DComp* Result() const { return m_Result; }
@@ -85,5 +81,4 @@ private:
     TableSimpleOf<DSetMultiLine> m_Sets;
     DComp* m_Result = nullptr;
     std::string m_Report;
-    bool m_DeleteOnClose = false;
 };

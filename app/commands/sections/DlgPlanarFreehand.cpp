@@ -44,10 +44,15 @@ void Discard(DCompTree& doc, DComp* comp)
 
 }  // namespace
 
-void DlgPlanarFreehand::Command(DCompTree& doc) { (new DlgPlanarFreehand(doc))->Run(); }
+void DlgPlanarFreehand::Command(DCompTree& doc)
+{
+    auto* dialog = new DlgPlanarFreehand(doc);
+    dialog->DeleteOnClose();
+    dialog->Run();
+}
 
 DlgPlanarFreehand::DlgPlanarFreehand(DCompTree& doc)
-    : VtnDialog(IDD, "Freehand planar section"), CmdNonMod(&doc), m_Doc(doc)
+    : CmdModelessDialog(IDD, "Freehand planar section", &doc), m_Doc(doc)
 {
     AddLabel(IDC_TEXT,
              "Click freehand points in the 3D scene.\n\nVortana will create a planar section using the best plane of "
@@ -58,7 +63,7 @@ DlgPlanarFreehand::DlgPlanarFreehand(DCompTree& doc)
     OnClicked(IDC_OK_CONTINUE, [this] { OnOKContinue(); });
 }
 
-DlgPlanarFreehand::~DlgPlanarFreehand() { Close(); }
+DlgPlanarFreehand::~DlgPlanarFreehand() { EndInDestructor(); }
 
 bool DlgPlanarFreehand::GatherMeshes()
 {
@@ -106,14 +111,13 @@ bool DlgPlanarFreehand::GatherMeshes()
 
 void DlgPlanarFreehand::Run()
 {
+    // The loop is the command: the dialog stays until it has returned.
+    BusyScope busy(*this);
     const CmdAliveToken alive = AliveToken();
-    DCompTree& doc = m_Doc;  // the dialog may be gone when the loop ends
     Create();
     ShowWindow(true);
     if (!GatherMeshes()) {
-        StopCommand();
-        if (alive)
-            delete this;
+        Stop();
         return;
     }
     for (;;) {
@@ -121,7 +125,7 @@ void DlgPlanarFreehand::Run()
         GPointDouble clicked;
         const long code = m_Doc.GetPointFromClick(view, clicked, nullptr, 0, 0, nullptr, 0, this);
         if (!alive)
-            return;  // a handler run inside the wait ended the command
+            break;  // a handler run inside the wait ended the command
         bool changed = false;
         if (code == 0) {
             DeletePreview();
@@ -133,8 +137,6 @@ void DlgPlanarFreehand::Run()
             const long r = clicked.ProjectOnPoly(*m_Mesh, &back, projected, triangle, error, 0, nullptr);
             if (r == 2) {
                 VtnUi::MessageBox(error, MB_OK | MB_ICONERROR);
-                if (alive)
-                    StopCommand();
                 break;
             }
             auto* point = new DPoint(r == 0 ? projected : clicked);
@@ -142,12 +144,9 @@ void DlgPlanarFreehand::Run()
             m_Doc.m_GroupTemp->Insert(point, 0);
             changed = true;
         } else if (code == 1) {
-            StopCommand();
             break;
         } else if (code == 2 || code == 3) {
             OnOK();
-            if (alive)
-                StopCommand();
             break;
         } else if (code == 4) {
             if (!m_Points.empty()) {
@@ -162,15 +161,8 @@ void DlgPlanarFreehand::Run()
         if (changed)
             Recompute();
     }
-    doc.RePaint(1);
-    if (alive) {
-        // The window went from outside (code 5): the panel's life ends here.
-        Close();
-        if (IsWindow())
-            DestroyWindow();
-        else
-            delete this;
-    }
+    m_Doc.RePaint(1);
+    Stop();
 }
 
 void DlgPlanarFreehand::Recompute()
@@ -247,7 +239,7 @@ void DlgPlanarFreehand::OnOK()
     if (m_Continue)
         m_Continue = 0;
     else
-        StopCommand();
+        Stop();
 }
 
 void DlgPlanarFreehand::OnOKContinue()
@@ -257,15 +249,6 @@ void DlgPlanarFreehand::OnOKContinue()
     DeletePoints();
     DeletePreview();
     m_Doc.Invalidate(0);
-}
-
-void DlgPlanarFreehand::OnCancel() { StopCommand(); }
-
-void DlgPlanarFreehand::StopCommand()
-{
-    Close();
-    if (IsWindow())
-        DestroyWindow();  // deletes the dialog
 }
 
 void DlgPlanarFreehand::DeletePreview()
@@ -281,21 +264,11 @@ void DlgPlanarFreehand::DeletePoints()
     m_Points.clear();
 }
 
-void DlgPlanarFreehand::Close()
+void DlgPlanarFreehand::OnStop()
 {
-    if (m_Closing)
-        return;
-    m_Closing = true;
     DeletePoints();
     DeletePreview();
     m_Doc.Invalidate(0);
-}
-
-void DlgPlanarFreehand::OnWindowDestroyed()
-{
-    VtnDialog::OnWindowDestroyed();
-    Close();
-    delete this;
 }
 
 namespace {

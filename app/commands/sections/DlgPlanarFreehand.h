@@ -10,7 +10,7 @@
 
 #include "core/runtime/TableSimple.h"
 #include "platform/ui/VtnDialog.h"
-#include "scene/annotation/CmdNonMod.h"
+#include "scene/annotation/CmdModelessDialog.h"
 
 class DComp;
 class DCompTree;
@@ -18,7 +18,7 @@ class DPoint;
 class DSetMultiLine;
 class GPolyhedron;
 
-class DlgPlanarFreehand : public VtnDialog, public CmdNonMod {
+class DlgPlanarFreehand : public CmdModelessDialog {
 public:
     enum : int { IDD = 1080, IDC_OK_CONTINUE = 3, IDC_TEXT = 3201 };
     enum : int { IdsSetOfSections = 155, IdsSection = 156 };
@@ -35,9 +35,6 @@ public:
     void Run();
     void OnOK() override;
     void OnOKContinue();
-    void OnCancel() override;
-    void StopCommand() override;
-    void OnWindowDestroyed() override;
 
     const std::vector<DPoint*>& Points() const { return m_Points; }
     DSetMultiLine* Preview() const { return m_Preview; }
@@ -48,7 +45,7 @@ private:
     void Recompute();
     void DeletePreview();
     void DeletePoints();
-    void Close();
+    void OnStop() override;
 
     DCompTree& m_Doc;
     std::vector<DPoint*> m_Points;
@@ -58,5 +55,4 @@ private:
     std::unique_ptr<GPolyhedron> m_Merged;
     bool m_Chain = false;
     int m_Continue = 0;
-    bool m_Closing = false;
 };

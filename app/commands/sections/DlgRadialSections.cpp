@@ -129,7 +129,7 @@ std::unique_ptr<DlgRadialSections> DlgRadialSections::Start(DCompTree& doc)
     return dialog;
 }
 
-DlgRadialSections::DlgRadialSections(DCompTree& doc) : VtnDialog(IDD, "Radial sections"), CmdNonMod(&doc), m_Doc(doc)
+DlgRadialSections::DlgRadialSections(DCompTree& doc) : CmdModelessDialog(IDD, "Radial sections", &doc), m_Doc(doc)
 {
     LoadSettings();
     AddButton(IDC_DEFINE_AXIS, "Define axis");
@@ -148,11 +148,7 @@ DlgRadialSections::DlgRadialSections(DCompTree& doc) : VtnDialog(IDD, "Radial se
     OnClicked(IDC_PREVIEW, [this] { OnPreview(); });
 }
 
-DlgRadialSections::~DlgRadialSections()
-{
-    m_DeleteOnClose = false;
-    Close();
-}
+DlgRadialSections::~DlgRadialSections() { EndInDestructor(); }
 
 void DlgRadialSections::LoadSettings()
 {
@@ -376,35 +372,15 @@ void DlgRadialSections::OnOK()
         result->m_LineWidth = m_PreviewWidth;
         m_Doc.CompInsertUndo(result, 0, m_Doc.m_GroupContour, 1, 0);
     }
-    StopCommand();
+    Stop();
 }
 
-void DlgRadialSections::OnCancel() { StopCommand(); }
-
-void DlgRadialSections::StopCommand()
+void DlgRadialSections::OnStop()
 {
-    Close();
-    if (IsWindow())
-        DestroyWindow();  // may delete the dialog
-}
-
-void DlgRadialSections::Close()
-{
-    if (m_Closing)
-        return;
-    m_Closing = true;
     DeletePreview();
     Discard(m_Doc, m_Marker);
     m_Marker = nullptr;
     m_Doc.Invalidate(0);
-}
-
-void DlgRadialSections::OnWindowDestroyed()
-{
-    VtnDialog::OnWindowDestroyed();
-    Close();
-    if (m_DeleteOnClose)
-        delete this;
 }
 
 namespace {

@@ -12,7 +12,7 @@
 #include "core/runtime/GPointDouble.h"
 #include "core/runtime/TableSimple.h"
 #include "platform/ui/VtnDialog.h"
-#include "scene/annotation/CmdNonMod.h"
+#include "scene/annotation/CmdModelessDialog.h"
 
 class DComp;
 class DCompTree;
@@ -20,7 +20,7 @@ class DMultiLine;
 class GMultiLine;
 class GPolyhedron;
 
-class DlgRadialSections : public VtnDialog, public CmdNonMod {
+class DlgRadialSections : public CmdModelessDialog {
 public:
     enum : int {
         IDD = 383,
@@ -52,10 +52,6 @@ public:
 
     void DoDataExchange(VtnDataExchange& dx) override;
     void OnOK() override;
-    void OnCancel() override;
-    void StopCommand() override;
-    void OnWindowDestroyed() override;
-    void DeleteOnClose() { m_DeleteOnClose = true; }
 
     void OnDefineAxis();
     void OnCompParal();
@@ -85,7 +81,7 @@ private:
     void LoadSettings();
     void DeletePreview();
     void ShowComputing(bool show);
-    void Close();
+    void OnStop() override;
 
     DCompTree& m_Doc;
     DMultiLine* m_Marker = nullptr;
@@ -94,6 +90,4 @@ private:
     std::vector<std::unique_ptr<GPolyhedron>> m_Compounds;
     float m_PreviewWidth = 1.0f;
     std::string m_Report;
-    bool m_DeleteOnClose = false;
-    bool m_Closing = false;
 };

@@ -141,7 +141,7 @@ std::unique_ptr<DlgSectionsOnCurve> DlgSectionsOnCurve::Start(DCompTree& doc)
 }
 
 DlgSectionsOnCurve::DlgSectionsOnCurve(DCompTree& doc)
-    : VtnDialog(IDD, "Sections along curve"), CmdNonMod(&doc), m_Doc(doc)
+    : CmdModelessDialog(IDD, "Sections along curve", &doc), m_Doc(doc)
 {
     LoadSettings();
     AddGroupBox(IDC_WHERE_GROUP, "Where should we make sections ?");
@@ -187,11 +187,7 @@ DlgSectionsOnCurve::DlgSectionsOnCurve(DCompTree& doc)
         OnChanged(id, [this] { ClearPreview(); });
 }
 
-DlgSectionsOnCurve::~DlgSectionsOnCurve()
-{
-    m_DeleteOnClose = false;
-    Close();
-}
+DlgSectionsOnCurve::~DlgSectionsOnCurve() { EndInDestructor(); }
 
 void DlgSectionsOnCurve::LoadSettings()
 {
@@ -478,36 +474,16 @@ void DlgSectionsOnCurve::OnOK()
         });
     }
     SaveSettings();
-    StopCommand();
+    Stop();
 }
 
-void DlgSectionsOnCurve::OnCancel() { StopCommand(); }
-
-void DlgSectionsOnCurve::StopCommand()
+void DlgSectionsOnCurve::OnStop()
 {
-    Close();
-    if (IsWindow())
-        DestroyWindow();  // may delete the dialog
-}
-
-void DlgSectionsOnCurve::Close()
-{
-    if (m_Closing)
-        return;
-    m_Closing = true;
     DeleteResults();
     if (m_OwnsMesh)
         delete m_Mesh;
     m_Mesh = nullptr;
     m_Doc.Invalidate(0);
-}
-
-void DlgSectionsOnCurve::OnWindowDestroyed()
-{
-    VtnDialog::OnWindowDestroyed();
-    Close();
-    if (m_DeleteOnClose)
-        delete this;
 }
 
 namespace {

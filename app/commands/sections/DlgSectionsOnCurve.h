@@ -12,7 +12,7 @@
 
 #include "core/runtime/TableSimple.h"
 #include "platform/ui/VtnDialog.h"
-#include "scene/annotation/CmdNonMod.h"
+#include "scene/annotation/CmdModelessDialog.h"
 
 class DComp;
 class DCompTree;
@@ -20,7 +20,7 @@ class DMultiLine;
 class DSetMultiLine;
 class GPolyhedron;
 
-class DlgSectionsOnCurve : public VtnDialog, public CmdNonMod {
+class DlgSectionsOnCurve : public CmdModelessDialog {
 public:
     enum : int {
         IDD = 387,
@@ -68,10 +68,6 @@ public:
     bool OnInitDialog() override;
     void DoDataExchange(VtnDataExchange& dx) override;
     void OnOK() override;
-    void OnCancel() override;
-    void StopCommand() override;
-    void OnWindowDestroyed() override;
-    void DeleteOnClose() { m_DeleteOnClose = true; }
 
     void ClearPreview();
     void OnPositionMode();
@@ -106,7 +102,7 @@ public:
 private:
     void LoadSettings();
     void DeleteResults();
-    void Close();
+    void OnStop() override;
 
     DCompTree& m_Doc;
     GPolyhedron* m_Mesh = nullptr;
@@ -117,6 +113,4 @@ private:
     std::vector<DComp*> m_Marks;
     DSetMultiLine* m_Pieces = nullptr;
     bool m_Previewed = false;
-    bool m_DeleteOnClose = false;
-    bool m_Closing = false;
 };
