@@ -37,6 +37,7 @@
 #include "app/commands/cloud/DlgCleanCloud.h"
 #include "app/commands/cloud/DlgConvertToCloud.h"
 #include "app/commands/edit/DlgAspect.h"
+#include "app/commands/construction/DlgChainMulti.h"
 #include "app/commands/mesh/Dlg2DMeshCreation.h"
 #include "app/commands/mesh/Dlg3DCordal.h"
 #include "app/commands/mesh/DlgBoolean.h"
@@ -93,6 +94,11 @@
 #include "app/commands/mesh/DlgStretchGlobal.h"
 #include "app/commands/mesh/DlgTextureMap.h"
 #include "app/commands/sections/DlgPlanarSections.h"
+#include "app/commands/sections/DlgContourExtract.h"
+#include "app/commands/sections/DlgContourView.h"
+#include "app/commands/sections/DlgPlanarFreehand.h"
+#include "app/commands/sections/DlgRadialSections.h"
+#include "app/commands/sections/DlgSectionsOnCurve.h"
 #include "scene/components/DCloud.h"
 #include "scene/components/DPolyhedron.h"
 #include "scene/document/DCompTree.h"
@@ -361,6 +367,12 @@ const std::vector<Listed>& Dialogs()
          })},
         {"DlgNoiseReduction", Modeless<DlgNoiseReduction>([](Scene& s) { return DlgNoiseReduction::Start(s.doc); })},
         {"DlgPlanarSections", Modeless<DlgPlanarSections>([](Scene& s) { return DlgPlanarSections::Start(s.doc); })},
+        {"DlgRadialSections", Modeless<DlgRadialSections>([](Scene& s) { return DlgRadialSections::Start(s.doc); })},
+        {"DlgContourView", Modeless<DlgContourView>([](Scene& s) { return DlgContourView::Start(s.doc); })},
+        {"DlgContourExtract", Modeless<DlgContourExtract>([](Scene& s) { return std::make_unique<DlgContourExtract>(s.doc); })},
+        {"DlgChainMulti", Modeless<DlgChainMulti>([](Scene& s) { return std::make_unique<DlgChainMulti>(s.doc); })},
+        {"DlgPlanarFreehand", Modeless<DlgPlanarFreehand>([](Scene& s) { return std::make_unique<DlgPlanarFreehand>(s.doc); })},
+        {"DlgSectionsOnCurve", Modeless<DlgSectionsOnCurve>([](Scene& s) { return std::make_unique<DlgSectionsOnCurve>(s.doc); })},
         {"DlgPoint", Modeless<DlgPoint>([](Scene& s) { return make_unique<DlgPoint>(&s.doc); })},
         // After a preview: the report with the angles shows.
         {"DlgAlign", [](Scene& s, VtnUiScript&, const std::string& name) {

@@ -38,6 +38,7 @@
 #include "app/commands/alignment/DlgTranslation.h"
 #include "app/commands/cloud/DlgCleanCloud.h"
 #include "app/commands/cloud/DlgNoiseReduction.h"
+#include "app/commands/construction/DlgChainMulti.h"
 #include "app/commands/mesh/Dlg2DMeshCreation.h"
 #include "app/commands/mesh/DlgDirect3DMesh.h"
 #include "app/commands/mesh/DlgShowCurvature.h"
@@ -47,8 +48,13 @@
 #include "app/commands/mesh/DlgFillHoles.h"
 #include "app/commands/mesh/DlgReducePolyhedron.h"
 #include "app/commands/mesh/DlgTabReduceAngle.h"
+#include "app/commands/sections/DlgContourView.h"
+#include "app/commands/sections/DlgPlanarFreehand.h"
+#include "app/commands/sections/DlgRadialSections.h"
+#include "app/commands/sections/DlgSectionsOnCurve.h"
 #include "app/files/DlgImportClouds.h"
 #include "app/shell/DlgInterfaceChoice.h"
+#include "app/shell/DlgProperties.h"
 #include "app/shell/GLSceneView.h"
 #include "app/shell/SplashWnd.h"
 #include "app/shell/VortanaAppliDoc.h"
@@ -112,7 +118,15 @@ enum : int {
     ID_321_REGISTRATION = 32939,
     ID_CREATE_COORD_SYS = 33028,
     ID_BEST_FIT = 32912,
-    ID_BEST_ALIGN = 32910
+    ID_BEST_ALIGN = 32910,
+    ID_RADIAL_SECTIONS = 33018,
+    ID_IMPORT_POLYLINES = 32818,
+    ID_SECTIONS_ALONG_CURVE = 33025,
+    ID_FREEHAND_SECTION = 32788,
+    ID_PLANAR_INTERSECTION = 32895,
+    ID_EXTERNAL_CONTOUR = 32805,
+    ID_EXTRACT_CONTOURS = 32817,
+    ID_CHAIN_POLYLINES = 32902
 };
 
 // The scan: a 40 x 40 grid of a gentle bump (x, y from 0 to 39) and, beside
@@ -130,6 +144,27 @@ std::string WriteScan(const std::string& dir)
             std::fprintf(f, "%d %d %.4f\n", i, j, 2.0 * std::sin(i / 8.0) * std::cos(j / 8.0));
     for (unsigned long k = 0; k < kStrayPoints; ++k)
         std::fprintf(f, "%.1f %.1f 0\n", 45.0 + 0.5 * double(k), 46.0 + 0.3 * double(k));
+    std::fclose(f);
+    return path;
+}
+
+// A straight path across the torus along X, one point a unit, as ASCII.
+std::string WritePath(const std::string& dir)
+{
+    const std::string path = dir + "/path.asc";
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    for (int i = -35; i <= 35; ++i)
+        std::fprintf(f, "%d 0 0\n", i);
+    std::fclose(f);
+    return path;
+}
+
+// A polyline of the given points, as ASCII.
+std::string WritePolyline(const std::string& path, std::initializer_list<std::array<int, 3>> points)
+{
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    for (const auto& p : points)
+        std::fprintf(f, "%d %d %d\n", p[0], p[1], p[2]);
     std::fclose(f);
     return path;
 }
@@ -321,6 +356,17 @@ public:
         event.SetEventObject(view);
         event.SetId(view->GetId());
         view->GetEventHandler()->ProcessEvent(event);
+    }
+    // A Ctrl+click on the component's row: it joins the selection.
+    void CtrlClickInExplorer(DComp* comp)
+    {
+        WndExplorer* explorer = Page()->Explorer();
+        const wxTreeItemId item(explorer->WndTree()->FindItem(comp));
+        ASSERT_TRUE(item.IsOk()) << comp->GetName().ToUtf8();
+        explorer->LeftDown(item, wxTREE_HITTEST_ONITEMLABEL);
+        explorer->LeftUp(item, true, false);
+        m_Run.Pump(50);
+        EXPECT_TRUE(Tree().m_Sel.IsPresent(comp)) << comp->GetName().ToUtf8();
     }
     // A left click in the view on a world point.
     void ClickAt(double x, double y, double z)
@@ -946,6 +992,224 @@ TEST(UserRoadGui, FirstStartToExitThroughTheMenus)
     EXPECT_EQ(road.Tree().m_GroupTemp->m_Children.m_Count, 0u);
     EXPECT_TRUE(reduced->IsVisible(nullptr));
     EXPECT_EQ(Children<DPolyhedron>(road.Tree().m_GroupMesh).size(), 2u);
+    // --- Contour / Section > Radial sections: the axis clicked across the
+    // reduced torus through the point dialog, OK keeps the sections as one
+    // contour component; Edit > Undo takes it back.
+    {
+        road.Choose(ID_VIEW_TOP);
+        road.Choose(ID_ZOOM_ALL);
+        run.Pump(200);
+        road.ClickInExplorer(reduced);
+        auto* picker = dynamic_cast<WxPickLoop*>(DCompTree::s_PickService);
+        ASSERT_NE(picker, nullptr);
+        auto radial = [&] { return road.Running<DlgRadialSections>(); };
+        const unsigned long contours = road.Tree().m_GroupContour->m_Children.m_Count;
+        road.ChooseWithSteps(
+            ID_RADIAL_SECTIONS,
+            {
+                {"define axis", [&] { return radial() && !picker->IsPicking(); },
+                 [&] {
+                     // The button's nested pick loop must not run inside the step timer.
+                     road.Main()->CallAfter([&] {
+                         if (DlgRadialSections* d = radial())
+                             VtnDialogDriver(*d).Click(DlgRadialSections::IDC_DEFINE_AXIS);
+                     });
+                 }},
+                {"first axis point", [&] { return picker->IsPicking(); }, [&] { road.ClickAt(-20, 0, 10); }},
+                {"second axis point", [&] { return picker->IsPicking(); }, [&] { road.ClickAt(20, 0, 10); }},
+                {"OK", [&] { return radial() && !picker->IsPicking() && radial()->AxisDefined(); },
+                 [&] { VtnDialogDriver(*radial()).Click(IDOK); }},
+            });
+        road.ExpectNoUnansweredQuestion("the radial sections");
+        EXPECT_EQ(road.Tree().m_RunningCmds.m_Count, 0u);
+        EXPECT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours + 1);
+        EXPECT_EQ(road.Tree().m_GroupTemp->m_Children.m_Count, 0u);
+        road.Choose(ID_UNDO);
+        run.Pump(200);
+        EXPECT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours);
+    }
+
+    // --- Contour / Section > Sections along curve: a path imported across
+    // the reduced torus, both selected, a step of 10, PreView, OK: one
+    // component per position that meets the torus; Edit > Undo twice takes
+    // the sections and the path back.
+    {
+        const unsigned long contours = road.Tree().m_GroupContour->m_Children.m_Count;
+        script.AnswerFileDialog(IDOK, {WritePath(run.Dir())}, 1);
+        road.Choose(ID_IMPORT_POLYLINES);
+        run.Pump(300);
+        ASSERT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours + 1);
+        DComp* path = road.Tree().m_GroupContour->m_Children.GetAt(contours);
+        run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
+        road.ClickInExplorer(path);
+        road.CtrlClickInExplorer(reduced);
+        road.Choose(ID_SECTIONS_ALONG_CURVE);
+        run.Pump(200);
+        auto* along = road.Running<DlgSectionsOnCurve>();
+        ASSERT_NE(along, nullptr);
+        EXPECT_TRUE(along->IsWindowVisible());
+        VtnDialogDriver d(*along);
+        d.SetText(DlgSectionsOnCurve::IDC_STEP, "10");
+        d.Click(DlgSectionsOnCurve::IDC_PREVIEW);
+        EXPECT_GE(along->Sections().size(), 4u) << "the planes at 5, 15, 55 and 65 cross the torus' ring";
+        d.Click(IDOK);
+        run.Pump(200);
+        road.ExpectNoUnansweredQuestion("the sections along a curve");
+        EXPECT_EQ(road.Tree().m_RunningCmds.m_Count, 0u);
+        EXPECT_GT(road.Tree().m_GroupContour->m_Children.m_Count, contours + 1);
+        road.Choose(ID_UNDO);
+        road.Choose(ID_UNDO);
+        run.Pump(200);
+        EXPECT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours);
+    }
+
+    // --- Contour / Section > Freehand planar section: three points clicked
+    // on the reduced torus from above, Enter keeps the section; Edit > Undo.
+    {
+        road.Choose(ID_VIEW_TOP);
+        road.Choose(ID_ZOOM_ALL);
+        run.Pump(200);
+        run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
+        road.ClickInExplorer(reduced);
+        auto* picker = dynamic_cast<WxPickLoop*>(DCompTree::s_PickService);
+        ASSERT_NE(picker, nullptr);
+        const unsigned long contours = road.Tree().m_GroupContour->m_Children.m_Count;
+        auto picking = [&] { return picker->IsPicking() && road.Running<DlgPlanarFreehand>(); };
+        road.ChooseWithSteps(ID_FREEHAND_SECTION, {
+                                                      {"first point", picking, [&] { road.ClickAt(-20, -5, 10); }},
+                                                      {"second point", picking, [&] { road.ClickAt(20, -5, 10); }},
+                                                      {"third point", picking, [&] { road.ClickAt(0, 20, 10); }},
+                                                      {"keep it", picking, [&] { road.Key(WXK_RETURN); }},
+                                                  });
+        road.ExpectNoUnansweredQuestion("the freehand section");
+        EXPECT_EQ(road.Tree().m_RunningCmds.m_Count, 0u);
+        EXPECT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours + 1);
+        EXPECT_EQ(road.Tree().m_GroupTemp->m_Children.m_Count, 0u);
+        road.Choose(ID_UNDO);
+        run.Pump(200);
+        EXPECT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours);
+    }
+
+    // --- Construction > Planar intersection: a square in the plane z = 2
+    // and a vertical line through it, imported, both selected: one point.
+    {
+        const unsigned long contours = road.Tree().m_GroupContour->m_Children.m_Count;
+        script.AnswerFileDialog(
+            IDOK,
+            {WritePolyline(run.Dir() + "/square.asc", {{0, 0, 2}, {4, 0, 2}, {4, 4, 2}, {0, 4, 2}}),
+             WritePolyline(run.Dir() + "/line.asc", {{1, 1, -5}, {1, 1, 5}})},
+            1);
+        road.Choose(ID_IMPORT_POLYLINES);
+        run.Pump(300);
+        ASSERT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours + 2);
+        DComp* square = road.Tree().m_GroupContour->m_Children.GetAt(contours);
+        DComp* line = road.Tree().m_GroupContour->m_Children.GetAt(contours + 1);
+        run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
+        road.ClickInExplorer(square);
+        road.CtrlClickInExplorer(line);
+        road.Choose(ID_PLANAR_INTERSECTION);
+        run.Pump(200);
+        road.ExpectNoUnansweredQuestion("the planar intersection");
+        ASSERT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours + 3);
+        EXPECT_EQ(road.Tree().m_GroupContour->m_Children.GetAt(contours + 2)->GetName().ToUtf8(), "Intersection");
+        road.Choose(ID_UNDO);
+        road.Choose(ID_UNDO);
+        run.Pump(200);
+        EXPECT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours);
+    }
+
+    // --- Contour / Section > External contour; silhouette: the reduced torus
+    // seen along Z, OK, the report closed: one contour component, the torus
+    // hidden; Edit > Undo shows it again.
+    {
+        run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
+        road.ClickInExplorer(reduced);
+        const unsigned long contours = road.Tree().m_GroupContour->m_Children.m_Count;
+        road.Choose(ID_EXTERNAL_CONTOUR);
+        run.Pump(200);
+        auto* silhouette = road.Running<DlgContourView>();
+        ASSERT_NE(silhouette, nullptr);
+        std::string report;
+        script.RunDialog(
+            [&](VtnDialogDriver& d) {
+                report = d.Text(DlgProperties::IDC_TEXT);
+                d.Click(IDCANCEL);
+            },
+            DlgProperties::IDD);
+        VtnDialogDriver d(*silhouette);
+        d.Click(DlgContourView::IDC_DIR_Z);
+        d.Click(IDOK);
+        run.Pump(200);
+        road.ExpectNoUnansweredQuestion("the silhouette");
+        EXPECT_NE(report.find("contour(s) extracted"), std::string::npos) << report;
+        EXPECT_EQ(road.Tree().m_RunningCmds.m_Count, 0u);
+        EXPECT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours + 1);
+        EXPECT_FALSE(reduced->IsVisible(nullptr));
+        road.Choose(ID_UNDO);
+        run.Pump(200);
+        EXPECT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours);
+        EXPECT_TRUE(reduced->IsVisible(nullptr));
+    }
+
+    // --- Contour / Section > Extract contour(s) / hole(s): a click on the
+    // scan's mesh beside the torus, then Escape: its border as one contour,
+    // one undo step.
+    {
+        road.Choose(ID_VIEW_TOP);
+        road.Choose(ID_ZOOM_ALL);
+        run.Pump(200);
+        auto* picker = dynamic_cast<WxPickLoop*>(DCompTree::s_PickService);
+        ASSERT_NE(picker, nullptr);
+        const unsigned long contours = road.Tree().m_GroupContour->m_Children.m_Count;
+        auto picking = [&] { return picker->IsPicking(); };
+        const double z = 2.0 * std::sin(35 / 8.0) * std::cos(35 / 8.0);
+        road.ChooseWithSteps(ID_EXTRACT_CONTOURS, {
+                                                      {"click the scan", picking, [&] { road.ClickAt(35, 35, z); }},
+                                                      {"end", picking, [&] { road.Key(WXK_ESCAPE); }},
+                                                  });
+        road.ExpectNoUnansweredQuestion("the contour extraction");
+        EXPECT_EQ(road.Tree().m_RunningCmds.m_Count, 0u);
+        ASSERT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours + 1);
+        EXPECT_EQ(road.Tree().m_GroupContour->m_Children.GetAt(contours)->GetName().ToUtf8(), "Contour");
+        road.Choose(ID_UNDO);
+        run.Pump(200);
+        EXPECT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours);
+    }
+
+    // --- Construction > Chain/group Polylines: two polylines meeting end to
+    // end, imported, sewn into one; the sources go to the recycle bin.
+    {
+        const unsigned long contours = road.Tree().m_GroupContour->m_Children.m_Count;
+        script.AnswerFileDialog(IDOK,
+                                {WritePolyline(run.Dir() + "/first.asc", {{0, 50, 0}, {5, 50, 0}, {10, 52, 0}}),
+                                 WritePolyline(run.Dir() + "/second.asc", {{10, 52, 0}, {15, 50, 0}})},
+                                1);
+        road.Choose(ID_IMPORT_POLYLINES);
+        run.Pump(300);
+        ASSERT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours + 2);
+        DComp* first = road.Tree().m_GroupContour->m_Children.GetAt(contours);
+        DComp* second = road.Tree().m_GroupContour->m_Children.GetAt(contours + 1);
+        run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
+        road.ClickInExplorer(first);
+        road.CtrlClickInExplorer(second);
+        road.Choose(ID_CHAIN_POLYLINES);
+        run.Pump(200);
+        auto* chain = road.Running<DlgChainMulti>();
+        ASSERT_NE(chain, nullptr);
+        VtnDialogDriver d(*chain);
+        d.Click(DlgChainMulti::IDC_SEW);
+        ASSERT_EQ(chain->Previews().size(), 1u);
+        d.Click(IDOK);
+        run.Pump(200);
+        road.ExpectNoUnansweredQuestion("the chaining");
+        EXPECT_EQ(road.Tree().m_RunningCmds.m_Count, 0u);
+        ASSERT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours + 1);
+        EXPECT_EQ(first->m_Parent, road.Tree().m_GroupTrash);
+        road.Choose(ID_UNDO);
+        road.Choose(ID_UNDO);
+        run.Pump(200);
+        EXPECT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours);
+    }
 
     // --- File > Save: a new project asks for its name.
     script.AnswerFileDialog(IDOK, {project}, 1);

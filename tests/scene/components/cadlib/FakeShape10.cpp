@@ -233,14 +233,31 @@ public:
     unsigned int FaceCountGet() override { return 6; }
     short IsClosed() override { return 1; }
 };
+// A face of three wires (an outer one and two inner ones), numbered 1, 2
+// and 3 in the face's order.
 class FakeFace : public Fake<GT_Face, GT_TYPE_FACE, FakeFace> {
 public:
-    FakeFace() { m_Surface = new FakeSphere(); }
+    FakeFace()
+    {
+        m_Surface = new FakeSphere();
+        for (int i = 0; i < 3; ++i) {
+            auto* wire = new FakeWire();
+            wire->m_Value = i + 1;
+            m_Wires.RecordNewElm_I(wire);
+        }
+    }
     FakeFace(const FakeFace& other) : GComp(other), GShape(), GTopology(), Fake(other)
     {
         m_Surface = new FakeSphere();
+        for (unsigned long i = 0; i < other.m_Wires.m_Count; ++i)
+            m_Wires.RecordNewElm_I(new FakeWire(*static_cast<FakeWire*>(other.m_Wires.GetAt(i))));
     }
-    ~FakeFace() override { delete m_Surface; }
+    ~FakeFace() override
+    {
+        delete m_Surface;
+        for (unsigned long i = 0; i < m_Wires.m_Count; ++i)
+            delete static_cast<FakeWire*>(m_Wires.GetAt(i));
+    }
 };
 class FakeCompound : public Fake<GT_Compound, GT_TYPE_COMPOUND, FakeCompound> {};
 
