@@ -78,6 +78,8 @@
 #include "app/commands/cloud/DlgNoiseReduction.h"
 #include "app/commands/mesh/DlgDirect3DMesh.h"
 #include "app/commands/sections/DlgPlanarSections.h"
+#include "app/commands/mesh/DlgSpike.h"
+#include "app/commands/mesh/DlgMergePoly.h"
 #include "scene/components/DCloud.h"
 #include "scene/components/DPolyhedron.h"
 #include "scene/document/DCompTree.h"
@@ -347,6 +349,8 @@ const std::vector<Listed>& Dialogs()
         {"DlgNoiseReduction", Modeless<DlgNoiseReduction>([](Scene& s) { return DlgNoiseReduction::Start(s.doc); })},
         {"DlgPlanarSections", Modeless<DlgPlanarSections>([](Scene& s) { return DlgPlanarSections::Start(s.doc); })},
         {"DlgPoint", Modeless<DlgPoint>([](Scene& s) { return make_unique<DlgPoint>(&s.doc); })},
+        {"DlgSpike", Modal<DlgSpike>([](Scene&) { return make_unique<DlgSpike>(); })},
+        {"DlgMergePoly", Modeless<DlgMergePoly>([](Scene& s) { return DlgMergePoly::Start(s.doc); })},
         {"ColorTracker", Modal<ColorTracker>([](Scene&) { return make_unique<ColorTracker>(0x102030ul, &s_record); })},
     };
     return list;

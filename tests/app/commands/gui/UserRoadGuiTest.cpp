@@ -32,6 +32,9 @@
 #include "app/commands/mesh/DlgDirect3DMesh.h"
 #include "app/commands/mesh/DlgFillHoles.h"
 #include "app/commands/mesh/DlgReducePolyhedron.h"
+#include "app/commands/mesh/DlgSpike.h"
+#include "app/commands/mesh/DlgMergePoly.h"
+#include "app/shell/DlgProperties.h"
 #include "app/commands/mesh/DlgTabReduceAngle.h"
 #include "app/files/DlgImportClouds.h"
 #include "app/shell/DlgInterfaceChoice.h"
@@ -84,7 +87,9 @@ enum : int {
     ID_FILL_HOLES = 32827,
     ID_REDUCE = 32812,
     ID_ZOOM_ALL = 32898,
-    ID_VIEW_TOP = 32981
+    ID_VIEW_TOP = 32981,
+    ID_ELIMINATE_SPIKES = 32828,
+    ID_MERGE_BORDERS = 32823
 };
 
 // The scan: a 40 x 40 grid of a gentle bump (x, y from 0 to 39) and, beside
@@ -520,6 +525,59 @@ TEST(UserRoadGui, FirstStartToExitThroughTheMenus)
     EXPECT_EQ(FreeEdges(*filled->m_Entity), 0) << "both holes closed";
     // A hole of n edges takes at least n - 2 triangles.
     EXPECT_GE(filled->m_Entity->m_Triangles.GetCount(), kTorusTriangles + 2 + 6);
+
+    // --- Mesh > Eliminate spikes...: non-manifold vertices only on the
+    // filled torus, whose report tells what became of it.
+    run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
+    road.ClickInExplorer(filled);
+    std::string spikeReport;
+    script.RunDialog(
+        [](VtnDialogDriver& d) {
+            d.Click(DlgSpike::IDC_NON_MANIFOLD);
+            d.Click(IDOK);
+        },
+        DlgSpike::IDD);
+    script.RunDialog(
+        [&](VtnDialogDriver& d) {
+            spikeReport = d.Text(DlgProperties::IDC_TEXT);
+            d.Click(IDCANCEL);
+        },
+        DlgProperties::IDD);
+    road.Choose(ID_ELIMINATE_SPIKES);
+    run.Pump(300);
+    road.ExpectNoUnansweredQuestion("the spike elimination");
+    EXPECT_EQ(spikeReport.rfind("Element n\xC2\xB0" "1 -> ", 0), 0u) << spikeReport;
+
+    // --- Mesh > Merge common borders / Convert...: the torus alone; OK
+    // computes, reports and puts the result in its place under its name.
+    run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
+    {
+        std::vector<DPolyhedron*> now = Children<DPolyhedron>(road.Tree().m_GroupMesh);
+        ASSERT_EQ(now.size(), 2u);
+        road.ClickInExplorer(now[0]->GetName().ToUtf8() == scanMeshName ? now[1] : now[0]);
+    }
+    const std::string torusName = road.Tree().m_SelPoly.GetAt(0)->GetName().ToUtf8();
+    std::string mergeReport;
+    script.RunDialog(
+        [&](VtnDialogDriver& d) {
+            mergeReport = d.Text(DlgProperties::IDC_TEXT);
+            d.Click(IDCANCEL);
+        },
+        DlgProperties::IDD);
+    road.ChooseWithSteps(ID_MERGE_BORDERS,
+                         {{"OK", [&] { return road.Running<DlgMergePoly>() != nullptr; },
+                           [&] { VtnDialogDriver(*road.Running<DlgMergePoly>()).Click(IDOK); }}});
+    road.ExpectNoUnansweredQuestion("the merge of borders");
+    EXPECT_EQ(road.Tree().m_RunningCmds.m_Count, 0u);
+    EXPECT_EQ(mergeReport.rfind("Element n\xC2\xB0" "1 -> ", 0), 0u) << mergeReport;
+    EXPECT_NE(MeshNamed(road.Tree(), torusName), nullptr) << "the result keeps the name " << torusName;
+    EXPECT_EQ(road.Tree().m_GroupTemp->m_Children.m_Count, 0u);
+    meshes = Children<DPolyhedron>(road.Tree().m_GroupMesh);
+    ASSERT_EQ(meshes.size(), 2u);
+    filled = meshes[0]->GetName().ToUtf8() == scanMeshName ? meshes[1] : meshes[0];
+    ASSERT_NE(filled->m_Entity, nullptr);
+    EXPECT_EQ(FreeEdges(*filled->m_Entity), 0) << "the torus stays closed";
+    run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
 
     // --- Mesh > Mesh reduction: half the points.
     const unsigned long filledVertices = filled->m_Entity->m_Vertices.GetCount();
