@@ -1,5 +1,8 @@
 #include "app/commands/mesh/DlgCleanSeparate.h"
 
+#include <memory>
+
+#include "app/commands/mesh/DlgCleanAlphaShape.h"
 #include "app/commands/mesh/DlgCleanSize.h"
 #include "core/mesh/GPolyhedron.h"
 
@@ -12,6 +15,7 @@ DlgCleanSeparate::DlgCleanSeparate(DCompTree& doc) : VtnDialog(IDD, "Clean/Separ
 DlgCleanSeparate::~DlgCleanSeparate()
 {
     delete m_SizeDialog;
+    delete m_AlphaDialog;
     if (IsWindow())
         DestroyWindow();
 }
@@ -29,4 +33,16 @@ DlgCleanSize* DlgCleanSeparate::OpenSizeSelection()
     m_SizeDialog = new DlgCleanSize(m_Document, this);
     m_SizeDialog->Create();
     return m_SizeDialog;
+}
+
+DlgCleanAlphaShape* DlgCleanSeparate::OpenContourRestrictions()
+{
+    if (m_AlphaDialog)
+        return m_AlphaDialog;
+    auto dialog = std::make_unique<DlgCleanAlphaShape>(m_Document, this);
+    if (!dialog->Start(nullptr))
+        return nullptr;
+    dialog->DeleteOnClose();
+    m_AlphaDialog = dialog.release();
+    return m_AlphaDialog;
 }

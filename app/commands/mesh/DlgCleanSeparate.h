@@ -7,6 +7,7 @@
 #include "platform/ui/VtnDialog.h"
 
 class DCompTree;
+class DlgCleanAlphaShape;
 class DlgCleanSize;
 class GPolyhedron;
 
@@ -25,4 +26,8 @@ public:
     TableSimpleOf<GPolyhedron> m_Meshes;
     int m_SelectMode = 1;  // 0, 1 or 2, by the three selection-mode buttons
     DlgCleanSize* m_SizeDialog = nullptr;  // cleared by the size dialog when it goes
+    // The contour restrictions over this dialog, marking border triangles
+    // in the selection mode; null when none could open.
+    DlgCleanAlphaShape* OpenContourRestrictions();
+    DlgCleanAlphaShape* m_AlphaDialog = nullptr;  // cleared by that dialog when it goes
 };

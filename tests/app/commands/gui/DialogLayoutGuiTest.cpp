@@ -80,6 +80,7 @@
 #include "app/commands/sections/DlgPlanarSections.h"
 #include "app/commands/mesh/DlgSpike.h"
 #include "app/commands/mesh/DlgMergePoly.h"
+#include "app/commands/mesh/DlgCleanAlphaShape.h"
 #include "scene/components/DCloud.h"
 #include "scene/components/DPolyhedron.h"
 #include "scene/document/DCompTree.h"
@@ -351,6 +352,8 @@ const std::vector<Listed>& Dialogs()
         {"DlgPoint", Modeless<DlgPoint>([](Scene& s) { return make_unique<DlgPoint>(&s.doc); })},
         {"DlgSpike", Modal<DlgSpike>([](Scene&) { return make_unique<DlgSpike>(); })},
         {"DlgMergePoly", Modeless<DlgMergePoly>([](Scene& s) { return DlgMergePoly::Start(s.doc); })},
+        {"DlgCleanAlphaShape",
+         Modeless<DlgCleanAlphaShape>([](Scene& s) { return DlgCleanAlphaShape::StartContourRestrictions(s.doc, nullptr); })},
         {"ColorTracker", Modal<ColorTracker>([](Scene&) { return make_unique<ColorTracker>(0x102030ul, &s_record); })},
     };
     return list;

@@ -34,6 +34,7 @@
 #include "app/commands/mesh/DlgReducePolyhedron.h"
 #include "app/commands/mesh/DlgSpike.h"
 #include "app/commands/mesh/DlgMergePoly.h"
+#include "app/commands/mesh/DlgCleanAlphaShape.h"
 #include "app/shell/DlgProperties.h"
 #include "app/commands/mesh/DlgTabReduceAngle.h"
 #include "app/files/DlgImportClouds.h"
@@ -501,6 +502,29 @@ TEST(UserRoadGui, FirstStartToExitThroughTheMenus)
     EXPECT_NEAR(lowY, 0, 1e-3);
     EXPECT_NEAR(highY, kGrid - 1, 1e-3);
     EXPECT_FALSE(clouds[0]->IsVisible(nullptr)) << "the mesh takes the cloud's place in view";
+
+    // The contour restrictions opened on the new mesh with the meshing
+    // direction: a restriction is previewed at the left end of the slider,
+    // taken back in the middle band, and OK there leaves the mesh as it is.
+    {
+        auto* restrict = road.Running<DlgCleanAlphaShape>();
+        ASSERT_NE(restrict, nullptr) << "the 2D mesh creation opens the contour restrictions";
+        EXPECT_TRUE(restrict->IsWindowVisible());
+        VtnDialogDriver d(*restrict);
+        EXPECT_FALSE(d.Enabled(DlgCleanAlphaShape::IDC_DIR_Z)) << "the meshing direction is fixed";
+        d.SetPos(DlgCleanAlphaShape::IDC_SLIDER, 0);
+        run.Pump(100);
+        EXPECT_EQ(road.Tree().m_GroupTemp->m_Children.m_Count, 1u) << "the restricted mesh previewed";
+        EXPECT_FALSE(scanMesh->IsVisible(nullptr));
+        d.SetPos(DlgCleanAlphaShape::IDC_SLIDER, 500);
+        EXPECT_EQ(road.Tree().m_GroupTemp->m_Children.m_Count, 0u);
+        EXPECT_TRUE(scanMesh->IsVisible(nullptr));
+        d.Click(IDOK);
+        run.Pump(100);
+        EXPECT_EQ(road.Running<DlgCleanAlphaShape>(), nullptr);
+        EXPECT_EQ(Children<DPolyhedron>(road.Tree().m_GroupMesh).size(), 2u);
+        road.ExpectNoUnansweredQuestion("the contour restrictions");
+    }
     const std::string scanMeshName = scanMesh->GetName().ToUtf8();
 
     // --- Mesh > Fill holes / smooth borders: "All free borders", OK.
