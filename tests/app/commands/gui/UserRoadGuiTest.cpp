@@ -9,6 +9,7 @@
 // tools/gui-road.sh runs this road under AddressSanitizer.
 #include <gtest/gtest.h>
 
+#include <wx/tooltip.h>
 #include <wx/aui/auibook.h>
 #include <wx/menu.h>
 #include <wx/timer.h>
@@ -35,6 +36,10 @@
 #include "app/commands/mesh/DlgSpike.h"
 #include "app/commands/mesh/DlgMergePoly.h"
 #include "app/commands/mesh/DlgCleanAlphaShape.h"
+#include "app/commands/mesh/DlgCleanSeparate.h"
+#include "app/commands/mesh/DlgCleanSeparateMeshChoice.h"
+#include "platform/ui/VtnWxDialogPeer.h"
+#include "tests/app/WxGuiTest.h"
 #include "app/shell/DlgProperties.h"
 #include "app/commands/mesh/DlgTabReduceAngle.h"
 #include "app/files/DlgImportClouds.h"
@@ -90,7 +95,8 @@ enum : int {
     ID_ZOOM_ALL = 32898,
     ID_VIEW_TOP = 32981,
     ID_ELIMINATE_SPIKES = 32828,
-    ID_MERGE_BORDERS = 32823
+    ID_MERGE_BORDERS = 32823,
+    ID_CLEAN_SEPARATE = 32821
 };
 
 // The scan: a 40 x 40 grid of a gentle bump (x, y from 0 to 39) and, beside
@@ -526,6 +532,57 @@ TEST(UserRoadGui, FirstStartToExitThroughTheMenus)
         road.ExpectNoUnansweredQuestion("the contour restrictions");
     }
     const std::string scanMeshName = scanMesh->GetName().ToUtf8();
+
+    // --- Mesh > Clean / Separate Mesh...: the dialog (made without parent)
+    // floats over the main frame, its mode buttons carry tooltips; one facet
+    // clicked triangle by triangle is selected in "Flat + Wire", OK and
+    // "Delete Selected Facets" take it out of the mesh, which keeps its name.
+    run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
+    road.ClickInExplorer(scanMesh);
+    {
+        const unsigned long before = scanMesh->m_Entity->m_Triangles.GetCount();
+        road.Choose(ID_CLEAN_SEPARATE);
+        run.Pump(200);
+        auto* clean = road.Running<DlgCleanSeparate>();
+        ASSERT_NE(clean, nullptr);
+        auto* peer = dynamic_cast<VtnWxDialogPeer*>(clean->Peer());
+        ASSERT_NE(peer, nullptr);
+        EXPECT_TRUE(peer->Window()->IsShownOnScreen());
+        EXPECT_EQ(wxGetTopLevelParent(peer->Window()->GetParent()), road.Main()) << "owned by the main frame: above it";
+        EXPECT_EQ(clean->GetItemToolTip(DlgCleanSeparate::IDC_NEW), "New selection");
+        ASSERT_NE(peer->Control(DlgCleanSeparate::IDC_ADD)->GetToolTip(), nullptr);
+        EXPECT_EQ(peer->Control(DlgCleanSeparate::IDC_ADD)->GetToolTip()->GetTip(), "Add to current selection");
+        EXPECT_EQ(scanMesh->m_Representation, REPR_FLAT_WIRE);
+        VtnDialogDriver d(*clean);
+        d.SelectRow(DlgCleanSeparate::IDC_METHOD, DlgCleanSeparate::ByTriangle);
+        {
+            GLSceneView* view = road.View();
+            const GPointDouble w = view->FlipWindowPoint(view->WorldToWindow(GPointDouble(10.3, 10.6, 0.5), 1, 1, 0));
+            const double f = view->GetContentScaleFactor();
+            for (wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP}) {
+                wxMouseEvent e(type);
+                e.m_x = int(std::lround(w.x / f));
+                e.m_y = int(std::lround(w.y / f));
+                e.m_leftDown = type == wxEVT_LEFT_DOWN;
+                road.Send(e);
+            }
+        }
+        run.Pump(200);
+        EXPECT_EQ(clean->SelectedCount(), 1u) << "the facet under the click";
+        KeepScreenshot(WindowShot(road.Main()), "road-clean-separate.png");
+        script.RunDialog([](VtnDialogDriver& q) { q.Click(DlgCleanSeparateMeshChoice::IDC_DELETE); },
+                         DlgCleanSeparateMeshChoice::IDD);
+        d.Click(IDOK);
+        run.Pump(200);
+        road.ExpectNoUnansweredQuestion("the clean / separate");
+        EXPECT_EQ(road.Running<DlgCleanSeparate>(), nullptr);
+        DPolyhedron* cleaned = MeshNamed(road.Tree(), scanMeshName);
+        ASSERT_NE(cleaned, nullptr);
+        EXPECT_NE(cleaned, scanMesh);
+        EXPECT_EQ(cleaned->m_Entity->m_Triangles.GetCount(), before - 1);
+        EXPECT_NE(cleaned->m_Representation, REPR_FLAT_WIRE) << "the aspect given back";
+        scanMesh = cleaned;
+    }
 
     // --- Mesh > Fill holes / smooth borders: "All free borders", OK.
     road.ClickInExplorer(holed);
