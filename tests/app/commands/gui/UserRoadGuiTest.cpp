@@ -36,6 +36,7 @@
 #include "app/commands/mesh/DlgSpike.h"
 #include "app/commands/mesh/DlgMergePoly.h"
 #include "app/commands/mesh/DlgCleanAlphaShape.h"
+#include "app/commands/cloud/DlgGridProjection.h"
 #include "app/commands/mesh/DlgCleanSeparate.h"
 #include "app/commands/mesh/DlgCleanSeparateMeshChoice.h"
 #include "platform/ui/VtnWxDialogPeer.h"
@@ -96,7 +97,8 @@ enum : int {
     ID_VIEW_TOP = 32981,
     ID_ELIMINATE_SPIKES = 32828,
     ID_MERGE_BORDERS = 32823,
-    ID_CLEAN_SEPARATE = 32821
+    ID_CLEAN_SEPARATE = 32821,
+    ID_GRID_PROJECTION = 32809
 };
 
 // The scan: a 40 x 40 grid of a gentle bump (x, y from 0 to 39) and, beside
@@ -653,6 +655,39 @@ TEST(UserRoadGui, FirstStartToExitThroughTheMenus)
     EXPECT_EQ(mergeReport.rfind("Element n\xC2\xB0" "1 -> ", 0), 0u) << mergeReport;
     EXPECT_NE(MeshNamed(road.Tree(), torusName), nullptr) << "the result keeps the name " << torusName;
     EXPECT_EQ(road.Tree().m_GroupTemp->m_Children.m_Count, 0u);
+
+    // --- Cloud > Grid Projection...: a grid along X and Y of step 2 onto the
+    // torus, the 3D grid of its low side; the report gives the grid; Edit >
+    // Undo takes the cloud back in one step.
+    run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
+    road.ClickInExplorer(MeshNamed(road.Tree(), torusName));
+    {
+        std::string gridReport;
+        script.RunDialog(
+            [&](VtnDialogDriver& d) {
+                gridReport = d.Text(DlgProperties::IDC_TEXT);
+                d.Click(IDCANCEL);
+            },
+            DlgProperties::IDD);
+        road.ChooseWithSteps(ID_GRID_PROJECTION,
+                             {{"U X, V Y, step 2, OK", [&] { return road.Running<DlgGridProjection>() != nullptr; },
+                               [&] {
+                                   VtnDialogDriver d(*road.Running<DlgGridProjection>());
+                                   d.Click(DlgGridProjection::IDC_U_X).Click(DlgGridProjection::IDC_V_Y);
+                                   d.SetText(DlgGridProjection::IDC_U_STEP, "2").SetText(DlgGridProjection::IDC_V_STEP, "2");
+                                   d.Click(IDOK);
+                               }}});
+        road.ExpectNoUnansweredQuestion("the grid projection");
+        EXPECT_EQ(road.Running<DlgGridProjection>(), nullptr);
+        EXPECT_NE(gridReport.find("Origin U0V0 of the grid"), std::string::npos) << gridReport;
+        std::vector<DCloud*> now = Children<DCloud>(road.Tree().m_GroupCloud);
+        ASSERT_EQ(now.size(), 2u);
+        EXPECT_EQ(now[1]->GetName().ToUtf8(), "3D Grid WMin");
+        EXPECT_GT(now[1]->m_Entity->GetNumber(), 100u);
+        road.Choose(ID_UNDO);
+        run.Pump(200);
+        EXPECT_EQ(Children<DCloud>(road.Tree().m_GroupCloud).size(), 1u);
+    }
     meshes = Children<DPolyhedron>(road.Tree().m_GroupMesh);
     ASSERT_EQ(meshes.size(), 2u);
     filled = meshes[0]->GetName().ToUtf8() == scanMeshName ? meshes[1] : meshes[0];
