@@ -383,6 +383,8 @@ int VtnDialog::GetFocusId() const { return RequirePeer().GetFocus(); }
 void VtnDialog::SetItemTextColour(int id, uint32_t rgb) { PeerFor(id, {}).SetTextColour(id, rgb); }
 void VtnDialog::SetItemBold(int id, bool bold) { PeerFor(id, {}).SetBold(id, bold); }
 void VtnDialog::SetItemFaceColour(int id, uint32_t rgb) { PeerFor(id, {}).SetFaceColour(id, rgb); }
+void VtnDialog::SetItemToolTip(int id, const std::string& text) { PeerFor(id, {}).SetToolTip(id, text); }
+std::string VtnDialog::GetItemToolTip(int id) const { return PeerFor(id, {}).GetToolTip(id); }
 
 void VtnDialog::SetCheck(int id, int state)
 {

@@ -145,6 +145,9 @@ public:
     void SetItemBold(int id, bool bold);
     // The control's face colour, 0x00BBGGRR (0xFF000000: the system's).
     void SetItemFaceColour(int id, uint32_t rgb);
+    // The control's tooltip (empty: none).
+    void SetItemToolTip(int id, const std::string& text);
+    std::string GetItemToolTip(int id) const;
 
     void SetCheck(int id, int state);
     int GetCheck(int id) const;

@@ -45,6 +45,8 @@ public:
     void SetTextColour(int id, uint32_t rgb) override;
     void SetBold(int id, bool bold) override;
     void SetFaceColour(int id, uint32_t rgb) override;
+    void SetToolTip(int id, const std::string& text) override;
+    std::string GetToolTip(int id) const override;
     void SetTabColours(int tabId, int index, uint32_t text, uint32_t hover) override;
     void SetCheck(int id, int state) override;
     int GetCheck(int id) const override;
@@ -106,6 +108,7 @@ private:
         uint32_t colour = 0xFF000000u;
         bool bold = false;
         uint32_t face = 0xFF000000u;
+        std::string toolTip;
         std::shared_ptr<const VtnImage> image;
         std::unique_ptr<VtnTreeCtrlMemory> tree;
         std::unique_ptr<VtnListCtrlMemory> list;

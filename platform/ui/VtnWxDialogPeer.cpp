@@ -839,6 +839,21 @@ void VtnWxDialogPeer::SetFaceColour(int id, uint32_t rgb)
     w->Refresh();
 }
 
+void VtnWxDialogPeer::SetToolTip(int id, const std::string& text)
+{
+    wxWindow* w = Control(id);
+    if (text.empty())
+        w->UnsetToolTip();
+    else
+        w->SetToolTip(VtnWxText::ToWx(text));
+}
+
+std::string VtnWxDialogPeer::GetToolTip(int id) const
+{
+    const wxWindow* w = Control(id);
+    return VtnWxText::FromWx(w->GetToolTipText());
+}
+
 void VtnWxDialogPeer::SetTabColours(int tabId, int index, uint32_t text, uint32_t hover)
 {
     auto it = m_tabColours.find(tabId);

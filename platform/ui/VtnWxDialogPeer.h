@@ -63,6 +63,8 @@ public:
     void SetTextColour(int id, uint32_t rgb) override;
     void SetBold(int id, bool bold) override;
     void SetFaceColour(int id, uint32_t rgb) override;
+    void SetToolTip(int id, const std::string& text) override;
+    std::string GetToolTip(int id) const override;
     void SetTabColours(int tabId, int index, uint32_t text, uint32_t hover) override;
     void SetCheck(int id, int state) override;
     int GetCheck(int id) const override;

@@ -99,6 +99,11 @@
 #include "app/commands/sections/DlgPlanarFreehand.h"
 #include "app/commands/sections/DlgRadialSections.h"
 #include "app/commands/sections/DlgSectionsOnCurve.h"
+#include "app/commands/mesh/DlgSpike.h"
+#include "app/commands/mesh/DlgMergePoly.h"
+#include "app/commands/mesh/DlgCleanAlphaShape.h"
+#include "app/commands/cloud/DlgGridProjection.h"
+#include "app/commands/mesh/DlgCleanSeparateMeshChoice.h"
 #include "scene/components/DCloud.h"
 #include "scene/components/DPolyhedron.h"
 #include "scene/document/DCompTree.h"
@@ -350,7 +355,7 @@ const std::vector<Listed>& Dialogs()
         {"DlgBridge", Modeless<DlgBridge>([](Scene& s) { return make_unique<DlgBridge>(s.doc); })},
         {"DlgCubature", Modeless<DlgCubature>([](Scene& s) { return make_unique<DlgCubature>(s.doc, s.mesh->m_Entity, nullptr, 0); })},
         {"DlgFillHoles", Modeless<DlgFillHoles>([](Scene& s) { return DlgFillHoles::Start(s.doc); })},
-        {"DlgCleanSeparate", Modeless<DlgCleanSeparate>([](Scene& s) { return make_unique<DlgCleanSeparate>(s.doc); })},
+        {"DlgCleanSeparate", Modeless<DlgCleanSeparate>([](Scene& s) { return DlgCleanSeparate::Command(s.doc); })},
         {"DlgCleanSize", Modeless<DlgCleanSize>([](Scene& s) { return make_unique<DlgCleanSize>(s.doc, nullptr); }, true)},
         {"Dlg3DCordal", Modeless<Dlg3DCordal>([](Scene& s) { return Dlg3DCordal::Start(s.doc, nullptr, false, nullptr); })},
         {"Dlg2DMeshCreation", Modal<Dlg2DMeshCreation>([](Scene&) { return make_unique<Dlg2DMeshCreation>(); })},
@@ -415,6 +420,13 @@ const std::vector<Listed>& Dialogs()
          {"DlgTextureByRefPt", "DlgTextureByCamDef"}},
         {"DlgStretchGlobal",
          Modeless<DlgStretchGlobal>([](Scene& s) { return std::unique_ptr<DlgStretchGlobal>(DlgStretchGlobal::Start(s.doc)); }, true)},
+        {"DlgSpike", Modal<DlgSpike>([](Scene&) { return make_unique<DlgSpike>(); })},
+        {"DlgMergePoly", Modeless<DlgMergePoly>([](Scene& s) { return DlgMergePoly::Start(s.doc); })},
+        {"DlgGridProjection", Modeless<DlgGridProjection>([](Scene& s) { return DlgGridProjection::Start(s.doc); })},
+        {"DlgCleanSeparateMeshChoice",
+         Modal<DlgCleanSeparateMeshChoice>([](Scene&) { return make_unique<DlgCleanSeparateMeshChoice>(nullptr); })},
+        {"DlgCleanAlphaShape",
+         Modeless<DlgCleanAlphaShape>([](Scene& s) { return DlgCleanAlphaShape::StartContourRestrictions(s.doc, nullptr); })},
         {"ColorTracker", Modal<ColorTracker>([](Scene&) { return make_unique<ColorTracker>(0x102030ul, &s_record); })},
     };
     return list;

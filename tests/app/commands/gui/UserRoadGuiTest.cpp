@@ -9,6 +9,7 @@
 // tools/gui-road.sh runs this road under AddressSanitizer.
 #include <gtest/gtest.h>
 
+#include <wx/tooltip.h>
 #include <wx/aui/auibook.h>
 #include <wx/menu.h>
 #include <wx/timer.h>
@@ -47,6 +48,15 @@
 #include "app/commands/mesh/DlgTextureMap.h"
 #include "app/commands/mesh/DlgFillHoles.h"
 #include "app/commands/mesh/DlgReducePolyhedron.h"
+#include "app/commands/mesh/DlgSpike.h"
+#include "app/commands/mesh/DlgMergePoly.h"
+#include "app/commands/mesh/DlgCleanAlphaShape.h"
+#include "app/commands/cloud/DlgGridProjection.h"
+#include "app/commands/mesh/DlgCleanSeparate.h"
+#include "app/commands/mesh/DlgCleanSeparateMeshChoice.h"
+#include "platform/ui/VtnWxDialogPeer.h"
+#include "tests/app/WxGuiTest.h"
+#include "app/shell/DlgProperties.h"
 #include "app/commands/mesh/DlgTabReduceAngle.h"
 #include "app/commands/sections/DlgContourView.h"
 #include "app/commands/sections/DlgPlanarFreehand.h"
@@ -126,7 +136,11 @@ enum : int {
     ID_PLANAR_INTERSECTION = 32895,
     ID_EXTERNAL_CONTOUR = 32805,
     ID_EXTRACT_CONTOURS = 32817,
-    ID_CHAIN_POLYLINES = 32902
+    ID_CHAIN_POLYLINES = 32902,
+    ID_ELIMINATE_SPIKES = 32828,
+    ID_MERGE_BORDERS = 32823,
+    ID_CLEAN_SEPARATE = 32821,
+    ID_GRID_PROJECTION = 32809
 };
 
 // The scan: a 40 x 40 grid of a gentle bump (x, y from 0 to 39) and, beside
@@ -582,6 +596,29 @@ TEST(UserRoadGui, FirstStartToExitThroughTheMenus)
     EXPECT_NEAR(lowY, 0, 1e-3);
     EXPECT_NEAR(highY, kGrid - 1, 1e-3);
     EXPECT_FALSE(clouds[0]->IsVisible(nullptr)) << "the mesh takes the cloud's place in view";
+
+    // The contour restrictions opened on the new mesh with the meshing
+    // direction: a restriction is previewed at the left end of the slider,
+    // taken back in the middle band, and OK there leaves the mesh as it is.
+    {
+        auto* restrict = road.Running<DlgCleanAlphaShape>();
+        ASSERT_NE(restrict, nullptr) << "the 2D mesh creation opens the contour restrictions";
+        EXPECT_TRUE(restrict->IsWindowVisible());
+        VtnDialogDriver d(*restrict);
+        EXPECT_FALSE(d.Enabled(DlgCleanAlphaShape::IDC_DIR_Z)) << "the meshing direction is fixed";
+        d.SetPos(DlgCleanAlphaShape::IDC_SLIDER, 0);
+        run.Pump(100);
+        EXPECT_EQ(road.Tree().m_GroupTemp->m_Children.m_Count, 1u) << "the restricted mesh previewed";
+        EXPECT_FALSE(scanMesh->IsVisible(nullptr));
+        d.SetPos(DlgCleanAlphaShape::IDC_SLIDER, 500);
+        EXPECT_EQ(road.Tree().m_GroupTemp->m_Children.m_Count, 0u);
+        EXPECT_TRUE(scanMesh->IsVisible(nullptr));
+        d.Click(IDOK);
+        run.Pump(100);
+        EXPECT_EQ(road.Running<DlgCleanAlphaShape>(), nullptr);
+        EXPECT_EQ(Children<DPolyhedron>(road.Tree().m_GroupMesh).size(), 2u);
+        road.ExpectNoUnansweredQuestion("the contour restrictions");
+    }
     const std::string scanMeshName = scanMesh->GetName().ToUtf8();
 
     // --- Move - Align > Align axis: one couple lifts the scan mesh by 5 in
@@ -838,6 +875,56 @@ TEST(UserRoadGui, FirstStartToExitThroughTheMenus)
     EXPECT_FALSE(road.Tree().IsInTrash(scanMesh));
     EXPECT_EQ(road.Tree().m_GroupTemp->m_Children.m_Count, 0u);
     run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
+    // --- Mesh > Clean / Separate Mesh...: the dialog (made without parent)
+    // floats over the main frame, its mode buttons carry tooltips; one facet
+    // clicked triangle by triangle is selected in "Flat + Wire", OK and
+    // "Delete Selected Facets" take it out of the mesh, which keeps its name.
+    run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
+    road.ClickInExplorer(scanMesh);
+    {
+        const unsigned long before = scanMesh->m_Entity->m_Triangles.GetCount();
+        road.Choose(ID_CLEAN_SEPARATE);
+        run.Pump(200);
+        auto* clean = road.Running<DlgCleanSeparate>();
+        ASSERT_NE(clean, nullptr);
+        auto* peer = dynamic_cast<VtnWxDialogPeer*>(clean->Peer());
+        ASSERT_NE(peer, nullptr);
+        EXPECT_TRUE(peer->Window()->IsShownOnScreen());
+        EXPECT_EQ(wxGetTopLevelParent(peer->Window()->GetParent()), road.Main()) << "owned by the main frame: above it";
+        EXPECT_EQ(clean->GetItemToolTip(DlgCleanSeparate::IDC_NEW), "New selection");
+        ASSERT_NE(peer->Control(DlgCleanSeparate::IDC_ADD)->GetToolTip(), nullptr);
+        EXPECT_EQ(peer->Control(DlgCleanSeparate::IDC_ADD)->GetToolTip()->GetTip(), "Add to current selection");
+        EXPECT_EQ(scanMesh->m_Representation, REPR_FLAT_WIRE);
+        VtnDialogDriver d(*clean);
+        d.SelectRow(DlgCleanSeparate::IDC_METHOD, DlgCleanSeparate::ByTriangle);
+        {
+            GLSceneView* view = road.View();
+            const GPointDouble w = view->FlipWindowPoint(view->WorldToWindow(GPointDouble(10.3, 10.6, 0.5), 1, 1, 0));
+            const double f = view->GetContentScaleFactor();
+            for (wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP}) {
+                wxMouseEvent e(type);
+                e.m_x = int(std::lround(w.x / f));
+                e.m_y = int(std::lround(w.y / f));
+                e.m_leftDown = type == wxEVT_LEFT_DOWN;
+                road.Send(e);
+            }
+        }
+        run.Pump(200);
+        EXPECT_EQ(clean->SelectedCount(), 1u) << "the facet under the click";
+        KeepScreenshot(WindowShot(road.Main()), "road-clean-separate.png");
+        script.RunDialog([](VtnDialogDriver& q) { q.Click(DlgCleanSeparateMeshChoice::IDC_DELETE); },
+                         DlgCleanSeparateMeshChoice::IDD);
+        d.Click(IDOK);
+        run.Pump(200);
+        road.ExpectNoUnansweredQuestion("the clean / separate");
+        EXPECT_EQ(road.Running<DlgCleanSeparate>(), nullptr);
+        DPolyhedron* cleaned = MeshNamed(road.Tree(), scanMeshName);
+        ASSERT_NE(cleaned, nullptr);
+        EXPECT_NE(cleaned, scanMesh);
+        EXPECT_EQ(cleaned->m_Entity->m_Triangles.GetCount(), before - 1);
+        EXPECT_NE(cleaned->m_Representation, REPR_FLAT_WIRE) << "the aspect given back";
+        scanMesh = cleaned;
+    }
 
     // --- Mesh > Fill holes / smooth borders: "All free borders", OK.
     road.ClickInExplorer(holed);
@@ -861,6 +948,92 @@ TEST(UserRoadGui, FirstStartToExitThroughTheMenus)
     EXPECT_EQ(FreeEdges(*filled->m_Entity), 0) << "both holes closed";
     // A hole of n edges takes at least n - 2 triangles.
     EXPECT_GE(filled->m_Entity->m_Triangles.GetCount(), kTorusTriangles + 2 + 6);
+
+    // --- Mesh > Eliminate spikes...: non-manifold vertices only on the
+    // filled torus, whose report tells what became of it.
+    run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
+    road.ClickInExplorer(filled);
+    std::string spikeReport;
+    script.RunDialog(
+        [](VtnDialogDriver& d) {
+            d.Click(DlgSpike::IDC_NON_MANIFOLD);
+            d.Click(IDOK);
+        },
+        DlgSpike::IDD);
+    script.RunDialog(
+        [&](VtnDialogDriver& d) {
+            spikeReport = d.Text(DlgProperties::IDC_TEXT);
+            d.Click(IDCANCEL);
+        },
+        DlgProperties::IDD);
+    road.Choose(ID_ELIMINATE_SPIKES);
+    run.Pump(300);
+    road.ExpectNoUnansweredQuestion("the spike elimination");
+    EXPECT_EQ(spikeReport.rfind("Element n\xC2\xB0" "1 -> ", 0), 0u) << spikeReport;
+
+    // --- Mesh > Merge common borders / Convert...: the torus alone; OK
+    // computes, reports and puts the result in its place under its name.
+    run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
+    {
+        std::vector<DPolyhedron*> now = Children<DPolyhedron>(road.Tree().m_GroupMesh);
+        ASSERT_EQ(now.size(), 2u);
+        road.ClickInExplorer(now[0]->GetName().ToUtf8() == scanMeshName ? now[1] : now[0]);
+    }
+    const std::string torusName = road.Tree().m_SelPoly.GetAt(0)->GetName().ToUtf8();
+    std::string mergeReport;
+    script.RunDialog(
+        [&](VtnDialogDriver& d) {
+            mergeReport = d.Text(DlgProperties::IDC_TEXT);
+            d.Click(IDCANCEL);
+        },
+        DlgProperties::IDD);
+    road.ChooseWithSteps(ID_MERGE_BORDERS,
+                         {{"OK", [&] { return road.Running<DlgMergePoly>() != nullptr; },
+                           [&] { VtnDialogDriver(*road.Running<DlgMergePoly>()).Click(IDOK); }}});
+    road.ExpectNoUnansweredQuestion("the merge of borders");
+    EXPECT_EQ(road.Tree().m_RunningCmds.m_Count, 0u);
+    EXPECT_EQ(mergeReport.rfind("Element n\xC2\xB0" "1 -> ", 0), 0u) << mergeReport;
+    EXPECT_NE(MeshNamed(road.Tree(), torusName), nullptr) << "the result keeps the name " << torusName;
+    EXPECT_EQ(road.Tree().m_GroupTemp->m_Children.m_Count, 0u);
+
+    // --- Cloud > Grid Projection...: a grid along X and Y of step 2 onto the
+    // torus, the 3D grid of its low side; the report gives the grid; Edit >
+    // Undo takes the cloud back in one step.
+    run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
+    road.ClickInExplorer(MeshNamed(road.Tree(), torusName));
+    {
+        std::string gridReport;
+        script.RunDialog(
+            [&](VtnDialogDriver& d) {
+                gridReport = d.Text(DlgProperties::IDC_TEXT);
+                d.Click(IDCANCEL);
+            },
+            DlgProperties::IDD);
+        road.ChooseWithSteps(ID_GRID_PROJECTION,
+                             {{"U X, V Y, step 2, OK", [&] { return road.Running<DlgGridProjection>() != nullptr; },
+                               [&] {
+                                   VtnDialogDriver d(*road.Running<DlgGridProjection>());
+                                   d.Click(DlgGridProjection::IDC_U_X).Click(DlgGridProjection::IDC_V_Y);
+                                   d.SetText(DlgGridProjection::IDC_U_STEP, "2").SetText(DlgGridProjection::IDC_V_STEP, "2");
+                                   d.Click(IDOK);
+                               }}});
+        road.ExpectNoUnansweredQuestion("the grid projection");
+        EXPECT_EQ(road.Running<DlgGridProjection>(), nullptr);
+        EXPECT_NE(gridReport.find("Origin U0V0 of the grid"), std::string::npos) << gridReport;
+        std::vector<DCloud*> now = Children<DCloud>(road.Tree().m_GroupCloud);
+        ASSERT_EQ(now.size(), 2u);
+        EXPECT_EQ(now[1]->GetName().ToUtf8(), "3D Grid WMin");
+        EXPECT_GT(now[1]->m_Entity->GetNumber(), 100u);
+        road.Choose(ID_UNDO);
+        run.Pump(200);
+        EXPECT_EQ(Children<DCloud>(road.Tree().m_GroupCloud).size(), 1u);
+    }
+    meshes = Children<DPolyhedron>(road.Tree().m_GroupMesh);
+    ASSERT_EQ(meshes.size(), 2u);
+    filled = meshes[0]->GetName().ToUtf8() == scanMeshName ? meshes[1] : meshes[0];
+    ASSERT_NE(filled->m_Entity, nullptr);
+    EXPECT_EQ(FreeEdges(*filled->m_Entity), 0) << "the torus stays closed";
+    run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
 
     // --- Mesh > Mesh reduction: half the points.
     const unsigned long filledVertices = filled->m_Entity->m_Vertices.GetCount();
