@@ -6,12 +6,19 @@
 
 #include <Eigen/Dense>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
 #include <random>
 
 #include "app/commands/sections/BorderFictiveData.h"
 #include "app/commands/sections/VtnBorderFictive.h"
 #include "core/runtime/TableSimple.h"
+#include "core/mesh/GPolyhedron.h"
+#include "core/mesh/SoupParser.h"
 #include "core/runtime/Util1.h"
+#include "core/runtime/VtnString.h"
 #include "scene/components/DMultiLine.h"
 #include "tests/app/commands/sections/FilletedBox.h"
 
@@ -171,6 +178,56 @@ TEST_P(VtnBorderFictive, ReversedSectionsKeepTheBorderLinesOnTheirSides)
     const bool top = a.GetElm(0)->z > -box.r / 2;
     for (unsigned long j = 0; j < a.GetNumber(); ++j)
         EXPECT_EQ(a.GetElm(j)->z > -box.r / 2, top) << "point " << j;
+}
+
+// The same on a box whose edge OpenCASCADE rounded and gmsh meshed
+// (unstructured triangles, read back from binary STL), the curvature
+// computed from the mesh.
+TEST(VtnBorderFictiveStl, FilletedBoxMeshedByGmsh)
+{
+    if (std::system("command -v gmsh > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "gmsh is not installed";
+    const char* tmp = std::getenv("TMPDIR");
+    const std::filesystem::path dir = std::filesystem::path(tmp ? tmp : "/tmp") / "vtn-fillet-stl";
+    std::filesystem::create_directories(dir);
+    const double r = 5.0;
+    {
+        std::ofstream geo(dir / "fillet.geo");
+        geo << "SetFactory(\"OpenCASCADE\");\n"
+               "Box(1) = {0, -12, -12, 30, 12, 12};\n"
+               "e() = Curve In BoundingBox{-1, -0.1, -0.1, 31, 0.1, 0.1};\n"
+               "Fillet{1}{e()}{" << r << "}\n"
+               "Mesh.MeshSizeMax = 0.6;\nMesh.MeshSizeMin = 0.3;\n";
+    }
+    const std::string stl = (dir / "fillet.stl").string();
+    const std::string cmd = "gmsh -2 -format stl -bin -o '" + stl + "' '" + (dir / "fillet.geo").string() + "' > /dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    long suppressed = 0;
+    std::unique_ptr<TableSimpleOf<GPolyhedron>> meshes(
+        GPolyhedron::ReadExplodedPoly(VtnString(stl.c_str()), VtnString(""), suppressed, nullptr, SoupStlUnknown, 0.0f));
+    ASSERT_TRUE(meshes);
+    ASSERT_EQ(meshes->m_Count, 1u);
+    GPolyhedron& mesh = *meshes->GetAt(0);
+    mesh.NormalCompressedUpdate(6);
+    WriteCurvatureFromMesh(mesh);
+    GMultiLine line;
+    const double yz = -r + r / std::sqrt(2.0);
+    for (int k = 0; k <= 20; ++k)
+        line.InsertLast(GPointDouble(5.0 + k, yz, yz), 0.0f);
+    ::VtnBorderFictive engine;
+    int32_t count = 15;
+    float mean = 0.0f;
+    ASSERT_EQ(engine.Prepare(0, &mesh, &line, &count, &mean, 0, nullptr), 0) << engine.MessageText();
+    Lines out;
+    ASSERT_EQ(engine.Compute(0, 50.0f, 1, 1, &out.side1, &out.side2, &out.fictive, 0, nullptr), 0);
+    ASSERT_EQ(out.side1.m_Count, 1u);
+    EXPECT_GE(out.side1.GetAt(0)->m_Entity->GetNumber(), 10u);
+    const bool topFirst = out.side1.GetAt(0)->m_Entity->GetElm(0)->z > -r / 2;
+    EXPECT_LT(Worst(topFirst ? out.side1 : out.side2, -r, 0.0), r / 20);
+    EXPECT_LT(Worst(topFirst ? out.side2 : out.side1, 0.0, -r), r / 20);
+    EXPECT_LT(Worst(out.fictive, 0.0, 0.0), r / 20);
+    meshes->DeleteAll();
+    std::filesystem::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(Curvature, VtnBorderFictive, ::testing::Values(false, true),
