@@ -462,6 +462,13 @@ void DlgFeatureBorderFictiveLines::StopCommand()
     // A running pick of step 1 ends; it finds the tool gone.
     if (DCompTree::s_PickService)
         DCompTree::s_PickService->EndLoop(1);
+    // Nothing is committed: the previews leave the temporary group now.
+    try {
+        if (m_Page1)
+            m_Page1->ClearDisplay();
+        DeleteUncommitted();
+    } catch (...) {
+    }
     m_Doc.Invalidate(0);
     if (IsWindow())
         DestroyWindow();  // may delete the tool

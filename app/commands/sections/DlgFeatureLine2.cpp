@@ -721,10 +721,8 @@ short DlgFeatureLine2::GetFeatureLines(TableSimpleOf<GMultiLine>& lines)
                 for (unsigned long i = 0; i < out->m_Count; ++i)
                     local.RecordNewElm_I(new DMultiLine(new GMultiLine(*out->GetAt(i))));
             }
-            if (out) {
-                out->DeleteAll();
-                delete out;
-            }
+            // The group stays the detection's: its vertices are the snap
+            // targets of the next line.
             ClearCurrentLine();
         }
         ShowNodes(nullptr, false);

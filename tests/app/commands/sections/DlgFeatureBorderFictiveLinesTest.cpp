@@ -42,6 +42,57 @@ bool HasChild(const DGroup& g, const std::string& name)
     return false;
 }
 
+// Picking over a view that keeps a depth picture: each click carries the
+// depth of the world point clicked, as the drawn mesh would give it.
+class DepthView : public SceneView {
+public:
+    bool ReadPixel(int, int, float& depth, unsigned long& colour) override
+    {
+        depth = m_Depth;
+        colour = 0;
+        return true;
+    }
+    float m_Depth = 1.0f;
+};
+
+class DepthPicking {
+public:
+    void Attach(DCompTree& doc)
+    {
+        m_View.m_Camera.SetViewport(400, 400);
+        m_View.Attach(&doc);
+        m_View.m_Camera.Project(m_View);
+        m_View.Activate();
+        double down[3] = {0, 0, -1};
+        m_View.SetView(0x1 | 0x4 | 0x20, down);
+        DCompTree::s_PickService = &m_Loop;
+    }
+    void Detach() { DCompTree::s_PickService = nullptr; }
+    void Click(double x, double y, double z)
+    {
+        m_Loop.m_Steps.push_back([this, x, y, z](PickEvent& e) {
+            m_View.m_Depth = static_cast<float>(m_View.WorldToWindow(GPointDouble(x, y, z), 1, 1, 1).z);
+            const GPointDouble gl = m_View.WorldToWindow(GPointDouble(x, y, z), 1, 1, 0);
+            const GPointDouble w = m_View.FlipWindowPoint(gl);
+            e.type = PickEvent::LeftDown;
+            e.view = &m_View;
+            e.x = int(std::lround(w.x));
+            e.y = int(std::lround(w.y));
+            return true;
+        });
+    }
+    void Meanwhile(std::function<void()> act)
+    {
+        m_Loop.m_Steps.push_back([act = std::move(act)](PickEvent& e) {
+            act();
+            e.type = PickEvent::MouseMove;
+            return true;
+        });
+    }
+    DepthView m_View;
+    ScriptedPickLoop m_Loop;
+};
+
 class DlgFeatureBorderFictiveLines : public DialogFixture {
 protected:
     DPolyhedron* AddBox()
@@ -174,9 +225,8 @@ TEST_F(DlgFeatureBorderFictiveLines, RefusesWithoutAMeshAndFictiveAloneLeavesNoB
 TEST_F(DlgFeatureBorderFictiveLines, NodesClickedOnStep1GiveTheFeatureLine)
 {
     AddBox();
-    ScriptedPicking picking;
+    DepthPicking picking;
     picking.Attach(m_Doc);
-    picking.Frame();
     std::unique_ptr<Tool> tool = Tool::Start(m_Doc);
     ASSERT_TRUE(tool);
     DlgFeatureLine2& page = *tool->m_Page1;
@@ -218,7 +268,10 @@ TEST_F(DlgFeatureBorderFictiveLines, NodesClickedOnStep1GiveTheFeatureLine)
     EXPECT_EQ(VtnDialogDriver(*tool).CurSel(Tool::IDC_TAB), 0);
     ASSERT_TRUE(page.m_Detection);
     EXPECT_EQ(page.m_Detection->m_ValidatedLines.m_Count, 1u);
-    VtnDialogDriver(*tool).Click(Tool::IDC_RESET);
+    // Step 1 without a line keeps "Reset" disabled; its handler forgets the
+    // validated lines.
+    EXPECT_FALSE(VtnDialogDriver(*tool).Enabled(Tool::IDC_RESET));
+    tool->OnReset();
     EXPECT_EQ(page.m_Detection->m_ValidatedLines.m_Count, 0u);
     tool->StopCommand();
     EXPECT_EQ(m_Doc.m_GroupTemp->m_Children.m_Count, 0u);
