@@ -9,14 +9,7 @@ long PickLoop::GetPointFromClick(DCompTree& doc, OpenGLScene*& view, GPointDoubl
                                  TableSimpleOf<GPointDouble>* previous, long useDepth, long dragThreshold,
                                  GMultiLine* line, long rectangle, void*)
 {
-    // Picks may nest (a command's dialog picking inside another pick): the
-    // outer document runs again once the inner pick is over.
-    struct Running {
-        DCompTree*& slot;
-        DCompTree* outer;
-        ~Running() { slot = outer; }
-    } running{m_Running, m_Running};
-    m_Running = &doc;
+    const RunningPick running(*this, doc);
     PickSession session(doc, view, point, previous, useDepth, dragThreshold, line, rectangle);
     int code = session.Start();
     try {
@@ -57,13 +50,23 @@ void PickLoop::PostKey(DCompTree& doc, int key)
     e.type = PickEvent::KeyDown;
     e.view = doc.m_CurScene;
     e.key = key;
-    m_Posted.push_back(e);
+    PostEvent(e);
 }
+
+void PickLoop::PostEvent(const PickEvent& e) { m_Posted.push_back(e); }
 
 void PickLoop::EndLoop(long status)
 {
-    if (m_Running && (status == 1 || status == 2))
+    if (!m_Running)
+        return;
+    if (status == 1 || status == 2) {
         PostKey(*m_Running, status == 2 ? 13 : 27);
+    } else if (status == 5) {
+        PickEvent e;
+        e.type = PickEvent::WindowGone;
+        e.view = m_Running->m_CurScene;
+        PostEvent(e);
+    }
 }
 
 bool PickLoop::TakePosted(PickEvent& e)

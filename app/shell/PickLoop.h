@@ -21,11 +21,14 @@ public:
     // command's dialog ends the pick its loop runs (13 Enter validates, 27
     // Escape cancels). Read before the next event.
     virtual void PostKey(DCompTree& doc, int key);
+    // Any event, read as the keys are.
+    virtual void PostEvent(const PickEvent& e);
     // Drops the posted keys no pick has read: a command whose picking is
     // over leaves none for the next command's pick.
     void ClearPosted() { m_Posted.clear(); }
     // Ends the running pick as Enter (status 2) or Escape (1) would, through
-    // the posted keys; nothing when no pick runs.
+    // the posted keys, or as the loss of its window does (5: the command
+    // that waited has ended); nothing when no pick runs.
     void EndLoop(long status) override;
 
     // A command's own loop over the events of the views after its picks
@@ -47,6 +50,22 @@ protected:
     virtual void Beep() {}
     // The oldest posted key not yet read; false when there is none.
     bool TakePosted(PickEvent& e);
+    // Marks doc as the document whose pick runs, for the pick's lifetime
+    // (picks may nest: the outer one runs again afterwards).
+    class RunningPick {
+    public:
+        RunningPick(PickLoop& loop, DCompTree& doc) : m_Slot(loop.m_Running), m_Outer(loop.m_Running)
+        {
+            m_Slot = &doc;
+        }
+        ~RunningPick() { m_Slot = m_Outer; }
+        RunningPick(const RunningPick&) = delete;
+        RunningPick& operator=(const RunningPick&) = delete;
+
+    private:
+        DCompTree*& m_Slot;
+        DCompTree* m_Outer;
+    };
 
 private:
     std::deque<PickEvent> m_Posted;

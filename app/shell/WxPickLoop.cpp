@@ -136,6 +136,7 @@ long WxPickLoop::GetPointFromClick(DCompTree& doc, OpenGLScene*& view, GPointDou
                                    TableSimpleOf<GPointDouble>* previous, long useDepth, long dragThreshold,
                                    GMultiLine* line, long rectangle, void*)
 {
+    const RunningPick running(*this, doc);
     PickSession session(doc, view, point, previous, useDepth, dragThreshold, line, rectangle);
     int code = session.Start();
     PickEvent posted;
@@ -219,9 +220,9 @@ void WxPickLoop::Repost(int command)
 
 void WxPickLoop::Beep() { wxBell(); }
 
-void WxPickLoop::PostKey(DCompTree& doc, int key)
+void WxPickLoop::PostEvent(const PickEvent& e)
 {
-    PickLoop::PostKey(doc, key);
+    PickLoop::PostEvent(e);
     // A key event sent to the view could reach a pick that is just ending
     // and be lost: the pick reads its own queue once back in its loop.
     if ((m_Session || m_Command) && wxTheApp)

@@ -19,9 +19,9 @@ public:
     long GetPointFromClick(DCompTree& doc, OpenGLScene*& view, GPointDouble& point,
                            TableSimpleOf<GPointDouble>* previous, long useDepth, long dragThreshold, GMultiLine* line,
                            long rectangle, void* window) override;
-    // Read by the running pick as the user's key once the loop is back in
+    // Read by the running pick as the user's event once the loop is back in
     // its events, or by the next pick when none runs.
-    void PostKey(DCompTree& doc, int key) override;
+    void PostEvent(const PickEvent& e) override;
     bool RunCommandLoop(DCompTree& doc, const std::function<Answer(const PickEvent&)>& handle) override;
     void CaptureMouse(OpenGLScene* view, bool capture) override;
     // Whether a pick, or a command's own loop, waits for its events.

@@ -12,10 +12,34 @@
 
 using K = VtnControlKind;
 
+namespace {
+
+// One handler run: the dialog hears when it starts and when it is over. The
+// end comes last, since it may delete the dialog; a dialog that deleted
+// itself inside the handler hears nothing more.
+class HandlerRun {
+public:
+    explicit HandlerRun(VtnDialog& dialog) : m_dialog(dialog), m_alive(dialog.AliveFlag()) { m_dialog.EnterHandler(); }
+    ~HandlerRun()
+    {
+        if (*m_alive)
+            m_dialog.LeaveHandler();
+    }
+    HandlerRun(const HandlerRun&) = delete;
+    HandlerRun& operator=(const HandlerRun&) = delete;
+
+private:
+    VtnDialog& m_dialog;
+    std::shared_ptr<const bool> m_alive;
+};
+
+}  // namespace
+
 VtnDialog::VtnDialog(int templateId, std::string caption) : m_templateId(templateId), m_caption(std::move(caption)) {}
 
 VtnDialog::~VtnDialog()
 {
+    *m_alive = false;
     m_timers.clear();
     m_peer.reset();
 }
@@ -300,14 +324,18 @@ void VtnDialog::OnSize(int, int) {}
 
 void VtnDialog::DispatchMove(int left, int top)
 {
-    if (m_peer)
-        OnMove(left, top);
+    if (!m_peer)
+        return;
+    HandlerRun run(*this);
+    OnMove(left, top);
 }
 
 void VtnDialog::DispatchSize(int width, int height)
 {
-    if (m_peer)
-        OnSize(width, height);
+    if (!m_peer)
+        return;
+    HandlerRun run(*this);
+    OnSize(width, height);
 }
 
 bool VtnDialog::UpdateData(bool saveAndValidate)
@@ -529,6 +557,7 @@ bool VtnDialog::ExecuteCommand(int id)
 {
     auto it = m_commands.find(id);
     if (it != m_commands.end() && it->second) {
+        HandlerRun run(*this);
         it->second();
         return true;
     }
@@ -539,16 +568,23 @@ bool VtnDialog::ExecuteCommand(int id)
 
 bool VtnDialog::DispatchTabChanging(int id, int newIndex)
 {
+    HandlerRun run(*this);
     struct Target {
         int& slot;
         int saved;
         ~Target() { slot = saved; }
     } target{m_tabChangingTo, m_tabChangingTo};
     m_tabChangingTo = newIndex;
-    return Dispatch(VtnControlEvent::TabChanging, id);
+    return DispatchNow(VtnControlEvent::TabChanging, id);
 }
 
 bool VtnDialog::Dispatch(VtnControlEvent event, int id)
+{
+    HandlerRun run(*this);
+    return DispatchNow(event, id);
+}
+
+bool VtnDialog::DispatchNow(VtnControlEvent event, int id)
 {
     auto it = m_handlers.find({event, id});
     if (it != m_handlers.end() && it->second)
@@ -574,8 +610,10 @@ void VtnDialog::DragAcceptFiles(std::function<void(const std::vector<std::string
 
 void VtnDialog::DropFiles(const std::vector<std::string>& paths)
 {
-    if (m_onDrop)
-        m_onDrop(paths);
+    if (!m_onDrop)
+        return;
+    HandlerRun run(*this);
+    m_onDrop(paths);
 }
 
 void VtnDialog::KeepPendingException(std::exception_ptr e)
@@ -589,7 +627,10 @@ void VtnDialog::SetTimer(int timerId, int milliseconds)
     RequirePeer();
     auto& t = m_timers[timerId];
     if (!t)
-        t = std::make_unique<VtnTimer>([this, timerId]() { OnTimer(timerId); });
+        t = std::make_unique<VtnTimer>([this, timerId]() {
+            HandlerRun run(*this);
+            OnTimer(timerId);
+        });
     t->Start(milliseconds);
 }
 

@@ -208,6 +208,14 @@ public:
 
     // ---- For backends ----
     VtnDialogPeer* Peer() const { return m_peer.get(); }
+    // Around every handler the dialog runs for its window (control events,
+    // commands, OK and Cancel, moves and sizes, timers, dropped files): a
+    // dialog that must not go while one of its handlers is on the stack
+    // counts them here. LeaveHandler comes last and may delete the dialog.
+    virtual void EnterHandler() {}
+    virtual void LeaveHandler() {}
+    // False once the dialog is deleted.
+    std::shared_ptr<const bool> AliveFlag() const { return m_alive; }
     // Runs the handler bound to the event; the OK and Cancel buttons fall
     // back to OnOK and OnCancel. False when a TabChanging handler refused.
     bool Dispatch(VtnControlEvent event, int id);
@@ -226,6 +234,7 @@ public:
     std::string Describe() const;
 
 private:
+    bool DispatchNow(VtnControlEvent event, int id);
     VtnDialogPeer& RequirePeer() const;
     void AfterWindowMade();
     void ReleaseWindow();
@@ -246,4 +255,5 @@ private:
     bool m_ended = false;
     int m_result = 0;
     std::exception_ptr m_pending;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -65,6 +65,11 @@ public:
     uint8_t m_UndoAllowed;
     uint8_t m_RedoAllowed;
 
+protected:
+    // The command has ended though its object still exists (its deletion
+    // waits for the stack to unwind): the tokens taken turn false.
+    void MarkEnded() { *m_Alive = false; }
+
 private:
     void Register();
     std::shared_ptr<bool> m_Alive = std::make_shared<bool>(true);

@@ -105,7 +105,7 @@ std::unique_ptr<DlgNoiseReduction> DlgNoiseReduction::Start(DCompTree& doc)
 }
 
 DlgNoiseReduction::DlgNoiseReduction(DCompTree& doc)
-    : VtnDialog(IDD, "Filter, Explode clouds"), CmdNonMod(&doc), m_Doc(doc)
+    : CmdModelessDialog(IDD, "Filter, Explode clouds", &doc), m_Doc(doc)
 {
     for (unsigned long i = 0; i < doc.m_SelCloud.m_Count; ++i)
         if (doc.m_SelCloud.GetAt(i)->m_Entity)
@@ -149,13 +149,7 @@ DlgNoiseReduction::DlgNoiseReduction(DCompTree& doc)
     OnChanged(IDC_NB_REDUCE, [this] { OnChangeNbReduce(); });
 }
 
-DlgNoiseReduction::~DlgNoiseReduction()
-{
-    m_DeleteOnClose = false;
-    Finish();
-    if (IsWindow())
-        DestroyWindow();
-}
+DlgNoiseReduction::~DlgNoiseReduction() { EndInDestructor(); }
 
 void DlgNoiseReduction::LoadSettings()
 {
@@ -418,7 +412,7 @@ void DlgNoiseReduction::Preview()
     } catch (...) {
         // A failure of a preview ends the command.
         CmdFailure::ShowCurrent();
-        Close();
+        Stop();
         return;
     }
     if (m_FilterType == Reduce) {
@@ -582,18 +576,11 @@ void DlgNoiseReduction::OnOK()
     m_Sources.Clear();
     m_SavedAspects.clear();
     m_Doc.RePaint(3);
-    Close();
+    Stop();
 }
 
-void DlgNoiseReduction::OnCancel() { Close(); }
-
-void DlgNoiseReduction::StopCommand() { Close(); }
-
-void DlgNoiseReduction::Finish()
+void DlgNoiseReduction::OnStop()
 {
-    if (m_Closing)
-        return;
-    m_Closing = true;
     RestoreSources();
     m_SavedAspects.clear();
     DeleteKept();
@@ -601,21 +588,6 @@ void DlgNoiseReduction::Finish()
     if (m_StillBudget)
         m_StillBudget->Restore();
     m_Doc.Invalidate(0);
-}
-
-void DlgNoiseReduction::Close()
-{
-    Finish();
-    if (IsWindow())
-        DestroyWindow();  // may delete the dialog
-}
-
-void DlgNoiseReduction::OnWindowDestroyed()
-{
-    VtnDialog::OnWindowDestroyed();
-    Finish();
-    if (m_DeleteOnClose)
-        delete this;
 }
 
 namespace {

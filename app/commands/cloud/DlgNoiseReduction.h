@@ -14,7 +14,7 @@
 
 #include "core/runtime/TableSimple.h"
 #include "platform/ui/VtnDialog.h"
-#include "scene/annotation/CmdNonMod.h"
+#include "scene/annotation/CmdModelessDialog.h"
 #include "scene/document/DAspect.h"
 
 class DCloud;
@@ -22,7 +22,7 @@ class DCompTree;
 class GCloud;
 class PrefOverride;
 
-class DlgNoiseReduction : public VtnDialog, public CmdNonMod {
+class DlgNoiseReduction : public CmdModelessDialog {
 public:
     enum : int {
         IDD = 154,
@@ -67,11 +67,6 @@ public:
     bool OnInitDialog() override;
     void DoDataExchange(VtnDataExchange& dx) override;
     void OnOK() override;
-    void OnCancel() override;
-    void StopCommand() override;
-    void OnWindowDestroyed() override;
-    // From now on the dialog deletes itself when its window goes.
-    void DeleteOnClose() { m_DeleteOnClose = true; }
 
     void OnFilterType();
     void UpdateNoisePreview(bool fromControl);
@@ -105,10 +100,9 @@ private:
     void DeleteKept();
     void ExplodeOne(DCloud* source, size_t index, long& flags);
     void ReduceOne(DCloud* source, size_t index, long& flags);
-    // Ends the command: sources restored, preview and kept clouds deleted,
-    // window gone (and the dialog with it when it owns itself).
-    void Close();
-    void Finish();
+    // The end of the command: sources restored, preview and kept clouds
+    // deleted, the still budget back.
+    void OnStop() override;
 
     DCompTree& m_Doc;
     float m_DefaultDistance = 0.0f;
@@ -119,6 +113,4 @@ private:
     std::vector<DAspect> m_SavedAspects;
     std::vector<std::unique_ptr<GCloud>> m_Kept;
     unsigned long m_MessageColour = kRed;
-    bool m_DeleteOnClose = false;
-    bool m_Closing = false;
 };

@@ -156,7 +156,7 @@ float Dlg3DCordal::ProposedTriangleSize(GCloud& reference, float current)
 }
 
 Dlg3DCordal::Dlg3DCordal(DCompTree& doc, GCloud* reference, bool ownsReference, DPolyhedron* mesh)
-    : VtnDialog(IDD, "Deviation error refine"), CmdNonMod(&doc), m_Reference(reference),
+    : CmdModelessDialog(IDD, "Deviation error refine", &doc), m_Reference(reference),
       m_OwnsReference(ownsReference), m_Mesh(mesh)
 {
     m_Values.Load();
@@ -170,8 +170,7 @@ Dlg3DCordal::Dlg3DCordal(DCompTree& doc, GCloud* reference, bool ownsReference, 
 
 Dlg3DCordal::~Dlg3DCordal()
 {
-    if (IsWindow())
-        DestroyWindow();
+    EndInDestructor();
     if (m_OwnsReference)
         delete m_Reference;
 }
@@ -389,22 +388,6 @@ void Dlg3DCordal::OnOK()
     m_Values.Save();
     if (Apply(*m_Document, m_Mesh, *m_Reference, m_Values, nullptr) == Declined)
         return;
-    Close();
+    Stop();
 }
 
-void Dlg3DCordal::OnCancel() { Close(); }
-
-void Dlg3DCordal::StopCommand() { Close(); }
-
-void Dlg3DCordal::OnWindowDestroyed()
-{
-    VtnDialog::OnWindowDestroyed();
-    if (m_DeleteOnClose)
-        delete this;
-}
-
-void Dlg3DCordal::Close()
-{
-    if (IsWindow())
-        DestroyWindow();
-}

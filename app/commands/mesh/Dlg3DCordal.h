@@ -9,7 +9,7 @@
 
 #include "core/runtime/Thermometer.h"
 #include "platform/ui/VtnDialog.h"
-#include "scene/annotation/CmdNonMod.h"
+#include "scene/annotation/CmdModelessDialog.h"
 
 class DCompTree;
 class DPolyhedron;
@@ -46,7 +46,7 @@ struct Cordal3DValues {
     short RefineBorderMode() const { return static_cast<short>(m_Extension == 1 ? 2 : (m_Extension == 2 ? 1 : 0)); }
 };
 
-class Dlg3DCordal : public VtnDialog, public CmdNonMod {
+class Dlg3DCordal : public CmdModelessDialog {
 public:
     enum : int {
         IDD = 225,
@@ -88,12 +88,6 @@ public:
     bool OnInitDialog() override;
     void DoDataExchange(VtnDataExchange& dx) override;
     void OnOK() override;
-    void OnCancel() override;
-    void StopCommand() override;
-    void OnWindowDestroyed() override;
-    // From now on the dialog deletes itself when its window goes (the
-    // command hands it over this way; tests keep it).
-    void DeleteOnClose() { m_DeleteOnClose = true; }
 
     Cordal3DValues& Values() { return m_Values; }
     GCloud* Reference() const { return m_Reference; }
@@ -120,7 +114,6 @@ private:
     void UpdateOutlierControls();
     void OnChangeDeviation();
     void OnSelChangeStrategy();
-    void Close();
 
     Cordal3DValues m_Values;
     float m_Deviation = 0.2f;   // the shown value of the current strategy
@@ -129,5 +122,4 @@ private:
     bool m_OwnsReference;
     DPolyhedron* m_Mesh;
     std::string m_DevLabel;
-    bool m_DeleteOnClose = false;
 };

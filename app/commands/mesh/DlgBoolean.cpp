@@ -42,7 +42,7 @@ void FreeResults(TableSimpleOf<GPolyhedron>* table)
 
 }  // namespace
 
-DlgBoolean::DlgBoolean(DCompTree& doc) : VtnDialog(IDD, "Boolean operation"), CmdNonMod(&doc), m_Doc(doc)
+DlgBoolean::DlgBoolean(DCompTree& doc) : CmdModelessDialog(IDD, "Boolean operation", &doc), m_Doc(doc)
 {
     LoadSettings();
     DeclareControls();
@@ -54,13 +54,7 @@ DlgBoolean::DlgBoolean(DCompTree& doc) : VtnDialog(IDD, "Boolean operation"), Cm
     OnClicked(IDC_PREVIEW, [this]() { OnPreview(); });
 }
 
-DlgBoolean::~DlgBoolean()
-{
-    m_DeleteOnClose = false;
-    Restore();
-    if (IsWindow())
-        DestroyWindow();
-}
+DlgBoolean::~DlgBoolean() { EndInDestructor(); }
 
 DlgBoolean* DlgBoolean::Start(DCompTree& doc)
 {
@@ -68,7 +62,7 @@ DlgBoolean* DlgBoolean::Start(DCompTree& doc)
         return nullptr;
     auto dialog = std::make_unique<DlgBoolean>(doc);
     dialog->InitFromSelection();
-    dialog->m_DeleteOnClose = true;
+    dialog->DeleteOnClose();
     return dialog.release();
 }
 
@@ -321,26 +315,7 @@ void DlgBoolean::OnOK()
         m_Doc.ReattachTree(detached);
     if (m_Doc.m_WndTree)
         m_Doc.m_WndTree->Invalidate(1);
-    if (IsWindow())
-        DestroyWindow();
-}
-
-void DlgBoolean::OnCancel()
-{
-    if (IsWindow())
-        DestroyWindow();
-}
-
-void DlgBoolean::StopCommand()
-{
-    OnCancel();
-}
-
-void DlgBoolean::OnWindowDestroyed()
-{
-    Restore();
-    if (m_DeleteOnClose)
-        delete this;
+    Stop();
 }
 
 void DlgBoolean::DeletePreview()

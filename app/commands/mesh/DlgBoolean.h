@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/ui/VtnDialog.h"
-#include "scene/annotation/CmdNonMod.h"
+#include "scene/annotation/CmdModelessDialog.h"
 #include "scene/document/DAspect.h"
 
 class DCompTree;
@@ -18,7 +18,7 @@ class GPolyhedron;
 template <class T>
 class TableSimpleOf;
 
-class DlgBoolean : public VtnDialog, public CmdNonMod {
+class DlgBoolean : public CmdModelessDialog {
 public:
     enum : int {
         IDD = 244,
@@ -57,9 +57,6 @@ public:
     bool OnInitDialog() override;
     void DoDataExchange(VtnDataExchange& dx) override;
     void OnOK() override;
-    void OnCancel() override;
-    void StopCommand() override;
-    void OnWindowDestroyed() override;
 
     void OnPreview();
     void OnOperationChanged();
@@ -86,6 +83,7 @@ private:
     void DrawArrows(DPolyhedron* mesh, std::vector<DMultiLine*>& arrows, double halfLength, float red, float green,
                     float blue);
     void Restore();
+    void OnStop() override { Restore(); }
     void Invalidate();
 
     DCompTree& m_Doc;
@@ -103,5 +101,4 @@ private:
     int m_NextSolution = 0;
     bool m_Invert1 = false;
     bool m_Invert2 = false;
-    bool m_DeleteOnClose = false;
 };

@@ -38,22 +38,6 @@ constexpr unsigned long kSaveFlags = 5;
 constexpr unsigned kLeft = 1, kRight = 2, kControl = 8, kMiddle = 16, kAlt = 32;
 constexpr unsigned long kStepColour = 0x0000FF;  // red
 
-DlgBridge* Owner(CommandKey* key) { return static_cast<DlgBridge*>(key->m_Data); }
-
-void LeftDownHook(CommandKey* key)
-{
-    Owner(key)->OnClickControlPoint(key->m_Key, GPointDouble(key->m_X, key->m_Y, 0));
-}
-
-void LeftUpHook(CommandKey*) {}
-
-void MouseMoveHook(CommandKey* key)
-{
-    Owner(key)->OnDragControlPoints(key->m_Key, GPointDouble(key->m_X, key->m_Y, 0));
-}
-
-void RestartHook(CommandKey* key) { Owner(key)->OnRestart(); }
-
 // The visible meshes a pick may land on: not in the temporary group, not
 // in the recycle bin.
 void CollectMeshes(DCompTree& doc, DComp* comp, std::vector<DPolyhedron*>& out)
@@ -90,7 +74,7 @@ std::unique_ptr<DlgBridge> DlgBridge::Start(DCompTree& doc)
     return dialog;
 }
 
-DlgBridge::DlgBridge(DCompTree& doc) : VtnDialog(IDD, "Bridge between free borders"), CmdNonMod(&doc)
+DlgBridge::DlgBridge(DCompTree& doc) : CmdModelessDialog(IDD, "Bridge between free borders", &doc)
 {
     CIniFile ini{VtnString(kSection)};
     m_Planar = ini.Load(VtnString(u"m_Planar"), 0l, CIniFile::LoadProfile) ? 1 : 0;
@@ -112,11 +96,10 @@ DlgBridge::DlgBridge(DCompTree& doc) : VtnDialog(IDD, "Bridge between free borde
     OnClicked(IDC_OK_CONTINUE, [this]() { OnOkContinue(); });
 }
 
-DlgBridge::~DlgBridge()
+DlgBridge::~DlgBridge() { EndInDestructor(); }
+
+void DlgBridge::OnStop()
 {
-    RemoveHooks();
-    if (IsWindow())
-        DestroyWindow();
     ClearBridge();
     ClearPick(m_First);
     ClearPick(m_Second);
@@ -125,12 +108,13 @@ DlgBridge::~DlgBridge()
 bool DlgBridge::OnInitDialog()
 {
     DCompTree& doc = *m_Document;
-    RemoveHooks();
-    m_Hooks.push_back({new CommandKey(0, &LeftDownHook, this, &doc.m_LButtonDownKeys), &doc.m_LButtonDownKeys});
-    m_Hooks.push_back({new CommandKey(0, &LeftUpHook, this, &doc.m_LButtonUpKeys), &doc.m_LButtonUpKeys});
-    m_Hooks.push_back({new CommandKey(0, &MouseMoveHook, this, &doc.m_MouseMoveKeys), &doc.m_MouseMoveKeys});
-    m_Hooks.push_back({new CommandKey(46, &RestartHook, this, &doc.m_KeyDownKeys), &doc.m_KeyDownKeys});
-    m_Hooks.push_back({new CommandKey(8, &RestartHook, this, &doc.m_KeyDownKeys), &doc.m_KeyDownKeys});
+    AddHook(doc.m_LButtonDownKeys, 0,
+            [this](CommandKey& k) { OnClickControlPoint(k.m_Key, GPointDouble(k.m_X, k.m_Y, 0)); });
+    AddHook(doc.m_LButtonUpKeys, 0, [](CommandKey&) {});
+    AddHook(doc.m_MouseMoveKeys, 0,
+            [this](CommandKey& k) { OnDragControlPoints(k.m_Key, GPointDouble(k.m_X, k.m_Y, 0)); });
+    AddHook(doc.m_KeyDownKeys, 46, [this](CommandKey&) { OnRestart(); });
+    AddHook(doc.m_KeyDownKeys, 8, [this](CommandKey&) { OnRestart(); });
     VtnDialog::OnInitDialog();
     SetRange(IDC_TWIST, -90, 90);
     SetPos(IDC_TWIST, m_Twist);
@@ -145,16 +129,6 @@ void DlgBridge::DoDataExchange(VtnDataExchange& dx)
         m_Twist = GetPos(IDC_TWIST);
     else
         SetPos(IDC_TWIST, m_Twist);
-}
-
-void DlgBridge::RemoveHooks()
-{
-    // The views drop a hook that throws, and the frame clears the tables
-    // when it goes: only a hook still in its table is ours to delete.
-    for (const auto& [hook, table] : m_Hooks)
-        if (table->IsPresent(hook))
-            delete hook;
-    m_Hooks.clear();
 }
 
 void DlgBridge::Highlight(int step)
@@ -260,7 +234,7 @@ int DlgBridge::PickEdge(Pick& pick, bool second)
             previous.RecordNewElm_I(&m_First.point);
         const long code =
             m_Document->GetPointFromClick(view, point, second ? &previous : nullptr, 0, 0, nullptr, 0, nullptr);
-        if (!IsWindow())
+        if (Stopped())
             return -1;
         if (code == 0) {
             if (PickOne(pick, view, point))
@@ -272,7 +246,7 @@ int DlgBridge::PickEdge(Pick& pick, bool second)
             continue;
         if (code == 4)
             return 4;
-        Close();
+        Stop();
         return -1;
     }
 }
@@ -526,13 +500,11 @@ void DlgBridge::OnOK()
         return;
     Apply();
     SaveSettings();
-    Close();
+    Stop();
 }
 
 void DlgBridge::OnOkContinue()
 {
-    // Closing while the picking runs must not delete the dialog under it.
-    ++m_Busy;
     try {
         Apply();
         SaveSettings();
@@ -549,33 +521,9 @@ void DlgBridge::OnOkContinue()
                 VtnUi::MessageBeep(MB_ICONINFORMATION);
             }
         }
-        if (IsWindow())
+        if (!Stopped())
             BuildBridge();
     } catch (...) {
-        Close();
+        Stop();
     }
-    if (--m_Busy == 0 && m_PendingDelete)
-        delete this;
-}
-
-void DlgBridge::OnCancel() { Close(); }
-
-void DlgBridge::StopCommand() { Close(); }
-
-void DlgBridge::OnWindowDestroyed()
-{
-    VtnDialog::OnWindowDestroyed();
-    RemoveHooks();
-    if (!m_DeleteOnClose)
-        return;
-    if (m_Busy > 0)
-        m_PendingDelete = true;
-    else
-        delete this;
-}
-
-void DlgBridge::Close()
-{
-    if (IsWindow())
-        DestroyWindow();
 }

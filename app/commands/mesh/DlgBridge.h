@@ -14,7 +14,7 @@
 #include "core/runtime/GVector3.h"
 #include "core/runtime/TableSimple.h"
 #include "platform/ui/VtnDialog.h"
-#include "scene/annotation/CmdNonMod.h"
+#include "scene/annotation/CmdModelessDialog.h"
 
 class CommandKey;
 class DCompTree;
@@ -25,7 +25,7 @@ class GTriangle1;
 class OpenGLScene;
 class UJoinBridge;
 
-class DlgBridge : public VtnDialog, public CmdNonMod {
+class DlgBridge : public CmdModelessDialog {
 public:
     enum : int {
         IDD = 381,
@@ -66,10 +66,6 @@ public:
     bool OnInitDialog() override;
     void DoDataExchange(VtnDataExchange& dx) override;
     void OnOK() override;
-    void OnCancel() override;
-    void StopCommand() override;
-    void OnWindowDestroyed() override;
-    void DeleteOnClose() { m_DeleteOnClose = true; }
 
     // The two picks in the views; see the result codes.
     int PickBorders(bool undoOption);
@@ -105,12 +101,12 @@ private:
     void ShowControlPoints();
     void ClearPick(Pick& pick);
     void ClearMarkers();
-    void RemoveHooks();
+    // The picks, markers, axis and preview go.
+    void OnStop() override;
     // The axis display and the preview bridge mesh.
     void ClearPreview();
     void ClearBridge();
     void SaveSettings() const;
-    void Close();
     bool PickOne(Pick& pick, OpenGLScene* view, const GPointDouble& point);
     // One edge picked in the views: 0 picked, 4 Backspace or Delete, -1
     // the dialog closed.
@@ -127,8 +123,4 @@ private:
     GPointDouble m_Anchor;
     int m_Applied = 0;
     int m_Twist = 0;
-    std::vector<std::pair<CommandKey*, TableSimpleOf<CommandKey>*>> m_Hooks;
-    bool m_DeleteOnClose = false;
-    int m_Busy = 0;
-    bool m_PendingDelete = false;
 };

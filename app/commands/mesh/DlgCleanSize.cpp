@@ -22,8 +22,9 @@ float LongestSquare(const GTriangle1& t)
 }  // namespace
 
 DlgCleanSize::DlgCleanSize(DCompTree& doc, DlgCleanSeparate* host)
-    : VtnDialog(IDD, "Select Facet with criteria"), CmdNonMod(&doc), m_Host(host)
+    : CmdModelessDialog(IDD, "Select Facet with criteria", &doc), m_Host(host)
 {
+    DeleteOnClose();
     AddSlider(IDC_LOWER);
     AddLabel(IDC_LOWER_LABEL, "Facet greater than :");
     AddSlider(IDC_UPPER);
@@ -54,9 +55,7 @@ DlgCleanSize::DlgCleanSize(DCompTree& doc, DlgCleanSeparate* host)
 
 DlgCleanSize::~DlgCleanSize()
 {
-    m_Deleting = true;
-    if (IsWindow())
-        DestroyWindow();
+    EndInDestructor();
     if (m_Host) {
         if (m_Host->IsWindow())
             m_Host->EnableWindow(true);
@@ -132,27 +131,11 @@ void DlgCleanSize::Filter(TableSimpleOf<GPolyhedron>& meshes, int mode, float lo
     }
 }
 
-void DlgCleanSize::OnOK() { Close(); }
+void DlgCleanSize::OnOK() { Stop(); }
 
 void DlgCleanSize::OnCancel()
 {
     UndoPass(m_Changed);
     m_Document->Invalidate(0);
-    Close();
-}
-
-void DlgCleanSize::StopCommand() { Close(); }
-
-void DlgCleanSize::OnWindowDestroyed()
-{
-    VtnDialog::OnWindowDestroyed();
-    // Closing ends the dialog's life; the destructor frees the host.
-    if (!m_Deleting)
-        delete this;
-}
-
-void DlgCleanSize::Close()
-{
-    if (IsWindow())
-        DestroyWindow();
+    Stop();
 }

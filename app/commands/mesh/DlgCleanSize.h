@@ -8,14 +8,14 @@
 
 #include "core/runtime/TableSimple.h"
 #include "platform/ui/VtnDialog.h"
-#include "scene/annotation/CmdNonMod.h"
+#include "scene/annotation/CmdModelessDialog.h"
 
 class DCompTree;
 class DlgCleanSeparate;
 class GPolyhedron;
 class GTriangle1;
 
-class DlgCleanSize : public VtnDialog, public CmdNonMod {
+class DlgCleanSize : public CmdModelessDialog {
 public:
     enum : int { IDD = 160, IDC_LOWER = 1049, IDC_LOWER_LABEL = 1051, IDC_UPPER = 1050, IDC_UPPER_LABEL = 1053 };
 
@@ -27,8 +27,6 @@ public:
     bool OnInitDialog() override;
     void OnOK() override;
     void OnCancel() override;
-    void StopCommand() override;
-    void OnWindowDestroyed() override;
 
     float MinSize() const { return m_MinSize; }
     float MaxSize() const { return m_MaxSize; }
@@ -51,7 +49,6 @@ public:
 
 private:
     float Bound(int pos) const;
-    void Close();
 
     DlgCleanSeparate* m_Host;
     float m_MinSize = 1e38f;
@@ -63,5 +60,4 @@ private:
     TableSimpleOf<GTriangle1> m_Changed;
     int m_PosLower = 1000;
     int m_PosUpper = 0;
-    bool m_Deleting = false;
 };

@@ -92,7 +92,7 @@ std::unique_ptr<DlgContourMesh> DlgContourMesh::Start(DCompTree& doc, DPolyhedro
 
 DlgContourMesh::DlgContourMesh(DCompTree& doc, DPolyhedron* mesh, std::unique_ptr<GCloud> cloud,
                                const TableSimpleOf<GMultiLine>& lines)
-    : VtnDialog(IDD, "Constraint meshing"), CmdNonMod(&doc), m_Cloud(std::move(cloud)), m_Lines(lines), m_Mesh(mesh)
+    : CmdModelessDialog(IDD, "Constraint meshing", &doc), m_Cloud(std::move(cloud)), m_Lines(lines), m_Mesh(mesh)
 {
     m_Values.Load();
     AddGroupBox(IDC_GROUP_DIRECTION, "Meshing direction");
@@ -110,11 +110,7 @@ DlgContourMesh::DlgContourMesh(DCompTree& doc, DPolyhedron* mesh, std::unique_pt
     AddButton(IDCANCEL, "&Cancel", VtnStyleSameRow);
 }
 
-DlgContourMesh::~DlgContourMesh()
-{
-    if (IsWindow())
-        DestroyWindow();
-}
+DlgContourMesh::~DlgContourMesh() { EndInDestructor(); }
 
 bool DlgContourMesh::OnInitDialog()
 {
@@ -141,29 +137,13 @@ void DlgContourMesh::OnOK()
 {
     if (!UpdateData(true))
         return;
-    Close();
+    // The window goes before the meshing, whose progress pumps the events.
+    ShowWindow(false);
     m_Values.Save();
     Apply(*m_Document, m_Mesh, m_Cloud.get(), &m_Lines, m_Values, nullptr);
-    if (m_DeleteOnClose)
-        delete this;
+    Stop();
 }
 
-void DlgContourMesh::OnCancel()
-{
-    Close();
-    if (m_DeleteOnClose)
-        delete this;
-}
-
-void DlgContourMesh::StopCommand() { OnCancel(); }
-
-void DlgContourMesh::OnWindowDestroyed() { VtnDialog::OnWindowDestroyed(); }
-
-void DlgContourMesh::Close()
-{
-    if (IsWindow())
-        DestroyWindow();
-}
 
 int DlgContourMesh::Apply(DCompTree& doc, DPolyhedron* mesh, GCloud* cloud, TableSimpleOf<GMultiLine>* lines,
                           const ContourMeshValues& values, Thermometer* progress)

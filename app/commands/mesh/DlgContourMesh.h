@@ -8,7 +8,7 @@
 
 #include "core/runtime/TableSimple.h"
 #include "platform/ui/VtnDialog.h"
-#include "scene/annotation/CmdNonMod.h"
+#include "scene/annotation/CmdModelessDialog.h"
 
 class DCompTree;
 class DPolyhedron;
@@ -26,7 +26,7 @@ struct ContourMeshValues {
     void Save() const;
 };
 
-class DlgContourMesh : public VtnDialog, public CmdNonMod {
+class DlgContourMesh : public CmdModelessDialog {
 public:
     enum : int {
         IDD = 346,
@@ -57,11 +57,6 @@ public:
     bool OnInitDialog() override;
     void DoDataExchange(VtnDataExchange& dx) override;
     void OnOK() override;
-    void OnCancel() override;
-    void StopCommand() override;
-    void OnWindowDestroyed() override;
-    // From now on the dialog deletes itself when its window goes.
-    void DeleteOnClose() { m_DeleteOnClose = true; }
 
     ContourMeshValues& Values() { return m_Values; }
     GCloud& Cloud() { return *m_Cloud; }
@@ -74,11 +69,9 @@ public:
                      const ContourMeshValues& values, Thermometer* progress);
 
 private:
-    void Close();
 
     ContourMeshValues m_Values;
     std::unique_ptr<GCloud> m_Cloud;
     TableSimpleOf<GMultiLine> m_Lines;
     DPolyhedron* m_Mesh;
-    bool m_DeleteOnClose = false;
 };

@@ -102,7 +102,7 @@ std::unique_ptr<DlgCubature> DlgCubature::Command(DCompTree& doc)
 }
 
 DlgCubature::DlgCubature(DCompTree& doc, GPolyhedron* first, GPolyhedron* second, int mode)
-    : VtnDialog(IDD, "Volume / Cubature"), CmdNonMod(&doc), m_First(first), m_Second(second), m_Mode(mode)
+    : CmdModelessDialog(IDD, "Volume / Cubature", &doc), m_First(first), m_Second(second), m_Mode(mode)
 {
     AddGroupBox(IDC_WHAT_GROUP, "What to do ?");
     AddRadio(IDC_CUBATURE, "Cubature", VtnStyleGroup, IDC_WHAT_GROUP);
@@ -130,10 +130,10 @@ DlgCubature::DlgCubature(DCompTree& doc, GPolyhedron* first, GPolyhedron* second
     OnScroll(IDC_SLIDER, [this]() { OnSlider(); });
 }
 
-DlgCubature::~DlgCubature()
+DlgCubature::~DlgCubature() { EndInDestructor(); }
+
+void DlgCubature::OnStop()
 {
-    if (IsWindow())
-        DestroyWindow();
     DeletePlane();
     DeleteLine();
 }
@@ -259,7 +259,7 @@ bool DlgCubature::BuildPlane()
         std::unique_ptr<TableSimpleOf<GPolyhedron>> meshes(
             GPolyhedron::MeshContour(nullptr, &up, nullptr, &lines, 0.0f, 2, 0, nullptr, nullptr, 1, 0.0f));
         if (!meshes || meshes->m_Count == 0) {
-            Close();
+            Stop();
             return false;
         }
         for (unsigned long i = 1; i < meshes->m_Count; ++i)
@@ -411,7 +411,7 @@ void DlgCubature::OnOK()
     if (!UpdateData(true))
         return;
     if (m_Values.m_WhatToDo == 0 && (!m_First || !m_Second)) {
-        Close();
+        Stop();
         return;
     }
     std::string text;
@@ -422,25 +422,9 @@ void DlgCubature::OnOK()
         m_Plane = nullptr;
     if (!text.empty())
         MeshCommandSupport::ShowResult(text);
-    Close();
+    Stop();
 }
 
-void DlgCubature::OnCancel() { Close(); }
-
-void DlgCubature::StopCommand() { Close(); }
-
-void DlgCubature::OnWindowDestroyed()
-{
-    VtnDialog::OnWindowDestroyed();
-    if (m_DeleteOnClose)
-        delete this;
-}
-
-void DlgCubature::Close()
-{
-    if (IsWindow())
-        DestroyWindow();
-}
 
 void DlgCubature::DeletePlane()
 {

@@ -12,7 +12,7 @@
 #include "core/runtime/GPointDouble.h"
 #include "core/runtime/GVector3.h"
 #include "platform/ui/VtnDialog.h"
-#include "scene/annotation/CmdNonMod.h"
+#include "scene/annotation/CmdModelessDialog.h"
 
 class DCompTree;
 class DMultiLine;
@@ -20,7 +20,7 @@ class DPolyhedron;
 class GPolyhedron;
 class Thermometer;
 
-class DlgCubature : public VtnDialog, public CmdNonMod {
+class DlgCubature : public CmdModelessDialog {
 public:
     enum : int {
         IDD = 843,
@@ -64,10 +64,6 @@ public:
     bool OnInitDialog() override;
     void DoDataExchange(VtnDataExchange& dx) override;
     void OnOK() override;
-    void OnCancel() override;
-    void StopCommand() override;
-    void OnWindowDestroyed() override;
-    void DeleteOnClose() { m_DeleteOnClose = true; }
 
     int Mode() const { return m_Mode; }
     Values& GetValues() { return m_Values; }
@@ -102,7 +98,7 @@ private:
     void OnSlider();
     void DeletePlane();
     void DeleteLine();
-    void Close();
+    void OnStop() override;
 
     GPolyhedron* m_First;
     GPolyhedron* m_Second;
@@ -113,5 +109,4 @@ private:
     int m_Mode;
     int m_SliderPos = 500;
     Values m_Values;
-    bool m_DeleteOnClose = false;
 };

@@ -37,24 +37,19 @@ void DlgFillHoles::Open(DCompTree& doc)
     DlgFillHoles* dialog = Start(doc).release();
     if (!dialog)
         return;
-    dialog->m_DeleteWhenClosed = true;
+    dialog->DeleteOnClose();
     dialog->RunPicking();  // may delete the dialog
 }
 
 DlgFillHoles::DlgFillHoles(DCompTree& doc, std::unique_ptr<FillHolesJob> job)
-    : VtnDialog(IDD, "Fill holes / smooth borders"), CmdNonMod(&doc), m_Job(std::move(job))
+    : CmdModelessDialog(IDD, "Fill holes / smooth borders", &doc), m_Job(std::move(job))
 {
     m_Values.Load();
     DeclareControls();
     BindHandlers();
 }
 
-DlgFillHoles::~DlgFillHoles()
-{
-    m_DeleteWhenClosed = false;
-    if (IsWindow())
-        DestroyWindow();
-}
+DlgFillHoles::~DlgFillHoles() { EndInDestructor(); }
 
 void DlgFillHoles::DeclareControls()
 {
@@ -247,36 +242,34 @@ void DlgFillHoles::OnPreview()
 
 void DlgFillHoles::RunPicking()
 {
-    if (m_Picking || !IsWindow() || m_Values.m_WhichContour != 0 || !m_Job->PickingAllowed())
+    if (m_Picking || Stopped() || !IsWindow() || m_Values.m_WhichContour != 0 || !m_Job->PickingAllowed())
         return;
+    // The end of the picking may end the dialog: last thing here.
+    BusyScope busy(*this);
     m_Picking = true;
     long code;
     for (;;) {
         OpenGLScene* view = nullptr;  // any view
         GPointDouble point;
         code = m_Document->GetPointFromClick(view, point, nullptr, 0, 0, nullptr, 0, nullptr);
-        if (code != 0 || !IsWindow())
+        if (code != 0 || Stopped())
             break;
         OnBorderClicked(view, point);
     }
     if (auto* loop = dynamic_cast<PickLoop*>(DCompTree::s_PickService))
         loop->ClearPosted();
-    // Still marked as picking, so that closing here leaves the deletion
-    // to the end of this function.
-    if (IsWindow()) {
+    if (!Stopped()) {
         if (code == 2) {
             // Validation: applied when the user is still picking borders.
             if (UpdateData(true) && m_Values.m_WhichContour == 0) {
                 m_Job->Apply(m_Values);
-                Close();
+                Stop();
             }
         } else {
             Cancel();
         }
     }
     m_Picking = false;
-    if (!IsWindow() && m_DeleteWhenClosed)
-        delete this;
 }
 
 void DlgFillHoles::OnBorderClicked(OpenGLScene* view, const GPointDouble& point)
@@ -313,7 +306,7 @@ void DlgFillHoles::OnOK()
     if (!UpdateData(true))
         return;
     m_Job->Apply(m_Values);
-    Close();
+    Stop();
 }
 
 void DlgFillHoles::OnCancel()
@@ -328,7 +321,7 @@ void DlgFillHoles::OnCancel()
 void DlgFillHoles::Cancel()
 {
     m_Job->DiscardPreview();
-    Close();
+    Stop();
 }
 
 void DlgFillHoles::StopCommand()
@@ -336,17 +329,8 @@ void DlgFillHoles::StopCommand()
     OnCancel();
 }
 
-void DlgFillHoles::Close()
+void DlgFillHoles::OnStop()
 {
     m_Job->ShowEdgePreview(-1);
     m_Job->ClearPicked();
-    if (IsWindow())
-        DestroyWindow();
-}
-
-void DlgFillHoles::OnWindowDestroyed()
-{
-    // A running pick deletes the dialog once its loop has returned.
-    if (m_DeleteWhenClosed && !m_Picking)
-        delete this;
 }

@@ -8,13 +8,13 @@
 #include "app/commands/mesh/DlgFillHoleCurv.h"
 #include "app/commands/mesh/FillHolesJob.h"
 #include "platform/ui/VtnDialog.h"
-#include "scene/annotation/CmdNonMod.h"
+#include "scene/annotation/CmdModelessDialog.h"
 
 class DCompTree;
 class GPointDouble;
 class OpenGLScene;
 
-class DlgFillHoles : public VtnDialog, public CmdNonMod {
+class DlgFillHoles : public CmdModelessDialog {
 public:
     enum : int {
         IDD = 339,
@@ -68,8 +68,8 @@ public:
     void DoDataExchange(VtnDataExchange& dx) override;
     void OnOK() override;
     void OnCancel() override;
+    // As Cancel: a running pick ends first.
     void StopCommand() override;
-    void OnWindowDestroyed() override;
 
     FillHolesValues& Values() { return m_Values; }
     FillHolesJob& Job() { return *m_Job; }
@@ -89,11 +89,11 @@ private:
     // Ends a running pick as the key would (13 Enter, 27 Escape).
     void EndPicking(int key);
     void Cancel();
-    void Close();
+    // The edge preview and the picked borders go.
+    void OnStop() override;
 
     std::unique_ptr<FillHolesJob> m_Job;
     FillHolesValues m_Values;
     DlgFillHoleCurv m_Sketch;
     bool m_Picking = false;
-    bool m_DeleteWhenClosed = false;
 };

@@ -126,7 +126,7 @@ std::unique_ptr<DlgPlanarSections> DlgPlanarSections::Start(DCompTree& doc)
     return dialog;
 }
 
-DlgPlanarSections::DlgPlanarSections(DCompTree& doc) : VtnDialog(IDD, "Planar sections"), CmdNonMod(&doc), m_Doc(doc)
+DlgPlanarSections::DlgPlanarSections(DCompTree& doc) : CmdModelessDialog(IDD, "Planar sections", &doc), m_Doc(doc)
 {
     LoadSettings();
     AddGroupBox(IDC_GROUP_PLANE, "Plane definition");
@@ -196,8 +196,7 @@ DlgPlanarSections::DlgPlanarSections(DCompTree& doc) : VtnDialog(IDD, "Planar se
 
 DlgPlanarSections::~DlgPlanarSections()
 {
-    m_DeleteOnClose = false;
-    Close();
+    EndInDestructor();
 }
 
 void DlgPlanarSections::LoadSettings()
@@ -658,23 +657,11 @@ void DlgPlanarSections::OnOK()
         result->m_LineWidth = m_PreviewWidth;
         m_Doc.CompInsertUndo(result, 0, m_Doc.m_GroupContour, 1, 0);
     }
-    StopCommand();
+    Stop();
 }
 
-void DlgPlanarSections::OnCancel() { StopCommand(); }
-
-void DlgPlanarSections::StopCommand()
+void DlgPlanarSections::OnStop()
 {
-    Close();
-    if (IsWindow())
-        DestroyWindow();  // may delete the dialog
-}
-
-void DlgPlanarSections::Close()
-{
-    if (m_Closing)
-        return;
-    m_Closing = true;
     DGroup* temp = m_Doc.m_GroupTemp;
     while (temp && temp->m_Children.m_Count > 0)
         Discard(m_Doc, temp->m_Children.GetAt(temp->m_Children.m_Count - 1));
@@ -682,14 +669,6 @@ void DlgPlanarSections::Close()
     m_Marker = nullptr;
     m_Arrow = nullptr;
     m_Doc.Invalidate(0);
-}
-
-void DlgPlanarSections::OnWindowDestroyed()
-{
-    VtnDialog::OnWindowDestroyed();
-    Close();
-    if (m_DeleteOnClose)
-        delete this;
 }
 
 namespace {

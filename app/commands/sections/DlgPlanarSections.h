@@ -14,14 +14,14 @@
 #include "core/runtime/GVector3.h"
 #include "core/runtime/TableSimple.h"
 #include "platform/ui/VtnDialog.h"
-#include "scene/annotation/CmdNonMod.h"
+#include "scene/annotation/CmdModelessDialog.h"
 
 class DComp;
 class DCompTree;
 class DMultiLine;
 class DPoint;
 
-class DlgPlanarSections : public VtnDialog, public CmdNonMod {
+class DlgPlanarSections : public CmdModelessDialog {
 public:
     enum : int {
         IDD = 204,
@@ -87,10 +87,6 @@ public:
     bool OnInitDialog() override;
     void DoDataExchange(VtnDataExchange& dx) override;
     void OnOK() override;
-    void OnCancel() override;
-    void StopCommand() override;
-    void OnWindowDestroyed() override;
-    void DeleteOnClose() { m_DeleteOnClose = true; }
 
     void OnPlaneType();
     void OnPoint1Changed(int axis);
@@ -135,7 +131,8 @@ private:
     bool ThicknessRefused();
     void DeletePreview();
     void ShowGuide(int stringId);
-    void Close();
+    // The temporary group emptied (preview, marker, arrow).
+    void OnStop() override;
     GPointDouble ToWorld(const GPointDouble& p) const;
     GVector3 ToWorld(const GVector3& v, const GPointDouble& at) const;
 
@@ -149,7 +146,5 @@ private:
     DMultiLine* m_Arrow = nullptr;
     std::string m_Guide;
     std::string m_Report;
-    bool m_DeleteOnClose = false;
-    bool m_Closing = false;
     bool m_Writing = false;
 };

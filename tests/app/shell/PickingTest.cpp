@@ -115,9 +115,11 @@ TEST_F(Picking, ResultCodes)
     EXPECT_EQ(Pick({}, view, &line, 0, 1), 8);  // a rectangle from no first point
 }
 
+// 2 and 1 as Enter and Escape do; 5 as the loss of the window does (the
+// command that waited has ended).
 TEST_F(Picking, EndLoopEndsTheRunningPickOnly)
 {
-    for (long status : {2L, 1L}) {
+    for (long status : {2L, 1L, 5L}) {
         OpenGLScene* view = &m_View;
         m_Loop.m_EndWith = status;
         EXPECT_EQ(Pick({}, view), status);

@@ -120,7 +120,7 @@ struct Scene {
 
 // Bases that only their subclasses make into windows.
 const std::set<std::string> kAbstractBases = {"DlgAspectTab", "DlgAspectCompPage", "DlgTabReduce",
-                                              "VtnPropertyPage", "VtnPropertySheet"};
+                                              "VtnPropertyPage", "VtnPropertySheet", "CmdModelessDialog"};
 
 std::string Describe(wxWindow* w)
 {
