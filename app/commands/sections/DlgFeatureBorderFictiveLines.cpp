@@ -21,7 +21,6 @@
 #include "scene/document/DCompTree.h"
 #include "scene/document/DGroup.h"
 #include "scene/document/UndoScope.h"
-#include "scene/document/VtnPickService.h"
 
 namespace {
 
@@ -70,7 +69,7 @@ void DlgFeatureBorderFictiveLines::Guarded(int messageId, const std::function<vo
 }
 
 DlgFeatureBorderFictiveLines::DlgFeatureBorderFictiveLines(DCompTree& doc)
-    : VtnDialog(IDD, "Extract Feature, Border and Fictive Lines"), CmdNonMod(&doc), m_Doc(doc)
+    : CmdModelessDialog(IDD, "Extract Feature, Border and Fictive Lines", &doc), m_Doc(doc)
 {
     TemplateSize(280, 275);
     AddTab(IDC_TAB, VtnStyleGrow).Extent(270, 240);
@@ -84,7 +83,7 @@ DlgFeatureBorderFictiveLines::DlgFeatureBorderFictiveLines(DCompTree& doc)
 
 DlgFeatureBorderFictiveLines::~DlgFeatureBorderFictiveLines()
 {
-    m_DeleteOnClose = false;
+    EndInDestructor();
     DeleteUncommitted();
     m_Page1.reset();
     m_Page2.reset();
@@ -410,7 +409,7 @@ void DlgFeatureBorderFictiveLines::OnOkExit()
         m_Page1->SaveSettings();
     });
     if (alive)
-        StopCommand();
+        Stop();
 }
 
 void DlgFeatureBorderFictiveLines::OnReset()
@@ -451,18 +450,11 @@ void DlgFeatureBorderFictiveLines::OnClose()
             m_Page1->DeleteDetection();
         }
     });
-    StopCommand();
+    Stop();
 }
 
-void DlgFeatureBorderFictiveLines::StopCommand()
+void DlgFeatureBorderFictiveLines::OnStop()
 {
-    if (m_Closing)
-        return;
-    m_Closing = true;
-    // A running pick of step 1 ends; it finds the tool gone.
-    if (DCompTree::s_PickService)
-        DCompTree::s_PickService->EndLoop(1);
-    // Nothing is committed: the previews leave the temporary group now.
     try {
         if (m_Page1)
             m_Page1->ClearDisplay();
@@ -470,15 +462,6 @@ void DlgFeatureBorderFictiveLines::StopCommand()
     } catch (...) {
     }
     m_Doc.Invalidate(0);
-    if (IsWindow())
-        DestroyWindow();  // may delete the tool
-}
-
-void DlgFeatureBorderFictiveLines::OnWindowDestroyed()
-{
-    VtnDialog::OnWindowDestroyed();
-    if (m_DeleteOnClose)
-        delete this;
 }
 
 namespace {
@@ -492,9 +475,10 @@ void OnFeatureBorderFictiveLines(WndChild& child)
         return;
     tool->DeleteOnClose();
     DlgFeatureBorderFictiveLines* running = tool.release();
-    const CmdAliveToken alive = running->AliveToken();
+    // Step 1's picking runs inside the handler: the tool waits for it to
+    // return before it goes, and nothing touches it afterwards.
+    CmdModelessDialog::BusyScope busy(*running);
     running->RunPickLoop();
-    (void)alive;
 }
 
 void OnUpdateFeatureBorderFictiveLines(WndChild& child, VtnCmdUI& ui)

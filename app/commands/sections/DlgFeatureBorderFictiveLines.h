@@ -14,9 +14,8 @@
 
 #include "app/commands/sections/DlgFeatureBorderFictiveTab.h"
 #include "core/runtime/TableSimple.h"
-#include "platform/ui/VtnDialog.h"
 #include "platform/ui/VtnTabCtrl.h"
-#include "scene/annotation/CmdNonMod.h"
+#include "scene/annotation/CmdModelessDialog.h"
 
 class DCompTree;
 class DComp;
@@ -27,7 +26,7 @@ class DlgSmoothingFeatureBorderFictiveLines;
 class GMultiLine;
 class GPolyhedron;
 
-class DlgFeatureBorderFictiveLines : public VtnDialog, public CmdNonMod {
+class DlgFeatureBorderFictiveLines : public CmdModelessDialog {
 public:
     enum : int { IDD = 1083, IDC_TAB = 2007, IDC_OK_CONTINUE = 5006, IDC_OK_EXIT = 1660, IDC_RESET = 1238 };
     enum : int {
@@ -73,9 +72,6 @@ public:
     virtual void OnReset();
     void OnCancel() override;
     void OnClose();
-    void StopCommand() override;
-    void OnWindowDestroyed() override;
-    void DeleteOnClose() { m_DeleteOnClose = true; }
 
     void CommitResults();
 
@@ -123,10 +119,13 @@ public:
     TableSimpleOf<DMultiLine> m_SmoothedSide2;
     TableSimpleOf<DMultiLine> m_SmoothedFictive;
 
+protected:
+    // Nothing committed leaves the temporary group; a selected polyline is
+    // shown again.
+    void OnStop() override;
+
 private:
     void DeleteUncommitted();
     void ReleaseAll();
     void Guarded(int messageId, const std::function<void()>& work);
-    bool m_DeleteOnClose = false;
-    bool m_Closing = false;
 };
