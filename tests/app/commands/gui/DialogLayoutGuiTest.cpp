@@ -104,6 +104,7 @@
 #include "app/commands/mesh/DlgCleanAlphaShape.h"
 #include "app/commands/cloud/DlgGridProjection.h"
 #include "app/commands/mesh/DlgCleanSeparateMeshChoice.h"
+#include "app/commands/mesh/DlgSmoothingMesh.h"
 #include "scene/components/DCloud.h"
 #include "scene/components/DPolyhedron.h"
 #include "scene/document/DCompTree.h"
@@ -378,6 +379,8 @@ const std::vector<Listed>& Dialogs()
         {"DlgChainMulti", Modeless<DlgChainMulti>([](Scene& s) { return std::make_unique<DlgChainMulti>(s.doc); })},
         {"DlgPlanarFreehand", Modeless<DlgPlanarFreehand>([](Scene& s) { return std::make_unique<DlgPlanarFreehand>(s.doc); })},
         {"DlgSectionsOnCurve", Modeless<DlgSectionsOnCurve>([](Scene& s) { return std::make_unique<DlgSectionsOnCurve>(s.doc); })},
+        {"DlgSmoothingMesh", Modeless<DlgSmoothingMesh>([](Scene& s) { return DlgSmoothingMesh::Start(s.doc); }),
+         {"DlgSmoothingMeshTab1", "DlgSmoothingMeshTab2"}},
         {"DlgPoint", Modeless<DlgPoint>([](Scene& s) { return make_unique<DlgPoint>(&s.doc); })},
         // After a preview: the report with the angles shows.
         {"DlgAlign", [](Scene& s, VtnUiScript&, const std::string& name) {

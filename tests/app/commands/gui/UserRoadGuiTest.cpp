@@ -40,6 +40,7 @@
 #include "app/commands/cloud/DlgCleanCloud.h"
 #include "app/commands/cloud/DlgNoiseReduction.h"
 #include "app/commands/construction/DlgChainMulti.h"
+#include "app/commands/mesh/DlgSmoothingMesh.h"
 #include "app/commands/mesh/Dlg2DMeshCreation.h"
 #include "app/commands/mesh/DlgDirect3DMesh.h"
 #include "app/commands/mesh/DlgShowCurvature.h"
@@ -117,6 +118,7 @@ enum : int {
     ID_SHOW_CURVATURE = 33066,
     ID_TEXTURE_MAPPING = 33060,
     ID_STRETCH_GLOBAL = 33002,
+    ID_SMOOTH_MESH = 32803,
     ID_ZOOM_ALL = 32898,
     ID_VIEW_TOP = 32981,
     ID_ALIGN_AXIS = 32891,
@@ -1034,6 +1036,32 @@ TEST(UserRoadGui, FirstStartToExitThroughTheMenus)
     ASSERT_NE(filled->m_Entity, nullptr);
     EXPECT_EQ(FreeEdges(*filled->m_Entity), 0) << "the torus stays closed";
     run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
+
+    // --- Mesh > Smooth Mesh: Preview shows the smoothed copy in place of
+    // the mesh, "OK && Exit" replaces the mesh by it (closed as before).
+    const unsigned long filledTriangles = filled->m_Entity->m_Triangles.GetCount();
+    run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
+    road.ClickInExplorer(filled);
+    road.Choose(ID_SMOOTH_MESH);
+    run.Pump(200);
+    DlgSmoothingMesh* smoothing = road.Running<DlgSmoothingMesh>();
+    ASSERT_NE(smoothing, nullptr);
+    EXPECT_TRUE(smoothing->IsWindowVisible());
+    VtnDialogDriver(*smoothing).Click(DlgSmoothingMesh::IDC_PREVIEW);
+    run.Pump(100);
+    EXPECT_EQ(road.Tree().m_GroupTemp->m_Children.m_Count, 1u);
+    EXPECT_FALSE(filled->IsVisible(nullptr));
+    VtnDialogDriver(*smoothing).Click(DlgSmoothingMesh::IDC_OK_EXIT);
+    run.Pump(200);
+    road.ExpectNoUnansweredQuestion("the smoothing");
+    EXPECT_EQ(road.Tree().m_RunningCmds.m_Count, 0u);
+    EXPECT_EQ(road.Tree().m_GroupTemp->m_Children.m_Count, 0u);
+    meshes = Children<DPolyhedron>(road.Tree().m_GroupMesh);
+    ASSERT_EQ(meshes.size(), 2u);
+    filled = meshes[0]->GetName().ToUtf8() == scanMeshName ? meshes[1] : meshes[0];
+    ASSERT_NE(filled->m_Entity, nullptr);
+    EXPECT_EQ(filled->m_Entity->m_Triangles.GetCount(), filledTriangles);
+    EXPECT_EQ(FreeEdges(*filled->m_Entity), 0) << "the smoothing keeps the mesh closed";
 
     // --- Mesh > Mesh reduction: half the points.
     const unsigned long filledVertices = filled->m_Entity->m_Vertices.GetCount();
