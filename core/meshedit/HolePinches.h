@@ -31,6 +31,12 @@ public:
     // free edge, in any order) and at every position from `from` on; the
     // closed fans, when there are any, in one read of the whole table.
     HolePinches(const GPolyhedron& mesh, const std::vector<unsigned long>& withFreeEdge, unsigned long from);
+    // From every triangle at each vertex that will be asked about, as pairs
+    // (vertex, triangle) in any order, by a caller that keeps each vertex's
+    // triangles: no read of the mesh's table, and the closed fans at those
+    // vertices are always found. Questions about other vertices answer
+    // false.
+    explicit HolePinches(const std::vector<std::pair<const GVertex1*, const GTriangle1*>>& around);
 
     // true when a triangle other than except, in one of the fans around a
     // that hold a free edge, has b as a corner: the edge a-b exists. Always
@@ -42,6 +48,11 @@ public:
     }
 
 private:
+    // The entries from the starts (vertex, triangle whose free edge starts
+    // there) and every triangle known at their vertices, both sorted and
+    // unique.
+    void Settle(const std::vector<std::pair<const GVertex1*, const GTriangle1*>>& starts,
+                const std::vector<std::pair<const GVertex1*, const GTriangle1*>>& around);
     bool JoinsAtPinch(const GVertex1* a, const GVertex1* b, const GTriangle1* except) const;
 
     // A triangle at a pinch vertex: one whose free edge starts there, whose
