@@ -204,6 +204,8 @@ long GPolyhedron::ProcessHoles(double wall, float limitLength, unsigned long max
         }
         if (batch)
             batch->Fill(pinches ? &*pinches : nullptr);
+        if (pinches)
+            pinches->MarkClosedFans();
         // The pass's tasks have ended by now, as a rule: waiting for them
         // here keeps their wake-ups and hand-overs off the way to the loops.
         pass.Release();

@@ -196,3 +196,38 @@ bool HolePinches::JoinsAtPinch(const GVertex1* a, const GVertex1* b, const GTria
     }
     return false;
 }
+
+void HolePinches::MarkClosedFans() const
+{
+    TableSimpleOf<GTriangle1> fan(16);
+    for (auto s = m_Starts.begin(); s != m_Starts.end();) {
+        GVertex1* v = const_cast<GVertex1*>(s->vertex);
+        auto sEnd = s;
+        while (sEnd != m_Starts.end() && sEnd->vertex == v)
+            ++sEnd;
+        bool open = false, ownInClosed = false;
+        GTriangle1* closed = nullptr;
+        for (auto u = s; u != sEnd; ++u) {
+            fan.Empty();
+            fan.RecordNewElm_I(const_cast<GTriangle1*>(u->triangle));
+            u->triangle->TriangleAroundVertex(v, fan, false, 0);
+            bool free = false, own = false;
+            for (unsigned long i = 0; i < fan.m_Count; ++i) {
+                const GTriangle1* t = fan.GetAt(i);
+                own = own || t == v->m_Triangle;
+                for (long k = 0; k < 3; ++k)
+                    if (!t->m_Neighbour[k] && (t->m_Vertex[k] == v || t->m_Vertex[(k + 1) % 3] == v))
+                        free = true;
+            }
+            if (free) {
+                open = true;
+            } else {
+                closed = const_cast<GTriangle1*>(u->triangle);
+                ownInClosed = ownInClosed || own;
+            }
+        }
+        if (open && closed && !ownInClosed)
+            v->m_Triangle = closed;
+        s = sEnd;
+    }
+}

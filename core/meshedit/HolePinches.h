@@ -15,7 +15,10 @@
 // looked for, in one read of the whole table, only when some border
 // vertex's own triangle (m_Triangle) lies outside the fans of its free
 // edges, which shows that the vertex has another fan: a closed fan at a
-// vertex whose own triangle lies in an open fan is not seen.
+// vertex whose own triangle lies in an open fan is not seen. So that the
+// fills themselves never leave such a vertex, each filler ends with
+// MarkClosedFans: a pinch vertex whose fan it closed while another stays
+// open gets a triangle of the closed fan as its own.
 #include <utility>
 #include <vector>
 
@@ -46,6 +49,12 @@ public:
     {
         return !m_Starts.empty() && JoinsAtPinch(a, b, except);
     }
+
+    // After a fill: every pinch vertex with a fan closed around it and a
+    // free edge in another fan takes a triangle of a closed fan as its own
+    // triangle (m_Triangle), by which the next set made from the mesh knows
+    // to look for closed fans. The listed triangles must still be the mesh's.
+    void MarkClosedFans() const;
 
 private:
     // The entries from the starts (vertex, triangle whose free edge starts

@@ -187,6 +187,8 @@ void VertexTriangles::FillFromFacet(GPolyhedron& mesh, GTriangle1* facet,
     }
     FillContourPiecesWithEdges(mesh, &loop, -1.0, -1.0f, nullptr, 1, 0.0f, nullptr, nullptr,
                                pinches ? &*pinches : nullptr);
+    if (pinches)
+        pinches->MarkClosedFans();
 }
 
 bool VertexTriangles::RepairNonManifold(GPolyhedron& mesh)
