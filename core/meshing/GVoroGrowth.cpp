@@ -356,11 +356,16 @@ void GVoroGrowth::CellsAround(GVoroPoint* p, GVoroCell* start, std::vector<GVoro
 GVoroStar GVoroGrowth::StarStore::Keep(GVoroCell* const* cells, std::size_t count)
 {
     if (count > m_Left) {
-        const std::size_t size = std::max(BlockCells, count);
+        const bool huge = m_Next >= BlockCells;
+        const std::size_t size = std::max(huge ? BlockCells : m_Next, count);
         std::unique_ptr<GVoroCell*[], BlockFree> block(
-            static_cast<GVoroCell**>(WorkBlockTake(size * sizeof(GVoroCell*), false)));
+            huge ? static_cast<GVoroCell**>(WorkBlockTake(size * sizeof(GVoroCell*), false))
+                 : new (std::nothrow) GVoroCell*[size],
+            BlockFree{huge});
         if (!block)
             return {nullptr, nullptr};
+        if (!huge)
+            m_Next *= 2;
         try {
             m_Blocks.push_back(std::move(block));
         } catch (const std::bad_alloc&) {
