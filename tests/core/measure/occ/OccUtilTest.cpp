@@ -422,3 +422,42 @@ TEST(OccUtil, AFailedStartHoldsOffThenImportsRunInProcess)
     VtnSteadyClock::SetSource(old);
     unsetenv("XDG_RUNTIME_DIR");
 }
+
+TEST(OccUtil, AnIdleServerEndsThroughItsWatchdog)
+{
+    const VtnSteadyClock::Source old = VtnSteadyClock::SetSource(&FakeNow);
+    s_Now = 1000;
+    const std::string runtime = Temp("watchdog-runtime");
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    OccUtil::SetModuleFolder(VTN_TEST_BIN_DIR);
+    OccUtil::SetWatchPeriod(60);
+    std::atomic<int> exitCode{-1};
+    std::thread server([&] { exitCode = OccUtil::RunServer(); });
+    // A client that attaches and then stays idle.
+    VtnLocalSocket client;
+    for (int i = 0; i < 200 && !client.Connect(OccUtil::SocketPath()); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(client.IsValid());
+    ASSERT_TRUE(client.SendFrame(OccUtil::FrameAttach, nullptr, 0));
+    uint32_t type = 0;
+    std::vector<char> bytes;
+    ASSERT_EQ(client.ReceiveFrame(type, bytes, 64, 5000), VtnLocalSocket::Received);
+    EXPECT_EQ(type, uint32_t(OccUtil::FrameAttach));
+    // Activity in the first period keeps the server on.
+    ASSERT_TRUE(client.SendFrame(OccUtil::FrameDone, nullptr, 0));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    s_Now += 61 * 1000;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(exitCode.load(), -1);
+    // A whole period without activity ends it, the idle client attached.
+    s_Now += 61 * 1000;
+    for (int i = 0; i < 250 && exitCode.load() == -1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(exitCode.load(), 0);
+    server.join();
+    EXPECT_EQ(client.ReceiveFrame(type, bytes, 64, 1000), VtnLocalSocket::Closed);
+    VtnSteadyClock::SetSource(old);
+    unsetenv("XDG_RUNTIME_DIR");
+}
