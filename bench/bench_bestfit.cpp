@@ -1,5 +1,6 @@
 // The best fit of two scans (type 0) against Open3D's point-to-plane ICP
-// (registration_icp, libopen3d-dev, benchmark only) from one start: seven
+// (registration_icp coarse to fine at 0.1, 0.03 and 0.01 x the extent,
+// libopen3d-dev, benchmark only) from one start: seven
 // views of a procedural surface (200,000 points each, 30 to 70 % overlap
 // with the reference view, noise 2e-4 x the extent, start errors of 5 to 10
 // degrees and 2 to 5 % of the extent), and two views of CGAL's hippo1
@@ -128,13 +129,18 @@ Result Peer(const Pair& p, double extent)
     for (const GPointDouble& q : p.view)
         source.points_.emplace_back(q.x, q.y, q.z);
     target.EstimateNormals(o3::geometry::KDTreeSearchParamHybrid(0.02 * extent, 30));
-    const auto reg = o3::pipelines::registration::RegistrationICP(
-        source, target, 0.1 * extent, Eigen::Matrix4d::Identity(),
-        o3::pipelines::registration::TransformationEstimationPointToPlane(),
-        o3::pipelines::registration::ICPConvergenceCriteria(1e-8, 1e-8, 100));
+    // Coarse to fine, as partial overlaps need: a wide correspondence
+    // distance reaches from the start, the narrow ones keep the points
+    // beyond the overlap from pulling on the fit.
+    Eigen::Matrix4d t = Eigen::Matrix4d::Identity();
+    for (double distance : {0.1, 0.03, 0.01}) {
+        const auto reg = o3::pipelines::registration::RegistrationICP(
+            source, target, distance * extent, t, o3::pipelines::registration::TransformationEstimationPointToPlane(),
+            o3::pipelines::registration::ICPConvergenceCriteria(1e-8, 1e-8, 100));
+        t = reg.transformation_;
+    }
     Result out;
     out.seconds = Seconds(start);
-    const Eigen::Matrix4d& t = reg.transformation_;
     Matrix3x4 m;
     m.R.m00 = t(0, 0), m.R.m01 = t(0, 1), m.R.m02 = t(0, 2);
     m.R.m10 = t(1, 0), m.R.m11 = t(1, 1), m.R.m12 = t(1, 2);
