@@ -56,7 +56,10 @@ struct OwnChannel : ::testing::Environment {
     }
     void TearDown() override
     {
-        // The server would otherwise wait for its watchdog.
+        // The server would otherwise wait for its watchdog; a second process
+        // of a test leaves it to the first.
+        if (std::getenv("VTN_TEST_SECOND_PROCESS"))
+            return;
         VtnLocalSocket s;
         if (s.Connect(OccUtil::SocketPath()))
             s.SendFrame(OccUtil::FrameStop, nullptr, 0);
@@ -460,4 +463,36 @@ TEST(OccUtil, AnIdleServerEndsThroughItsWatchdog)
     EXPECT_EQ(client.ReceiveFrame(type, bytes, 64, 1000), VtnLocalSocket::Closed);
     VtnSteadyClock::SetSource(old);
     unsetenv("XDG_RUNTIME_DIR");
+}
+
+// One import, on its own: the second process of the next test runs it.
+TEST(OccUtil, OneImportOfABearing)
+{
+    OccUtil::ResetClient();
+    GGroup* group = nullptr;
+    char16_t error[201] = {0};
+    EXPECT_EQ(Import(std::string(VTN_OCCT_DATA) + "/iges/bearing.iges", 1, group, 0.1f, error), 0);
+    delete group;
+}
+
+TEST(OccUtil, TwoProcessesShareOneServer)
+{
+    OccUtil::ResetClient();
+    // This process starts the server, then a second process imports
+    // through it while this one does.
+    GGroup* group = nullptr;
+    char16_t error[201] = {0};
+    ASSERT_EQ(OccUtil::StartOcc(1), 0);
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    setenv("VTN_TEST_SECOND_PROCESS", "1", 1);
+    const pid_t child =
+        VtnSpawnProcess(self, {self, "--gtest_filter=OccUtil.OneImportOfABearing"}, fs::current_path().string());
+    unsetenv("VTN_TEST_SECOND_PROCESS");
+    ASSERT_GT(child, 0);
+    EXPECT_EQ(Import(std::string(VTN_OCCT_DATA) + "/iges/hammer.iges", 1, group, 0.1f, error), 0);
+    delete group;
+    int exitCode = -1;
+    for (int i = 0; i < 1000 && VtnProcessRuns(child, &exitCode); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(exitCode, 0);
 }
