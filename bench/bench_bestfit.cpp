@@ -10,9 +10,15 @@
 //
 //   bench_bestfit [quick]     quick: three views of 50,000 points, one round
 //
+// Then (not with quick) type 1 on a ring of eight disc views (200,000
+// points each, start errors as above) against Open3D's multiway
+// registration (pairwise ICP, pose graph, global optimisation).
+//
 // Goal (type 0): at least twice Open3D's speed at no larger error,
 //   goal type0 speed: ours <s>, open3d <s>, ratio <r> (needs 2): met|not met
 //   goal type0 error: ours <deg>, open3d <deg>, ratio <r> (needs <= 1): met|not met
+// and (type 1) half Open3D's time at no larger worst angle on the ring,
+//   goal type1 ring: ours <s> <deg>, open3d <s> <deg>, ratio <r> (needs 2 and no larger error): met|not met
 // with the load average beside. Without Open3D only our figures print.
 #include <algorithm>
 #include <chrono>
@@ -30,6 +36,8 @@
 #ifdef VTN_BENCH_OPEN3D
 #include <open3d/geometry/KDTreeSearchParam.h>
 #include <open3d/geometry/PointCloud.h>
+#include <open3d/pipelines/registration/GlobalOptimization.h>
+#include <open3d/pipelines/registration/PoseGraph.h>
 #include <open3d/pipelines/registration/Registration.h>
 #include <open3d/pipelines/registration/TransformationEstimation.h>
 #endif
@@ -119,6 +127,16 @@ Result Ours(const Pair& p)
 }
 
 #ifdef VTN_BENCH_OPEN3D
+Matrix3x4 FromEigen(const Eigen::Matrix4d& t)
+{
+    Matrix3x4 m;
+    m.R.m00 = t(0, 0), m.R.m01 = t(0, 1), m.R.m02 = t(0, 2);
+    m.R.m10 = t(1, 0), m.R.m11 = t(1, 1), m.R.m12 = t(1, 2);
+    m.R.m20 = t(2, 0), m.R.m21 = t(2, 1), m.R.m22 = t(2, 2);
+    m.t = GVector3(t(0, 3), t(1, 3), t(2, 3));
+    return m;
+}
+
 Result Peer(const Pair& p, double extent)
 {
     namespace o3 = open3d;
@@ -141,12 +159,7 @@ Result Peer(const Pair& p, double extent)
     }
     Result out;
     out.seconds = Seconds(start);
-    Matrix3x4 m;
-    m.R.m00 = t(0, 0), m.R.m01 = t(0, 1), m.R.m02 = t(0, 2);
-    m.R.m10 = t(1, 0), m.R.m11 = t(1, 1), m.R.m12 = t(1, 2);
-    m.R.m20 = t(2, 0), m.R.m21 = t(2, 1), m.R.m22 = t(2, 2);
-    m.t = GVector3(t(0, 3), t(1, 3), t(2, 3));
-    const Matrix3x4 residual = m * p.motion;
+    const Matrix3x4 residual = FromEigen(t) * p.motion;
     out.angle = AngleDegrees(residual);
     out.rms = Rms(residual, p.viewAtRest);
     return out;
@@ -239,6 +252,136 @@ std::vector<Pair> Hippo()
     return {};
 }
 
+// A ring of eight disc-shaped views of the height field (radius 0.62, centres
+// on the unit circle, so that each overlaps its two neighbours), each moved
+// by its own start error; view 0 stays.
+struct Ring {
+    std::vector<Points> views;
+    std::vector<Matrix3x4> motions;
+};
+
+Ring MakeRing(long count, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::normal_distribution<double> un(0.0, 2e-4 * 3.24);
+    std::uniform_real_distribution<double> u(0.0, 1.0), d(-0.62, 0.62);
+    Ring ring;
+    for (int k = 0; k < 8; ++k) {
+        const double a = k * M_PI / 4, cx = std::cos(a), cy = std::sin(a);
+        Matrix3x4 motion;
+        if (k > 0) {
+            const double degrees = 5 + 5 * u(rng), shift = (0.02 + 0.03 * u(rng)) * 1.24;
+            GVector3 dir(u(rng) - 0.5, u(rng) - 0.5, 0.2 * (u(rng) - 0.5));
+            dir.SetNormed();
+            motion = Motion(GPointDouble(cx, cy, 0.1), GVector3(u(rng) - 0.5, u(rng) - 0.5, u(rng)), degrees,
+                            GVector3(dir.x * shift, dir.y * shift, dir.z * shift));
+        }
+        Points view;
+        view.reserve(size_t(count));
+        while (long(view.size()) < count) {
+            const double dx = d(rng), dy = d(rng);
+            if (dx * dx + dy * dy > 0.62 * 0.62)
+                continue;
+            const double x = cx + dx, y = cy + dy;
+            view.push_back(motion * GPointDouble(x + un(rng), y + un(rng), Height(x, y) + un(rng)));
+        }
+        ring.views.push_back(std::move(view));
+        ring.motions.push_back(motion);
+    }
+    return ring;
+}
+
+// The worst residual angle over the views: matrix k times motion k is the
+// identity for a perfect registration.
+double WorstAngle(const std::vector<Matrix3x4>& matrices, const Ring& ring)
+{
+    double worst = 0;
+    for (size_t k = 1; k < ring.views.size(); ++k)
+        worst = std::max(worst, AngleDegrees(matrices[k] * ring.motions[k]));
+    return worst;
+}
+
+Result OursRing(const Ring& ring)
+{
+    const auto start = std::chrono::steady_clock::now();
+    TableSimpleOf<GComp> list;
+    TableSimpleOf<Matrix3x4> matrices;
+    std::vector<GCloud*> clouds;
+    for (const Points& v : ring.views) {
+        auto* c = new GCloud(0);
+        for (const GPointDouble& q : v)
+            c->AddPointInMemory(q);
+        clouds.push_back(c);
+        list.RecordNewElm_I(c);
+    }
+    const long r = Matrix3x4::BestFitCompute(list, matrices, 0, 0, 1, nullptr, nullptr, 0, 2, nullptr, 1, nullptr);
+    Result out;
+    out.seconds = Seconds(start);
+    std::vector<Matrix3x4> m;
+    for (unsigned long i = 0; i < matrices.m_Count; ++i)
+        m.push_back(*matrices[i]);
+    out.angle = r == 0 && m.size() == ring.views.size() ? WorstAngle(m, ring) : 1e300;
+    matrices.DeleteAll();
+    list.Empty();
+    for (GCloud* c : clouds)
+        delete c;
+    return out;
+}
+
+#ifdef VTN_BENCH_OPEN3D
+// Open3D's multiway registration: pairwise ICP (coarse to fine) between
+// neighbours, odometry along the ring, the closing pair as an uncertain
+// edge, then the pose graph's global optimisation.
+Result PeerRing(const Ring& ring)
+{
+    namespace o3 = open3d;
+    namespace reg = o3::pipelines::registration;
+    const auto start = std::chrono::steady_clock::now();
+    const size_t n = ring.views.size();
+    std::vector<o3::geometry::PointCloud> clouds(n);
+    for (size_t k = 0; k < n; ++k) {
+        for (const GPointDouble& q : ring.views[k])
+            clouds[k].points_.emplace_back(q.x, q.y, q.z);
+        clouds[k].EstimateNormals(o3::geometry::KDTreeSearchParamHybrid(0.02 * 1.24, 30));
+    }
+    auto pairwise = [&](size_t s, size_t t, Eigen::Matrix6d& info) {
+        Eigen::Matrix4d m = Eigen::Matrix4d::Identity();
+        for (double distance : {0.1, 0.03, 0.01})
+            m = reg::RegistrationICP(clouds[s], clouds[t], distance * 1.24, m,
+                                     reg::TransformationEstimationPointToPlane(),
+                                     reg::ICPConvergenceCriteria(1e-8, 1e-8, 100))
+                    .transformation_;
+        info = reg::GetInformationMatrixFromPointClouds(clouds[s], clouds[t], 0.01 * 1.24, m);
+        return m;
+    };
+    reg::PoseGraph graph;
+    Eigen::Matrix4d odometry = Eigen::Matrix4d::Identity();
+    graph.nodes_.emplace_back(odometry);
+    for (size_t s = 0; s + 1 < n; ++s) {
+        Eigen::Matrix6d info;
+        const Eigen::Matrix4d t = pairwise(s, s + 1, info);
+        odometry = t * odometry;
+        graph.nodes_.emplace_back(odometry.inverse());
+        graph.edges_.emplace_back(int(s), int(s + 1), t, info, false);
+    }
+    {
+        Eigen::Matrix6d info;
+        const Eigen::Matrix4d t = pairwise(0, n - 1, info);
+        graph.edges_.emplace_back(0, int(n - 1), t, info, true);
+    }
+    reg::GlobalOptimization(graph, reg::GlobalOptimizationLevenbergMarquardt(),
+                            reg::GlobalOptimizationConvergenceCriteria(),
+                            reg::GlobalOptimizationOption(0.01 * 1.24, 0.25, 1.0, 0));
+    Result out;
+    out.seconds = Seconds(start);
+    std::vector<Matrix3x4> m;
+    for (const auto& node : graph.nodes_)
+        m.push_back(FromEigen(node.pose_));
+    out.angle = WorstAngle(m, ring);
+    return out;
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -286,5 +429,29 @@ int main(int argc, char** argv)
     const double error = peerWorst > 0 ? oursWorst / peerWorst : (oursWorst > 0 ? 1e300 : 1.0);
     std::printf("goal type0 error: ours %.4f deg, open3d %.4f deg, ratio %.2f (needs <= 1): %s (load %.2f)\n",
                 oursWorst, peerWorst, error, error <= 1 ? "met" : "not met", load[0]);
+    if (quick)
+        return 0;
+#ifdef VTN_BENCH_OPEN3D
+    // Type 1 on the ring against the pose graph, alternated.
+    const Ring ring = MakeRing(200000, 9);
+    Result ours, other;
+    for (int r = 0; r < rounds; ++r) {
+        const Result o = OursRing(ring);
+        if (o.seconds < ours.seconds)
+            ours = o;
+        const Result q = PeerRing(ring);
+        if (q.seconds < other.seconds)
+            other = q;
+    }
+    std::printf("ring of eight      ours   %8.3f s  %8.4f deg worst\n", ours.seconds, ours.angle);
+    std::printf("ring of eight      open3d %8.3f s  %8.4f deg worst\n", other.seconds, other.angle);
+    getloadavg(load, 3);
+    const double time = other.seconds / ours.seconds;
+    const bool closure = ours.angle <= other.angle;
+    std::printf("goal type1 ring: ours %.3f s %.4f deg, open3d %.3f s %.4f deg, ratio %.2f (needs 2 and no larger "
+                "error): %s (load %.2f)\n",
+                ours.seconds, ours.angle, other.seconds, other.angle, time, time >= 2 && closure ? "met" : "not met",
+                load[0]);
+#endif
     return 0;
 }
