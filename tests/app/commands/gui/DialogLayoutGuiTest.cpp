@@ -80,6 +80,7 @@
 #include "app/commands/mesh/DlgPolyColor.h"
 #include "app/commands/mesh/DlgShowCurvature.h"
 #include "app/commands/mesh/DlgStretchGlobal.h"
+#include "app/commands/mesh/DlgStretchLocal.h"
 #include "app/commands/mesh/DlgTextureMap.h"
 #include "app/commands/sections/DlgPlanarSections.h"
 #include "scene/components/DCloud.h"
@@ -359,6 +360,8 @@ const std::vector<Listed>& Dialogs()
          {"DlgTextureByRefPt", "DlgTextureByCamDef"}},
         {"DlgStretchGlobal",
          Modeless<DlgStretchGlobal>([](Scene& s) { return std::unique_ptr<DlgStretchGlobal>(DlgStretchGlobal::Start(s.doc)); }, true)},
+        {"DlgStretchLocal",
+         Modeless<DlgStretchLocal>([](Scene& s) { return std::unique_ptr<DlgStretchLocal>(DlgStretchLocal::Start(s.doc)); }, true)},
         {"ColorTracker", Modal<ColorTracker>([](Scene&) { return make_unique<ColorTracker>(0x102030ul, &s_record); })},
     };
     return list;
