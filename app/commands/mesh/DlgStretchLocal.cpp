@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/commands/mesh/MeshCommandSupport.h"
 #include "app/shell/CommandTable.h"
 #include "app/shell/WndChild.h"
 #include "core/mesh/GPolyhedron.h"
@@ -101,13 +102,6 @@ bool Finite(const GPointDouble& p)
     return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
 }
 
-void Discard(DCompTree& doc, DComp* comp)
-{
-    if (!comp)
-        return;
-    doc.CompRemove(comp, 0);
-    delete comp;
-}
 
 DMultiLine* Segment(const GPointDouble& a, const GPointDouble& b, float red, float green, float blue, float width)
 {
@@ -591,7 +585,7 @@ bool DlgStretchLocal::ApplyStretch(const GVector3& displacement)
 
 void DlgStretchLocal::UpdateBall(int fields)
 {
-    Discard(m_Doc, m_BallGroup);
+    MeshCommandSupport::Discard(m_Doc, m_BallGroup);
     m_BallGroup = nullptr;
     const GVector3 d = Displacement();
     const GVector3 axis = Axis();
@@ -838,9 +832,9 @@ void DlgStretchLocal::LoadPreviousContour()
 
 void DlgStretchLocal::DeleteZone()
 {
-    Discard(m_Doc, m_Stretched);
-    Discard(m_Doc, m_Unchanged);
-    Discard(m_Doc, m_Border);
+    MeshCommandSupport::Discard(m_Doc, m_Stretched);
+    MeshCommandSupport::Discard(m_Doc, m_Unchanged);
+    MeshCommandSupport::Discard(m_Doc, m_Border);
     m_Stretched = nullptr;
     m_Unchanged = nullptr;
     m_Border = nullptr;
@@ -936,7 +930,7 @@ void DlgStretchLocal::OnStop()
     if (m_Source)
         m_Source->SetVisible(false, nullptr);
     DeleteZone();
-    Discard(m_Doc, m_BallGroup);
+    MeshCommandSupport::Discard(m_Doc, m_BallGroup);
     m_BallGroup = nullptr;
     m_Stretch.reset();
     m_Doc.Invalidate(0);
