@@ -353,9 +353,14 @@ void DlgStretchLocal::EnterContour()
         TableSimpleOf<GPointDouble> from;
         from.RecordNewElm_I(&centre);
         GPointDouble edge;
+        // The circle follows the mouse while the radius is picked.
+        m_PickCentre = &centre;
+        m_PickTowards = towards;
         r = m_Doc.GetPointFromClick(view3d, edge, &from, 0, 0, nullptr, 0, this);
         if (!alive)
             return;
+        m_PickCentre = nullptr;
+        DeleteContourDisplay();
         if (r == 4) {
             SetItemText(IDC_INFO, Text(IdsClickCentre));
             continue;  // back to the centre
@@ -646,8 +651,51 @@ void DlgStretchLocal::PressBall(unsigned flags, const GPointDouble& point)
     m_LastMouse = point;
 }
 
+bool DlgStretchLocal::BuildCircle(const GPointDouble& point)
+{
+    if (!m_PickCentre)
+        return false;
+    const GPointDouble& centre = *m_PickCentre;
+    const GVector3 n = m_PickTowards;
+    const double along = GVector3(centre, point) * n;
+    const GPointDouble onPlane = point - n * along;
+    const double radius = GPointDouble::Distance(centre, onPlane);
+    if (!(radius > Util1::AbsoluteAccuracyGet()))
+        return false;
+    GVector3 a(centre, onPlane);
+    a.SetNormed();
+    const GVector3 b = n ^ a;
+    auto* circle = new GMultiLine();
+    constexpr int kSides = 96;
+    for (int i = 0; i <= kSides; ++i) {
+        const double t = 2.0 * M_PI * (i % kSides) / kSides;
+        circle->InsertLast(centre + a * (radius * std::cos(t)) + b * (radius * std::sin(t)), 0.0f);
+    }
+    if (m_ContourDisplay) {
+        delete m_ContourDisplay->m_Entity;
+        m_ContourDisplay->m_Entity = circle;
+        m_ContourDisplay->DeleteDisplayList();
+    } else {
+        m_ContourDisplay = new DMultiLine(circle);
+        m_ContourDisplay->SetColors(1.0f, 0.0f, 0.0f);
+        m_Doc.CompInsert(m_ContourDisplay, 0, m_Doc.m_GroupTemp, 0);
+    }
+    return true;
+}
+
+void DlgStretchLocal::DeleteContourDisplay()
+{
+    MeshCommandSupport::Discard(m_Doc, m_ContourDisplay);
+    m_ContourDisplay = nullptr;
+}
+
 void DlgStretchLocal::DragBall(unsigned flags, const GPointDouble& point)
 {
+    if (m_PickCentre) {
+        if (BuildCircle(point))
+            m_Doc.Invalidate(0);
+        return;
+    }
     if (!m_BallGroup || !m_BallGroup->IsVisible(nullptr) || !(flags & 1) || (flags & (2 | 16)))
         return;
     GVector3 v(m_LastMouse, point);
@@ -927,6 +975,8 @@ void DlgStretchLocal::OnCancel()
 
 void DlgStretchLocal::OnStop()
 {
+    m_PickCentre = nullptr;
+    DeleteContourDisplay();
     if (m_Source)
         m_Source->SetVisible(false, nullptr);
     DeleteZone();

@@ -80,6 +80,8 @@ public:
     // length is the "Total").
     GVector3 StretchDirection() const;
     int DeformCount() const { return m_Deforms; }
+    // The circle drawn while its radius is being picked, or null.
+    DMultiLine* ContourDisplay() const { return m_ContourDisplay; }
 
     int m_WhichContour = 0;
     int m_Continuity = 0;
@@ -101,6 +103,10 @@ private:
     GVector3 Along(const GVector3& v) const;
     void EnableZoneControls(bool enable);
     void DeleteZone();
+    // The circle about the picked centre through the point, across the
+    // viewing direction; false for a null radius.
+    bool BuildCircle(const GPointDouble& point);
+    void DeleteContourDisplay();
     void OnStop() override;
     float RefinementValue() const { return m_Refine ? 0.0f : -1.0f; }
     long LimitMode() const { return m_Separate == 3 ? 2 : m_Separate; }
@@ -130,6 +136,9 @@ private:
     GVector3 m_Applied;
     std::unique_ptr<StretchLocal> m_Stretch;
     bool m_Inputting = false;
+    const GPointDouble* m_PickCentre = nullptr;
+    GVector3 m_PickTowards = GVector3(0, 0, 1);
+    DMultiLine* m_ContourDisplay = nullptr;
     bool m_HasStoredContour = false;
     // The pending typed displacement per edit (X, Y, Z, Total) and whether
     // one is being applied.

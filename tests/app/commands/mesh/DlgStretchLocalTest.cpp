@@ -4,6 +4,7 @@
 // OK before any zone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/commands/mesh/DlgStretchLocal.h"
@@ -12,6 +13,7 @@
 #include "core/runtime/GVertex1.h"
 #include "platform/ui/VtnDialogDriver.h"
 #include "platform/ui/VtnResources.h"
+#include "scene/components/DMultiLine.h"
 #include "scene/components/DPolyhedron.h"
 #include "scene/document/CIniFile.h"
 #include "scene/document/DCompTree.h"
@@ -194,8 +196,21 @@ TEST_F(StretchLocalDialog, OkBeforeAnyZoneSavesNothingAndACircleIsPickedInTheVie
     ASSERT_TRUE(dlg.TakeSelection());
     dlg.Create();
     Click(5, 5, 0);
+    // While the radius is picked the circle follows the mouse.
+    double followed = 0.0;
+    Meanwhile([&] {
+        const GPointDouble w = WindowOf(7, 5, 0);
+        m_View.OnMouseMove(0, int(std::lround(w.x)), int(std::lround(w.y)));
+        if (const DMultiLine* circle = dlg.ContourDisplay()) {
+            const GMultiLine& line = *circle->m_Entity;
+            for (unsigned long i = 0; i < line.GetNumber(); ++i)
+                followed = std::max(followed, std::hypot(line.GetVertex(i)->x - 5, line.GetVertex(i)->y - 5));
+        }
+    });
     Click(7, 5, 0);
     VtnDialogDriver(dlg).Click(D::IDC_ENTER);
+    EXPECT_NEAR(followed, 2.0, 0.05);
+    EXPECT_EQ(dlg.ContourDisplay(), nullptr);
     ASSERT_NE(dlg.StretchedPart(), nullptr);
     EXPECT_FALSE(grid->IsVisible(nullptr));
     VtnDialogDriver(dlg).Click(IDCANCEL);
