@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "app/res/AppResources.h"
 #include "app/shell/DlgAbout.h"
@@ -211,8 +212,11 @@ int VortanaAppliApp::FilterEvent(wxEvent& event)
 
 VtnCursorHandle VortanaAppliApp::SetCursorByName(const char16_t* name)
 {
-    static std::u16string previous;
-    previous = m_CursorName;
+    // A handle outlives later changes (a cursor scope gives it back when it
+    // ends, after nested scopes changed the cursor again), so it points into
+    // a set of the names met, whose strings never move.
+    static std::set<std::u16string> names;
+    const char16_t* previous = names.insert(m_CursorName).first->c_str();
     m_CursorName = name ? name : u"";
     wxStockCursor stock = wxCURSOR_ARROW;
     if (m_CursorName == u"Cursor_Wait")
@@ -223,7 +227,7 @@ VtnCursorHandle VortanaAppliApp::SetCursorByName(const char16_t* name)
         stock = wxCURSOR_CROSS;
     if (m_Main && !wxIsBusy())
         m_Main->SetCursor(wxCursor(stock));
-    return previous.c_str();
+    return previous;
 }
 
 VtnCursorHandle VortanaAppliApp::SetCursorHandle(VtnCursorHandle cursor)

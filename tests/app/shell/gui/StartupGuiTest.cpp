@@ -331,3 +331,21 @@ TEST(StartupGui, RibbonButtonsShowTheirTooltipsAndPrompts)
     EXPECT_EQ(own->GetToolTipText(), "New\nCreate a new project");
     EXPECT_EQ(main->GetStatusBar()->GetStatusText(0), "Create a new project");
 }
+
+// A cursor scope gives back the cursor it found when it ends, after nested
+// scopes changed it again: the handle it kept must still name that cursor.
+TEST(StartupGui, ACursorHandleOutlivesLaterCursorChanges)
+{
+    AppTestRun run;
+    run.WriteLook(213);
+    ASSERT_TRUE(run.Start({"-nologo"}));
+    VtnMainApp& app = run.App();
+    app.SetCursorByName(u"Cursor_Wait");
+    const auto outer = static_cast<const char16_t*>(app.SetCursorByName(u"NO_DROP"));
+    const auto inner = static_cast<const char16_t*>(app.SetCursorByName(u"Cursor_pointing"));
+    app.SetCursorByName(u"A cursor name long enough to need a string of its own on the heap");
+    EXPECT_EQ(std::u16string(outer), u"Cursor_Wait");
+    EXPECT_EQ(std::u16string(inner), u"NO_DROP");
+    app.SetCursorHandle(outer);
+    EXPECT_EQ(std::u16string(static_cast<const char16_t*>(app.SetCursorByName(u"Cursor_Arrow"))), u"Cursor_Wait");
+}
