@@ -80,6 +80,7 @@
 #include "app/commands/mesh/DlgDirect3DMesh.h"
 #include "app/commands/sections/DlgPlanarSections.h"
 #include "app/commands/sections/DlgContourExtract.h"
+#include "app/commands/sections/DlgContourOffset.h"
 #include "app/commands/sections/DlgContourView.h"
 #include "app/commands/sections/DlgPlanarFreehand.h"
 #include "app/commands/sections/DlgRadialSections.h"
@@ -356,6 +357,7 @@ const std::vector<Listed>& Dialogs()
         {"DlgContourView", Modeless<DlgContourView>([](Scene& s) { return DlgContourView::Start(s.doc); })},
         {"DlgContourExtract", Modeless<DlgContourExtract>([](Scene& s) { return std::make_unique<DlgContourExtract>(s.doc); })},
         {"DlgChainMulti", Modeless<DlgChainMulti>([](Scene& s) { return std::make_unique<DlgChainMulti>(s.doc); })},
+        {"DlgContourOffset", Modeless<DlgContourOffset>([](Scene& s) { return std::make_unique<DlgContourOffset>(s.doc); })},
         {"DlgPlanarFreehand", Modeless<DlgPlanarFreehand>([](Scene& s) { return std::make_unique<DlgPlanarFreehand>(s.doc); })},
         {"DlgSectionsOnCurve", Modeless<DlgSectionsOnCurve>([](Scene& s) { return std::make_unique<DlgSectionsOnCurve>(s.doc); })},
         {"DlgPoint", Modeless<DlgPoint>([](Scene& s) { return make_unique<DlgPoint>(&s.doc); })},

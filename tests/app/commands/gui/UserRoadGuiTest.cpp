@@ -34,6 +34,7 @@
 #include "app/commands/mesh/DlgFillHoles.h"
 #include "app/commands/mesh/DlgReducePolyhedron.h"
 #include "app/commands/mesh/DlgTabReduceAngle.h"
+#include "app/commands/sections/DlgContourOffset.h"
 #include "app/commands/sections/DlgContourView.h"
 #include "app/commands/sections/DlgPlanarFreehand.h"
 #include "app/commands/sections/DlgRadialSections.h"
@@ -98,7 +99,8 @@ enum : int {
     ID_PLANAR_INTERSECTION = 32895,
     ID_EXTERNAL_CONTOUR = 32805,
     ID_EXTRACT_CONTOURS = 32817,
-    ID_CHAIN_POLYLINES = 32902
+    ID_CHAIN_POLYLINES = 32902,
+    ID_OFFSET_CONTOUR = 32919
 };
 
 // The scan: a 40 x 40 grid of a gentle bump (x, y from 0 to 39) and, beside
@@ -806,6 +808,37 @@ TEST(UserRoadGui, FirstStartToExitThroughTheMenus)
         EXPECT_EQ(road.Tree().m_RunningCmds.m_Count, 0u);
         ASSERT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours + 1);
         EXPECT_EQ(first->m_Parent, road.Tree().m_GroupTrash);
+        road.Choose(ID_UNDO);
+        road.Choose(ID_UNDO);
+        run.Pump(200);
+        EXPECT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours);
+    }
+
+    // --- Contour / Section > Offset Contour: an imported square offset by 1
+    // in the XoY plane, OK; Edit > Undo twice takes it and the square back.
+    {
+        const unsigned long contours = road.Tree().m_GroupContour->m_Children.m_Count;
+        script.AnswerFileDialog(
+            IDOK, {WritePolyline(run.Dir() + "/loop.asc", {{60, 0, 0}, {64, 0, 0}, {64, 4, 0}, {60, 4, 0}, {60, 0, 0}})},
+            1);
+        road.Choose(ID_IMPORT_POLYLINES);
+        run.Pump(300);
+        ASSERT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours + 1);
+        run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
+        road.ClickInExplorer(road.Tree().m_GroupContour->m_Children.GetAt(contours));
+        road.Choose(ID_OFFSET_CONTOUR);
+        run.Pump(200);
+        auto* offset = road.Running<DlgContourOffset>();
+        ASSERT_NE(offset, nullptr);
+        VtnDialogDriver d(*offset);
+        d.Click(DlgContourOffset::IDC_DIR_Z);
+        d.SetText(DlgContourOffset::IDC_DISTANCE, "1");
+        EXPECT_EQ(offset->Previews().size(), 1u);
+        d.Click(IDOK);
+        run.Pump(200);
+        road.ExpectNoUnansweredQuestion("the contour offset");
+        EXPECT_EQ(road.Tree().m_RunningCmds.m_Count, 0u);
+        EXPECT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours + 2);
         road.Choose(ID_UNDO);
         road.Choose(ID_UNDO);
         run.Pump(200);
