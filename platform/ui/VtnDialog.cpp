@@ -540,6 +540,7 @@ void VtnDialog::OnDoubleClicked(int id, Handler h) { Control(id); m_handlers[{Vt
 void VtnDialog::OnChanged(int id, Handler h) { Control(id); m_handlers[{VtnControlEvent::Changed, id}] = Always(std::move(h)); }
 void VtnDialog::OnSelChange(int id, Handler h) { Control(id); m_handlers[{VtnControlEvent::SelChange, id}] = Always(std::move(h)); }
 void VtnDialog::OnScroll(int id, Handler h) { Control(id); m_handlers[{VtnControlEvent::Scroll, id}] = Always(std::move(h)); }
+void VtnDialog::OnScrollEnd(int id, Handler h) { Control(id); m_handlers[{VtnControlEvent::ScrollEnd, id}] = Always(std::move(h)); }
 void VtnDialog::OnKillFocus(int id, Handler h) { Control(id); m_handlers[{VtnControlEvent::KillFocus, id}] = Always(std::move(h)); }
 
 void VtnDialog::OnTabChanging(int id, std::function<bool()> allow)

@@ -35,6 +35,7 @@ enum class VtnControlEvent {
     Changed,       // edit text changed
     SelChange,     // combo, list or tab selection changed by the user
     Scroll,        // slider or spin moved by the user
+    ScrollEnd,     // slider let go by the user (the end of a drag)
     KillFocus,     // the control lost the keyboard focus
     TabChanging    // a tab is about to change; a handler returning false keeps it
 };
@@ -186,6 +187,7 @@ public:
     void OnChanged(int id, Handler handler);
     void OnSelChange(int id, Handler handler);
     void OnScroll(int id, Handler handler);
+    void OnScrollEnd(int id, Handler handler);
     void OnKillFocus(int id, Handler handler);
     void OnTabChanging(int id, std::function<bool()> allow);
     // While a TabChanging handler runs: the tab about to be selected (-1

@@ -69,6 +69,14 @@ VtnDialogDriver& VtnDialogDriver::SetPos(int id, int pos)
     return *this;
 }
 
+VtnDialogDriver& VtnDialogDriver::ReleaseSlider(int id)
+{
+    VtnDialogPeer& p = m_dialog.PeerFor(id, {K::Slider});
+    Reachable(id, "release");
+    p.UserReleaseSlider(id);
+    return *this;
+}
+
 VtnDialogDriver& VtnDialogDriver::Leave(int id)
 {
     VtnDialogPeer& p = m_dialog.PeerFor(id, {});

@@ -22,6 +22,8 @@ public:
     VtnDialogDriver& SetCheck(int id, int state);
     VtnDialogDriver& SelectRow(int id, int index);
     VtnDialogDriver& SetPos(int id, int pos);
+    // Lets go of a slider after a drag (SetPos moves it).
+    VtnDialogDriver& ReleaseSlider(int id);
     VtnDialogDriver& Leave(int id);
     VtnDialogDriver& SelectTab(int id, int index);
     VtnDialogDriver& Close();

@@ -95,6 +95,8 @@ public:
     virtual void UserClick(int id) = 0;
     virtual void UserSelectRow(int id, int index) = 0;
     virtual void UserSetPos(int id, int pos) = 0;
+    // The user lets go of a slider after dragging it.
+    virtual void UserReleaseSlider(int id) = 0;
     virtual void UserLeave(int id) = 0;
     virtual void UserSelectTab(int id, int index) = 0;
     virtual void UserClose() = 0;

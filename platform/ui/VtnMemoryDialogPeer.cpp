@@ -335,6 +335,12 @@ void VtnMemoryDialogPeer::UserSetPos(int id, int pos)
     m_dialog.Dispatch(VtnControlEvent::Scroll, id);
 }
 
+void VtnMemoryDialogPeer::UserReleaseSlider(int id)
+{
+    m_focus = id;
+    m_dialog.Dispatch(VtnControlEvent::ScrollEnd, id);
+}
+
 void VtnMemoryDialogPeer::UserLeave(int id)
 {
     if (m_focus == id)

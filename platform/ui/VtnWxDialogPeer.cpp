@@ -535,6 +535,11 @@ void VtnWxDialogPeer::BindEvents()
             break;
         case K::Slider:
             w->Bind(wxEVT_SLIDER, deliver(VtnControlEvent::Scroll));
+            w->Bind(wxEVT_SCROLL_THUMBRELEASE, [this, alive, cid](wxScrollEvent& e) {
+                e.Skip();
+                if (*alive)
+                    Deliver(int(VtnControlEvent::ScrollEnd), cid);
+            });
             break;
         case K::Spin:
             w->Bind(wxEVT_SPIN, deliver(VtnControlEvent::Scroll));
@@ -1060,6 +1065,15 @@ void VtnWxDialogPeer::UserSelectRow(int id, int index)
     e.SetEventObject(w);
     e.SetInt(index);
     w->GetEventHandler()->ProcessEvent(e);
+}
+
+void VtnWxDialogPeer::UserReleaseSlider(int id)
+{
+    if (auto* s = dynamic_cast<wxSlider*>(Control(id))) {
+        wxScrollEvent e(wxEVT_SCROLL_THUMBRELEASE, id, s->GetValue());
+        e.SetEventObject(s);
+        s->GetEventHandler()->ProcessEvent(e);
+    }
 }
 
 void VtnWxDialogPeer::UserSetPos(int id, int pos)

@@ -90,6 +90,7 @@ public:
     void UserClick(int id) override;
     void UserSelectRow(int id, int index) override;
     void UserSetPos(int id, int pos) override;
+    void UserReleaseSlider(int id) override;
     void UserLeave(int id) override;
     void UserSelectTab(int id, int index) override;
     void UserClose() override;

@@ -81,6 +81,7 @@
 #include "app/commands/sections/DlgPlanarSections.h"
 #include "app/commands/sections/DlgContourExtract.h"
 #include "app/commands/sections/DlgContourOffset.h"
+#include "app/commands/sections/DlgContourSmooth.h"
 #include "app/commands/sections/DlgContourView.h"
 #include "app/commands/sections/DlgPlanarFreehand.h"
 #include "app/commands/sections/DlgRadialSections.h"
@@ -358,6 +359,7 @@ const std::vector<Listed>& Dialogs()
         {"DlgContourExtract", Modeless<DlgContourExtract>([](Scene& s) { return std::make_unique<DlgContourExtract>(s.doc); })},
         {"DlgChainMulti", Modeless<DlgChainMulti>([](Scene& s) { return std::make_unique<DlgChainMulti>(s.doc); })},
         {"DlgContourOffset", Modeless<DlgContourOffset>([](Scene& s) { return std::make_unique<DlgContourOffset>(s.doc); })},
+        {"DlgContourSmooth", Modeless<DlgContourSmooth>([](Scene& s) { return std::make_unique<DlgContourSmooth>(s.doc); })},
         {"DlgPlanarFreehand", Modeless<DlgPlanarFreehand>([](Scene& s) { return std::make_unique<DlgPlanarFreehand>(s.doc); })},
         {"DlgSectionsOnCurve", Modeless<DlgSectionsOnCurve>([](Scene& s) { return std::make_unique<DlgSectionsOnCurve>(s.doc); })},
         {"DlgPoint", Modeless<DlgPoint>([](Scene& s) { return make_unique<DlgPoint>(&s.doc); })},

@@ -35,6 +35,7 @@
 #include "app/commands/mesh/DlgReducePolyhedron.h"
 #include "app/commands/mesh/DlgTabReduceAngle.h"
 #include "app/commands/sections/DlgContourOffset.h"
+#include "app/commands/sections/DlgContourSmooth.h"
 #include "app/commands/sections/DlgContourView.h"
 #include "app/commands/sections/DlgPlanarFreehand.h"
 #include "app/commands/sections/DlgRadialSections.h"
@@ -100,7 +101,8 @@ enum : int {
     ID_EXTERNAL_CONTOUR = 32805,
     ID_EXTRACT_CONTOURS = 32817,
     ID_CHAIN_POLYLINES = 32902,
-    ID_OFFSET_CONTOUR = 32919
+    ID_OFFSET_CONTOUR = 32919,
+    ID_SMOOTH_CONTOUR = 32931
 };
 
 // The scan: a 40 x 40 grid of a gentle bump (x, y from 0 to 39) and, beside
@@ -839,6 +841,39 @@ TEST(UserRoadGui, FirstStartToExitThroughTheMenus)
         road.ExpectNoUnansweredQuestion("the contour offset");
         EXPECT_EQ(road.Tree().m_RunningCmds.m_Count, 0u);
         EXPECT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours + 2);
+        road.Choose(ID_UNDO);
+        road.Choose(ID_UNDO);
+        run.Pump(200);
+        EXPECT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours);
+    }
+
+    // --- Contour / Section > Smooth Contour: an imported zigzag smoothed,
+    // OK hides it; Edit > Undo twice takes the result and the zigzag back.
+    {
+        const unsigned long contours = road.Tree().m_GroupContour->m_Children.m_Count;
+        script.AnswerFileDialog(IDOK,
+                                {WritePolyline(run.Dir() + "/zigzag.asc",
+                                               {{0, 70, 0}, {1, 71, 0}, {2, 70, 0}, {3, 71, 0}, {4, 70, 0}, {5, 71, 0}})},
+                                1);
+        road.Choose(ID_IMPORT_POLYLINES);
+        run.Pump(300);
+        ASSERT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours + 1);
+        DComp* zigzag = road.Tree().m_GroupContour->m_Children.GetAt(contours);
+        run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
+        road.ClickInExplorer(zigzag);
+        road.Choose(ID_SMOOTH_CONTOUR);
+        run.Pump(200);
+        auto* smooth = road.Running<DlgContourSmooth>();
+        ASSERT_NE(smooth, nullptr);
+        VtnDialogDriver d(*smooth);
+        d.Click(DlgContourSmooth::IDC_TYPE1);
+        EXPECT_EQ(smooth->Previews().size(), 1u);
+        d.Click(IDOK);
+        run.Pump(200);
+        road.ExpectNoUnansweredQuestion("the contour smoothing");
+        EXPECT_EQ(road.Tree().m_RunningCmds.m_Count, 0u);
+        EXPECT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours + 2);
+        EXPECT_FALSE(zigzag->IsVisible(nullptr));
         road.Choose(ID_UNDO);
         road.Choose(ID_UNDO);
         run.Pump(200);
