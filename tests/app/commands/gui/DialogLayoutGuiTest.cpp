@@ -47,6 +47,7 @@
 #include "app/commands/mesh/DlgContourMesh.h"
 #include "app/commands/mesh/DlgCubature.h"
 #include "app/commands/mesh/DlgFillHoles.h"
+#include "app/commands/mesh/DlgOffsetPoly.h"
 #include "app/commands/mesh/DlgReducePolyhedron.h"
 #include "app/files/DlgCleanCompound.h"
 #include "app/files/DlgCleanVivid.h"
@@ -360,6 +361,7 @@ const std::vector<Listed>& Dialogs()
         {"DlgChainMulti", Modeless<DlgChainMulti>([](Scene& s) { return std::make_unique<DlgChainMulti>(s.doc); })},
         {"DlgContourOffset", Modeless<DlgContourOffset>([](Scene& s) { return std::make_unique<DlgContourOffset>(s.doc); })},
         {"DlgContourSmooth", Modeless<DlgContourSmooth>([](Scene& s) { return std::make_unique<DlgContourSmooth>(s.doc); })},
+        {"DlgOffsetPoly", Modeless<DlgOffsetPoly>([](Scene& s) { return DlgOffsetPoly::Start(s.doc); })},
         {"DlgPlanarFreehand", Modeless<DlgPlanarFreehand>([](Scene& s) { return std::make_unique<DlgPlanarFreehand>(s.doc); })},
         {"DlgSectionsOnCurve", Modeless<DlgSectionsOnCurve>([](Scene& s) { return std::make_unique<DlgSectionsOnCurve>(s.doc); })},
         {"DlgPoint", Modeless<DlgPoint>([](Scene& s) { return make_unique<DlgPoint>(&s.doc); })},

@@ -32,6 +32,7 @@
 #include "app/commands/mesh/Dlg2DMeshCreation.h"
 #include "app/commands/mesh/DlgDirect3DMesh.h"
 #include "app/commands/mesh/DlgFillHoles.h"
+#include "app/commands/mesh/DlgOffsetPoly.h"
 #include "app/commands/mesh/DlgReducePolyhedron.h"
 #include "app/commands/mesh/DlgTabReduceAngle.h"
 #include "app/commands/sections/DlgContourOffset.h"
@@ -102,7 +103,8 @@ enum : int {
     ID_EXTRACT_CONTOURS = 32817,
     ID_CHAIN_POLYLINES = 32902,
     ID_OFFSET_CONTOUR = 32919,
-    ID_SMOOTH_CONTOUR = 32931
+    ID_SMOOTH_CONTOUR = 32931,
+    ID_OFFSET_MESH = 32841
 };
 
 // The scan: a 40 x 40 grid of a gentle bump (x, y from 0 to 39) and, beside
@@ -878,6 +880,30 @@ TEST(UserRoadGui, FirstStartToExitThroughTheMenus)
         road.Choose(ID_UNDO);
         run.Pump(200);
         EXPECT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours);
+    }
+
+    // --- Mesh > Offset Mesh: the reduced torus offset by 1, OK: a new mesh
+    // "Offset <name>"; Edit > Undo takes it back.
+    {
+        run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
+        road.ClickInExplorer(reduced);
+        road.Choose(ID_OFFSET_MESH);
+        run.Pump(200);
+        auto* offset = road.Running<DlgOffsetPoly>();
+        ASSERT_NE(offset, nullptr);
+        VtnDialogDriver d(*offset);
+        d.SetText(DlgOffsetPoly::IDC_DISTANCE, "1");
+        d.Click(DlgOffsetPoly::IDC_PREVIEW);
+        EXPECT_EQ(offset->Previews().size(), 1u);
+        d.Click(IDOK);
+        run.Pump(200);
+        road.ExpectNoUnansweredQuestion("the mesh offset");
+        EXPECT_EQ(road.Tree().m_RunningCmds.m_Count, 0u);
+        ASSERT_EQ(Children<DPolyhedron>(road.Tree().m_GroupMesh).size(), 3u);
+        EXPECT_NE(MeshNamed(road.Tree(), "Offset " + reducedName), nullptr);
+        road.Choose(ID_UNDO);
+        run.Pump(200);
+        EXPECT_EQ(Children<DPolyhedron>(road.Tree().m_GroupMesh).size(), 2u);
     }
 
     // --- File > Save: a new project asks for its name.
