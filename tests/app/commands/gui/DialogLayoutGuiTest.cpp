@@ -48,6 +48,7 @@
 #include "app/commands/mesh/DlgCubature.h"
 #include "app/commands/mesh/DlgFillHoles.h"
 #include "app/commands/mesh/DlgOffsetPoly.h"
+#include "app/commands/mesh/DlgSwitchMeshLine.h"
 #include "app/commands/mesh/DlgReducePolyhedron.h"
 #include "app/files/DlgCleanCompound.h"
 #include "app/files/DlgCleanVivid.h"
@@ -362,6 +363,7 @@ const std::vector<Listed>& Dialogs()
         {"DlgContourOffset", Modeless<DlgContourOffset>([](Scene& s) { return std::make_unique<DlgContourOffset>(s.doc); })},
         {"DlgContourSmooth", Modeless<DlgContourSmooth>([](Scene& s) { return std::make_unique<DlgContourSmooth>(s.doc); })},
         {"DlgOffsetPoly", Modeless<DlgOffsetPoly>([](Scene& s) { return DlgOffsetPoly::Start(s.doc); })},
+        {"DlgSwitchMeshLine", Modal<DlgSwitchMeshLine>([](Scene&) { return std::make_unique<DlgSwitchMeshLine>(); })},
         {"DlgPlanarFreehand", Modeless<DlgPlanarFreehand>([](Scene& s) { return std::make_unique<DlgPlanarFreehand>(s.doc); })},
         {"DlgSectionsOnCurve", Modeless<DlgSectionsOnCurve>([](Scene& s) { return std::make_unique<DlgSectionsOnCurve>(s.doc); })},
         {"DlgPoint", Modeless<DlgPoint>([](Scene& s) { return make_unique<DlgPoint>(&s.doc); })},

@@ -33,6 +33,7 @@
 #include "app/commands/mesh/DlgDirect3DMesh.h"
 #include "app/commands/mesh/DlgFillHoles.h"
 #include "app/commands/mesh/DlgOffsetPoly.h"
+#include "app/commands/mesh/DlgSwitchMeshLine.h"
 #include "app/commands/mesh/DlgReducePolyhedron.h"
 #include "app/commands/mesh/DlgTabReduceAngle.h"
 #include "app/commands/sections/DlgContourOffset.h"
@@ -104,7 +105,8 @@ enum : int {
     ID_CHAIN_POLYLINES = 32902,
     ID_OFFSET_CONTOUR = 32919,
     ID_SMOOTH_CONTOUR = 32931,
-    ID_OFFSET_MESH = 32841
+    ID_OFFSET_MESH = 32841,
+    ID_OFFSET_MESH_OR_POLYLINE = 32949
 };
 
 // The scan: a 40 x 40 grid of a gentle bump (x, y from 0 to 39) and, beside
@@ -904,6 +906,45 @@ TEST(UserRoadGui, FirstStartToExitThroughTheMenus)
         road.Choose(ID_UNDO);
         run.Pump(200);
         EXPECT_EQ(Children<DPolyhedron>(road.Tree().m_GroupMesh).size(), 2u);
+    }
+
+    // --- Mesh > Offset mesh(es) or polyline(s): with a mesh and a polyline
+    // selected the chooser asks (Cancel opens nothing); with the mesh alone
+    // the mesh offset opens at once.
+    {
+        const unsigned long contours = road.Tree().m_GroupContour->m_Children.m_Count;
+        script.AnswerFileDialog(IDOK, {WritePolyline(run.Dir() + "/bend.asc", {{0, 80, 0}, {3, 82, 0}, {6, 80, 1}})}, 1);
+        road.Choose(ID_IMPORT_POLYLINES);
+        run.Pump(300);
+        ASSERT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours + 1);
+        DComp* bend = road.Tree().m_GroupContour->m_Children.GetAt(contours);
+        run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
+        road.ClickInExplorer(bend);
+        road.CtrlClickInExplorer(reduced);
+        bool asked = false;
+        script.RunDialog(
+            [&](VtnDialogDriver& d) {
+                asked = true;
+                d.Click(IDCANCEL);
+            },
+            DlgSwitchMeshLine::IDD);
+        road.Choose(ID_OFFSET_MESH_OR_POLYLINE);
+        run.Pump(200);
+        EXPECT_TRUE(asked);
+        EXPECT_EQ(road.Tree().m_RunningCmds.m_Count, 0u);
+        run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
+        road.ClickInExplorer(reduced);
+        road.Choose(ID_OFFSET_MESH_OR_POLYLINE);
+        run.Pump(200);
+        auto* offset = road.Running<DlgOffsetPoly>();
+        ASSERT_NE(offset, nullptr);
+        VtnDialogDriver(*offset).Click(IDCANCEL);
+        run.Pump(100);
+        road.ExpectNoUnansweredQuestion("the mesh-or-polyline chooser");
+        EXPECT_EQ(road.Tree().m_RunningCmds.m_Count, 0u);
+        road.Choose(ID_UNDO);
+        run.Pump(200);
+        EXPECT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours);
     }
 
     // --- File > Save: a new project asks for its name.
