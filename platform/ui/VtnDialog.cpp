@@ -383,6 +383,8 @@ int VtnDialog::GetFocusId() const { return RequirePeer().GetFocus(); }
 void VtnDialog::SetItemTextColour(int id, uint32_t rgb) { PeerFor(id, {}).SetTextColour(id, rgb); }
 void VtnDialog::SetItemBold(int id, bool bold) { PeerFor(id, {}).SetBold(id, bold); }
 void VtnDialog::SetItemFaceColour(int id, uint32_t rgb) { PeerFor(id, {}).SetFaceColour(id, rgb); }
+void VtnDialog::SetItemToolTip(int id, const std::string& text) { PeerFor(id, {}).SetToolTip(id, text); }
+std::string VtnDialog::GetItemToolTip(int id) const { return PeerFor(id, {}).GetToolTip(id); }
 
 void VtnDialog::SetCheck(int id, int state)
 {
@@ -577,6 +579,23 @@ bool VtnDialog::DispatchTabChanging(int id, int newIndex)
     } target{m_tabChangingTo, m_tabChangingTo};
     m_tabChangingTo = newIndex;
     return DispatchNow(VtnControlEvent::TabChanging, id);
+}
+
+void VtnDialog::OnKeyUp(std::function<void(int code)> handler)
+{
+    m_onKeyUp = std::move(handler);
+}
+
+bool VtnDialog::DispatchKeyUp(int code)
+{
+    if (!m_onKeyUp || !IsWindow())
+        return false;
+    const int focus = GetFocusId();
+    if (focus != 0 && HasControl(focus) && Control(focus).kind == VtnControlKind::Edit)
+        return false;
+    HandlerRun run(*this);
+    m_onKeyUp(code);
+    return true;
 }
 
 bool VtnDialog::Dispatch(VtnControlEvent event, int id)

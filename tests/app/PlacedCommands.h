@@ -54,14 +54,11 @@ inline const std::set<int>& Greyed()
         // Import and export of CAD files and ortho-images.
         32811, 33105, 33076,
         // Move - Align and shapes.
-        32886, 32890, 32891, 32893, 32910, 32912, 32939, 32975, 32976, 33003, 33028, 33051,
+        32975, 32976,
         // Construction, measuring and inspection.
         32785, 32896, 32955, 32956, 32962, 33001, 33109, 33110,
-        // Cloud.
-        32809,
         // Mesh.
-        32803, 32810, 32821, 32823, 32828, 32916, 33000, 33002, 33016, 33019,
-        33060, 33066,
+        32810, 33000, 33016,
         // Contour / Section.
         32786, 33014, 33029, 33059,
     };

@@ -79,7 +79,22 @@
 #include "scene/annotation/DlgGenericLabel.h"
 #include "scene/annotation/DlgPoint.h"
 #include "app/commands/cloud/DlgNoiseReduction.h"
+#include "app/commands/alignment/Dlg321Registration.h"
+#include "scene/document/CIniFile.h"
+#include "app/commands/alignment/DlgAlign.h"
+#include "app/commands/alignment/DlgAlignCoordSys.h"
+#include "app/commands/alignment/DlgBestAlign.h"
+#include "app/commands/alignment/DlgBestFit.h"
+#include "app/commands/alignment/DlgCoorSys.h"
+#include "app/commands/alignment/DlgMirror.h"
+#include "app/commands/alignment/DlgRotation.h"
+#include "app/commands/alignment/DlgScale.h"
+#include "app/commands/alignment/DlgTranslation.h"
 #include "app/commands/mesh/DlgDirect3DMesh.h"
+#include "app/commands/mesh/DlgPolyColor.h"
+#include "app/commands/mesh/DlgShowCurvature.h"
+#include "app/commands/mesh/DlgStretchGlobal.h"
+#include "app/commands/mesh/DlgTextureMap.h"
 #include "app/commands/sections/DlgPlanarSections.h"
 #include "app/commands/sections/DlgContourExtract.h"
 #include "app/commands/sections/DlgContourOffset.h"
@@ -88,6 +103,12 @@
 #include "app/commands/sections/DlgPlanarFreehand.h"
 #include "app/commands/sections/DlgRadialSections.h"
 #include "app/commands/sections/DlgSectionsOnCurve.h"
+#include "app/commands/mesh/DlgSpike.h"
+#include "app/commands/mesh/DlgMergePoly.h"
+#include "app/commands/mesh/DlgCleanAlphaShape.h"
+#include "app/commands/cloud/DlgGridProjection.h"
+#include "app/commands/mesh/DlgCleanSeparateMeshChoice.h"
+#include "app/commands/mesh/DlgSmoothingMesh.h"
 #include "scene/components/DCloud.h"
 #include "scene/components/DPolyhedron.h"
 #include "scene/document/DCompTree.h"
@@ -339,7 +360,7 @@ const std::vector<Listed>& Dialogs()
         {"DlgBridge", Modeless<DlgBridge>([](Scene& s) { return make_unique<DlgBridge>(s.doc); })},
         {"DlgCubature", Modeless<DlgCubature>([](Scene& s) { return make_unique<DlgCubature>(s.doc, s.mesh->m_Entity, nullptr, 0); })},
         {"DlgFillHoles", Modeless<DlgFillHoles>([](Scene& s) { return DlgFillHoles::Start(s.doc); })},
-        {"DlgCleanSeparate", Modeless<DlgCleanSeparate>([](Scene& s) { return make_unique<DlgCleanSeparate>(s.doc); })},
+        {"DlgCleanSeparate", Modeless<DlgCleanSeparate>([](Scene& s) { return DlgCleanSeparate::Command(s.doc); })},
         {"DlgCleanSize", Modeless<DlgCleanSize>([](Scene& s) { return make_unique<DlgCleanSize>(s.doc, nullptr); }, true)},
         {"Dlg3DCordal", Modeless<Dlg3DCordal>([](Scene& s) { return Dlg3DCordal::Start(s.doc, nullptr, false, nullptr); })},
         {"Dlg2DMeshCreation", Modal<Dlg2DMeshCreation>([](Scene&) { return make_unique<Dlg2DMeshCreation>(); })},
@@ -366,7 +387,57 @@ const std::vector<Listed>& Dialogs()
         {"DlgSwitchMeshLine", Modal<DlgSwitchMeshLine>([](Scene&) { return std::make_unique<DlgSwitchMeshLine>(); })},
         {"DlgPlanarFreehand", Modeless<DlgPlanarFreehand>([](Scene& s) { return std::make_unique<DlgPlanarFreehand>(s.doc); })},
         {"DlgSectionsOnCurve", Modeless<DlgSectionsOnCurve>([](Scene& s) { return std::make_unique<DlgSectionsOnCurve>(s.doc); })},
+        {"DlgSmoothingMesh", Modeless<DlgSmoothingMesh>([](Scene& s) { return DlgSmoothingMesh::Start(s.doc); }),
+         {"DlgSmoothingMeshTab1", "DlgSmoothingMeshTab2"}},
         {"DlgPoint", Modeless<DlgPoint>([](Scene& s) { return make_unique<DlgPoint>(&s.doc); })},
+        // After a preview: the report with the angles shows.
+        {"DlgAlign", [](Scene& s, VtnUiScript&, const std::string& name) {
+             std::unique_ptr<DlgAlign> dlg = DlgAlign::Start(s.doc);
+             dlg->SetCouple(0, GPointDouble(0, 0, 0), GPointDouble(1, 0, 0));
+             dlg->SetCouple(1, GPointDouble(0, 1, 0), GPointDouble(1, 0, 1));
+             VtnDialogDriver(*dlg).Click(TransformFrame::IDC_PREVIEW);
+             std::vector<std::string> faults = Faults(*dlg, name);
+             if (!dlg->IsItemVisible(DlgAlign::IDC_REPORT))
+                 faults.push_back("the report is not shown after a preview");
+             dlg->DestroyWindow();
+             return faults;
+         }},
+        {"DlgAlignCoordSys", Modeless<DlgAlignCoordSys>([](Scene& s) { return DlgAlignCoordSys::Start(s.doc); })},
+        {"DlgTranslation", Modeless<DlgTranslation>([](Scene& s) { return DlgTranslation::Start(s.doc); })},
+        {"DlgRotation", Modeless<DlgRotation>([](Scene& s) { return DlgRotation::Start(s.doc); })},
+        {"DlgMirror", Modeless<DlgMirror>([](Scene& s) { return DlgMirror::Start(s.doc); })},
+        {"DlgScale", Modeless<DlgScale>([](Scene& s) { return DlgScale::Start(s.doc); })},
+        // In replay mode: no "Define", no "Compensate ball radius", the report.
+        {"Dlg321Registration", [](Scene& s, VtnUiScript&, const std::string& name) {
+             CIniFile ini{VtnString(u"Dlg321Registration")};
+             ini.Save(VtnString(u"m_Replay"), 1, 5);
+             std::unique_ptr<Dlg321Registration> dlg = Dlg321Registration::Start(s.doc);
+             ini.Save(VtnString(u"m_Replay"), 0, 5);
+             std::vector<std::string> faults = Faults(*dlg, name);
+             if (dlg->IsItemVisible(Dlg321Registration::IDC_DEFINE) ||
+                 dlg->IsItemVisible(Dlg321Registration::IDC_COMPENS))
+                 faults.push_back("Define or the compensation shows in replay mode");
+             dlg->DestroyWindow();
+             return faults;
+         }},
+        {"DlgCoorSys", Modeless<DlgCoorSys>([](Scene& s) { return DlgCoorSys::Start(s.doc); })},
+        {"DlgBestFit", Modeless<DlgBestFit>([](Scene& s) { return DlgBestFit::Start(s.doc); })},
+        {"DlgBestAlign", Modeless<DlgBestAlign>([](Scene& s) { return DlgBestAlign::Start(s.doc); })},
+        {"DlgPolyColor", Modeless<DlgPolyColor>([](Scene& s) { return make_unique<DlgPolyColor>(s.doc); })},
+        {"DlgShowCurvature",
+         Modeless<DlgShowCurvature>([](Scene& s) { return std::unique_ptr<DlgShowCurvature>(DlgShowCurvature::Start(s.doc)); }, true)},
+        {"DlgTextureMap",
+         Modeless<DlgTextureMap>([](Scene& s) { return std::unique_ptr<DlgTextureMap>(DlgTextureMap::Start(s.doc)); }, true),
+         {"DlgTextureByRefPt", "DlgTextureByCamDef"}},
+        {"DlgStretchGlobal",
+         Modeless<DlgStretchGlobal>([](Scene& s) { return std::unique_ptr<DlgStretchGlobal>(DlgStretchGlobal::Start(s.doc)); }, true)},
+        {"DlgSpike", Modal<DlgSpike>([](Scene&) { return make_unique<DlgSpike>(); })},
+        {"DlgMergePoly", Modeless<DlgMergePoly>([](Scene& s) { return DlgMergePoly::Start(s.doc); })},
+        {"DlgGridProjection", Modeless<DlgGridProjection>([](Scene& s) { return DlgGridProjection::Start(s.doc); })},
+        {"DlgCleanSeparateMeshChoice",
+         Modal<DlgCleanSeparateMeshChoice>([](Scene&) { return make_unique<DlgCleanSeparateMeshChoice>(nullptr); })},
+        {"DlgCleanAlphaShape",
+         Modeless<DlgCleanAlphaShape>([](Scene& s) { return DlgCleanAlphaShape::StartContourRestrictions(s.doc, nullptr); })},
         {"ColorTracker", Modal<ColorTracker>([](Scene&) { return make_unique<ColorTracker>(0x102030ul, &s_record); })},
     };
     return list;

@@ -77,18 +77,18 @@ TEST_F(DlgContourSmooth, PointCountSliderScalesFromItsBaseWithinTwoAnd9999)
     d.SetPos(D::IDC_POINT_SLIDER, -2000);
     EXPECT_EQ(d.Text(D::IDC_POINT_COUNT), "20");
     d.SetPos(D::IDC_POINT_SLIDER, 2000);
-    d.ReleaseSlider(D::IDC_POINT_SLIDER);
+    d.ReleaseThumb(D::IDC_POINT_SLIDER);
     EXPECT_EQ(dlg->GetPos(D::IDC_POINT_SLIDER), 0);
     ASSERT_EQ(dlg->Previews().size(), 1u);
     EXPECT_EQ(dlg->Previews()[0]->m_Entity->GetNumber(), 500u);
     for (int i = 0; i < 3; ++i) {
         d.SetPos(D::IDC_POINT_SLIDER, 2000);
-        d.ReleaseSlider(D::IDC_POINT_SLIDER);
+        d.ReleaseThumb(D::IDC_POINT_SLIDER);
     }
     EXPECT_EQ(d.Text(D::IDC_POINT_COUNT), "9999");
     for (int i = 0; i < 8; ++i) {
         d.SetPos(D::IDC_POINT_SLIDER, -2000);
-        d.ReleaseSlider(D::IDC_POINT_SLIDER);
+        d.ReleaseThumb(D::IDC_POINT_SLIDER);
     }
     EXPECT_EQ(d.Text(D::IDC_POINT_COUNT), "2");
     d.Click(IDCANCEL);
@@ -111,7 +111,7 @@ TEST_F(DlgContourSmooth, IntensityDragDropsThePreviewAndOkHidesTheSources)
     d.SetPos(D::IDC_LOOPS, 9);
     EXPECT_TRUE(dlg->Previews().empty());
     EXPECT_EQ(d.Text(D::IDC_INTENSITY), "Smoothing intensity: 9");
-    d.ReleaseSlider(D::IDC_LOOPS);
+    d.ReleaseThumb(D::IDC_LOOPS);
     ASSERT_EQ(dlg->Previews().size(), 2u);
     // Smoothed: the zigzag's amplitude shrinks.
     const GVertex* mid = dlg->Previews()[0]->m_Entity->GetVertex(10);
