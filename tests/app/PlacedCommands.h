@@ -60,7 +60,7 @@ inline const std::set<int>& Greyed()
         // Mesh.
         32810, 33000, 33016,
         // Contour / Section.
-        32786, 33014, 33029, 33059,
+        32786, 33014, 33059,
     };
     return ids;
 }
