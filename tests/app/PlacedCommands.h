@@ -58,9 +58,9 @@ inline const std::set<int>& Greyed()
         // Construction, measuring and inspection.
         32785, 32896, 32955, 32956, 32962, 33001, 33109, 33110,
         // Mesh.
-        32810, 32841, 32948, 32949, 33000,
+        32810, 33000,
         // Contour / Section.
-        32786, 32919, 32931, 33014, 33029, 33059,
+        32786, 33014, 33059,
     };
     return ids;
 }

@@ -47,6 +47,8 @@
 #include "app/commands/mesh/DlgContourMesh.h"
 #include "app/commands/mesh/DlgCubature.h"
 #include "app/commands/mesh/DlgFillHoles.h"
+#include "app/commands/mesh/DlgOffsetPoly.h"
+#include "app/commands/mesh/DlgSwitchMeshLine.h"
 #include "app/commands/mesh/DlgReducePolyhedron.h"
 #include "app/files/DlgCleanCompound.h"
 #include "app/files/DlgCleanVivid.h"
@@ -96,6 +98,8 @@
 #include "app/commands/mesh/DlgTextureMap.h"
 #include "app/commands/sections/DlgPlanarSections.h"
 #include "app/commands/sections/DlgContourExtract.h"
+#include "app/commands/sections/DlgContourOffset.h"
+#include "app/commands/sections/DlgContourSmooth.h"
 #include "app/commands/sections/DlgContourView.h"
 #include "app/commands/sections/DlgPlanarFreehand.h"
 #include "app/commands/sections/DlgRadialSections.h"
@@ -378,6 +382,10 @@ const std::vector<Listed>& Dialogs()
         {"DlgContourView", Modeless<DlgContourView>([](Scene& s) { return DlgContourView::Start(s.doc); })},
         {"DlgContourExtract", Modeless<DlgContourExtract>([](Scene& s) { return std::make_unique<DlgContourExtract>(s.doc); })},
         {"DlgChainMulti", Modeless<DlgChainMulti>([](Scene& s) { return std::make_unique<DlgChainMulti>(s.doc); })},
+        {"DlgContourOffset", Modeless<DlgContourOffset>([](Scene& s) { return std::make_unique<DlgContourOffset>(s.doc); })},
+        {"DlgContourSmooth", Modeless<DlgContourSmooth>([](Scene& s) { return std::make_unique<DlgContourSmooth>(s.doc); })},
+        {"DlgOffsetPoly", Modeless<DlgOffsetPoly>([](Scene& s) { return DlgOffsetPoly::Start(s.doc); })},
+        {"DlgSwitchMeshLine", Modal<DlgSwitchMeshLine>([](Scene&) { return std::make_unique<DlgSwitchMeshLine>(); })},
         {"DlgPlanarFreehand", Modeless<DlgPlanarFreehand>([](Scene& s) { return std::make_unique<DlgPlanarFreehand>(s.doc); })},
         {"DlgSectionsOnCurve", Modeless<DlgSectionsOnCurve>([](Scene& s) { return std::make_unique<DlgSectionsOnCurve>(s.doc); })},
         {"DlgSmoothingMesh", Modeless<DlgSmoothingMesh>([](Scene& s) { return DlgSmoothingMesh::Start(s.doc); }),

@@ -49,6 +49,8 @@
 #include "scene/components/DPoint.h"
 #include "app/commands/mesh/DlgTextureMap.h"
 #include "app/commands/mesh/DlgFillHoles.h"
+#include "app/commands/mesh/DlgOffsetPoly.h"
+#include "app/commands/mesh/DlgSwitchMeshLine.h"
 #include "app/commands/mesh/DlgReducePolyhedron.h"
 #include "app/commands/mesh/DlgSpike.h"
 #include "app/commands/mesh/DlgMergePoly.h"
@@ -60,6 +62,8 @@
 #include "tests/app/WxGuiTest.h"
 #include "app/shell/DlgProperties.h"
 #include "app/commands/mesh/DlgTabReduceAngle.h"
+#include "app/commands/sections/DlgContourOffset.h"
+#include "app/commands/sections/DlgContourSmooth.h"
 #include "app/commands/sections/DlgContourView.h"
 #include "app/commands/sections/DlgPlanarFreehand.h"
 #include "app/commands/sections/DlgRadialSections.h"
@@ -144,7 +148,11 @@ enum : int {
     ID_ELIMINATE_SPIKES = 32828,
     ID_MERGE_BORDERS = 32823,
     ID_CLEAN_SEPARATE = 32821,
-    ID_GRID_PROJECTION = 32809
+    ID_GRID_PROJECTION = 32809,
+    ID_OFFSET_CONTOUR = 32919,
+    ID_SMOOTH_CONTOUR = 32931,
+    ID_OFFSET_MESH = 32841,
+    ID_OFFSET_MESH_OR_POLYLINE = 32949
 };
 
 // The scan: a 40 x 40 grid of a gentle bump (x, y from 0 to 39) and, beside
@@ -1421,6 +1429,133 @@ TEST(UserRoadGui, FirstStartToExitThroughTheMenus)
         ASSERT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours + 1);
         EXPECT_EQ(first->m_Parent, road.Tree().m_GroupTrash);
         road.Choose(ID_UNDO);
+        road.Choose(ID_UNDO);
+        run.Pump(200);
+        EXPECT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours);
+    }
+
+    // --- Contour / Section > Offset Contour: an imported square offset by 1
+    // in the XoY plane, OK; Edit > Undo twice takes it and the square back.
+    {
+        const unsigned long contours = road.Tree().m_GroupContour->m_Children.m_Count;
+        script.AnswerFileDialog(
+            IDOK, {WritePolyline(run.Dir() + "/loop.asc", {{60, 0, 0}, {64, 0, 0}, {64, 4, 0}, {60, 4, 0}, {60, 0, 0}})},
+            1);
+        road.Choose(ID_IMPORT_POLYLINES);
+        run.Pump(300);
+        ASSERT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours + 1);
+        run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
+        road.ClickInExplorer(road.Tree().m_GroupContour->m_Children.GetAt(contours));
+        road.Choose(ID_OFFSET_CONTOUR);
+        run.Pump(200);
+        auto* offset = road.Running<DlgContourOffset>();
+        ASSERT_NE(offset, nullptr);
+        VtnDialogDriver d(*offset);
+        d.Click(DlgContourOffset::IDC_DIR_Z);
+        d.SetText(DlgContourOffset::IDC_DISTANCE, "1");
+        EXPECT_EQ(offset->Previews().size(), 1u);
+        d.Click(IDOK);
+        run.Pump(200);
+        road.ExpectNoUnansweredQuestion("the contour offset");
+        EXPECT_EQ(road.Tree().m_RunningCmds.m_Count, 0u);
+        EXPECT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours + 2);
+        road.Choose(ID_UNDO);
+        road.Choose(ID_UNDO);
+        run.Pump(200);
+        EXPECT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours);
+    }
+
+    // --- Contour / Section > Smooth Contour: an imported zigzag smoothed,
+    // OK hides it; Edit > Undo twice takes the result and the zigzag back.
+    {
+        const unsigned long contours = road.Tree().m_GroupContour->m_Children.m_Count;
+        script.AnswerFileDialog(IDOK,
+                                {WritePolyline(run.Dir() + "/zigzag.asc",
+                                               {{0, 70, 0}, {1, 71, 0}, {2, 70, 0}, {3, 71, 0}, {4, 70, 0}, {5, 71, 0}})},
+                                1);
+        road.Choose(ID_IMPORT_POLYLINES);
+        run.Pump(300);
+        ASSERT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours + 1);
+        DComp* zigzag = road.Tree().m_GroupContour->m_Children.GetAt(contours);
+        run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
+        road.ClickInExplorer(zigzag);
+        road.Choose(ID_SMOOTH_CONTOUR);
+        run.Pump(200);
+        auto* smooth = road.Running<DlgContourSmooth>();
+        ASSERT_NE(smooth, nullptr);
+        VtnDialogDriver d(*smooth);
+        d.Click(DlgContourSmooth::IDC_TYPE1);
+        EXPECT_EQ(smooth->Previews().size(), 1u);
+        d.Click(IDOK);
+        run.Pump(200);
+        road.ExpectNoUnansweredQuestion("the contour smoothing");
+        EXPECT_EQ(road.Tree().m_RunningCmds.m_Count, 0u);
+        EXPECT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours + 2);
+        EXPECT_FALSE(zigzag->IsVisible(nullptr));
+        road.Choose(ID_UNDO);
+        road.Choose(ID_UNDO);
+        run.Pump(200);
+        EXPECT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours);
+    }
+
+    // --- Mesh > Offset Mesh: the reduced torus offset by 1, OK: a new mesh
+    // "Offset <name>"; Edit > Undo takes it back.
+    {
+        run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
+        road.ClickInExplorer(reduced);
+        road.Choose(ID_OFFSET_MESH);
+        run.Pump(200);
+        auto* offset = road.Running<DlgOffsetPoly>();
+        ASSERT_NE(offset, nullptr);
+        VtnDialogDriver d(*offset);
+        d.SetText(DlgOffsetPoly::IDC_DISTANCE, "1");
+        d.Click(DlgOffsetPoly::IDC_PREVIEW);
+        EXPECT_EQ(offset->Previews().size(), 1u);
+        d.Click(IDOK);
+        run.Pump(200);
+        road.ExpectNoUnansweredQuestion("the mesh offset");
+        EXPECT_EQ(road.Tree().m_RunningCmds.m_Count, 0u);
+        ASSERT_EQ(Children<DPolyhedron>(road.Tree().m_GroupMesh).size(), 3u);
+        EXPECT_NE(MeshNamed(road.Tree(), "Offset " + reducedName), nullptr);
+        road.Choose(ID_UNDO);
+        run.Pump(200);
+        EXPECT_EQ(Children<DPolyhedron>(road.Tree().m_GroupMesh).size(), 2u);
+    }
+
+    // --- Mesh > Offset mesh(es) or polyline(s): with a mesh and a polyline
+    // selected the chooser asks (Cancel opens nothing); with the mesh alone
+    // the mesh offset opens at once.
+    {
+        const unsigned long contours = road.Tree().m_GroupContour->m_Children.m_Count;
+        script.AnswerFileDialog(IDOK, {WritePolyline(run.Dir() + "/bend.asc", {{0, 80, 0}, {3, 82, 0}, {6, 80, 1}})}, 1);
+        road.Choose(ID_IMPORT_POLYLINES);
+        run.Pump(300);
+        ASSERT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours + 1);
+        DComp* bend = road.Tree().m_GroupContour->m_Children.GetAt(contours);
+        run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
+        road.ClickInExplorer(bend);
+        road.CtrlClickInExplorer(reduced);
+        bool asked = false;
+        script.RunDialog(
+            [&](VtnDialogDriver& d) {
+                asked = true;
+                d.Click(IDCANCEL);
+            },
+            DlgSwitchMeshLine::IDD);
+        road.Choose(ID_OFFSET_MESH_OR_POLYLINE);
+        run.Pump(200);
+        EXPECT_TRUE(asked);
+        EXPECT_EQ(road.Tree().m_RunningCmds.m_Count, 0u);
+        run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
+        road.ClickInExplorer(reduced);
+        road.Choose(ID_OFFSET_MESH_OR_POLYLINE);
+        run.Pump(200);
+        auto* offset = road.Running<DlgOffsetPoly>();
+        ASSERT_NE(offset, nullptr);
+        VtnDialogDriver(*offset).Click(IDCANCEL);
+        run.Pump(100);
+        road.ExpectNoUnansweredQuestion("the mesh-or-polyline chooser");
+        EXPECT_EQ(road.Tree().m_RunningCmds.m_Count, 0u);
         road.Choose(ID_UNDO);
         run.Pump(200);
         EXPECT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours);
