@@ -78,6 +78,8 @@
 #include "app/commands/cloud/DlgNoiseReduction.h"
 #include "app/commands/mesh/DlgDirect3DMesh.h"
 #include "app/commands/sections/DlgPlanarSections.h"
+#include "app/commands/sections/DlgFeatureBorderFictiveLines.h"
+#include "app/commands/sections/DlgFeatureOptions.h"
 #include "scene/components/DCloud.h"
 #include "scene/components/DPolyhedron.h"
 #include "scene/document/DCompTree.h"
@@ -346,6 +348,10 @@ const std::vector<Listed>& Dialogs()
          })},
         {"DlgNoiseReduction", Modeless<DlgNoiseReduction>([](Scene& s) { return DlgNoiseReduction::Start(s.doc); })},
         {"DlgPlanarSections", Modeless<DlgPlanarSections>([](Scene& s) { return DlgPlanarSections::Start(s.doc); })},
+        {"DlgFeatureBorderFictiveLines",
+         Modeless<DlgFeatureBorderFictiveLines>([](Scene& s) { return DlgFeatureBorderFictiveLines::Start(s.doc); }),
+         {"DlgFeatureLine2", "DlgBorderFictiveLines", "DlgSmoothingFeatureBorderFictiveLines"}},
+        {"DlgFeatureOptions", Modal<DlgFeatureOptions>([](Scene&) { return make_unique<DlgFeatureOptions>(nullptr); })},
         {"DlgPoint", Modeless<DlgPoint>([](Scene& s) { return make_unique<DlgPoint>(&s.doc); })},
         {"ColorTracker", Modal<ColorTracker>([](Scene&) { return make_unique<ColorTracker>(0x102030ul, &s_record); })},
     };

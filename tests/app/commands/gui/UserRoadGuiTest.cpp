@@ -33,6 +33,8 @@
 #include "app/commands/mesh/DlgFillHoles.h"
 #include "app/commands/mesh/DlgReducePolyhedron.h"
 #include "app/commands/mesh/DlgTabReduceAngle.h"
+#include "app/commands/sections/DlgFeatureBorderFictiveLines.h"
+#include "app/commands/sections/DlgFeatureLine2.h"
 #include "app/files/DlgImportClouds.h"
 #include "app/shell/DlgInterfaceChoice.h"
 #include "app/shell/GLSceneView.h"
@@ -84,7 +86,8 @@ enum : int {
     ID_FILL_HOLES = 32827,
     ID_REDUCE = 32812,
     ID_ZOOM_ALL = 32898,
-    ID_VIEW_TOP = 32981
+    ID_VIEW_TOP = 32981,
+    ID_FEATURE_LINE = 33029
 };
 
 // The scan: a 40 x 40 grid of a gentle bump (x, y from 0 to 39) and, beside
@@ -546,6 +549,48 @@ TEST(UserRoadGui, FirstStartToExitThroughTheMenus)
     EXPECT_EQ(FreeEdges(*reduced->m_Entity), 0) << "the reduction keeps the mesh closed";
     const unsigned long reducedTriangles = reduced->m_Entity->m_Triangles.GetCount();
     const std::string reducedName = reduced->GetName().ToUtf8();
+
+    // --- Contour / Section > Extract Feature Line...: on the reduced mesh,
+    // seen from the top, two nodes clicked on its upper vertices give a
+    // path; "Next Step >>" takes it and "OK, Exit" commits it.
+    {
+        road.Choose(ID_VIEW_TOP);
+        road.Choose(ID_ZOOM_ALL);
+        run.Pump(200);
+        const GPolyhedron& top = *reduced->m_Entity;
+        const GVertex1* a = nullptr;
+        for (unsigned long i = 0; i < top.m_Vertices.GetCount(); ++i)
+            if (!a || top.m_Vertices.GetAt(i)->z > a->z)
+                a = top.m_Vertices.GetAt(i);
+        const GVertex1* b = nullptr;
+        for (unsigned long i = 0; i < top.m_Vertices.GetCount(); ++i) {
+            const GVertex1* v = top.m_Vertices.GetAt(i);
+            if (GPointDouble::Distance(*v, *a) > 0.5 && (!b || v->z > b->z))
+                b = v;
+        }
+        ASSERT_TRUE(a && b);
+        run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
+        road.ClickInExplorer(reduced);
+        auto tool = [&] { return road.Running<DlgFeatureBorderFictiveLines>(); };
+        auto nodes = [&] { return tool() && tool()->m_Page1 ? tool()->m_Page1->NodeCount() : -1L; };
+        const size_t contours = road.Tree().m_GroupContour->m_Children.m_Count;
+        road.ChooseWithSteps(
+            ID_FEATURE_LINE,
+            {
+                {"first node", [&] { return tool() && loop->IsPicking(); }, [&] { road.ClickAt(a->x, a->y, a->z); }},
+                {"second node", [&] { return nodes() == 1 && loop->IsPicking(); },
+                 [&] { road.ClickAt(b->x, b->y, b->z); }},
+                {"next step", [&] { return nodes() == 2; },
+                 [&] { VtnDialogDriver(*tool()->m_Page1).Click(DlgFeatureLine2::IDC_NEXT); }},
+                {"OK, Exit", [&] { return tool() && tool()->m_FeatureLine && !loop->IsPicking(); },
+                 [&] { VtnDialogDriver(*tool()).Click(DlgFeatureBorderFictiveLines::IDC_OK_EXIT); }},
+            });
+        road.ExpectNoUnansweredQuestion("the feature line");
+        EXPECT_EQ(road.Tree().m_RunningCmds.m_Count, 0u);
+        EXPECT_EQ(road.Tree().m_GroupTemp->m_Children.m_Count, 0u) << "no preview left";
+        ASSERT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours + 1);
+        EXPECT_EQ(road.Tree().m_GroupContour->m_Children.GetAt(contours)->GetName().ToUtf8(), "FeatureLine_0");
+    }
 
     // --- File > Save: a new project asks for its name.
     script.AnswerFileDialog(IDOK, {project}, 1);
