@@ -193,7 +193,7 @@ TEST_F(DlgFeatureBorderFictiveLines, SelectedPolylineOpensOnStep2AndCommitsAsOne
     EXPECT_EQ(edge->m_Entity->GetNumber(), smoothed.GetNumber());
     EXPECT_TRUE(HasChild(*m_Doc.m_GroupContour, "FictiveLine_0"));
 
-    tool->StopCommand();
+    tool->Stop();
     EXPECT_EQ(m_Doc.m_GroupTemp->m_Children.m_Count, 0u);
 }
 
@@ -273,7 +273,36 @@ TEST_F(DlgFeatureBorderFictiveLines, NodesClickedOnStep1GiveTheFeatureLine)
     EXPECT_FALSE(VtnDialogDriver(*tool).Enabled(Tool::IDC_RESET));
     tool->OnReset();
     EXPECT_EQ(page.m_Detection->m_ValidatedLines.m_Count, 0u);
-    tool->StopCommand();
+    tool->Stop();
+    EXPECT_EQ(m_Doc.m_GroupTemp->m_Children.m_Count, 0u);
+    picking.Detach();
+}
+
+// A second click on the current end within 1500 ms closes the line: "Try
+// to close" goes on and nothing is added.
+TEST_F(DlgFeatureBorderFictiveLines, AQuickSecondClickOnTheCurrentEndClosesTheLine)
+{
+    AddBox();
+    DepthPicking picking;
+    picking.Attach(m_Doc);
+    std::unique_ptr<Tool> tool = Tool::Start(m_Doc);
+    ASSERT_TRUE(tool);
+    DlgFeatureLine2& page = *tool->m_Page1;
+    int64_t now = 1000;
+    page.m_Clock = [&] { return now; };
+    const double yz = -5.0 + 5.0 / std::sqrt(2.0);
+    picking.Click(8.0, yz, yz);
+    picking.Meanwhile([&] { now += 2000; });
+    picking.Click(30.0, yz, yz);
+    picking.Meanwhile([&] { now += 400; });
+    picking.Click(30.0, yz, yz);
+    picking.Meanwhile([&] {
+        EXPECT_EQ(page.NodeCount(), 2);
+        EXPECT_EQ(page.m_TryToClose, 1);
+        EXPECT_FALSE(page.m_Status.empty());
+    });
+    tool->RunPickLoop();
+    tool->Stop();
     EXPECT_EQ(m_Doc.m_GroupTemp->m_Children.m_Count, 0u);
     picking.Detach();
 }
