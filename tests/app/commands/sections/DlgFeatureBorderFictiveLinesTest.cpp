@@ -119,6 +119,10 @@ protected:
     DCompTree m_Doc;
 };
 
+// The suites of the pages' own behaviour carry the pages' names.
+class DlgFeatureLine2 : public DlgFeatureBorderFictiveLines {};
+class DlgSmoothingFeatureBorderFictiveLines : public DlgFeatureBorderFictiveLines {};
+
 }  // namespace
 
 // A selected polyline: the tool opens on step 2 with it as its feature
@@ -222,14 +226,14 @@ TEST_F(DlgFeatureBorderFictiveLines, RefusesWithoutAMeshAndFictiveAloneLeavesNoB
 // "Next Step >>" takes the line, then the border and fictive lines are
 // computed and "OK,Continue" commits the four lines named with counter 0,
 // as one undo step; "Reset" forgets the validated lines.
-TEST_F(DlgFeatureBorderFictiveLines, NodesClickedOnStep1GiveTheFeatureLine)
+TEST_F(DlgFeatureLine2, NodesClickedOnStep1GiveTheFeatureLine)
 {
     AddBox();
     DepthPicking picking;
     picking.Attach(m_Doc);
     std::unique_ptr<Tool> tool = Tool::Start(m_Doc);
     ASSERT_TRUE(tool);
-    DlgFeatureLine2& page = *tool->m_Page1;
+    ::DlgFeatureLine2& page = *tool->m_Page1;
     int64_t now = 1000;
     page.m_Clock = [&] { return now; };
     const double yz = -5.0 + 5.0 / std::sqrt(2.0);
@@ -245,7 +249,7 @@ TEST_F(DlgFeatureBorderFictiveLines, NodesClickedOnStep1GiveTheFeatureLine)
     picking.Meanwhile([&] {
         EXPECT_EQ(page.NodeCount(), 2);
         EXPECT_EQ(page.m_TryToClose, 0);
-        VtnDialogDriver(page).Click(DlgFeatureLine2::IDC_NEXT);
+        VtnDialogDriver(page).Click(::DlgFeatureLine2::IDC_NEXT);
     });
     Script().AnswerMessageBox(IDOK, "The Vertex is already a Node, please choose another Vertex.");
     tool->RunPickLoop();
@@ -280,14 +284,14 @@ TEST_F(DlgFeatureBorderFictiveLines, NodesClickedOnStep1GiveTheFeatureLine)
 
 // A second click on the current end within 1500 ms closes the line: "Try
 // to close" goes on and nothing is added.
-TEST_F(DlgFeatureBorderFictiveLines, AQuickSecondClickOnTheCurrentEndClosesTheLine)
+TEST_F(DlgFeatureLine2, AQuickSecondClickOnTheCurrentEndClosesTheLine)
 {
     AddBox();
     DepthPicking picking;
     picking.Attach(m_Doc);
     std::unique_ptr<Tool> tool = Tool::Start(m_Doc);
     ASSERT_TRUE(tool);
-    DlgFeatureLine2& page = *tool->m_Page1;
+    ::DlgFeatureLine2& page = *tool->m_Page1;
     int64_t now = 1000;
     page.m_Clock = [&] { return now; };
     const double yz = -5.0 + 5.0 / std::sqrt(2.0);
@@ -311,7 +315,7 @@ TEST_F(DlgFeatureBorderFictiveLines, AQuickSecondClickOnTheCurrentEndClosesTheLi
 // border line meeting it at step 3 of 5 takes the points of steps 1 to 3
 // and the crossing point and records stop index 3; lengthening it again
 // adds nothing; shortening to 2 steps removes 2 points.
-TEST_F(DlgFeatureBorderFictiveLines, LengtheningStopsAtTheFreeBorderAndShortensByWhatItAdded)
+TEST_F(DlgSmoothingFeatureBorderFictiveLines, LengtheningStopsAtTheFreeBorderAndShortensByWhatItAdded)
 {
     topotest::Mesh grid;
     topotest::Grid(grid, 10);
@@ -352,7 +356,7 @@ TEST_F(DlgFeatureBorderFictiveLines, LengtheningStopsAtTheFreeBorderAndShortensB
 
 // The fictive line goes straight on: with both sides stopped, to the larger
 // stop index + 1; with one side free, every step.
-TEST_F(DlgFeatureBorderFictiveLines, FictiveLineStopsWithBothBorderSides)
+TEST_F(DlgSmoothingFeatureBorderFictiveLines, FictiveLineStopsWithBothBorderSides)
 {
     topotest::Mesh grid;
     topotest::Grid(grid, 10);
@@ -386,7 +390,7 @@ TEST_F(DlgFeatureBorderFictiveLines, FictiveLineStopsWithBothBorderSides)
 // Two border pieces per side with a gap: the 10-point junction joins them
 // into one chained line per side (draped); the fictive pieces are chained
 // without draping.
-TEST_F(DlgFeatureBorderFictiveLines, ChainingJoinsTwoPiecesPerSide)
+TEST_F(DlgSmoothingFeatureBorderFictiveLines, ChainingJoinsTwoPiecesPerSide)
 {
     topotest::Mesh grid;
     topotest::Grid(grid, 20);
