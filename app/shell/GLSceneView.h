@@ -33,6 +33,7 @@ public:
     void Refresh(bool eraseBackground = true, const wxRect* rect = nullptr) override;
     bool ReadPixel(int x, int y, float& depth, unsigned long& colour) override;
     void Beep() override { wxBell(); }
+    bool ViewHasFocus() override { return wxWindow::HasFocus(); }
     void SetLights() override;
 
     void RestoreImage() override;

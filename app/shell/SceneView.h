@@ -64,6 +64,9 @@ public:
     void OnKeyDown(int key, bool ctrl);
     void OnTimer(Timer timer);
     void OnSize(int width, int height);
+    bool ViewHasFocus() override { return m_HasFocus; }
+    // The focus as a view without a window reports it (tests set it).
+    bool m_HasFocus = true;
 
     // --- OpenGLScene ---
     int DrawScene() override;

@@ -5,6 +5,7 @@
 // 16 crossing, 32 outside); 64 / 128 set / clear the triangles' selection
 // bit; 256 / 512 select / deselect their vertices; bit 10 the view is an eye
 // point.
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -110,6 +111,33 @@ long GPolyhedron::GetTriInPolygonRT(TableSimpleOf<GPolyhedron>& meshes, TableSim
                 for (unsigned long k = 0; k < hits.GetCount(); ++k)
                     collect(static_cast<GTriangle1*>(static_cast<SelectHit*>(hits.GetElm(k))->element));
             }
+        }
+        // The polygon query decides by the corners alone: a triangle whose
+        // corners all lie on one side can still be crossed by the outline (a
+        // corner of the polygon inside it). The strict classes leave those.
+        const unsigned long strictClass = flags & 0x38;
+        if (!perspective && tolerance <= 0.0f && polyline.GetNumber() > 2 && polyline.IsClosed() &&
+            (strictClass == 8 || strictClass == 0x20) && !found.empty()) {
+            const unsigned long stampCrossed = NewVisitStamp();
+            for (unsigned long i = meshes.m_Count; i-- > 0;) {
+                GPolyhedron* mesh = meshes.GetAt(i);
+                if (!mesh)
+                    continue;
+                VoxOcUtil3D::Cell root;
+                VoxOcUtil3D::CellFromMesh(&root, mesh);
+                if (!root.node)
+                    continue;
+                SelPrcTriCnt1 proc(polyline, d, 0.0f, (flags & ~0x38ul) | 0x10);
+                TableCluster hits(sizeof(SelectHit), 2000);
+                if (VoxOcUtil3D::Explore(&root, &proc, &hits, nullptr, nullptr) == 3)
+                    proc.CollectNode(root.node, 0, &hits);
+                for (unsigned long k = 0; k < hits.GetCount(); ++k)
+                    static_cast<GTriangle1*>(static_cast<SelectHit*>(hits.GetElm(k))->element)
+                        ->SetVisitStamp(stampCrossed);
+            }
+            found.erase(std::remove_if(found.begin(), found.end(),
+                                       [&](GTriangle1* t) { return t->IsVisited(stampCrossed) != 0; }),
+                        found.end());
         }
         if (!perspective && (tolerance > 0.0f || (flags & 0x10))) {
             for (unsigned long i = meshes.m_Count; i-- > 0;) {

@@ -129,7 +129,12 @@ GPointDouble SectionEngine::EdgeRoot(const GVertex1* a, const GVertex1* b, doubl
     double fb = TowardsLevel(m_Values[b->m_Index], level, m_Period);
     if ((fa - level > 0.0 && fb - level > 0.0) || (fa - level < 0.0 && fb - level < 0.0))
         throw E_ImpossibleOperation();
-    const double tol = m_Period > 0.0 ? static_cast<double>(1e-13f) : static_cast<double>(m_Tolerance);
+    // Without a tolerance of its own the search stops at the rounding of
+    // the field's values: the secant steps can otherwise end with both
+    // ends on one side, a hair's breadth from the level.
+    const double tol = m_Period > 0.0 ? static_cast<double>(1e-13f)
+                                      : std::max(static_cast<double>(m_Tolerance),
+                                                 1e-13 * (std::fabs(level) + std::fabs(fa) + std::fabs(fb)));
     GPointDouble X = A;
     for (int depth = 50; depth >= 0; --depth) {
         double s;
@@ -137,7 +142,9 @@ GPointDouble SectionEngine::EdgeRoot(const GVertex1* a, const GVertex1* b, doubl
             s = 0.5;
         } else {
             if (std::fabs(fa - fb) < 1e-100) {
-                if (std::fabs(fa - level) < tol)
+                // The ends have met: one side was checked at the start, so
+                // this is the root (or the level lies along the edge).
+                if (std::fabs(fa - level) <= tol || depth < 50)
                     return A;
                 throw E_ImpossibleOperation();
             }
@@ -145,7 +152,7 @@ GPointDouble SectionEngine::EdgeRoot(const GVertex1* a, const GVertex1* b, doubl
         }
         X = GPointDouble((1.0 - s) * A.x + s * B.x, (1.0 - s) * A.y + s * B.y, (1.0 - s) * A.z + s * B.z);
         const double fx = TowardsLevel(m_Field(X), level, m_Period);
-        if (std::fabs(fx - level) < tol || depth == 0)
+        if (std::fabs(fx - level) <= tol || depth == 0)
             return X;
         if ((fa - level) * (fx - level) <= 0.0) {
             B = X;

@@ -178,12 +178,21 @@ long WalkOutline(const Grid& g, const GMultiLine& envelope, OutlineWriter& out)
             if (++steps > MaxWalkSteps)
                 return 2;
             s += advance;
+            // Past the segment's end without meeting its end node (the
+            // nodes beside a slanted segment need not lead to it): the end
+            // node closes the segment.
+            if (s > len) {
+                out.Append(ei, ej);
+                break;
+            }
             long ni = ci, nj = cj;
             NearestLeftNode(g, px + d.x * s, py + d.y * s, d, ni, nj);
             if (ni != ci || nj != cj) {
                 ci = ni;
                 cj = nj;
-                s = project(ci, cj);
+                // Never back along the segment: a node behind the position
+                // would be found again and again.
+                s = std::max(s, project(ci, cj));
                 out.Append(ci, cj);
             }
         }

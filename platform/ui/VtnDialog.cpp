@@ -383,6 +383,8 @@ int VtnDialog::GetFocusId() const { return RequirePeer().GetFocus(); }
 void VtnDialog::SetItemTextColour(int id, uint32_t rgb) { PeerFor(id, {}).SetTextColour(id, rgb); }
 void VtnDialog::SetItemBold(int id, bool bold) { PeerFor(id, {}).SetBold(id, bold); }
 void VtnDialog::SetItemFaceColour(int id, uint32_t rgb) { PeerFor(id, {}).SetFaceColour(id, rgb); }
+void VtnDialog::SetItemToolTip(int id, const std::string& text) { PeerFor(id, {}).SetToolTip(id, text); }
+std::string VtnDialog::GetItemToolTip(int id) const { return PeerFor(id, {}).GetToolTip(id); }
 
 void VtnDialog::SetCheck(int id, int state)
 {
@@ -540,6 +542,7 @@ void VtnDialog::OnDoubleClicked(int id, Handler h) { Control(id); m_handlers[{Vt
 void VtnDialog::OnChanged(int id, Handler h) { Control(id); m_handlers[{VtnControlEvent::Changed, id}] = Always(std::move(h)); }
 void VtnDialog::OnSelChange(int id, Handler h) { Control(id); m_handlers[{VtnControlEvent::SelChange, id}] = Always(std::move(h)); }
 void VtnDialog::OnScroll(int id, Handler h) { Control(id); m_handlers[{VtnControlEvent::Scroll, id}] = Always(std::move(h)); }
+void VtnDialog::OnScrollEnd(int id, Handler h) { Control(id); m_handlers[{VtnControlEvent::ScrollEnd, id}] = Always(std::move(h)); }
 void VtnDialog::OnKillFocus(int id, Handler h) { Control(id); m_handlers[{VtnControlEvent::KillFocus, id}] = Always(std::move(h)); }
 
 void VtnDialog::OnTabChanging(int id, std::function<bool()> allow)
@@ -576,6 +579,23 @@ bool VtnDialog::DispatchTabChanging(int id, int newIndex)
     } target{m_tabChangingTo, m_tabChangingTo};
     m_tabChangingTo = newIndex;
     return DispatchNow(VtnControlEvent::TabChanging, id);
+}
+
+void VtnDialog::OnKeyUp(std::function<void(int code)> handler)
+{
+    m_onKeyUp = std::move(handler);
+}
+
+bool VtnDialog::DispatchKeyUp(int code)
+{
+    if (!m_onKeyUp || !IsWindow())
+        return false;
+    const int focus = GetFocusId();
+    if (focus != 0 && HasControl(focus) && Control(focus).kind == VtnControlKind::Edit)
+        return false;
+    HandlerRun run(*this);
+    m_onKeyUp(code);
+    return true;
 }
 
 bool VtnDialog::Dispatch(VtnControlEvent event, int id)

@@ -55,6 +55,9 @@ public:
     virtual void SetBold(int id, bool bold) = 0;
     // The colour the control's face is painted in (0xFF000000: the system's).
     virtual void SetFaceColour(int id, uint32_t rgb) = 0;
+    // The text shown while the mouse rests over the control (empty: none).
+    virtual void SetToolTip(int id, const std::string& text) = 0;
+    virtual std::string GetToolTip(int id) const = 0;
     // The text colours of tab index of a tab control: as it is, and while
     // the mouse is over it (0xFF0000nn: system colour nn).
     virtual void SetTabColours(int tabId, int index, uint32_t text, uint32_t hover) = 0;
@@ -95,6 +98,10 @@ public:
     virtual void UserClick(int id) = 0;
     virtual void UserSelectRow(int id, int index) = 0;
     virtual void UserSetPos(int id, int pos) = 0;
+    // The user lets go of a slider's thumb.
+    virtual void UserReleaseThumb(int id) = 0;
+    // The user releases a key while the dialog has the focus.
+    virtual void UserKeyUp(int code) = 0;
     virtual void UserLeave(int id) = 0;
     virtual void UserSelectTab(int id, int index) = 0;
     virtual void UserClose() = 0;

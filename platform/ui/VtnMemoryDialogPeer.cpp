@@ -185,6 +185,8 @@ void VtnMemoryDialogPeer::SetBold(int id, bool bold) { S(id).bold = bold; }
 bool VtnMemoryDialogPeer::Bold(int id) const { return S(id).bold; }
 void VtnMemoryDialogPeer::SetFaceColour(int id, uint32_t rgb) { S(id).face = rgb; }
 uint32_t VtnMemoryDialogPeer::FaceColour(int id) const { return S(id).face; }
+void VtnMemoryDialogPeer::SetToolTip(int id, const std::string& text) { S(id).toolTip = text; }
+std::string VtnMemoryDialogPeer::GetToolTip(int id) const { return S(id).toolTip; }
 
 void VtnMemoryDialogPeer::SetTabColours(int tabId, int index, uint32_t text, uint32_t hover)
 {
@@ -333,6 +335,17 @@ void VtnMemoryDialogPeer::UserSetPos(int id, int pos)
     SetPos(id, pos);
     m_focus = id;
     m_dialog.Dispatch(VtnControlEvent::Scroll, id);
+}
+
+void VtnMemoryDialogPeer::UserReleaseThumb(int id)
+{
+    m_focus = id;
+    m_dialog.Dispatch(VtnControlEvent::ScrollEnd, id);
+}
+
+void VtnMemoryDialogPeer::UserKeyUp(int code)
+{
+    m_dialog.DispatchKeyUp(code);
 }
 
 void VtnMemoryDialogPeer::UserLeave(int id)

@@ -45,6 +45,8 @@ public:
     void SetTextColour(int id, uint32_t rgb) override;
     void SetBold(int id, bool bold) override;
     void SetFaceColour(int id, uint32_t rgb) override;
+    void SetToolTip(int id, const std::string& text) override;
+    std::string GetToolTip(int id) const override;
     void SetTabColours(int tabId, int index, uint32_t text, uint32_t hover) override;
     void SetCheck(int id, int state) override;
     int GetCheck(int id) const override;
@@ -71,6 +73,8 @@ public:
     void UserClick(int id) override;
     void UserSelectRow(int id, int index) override;
     void UserSetPos(int id, int pos) override;
+    void UserReleaseThumb(int id) override;
+    void UserKeyUp(int code) override;
     void UserLeave(int id) override;
     void UserSelectTab(int id, int index) override;
     void UserClose() override;
@@ -104,6 +108,7 @@ private:
         uint32_t colour = 0xFF000000u;
         bool bold = false;
         uint32_t face = 0xFF000000u;
+        std::string toolTip;
         std::shared_ptr<const VtnImage> image;
         std::unique_ptr<VtnTreeCtrlMemory> tree;
         std::unique_ptr<VtnListCtrlMemory> list;

@@ -63,6 +63,8 @@ public:
     void SetTextColour(int id, uint32_t rgb) override;
     void SetBold(int id, bool bold) override;
     void SetFaceColour(int id, uint32_t rgb) override;
+    void SetToolTip(int id, const std::string& text) override;
+    std::string GetToolTip(int id) const override;
     void SetTabColours(int tabId, int index, uint32_t text, uint32_t hover) override;
     void SetCheck(int id, int state) override;
     int GetCheck(int id) const override;
@@ -90,6 +92,9 @@ public:
     void UserClick(int id) override;
     void UserSelectRow(int id, int index) override;
     void UserSetPos(int id, int pos) override;
+    void UserReleaseThumb(int id) override;
+    void UserKeyUp(int code) override;
+    void DeliverKeyUp(int code);
     void UserLeave(int id) override;
     void UserSelectTab(int id, int index) override;
     void UserClose() override;

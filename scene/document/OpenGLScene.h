@@ -104,6 +104,9 @@ public:
     // The window's size in pixels; false when the view does not know it
     // (then nothing is limited by it).
     virtual bool GetWindowSize(int& width, int& height);
+    // Whether the view's window has the keyboard focus (a view without a
+    // window says yes).
+    virtual bool ViewHasFocus() { return true; }
 
     DCompTree* m_Tree;
     WndChild* m_ChildFrame;

@@ -1,5 +1,7 @@
 #include "app/commands/mesh/Dlg2DMeshCreation.h"
 
+#include "app/commands/mesh/DlgCleanAlphaShape.h"
+
 #include <cmath>
 #include <memory>
 
@@ -25,7 +27,8 @@
 #include "scene/annotation/CmdThermometer.h"
 #include "scene/document/UndoScope.h"
 
-std::function<void(DCompTree&, const GVector3&)> Dlg2DMeshCreation::s_ContourRestrictions;
+std::function<void(DCompTree&, const GVector3&)> Dlg2DMeshCreation::s_ContourRestrictions =
+    [](DCompTree& doc, const GVector3& direction) { DlgCleanAlphaShape::Open(doc, &direction); };
 
 namespace {
 

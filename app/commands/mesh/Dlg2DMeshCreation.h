@@ -38,7 +38,7 @@ public:
     void Save() const;
 
     // Opens the find-contour-restrictions dialog on the new mesh with the
-    // meshing direction; set by the program where that dialog exists.
+    // meshing direction (tests may replace it).
     static std::function<void(DCompTree&, const GVector3&)> s_ContourRestrictions;
 
     // The command: the selection's points, the dialog, the meshing. The

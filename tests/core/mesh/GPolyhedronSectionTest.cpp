@@ -240,3 +240,20 @@ TEST(SectionPlane, LongestOptionKeepsTheLargerOfTwoLoops)
     EXPECT_GT(longest[0]->GetVertex(0)->x, 3.0);
     EXPECT_TRUE(longest[0]->IsClosed());
 }
+
+// Levels through the poles of a sphere centred on the first level: the edge
+// search closes onto the level within rounding instead of failing, which
+// lost every section of the run.
+TEST(SectionPlane, ALevelThroughVerticesOfASphereAtTheOriginKeepsEverySection)
+{
+    topotest::Mesh m;
+    searchtest::Sphere(m, 14, 20, 10.0);
+    for (double step : {0.5, 1.0}) {
+        std::unique_ptr<TableSimpleOf<GMultiLine>> cut(
+            m.poly->SectionPlane(GVector3(1, 0, 0), GPointDouble(0, 0, 0), -1, step, 0, 0, 0, 0.0f, nullptr, 0.0));
+        ASSERT_NE(cut, nullptr) << step;
+        EXPECT_EQ(cut->m_Count, static_cast<unsigned long>(2 * std::floor(9.9 / step) + 1)) << step;
+        for (unsigned long i = 0; i < cut->m_Count; ++i)
+            delete cut->GetAt(i);
+    }
+}

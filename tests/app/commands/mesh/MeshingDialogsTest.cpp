@@ -18,6 +18,7 @@
 #include "platform/ui/VtnUiIds.h"
 #include "scene/components/DCoorSys.h"
 #include "scene/components/DMultiLine.h"
+#include "scene/annotation/CmdNonMod.h"
 #include "scene/components/DPolyhedron.h"
 #include "scene/document/CIniFile.h"
 #include "scene/document/DCompTree.h"
@@ -145,6 +146,8 @@ TEST_F(MeshingDialogs, TwoDMeshCancelLeavesTheDocumentAndSavesOnOk)
         },
         Dlg2DMeshCreation::IDD);
     EXPECT_NE(Dlg2DMeshCreation::Command(m_Doc), nullptr);
+    // The contour restrictions opened on the new mesh: ended here.
+    CmdNonMod::StopAll(m_Doc);
     Dlg2DMeshCreation again;
     EXPECT_FLOAT_EQ(again.m_CordalError, 0.25f);
     EXPECT_EQ(again.m_Direction, 2);
