@@ -123,7 +123,6 @@ enum : int {
     ID_SMOOTH_MESH = 32803,
     ID_ZOOM_ALL = 32898,
     ID_VIEW_TOP = 32981,
-    ID_FEATURE_LINE = 33029,
     ID_ALIGN_AXIS = 32891,
     ID_ALIGN_COORD_SYS = 33051,
     ID_TRANSLATION = 32886,
@@ -145,7 +144,8 @@ enum : int {
     ID_ELIMINATE_SPIKES = 32828,
     ID_MERGE_BORDERS = 32823,
     ID_CLEAN_SEPARATE = 32821,
-    ID_GRID_PROJECTION = 32809
+    ID_GRID_PROJECTION = 32809,
+    ID_FEATURE_LINE = 33029
 };
 
 // The scan: a 40 x 40 grid of a gentle bump (x, y from 0 to 39) and, beside
@@ -375,17 +375,6 @@ public:
         event.SetEventObject(view);
         event.SetId(view->GetId());
         view->GetEventHandler()->ProcessEvent(event);
-    }
-    // A Ctrl+click on the component's row: it joins the selection.
-    void CtrlClickInExplorer(DComp* comp)
-    {
-        WndExplorer* explorer = Page()->Explorer();
-        const wxTreeItemId item(explorer->WndTree()->FindItem(comp));
-        ASSERT_TRUE(item.IsOk()) << comp->GetName().ToUtf8();
-        explorer->LeftDown(item, wxTREE_HITTEST_ONITEMLABEL);
-        explorer->LeftUp(item, true, false);
-        m_Run.Pump(50);
-        EXPECT_TRUE(Tree().m_Sel.IsPresent(comp)) << comp->GetName().ToUtf8();
     }
     // A left click in the view on a world point.
     void ClickAt(double x, double y, double z)
