@@ -1406,7 +1406,8 @@ TEST(UserRoadGui, FirstStartToExitThroughTheMenus)
 
     // --- Contour / Section > Extract Feature Line...: on the reduced mesh,
     // seen from the top, two nodes clicked on its upper vertices give a
-    // path; "Next Step >>" takes it and "OK, Exit" commits it.
+    // shortest-distance path; "Next Step >>" takes it and "OK, Exit"
+    // commits it.
     {
         road.Choose(ID_VIEW_TOP);
         road.Choose(ID_ZOOM_ALL);
@@ -1432,6 +1433,8 @@ TEST(UserRoadGui, FirstStartToExitThroughTheMenus)
             ID_FEATURE_LINE,
             {
                 {"first node", [&] { return tool() && loop->IsPicking(); }, [&] { road.ClickAt(a->x, a->y, a->z); }},
+                {"shortest distance", [&] { return nodes() == 1 && loop->IsPicking(); },
+                 [&] { VtnDialogDriver(*tool()->m_Page1).Click(DlgFeatureLine2::IDC_DISTANCE); }},
                 {"second node", [&] { return nodes() == 1 && loop->IsPicking(); },
                  [&] { road.ClickAt(b->x, b->y, b->z); }},
                 {"next step", [&] { return nodes() == 2; },
