@@ -97,6 +97,8 @@
 #include "app/commands/mesh/DlgStretchLocal.h"
 #include "app/commands/mesh/DlgTextureMap.h"
 #include "app/commands/sections/DlgPlanarSections.h"
+#include "app/commands/sections/DlgFeatureBorderFictiveLines.h"
+#include "app/commands/sections/DlgFeatureOptions.h"
 #include "app/commands/sections/DlgContourExtract.h"
 #include "app/commands/sections/DlgContourOffset.h"
 #include "app/commands/sections/DlgContourSmooth.h"
@@ -378,6 +380,10 @@ const std::vector<Listed>& Dialogs()
          })},
         {"DlgNoiseReduction", Modeless<DlgNoiseReduction>([](Scene& s) { return DlgNoiseReduction::Start(s.doc); })},
         {"DlgPlanarSections", Modeless<DlgPlanarSections>([](Scene& s) { return DlgPlanarSections::Start(s.doc); })},
+        {"DlgFeatureBorderFictiveLines",
+         Modeless<DlgFeatureBorderFictiveLines>([](Scene& s) { return DlgFeatureBorderFictiveLines::Start(s.doc); }),
+         {"DlgFeatureLine2", "DlgBorderFictiveLines", "DlgSmoothingFeatureBorderFictiveLines"}},
+        {"DlgFeatureOptions", Modal<DlgFeatureOptions>([](Scene&) { return make_unique<DlgFeatureOptions>(nullptr); })},
         {"DlgRadialSections", Modeless<DlgRadialSections>([](Scene& s) { return DlgRadialSections::Start(s.doc); })},
         {"DlgContourView", Modeless<DlgContourView>([](Scene& s) { return DlgContourView::Start(s.doc); })},
         {"DlgContourExtract", Modeless<DlgContourExtract>([](Scene& s) { return std::make_unique<DlgContourExtract>(s.doc); })},

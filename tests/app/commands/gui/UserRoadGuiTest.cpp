@@ -64,6 +64,8 @@
 #include "app/commands/mesh/DlgTabReduceAngle.h"
 #include "app/commands/sections/DlgContourOffset.h"
 #include "app/commands/sections/DlgContourSmooth.h"
+#include "app/commands/sections/DlgFeatureBorderFictiveLines.h"
+#include "app/commands/sections/DlgFeatureLine2.h"
 #include "app/commands/sections/DlgContourView.h"
 #include "app/commands/sections/DlgPlanarFreehand.h"
 #include "app/commands/sections/DlgRadialSections.h"
@@ -152,7 +154,8 @@ enum : int {
     ID_OFFSET_CONTOUR = 32919,
     ID_SMOOTH_CONTOUR = 32931,
     ID_OFFSET_MESH = 32841,
-    ID_OFFSET_MESH_OR_POLYLINE = 32949
+    ID_OFFSET_MESH_OR_POLYLINE = 32949,
+    ID_FEATURE_LINE = 33029
 };
 
 // The scan: a 40 x 40 grid of a gentle bump (x, y from 0 to 39) and, beside
@@ -1559,6 +1562,51 @@ TEST(UserRoadGui, FirstStartToExitThroughTheMenus)
         road.Choose(ID_UNDO);
         run.Pump(200);
         EXPECT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours);
+    }
+
+    // --- Contour / Section > Extract Feature Line...: on the reduced mesh,
+    // seen from the top, two nodes clicked on its upper vertices give a
+    // shortest-distance path; "Next Step >>" takes it and "OK, Exit"
+    // commits it.
+    {
+        road.Choose(ID_VIEW_TOP);
+        road.Choose(ID_ZOOM_ALL);
+        run.Pump(200);
+        const GPolyhedron& top = *reduced->m_Entity;
+        const GVertex1* a = nullptr;
+        for (unsigned long i = 0; i < top.m_Vertices.GetCount(); ++i)
+            if (!a || top.m_Vertices.GetAt(i)->z > a->z)
+                a = top.m_Vertices.GetAt(i);
+        const GVertex1* b = nullptr;
+        for (unsigned long i = 0; i < top.m_Vertices.GetCount(); ++i) {
+            const GVertex1* v = top.m_Vertices.GetAt(i);
+            if (GPointDouble::Distance(*v, *a) > 0.5 && (!b || v->z > b->z))
+                b = v;
+        }
+        ASSERT_TRUE(a && b);
+        run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
+        road.ClickInExplorer(reduced);
+        auto tool = [&] { return road.Running<DlgFeatureBorderFictiveLines>(); };
+        auto nodes = [&] { return tool() && tool()->m_Page1 ? tool()->m_Page1->NodeCount() : -1L; };
+        const size_t contours = road.Tree().m_GroupContour->m_Children.m_Count;
+        road.ChooseWithSteps(
+            ID_FEATURE_LINE,
+            {
+                {"first node", [&] { return tool() && loop->IsPicking(); }, [&] { road.ClickAt(a->x, a->y, a->z); }},
+                {"shortest distance", [&] { return nodes() == 1 && loop->IsPicking(); },
+                 [&] { VtnDialogDriver(*tool()->m_Page1).Click(DlgFeatureLine2::IDC_DISTANCE); }},
+                {"second node", [&] { return nodes() == 1 && loop->IsPicking(); },
+                 [&] { road.ClickAt(b->x, b->y, b->z); }},
+                {"next step", [&] { return nodes() == 2; },
+                 [&] { VtnDialogDriver(*tool()->m_Page1).Click(DlgFeatureLine2::IDC_NEXT); }},
+                {"OK, Exit", [&] { return tool() && tool()->m_FeatureLine && !loop->IsPicking(); },
+                 [&] { VtnDialogDriver(*tool()).Click(DlgFeatureBorderFictiveLines::IDC_OK_EXIT); }},
+            });
+        road.ExpectNoUnansweredQuestion("the feature line");
+        EXPECT_EQ(road.Tree().m_RunningCmds.m_Count, 0u);
+        EXPECT_EQ(road.Tree().m_GroupTemp->m_Children.m_Count, 0u) << "no preview left";
+        ASSERT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours + 1);
+        EXPECT_EQ(road.Tree().m_GroupContour->m_Children.GetAt(contours)->GetName().ToUtf8(), "FeatureLine_0");
     }
 
     // --- File > Save: a new project asks for its name.

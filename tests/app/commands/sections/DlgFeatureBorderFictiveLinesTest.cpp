@@ -119,6 +119,10 @@ protected:
     DCompTree m_Doc;
 };
 
+// The suites of the pages' own behaviour carry the pages' names.
+class DlgFeatureLine2 : public DlgFeatureBorderFictiveLines {};
+class DlgSmoothingFeatureBorderFictiveLines : public DlgFeatureBorderFictiveLines {};
+
 }  // namespace
 
 // A selected polyline: the tool opens on step 2 with it as its feature
@@ -193,7 +197,7 @@ TEST_F(DlgFeatureBorderFictiveLines, SelectedPolylineOpensOnStep2AndCommitsAsOne
     EXPECT_EQ(edge->m_Entity->GetNumber(), smoothed.GetNumber());
     EXPECT_TRUE(HasChild(*m_Doc.m_GroupContour, "FictiveLine_0"));
 
-    tool->StopCommand();
+    tool->Stop();
     EXPECT_EQ(m_Doc.m_GroupTemp->m_Children.m_Count, 0u);
 }
 
@@ -222,14 +226,14 @@ TEST_F(DlgFeatureBorderFictiveLines, RefusesWithoutAMeshAndFictiveAloneLeavesNoB
 // "Next Step >>" takes the line, then the border and fictive lines are
 // computed and "OK,Continue" commits the four lines named with counter 0,
 // as one undo step; "Reset" forgets the validated lines.
-TEST_F(DlgFeatureBorderFictiveLines, NodesClickedOnStep1GiveTheFeatureLine)
+TEST_F(DlgFeatureLine2, NodesClickedOnStep1GiveTheFeatureLine)
 {
     AddBox();
     DepthPicking picking;
     picking.Attach(m_Doc);
     std::unique_ptr<Tool> tool = Tool::Start(m_Doc);
     ASSERT_TRUE(tool);
-    DlgFeatureLine2& page = *tool->m_Page1;
+    ::DlgFeatureLine2& page = *tool->m_Page1;
     int64_t now = 1000;
     page.m_Clock = [&] { return now; };
     const double yz = -5.0 + 5.0 / std::sqrt(2.0);
@@ -245,7 +249,7 @@ TEST_F(DlgFeatureBorderFictiveLines, NodesClickedOnStep1GiveTheFeatureLine)
     picking.Meanwhile([&] {
         EXPECT_EQ(page.NodeCount(), 2);
         EXPECT_EQ(page.m_TryToClose, 0);
-        VtnDialogDriver(page).Click(DlgFeatureLine2::IDC_NEXT);
+        VtnDialogDriver(page).Click(::DlgFeatureLine2::IDC_NEXT);
     });
     Script().AnswerMessageBox(IDOK, "The Vertex is already a Node, please choose another Vertex.");
     tool->RunPickLoop();
@@ -273,7 +277,36 @@ TEST_F(DlgFeatureBorderFictiveLines, NodesClickedOnStep1GiveTheFeatureLine)
     EXPECT_FALSE(VtnDialogDriver(*tool).Enabled(Tool::IDC_RESET));
     tool->OnReset();
     EXPECT_EQ(page.m_Detection->m_ValidatedLines.m_Count, 0u);
-    tool->StopCommand();
+    tool->Stop();
+    EXPECT_EQ(m_Doc.m_GroupTemp->m_Children.m_Count, 0u);
+    picking.Detach();
+}
+
+// A second click on the current end within 1500 ms closes the line: "Try
+// to close" goes on and nothing is added.
+TEST_F(DlgFeatureLine2, AQuickSecondClickOnTheCurrentEndClosesTheLine)
+{
+    AddBox();
+    DepthPicking picking;
+    picking.Attach(m_Doc);
+    std::unique_ptr<Tool> tool = Tool::Start(m_Doc);
+    ASSERT_TRUE(tool);
+    ::DlgFeatureLine2& page = *tool->m_Page1;
+    int64_t now = 1000;
+    page.m_Clock = [&] { return now; };
+    const double yz = -5.0 + 5.0 / std::sqrt(2.0);
+    picking.Click(8.0, yz, yz);
+    picking.Meanwhile([&] { now += 2000; });
+    picking.Click(30.0, yz, yz);
+    picking.Meanwhile([&] { now += 400; });
+    picking.Click(30.0, yz, yz);
+    picking.Meanwhile([&] {
+        EXPECT_EQ(page.NodeCount(), 2);
+        EXPECT_EQ(page.m_TryToClose, 1);
+        EXPECT_FALSE(page.m_Status.empty());
+    });
+    tool->RunPickLoop();
+    tool->Stop();
     EXPECT_EQ(m_Doc.m_GroupTemp->m_Children.m_Count, 0u);
     picking.Detach();
 }
@@ -282,7 +315,7 @@ TEST_F(DlgFeatureBorderFictiveLines, NodesClickedOnStep1GiveTheFeatureLine)
 // border line meeting it at step 3 of 5 takes the points of steps 1 to 3
 // and the crossing point and records stop index 3; lengthening it again
 // adds nothing; shortening to 2 steps removes 2 points.
-TEST_F(DlgFeatureBorderFictiveLines, LengtheningStopsAtTheFreeBorderAndShortensByWhatItAdded)
+TEST_F(DlgSmoothingFeatureBorderFictiveLines, LengtheningStopsAtTheFreeBorderAndShortensByWhatItAdded)
 {
     topotest::Mesh grid;
     topotest::Grid(grid, 10);
@@ -323,7 +356,7 @@ TEST_F(DlgFeatureBorderFictiveLines, LengtheningStopsAtTheFreeBorderAndShortensB
 
 // The fictive line goes straight on: with both sides stopped, to the larger
 // stop index + 1; with one side free, every step.
-TEST_F(DlgFeatureBorderFictiveLines, FictiveLineStopsWithBothBorderSides)
+TEST_F(DlgSmoothingFeatureBorderFictiveLines, FictiveLineStopsWithBothBorderSides)
 {
     topotest::Mesh grid;
     topotest::Grid(grid, 10);
@@ -357,7 +390,7 @@ TEST_F(DlgFeatureBorderFictiveLines, FictiveLineStopsWithBothBorderSides)
 // Two border pieces per side with a gap: the 10-point junction joins them
 // into one chained line per side (draped); the fictive pieces are chained
 // without draping.
-TEST_F(DlgFeatureBorderFictiveLines, ChainingJoinsTwoPiecesPerSide)
+TEST_F(DlgSmoothingFeatureBorderFictiveLines, ChainingJoinsTwoPiecesPerSide)
 {
     topotest::Mesh grid;
     topotest::Grid(grid, 20);
