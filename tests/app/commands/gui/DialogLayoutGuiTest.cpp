@@ -82,6 +82,7 @@
 #include "app/commands/mesh/DlgMergePoly.h"
 #include "app/commands/mesh/DlgCleanAlphaShape.h"
 #include "app/commands/cloud/DlgGridProjection.h"
+#include "app/commands/mesh/DlgContourJoin2.h"
 #include "app/commands/mesh/DlgCleanSeparateMeshChoice.h"
 #include "scene/components/DCloud.h"
 #include "scene/components/DPolyhedron.h"
@@ -354,6 +355,7 @@ const std::vector<Listed>& Dialogs()
         {"DlgPoint", Modeless<DlgPoint>([](Scene& s) { return make_unique<DlgPoint>(&s.doc); })},
         {"DlgSpike", Modal<DlgSpike>([](Scene&) { return make_unique<DlgSpike>(); })},
         {"DlgMergePoly", Modeless<DlgMergePoly>([](Scene& s) { return DlgMergePoly::Start(s.doc); })},
+        {"DlgContourJoin2", Modeless<DlgContourJoin2>([](Scene& s) { return make_unique<DlgContourJoin2>(s.doc); })},
         {"DlgGridProjection", Modeless<DlgGridProjection>([](Scene& s) { return DlgGridProjection::Start(s.doc); })},
         {"DlgCleanSeparateMeshChoice",
          Modal<DlgCleanSeparateMeshChoice>([](Scene&) { return make_unique<DlgCleanSeparateMeshChoice>(nullptr); })},

@@ -37,6 +37,7 @@
 #include "app/commands/mesh/DlgMergePoly.h"
 #include "app/commands/mesh/DlgCleanAlphaShape.h"
 #include "app/commands/cloud/DlgGridProjection.h"
+#include "app/commands/mesh/DlgContourJoin2.h"
 #include "app/commands/mesh/DlgCleanSeparate.h"
 #include "app/commands/mesh/DlgCleanSeparateMeshChoice.h"
 #include "platform/ui/VtnWxDialogPeer.h"
@@ -98,7 +99,8 @@ enum : int {
     ID_ELIMINATE_SPIKES = 32828,
     ID_MERGE_BORDERS = 32823,
     ID_CLEAN_SEPARATE = 32821,
-    ID_GRID_PROJECTION = 32809
+    ID_GRID_PROJECTION = 32809,
+    ID_JOIN_CONTOURS = 33000
 };
 
 // The scan: a 40 x 40 grid of a gentle bump (x, y from 0 to 39) and, beside
@@ -687,6 +689,31 @@ TEST(UserRoadGui, FirstStartToExitThroughTheMenus)
         road.Choose(ID_UNDO);
         run.Pump(200);
         EXPECT_EQ(Children<DCloud>(road.Tree().m_GroupCloud).size(), 1u);
+    }
+
+    // --- Mesh > Join 2 contours by surface...: the scan mesh's outer border
+    // clicked as the first contour (shown in the temporary group), then
+    // Escape at the second ends the command with nothing changed.
+    {
+        const unsigned long meshCount = Children<DPolyhedron>(road.Tree().m_GroupMesh).size();
+        const unsigned long undoCount = road.Tree().m_UndoStack.m_Count;
+        road.ChooseWithSteps(ID_JOIN_CONTOURS,
+                             {{"first contour", picking, [&] { road.ClickAt(38.5, 1.5, 0.0); }},
+                              {"shown, Escape at the second",
+                               [&] {
+                                   auto* join = road.Running<DlgContourJoin2>();
+                                   return picking() && join && join->Contour(0) != nullptr;
+                               },
+                               [&] {
+                                   EXPECT_TRUE(road.Running<DlgContourJoin2>()->Contour(0)->IsClosed());
+                                   EXPECT_EQ(road.Tree().m_GroupTemp->m_Children.m_Count, 1u);
+                                   road.Key(WXK_ESCAPE);
+                               }}});
+        road.ExpectNoUnansweredQuestion("the contour join");
+        EXPECT_EQ(road.Running<DlgContourJoin2>(), nullptr);
+        EXPECT_EQ(road.Tree().m_GroupTemp->m_Children.m_Count, 0u);
+        EXPECT_EQ(Children<DPolyhedron>(road.Tree().m_GroupMesh).size(), meshCount);
+        EXPECT_EQ(road.Tree().m_UndoStack.m_Count, undoCount);
     }
     meshes = Children<DPolyhedron>(road.Tree().m_GroupMesh);
     ASSERT_EQ(meshes.size(), 2u);
