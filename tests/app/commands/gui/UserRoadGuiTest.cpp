@@ -100,7 +100,8 @@ enum : int {
     ID_MERGE_BORDERS = 32823,
     ID_CLEAN_SEPARATE = 32821,
     ID_GRID_PROJECTION = 32809,
-    ID_JOIN_CONTOURS = 33000
+    ID_JOIN_CONTOURS = 33000,
+    ID_VERIFY_INTEGRITY = 32810
 };
 
 // The scan: a 40 x 40 grid of a gentle bump (x, y from 0 to 39) and, beside
@@ -816,6 +817,24 @@ TEST(UserRoadGui, FirstStartToExitThroughTheMenus)
         EXPECT_EQ(count, reducedTriangles);
     }
     EXPECT_FALSE(road.Page()->Document().IsModified()) << "an export changes nothing";
+
+    // --- Mesh > Verify Integrity: the reopened mesh is sound.
+    run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
+    road.ClickInExplorer(reopened);
+    {
+        std::string report;
+        script.RunDialog(
+            [&](VtnDialogDriver& d) {
+                report = d.Text(DlgProperties::IDC_TEXT);
+                d.Click(IDCANCEL);
+            },
+            DlgProperties::IDD);
+        road.Choose(ID_VERIFY_INTEGRITY);
+        run.Pump(200);
+        road.ExpectNoUnansweredQuestion("the integrity check");
+        EXPECT_EQ(report, "Element n\xC2\xB0" "0 -> OK\r\n");
+        EXPECT_FALSE(road.Page()->Document().IsModified()) << "the check changes nothing";
+    }
 
     // --- File > Exit: nothing to ask, the frame goes, the settings stay.
     if (kCloseFromMenuIsSafe) {
