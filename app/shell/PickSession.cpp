@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "app/shell/SceneView.h"
 #include "core/polyline/GMultiLine.h"
 #include "scene/document/DCompTree.h"
 #include "scene/document/DGroup.h"
@@ -49,8 +50,18 @@ bool PickSession::Accepts(OpenGLScene* v) const { return IsView(v) && (m_AnyView
 GPointDouble PickSession::Place(OpenGLScene* v, double x, double y, bool depth)
 {
     // x, y in the OpenGL convention; on the target's plane unless the
-    // surface under the mouse is wanted.
-    return GPointDouble(v->WindowToWorld(GPointDouble(x, y, 0), 1, 1, depth ? 1 : 0));
+    // surface under the mouse is wanted: then at the depth the kept picture
+    // holds there (the near plane where the view keeps none or shows the
+    // background).
+    double z = 0.0;
+    if (depth)
+        if (auto* view = dynamic_cast<SceneView*>(v)) {
+            float d = 1.0f;
+            unsigned long colour = 0;
+            if (view->ReadPixel(int(std::lround(x)), int(std::lround(y)), d, colour) && d > 0.0f && d < 1.0f)
+                z = d;
+        }
+    return GPointDouble(v->WindowToWorld(GPointDouble(x, y, z), 1, 1, depth ? 1 : 0));
 }
 
 void PickSession::Align(OpenGLScene* v, double& x, double& y)

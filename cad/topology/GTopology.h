@@ -55,7 +55,12 @@ public:
     uint8_t m_StoreDiscretisation = 0;  // 1: the cache is written with the object
 };
 
-// The CAD classes; each adds no virtual operation of its own.
+class GT_Wire;
+class GT_Face;
+
+// The CAD classes; each adds no virtual operation of its own. The tables of
+// a face's wires, a shell's faces and a compound's children refer to
+// objects the shape owns.
 class GT_Edge : public virtual GTopology {
 public:
     ~GT_Edge() override;
@@ -83,14 +88,19 @@ public:
     ~GT_Face() override;
 
     GS_Surface* m_Surface = nullptr;  // the face's surface (owned), or null
+    TableSimpleOf<GT_Wire> m_Wires;   // the face's wires, outer first
 };
 class GT_Shell : public virtual GTopology {
 public:
     ~GT_Shell() override;
     virtual unsigned int FaceCountGet() = 0;
     virtual short IsClosed() = 0;
+
+    TableSimpleOf<GT_Face> m_Faces;  // the shell's faces
 };
 class GT_Compound : public virtual GTopology {
 public:
     ~GT_Compound() override;
+
+    TableSimpleOf<GTopology> m_Children;  // the compound's shapes
 };

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -40,6 +41,135 @@ bool SameName(const std::string& a, const std::string& b)
     return true;
 }
 
+void AppendUtf8(std::string& out, uint32_t c)
+{
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// The code points of valid UTF-8 text; false at the first invalid sequence
+// (overlong forms, surrogates and values above U+10FFFF are invalid).
+bool DecodeUtf8(const std::string& text, std::vector<uint32_t>* out)
+{
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const unsigned char b = static_cast<unsigned char>(text[i]);
+        int extra = 0;
+        uint32_t c = 0, least = 0;
+        if (b < 0x80) {
+            c = b;
+        } else if ((b & 0xE0) == 0xC0) {
+            extra = 1, c = b & 0x1F, least = 0x80;
+        } else if ((b & 0xF0) == 0xE0) {
+            extra = 2, c = b & 0x0F, least = 0x800;
+        } else if ((b & 0xF8) == 0xF0) {
+            extra = 3, c = b & 0x07, least = 0x10000;
+        } else {
+            return false;
+        }
+        if (i + static_cast<std::size_t>(extra) >= text.size() && extra > 0)
+            return false;
+        for (int k = 1; k <= extra; ++k) {
+            const unsigned char n = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
+            if ((n & 0xC0) != 0x80)
+                return false;
+            c = (c << 6) | (n & 0x3F);
+        }
+        if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+            return false;
+        if (out)
+            out->push_back(c);
+        i += static_cast<std::size_t>(extra) + 1;
+    }
+    return true;
+}
+
+// UTF-16LE bytes (after the mark) as UTF-8; a lone surrogate becomes U+FFFD
+// and an odd last byte is dropped.
+std::string FromUtf16Le(const std::string& bytes, std::size_t from)
+{
+    std::string out;
+    auto unit = [&](std::size_t i) {
+        return static_cast<uint32_t>(static_cast<unsigned char>(bytes[i])) |
+               (static_cast<uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8);
+    };
+    std::size_t i = from;
+    while (i + 1 < bytes.size()) {
+        uint32_t c = unit(i);
+        i += 2;
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < bytes.size()) {
+            const uint32_t low = unit(i);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+                i += 2;
+            } else {
+                c = 0xFFFD;
+            }
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD;
+        }
+        AppendUtf8(out, c);
+    }
+    return out;
+}
+
+std::string FromLatin1(const std::string& bytes)
+{
+    std::string out;
+    for (char b : bytes)
+        AppendUtf8(out, static_cast<unsigned char>(b));
+    return out;
+}
+
+// The UTF-8 text in the file's encoding; what Latin-1 cannot hold becomes "?".
+std::string Encode(const std::string& text, VtnIniFile::Encoding encoding)
+{
+    using E = VtnIniFile::Encoding;
+    if (encoding == E::Utf8)
+        return text;
+    if (encoding == E::Utf8Bom)
+        return "\xEF\xBB\xBF" + text;
+    std::vector<uint32_t> points;
+    if (!DecodeUtf8(text, &points)) {
+        points.clear();
+        for (char b : text)
+            points.push_back(static_cast<unsigned char>(b));
+    }
+    std::string out;
+    if (encoding == E::Latin1) {
+        for (uint32_t c : points)
+            out += c <= 0xFF ? static_cast<char>(c) : '?';
+        return out;
+    }
+    out = "\xFF\xFE";
+    auto put = [&](uint32_t u) {
+        out += static_cast<char>(u & 0xFF);
+        out += static_cast<char>((u >> 8) & 0xFF);
+    };
+    for (uint32_t c : points) {
+        if (c >= 0x10000) {
+            put(0xD800 + ((c - 0x10000) >> 10));
+            put(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            put(c);
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 VtnIniFile::VtnIniFile(std::string path) : m_Path(std::move(path)) {}
@@ -47,12 +177,27 @@ VtnIniFile::VtnIniFile(std::string path) : m_Path(std::move(path)) {}
 bool VtnIniFile::Load()
 {
     m_Lines.clear();
+    m_Encoding = Encoding::Utf8;
     std::ifstream in(m_Path, std::ios::binary);
     if (!in)
         return false;
     std::stringstream buffer;
     buffer << in.rdbuf();
-    const std::string content = buffer.str();
+    const std::string bytes = buffer.str();
+    std::string content;
+    if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE') {
+        m_Encoding = Encoding::Utf16Le;
+        content = FromUtf16Le(bytes, 2);
+    } else if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 && DecodeUtf8(bytes.substr(3), nullptr)) {
+        m_Encoding = Encoding::Utf8Bom;
+        content = bytes.substr(3);
+    } else if (DecodeUtf8(bytes, nullptr)) {
+        m_Encoding = Encoding::Utf8;
+        content = bytes;
+    } else {
+        m_Encoding = Encoding::Latin1;
+        content = FromLatin1(bytes);
+    }
     std::string current;
     std::size_t i = 0;
     while (i < content.size()) {
@@ -119,6 +264,19 @@ bool VtnIniFile::Get(const std::string& section, const std::string& key, std::st
     return true;
 }
 
+std::vector<std::string> VtnIniFile::Keys(const std::string& section) const
+{
+    std::vector<std::string> keys;
+    bool inside = false;
+    for (const Line& line : m_Lines) {
+        if (line.kind == 1)
+            inside = SameName(line.section, section);
+        else if (inside && line.kind == 2)
+            keys.push_back(line.key);
+    }
+    return keys;
+}
+
 void VtnIniFile::Set(const std::string& section, const std::string& key, const std::string& text)
 {
     // A line end inside a value would cut it and start a line of its own.
@@ -160,11 +318,12 @@ void VtnIniFile::Set(const std::string& section, const std::string& key, const s
 
 bool VtnIniFile::Save() const
 {
-    std::string content;
+    std::string text;
     for (const Line& line : m_Lines) {
-        content += line.text;
-        content += "\r\n";
+        text += line.text;
+        text += "\r\n";
     }
+    const std::string content = Encode(text, m_Encoding);
     std::string replacement;
     if (!VtnCreateReplacementFile(m_Path, replacement))
         return false;

@@ -542,6 +542,7 @@ void VtnDialog::OnDoubleClicked(int id, Handler h) { Control(id); m_handlers[{Vt
 void VtnDialog::OnChanged(int id, Handler h) { Control(id); m_handlers[{VtnControlEvent::Changed, id}] = Always(std::move(h)); }
 void VtnDialog::OnSelChange(int id, Handler h) { Control(id); m_handlers[{VtnControlEvent::SelChange, id}] = Always(std::move(h)); }
 void VtnDialog::OnScroll(int id, Handler h) { Control(id); m_handlers[{VtnControlEvent::Scroll, id}] = Always(std::move(h)); }
+void VtnDialog::OnScrollEnd(int id, Handler h) { Control(id); m_handlers[{VtnControlEvent::ScrollEnd, id}] = Always(std::move(h)); }
 void VtnDialog::OnKillFocus(int id, Handler h) { Control(id); m_handlers[{VtnControlEvent::KillFocus, id}] = Always(std::move(h)); }
 
 void VtnDialog::OnTabChanging(int id, std::function<bool()> allow)
@@ -578,6 +579,23 @@ bool VtnDialog::DispatchTabChanging(int id, int newIndex)
     } target{m_tabChangingTo, m_tabChangingTo};
     m_tabChangingTo = newIndex;
     return DispatchNow(VtnControlEvent::TabChanging, id);
+}
+
+void VtnDialog::OnKeyUp(std::function<void(int code)> handler)
+{
+    m_onKeyUp = std::move(handler);
+}
+
+bool VtnDialog::DispatchKeyUp(int code)
+{
+    if (!m_onKeyUp || !IsWindow())
+        return false;
+    const int focus = GetFocusId();
+    if (focus != 0 && HasControl(focus) && Control(focus).kind == VtnControlKind::Edit)
+        return false;
+    HandlerRun run(*this);
+    m_onKeyUp(code);
+    return true;
 }
 
 bool VtnDialog::Dispatch(VtnControlEvent event, int id)

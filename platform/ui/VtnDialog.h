@@ -36,7 +36,8 @@ enum class VtnControlEvent {
     SelChange,     // combo, list or tab selection changed by the user
     Scroll,        // slider or spin moved by the user
     KillFocus,     // the control lost the keyboard focus
-    TabChanging    // a tab is about to change; a handler returning false keeps it
+    TabChanging,   // a tab is about to change; a handler returning false keeps it
+    ScrollEnd      // the user let go of a slider's thumb
 };
 
 class VtnDialog {
@@ -189,8 +190,12 @@ public:
     void OnChanged(int id, Handler handler);
     void OnSelChange(int id, Handler handler);
     void OnScroll(int id, Handler handler);
+    void OnScrollEnd(int id, Handler handler);
     void OnKillFocus(int id, Handler handler);
     void OnTabChanging(int id, std::function<bool()> allow);
+    // A key released while the dialog or one of its controls has the focus,
+    // an edit excepted (its keys are text): the key code ('A' for A).
+    void OnKeyUp(std::function<void(int code)> handler);
     // While a TabChanging handler runs: the tab about to be selected (-1
     // when the backend cannot tell).
     int TabChangingTo() const { return m_tabChangingTo; }
@@ -229,6 +234,8 @@ public:
     // Asks the TabChanging handler of tab control id whether tab newIndex
     // may be selected; false when it refused.
     bool DispatchTabChanging(int id, int newIndex);
+    // Runs the key-up handler for the released key; false when none ran.
+    bool DispatchKeyUp(int code);
     // An exception that escaped a handler while the backend's event loop ran;
     // DoModal raises it again once the loop is over.
     void KeepPendingException(std::exception_ptr e);
@@ -248,6 +255,7 @@ private:
     std::vector<VtnControlDesc> m_controls;
     std::map<int, size_t> m_index;
     std::map<std::pair<VtnControlEvent, int>, std::function<bool()>> m_handlers;
+    std::function<void(int)> m_onKeyUp;
     int m_tabChangingTo = -1;
     std::map<int, Handler> m_commands;
     std::vector<std::pair<std::pair<int, int>, std::shared_ptr<VtnListEditHooks>>> m_listEdits;

@@ -69,6 +69,22 @@ VtnDialogDriver& VtnDialogDriver::SetPos(int id, int pos)
     return *this;
 }
 
+VtnDialogDriver& VtnDialogDriver::ReleaseThumb(int id)
+{
+    VtnDialogPeer& p = m_dialog.PeerFor(id, {K::Slider});
+    Reachable(id, "release");
+    p.UserReleaseThumb(id);
+    return *this;
+}
+
+VtnDialogDriver& VtnDialogDriver::KeyUp(int code)
+{
+    if (!m_dialog.Peer())
+        throw VtnUiScriptError("Cannot press a key in " + m_dialog.Describe() + ": the dialog is not shown");
+    m_dialog.Peer()->UserKeyUp(code);
+    return *this;
+}
+
 VtnDialogDriver& VtnDialogDriver::Leave(int id)
 {
     VtnDialogPeer& p = m_dialog.PeerFor(id, {});

@@ -22,6 +22,10 @@ public:
     VtnDialogDriver& SetCheck(int id, int state);
     VtnDialogDriver& SelectRow(int id, int index);
     VtnDialogDriver& SetPos(int id, int pos);
+    // Lets go of a slider's thumb after SetPos.
+    VtnDialogDriver& ReleaseThumb(int id);
+    // A key released (its code, 'A' for A) where the focus is.
+    VtnDialogDriver& KeyUp(int code);
     VtnDialogDriver& Leave(int id);
     VtnDialogDriver& SelectTab(int id, int index);
     VtnDialogDriver& Close();

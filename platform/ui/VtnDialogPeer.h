@@ -98,6 +98,10 @@ public:
     virtual void UserClick(int id) = 0;
     virtual void UserSelectRow(int id, int index) = 0;
     virtual void UserSetPos(int id, int pos) = 0;
+    // The user lets go of a slider's thumb.
+    virtual void UserReleaseThumb(int id) = 0;
+    // The user releases a key while the dialog has the focus.
+    virtual void UserKeyUp(int code) = 0;
     virtual void UserLeave(int id) = 0;
     virtual void UserSelectTab(int id, int index) = 0;
     virtual void UserClose() = 0;

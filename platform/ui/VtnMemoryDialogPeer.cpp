@@ -337,6 +337,17 @@ void VtnMemoryDialogPeer::UserSetPos(int id, int pos)
     m_dialog.Dispatch(VtnControlEvent::Scroll, id);
 }
 
+void VtnMemoryDialogPeer::UserReleaseThumb(int id)
+{
+    m_focus = id;
+    m_dialog.Dispatch(VtnControlEvent::ScrollEnd, id);
+}
+
+void VtnMemoryDialogPeer::UserKeyUp(int code)
+{
+    m_dialog.DispatchKeyUp(code);
+}
+
 void VtnMemoryDialogPeer::UserLeave(int id)
 {
     if (m_focus == id)

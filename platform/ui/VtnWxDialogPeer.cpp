@@ -535,6 +535,7 @@ void VtnWxDialogPeer::BindEvents()
             break;
         case K::Slider:
             w->Bind(wxEVT_SLIDER, deliver(VtnControlEvent::Scroll));
+            w->Bind(wxEVT_SCROLL_THUMBRELEASE, deliver(VtnControlEvent::ScrollEnd));
             break;
         case K::Spin:
             w->Bind(wxEVT_SPIN, deliver(VtnControlEvent::Scroll));
@@ -558,7 +559,44 @@ void VtnWxDialogPeer::BindEvents()
                 if (*alive)
                     Deliver(int(VtnControlEvent::KillFocus), cid);
             });
+        // Key events do not travel up to the dialog: each control hands its
+        // key-up on.
+        if (kind != K::Edit)
+            w->Bind(wxEVT_KEY_UP, [this, alive](wxKeyEvent& e) {
+                e.Skip();
+                if (*alive)
+                    DeliverKeyUp(e.GetKeyCode());
+            });
     }
+    if (m_window)
+        m_window->Bind(wxEVT_KEY_UP, [this, alive](wxKeyEvent& e) {
+            e.Skip();
+            if (*alive)
+                DeliverKeyUp(e.GetKeyCode());
+        });
+}
+
+void VtnWxDialogPeer::DeliverKeyUp(int code)
+{
+    try {
+        m_owner.DispatchKeyUp(code);
+    } catch (...) {
+        m_owner.KeepPendingException(std::current_exception());
+        VtnUiTrace::Line("An exception escaped the key handler of " + m_owner.Describe());
+    }
+}
+
+void VtnWxDialogPeer::UserKeyUp(int code)
+{
+    wxWindow* target = wxWindow::FindFocus();
+    if (!target || wxGetTopLevelParent(target) != wxGetTopLevelParent(m_window.get()))
+        target = m_window.get();
+    if (!target)
+        return;
+    wxKeyEvent e(wxEVT_KEY_UP);
+    e.m_keyCode = code;
+    e.SetEventObject(target);
+    target->GetEventHandler()->ProcessEvent(e);
 }
 
 int VtnWxDialogPeer::RunModal()
@@ -1091,6 +1129,15 @@ void VtnWxDialogPeer::UserSetPos(int id, int pos)
         e.SetEventObject(sp);
         e.SetPosition(sp->GetValue());
         sp->GetEventHandler()->ProcessEvent(e);
+    }
+}
+
+void VtnWxDialogPeer::UserReleaseThumb(int id)
+{
+    if (auto* s = dynamic_cast<wxSlider*>(Control(id))) {
+        wxScrollEvent e(wxEVT_SCROLL_THUMBRELEASE, id, s->GetValue());
+        e.SetEventObject(s);
+        s->GetEventHandler()->ProcessEvent(e);
     }
 }
 

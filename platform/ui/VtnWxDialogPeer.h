@@ -92,6 +92,9 @@ public:
     void UserClick(int id) override;
     void UserSelectRow(int id, int index) override;
     void UserSetPos(int id, int pos) override;
+    void UserReleaseThumb(int id) override;
+    void UserKeyUp(int code) override;
+    void DeliverKeyUp(int code);
     void UserLeave(int id) override;
     void UserSelectTab(int id, int index) override;
     void UserClose() override;

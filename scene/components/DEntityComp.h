@@ -58,6 +58,18 @@ public:
         if (m_Entity)
             *m_Entity *= transform;
     }
+    bool SwapGeometry(DComp& other) override
+    {
+        auto* o = dynamic_cast<DEntityComp*>(&other);
+        if (!o || o == this)
+            return false;
+        Entity* mine = m_Entity;
+        m_Entity = o->m_Entity;
+        o->m_Entity = mine;
+        DeleteDisplayList();
+        o->DeleteDisplayList();
+        return true;
+    }
     int ReadBin(FILE* file, int, Thermometer* progress) override
     {
         GComp* read = m_Entity;

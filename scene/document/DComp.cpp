@@ -182,6 +182,8 @@ DComp::~DComp()
     }
 }
 
+bool DComp::SwapGeometry(DComp&) { return false; }
+
 void DComp::SetVisible(bool undo, const OpenGLScene* view)
 {
     if (view) {

@@ -70,6 +70,9 @@ public:
     static void (*s_FreeDisplayList)(uint32_t list);
     virtual int GetBoundingBox(GPointDouble& min, GPointDouble& max, int mode, const OpenGLScene* view) = 0;
     virtual void SetVisible(bool undo, const OpenGLScene* view);
+    // Exchanges this component's geometry (its entity) with other's, a
+    // component of the same kind; false (nothing changed) otherwise.
+    virtual bool SwapGeometry(DComp& other);
     virtual void SetInvisible(bool undo, const OpenGLScene* view);
     virtual void OnSceneSplit(const OpenGLScene* view);
     virtual void OnSceneRemoved(const OpenGLScene* view);

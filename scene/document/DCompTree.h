@@ -100,6 +100,10 @@ public:
     long UndoStackClear();
     void UndoStackMerge(unsigned int mark);
     UndoAction* CompAspectUndo(DComp* comp);
+    // Records the component's state and its geometry (a copy of it) before
+    // the caller changes the geometry in place: one Undo brings both back,
+    // the component keeping its identity.
+    UndoAction* CompGeometryUndo(DComp* comp);
     int CompInsertUndo(DComp* comp, short inheritAspect, DGroup* group, short refresh, short useActive);
     int CompInsertUndo(DComp* comp, short inheritAspect, short refresh, short useActive);
     void CompMoveInTrash(DComp* comp, short rename);

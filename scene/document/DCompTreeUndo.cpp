@@ -111,6 +111,18 @@ UndoAction* DCompTree::CompAspectUndo(DComp* comp)
     return record;
 }
 
+UndoAction* DCompTree::CompGeometryUndo(DComp* comp)
+{
+    if (!comp)
+        return nullptr;
+    UndoAction* record = CompAspectUndo(comp);
+    DComp* geometry = comp->GetCopy();
+    // The copy belongs to the record alone: in no group, no document.
+    geometry->m_Document = nullptr;
+    record->m_Geometry = geometry;
+    return record;
+}
+
 int DCompTree::CompInsertUndo(DComp* comp, short inheritAspect, DGroup* group, short refresh, short useActive)
 {
     if (!comp || !group || group == comp->m_Parent)

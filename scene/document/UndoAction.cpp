@@ -49,6 +49,8 @@ UndoAction::~UndoAction()
     m_Parent = nullptr;
     m_Document = nullptr;
     m_Dying = 1;
+    delete m_Geometry;
+    m_Geometry = nullptr;
     while (m_Targets.m_Count > 0) {
         DComp* entry = m_Targets.GetAt(m_Targets.m_Count - 1);
         m_Targets.RemoveElm(m_Targets.m_Count - 1, 1);
@@ -98,6 +100,8 @@ void UndoAction::MakeComposite()
         return;
     UndoAction* leaf = new UndoAction(*this, 0);
     leaf->m_Direction = m_Direction;
+    leaf->m_Geometry = m_Geometry;
+    m_Geometry = nullptr;
     TableSimple::Swap(leaf->m_Targets, m_Targets);
     m_Targets.Clear();
     m_Targets.RecordNewElm_I(leaf);
@@ -160,6 +164,8 @@ int UndoAction::Apply()
         return 0;
     }
     DComp* comp = m_Targets.GetAt(0);
+    if (m_Geometry)
+        comp->SwapGeometry(*m_Geometry);
     if (!comp->IsInScene() && !m_Document)
         return 0;
     DCompTree* doc = comp->m_Document ? comp->m_Document : m_Document;

@@ -40,6 +40,11 @@ public:
     // Turns a leaf into a composite holding a copy of itself.
     void MakeComposite();
 
+    // A leaf may also hold a geometry: a copy of the component made when the
+    // record was taken, whose entity is exchanged with the component's each
+    // time the record is applied (owned).
+    DComp* m_Geometry = nullptr;
+
     TableSimpleOf<DComp> m_Targets;
     int32_t m_Direction;
     int32_t m_Dying;

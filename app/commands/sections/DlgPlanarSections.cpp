@@ -30,6 +30,8 @@
 #include "scene/components/DPoint.h"
 #include "scene/components/DPolyhedron.h"
 #include "scene/components/DSetMultiLine.h"
+#include "scene/components/VtnDT_Surface.h"
+#include "scene/document/Preference.h"
 #include "scene/components/DSurf.h"
 #include "scene/document/CIniFile.h"
 #include "scene/document/DCompTree.h"
@@ -92,6 +94,8 @@ std::unique_ptr<DlgPlanarSections> DlgPlanarSections::Start(DCompTree& doc)
             list.RecordNewElm_I(doc.m_SelPoly.GetAt(i));
     for (unsigned long i = 0; i < doc.m_SelSurf.m_Count; ++i)
         list.RecordNewElm_I(doc.m_SelSurf.GetAt(i));
+    for (unsigned long i = 0; i < doc.m_SelCADSurf.m_Count; ++i)
+        list.RecordNewElm_I(doc.m_SelCADSurf.GetAt(i));
     dialog->m_HasSurfaces = list.m_Count > 0;
     double spacing = 1e38;
     for (unsigned long i = 0; i < doc.m_SelCloud.m_Count; ++i) {
@@ -550,6 +554,49 @@ void DlgPlanarSections::OnPreView()
     ComputeSections();
 }
 
+bool DlgPlanarSections::CutCadSurface(VtnDT_Surface& cad, const GVector3& direction, GPointDouble point, long count,
+                                      long minClosed, long minOpen, float offset,
+                                      std::unique_ptr<TableSimpleOf<GMultiLine>>& sections)
+{
+    // The meshes and lines belong to the CAD object's cache.
+    TableSimpleOf<GPolyhedron> meshes;
+    TableSimpleOf<GMultiLine> freeEdges, sharedEdges, uIso, vIso;
+    cad.DisplayListGet(meshes, freeEdges, sharedEdges, uIso, vIso, nullptr);
+    if (meshes.m_Count == 0)
+        return false;
+    TableSimpleOf<GPolyhedron> copies;
+    for (unsigned long i = 0; i < meshes.m_Count; ++i)
+        if (auto* copy = dynamic_cast<GPolyhedron*>(meshes.GetAt(i)->GetCopy()))
+            copies.RecordNewElm_I(copy);
+    GPolyhedron local;
+    local.AddCompound(copies, 0, nullptr);
+    CmdThermometer progress;
+    sections.reset(local.SectionPlane(direction, point, count, m_Step, minClosed, minOpen, m_ChainingOpt, offset,
+                                      &progress, 0.0));
+    const short type = cad.m_Object->TypeGet();
+    if (!sections || sections->m_Count == 0 || (type != 400 && type != 401 && type != 402))
+        return true;
+    // The faces are meshed apart: their sections meet end to end within the
+    // surfaces' deviation, kept between a millionth and a hundredth of the
+    // part's size and below the step between planes.
+    GPointDouble lo, hi;
+    local.GetBoundingBox(lo, hi, 0);
+    const double d = std::sqrt(GPointDouble::DistSquare(lo, hi));
+    double t = std::clamp(PrefGlobal.m_DefaultCADSurfaceDeviation, d / 1000000.0, d / 100.0);
+    const double step = std::fabs(m_Step);
+    if ((count > 1 || count == -1) && step != 0.0 && t > step)
+        t = 0.99 * step;
+    std::unique_ptr<TableSimpleOf<GMultiLine>> chained(GMultiLine::ChainSegment(*sections, 1, float(t), 0.0f));
+    if (chained && chained->m_Count > 0) {
+        for (unsigned long i = 0; i < sections->m_Count; ++i)
+            delete sections->GetAt(i);
+        sections = std::move(chained);
+    } else if (chained) {
+        chained.reset();
+    }
+    return true;
+}
+
 void DlgPlanarSections::ComputeSections()
 {
     GPointDouble point;
@@ -601,6 +648,10 @@ void DlgPlanarSections::ComputeSections()
                 cut = true;
                 sections.reset(local.SectionPlane(direction, point, count, m_Step, minClosed, minOpen, m_ChainingOpt,
                                                   offset, &progress, 0.0));
+            } else if (auto* cad = dynamic_cast<VtnDT_Surface*>(entity)) {
+                if (!cad->m_Object)
+                    return;
+                cut = CutCadSurface(*cad, direction, point, count, minClosed, minOpen, offset, sections);
             }
         });
         if (!cut)

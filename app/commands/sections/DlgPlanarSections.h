@@ -20,6 +20,8 @@ class DComp;
 class DCompTree;
 class DMultiLine;
 class DPoint;
+class GMultiLine;
+class VtnDT_Surface;
 
 class DlgPlanarSections : public CmdModelessDialog {
 public:
@@ -131,6 +133,11 @@ private:
     bool ThicknessRefused();
     void DeletePreview();
     void ShowGuide(int stringId);
+    // The sections of a CAD surface: its cached meshes merged into one and
+    // cut; a shell's or a compound's sections chained across its faces.
+    // False when it has no mesh (skipped).
+    bool CutCadSurface(VtnDT_Surface& cad, const GVector3& direction, GPointDouble point, long count, long minClosed,
+                       long minOpen, float offset, std::unique_ptr<TableSimpleOf<GMultiLine>>& sections);
     // The temporary group emptied (preview, marker, arrow).
     void OnStop() override;
     GPointDouble ToWorld(const GPointDouble& p) const;

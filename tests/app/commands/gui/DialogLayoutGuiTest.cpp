@@ -37,6 +37,7 @@
 #include "app/commands/cloud/DlgCleanCloud.h"
 #include "app/commands/cloud/DlgConvertToCloud.h"
 #include "app/commands/edit/DlgAspect.h"
+#include "app/commands/construction/DlgChainMulti.h"
 #include "app/commands/mesh/Dlg2DMeshCreation.h"
 #include "app/commands/mesh/Dlg3DCordal.h"
 #include "app/commands/mesh/DlgBoolean.h"
@@ -76,14 +77,35 @@
 #include "scene/annotation/DlgGenericLabel.h"
 #include "scene/annotation/DlgPoint.h"
 #include "app/commands/cloud/DlgNoiseReduction.h"
+#include "app/commands/alignment/Dlg321Registration.h"
+#include "scene/document/CIniFile.h"
+#include "app/commands/alignment/DlgAlign.h"
+#include "app/commands/alignment/DlgAlignCoordSys.h"
+#include "app/commands/alignment/DlgBestAlign.h"
+#include "app/commands/alignment/DlgBestFit.h"
+#include "app/commands/alignment/DlgCoorSys.h"
+#include "app/commands/alignment/DlgMirror.h"
+#include "app/commands/alignment/DlgRotation.h"
+#include "app/commands/alignment/DlgScale.h"
+#include "app/commands/alignment/DlgTranslation.h"
 #include "app/commands/mesh/DlgDirect3DMesh.h"
+#include "app/commands/mesh/DlgPolyColor.h"
+#include "app/commands/mesh/DlgShowCurvature.h"
+#include "app/commands/mesh/DlgStretchGlobal.h"
+#include "app/commands/mesh/DlgTextureMap.h"
 #include "app/commands/sections/DlgPlanarSections.h"
+#include "app/commands/sections/DlgContourExtract.h"
+#include "app/commands/sections/DlgContourView.h"
+#include "app/commands/sections/DlgPlanarFreehand.h"
+#include "app/commands/sections/DlgRadialSections.h"
+#include "app/commands/sections/DlgSectionsOnCurve.h"
 #include "app/commands/mesh/DlgSpike.h"
 #include "app/commands/mesh/DlgMergePoly.h"
 #include "app/commands/mesh/DlgCleanAlphaShape.h"
 #include "app/commands/cloud/DlgGridProjection.h"
 #include "app/commands/mesh/DlgContourJoin2.h"
 #include "app/commands/mesh/DlgCleanSeparateMeshChoice.h"
+#include "app/commands/mesh/DlgSmoothingMesh.h"
 #include "scene/components/DCloud.h"
 #include "scene/components/DPolyhedron.h"
 #include "scene/document/DCompTree.h"
@@ -352,7 +374,56 @@ const std::vector<Listed>& Dialogs()
          })},
         {"DlgNoiseReduction", Modeless<DlgNoiseReduction>([](Scene& s) { return DlgNoiseReduction::Start(s.doc); })},
         {"DlgPlanarSections", Modeless<DlgPlanarSections>([](Scene& s) { return DlgPlanarSections::Start(s.doc); })},
+        {"DlgRadialSections", Modeless<DlgRadialSections>([](Scene& s) { return DlgRadialSections::Start(s.doc); })},
+        {"DlgContourView", Modeless<DlgContourView>([](Scene& s) { return DlgContourView::Start(s.doc); })},
+        {"DlgContourExtract", Modeless<DlgContourExtract>([](Scene& s) { return std::make_unique<DlgContourExtract>(s.doc); })},
+        {"DlgChainMulti", Modeless<DlgChainMulti>([](Scene& s) { return std::make_unique<DlgChainMulti>(s.doc); })},
+        {"DlgPlanarFreehand", Modeless<DlgPlanarFreehand>([](Scene& s) { return std::make_unique<DlgPlanarFreehand>(s.doc); })},
+        {"DlgSectionsOnCurve", Modeless<DlgSectionsOnCurve>([](Scene& s) { return std::make_unique<DlgSectionsOnCurve>(s.doc); })},
+        {"DlgSmoothingMesh", Modeless<DlgSmoothingMesh>([](Scene& s) { return DlgSmoothingMesh::Start(s.doc); }),
+         {"DlgSmoothingMeshTab1", "DlgSmoothingMeshTab2"}},
         {"DlgPoint", Modeless<DlgPoint>([](Scene& s) { return make_unique<DlgPoint>(&s.doc); })},
+        // After a preview: the report with the angles shows.
+        {"DlgAlign", [](Scene& s, VtnUiScript&, const std::string& name) {
+             std::unique_ptr<DlgAlign> dlg = DlgAlign::Start(s.doc);
+             dlg->SetCouple(0, GPointDouble(0, 0, 0), GPointDouble(1, 0, 0));
+             dlg->SetCouple(1, GPointDouble(0, 1, 0), GPointDouble(1, 0, 1));
+             VtnDialogDriver(*dlg).Click(TransformFrame::IDC_PREVIEW);
+             std::vector<std::string> faults = Faults(*dlg, name);
+             if (!dlg->IsItemVisible(DlgAlign::IDC_REPORT))
+                 faults.push_back("the report is not shown after a preview");
+             dlg->DestroyWindow();
+             return faults;
+         }},
+        {"DlgAlignCoordSys", Modeless<DlgAlignCoordSys>([](Scene& s) { return DlgAlignCoordSys::Start(s.doc); })},
+        {"DlgTranslation", Modeless<DlgTranslation>([](Scene& s) { return DlgTranslation::Start(s.doc); })},
+        {"DlgRotation", Modeless<DlgRotation>([](Scene& s) { return DlgRotation::Start(s.doc); })},
+        {"DlgMirror", Modeless<DlgMirror>([](Scene& s) { return DlgMirror::Start(s.doc); })},
+        {"DlgScale", Modeless<DlgScale>([](Scene& s) { return DlgScale::Start(s.doc); })},
+        // In replay mode: no "Define", no "Compensate ball radius", the report.
+        {"Dlg321Registration", [](Scene& s, VtnUiScript&, const std::string& name) {
+             CIniFile ini{VtnString(u"Dlg321Registration")};
+             ini.Save(VtnString(u"m_Replay"), 1, 5);
+             std::unique_ptr<Dlg321Registration> dlg = Dlg321Registration::Start(s.doc);
+             ini.Save(VtnString(u"m_Replay"), 0, 5);
+             std::vector<std::string> faults = Faults(*dlg, name);
+             if (dlg->IsItemVisible(Dlg321Registration::IDC_DEFINE) ||
+                 dlg->IsItemVisible(Dlg321Registration::IDC_COMPENS))
+                 faults.push_back("Define or the compensation shows in replay mode");
+             dlg->DestroyWindow();
+             return faults;
+         }},
+        {"DlgCoorSys", Modeless<DlgCoorSys>([](Scene& s) { return DlgCoorSys::Start(s.doc); })},
+        {"DlgBestFit", Modeless<DlgBestFit>([](Scene& s) { return DlgBestFit::Start(s.doc); })},
+        {"DlgBestAlign", Modeless<DlgBestAlign>([](Scene& s) { return DlgBestAlign::Start(s.doc); })},
+        {"DlgPolyColor", Modeless<DlgPolyColor>([](Scene& s) { return make_unique<DlgPolyColor>(s.doc); })},
+        {"DlgShowCurvature",
+         Modeless<DlgShowCurvature>([](Scene& s) { return std::unique_ptr<DlgShowCurvature>(DlgShowCurvature::Start(s.doc)); }, true)},
+        {"DlgTextureMap",
+         Modeless<DlgTextureMap>([](Scene& s) { return std::unique_ptr<DlgTextureMap>(DlgTextureMap::Start(s.doc)); }, true),
+         {"DlgTextureByRefPt", "DlgTextureByCamDef"}},
+        {"DlgStretchGlobal",
+         Modeless<DlgStretchGlobal>([](Scene& s) { return std::unique_ptr<DlgStretchGlobal>(DlgStretchGlobal::Start(s.doc)); }, true)},
         {"DlgSpike", Modal<DlgSpike>([](Scene&) { return make_unique<DlgSpike>(); })},
         {"DlgMergePoly", Modeless<DlgMergePoly>([](Scene& s) { return DlgMergePoly::Start(s.doc); })},
         {"DlgContourJoin2", Modeless<DlgContourJoin2>([](Scene& s) { return make_unique<DlgContourJoin2>(s.doc); })},

@@ -27,10 +27,26 @@
 #include <string>
 #include <vector>
 
+#include "app/commands/alignment/Dlg321Registration.h"
+#include "app/commands/alignment/DlgAlign.h"
+#include "app/commands/alignment/DlgAlignCoordSys.h"
+#include "app/commands/alignment/DlgBestAlign.h"
+#include "app/commands/alignment/DlgBestFit.h"
+#include "app/commands/alignment/DlgCoorSys.h"
+#include "app/commands/alignment/DlgMirror.h"
+#include "app/commands/alignment/DlgRotation.h"
+#include "app/commands/alignment/DlgScale.h"
+#include "app/commands/alignment/DlgTranslation.h"
 #include "app/commands/cloud/DlgCleanCloud.h"
 #include "app/commands/cloud/DlgNoiseReduction.h"
+#include "app/commands/construction/DlgChainMulti.h"
+#include "app/commands/mesh/DlgSmoothingMesh.h"
 #include "app/commands/mesh/Dlg2DMeshCreation.h"
 #include "app/commands/mesh/DlgDirect3DMesh.h"
+#include "app/commands/mesh/DlgShowCurvature.h"
+#include "app/commands/mesh/DlgStretchGlobal.h"
+#include "scene/components/DPoint.h"
+#include "app/commands/mesh/DlgTextureMap.h"
 #include "app/commands/mesh/DlgFillHoles.h"
 #include "app/commands/mesh/DlgReducePolyhedron.h"
 #include "app/commands/mesh/DlgSpike.h"
@@ -44,8 +60,13 @@
 #include "tests/app/WxGuiTest.h"
 #include "app/shell/DlgProperties.h"
 #include "app/commands/mesh/DlgTabReduceAngle.h"
+#include "app/commands/sections/DlgContourView.h"
+#include "app/commands/sections/DlgPlanarFreehand.h"
+#include "app/commands/sections/DlgRadialSections.h"
+#include "app/commands/sections/DlgSectionsOnCurve.h"
 #include "app/files/DlgImportClouds.h"
 #include "app/shell/DlgInterfaceChoice.h"
+#include "app/shell/DlgProperties.h"
 #include "app/shell/GLSceneView.h"
 #include "app/shell/SplashWnd.h"
 #include "app/shell/VortanaAppliDoc.h"
@@ -62,6 +83,7 @@
 #include "platform/ui/VtnUiScript.h"
 #include "platform/ui/VtnWxCommandBridge.h"
 #include "scene/components/DCloud.h"
+#include "scene/components/DCoorSys.h"
 #include "scene/components/DPolyhedron.h"
 #include "scene/document/CIniFile.h"
 #include "scene/document/DCompTree.h"
@@ -94,8 +116,30 @@ enum : int {
     ID_2D_MESH = 32826,
     ID_FILL_HOLES = 32827,
     ID_REDUCE = 32812,
+    ID_SHOW_CURVATURE = 33066,
+    ID_TEXTURE_MAPPING = 33060,
+    ID_STRETCH_GLOBAL = 33002,
+    ID_SMOOTH_MESH = 32803,
     ID_ZOOM_ALL = 32898,
     ID_VIEW_TOP = 32981,
+    ID_ALIGN_AXIS = 32891,
+    ID_ALIGN_COORD_SYS = 33051,
+    ID_TRANSLATION = 32886,
+    ID_ROTATION = 32890,
+    ID_MIRROR = 32893,
+    ID_SCALE = 33003,
+    ID_321_REGISTRATION = 32939,
+    ID_CREATE_COORD_SYS = 33028,
+    ID_BEST_FIT = 32912,
+    ID_BEST_ALIGN = 32910,
+    ID_RADIAL_SECTIONS = 33018,
+    ID_IMPORT_POLYLINES = 32818,
+    ID_SECTIONS_ALONG_CURVE = 33025,
+    ID_FREEHAND_SECTION = 32788,
+    ID_PLANAR_INTERSECTION = 32895,
+    ID_EXTERNAL_CONTOUR = 32805,
+    ID_EXTRACT_CONTOURS = 32817,
+    ID_CHAIN_POLYLINES = 32902,
     ID_ELIMINATE_SPIKES = 32828,
     ID_MERGE_BORDERS = 32823,
     ID_CLEAN_SEPARATE = 32821,
@@ -119,6 +163,27 @@ std::string WriteScan(const std::string& dir)
             std::fprintf(f, "%d %d %.4f\n", i, j, 2.0 * std::sin(i / 8.0) * std::cos(j / 8.0));
     for (unsigned long k = 0; k < kStrayPoints; ++k)
         std::fprintf(f, "%.1f %.1f 0\n", 45.0 + 0.5 * double(k), 46.0 + 0.3 * double(k));
+    std::fclose(f);
+    return path;
+}
+
+// A straight path across the torus along X, one point a unit, as ASCII.
+std::string WritePath(const std::string& dir)
+{
+    const std::string path = dir + "/path.asc";
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    for (int i = -35; i <= 35; ++i)
+        std::fprintf(f, "%d 0 0\n", i);
+    std::fclose(f);
+    return path;
+}
+
+// A polyline of the given points, as ASCII.
+std::string WritePolyline(const std::string& path, std::initializer_list<std::array<int, 3>> points)
+{
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    for (const auto& p : points)
+        std::fprintf(f, "%d %d %d\n", p[0], p[1], p[2]);
     std::fclose(f);
     return path;
 }
@@ -292,12 +357,35 @@ public:
         EXPECT_TRUE(Tree().m_Sel.IsPresent(comp)) << comp->GetName().ToUtf8();
     }
 
+    // A control-click on the component's row: added to the selection.
+    void CtrlClickInExplorer(DComp* comp)
+    {
+        WndExplorer* explorer = Page()->Explorer();
+        const wxTreeItemId item(explorer->WndTree()->FindItem(comp));
+        ASSERT_TRUE(item.IsOk()) << comp->GetName().ToUtf8() << " has no row in the explorer";
+        explorer->LeftDown(item, wxTREE_HITTEST_ONITEMLABEL);
+        explorer->LeftUp(item, true, false);
+        m_Run.Pump(50);
+        EXPECT_TRUE(Tree().m_Sel.IsPresent(comp)) << comp->GetName().ToUtf8();
+    }
+
     void Send(wxEvent& event)
     {
         GLSceneView* view = View();
         event.SetEventObject(view);
         event.SetId(view->GetId());
         view->GetEventHandler()->ProcessEvent(event);
+    }
+    // A Ctrl+click on the component's row: it joins the selection.
+    void CtrlClickInExplorer(DComp* comp)
+    {
+        WndExplorer* explorer = Page()->Explorer();
+        const wxTreeItemId item(explorer->WndTree()->FindItem(comp));
+        ASSERT_TRUE(item.IsOk()) << comp->GetName().ToUtf8();
+        explorer->LeftDown(item, wxTREE_HITTEST_ONITEMLABEL);
+        explorer->LeftUp(item, true, false);
+        m_Run.Pump(50);
+        EXPECT_TRUE(Tree().m_Sel.IsPresent(comp)) << comp->GetName().ToUtf8();
     }
     // A left click in the view on a world point.
     void ClickAt(double x, double y, double z)
@@ -538,6 +626,260 @@ TEST(UserRoadGui, FirstStartToExitThroughTheMenus)
     }
     const std::string scanMeshName = scanMesh->GetName().ToUtf8();
 
+    // --- Move - Align > Align axis: one couple lifts the scan mesh by 5 in
+    // place, previewed then applied; Edit > Undo puts it back.
+    run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
+    road.ClickInExplorer(scanMesh);
+    road.Choose(ID_ALIGN_AXIS);
+    run.Pump(200);
+    {
+        DlgAlign* align = road.Running<DlgAlign>();
+        ASSERT_NE(align, nullptr);
+        EXPECT_TRUE(align->IsWindowVisible());
+        align->SetCouple(0, GPointDouble(0, 0, 0), GPointDouble(0, 0, 5));
+        VtnDialogDriver(*align).Click(TransformFrame::IDC_PREVIEW);
+        run.Pump(100);
+        EXPECT_FALSE(scanMesh->IsVisible(nullptr)) << "the preview hides the source";
+        EXPECT_NE(align->m_Report.find("DX0,DY0,DZ5"), std::string::npos) << align->m_Report;
+        VtnDialogDriver(*align).Click(IDOK);
+        run.Pump(200);
+    }
+    road.ExpectNoUnansweredQuestion("the axis alignment");
+    EXPECT_EQ(road.Tree().m_RunningCmds.m_Count, 0u);
+    EXPECT_TRUE(road.Tree().IsInTrash(scanMesh));
+    {
+        std::vector<DPolyhedron*> lifted = Children<DPolyhedron>(road.Tree().m_GroupMesh);
+        ASSERT_EQ(lifted.size(), 2u);
+        DPolyhedron* moved = lifted[0] == holed ? lifted[1] : lifted[0];
+        ASSERT_NE(moved->m_Entity, nullptr);
+        const GVertex1* v0 = moved->m_Entity->m_Vertices.GetAt(0);
+        const GVertex1* w0 = scanMesh->m_Entity->m_Vertices.GetAt(0);
+        EXPECT_NEAR(v0->z - w0->z, 5.0, 1e-4);
+    }
+    road.Choose(ID_UNDO);
+    run.Pump(200);
+    EXPECT_FALSE(road.Tree().IsInTrash(scanMesh));
+    EXPECT_EQ(scanMesh->GetName().ToUtf8(), scanMeshName);
+    EXPECT_EQ(Children<DPolyhedron>(road.Tree().m_GroupMesh).size(), 2u);
+    run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
+
+    // --- Move - Align > Align Coordinate System: the origin typed 3 along
+    // X brings the scan mesh 3 along X onto the world frame; Edit > Undo.
+    road.ClickInExplorer(scanMesh);
+    road.Choose(ID_ALIGN_COORD_SYS);
+    run.Pump(200);
+    {
+        DlgAlignCoordSys* align = road.Running<DlgAlignCoordSys>();
+        ASSERT_NE(align, nullptr);
+        VtnDialogDriver(*align).SetText(CoorSysBuilder::IDC_OFFSET_X, "3");
+        VtnDialogDriver(*align).Click(DlgAlignCoordSys::IDC_PREVIEW);
+        run.Pump(100);
+        EXPECT_FALSE(scanMesh->IsVisible(nullptr));
+        VtnDialogDriver(*align).Click(IDOK);
+        run.Pump(200);
+    }
+    road.ExpectNoUnansweredQuestion("the coordinate system alignment");
+    EXPECT_EQ(road.Tree().m_RunningCmds.m_Count, 0u);
+    EXPECT_TRUE(road.Tree().IsInTrash(scanMesh));
+    {
+        std::vector<DPolyhedron*> moved = Children<DPolyhedron>(road.Tree().m_GroupMesh);
+        ASSERT_EQ(moved.size(), 2u);
+        DPolyhedron* shifted = moved[0] == holed ? moved[1] : moved[0];
+        EXPECT_NEAR(shifted->m_Entity->m_Vertices.GetAt(0)->x - scanMesh->m_Entity->m_Vertices.GetAt(0)->x, 3.0, 1e-4);
+    }
+    road.Choose(ID_UNDO);
+    run.Pump(200);
+    EXPECT_FALSE(road.Tree().IsInTrash(scanMesh));
+    EXPECT_EQ(road.Tree().m_GroupTemp->m_Children.m_Count, 0u);
+    run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
+
+    // --- Move - Align > Translation: the scan mesh 4 along Y; then
+    // Rotation: one copy of it turned 90 degrees about Z; each undone.
+    road.ClickInExplorer(scanMesh);
+    road.Choose(ID_TRANSLATION);
+    run.Pump(200);
+    {
+        DlgTranslation* move = road.Running<DlgTranslation>();
+        ASSERT_NE(move, nullptr);
+        move->SetPoints(GPointDouble(0, 0, 0), GPointDouble(0, 4, 0));
+        VtnDialogDriver(*move).Click(IDOK);
+        run.Pump(200);
+    }
+    road.ExpectNoUnansweredQuestion("the translation");
+    EXPECT_EQ(road.Tree().m_RunningCmds.m_Count, 0u);
+    EXPECT_TRUE(road.Tree().IsInTrash(scanMesh));
+    road.Choose(ID_UNDO);
+    run.Pump(200);
+    EXPECT_FALSE(road.Tree().IsInTrash(scanMesh));
+    run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
+    road.ClickInExplorer(scanMesh);
+    road.Choose(ID_ROTATION);
+    run.Pump(200);
+    {
+        DlgRotation* turn = road.Running<DlgRotation>();
+        ASSERT_NE(turn, nullptr);
+        VtnDialogDriver d(*turn);
+        d.Click(DlgRotation::IDC_OZ);
+        d.SetText(DlgRotation::IDC_ANGLE, "90");
+        d.Click(TransformFrame::IDC_COPY);
+        d.Click(TransformFrame::IDC_PREVIEW);
+        run.Pump(100);
+        d.Click(IDOK);
+        run.Pump(200);
+    }
+    road.ExpectNoUnansweredQuestion("the rotation");
+    EXPECT_EQ(road.Tree().m_RunningCmds.m_Count, 0u);
+    EXPECT_FALSE(road.Tree().IsInTrash(scanMesh)) << "a copy leaves the source";
+    EXPECT_EQ(Children<DPolyhedron>(road.Tree().m_GroupMesh).size(), 3u);
+    road.Choose(ID_UNDO);
+    run.Pump(200);
+    EXPECT_EQ(Children<DPolyhedron>(road.Tree().m_GroupMesh).size(), 2u);
+    run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
+
+    // --- Move - Align > Mirror: a mirrored copy of the scan mesh through
+    // the "OZ axis"; Scale: the scan mesh twice as large; each undone.
+    road.ClickInExplorer(scanMesh);
+    road.Choose(ID_MIRROR);
+    run.Pump(200);
+    {
+        DlgMirror* mirror = road.Running<DlgMirror>();
+        ASSERT_NE(mirror, nullptr);
+        VtnDialogDriver d(*mirror);
+        d.Click(DlgMirror::IDC_AXIS);
+        d.Click(DlgMirror::IDC_PRESET_3);
+        d.Click(DlgMirror::IDC_WITH_COPY);
+        d.Click(IDOK);
+        run.Pump(200);
+    }
+    road.ExpectNoUnansweredQuestion("the mirror");
+    EXPECT_EQ(road.Tree().m_RunningCmds.m_Count, 0u);
+    EXPECT_EQ(Children<DPolyhedron>(road.Tree().m_GroupMesh).size(), 3u);
+    road.Choose(ID_UNDO);
+    run.Pump(200);
+    EXPECT_EQ(Children<DPolyhedron>(road.Tree().m_GroupMesh).size(), 2u);
+    run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
+    road.ClickInExplorer(scanMesh);
+    road.Choose(ID_SCALE);
+    run.Pump(200);
+    {
+        DlgScale* scale = road.Running<DlgScale>();
+        ASSERT_NE(scale, nullptr);
+        VtnDialogDriver d(*scale);
+        d.Click(DlgScale::IDC_UNIFORM);
+        d.SetText(DlgScale::IDC_XYZ, "2");
+        d.Click(TransformFrame::IDC_PREVIEW);
+        run.Pump(100);
+        d.Click(IDOK);
+        run.Pump(200);
+    }
+    road.ExpectNoUnansweredQuestion("the scale");
+    EXPECT_EQ(road.Tree().m_RunningCmds.m_Count, 0u);
+    EXPECT_TRUE(road.Tree().IsInTrash(scanMesh));
+    road.Choose(ID_UNDO);
+    run.Pump(200);
+    EXPECT_FALSE(road.Tree().IsInTrash(scanMesh));
+    EXPECT_EQ(road.Tree().m_GroupTemp->m_Children.m_Count, 0u);
+    run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
+
+    // --- Move - Align > 3-2-1 registration: one couple onto the torus
+    // moves the scan mesh by its translation; Edit > Undo.
+    road.ClickInExplorer(scanMesh);
+    road.Choose(ID_321_REGISTRATION);
+    run.Pump(200);
+    {
+        Dlg321Registration* reg = road.Running<Dlg321Registration>();
+        ASSERT_NE(reg, nullptr);
+        VtnDialogDriver d(*reg);
+        EXPECT_TRUE(d.Visible(Dlg321Registration::IDC_DEFINE));
+        reg->AddCouple(GPointDouble(0, 0, 0), GPointDouble(0, 0, 2), GVector3(0, 0, 1), holed);
+        reg->UpdateCouplesDisplay();
+        d.Click(TransformFrame::IDC_PREVIEW);
+        run.Pump(100);
+        EXPECT_NE(reg->m_ResultText.find("DX0,DY0,DZ2"), std::string::npos) << reg->m_ResultText;
+        d.Click(IDOK);
+        run.Pump(200);
+    }
+    road.ExpectNoUnansweredQuestion("the 3-2-1 registration");
+    EXPECT_EQ(road.Tree().m_RunningCmds.m_Count, 0u);
+    EXPECT_TRUE(road.Tree().IsInTrash(scanMesh));
+    EXPECT_FALSE(road.Tree().IsInTrash(holed)) << "the reference stays";
+    road.Choose(ID_UNDO);
+    run.Pump(200);
+    EXPECT_FALSE(road.Tree().IsInTrash(scanMesh));
+    EXPECT_EQ(road.Tree().m_GroupTemp->m_Children.m_Count, 0u);
+    run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
+
+    // --- Construction > Create local coordinate system: its origin typed,
+    // OK makes it the active system; Edit > Undo takes it away again.
+    road.Choose(ID_CREATE_COORD_SYS);
+    run.Pump(200);
+    {
+        DlgCoorSys* sys = road.Running<DlgCoorSys>();
+        ASSERT_NE(sys, nullptr);
+        VtnDialogDriver(*sys).SetText(CoorSysBuilder::IDC_OFFSET_Z, "-2");
+        VtnDialogDriver(*sys).Click(IDOK);
+        run.Pump(200);
+    }
+    road.ExpectNoUnansweredQuestion("the local coordinate system");
+    EXPECT_EQ(road.Tree().m_RunningCmds.m_Count, 0u);
+    ASSERT_NE(road.Tree().m_ActiveCoorSys, nullptr);
+    EXPECT_NEAR(road.Tree().m_ActiveCoorSys->Origin().z, 2.0, 1e-9);
+    road.Choose(ID_UNDO);
+    run.Pump(200);
+    EXPECT_EQ(road.Tree().m_ActiveCoorSys, nullptr);
+
+    // --- Move - Align > Best fit registration: the cleaned cloud fitted
+    // onto the scan mesh made from it (nothing to move much); Edit > Undo.
+    road.ClickInExplorer(scanMesh);
+    road.CtrlClickInExplorer(clouds[0]);
+    road.Choose(ID_BEST_FIT);
+    run.Pump(200);
+    {
+        DlgBestFit* fit = road.Running<DlgBestFit>();
+        ASSERT_NE(fit, nullptr);
+        ASSERT_EQ(fit->Entities().m_Count, 2u);
+        VtnDialogDriver d(*fit);
+        d.Click(DlgBestFit::IDC_ON_FIRST);
+        d.Click(TransformFrame::IDC_PREVIEW);
+        run.Pump(100);
+        EXPECT_NE(fit->m_ResultText.find("Transformation of element n\xC2\xB0" "2"), std::string::npos)
+            << fit->m_ResultText;
+        d.Click(IDCANCEL);
+        run.Pump(200);
+    }
+    road.ExpectNoUnansweredQuestion("the best fit");
+    EXPECT_EQ(road.Tree().m_RunningCmds.m_Count, 0u);
+    EXPECT_FALSE(road.Tree().IsInTrash(scanMesh));
+    EXPECT_TRUE(clouds[0]->m_Parent == road.Tree().m_GroupCloud);
+    EXPECT_EQ(road.Tree().m_GroupTemp->m_Children.m_Count, 0u);
+    run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
+
+    // --- Move - Align > Best align N points: two pairs one unit apart
+    // along Y move the scan mesh by one along Y; Edit > Undo.
+    road.ClickInExplorer(scanMesh);
+    road.Choose(ID_BEST_ALIGN);
+    run.Pump(200);
+    {
+        DlgBestAlign* best = road.Running<DlgBestAlign>();
+        ASSERT_NE(best, nullptr);
+        best->AddPair(GPointDouble(0, 0, 0), GPointDouble(0, 1, 0));
+        best->AddPair(GPointDouble(5, 0, 0), GPointDouble(5, 1, 0));
+        best->ShowPairs();
+        VtnDialogDriver d(*best);
+        d.Click(TransformFrame::IDC_PREVIEW);
+        run.Pump(100);
+        EXPECT_NE(best->m_ResultText.find("DX0,DY1,DZ0"), std::string::npos) << best->m_ResultText;
+        d.Click(IDOK);
+        run.Pump(200);
+    }
+    road.ExpectNoUnansweredQuestion("the best alignment");
+    EXPECT_EQ(road.Tree().m_RunningCmds.m_Count, 0u);
+    EXPECT_TRUE(road.Tree().IsInTrash(scanMesh));
+    road.Choose(ID_UNDO);
+    run.Pump(200);
+    EXPECT_FALSE(road.Tree().IsInTrash(scanMesh));
+    EXPECT_EQ(road.Tree().m_GroupTemp->m_Children.m_Count, 0u);
+    run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
     // --- Mesh > Clean / Separate Mesh...: the dialog (made without parent)
     // floats over the main frame, its mode buttons carry tooltips; one facet
     // clicked triangle by triangle is selected in "Flat + Wire", OK and
@@ -723,6 +1065,32 @@ TEST(UserRoadGui, FirstStartToExitThroughTheMenus)
     EXPECT_EQ(FreeEdges(*filled->m_Entity), 0) << "the torus stays closed";
     run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
 
+    // --- Mesh > Smooth Mesh: Preview shows the smoothed copy in place of
+    // the mesh, "OK && Exit" replaces the mesh by it (closed as before).
+    const unsigned long filledTriangles = filled->m_Entity->m_Triangles.GetCount();
+    run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
+    road.ClickInExplorer(filled);
+    road.Choose(ID_SMOOTH_MESH);
+    run.Pump(200);
+    DlgSmoothingMesh* smoothing = road.Running<DlgSmoothingMesh>();
+    ASSERT_NE(smoothing, nullptr);
+    EXPECT_TRUE(smoothing->IsWindowVisible());
+    VtnDialogDriver(*smoothing).Click(DlgSmoothingMesh::IDC_PREVIEW);
+    run.Pump(100);
+    EXPECT_EQ(road.Tree().m_GroupTemp->m_Children.m_Count, 1u);
+    EXPECT_FALSE(filled->IsVisible(nullptr));
+    VtnDialogDriver(*smoothing).Click(DlgSmoothingMesh::IDC_OK_EXIT);
+    run.Pump(200);
+    road.ExpectNoUnansweredQuestion("the smoothing");
+    EXPECT_EQ(road.Tree().m_RunningCmds.m_Count, 0u);
+    EXPECT_EQ(road.Tree().m_GroupTemp->m_Children.m_Count, 0u);
+    meshes = Children<DPolyhedron>(road.Tree().m_GroupMesh);
+    ASSERT_EQ(meshes.size(), 2u);
+    filled = meshes[0]->GetName().ToUtf8() == scanMeshName ? meshes[1] : meshes[0];
+    ASSERT_NE(filled->m_Entity, nullptr);
+    EXPECT_EQ(filled->m_Entity->m_Triangles.GetCount(), filledTriangles);
+    EXPECT_EQ(FreeEdges(*filled->m_Entity), 0) << "the smoothing keeps the mesh closed";
+
     // --- Mesh > Mesh reduction: half the points.
     const unsigned long filledVertices = filled->m_Entity->m_Vertices.GetCount();
     const unsigned long target = filledVertices / 2;
@@ -748,6 +1116,329 @@ TEST(UserRoadGui, FirstStartToExitThroughTheMenus)
     EXPECT_EQ(FreeEdges(*reduced->m_Entity), 0) << "the reduction keeps the mesh closed";
     const unsigned long reducedTriangles = reduced->m_Entity->m_Triangles.GetCount();
     const std::string reducedName = reduced->GetName().ToUtf8();
+
+    // --- Mesh > Show curvature on mesh: the mean curvature of the reduced
+    // mesh shown in its place; Cancel gives the mesh back as it was.
+    run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
+    road.ClickInExplorer(reduced);
+    road.Choose(ID_SHOW_CURVATURE);
+    run.Pump(200);
+    road.ExpectNoUnansweredQuestion("the curvature display");
+    DlgShowCurvature* curvature = road.Running<DlgShowCurvature>();
+    ASSERT_NE(curvature, nullptr);
+    EXPECT_TRUE(curvature->IsWindowVisible());
+    VtnDialogDriver(*curvature).Click(DlgShowCurvature::IDC_MEAN).Click(DlgShowCurvature::IDC_PREVIEW);
+    run.Pump(200);
+    ASSERT_EQ(curvature->Copies().size(), 1u);
+    EXPECT_EQ(curvature->Copies()[0]->m_Representation, REPR_INSPECTION);
+    EXPECT_FALSE(reduced->IsVisible(nullptr));
+    VtnDialogDriver(*curvature).Click(IDCANCEL);
+    run.Pump(100);
+    EXPECT_EQ(road.Tree().m_RunningCmds.m_Count, 0u);
+    EXPECT_EQ(road.Tree().m_GroupTemp->m_Children.m_Count, 0u);
+    EXPECT_TRUE(reduced->IsVisible(nullptr));
+    EXPECT_EQ(Children<DPolyhedron>(road.Tree().m_GroupMesh).size(), 2u);
+
+    // --- Mesh > Stretch Mesh globally: the lattice around the reduced mesh;
+    // a control point dragged through the view's hooks and released gives
+    // the preview; Cancel gives the mesh back.
+    run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
+    road.ClickInExplorer(reduced);
+    road.Choose(ID_STRETCH_GLOBAL);
+    run.Pump(200);
+    DlgStretchGlobal* lattice = road.Running<DlgStretchGlobal>();
+    ASSERT_NE(lattice, nullptr);
+    EXPECT_TRUE(lattice->IsWindowVisible());
+    EXPECT_EQ(lattice->Markers().size(), 26u);
+    ASSERT_FALSE(lattice->Markers().empty());
+    {
+        const GPointDouble p = *lattice->Markers().back()->m_Entity;
+        road.ClickAt(p.x, p.y, p.z);
+        run.Pump(50);
+        ASSERT_EQ(lattice->Selected().size(), 1u) << "the press picks a control point";
+        GLSceneView* view = road.View();
+        const GPointDouble w = view->FlipWindowPoint(view->WorldToWindow(p, 1, 1, 0));
+        const double f = view->GetContentScaleFactor();
+        wxMouseEvent drag(wxEVT_MOTION);
+        drag.m_leftDown = true;
+        drag.m_x = int(std::lround(w.x / f)) + 20;
+        drag.m_y = int(std::lround(w.y / f)) + 10;
+        road.Send(drag);
+        wxMouseEvent release(wxEVT_LEFT_UP);
+        release.m_x = drag.m_x;
+        release.m_y = drag.m_y;
+        road.Send(release);
+    }
+    run.Pump(100);
+    EXPECT_EQ(lattice->Preview().size(), 1u);
+    EXPECT_FALSE(reduced->IsVisible(nullptr));
+    VtnDialogDriver(*lattice).Click(IDCANCEL);
+    run.Pump(100);
+    EXPECT_EQ(road.Tree().m_RunningCmds.m_Count, 0u);
+    EXPECT_EQ(road.Tree().m_GroupTemp->m_Children.m_Count, 0u);
+    EXPECT_TRUE(reduced->IsVisible(nullptr));
+
+    // --- Mesh > Texture mapping: a photo loaded shows in the view in place
+    // of the scene; "Hide image" brings the scene back; Cancel leaves the
+    // mesh as it was.
+    const std::string photoPath = run.Dir() + "/photo.bmp";
+    {
+        const int w = 64, h = 48, row = w * 3;
+        std::string bmp(54 + size_t(row) * h, '\0');
+        auto put32 = [&](size_t at, uint32_t v) {
+            for (int i = 0; i < 4; ++i)
+                bmp[at + size_t(i)] = char((v >> (8 * i)) & 0xFF);
+        };
+        bmp[0] = 'B', bmp[1] = 'M';
+        put32(2, uint32_t(bmp.size()));
+        put32(10, 54), put32(14, 40), put32(18, w), put32(22, h);
+        bmp[26] = 1, bmp[28] = 24;
+        for (size_t i = 54; i < bmp.size(); ++i)
+            bmp[i] = char(i * 7);
+        std::ofstream(photoPath, std::ios::binary) << bmp;
+    }
+    run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
+    road.ClickInExplorer(reduced);
+    road.Choose(ID_TEXTURE_MAPPING);
+    run.Pump(200);
+    DlgTextureMap* texture = road.Running<DlgTextureMap>();
+    ASSERT_NE(texture, nullptr);
+    EXPECT_TRUE(texture->IsWindowVisible());
+    script.AnswerFileDialog(IDOK, {photoPath}, 2);
+    VtnDialogDriver(*texture).Click(DlgTextureMap::IDC_LOAD);
+    run.Pump(200);
+    road.ExpectNoUnansweredQuestion("the photo loading");
+    ASSERT_NE(texture->CurrentPhoto(), nullptr);
+    EXPECT_TRUE(texture->ImageShown());
+    EXPECT_FALSE(texture->Copy()->IsVisible(road.View()));
+    VtnDialogDriver(*texture).Click(DlgTextureMap::IDC_SHOW_IMAGE);
+    run.Pump(100);
+    EXPECT_FALSE(texture->ImageShown());
+    EXPECT_TRUE(texture->Copy()->IsVisible(road.View()));
+    VtnDialogDriver(*texture).Click(IDCANCEL);
+    run.Pump(100);
+    EXPECT_EQ(road.Tree().m_RunningCmds.m_Count, 0u);
+    EXPECT_EQ(road.Tree().m_GroupTemp->m_Children.m_Count, 0u);
+    EXPECT_TRUE(reduced->IsVisible(nullptr));
+    EXPECT_EQ(Children<DPolyhedron>(road.Tree().m_GroupMesh).size(), 2u);
+    // --- Contour / Section > Radial sections: the axis clicked across the
+    // reduced torus through the point dialog, OK keeps the sections as one
+    // contour component; Edit > Undo takes it back.
+    {
+        road.Choose(ID_VIEW_TOP);
+        road.Choose(ID_ZOOM_ALL);
+        run.Pump(200);
+        road.ClickInExplorer(reduced);
+        auto* picker = dynamic_cast<WxPickLoop*>(DCompTree::s_PickService);
+        ASSERT_NE(picker, nullptr);
+        auto radial = [&] { return road.Running<DlgRadialSections>(); };
+        const unsigned long contours = road.Tree().m_GroupContour->m_Children.m_Count;
+        road.ChooseWithSteps(
+            ID_RADIAL_SECTIONS,
+            {
+                {"define axis", [&] { return radial() && !picker->IsPicking(); },
+                 [&] {
+                     // The button's nested pick loop must not run inside the step timer.
+                     road.Main()->CallAfter([&] {
+                         if (DlgRadialSections* d = radial())
+                             VtnDialogDriver(*d).Click(DlgRadialSections::IDC_DEFINE_AXIS);
+                     });
+                 }},
+                {"first axis point", [&] { return picker->IsPicking(); }, [&] { road.ClickAt(-20, 0, 10); }},
+                {"second axis point", [&] { return picker->IsPicking(); }, [&] { road.ClickAt(20, 0, 10); }},
+                {"OK", [&] { return radial() && !picker->IsPicking() && radial()->AxisDefined(); },
+                 [&] { VtnDialogDriver(*radial()).Click(IDOK); }},
+            });
+        road.ExpectNoUnansweredQuestion("the radial sections");
+        EXPECT_EQ(road.Tree().m_RunningCmds.m_Count, 0u);
+        EXPECT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours + 1);
+        EXPECT_EQ(road.Tree().m_GroupTemp->m_Children.m_Count, 0u);
+        road.Choose(ID_UNDO);
+        run.Pump(200);
+        EXPECT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours);
+    }
+
+    // --- Contour / Section > Sections along curve: a path imported across
+    // the reduced torus, both selected, a step of 10, PreView, OK: one
+    // component per position that meets the torus; Edit > Undo twice takes
+    // the sections and the path back.
+    {
+        const unsigned long contours = road.Tree().m_GroupContour->m_Children.m_Count;
+        script.AnswerFileDialog(IDOK, {WritePath(run.Dir())}, 1);
+        road.Choose(ID_IMPORT_POLYLINES);
+        run.Pump(300);
+        ASSERT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours + 1);
+        DComp* path = road.Tree().m_GroupContour->m_Children.GetAt(contours);
+        run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
+        road.ClickInExplorer(path);
+        road.CtrlClickInExplorer(reduced);
+        road.Choose(ID_SECTIONS_ALONG_CURVE);
+        run.Pump(200);
+        auto* along = road.Running<DlgSectionsOnCurve>();
+        ASSERT_NE(along, nullptr);
+        EXPECT_TRUE(along->IsWindowVisible());
+        VtnDialogDriver d(*along);
+        d.SetText(DlgSectionsOnCurve::IDC_STEP, "10");
+        d.Click(DlgSectionsOnCurve::IDC_PREVIEW);
+        EXPECT_GE(along->Sections().size(), 4u) << "the planes at 5, 15, 55 and 65 cross the torus' ring";
+        d.Click(IDOK);
+        run.Pump(200);
+        road.ExpectNoUnansweredQuestion("the sections along a curve");
+        EXPECT_EQ(road.Tree().m_RunningCmds.m_Count, 0u);
+        EXPECT_GT(road.Tree().m_GroupContour->m_Children.m_Count, contours + 1);
+        road.Choose(ID_UNDO);
+        road.Choose(ID_UNDO);
+        run.Pump(200);
+        EXPECT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours);
+    }
+
+    // --- Contour / Section > Freehand planar section: three points clicked
+    // on the reduced torus from above, Enter keeps the section; Edit > Undo.
+    {
+        road.Choose(ID_VIEW_TOP);
+        road.Choose(ID_ZOOM_ALL);
+        run.Pump(200);
+        run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
+        road.ClickInExplorer(reduced);
+        auto* picker = dynamic_cast<WxPickLoop*>(DCompTree::s_PickService);
+        ASSERT_NE(picker, nullptr);
+        const unsigned long contours = road.Tree().m_GroupContour->m_Children.m_Count;
+        auto picking = [&] { return picker->IsPicking() && road.Running<DlgPlanarFreehand>(); };
+        road.ChooseWithSteps(ID_FREEHAND_SECTION, {
+                                                      {"first point", picking, [&] { road.ClickAt(-20, -5, 10); }},
+                                                      {"second point", picking, [&] { road.ClickAt(20, -5, 10); }},
+                                                      {"third point", picking, [&] { road.ClickAt(0, 20, 10); }},
+                                                      {"keep it", picking, [&] { road.Key(WXK_RETURN); }},
+                                                  });
+        road.ExpectNoUnansweredQuestion("the freehand section");
+        EXPECT_EQ(road.Tree().m_RunningCmds.m_Count, 0u);
+        EXPECT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours + 1);
+        EXPECT_EQ(road.Tree().m_GroupTemp->m_Children.m_Count, 0u);
+        road.Choose(ID_UNDO);
+        run.Pump(200);
+        EXPECT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours);
+    }
+
+    // --- Construction > Planar intersection: a square in the plane z = 2
+    // and a vertical line through it, imported, both selected: one point.
+    {
+        const unsigned long contours = road.Tree().m_GroupContour->m_Children.m_Count;
+        script.AnswerFileDialog(
+            IDOK,
+            {WritePolyline(run.Dir() + "/square.asc", {{0, 0, 2}, {4, 0, 2}, {4, 4, 2}, {0, 4, 2}}),
+             WritePolyline(run.Dir() + "/line.asc", {{1, 1, -5}, {1, 1, 5}})},
+            1);
+        road.Choose(ID_IMPORT_POLYLINES);
+        run.Pump(300);
+        ASSERT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours + 2);
+        DComp* square = road.Tree().m_GroupContour->m_Children.GetAt(contours);
+        DComp* line = road.Tree().m_GroupContour->m_Children.GetAt(contours + 1);
+        run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
+        road.ClickInExplorer(square);
+        road.CtrlClickInExplorer(line);
+        road.Choose(ID_PLANAR_INTERSECTION);
+        run.Pump(200);
+        road.ExpectNoUnansweredQuestion("the planar intersection");
+        ASSERT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours + 3);
+        EXPECT_EQ(road.Tree().m_GroupContour->m_Children.GetAt(contours + 2)->GetName().ToUtf8(), "Intersection");
+        road.Choose(ID_UNDO);
+        road.Choose(ID_UNDO);
+        run.Pump(200);
+        EXPECT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours);
+    }
+
+    // --- Contour / Section > External contour; silhouette: the reduced torus
+    // seen along Z, OK, the report closed: one contour component, the torus
+    // hidden; Edit > Undo shows it again.
+    {
+        run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
+        road.ClickInExplorer(reduced);
+        const unsigned long contours = road.Tree().m_GroupContour->m_Children.m_Count;
+        road.Choose(ID_EXTERNAL_CONTOUR);
+        run.Pump(200);
+        auto* silhouette = road.Running<DlgContourView>();
+        ASSERT_NE(silhouette, nullptr);
+        std::string report;
+        script.RunDialog(
+            [&](VtnDialogDriver& d) {
+                report = d.Text(DlgProperties::IDC_TEXT);
+                d.Click(IDCANCEL);
+            },
+            DlgProperties::IDD);
+        VtnDialogDriver d(*silhouette);
+        d.Click(DlgContourView::IDC_DIR_Z);
+        d.Click(IDOK);
+        run.Pump(200);
+        road.ExpectNoUnansweredQuestion("the silhouette");
+        EXPECT_NE(report.find("contour(s) extracted"), std::string::npos) << report;
+        EXPECT_EQ(road.Tree().m_RunningCmds.m_Count, 0u);
+        EXPECT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours + 1);
+        EXPECT_FALSE(reduced->IsVisible(nullptr));
+        road.Choose(ID_UNDO);
+        run.Pump(200);
+        EXPECT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours);
+        EXPECT_TRUE(reduced->IsVisible(nullptr));
+    }
+
+    // --- Contour / Section > Extract contour(s) / hole(s): a click on the
+    // scan's mesh beside the torus, then Escape: its border as one contour,
+    // one undo step.
+    {
+        road.Choose(ID_VIEW_TOP);
+        road.Choose(ID_ZOOM_ALL);
+        run.Pump(200);
+        auto* picker = dynamic_cast<WxPickLoop*>(DCompTree::s_PickService);
+        ASSERT_NE(picker, nullptr);
+        const unsigned long contours = road.Tree().m_GroupContour->m_Children.m_Count;
+        auto picking = [&] { return picker->IsPicking(); };
+        const double z = 2.0 * std::sin(35 / 8.0) * std::cos(35 / 8.0);
+        road.ChooseWithSteps(ID_EXTRACT_CONTOURS, {
+                                                      {"click the scan", picking, [&] { road.ClickAt(35, 35, z); }},
+                                                      {"end", picking, [&] { road.Key(WXK_ESCAPE); }},
+                                                  });
+        road.ExpectNoUnansweredQuestion("the contour extraction");
+        EXPECT_EQ(road.Tree().m_RunningCmds.m_Count, 0u);
+        ASSERT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours + 1);
+        EXPECT_EQ(road.Tree().m_GroupContour->m_Children.GetAt(contours)->GetName().ToUtf8(), "Contour");
+        road.Choose(ID_UNDO);
+        run.Pump(200);
+        EXPECT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours);
+    }
+
+    // --- Construction > Chain/group Polylines: two polylines meeting end to
+    // end, imported, sewn into one; the sources go to the recycle bin.
+    {
+        const unsigned long contours = road.Tree().m_GroupContour->m_Children.m_Count;
+        script.AnswerFileDialog(IDOK,
+                                {WritePolyline(run.Dir() + "/first.asc", {{0, 50, 0}, {5, 50, 0}, {10, 52, 0}}),
+                                 WritePolyline(run.Dir() + "/second.asc", {{10, 52, 0}, {15, 50, 0}})},
+                                1);
+        road.Choose(ID_IMPORT_POLYLINES);
+        run.Pump(300);
+        ASSERT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours + 2);
+        DComp* first = road.Tree().m_GroupContour->m_Children.GetAt(contours);
+        DComp* second = road.Tree().m_GroupContour->m_Children.GetAt(contours + 1);
+        run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
+        road.ClickInExplorer(first);
+        road.CtrlClickInExplorer(second);
+        road.Choose(ID_CHAIN_POLYLINES);
+        run.Pump(200);
+        auto* chain = road.Running<DlgChainMulti>();
+        ASSERT_NE(chain, nullptr);
+        VtnDialogDriver d(*chain);
+        d.Click(DlgChainMulti::IDC_SEW);
+        ASSERT_EQ(chain->Previews().size(), 1u);
+        d.Click(IDOK);
+        run.Pump(200);
+        road.ExpectNoUnansweredQuestion("the chaining");
+        EXPECT_EQ(road.Tree().m_RunningCmds.m_Count, 0u);
+        ASSERT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours + 1);
+        EXPECT_EQ(first->m_Parent, road.Tree().m_GroupTrash);
+        road.Choose(ID_UNDO);
+        road.Choose(ID_UNDO);
+        run.Pump(200);
+        EXPECT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours);
+    }
 
     // --- File > Save: a new project asks for its name.
     script.AnswerFileDialog(IDOK, {project}, 1);

@@ -4,7 +4,10 @@
 // the settings.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <dlfcn.h>
+#include <vector>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -13,6 +16,7 @@
 
 #include "app/commands/sections/DlgPlanarSections.h"
 #include "core/cloud/GCloud.h"
+#include "core/mesh/TopologyTestMeshes.h"
 #include "core/meshedit/MeshEditTestMeshes.h"
 #include "core/polyline/GMultiLine.h"
 #include "core/runtime/GVertex.h"
@@ -27,6 +31,9 @@
 #include "scene/document/DCompTree.h"
 #include "scene/document/DGroup.h"
 #include "tests/scene/document/DialogFixture.h"
+#include "scene/components/CadTestLibrary.h"
+#include "scene/components/VtnCAD_Func.h"
+#include "scene/components/VtnDT_Shell.h"
 
 namespace sections_test {
 namespace {
@@ -209,6 +216,75 @@ TEST_F(DlgPlanarSections, SettingsReadBackWithConfigparser)
     std::stringstream text;
     text << std::ifstream(out).rdbuf();
     EXPECT_EQ(text.str(), "dword:5|dword:1|sz:0.25");
+}
+
+namespace {
+
+// Face k of the unit cube, two triangles facing outwards, as the CAD
+// library meshes each face apart.
+GPolyhedron* CubeFace(int k)
+{
+    static const int corners[6][4][3] = {
+        {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}}, {{0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}},
+        {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}}, {{0, 1, 0}, {0, 1, 1}, {1, 1, 1}, {1, 1, 0}},
+        {{0, 0, 0}, {0, 0, 1}, {0, 1, 1}, {0, 1, 0}}, {{1, 0, 0}, {1, 1, 0}, {1, 1, 1}, {1, 0, 1}}};
+    std::vector<std::array<double, 3>> points;
+    for (const auto& p : corners[k])
+        points.push_back({double(p[0]), double(p[1]), double(p[2])});
+    topotest::Mesh m;
+    topotest::Build(m, points, {{0, 1, 2}, {0, 2, 3}});
+    GPolyhedron* mesh = m.poly;
+    m.poly = nullptr;
+    return mesh;
+}
+
+}  // namespace
+
+// A shell of the test CAD library, its six faces meshed apart: each plane
+// cuts four faces, and the four pieces are chained into one closed square.
+TEST_F(DlgPlanarSections, ACadShellIsCutAndItsFacesSectionsChained)
+{
+    UseTestCadLibrary();
+    auto* shell = new VtnDT_Shell(VtnCAD_Lib::GT_Shell_Ctor0());
+    UseTestCadPicking();  // the shell's lines reach this program's tables
+    void* lib = ::dlopen(VTN_TEST_CAD_DIR "/libVtnShape10.so", RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(lib, nullptr);
+    using Make = GPolyhedron* (*)(int);
+    using Append = void (*)(TableSimpleOf<GPolyhedron>&, GPolyhedron*);
+    using Free = void (*)(GPolyhedron*);
+    auto set = reinterpret_cast<void (*)(Make, Append, Free)>(::dlsym(lib, "FakeShape10_SetMeshes"));
+    ASSERT_NE(set, nullptr);
+    set(&CubeFace, [](TableSimpleOf<GPolyhedron>& t, GPolyhedron* m) { t.TableSimple::RecordNewElm_I(m); },
+        [](GPolyhedron* m) { delete m; });
+    shell->SetName(u"Box");
+    m_Doc.CompInsert(shell, 0, m_Doc.m_Root, 0);
+    m_Doc.SelectionInsert(shell);
+    ASSERT_EQ(m_Doc.m_SelCADSurf.m_Count, 1u);
+    {
+        std::unique_ptr<D> dlg = D::Start(m_Doc);
+        ASSERT_TRUE(dlg);
+        VtnDialogDriver d(*dlg);
+        d.Click(D::IDC_TYPE_Z);
+        d.SetText(D::IDC_P1Z, "0.25");
+        d.SetText(D::IDC_STEP, "0.25");
+        d.SetText(D::IDC_NB_PLANS, "3");
+        d.Click(D::IDC_CHAIN_0);  // the faces' pieces meet only through the shell's chaining
+        d.Click(D::IDC_PREVIEW);
+        auto* set3 = dynamic_cast<DSetMultiLine*>(dlg->Preview());
+        ASSERT_NE(set3, nullptr);
+        ASSERT_EQ(set3->m_Lines->m_Count, 3u);
+        for (unsigned long i = 0; i < 3; ++i) {
+            const GMultiLine& loop = *set3->m_Lines->GetAt(i);
+            EXPECT_TRUE(loop.IsClosed()) << i;
+            EXPECT_NEAR(loop.GetPerimeter(), 4.0, 1e-9) << i;
+        }
+        d.Click(IDCANCEL);
+    }
+    m_Doc.SelectionRemove(shell);
+    m_Doc.CompRemove(shell, 0);
+    delete shell;
+    set(nullptr, nullptr, nullptr);
+    ::dlclose(lib);
 }
 
 }  // namespace sections_test

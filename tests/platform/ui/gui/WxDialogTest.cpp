@@ -188,3 +188,25 @@ TEST_F(WxDialogs, OnlyADialogThatTakesFilesHasADropTargetWhichHandsItThePaths)
     }, 420);
     plain.DoModal();
 }
+
+// A slider's thumb let go and a key released reach the dialog through wx
+// events; a key released in an edit is text and does not.
+TEST_F(WxDialogs, ThumbReleasesAndKeyUpsReachTheDialogButNotKeysOfAnEdit)
+{
+    SampleDialog dlg;
+    int released = 0;
+    std::vector<int> keys;
+    dlg.OnScrollEnd(SampleDialog::IdSlider, [&] { ++released; });
+    dlg.OnKeyUp([&](int code) { keys.push_back(code); });
+    script.RunDialog([&](VtnDialogDriver& d) {
+        d.SetPos(SampleDialog::IdSlider, 30).ReleaseThumb(SampleDialog::IdSlider);
+        EXPECT_EQ(released, 1);
+        Native<wxWindow>(dlg, SampleDialog::IdCheck)->SetFocus();
+        d.KeyUp('A');
+        Native<wxTextCtrl>(dlg, SampleDialog::IdCount)->SetFocus();
+        d.KeyUp('M');
+        dlg.EndDialog(IDCANCEL);
+    });
+    dlg.DoModal();
+    EXPECT_EQ(keys, std::vector<int>{'A'});
+}

@@ -46,6 +46,12 @@ namespace {
 long (*g_Pick)(GMultiLine& line, GCompSel& pick) = nullptr;
 long (*g_InRect)(GMultiLine& line, GMultiLine& polygon, long mode, unsigned long kinds) = nullptr;
 void (*g_Append)(TableSimpleOf<GMultiLine>& table, GMultiLine* line) = nullptr;
+// The meshes of a shell's faces, made, handed over and freed by the program
+// for the same reason (see FakeShape10_SetMeshes); without them a shell has
+// no meshes.
+GPolyhedron* (*g_MakeFaceMesh)(int face) = nullptr;
+void (*g_AppendMesh)(TableSimpleOf<GPolyhedron>& table, GPolyhedron* mesh) = nullptr;
+void (*g_FreeMesh)(GPolyhedron* mesh) = nullptr;
 
 // What every fake object shares: its number and one cached polyline.
 template <class Base, short Type, class Self>
@@ -53,7 +59,18 @@ class Fake : public Base {
 public:
     Fake() = default;
     Fake(const Fake& other) : GComp(other), GShape(), GTopology(), Base(), m_Value(other.m_Value) {}
-    ~Fake() override { delete m_Cache; }
+    ~Fake() override
+    {
+        delete m_Cache;
+        FreeMeshes();
+    }
+    void FreeMeshes()
+    {
+        for (int face = 0; face < m_MeshCount; ++face)
+            if (g_FreeMesh)
+                g_FreeMesh(m_Meshes[face]);
+        m_MeshCount = 0;
+    }
     long BinSave(ReadWrite&, Thermometer*, char*) override { return 1; }
     long BinRead(ReadWrite&, Thermometer*, char*) override { return 1; }
     GComp* GetCopy() const override { return new Self(static_cast<const Self&>(*this)); }
@@ -68,12 +85,13 @@ public:
     long IsSelected(GMultiLine& polygon, long mode, unsigned long kinds) override;
     short TypeGet() override { return Type; }
     short DiscretGet(TableSimpleOf<GMultiLine>* lines, TableSimpleOf<GMultiLine>* freeEdges, TableSimpleOf<GMultiLine>*,
-                     TableSimpleOf<GMultiLine>*, TableSimpleOf<GMultiLine>*, TableSimpleOf<GPolyhedron>*,
+                     TableSimpleOf<GMultiLine>*, TableSimpleOf<GMultiLine>*, TableSimpleOf<GPolyhedron>* meshes,
                      float deflection, float, float, short, short, short mode, Thermometer*) override
     {
         if (mode == 2) {
             delete m_Cache;
             m_Cache = nullptr;
+            FreeMeshes();
             this->m_CachedDeflection = -1e10f;
             ++m_Frees;
             return 0;
@@ -87,6 +105,13 @@ public:
             m_Cache->InsertLast(GPointDouble(m_Value, 0, 0), -1.0f);
             this->m_CachedDeflection = deflection;
             ++m_Computations;
+        }
+        if (Type == GT_TYPE_SHELL && meshes && g_MakeFaceMesh && g_AppendMesh) {
+            if (m_MeshCount == 0)
+                for (int face = 0; face < 6; ++face)
+                    m_Meshes[m_MeshCount++] = g_MakeFaceMesh(face);
+            for (int face = 0; face < m_MeshCount; ++face)
+                g_AppendMesh(*meshes, m_Meshes[face]);
         }
         TableSimpleOf<GMultiLine>* target = lines ? lines : freeEdges;
         if (target && g_Append)
@@ -108,6 +133,8 @@ public:
     GMultiLine* m_Cache = nullptr;
     int m_Computations = 0;
     int m_Frees = 0;
+    GPolyhedron* m_Meshes[6] = {};
+    int m_MeshCount = 0;
 };
 
 template <class Base, short Type, class Self>
@@ -233,14 +260,31 @@ public:
     unsigned int FaceCountGet() override { return 6; }
     short IsClosed() override { return 1; }
 };
+// A face of three wires (an outer one and two inner ones), numbered 1, 2
+// and 3 in the face's order.
 class FakeFace : public Fake<GT_Face, GT_TYPE_FACE, FakeFace> {
 public:
-    FakeFace() { m_Surface = new FakeSphere(); }
+    FakeFace()
+    {
+        m_Surface = new FakeSphere();
+        for (int i = 0; i < 3; ++i) {
+            auto* wire = new FakeWire();
+            wire->m_Value = i + 1;
+            m_Wires.RecordNewElm_I(wire);
+        }
+    }
     FakeFace(const FakeFace& other) : GComp(other), GShape(), GTopology(), Fake(other)
     {
         m_Surface = new FakeSphere();
+        for (unsigned long i = 0; i < other.m_Wires.m_Count; ++i)
+            m_Wires.RecordNewElm_I(new FakeWire(*static_cast<FakeWire*>(other.m_Wires.GetAt(i))));
     }
-    ~FakeFace() override { delete m_Surface; }
+    ~FakeFace() override
+    {
+        delete m_Surface;
+        for (unsigned long i = 0; i < m_Wires.m_Count; ++i)
+            delete static_cast<FakeWire*>(m_Wires.GetAt(i));
+    }
 };
 class FakeCompound : public Fake<GT_Compound, GT_TYPE_COMPOUND, FakeCompound> {};
 
@@ -271,6 +315,14 @@ FAKE_EXPORT short GShape_BoundingBoxGet(GShape* shape, GPointDouble& min, GPoint
         max.x = t->m_CachedDeflection;  // something of the object's own
     return 0;
 }
+FAKE_EXPORT void FakeShape10_SetMeshes(GPolyhedron* (*make)(int), void (*append)(TableSimpleOf<GPolyhedron>&, GPolyhedron*),
+                                       void (*free)(GPolyhedron*))
+{
+    g_MakeFaceMesh = make;
+    g_AppendMesh = append;
+    g_FreeMesh = free;
+}
+
 FAKE_EXPORT void FakeShape10_SetPick(long (*pick)(GMultiLine&, GCompSel&),
                                      long (*inRect)(GMultiLine&, GMultiLine&, long, unsigned long),
                                      void (*append)(TableSimpleOf<GMultiLine>&, GMultiLine*))
