@@ -376,17 +376,6 @@ public:
         event.SetId(view->GetId());
         view->GetEventHandler()->ProcessEvent(event);
     }
-    // A Ctrl+click on the component's row: it joins the selection.
-    void CtrlClickInExplorer(DComp* comp)
-    {
-        WndExplorer* explorer = Page()->Explorer();
-        const wxTreeItemId item(explorer->WndTree()->FindItem(comp));
-        ASSERT_TRUE(item.IsOk()) << comp->GetName().ToUtf8();
-        explorer->LeftDown(item, wxTREE_HITTEST_ONITEMLABEL);
-        explorer->LeftUp(item, true, false);
-        m_Run.Pump(50);
-        EXPECT_TRUE(Tree().m_Sel.IsPresent(comp)) << comp->GetName().ToUtf8();
-    }
     // A left click in the view on a world point.
     void ClickAt(double x, double y, double z)
     {
