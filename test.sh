@@ -20,7 +20,7 @@ vtn_fetch_test_meshes() {
         || echo "$m was not unpacked"
     fi
   done
-  for m in sphere_20k.xyz kitten.xyz oni.pwn; do
+  for m in sphere_20k.xyz kitten.xyz oni.pwn hippo1.ply; do
     if [ ! -f "$d/$m" ] && [ -f /usr/share/doc/libcgal-dev/data.tar.gz ]; then
       tar xzf /usr/share/doc/libcgal-dev/data.tar.gz -C "$d" --strip-components=2 "data/points_3/$m" \
         || echo "$m was not unpacked"

@@ -33,6 +33,7 @@
 
 #include "bench/BenchCgalMesh.h"
 #include "bench/BenchTiming.h"
+#include "bench/BenchWavyGrid.h"
 #include "core/mesh/GPolyhedron.h"
 #include "core/polyline/GMultiLine.h"
 
@@ -43,42 +44,6 @@ using Mesh = CGAL::Surface_mesh<K::Point_3>;
 using Primitive = CGAL::AABB_face_graph_triangle_primitive<Mesh>;
 using Tree = CGAL::AABB_tree<CGAL::AABB_traits<K, Primitive>>;
 
-// A wavy scan of side x side cells over 100 x 100 units, with noise.
-GPolyhedron* Scan(int side)
-{
-    std::mt19937 rng(3);
-    std::normal_distribution<double> noise(0.0, 0.02);
-    GPolyhedron* m = new GPolyhedron();
-    std::vector<GVertex1*> v(size_t(side + 1) * (side + 1));
-    for (int j = 0; j <= side; ++j)
-        for (int i = 0; i <= side; ++i) {
-            const double x = double(i) / side, y = double(j) / side;
-            auto* p = new GVertex1(x * 100.0, y * 100.0, 3.0 * std::sin(x * 20.0) * std::cos(y * 17.0) + noise(rng));
-            p->SetAttribSelect(0);
-            m->RegisterVertex(p);
-            v[size_t(j) * (side + 1) + i] = p;
-        }
-    auto id = [side](int i, int j) { return size_t(j) * (side + 1) + i; };
-    std::vector<GTriangle1*> lower(size_t(side) * side), upper(size_t(side) * side);
-    for (int j = 0; j < side; ++j)
-        for (int i = 0; i < side; ++i) {
-            const size_t c = size_t(j) * side + i;
-            auto* t0 = new GTriangle1(m, v[id(i, j)], v[id(i + 1, j)], v[id(i + 1, j + 1)]);
-            m->RegisterTriangle(t0);
-            if (j > 0)
-                t0->LinkNeighbour(0, upper[c - side], true, 0);
-            auto* t1 = new GTriangle1(m, v[id(i, j)], v[id(i + 1, j + 1)], v[id(i, j + 1)]);
-            m->RegisterTriangle(t1);
-            t1->LinkNeighbour(0, t0, true, 0);
-            if (i > 0)
-                t1->LinkNeighbour(2, lower[c - 1], true, 0);
-            lower[c] = t0;
-            upper[c] = t1;
-            for (GVertex1* p : t0->m_Vertex)
-                p->m_Triangle = t0;
-        }
-    return m;
-}
 
 double Percentile(std::vector<double> v, double q)
 {
@@ -132,7 +97,7 @@ int main(int argc, char** argv)
     const int side = quick ? 300 : 1000;
     const int strokes = quick ? 40 : 200, moves = 10;
     const float radius = 0.6f;  // a 24-pixel brush at 20 pixels a unit
-    std::unique_ptr<GPolyhedron> scan(Scan(side));
+    std::unique_ptr<GPolyhedron> scan(WavyScan(side, 0.02));
     Mesh sm;
     ToSurfaceMesh(*scan, sm);
     Tree tree(faces(sm).first, faces(sm).second, sm);

@@ -24,6 +24,7 @@
 
 #include "bench/BenchCgalMesh.h"
 #include "bench/BenchTiming.h"
+#include "bench/BenchWavyGrid.h"
 #include "core/mesh/GPolyhedron.h"
 #include "core/polyline/GMultiLine.h"
 #include "core/runtime/GVector3.h"
@@ -33,39 +34,6 @@ namespace {
 using K = CGAL::Exact_predicates_inexact_constructions_kernel;
 using Mesh = CGAL::Surface_mesh<K::Point_3>;
 
-// The grid of the scenes: cells over 100 x 100 units, waves of height 3.
-GPolyhedron* Scan(int side)
-{
-    GPolyhedron* m = new GPolyhedron();
-    std::vector<GVertex1*> v(size_t(side + 1) * (side + 1));
-    for (int j = 0; j <= side; ++j)
-        for (int i = 0; i <= side; ++i) {
-            const double x = double(i) / side, y = double(j) / side;
-            auto* p = new GVertex1(x * 100.0, y * 100.0, 3.0 * std::sin(x * 20.0) * std::cos(y * 17.0));
-            m->RegisterVertex(p);
-            v[size_t(j) * (side + 1) + i] = p;
-        }
-    auto id = [side](int i, int j) { return size_t(j) * (side + 1) + i; };
-    std::vector<GTriangle1*> lower(size_t(side) * side), upper(size_t(side) * side);
-    for (int j = 0; j < side; ++j)
-        for (int i = 0; i < side; ++i) {
-            const size_t c = size_t(j) * side + i;
-            auto* t0 = new GTriangle1(m, v[id(i, j)], v[id(i + 1, j)], v[id(i + 1, j + 1)]);
-            m->RegisterTriangle(t0);
-            if (j > 0)
-                t0->LinkNeighbour(0, upper[c - side], true, 0);
-            auto* t1 = new GTriangle1(m, v[id(i, j)], v[id(i + 1, j + 1)], v[id(i, j + 1)]);
-            m->RegisterTriangle(t1);
-            t1->LinkNeighbour(0, t0, true, 0);
-            if (i > 0)
-                t1->LinkNeighbour(2, lower[c - 1], true, 0);
-            lower[c] = t0;
-            upper[c] = t1;
-            for (GVertex1* p : t0->m_Vertex)
-                p->m_Triangle = t0;
-        }
-    return m;
-}
 
 }  // namespace
 
@@ -82,7 +50,7 @@ int main(int argc, char** argv)
     const int side = quick ? 300 : 1000;  // 2 side^2 triangles
     const long planes = quick ? 200 : 1000;
     const double step = 100.0 / double(planes + 1);
-    std::unique_ptr<GPolyhedron> scan(Scan(side));
+    std::unique_ptr<GPolyhedron> scan(WavyScan(side));
     Mesh sm;
     ToSurfaceMesh(*scan, sm);
 

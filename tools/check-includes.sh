@@ -103,6 +103,14 @@ done < <(sources core |
          xargs -r grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"](scene|cad|app|adapters|shell)/' /dev/null |
          cut -d: -f1,2)
 
+# The adapters (stand-ins of outside programs and libraries) build on the
+# core and the CAD library, never on the scene or the program.
+while IFS= read -r hit; do
+  fail "$hit: adapters/ may not include the scene, the program or the shell"
+done < <(sources adapters |
+         xargs -r grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"](scene|app|shell)/' /dev/null |
+         cut -d: -f1,2)
+
 # No window system or OpenGL where the code must build without them.
 for dir in "${no_gui_dirs[@]}"; do
   while IFS= read -r hit; do

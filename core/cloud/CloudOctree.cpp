@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <map>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -1139,6 +1142,33 @@ GPointSimple* CloudOctree::NextAtLevel(int level, GVector3& normal)
     }
     m_WalkStarted = false;
     return nullptr;
+}
+
+void CloudOctree::SortLeafPoints()
+{
+    const unsigned long enough = static_cast<unsigned long>(m_MinForNormal);
+    ForEachLeaf(m_Root, [&](Node* leaf) {
+        TableSimple& t = leaf->TableB();
+        // The pruning sets a representative apart in leaves with enough
+        // points for a normal only: in the others the last point is merely
+        // the last one inserted.
+        const unsigned long sorted = t.m_Count >= enough ? t.m_Count - 1 : t.m_Count;
+        void** first = t.m_Slots + t.m_Start;
+        // An order of the bits, total even over coordinates that are not
+        // numbers, in which the numbers come by value.
+        auto key = [](float f) {
+            uint32_t bits;
+            std::memcpy(&bits, &f, sizeof bits);
+            return (bits & 0x80000000u) ? ~bits : bits | 0x80000000u;
+        };
+        std::sort(first, first + sorted, [&](const void* a, const void* b) {
+            const GPointSimple* p = static_cast<const GPointSimple*>(a);
+            const GPointSimple* q = static_cast<const GPointSimple*>(b);
+            return std::make_tuple(key(p->x), key(p->y), key(p->z)) <
+                   std::make_tuple(key(q->x), key(q->y), key(q->z));
+        });
+    });
+    ResetWalk();
 }
 
 GPointSimple* CloudOctree::NextPoint(long all, GVector3& normal)

@@ -98,6 +98,12 @@ public:
     // Forgets the walk, so that the next NextPoint starts from the top
     // again (needed once the leaves changed).
     void ResetWalk();
+    // Puts each leaf's points in coordinate order (x, then y, then z), the
+    // representative of a leaf with enough points for a normal kept last
+    // (the pruning chose it, from the points alone): the walk then
+    // gives the points in an order that depends on the points only, not on
+    // the order the cloud holds them in. Resets the walk.
+    void SortLeafPoints();
     GPointSimple* NextAtLevel(int level, GVector3& normal);
     GPointSimple* FirstRepresentative(Node* node, const GPointDouble& centre, double edge, GVector3& normal);
 

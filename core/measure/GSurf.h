@@ -17,6 +17,7 @@
 #include "core/runtime/GPointDouble.h"
 #include "core/runtime/TableSimple.h"
 #include "core/runtime/VtnCoreApi.h"
+#include "core/runtime/VtnString.h"
 
 class GCloud;
 class GPolyhedron;
@@ -51,6 +52,32 @@ public:
     static GComp* CompareInspectCloud(GComp* reference, GCloud* measured, float offset, float maxDistance,
                                       long ignoreBorder, long mode, Thermometer* progress, GCloud* projections,
                                       GCloud* compensated, long refine);
+
+    // IGES (kind 1) and STEP (kind 2) files read into a new group of surface
+    // sets and wires by the modelling library, through the modelling server
+    // or in process (OccUtil). Codes: 0 read (the group is the caller's), 1
+    // to 7 the library's own (1 unreadable file, 2 translator failure, 3
+    // nothing transferred), 6 also the server stopped answering, 8 error
+    // (its text, at most 200 units, in errorText), 9 the request could not
+    // be sent, 10 no channel, 11 the answer held no group, 12 a group read
+    // with an error, 13 nothing read. The unnamed text is not used.
+    static long ReadIgesFile(VtnString file, VtnString text1, VtnString, VtnString text2, float value,
+                             short number1, short number2, GGroup*& result, Thermometer* progress,
+                             char16_t* const errorText);
+    static long ReadStepFile(VtnString file, VtnString text1, VtnString, VtnString text2, float value,
+                             short number1, short number2, GGroup*& result, Thermometer* progress,
+                             char16_t* const errorText);
+    // The same with a narrow error text.
+    static long ReadIgesFile(VtnString file, VtnString text1, VtnString, VtnString text2, float value,
+                             short number1, short number2, GGroup*& result, Thermometer* progress,
+                             char* const errorText);
+    static long ReadStepFile(VtnString file, VtnString text1, VtnString, VtnString text2, float value,
+                             short number1, short number2, GGroup*& result, Thermometer* progress,
+                             char* const errorText);
+    // The common import of both.
+    static long ImportModelFile(const char16_t* file, const char16_t* text1, const char16_t* text2, float value,
+                                long number1, long number2, short kind, GGroup** result, Thermometer* progress,
+                                char16_t* errorText);
 
     GSurf();
     GSurf(const GSurf& other);

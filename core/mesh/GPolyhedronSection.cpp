@@ -151,6 +151,10 @@ GPointDouble SectionEngine::EdgeRoot(const GVertex1* a, const GVertex1* b, doubl
             s = (fa - level) / (fa - fb);
         }
         X = GPointDouble((1.0 - s) * A.x + s * B.x, (1.0 - s) * A.y + s * B.y, (1.0 - s) * A.z + s * B.z);
+        // A plane's field is linear along the edge: the interpolation is its
+        // root, and more steps only move it by the rounding.
+        if (m_Field.kind == Field::Plane)
+            return X;
         const double fx = TowardsLevel(m_Field(X), level, m_Period);
         if (std::fabs(fx - level) <= tol || depth == 0)
             return X;

@@ -611,8 +611,11 @@ long GPolyhedron::FillContourPieces(VtnContTriExtList* loop, double wall, float 
                                     Thermometer* progress)
 {
     const std::optional<HolePinches> pinches = PinchesFor(*this, loop);
-    return FillContourPiecesWithEdges(*this, loop, wall, limitLength, search, unconditional, curvature, progress,
-                                      nullptr, pinches ? &*pinches : nullptr);
+    const long closed = FillContourPiecesWithEdges(*this, loop, wall, limitLength, search, unconditional, curvature,
+                                                   progress, nullptr, pinches ? &*pinches : nullptr);
+    if (pinches)
+        pinches->MarkClosedFans();
+    return closed;
 }
 
 long FillContourPiecesWithEdges(GPolyhedron& mesh, VtnContTriExtList* loop, double wall, float limitLength,
@@ -678,7 +681,10 @@ long GPolyhedron::FillContourBestEar(VtnContTriExtList* loop, double wall, float
                                      Thermometer* progress)
 {
     const std::optional<HolePinches> pinches = PinchesFor(*this, loop);
-    return FillBestEar(*this, loop, wall, limitLength, search, unconditional, curvature, progress, nullptr,
-                       pinches ? &*pinches : nullptr);
+    const long closed = FillBestEar(*this, loop, wall, limitLength, search, unconditional, curvature, progress,
+                                    nullptr, pinches ? &*pinches : nullptr);
+    if (pinches)
+        pinches->MarkClosedFans();
+    return closed;
 }
 

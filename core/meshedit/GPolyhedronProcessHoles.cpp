@@ -204,6 +204,8 @@ long GPolyhedron::ProcessHoles(double wall, float limitLength, unsigned long max
         }
         if (batch)
             batch->Fill(pinches ? &*pinches : nullptr);
+        if (pinches)
+            pinches->MarkClosedFans();
         // The pass's tasks have ended by now, as a rule: waiting for them
         // here keeps their wake-ups and hand-overs off the way to the loops.
         pass.Release();
@@ -232,17 +234,15 @@ long GPolyhedron::FillHolesDirection(const GVector3* direction, const GMultiLine
     return ProcessHoles(-1.0, -1.0f, 999999, border, 3, direction, error, progress, curvature);
 }
 
-unsigned char GPolyhedron::FillOrSmoothHolesFromFacet(GTriangle1* facet, void*, double wall, float, void* search,
-                                                      unsigned char unconditional, float curvature)
+void CollectFacetLoop(const GPolyhedron& mesh, GTriangle1* facet, VtnContTriExtList& loop)
 {
     if (facet->m_Neighbour[0] && facet->m_Neighbour[1] && facet->m_Neighbour[2])
-        return 1;
+        return;
     GVertex1* v;
     if (!facet->m_Neighbour[0])
         v = facet->m_Vertex[facet->m_Neighbour[2] ? 0 : 2];
     else
         v = facet->m_Vertex[facet->m_Neighbour[1] ? 2 : 1];
-    VtnContTriExtList loop;
     // The triangles already stepped on: a short list while the loop is short
     // (the holes of a decimation have a handful of edges), a hash set past it.
     std::vector<GTriangle1*> recent;
@@ -260,7 +260,7 @@ unsigned char GPolyhedron::FillOrSmoothHolesFromFacet(GTriangle1* facet, void*, 
         }
     };
     GTriangle1* t = facet;
-    const unsigned long bound = 3 * m_Triangles.GetCount() + 3;
+    const unsigned long bound = 3 * mesh.m_Triangles.GetCount() + 3;
     // One table for every corner's fan, emptied before each walk.
     TableSimpleOf<GTriangle1> fan(16);
     for (unsigned long steps = 0;; ++steps) {
@@ -295,6 +295,15 @@ unsigned char GPolyhedron::FillOrSmoothHolesFromFacet(GTriangle1* facet, void*, 
         t = found;
         v = w;
     }
+}
+
+unsigned char GPolyhedron::FillOrSmoothHolesFromFacet(GTriangle1* facet, void*, double wall, float, void* search,
+                                                      unsigned char unconditional, float curvature)
+{
+    VtnContTriExtList loop;
+    CollectFacetLoop(*this, facet, loop);
+    if (loop.IsEmpty())
+        return 1;
     FillContourPieces(&loop, wall, -1.0f, static_cast<GTriangle1Search*>(search), static_cast<char>(unconditional),
                       curvature, nullptr);
     return 1;

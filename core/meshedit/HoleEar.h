@@ -61,6 +61,11 @@ VTNCORE_API long FillContourPiecesWithEdges(GPolyhedron& mesh, VtnContTriExtList
                                             const HolePinches* pinches = nullptr,
                                             std::vector<GTriangle1*>* made = nullptr);
 
+// The border loop along the free edges of facet that FillOrSmoothHolesFromFacet
+// fills, appended to loop; nothing when facet has no free edge. Raises
+// E_Topology on broken links and E_PointNotInFacet on a corrupt fan.
+VTNCORE_API void CollectFacetLoop(const GPolyhedron& mesh, GTriangle1* facet, VtnContTriExtList& loop);
+
 // After a filler closed a loop: the triangles registered since position
 // `before` of the mesh's table are handed to the curvature shaping when
 // curvature is non-zero.

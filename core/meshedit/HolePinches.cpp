@@ -12,6 +12,52 @@
 #include "core/runtime/TableSimple.h"
 #include "core/runtime/VtnParallelSlices.h"
 
+namespace {
+
+using Pair = std::pair<const GVertex1*, const GTriangle1*>;
+using PairIt = std::vector<Pair>::const_iterator;
+
+// The end of the group of pairs of s's vertex.
+PairIt GroupEnd(PairIt s, PairIt end)
+{
+    auto e = s;
+    while (e != end && e->first == s->first)
+        ++e;
+    return e;
+}
+
+// The triangles of the fans that the starts s to sEnd (one vertex's) lie
+// in, sorted, into reached.
+void FansOf(PairIt s, PairIt sEnd, TableSimpleOf<GTriangle1>& fan, std::vector<const GTriangle1*>& reached)
+{
+    reached.clear();
+    for (auto u = s; u != sEnd; ++u) {
+        fan.Empty();
+        fan.RecordNewElm_I(const_cast<GTriangle1*>(u->second));
+        u->second->TriangleAroundVertex(u->first, fan, false, 0);
+        for (unsigned long i = 0; i < fan.m_Count; ++i)
+            reached.push_back(fan.GetAt(i));
+    }
+    std::sort(reached.begin(), reached.end());
+}
+
+}  // namespace
+
+HolePinches::HolePinches(const std::vector<std::pair<const GVertex1*, const GTriangle1*>>& around)
+{
+    std::vector<Pair> all(around);
+    std::sort(all.begin(), all.end());
+    all.erase(std::unique(all.begin(), all.end()), all.end());
+    std::vector<Pair> starts;
+    for (const Pair& p : all)
+        for (long k = 0; k < 3; ++k)
+            if (p.second->m_Vertex[k] == p.first && !p.second->m_Neighbour[k]) {
+                starts.push_back(p);
+                break;
+            }
+    Settle(starts, all);
+}
+
 HolePinches::HolePinches(const GPolyhedron& mesh, const std::vector<unsigned long>& withFreeEdge, unsigned long from)
 {
     const unsigned long count = mesh.m_Triangles.GetCount();
@@ -38,36 +84,19 @@ HolePinches::HolePinches(const GPolyhedron& mesh, const std::vector<unsigned lon
     // story, and the read would cost more than the filling of a large hole.
     TableSimpleOf<GTriangle1> fan(16);
     std::vector<const GTriangle1*> reached;
-    auto fansOf = [&](auto s, auto sEnd) {
-        reached.clear();
-        for (auto u = s; u != sEnd; ++u) {
-            fan.Empty();
-            fan.RecordNewElm_I(const_cast<GTriangle1*>(u->second));
-            u->second->TriangleAroundVertex(u->first, fan, false, 0);
-            for (unsigned long i = 0; i < fan.m_Count; ++i)
-                reached.push_back(fan.GetAt(i));
-        }
-        std::sort(reached.begin(), reached.end());
-    };
-    auto groupEnd = [&](auto s) {
-        auto e = s;
-        while (e != starts.end() && e->first == s->first)
-            ++e;
-        return e;
-    };
     bool closedFans = false;
-    for (auto s = starts.begin(); s != starts.end() && !closedFans;) {
-        const auto sEnd = groupEnd(s);
+    for (PairIt s = starts.begin(); s != starts.end() && !closedFans;) {
+        const PairIt sEnd = GroupEnd(s, starts.end());
         const GTriangle1* own = s->first->m_Triangle;
         if (own) {
-            fansOf(s, sEnd);
+            FansOf(s, sEnd, fan, reached);
             closedFans = !std::binary_search(reached.begin(), reached.end(), own);
         }
         s = sEnd;
     }
     if (!closedFans) {
-        for (auto s = starts.begin(); s != starts.end();) {
-            const auto sEnd = groupEnd(s);
+        for (PairIt s = starts.begin(); s != starts.end();) {
+            const PairIt sEnd = GroupEnd(s, starts.end());
             if (sEnd - s > 1)
                 for (auto u = s; u != sEnd; ++u)
                     m_Starts.push_back(Entry{u->first, u->second, true});
@@ -103,14 +132,22 @@ HolePinches::HolePinches(const GPolyhedron& mesh, const std::vector<unsigned lon
         throw E_NotEnoughMemory();
     std::sort(around.begin(), around.end());
     around.erase(std::unique(around.begin(), around.end()), around.end());
+    Settle(starts, around);
+}
+
+void HolePinches::Settle(const std::vector<std::pair<const GVertex1*, const GTriangle1*>>& starts,
+                         const std::vector<std::pair<const GVertex1*, const GTriangle1*>>& around)
+{
+    TableSimpleOf<GTriangle1> fan(16);
+    std::vector<const GTriangle1*> reached;
     // A vertex is a pinch when the border passes it more than once, or when
     // the fans of its starts do not hold all its triangles (the others lie
     // in fans closed around it).
-    auto s = starts.begin();
-    auto t = around.begin();
+    PairIt s = starts.begin();
+    PairIt t = around.begin();
     while (s != starts.end()) {
         const GVertex1* v = s->first;
-        const auto sEnd = groupEnd(s);
+        const PairIt sEnd = GroupEnd(s, starts.end());
         while (t != around.end() && t->first < v)
             ++t;
         auto tEnd = t;
@@ -119,7 +156,7 @@ HolePinches::HolePinches(const GPolyhedron& mesh, const std::vector<unsigned lon
         bool pinch = sEnd - s > 1;
         if (!pinch) {
             // One fan: its walk reaches every triangle of a manifold vertex.
-            fansOf(s, sEnd);
+            FansOf(s, sEnd, fan, reached);
             for (auto u = t; u != tEnd && !pinch; ++u)
                 pinch = !std::binary_search(reached.begin(), reached.end(), u->second);
         }
@@ -158,4 +195,39 @@ bool HolePinches::JoinsAtPinch(const GVertex1* a, const GVertex1* b, const GTria
                 return true;
     }
     return false;
+}
+
+void HolePinches::MarkClosedFans() const
+{
+    TableSimpleOf<GTriangle1> fan(16);
+    for (auto s = m_Starts.begin(); s != m_Starts.end();) {
+        GVertex1* v = const_cast<GVertex1*>(s->vertex);
+        auto sEnd = s;
+        while (sEnd != m_Starts.end() && sEnd->vertex == v)
+            ++sEnd;
+        bool open = false, ownInClosed = false;
+        GTriangle1* closed = nullptr;
+        for (auto u = s; u != sEnd; ++u) {
+            fan.Empty();
+            fan.RecordNewElm_I(const_cast<GTriangle1*>(u->triangle));
+            u->triangle->TriangleAroundVertex(v, fan, false, 0);
+            bool free = false, own = false;
+            for (unsigned long i = 0; i < fan.m_Count; ++i) {
+                const GTriangle1* t = fan.GetAt(i);
+                own = own || t == v->m_Triangle;
+                for (long k = 0; k < 3; ++k)
+                    if (!t->m_Neighbour[k] && (t->m_Vertex[k] == v || t->m_Vertex[(k + 1) % 3] == v))
+                        free = true;
+            }
+            if (free) {
+                open = true;
+            } else {
+                closed = const_cast<GTriangle1*>(u->triangle);
+                ownInClosed = ownInClosed || own;
+            }
+        }
+        if (open && closed && !ownInClosed)
+            v->m_Triangle = closed;
+        s = sEnd;
+    }
 }

@@ -15,7 +15,10 @@
 // looked for, in one read of the whole table, only when some border
 // vertex's own triangle (m_Triangle) lies outside the fans of its free
 // edges, which shows that the vertex has another fan: a closed fan at a
-// vertex whose own triangle lies in an open fan is not seen.
+// vertex whose own triangle lies in an open fan is not seen. So that the
+// fills themselves never leave such a vertex, each filler ends with
+// MarkClosedFans: a pinch vertex whose fan it closed while another stays
+// open gets a triangle of the closed fan as its own.
 #include <utility>
 #include <vector>
 
@@ -31,6 +34,12 @@ public:
     // free edge, in any order) and at every position from `from` on; the
     // closed fans, when there are any, in one read of the whole table.
     HolePinches(const GPolyhedron& mesh, const std::vector<unsigned long>& withFreeEdge, unsigned long from);
+    // From every triangle at each vertex that will be asked about, as pairs
+    // (vertex, triangle) in any order, by a caller that keeps each vertex's
+    // triangles: no read of the mesh's table, and the closed fans at those
+    // vertices are always found. Questions about other vertices answer
+    // false.
+    explicit HolePinches(const std::vector<std::pair<const GVertex1*, const GTriangle1*>>& around);
 
     // true when a triangle other than except, in one of the fans around a
     // that hold a free edge, has b as a corner: the edge a-b exists. Always
@@ -41,7 +50,18 @@ public:
         return !m_Starts.empty() && JoinsAtPinch(a, b, except);
     }
 
+    // After a fill: every pinch vertex with a fan closed around it and a
+    // free edge in another fan takes a triangle of a closed fan as its own
+    // triangle (m_Triangle), by which the next set made from the mesh knows
+    // to look for closed fans. The listed triangles must still be the mesh's.
+    void MarkClosedFans() const;
+
 private:
+    // The entries from the starts (vertex, triangle whose free edge starts
+    // there) and every triangle known at their vertices, both sorted and
+    // unique.
+    void Settle(const std::vector<std::pair<const GVertex1*, const GTriangle1*>>& starts,
+                const std::vector<std::pair<const GVertex1*, const GTriangle1*>>& around);
     bool JoinsAtPinch(const GVertex1* a, const GVertex1* b, const GTriangle1* except) const;
 
     // A triangle at a pinch vertex: one whose free edge starts there, whose

@@ -7,13 +7,18 @@
 #include <exception>
 #include <functional>
 #include <new>
+#include <optional>
 #include <span>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/mesh/GPCritere.h"
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
+#include "core/meshedit/HoleEar.h"
+#include "core/meshedit/HolePinches.h"
+#include "core/meshedit/VtnContTriExtList.h"
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/GVertex1.h"
 #include "core/runtime/VtnParallelSlices.h"
@@ -161,6 +166,31 @@ bool VertexTriangles::Matches(const GPolyhedron& mesh) const
            m_TriangleCount == mesh.m_Triangles.GetCount();
 }
 
+void VertexTriangles::FillFromFacet(GPolyhedron& mesh, GTriangle1* facet,
+                                    const std::function<std::span<GTriangle1* const>(unsigned long)>& current)
+{
+    VtnContTriExtList loop;
+    CollectFacetLoop(mesh, facet, loop);
+    if (loop.IsEmpty())
+        return;
+    // The pinches of the loop's vertices from their lists: the filler asks
+    // about those only, and the mesh's table is not read (a read per fill
+    // cost more than the whole meshing of a noisy scan around it).
+    std::optional<HolePinches> pinches;
+    if (loop.GetCount() > 3) {
+        std::vector<std::pair<const GVertex1*, const GTriangle1*>> around;
+        const VtnContTriExtNode* node = loop.GetHead();
+        for (unsigned long i = 0; i < loop.GetCount(); ++i, node = node->m_Next)
+            for (const GTriangle1* t : current(node->m_Vertex->m_Index))
+                around.emplace_back(node->m_Vertex, t);
+        pinches.emplace(around);
+    }
+    FillContourPiecesWithEdges(mesh, &loop, -1.0, -1.0f, nullptr, 1, 0.0f, nullptr, nullptr,
+                               pinches ? &*pinches : nullptr);
+    if (pinches)
+        pinches->MarkClosedFans();
+}
+
 bool VertexTriangles::RepairNonManifold(GPolyhedron& mesh)
 {
     const unsigned long nv = mesh.m_Vertices.GetCount();
@@ -219,11 +249,14 @@ bool VertexTriangles::RepairNonManifold(GPolyhedron& mesh)
         }
         return it->second;
     };
+    // A vertex's triangles as the repair has left them.
+    auto current = [&](unsigned long i) {
+        const auto kept = changed.find(i);
+        return kept != changed.end() ? std::span<GTriangle1* const>(kept->second) : Around(i);
+    };
     TableSimpleOf<GTriangle1> fan;
     for (unsigned long vi = first; vi < nv && vi < mesh.m_Vertices.GetCount(); ++vi) {
-        const auto kept = changed.find(vi);
-        const std::span<GTriangle1* const> around =
-            kept != changed.end() ? std::span<GTriangle1* const>(kept->second) : Around(vi);
+        const std::span<GTriangle1* const> around = current(vi);
         if (around.empty() || (!repaired && !suspect[vi]))
             continue;
         GVertex1* v = mesh.m_Vertices.GetAt(vi);
@@ -285,7 +318,10 @@ bool VertexTriangles::RepairNonManifold(GPolyhedron& mesh)
                 if (n->m_Neighbour[e])
                     continue;
                 const unsigned long before = mesh.m_Triangles.GetCount();
-                mesh.FillOrSmoothHolesFromFacet(n, nullptr, -1.0, -1.0f, nullptr, 1, 0.0f);
+                if (m_Indexed)
+                    FillFromFacet(mesh, n, current);
+                else
+                    mesh.FillOrSmoothHolesFromFacet(n, nullptr, -1.0, -1.0f, nullptr, 1, 0.0f);
                 for (unsigned long k = before; k < mesh.m_Triangles.GetCount(); ++k) {
                     GTriangle1* added = mesh.m_Triangles.GetAt(k);
                     for (GVertex1* w : added->m_Vertex)

@@ -57,6 +57,11 @@ private:
     // vertex).
     bool Place(const GPolyhedron& mesh);
     void SortList(std::size_t v);
+    // FillOrSmoothHolesFromFacet(facet) for the repair, the pinches of the
+    // loop made from current (a vertex's triangles by its position), which
+    // needs every corner's index to be its position.
+    static void FillFromFacet(GPolyhedron& mesh, GTriangle1* facet,
+                              const std::function<std::span<GTriangle1* const>(unsigned long)>& current);
 
     std::vector<std::size_t> m_Start;  // vertex count + 1 entries once built
     std::vector<GTriangle1*> m_Triangles;

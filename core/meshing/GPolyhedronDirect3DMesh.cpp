@@ -302,6 +302,12 @@ GPolyhedron* GPolyhedron::Direct3DMesh(GCloud& cloud, float deviation, float tol
                 octree.owned = true;
             }
         }
+        // The walk's order within a leaf is the cloud's: in coordinate
+        // order instead, the points chosen and so the mesh depend on the
+        // points, not on the order they came in (a shuffled scan left a
+        // sixth more holes or fewer).
+        if (octree.octree)
+            octree.octree->SortLeafPoints();
         ForEachCandidate(cloud, octree.octree, s.allPoints, offer);
         // Deferred points get one more chance, in the order they came.
         const unsigned long late = deferred.GetNumber();

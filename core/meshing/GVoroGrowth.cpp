@@ -356,11 +356,16 @@ void GVoroGrowth::CellsAround(GVoroPoint* p, GVoroCell* start, std::vector<GVoro
 GVoroStar GVoroGrowth::StarStore::Keep(GVoroCell* const* cells, std::size_t count)
 {
     if (count > m_Left) {
-        const std::size_t size = std::max(BlockCells, count);
+        const bool huge = m_Next >= BlockCells;
+        const std::size_t size = std::max(huge ? BlockCells : m_Next, count);
         std::unique_ptr<GVoroCell*[], BlockFree> block(
-            static_cast<GVoroCell**>(WorkBlockTake(size * sizeof(GVoroCell*), false)));
+            huge ? static_cast<GVoroCell**>(WorkBlockTake(size * sizeof(GVoroCell*), false))
+                 : new (std::nothrow) GVoroCell*[size],
+            BlockFree{huge});
         if (!block)
             return {nullptr, nullptr};
+        if (!huge)
+            m_Next *= 2;
         try {
             m_Blocks.push_back(std::move(block));
         } catch (const std::bad_alloc&) {
@@ -555,6 +560,12 @@ double GVoroGrowth::Score(const GVoroPoint* centre, const GVoroCandidate& c, dou
     return r > 0 ? std::min(1e38, s / r * c.agreement) : 1e38;
 }
 
+namespace {
+// In closing mode, the largest circumradius of a candidate, in mean
+// circumradii of the centre's triangles.
+constexpr double ClosingReach = 8.0;
+}  // namespace
+
 bool GVoroGrowth::CollectCandidates(GVoroPoint* centre, bool closing, double threshold, StepState& st)
 {
     GVoroFront* F = Front(centre);
@@ -698,7 +709,16 @@ bool GVoroGrowth::CollectCandidates(GVoroPoint* centre, bool closing, double thr
             }
             if (closing) {
                 // No threshold in closing mode: the score is worked out
-                // only for the few candidates the fan search reaches.
+                // only for the few candidates the fan search reaches. But a
+                // face far larger than the centre's triangles closes no
+                // hole of the surface: it spans the space between two parts
+                // (two separate objects were joined by a tube of such faces).
+                const GVoroFront* fc = Front(centre);
+                if (fc->triCount > 0) {
+                    const double reach = ClosingReach * static_cast<double>(fc->meanRadius);
+                    if (Util1::Circle3Points3D(*centre, *far, *next) > reach * reach)
+                        continue;
+                }
                 cand.score = UnscoredCandidate;
             } else {
                 const double score = Score(centre, cand, s);

@@ -138,12 +138,24 @@ private:
 
     private:
         // Blocks of 2 MiB, in huge pages: the growth reads the stars in an
-        // order of its own, all over the blocks.
+        // order of its own, all over the blocks. The first blocks are
+        // smaller, each twice the one before, from the heap: every worker
+        // keeps a store, and on a small cloud a huge page each made most of
+        // the run's memory.
         static constexpr std::size_t BlockCells = (std::size_t(2) << 20) / sizeof(GVoroCell*);
+        static constexpr std::size_t FirstCells = 4096;
         struct BlockFree {
-            void operator()(GVoroCell** block) const { WorkBlockGive(block, false); }
+            bool huge;
+            void operator()(GVoroCell** block) const
+            {
+                if (huge)
+                    WorkBlockGive(block, false);
+                else
+                    delete[] block;
+            }
         };
         std::vector<std::unique_ptr<GVoroCell*[], BlockFree>> m_Blocks;
+        std::size_t m_Next = FirstCells;  // the size of the next small block
         GVoroCell** m_At = nullptr;
         std::size_t m_Left = 0;
     };

@@ -342,7 +342,11 @@ inline BlockPool::Block* BlockPool::FindBlock(const void* p) const
     }
     // The blocks never overlap, so the only candidate is the last block
     // starting at or below the address.
+    // A pool that has never made a block has no index yet: an address freed
+    // through it (a C-heap element of a pooled class) is none of its own.
     AddressIndex* index = m_Index.load(std::memory_order_relaxed);
+    if (!index)
+        return nullptr;
     const unsigned long lo = CountAtOrBelow(index->Slots(), m_Indexed.load(std::memory_order_relaxed), a);
     if (lo == 0)
         return nullptr;

@@ -58,7 +58,7 @@ inline const std::set<int>& Greyed()
         // Construction, measuring and inspection.
         32785, 32896, 32955, 32956, 32962, 33001, 33109, 33110,
         // Mesh.
-        32841, 32948, 32949, 33016,
+        32841, 32948, 32949,
         // Contour / Section.
         32786, 32919, 32931, 33014, 33059,
     };

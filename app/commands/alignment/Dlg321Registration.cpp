@@ -37,16 +37,12 @@ namespace {
 
 const char16_t* const kSection = u"Dlg321Registration";
 constexpr unsigned long kFlags = CIniFile::SaveProfile | CIniFile::LoadProfile;
-constexpr double kDegrees = 57.29577951308232;
 // The single-precision 0.923: normals of one face within about 22.6 degrees.
 constexpr double kSameFace = 0.9229999780654907;
 // cos 60 degrees: a later face at least 60 degrees from the earlier ones.
 constexpr double kOtherFace = 0.5;
 
 enum : int {
-    IdsHeader = 4210,
-    IdsAngles = 4211,
-    IdsObject = 4212,
     IdsDefineFirst = 4270,
     IdsPartial = 4271,
     IdsWorst = 4272,
@@ -59,10 +55,6 @@ enum : int {
 };
 
 const CmdTextEntry kTexts[] = {
-    {IdsHeader, "Transformation of all selection \r\n======================="},
-    {IdsAngles, "> Roll (around X): %g degrees\r\n> Pitch (around Y): %g degrees\r\n> Yaw (around Z): %g "
-                "degrees.\r\n> Translation: \r\n   DX%.4g,DY%.4g,DZ%.4g"},
-    {IdsObject, "> Object n\xC2\xB0%d has moved less\r\n   than: %f"},
     {IdsDefineFirst, "You must first define your new 3-2-1 registration. Push the \n \"Define\" button and click the "
                      "couples or departure and\n target points."},
     {IdsPartial, "An exception occured while computing 3-2-1.\n\nPartial result only !"},
@@ -80,15 +72,6 @@ const CmdTextEntry kTexts[] = {
 };
 
 std::string Text(int id) { return CmdText::Load(id, kTexts); }
-
-std::string ForEdit(const std::string& text)
-{
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i)
-        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
-            out += text[i];
-    return out;
-}
 
 GPointDouble Vertex(const GMultiLine& line, unsigned long i)
 {
@@ -249,12 +232,7 @@ Matrix3x4 Dlg321Registration::KeptTransform()
 
 std::string Dlg321Registration::Report(const Matrix3x4& m)
 {
-    double ax = 0, ay = 0, az = 0;
-    m.R.GetEuler(ax, ay, az, nullptr);
-    char text[512];
-    std::snprintf(text, sizeof text, Text(IdsAngles).c_str(), ax * kDegrees + 0.0, ay * kDegrees + 0.0,
-                  az * kDegrees + 0.0, m.t.x, m.t.y, m.t.z);
-    return Text(IdsHeader) + text + "\r\n";
+    return TransformFrame::ReportHeader() + TransformFrame::AngleText(m) + "\r\n";
 }
 
 void Dlg321Registration::OpenModeless()
@@ -285,7 +263,7 @@ void Dlg321Registration::DoDataExchange(VtnDataExchange& dx)
     dx.Text(IDC_RADIUS, m_ProbeRadius);
     dx.Check(IDC_OTHER_SIDE, m_OtherSide);
     dx.Text(IDC_INSTRUCTION, m_Instruction);
-    std::string report = ForEdit(m_ResultText);
+    std::string report = TransformFrame::ForEdit(m_ResultText);
     dx.Text(IDC_REPORT, report);
 }
 
@@ -638,7 +616,7 @@ void Dlg321Registration::CancelPreview()
         FitHeight(1);
     }
     if (IsWindow())
-        SetItemText(IDC_REPORT, ForEdit(m_ResultText));
+        SetItemText(IDC_REPORT, TransformFrame::ForEdit(m_ResultText));
 }
 
 // --- Preview ---
@@ -760,19 +738,12 @@ bool Dlg321Registration::OnPreview()
                                [this, m](unsigned long k, DComp&, DComp& copy) {
                                    GPointDouble lo, hi;
                                    copy.GetBoundingBox(lo, hi, 2, nullptr);
-                                   double moved = 0.0;
-                                   for (int c = 0; c < 8; ++c) {
-                                       const GPointDouble p(c & 1 ? hi.x : lo.x, c & 2 ? hi.y : lo.y,
-                                                            c & 4 ? hi.z : lo.z);
-                                       moved = std::max(moved, GPointDouble::Distance(p, m * p));
-                                   }
-                                   char line[160];
-                                   std::snprintf(line, sizeof line, Text(IdsObject).c_str(), static_cast<int>(k),
-                                                 moved);
-                                   m_ResultText += std::string(line) + "\r\n";
+                                   m_ResultText += TransformFrame::MovedLine(
+                                                       static_cast<int>(k), TransformFrame::MovedLessThan(lo, hi, m)) +
+                                                   "\r\n";
                                });
         FitHeight(1);
-        SetItemText(IDC_REPORT, ForEdit(m_ResultText));
+        SetItemText(IDC_REPORT, TransformFrame::ForEdit(m_ResultText));
         if (!m_WorstPoint.empty())
             VtnUi::MessageBox(m_WorstPoint, MB_ICONINFORMATION);
     });

@@ -14,7 +14,6 @@
 #include "platform/ui/VtnUi.h"
 #include "platform/ui/VtnUiIds.h"
 #include "scene/annotation/CmdFailure.h"
-#include "scene/annotation/CmdText.h"
 #include "scene/annotation/DlgPoint.h"
 #include "scene/components/DMultiLine.h"
 #include "scene/document/CIniFile.h"
@@ -26,27 +25,6 @@ namespace {
 
 const char16_t* const kSection = u"DlgAlign";
 constexpr unsigned long kFlags = CIniFile::SaveProfile | CIniFile::LoadProfile;
-constexpr double kDegrees = 57.29577951308232;
-
-enum : int { IdsHeader = 4210, IdsAngles = 4211, IdsObject = 4212 };
-
-const CmdTextEntry kTexts[] = {
-    {IdsHeader, "Transformation of all selection \r\n======================="},
-    {IdsAngles, "> Roll (around X): %g degrees\r\n> Pitch (around Y): %g degrees\r\n> Yaw (around Z): %g "
-                "degrees.\r\n> Translation: \r\n   DX%.4g,DY%.4g,DZ%.4g"},
-    {IdsObject, "> Object n\xC2\xB0%d has moved less\r\n   than: %f"},
-};
-
-std::string Text(int id) { return CmdText::Load(id, kTexts); }
-
-std::string ForEdit(const std::string& text)
-{
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i)
-        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
-            out += text[i];
-    return out;
-}
 
 VtnString Key(int line, int point, const char* axis)
 {
@@ -192,7 +170,7 @@ bool DlgAlign::OnInitDialog()
 void DlgAlign::DoDataExchange(VtnDataExchange& dx)
 {
     m_Frame.Exchange(dx);
-    std::string report = ForEdit(m_Report);
+    std::string report = TransformFrame::ForEdit(m_Report);
     dx.Text(IDC_REPORT, report);
     dx.Check(IDC_COMPENSATE, m_Compensate);
     dx.Check(IDC_OTHER_SIDE, m_OtherSide);
@@ -385,12 +363,7 @@ bool DlgAlign::ComputeMatrix()
 
 std::string DlgAlign::ReportHeader() const
 {
-    double ax = 0, ay = 0, az = 0;
-    m_Matrix.R.GetEuler(ax, ay, az, nullptr);
-    char text[512];
-    std::snprintf(text, sizeof text, Text(IdsAngles).c_str(), ax * kDegrees + 0.0, ay * kDegrees + 0.0, az * kDegrees + 0.0,
-                  m_Matrix.t.x, m_Matrix.t.y, m_Matrix.t.z);
-    return Text(IdsHeader) + "\r\n" + text;
+    return TransformFrame::ReportHeader() + "\r\n" + TransformFrame::AngleText(m_Matrix);
 }
 
 bool DlgAlign::OnPreview()
@@ -410,16 +383,8 @@ bool DlgAlign::OnPreview()
             m_Frame.PreviewInPlace(step, [this, m](unsigned long k, DComp&, DComp& copy) {
                 GPointDouble lo, hi;
                 copy.GetBoundingBox(lo, hi, 2, nullptr);
-                double moved = 0.0;
-                for (int c = 0; c < 8; ++c) {
-                    const GPointDouble p(c & 1 ? hi.x : lo.x, c & 2 ? hi.y : lo.y, c & 4 ? hi.z : lo.z);
-                    const GPointDouble q = m * p;
-                    moved = std::max(moved, std::sqrt((q.x - p.x) * (q.x - p.x) + (q.y - p.y) * (q.y - p.y) +
-                                                      (q.z - p.z) * (q.z - p.z)));
-                }
-                char line[160];
-                std::snprintf(line, sizeof line, Text(IdsObject).c_str(), static_cast<int>(k), moved);
-                m_Report += std::string("\r\n") + line;
+                m_Report += "\r\n" + TransformFrame::MovedLine(static_cast<int>(k),
+                                                                TransformFrame::MovedLessThan(lo, hi, m));
             });
         } else {
             m_Frame.PreviewCopies(step);

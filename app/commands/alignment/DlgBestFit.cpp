@@ -39,12 +39,8 @@ namespace {
 
 const char16_t* const kSection = u"DlgBestFit";
 constexpr unsigned long kFlags = CIniFile::SaveProfile | CIniFile::LoadProfile;
-constexpr double kDegrees = 57.29577951308232;
 
 enum : int {
-    IdsHeader = 4210,
-    IdsAngles = 4211,
-    IdsObject = 4212,
     IdsElement = 4310,
     IdsNotMoved = 4311,
     IdsNoMovement = 4312,
@@ -56,10 +52,6 @@ enum : int {
 };
 
 const CmdTextEntry kTexts[] = {
-    {IdsHeader, "Transformation of all selection \r\n======================="},
-    {IdsAngles, "> Roll (around X): %g degrees\r\n> Pitch (around Y): %g degrees\r\n> Yaw (around Z): %g "
-                "degrees.\r\n> Translation: \r\n   DX%.4g,DY%.4g,DZ%.4g"},
-    {IdsObject, "> Object n\xC2\xB0%d has moved less\r\n   than: %f"},
     {IdsElement, "Transformation of element n\xC2\xB0%d :\r\n========================="},
     {IdsNotMoved, "> Object n\xC2\xB0%d has NOT moved.\r\n   You should verify\r\n - the overlapping area\r\n - the "
                   "departure position\r\n - if compensation is correctly set."},
@@ -80,35 +72,9 @@ template <class... A> std::string Format(int id, A... args)
     return text;
 }
 
-std::string AngleText(const Matrix3x4& m, double* scales = nullptr)
-{
-    double a = 0, b = 0, c = 0;
-    m.R.GetEuler(a, b, c, scales);
-    return Format(IdsAngles, a * kDegrees + 0.0, b * kDegrees + 0.0, c * kDegrees + 0.0, m.t.x, m.t.y, m.t.z);
-}
-
 bool Unmoved(const Matrix3x4& m)
 {
     return m.R.m00 == 1.0 && m.R.m11 == 1.0 && m.R.m22 == 1.0 && m.t.x == 0.0 && m.t.y == 0.0 && m.t.z == 0.0;
-}
-
-std::string ForEdit(const std::string& text)
-{
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i)
-        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
-            out += text[i];
-    return out;
-}
-
-double MovedLessThan(const GPointDouble& lo, const GPointDouble& hi, const Matrix3x4& m)
-{
-    double moved = 0.0;
-    for (int c = 0; c < 8; ++c) {
-        const GPointDouble p(c & 1 ? hi.x : lo.x, c & 2 ? hi.y : lo.y, c & 4 ? hi.z : lo.z);
-        moved = std::max(moved, std::sqrt(GPointDouble::DistSquare(p, m * p)));
-    }
-    return moved;
 }
 
 }  // namespace
@@ -345,7 +311,7 @@ void DlgBestFit::FitHeight(int mode)
 void DlgBestFit::ShowReport()
 {
     if (IsWindow())
-        SetItemText(IDC_REPORT, ForEdit(m_ResultText));
+        SetItemText(IDC_REPORT, TransformFrame::ForEdit(m_ResultText));
 }
 
 void DlgBestFit::DeleteMatrices() { m_Matrices.DeleteAll(); }
@@ -371,7 +337,7 @@ void DlgBestFit::CancelPreview()
             inverse.InitInverse(m);
             m = inverse;
         }
-        m_ResultText = Text(IdsHeader) + "\r\n" + AngleText(m);
+        m_ResultText = TransformFrame::ReportHeader() + "\r\n" + TransformFrame::AngleText(m);
         FitHeight(1);
     } else {
         FitHeight(0);
@@ -530,7 +496,7 @@ bool DlgBestFit::OnPreview()
             inverse.InitInverse(replay);
             replay = inverse;
         }
-        m_ResultText = Text(IdsHeader) + "\r\n" + AngleText(replay);
+        m_ResultText = TransformFrame::ReportHeader() + "\r\n" + TransformFrame::AngleText(replay);
     } else {
         const long type = m_Together == AllTogether ? 1 : (m_Scaling ? 2 : 0);
         const float probe = m_Together == Compensate ? (m_OtherSide ? -1.0f : 1.0f) * m_ProbeRadius : 0.0f;
@@ -575,7 +541,7 @@ bool DlgBestFit::OnPreview()
             GPointDouble lo(0, 0, 0), hi(0, 0, 0);
             if (!Unmoved(m))
                 source->GetBoundingBox(lo, hi, 2, nullptr);
-            const std::string moved = "\r\n" + Format(IdsObject, number, MovedLessThan(lo, hi, m));
+            const std::string moved = "\r\n" + TransformFrame::MovedLine(number, TransformFrame::MovedLessThan(lo, hi, m));
             if (compute) {
                 if (!m_ResultText.empty())
                     m_ResultText += "\r\n\r\n";
@@ -583,7 +549,7 @@ bool DlgBestFit::OnPreview()
                 std::string line = Text(IdsNoMovement);
                 if (i > 0) {
                     double scales[3] = {1, 1, 1};
-                    line = AngleText(m, scales);
+                    line = TransformFrame::AngleText(m, scales);
                     if (std::fabs(3.0 - scales[0] - scales[1] - scales[2]) > 0.00001) {
                         m_ResultText += "\r\n" + line;
                         line = Format(IdsScale, (scales[0] + scales[1] + scales[2]) / 3.0);

@@ -1,5 +1,7 @@
 #include "app/commands/alignment/TransformFrame.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -28,7 +30,17 @@ namespace {
 constexpr unsigned long kFlags = CIniFile::SaveProfile | CIniFile::LoadProfile;
 constexpr unsigned kHideReadOnly = 0x4, kOverwritePrompt = 0x2, kPathMustExist = 0x800;
 
-enum : int { IdsCopyName = 269, IdsFree = 4201, IdsUndefinedFile = 4202, IdsSaveIn = 4203, IdsResetAsk = 4204 };
+enum : int {
+    IdsCopyName = 269,
+    IdsFree = 4201,
+    IdsUndefinedFile = 4202,
+    IdsSaveIn = 4203,
+    IdsResetAsk = 4204,
+    IdsHeader = 4210,
+    IdsAngles = 4211,
+    IdsObject = 4212
+};
+constexpr double kDegrees = 57.29577951308232;
 
 const CmdTextEntry kTexts[] = {
     {IdsCopyName, "Copy %s"},
@@ -36,6 +48,10 @@ const CmdTextEntry kTexts[] = {
     {IdsUndefinedFile, "Save Matrix in undefined file."},
     {IdsSaveIn, "Save matrix in %s"},
     {IdsResetAsk, "Are you sure to reset coordinate system N\xC2\xB0%d ?"},
+    {IdsHeader, "Transformation of all selection \r\n======================="},
+    {IdsAngles, "> Roll (around X): %g degrees\r\n> Pitch (around Y): %g degrees\r\n> Yaw (around Z): %g "
+                "degrees.\r\n> Translation: \r\n   DX%.4g,DY%.4g,DZ%.4g"},
+    {IdsObject, "> Object n\xC2\xB0%d has moved less\r\n   than: %f"},
 };
 
 std::string Text(int id) { return CmdText::Load(id, kTexts); }
@@ -233,6 +249,45 @@ bool TransformFrame::RunOk(const OkRoad& road)
     m_Applied = true;
     m_Doc.RePaint(3);
     return true;
+}
+
+std::string TransformFrame::ReportHeader() { return Text(IdsHeader); }
+
+std::string TransformFrame::AngleText(const Matrix3x4& m, double* scales)
+{
+    double a = 0, b = 0, c = 0;
+    m.R.GetEuler(a, b, c, scales);
+    char text[512];
+    // + 0.0: a negative zero prints as 0.
+    std::snprintf(text, sizeof text, Text(IdsAngles).c_str(), a * kDegrees + 0.0, b * kDegrees + 0.0,
+                  c * kDegrees + 0.0, m.t.x, m.t.y, m.t.z);
+    return text;
+}
+
+double TransformFrame::MovedLessThan(const GPointDouble& lo, const GPointDouble& hi, const Matrix3x4& m)
+{
+    double moved = 0.0;
+    for (int c = 0; c < 8; ++c) {
+        const GPointDouble p(c & 1 ? hi.x : lo.x, c & 2 ? hi.y : lo.y, c & 4 ? hi.z : lo.z);
+        moved = std::max(moved, std::sqrt(GPointDouble::DistSquare(p, m * p)));
+    }
+    return moved;
+}
+
+std::string TransformFrame::MovedLine(int k, double distance)
+{
+    char text[160];
+    std::snprintf(text, sizeof text, Text(IdsObject).c_str(), k, distance);
+    return text;
+}
+
+std::string TransformFrame::ForEdit(const std::string& report)
+{
+    std::string out;
+    for (size_t i = 0; i < report.size(); ++i)
+        if (!(report[i] == '\r' && i + 1 < report.size() && report[i + 1] == '\n'))
+            out += report[i];
+    return out;
 }
 
 unsigned long TransformFrame::VisibleColour(unsigned long colour, unsigned long background)

@@ -90,6 +90,19 @@ public:
     bool RunOk(const OkRoad& road);
     bool m_Applied = false;
 
+    // --- Reports ("\r\n" line ends) ---
+    // "Transformation of all selection" and its underline.
+    static std::string ReportHeader();
+    // Roll, pitch and yaw in degrees and the translation of m; scales (may
+    // be null) receives the column lengths.
+    static std::string AngleText(const Matrix3x4& m, double* scales = nullptr);
+    // How far a box moves under m at most (over its eight corners), and the
+    // report line of object k saying it.
+    static double MovedLessThan(const GPointDouble& lo, const GPointDouble& hi, const Matrix3x4& m);
+    static std::string MovedLine(int k, double distance);
+    // A report as its edit shows it (plain line ends).
+    static std::string ForEdit(const std::string& report);
+
     // The colour, or its complement when that stands farther from the
     // background (a tie keeps the colour).
     static unsigned long VisibleColour(unsigned long colour, unsigned long background);

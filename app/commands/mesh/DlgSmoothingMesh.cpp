@@ -68,18 +68,21 @@ DlgSmoothingMesh::DlgSmoothingMesh(DCompTree& doc) : CmdModelessDialog(IDD, "Smo
 {
     m_Page1 = std::make_unique<DlgSmoothingMeshTab1>(this);
     m_Page2 = std::make_unique<DlgSmoothingMeshTab2>(this);
+    // The pages are laid out after the window is fitted: the template's
+    // extent keeps room for the taller one and the buttons under it.
+    TemplateSize(250, 330);
     AddTab(IDC_TAB);
     // Without the button pictures each button carries its caption; the
-    // labels under them stay empty and follow their button.
+    // labels beside them stay empty and follow their button.
     AddButton(IDC_PREVIEW, "Preview");
+    AddLabel(IDC_LABEL_PREVIEW, "", VtnStyleSameRow);
     AddButton(IDC_VALID, "Valid", VtnStyleSameRow);
-    AddButton(IDC_UNDO, "Undo", VtnStyleSameRow);
-    AddButton(IDC_OK_EXIT, "OK && Exit", VtnStyleSameRow);
-    AddButton(IDCANCEL, "Cancel", VtnStyleSameRow);
-    AddLabel(IDC_LABEL_PREVIEW, "");
     AddLabel(IDC_LABEL_VALID, "", VtnStyleSameRow);
+    AddButton(IDC_UNDO, "Undo", VtnStyleSameRow);
     AddLabel(IDC_LABEL_UNDO, "", VtnStyleSameRow);
+    AddButton(IDC_OK_EXIT, "OK && Exit", VtnStyleSameRow);
     AddLabel(IDC_LABEL_OK_EXIT, "", VtnStyleSameRow);
+    AddButton(IDCANCEL, "Cancel", VtnStyleSameRow);
     AddLabel(IDC_LABEL_CANCEL, "", VtnStyleSameRow);
     OnClicked(IDC_PREVIEW, [this] { OnPreview(); });
     OnClicked(IDC_VALID, [this] { OnValid(); });

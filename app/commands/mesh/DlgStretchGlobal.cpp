@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/commands/mesh/MeshCommandSupport.h"
 #include "app/shell/CommandTable.h"
 #include "app/shell/WndChild.h"
 #include "core/mesh/GPolyhedron.h"
@@ -65,13 +66,6 @@ int RowCount(long value)
     return value >= 2 && value <= 10 ? static_cast<int>(value) : 3;
 }
 
-void Discard(DCompTree& doc, DComp* comp)
-{
-    if (!comp)
-        return;
-    doc.CompRemove(comp, 0);
-    delete comp;
-}
 
 }  // namespace
 
@@ -140,10 +134,10 @@ DlgStretchGlobal::~DlgStretchGlobal()
 void DlgStretchGlobal::OnStop()
 {
     DeleteMarkers();
-    Discard(m_Doc, m_LatticeDisplay);
+    MeshCommandSupport::Discard(m_Doc, m_LatticeDisplay);
     m_LatticeDisplay = nullptr;
     for (DMultiLine*& arrow : m_Arrows) {
-        Discard(m_Doc, arrow);
+        MeshCommandSupport::Discard(m_Doc, arrow);
         arrow = nullptr;
     }
     DeletePreview();
@@ -343,7 +337,7 @@ void DlgStretchGlobal::DeleteMarkers()
 {
     ClearSelection();
     for (DPoint* m : m_Markers)
-        Discard(m_Doc, m);
+        MeshCommandSupport::Discard(m_Doc, m);
     m_Markers.clear();
 }
 
@@ -414,7 +408,7 @@ void DlgStretchGlobal::RebuildLattice()
 
 void DlgStretchGlobal::BuildLatticeDisplay()
 {
-    Discard(m_Doc, m_LatticeDisplay);
+    MeshCommandSupport::Discard(m_Doc, m_LatticeDisplay);
     m_LatticeDisplay = nullptr;
     if (!m_Lattice)
         return;
@@ -457,7 +451,7 @@ void DlgStretchGlobal::BuildLatticeDisplay()
 void DlgStretchGlobal::BuildArrows()
 {
     for (DMultiLine*& arrow : m_Arrows) {
-        Discard(m_Doc, arrow);
+        MeshCommandSupport::Discard(m_Doc, arrow);
         arrow = nullptr;
     }
     GPointDouble origin;
@@ -482,7 +476,7 @@ void DlgStretchGlobal::BuildArrows()
 void DlgStretchGlobal::DeletePreview()
 {
     for (DPolyhedron* p : m_Preview)
-        Discard(m_Doc, p);
+        MeshCommandSupport::Discard(m_Doc, p);
     m_Preview.clear();
 }
 

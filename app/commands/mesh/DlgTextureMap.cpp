@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/commands/mesh/MeshCommandSupport.h"
 #include "app/shell/CommandTable.h"
 #include "app/shell/WndChild.h"
 #include "core/mesh/GPolyhedron.h"
@@ -121,14 +122,6 @@ void Collect(DGroup& group, std::vector<DComp*>& out)
     }
 }
 
-void Discard(DCompTree& doc, DComp*& comp)
-{
-    if (!comp)
-        return;
-    doc.CompRemove(comp, 0);
-    delete comp;
-    comp = nullptr;
-}
 
 }  // namespace
 
@@ -476,7 +469,7 @@ void DlgTextureMap::EmptyDisplayGroup()
         return;
     while (m_DisplayGroup->m_Children.m_Count > 0) {
         DComp* c = m_DisplayGroup->m_Children.GetAt(m_DisplayGroup->m_Children.m_Count - 1);
-        Discard(m_Doc, c);
+        MeshCommandSupport::Discard(m_Doc, c);
     }
 }
 
@@ -940,22 +933,22 @@ void DlgTextureMap::Close()
     m_Current = nullptr;
     if (m_CopyOwned && m_Copy) {
         DComp* copy = m_Copy;
-        Discard(m_Doc, copy);
+        MeshCommandSupport::Discard(m_Doc, copy);
         m_Copy = nullptr;
         m_Source->SetVisibilityMask(m_SourceMask);
     }
     EmptyDisplayGroup();
     DComp* group = m_DisplayGroup;
-    Discard(m_Doc, group);
+    MeshCommandSupport::Discard(m_Doc, group);
     m_DisplayGroup = nullptr;
     for (DPoint** marker : {&m_Marker3D, &m_ImageMarker}) {
         DComp* c = *marker;
-        Discard(m_Doc, c);
+        MeshCommandSupport::Discard(m_Doc, c);
         *marker = nullptr;
     }
     for (View& v : m_Views) {
         DComp* plane = v.plane;
-        Discard(m_Doc, plane);
+        MeshCommandSupport::Discard(m_Doc, plane);
         v.plane = nullptr;
     }
     m_PhotoViews.clear();

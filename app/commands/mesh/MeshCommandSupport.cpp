@@ -62,3 +62,11 @@ TableSimpleOf<DComp> MeshCommandSupport::LineAndPointSources(const DCompTree& do
         sources.RecordNewElm_I(doc.m_SelPoint.GetAt(i));
     return sources;
 }
+
+void MeshCommandSupport::Discard(DCompTree& doc, DComp* comp)
+{
+    if (!comp)
+        return;
+    doc.CompRemove(comp, 0);
+    delete comp;
+}

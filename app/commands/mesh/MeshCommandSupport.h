@@ -41,4 +41,6 @@ public:
     // Copies of the selected polylines, polyline sets and points, in this
     // order: the point sources a mesh hides besides the clouds.
     static TableSimpleOf<DComp> LineAndPointSources(const DCompTree& doc);
+    // A component the command made and showed: out of the tree, deleted.
+    static void Discard(DCompTree& doc, DComp* comp);
 };

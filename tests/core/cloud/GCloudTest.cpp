@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <numeric>
 #include <random>
 #include <set>
@@ -696,6 +697,51 @@ TEST(GCloud, TheCoarseToFineWalkVisitsRepresentativesThenEveryPoint)
     while (c.GetNeighbourPoint(*o, 1, p, n) == 1)
         ++total;
     EXPECT_EQ(total, coarse + 3000u);
+}
+
+// Meshing offers the points in this walk, so that its result should not
+// depend on the order of the cloud: with each leaf's points sorted, a
+// shuffled copy of a noisy sphere walks the same points in the same order
+// (its stored points differ by their float rounding: the origin is the mean
+// of the first points), but for two points whose x the rounding puts in
+// either order. Unsorted, the leaves keep the cloud's order.
+TEST(GCloud, SortedLeavesWalkTheSamePointsInAnyOrderOfTheCloud)
+{
+    std::vector<GPointDouble> pts;
+    std::mt19937 rng(5);
+    std::normal_distribution<double> g(0.0, 1.0);
+    while (pts.size() < 4000) {
+        const double x = g(rng), y = g(rng), z = g(rng), r = std::sqrt(x * x + y * y + z * z);
+        const double k = 1.0 + 0.01 * g(rng);
+        pts.emplace_back(10 + k * x / r, 20 + k * y / r, 30 + k * z / r);
+    }
+    std::vector<GPointDouble> shuffled = pts;
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(6));
+    auto walk = [](const std::vector<GPointDouble>& points, bool sort) {
+        GCloud c;
+        for (const GPointDouble& p : points)
+            c.AddPointInMemory(p);
+        std::unique_ptr<CloudOctree> o(c.BuildOctree(0.05, 20, 4, 1, 0.0, nullptr, nullptr));
+        if (sort)
+            o->SortLeafPoints();
+        std::vector<GPointDouble> order;
+        GPointDouble p;
+        GVector3 n;
+        while (c.GetNeighbourPoint(*o, 1, p, n) == 1)
+            order.push_back(p);
+        return order;
+    };
+    auto differences = [](const std::vector<GPointDouble>& a, const std::vector<GPointDouble>& b) {
+        EXPECT_EQ(a.size(), b.size());
+        size_t count = 0;
+        for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+            count += GPointDouble::DistSquare(a[i], b[i]) > 1e-12;
+        return count;
+    };
+    const std::vector<GPointDouble> first = walk(pts, true);
+    EXPECT_GT(first.size(), pts.size());
+    EXPECT_LE(differences(first, walk(shuffled, true)), 2u);
+    EXPECT_GT(differences(walk(pts, false), walk(shuffled, false)), 100u);
 }
 
 TEST(GCloud, StripesPutTheEndsOfGapsIntoTheBorderCloud)

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <random>
@@ -275,6 +276,96 @@ TEST(Matrix3x4BestFit, Type0RecoversAKnownMotionAlikeOnOneAndEightWorkers)
     EXPECT_EQ(one.matrix.t.x, eight.matrix.t.x);
     EXPECT_EQ(one.matrix.t.y, eight.matrix.t.y);
     EXPECT_EQ(one.matrix.t.z, eight.matrix.t.z);
+}
+
+namespace {
+
+// The points of CGAL's binary PLY hippo1.ply (Debian's libcgal-dev data,
+// which ./test.sh unpacks into the build tree: x y z nx ny nz as doubles);
+// empty when it is not there or not of that layout.
+std::vector<GPointDouble> Hippo()
+{
+    namespace fs = std::filesystem;
+    const fs::path dirs[] = {fs::current_path() / "testdata", fs::current_path().parent_path() / "testdata",
+                             fs::path(VTN_SOURCE_DIR) / "build" / "testdata"};
+    for (const fs::path& d : dirs) {
+        std::ifstream in(d / "hippo1.ply", std::ios::binary);
+        if (!in)
+            continue;
+        std::string line;
+        long count = 0;
+        int properties = 0;
+        while (std::getline(in, line) && line != "end_header") {
+            if (line.rfind("element vertex ", 0) == 0)
+                count = std::stol(line.substr(15));
+            else if (line.rfind("property double ", 0) == 0)
+                ++properties;
+        }
+        if (properties != 6 || count <= 0)
+            return {};
+        std::vector<GPointDouble> points;
+        double v[6];
+        for (long i = 0; i < count && in.read(reinterpret_cast<char*>(v), sizeof v); ++i)
+            points.emplace_back(v[0], v[1], v[2]);
+        return points;
+    }
+    return {};
+}
+
+}  // namespace
+
+TEST(Matrix3x4BestFit, Type0RecoversAKnownMotionBetweenTwoViewsOfAScannedObject)
+{
+    const std::vector<GPointDouble> all = Hippo();
+    if (all.empty())
+        GTEST_SKIP() << "hippo1.ply is not unpacked (./test.sh does it)";
+    FakeClock clock;
+    GPointDouble lo = all[0], hi = all[0];
+    for (const GPointDouble& p : all) {
+        lo = GPointDouble(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
+        hi = GPointDouble(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
+    }
+    const double extent = GPointDouble::Distance(lo, hi);
+    // Two views along the longest axis, each holding 80 % of it (the middle
+    // 60 % in both), with noise of 1e-4 x the extent.
+    int axis = 0;
+    const double w[3] = {hi.x - lo.x, hi.y - lo.y, hi.z - lo.z};
+    for (int a = 1; a < 3; ++a)
+        if (w[a] > w[axis])
+            axis = a;
+    auto along = [&](const GPointDouble& p) { return ((&p.x)[axis] - (&lo.x)[axis]) / w[axis]; };
+    const GPointDouble centre((lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2);
+    const Matrix3x4 motion = Motion(centre, 8.0, 0.03 * extent);
+    std::mt19937 rng(7);
+    std::normal_distribution<double> noise(0.0, 1e-4 * extent);
+    auto* first = new GCloud(0);
+    auto* second = new GCloud(0);
+    for (const GPointDouble& p : all) {
+        const double u = along(p);
+        if (u <= 0.8)
+            first->AddPointInMemory(GPointDouble(p.x + noise(rng), p.y + noise(rng), p.z + noise(rng)));
+        if (u >= 0.2)
+            second->AddPointInMemory(motion * GPointDouble(p.x + noise(rng), p.y + noise(rng), p.z + noise(rng)));
+    }
+    List l;
+    l.Add(first);
+    l.Add(second);
+    ASSERT_EQ(
+        Matrix3x4::BestFitCompute(l.table, l.matrices, 0, 0, 0, nullptr, nullptr, 0, 2, nullptr, 1, nullptr), 0);
+    ASSERT_EQ(l.matrices.m_Count, 2u);
+    const Matrix3x4 residual = *l.matrices[1] * motion;
+    RecordProperty("angle", std::to_string(AngleDegrees(residual)));
+    // About 4800 points a view: without noise the motion comes back within
+    // 0.05 degrees; the noise moves each cell's plane with its representative
+    // point, and the fit lands near 0.085 degrees and 1.1e-3 x the extent.
+    EXPECT_LT(AngleDegrees(residual), 0.1);
+    // The largest move of the view's own box corners.
+    double shift = 0;
+    for (int i = 0; i < 8; ++i) {
+        const GPointDouble c((i & 4) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 1) ? hi.z : lo.z);
+        shift = std::max(shift, GPointDouble::Distance(residual * c, c));
+    }
+    EXPECT_LT(shift, 1.5e-3 * extent);
 }
 
 namespace {

@@ -205,3 +205,40 @@ TEST(FillContourBestEar, EdgeSetOfTheLoopCollectionGivesTheSameTriangles)
         EXPECT_EQ(topotest::Fingerprint(*driven.poly), topotest::Fingerprint(*alone.poly)) << what;
     }
 }
+
+// A fill at a vertex the border passes twice may close one of its fans
+// while another still borders a hole, the vertex's own triangle left in the
+// open one. The filler of a later loop through that vertex must still see
+// the closed fan's edges: else it closes a corner over one of them, which
+// then carries three triangles. On a bumped grid, one loop passes three
+// vertices twice (single triangles and cells taken out touching at corners)
+// and is filled first; the loop it leaves is filled next.
+TEST(FillContourBestEar, ALaterLoopSeesAFanClosedAtAVertexTheBorderPassedTwice)
+{
+    const int n = 7;
+    topotest::Mesh m;
+    topotest::Grid(m, n);
+    for (GVertex1* v : m.v)
+        v->z = 0.3 * std::sin(1.3 * v->x) * std::cos(0.7 * v->y);
+    // The lower triangle of cell (2, 2), the upper one of cell (3, 3).
+    std::vector<GTriangle1*> doomed = {m.t[2 * (2 * n + 2)], m.t[2 * (3 * n + 3) + 1]};
+    for (auto [i, j] : {std::pair{2, 4}, std::pair{4, 4}, std::pair{2, 5}}) {
+        doomed.push_back(m.t[2 * (j * n + i)]);
+        doomed.push_back(m.t[2 * (j * n + i) + 1]);
+    }
+    for (GTriangle1* t : doomed)
+        m.poly->DeleteTriangle(t);
+    for (unsigned long k = 0; k < m.poly->m_Triangles.GetCount(); ++k)
+        for (GVertex1* v : m.poly->m_Triangles.GetAt(k)->m_Vertex)
+            v->m_Triangle = m.poly->m_Triangles.GetAt(k);
+    ASSERT_EQ(meshedit_test::OverUsedEdges(*m.poly), 0);
+    // Every loop, the outer border included, then the loop the first fill
+    // left (which stays open: both its diagonals are edges already).
+    const unsigned long before = m.poly->m_Triangles.GetCount();
+    for (int round = 0; round < 2; ++round)
+        FillEveryLoop(*m.poly, [&](VtnContTriExtList& loop) {
+            return m.poly->FillContourBestEar(&loop, -1.0, -1.0f, nullptr, 1, 0.0f, nullptr);
+        });
+    EXPECT_GT(m.poly->m_Triangles.GetCount(), before + 20);
+    EXPECT_EQ(meshedit_test::OverUsedEdges(*m.poly), 0);
+}

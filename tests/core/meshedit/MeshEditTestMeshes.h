@@ -2,6 +2,7 @@
 // Meshes for the mesh-editing tests: an icosphere, hole punching, loops
 // collected from free borders, and the soundness checks every edit must
 // keep (integrity, closedness, volume).
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -177,6 +178,27 @@ inline long FreeEdges(const GPolyhedron& poly)
         for (GTriangle1* nb : poly.m_Triangles.GetAt(i)->m_Neighbour)
             n += nb ? 0 : 1;
     return n;
+}
+
+// Edges carrying more than two triangles, or two the same way.
+inline long OverUsedEdges(const GPolyhedron& poly)
+{
+    std::map<std::pair<const GVertex1*, const GVertex1*>, int> undirected, directed;
+    for (unsigned long i = 0; i < poly.m_Triangles.GetCount(); ++i) {
+        const GTriangle1* t = poly.m_Triangles.GetAt(i);
+        for (int k = 0; k < 3; ++k) {
+            const GVertex1* a = t->m_Vertex[k];
+            const GVertex1* b = t->m_Vertex[(k + 1) % 3];
+            ++directed[{a, b}];
+            ++undirected[{std::min(a, b), std::max(a, b)}];
+        }
+    }
+    long bad = 0;
+    for (const auto& [e, n] : undirected)
+        bad += n > 2;
+    for (const auto& [e, n] : directed)
+        bad += n > 1;
+    return bad;
 }
 
 }  // namespace meshedit_test

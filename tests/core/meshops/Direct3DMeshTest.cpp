@@ -617,7 +617,7 @@ std::pair<long, long> GrowthSteps(const std::vector<GPointDouble>& pts)
     const Direct3DMeshSettings s = Direct3DMeshSettings::Compute(cloud->m_Header, 0, 0, 0);
     GVoro3D voro(s.lower.x, s.lower.y, s.lower.z, s.upper.x, s.upper.y, s.upper.z, s.radius2 * 1.00000001);
     std::unique_ptr<CloudOctree> octree(cloud->BuildOctree(s.size, 20, 4, 1, 0.0, nullptr, nullptr));
-    octree->ResetWalk();
+    octree->SortLeafPoints();
     GPointDouble p;
     GVector3 normal;
     std::vector<GPointDouble> deferred;
@@ -733,9 +733,13 @@ TEST(Direct3DMesh, HoleDetectionClosesACleanScanAndATorusAsTheAdvancingFrontDoes
 }
 // The same scan, meshed in its file order and shuffled on one worker: each
 // ends (well inside the test's time limit, the file taking some seconds),
-// is a sound manifold, and leaves about as many holes as the other. The
-// points' normals are gathered as they are inserted, so the order counts:
-// over six shuffles the loops came out 4 to 20 % above the file order's.
+// is a sound manifold, and leaves as many holes as the other, within 10 %.
+// The points are offered in the octree's walk, each leaf's points in
+// coordinate order: a shuffle moves the stored points by their float
+// rounding only (the cloud's origin is the mean of its first points), and
+// the mesh comes out the same. Offered in the cloud's order within each
+// leaf, the loops of eight shuffles came out 16 % below to 7 % above the
+// file order's.
 TEST(Direct3DMesh, ANoisyScanMeshesAsWellInFileOrderAsShuffled)
 {
     const std::vector<GPointDouble> pts = CgalPoints("sphere_20k.xyz");
@@ -755,5 +759,5 @@ TEST(Direct3DMesh, ANoisyScanMeshesAsWellInFileOrderAsShuffled)
         loops[k] = BorderLoops(*mesh);
     }
     VtnThreadFunc::SetNbParallel(static_cast<unsigned char>(before));
-    EXPECT_LE(std::abs(loops[1] - loops[0]) * 4, loops[0]) << loops[0] << " and " << loops[1] << " loops";
+    EXPECT_LE(std::abs(loops[1] - loops[0]) * 10, loops[0]) << loops[0] << " and " << loops[1] << " loops";
 }

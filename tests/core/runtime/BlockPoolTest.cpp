@@ -339,6 +339,13 @@ TEST(BlockPool, ForeignAddressesGoToTheCHeap)
     EXPECT_EQ(pool.GetUsedCount(), 1u);
     pool.Free(own);
     EXPECT_EQ(pool.GetUsedCount(), 0u);
+
+    // A pool that has never made a block has no address index to search.
+    BlockPool empty(32, 128);
+    void* other = std::malloc(32);
+    EXPECT_FALSE(empty.Contains(other));
+    empty.Free(other);
+    EXPECT_EQ(empty.GetBlockCount(), 0u);
 }
 
 TEST(BlockPool, SizeClassesServeTheirSizesAndTheHeapTheRest)

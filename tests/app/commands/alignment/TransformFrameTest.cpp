@@ -14,6 +14,7 @@
 
 #include "app/commands/acquisition/MeasCoordSys.h"
 #include "app/commands/alignment/TransformFrame.h"
+#include "core/runtime/E_Exception.h"
 #include "platform/ui/VtnDataExchange.h"
 #include "platform/ui/VtnDialog.h"
 #include "platform/ui/VtnDialogDriver.h"
@@ -57,6 +58,20 @@ public:
     int rebuilds = 0;
 };
 
+// A cloud that refuses to be shown once armed: moving it to the recycle bin
+// fails half-way through an OK.
+class StubbornCloud : public DCloud {
+public:
+    explicit StubbornCloud(GCloud* cloud) : DCloud(cloud) {}
+    void SetVisible(bool undo, const OpenGLScene* view) override
+    {
+        if (armed)
+            throw E_Exception();
+        DCloud::SetVisible(undo, view);
+    }
+    bool armed = false;
+};
+
 class TransformFrame : public AlignmentDocument {
 protected:
     static ::TransformFrame::Step Move(double dx)
@@ -93,6 +108,41 @@ TEST_F(TransformFrame, InPlaceOkIsOneUndoStepAndOneUndoBringsTheSourcesBack)
     EXPECT_EQ(m_Doc.m_GroupTemp->m_Children.m_Count, 0u) << "the results leave the scene";
     EXPECT_TRUE(a->IsVisible(nullptr));
     EXPECT_TRUE(b->IsVisible(nullptr));
+}
+
+// A failure half-way through OK shows its message and leaves one undo step
+// of what was done, which one Undo takes back.
+TEST_F(TransformFrame, AFailingApplyStillLeavesOneStep)
+{
+    DCloud* a = AddCloud(u"A", {{0, 0, 0}});
+    DCloud* c = AddCloud(u"C", {{2, 0, 0}});
+    auto* cloud = new GCloud(0);
+    cloud->AddPointInMemory(GPointDouble(1, 0, 0));
+    auto* b = new StubbornCloud(cloud);
+    b->SetName(u"B");
+    m_Doc.CompInsert(b, 0, m_Doc.m_GroupCloud, 0);
+    m_Doc.SelectionInsert(b);
+    FrameDialog dlg(m_Doc);
+    dlg.frame.TakeSelection();
+    for (unsigned long i = 0; i < 3; ++i) {
+        DComp* copy = dlg.frame.m_SelComps.GetAt(i)->GetCopy();
+        dlg.frame.m_ResultComps.RecordNewElm_I(copy);
+        m_Doc.m_GroupTemp->Insert(copy, 0);
+    }
+    b->armed = true;
+    const unsigned long before = m_Doc.m_UndoStack.m_Count;
+    Script().AnswerMessageBox(IDOK);
+    dlg.frame.ApplyTransformResults();
+    b->armed = false;
+    EXPECT_EQ(Script().Messages().size(), 1u);
+    EXPECT_EQ(m_Doc.m_UndoStack.m_Count, before + 1) << "A and C moved: one step";
+    EXPECT_TRUE(m_Doc.IsInTrash(a));
+    EXPECT_TRUE(m_Doc.IsInTrash(c));
+    m_Doc.Undo(false);
+    EXPECT_FALSE(m_Doc.IsInTrash(a));
+    EXPECT_FALSE(m_Doc.IsInTrash(c));
+    EXPECT_EQ(a->GetName().ToUtf8(), "A");
+    dlg.frame.CancelPreview();
 }
 
 TEST_F(TransformFrame, CancelAfterAnInPlacePreviewLeavesTheUndoStackAsBefore)

@@ -92,6 +92,7 @@
 #include "app/commands/mesh/DlgPolyColor.h"
 #include "app/commands/mesh/DlgShowCurvature.h"
 #include "app/commands/mesh/DlgStretchGlobal.h"
+#include "app/commands/mesh/DlgStretchLocal.h"
 #include "app/commands/mesh/DlgTextureMap.h"
 #include "app/commands/sections/DlgPlanarSections.h"
 #include "app/commands/sections/DlgContourExtract.h"
@@ -432,6 +433,8 @@ const std::vector<Listed>& Dialogs()
          Modal<DlgCleanSeparateMeshChoice>([](Scene&) { return make_unique<DlgCleanSeparateMeshChoice>(nullptr); })},
         {"DlgCleanAlphaShape",
          Modeless<DlgCleanAlphaShape>([](Scene& s) { return DlgCleanAlphaShape::StartContourRestrictions(s.doc, nullptr); })},
+        {"DlgStretchLocal",
+         Modeless<DlgStretchLocal>([](Scene& s) { return std::unique_ptr<DlgStretchLocal>(DlgStretchLocal::Start(s.doc)); }, true)},
         {"ColorTracker", Modal<ColorTracker>([](Scene&) { return make_unique<ColorTracker>(0x102030ul, &s_record); })},
     };
     return list;

@@ -45,6 +45,7 @@
 #include "app/commands/mesh/DlgDirect3DMesh.h"
 #include "app/commands/mesh/DlgShowCurvature.h"
 #include "app/commands/mesh/DlgStretchGlobal.h"
+#include "app/commands/mesh/DlgStretchLocal.h"
 #include "scene/components/DPoint.h"
 #include "app/commands/mesh/DlgTextureMap.h"
 #include "app/commands/mesh/DlgFillHoles.h"
@@ -120,6 +121,7 @@ enum : int {
     ID_TEXTURE_MAPPING = 33060,
     ID_STRETCH_GLOBAL = 33002,
     ID_SMOOTH_MESH = 32803,
+    ID_STRETCH_LOCAL = 33016,
     ID_ZOOM_ALL = 32898,
     ID_VIEW_TOP = 32981,
     ID_ALIGN_AXIS = 32891,
@@ -1167,6 +1169,28 @@ TEST(UserRoadGui, FirstStartToExitThroughTheMenus)
     EXPECT_EQ(road.Tree().m_GroupTemp->m_Children.m_Count, 0u);
     EXPECT_TRUE(reduced->IsVisible(nullptr));
 
+    // --- Mesh > Stretch Mesh locally: a circular zone on the top of the
+    // torus' tube, a height of 3 typed into "Total :"; Cancel gives the mesh
+    // back.
+    run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
+    road.ClickInExplorer(reduced);
+    road.Choose(ID_STRETCH_LOCAL);
+    run.Pump(200);
+    DlgStretchLocal* local = road.Running<DlgStretchLocal>();
+    ASSERT_NE(local, nullptr);
+    EXPECT_TRUE(local->IsWindowVisible());
+    ASSERT_NE(local->ZoneFromCircle(GPointDouble(20, 0, 10), 4.0, GVector3(0, 0, 1)), 4);
+    ASSERT_NE(local->StretchedPart(), nullptr);
+    VtnDialogDriver(*local).SetText(DlgStretchLocal::IDC_TOTAL, "3");
+    run.Pump(100);
+    EXPECT_NEAR(std::sqrt(local->Displacement() * local->Displacement()), 3.0, 1e-9);
+    EXPECT_FALSE(reduced->IsVisible(nullptr));
+    VtnDialogDriver(*local).Click(IDCANCEL);
+    run.Pump(100);
+    EXPECT_EQ(road.Tree().m_RunningCmds.m_Count, 0u);
+    EXPECT_EQ(road.Tree().m_GroupTemp->m_Children.m_Count, 0u);
+    EXPECT_TRUE(reduced->IsVisible(nullptr));
+
     // --- Mesh > Texture mapping: a photo loaded shows in the view in place
     // of the scene; "Hide image" brings the scene back; Cancel leaves the
     // mesh as it was.
@@ -1217,6 +1241,7 @@ TEST(UserRoadGui, FirstStartToExitThroughTheMenus)
         road.Choose(ID_VIEW_TOP);
         road.Choose(ID_ZOOM_ALL);
         run.Pump(200);
+        run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
         road.ClickInExplorer(reduced);
         auto* picker = dynamic_cast<WxPickLoop*>(DCompTree::s_PickService);
         ASSERT_NE(picker, nullptr);
