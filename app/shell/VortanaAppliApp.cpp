@@ -212,8 +212,11 @@ int VortanaAppliApp::FilterEvent(wxEvent& event)
 VtnCursorHandle VortanaAppliApp::SetCursorByName(const char16_t* name)
 {
     static std::u16string previous;
+    // name may be the handle given back by the call before, which points
+    // into previous: taken before previous changes.
+    std::u16string wanted = name ? name : u"";
     previous = m_CursorName;
-    m_CursorName = name ? name : u"";
+    m_CursorName = std::move(wanted);
     wxStockCursor stock = wxCURSOR_ARROW;
     if (m_CursorName == u"Cursor_Wait")
         stock = wxCURSOR_WAIT;
