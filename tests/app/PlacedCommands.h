@@ -57,8 +57,6 @@ inline const std::set<int>& Greyed()
         32975, 32976,
         // Construction, measuring and inspection.
         32785, 32896, 32955, 32956, 32962, 33001, 33109, 33110,
-        // Mesh.
-        32810, 33000,
         // Contour / Section.
         32786, 33014, 33059,
     };

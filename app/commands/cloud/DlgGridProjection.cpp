@@ -79,7 +79,7 @@ std::unique_ptr<DlgGridProjection> DlgGridProjection::Start(DCompTree& doc)
 }
 
 DlgGridProjection::DlgGridProjection(DCompTree& doc)
-    : VtnDialog(IDD, "Grid projection"), CmdNonMod(&doc), m_Doc(doc)
+    : CmdModelessDialog(IDD, "Grid projection", &doc), m_Doc(doc)
 {
     CIniFile ini{VtnString(kSection)};
     m_UDir = Choice(ini.Load(VtnString(u"m_UDir"), 0L, kFlags), 5, 0);
@@ -125,12 +125,7 @@ DlgGridProjection::DlgGridProjection(DCompTree& doc)
     AddButton(IDCANCEL, "Cancel", VtnStyleSameRow);
 }
 
-DlgGridProjection::~DlgGridProjection()
-{
-    m_DeleteOnClose = false;
-    if (IsWindow())
-        DestroyWindow();
-}
+DlgGridProjection::~DlgGridProjection() { EndInDestructor(); }
 
 bool DlgGridProjection::OnInitDialog()
 {
@@ -259,28 +254,12 @@ void DlgGridProjection::OnOK()
     const std::string report = Project(done);
     if (done)
         SaveSettings();
+    const CmdAliveToken alive = AliveToken();
     ShowReport(report);
+    if (!alive)
+        return;
     m_Doc.RePaint(3);
-    Close();
-}
-
-void DlgGridProjection::OnCancel() { Close(); }
-
-void DlgGridProjection::StopCommand() { Close(); }
-
-void DlgGridProjection::Close()
-{
-    if (IsWindow())
-        DestroyWindow();  // may delete the dialog
-    else if (m_DeleteOnClose)
-        delete this;
-}
-
-void DlgGridProjection::OnWindowDestroyed()
-{
-    VtnDialog::OnWindowDestroyed();
-    if (m_DeleteOnClose)
-        delete this;
+    Stop();
 }
 
 namespace {

@@ -11,12 +11,12 @@
 
 #include "core/runtime/TableSimple.h"
 #include "platform/ui/VtnDialog.h"
-#include "scene/annotation/CmdNonMod.h"
+#include "scene/annotation/CmdModelessDialog.h"
 
 class DCompTree;
 class GPolyhedron;
 
-class DlgGridProjection : public VtnDialog, public CmdNonMod {
+class DlgGridProjection : public CmdModelessDialog {
 public:
     enum : int {
         IDD = 155,
@@ -80,10 +80,6 @@ public:
     bool OnInitDialog() override;
     void DoDataExchange(VtnDataExchange& dx) override;
     void OnOK() override;
-    void OnCancel() override;
-    void StopCommand() override;
-    void OnWindowDestroyed() override;
-    void DeleteOnClose() { m_DeleteOnClose = true; }
 
     // The projection with the members' values and the inserts, one undo
     // step: the report (the failure's text, or the origin and the sizes);
@@ -97,7 +93,5 @@ public:
 
 private:
     void SaveSettings();
-    void Close();
     DCompTree& m_Doc;
-    bool m_DeleteOnClose = false;
 };

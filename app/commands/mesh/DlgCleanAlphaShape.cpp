@@ -82,7 +82,7 @@ std::unique_ptr<DlgCleanAlphaShape> DlgCleanAlphaShape::StartContourRestrictions
 }
 
 DlgCleanAlphaShape::DlgCleanAlphaShape(DCompTree& doc, DlgCleanSeparate* parent)
-    : VtnDialog(IDD, "Find contour restrictions"), CmdNonMod(&doc), m_Doc(doc), m_Parent(parent)
+    : CmdModelessDialog(IDD, "Find contour restrictions", &doc), m_Doc(doc), m_Parent(parent)
 {
     CIniFile ini{VtnString(kSection)};
     const long direction = ini.Load(VtnString(u"m_Direction"), long(NoDirection), kFlags);
@@ -114,20 +114,21 @@ DlgCleanAlphaShape::DlgCleanAlphaShape(DCompTree& doc, DlgCleanSeparate* parent)
 
 DlgCleanAlphaShape::~DlgCleanAlphaShape()
 {
-    m_DeleteOnClose = false;
-    m_Closing = true;
-    if (m_Parent) {
-        if (m_Parent->IsWindow())
-            m_Parent->EnableWindow(true);
-        if (m_Parent->m_AlphaDialog == this)
-            m_Parent->m_AlphaDialog = nullptr;
-    }
+    EndInDestructor();
+    if (m_Parent && m_Parent->m_AlphaDialog == this)
+        m_Parent->m_AlphaDialog = nullptr;
+}
+
+// Every way out: the sources shown again, marks put back (OK forgets them
+// first), the parent enabled.
+void DlgCleanAlphaShape::OnStop()
+{
     try {
         HidePreview();
     } catch (...) {
     }
-    if (IsWindow())
-        DestroyWindow();
+    if (m_Parent && m_Parent->IsWindow())
+        m_Parent->EnableWindow(true);
 }
 
 bool DlgCleanAlphaShape::Start(const GVector3* direction)
@@ -424,7 +425,7 @@ void DlgCleanAlphaShape::OnOK()
     if (!UpdateData(true))
         return;
     if (InBand(m_Position)) {
-        Close();
+        Stop();
         return;
     }
     if (m_Direction != FixedDirection) {
@@ -471,32 +472,7 @@ void DlgCleanAlphaShape::OnOK()
         m_Sources.Clear();
     }
     m_Doc.RePaint(3);
-    Close();
-}
-
-void DlgCleanAlphaShape::OnCancel() { Close(); }
-
-void DlgCleanAlphaShape::StopCommand() { Close(); }
-
-void DlgCleanAlphaShape::Close()
-{
-    if (!m_Closing) {
-        m_Closing = true;
-        HidePreview();
-    }
-    if (IsWindow())
-        DestroyWindow();  // may delete the dialog
-}
-
-void DlgCleanAlphaShape::OnWindowDestroyed()
-{
-    VtnDialog::OnWindowDestroyed();
-    if (!m_Closing) {
-        m_Closing = true;
-        HidePreview();
-    }
-    if (m_DeleteOnClose)
-        delete this;
+    Stop();
 }
 
 DlgCleanAlphaShape* DlgCleanAlphaShape::Open(DCompTree& doc, const GVector3* direction)

@@ -18,7 +18,7 @@
 #include "core/runtime/GVector3.h"
 #include "core/runtime/TableSimple.h"
 #include "platform/ui/VtnDialog.h"
-#include "scene/annotation/CmdNonMod.h"
+#include "scene/annotation/CmdModelessDialog.h"
 
 class DCompTree;
 class DlgCleanSeparate;
@@ -26,7 +26,7 @@ class DPolyhedron;
 class GPolyhedron;
 class GTriangle1;
 
-class DlgCleanAlphaShape : public VtnDialog, public CmdNonMod {
+class DlgCleanAlphaShape : public CmdModelessDialog {
 public:
     enum : int {
         IDD = 353,
@@ -75,10 +75,6 @@ public:
     bool OnInitDialog() override;
     void DoDataExchange(VtnDataExchange& dx) override;
     void OnOK() override;
-    void OnCancel() override;
-    void StopCommand() override;
-    void OnWindowDestroyed() override;
-    void DeleteOnClose() { m_DeleteOnClose = true; }
 
     void OnDirection();
     void OnThreshold();
@@ -112,7 +108,7 @@ private:
     // The direction of the choice; false for none.
     bool DirectionVector(GVector3& out);
     void DeletePreviews();
-    void Close();
+    void OnStop() override;
 
     DCompTree& m_Doc;
     DlgCleanSeparate* m_Parent;
@@ -125,6 +121,4 @@ private:
     float m_RadiusMin = 0.0f;
     float m_RadiusMax = 0.0f;
     int m_LastPosition = -1;
-    bool m_DeleteOnClose = false;
-    bool m_Closing = false;
 };

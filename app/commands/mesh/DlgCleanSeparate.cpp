@@ -147,8 +147,6 @@ void CollectOccluders(DGroup* group, TableSimpleOf<GPolyhedron>& out)
     }
 }
 
-DlgCleanSeparate* Of(CommandKey* key) { return static_cast<DlgCleanSeparate*>(key->m_Data); }
-
 }  // namespace
 
 std::string DlgCleanSeparate::Text(int id) { return CmdText::Load(id, kTexts); }
@@ -164,7 +162,7 @@ std::unique_ptr<DlgCleanSeparate> DlgCleanSeparate::Command(DCompTree& doc)
 }
 
 DlgCleanSeparate::DlgCleanSeparate(DCompTree& doc)
-    : VtnDialog(IDD, "Clean/Separate Mesh"), CmdNonMod(&doc), m_Document(doc)
+    : CmdModelessDialog(IDD, "Clean/Separate Mesh", &doc), m_Document(doc)
 {
     CIniFile ini{VtnString(kSection)};
     m_MethodType = Clamp(ini.Load(VtnString(u"m_MethodType"), 1L, kFlags), 0, 6, Polygon);
@@ -201,25 +199,18 @@ DlgCleanSeparate::DlgCleanSeparate(DCompTree& doc)
         SetPencilCursor();
     });
 
-    m_Hooks[0] = new CommandKey(0, &OnLeftDown, this, &doc.m_LButtonDownKeys);
-    m_Hooks[1] = new CommandKey(0, &OnLeftUp, this, &doc.m_LButtonUpKeys);
-    m_Hooks[2] = new CommandKey(0, &OnMouseMove, this, &doc.m_MouseMoveKeys);
-    m_Hooks[3] = new CommandKey(46, &OnDeleteKey, this, &doc.m_KeyDownKeys);
-    m_Hooks[4] = new CommandKey(13, &OnEnterKey, this, &doc.m_KeyDownKeys);
+    AddHook(doc.m_LButtonDownKeys, 0, [this](CommandKey& k) { OnLeftDown(&k); });
+    AddHook(doc.m_LButtonUpKeys, 0, [this](CommandKey& k) { OnLeftUp(&k); });
+    AddHook(doc.m_MouseMoveKeys, 0, [this](CommandKey& k) { OnMouseMove(&k); });
+    AddHook(doc.m_KeyDownKeys, 46, [this](CommandKey&) { OnDeleteKey(); });
+    AddHook(doc.m_KeyDownKeys, 13, [this](CommandKey&) { OnEnterKey(); });
 }
 
 DlgCleanSeparate::~DlgCleanSeparate()
 {
-    m_DeleteOnClose = false;
-    Finish();
+    EndInDestructor();
     delete m_SizeDialog;
     delete m_AlphaDialog;
-    for (CommandKey*& hook : m_Hooks) {
-        delete hook;  // leaves its table
-        hook = nullptr;
-    }
-    if (IsWindow())
-        DestroyWindow();
 }
 
 bool DlgCleanSeparate::Start()
@@ -428,7 +419,7 @@ void DlgCleanSeparate::Beep() { VtnUi::MessageBeep(MB_ICONINFORMATION); }
 void DlgCleanSeparate::Fail(const char* error)
 {
     VtnUi::MessageBox(error && error[0] ? error : Text(IdsError), MB_OK | MB_ICONERROR);
-    StopCommand();
+    Stop();
 }
 
 void DlgCleanSeparate::ShowOutline()
@@ -550,7 +541,7 @@ long DlgCleanSeparate::SelectInOutline(GMultiLine& line)
 
 void DlgCleanSeparate::OnLeftDown(CommandKey* key)
 {
-    DlgCleanSeparate* d = Of(key);
+    DlgCleanSeparate* d = this;
     if (key->m_Key & (kRight | kMiddle))
         return;
     switch (d->m_MethodType) {
@@ -577,7 +568,7 @@ void DlgCleanSeparate::OnLeftDown(CommandKey* key)
 
 void DlgCleanSeparate::OnMouseMove(CommandKey* key)
 {
-    DlgCleanSeparate* d = Of(key);
+    DlgCleanSeparate* d = this;
     if (d->IsWindow())
         d->UpdateData(true);
     const int method = d->m_MethodType;
@@ -647,7 +638,7 @@ void DlgCleanSeparate::OnMouseMove(CommandKey* key)
 
 void DlgCleanSeparate::OnLeftUp(CommandKey* key)
 {
-    DlgCleanSeparate* d = Of(key);
+    DlgCleanSeparate* d = this;
     if (key->m_Key & (kRight | kMiddle))
         return;
     switch (d->m_MethodType) {
@@ -711,9 +702,9 @@ void DlgCleanSeparate::OnLeftUp(CommandKey* key)
     }
 }
 
-void DlgCleanSeparate::OnDeleteKey(CommandKey* key)
+void DlgCleanSeparate::OnDeleteKey()
 {
-    DlgCleanSeparate* d = Of(key);
+    DlgCleanSeparate* d = this;
     if (d->m_MethodType != Polygon && d->m_MethodType != Polyline)
         return;
     if (d->m_Outline.GetNumber() == 0) {
@@ -734,9 +725,9 @@ void DlgCleanSeparate::OnDeleteKey(CommandKey* key)
     }
 }
 
-void DlgCleanSeparate::OnEnterKey(CommandKey* key)
+void DlgCleanSeparate::OnEnterKey()
 {
-    DlgCleanSeparate* d = Of(key);
+    DlgCleanSeparate* d = this;
     const bool outline = d->m_Outline.GetNumber() > 0;
     if (d->m_MethodType == Polygon && outline)
         d->SelectInOutline(d->m_Outline);
@@ -764,7 +755,7 @@ void DlgCleanSeparate::OnOK()
     if (m_MethodType >= Polygon && m_MethodType <= Polyline)
         ini.Save(VtnString(u"m_MethodType"), m_MethodType, kFlags);
     if (SelectedCount() == 0) {
-        StopCommand();
+        Stop();
         return;
     }
     m_Choice = NoChoice;
@@ -774,11 +765,11 @@ void DlgCleanSeparate::OnOK()
     if (!alive)
         return;
     if (m_Choice == NoChoice) {
-        StopCommand();
+        Stop();
         return;
     }
     Apply(m_Choice);
-    Close();
+    Stop();
 }
 
 bool DlgCleanSeparate::Apply(int choice)
@@ -885,37 +876,19 @@ void DlgCleanSeparate::RestoreAspects()
     m_Document.Invalidate(0);
 }
 
-void DlgCleanSeparate::Finish()
+// Every way out: no facet stays selected, the components get their looks
+// back, the outline and the child dialogs go.
+void DlgCleanSeparate::OnStop()
 {
-    if (m_Closing)
-        return;
-    m_Closing = true;
     ClearInput();
+    if (m_SizeDialog)
+        m_SizeDialog->Stop();
+    if (m_AlphaDialog)
+        m_AlphaDialog->Stop();
     if (m_Started) {
         ClearSelection();
         RestoreAspects();
     }
-}
-
-void DlgCleanSeparate::OnCancel() { StopCommand(); }
-
-void DlgCleanSeparate::StopCommand() { Close(); }
-
-void DlgCleanSeparate::Close()
-{
-    Finish();
-    if (IsWindow())
-        DestroyWindow();  // may delete the dialog
-    else if (m_DeleteOnClose)
-        delete this;
-}
-
-void DlgCleanSeparate::OnWindowDestroyed()
-{
-    VtnDialog::OnWindowDestroyed();
-    Finish();
-    if (m_DeleteOnClose)
-        delete this;
 }
 
 namespace {

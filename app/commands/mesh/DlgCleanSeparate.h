@@ -20,7 +20,7 @@
 #include "core/runtime/GPointDouble.h"
 #include "core/runtime/TableSimple.h"
 #include "platform/ui/VtnDialog.h"
-#include "scene/annotation/CmdNonMod.h"
+#include "scene/annotation/CmdModelessDialog.h"
 #include "scene/document/DAspect.h"
 
 class CommandKey;
@@ -33,7 +33,7 @@ class GPolyhedron;
 class OpenGLScene;
 class VtnCursor;
 
-class DlgCleanSeparate : public VtnDialog, public CmdNonMod {
+class DlgCleanSeparate : public CmdModelessDialog {
 public:
     enum : int {
         IDD = 453,
@@ -83,10 +83,6 @@ public:
     bool OnInitDialog() override;
     void DoDataExchange(VtnDataExchange& dx) override;
     void OnOK() override;
-    void OnCancel() override;
-    void StopCommand() override;
-    void OnWindowDestroyed() override;
-    void DeleteOnClose() { m_DeleteOnClose = true; }
 
     // The selection by triangle size: in mode 0 every triangle is selected
     // first; then the size dialog opens over this one.
@@ -108,12 +104,12 @@ public:
     // one undo step; false when nothing was selected.
     bool Apply(int choice);
 
-    // The view hooks (the record's data is the dialog).
-    static void OnLeftDown(CommandKey* key);
-    static void OnLeftUp(CommandKey* key);
-    static void OnMouseMove(CommandKey* key);
-    static void OnDeleteKey(CommandKey* key);
-    static void OnEnterKey(CommandKey* key);
+    // The view hooks (the record holds the mouse flags and position).
+    void OnLeftDown(CommandKey* key);
+    void OnLeftUp(CommandKey* key);
+    void OnMouseMove(CommandKey* key);
+    void OnDeleteKey();
+    void OnEnterKey();
 
     static std::string Text(int id);
     unsigned long SelectedCount() const;
@@ -145,8 +141,7 @@ private:
     void SetPencilCursor();
     void ShowModeButtons();
     void ShowOutline();
-    void Finish();
-    void Close();
+    void OnStop() override;
     GPointDouble MousePoint(int x, int y);
     // The sight direction of the current view, for the core's selection.
     bool Sight(double view[3]);
@@ -159,8 +154,5 @@ private:
     std::unique_ptr<VtnCursor> m_Cursor;
     int64_t m_LastClick = 0;
     OpenGLScene* m_PickView = nullptr;
-    CommandKey* m_Hooks[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
-    bool m_DeleteOnClose = false;
-    bool m_Closing = false;
     bool m_Started = false;
 };

@@ -100,7 +100,8 @@ std::unique_ptr<DlgMergePoly> DlgMergePoly::Start(DCompTree& doc)
     return dialog;
 }
 
-DlgMergePoly::DlgMergePoly(DCompTree& doc) : VtnDialog(IDD, "Merge common borders / Convert"), CmdNonMod(&doc), m_Doc(doc)
+DlgMergePoly::DlgMergePoly(DCompTree& doc)
+    : CmdModelessDialog(IDD, "Merge common borders / Convert", &doc), m_Doc(doc)
 {
     CIniFile ini{VtnString(kSection)};
     m_AccuracyVrtx = Accuracy(ini.Load(VtnString(u"m_AccuracyVrtx"), kDefaultVertexAccuracy, kFlags),
@@ -137,13 +138,7 @@ DlgMergePoly::DlgMergePoly(DCompTree& doc) : VtnDialog(IDD, "Merge common border
     OnClicked(IDC_PREVIEW, [this] { ComputePreview(); });
 }
 
-DlgMergePoly::~DlgMergePoly()
-{
-    m_DeleteOnClose = false;
-    DiscardPreview();
-    if (IsWindow())
-        DestroyWindow();
-}
+DlgMergePoly::~DlgMergePoly() { EndInDestructor(); }
 
 void DlgMergePoly::Collect()
 {
@@ -314,7 +309,7 @@ void DlgMergePoly::ComputePreview()
     m_Doc.Invalidate(0);
     DlgProperties shown(nullptr);
     shown.text = Wide(report).m_Wide ? std::u16string(Wide(report).m_Wide) : std::u16string();
-    shown.DoModal();
+    shown.DoModal();  // the caller checks that the command is still running
 }
 
 void DlgMergePoly::OnOK()
@@ -383,33 +378,12 @@ void DlgMergePoly::OnOK()
         m_Visible.assign(m_Visible.size(), 0);  // the document's undo owns the looks now
     }
     m_Doc.RePaint(3);
-    Close();
+    Stop();
 }
 
-void DlgMergePoly::OnCancel() { Close(); }
-
-void DlgMergePoly::StopCommand() { Close(); }
-
-void DlgMergePoly::Close()
-{
-    if (!m_Closing) {
-        m_Closing = true;
-        DiscardPreview();
-    }
-    if (IsWindow())
-        DestroyWindow();  // may delete the dialog
-}
-
-void DlgMergePoly::OnWindowDestroyed()
-{
-    VtnDialog::OnWindowDestroyed();
-    if (!m_Closing) {
-        m_Closing = true;
-        DiscardPreview();
-    }
-    if (m_DeleteOnClose)
-        delete this;
-}
+// Cancel, the close box and the end of the command: the components come
+// back as they were.
+void DlgMergePoly::OnStop() { DiscardPreview(); }
 
 namespace {
 

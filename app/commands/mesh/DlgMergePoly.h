@@ -11,14 +11,14 @@
 
 #include "core/runtime/TableSimple.h"
 #include "platform/ui/VtnDialog.h"
-#include "scene/annotation/CmdNonMod.h"
+#include "scene/annotation/CmdModelessDialog.h"
 
 class DComp;
 class DCompTree;
 class DPolyhedron;
 class GPolyhedron;
 
-class DlgMergePoly : public VtnDialog, public CmdNonMod {
+class DlgMergePoly : public CmdModelessDialog {
 public:
     enum : int {
         IDD = 224,
@@ -61,10 +61,6 @@ public:
     bool OnInitDialog() override;
     void DoDataExchange(VtnDataExchange& dx) override;
     void OnOK() override;
-    void OnCancel() override;
-    void StopCommand() override;
-    void OnWindowDestroyed() override;
-    void DeleteOnClose() { m_DeleteOnClose = true; }
 
     // PreView: the fusion of the meshes into previews, with the report.
     void ComputePreview();
@@ -79,7 +75,7 @@ private:
     void Collect();
     void ShowBorderAccuracy();
     void DeletePreviews();
-    void Close();
+    void OnStop() override;
 
     DCompTree& m_Doc;
     TableSimpleOf<DComp> m_Components;
@@ -87,6 +83,4 @@ private:
     TableSimpleOf<GPolyhedron> m_Meshes;
     float m_MeanAspect[5] = {0, 0, 0, 1, 1};  // red, green, blue, point size, line width
     std::unique_ptr<TableSimpleOf<DPolyhedron>> m_Previews;
-    bool m_DeleteOnClose = false;
-    bool m_Closing = false;
 };

@@ -110,6 +110,7 @@
 #include "app/commands/mesh/DlgMergePoly.h"
 #include "app/commands/mesh/DlgCleanAlphaShape.h"
 #include "app/commands/cloud/DlgGridProjection.h"
+#include "app/commands/mesh/DlgContourJoin2.h"
 #include "app/commands/mesh/DlgCleanSeparateMeshChoice.h"
 #include "app/commands/mesh/DlgSmoothingMesh.h"
 #include "scene/components/DCloud.h"
@@ -440,6 +441,7 @@ const std::vector<Listed>& Dialogs()
          Modeless<DlgStretchGlobal>([](Scene& s) { return std::unique_ptr<DlgStretchGlobal>(DlgStretchGlobal::Start(s.doc)); }, true)},
         {"DlgSpike", Modal<DlgSpike>([](Scene&) { return make_unique<DlgSpike>(); })},
         {"DlgMergePoly", Modeless<DlgMergePoly>([](Scene& s) { return DlgMergePoly::Start(s.doc); })},
+        {"DlgContourJoin2", Modeless<DlgContourJoin2>([](Scene& s) { return make_unique<DlgContourJoin2>(s.doc); })},
         {"DlgGridProjection", Modeless<DlgGridProjection>([](Scene& s) { return DlgGridProjection::Start(s.doc); })},
         {"DlgCleanSeparateMeshChoice",
          Modal<DlgCleanSeparateMeshChoice>([](Scene&) { return make_unique<DlgCleanSeparateMeshChoice>(nullptr); })},

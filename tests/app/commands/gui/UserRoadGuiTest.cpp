@@ -56,6 +56,7 @@
 #include "app/commands/mesh/DlgMergePoly.h"
 #include "app/commands/mesh/DlgCleanAlphaShape.h"
 #include "app/commands/cloud/DlgGridProjection.h"
+#include "app/commands/mesh/DlgContourJoin2.h"
 #include "app/commands/mesh/DlgCleanSeparate.h"
 #include "app/commands/mesh/DlgCleanSeparateMeshChoice.h"
 #include "platform/ui/VtnWxDialogPeer.h"
@@ -155,7 +156,9 @@ enum : int {
     ID_SMOOTH_CONTOUR = 32931,
     ID_OFFSET_MESH = 32841,
     ID_OFFSET_MESH_OR_POLYLINE = 32949,
-    ID_FEATURE_LINE = 33029
+    ID_FEATURE_LINE = 33029,
+    ID_JOIN_CONTOURS = 33000,
+    ID_VERIFY_INTEGRITY = 32810
 };
 
 // The scan: a 40 x 40 grid of a gentle bump (x, y from 0 to 39) and, beside
@@ -1032,6 +1035,31 @@ TEST(UserRoadGui, FirstStartToExitThroughTheMenus)
         run.Pump(200);
         EXPECT_EQ(Children<DCloud>(road.Tree().m_GroupCloud).size(), 1u);
     }
+
+    // --- Mesh > Join 2 contours by surface...: the scan mesh's outer border
+    // clicked as the first contour (shown in the temporary group), then
+    // Escape at the second ends the command with nothing changed.
+    {
+        const unsigned long meshCount = Children<DPolyhedron>(road.Tree().m_GroupMesh).size();
+        const unsigned long undoCount = road.Tree().m_UndoStack.m_Count;
+        road.ChooseWithSteps(ID_JOIN_CONTOURS,
+                             {{"first contour", picking, [&] { road.ClickAt(38.5, 1.5, 0.0); }},
+                              {"shown, Escape at the second",
+                               [&] {
+                                   auto* join = road.Running<DlgContourJoin2>();
+                                   return picking() && join && join->Contour(0) != nullptr;
+                               },
+                               [&] {
+                                   EXPECT_TRUE(road.Running<DlgContourJoin2>()->Contour(0)->IsClosed());
+                                   EXPECT_EQ(road.Tree().m_GroupTemp->m_Children.m_Count, 1u);
+                                   road.Key(WXK_ESCAPE);
+                               }}});
+        road.ExpectNoUnansweredQuestion("the contour join");
+        EXPECT_EQ(road.Running<DlgContourJoin2>(), nullptr);
+        EXPECT_EQ(road.Tree().m_GroupTemp->m_Children.m_Count, 0u);
+        EXPECT_EQ(Children<DPolyhedron>(road.Tree().m_GroupMesh).size(), meshCount);
+        EXPECT_EQ(road.Tree().m_UndoStack.m_Count, undoCount);
+    }
     meshes = Children<DPolyhedron>(road.Tree().m_GroupMesh);
     ASSERT_EQ(meshes.size(), 2u);
     filled = meshes[0]->GetName().ToUtf8() == scanMeshName ? meshes[1] : meshes[0];
@@ -1677,6 +1705,24 @@ TEST(UserRoadGui, FirstStartToExitThroughTheMenus)
         EXPECT_EQ(count, reducedTriangles);
     }
     EXPECT_FALSE(road.Page()->Document().IsModified()) << "an export changes nothing";
+
+    // --- Mesh > Verify Integrity: the reopened mesh is sound.
+    run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
+    road.ClickInExplorer(reopened);
+    {
+        std::string report;
+        script.RunDialog(
+            [&](VtnDialogDriver& d) {
+                report = d.Text(DlgProperties::IDC_TEXT);
+                d.Click(IDCANCEL);
+            },
+            DlgProperties::IDD);
+        road.Choose(ID_VERIFY_INTEGRITY);
+        run.Pump(200);
+        road.ExpectNoUnansweredQuestion("the integrity check");
+        EXPECT_EQ(report, "Element n\xC2\xB0" "0 -> OK\r\n");
+        EXPECT_FALSE(road.Page()->Document().IsModified()) << "the check changes nothing";
+    }
 
     // --- File > Exit: nothing to ask, the frame goes, the settings stay.
     if (kCloseFromMenuIsSafe) {
