@@ -934,6 +934,10 @@ void GPolyhedron::Smoothing(GPolyhedron& mesh, float weight, unsigned int nbIter
         vertexRecords.resize(selected);
         records.resize(selected);
         InChunks(nv, [&](size_t c, size_t begin, size_t end) {
+            // A brush selects a few chunks' vertices: the others are not
+            // walked again.
+            if (before[c] == before[c + 1])
+                return;
             TableIteratorOf<GVertex1> it = mesh.m_Vertices.First();
             it += static_cast<long>(begin);
             unsigned long r = before[c];
