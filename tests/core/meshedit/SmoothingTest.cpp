@@ -359,11 +359,14 @@ TEST(Smoothing, FewSelectedVerticesGiveTheMeshOfTheWholeTableWalk)
         long mode;
         unsigned int iterations;
         long budget;
-        bool fold;  // a vertex inside the disc moved across its ring
+        double fx = -1, fy = -1;  // a vertex moved across its ring (a fold)
     };
-    const Case cases[] = {{35, 35, 1, 1, 3, false}, {35, 35, 2, 1, 3, false}, {20, 50, 1, 3, 2, false},
-                          {0.5, 30, 1, 2, 3, false}, {69.5, 69.5, 2, 2, -1, false}, {40, 20, 1, 4, 3, true},
-                          {40, 20, 1, 2, -1, true}};
+    // The folds at the disc's centre and on its rim: the repair swaps a
+    // triangle in from outside the selected vertices' fans.
+    const Case cases[] = {{35, 35, 1, 1, 3},         {35, 35, 2, 1, 3},        {20, 50, 1, 3, 2},
+                          {0.5, 30, 1, 2, 3},        {69.5, 69.5, 2, 2, -1},   {40, 20, 1, 4, 3, 40, 20},
+                          {40, 20, 1, 2, -1, 40, 20}, {40, 20, 1, 3, 3, 44, 20}, {40, 20, 1, 3, -1, 44, 20},
+                          {40, 20, 2, 3, 3, 40, 24}};
     for (const Case& c : cases) {
         auto run = [&c](bool sparse, unsigned long& taken) {
             SmoothingSparsePath::SetEnabled(sparse);
@@ -374,7 +377,7 @@ TEST(Smoothing, FewSelectedVerticesGiveTheMeshOfTheWholeTableWalk)
                 const double dx = v->x - c.cx, dy = v->y - c.cy;
                 if (dx * dx + dy * dy <= 16.0)
                     v->SetAttribSelect(1);
-                if (c.fold && v->x == c.cx && v->y == c.cy) {
+                if (v->x == c.fx && v->y == c.fy) {
                     v->x += 2.1;
                     v->y += 0.8;
                 }
