@@ -22,6 +22,7 @@
 #include "core/meshedit/SmoothCreases.h"
 #include "core/meshedit/SmoothRecordLog.h"
 #include "core/meshedit/SmoothVertexData.h"
+#include "core/meshedit/SmoothingSparsePath.h"
 #include "core/runtime/GVertex1.h"
 #include "core/runtime/TableIterator.h"
 #include "core/runtime/ThermProgress.h"
@@ -146,11 +147,16 @@ class SmoothingFrame {
 public:
     // From the records as they are now: every vertex of records with a
     // SmoothVertexData, every triangle of the mesh with a ReorgTriData.
-    void Build(GPolyhedron& mesh, const std::vector<GVertex1*>& records)
+    // With sparse (in table order, holding every triangle with a record),
+    // the frame holds only the vertices and triangles it needs: the
+    // vertices take places of their own in the order met, which changes no
+    // value computed.
+    void Build(GPolyhedron& mesh, const std::vector<GVertex1*>& records,
+               const std::vector<GTriangle1*>* sparse = nullptr)
     {
         m_Vertices.clear();
         m_Odd.clear();
-        const unsigned long nv = mesh.m_Vertices.GetCount();
+        const unsigned long nv = sparse ? 0 : mesh.m_Vertices.GetCount();
         m_Vertices.resize(nv);
         InChunks(nv, [&](size_t, size_t begin, size_t end) {
             TableIteratorOf<GVertex1> vt = mesh.m_Vertices.First();
@@ -224,29 +230,53 @@ public:
         // The triangles with a record, in table order, each chunk's counted
         // first.
         const unsigned long nt = mesh.m_Triangles.GetCount();
-        const std::vector<size_t> withRecord = RecordPlaces(mesh);
-        m_Triangles.resize(withRecord.back());
-        m_Position.resize(withRecord.back());
-        m_Records.resize(withRecord.back());
-        InChunks(nt, [&](size_t c, size_t begin, size_t end) {
-            TableIteratorOf<GTriangle1> tt = mesh.m_Triangles.First();
-            tt += static_cast<long>(begin);
-            size_t at = withRecord[c];
-            for (size_t i = begin; i < end; ++i, ++tt) {
-                GTriangle1* t = *tt;
+        if (sparse) {
+            size_t n = 0;
+            for (const GTriangle1* t : *sparse)
+                n += t->m_Link ? 1 : 0;
+            m_Triangles.resize(n);
+            m_Position.resize(n);
+            m_Records.resize(n);
+            size_t at = 0;
+            for (GTriangle1* t : *sparse)
                 if (ReorgTriData* r = ReorgTriData::Of(t)) {
                     m_Triangles[at] = t;
-                    m_Position[at] = i;
+                    m_Position[at] = t->m_Index;
                     m_Records[at++] = r;
                 }
-            }
-        });
-        // A neighbour's rank, from its position in the mesh's table.
-        KeptWorkArray<uint32_t> rankAt(nt);
-        VtnParallelSlices(m_Position.size(), [&](size_t begin, size_t end) {
+        } else {
+            const std::vector<size_t> withRecord = RecordPlaces(mesh);
+            m_Triangles.resize(withRecord.back());
+            m_Position.resize(withRecord.back());
+            m_Records.resize(withRecord.back());
+            InChunks(nt, [&](size_t c, size_t begin, size_t end) {
+                TableIteratorOf<GTriangle1> tt = mesh.m_Triangles.First();
+                tt += static_cast<long>(begin);
+                size_t at = withRecord[c];
+                for (size_t i = begin; i < end; ++i, ++tt) {
+                    GTriangle1* t = *tt;
+                    if (ReorgTriData* r = ReorgTriData::Of(t)) {
+                        m_Triangles[at] = t;
+                        m_Position[at] = i;
+                        m_Records[at++] = r;
+                    }
+                }
+            });
+        }
+        // A neighbour's rank, from its position in the mesh's table (in the
+        // sparse frame, searched among the positions, which rise).
+        KeptWorkArray<uint32_t> rankAt(sparse ? 0 : nt);
+        VtnParallelSlices(sparse ? 0 : m_Position.size(), [&](size_t begin, size_t end) {
             for (size_t i = begin; i < end; ++i)
                 rankAt[m_Position[i]] = static_cast<uint32_t>(i);
         }, kSlice);
+        auto rankOf = [&](const GTriangle1* n) -> uint32_t {
+            if (!sparse)
+                return rankAt[n->m_Index];
+            const unsigned long* first = m_Position.data();
+            const unsigned long* at = std::lower_bound(first, first + m_Position.size(), n->m_Index);
+            return static_cast<uint32_t>(at - first);
+        };
         m_Links.resize(3 * m_Triangles.size());
         m_Edges.resize(3 * m_Triangles.size());
         odd = false;
@@ -262,7 +292,7 @@ public:
                     const GTriangle1* n = t->m_Neighbour[k];
                     if (n && ReorgTriData::Of(n)) {
                         l.kind = Link::Record;
-                        l.rank = rankAt[n->m_Index];
+                        l.rank = rankOf(n);
                         long j = -1;
                         for (long m = 0; m < 3; ++m)
                             if (n->m_Neighbour[m] == t)
@@ -666,7 +696,49 @@ private:
 };
 
 void SmoothingReorganise(GPolyhedron& mesh, long budget, double paralTol, unsigned int remaining,
-                         ThermProgress* progress);
+                         ThermProgress* progress, const std::vector<GTriangle1*>* sparse);
+
+// The fan of v (every triangle with v as a corner) walked through the
+// neighbours from v's triangle, appended to out; false when the walk cannot
+// vouch for it (no triangle, one without v, faces turned against each
+// other, a fan too large to be a scan's).
+bool AppendFan(const GVertex1* v, std::vector<GTriangle1*>& out)
+{
+    GTriangle1* const start = v->m_Triangle;
+    auto corner = [v](const GTriangle1* t) -> long {
+        for (long k = 0; k < 3; ++k)
+            if (t->m_Vertex[k] == v)
+                return k;
+        return -1;
+    };
+    if (!start || corner(start) < 0)
+        return false;
+    constexpr size_t kLargest = 256;
+    const size_t first = out.size();
+    out.push_back(start);
+    // Forwards across the edge each triangle starts at v, then backwards
+    // across the edge ending at v when the fan is open.
+    for (int way = 0; way < 2; ++way) {
+        GTriangle1* t = start;
+        for (;;) {
+            const long k = corner(t);
+            GTriangle1* n = t->m_Neighbour[way == 0 ? k : (k + 2) % 3];
+            if (!n)
+                break;
+            if (n == start) {
+                if (way == 1)
+                    return false;
+                return true;
+            }
+            const long c = corner(n);
+            if (c < 0 || n->m_Neighbour[way == 0 ? (c + 2) % 3 : c] != t || out.size() - first >= kLargest)
+                return false;
+            out.push_back(n);
+            t = n;
+        }
+    }
+    return true;
+}
 
 // An array of kept work memory whose elements start unset: each is written
 // (or constructed in place) before it is read, and none needs destroying.
@@ -735,40 +807,77 @@ void GPolyhedron::Smoothing(GPolyhedron& mesh, float weight, unsigned int nbIter
     UnsetKeptArray<ReorgTriData> triangleRecords;
     UnsetKeptArray<void*> tableSlots;
 
-    auto release = [&]() {
-        // Records of the call's own arrays are unlinked on the workers; the
-        // pooled ones are deleted here, in table order, in the chunks that
-        // hold any.
-        const size_t chunks = ChunkCount(mesh.m_Triangles.GetCount());
-        std::vector<uint8_t> pooled(chunks, 0);
-        InChunks(mesh.m_Triangles.GetCount(), [&](size_t c, size_t begin, size_t end) {
-            TableIteratorOf<GTriangle1> it = mesh.m_Triangles.First();
-            it += static_cast<long>(begin);
-            for (size_t j = begin; j < end; ++j, ++it) {
-                GTriangle1* t = *it;
+    // The sparse path's triangles, in table order: those with a selected
+    // corner at the start, then every triangle that entered a smoothed
+    // vertex's fan. Every triangle with a record is among them: the start
+    // gives records to triangles with a selected corner only, a swap keeps
+    // the records on its two triangles or gives them to ones with a smoothed
+    // corner, and the fans follow every swap.
+    bool sparse = false;
+    std::vector<GTriangle1*> fans;
+    auto inTableOrder = [&]() {
+        std::sort(fans.begin(), fans.end(),
+                  [](const GTriangle1* a, const GTriangle1* b) { return a->m_Index < b->m_Index; });
+        fans.erase(std::unique(fans.begin(), fans.end()), fans.end());
+    };
+    auto addSmoothedFans = [&]() {
+        for (GVertex1* v : records)
+            if (const SmoothVertexData* d = SmoothVertexData::Of(v))
+                for (unsigned long k = 0; k < d->m_Triangles.m_Count; ++k)
+                    fans.push_back(d->m_Triangles.GetAt(k));
+        inTableOrder();
+    };
+
+    // whole: the tables walked whatever the path (after a failure, when the
+    // fans may lag a swap).
+    auto release = [&](bool whole) {
+        if (sparse && !whole) {
+            addSmoothedFans();
+            for (GTriangle1* t : fans) {
                 const ReorgTriData* r = ReorgTriData::Of(t);
                 if (!r)
                     continue;
-                if (!(r->m_Flags & ReorgTriData::Stored)) {
-                    pooled[c] = 1;
-                    continue;
-                }
-                t->m_Link = nullptr;
+                if (r->m_Flags & ReorgTriData::Stored)
+                    t->m_Link = nullptr;
+                else
+                    ReorgTriData::Release(t);
                 t->m_Normal[0] = t->m_Normal[1] = t->m_Normal[2] = 0;
             }
-        });
-        for (size_t c = 0; c < chunks; ++c) {
-            if (!pooled[c])
-                continue;
-            TableIteratorOf<GTriangle1> it = mesh.m_Triangles.First();
-            it += static_cast<long>(c * kChunk);
-            for (size_t j = c * kChunk; j < std::min<size_t>((c + 1) * kChunk, mesh.m_Triangles.GetCount());
-                 ++j, ++it) {
-                GTriangle1* t = *it;
-                if (!t->m_Link)
+        } else {
+            // Records of the call's own arrays are unlinked on the workers; the
+            // pooled ones are deleted here, in table order, in the chunks that
+            // hold any.
+            const size_t chunks = ChunkCount(mesh.m_Triangles.GetCount());
+            std::vector<uint8_t> pooled(chunks, 0);
+            InChunks(mesh.m_Triangles.GetCount(), [&](size_t c, size_t begin, size_t end) {
+                TableIteratorOf<GTriangle1> it = mesh.m_Triangles.First();
+                it += static_cast<long>(begin);
+                for (size_t j = begin; j < end; ++j, ++it) {
+                    GTriangle1* t = *it;
+                    const ReorgTriData* r = ReorgTriData::Of(t);
+                    if (!r)
+                        continue;
+                    if (!(r->m_Flags & ReorgTriData::Stored)) {
+                        pooled[c] = 1;
+                        continue;
+                    }
+                    t->m_Link = nullptr;
+                    t->m_Normal[0] = t->m_Normal[1] = t->m_Normal[2] = 0;
+                }
+            });
+            for (size_t c = 0; c < chunks; ++c) {
+                if (!pooled[c])
                     continue;
-                ReorgTriData::Release(t);
-                t->m_Normal[0] = t->m_Normal[1] = t->m_Normal[2] = 0;
+                TableIteratorOf<GTriangle1> it = mesh.m_Triangles.First();
+                it += static_cast<long>(c * kChunk);
+                for (size_t j = c * kChunk; j < std::min<size_t>((c + 1) * kChunk, mesh.m_Triangles.GetCount());
+                     ++j, ++it) {
+                    GTriangle1* t = *it;
+                    if (!t->m_Link)
+                        continue;
+                    ReorgTriData::Release(t);
+                    t->m_Normal[0] = t->m_Normal[1] = t->m_Normal[2] = 0;
+                }
             }
         }
         if (search)
@@ -825,6 +934,10 @@ void GPolyhedron::Smoothing(GPolyhedron& mesh, float weight, unsigned int nbIter
         vertexRecords.resize(selected);
         records.resize(selected);
         InChunks(nv, [&](size_t c, size_t begin, size_t end) {
+            // A brush selects a few chunks' vertices: the others are not
+            // walked again.
+            if (before[c] == before[c + 1])
+                return;
             TableIteratorOf<GVertex1> it = mesh.m_Vertices.First();
             it += static_cast<long>(begin);
             unsigned long r = before[c];
@@ -844,6 +957,44 @@ void GPolyhedron::Smoothing(GPolyhedron& mesh, float weight, unsigned int nbIter
             search = nullptr;
             rebuildSearch = true;
         }
+        // Few vertices selected: the fans of the selected vertices hold every
+        // triangle the set-up below reads (one with a selected corner), so
+        // it walks them alone, in table order, rather than the table.
+        if (!all && angleSmooth >= angleSharp && SmoothingSparsePath::Chosen(selected, nv)) {
+            sparse = true;
+            for (GVertex1* v : records)
+                if (!AppendFan(v, fans)) {
+                    sparse = false;
+                    break;
+                }
+            if (sparse) {
+                inTableOrder();
+                for (GTriangle1* t : fans)
+                    if (t->m_Index >= nt || mesh.m_Triangles.GetAt(t->m_Index) != t) {
+                        sparse = false;
+                        break;
+                    }
+            }
+            if (sparse)
+                SmoothingSparsePath::NoteTaken();
+            else
+                fans.clear();
+        }
+        // fn(chunk, position, triangle) on every triangle of the table in
+        // chunks on the workers, or on the sparse path's in turn (chunk 0).
+        auto overTriangles = [&](const auto& fn) {
+            if (sparse) {
+                for (GTriangle1* t : fans)
+                    fn(size_t(0), static_cast<size_t>(t->m_Index), t);
+                return;
+            }
+            InChunks(nt, [&](size_t c, size_t begin, size_t end) {
+                TableIteratorOf<GTriangle1> it = mesh.m_Triangles.First();
+                it += static_cast<long>(begin);
+                for (size_t j = begin; j < end; ++j, ++it)
+                    fn(c, j, *it);
+            });
+        };
         // A triangle takes part when one of its selected corners has a
         // neighbour across the edge it starts. Vertices on a free border
         // never move: they lose their record. The others get the neighbours
@@ -858,24 +1009,18 @@ void GPolyhedron::Smoothing(GPolyhedron& mesh, float weight, unsigned int nbIter
         auto indexOf = [&](const SmoothVertexData* d) { return static_cast<size_t>(d - vertexRecords.data()); };
         KeptWorkArray<uint32_t> fanSize(selected, 0);
         std::vector<uint8_t> border(selected, 0);
-        std::vector<unsigned long> markedBefore(ChunkCount(nt) + 1, 0);
-        InChunks(nt, [&](size_t c, size_t begin, size_t end) {
-            TableIteratorOf<GTriangle1> it = mesh.m_Triangles.First();
-            it += static_cast<long>(begin);
-            unsigned long marked = 0;
-            for (size_t j = begin; j < end; ++j, ++it) {
-                const GTriangle1* t = *it;
-                for (long k = 0; k < 3; ++k)
-                    if (const SmoothVertexData* d = SmoothVertexData::Of(t->m_Vertex[k])) {
-                        if (!t->m_Neighbour[k])
-                            std::atomic_ref<uint8_t>(border[indexOf(d)]).store(1, std::memory_order_relaxed);
-                        else
-                            std::atomic_ref<uint32_t>(fanSize[indexOf(d)]).fetch_add(1, std::memory_order_relaxed);
-                    }
-                if (takesPart(t))
-                    ++marked;
-            }
-            markedBefore[c + 1] = marked;
+        std::vector<unsigned long> markedBefore((sparse ? 1 : ChunkCount(nt)) + 1, 0);
+        overTriangles([&](size_t c, size_t, const GTriangle1* t) {
+            for (long k = 0; k < 3; ++k)
+                if (const SmoothVertexData* d = SmoothVertexData::Of(t->m_Vertex[k])) {
+                    if (!t->m_Neighbour[k])
+                        std::atomic_ref<uint8_t>(border[indexOf(d)]).store(1, std::memory_order_relaxed);
+                    else
+                        std::atomic_ref<uint32_t>(fanSize[indexOf(d)]).fetch_add(1, std::memory_order_relaxed);
+                }
+            // Each chunk's count is its own worker's.
+            if (takesPart(t))
+                ++markedBefore[c + 1];
         });
         for (size_t c = 1; c < markedBefore.size(); ++c)
             markedBefore[c] += markedBefore[c - 1];
@@ -915,26 +1060,21 @@ void GPolyhedron::Smoothing(GPolyhedron& mesh, float weight, unsigned int nbIter
             }
         });
         triangleRecords.resize(markedBefore.back());
-        InChunks(nt, [&](size_t c, size_t begin, size_t end) {
-            TableIteratorOf<GTriangle1> it = mesh.m_Triangles.First();
-            it += static_cast<long>(begin);
-            unsigned long marked = markedBefore[c];
-            for (size_t j = begin; j < end; ++j, ++it) {
-                GTriangle1* t = *it;
-                for (long k = 0; k < 3; ++k)
-                    if (SmoothVertexData* d = SmoothVertexData::Of(t->m_Vertex[k]); d && t->m_Neighbour[k]) {
-                        const size_t i = indexOf(d);
-                        const uint32_t at =
-                            std::atomic_ref<uint32_t>(fanSize[i]).fetch_add(1, std::memory_order_relaxed);
-                        d->m_Triangles.m_Slots[at] = t->m_Neighbour[k];
-                        d->m_Vertices.m_Slots[at] = t->m_Vertex[(k + 1) % 3];
-                        order[slotStart[i] + at] = static_cast<uint32_t>(j);
-                    }
-                if (takesPart(t)) {
-                    ReorgTriData* r = new (&triangleRecords[marked++]) ReorgTriData;
-                    r->m_Flags = ReorgTriData::Stored;
-                    t->m_Link = r;
+        // Each chunk's next record, starting where its count placed it.
+        std::vector<unsigned long> marked(markedBefore.begin(), markedBefore.end() - 1);
+        overTriangles([&](size_t c, size_t j, GTriangle1* t) {
+            for (long k = 0; k < 3; ++k)
+                if (SmoothVertexData* d = SmoothVertexData::Of(t->m_Vertex[k]); d && t->m_Neighbour[k]) {
+                    const size_t i = indexOf(d);
+                    const uint32_t at = std::atomic_ref<uint32_t>(fanSize[i]).fetch_add(1, std::memory_order_relaxed);
+                    d->m_Triangles.m_Slots[at] = t->m_Neighbour[k];
+                    d->m_Vertices.m_Slots[at] = t->m_Vertex[(k + 1) % 3];
+                    order[slotStart[i] + at] = static_cast<uint32_t>(j);
                 }
+            if (takesPart(t)) {
+                ReorgTriData* r = new (&triangleRecords[marked[c]++]) ReorgTriData;
+                r->m_Flags = ReorgTriData::Stored;
+                t->m_Link = r;
             }
         });
         // The fans in table order, as a walk over the table makes them.
@@ -956,12 +1096,19 @@ void GPolyhedron::Smoothing(GPolyhedron& mesh, float weight, unsigned int nbIter
                 d->m_Triangles.m_Count = d->m_Vertices.m_Count = n;
             }
         });
-        if (search)
+        if (search && sparse) {
+            for (GTriangle1* t : fans)
+                if (t->m_Link) {
+                    search->Remove(t);
+                    outOfSearch.insert(t);
+                }
+        } else if (search) {
             for (TableIteratorOf<GTriangle1> it = mesh.m_Triangles.First(); it != mesh.m_Triangles.End(); ++it)
                 if ((*it)->m_Link) {
                     search->Remove(*it);
                     outOfSearch.insert(*it);
                 }
+        }
 
         if (angleSmooth < angleSharp)
             RefineSmoothingCreases(mesh, angleSmooth, angleSharp, records, search, outOfSearch, progress);
@@ -969,7 +1116,7 @@ void GPolyhedron::Smoothing(GPolyhedron& mesh, float weight, unsigned int nbIter
         bool frameIsCurrent = false;
         for (unsigned int iter = 0; iter < nbIter; ++iter) {
             if (!frameIsCurrent) {
-                frame.Build(mesh, records);
+                frame.Build(mesh, records, sparse ? &fans : nullptr);
                 frameIsCurrent = true;
             }
             const long b = std::max(reorgBudget, 0L);
@@ -1055,18 +1202,22 @@ void GPolyhedron::Smoothing(GPolyhedron& mesh, float weight, unsigned int nbIter
             frame.RefreshNormals();
             progress.Progress(1.0, 2);
             frameIsCurrent = frame.CorrectOrientations(mesh);
+            if (sparse && !frameIsCurrent)
+                addSmoothedFans();
             progress.Progress(1.0, 2);
             if (reorgBudget >= 0) {
                 frame.Settle();
-                SmoothingReorganise(mesh, reorgBudget, paralTol, nbIter - iter, &progress);
+                SmoothingReorganise(mesh, reorgBudget, paralTol, nbIter - iter, &progress, sparse ? &fans : nullptr);
+                if (sparse)
+                    addSmoothedFans();
                 frameIsCurrent = false;
             }
         }
         frame.WriteVertices();
-        release();
+        release(false);
     } catch (...) {
         frame.WriteVertices();
-        release();
+        release(true);
         throw;
     }
 }
@@ -1076,21 +1227,28 @@ namespace {
 // The swap search after a smoothing step, from the triangles whose largest
 // edge value stands out.
 void SmoothingReorganise(GPolyhedron& mesh, long budget, double paralTol, unsigned int remaining,
-                         ThermProgress* progress)
+                         ThermProgress* progress, const std::vector<GTriangle1*>* sparse)
 {
     // The triangles with a record in table order, each chunk's counted
-    // first.
+    // first (or those of the sparse list, which holds them all in order).
     const unsigned long nt = mesh.m_Triangles.GetCount();
-    const std::vector<size_t> before = RecordPlaces(mesh);
-    std::vector<GTriangle1*> withRecord(before.back());
-    InChunks(nt, [&](size_t c, size_t begin, size_t end) {
-        TableIteratorOf<GTriangle1> it = mesh.m_Triangles.First();
-        it += static_cast<long>(begin);
-        size_t at = before[c];
-        for (size_t i = begin; i < end; ++i, ++it)
-            if ((*it)->m_Link)
-                withRecord[at++] = *it;
-    });
+    std::vector<GTriangle1*> withRecord;
+    if (sparse) {
+        for (GTriangle1* t : *sparse)
+            if (t->m_Link)
+                withRecord.push_back(t);
+    } else {
+        const std::vector<size_t> before = RecordPlaces(mesh);
+        withRecord.resize(before.back());
+        InChunks(nt, [&](size_t c, size_t begin, size_t end) {
+            TableIteratorOf<GTriangle1> it = mesh.m_Triangles.First();
+            it += static_cast<long>(begin);
+            size_t at = before[c];
+            for (size_t i = begin; i < end; ++i, ++it)
+                if ((*it)->m_Link)
+                    withRecord[at++] = *it;
+        });
+    }
     progress->RecalculateRatio(static_cast<unsigned int>(nt * remaining + nt * (remaining - 1) / 10));
     ReorgTriData::FillMissingValues(withRecord.data(), withRecord.size(), true);
     // Only the triangles whose largest edge value stands out start a search.

@@ -7,6 +7,7 @@
 
 #include "MeshEditTestMeshes.h"
 #include "core/meshedit/ReorgScreen.h"
+#include "core/meshedit/SmoothingSparsePath.h"
 #include "core/runtime/VtnThreadFunc.h"
 #include "core/runtime/WorkArray.h"
 
@@ -344,4 +345,63 @@ TEST(Smoothing, WeighedSwapSearchesGiveTheMeshOfTheSearchesInPlace)
         EXPECT_EQ(run(8, true), inPlace) << c.grid << " " << c.seed;
     }
     VtnThreadFunc::SetNbParallel(static_cast<unsigned char>(before));
+}
+
+// A few selected vertices of a large mesh (a brush's) are smoothed from
+// their fans alone: the mesh must be the one the walk over the whole tables
+// gives, bit for bit (positions and connectivity), with the swap search,
+// fold repair, several iterations, a disc over the free border and both
+// modes.
+TEST(Smoothing, FewSelectedVerticesGiveTheMeshOfTheWholeTableWalk)
+{
+    struct Case {
+        double cx, cy;  // the disc's centre on a 70-cell grid
+        long mode;
+        unsigned int iterations;
+        long budget;
+        double fx = -1, fy = -1;  // a vertex moved across its ring (a fold)
+    };
+    // The folds at the disc's centre and on its rim: the repair swaps a
+    // triangle in from outside the selected vertices' fans.
+    const Case cases[] = {{35, 35, 1, 1, 3},         {35, 35, 2, 1, 3},        {20, 50, 1, 3, 2},
+                          {0.5, 30, 1, 2, 3},        {69.5, 69.5, 2, 2, -1},   {40, 20, 1, 4, 3, 40, 20},
+                          {40, 20, 1, 2, -1, 40, 20}, {40, 20, 1, 3, 3, 44, 20}, {40, 20, 1, 3, -1, 44, 20},
+                          {40, 20, 2, 3, 3, 40, 24}};
+    for (const Case& c : cases) {
+        auto run = [&c](bool sparse, unsigned long& taken) {
+            SmoothingSparsePath::SetEnabled(sparse);
+            topotest::Mesh m;
+            JitteredGrid(m, 70, 21);
+            SelectAll(*m.poly, 0);
+            for (GVertex1* v : m.v) {
+                const double dx = v->x - c.cx, dy = v->y - c.cy;
+                if (dx * dx + dy * dy <= 16.0)
+                    v->SetAttribSelect(1);
+                if (v->x == c.fx && v->y == c.fy) {
+                    v->x += 2.1;
+                    v->y += 0.8;
+                }
+            }
+            const unsigned long before = SmoothingSparsePath::Taken();
+            GPolyhedron::Smoothing(*m.poly, 1.0f, c.iterations, c.mode, 0.2, c.budget, 0.0001, nullptr, 61.0f,
+                                   60.0f);
+            taken = SmoothingSparsePath::Taken() - before;
+            EXPECT_EQ(Integrity(*m.poly), 0);
+            ExpectNoWorkLeft(*m.poly);
+            return std::make_pair(Positions(*m.poly), topotest::Fingerprint(*m.poly));
+        };
+        unsigned long fullTaken = 0, sparseTaken = 0;
+        const auto full = run(false, fullTaken);
+        const auto sparse = run(true, sparseTaken);
+        SmoothingSparsePath::SetEnabled(true);
+        EXPECT_EQ(fullTaken, 0u);
+        EXPECT_EQ(sparseTaken, 1u) << c.cx << " " << c.cy;
+        ASSERT_EQ(full.first.size(), sparse.first.size());
+        size_t differ = 0;
+        for (size_t i = 0; i < full.first.size(); ++i)
+            for (auto coordinate : {&GPointDouble::x, &GPointDouble::y, &GPointDouble::z})
+                differ += std::memcmp(&(full.first[i].*coordinate), &(sparse.first[i].*coordinate), sizeof(double)) != 0;
+        EXPECT_EQ(differ, 0u) << c.cx << " " << c.cy << " mode " << c.mode;
+        EXPECT_EQ(full.second, sparse.second) << c.cx << " " << c.cy << " mode " << c.mode;
+    }
 }
