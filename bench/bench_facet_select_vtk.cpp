@@ -2,15 +2,22 @@
 // strictly", visible faces only): a 1,000-point polygon on a wavy 2
 // million-triangle scan with an occluding plate above part of it, against
 // VTK's vtkSelectPolyData on the same loop (given on the surface, as it
-// needs). Ours and VTK alternate; one line per pair with the load average,
+// needs). VTK 9.1 reserves (cells / 2)^2 ids when it extracts the
+// selected cells itself (8 TB here), so it gives its selection scalars and
+// the cells whose three corners are inside (scalar below zero) are counted
+// in its time. Ours and VTK alternate; one line per pair with the load average,
 // then the goal (ours 2 times faster).
 //   bench_facet_select_vtk [quick] [pairs=3]
 #include <vtkCellArray.h>
+#include <vtkCellArrayIterator.h>
+#include <vtkDataArray.h>
 #include <vtkIdList.h>
 #include <vtkNew.h>
+#include <vtkPointData.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkSelectPolyData.h>
+#include <vtkSmartPointer.h>
 
 #include <cmath>
 #include <cstdio>
@@ -132,10 +139,24 @@ int main(int argc, char** argv)
         select->SetInputData(peer);
         select->SetLoop(peerLoop);
         select->SetSelectionModeToSmallestRegion();
-        select->GenerateSelectionScalarsOff();
+        select->GenerateSelectionScalarsOn();
         select->Update();
+        vtkPolyData* out = select->GetOutput();
+        vtkDataArray* inside = out->GetPointData()->GetScalars();
+        vtkIdType peerCount = 0;
+        if (inside) {
+            vtkIdType count = 0;
+            const vtkIdType* corners = nullptr;
+            auto it = vtk::TakeSmartPointer(out->GetPolys()->NewIterator());
+            for (it->GoToFirstCell(); !it->IsDoneWithTraversal(); it->GoToNextCell()) {
+                it->GetCurrentCell(count, corners);
+                bool in = true;
+                for (vtkIdType k = 0; k < count && in; ++k)
+                    in = inside->GetTuple1(corners[k]) < 0.0;
+                peerCount += in;
+            }
+        }
         peerTimes.push_back(Seconds(t0));
-        const vtkIdType peerCount = select->GetOutput()->GetNumberOfCells();
         std::printf("  pair %d: ours %.3f s (%lu triangles), VTK vtkSelectPolyData %.3f s (%lld cells), ratio %.2f, "
                     "load %.1f\n",
                     pair, oursTimes.back(), found.m_Count, peerTimes.back(), (long long)peerCount,
