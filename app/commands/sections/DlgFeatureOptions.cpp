@@ -23,9 +23,11 @@ DlgFeatureOptions::DlgFeatureOptions(DlgFeatureLine2* page)
         m_Page->m_FirstNodeMode = 0;
     TemplateSize(170, 134);
     AddGroupBox(IDC_GROUP, "First Node Detection");
+    // The two choices stand next to each other: a control between them
+    // would end their radio group, and both would show checked.
     AddRadio(IDC_ONLY_ONE, "Only one line", VtnStyleGroup, IDC_GROUP);
-    AddPicture(IDC_BITMAP_ONE, VtnStyleSameRow, IDC_GROUP);
     AddRadio(IDC_MAX_RAMIFICATION, "Max Ramification", 0, IDC_GROUP);
+    AddPicture(IDC_BITMAP_ONE, 0, IDC_GROUP);
     AddPicture(IDC_BITMAP_MAX, VtnStyleSameRow, IDC_GROUP);
     AddCheckBox(IDC_PREFER_STRAIGHT, "Prefer Straight Line and Avoid planar area", VtnStyleHidden);
     AddCheckBox(IDC_START_ON_FIRST, "Start Detection on First Node", VtnStyleHidden);

@@ -11,6 +11,7 @@
 #include "app/commands/sections/DlgBorderFictiveLines.h"
 #include "app/commands/sections/DlgFeatureBorderFictiveLines.h"
 #include "app/commands/sections/DlgFeatureLine2.h"
+#include "app/commands/sections/DlgFeatureOptions.h"
 #include "app/commands/sections/DlgSmoothingFeatureBorderFictiveLines.h"
 #include "core/meshlines/VtnDetectLine.h"
 #include "core/polyline/GMultiLine.h"
@@ -425,3 +426,21 @@ TEST_F(DlgSmoothingFeatureBorderFictiveLines, ChainingJoinsTwoPiecesPerSide)
 }
 
 }  // namespace feature_test
+
+class DlgFeatureOptionsTest : public DialogFixture {};
+
+// The first-node choices are one radio group: picking "Max Ramification"
+// unchecks "Only one line" and reads back as mode 1.
+TEST_F(DlgFeatureOptionsTest, TheFirstNodeChoicesAreOneGroup)
+{
+    DlgFeatureOptions dialog(nullptr);
+    Script().RunDialog([&](VtnDialogDriver& d) {
+        EXPECT_EQ(d.Check(DlgFeatureOptions::IDC_ONLY_ONE), 1);
+        EXPECT_EQ(d.Check(DlgFeatureOptions::IDC_MAX_RAMIFICATION), 0);
+        d.Click(DlgFeatureOptions::IDC_MAX_RAMIFICATION);
+        EXPECT_EQ(d.Check(DlgFeatureOptions::IDC_ONLY_ONE), 0);
+        EXPECT_EQ(dialog.m_Mode, 1);
+        d.Click(IDOK);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+}
