@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <wx/display.h>
 #include <wx/dnd.h>
 #include <wx/gauge.h>
 #include <wx/listctrl.h>
@@ -115,6 +116,29 @@ private:
 };
 }
 
+namespace {
+
+// A window that grew past the screen's edge moves back inside it: a dialog
+// that lengthens once shown would otherwise hide its buttons below the
+// screen's bottom.
+void KeepOnScreen(wxWindow* top)
+{
+    if (!top->IsShown())
+        return;
+    const int index = wxDisplay::GetFromWindow(top);
+    const wxRect area = wxDisplay(index == wxNOT_FOUND ? 0u : unsigned(index)).GetClientArea();
+    wxRect r = top->GetRect();
+    const wxPoint was = r.GetPosition();
+    if (r.GetRight() > area.GetRight())
+        r.x = std::max(area.x, area.GetRight() - r.width + 1);
+    if (r.GetBottom() > area.GetBottom())
+        r.y = std::max(area.y, area.GetBottom() - r.height + 1);
+    if (r.GetPosition() != was)
+        top->Move(r.GetPosition());
+}
+
+} // namespace
+
 VtnWxDialogPeer::VtnWxDialogPeer(VtnDialog& dialog, wxWindow* parent, bool modal, VtnUiScript* script)
     : m_owner(dialog), m_script(script), m_modal(modal), m_alive(std::make_shared<bool>(true))
 {
@@ -144,8 +168,10 @@ VtnWxDialogPeer::VtnWxDialogPeer(VtnDialog& dialog, wxWindow* parent, bool modal
         e.Skip();
         if (*alive && e.IsShown())
             m_dialog->CallAfter([this, alive] {
-                if (*alive)
-                    GrowToFit(false);
+                if (!*alive)
+                    return;
+                GrowToFit(false);
+                KeepOnScreen(m_dialog);
             });
     });
     // Moves and sizes reach the dialog once the window is made: the outer
@@ -356,8 +382,10 @@ void VtnWxDialogPeer::GrowToFit(bool shrink)
         client = need;
     else
         client.IncTo(need);
-    if (client != top->GetClientSize())
+    if (client != top->GetClientSize()) {
         top->SetClientSize(client);
+        KeepOnScreen(top);
+    }
     top->Layout();
 }
 

@@ -46,9 +46,18 @@ inline const auto* const g_WxGuiEnvironment = ::testing::AddGlobalTestEnvironmen
 // The window's client area as it is painted now.
 inline wxImage WindowShot(wxWindow* window)
 {
+    // The window system sizes a window after it was asked to: the shot
+    // waits until its place and size have held for a few rounds, so that the new area
+    // is laid out and painted rather than left black.
     window->Update();
-    for (int i = 0; i < 5; ++i)
+    wxRect last = window->GetScreenRect();
+    for (int round = 0, steady = 0; round < 100 && (round < 5 || steady < 4); ++round) {
         wxYield();
+        wxMilliSleep(5);
+        const wxRect now = window->GetScreenRect();
+        steady = now == last ? steady + 1 : 0;
+        last = now;
+    }
     const wxSize size = window->GetClientSize();
     wxBitmap shot(size.GetWidth(), size.GetHeight());
     {

@@ -2,12 +2,13 @@
 // than its template's extent in dialog units of its font, nor than its
 // sizer's least size; a hint never cuts a control's own text; a group box is
 // as wide as its caption; what the dialog shows or lengthens after opening
-// makes the window grow.
+// makes the window grow, and a window that grows stays on the screen.
 #include <gtest/gtest.h>
 
 #include <wx/button.h>
 #include <wx/dcclient.h>
 #include <wx/dialog.h>
+#include <wx/display.h>
 #include <wx/statbox.h>
 
 #include <memory>
@@ -107,6 +108,26 @@ TEST_F(WxDialogLayout, WhatTheDialogShowsOrLengthensLaterStillFits)
     dlg.SetItemText(30, longer);
     EXPECT_TRUE(Inside(dlg, 30));
     EXPECT_GE(Peer(dlg).Control(30)->GetSize().x, Text(Peer(dlg).Control(30), longer).x);
+    dlg.DestroyWindow();
+}
+
+TEST_F(WxDialogLayout, AWindowThatGrowsOnceShownStaysOnTheScreen)
+{
+    VtnDialog dlg(6, "Growing");
+    dlg.AddLabel(50, "Short");
+    dlg.AddButton(IDOK, "OK");
+    dlg.Create();
+    wxWindow* top = Peer(dlg).Window();
+    ASSERT_TRUE(top->IsShown());
+    const wxRect area = wxDisplay(0u).GetClientArea();
+    // In the screen's bottom right corner, then longer and wider.
+    top->Move(area.GetRight() - top->GetSize().x + 1, area.GetBottom() - top->GetSize().y + 1);
+    std::string lines(60, 'W');
+    for (int i = 0; i < 12; ++i)
+        lines += "\nline " + std::to_string(i);
+    dlg.SetItemText(50, lines);
+    EXPECT_GT(top->GetSize().y, 100);
+    EXPECT_TRUE(area.Contains(top->GetRect())) << top->GetRect().x << "," << top->GetRect().y;
     dlg.DestroyWindow();
 }
 
