@@ -74,7 +74,8 @@ public:
     long DeleteValidatedLine(long index, long how, long& count);
     long DeleteData(long level);
     // Traces a line from one vertex in both directions (ramification 0) or
-    // along all its branches (1). The number of paths, or a negative code.
+    // along all its branches (1). The number of paths, or a negative code;
+    // out lends the paths, which the detection keeps and frees.
     long CreateLineFromOneNode(GVertex1* seed, long ramification, long pathMode, TableSimpleOf<GMultiLine>& out,
                                Thermometer* progress, long flags, float snap);
 

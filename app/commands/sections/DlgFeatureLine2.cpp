@@ -349,7 +349,9 @@ int DlgFeatureLine2::AddNode(GVertex1* vertex, bool interactive)
         const long r =
             m_Detection->CreateLineFromOneNode(vertex, m_FirstNodeMode, m_PathType, grown, nullptr, m_PathFlags,
                                                m_SnapTolerance);
-        grown.DeleteAll();
+        // The grown lines are the detection's own paths, lent: they are
+        // shown below from the detection and must not be freed here.
+        grown.Empty();
         if (r < 0) {
             VtnUi::MessageBox(Text(IdsOneNode), MB_OK);
             ClearCurrentLine();

@@ -4,6 +4,7 @@
 // chaining of step 3 on small meshes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -309,6 +310,88 @@ TEST_F(DlgFeatureLine2, AQuickSecondClickOnTheCurrentEndClosesTheLine)
     tool->RunPickLoop();
     tool->Stop();
     EXPECT_EQ(m_Doc.m_GroupTemp->m_Children.m_Count, 0u);
+    picking.Detach();
+}
+
+// "Max Ramification" from the advanced settings: "Try to close" goes off,
+// detection starts on the first node, and one click grows the lines from
+// it; "Next Step >>" is not offered, and "Step 3" hands every line over
+// separately, with step 3 the only step left open.
+TEST_F(DlgFeatureLine2, MaxRamificationGrowsFromOneNodeAndHandsEachLineToStep3)
+{
+    AddBox();
+    DepthPicking picking;
+    picking.Attach(m_Doc);
+    std::unique_ptr<Tool> tool = Tool::Start(m_Doc);
+    ASSERT_TRUE(tool);
+    ::DlgFeatureLine2& page = *tool->m_Page1;
+    page.m_TryToClose = 1;
+    page.m_DetectWithFirstNode = 0;
+    Script().RunDialog([&](VtnDialogDriver& d) {
+        d.Click(DlgFeatureOptions::IDC_MAX_RAMIFICATION);
+        EXPECT_EQ(d.Check(DlgFeatureOptions::IDC_START_ON_FIRST), 1);
+        d.Click(IDOK);
+    });
+    VtnDialogDriver(page).Click(::DlgFeatureLine2::IDC_ADVANCED);
+    EXPECT_EQ(page.m_FirstNodeMode, 1);
+    EXPECT_EQ(page.m_DetectWithFirstNode, 1);
+    EXPECT_EQ(page.m_TryToClose, 0);
+    EXPECT_EQ(VtnDialogDriver(page).Check(::DlgFeatureLine2::IDC_TRY_CLOSE), 0);
+
+    const double yz = -5.0 + 5.0 / std::sqrt(2.0);
+    picking.Click(20.0, yz, yz);
+    picking.Meanwhile([&] {
+        VtnDialogDriver d(page);
+        EXPECT_FALSE(d.Enabled(::DlgFeatureLine2::IDC_NEXT));
+        EXPECT_TRUE(d.Enabled(::DlgFeatureLine2::IDC_STEP3));
+        d.Click(::DlgFeatureLine2::IDC_STEP3);
+    });
+    tool->RunPickLoop();
+    EXPECT_EQ(VtnDialogDriver(*tool).CurSel(Tool::IDC_TAB), 2);
+    EXPECT_EQ(tool->m_MultiLineResult, 1);
+    ASSERT_GE(tool->m_FeatureLines.m_Count, 1u);
+    EXPECT_FALSE(tool->m_FeatureLine);
+    // The fillet runs the box's whole length: grown both ways from x = 20.
+    double lo = 1e9, hi = -1e9;
+    for (unsigned long i = 0; i < tool->m_FeatureLines.m_Count; ++i) {
+        const GMultiLine& line = *tool->m_FeatureLines.GetAt(i)->m_Entity;
+        for (unsigned long k = 0; k < line.GetNumber(); ++k) {
+            lo = std::min(lo, double(line.GetElm(k)->x));
+            hi = std::max(hi, double(line.GetElm(k)->x));
+        }
+    }
+    EXPECT_LT(lo, 5.0);
+    EXPECT_GT(hi, 35.0);
+    EXPECT_FALSE(tool->m_Tabs.IsTabEnabled(0));
+    EXPECT_FALSE(tool->m_Tabs.IsTabEnabled(1));
+    EXPECT_TRUE(tool->m_Tabs.IsTabEnabled(2));
+    tool->Stop();
+    EXPECT_EQ(m_Doc.m_GroupTemp->m_Children.m_Count, 0u);
+    picking.Detach();
+}
+
+// "Start Detection on First Node" in "Only one line": one click grows the
+// whole fillet line, which "Next Step >>" takes to step 2 as one line.
+TEST_F(DlgFeatureLine2, StartOnFirstNodeGrowsTheLineFromOneClick)
+{
+    AddBox();
+    DepthPicking picking;
+    picking.Attach(m_Doc);
+    std::unique_ptr<Tool> tool = Tool::Start(m_Doc);
+    ASSERT_TRUE(tool);
+    ::DlgFeatureLine2& page = *tool->m_Page1;
+    page.m_DetectWithFirstNode = 1;
+    const double yz = -5.0 + 5.0 / std::sqrt(2.0);
+    picking.Click(20.0, yz, yz);
+    picking.Meanwhile([&] {
+        EXPECT_GT(page.m_CurrentLineShown, 0);
+        VtnDialogDriver(page).Click(::DlgFeatureLine2::IDC_NEXT);
+    });
+    tool->RunPickLoop();
+    ASSERT_TRUE(tool->m_FeatureLine);
+    EXPECT_EQ(VtnDialogDriver(*tool).CurSel(Tool::IDC_TAB), 1);
+    EXPECT_GT(tool->m_FeatureLine->m_Entity->GetNumber(), 20u);
+    tool->Stop();
     picking.Detach();
 }
 
