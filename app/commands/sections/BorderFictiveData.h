@@ -77,6 +77,8 @@ public:
     // The message of a routine, kept once, in the order met.
     void Report(int id);
     unsigned long StepTableCount() const { return m_Items.m_Count; }
+    // Forgets every step's element of the step tables.
+    void DropSteps();
 
     // --- Walk on the mesh ---
     // 0 with the signed radius at p in triangle tri; 1 a corner without a

@@ -79,7 +79,9 @@ bool AlongEdge(const GPointDouble& a, const GPointDouble& b, const GTriangle1* t
 
 }  // namespace
 
-BorderFictiveData::~BorderFictiveData()
+BorderFictiveData::~BorderFictiveData() { DropSteps(); }
+
+void BorderFictiveData::DropSteps()
 {
     m_Items.DeleteAll();
     m_Across.DeleteAll();

@@ -1,5 +1,6 @@
 #include "app/commands/sections/VtnBorderFictive.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "app/commands/sections/BorderFictiveData.h"
@@ -12,6 +13,9 @@
 #include "scene/components/DMultiLine.h"
 
 namespace {
+
+// Steps made twice at the start of a line, to learn the running width.
+constexpr int32_t kWarmSteps = 12;
 
 const CmdTextEntry kTexts[] = {
     {BorderFictiveData::IdsExtend, "Error when adding one point to current section."},
@@ -121,6 +125,21 @@ int32_t VtnBorderFictive::Prepare(int32_t owner, GPolyhedron* mesh, const GMulti
         {
             ThermProgress therm(progress, VtnString(), static_cast<unsigned>(m_StepCount > 0 ? m_StepCount : 1));
             double width = -1.0;
+            // The first section's walks cross a bounded number of
+            // triangles, so on a fine mesh it starts far narrower than the
+            // zone, and the running width needs about ten steps to reach
+            // the zone's: the start of the line got border points well
+            // inside the fillet. The running width is learnt on the first
+            // steps, which are then made again from it.
+            const int32_t warm = std::min<int32_t>(m_StepCount, kWarmSteps);
+            const size_t messages = d.m_Messages.size();
+            for (int32_t i = 0; i < warm; ++i) {
+                double next = width;
+                d.PrepareStep(i, records, width, &next);
+                width = next;
+            }
+            d.DropSteps();
+            d.m_Messages.resize(messages);
             for (int32_t i = 0; i < m_StepCount; ++i) {
                 therm.Progress(1, 2);
                 double next = width;

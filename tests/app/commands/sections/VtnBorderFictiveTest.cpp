@@ -183,6 +183,35 @@ TEST_P(VtnBorderFictive, ReversedSectionsKeepTheBorderLinesOnTheirSides)
 // The same on a box whose edge OpenCASCADE rounded and gmsh meshed
 // (unstructured triangles, read back from binary STL), the curvature
 // computed from the mesh.
+// On a mesh much finer than the fillet, the first section's walks stop
+// long before the zone ends: the line's start must still get the zone's
+// width, its border points on the tangency lines like the middle's.
+TEST(VtnBorderFictiveFine, TheLineStartGetsTheWidthOfTheZone)
+{
+    FilletedBox box;
+    box.spacing = 0.1;
+    box.length = 4.0;
+    box.arcSegments = static_cast<int>(std::lround(M_PI / 2.0 * box.r / box.spacing));
+    topotest::Mesh mesh;
+    fillet_test::BuildFilletedBox(mesh, box, 1.0, true);
+    const GMultiLine line = fillet_test::MiddleLine(box, 0.5, 3.5, 61);
+    ::VtnBorderFictive engine;
+    int32_t count = 30;
+    float mean = 0.0f;
+    ASSERT_EQ(engine.Prepare(0, mesh.poly, &line, &count, &mean, 0, nullptr), 0) << engine.MessageText();
+    Lines out;
+    ASSERT_EQ(engine.Compute(0, 50.0f, 1, 1, &out.side1, &out.side2, &out.fictive, 0, nullptr), 0);
+    ASSERT_EQ(out.side1.m_Count, 1u);
+    ASSERT_EQ(out.side2.m_Count, 1u);
+    // The border points within a few mesh spacings of the tangency lines,
+    // the fictive line within a twentieth of the radius of the edge.
+    const double tol = 3.5 * box.spacing;
+    const bool topFirst = out.side1.GetAt(0)->m_Entity->GetElm(0)->z > -box.r / 2;
+    EXPECT_LT(Worst(topFirst ? out.side1 : out.side2, -box.r, 0.0), tol);
+    EXPECT_LT(Worst(topFirst ? out.side2 : out.side1, 0.0, -box.r), tol);
+    EXPECT_LT(Worst(out.fictive, 0.0, 0.0), box.r / 20.0);
+}
+
 TEST(VtnBorderFictiveStl, FilletedBoxMeshedByGmsh)
 {
     if (std::system("command -v gmsh > /dev/null 2>&1") != 0)
