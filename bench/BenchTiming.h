@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <vector>
 
@@ -56,4 +58,26 @@ inline double LoadAverage()
     double one = 0.0;
     in >> one;
     return one;
+}
+
+// The arguments most benchmarks take: "quick" (one pair, small cases) and
+// "pairs=N" (alternated runs of ours and the peer).
+struct BenchArgs {
+    bool quick = false;
+    int pairs = 3;
+};
+
+inline BenchArgs ParseBenchArgs(int argc, char** argv, int pairs = 3)
+{
+    BenchArgs a;
+    a.pairs = pairs;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "quick"))
+            a.quick = true;
+        else if (!std::strncmp(argv[i], "pairs=", 6))
+            a.pairs = std::max(1, std::atoi(argv[i] + 6));
+    }
+    if (a.quick)
+        a.pairs = 1;
+    return a;
 }

@@ -175,6 +175,17 @@ long VtnDetectLine::StartNewDetection(long level)
     try {
         if (level < 0 || level > 2)
             return 0;
+        if (level == 0) {
+            for (uint32_t id : m_Reached) {
+                Record& r = m_Records[id];
+                r.reached = 0;
+                r.cost = FLT_MAX;
+                r.predecessor = nullptr;
+            }
+            m_Reached.clear();
+            return 0;
+        }
+        m_Reached.clear();
         for (Record& r : m_Records) {
             r.reached = 0;
             r.cost = FLT_MAX;

@@ -12,6 +12,7 @@
 // not change meanwhile and must outlive it. No operation throws: each
 // answers with a code, codes from 100 (or from -100 down) naming the stage
 // of an unexpected failure.
+#include <cstdint>
 #include <vector>
 
 #include "core/polyline/GMultiLine.h"
@@ -147,6 +148,14 @@ private:
     void JoinBranches(long pathMode);
 
     std::vector<Record> m_Records;
+    // Scratch of the search's open list, one entry per record: the place in
+    // the list and in the heap (kNotOpen outside the list).
+    std::vector<uint32_t> m_OpenPlace;
+    std::vector<uint32_t> m_OpenHeap;
+    // The records the searches since the last reset reached: only the
+    // search writes their search labels, so a reset of level 0 need not
+    // visit the others.
+    std::vector<uint32_t> m_Reached;
     std::vector<GVertex1*> m_Ring;
     std::vector<float> m_Weights;
     // Line ends met while tracing from one node.

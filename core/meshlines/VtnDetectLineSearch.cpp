@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <deque>
 #include <vector>
 
@@ -20,6 +21,135 @@ constexpr float NoValue = 2e37f;
 // Costs stay below the unreached mark FLT_MAX so that a reached vertex is
 // always told from an unreached one and comparisons stay meaningful.
 constexpr double MaxCost = 1e38;
+
+constexpr uint32_t kNotOpen = UINT32_MAX;
+
+// The search's open list over the detector's records. TakeFirst takes the
+// list's first entry; TakeLeast the entry of least cost, ties to the first
+// in list order, and fills its place with the last entry. The heap orders
+// the entries by cost, then place, so that its top is the entry a scan of
+// the list would choose. Places and heap positions live in the caller's
+// scratch tables (one entry per record), which are left as found.
+class OpenList {
+public:
+    using Record = VtnDetectLine::Record;
+    OpenList(Record* records, uint32_t* place, uint32_t* heapPos)
+        : m_Records(records), m_Place(place), m_HeapPos(heapPos)
+    {
+    }
+    ~OpenList()
+    {
+        for (uint32_t id : m_Heap)
+            m_HeapPos[id] = kNotOpen;
+    }
+    OpenList(const OpenList&) = delete;
+    OpenList& operator=(const OpenList&) = delete;
+
+    bool Empty() const { return m_Start == m_List.size(); }
+    void Push(GVertex1* v)
+    {
+        const uint32_t id = Id(v);
+        m_Place[id] = static_cast<uint32_t>(m_List.size());
+        m_List.push_back(v);
+        m_Heap.push_back(id);
+        m_HeapPos[id] = static_cast<uint32_t>(m_Heap.size() - 1);
+        Up(m_Heap.size() - 1);
+    }
+    // The cost of an entry went down: it moves towards the top.
+    void Lowered(GVertex1* v)
+    {
+        const uint32_t id = Id(v);
+        if (m_HeapPos[id] != kNotOpen)
+            Up(m_HeapPos[id]);
+    }
+    GVertex1* TakeFirst()
+    {
+        GVertex1* v = m_List[m_Start++];
+        Remove(Id(v));
+        return v;
+    }
+    GVertex1* TakeLeast()
+    {
+        const uint32_t id = m_Heap.front();
+        const size_t best = m_Place[id];
+        GVertex1* v = m_List[best];
+        Remove(id);
+        if (best == m_Start) {
+            ++m_Start;
+        } else {
+            GVertex1* last = m_List.back();
+            m_List.pop_back();
+            if (best < m_List.size()) {
+                const uint32_t moved = Id(last);
+                m_List[best] = last;
+                m_Place[moved] = static_cast<uint32_t>(best);
+                Up(m_HeapPos[moved]);
+            }
+        }
+        return v;
+    }
+
+private:
+    uint32_t Id(const GVertex1* v) const { return static_cast<uint32_t>(VtnDetectLine::RecordOf(v) - m_Records); }
+    bool Before(uint32_t a, uint32_t b) const
+    {
+        const float ca = m_Records[a].cost, cb = m_Records[b].cost;
+        return ca < cb || (!(cb < ca) && m_Place[a] < m_Place[b]);
+    }
+    void Set(size_t at, uint32_t id)
+    {
+        m_Heap[at] = id;
+        m_HeapPos[id] = static_cast<uint32_t>(at);
+    }
+    void Up(size_t at)
+    {
+        const uint32_t id = m_Heap[at];
+        while (at > 0) {
+            const size_t parent = (at - 1) / 2;
+            if (!Before(id, m_Heap[parent]))
+                break;
+            Set(at, m_Heap[parent]);
+            at = parent;
+        }
+        Set(at, id);
+    }
+    void Down(size_t at)
+    {
+        const uint32_t id = m_Heap[at];
+        const size_t n = m_Heap.size();
+        for (;;) {
+            size_t child = 2 * at + 1;
+            if (child >= n)
+                break;
+            if (child + 1 < n && Before(m_Heap[child + 1], m_Heap[child]))
+                ++child;
+            if (!Before(m_Heap[child], id))
+                break;
+            Set(at, m_Heap[child]);
+            at = child;
+        }
+        Set(at, id);
+    }
+    void Remove(uint32_t id)
+    {
+        const size_t at = m_HeapPos[id];
+        m_HeapPos[id] = kNotOpen;
+        const uint32_t last = m_Heap.back();
+        m_Heap.pop_back();
+        if (at == m_Heap.size())
+            return;
+        Set(at, last);
+        Up(at);
+        Down(m_HeapPos[last]);
+    }
+
+    Record* m_Records;
+    uint32_t* m_Place;
+    uint32_t* m_HeapPos;
+    std::vector<GVertex1*> m_List;
+    size_t m_Start = 0;
+    std::vector<uint32_t> m_Heap;
+};
 
 GVector3 UnitFromTo(const GPointDouble& a, const GPointDouble& b)
 {
@@ -276,39 +406,26 @@ long VtnDetectLine::Search(GVertex1* s, GVertex1* e, long pathMode, Thermometer*
         const float l = SearchScale(s, e);
         ThermProgress therm(progress, VtnString(""), static_cast<unsigned int>(m_Records.size()));
 
+        m_Reached.push_back(static_cast<uint32_t>(&rs - m_Records.data()));
         rs.cost = 0.0f;
         rs.reached = 1;
         // The open list: taking the first entry advances its start, any other
         // is replaced by the last entry; ties go to the first in list order.
-        std::vector<GVertex1*> open;
-        size_t start = 0;
-        open.push_back(s);
+        // Towards a target the entry of least cost is taken, found through a
+        // heap keyed by cost and place in the list, which makes the same
+        // choice as a scan of the list.
+        if (m_OpenPlace.size() != m_Records.size()) {
+            m_OpenPlace.assign(m_Records.size(), 0);
+            m_OpenHeap.assign(m_Records.size(), kNotOpen);
+        }
+        OpenList open(m_Records.data(), m_OpenPlace.data(), m_OpenHeap.data());
+        open.Push(s);
         for (;;) {
-            if (start == open.size())
+            if (open.Empty())
                 return 1;
-            GVertex1* x;
-            if (e) {
-                size_t best = start;
-                float bestCost = RecordOf(open[start])->cost;
-                for (size_t i = start + 1; i < open.size(); ++i) {
-                    const float c = RecordOf(open[i])->cost;
-                    if (c < bestCost) {
-                        bestCost = c;
-                        best = i;
-                    }
-                }
-                x = open[best];
-                if (best == start) {
-                    ++start;
-                } else {
-                    open[best] = open.back();
-                    open.pop_back();
-                }
-                if (m_CurvatureMode == 0 && x == e)
-                    return 0;
-            } else {
-                x = open[start++];
-            }
+            GVertex1* x = e ? open.TakeLeast() : open.TakeFirst();
+            if (e && m_CurvatureMode == 0 && x == e)
+                return 0;
             therm.Progress(1, 2);
 
             const Record& rx = *RecordOf(x);
@@ -321,13 +438,15 @@ long VtnDetectLine::Search(GVertex1* s, GVertex1* e, long pathMode, Thermometer*
                     continue;
                 const float c = StepCost(x, n, weights[k], s, l, pathMode, flags);
                 if (!rn.reached) {
-                    open.push_back(n);
+                    m_Reached.push_back(static_cast<uint32_t>(&rn - m_Records.data()));
                     rn.reached = 1;
                     rn.cost = c;
                     rn.predecessor = x;
+                    open.Push(n);
                 } else if (c < rn.cost) {
                     rn.cost = c;
                     rn.predecessor = x;
+                    open.Lowered(n);
                 }
                 if (m_CurvatureMode == 1 && n == e)
                     return 0;

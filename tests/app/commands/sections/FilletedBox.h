@@ -80,4 +80,18 @@ inline GMultiLine MiddleLine(const FilletedBox& b, double x0, double x1, int poi
     return line;
 }
 
+// The curvature the feature line tool asks for, written on the vertices:
+// the principal curvature of larger magnitude, length-weighted smoothing,
+// clamped to -80 .. 80. False with the reason in error (256 bytes).
+inline bool WriteToolCurvature(GPolyhedron& mesh, char* error)
+{
+    long kind = 4, smoothing = 2, useMean = 1, clamped = 0;
+    float lo = -80.0f, hi = 80.0f;
+    float* los = &lo;
+    float* his = &hi;
+    long* cl = &clamped;
+    TableCluster* tables = nullptr;
+    return mesh.CurvatureGetTable(1, &kind, &tables, &smoothing, &los, &his, &cl, &useMean, nullptr, error) == 0;
+}
+
 }  // namespace fillet_test

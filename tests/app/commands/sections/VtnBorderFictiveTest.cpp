@@ -50,17 +50,8 @@ double Worst(const TableSimpleOf<DMultiLine>& t, double y, double z)
 
 void WriteCurvatureFromMesh(GPolyhedron& mesh)
 {
-    // The request of the feature line tool: the principal curvature of larger
-    // magnitude, length-weighted smoothing, clamped to -80 .. 80.
-    long kind = 4, smoothing = 2, useMean = 1, clamped = 0;
-    float lo = -80.0f, hi = 80.0f;
-    float* los = &lo;
-    float* his = &hi;
-    long* cl = &clamped;
     char err[256] = {0};
-    TableCluster* tables = nullptr;
-    ASSERT_EQ(mesh.CurvatureGetTable(1, &kind, &tables, &smoothing, &los, &his, &cl, &useMean, nullptr, err), 0)
-        << err;
+    ASSERT_TRUE(fillet_test::WriteToolCurvature(mesh, err)) << err;
 }
 
 class VtnBorderFictive : public ::testing::TestWithParam<bool> {
