@@ -65,6 +65,17 @@ public:
     void OnTimer(Timer timer);
     void OnSize(int width, int height);
     bool ViewHasFocus() override { return m_HasFocus; }
+    bool GetSpin(double& x, double& y) const override
+    {
+        x = m_Navigation.SpinX();
+        y = m_Navigation.SpinY();
+        return true;
+    }
+    void ResumeSpin(double x, double y) override
+    {
+        m_Navigation.SetSpin(x, y);
+        StartTimer(TIMER_SPIN);
+    }
     // The focus as a view without a window reports it (tests set it).
     bool m_HasFocus = true;
 

@@ -23,6 +23,11 @@ public:
     void Stop();
     double SpinX() const { return m_SpinX; }
     double SpinY() const { return m_SpinY; }
+    void SetSpin(double x, double y)
+    {
+        m_SpinX = x;
+        m_SpinY = y;
+    }
     bool RestTimerRunning() const { return m_RestTimer; }
 
     static constexpr int kTimerMs = 33;

@@ -107,6 +107,15 @@ public:
     // Whether the view's window has the keyboard focus (a view without a
     // window says yes).
     virtual bool ViewHasFocus() { return true; }
+    // The automatic rotation's two parameters, the spin a rotating drag
+    // left; false when the view does not spin.
+    virtual bool GetSpin(double& x, double& y) const
+    {
+        x = y = 0.0;
+        return false;
+    }
+    // Sets the spin and restarts the view's spin timer.
+    virtual void ResumeSpin(double, double) {}
 
     DCompTree* m_Tree;
     WndChild* m_ChildFrame;

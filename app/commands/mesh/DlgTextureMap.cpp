@@ -33,6 +33,7 @@
 #include "scene/document/DCompTree.h"
 #include "scene/document/DGroup.h"
 #include "scene/document/OpenGLScene.h"
+#include "scene/document/Preference.h"
 #include "scene/document/UndoScope.h"
 
 namespace {
@@ -137,6 +138,8 @@ void DlgTextureMap::SavedView::Save(OpenGLScene& view)
     up = view.m_Up;
     rotationEnabled = view.m_RotationEnabled;
     view.GetModelViewMatrix(modelView);
+    animation = PrefGlobal.m_Animation;
+    hasSpin = view.GetSpin(spinX, spinY);
 }
 
 void DlgTextureMap::SavedView::Restore(OpenGLScene& view) const
@@ -151,6 +154,10 @@ void DlgTextureMap::SavedView::Restore(OpenGLScene& view) const
     view.m_ViewDir = viewDir;
     view.m_Up = up;
     view.SetModelViewMatrix(modelView);
+    // A view that was spinning spins on.
+    PrefGlobal.m_Animation = animation;
+    if (animation && hasSpin)
+        view.ResumeSpin(spinX, spinY);
 }
 
 bool DlgTextureMap::Fits(const DCompTree& doc)
@@ -379,6 +386,7 @@ void DlgTextureMap::PreparePhotoViews(VtnTextureMap* photo)
         scene->SetView(0x1 | 0x4 | 0x20, down);
         saved[i].Save(*scene);
         saved[i].rotationEnabled = false;
+        saved[i].animation = 0;
         ApplyImageMode(i, m_ImageShown && current == photo);
         before.Restore(*scene);
     }

@@ -60,6 +60,10 @@ public:
         GVector3 viewDir, up;
         double modelView[16] = {};
         bool rotationEnabled = true;
+        // The automatic rotation: the preference and the view's spin.
+        int animation = 0;
+        bool hasSpin = false;
+        double spinX = 0.0, spinY = 0.0;
         void Save(OpenGLScene& view);
         void Restore(OpenGLScene& view) const;
     };

@@ -29,6 +29,7 @@
 #include "scene/components/DPolyhedron.h"
 #include "scene/document/DCompTree.h"
 #include "scene/document/DGroup.h"
+#include "scene/document/Preference.h"
 #include "tests/app/commands/mesh/ScriptedPicking.h"
 #include "tests/scene/document/DialogFixture.h"
 
@@ -430,10 +431,16 @@ TEST_F(DlgTextureMapTest, TheImageModeBorrowsTheViewsAndGivesTheirCamerasBack)
     double before[16];
     m_View.GetModelViewMatrix(before);
     const GPointDouble target = m_View.m_Target;
+    // The view spins: the photo's view stops it, the 3D view's spins on.
+    const int animation = PrefGlobal.m_Animation;
+    PrefGlobal.m_Animation = 1;
+    m_View.m_Navigation.SetSpin(3.0, -2.0);
     auto dlg = Open();
     ASSERT_EQ(dlg->ViewCount(), 1u);
     ASSERT_TRUE(dlg->AddPhoto(m_Picture));
     ASSERT_TRUE(dlg->ImageShown());
+    EXPECT_EQ(PrefGlobal.m_Animation, 0);
+    m_View.m_Navigation.SetSpin(0.0, 0.0);
     DPolyhedron* plane = dlg->PhotoPlane(0);
     EXPECT_TRUE(plane->IsVisible(&m_View));
     EXPECT_FALSE(dlg->Copy()->IsVisible(&m_View));
@@ -450,6 +457,10 @@ TEST_F(DlgTextureMapTest, TheImageModeBorrowsTheViewsAndGivesTheirCamerasBack)
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ(after[i], before[i]) << i;
     EXPECT_EQ(m_View.m_Target.x, target.x);
+    EXPECT_EQ(PrefGlobal.m_Animation, 1);
+    EXPECT_EQ(m_View.m_Navigation.SpinX(), 3.0);
+    EXPECT_EQ(m_View.m_Navigation.SpinY(), -2.0);
+    PrefGlobal.m_Animation = animation;
     EXPECT_TRUE(dlg->Copy()->IsVisible(&m_View));
     EXPECT_FALSE(plane->IsVisible(&m_View));
     EXPECT_EQ(d.Text(DlgTextureMap::IDC_SHOW_IMAGE), "Show image");
