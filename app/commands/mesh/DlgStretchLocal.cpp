@@ -13,6 +13,7 @@
 #include "core/meshlines/StretchLocal.h"
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/TableSimple.h"
+#include "core/runtime/Matrix3x3.h"
 #include "core/runtime/Util1.h"
 #include "platform/ui/VtnCmdUI.h"
 #include "platform/ui/VtnDataExchange.h"
@@ -635,11 +636,23 @@ void DlgStretchLocal::UpdateBall(int fields)
         off->m_StipplePattern = 0xF18F;
         m_Doc.CompInsert(off, 0, m_BallGroup, 0);
     }
-    for (double sign : {1.0, -1.0}) {
-        DMultiLine* arrow = Segment(m_Ball, m_Ball + axis * (sign * 1.5 * m_BallSize), 0.0f, 0.0f, 1.0f, 1);
-        arrow->m_ArrowCount = 1;
-        arrow->m_ArrowPosition = 1.0f;
-        m_Doc.CompInsert(arrow, 0, m_BallGroup, 0);
+    auto arrow = [&](const GVector3& along, float red, float green, float blue) {
+        DMultiLine* a = Segment(m_Ball, m_Ball + along * (1.5 * m_BallSize), red, green, blue, 1);
+        a->m_ArrowCount = 1;
+        a->m_ArrowPosition = 1.0f;
+        m_Doc.CompInsert(a, 0, m_BallGroup, 0);
+    };
+    arrow(axis, 0.0f, 0.0f, 1.0f);
+    arrow(-axis, 0.0f, 0.0f, 1.0f);
+    // Free in every direction: four more arrows across the axis, along the
+    // two first axes of the frame whose third axis is the axis (the frame
+    // is orthonormal, its transpose its inverse).
+    if (m_AlongAxis == 0) {
+        Matrix3x3 frame;
+        frame.InitLandmarkZ(axis);
+        const Matrix3x3 back = frame.Transpose();
+        for (const GVector3& unit : {GVector3(1, 0, 0), GVector3(-1, 0, 0), GVector3(0, 1, 0), GVector3(0, -1, 0)})
+            arrow(back * unit, 1.0f, 0.5f, 0.0f);
     }
     m_Doc.Invalidate(0);
 }

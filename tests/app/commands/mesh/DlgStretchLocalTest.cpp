@@ -55,6 +55,30 @@ protected:
             z = std::max(z, double(comp.m_Entity->m_Vertices.GetAt(i)->z));
         return z;
     }
+    // The handle's arrows, the orange ones across the axis z or the blue
+    // ones along it.
+    int HandleArrows(bool across)
+    {
+        int n = 0;
+        for (unsigned long i = 0; i < m_Doc.m_GroupTemp->m_Children.m_Count; ++i) {
+            auto* g = dynamic_cast<DGroup*>(m_Doc.m_GroupTemp->m_Children.GetAt(i));
+            if (!g || g->GetName().ToUtf8() != "BallGroup")
+                continue;
+            for (unsigned long k = 0; k < g->m_Children.m_Count; ++k) {
+                auto* line = dynamic_cast<DMultiLine*>(g->m_Children.GetAt(k));
+                if (!line || line->m_ArrowCount != 1)
+                    continue;
+                const GVertex& a = *line->m_Entity->GetElm(0);
+                const GVertex& b = *line->m_Entity->GetElm(1);
+                const bool flat = std::fabs(b.z - a.z) < 1e-9;
+                if (across && flat && line->m_Red == 1.0f && line->m_Green == 0.5f && line->m_Blue == 0.0f)
+                    ++n;
+                if (!across && !flat && line->m_Blue == 1.0f)
+                    ++n;
+            }
+        }
+        return n;
+    }
     static double LowestZ(const DPolyhedron& comp)
     {
         double z = 1e9;
@@ -165,8 +189,13 @@ TEST_F(StretchLocalDialog, InAllDirectionsAComponentTheDirectionLacksIsRefused)
     EXPECT_EQ(now.x, kept.x);
     EXPECT_EQ(now.z, kept.z);
     EXPECT_TRUE(std::isfinite(HighestZ(*dlg.StretchedPart())));
+    // The handle shows four orange arrows across the axis (z) beside the
+    // two blue ones along it, none locked along an axis.
+    EXPECT_EQ(HandleArrows(true), 4);
+    EXPECT_EQ(HandleArrows(false), 2);
     // Locked along the contour normal, the edits of the other axes are off.
     d.Click(D::IDC_ALONG_CONTOUR);
+    EXPECT_EQ(HandleArrows(true), 0);
     EXPECT_FALSE(d.Enabled(D::IDC_X));
     EXPECT_TRUE(d.Enabled(D::IDC_Z));
     d.Click(D::IDC_RESET);
