@@ -1180,27 +1180,44 @@ TEST(UserRoadGui, FirstStartToExitThroughTheMenus)
     EXPECT_EQ(road.Tree().m_GroupTemp->m_Children.m_Count, 0u);
     EXPECT_TRUE(reduced->IsVisible(nullptr));
 
-    // --- Mesh > Stretch Mesh locally: a circular zone on the top of the
-    // torus' tube, a height of 3 typed into "Total :"; Cancel gives the mesh
-    // back.
-    run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
-    road.ClickInExplorer(reduced);
-    road.Choose(ID_STRETCH_LOCAL);
-    run.Pump(200);
-    DlgStretchLocal* local = road.Running<DlgStretchLocal>();
-    ASSERT_NE(local, nullptr);
-    EXPECT_TRUE(local->IsWindowVisible());
-    ASSERT_NE(local->ZoneFromCircle(GPointDouble(20, 0, 10), 4.0, GVector3(0, 0, 1)), 4);
-    ASSERT_NE(local->StretchedPart(), nullptr);
-    VtnDialogDriver(*local).SetText(DlgStretchLocal::IDC_TOTAL, "3");
-    run.Pump(100);
-    EXPECT_NEAR(std::sqrt(local->Displacement() * local->Displacement()), 3.0, 1e-9);
-    EXPECT_FALSE(reduced->IsVisible(nullptr));
-    VtnDialogDriver(*local).Click(IDCANCEL);
-    run.Pump(100);
-    EXPECT_EQ(road.Tree().m_RunningCmds.m_Count, 0u);
-    EXPECT_EQ(road.Tree().m_GroupTemp->m_Children.m_Count, 0u);
-    EXPECT_TRUE(reduced->IsVisible(nullptr));
+    // --- Mesh > Stretch Mesh locally: "Enter contour", the centre clicked
+    // on the top of the torus' tube and the radius 4 further along it, a
+    // height of 3 typed into "Total :"; Cancel gives the mesh back.
+    {
+        run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
+        road.ClickInExplorer(reduced);
+        auto* picker = dynamic_cast<WxPickLoop*>(DCompTree::s_PickService);
+        ASSERT_NE(picker, nullptr);
+        auto local = [&] { return road.Running<DlgStretchLocal>(); };
+        road.ChooseWithSteps(
+            ID_STRETCH_LOCAL,
+            {
+                {"enter contour", [&] { return local() && !picker->IsPicking(); },
+                 [&] {
+                     // The button's nested pick loop must not run inside the step timer.
+                     road.Main()->CallAfter([&] {
+                         if (DlgStretchLocal* d = local())
+                             VtnDialogDriver(*d).Click(DlgStretchLocal::IDC_ENTER);
+                     });
+                 }},
+                {"centre", [&] { return picker->IsPicking(); }, [&] { road.ClickAt(20, 0, 10); }},
+                {"radius", [&] { return picker->IsPicking(); }, [&] { road.ClickAt(24, 0, 10); }},
+                {"total, Cancel", [&] { return local() && !picker->IsPicking() && local()->StretchedPart(); },
+                 [&] {
+                     DlgStretchLocal* d = local();
+                     EXPECT_TRUE(d->IsWindowVisible());
+                     VtnDialogDriver(*d).SetText(DlgStretchLocal::IDC_TOTAL, "3");
+                     EXPECT_NEAR(std::sqrt(d->Displacement() * d->Displacement()), 3.0, 1e-9);
+                     EXPECT_FALSE(reduced->IsVisible(nullptr));
+                     VtnDialogDriver(*d).Click(IDCANCEL);
+                 }},
+            });
+        road.ExpectNoUnansweredQuestion("the local stretching");
+        run.Pump(100);
+        EXPECT_EQ(road.Tree().m_RunningCmds.m_Count, 0u);
+        EXPECT_EQ(road.Tree().m_GroupTemp->m_Children.m_Count, 0u);
+        EXPECT_TRUE(reduced->IsVisible(nullptr));
+    }
 
     // --- Mesh > Texture mapping: a photo loaded shows in the view in place
     // of the scene; "Hide image" brings the scene back; Cancel leaves the
