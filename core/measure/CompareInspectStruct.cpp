@@ -109,6 +109,8 @@ bool CompareInspectStruct::MatchPoint(const GPointDouble& p, GCloud* projections
         moved = p + v * (m_Offset / d);
     }
     Add(compensated, moved, static_cast<float>(deviation));
+    match.deviation = static_cast<float>(deviation);
+    match.reached = true;
     if (std::fabs(deviation) > m_MaxDistance) {
         Add(projections, used, 3.0f);
         return false;
@@ -116,7 +118,6 @@ bool CompareInspectStruct::MatchPoint(const GPointDouble& p, GCloud* projections
     Add(projections, used, where);
     match.triangle = t;
     match.flat = flat;
-    match.deviation = static_cast<float>(deviation);
     return true;
 }
 

@@ -25,7 +25,8 @@ public:
     struct Match {
         GTriangle1* triangle = nullptr;  // null: no part in the result
         GPointDouble flat;               // the flat projection on the triangle
-        float deviation = 0.0f;
+        float deviation = 0.0f;          // also set for a point beyond reach
+        bool reached = false;            // a deviation was computed
     };
 
     class ComparePoint : public VtnThreadFunc {
