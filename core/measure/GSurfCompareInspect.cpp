@@ -304,6 +304,10 @@ GComp* GSurf::CompareInspectCloud(GComp* reference, GCloud* measured, float offs
         auto sub = Sub(progress, 0.3f);
         search = NewSearch(compared, sub.get());
     }
+    // The packed copy of the octree costs about what two queries a triangle
+    // save with it.
+    if (work->GetNumber() >= 2 * compared->m_Triangles.GetCount())
+        search->Pack();
     CompareInspectStruct job(work, search.get(), reach, reach2, ignoreBorder, mode, offset, maxDistance, projections,
                              compensated, progress);
     job.Run(result.get());

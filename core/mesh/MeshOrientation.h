@@ -5,6 +5,7 @@
 // pending mesh with the largest sum of weights is settled next (inverted
 // when its weights say so), and its border edges then spread weights onto
 // the others. W is the type of the two weight sums.
+#include <cassert>
 #include <cstdint>
 #include <vector>
 
@@ -35,6 +36,8 @@ public:
     {
         for (size_t i = 0; i < meshes.size(); ++i) {
             m_Records[i].position = static_cast<long>(i);
+            // One algorithm at a time hangs its data on an entity.
+            assert(meshes[i]->m_Attachment == nullptr);
             meshes[i]->m_Attachment = &m_Records[i];
         }
     }
