@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <vector>
 
 #include "core/cloud/GCloud.h"
@@ -62,4 +64,18 @@ TEST(GSurfOrientPoly, FacesMustBeMeshes)
     set.Group(GSurf::Faces).m_Children.RecordNewElm_I(orient_test::Face(orient_test::Strip(0, 1, true)));
     set.Group(GSurf::Faces).m_Children.RecordNewElm_I(new GCloud);
     EXPECT_THROW(set.OrientPoly(nullptr), E_InconsistentValue);
+}
+
+TEST(GSurfOrientPoly, WeightsReachOnlyMeshesNotSettled)
+{
+    // Around a Moebius strip one mesh hears both verdicts; the first,
+    // settled before any weight, hears none afterwards.
+    GSurf set;
+    for (const auto& p : orient_test::Moebius())
+        set.Group(GSurf::Faces).m_Children.RecordNewElm_I(orient_test::Face(p));
+    std::vector<short> codes(5, -1);
+    const long result = set.OrientPoly(codes.data());
+    EXPECT_EQ(result & 2, 2);
+    EXPECT_EQ(codes[0], 0);
+    EXPECT_EQ(std::count_if(codes.begin(), codes.end(), [](short c) { return c == 2 || c == 3; }), 1);
 }

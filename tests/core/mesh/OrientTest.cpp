@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <array>
 #include <memory>
 #include <vector>
@@ -89,4 +91,23 @@ TEST(Orient, AddCompoundOrientsWhenAsked)
         // Kept as they were, two face each way; oriented, all up.
         EXPECT_NEAR(up, orient ? 4.0 : 0.0, 1e-9) << orient;
     }
+}
+
+TEST(Orient, ANonOrientableSetReportsConflictingWeights)
+{
+    // Around a Moebius strip one cut contradicts the others: some mesh
+    // hears both verdicts, and the result says so.
+    std::vector<std::unique_ptr<GPolyhedron>> meshes;
+    TableSimpleOf<GPolyhedron> table;
+    for (const Piece& p : orient_test::Moebius()) {
+        meshes.emplace_back(Face(p));
+        table.RecordNewElm_I(meshes.back().get());
+    }
+    std::vector<short> codes(5, -1);
+    const long result = GPolyhedron::Orient(table, codes.data(), nullptr, 0.0f);
+    EXPECT_EQ(result & 2, 2);
+    EXPECT_EQ(codes[0], 0);
+    EXPECT_EQ(std::count_if(codes.begin(), codes.end(), [](short c) { return c == 2 || c == 3; }), 1);
+    for (short c : codes)
+        EXPECT_NE(c, 4);
 }

@@ -3,6 +3,7 @@
 // given by their corners, welded within the piece; the table of cases
 // holds each expected result, codes and inversions.
 #include <array>
+#include <cmath>
 #include <map>
 #include <vector>
 
@@ -47,6 +48,33 @@ inline Piece Strip(double x0, double x1, bool up)
     if (up)
         return {{a, b, c}, {a, c, d}};
     return {{a, c, b}, {a, d, c}};
+}
+
+// A Moebius strip (centre radius 3, width 1) cut into four pieces along
+// its length, each triangulated the same way round in its parameters, the
+// pieces agreeing across three cuts and unable to across the fourth, and a
+// fifth piece widening the third one's outer border.
+inline std::vector<Piece> Moebius()
+{
+    const double pi = 3.14159265358979323846;
+    auto at = [&](double u, double v) {
+        return Point{(3 + v * std::cos(u / 2)) * std::cos(u), (3 + v * std::cos(u / 2)) * std::sin(u),
+                     v * std::sin(u / 2)};
+    };
+    auto band = [&](Piece& piece, double u0, double u1, double v0, double v1) {
+        piece.push_back({at(u0, v0), at(u1, v0), at(u1, v1)});
+        piece.push_back({at(u0, v0), at(u1, v1), at(u0, v1)});
+    };
+    std::vector<Piece> pieces(5);
+    for (int k = 0; k < 4; ++k)
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 2; ++j)
+                // The end of the last piece meets the start of the first
+                // with v turned over: the same positions.
+                band(pieces[k], 2 * pi * (k + i / 3.0) / 4, 2 * pi * (k + (i + 1) / 3.0) / 4, -0.5 + j * 0.5,
+                     j * 0.5);
+    band(pieces[4], 2 * pi * (2 + 1 / 3.0) / 4, 2 * pi * (2 + 2 / 3.0) / 4, 0.5, 0.8);
+    return pieces;
 }
 
 // The z of the first triangle's unit normal.
