@@ -11,7 +11,9 @@
 // surface, moved along its normal by 0.1 sin 3 theta (theta around the
 // axis), 1 and 10 million of them. Error: the largest gap between a
 // program's signed distance and that offset (the facets' sagitta is in
-// every program's figure). Times include building each program's search
+// every program's figure), beside the largest gap of the unsigned values
+// and the count of points given the wrong sign. Times include building each
+// program's search
 // structure. Each case prints one line per program; then
 //   goal <mesh> <triangles> <points>: ours <s>, open3d <s>, cgal <s>,
 //     ratio <r> (needs 2 and no larger error): met|not met
@@ -177,19 +179,21 @@ struct Run {
     double seconds = 0;
     double error = 0;
     long flipped = 0;  // points whose sign came out wrong
+    double unsignedError = 0;  // the largest gap of |distance| to |offset|
 };
 
-double MaxError(const std::vector<float>& signedDistance, const std::vector<double>& offset, long* flipped = nullptr)
+double MaxError(const std::vector<float>& signedDistance, const std::vector<double>& offset, Run& run)
 {
-    double e = 0;
+    double e = 0, u = 0;
     long wrong = 0;
     for (size_t i = 0; i < offset.size(); ++i) {
         const double gap = std::fabs(double(signedDistance[i]) - offset[i]);
         e = std::max(e, gap);
+        u = std::max(u, std::fabs(std::fabs(double(signedDistance[i])) - std::fabs(offset[i])));
         wrong += gap > 0.05;
     }
-    if (flipped)
-        *flipped = wrong;
+    run.flipped = wrong;
+    run.unsignedError = u;
     return e;
 }
 
@@ -217,7 +221,7 @@ Run Ours(GPolyhedron& mesh, Points& pts, unsigned workers)
     if (out)
         for (unsigned long i = 0; i < out->GetNumber() && i < d.size(); ++i)
             d[i] = out->GetPoint(i).color.GetValueF();
-    run.error = MaxError(d, pts.offset, &run.flipped);
+    run.error = MaxError(d, pts.offset, run);
     return run;
 }
 
@@ -258,7 +262,7 @@ Run Cgal(const Mesh& m, const Points& pts, unsigned workers)
         t.join();
     Run run;
     run.seconds = Seconds(start);
-    run.error = MaxError(d, pts.offset, &run.flipped);
+    run.error = MaxError(d, pts.offset, run);
     return run;
 }
 
@@ -277,7 +281,7 @@ Run Open3d(const Mesh& m, const Points& pts, unsigned workers)
     Run run;
     run.seconds = Seconds(start);
     const float* p = result.GetDataPtr<float>();
-    run.error = MaxError(std::vector<float>(p, p + pts.offset.size()), pts.offset, &run.flipped);
+    run.error = MaxError(std::vector<float>(p, p + pts.offset.size()), pts.offset, run);
     return run;
 }
 #endif
@@ -318,11 +322,11 @@ int main(int argc, char** argv)
                 std::printf("  ours' search structure: 1 worker %.3f s, 8 workers %.3f s\n", OursBuild(*ours, 1),
                             OursBuild(*ours, 8));
                 for (int k = 0; k < 3; ++k)
-                    std::printf("  %-6s 1 worker %.3f s, 8 workers %.3f s, speed-up %.2f, max error %.6f, wrong "
-                                "sign %ld\n",
+                    std::printf("  %-6s 1 worker %.3f s, 8 workers %.3f s, speed-up %.2f, max error %.6f (unsigned "
+                                "%.6f), wrong sign %ld\n",
                                 names[k], runs[k][0].seconds, runs[k][1].seconds,
                                 runs[k][1].seconds > 0 ? runs[k][0].seconds / runs[k][1].seconds : 0.0,
-                                runs[k][1].error, runs[k][1].flipped);
+                                runs[k][1].error, runs[k][1].unsignedError, runs[k][1].flipped);
                 std::fflush(stdout);
                 double ratio = c[1].seconds / o[1].seconds;
                 bool errorOk = o[1].error <= c[1].error + 1e-6;
