@@ -14,7 +14,7 @@ vtn_fetch_test_meshes() {
     (cd "$d" && npm pack bunny@1.0.1 --silent >/dev/null && tar xzf bunny-1.0.1.tgz \
       && rm -rf bunny && mv package bunny && rm -f bunny-1.0.1.tgz) || echo "The bunny package was not fetched"
   fi
-  for m in mech-holes-shark.off armadillo.off; do
+  for m in mech-holes-shark.off armadillo.off sphere.off; do
     if [ ! -f "$d/$m" ] && [ -f /usr/share/doc/libcgal-dev/data.tar.gz ]; then
       tar xzf /usr/share/doc/libcgal-dev/data.tar.gz -C "$d" --strip-components=2 "data/meshes/$m" \
         || echo "$m was not unpacked"

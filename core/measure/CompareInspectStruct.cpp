@@ -14,6 +14,7 @@
 #include "core/runtime/Util1.h"
 #include "core/runtime/VtnString.h"
 #include "core/runtime/VtnThreadQueue.h"
+#include "core/spatial/SpaceOrder.h"
 
 namespace {
 
@@ -49,13 +50,21 @@ CompareInspectStruct::CompareInspectStruct(GCloud* working, GTriangle1SearchOctr
 
 CompareInspectStruct::~CompareInspectStruct() = default;
 
+CompareInspectStruct::Nearest CompareInspectStruct::FindNearest(const GPointDouble& p) const
+{
+    Nearest n;
+    n.triangle = m_Search->FindNearest(p, 0.0f, &n.location, &n.squared, m_Reach);
+    return n;
+}
+
 bool CompareInspectStruct::MatchPoint(const GPointDouble& p, GCloud* projections, GCloud* compensated,
-                                      Match& match) const
+                                      Match& match, const Nearest* nearest) const
 {
     match = Match();
-    long location = -1;
-    double d2 = 1e38;
-    GTriangle1* t = m_Search->FindNearest(p, 0.0f, &location, &d2, m_Reach);
+    const Nearest found = nearest ? *nearest : FindNearest(p);
+    long location = found.location;
+    double d2 = found.squared;
+    GTriangle1* t = found.triangle;
     bool matched = t && !(d2 > 4.0 * static_cast<double>(m_Reach2));
     if (matched && m_IgnoreBorder &&
         (location >= 3 || (location >= 0 && location <= 2 && !t->m_Neighbour[location])))
@@ -109,6 +118,8 @@ bool CompareInspectStruct::MatchPoint(const GPointDouble& p, GCloud* projections
         moved = p + v * (m_Offset / d);
     }
     Add(compensated, moved, static_cast<float>(deviation));
+    match.deviation = static_cast<float>(deviation);
+    match.reached = true;
     if (std::fabs(deviation) > m_MaxDistance) {
         Add(projections, used, 3.0f);
         return false;
@@ -116,7 +127,6 @@ bool CompareInspectStruct::MatchPoint(const GPointDouble& p, GCloud* projections
     Add(projections, used, where);
     match.triangle = t;
     match.flat = flat;
-    match.deviation = static_cast<float>(deviation);
     return true;
 }
 
@@ -169,13 +179,26 @@ CompareInspectStruct::ComparePoint::~ComparePoint()
 
 void CompareInspectStruct::ComparePoint::Run()
 {
-    ThermProgress steps(m_SubThermometer, VtnString(""), static_cast<unsigned>(m_Last - m_First + 1));
+    const long count = m_Last - m_First;
+    ThermProgress steps(m_SubThermometer, VtnString(""), static_cast<unsigned>(2 * count + 1));
     CompareInspectStruct& job = *m_Job;
+    // The nearest triangles first, the points taken in space order so that
+    // consecutive queries read cells and triangles still in the cache; then
+    // every point in its own order (the output clouds follow it).
+    std::vector<GPointDouble> at(static_cast<std::size_t>(count));
+    for (long i = 0; i < count; ++i)
+        at[static_cast<std::size_t>(i)] = job.m_Working->GetPoint(static_cast<unsigned long>(m_First + i));
+    std::vector<Nearest> nearest(static_cast<std::size_t>(count));
+    const std::vector<uint32_t> order = SpaceOrder::ZOrder(at.data(), at.size());
+    for (const uint32_t k : order) {
+        steps.Progress(1, 2);
+        nearest[k] = job.FindNearest(at[k]);
+    }
     for (long i = m_First; i < m_Last; ++i) {
-        steps.Progress(1, 3);
-        const GPointDoubleCol p = job.m_Working->GetPoint(static_cast<unsigned long>(i));
+        steps.Progress(1, 2);
+        const std::size_t k = static_cast<std::size_t>(i - m_First);
         Match match;
-        const bool used = job.MatchPoint(p, m_Projections, m_Compensated, match);
+        const bool used = job.MatchPoint(at[k], m_Projections, m_Compensated, match, &nearest[k]);
         if (job.m_Mode == 2) {
             const float value = used ? match.deviation : NoValue;
             static_cast<GPointSimpleCol*>(job.m_Working->GetPointPtr(static_cast<unsigned long>(i)))

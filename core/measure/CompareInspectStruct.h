@@ -25,7 +25,8 @@ public:
     struct Match {
         GTriangle1* triangle = nullptr;  // null: no part in the result
         GPointDouble flat;               // the flat projection on the triangle
-        float deviation = 0.0f;
+        float deviation = 0.0f;          // also set for a point beyond reach
+        bool reached = false;            // a deviation was computed
     };
 
     class ComparePoint : public VtnThreadFunc {
@@ -54,10 +55,20 @@ public:
     // whose vertices start with 2e37.
     void Run(GPolyhedron* result);
 
+    // The nearest reference triangle of a point, as the search answers.
+    struct Nearest {
+        GTriangle1* triangle = nullptr;
+        long location = -1;
+        double squared = 1e38;
+    };
+    Nearest FindNearest(const GPointDouble& p) const;
+
     // Step of one point: its match, its compensated point and projection
     // into the given clouds (either may be null). Returns whether the point
-    // takes part in the result, with its deviation and match.
-    bool MatchPoint(const GPointDouble& p, GCloud* projections, GCloud* compensated, Match& match) const;
+    // takes part in the result, with its deviation and match. nearest: the
+    // point's nearest triangle when already found (else searched here).
+    bool MatchPoint(const GPointDouble& p, GCloud* projections, GCloud* compensated, Match& match,
+                    const Nearest* nearest = nullptr) const;
 
     // The barycentric weights of y in t; a triangle without area gives its
     // whole weight to the corner nearest y.

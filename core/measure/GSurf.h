@@ -124,6 +124,11 @@ public:
     // One new mesh of all faces: sewn first for modes 0 and 1, copied as
     // they are for mode 4; null for other modes and on failure.
     GPolyhedron* GetPolyCompound(long mode, float, Thermometer* progress, char* error, float tolerance) const;
+    // Inverts whole face meshes so that each agrees with the faces it
+    // shares border positions with, starting from the first; codes and
+    // result as GPolyhedron::Orient gives them. Every element of the faces
+    // group must be a mesh (E_InconsistentValue otherwise).
+    long OrientPoly(short* codes);
     // The display tables of every face, positions minus origin (the face
     // mesh tables' own vertex-cache ordering); 0, or 1 with the text in error.
     long Tipsify(VtnGlSet& set, float creaseAngle, long smoothBorders, TableSimpleOf<GPolyhedron>** displayMeshes,

@@ -14,8 +14,13 @@
 #include "core/runtime/ThermProgress.h"
 #include "core/runtime/Thermometer.h"
 #include "core/runtime/VtnString.h"
+#include "core/runtime/GPointSimple.h"
+#include "core/runtime/GVertex1.h"
+#include "core/spatial/PointOctree.h"
 
 namespace {
+
+constexpr float NoValue = 2e37f;
 
 std::unique_ptr<Thermometer> Sub(Thermometer* parent, float fraction)
 {
@@ -33,6 +38,208 @@ double CloudExtent(GCloud& cloud)
             lo[k] = std::min(lo[k], c[k]), hi[k] = std::max(hi[k], c[k]);
     }
     return n ? std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]}) : 0.0;
+}
+
+// The search over the reference with cells from its box: a point equally
+// near two triangles then gets the same one on any number of workers.
+std::unique_ptr<GTriangle1SearchOctree> NewSearch(GPolyhedron* mesh, Thermometer* progress)
+{
+    auto search = std::make_unique<GTriangle1SearchOctree>();
+    search->BuildOverBox(mesh, progress);
+    return search;
+}
+
+// The sums of weighted deviations and of weights of a mesh's vertices,
+// by vertex position, while the deviations come in.
+struct VertexSums {
+    explicit VertexSums(GPolyhedron& mesh)
+        : sum(mesh.m_Vertices.GetCount(), 0.0), weight(mesh.m_Vertices.GetCount(), 0.0),
+          valued(mesh.m_Vertices.GetCount(), 0)
+    {
+    }
+    void Apply(const GTriangle1& t, const GPointDouble& y, float deviation)
+    {
+        double b[3];
+        CompareInspectStruct::Weights(t, y, b);
+        for (int j = 0; j < 3; ++j) {
+            if (!(b[j] > 0.0))
+                continue;
+            const unsigned long v = t.m_Vertex[j]->m_Index;
+            if (v >= sum.size())
+                continue;
+            weight[v] += b[j];
+            sum[v] += b[j] * deviation;
+            valued[v] = 1;
+        }
+    }
+    bool HasValue(const GVertex1& v) const { return v.m_Index < valued.size() && valued[v.m_Index]; }
+    std::vector<double> sum, weight;
+    std::vector<unsigned char> valued;
+};
+
+// Value type, each reached vertex its mean, the gradient range over them;
+// an empty range reads (0, 0).
+void FinishMesh(GPolyhedron& mesh, const VertexSums& sums)
+{
+    mesh.SetType(1);
+    float lo = NoValue, hi = -NoValue;
+    for (unsigned long i = 0; i < mesh.m_Vertices.GetCount(); ++i) {
+        GVertex1* v = mesh.m_Vertices.GetAt(i);
+        if (sums.valued[i] && sums.weight[i] > 0.0) {
+            const float value = static_cast<float>(sums.sum[i] / sums.weight[i]);
+            v->color.SetValue(value);
+            lo = std::min(lo, value);
+            hi = std::max(hi, value);
+        } else {
+            v->color.SetValue(NoValue);
+        }
+    }
+    if (lo > hi)
+        lo = hi = 0.0f;
+    mesh.m_GradientMin = lo;
+    mesh.m_GradientMax = hi;
+}
+
+// A measured mesh or surface set as a mesh: the mesh itself, or the
+// compound of the set (kept in owned).
+GPolyhedron* AsMesh(GComp* entity, std::unique_ptr<GPolyhedron>& owned, Thermometer* progress)
+{
+    if (auto* mesh = dynamic_cast<GPolyhedron*>(entity))
+        return mesh;
+    auto* surf = dynamic_cast<GSurf*>(entity);
+    if (!surf)
+        throw E_InconsistentValue();
+    auto sub = Sub(progress, 0.1f);
+    owned.reset(surf->GetPolyCompound(0, 0.0f, sub.get(), nullptr, 0.0f));
+    if (!owned)
+        throw E_InconsistentValue();
+    return owned.get();
+}
+
+// The mesh path: the measured mesh sampled into unique points, each
+// matched with the reference on this thread.
+GComp* CompareInspectMesh(GComp* reference, GComp* measured, float offset, float maxDistance, long ignoreBorder,
+                          long mode, Thermometer* progress, GCloud* projections, GCloud* compensated, long refine)
+{
+    auto* refMesh = dynamic_cast<GPolyhedron*>(reference);
+    auto* refSurf = dynamic_cast<GSurf*>(reference);
+    if ((!refMesh && !refSurf) || (mode != 1 && mode != 2) || !measured)
+        throw E_InconsistentValue();
+    if (!dynamic_cast<GPolyhedron*>(measured) && !dynamic_cast<GSurf*>(measured))
+        throw E_InconsistentValue();
+    const float reach = std::fabs(offset) + maxDistance;
+    const float reach2 = reach * reach;
+    ThermProgress steps(progress, VtnString("Computing inspection mapping..."), 13);
+
+    // The reference: coloured copy in mode 1, compared as it is in mode 2.
+    std::unique_ptr<GPolyhedron> refCompound, result;
+    GPolyhedron* compared = refMesh;
+    if (refSurf)
+        compared = AsMesh(reference, refCompound, progress);
+    if (mode == 1) {
+        if (refine) {
+            auto sub = Sub(progress, 0.1f);
+            result.reset(compared->CopyForCompare(0.2618f, -1.0f, sub.get(), nullptr));
+            if (!result)
+                throw E_InconsistentValue();
+            refCompound.reset();
+        } else if (refCompound) {
+            result = std::move(refCompound);
+        } else {
+            result = std::make_unique<GPolyhedron>(*refMesh);
+        }
+        compared = result.get();
+    }
+
+    // The sampled mesh: the measured one in mode 1, the coloured copy in
+    // mode 2.
+    std::unique_ptr<GPolyhedron> measCompound;
+    GPolyhedron* measMesh = AsMesh(measured, measCompound, progress);
+    GPolyhedron* sampled = measMesh;
+    if (mode == 2) {
+        if (refine) {
+            auto sub = Sub(progress, 0.1f);
+            result.reset(measMesh->CopyForCompare(0.2618f, -1.0f, sub.get(), nullptr));
+            if (!result)
+                throw E_InconsistentValue();
+            measCompound.reset();
+        } else if (measCompound) {
+            result = std::move(measCompound);
+        } else {
+            result = std::make_unique<GPolyhedron>(*measMesh);
+        }
+        sampled = result.get();
+    }
+
+    std::unique_ptr<GTriangle1SearchOctree> search;
+    {
+        auto sub = Sub(progress, 0.3f);
+        search = NewSearch(compared, sub.get());
+    }
+    VertexSums sums(*result);
+    float compLo = 1e37f, compHi = -1e37f;
+
+    GCloud samples(0L);
+    CompareInspectStruct job(&samples, search.get(), reach, reach2, ignoreBorder, mode, offset, maxDistance,
+                             projections, compensated, progress);
+    PointOctree unique;
+    const float spacing = static_cast<float>(compared->GetMaxDimension() / 200.0);
+    const unsigned long triangles = sampled->m_Triangles.GetCount();
+    steps.RecalculateRatio(static_cast<unsigned>(std::max(1UL, triangles)));
+    for (unsigned long ti = 0; ti < triangles; ++ti) {
+        GTriangle1* t = sampled->m_Triangles.GetAt(ti);
+        const unsigned long nb = samples.GetNumber();
+        bool curved = true;
+        for (GVertex1* v : t->m_Vertex)
+            curved = curved && v->NormalCompressedType() == 0;
+        const GPointDouble origin = samples.m_Header.m_Origin;
+        t->Sample(spacing, samples, static_cast<short>(curved ? 3 : 1), 0.0f);
+        // The first points re-centre the cloud's origin: the held stored
+        // points moved by the change, and so does the octree.
+        const GPointDouble moved = samples.m_Header.m_Origin;
+        if (nb >= 1 && nb <= 9 && unique.m_Root) {
+            unique.m_Centre.x += origin.x - moved.x;
+            unique.m_Centre.y += origin.y - moved.y;
+            unique.m_Centre.z += origin.z - moved.z;
+        }
+        const unsigned long count = samples.GetNumber();
+        if (triangles >= 10)
+            steps.Progress(1, 2);
+        else
+            steps.RecalculateRatio(static_cast<unsigned>(std::max(1UL, (triangles - ti) * (count - nb))));
+        for (unsigned long i = nb; i < count; ++i) {
+            if (triangles < 10)
+                steps.Progress(1, 2);
+            long inserted = 0;
+            unique.InsertUnique(samples.GetPointPtr(i), 0.0, 0, &inserted);
+            if (!inserted) {
+                // A point met before counts once, except a corner whose
+                // vertex of the coloured copy has no value yet.
+                const unsigned long corner = i - nb;
+                if (mode != 2 || corner > 2 || sums.HasValue(*t->m_Vertex[corner]))
+                    continue;
+            }
+            const GPointDouble p = samples.GetPoint(i);
+            CompareInspectStruct::Match match;
+            job.MatchPoint(p, projections, compensated, match);
+            if (match.reached) {
+                compLo = std::min(compLo, match.deviation);
+                compHi = std::max(compHi, match.deviation);
+            }
+            if (!match.triangle)
+                continue;
+            if (mode == 1)
+                sums.Apply(*match.triangle, match.flat, match.deviation);
+            else
+                sums.Apply(*t, p, match.deviation);
+        }
+    }
+    if (projections)
+        projections->SetGradientRange(0.0f, 3.0f);
+    if (compensated)
+        compensated->SetGradientRange(compLo, compHi);
+    FinishMesh(*result, sums);
+    return result.release();
 }
 
 }  // namespace
@@ -95,8 +302,12 @@ GComp* GSurf::CompareInspectCloud(GComp* reference, GCloud* measured, float offs
     std::unique_ptr<GTriangle1SearchOctree> search;
     {
         auto sub = Sub(progress, 0.3f);
-        search = std::make_unique<GTriangle1SearchOctree>(compared, sub.get());
+        search = NewSearch(compared, sub.get());
     }
+    // The packed copy of the octree costs about what two queries a triangle
+    // save with it.
+    if (work->GetNumber() >= 2 * compared->m_Triangles.GetCount())
+        search->Pack();
     CompareInspectStruct job(work, search.get(), reach, reach2, ignoreBorder, mode, offset, maxDistance, projections,
                              compensated, progress);
     job.Run(result.get());
@@ -124,8 +335,8 @@ GComp* GSurf::CompareInspect(GComp* reference, GComp* measured, float offset, fl
         if (auto* cloud = dynamic_cast<GCloud*>(measured))
             return CompareInspectCloud(reference, cloud, offset, maxDistance, ignoreBorder, mode, progress,
                                        projections, compensated, refine);
-        // Measured meshes and surface sets are not handled yet.
-        throw E_InconsistentValue();
+        return CompareInspectMesh(reference, measured, offset, maxDistance, ignoreBorder, mode, progress,
+                                  projections, compensated, refine);
     } catch (const E_Exception&) {
         if (!errorText)
             throw;

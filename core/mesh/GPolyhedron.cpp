@@ -24,6 +24,7 @@
 #include "core/runtime/ReadWrite.h"
 #include "core/runtime/TableCursor.h"
 #include "core/runtime/ThermProgress.h"
+#include "core/runtime/Thermometer.h"
 #include "core/runtime/VtnThreadQueue.h"
 #include "core/texture/VtnTexture.h"
 #include "core/texture/VtnTextureMap.h"
@@ -556,10 +557,18 @@ void GPolyhedron::AddCompound(TableSimpleOf<GPolyhedron>& meshes, long orient, T
     if (meshes.m_Count == 0)
         return;
     ThermProgress steps(progress, VtnString("Adding all meshes inside a compound..."), 1);
-    // Consistent orientation across the meshes needs the orientation of
-    // surface sets, which this library does not offer yet: the meshes are
-    // merged as they are.
-    (void)orient;
+    if (orient) {
+        TableSimpleOf<GPolyhedron> all;
+        for (unsigned long i = 0; i < meshes.m_Count; ++i)
+            if (GPolyhedron* mesh = meshes.GetAt(i); mesh && mesh != this)
+                all.RecordNewElm_I(mesh);
+        if (m_Triangles.GetCount() > 0)
+            all.RecordNewElm_I(this);
+        std::unique_ptr<Thermometer> sub;
+        if (progress)
+            sub = std::make_unique<Thermometer>(0.95f, 1L, progress);
+        Orient(all, nullptr, sub.get(), 0.0f);
+    }
     if (m_Triangles.GetCount() == 0)
         m_PieceCount = 0;
     else if (m_PieceCount == 0)

@@ -81,6 +81,15 @@ public:
     void SetType(long type);
     long GetGradientRange(float& min, float& max) const;
     void AddCompound(TableSimpleOf<GPolyhedron>& meshes, long orient, Thermometer* progress);
+    // Inverts whole meshes of the table so that each agrees with its
+    // neighbours, starting from the first (never inverted): border edges
+    // are matched within tolerance (0 or below: the diagonal of all
+    // vertices' box / 500). codes (may be null) receive per mesh 0 kept, 1
+    // inverted, 2 and 3 the same with conflicting weights, 4 touching no
+    // mesh settled before it. Returns 4 when some mesh but the first
+    // touched none, else 1 (some inverted) + 2 (some conflicting); 0 for
+    // fewer than two meshes. Raises E_Escape on a cancel.
+    static long Orient(TableSimpleOf<GPolyhedron>& meshes, short* codes, Thermometer* thermometer, float tolerance);
 
     // Search structure: mode 0 delete, 1 build, 2 query; sync 0 no wait, 1
     // wait for a pending build, 2 cancel it and wait; pending polls.

@@ -12,6 +12,8 @@
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
 #include "core/runtime/E_Exception.h"
+#include "core/runtime/GGroup.h"
+#include "core/runtime/GVertex1.h"
 #include "core/runtime/Util1.h"
 #include "core/runtime/VtnThreadFunc.h"
 
@@ -201,10 +203,12 @@ TEST(GSurfCompareInspect, EdgeCases)
                  E_InconsistentValue);
 }
 
-TEST(GSurfCompareInspect, VertexNormalsFollowTheCurvedSurface)
+TEST(GSurfCompareInspect, VertexNormalsFollowTheCurvedSurfaceOnAnyWorkerCount)
 {
+    // About 200,000 triangles of radius 50 with their exact normals.
     topotest::Mesh sphere;
-    Sphere(sphere, 50, 60, 120);
+    Sphere(sphere, 50, 250, 400);
+    ASSERT_GT(sphere.poly->m_Triangles.GetCount(), 199000UL);
     for (GVertex1* v : sphere.v) {
         GVector3 n = *v - GPointDouble(0, 0, 0);
         n.SetNormed();
@@ -214,18 +218,203 @@ TEST(GSurfCompareInspect, VertexNormalsFollowTheCurvedSurface)
     std::uniform_real_distribution<double> off(-0.5, 0.5), u(-1, 1);
     GCloud measured;
     std::vector<double> offsets;
-    for (int k = 0; k < 2000; ++k) {
+    while (offsets.size() < 50000) {
         GVector3 d(u(rng), u(rng), u(rng));
+        if (d.SquareNorm() > 1 || d.SquareNorm() < 1e-6)
+            continue;
         d.SetNormed();
         offsets.push_back(off(rng));
         measured.AddPointInMemory(GPointDouble(0, 0, 0) + d * (50 + offsets.back()));
     }
-    std::unique_ptr<GComp> r(
-        GSurf::CompareInspect(sphere.poly, &measured, 0.1f, 0, 0, 2, nullptr, nullptr, nullptr, nullptr, 0));
-    auto* out = dynamic_cast<GCloud*>(r.get());
-    ASSERT_NE(out, nullptr);
+    Workers keep;
+    std::vector<std::vector<float>> points, vertices;
+    for (unsigned workers : {1u, 2u, 8u}) {
+        VtnThreadFunc::SetNbParallel(static_cast<unsigned char>(workers));
+        std::unique_ptr<GComp> r(
+            GSurf::CompareInspect(sphere.poly, &measured, 0.1f, 0, 0, 2, nullptr, nullptr, nullptr, nullptr, 0));
+        auto* out = dynamic_cast<GCloud*>(r.get());
+        ASSERT_NE(out, nullptr);
+        std::vector<float> values;
+        for (unsigned long i = 0; i < out->GetNumber(); ++i)
+            values.push_back(out->GetPoint(i).color.GetValueF());
+        points.push_back(values);
+        std::unique_ptr<GComp> r1(
+            GSurf::CompareInspect(sphere.poly, &measured, 0.1f, 0, 0, 1, nullptr, nullptr, nullptr, nullptr, 0));
+        auto* mesh = dynamic_cast<GPolyhedron*>(r1.get());
+        ASSERT_NE(mesh, nullptr);
+        std::vector<float> vv;
+        for (unsigned long i = 0; i < mesh->m_Vertices.GetCount(); ++i)
+            vv.push_back(mesh->m_Vertices.GetAt(i)->color.GetValueF());
+        vertices.push_back(vv);
+    }
     int within = 0;
-    for (unsigned long i = 0; i < out->GetNumber(); ++i)
-        within += std::fabs(out->GetPoint(i).color.GetValueF() - (offsets[i] - 0.1)) < 1e-3;
-    EXPECT_EQ(within, 2000);
+    double worst = 0;
+    for (size_t i = 0; i < offsets.size(); ++i) {
+        const double e = std::fabs(points[0][i] - (offsets[i] - 0.1));
+        worst = std::max(worst, e);
+        within += e < 1e-3;
+    }
+    EXPECT_EQ(within, 50000) << "worst " << worst;
+    EXPECT_EQ(points[0], points[1]);
+    EXPECT_EQ(points[0], points[2]);
+    EXPECT_EQ(vertices[0], vertices[1]);
+    EXPECT_EQ(vertices[0], vertices[2]);
+}
+
+namespace {
+
+// A grid of n x n unit squares at height z, scaled by size / n.
+GPolyhedron* Sheet(int n, double size, double z)
+{
+    topotest::Mesh m;
+    topotest::Grid(m, n);
+    for (GVertex1* v : m.v) {
+        v->x *= size / n;
+        v->y *= size / n;
+        v->z = z;
+    }
+    GPolyhedron* poly = m.poly;
+    m.poly = nullptr;
+    return poly;
+}
+
+std::vector<float> VertexValues(GComp* c)
+{
+    auto* mesh = dynamic_cast<GPolyhedron*>(c);
+    std::vector<float> out;
+    if (mesh)
+        for (unsigned long i = 0; i < mesh->m_Vertices.GetCount(); ++i)
+            out.push_back(mesh->m_Vertices.GetAt(i)->color.GetValueF());
+    return out;
+}
+
+}  // namespace
+
+TEST(GSurfCompareInspect, MeasuredMeshCarriesItsOffsetInBothModes)
+{
+    std::unique_ptr<GPolyhedron> reference(Sheet(3, 1.0, 0.0)), measured(Sheet(7, 1.0, 0.25));
+    GCloud projections(1), compensated(1);
+    // Mode 2: a copy of the measured sheet, every vertex at 0.25 - offset.
+    std::unique_ptr<GComp> r2(GSurf::CompareInspect(reference.get(), measured.get(), 0.05f, 0, 0, 2, nullptr,
+                                                    nullptr, &projections, &compensated, 0));
+    const std::vector<float> v2 = VertexValues(r2.get());
+    ASSERT_EQ(v2.size(), measured->m_Vertices.GetCount());
+    for (float v : v2)
+        EXPECT_NEAR(v, 0.2f, 1e-6);
+    EXPECT_EQ(dynamic_cast<GPolyhedron*>(r2.get())->m_Type, 1);
+    // Samples on shared edges and corners are compared once.
+    EXPECT_EQ(projections.GetNumber(), compensated.GetNumber());
+    GCloud* unique = projections.GetUnique(1e-6f);
+    EXPECT_EQ(unique->GetNumber(), projections.GetNumber());
+    delete unique;
+    float lo = 0, hi = 0;
+    compensated.GetGradientRange(lo, hi);
+    EXPECT_NEAR(lo, 0.2f, 1e-6);
+    EXPECT_NEAR(hi, 0.2f, 1e-6);
+    projections.GetGradientRange(lo, hi);
+    EXPECT_EQ(lo, 0.0f);
+    EXPECT_EQ(hi, 3.0f);
+    // The compensated points lie on the probe's centre side: 0.05 lower.
+    for (unsigned long i = 0; i < compensated.GetNumber(); ++i)
+        EXPECT_NEAR(compensated.GetPoint(i).z, 0.2, 1e-6);
+
+    // Mode 1: a copy of the reference, each vertex the mean around it.
+    std::unique_ptr<GComp> r1(GSurf::CompareInspect(reference.get(), measured.get(), 0.05f, 0, 0, 1, nullptr,
+                                                    nullptr, nullptr, nullptr, 0));
+    const std::vector<float> v1 = VertexValues(r1.get());
+    ASSERT_EQ(v1.size(), reference->m_Vertices.GetCount());
+    for (float v : v1)
+        EXPECT_NEAR(v, 0.2f, 1e-6);
+    // The entities compared are left as they were.
+    EXPECT_EQ(reference->m_Type, 0);
+    EXPECT_EQ(measured->m_Type, 0);
+
+    // A surface set measured: its faces' compound.
+    GSurf set;
+    set.Group(GSurf::Faces).m_Children.RecordNewElm_I(Sheet(4, 1.0, -0.5));
+    std::unique_ptr<GComp> rs(
+        GSurf::CompareInspect(reference.get(), &set, 0, 0, 0, 2, nullptr, nullptr, nullptr, nullptr, 0));
+    const std::vector<float> vs = VertexValues(rs.get());
+    ASSERT_EQ(vs.size(), 25u);
+    for (float v : vs)
+        EXPECT_NEAR(v, -0.5f, 1e-6);
+}
+
+TEST(GSurfCompareInspect, MeshPathEdgeCases)
+{
+    std::unique_ptr<GPolyhedron> reference(Sheet(2, 1.0, 0.0)), far(Sheet(2, 1.0, 5.0));
+    // Nothing within the maximum distance: every vertex without value, the
+    // range (0, 0) in either mode.
+    for (long mode : {1L, 2L}) {
+        GCloud projections(1), compensated(1);
+        std::unique_ptr<GComp> r(GSurf::CompareInspect(reference.get(), far.get(), 0, 1.0f, 0, mode, nullptr,
+                                                       nullptr, &projections, &compensated, 0));
+        auto* mesh = dynamic_cast<GPolyhedron*>(r.get());
+        ASSERT_NE(mesh, nullptr) << mode;
+        for (float v : VertexValues(mesh))
+            EXPECT_EQ(v, 2e37f) << mode;
+        float lo = 1, hi = 1;
+        mesh->GetGradientRange(lo, hi);
+        EXPECT_EQ(lo, 0.0f) << mode;
+        EXPECT_EQ(hi, 0.0f) << mode;
+        for (unsigned long i = 0; i < projections.GetNumber(); ++i)
+            EXPECT_EQ(projections.GetPoint(i).color.GetValueF(), 3.0f);
+    }
+    // A measured sheet larger than the reference with the border ignored:
+    // its points beyond the reference's edges take no part, so the outer
+    // vertices stay without value while the inner ones read the height.
+    std::unique_ptr<GPolyhedron> wide(Sheet(4, 3.0, 0.1));
+    for (unsigned long i = 0; i < wide->m_Vertices.GetCount(); ++i) {
+        GVertex1* v = wide->m_Vertices.GetAt(i);
+        v->x -= 1.0;
+        v->y -= 1.0;
+    }
+    std::unique_ptr<GComp> r(
+        GSurf::CompareInspect(reference.get(), wide.get(), 0, 0, 1, 2, nullptr, nullptr, nullptr, nullptr, 0));
+    auto* mesh = dynamic_cast<GPolyhedron*>(r.get());
+    ASSERT_NE(mesh, nullptr);
+    for (unsigned long i = 0; i < mesh->m_Vertices.GetCount(); ++i) {
+        const GVertex1* v = mesh->m_Vertices.GetAt(i);
+        const bool inside = v->x > 0 && v->x < 1 && v->y > 0 && v->y < 1;
+        if (inside) {
+            EXPECT_NEAR(v->color.GetValueF(), 0.1f, 1e-6);
+        } else if (v->x < -0.5 || v->x > 1.5 || v->y < -0.5 || v->y > 1.5) {
+            EXPECT_EQ(v->color.GetValueF(), 2e37f);
+        }
+    }
+    // Wrong kinds: a cloud as reference, a group as measured.
+    char error[200];
+    GCloud cloud;
+    cloud.AddPointInMemory(GPointDouble(0, 0, 0));
+    EXPECT_EQ(GSurf::CompareInspect(&cloud, far.get(), 0, 0, 0, 2, nullptr, error, nullptr, nullptr, 0), nullptr);
+    EXPECT_STREQ(error, "E_InconsistentValue ERROR! Inconsistent value!");
+    GGroup group(1);
+    EXPECT_THROW(GSurf::CompareInspect(reference.get(), &group, 0, 0, 0, 2, nullptr, nullptr, nullptr, nullptr, 0),
+                 E_InconsistentValue);
+    EXPECT_THROW(GSurf::CompareInspect(reference.get(), far.get(), 0, 0, 0, 3, nullptr, nullptr, nullptr, nullptr, 0),
+                 E_InconsistentValue);
+}
+
+TEST(GSurfCompareInspect, MeasuredSphereMeshFollowsTheCurvedReference)
+{
+    topotest::Mesh reference, measured;
+    Sphere(reference, 50, 90, 180);
+    for (GVertex1* v : reference.v) {
+        GVector3 n = *v - GPointDouble(0, 0, 0);
+        n.SetNormed();
+        v->NormalCompressedSet(n, 0);
+    }
+    Sphere(measured, 50.3, 31, 57);
+    // Its samples follow the curved patches of its own normals.
+    for (GVertex1* v : measured.v) {
+        GVector3 n = *v - GPointDouble(0, 0, 0);
+        n.SetNormed();
+        v->NormalCompressedSet(n, 0);
+    }
+    std::unique_ptr<GComp> r(
+        GSurf::CompareInspect(reference.poly, measured.poly, 0, 0, 0, 2, nullptr, nullptr, nullptr, nullptr, 0));
+    const std::vector<float> values = VertexValues(r.get());
+    ASSERT_EQ(values.size(), measured.poly->m_Vertices.GetCount());
+    for (float v : values)
+        EXPECT_NEAR(v, 0.3f, 2e-3);
 }

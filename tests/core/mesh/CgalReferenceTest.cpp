@@ -7,11 +7,14 @@
 #include <CGAL/AABB_traits.h>
 #include <CGAL/AABB_tree.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include <CGAL/Polygon_mesh_processing/measure.h>
 #include <CGAL/Polygon_mesh_slicer.h>
 #include <CGAL/Surface_mesh.h>
 #include <CGAL/Surface_mesh/IO/OFF.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <random>
@@ -62,7 +65,48 @@ double SquareDistPointSegments(const GPointDouble& p, const std::vector<std::pai
     return best;
 }
 
+// A file of the unpacked test meshes (./test.sh), or an empty path.
+std::filesystem::path TestMesh(const char* name)
+{
+    namespace fs = std::filesystem;
+    std::vector<fs::path> dirs;
+    if (const char* env = std::getenv("VTN_TEST_DATA"))
+        dirs.emplace_back(env);
+    dirs.push_back(fs::current_path() / "testdata");
+    dirs.push_back(fs::current_path().parent_path() / "testdata");
+#ifdef VTN_SOURCE_DIR
+    dirs.push_back(fs::path(VTN_SOURCE_DIR) / "build" / "testdata");
+#endif
+    for (const fs::path& d : dirs)
+        if (fs::exists(d / name))
+            return d / name;
+    return {};
+}
+
 }  // namespace
+
+TEST(CgalReference, VolumesMatchPolygonMeshProcessing)
+{
+    for (const char* name : {"armadillo.off", "sphere.off"}) {
+        const auto file = TestMesh(name);
+        if (file.empty())
+            GTEST_SKIP() << name << " is unpacked by ./test.sh";
+        SurfaceMesh theirs;
+        {
+            std::ifstream in(file);
+            ASSERT_TRUE(CGAL::IO::read_OFF(in, theirs)) << name;
+        }
+        const double expected = CGAL::Polygon_mesh_processing::volume(theirs);
+        meshfile::Pieces p;
+        p.table = GPolyhedron::ReadSoupFile(meshfile::V(file.string()), meshfile::V(""), p.suppressed, nullptr,
+                                            SoupOff, 0.0f);
+        ASSERT_EQ(p.Count(), 1u) << name;
+        EXPECT_EQ(p.suppressed, 0) << name;
+        ASSERT_EQ(p.Triangles(), theirs.number_of_faces()) << name;
+        EXPECT_GT(expected, 0.0) << name;
+        EXPECT_NEAR(p[0].GetVolume(nullptr), expected, 1e-12 * expected) << name;
+    }
+}
 
 TEST(CgalReference, PlaneSectionsMatchThePolygonMeshSlicer)
 {
