@@ -1,8 +1,8 @@
 // The smoothing brush's latency per mouse move on a 2 million-triangle
 // scan: 200 synthetic strokes of 10 moves each. Ours is what the smoothing
 // dialog's pencil does at a move (the triangles under the brush stroke
-// picked with GetTriInPolygonRT, their vertices smoothed once, the marks
-// cleared). The pair it is measured against: a CGAL AABB_tree pick of the
+// picked with GetTriInPolygonRT, which hands them back, their corners
+// smoothed once through SmoothingBrush, the marks cleared). The pair it is measured against: a CGAL AABB_tree pick of the
 // same triangles (the tree built once beforehand; the triangles whose
 // distance to the stroke is within the brush radius) and OpenMesh's
 // JacobiLaplaceSmootherT on the same swept vertices (every other vertex
@@ -35,6 +35,7 @@
 #include "bench/BenchTiming.h"
 #include "bench/BenchWavyGrid.h"
 #include "core/mesh/GPolyhedron.h"
+#include "core/meshedit/SmoothingBrush.h"
 #include "core/polyline/GMultiLine.h"
 
 namespace {
@@ -69,23 +70,11 @@ double OurMove(GPolyhedron& mesh, const Move& m, float radius)
     const double dir[3] = {0.0, 0.0, 1.0};
     char error[256] = {};
     TableSimpleOf<GTriangle1> swept;
-    GPolyhedron::GetTriInPolygonRT(meshes, nullptr, stroke, radius, dir, nullptr, nullptr, 159, error);
-    for (unsigned long t = 0; t < mesh.m_Triangles.GetCount(); ++t) {
-        GTriangle1* tri = mesh.m_Triangles.GetAt(t);
-        if (tri->GetLowBit(0))
-            continue;
-        for (GVertex1* v : tri->m_Vertex)
-            v->SetAttribSelect(1);
-        swept.RecordNewElm_I(tri);
-    }
-    if (swept.m_Count > 0)
-        GPolyhedron::Smoothing(mesh, 1.0f, 1, 1, 0.2, 3, std::sin(0.006 * 0.01745329251994329), nullptr, 61.0f,
-                               60.0f);
-    for (unsigned long t = 0; t < swept.m_Count; ++t) {
-        for (GVertex1* v : swept.GetAt(t)->m_Vertex)
-            v->SetAttribSelect(0);
+    GPolyhedron::GetTriInPolygonRT(meshes, nullptr, stroke, radius, dir, &swept, nullptr, 159, error);
+    SmoothingBrush::Smooth(mesh, swept, 1.0f, 1, 1, 0.2, 3, std::sin(0.006 * 0.01745329251994329), nullptr, 61.0f,
+                           60.0f);
+    for (unsigned long t = 0; t < swept.m_Count; ++t)
         swept.GetAt(t)->SetLowBit(0, 1);
-    }
     return Seconds(start);
 }
 

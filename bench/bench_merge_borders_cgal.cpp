@@ -5,7 +5,9 @@
 // the two, so CGAL's time is the join and the stitch (the stitch alone is
 // printed beside it). Ours and CGAL alternate; one line per pair with the
 // load average, then the goal (ours 2 times faster).
-//   bench_merge_borders_cgal [quick] [pairs=3]
+// "rebuild" times our merge rebuilding both halves as a soup (the way
+// before the border weld), for comparison.
+//   bench_merge_borders_cgal [quick] [pairs=3] [rebuild]
 #include <CGAL/Polygon_mesh_processing/stitch_borders.h>
 #include <CGAL/Simple_cartesian.h>
 #include <CGAL/Surface_mesh.h>
@@ -18,6 +20,7 @@
 
 #include "bench/BenchTiming.h"
 #include "core/mesh/GPolyhedron.h"
+#include "core/meshedit/FusionBorderWeld.h"
 #include "tests/core/mesh/TopologyTestMeshes.h"
 
 namespace {
@@ -50,6 +53,8 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "quick"))
             quick = true;
+        else if (!std::strcmp(argv[i], "rebuild"))
+            FusionBorderWeld::SetEnabled(false);
         else if (!std::strncmp(argv[i], "pairs=", 6))
             pairs = std::max(1, std::atoi(argv[i] + 6));
     }
@@ -66,8 +71,8 @@ int main(int argc, char** argv)
     meshes.RecordNewElm_I(a.poly);
     meshes.RecordNewElm_I(b.poly);
 
-    std::printf("merge of two halves of %zu and %zu triangles sharing a border of %d edges\n", ta.size(), tb.size(),
-                h);
+    std::printf("merge of two halves of %zu and %zu triangles sharing a border of %d edges (ours: %s)\n", ta.size(),
+                tb.size(), h, FusionBorderWeld::Enabled() ? "border weld" : "soup rebuild");
 
     const float tolerance = 0.01f, distance = 0.01f;
     std::vector<double> oursTimes, peerTimes;

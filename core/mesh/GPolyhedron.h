@@ -738,9 +738,12 @@ public:
     // weight); reorgBudget < 0: no swap search after each iteration, else
     // its uphill budget; angleSmooth < angleSharp (degrees): the first
     // iteration refines the edges of the crease band between them.
+    // selected, count: when the caller knows the selected vertices (all of
+    // them, each once, in any order), the call takes them from there instead
+    // of walking the vertex table; the outcome is the same.
     static void Smoothing(GPolyhedron& mesh, float weight, unsigned int nbIter, long mode, double maxMove,
                           long reorgBudget, double paralTol, Thermometer* thermo, float angleSmooth,
-                          float angleSharp);
+                          float angleSharp, GVertex1* const* selected = nullptr, std::size_t count = 0);
     // (c - p) k with k = x (x > 0), Loop's weight alpha(n) (x = 0) or
     // alpha(n) (-x) (x < 0).
     static GVector3 LoopDisplacement(const GPointDouble& p, const GPointDouble& c, unsigned long n, float x);

@@ -133,6 +133,12 @@ long GPolyhedron::GetVisiblePart(GPolyhedron* mesh, TableSimpleOf<GVertex1>* ver
     // points come in mesh order: several slices a worker even out the load.
     if (n > 1)
         n = std::max(n, std::min(8 * n, rays.m_Count / 256));
+    // A few hundred rays (a brush's pick) take less time than handing
+    // slices to busy workers and waiting for them: they are cast here.
+    constexpr unsigned long kFewRays = 1024;
+    const bool here = rays.m_Count < kFewRays;
+    if (here)
+        n = 1;
     VtnThreadQueue queue;
     std::vector<std::unique_ptr<VoxOcUtil3D::VtnVisiblePoint>> tasks;
     std::vector<uint8_t> seen;
@@ -146,10 +152,14 @@ long GPolyhedron::GetVisiblePart(GPolyhedron* mesh, TableSimpleOf<GVertex1>* ver
                 steps.m_Thermometer));
             start = end;
         }
-        for (auto& task : tasks)
-            if (queue.Submit(task.get()) != 0)
-                task->Run();
-        queue.Wait(-1, 1);
+        if (here) {
+            tasks.front()->Run();
+        } else {
+            for (auto& task : tasks)
+                if (queue.Submit(task.get()) != 0)
+                    task->Run();
+            queue.Wait(-1, 1);
+        }
     } catch (...) {
         // Every submitted task must end before the tasks are deleted.
         try {

@@ -13,6 +13,7 @@
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
 #include "core/mesh/SelPrcTriPnt.h"
+#include "core/meshedit/FusionBorderWeld.h"
 #include "core/polyline/GMultiLine.h"
 #include "core/spatial/SelectHit.h"
 #include "core/spatial/VertexOctree.h"
@@ -310,6 +311,41 @@ TableSimpleOf<GPolyhedron>* CloseParallelGaps(TableOwner& merged, Thermometer* t
     return again;
 }
 
+// Whether the gap closing would find a free edge across a gap for any
+// border vertex of the merged meshes (it then changes them): the same grid
+// and query as CloseParallelGaps over the triangles that keep a free edge.
+bool HasParallelGaps(const std::vector<GTriangle1*>& borderTriangles, float tolerance, float distance)
+{
+    const float accuracy = tolerance != 0.0f ? tolerance : Util1::AbsoluteAccuracyGet();
+    const float tol2 = accuracy * accuracy;
+    const float search2 = distance != 0.0f ? distance * distance : tol2;
+    std::vector<GVertex1*> borderVertices;
+    std::unordered_set<GVertex1*> seen;
+    double extent = 0.0;
+    for (GTriangle1* t : borderTriangles) {
+        for (int i = 0; i < 3; ++i) {
+            if (t->m_Neighbour[i])
+                continue;
+            for (int k : {i, (i + 1) % 3})
+                if (seen.insert(t->m_Vertex[k]).second)
+                    borderVertices.push_back(t->m_Vertex[k]);
+        }
+        extent += std::sqrt(t->GetMaxSquareEdge());
+    }
+    if (borderVertices.empty())
+        return false;
+    const double reach = std::sqrt(static_cast<double>(search2));
+    BorderGrid grid(std::max(reach, extent / static_cast<double>(borderTriangles.size())), reach);
+    for (GTriangle1* t : borderTriangles)
+        grid.Insert(t);
+    for (GVertex1* v : borderVertices) {
+        float found = 0.0f;
+        if (grid.Nearest(*v, search2, tol2, found))
+            return true;
+    }
+    return false;
+}
+
 // Mode 2 leaves open the largest loops: the outer border of a patch stays
 // while the holes inside it are filled.
 void FillHoles(GPolyhedron& mesh, long mode)
@@ -338,12 +374,23 @@ TableSimpleOf<GPolyhedron>* GPolyhedron::Fusion(const TableSimpleOf<GPolyhedron>
                                                 Thermometer* progress, char* error, float tolerance, float distance)
 {
     try {
+        // Meshes that meet only along their free borders are welded there
+        // alone; others are rebuilt as a soup.
         TableOwner merged;
-        merged.table = FusionMerge(meshes, progress, nullptr, tolerance);
+        std::vector<GTriangle1*> border;
+        merged.table = FusionBorderWeld::Merge(meshes, tolerance, progress, &border);
+        const bool borderWeld = merged.table != nullptr;
+        if (!borderWeld)
+            merged.table = FusionMerge(meshes, progress, nullptr, tolerance);
         if (mode <= 0 || mode > 3)
             return merged.Release();
+        // Without a gap to close, the closing would weld and rebuild the
+        // border-welded meshes into themselves.
         TableOwner closed;
-        closed.table = CloseParallelGaps(merged, progress, tolerance, distance);
+        if (borderWeld && !HasParallelGaps(border, tolerance, distance))
+            closed.table = merged.Release();
+        else
+            closed.table = CloseParallelGaps(merged, progress, tolerance, distance);
         if (mode >= 2 && closed.table && closed.table->m_Count == 1)
             FillHoles(*closed.table->GetAt(0), mode);
         return closed.Release();

@@ -787,7 +787,7 @@ GVector3 GPolyhedron::LoopDisplacement(const GPointDouble& p, const GPointDouble
 
 void GPolyhedron::Smoothing(GPolyhedron& mesh, float weight, unsigned int nbIter, long mode, double maxMove,
                             long reorgBudget, double paralTol, Thermometer* thermo, float angleSmooth,
-                            float angleSharp)
+                            float angleSharp, GVertex1* const* known, std::size_t knownCount)
 {
     weight = std::clamp(weight, 0.0f, 1.0f);
     GTriangle1Search* search = static_cast<GTriangle1Search*>(mesh.OptimStruct(2, 1, nullptr));
@@ -917,41 +917,70 @@ void GPolyhedron::Smoothing(GPolyhedron& mesh, float weight, unsigned int nbIter
 
     SmoothingFrame frame;
     try {
-        // The selected vertices get their records, in table order.
-        std::vector<unsigned long> before(ChunkCount(nv) + 1, 0);
-        InChunks(nv, [&](size_t c, size_t begin, size_t end) {
-            TableIteratorOf<GVertex1> it = mesh.m_Vertices.First();
-            it += static_cast<long>(begin);
-            unsigned long n = 0;
-            for (size_t i = begin; i < end; ++i, ++it)
-                n += (*it)->GetAttribSelect() ? 1 : 0;
-            before[c + 1] = n;
-        });
-        for (size_t c = 1; c < before.size(); ++c)
-            before[c] += before[c - 1];
-        const unsigned long selected = before.back();
+        // The selected vertices get their records, in table order: from the
+        // caller's list when it gives one (sorted by position; a list that
+        // does not name table entries is not trusted), else by a walk over
+        // the table.
+        std::vector<GVertex1*> given;
+        bool fromList = known != nullptr;
+        if (fromList) {
+            given.assign(known, known + knownCount);
+            std::sort(given.begin(), given.end(),
+                      [](const GVertex1* a, const GVertex1* b) { return a->m_Index < b->m_Index; });
+            given.erase(std::unique(given.begin(), given.end()), given.end());
+            for (const GVertex1* v : given)
+                if (!v || v->m_Index >= nv || mesh.m_Vertices.GetAt(v->m_Index) != v || !v->GetAttribSelect()) {
+                    given.clear();
+                    fromList = false;
+                    break;
+                }
+        }
+        unsigned long selectedCount = 0;
+        std::vector<unsigned long> before;
+        if (fromList) {
+            selectedCount = given.size();
+        } else {
+            before.assign(ChunkCount(nv) + 1, 0);
+            InChunks(nv, [&](size_t c, size_t begin, size_t end) {
+                TableIteratorOf<GVertex1> it = mesh.m_Vertices.First();
+                it += static_cast<long>(begin);
+                unsigned long n = 0;
+                for (size_t i = begin; i < end; ++i, ++it)
+                    n += (*it)->GetAttribSelect() ? 1 : 0;
+                before[c + 1] = n;
+            });
+            for (size_t c = 1; c < before.size(); ++c)
+                before[c] += before[c - 1];
+            selectedCount = before.back();
+        }
+        const unsigned long selected = selectedCount;
         const bool all = nv > 0 && selected == nv;
         vertexRecords.resize(selected);
         records.resize(selected);
-        InChunks(nv, [&](size_t c, size_t begin, size_t end) {
-            // A brush selects a few chunks' vertices: the others are not
-            // walked again.
-            if (before[c] == before[c + 1])
-                return;
-            TableIteratorOf<GVertex1> it = mesh.m_Vertices.First();
-            it += static_cast<long>(begin);
-            unsigned long r = before[c];
-            for (size_t i = begin; i < end; ++i, ++it) {
-                GVertex1* v = *it;
-                if (!v->GetAttribSelect())
-                    continue;
-                SmoothVertexData* d = &vertexRecords[r];
-                d->m_Origin = GPointDouble(v->x, v->y, v->z);
-                d->m_Flags = SmoothVertexData::Stored;
-                v->m_WorkPtr = d;
-                records[r++] = v;
-            }
-        });
+        auto record = [&](GVertex1* v, unsigned long r) {
+            SmoothVertexData* d = &vertexRecords[r];
+            d->m_Origin = GPointDouble(v->x, v->y, v->z);
+            d->m_Flags = SmoothVertexData::Stored;
+            v->m_WorkPtr = d;
+            records[r] = v;
+        };
+        if (!before.empty()) {
+            InChunks(nv, [&](size_t c, size_t begin, size_t end) {
+                // A brush selects a few chunks' vertices: the others are not
+                // walked again.
+                if (before[c] == before[c + 1])
+                    return;
+                TableIteratorOf<GVertex1> it = mesh.m_Vertices.First();
+                it += static_cast<long>(begin);
+                unsigned long r = before[c];
+                for (size_t i = begin; i < end; ++i, ++it)
+                    if ((*it)->GetAttribSelect())
+                        record(*it, r++);
+            });
+        } else {
+            for (unsigned long r = 0; r < selected; ++r)
+                record(given[r], r);
+        }
         if (all && search) {
             mesh.OptimStruct(0, 1, nullptr);
             search = nullptr;
@@ -1276,9 +1305,13 @@ void SmoothingReorganise(GPolyhedron& mesh, long budget, double paralTol, unsign
     // The search never reads the smoothing records' fans and rings: their
     // changes are noted as it goes and applied after it on the workers.
     // Most searches keep nothing: they are weighed ahead on the workers, and
-    // one proven so is not made again at its turn.
+    // one proven so is not made again at its turn. A few hundred searches (a
+    // brush's) are made in place at once: handing them to busy workers and
+    // waiting costs more than they do.
+    constexpr std::size_t kFewSearches = 2048;
     ReorgScreen screen;
-    const bool weighed = ReorgScreen::Enabled() && VtnThreadFunc::SubmitGain();
+    const bool weighed =
+        ReorgScreen::Enabled() && VtnThreadFunc::SubmitGain() && withRecord.size() >= kFewSearches;
     if (weighed)
         screen.Weigh(withRecord.data(), top.data(), threshold, withRecord.size(), budget, paralTol);
     SmoothRecordLog log;

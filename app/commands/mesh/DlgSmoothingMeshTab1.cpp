@@ -6,6 +6,7 @@
 #include "app/commands/mesh/DlgSmoothingMesh.h"
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
+#include "core/meshedit/SmoothingBrush.h"
 #include "core/polyline/GMultiLine.h"
 #include "core/runtime/GVector3.h"
 #include "core/runtime/GVertex1.h"
@@ -315,12 +316,17 @@ void DlgSmoothingMeshTab1::NewVertexLimits(float& mini, float& maxi) const
     mini = m_AddVertices ? m_NewVertexAngleMini : maxi + 1.0f;
 }
 
-void DlgSmoothingMeshTab1::SmoothMesh(GPolyhedron& mesh, Thermometer* progress) const
+void DlgSmoothingMeshTab1::SmoothMesh(GPolyhedron& mesh, Thermometer* progress,
+                                      const TableSimpleOf<GTriangle1>* swept) const
 {
     float mini, maxi;
     NewVertexLimits(mini, maxi);
     const double paralTol = std::sin(double(m_ReorgMinAngle) * kDegree);
-    if (m_Intensity != 0) {
+    if (swept) {
+        if (m_Intensity != 0)
+            SmoothingBrush::Smooth(mesh, *swept, 1.0f, unsigned(m_Intensity), m_SmoothingType + 1, m_MaxiDeviation,
+                                   m_Reorganise ? 3 : -1, paralTol, progress, mini, maxi);
+    } else if (m_Intensity != 0) {
         GPolyhedron::Smoothing(mesh, 1.0f, unsigned(m_Intensity), m_SmoothingType + 1, m_MaxiDeviation,
                                m_Reorganise ? 3 : -1, paralTol, progress, mini, maxi);
     } else if (m_Reorganise && mesh.m_Triangles.GetCount() > 0) {
@@ -361,8 +367,12 @@ void DlgSmoothingMeshTab1::OnMouseMove(CommandKey* key)
     for (unsigned long i = 0; i < d.m_Previews.m_Count; ++i)
         if (GPolyhedron* m = d.m_Previews.GetAt(i)->m_Entity)
             meshes.RecordNewElm_I(m);
+    // The pick hands back the triangles it swept (their mark bit cleared):
+    // the stroke never walks the meshes' tables.
+    TableSimpleOf<GTriangle1> picked;
     char error[256] = {};
-    const long found = GPolyhedron::GetTriInPolygonRT(meshes, nullptr, stroke, radius, dir, nullptr, nullptr, 159, error);
+    const long found =
+        GPolyhedron::GetTriInPolygonRT(meshes, nullptr, stroke, radius, dir, &picked, nullptr, 159, error);
     if (found == 2 || found == 3) {
         d.FailPicking(error);
         return;
@@ -376,27 +386,20 @@ void DlgSmoothingMeshTab1::OnMouseMove(CommandKey* key)
         GPolyhedron* mesh = preview->m_Entity;
         if (!mesh)
             continue;
+        // This mesh's swept triangles (the core takes their corners in any
+        // order).
         TableSimpleOf<GTriangle1> swept;
+        for (unsigned long t = 0; t < picked.m_Count; ++t)
+            if (picked.GetAt(t)->m_Poly == mesh)
+                swept.RecordNewElm_I(picked.GetAt(t));
         try {
-            for (unsigned long t = 0; t < mesh->m_Triangles.GetCount(); ++t) {
-                GTriangle1* tri = mesh->m_Triangles.GetAt(t);
-                if (tri->GetLowBit(0))
-                    continue;
-                for (GVertex1* v : tri->m_Vertex)
-                    v->SetAttribSelect(1);
-                swept.RecordNewElm_I(tri);
-            }
             if (m_Intensity != 0 && swept.m_Count > 0)
-                SmoothMesh(*mesh, nullptr);
+                SmoothMesh(*mesh, nullptr, &swept);
         } catch (...) {
             CmdFailure::ShowCurrent();
         }
-        for (unsigned long t = 0; t < swept.m_Count; ++t) {
-            GTriangle1* tri = swept.GetAt(t);
-            for (GVertex1* v : tri->m_Vertex)
-                v->SetAttribSelect(0);
-            tri->SetLowBit(0, 1);
-        }
+        for (unsigned long t = 0; t < swept.m_Count; ++t)
+            swept.GetAt(t)->SetLowBit(0, 1);
         preview->DeleteDisplayList();
         doc.RePaint(4);
     }

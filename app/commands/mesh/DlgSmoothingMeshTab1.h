@@ -69,8 +69,11 @@ public:
     // The new-vertex limits the smoothing gets: no new vertices (minimum one
     // above the maximum) unless "Add new vertices" is checked.
     void NewVertexLimits(float& mini, float& maxi) const;
-    // The core smoothing of one mesh with the page's values.
-    void SmoothMesh(GPolyhedron& mesh, Thermometer* progress) const;
+    // The core smoothing of one mesh with the page's values: its selected
+    // vertices, or the corners of the swept triangles (a brush stroke) when
+    // swept is given.
+    void SmoothMesh(GPolyhedron& mesh, Thermometer* progress,
+                    const TableSimpleOf<GTriangle1>* swept = nullptr) const;
     std::string IntensityText() const;
 
     int m_SmoothingType = 0;

@@ -7,6 +7,7 @@
 
 #include "MeshEditTestMeshes.h"
 #include "core/meshedit/ReorgScreen.h"
+#include "core/meshedit/SmoothingBrush.h"
 #include "core/meshedit/SmoothingSparsePath.h"
 #include "core/runtime/VtnThreadFunc.h"
 #include "core/runtime/WorkArray.h"
@@ -348,10 +349,11 @@ TEST(Smoothing, WeighedSwapSearchesGiveTheMeshOfTheSearchesInPlace)
 }
 
 // A few selected vertices of a large mesh (a brush's) are smoothed from
-// their fans alone: the mesh must be the one the walk over the whole tables
-// gives, bit for bit (positions and connectivity), with the swap search,
-// fold repair, several iterations, a disc over the free border and both
-// modes.
+// their fans alone, and from the caller's list of them or the brush's swept
+// triangles without a walk over the vertex table: the mesh must be the one
+// the walk over the whole tables gives, bit for bit (positions and
+// connectivity), with the swap search, fold repair, several iterations, a
+// disc over the free border and both modes.
 TEST(Smoothing, FewSelectedVerticesGiveTheMeshOfTheWholeTableWalk)
 {
     struct Case {
@@ -367,41 +369,88 @@ TEST(Smoothing, FewSelectedVerticesGiveTheMeshOfTheWholeTableWalk)
                           {0.5, 30, 1, 2, 3},        {69.5, 69.5, 2, 2, -1},   {40, 20, 1, 4, 3, 40, 20},
                           {40, 20, 1, 2, -1, 40, 20}, {40, 20, 1, 3, 3, 44, 20}, {40, 20, 1, 3, -1, 44, 20},
                           {40, 20, 2, 3, 3, 40, 24}};
+    // How the selection reaches the call: the table walk, the sparse path,
+    // the caller's list, and the brush's swept triangles (the triangles
+    // whose centroid lies in the disc; their corners are the selection the
+    // walk compared with gets).
+    enum Entry { Walk, Sparse, List, SweptWalk, Brush };
+    using Outcome = std::pair<std::vector<GPointDouble>, unsigned long long>;
     for (const Case& c : cases) {
-        auto run = [&c](bool sparse, unsigned long& taken) {
-            SmoothingSparsePath::SetEnabled(sparse);
+        auto run = [&c](Entry entry, unsigned long& taken) -> Outcome {
+            SmoothingSparsePath::SetEnabled(entry != Walk && entry != SweptWalk);
             topotest::Mesh m;
             JitteredGrid(m, 70, 21);
             SelectAll(*m.poly, 0);
+            std::vector<GVertex1*> disc;
             for (GVertex1* v : m.v) {
                 const double dx = v->x - c.cx, dy = v->y - c.cy;
                 if (dx * dx + dy * dy <= 16.0)
+                    disc.push_back(v);
+            }
+            // The swept triangles by their centroids before any vertex moves.
+            TableSimpleOf<GTriangle1> swept;
+            for (unsigned long t = 0; t < m.poly->m_Triangles.GetCount(); ++t) {
+                GTriangle1* tri = m.poly->m_Triangles.GetAt(t);
+                double x = 0, y = 0;
+                for (const GVertex1* v : tri->m_Vertex) {
+                    x += v->x / 3;
+                    y += v->y / 3;
+                }
+                if ((x - c.cx) * (x - c.cx) + (y - c.cy) * (y - c.cy) <= 16.0)
+                    swept.RecordNewElm_I(tri);
+            }
+            if (entry == SweptWalk)
+                for (unsigned long t = 0; t < swept.m_Count; ++t)
+                    for (GVertex1* v : swept.GetAt(t)->m_Vertex)
+                        v->SetAttribSelect(1);
+            else if (entry != Brush)
+                for (GVertex1* v : disc)
                     v->SetAttribSelect(1);
+            for (GVertex1* v : m.v)
                 if (v->x == c.fx && v->y == c.fy) {
                     v->x += 2.1;
                     v->y += 0.8;
                 }
-            }
             const unsigned long before = SmoothingSparsePath::Taken();
-            GPolyhedron::Smoothing(*m.poly, 1.0f, c.iterations, c.mode, 0.2, c.budget, 0.0001, nullptr, 61.0f,
-                                   60.0f);
+            if (entry == Brush)
+                SmoothingBrush::Smooth(*m.poly, swept, 1.0f, c.iterations, c.mode, 0.2, c.budget, 0.0001, nullptr,
+                                       61.0f, 60.0f);
+            else if (entry == List)
+                GPolyhedron::Smoothing(*m.poly, 1.0f, c.iterations, c.mode, 0.2, c.budget, 0.0001, nullptr, 61.0f,
+                                       60.0f, disc.data(), disc.size());
+            else
+                GPolyhedron::Smoothing(*m.poly, 1.0f, c.iterations, c.mode, 0.2, c.budget, 0.0001, nullptr, 61.0f,
+                                       60.0f);
             taken = SmoothingSparsePath::Taken() - before;
             EXPECT_EQ(Integrity(*m.poly), 0);
             ExpectNoWorkLeft(*m.poly);
-            return std::make_pair(Positions(*m.poly), topotest::Fingerprint(*m.poly));
+            if (entry == Brush)
+                for (const GVertex1* v : m.v)
+                    EXPECT_FALSE(v->GetAttribSelect()) << "the brush leaves its marks";
+            return {Positions(*m.poly), topotest::Fingerprint(*m.poly)};
         };
-        unsigned long fullTaken = 0, sparseTaken = 0;
-        const auto full = run(false, fullTaken);
-        const auto sparse = run(true, sparseTaken);
+        auto expectSame = [&c](const Outcome& a, const Outcome& b, const char* what) {
+            ASSERT_EQ(a.first.size(), b.first.size());
+            size_t differ = 0;
+            for (size_t i = 0; i < a.first.size(); ++i)
+                for (auto coordinate : {&GPointDouble::x, &GPointDouble::y, &GPointDouble::z})
+                    differ += std::memcmp(&(a.first[i].*coordinate), &(b.first[i].*coordinate), sizeof(double)) != 0;
+            EXPECT_EQ(differ, 0u) << what << " " << c.cx << " " << c.cy << " mode " << c.mode;
+            EXPECT_EQ(a.second, b.second) << what << " " << c.cx << " " << c.cy << " mode " << c.mode;
+        };
+        unsigned long fullTaken = 0, sparseTaken = 0, listTaken = 0, sweptTaken = 0, brushTaken = 0;
+        const Outcome full = run(Walk, fullTaken);
+        const Outcome sparse = run(Sparse, sparseTaken);
+        const Outcome list = run(List, listTaken);
+        const Outcome sweptFull = run(SweptWalk, sweptTaken);
+        const Outcome brush = run(Brush, brushTaken);
         SmoothingSparsePath::SetEnabled(true);
-        EXPECT_EQ(fullTaken, 0u);
+        EXPECT_EQ(fullTaken + sweptTaken, 0u);
         EXPECT_EQ(sparseTaken, 1u) << c.cx << " " << c.cy;
-        ASSERT_EQ(full.first.size(), sparse.first.size());
-        size_t differ = 0;
-        for (size_t i = 0; i < full.first.size(); ++i)
-            for (auto coordinate : {&GPointDouble::x, &GPointDouble::y, &GPointDouble::z})
-                differ += std::memcmp(&(full.first[i].*coordinate), &(sparse.first[i].*coordinate), sizeof(double)) != 0;
-        EXPECT_EQ(differ, 0u) << c.cx << " " << c.cy << " mode " << c.mode;
-        EXPECT_EQ(full.second, sparse.second) << c.cx << " " << c.cy << " mode " << c.mode;
+        EXPECT_EQ(listTaken, 1u) << c.cx << " " << c.cy;
+        EXPECT_EQ(brushTaken, 1u) << c.cx << " " << c.cy;
+        expectSame(full, sparse, "sparse");
+        expectSame(full, list, "list");
+        expectSame(sweptFull, brush, "brush");
     }
 }
