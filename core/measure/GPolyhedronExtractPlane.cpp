@@ -281,7 +281,7 @@ long GPolyhedron::ExtractPlane(float tolerance, GPointDouble picked, GPointDoubl
         if (triangles) {
             triangles->Empty();
             for (GTriangle1* t : region.accepted)
-                triangles->RecordNewElm(t);
+                triangles->RecordNewElm_I(t);
         }
         return 0;
     } catch (...) {
