@@ -294,7 +294,9 @@ void MinimumZone(const std::vector<XY>& pts, XY& c)
     const size_t n = pts.size();
     if (n < 4)
         return;
-    std::vector<double> d(n), t(n);
+    // Distance, angle (for the order only) and the unit direction of each
+    // point seen from the centre.
+    std::vector<double> d(n), t(n), cs(n), sn(n);
     for (int outer = 0; outer < 20; ++outer) {
         double mean = 0.0;
         size_t east = 0, north = 0, west = 0, south = 0;
@@ -302,6 +304,8 @@ void MinimumZone(const std::vector<XY>& pts, XY& c)
             const double x = pts[i].x - c.x, y = pts[i].y - c.y;
             d[i] = std::hypot(x, y);
             t[i] = std::atan2(y, x);
+            cs[i] = d[i] > 0.0 ? x / d[i] : 1.0;
+            sn[i] = d[i] > 0.0 ? y / d[i] : 0.0;
             mean += d[i];
             if (x > pts[east].x - c.x)
                 east = i;
@@ -324,8 +328,8 @@ void MinimumZone(const std::vector<XY>& pts, XY& c)
             double a[4][4], b[4];
             for (int k = 0; k < 4; ++k) {
                 a[k][0] = 1.0;
-                a[k][1] = std::cos(t[ref[k]]);
-                a[k][2] = std::sin(t[ref[k]]);
+                a[k][1] = cs[ref[k]];
+                a[k][2] = sn[ref[k]];
                 a[k][3] = (k % 2) ? -1.0 : 1.0;
                 b[k] = d[ref[k]];
             }
@@ -339,7 +343,7 @@ void MinimumZone(const std::vector<XY>& pts, XY& c)
             size_t worst = n;
             double largest = std::fabs(h) * (1.0 + 1e-12) + 1e-15 * mean;
             for (size_t i = 0; i < n; ++i) {
-                const double e = std::fabs(d[i] - (R + dx * std::cos(t[i]) + dy * std::sin(t[i])));
+                const double e = std::fabs(d[i] - (R + dx * cs[i] + dy * sn[i]));
                 if (e > largest) {
                     largest = e;
                     worst = i;
@@ -347,7 +351,7 @@ void MinimumZone(const std::vector<XY>& pts, XY& c)
             }
             if (worst == n)
                 break;
-            const double e = d[worst] - (R + dx * std::cos(t[worst]) + dy * std::sin(t[worst]));
+            const double e = d[worst] - (R + dx * cs[worst] + dy * sn[worst]);
             // The reference interval holding the new angle (cyclically);
             // the neighbour whose error has the same sign leaves.
             int k = 3;
