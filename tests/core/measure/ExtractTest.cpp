@@ -150,6 +150,26 @@ TEST(ExtractPlane, CloudFailuresAndCancel)
     EXPECT_EQ(box.cloud.ExtractPlane(0.05f, farSeeds, 0, point, normal, mx, rms, nullptr, nullptr, nullptr, error),
               0);
 
+    // Points not a number or infinite in the cloud: a failure or a plane of
+    // finite points, at once.
+    for (const GPointDouble& spoil : {GPointDouble(std::nan(""), 5, 10), GPointDouble(5, INFINITY, 10)}) {
+        BossBox spoilt;
+        spoilt.cloud.AddPointInMemory(spoil);
+        GCloud extracted;
+        const long r = spoilt.cloud.ExtractPlane(0.05f, seeds, 0, point, normal, mx, rms, &extracted, nullptr,
+                                                 nullptr, nullptr);
+        ASSERT_TRUE(r == 0 || r == 1);
+        for (unsigned long i = 0; r == 0 && i < extracted.GetNumber(); ++i) {
+            const GPointDouble p = extracted.GetPoint(i);
+            EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+        }
+        GPointDouble first, second;
+        double radius = 0;
+        const long c = spoilt.cloud.ExtractCylinder(0.05f, seeds, 0, first, second, radius, mx, rms, nullptr,
+                                                    nullptr, nullptr, nullptr);
+        EXPECT_TRUE(c == 0 || c == 1);
+    }
+
     Thermometer cancelled(100, VtnString("t"), nullptr, &CancelAtOnce, true);
     cancelled.m_Cancel = 1;
     EXPECT_THROW(
@@ -230,6 +250,11 @@ TEST(ExtractCylinder, FailuresAndCancel)
     TableSimpleOf<GPointDouble> seeds = Seeds(at);
     EXPECT_EQ(three.ExtractCylinder(0.05f, seeds, 0, first, second, radius, mx, rms, nullptr, nullptr, nullptr,
                                     nullptr),
+              1);
+    // A starting radius of 0, held at first: no cylinder.
+    radius = 0;
+    EXPECT_EQ(box.cloud.ExtractCylinder(0.05f, seeds, 0x2, first, second, radius, mx, rms, nullptr, nullptr, nullptr,
+                                        nullptr),
               1);
     Thermometer cancelled(100, VtnString("t"), nullptr, &CancelAtOnce, true);
     cancelled.m_Cancel = 1;
@@ -414,6 +439,17 @@ TEST(ExtractPlane, MeshFailuresAndACancelLeaveNoMarks)
     EXPECT_EQ(m.poly->ExtractPlane(-1.0f, GPointDouble(1, 1, 3), point, normal, mx, rms, nullptr, nullptr, nullptr,
                                    nullptr, nullptr),
               1);
+    ExpectNoMarks(*m.poly);
+    // A vertex not a number (on the bottom face): the top face still comes
+    // out, and nothing is left marked.
+    for (GVertex1* v : m.v)
+        if (v->x == 1 && v->y == 1 && v->z == 0)
+            v->z = std::nan("");
+    EXPECT_EQ(m.poly->ExtractPlane(0.01f, GPointDouble(1.2, 1.6, 3), point, normal, mx, rms, nullptr, nullptr, &tris,
+                                   nullptr, nullptr),
+              0);
+    EXPECT_NEAR(std::fabs(normal.z), 1.0, 1e-12);
+    EXPECT_EQ(tris.m_Count, 18u);
     ExpectNoMarks(*m.poly);
     GPolyhedron empty;
     EXPECT_EQ(empty.ExtractPlane(0.01f, GPointDouble(0, 0, 0), point, normal, mx, rms, nullptr, nullptr, nullptr,
