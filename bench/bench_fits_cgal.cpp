@@ -170,21 +170,26 @@ Fit Cgal(const Truth& t, const std::vector<GPointDouble>& pts)
         ransac.add_shape_factory<CGAL::Shape_detection::Cylinder<RansacTraits>>();
     Ransac::Parameters params;
     params.probability = 0.01;
-    params.min_points = pts.size() / 10;
+    params.min_points = pts.size() / 50;
     params.epsilon = 3 * 0.002 * t.radius * std::sqrt(3.0);
     const double area = t.kind == Kind::Sphere ? 4 * Pi * t.radius * t.radius : 2 * Pi * t.radius * t.length;
     params.cluster_epsilon = 10 * std::sqrt(area / pts.size());
     params.normal_threshold = 0.8;
     ransac.detect(params);
+    // The shape holding most points (a large cloud may come out in pieces).
     Fit f;
+    std::size_t most = 0;
     for (const auto& s : ransac.shapes()) {
+        const std::size_t held = s->indices_of_assigned_points().size();
+        if (held <= most)
+            continue;
         if (auto* sp = dynamic_cast<CGAL::Shape_detection::Sphere<RansacTraits>*>(s.get())) {
+            most = held;
             f.ok = true;
             f.centre = GPointDouble(sp->center().x(), sp->center().y(), sp->center().z());
             f.radius = sp->radius();
-            break;
-        }
-        if (auto* cy = dynamic_cast<CGAL::Shape_detection::Cylinder<RansacTraits>*>(s.get())) {
+        } else if (auto* cy = dynamic_cast<CGAL::Shape_detection::Cylinder<RansacTraits>*>(s.get())) {
+            most = held;
             f.ok = true;
             const K::Line_3 line = cy->axis();
             const K::Point_3 p = line.point(0);
@@ -192,7 +197,6 @@ Fit Cgal(const Truth& t, const std::vector<GPointDouble>& pts)
             f.centre = GPointDouble(p.x(), p.y(), p.z());
             f.axis = GVector3(d.x(), d.y(), d.z());
             f.radius = cy->radius();
-            break;
         }
     }
     return f;
