@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace cgaldemo {
@@ -22,7 +23,17 @@ inline std::string File(const std::string& member)
     namespace fs = std::filesystem;
     if (!fs::exists(Archive))
         return {};
-    const fs::path folder = fs::temp_directory_path() / ("vtn-cgal-demo-" + std::to_string(getpid()));
+    // The folder of this process, removed when it ends.
+    struct Folder {
+        fs::path path = fs::temp_directory_path() / ("vtn-cgal-demo-" + std::to_string(getpid()));
+        ~Folder()
+        {
+            std::error_code ignored;
+            fs::remove_all(path, ignored);
+        }
+    };
+    static const Folder own;
+    const fs::path& folder = own.path;
     const fs::path path = folder / member;
     if (!fs::exists(path)) {
         fs::create_directories(folder);
