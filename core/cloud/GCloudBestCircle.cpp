@@ -49,9 +49,9 @@ public:
     void Add(const GPointDouble& p, const GPointDouble& target)
     {
         m_Store.push_back(p);
-        m_Points.RecordNewElm(&m_Store.back());
+        m_Points.RecordNewElm_I(&m_Store.back());
         m_Store.push_back(target);
-        m_Targets.RecordNewElm(&m_Store.back());
+        m_Targets.RecordNewElm_I(&m_Store.back());
     }
     unsigned long Count() const { return m_Points.m_Count; }
     const GPointDouble& LastTarget() const { return m_Store.back(); }

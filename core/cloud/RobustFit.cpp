@@ -89,7 +89,7 @@ long RobustFit::Run(GCloud& cloud, unsigned long count, const Shape& shape, floa
                         score = shape.score(d, radius);
                     else
                         score = static_cast<float>(std::fabs(d - radius));
-                    records.RecordNewElm(new BestChoice(score, static_cast<long>(i)));
+                    records.RecordNewElm_I(new BestChoice(score, static_cast<long>(i)));
                 }
                 BestChoice::Sort(records, 1);
                 if (rejected)

@@ -236,9 +236,9 @@ long GCloud::BestCylinder(unsigned flags, GPointDouble& first, GPointDouble& sec
                             if (v2 / r2 < 0.001)
                                 continue;
                             store.push_back(wp[i]);
-                            points.RecordNewElm(&store.back());
+                            points.RecordNewElm_I(&store.back());
                             store.push_back(foot + v * (c.radius / std::sqrt(v2)));
-                            targets.RecordNewElm(&store.back());
+                            targets.RecordNewElm_I(&store.back());
                         }
                         if (points.m_Count == 0) {
                             c.valid = false;

@@ -115,9 +115,9 @@ long GCloud::BestSphere(GPointDouble& centre, double& radius, unsigned flags, GM
                         continue;
                     const GPointDouble target = centre + d * (radius / std::sqrt(d2));
                     store.push_back(pts[i]);
-                    points.RecordNewElm(&store.back());
+                    points.RecordNewElm_I(&store.back());
                     store.push_back(target);
-                    targets.RecordNewElm(&store.back());
+                    targets.RecordNewElm_I(&store.back());
                     sum += (target - pts[i]).Norm();
                 }
                 if (points.m_Count == 0)
