@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "app/commands/alignment/DlgBestShape.h"
 #include "core/cloud/GCloud.h"
@@ -122,8 +123,18 @@ void DlgBestShapeInputs::DoDataExchange(VtnDataExchange& dx)
 {
     if (m_Layout.radius) {
         dx.Check(IDC_FORCE_RADIUS, m_ForceRadius);
-        dx.Text(IDC_RADIUS, m_Radius);
-        dx.Text(IDC_DIAMETER, m_Diameter);
+        if (dx.IsSaving()) {
+            dx.Text(IDC_RADIUS, m_Radius);
+            dx.Text(IDC_DIAMETER, m_Diameter);
+        } else {
+            // Radius and diameter read "%f", as their boxes show a typed one.
+            for (const auto& [id, value] : {std::pair<int, double>{IDC_RADIUS, m_Radius}, {IDC_DIAMETER, m_Diameter}}) {
+                char text[64];
+                std::snprintf(text, sizeof text, "%f", value);
+                if (GetItemText(id) != text)
+                    SetItemText(id, text);
+            }
+        }
     }
     dx.Check(IDC_FORCE_CENTER, m_ForceCenter);
     dx.Text(IDC_CENTER_X, m_CenterX);
