@@ -125,7 +125,6 @@ void SpanOver(const std::vector<GPointDouble>& points, const Line& line, GPointD
 
 DlgBestLineTab::DlgBestLineTab(DlgBestShape* host) : VtnDialog(IDD, "Line"), DlgBestShapeTab(host)
 {
-    TemplateSize(177, 201);
     AddGroupBox(IDC_GROUP_POINT, " Point On The Line");
     AddCheckBox(IDC_FORCE_POINT, "Force point", 0, IDC_GROUP_POINT);
     AddButton(IDC_CLICK_POINT, "Click point", VtnStyleDisabled | VtnStyleSameRow, IDC_GROUP_POINT);

@@ -126,8 +126,7 @@ DlgBestShape::DlgBestShape(DCompTree& doc) : CmdModelessDialog(IDD, "Best shape"
     m_SpherePage = std::make_unique<DlgBestSphereTab>(this);
     m_LinePage = std::make_unique<DlgBestLineTab>(this);
 
-    TemplateSize(192, 395);
-    AddTab(IDC_TAB).Extent(184, 214);
+    AddTab(IDC_TAB);
     AddLabel(IDC_INTENSITY_TEXT, "", VtnStyleGrow);
     AddSlider(IDC_INTENSITY, VtnStyleGrow);
     AddLabel(IDC_STATUS, "\n", VtnStyleGrow).Extent(184, 16);

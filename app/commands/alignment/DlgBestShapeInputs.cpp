@@ -61,7 +61,6 @@ DlgBestShapeInputs::~DlgBestShapeInputs()
 void DlgBestShapeInputs::DeclareInputs(const Layout& layout)
 {
     m_Layout = layout;
-    TemplateSize(176, 202);
     if (layout.radius) {
         AddCheckBox(IDC_FORCE_RADIUS, layout.forceRadius);
         AddLabel(IDC_RADIUS_LABEL, "Radius");

@@ -31,6 +31,7 @@
 #include "app/commands/alignment/DlgAlign.h"
 #include "app/commands/alignment/DlgAlignCoordSys.h"
 #include "app/commands/alignment/DlgBestAlign.h"
+#include "app/commands/alignment/DlgBestShape.h"
 #include "app/commands/alignment/DlgBestFit.h"
 #include "app/commands/alignment/DlgCoorSys.h"
 #include "app/commands/alignment/DlgMirror.h"
@@ -90,6 +91,8 @@
 #include "platform/ui/VtnUiScript.h"
 #include "platform/ui/VtnWxCommandBridge.h"
 #include "scene/components/DCloud.h"
+#include "scene/colorscale/ColorGradient.h"
+#include "scene/components/DMultiLine.h"
 #include "scene/components/DCoorSys.h"
 #include "scene/components/DPolyhedron.h"
 #include "scene/document/CIniFile.h"
@@ -140,6 +143,7 @@ enum : int {
     ID_CREATE_COORD_SYS = 33028,
     ID_BEST_FIT = 32912,
     ID_BEST_ALIGN = 32910,
+    ID_BEST_SHAPE = 32975,
     ID_RADIAL_SECTIONS = 33018,
     ID_IMPORT_POLYLINES = 32818,
     ID_SECTIONS_ALONG_CURVE = 33025,
@@ -881,6 +885,59 @@ TEST(UserRoadGui, FirstStartToExitThroughTheMenus)
     run.Pump(200);
     EXPECT_FALSE(road.Tree().IsInTrash(scanMesh));
     EXPECT_EQ(road.Tree().m_GroupTemp->m_Children.m_Count, 0u);
+    run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
+    // --- Construction > Best Shape...: a noisy sampled cylinder (radius 4);
+    // five tabs, "Plane" first; on the cylinder tab the kept points are
+    // coloured by deviation with the legend on; OK adds the cylinder and the
+    // kept points as one step, Edit > Undo takes both back.
+    {
+        auto* samples = new GCloud(0);
+        for (int k = 0; k < 20; ++k)
+            for (int i = 0; i < 60; ++i) {
+                const double a = 6.283185307179586 * (i + 0.5 * k) / 60.0;
+                const double r = 4.0 + 0.05 * std::sin(7.0 * i + 3.0 * k);
+                samples->AddPointInMemory(GPointDouble(60 + r * std::cos(a), 20 + r * std::sin(a), k * 0.5));
+            }
+        auto* cylinder = new DCloud(samples);
+        cylinder->SetName(u"Cylinder samples");
+        road.Tree().CompInsert(cylinder, 0, road.Tree().m_GroupCloud, 1);
+        run.Pump(200);
+        road.ClickInExplorer(cylinder);
+        road.Choose(ID_BEST_SHAPE);
+        run.Pump(200);
+        DlgBestShape* shape = road.Running<DlgBestShape>();
+        ASSERT_NE(shape, nullptr);
+        EXPECT_EQ(shape->Tabs().GetItemCount(), 5);
+        EXPECT_EQ(shape->GetRowText(DlgBestShape::IDC_TAB, 0), "Plane");
+        VtnDialogDriver d(*shape);
+        d.SetPos(DlgBestShape::IDC_INTENSITY, 10);
+        d.ReleaseThumb(DlgBestShape::IDC_INTENSITY);
+        d.SelectTab(DlgBestShape::IDC_TAB, DlgBestShape::PageCylinder);
+        run.Pump(300);
+        ASSERT_EQ(shape->m_Results.size(), 1u);
+        EXPECT_EQ(shape->m_BestCloud->m_Representation, REPR_INSPECTION);
+        ASSERT_NE(shape->m_BestCloud->m_ColorScale, nullptr);
+        EXPECT_EQ(shape->m_BestCloud->m_ColorScale->m_LegendMode, 1);
+        EXPECT_EQ(shape->m_WorstCloud->m_Entity->GetNumber(), 120u);
+        KeepScreenshot(WindowShot(road.Main()), "road-best-shape-cylinder.png");
+        d.SetCheck(DlgBestShape::IDC_CREATE_BEST, 1);
+        d.Click(IDOK);
+        run.Pump(200);
+        const auto shapes = Children<DMultiLine>(road.Tree().m_GroupContour);
+        ASSERT_FALSE(shapes.empty());
+        EXPECT_EQ(shapes.back()->GetName().ToUtf8().rfind("Best cylinder", 0), 0u);
+        road.ExpectNoUnansweredQuestion("the best shape");
+        EXPECT_EQ(road.Tree().m_RunningCmds.m_Count, 0u);
+        EXPECT_EQ(road.Tree().m_GroupTemp->m_Children.m_Count, 0u);
+        const unsigned long cloudsNow = road.Tree().m_GroupCloud->m_Children.m_Count;
+        road.Choose(ID_UNDO);
+        run.Pump(200);
+        EXPECT_EQ(road.Tree().m_GroupCloud->m_Children.m_Count, cloudsNow - 1);
+        EXPECT_EQ(Children<DMultiLine>(road.Tree().m_GroupContour).size(), shapes.size() - 1);
+        road.Tree().CompRemove(cylinder, 1);
+        delete cylinder;
+        run.Pump(200);
+    }
     run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
     // --- Mesh > Clean / Separate Mesh...: the dialog (made without parent)
     // floats over the main frame, its mode buttons carry tooltips; one facet
