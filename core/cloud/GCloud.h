@@ -230,6 +230,41 @@ public:
                       float& maxDeviation, float& rmsDeviation, GMultiLine* outline, GCloud* rejected,
                       GCloud* kept) const;
 
+    // Circularity (core/measure): the two concentric circles in the plane of
+    // the points that enclose them all with the smallest difference of radii,
+    // from the least-squares circle. values: 0 the circularity (external minus
+    // internal radius), 1 the external, 2 the internal, 3 the medium radius
+    // (on entry the starting radius with 0x8). Flags: 0x2 centre imposed (no
+    // search, the zone is measured around it), 0x4 plane imposed, 0x8 / 0x10
+    // radius / centre as starting values, 0x40 planar. The outline has the
+    // centre and the internal circle (182 vertices), then the medium and the
+    // external circle when the zone is wider than the accuracy (544). The
+    // robust form first leaves out the count worst points with the robust
+    // circle (0x20 / 0x40 choose the side as there); the kept and rejected
+    // points carry their deviation from the medium circle. 0, or 1 on failure.
+    long BestCircularity(GPointDouble& centre, GVector3& axis, double values[4], unsigned flags, GMultiLine* outline,
+                         float* rmsDeviation) const;
+    long BestCircularity(unsigned long count, GPointDouble& centre, GVector3& axis, double values[4], unsigned flags,
+                         float& rmsDeviation, GMultiLine* outline, GCloud* rejected, GCloud* kept) const;
+
+    // Extraction around picked points (core/measure): the shape is fitted to
+    // the seeds' neighbourhoods, then the points within the tolerance of it
+    // and connected to those already taken (gaps under four times the
+    // neighbourhood radius) join, and the shape is refitted, until the set
+    // stops growing. tolerance 0: the absolute accuracy. The cylinder's flags
+    // are BestCylinder's (values given as starting values are held during the
+    // first passes), the plane's BestPlane's. extracted (may be null) receives
+    // the points with their signed deviation (point type 1); outline the
+    // shape's outline. 0, or 1 on failure (too few points, no seed, a failed
+    // fit) with the text of an exception in error (200 characters); without
+    // error the exception passes on (E_Escape when the progress is cancelled).
+    long ExtractCylinder(float tolerance, TableSimpleOf<GPointDouble>& seeds, unsigned flags, GPointDouble& first,
+                         GPointDouble& second, double& radius, float& maxDeviation, float& rmsDeviation,
+                         GCloud* extracted, GMultiLine* outline, Thermometer* progress, char* error);
+    long ExtractPlane(float tolerance, TableSimpleOf<GPointDouble>& seeds, unsigned flags, GPointDouble& point,
+                      GVector3& normal, float& maxDeviation, float& rmsDeviation, GCloud* extracted,
+                      GMultiLine* outline, Thermometer* progress, char* error);
+
     // Quarn project files (".qrn"): the clouds, meshes and polyline sets of
     // the file. Flags: 1 clouds, 2 meshes, 4 polyline sets; 8 into a group
     // splits each patched cloud into one cloud per patch, into tables keeps

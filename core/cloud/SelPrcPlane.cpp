@@ -52,8 +52,11 @@ bool SelPrcPlane::RegionGrow(GCloud* region, CloudOctree* octree, const GPointDo
     SelPrcPnt nearest(q, a2, 0.0f);
     VoxOcUtil3D::Cell root;
     octree->RootCell(root);
-    const int r = VoxOcUtil3D::Explore(&root, &nearest, nullptr, nullptr, nullptr);
-    if (r != 1 && r != 3 && r != 5)
+    VoxOcUtil3D::Explore(&root, &nearest, nullptr, nullptr, nullptr);
+    // The search's code says 0 when it met farther points besides the
+    // nearest one; whether a region point lies within a is the best
+    // distance it found.
+    if (!(nearest.m_Best < a2))
         return false;
     region->AddPointInMemory(GPointSimple(q));
     return true;

@@ -220,6 +220,19 @@ public:
     // into error). The outputs change only on 0. Never throws.
     long CircleExtract(GPointDouble picked, GPointDouble& centre, double& radius, GVector3& axis, char* error);
     using GComp::CircleExtract;
+    // The flat region around a picked point (core/measure): grown over the
+    // triangle neighbours from the triangle under the point while the
+    // vertices lie within the tolerance (0: the absolute accuracy) of the
+    // plane, which is refitted and the growth restarted until the region stops
+    // growing or leaves the picked triangle. extracted (may be null) receives
+    // the region's vertices with their signed distance, triangles its
+    // triangles, outline the plane's outline. The work links of the
+    // triangles and the work fields of the vertices are 0 again on return,
+    // on every path. 0, or 1 (no triangle, no projection, an exception whose
+    // text went into error; without error the exception passes on).
+    long ExtractPlane(float tolerance, GPointDouble picked, GPointDouble& point, GVector3& normal,
+                      float& maxDeviation, float& rmsDeviation, GCloud* extracted, GMultiLine* outline,
+                      TableSimpleOf<GTriangle1>* triangles, Thermometer* progress, char* error);
     // A start triangle for the point-location walks: the nearest corner 0
     // among about fifteen sampled triangles.
     GTriangle1* SampledNearestTriangle(const GPointDouble& p, bool xyOnly);

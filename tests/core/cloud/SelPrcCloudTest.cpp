@@ -615,3 +615,19 @@ TEST(SelPrcPntBox2, MarksInsideAndClearsOutsideWithTheMasks)
 }
 
 }  // namespace
+
+// A region point within a of q is found even when the search meets farther
+// region points besides it (its code then reports both kinds).
+TEST(SelPrcPlane, RegionGrowFindsANearPointAmongFartherOnes)
+{
+    GCloud region;
+    for (int k = 0; k < 40; ++k)
+        region.AddPointInMemory(GPointSimple(0.5f * k, 0.1f * (k % 3), 0.0f));
+    CloudOctree* octree = SelPrcPlane::RegionOctree(&region);
+    ASSERT_NE(octree, nullptr);
+    const unsigned long before = region.GetNumber();
+    EXPECT_TRUE(SelPrcPlane::RegionGrow(&region, octree, GPointDouble(3.1, 0.05, 0.0), 0.25f));
+    EXPECT_EQ(region.GetNumber(), before + 1);
+    EXPECT_FALSE(SelPrcPlane::RegionGrow(&region, octree, GPointDouble(3.1, 5.0, 0.0), 0.25f));
+    EXPECT_EQ(region.GetNumber(), before + 1);
+}

@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <random>
+#include <string>
+
+#include "CgalDemoData.h"
 
 #include "core/cloud/GCloud.h"
 #include "core/polyline/GMultiLine.h"
@@ -161,4 +164,25 @@ TEST(GCloudBestCylinder, RobustEdgeCases)
         EXPECT_NEAR(r, 2, 1e-3);
         EXPECT_EQ(kept.GetType(), c.count == 0 ? 1 : 3);
     }
+}
+
+// The demo data's half cylinder of radius 1 along X, from its mesh
+// vertices.
+TEST(GCloudBestCylinder, DemoHalfCylinderHasRadiusOne)
+{
+    const std::string path = cgaldemo::File("data/meshes/cylinder.off");
+    if (path.empty())
+        GTEST_SKIP() << "libcgal-demo's data not installed";
+    GCloud cloud;
+    for (const auto& p : cgaldemo::OffVertices(path))
+        cloud.AddPointInMemory(GPointDouble(p[0], p[1], p[2]));
+    ASSERT_EQ(cloud.GetNumber(), 1200u);
+    GPointDouble first, second;
+    double radius = 0;
+    float mx = 0, rms = 0;
+    GMultiLine outline;
+    ASSERT_EQ(cloud.BestCylinder(0, first, second, radius, &outline, mx, rms), 0);
+    EXPECT_NEAR(radius, 1.0, 1e-5);
+    EXPECT_LT(AngleDegrees(second - first, GVector3(1, 0, 0)), 1e-3);
+    EXPECT_EQ(outline.GetNumber(), 364u);
 }

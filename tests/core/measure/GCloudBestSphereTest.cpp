@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cminpack.h>
+
 #include <cmath>
 #include <random>
+#include <vector>
+
+#include "CgalDemoData.h"
 
 #include "core/cloud/GCloud.h"
 #include "core/polyline/GMultiLine.h"
@@ -113,4 +118,51 @@ TEST(GCloudBestSphere, RobustWithNoiseAndOutliers)
     for (unsigned long i = 0; i < 500; ++i)
         far += std::fabs(GVector3(rejected.GetPoint(i) - c).Norm() - 25) > 0.5;
     EXPECT_GE(far, 475);
+}
+
+namespace {
+
+// Geometric sphere fit by Levenberg-Marquardt: residual |p - c| - r.
+struct LmSphere {
+    std::vector<GPointDouble> p;
+    static int Residuals(void* self, int m, int, const double* x, double* f, int)
+    {
+        auto& d = *static_cast<LmSphere*>(self);
+        for (int i = 0; i < m; ++i)
+            f[i] = GPointDouble::Distance(d.p[static_cast<size_t>(i)], GPointDouble(x[0], x[1], x[2])) - x[3];
+        return 0;
+    }
+};
+
+}  // namespace
+
+// A scanned unit sphere of the geometry library's demo data.
+TEST(GCloudBestSphere, DemoSphereAsTheGeometricFit)
+{
+    const std::string path = cgaldemo::File("data/points_3/sphere_1k.xyz");
+    if (path.empty())
+        GTEST_SKIP() << "libcgal-demo's data not installed";
+    GCloud cloud;
+    LmSphere lm;
+    for (const auto& p : cgaldemo::Points(path))
+        cloud.AddPointInMemory(GPointDouble(p[0], p[1], p[2]));
+    ASSERT_GT(cloud.GetNumber(), 1000u);
+    for (unsigned long i = 0; i < cloud.GetNumber(); ++i)
+        lm.p.push_back(cloud.GetPoint(i));
+    GPointDouble centre;
+    double radius = 0;
+    float mx = 0, rms = 0;
+    GMultiLine outline;
+    ASSERT_EQ(cloud.BestSphere(centre, radius, 0, &outline, mx, rms), 0);
+    EXPECT_EQ(outline.GetNumber(), 543u);
+    const int m = static_cast<int>(lm.p.size());
+    double x[4] = {0.1, -0.1, 0.05, 0.9};
+    std::vector<double> f(static_cast<size_t>(m)), wa(static_cast<size_t>(m * 4 + 5 * 4 + m));
+    std::vector<int> iwa(4);
+    const int info = lmdif1(&LmSphere::Residuals, &lm, m, 4, x, f.data(), 1e-14, iwa.data(), wa.data(),
+                            static_cast<int>(wa.size()));
+    ASSERT_GE(info, 1);
+    ASSERT_LE(info, 3);
+    EXPECT_NEAR(radius, x[3], 1e-5);
+    EXPECT_NEAR(GPointDouble::Distance(centre, GPointDouble(x[0], x[1], x[2])), 0.0, 1e-5);
 }
