@@ -333,7 +333,8 @@ long DlgBestCircleTab::FitCircularity(GCloud* cloud, unsigned count, GPointDoubl
                                       double values[4], unsigned flags, GMultiLine* outline, DCloud* eliminated,
                                       DCloud* kept)
 {
-    (void)cloud, (void)count, (void)centre, (void)axis, (void)values, (void)flags, (void)outline, (void)eliminated,
-        (void)kept;
-    return 1;
+    if (!cloud)
+        return 1;
+    return cloud->BestCircularity(count, centre, axis, values, flags, m_Deviation, outline, eliminated->m_Entity,
+                                  kept->m_Entity);
 }

@@ -383,12 +383,34 @@ TEST_F(DlgBestCircleTab, ForceAndCircularityExcludeEachOther)
     VtnDialogDriver dr(*Page(*dlg));
     dr.SetCheck(DlgBestShapeInputs::IDC_FORCE_RADIUS, 1);
     dr.SetText(DlgBestShapeInputs::IDC_RADIUS, "4");
-    Script().AnswerMessageBox(IDOK, "An error occured");
     dr.SetCheck(::DlgBestCircleTab::IDC_CIRCULARITY, 1);
     EXPECT_EQ(dr.Check(DlgBestShapeInputs::IDC_FORCE_RADIUS), 0);
-    EXPECT_EQ(Page(*dlg)->m_Radius, 0.0);
+    EXPECT_EQ(Page(*dlg)->m_Circularity, 1);
     dr.SetCheck(DlgBestShapeInputs::IDC_FORCE_RADIUS, 1);
     EXPECT_EQ(dr.Check(::DlgBestCircleTab::IDC_CIRCULARITY), 0);
+    host.Click(IDCANCEL);
+}
+
+TEST_F(DlgBestCircleTab, CircularityOfARoundSectionAndItsLabelRow)
+{
+    std::vector<GPointDouble> points = Circle(10, 120);
+    for (size_t i = 0; i < points.size(); i += 2)
+        points[i] = GPointDouble(points[i].x * 1.01, points[i].y * 1.01, 0);
+    AddCloud(u"Section", points);
+    auto dlg = Open();
+    VtnDialogDriver host(*dlg);
+    host.SelectTab(D::IDC_TAB, D::PageCircle);
+    VtnDialogDriver(*Page(*dlg)).SetCheck(::DlgBestCircleTab::IDC_CIRCULARITY, 1);
+    ASSERT_EQ(dlg->m_Results.size(), 1u);
+    const auto& shape = Page(*dlg)->m_Shapes.at(0);
+    EXPECT_NEAR(shape.values[0], 0.1, 0.02);
+    EXPECT_NEAR(shape.values[3], 10.05, 0.05);
+    EXPECT_EQ(dlg->m_StatusText.rfind("Computing with 120 points; Circularity/Roundness:", 0), 0u);
+    EXPECT_EQ(dlg->m_Results[0]->GetName().ToUtf8().rfind("Best Circularity", 0), 0u);
+    DlgGenericLabel label(GPointDouble(), LABELTYPE_DEFAULT, &m_Doc, nullptr);
+    Page(*dlg)->AddLabelInfo(&label, 0);
+    ASSERT_EQ(label.m_Infos.m_Count, 6u);
+    EXPECT_EQ(label.m_Infos.GetAt(5)->m_Type, LABELINFO_CIRCULARITY);
     host.Click(IDCANCEL);
 }
 
