@@ -423,18 +423,20 @@ void DlgBestShape::ClearResults()
         m_Doc.Invalidate(0);
 }
 
-void DlgBestShape::ColourPreviews()
+void DlgBestShape::ColourPreviews() { ColourDeviationClouds(m_BestCloud, m_WorstCloud); }
+
+void DlgBestShape::ColourDeviationClouds(DCloud* kept, DCloud* eliminated)
 {
-    if (!HasValues(m_BestCloud))
+    if (!HasValues(kept))
         return;
     float lo, hi;
-    Range(m_BestCloud, lo, hi);
+    Range(kept, lo, hi);
     const float d = std::max(std::fabs(lo), std::fabs(hi));
     auto* scale = new ColorGradient();
     scale->InitGradient2(-d, d);
-    NewScale(m_BestCloud, scale, 1);
-    if (m_WorstCloud->m_Entity->GetNumber() > 0 && HasValues(m_WorstCloud)) {
-        Range(m_WorstCloud, lo, hi);
+    NewScale(kept, scale, 1);
+    if (eliminated && eliminated->m_Entity && eliminated->m_Entity->GetNumber() > 0 && HasValues(eliminated)) {
+        Range(eliminated, lo, hi);
         const float e = std::max(std::fabs(lo), std::fabs(hi));
         auto* outer = new ColorGradient();
         outer->InitGradient4(-e, e);
@@ -443,7 +445,7 @@ void DlgBestShape::ColourPreviews()
             outer->SetPeg(1, p1.m_ColBefore, p1.m_ColAfter, outer->GetPosFromVal(d));
             outer->SetPeg(2, p2.m_ColBefore, p2.m_ColAfter, outer->GetPosFromVal(-d));
         }
-        NewScale(m_WorstCloud, outer, 1);
+        NewScale(eliminated, outer, 1);
     }
 }
 

@@ -93,6 +93,10 @@ public:
     // none below 3 points, at most n - 3.
     unsigned EliminateFor(unsigned long n) const;
     static double SnapToAccuracy(double x);
+    // The kept points get a scale over -d..d (d their largest deviation)
+    // with its legend; the eliminated ones a four-colour scale whose band
+    // marks the same -d..d.
+    static void ColourDeviationClouds(DCloud* kept, DCloud* eliminated);
 
     // The active coordinate system's conversions (identity without one).
     GPointDouble ToWorld(const GPointDouble& p) const;
