@@ -85,6 +85,7 @@
 #include "app/commands/alignment/DlgAlignCoordSys.h"
 #include "app/commands/alignment/DlgBestAlign.h"
 #include "app/commands/alignment/DlgBestShape.h"
+#include "app/commands/alignment/DlgExtractShape.h"
 #include "app/commands/alignment/DlgBestFit.h"
 #include "app/commands/alignment/DlgCoorSys.h"
 #include "app/commands/alignment/DlgMirror.h"
@@ -435,6 +436,8 @@ const std::vector<Listed>& Dialogs()
         {"DlgBestAlign", Modeless<DlgBestAlign>([](Scene& s) { return DlgBestAlign::Start(s.doc); })},
         {"DlgBestShape", Modeless<DlgBestShape>([](Scene& s) { return DlgBestShape::Start(s.doc); }),
          {"DlgBestPlaneTab", "DlgBestCylinderTab", "DlgBestCircleTab", "DlgBestSphereTab", "DlgBestLineTab"}},
+        {"DlgExtractShape", Modeless<DlgExtractShape>([](Scene& s) { return DlgExtractShape::Start(s.doc); }),
+         {"DlgExtractPlaneTab", "DlgExtractCylinderTab"}},
         {"DlgPolyColor", Modeless<DlgPolyColor>([](Scene& s) { return make_unique<DlgPolyColor>(s.doc); })},
         {"DlgShowCurvature",
          Modeless<DlgShowCurvature>([](Scene& s) { return std::unique_ptr<DlgShowCurvature>(DlgShowCurvature::Start(s.doc)); }, true)},

@@ -32,6 +32,7 @@
 #include "app/commands/alignment/DlgAlignCoordSys.h"
 #include "app/commands/alignment/DlgBestAlign.h"
 #include "app/commands/alignment/DlgBestShape.h"
+#include "app/commands/alignment/DlgExtractShape.h"
 #include "app/commands/alignment/DlgBestFit.h"
 #include "app/commands/alignment/DlgCoorSys.h"
 #include "app/commands/alignment/DlgMirror.h"
@@ -144,6 +145,7 @@ enum : int {
     ID_BEST_FIT = 32912,
     ID_BEST_ALIGN = 32910,
     ID_BEST_SHAPE = 32975,
+    ID_EXTRACT_SHAPE = 32976,
     ID_RADIAL_SECTIONS = 33018,
     ID_IMPORT_POLYLINES = 32818,
     ID_SECTIONS_ALONG_CURVE = 33025,
@@ -938,6 +940,7 @@ TEST(UserRoadGui, FirstStartToExitThroughTheMenus)
         delete cylinder;
         run.Pump(200);
     }
+    road.ExpectNoUnansweredQuestion("the best shape's undo");
     run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
     // --- Mesh > Clean / Separate Mesh...: the dialog (made without parent)
     // floats over the main frame, its mode buttons carry tooltips; one facet
@@ -1482,6 +1485,36 @@ TEST(UserRoadGui, FirstStartToExitThroughTheMenus)
         EXPECT_EQ(road.Tree().m_RunningCmds.m_Count, 0u);
         ASSERT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours + 1);
         EXPECT_EQ(road.Tree().m_GroupContour->m_Children.GetAt(contours)->GetName().ToUtf8(), "Contour");
+        road.Choose(ID_UNDO);
+        run.Pump(200);
+        EXPECT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours);
+    }
+
+    // --- Construction > Extract Shape...: a click on the scan's mesh grows a
+    // plane there, Enter validates it (one undo step) and Escape ends.
+    {
+        auto* picker = dynamic_cast<WxPickLoop*>(DCompTree::s_PickService);
+        ASSERT_NE(picker, nullptr);
+        const unsigned long contours = road.Tree().m_GroupContour->m_Children.m_Count;
+        auto picking = [&] { return picker->IsPicking() && road.Running<DlgExtractShape>(); };
+        const double z = 2.0 * std::sin(35 / 8.0) * std::cos(35 / 8.0);
+        road.ChooseWithSteps(ID_EXTRACT_SHAPE, {
+                                                   {"click the scan", picking, [&] { road.ClickAt(35, 35, z); }},
+                                                   {"shot", picking,
+                                                    [&] {
+                                                        DlgExtractShape* extract = road.Running<DlgExtractShape>();
+                                                        EXPECT_EQ(extract->Tabs().GetItemCount(), 2);
+                                                        EXPECT_EQ(extract->m_Results.size(), 1u);
+                                                        KeepScreenshot(WindowShot(road.Main()), "road-extract-shape.png");
+                                                    }},
+                                                   {"validate", picking, [&] { road.Key(WXK_RETURN); }},
+                                                   {"end", picking, [&] { road.Key(WXK_ESCAPE); }},
+                                               });
+        road.ExpectNoUnansweredQuestion("the shape extraction");
+        EXPECT_EQ(road.Tree().m_RunningCmds.m_Count, 0u);
+        ASSERT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours + 1);
+        EXPECT_EQ(road.Tree().m_GroupContour->m_Children.GetAt(contours)->GetName().ToUtf8(), "Best plane");
+        EXPECT_EQ(road.Tree().m_GroupTemp->m_Children.m_Count, 0u);
         road.Choose(ID_UNDO);
         run.Pump(200);
         EXPECT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours);
