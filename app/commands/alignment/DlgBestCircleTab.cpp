@@ -173,10 +173,10 @@ DMultiLine* DlgBestCircleTab::FitShape(GCloud* cloud, DCloud* kept, DCloud* elim
                           static_cast<double>(m_Deviation));
             m_Host->SetStatus(text);
         } else {
-            result->SetName(u"Best circle");
+            result->SetName(DlgBestShape::Name(309).m_Wide);
             FitDone(keptCount, worst, m_Deviation);
         }
-        NameClouds(kept, eliminated, u"Best circle points", u"Circle eliminated points");
+        NameClouds(kept, eliminated, DlgBestShape::Name(431).m_Wide, DlgBestShape::Name(432).m_Wide);
         m_Radius = values[3];
         m_Diameter = 2.0 * values[3];
         m_CenterX = DlgBestShape::SnapToAccuracy(centre.x);

@@ -95,9 +95,9 @@ DMultiLine* DlgBestCylinderTab::FitShape(GCloud* cloud, DCloud* kept, DCloud* el
         p2 = m_Host->ToLocal(p2);
         auto* result = new DMultiLine(outline);
         outline = nullptr;
-        result->SetName(u"Best cylinder");
+        result->SetName(DlgBestShape::Name(379).m_Wide);
         FitDone(kept->m_Entity->GetNumber(), worst, deviation);
-        NameClouds(kept, eliminated, u"Best cylinder points", u"Cylinder eliminated points");
+        NameClouds(kept, eliminated, DlgBestShape::Name(429).m_Wide, DlgBestShape::Name(430).m_Wide);
         m_Radius = radius;
         m_Diameter = 2.0 * radius;
         GVector3 axis(p1, p2);

@@ -101,9 +101,9 @@ DMultiLine* DlgBestPlaneTab::FitShape(GCloud* cloud, DCloud* kept, DCloud* elimi
         m_Offset = 0.0f;
         auto* result = new DMultiLine(outline);
         outline = nullptr;
-        result->SetName(u"Best plane");
+        result->SetName(DlgBestShape::Name(266).m_Wide);
         FitDone(kept->m_Entity->GetNumber(), worst, deviation);
-        NameClouds(kept, eliminated, u"Best plane points", u"Best plane eliminated points");
+        NameClouds(kept, eliminated, DlgBestShape::Name(297).m_Wide, DlgBestShape::Name(298).m_Wide);
         if (!m_ForceCenter) {
             const GPointDouble first = m_Host->ToLocal(FirstVertex(result));
             m_CenterX = first.x;

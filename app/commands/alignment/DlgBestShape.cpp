@@ -49,6 +49,18 @@ const CmdTextEntry kTexts[] = {
     {DlgBestShape::IdsCalculation,
      "Calculation with %d points; Distance of the worse point used for computation: %.3g; Standard deviation "
      "distance: %.3g"},
+    {266, "Best plane"},
+    {297, "Best plane points"},
+    {298, "Best plane eliminated points"},
+    {309, "Best circle"},
+    {310, "Best sphere"},
+    {379, "Best cylinder"},
+    {429, "Best cylinder points"},
+    {430, "Cylinder eliminated points"},
+    {431, "Best circle points"},
+    {432, "Circle eliminated points"},
+    {433, "Best sphere points"},
+    {434, "Sphere eliminated points"},
     {DlgBestShape::IdsPlane, "Plane"},
     {DlgBestShape::IdsCylinder, "Cylinder"},
     {DlgBestShape::IdsCircle, "Circle"},
@@ -93,6 +105,8 @@ void RemoveAndDelete(DCompTree& doc, DComp* comp)
 }  // namespace
 
 std::string DlgBestShape::Text(int id) { return CmdText::Load(id, kTexts); }
+
+VtnString DlgBestShape::Name(int id) { return VtnString::FromUtf8(Text(id).c_str()); }
 
 std::unique_ptr<DlgBestShape> DlgBestShape::Start(DCompTree& doc)
 {

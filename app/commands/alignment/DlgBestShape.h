@@ -15,6 +15,7 @@
 
 #include "core/runtime/GPointDouble.h"
 #include "core/runtime/GVector3.h"
+#include "core/runtime/VtnString.h"
 #include "platform/ui/VtnTabCtrl.h"
 #include "scene/annotation/CmdModelessDialog.h"
 
@@ -107,6 +108,8 @@ public:
     void SetStatus(const std::string& text);
     // The host's texts by number (the registry's when loaded).
     static std::string Text(int id);
+    // A component name by number (the shape and cloud names of the pages).
+    static VtnString Name(int id);
 
     DCompTree& Doc() { return m_Doc; }
     VtnTabCtrl& Tabs() { return m_Tabs; }

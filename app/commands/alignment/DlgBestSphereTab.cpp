@@ -62,9 +62,9 @@ DMultiLine* DlgBestSphereTab::FitShape(GCloud* cloud, DCloud* kept, DCloud* elim
         centre = m_Host->ToLocal(centre);
         auto* result = new DMultiLine(outline);
         outline = nullptr;
-        result->SetName(u"Best sphere");
+        result->SetName(DlgBestShape::Name(310).m_Wide);
         FitDone(kept->m_Entity->GetNumber(), worst, deviation);
-        NameClouds(kept, eliminated, u"Best sphere points", u"Sphere eliminated points");
+        NameClouds(kept, eliminated, DlgBestShape::Name(433).m_Wide, DlgBestShape::Name(434).m_Wide);
         m_Radius = static_cast<float>(radius);
         m_Diameter = static_cast<float>(2.0 * radius);
         m_CenterX = centre.x;

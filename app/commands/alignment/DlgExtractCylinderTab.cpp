@@ -207,15 +207,15 @@ void DlgExtractCylinderTab::ExtractShape()
         m_ExtractedRadius = radius;
         auto* result = new DMultiLine(outline);
         outline = nullptr;
-        result->SetName(u"Best cylinder");
+        result->SetName(DlgBestShape::Name(379).m_Wide);
         host.m_Results.push_back(result);
         char text[320];
         std::snprintf(text, sizeof text, DlgBestShape::Text(DlgBestShape::IdsCalculation).c_str(),
                       static_cast<int>(host.m_Extracted->m_Entity->GetNumber()), static_cast<double>(worst),
                       static_cast<double>(deviation));
         host.SetStatus(text);
-        host.m_Extracted->SetName(u"Best cylinder points");
-        host.m_Eliminated->SetName(u"Cylinder eliminated points");
+        host.m_Extracted->SetName(DlgBestShape::Name(429).m_Wide);
+        host.m_Eliminated->SetName(DlgBestShape::Name(430).m_Wide);
         m_Radius = radius;
         m_Diameter = 2.0 * radius;
         GVector3 axis(p1, p2);

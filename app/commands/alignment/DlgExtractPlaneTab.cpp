@@ -184,14 +184,14 @@ void DlgExtractPlaneTab::ResetInput()
 void DlgExtractPlaneTab::AppendOutline(GMultiLine* outline, unsigned long points, float worst, float deviation)
 {
     auto* result = new DMultiLine(outline);
-    result->SetName(u"Best plane");
+    result->SetName(DlgBestShape::Name(266).m_Wide);
     m_Host->m_Results.push_back(result);
     char text[320];
     std::snprintf(text, sizeof text, DlgBestShape::Text(DlgBestShape::IdsCalculation).c_str(), static_cast<int>(points),
                   static_cast<double>(worst), static_cast<double>(deviation));
     m_Host->SetStatus(text);
-    m_Host->m_Extracted->SetName(u"Best plane points");
-    m_Host->m_Eliminated->SetName(u"Best plane eliminated points");
+    m_Host->m_Extracted->SetName(DlgBestShape::Name(297).m_Wide);
+    m_Host->m_Eliminated->SetName(DlgBestShape::Name(298).m_Wide);
 }
 
 void DlgExtractPlaneTab::ExtractShape()
