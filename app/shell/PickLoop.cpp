@@ -12,6 +12,7 @@ long PickLoop::GetPointFromClick(DCompTree& doc, OpenGLScene*& view, GPointDoubl
     const RunningPick running(*this, doc);
     PickSession session(doc, view, point, previous, useDepth, dragThreshold, line, rectangle);
     int code = session.Start();
+    bool ctrl = false;
     try {
         PickEvent e;
         while (code < 0) {
@@ -20,12 +21,14 @@ long PickLoop::GetPointFromClick(DCompTree& doc, OpenGLScene*& view, GPointDoubl
                 break;
             }
             code = session.Feed(e);
+            ctrl = e.ctrl;
             if (session.PassOn())
                 PassOn(e);
         }
     } catch (...) {
         code = 5;
     }
+    m_LastClickCtrl = code == 0 && ctrl;
     for (int c : session.Reposted())
         Repost(c);
     return code;

@@ -170,7 +170,10 @@ long GCloud::BestPlane(unsigned long rejectCount, GPointDouble& centre, GVector3
                     work->SetType(1, 0.0f, 0.0f, nullptr);
             }
         } else {
-            float prevMax = 0.0f, prevRms = 0.0f;
+            // The first round always runs: a plain fit with no deviation at
+            // all (an exact plane) still leaves the count out and fills the
+            // kept points.
+            float prevMax = -1.0f, prevRms = -1.0f;
             for (int pass = 0; pass < 10; ++pass) {
                 if (maxDistance == prevMax || rmsDistance == prevRms)
                     break;

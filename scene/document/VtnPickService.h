@@ -22,4 +22,10 @@ public:
     // Ends the running loop with status (2 end of input, 1 abort), as the
     // Return and Escape keys do; nothing when no loop runs.
     virtual void EndLoop(long status) { (void)status; }
+    // Whether CTRL was held on the click that ended the last pick with a
+    // point (0): commands read it here, never from a key-state query.
+    bool LastClickCtrl() const { return m_LastClickCtrl; }
+
+protected:
+    bool m_LastClickCtrl = false;
 };

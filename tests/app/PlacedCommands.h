@@ -53,8 +53,6 @@ inline const std::set<int>& Greyed()
         57648,
         // Import and export of CAD files and ortho-images.
         32811, 33105, 33076,
-        // Move - Align and shapes.
-        32975, 32976,
         // Construction, measuring and inspection.
         32785, 32896, 32955, 32956, 32962, 33001, 33109, 33110,
         // Contour / Section.

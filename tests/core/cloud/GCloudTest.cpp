@@ -650,6 +650,24 @@ TEST(GCloud, RobustPlaneFitRejectsTheFarthestPoints)
     EXPECT_EQ(kept.GetType(), 1);
 }
 
+TEST(GCloud, RobustPlaneFitOnAnExactPlaneStillLeavesTheCountOut)
+{
+    // A plain fit without any deviation used to end the rounds before the
+    // first: nothing left out and no kept points.
+    GCloud c;
+    for (int i = 0; i < 10; ++i)
+        for (int j = 0; j < 10; ++j)
+            Add(c, i, j, 0);
+    GPointDouble centre;
+    GVector3 normal;
+    float maxD = 1, rms = 1;
+    GCloud rejected, kept;
+    ASSERT_EQ(c.BestPlane(50, centre, normal, maxD, rms, nullptr, &rejected, &kept, 0), 0);
+    EXPECT_EQ(rejected.GetNumber(), 50u);
+    EXPECT_EQ(kept.GetNumber(), 50u);
+    EXPECT_LT(maxD, 1e-6f);
+}
+
 TEST(CloudNumeric, CompareFloatAscendingAndPowInt)
 {
     struct R {

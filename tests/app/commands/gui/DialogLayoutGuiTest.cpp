@@ -84,6 +84,8 @@
 #include "app/commands/alignment/DlgAlign.h"
 #include "app/commands/alignment/DlgAlignCoordSys.h"
 #include "app/commands/alignment/DlgBestAlign.h"
+#include "app/commands/alignment/DlgBestShape.h"
+#include "app/commands/alignment/DlgExtractShape.h"
 #include "app/commands/alignment/DlgBestFit.h"
 #include "app/commands/alignment/DlgCoorSys.h"
 #include "app/commands/alignment/DlgMirror.h"
@@ -155,7 +157,8 @@ struct Scene {
 
 // Bases that only their subclasses make into windows.
 const std::set<std::string> kAbstractBases = {"DlgAspectTab", "DlgAspectCompPage", "DlgTabReduce",
-                                              "VtnPropertyPage", "VtnPropertySheet", "CmdModelessDialog"};
+                                              "VtnPropertyPage", "VtnPropertySheet", "CmdModelessDialog",
+                                              "DlgBestShapeInputs"};
 
 std::string Describe(wxWindow* w)
 {
@@ -431,6 +434,10 @@ const std::vector<Listed>& Dialogs()
         {"DlgCoorSys", Modeless<DlgCoorSys>([](Scene& s) { return DlgCoorSys::Start(s.doc); })},
         {"DlgBestFit", Modeless<DlgBestFit>([](Scene& s) { return DlgBestFit::Start(s.doc); })},
         {"DlgBestAlign", Modeless<DlgBestAlign>([](Scene& s) { return DlgBestAlign::Start(s.doc); })},
+        {"DlgBestShape", Modeless<DlgBestShape>([](Scene& s) { return DlgBestShape::Start(s.doc); }),
+         {"DlgBestPlaneTab", "DlgBestCylinderTab", "DlgBestCircleTab", "DlgBestSphereTab", "DlgBestLineTab"}},
+        {"DlgExtractShape", Modeless<DlgExtractShape>([](Scene& s) { return DlgExtractShape::Start(s.doc); }),
+         {"DlgExtractPlaneTab", "DlgExtractCylinderTab"}},
         {"DlgPolyColor", Modeless<DlgPolyColor>([](Scene& s) { return make_unique<DlgPolyColor>(s.doc); })},
         {"DlgShowCurvature",
          Modeless<DlgShowCurvature>([](Scene& s) { return std::unique_ptr<DlgShowCurvature>(DlgShowCurvature::Start(s.doc)); }, true)},

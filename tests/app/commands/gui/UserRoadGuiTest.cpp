@@ -31,6 +31,8 @@
 #include "app/commands/alignment/DlgAlign.h"
 #include "app/commands/alignment/DlgAlignCoordSys.h"
 #include "app/commands/alignment/DlgBestAlign.h"
+#include "app/commands/alignment/DlgBestShape.h"
+#include "app/commands/alignment/DlgExtractShape.h"
 #include "app/commands/alignment/DlgBestFit.h"
 #include "app/commands/alignment/DlgCoorSys.h"
 #include "app/commands/alignment/DlgMirror.h"
@@ -90,6 +92,8 @@
 #include "platform/ui/VtnUiScript.h"
 #include "platform/ui/VtnWxCommandBridge.h"
 #include "scene/components/DCloud.h"
+#include "scene/colorscale/ColorGradient.h"
+#include "scene/components/DMultiLine.h"
 #include "scene/components/DCoorSys.h"
 #include "scene/components/DPolyhedron.h"
 #include "scene/document/CIniFile.h"
@@ -140,6 +144,8 @@ enum : int {
     ID_CREATE_COORD_SYS = 33028,
     ID_BEST_FIT = 32912,
     ID_BEST_ALIGN = 32910,
+    ID_BEST_SHAPE = 32975,
+    ID_EXTRACT_SHAPE = 32976,
     ID_RADIAL_SECTIONS = 33018,
     ID_IMPORT_POLYLINES = 32818,
     ID_SECTIONS_ALONG_CURVE = 33025,
@@ -882,6 +888,60 @@ TEST(UserRoadGui, FirstStartToExitThroughTheMenus)
     EXPECT_FALSE(road.Tree().IsInTrash(scanMesh));
     EXPECT_EQ(road.Tree().m_GroupTemp->m_Children.m_Count, 0u);
     run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
+    // --- Construction > Best Shape...: a noisy sampled cylinder (radius 4);
+    // five tabs, "Plane" first; on the cylinder tab the kept points are
+    // coloured by deviation with the legend on; OK adds the cylinder and the
+    // kept points as one step, Edit > Undo takes both back.
+    {
+        auto* samples = new GCloud(0);
+        for (int k = 0; k < 20; ++k)
+            for (int i = 0; i < 60; ++i) {
+                const double a = 6.283185307179586 * (i + 0.5 * k) / 60.0;
+                const double r = 4.0 + 0.05 * std::sin(7.0 * i + 3.0 * k);
+                samples->AddPointInMemory(GPointDouble(60 + r * std::cos(a), 20 + r * std::sin(a), k * 0.5));
+            }
+        auto* cylinder = new DCloud(samples);
+        cylinder->SetName(u"Cylinder samples");
+        road.Tree().CompInsert(cylinder, 0, road.Tree().m_GroupCloud, 1);
+        run.Pump(200);
+        road.ClickInExplorer(cylinder);
+        road.Choose(ID_BEST_SHAPE);
+        run.Pump(200);
+        DlgBestShape* shape = road.Running<DlgBestShape>();
+        ASSERT_NE(shape, nullptr);
+        EXPECT_EQ(shape->Tabs().GetItemCount(), 5);
+        EXPECT_EQ(shape->GetRowText(DlgBestShape::IDC_TAB, 0), "Plane");
+        VtnDialogDriver d(*shape);
+        d.SetPos(DlgBestShape::IDC_INTENSITY, 10);
+        d.ReleaseThumb(DlgBestShape::IDC_INTENSITY);
+        d.SelectTab(DlgBestShape::IDC_TAB, DlgBestShape::PageCylinder);
+        run.Pump(300);
+        ASSERT_EQ(shape->m_Results.size(), 1u);
+        EXPECT_EQ(shape->m_BestCloud->m_Representation, REPR_INSPECTION);
+        ASSERT_NE(shape->m_BestCloud->m_ColorScale, nullptr);
+        EXPECT_EQ(shape->m_BestCloud->m_ColorScale->m_LegendMode, 1);
+        EXPECT_EQ(shape->m_WorstCloud->m_Entity->GetNumber(), 120u);
+        KeepScreenshot(WindowShot(road.Main()), "road-best-shape-cylinder.png");
+        d.SetCheck(DlgBestShape::IDC_CREATE_BEST, 1);
+        d.Click(IDOK);
+        run.Pump(200);
+        const auto shapes = Children<DMultiLine>(road.Tree().m_GroupContour);
+        ASSERT_FALSE(shapes.empty());
+        EXPECT_EQ(shapes.back()->GetName().ToUtf8().rfind("Best cylinder", 0), 0u);
+        road.ExpectNoUnansweredQuestion("the best shape");
+        EXPECT_EQ(road.Tree().m_RunningCmds.m_Count, 0u);
+        EXPECT_EQ(road.Tree().m_GroupTemp->m_Children.m_Count, 0u);
+        const unsigned long cloudsNow = road.Tree().m_GroupCloud->m_Children.m_Count;
+        road.Choose(ID_UNDO);
+        run.Pump(200);
+        EXPECT_EQ(road.Tree().m_GroupCloud->m_Children.m_Count, cloudsNow - 1);
+        EXPECT_EQ(Children<DMultiLine>(road.Tree().m_GroupContour).size(), shapes.size() - 1);
+        road.Tree().CompRemove(cylinder, 1);
+        delete cylinder;
+        run.Pump(200);
+    }
+    road.ExpectNoUnansweredQuestion("the best shape's undo");
+    run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
     // --- Mesh > Clean / Separate Mesh...: the dialog (made without parent)
     // floats over the main frame, its mode buttons carry tooltips; one facet
     // clicked triangle by triangle is selected in "Flat + Wire", OK and
@@ -1442,6 +1502,36 @@ TEST(UserRoadGui, FirstStartToExitThroughTheMenus)
         EXPECT_EQ(road.Tree().m_RunningCmds.m_Count, 0u);
         ASSERT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours + 1);
         EXPECT_EQ(road.Tree().m_GroupContour->m_Children.GetAt(contours)->GetName().ToUtf8(), "Contour");
+        road.Choose(ID_UNDO);
+        run.Pump(200);
+        EXPECT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours);
+    }
+
+    // --- Construction > Extract Shape...: a click on the scan's mesh grows a
+    // plane there, Enter validates it (one undo step) and Escape ends.
+    {
+        auto* picker = dynamic_cast<WxPickLoop*>(DCompTree::s_PickService);
+        ASSERT_NE(picker, nullptr);
+        const unsigned long contours = road.Tree().m_GroupContour->m_Children.m_Count;
+        auto picking = [&] { return picker->IsPicking() && road.Running<DlgExtractShape>(); };
+        const double z = 2.0 * std::sin(35 / 8.0) * std::cos(35 / 8.0);
+        road.ChooseWithSteps(ID_EXTRACT_SHAPE, {
+                                                   {"click the scan", picking, [&] { road.ClickAt(35, 35, z); }},
+                                                   {"shot", picking,
+                                                    [&] {
+                                                        DlgExtractShape* extract = road.Running<DlgExtractShape>();
+                                                        EXPECT_EQ(extract->Tabs().GetItemCount(), 2);
+                                                        EXPECT_EQ(extract->m_Results.size(), 1u);
+                                                        KeepScreenshot(WindowShot(road.Main()), "road-extract-shape.png");
+                                                    }},
+                                                   {"validate", picking, [&] { road.Key(WXK_RETURN); }},
+                                                   {"end", picking, [&] { road.Key(WXK_ESCAPE); }},
+                                               });
+        road.ExpectNoUnansweredQuestion("the shape extraction");
+        EXPECT_EQ(road.Tree().m_RunningCmds.m_Count, 0u);
+        ASSERT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours + 1);
+        EXPECT_EQ(road.Tree().m_GroupContour->m_Children.GetAt(contours)->GetName().ToUtf8(), "Best plane");
+        EXPECT_EQ(road.Tree().m_GroupTemp->m_Children.m_Count, 0u);
         road.Choose(ID_UNDO);
         run.Pump(200);
         EXPECT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours);

@@ -53,12 +53,13 @@ public:
         const GPointDouble gl = m_View.WorldToWindow(GPointDouble(x, y, z), 1, 1, 0);
         return m_View.FlipWindowPoint(gl);
     }
-    void Click(double x, double y, double z = 0.0)
+    void Click(double x, double y, double z = 0.0, bool ctrl = false)
     {
-        m_Loop.m_Steps.push_back([this, x, y, z](PickEvent& e) {
+        m_Loop.m_Steps.push_back([this, x, y, z, ctrl](PickEvent& e) {
             const GPointDouble w = WindowOf(x, y, z);
             e.type = PickEvent::LeftDown;
             e.view = &m_View;
+            e.ctrl = ctrl;
             e.x = int(std::lround(w.x));
             e.y = int(std::lround(w.y));
             return true;
