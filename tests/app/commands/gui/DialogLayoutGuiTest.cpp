@@ -38,6 +38,7 @@
 #include "app/commands/cloud/DlgConvertToCloud.h"
 #include "app/commands/edit/DlgAspect.h"
 #include "app/commands/construction/DlgChainMulti.h"
+#include "app/commands/construction/DlgCutPolyline.h"
 #include "app/commands/construction/DlgGetEntity.h"
 #include "app/commands/mesh/Dlg2DMeshCreation.h"
 #include "app/commands/mesh/Dlg3DCordal.h"
@@ -400,6 +401,7 @@ const std::vector<Listed>& Dialogs()
         {"DlgSectionsOnCurve", Modeless<DlgSectionsOnCurve>([](Scene& s) { return std::make_unique<DlgSectionsOnCurve>(s.doc); })},
         {"DlgContourJoin", Modeless<DlgContourJoin>([](Scene& s) { return std::make_unique<DlgContourJoin>(s.doc); })},
         {"DlgConvexContour", Modal<DlgConvexContour>([](Scene&) { return std::make_unique<DlgConvexContour>(); })},
+        {"DlgCutPolyline", Modeless<DlgCutPolyline>([](Scene& s) { return std::make_unique<DlgCutPolyline>(s.doc); })},
         {"DlgGetEntity", Modeless<DlgGetEntity>([](Scene& s) {
              return std::make_unique<DlgGetEntity>(s.doc, "Projection onto line / plane / mesh / surface",
                                                    "Select the entity to project onto : line OR plane (planar "

@@ -40,6 +40,8 @@
 #include "app/commands/cloud/DlgCleanCloud.h"
 #include "app/commands/cloud/DlgNoiseReduction.h"
 #include "app/commands/construction/DlgChainMulti.h"
+#include "app/commands/construction/DlgCutPolyline.h"
+#include "scene/annotation/DlgPoint.h"
 #include "app/commands/construction/DlgGetEntity.h"
 #include "app/shell/DlgProjectionDir.h"
 #include "app/commands/mesh/DlgSmoothingMesh.h"
@@ -166,7 +168,8 @@ enum : int {
     ID_JOIN_POLYLINES = 33014,
     ID_CONVEX_HULL = 32786,
     ID_EXPLODE_POLYLINES = 32785,
-    ID_PROJECTION = 32896
+    ID_PROJECTION = 32896,
+    ID_CUT_POLYLINES = 33109
 };
 
 // The scan: a 40 x 40 grid of a gentle bump (x, y from 0 to 39) and, beside
@@ -1483,6 +1486,61 @@ TEST(UserRoadGui, FirstStartToExitThroughTheMenus)
         ASSERT_NE(copy, nullptr);
         EXPECT_LT(copy->m_Entity->GetVertex(0)->z, 3.0);
         EXPECT_FALSE(above->IsVisible(nullptr));
+        road.Choose(ID_UNDO);
+        road.Choose(ID_UNDO);
+        run.Pump(200);
+        EXPECT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours);
+    }
+
+    // --- Construction > Cut Polylines: the point input docked under the
+    // dialog follows it when it moves; a click in the middle of a segment of
+    // an imported polyline cuts it in two, Enter keeps the cut; Edit > Undo
+    // twice takes it and the import back.
+    {
+        const unsigned long contours = road.Tree().m_GroupContour->m_Children.m_Count;
+        script.AnswerFileDialog(
+            IDOK, {WritePolyline(run.Dir() + "/tocut.asc", {{40, 70, 0}, {42, 70, 0}, {44, 70, 0}, {46, 72, 0}, {48, 72, 0}})},
+            1);
+        road.Choose(ID_IMPORT_POLYLINES);
+        run.Pump(300);
+        ASSERT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours + 1);
+        DComp* tocut = road.Tree().m_GroupContour->m_Children.GetAt(contours);
+        road.Choose(ID_VIEW_TOP);
+        road.Choose(ID_ZOOM_ALL);
+        run.Pump(200);
+        auto* picker = dynamic_cast<WxPickLoop*>(DCompTree::s_PickService);
+        ASSERT_NE(picker, nullptr);
+        auto picking = [&] { return picker->IsPicking() && road.Running<DlgCutPolyline>(); };
+        bool docked = false;
+        int settle = 0;
+        road.ChooseWithSteps(ID_CUT_POLYLINES,
+                             {
+                                 {"move the dialog", picking,
+                                  [&] {
+                                      auto* cut = road.Running<DlgCutPolyline>();
+                                      int l, t, r, b;
+                                      cut->GetWindowRect(l, t, r, b);
+                                      cut->MoveWindow(l + 40, t + 30);
+                                  }},
+                                 {"see it docked", [&] { return picking() && ++settle > 20; },
+                                  [&] {
+                                      auto* cut = road.Running<DlgCutPolyline>();
+                                      int l, t, r, b, pl, pt, pr, pb;
+                                      cut->GetWindowRect(l, t, r, b);
+                                      cut->PointInput()->GetWindowRect(pl, pt, pr, pb);
+                                      docked = std::abs(pl - l) <= 2 && std::abs(pt - b) <= 2;
+                                      EXPECT_TRUE(docked) << "dialog " << l << "," << b << " point input " << pl << ","
+                                                          << pt;
+                                  }},
+                                 {"click mid-segment", picking, [&] { road.ClickAt(41, 70, 0); }},
+                                 {"keep the cut", picking, [&] { road.Key(WXK_RETURN); }},
+                             });
+        road.ExpectNoUnansweredQuestion("the cut");
+        EXPECT_TRUE(docked);
+        EXPECT_EQ(road.Tree().m_RunningCmds.m_Count, 0u);
+        EXPECT_EQ(tocut->m_Parent, road.Tree().m_GroupTrash);
+        EXPECT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours + 2);
+        EXPECT_EQ(road.Tree().m_GroupTemp->m_Children.m_Count, 0u);
         road.Choose(ID_UNDO);
         road.Choose(ID_UNDO);
         run.Pump(200);
