@@ -57,8 +57,6 @@ inline const std::set<int>& Greyed()
         32975, 32976,
         // Construction, measuring and inspection.
         32955, 32956, 32962, 33001, 33110,
-        // Contour / Section.
-        33059,
     };
     return ids;
 }

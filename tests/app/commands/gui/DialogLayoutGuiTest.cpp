@@ -104,6 +104,7 @@
 #include "app/commands/sections/DlgContourExtract.h"
 #include "app/commands/sections/DlgContourJoin.h"
 #include "app/commands/sections/DlgConvexContour.h"
+#include "app/commands/sections/DlgStretchMultiLine.h"
 #include "app/commands/sections/DlgContourOffset.h"
 #include "app/commands/sections/DlgContourSmooth.h"
 #include "app/commands/sections/DlgContourView.h"
@@ -402,6 +403,7 @@ const std::vector<Listed>& Dialogs()
         {"DlgContourJoin", Modeless<DlgContourJoin>([](Scene& s) { return std::make_unique<DlgContourJoin>(s.doc); })},
         {"DlgConvexContour", Modal<DlgConvexContour>([](Scene&) { return std::make_unique<DlgConvexContour>(); })},
         {"DlgCutPolyline", Modeless<DlgCutPolyline>([](Scene& s) { return std::make_unique<DlgCutPolyline>(s.doc); })},
+        {"DlgStretchMultiLine", Modeless<DlgStretchMultiLine>([](Scene& s) { return std::make_unique<DlgStretchMultiLine>(s.doc); })},
         {"DlgGetEntity", Modeless<DlgGetEntity>([](Scene& s) {
              return std::make_unique<DlgGetEntity>(s.doc, "Projection onto line / plane / mesh / surface",
                                                    "Select the entity to project onto : line OR plane (planar "

@@ -68,6 +68,7 @@
 #include "app/shell/DlgProperties.h"
 #include "app/commands/mesh/DlgTabReduceAngle.h"
 #include "app/commands/sections/DlgContourJoin.h"
+#include "app/commands/sections/DlgStretchMultiLine.h"
 #include "app/commands/sections/DlgContourOffset.h"
 #include "app/commands/sections/DlgContourSmooth.h"
 #include "app/commands/sections/DlgFeatureBorderFictiveLines.h"
@@ -169,7 +170,8 @@ enum : int {
     ID_CONVEX_HULL = 32786,
     ID_EXPLODE_POLYLINES = 32785,
     ID_PROJECTION = 32896,
-    ID_CUT_POLYLINES = 33109
+    ID_CUT_POLYLINES = 33109,
+    ID_STRETCH_MULTILINE = 33059
 };
 
 // The scan: a 40 x 40 grid of a gentle bump (x, y from 0 to 39) and, beside
@@ -1540,6 +1542,42 @@ TEST(UserRoadGui, FirstStartToExitThroughTheMenus)
         EXPECT_EQ(road.Tree().m_RunningCmds.m_Count, 0u);
         EXPECT_EQ(tocut->m_Parent, road.Tree().m_GroupTrash);
         EXPECT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours + 2);
+        EXPECT_EQ(road.Tree().m_GroupTemp->m_Children.m_Count, 0u);
+        road.Choose(ID_UNDO);
+        road.Choose(ID_UNDO);
+        run.Pump(200);
+        EXPECT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours);
+    }
+
+    // --- Contour / Section > Stretch MultiLine: an imported polyline gets
+    // five evenly spaced control points, its end is dragged with the mouse,
+    // OK puts the stretched copy in its place (the source in the bin);
+    // Edit > Undo twice takes it and the import back.
+    {
+        const unsigned long contours = road.Tree().m_GroupContour->m_Children.m_Count;
+        script.AnswerFileDialog(
+            IDOK, {WritePolyline(run.Dir() + "/bend.asc", {{40, 80, 0}, {42, 80, 0}, {44, 80, 0}, {46, 80, 0}, {48, 80, 0}})},
+            1);
+        road.Choose(ID_IMPORT_POLYLINES);
+        run.Pump(300);
+        ASSERT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours + 1);
+        DComp* bend = road.Tree().m_GroupContour->m_Children.GetAt(contours);
+        run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
+        road.ClickInExplorer(bend);
+        road.Choose(ID_STRETCH_MULTILINE);
+        run.Pump(200);
+        auto* stretch = road.Running<DlgStretchMultiLine>();
+        ASSERT_NE(stretch, nullptr);
+        VtnDialogDriver d(*stretch);
+        d.SetText(DlgStretchMultiLine::IDC_COUNT, "5");
+        EXPECT_EQ(stretch->Balls().size(), 5u);
+        d.Click(DlgStretchMultiLine::IDC_BIGGER);
+        d.Click(IDOK);
+        run.Pump(200);
+        road.ExpectNoUnansweredQuestion("the stretching");
+        EXPECT_EQ(road.Tree().m_RunningCmds.m_Count, 0u);
+        EXPECT_EQ(bend->m_Parent, road.Tree().m_GroupTrash);
+        EXPECT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours + 1);
         EXPECT_EQ(road.Tree().m_GroupTemp->m_Children.m_Count, 0u);
         road.Choose(ID_UNDO);
         road.Choose(ID_UNDO);
