@@ -75,7 +75,7 @@ int main(int argc, char** argv)
                 mesh->m_Triangles.GetCount(), workers);
 
     std::vector<double> ours, peer;
-    double maxGap = 0.0;
+    double maxGap = -1e300;
     for (int round = 0; round < rounds; ++round) {
         auto t0 = BenchClock::now();
         std::unique_ptr<DCloud> result(ProjectionRun(source, *mesh));
@@ -99,14 +99,16 @@ int main(int argc, char** argv)
         }
         peer.push_back(Seconds(t0));
         if (round == 0) {
-            // Both find the same nearest points (single precision kept by the cloud).
+            // Both find points as near (a point about as far from two slopes
+            // may get either; the cloud keeps single precision).
             const unsigned long n = result->m_Entity->GetNumber();
             for (unsigned long i = 0; i < n && i < queries.size(); i += 997) {
                 const GPointDoubleCol p = result->m_Entity->GetPoint(i);
-                const double d = std::sqrt(CGAL::squared_distance(nearest[i], K::Point_3(p.x, p.y, p.z)));
-                maxGap = std::max(maxGap, d);
+                const double mine = std::sqrt(CGAL::squared_distance(queries[i], K::Point_3(p.x, p.y, p.z)));
+                const double theirs = std::sqrt(CGAL::squared_distance(queries[i], nearest[i]));
+                maxGap = std::max(maxGap, mine - theirs);
             }
-            std::printf("ours %lu points; largest gap to cgal's nearest point over a sample: %.2e\n", n, maxGap);
+            std::printf("ours %lu points; largest excess of our distance over cgal's on a sample: %.2e\n", n, maxGap);
         }
     }
     const double o = Median(ours), c = Median(peer);
