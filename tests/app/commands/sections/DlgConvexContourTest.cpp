@@ -104,7 +104,12 @@ TEST_F(DlgConvexContour, FlatPolylineGivesItsHullWithoutDialogInOneStep)
 TEST_F(DlgConvexContour, CloudInDepthAsksAndThe3DContourFollowsThePoints)
 {
     DCloud* cloud = Cloud({{0, 0, 0}, {10, 0, 3}, {10, 10, 6}, {0, 10, 2}, {5, 5, 9}});
-    Script().RunDialog([](VtnDialogDriver& d) { d.Click(IDCANCEL); }, D::IDD);
+    Script().RunDialog(
+        [](VtnDialogDriver& d) {
+            d.Click(D::IDC_DIR_PLANE);  // every choice can be taken
+            d.Click(IDCANCEL);
+        },
+        D::IDD);
     EXPECT_EQ(D::Command(m_Doc), nullptr);
     Script().RunDialog(
         [](VtnDialogDriver& d) {
