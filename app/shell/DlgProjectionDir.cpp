@@ -8,8 +8,10 @@ constexpr unsigned long kFlags = CIniFile::SaveProfile | CIniFile::LoadProfile;
 
 DlgProjectionDir::DlgProjectionDir() : VtnDialog(IDD, "Projection direction"), CIniFile(VtnString(u"DlgProjectionDir"))
 {
-    m_Direction = int(Load(VtnString(u"m_Direction"), 4L, kFlags));
-    m_OriginalObjAction = int(Load(VtnString(u"m_OriginalObjAction"), 2L, kFlags));
+    const long direction = Load(VtnString(u"m_Direction"), 4L, kFlags);
+    const long action = Load(VtnString(u"m_OriginalObjAction"), 2L, kFlags);
+    m_Direction = direction >= 0 && direction <= 4 ? int(direction) : 4;
+    m_OriginalObjAction = action >= 0 && action <= 2 ? int(action) : 2;
     AddGroupBox(1000, "Direction");
     AddRadio(IDC_DIRECTION, "X Direction", VtnStyleGroup, 1000);
     AddRadio(IDC_DIRECTION + 1, "Y Direction", 0, 1000);

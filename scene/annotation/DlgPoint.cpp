@@ -172,6 +172,8 @@ bool DlgPoint::OnInitDialog()
     m_Panel = new DlgPointTxt(std::move(surface));
     if (m_XYZ == 0)
         XYZHide();
+    if (m_EndHidden)
+        ShowItem(IDOK, false);
     if (m_Owner)
         UpdatePosition(m_Owner);
     return true;
@@ -184,6 +186,13 @@ void DlgPoint::AttachDialog(VtnDialog* owner)
         Create();
     else if (owner)
         UpdatePosition(owner);
+}
+
+void DlgPoint::BtnEndStopHide()
+{
+    m_EndHidden = true;
+    if (IsWindow())
+        ShowItem(IDOK, false);
 }
 
 void DlgPoint::UpdatePosition(VtnDialog* owner)

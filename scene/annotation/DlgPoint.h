@@ -71,6 +71,9 @@ public:
     // whenever they move or resize.
     void UpdatePosition(VtnDialog* owner);
     VtnDialog* Owner() const { return m_Owner; }
+    // Hides the "End" button, for commands whose own dialog ends the input
+    // (now, or when the window is made).
+    void BtnEndStopHide();
 
     // --- Stand-alone modes: each runs its loop of GetPoint and deletes the
     // dialog when it ends (unless GetPoint already has, status 5). ---
@@ -164,6 +167,7 @@ private:
 
     VtnDialog* m_Owner = nullptr;
     int m_FirstDocking = 1;
+    bool m_EndHidden = false;
     void SaveSwitches();
     void DeleteHistory();
     // The three captures in their order.

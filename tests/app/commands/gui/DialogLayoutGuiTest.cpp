@@ -38,6 +38,8 @@
 #include "app/commands/cloud/DlgConvertToCloud.h"
 #include "app/commands/edit/DlgAspect.h"
 #include "app/commands/construction/DlgChainMulti.h"
+#include "app/commands/construction/DlgCutPolyline.h"
+#include "app/commands/construction/DlgGetEntity.h"
 #include "app/commands/mesh/Dlg2DMeshCreation.h"
 #include "app/commands/mesh/Dlg3DCordal.h"
 #include "app/commands/mesh/DlgBoolean.h"
@@ -102,6 +104,9 @@
 #include "app/commands/sections/DlgFeatureBorderFictiveLines.h"
 #include "app/commands/sections/DlgFeatureOptions.h"
 #include "app/commands/sections/DlgContourExtract.h"
+#include "app/commands/sections/DlgContourJoin.h"
+#include "app/commands/sections/DlgConvexContour.h"
+#include "app/commands/sections/DlgStretchMultiLine.h"
 #include "app/commands/sections/DlgContourOffset.h"
 #include "app/commands/sections/DlgContourSmooth.h"
 #include "app/commands/sections/DlgContourView.h"
@@ -398,6 +403,15 @@ const std::vector<Listed>& Dialogs()
         {"DlgSwitchMeshLine", Modal<DlgSwitchMeshLine>([](Scene&) { return std::make_unique<DlgSwitchMeshLine>(); })},
         {"DlgPlanarFreehand", Modeless<DlgPlanarFreehand>([](Scene& s) { return std::make_unique<DlgPlanarFreehand>(s.doc); })},
         {"DlgSectionsOnCurve", Modeless<DlgSectionsOnCurve>([](Scene& s) { return std::make_unique<DlgSectionsOnCurve>(s.doc); })},
+        {"DlgContourJoin", Modeless<DlgContourJoin>([](Scene& s) { return std::make_unique<DlgContourJoin>(s.doc); })},
+        {"DlgConvexContour", Modal<DlgConvexContour>([](Scene&) { return std::make_unique<DlgConvexContour>(); })},
+        {"DlgCutPolyline", Modeless<DlgCutPolyline>([](Scene& s) { return std::make_unique<DlgCutPolyline>(s.doc); })},
+        {"DlgStretchMultiLine", Modeless<DlgStretchMultiLine>([](Scene& s) { return std::make_unique<DlgStretchMultiLine>(s.doc); })},
+        {"DlgGetEntity", Modeless<DlgGetEntity>([](Scene& s) {
+             return std::make_unique<DlgGetEntity>(s.doc, "Projection onto line / plane / mesh / surface",
+                                                   "Select the entity to project onto : line OR plane (planar "
+                                                   "polyline) OR mesh OR surface");
+         })},
         {"DlgSmoothingMesh", Modeless<DlgSmoothingMesh>([](Scene& s) { return DlgSmoothingMesh::Start(s.doc); }),
          {"DlgSmoothingMeshTab1", "DlgSmoothingMeshTab2"}},
         {"DlgPoint", Modeless<DlgPoint>([](Scene& s) { return make_unique<DlgPoint>(&s.doc); })},

@@ -42,6 +42,10 @@
 #include "app/commands/cloud/DlgCleanCloud.h"
 #include "app/commands/cloud/DlgNoiseReduction.h"
 #include "app/commands/construction/DlgChainMulti.h"
+#include "app/commands/construction/DlgCutPolyline.h"
+#include "scene/annotation/DlgPoint.h"
+#include "app/commands/construction/DlgGetEntity.h"
+#include "app/shell/DlgProjectionDir.h"
 #include "app/commands/mesh/DlgSmoothingMesh.h"
 #include "app/commands/mesh/Dlg2DMeshCreation.h"
 #include "app/commands/mesh/DlgDirect3DMesh.h"
@@ -65,6 +69,8 @@
 #include "tests/app/WxGuiTest.h"
 #include "app/shell/DlgProperties.h"
 #include "app/commands/mesh/DlgTabReduceAngle.h"
+#include "app/commands/sections/DlgContourJoin.h"
+#include "app/commands/sections/DlgStretchMultiLine.h"
 #include "app/commands/sections/DlgContourOffset.h"
 #include "app/commands/sections/DlgContourSmooth.h"
 #include "app/commands/sections/DlgFeatureBorderFictiveLines.h"
@@ -95,6 +101,7 @@
 #include "scene/colorscale/ColorGradient.h"
 #include "scene/components/DMultiLine.h"
 #include "scene/components/DCoorSys.h"
+#include "scene/components/DMultiLine.h"
 #include "scene/components/DPolyhedron.h"
 #include "scene/document/CIniFile.h"
 #include "scene/document/DCompTree.h"
@@ -164,7 +171,13 @@ enum : int {
     ID_OFFSET_MESH_OR_POLYLINE = 32949,
     ID_FEATURE_LINE = 33029,
     ID_JOIN_CONTOURS = 33000,
-    ID_VERIFY_INTEGRITY = 32810
+    ID_VERIFY_INTEGRITY = 32810,
+    ID_JOIN_POLYLINES = 33014,
+    ID_CONVEX_HULL = 32786,
+    ID_EXPLODE_POLYLINES = 32785,
+    ID_PROJECTION = 32896,
+    ID_CUT_POLYLINES = 33109,
+    ID_STRETCH_MULTILINE = 33059
 };
 
 // The scan: a 40 x 40 grid of a gentle bump (x, y from 0 to 39) and, beside
@@ -1537,6 +1550,183 @@ TEST(UserRoadGui, FirstStartToExitThroughTheMenus)
         EXPECT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours);
     }
 
+    // --- Construction > Projection: an imported polyline above the scan,
+    // the scan clicked under the prompt (which the main frame owns), the
+    // shortest distance and "hide" chosen: its copy lies on the scan, the
+    // source hidden; Edit > Undo twice takes both back.
+    {
+        const unsigned long contours = road.Tree().m_GroupContour->m_Children.m_Count;
+        script.AnswerFileDialog(IDOK, {WritePolyline(run.Dir() + "/above.asc", {{10, 10, 9}, {14, 12, 9}, {18, 10, 9}})},
+                                1);
+        road.Choose(ID_IMPORT_POLYLINES);
+        run.Pump(300);
+        ASSERT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours + 1);
+        DComp* above = road.Tree().m_GroupContour->m_Children.GetAt(contours);
+        run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
+        road.ClickInExplorer(above);
+        road.Choose(ID_VIEW_TOP);
+        road.Choose(ID_ZOOM_ALL);
+        run.Pump(200);
+        auto* picker = dynamic_cast<WxPickLoop*>(DCompTree::s_PickService);
+        ASSERT_NE(picker, nullptr);
+        script.RunDialog(
+            [](VtnDialogDriver& d) {
+                d.Click(DlgProjectionDir::IDC_DIRECTION + 4);
+                d.Click(DlgProjectionDir::IDC_ORIGINAL_ACTION + 1);
+                d.Click(IDOK);
+            },
+            DlgProjectionDir::IDD);
+        bool owned = false;
+        auto prompted = [&] {
+            auto* prompt = road.Running<DlgGetEntity>();
+            if (!picker->IsPicking() || !prompt)
+                return false;
+            auto* peer = dynamic_cast<VtnWxDialogPeer*>(prompt->Peer());
+            owned = peer && wxGetTopLevelParent(peer->Window()->GetParent()) == road.Main();
+            return true;
+        };
+        const double z = 2.0 * std::sin(25 / 8.0) * std::cos(25 / 8.0);
+        road.ChooseWithSteps(ID_PROJECTION, {{"click the scan", prompted, [&] { road.ClickAt(25, 25, z); }}});
+        road.ExpectNoUnansweredQuestion("the projection");
+        EXPECT_TRUE(owned) << "the prompt is owned by the main frame: above it";
+        EXPECT_EQ(road.Tree().m_RunningCmds.m_Count, 0u);
+        ASSERT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours + 2);
+        auto* copy = dynamic_cast<DMultiLine*>(road.Tree().m_GroupContour->m_Children.GetAt(contours + 1));
+        ASSERT_NE(copy, nullptr);
+        EXPECT_LT(copy->m_Entity->GetVertex(0)->z, 3.0);
+        EXPECT_FALSE(above->IsVisible(nullptr));
+        road.Choose(ID_UNDO);
+        road.Choose(ID_UNDO);
+        run.Pump(200);
+        EXPECT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours);
+    }
+
+    // --- Construction > Cut Polylines: the point input docked under the
+    // dialog follows it when it moves; a click in the middle of a segment of
+    // an imported polyline cuts it in two, Enter keeps the cut; Edit > Undo
+    // twice takes it and the import back.
+    {
+        const unsigned long contours = road.Tree().m_GroupContour->m_Children.m_Count;
+        script.AnswerFileDialog(
+            IDOK, {WritePolyline(run.Dir() + "/tocut.asc", {{40, 70, 0}, {42, 70, 0}, {44, 70, 0}, {46, 72, 0}, {48, 72, 0}})},
+            1);
+        road.Choose(ID_IMPORT_POLYLINES);
+        run.Pump(300);
+        ASSERT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours + 1);
+        DComp* tocut = road.Tree().m_GroupContour->m_Children.GetAt(contours);
+        road.Choose(ID_VIEW_TOP);
+        road.Choose(ID_ZOOM_ALL);
+        run.Pump(200);
+        auto* picker = dynamic_cast<WxPickLoop*>(DCompTree::s_PickService);
+        ASSERT_NE(picker, nullptr);
+        auto picking = [&] { return picker->IsPicking() && road.Running<DlgCutPolyline>(); };
+        bool docked = false;
+        int settle = 0;
+        road.ChooseWithSteps(ID_CUT_POLYLINES,
+                             {
+                                 {"move the dialog", picking,
+                                  [&] {
+                                      auto* cut = road.Running<DlgCutPolyline>();
+                                      int l, t, r, b;
+                                      cut->GetWindowRect(l, t, r, b);
+                                      cut->MoveWindow(l + 40, t + 30);
+                                  }},
+                                 {"see it docked", [&] { return picking() && ++settle > 20; },
+                                  [&] {
+                                      auto* cut = road.Running<DlgCutPolyline>();
+                                      int l, t, r, b, pl, pt, pr, pb;
+                                      cut->GetWindowRect(l, t, r, b);
+                                      cut->PointInput()->GetWindowRect(pl, pt, pr, pb);
+                                      docked = std::abs(pl - l) <= 2 && std::abs(pt - b) <= 2;
+                                      EXPECT_TRUE(docked) << "dialog " << l << "," << b << " point input " << pl << ","
+                                                          << pt;
+                                  }},
+                                 {"click mid-segment", picking, [&] { road.ClickAt(41, 70, 0); }},
+                                 {"keep the cut", picking, [&] { road.Key(WXK_RETURN); }},
+                             });
+        road.ExpectNoUnansweredQuestion("the cut");
+        EXPECT_TRUE(docked);
+        EXPECT_EQ(road.Tree().m_RunningCmds.m_Count, 0u);
+        EXPECT_EQ(tocut->m_Parent, road.Tree().m_GroupTrash);
+        EXPECT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours + 2);
+        EXPECT_EQ(road.Tree().m_GroupTemp->m_Children.m_Count, 0u);
+        road.Choose(ID_UNDO);
+        road.Choose(ID_UNDO);
+        run.Pump(200);
+        EXPECT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours);
+    }
+
+    // --- Contour / Section > Stretch MultiLine: an imported polyline gets
+    // five evenly spaced control points, its end is dragged with the mouse,
+    // OK puts the stretched copy in its place (the source in the bin);
+    // Edit > Undo twice takes it and the import back.
+    {
+        const unsigned long contours = road.Tree().m_GroupContour->m_Children.m_Count;
+        script.AnswerFileDialog(
+            IDOK, {WritePolyline(run.Dir() + "/bend.asc", {{40, 80, 0}, {42, 80, 0}, {44, 80, 0}, {46, 80, 0}, {48, 80, 0}})},
+            1);
+        road.Choose(ID_IMPORT_POLYLINES);
+        run.Pump(300);
+        ASSERT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours + 1);
+        DComp* bend = road.Tree().m_GroupContour->m_Children.GetAt(contours);
+        run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
+        road.ClickInExplorer(bend);
+        road.Choose(ID_STRETCH_MULTILINE);
+        run.Pump(200);
+        auto* stretch = road.Running<DlgStretchMultiLine>();
+        ASSERT_NE(stretch, nullptr);
+        VtnDialogDriver d(*stretch);
+        d.SetText(DlgStretchMultiLine::IDC_COUNT, "5");
+        EXPECT_EQ(stretch->Balls().size(), 5u);
+        d.Click(DlgStretchMultiLine::IDC_BIGGER);
+        d.Click(IDOK);
+        run.Pump(200);
+        road.ExpectNoUnansweredQuestion("the stretching");
+        EXPECT_EQ(road.Tree().m_RunningCmds.m_Count, 0u);
+        EXPECT_EQ(bend->m_Parent, road.Tree().m_GroupTrash);
+        EXPECT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours + 1);
+        EXPECT_EQ(road.Tree().m_GroupTemp->m_Children.m_Count, 0u);
+        road.Choose(ID_UNDO);
+        road.Choose(ID_UNDO);
+        run.Pump(200);
+        EXPECT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours);
+    }
+
+    // --- Contour / Section > Convex Hull and Construction > Explode
+    // Polylines: an imported flat polyline with a dent gets its hull (the
+    // perimeter told), then the hull is exploded into its segments; Edit >
+    // Undo three times takes it all back.
+    {
+        const unsigned long contours = road.Tree().m_GroupContour->m_Children.m_Count;
+        script.AnswerFileDialog(
+            IDOK, {WritePolyline(run.Dir() + "/dent.asc", {{40, 60, 0}, {44, 60, 0}, {44, 64, 0}, {42, 61, 0}, {40, 64, 0}})},
+            1);
+        road.Choose(ID_IMPORT_POLYLINES);
+        run.Pump(300);
+        ASSERT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours + 1);
+        DComp* dent = road.Tree().m_GroupContour->m_Children.GetAt(contours);
+        run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
+        road.ClickInExplorer(dent);
+        script.AnswerMessageBox(IDOK, "The perimeter is");
+        road.Choose(ID_CONVEX_HULL);
+        run.Pump(200);
+        road.ExpectNoUnansweredQuestion("the convex hull");
+        ASSERT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours + 2);
+        DComp* hull = road.Tree().m_GroupContour->m_Children.GetAt(contours + 1);
+        EXPECT_FALSE(dent->IsVisible(nullptr));
+        run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
+        road.ClickInExplorer(hull);
+        road.Choose(ID_EXPLODE_POLYLINES);
+        run.Pump(200);
+        EXPECT_EQ(hull->m_Parent, road.Tree().m_GroupTrash);
+        EXPECT_GE(road.Tree().m_GroupContour->m_Children.m_Count, contours + 4);
+        road.Choose(ID_UNDO);
+        road.Choose(ID_UNDO);
+        road.Choose(ID_UNDO);
+        run.Pump(200);
+        EXPECT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours);
+    }
+
     // --- Construction > Chain/group Polylines: two polylines meeting end to
     // end, imported, sewn into one; the sources go to the recycle bin.
     {
@@ -1630,6 +1820,43 @@ TEST(UserRoadGui, FirstStartToExitThroughTheMenus)
         EXPECT_EQ(road.Tree().m_RunningCmds.m_Count, 0u);
         EXPECT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours + 2);
         EXPECT_FALSE(zigzag->IsVisible(nullptr));
+        road.Choose(ID_UNDO);
+        road.Choose(ID_UNDO);
+        run.Pump(200);
+        EXPECT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours);
+    }
+
+    // --- Contour / Section > Join two polylines: two imported polylines, an
+    // end of each clicked from above, OK Exit keeps the junction alone;
+    // Edit > Undo takes it back.
+    {
+        const unsigned long contours = road.Tree().m_GroupContour->m_Children.m_Count;
+        script.AnswerFileDialog(IDOK,
+                                {WritePolyline(run.Dir() + "/joinA.asc", {{70, 80, 0}, {72, 80, 0}, {75, 80, 0}}),
+                                 WritePolyline(run.Dir() + "/joinB.asc", {{80, 85, 0}, {82, 85, 0}, {85, 85, 0}})},
+                                1);
+        road.Choose(ID_IMPORT_POLYLINES);
+        run.Pump(300);
+        ASSERT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours + 2);
+        road.Choose(ID_VIEW_TOP);
+        road.Choose(ID_ZOOM_ALL);
+        run.Pump(200);
+        auto* picker = dynamic_cast<WxPickLoop*>(DCompTree::s_PickService);
+        ASSERT_NE(picker, nullptr);
+        auto picking = [&] { return picker->IsPicking() && road.Running<DlgContourJoin>(); };
+        road.ChooseWithSteps(ID_JOIN_POLYLINES, {
+                                                    {"first end", picking, [&] { road.ClickAt(75, 80, 0); }},
+                                                    {"second end", picking, [&] { road.ClickAt(80, 85, 0); }},
+                                                });
+        auto* join = road.Running<DlgContourJoin>();
+        ASSERT_NE(join, nullptr);
+        ASSERT_NE(join->JunctionDisplay(), nullptr);
+        VtnDialogDriver(*join).Click(IDOK);
+        run.Pump(200);
+        road.ExpectNoUnansweredQuestion("the junction");
+        EXPECT_EQ(road.Tree().m_RunningCmds.m_Count, 0u);
+        ASSERT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours + 3);
+        EXPECT_EQ(road.Tree().m_GroupTemp->m_Children.m_Count, 0u);
         road.Choose(ID_UNDO);
         road.Choose(ID_UNDO);
         run.Pump(200);

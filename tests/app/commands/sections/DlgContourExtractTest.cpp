@@ -22,6 +22,7 @@
 #include "scene/document/DGroup.h"
 #include "scene/document/Preference.h"
 #include "tests/scene/document/DialogFixture.h"
+#include "tests/app/commands/sections/EntityPickView.h"
 #include "tests/scene/document/FakeView.h"
 #include "tests/scene/document/ScriptedPickService.h"
 
@@ -29,35 +30,6 @@ namespace sections_test {
 namespace {
 
 using D = ::DlgContourExtract;
-
-// A view whose entity picks answer a script: the code, the point and the
-// entity hit; m_OnCall runs first (the user acting on the dialog).
-class PickingView : public FakeView {
-public:
-    struct Step {
-        int code;
-        GPointDouble point;
-        GComp* hit;
-    };
-    int GetEntFromClick(GPointDouble*, long, unsigned long, long, long, TableSimpleOf<GPointDouble>*,
-                        GPointDouble& result, long*, GCompSel** selection, int, VtnWindowHandle) override
-    {
-        if (m_OnCall)
-            m_OnCall();
-        if (m_Steps.empty())
-            return 5;
-        const Step s = m_Steps.front();
-        m_Steps.pop_front();
-        result = s.point;
-        if (selection && s.hit) {
-            *selection = new GCompSel(s.point, nullptr, 0.1, 0);
-            (*selection)->m_SelComp = s.hit;
-        }
-        return s.code;
-    }
-    std::deque<Step> m_Steps;
-    std::function<void()> m_OnCall;
-};
 
 class DlgContourExtract : public DialogFixture {
 protected:
@@ -102,7 +74,7 @@ protected:
         return nullptr;
     }
     DComp* Contour(unsigned long i) { return m_Doc.m_GroupContour->m_Children.GetAt(i); }
-    PickingView m_View;
+    EntityPickView m_View;
     ScriptedLoop m_Loop;
     DCompTree m_Doc;
 };
