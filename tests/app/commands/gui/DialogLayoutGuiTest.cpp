@@ -113,6 +113,8 @@
 #include "app/commands/mesh/DlgContourJoin2.h"
 #include "app/commands/mesh/DlgCleanSeparateMeshChoice.h"
 #include "app/commands/mesh/DlgSmoothingMesh.h"
+#include "app/commands/inspection/DlgInspection.h"
+#include "scene/colorscale/ColorGradient.h"
 #include "scene/components/DCloud.h"
 #include "scene/components/DPolyhedron.h"
 #include "scene/document/DCompTree.h"
@@ -449,6 +451,14 @@ const std::vector<Listed>& Dialogs()
          Modeless<DlgCleanAlphaShape>([](Scene& s) { return DlgCleanAlphaShape::StartContourRestrictions(s.doc, nullptr); })},
         {"DlgStretchLocal",
          Modeless<DlgStretchLocal>([](Scene& s) { return std::unique_ptr<DlgStretchLocal>(DlgStretchLocal::Start(s.doc)); }, true)},
+        {"DlgInspection", Modeless<DlgInspection>([](Scene& s) {
+             s.mesh->m_ColorScale = new ColorGradient();
+             s.mesh->m_ColorScale->InitGradient2(-1, 1);
+             auto dlg = make_unique<DlgInspection>(nullptr, s.doc);
+             dlg->SetGradient(s.mesh->m_ColorScale);
+             dlg->ShowModeless();
+             return dlg;
+         })},
         {"ColorTracker", Modal<ColorTracker>([](Scene&) { return make_unique<ColorTracker>(0x102030ul, &s_record); })},
     };
     return list;

@@ -44,6 +44,8 @@
 #include "app/commands/mesh/Dlg2DMeshCreation.h"
 #include "app/commands/mesh/DlgDirect3DMesh.h"
 #include "app/commands/mesh/DlgShowCurvature.h"
+#include "app/commands/inspection/DlgInspection.h"
+#include "scene/colorscale/ColorGradient.h"
 #include "app/commands/mesh/DlgStretchGlobal.h"
 #include "app/commands/mesh/DlgStretchLocal.h"
 #include "scene/components/DPoint.h"
@@ -124,6 +126,7 @@ enum : int {
     ID_FILL_HOLES = 32827,
     ID_REDUCE = 32812,
     ID_SHOW_CURVATURE = 33066,
+    ID_INSPECTION_COLORS = 32955,
     ID_TEXTURE_MAPPING = 33060,
     ID_STRETCH_GLOBAL = 33002,
     ID_SMOOTH_MESH = 32803,
@@ -1141,6 +1144,36 @@ TEST(UserRoadGui, FirstStartToExitThroughTheMenus)
     EXPECT_TRUE(reduced->IsVisible(nullptr));
     EXPECT_EQ(Children<DPolyhedron>(road.Tree().m_GroupMesh).size(), 2u);
 
+    // --- Construction > Inspection colors: the reduced mesh given deviations'
+    // scale (as a comparison leaves it) shows with the inspection
+    // representation; the middle band is added, Cancel gives the scale
+    // back, and Edit > Undo the representation.
+    reduced->m_ColorScale = new ColorGradient();
+    reduced->m_ColorScale->InitGradient2(-1, 1);
+    const RepresentationType reducedShownAs = reduced->m_Representation;
+    run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
+    road.ClickInExplorer(reduced);
+    road.Choose(ID_INSPECTION_COLORS);
+    run.Pump(200);
+    {
+        DlgInspection* colours = road.Running<DlgInspection>();
+        ASSERT_NE(colours, nullptr);
+        EXPECT_EQ(reduced->m_Representation, REPR_INSPECTION);
+        VtnDialogDriver d(*colours);
+        d.SetCheck(DlgInspection::IDC_MIDDLE_RANGE, 1);
+        EXPECT_EQ(reduced->m_ColorScale->GetPegCount(), 4);
+        d.Click(IDCANCEL);
+        run.Pump(100);
+    }
+    road.ExpectNoUnansweredQuestion("the inspection colours");
+    EXPECT_EQ(road.Tree().m_RunningCmds.m_Count, 0u);
+    EXPECT_EQ(reduced->m_ColorScale->GetPegCount(), 2);
+    road.Choose(ID_UNDO);
+    run.Pump(200);
+    EXPECT_EQ(reduced->m_Representation, reducedShownAs);
+    VtnDeleteColorScale(reduced->m_ColorScale);
+    reduced->m_ColorScale = nullptr;
+
     // --- Mesh > Stretch Mesh globally: the lattice around the reduced mesh;
     // a control point dragged through the view's hooks and released gives
     // the preview; Cancel gives the mesh back.
@@ -1245,6 +1278,7 @@ TEST(UserRoadGui, FirstStartToExitThroughTheMenus)
     EXPECT_EQ(road.Tree().m_GroupTemp->m_Children.m_Count, 0u);
     EXPECT_TRUE(reduced->IsVisible(nullptr));
     EXPECT_EQ(Children<DPolyhedron>(road.Tree().m_GroupMesh).size(), 2u);
+
     // --- Contour / Section > Radial sections: the axis clicked across the
     // reduced torus through the point dialog, OK keeps the sections as one
     // contour component; Edit > Undo takes it back.
