@@ -233,8 +233,15 @@ bool ColorGradientCtrl::AnchorOf(VtnDialog& dialog, int id, bool bottom, ColorAr
     wxWindow* control = peer ? peer->Control(id) : nullptr;
     if (!control)
         return false;
-    const wxRect r = control->GetScreenRect();
-    const wxPoint at = ScreenToClient(wxPoint(r.GetLeft(), bottom ? r.GetBottom() : r.GetTop()));
-    point = {at.x, at.y};
+    // From the places in the parents: the window may not be shown yet, and
+    // screen positions then mean nothing.
+    auto inTop = [](const wxWindow* w) {
+        wxPoint p(0, 0);
+        for (; w && !w->IsTopLevel(); w = w->GetParent())
+            p += w->GetPosition() + (w->GetParent() ? w->GetParent()->GetClientAreaOrigin() : wxPoint(0, 0));
+        return p;
+    };
+    const wxPoint at = inTop(control) - inTop(this) - GetClientAreaOrigin();
+    point = {at.x, bottom ? at.y + control->GetSize().GetHeight() - 1 : at.y};
     return true;
 }

@@ -114,6 +114,8 @@
 #include "app/commands/mesh/DlgCleanSeparateMeshChoice.h"
 #include "app/commands/mesh/DlgSmoothingMesh.h"
 #include "app/commands/inspection/DlgInspection.h"
+#include "app/commands/inspection/DlgCompareInspect.h"
+#include "app/commands/inspection/DlgExportInspect.h"
 #include "scene/colorscale/ColorGradient.h"
 #include "scene/components/DCloud.h"
 #include "scene/components/DPolyhedron.h"
@@ -459,6 +461,13 @@ const std::vector<Listed>& Dialogs()
              dlg->ShowModeless();
              return dlg;
          })},
+        {"DlgCompareInspect", Modeless<DlgCompareInspect>([](Scene& s) {
+             auto dlg = make_unique<DlgCompareInspect>(nullptr, s.doc);
+             if (!dlg->InitFromSelection())
+                 dlg.reset();
+             return dlg;
+         })},
+        {"DlgExportInspect", Modal<DlgExportInspect>([](Scene&) { return make_unique<DlgExportInspect>(); })},
         {"ColorTracker", Modal<ColorTracker>([](Scene&) { return make_unique<ColorTracker>(0x102030ul, &s_record); })},
     };
     return list;

@@ -45,6 +45,7 @@
 #include "app/commands/mesh/DlgDirect3DMesh.h"
 #include "app/commands/mesh/DlgShowCurvature.h"
 #include "app/commands/inspection/DlgInspection.h"
+#include "app/commands/inspection/DlgCompareInspect.h"
 #include "scene/colorscale/ColorGradient.h"
 #include "app/commands/mesh/DlgStretchGlobal.h"
 #include "app/commands/mesh/DlgStretchLocal.h"
@@ -127,6 +128,7 @@ enum : int {
     ID_REDUCE = 32812,
     ID_SHOW_CURVATURE = 33066,
     ID_INSPECTION_COLORS = 32955,
+    ID_COMPARE_INSPECT = 32956,
     ID_TEXTURE_MAPPING = 33060,
     ID_STRETCH_GLOBAL = 33002,
     ID_SMOOTH_MESH = 32803,
@@ -857,6 +859,47 @@ TEST(UserRoadGui, FirstStartToExitThroughTheMenus)
     EXPECT_FALSE(road.Tree().IsInTrash(scanMesh));
     EXPECT_TRUE(clouds[0]->m_Parent == road.Tree().m_GroupCloud);
     EXPECT_EQ(road.Tree().m_GroupTemp->m_Children.m_Count, 0u);
+    run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
+
+    // --- Construction > Compare / Inspect: the cleaned cloud against the
+    // scan mesh made from it, the cloud coloured; the inspection colours
+    // open on the new cloud's scale; two Undo give the sources back.
+    const bool cloudShown = clouds[0]->IsVisible(nullptr);
+    road.ClickInExplorer(scanMesh);
+    road.CtrlClickInExplorer(clouds[0]);
+    road.Choose(ID_COMPARE_INSPECT);
+    run.Pump(200);
+    {
+        DlgCompareInspect* compare = road.Running<DlgCompareInspect>();
+        ASSERT_NE(compare, nullptr);
+        EXPECT_EQ(compare->Object(0), scanMesh);
+        VtnDialogDriver d(*compare);
+        d.Click(DlgCompareInspect::IDC_COLOR_2);
+        d.Click(IDOK);
+        run.Pump(300);
+    }
+    road.ExpectNoUnansweredQuestion("the comparison");
+    {
+        DlgInspection* colours = road.Running<DlgInspection>();
+        ASSERT_NE(colours, nullptr);
+        EXPECT_EQ(road.Running<DlgCompareInspect>(), nullptr);
+        VtnDialogDriver(*colours).Click(IDOK);
+        run.Pump(100);
+    }
+    EXPECT_EQ(road.Tree().m_RunningCmds.m_Count, 0u);
+    {
+        std::vector<DCloud*> compared = Children<DCloud>(road.Tree().m_GroupCloud);
+        ASSERT_EQ(compared.size(), clouds.size() + 1);
+        EXPECT_EQ(compared.back()->GetName().ToUtf8().rfind("Compare ", 0), 0u);
+        EXPECT_FALSE(scanMesh->IsVisible(nullptr));
+    }
+    road.Choose(ID_UNDO);
+    run.Pump(100);
+    road.Choose(ID_UNDO);
+    run.Pump(200);
+    EXPECT_EQ(Children<DCloud>(road.Tree().m_GroupCloud).size(), clouds.size());
+    EXPECT_TRUE(scanMesh->IsVisible(nullptr));
+    EXPECT_EQ(clouds[0]->IsVisible(nullptr), cloudShown);
     run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
 
     // --- Move - Align > Best align N points: two pairs one unit apart
