@@ -56,7 +56,7 @@ inline const std::set<int>& Greyed()
         // Move - Align and shapes.
         32975, 32976,
         // Construction, measuring and inspection.
-        32785, 32896, 32962, 33001, 33109, 33110,
+        32785, 32896, 33001, 33109, 33110,
         // Contour / Section.
         32786, 33014, 33059,
     };

@@ -116,6 +116,7 @@
 #include "app/commands/inspection/DlgInspection.h"
 #include "app/commands/inspection/DlgCompareInspect.h"
 #include "app/commands/inspection/DlgExportInspect.h"
+#include "app/commands/inspection/DlgLabelCreate.h"
 #include "scene/colorscale/ColorGradient.h"
 #include "scene/components/DCloud.h"
 #include "scene/components/DPolyhedron.h"
@@ -467,6 +468,7 @@ const std::vector<Listed>& Dialogs()
                  dlg.reset();
              return dlg;
          })},
+        {"DlgLabelCreate", Modeless<DlgLabelCreate>([](Scene& s) { return make_unique<DlgLabelCreate>(nullptr, s.doc); })},
         {"DlgExportInspect", Modal<DlgExportInspect>([](Scene&) { return make_unique<DlgExportInspect>(); })},
         {"ColorTracker", Modal<ColorTracker>([](Scene&) { return make_unique<ColorTracker>(0x102030ul, &s_record); })},
     };

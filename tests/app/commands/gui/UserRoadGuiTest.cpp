@@ -46,6 +46,7 @@
 #include "app/commands/mesh/DlgShowCurvature.h"
 #include "app/commands/inspection/DlgInspection.h"
 #include "app/commands/inspection/DlgCompareInspect.h"
+#include "app/commands/inspection/DlgLabelCreate.h"
 #include "scene/colorscale/ColorGradient.h"
 #include "app/commands/mesh/DlgStretchGlobal.h"
 #include "app/commands/mesh/DlgStretchLocal.h"
@@ -129,6 +130,7 @@ enum : int {
     ID_SHOW_CURVATURE = 33066,
     ID_INSPECTION_COLORS = 32955,
     ID_COMPARE_INSPECT = 32956,
+    ID_CREATE_LABEL = 32962,
     ID_TEXTURE_MAPPING = 33060,
     ID_STRETCH_GLOBAL = 33002,
     ID_SMOOTH_MESH = 32803,
@@ -1214,6 +1216,26 @@ TEST(UserRoadGui, FirstStartToExitThroughTheMenus)
     road.Choose(ID_UNDO);
     run.Pump(200);
     EXPECT_EQ(reduced->m_Representation, reducedShownAs);
+    // Construction > Create / Edit Label on the coloured mesh: the dialog
+    // opens and its point input waits for clicks; Cancel ends both and
+    // leaves no label behind.
+    run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
+    road.ClickInExplorer(reduced);
+    {
+        auto* picker = dynamic_cast<WxPickLoop*>(DCompTree::s_PickService);
+        ASSERT_NE(picker, nullptr);
+        auto labels = [&] { return road.Running<DlgLabelCreate>(); };
+        road.ChooseWithSteps(ID_CREATE_LABEL,
+                             {{"Cancel while picking", [&] { return labels() && picker->IsPicking(); },
+                               [&] {
+                                   EXPECT_TRUE(labels()->IsWindowVisible());
+                                   VtnDialogDriver(*labels()).Click(IDCANCEL);
+                               }}});
+        run.Pump(200);
+    }
+    road.ExpectNoUnansweredQuestion("the label creation");
+    EXPECT_EQ(road.Running<DlgLabelCreate>(), nullptr);
+    EXPECT_EQ(road.Tree().m_GroupTemp->m_Children.m_Count, 0u);
     VtnDeleteColorScale(reduced->m_ColorScale);
     reduced->m_ColorScale = nullptr;
 
