@@ -217,13 +217,41 @@ std::string InspectionReport::EscapeHtml(const std::string& text)
 
 std::string InspectionReport::Utf16(const std::string& utf8)
 {
-    const VtnString wide = VtnString::FromUtf8(utf8.c_str());
+    // Decoded here: the rows are mostly ASCII and this runs once a line.
     std::string bytes;
-    if (!wide.m_Wide)
-        return bytes;
-    for (const char16_t* p = wide.m_Wide; *p; ++p) {
-        bytes += static_cast<char>(*p & 0xFF);
-        bytes += static_cast<char>((*p >> 8) & 0xFF);
+    bytes.reserve(utf8.size() * 2);
+    auto unit = [&bytes](unsigned u) {
+        bytes += static_cast<char>(u & 0xFF);
+        bytes += static_cast<char>((u >> 8) & 0xFF);
+    };
+    const size_t n = utf8.size();
+    for (size_t i = 0; i < n;) {
+        const unsigned char c = static_cast<unsigned char>(utf8[i]);
+        unsigned cp = 0xFFFD;
+        size_t len = 1;
+        if (c < 0x80) {
+            cp = c;
+        } else if ((c >> 5) == 0x6 && i + 1 < n) {
+            cp = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu);
+            len = 2;
+        } else if ((c >> 4) == 0xE && i + 2 < n) {
+            cp = ((c & 0x0Fu) << 12) | ((static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu) << 6) |
+                 (static_cast<unsigned char>(utf8[i + 2]) & 0x3Fu);
+            len = 3;
+        } else if ((c >> 3) == 0x1E && i + 3 < n) {
+            cp = ((c & 0x07u) << 18) | ((static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu) << 12) |
+                 ((static_cast<unsigned char>(utf8[i + 2]) & 0x3Fu) << 6) |
+                 (static_cast<unsigned char>(utf8[i + 3]) & 0x3Fu);
+            len = 4;
+        }
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            unit(0xD800 + (cp >> 10));
+            unit(0xDC00 + (cp & 0x3FF));
+        } else {
+            unit(cp);
+        }
+        i += len;
     }
     return bytes;
 }
