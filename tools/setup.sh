@@ -21,6 +21,7 @@ VTN_PACKAGES=(
   libfreetype-dev libfontconfig-dev fonts-liberation2 fonts-droid-fallback xvfb xauth
   desktop-file-utils imagemagick libx11-dev libxtst-dev
   python3-pil
+  tidy
 )
 
 vtn_install_packages() {

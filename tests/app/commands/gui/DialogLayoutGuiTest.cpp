@@ -120,6 +120,11 @@
 #include "app/commands/mesh/DlgContourJoin2.h"
 #include "app/commands/mesh/DlgCleanSeparateMeshChoice.h"
 #include "app/commands/mesh/DlgSmoothingMesh.h"
+#include "app/commands/inspection/DlgInspection.h"
+#include "app/commands/inspection/DlgCompareInspect.h"
+#include "app/commands/inspection/DlgExportInspect.h"
+#include "app/commands/inspection/DlgLabelCreate.h"
+#include "scene/colorscale/ColorGradient.h"
 #include "scene/components/DCloud.h"
 #include "scene/components/DPolyhedron.h"
 #include "scene/document/DCompTree.h"
@@ -470,6 +475,22 @@ const std::vector<Listed>& Dialogs()
          Modeless<DlgCleanAlphaShape>([](Scene& s) { return DlgCleanAlphaShape::StartContourRestrictions(s.doc, nullptr); })},
         {"DlgStretchLocal",
          Modeless<DlgStretchLocal>([](Scene& s) { return std::unique_ptr<DlgStretchLocal>(DlgStretchLocal::Start(s.doc)); }, true)},
+        {"DlgInspection", Modeless<DlgInspection>([](Scene& s) {
+             s.mesh->m_ColorScale = new ColorGradient();
+             s.mesh->m_ColorScale->InitGradient2(-1, 1);
+             auto dlg = make_unique<DlgInspection>(nullptr, s.doc);
+             dlg->SetGradient(s.mesh->m_ColorScale);
+             dlg->ShowModeless();
+             return dlg;
+         })},
+        {"DlgCompareInspect", Modeless<DlgCompareInspect>([](Scene& s) {
+             auto dlg = make_unique<DlgCompareInspect>(nullptr, s.doc);
+             if (!dlg->InitFromSelection())
+                 dlg.reset();
+             return dlg;
+         })},
+        {"DlgLabelCreate", Modeless<DlgLabelCreate>([](Scene& s) { return make_unique<DlgLabelCreate>(nullptr, s.doc); })},
+        {"DlgExportInspect", Modal<DlgExportInspect>([](Scene&) { return make_unique<DlgExportInspect>(); })},
         {"ColorTracker", Modal<ColorTracker>([](Scene&) { return make_unique<ColorTracker>(0x102030ul, &s_record); })},
     };
     return list;

@@ -50,6 +50,10 @@
 #include "app/commands/mesh/Dlg2DMeshCreation.h"
 #include "app/commands/mesh/DlgDirect3DMesh.h"
 #include "app/commands/mesh/DlgShowCurvature.h"
+#include "app/commands/inspection/DlgInspection.h"
+#include "app/commands/inspection/DlgCompareInspect.h"
+#include "app/commands/inspection/DlgLabelCreate.h"
+#include "scene/colorscale/ColorGradient.h"
 #include "app/commands/mesh/DlgStretchGlobal.h"
 #include "app/commands/mesh/DlgStretchLocal.h"
 #include "scene/components/DPoint.h"
@@ -135,6 +139,9 @@ enum : int {
     ID_FILL_HOLES = 32827,
     ID_REDUCE = 32812,
     ID_SHOW_CURVATURE = 33066,
+    ID_INSPECTION_COLORS = 32955,
+    ID_COMPARE_INSPECT = 32956,
+    ID_CREATE_LABEL = 32962,
     ID_TEXTURE_MAPPING = 33060,
     ID_STRETCH_GLOBAL = 33002,
     ID_SMOOTH_MESH = 32803,
@@ -875,6 +882,47 @@ TEST(UserRoadGui, FirstStartToExitThroughTheMenus)
     EXPECT_EQ(road.Tree().m_GroupTemp->m_Children.m_Count, 0u);
     run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
 
+    // --- Construction > Compare / Inspect: the cleaned cloud against the
+    // scan mesh made from it, the cloud coloured; the inspection colours
+    // open on the new cloud's scale; two Undo give the sources back.
+    const bool cloudShown = clouds[0]->IsVisible(nullptr);
+    road.ClickInExplorer(scanMesh);
+    road.CtrlClickInExplorer(clouds[0]);
+    road.Choose(ID_COMPARE_INSPECT);
+    run.Pump(200);
+    {
+        DlgCompareInspect* compare = road.Running<DlgCompareInspect>();
+        ASSERT_NE(compare, nullptr);
+        EXPECT_EQ(compare->Object(0), scanMesh);
+        VtnDialogDriver d(*compare);
+        d.Click(DlgCompareInspect::IDC_COLOR_2);
+        d.Click(IDOK);
+        run.Pump(300);
+    }
+    road.ExpectNoUnansweredQuestion("the comparison");
+    {
+        DlgInspection* colours = road.Running<DlgInspection>();
+        ASSERT_NE(colours, nullptr);
+        EXPECT_EQ(road.Running<DlgCompareInspect>(), nullptr);
+        VtnDialogDriver(*colours).Click(IDOK);
+        run.Pump(100);
+    }
+    EXPECT_EQ(road.Tree().m_RunningCmds.m_Count, 0u);
+    {
+        std::vector<DCloud*> compared = Children<DCloud>(road.Tree().m_GroupCloud);
+        ASSERT_EQ(compared.size(), clouds.size() + 1);
+        EXPECT_EQ(compared.back()->GetName().ToUtf8().rfind("Compare ", 0), 0u);
+        EXPECT_FALSE(scanMesh->IsVisible(nullptr));
+    }
+    road.Choose(ID_UNDO);
+    run.Pump(100);
+    road.Choose(ID_UNDO);
+    run.Pump(200);
+    EXPECT_EQ(Children<DCloud>(road.Tree().m_GroupCloud).size(), clouds.size());
+    EXPECT_TRUE(scanMesh->IsVisible(nullptr));
+    EXPECT_EQ(clouds[0]->IsVisible(nullptr), cloudShown);
+    run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
+
     // --- Move - Align > Best align N points: two pairs one unit apart
     // along Y move the scan mesh by one along Y; Edit > Undo.
     road.ClickInExplorer(scanMesh);
@@ -1214,6 +1262,56 @@ TEST(UserRoadGui, FirstStartToExitThroughTheMenus)
     EXPECT_TRUE(reduced->IsVisible(nullptr));
     EXPECT_EQ(Children<DPolyhedron>(road.Tree().m_GroupMesh).size(), 2u);
 
+    // --- Construction > Inspection colors: the reduced mesh given deviations'
+    // scale (as a comparison leaves it) shows with the inspection
+    // representation; the middle band is added, Cancel gives the scale
+    // back, and Edit > Undo the representation.
+    reduced->m_ColorScale = new ColorGradient();
+    reduced->m_ColorScale->InitGradient2(-1, 1);
+    const RepresentationType reducedShownAs = reduced->m_Representation;
+    run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
+    road.ClickInExplorer(reduced);
+    road.Choose(ID_INSPECTION_COLORS);
+    run.Pump(200);
+    {
+        DlgInspection* colours = road.Running<DlgInspection>();
+        ASSERT_NE(colours, nullptr);
+        EXPECT_EQ(reduced->m_Representation, REPR_INSPECTION);
+        VtnDialogDriver d(*colours);
+        d.SetCheck(DlgInspection::IDC_MIDDLE_RANGE, 1);
+        EXPECT_EQ(reduced->m_ColorScale->GetPegCount(), 4);
+        d.Click(IDCANCEL);
+        run.Pump(100);
+    }
+    road.ExpectNoUnansweredQuestion("the inspection colours");
+    EXPECT_EQ(road.Tree().m_RunningCmds.m_Count, 0u);
+    EXPECT_EQ(reduced->m_ColorScale->GetPegCount(), 2);
+    road.Choose(ID_UNDO);
+    run.Pump(200);
+    EXPECT_EQ(reduced->m_Representation, reducedShownAs);
+    // Construction > Create / Edit Label on the coloured mesh: the dialog
+    // opens and its point input waits for clicks; Cancel ends both and
+    // leaves no label behind.
+    run.Pump(static_cast<int>(WndExplorer::kRenameDelay) + 100);
+    road.ClickInExplorer(reduced);
+    {
+        auto* picker = dynamic_cast<WxPickLoop*>(DCompTree::s_PickService);
+        ASSERT_NE(picker, nullptr);
+        auto labels = [&] { return road.Running<DlgLabelCreate>(); };
+        road.ChooseWithSteps(ID_CREATE_LABEL,
+                             {{"Cancel while picking", [&] { return labels() && picker->IsPicking(); },
+                               [&] {
+                                   EXPECT_TRUE(labels()->IsWindowVisible());
+                                   VtnDialogDriver(*labels()).Click(IDCANCEL);
+                               }}});
+        run.Pump(200);
+    }
+    road.ExpectNoUnansweredQuestion("the label creation");
+    EXPECT_EQ(road.Running<DlgLabelCreate>(), nullptr);
+    EXPECT_EQ(road.Tree().m_GroupTemp->m_Children.m_Count, 0u);
+    VtnDeleteColorScale(reduced->m_ColorScale);
+    reduced->m_ColorScale = nullptr;
+
     // --- Mesh > Stretch Mesh globally: the lattice around the reduced mesh;
     // a control point dragged through the view's hooks and released gives
     // the preview; Cancel gives the mesh back.
@@ -1335,6 +1433,7 @@ TEST(UserRoadGui, FirstStartToExitThroughTheMenus)
     EXPECT_EQ(road.Tree().m_GroupTemp->m_Children.m_Count, 0u);
     EXPECT_TRUE(reduced->IsVisible(nullptr));
     EXPECT_EQ(Children<DPolyhedron>(road.Tree().m_GroupMesh).size(), 2u);
+
     // --- Contour / Section > Radial sections: the axis clicked across the
     // reduced torus through the point dialog, OK keeps the sections as one
     // contour component; Edit > Undo takes it back.
