@@ -53,6 +53,7 @@
 #include "app/files/DlgCleanCompound.h"
 #include "app/files/DlgCleanVivid.h"
 #include "app/files/DlgImportClouds.h"
+#include "app/files/DlgImportSurfaces.h"
 #include "app/res/AppResources.h"
 #include "app/res/InterfaceLookPicture.h"
 #include "app/shell/DlgAbout.h"
@@ -450,6 +451,7 @@ const std::vector<Listed>& Dialogs()
         {"DlgStretchLocal",
          Modeless<DlgStretchLocal>([](Scene& s) { return std::unique_ptr<DlgStretchLocal>(DlgStretchLocal::Start(s.doc)); }, true)},
         {"ColorTracker", Modal<ColorTracker>([](Scene&) { return make_unique<ColorTracker>(0x102030ul, &s_record); })},
+        {"DlgImportSurfaces", Modal<DlgImportSurfaces>([](Scene& s) { return make_unique<DlgImportSurfaces>(&s.doc); })},
     };
     return list;
 }
