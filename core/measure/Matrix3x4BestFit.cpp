@@ -19,6 +19,9 @@
 
 namespace {
 
+// Cells holding more points than this match through their representative.
+constexpr unsigned long CrowdedCell = 32;
+
 // Below this many points an entity is sampled by index, not by the walk.
 constexpr uint32_t WalkMinPoints = 10000;
 constexpr int MaxIterations = 800;
@@ -203,11 +206,14 @@ long Matrix3x4BestFit::Entity::FindMatch(const Context* context, const GPointDou
             // representative: across a cell of a curved surface the
             // tangent plane at one point drifts off the surface by the
             // curvature times the squared distance, and every sample far
-            // from the representative would pull the fit the same way.
+            // from the representative would pull the fit the same way. A
+            // crowded cell is small beside the surface's bends and its
+            // representative (the point nearest its mean) carries less of
+            // the scanner's noise than any one point: it keeps it.
             TableSimple& held = leaf->TableB();
             const GPointSimple* near = rs;
             double best = 1e300;
-            for (unsigned long i = 0; i < held.m_Count; ++i) {
+            for (unsigned long i = 0; held.m_Count <= CrowdedCell && i < held.m_Count; ++i) {
                 const auto* p = static_cast<const GPointSimple*>(held.m_Slots[held.m_Start + i]);
                 const double dx = p->x - qs.x, dy = p->y - qs.y, dz = p->z - qs.z;
                 const double d = dx * dx + dy * dy + dz * dz;
