@@ -7,6 +7,7 @@
 #include "app/files/CmdImportMeshes.h"
 #include "app/files/CmdImportPolylines.h"
 #include "app/files/DlgImportClouds.h"
+#include "app/files/DlgImportSurfaces.h"
 #include "app/files/VtnProjectFile.h"
 #include "app/files/VtnScenePicture.h"
 #include "app/shell/CommandTable.h"
@@ -24,6 +25,7 @@ enum : int {
     ID_EXPORT_CLOUDS = 32798,
     ID_EXPORT_POLYLINES = 32799,
     ID_IMPORT_POLYLINES = 32818,
+    ID_IMPORT_IGES_STEP = 32811,
 };
 
 void OnImportClouds(WndChild& child)
@@ -45,6 +47,15 @@ void OnImportPolylines(WndChild& child)
     child.InvalidateAll();
 }
 
+// IGES and STEP files: the modal dialog; its OK imports.
+void OnImportIgesStep(WndChild& child)
+{
+    DlgImportSurfaces dialog(child.GetTree());
+    dialog.DoModal();
+    child.InvalidateAll();
+}
+
+const CommandRegistration s_ImportIgesStep(ID_IMPORT_IGES_STEP, &OnImportIgesStep);
 const CommandRegistration s_ImportClouds(ID_IMPORT_CLOUDS, &OnImportClouds);
 const CommandRegistration s_ImportMeshes(ID_IMPORT_MESHES, &OnImportMeshes);
 const CommandRegistration s_ImportPolylines(ID_IMPORT_POLYLINES, &OnImportPolylines);

@@ -50,6 +50,17 @@ const FileString kStrings[] = {
     {171, u"Export Mesh"},
     {172, u"IGES Format (*.igs)|*.igs|DXF polyline format (*.dxf)|*.dxf|Asci XYZ format (*.asc)|*.asc||"},
     {173, u"Export Polylines"},
+    {194, u"IGES file (*.igs *.iges)|*.igs; *.iges|STEP file (*.stp *.step)|*.stp; *.step||"},
+    {195, u"Import IGES - STEP"},
+    {200, u"Error !  File do not exist."},
+    {201, u"Error ! Impossible to find a writtable directory"},
+    {202, u"Error occurred while loading the file."},
+    {203, u"Error ! Impossible to determine \"???Brel.exe\" name"},
+    {204, u"Error ! Impossible to launch \"VtnBrel.exe\"\nThe file may not be found,\nor the directory may be bad,\n"
+          u"or a dependency may be missing,\nor it is not found in the directory,\nor its version is incorrect,\n"
+          u"or it is blocked by a firewall."},
+    {205, u"Error ! Impossible to retrieve data from temporary file."},
+    {206, u"Error ! Data are partialy restored only."},
     {207, u"Warning ! The file seems to be free !"},
     {213, u"Contour"},
     {215, u"CAUTION ! The polyhedron has more the 32767 facet, then,\nAutoCAD will not be able to handle it with this "
@@ -74,6 +85,7 @@ const FileString kStrings[] = {
     {760, u"Sorry, impossible to drop this type of files because there are different type of CSV or 3PI files. "
           u"Please use the \"Add\" button to import these files."},
     {775, u"Error! Failed to load JPEG texture file."},
+    {1070, u"Loading %s."},
     {1071, u"Note: your file contains more than one texture. So in order to preserve them, if you select the option "
            u"\"Make compound\" you will obtain one Mesh per Texture, and not only one Mesh as stated by the following "
            u"window."},

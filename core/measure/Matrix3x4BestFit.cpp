@@ -19,6 +19,9 @@
 
 namespace {
 
+// Cells holding more points than this match through their representative.
+constexpr unsigned long CrowdedCell = 32;
+
 // Below this many points an entity is sampled by index, not by the walk.
 constexpr uint32_t WalkMinPoints = 10000;
 constexpr int MaxIterations = 800;
@@ -199,7 +202,26 @@ long Matrix3x4BestFit::Entity::FindMatch(const Context* context, const GPointDou
                 return 0;
             const GPointSimple* rs = CloudOctree::Representative(leaf);
             const GPointDouble r = cloud->m_Header.StoredToWorld(GPointDouble(rs->x, rs->y, rs->z));
-            const double off = (q - r) * m;
+            // The plane goes through the cell's point nearest q, not its
+            // representative: across a cell of a curved surface the
+            // tangent plane at one point drifts off the surface by the
+            // curvature times the squared distance, and every sample far
+            // from the representative would pull the fit the same way. A
+            // crowded cell is small beside the surface's bends and its
+            // representative (the point nearest its mean) carries less of
+            // the scanner's noise than any one point: it keeps it.
+            TableSimple& held = leaf->TableB();
+            const GPointSimple* near = rs;
+            double best = 1e300;
+            for (unsigned long i = 0; held.m_Count <= CrowdedCell && i < held.m_Count; ++i) {
+                const auto* p = static_cast<const GPointSimple*>(held.m_Slots[held.m_Start + i]);
+                const double dx = p->x - qs.x, dy = p->y - qs.y, dz = p->z - qs.z;
+                const double d = dx * dx + dy * dy + dz * dz;
+                if (d < best)
+                    best = d, near = p;
+            }
+            const GPointDouble nr = cloud->m_Header.StoredToWorld(GPointDouble(near->x, near->y, near->z));
+            const double off = (q - nr) * m;
             const GPointDouble e(q.x - m.x * off, q.y - m.y * off, q.z - m.z * off);
             if (GPointDouble::DistSquare(e, r) > d2)
                 return 0;

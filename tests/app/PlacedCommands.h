@@ -52,7 +52,7 @@ inline const std::set<int>& Greyed()
         // A second window on the same project (projects are pages here).
         57648,
         // Import and export of CAD files and ortho-images.
-        32811, 33105, 33076,
+        33105, 33076,
         // Construction, measuring and inspection.
         33001, 33110,
     };

@@ -290,6 +290,17 @@ void Dlg321Registration::AddCouple(const GPointDouble& departure, const GPointDo
     m_TargetComps.RecordNewElm_I(onto);
 }
 
+bool Dlg321Registration::Couple(unsigned long i, GPointDouble& departure, GPointDouble& target,
+                                GVector3& normal) const
+{
+    if (i >= m_Couples.size() || i >= m_Normals.size() || m_Couples[i]->GetNumber() < 2)
+        return false;
+    departure = Vertex(*m_Couples[i], 0);
+    target = Vertex(*m_Couples[i], 1);
+    normal = m_Normals[i];
+    return true;
+}
+
 void Dlg321Registration::RemoveLastCouple()
 {
     if (!m_Normals.empty())

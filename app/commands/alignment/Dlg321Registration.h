@@ -63,6 +63,9 @@ public:
     void AddCouple(const GPointDouble& departure, const GPointDouble& target, const GVector3& normal, DComp* onto);
     void RemoveLastCouple();
     unsigned long CoupleCount() const { return static_cast<unsigned long>(m_Couples.size()); }
+    // Couple i: its departure, its target and the target's unit normal;
+    // false when there is no such couple.
+    bool Couple(unsigned long i, GPointDouble& departure, GPointDouble& target, GVector3& normal) const;
     // Shows or hides the caution by the 3-2-1 rules; true when one fails.
     bool CheckNormals(bool beep);
     void UpdateStage();

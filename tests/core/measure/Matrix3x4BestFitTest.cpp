@@ -355,17 +355,18 @@ TEST(Matrix3x4BestFit, Type0RecoversAKnownMotionBetweenTwoViewsOfAScannedObject)
     ASSERT_EQ(l.matrices.m_Count, 2u);
     const Matrix3x4 residual = *l.matrices[1] * motion;
     RecordProperty("angle", std::to_string(AngleDegrees(residual)));
-    // About 4800 points a view: without noise the motion comes back within
-    // 0.05 degrees; the noise moves each cell's plane with its representative
-    // point, and the fit lands near 0.085 degrees and 1.1e-3 x the extent.
-    EXPECT_LT(AngleDegrees(residual), 0.1);
+    // About 4800 points a view, noise 1e-4 x the extent: the fit lands near
+    // 0.02 degrees and 2e-4 x the extent. (Planes through each cell's
+    // representative point, bent away from the curved surface across the
+    // cell, left it at 0.085 degrees and 1.1e-3.)
+    EXPECT_LT(AngleDegrees(residual), 0.05);
     // The largest move of the view's own box corners.
     double shift = 0;
     for (int i = 0; i < 8; ++i) {
         const GPointDouble c((i & 4) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 1) ? hi.z : lo.z);
         shift = std::max(shift, GPointDouble::Distance(residual * c, c));
     }
-    EXPECT_LT(shift, 1.5e-3 * extent);
+    EXPECT_LT(shift, 5e-4 * extent);
 }
 
 namespace {
@@ -516,9 +517,9 @@ TEST(Matrix3x4BestFit, Type1RingOfEight)
     }
     ASSERT_EQ(Matrix3x4::BestFitCompute(l.table, l.matrices, 0, 0, 1, nullptr, nullptr, 0, 2, nullptr, 1, nullptr),
               0);
-    // Start errors of 2 degrees end within 0.2 (noise-free discs whose
-    // neighbours overlap by about a third).
-    EXPECT_LT(WorstAngle(l, motions), 0.2);
+    // Start errors of 2 degrees end within 0.1 (noise-free discs whose
+    // neighbours overlap by about a third; about 0.093 today).
+    EXPECT_LT(WorstAngle(l, motions), 0.1);
 }
 
 TEST(Matrix3x4BestFit, SingleStepRunsOneIteration)

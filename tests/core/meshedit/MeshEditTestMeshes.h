@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -49,6 +50,43 @@ inline bool ReadBunnyModule(const std::filesystem::path& file, std::vector<doubl
         return true;
     };
     return numbers("exports.positions", xyz) && numbers("exports.cells", cells) && cells.size() % 3 == 0;
+}
+
+// The bunny package's module as ./test.sh fetches it into the build's
+// testdata folder (the tests run in the build folder or below it); empty
+// when it was not fetched.
+inline std::filesystem::path BunnyModuleFile()
+{
+    namespace fs = std::filesystem;
+    std::vector<fs::path> dirs = {fs::current_path() / "testdata", fs::current_path().parent_path() / "testdata"};
+    if (const char* data = std::getenv("VTN_TEST_DATA"))
+        dirs.push_back(fs::path(data) / ".." / ".." / "build" / "testdata");
+    for (const fs::path& d : dirs)
+        if (fs::exists(d / "bunny/index.js"))
+            return d / "bunny/index.js";
+    return {};
+}
+
+// The bunny package's mesh as one new mesh, null when the module cannot be
+// read as one.
+inline GPolyhedron* ReadBunnyMesh(const std::filesystem::path& file)
+{
+    std::vector<double> xyz;
+    std::vector<int32_t> cells;
+    if (!ReadBunnyModule(file, xyz, cells))
+        return nullptr;
+    long suppressed = 0;
+    TableSimpleOf<GPolyhedron>* meshes =
+        GPolyhedron::ReadGlPoly(xyz.data(), 1, long(xyz.size() / 3), cells.data(), 1, long(cells.size() / 3), false,
+                                static_cast<char*>(nullptr), suppressed, nullptr, 0.0f);
+    GPolyhedron* mesh = nullptr;
+    if (meshes && meshes->m_Count == 1)
+        mesh = meshes->GetAt(0);
+    else if (meshes)
+        for (unsigned long i = 0; i < meshes->m_Count; ++i)
+            delete meshes->GetAt(i);
+    delete meshes;
+    return mesh;
 }
 
 // A unit icosphere subdivided level times, outward orientation.

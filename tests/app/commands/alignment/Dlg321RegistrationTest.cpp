@@ -5,10 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/commands/alignment/Dlg321Registration.h"
+#include "core/mesh/GTriangle1.h"
+#include "core/meshedit/MeshEditTestMeshes.h"
 #include "core/runtime/VtnSteadyClock.h"
 #include "platform/ui/VtnDialogDriver.h"
 #include "platform/ui/VtnUiIds.h"
@@ -17,6 +22,7 @@
 #include "scene/components/DPolyhedron.h"
 #include "scene/document/CIniFile.h"
 #include "tests/app/commands/alignment/AlignmentTestDocument.h"
+#include "tests/app/commands/mesh/ScriptedPicking.h"
 #include "tests/core/mesh/MeshFileTestUtil.h"
 
 namespace alignment_test {
@@ -101,6 +107,112 @@ TEST_F(Dlg321Registration, SixCouplesOnThreeFacesOfABoxGiveTheMotion)
     ExpectNear(kept, Motion(), 1e-4);
     CIniFile ini{VtnString(u"Dlg321Registration")};
     EXPECT_NEAR(ini.Load(VtnString(u"Vect[0]"), 1e9, 5), kept.t.x, 0);
+}
+
+// The bunny package's mesh as the reference: three targets on faces
+// looking up, two looking sideways, one looking forward, their departures
+// where the inverse of the motion puts them.
+TEST_F(Dlg321Registration, SixCouplesOnTheBunnyGiveTheMotion)
+{
+    const std::filesystem::path file = meshedit_test::BunnyModuleFile();
+    if (file.empty())
+        GTEST_SKIP() << "the bunny package is fetched by ./test.sh";
+    GPolyhedron* mesh = meshedit_test::ReadBunnyMesh(file);
+    ASSERT_NE(mesh, nullptr);
+    auto* bunny = new DPolyhedron(mesh);
+    bunny->SetName(u"Bunny");
+    m_Doc.CompInsert(bunny, 0, m_Doc.m_GroupMesh, 0);
+    AddCloud(u"Part", {{1, 1, 1}});
+
+    // For each couple: the direction its face looks along and the direction
+    // in which it lies farthest, so that the targets spread.
+    const struct {
+        GVector3 normal, spread;
+    } wanted[6] = {{{0, 1, 0}, {1, 0, 0}},  {{0, 1, 0}, {-1, 0, 0}}, {{0, 1, 0}, {0, 0, 1}},
+                   {{1, 0, 0}, {0, 1, 0}},  {{1, 0, 0}, {0, -1, 0}}, {{0, 0, 1}, {0, 1, 0}}};
+    Matrix3x4 inverse;
+    inverse.InitInverse(Motion());
+    std::unique_ptr<D> dlg = D::Start(m_Doc);
+    for (const auto& w : wanted) {
+        GTriangle1* best = nullptr;
+        double score = -1e300;
+        GPointDouble centre;
+        for (auto it = mesh->m_Triangles.First(); it != mesh->m_Triangles.End(); ++it) {
+            GTriangle1* t = *it;
+            const GVector3 n = t->GetNormal(1);
+            if (n * w.normal < 0.97)
+                continue;
+            const GPointDouble c((t->m_Vertex[0]->x + t->m_Vertex[1]->x + t->m_Vertex[2]->x) / 3,
+                                 (t->m_Vertex[0]->y + t->m_Vertex[1]->y + t->m_Vertex[2]->y) / 3,
+                                 (t->m_Vertex[0]->z + t->m_Vertex[1]->z + t->m_Vertex[2]->z) / 3);
+            const double along = c.x * w.spread.x + c.y * w.spread.y + c.z * w.spread.z;
+            if (along > score) {
+                score = along;
+                best = t;
+                centre = c;
+            }
+        }
+        ASSERT_NE(best, nullptr);
+        dlg->AddCouple(inverse * centre, centre, best->GetNormal(1), bunny);
+    }
+    dlg->UpdateCouplesDisplay();
+    Script().AnswerMessageBox(IDOK, "Worst point is N\xC2\xB0");
+    VtnDialogDriver d(*dlg);
+    d.Click(TransformFrame::IDC_PREVIEW);
+    ExpectNear(dlg->m_Matrix, Motion(), 1e-4);
+    d.Click(IDCANCEL);
+}
+
+// "Define" picked in a view along Z: a departure on the part's points, its
+// target on the box's face nearest the eye (z = 0), three times; DEL drops
+// the last couple and asks for it again; Escape ends.
+class Dlg321RegistrationDefine : public Dlg321Registration, public ScriptedPicking {
+protected:
+    void TearDown() override
+    {
+        Detach();
+        Dlg321Registration::TearDown();
+    }
+};
+
+TEST_F(Dlg321RegistrationDefine, ClickedCouplesTakeTheFaceNormal)
+{
+    AddBox();
+    AddCloud(u"Part", {{14, 1, 0}, {14, 5, 0}, {14, 9, 0}, {18, 5, 0}});
+    Attach(m_Doc);
+    Frame();
+    std::unique_ptr<D> dlg = D::Start(m_Doc);
+    VtnDialogDriver d(*dlg);
+    const GPointDouble departures[3] = {{14, 1, 0}, {14, 5, 0}, {14, 9, 0}};
+    const GPointDouble targets[3] = {{2, 2, 0}, {8, 3, 0}, {4, 8, 0}};
+    for (int i = 0; i < 3; ++i) {
+        Click(departures[i].x, departures[i].y, departures[i].z);
+        Click(targets[i].x, targets[i].y, targets[i].z);
+    }
+    Key(46);  // DEL: the third couple goes
+    Click(18, 5, 0);
+    Click(4, 8, 0);
+    Meanwhile([&] {
+        EXPECT_TRUE(d.Visible(D::IDC_INSTRUCTION));
+        EXPECT_FALSE(d.Visible(IDOK)) << "the dialog waits for the picking";
+    });
+    Key(27);
+    d.Click(D::IDC_DEFINE);
+    ASSERT_EQ(dlg->CoupleCount(), 3u);
+    EXPECT_FALSE(d.Visible(D::IDC_INSTRUCTION));
+    EXPECT_TRUE(d.Visible(IDOK));
+    const GPointDouble expected[3][2] = {{{14, 1, 0}, {2, 2, 0}}, {{14, 5, 0}, {8, 3, 0}}, {{18, 5, 0}, {4, 8, 0}}};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        GPointDouble departure, target;
+        GVector3 normal;
+        ASSERT_TRUE(dlg->Couple(i, departure, target, normal));
+        ExpectNear(departure, expected[i][0], 0.05);
+        ExpectNear(target, expected[i][1], 0.05);
+        EXPECT_NEAR(target.z, 0.0, 1e-9) << "on the face";
+        ExpectNear(GPointDouble(normal.x, normal.y, normal.z), GPointDouble(0, 0, -1), 1e-9);
+    }
+    d.Click(IDCANCEL);
 }
 
 // Departures 2 inside the faces, compensation radius 2 on the other side:

@@ -55,6 +55,7 @@
 #include "app/files/DlgCleanCompound.h"
 #include "app/files/DlgCleanVivid.h"
 #include "app/files/DlgImportClouds.h"
+#include "app/files/DlgImportSurfaces.h"
 #include "app/res/AppResources.h"
 #include "app/res/InterfaceLookPicture.h"
 #include "app/shell/DlgAbout.h"
@@ -492,6 +493,7 @@ const std::vector<Listed>& Dialogs()
         {"DlgLabelCreate", Modeless<DlgLabelCreate>([](Scene& s) { return make_unique<DlgLabelCreate>(nullptr, s.doc); })},
         {"DlgExportInspect", Modal<DlgExportInspect>([](Scene&) { return make_unique<DlgExportInspect>(); })},
         {"ColorTracker", Modal<ColorTracker>([](Scene&) { return make_unique<ColorTracker>(0x102030ul, &s_record); })},
+        {"DlgImportSurfaces", Modal<DlgImportSurfaces>([](Scene& s) { return make_unique<DlgImportSurfaces>(&s.doc); })},
     };
     return list;
 }

@@ -84,6 +84,8 @@
 #include "app/commands/sections/DlgRadialSections.h"
 #include "app/commands/sections/DlgSectionsOnCurve.h"
 #include "app/files/DlgImportClouds.h"
+#include "app/files/DlgImportSurfaces.h"
+#include "scene/components/DSurf.h"
 #include "app/shell/DlgInterfaceChoice.h"
 #include "app/shell/DlgProperties.h"
 #include "app/shell/GLSceneView.h"
@@ -130,11 +132,13 @@ enum : int {
     ID_EXIT = 57665,
     ID_IMPORT_CLOUDS = 32775,
     ID_IMPORT_MESHES = 32791,
+    ID_IMPORT_IGES_STEP = 32811,
     ID_EXPORT_MESHES = 32797,
     ID_CLEAN_CLOUD = 32794,
     ID_FILTER_CLOUDS = 32808,
     ID_3D_MESH = 32800,
     ID_UNDO = 32880,
+    ID_REDO = 32878,
     ID_2D_MESH = 32826,
     ID_FILL_HOLES = 32827,
     ID_REDUCE = 32812,
@@ -2068,6 +2072,40 @@ TEST(UserRoadGui, FirstStartToExitThroughTheMenus)
         EXPECT_EQ(road.Tree().m_GroupTemp->m_Children.m_Count, 0u) << "no preview left";
         ASSERT_EQ(road.Tree().m_GroupContour->m_Children.m_Count, contours + 1);
         EXPECT_EQ(road.Tree().m_GroupContour->m_Children.GetAt(contours)->GetName().ToUtf8(), "FeatureLine_0");
+    }
+
+    // --- File > Import IGES - STEP...: a STEP file OpenCASCADE wrote (a box
+    // and a cylinder), chosen with Browse, read by the modelling server
+    // beside the program: one group in the CAD group holding two surface
+    // sets, one Undo step, saved with the project below.
+    {
+        ::unsetenv("XDG_RUNTIME_DIR");  // the server's folder in the run's own temporary folder
+        const char* data = std::getenv("VTN_TEST_DATA");
+        const std::string step = std::string(data ? data : "tests/data") + "/cad/box_and_cylinder.step";
+        script.RunDialog(
+            [&](VtnDialogDriver& d) {
+                EXPECT_FALSE(d.Enabled(IDOK));
+                script.AnswerFileDialog(IDOK, {step}, 2);
+                d.Click(DlgImportSurfaces::IDC_BROWSE);
+                EXPECT_EQ(d.RowText(DlgImportSurfaces::IDC_LIST, 0), step);
+                d.Click(IDOK);
+            },
+            DlgImportSurfaces::IDD);
+        road.Choose(ID_IMPORT_IGES_STEP);
+        run.Pump(300);
+        road.ExpectNoUnansweredQuestion("the IGES - STEP import");
+        ASSERT_EQ(road.Tree().m_GroupCAD->m_Children.m_Count, 1u);
+        auto* cad = dynamic_cast<DGroup*>(road.Tree().m_GroupCAD->m_Children[0]);
+        ASSERT_NE(cad, nullptr);
+        EXPECT_EQ(cad->GetName().ToUtf8(), "box_and_cylinder.step");
+        ASSERT_EQ(Children<DSurf>(cad).size(), 2u);
+        EXPECT_EQ(Children<DSurf>(cad)[0]->m_Entity->Group(GSurf::Faces).m_Children.m_Count, 6u);
+        road.Choose(ID_UNDO);
+        run.Pump(200);
+        EXPECT_EQ(road.Tree().m_GroupCAD->m_Children.m_Count, 0u);
+        road.Choose(ID_REDO);
+        run.Pump(200);
+        EXPECT_EQ(road.Tree().m_GroupCAD->m_Children.m_Count, 1u);
     }
 
     // --- File > Save: a new project asks for its name.

@@ -233,27 +233,11 @@ namespace sections_test {
 // border loops, which together run along every free edge of the mesh.
 TEST_F(DlgContourExtract, TheBunnyGivesItsBorderLoops)
 {
-    namespace fs = std::filesystem;
-    std::vector<fs::path> dirs = {fs::current_path() / "testdata", fs::current_path().parent_path() / "testdata"};
-    if (const char* data = std::getenv("VTN_TEST_DATA"))
-        dirs.push_back(fs::path(data) / ".." / ".." / "build" / "testdata");
-    fs::path file;
-    for (const fs::path& d : dirs)
-        if (fs::exists(d / "bunny/index.js"))
-            file = d / "bunny/index.js";
+    const std::filesystem::path file = meshedit_test::BunnyModuleFile();
     if (file.empty())
         GTEST_SKIP() << "the bunny package is fetched by ./test.sh";
-    std::vector<double> xyz;
-    std::vector<int32_t> cells;
-    ASSERT_TRUE(meshedit_test::ReadBunnyModule(file, xyz, cells));
-    long suppressed = 0;
-    TableSimpleOf<GPolyhedron>* meshes =
-        GPolyhedron::ReadGlPoly(xyz.data(), 1, long(xyz.size() / 3), cells.data(), 1, long(cells.size() / 3), false,
-                                static_cast<char*>(nullptr), suppressed, nullptr, 0.0f);
-    ASSERT_TRUE(meshes);
-    ASSERT_EQ(meshes->m_Count, 1u);
-    GPolyhedron* mesh = meshes->GetAt(0);
-    delete meshes;
+    GPolyhedron* mesh = meshedit_test::ReadBunnyMesh(file);
+    ASSERT_NE(mesh, nullptr);
     ASSERT_EQ(meshedit_test::FreeEdges(*mesh), 0);
     auto* comp = new DPolyhedron(mesh);
     m_Doc.CompInsert(comp, 0, m_Doc.m_GroupMesh, 0);
