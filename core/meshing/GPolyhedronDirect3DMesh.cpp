@@ -271,6 +271,7 @@ GPolyhedron* GPolyhedron::Direct3DMesh(GCloud& cloud, float deviation, float tol
     VoroRunContext context = VoroRunContext::FromLibrary();
     if (tolerance != 0.0f)
         context.accuracy = tolerance;
+    context.expectedPoints = count;
 
     std::unique_ptr<GVoro3D> voro(new GVoro3D(s.lower.x, s.lower.y, s.lower.z, s.upper.x, s.upper.y, s.upper.z,
                                               s.radius2 * 1.00000001, context));
