@@ -244,6 +244,8 @@ bool VertexTriangles::RepairNonManifold(GPolyhedron& mesh)
     auto changeable = [&](unsigned long i) -> std::vector<GTriangle1*>& {
         auto it = changed.find(i);
         if (it == changed.end()) {
+            // Tested again when the loop reaches it (see below).
+            suspect[i] = 1;
             const std::span<GTriangle1* const> list = Around(i);
             it = changed.emplace(i, std::vector<GTriangle1*>(list.begin(), list.end())).first;
         }
@@ -257,7 +259,11 @@ bool VertexTriangles::RepairNonManifold(GPolyhedron& mesh)
     TableSimpleOf<GTriangle1> fan;
     for (unsigned long vi = first; vi < nv && vi < mesh.m_Vertices.GetCount(); ++vi) {
         const std::span<GTriangle1* const> around = current(vi);
-        if (around.empty() || (!repaired && !suspect[vi]))
+        // A vertex is manifold or not by its triangles and their links
+        // across its edges: a repair changes those only at the vertices of
+        // the triangles it deletes or adds, whose lists it changes and
+        // which it marks. The others keep the answer of the test above.
+        if (around.empty() || !suspect[vi])
             continue;
         GVertex1* v = mesh.m_Vertices.GetAt(vi);
         fan.Clear();

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -161,6 +162,51 @@ private:
     bool m_Submitted = false;
 };
 
+// Whether some edge carries more than two triangles, or two the same way:
+// every edge of the mesh in one table, open addressing, with no allocation
+// an edge (nearly every mesh has no such edge, and the map of the repair
+// below then took most of the step).
+bool AnyOverUsedEdge(const GPolyhedron& mesh)
+{
+    // A slot holds the edge's ends in address order, the lower with the
+    // count of its uses in its low bits, the higher with whether the last
+    // use started at the lower (vertices are aligned to 8 bytes at least).
+    struct Slot {
+        std::uintptr_t low;  // 0: free
+        std::uintptr_t high;
+    };
+    const unsigned long n = mesh.m_Triangles.GetCount();
+    std::size_t size = 1024;
+    while (size < 3 * static_cast<std::size_t>(n))
+        size *= 2;
+    std::vector<Slot> slots(size, Slot{0, 0});
+    const std::size_t mask = size - 1;
+    for (unsigned long i = 0; i < n; ++i) {
+        const GTriangle1* t = mesh.m_Triangles[i];
+        for (int k = 0; k < 3; ++k) {
+            const std::uintptr_t from = reinterpret_cast<std::uintptr_t>(t->m_Vertex[k]);
+            const std::uintptr_t to = reinterpret_cast<std::uintptr_t>(t->m_Vertex[(k + 1) % 3]);
+            const std::uintptr_t a = std::min(from, to), b = std::max(from, to);
+            const std::uintptr_t fromLow = from == a ? 1 : 0;
+            for (std::size_t h = ((a * 0x9E3779B97F4A7C15ull) ^ b) * 0xC2B2AE3D27D4EB4Full >> 20;; ++h) {
+                Slot& s = slots[h & mask];
+                if (!s.low) {
+                    s = Slot{a | 1, b | fromLow};
+                    break;
+                }
+                if ((s.low & ~std::uintptr_t{7}) == a && (s.high & ~std::uintptr_t{7}) == b) {
+                    if ((s.high & 1) == fromLow || (s.low & 7) >= 2)
+                        return true;
+                    s.low = a | 2;
+                    s.high = b | fromLow;
+                    break;
+                }
+            }
+        }
+    }
+    return false;
+}
+
 // Where an edge carries more than two triangles, or two the same way, only
 // its first triangle (in table order: the grown ones come before the
 // fills) stays, with the triangle linked to it across the edge when the
@@ -170,6 +216,8 @@ private:
 // than the one its walk looks at. Returns how many triangles went.
 long DeleteTrianglesOverUsedEdges(GPolyhedron& mesh)
 {
+    if (!AnyOverUsedEdge(mesh))
+        return 0;
     using Edge = std::pair<const GVertex1*, const GVertex1*>;
     struct EdgeHash {
         std::size_t operator()(const Edge& e) const
@@ -271,6 +319,7 @@ GPolyhedron* GPolyhedron::Direct3DMesh(GCloud& cloud, float deviation, float tol
     VoroRunContext context = VoroRunContext::FromLibrary();
     if (tolerance != 0.0f)
         context.accuracy = tolerance;
+    context.expectedPoints = count;
 
     std::unique_ptr<GVoro3D> voro(new GVoro3D(s.lower.x, s.lower.y, s.lower.z, s.upper.x, s.upper.y, s.upper.z,
                                               s.radius2 * 1.00000001, context));

@@ -39,6 +39,17 @@ GPointDouble BoxCentre(double lx, double ly, double lz, double hx, double hy, do
 
 constexpr unsigned long CellsPerPage = (std::size_t(2) << 20) / sizeof(GVoroCell);
 
+// The cells a page holds: of 2 MiB, or, for a run that expects fewer
+// points, one cell a point (a Delaunay structure of surface points holds
+// under seven a point): each page is touched whole as the store reaches
+// it, so only the last one is partly used.
+unsigned long CellPageSize(unsigned long expectedPoints)
+{
+    if (expectedPoints == 0 || expectedPoints + 256 >= CellsPerPage)
+        return CellsPerPage;
+    return expectedPoints + 256;
+}
+
 double CornerDistance(double lx, double ly, double lz, double hx, double hy, double hz)
 {
     return (GPointDouble(lx, ly, lz) - BoxCentre(lx, ly, lz, hx, hy, hz)).Norm();
@@ -47,14 +58,17 @@ double CornerDistance(double lx, double ly, double lz, double hx, double hy, dou
 
 GVoro3D::GVoro3D(double lx, double ly, double lz, double hx, double hy, double hz, double radius2Bound,
                  const VoroRunContext& context)
-    : m_Shell{}, m_Store(sizeof(GVoroCell), CellsPerPage),
-      m_Locator(BoxCentre(lx, ly, lz, hx, hy, hz), 2 * CornerDistance(lx, ly, lz, hx, hy, hz), context.accuracy),
+    : m_Shell{}, m_Store(sizeof(GVoroCell), CellPageSize(context.expectedPoints)),
+      m_Locator(BoxCentre(lx, ly, lz, hx, hy, hz), 2 * CornerDistance(lx, ly, lz, hx, hy, hz), context.accuracy,
+                context.expectedPoints),
       m_Radius2Bound(radius2Bound), m_Context(context)
 {
     // Pages of 2 MiB in huge pages: the walks and the cavities read cells
     // all over the store, and with small pages most of those reads missed
-    // the address translation cache as well.
-    m_Store.AlignPages(CellsPerPage * sizeof(GVoroCell));
+    // the address translation cache as well. (A small run's one page is
+    // not worth a huge page of its own.)
+    if (m_Store.GetPerPage() == CellsPerPage)
+        m_Store.AlignPages(CellsPerPage * sizeof(GVoroCell));
     if (!std::isfinite(lx) || !std::isfinite(ly) || !std::isfinite(lz) || !std::isfinite(hx) ||
         !std::isfinite(hy) || !std::isfinite(hz) || !(hx > lx) || !(hy > ly) || !(hz > lz))
         throw E_InconsistentValue();

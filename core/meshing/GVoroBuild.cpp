@@ -94,8 +94,11 @@ GVoroTriSet* GVoro3D::BuildTriangles(long holeMode, double sizeLimit2, Thermomet
     GrowthTables tables(growth, pointCount, m_Cells.GetCount());
     // One growing record a point, on pages a worker touches meanwhile, in
     // huge pages: the growth reads them in an order of its own.
-    TableCluster fronts(sizeof(GVoroFront), (std::size_t(2) << 20) / sizeof(GVoroFront));
-    fronts.AlignPages(std::size_t(2) << 20);
+    // (A small build's records take one page of their size.)
+    const unsigned long frontsPerHugePage = (std::size_t(2) << 20) / sizeof(GVoroFront);
+    TableCluster fronts(sizeof(GVoroFront), std::min(frontsPerHugePage, pointCount + 3));
+    if (fronts.GetPerPage() == frontsPerHugePage)
+        fronts.AlignPages(std::size_t(2) << 20);
     fronts.ReadyAhead(pointCount);
 
     // Every point once, with its cell of smallest circumradius; the faces

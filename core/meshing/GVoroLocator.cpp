@@ -7,10 +7,29 @@
 #include "core/meshing/GVoroPoint.h"
 #include "core/runtime/E_Exception.h"
 
-GVoroLocator::GVoroLocator(const GPointDouble& centre, double side, double accuracy)
-    : m_Nodes(sizeof(Node), NodesPerPage), m_Root(-1), m_Accuracy(accuracy), m_Points(0)
+namespace {
+// log2 of the nodes a page of a small run holds, 0 for pages of 2 MiB. A
+// run makes some 1.6 nodes a point: pages of half a node a point leave at
+// most one page partly used.
+uint32_t NodePageShift(unsigned long expectedPoints, uint32_t perHugePage)
 {
-    m_Nodes.AlignPages(std::size_t(2) << 20);
+    if (expectedPoints == 0 || expectedPoints >= perHugePage)
+        return 0;
+    uint32_t shift = 8;
+    while ((uint32_t(1) << shift) < expectedPoints / 2 + 64)
+        ++shift;
+    return shift;
+}
+}  // namespace
+
+GVoroLocator::GVoroLocator(const GPointDouble& centre, double side, double accuracy, unsigned long expectedPoints)
+    : m_PageShift(NodePageShift(expectedPoints, NodesPerPage)),
+      m_PageMask(m_PageShift ? (uint32_t(1) << m_PageShift) - 1 : 0),
+      m_Nodes(sizeof(Node), m_PageShift ? uint32_t(1) << m_PageShift : NodesPerPage), m_Root(-1),
+      m_Accuracy(accuracy), m_Points(0)
+{
+    if (!m_PageShift)
+        m_Nodes.AlignPages(std::size_t(2) << 20);
     m_Root = NewNode(centre.x, centre.y, centre.z, side > 0.0 ? side / 2 : 1.0);
 }
 
@@ -22,7 +41,7 @@ int32_t GVoroLocator::NewNode(double cx, double cy, double cz, double half)
     Node* n = static_cast<Node*>(m_Nodes.New(true));
     if (!n)
         throw E_NotEnoughMemory();
-    if ((m_Nodes.GetCount() - 1) % NodesPerPage == 0) {
+    if ((m_Nodes.GetCount() - 1) % m_Nodes.GetPerPage() == 0) {
         try {
             m_Pages.push_back(n);
         } catch (const std::bad_alloc&) {

@@ -18,7 +18,8 @@ class VTNCORE_API GVoroLocator {
 public:
     // Root cube of the given centre and side; accuracy: points closer than
     // it on every axis to a stored point are not added.
-    GVoroLocator(const GPointDouble& centre, double side, double accuracy);
+    // expectedPoints: about how many points it will hold, 0 when not known.
+    GVoroLocator(const GPointDouble& centre, double side, double accuracy, unsigned long expectedPoints = 0);
     GVoroLocator(const GVoroLocator&) = delete;
     GVoroLocator& operator=(const GVoroLocator&) = delete;
 
@@ -45,10 +46,14 @@ private:
     // dozens of nodes a query, and the store's own look-up divides by a
     // page size it only knows at run time.
     // Pages of 2 MiB, in huge pages: a query's nodes lie all over them.
+    // A small run's nodes go on a smaller page, a power of two of nodes
+    // (m_PageShift not 0), so that its look-up is a shift and a mask.
     static constexpr uint32_t NodesPerPage = (uint32_t(2) << 20) / sizeof(Node);
     Node* At(int32_t i) const
     {
         const uint32_t k = static_cast<uint32_t>(i);
+        if (m_PageShift)
+            return m_Pages[k >> m_PageShift] + (k & m_PageMask);
         return m_Pages[k / NodesPerPage] + k % NodesPerPage;
     }
     int32_t NewNode(double cx, double cy, double cz, double half);
@@ -61,6 +66,8 @@ private:
     static void TakeLeaf(const Node& leaf, const GPointDouble& q, GVoroPoint*& best, double& bestD2);
     void Search(int32_t node, const GPointDouble& q, GVoroPoint*& best, double& bestD2) const;
 
+    uint32_t m_PageShift;
+    uint32_t m_PageMask;
     TableCluster m_Nodes;
     std::vector<Node*> m_Pages;  // the first node of each page of m_Nodes
     int32_t m_Root;

@@ -16,6 +16,10 @@ struct VTNCORE_API VoroRunContext {
     double accuracy = 1e-5;
     // Below this a plane distance counts as zero.
     double nullThreshold = 1e-100;
+    // About how many points the run will insert, 0 when not known: a small
+    // run keeps its cells and locator nodes on pages its size, not on
+    // pages of 2 MiB each (the peak memory of a small scan).
+    unsigned long expectedPoints = 0;
 
     // Direction meshing: the insertion-order generator (reset to its seed
     // before each permutation, see VtnShuffle).

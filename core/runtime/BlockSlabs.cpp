@@ -71,7 +71,14 @@ void* BlockSlabs::Take(bool* dirty)
         void* base = VtnMapZeroedPages(SlabBytes, HugePage);
         if (!base)
             return nullptr;
-        VtnAdviseHugePages(base, SlabBytes);
+        // The first slab's first 2 MiB in small pages: a pool that a small
+        // run fills with a block or two would otherwise hold a whole huge
+        // page from its first touch (several pools so added some 10 MiB to
+        // a small scan's peak).
+        if (m_Slabs.empty())
+            VtnAdviseHugePages(static_cast<char*>(base) + HugePage, SlabBytes - HugePage);
+        else
+            VtnAdviseHugePages(base, SlabBytes);
         m_Slabs.push_back(Slab{static_cast<char*>(base), 0, 0});
     }
     Slab& s = m_Slabs.back();

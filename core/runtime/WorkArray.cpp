@@ -53,7 +53,11 @@ void* WorkBlockTake(std::size_t bytes, bool keep)
         block = Block{std::aligned_alloc(HugeBytes, rounded), rounded};
         if (!block.address)
             return nullptr;
-        VtnAdviseHugePages(block.address, rounded);
+        // Huge pages only where the request fills them: a huge page is
+        // resident whole from its first touch, and a table of 1.1 MiB made
+        // 2 MiB of a small run's peak.
+        if (const std::size_t whole = bytes & ~(HugeBytes - 1))
+            VtnAdviseHugePages(block.address, whole);
     }
     try {
         b.live.push_back(block);
