@@ -424,9 +424,10 @@ TEST(Smoothing, FewSelectedVerticesGiveTheMeshOfTheWholeTableWalk)
             taken = SmoothingSparsePath::Taken() - before;
             EXPECT_EQ(Integrity(*m.poly), 0);
             ExpectNoWorkLeft(*m.poly);
-            if (entry == Brush)
+            if (entry == Brush) {
                 for (const GVertex1* v : m.v)
                     EXPECT_FALSE(v->GetAttribSelect()) << "the brush leaves its marks";
+            }
             return {Positions(*m.poly), topotest::Fingerprint(*m.poly)};
         };
         auto expectSame = [&c](const Outcome& a, const Outcome& b, const char* what) {
