@@ -219,6 +219,10 @@ void CompareInspectStruct::Run(GPolyhedron* result)
     if (m_Mode == 1)
         m_Matches.assign(static_cast<std::size_t>(n), Match());
     const long workers = std::max(1L, static_cast<long>(VtnThreadFunc::GetNbParallel()));
+    // A few ranges a worker, taken in turn by whichever is free: one range
+    // each would leave the others waiting for the slowest when the machine
+    // is shared. The ranges keep point order, and so do the output clouds.
+    const long ranges = workers > 1 ? std::max(1L, std::min(4 * workers, n / 4096)) : 1;
     VtnThreadQueue queue;
     std::vector<std::unique_ptr<ComparePoint>> tasks;
     auto detachFirst = [&] {
@@ -229,10 +233,10 @@ void CompareInspectStruct::Run(GPolyhedron* result)
     };
     try {
         long end = 0;
-        for (long b = workers; b >= 1; --b) {
+        for (long b = ranges; b >= 1; --b) {
             const long range[2] = {end, end + (n - end) / b};
             end = range[1];
-            auto task = std::make_unique<ComparePoint>(this, range, 1.0f / static_cast<float>(workers),
+            auto task = std::make_unique<ComparePoint>(this, range, 1.0f / static_cast<float>(ranges),
                                                        m_Thermometer);
             if (tasks.empty()) {
                 task->m_Projections = m_Projections;

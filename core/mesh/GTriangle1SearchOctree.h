@@ -80,8 +80,10 @@ public:
     static bool BuildsHere(const GPolyhedron* mesh, short wait);
     // Replaces the octree by one over the mesh, built before returning, whose
     // root cell comes from the mesh's bounding box whatever the number of
-    // workers: built on the workers when there are several and the mesh is
-    // large, here otherwise: the cells do not depend on the worker count
+    // workers: a large mesh is sorted into cells whose subtrees are built on
+    // the workers (on the calling thread alone with one worker: the same
+    // octree), a small one inserted in order: the cells do not depend on the
+    // worker count
     // (Build on one worker grows its root from the first triangle instead,
     // and a query can then settle a tie between equally near triangles
     // otherwise than on several workers).

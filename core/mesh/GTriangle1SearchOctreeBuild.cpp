@@ -169,7 +169,10 @@ void GTriangle1SearchOctree::BuildOverBox(GPolyhedron* mesh, Thermometer* progre
 {
     SetBuildParameters(mesh);
     const unsigned long T = mesh->m_Triangles.GetCount();
-    if (RootFromBoundingBox(mesh) && T >= SequentialBelow && SpaceBuildPays()) {
+    // By space on one worker too: the triangles go into the subtrees cell
+    // by cell, whose nodes and triangles then stay in the cache, and the
+    // leaves come from a stock; the octree is the one the workers build.
+    if (RootFromBoundingBox(mesh) && T >= SequentialBelow && std::isfinite(m_Edge) && FiniteCorner(m_Centre)) {
         try {
             BuildBySpace(mesh, progress);
         } catch (...) {
