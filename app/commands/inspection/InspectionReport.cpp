@@ -43,6 +43,30 @@ size_t Number(double value, char* out)
     // Coordinates carry float noise: no "-0.000" for a zero difference.
     if (value > -0.0005 && value < 0.0005)
         value = 0.0;
+    // Thousandths as an integer unless the product falls near a half (its
+    // rounding error is below 1e-4 here), where only the exact binary
+    // value decides: those, and huge values, go the long way.
+    const double scaled = value * 1000.0;
+    if (scaled > -1e12 && scaled < 1e12) {
+        const double below = std::floor(scaled), fraction = scaled - below;
+        if (std::fabs(fraction - 0.5) > 1e-3) {
+            long long thousandths = static_cast<long long>(fraction > 0.5 ? below + 1.0 : below);
+            if (thousandths != 0) {
+                char* at = out;
+                if (thousandths < 0) {
+                    *at++ = '-';
+                    thousandths = -thousandths;
+                }
+                at = std::to_chars(at, at + 24, thousandths / 1000).ptr;
+                const int rest = static_cast<int>(thousandths % 1000);
+                at[0] = '.';
+                at[1] = static_cast<char>('0' + rest / 100);
+                at[2] = static_cast<char>('0' + rest / 10 % 10);
+                at[3] = static_cast<char>('0' + rest % 10);
+                return static_cast<size_t>(at + 4 - out);
+            }
+        }
+    }
     if (!std::isfinite(value))
         return static_cast<size_t>(std::snprintf(out, 64, "%.3f", value));
     const std::to_chars_result r = std::to_chars(out, out + 400, value, std::chars_format::fixed, 3);
