@@ -1,7 +1,10 @@
 #include "app/commands/inspection/InspectionReport.h"
 
 #include <cctype>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "core/cloud/GCloud.h"
@@ -33,14 +36,41 @@ const char* const kSuffixes[InspectionReport::ColumnCount] = {"NUM",    "REF_X",
 
 constexpr float kUndefined = 1e37f;
 
-std::string Number(double value)
+// A number as "%.3f" would give it (to_chars rounds the exact binary value
+// as printf does), into out; returns its length.
+size_t Number(double value, char* out)
 {
     // Coordinates carry float noise: no "-0.000" for a zero difference.
     if (value > -0.0005 && value < 0.0005)
         value = 0.0;
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.3f", value);
-    return buffer;
+    // Thousandths as an integer unless the product falls near a half (its
+    // rounding error is below 1e-4 here), where only the exact binary
+    // value decides: those, and huge values, go the long way.
+    const double scaled = value * 1000.0;
+    if (scaled > -1e12 && scaled < 1e12) {
+        const double below = std::floor(scaled), fraction = scaled - below;
+        if (std::fabs(fraction - 0.5) > 1e-3) {
+            long long thousandths = static_cast<long long>(fraction > 0.5 ? below + 1.0 : below);
+            if (thousandths != 0) {
+                char* at = out;
+                if (thousandths < 0) {
+                    *at++ = '-';
+                    thousandths = -thousandths;
+                }
+                at = std::to_chars(at, at + 24, thousandths / 1000).ptr;
+                const int rest = static_cast<int>(thousandths % 1000);
+                at[0] = '.';
+                at[1] = static_cast<char>('0' + rest / 100);
+                at[2] = static_cast<char>('0' + rest / 10 % 10);
+                at[3] = static_cast<char>('0' + rest % 10);
+                return static_cast<size_t>(at + 4 - out);
+            }
+        }
+    }
+    if (!std::isfinite(value))
+        return static_cast<size_t>(std::snprintf(out, 64, "%.3f", value));
+    const std::to_chars_result r = std::to_chars(out, out + 400, value, std::chars_format::fixed, 3);
+    return static_cast<size_t>(r.ptr - out);
 }
 
 std::string KindText(float kind)
@@ -58,27 +88,93 @@ std::string KindText(float kind)
     return {};
 }
 
-// Every write checked; the text goes out as UTF-16LE.
+// The slot of a projection kind in the tables made once a report: 0..4,
+// 5 for any other value (no text).
+int KindSlot(float kind)
+{
+    for (int k = 0; k < 5; ++k)
+        if (kind == static_cast<float>(k))
+            return k;
+    return 5;
+}
+
+// UTF-16LE bytes gathered in a block and written a block at a time, every
+// write checked. Rows are mostly ASCII: numbers are widened straight into
+// the block, the fixed parts of a row are converted once and copied.
 class Out {
 public:
-    explicit Out(FILE* file) : m_File(file) {}
-    void Put(const std::string& utf8)
-    {
-        if (!m_Ok)
-            return;
-        const std::string bytes = InspectionReport::Utf16(utf8);
-        if (std::fwrite(bytes.data(), 1, bytes.size(), m_File) != bytes.size())
-            m_Ok = false;
-    }
+    explicit Out(FILE* file) : m_File(file), m_Block(kBlock) {}
+    // Text in UTF-8.
+    void Put(const std::string& utf8) { Bytes(InspectionReport::Utf16(utf8)); }
+    // Bytes already in UTF-16LE.
+    void Bytes(const std::string& bytes) { Raw(bytes.data(), bytes.size()); }
     void Raw(const char* bytes, size_t n)
     {
-        if (m_Ok && std::fwrite(bytes, 1, n, m_File) != n)
-            m_Ok = false;
+        if (m_Used + n > kBlock) {
+            Flush();
+            if (n > kBlock) {
+                Write(bytes, n);
+                return;
+            }
+        }
+        std::memcpy(m_Block.data() + m_Used, bytes, n);
+        m_Used += n;
+    }
+    // ASCII text, one byte a unit.
+    void Ascii(const char* text, size_t n)
+    {
+        if (m_Used + 2 * n > kBlock)
+            Flush();
+        char* to = m_Block.data() + m_Used;
+        for (size_t i = 0; i < n; ++i) {
+            to[2 * i] = text[i];
+            to[2 * i + 1] = 0;
+        }
+        m_Used += 2 * n;
+    }
+    // One ASCII character.
+    void Ascii(char ch)
+    {
+        if (m_Used + 2 > kBlock)
+            Flush();
+        m_Block[m_Used] = ch;
+        m_Block[m_Used + 1] = 0;
+        m_Used += 2;
+    }
+    // A row number.
+    void Integer(long value)
+    {
+        char buffer[24];
+        Ascii(buffer, static_cast<size_t>(std::to_chars(buffer, buffer + sizeof buffer, value).ptr - buffer));
+    }
+    // A number with "%.3f", its "." replaced by mark.
+    void Decimal(double value, char mark)
+    {
+        char buffer[400];
+        const size_t n = Number(value, buffer);
+        if (mark != '.')
+            for (size_t i = 0; i < n; ++i)
+                if (buffer[i] == '.')
+                    buffer[i] = mark;
+        Ascii(buffer, n);
+    }
+    void Flush()
+    {
+        Write(m_Block.data(), m_Used);
+        m_Used = 0;
     }
     bool Ok() const { return m_Ok; }
 
 private:
+    static constexpr size_t kBlock = 1 << 20;
+    void Write(const char* bytes, size_t n)
+    {
+        if (m_Ok && n && std::fwrite(bytes, 1, n, m_File) != n)
+            m_Ok = false;
+    }
     FILE* m_File;
+    std::vector<char> m_Block;
+    size_t m_Used = 0;
     bool m_Ok = true;
 };
 
@@ -102,15 +198,35 @@ Row MakeRow(GCloud& a, GCloud& b, unsigned long i)
     return row;
 }
 
-void WriteCsvRow(Out& out, const Row& r, char sep, char mark)
+// The fixed parts of a CSV row in UTF-16LE, made once a report.
+struct CsvParts {
+    char sep, mark;
+    std::string undefinedRef;   // "Undefined" and the two empty cells after it, each with its separator
+    std::string undefinedDev;   // "not compensated", two empty cells, "Undefined", each with its separator
+    std::string kinds[6];       // the comment cell and the line's end
+    CsvParts(char separator, char decimalMark) : sep(separator), mark(decimalMark)
+    {
+        const std::string s(1, sep);
+        undefinedRef = InspectionReport::Utf16(InspectionReport::CsvText(Text(353), sep) + s + s + s);
+        undefinedDev = InspectionReport::Utf16(InspectionReport::CsvText(Text(417), sep) + s + s + s +
+                                               InspectionReport::CsvText(Text(353), sep) + s);
+        for (int k = 0; k < 6; ++k)
+            kinds[k] = InspectionReport::Utf16(
+                InspectionReport::CsvText(k < 5 ? KindText(static_cast<float>(k)) : std::string(), sep) + "\n");
+    }
+};
+
+void WriteCsvRow(Out& out, const Row& r, const CsvParts& parts)
 {
-    const std::string s(1, sep);
-    std::string line = std::to_string(r.number) + s;
-    auto num = [&](double v) { line += InspectionReport::CsvNumber(Number(v), mark) + s; };
-    auto text = [&](const std::string& t) { line += InspectionReport::CsvText(t, sep) + s; };
+    const char sep = parts.sep, mark = parts.mark;
+    auto num = [&](double v) {
+        out.Decimal(v, mark);
+        out.Ascii(sep);
+    };
+    out.Integer(r.number);
+    out.Ascii(sep);
     if (r.undefined) {
-        text(Text(353));
-        line += s + s;
+        out.Bytes(parts.undefinedRef);
     } else {
         num(r.a.x);
         num(r.a.y);
@@ -120,17 +236,14 @@ void WriteCsvRow(Out& out, const Row& r, char sep, char mark)
     num(r.b.y);
     num(r.b.z);
     if (r.undefined) {
-        text(Text(417));
-        line += s + s;
-        text(Text(353));
+        out.Bytes(parts.undefinedDev);
     } else {
         num(r.b.x - r.a.x);
         num(r.b.y - r.a.y);
         num(r.b.z - r.a.z);
         num(r.deviation);
     }
-    line += InspectionReport::CsvText(KindText(r.kind), sep) + "\n";
-    out.Put(line);
+    out.Bytes(parts.kinds[KindSlot(r.kind)]);
 }
 
 }  // namespace
@@ -301,11 +414,12 @@ InspectionReport::Result InspectionReport::Write(GCloud& a, GCloud& b, const std
         for (int c = 0; c < ColumnCount; ++c)
             header += CsvText(layout.titles[c], sep) + (c + 1 < ColumnCount ? std::string(1, sep) : "\n");
         out.Put(header);
+        const CsvParts parts(sep, mark);
         for (unsigned long i = 0; i < n && out.Ok(); ++i) {
             const Row r = MakeRow(a, b, i);
             if (r.kind == 3.0f && !includeUndefined)
                 continue;
-            WriteCsvRow(out, r, sep, mark);
+            WriteCsvRow(out, r, parts);
         }
     } else {
         const bool framed = !layout.headerBody.empty() || !layout.footerBody.empty();
@@ -344,28 +458,56 @@ InspectionReport::Result InspectionReport::Write(GCloud& a, GCloud& b, const std
             return "\t\t\t\t<td colspan=\"" + std::to_string(cols) + "\" align=\"" + align + "\">" + font + ">" +
                    EscapeHtml(text) + "</font></td>\n";
         };
+        // The fixed parts of a row, converted once: a number cell is its
+        // opening, the number, and the common close.
+        std::string opening[ColumnCount];
+        for (int c = Num; c <= DevTot; ++c) {
+            const std::string whole = cell(c, "", "right");
+            opening[c] = Utf16(whole.substr(0, whole.size() - std::strlen("</font></td>\n")));
+        }
+        const std::string close = Utf16("</font></td>\n");
+        const std::string rowStart = Utf16("\t\t\t<tr bordercolor=\"#999999\">\n");
+        const std::string rowEnd = Utf16("\t\t\t</tr>\n");
+        const std::string undefinedRef = Utf16(span(3, Text(353), "center"));
+        const std::string undefinedDev = Utf16(span(3, Text(417), "center") + span(2, Text(353), "left"));
+        std::string comments[6];
+        for (int k = 0; k < 6; ++k) {
+            const std::string kind = k < 5 ? KindText(static_cast<float>(k)) : std::string();
+            comments[k] = Utf16(cell(Comment, kind.empty() ? "&nbsp;" : EscapeHtml(kind), "left"));
+        }
+        auto num = [&](int c, double v) {
+            out.Bytes(opening[c]);
+            out.Decimal(v, '.');
+            out.Bytes(close);
+        };
         for (unsigned long i = 0; i < n && out.Ok(); i += step) {
             const Row r = MakeRow(a, b, i);
             if (r.kind == 3.0f && !includeUndefined)
                 continue;
-            std::string row = "\t\t\t<tr bordercolor=\"#999999\">\n" + cell(Num, std::to_string(r.number), "right");
+            out.Bytes(rowStart);
+            out.Bytes(opening[Num]);
+            out.Integer(r.number);
+            out.Bytes(close);
             if (r.undefined) {
-                row += span(3, Text(353), "center");
+                out.Bytes(undefinedRef);
             } else {
-                row += cell(RefX, Number(r.a.x), "right") + cell(RefY, Number(r.a.y), "right") +
-                       cell(RefZ, Number(r.a.z), "right");
+                num(RefX, r.a.x);
+                num(RefY, r.a.y);
+                num(RefZ, r.a.z);
             }
-            row += cell(MeasX, Number(r.b.x), "right") + cell(MeasY, Number(r.b.y), "right") +
-                   cell(MeasZ, Number(r.b.z), "right");
+            num(MeasX, r.b.x);
+            num(MeasY, r.b.y);
+            num(MeasZ, r.b.z);
             if (r.undefined) {
-                row += span(3, Text(417), "center") + span(2, Text(353), "left");
+                out.Bytes(undefinedDev);
             } else {
-                const std::string kind = KindText(r.kind);
-                row += cell(DevX, Number(r.b.x - r.a.x), "right") + cell(DevY, Number(r.b.y - r.a.y), "right") +
-                       cell(DevZ, Number(r.b.z - r.a.z), "right") + cell(DevTot, Number(r.deviation), "right") +
-                       cell(Comment, kind.empty() ? "&nbsp;" : EscapeHtml(kind), "left");
+                num(DevX, r.b.x - r.a.x);
+                num(DevY, r.b.y - r.a.y);
+                num(DevZ, r.b.z - r.a.z);
+                num(DevTot, r.deviation);
+                out.Bytes(comments[KindSlot(r.kind)]);
             }
-            out.Put(row + "\t\t\t</tr>\n");
+            out.Bytes(rowEnd);
         }
         out.Put("\t\t</table>\n");
         if (framed)
@@ -374,6 +516,7 @@ InspectionReport::Result InspectionReport::Write(GCloud& a, GCloud& b, const std
         else
             out.Put("\t</body>\n</HTML>");
     }
+    out.Flush();
     const bool written = out.Ok();
     if (!VtnCommitAndClose(file) || !written || !VtnReplaceFile(replacement, path)) {
         std::remove(replacement.c_str());

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 #include "app/commands/inspection/InspectionReport.h"
 #include "core/cloud/GCloud.h"
@@ -113,6 +114,47 @@ TEST_F(InspectionReportTest, CsvInTheFourFormats)
     const std::string text = Text(Read(path));
     EXPECT_EQ(text.find("\n2,"), std::string::npos);
     EXPECT_NE(text.find("\n3,-1.000"), std::string::npos);
+}
+
+// Numbers read as printf's "%.3f" of the stored values: halves of a
+// thousandth (exact in the deviations, which keep their float, or just
+// beside), sub-thousandth noise shown as 0.000, values too large for the
+// integer path.
+TEST_F(InspectionReportTest, NumbersAsPrintfGivesThem)
+{
+    auto printed = [](double v) {
+        if (v > -0.0005 && v < 0.0005)
+            v = 0.0;
+        std::vector<char> buffer(400);
+        std::snprintf(buffer.data(), buffer.size(), "%.3f", v);
+        return std::string(buffer.data());
+    };
+    // Two clouds: the large values would take the small ones' exactness.
+    const std::vector<double> sets[] = {{0.0625, -0.0625, 0.1875, -2.4375, 1.0625, 2.0005, -2.0005, 0.0005, -0.0005,
+                                         0.00049, -0.00049, 0.0015, -1.9995, 1.0 / 3, 123.4565, -999.9995, 0.1},
+                                        {1e9 + 0.5, 4e11, 1e13 + 0.0625, -1e15, 1e20}};
+    for (const std::vector<double>& values : sets) {
+        GCloud a(0), b(0);
+        for (double v : values) {
+            Add(a, v, -v, v * 3, 0);
+            Add(b, v, v, v, static_cast<float>(v));
+        }
+        const std::string path = m_Dir + "/numbers" + std::to_string(values.size()) + ".csv";
+        ASSERT_EQ(R::Write(a, b, path, true, 0, R::Layout(), {}), R::Ok);
+        const std::string text = Text(Read(path));
+        size_t line = text.find('\n') + 1;
+        for (unsigned long i = 0; i < a.GetNumber(); ++i) {
+            const GPointDoubleCol p = a.GetPoint(i), q = b.GetPoint(i);
+            const std::string expected = std::to_string(i + 1) + "," + printed(p.x) + "," + printed(p.y) + "," +
+                                         printed(p.z) + "," + printed(q.x) + "," + printed(q.y) + "," +
+                                         printed(q.z) + "," + printed(q.x - p.x) + "," + printed(q.y - p.y) + "," +
+                                         printed(q.z - p.z) + "," + printed(q.color.GetValueF()) +
+                                         ",Projection on surface\n";
+            const size_t end = text.find('\n', line) + 1;
+            EXPECT_EQ(text.substr(line, end - line), expected) << values[i];
+            line = end;
+        }
+    }
 }
 
 // Titles and comments with separators, quotes, line ends and formula
