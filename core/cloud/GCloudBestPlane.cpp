@@ -4,6 +4,7 @@
 // the farthest points pass after pass.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <numeric>
 #include <vector>
@@ -174,16 +175,24 @@ long GCloud::BestPlane(unsigned long rejectCount, GPointDouble& centre, GVector3
             // all (an exact plane) still leaves the count out and fills the
             // kept points.
             float prevMax = -1.0f, prevRms = -1.0f;
+            std::vector<std::pair<float, unsigned long>> score(n);
             for (int pass = 0; pass < 10; ++pass) {
                 if (maxDistance == prevMax || rmsDistance == prevRms)
                     break;
                 prevMax = maxDistance;
                 prevRms = rmsDistance;
-                std::vector<std::pair<float, unsigned long>> score(n);
-                for (unsigned long i = 0; i < n; ++i)
-                    score[i] = {static_cast<float>(std::fabs(SignedDistance(GetPoint(i), centre, normal))), i};
-                std::stable_sort(score.begin(), score.end(),
-                                 [](const auto& a, const auto& b) { return a.first > b.first; });
+                for (unsigned long i = 0; i < n; ++i) {
+                    const float d = static_cast<float>(std::fabs(SignedDistance(GetPoint(i), centre, normal)));
+                    score[i] = {std::isnan(d) ? std::numeric_limits<float>::infinity() : d, i};
+                }
+                // Only the count farthest are needed, farthest first and
+                // equal distances by index: selecting them and sorting those
+                // alone gives what a stable sort of all the points would.
+                const auto farther = [](const auto& a, const auto& b) {
+                    return a.first > b.first || (a.first == b.first && a.second < b.second);
+                };
+                std::nth_element(score.begin(), score.begin() + rejectCount, score.end(), farther);
+                std::sort(score.begin(), score.begin() + rejectCount, farther);
                 if (rejected)
                     rejected->Empty();
                 work = std::make_unique<GCloud>(m_Type);

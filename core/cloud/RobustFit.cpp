@@ -2,22 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/cloud/GCloud.h"
-#include "core/runtime/BestChoice.h"
-#include "core/runtime/TableSimple.h"
 
 namespace {
 
 constexpr float NoValue = 2e37f;
-
-// Deletes the records of the table, last first, then clears it.
-void FreeRecords(TableSimpleOf<BestChoice>& table)
-{
-    table.DeleteAll();
-}
 
 }  // namespace
 
@@ -53,7 +47,6 @@ void RobustFit::Colour(GCloud& cloud, const Shape& shape)
 long RobustFit::Run(GCloud& cloud, unsigned long count, const Shape& shape, float& maxDeviation,
                     float& rmsDeviation, GCloud* rejected, GCloud* kept)
 {
-    TableSimpleOf<BestChoice> records;
     std::unique_ptr<GCloud> work;
     try {
         maxDeviation = rmsDeviation = 1.0f;
@@ -73,6 +66,13 @@ long RobustFit::Run(GCloud& cloud, unsigned long count, const Shape& shape, floa
                     work->SetType(1, 0.0f, 0.0f, nullptr);
             }
         } else {
+            // Scores with the point's index, in one block: the worst first,
+            // equal scores in the order they were scored, so that a run
+            // always sets the same points aside.
+            std::vector<std::pair<float, unsigned long>> records(n);
+            const auto worse = [](const std::pair<float, unsigned long>& a, const std::pair<float, unsigned long>& b) {
+                return a.first > b.first || (a.first == b.first && a.second < b.second);
+            };
             for (int pass = 0;; ++pass) {
                 if (pass == 10 || maxDeviation == previousMax || rmsDeviation == previousRms)
                     break;
@@ -89,14 +89,17 @@ long RobustFit::Run(GCloud& cloud, unsigned long count, const Shape& shape, floa
                         score = shape.score(d, radius);
                     else
                         score = static_cast<float>(std::fabs(d - radius));
-                    records.RecordNewElm_I(new BestChoice(score, static_cast<long>(i)));
+                    if (std::isnan(score))
+                        score = std::numeric_limits<float>::infinity();
+                    records[k] = {score, k};
                 }
-                BestChoice::Sort(records, 1);
+                std::sort(records.begin(), records.end(), worse);
                 if (rejected)
                     rejected->Empty();
                 work = std::make_unique<GCloud>(0L);
                 for (unsigned long k = 0; k < n; ++k) {
-                    const unsigned long i = static_cast<unsigned long>(records[k]->index);
+                    const unsigned long pos = records[k].second;
+                    const unsigned long i = shape.lastToFirst ? n - 1 - pos : pos;
                     if (k < count) {
                         if (rejected)
                             rejected->AddPointInMemory(cloud.GetPoint(i));
@@ -104,7 +107,6 @@ long RobustFit::Run(GCloud& cloud, unsigned long count, const Shape& shape, floa
                         work->AddPointInMemory(static_cast<const GPointDouble&>(cloud.GetPoint(i)));
                     }
                 }
-                FreeRecords(records);
                 if (shape.beforeRefit)
                     shape.beforeRefit();
                 if (shape.fit(*work, true) != 0)
@@ -119,7 +121,6 @@ long RobustFit::Run(GCloud& cloud, unsigned long count, const Shape& shape, floa
             Colour(*rejected, shape);
         return 0;
     } catch (...) {
-        FreeRecords(records);
         return 1;
     }
 }
