@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <vector>
 
 #include "core/cloud/CloudOctree.h"
 #include "core/spatial/PointOctree.h"
@@ -15,6 +17,7 @@
 #include "core/runtime/GVertex.h"
 #include "core/runtime/Matrix3x4.h"
 #include "core/runtime/TableCluster.h"
+#include "core/runtime/VtnParallelSlices.h"
 #include "core/runtime/Util1.h"
 
 namespace {
@@ -203,10 +206,38 @@ GCloud& GCloud::operator=(const GCloud& src)
         unsigned long page = src.m_Points->GetPerPage();
         if (n > CopyPage)
             page = std::max(page, CopyPage);
-        TableCluster* t = new TableCluster(src.m_Points->GetElementSize(), page);
+        const unsigned short size = src.m_Points->GetElementSize();
+        const unsigned long srcPage = src.m_Points->GetPerPage();
+        TableCluster* t = new TableCluster(size, page);
         try {
-            for (unsigned long i = 0; i < n; ++i)
-                t->New(src.m_Points->GetElm(i));
+            // The pages are added first, then filled on the workers, each
+            // run of the copy at consecutive addresses.
+            struct Run {
+                char* to;
+                unsigned long from, count;
+            };
+            std::vector<Run> runs;
+            for (unsigned long i = 0; i < n;) {
+                unsigned long got = 0;
+                char* to = static_cast<char*>(t->NewRun(n - i, got));
+                runs.push_back({to, i, got});
+                i += got;
+            }
+            const TableCluster& from = *src.m_Points;
+            VtnParallelSlices(runs.size(), [&](std::size_t b, std::size_t e) {
+                for (std::size_t r = b; r < e; ++r) {
+                    char* to = runs[r].to;
+                    unsigned long i = runs[r].from;
+                    const unsigned long end = i + runs[r].count;
+                    while (i < end) {
+                        // Up to the end of the source's page.
+                        const unsigned long span = std::min(end - i, srcPage - i % srcPage);
+                        std::memcpy(to, from.GetElm(i), std::size_t(span) * size);
+                        to += std::size_t(span) * size;
+                        i += span;
+                    }
+                }
+            }, 1);
         } catch (...) {
             delete t;
             throw;
@@ -740,12 +771,25 @@ void GCloud::operator*=(const Matrix3x4& m)
     GPointDouble lo, hi;
     GPointDouble::BoundingBox_Init(lo, hi);
     const unsigned long n = m_Points->GetCount();
-    for (unsigned long i = 0; i < n; ++i) {
-        GPointSimple* e = static_cast<GPointSimple*>(m_Points->GetElm(i));
-        const GPointDouble w = m * StoredToWorld(*e);
-        w.BoundingBox_Update(lo, hi);
-        WorldToCloudLocal(w, scale, o2, *e);
-    }
+    // Each point changes only itself: on the workers, each slice growing a
+    // box of its own; the boxes' minima and maxima merge to the same box in
+    // any order, so that any number of workers gives the same cloud.
+    std::mutex merge;
+    VtnParallelSlices(n, [&](std::size_t b, std::size_t e) {
+        GPointDouble sliceLo, sliceHi;
+        GPointDouble::BoundingBox_Init(sliceLo, sliceHi);
+        for (std::size_t i = b; i < e; ++i) {
+            GPointSimple* q = static_cast<GPointSimple*>(m_Points->GetElm(i));
+            const GPointDouble w = m * StoredToWorld(*q);
+            w.BoundingBox_Update(sliceLo, sliceHi);
+            WorldToCloudLocal(w, scale, o2, *q);
+        }
+        if (e > b) {
+            const std::lock_guard<std::mutex> hold(merge);
+            sliceLo.BoundingBox_Update(lo, hi);
+            sliceHi.BoundingBox_Update(lo, hi);
+        }
+    });
     m_Header.m_Origin = o2;
     if (n > 0) {
         auto stored = [&](const GPointDouble& w) {
@@ -759,7 +803,8 @@ void GCloud::operator*=(const Matrix3x4& m)
     m_Header.m_Free = m.R * m_Header.m_Free;
     if (s != 0.0f)
         NormalTableRecreate(s);
-    OptimStructAddPoint(nullptr, 1);
+    // Refilled on the workers: every query of the structure waits for the fill.
+    OptimStructAddPoint(nullptr, 0);
 }
 
 long GCloud::Register(const double& r11, const double& r12, const double& r13, const double& r21,

@@ -443,19 +443,22 @@ void GPolyhedron::operator*=(const Matrix3x4& transform)
     GVector3 before;
     if (hasTriangles)
         before = m_Triangles.GetAt(0)->GetNormal(0);
-    for (auto it = m_Vertices.First(); it != m_Vertices.End(); ++it) {
-        GVertex1* v = *it;
-        *static_cast<GPointDouble*>(v) *= transform;
-        GVector3 n;
-        const long type = v->NormalCompressedGet(n);
-        if (type >= 0) {
-            n = transform.R * n;
-            if (n.SquareNorm() > 0.0) {
-                n.SetNormed();
-                v->NormalCompressedSet(n, static_cast<unsigned long>(type));
+    // Each vertex changes only itself: on the workers.
+    VtnParallelSlices(m_Vertices.GetCount(), [&](std::size_t b, std::size_t e) {
+        for (std::size_t i = b; i < e; ++i) {
+            GVertex1* v = m_Vertices.GetAt(static_cast<unsigned long>(i));
+            *static_cast<GPointDouble*>(v) *= transform;
+            GVector3 n;
+            const long type = v->NormalCompressedGet(n);
+            if (type >= 0) {
+                n = transform.R * n;
+                if (n.SquareNorm() > 0.0) {
+                    n.SetNormed();
+                    v->NormalCompressedSet(n, static_cast<unsigned long>(type));
+                }
             }
         }
-    }
+    });
     if (hasTriangles) {
         const GVector3 after = m_Triangles.GetAt(0)->GetNormal(0);
         // A mirror turns the triangles inside out: reverse them so that they

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <numeric>
 #include <random>
@@ -300,6 +302,54 @@ TEST_P(GCloudFill, AParallelFillGivesTheLeavesOfASerialOne)
     c.OptimStructRebuild(1);
     ASSERT_NE(c.OptimStructGet(), nullptr);
     EXPECT_TRUE(OctreeLeaves(*c.OptimStructGet()) == background);
+}
+
+// The copy and the rotation run in slices on the workers: the same stored
+// points and box as on one worker, and the search structure of a cloud
+// that had one is refilled for the moved points.
+TEST_P(GCloudFill, ACopyAndARotationOnWorkersMatchOneWorker)
+{
+    GCloud c;
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> u(-50, 50);
+    for (int i = 0; i < 120000; ++i)
+        Add(c, u(rng), u(rng), u(rng));
+    Matrix3x4 m;
+    m.InitRot(GPointDouble(5, -3, 2), GVector3(1, 2, 3), 30.0, 1);
+    auto moved = [&](unsigned char workers) {
+        VtnThreadFunc::SetNbParallel(workers);
+        auto out = std::make_unique<GCloud>(c);
+        out->OptimStructEnable(1);
+        *out *= m;
+        return out;
+    };
+    const auto serial = moved(1);
+    const auto parallel = moved(static_cast<unsigned char>(GetParam()));
+    ASSERT_EQ(parallel->GetNumber(), c.GetNumber());
+    for (unsigned long i = 0; i < c.GetNumber(); ++i)
+        ASSERT_EQ(std::memcmp(serial->GetPointPtr(i), parallel->GetPointPtr(i), sizeof(GPointSimple)), 0) << i;
+    EXPECT_EQ(std::memcmp(&serial->m_Header.m_Lower, &parallel->m_Header.m_Lower, sizeof(GPointDouble)), 0);
+    EXPECT_EQ(std::memcmp(&serial->m_Header.m_Upper, &parallel->m_Header.m_Upper, sizeof(GPointDouble)), 0);
+    EXPECT_EQ(parallel->m_Header.m_Origin, serial->m_Header.m_Origin);
+    const GPointDouble w = m * c.GetPoint(777);
+    EXPECT_NEAR(GPointDouble::Distance(parallel->GetPoint(777), w), 0.0, 1e-4);
+    CloudOctree* search = parallel->OptimStructGet();
+    ASSERT_NE(search, nullptr);
+    EXPECT_EQ(search->CountPoints(), c.GetNumber());
+    // Leaf by leaf the same points, by their index in each cloud.
+    auto indices = [](GCloud& cloud) {
+        std::map<const GPointSimple*, unsigned long> index;
+        for (unsigned long i = 0; i < cloud.GetNumber(); ++i)
+            index[cloud.GetPointPtr(i)] = i;
+        std::vector<std::vector<unsigned long>> out;
+        for (const auto& leaf : OctreeLeaves(*cloud.OptimStructGet())) {
+            out.emplace_back();
+            for (GPointSimple* q : leaf)
+                out.back().push_back(index.at(q));
+        }
+        return out;
+    };
+    EXPECT_TRUE(indices(*parallel) == indices(*serial));
 }
 
 INSTANTIATE_TEST_SUITE_P(Workers, GCloudFill, ::testing::Values(1, 2, 8));
