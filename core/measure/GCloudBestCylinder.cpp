@@ -120,6 +120,9 @@ long GCloud::BestCylinder(unsigned flags, GPointDouble& first, GPointDouble& sec
         const bool pointImposed = flags & 0x4, pointStart = flags & 0x8;
         const bool axisImposed = flags & 0x10, axisGiven = flags & 0x30;
         const bool nothing = radiusImposed && pointImposed && axisImposed;
+        // A radius imposed or given to start from must be a radius.
+        if ((radiusImposed || radiusStart) && !(std::isfinite(radius) && radius > 0.0))
+            return 1;
         const GPointDouble lo = self.m_Header.GetLowerPoint(), hi = self.m_Header.GetUpperPoint();
         const GPointDouble start = (pointImposed || pointStart)
                                        ? first

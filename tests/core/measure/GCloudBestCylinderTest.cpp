@@ -93,6 +93,11 @@ TEST(GCloudBestCylinder, FlagsAndFailures)
     EXPECT_NEAR(first.y, 0, 1e-12);
     EXPECT_NEAR(first.x, lo, 1e-4);
     EXPECT_EQ(outline.GetNumber(), 364u);
+    // A radius of 0 imposed or to start from.
+    for (unsigned flags : {0x1u, 0x2u}) {
+        radius = 0;
+        EXPECT_EQ(cloud.BestCylinder(flags, first, second, radius, nullptr, mx, rms), 1) << flags;
+    }
     // Fewer than 4 points; a NaN point.
     GCloud three;
     for (int k = 0; k < 3; ++k)
