@@ -437,7 +437,10 @@ long GCloud::BestCylinder(unsigned flags, GPointDouble& first, GPointDouble& sec
         // Outputs: the deviations, the extent of the axis, the outline.
         maxDeviation = rmsDeviation = 0.0f;
         double tmin = 1e300, tmax = -1e300;
-        float worst = 0.0f, sq = 0.0f;
+        // The squares add up in double: over a million points a float sum
+        // stops taking in the small deviations once it has grown.
+        float worst = 0.0f;
+        double sq = 0.0;
         unsigned long skipped = 0;
         const double r2 = radius * radius;
         for (const GPointDouble& p : pts) {
@@ -452,10 +455,10 @@ long GCloud::BestCylinder(unsigned flags, GPointDouble& first, GPointDouble& sec
             }
             const float dev = static_cast<float>(std::fabs(v.Norm() - radius));
             worst = std::max(worst, dev);
-            sq += dev * dev;
+            sq += static_cast<double>(dev) * dev;
         }
         maxDeviation = worst;
-        rmsDeviation = n > skipped ? std::sqrt(sq / static_cast<float>(n - skipped)) : 0.0f;
+        rmsDeviation = n > skipped ? static_cast<float>(std::sqrt(sq / static_cast<double>(n - skipped))) : 0.0f;
         const GPointDouble base = first;
         second = base + a * tmax;
         first = base + a * tmin;
