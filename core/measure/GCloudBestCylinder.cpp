@@ -86,6 +86,16 @@ double DistanceToLine(const GPointDouble& p, const GPointDouble& a, const GVecto
     return d.Norm();
 }
 
+double MedianDistance(const std::vector<GPointDouble>& pts, const GPointDouble& a, const GVector3& unit)
+{
+    std::vector<double> d(pts.size());
+    for (std::size_t i = 0; i < pts.size(); ++i)
+        d[i] = DistanceToLine(pts[i], a, unit);
+    auto mid = d.begin() + static_cast<std::ptrdiff_t>(d.size() / 2);
+    std::nth_element(d.begin(), mid, d.end());
+    return *mid;
+}
+
 }  // namespace
 
 long GCloud::BestCylinder(unsigned flags, GPointDouble& first, GPointDouble& second, double& radius,
@@ -110,6 +120,9 @@ long GCloud::BestCylinder(unsigned flags, GPointDouble& first, GPointDouble& sec
         const bool pointImposed = flags & 0x4, pointStart = flags & 0x8;
         const bool axisImposed = flags & 0x10, axisGiven = flags & 0x30;
         const bool nothing = radiusImposed && pointImposed && axisImposed;
+        // A radius imposed or given to start from must be a radius.
+        if ((radiusImposed || radiusStart) && !(std::isfinite(radius) && radius > 0.0))
+            return 1;
         const GPointDouble lo = self.m_Header.GetLowerPoint(), hi = self.m_Header.GetUpperPoint();
         const GPointDouble start = (pointImposed || pointStart)
                                        ? first
@@ -131,22 +144,27 @@ long GCloud::BestCylinder(unsigned flags, GPointDouble& first, GPointDouble& sec
             first = centre;
             second = first + axis;
         } else {
-            // The three starts along X, Y and Z; when every one of them runs
-            // away (an axis far from all three), one more start along the
-            // points' direction of largest spread.
+            // The three starts along X, Y and Z, and beside them a fourth
+            // along the points' direction of largest spread. An axis far from
+            // X, Y and Z is reached from none of the three: they either run
+            // away or, when outliers fill the space around the cylinder,
+            // settle on a wide cylinder through the clutter whose mean
+            // deviation is worse than the true one's. The spread's direction
+            // stays on the axis under such clutter, and the final choice by
+            // mean deviation (with the pruning of duplicates) keeps whichever
+            // start did best.
             const double extent = self.m_Header.GetMaxDimension();
             std::vector<Candidate> cand;
             Candidate* chosen = nullptr;
-            for (int attempt = 0; attempt < 2 && !chosen && !(attempt == 1 && axisGiven); ++attempt) {
-                const bool single = axisGiven || attempt == 1;
-                cand.clear();
-                cand.resize(single ? 1 : 3);
+            {
+                cand.resize(axisGiven ? 1 : 4);
                 for (std::size_t k = 0; k < cand.size(); ++k) {
                     Candidate& c = cand[k];
+                    const bool spread = !axisGiven && k == 3;
                     c.r = start;
                     if (axisGiven)
                         c.q = start + (second - first);
-                    else if (single)
+                    else if (spread)
                         c.q = start + PrincipalAxis(pts);
                     else
                         c.q = start + GVector3(k == 0, k == 1, k == 2);
@@ -154,7 +172,11 @@ long GCloud::BestCylinder(unsigned flags, GPointDouble& first, GPointDouble& sec
                         return 1;
                     if (radiusImposed || radiusStart) {
                         c.radius = radius;
-                    } else if (!single) {
+                    } else if (spread) {
+                        // The median distance from the axis: the outliers
+                        // that widen the box do not move it.
+                        c.radius = MedianDistance(pts, c.r, c.Axis());
+                    } else if (!axisGiven) {
                         GPointDouble a = lo, b = hi;
                         (k == 0 ? a.x : k == 1 ? a.y : a.z) = 0.0;
                         (k == 0 ? b.x : k == 1 ? b.y : b.z) = 0.0;
@@ -205,6 +227,35 @@ long GCloud::BestCylinder(unsigned flags, GPointDouble& first, GPointDouble& sec
                         std::vector<GPointDouble> wp(m);
                         for (unsigned long i = 0; i < m; ++i)
                             wp[i] = at(i);
+                        // The two halves of the iteration follow the points
+                        // within three median deviations of the current
+                        // cylinder: clutter around it (outliers filling the
+                        // space) would otherwise pull the least-squares steps
+                        // onto a wide cylinder through the clutter. The sum of
+                        // deviations below still judges every working point.
+                        std::vector<GPointDouble> near;
+                        GCloud trimmed(0L);
+                        GCloud* fitCloud = work;
+                        {
+                            const GVector3 unit = c.Axis();
+                            std::vector<double> dev(m);
+                            for (unsigned long i = 0; i < m; ++i)
+                                dev[i] = std::fabs(DistanceToLine(wp[i], c.r, unit) - c.radius);
+                            std::vector<double> sorted = dev;
+                            auto mid = sorted.begin() + static_cast<std::ptrdiff_t>(m / 2);
+                            std::nth_element(sorted.begin(), mid, sorted.end());
+                            const double limit = 3.0 * *mid;
+                            for (unsigned long i = 0; i < m; ++i)
+                                if (!(limit > 0.0) || dev[i] <= limit)
+                                    near.push_back(wp[i]);
+                            if (near.size() < 4 || near.size() == m) {
+                                near = wp;
+                            } else {
+                                for (const GPointDouble& p : near)
+                                    trimmed.AddPointInMemory(p);
+                                fitCloud = &trimmed;
+                            }
+                        }
                         const GPointDouble savedR = c.r, savedQ = c.q;
                         const double savedRadius = c.radius;
                         double change = 0.0;
@@ -217,7 +268,7 @@ long GCloud::BestCylinder(unsigned flags, GPointDouble& first, GPointDouble& sec
                             GPointDouble centre = c.r;
                             GVector3 axis = c.q - c.r;
                             double r = c.radius;
-                            if (work->BestCircle(centre, axis, r, circle, false, nullptr, nullptr, nullptr) == 0) {
+                            if (fitCloud->BestCircle(centre, axis, r, circle, false, nullptr, nullptr, nullptr) == 0) {
                                 c.r = centre;
                                 c.q = centre + axis;
                                 change = r - savedRadius;
@@ -228,14 +279,14 @@ long GCloud::BestCylinder(unsigned flags, GPointDouble& first, GPointDouble& sec
                         points.Empty();
                         targets.Empty();
                         const double r2 = c.radius * c.radius;
-                        for (unsigned long i = m; i-- > 0;) {
+                        for (std::size_t i = near.size(); i-- > 0;) {
                             GPointDouble foot;
-                            Util1::ProjPtLine(foot, wp[i], c.r, c.q, 0);
-                            const GVector3 v = wp[i] - foot;
+                            Util1::ProjPtLine(foot, near[i], c.r, c.q, 0);
+                            const GVector3 v = near[i] - foot;
                             const double v2 = v.SquareNorm();
                             if (v2 / r2 < 0.001)
                                 continue;
-                            store.push_back(wp[i]);
+                            store.push_back(near[i]);
                             points.RecordNewElm_I(&store.back());
                             store.push_back(foot + v * (c.radius / std::sqrt(v2)));
                             targets.RecordNewElm_I(&store.back());
@@ -386,7 +437,10 @@ long GCloud::BestCylinder(unsigned flags, GPointDouble& first, GPointDouble& sec
         // Outputs: the deviations, the extent of the axis, the outline.
         maxDeviation = rmsDeviation = 0.0f;
         double tmin = 1e300, tmax = -1e300;
-        float worst = 0.0f, sq = 0.0f;
+        // The squares add up in double: over a million points a float sum
+        // stops taking in the small deviations once it has grown.
+        float worst = 0.0f;
+        double sq = 0.0;
         unsigned long skipped = 0;
         const double r2 = radius * radius;
         for (const GPointDouble& p : pts) {
@@ -401,10 +455,10 @@ long GCloud::BestCylinder(unsigned flags, GPointDouble& first, GPointDouble& sec
             }
             const float dev = static_cast<float>(std::fabs(v.Norm() - radius));
             worst = std::max(worst, dev);
-            sq += dev * dev;
+            sq += static_cast<double>(dev) * dev;
         }
         maxDeviation = worst;
-        rmsDeviation = n > skipped ? std::sqrt(sq / static_cast<float>(n - skipped)) : 0.0f;
+        rmsDeviation = n > skipped ? static_cast<float>(std::sqrt(sq / static_cast<double>(n - skipped))) : 0.0f;
         const GPointDouble base = first;
         second = base + a * tmax;
         first = base + a * tmin;

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "CgalDemoData.h"
 
@@ -91,6 +93,11 @@ TEST(GCloudBestCylinder, FlagsAndFailures)
     EXPECT_NEAR(first.y, 0, 1e-12);
     EXPECT_NEAR(first.x, lo, 1e-4);
     EXPECT_EQ(outline.GetNumber(), 364u);
+    // A radius of 0 imposed or to start from.
+    for (unsigned flags : {0x1u, 0x2u}) {
+        radius = 0;
+        EXPECT_EQ(cloud.BestCylinder(flags, first, second, radius, nullptr, mx, rms), 1) << flags;
+    }
     // Fewer than 4 points; a NaN point.
     GCloud three;
     for (int k = 0; k < 3; ++k)
@@ -185,4 +192,48 @@ TEST(GCloudBestCylinder, DemoHalfCylinderHasRadiusOne)
     EXPECT_NEAR(radius, 1.0, 1e-5);
     EXPECT_LT(AngleDegrees(second - first, GVector3(1, 0, 0)), 1e-3);
     EXPECT_EQ(outline.GetNumber(), 364u);
+}
+
+// A cylinder of radius 10 and length 100 along an oblique axis, with a share
+// of its points replaced by outliers uniform in the cube around it. The plain
+// fit on all the points must still give a cylinder (the robust loop starts
+// from it), and the robust fit leaving the outliers out gives the true one.
+TEST(GCloudBestCylinder, OutliersInTheSurroundingBox)
+{
+    struct Case {
+        int points;
+        double share;
+    };
+    const Case cases[] = {{1000, 0.2}, {100000, 0.2}};
+    GVector3 axis(1, 2, 2);
+    axis.SetNormed();
+    const GPointDouble middle(5, 7, -3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.points << " points, " << c.share << " outliers");
+        std::mt19937 rng(7);
+        std::uniform_real_distribution<double> u(0, 1);
+        const int outliers = static_cast<int>(std::lround(c.share * c.points));
+        std::vector<GPointDouble> pts;
+        GCloud shape = CylinderPoints(rng, middle - axis * 50, axis, 10, 100, c.points - outliers, 0.02);
+        for (unsigned long k = 0; k < shape.GetNumber(); ++k)
+            pts.push_back(shape.GetPoint(k));
+        for (int k = 0; k < outliers; ++k)
+            pts.push_back(middle + GVector3((2 * u(rng) - 1) * 60, (2 * u(rng) - 1) * 60, (2 * u(rng) - 1) * 60));
+        std::shuffle(pts.begin(), pts.end(), rng);
+        GCloud cloud;
+        for (const GPointDouble& p : pts)
+            cloud.AddPointInMemory(p);
+        GPointDouble first, second;
+        double radius = 0;
+        float mx = 0, rms = 0;
+        EXPECT_EQ(cloud.BestCylinder(0, first, second, radius, nullptr, mx, rms), 0);
+        ASSERT_EQ(cloud.BestCylinder(outliers, 0, first, second, radius, mx, rms, nullptr, nullptr, nullptr), 0);
+        EXPECT_LT(AngleDegrees(second - first, axis), 0.1);
+        EXPECT_NEAR(radius, 10, 0.02);
+        GVector3 unit = second - first;
+        unit.SetNormed();
+        GVector3 off = middle - first;
+        off = off - unit * (off * unit);
+        EXPECT_LT(off.Norm(), 0.02);
+    }
 }
