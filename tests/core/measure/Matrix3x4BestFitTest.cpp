@@ -778,3 +778,137 @@ TEST(Matrix3x4BestFit, Type1TellsMoreThan127EntitiesApart)
     back.InitInverse(*l.matrices[128]);
     EXPECT_LT(AngleDegrees(back * *l.matrices[129] * motion), 0.05);
 }
+
+namespace {
+
+// A fake clock advancing one millisecond per reading that notes, at every
+// reading, where a watched matrix stands; at reading jumpAt (counted from
+// 0) it leaps far past any budget first.
+struct ClockWatch {
+    const Matrix3x4* matrix = nullptr;
+    long jumpAt = -1;
+    int64_t now = 0;
+    std::vector<Matrix3x4> seen;
+};
+ClockWatch* s_Watch = nullptr;
+int64_t WatchedNow()
+{
+    ClockWatch& w = *s_Watch;
+    if (long(w.seen.size()) == w.jumpAt)
+        w.now += 100000000;
+    w.seen.push_back(w.matrix ? *w.matrix : Matrix3x4());
+    return ++w.now;
+}
+
+bool SameMatrix(const Matrix3x4& a, const Matrix3x4& b)
+{
+    return std::memcmp(&a, &b, sizeof(Matrix3x4)) == 0;
+}
+
+// The readings at which the matrix is back at a position it held at an
+// earlier reading but one (a restart returns to the best state).
+std::vector<long> Returns(const std::vector<Matrix3x4>& seen)
+{
+    std::vector<long> out;
+    for (size_t r = 1; r < seen.size(); ++r)
+        for (size_t q = 0; q + 1 < r; ++q)
+            if (SameMatrix(seen[r], seen[q]) && !SameMatrix(seen[r], seen[r - 1])) {
+                out.push_back(long(r));
+                break;
+            }
+    return out;
+}
+
+// A reference whose pairs mostly vanish after the first step: ten narrow
+// horizontal ribbons and a wall. The moving cloud has thin lines on the
+// ribbons (most of its points, no pull) and a patch standing off the wall
+// (the rest, pulling it towards the wall by 0.04). The first step shifts
+// the lines off their ribbons, where the search ends on a ribbon's edge and
+// finds no pair: the pair count drops below 80 % of its running mean.
+struct RibbonRun {
+    long result = -1;
+    Matrix3x4 fitted;
+    std::vector<Matrix3x4> seen;
+};
+
+RibbonRun FitRibbons(long jumpAt)
+{
+    std::vector<double> xyz;
+    std::vector<int32_t> index;
+    auto quad = [&](const GPointDouble& a, const GPointDouble& b, const GPointDouble& c, const GPointDouble& d) {
+        const int32_t k = int32_t(xyz.size() / 3);
+        for (const GPointDouble& p : {a, b, c, d})
+            xyz.insert(xyz.end(), {p.x, p.y, p.z});
+        index.insert(index.end(), {k, k + 1, k + 2, k, k + 2, k + 3});
+    };
+    // One connected piece (the mesh reader keeps the first): the ribbons
+    // hang from a bridge at y 0.5 to 0.6 whose far side carries the wall.
+    std::vector<double> cuts;
+    for (int i = 0; i < 10; ++i) {
+        const double x = 0.05 * i;
+        cuts.insert(cuts.end(), {x - 0.005, x + 0.005});
+        for (int j = 0; j < 50; ++j)
+            quad(GPointDouble(x - 0.005, 0.01 * j, 0), GPointDouble(x + 0.005, 0.01 * j, 0),
+                 GPointDouble(x + 0.005, 0.01 * (j + 1), 0), GPointDouble(x - 0.005, 0.01 * (j + 1), 0));
+    }
+    cuts.push_back(0.6);
+    for (size_t c = 0; c + 1 < cuts.size(); ++c)
+        for (int j = 50; j < 60; ++j)
+            quad(GPointDouble(cuts[c], 0.01 * j, 0), GPointDouble(cuts[c + 1], 0.01 * j, 0),
+                 GPointDouble(cuts[c + 1], 0.01 * (j + 1), 0), GPointDouble(cuts[c], 0.01 * (j + 1), 0));
+    for (int j = 0; j < 60; ++j)
+        for (int k = 0; k < 30; ++k) {
+            const double y = 0.01 * j, z = 0.01 * k;
+            quad(GPointDouble(0.6, y, z), GPointDouble(0.6, y + 0.01, z), GPointDouble(0.6, y + 0.01, z + 0.01),
+                 GPointDouble(0.6, y, z + 0.01));
+        }
+    List l;
+    l.Add(meshfile::MeshFrom(xyz, index));
+    auto* cloud = new GCloud(0);
+    for (int i = 0; i < 10; ++i)
+        for (int j = 0; j < 28; ++j)
+            cloud->AddPointInMemory(GPointDouble(0.05 * i + 0.002 * ((j % 3) - 1), 0.02 + 0.46 * j / 27.0, 0.01));
+    for (int j = 0; j < 119; ++j)
+        cloud->AddPointInMemory(GPointDouble(0.64, 0.0237 + 0.45 * (j % 17) / 16.0, 0.0537 + 0.2 * (j / 17) / 6.0));
+    l.Add(cloud);
+    float spacing = 0.05f;
+    RibbonRun out;
+    if (Matrix3x4::BestFitInit(l.table, l.matrices, spacing, 0, 0, nullptr) != 0)
+        return out;
+    ClockWatch watch;
+    watch.matrix = l.matrices[1];
+    watch.jumpAt = jumpAt;
+    s_Watch = &watch;
+    const VtnSteadyClock::Source old = VtnSteadyClock::SetSource(&WatchedNow);
+    out.result = Matrix3x4::BestFitCompute(l.table, l.matrices, spacing, 0, 0, nullptr, nullptr, 0, 2, nullptr, 1,
+                                           nullptr);
+    VtnSteadyClock::SetSource(old);
+    s_Watch = nullptr;
+    Matrix3x4::BestFitEnd(l.table);
+    out.fitted = *l.matrices[1];
+    out.seen = std::move(watch.seen);
+    return out;
+}
+
+}  // namespace
+
+TEST(Matrix3x4BestFit, ARestartReadsTheClockAndKeepsTheBudget)
+{
+    // Free: the pairs drop after the first step, the fit goes back to its
+    // best state (the start) and reads the clock there; the same drop at
+    // the same best state with every point sampled ends it, at its best.
+    const RibbonRun free = FitRibbons(-1);
+    ASSERT_EQ(free.result, 0);
+    const std::vector<long> returns = Returns(free.seen);
+    ASSERT_FALSE(returns.empty()) << "no restart read the clock";
+    const long restart = returns[0];
+    EXPECT_TRUE(SameMatrix(free.seen[size_t(restart)], Matrix3x4()));
+    EXPECT_GT(long(free.seen.size()), restart + 1);  // it went on after the restart
+    EXPECT_TRUE(SameMatrix(free.fitted, Matrix3x4()));
+    // The clock passes the budget at that restart's reading: the fit stops
+    // there, at the restored state, and reads the clock no more.
+    const RibbonRun cut = FitRibbons(restart);
+    EXPECT_EQ(cut.result, 0);
+    EXPECT_EQ(long(cut.seen.size()), restart + 1);
+    EXPECT_TRUE(SameMatrix(cut.fitted, Matrix3x4()));
+}
