@@ -5,12 +5,15 @@
 // linked as the grid gives them (no edge search), every vertex unselected
 // and every triangle unmarked (flag bit 0 set).
 #include <cmath>
+#include <cstdint>
+#include <memory>
 #include <random>
 #include <vector>
 
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
 #include "core/runtime/GVertex1.h"
+#include "core/runtime/TableSimple.h"
 
 inline GPolyhedron* WavyScan(int side, double noiseSigma = 0.0)
 {
@@ -47,4 +50,31 @@ inline GPolyhedron* WavyScan(int side, double noiseSigma = 0.0)
                 p->m_Triangle = t0;
         }
     return m;
+}
+
+// A wavy sheet of n x n vertices over 100 x 100 units, heights amplitude *
+// sin(x / 10) cos(y / 10), read from its coordinates (kept in xyz, three a
+// vertex) and triangles as a file reader hands them over, so its tables are
+// in the reader's order.
+inline std::unique_ptr<GPolyhedron> WavySheet(int n, double amplitude, std::vector<double>& xyz)
+{
+    std::vector<int32_t> index;
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            const double x = 100.0 * i / (n - 1), y = 100.0 * j / (n - 1);
+            xyz.insert(xyz.end(), {x, y, amplitude * std::sin(x * 0.1) * std::cos(y * 0.1)});
+        }
+    for (int j = 0; j + 1 < n; ++j)
+        for (int i = 0; i + 1 < n; ++i) {
+            const int a = j * n + i;
+            index.insert(index.end(), {a, a + 1, a + n + 1, a, a + n + 1, a + n});
+        }
+    long suppressed = 0;
+    std::unique_ptr<TableSimpleOf<GPolyhedron>> meshes(
+        GPolyhedron::ReadGlPoly(xyz.data(), 1, long(xyz.size() / 3), index.data(), 1, long(index.size() / 3), false,
+                                static_cast<const char16_t*>(nullptr), suppressed, nullptr, 0.0f));
+    std::unique_ptr<GPolyhedron> mesh(meshes->GetAt(0));
+    for (unsigned long i = 1; i < meshes->m_Count; ++i)
+        delete meshes->GetAt(i);
+    return mesh;
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench/BenchTiming.h"
+#include "bench/BenchWavyGrid.h"
 #include "core/cloud/GCloud.h"
 #include "core/mesh/GPolyhedron.h"
 #include "core/runtime/GVertex1.h"
@@ -35,31 +36,6 @@ struct Points {
     }
 };
 using Tree = nanoflann::KDTreeSingleIndexAdaptor<nanoflann::L2_Simple_Adaptor<float, Points>, Points, 3>;
-
-// A wavy sheet of side 100 as a grid mesh of n x n vertices.
-std::unique_ptr<GPolyhedron> Sheet(int n)
-{
-    std::vector<double> xyz;
-    std::vector<int32_t> index;
-    for (int j = 0; j < n; ++j)
-        for (int i = 0; i < n; ++i) {
-            const double x = 100.0 * i / (n - 1), y = 100.0 * j / (n - 1);
-            xyz.insert(xyz.end(), {x, y, 3.0 * std::sin(x * 0.1) * std::cos(y * 0.1)});
-        }
-    for (int j = 0; j + 1 < n; ++j)
-        for (int i = 0; i + 1 < n; ++i) {
-            const int a = j * n + i;
-            index.insert(index.end(), {a, a + 1, a + n + 1, a, a + n + 1, a + n});
-        }
-    long suppressed = 0;
-    std::unique_ptr<TableSimpleOf<GPolyhedron>> meshes(
-        GPolyhedron::ReadGlPoly(xyz.data(), 1, long(xyz.size() / 3), index.data(), 1, long(index.size() / 3), false,
-                                static_cast<const char16_t*>(nullptr), suppressed, nullptr, 0.0f));
-    std::unique_ptr<GPolyhedron> mesh(meshes->GetAt(0));
-    for (unsigned long i = 1; i < meshes->m_Count; ++i)
-        delete meshes->GetAt(i);
-    return mesh;
-}
 
 }  // namespace
 
@@ -88,7 +64,8 @@ int main(int argc, char** argv)
         data.xyz.insert(data.xyz.end(), {x, y, z});
         data.rgb.insert(data.rgb.end(), rgb, rgb + 3);
     }
-    const std::unique_ptr<GPolyhedron> sheet = Sheet(side);
+    std::vector<double> sheetXyz;
+    const std::unique_ptr<GPolyhedron> sheet = WavySheet(side, 3.0, sheetXyz);
     const float distance = static_cast<float>(sheet->GetMaxDimension() * 0.01);
     std::printf("colour transfer: %ld coloured points onto %lu vertices, distance %.3f\n", points,
                 sheet->m_Vertices.GetCount(), distance);

@@ -17,38 +17,11 @@
 #include <vector>
 
 #include "bench/BenchTiming.h"
+#include "bench/BenchWavyGrid.h"
 #include "core/mesh/GPolyhedron.h"
 #include "core/meshproc/StretchGlobal.h"
 #include "core/runtime/GVertex1.h"
 #include "core/runtime/TableSimple.h"
-
-namespace {
-
-// A wavy sheet of n x n vertices over a square of side 100.
-std::unique_ptr<GPolyhedron> Sheet(int n, std::vector<double>& xyz)
-{
-    std::vector<int32_t> index;
-    for (int j = 0; j < n; ++j)
-        for (int i = 0; i < n; ++i) {
-            const double x = 100.0 * i / (n - 1), y = 100.0 * j / (n - 1);
-            xyz.insert(xyz.end(), {x, y, 10.0 * std::sin(x * 0.1) * std::cos(y * 0.1)});
-        }
-    for (int j = 0; j + 1 < n; ++j)
-        for (int i = 0; i + 1 < n; ++i) {
-            const int a = j * n + i;
-            index.insert(index.end(), {a, a + 1, a + n + 1, a, a + n + 1, a + n});
-        }
-    long suppressed = 0;
-    std::unique_ptr<TableSimpleOf<GPolyhedron>> meshes(
-        GPolyhedron::ReadGlPoly(xyz.data(), 1, long(xyz.size() / 3), index.data(), 1, long(index.size() / 3), false,
-                                static_cast<const char16_t*>(nullptr), suppressed, nullptr, 0.0f));
-    std::unique_ptr<GPolyhedron> mesh(meshes->GetAt(0));
-    for (unsigned long i = 1; i < meshes->m_Count; ++i)
-        delete meshes->GetAt(i);
-    return mesh;
-}
-
-}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -56,7 +29,7 @@ int main(int argc, char** argv)
     const int rounds = argc > (quick ? 2 : 1) ? std::atoi(argv[quick ? 2 : 1]) : 3;
     const int side = quick ? 448 : 1415;  // 200,000 or 2,000,000 vertices
     std::vector<double> xyz;
-    const std::unique_ptr<GPolyhedron> mesh = Sheet(side, xyz);
+    const std::unique_ptr<GPolyhedron> mesh = WavySheet(side, 10.0, xyz);
     std::printf("lattice button-up: %lu vertices, 4 x 4 x 4 rows\n", mesh->m_Vertices.GetCount());
 
     unsigned int counts[3] = {4, 4, 4};
