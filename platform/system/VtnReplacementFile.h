@@ -13,4 +13,8 @@ bool VtnCreateReplacementFile(const std::string& path, std::string& replacement)
 
 // Puts replacement in place of path in one step (a file at path goes).
 // False when it could not be moved; replacement is then left where it is.
-bool VtnReplaceFile(const std::string& replacement, const std::string& path);
+// With freeFormerLater, the storage of a regular file that stood at path is
+// given back on a thread of its own after the move: freeing the blocks of a
+// large file takes long, and nothing waits for it (should the process end
+// first, the system frees them).
+bool VtnReplaceFile(const std::string& replacement, const std::string& path, bool freeFormerLater = false);

@@ -241,7 +241,10 @@ bool ColorGradientCtrl::AnchorOf(VtnDialog& dialog, int id, bool bottom, ColorAr
             p += w->GetPosition() + (w->GetParent() ? w->GetParent()->GetClientAreaOrigin() : wxPoint(0, 0));
         return p;
     };
-    const wxPoint at = inTop(control) - inTop(this) - GetClientAreaOrigin();
+    // The client area starts inside the frame of the control's border,
+    // which the positions leave out.
+    const wxSize border = GetWindowBorderSize();
+    const wxPoint at = inTop(control) - inTop(this) - GetClientAreaOrigin() - wxPoint(border.x / 2, border.y / 2);
     point = {at.x, bottom ? at.y + control->GetSize().GetHeight() - 1 : at.y};
     return true;
 }

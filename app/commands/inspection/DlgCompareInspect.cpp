@@ -32,6 +32,8 @@
 #include "scene/components/DPoint.h"
 #include "scene/components/DPolyhedron.h"
 #include "scene/components/DSurf.h"
+#include "scene/components/VtnCAD_Func.h"
+#include "scene/components/VtnDT_Surface.h"
 #include "scene/document/CIniFile.h"
 #include "scene/document/DAspect.h"
 #include "scene/document/DCompTree.h"
@@ -96,9 +98,55 @@ GComp* EntityOf(DComp* comp)
         return cloud->m_Entity;
     if (auto* line = dynamic_cast<DMultiLine*>(comp))
         return line->m_Entity;
+    if (auto* cad = dynamic_cast<VtnDT_Surface*>(comp))
+        return cad->m_Object;
     return nullptr;
 }
 
+// A CAD surface as one mesh owned by the caller, tessellated with the
+// component's display deviation and edges of at most maxLength (0: no
+// bound); null when the shape gives no mesh.
+std::unique_ptr<GPolyhedron> Tessellate(VtnDT_Surface& cad, float maxLength, Thermometer* progress)
+{
+    if (!cad.m_Object)
+        return nullptr;
+    // The meshes belong to the shape's cache: the caller gets copies.
+    TableSimpleOf<GPolyhedron> cached;
+    cad.m_Object->DiscretGet(nullptr, nullptr, nullptr, nullptr, nullptr, &cached, cad.m_Deviation, 0.0f, maxLength,
+                             0, 0, 1, progress);
+    TableSimpleOf<GPolyhedron> copies;
+    for (unsigned long i = 0; i < cached.m_Count; ++i)
+        if (GPolyhedron* mesh = cached.GetAt(i))
+            if (auto* copy = dynamic_cast<GPolyhedron*>(mesh->GetCopy()))
+                copies.RecordNewElm_I(copy);
+    cached.Empty();
+    if (copies.m_Count == 0)
+        return nullptr;
+    if (copies.m_Count == 1) {
+        std::unique_ptr<GPolyhedron> one(copies.GetAt(0));
+        copies.Empty();
+        return one;
+    }
+    auto merged = std::make_unique<GPolyhedron>();
+    merged->AddCompound(copies, 0, progress);
+    for (unsigned long i = 0; i < copies.m_Count; ++i)
+        delete copies.GetAt(i);
+    copies.Empty();
+    return merged;
+}
+
+// The mesh a CAD surface is compared through: edges of at most a fortieth
+// of the shape's largest box extent. Null when the shape gives no box or no
+// mesh (the object then stays as it is).
+std::unique_ptr<GPolyhedron> TessellateForCompare(VtnDT_Surface& cad)
+{
+    GPointDouble lo, hi;
+    if (!cad.m_Object || VtnCAD_Lib::GShape_BoundingBoxGet(cad.m_Object, lo, hi, 0) != 0)
+        return nullptr;
+    const double extent = std::max({hi.x - lo.x, hi.y - lo.y, hi.z - lo.z});
+    CmdThermometer progress(VtnString(u"Preparing 3D inspection"));
+    return Tessellate(cad, static_cast<float>(extent / 40), &progress);
+}
 
 }  // namespace
 
@@ -194,12 +242,14 @@ bool DlgCompareInspect::InitFromSelection()
         }
     } else {
         // A cloud is always the object projected: the reference is a mesh,
-        // else a surface set, of the selection.
+        // else a surface set, else a CAD surface of the selection.
         std::vector<DComp*> references;
         for (unsigned long i = 0; i < d.m_SelPoly.m_Count; ++i)
             references.push_back(d.m_SelPoly.GetAt(i));
         for (unsigned long i = 0; i < d.m_SelSurf.m_Count; ++i)
             references.push_back(d.m_SelSurf.GetAt(i));
+        for (unsigned long i = 0; i < d.m_SelCADSurf.m_Count; ++i)
+            references.push_back(d.m_SelCADSurf.GetAt(i));
         if (!references.empty()) {
             m_Object[0] = references[0];
             m_Object[1] = references.size() > 1 ? references[1] : d.m_SelCloud.GetAt(0);
@@ -328,6 +378,11 @@ void DlgCompareInspect::OnRadiusCompens()
                     if (merged)
                         GPolyhedron::Swap(*m_PreviewMesh, *merged);
                 }
+            } else if (auto* cad = dynamic_cast<VtnDT_Surface*>(m_Object[0])) {
+                CmdFailure::Guard([&] {
+                    if (std::unique_ptr<GPolyhedron> mesh = Tessellate(*cad, 0.0f, nullptr))
+                        GPolyhedron::Swap(*m_PreviewMesh, *mesh);
+                });
             }
             m_PreviewMeshOf = 0;
         }
@@ -537,12 +592,20 @@ DComp* DlgCompareInspect::Compare(DlgInspection** inspection)
                          : GMultiLine::CompareInspect(*l1, *l2, limit, m_IgnoreEdge, colour, &progress, error, a, b,
                                                       0.005f);
         } else {
-            if (!m_Entity[0] || !m_Entity[1]) {
+            // CAD surfaces are compared through meshes made for this
+            // comparison alone.
+            GComp* entity[2] = {m_Entity[0], m_Entity[1]};
+            std::unique_ptr<GPolyhedron> meshes[2];
+            for (int i = 0; i < 2; ++i)
+                if (auto* cad = dynamic_cast<VtnDT_Surface*>(m_Object[i]))
+                    if ((meshes[i] = TessellateForCompare(*cad)))
+                        entity[i] = meshes[i].get();
+            if (!entity[0] || !entity[1]) {
                 std::snprintf(error, sizeof error, "%s", E_InconsistentValue().m_Message);
             } else {
                 radius = m_ProbeRadius * static_cast<float>(m_RadiusCompens) * (m_OtherSide == 1 ? -1.0f : 1.0f);
-                result = GSurf::CompareInspect(m_Entity[0], m_Entity[1], radius, limit, m_IgnoreEdge, colour,
-                                               &progress, error, a, b, 1);
+                result = GSurf::CompareInspect(entity[0], entity[1], radius, limit, m_IgnoreEdge, colour, &progress,
+                                               error, a, b, 1);
             }
         }
         if (!result) {

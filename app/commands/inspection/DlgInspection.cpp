@@ -659,7 +659,6 @@ void DlgInspection::OnMiddleRange()
         }
         s.AddPeg(Button(IDC_COL_MIDDLE_MAX).GetColor(), Button(IDC_COL_MIDDLE).GetColor(), a, nullptr, 0);
         s.AddPeg(Button(IDC_COL_MIDDLE).GetColor(), Button(IDC_COL_MIDDLE_MIN).GetColor(), b, nullptr, 0);
-        AnchorPegs();
         RepaintScale();
         m_MiddleMax = m_TypedMiddleMax = PegValue(1);
         m_MiddleMin = m_TypedMiddleMin = PegValue(2);
@@ -674,6 +673,10 @@ void DlgInspection::OnMiddleRange()
         WriteControls();
     }
     ShowMiddleControls();
+    // Showing or hiding the middle band's controls moves the buttons the
+    // limit pegs point at.
+    AnchorPegs();
+    RepaintScale();
     UpdateStatistics(&s);
 }
 

@@ -10,9 +10,11 @@
 #include "core/cloud/GCloud.h"
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
+#include "core/polyline/GMultiLine.h"
 #include "core/runtime/GCompSel.h"
 #include "core/runtime/GPointDoubleCol.h"
 #include "core/runtime/GVertex1.h"
+#include "core/runtime/Util1.h"
 #include "platform/ui/VtnCmdUI.h"
 #include "platform/ui/VtnDataExchange.h"
 #include "platform/ui/VtnUi.h"
@@ -81,6 +83,61 @@ GComp* EntityOf(DComp* comp)
     if (auto* label = dynamic_cast<DLabel*>(comp))
         return label->m_AnchorComp.m_Entity;
     return nullptr;
+}
+
+
+// The deviation at p on a polyline with a value per vertex: the foot f of
+// p on the segment the pick names (picked, a copy with the same vertices
+// as line, or else the nearest segment of line), the value d and the
+// vertex vector n between the segment's ends. The parameter along the
+// segment stays within it, 0 on a segment of no length. False when no
+// value results.
+bool PolylineValue(const GMultiLine& line, const GMultiLine* picked, long index, const GPointDouble& p,
+                   GPointDouble& f, float& d, GVector3& n)
+{
+    const unsigned long k = line.GetNumber();
+    if (k == 0)
+        return false;
+    float lo = 0, hi = 1;
+    line.GetGradientRange(lo, hi);
+    long u = index;
+    double t = 0;
+    GPointDouble foot;
+    if (picked && picked->GetNumber() == k) {
+        if (u < 0 || static_cast<unsigned long>(u) >= k)
+            return false;
+        if (static_cast<unsigned long>(u) + 1 < k)
+            t = Util1::ProjPtLine(foot, p, *picked->GetVertex(u), *picked->GetVertex(u + 1), 2);
+    } else {
+        u = line.GetClosestProjPoint(p, nullptr, 0.0, nullptr, &f);
+        if (u < 0)
+            return false;
+        if (static_cast<unsigned long>(u) + 1 < k)
+            t = Util1::ProjPtLine(foot, f, *line.GetVertex(u), *line.GetVertex(u + 1), 2);
+    }
+    const bool segment = static_cast<unsigned long>(u) + 1 < k;
+    // Beyond an end the foot would leave the polyline; no length gives 1e100.
+    t = std::isfinite(t) && t < 1e99 ? std::clamp(t, 0.0, 1.0) : 0.0;
+    const GVertex& a = *line.GetVertex(u);
+    const GVertex& b = segment ? *line.GetVertex(u + 1) : a;
+    if (!segment)
+        f = *line.GetVertex(k - 1);
+    else if (picked && picked->GetNumber() == k)
+        f = GPointDouble(a.x * (1 - t) + b.x * t, a.y * (1 - t) + b.y * t, a.z * (1 - t) + b.z * t);
+    const double value = segment ? a.color.GetValue(lo, hi) * (1 - t) + b.color.GetValue(lo, hi) * t
+                                 : a.color.GetValue(lo, hi);
+    ColorValue word;
+    word.SetValue(static_cast<float>(value));
+    d = word.GetValue(lo, hi);
+    if (!(d <= 1e30f))
+        return false;
+    const GVector3* va = GMultiLine::AttachedVector(a);
+    const GVector3* vb = GMultiLine::AttachedVector(b);
+    const GVector3 zero(0, 0, 0);
+    const GVector3& ea = va ? *va : zero;
+    const GVector3& eb = vb ? *vb : zero;
+    n = segment ? GVector3(ea.x * (1 - t) + eb.x * t, ea.y * (1 - t) + eb.y * t, ea.z * (1 - t) + eb.z * t) : ea;
+    return true;
 }
 
 }  // namespace
@@ -636,6 +693,7 @@ DLabel* DlgLabelCreate::PickColoured(DComp* comp, const GPointDouble& p, const G
     DLabel* label = nullptr;
     auto* mesh = dynamic_cast<DPolyhedron*>(comp);
     auto* cloud = dynamic_cast<DCloud*>(comp);
+    auto* line = dynamic_cast<DMultiLine*>(comp);
     if (mesh && mesh->m_Entity && pick && pick->m_SelTriangle) {
         GTriangle1& t = *pick->m_SelTriangle;
         if (!t.m_Vertex[0] || !t.m_Vertex[1] || !t.m_Vertex[2]) {
@@ -726,6 +784,30 @@ DLabel* DlgLabelCreate::PickColoured(DComp* comp, const GPointDouble& p, const G
         label->m_Deviations[0] = vec.x, label->m_Deviations[1] = vec.y, label->m_Deviations[2] = vec.z;
         if (info)
             label->ConvertDataToXYZInfo();
+    } else if (line && line->m_Entity && pick && pick->m_SelPolyline &&
+               (line->m_Entity->GetType() == 1 || line->m_Entity->GetType() == 3)) {
+        GPointDouble f;
+        float d = 0;
+        GVector3 n(0, 0, 0);
+        if (!PolylineValue(*line->m_Entity, pick->m_SelPolyline, pick->m_SelIndex, p, f, d, n)) {
+            VtnUi::MessageBeep(0xFFFFFFFF);
+            return nullptr;
+        }
+        const GVector3 vec(n.x * d, n.y * d, n.z * d);
+        label = new DLabel(f, m_TolHigh, m_TolLow);
+        label->m_Headline = d;
+        GPointDouble ref = f, meas = p;
+        if (letter == 'M') {
+            meas = GPointDouble(f.x - vec.x, f.y - vec.y, f.z - vec.z);
+        } else if (letter == 'R') {
+            meas = f;
+            ref = GPointDouble(f.x + vec.x, f.y + vec.y, f.z + vec.z);
+        } else if (letter != 'I') {
+            Warn(comp, note.size() > 1 ? ": " + note.substr(1) : std::string());
+        }
+        label->m_RefPoint[0] = ref.x, label->m_RefPoint[1] = ref.y, label->m_RefPoint[2] = ref.z;
+        label->m_MeasPoint[0] = meas.x, label->m_MeasPoint[1] = meas.y, label->m_MeasPoint[2] = meas.z;
+        label->m_Deviations[0] = vec.x, label->m_Deviations[1] = vec.y, label->m_Deviations[2] = vec.z;
     } else {
         VtnUi::MessageBeep(0xFFFFFFFF);
         return nullptr;

@@ -2,7 +2,8 @@
 // DlgLabelCreate: "Create Label from Gradient" (modeless). While it shows,
 // clicks in the views place deviation labels on objects that carry an
 // inspection colour scale (the deviation at the clicked point from the
-// values of the mesh vertices or cloud points), or pick existing labels to
+// values of the mesh vertices, cloud points or polyline vertices), or pick
+// existing labels to
 // apply or show the dialog's tolerances, number and comment. Labels can be
 // numbered, renumbered and cleared. Every change is provisional: OK makes
 // them one undo step; Cancel or any other end puts every label back.

@@ -1,17 +1,23 @@
 #include "app/commands/inspection/InspectionReport.h"
 
+#include <atomic>
 #include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <unistd.h>
 #include <vector>
 
 #include "core/cloud/GCloud.h"
 #include "core/runtime/GPointDoubleCol.h"
+#include "core/runtime/VtnParallelSlices.h"
+#include "core/runtime/VtnSideThread.h"
 #include "core/runtime/VtnString.h"
 #include "platform/system/VtnCommitFile.h"
 #include "platform/system/VtnReplacementFile.h"
+#include "platform/system/VtnSyncedWriter.h"
 #include "platform/ui/VtnUiIds.h"
 #include "scene/annotation/CmdText.h"
 #include "scene/document/CIniFile.h"
@@ -98,48 +104,33 @@ int KindSlot(float kind)
     return 5;
 }
 
-// UTF-16LE bytes gathered in a block and written a block at a time, every
-// write checked. Rows are mostly ASCII: numbers are widened straight into
-// the block, the fixed parts of a row are converted once and copied.
+// UTF-16LE bytes appended to a buffer. Rows are mostly ASCII: numbers are
+// widened straight into the buffer, the fixed parts of a row are converted
+// once and copied.
 class Out {
 public:
-    explicit Out(FILE* file) : m_File(file), m_Block(kBlock) {}
+    explicit Out(std::string& to) : m_To(to) {}
     // Text in UTF-8.
     void Put(const std::string& utf8) { Bytes(InspectionReport::Utf16(utf8)); }
     // Bytes already in UTF-16LE.
-    void Bytes(const std::string& bytes) { Raw(bytes.data(), bytes.size()); }
-    void Raw(const char* bytes, size_t n)
-    {
-        if (m_Used + n > kBlock) {
-            Flush();
-            if (n > kBlock) {
-                Write(bytes, n);
-                return;
-            }
-        }
-        std::memcpy(m_Block.data() + m_Used, bytes, n);
-        m_Used += n;
-    }
+    void Bytes(const std::string& bytes) { m_To.append(bytes); }
+    void Raw(const char* bytes, size_t n) { m_To.append(bytes, n); }
     // ASCII text, one byte a unit.
     void Ascii(const char* text, size_t n)
     {
-        if (m_Used + 2 * n > kBlock)
-            Flush();
-        char* to = m_Block.data() + m_Used;
+        const size_t at = m_To.size();
+        m_To.resize(at + 2 * n);
+        char* to = &m_To[at];
         for (size_t i = 0; i < n; ++i) {
             to[2 * i] = text[i];
             to[2 * i + 1] = 0;
         }
-        m_Used += 2 * n;
     }
     // One ASCII character.
     void Ascii(char ch)
     {
-        if (m_Used + 2 > kBlock)
-            Flush();
-        m_Block[m_Used] = ch;
-        m_Block[m_Used + 1] = 0;
-        m_Used += 2;
+        m_To.push_back(ch);
+        m_To.push_back(0);
     }
     // A row number.
     void Integer(long value)
@@ -158,24 +149,9 @@ public:
                     buffer[i] = mark;
         Ascii(buffer, n);
     }
-    void Flush()
-    {
-        Write(m_Block.data(), m_Used);
-        m_Used = 0;
-    }
-    bool Ok() const { return m_Ok; }
 
 private:
-    static constexpr size_t kBlock = 1 << 20;
-    void Write(const char* bytes, size_t n)
-    {
-        if (m_Ok && n && std::fwrite(bytes, 1, n, m_File) != n)
-            m_Ok = false;
-    }
-    FILE* m_File;
-    std::vector<char> m_Block;
-    size_t m_Used = 0;
-    bool m_Ok = true;
+    std::string& m_To;
 };
 
 struct Row {
@@ -244,6 +220,105 @@ void WriteCsvRow(Out& out, const Row& r, const CsvParts& parts)
         num(r.deviation);
     }
     out.Bytes(parts.kinds[KindSlot(r.kind)]);
+}
+
+// The fixed parts of an HTML row in UTF-16LE, made once a report.
+struct HtmlParts {
+    std::string opening[InspectionReport::ColumnCount];  // a number cell up to its number
+    std::string close, rowStart, rowEnd, undefinedRef, undefinedDev;
+    std::string comments[6];
+};
+
+void WriteHtmlRow(Out& out, const Row& r, const HtmlParts& parts)
+{
+    using R = InspectionReport;
+    auto num = [&](int c, double v) {
+        out.Bytes(parts.opening[c]);
+        out.Decimal(v, '.');
+        out.Bytes(parts.close);
+    };
+    out.Bytes(parts.rowStart);
+    out.Bytes(parts.opening[R::Num]);
+    out.Integer(r.number);
+    out.Bytes(parts.close);
+    if (r.undefined) {
+        out.Bytes(parts.undefinedRef);
+    } else {
+        num(R::RefX, r.a.x);
+        num(R::RefY, r.a.y);
+        num(R::RefZ, r.a.z);
+    }
+    num(R::MeasX, r.b.x);
+    num(R::MeasY, r.b.y);
+    num(R::MeasZ, r.b.z);
+    if (r.undefined) {
+        out.Bytes(parts.undefinedDev);
+    } else {
+        num(R::DevX, r.b.x - r.a.x);
+        num(R::DevY, r.b.y - r.a.y);
+        num(R::DevZ, r.b.z - r.a.z);
+        num(R::DevTot, r.deviation);
+        out.Bytes(parts.comments[KindSlot(r.kind)]);
+    }
+    out.Bytes(parts.rowEnd);
+}
+
+// The rows i = 0, step, 2 step... below n (undefined ones only when asked),
+// a batch of at most batch rows at a time: the points read here (a cloud
+// on disk reads through one file), the rows formatted on the workers into
+// chunks of the batch's buffers, and written by one thread while the next
+// batch is formatted. Two batches of buffers at most, whatever the count.
+// False when a write failed or a buffer could not grow.
+template <class Format>
+bool WriteRows(VtnSyncedWriter& sink, GCloud& a, GCloud& b, unsigned long n, unsigned long step,
+               bool includeUndefined, size_t batch, const Format& format)
+{
+    constexpr size_t kChunks = 32;
+    std::vector<Row> rows[2];
+    std::vector<std::string> buffers[2] = {std::vector<std::string>(kChunks), std::vector<std::string>(kChunks)};
+    std::atomic<bool> failed{false};
+    std::unique_ptr<VtnSideThread> writer;
+    unsigned long i = 0;
+    for (int k = 0; i < n; k ^= 1) {
+        std::vector<Row>& batchRows = rows[k];
+        batchRows.clear();
+        for (; i < n && batchRows.size() < batch; i += step) {
+            const Row r = MakeRow(a, b, i);
+            if (r.kind == 3.0f && !includeUndefined)
+                continue;
+            batchRows.push_back(r);
+        }
+        std::vector<std::string>& chunks = buffers[k];
+        VtnParallelSlices(kChunks, [&](size_t cb, size_t ce) {
+            for (size_t c = cb; c < ce; ++c) {
+                std::string& text = chunks[c];
+                text.clear();
+                try {
+                    Out out(text);
+                    const size_t rb = batchRows.size() * c / kChunks, re = batchRows.size() * (c + 1) / kChunks;
+                    for (size_t j = rb; j < re; ++j)
+                        format(out, batchRows[j]);
+                } catch (...) {
+                    failed.store(true, std::memory_order_relaxed);
+                }
+            }
+        }, 1);
+        if (writer) {
+            writer->Join();
+            writer.reset();
+        }
+        if (failed.load() || !sink.Ok())
+            break;
+        writer = std::make_unique<VtnSideThread>([&sink, &chunks] {
+            for (const std::string& text : chunks)
+                if (!sink.Write(text.data(), text.size()))
+                    return;
+        });
+        writer->Start();
+    }
+    if (writer)
+        writer->Join();
+    return !failed.load() && sink.Ok();
 }
 
 }  // namespace
@@ -406,21 +481,23 @@ InspectionReport::Result InspectionReport::Write(GCloud& a, GCloud& b, const std
         std::remove(replacement.c_str());
         return OpenFailed;
     }
-    Out out(file);
+    // Straight to the descriptor: the stream's buffer stays empty.
+    VtnSyncedWriter sink(::fileno(file));
+    std::string text;
+    Out out(text);
     out.Raw("\xFF\xFE", 2);
+    bool rowsWritten = false;
     if (csv) {
         const char sep = Separator(csvFormat), mark = DecimalMark(csvFormat);
         std::string header;
         for (int c = 0; c < ColumnCount; ++c)
             header += CsvText(layout.titles[c], sep) + (c + 1 < ColumnCount ? std::string(1, sep) : "\n");
         out.Put(header);
+        sink.Write(text.data(), text.size());
+        text.clear();
         const CsvParts parts(sep, mark);
-        for (unsigned long i = 0; i < n && out.Ok(); ++i) {
-            const Row r = MakeRow(a, b, i);
-            if (r.kind == 3.0f && !includeUndefined)
-                continue;
-            WriteCsvRow(out, r, parts);
-        }
+        rowsWritten = WriteRows(sink, a, b, n, step, includeUndefined, 16384,
+                                [&parts](Out& o, const Row& r) { WriteCsvRow(o, r, parts); });
     } else {
         const bool framed = !layout.headerBody.empty() || !layout.footerBody.empty();
         out.Put("<HTML>\n\t<body>\n");
@@ -450,65 +527,33 @@ InspectionReport::Result InspectionReport::Write(GCloud& a, GCloud& b, const std
                     (c == Comment ? "%\" align=\"left\">" : "%\" align=\"center\">") + font + "><strong>" +
                     EscapeHtml(layout.titles[c]) + "</strong></font></td>\n";
         out.Put(head + "\t\t\t</tr>\n");
-        auto cell = [&](int c, const std::string& text, const char* align) {
+        sink.Write(text.data(), text.size());
+        text.clear();
+        auto cell = [&](int c, const std::string& content, const char* align) {
             return "\t\t\t\t<td width=\"" + std::to_string(percent[c]) + "%\"  align=\"" + align + "\">" + font + ">" +
-                   text + "</font></td>\n";
+                   content + "</font></td>\n";
         };
-        auto span = [&](int cols, const std::string& text, const char* align) {
+        auto span = [&](int cols, const std::string& content, const char* align) {
             return "\t\t\t\t<td colspan=\"" + std::to_string(cols) + "\" align=\"" + align + "\">" + font + ">" +
-                   EscapeHtml(text) + "</font></td>\n";
+                   EscapeHtml(content) + "</font></td>\n";
         };
-        // The fixed parts of a row, converted once: a number cell is its
-        // opening, the number, and the common close.
-        std::string opening[ColumnCount];
+        // A number cell is its opening, the number, and the common close.
+        HtmlParts parts;
         for (int c = Num; c <= DevTot; ++c) {
             const std::string whole = cell(c, "", "right");
-            opening[c] = Utf16(whole.substr(0, whole.size() - std::strlen("</font></td>\n")));
+            parts.opening[c] = Utf16(whole.substr(0, whole.size() - std::strlen("</font></td>\n")));
         }
-        const std::string close = Utf16("</font></td>\n");
-        const std::string rowStart = Utf16("\t\t\t<tr bordercolor=\"#999999\">\n");
-        const std::string rowEnd = Utf16("\t\t\t</tr>\n");
-        const std::string undefinedRef = Utf16(span(3, Text(353), "center"));
-        const std::string undefinedDev = Utf16(span(3, Text(417), "center") + span(2, Text(353), "left"));
-        std::string comments[6];
+        parts.close = Utf16("</font></td>\n");
+        parts.rowStart = Utf16("\t\t\t<tr bordercolor=\"#999999\">\n");
+        parts.rowEnd = Utf16("\t\t\t</tr>\n");
+        parts.undefinedRef = Utf16(span(3, Text(353), "center"));
+        parts.undefinedDev = Utf16(span(3, Text(417), "center") + span(2, Text(353), "left"));
         for (int k = 0; k < 6; ++k) {
             const std::string kind = k < 5 ? KindText(static_cast<float>(k)) : std::string();
-            comments[k] = Utf16(cell(Comment, kind.empty() ? "&nbsp;" : EscapeHtml(kind), "left"));
+            parts.comments[k] = Utf16(cell(Comment, kind.empty() ? "&nbsp;" : EscapeHtml(kind), "left"));
         }
-        auto num = [&](int c, double v) {
-            out.Bytes(opening[c]);
-            out.Decimal(v, '.');
-            out.Bytes(close);
-        };
-        for (unsigned long i = 0; i < n && out.Ok(); i += step) {
-            const Row r = MakeRow(a, b, i);
-            if (r.kind == 3.0f && !includeUndefined)
-                continue;
-            out.Bytes(rowStart);
-            out.Bytes(opening[Num]);
-            out.Integer(r.number);
-            out.Bytes(close);
-            if (r.undefined) {
-                out.Bytes(undefinedRef);
-            } else {
-                num(RefX, r.a.x);
-                num(RefY, r.a.y);
-                num(RefZ, r.a.z);
-            }
-            num(MeasX, r.b.x);
-            num(MeasY, r.b.y);
-            num(MeasZ, r.b.z);
-            if (r.undefined) {
-                out.Bytes(undefinedDev);
-            } else {
-                num(DevX, r.b.x - r.a.x);
-                num(DevY, r.b.y - r.a.y);
-                num(DevZ, r.b.z - r.a.z);
-                num(DevTot, r.deviation);
-                out.Bytes(comments[KindSlot(r.kind)]);
-            }
-            out.Bytes(rowEnd);
-        }
+        rowsWritten = WriteRows(sink, a, b, n, step, includeUndefined, 2048,
+                                [&parts](Out& o, const Row& r) { WriteHtmlRow(o, r, parts); });
         out.Put("\t\t</table>\n");
         if (framed)
             out.Put("\t\t\t\t</td>\n\t\t\t</tr>\n\t\t\t<tr vAlign=\"bottom\">\n\t\t\t\t<td>\n" + layout.footerBody +
@@ -516,9 +561,10 @@ InspectionReport::Result InspectionReport::Write(GCloud& a, GCloud& b, const std
         else
             out.Put("\t</body>\n</HTML>");
     }
-    out.Flush();
-    const bool written = out.Ok();
-    if (!VtnCommitAndClose(file) || !written || !VtnReplaceFile(replacement, path)) {
+    sink.Write(text.data(), text.size());
+    const bool written = rowsWritten && sink.Ok();
+    // The former report, often as large, is freed off the caller's time.
+    if (!VtnCommitAndClose(file) || !written || !VtnReplaceFile(replacement, path, true)) {
         std::remove(replacement.c_str());
         return WriteFailed;
     }

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -19,14 +20,17 @@
 #include "core/meshedit/MeshEditTestMeshes.h"
 #include "core/mesh/GPolyhedron.h"
 #include "core/polyline/GMultiLine.h"
+#include "core/runtime/GVertex1.h"
 #include "platform/ui/VtnDialogDriver.h"
 #include "platform/ui/VtnResources.h"
 #include "platform/ui/VtnUiIds.h"
 #include "scene/colorscale/ColorGradient.h"
+#include "scene/components/CadTestLibrary.h"
 #include "scene/components/DCloud.h"
 #include "scene/components/DMultiLine.h"
 #include "scene/components/DPoint.h"
 #include "scene/components/DPolyhedron.h"
+#include "scene/components/VtnDT_Shell.h"
 #include "scene/document/CIniFile.h"
 #include "scene/document/DAspect.h"
 #include "scene/document/DCompTree.h"
@@ -266,6 +270,112 @@ TEST_F(DlgCompareInspect, ProbePreview)
     d.Click(IDCANCEL);
     dlg.reset();
     EXPECT_EQ(m_Doc.m_GroupTemp->m_Children.m_Count, 0u);
+}
+
+// The unit cube of the test CAD library, its six faces meshed apart (two
+// triangles each, made here so that this program's memory pools own them).
+std::vector<GPolyhedron*> g_CubeFaces;
+GPolyhedron* CubeFace(int k)
+{
+    static const double corners[6][12] = {
+        {0, 0, 0, 0, 1, 0, 1, 1, 0, 1, 0, 0}, {0, 0, 1, 1, 0, 1, 1, 1, 1, 0, 1, 1},
+        {0, 0, 0, 1, 0, 0, 1, 0, 1, 0, 0, 1}, {0, 1, 0, 0, 1, 1, 1, 1, 1, 1, 1, 0},
+        {0, 0, 0, 0, 0, 1, 0, 1, 1, 0, 1, 0}, {1, 0, 0, 1, 1, 0, 1, 1, 1, 1, 0, 1}};
+    GPolyhedron* face = Mesh(std::vector<double>(corners[k], corners[k] + 12), {0, 1, 2, 0, 2, 3});
+    g_CubeFaces.push_back(face);
+    return face;
+}
+
+// A CAD shell and a cloud: the shell is the reference, tessellated into one
+// mesh for the comparison; its own cached meshes stay as they were. The
+// cloud coloured gives its points' distances to the cube; the shell
+// coloured gives a mesh noted "M;...;pts".
+TEST_F(DlgCompareInspect, CadSurfaceIsTessellatedAndCompared)
+{
+    UseTestCadLibrary();
+    auto* shell = new VtnDT_Shell(VtnCAD_Lib::GT_Shell_Ctor0());
+    void* lib = ::dlopen(VTN_TEST_CAD_DIR "/libVtnShape10.so", RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(lib, nullptr);
+    using Make = GPolyhedron* (*)(int);
+    using Append = void (*)(TableSimpleOf<GPolyhedron>&, GPolyhedron*);
+    using Free = void (*)(GPolyhedron*);
+    auto setMeshes = reinterpret_cast<void (*)(Make, Append, Free)>(::dlsym(lib, "FakeShape10_SetMeshes"));
+    ASSERT_NE(setMeshes, nullptr);
+    setMeshes(&CubeFace, [](TableSimpleOf<GPolyhedron>& t, GPolyhedron* m) { t.TableSimple::RecordNewElm_I(m); },
+              [](GPolyhedron* m) { delete m; });
+    shell->SetName(u"Box");
+    m_Doc.CompInsert(shell, 0, m_Doc.m_Root, 0);
+    DCloud* cloud = AddCloud(u"pts", {{0.5, 0.5, 1.2}, {0.5, -0.1, 0.5}, {0.25, 0.75, 1.0}});
+    m_Doc.SelectionInsert(cloud);
+    m_Doc.SelectionInsert(shell);
+    for (int coloured : {1, 0}) {
+        auto dlg = Open();
+        ASSERT_TRUE(dlg);
+        EXPECT_EQ(dlg->Object(0), shell) << "the CAD surface is the reference";
+        EXPECT_EQ(dlg->Object(1), cloud);
+        VtnDialogDriver d(*dlg);
+        d.Click(coloured ? D::IDC_COLOR_2 : D::IDC_COLOR_1);
+        d.SetText(D::IDC_DIST_MAX, "1");
+        ASSERT_TRUE(dlg->UpdateData(true));
+        DlgInspection* colours = nullptr;
+        DComp* result = dlg->Compare(&colours);
+        ASSERT_NE(result, nullptr) << "coloured object " << coloured + 1;
+        ASSERT_NE(result->m_ColorScale, nullptr);
+        ASSERT_EQ(g_CubeFaces.size(), 6u);
+        for (GPolyhedron* face : g_CubeFaces)
+            EXPECT_EQ(face->m_Triangles.GetCount(), 2u) << "the shape's own meshes are left alone";
+        if (coloured) {
+            auto* points = dynamic_cast<DCloud*>(result);
+            ASSERT_NE(points, nullptr);
+            EXPECT_EQ(points->m_ColorScale->m_SecondText.ToUtf8(), "R;0.000000;Box");
+            const double expected[3] = {0.2, 0.1, 0.0};
+            float lo = 0, hi = 1;
+            points->m_Entity->GetGradientRange(lo, hi);
+            for (unsigned long i = 0; i < 3; ++i)
+                EXPECT_NEAR(std::fabs(points->m_Entity->GetPoint(i).color.GetValueF()), expected[i], 1e-5) << i;
+        } else {
+            auto* mesh = dynamic_cast<DPolyhedron*>(result);
+            ASSERT_NE(mesh, nullptr);
+            EXPECT_EQ(mesh->m_ColorScale->m_SecondText.ToUtf8(), "M;0.000000;pts");
+            EXPECT_GE(mesh->m_Entity->m_Triangles.GetCount(), 12u) << "all six faces in one mesh";
+        }
+        ASSERT_NE(colours, nullptr);
+        VtnDialogDriver(*colours).Click(IDOK);
+        d.Click(IDCANCEL);
+        m_Doc.Undo(false);
+        m_Doc.Undo(false);
+    }
+    m_Doc.SelectionClear();
+    m_Doc.CompRemove(shell, 0);
+    delete shell;
+    g_CubeFaces.clear();
+    setMeshes(nullptr, nullptr, nullptr);
+    ::dlclose(lib);
+}
+
+// A triangle with a coordinate that is not a number places no ball, and
+// does not keep the sound one from its ball.
+TEST_F(DlgCompareInspect, ProbePreviewSkipsDamagedTriangles)
+{
+    GPolyhedron* damaged = Mesh({0, 0, 0, 3, 0, 0, 0, 3, 0, 13, 13, 0}, {0, 1, 2, 1, 3, 2});
+    ASSERT_NE(damaged, nullptr);
+    for (unsigned long i = 0; i < damaged->m_Vertices.GetCount(); ++i)
+        if (GVertex1* v = damaged->m_Vertices.GetAt(i); v->x > 12)
+            v->z = std::nan("");
+    DPolyhedron* mesh = AddMesh(u"damaged", damaged);
+    DCloud* cloud = AddCloud(u"pts", {{1, 1, 1}});
+    m_Doc.SelectionInsert(mesh);
+    m_Doc.SelectionInsert(cloud);
+    auto dlg = Open();
+    ASSERT_TRUE(dlg);
+    VtnDialogDriver d(*dlg);
+    d.SetCheck(D::IDC_RADIUS_COMPENS, 1);
+    d.SetText(D::IDC_PROBE_RADIUS, "0.5");
+    ASSERT_EQ(dlg->ProbeMarkers().size(), 1u);
+    const GPointDouble at(*dlg->ProbeMarkers()[0]->m_Entity);
+    EXPECT_NEAR(at.x, 1, 1e-9);
+    EXPECT_NEAR(at.y, 1, 1e-9);
+    d.Click(IDCANCEL);
 }
 
 // The report file dialog: a dropped CSV (in capitals) shows the formats and

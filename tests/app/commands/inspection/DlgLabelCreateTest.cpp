@@ -11,6 +11,7 @@
 #include "core/cloud/GCloud.h"
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
+#include "core/polyline/GMultiLine.h"
 #include "core/runtime/GCompSel.h"
 #include "core/runtime/GPointDoubleCol.h"
 #include "core/runtime/GVertex1.h"
@@ -21,6 +22,7 @@
 #include "scene/annotation/DlgPoint.h"
 #include "scene/colorscale/ColorGradient.h"
 #include "scene/components/DCloud.h"
+#include "scene/components/DMultiLine.h"
 #include "scene/components/DPolyhedron.h"
 #include "scene/document/DCompTree.h"
 #include "scene/document/DGroup.h"
@@ -31,26 +33,33 @@ namespace {
 
 using D = ::DlgLabelCreate;
 
-GPolyhedron* Triangle(double z, float v0, float v1, float v2)
+// A triangle of three corners with a value each (matched by position).
+GPolyhedron* Triangle(const double (&xyz)[9], const float (&values)[3])
 {
-    const double xyz[9] = {0, 0, z, 4, 0, z, 0, 4, z};
     const int32_t cells[3] = {0, 1, 2};
     long suppressed = 0;
     TableSimpleOf<GPolyhedron>* meshes = GPolyhedron::ReadGlPoly(xyz, 1, 3, cells, 1, 1, false,
                                                                  static_cast<char*>(nullptr), suppressed, nullptr, 0.0f);
     GPolyhedron* mesh = meshes->GetAt(0);
     delete meshes;
-    const float values[3] = {v0, v1, v2};
     for (unsigned long i = 0; i < 3; ++i) {
         GVertex1* v = mesh->m_Vertices.GetAt(i);
         for (int k = 0; k < 3; ++k)
-            if (std::fabs(v->x - xyz[3 * k]) < 1e-9 && std::fabs(v->y - xyz[3 * k + 1]) < 1e-9)
+            if (std::fabs(v->x - xyz[3 * k]) < 1e-12 && std::fabs(v->y - xyz[3 * k + 1]) < 1e-12 &&
+                std::fabs(v->z - xyz[3 * k + 2]) < 1e-12)
                 v->color.SetValue(values[k]);
     }
     mesh->SetType(GPolyhedron::TypeValues);
-    mesh->m_GradientMin = std::min({v0, v1, v2});
-    mesh->m_GradientMax = std::max({v0, v1, v2});
+    mesh->m_GradientMin = std::min({values[0], values[1], values[2]});
+    mesh->m_GradientMax = std::max({values[0], values[1], values[2]});
     return mesh;
+}
+
+// The triangle (0, 0), (4, 0), (0, 4) at height z.
+GPolyhedron* Triangle(double z, float v0, float v1, float v2)
+{
+    const double xyz[9] = {0, 0, z, 4, 0, z, 0, 4, z};
+    return Triangle(xyz, {v0, v1, v2});
 }
 
 class DlgLabelCreate : public DialogFixture {
@@ -171,6 +180,27 @@ TEST_F(DlgLabelCreate, LabelsOnAColouredMeshAndBackspace)
     EXPECT_TRUE(old->IsVisible(nullptr)) << "Cancel shows it again";
 }
 
+// A triangle seen almost edge-on along z (its xy determinant tiny but not
+// 0) and a click a hair off its plane: the weights come from the pair of
+// the largest determinant, (x, z), not from rounding noise in (x, y).
+TEST_F(DlgLabelCreate, NearlyEdgeOnTriangleTakesTheBestCoordinatePair)
+{
+    const double xyz[9] = {0, 0, 0, 4, 0, 0, 0, 1e-9, 4};
+    auto* comp = new DPolyhedron(Triangle(xyz, {0.2f, 0.4f, 0.6f}));
+    comp->m_ColorScale = new ColorGradient();
+    comp->m_ColorScale->InitGradient2(-1, 1);
+    comp->m_ColorScale->m_SecondText = VtnString(u"I;0.000000;");
+    m_Doc.CompInsert(comp, 0, m_Doc.m_GroupMesh, 0);
+    auto dlg = Open();
+    GCompSel pick;
+    pick.m_SelTriangle = comp->m_Entity->m_Triangles.GetAt(0);
+    // (1, 0, 1) has the weights 1/2, 1/4, 1/4.
+    DLabel* label = dlg->PickColoured(comp, GPointDouble(1, 0, 1), &pick);
+    ASSERT_NE(label, nullptr);
+    EXPECT_NEAR(label->m_Headline, 0.5f * 0.2f + 0.25f * 0.4f + 0.25f * 0.6f, 1e-6);
+    VtnDialogDriver(*dlg).Click(IDCANCEL);
+}
+
 // A cloud whose note names nothing usable: the warning once per component.
 TEST_F(DlgLabelCreate, CloudNoteWithoutReferenceWarnsOnce)
 {
@@ -193,6 +223,77 @@ TEST_F(DlgLabelCreate, CloudNoteWithoutReferenceWarnsOnce)
     EXPECT_EQ(Script().Messages().size(), 1u);
     EXPECT_NE(Script().Messages()[0].text.find(": missing"), std::string::npos);
     VtnDialogDriver(*dlg).Click(IDOK);
+}
+
+class PlaceLabels : public DlgLabelCreate {};
+
+// Labels on a polyline with a value and a vector per vertex, picked on a
+// segment (the record's polyline with as many vertices) or near it (one
+// of another count: the nearest segment of the coloured polyline). The
+// foot stays on the segment: past an end it is the end, on a segment of no
+// length its start; a vertex without value gives no label.
+TEST_F(PlaceLabels, LabelsOnAColouredPolylineStayOnTheirSegment)
+{
+    const double xs[5] = {0, 2, 2, 4, 6};
+    const float values[5] = {0.1f, 0.3f, 0.5f, 0.7f, 2e37f};
+    auto* line = new GMultiLine();
+    for (int i = 0; i < 5; ++i) {
+        GVertex v(xs[i], 0, 0);
+        v.color.SetValue(values[i]);
+        line->InsertLast(v, -1.0f);
+        line->VectorAttach(static_cast<unsigned>(i), GVector3(0, 0, 1));
+    }
+    float lo = 0.1f, hi = 0.7f;
+    line->SetType(1, &lo, &hi);
+    auto* comp = new DMultiLine(line);
+    comp->SetName(u"scan line");
+    comp->m_ColorScale = new ColorGradient();
+    comp->m_ColorScale->InitGradient2(-1, 1);
+    comp->m_ColorScale->m_SecondText = VtnString(u"R;0.000000;nominal");
+    m_Doc.CompInsert(comp, 0, m_Doc.m_GroupContour, 0);
+    GMultiLine other;  // a record's polyline of another vertex count
+    other.InsertLast(GPointDouble(0, 0, 0), -1.0f);
+    other.InsertLast(GPointDouble(6, 0, 0), -1.0f);
+    struct Case {
+        const char* what;
+        bool same;
+        int index;
+        GPointDouble p;
+        double footX;  // < -1: no label
+        float value;
+    };
+    const Case cases[] = {
+        {"inside", true, 0, {0.5, 1, 0}, 0.5, 0.15f},
+        {"before the start", true, 0, {-1, 0, 0}, 0, 0.1f},
+        {"past the end", true, 0, {3, 0, 0}, 2, 0.3f},
+        {"no length", true, 1, {2, 1, 0}, 2, 0.3f},
+        {"last vertex", true, 4, {6, 1, 0}, -2, 0},
+        {"towards no value", true, 3, {5, 0, 0}, -2, 0},
+        {"nearest segment", false, 0, {3, 0.5, 0}, 3, 0.6f},
+    };
+    auto dlg = Open();
+    for (const Case& c : cases) {
+        GCompSel pick;
+        pick.m_SelComp = line;
+        pick.m_SelPolyline = c.same ? line : &other;
+        pick.m_SelIndex = c.index;
+        const size_t before = dlg->NewLabels().size();
+        ASSERT_TRUE(dlg->HandlePick(DlgPoint::PointGiven, c.p, &pick, comp)) << c.what;
+        if (c.footX < -1) {
+            EXPECT_EQ(dlg->NewLabels().size(), before) << c.what;
+            continue;
+        }
+        ASSERT_EQ(dlg->NewLabels().size(), before + 1) << c.what;
+        const DLabel& l = *dlg->NewLabels().back();
+        EXPECT_NEAR(l.m_Headline, c.value, 1e-6) << c.what;
+        // "R": the measured point at the foot, the reference along the vector.
+        EXPECT_NEAR(l.m_MeasPoint[0], c.footX, 1e-9) << c.what;
+        EXPECT_NEAR(l.m_MeasPoint[1], 0, 1e-9) << c.what;
+        EXPECT_NEAR(l.m_RefPoint[2], c.value, 1e-6) << c.what;
+        EXPECT_NEAR(l.m_Deviations[2], c.value, 1e-6) << c.what;
+    }
+    EXPECT_TRUE(Script().Messages().empty());
+    VtnDialogDriver(*dlg).Click(IDCANCEL);
 }
 
 }  // namespace
