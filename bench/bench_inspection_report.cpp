@@ -2,13 +2,15 @@
 // against PCL's ASCII cloud writer (savePCDFileASCII of the measured points
 // with their deviation as intensity), alternated, medians of the pairs; and
 // the peak memory the report adds, at 10^5 and 10^6 rows.
-//   bench_inspection_report [quick] [pairs=3]
-// quick: the CSV goal alone. Each goal ends in
+//   bench_inspection_report [quick] [pairs=3] [dir=/tmp]
+// quick: the CSV goal alone; dir: the folder the files are written in
+// (another device, or memory, to see what the disk's share is). Each goal ends in
 // "goal <name>: ours <s>, pcl <s>, ratio <r> (needs 2): met|not met".
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -57,14 +59,17 @@ int main(int argc, char** argv)
 {
     bool quick = false;
     int pairs = 3;
+    std::string base = "/tmp";
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "quick"))
             quick = true;
         else if (!std::strncmp(argv[i], "pairs=", 6))
             pairs = std::max(1, std::atoi(argv[i] + 6));
+        else if (!std::strncmp(argv[i], "dir=", 4) && argv[i][4] == '/')
+            base = argv[i] + 4;
     }
-    const std::string dir = "/tmp/bench_inspection_report_" + std::to_string(::getpid());
-    std::system(("mkdir -p " + dir).c_str());
+    const std::string dir = base + "/bench_inspection_report_" + std::to_string(::getpid());
+    std::filesystem::create_directories(dir);
 
     // Peak memory the report adds: the clouds are made first.
     long added[2] = {0, 0};
@@ -121,6 +126,6 @@ int main(int argc, char** argv)
         std::printf("goal report_memory: ours %ld MB, %ld MB at 10x rows (needs flat, within 16 MB): %s (load %.2f)\n",
                     added[0], added[1], flat ? "met" : "not met", LoadAverage());
     }
-    std::system(("rm -rf " + dir).c_str());
+    std::filesystem::remove_all(dir);
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 
 #include "platform/system/VtnReplacementFile.h"
 #include "support/TempFolderEnvTest.h"
@@ -44,4 +45,31 @@ TEST_F(ReplacementFile, IsOwnerOnlyForANewFileAndFailsWithoutAFolder)
     EXPECT_FALSE(VtnCreateReplacementFile(Path("missing/new.msh"), none));
     EXPECT_FALSE(VtnReplaceFile(Path("missing/a"), Path("b")));
     EXPECT_FALSE(fs::exists(Path("b")));
+}
+
+// With the former file freed later: the replacement takes its place at once
+// (a symbolic link there is replaced, not followed), and a failed move
+// leaves the former file as it was.
+TEST_F(ReplacementFile, FreeingTheFormerFileLaterKeepsTheMoveAsItWas)
+{
+    const std::string path = Path("report.csv");
+    std::ofstream(path) << "former";
+    std::string replacement;
+    ASSERT_TRUE(VtnCreateReplacementFile(path, replacement));
+    std::ofstream(replacement) << "latter";
+    EXPECT_FALSE(VtnReplaceFile(Path("missing"), path, true));
+    EXPECT_EQ(Contents(path), "former");
+    ASSERT_TRUE(VtnReplaceFile(replacement, path, true));
+    EXPECT_EQ(Contents(path), "latter");
+    EXPECT_FALSE(fs::exists(replacement));
+
+    const std::string target = Path("target.csv"), link = Path("link.csv");
+    std::ofstream(target) << "target";
+    ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+    ASSERT_TRUE(VtnCreateReplacementFile(link, replacement));
+    std::ofstream(replacement) << "new";
+    ASSERT_TRUE(VtnReplaceFile(replacement, link, true));
+    EXPECT_FALSE(fs::is_symlink(link));
+    EXPECT_EQ(Contents(link), "new");
+    EXPECT_EQ(Contents(target), "target");
 }
