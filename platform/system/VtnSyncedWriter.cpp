@@ -4,6 +4,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+VtnSyncedWriter::VtnSyncedWriter(std::FILE* stream) : m_Fd(stream ? ::fileno(stream) : -1)
+{
+    m_Ok = m_Fd >= 0;
+}
+
 bool VtnSyncedWriter::Write(const char* data, std::size_t n)
 {
     while (m_Ok && n > 0) {

@@ -7,12 +7,15 @@
 // with a buffered stream that still holds data.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 class VtnSyncedWriter {
 public:
     static constexpr uint64_t Step = 32ull << 20;
 
     explicit VtnSyncedWriter(int fd) : m_Fd(fd) {}
+    // The descriptor of a stream whose buffer is not used meanwhile.
+    explicit VtnSyncedWriter(std::FILE* stream);
 
     // Writes every byte (short writes and interruptions resumed); false
     // once any write failed, and every later call is then refused.

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <unistd.h>
 #include <vector>
 
 #include "core/cloud/GCloud.h"
@@ -482,7 +481,7 @@ InspectionReport::Result InspectionReport::Write(GCloud& a, GCloud& b, const std
         return OpenFailed;
     }
     // Straight to the descriptor: the stream's buffer stays empty.
-    VtnSyncedWriter sink(::fileno(file));
+    VtnSyncedWriter sink(file);
     std::string text;
     Out out(text);
     out.Raw("\xFF\xFE", 2);

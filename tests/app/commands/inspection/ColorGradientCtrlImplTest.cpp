@@ -108,9 +108,13 @@ TEST(ColorGradientCtrlImpl, KeyboardTabAndDelete)
         c.KeyDown(Impl::VkTab);
         EXPECT_EQ(c.GetSelIndex(), expected);
     }
-    c.SetSelIndex(5);
-    EXPECT_EQ(c.MoveSelPeg(0.5f), -1) << "an index past the count names no peg";
-    EXPECT_EQ(c.GetSelPeg().m_Id, 0u);
+    Pegs(c, {0.5f});
+    for (int index : {1, 5}) {
+        c.SetSelIndex(index);
+        EXPECT_EQ(c.MoveSelPeg(0.7f), -1) << "an index at or past the count names no peg: " << index;
+        EXPECT_EQ(c.GetSelPeg().m_Id, 0u) << index;
+        EXPECT_EQ(c.m_Gradient.GetPeg(0).m_Pos, 0.5f) << index;
+    }
 }
 
 TEST(ColorGradientCtrlImpl, DoubleClickPicksPegsAndEndBoxes)

@@ -214,6 +214,38 @@ TEST_F(InspectionReportTest, HtmlPageEscapedAndValid)
 
 // 1201 points: Retry keeps every second row (1, 3, 5, ...), Abort writes
 // nothing; other failures leave no file either.
+// Reports of many thousand rows are made a batch at a time on several
+// threads: every row comes once, in the clouds' order, undefined points
+// left out.
+TEST_F(InspectionReportTest, ManyRowsComeInOrder)
+{
+    GCloud a(0), b(0);
+    std::vector<long> expected;
+    for (int i = 0; i < 40000; ++i) {
+        const bool undefined = i % 7 == 3;
+        Add(a, i, 0, 0, undefined ? 3 : 0);
+        Add(b, i, 0, 1, 1);
+        if (!undefined)
+            expected.push_back(i + 1);
+    }
+    const std::string csv = m_Dir + "/many.csv";
+    ASSERT_EQ(R::Write(a, b, csv, false, 0, R::Layout(), {}), R::Ok);
+    std::vector<long> numbers;
+    const std::string lines = Text(Read(csv));
+    for (size_t at = lines.find('\n'); at != std::string::npos && at + 1 < lines.size(); at = lines.find('\n', at + 1))
+        numbers.push_back(std::strtol(lines.c_str() + at + 1, nullptr, 10));
+    EXPECT_EQ(numbers, expected);
+
+    const std::string html = m_Dir + "/many.html";
+    ASSERT_EQ(R::Write(a, b, html, false, 0, R::Layout(), [] { return IDIGNORE; }), R::Ok);
+    numbers.clear();
+    const std::string page = Text(Read(html));
+    const std::string cell = "size=\"2\">";
+    for (size_t at = page.find("#999999"); at != std::string::npos; at = page.find("#999999", at + 1))
+        numbers.push_back(std::strtol(page.c_str() + page.find(cell, at) + cell.size(), nullptr, 10));
+    EXPECT_EQ(numbers, expected);
+}
+
 TEST_F(InspectionReportTest, LargePagesAndFailures)
 {
     GCloud a(0), b(0);
