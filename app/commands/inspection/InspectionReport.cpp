@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "core/cloud/GCloud.h"
@@ -278,42 +279,48 @@ bool WriteRows(VtnSyncedWriter& sink, GCloud& a, GCloud& b, unsigned long n, uns
     std::atomic<bool> failed{false};
     std::unique_ptr<VtnSideThread> writer;
     unsigned long i = 0;
-    for (int k = 0; i < n; k ^= 1) {
-        std::vector<Row>& batchRows = rows[k];
-        batchRows.clear();
-        for (; i < n && batchRows.size() < batch; i += step) {
-            const Row r = MakeRow(a, b, i);
-            if (r.kind == 3.0f && !includeUndefined)
-                continue;
-            batchRows.push_back(r);
-        }
-        std::vector<std::string>& chunks = buffers[k];
-        VtnParallelSlices(kChunks, [&](size_t cb, size_t ce) {
-            for (size_t c = cb; c < ce; ++c) {
-                std::string& text = chunks[c];
-                text.clear();
-                try {
-                    Out out(text);
-                    const size_t rb = batchRows.size() * c / kChunks, re = batchRows.size() * (c + 1) / kChunks;
-                    for (size_t j = rb; j < re; ++j)
-                        format(out, batchRows[j]);
-                } catch (...) {
-                    failed.store(true, std::memory_order_relaxed);
-                }
+    try {
+        for (auto& r : rows)
+            r.reserve(batch);
+        for (int k = 0; i < n; k ^= 1) {
+            std::vector<Row>& batchRows = rows[k];
+            batchRows.clear();
+            for (; i < n && batchRows.size() < batch; i += step) {
+                const Row r = MakeRow(a, b, i);
+                if (r.kind == 3.0f && !includeUndefined)
+                    continue;
+                batchRows.push_back(r);
             }
-        }, 1);
-        if (writer) {
-            writer->Join();
-            writer.reset();
+            std::vector<std::string>& chunks = buffers[k];
+            VtnParallelSlices(kChunks, [&](size_t cb, size_t ce) {
+                for (size_t c = cb; c < ce; ++c) {
+                    std::string& text = chunks[c];
+                    text.clear();
+                    try {
+                        Out out(text);
+                        const size_t rb = batchRows.size() * c / kChunks, re = batchRows.size() * (c + 1) / kChunks;
+                        for (size_t j = rb; j < re; ++j)
+                            format(out, batchRows[j]);
+                    } catch (...) {
+                        failed.store(true, std::memory_order_relaxed);
+                    }
+                }
+            }, 1);
+            if (writer) {
+                writer->Join();
+                writer.reset();
+            }
+            if (failed.load() || !sink.Ok())
+                break;
+            writer = std::make_unique<VtnSideThread>([&sink, &chunks] {
+                for (const std::string& text : chunks)
+                    if (!sink.Write(text.data(), text.size()))
+                        return;
+            });
+            writer->Start();
         }
-        if (failed.load() || !sink.Ok())
-            break;
-        writer = std::make_unique<VtnSideThread>([&sink, &chunks] {
-            for (const std::string& text : chunks)
-                if (!sink.Write(text.data(), text.size()))
-                    return;
-        });
-        writer->Start();
+    } catch (const std::bad_alloc&) {
+        failed.store(true);
     }
     if (writer)
         writer->Join();
