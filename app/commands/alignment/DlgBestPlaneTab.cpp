@@ -16,14 +16,6 @@
 
 namespace {
 
-template <class T>
-void Store(std::vector<T>& table, size_t i, const T& value)
-{
-    if (table.size() <= i)
-        table.resize(i + 1);
-    table[i] = value;
-}
-
 GPointDouble FirstVertex(const DMultiLine* line)
 {
     if (!line || !line->m_Entity || line->m_Entity->GetNumber() == 0)
@@ -194,11 +186,7 @@ void DlgBestPlaneTab::NextSolution()
         UpdateResult();
         m_Host->m_ProbeRadius = probe;
         m_Flipped = m_Flipped ? 0 : 1;
-        if (DMultiLine* line = PreviewLine()) {
-            if (line->m_Entity)
-                line->m_Entity->Reverse();
-            line->DeleteDisplayList();
-        }
+        Previews().ReverseLine();
         Compute();
         UpdateResult();
         ToControls();

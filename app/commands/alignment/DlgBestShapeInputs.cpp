@@ -6,23 +6,16 @@
 
 #include "app/commands/alignment/DlgBestShape.h"
 #include "core/cloud/GCloud.h"
-#include "core/polyline/GMultiLine.h"
 #include "core/runtime/Util1.h"
 #include "platform/ui/VtnDataExchange.h"
 #include "platform/ui/VtnUi.h"
 #include "platform/ui/VtnUiIds.h"
 #include "platform/ui/VtnUiNumberText.h"
-#include "scene/annotation/CmdAliveToken.h"
 #include "scene/annotation/DlgGenericLabel.h"
-#include "scene/annotation/DlgPoint.h"
 #include "scene/annotation/LabelInfo.h"
 #include "scene/components/DCloud.h"
-#include "scene/components/DMultiLine.h"
 #include "scene/components/DPoint.h"
-#include "scene/document/DAspect.h"
 #include "scene/document/DCompTree.h"
-#include "scene/document/DGroup.h"
-#include "scene/document/OpenGLScene.h"
 
 namespace {
 
@@ -48,14 +41,8 @@ int FixedAxis(int mode)
 }  // namespace
 
 DlgBestShapeInputs::DlgBestShapeInputs(int templateId, const std::string& caption, DlgBestShape* host)
-    : VtnDialog(templateId, caption), DlgBestShapeTab(host)
+    : VtnDialog(templateId, caption), DlgBestShapeTab(host), m_Previews(host->Doc())
 {
-}
-
-DlgBestShapeInputs::~DlgBestShapeInputs()
-{
-    DeletePreviewPoint();
-    DeletePreviewLine();
 }
 
 void DlgBestShapeInputs::DeclareInputs(const Layout& layout)
@@ -258,7 +245,7 @@ void DlgBestShapeInputs::OnForceCenter()
     if (m_ForceCenter) {
         m_Center = GPointDouble(m_CenterX, m_CenterY, m_CenterZ);
         ShowItem(IDC_CLICK_CENTER, true);
-        PlacePreviewPoint(m_Host->ToWorld(m_Center));
+        m_Previews.PlacePoint(m_Host->ToWorld(m_Center));
         if (several)
             ShowValueBoxes(kCentreBoxes, 6, true);
     } else {
@@ -267,7 +254,7 @@ void DlgBestShapeInputs::OnForceCenter()
         ShowItem(IDC_CLICK_CENTER, false);
         if (several)
             ShowValueBoxes(kCentreBoxes, 6, false);
-        DeletePreviewPoint();
+        m_Previews.DeletePoint();
         if (!several)
             Refit();
     }
@@ -287,8 +274,8 @@ void DlgBestShapeInputs::OnCenterChange(int axis)
     *members[axis] = v;
     (axis == 0 ? m_Center.x : axis == 1 ? m_Center.y : m_Center.z) = v;
     // The marker follows the typed centre: the fits start from it.
-    if (m_PreviewPoint)
-        PlacePreviewPoint(m_Host->ToWorld(m_Center));
+    if (m_Previews.Point())
+        m_Previews.PlacePoint(m_Host->ToWorld(m_Center));
     Refit();
 }
 
@@ -324,7 +311,7 @@ void DlgBestShapeInputs::OnAxisMode()
         m_Axis = GVector3();
         ToControls();
         Refit();
-        DeletePreviewLine();
+        m_Previews.DeleteLine();
         if (several)
             ShowValueBoxes(kAxisBoxes, 6, false);
         return;
@@ -364,20 +351,8 @@ void DlgBestShapeInputs::OnScreenNormal()
 
 void DlgBestShapeInputs::OnClickCenter()
 {
-    DCompTree& doc = m_Host->Doc();
-    const CmdAliveToken host = m_Host->AliveToken();
-    const auto page = AliveFlag();
-    m_Host->EnableWindow(false);
-    auto* input = new DlgPoint(&doc);
-    input->AttachDialog(this);
     GPointDouble p;
-    const int status = input->GetPoint(p, nullptr, nullptr, 1, 0);
-    if (status != DlgPoint::Deleted)
-        delete input;
-    if (!host || !*page)
-        return;
-    m_Host->EnableWindow(true);
-    if (status != DlgPoint::PointGiven)
+    if (!m_Host->PickPoints(*this, &p, 1))
         return;
     const GPointDouble local = m_Host->ToLocal(p);
     m_Center = local;
@@ -386,31 +361,15 @@ void DlgBestShapeInputs::OnClickCenter()
     m_CenterZ = DlgBestShape::SnapToAccuracy(local.z);
     ToControls();
     Refit();
-    PlacePreviewPoint(p);
+    m_Previews.PlacePoint(p);
 }
 
 void DlgBestShapeInputs::OnClickAxis()
 {
-    DCompTree& doc = m_Host->Doc();
-    const CmdAliveToken host = m_Host->AliveToken();
-    const auto page = AliveFlag();
-    m_Host->EnableWindow(false);
-    auto* input = new DlgPoint(&doc);
-    input->AttachDialog(this);
-    GPointDouble a, b;
-    int status = input->GetPoint(a, nullptr, nullptr, 1, 0);
-    if (status == DlgPoint::PointGiven && host) {
-        TableSimpleOf<GPointDouble> previous;
-        previous.RecordNewElm_I(&a);
-        status = input->GetPoint(b, nullptr, &previous, 1, 0);
-    }
-    if (status != DlgPoint::Deleted)
-        delete input;
-    if (!host || !*page)
+    GPointDouble ab[2];
+    if (!m_Host->PickPoints(*this, ab, 2))
         return;
-    m_Host->EnableWindow(true);
-    if (status != DlgPoint::PointGiven)
-        return;
+    const GPointDouble &a = ab[0], &b = ab[1];
     GVector3 d(a, b);
     if (d.Norm() < Util1::AbsoluteAccuracyGet()) {
         VtnUi::MessageBeep(MB_ICONINFORMATION);
@@ -423,7 +382,7 @@ void DlgBestShapeInputs::OnClickAxis()
     m_AxisZ = static_cast<float>(m_Axis.z);
     ToControls();
     Refit();
-    DrawPreviewLine(&a, b);
+    m_Previews.DrawLine(a, b);
 }
 
 void DlgBestShapeInputs::UseSeveralShapes()
@@ -447,101 +406,22 @@ void DlgBestShapeInputs::UseOneShape()
 
 void DlgBestShapeInputs::OnPageShown()
 {
-    m_Shown = true;
-    for (DComp* c : {static_cast<DComp*>(m_PreviewPoint), static_cast<DComp*>(m_PreviewLine)})
-        if (c)
-            c->SetVisible(false, nullptr);
+    m_Previews.SetShown(true);
     DlgBestShapeTab::OnPageShown();
 }
 
 void DlgBestShapeInputs::OnPageHidden()
 {
-    m_Shown = false;
-    for (DComp* c : {static_cast<DComp*>(m_PreviewPoint), static_cast<DComp*>(m_PreviewLine)})
-        if (c)
-            c->SetInvisible(false, nullptr);
+    m_Previews.SetShown(false);
     DlgBestShapeTab::OnPageHidden();
-}
-
-unsigned long DlgBestShapeInputs::MarkerColour() const
-{
-    const unsigned long yellow = 0x00FFFF;
-    const unsigned long back = m_Host->Doc().m_BackColor1;
-    const unsigned long other = DAspect::ColorReverse(yellow);
-    return DAspect::ColorDistance(other, back) > DAspect::ColorDistance(yellow, back) ? other : yellow;
-}
-
-void DlgBestShapeInputs::PlacePreviewPoint(const GPointDouble& world)
-{
-    DCompTree& doc = m_Host->Doc();
-    DeletePreviewPoint();
-    m_PreviewPoint = new DPoint(world);
-    m_PreviewPoint->SetColors(MarkerColour());
-    m_PreviewPoint->m_PointSize = 10.0f;
-    if (doc.m_GroupTemp)
-        doc.m_GroupTemp->Insert(m_PreviewPoint, 0);
-    if (!m_Shown)
-        m_PreviewPoint->SetInvisible(false, nullptr);
-    doc.Invalidate(0);
-}
-
-void DlgBestShapeInputs::DrawPreviewLine(const GPointDouble* start, const GPointDouble& end)
-{
-    DCompTree& doc = m_Host->Doc();
-    DeletePreviewLine();
-    auto* line = new GMultiLine();
-    line->InsertLast(start ? *start : GPointDouble(), 0.0f);
-    line->InsertLast(end, 0.0f);
-    m_PreviewLine = new DMultiLine(line);
-    m_PreviewLine->SetColors(MarkerColour());
-    if (doc.m_GroupTemp)
-        doc.m_GroupTemp->Insert(m_PreviewLine, 0);
-    if (!m_Shown)
-        m_PreviewLine->SetInvisible(false, nullptr);
-    doc.Invalidate(0);
 }
 
 void DlgBestShapeInputs::DrawPreviewAxis()
 {
-    DCompTree& doc = m_Host->Doc();
-    GVector3 d = m_Host->ToWorld(m_Axis);
-    if (d.SquareNorm() == 0.0) {
-        DeletePreviewLine();
-        return;
-    }
-    d.SetNormed();
-    // 300 pixels at the view's zoom, from the view's centre.
-    GPointDouble c;
-    double length = 1.0;
-    if (OpenGLScene* view = doc.m_CurScene) {
-        c = view->m_Target;
-        if (view->m_Zoom > 0.0)
-            length = 300.0 / view->m_Zoom;
-    } else if (m_Host->m_Cloud && m_Host->m_Cloud->GetNumber() > 0) {
-        length = m_Host->m_Cloud->m_Header.GetMaxDimension() / 2.0;
-    }
-    const GPointDouble end = c + d * length;
-    DrawPreviewLine(&c, end);
-}
-
-void DlgBestShapeInputs::DeletePreviewPoint()
-{
-    if (!m_PreviewPoint)
-        return;
-    if (m_PreviewPoint->m_Parent)
-        m_Host->Doc().CompRemove(m_PreviewPoint, 0);
-    delete m_PreviewPoint;
-    m_PreviewPoint = nullptr;
-}
-
-void DlgBestShapeInputs::DeletePreviewLine()
-{
-    if (!m_PreviewLine)
-        return;
-    if (m_PreviewLine->m_Parent)
-        m_Host->Doc().CompRemove(m_PreviewLine, 0);
-    delete m_PreviewLine;
-    m_PreviewLine = nullptr;
+    // Without a view the line spans half the gathered points.
+    const double fallback =
+        m_Host->m_Cloud && m_Host->m_Cloud->GetNumber() > 0 ? m_Host->m_Cloud->m_Header.GetMaxDimension() / 2.0 : 1.0;
+    m_Previews.DrawDirection(m_Host->ToWorld(m_Axis), fallback);
 }
 
 void DlgBestShapeInputs::AddRow(DlgGenericLabel* label, int kind, double value)

@@ -10,13 +10,12 @@
 #include <vector>
 
 #include "app/commands/alignment/DlgBestShapeTab.h"
+#include "app/commands/alignment/ShapePreviews.h"
 #include "core/runtime/GPointDouble.h"
 #include "core/runtime/GVector3.h"
 #include "platform/ui/VtnDialog.h"
 
 class DCloud;
-class DMultiLine;
-class DPoint;
 
 class DlgBestShapeInputs : public VtnDialog, public DlgBestShapeTab {
 public:
@@ -59,7 +58,6 @@ public:
     };
 
     DlgBestShapeInputs(int templateId, const std::string& caption, DlgBestShape* host);
-    ~DlgBestShapeInputs() override;
 
     bool OnInitDialog() override;
     void DoDataExchange(VtnDataExchange& dx) override;
@@ -96,15 +94,11 @@ public:
     GVector3 m_Axis;
     double m_FitRadius = 0.0;
 
-    DPoint* PreviewPoint() const { return m_PreviewPoint; }
-    DMultiLine* PreviewLine() const { return m_PreviewLine; }
-    void PlacePreviewPoint(const GPointDouble& world);
-    // From start to end (world), or along the direction from the view's
-    // centre when there is no start.
-    void DrawPreviewLine(const GPointDouble* start, const GPointDouble& end);
+    DPoint* PreviewPoint() const { return m_Previews.Point(); }
+    DMultiLine* PreviewLine() const { return m_Previews.Line(); }
+    ShapePreviews& Previews() { return m_Previews; }
+    // The axis from the view's centre.
     void DrawPreviewAxis();
-    void DeletePreviewPoint();
-    void DeletePreviewLine();
 
 protected:
     void DeclareInputs(const Layout& layout);
@@ -123,15 +117,20 @@ protected:
     // The host's preview clouds renamed (kept, eliminated).
     static void NameClouds(DCloud* kept, DCloud* eliminated, const char16_t* keptName, const char16_t* eliminatedName);
     bool SetRadiusTyped(double radius, int otherId, double otherValue);
+    // Entry i of a per-shape table set (the table grown to hold it).
+    template <class T>
+    static void Store(std::vector<T>& table, size_t i, const T& value)
+    {
+        if (table.size() <= i)
+            table.resize(i + 1);
+        table[i] = value;
+    }
 
     Layout m_Layout;
 
 private:
     void ShowValueBoxes(const int* ids, int count, bool show);
-    unsigned long MarkerColour() const;
 
-    DPoint* m_PreviewPoint = nullptr;
-    DMultiLine* m_PreviewLine = nullptr;
+    ShapePreviews m_Previews;
     bool m_Exchanging = false;
-    bool m_Shown = false;
 };
