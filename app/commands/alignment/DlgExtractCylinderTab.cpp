@@ -36,7 +36,8 @@ DlgExtractCylinderTab::DlgExtractCylinderTab(DlgExtractShape* host) : DlgExtract
     layout.modes = {{1303, "Compute axis"}, {1304, "Force axis"}, {1305, "Force to X"},
                     {1306, "Force to Y"},   {1307, "Force to Z"}, {1311, "Nearly axis"},
                     {1308, "Nearly X"},     {1309, "Nearly Y"},   {1310, "Nearly Z"}};
-    DeclareInputs(layout);
+    layout.markerFollowsEdits = false;
+    DeclareCentreAndAxis(layout);
     OnClicked(IDC_FORCE_RADIUS, [this] { OnForceRadius(); });
     OnChanged(IDC_RADIUS, [this] { OnRadiusChange(false); });
     OnChanged(IDC_DIAMETER, [this] { OnRadiusChange(true); });
@@ -60,7 +61,7 @@ void DlgExtractCylinderTab::DoDataExchange(VtnDataExchange& dx)
     dx.Text(IDC_DIAMETER, m_Diameter);
     if (dx.IsSaving() && (!std::isfinite(m_Radius) || !std::isfinite(m_Diameter)))
         dx.Fail("The values must be finite numbers.");
-    ExchangeInputs(dx);
+    ExchangeCentreAndAxis(dx);
 }
 
 void DlgExtractCylinderTab::ResetInput()
@@ -225,7 +226,7 @@ void DlgExtractCylinderTab::OnForceRadius()
     }
     m_Radius = m_Diameter = 0.0;
     ToControls();
-    ExtractIfShown();
+    Recompute();
 }
 
 void DlgExtractCylinderTab::OnRadiusChange(bool diameter)

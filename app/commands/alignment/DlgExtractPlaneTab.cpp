@@ -74,9 +74,8 @@ DlgExtractPlaneTab::DlgExtractPlaneTab(DlgExtractShape* host) : DlgExtractInputs
     layout.axisGroup = "Plane normal direction";
     layout.modes = {{1303, "Compute normal"}, {1304, "Force normal"}, {1305, "Force to X"}, {1306, "Force to Y"},
                     {1307, "Force to Z"}};
-    layout.markerFollowsEdits = true;
-    layout.keepShownDirection = true;
-    DeclareInputs(layout);
+    layout.keepShownAxis = true;
+    DeclareCentreAndAxis(layout);
     AddGroupBox(IDC_GROUP_CONTOUR, "Extract planar contour(s) / hole(s)");
     AddRadio(IDC_NO_CONTOUR, "No contour / hole extraction", VtnStyleGroup, IDC_GROUP_CONTOUR);
     AddRadio(IDC_NEAR_CONTOUR, "Extract near clicked point(s)", 0, IDC_GROUP_CONTOUR);
@@ -105,7 +104,7 @@ bool DlgExtractPlaneTab::OnInitDialog()
 
 void DlgExtractPlaneTab::DoDataExchange(VtnDataExchange& dx)
 {
-    ExchangeInputs(dx);
+    ExchangeCentreAndAxis(dx);
     dx.Radio(IDC_NO_CONTOUR, m_ContExtType);
     dx.Check(IDC_PLANAR, m_ExtractPlanarContour);
     dx.Check(IDC_3D, m_Extract3DContour);
@@ -434,7 +433,7 @@ void DlgExtractPlaneTab::OnCentreForced()
 void DlgExtractPlaneTab::OnCentreUnforced(bool wasForced)
 {
     if (wasForced)
-        ExtractIfShown();
+        Recompute();
 }
 
 void DlgExtractPlaneTab::OnContourType() { ExtractContours(); }
