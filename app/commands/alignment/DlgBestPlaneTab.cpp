@@ -110,11 +110,8 @@ DMultiLine* DlgBestPlaneTab::FitShape(GCloud* cloud, DCloud* kept, DCloud* elimi
         ToControls();
         const size_t i = static_cast<size_t>(index);
         Store(m_Normals, i, normal);
-        Store(m_Anchors, i,
-              GPointDouble(float(worldPoint.x), float(worldPoint.y), float(worldPoint.z)));
         Store(m_Worst, i, worst);
-        if (m_Count < i + 1)
-            m_Count = static_cast<unsigned>(i + 1);
+        Keep(i, GPointDouble(float(worldPoint.x), float(worldPoint.y), float(worldPoint.z)));
         return result;
     } catch (...) {
         delete outline;

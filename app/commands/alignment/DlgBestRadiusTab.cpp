@@ -9,9 +9,7 @@ void DlgBestRadiusTab::KeepFit(size_t i, double radius, const GPointDouble& anch
 {
     Store(m_CurrentRadius, i, radius);
     Store(m_FittedRadius, i, radius);
-    Store(m_Anchors, i, anchor);
-    if (m_Count < i + 1)
-        m_Count = static_cast<unsigned>(i + 1);
+    Keep(i, anchor);
 }
 
 void DlgBestRadiusTab::UpdateResult()

@@ -80,6 +80,14 @@ protected:
         table[i] = value;
     }
 
+    // Shape i kept with its label anchor (world); m_Count covers it.
+    void Keep(size_t i, const GPointDouble& anchor)
+    {
+        Store(m_Anchors, i, anchor);
+        if (m_Count < i + 1)
+            m_Count = static_cast<unsigned>(i + 1);
+    }
+
     bool m_HasRadius = true;
 
 private:

@@ -167,14 +167,19 @@ void DlgExtractCylinderTab::UpdateResult()
     DComp* outline = host.m_Results[0];
     const GPointDouble c = host.ToWorld(GPointDouble(m_CenterX, m_CenterY, m_CenterZ));
     const GVector3 a = host.ToWorld(m_Axis);
-    bool changed = false;
-    if (m_ExtractedRadius != m_Radius && m_Radius != 0.0) {
+    // The outline scaled across the axis from the shown radius to r, shown
+    // (exactly r, or the shown radius times the factor).
+    const auto scaleTo = [&](double r, bool exact) {
         Matrix3x4 m;
-        m.InitScalePlane(c, a, m_ExtractedRadius / m_Radius);
+        m.InitScalePlane(c, a, r / m_Radius);
         *outline *= m;
-        m_Radius = m_ExtractedRadius;
+        m_Radius = exact ? r : m_Radius * (r / m_Radius);
         m_Diameter = 2.0 * m_Radius;
         ToControls();
+    };
+    bool changed = false;
+    if (m_ExtractedRadius != m_Radius && m_Radius != 0.0) {
+        scaleTo(m_ExtractedRadius, true);
         changed = true;
     }
     const float p = host.m_ProbeRadius;
@@ -193,19 +198,12 @@ void DlgExtractCylinderTab::UpdateResult()
         const float r = static_cast<float>(R);
         const double compensated = m_Inside ? r - p : r + p;
         if (R != 0.0) {
-            Matrix3x4 m;
-            m.InitScalePlane(c, a, compensated / R);
-            *outline *= m;
-            m_Radius = R * (compensated / R);
-            m_Diameter = 2.0 * m_Radius;
-            ToControls();
+            scaleTo(compensated, false);
             changed = true;
         }
     }
-    if (changed) {
-        outline->DeleteDisplayList();
-        host.Doc().Invalidate(0);
-    }
+    if (changed)
+        host.Redraw(outline);
 }
 
 void DlgExtractCylinderTab::NextSolution()

@@ -236,14 +236,8 @@ void DlgExtractPlaneTab::UpdateResult()
     plane->m_Entity->GetNormal(n, o);
     bool moved = false;
     if (m_Offset != 0.0f) {
-        *plane += n * static_cast<double>(m_Offset);
-        m_FoundPoint += m_FoundNormal * static_cast<double>(m_Offset);
+        Shift(*plane, n, m_Offset);
         m_Offset = 0.0f;
-        const GPointDouble first = host.ToLocal(FirstVertex(plane));
-        m_PointX = first.x;
-        m_PointY = first.y;
-        m_PointZ = first.z;
-        ToControls();
         moved = true;
     }
     const float p = host.m_ProbeRadius;
@@ -254,20 +248,23 @@ void DlgExtractPlaneTab::UpdateResult()
             OnForceCenter();
             return;
         }
-        *plane += n * -static_cast<double>(p);
-        m_FoundPoint += m_FoundNormal * -static_cast<double>(p);
+        Shift(*plane, n, -p);
         m_Offset = p;
-        const GPointDouble first = host.ToLocal(FirstVertex(plane));
-        m_PointX = first.x;
-        m_PointY = first.y;
-        m_PointZ = first.z;
-        ToControls();
         moved = true;
     }
-    if (moved) {
-        plane->DeleteDisplayList();
-        host.Doc().Invalidate(0);
-    }
+    if (moved)
+        host.Redraw(plane);
+}
+
+void DlgExtractPlaneTab::Shift(DMultiLine& plane, const GVector3& normal, double by)
+{
+    plane += normal * by;
+    m_FoundPoint += m_FoundNormal * by;
+    const GPointDouble first = m_Host->ToLocal(FirstVertex(&plane));
+    m_PointX = first.x;
+    m_PointY = first.y;
+    m_PointZ = first.z;
+    ToControls();
 }
 
 bool DlgExtractPlaneTab::Refit()

@@ -88,6 +88,9 @@ private:
     // and normal: false (told) on failure.
     bool Refit();
     void AppendOutline(GMultiLine* outline, unsigned long points, float worst, float deviation);
+    // The plane moved along its outline's normal by a distance, the found
+    // point with it; the point boxes take the outline's first vertex.
+    void Shift(DMultiLine& plane, const GVector3& normal, double by);
 
     GPolyhedron* m_ContourMesh = nullptr;
 };

@@ -169,6 +169,12 @@ void DlgShapeHost::RemoveAndDelete(DComp* comp)
     delete comp;
 }
 
+void DlgShapeHost::Redraw(DComp* result)
+{
+    result->DeleteDisplayList();
+    m_Doc.Invalidate(0);
+}
+
 void DlgShapeHost::ClearShown(DCloud* kept, DCloud* eliminated)
 {
     bool removed = !m_Results.empty();

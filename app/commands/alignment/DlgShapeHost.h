@@ -91,6 +91,12 @@ protected:
     DCloud* NewPreviewCloud();
     // Out of the document and deleted.
     void RemoveAndDelete(DComp* comp);
+
+public:
+    // A result whose geometry changed drawn again.
+    void Redraw(DComp* result);
+
+protected:
     void OnPageSelected(int index);
 
     DCompTree& m_Doc;
