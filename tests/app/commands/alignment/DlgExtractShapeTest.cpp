@@ -33,6 +33,7 @@
 #include "scene/components/DPoint.h"
 #include "scene/components/DPolyhedron.h"
 #include "scene/components/DSurf.h"
+#include "scene/document/CIniFile.h"
 #include "tests/app/commands/alignment/BestShapeTestDocument.h"
 #include "tests/app/commands/mesh/ScriptedPicking.h"
 #include "tests/core/measure/occ/OcctFaceMeshes.h"
@@ -236,10 +237,52 @@ TEST_F(DlgExtractShape, ThePagesShowTheirAxisAndCentreAndTakeAClickedAxis)
     host.Click(IDCANCEL);
 }
 
+// Typed values never become infinite: a probe radius or a point that does
+// not parse reads as 0; a negative radius is refused with the page's text.
+TEST_F(DlgExtractShape, BadTypedValuesAreReadAsZeroOrRefused)
+{
+    X& dlg = Open();
+    VtnDialogDriver host(dlg);
+    host.SetCheck(X::IDC_COMPENSATE, 1).SetText(X::IDC_PROBE_RADIUS, "1e999");
+    EXPECT_EQ(dlg.m_ProbeRadius, 0.0f);
+    // The box itself is refused by the data exchange ("Enter a number.").
+    host.SetText(X::IDC_PROBE_RADIUS, "0");
+    auto& plane = *static_cast<::DlgExtractPlaneTab*>(dlg.Page(X::PagePlane));
+    VtnDialogDriver dp(plane);
+    dp.SetCheck(::DlgExtractPlaneTab::IDC_FORCE_POINT, 1).SetText(::DlgExtractPlaneTab::IDC_POINT_X, "4");
+    EXPECT_EQ(plane.m_PointX, 4.0);
+    dp.SetText(::DlgExtractPlaneTab::IDC_POINT_X, "1e999");
+    EXPECT_EQ(plane.m_PointX, 0.0);
+    dp.SetText(::DlgExtractPlaneTab::IDC_POINT_X, "0");
+    host.SelectTab(X::IDC_TAB, X::PageCylinder);
+    auto& cylinder = *static_cast<::DlgExtractCylinderTab*>(dlg.Page(X::PageCylinder));
+    VtnDialogDriver dc(cylinder);
+    dc.SetCheck(::DlgExtractCylinderTab::IDC_FORCE_RADIUS, 1).SetText(::DlgExtractCylinderTab::IDC_RADIUS, "-2");
+    EXPECT_EQ(dlg.m_StatusText, "The radius must be greater than 0.");
+    EXPECT_EQ(cylinder.m_Radius, 0.0);
+    host.Click(IDCANCEL);
+}
+
 class DlgExtractPlaneTab : public DlgExtractShape {
 protected:
     ::DlgExtractPlaneTab& Page() { return *static_cast<::DlgExtractPlaneTab*>(m_Dlg->Page(X::PagePlane)); }
 };
+
+// Hand-edited settings choose no missing contour type or normal mode, and
+// never leave both contour kinds off.
+TEST_F(DlgExtractPlaneTab, LoadedSettingsOutOfRangeAreClamped)
+{
+    CIniFile ini{VtnString(u"DlgExtractPlaneTab")};
+    ini.Save(VtnString(u"m_ContExtType"), 7, 5);
+    ini.Save(VtnString(u"m_NormalType"), -3, 5);
+    ini.Save(VtnString(u"m_Extract3DContour"), 0, 5);
+    ini.Save(VtnString(u"m_ExtractPlanarContour"), 0, 5);
+    Open();
+    EXPECT_EQ(Page().m_ContExtType, 0);
+    EXPECT_EQ(Page().m_NormalType, 0);
+    EXPECT_EQ(Page().m_ExtractPlanarContour, 1);
+    VtnDialogDriver(*m_Dlg).Click(IDCANCEL);
+}
 
 TEST_F(DlgExtractPlaneTab, OneClickOnAMeshTakesTheMeshPathAndForcingTakesTheCloud)
 {
