@@ -1,6 +1,5 @@
 #include "app/commands/alignment/DlgExtractCylinderTab.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -9,17 +8,14 @@
 #include "app/commands/alignment/DlgExtractShape.h"
 #include "core/cloud/GCloud.h"
 #include "core/polyline/GMultiLine.h"
-#include "core/runtime/GVertex1.h"
 #include "core/runtime/Matrix3x4.h"
 #include "core/runtime/Util1.h"
 #include "platform/ui/VtnDataExchange.h"
-#include "platform/ui/VtnUi.h"
 #include "platform/ui/VtnUiIds.h"
 #include "platform/ui/VtnUiNumberText.h"
 #include "platform/ui/VtnWaitCursor.h"
 #include "scene/annotation/CmdFailure.h"
 #include "scene/annotation/CmdThermometer.h"
-#include "scene/annotation/DlgGenericLabel.h"
 #include "scene/annotation/LabelInfo.h"
 #include "scene/components/DCloud.h"
 #include "scene/components/DMultiLine.h"
