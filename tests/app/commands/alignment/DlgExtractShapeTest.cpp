@@ -29,6 +29,7 @@
 #include "core/runtime/GVertex.h"
 #include "platform/ui/VtnDialogDriver.h"
 #include "platform/ui/VtnUiIds.h"
+#include "scene/components/DCoorSys.h"
 #include "scene/components/DMultiLine.h"
 #include "scene/components/DPoint.h"
 #include "scene/components/DPolyhedron.h"
@@ -458,6 +459,32 @@ TEST_F(DlgExtractCylinderTab, ProbeCompensationGivesRPlusPThenRMinusP)
     host.SelectTab(X::IDC_TAB, X::PagePlane);
     EXPECT_EQ(dlg.m_Source, nullptr);
     host.Click(IDCANCEL);
+}
+
+TEST_F(DlgExtractCylinderTab, AForcedCentreIsTypedInTheActiveSystem)
+{
+    std::vector<GPointDouble> points = Cylinder(3, 8, 36);
+    for (GPointDouble& p : points)
+        p += GVector3(5, -1, 0);
+    DCloud* cylinder = AddCloud(u"Cylinder", points, false);
+    DCoorSys system;
+    system.Init(GPointDouble(5, -1, 2));
+    m_Doc.m_ActiveCoorSys = &system;
+    X& dlg = Open();
+    VtnDialogDriver host(dlg);
+    host.SelectTab(X::IDC_TAB, X::PageCylinder);
+    GCompSel pick = PickOf(cylinder->m_Entity, {});
+    dlg.OnPick(cylinder->m_Entity->GetPoint(10), &pick, false);
+    VtnDialogDriver page(Page());
+    page.SetCheck(::DlgExtractCylinderTab::IDC_FORCE_CENTER, 1);
+    for (int id : {::DlgExtractCylinderTab::IDC_CENTER_X, ::DlgExtractCylinderTab::IDC_CENTER_Y,
+                   ::DlgExtractCylinderTab::IDC_CENTER_Z})
+        page.SetText(id, "0");
+    ExpectNear(Page().m_LastP1, GPointDouble(5, -1, 2), 1e-9);
+    EXPECT_EQ(Page().m_LastFlags & 4u, 4u);
+    host.Click(IDCANCEL);
+    m_Dlg.reset();
+    m_Doc.m_ActiveCoorSys = nullptr;
 }
 
 TEST_F(DlgExtractCylinderTab, NearlyZPassesItsFlagAndSecondPoint)
