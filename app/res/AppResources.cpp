@@ -5,6 +5,7 @@
 #include "app/res/NotifierSkin.h"
 #include "app/res/InterfaceLookPicture.h"
 #include "app/res/RibbonLayout.h"
+#include "app/res/ShapeTabPictures.h"
 #include "app/res/SplashPicture.h"
 #include "app/res/ToolbarLayout.h"
 
@@ -286,6 +287,7 @@ void AppResources::Register()
     english.SetBitmap(IDB_SPLASH, SplashPicture::Draw());
     english.SetBitmap(InterfaceLookPicture::IDB_CLASSICAL, InterfaceLookPicture::Draw(false));
     english.SetBitmap(InterfaceLookPicture::IDB_MODERN, InterfaceLookPicture::Draw(true));
+    english.SetBitmap(ShapeTabPictures::IDB_SHAPE_TABS, ShapeTabPictures::Draw());
     RibbonLayout::Register();
     ToolbarLayout::Register();
 }

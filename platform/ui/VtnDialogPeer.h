@@ -61,6 +61,9 @@ public:
     // The text colours of tab index of a tab control: as it is, and while
     // the mouse is over it (0xFF0000nn: system colour nn).
     virtual void SetTabColours(int tabId, int index, uint32_t text, uint32_t hover) = 0;
+    // The picture of tab index of a tab control (null: none); its pixels of
+    // the mask colour are transparent.
+    virtual void SetTabImage(int tabId, int index, std::shared_ptr<const VtnImage> image, uint32_t mask) = 0;
 
     // Check boxes and radio buttons: 0, 1, or 2 for indeterminate.
     virtual void SetCheck(int id, int state) = 0;

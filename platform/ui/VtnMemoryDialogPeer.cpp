@@ -197,6 +197,25 @@ void VtnMemoryDialogPeer::SetTabColours(int tabId, int index, uint32_t text, uin
     s.rows[size_t(index)].hoverColour = hover;
 }
 
+void VtnMemoryDialogPeer::SetTabImage(int tabId, int index, std::shared_ptr<const VtnImage> image, uint32_t mask)
+{
+    State& s = S(tabId);
+    if (index < 0 || size_t(index) >= s.rows.size())
+        return;
+    s.rows[size_t(index)].image = std::move(image);
+    s.rows[size_t(index)].mask = mask;
+}
+
+std::shared_ptr<const VtnImage> VtnMemoryDialogPeer::TabImage(int tabId, int index, uint32_t* mask) const
+{
+    const State& s = S(tabId);
+    if (index < 0 || size_t(index) >= s.rows.size())
+        return nullptr;
+    if (mask)
+        *mask = s.rows[size_t(index)].mask;
+    return s.rows[size_t(index)].image;
+}
+
 std::pair<uint32_t, uint32_t> VtnMemoryDialogPeer::TabColours(int tabId, int index) const
 {
     const State& s = S(tabId);

@@ -48,6 +48,7 @@ public:
     void SetToolTip(int id, const std::string& text) override;
     std::string GetToolTip(int id) const override;
     void SetTabColours(int tabId, int index, uint32_t text, uint32_t hover) override;
+    void SetTabImage(int tabId, int index, std::shared_ptr<const VtnImage> image, uint32_t mask) override;
     void SetCheck(int id, int state) override;
     int GetCheck(int id) const override;
     void SetRange(int id, int min, int max) override;
@@ -85,6 +86,8 @@ public:
     uint32_t FaceColour(int id) const;
     // A tab's text colours (as it is, hovered); 0xFF000000 for both when never set.
     std::pair<uint32_t, uint32_t> TabColours(int tabId, int index) const;
+    // A tab's picture (null when none was given) and its mask colour.
+    std::shared_ptr<const VtnImage> TabImage(int tabId, int index, uint32_t* mask = nullptr) const;
     std::shared_ptr<const VtnImage> Image(int id) const;
 
     // The pages of a tab control: called by pages as they come and go.
@@ -97,6 +100,8 @@ private:
         intptr_t data = 0;
         bool selected = false;
         uint32_t colour = 0xFF000000u, hoverColour = 0xFF000000u;
+        std::shared_ptr<const VtnImage> image = nullptr;
+        uint32_t mask = 0;
     };
     struct State {
         std::string text;

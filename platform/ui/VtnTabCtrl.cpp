@@ -1,5 +1,7 @@
 #include "platform/ui/VtnTabCtrl.h"
 
+#include "platform/imagekit/VtnImage.h"
+
 #include "platform/ui/VtnDialog.h"
 #include "platform/ui/VtnDialogPeer.h"
 #include "platform/ui/VtnUiError.h"
@@ -67,6 +69,47 @@ void VtnTabCtrl::AddPage(VtnDialog& page, const std::string& text, int image)
     m_images.push_back(image);
     m_enabled.push_back(true);
     PushColours(*this, m_host, m_tabId);
+    PushImage(GetItemCount() - 1);
+}
+
+void VtnTabCtrl::SetImageList(std::shared_ptr<const VtnImage> strip, int width, uint32_t mask)
+{
+    m_imageList.clear();
+    m_mask = mask;
+    if (strip && strip->IsValid() && width > 0) {
+        const long height = strip->GetHeight();
+        for (long x0 = 0; x0 + width <= strip->GetWidth(); x0 += width) {
+            VtnImage::Pixels pixels;
+            if (!pixels.Allocate(width, height))
+                break;
+            for (long y = 0; y < height; ++y)
+                for (long x = 0; x < width; ++x) {
+                    uint8_t b, g, r;
+                    // Pixels run top row first; the picture counts rows from the bottom.
+                    strip->GetPixelColor(x0 + x, height - 1 - y, b, g, r);
+                    uint8_t* p = &pixels.rgb[3 * size_t(y * width + x)];
+                    p[0] = r;
+                    p[1] = g;
+                    p[2] = b;
+                }
+            auto image = std::make_shared<VtnImage>();
+            image->SetPixels(std::move(pixels));
+            m_imageList.push_back(std::move(image));
+        }
+    }
+    for (int i = 0; i < GetItemCount(); ++i)
+        PushImage(i);
+}
+
+void VtnTabCtrl::PushImage(int index)
+{
+    if (!m_host || !m_host->Peer() || index < 0 || index >= GetItemCount())
+        return;
+    const int image = m_images[size_t(index)];
+    if (image >= 0 && image < GetImageCount())
+        m_host->Peer()->SetTabImage(m_tabId, index, m_imageList[size_t(image)], m_mask);
+    else if (!m_imageList.empty())
+        m_host->Peer()->SetTabImage(m_tabId, index, nullptr, m_mask);
 }
 
 void VtnTabCtrl::EnableTab(int index, bool enable)

@@ -6,10 +6,12 @@
 // tab follows its state: selected, hovered, disabled or normal.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 class VtnDialog;
+class VtnImage;
 
 class VtnTabCtrl {
 public:
@@ -23,6 +25,11 @@ public:
     // the text; the image index is kept for the tab's drawing. The first
     // page is the one shown; the tab starts enabled.
     void AddPage(VtnDialog& page, const std::string& text, int image = -1);
+    // The pictures of the tabs: a strip of images width pixels wide each
+    // (a tab's image index picks one); pixels of the mask colour are
+    // transparent. A null strip gives no pictures.
+    void SetImageList(std::shared_ptr<const VtnImage> strip, int width, uint32_t mask);
+    int GetImageCount() const { return int(m_imageList.size()); }
     void EnableTab(int index, bool enable);
     bool IsTabEnabled(int index) const;
     // 1 when the tab is (now) selected; 0 for a disabled or unknown tab.
@@ -55,6 +62,7 @@ public:
 
 private:
     void SelectionChanged();
+    void PushImage(int index);
 
     VtnDialog* m_host = nullptr;
     int m_tabId = 0;
@@ -62,5 +70,7 @@ private:
     std::vector<bool> m_enabled;
     std::vector<VtnDialog*> m_pages;
     std::vector<int> m_images;
+    std::vector<std::shared_ptr<const VtnImage>> m_imageList;
+    uint32_t m_mask = 0;
     std::function<void(int)> m_onSelected;
 };

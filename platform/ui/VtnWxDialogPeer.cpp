@@ -894,6 +894,20 @@ void VtnWxDialogPeer::SetTabColours(int tabId, int index, uint32_t text, uint32_
     Control(tabId)->Refresh();
 }
 
+void VtnWxDialogPeer::SetTabImage(int tabId, int index, std::shared_ptr<const VtnImage> image, uint32_t mask)
+{
+    auto* book = dynamic_cast<wxAuiNotebook*>(Control(tabId));
+    if (!book || index < 0 || size_t(index) >= book->GetPageCount())
+        return;
+    wxImage img = image ? VtnWxText::ToWxImage(*image) : wxImage();
+    if (!img.IsOk()) {
+        book->SetPageBitmap(size_t(index), wxNullBitmap);
+        return;
+    }
+    img.SetMaskColour(mask & 0xFF, (mask >> 8) & 0xFF, (mask >> 16) & 0xFF);
+    book->SetPageBitmap(size_t(index), wxBitmap(img));
+}
+
 void VtnWxDialogPeer::SetCheck(int id, int state)
 {
     wxWindow* w = Control(id);

@@ -66,6 +66,7 @@ public:
     void SetToolTip(int id, const std::string& text) override;
     std::string GetToolTip(int id) const override;
     void SetTabColours(int tabId, int index, uint32_t text, uint32_t hover) override;
+    void SetTabImage(int tabId, int index, std::shared_ptr<const VtnImage> image, uint32_t mask) override;
     void SetCheck(int id, int state) override;
     int GetCheck(int id) const override;
     void SetRange(int id, int min, int max) override;

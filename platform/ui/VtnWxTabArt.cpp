@@ -1,5 +1,7 @@
 #include "platform/ui/VtnWxTabArt.h"
 
+#include <algorithm>
+
 #include <wx/aui/auibook.h>
 #include <wx/dc.h>
 #include <wx/settings.h>
@@ -50,7 +52,18 @@ void VtnWxTabArt::DrawTab(wxDC& dc, wxWindow* wnd, const wxAuiNotebookPage& page
     dc.SetTextForeground(ToWx(word));
     wxCoord w = 0, h = 0;
     dc.GetTextExtent(page.caption, &w, &h);
-    dc.DrawText(page.caption, tab.x + (tab.width - w) / 2, tab.y + (tab.height - h) / 2);
+    // The tab's picture, when it has one, stands left of the centred text.
+    int left = tab.x, width = tab.width;
+    if (page.bitmap.IsOk()) {
+        const wxBitmap bmp = page.bitmap.GetBitmapFor(wnd);
+        const int gap = 4;
+        const int content = bmp.GetLogicalWidth() + gap + w;
+        const int x = tab.x + std::max(0, (tab.width - content) / 2);
+        dc.DrawBitmap(bmp, x, tab.y + (tab.height - int(bmp.GetLogicalHeight())) / 2, true);
+        left = x + int(bmp.GetLogicalWidth()) + gap;
+        width = w;
+    }
+    dc.DrawText(page.caption, left + (width - w) / 2, tab.y + (tab.height - h) / 2);
 
     if (outTabRect)
         *outTabRect = tab;

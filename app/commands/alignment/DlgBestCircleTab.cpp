@@ -194,14 +194,8 @@ DMultiLine* DlgBestCircleTab::FitShape(GCloud* cloud, DCloud* kept, DCloud* elim
         shape.outline = m_Outline;
         shape.kept = keptCount;
         const size_t i = static_cast<size_t>(index);
-        if (m_Shapes.size() <= i)
-            m_Shapes.resize(i + 1);
-        m_Shapes[i] = shape;
-        if (m_Anchors.size() <= i)
-            m_Anchors.resize(i + 1);
-        m_Anchors[i] = m_Host->ToWorld(GPointDouble(m_CenterX, m_CenterY, m_CenterZ));
-        if (m_Count < i + 1)
-            m_Count = static_cast<unsigned>(i + 1);
+        Store(m_Shapes, i, shape);
+        Keep(i, m_Host->ToWorld(GPointDouble(m_CenterX, m_CenterY, m_CenterZ)));
         return result;
     } catch (...) {
         delete outline;

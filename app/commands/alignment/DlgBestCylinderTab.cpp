@@ -15,19 +15,7 @@
 #include "scene/components/DPoint.h"
 #include "scene/document/DCompTree.h"
 
-namespace {
-
-template <class T>
-void Store(std::vector<T>& table, size_t i, const T& value)
-{
-    if (table.size() <= i)
-        table.resize(i + 1);
-    table[i] = value;
-}
-
-}  // namespace
-
-DlgBestCylinderTab::DlgBestCylinderTab(DlgBestShape* host) : DlgBestShapeInputs(IDD, "Cylinder", host)
+DlgBestCylinderTab::DlgBestCylinderTab(DlgBestShape* host) : DlgBestRadiusTab(IDD, "Cylinder", host)
 {
     Layout layout;
     layout.axisGroup = "Axis direction";
@@ -41,10 +29,7 @@ DlgBestCylinderTab::DlgBestCylinderTab(DlgBestShape* host) : DlgBestShapeInputs(
 void DlgBestCylinderTab::OnRadiusForced()
 {
     // A forced radius and the probe compensation exclude each other.
-    if (m_Host->IsWindow() && m_Host->GetCheck(DlgBestShape::IDC_COMPENSATE)) {
-        m_Host->SetCheck(DlgBestShape::IDC_COMPENSATE, 0);
-        m_Host->OnCompensate();
-    }
+    m_Host->DropCompensation();
 }
 
 DMultiLine* DlgBestCylinderTab::FitShape(GCloud* cloud, DCloud* kept, DCloud* eliminated, int index, int* error, int)
@@ -119,13 +104,8 @@ DMultiLine* DlgBestCylinderTab::FitShape(GCloud* cloud, DCloud* kept, DCloud* el
         m_CenterZ = centre.z;
         ToControls();
         const size_t i = static_cast<size_t>(index);
-        Store(m_CurrentRadius, i, radius);
-        Store(m_FittedRadius, i, radius);
-        Store(m_Anchors, i, worldAnchor);
+        KeepFit(i, radius, worldAnchor);
         Store(m_Axes, i, axis);
-        if (m_Count < i + 1)
-            m_Count = static_cast<unsigned>(i + 1);
-        (void)worldAxis;
         return result;
     } catch (...) {
         delete outline;
@@ -134,76 +114,18 @@ DMultiLine* DlgBestCylinderTab::FitShape(GCloud* cloud, DCloud* kept, DCloud* el
     }
 }
 
-void DlgBestCylinderTab::UpdateResult()
+void DlgBestCylinderTab::ScaleResult(DComp& result, size_t i, double factor)
 {
-    try {
-        bool scaled = false;
-        const auto& results = m_Host->m_Results;
-        for (size_t i = 0; i < results.size() && i < m_CurrentRadius.size(); ++i) {
-            DComp* r = results[i];
-            m_Radius = m_CurrentRadius[i];
-            const double f = m_FittedRadius[i];
-            const GPointDouble c = m_Anchors[i];
-            const GVector3 a = m_Host->ToWorld(m_Axes[i]);
-            if (f != m_CurrentRadius[i] && m_CurrentRadius[i] != 0.0) {
-                Matrix3x4 m;
-                m.InitScalePlane(c, a, f / m_CurrentRadius[i]);
-                *r *= m;
-                r->DeleteDisplayList();
-                m_Radius = m_CurrentRadius[i] = f;
-                m_Diameter = 2.0 * f;
-                ToControls();
-                scaled = true;
-            }
-            const double p = m_Host->m_ProbeRadius;
-            if (!m_Host->m_Compensate || p == 0.0) {
-                if (m_Host->IsWindow())
-                    m_Host->ShowItem(DlgBestShape::IDC_NEXT_SOLUTION, false);
-                continue;
-            }
-            if (m_ForceRadius) {
-                m_ForceRadius = 0;
-                ToControls();
-                OnForceRadius();
-                return;
-            }
-            const double radius = m_CurrentRadius[i];
-            if (p >= radius) {
-                m_ProbeInside = 0;
-                if (m_Host->IsWindow())
-                    m_Host->ShowItem(DlgBestShape::IDC_NEXT_SOLUTION, false);
-            } else if (m_Host->IsWindow()) {
-                m_Host->ShowItem(DlgBestShape::IDC_NEXT_SOLUTION, true);
-            }
-            const double factor = m_ProbeInside ? (radius - p) / radius : (radius + p) / radius;
-            Matrix3x4 m;
-            m.InitScalePlane(c, a, factor);
-            *r *= m;
-            r->DeleteDisplayList();
-            m_CurrentRadius[i] *= factor;
-            m_Diameter = 2.0 * radius;
-            ToControls();
-            scaled = true;
-        }
-        if (scaled)
-            m_Host->Doc().Invalidate(0);
-    } catch (...) {
-    }
-}
-
-void DlgBestCylinderTab::NextSolution()
-{
-    m_ProbeInside = m_ProbeInside ? 0 : 1;
-    UpdateResult();
+    Matrix3x4 m;
+    m.InitScalePlane(m_Anchors[i], m_Host->ToWorld(m_Axes[i]), factor);
+    result *= m;
 }
 
 void DlgBestCylinderTab::AddLabelInfo(DlgGenericLabel* label, unsigned index)
 {
     const GVector3 a = index < m_Axes.size() ? m_Axes[index] : GVector3();
-    const double r = index < m_CurrentRadius.size() ? m_CurrentRadius[index] : 0.0;
     AddRow(label, LABELINFO_NX, a.x);
     AddRow(label, LABELINFO_NY, a.y);
     AddRow(label, LABELINFO_NZ, a.z);
-    AddRow(label, LABELINFO_RADIUS, r);
-    AddRow(label, LABELINFO_DIAMETER, 2.0 * r);
+    AddRadiusRows(label, index);
 }

@@ -6,9 +6,9 @@
 // (r - p) / r after "Next solution" (outside only when p >= r).
 #include <vector>
 
-#include "app/commands/alignment/DlgBestShapeInputs.h"
+#include "app/commands/alignment/DlgBestRadiusTab.h"
 
-class DlgBestCylinderTab : public DlgBestShapeInputs {
+class DlgBestCylinderTab : public DlgBestRadiusTab {
 public:
     enum : int { IDD = 370 };
 
@@ -17,15 +17,10 @@ public:
     int ShapeKind() override { return 2; }
     DMultiLine* FitShape(GCloud* cloud, DCloud* kept, DCloud* eliminated, int index, int* error,
                          int reserved) override;
-    void UpdateResult() override;
-    void NextSolution() override;
     void AddLabelInfo(DlgGenericLabel* label, unsigned index) override;
 
-    int m_ProbeInside = 0;
-    // Per fitted cylinder: current (compensated) and fitted radius, axis
-    // (shown coordinates); the anchors are the centres (world).
-    std::vector<double> m_CurrentRadius;
-    std::vector<double> m_FittedRadius;
+    // Per fitted cylinder: its axis (shown coordinates); the anchors are
+    // the centres (world).
     std::vector<GVector3> m_Axes;
     // The flags and axis points of the last fit (for tests and tools).
     unsigned m_LastFlags = 0;
@@ -33,4 +28,6 @@ public:
 
 protected:
     void OnRadiusForced() override;
+    void ScaleResult(DComp& result, size_t i, double factor) override;
+    bool ShowsCompensatedRadius() const override { return false; }
 };

@@ -16,14 +16,6 @@
 
 namespace {
 
-template <class T>
-void Store(std::vector<T>& table, size_t i, const T& value)
-{
-    if (table.size() <= i)
-        table.resize(i + 1);
-    table[i] = value;
-}
-
 GPointDouble FirstVertex(const DMultiLine* line)
 {
     if (!line || !line->m_Entity || line->m_Entity->GetNumber() == 0)
@@ -118,11 +110,8 @@ DMultiLine* DlgBestPlaneTab::FitShape(GCloud* cloud, DCloud* kept, DCloud* elimi
         ToControls();
         const size_t i = static_cast<size_t>(index);
         Store(m_Normals, i, normal);
-        Store(m_Anchors, i,
-              GPointDouble(float(worldPoint.x), float(worldPoint.y), float(worldPoint.z)));
         Store(m_Worst, i, worst);
-        if (m_Count < i + 1)
-            m_Count = static_cast<unsigned>(i + 1);
+        Keep(i, GPointDouble(float(worldPoint.x), float(worldPoint.y), float(worldPoint.z)));
         return result;
     } catch (...) {
         delete outline;
@@ -194,11 +183,7 @@ void DlgBestPlaneTab::NextSolution()
         UpdateResult();
         m_Host->m_ProbeRadius = probe;
         m_Flipped = m_Flipped ? 0 : 1;
-        if (DMultiLine* line = PreviewLine()) {
-            if (line->m_Entity)
-                line->m_Entity->Reverse();
-            line->DeleteDisplayList();
-        }
+        Previews().ReverseLine();
         Compute();
         UpdateResult();
         ToControls();

@@ -18,29 +18,23 @@
 #include "platform/ui/VtnCmdUI.h"
 #include "platform/ui/VtnDataExchange.h"
 #include "platform/ui/VtnUi.h"
-#include "platform/ui/VtnUiNumberText.h"
 #include "platform/ui/VtnUiIds.h"
 #include "scene/annotation/CmdAliveToken.h"
 #include "scene/annotation/CmdText.h"
 #include "scene/annotation/DlgGenericLabel.h"
 #include "scene/colorscale/ColorGradient.h"
 #include "scene/components/DCloud.h"
-#include "scene/components/DCoorSys.h"
 #include "scene/components/DMultiLine.h"
 #include "scene/components/DPoint.h"
 #include "scene/components/DPolyhedron.h"
 #include "scene/components/DSetMultiLine.h"
 #include "scene/components/DSurf.h"
-#include "scene/document/CIniFile.h"
 #include "scene/document/DCompTree.h"
 #include "scene/document/DGroup.h"
 #include "scene/document/Preference.h"
 #include "scene/document/UndoScope.h"
 
 namespace {
-
-const char16_t* const kSection = u"DlgBestShape";
-constexpr unsigned long kFlags = CIniFile::SaveProfile | CIniFile::LoadProfile;
 
 const CmdTextEntry kTexts[] = {
     {DlgBestShape::IdsNeedPoints, "Error ! You need at least 3 non duplicated points\n to calculate a plane !"},
@@ -93,15 +87,6 @@ void NewScale(DCloud* comp, ColorGradient* scale, uint8_t legend)
     comp->SetShadingType(REPR_INSPECTION);
 }
 
-void RemoveAndDelete(DCompTree& doc, DComp* comp)
-{
-    if (!comp)
-        return;
-    if (comp->m_Parent)
-        doc.CompRemove(comp, 0);
-    delete comp;
-}
-
 }  // namespace
 
 std::string DlgBestShape::Text(int id) { return CmdText::Load(id, kTexts); }
@@ -120,19 +105,12 @@ std::unique_ptr<DlgBestShape> DlgBestShape::Start(DCompTree& doc)
     return dialog;
 }
 
-DlgBestShape::DlgBestShape(DCompTree& doc) : CmdModelessDialog(IDD, "Best shape", &doc), m_Doc(doc)
+DlgBestShape::DlgBestShape(DCompTree& doc) : DlgShapeHost(IDD, "Best shape", doc, u"DlgBestShape")
 {
-    CIniFile ini{VtnString(kSection)};
-    const float radius = ini.Load(VtnString(u"m_ProbeRadius"), 0.0f, kFlags);
-    m_ProbeRadius = std::isfinite(radius) && std::fabs(radius) < 1e30f ? radius : 0.0f;
-
-    m_WorstCloud = new DCloud();
-    m_BestCloud = new DCloud();
-    for (DCloud* c : {m_WorstCloud, m_BestCloud}) {
+    m_WorstCloud = NewPreviewCloud();
+    m_BestCloud = NewPreviewCloud();
+    for (DCloud* c : {m_WorstCloud, m_BestCloud})
         c->m_PointSize = 5.0f;
-        if (m_Doc.m_GroupTemp)
-            m_Doc.m_GroupTemp->Insert(c, 0);
-    }
 
     m_PlanePage = std::make_unique<DlgBestPlaneTab>(this);
     m_CylinderPage = std::make_unique<DlgBestCylinderTab>(this);
@@ -178,8 +156,8 @@ DlgBestShape::~DlgBestShape()
     m_CirclePage.reset();
     m_SpherePage.reset();
     m_LinePage.reset();
-    RemoveAndDelete(m_Doc, m_WorstCloud);
-    RemoveAndDelete(m_Doc, m_BestCloud);
+    RemoveAndDelete(m_WorstCloud);
+    RemoveAndDelete(m_BestCloud);
     m_WorstCloud = m_BestCloud = nullptr;
 }
 
@@ -194,10 +172,10 @@ void DlgBestShape::OnStop()
     delete m_Cloud;
     m_Cloud = nullptr;
     for (DComp* r : m_Results)
-        RemoveAndDelete(m_Doc, r);
+        RemoveAndDelete(r);
     m_Results.clear();
-    RemoveAndDelete(m_Doc, m_WorstCloud);
-    RemoveAndDelete(m_Doc, m_BestCloud);
+    RemoveAndDelete(m_WorstCloud);
+    RemoveAndDelete(m_BestCloud);
     m_WorstCloud = m_BestCloud = nullptr;
     m_Doc.RePaint(2);
 }
@@ -239,8 +217,7 @@ bool DlgBestShape::OnInitDialog()
 {
     SetRange(IDC_INTENSITY, 0, 100);
     VtnDialog::OnInitDialog();
-    ShowItem(IDC_PROBE_RADIUS, m_Compensate != 0);
-    m_CompensateShown = m_Compensate;
+    InitCompensation();
 
     for (unsigned long i = 0; i < m_Doc.m_SelCloud.m_Count; ++i)
         if (GCloud* c = m_Doc.GetCloudsFromCloud(m_Doc.m_SelCloud.GetAt(i), 0.0f, 1, nullptr, &m_PointSize))
@@ -274,7 +251,7 @@ bool DlgBestShape::OnInitDialog()
         m_PointSize = 1.0f;
     ShowItem(IDC_ONE_PER_ENTITY, m_EntityClouds.size() >= 2);
 
-    m_Tabs.Attach(*this, IDC_TAB, [this](int index) { OnPageSelected(index); });
+    AttachTabs();
     m_Tabs.AddPage(*m_PlanePage, Text(IdsPlane), 0);
     m_Tabs.AddPage(*m_CylinderPage, Text(IdsCylinder), 1);
     m_Tabs.AddPage(*m_CirclePage, Text(IdsCircle), 2);
@@ -291,32 +268,30 @@ bool DlgBestShape::OnInitDialog()
     return true;
 }
 
-void DlgBestShape::OnPageSelected(int index)
+void DlgBestShape::ShowPage(int index, bool shown)
 {
-    if (index == m_ShownPage)
-        return;
-    if (DlgBestShapeTab* old = Page(m_ShownPage))
-        old->OnPageHidden();
-    m_ShownPage = index;
-    if (DlgBestShapeTab* now = Page(index))
-        now->OnPageShown();
+    if (DlgBestShapeTab* page = Page(index)) {
+        if (shown)
+            page->OnPageShown();
+        else
+            page->OnPageHidden();
+    }
 }
+
+void DlgBestShape::UpdateCurrentPage() { m_CurrentPage->UpdateResult(); }
+
+void DlgBestShape::NextSolutionOfCurrentPage() { m_CurrentPage->NextSolution(); }
 
 void DlgBestShape::DoDataExchange(VtnDataExchange& dx)
 {
     dx.Slider(IDC_INTENSITY, m_Intensity);
     dx.Text(IDC_INTENSITY_TEXT, m_IntensityText);
-    dx.Text(IDC_STATUS, m_StatusText);
     dx.Radio(IDC_HIGHLIGHT_BEST, m_Highlight);
-    dx.Text(IDC_PROBE_RADIUS, m_ProbeRadius);
-    dx.Check(IDC_COMPENSATE, m_Compensate);
+    ExchangeProbe(dx);
     dx.Check(IDC_CREATE_BEST, m_CreateBest);
     dx.Check(IDC_CREATE_WORST, m_CreateWorst);
-    if (dx.IsSaving()) {
+    if (dx.IsSaving())
         m_Intensity = std::clamp(m_Intensity, 0, 100);
-        if (!std::isfinite(m_ProbeRadius))
-            dx.Fail("The probe radius must be a finite number.");
-    }
 }
 
 unsigned DlgBestShape::EliminateFor(unsigned long n) const
@@ -370,36 +345,6 @@ void DlgBestShape::OnHighlightWorst()
     m_Doc.Invalidate(0);
 }
 
-void DlgBestShape::OnCompensate()
-{
-    if (!UpdateData(true))
-        return;
-    ShowItem(IDC_PROBE_RADIUS, m_Compensate != 0);
-    const bool changed = m_Compensate != m_CompensateShown;
-    m_CompensateShown = m_Compensate;
-    if (IsWindowVisible() && m_CurrentPage && changed && m_ProbeRadius != 0.0f)
-        m_CurrentPage->UpdateResult();
-}
-
-void DlgBestShape::OnChangeProbeRadius()
-{
-    double value = 0.0;
-    if (!VtnUiNumberText::ParseReal(GetItemText(IDC_PROBE_RADIUS), value) || !std::isfinite(value))
-        value = 0.0;
-    const float radius = static_cast<float>(value);
-    if (radius == m_ProbeRadius)
-        return;
-    m_ProbeRadius = radius;
-    if (m_CurrentPage)
-        m_CurrentPage->UpdateResult();
-}
-
-void DlgBestShape::OnNextSolution()
-{
-    if (m_CurrentPage)
-        m_CurrentPage->NextSolution();
-}
-
 void DlgBestShape::OnOneShapePerEntity()
 {
     m_OnePerEntity = m_OnePerEntity ? 0 : 1;
@@ -414,28 +359,7 @@ void DlgBestShape::OnOneShapePerEntity()
         m_CurrentPage->Compute();
 }
 
-void DlgBestShape::SetStatus(const std::string& text)
-{
-    m_StatusText = text;
-    if (IsWindow())
-        SetItemText(IDC_STATUS, text);
-}
-
-void DlgBestShape::ClearResults()
-{
-    bool removed = !m_Results.empty();
-    for (DComp* r : m_Results)
-        RemoveAndDelete(m_Doc, r);
-    m_Results.clear();
-    for (DCloud* c : {m_BestCloud, m_WorstCloud})
-        if (c && c->m_Entity && c->m_Entity->GetNumber() > 0) {
-            c->m_Entity->Empty();
-            c->DeleteDisplayList();
-            removed = true;
-        }
-    if (removed)
-        m_Doc.Invalidate(0);
-}
+void DlgBestShape::ClearResults() { ClearShown(m_BestCloud, m_WorstCloud); }
 
 void DlgBestShape::ColourPreviews() { ColourDeviationClouds(m_BestCloud, m_WorstCloud); }
 
@@ -496,10 +420,8 @@ void DlgBestShape::Commit()
     for (DComp* r : m_Results)
         m_Doc.CompInsertUndo(r, 0, 1, 0);
     m_Results.clear();
-    if (m_ProbeRadius != 0.0f && m_Compensate) {
-        CIniFile ini{VtnString(kSection)};
-        ini.Save(VtnString(u"m_ProbeRadius"), m_ProbeRadius, kFlags);
-    }
+    if (m_ProbeRadius != 0.0f && m_Compensate)
+        SaveProbeRadius();
     if (!m_BestCloud->m_Entity || m_BestCloud->m_Entity->GetNumber() == 0)
         m_CreateBest = 0;
     if (!m_WorstCloud->m_Entity || m_WorstCloud->m_Entity->GetNumber() == 0)
@@ -519,14 +441,7 @@ void DlgBestShape::Commit()
     for (int k = 0; k < 2; ++k) {
         if (!create[k])
             continue;
-        DCloud* c = *clouds[k];
-        m_Doc.CompInsertUndo(c, 0, 3, 0);
-        if (c->m_ColorScale)
-            c->m_ColorScale->m_LegendMode = 0;
-        c->SetRandomColor();
-        c->SetShadingType(REPR_INSPECTION);
-        c->m_PointSize = m_PointSize;
-        c->SetVisible(false, nullptr);
+        CommitCloud(*clouds[k], m_PointSize);
         *clouds[k] = nullptr;
     }
     step.Close();
@@ -563,26 +478,6 @@ double DlgBestShape::SnapToAccuracy(double x)
 {
     const double a = Util1::AbsoluteAccuracyGet();
     return a > 0.0 ? std::floor(x / a) * a : x;
-}
-
-GPointDouble DlgBestShape::ToWorld(const GPointDouble& p) const
-{
-    return m_Doc.m_ActiveCoorSys ? m_Doc.m_ActiveCoorSys->m_LocalToWorld * p : p;
-}
-
-GVector3 DlgBestShape::ToWorld(const GVector3& v) const
-{
-    return m_Doc.m_ActiveCoorSys ? m_Doc.m_ActiveCoorSys->m_LocalToWorld.R * v : v;
-}
-
-GPointDouble DlgBestShape::ToLocal(const GPointDouble& p) const
-{
-    return m_Doc.m_ActiveCoorSys ? m_Doc.m_ActiveCoorSys->m_WorldToLocal * p : p;
-}
-
-GVector3 DlgBestShape::ToLocal(const GVector3& v) const
-{
-    return m_Doc.m_ActiveCoorSys ? m_Doc.m_ActiveCoorSys->m_WorldToLocal.R * v : v;
 }
 
 namespace {

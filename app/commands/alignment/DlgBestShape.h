@@ -13,15 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "core/runtime/GPointDouble.h"
-#include "core/runtime/GVector3.h"
+#include "app/commands/alignment/DlgShapeHost.h"
 #include "core/runtime/VtnString.h"
-#include "platform/ui/VtnTabCtrl.h"
-#include "scene/annotation/CmdModelessDialog.h"
 
 class DCloud;
 class DComp;
-class DCompTree;
 class DlgBestCircleTab;
 class DlgBestCylinderTab;
 class DlgBestLineTab;
@@ -30,26 +26,19 @@ class DlgBestShapeTab;
 class DlgBestSphereTab;
 class GCloud;
 
-class DlgBestShape : public CmdModelessDialog {
+class DlgBestShape : public DlgShapeHost {
 public:
     enum : int {
         IDD = 369,
-        IDC_TAB = 1389,
         IDC_INTENSITY = 1000,
         IDC_INTENSITY_TEXT = 1004,
-        IDC_STATUS = 1005,
         IDC_ONE_PER_ENTITY = 1130,
-        IDC_GROUP_PROBE = 1131,
-        IDC_COMPENSATE = 1129,
-        IDC_PROBE_RADIUS = 1128,
-        IDC_NEXT_SOLUTION = 1333,
         IDC_GROUP_HIGHLIGHT = 1112,
         IDC_HIGHLIGHT_BEST = 1113,
         IDC_HIGHLIGHT_WORST = 1114,
         IDC_GROUP_CREATE = 1393,
         IDC_CREATE_BEST = 1394,
-        IDC_CREATE_WORST = 1395,
-        IDC_MAKE_LABEL = 3
+        IDC_CREATE_WORST = 1395
     };
     enum : int {
         IdsNeedPoints = 264,
@@ -82,9 +71,6 @@ public:
     void OnSliderReleased();
     void OnHighlightBest();
     void OnHighlightWorst();
-    void OnCompensate();
-    void OnChangeProbeRadius();
-    void OnNextSolution();
     void OnOneShapePerEntity();
     void OnMakeLabel();
 
@@ -99,25 +85,15 @@ public:
     // marks the same -d..d.
     static void ColourDeviationClouds(DCloud* kept, DCloud* eliminated);
 
-    // The active coordinate system's conversions (identity without one).
-    GPointDouble ToWorld(const GPointDouble& p) const;
-    GVector3 ToWorld(const GVector3& v) const;
-    GPointDouble ToLocal(const GPointDouble& p) const;
-    GVector3 ToLocal(const GVector3& v) const;
-
-    void SetStatus(const std::string& text);
     // The host's texts by number (the registry's when loaded).
     static std::string Text(int id);
     // A component name by number (the shape and cloud names of the pages).
     static VtnString Name(int id);
 
-    DCompTree& Doc() { return m_Doc; }
-    VtnTabCtrl& Tabs() { return m_Tabs; }
     DlgBestShapeTab* Page(int index) const;
     DlgBestLineTab* LinePage() const { return m_LinePage.get(); }
 
     float m_PointSize = 1.0f;
-    std::vector<DComp*> m_Results;
     std::vector<GCloud*> m_EntityClouds;
     DlgBestShapeTab* m_CurrentPage = nullptr;
     GCloud* m_Cloud = nullptr;
@@ -126,27 +102,25 @@ public:
     DCloud* m_BestCloud = nullptr;
     int m_Intensity = 0;
     std::string m_IntensityText;
-    std::string m_StatusText;
     int m_Highlight = 0;
-    float m_ProbeRadius = 0.0f;
-    int m_Compensate = 0;
     int m_CreateBest = 0;
     int m_CreateWorst = 0;
     int m_OnePerEntity = 0;
 
+protected:
+    bool HasCurrentPage() const override { return m_CurrentPage != nullptr; }
+    void UpdateCurrentPage() override;
+    void NextSolutionOfCurrentPage() override;
+    void ShowPage(int index, bool shown) override;
+
 private:
-    void OnPageSelected(int index);
     void ColourPreviews();
     void Commit();
     void OnStop() override;
 
-    DCompTree& m_Doc;
-    VtnTabCtrl m_Tabs;
     std::unique_ptr<DlgBestPlaneTab> m_PlanePage;
     std::unique_ptr<DlgBestCylinderTab> m_CylinderPage;
     std::unique_ptr<DlgBestCircleTab> m_CirclePage;
     std::unique_ptr<DlgBestSphereTab> m_SpherePage;
     std::unique_ptr<DlgBestLineTab> m_LinePage;
-    int m_ShownPage = -1;
-    int m_CompensateShown = 0;
 };

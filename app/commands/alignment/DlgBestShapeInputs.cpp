@@ -6,23 +6,16 @@
 
 #include "app/commands/alignment/DlgBestShape.h"
 #include "core/cloud/GCloud.h"
-#include "core/polyline/GMultiLine.h"
 #include "core/runtime/Util1.h"
 #include "platform/ui/VtnDataExchange.h"
 #include "platform/ui/VtnUi.h"
 #include "platform/ui/VtnUiIds.h"
 #include "platform/ui/VtnUiNumberText.h"
-#include "scene/annotation/CmdAliveToken.h"
 #include "scene/annotation/DlgGenericLabel.h"
-#include "scene/annotation/DlgPoint.h"
 #include "scene/annotation/LabelInfo.h"
 #include "scene/components/DCloud.h"
-#include "scene/components/DMultiLine.h"
 #include "scene/components/DPoint.h"
-#include "scene/document/DAspect.h"
 #include "scene/document/DCompTree.h"
-#include "scene/document/DGroup.h"
-#include "scene/document/OpenGLScene.h"
 
 namespace {
 
@@ -35,32 +28,16 @@ const int kAxisBoxes[] = {DlgBestShapeInputs::IDC_AXIS_X, DlgBestShapeInputs::ID
                           DlgBestShapeInputs::IDC_AXIS_Z, DlgBestShapeInputs::IDC_LABEL_AX,
                           DlgBestShapeInputs::IDC_LABEL_AY, DlgBestShapeInputs::IDC_LABEL_AZ};
 
-// The coordinate axis of a "Force to" / "Nearly" mode (0 none).
-int FixedAxis(int mode)
-{
-    if (mode >= 2 && mode <= 4)
-        return mode - 1;
-    if (mode >= 6 && mode <= 8)
-        return mode - 5;
-    return 0;
-}
-
 }  // namespace
 
 DlgBestShapeInputs::DlgBestShapeInputs(int templateId, const std::string& caption, DlgBestShape* host)
-    : VtnDialog(templateId, caption), DlgBestShapeTab(host)
+    : DlgShapeInputs(templateId, caption, *host), DlgBestShapeTab(host)
 {
-}
-
-DlgBestShapeInputs::~DlgBestShapeInputs()
-{
-    DeletePreviewPoint();
-    DeletePreviewLine();
 }
 
 void DlgBestShapeInputs::DeclareInputs(const Layout& layout)
 {
-    m_Layout = layout;
+    m_HasRadius = layout.radius;
     if (layout.radius) {
         AddCheckBox(IDC_FORCE_RADIUS, layout.forceRadius);
         AddLabel(IDC_RADIUS_LABEL, "Radius");
@@ -71,38 +48,7 @@ void DlgBestShapeInputs::DeclareInputs(const Layout& layout)
         OnChanged(IDC_RADIUS, [this] { OnRadiusChange(); });
         OnChanged(IDC_DIAMETER, [this] { OnDiameterChange(); });
     }
-    AddGroupBox(IDC_GROUP_CENTER, layout.centreGroup);
-    AddCheckBox(IDC_FORCE_CENTER, layout.forceCentre, 0, IDC_GROUP_CENTER);
-    AddButton(IDC_CLICK_CENTER, layout.clickCentre, VtnStyleHidden | VtnStyleSameRow, IDC_GROUP_CENTER);
-    const int centre[3] = {IDC_CENTER_X, IDC_CENTER_Y, IDC_CENTER_Z};
-    const int centreLabels[3] = {IDC_LABEL_CX, IDC_LABEL_CY, IDC_LABEL_CZ};
-    const char* names[3] = {"X", "Y", "Z"};
-    for (int k = 0; k < 3; ++k) {
-        AddLabel(centreLabels[k], names[k], k ? unsigned(VtnStyleSameRow) : 0u, IDC_GROUP_CENTER);
-        AddEdit(centre[k], VtnStyleDisabled | VtnStyleSameRow, IDC_GROUP_CENTER).Extent(44);
-        OnChanged(centre[k], [this, k] { OnCenterChange(k); });
-    }
-    OnClicked(IDC_FORCE_CENTER, [this] { OnForceCenter(); });
-    OnClicked(IDC_CLICK_CENTER, [this] { OnClickCenter(); });
-    if (layout.axis) {
-        AddGroupBox(layout.axisGroupId, layout.axisGroup);
-        for (size_t i = 0; i < layout.modes.size(); ++i) {
-            const unsigned style = (i == 0 ? VtnStyleGroup : 0u) | (i % 2 == 1 ? VtnStyleSameRow : 0u);
-            AddRadio(layout.modes[i].first, layout.modes[i].second, style, layout.axisGroupId);
-            OnClicked(layout.modes[i].first, [this] { OnAxisMode(); });
-        }
-        AddButton(IDC_SCREEN_NORMAL, "Take screen normal now", VtnStyleHidden, layout.axisGroupId);
-        AddButton(IDC_CLICK_AXIS, "Click axis", VtnStyleHidden | VtnStyleSameRow, layout.axisGroupId);
-        const int axis[3] = {IDC_AXIS_X, IDC_AXIS_Y, IDC_AXIS_Z};
-        const int axisLabels[3] = {IDC_LABEL_AX, IDC_LABEL_AY, IDC_LABEL_AZ};
-        for (int k = 0; k < 3; ++k) {
-            AddLabel(axisLabels[k], names[k], k ? unsigned(VtnStyleSameRow) : 0u, layout.axisGroupId);
-            AddEdit(axis[k], VtnStyleDisabled | VtnStyleSameRow, layout.axisGroupId).Extent(44);
-            OnChanged(axis[k], [this, k] { OnAxisChange(k); });
-        }
-        OnClicked(IDC_SCREEN_NORMAL, [this] { OnScreenNormal(); });
-        OnClicked(IDC_CLICK_AXIS, [this] { OnClickAxis(); });
-    }
+    DeclareCentreAndAxis(layout);
 }
 
 bool DlgBestShapeInputs::OnInitDialog()
@@ -113,14 +59,14 @@ bool DlgBestShapeInputs::OnInitDialog()
     if (m_Layout.axis)
         OnAxisMode();
     OnForceCenter();
-    if (m_Layout.radius)
+    if (m_HasRadius)
         OnForceRadius();
     return true;
 }
 
 void DlgBestShapeInputs::DoDataExchange(VtnDataExchange& dx)
 {
-    if (m_Layout.radius) {
+    if (m_HasRadius) {
         dx.Check(IDC_FORCE_RADIUS, m_ForceRadius);
         if (dx.IsSaving()) {
             dx.Text(IDC_RADIUS, m_Radius);
@@ -135,35 +81,9 @@ void DlgBestShapeInputs::DoDataExchange(VtnDataExchange& dx)
             }
         }
     }
-    dx.Check(IDC_FORCE_CENTER, m_ForceCenter);
-    dx.Text(IDC_CENTER_X, m_CenterX);
-    dx.Text(IDC_CENTER_Y, m_CenterY);
-    dx.Text(IDC_CENTER_Z, m_CenterZ);
-    if (m_Layout.axis) {
-        dx.Radio(m_Layout.modes.front().first, m_AxisMode);
-        dx.Text(IDC_AXIS_X, m_AxisX);
-        dx.Text(IDC_AXIS_Y, m_AxisY);
-        dx.Text(IDC_AXIS_Z, m_AxisZ);
-    }
-    if (dx.IsSaving()) {
-        if (!std::isfinite(m_Radius) || !std::isfinite(m_Diameter) || !std::isfinite(m_CenterX) ||
-            !std::isfinite(m_CenterY) || !std::isfinite(m_CenterZ) || !std::isfinite(m_AxisX) ||
-            !std::isfinite(m_AxisY) || !std::isfinite(m_AxisZ))
-            dx.Fail("The values must be finite numbers.");
-        const int modes = m_Layout.axis ? static_cast<int>(m_Layout.modes.size()) : 1;
-        if (m_AxisMode < 0 || m_AxisMode >= modes)
-            m_AxisMode = 0;
-    }
-}
-
-void DlgBestShapeInputs::ToControls()
-{
-    if (!IsWindow())
-        return;
-    const bool was = m_Exchanging;
-    m_Exchanging = true;
-    UpdateData(false);
-    m_Exchanging = was;
+    ExchangeCentreAndAxis(dx);
+    if (dx.IsSaving() && (!std::isfinite(m_Radius) || !std::isfinite(m_Diameter)))
+        dx.Fail("The values must be finite numbers.");
 }
 
 void DlgBestShapeInputs::Refit()
@@ -172,12 +92,37 @@ void DlgBestShapeInputs::Refit()
         Compute();
 }
 
-bool DlgBestShapeInputs::ParseEdit(int id, double& value) const
+void DlgBestShapeInputs::OnCentreForced()
 {
-    value = 0.0;
-    if (!VtnUiNumberText::ParseReal(GetItemText(id), value))
-        value = 0.0;
-    return std::isfinite(value);
+    if (m_Host->m_OnePerEntity) {
+        ShowValueBoxes(kCentreBoxes, 6, true);
+        Refit();
+    }
+}
+
+void DlgBestShapeInputs::OnCentreUnforced(bool)
+{
+    if (m_Host->m_OnePerEntity)
+        ShowValueBoxes(kCentreBoxes, 6, false);
+    Refit();
+}
+
+void DlgBestShapeInputs::OnAxisModeApplied()
+{
+    if (!m_Host->m_OnePerEntity)
+        return;
+    ShowValueBoxes(kAxisBoxes, 6, m_AxisMode != 0);
+    if (m_AxisMode != 0)
+        Refit();
+}
+
+double DlgBestShapeInputs::Shown(double value) const { return DlgBestShape::SnapToAccuracy(value); }
+
+double DlgBestShapeInputs::LengthWithoutView() const
+{
+    // Half the gathered points.
+    GCloud* cloud = m_Host->m_Cloud;
+    return cloud && cloud->GetNumber() > 0 ? cloud->m_Header.GetMaxDimension() / 2.0 : 1.0;
 }
 
 void DlgBestShapeInputs::ShowValueBoxes(const int* ids, int count, bool show)
@@ -188,9 +133,7 @@ void DlgBestShapeInputs::ShowValueBoxes(const int* ids, int count, bool show)
 
 void DlgBestShapeInputs::OnForceRadius()
 {
-    m_Exchanging = true;
-    UpdateData(true);
-    m_Exchanging = false;
+    FromControls();
     const bool several = m_Host->m_OnePerEntity != 0;
     EnableItem(IDC_RADIUS, m_ForceRadius != 0);
     EnableItem(IDC_DIAMETER, m_ForceRadius != 0);
@@ -247,188 +190,9 @@ void DlgBestShapeInputs::OnDiameterChange()
     SetRadiusTyped(d / 2.0, IDC_RADIUS, d / 2.0);
 }
 
-void DlgBestShapeInputs::OnForceCenter()
-{
-    m_Exchanging = true;
-    UpdateData(true);
-    m_Exchanging = false;
-    const bool several = m_Host->m_OnePerEntity != 0;
-    for (int id : {IDC_CENTER_X, IDC_CENTER_Y, IDC_CENTER_Z})
-        EnableItem(id, m_ForceCenter != 0);
-    if (m_ForceCenter) {
-        m_Center = GPointDouble(m_CenterX, m_CenterY, m_CenterZ);
-        ShowItem(IDC_CLICK_CENTER, true);
-        PlacePreviewPoint(m_Host->ToWorld(m_Center));
-        if (several)
-            ShowValueBoxes(kCentreBoxes, 6, true);
-    } else {
-        m_CenterX = m_CenterY = m_CenterZ = 0.0;
-        ToControls();
-        ShowItem(IDC_CLICK_CENTER, false);
-        if (several)
-            ShowValueBoxes(kCentreBoxes, 6, false);
-        DeletePreviewPoint();
-        if (!several)
-            Refit();
-    }
-    if (several)
-        Refit();
-}
-
-void DlgBestShapeInputs::OnCenterChange(int axis)
-{
-    if (m_Exchanging)
-        return;
-    const int ids[3] = {IDC_CENTER_X, IDC_CENTER_Y, IDC_CENTER_Z};
-    double* members[3] = {&m_CenterX, &m_CenterY, &m_CenterZ};
-    double v = 0.0;
-    if (!ParseEdit(ids[axis], v) || v == *members[axis])
-        return;
-    *members[axis] = v;
-    (axis == 0 ? m_Center.x : axis == 1 ? m_Center.y : m_Center.z) = v;
-    // The marker follows the typed centre: the fits start from it.
-    if (m_PreviewPoint)
-        PlacePreviewPoint(m_Host->ToWorld(m_Center));
-    Refit();
-}
-
-void DlgBestShapeInputs::OnAxisChange(int axis)
-{
-    if (m_Exchanging)
-        return;
-    const int ids[3] = {IDC_AXIS_X, IDC_AXIS_Y, IDC_AXIS_Z};
-    float* members[3] = {&m_AxisX, &m_AxisY, &m_AxisZ};
-    double v = 0.0;
-    if (!ParseEdit(ids[axis], v) || std::fabs(v) > 3.4e38 || static_cast<float>(v) == *members[axis])
-        return;
-    *members[axis] = static_cast<float>(v);
-    (axis == 0 ? m_Axis.x : axis == 1 ? m_Axis.y : m_Axis.z) = static_cast<float>(v);
-    Refit();
-}
-
-void DlgBestShapeInputs::OnAxisMode()
-{
-    if (!m_Layout.axis)
-        return;
-    m_Exchanging = true;
-    UpdateData(true);
-    m_Exchanging = false;
-    const bool several = m_Host->m_OnePerEntity != 0;
-    const bool typed = m_AxisMode == 1 || m_AxisMode == 5;
-    for (int id : {IDC_AXIS_X, IDC_AXIS_Y, IDC_AXIS_Z})
-        EnableItem(id, typed);
-    ShowItem(IDC_SCREEN_NORMAL, typed);
-    ShowItem(IDC_CLICK_AXIS, typed);
-    if (m_AxisMode == 0) {
-        m_AxisX = m_AxisY = m_AxisZ = 0.0f;
-        m_Axis = GVector3();
-        ToControls();
-        Refit();
-        DeletePreviewLine();
-        if (several)
-            ShowValueBoxes(kAxisBoxes, 6, false);
-        return;
-    }
-    if (typed) {
-        m_Axis = GVector3(m_AxisX, m_AxisY, m_AxisZ);
-        DrawPreviewAxis();
-    } else if (const int fixed = FixedAxis(m_AxisMode)) {
-        m_Axis = GVector3(fixed == 1, fixed == 2, fixed == 3);
-        m_AxisX = static_cast<float>(m_Axis.x);
-        m_AxisY = static_cast<float>(m_Axis.y);
-        m_AxisZ = static_cast<float>(m_Axis.z);
-        DrawPreviewAxis();
-        ToControls();
-        Refit();
-    }
-    if (several) {
-        ShowValueBoxes(kAxisBoxes, 6, true);
-        Refit();
-    }
-}
-
-void DlgBestShapeInputs::OnScreenNormal()
-{
-    GVector3 d = m_Host->Doc().GetViewDirection();
-    if (d.SquareNorm() == 0.0)
-        return;
-    d.SetNormed();
-    m_Axis = d;
-    m_AxisX = static_cast<float>(d.x);
-    m_AxisY = static_cast<float>(d.y);
-    m_AxisZ = static_cast<float>(d.z);
-    ToControls();
-    Refit();
-    DrawPreviewAxis();
-}
-
-void DlgBestShapeInputs::OnClickCenter()
-{
-    DCompTree& doc = m_Host->Doc();
-    const CmdAliveToken host = m_Host->AliveToken();
-    const auto page = AliveFlag();
-    m_Host->EnableWindow(false);
-    auto* input = new DlgPoint(&doc);
-    input->AttachDialog(this);
-    GPointDouble p;
-    const int status = input->GetPoint(p, nullptr, nullptr, 1, 0);
-    if (status != DlgPoint::Deleted)
-        delete input;
-    if (!host || !*page)
-        return;
-    m_Host->EnableWindow(true);
-    if (status != DlgPoint::PointGiven)
-        return;
-    const GPointDouble local = m_Host->ToLocal(p);
-    m_Center = local;
-    m_CenterX = DlgBestShape::SnapToAccuracy(local.x);
-    m_CenterY = DlgBestShape::SnapToAccuracy(local.y);
-    m_CenterZ = DlgBestShape::SnapToAccuracy(local.z);
-    ToControls();
-    Refit();
-    PlacePreviewPoint(p);
-}
-
-void DlgBestShapeInputs::OnClickAxis()
-{
-    DCompTree& doc = m_Host->Doc();
-    const CmdAliveToken host = m_Host->AliveToken();
-    const auto page = AliveFlag();
-    m_Host->EnableWindow(false);
-    auto* input = new DlgPoint(&doc);
-    input->AttachDialog(this);
-    GPointDouble a, b;
-    int status = input->GetPoint(a, nullptr, nullptr, 1, 0);
-    if (status == DlgPoint::PointGiven && host) {
-        TableSimpleOf<GPointDouble> previous;
-        previous.RecordNewElm_I(&a);
-        status = input->GetPoint(b, nullptr, &previous, 1, 0);
-    }
-    if (status != DlgPoint::Deleted)
-        delete input;
-    if (!host || !*page)
-        return;
-    m_Host->EnableWindow(true);
-    if (status != DlgPoint::PointGiven)
-        return;
-    GVector3 d(a, b);
-    if (d.Norm() < Util1::AbsoluteAccuracyGet()) {
-        VtnUi::MessageBeep(MB_ICONINFORMATION);
-        return;
-    }
-    d.SetNormed();
-    m_Axis = m_Host->ToLocal(d);
-    m_AxisX = static_cast<float>(m_Axis.x);
-    m_AxisY = static_cast<float>(m_Axis.y);
-    m_AxisZ = static_cast<float>(m_Axis.z);
-    ToControls();
-    Refit();
-    DrawPreviewLine(&a, b);
-}
-
 void DlgBestShapeInputs::UseSeveralShapes()
 {
-    if (m_Layout.radius && !m_ForceRadius)
+    if (m_HasRadius && !m_ForceRadius)
         ShowValueBoxes(kRadiusBoxes, 4, false);
     if (!m_ForceCenter)
         ShowValueBoxes(kCentreBoxes, 6, false);
@@ -438,7 +202,7 @@ void DlgBestShapeInputs::UseSeveralShapes()
 
 void DlgBestShapeInputs::UseOneShape()
 {
-    if (m_Layout.radius)
+    if (m_HasRadius)
         ShowValueBoxes(kRadiusBoxes, 4, true);
     ShowValueBoxes(kCentreBoxes, 6, true);
     if (m_Layout.axis)
@@ -447,101 +211,14 @@ void DlgBestShapeInputs::UseOneShape()
 
 void DlgBestShapeInputs::OnPageShown()
 {
-    m_Shown = true;
-    for (DComp* c : {static_cast<DComp*>(m_PreviewPoint), static_cast<DComp*>(m_PreviewLine)})
-        if (c)
-            c->SetVisible(false, nullptr);
+    Previews().SetShown(true);
     DlgBestShapeTab::OnPageShown();
 }
 
 void DlgBestShapeInputs::OnPageHidden()
 {
-    m_Shown = false;
-    for (DComp* c : {static_cast<DComp*>(m_PreviewPoint), static_cast<DComp*>(m_PreviewLine)})
-        if (c)
-            c->SetInvisible(false, nullptr);
+    Previews().SetShown(false);
     DlgBestShapeTab::OnPageHidden();
-}
-
-unsigned long DlgBestShapeInputs::MarkerColour() const
-{
-    const unsigned long yellow = 0x00FFFF;
-    const unsigned long back = m_Host->Doc().m_BackColor1;
-    const unsigned long other = DAspect::ColorReverse(yellow);
-    return DAspect::ColorDistance(other, back) > DAspect::ColorDistance(yellow, back) ? other : yellow;
-}
-
-void DlgBestShapeInputs::PlacePreviewPoint(const GPointDouble& world)
-{
-    DCompTree& doc = m_Host->Doc();
-    DeletePreviewPoint();
-    m_PreviewPoint = new DPoint(world);
-    m_PreviewPoint->SetColors(MarkerColour());
-    m_PreviewPoint->m_PointSize = 10.0f;
-    if (doc.m_GroupTemp)
-        doc.m_GroupTemp->Insert(m_PreviewPoint, 0);
-    if (!m_Shown)
-        m_PreviewPoint->SetInvisible(false, nullptr);
-    doc.Invalidate(0);
-}
-
-void DlgBestShapeInputs::DrawPreviewLine(const GPointDouble* start, const GPointDouble& end)
-{
-    DCompTree& doc = m_Host->Doc();
-    DeletePreviewLine();
-    auto* line = new GMultiLine();
-    line->InsertLast(start ? *start : GPointDouble(), 0.0f);
-    line->InsertLast(end, 0.0f);
-    m_PreviewLine = new DMultiLine(line);
-    m_PreviewLine->SetColors(MarkerColour());
-    if (doc.m_GroupTemp)
-        doc.m_GroupTemp->Insert(m_PreviewLine, 0);
-    if (!m_Shown)
-        m_PreviewLine->SetInvisible(false, nullptr);
-    doc.Invalidate(0);
-}
-
-void DlgBestShapeInputs::DrawPreviewAxis()
-{
-    DCompTree& doc = m_Host->Doc();
-    GVector3 d = m_Host->ToWorld(m_Axis);
-    if (d.SquareNorm() == 0.0) {
-        DeletePreviewLine();
-        return;
-    }
-    d.SetNormed();
-    // 300 pixels at the view's zoom, from the view's centre.
-    GPointDouble c;
-    double length = 1.0;
-    if (OpenGLScene* view = doc.m_CurScene) {
-        c = view->m_Target;
-        if (view->m_Zoom > 0.0)
-            length = 300.0 / view->m_Zoom;
-    } else if (m_Host->m_Cloud && m_Host->m_Cloud->GetNumber() > 0) {
-        length = m_Host->m_Cloud->m_Header.GetMaxDimension() / 2.0;
-    }
-    const GPointDouble end = c + d * length;
-    DrawPreviewLine(&c, end);
-}
-
-void DlgBestShapeInputs::DeletePreviewPoint()
-{
-    if (!m_PreviewPoint)
-        return;
-    if (m_PreviewPoint->m_Parent)
-        m_Host->Doc().CompRemove(m_PreviewPoint, 0);
-    delete m_PreviewPoint;
-    m_PreviewPoint = nullptr;
-}
-
-void DlgBestShapeInputs::DeletePreviewLine()
-{
-    if (!m_PreviewLine)
-        return;
-    if (m_PreviewLine->m_Parent)
-        m_Host->Doc().CompRemove(m_PreviewLine, 0);
-    delete m_PreviewLine;
-    m_PreviewLine = nullptr;
 }
 
 void DlgBestShapeInputs::AddRow(DlgGenericLabel* label, int kind, double value)

@@ -12,19 +12,7 @@
 #include "scene/components/DPoint.h"
 #include "scene/document/DCompTree.h"
 
-namespace {
-
-template <class T>
-void Store(std::vector<T>& table, size_t i, const T& value)
-{
-    if (table.size() <= i)
-        table.resize(i + 1);
-    table[i] = value;
-}
-
-}  // namespace
-
-DlgBestSphereTab::DlgBestSphereTab(DlgBestShape* host) : DlgBestShapeInputs(IDD, "Sphere", host)
+DlgBestSphereTab::DlgBestSphereTab(DlgBestShape* host) : DlgBestRadiusTab(IDD, "Sphere", host)
 {
     Layout layout;
     layout.axis = false;
@@ -71,12 +59,7 @@ DMultiLine* DlgBestSphereTab::FitShape(GCloud* cloud, DCloud* kept, DCloud* elim
         m_CenterY = centre.y;
         m_CenterZ = centre.z;
         ToControls();
-        const size_t i = static_cast<size_t>(index);
-        Store(m_CurrentRadius, i, radius);
-        Store(m_FittedRadius, i, radius);
-        Store(m_Anchors, i, world);
-        if (m_Count < i + 1)
-            m_Count = static_cast<unsigned>(i + 1);
+        KeepFit(static_cast<size_t>(index), radius, world);
         return result;
     } catch (...) {
         delete outline;
@@ -85,76 +68,18 @@ DMultiLine* DlgBestSphereTab::FitShape(GCloud* cloud, DCloud* kept, DCloud* elim
     }
 }
 
-void DlgBestSphereTab::UpdateResult()
+void DlgBestSphereTab::ScaleResult(DComp& result, size_t i, double factor)
 {
-    try {
-        bool scaled = false;
-        const auto& results = m_Host->m_Results;
-        for (size_t i = 0; i < results.size() && i < m_CurrentRadius.size(); ++i) {
-            DComp* r = results[i];
-            m_Radius = m_CurrentRadius[i];
-            const double f = m_FittedRadius[i];
-            const GPointDouble c = m_Anchors[i];
-            if (f != m_CurrentRadius[i] && m_CurrentRadius[i] != 0.0) {
-                Matrix3x4 m;
-                m.InitScale(c, f / m_CurrentRadius[i]);
-                *r *= m;
-                r->DeleteDisplayList();
-                m_Radius = m_CurrentRadius[i] = f;
-                m_Diameter = 2.0 * f;
-                ToControls();
-                scaled = true;
-            }
-            const double p = m_Host->m_ProbeRadius;
-            if (!m_Host->m_Compensate || p == 0.0) {
-                if (m_Host->IsWindow())
-                    m_Host->ShowItem(DlgBestShape::IDC_NEXT_SOLUTION, false);
-                continue;
-            }
-            if (m_ForceRadius) {
-                m_ForceRadius = 0;
-                ToControls();
-                OnForceRadius();
-                return;
-            }
-            const double radius = m_CurrentRadius[i];
-            if (radius <= p) {
-                m_ProbeInside = 0;
-                if (m_Host->IsWindow())
-                    m_Host->ShowItem(DlgBestShape::IDC_NEXT_SOLUTION, false);
-            } else if (m_Host->IsWindow()) {
-                m_Host->ShowItem(DlgBestShape::IDC_NEXT_SOLUTION, true);
-            }
-            const double factor = m_ProbeInside ? (radius - p) / radius : (radius + p) / radius;
-            Matrix3x4 m;
-            m.InitScale(c, factor);
-            *r *= m;
-            r->DeleteDisplayList();
-            m_CurrentRadius[i] = radius * factor;
-            m_Radius = radius * factor;
-            m_Diameter = 2.0 * m_Radius;
-            ToControls();
-            scaled = true;
-        }
-        if (scaled)
-            m_Host->Doc().Invalidate(0);
-    } catch (...) {
-    }
-}
-
-void DlgBestSphereTab::NextSolution()
-{
-    m_ProbeInside = m_ProbeInside ? 0 : 1;
-    UpdateResult();
+    Matrix3x4 m;
+    m.InitScale(m_Anchors[i], factor);
+    result *= m;
 }
 
 void DlgBestSphereTab::AddLabelInfo(DlgGenericLabel* label, unsigned index)
 {
     const GPointDouble c = index < m_Anchors.size() ? m_Host->ToLocal(m_Anchors[index]) : GPointDouble();
-    const double r = index < m_CurrentRadius.size() ? m_CurrentRadius[index] : 0.0;
     AddRow(label, LABELINFO_X, c.x);
     AddRow(label, LABELINFO_Y, c.y);
     AddRow(label, LABELINFO_Z, c.z);
-    AddRow(label, LABELINFO_RADIUS, r);
-    AddRow(label, LABELINFO_DIAMETER, 2.0 * r);
+    AddRadiusRows(label, index);
 }

@@ -6,9 +6,9 @@
 // p >= r).
 #include <vector>
 
-#include "app/commands/alignment/DlgBestShapeInputs.h"
+#include "app/commands/alignment/DlgBestRadiusTab.h"
 
-class DlgBestSphereTab : public DlgBestShapeInputs {
+class DlgBestSphereTab : public DlgBestRadiusTab {
 public:
     enum : int { IDD = 373 };
 
@@ -17,12 +17,11 @@ public:
     int ShapeKind() override { return 4; }
     DMultiLine* FitShape(GCloud* cloud, DCloud* kept, DCloud* eliminated, int index, int* error,
                          int reserved) override;
-    void UpdateResult() override;
-    void NextSolution() override;
     void AddLabelInfo(DlgGenericLabel* label, unsigned index) override;
 
-    int m_ProbeInside = 0;
-    std::vector<double> m_CurrentRadius;
-    std::vector<double> m_FittedRadius;
     unsigned m_LastFlags = 0;
+
+protected:
+    void ScaleResult(DComp& result, size_t i, double factor) override;
+    bool ShowsCompensatedRadius() const override { return true; }
 };

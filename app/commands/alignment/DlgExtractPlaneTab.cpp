@@ -11,13 +11,11 @@
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
 #include "core/polyline/GMultiLine.h"
-#include "core/runtime/E_Exception.h"
 #include "core/runtime/GVertex.h"
 #include "core/runtime/Util1.h"
 #include "platform/ui/VtnDataExchange.h"
 #include "platform/ui/VtnUi.h"
 #include "platform/ui/VtnUiIds.h"
-#include "platform/ui/VtnUiNumberText.h"
 #include "platform/ui/VtnWaitCursor.h"
 #include "scene/annotation/CmdFailure.h"
 #include "scene/annotation/CmdText.h"
@@ -53,7 +51,7 @@ GPointDouble FirstVertex(const DComp* comp)
 
 }  // namespace
 
-DlgExtractPlaneTab::DlgExtractPlaneTab(DlgExtractShape* host) : VtnDialog(IDD, "Plane"), DlgExtractShapeTab(host)
+DlgExtractPlaneTab::DlgExtractPlaneTab(DlgExtractShape* host) : DlgExtractInputs(IDD, "Plane", host)
 {
     CIniFile ini{VtnString(kSection)};
     // Hand-edited settings select no missing choice.
@@ -66,30 +64,16 @@ DlgExtractPlaneTab::DlgExtractPlaneTab(DlgExtractShape* host) : VtnDialog(IDD, "
     if (!m_Extract3DContour && !m_ExtractPlanarContour)
         m_ExtractPlanarContour = 1;
 
-    const char* names[3] = {"X", "Y", "Z"};
-    AddGroupBox(IDC_GROUP_POINT, "Point on the plane");
-    AddCheckBox(IDC_FORCE_POINT, "Force point", 0, IDC_GROUP_POINT);
-    AddButton(IDC_CLICK_POINT, "Click point", VtnStyleHidden | VtnStyleSameRow, IDC_GROUP_POINT);
-    const int point[3] = {IDC_POINT_X, IDC_POINT_Y, IDC_POINT_Z};
-    const int normalIds[3] = {IDC_NORMAL_X, IDC_NORMAL_Y, IDC_NORMAL_Z};
-    for (int k = 0; k < 3; ++k) {
-        AddLabel(1565 + 2 * k, names[k], k ? unsigned(VtnStyleSameRow) : 0u, IDC_GROUP_POINT);
-        AddEdit(point[k], VtnStyleDisabled | VtnStyleSameRow, IDC_GROUP_POINT).Extent(44);
-        OnChanged(point[k], [this, k] { OnPointChange(k); });
-    }
-    AddGroupBox(IDC_GROUP_NORMAL, "Plane normal direction");
-    const char* modes[5] = {"Compute normal", "Force normal", "Force to X", "Force to Y", "Force to Z"};
-    for (int k = 0; k < 5; ++k) {
-        AddRadio(IDC_NORMAL_FIRST + k, modes[k], (k == 0 ? unsigned(VtnStyleGroup) : 0u) | (k % 2 ? unsigned(VtnStyleSameRow) : 0u),
-                 IDC_GROUP_NORMAL);
-        OnClicked(IDC_NORMAL_FIRST + k, [this] { OnNormalType(); });
-    }
-    AddButton(IDC_SCREEN_NORMAL, "Take screen normal now", VtnStyleHidden, IDC_GROUP_NORMAL);
-    for (int k = 0; k < 3; ++k) {
-        AddLabel(1566 + 2 * k, names[k], k ? unsigned(VtnStyleSameRow) : 0u, IDC_GROUP_NORMAL);
-        AddEdit(normalIds[k], VtnStyleDisabled | VtnStyleSameRow, IDC_GROUP_NORMAL).Extent(44);
-        OnChanged(normalIds[k], [this, k] { OnNormalChange(k); });
-    }
+    Layout layout;
+    layout.centreGroup = "Point on the plane";
+    layout.forceCentre = "Force point";
+    layout.clickCentre = "Click point";
+    layout.axisGroupId = IDC_GROUP_NORMAL;
+    layout.axisGroup = "Plane normal direction";
+    layout.modes = {{1303, "Compute normal"}, {1304, "Force normal"}, {1305, "Force to X"}, {1306, "Force to Y"},
+                    {1307, "Force to Z"}};
+    layout.keepShownAxis = true;
+    DeclareCentreAndAxis(layout);
     AddGroupBox(IDC_GROUP_CONTOUR, "Extract planar contour(s) / hole(s)");
     AddRadio(IDC_NO_CONTOUR, "No contour / hole extraction", VtnStyleGroup, IDC_GROUP_CONTOUR);
     AddRadio(IDC_NEAR_CONTOUR, "Extract near clicked point(s)", 0, IDC_GROUP_CONTOUR);
@@ -97,20 +81,6 @@ DlgExtractPlaneTab::DlgExtractPlaneTab(DlgExtractShape* host) : VtnDialog(IDD, "
     AddLabel(IDC_WHICH, "Which contour to extract ?", 0, IDC_GROUP_CONTOUR);
     AddCheckBox(IDC_PLANAR, "Planar", VtnStyleSameRow, IDC_GROUP_CONTOUR);
     AddCheckBox(IDC_3D, "3D", VtnStyleSameRow, IDC_GROUP_CONTOUR);
-    OnClicked(IDC_FORCE_POINT, [this] { OnForcePoint(); });
-    OnClicked(IDC_SCREEN_NORMAL, [this] { OnScreenNormal(); });
-    OnClicked(IDC_CLICK_POINT, [this] {
-        GPointDouble p;
-        if (!PickPoint(*this, p))
-            return;
-        p = m_Host->ToLocal(p);
-        m_PointX = p.x;
-        m_PointY = p.y;
-        m_PointZ = p.z;
-        ToControls();
-        if (m_Host->m_CurrentPage == this)
-            ExtractShape();
-    });
     for (int id : {IDC_NO_CONTOUR, IDC_NEAR_CONTOUR, IDC_ALL_CONTOURS})
         OnClicked(id, [this] { OnContourType(); });
     OnClicked(IDC_PLANAR, [this] { OnPlanar(); });
@@ -132,33 +102,12 @@ bool DlgExtractPlaneTab::OnInitDialog()
 
 void DlgExtractPlaneTab::DoDataExchange(VtnDataExchange& dx)
 {
-    dx.Check(IDC_FORCE_POINT, m_ForcePoint);
-    dx.Text(IDC_POINT_X, m_PointX);
-    dx.Text(IDC_POINT_Y, m_PointY);
-    dx.Text(IDC_POINT_Z, m_PointZ);
-    dx.Radio(IDC_NORMAL_FIRST, m_NormalType);
-    dx.Text(IDC_NORMAL_X, m_NormalX);
-    dx.Text(IDC_NORMAL_Y, m_NormalY);
-    dx.Text(IDC_NORMAL_Z, m_NormalZ);
+    ExchangeCentreAndAxis(dx);
     dx.Radio(IDC_NO_CONTOUR, m_ContExtType);
     dx.Check(IDC_PLANAR, m_ExtractPlanarContour);
     dx.Check(IDC_3D, m_Extract3DContour);
-    if (dx.IsSaving()) {
-        for (double v : {m_PointX, m_PointY, m_PointZ, double(m_NormalX), double(m_NormalY), double(m_NormalZ)})
-            if (!std::isfinite(v))
-                dx.Fail("The values must be finite numbers.");
-        m_NormalType = std::clamp(m_NormalType, 0, 4);
+    if (dx.IsSaving())
         m_ContExtType = std::clamp(m_ContExtType, 0, 2);
-    }
-}
-
-void DlgExtractPlaneTab::ToControls()
-{
-    if (!IsWindow())
-        return;
-    m_Exchanging = true;
-    UpdateData(false);
-    m_Exchanging = false;
 }
 
 void DlgExtractPlaneTab::SaveSettings()
@@ -177,8 +126,8 @@ void DlgExtractPlaneTab::ResetInput()
     m_NormalType = 0;
     m_ForcePoint = 0;
     ToControls();
-    OnNormalType();
-    OnForcePoint();
+    OnAxisMode();
+    OnForceCenter();
 }
 
 void DlgExtractPlaneTab::AppendOutline(GMultiLine* outline, unsigned long points, float worst, float deviation)
@@ -186,12 +135,7 @@ void DlgExtractPlaneTab::AppendOutline(GMultiLine* outline, unsigned long points
     auto* result = new DMultiLine(outline);
     result->SetName(DlgBestShape::Name(266).m_Wide);
     m_Host->m_Results.push_back(result);
-    char text[320];
-    std::snprintf(text, sizeof text, DlgBestShape::Text(DlgBestShape::IdsCalculation).c_str(), static_cast<int>(points),
-                  static_cast<double>(worst), static_cast<double>(deviation));
-    m_Host->SetStatus(text);
-    m_Host->m_Extracted->SetName(DlgBestShape::Name(297).m_Wide);
-    m_Host->m_Eliminated->SetName(DlgBestShape::Name(298).m_Wide);
+    ExtractionDone(points, worst, deviation, 297, 298);
 }
 
 void DlgExtractPlaneTab::ExtractShape()
@@ -202,9 +146,7 @@ void DlgExtractPlaneTab::ExtractShape()
     VtnWaitCursor wait;
     GMultiLine* outline = nullptr;
     try {
-        m_Exchanging = true;
-        UpdateData(true);
-        m_Exchanging = false;
+        FromControls();
         GPointDouble p(m_PointX, m_PointY, m_PointZ);
         GVector3 n(m_NormalX, m_NormalY, m_NormalZ);
         host.ClearResults();
@@ -237,12 +179,7 @@ void DlgExtractPlaneTab::ExtractShape()
         } else {
             m_LastPath = 2;
             TableSimpleOf<GPointDouble> seeds;
-            std::vector<GPointDouble> points;
-            if (!host.m_PickedVertices.empty())
-                for (GVertex1* v : host.m_PickedVertices)
-                    points.emplace_back(v->x, v->y, v->z);
-            else
-                points = host.m_PickedPoints;
+            std::vector<GPointDouble> points = Seeds();
             for (GPointDouble& q : points)
                 seeds.RecordNewElm_I(&q);
             CmdThermometer progress;
@@ -250,10 +187,8 @@ void DlgExtractPlaneTab::ExtractShape()
                                                  host.m_Extracted->m_Entity, outline, &progress, error);
         }
         if (status != 0) {
-            if (error[0])
-                VtnUi::MessageBox(error, MB_OK | MB_ICONERROR);
             delete outline;
-            host.SetStatus(DlgBestShape::Text(DlgBestShape::IdsFitError));
+            ExtractionFailed(error);
             return;
         }
         m_FoundNormal = host.ToLocal(n);
@@ -280,7 +215,6 @@ void DlgExtractPlaneTab::ExtractShape()
             ExtractContours();
         SaveSettings();
     } catch (...) {
-        m_Exchanging = false;
         delete outline;
         CmdFailure::ShowCurrent();
     }
@@ -289,8 +223,7 @@ void DlgExtractPlaneTab::ExtractShape()
 void DlgExtractPlaneTab::UpdateResult()
 {
     DlgExtractShape& host = *m_Host;
-    if (host.IsWindow())
-        host.ShowItem(DlgExtractShape::IDC_NEXT_SOLUTION, true);
+    host.ShowNextSolution(true);
     if (host.m_Results.empty())
         return;
     auto* plane = dynamic_cast<DMultiLine*>(host.m_Results[0]);
@@ -301,14 +234,8 @@ void DlgExtractPlaneTab::UpdateResult()
     plane->m_Entity->GetNormal(n, o);
     bool moved = false;
     if (m_Offset != 0.0f) {
-        *plane += n * static_cast<double>(m_Offset);
-        m_FoundPoint += m_FoundNormal * static_cast<double>(m_Offset);
+        Shift(*plane, n, m_Offset);
         m_Offset = 0.0f;
-        const GPointDouble first = host.ToLocal(FirstVertex(plane));
-        m_PointX = first.x;
-        m_PointY = first.y;
-        m_PointZ = first.z;
-        ToControls();
         moved = true;
     }
     const float p = host.m_ProbeRadius;
@@ -316,23 +243,26 @@ void DlgExtractPlaneTab::UpdateResult()
         if (m_ForcePoint) {
             m_ForcePoint = 0;
             ToControls();
-            OnForcePoint();
+            OnForceCenter();
             return;
         }
-        *plane += n * -static_cast<double>(p);
-        m_FoundPoint += m_FoundNormal * -static_cast<double>(p);
+        Shift(*plane, n, -p);
         m_Offset = p;
-        const GPointDouble first = host.ToLocal(FirstVertex(plane));
-        m_PointX = first.x;
-        m_PointY = first.y;
-        m_PointZ = first.z;
-        ToControls();
         moved = true;
     }
-    if (moved) {
-        plane->DeleteDisplayList();
-        host.Doc().Invalidate(0);
-    }
+    if (moved)
+        host.Redraw(plane);
+}
+
+void DlgExtractPlaneTab::Shift(DMultiLine& plane, const GVector3& normal, double by)
+{
+    plane += normal * by;
+    m_FoundPoint += m_FoundNormal * by;
+    const GPointDouble first = m_Host->ToLocal(FirstVertex(&plane));
+    m_PointX = first.x;
+    m_PointY = first.y;
+    m_PointZ = first.z;
+    ToControls();
 }
 
 bool DlgExtractPlaneTab::Refit()
@@ -363,14 +293,13 @@ void DlgExtractPlaneTab::NextSolution()
     if (!host.m_Source)
         return;
     try {
-        m_Exchanging = true;
-        UpdateData(true);
-        m_Exchanging = false;
+        FromControls();
         const float probe = host.m_ProbeRadius;
         host.m_ProbeRadius = 0.0f;
         UpdateResult();
         host.m_ProbeRadius = probe;
         m_FoundNormal.Opposite();
+        Previews().ReverseLine();
         m_NextSolution = !m_NextSolution && m_NormalType == 0;
         if (!Refit())
             return;
@@ -383,7 +312,6 @@ void DlgExtractPlaneTab::NextSolution()
         if (m_ContExtType != 0)
             ExtractContours();
     } catch (...) {
-        m_Exchanging = false;
         CmdFailure::ShowCurrent();
     }
 }
@@ -391,9 +319,7 @@ void DlgExtractPlaneTab::NextSolution()
 void DlgExtractPlaneTab::ExtractContours()
 {
     DlgExtractShape& host = *m_Host;
-    m_Exchanging = true;
-    UpdateData(true);
-    m_Exchanging = false;
+    FromControls();
     for (int id : {IDC_WHICH, IDC_PLANAR, IDC_3D})
         ShowItem(id, m_ContExtType != 0);
     if (!host.m_Source || host.m_Results.empty() || !dynamic_cast<DMultiLine*>(host.m_Results[0]))
@@ -487,107 +413,29 @@ void DlgExtractPlaneTab::ExtractContours()
     }
 }
 
-void DlgExtractPlaneTab::OnForcePoint()
+void DlgExtractPlaneTab::OnCentreForced()
 {
-    const int before = m_ForcePoint;
-    m_Exchanging = true;
-    UpdateData(true);
-    m_Exchanging = false;
-    for (int id : {IDC_POINT_X, IDC_POINT_Y, IDC_POINT_Z})
-        EnableItem(id, m_ForcePoint != 0);
-    ShowItem(IDC_CLICK_POINT, m_ForcePoint != 0);
-    if (!m_ForcePoint) {
-        m_PointX = m_PointY = m_PointZ = 0.0;
-        ToControls();
-        if (m_Host->m_CurrentPage == this && before)
-            ExtractShape();
+    if (!m_Host->m_Compensate)
         return;
-    }
-    if (m_Host->m_Compensate) {
-        // A forced point and the compensation exclude each other.
-        m_Host->SetCheck(DlgExtractShape::IDC_COMPENSATE, 0);
-        m_Offset = 0.0f;
-        m_Host->OnCompensate();
-        NextSolution();
-        NextSolution();
-    }
+    m_Host->SetCheck(DlgExtractShape::IDC_COMPENSATE, 0);
+    m_Offset = 0.0f;
+    m_Host->OnCompensate();
+    // Twice: the normal ends as it was.
+    NextSolution();
+    NextSolution();
 }
 
-void DlgExtractPlaneTab::OnPointChange(int axis)
+void DlgExtractPlaneTab::OnCentreUnforced(bool wasForced)
 {
-    if (m_Exchanging)
-        return;
-    const int ids[3] = {IDC_POINT_X, IDC_POINT_Y, IDC_POINT_Z};
-    double* members[3] = {&m_PointX, &m_PointY, &m_PointZ};
-    double v = 0.0;
-    if (!VtnUiNumberText::ParseReal(GetItemText(ids[axis]), v) || !std::isfinite(v) || v == *members[axis])
-        return;
-    *members[axis] = v;
-    if (m_Host->m_CurrentPage == this)
-        ExtractShape();
-}
-
-void DlgExtractPlaneTab::OnNormalType()
-{
-    m_Exchanging = true;
-    UpdateData(true);
-    m_Exchanging = false;
-    const bool typed = m_NormalType == 1;
-    for (int id : {IDC_NORMAL_X, IDC_NORMAL_Y, IDC_NORMAL_Z})
-        EnableItem(id, typed);
-    ShowItem(IDC_SCREEN_NORMAL, typed);
-    if (m_NormalType == 0) {
-        m_NormalX = m_NormalY = m_NormalZ = 0.0f;
-        ToControls();
-        if (m_Host->m_CurrentPage == this)
-            ExtractShape();
-    } else if (m_NormalType >= 2) {
-        m_NormalX = m_NormalType == 2 ? 1.0f : 0.0f;
-        m_NormalY = m_NormalType == 3 ? 1.0f : 0.0f;
-        m_NormalZ = m_NormalType == 4 ? 1.0f : 0.0f;
-        ToControls();
-        if (m_Host->m_CurrentPage == this)
-            ExtractShape();
-    }
-}
-
-void DlgExtractPlaneTab::OnNormalChange(int axis)
-{
-    if (m_Exchanging)
-        return;
-    const int ids[3] = {IDC_NORMAL_X, IDC_NORMAL_Y, IDC_NORMAL_Z};
-    float* members[3] = {&m_NormalX, &m_NormalY, &m_NormalZ};
-    double v = 0.0;
-    if (!VtnUiNumberText::ParseReal(GetItemText(ids[axis]), v) || !(std::fabs(v) < 3e38) ||
-        static_cast<float>(v) == *members[axis])
-        return;
-    *members[axis] = static_cast<float>(v);
-    if (m_Host->m_CurrentPage == this)
-        ExtractShape();
-}
-
-void DlgExtractPlaneTab::OnScreenNormal()
-{
-    GVector3 d = m_Host->Doc().GetViewDirection();
-    if (d.SquareNorm() == 0.0)
-        return;
-    d.SetNormed();
-    d = m_Host->ToLocal(d);
-    m_NormalX = static_cast<float>(d.x);
-    m_NormalY = static_cast<float>(d.y);
-    m_NormalZ = static_cast<float>(d.z);
-    ToControls();
-    if (m_Host->m_CurrentPage == this)
-        ExtractShape();
+    if (wasForced)
+        Recompute();
 }
 
 void DlgExtractPlaneTab::OnContourType() { ExtractContours(); }
 
 void DlgExtractPlaneTab::OnPlanar()
 {
-    m_Exchanging = true;
-    UpdateData(true);
-    m_Exchanging = false;
+    FromControls();
     if (!m_ExtractPlanarContour && !m_Extract3DContour) {
         m_Extract3DContour = 1;
         ToControls();
@@ -596,9 +444,7 @@ void DlgExtractPlaneTab::OnPlanar()
 
 void DlgExtractPlaneTab::On3D()
 {
-    m_Exchanging = true;
-    UpdateData(true);
-    m_Exchanging = false;
+    FromControls();
     if (!m_ExtractPlanarContour && !m_Extract3DContour) {
         m_ExtractPlanarContour = 1;
         ToControls();
@@ -609,10 +455,6 @@ void DlgExtractPlaneTab::AddLabelInfo(DlgGenericLabel* label)
 {
     const double values[4] = {m_FoundNormal.x, m_FoundNormal.y, m_FoundNormal.z, m_MaxDistance};
     const LabelInfoType kinds[4] = {LABELINFO_NX, LABELINFO_NY, LABELINFO_NZ, LABELINFO_PLANARITY};
-    for (int k = 0; k < 4; ++k) {
-        LabelInfo row;
-        row.m_Type = kinds[k];
-        row.m_Meas = values[k];
-        label->AddInfo(row);
-    }
+    for (int k = 0; k < 4; ++k)
+        AddRow(label, kinds[k], values[k]);
 }

@@ -9,30 +9,28 @@
 #include <string>
 #include <vector>
 
-#include "app/commands/alignment/DlgExtractShapeTab.h"
-#include "core/runtime/GVector3.h"
-#include "platform/ui/VtnDialog.h"
+#include "app/commands/alignment/DlgExtractInputs.h"
 
 class DMultiLine;
 class GMultiLine;
 class GPolyhedron;
 
-class DlgExtractPlaneTab : public VtnDialog, public DlgExtractShapeTab {
+// The point and the normal are the shared inputs' centre and axis.
+class DlgExtractPlaneTab : public DlgExtractInputs {
 public:
     enum : int {
         IDD = 375,
-        IDC_GROUP_POINT = 1562,
-        IDC_FORCE_POINT = 1298,
-        IDC_CLICK_POINT = 1391,
-        IDC_POINT_X = 1297,
-        IDC_POINT_Y = 1296,
-        IDC_POINT_Z = 1295,
+        IDC_GROUP_POINT = IDC_GROUP_CENTER,
+        IDC_FORCE_POINT = IDC_FORCE_CENTER,
+        IDC_CLICK_POINT = IDC_CLICK_CENTER,
+        IDC_POINT_X = IDC_CENTER_X,
+        IDC_POINT_Y = IDC_CENTER_Y,
+        IDC_POINT_Z = IDC_CENTER_Z,
         IDC_GROUP_NORMAL = 1560,
-        IDC_NORMAL_FIRST = 1303,
-        IDC_SCREEN_NORMAL = 1302,
-        IDC_NORMAL_X = 1301,
-        IDC_NORMAL_Y = 1300,
-        IDC_NORMAL_Z = 1299,
+        IDC_NORMAL_FIRST = IDC_MODE_FIRST,
+        IDC_NORMAL_X = IDC_AXIS_X,
+        IDC_NORMAL_Y = IDC_AXIS_Y,
+        IDC_NORMAL_Z = IDC_AXIS_Z,
         IDC_GROUP_CONTOUR = 1395,
         IDC_NO_CONTOUR = 1396,
         IDC_NEAR_CONTOUR = 1397,
@@ -56,11 +54,6 @@ public:
     void AddLabelInfo(DlgGenericLabel* label) override;
     int ShapeKind() override { return 3; }
 
-    void OnForcePoint();
-    void OnPointChange(int axis);
-    void OnNormalType();
-    void OnNormalChange(int axis);
-    void OnScreenNormal();
     void OnContourType();
     void OnPlanar();
     void On3D();
@@ -68,10 +61,10 @@ public:
     // replace the plane's outline among the results.
     void ExtractContours();
 
-    int m_ForcePoint = 0;
-    double m_PointX = 0.0, m_PointY = 0.0, m_PointZ = 0.0;
-    int m_NormalType = 0;
-    float m_NormalX = 0.0f, m_NormalY = 0.0f, m_NormalZ = 0.0f;
+    int& m_ForcePoint = m_ForceCenter;
+    double &m_PointX = m_CenterX, &m_PointY = m_CenterY, &m_PointZ = m_CenterZ;
+    int& m_NormalType = m_AxisMode;
+    float &m_NormalX = m_AxisX, &m_NormalY = m_AxisY, &m_NormalZ = m_AxisZ;
     int m_ContExtType = 0;
     int m_ExtractPlanarContour = 1;
     int m_Extract3DContour = 0;
@@ -84,14 +77,20 @@ public:
     int m_LastPath = 0;
     unsigned m_LastFlags = 0;
 
+protected:
+    // A forced point and the compensation exclude each other.
+    void OnCentreForced() override;
+    void OnCentreUnforced(bool wasForced) override;
+
 private:
-    void ToControls();
     void SaveSettings();
     // The plane refitted through the extracted points with the found point
     // and normal: false (told) on failure.
     bool Refit();
     void AppendOutline(GMultiLine* outline, unsigned long points, float worst, float deviation);
+    // The plane moved along its outline's normal by a distance, the found
+    // point with it; the point boxes take the outline's first vertex.
+    void Shift(DMultiLine& plane, const GVector3& normal, double by);
 
     GPolyhedron* m_ContourMesh = nullptr;
-    bool m_Exchanging = false;
 };

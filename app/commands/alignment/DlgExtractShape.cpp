@@ -19,27 +19,20 @@
 #include "platform/ui/VtnDataExchange.h"
 #include "platform/ui/VtnUi.h"
 #include "platform/ui/VtnUiIds.h"
-#include "platform/ui/VtnUiNumberText.h"
 #include "scene/annotation/CmdAliveToken.h"
 #include "scene/annotation/CmdFailure.h"
 #include "scene/annotation/CmdText.h"
 #include "scene/annotation/DlgGenericLabel.h"
-#include "scene/colorscale/ColorGradient.h"
 #include "scene/components/DCloud.h"
-#include "scene/components/DCoorSys.h"
 #include "scene/components/DMultiLine.h"
 #include "scene/components/DPolyhedron.h"
 #include "scene/components/DSurf.h"
-#include "scene/document/CIniFile.h"
 #include "scene/document/DCompTree.h"
 #include "scene/document/DGroup.h"
 #include "scene/document/UndoScope.h"
 #include "scene/document/VtnPickService.h"
 
 namespace {
-
-const char16_t* const kSection = u"DlgExtractShape";
-constexpr unsigned long kFlags = CIniFile::SaveProfile | CIniFile::LoadProfile;
 
 const CmdTextEntry kTexts[] = {
     {DlgExtractShape::IdsTolerance, "Extraction tolerance: %.3g"},
@@ -50,15 +43,6 @@ const CmdTextEntry kTexts[] = {
 };
 
 std::string Text(int id) { return CmdText::Load(id, kTexts); }
-
-void RemoveAndDelete(DCompTree& doc, DComp* comp)
-{
-    if (!comp)
-        return;
-    if (comp->m_Parent)
-        doc.CompRemove(comp, 0);
-    delete comp;
-}
 
 // The component below group whose entity is the picked one (a surface set
 // answers for its face meshes).
@@ -103,11 +87,8 @@ std::unique_ptr<DlgExtractShape> DlgExtractShape::Start(DCompTree& doc)
     return dialog;
 }
 
-DlgExtractShape::DlgExtractShape(DCompTree& doc) : CmdModelessDialog(IDD, "Extract shape", &doc), m_Doc(doc)
+DlgExtractShape::DlgExtractShape(DCompTree& doc) : DlgShapeHost(IDD, "Extract shape", doc, u"DlgExtractShape")
 {
-    CIniFile ini{VtnString(kSection)};
-    const float radius = ini.Load(VtnString(u"m_ProbeRadius"), 0.0f, kFlags);
-    m_ProbeRadius = std::isfinite(radius) && std::fabs(radius) < 1e30f ? radius : 0.0f;
     m_Extracted = NewPreviewCloud();
     m_Eliminated = NewPreviewCloud();
     m_PlanePage = std::make_unique<DlgExtractPlaneTab>(this);
@@ -147,16 +128,8 @@ DlgExtractShape::~DlgExtractShape()
     EndInDestructor();
     m_PlanePage.reset();
     m_CylinderPage.reset();
-    RemoveAndDelete(m_Doc, m_Extracted);
-    RemoveAndDelete(m_Doc, m_Eliminated);
-}
-
-DCloud* DlgExtractShape::NewPreviewCloud()
-{
-    auto* c = new DCloud();
-    if (m_Doc.m_GroupTemp)
-        m_Doc.m_GroupTemp->Insert(c, 0);
-    return c;
+    RemoveAndDelete(m_Extracted);
+    RemoveAndDelete(m_Eliminated);
 }
 
 void DlgExtractShape::OnStop()
@@ -166,8 +139,8 @@ void DlgExtractShape::OnStop()
     m_CurrentPage = nullptr;
     ClearResults();
     ForgetSource();
-    RemoveAndDelete(m_Doc, m_Extracted);
-    RemoveAndDelete(m_Doc, m_Eliminated);
+    RemoveAndDelete(m_Extracted);
+    RemoveAndDelete(m_Eliminated);
     m_Extracted = m_Eliminated = nullptr;
     m_Doc.RePaint(2);
 }
@@ -194,9 +167,8 @@ bool DlgExtractShape::OnInitDialog()
     SetRange(IDC_SLIDER, 0, 1000);
     SetPos(IDC_SLIDER, 500);
     VtnDialog::OnInitDialog();
-    ShowItem(IDC_PROBE_RADIUS, m_Compensate != 0);
-    m_CompensateShown = m_Compensate;
-    m_Tabs.Attach(*this, IDC_TAB, [this](int index) { OnPageSelected(index); });
+    InitCompensation();
+    AttachTabs();
     m_Tabs.AddPage(*m_PlanePage, Text(IdsPlane), 0);
     m_Tabs.AddPage(*m_CylinderPage, Text(IdsCylinder), 1);
     OnPageSelected(PagePlane);
@@ -204,37 +176,28 @@ bool DlgExtractShape::OnInitDialog()
     return true;
 }
 
-void DlgExtractShape::OnPageSelected(int index)
+void DlgExtractShape::ShowPage(int index, bool shown)
 {
-    if (index == m_ShownPage)
-        return;
-    if (DlgExtractShapeTab* old = Page(m_ShownPage))
-        old->OnPageHidden();
-    m_ShownPage = index;
-    if (DlgExtractShapeTab* now = Page(index))
-        now->OnPageShown();
+    if (DlgExtractShapeTab* page = Page(index)) {
+        if (shown)
+            page->OnPageShown();
+        else
+            page->OnPageHidden();
+    }
 }
+
+void DlgExtractShape::UpdateCurrentPage() { m_CurrentPage->UpdateResult(); }
+
+void DlgExtractShape::NextSolutionOfCurrentPage() { m_CurrentPage->NextSolution(); }
 
 void DlgExtractShape::DoDataExchange(VtnDataExchange& dx)
 {
     dx.Slider(IDC_SLIDER, m_SliderPos);
     dx.Text(IDC_TOLERANCE_TEXT, m_ToleranceText);
-    dx.Text(IDC_STATUS, m_StatusText);
-    dx.Text(IDC_PROBE_RADIUS, m_ProbeRadius);
-    dx.Check(IDC_COMPENSATE, m_Compensate);
+    ExchangeProbe(dx);
     dx.Check(IDC_CREATE_CLOUD, m_CreateCloud);
-    if (dx.IsSaving()) {
+    if (dx.IsSaving())
         m_SliderPos = std::clamp(m_SliderPos, 0, 1000);
-        if (!std::isfinite(m_ProbeRadius))
-            dx.Fail("The probe radius must be a finite number.");
-    }
-}
-
-void DlgExtractShape::SetStatus(const std::string& text)
-{
-    m_StatusText = text;
-    if (IsWindow())
-        SetItemText(IDC_STATUS, text);
 }
 
 void DlgExtractShape::ForgetSource()
@@ -406,50 +369,7 @@ void DlgExtractShape::OnSliderReleased()
         m_CurrentPage->ExtractShape();
 }
 
-void DlgExtractShape::OnCompensate()
-{
-    if (!UpdateData(true))
-        return;
-    ShowItem(IDC_PROBE_RADIUS, m_Compensate != 0);
-    const bool changed = m_Compensate != m_CompensateShown;
-    m_CompensateShown = m_Compensate;
-    if (IsWindowVisible() && m_CurrentPage && changed && m_ProbeRadius != 0.0f)
-        m_CurrentPage->UpdateResult();
-}
-
-void DlgExtractShape::OnChangeProbeRadius()
-{
-    double value = 0.0;
-    if (!VtnUiNumberText::ParseReal(GetItemText(IDC_PROBE_RADIUS), value) || !std::isfinite(value))
-        value = 0.0;
-    if (static_cast<float>(value) == m_ProbeRadius)
-        return;
-    m_ProbeRadius = static_cast<float>(value);
-    if (m_CurrentPage)
-        m_CurrentPage->UpdateResult();
-}
-
-void DlgExtractShape::OnNextSolution()
-{
-    if (m_CurrentPage)
-        m_CurrentPage->NextSolution();
-}
-
-void DlgExtractShape::ClearResults()
-{
-    bool removed = !m_Results.empty();
-    for (DComp* r : m_Results)
-        RemoveAndDelete(m_Doc, r);
-    m_Results.clear();
-    for (DCloud* c : {m_Extracted, m_Eliminated})
-        if (c && c->m_Entity && c->m_Entity->GetNumber() > 0) {
-            c->m_Entity->Empty();
-            c->DeleteDisplayList();
-            removed = true;
-        }
-    if (removed)
-        m_Doc.Invalidate(0);
-}
+void DlgExtractShape::ClearResults() { ClearShown(m_Extracted, m_Eliminated); }
 
 void DlgExtractShape::ShowResults()
 {
@@ -464,8 +384,7 @@ void DlgExtractShape::ShowResults()
 void DlgExtractShape::Validate()
 {
     UpdateData(true);
-    CIniFile ini{VtnString(kSection)};
-    ini.Save(VtnString(u"m_ProbeRadius"), m_ProbeRadius, kFlags);
+    SaveProbeRadius();
     UndoScope step(m_Doc);
     for (DComp* r : m_Results)
         m_Doc.CompInsertUndo(r, 0, 1, 0);
@@ -473,14 +392,7 @@ void DlgExtractShape::Validate()
     if (!m_Extracted->m_Entity || m_Extracted->m_Entity->GetNumber() == 0)
         m_CreateCloud = 0;
     if (m_CreateCloud) {
-        DCloud* c = m_Extracted;
-        m_Doc.CompInsertUndo(c, 0, 3, 0);
-        if (c->m_ColorScale)
-            c->m_ColorScale->m_LegendMode = 0;
-        c->SetRandomColor();
-        c->SetShadingType(REPR_INSPECTION);
-        c->m_PointSize = m_MergePointSize;
-        c->SetVisible(false, nullptr);
+        CommitCloud(m_Extracted, m_MergePointSize);
         m_Extracted = NewPreviewCloud();
     } else if (m_Extracted->m_Entity->GetNumber() > 0) {
         m_Extracted->m_Entity->Empty();
@@ -512,26 +424,6 @@ void DlgExtractShape::OnMakeLabel()
     DlgGenericLabel label(ToWorld(m_CurrentPage->m_ResultPoint), static_cast<LabelType>(kind), &m_Doc, nullptr);
     m_CurrentPage->AddLabelInfo(&label);
     label.DoModal();
-}
-
-GPointDouble DlgExtractShape::ToWorld(const GPointDouble& p) const
-{
-    return m_Doc.m_ActiveCoorSys ? m_Doc.m_ActiveCoorSys->m_LocalToWorld * p : p;
-}
-
-GVector3 DlgExtractShape::ToWorld(const GVector3& v) const
-{
-    return m_Doc.m_ActiveCoorSys ? m_Doc.m_ActiveCoorSys->m_LocalToWorld.R * v : v;
-}
-
-GPointDouble DlgExtractShape::ToLocal(const GPointDouble& p) const
-{
-    return m_Doc.m_ActiveCoorSys ? m_Doc.m_ActiveCoorSys->m_WorldToLocal * p : p;
-}
-
-GVector3 DlgExtractShape::ToLocal(const GVector3& v) const
-{
-    return m_Doc.m_ActiveCoorSys ? m_Doc.m_ActiveCoorSys->m_WorldToLocal.R * v : v;
 }
 
 namespace {

@@ -3,8 +3,8 @@
 #include "app/commands/alignment/DlgExtractShape.h"
 #include "platform/ui/VtnUi.h"
 #include "platform/ui/VtnUiIds.h"
-#include "scene/annotation/CmdAliveToken.h"
-#include "scene/annotation/DlgPoint.h"
+#include "scene/annotation/DlgGenericLabel.h"
+#include "scene/annotation/LabelInfo.h"
 
 void DlgExtractShapeTab::NotImplemented()
 {
@@ -38,17 +38,10 @@ void DlgExtractShapeTab::OnPageHidden()
         m_Host->m_CurrentPage = nullptr;
 }
 
-bool DlgExtractShapeTab::PickPoint(VtnDialog& page, GPointDouble& point)
+void DlgExtractShapeTab::AddRow(DlgGenericLabel* label, int kind, double value)
 {
-    const CmdAliveToken host = m_Host->AliveToken();
-    m_Host->EnableWindow(false);
-    auto* input = new DlgPoint(&m_Host->Doc());
-    input->AttachDialog(&page);
-    const int status = input->GetPoint(point, nullptr, nullptr, 1, 0);
-    if (status != DlgPoint::Deleted)
-        delete input;
-    if (!host)
-        return false;
-    m_Host->EnableWindow(true);
-    return status == DlgPoint::PointGiven;
+    LabelInfo row;
+    row.m_Type = static_cast<LabelInfoType>(kind);
+    row.m_Meas = value;
+    label->AddInfo(row);
 }

@@ -7,7 +7,6 @@
 
 class DlgExtractShape;
 class DlgGenericLabel;
-class VtnDialog;
 
 class DlgExtractShapeTab {
 public:
@@ -31,7 +30,6 @@ public:
 
 protected:
     static void NotImplemented();
-    // One point clicked through the point input docked under page, the host
-    // disabled meanwhile; false when none was given or the command ended.
-    bool PickPoint(VtnDialog& page, GPointDouble& point);
+    // A label row of the kind with the measured value.
+    static void AddRow(DlgGenericLabel* label, int kind, double value);
 };

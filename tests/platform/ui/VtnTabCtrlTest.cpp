@@ -1,6 +1,9 @@
 // The tab control of the multi-page dialogs on the in-memory window layer.
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "platform/imagekit/VtnImage.h"
 #include "platform/ui/VtnDialog.h"
 #include "platform/ui/VtnDialogDriver.h"
 #include "platform/ui/VtnMemoryDialogPeer.h"
@@ -119,6 +122,53 @@ TEST_F(VtnTabCtrlTest, TheWindowGetsEachTabsColoursAtOnce)
     VtnDialogDriver(host).SelectTab(kTab, 2);
     EXPECT_EQ(peer->TabColours(kTab, 2), Pair(0xFF0000u, 0xFF0000u));
     EXPECT_EQ(peer->TabColours(kTab, 0), Pair(kButtonText, 0x0080FFu));
+}
+
+// The image list is a strip of equal images: each tab shows the one its
+// index picks, also a tab added afterwards; an index outside the strip
+// shows none, and the mask colour goes with each picture.
+TEST_F(VtnTabCtrlTest, EachTabShowsTheImageOfItsIndex)
+{
+    VtnImage::Pixels pixels;
+    ASSERT_TRUE(pixels.Allocate(6, 2));
+    // Three images 2 pixels wide: red, green, blue; the top-right pixel of
+    // the blue one white.
+    for (long y = 0; y < 2; ++y)
+        for (long x = 0; x < 6; ++x) {
+            uint8_t* p = &pixels.rgb[3 * size_t(y * 6 + x)];
+            p[x / 2] = 255;
+        }
+    for (int k = 0; k < 3; ++k)
+        pixels.rgb[3 * 5 + size_t(k)] = 255;
+    auto strip = std::make_shared<VtnImage>();
+    ASSERT_TRUE(strip->SetPixels(std::move(pixels)));
+    tabs.SetImageList(strip, 2, 0x00FF00);
+    EXPECT_EQ(tabs.GetImageCount(), 3);
+    Page d{423}, e{424};
+    tabs.AddPage(d, "Late", 1);
+    tabs.AddPage(e, "None", 8);
+    auto* peer = dynamic_cast<VtnMemoryDialogPeer*>(host.Peer());
+    ASSERT_NE(peer, nullptr);
+    const int expected[4] = {0, 1, 2, 1};
+    for (int tab = 0; tab < 4; ++tab) {
+        uint32_t mask = 0;
+        const auto image = peer->TabImage(kTab, tab, &mask);
+        ASSERT_TRUE(image) << tab;
+        EXPECT_EQ(mask, 0x00FF00u);
+        ASSERT_EQ(image->GetWidth(), 2);
+        ASSERT_EQ(image->GetHeight(), 2);
+        uint8_t b, g, r;
+        image->GetPixelColor(0, 0, b, g, r);
+        const uint8_t rgb[3] = {r, g, b};
+        EXPECT_EQ(rgb[expected[tab]], 255) << tab;
+        EXPECT_EQ(rgb[(expected[tab] + 1) % 3], 0) << tab;
+    }
+    uint8_t b, g, r;
+    peer->TabImage(kTab, 2)->GetPixelColor(1, 1, b, g, r);
+    EXPECT_EQ(int(r) + g + b, 3 * 255) << "the strip's top row is the image's top row";
+    EXPECT_FALSE(peer->TabImage(kTab, 4));
+    d.DestroyWindow();
+    e.DestroyWindow();
 }
 
 }  // namespace

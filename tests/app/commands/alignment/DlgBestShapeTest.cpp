@@ -17,9 +17,12 @@
 #include "app/commands/alignment/DlgBestPlaneTab.h"
 #include "app/commands/alignment/DlgBestShape.h"
 #include "app/commands/alignment/DlgBestSphereTab.h"
+#include "app/res/AppResources.h"
 #include "core/polyline/GMultiLine.h"
 #include "core/runtime/GVertex.h"
+#include "platform/imagekit/VtnImage.h"
 #include "platform/ui/VtnDialogDriver.h"
+#include "platform/ui/VtnMemoryDialogPeer.h"
 #include "platform/ui/VtnUiIds.h"
 #include "scene/annotation/DLabel.h"
 #include "scene/annotation/DlgGenericLabel.h"
@@ -111,6 +114,41 @@ TEST_F(DlgBestShape, OneShapePerEntityScalesTheEliminationToEachEntity)
     EXPECT_EQ(dlg->m_WorstCloud->m_Entity->GetNumber(), 58u);
     EXPECT_EQ(dlg->m_BestCloud->m_Entity->GetNumber(), 58u);
     dr.Click(IDCANCEL);
+}
+
+// The tabs show the program's pictures of bitmap 130: images 0 to 3 and 8
+// of its strip, each with something drawn on the mask green.
+TEST_F(DlgBestShape, TheTabsShowTheShapePictures)
+{
+    AppResources::Register();
+    AddCloud(u"Plate", Plate(5));
+    auto dlg = Open();
+    auto* peer = dynamic_cast<VtnMemoryDialogPeer*>(dlg->Peer());
+    ASSERT_NE(peer, nullptr);
+    const auto strip = VtnResources::LoadBitmap(130);
+    ASSERT_TRUE(strip);
+    ASSERT_EQ(strip->GetHeight(), 12);
+    const int images[5] = {0, 1, 2, 3, 8};
+    for (int tab = 0; tab < 5; ++tab) {
+        uint32_t mask = 0;
+        const auto image = peer->TabImage(D::IDC_TAB, tab, &mask);
+        ASSERT_TRUE(image) << tab;
+        EXPECT_EQ(mask, 0x00FF00u);
+        ASSERT_EQ(image->GetWidth(), 12);
+        ASSERT_EQ(image->GetHeight(), 12);
+        bool same = true, drawn = false;
+        for (long y = 0; y < 12; ++y)
+            for (long x = 0; x < 12; ++x) {
+                uint8_t b, g, r, sb, sg, sr;
+                image->GetPixelColor(x, y, b, g, r);
+                strip->GetPixelColor(images[tab] * 12 + x, y, sb, sg, sr);
+                same = same && b == sb && g == sg && r == sr;
+                drawn = drawn || !(r == 0 && g == 255 && b == 0);
+            }
+        EXPECT_TRUE(same) << tab;
+        EXPECT_TRUE(drawn) << tab;
+    }
+    VtnDialogDriver(*dlg).Click(IDCANCEL);
 }
 
 TEST_F(DlgBestShape, OneEntityHidesTheOnePerEntityBox)

@@ -2,26 +2,42 @@
 // by scripted clicks and keys; CTRL comes with the click), the tolerance and
 // its slider, the validations and Cancel; the plane page (mesh and cloud
 // paths, next solution, compensation, the contour checks) and the cylinder
-// page (R + p, R - p, a forced radius, the tab switch).
+// page (R + p, R - p, a forced radius, the tab switch); the inputs both
+// pages share (the axis line, the centre marker, the clicked axis); a CAD
+// plate with two holes, its faces meshed by OpenCASCADE.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
+#include <utility>
 #include <vector>
+
+#include <BRepAlgoAPI_Cut.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
+#include <gp_Ax2.hxx>
 
 #include "app/commands/alignment/DlgExtractCylinderTab.h"
 #include "app/commands/alignment/DlgExtractPlaneTab.h"
 #include "app/commands/alignment/DlgExtractShape.h"
+#include "app/commands/alignment/DlgShapeInputs.h"
 #include "core/cloud/GCloud.h"
+#include "core/measure/GSurf.h"
 #include "core/mesh/GPolyhedron.h"
 #include "core/mesh/GTriangle1.h"
 #include "core/runtime/GCompSel.h"
+#include "core/runtime/GVertex.h"
 #include "platform/ui/VtnDialogDriver.h"
 #include "platform/ui/VtnUiIds.h"
+#include "scene/components/DCoorSys.h"
 #include "scene/components/DMultiLine.h"
+#include "scene/components/DPoint.h"
 #include "scene/components/DPolyhedron.h"
+#include "scene/components/DSurf.h"
+#include "scene/document/CIniFile.h"
 #include "tests/app/commands/alignment/BestShapeTestDocument.h"
 #include "tests/app/commands/mesh/ScriptedPicking.h"
+#include "tests/core/measure/occ/OcctFaceMeshes.h"
 #include "tests/core/mesh/MeshFileTestUtil.h"
 
 namespace alignment_test {
@@ -170,10 +186,104 @@ TEST_F(DlgExtractShape, CancelLeavesTheDocumentUnchanged)
     EXPECT_EQ(m_Doc.m_GroupTemp->m_Children.m_Count, 0u);
 }
 
+// Both pages: a fixed axis shows its line from the view's centre and
+// "Compute" takes it away; a forced centre shows its marker until it is
+// unforced; "Click axis" takes two clicked points (the same point twice only
+// beeps) and shows the segment between them; a hidden page hides its line.
+TEST_F(DlgExtractShape, ThePagesShowTheirAxisAndCentreAndTakeAClickedAxis)
+{
+    AddCloud(u"Plate", Plate(12), false);
+    Frame();
+    X& dlg = Open();
+    VtnDialogDriver host(dlg);
+    using I = ::DlgShapeInputs;
+    for (int index : {X::PagePlane, X::PageCylinder}) {
+        SCOPED_TRACE(index);
+        host.SelectTab(X::IDC_TAB, index);
+        auto& page = *dynamic_cast<I*>(dlg.Page(index));
+        VtnDialogDriver dr(page);
+        dr.Click(I::IDC_MODE_FIRST + 4);
+        ASSERT_TRUE(page.PreviewLine());
+        EXPECT_EQ(page.PreviewLine()->m_Parent, m_Doc.m_GroupTemp);
+        const GVertex* a = page.PreviewLine()->m_Entity->GetVertex(0);
+        const GVertex* b = page.PreviewLine()->m_Entity->GetVertex(1);
+        GVector3 along(GPointDouble(a->x, a->y, a->z), GPointDouble(b->x, b->y, b->z));
+        along.SetNormed();
+        ExpectNear(GPointDouble(along.x, along.y, along.z), GPointDouble(0, 0, 1), 1e-6);
+        dr.Click(I::IDC_MODE_FIRST);
+        EXPECT_FALSE(page.PreviewLine());
+        dr.SetCheck(I::IDC_FORCE_CENTER, 1);
+        ASSERT_TRUE(page.PreviewPoint());
+        dr.SetCheck(I::IDC_FORCE_CENTER, 0);
+        EXPECT_FALSE(page.PreviewPoint());
+
+        dr.Click(I::IDC_MODE_FIRST + 1);
+        ASSERT_TRUE(dr.Visible(I::IDC_CLICK_AXIS));
+        const size_t beeps = m_Backend->Beeps().size();
+        Click(1, 1);
+        Click(1, 1);
+        dr.Click(I::IDC_CLICK_AXIS);
+        EXPECT_EQ(m_Backend->Beeps().size(), beeps + 1);
+        Click(1, 1);
+        Click(5, 4);
+        dr.Click(I::IDC_CLICK_AXIS);
+        ExpectNear(GPointDouble(page.m_AxisX, page.m_AxisY, page.m_AxisZ), GPointDouble(0.8, 0.6, 0), 0.02);
+        ASSERT_TRUE(page.PreviewLine());
+        const GVertex* end = page.PreviewLine()->m_Entity->GetVertex(1);
+        ExpectNear(GPointDouble(end->x, end->y, end->z), GPointDouble(5, 4, 0), 0.05);
+        EXPECT_TRUE(page.PreviewLine()->IsVisible(nullptr));
+        host.SelectTab(X::IDC_TAB, 1 - index);
+        EXPECT_FALSE(page.PreviewLine()->IsVisible(nullptr));
+    }
+    host.Click(IDCANCEL);
+}
+
+// Typed values never become infinite: a probe radius or a point that does
+// not parse reads as 0; a negative radius is refused with the page's text.
+TEST_F(DlgExtractShape, BadTypedValuesAreReadAsZeroOrRefused)
+{
+    X& dlg = Open();
+    VtnDialogDriver host(dlg);
+    host.SetCheck(X::IDC_COMPENSATE, 1).SetText(X::IDC_PROBE_RADIUS, "1e999");
+    EXPECT_EQ(dlg.m_ProbeRadius, 0.0f);
+    // The box itself is refused by the data exchange ("Enter a number.").
+    host.SetText(X::IDC_PROBE_RADIUS, "0");
+    auto& plane = *static_cast<::DlgExtractPlaneTab*>(dlg.Page(X::PagePlane));
+    VtnDialogDriver dp(plane);
+    dp.SetCheck(::DlgExtractPlaneTab::IDC_FORCE_POINT, 1).SetText(::DlgExtractPlaneTab::IDC_POINT_X, "4");
+    EXPECT_EQ(plane.m_PointX, 4.0);
+    dp.SetText(::DlgExtractPlaneTab::IDC_POINT_X, "1e999");
+    EXPECT_EQ(plane.m_PointX, 0.0);
+    dp.SetText(::DlgExtractPlaneTab::IDC_POINT_X, "0");
+    host.SelectTab(X::IDC_TAB, X::PageCylinder);
+    auto& cylinder = *static_cast<::DlgExtractCylinderTab*>(dlg.Page(X::PageCylinder));
+    VtnDialogDriver dc(cylinder);
+    dc.SetCheck(::DlgExtractCylinderTab::IDC_FORCE_RADIUS, 1).SetText(::DlgExtractCylinderTab::IDC_RADIUS, "-2");
+    EXPECT_EQ(dlg.m_StatusText, "The radius must be greater than 0.");
+    EXPECT_EQ(cylinder.m_Radius, 0.0);
+    host.Click(IDCANCEL);
+}
+
 class DlgExtractPlaneTab : public DlgExtractShape {
 protected:
     ::DlgExtractPlaneTab& Page() { return *static_cast<::DlgExtractPlaneTab*>(m_Dlg->Page(X::PagePlane)); }
 };
+
+// Hand-edited settings choose no missing contour type or normal mode, and
+// never leave both contour kinds off.
+TEST_F(DlgExtractPlaneTab, LoadedSettingsOutOfRangeAreClamped)
+{
+    CIniFile ini{VtnString(u"DlgExtractPlaneTab")};
+    ini.Save(VtnString(u"m_ContExtType"), 7, 5);
+    ini.Save(VtnString(u"m_NormalType"), -3, 5);
+    ini.Save(VtnString(u"m_Extract3DContour"), 0, 5);
+    ini.Save(VtnString(u"m_ExtractPlanarContour"), 0, 5);
+    Open();
+    EXPECT_EQ(Page().m_ContExtType, 0);
+    EXPECT_EQ(Page().m_NormalType, 0);
+    EXPECT_EQ(Page().m_ExtractPlanarContour, 1);
+    VtnDialogDriver(*m_Dlg).Click(IDCANCEL);
+}
 
 TEST_F(DlgExtractPlaneTab, OneClickOnAMeshTakesTheMeshPathAndForcingTakesTheCloud)
 {
@@ -261,6 +371,58 @@ TEST_F(DlgExtractPlaneTab, AllContoursOfAHoledPlateOnTheCloudPath)
     VtnDialogDriver(dlg).Click(IDCANCEL);
 }
 
+// A 20 x 20 x 2 plate with two round holes, a surface set of its faces
+// meshed by OpenCASCADE; top is the mesh of its top face.
+DSurf* AddHoledPlate(DCompTree& doc, GPolyhedron*& top)
+{
+    TopoDS_Shape plate = BRepPrimAPI_MakeBox(20, 20, 2).Shape();
+    for (const auto& [x, y] : {std::pair{6.0, 6.0}, std::pair{14.0, 13.0}}) {
+        const TopoDS_Shape hole = BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(x, y, -1), gp::DZ()), 2, 4).Shape();
+        plate = BRepAlgoAPI_Cut(plate, hole).Shape();
+    }
+    auto* set = new GSurf();
+    top = nullptr;
+    for (GPolyhedron* face : OcctFaceMeshes(plate, {}, 0.05)) {
+        set->Group(GSurf::Faces).m_Children.RecordNewElm_I(face);
+        bool flatTop = face->m_Vertices.GetCount() > 0;
+        for (unsigned long i = 0; i < face->m_Vertices.GetCount(); ++i)
+            flatTop = flatTop && std::fabs(face->m_Vertices.GetAt(i)->z - 2.0) < 1e-9;
+        if (flatTop)
+            top = face;
+    }
+    auto* comp = new DSurf(set);
+    doc.CompInsert(comp, 0, doc.m_GroupCAD, 0);
+    return comp;
+}
+
+TEST_F(DlgExtractPlaneTab, OneClickOnTheTopFaceOfACadPlateGivesItsPlaneAndItsThreeContours)
+{
+    GPolyhedron* top = nullptr;
+    AddHoledPlate(m_Doc, top);
+    ASSERT_NE(top, nullptr);
+    X& dlg = Open();
+    GTriangle1* t = top->m_Triangles.GetAt(0);
+    const GPointDouble at((t->m_Vertex[0]->x + t->m_Vertex[1]->x + t->m_Vertex[2]->x) / 3,
+                          (t->m_Vertex[0]->y + t->m_Vertex[1]->y + t->m_Vertex[2]->y) / 3, 2);
+    GCompSel pick = PickOf(top, at, t);
+    dlg.OnPick(at, &pick, false);
+    EXPECT_EQ(Page().m_LastPath, 1);
+    ASSERT_EQ(dlg.m_Results.size(), 1u);
+    EXPECT_NEAR(std::fabs(Page().m_FoundNormal.z), 1.0, 1e-9);
+    EXPECT_NEAR(Page().m_FoundPoint.z, 2.0, 1e-6);
+
+    VtnDialogDriver(Page()).Click(::DlgExtractPlaneTab::IDC_ALL_CONTOURS);
+    ASSERT_EQ(dlg.m_Results.size(), 3u);
+    for (DComp* r : dlg.m_Results) {
+        EXPECT_EQ(r->GetName().ToUtf8().rfind("Planar contour", 0), 0u);
+        auto* line = dynamic_cast<DMultiLine*>(r);
+        ASSERT_TRUE(line && line->m_Entity);
+        for (unsigned long i = 0; i < line->m_Entity->GetNumber(); ++i)
+            EXPECT_NEAR(line->m_Entity->GetVertex(i)->z, 2.0, 1e-6);
+    }
+    VtnDialogDriver(dlg).Click(IDCANCEL);
+}
+
 class DlgExtractCylinderTab : public DlgExtractShape {
 protected:
     ::DlgExtractCylinderTab& Page() { return *static_cast<::DlgExtractCylinderTab*>(m_Dlg->Page(X::PageCylinder)); }
@@ -297,6 +459,32 @@ TEST_F(DlgExtractCylinderTab, ProbeCompensationGivesRPlusPThenRMinusP)
     host.SelectTab(X::IDC_TAB, X::PagePlane);
     EXPECT_EQ(dlg.m_Source, nullptr);
     host.Click(IDCANCEL);
+}
+
+TEST_F(DlgExtractCylinderTab, AForcedCentreIsTypedInTheActiveSystem)
+{
+    std::vector<GPointDouble> points = Cylinder(3, 8, 36);
+    for (GPointDouble& p : points)
+        p += GVector3(5, -1, 0);
+    DCloud* cylinder = AddCloud(u"Cylinder", points, false);
+    DCoorSys system;
+    system.Init(GPointDouble(5, -1, 2));
+    m_Doc.m_ActiveCoorSys = &system;
+    X& dlg = Open();
+    VtnDialogDriver host(dlg);
+    host.SelectTab(X::IDC_TAB, X::PageCylinder);
+    GCompSel pick = PickOf(cylinder->m_Entity, {});
+    dlg.OnPick(cylinder->m_Entity->GetPoint(10), &pick, false);
+    VtnDialogDriver page(Page());
+    page.SetCheck(::DlgExtractCylinderTab::IDC_FORCE_CENTER, 1);
+    for (int id : {::DlgExtractCylinderTab::IDC_CENTER_X, ::DlgExtractCylinderTab::IDC_CENTER_Y,
+                   ::DlgExtractCylinderTab::IDC_CENTER_Z})
+        page.SetText(id, "0");
+    ExpectNear(Page().m_LastP1, GPointDouble(5, -1, 2), 1e-9);
+    EXPECT_EQ(Page().m_LastFlags & 4u, 4u);
+    host.Click(IDCANCEL);
+    m_Dlg.reset();
+    m_Doc.m_ActiveCoorSys = nullptr;
 }
 
 TEST_F(DlgExtractCylinderTab, NearlyZPassesItsFlagAndSecondPoint)

@@ -169,7 +169,8 @@ struct Scene {
 // Bases that only their subclasses make into windows.
 const std::set<std::string> kAbstractBases = {"DlgAspectTab", "DlgAspectCompPage", "DlgTabReduce",
                                               "VtnPropertyPage", "VtnPropertySheet", "CmdModelessDialog",
-                                              "DlgBestShapeInputs"};
+                                              "DlgBestShapeInputs", "DlgShapeHost", "DlgShapeInputs",
+                                              "DlgExtractInputs", "DlgBestRadiusTab"};
 
 std::string Describe(wxWindow* w)
 {

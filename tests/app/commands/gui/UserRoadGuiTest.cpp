@@ -117,6 +117,20 @@
 
 namespace {
 
+// The main window's client area with a modeless dialog over it, as the user
+// sees them (a shot of one window leaves the others' area black).
+wxImage ShotWithDialog(wxWindow* main, VtnDialog& dialog)
+{
+    wxImage image = WindowShot(main);
+    auto* peer = dynamic_cast<VtnWxDialogPeer*>(dialog.Peer());
+    if (!peer || !peer->Window())
+        return image;
+    const wxImage over = WindowShot(peer->Window());
+    const wxPoint at = peer->Window()->ClientToScreen(wxPoint(0, 0)) - main->ClientToScreen(wxPoint(0, 0));
+    image.Paste(over, at.x, at.y);
+    return image;
+}
+
 // Close of a modified project asks "Save changes to <name>?" with Yes, No
 // and Cancel.
 constexpr bool kSaveQuestionAsked = true;
@@ -976,6 +990,13 @@ TEST(UserRoadGui, FirstStartToExitThroughTheMenus)
         ASSERT_NE(shape, nullptr);
         EXPECT_EQ(shape->Tabs().GetItemCount(), 5);
         EXPECT_EQ(shape->GetRowText(DlgBestShape::IDC_TAB, 0), "Plane");
+        // Each tab shows its picture.
+        if (auto* peer = dynamic_cast<VtnWxDialogPeer*>(shape->Peer())) {
+            auto* book = dynamic_cast<wxAuiNotebook*>(peer->Control(DlgBestShape::IDC_TAB));
+            ASSERT_NE(book, nullptr);
+            for (size_t i = 0; i < book->GetPageCount(); ++i)
+                EXPECT_TRUE(book->GetPageBitmap(i).IsOk()) << i;
+        }
         VtnDialogDriver d(*shape);
         d.SetPos(DlgBestShape::IDC_INTENSITY, 10);
         d.ReleaseThumb(DlgBestShape::IDC_INTENSITY);
@@ -986,7 +1007,7 @@ TEST(UserRoadGui, FirstStartToExitThroughTheMenus)
         ASSERT_NE(shape->m_BestCloud->m_ColorScale, nullptr);
         EXPECT_EQ(shape->m_BestCloud->m_ColorScale->m_LegendMode, 1);
         EXPECT_EQ(shape->m_WorstCloud->m_Entity->GetNumber(), 120u);
-        KeepScreenshot(WindowShot(road.Main()), "road-best-shape-cylinder.png");
+        KeepScreenshot(ShotWithDialog(road.Main(), *shape), "road-best-shape-cylinder.png");
         d.SetCheck(DlgBestShape::IDC_CREATE_BEST, 1);
         d.Click(IDOK);
         run.Pump(200);
@@ -1638,7 +1659,7 @@ TEST(UserRoadGui, FirstStartToExitThroughTheMenus)
                                                         DlgExtractShape* extract = road.Running<DlgExtractShape>();
                                                         EXPECT_EQ(extract->Tabs().GetItemCount(), 2);
                                                         EXPECT_EQ(extract->m_Results.size(), 1u);
-                                                        KeepScreenshot(WindowShot(road.Main()), "road-extract-shape.png");
+                                                        KeepScreenshot(ShotWithDialog(road.Main(), *extract), "road-extract-shape.png");
                                                     }},
                                                    {"validate", picking, [&] { road.Key(WXK_RETURN); }},
                                                    {"end", picking, [&] { road.Key(WXK_ESCAPE); }},

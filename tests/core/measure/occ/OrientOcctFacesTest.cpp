@@ -3,17 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <map>
 #include <memory>
 #include <vector>
 
 #include <BRepGProp.hxx>
-#include <BRepMesh_IncrementalMesh.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeSphere.hxx>
-#include <BRep_Tool.hxx>
 #include <GProp_GProps.hxx>
-#include <Poly_Triangulation.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Face.hxx>
@@ -25,54 +21,9 @@
 #include "core/mesh/GTriangle1.h"
 #include "core/runtime/GVertex1.h"
 #include "core/runtime/TableSimple.h"
+#include "tests/core/measure/occ/OcctFaceMeshes.h"
 
 namespace {
-
-// One mesh per face, outward as the faces' orientations say; the faces
-// numbered in flip are turned inward.
-std::vector<GPolyhedron*> FaceMeshes(const TopoDS_Shape& shape, const std::vector<int>& flip)
-{
-    BRepMesh_IncrementalMesh mesher(shape, 0.5, false, 0.3);
-    std::vector<GPolyhedron*> out;
-    int index = 0;
-    for (TopExp_Explorer ex(shape, TopAbs_FACE); ex.More(); ex.Next(), ++index) {
-        const TopoDS_Face& face = TopoDS::Face(ex.Current());
-        TopLoc_Location where;
-        const Handle(Poly_Triangulation) tri = BRep_Tool::Triangulation(face, where);
-        if (tri.IsNull())
-            continue;
-        auto* mesh = new GPolyhedron;
-        std::vector<GVertex1*> vertices;
-        for (int i = 1; i <= tri->NbNodes(); ++i) {
-            const gp_Pnt p = tri->Node(i).Transformed(where.Transformation());
-            auto* v = new GVertex1(p.X(), p.Y(), p.Z());
-            mesh->RegisterVertex(v);
-            vertices.push_back(v);
-        }
-        bool reversed = face.Orientation() == TopAbs_REVERSED;
-        for (int f : flip)
-            reversed = reversed != (f == index);
-        std::map<std::pair<GVertex1*, GVertex1*>, std::pair<GTriangle1*, int>> edges;
-        for (int i = 1; i <= tri->NbTriangles(); ++i) {
-            int n[3];
-            tri->Triangle(i).Get(n[0], n[1], n[2]);
-            if (reversed)
-                std::swap(n[1], n[2]);
-            GVertex1* c[3] = {vertices[n[0] - 1], vertices[n[1] - 1], vertices[n[2] - 1]};
-            auto* t = new GTriangle1(mesh, c[0], c[1], c[2]);
-            mesh->RegisterTriangle(t);
-            for (int e = 0; e < 3; ++e) {
-                c[e]->m_Triangle = t;
-                auto other = edges.find({c[(e + 1) % 3], c[e]});
-                if (other != edges.end())
-                    t->LinkNeighbour(e, other->second.first, true, 1);
-                edges[{c[e], c[(e + 1) % 3]}] = {t, e};
-            }
-        }
-        out.push_back(mesh);
-    }
-    return out;
-}
 
 // The signed volume the triangles of the meshes enclose together.
 double EnclosedVolume(const std::vector<GPolyhedron*>& meshes)
@@ -114,7 +65,7 @@ TEST(Orient, CadFacesComeBackOutward)
     for (const Solid& s : solids) {
         const double exact = ShapeVolume(s.shape);
         for (int path = 0; path < 3; ++path) {
-            std::vector<GPolyhedron*> faces = FaceMeshes(s.shape, s.flip);
+            std::vector<GPolyhedron*> faces = OcctFaceMeshes(s.shape, s.flip);
             ASSERT_GT(faces.size(), 3u) << s.name;
             EXPECT_LT(EnclosedVolume(faces), 0.99 * exact) << s.name << ": some faces start inward";
             TableSimpleOf<GPolyhedron> table;
