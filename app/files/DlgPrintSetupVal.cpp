@@ -185,8 +185,10 @@ void DlgPrintSetupVal::SaveTemplateList(int which)
 {
     CIniFile ini = Settings();
     const std::string key = KeyWord(which);
-    if (IsWindow())
-        m_Template[which] = GetItemText(kCombo[which]);
+    if (IsWindow()) {
+        const std::string text = GetItemText(kCombo[which]);
+        m_Template[which] = text == DefaultName(which) ? kDefault : text == NoneName(which) ? kNoTemplate : text;
+    }
     ini.Save(VtnString::FromUtf8((key + "NbFile").c_str()), static_cast<int>(m_List[which].size()), kProfile);
     for (size_t i = 0; i < m_List[which].size(); ++i)
         SaveText(ini, key + "File" + std::to_string(i), m_List[which][i]);

@@ -434,7 +434,10 @@ int ExtractResourceToFile(const std::string& name, const std::string& type, cons
 void LoadPlaceholderValues(std::vector<std::string>& placeholders, std::vector<std::string>& values)
 {
     std::stable_sort(placeholders.begin(), placeholders.end(), [](const std::string& a, const std::string& b) {
-        return ::strcasecmp(a.c_str(), b.c_str()) < 0;
+        // Case ignored first; identical entries then meet, whatever case
+        // the others around them have.
+        const int c = ::strcasecmp(a.c_str(), b.c_str());
+        return c != 0 ? c < 0 : a < b;
     });
     for (size_t i = placeholders.size(); i-- > 1;)
         if (placeholders[i] == placeholders[i - 1])

@@ -84,19 +84,22 @@ int PrintVal::PreparePage(VtnHtmlPrintJob& job)
     const std::string picture = tmp + "/3DVortana3DView.jpg";
     int boxHeight = 0, boxWidth = 0;
 
-    // One header or footer slot: loaded (once more from the built-in
-    // template when the choice fails), filled, and its file written.
+    // A header or footer slot, loaded once more from the built-in template
+    // when its choice fails.
+    auto load = [&setup](int which) {
+        if (setup.LoadTemplate(which) == 0)
+            return true;
+        setup.m_Template[which].clear();
+        if (setup.LoadTemplate(which) == 0)
+            return true;
+        VtnFileMessage(398, {}, MB_ICONERROR);
+        return false;
+    };
+    // A loaded slot filled, and its file written.
     auto fill = [&](int which, const char* file, std::string& html) {
-        if (setup.LoadTemplate(which) != 0) {
-            setup.m_Template[which].clear();
-            if (setup.LoadTemplate(which) != 0) {
-                VtnFileMessage(398, {}, MB_ICONERROR);
-                return false;
-            }
-        }
         html.clear();
         if (setup.m_TemplateText[which].empty())
-            return true;
+            return;
         setup.CollectPlaceholders();
         std::string folder = setup.GetFolder(which);
         if (folder.empty())
@@ -110,31 +113,35 @@ int PrintVal::PreparePage(VtnHtmlPrintJob& job)
         int h2 = 0, w2 = 0;
         WriteHtmlTemplate(enter(file), page, nullptr, nullptr, {}, {}, h2, w2);
         html = PageFields(Inside(page));
+    };
+    // The first page's slot, then the next pages' (the same file once
+    // when both hold the same text; none when the first page has none).
+    auto pair = [&](int first, int next, const char* firstFile, const char* nextFile, std::string& firstHtml,
+                    std::string& nextHtml) {
+        if (!load(first))
+            return false;
+        fill(first, firstFile, firstHtml);
+        if (firstHtml.empty())
+            return true;
+        if (!load(next))
+            return false;
+        if (setup.m_TemplateText[next] == setup.m_TemplateText[first])
+            nextHtml = firstHtml;
+        else
+            fill(next, nextFile, nextHtml);
         return true;
     };
     std::string header1, header2, footer1, footer2;
-    if (!fill(DlgPrintSetupVal::Header1, "3DVortanaHeader1Temp.htm", header1))
+    if (!pair(DlgPrintSetupVal::Header1, DlgPrintSetupVal::Header2, "3DVortanaHeader1Temp.htm",
+              "3DVortanaHeader2Temp.htm", header1, header2) ||
+        !pair(DlgPrintSetupVal::Footer1, DlgPrintSetupVal::Footer2, "3DVortanaFooter1Temp.htm",
+              "3DVortanaFooter2Temp.htm", footer1, footer2))
         return 1;
-    if (!header1.empty()) {
-        if (setup.m_TemplateText[DlgPrintSetupVal::Header2] == setup.m_TemplateText[DlgPrintSetupVal::Header1] &&
-            setup.m_Template[DlgPrintSetupVal::Header2] == setup.m_Template[DlgPrintSetupVal::Header1])
-            header2 = header1;
-        else if (!fill(DlgPrintSetupVal::Header2, "3DVortanaHeader2Temp.htm", header2))
-            return 1;
-    }
-    if (!fill(DlgPrintSetupVal::Footer1, "3DVortanaFooter1Temp.htm", footer1))
-        return 1;
-    if (!footer1.empty()) {
-        if (setup.m_TemplateText[DlgPrintSetupVal::Footer2] == setup.m_TemplateText[DlgPrintSetupVal::Footer1] &&
-            setup.m_Template[DlgPrintSetupVal::Footer2] == setup.m_Template[DlgPrintSetupVal::Footer1])
-            footer2 = footer1;
-        else if (!fill(DlgPrintSetupVal::Footer2, "3DVortanaFooter2Temp.htm", footer2))
-            return 1;
-    }
     if (boxHeight > 0 && boxWidth > 0) {
         long h = -4L * boxHeight, w = -4L * boxWidth;
-        if (VtnScenePicture::MakePicture(m_View, m_View && HasWindowedViews(), picture, h, w, 1.0f, 0, 1, 0.0f, 1) !=
-            0)
+        // Without a window for the view there is no picture to make.
+        const bool windowed = m_View && HasWindowedViews();
+        if (!windowed || VtnScenePicture::MakePicture(m_View, true, picture, h, w, 1.0f, 0, 1, 0.0f, 1) != 0)
             VtnFileMessage(440, {picture, std::to_string(h), std::to_string(w)}, MB_ICONERROR);
         else
             enter("3DVortana3DView.jpg");

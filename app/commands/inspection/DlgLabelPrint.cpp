@@ -227,12 +227,13 @@ void DlgLabelPrint::FillList()
     UpdateData(true);
     ReadHeaderLayout();
     VtnListCtrl& list = ListCtrl(IDC_LIST);
+    // No column is selected while the title field is emptied.
+    m_SelectedColumn = -1;
     list.DeleteAllItems();
     while (list.GetColumnCount() > 0)
         list.DeleteColumn(0);
     SetItemText(IDC_TITLE, "");
     EnableItem(IDC_TITLE, false);
-    m_SelectedColumn = -1;
     m_Columns.clear();
 
     std::vector<int> enabled;

@@ -66,7 +66,9 @@ int ReportFrame::Make(DlgPrintSetupVal& setup, const std::string& folder, const 
     if (w > 0 && h > 0) {
         const bool windowed = view && VtnUi::HasBackend() && std::string(VtnUi::Backend().Name()) == "wx";
         const long width = -4L * w, height = -4L * h;
-        if (VtnScenePicture::MakePicture(view, windowed, folder + "/" + picture, height, width, 1.0f, 0, 1, 0.0f, 1) != 0)
+        // Without a window for the view there is no picture to make.
+        if (!windowed ||
+            VtnScenePicture::MakePicture(view, true, folder + "/" + picture, height, width, 1.0f, 0, 1, 0.0f, 1) != 0)
             VtnFileMessage(440, {picture, std::to_string(width), std::to_string(height)}, MB_ICONERROR);
     }
     return 0;

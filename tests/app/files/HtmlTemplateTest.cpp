@@ -94,33 +94,32 @@ TEST_F(HtmlTemplate, FillTakesValuesPagesAndThePicture)
 
 TEST_F(HtmlTemplate, ValuesAndLearnedDateWordsLiveInTheSettings)
 {
-    std::vector<std::string> list = {"|?Customer?|", "|?customer?|", "|?Customer?|", "|?%Y-%m %B?|"};
+    // Case differs: both kept; the identical repeat goes.
+    std::vector<std::string> list = {"|?Customer?|", "|?customer?|", "|?Order?|", "|?Customer?|", "|?%Y-%m %B?|"};
     std::vector<std::string> values;
     LoadPlaceholderValues(list, values);
-    ASSERT_EQ(list.size(), 3u);  // case differs: both kept; the repeat goes
-    const size_t date = std::find(list.begin(), list.end(), "|?%Y-%m %B?|") - list.begin();
-    ASSERT_LT(date, list.size());
+    EXPECT_EQ(list, (std::vector<std::string>{"|?%Y-%m %B?|", "|?Customer?|", "|?customer?|", "|?Order?|"}));
+
+    // (The settings store keys without regard to case: the two customers
+    // share one value there.)
+    list = {"|?Customer?|", "|?Order?|", "|?%Y-%m %B?|"};
+    LoadPlaceholderValues(list, values);
     std::vector<std::string> month;
-    SplitWords(values[date], month);
+    SplitWords(values[0], month);
     ASSERT_EQ(month.size(), 2u);
-    std::vector<std::string> edited = values;
-    for (size_t i = 0; i < list.size(); ++i)
-        if (i != date)
-            edited[i] = "Ostrandel " + list[i];
-    edited[date] = month[0] + " Mois";
+    const std::vector<std::string> edited = {month[0] + " Mois", "Ostrandel & Co", "A-17"};
     SavePlaceholderValues(list, values, edited);
     EXPECT_EQ(values, edited);
-
     std::vector<std::string> again = list, reread;
     LoadPlaceholderValues(again, reread);
     EXPECT_EQ(reread, edited);  // the month name is learned, the numbers follow the clock
 
     // Changed numbers learn nothing.
-    std::vector<std::string> proposed = reread;
-    edited[date] = "1999-01 Other";
-    SavePlaceholderValues(again, proposed, edited);
+    std::vector<std::string> proposed = reread, changed = edited;
+    changed[0] = "1999-01 Other";
+    SavePlaceholderValues(again, proposed, changed);
     LoadPlaceholderValues(again, reread);
-    EXPECT_EQ(reread[date], month[0] + " Mois");
+    EXPECT_EQ(reread[0], month[0] + " Mois");
 }
 
 TEST_F(HtmlTemplate, CharsetsAreReadAndWrittenBack)

@@ -9,7 +9,9 @@
 #include <string>
 
 #include "app/files/DlgPrintSetupVal.h"
+#include "app/files/HtmlTemplate.h"
 #include "app/files/PrintVal.h"
+#include "app/shell/DlgSettings.h"
 #include "platform/ui/VtnDialogDriver.h"
 #include "platform/ui/VtnHtmlPrinter.h"
 #include "platform/ui/VtnUiIds.h"
@@ -35,6 +37,9 @@ protected:
 
 TEST_F(PrintValTest, BuiltInTemplatesFrameThePages)
 {
+    const std::string tmp = DlgSettings::GetTmpDirectory().ToUtf8();
+    std::vector<std::string> names = {"|?Product name?|"}, values = {""};
+    SavePlaceholderValues(names, values, {"Bracket"});
     {
         PrintVal view;
         Pages(view);
@@ -46,10 +51,12 @@ TEST_F(PrintValTest, BuiltInTemplatesFrameThePages)
         const VtnHtmlPrinter::Record& r = VtnHtmlPrinter::Records()[0];
         EXPECT_EQ(r.mode, VtnHtmlPrinter::Preview);
         const VtnHtmlPrintJob& job = r.job;
-        EXPECT_NE(job.firstHeader.find("src=\"" + m_Tmp + "/banner.jpg\""), std::string::npos) << job.firstHeader;
-        EXPECT_NE(job.firstHeader.find("src=\"" + m_Tmp + "/3DVortana3DView.jpg\""), std::string::npos);
+        EXPECT_NE(job.firstHeader.find("src=\"" + tmp + "/banner.jpg\""), std::string::npos) << job.firstHeader;
+        EXPECT_NE(job.firstHeader.find("src=\"" + tmp + "/3DVortana3DView.jpg\""), std::string::npos);
         EXPECT_NE(job.firstHeader.find("Customer"), std::string::npos);
-        EXPECT_EQ(job.firstHeader.find("|?"), std::string::npos) << "no value: the placeholder stays only when empty";
+        EXPECT_NE(job.firstHeader.find(">Bracket<"), std::string::npos);
+        EXPECT_NE(job.nextHeader.find("<strong>Bracket</strong>"), std::string::npos) << job.nextHeader;
+        EXPECT_NE(job.firstHeader.find("|?Customer ??|"), std::string::npos) << "no value: the placeholder stays";
         EXPECT_NE(job.firstHeader.find("TITLES"), std::string::npos);
         EXPECT_NE(job.nextHeader.find("TITLES"), std::string::npos);
         EXPECT_NE(job.firstFooter.find("Page @PAGENUM@ / @PAGESCNT@"), std::string::npos) << job.firstFooter;
@@ -57,13 +64,13 @@ TEST_F(PrintValTest, BuiltInTemplatesFrameThePages)
         EXPECT_NE(job.body.find("ROWS"), std::string::npos);
         EXPECT_FALSE(job.landscape);
         EXPECT_FLOAT_EQ(job.left, 6.0f);
-        EXPECT_TRUE(Exists(m_Tmp + "/banner.jpg"));
-        EXPECT_TRUE(Exists(m_Tmp + "/3DVortanaValTemp.htm"));
+        EXPECT_TRUE(Exists(tmp + "/banner.jpg"));
+        EXPECT_TRUE(Exists(tmp + "/3DVortanaValTemp.htm"));
         EXPECT_FALSE(view.TempFiles().empty());
     }
     // The view takes its files with it.
-    EXPECT_FALSE(Exists(m_Tmp + "/banner.jpg"));
-    EXPECT_FALSE(Exists(m_Tmp + "/3DVortanaValTemp.htm"));
+    EXPECT_FALSE(Exists(tmp + "/banner.jpg"));
+    EXPECT_FALSE(Exists(tmp + "/3DVortanaValTemp.htm"));
 }
 
 TEST_F(PrintValTest, NoHeaderAndOneFileForBothHeaders)
@@ -88,10 +95,11 @@ TEST_F(PrintValTest, NoHeaderAndOneFileForBothHeaders)
     ASSERT_EQ(view.PreparePage(job), 0);
     EXPECT_EQ(job.firstHeader, job.nextHeader);
     EXPECT_EQ(job.firstHeader.rfind("<b>|?Lot?|</b>", 0), 0u);
-    EXPECT_FALSE(Exists(m_Tmp + "/3DVortanaHeader2Temp.htm"));
+    EXPECT_FALSE(Exists(DlgSettings::GetTmpDirectory().ToUtf8() + "/3DVortanaHeader2Temp.htm"));
 
     // A chosen header gone since: the built-in one takes its place.
     setup.m_Template[S::Header1] = m_Dir + "/gone.htm";
+    Script().AnswerMessageBox(IDOK, "Impossible to generate the 3D view file");
     ASSERT_EQ(view.PreparePage(job), 0);
     EXPECT_EQ(setup.m_Template[S::Header1], S::kDefault);
     EXPECT_NE(job.firstHeader.find("banner.jpg"), std::string::npos);

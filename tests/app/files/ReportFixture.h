@@ -9,7 +9,18 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "platform/ui/VtnUi.h"
+#include "scene/document/CVtnDCompApp.h"
+#include "scene/document/VtnDCompUi.h"
 #include "tests/scene/document/DialogFixture.h"
+
+// The document's messages shown as the program shows them, through the
+// window layer (where the test's script answers them).
+class ReportUi : public VtnDCompUi {
+public:
+    int MessageBox(const VtnString& text, unsigned int type) override { return VtnUi::MessageBox(text.ToUtf8(), type); }
+    void MessageBeep(unsigned int type) override { VtnUi::MessageBeep(type); }
+};
 
 class ReportFixture : public DialogFixture {
 protected:
@@ -21,9 +32,11 @@ protected:
         m_Tmp = m_Dir + "/tmp";
         ::mkdir(m_Tmp.c_str(), 0700);
         ::setenv("TMPDIR", m_Tmp.c_str(), 1);
+        CVtnDCompApp::SetUi(&m_Ui);
     }
     void TearDown() override
     {
+        CVtnDCompApp::SetUi(nullptr);
         if (m_SavedTmp)
             ::setenv("TMPDIR", m_SavedTmp->c_str(), 1);
         else
@@ -45,5 +58,6 @@ protected:
         return ::stat(path.c_str(), &st) == 0;
     }
     std::string m_Tmp;
+    ReportUi m_Ui;
     std::optional<std::string> m_SavedTmp;
 };

@@ -130,7 +130,7 @@ TEST_F(DlgLabelPrintTest, TableColumnsGradesSortAndDraggedColumns)
     page->OnTitleChange();
     EXPECT_EQ(list.GetColumnTitle(15), "Grade");
     // The high tolerance dragged to the end: after a rebuild the low one
-    // stays beside it.
+    // stays beside it, the two in their new order.
     std::vector<int> order(16);
     for (int i = 0; i < 16; ++i)
         order[i] = i;
@@ -138,8 +138,8 @@ TEST_F(DlgLabelPrintTest, TableColumnsGradesSortAndDraggedColumns)
     order.push_back(13);
     list.SetColumnOrder(order);
     page->FillList();
-    EXPECT_EQ(list.GetColumnTitle(14), "Hi.tol");
-    EXPECT_EQ(list.GetColumnTitle(15), "Lo.tol");
+    EXPECT_EQ(list.GetColumnTitle(14), "Lo.tol");
+    EXPECT_EQ(list.GetColumnTitle(15), "Hi.tol");
     EXPECT_EQ(list.GetColumnTitle(13), "Grade");
     EXPECT_EQ(list.GetItemText(0, 13), "-0.100 !") << "still sorted after the rebuild";
 }
