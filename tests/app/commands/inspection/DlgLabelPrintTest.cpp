@@ -13,10 +13,13 @@
 #include <string>
 #include <sys/wait.h>
 
+#include "app/commands/inspection/DlgCompareInspect.h"
 #include "app/commands/inspection/DlgExportInspect.h"
 #include "app/commands/inspection/DlgLabelPrint.h"
 #include "app/files/DlgPrintSetupVal.h"
 #include "app/files/PrintVal.h"
+#include "core/cloud/GCloud.h"
+#include "core/runtime/GPointDoubleCol.h"
 #include "platform/ui/VtnDialogDriver.h"
 #include "platform/ui/VtnHtmlPrinter.h"
 #include "platform/ui/VtnListCtrl.h"
@@ -292,6 +295,44 @@ TEST_F(DlgLabelPrintTest, PreviewAndPrintHandTheTablesToThePrintView)
     std::string said;
     EXPECT_LT(Tidy(page->BodyText(), m_Dir, said), 2) << said;
     EXPECT_EQ(said.find("Error:"), std::string::npos) << said;
+}
+
+// The compare report reads the same page setup: with the built-in header
+// and footer its HTML page is framed, the banner beside it; with "No
+// header" and "No footer" it is the plain page.
+TEST_F(DlgLabelPrintTest, CompareReportTakesThePageSetupsFrame)
+{
+    GCloud a(0), b(0);
+    for (int i = 0; i < 3; ++i) {
+        ColorValue kind, deviation;
+        kind.SetValue(0.0f);
+        deviation.SetValue(0.25f * i);
+        a.AddPointInMemory(GPointDoubleCol(GPointDouble(i, 0, 0), kind));
+        b.AddPointInMemory(GPointDoubleCol(GPointDouble(i, 0, 0.25 * i), deviation));
+    }
+    DlgCompareInspect compare(nullptr, m_Doc);
+    compare.m_ExportFileName = m_Dir + "/compare.htm";
+    Script().AnswerMessageBox(IDOK, "compare3DView.jpg !!! -1052 X -868");
+    ASSERT_EQ(compare.WriteReport(a, b), 0);
+    const std::string framed = Text(Read(compare.m_ExportFileName));
+    EXPECT_TRUE(Exists(m_Dir + "/banner.jpg"));
+    EXPECT_NE(framed.find("<img src=\"banner.jpg\""), std::string::npos) << framed;
+    EXPECT_NE(framed.find("<img src=\"compare3DView.jpg\""), std::string::npos);
+    EXPECT_NE(framed.find("\t\t\t<tr vAlign=\"bottom\">\n"), std::string::npos);
+    std::string said;
+    EXPECT_LT(Tidy(framed, m_Dir, said), 2) << said;
+    EXPECT_EQ(said.find("Error:"), std::string::npos) << said;
+
+    {
+        DlgPrintSetupVal setup;
+        setup.m_Template[DlgPrintSetupVal::Header1] = DlgPrintSetupVal::kNoTemplate;
+        setup.m_Template[DlgPrintSetupVal::Footer1] = DlgPrintSetupVal::kNoTemplate;
+        setup.SaveSettings();
+    }
+    compare.m_ExportFileName = m_Dir + "/plain.htm";
+    ASSERT_EQ(compare.WriteReport(a, b), 0);
+    EXPECT_EQ(Text(Read(compare.m_ExportFileName)).rfind("<HTML>\n\t<body>\n\t\t<table width=\"100%\" border=\"1\" ", 0),
+              0u);
 }
 
 }  // namespace
