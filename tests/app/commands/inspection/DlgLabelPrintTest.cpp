@@ -30,11 +30,12 @@
 #include "scene/document/Preference.h"
 #include "tests/app/files/ReportFixture.h"
 
+namespace label_print_test {
 namespace {
 
-using P = DlgLabelPrint;
+using P = ::DlgLabelPrint;
 
-class DlgLabelPrintTest : public ReportFixture {
+class DlgLabelPrint : public ReportFixture {
 protected:
     void SetUp() override
     {
@@ -106,7 +107,7 @@ protected:
     DCompTree m_Doc;
 };
 
-TEST_F(DlgLabelPrintTest, TableColumnsGradesSortAndDraggedColumns)
+TEST_F(DlgLabelPrint, TableColumnsGradesSortAndDraggedColumns)
 {
     auto page = Open();
     VtnListCtrl& list = page->ListCtrl(P::IDC_LIST);
@@ -147,7 +148,7 @@ TEST_F(DlgLabelPrintTest, TableColumnsGradesSortAndDraggedColumns)
     EXPECT_EQ(list.GetItemText(0, 13), "-0.100 !") << "still sorted after the rebuild";
 }
 
-TEST_F(DlgLabelPrintTest, CsvInTheFourFormatsReadsBack)
+TEST_F(DlgLabelPrint, CsvInTheFourFormatsReadsBack)
 {
     auto page = Open();
     const std::string script =
@@ -190,7 +191,7 @@ TEST_F(DlgLabelPrintTest, CsvInTheFourFormatsReadsBack)
     empty.DestroyWindow();
 }
 
-TEST_F(DlgLabelPrintTest, HtmlExportEscapesColoursAndBlocks)
+TEST_F(DlgLabelPrint, HtmlExportEscapesColoursAndBlocks)
 {
     auto page = Open();
     // The plain page first: no header, no footer.
@@ -239,7 +240,7 @@ TEST_F(DlgLabelPrintTest, HtmlExportEscapesColoursAndBlocks)
     EXPECT_EQ(said.find("Error:"), std::string::npos) << said;
 }
 
-TEST_F(DlgLabelPrintTest, FailuresLeaveNoFileAndSaySo)
+TEST_F(DlgLabelPrint, FailuresLeaveNoFileAndSaySo)
 {
     auto page = Open();
     EXPECT_EQ(page->ExportTo(m_Dir + "/table.txt", m_Dir, "table", 0), P::ExportNothing);
@@ -274,7 +275,7 @@ TEST_F(DlgLabelPrintTest, FailuresLeaveNoFileAndSaySo)
     PrefGlobal.m_CsvFormat = 0;
 }
 
-TEST_F(DlgLabelPrintTest, PreviewAndPrintHandTheTablesToThePrintView)
+TEST_F(DlgLabelPrint, PreviewAndPrintHandTheTablesToThePrintView)
 {
     auto page = Open(false);
     page->GetPrintSetup().m_Template[DlgPrintSetupVal::Header1] = DlgPrintSetupVal::kNoTemplate;
@@ -300,7 +301,7 @@ TEST_F(DlgLabelPrintTest, PreviewAndPrintHandTheTablesToThePrintView)
 // The compare report reads the same page setup: with the built-in header
 // and footer its HTML page is framed, the banner beside it; with "No
 // header" and "No footer" it is the plain page.
-TEST_F(DlgLabelPrintTest, CompareReportTakesThePageSetupsFrame)
+TEST_F(DlgLabelPrint, CompareReportTakesThePageSetupsFrame)
 {
     GCloud a(0), b(0);
     for (int i = 0; i < 3; ++i) {
@@ -336,3 +337,4 @@ TEST_F(DlgLabelPrintTest, CompareReportTakesThePageSetupsFrame)
 }
 
 }  // namespace
+}  // namespace label_print_test
