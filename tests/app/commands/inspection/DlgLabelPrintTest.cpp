@@ -334,6 +334,28 @@ TEST_F(DlgLabelPrint, CompareReportTakesThePageSetupsFrame)
     ASSERT_EQ(compare.WriteReport(a, b), 0);
     EXPECT_EQ(Text(Read(compare.m_ExportFileName)).rfind("<HTML>\n\t<body>\n\t\t<table width=\"100%\" border=\"1\" ", 0),
               0u);
+
+    // A big page is asked about first: Abort leaves nothing, not even the
+    // pictures of the frame.
+    {
+        DlgPrintSetupVal setup;
+        setup.m_Template[DlgPrintSetupVal::Header1] = DlgPrintSetupVal::kDefault;
+        setup.SaveSettings();
+    }
+    GCloud bigA(0), bigB(0);
+    for (int i = 0; i < 1201; ++i) {
+        ColorValue zero;
+        zero.SetValue(0.0f);
+        bigA.AddPointInMemory(GPointDoubleCol(GPointDouble(i, 0, 0), zero));
+        bigB.AddPointInMemory(GPointDoubleCol(GPointDouble(i, 0, 0), zero));
+    }
+    const std::string bigDir = m_Dir + "/big";
+    ::mkdir(bigDir.c_str(), 0700);
+    compare.m_ExportFileName = bigDir + "/big.htm";
+    Script().AnswerMessageBox(IDABORT, "The Html file you want to generate is very big!");
+    EXPECT_EQ(compare.WriteReport(bigA, bigB), 1);
+    EXPECT_FALSE(Exists(bigDir + "/big.htm"));
+    EXPECT_FALSE(Exists(bigDir + "/banner.jpg"));
 }
 
 }  // namespace
