@@ -14,6 +14,7 @@
 #include "core/runtime/TableCluster.h"
 #include "core/runtime/TableSimple.h"
 #include "core/runtime/VtnParallelSlices.h"
+#include "core/runtime/VtnThreadPool.h"
 
 namespace {
 
@@ -34,9 +35,16 @@ InsertCloud::InsertCloud(CloudOctree& octree, GCloud& cloud, unsigned long first
 
 void InsertCloud::Run()
 {
+    // A fill in the background may take seconds: the slices of a loop that
+    // a thread waits for meanwhile (a copy, a transform) go between its
+    // steps rather than behind it.
+    VtnThreadPool* pool = VtnThreadPool::Global();
     for (unsigned long i = m_First; i < m_Last; ++i) {
         if (Cancelled(m_Cancel, m_OuterCancel))
             return;
+        if (pool && (i & 4095) == 0)
+            while (pool->RunUrgent()) {
+            }
         m_Octree.Insert(m_Cloud.GetPointPtr(i), 0);
     }
 }
@@ -197,17 +205,25 @@ MergeOctreePtSimple::~MergeOctreePtSimple()
 
 void MergeOctreePtSimple::Run()
 {
+    // An insertion given up before it started makes the wait return at
+    // once; the merge is then cancelled too and touches no partial octree.
     m_Inserts.Wait(-1, 0);
+    const auto cancelled = [this] {
+        return std::atomic_ref<const short>(m_Cancel).load(std::memory_order_relaxed) != 0 ||
+               (m_OuterCancel && std::atomic_ref<const short>(*m_OuterCancel).load(std::memory_order_relaxed) != 0);
+    };
     for (CloudOctree*& o : m_Partials) {
-        if (!Cancelled(m_Cancel, m_OuterCancel)) {
-            short flag = 0;
-            m_Target.Merge(*o, &flag);
-        }
+        if (cancelled())
+            break;
+        m_Target.Merge(*o, &m_Cancel);
         delete o;
         o = nullptr;
     }
+    if (cancelled()) {
+        m_Target.m_Grow = 1;
+        return;
+    }
     m_Partials.clear();
-    if (!Cancelled(m_Cancel, m_OuterCancel))
-        OrderLeavesAsStored(m_Target, m_Points);
+    OrderLeavesAsStored(m_Target, m_Points);
     m_Target.m_Grow = 1;
 }

@@ -52,8 +52,11 @@ public:
     void Run() override;
 
     VtnThreadQueue m_Inserts;               // the insertion tasks it waits for
-    std::vector<CloudOctree*> m_Partials;   // owned
-    std::atomic<short> m_Cancel;
+    // Owned. A cancelled merge stops at its next node and leaves them to
+    // its destructor, so that whoever gave the fill up may free them
+    // elsewhere.
+    std::vector<CloudOctree*> m_Partials;
+    short m_Cancel;                         // set through std::atomic_ref
 
 private:
     CloudOctree& m_Target;

@@ -210,8 +210,9 @@ GCloud& GCloud::operator=(const GCloud& src)
         const unsigned long srcPage = src.m_Points->GetPerPage();
         TableCluster* t = new TableCluster(size, page);
         try {
-            // The pages are added first, then filled on the workers, each
-            // run of the copy at consecutive addresses.
+            // The pages are added first, then filled on the workers (urgent
+            // slices: plain copies that wait for nothing), each run of the
+            // copy at consecutive addresses.
             struct Run {
                 char* to;
                 unsigned long from, count;
@@ -237,7 +238,7 @@ GCloud& GCloud::operator=(const GCloud& src)
                         i += span;
                     }
                 }
-            }, 1);
+            }, 1, false, true);
         } catch (...) {
             delete t;
             throw;
@@ -771,8 +772,9 @@ void GCloud::operator*=(const Matrix3x4& m)
     GPointDouble lo, hi;
     GPointDouble::BoundingBox_Init(lo, hi);
     const unsigned long n = m_Points->GetCount();
-    // Each point changes only itself: on the workers, each slice growing a
-    // box of its own; the boxes' minima and maxima merge to the same box in
+    // Each point changes only itself: on the workers (urgent slices: they
+    // wait for nothing but the box merge below), each slice growing a box of
+    // its own; the boxes' minima and maxima merge to the same box in
     // any order, so that any number of workers gives the same cloud.
     std::mutex merge;
     VtnParallelSlices(n, [&](std::size_t b, std::size_t e) {
@@ -789,7 +791,7 @@ void GCloud::operator*=(const Matrix3x4& m)
             sliceLo.BoundingBox_Update(lo, hi);
             sliceHi.BoundingBox_Update(lo, hi);
         }
-    });
+    }, 16384, false, true);
     m_Header.m_Origin = o2;
     if (n > 0) {
         auto stored = [&](const GPointDouble& w) {

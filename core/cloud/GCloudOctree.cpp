@@ -2,9 +2,11 @@
 // builds (serial or on worker tasks queued on the entity) and the point
 // normals read from the normal table.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "core/cloud/CloudOctree.h"
 #include "core/cloud/CloudOctreeTasks.h"
@@ -13,6 +15,7 @@
 #include "core/runtime/TableCluster.h"
 #include "core/runtime/ThermProgress.h"
 #include "core/runtime/Util1.h"
+#include "core/runtime/VtnBackgroundFree.h"
 #include "core/runtime/VtnParallelSlices.h"
 #include "core/runtime/VtnThreadPool.h"
 #include "core/runtime/VtnThreadQueue.h"
@@ -254,11 +257,32 @@ CloudOctree*& GCloud::OptimStructSlot(long mode)
                 ours.RecordNewElm_I(t, 0);
             } else if (auto* mg = dynamic_cast<MergeOctreePtSimple*>(t)) {
                 if (mode == 2)
-                    mg->m_Cancel = 1;
+                    std::atomic_ref<short>(mg->m_Cancel).store(1);
                 ours.RecordNewElm_I(t, 0);
             }
         }
-        if (ours.m_Count > 0) {
+        if (ours.m_Count > 0 && mode == 2) {
+            // The fill is given up: a part no worker has started never
+            // runs (it may be queued behind other long work), a running
+            // one stops at its next point or node. Once none reads the
+            // points any more, the tasks and their partial octrees are
+            // freed off this thread.
+            VtnThreadPool* pool = VtnThreadPool::Global();
+            std::vector<VtnThreadFunc*> started;
+            for (unsigned long i = 0; i < ours.m_Count; ++i)
+                if (!pool || !pool->Withdraw(ours[i]))
+                    started.push_back(ours[i]);
+            for (VtnThreadFunc* t : started)
+                t->Wait(-1, 0);
+            QueueRemoveQueue(ours, 0);
+            std::vector<VtnThreadFunc*> tasks(ours.m_Count);
+            for (unsigned long i = 0; i < ours.m_Count; ++i)
+                tasks[i] = ours[i];
+            VtnBackgroundFree::Hand([tasks] {
+                for (VtnThreadFunc* t : tasks)
+                    delete t;
+            });
+        } else if (ours.m_Count > 0) {
             ours.Wait(-1, 0);
             QueueRemoveQueue(ours, 0);
             for (unsigned long i = 0; i < ours.m_Count; ++i)
@@ -274,7 +298,8 @@ CloudOctree*& GCloud::OptimStructSlot(long mode)
 void GCloud::OptimStructClear()
 {
     CloudOctree*& slot = OptimStructSlot(2);
-    delete slot;
+    // A large tree takes a while to free: not on this thread.
+    VtnBackgroundFree::Delete(slot);
     slot = nullptr;
 }
 

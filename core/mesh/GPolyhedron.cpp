@@ -211,7 +211,7 @@ void GPolyhedron::Assign(const GPolyhedron& src, bool reversed, short flags)
     // others, known before those are built. A vertex keeps its source's
     // triangle; a triangle takes its corners and neighbours. A damaged
     // source is only known at the end, and then every record is unlinked
-    // before it is freed.
+    // before it is freed. The slices wait for nothing: urgent.
     constexpr std::size_t Slice = 8192;
     std::atomic<bool> damaged{false};
     std::atomic<bool> missing{false};
@@ -247,7 +247,7 @@ void GPolyhedron::Assign(const GPolyhedron& src, bool reversed, short flags)
             missing.store(true, std::memory_order_relaxed);
         if (!sound)
             damaged.store(true, std::memory_order_relaxed);
-    }, Slice);
+    }, Slice, false, true);
     if (damaged.load()) {
         for (GTriangle1* t : triangles)
             t->SetNeighbours(nullptr, nullptr, nullptr);
@@ -443,7 +443,8 @@ void GPolyhedron::operator*=(const Matrix3x4& transform)
     GVector3 before;
     if (hasTriangles)
         before = m_Triangles.GetAt(0)->GetNormal(0);
-    // Each vertex changes only itself: on the workers.
+    // Each vertex changes only itself: on the workers, as urgent slices
+    // (they wait for nothing).
     VtnParallelSlices(m_Vertices.GetCount(), [&](std::size_t b, std::size_t e) {
         for (std::size_t i = b; i < e; ++i) {
             GVertex1* v = m_Vertices.GetAt(static_cast<unsigned long>(i));
@@ -458,7 +459,7 @@ void GPolyhedron::operator*=(const Matrix3x4& transform)
                 }
             }
         }
-    });
+    }, 16384, false, true);
     if (hasTriangles) {
         const GVector3 after = m_Triangles.GetAt(0)->GetNormal(0);
         // A mirror turns the triangles inside out: reverse them so that they

@@ -24,6 +24,7 @@
 #include "core/runtime/ThermProgress.h"
 #include "core/runtime/Util1.h"
 #include "core/runtime/VtnParallelSlices.h"
+#include "core/runtime/VtnThreadPool.h"
 #include "core/runtime/VtnThreadQueue.h"
 
 namespace {
@@ -55,9 +56,15 @@ void VoxOcUtil3D::InsertMesh::Run()
         ThermProgress steps(m_SubThermometer, VtnString(), static_cast<unsigned int>(m_Last - m_First + 1));
         // The tasks insert side by side: each takes its leaves from a stock.
         GTriangle1SearchOctree::LeafStock stock;
+        // Left running, the build may take seconds: the slices of a loop a
+        // thread waits for meanwhile go between its steps, not behind it.
+        VtnThreadPool* pool = VtnThreadPool::Global();
         for (unsigned long i = m_First; i < last; ++i) {
             if (m_Stop.load(std::memory_order_relaxed))
                 break;
+            if (pool && (i - m_First) % ReportEvery == 0)
+                while (pool->RunUrgent()) {
+                }
             m_Target->Insert(m_Mesh->m_Triangles.GetAt(i));
             if ((i - m_First + 1) % ReportEvery == 0)
                 steps.Progress(static_cast<double>(i - m_First + 1), 1);

@@ -3,7 +3,11 @@
 // thread taking the first slice and then every slice that no worker has
 // started (the workers may be busy with long work of their own, such as a
 // search structure built in the background); every slice is done on
-// return. fn must not raise. Slices hold at least minSlice items, so small
+// return. fn must not raise. With urgent, the caller vouches that fn waits
+// for nothing (no lock another task may hold, no other task): its slices are
+// urgent tasks (VtnThreadFunc::m_Urgent), which a worker busy with a search
+// structure built in the background runs between the build's steps instead
+// of leaving them behind it. Slices hold at least minSlice items, so small
 // ranges stay on the calling thread. Called on a worker, the slices run on
 // that worker alone unless fromWorker is set: the calling worker never
 // waits for a slice no other worker has started, so it cannot wait on
@@ -19,10 +23,15 @@
 #include "core/runtime/VtnThreadPool.h"
 
 template <class Fn>
-void VtnParallelSlices(std::size_t n, const Fn& fn, std::size_t minSlice = 16384, bool fromWorker = false)
+void VtnParallelSlices(std::size_t n, const Fn& fn, std::size_t minSlice = 16384, bool fromWorker = false,
+                       bool urgent = false)
 {
     struct Slice : VtnThreadFunc {
-        Slice(const Fn& f, std::size_t b, std::size_t e) : VtnThreadFunc(0.0f, nullptr), fn(f), begin(b), end(e) {}
+        Slice(const Fn& f, std::size_t b, std::size_t e, bool urgent)
+            : VtnThreadFunc(0.0f, nullptr), fn(f), begin(b), end(e)
+        {
+            m_Urgent = urgent ? 1 : 0;
+        }
         void Run() override { fn(begin, end); }
         const Fn& fn;
         std::size_t begin, end;
@@ -37,7 +46,7 @@ void VtnParallelSlices(std::size_t n, const Fn& fn, std::size_t minSlice = 16384
     try {
         tasks.reserve(slices > 1 ? slices - 1 : 0);
         for (std::size_t s = 1; s < slices; ++s)
-            tasks.emplace_back(new Slice(fn, n * s / slices, n * (s + 1) / slices));
+            tasks.emplace_back(new Slice(fn, n * s / slices, n * (s + 1) / slices, urgent));
     } catch (const std::bad_alloc&) {
         tasks.clear();
     }

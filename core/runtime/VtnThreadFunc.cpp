@@ -38,6 +38,7 @@ VtnThreadFunc::VtnThreadFunc(float fraction, Thermometer* parent)
       m_SubThermometer(nullptr),
       m_Status(Idle),
       m_AutoDelete(0),
+      m_Urgent(0),
       m_OwnsRecord(false)
 {
     if (fraction != 0.0f && parent)

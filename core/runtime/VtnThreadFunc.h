@@ -26,6 +26,11 @@ public:
     Thermometer* m_SubThermometer;            // weighted sub-thermometer of the parent, owned
     std::atomic<int16_t> m_Status;
     int16_t m_AutoDelete;                     // non-zero: the task deletes itself after its run
+    // Non-zero: a part of work that a thread is waiting for and that waits
+    // for nothing itself (a slice of a loop). A worker busy with long
+    // background work runs it between two of its steps
+    // (VtnThreadPool::RunUrgent), so it does not wait behind that work.
+    int16_t m_Urgent;
 
     // With a non-zero fraction and a parent, the task reports into a new
     // weighted sub-thermometer of the parent.

@@ -30,7 +30,7 @@ const unsigned long WorkerCalls = 2;
 
 }  // namespace
 
-VtnThreadPool::VtnThreadPool(unsigned char workers) : m_WorkerCount(0), m_Underway(0), m_NetTakes(0), m_WakeUps(0), m_Spinning(0), m_JobsHint(0)
+VtnThreadPool::VtnThreadPool(unsigned char workers) : m_WorkerCount(0), m_Underway(0), m_NetTakes(0), m_WakeUps(0), m_Spinning(0), m_JobsHint(0), m_UrgentHint(0)
 {
     if (workers == 0)
         workers = static_cast<unsigned char>(VtnThreadFunc::GetNbCpu());
@@ -88,6 +88,7 @@ VtnThreadPool::~VtnThreadPool()
     }
     m_Workers.Clear();
     m_Jobs.Clear();
+    m_UrgentHint.store(0);
     JobsChanged();
     m_Retired.Clear();
 }
@@ -154,6 +155,8 @@ long VtnThreadPool::Queue(VtnThreadFunc* task, bool first)
         if (!task->m_Status.compare_exchange_strong(idle, VtnThreadFunc::Queued))
             return 1;
         m_Jobs.RecordNewElm_I(task, first ? 1 : 0);
+        if (task->m_Urgent)
+            m_UrgentHint.fetch_add(1, std::memory_order_release);
         JobsChanged();
         CallWorkers(CallerCalls, ~0ul, calls);
     }
@@ -214,8 +217,37 @@ bool VtnThreadPool::Withdraw(VtnThreadFunc* task)
     for (; i + 1 < m_Jobs.m_Count; ++i)
         slots[i] = slots[i + 1];
     --m_Jobs.m_Count;
+    if (task->m_Urgent)
+        m_UrgentHint.fetch_sub(1, std::memory_order_relaxed);
     JobsChanged();
     task->m_Status.store(VtnThreadFunc::Idle);
+    return true;
+}
+
+bool VtnThreadPool::RunUrgent()
+{
+    if (m_UrgentHint.load(std::memory_order_acquire) == 0 || t_WorkerOf != this)
+        return false;
+    VtnThreadFunc* task = nullptr;
+    {
+        VtnLock lock(m_Lock);
+        unsigned long i = 0;
+        while (i < m_Jobs.m_Count && !At<VtnThreadFunc>(m_Jobs, i)->m_Urgent)
+            ++i;
+        if (i == m_Jobs.m_Count)
+            return false;
+        task = At<VtnThreadFunc>(m_Jobs, i);
+        void** slots = m_Jobs.m_Slots + m_Jobs.m_Start;
+        for (; i + 1 < m_Jobs.m_Count; ++i)
+            slots[i] = slots[i + 1];
+        --m_Jobs.m_Count;
+        m_UrgentHint.fetch_sub(1, std::memory_order_relaxed);
+        JobsChanged();
+    }
+    // The task stays queued until Launch marks it running, as a worker's
+    // own take leaves it.
+    task->m_Record.store(t_WorkerRecord);
+    VtnThreadFunc::Launch(task);
     return true;
 }
 
@@ -302,6 +334,8 @@ unsigned long VtnThreadPool::WorkerMain(void* argument)
                     task = At<VtnThreadFunc>(pool->m_Jobs, 0);
                     ++pool->m_Jobs.m_Start;
                     --pool->m_Jobs.m_Count;
+                    if (task->m_Urgent)
+                        pool->m_UrgentHint.fetch_sub(1, std::memory_order_relaxed);
                     pool->JobsChanged();
                     record->m_State.store(VtnThreadRecord::Busy);
                     watched = false;

@@ -40,6 +40,8 @@ public:
     // The job count, written under the pool lock, read without it by the
     // spinning workers.
     alignas(64) std::atomic<unsigned long> m_JobsHint;
+    // Urgent tasks among the jobs, written under the pool lock.
+    std::atomic<unsigned long> m_UrgentHint;
 
     // 0 workers means one per logical processor (VtnThreadFunc::GetNbCpu).
     explicit VtnThreadPool(unsigned char workers);
@@ -57,6 +59,10 @@ public:
     // splits its own work and runs every part no worker has started itself
     // (see Withdraw), so that it never waits on its own thread.
     long Enqueue(VtnThreadFunc* task);
+    // For a worker between two steps of long background work: runs here
+    // the oldest queued urgent task (VtnThreadFunc::m_Urgent), if any. True
+    // when it ran one. Cheap when there is none.
+    bool RunUrgent();
     // Takes a task that no worker has started off the queue (the others
     // keep their order) and makes it idle again, so that the caller may run
     // it itself or destroy it; false when it was not queued here.

@@ -48,6 +48,16 @@ public:
     // itself once its window is gone. Without it (tests owning the dialog)
     // the owner deletes it.
     void DeleteOnClose() { m_DeleteOnClose = true; }
+    // What a command's handler does with the dialog its start made: lets
+    // it go (DeleteOnClose) and keeps no owner. The pointer is for what the
+    // handler still does at once; a start that made nothing gives null.
+    template <class Dialog>
+    static Dialog* LetGo(std::unique_ptr<Dialog> dialog)
+    {
+        if (dialog)
+            dialog->DeleteOnClose();
+        return dialog.release();
+    }
 
     // Ends the command as described above; a second call does nothing.
     void Stop();

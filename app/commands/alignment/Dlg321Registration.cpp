@@ -6,8 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/shell/CommandTable.h"
-#include "app/shell/WndChild.h"
+#include "app/shell/ModelessCommandRegistration.h"
 #include "core/cloud/GCloud.h"
 #include "core/measure/GSurf.h"
 #include "core/mesh/GPolyhedron.h"
@@ -15,7 +14,6 @@
 #include "core/polyline/GMultiLine.h"
 #include "core/runtime/GCompSel.h"
 #include "core/runtime/GVertex.h"
-#include "platform/ui/VtnCmdUI.h"
 #include "platform/ui/VtnDataExchange.h"
 #include "platform/ui/VtnUi.h"
 #include "platform/ui/VtnUiIds.h"
@@ -123,7 +121,6 @@ Dlg321Registration::Dlg321Registration(DCompTree& doc)
       m_Frame(doc, *this, kSection, TransformFrame::MatrixFile | TransformFrame::CoordSys),
       m_Doc(doc)
 {
-    m_Frame.m_Alive = AliveToken();
     LoadSettings();
     AddGroupBox(IDC_REPLAY_GROUP, "Replay 3-2-1");
     AddRadio(IDC_NEW, "Make new 3-2-1 registration ", VtnStyleGroup, IDC_REPLAY_GROUP);
@@ -142,9 +139,7 @@ Dlg321Registration::Dlg321Registration(DCompTree& doc)
     AddButton(IDC_STEP, "Step", VtnStyleHidden);
     AddButton(IDC_INIT, "Init", VtnStyleHidden | VtnStyleSameRow);
     AddButton(IDC_END, "End", VtnStyleHidden | VtnStyleSameRow);
-    AddButton(IDOK, "OK", VtnStyleDefault);
-    AddButton(TransformFrame::IDC_PREVIEW, "Preview", VtnStyleSameRow);
-    AddButton(IDCANCEL, "Cancel", VtnStyleSameRow);
+    m_Frame.AddOkButtons();
     AddEdit(IDC_REPORT, VtnStyleMultiLine | VtnStyleReadOnly | VtnStyleGrow | VtnStyleHidden).Size(380, 150);
 
     m_Frame.Bind({});
@@ -154,10 +149,7 @@ Dlg321Registration::Dlg321Registration(DCompTree& doc)
     OnClicked(IDC_COMPENS, [this] { OnCompensCheck(); });
     OnChanged(IDC_RADIUS, [this] { OnProbeRadiusChange(); });
     OnClicked(IDC_OTHER_SIDE, [this] { OnOtherSideCheck(); });
-    OnClicked(TransformFrame::IDC_PREVIEW, [this] {
-        if (!OnPreview())
-            Stop();
-    });
+    m_Frame.BindPreview([this] { return OnPreview(); });
 }
 
 Dlg321Registration::~Dlg321Registration()
@@ -789,23 +781,14 @@ void Dlg321Registration::OnOK()
 
 void Dlg321Registration::OnStop()
 {
-    m_Frame.CancelPreview();
-    m_Doc.Invalidate(0);
+    m_Frame.EndPreview();
 }
 
 namespace {
 
 enum : int { ID_321_REGISTRATION = 32939 };
 
-void On321Registration(WndChild& child)
-{
-    auto dialog = Dlg321Registration::Start(*child.GetTree());
-    dialog->DeleteOnClose();
-    dialog.release();
-}
-
-void OnUpdate321Registration(WndChild&, VtnCmdUI& ui) { ui.Enable(true); }
-
-const CommandRegistration s_321Registration(ID_321_REGISTRATION, &On321Registration, &OnUpdate321Registration);
+const ModelessCommandRegistration s_321Registration(ID_321_REGISTRATION, &Dlg321Registration::Start,
+                                                    ModelessCommandRegistration::Always);
 
 }  // namespace

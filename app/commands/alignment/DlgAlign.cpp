@@ -5,11 +5,9 @@
 #include <cstdio>
 #include <string>
 
-#include "app/shell/CommandTable.h"
-#include "app/shell/WndChild.h"
+#include "app/shell/ModelessCommandRegistration.h"
 #include "core/polyline/GMultiLine.h"
 #include "core/runtime/GVertex.h"
-#include "platform/ui/VtnCmdUI.h"
 #include "platform/ui/VtnDataExchange.h"
 #include "platform/ui/VtnUi.h"
 #include "platform/ui/VtnUiIds.h"
@@ -73,17 +71,12 @@ DlgAlign::DlgAlign(DCompTree& doc)
     AddEdit(IDC_BALL_RADIUS, VtnStyleHidden | VtnStyleSameRow);
     AddCheckBox(IDC_OTHER_SIDE, "Other side compensation", VtnStyleHidden | VtnStyleSameRow);
     AddEdit(IDC_REPORT, VtnStyleMultiLine | VtnStyleReadOnly | VtnStyleGrow | VtnStyleHidden).Size(380, 170);
-    AddButton(IDOK, "OK", VtnStyleDefault);
-    AddButton(TransformFrame::IDC_PREVIEW, "Preview", VtnStyleSameRow);
-    AddButton(IDCANCEL, "Cancel", VtnStyleSameRow);
+    m_Frame.AddOkButtons();
 
     m_Frame.Bind({});
     OnClicked(IDC_DEFINE, [this] { OnDefineAlignment(); });
     OnClicked(IDC_REVERSE, [this] { OnReverseAlignment(); });
-    OnClicked(TransformFrame::IDC_PREVIEW, [this] {
-        if (!OnPreview())
-            Stop();
-    });
+    m_Frame.BindPreview([this] { return OnPreview(); });
 }
 
 DlgAlign::~DlgAlign()
@@ -399,41 +392,21 @@ bool DlgAlign::OnPreview()
 
 void DlgAlign::OnOK()
 {
-    if (!UpdateData(true))
-        return;
-    SaveSettings();
-    TransformFrame::OkRoad road;
-    road.preview = [this] { return OnPreview(); };
-    road.transform = [this] { return m_Matrix; };
-    if (!m_Frame.RunOk(road)) {
-        Stop();
-        return;
-    }
-    Stop();
+    m_Frame.Ok([this] { SaveSettings(); }, true, [this] { return m_Matrix; });
 }
 
 void DlgAlign::OnStop()
 {
-    m_Frame.CancelPreview();
     for (DMultiLine* line : m_Lines)
         if (line)
             line->DeleteDisplayList();
-    m_Doc.Invalidate(0);
+    m_Frame.EndPreview();
 }
 
 namespace {
 
 enum : int { ID_ALIGN_AXIS = 32891 };
 
-void OnAlignAxis(WndChild& child)
-{
-    auto dialog = DlgAlign::Start(*child.GetTree());
-    dialog->DeleteOnClose();
-    dialog.release();
-}
-
-void OnUpdateAlignAxis(WndChild&, VtnCmdUI& ui) { ui.Enable(true); }
-
-const CommandRegistration s_AlignAxis(ID_ALIGN_AXIS, &OnAlignAxis, &OnUpdateAlignAxis);
+const ModelessCommandRegistration s_AlignAxis(ID_ALIGN_AXIS, &DlgAlign::Start, ModelessCommandRegistration::Always);
 
 }  // namespace

@@ -2,9 +2,7 @@
 
 #include <string>
 
-#include "app/shell/CommandTable.h"
-#include "app/shell/WndChild.h"
-#include "platform/ui/VtnCmdUI.h"
+#include "app/shell/ModelessCommandRegistration.h"
 #include "platform/ui/VtnDataExchange.h"
 #include "platform/ui/VtnUiIds.h"
 #include "scene/annotation/CmdFailure.h"
@@ -43,10 +41,7 @@ DlgAlignCoordSys::DlgAlignCoordSys(DCompTree& doc)
 
     m_Frame.Bind({});
     m_Builder.Bind([this] { CancelPreview(); }, AliveToken());
-    OnClicked(IDC_PREVIEW, [this] {
-        if (!OnPreview())
-            Stop();
-    });
+    m_Frame.BindPreview([this] { return OnPreview(); }, IDC_PREVIEW);
 }
 
 DlgAlignCoordSys::~DlgAlignCoordSys()
@@ -162,15 +157,7 @@ namespace {
 
 enum : int { ID_ALIGN_COORD_SYS = 33051 };
 
-void OnAlignCoordSys(WndChild& child)
-{
-    auto dialog = DlgAlignCoordSys::Start(*child.GetTree());
-    dialog->DeleteOnClose();
-    dialog.release();
-}
-
-void OnUpdateAlignCoordSys(WndChild& child, VtnCmdUI& ui) { ui.Enable(child.GetTree()->m_SelComp.m_Count > 0); }
-
-const CommandRegistration s_AlignCoordSys(ID_ALIGN_COORD_SYS, &OnAlignCoordSys, &OnUpdateAlignCoordSys);
+const ModelessCommandRegistration s_AlignCoordSys(ID_ALIGN_COORD_SYS, &DlgAlignCoordSys::Start,
+                                                  ModelessCommandRegistration::WithSelectedComponent);
 
 }  // namespace

@@ -6,13 +6,11 @@
 #include <limits>
 #include <string>
 
-#include "app/shell/CommandTable.h"
-#include "app/shell/WndChild.h"
+#include "app/shell/ModelessCommandRegistration.h"
 #include "core/mesh/GTriangle1.h"
 #include "core/polyline/GMultiLine.h"
 #include "core/runtime/GCompSel.h"
 #include "core/runtime/GVertex.h"
-#include "platform/ui/VtnCmdUI.h"
 #include "platform/ui/VtnDataExchange.h"
 #include "platform/ui/VtnUi.h"
 #include "platform/ui/VtnUiIds.h"
@@ -67,7 +65,6 @@ DlgBestAlign::DlgBestAlign(DCompTree& doc)
       m_Frame(doc, *this, kSection, TransformFrame::Copies | TransformFrame::MatrixFile | TransformFrame::CoordSys),
       m_Doc(doc)
 {
-    m_Frame.m_Alive = AliveToken();
     LoadSettings();
     AddButton(IDC_DEFINE, "Define alignment");
     AddButton(IDC_REVERSE, "Reverse alignment", VtnStyleSameRow);
@@ -80,9 +77,7 @@ DlgBestAlign::DlgBestAlign(DCompTree& doc)
     AddCheckBox(IDC_COMPENSATE, "Compensate ball radius", VtnStyleDisabled);
     AddEdit(IDC_RADIUS, VtnStyleHidden | VtnStyleSameRow);
     AddCheckBox(IDC_OTHER_SIDE, "Other side compensation", VtnStyleSameRow);
-    AddButton(IDOK, "OK", VtnStyleDefault);
-    AddButton(TransformFrame::IDC_PREVIEW, "Preview", VtnStyleSameRow);
-    AddButton(IDCANCEL, "Cancel", VtnStyleSameRow);
+    m_Frame.AddOkButtons();
     AddEdit(IDC_REPORT, VtnStyleMultiLine | VtnStyleReadOnly | VtnStyleGrow | VtnStyleHidden).Size(380, 150);
 
     m_Frame.Bind({});
@@ -91,10 +86,7 @@ DlgBestAlign::DlgBestAlign(DCompTree& doc)
     OnClicked(IDC_COMPENSATE, [this] { OnCompensate(); });
     OnClicked(IDC_OTHER_SIDE, [this] { OnRadiusOrSideChange(); });
     OnChanged(IDC_RADIUS, [this] { OnRadiusOrSideChange(); });
-    OnClicked(TransformFrame::IDC_PREVIEW, [this] {
-        if (!OnPreview())
-            Stop();
-    });
+    m_Frame.BindPreview([this] { return OnPreview(); });
 }
 
 DlgBestAlign::~DlgBestAlign()
@@ -545,15 +537,7 @@ namespace {
 
 enum : int { ID_BEST_ALIGN = 32910 };
 
-void OnBestAlign(WndChild& child)
-{
-    auto dialog = DlgBestAlign::Start(*child.GetTree());
-    dialog->DeleteOnClose();
-    dialog.release();
-}
-
-void OnUpdateBestAlign(WndChild& child, VtnCmdUI& ui) { ui.Enable(child.GetTree()->m_Sel.m_Count > 0); }
-
-const CommandRegistration s_BestAlign(ID_BEST_ALIGN, &OnBestAlign, &OnUpdateBestAlign);
+const ModelessCommandRegistration s_BestAlign(ID_BEST_ALIGN, &DlgBestAlign::Start,
+                                              ModelessCommandRegistration::WithSelection);
 
 }  // namespace

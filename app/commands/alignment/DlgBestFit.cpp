@@ -7,8 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/CommandTable.h"
-#include "app/shell/WndChild.h"
+#include "app/shell/ModelessCommandRegistration.h"
 #include "core/cloud/GCloud.h"
 #include "core/measure/GSurf.h"
 #include "core/mesh/GTriangle1.h"
@@ -16,7 +15,6 @@
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/GVertex1.h"
 #include "platform/system/VtnIniFile.h"
-#include "platform/ui/VtnCmdUI.h"
 #include "platform/ui/VtnDataExchange.h"
 #include "platform/ui/VtnUi.h"
 #include "platform/ui/VtnUiIds.h"
@@ -91,7 +89,6 @@ DlgBestFit::DlgBestFit(DCompTree& doc)
       m_Frame(doc, *this, kSection, TransformFrame::MatrixFile | TransformFrame::CoordSys),
       m_Doc(doc)
 {
-    m_Frame.m_Alive = AliveToken();
     LoadSettings();
     AddGroupBox(IDC_REPLAY_GROUP, "Replay best fit");
     AddRadio(IDC_NEW, "Compute new best fit ", VtnStyleGroup, IDC_REPLAY_GROUP);
@@ -110,9 +107,7 @@ DlgBestFit::DlgBestFit(DCompTree& doc)
     AddRadio(IDC_ATTRACTION, "Make attraction between all sides.", 0, IDC_ATTRACTION_GROUP);
     m_Frame.AddMatrixControls();
     m_Frame.AddCoordSysControls();
-    AddButton(IDOK, "OK", VtnStyleDefault);
-    AddButton(TransformFrame::IDC_PREVIEW, "Preview", VtnStyleSameRow);
-    AddButton(IDCANCEL, "Cancel", VtnStyleSameRow);
+    m_Frame.AddOkButtons();
     AddEdit(IDC_REPORT, VtnStyleMultiLine | VtnStyleReadOnly | VtnStyleGrow | VtnStyleHidden).Size(380, 150);
 
     m_Frame.Bind({});
@@ -124,10 +119,7 @@ DlgBestFit::DlgBestFit(DCompTree& doc)
     OnClicked(IDC_COMPENSATE, [this] { OnCompensate(); });
     OnClicked(IDC_OTHER_SIDE, [this] { OnOtherSide(); });
     OnChanged(IDC_RADIUS, [this] { OnProbeRadiusChange(); });
-    OnClicked(TransformFrame::IDC_PREVIEW, [this] {
-        if (!OnPreview())
-            Stop();
-    });
+    m_Frame.BindPreview([this] { return OnPreview(); });
 }
 
 DlgBestFit::~DlgBestFit()
@@ -641,15 +633,7 @@ namespace {
 
 enum : int { ID_BEST_FIT = 32912 };
 
-void OnBestFit(WndChild& child)
-{
-    auto dialog = DlgBestFit::Start(*child.GetTree());
-    dialog->DeleteOnClose();
-    dialog.release();
-}
-
-void OnUpdateBestFit(WndChild& child, VtnCmdUI& ui) { ui.Enable(child.GetTree()->m_SelComp.m_Count > 0); }
-
-const CommandRegistration s_BestFit(ID_BEST_FIT, &OnBestFit, &OnUpdateBestFit);
+const ModelessCommandRegistration s_BestFit(ID_BEST_FIT, &DlgBestFit::Start,
+                                            ModelessCommandRegistration::WithSelectedComponent);
 
 }  // namespace

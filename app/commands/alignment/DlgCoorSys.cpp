@@ -1,8 +1,6 @@
 #include "app/commands/alignment/DlgCoorSys.h"
 
-#include "app/shell/CommandTable.h"
-#include "app/shell/WndChild.h"
-#include "platform/ui/VtnCmdUI.h"
+#include "app/shell/ModelessCommandRegistration.h"
 #include "platform/ui/VtnDataExchange.h"
 #include "platform/ui/VtnUiIds.h"
 #include "scene/annotation/CmdText.h"
@@ -87,15 +85,7 @@ namespace {
 
 enum : int { ID_CREATE_COORD_SYS = 33028 };
 
-void OnCreateCoordSys(WndChild& child)
-{
-    auto dialog = DlgCoorSys::Start(*child.GetTree());
-    dialog->DeleteOnClose();
-    dialog.release();
-}
-
-void OnUpdateCreateCoordSys(WndChild&, VtnCmdUI& ui) { ui.Enable(true); }
-
-const CommandRegistration s_CreateCoordSys(ID_CREATE_COORD_SYS, &OnCreateCoordSys, &OnUpdateCreateCoordSys);
+const ModelessCommandRegistration s_CreateCoordSys(ID_CREATE_COORD_SYS, &DlgCoorSys::Start,
+                                                   ModelessCommandRegistration::Always);
 
 }  // namespace

@@ -3,10 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/shell/CommandTable.h"
-#include "app/shell/WndChild.h"
+#include "app/shell/ModelessCommandRegistration.h"
 #include "core/polyline/GMultiLine.h"
-#include "platform/ui/VtnCmdUI.h"
 #include "platform/ui/VtnDataExchange.h"
 #include "platform/ui/VtnUiIds.h"
 #include "scene/annotation/CmdFailure.h"
@@ -79,7 +77,6 @@ std::unique_ptr<DlgMirror> DlgMirror::Start(DCompTree& doc)
 DlgMirror::DlgMirror(DCompTree& doc)
     : CmdModelessDialog(IDD, "Mirror", &doc), m_Frame(doc, *this, kSection, 0), m_Doc(doc)
 {
-    m_Frame.m_Alive = AliveToken();
     LoadSettings();
     AddRadio(IDC_POINT, "Point mirror", VtnStyleGroup);
     AddRadio(IDC_AXIS, "Axis mirror", VtnStyleSameRow);
@@ -89,9 +86,7 @@ DlgMirror::DlgMirror(DCompTree& doc)
     AddButton(IDC_PRESET_2, "XoZ plane", VtnStyleSameRow);
     AddButton(IDC_PRESET_3, "XoY plane", VtnStyleSameRow);
     AddCheckBox(IDC_WITH_COPY, "Mirror with copy");
-    AddButton(IDOK, "OK", VtnStyleDefault);
-    AddButton(TransformFrame::IDC_PREVIEW, "Preview", VtnStyleSameRow);
-    AddButton(IDCANCEL, "Cancel", VtnStyleSameRow);
+    m_Frame.AddOkButtons();
 
     for (int id : {int(IDC_POINT), int(IDC_AXIS), int(IDC_PLANE)})
         OnClicked(id, [this] { OnMirrorType(); });
@@ -100,10 +95,7 @@ DlgMirror::DlgMirror(DCompTree& doc)
     OnClicked(IDC_PRESET_2, [this] { OnMirrorPreset(1); });
     OnClicked(IDC_PRESET_3, [this] { OnMirrorPreset(2); });
     OnClicked(IDC_WITH_COPY, [this] { OnWithCopy(); });
-    OnClicked(TransformFrame::IDC_PREVIEW, [this] {
-        if (!OnPreview())
-            Stop();
-    });
+    m_Frame.BindPreview([this] { return OnPreview(); });
 }
 
 DlgMirror::~DlgMirror()
@@ -292,37 +284,17 @@ bool DlgMirror::OnPreview()
     return CmdFailure::Guard([&] { m_Frame.Preview([m](DComp& copy) { copy *= m; }); });
 }
 
-void DlgMirror::OnOK()
-{
-    if (!UpdateData(true))
-        return;
-    SaveSettings();
-    TransformFrame::OkRoad road;
-    road.preview = [this] { return OnPreview(); };
-    road.beepWhenNothing = false;
-    m_Frame.RunOk(road);
-    Stop();
-}
+void DlgMirror::OnOK() { m_Frame.Ok([this] { SaveSettings(); }, false); }
 
 void DlgMirror::OnStop()
 {
-    m_Frame.CancelPreview();
-    m_Doc.RePaint(2);
+    m_Frame.EndPreview();
 }
 
 namespace {
 
 enum : int { ID_MIRROR = 32893 };
 
-void OnMirror(WndChild& child)
-{
-    auto dialog = DlgMirror::Start(*child.GetTree());
-    dialog->DeleteOnClose();
-    dialog.release();
-}
-
-void OnUpdateMirror(WndChild& child, VtnCmdUI& ui) { ui.Enable(child.GetTree()->m_Sel.m_Count > 0); }
-
-const CommandRegistration s_Mirror(ID_MIRROR, &OnMirror, &OnUpdateMirror);
+const ModelessCommandRegistration s_Mirror(ID_MIRROR, &DlgMirror::Start, ModelessCommandRegistration::WithSelection);
 
 }  // namespace

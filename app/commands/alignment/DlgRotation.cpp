@@ -2,10 +2,8 @@
 
 #include <cmath>
 
-#include "app/shell/CommandTable.h"
-#include "app/shell/WndChild.h"
+#include "app/shell/ModelessCommandRegistration.h"
 #include "core/polyline/GMultiLine.h"
-#include "platform/ui/VtnCmdUI.h"
 #include "platform/ui/VtnDataExchange.h"
 #include "platform/ui/VtnUi.h"
 #include "platform/ui/VtnUiIds.h"
@@ -48,7 +46,6 @@ std::unique_ptr<DlgRotation> DlgRotation::Start(DCompTree& doc)
 DlgRotation::DlgRotation(DCompTree& doc)
     : CmdModelessDialog(IDD, "Rotation", &doc), m_Frame(doc, *this, kSection, TransformFrame::Copies), m_Doc(doc)
 {
-    m_Frame.m_Alive = AliveToken();
     LoadSettings();
     AddButton(IDC_DEFINE, "Define axis");
     AddButton(IDC_REVERSE, "Reverse axis", VtnStyleSameRow);
@@ -60,9 +57,7 @@ DlgRotation::DlgRotation(DCompTree& doc)
     AddLabel(IDC_DEGREES_LABEL, "degrees", VtnStyleSameRow);
     m_Frame.AddCopyControls("Copy (number of instances):");
     AddLabel(IDC_NOTE, "Note: the \"Align\" command can be used to perform a rotation from alignement points");
-    AddButton(IDOK, "OK", VtnStyleDefault);
-    AddButton(TransformFrame::IDC_PREVIEW, "Preview", VtnStyleSameRow);
-    AddButton(IDCANCEL, "Cancel", VtnStyleSameRow);
+    m_Frame.AddOkButtons();
 
     m_Frame.Bind({});
     OnClicked(IDC_DEFINE, [this] { OnDefinePoints(); });
@@ -71,10 +66,7 @@ DlgRotation::DlgRotation(DCompTree& doc)
     OnClicked(IDC_OY, [this] { OnAxisButton(1); });
     OnClicked(IDC_OZ, [this] { OnAxisButton(2); });
     OnChanged(IDC_ANGLE, [this] { OnValueChange(); });
-    OnClicked(TransformFrame::IDC_PREVIEW, [this] {
-        if (!OnPreview())
-            Stop();
-    });
+    m_Frame.BindPreview([this] { return OnPreview(); });
 }
 
 DlgRotation::~DlgRotation()
@@ -239,39 +231,20 @@ bool DlgRotation::OnPreview()
     return CmdFailure::Guard([&] { m_Frame.Preview([m](DComp& copy) { copy *= m; }); });
 }
 
-void DlgRotation::OnOK()
-{
-    if (!UpdateData(true))
-        return;
-    SaveSettings();
-    TransformFrame::OkRoad road;
-    road.preview = [this] { return OnPreview(); };
-    road.beepWhenNothing = false;
-    m_Frame.RunOk(road);
-    Stop();
-}
+void DlgRotation::OnOK() { m_Frame.Ok([this] { SaveSettings(); }, false); }
 
 void DlgRotation::OnStop()
 {
-    m_Frame.CancelPreview();
     if (m_Display)
         m_Display->DeleteDisplayList();
-    m_Doc.Invalidate(0);
+    m_Frame.EndPreview();
 }
 
 namespace {
 
 enum : int { ID_ROTATION = 32890 };
 
-void OnRotation(WndChild& child)
-{
-    auto dialog = DlgRotation::Start(*child.GetTree());
-    dialog->DeleteOnClose();
-    dialog.release();
-}
-
-void OnUpdateRotation(WndChild& child, VtnCmdUI& ui) { ui.Enable(child.GetTree()->m_Sel.m_Count > 0); }
-
-const CommandRegistration s_Rotation(ID_ROTATION, &OnRotation, &OnUpdateRotation);
+const ModelessCommandRegistration s_Rotation(ID_ROTATION, &DlgRotation::Start,
+                                             ModelessCommandRegistration::WithSelection);
 
 }  // namespace

@@ -2,11 +2,9 @@
 
 #include <cmath>
 
-#include "app/shell/CommandTable.h"
-#include "app/shell/WndChild.h"
+#include "app/shell/ModelessCommandRegistration.h"
 #include "core/polyline/GMultiLine.h"
 #include "core/runtime/Util1.h"
-#include "platform/ui/VtnCmdUI.h"
 #include "platform/ui/VtnDataExchange.h"
 #include "platform/ui/VtnUi.h"
 #include "platform/ui/VtnUiIds.h"
@@ -49,7 +47,6 @@ std::unique_ptr<DlgScale> DlgScale::Start(DCompTree& doc)
 DlgScale::DlgScale(DCompTree& doc)
     : CmdModelessDialog(IDD, "Scale", &doc), m_Frame(doc, *this, kSection, 0), m_Doc(doc)
 {
-    m_Frame.m_Alive = AliveToken();
     LoadSettings();
     AddRadio(IDC_PER_AXIS, "Different scale for X, Y and Z", VtnStyleGroup);
     AddRadio(IDC_UNIFORM, "Same scale for X, Y and Z");
@@ -64,9 +61,7 @@ DlgScale::DlgScale(DCompTree& doc)
     AddEdit(IDC_DIR, VtnStyleSameRow);
     AddButton(IDC_DEFINE, "Define center");
     AddButton(IDC_REVERSE, "Reverse", VtnStyleSameRow);
-    AddButton(IDOK, "OK", VtnStyleDefault);
-    AddButton(TransformFrame::IDC_PREVIEW, "Preview", VtnStyleSameRow);
-    AddButton(IDCANCEL, "Cancel", VtnStyleSameRow);
+    m_Frame.AddOkButtons();
 
     OnClicked(IDC_PER_AXIS, [this] { OnScaleType(TypePerAxis); });
     OnClicked(IDC_UNIFORM, [this] { OnScaleType(TypeUniform); });
@@ -75,10 +70,7 @@ DlgScale::DlgScale(DCompTree& doc)
         OnChanged(id, [this] { m_Frame.CancelPreview(); });
     OnClicked(IDC_DEFINE, [this] { OnDefineCenter(); });
     OnClicked(IDC_REVERSE, [this] { OnReverseScale(); });
-    OnClicked(TransformFrame::IDC_PREVIEW, [this] {
-        if (!OnPreview())
-            Stop();
-    });
+    m_Frame.BindPreview([this] { return OnPreview(); });
 }
 
 DlgScale::~DlgScale()
@@ -296,37 +288,17 @@ bool DlgScale::OnPreview()
     });
 }
 
-void DlgScale::OnOK()
-{
-    if (!UpdateData(true))
-        return;
-    SaveSettings();
-    TransformFrame::OkRoad road;
-    road.preview = [this] { return OnPreview(); };
-    road.beepWhenNothing = false;
-    m_Frame.RunOk(road);
-    Stop();
-}
+void DlgScale::OnOK() { m_Frame.Ok([this] { SaveSettings(); }, false); }
 
 void DlgScale::OnStop()
 {
-    m_Frame.CancelPreview();
-    m_Doc.Invalidate(0);
+    m_Frame.EndPreview();
 }
 
 namespace {
 
 enum : int { ID_SCALE = 33003 };
 
-void OnScale(WndChild& child)
-{
-    auto dialog = DlgScale::Start(*child.GetTree());
-    dialog->DeleteOnClose();
-    dialog.release();
-}
-
-void OnUpdateScale(WndChild& child, VtnCmdUI& ui) { ui.Enable(child.GetTree()->m_Sel.m_Count > 0); }
-
-const CommandRegistration s_Scale(ID_SCALE, &OnScale, &OnUpdateScale);
+const ModelessCommandRegistration s_Scale(ID_SCALE, &DlgScale::Start, ModelessCommandRegistration::WithSelection);
 
 }  // namespace

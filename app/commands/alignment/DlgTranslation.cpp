@@ -2,11 +2,9 @@
 
 #include <cmath>
 
-#include "app/shell/CommandTable.h"
-#include "app/shell/WndChild.h"
+#include "app/shell/ModelessCommandRegistration.h"
 #include "core/polyline/GMultiLine.h"
 #include "core/runtime/Util1.h"
-#include "platform/ui/VtnCmdUI.h"
 #include "platform/ui/VtnDataExchange.h"
 #include "platform/ui/VtnUiIds.h"
 #include "platform/ui/VtnUiNumberText.h"
@@ -47,26 +45,20 @@ std::unique_ptr<DlgTranslation> DlgTranslation::Start(DCompTree& doc)
 DlgTranslation::DlgTranslation(DCompTree& doc)
     : CmdModelessDialog(IDD, "Translation", &doc), m_Frame(doc, *this, kSection, TransformFrame::Copies), m_Doc(doc)
 {
-    m_Frame.m_Alive = AliveToken();
     LoadSettings();
     AddButton(IDC_DEFINE, "Define vector");
     AddButton(IDC_REVERSE, "Reverse vector", VtnStyleSameRow);
     AddCheckBox(IDC_SET_LENGTH, "Set vector length:");
     AddEdit(IDC_LENGTH, VtnStyleSameRow);
     m_Frame.AddCopyControls("Copy (number of instances):");
-    AddButton(IDOK, "OK", VtnStyleDefault);
-    AddButton(TransformFrame::IDC_PREVIEW, "Preview", VtnStyleSameRow);
-    AddButton(IDCANCEL, "Cancel", VtnStyleSameRow);
+    m_Frame.AddOkButtons();
 
     m_Frame.Bind({});
     OnClicked(IDC_DEFINE, [this] { OnDefinePoints(); });
     OnClicked(IDC_REVERSE, [this] { OnReversePoints(); });
     OnClicked(IDC_SET_LENGTH, [this] { OnSetLengthCheck(); });
     OnChanged(IDC_LENGTH, [this] { OnValueChange(); });
-    OnClicked(TransformFrame::IDC_PREVIEW, [this] {
-        if (!OnPreview())
-            Stop();
-    });
+    m_Frame.BindPreview([this] { return OnPreview(); });
 }
 
 DlgTranslation::~DlgTranslation()
@@ -235,39 +227,20 @@ bool DlgTranslation::OnPreview()
     return CmdFailure::Guard([&] { m_Frame.Preview([v](DComp& copy) { copy += v; }); });
 }
 
-void DlgTranslation::OnOK()
-{
-    if (!UpdateData(true))
-        return;
-    SaveSettings();
-    TransformFrame::OkRoad road;
-    road.preview = [this] { return OnPreview(); };
-    road.beepWhenNothing = false;
-    m_Frame.RunOk(road);
-    Stop();
-}
+void DlgTranslation::OnOK() { m_Frame.Ok([this] { SaveSettings(); }, false); }
 
 void DlgTranslation::OnStop()
 {
-    m_Frame.CancelPreview();
     if (m_Display)
         m_Display->DeleteDisplayList();
-    m_Doc.Invalidate(0);
+    m_Frame.EndPreview();
 }
 
 namespace {
 
 enum : int { ID_TRANSLATION = 32886 };
 
-void OnTranslation(WndChild& child)
-{
-    auto dialog = DlgTranslation::Start(*child.GetTree());
-    dialog->DeleteOnClose();
-    dialog.release();
-}
-
-void OnUpdateTranslation(WndChild& child, VtnCmdUI& ui) { ui.Enable(child.GetTree()->m_Sel.m_Count > 0); }
-
-const CommandRegistration s_Translation(ID_TRANSLATION, &OnTranslation, &OnUpdateTranslation);
+const ModelessCommandRegistration s_Translation(ID_TRANSLATION, &DlgTranslation::Start,
+                                                ModelessCommandRegistration::WithSelection);
 
 }  // namespace

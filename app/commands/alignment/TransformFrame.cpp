@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <utility>
 
 #include "app/commands/acquisition/MeasCoordSys.h"
 #include "core/runtime/E_Exception.h"
@@ -15,6 +16,7 @@
 #include "platform/ui/VtnUi.h"
 #include "platform/ui/VtnUiIds.h"
 #include "scene/annotation/CmdFailure.h"
+#include "scene/annotation/CmdModelessDialog.h"
 #include "scene/annotation/CmdText.h"
 #include "scene/annotation/DlgPoint.h"
 #include "scene/document/CIniFile.h"
@@ -68,6 +70,13 @@ std::map<std::string, std::string>& SaveMatrixCaptions()
 TransformFrame::TransformFrame(DCompTree& doc, VtnDialog& dialog, const char16_t* section, unsigned parts)
     : m_Doc(doc), m_Dialog(dialog), m_Section(section), m_Parts(parts)
 {
+}
+
+TransformFrame::TransformFrame(DCompTree& doc, CmdModelessDialog& command, const char16_t* section, unsigned parts)
+    : TransformFrame(doc, static_cast<VtnDialog&>(command), section, parts)
+{
+    m_Command = &command;
+    m_Alive = command.AliveToken();
 }
 
 TransformFrame::~TransformFrame()
@@ -251,6 +260,30 @@ bool TransformFrame::RunOk(const OkRoad& road)
     return true;
 }
 
+void TransformFrame::Ok(const std::function<void()>& save, bool beepWhenNothing,
+                        const std::function<Matrix3x4()>& transform)
+{
+    if (!m_Dialog.UpdateData(true))
+        return;
+    if (save)
+        save();
+    OkRoad road;
+    road.preview = m_Preview;
+    road.transform = transform;
+    road.beepWhenNothing = beepWhenNothing;
+    RunOk(road);
+    // The last thing done: ending the command may delete the dialog and
+    // the frame with it.
+    if (m_Command)
+        m_Command->Stop();
+}
+
+void TransformFrame::EndPreview()
+{
+    CancelPreview();
+    m_Doc.Invalidate(0);
+}
+
 std::string TransformFrame::ReportHeader() { return Text(IdsHeader); }
 
 std::string TransformFrame::AngleText(const Matrix3x4& m, double* scales)
@@ -345,6 +378,22 @@ void TransformFrame::AddCoordSysControls()
     m_Dialog.AddEdit(IDC_COORDSYS_NUM, VtnStyleSameRow | VtnStyleReadOnly);
     m_Dialog.AddSpin(IDC_COORDSYS_SPIN, VtnStyleSameRow);
     m_Dialog.AddButton(IDC_DELETE_COORDSYS, "Delete", VtnStyleSameRow);
+}
+
+void TransformFrame::AddOkButtons()
+{
+    m_Dialog.AddButton(IDOK, "OK", VtnStyleDefault);
+    m_Dialog.AddButton(IDC_PREVIEW, "Preview", VtnStyleSameRow);
+    m_Dialog.AddButton(IDCANCEL, "Cancel", VtnStyleSameRow);
+}
+
+void TransformFrame::BindPreview(std::function<bool()> preview, int id)
+{
+    m_Preview = std::move(preview);
+    m_Dialog.OnClicked(id, [this] {
+        if (!m_Preview() && m_Command)
+            m_Command->Stop();
+    });
 }
 
 void TransformFrame::Bind(const std::function<void()>& onCountChanged)

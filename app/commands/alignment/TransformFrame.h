@@ -13,6 +13,11 @@
 // The shared controls (count, matrix file, stored system) are added to the
 // command's dialog, bound and exchanged here; each command says which it
 // has. A command feeds its transform as a step applied to one copy.
+//
+// A command dialog hands itself to the frame, which then also holds the
+// tails every such command shares: the OK, Preview and Cancel row, the
+// preview button (a failed preview ends the command), the OK road and what
+// its OnStop does.
 #include <functional>
 #include <string>
 
@@ -21,6 +26,7 @@
 #include "core/runtime/VtnString.h"
 #include "scene/annotation/CmdAliveToken.h"
 
+class CmdModelessDialog;
 class DComp;
 class DCompTree;
 class VtnDataExchange;
@@ -50,6 +56,9 @@ public:
     using EachInPlace = std::function<void(unsigned long k, DComp& source, DComp& copy)>;
 
     TransformFrame(DCompTree& doc, VtnDialog& dialog, const char16_t* section, unsigned parts);
+    // The frame of a command: m_Alive is the command's, and Ok, the preview
+    // button and a failed preview end it.
+    TransformFrame(DCompTree& doc, CmdModelessDialog& command, const char16_t* section, unsigned parts);
     ~TransformFrame();
     TransformFrame(const TransformFrame&) = delete;
     TransformFrame& operator=(const TransformFrame&) = delete;
@@ -89,6 +98,14 @@ public:
     };
     bool RunOk(const OkRoad& road);
     bool m_Applied = false;
+    // The command's OK: the controls read (a refused value keeps the dialog
+    // open), save, RunOk with the bound preview, and the command ends
+    // whatever came of it.
+    void Ok(const std::function<void()>& save, bool beepWhenNothing,
+            const std::function<Matrix3x4()>& transform = {});
+    // What the command's OnStop does besides its own: the preview given up
+    // and the views repainted.
+    void EndPreview();
 
     // --- Reports ("\r\n" line ends) ---
     // "Transformation of all selection" and its underline.
@@ -121,8 +138,13 @@ public:
     void AddCopyControls(const std::string& copyCaption);
     void AddMatrixControls();
     void AddCoordSysControls();
+    // The OK, Preview and Cancel buttons, in one row.
+    void AddOkButtons();
     // Binds the handlers of the controls added.
     void Bind(const std::function<void()>& onCountChanged);
+    // The preview button (id) runs preview; false from it (the preview
+    // failed) ends the command. Ok previews with it when nothing is shown yet.
+    void BindPreview(std::function<bool()> preview, int id = IDC_PREVIEW);
     void Exchange(VtnDataExchange& dx);
     // The controls' first states (the window exists).
     void InitControls();
@@ -163,4 +185,7 @@ public:
 
 private:
     void DeleteResults();
+
+    CmdModelessDialog* m_Command = nullptr;
+    std::function<bool()> m_Preview;
 };

@@ -27,6 +27,7 @@
 #include "core/runtime/VtnThreadPool.h"
 #include "core/runtime/Util1.h"
 #include "core/runtime/VtnThreadQueue.h"
+#include "tests/core/runtime/TestTask.h"
 
 namespace {
 
@@ -368,6 +369,39 @@ TEST(GCloud, ACancelStopsAFill)
     // A background fill is cancelled and awaited before the cloud dies.
     c.OptimStructEnable(0);
     c.OptimStructClear();
+}
+
+// A fill queued behind long work on every worker is taken off the queue
+// when the structure is given up: the clear does not wait for that work,
+// and the structure built again afterwards is whole.
+TEST(GCloud, AClearDoesNotWaitForAFillQueuedBehindBusyWorkers)
+{
+    VtnThreadFunc::SetNbParallel(2);
+    GCloud c;
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<double> u(-50, 50);
+    for (int i = 0; i < 30000; ++i)
+        Add(c, u(rng), u(rng), u(rng));
+    VtnThreadPool* pool = VtnThreadPool::Global();
+    ASSERT_NE(pool, nullptr);
+    VtnEvent gate;
+    std::vector<std::unique_ptr<TestTask>> held;
+    for (unsigned w = 0; w < pool->GetWorkerThreadCount(); ++w) {
+        held.push_back(std::make_unique<TestTask>([&](TestTask&) { gate.Wait(10000); }));
+        ASSERT_EQ(pool->Submit(held.back().get()), 0);
+        ASSERT_TRUE(held.back()->m_Started.Wait(2000));
+    }
+    c.OptimStructEnable(0);
+    c.OptimStructClear();
+    for (const auto& t : held)
+        EXPECT_EQ(t->m_Status.load(), VtnThreadFunc::Running) << "the clear waited for the held workers";
+    gate.Set();
+    for (const auto& t : held)
+        EXPECT_EQ(t->Wait(-1, 1), VtnThreadFunc::Done);
+    c.OptimStructRebuild(1);
+    ASSERT_NE(c.OptimStructGet(), nullptr);
+    EXPECT_EQ(c.OptimStructGet()->CountPoints(), 30000u);
+    VtnThreadFunc::SetNbParallel(0);
 }
 
 TEST(GCloud, NormalsOfASampledSphereAreConsistent)

@@ -179,6 +179,43 @@ TEST(VtnThreadPool, SlicesNeedNoFreeWorkerWhenThePoolIsBusyWithLongWork)
     }
 }
 
+// Long background work on every worker offers, between its steps, to run
+// the urgent tasks (the slices someone waits for); plain ones stay queued
+// behind it.
+TEST(VtnThreadPool, BusyWorkersRunUrgentTasksBetweenTheirStepsAndLeaveThePlainOnesQueued)
+{
+    VtnThreadPool* pool = VtnThreadPool::CreateGlobal(2);
+    ASSERT_TRUE(Eventually([&] { return AllWorkersIdle(*pool); }));
+    VtnEvent gate;
+    std::vector<TestTask*> background;
+    for (unsigned w = 0; w < pool->GetWorkerThreadCount(); ++w) {
+        background.push_back(new TestTask([&](TestTask&) {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (!gate.Wait(1) && std::chrono::steady_clock::now() < end)
+                pool->RunUrgent();
+        }));
+        ASSERT_EQ(pool->Submit(background.back()), 0);
+        ASSERT_TRUE(background.back()->m_Started.Wait(2000));
+    }
+    std::atomic<bool> plainRan{false}, urgentOnWorker{false};
+    TestTask plain([&](TestTask&) { plainRan = true; });
+    TestTask urgent([&](TestTask&) { urgentOnWorker = pool->IsWorkerThread(); });
+    urgent.m_Urgent = 1;
+    ASSERT_EQ(pool->Submit(&plain), 0);
+    ASSERT_EQ(pool->Submit(&urgent), 0);
+    EXPECT_EQ(urgent.Wait(4000, 1), VtnThreadFunc::Done);
+    EXPECT_TRUE(urgentOnWorker.load());
+    EXPECT_FALSE(plainRan.load());
+    EXPECT_EQ(plain.m_Status.load(), VtnThreadFunc::Queued);
+    EXPECT_FALSE(pool->RunUrgent());  // not a worker
+    gate.Set();
+    EXPECT_EQ(plain.Wait(-1, 1), VtnThreadFunc::Done);
+    for (TestTask* t : background) {
+        EXPECT_EQ(t->Wait(-1, 1), VtnThreadFunc::Done);
+        delete t;
+    }
+}
+
 TEST(VtnThreadPool, EnqueuedPartsGoAheadOfQueuedWorkAndSubmittedWorkKeepsItsOrder)
 {
     HeldPool held;
