@@ -14,6 +14,8 @@
 #include "platform/geomkit/GkBSplineCurve.h"
 #include "platform/geomkit/GkBSplineSurface.h"
 #include "platform/geomkit/GkCoordinateLanes.h"
+#include "platform/geomkit/GkFloatLanes.h"
+#include "platform/geomkit/GkKnotVector.h"
 
 // The six faces (U low, U high, V low, V high, W low, W high) and the three
 // parameter curves of a lattice.
@@ -379,6 +381,39 @@ void InverseParameters(const geomkit::CoordinateLanes& curves, const float* s, f
         t[a] = bestT[a];
 }
 
+// KnotVector::Basis for the three axes at once, one a lane, when they share
+// their degree p: the same differences, divisions and sums in the same order
+// in each lane, so each axis gets the values its own call gives, bit for
+// bit. Apart, the three calls chain their divisions one after another; side
+// by side they overlap.
+void BasisLanes(const geomkit::KnotVector<float>* const* knots, const int* spans, const float* t, int p,
+                float (*values)[geomkit::kMaxDegree + 1])
+{
+    using Lanes = geomkit::FloatLanes;
+    constexpr int MaxP = 3;
+    const float* k[3] = {knots[0]->Knots(), knots[1]->Knots(), knots[2]->Knots()};
+    auto knot = [&](int offset) { return Lanes{k[0][spans[0] + offset], k[1][spans[1] + offset],
+                                               k[2][spans[2] + offset], k[0][spans[0] + offset]}; };
+    const Lanes at{t[0], t[1], t[2], t[0]};
+    Lanes v[MaxP + 1], left[MaxP + 1], right[MaxP + 1];
+    v[0] = Lanes{} + 1.0f;
+    for (int j = 1; j <= p; ++j) {
+        left[j] = at - knot(1 - j);
+        right[j] = knot(j) - at;
+        Lanes carried{};
+        for (int r = 0; r < j; ++r) {
+            const Lanes width = right[r + 1] + left[j - r];
+            const Lanes share = v[r] / width;
+            v[r] = carried + right[r + 1] * share;
+            carried = left[j - r] * share;
+        }
+        v[j] = carried;
+    }
+    for (int a = 0; a < 3; ++a)
+        for (int j = 0; j <= p; ++j)
+            values[a][j] = v[j][a];
+}
+
 }  // namespace
 
 float StretchGlobal::InverseParameter(float x, int axis) const
@@ -458,11 +493,14 @@ void StretchGlobal::GetDeform(const GPointDouble& p, GPointDouble& out) const
                                                   &f[Face::ULow]->KnotsV()};
     int spans[3];
     float values[3][geomkit::kMaxDegree + 1];
-    for (int a = 0; a < 3; ++a) {
-        float at = t[a];
-        spans[a] = knots[a]->FindSpan(at);
-        knots[a]->Basis(spans[a], at, values[a]);
-    }
+    for (int a = 0; a < 3; ++a)
+        spans[a] = knots[a]->FindSpan(t[a]);
+    const int degree = knots[0]->Degree();
+    if (degree <= 3 && knots[1]->Degree() == degree && knots[2]->Degree() == degree)
+        BasisLanes(knots, spans, t, degree, values);
+    else
+        for (int a = 0; a < 3; ++a)
+            knots[a]->Basis(spans[a], t[a], values[a]);
     geomkit::SurfaceBasis<float> basis;
     float low[3], high[3], blend[3][3];
     auto pair = [&](Face lowFace, Face highFace, int u, int v, float share, float* result) {
