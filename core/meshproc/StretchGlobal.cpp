@@ -386,21 +386,23 @@ void InverseParameters(const geomkit::CoordinateLanes& curves, const float* s, f
 // in each lane, so each axis gets the values its own call gives, bit for
 // bit. Apart, the three calls chain their divisions one after another; side
 // by side they overlap.
-void BasisLanes(const geomkit::KnotVector<float>* const* knots, const int* spans, const float* t, int p,
+template <int P>
+void BasisLanes(const geomkit::KnotVector<float>* const* knots, const int* spans, const float* t,
                 float (*values)[geomkit::kMaxDegree + 1])
 {
     using Lanes = geomkit::FloatLanes;
-    constexpr int MaxP = 3;
     const float* k[3] = {knots[0]->Knots(), knots[1]->Knots(), knots[2]->Knots()};
     auto knot = [&](int offset) { return Lanes{k[0][spans[0] + offset], k[1][spans[1] + offset],
                                                k[2][spans[2] + offset], k[0][spans[0] + offset]}; };
     const Lanes at{t[0], t[1], t[2], t[0]};
-    Lanes v[MaxP + 1], left[MaxP + 1], right[MaxP + 1];
+    Lanes v[P + 1], left[P + 1], right[P + 1];
     v[0] = Lanes{} + 1.0f;
-    for (int j = 1; j <= p; ++j) {
+#pragma GCC unroll 4
+    for (int j = 1; j <= P; ++j) {
         left[j] = at - knot(1 - j);
         right[j] = knot(j) - at;
         Lanes carried{};
+#pragma GCC unroll 4
         for (int r = 0; r < j; ++r) {
             const Lanes width = right[r + 1] + left[j - r];
             const Lanes share = v[r] / width;
@@ -410,8 +412,27 @@ void BasisLanes(const geomkit::KnotVector<float>* const* knots, const int* spans
         v[j] = carried;
     }
     for (int a = 0; a < 3; ++a)
-        for (int j = 0; j <= p; ++j)
+        for (int j = 0; j <= P; ++j)
             values[a][j] = v[j][a];
+}
+
+// False for a degree the lanes do not take (the calls then go one by one).
+bool BasisLanes(const geomkit::KnotVector<float>* const* knots, const int* spans, const float* t, int p,
+                float (*values)[geomkit::kMaxDegree + 1])
+{
+    switch (p) {
+    case 1:
+        BasisLanes<1>(knots, spans, t, values);
+        return true;
+    case 2:
+        BasisLanes<2>(knots, spans, t, values);
+        return true;
+    case 3:
+        BasisLanes<3>(knots, spans, t, values);
+        return true;
+    default:
+        return false;
+    }
 }
 
 }  // namespace
@@ -496,14 +517,16 @@ void StretchGlobal::GetDeform(const GPointDouble& p, GPointDouble& out) const
     for (int a = 0; a < 3; ++a)
         spans[a] = knots[a]->FindSpan(t[a]);
     const int degree = knots[0]->Degree();
-    if (degree <= 3 && knots[1]->Degree() == degree && knots[2]->Degree() == degree)
-        BasisLanes(knots, spans, t, degree, values);
-    else
+    if (knots[1]->Degree() != degree || knots[2]->Degree() != degree || !BasisLanes(knots, spans, t, degree, values))
         for (int a = 0; a < 3; ++a)
             knots[a]->Basis(spans[a], t[a], values[a]);
     geomkit::SurfaceBasis<float> basis;
-    float low[3], high[3], blend[3][3];
-    auto pair = [&](Face lowFace, Face highFace, int u, int v, float share, float* result) {
+    // The blends below run over the three coordinates in vector lanes: the
+    // same products and sums, in the same order, as coordinate by coordinate.
+    using Lanes = geomkit::FloatLanes;
+    float low[3], high[3];
+    Lanes blend[3];
+    auto pair = [&](Face lowFace, Face highFace, int u, int v, float share, Lanes& result) {
         basis.countU = f[lowFace]->ControlCountU();
         basis.countV = f[lowFace]->ControlCountV();
         basis.degreeU = knots[u]->Degree();
@@ -513,8 +536,8 @@ void StretchGlobal::GetDeform(const GPointDouble& p, GPointDouble& out) const
         std::copy(values[u], values[u] + basis.degreeU + 1, basis.valuesU);
         std::copy(values[v], values[v] + basis.degreeV + 1, basis.valuesV);
         f[lowFace]->Positions(basis, *f[highFace], low, high);
-        for (int c = 0; c < 3; ++c)
-            result[c] = (1.0f - share) * low[c] + share * high[c];
+        const Lanes l{low[0], low[1], low[2], 0.0f}, h{high[0], high[1], high[2], 0.0f};
+        result = (1.0f - share) * l + share * h;
     };
     pair(Face::ULow, Face::UHigh, 1, 2, s[0], blend[0]);
     pair(Face::VLow, Face::VHigh, 0, 2, s[1], blend[1]);
@@ -522,9 +545,7 @@ void StretchGlobal::GetDeform(const GPointDouble& p, GPointDouble& out) const
 
     const float w[3] = {FaceWeight(s[0]), FaceWeight(s[1]), FaceWeight(s[2])};
     const float sum = w[0] + w[1] + w[2];
-    float r[3];
-    for (int c = 0; c < 3; ++c)
-        r[c] = (w[0] * blend[0][c] + w[1] * blend[1][c] + w[2] * blend[2][c]) / sum;
+    const Lanes r = (w[0] * blend[0] + w[1] * blend[1] + w[2] * blend[2]) / sum;
     out = GPointDouble(r[0] + m_Centre.x, r[1] + m_Centre.y, r[2] + m_Centre.z);
 }
 
