@@ -1,6 +1,7 @@
 #include "core/meshproc/StretchGlobal.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -564,24 +565,36 @@ GPolyhedron* StretchGlobal::DeformPoly(const GPolyhedron& mesh, long moveBorder)
                 }
         }
     // Each vertex is moved on its own from the read-only lattice, so the
-    // vertices are shared out among the workers.
+    // vertices are shared out among the workers: in small runs taken in
+    // turn, so that a worker the system holds back leaves its share to the
+    // others instead of keeping them waiting at the end (which vertex moves
+    // on which thread changes nothing in the result).
     GPolyhedron& out = *copy;
+    const std::size_t count = out.m_Vertices.GetCount();
+    constexpr std::size_t Run = 4096;
+    std::atomic<std::size_t> next{0};
     VtnParallelSlices(
-        out.m_Vertices.GetCount(),
-        [this, &out](std::size_t begin, std::size_t end) {
-            for (std::size_t i = begin; i < end; ++i) {
-                GVertex1* v = out.m_Vertices.GetAt(static_cast<unsigned long>(i));
-                if (v->m_WorkPtr) {
-                    v->m_WorkPtr = nullptr;
-                    continue;
+        count,
+        [this, &out, &next, count](std::size_t, std::size_t) {
+            for (;;) {
+                const std::size_t begin = next.fetch_add(Run, std::memory_order_relaxed);
+                if (begin >= count)
+                    return;
+                const std::size_t end = std::min(count, begin + Run);
+                for (std::size_t i = begin; i < end; ++i) {
+                    GVertex1* v = out.m_Vertices.GetAt(static_cast<unsigned long>(i));
+                    if (v->m_WorkPtr) {
+                        v->m_WorkPtr = nullptr;
+                        continue;
+                    }
+                    GPointDouble moved;
+                    GetDeform(*v, moved);
+                    v->x = moved.x;
+                    v->y = moved.y;
+                    v->z = moved.z;
                 }
-                GPointDouble moved;
-                GetDeform(*v, moved);
-                v->x = moved.x;
-                v->y = moved.y;
-                v->z = moved.z;
             }
         },
-        4096);
+        Run);
     return copy.release();
 }
