@@ -1,6 +1,7 @@
 #include "core/meshproc/StretchGlobal.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -14,6 +15,8 @@
 #include "platform/geomkit/GkBSplineCurve.h"
 #include "platform/geomkit/GkBSplineSurface.h"
 #include "platform/geomkit/GkCoordinateLanes.h"
+#include "platform/geomkit/GkFloatLanes.h"
+#include "platform/geomkit/GkKnotVector.h"
 
 // The six faces (U low, U high, V low, V high, W low, W high) and the three
 // parameter curves of a lattice.
@@ -379,6 +382,60 @@ void InverseParameters(const geomkit::CoordinateLanes& curves, const float* s, f
         t[a] = bestT[a];
 }
 
+// KnotVector::Basis for the three axes at once, one a lane, when they share
+// their degree p: the same differences, divisions and sums in the same order
+// in each lane, so each axis gets the values its own call gives, bit for
+// bit. Apart, the three calls chain their divisions one after another; side
+// by side they overlap.
+template <int P>
+void BasisLanes(const geomkit::KnotVector<float>* const* knots, const int* spans, const float* t,
+                float (*values)[geomkit::kMaxDegree + 1])
+{
+    using Lanes = geomkit::FloatLanes;
+    const float* k[3] = {knots[0]->Knots(), knots[1]->Knots(), knots[2]->Knots()};
+    auto knot = [&](int offset) { return Lanes{k[0][spans[0] + offset], k[1][spans[1] + offset],
+                                               k[2][spans[2] + offset], k[0][spans[0] + offset]}; };
+    const Lanes at{t[0], t[1], t[2], t[0]};
+    Lanes v[P + 1], left[P + 1], right[P + 1];
+    v[0] = Lanes{} + 1.0f;
+#pragma GCC unroll 4
+    for (int j = 1; j <= P; ++j) {
+        left[j] = at - knot(1 - j);
+        right[j] = knot(j) - at;
+        Lanes carried{};
+#pragma GCC unroll 4
+        for (int r = 0; r < j; ++r) {
+            const Lanes width = right[r + 1] + left[j - r];
+            const Lanes share = v[r] / width;
+            v[r] = carried + right[r + 1] * share;
+            carried = left[j - r] * share;
+        }
+        v[j] = carried;
+    }
+    for (int a = 0; a < 3; ++a)
+        for (int j = 0; j <= P; ++j)
+            values[a][j] = v[j][a];
+}
+
+// False for a degree the lanes do not take (the calls then go one by one).
+bool BasisLanes(const geomkit::KnotVector<float>* const* knots, const int* spans, const float* t, int p,
+                float (*values)[geomkit::kMaxDegree + 1])
+{
+    switch (p) {
+    case 1:
+        BasisLanes<1>(knots, spans, t, values);
+        return true;
+    case 2:
+        BasisLanes<2>(knots, spans, t, values);
+        return true;
+    case 3:
+        BasisLanes<3>(knots, spans, t, values);
+        return true;
+    default:
+        return false;
+    }
+}
+
 }  // namespace
 
 float StretchGlobal::InverseParameter(float x, int axis) const
@@ -458,14 +515,19 @@ void StretchGlobal::GetDeform(const GPointDouble& p, GPointDouble& out) const
                                                   &f[Face::ULow]->KnotsV()};
     int spans[3];
     float values[3][geomkit::kMaxDegree + 1];
-    for (int a = 0; a < 3; ++a) {
-        float at = t[a];
-        spans[a] = knots[a]->FindSpan(at);
-        knots[a]->Basis(spans[a], at, values[a]);
-    }
+    for (int a = 0; a < 3; ++a)
+        spans[a] = knots[a]->FindSpan(t[a]);
+    const int degree = knots[0]->Degree();
+    if (knots[1]->Degree() != degree || knots[2]->Degree() != degree || !BasisLanes(knots, spans, t, degree, values))
+        for (int a = 0; a < 3; ++a)
+            knots[a]->Basis(spans[a], t[a], values[a]);
     geomkit::SurfaceBasis<float> basis;
-    float low[3], high[3], blend[3][3];
-    auto pair = [&](Face lowFace, Face highFace, int u, int v, float share, float* result) {
+    // The blends below run over the three coordinates in vector lanes: the
+    // same products and sums, in the same order, as coordinate by coordinate.
+    using Lanes = geomkit::FloatLanes;
+    float low[3], high[3];
+    Lanes blend[3];
+    auto pair = [&](Face lowFace, Face highFace, int u, int v, float share, Lanes& result) {
         basis.countU = f[lowFace]->ControlCountU();
         basis.countV = f[lowFace]->ControlCountV();
         basis.degreeU = knots[u]->Degree();
@@ -475,8 +537,8 @@ void StretchGlobal::GetDeform(const GPointDouble& p, GPointDouble& out) const
         std::copy(values[u], values[u] + basis.degreeU + 1, basis.valuesU);
         std::copy(values[v], values[v] + basis.degreeV + 1, basis.valuesV);
         f[lowFace]->Positions(basis, *f[highFace], low, high);
-        for (int c = 0; c < 3; ++c)
-            result[c] = (1.0f - share) * low[c] + share * high[c];
+        const Lanes l{low[0], low[1], low[2], 0.0f}, h{high[0], high[1], high[2], 0.0f};
+        result = (1.0f - share) * l + share * h;
     };
     pair(Face::ULow, Face::UHigh, 1, 2, s[0], blend[0]);
     pair(Face::VLow, Face::VHigh, 0, 2, s[1], blend[1]);
@@ -484,9 +546,7 @@ void StretchGlobal::GetDeform(const GPointDouble& p, GPointDouble& out) const
 
     const float w[3] = {FaceWeight(s[0]), FaceWeight(s[1]), FaceWeight(s[2])};
     const float sum = w[0] + w[1] + w[2];
-    float r[3];
-    for (int c = 0; c < 3; ++c)
-        r[c] = (w[0] * blend[0][c] + w[1] * blend[1][c] + w[2] * blend[2][c]) / sum;
+    const Lanes r = (w[0] * blend[0] + w[1] * blend[1] + w[2] * blend[2]) / sum;
     out = GPointDouble(r[0] + m_Centre.x, r[1] + m_Centre.y, r[2] + m_Centre.z);
 }
 
@@ -505,24 +565,36 @@ GPolyhedron* StretchGlobal::DeformPoly(const GPolyhedron& mesh, long moveBorder)
                 }
         }
     // Each vertex is moved on its own from the read-only lattice, so the
-    // vertices are shared out among the workers.
+    // vertices are shared out among the workers: in small runs taken in
+    // turn, so that a worker the system holds back leaves its share to the
+    // others instead of keeping them waiting at the end (which vertex moves
+    // on which thread changes nothing in the result).
     GPolyhedron& out = *copy;
+    const std::size_t count = out.m_Vertices.GetCount();
+    constexpr std::size_t Run = 4096;
+    std::atomic<std::size_t> next{0};
     VtnParallelSlices(
-        out.m_Vertices.GetCount(),
-        [this, &out](std::size_t begin, std::size_t end) {
-            for (std::size_t i = begin; i < end; ++i) {
-                GVertex1* v = out.m_Vertices.GetAt(static_cast<unsigned long>(i));
-                if (v->m_WorkPtr) {
-                    v->m_WorkPtr = nullptr;
-                    continue;
+        count,
+        [this, &out, &next, count](std::size_t, std::size_t) {
+            for (;;) {
+                const std::size_t begin = next.fetch_add(Run, std::memory_order_relaxed);
+                if (begin >= count)
+                    return;
+                const std::size_t end = std::min(count, begin + Run);
+                for (std::size_t i = begin; i < end; ++i) {
+                    GVertex1* v = out.m_Vertices.GetAt(static_cast<unsigned long>(i));
+                    if (v->m_WorkPtr) {
+                        v->m_WorkPtr = nullptr;
+                        continue;
+                    }
+                    GPointDouble moved;
+                    GetDeform(*v, moved);
+                    v->x = moved.x;
+                    v->y = moved.y;
+                    v->z = moved.z;
                 }
-                GPointDouble moved;
-                GetDeform(*v, moved);
-                v->x = moved.x;
-                v->y = moved.y;
-                v->z = moved.z;
             }
         },
-        4096);
+        Run);
     return copy.release();
 }

@@ -161,7 +161,6 @@ VtnWxDialogPeer::VtnWxDialogPeer(VtnDialog& dialog, wxWindow* parent, bool modal
     GrowToFit(true);
     m_dialog->Centre();
     m_centredAt = m_dialog->GetPosition();
-    m_fittedSize = m_dialog->GetSize();
     // A window manager frames the window once it shows, and that frame may
     // take its room from the client area: the controls must fit again then.
     m_dialog->Bind(wxEVT_SHOW, [this, alive = m_alive](wxShowEvent& e) {
@@ -393,8 +392,11 @@ void VtnWxDialogPeer::FitToContents()
 {
     if (!m_window)
         return;
-    // A window shown, or sized by its dialog, only grows.
-    if (!m_dialog || m_dialog->IsShown() || m_dialog->GetSize() != m_fittedSize) {
+    // A window shown, or sized by its dialog, only grows. Growing for its
+    // pages or texts is this layer's fitting, not the dialog's sizing: such
+    // a window is centred again on its final size below, or it would show
+    // partly below the screen until moved back.
+    if (!m_dialog || m_dialog->IsShown() || m_sizedByDialog) {
         GrowToFit(false);
         return;
     }
@@ -699,8 +701,10 @@ void VtnWxDialogPeer::MoveWindow(int left, int top)
 
 void VtnWxDialogPeer::SetWindowRect(int left, int top, int width, int height)
 {
-    if (m_dialog)
+    if (m_dialog) {
         m_dialog->SetSize(left, top, width, height);
+        m_sizedByDialog = true;
+    }
 }
 
 void VtnWxDialogPeer::SetDockedFrame(bool docked)

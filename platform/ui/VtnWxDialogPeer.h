@@ -131,7 +131,7 @@ private:
     // dialog hosting this page (0 x 0 when none was given).
     wxSize m_templateClient;
     wxPoint m_centredAt; // where the window was centred before it showed
-    wxSize m_fittedSize; // the size it was first given
+    bool m_sizedByDialog = false; // the dialog gave the window its size
     wxSize m_need;       // the least client size the controls need, last measured
     int m_regrowths = 0; // client areas given back after something else took them
     std::map<int, wxString> m_texts; // whole texts of the controls showing them wrapped

@@ -150,9 +150,17 @@ void DlgTextureMap::SavedView::Restore(OpenGLScene& view) const
     view.m_Target = target;
     view.m_Radius = radius;
     view.m_Zoom = zoom;
-    view.m_PixelsPerUnit = pixelsPerUnit;
     view.m_ViewDir = viewDir;
     view.m_Up = up;
+    // The projection is the view's to make from these: a view command that
+    // changes nothing makes it (measuring the scene again, with the zoom
+    // following so that the same extent shows); then the camera is the
+    // saved one to the last bit, the model-view matrix last.
+    view.SetView(0, nullptr);
+    view.m_Center = center;
+    view.m_Radius = radius;
+    view.m_Zoom = zoom;
+    view.m_PixelsPerUnit = pixelsPerUnit;
     view.SetModelViewMatrix(modelView);
     // A view that was spinning spins on.
     PrefGlobal.m_Animation = animation;

@@ -13,6 +13,8 @@
 #include "core/meshproc/StretchGlobal.h"
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/GVertex1.h"
+#include "core/runtime/VtnThreadFunc.h"
+#include "core/runtime/VtnThreadPool.h"
 
 namespace {
 
@@ -303,6 +305,39 @@ TEST(StretchGlobal, DeformPolyKeepsTheBorderOnRequest)
     // The source mesh is only read.
     for (unsigned long i = 0; i < grid.poly->m_Vertices.GetCount(); ++i)
         EXPECT_EQ(grid.poly->m_Vertices.GetAt(i)->z, 0.0);
+}
+
+// The vertices are shared out among the workers in runs: on one worker or on
+// eight, every vertex lands where GetDeform puts it, to the bit.
+TEST(StretchGlobal, DeformPolyGivesTheSameBitsOnOneWorkerAndOnEight)
+{
+    VtnThreadPool::CreateGlobal(8);
+    const unsigned int before = VtnThreadFunc::GetNbParallel();
+    topotest::Mesh grid;
+    topotest::Grid(grid, 120);  // 14,641 vertices: several runs
+    unsigned int counts[3] = {4, 4, 4};
+    float extents[3] = {130.0f, 130.0f, 10.0f};
+    GPointDouble centre(60.0, 60.0, 0.0);
+    StretchGlobal lattice(extents, counts, centre, nullptr);
+    GPointDouble p;
+    ASSERT_EQ(lattice.GetControlPoint(1, 2, 3, p), 0);
+    p = p + GVector3(7.0, -3.0, 12.0);
+    ASSERT_EQ(lattice.SetControlPoint(1, 2, 3, p), 0);
+    std::unique_ptr<GPolyhedron> results[2];
+    const unsigned char workers[2] = {1, 8};
+    for (int k = 0; k < 2; ++k) {
+        VtnThreadFunc::SetNbParallel(workers[k]);
+        results[k].reset(lattice.DeformPoly(*grid.poly, 1));
+    }
+    VtnThreadFunc::SetNbParallel(static_cast<unsigned char>(before));
+    for (unsigned long i = 0; i < grid.poly->m_Vertices.GetCount(); ++i) {
+        GPointDouble expected;
+        lattice.GetDeform(*grid.poly->m_Vertices.GetAt(i), expected);
+        for (const auto& r : results) {
+            const GVertex1& v = *r->m_Vertices.GetAt(i);
+            ASSERT_TRUE(v.x == expected.x && v.y == expected.y && v.z == expected.z) << "vertex " << i;
+        }
+    }
 }
 
 TEST(StretchGlobal, RefusesNonFiniteInput)

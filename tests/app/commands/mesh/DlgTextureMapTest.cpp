@@ -7,6 +7,8 @@
 
 #include <Eigen/Geometry>
 
+#include <GL/gl.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -24,12 +26,16 @@
 #include "core/texture/VtnTexture.h"
 #include "core/texture/VtnTextureManager.h"
 #include "core/texture/VtnTextureMap.h"
+#include "platform/gl/VtnEglContext.h"
+#include "platform/gl/VtnGlError.h"
+#include "platform/gl/VtnGlFramebuffer.h"
 #include "platform/ui/VtnDialogDriver.h"
 #include "platform/ui/VtnResources.h"
 #include "scene/components/DPolyhedron.h"
 #include "scene/document/DCompTree.h"
 #include "scene/document/DGroup.h"
 #include "scene/document/Preference.h"
+#include "scene/document/VtnDocTextureFactory.h"
 #include "tests/app/commands/mesh/ScriptedPicking.h"
 #include "tests/scene/document/DialogFixture.h"
 
@@ -146,6 +152,89 @@ protected:
 
     std::string m_Picture;
 };
+
+// A view of the document drawn off screen, as the program's window draws
+// it, into a framebuffer of its own in a context the views share.
+class PictureView : public SceneView {
+public:
+    PictureView(VtnEglContext& context, int width, int height) : m_Context(context)
+    {
+        m_Context.MakeCurrent();
+        m_Frame = std::make_unique<VtnGlFramebuffer>(width, height);
+        m_Camera.SetViewport(width, height);
+    }
+    ~PictureView() override
+    {
+        m_Context.MakeCurrent();
+        m_Frame.reset();
+    }
+    bool MakeContextCurrent() override
+    {
+        m_Context.MakeCurrent();
+        m_Frame->Bind();
+        return true;
+    }
+    void LoadMatrices() override
+    {
+        glMatrixMode(GL_PROJECTION);
+        glLoadMatrixd(m_Camera.m_Projection);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadMatrixd(m_Camera.m_ModelView);
+    }
+    // One white light from the viewer, lighting both sides as the
+    // document's lights do, no ambient light: a surface square to the
+    // viewer shows its own colours. The camera's look-at is in its
+    // projection, so the light is placed in world coordinates.
+    void SetLights() override
+    {
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        const float position[4] = {float(m_ViewDir.x), float(m_ViewDir.y), float(m_ViewDir.z), 0.0f},
+                    white[4] = {1.0f, 1.0f, 1.0f, 1.0f},
+                    none[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+        glLightModelfv(GL_LIGHT_MODEL_AMBIENT, none);
+        glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, 1);
+        glLightfv(GL_LIGHT0, GL_POSITION, position);
+        glLightfv(GL_LIGHT0, GL_AMBIENT, none);
+        glLightfv(GL_LIGHT0, GL_DIFFUSE, white);
+        glLightfv(GL_LIGHT0, GL_SPECULAR, none);
+        glEnable(GL_LIGHT0);
+        glEnable(GL_LIGHTING);
+        glEnable(GL_COLOR_MATERIAL);
+    }
+    void PaintGl() override
+    {
+        SetLights();
+        glEnable(GL_DEPTH_TEST);
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        LoadMatrices();
+        if (m_Tree->m_Root)
+            m_Tree->m_Root->Display(1, this);
+        glFinish();
+        m_Picture = m_Frame->ReadPicture();
+    }
+    // The view painted now.
+    const VtnGlPicture& Paint()
+    {
+        m_Picture = VtnGlPicture();
+        DrawScene();
+        return m_Picture;
+    }
+
+    VtnEglContext& m_Context;
+    std::unique_ptr<VtnGlFramebuffer> m_Frame;
+    VtnGlPicture m_Picture;
+};
+
+// Every channel of a within tolerance of b's.
+bool Near(uint32_t a, uint32_t b, int tolerance)
+{
+    for (int shift : {16, 8, 0})
+        if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > tolerance)
+            return false;
+    return true;
+}
 
 // Rotation of InitRot: the transposed product in the convention's order.
 Eigen::Matrix3d Rotation(int convention, int unit, const double fields[3])
@@ -480,6 +569,86 @@ TEST_F(DlgTextureMapTest, TheImageModeBorrowsTheViewsAndGivesTheirCamerasBack)
     Detach();
 }
 
+// Two views drawn off screen: the image mode shows the photo, whole and the
+// right way round, in both; leaving it gives each view its own camera and
+// its own picture of the scene back.
+TEST_F(DlgTextureMapTest, TwoViewsDrawThePhotoInImageModeAndTheirOwnScenesAfter)
+{
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    std::unique_ptr<VtnEglContext> context;
+    try {
+        context = std::make_unique<VtnEglContext>();
+    } catch (const VtnGlError& e) {
+        GTEST_SKIP() << "no off-screen context: " << e.what();
+    }
+    context->MakeCurrent();
+    // The document's own manager, which gives the photo its display image.
+    delete m_Doc.m_TextureMgr;
+    m_Doc.m_TextureMgr = VtnNewDocTextureManager();
+    AddFlatMesh();
+    PictureView top(*context, 400, 400), side(*context, 320, 240);
+    PictureView* views[2] = {&top, &side};
+    top.Attach(&m_Doc);
+    side.Attach(&m_Doc);
+    double down[3] = {0.0, 0.0, -1.0}, slant[3] = {1.0, -2.0, -3.0};
+    top.SetView(0x1 | 0x4 | 0x20, down);
+    side.SetView(0x1 | 0x4 | 0x20, slant);
+    double before[2][16];
+    VtnGlPicture scene[2];
+    for (int k = 0; k < 2; ++k) {
+        views[k]->GetModelViewMatrix(before[k]);
+        scene[k] = views[k]->Paint();
+        ASSERT_FALSE(scene[k].IsEmpty());
+        ASSERT_NE(scene[k].Pixel(scene[k].Width() / 2, scene[k].Height() / 2), 0u) << "the mesh is not drawn";
+    }
+
+    auto dlg = Open();
+    ASSERT_EQ(dlg->ViewCount(), 2u);
+    ASSERT_TRUE(dlg->AddPhoto(m_Picture));
+    ASSERT_TRUE(dlg->ImageShown());
+    // The photo's colours: red 128, green its row, blue its column (mod 256).
+    auto photo = [](int column, int row) { return (128u << 16) | (uint32_t(row % 256) << 8) | uint32_t(column % 256); };
+    for (int k = 0; k < 2; ++k) {
+        const VtnGlPicture& p = views[k]->Paint();
+        const int w = p.Width(), h = p.Height();
+        EXPECT_TRUE(Near(p.Pixel(w / 2, h / 2), photo(kWidth / 2, kHeight / 2), 10))
+            << "view " << k << ": " << std::hex << p.Pixel(w / 2, h / 2);
+        // Whole, and the right way round: its first columns on the left.
+        EXPECT_EQ(p.Pixel(0, h / 2), 0u) << "view " << k;
+        EXPECT_EQ(p.Pixel(w - 1, h / 2), 0u) << "view " << k;
+        EXPECT_LT(p.Pixel(w / 2 - 20, h / 2) & 0xFF, p.Pixel(w / 2 + 20, h / 2) & 0xFF) << "view " << k;
+    }
+
+    VtnDialogDriver d(*dlg);
+    d.Click(DlgTextureMap::IDC_SHOW_IMAGE);
+    EXPECT_FALSE(dlg->ImageShown());
+    for (int k = 0; k < 2; ++k) {
+        double after[16];
+        views[k]->GetModelViewMatrix(after);
+        for (int i = 0; i < 16; ++i)
+            EXPECT_EQ(after[i], before[k][i]) << "view " << k << ", " << i;
+        // The scene where it was: the mesh covers the same pixels (its copy
+        // is shaded flat, so the colours may differ).
+        const VtnGlPicture& p = views[k]->Paint();
+        ASSERT_EQ(p.Width(), scene[k].Width());
+        long differ = 0, covered = 0;
+        for (int y = 0; y < p.Height(); ++y)
+            for (int x = 0; x < p.Width(); ++x) {
+                covered += scene[k].Pixel(x, y) != 0;
+                differ += (p.Pixel(x, y) != 0) != (scene[k].Pixel(x, y) != 0);
+            }
+        EXPECT_GT(covered, 1000) << "view " << k;
+        EXPECT_EQ(differ, 0) << "view " << k;
+    }
+    d.Click(IDCANCEL);
+    dlg.reset();
+    top.Detach();
+    side.Detach();
+    // The display images go while their context is current.
+    delete m_Doc.m_TextureMgr;
+    m_Doc.m_TextureMgr = new VtnTextureManager;
+}
+
 // Keys A and M released in the dialog add and modify reference points,
 // unless a row is being renamed or an edit has the focus.
 TEST_F(DlgTextureMapTest, KeysAAndMAddAndModifyPointsOutsideEditsAndRenaming)
@@ -527,3 +696,4 @@ TEST(DlgTextureByRefPt, NamesLoseControlCharactersAndAreCutAt150Units)
         wide += "\xF0\x9F\x98\x80";
     EXPECT_EQ(DlgTextureByRefPt::CleanName(wide).size(), 75u * 4u);
 }
+

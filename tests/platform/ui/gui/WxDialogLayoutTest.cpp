@@ -131,6 +131,36 @@ TEST_F(WxDialogLayout, AWindowThatGrowsOnceShownStaysOnTheScreen)
     dlg.DestroyWindow();
 }
 
+// A dialog that its pages make larger before it shows opens centred on its
+// final size: centred on its first size it would reach below the screen
+// until moved back, which a screen without a window manager may not do
+// before the first picture of it.
+TEST_F(WxDialogLayout, ADialogGrownByItsPagesOpensCentredOnItsFinalSize)
+{
+    struct Paged : VtnDialog {
+        Paged() : VtnDialog(7, "Paged"), page(8, "Page")
+        {
+            AddTab(60);
+            AddButton(IDOK, "OK");
+            for (int i = 0; i < 30; ++i)
+                page.AddLabel(100 + i, "A line of the page, number " + std::to_string(i));
+        }
+        bool OnInitDialog() override
+        {
+            VtnDialog::OnInitDialog();
+            page.CreatePage(*this, 60, "Page");
+            return true;
+        }
+        VtnDialog page;
+    } dlg;
+    dlg.Create();
+    const wxRect r = Peer(dlg).Window()->GetRect(), area = wxDisplay(0u).GetClientArea();
+    EXPECT_GT(r.height, 300);
+    EXPECT_NEAR(r.x + r.width / 2, area.x + area.width / 2, 2);
+    EXPECT_NEAR(r.y + r.height / 2, area.y + area.height / 2, 2);
+    dlg.DestroyWindow();
+}
+
 TEST_F(WxDialogLayout, LongTextsWrapWithinTheDialogAndReadBackWhole)
 {
     std::string sentence;
