@@ -81,6 +81,8 @@ void DlgLabelTab::OnPageSelected(int index)
 {
     if (index == 1 && m_TablePage.shown)
         m_TablePage.shown();
+    else if (index != 1 && m_TablePage.hidden)
+        m_TablePage.hidden();
 }
 
 void DlgLabelTab::OnOK()

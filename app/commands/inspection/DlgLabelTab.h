@@ -29,6 +29,7 @@ public:
     struct TablePage {
         std::unique_ptr<VtnDialog> page;
         std::function<void()> shown;  // its tab became the shown one
+        std::function<void()> hidden; // its tab was left
         std::function<void()> commit; // OK: the layout read back, the settings saved
     };
     using TablePageMaker = std::function<TablePage(DlgLabelTab&)>;

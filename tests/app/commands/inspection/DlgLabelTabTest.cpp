@@ -101,11 +101,12 @@ TEST_F(DlgLabelTab, CancelPutsTheEarlierStyleBackAndOkKeepsIt)
 // layout committed by OK only.
 TEST_F(DlgLabelTab, TablePageShownAndCommittedByOk)
 {
-    int shown = 0, commits = 0;
+    int shown = 0, hidden = 0, commits = 0;
     Tab::SetTablePageMaker([&](Tab&) {
         Tab::TablePage page;
         page.page = std::make_unique<VtnDialog>(366, "Print / Export");
         page.shown = [&] { ++shown; };
+        page.hidden = [&] { ++hidden; };
         page.commit = [&] { ++commits; };
         return page;
     });
@@ -118,6 +119,7 @@ TEST_F(DlgLabelTab, TablePageShownAndCommittedByOk)
         d.Click(end);
     }
     EXPECT_EQ(shown, 2);
+    EXPECT_EQ(hidden, 2);
     EXPECT_EQ(commits, 1);
 }
 
