@@ -77,7 +77,12 @@ const FileString kStrings[] = {
     {369, u"Using TEXTURED representation mode.\n\nINSPECTION representation mode is also available."},
     {378, u"Registration Vertex"},
     {391, u"Error ! Memory allocation problem"},
+    {398, u"Impossible to find, read or write a template file, header or footer."},
+    {411, u"Impossible to find </head> tag in %s"},
+    {412, u"Impossible to find <body> or </body> tag in %s"},
     {439, u"Error! Impossible to convert %d X %d 3DView\n from bmp %x to jpg %x."},
+    {440, u"Error! Impossible to generate the 3D view file: %s !!! %d X %d"},
+    {441, u"Error! Failed to prepare printing / preview"},
     {756, u" is the file with the header.\nDo you want to conserve this file ?\nClick yes to conserve this file, no "
           u"to change or cancel to take no headers."},
     {759, u"The target point cloud size is very small. You want to keep only %d points. Click OK to continue or "

@@ -23,6 +23,8 @@ VtnListCtrlGrid::VtnListCtrlGrid(wxGrid* grid) : m_grid(grid)
     m_grid->DisableDragRowSize();
     m_grid->EnableDragColMove(true);
     m_grid->SetCellHighlightPenWidth(0);
+    // Titles in the list's own font, as a list view's header shows them.
+    m_grid->SetLabelFont(m_grid->GetFont());
     m_grid->SetDefaultCellOverflow(false);
     // A press on a title starts the grid's column move; released where it
     // was pressed, it was a click on the column.

@@ -7,8 +7,13 @@
 
 #include "app/commands/inspection/DlgExportInspect.h"
 #include "app/commands/inspection/DlgInspection.h"
+#include "app/commands/inspection/DlgLabelPrint.h"
 #include "app/commands/inspection/InspectionColorsCommand.h"
 #include "app/commands/inspection/InspectionReport.h"
+#include "app/commands/inspection/ReportFile.h"
+#include "app/commands/inspection/ReportFrame.h"
+#include "app/files/DlgPrintSetupVal.h"
+#include "app/files/PrintVal.h"
 #include "app/shell/CommandTable.h"
 #include "app/shell/WndChild.h"
 #include "core/cloud/GCloud.h"
@@ -127,7 +132,7 @@ DlgCompareInspect::DlgCompareInspect(WndChild* frame, DCompTree& doc)
     AddCheckBox(IDC_MAKE_REPORT, "Make report", 0, 9003).Extent(200);
     AddButton(IDC_CHOOSE_FILE, "...", VtnStyleSameRow, 9003);
     AddCheckBox(IDC_INCLUDE_UNDEFINED, "Include undefined points in export", 0, 9003);
-    AddButton(IDC_HTML_SETUP, "Html setup...", VtnStyleSameRow | VtnStyleDisabled, 9003);
+    AddButton(IDC_HTML_SETUP, "Html setup...", VtnStyleSameRow, 9003);
     AddButton(IDOK, "OK", VtnStyleDefault);
     AddButton(IDCANCEL, "Cancel", VtnStyleSameRow);
 
@@ -138,6 +143,7 @@ DlgCompareInspect::DlgCompareInspect(WndChild* frame, DCompTree& doc)
     OnChanged(IDC_PROBE_RADIUS, [this] { OnRadiusChange(); });
     OnClicked(IDC_MAKE_REPORT, [this] { OnMakeReport(); });
     OnClicked(IDC_CHOOSE_FILE, [this] { OnChooseReportFile(); });
+    OnClicked(IDC_HTML_SETUP, [this] { OnHtmlSetup(); });
 }
 
 DlgCompareInspect::~DlgCompareInspect()
@@ -454,7 +460,7 @@ void DlgCompareInspect::OnMakeReport()
                         Replace(Text(416), slash == std::string::npos ? m_ExportFileName
                                                                       : m_ExportFileName.substr(slash + 1)));
             ShowItem(IDC_INCLUDE_UNDEFINED, true);
-            const std::string ext = InspectionReport::Extension(m_ExportFileName);
+            const std::string ext = ReportFile::Extension(m_ExportFileName);
             ShowItem(IDC_HTML_SETUP, ext == "htm" || ext == "html");
         }
     } else {
@@ -481,17 +487,47 @@ int DlgCompareInspect::WriteReport(GCloud& a, GCloud& b)
     VtnUiCursor::BeginWait();
     int result = 1;
     try {
-        const InspectionReport::Layout layout = InspectionReport::Layout::Load();
-        result = InspectionReport::Write(a, b, m_ExportFileName, m_IncludeUndefined == 1, PrefGlobal.m_CsvFormat,
-                                         layout, [] { return VtnUi::MessageBox(Text(423), MB_ABORTRETRYIGNORE | MB_ICONINFORMATION); }) ==
-                         InspectionReport::Ok
-                     ? 0
-                     : 1;
+        // The label table page, without a window, holds the report's page
+        // setup; its titles and widths are those of the same settings.
+        DlgLabelPrint page(nullptr, &m_Doc);
+        const DlgPrintSetupVal& setup = page.GetPrintSetup();
+        InspectionReport::Layout layout = InspectionReport::Layout::Load();
+        layout.fontName = setup.m_FontName;
+        layout.fontNb = setup.m_FontNb;
+        layout.textHeight = setup.m_TextHeigth;
+        layout.gridLines = setup.m_GridLines;
+        const std::string ext = ReportFile::Extension(m_ExportFileName);
+        bool framed = true;
+        if (a.GetNumber() == b.GetNumber() && (ext == "htm" || ext == "html")) {
+            const size_t slash = m_ExportFileName.find_last_of("/\\");
+            const std::string folder = slash == std::string::npos ? std::string(".") : m_ExportFileName.substr(0, slash);
+            std::string name = slash == std::string::npos ? m_ExportFileName : m_ExportFileName.substr(slash + 1);
+            const size_t dot = name.rfind('.');
+            if (dot != std::string::npos)
+                name.erase(dot);
+            framed = ReportFrame::Make(page.GetPrintSetup(), folder, name, m_Doc.m_CurScene, layout.headerBody,
+                                       layout.footerBody) == 0;
+        }
+        if (framed)
+            result = InspectionReport::Write(a, b, m_ExportFileName, m_IncludeUndefined == 1, PrefGlobal.m_CsvFormat,
+                                             layout,
+                                             [] {
+                                                 return VtnUi::MessageBox(Text(423),
+                                                                          MB_ABORTRETRYIGNORE | MB_ICONINFORMATION);
+                                             }) == InspectionReport::Ok
+                         ? 0
+                         : 1;
     } catch (...) {
         result = 1;
     }
     VtnUiCursor::EndWait();
     return result;
+}
+
+void DlgCompareInspect::OnHtmlSetup()
+{
+    DlgLabelPrint page(nullptr, &m_Doc);
+    page.GetPrintVal().PrintSetup();
 }
 
 void DlgCompareInspect::OnOK()

@@ -68,6 +68,8 @@ public:
     void ShowProbePreview();
     void OnMakeReport();
     void OnChooseReportFile();
+    // The HTML report's page setup (the label table page's, dialog 368).
+    void OnHtmlSetup();
     // 0 when the report was written, 1 on failure (strings shown first).
     int WriteReport(GCloud& a, GCloud& b);
 

@@ -1,6 +1,6 @@
 #include "app/commands/inspection/DlgExportInspect.h"
 
-#include "app/commands/inspection/InspectionReport.h"
+#include "app/commands/inspection/ReportFile.h"
 #include "platform/ui/VtnDataExchange.h"
 #include "platform/ui/VtnFileDialog.h"
 #include "platform/ui/VtnUi.h"
@@ -58,7 +58,7 @@ void DlgExportInspect::DoDataExchange(VtnDataExchange& dx) { dx.Radio(IDC_FORMAT
 
 void DlgExportInspect::ShowCsvControls()
 {
-    const bool show = m_FilePath.empty() || InspectionReport::Extension(m_FilePath) == "csv";
+    const bool show = m_FilePath.empty() || ReportFile::Extension(m_FilePath) == "csv";
     ShowItem(IDC_CSV_GROUP, show);
     for (int id : kFormats)
         ShowItem(id, show);

@@ -1,5 +1,6 @@
 #include "app/commands/inspection/DlgLabelTab.h"
 
+#include "app/commands/inspection/DlgLabelPrint.h"
 #include "app/commands/inspection/DlgLabelStyle.h"
 #include "app/shell/CommandTable.h"
 #include "app/shell/WndChild.h"
@@ -25,6 +26,21 @@ DlgLabelTab::TablePageMaker& Maker()
     return maker;
 }
 
+DlgLabelTab::TablePage LabelPrintPage(DlgLabelTab& tab)
+{
+    auto page = std::make_unique<DlgLabelPrint>(&tab, &tab.Document());
+    DlgLabelPrint* print = page.get();
+    DlgLabelTab::TablePage table;
+    table.page = std::move(page);
+    table.shown = [print] { print->OnShown(); };
+    table.hidden = [print] { print->OnHidden(); };
+    table.commit = [print] {
+        print->ReadHeaderLayout();
+        print->SaveSettings();
+    };
+    return table;
+}
+
 }  // namespace
 
 void DlgLabelTab::SetTablePageMaker(TablePageMaker maker) { Maker() = std::move(maker); }
@@ -39,8 +55,7 @@ DlgLabelTab::DlgLabelTab(WndChild* frame, DCompTree& doc)
     m_SavedBackColor = DLabel::GetDefColBack(ActiveView());
 
     m_StylePage = std::make_unique<DlgLabelStyle>(this);
-    if (Maker())
-        m_TablePage = Maker()(*this);
+    m_TablePage = Maker() ? Maker()(*this) : LabelPrintPage(*this);
     // The pages are laid out after the window is fitted: the template's
     // extent keeps room for the taller page and the buttons under it.
     TemplateSize(300, 260);

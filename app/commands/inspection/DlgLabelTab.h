@@ -23,9 +23,9 @@ public:
     enum : int { IDD = 359, IDC_TAB = 1257 };
     enum : int { ID = 33110, IdsStyle = 388, IdsTable = 389 };
 
-    // The "Print / Export" page comes from its own unit, which hands the tab
-    // dialog its maker once; without one the dialog shows the style page
-    // alone.
+    // The "Print / Export" page: the label table page (DlgLabelPrint) unless
+    // a maker is given (tests hand in a page of their own; a maker that
+    // makes no page leaves the style page alone).
     struct TablePage {
         std::unique_ptr<VtnDialog> page;
         std::function<void()> shown;  // its tab became the shown one

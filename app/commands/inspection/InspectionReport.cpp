@@ -1,17 +1,11 @@
 #include "app/commands/inspection/InspectionReport.h"
 
-#include <cctype>
-#include <charconv>
-#include <cmath>
-#include <cstdio>
 #include <cstring>
-#include <vector>
 
+#include "app/commands/inspection/ReportFile.h"
 #include "core/cloud/GCloud.h"
 #include "core/runtime/GPointDoubleCol.h"
 #include "core/runtime/VtnString.h"
-#include "platform/system/VtnCommitFile.h"
-#include "platform/system/VtnReplacementFile.h"
 #include "platform/ui/VtnUiIds.h"
 #include "scene/annotation/CmdText.h"
 #include "scene/document/CIniFile.h"
@@ -35,43 +29,6 @@ const char* const kSuffixes[InspectionReport::ColumnCount] = {"NUM",    "REF_X",
                                                               "DEV_Y",  "DEV_Z",  "DEV_TOT", "COMMENT"};
 
 constexpr float kUndefined = 1e37f;
-
-// A number as "%.3f" would give it (to_chars rounds the exact binary value
-// as printf does), into out; returns its length.
-size_t Number(double value, char* out)
-{
-    // Coordinates carry float noise: no "-0.000" for a zero difference.
-    if (value > -0.0005 && value < 0.0005)
-        value = 0.0;
-    // Thousandths as an integer unless the product falls near a half (its
-    // rounding error is below 1e-4 here), where only the exact binary
-    // value decides: those, and huge values, go the long way.
-    const double scaled = value * 1000.0;
-    if (scaled > -1e12 && scaled < 1e12) {
-        const double below = std::floor(scaled), fraction = scaled - below;
-        if (std::fabs(fraction - 0.5) > 1e-3) {
-            long long thousandths = static_cast<long long>(fraction > 0.5 ? below + 1.0 : below);
-            if (thousandths != 0) {
-                char* at = out;
-                if (thousandths < 0) {
-                    *at++ = '-';
-                    thousandths = -thousandths;
-                }
-                at = std::to_chars(at, at + 24, thousandths / 1000).ptr;
-                const int rest = static_cast<int>(thousandths % 1000);
-                at[0] = '.';
-                at[1] = static_cast<char>('0' + rest / 100);
-                at[2] = static_cast<char>('0' + rest / 10 % 10);
-                at[3] = static_cast<char>('0' + rest % 10);
-                return static_cast<size_t>(at + 4 - out);
-            }
-        }
-    }
-    if (!std::isfinite(value))
-        return static_cast<size_t>(std::snprintf(out, 64, "%.3f", value));
-    const std::to_chars_result r = std::to_chars(out, out + 400, value, std::chars_format::fixed, 3);
-    return static_cast<size_t>(r.ptr - out);
-}
 
 std::string KindText(float kind)
 {
@@ -97,86 +54,6 @@ int KindSlot(float kind)
             return k;
     return 5;
 }
-
-// UTF-16LE bytes gathered in a block and written a block at a time, every
-// write checked. Rows are mostly ASCII: numbers are widened straight into
-// the block, the fixed parts of a row are converted once and copied.
-class Out {
-public:
-    explicit Out(FILE* file) : m_File(file), m_Block(kBlock) {}
-    // Text in UTF-8.
-    void Put(const std::string& utf8) { Bytes(InspectionReport::Utf16(utf8)); }
-    // Bytes already in UTF-16LE.
-    void Bytes(const std::string& bytes) { Raw(bytes.data(), bytes.size()); }
-    void Raw(const char* bytes, size_t n)
-    {
-        if (m_Used + n > kBlock) {
-            Flush();
-            if (n > kBlock) {
-                Write(bytes, n);
-                return;
-            }
-        }
-        std::memcpy(m_Block.data() + m_Used, bytes, n);
-        m_Used += n;
-    }
-    // ASCII text, one byte a unit.
-    void Ascii(const char* text, size_t n)
-    {
-        if (m_Used + 2 * n > kBlock)
-            Flush();
-        char* to = m_Block.data() + m_Used;
-        for (size_t i = 0; i < n; ++i) {
-            to[2 * i] = text[i];
-            to[2 * i + 1] = 0;
-        }
-        m_Used += 2 * n;
-    }
-    // One ASCII character.
-    void Ascii(char ch)
-    {
-        if (m_Used + 2 > kBlock)
-            Flush();
-        m_Block[m_Used] = ch;
-        m_Block[m_Used + 1] = 0;
-        m_Used += 2;
-    }
-    // A row number.
-    void Integer(long value)
-    {
-        char buffer[24];
-        Ascii(buffer, static_cast<size_t>(std::to_chars(buffer, buffer + sizeof buffer, value).ptr - buffer));
-    }
-    // A number with "%.3f", its "." replaced by mark.
-    void Decimal(double value, char mark)
-    {
-        char buffer[400];
-        const size_t n = Number(value, buffer);
-        if (mark != '.')
-            for (size_t i = 0; i < n; ++i)
-                if (buffer[i] == '.')
-                    buffer[i] = mark;
-        Ascii(buffer, n);
-    }
-    void Flush()
-    {
-        Write(m_Block.data(), m_Used);
-        m_Used = 0;
-    }
-    bool Ok() const { return m_Ok; }
-
-private:
-    static constexpr size_t kBlock = 1 << 20;
-    void Write(const char* bytes, size_t n)
-    {
-        if (m_Ok && n && std::fwrite(bytes, 1, n, m_File) != n)
-            m_Ok = false;
-    }
-    FILE* m_File;
-    std::vector<char> m_Block;
-    size_t m_Used = 0;
-    bool m_Ok = true;
-};
 
 struct Row {
     long number;
@@ -207,16 +84,16 @@ struct CsvParts {
     CsvParts(char separator, char decimalMark) : sep(separator), mark(decimalMark)
     {
         const std::string s(1, sep);
-        undefinedRef = InspectionReport::Utf16(InspectionReport::CsvText(Text(353), sep) + s + s + s);
-        undefinedDev = InspectionReport::Utf16(InspectionReport::CsvText(Text(417), sep) + s + s + s +
-                                               InspectionReport::CsvText(Text(353), sep) + s);
+        undefinedRef = ReportFile::Utf16(ReportFile::CsvText(Text(353), sep) + s + s + s);
+        undefinedDev = ReportFile::Utf16(ReportFile::CsvText(Text(417), sep) + s + s + s +
+                                               ReportFile::CsvText(Text(353), sep) + s);
         for (int k = 0; k < 6; ++k)
-            kinds[k] = InspectionReport::Utf16(
-                InspectionReport::CsvText(k < 5 ? KindText(static_cast<float>(k)) : std::string(), sep) + "\n");
+            kinds[k] = ReportFile::Utf16(
+                ReportFile::CsvText(k < 5 ? KindText(static_cast<float>(k)) : std::string(), sep) + "\n");
     }
 };
 
-void WriteCsvRow(Out& out, const Row& r, const CsvParts& parts)
+void WriteCsvRow(ReportFile& out, const Row& r, const CsvParts& parts)
 {
     const char sep = parts.sep, mark = parts.mark;
     auto num = [&](double v) {
@@ -281,112 +158,13 @@ InspectionReport::Layout InspectionReport::Layout::Load()
     return layout;
 }
 
-char InspectionReport::Separator(int f) { return f == 1 ? ';' : (f == 2 || f == 3) ? '\t' : ','; }
-
-char InspectionReport::DecimalMark(int f) { return (f == 1 || f == 3) ? ',' : '.'; }
-
-std::string InspectionReport::CsvText(const std::string& text, char separator)
-{
-    std::string cell = text;
-    if (!cell.empty() && (cell[0] == '=' || cell[0] == '+' || cell[0] == '-' || cell[0] == '@' || cell[0] == '\t' ||
-                          cell[0] == '\r'))
-        cell.insert(cell.begin(), '\'');
-    if (cell.find_first_of(std::string(1, separator) + "\"\r\n") == std::string::npos)
-        return cell;
-    std::string quoted = "\"";
-    for (char ch : cell) {
-        if (ch == '"')
-            quoted += '"';
-        quoted += ch;
-    }
-    return quoted + "\"";
-}
-
-std::string InspectionReport::CsvNumber(const std::string& number, char mark)
-{
-    std::string cell = number;
-    if (mark != '.')
-        for (char& ch : cell)
-            if (ch == '.')
-                ch = mark;
-    return cell;
-}
-
-std::string InspectionReport::EscapeHtml(const std::string& text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (char ch : text) {
-        switch (ch) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += ch;
-        }
-    }
-    return out;
-}
-
-std::string InspectionReport::Utf16(const std::string& utf8)
-{
-    // Decoded here: the rows are mostly ASCII and this runs once a line.
-    std::string bytes;
-    bytes.reserve(utf8.size() * 2);
-    auto unit = [&bytes](unsigned u) {
-        bytes += static_cast<char>(u & 0xFF);
-        bytes += static_cast<char>((u >> 8) & 0xFF);
-    };
-    const size_t n = utf8.size();
-    for (size_t i = 0; i < n;) {
-        const unsigned char c = static_cast<unsigned char>(utf8[i]);
-        unsigned cp = 0xFFFD;
-        size_t len = 1;
-        if (c < 0x80) {
-            cp = c;
-        } else if ((c >> 5) == 0x6 && i + 1 < n) {
-            cp = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu);
-            len = 2;
-        } else if ((c >> 4) == 0xE && i + 2 < n) {
-            cp = ((c & 0x0Fu) << 12) | ((static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu) << 6) |
-                 (static_cast<unsigned char>(utf8[i + 2]) & 0x3Fu);
-            len = 3;
-        } else if ((c >> 3) == 0x1E && i + 3 < n) {
-            cp = ((c & 0x07u) << 18) | ((static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu) << 12) |
-                 ((static_cast<unsigned char>(utf8[i + 2]) & 0x3Fu) << 6) |
-                 (static_cast<unsigned char>(utf8[i + 3]) & 0x3Fu);
-            len = 4;
-        }
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            unit(0xD800 + (cp >> 10));
-            unit(0xDC00 + (cp & 0x3FF));
-        } else {
-            unit(cp);
-        }
-        i += len;
-    }
-    return bytes;
-}
-
-std::string InspectionReport::Extension(const std::string& path)
-{
-    const size_t slash = path.find_last_of("/\\");
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    const size_t dot = name.rfind('.');
-    std::string ext = dot == std::string::npos ? name : name.substr(dot + 1);
-    for (char& ch : ext)
-        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    return ext;
-}
-
 InspectionReport::Result InspectionReport::Write(GCloud& a, GCloud& b, const std::string& path, bool includeUndefined,
                                                  int csvFormat, const Layout& layout, const AskBig& askBig)
 {
     const unsigned long n = a.GetNumber();
     if (n != b.GetNumber())
         return CountMismatch;
-    const std::string ext = Extension(path);
+    const std::string ext = ReportFile::Extension(path);
     const bool csv = ext == "csv";
     if (!csv && ext != "htm" && ext != "html")
         return BadExtension;
@@ -398,21 +176,14 @@ InspectionReport::Result InspectionReport::Write(GCloud& a, GCloud& b, const std
         if (answer == IDRETRY)
             step = n / 600;
     }
-    std::string replacement;
-    if (!VtnCreateReplacementFile(path, replacement))
+    ReportFile out;
+    if (!out.Open(path))
         return OpenFailed;
-    FILE* file = VtnOpenBinaryStream(replacement, "wb");
-    if (!file) {
-        std::remove(replacement.c_str());
-        return OpenFailed;
-    }
-    Out out(file);
-    out.Raw("\xFF\xFE", 2);
     if (csv) {
-        const char sep = Separator(csvFormat), mark = DecimalMark(csvFormat);
+        const char sep = ReportFile::Separator(csvFormat), mark = ReportFile::DecimalMark(csvFormat);
         std::string header;
         for (int c = 0; c < ColumnCount; ++c)
-            header += CsvText(layout.titles[c], sep) + (c + 1 < ColumnCount ? std::string(1, sep) : "\n");
+            header += ReportFile::CsvText(layout.titles[c], sep) + (c + 1 < ColumnCount ? std::string(1, sep) : "\n");
         out.Put(header);
         const CsvParts parts(sep, mark);
         for (unsigned long i = 0; i < n && out.Ok(); ++i) {
@@ -422,12 +193,7 @@ InspectionReport::Result InspectionReport::Write(GCloud& a, GCloud& b, const std
             WriteCsvRow(out, r, parts);
         }
     } else {
-        const bool framed = !layout.headerBody.empty() || !layout.footerBody.empty();
-        out.Put("<HTML>\n\t<body>\n");
-        if (framed)
-            out.Put("\t\t<table height=\"100%\" cellSpacing=\"0\" width=\"100%\" border=\"0\">\n\t\t\t<tr vAlign=\"top\">\n"
-                    "\t\t\t\t<td>\n" +
-                    layout.headerBody + "\t\t\t\t</td>\n\t\t\t</tr>\n\t\t\t<tr vAlign=\"top\">\n\t\t\t\t<td>\n");
+        out.Put(ReportFile::FrameOpening(layout.headerBody, layout.footerBody));
         out.Put(std::string("\t\t<table width=\"100%\" ") + (layout.gridLines ? "border=\"1\" " : "") +
                 "cellPadding=\"2\" cellspacing=\"0\">\n");
         const int* w = layout.widths;
@@ -442,13 +208,13 @@ InspectionReport::Result InspectionReport::Write(GCloud& a, GCloud& b, const std
         }
         std::string font = "<font";
         if (layout.fontNb > 0)
-            font += " face=\"" + EscapeHtml(layout.fontName) + "\"";
+            font += " face=\"" + ReportFile::EscapeHtml(layout.fontName) + "\"";
         font += " size=\"" + std::to_string(layout.textHeight) + "\"";
         std::string head = "\t\t\t<tr bordercolor=\"#000000\">\n";
         for (int c = 0; c < ColumnCount; ++c)
             head += "\t\t\t\t<td width=\"" + std::to_string(percent[c]) +
                     (c == Comment ? "%\" align=\"left\">" : "%\" align=\"center\">") + font + "><strong>" +
-                    EscapeHtml(layout.titles[c]) + "</strong></font></td>\n";
+                    ReportFile::EscapeHtml(layout.titles[c]) + "</strong></font></td>\n";
         out.Put(head + "\t\t\t</tr>\n");
         auto cell = [&](int c, const std::string& text, const char* align) {
             return "\t\t\t\t<td width=\"" + std::to_string(percent[c]) + "%\"  align=\"" + align + "\">" + font + ">" +
@@ -456,24 +222,24 @@ InspectionReport::Result InspectionReport::Write(GCloud& a, GCloud& b, const std
         };
         auto span = [&](int cols, const std::string& text, const char* align) {
             return "\t\t\t\t<td colspan=\"" + std::to_string(cols) + "\" align=\"" + align + "\">" + font + ">" +
-                   EscapeHtml(text) + "</font></td>\n";
+                   ReportFile::EscapeHtml(text) + "</font></td>\n";
         };
         // The fixed parts of a row, converted once: a number cell is its
         // opening, the number, and the common close.
         std::string opening[ColumnCount];
         for (int c = Num; c <= DevTot; ++c) {
             const std::string whole = cell(c, "", "right");
-            opening[c] = Utf16(whole.substr(0, whole.size() - std::strlen("</font></td>\n")));
+            opening[c] = ReportFile::Utf16(whole.substr(0, whole.size() - std::strlen("</font></td>\n")));
         }
-        const std::string close = Utf16("</font></td>\n");
-        const std::string rowStart = Utf16("\t\t\t<tr bordercolor=\"#999999\">\n");
-        const std::string rowEnd = Utf16("\t\t\t</tr>\n");
-        const std::string undefinedRef = Utf16(span(3, Text(353), "center"));
-        const std::string undefinedDev = Utf16(span(3, Text(417), "center") + span(2, Text(353), "left"));
+        const std::string close = ReportFile::Utf16("</font></td>\n");
+        const std::string rowStart = ReportFile::Utf16("\t\t\t<tr bordercolor=\"#999999\">\n");
+        const std::string rowEnd = ReportFile::Utf16("\t\t\t</tr>\n");
+        const std::string undefinedRef = ReportFile::Utf16(span(3, Text(353), "center"));
+        const std::string undefinedDev = ReportFile::Utf16(span(3, Text(417), "center") + span(2, Text(353), "left"));
         std::string comments[6];
         for (int k = 0; k < 6; ++k) {
             const std::string kind = k < 5 ? KindText(static_cast<float>(k)) : std::string();
-            comments[k] = Utf16(cell(Comment, kind.empty() ? "&nbsp;" : EscapeHtml(kind), "left"));
+            comments[k] = ReportFile::Utf16(cell(Comment, kind.empty() ? "&nbsp;" : ReportFile::EscapeHtml(kind), "left"));
         }
         auto num = [&](int c, double v) {
             out.Bytes(opening[c]);
@@ -510,17 +276,7 @@ InspectionReport::Result InspectionReport::Write(GCloud& a, GCloud& b, const std
             out.Bytes(rowEnd);
         }
         out.Put("\t\t</table>\n");
-        if (framed)
-            out.Put("\t\t\t\t</td>\n\t\t\t</tr>\n\t\t\t<tr vAlign=\"bottom\">\n\t\t\t\t<td>\n" + layout.footerBody +
-                    "\t\t\t\t</td>\n\t\t\t</tr>\n\t\t</table>\n\t</body>\n</HTML>");
-        else
-            out.Put("\t</body>\n</HTML>");
+        out.Put(ReportFile::FrameClosing(layout.headerBody, layout.footerBody));
     }
-    out.Flush();
-    const bool written = out.Ok();
-    if (!VtnCommitAndClose(file) || !written || !VtnReplaceFile(replacement, path)) {
-        std::remove(replacement.c_str());
-        return WriteFailed;
-    }
-    return Ok;
+    return out.Commit() ? Ok : WriteFailed;
 }

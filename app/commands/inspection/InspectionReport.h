@@ -11,9 +11,8 @@
 // = + - @, TAB or CR takes a leading ' so that no spreadsheet reads it as a
 // formula; the decimal mark "," replaces "." in the numeric columns only.
 // HTML texts (titles, names, comments, the font list) are escaped. The file
-// is written beside its target, every write checked, and takes the
-// target's place only once complete: a failed report leaves no file (and
-// an existing one as it was).
+// is a ReportFile: a failed report leaves no file (and an existing one as
+// it was).
 #include <functional>
 #include <string>
 
@@ -44,18 +43,4 @@ public:
 
     static Result Write(GCloud& a, GCloud& b, const std::string& path, bool includeUndefined, int csvFormat,
                         const Layout& layout, const AskBig& askBig);
-
-    // The separator and decimal mark of a CSV format 0..3 (others: 0).
-    static char Separator(int csvFormat);
-    static char DecimalMark(int csvFormat);
-    // A text cell: guarded against formulas, quoted when it must be.
-    static std::string CsvText(const std::string& text, char separator);
-    // A number cell with the format's decimal mark.
-    static std::string CsvNumber(const std::string& number, char mark);
-    static std::string EscapeHtml(const std::string& text);
-    // UTF-8 to UTF-16LE bytes.
-    static std::string Utf16(const std::string& utf8);
-    // The extension of a path (after the last '.' of the name after the
-    // last '/' or '\'), lower case.
-    static std::string Extension(const std::string& path);
 };

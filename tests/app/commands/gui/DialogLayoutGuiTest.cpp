@@ -56,6 +56,7 @@
 #include "app/files/DlgCleanVivid.h"
 #include "app/files/DlgImportClouds.h"
 #include "app/files/DlgImportSurfaces.h"
+#include "app/files/DlgPrintSetupVal.h"
 #include "app/res/AppResources.h"
 #include "app/res/InterfaceLookPicture.h"
 #include "app/shell/DlgAbout.h"
@@ -124,6 +125,7 @@
 #include "app/commands/inspection/DlgInspection.h"
 #include "app/commands/inspection/DlgCompareInspect.h"
 #include "app/commands/inspection/DlgExportInspect.h"
+#include "app/commands/inspection/DlgLabelPrint.h"
 #include "app/commands/inspection/DlgLabelCreate.h"
 #include "app/commands/inspection/DlgLabelTab.h"
 #include "scene/colorscale/ColorGradient.h"
@@ -493,10 +495,12 @@ const std::vector<Listed>& Dialogs()
          })},
         {"DlgLabelCreate", Modeless<DlgLabelCreate>([](Scene& s) { return make_unique<DlgLabelCreate>(nullptr, s.doc); })},
         {"DlgLabelTab", Modeless<DlgLabelTab>([](Scene& s) { return make_unique<DlgLabelTab>(nullptr, s.doc); }),
-         {"DlgLabelStyle"}},
+         {"DlgLabelStyle", "DlgLabelPrint"}},
         {"DlgExportInspect", Modal<DlgExportInspect>([](Scene&) { return make_unique<DlgExportInspect>(); })},
         {"ColorTracker", Modal<ColorTracker>([](Scene&) { return make_unique<ColorTracker>(0x102030ul, &s_record); })},
         {"DlgImportSurfaces", Modal<DlgImportSurfaces>([](Scene& s) { return make_unique<DlgImportSurfaces>(&s.doc); })},
+        {"DlgPrintSetupVal", Modal<DlgPrintSetupVal>([](Scene&) { return make_unique<DlgPrintSetupVal>(); })},
+        {"DlgLabelPrint", Modeless<DlgLabelPrint>([](Scene& s) { return make_unique<DlgLabelPrint>(nullptr, &s.doc); })},
     };
     return list;
 }

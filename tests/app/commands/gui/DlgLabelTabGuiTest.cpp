@@ -68,6 +68,23 @@ TEST_F(DlgLabelTabGui, Command33110OpensAndClosesItsDialog)
     EXPECT_EQ(dlg->Caption(), "Inspection Label");
     EXPECT_TRUE(dlg->StylePage().IsWindowVisible());
     VtnDialogDriver(dlg->StylePage()).SelectRow(DlgLabelStyle::IDC_LABEL_TYPE, 1);
+    // The table page: its tab shows the labels' table inside the dialog.
+    ASSERT_EQ(dlg->Tabs().GetItemCount(), 2);
+    VtnDialogDriver(*dlg).SelectTab(DlgLabelTab::IDC_TAB, 1);
+    for (int i = 0; i < 5; ++i)
+        wxYield();
+    VtnDialog* table = dlg->TablePageDialog();
+    ASSERT_NE(table, nullptr);
+    EXPECT_FALSE(dlg->StylePage().IsWindowVisible());
+    auto* top = dynamic_cast<VtnWxDialogPeer*>(dlg->Peer())->Window();
+    wxWindow* list = dynamic_cast<VtnWxDialogPeer*>(table->Peer())->Control(1028);
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->IsShownOnScreen());
+    const wxRect inTop(top->ScreenToClient(list->GetScreenPosition()), list->GetSize());
+    EXPECT_TRUE(wxRect(top->GetClientSize()).Contains(inTop)) << "the table lies inside the dialog";
+    EXPECT_EQ(table->ListCtrl(1028).GetItemCount(), 3);
+    KeepScreenshot(WindowShot(top), "label-tools-table.png");
+    VtnDialogDriver(*dlg).SelectTab(DlgLabelTab::IDC_TAB, 0);
     VtnDialogDriver(*dlg).Click(IDCANCEL);
     wxYield();
     EXPECT_EQ(m_Doc.m_RunningCmds.m_Count, 0u) << "the dialog ended and deleted itself";

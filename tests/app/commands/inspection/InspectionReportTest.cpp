@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/commands/inspection/InspectionReport.h"
+#include "app/commands/inspection/ReportFile.h"
 #include "core/cloud/GCloud.h"
 #include "core/runtime/GPointDoubleCol.h"
 #include "platform/ui/VtnUiIds.h"
@@ -100,7 +101,7 @@ TEST_F(InspectionReportTest, CsvInTheFourFormats)
         ASSERT_EQ(R::Write(m_A, m_B, path, true, c.format, layout, {}), R::Ok) << c.format;
         EXPECT_EQ(Text(Read(path)), c.text) << c.format;
         // Read by Python's csv module: 12 columns in every line.
-        const char delimiter = R::Separator(c.format);
+        const char delimiter = ReportFile::Separator(c.format);
         const std::string script = "import csv,sys\nrows=list(csv.reader(open(sys.argv[1],encoding='utf-16',newline=''),"
                                    "delimiter=sys.argv[2]))\nassert len(rows)==4,rows\nassert all(len(r)==12 for r in rows),rows\n";
         const std::string py = m_Dir + "/check.py";
@@ -171,7 +172,7 @@ TEST_F(InspectionReportTest, CsvQuotingAndFormulaGuard)
                  {"-2,5", ',', "\"'-2,5\""},          {"@x", '\t', "'@x"},
                  {"\tx", '\t', "\"'\tx\""},           {"\rx", ',', "\"'\rx\""}};
     for (const auto& c : cells)
-        EXPECT_EQ(R::CsvText(c.in, c.sep), c.out) << c.in;
+        EXPECT_EQ(ReportFile::CsvText(c.in, c.sep), c.out) << c.in;
     R::Layout layout;
     layout.titles[R::Comment] = "Note, \"free\"\ntext";
     layout.titles[R::Num] = "=cmd";
