@@ -4,10 +4,14 @@
 // chosen again repaints nothing, out-of-range preferences open clamped.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "app/commands/inspection/DlgLabelStyle.h"
 #include "app/commands/inspection/DlgLabelTab.h"
+#include "app/commands/inspection/LabelTable.h"
+#include "platform/ui/VtnListCtrl.h"
 #include "platform/ui/VtnCmdUI.h"
 #include "platform/ui/VtnDialogDriver.h"
 #include "platform/ui/VtnResources.h"
@@ -121,6 +125,30 @@ TEST_F(DlgLabelTab, TablePageShownAndCommittedByOk)
     EXPECT_EQ(shown, 2);
     EXPECT_EQ(hidden, 2);
     EXPECT_EQ(commits, 1);
+}
+
+// The label table page: a column dragged on it is saved by OK, not by
+// Cancel, and the next table loads it.
+TEST_F(DlgLabelTab, OkSavesTheTablePagesLayout)
+{
+    auto* label = new DLabel(GPointDouble(0, 0, 0), 0.1f, -0.1f);
+    label->m_Number = 1;
+    m_Doc.CompInsert(label, 0, m_Doc.m_Root, 0);
+    for (int end : {IDCANCEL, IDOK}) {
+        auto dlg = Open();
+        VtnDialogDriver(*dlg).SelectTab(Tab::IDC_TAB, 1);
+        VtnDialog* page = dlg->TablePageDialog();
+        ASSERT_NE(page, nullptr);
+        VtnListCtrl& list = page->ListCtrl(1028);
+        ASSERT_EQ(list.GetItemCount(), 1);
+        std::vector<int> order = list.GetColumnOrder();
+        std::rotate(order.begin(), order.end() - 1, order.end());  // the excess grade first
+        list.SetColumnOrder(order);
+        VtnDialogDriver(*dlg).Click(end);
+        ::LabelTable table;
+        table.LoadSettings();
+        EXPECT_EQ(table.m_OrderVAL[::LabelTable::Accur - 1], end == IDOK ? 0 : ::LabelTable::Accur) << end;
+    }
 }
 
 // The command is greyed while another modeless command runs, and ends with
