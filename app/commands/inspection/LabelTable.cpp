@@ -1,5 +1,7 @@
 #include "app/commands/inspection/LabelTable.h"
 
+#include "app/commands/inspection/ReportFile.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -64,9 +66,8 @@ VtnString Key(const char* prefix, int type)
 
 std::string Format3(double v)
 {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.3f", v);
-    return buffer;
+    char buffer[400];
+    return std::string(buffer, ReportFile::Number(v, buffer));
 }
 
 const char* const kSuffixes[LabelTable::TypeCount] = {"NUM",    "NAME",  "COMMENT", "REF_X", "REF_Y", "REF_Z",
@@ -293,10 +294,12 @@ void LabelTable::ReadHeaderLayout(const VtnListCtrl& list)
     m_WidthVAL[UTol - 1] = m_WidthVAL[LTol - 1] = (m_WidthVAL[UTol - 1] + m_WidthVAL[LTol - 1]) / 2;
 }
 
-std::vector<DLabel*> LabelTable::CollectLabels(DCompTree& doc) const
+std::vector<DLabel*> LabelTable::CollectLabels(DCompTree* doc) const
 {
+    if (!doc)
+        return {};
     TableSimpleOf<DLabel> list;
-    DlgGenericLabel::MakeLabList(m_WhichLabel == 1 ? 1 : 2, 3, list, &doc);
+    DlgGenericLabel::MakeLabList(m_WhichLabel == 1 ? 1 : 2, 3, list, doc);
     std::vector<DLabel*> out;
     for (unsigned long i = 0; i < list.m_Count; ++i)
         out.push_back(list.GetAt(i));
@@ -320,7 +323,7 @@ std::string LabelTable::CellText(int type, const DLabel& label)
     }
 }
 
-void LabelTable::FillList(VtnListCtrl& list, DCompTree& doc)
+void LabelTable::FillList(VtnListCtrl& list, DCompTree* doc)
 {
     ReadHeaderLayout(list);
     list.DeleteAllItems();

@@ -70,12 +70,12 @@ public:
     // the integer average of their widths.
     void ReadHeaderLayout(const VtnListCtrl& list);
     // Reads the header back, then rebuilds columns and rows from the
-    // document's deviation labels (every label, or the visible ones), and
-    // sorts when the sorted type is still shown.
-    void FillList(VtnListCtrl& list, DCompTree& doc);
+    // document's deviation labels (every label, or the visible ones; none
+    // without a document), and sorts when the sorted type is still shown.
+    void FillList(VtnListCtrl& list, DCompTree* doc);
     // The labels of the table's scope, by number, any kind.
-    std::vector<DLabel*> CollectLabels(DCompTree& doc) const;
-    // A cell of a label for a column type.
+    std::vector<DLabel*> CollectLabels(DCompTree* doc) const;
+    // A cell of a label for a column type (numbers "%.3f", never "-0.000").
     static std::string CellText(int type, const DLabel& label);
     // Sorts the rows on the last column of type |m_SortingType|.
     void SortRows(VtnListCtrl& list);

@@ -104,7 +104,7 @@ TEST_F(DlgLabelTabGui, ADraggedColumnKeepsItsPlaceAfterARebuild)
     auto* grid = dynamic_cast<VtnListCtrlGrid*>(&list);
     ASSERT_NE(grid, nullptr) << "a list whose columns move is a grid";
     LabelTable table;
-    table.FillList(list, m_Doc);
+    table.FillList(list, &m_Doc);
     ASSERT_EQ(list.GetColumnCount(), 14);
     ASSERT_EQ(list.GetItemCount(), 3);
     EXPECT_EQ(list.GetItemText(0, 13), "+ +");
@@ -115,7 +115,7 @@ TEST_F(DlgLabelTabGui, ADraggedColumnKeepsItsPlaceAfterARebuild)
         if (c.type == LabelTable::UTol)
             high = c.index;
     grid->Native()->SetColPos(high, 13);
-    table.FillList(list, m_Doc);
+    table.FillList(list, &m_Doc);
     std::vector<std::string> shown;
     for (int pos = 0; pos < grid->Native()->GetNumberCols(); ++pos)
         shown.push_back(list.GetColumnTitle(grid->Native()->GetColAt(pos)));

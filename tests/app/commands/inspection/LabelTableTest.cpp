@@ -127,7 +127,7 @@ TEST_F(LabelTable, ADraggedColumnKeepsItsPlaceAfterARebuild)
     AddLabel(1, 0.04f);
     T table;
     VtnListCtrlMemory list;
-    table.FillList(list, m_Doc);
+    table.FillList(list, &m_Doc);
     ASSERT_EQ(list.GetColumnCount(), 14);
     EXPECT_EQ(Shown(list).front(), "N\xC2\xB0");
     std::vector<int> order = list.GetColumnOrder();
@@ -139,7 +139,7 @@ TEST_F(LabelTable, ADraggedColumnKeepsItsPlaceAfterARebuild)
     order.insert(order.begin(), excess);
     list.SetColumnOrder(order);
     list.SetColumnWidth(ColumnOf(table, T::RefX), 91);
-    table.FillList(list, m_Doc);
+    table.FillList(list, &m_Doc);
     const std::vector<std::string> shown = Shown(list);
     ASSERT_EQ(shown.size(), 14u);
     EXPECT_EQ(shown.front(), "Excess");
@@ -151,7 +151,7 @@ TEST_F(LabelTable, ADraggedColumnKeepsItsPlaceAfterARebuild)
     for (int t : {T::RefX, T::RefY, T::RefZ})
         EXPECT_EQ(list.GetColumnWidth(ColumnOf(table, t)), (91 + 55 + 55) / 3);
     // A third build with nothing moved changes nothing.
-    table.FillList(list, m_Doc);
+    table.FillList(list, &m_Doc);
     EXPECT_EQ(Shown(list), shown);
 }
 
@@ -166,7 +166,7 @@ TEST_F(LabelTable, SortingOnTheExcessGrade)
     table.m_Number = table.m_XYZRef = table.m_XYZMeas = table.m_XYZDev = table.m_TotDev = table.m_Tolerance = 0;
     table.m_Name = 1;
     VtnListCtrlMemory list;
-    table.FillList(list, m_Doc);
+    table.FillList(list, &m_Doc);
     ASSERT_EQ(list.GetColumnCount(), 2);
     EXPECT_EQ(Column(list, 1), (std::vector<std::string>{"+ +", "+0.050 !", "-0.100 !"}));
     EXPECT_TRUE(table.ColumnClick(list, 1)) << "chosen for renaming";
@@ -178,11 +178,11 @@ TEST_F(LabelTable, SortingOnTheExcessGrade)
     EXPECT_EQ(table.m_SortingType, -T::Accur);
     EXPECT_EQ(Column(list, 1), (std::vector<std::string>{"+0.050 !", "+ +", "-0.100 !"}));
     // The sort holds through a rebuild while its column is shown.
-    table.FillList(list, m_Doc);
+    table.FillList(list, &m_Doc);
     EXPECT_EQ(Column(list, 1), (std::vector<std::string>{"+0.050 !", "+ +", "-0.100 !"}));
     EXPECT_EQ(table.m_SelectedColumn, -1);
     table.m_Accuracy = 0;
-    table.FillList(list, m_Doc);
+    table.FillList(list, &m_Doc);
     EXPECT_EQ(list.GetColumnCount(), 1);
     EXPECT_EQ(list.GetItemCount(), 3) << "the rows in label order, unsorted";
     // Clicks outside the list change nothing.
@@ -199,16 +199,16 @@ TEST_F(LabelTable, RowsAreTheDeviationLabelsOfTheScope)
     AddLabel(3, 0.0f, 1);
     T table;
     VtnListCtrlMemory list;
-    table.FillList(list, m_Doc);
+    table.FillList(list, &m_Doc);
     EXPECT_EQ(Column(list, 0), (std::vector<std::string>{"1", "2"}));
     EXPECT_EQ(list.GetItemText(0, ColumnOf(table, T::MeasY)), "2.500");
     table.m_WhichLabel = 1;
-    table.FillList(list, m_Doc);
+    table.FillList(list, &m_Doc);
     EXPECT_EQ(Column(list, 0), (std::vector<std::string>{"2"}));
-    EXPECT_EQ(table.CollectLabels(m_Doc).size(), 2u) << "the label blocks still see the other kind";
+    EXPECT_EQ(table.CollectLabels(&m_Doc).size(), 2u) << "the label blocks still see the other kind";
     table.m_Number = table.m_XYZRef = table.m_XYZMeas = table.m_XYZDev = table.m_TotDev = table.m_Tolerance =
         table.m_Accuracy = 0;
-    table.FillList(list, m_Doc);
+    table.FillList(list, &m_Doc);
     EXPECT_EQ(list.GetColumnCount(), 0);
     EXPECT_EQ(list.GetItemCount(), 0);
 }
@@ -222,13 +222,13 @@ TEST_F(LabelTable, SettingsPerLanguageRoundTripAndClamp)
         T table;
         table.LoadSettings();
         VtnListCtrlMemory list;
-        table.FillList(list, m_Doc);
+        table.FillList(list, &m_Doc);
         table.ColumnClick(list, 0);
         table.Rename(list, "Nr" + std::string(200, 'x'));
         EXPECT_EQ(list.GetColumnTitle(0).size(), size_t(T::TitleLimit));
         table.Rename(list, "Nr");
         table.m_Name = 1;
-        table.FillList(list, m_Doc);
+        table.FillList(list, &m_Doc);
         EXPECT_EQ(list.GetColumnTitle(0), "Nr") << "the rename reaches the layout at the rebuild";
         table.ReadHeaderLayout(list);
         table.SaveSettings();
@@ -264,7 +264,7 @@ TEST_F(LabelTable, SettingsPerLanguageRoundTripAndClamp)
     EXPECT_EQ(table.m_Number, 1);
     EXPECT_EQ(table.m_WhichLabel, 1);
     VtnListCtrlMemory list;
-    table.FillList(list, m_Doc);
+    table.FillList(list, &m_Doc);
     EXPECT_EQ(list.GetColumnTitle(0), "Nr");
 }
 
