@@ -101,11 +101,11 @@ DlgPrintSetupVal::DlgPrintSetupVal() : VtnDialog(IDD, "Print Setup")
     AddEdit(IDC_MARGIN_LEFT, VtnStyleSameRow, 9105).Extent(30);
     AddLabel(9107, "Right", VtnStyleSameRow, 9105);
     AddEdit(IDC_MARGIN_RIGHT, VtnStyleSameRow, 9105).Extent(30);
-    AddRadio(IDC_MILLIMETERS, "Millimeters", VtnStyleGroup | VtnStyleSameRow, 9105);
     AddLabel(9108, "Top", 0, 9105);
     AddEdit(IDC_MARGIN_TOP, VtnStyleSameRow, 9105).Extent(30);
     AddLabel(9109, "Bottom", VtnStyleSameRow, 9105);
     AddEdit(IDC_MARGIN_BOTTOM, VtnStyleSameRow, 9105).Extent(30);
+    AddRadio(IDC_MILLIMETERS, "Millimeters", VtnStyleGroup, 9105);
     AddRadio(IDC_INCHES, "Inches", VtnStyleSameRow, 9105);
     AddLabel(9110, "Text height:");
     AddEdit(IDC_TEXT_HEIGHT, VtnStyleReadOnly | VtnStyleSameRow).Extent(20);

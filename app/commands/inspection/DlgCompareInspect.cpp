@@ -497,24 +497,29 @@ int DlgCompareInspect::WriteReport(GCloud& a, GCloud& b)
         layout.textHeight = setup.m_TextHeigth;
         layout.gridLines = setup.m_GridLines;
         const std::string ext = ReportFile::Extension(m_ExportFileName);
-        bool framed = true;
+        // A big page is asked about before its header and footer are made,
+        // so that Abort leaves nothing beside the report either.
+        int answer = IDIGNORE;
+        bool go = true;
         if (a.GetNumber() == b.GetNumber() && (ext == "htm" || ext == "html")) {
-            const size_t slash = m_ExportFileName.find_last_of("/\\");
-            const std::string folder = slash == std::string::npos ? std::string(".") : m_ExportFileName.substr(0, slash);
-            std::string name = slash == std::string::npos ? m_ExportFileName : m_ExportFileName.substr(slash + 1);
-            const size_t dot = name.rfind('.');
-            if (dot != std::string::npos)
-                name.erase(dot);
-            framed = ReportFrame::Make(page.GetPrintSetup(), folder, name, m_Doc.m_CurScene, layout.headerBody,
+            if (a.GetNumber() > 1200)
+                answer = VtnUi::MessageBox(Text(423), MB_ABORTRETRYIGNORE | MB_ICONINFORMATION);
+            go = answer != IDABORT;
+            if (go) {
+                const size_t slash = m_ExportFileName.find_last_of("/\\");
+                const std::string folder =
+                    slash == std::string::npos ? std::string(".") : m_ExportFileName.substr(0, slash);
+                std::string name = slash == std::string::npos ? m_ExportFileName : m_ExportFileName.substr(slash + 1);
+                const size_t dot = name.rfind('.');
+                if (dot != std::string::npos)
+                    name.erase(dot);
+                go = ReportFrame::Make(page.GetPrintSetup(), folder, name, m_Doc.m_CurScene, layout.headerBody,
                                        layout.footerBody) == 0;
+            }
         }
-        if (framed)
+        if (go)
             result = InspectionReport::Write(a, b, m_ExportFileName, m_IncludeUndefined == 1, PrefGlobal.m_CsvFormat,
-                                             layout,
-                                             [] {
-                                                 return VtnUi::MessageBox(Text(423),
-                                                                          MB_ABORTRETRYIGNORE | MB_ICONINFORMATION);
-                                             }) == InspectionReport::Ok
+                                             layout, [answer] { return answer; }) == InspectionReport::Ok
                          ? 0
                          : 1;
     } catch (...) {

@@ -39,9 +39,11 @@ int Body(const DlgPrintSetupVal& setup, int which, std::string& body)
 
 }  // namespace
 
-int ReportFrame::Make(DlgPrintSetupVal& setup, const std::string& folder, const std::string& base, OpenGLScene* view,
-                      std::string& header, std::string& footer)
+int ReportFrame::Make(DlgPrintSetupVal& setup, const std::string& reportFolder, const std::string& base,
+                      OpenGLScene* view, std::string& header, std::string& footer)
 {
+    // A report named without a folder lies in the current one.
+    const std::string folder = reportFolder.empty() ? std::string(".") : reportFolder;
     header.clear();
     footer.clear();
     if (Load(setup, DlgPrintSetupVal::Header1) != 0 || Load(setup, DlgPrintSetupVal::Footer1) != 0)

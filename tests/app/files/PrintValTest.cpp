@@ -17,31 +17,33 @@
 #include "platform/ui/VtnUiIds.h"
 #include "tests/app/files/ReportFixture.h"
 
+namespace print_val_test {
 namespace {
 
-using S = DlgPrintSetupVal;
+using S = ::DlgPrintSetupVal;
+using V = ::PrintVal;
 
-class PrintValTest : public ReportFixture {
+class PrintVal : public ReportFixture {
 protected:
     void SetUp() override
     {
         ReportFixture::SetUp();
         VtnHtmlPrinter::ClearRecords();
     }
-    static void Pages(PrintVal& view)
+    static void Pages(V& view)
     {
         view.m_SubHeaderPage = "<HTML>\n<head></head>\t<body>\n<table><tr><td>TITLES</td></tr></table>\t</body>\n</HTML>";
         view.m_ValuePage = "<HTML>\n<head></head>\t<body>\n<table><tr><td>ROWS</td></tr></table>\t</body>\n</HTML>";
     }
 };
 
-TEST_F(PrintValTest, BuiltInTemplatesFrameThePages)
+TEST_F(PrintVal, BuiltInTemplatesFrameThePages)
 {
     const std::string tmp = DlgSettings::GetTmpDirectory().ToUtf8();
     std::vector<std::string> names = {"|?Product name?|"}, values = {""};
     SavePlaceholderValues(names, values, {"Bracket"});
     {
-        PrintVal view;
+        V view;
         Pages(view);
         // No window for the 3D view: the picture of the largest box (217 x
         // 263 of the first header) is refused and the print goes on.
@@ -73,9 +75,9 @@ TEST_F(PrintValTest, BuiltInTemplatesFrameThePages)
     EXPECT_FALSE(Exists(tmp + "/3DVortanaValTemp.htm"));
 }
 
-TEST_F(PrintValTest, NoHeaderAndOneFileForBothHeaders)
+TEST_F(PrintVal, NoHeaderAndOneFileForBothHeaders)
 {
-    PrintVal view;
+    V view;
     Pages(view);
     S& setup = view.Setup();
     setup.m_Template[S::Header1] = S::kNoTemplate;
@@ -105,7 +107,9 @@ TEST_F(PrintValTest, NoHeaderAndOneFileForBothHeaders)
     EXPECT_NE(job.firstHeader.find("banner.jpg"), std::string::npos);
 }
 
-TEST_F(PrintValTest, PageSetupRules)
+class DlgPrintSetupVal : public ReportFixture {};
+
+TEST_F(DlgPrintSetupVal, TextSizeTemplatesFontAndCancel)
 {
     S setup;
     EXPECT_EQ(setup.m_TextHeigth, 1);
@@ -152,3 +156,4 @@ TEST_F(PrintValTest, PageSetupRules)
 }
 
 }  // namespace
+}  // namespace print_val_test

@@ -87,6 +87,7 @@
 #include "app/commands/sections/DlgSectionsOnCurve.h"
 #include "app/files/DlgImportClouds.h"
 #include "app/files/DlgImportSurfaces.h"
+#include "app/files/DlgPrintSetupVal.h"
 #include "scene/components/DSurf.h"
 #include "app/shell/DlgInterfaceChoice.h"
 #include "app/shell/DlgProperties.h"
@@ -903,6 +904,19 @@ TEST(UserRoadGui, FirstStartToExitThroughTheMenus)
         EXPECT_EQ(compare->Object(0), scanMesh);
         VtnDialogDriver d(*compare);
         d.Click(DlgCompareInspect::IDC_COLOR_2);
+        // An HTML report file shows "Html setup...": the report's page
+        // setup opens on it; the report itself is not asked for here.
+        compare->m_ExportFileName = "/tmp/road-report.htm";
+        d.SetCheck(DlgCompareInspect::IDC_MAKE_REPORT, 1);
+        EXPECT_TRUE(compare->IsItemVisible(DlgCompareInspect::IDC_HTML_SETUP));
+        script.RunDialog(
+            [](VtnDialogDriver& setup) {
+                EXPECT_TRUE(setup.Dialog().IsItemVisible(DlgPrintSetupVal::IDC_HEADER1));
+                setup.Click(IDCANCEL);
+            },
+            DlgPrintSetupVal::IDD);
+        d.Click(DlgCompareInspect::IDC_HTML_SETUP);
+        d.SetCheck(DlgCompareInspect::IDC_MAKE_REPORT, 0);
         d.Click(IDOK);
         run.Pump(300);
     }

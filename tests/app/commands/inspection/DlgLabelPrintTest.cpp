@@ -13,10 +13,13 @@
 #include <string>
 #include <sys/wait.h>
 
+#include "app/commands/inspection/DlgCompareInspect.h"
 #include "app/commands/inspection/DlgExportInspect.h"
 #include "app/commands/inspection/DlgLabelPrint.h"
 #include "app/files/DlgPrintSetupVal.h"
 #include "app/files/PrintVal.h"
+#include "core/cloud/GCloud.h"
+#include "core/runtime/GPointDoubleCol.h"
 #include "platform/ui/VtnDialogDriver.h"
 #include "platform/ui/VtnHtmlPrinter.h"
 #include "platform/ui/VtnListCtrl.h"
@@ -27,11 +30,12 @@
 #include "scene/document/Preference.h"
 #include "tests/app/files/ReportFixture.h"
 
+namespace label_print_test {
 namespace {
 
-using P = DlgLabelPrint;
+using P = ::DlgLabelPrint;
 
-class DlgLabelPrintTest : public ReportFixture {
+class DlgLabelPrint : public ReportFixture {
 protected:
     void SetUp() override
     {
@@ -103,7 +107,7 @@ protected:
     DCompTree m_Doc;
 };
 
-TEST_F(DlgLabelPrintTest, TableColumnsGradesSortAndDraggedColumns)
+TEST_F(DlgLabelPrint, TableColumnsGradesSortAndDraggedColumns)
 {
     auto page = Open();
     VtnListCtrl& list = page->ListCtrl(P::IDC_LIST);
@@ -144,7 +148,7 @@ TEST_F(DlgLabelPrintTest, TableColumnsGradesSortAndDraggedColumns)
     EXPECT_EQ(list.GetItemText(0, 13), "-0.100 !") << "still sorted after the rebuild";
 }
 
-TEST_F(DlgLabelPrintTest, CsvInTheFourFormatsReadsBack)
+TEST_F(DlgLabelPrint, CsvInTheFourFormatsReadsBack)
 {
     auto page = Open();
     const std::string script =
@@ -187,7 +191,7 @@ TEST_F(DlgLabelPrintTest, CsvInTheFourFormatsReadsBack)
     empty.DestroyWindow();
 }
 
-TEST_F(DlgLabelPrintTest, HtmlExportEscapesColoursAndBlocks)
+TEST_F(DlgLabelPrint, HtmlExportEscapesColoursAndBlocks)
 {
     auto page = Open();
     // The plain page first: no header, no footer.
@@ -236,7 +240,7 @@ TEST_F(DlgLabelPrintTest, HtmlExportEscapesColoursAndBlocks)
     EXPECT_EQ(said.find("Error:"), std::string::npos) << said;
 }
 
-TEST_F(DlgLabelPrintTest, FailuresLeaveNoFileAndSaySo)
+TEST_F(DlgLabelPrint, FailuresLeaveNoFileAndSaySo)
 {
     auto page = Open();
     EXPECT_EQ(page->ExportTo(m_Dir + "/table.txt", m_Dir, "table", 0), P::ExportNothing);
@@ -271,7 +275,7 @@ TEST_F(DlgLabelPrintTest, FailuresLeaveNoFileAndSaySo)
     PrefGlobal.m_CsvFormat = 0;
 }
 
-TEST_F(DlgLabelPrintTest, PreviewAndPrintHandTheTablesToThePrintView)
+TEST_F(DlgLabelPrint, PreviewAndPrintHandTheTablesToThePrintView)
 {
     auto page = Open(false);
     page->GetPrintSetup().m_Template[DlgPrintSetupVal::Header1] = DlgPrintSetupVal::kNoTemplate;
@@ -294,4 +298,65 @@ TEST_F(DlgLabelPrintTest, PreviewAndPrintHandTheTablesToThePrintView)
     EXPECT_EQ(said.find("Error:"), std::string::npos) << said;
 }
 
+// The compare report reads the same page setup: with the built-in header
+// and footer its HTML page is framed, the banner beside it; with "No
+// header" and "No footer" it is the plain page.
+TEST_F(DlgLabelPrint, CompareReportTakesThePageSetupsFrame)
+{
+    GCloud a(0), b(0);
+    for (int i = 0; i < 3; ++i) {
+        ColorValue kind, deviation;
+        kind.SetValue(0.0f);
+        deviation.SetValue(0.25f * i);
+        a.AddPointInMemory(GPointDoubleCol(GPointDouble(i, 0, 0), kind));
+        b.AddPointInMemory(GPointDoubleCol(GPointDouble(i, 0, 0.25 * i), deviation));
+    }
+    DlgCompareInspect compare(nullptr, m_Doc);
+    compare.m_ExportFileName = m_Dir + "/compare.htm";
+    Script().AnswerMessageBox(IDOK, "compare3DView.jpg !!! -1052 X -868");
+    ASSERT_EQ(compare.WriteReport(a, b), 0);
+    const std::string framed = Text(Read(compare.m_ExportFileName));
+    EXPECT_TRUE(Exists(m_Dir + "/banner.jpg"));
+    EXPECT_NE(framed.find("<img src=\"banner.jpg\""), std::string::npos) << framed;
+    EXPECT_NE(framed.find("<img src=\"compare3DView.jpg\""), std::string::npos);
+    EXPECT_NE(framed.find("\t\t\t<tr vAlign=\"bottom\">\n"), std::string::npos);
+    std::string said;
+    EXPECT_LT(Tidy(framed, m_Dir, said), 2) << said;
+    EXPECT_EQ(said.find("Error:"), std::string::npos) << said;
+
+    {
+        DlgPrintSetupVal setup;
+        setup.m_Template[DlgPrintSetupVal::Header1] = DlgPrintSetupVal::kNoTemplate;
+        setup.m_Template[DlgPrintSetupVal::Footer1] = DlgPrintSetupVal::kNoTemplate;
+        setup.SaveSettings();
+    }
+    compare.m_ExportFileName = m_Dir + "/plain.htm";
+    ASSERT_EQ(compare.WriteReport(a, b), 0);
+    EXPECT_EQ(Text(Read(compare.m_ExportFileName)).rfind("<HTML>\n\t<body>\n\t\t<table width=\"100%\" border=\"1\" ", 0),
+              0u);
+
+    // A big page is asked about first: Abort leaves nothing, not even the
+    // pictures of the frame.
+    {
+        DlgPrintSetupVal setup;
+        setup.m_Template[DlgPrintSetupVal::Header1] = DlgPrintSetupVal::kDefault;
+        setup.SaveSettings();
+    }
+    GCloud bigA(0), bigB(0);
+    for (int i = 0; i < 1201; ++i) {
+        ColorValue zero;
+        zero.SetValue(0.0f);
+        bigA.AddPointInMemory(GPointDoubleCol(GPointDouble(i, 0, 0), zero));
+        bigB.AddPointInMemory(GPointDoubleCol(GPointDouble(i, 0, 0), zero));
+    }
+    const std::string bigDir = m_Dir + "/big";
+    ::mkdir(bigDir.c_str(), 0700);
+    compare.m_ExportFileName = bigDir + "/big.htm";
+    Script().AnswerMessageBox(IDABORT, "The Html file you want to generate is very big!");
+    EXPECT_EQ(compare.WriteReport(bigA, bigB), 1);
+    EXPECT_FALSE(Exists(bigDir + "/big.htm"));
+    EXPECT_FALSE(Exists(bigDir + "/banner.jpg"));
+}
+
 }  // namespace
+}  // namespace label_print_test
