@@ -38,7 +38,8 @@ enum : unsigned {
     VtnStyleDisabled = 0x400,    // created disabled
     VtnStyleThreeState = 0x800,  // check box: a third, indeterminate state
     VtnStyleRightAlign = 0x1000, // edit and label: text aligned right
-    VtnStyleGrow = 0x2000        // takes the spare width of its row
+    VtnStyleGrow = 0x2000,       // takes the spare width of its row
+    VtnStyleColumnDrag = 0x4000  // list view: the user drags columns into another order
 };
 
 struct VtnControlDesc {

@@ -5,6 +5,7 @@
 #include <wx/display.h>
 #include <wx/dnd.h>
 #include <wx/gauge.h>
+#include <wx/grid.h>
 #include <wx/listctrl.h>
 #include <wx/aui/auibook.h>
 #include <wx/spinbutt.h>
@@ -15,6 +16,7 @@
 #include "platform/ui/VtnControlDesc.h"
 #include "platform/ui/VtnDialog.h"
 #include "platform/ui/VtnDialogDriver.h"
+#include "platform/ui/VtnListCtrlGrid.h"
 #include "platform/ui/VtnListCtrlWx.h"
 #include "platform/ui/VtnListEditHooks.h"
 #include "platform/ui/VtnTreeCtrlWx.h"
@@ -469,6 +471,12 @@ wxWindow* VtnWxDialogPeer::MakeControl(wxWindow* parent, const VtnControlDesc& c
         return t;
     }
     case K::ListView: {
+        if (c.style & VtnStyleColumnDrag) {
+            // GTK's list control cannot move its columns; the grid can.
+            auto* g = new wxGrid(parent, id, wxDefaultPosition, wxSize(300, 150));
+            m_lists[c.id] = std::make_unique<VtnListCtrlGrid>(g);
+            return g;
+        }
         auto* l = new wxListCtrl(parent, id, wxDefaultPosition, wxSize(300, 150), wxLC_REPORT);
         m_lists[c.id] = std::make_unique<VtnListCtrlWx>(l);
         return l;

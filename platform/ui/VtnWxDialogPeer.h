@@ -19,7 +19,7 @@
 class VtnDialog;
 class VtnUiScript;
 class VtnTreeCtrlWx;
-class VtnListCtrlWx;
+class VtnListCtrl;
 class wxDialog;
 class wxWindow;
 class wxPanel;
@@ -136,7 +136,7 @@ private:
     int m_regrowths = 0; // client areas given back after something else took them
     std::map<int, wxString> m_texts; // whole texts of the controls showing them wrapped
     std::map<int, std::unique_ptr<VtnTreeCtrlWx>> m_trees;
-    std::map<int, std::unique_ptr<VtnListCtrlWx>> m_lists;
+    std::map<int, std::unique_ptr<VtnListCtrl>> m_lists;
     // The tab colours of each tab control, shared with its tab drawing.
     std::map<int, std::shared_ptr<std::vector<std::pair<uint32_t, uint32_t>>>> m_tabColours;
     std::shared_ptr<bool> m_alive;

@@ -54,7 +54,7 @@ inline const std::set<int>& Greyed()
         // Import and export of CAD files and ortho-images.
         33105, 33076,
         // Construction, measuring and inspection.
-        33001, 33110,
+        33001,
     };
     return ids;
 }

@@ -19,8 +19,6 @@
 #include "platform/ui/VtnWaitCursor.h"
 #include "scene/annotation/CmdText.h"
 #include "scene/annotation/DLabel.h"
-#include "scene/annotation/DlgGenericLabel.h"
-#include "scene/document/CIniFile.h"
 #include "scene/document/DCompTree.h"
 #include "scene/document/Preference.h"
 
@@ -32,14 +30,7 @@ const CmdTextEntry kTexts[] = {
 
 std::string Text(int id) { return CmdText::Load(id, kTexts); }
 
-constexpr unsigned long kProfile = CIniFile::SaveProfile | CIniFile::LoadProfile;
 constexpr float kNoDeviation = 1e10f;
-
-std::string Fixed3(double v)
-{
-    char buffer[400];
-    return std::string(buffer, ReportFile::Number(v, buffer));
-}
 
 std::string Html(const std::string& text) { return ReportFile::EscapeHtml(text); }
 
@@ -47,20 +38,19 @@ bool IsNumericType(int type) { return type == LabelTable::Num || type >= LabelTa
 
 struct Option {
     int id;
-    const char* key;
-    int DlgLabelPrint::*member;
+    int LabelTable::*member;
 };
 
 const Option kOptions[] = {
-    {DlgLabelPrint::IDC_NUMBER, "m_Number", &DlgLabelPrint::m_Number},
-    {DlgLabelPrint::IDC_NAME, "m_Name", &DlgLabelPrint::m_Name},
-    {DlgLabelPrint::IDC_COMMENT, "m_Comment", &DlgLabelPrint::m_Comment},
-    {DlgLabelPrint::IDC_XYZ_REF, "m_XYZRef", &DlgLabelPrint::m_XYZRef},
-    {DlgLabelPrint::IDC_XYZ_MEAS, "m_XYZMeas", &DlgLabelPrint::m_XYZMeas},
-    {DlgLabelPrint::IDC_XYZ_DEV, "m_XYZDev", &DlgLabelPrint::m_XYZDev},
-    {DlgLabelPrint::IDC_TOT_DEV, "m_TotDev", &DlgLabelPrint::m_TotDev},
-    {DlgLabelPrint::IDC_TOLERANCE, "m_Tolerance", &DlgLabelPrint::m_Tolerance},
-    {DlgLabelPrint::IDC_ACCURACY, "m_Accuracy", &DlgLabelPrint::m_Accuracy},
+    {DlgLabelPrint::IDC_NUMBER, &LabelTable::m_Number},
+    {DlgLabelPrint::IDC_NAME, &LabelTable::m_Name},
+    {DlgLabelPrint::IDC_COMMENT, &LabelTable::m_Comment},
+    {DlgLabelPrint::IDC_XYZ_REF, &LabelTable::m_XYZRef},
+    {DlgLabelPrint::IDC_XYZ_MEAS, &LabelTable::m_XYZMeas},
+    {DlgLabelPrint::IDC_XYZ_DEV, &LabelTable::m_XYZDev},
+    {DlgLabelPrint::IDC_TOT_DEV, &LabelTable::m_TotDev},
+    {DlgLabelPrint::IDC_TOLERANCE, &LabelTable::m_Tolerance},
+    {DlgLabelPrint::IDC_ACCURACY, &LabelTable::m_Accuracy},
 };
 
 }  // namespace
@@ -93,7 +83,7 @@ DlgLabelPrint::DlgLabelPrint(VtnDialog* owner, DCompTree* doc)
     AddGroupBox(9202, "Labels", VtnStyleSameRow);
     AddRadio(IDC_ALL_LABELS, "All labels", VtnStyleGroup, 9202);
     AddRadio(IDC_VISIBLE_LABELS, "Only visible labels", 0, 9202);
-    AddListView(IDC_LIST, VtnStyleGrow).Extent(320, 110);
+    AddListView(IDC_LIST, VtnStyleGrow | VtnStyleColumnDrag).Extent(320, 110);
     AddLabel(9203, "Column title:");
     AddEdit(IDC_TITLE, VtnStyleSameRow | VtnStyleDisabled | VtnStyleGrow).Extent(120);
     AddButton(IDC_PREVIEW, "Preview...");
@@ -116,47 +106,16 @@ DlgLabelPrint::~DlgLabelPrint() = default;
 
 DlgPrintSetupVal& DlgLabelPrint::GetPrintSetup() { return m_PrintVal->Setup(); }
 
-std::string DlgLabelPrint::Section()
-{
-    const int language = PrefGlobal.m_Language >= 0 && PrefGlobal.m_Language < 26 ? PrefGlobal.m_Language : 0;
-    return std::string("DlgLabelPrint") + static_cast<char>('A' + language);
-}
+std::string DlgLabelPrint::Section() { return LabelTable::Section(); }
 
 void DlgLabelPrint::LoadSettings()
 {
-    CIniFile ini{VtnString::FromUtf8(Section().c_str())};
-    for (int t = 1; t <= LabelTable::TypeCount; ++t) {
-        const std::string s = LabelTable::Suffix(t);
-        m_Order[t - 1] = static_cast<int>(ini.Load(VtnString::FromUtf8(("m_OrderVAL_" + s).c_str()), long(t), kProfile));
-        const long w = ini.Load(VtnString::FromUtf8(("m_WidthVAL_" + s).c_str()), long(LabelTable::DefaultWidth(t)),
-                                kProfile);
-        m_Width[t - 1] = w >= 0 && w < 100000 ? static_cast<int>(w) : LabelTable::DefaultWidth(t);
-        const VtnString def = VtnString::FromUtf8(LabelTable::DefaultTitle(t).c_str());
-        m_Title[t - 1] = ini.Load(VtnString::FromUtf8(("m_TitleVAL_" + s).c_str()), def.m_Wide, kProfile).ToUtf8();
-    }
-    m_SortingType = static_cast<int>(ini.Load(VtnString(u"m_SortingType"), 0L, kProfile));
-    if (m_SortingType < -LabelTable::TypeCount || m_SortingType > LabelTable::TypeCount)
-        m_SortingType = 0;
-    for (const Option& o : kOptions)
-        this->*o.member = ini.Load(VtnString::FromUtf8(o.key), static_cast<long>(this->*o.member), kProfile) ? 1 : 0;
-    m_WhichLabel = ini.Load(VtnString(u"m_WhichLabel"), static_cast<long>(m_WhichLabel), kProfile) == 1 ? 1 : 0;
+    // Once the page exists, the excess column's default title is the
+    // caption of its check box.
+    m_Table.LoadSettings(IsWindow() ? GetItemText(IDC_ACCURACY) : LabelTable::DefaultTitle(LabelTable::Accur));
 }
 
-void DlgLabelPrint::SaveSettings()
-{
-    CIniFile ini{VtnString::FromUtf8(Section().c_str())};
-    for (int t = 1; t <= LabelTable::TypeCount; ++t) {
-        const std::string s = LabelTable::Suffix(t);
-        ini.Save(VtnString::FromUtf8(("m_OrderVAL_" + s).c_str()), m_Order[t - 1], kProfile);
-        ini.Save(VtnString::FromUtf8(("m_WidthVAL_" + s).c_str()), m_Width[t - 1], kProfile);
-        const VtnString title = VtnString::FromUtf8(m_Title[t - 1].c_str());
-        ini.Save(VtnString::FromUtf8(("m_TitleVAL_" + s).c_str()), title.m_Wide ? title.m_Wide : u"", kProfile);
-    }
-    ini.Save(VtnString(u"m_SortingType"), m_SortingType, kProfile);
-    for (const Option& o : kOptions)
-        ini.Save(VtnString::FromUtf8(o.key), this->*o.member, kProfile);
-    ini.Save(VtnString(u"m_WhichLabel"), m_WhichLabel, kProfile);
-}
+void DlgLabelPrint::SaveSettings() { m_Table.SaveSettings(); }
 
 bool DlgLabelPrint::OnInitDialog()
 {
@@ -172,8 +131,8 @@ bool DlgLabelPrint::OnInitDialog()
 void DlgLabelPrint::DoDataExchange(VtnDataExchange& dx)
 {
     for (const Option& o : kOptions)
-        dx.Check(o.id, this->*o.member);
-    dx.Radio(IDC_ALL_LABELS, m_WhichLabel);
+        dx.Check(o.id, m_Table.*o.member);
+    dx.Radio(IDC_ALL_LABELS, m_Table.m_WhichLabel);
 }
 
 void DlgLabelPrint::OnShown()
@@ -186,38 +145,8 @@ void DlgLabelPrint::OnHidden() {}
 
 void DlgLabelPrint::ReadHeaderLayout()
 {
-    if (!IsWindow())
-        return;
-    VtnListCtrl& list = ListCtrl(IDC_LIST);
-    const int n = list.GetColumnCount();
-    const std::vector<int> order = list.GetColumnOrder();
-    for (int i = 0; i < n && static_cast<size_t>(i) < m_Columns.size(); ++i) {
-        const int t = m_Columns[static_cast<size_t>(i)].type;
-        if (t < 1 || t > LabelTable::TypeCount)
-            continue;
-        m_Width[t - 1] = list.GetColumnWidth(i);
-        m_Title[t - 1] = list.GetColumnTitle(i).substr(0, 127);
-        const auto at = std::find(order.begin(), order.end(), i);
-        m_Order[t - 1] = at == order.end() ? i : static_cast<int>(at - order.begin());
-    }
-    for (int first : {int(LabelTable::RefX), int(LabelTable::MeasX), int(LabelTable::DevX)}) {
-        const int mean = (m_Width[first - 1] + m_Width[first] + m_Width[first + 1]) / 3;
-        m_Width[first - 1] = m_Width[first] = m_Width[first + 1] = mean;
-    }
-    const int tol = (m_Width[LabelTable::UTol - 1] + m_Width[LabelTable::LTol - 1]) / 2;
-    m_Width[LabelTable::UTol - 1] = m_Width[LabelTable::LTol - 1] = tol;
-}
-
-std::vector<DLabel*> DlgLabelPrint::CollectLabels() const
-{
-    std::vector<DLabel*> labels;
-    if (!m_Doc)
-        return labels;
-    TableSimpleOf<DLabel> list;
-    DlgGenericLabel::MakeLabList(m_WhichLabel == 1 ? 1 : 2, 3, list, m_Doc);
-    for (unsigned long i = 0; i < list.m_Count; ++i)
-        labels.push_back(list.GetAt(i));
-    return labels;
+    if (IsWindow())
+        m_Table.ReadHeaderLayout(ListCtrl(IDC_LIST));
 }
 
 void DlgLabelPrint::FillList()
@@ -225,126 +154,29 @@ void DlgLabelPrint::FillList()
     if (!IsWindow())
         return;
     UpdateData(true);
-    ReadHeaderLayout();
-    VtnListCtrl& list = ListCtrl(IDC_LIST);
-    // No column is selected while the title field is emptied.
-    m_SelectedColumn = -1;
-    list.DeleteAllItems();
-    while (list.GetColumnCount() > 0)
-        list.DeleteColumn(0);
+    // No column is chosen while the title field is emptied (its change
+    // would rename the column).
+    m_Table.m_SelectedColumn = -1;
     SetItemText(IDC_TITLE, "");
     EnableItem(IDC_TITLE, false);
-    m_Columns.clear();
-
-    std::vector<int> enabled;
-    auto enable = [&enabled](int on, std::initializer_list<int> types) {
-        if (on)
-            enabled.insert(enabled.end(), types);
-    };
-    enable(m_Number, {LabelTable::Num});
-    enable(m_Name, {LabelTable::Name});
-    enable(m_Comment, {LabelTable::Comment});
-    enable(m_XYZRef, {LabelTable::RefX, LabelTable::RefY, LabelTable::RefZ});
-    enable(m_XYZMeas, {LabelTable::MeasX, LabelTable::MeasY, LabelTable::MeasZ});
-    enable(m_XYZDev, {LabelTable::DevX, LabelTable::DevY, LabelTable::DevZ});
-    enable(m_TotDev, {LabelTable::DevTot});
-    enable(m_Tolerance, {LabelTable::UTol, LabelTable::LTol});
-    enable(m_Accuracy, {LabelTable::Accur});
-    std::sort(enabled.begin(), enabled.end());
-    const std::vector<int> ordered = LabelTable::Columns(enabled, std::vector<int>(m_Order, m_Order + 16));
-    bool sortPresent = false;
-    for (size_t i = 0; i < ordered.size(); ++i) {
-        const int t = ordered[i];
-        m_Columns.push_back({static_cast<float>(i), static_cast<int>(i), t});
-        list.InsertColumn(static_cast<int>(i), m_Title[t - 1],
-                          LabelTable::AlignLeft(t) ? VtnListAlign::Left : VtnListAlign::Right, m_Width[t - 1]);
-        sortPresent = sortPresent || t == std::abs(m_SortingType);
-    }
-    if (!m_Columns.empty()) {
-        int row = 0;
-        for (DLabel* label : CollectLabels()) {
-            if (label->m_LabelType != 0)
-                continue;
-            for (size_t c = 0; c < m_Columns.size(); ++c) {
-                std::string text;
-                switch (const int t = m_Columns[c].type) {
-                case LabelTable::Num: text = std::to_string(label->m_Number); break;
-                case LabelTable::Name: text = label->GetName().ToUtf8(); break;
-                case LabelTable::Comment: text = label->m_Text.ToUtf8(); break;
-                case LabelTable::RefX: case LabelTable::RefY: case LabelTable::RefZ:
-                    text = Fixed3(label->m_RefPoint[t - LabelTable::RefX]);
-                    break;
-                case LabelTable::MeasX: case LabelTable::MeasY: case LabelTable::MeasZ:
-                    text = Fixed3(label->m_MeasPoint[t - LabelTable::MeasX]);
-                    break;
-                case LabelTable::DevX: case LabelTable::DevY: case LabelTable::DevZ:
-                    text = Fixed3(label->m_Deviations[t - LabelTable::DevX]);
-                    break;
-                case LabelTable::DevTot: text = Fixed3(label->m_Headline); break;
-                case LabelTable::UTol: text = Fixed3(label->m_TolMax); break;
-                case LabelTable::LTol: text = Fixed3(label->m_TolMin); break;
-                case LabelTable::Accur:
-                    text = LabelTable::ExcessGrade(label->m_Headline, label->m_TolMax, label->m_TolMin);
-                    break;
-                default: break;
-                }
-                if (c == 0) {
-                    list.InsertItem(row, text);
-                    list.SetItemData(row, row);
-                } else {
-                    list.SetItemText(row, static_cast<int>(c), text);
-                }
-            }
-            ++row;
-        }
-    }
-    if (sortPresent)
-        SortRows();
-}
-
-void DlgLabelPrint::SortRows()
-{
-    VtnListCtrl& list = ListCtrl(IDC_LIST);
-    int column = -1;
-    for (size_t c = 0; c < m_Columns.size(); ++c)
-        if (m_Columns[c].type == std::abs(m_SortingType))
-            column = static_cast<int>(c);
-    const int n = list.GetItemCount();
-    std::vector<std::string> texts(static_cast<size_t>(n));
-    for (int r = 0; r < n; ++r) {
-        list.SetItemData(r, r);
-        if (column >= 0)
-            texts[static_cast<size_t>(r)] = list.GetItemText(r, column);
-    }
-    if (column < 0)
-        return;
-    const int type = m_Columns[static_cast<size_t>(column)].type, s = m_SortingType;
-    list.SortItems([&](intptr_t a, intptr_t b) {
-        return LabelTable::Compare(type, texts[static_cast<size_t>(a)], texts[static_cast<size_t>(b)], s);
-    });
+    m_Table.FillList(ListCtrl(IDC_LIST), m_Doc);
 }
 
 void DlgLabelPrint::OnColumnClick(int column)
 {
-    if (column < 0 || static_cast<size_t>(column) >= m_Columns.size())
+    if (!IsWindow())
         return;
     VtnListCtrl& list = ListCtrl(IDC_LIST);
-    if (column != m_SelectedColumn) {
-        m_SelectedColumn = column;
+    if (m_Table.ColumnClick(list, column)) {
         SetItemText(IDC_TITLE, list.GetColumnTitle(column));
         EnableItem(IDC_TITLE, true);
-        return;
     }
-    const int type = m_Columns[static_cast<size_t>(column)].type;
-    m_SortingType = m_SortingType > 0 ? -type : type;
-    SortRows();
 }
 
 void DlgLabelPrint::OnTitleChange()
 {
-    if (m_SelectedColumn < 0 || !IsWindow())
-        return;
-    ListCtrl(IDC_LIST).SetColumnTitle(m_SelectedColumn, GetItemText(IDC_TITLE).substr(0, 127));
+    if (IsWindow())
+        m_Table.Rename(ListCtrl(IDC_LIST), GetItemText(IDC_TITLE));
 }
 
 DlgLabelPrint::Layout DlgLabelPrint::ReadLayout()
@@ -354,19 +186,19 @@ DlgLabelPrint::Layout DlgLabelPrint::ReadLayout()
         return layout;
     ReadHeaderLayout();
     VtnListCtrl& list = ListCtrl(IDC_LIST);
-    const int n = std::min(list.GetColumnCount(), static_cast<int>(m_Columns.size()));
+    const int n = std::min(list.GetColumnCount(), static_cast<int>(m_Table.m_Columns.size()));
     std::vector<int> order = list.GetColumnOrder();
     order.erase(std::remove_if(order.begin(), order.end(), [n](int c) { return c < 0 || c >= n; }), order.end());
     long total = 0;
     for (int c = 0; c < n; ++c)
         total += list.GetColumnWidth(c);
     for (int c : order) {
-        const int t = m_Columns[static_cast<size_t>(c)].type;
+        const int t = m_Table.m_Columns[static_cast<size_t>(c)].type;
         layout.columns.push_back(c);
         layout.types.push_back(t);
         layout.titles.push_back(list.GetColumnTitle(c));
         // No widths at all: equal shares.
-        layout.percent.push_back(total > 0 ? static_cast<int>(m_Width[t - 1] * 100L / total) : 100 / std::max(1, n));
+        layout.percent.push_back(total > 0 ? static_cast<int>(m_Table.m_WidthVAL[t - 1] * 100L / total) : 100 / std::max(1, n));
     }
     const DlgPrintSetupVal& setup = m_PrintVal->Setup();
     layout.font = "<font";
@@ -415,7 +247,7 @@ std::string DlgLabelPrint::BodyTable(const Layout& layout) const
 std::string DlgLabelPrint::WriteLabelBlocks()
 {
     const DlgPrintSetupVal& setup = m_PrintVal->Setup();
-    std::vector<DLabel*> labels = CollectLabels();
+    std::vector<DLabel*> labels = m_Table.CollectLabels(m_Doc);
     labels.erase(std::remove_if(labels.begin(), labels.end(), [](DLabel* l) { return l->m_LabelType == 0; }),
                  labels.end());
     auto v = [](double value) {

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "app/commands/inspection/LabelTable.h"
 #include "platform/ui/VtnDialog.h"
 
 class DCompTree;
@@ -73,6 +74,7 @@ public:
     void SaveSettings();
     // Widths, titles and display order read back from the list's header;
     // coordinate triples and the two tolerances take their averages.
+    // Each goes to the table's state (LabelTable) with the page's list.
     void ReadHeaderLayout();
     void FillList();
     void OnColumnClick(int column);
@@ -103,36 +105,19 @@ public:
     const std::string& HeaderTableText() const { return m_HeaderTableText; }
     const std::string& BodyText() const { return m_BodyText; }
 
-    // One entry per list column, in list order.
-    struct ColumnEntry {
-        float key;
-        int column;
-        int type;
-    };
-    const std::vector<ColumnEntry>& Columns() const { return m_Columns; }
-
-    // Per-type layout, index type - 1 (types of LabelTable).
-    int m_Order[16];
-    int m_Width[16];
-    std::string m_Title[16];
-    int m_Number = 1, m_Name = 0, m_Comment = 0, m_XYZRef = 1, m_XYZMeas = 1, m_XYZDev = 1, m_TotDev = 1,
-        m_Tolerance = 1, m_Accuracy = 1;
-    int m_WhichLabel = 0;
-    int m_SortingType = 0;
-    int m_SelectedColumn = -1;
+    // The table's state: options, per-type layout, the columns shown, the
+    // sort and the column chosen for renaming.
+    LabelTable m_Table;
 
 private:
     struct Layout;
     Layout ReadLayout();
     std::string HeaderTable(const Layout& layout) const;
     std::string BodyTable(const Layout& layout) const;
-    std::vector<DLabel*> CollectLabels() const;
-    void SortRows();
     OpenGLScene* ActiveView() const;
 
     VtnDialog* m_Owner;
     DCompTree* m_Doc;
-    std::vector<ColumnEntry> m_Columns;
     std::unique_ptr<PrintVal> m_PrintVal;
     std::string m_HeaderTableText, m_BodyText;
 };

@@ -127,6 +127,7 @@
 #include "app/commands/inspection/DlgExportInspect.h"
 #include "app/commands/inspection/DlgLabelPrint.h"
 #include "app/commands/inspection/DlgLabelCreate.h"
+#include "app/commands/inspection/DlgLabelTab.h"
 #include "scene/colorscale/ColorGradient.h"
 #include "scene/components/DCloud.h"
 #include "scene/components/DPolyhedron.h"
@@ -494,6 +495,8 @@ const std::vector<Listed>& Dialogs()
              return dlg;
          })},
         {"DlgLabelCreate", Modeless<DlgLabelCreate>([](Scene& s) { return make_unique<DlgLabelCreate>(nullptr, s.doc); })},
+        {"DlgLabelTab", Modeless<DlgLabelTab>([](Scene& s) { return make_unique<DlgLabelTab>(nullptr, s.doc); }),
+         {"DlgLabelStyle", "DlgLabelPrint"}},
         {"DlgExportInspect", Modal<DlgExportInspect>([](Scene&) { return make_unique<DlgExportInspect>(); })},
         {"ColorTracker", Modal<ColorTracker>([](Scene&) { return make_unique<ColorTracker>(0x102030ul, &s_record); })},
         {"DlgImportSurfaces", Modal<DlgImportSurfaces>([](Scene& s) { return make_unique<DlgImportSurfaces>(&s.doc); })},

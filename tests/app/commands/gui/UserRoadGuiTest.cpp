@@ -53,6 +53,8 @@
 #include "app/commands/inspection/DlgInspection.h"
 #include "app/commands/inspection/DlgCompareInspect.h"
 #include "app/commands/inspection/DlgLabelCreate.h"
+#include "app/commands/inspection/DlgLabelTab.h"
+#include "scene/annotation/DLabel.h"
 #include "scene/colorscale/ColorGradient.h"
 #include "app/commands/mesh/DlgStretchGlobal.h"
 #include "app/commands/mesh/DlgStretchLocal.h"
@@ -203,7 +205,8 @@ enum : int {
     ID_EXPLODE_POLYLINES = 32785,
     ID_PROJECTION = 32896,
     ID_CUT_POLYLINES = 33109,
-    ID_STRETCH_MULTILINE = 33059
+    ID_STRETCH_MULTILINE = 33059,
+    ID_LABEL_TOOLS = 33110
 };
 
 // The scan: a 40 x 40 grid of a gentle bump (x, y from 0 to 39) and, beside
@@ -1350,6 +1353,31 @@ TEST(UserRoadGui, FirstStartToExitThroughTheMenus)
     EXPECT_EQ(road.Tree().m_GroupTemp->m_Children.m_Count, 0u);
     VtnDeleteColorScale(reduced->m_ColorScale);
     reduced->m_ColorScale = nullptr;
+    // Construction > Label Tools on a document with a deviation label: the
+    // dialog shows beside the views, its pages switch, Cancel closes it.
+    {
+        auto* label = new DLabel(GPointDouble(1, 1, 0), 0.1f, -0.1f);
+        label->m_Number = 1;
+        label->m_Headline = 0.04f;
+        road.Tree().CompInsert(label, 0, road.Tree().m_Root, 0);
+        ASSERT_TRUE(road.Choose(ID_LABEL_TOOLS));
+        run.Pump(200);
+        DlgLabelTab* tools = road.Running<DlgLabelTab>();
+        ASSERT_NE(tools, nullptr);
+        EXPECT_TRUE(tools->IsWindowVisible());
+        VtnDialogDriver d(*tools);
+        for (int page = tools->Tabs().GetItemCount(); page-- > 0;) {
+            d.SelectTab(DlgLabelTab::IDC_TAB, page);
+            run.Pump(50);
+            EXPECT_EQ(tools->Tabs().GetCurSel(), page);
+        }
+        d.Click(IDCANCEL);
+        run.Pump(200);
+        road.ExpectNoUnansweredQuestion("the label tools");
+        EXPECT_EQ(road.Running<DlgLabelTab>(), nullptr);
+        road.Tree().CompRemove(label, 0);
+        delete label;
+    }
 
     // --- Mesh > Stretch Mesh globally: the lattice around the reduced mesh;
     // a control point dragged through the view's hooks and released gives

@@ -75,7 +75,7 @@ protected:
     std::unique_ptr<P> Open(bool nameAndComment = true)
     {
         auto page = std::make_unique<P>(nullptr, &m_Doc);
-        page->m_Name = page->m_Comment = nameAndComment ? 1 : 0;
+        page->m_Table.m_Name = page->m_Table.m_Comment = nameAndComment ? 1 : 0;
         page->SaveSettings();
         page->Create();
         return page;
@@ -125,7 +125,7 @@ TEST_F(DlgLabelPrint, TableColumnsGradesSortAndDraggedColumns)
     EXPECT_TRUE(page->IsItemEnabled(P::IDC_TITLE));
     EXPECT_EQ(page->GetItemText(P::IDC_TITLE), "Excess");
     page->OnColumnClick(15);
-    EXPECT_EQ(page->m_SortingType, 16);
+    EXPECT_EQ(page->m_Table.m_SortingType, 16);
     EXPECT_EQ(list.GetItemText(0, 15), "-0.100 !");
     EXPECT_EQ(list.GetItemText(1, 15), "+ +");
     EXPECT_EQ(list.GetItemText(2, 15), "+0.050 !");
