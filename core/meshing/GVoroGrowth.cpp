@@ -107,6 +107,8 @@ struct GVoroGrowth::StepState {
     bool hasSide[2] = {false, false};
     long budget = FanSearchBudget;
     GVoroPoint* j = nullptr;
+    // The double null threshold, read once a step for the circles.
+    double nullThreshold = Util1::NullThresholdGet();
     bool Touched(const GVoroPoint* p) const { return (p->m_Growth >> 1) == stamp; }
     // Inline: the collection calls it twice for every candidate.
     [[gnu::always_inline]] void Touch(GVoroPoint* p)
@@ -554,9 +556,9 @@ void GVoroGrowth::FinishStarsAhead()
         m_Ahead->Finish();
 }
 
-double GVoroGrowth::Score(const GVoroPoint* centre, const GVoroCandidate& c, double s)
+double GVoroGrowth::Score(const GVoroPoint* centre, const GVoroCandidate& c, double s, double nullThreshold)
 {
-    const double r = std::sqrt(Util1::Circle3Points3D(*centre, *c.far, *c.next));
+    const double r = std::sqrt(CircumradiusSquare(*centre, *c.far, *c.next, nullThreshold));
     return r > 0 ? std::min(1e38, s / r * c.agreement) : 1e38;
 }
 
@@ -716,12 +718,12 @@ bool GVoroGrowth::CollectCandidates(GVoroPoint* centre, bool closing, double thr
                 const GVoroFront* fc = Front(centre);
                 if (fc->triCount > 0) {
                     const double reach = ClosingReach * static_cast<double>(fc->meanRadius);
-                    if (Util1::Circle3Points3D(*centre, *far, *next) > reach * reach)
+                    if (CircumradiusSquare(*centre, *far, *next, st.nullThreshold) > reach * reach)
                         continue;
                 }
                 cand.score = UnscoredCandidate;
             } else {
-                const double score = Score(centre, cand, s);
+                const double score = Score(centre, cand, s, st.nullThreshold);
                 cand.score = static_cast<float>(score);
                 if (score < threshold && nn > 0)
                     continue;
@@ -816,7 +818,7 @@ double GVoroGrowth::BestFan(StepState& st, std::vector<GVoroCandidate>& fan, dou
             step5 = Front(A)->cone;
         if (step5 && step5->Check(n) == 0)
             return 0;
-        score = std::min(score, std::isnan(last.score) ? static_cast<float>(Score(P, last, 1e38)) : last.score);
+        score = std::min(score, std::isnan(last.score) ? static_cast<float>(Score(P, last, 1e38, st.nullThreshold)) : last.score);
     }
     const double reached = curAngle != 0 ? curAngle : st.Angle(B);
     if (B == J)
@@ -888,7 +890,6 @@ double GVoroGrowth::BestFan(StepState& st, std::vector<GVoroCandidate>& fan, dou
 
 long GVoroGrowth::BuildFan(GVoroPoint* centre, StepState& st, const std::vector<GVoroCandidate>& fan)
 {
-    (void)st;
     std::vector<GVoroCandidate>& made = m_MadeBuf;
     made.clear();
     for (const GVoroCandidate& c : fan) {
@@ -922,7 +923,7 @@ long GVoroGrowth::BuildFan(GVoroPoint* centre, StepState& st, const std::vector<
     for (const GVoroCandidate& c : made) {
         const TurnedFace turned = TurnFace(c.cell, c.face);
         GVoroPoint* const* pts = turned.p;
-        const float r = static_cast<float>(std::sqrt(Util1::Circle3Points3D(*pts[0], *pts[1], *pts[2])));
+        const float r = static_cast<float>(std::sqrt(CircumradiusSquare(*pts[0], *pts[1], *pts[2], st.nullThreshold)));
         const GVector3 n = TurnedNormal(turned);
         for (GVoroPoint* q : {pts[0], pts[1], pts[2]}) {
             GVoroFront* f = Front(q);

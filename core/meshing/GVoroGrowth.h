@@ -167,7 +167,7 @@ private:
     bool CollectCandidates(GVoroPoint* centre, bool closing, double threshold, StepState& st);
     // The candidate's score with reference length s: s over the circumradius
     // of the centre, far and next points, times the normal agreement.
-    static double Score(const GVoroPoint* centre, const GVoroCandidate& c, double s);
+    static double Score(const GVoroPoint* centre, const GVoroCandidate& c, double s, double nullThreshold);
     double BestFan(StepState& st, std::vector<GVoroCandidate>& fan, double prevAngle, double curAngle,
                    const class GSolidAngle* cone, float& score);
     long BuildFan(GVoroPoint* centre, StepState& st, const std::vector<GVoroCandidate>& fan);
