@@ -199,6 +199,13 @@ private:
     // touched points of a step, and the fan search's stack of next
     // candidates.
     RawWorkArray<GVoroCandidate> m_CandidateBuf;
+    // Faces of a closing step's collection put off until its side is known:
+    // a face not yet turned to the normal, or a candidate left to score.
+    struct Deferred {
+        GVoroCandidate cand;
+        bool oriented;
+    };
+    std::vector<Deferred> m_DeferredBuf;
     // The fan of a step and the candidates its building made triangles of.
     std::vector<GVoroCandidate> m_FanBuf;
     std::vector<GVoroCandidate> m_MadeBuf;
