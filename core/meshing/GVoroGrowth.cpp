@@ -651,7 +651,8 @@ bool GVoroGrowth::CollectCandidates(GVoroPoint* centre, bool closing, double thr
     // The face f0 of c0 seen from the side of the normal (its mirror when
     // c0's face looks away), with the centre's place, far and next points
     // and agreement; false when the face seen so is excluded.
-    auto orient = [&](GVoroCell* c0, long f0, GVoroCell* nb, long g, GVoroCandidate& cand) __attribute__((always_inline)) {
+    auto orient = [&](GVoroCell* c0, long f0, GVoroCell* nb, long g,
+                      GVoroCandidate& cand) __attribute__((always_inline)) {
         cand = GVoroCandidate{c0, f0, 0, nullptr, nullptr, 0.0f, 0.0f};
         const TurnedFace turned = TurnFace(c0, f0);
         GVector3 fn = TurnedNormal(turned);
@@ -868,7 +869,8 @@ double GVoroGrowth::BestFan(StepState& st, std::vector<GVoroCandidate>& fan, dou
             step5 = Front(A)->cone;
         if (step5 && step5->Check(n) == 0)
             return 0;
-        score = std::min(score, std::isnan(last.score) ? static_cast<float>(Score(P, last, 1e38, st.nullThreshold)) : last.score);
+        score = std::min(score, std::isnan(last.score) ? static_cast<float>(Score(P, last, 1e38, st.nullThreshold))
+                                                       : last.score);
     }
     const double reached = curAngle != 0 ? curAngle : st.Angle(B);
     if (B == J)
