@@ -107,6 +107,8 @@ struct GVoroGrowth::StepState {
     bool hasSide[2] = {false, false};
     long budget = FanSearchBudget;
     GVoroPoint* j = nullptr;
+    // The double null threshold, read once a step for the circles.
+    double nullThreshold = Util1::NullThresholdGet();
     bool Touched(const GVoroPoint* p) const { return (p->m_Growth >> 1) == stamp; }
     // Inline: the collection calls it twice for every candidate.
     [[gnu::always_inline]] void Touch(GVoroPoint* p)
@@ -554,9 +556,9 @@ void GVoroGrowth::FinishStarsAhead()
         m_Ahead->Finish();
 }
 
-double GVoroGrowth::Score(const GVoroPoint* centre, const GVoroCandidate& c, double s)
+double GVoroGrowth::Score(const GVoroPoint* centre, const GVoroCandidate& c, double s, double nullThreshold)
 {
-    const double r = std::sqrt(Util1::Circle3Points3D(*centre, *c.far, *c.next));
+    const double r = std::sqrt(CircumradiusSquare(*centre, *c.far, *c.next, nullThreshold));
     return r > 0 ? std::min(1e38, s / r * c.agreement) : 1e38;
 }
 
@@ -646,6 +648,79 @@ bool GVoroGrowth::CollectCandidates(GVoroPoint* centre, bool closing, double thr
     st.candidates.resize(had + 3 * static_cast<std::size_t>(star.end() - star.begin()));
     GVoroCandidate* const room = st.candidates.data();
     GVoroCandidate* out = room + had;
+    // The face f0 of c0 seen from the side of the normal (its mirror when
+    // c0's face looks away), with the centre's place, far and next points
+    // and agreement; false when the face seen so is excluded.
+    auto orient = [&](GVoroCell* c0, long f0, GVoroCell* nb, long g,
+                      GVoroCandidate& cand) __attribute__((always_inline)) {
+        cand = GVoroCandidate{c0, f0, 0, nullptr, nullptr, 0.0f, 0.0f};
+        const TurnedFace turned = TurnFace(c0, f0);
+        GVector3 fn = TurnedNormal(turned);
+        const double side = fn * n;
+        // A face square to the normal (every face, when the normal is
+        // zero) is seen in the sense in which its turned points' second
+        // comes before its third, when its mirror may be taken: the
+        // same sense whichever of the two faces is met first.
+        const bool flip = side < 0 || (side == 0 && nb && !(nb->m_Flags[g] & GVoroCell::FlagExcluded) &&
+                                       turned.p[1]->m_Index < turned.p[2]->m_Index);
+        if (flip) {
+            if (!nb || (nb->m_Flags[g] & GVoroCell::FlagExcluded))
+                return false;
+            cand.cell = nb;
+            cand.face = g;
+            fn = -fn;
+        }
+        for (long q = 0; q < 3; ++q)
+            if (cand.cell->FacePoint(cand.face, q) == centre)
+                cand.pos = q;
+        static constexpr long After[3][2] = {{1, 2}, {2, 0}, {0, 1}};
+        cand.far = cand.cell->FacePoint(cand.face, After[cand.pos][0]);
+        cand.next = cand.cell->FacePoint(cand.face, After[cand.pos][1]);
+        const double fnn = std::sqrt(fn.SquareNorm());
+        cand.agreement = nn > 0 && fnn > 0 ? static_cast<float>(std::fabs(fn * n) / (nn * fnn)) : 0.0f;
+        return true;
+    };
+    // The tests of a face that can no longer be excluded or be a side:
+    // score or reach, size; the face stored when it passes.
+    auto finish = [&](GVoroCandidate& cand) __attribute__((always_inline)) {
+        GVoroPoint* far = FarOf(cand);
+        GVoroPoint* next = NextOf(cand);
+        if (closing) {
+            // No threshold in closing mode: the score is worked out
+            // only for the few candidates the fan search reaches. But a
+            // face far larger than the centre's triangles closes no
+            // hole of the surface: it spans the space between two parts
+            // (two separate objects were joined by a tube of such faces).
+            const GVoroFront* fc = Front(centre);
+            if (fc->triCount > 0) {
+                const double reach = ClosingReach * static_cast<double>(fc->meanRadius);
+                if (CircumradiusSquare(*centre, *far, *next, st.nullThreshold) > reach * reach)
+                    return;
+            }
+            cand.score = UnscoredCandidate;
+        } else {
+            const double score = Score(centre, cand, s, st.nullThreshold);
+            cand.score = static_cast<float>(score);
+            if (score < threshold && nn > 0)
+                return;
+        }
+        if (m_SizeLimit2 < 1e38 &&
+            ((*next - *centre).SquareNorm() > m_SizeLimit2 || (*next - *far).SquareNorm() > m_SizeLimit2))
+            return;
+        *out++ = cand;
+        st.Touch(far);
+        st.Touch(next);
+    };
+    // A closing step on a border point without a saved fan builds nothing
+    // unless the triangle beside the centre's border is met from the side
+    // of the normal (most such steps on a scan end so). Its faces that hold
+    // no triangle and no surrounded point can neither exclude anything nor
+    // be that side: they wait, in order, and are looked at only when the
+    // side is there, which leaves the step, its candidates and its marks
+    // as they would be.
+    const bool deferring = closing && F->ringNode && !F->savedFan;
+    std::vector<Deferred>& deferred = m_DeferredBuf;
+    deferred.clear();
     for (GVoroCell* c0 : star) {
         const long k = c0->IndexOf(centre);
 #pragma GCC unroll 4
@@ -659,31 +734,15 @@ bool GVoroGrowth::CollectCandidates(GVoroPoint* centre, bool closing, double thr
             if (nb && (nb->m_Flags[g] & GVoroCell::FlagVisited))
                 continue;
             c0->m_Flags[f0] |= GVoroCell::FlagVisited;
-            GVoroCandidate cand{c0, f0, 0, nullptr, nullptr, 0.0f, 0.0f};
-            const TurnedFace turned = TurnFace(c0, f0);
-            GVector3 fn = TurnedNormal(turned);
-            const double side = fn * n;
-            // A face square to the normal (every face, when the normal is
-            // zero) is seen in the sense in which its turned points' second
-            // comes before its third, when its mirror may be taken: the
-            // same sense whichever of the two faces is met first.
-            const bool flip = side < 0 || (side == 0 && nb && !(nb->m_Flags[g] & GVoroCell::FlagExcluded) &&
-                                           turned.p[1]->m_Index < turned.p[2]->m_Index);
-            if (flip) {
-                if (!nb || (nb->m_Flags[g] & GVoroCell::FlagExcluded))
-                    continue;
-                cand.cell = nb;
-                cand.face = g;
-                fn = -fn;
+            if (deferring && !((c0->m_Flags[f0] | (nb ? nb->m_Flags[g] : 0)) & GVoroCell::FlagHasTriangle) &&
+                !Surrounded(c0->FacePoint(f0, 0)) && !Surrounded(c0->FacePoint(f0, 1)) &&
+                !Surrounded(c0->FacePoint(f0, 2))) {
+                deferred.push_back({GVoroCandidate{c0, f0, 0, nullptr, nullptr, 0.0f, 0.0f}, false});
+                continue;
             }
-            for (long q = 0; q < 3; ++q)
-                if (cand.cell->FacePoint(cand.face, q) == centre)
-                    cand.pos = q;
-            static constexpr long After[3][2] = {{1, 2}, {2, 0}, {0, 1}};
-            cand.far = cand.cell->FacePoint(cand.face, After[cand.pos][0]);
-            cand.next = cand.cell->FacePoint(cand.face, After[cand.pos][1]);
-            const double fnn = std::sqrt(fn.SquareNorm());
-            cand.agreement = nn > 0 && fnn > 0 ? static_cast<float>(std::fabs(fn * n) / (nn * fnn)) : 0.0f;
+            GVoroCandidate cand;
+            if (!orient(c0, f0, nb, g, cand))
+                continue;
             GVoroPoint* far = FarOf(cand);
             GVoroPoint* next = NextOf(cand);
             if (far->IsShell() || next->IsShell())
@@ -707,31 +766,25 @@ bool GVoroGrowth::CollectCandidates(GVoroPoint* centre, bool closing, double thr
                     continue;
                 }
             }
-            if (closing) {
-                // No threshold in closing mode: the score is worked out
-                // only for the few candidates the fan search reaches. But a
-                // face far larger than the centre's triangles closes no
-                // hole of the surface: it spans the space between two parts
-                // (two separate objects were joined by a tube of such faces).
-                const GVoroFront* fc = Front(centre);
-                if (fc->triCount > 0) {
-                    const double reach = ClosingReach * static_cast<double>(fc->meanRadius);
-                    if (Util1::Circle3Points3D(*centre, *far, *next) > reach * reach)
-                        continue;
-                }
-                cand.score = UnscoredCandidate;
-            } else {
-                const double score = Score(centre, cand, s);
-                cand.score = static_cast<float>(score);
-                if (score < threshold && nn > 0)
+            if (deferring)
+                deferred.push_back({cand, true});
+            else
+                finish(cand);
+        }
+    }
+    if (deferring && st.hasSide[0]) {
+        for (Deferred& d : deferred) {
+            if (!d.oriented) {
+                // Neither face of the pair holds a triangle and no point
+                // of it is surrounded: only its sense and points are left.
+                GVoroCell* c0 = d.cand.cell;
+                const long f0 = d.cand.face;
+                if (!orient(c0, f0, c0->m_Neighbour[f0], c0->m_NbFace[f0], d.cand))
+                    continue;
+                if (FarOf(d.cand)->IsShell() || NextOf(d.cand)->IsShell())
                     continue;
             }
-            if (m_SizeLimit2 < 1e38 && ((*next - *centre).SquareNorm() > m_SizeLimit2 ||
-                                        (*next - *far).SquareNorm() > m_SizeLimit2))
-                continue;
-            *out++ = cand;
-            st.Touch(far);
-            st.Touch(next);
+            finish(d.cand);
         }
     }
     st.candidates.resize(static_cast<std::size_t>(out - room));
@@ -816,7 +869,8 @@ double GVoroGrowth::BestFan(StepState& st, std::vector<GVoroCandidate>& fan, dou
             step5 = Front(A)->cone;
         if (step5 && step5->Check(n) == 0)
             return 0;
-        score = std::min(score, std::isnan(last.score) ? static_cast<float>(Score(P, last, 1e38)) : last.score);
+        score = std::min(score, std::isnan(last.score) ? static_cast<float>(Score(P, last, 1e38, st.nullThreshold))
+                                                       : last.score);
     }
     const double reached = curAngle != 0 ? curAngle : st.Angle(B);
     if (B == J)
@@ -888,7 +942,6 @@ double GVoroGrowth::BestFan(StepState& st, std::vector<GVoroCandidate>& fan, dou
 
 long GVoroGrowth::BuildFan(GVoroPoint* centre, StepState& st, const std::vector<GVoroCandidate>& fan)
 {
-    (void)st;
     std::vector<GVoroCandidate>& made = m_MadeBuf;
     made.clear();
     for (const GVoroCandidate& c : fan) {
@@ -922,7 +975,7 @@ long GVoroGrowth::BuildFan(GVoroPoint* centre, StepState& st, const std::vector<
     for (const GVoroCandidate& c : made) {
         const TurnedFace turned = TurnFace(c.cell, c.face);
         GVoroPoint* const* pts = turned.p;
-        const float r = static_cast<float>(std::sqrt(Util1::Circle3Points3D(*pts[0], *pts[1], *pts[2])));
+        const float r = static_cast<float>(std::sqrt(CircumradiusSquare(*pts[0], *pts[1], *pts[2], st.nullThreshold)));
         const GVector3 n = TurnedNormal(turned);
         for (GVoroPoint* q : {pts[0], pts[1], pts[2]}) {
             GVoroFront* f = Front(q);

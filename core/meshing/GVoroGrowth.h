@@ -167,7 +167,7 @@ private:
     bool CollectCandidates(GVoroPoint* centre, bool closing, double threshold, StepState& st);
     // The candidate's score with reference length s: s over the circumradius
     // of the centre, far and next points, times the normal agreement.
-    static double Score(const GVoroPoint* centre, const GVoroCandidate& c, double s);
+    static double Score(const GVoroPoint* centre, const GVoroCandidate& c, double s, double nullThreshold);
     double BestFan(StepState& st, std::vector<GVoroCandidate>& fan, double prevAngle, double curAngle,
                    const class GSolidAngle* cone, float& score);
     long BuildFan(GVoroPoint* centre, StepState& st, const std::vector<GVoroCandidate>& fan);
@@ -199,6 +199,13 @@ private:
     // touched points of a step, and the fan search's stack of next
     // candidates.
     RawWorkArray<GVoroCandidate> m_CandidateBuf;
+    // Faces of a closing step's collection put off until its side is known:
+    // a face not yet turned to the normal, or a candidate left to score.
+    struct Deferred {
+        GVoroCandidate cand;
+        bool oriented;
+    };
+    std::vector<Deferred> m_DeferredBuf;
     // The fan of a step and the candidates its building made triangles of.
     std::vector<GVoroCandidate> m_FanBuf;
     std::vector<GVoroCandidate> m_MadeBuf;

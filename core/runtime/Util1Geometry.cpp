@@ -535,11 +535,8 @@ long Util1::Circle3Points3D(GPointDouble& centre, double& sqRadius, const GPoint
 
 double Util1::Circle3Points3D(const GPointDouble& p1, const GPointDouble& p2, const GPointDouble& p3)
 {
-    const double c = VectorCosAngle(p2 - p1, p3 - p1);
-    const double sin2 = 1.0 - c * c;
-    if (sin2 < NullD())
-        return UndefinedRadius;
-    return GPointDouble::DistSquare(p2, p3) / (4.0 * sin2);
+    static_assert(UndefinedRadius == 1e38, "CircumradiusSquare returns the same for points in a line");
+    return CircumradiusSquare(p1, p2, p3, NullD());
 }
 
 long Util1::CircleTg2P3D(GPointDouble& centre, double& sqRadius, const GPointDouble& p1, const GVector3& t,

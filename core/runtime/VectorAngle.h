@@ -28,6 +28,19 @@ inline double VectorCosAngle(const GVector3& u, const GVector3& v)
 {
     return VectorCosAngle(u, v, Util1::NullThresholdGet());
 }
+// The squared radius of the circle through p1, p2 and p3 (that of
+// Util1::Circle3Points3D, which calls it), 1e38 for points in a line, with
+// the null threshold passed. Inline: the 3D mesher asks it of every face it
+// weighs.
+inline double CircumradiusSquare(const GPointDouble& p1, const GPointDouble& p2, const GPointDouble& p3,
+                                 double nullThreshold)
+{
+    const double c = VectorCosAngle(p2 - p1, p3 - p1, nullThreshold);
+    const double sin2 = 1.0 - c * c;
+    if (sin2 < nullThreshold)
+        return 1e38;
+    return GPointDouble::DistSquare(p2, p3) / (4.0 * sin2);
+}
 // Arc cosine of VectorCosAngle, in radians.
 inline double VectorAngle(const GVector3& u, const GVector3& v)
 {
