@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <exception>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -20,6 +22,8 @@
 #include "core/runtime/PlaneMoments.h"
 #include "core/runtime/Util1.h"
 #include "core/runtime/VtnParallelSlices.h"
+#include "core/runtime/VtnThreadFunc.h"
+#include "core/runtime/VtnThreadPool.h"
 
 namespace {
 
@@ -31,7 +35,7 @@ double SignedDistance(const GPointDouble& p, const GPointDouble& centre, const G
 // Util1::BestPlanePoints on the world points of a cloud held in memory,
 // swept in place in index order (the sums are those of the point array,
 // without making it): the box on the workers (only its extents count), the
-// centroid and the centred moments in two sweeps of their own.
+// centroid in a sweep of its own, then the centred moments.
 void PlaneOfStored(const GCloud& cloud, unsigned long n, GVector3& normal, GPointDouble& centroid)
 {
     const CloudPointRuns::Frame world(cloud);
@@ -71,38 +75,110 @@ void PlaneOfStored(const GCloud& cloud, unsigned long n, GVector3& normal, GPoin
     double m[3][3] = {{0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}};
     double sums[3] = {0.0, 0.0, 0.0};
     if (std::min({extent[0], extent[1], extent[2]}) != 0.0) {
+        // Each coordinate's sums on a worker of their own, every sum in
+        // index order.
         const double cx = centroid.x, cy = centroid.y, cz = centroid.z;
-        double ax = 0.0, ay = 0.0, az = 0.0, xx = 0.0, xy = 0.0, xz = 0.0, yy = 0.0, yz = 0.0, zz = 0.0;
-        CloudPointRuns::Runs(cloud, 0, n, [&](const char* el, unsigned long, unsigned long count) {
-            const float* f = reinterpret_cast<const float*>(el);
-            for (unsigned long j = 0; j < count; ++j, f += step) {
-                const double x = s * (f[0] + ox) - cx, y = s * (f[1] + oy) - cy, z = s * (f[2] + oz) - cz;
-                ax += x;
-                xx += x * x;
-                xy += x * y;
-                xz += x * z;
-                ay += y;
-                yy += y * y;
-                yz += y * z;
-                az += z;
-                zz += z * z;
+        VtnParallelSlices(3, [&](std::size_t b, std::size_t e) {
+            for (std::size_t axis = b; axis < e; ++axis) {
+                double a = 0.0, p0 = 0.0, p1 = 0.0, p2 = 0.0;
+                CloudPointRuns::Runs(cloud, 0, n, [&](const char* el, unsigned long, unsigned long count) {
+                    const float* f = reinterpret_cast<const float*>(el);
+                    if (axis == 0)
+                        for (unsigned long j = 0; j < count; ++j, f += step) {
+                            const double x = s * (f[0] + ox) - cx, y = s * (f[1] + oy) - cy, z = s * (f[2] + oz) - cz;
+                            a += x;
+                            p0 += x * x;
+                            p1 += x * y;
+                            p2 += x * z;
+                        }
+                    else if (axis == 1)
+                        for (unsigned long j = 0; j < count; ++j, f += step) {
+                            const double y = s * (f[1] + oy) - cy, z = s * (f[2] + oz) - cz;
+                            a += y;
+                            p0 += y * y;
+                            p1 += y * z;
+                        }
+                    else
+                        for (unsigned long j = 0; j < count; ++j, f += step) {
+                            const double z = s * (f[2] + oz) - cz;
+                            a += z;
+                            p0 += z * z;
+                        }
+                });
+                sums[axis] = a;
+                m[axis][axis] = p0;
+                if (axis == 0) {
+                    m[0][1] = p1;
+                    m[0][2] = p2;
+                } else if (axis == 1) {
+                    m[1][2] = p1;
+                }
             }
-        });
-        sums[0] = ax;
-        sums[1] = ay;
-        sums[2] = az;
-        m[0][0] = xx;
-        m[0][1] = xy;
-        m[0][2] = xz;
-        m[1][1] = yy;
-        m[1][2] = yz;
-        m[2][2] = zz;
+        }, 1);
     }
     m[1][0] = m[0][1];
     m[2][0] = m[0][2];
     m[2][1] = m[1][2];
     normal = PlaneMoments::Solve(m, sums, n, extent);
 }
+
+// The largest distance to the plane and the sum of the squared distances,
+// summed from the last point to the first.
+void Deviations(GCloud& cloud, const GPointDouble& centre, const GVector3& normal, double& far, double& sum)
+{
+    const unsigned long n = cloud.GetNumber();
+    far = sum = 0.0;
+    if (!CloudPointRuns::InMemory(cloud)) {
+        for (unsigned long i = n; i-- > 0;) {
+            const double d = SignedDistance(cloud.GetPoint(i), centre, normal);
+            far = std::max(far, std::fabs(d));
+            sum += d * d;
+        }
+        return;
+    }
+    struct Run {
+        const char* first;
+        unsigned long count;
+    };
+    std::vector<Run> runs;
+    CloudPointRuns::Runs(cloud, 0, n, [&](const char* e, unsigned long, unsigned long count) { runs.push_back({e, count}); });
+    const CloudPointRuns::Frame world(cloud);
+    const unsigned step = CloudPointRuns::Stride(cloud) / sizeof(float);
+    const double s = world.scale, ox = world.ox, oy = world.oy, oz = world.oz;
+    const double nx = normal.x, ny = normal.y, nz = normal.z, cx = centre.x, cy = centre.y, cz = centre.z;
+    for (std::size_t r = runs.size(); r-- > 0;) {
+        const float* f = reinterpret_cast<const float*>(runs[r].first) + std::size_t(runs[r].count) * step;
+        for (unsigned long j = runs[r].count; j-- > 0;) {
+            f -= step;
+            const double d = nx * (s * (f[0] + ox) - cx) + ny * (s * (f[1] + oy) - cy) + nz * (s * (f[2] + oz) - cz);
+            far = std::max(far, std::fabs(d));
+            sum += d * d;
+        }
+    }
+}
+
+// A piece of work handed to a worker while the caller goes on, run by the
+// caller itself when no worker took it.
+class Aside : public VtnThreadFunc {
+public:
+    explicit Aside(std::function<void()> work) : VtnThreadFunc(0.0f, nullptr), m_Work(std::move(work))
+    {
+        m_Submitted = VtnThreadFunc::SubmitGain() && Submit(0) == 0;
+    }
+    void Run() override { m_Work(); }
+    void Finish()
+    {
+        VtnThreadPool* pool = VtnThreadPool::Global();
+        if (!m_Submitted || (pool && pool->Withdraw(this)))
+            Run();
+        else
+            Wait(-1, 0);
+    }
+
+private:
+    std::function<void()> m_Work;
+    bool m_Submitted = false;
+};
 
 // The score of every point of a robust round: its distance to the plane
 // as a float, a distance that is not a number counting as infinite. Each
@@ -264,36 +340,7 @@ long GCloud::BestPlane(GPointDouble& centre, GVector3& normal, short wantOutline
         return r;
     const unsigned long n = GetNumber();
     double far = 0.0, sum = 0.0;
-    if (CloudPointRuns::InMemory(*this)) {
-        // Last point first, as the sum always went; the runs are taken
-        // from the end.
-        struct Run {
-            const char* first;
-            unsigned long count;
-        };
-        std::vector<Run> runs;
-        CloudPointRuns::Runs(*this, 0, n,
-                             [&](const char* e, unsigned long, unsigned long count) { runs.push_back({e, count}); });
-        const CloudPointRuns::Frame world(*this);
-        const unsigned step = CloudPointRuns::Stride(*this) / sizeof(float);
-        const double s = world.scale, ox = world.ox, oy = world.oy, oz = world.oz;
-        const double nx = normal.x, ny = normal.y, nz = normal.z, cx = centre.x, cy = centre.y, cz = centre.z;
-        for (std::size_t r = runs.size(); r-- > 0;) {
-            const float* f = reinterpret_cast<const float*>(runs[r].first) + std::size_t(runs[r].count) * step;
-            for (unsigned long j = runs[r].count; j-- > 0;) {
-                f -= step;
-                const double d = nx * (s * (f[0] + ox) - cx) + ny * (s * (f[1] + oy) - cy) + nz * (s * (f[2] + oz) - cz);
-                far = std::max(far, std::fabs(d));
-                sum += d * d;
-            }
-        }
-    } else {
-        for (unsigned long i = n; i-- > 0;) {
-            const double d = SignedDistance(GetPoint(i), centre, normal);
-            far = std::max(far, std::fabs(d));
-            sum += d * d;
-        }
-    }
+    Deviations(*this, centre, normal, far, sum);
     maxDistance = static_cast<float>(far);
     rmsDistance = static_cast<float>(std::sqrt(sum / n));
     return 0;
@@ -377,7 +424,13 @@ long GCloud::BestPlane(unsigned long rejectCount, GPointDouble& centre, GVector3
         if (n < 3)
             return 1;
         rejectCount = std::min(rejectCount, n - 3);
-        if (BestPlane(centre, normal, outline && rejectCount == 0, line, flags, maxDistance, rmsDistance) != 0) {
+        const bool fast = rejectCount > 0 && CloudPointRuns::InMemory(*this) && m_Type == 0 && n <= 0xFFFFFFFFul &&
+                          (!rejected || CloudPointRuns::Bulk(*rejected));
+        // The fast rounds take the deviations of the first fit later.
+        const long first = fast ? BestPlane(centre, normal, 0, line, flags)
+                                : BestPlane(centre, normal, outline && rejectCount == 0, line, flags, maxDistance,
+                                            rmsDistance);
+        if (first != 0) {
             delete line;
             return 1;
         }
@@ -393,78 +446,120 @@ long GCloud::BestPlane(unsigned long rejectCount, GPointDouble& centre, GVector3
                 if (work->m_Type == 0)
                     work->SetType(1, 0.0f, 0.0f, nullptr);
             }
-        } else if (CloudPointRuns::InMemory(*this) && m_Type == 0 && n <= 0xFFFFFFFFul &&
-                   (!rejected || CloudPointRuns::Bulk(*rejected))) {
+        } else if (fast) {
             // The rounds below on buffers kept from round to round: the
             // same points are left out, in the same order, and the kept
             // ones are fitted in the same cloud, as the point by point form
-            // that follows gives.
-            std::vector<float> score(n);
-            std::vector<unsigned char> out(n);
+            // that follows gives. The deviations of a fit, which decide
+            // whether another round runs, are summed on a worker while the
+            // next round's points are picked; that round is dropped when
+            // it is not to run.
+            std::vector<float> score[2] = {std::vector<float>(n), std::vector<float>(n)};
+            std::vector<unsigned char> out[2] = {std::vector<unsigned char>(n), std::vector<unsigned char>(n)};
             std::vector<uint32_t> index;
             const CloudPointRuns::Frame world(*this);
             auto element = [this](unsigned long i) { return static_cast<const char*>(m_Points->GetElm(i)); };
+            int last = -1;  // the buffers of the last round that ran
             // The points left out, nearest first and equal distances from
             // the last index, as the farthest-first order read backwards.
             auto fillRejected = [&] {
-                if (!rejected)
+                if (!rejected || last < 0)
                     return;
                 rejected->Empty();
-                std::vector<std::pair<float, uint32_t>> left;
+                const std::vector<float>& sc = score[last];
+                const std::vector<unsigned char>& o = out[last];
+                std::vector<uint64_t> left;
                 left.reserve(rejectCount);
                 for (unsigned long i = 0; i < n; ++i)
-                    if (out[i])
-                        left.emplace_back(score[i], static_cast<uint32_t>(i));
-                std::sort(left.begin(), left.end(), [](const auto& a, const auto& b) {
-                    return a.first < b.first || (a.first == b.first && a.second > b.second);
+                    if (o[i]) {
+                        uint32_t u;
+                        std::memcpy(&u, &sc[i], sizeof u);
+                        left.push_back((uint64_t(u) << 32) | uint32_t(~uint32_t(i)));
+                    }
+                std::sort(left.begin(), left.end());
+                CloudPointRuns::AppendWorld(*rejected, left.size(), [&](unsigned long k) {
+                    return world(element(~uint32_t(left[k] & 0xFFFFFFFFu)));
                 });
-                CloudPointRuns::AppendWorld(*rejected, left.size(),
-                                            [&](unsigned long k) { return world(element(left[k].second)); });
             };
-            float prevMax = -1.0f, prevRms = -1.0f;
-            for (int pass = 0; pass < 10; ++pass) {
-                if (maxDistance == prevMax || rmsDistance == prevRms)
-                    break;
-                prevMax = maxDistance;
-                prevRms = rmsDistance;
-                ScoreStored(*this, n, centre, normal, score.data());
-                // The count farthest, equal distances by index: every point
-                // beyond the count-th distance, then the first indices at it.
+            // The points of a round: the count farthest from the plane,
+            // equal distances by index (every point beyond the count-th
+            // distance, then the first indices at it), and the cloud of the
+            // others.
+            auto pick = [&](int set, const GPointDouble& c, const GVector3& nv) {
+                float* sc = score[set].data();
+                unsigned char* o = out[set].data();
+                ScoreStored(*this, n, c, nv, sc);
                 unsigned long beyond = 0;
-                const float limit = SelectScore(score.data(), n, rejectCount, beyond);
+                const float limit = SelectScore(sc, n, rejectCount, beyond);
                 VtnParallelSlices(n, [&](std::size_t b, std::size_t e) {
                     for (std::size_t i = b; i < e; ++i)
-                        out[i] = score[i] > limit ? 1 : 0;
+                        o[i] = sc[i] > limit ? 1 : 0;
                 });
                 for (unsigned long i = 0, need = rejectCount - beyond; need > 0 && i < n; ++i)
-                    if (score[i] == limit) {
-                        out[i] = 1;
+                    if (sc[i] == limit) {
+                        o[i] = 1;
                         --need;
                     }
                 index.resize(n - rejectCount);
                 const uint32_t keep = VtnParallelRunningSums(
                     n,
                     [&](std::size_t b, std::size_t e) {
-                        uint32_t c = 0;
+                        uint32_t k = 0;
                         for (std::size_t i = b; i < e; ++i)
-                            c += out[i] ? 0u : 1u;
-                        return c;
+                            k += o[i] ? 0u : 1u;
+                        return k;
                     },
                     [&](std::size_t b, std::size_t e, uint32_t at) {
                         for (std::size_t i = b; i < e; ++i)
-                            if (!out[i])
+                            if (!o[i])
                                 index[at++] = static_cast<uint32_t>(i);
                     });
-                work = std::make_unique<GCloud>(m_Type);
-                CloudPointRuns::AppendWorld(*work, keep,
-                                            [&](unsigned long k) { return world(element(index[k])); });
+                auto cloud = std::make_unique<GCloud>(m_Type);
+                CloudPointRuns::AppendWorld(*cloud, keep, [&](unsigned long k) { return world(element(index[k])); });
+                return cloud;
+            };
+            float prevMax = -1.0f, prevRms = -1.0f;
+            GCloud* fitted = this;
+            int pass = 0;
+            for (; pass < 10; ++pass) {
+                const int set = pass % 2;
+                std::unique_ptr<GCloud> next;
+                {
+                    double far = 0.0, sum = 0.0;
+                    Aside deviations([&] { Deviations(*fitted, centre, normal, far, sum); });
+                    std::exception_ptr failed;
+                    try {
+                        next = pick(set, centre, normal);
+                    } catch (...) {
+                        failed = std::current_exception();
+                    }
+                    deviations.Finish();
+                    if (failed)
+                        std::rethrow_exception(failed);
+                    const unsigned long m = fitted->GetNumber();
+                    maxDistance = static_cast<float>(far);
+                    rmsDistance = static_cast<float>(std::sqrt(sum / m));
+                }
+                if (maxDistance == prevMax || rmsDistance == prevRms)
+                    break;
+                prevMax = maxDistance;
+                prevRms = rmsDistance;
+                last = set;
+                work = std::move(next);
+                fitted = work.get();
                 delete line;
                 line = nullptr;
-                if (work->BestPlane(centre, normal, outline != nullptr, line, flags, maxDistance, rmsDistance) != 0) {
+                if (work->BestPlane(centre, normal, outline != nullptr, line, flags) != 0) {
                     delete line;
                     fillRejected();
                     return 1;
                 }
+            }
+            if (pass == 10) {
+                double far = 0.0, sum = 0.0;
+                Deviations(*fitted, centre, normal, far, sum);
+                maxDistance = static_cast<float>(far);
+                rmsDistance = static_cast<float>(std::sqrt(sum / fitted->GetNumber()));
             }
             fillRejected();
             if (outline && line)
