@@ -15,6 +15,7 @@
 #include "core/runtime/Matrix3x4.h"
 #include "core/runtime/TableSimple.h"
 #include "core/runtime/Util1.h"
+#include "core/runtime/VtnParallelSlices.h"
 
 namespace {
 
@@ -36,30 +37,41 @@ GPointDouble ProjectOnPlane(const GPointDouble& p, const GPointDouble& o, const 
 
 // The pairs of one iteration: measured points and their targets on the
 // shape, held by two tables over storage reused from one iteration to the
-// next.
+// next. The pairs are worked out on the workers, each in its own slot, and
+// recorded in the order of the samples.
 class PairTables {
 public:
     explicit PairTables(unsigned long capacity) { m_Store.reserve(2 * capacity + 2); }
-    void Clear()
+    // pair(k, point, target) makes the pair of sample k, false to leave it
+    // out; it must not raise.
+    template <class Pair>
+    void Fill(unsigned long count, const Pair& pair)
     {
         m_Points.Empty();
         m_Targets.Empty();
-        m_Store.clear();
-    }
-    void Add(const GPointDouble& p, const GPointDouble& target)
-    {
-        m_Store.push_back(p);
-        m_Points.RecordNewElm_I(&m_Store.back());
-        m_Store.push_back(target);
-        m_Targets.RecordNewElm_I(&m_Store.back());
+        m_Last = nullptr;
+        m_Store.resize(2 * std::size_t(count));
+        m_Used.assign(count, 0);
+        VtnParallelSlices(count, [&](std::size_t b, std::size_t e) {
+            for (std::size_t k = b; k < e; ++k)
+                m_Used[k] = pair(static_cast<unsigned long>(k), m_Store[2 * k], m_Store[2 * k + 1]) ? 1 : 0;
+        });
+        for (std::size_t k = 0; k < count; ++k)
+            if (m_Used[k]) {
+                m_Points.RecordNewElm_I(&m_Store[2 * k]);
+                m_Targets.RecordNewElm_I(&m_Store[2 * k + 1]);
+                m_Last = &m_Store[2 * k + 1];
+            }
     }
     unsigned long Count() const { return m_Points.m_Count; }
-    const GPointDouble& LastTarget() const { return m_Store.back(); }
+    const GPointDouble& LastTarget() const { return *m_Last; }
     // The transform that best maps the targets onto the points.
     long Align(Matrix3x4& t, long mode) { return t.InitBestAlign(m_Points, m_Targets, mode); }
 
 private:
     std::vector<GPointDouble> m_Store;
+    std::vector<unsigned char> m_Used;
+    const GPointDouble* m_Last = nullptr;
     TableSimpleOf<GPointDouble> m_Points, m_Targets;
 };
 
@@ -159,16 +171,16 @@ long GCloud::BestCircle(GPointDouble& centre, GVector3& axis, double& radius, un
                 const GVector3 savedAxis = ax;
                 const double savedRadius = radius;
                 const unsigned long q = std::max(1UL, n / divisor);
-                pairs.Clear();
                 const double r2 = radius * radius;
-                for (unsigned long k = 0, i = n - 1; k * q < n; ++k, i = n - 1 - k * q) {
-                    const GPointDouble p = pointAt(i, centre, ax);
+                pairs.Fill((n + q - 1) / q, [&](unsigned long k, GPointDouble& p, GPointDouble& target) {
+                    p = pointAt(n - 1 - k * q, centre, ax);
                     const GVector3 d = p - centre;
                     const double d2 = d.SquareNorm();
                     if (d2 / r2 < 0.001)
-                        continue;
-                    pairs.Add(p, centre + d * (radius / std::sqrt(d2)));
-                }
+                        return false;
+                    target = centre + d * (radius / std::sqrt(d2));
+                    return true;
+                });
                 if (pairs.Count() == 0)
                     return 1;
                 pairs.Align(t, radiusFree ? 1 : 0);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/cloud/CloudPointRuns.h"
 #include "core/cloud/GCloud.h"
 #include "core/cloud/RobustFit.h"
 #include "core/polyline/GMultiLine.h"
@@ -16,6 +17,7 @@
 #include "core/runtime/Matrix3x4.h"
 #include "core/runtime/TableSimple.h"
 #include "core/runtime/Util1.h"
+#include "core/runtime/VtnParallelSlices.h"
 
 namespace {
 
@@ -199,6 +201,7 @@ long GCloud::BestCylinder(unsigned flags, GPointDouble& first, GPointDouble& sec
                 bool several = cand.size() > 1;
                 std::vector<GPointDouble> store;
                 store.reserve(2 * n + 2);
+                std::vector<unsigned char> used;
                 TableSimpleOf<GPointDouble> points, targets;
                 Matrix3x4 t;
                 bool end = false;
@@ -239,8 +242,10 @@ long GCloud::BestCylinder(unsigned flags, GPointDouble& first, GPointDouble& sec
                         {
                             const GVector3 unit = c.Axis();
                             std::vector<double> dev(m);
-                            for (unsigned long i = 0; i < m; ++i)
-                                dev[i] = std::fabs(DistanceToLine(wp[i], c.r, unit) - c.radius);
+                            VtnParallelSlices(m, [&](std::size_t b, std::size_t e) {
+                                for (std::size_t i = b; i < e; ++i)
+                                    dev[i] = std::fabs(DistanceToLine(wp[i], c.r, unit) - c.radius);
+                            });
                             std::vector<double> sorted = dev;
                             auto mid = sorted.begin() + static_cast<std::ptrdiff_t>(m / 2);
                             std::nth_element(sorted.begin(), mid, sorted.end());
@@ -251,8 +256,8 @@ long GCloud::BestCylinder(unsigned flags, GPointDouble& first, GPointDouble& sec
                             if (near.size() < 4 || near.size() == m) {
                                 near = wp;
                             } else {
-                                for (const GPointDouble& p : near)
-                                    trimmed.AddPointInMemory(p);
+                                CloudPointRuns::AppendWorld(trimmed, near.size(),
+                                                            [&](unsigned long k) { return near[k]; });
                                 fitCloud = &trimmed;
                             }
                         }
@@ -275,22 +280,33 @@ long GCloud::BestCylinder(unsigned flags, GPointDouble& first, GPointDouble& sec
                                 c.radius = r;
                             }
                         }
-                        store.clear();
+                        // Each pair in its own slot on the workers, the
+                        // last point first, then recorded in that order.
                         points.Empty();
                         targets.Empty();
                         const double r2 = c.radius * c.radius;
-                        for (std::size_t i = near.size(); i-- > 0;) {
-                            GPointDouble foot;
-                            Util1::ProjPtLine(foot, near[i], c.r, c.q, 0);
-                            const GVector3 v = near[i] - foot;
-                            const double v2 = v.SquareNorm();
-                            if (v2 / r2 < 0.001)
-                                continue;
-                            store.push_back(near[i]);
-                            points.RecordNewElm_I(&store.back());
-                            store.push_back(foot + v * (c.radius / std::sqrt(v2)));
-                            targets.RecordNewElm_I(&store.back());
-                        }
+                        const std::size_t count = near.size();
+                        store.resize(2 * count);
+                        used.assign(count, 0);
+                        VtnParallelSlices(count, [&](std::size_t b, std::size_t e) {
+                            for (std::size_t k = b; k < e; ++k) {
+                                const GPointDouble& p = near[count - 1 - k];
+                                GPointDouble foot;
+                                Util1::ProjPtLine(foot, p, c.r, c.q, 0);
+                                const GVector3 v = p - foot;
+                                const double v2 = v.SquareNorm();
+                                if (v2 / r2 < 0.001)
+                                    continue;
+                                store[2 * k] = p;
+                                store[2 * k + 1] = foot + v * (c.radius / std::sqrt(v2));
+                                used[k] = 1;
+                            }
+                        });
+                        for (std::size_t k = 0; k < count; ++k)
+                            if (used[k]) {
+                                points.RecordNewElm_I(&store[2 * k]);
+                                targets.RecordNewElm_I(&store[2 * k + 1]);
+                            }
                         if (points.m_Count == 0) {
                             c.valid = false;
                             continue;
