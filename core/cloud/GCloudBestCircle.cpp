@@ -8,6 +8,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/cloud/FitPairs.h"
 #include "core/cloud/GCloud.h"
 #include "core/cloud/RobustFit.h"
 #include "core/polyline/GMultiLine.h"
@@ -15,7 +16,6 @@
 #include "core/runtime/Matrix3x4.h"
 #include "core/runtime/TableSimple.h"
 #include "core/runtime/Util1.h"
-#include "core/runtime/VtnParallelSlices.h"
 
 namespace {
 
@@ -34,46 +34,6 @@ GPointDouble ProjectOnPlane(const GPointDouble& p, const GPointDouble& o, const 
     const GVector3 d = p - o;
     return p + unitNormal * -(d * unitNormal);
 }
-
-// The pairs of one iteration: measured points and their targets on the
-// shape, held by two tables over storage reused from one iteration to the
-// next. The pairs are worked out on the workers, each in its own slot, and
-// recorded in the order of the samples.
-class PairTables {
-public:
-    explicit PairTables(unsigned long capacity) { m_Store.reserve(2 * capacity + 2); }
-    // pair(k, point, target) makes the pair of sample k, false to leave it
-    // out; it must not raise.
-    template <class Pair>
-    void Fill(unsigned long count, const Pair& pair)
-    {
-        m_Points.Empty();
-        m_Targets.Empty();
-        m_Last = nullptr;
-        m_Store.resize(2 * std::size_t(count));
-        m_Used.assign(count, 0);
-        VtnParallelSlices(count, [&](std::size_t b, std::size_t e) {
-            for (std::size_t k = b; k < e; ++k)
-                m_Used[k] = pair(static_cast<unsigned long>(k), m_Store[2 * k], m_Store[2 * k + 1]) ? 1 : 0;
-        });
-        for (std::size_t k = 0; k < count; ++k)
-            if (m_Used[k]) {
-                m_Points.RecordNewElm_I(&m_Store[2 * k]);
-                m_Targets.RecordNewElm_I(&m_Store[2 * k + 1]);
-                m_Last = &m_Store[2 * k + 1];
-            }
-    }
-    unsigned long Count() const { return m_Points.m_Count; }
-    const GPointDouble& LastTarget() const { return *m_Last; }
-    // The transform that best maps the targets onto the points.
-    long Align(Matrix3x4& t, long mode) { return t.InitBestAlign(m_Points, m_Targets, mode); }
-
-private:
-    std::vector<GPointDouble> m_Store;
-    std::vector<unsigned char> m_Used;
-    const GPointDouble* m_Last = nullptr;
-    TableSimpleOf<GPointDouble> m_Points, m_Targets;
-};
 
 }  // namespace
 
@@ -157,7 +117,7 @@ long GCloud::BestCircle(GPointDouble& centre, GVector3& axis, double& radius, un
             GVector3 previous(0, 0, 0);
             int phase = 1;
             unsigned long divisor = 200;
-            PairTables pairs(n);
+            FitPairs pairs;
             Matrix3x4 t;
             auto pointAt = [&](unsigned long i, const GPointDouble& c, const GVector3& a) {
                 if (flat)

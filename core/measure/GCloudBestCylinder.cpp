@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/cloud/CloudPointRuns.h"
+#include "core/cloud/FitPairs.h"
 #include "core/cloud/GCloud.h"
 #include "core/cloud/RobustFit.h"
 #include "core/polyline/GMultiLine.h"
@@ -199,10 +200,7 @@ long GCloud::BestCylinder(unsigned flags, GPointDouble& first, GPointDouble& sec
                         c.radius = std::max(self.m_Header.GetMaxDimension() / 2.0, 1e-3);
                 }
                 bool several = cand.size() > 1;
-                std::vector<GPointDouble> store;
-                store.reserve(2 * n + 2);
-                std::vector<unsigned char> used;
-                TableSimpleOf<GPointDouble> points, targets;
+                FitPairs pairs;
                 Matrix3x4 t;
                 bool end = false;
                 for (int iteration = 0; iteration < 100 && !end; ++iteration) {
@@ -280,38 +278,26 @@ long GCloud::BestCylinder(unsigned flags, GPointDouble& first, GPointDouble& sec
                                 c.radius = r;
                             }
                         }
-                        // Each pair in its own slot on the workers, the
-                        // last point first, then recorded in that order.
-                        points.Empty();
-                        targets.Empty();
+                        // The last point first.
                         const double r2 = c.radius * c.radius;
                         const std::size_t count = near.size();
-                        store.resize(2 * count);
-                        used.assign(count, 0);
-                        VtnParallelSlices(count, [&](std::size_t b, std::size_t e) {
-                            for (std::size_t k = b; k < e; ++k) {
-                                const GPointDouble& p = near[count - 1 - k];
-                                GPointDouble foot;
-                                Util1::ProjPtLine(foot, p, c.r, c.q, 0);
-                                const GVector3 v = p - foot;
-                                const double v2 = v.SquareNorm();
-                                if (v2 / r2 < 0.001)
-                                    continue;
-                                store[2 * k] = p;
-                                store[2 * k + 1] = foot + v * (c.radius / std::sqrt(v2));
-                                used[k] = 1;
-                            }
+                        pairs.Fill(count, [&](unsigned long k, GPointDouble& point, GPointDouble& target) {
+                            const GPointDouble& p = near[count - 1 - k];
+                            GPointDouble foot;
+                            Util1::ProjPtLine(foot, p, c.r, c.q, 0);
+                            const GVector3 v = p - foot;
+                            const double v2 = v.SquareNorm();
+                            if (v2 / r2 < 0.001)
+                                return false;
+                            point = p;
+                            target = foot + v * (c.radius / std::sqrt(v2));
+                            return true;
                         });
-                        for (std::size_t k = 0; k < count; ++k)
-                            if (used[k]) {
-                                points.RecordNewElm_I(&store[2 * k]);
-                                targets.RecordNewElm_I(&store[2 * k + 1]);
-                            }
-                        if (points.m_Count == 0) {
+                        if (pairs.Count() == 0) {
                             c.valid = false;
                             continue;
                         }
-                        t.InitBestAlign(points, targets, 0);
+                        pairs.Align(t, 0);
                         GVector3 moveR = (t * c.r) - savedR, moveQ = (t * c.q) - savedQ;
                         c.r = savedR;
                         c.q = savedQ;
