@@ -452,8 +452,8 @@ long GCloud::BestPlane(unsigned long rejectCount, GPointDouble& centre, GVector3
             // ones are fitted in the same cloud, as the point by point form
             // that follows gives. The deviations of a fit, which decide
             // whether another round runs, are summed on a worker while the
-            // next round's points are picked; that round is dropped when
-            // it is not to run.
+            // next round's points are picked; the pick is dropped when that
+            // round is not to run.
             std::vector<float> score[2] = {std::vector<float>(n), std::vector<float>(n)};
             std::vector<unsigned char> out[2] = {std::vector<unsigned char>(n), std::vector<unsigned char>(n)};
             std::vector<uint32_t> index;
@@ -468,23 +468,31 @@ long GCloud::BestPlane(unsigned long rejectCount, GPointDouble& centre, GVector3
                 rejected->Empty();
                 const std::vector<float>& sc = score[last];
                 const std::vector<unsigned char>& o = out[last];
-                std::vector<uint64_t> left;
-                left.reserve(rejectCount);
-                for (unsigned long i = 0; i < n; ++i)
-                    if (o[i]) {
-                        uint32_t u;
-                        std::memcpy(&u, &sc[i], sizeof u);
-                        left.push_back((uint64_t(u) << 32) | uint32_t(~uint32_t(i)));
-                    }
+                std::vector<uint64_t> left(rejectCount);
+                VtnParallelRunningSums(
+                    n,
+                    [&](std::size_t b, std::size_t e) {
+                        uint32_t k = 0;
+                        for (std::size_t i = b; i < e; ++i)
+                            k += o[i];
+                        return k;
+                    },
+                    [&](std::size_t b, std::size_t e, uint32_t at) {
+                        for (std::size_t i = b; i < e; ++i)
+                            if (o[i]) {
+                                uint32_t u;
+                                std::memcpy(&u, &sc[i], sizeof u);
+                                left[at++] = (uint64_t(u) << 32) | uint32_t(~uint32_t(i));
+                            }
+                    });
                 std::sort(left.begin(), left.end());
                 CloudPointRuns::AppendWorld(*rejected, left.size(), [&](unsigned long k) {
                     return world(element(~uint32_t(left[k] & 0xFFFFFFFFu)));
                 });
             };
-            // The points of a round: the count farthest from the plane,
-            // equal distances by index (every point beyond the count-th
-            // distance, then the first indices at it), and the cloud of the
-            // others.
+            // The points a round leaves out: the count farthest from the
+            // plane, equal distances by index (every point beyond the
+            // count-th distance, then the first indices at it).
             auto pick = [&](int set, const GPointDouble& c, const GVector3& nv) {
                 float* sc = score[set].data();
                 unsigned char* o = out[set].data();
@@ -500,6 +508,10 @@ long GCloud::BestPlane(unsigned long rejectCount, GPointDouble& centre, GVector3
                         o[i] = 1;
                         --need;
                     }
+            };
+            // The cloud of the points a round keeps, in index order.
+            auto keptCloud = [&](int set) {
+                const unsigned char* o = out[set].data();
                 index.resize(n - rejectCount);
                 const uint32_t keep = VtnParallelRunningSums(
                     n,
@@ -523,13 +535,12 @@ long GCloud::BestPlane(unsigned long rejectCount, GPointDouble& centre, GVector3
             int pass = 0;
             for (; pass < 10; ++pass) {
                 const int set = pass % 2;
-                std::unique_ptr<GCloud> next;
                 {
                     double far = 0.0, sum = 0.0;
                     Aside deviations([&] { Deviations(*fitted, centre, normal, far, sum); });
                     std::exception_ptr failed;
                     try {
-                        next = pick(set, centre, normal);
+                        pick(set, centre, normal);
                     } catch (...) {
                         failed = std::current_exception();
                     }
@@ -545,7 +556,7 @@ long GCloud::BestPlane(unsigned long rejectCount, GPointDouble& centre, GVector3
                 prevMax = maxDistance;
                 prevRms = rmsDistance;
                 last = set;
-                work = std::move(next);
+                work = keptCloud(set);
                 fitted = work.get();
                 delete line;
                 line = nullptr;
