@@ -456,11 +456,26 @@ void GCloud::SetType(long t, float min, float max, ColorValue* word)
         TableCluster* table = new TableCluster(sizeof(GPointSimpleCol), DefaultPage);
         try {
             const ColorValue fill = t == 1 ? ValueWord(NoValue) : (word ? *word : grey);
-            for (unsigned long i = 0; i < n; ++i) {
-                const GPointSimple* p = static_cast<GPointSimple*>(m_Points->GetElm(i));
-                const GPointSimpleCol c(p->x, p->y, p->z, fill);
-                table->New(&c);
+            // The pages are added first, then filled on the workers.
+            struct Run {
+                GPointSimpleCol* to;
+                unsigned long from, count;
+            };
+            std::vector<Run> runs;
+            for (unsigned long i = 0; i < n;) {
+                unsigned long got = 0;
+                auto* to = static_cast<GPointSimpleCol*>(table->NewRun(n - i, got));
+                runs.push_back({to, i, got});
+                i += got;
             }
+            const TableCluster& from = *m_Points;
+            VtnParallelSlices(runs.size(), [&](std::size_t b, std::size_t e) {
+                for (std::size_t r = b; r < e; ++r)
+                    for (unsigned long k = 0; k < runs[r].count; ++k) {
+                        const GPointSimple* p = static_cast<const GPointSimple*>(from.GetElm(runs[r].from + k));
+                        runs[r].to[k] = GPointSimpleCol(p->x, p->y, p->z, fill);
+                    }
+            }, 1);
         } catch (...) {
             delete table;
             throw;

@@ -369,6 +369,7 @@ public:
 
 private:
     friend class CloudFillTasks;
+    friend class CloudPointRuns;
     GPointDouble StoredToWorld(const GPointSimple& p) const;
     GPointSimple WorldToStored(const GPointDouble& p) const;
     void NewTable(bool coloured, unsigned long perPage);

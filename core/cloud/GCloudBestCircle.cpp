@@ -8,6 +8,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/cloud/FitPairs.h"
 #include "core/cloud/GCloud.h"
 #include "core/cloud/RobustFit.h"
 #include "core/polyline/GMultiLine.h"
@@ -33,35 +34,6 @@ GPointDouble ProjectOnPlane(const GPointDouble& p, const GPointDouble& o, const 
     const GVector3 d = p - o;
     return p + unitNormal * -(d * unitNormal);
 }
-
-// The pairs of one iteration: measured points and their targets on the
-// shape, held by two tables over storage reused from one iteration to the
-// next.
-class PairTables {
-public:
-    explicit PairTables(unsigned long capacity) { m_Store.reserve(2 * capacity + 2); }
-    void Clear()
-    {
-        m_Points.Empty();
-        m_Targets.Empty();
-        m_Store.clear();
-    }
-    void Add(const GPointDouble& p, const GPointDouble& target)
-    {
-        m_Store.push_back(p);
-        m_Points.RecordNewElm_I(&m_Store.back());
-        m_Store.push_back(target);
-        m_Targets.RecordNewElm_I(&m_Store.back());
-    }
-    unsigned long Count() const { return m_Points.m_Count; }
-    const GPointDouble& LastTarget() const { return m_Store.back(); }
-    // The transform that best maps the targets onto the points.
-    long Align(Matrix3x4& t, long mode) { return t.InitBestAlign(m_Points, m_Targets, mode); }
-
-private:
-    std::vector<GPointDouble> m_Store;
-    TableSimpleOf<GPointDouble> m_Points, m_Targets;
-};
 
 }  // namespace
 
@@ -145,7 +117,7 @@ long GCloud::BestCircle(GPointDouble& centre, GVector3& axis, double& radius, un
             GVector3 previous(0, 0, 0);
             int phase = 1;
             unsigned long divisor = 200;
-            PairTables pairs(n);
+            FitPairs pairs;
             Matrix3x4 t;
             auto pointAt = [&](unsigned long i, const GPointDouble& c, const GVector3& a) {
                 if (flat)
@@ -159,16 +131,16 @@ long GCloud::BestCircle(GPointDouble& centre, GVector3& axis, double& radius, un
                 const GVector3 savedAxis = ax;
                 const double savedRadius = radius;
                 const unsigned long q = std::max(1UL, n / divisor);
-                pairs.Clear();
                 const double r2 = radius * radius;
-                for (unsigned long k = 0, i = n - 1; k * q < n; ++k, i = n - 1 - k * q) {
-                    const GPointDouble p = pointAt(i, centre, ax);
+                pairs.Fill((n + q - 1) / q, [&](unsigned long k, GPointDouble& p, GPointDouble& target) {
+                    p = pointAt(n - 1 - k * q, centre, ax);
                     const GVector3 d = p - centre;
                     const double d2 = d.SquareNorm();
                     if (d2 / r2 < 0.001)
-                        continue;
-                    pairs.Add(p, centre + d * (radius / std::sqrt(d2)));
-                }
+                        return false;
+                    target = centre + d * (radius / std::sqrt(d2));
+                    return true;
+                });
                 if (pairs.Count() == 0)
                     return 1;
                 pairs.Align(t, radiusFree ? 1 : 0);

@@ -4,22 +4,248 @@
 // the farthest points pass after pass.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <exception>
+#include <functional>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <numeric>
 #include <vector>
 
+#include "core/cloud/CloudPointRuns.h"
 #include "core/cloud/GCloud.h"
 #include "core/polyline/GMultiLine.h"
 #include "core/runtime/GVertex.h"
 #include "core/runtime/Matrix3x3.h"
+#include "core/runtime/PlaneMoments.h"
 #include "core/runtime/Util1.h"
+#include "core/runtime/VtnParallelSlices.h"
+#include "core/runtime/VtnThreadFunc.h"
+#include "core/runtime/VtnThreadPool.h"
 
 namespace {
 
 double SignedDistance(const GPointDouble& p, const GPointDouble& centre, const GVector3& n)
 {
     return n.x * (p.x - centre.x) + n.y * (p.y - centre.y) + n.z * (p.z - centre.z);
+}
+
+// Util1::BestPlanePoints on the world points of a cloud held in memory,
+// swept in place in index order (the sums are those of the point array,
+// without making it): the box on the workers (only its extents count), the
+// centroid in a sweep of its own, then the centred moments.
+void PlaneOfStored(const GCloud& cloud, unsigned long n, GVector3& normal, GPointDouble& centroid)
+{
+    const CloudPointRuns::Frame world(cloud);
+    const unsigned step = CloudPointRuns::Stride(cloud) / sizeof(float);
+    const double s = world.scale, ox = world.ox, oy = world.oy, oz = world.oz;
+    std::vector<std::pair<GPointDouble, GPointDouble>> boxes;
+    std::mutex lock;
+    VtnParallelSlices(n, [&](std::size_t b, std::size_t e) {
+        GPointDouble lo, hi;
+        GPointDouble::BoundingBox_Init(lo, hi);
+        CloudPointRuns::Runs(cloud, b, e, [&](const char* el, unsigned long, unsigned long count) {
+            const float* f = reinterpret_cast<const float*>(el);
+            for (unsigned long j = 0; j < count; ++j, f += step)
+                GPointDouble(s * (f[0] + ox), s * (f[1] + oy), s * (f[2] + oz)).BoundingBox_Update(lo, hi);
+        });
+        const std::lock_guard<std::mutex> hold(lock);
+        boxes.push_back({lo, hi});
+    });
+    GPointDouble lo, hi;
+    GPointDouble::BoundingBox_Init(lo, hi);
+    for (const auto& box : boxes) {
+        box.first.BoundingBox_Update(lo, hi);
+        box.second.BoundingBox_Update(lo, hi);
+    }
+    double sx = 0.0, sy = 0.0, sz = 0.0;
+    CloudPointRuns::Runs(cloud, 0, n, [&](const char* el, unsigned long, unsigned long count) {
+        const float* f = reinterpret_cast<const float*>(el);
+        for (unsigned long j = 0; j < count; ++j, f += step) {
+            sx += s * (f[0] + ox);
+            sy += s * (f[1] + oy);
+            sz += s * (f[2] + oz);
+        }
+    });
+    centroid = GPointDouble(sx, sy, sz);
+    centroid /= static_cast<double>(n);
+    const double extent[3] = {hi.x - lo.x, hi.y - lo.y, hi.z - lo.z};
+    double m[3][3] = {{0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}};
+    double sums[3] = {0.0, 0.0, 0.0};
+    if (std::min({extent[0], extent[1], extent[2]}) != 0.0) {
+        // Each coordinate's sums on a worker of their own, every sum in
+        // index order.
+        const double cx = centroid.x, cy = centroid.y, cz = centroid.z;
+        VtnParallelSlices(3, [&](std::size_t b, std::size_t e) {
+            for (std::size_t axis = b; axis < e; ++axis) {
+                double a = 0.0, p0 = 0.0, p1 = 0.0, p2 = 0.0;
+                CloudPointRuns::Runs(cloud, 0, n, [&](const char* el, unsigned long, unsigned long count) {
+                    const float* f = reinterpret_cast<const float*>(el);
+                    if (axis == 0)
+                        for (unsigned long j = 0; j < count; ++j, f += step) {
+                            const double x = s * (f[0] + ox) - cx, y = s * (f[1] + oy) - cy, z = s * (f[2] + oz) - cz;
+                            a += x;
+                            p0 += x * x;
+                            p1 += x * y;
+                            p2 += x * z;
+                        }
+                    else if (axis == 1)
+                        for (unsigned long j = 0; j < count; ++j, f += step) {
+                            const double y = s * (f[1] + oy) - cy, z = s * (f[2] + oz) - cz;
+                            a += y;
+                            p0 += y * y;
+                            p1 += y * z;
+                        }
+                    else
+                        for (unsigned long j = 0; j < count; ++j, f += step) {
+                            const double z = s * (f[2] + oz) - cz;
+                            a += z;
+                            p0 += z * z;
+                        }
+                });
+                sums[axis] = a;
+                m[axis][axis] = p0;
+                if (axis == 0) {
+                    m[0][1] = p1;
+                    m[0][2] = p2;
+                } else if (axis == 1) {
+                    m[1][2] = p1;
+                }
+            }
+        }, 1);
+    }
+    m[1][0] = m[0][1];
+    m[2][0] = m[0][2];
+    m[2][1] = m[1][2];
+    normal = PlaneMoments::Solve(m, sums, n, extent);
+}
+
+// The largest distance to the plane and the sum of the squared distances,
+// summed from the last point to the first.
+void Deviations(GCloud& cloud, const GPointDouble& centre, const GVector3& normal, double& far, double& sum)
+{
+    const unsigned long n = cloud.GetNumber();
+    far = sum = 0.0;
+    if (!CloudPointRuns::InMemory(cloud)) {
+        for (unsigned long i = n; i-- > 0;) {
+            const double d = SignedDistance(cloud.GetPoint(i), centre, normal);
+            far = std::max(far, std::fabs(d));
+            sum += d * d;
+        }
+        return;
+    }
+    struct Run {
+        const char* first;
+        unsigned long count;
+    };
+    std::vector<Run> runs;
+    CloudPointRuns::Runs(cloud, 0, n, [&](const char* e, unsigned long, unsigned long count) { runs.push_back({e, count}); });
+    const CloudPointRuns::Frame world(cloud);
+    const unsigned step = CloudPointRuns::Stride(cloud) / sizeof(float);
+    const double s = world.scale, ox = world.ox, oy = world.oy, oz = world.oz;
+    const double nx = normal.x, ny = normal.y, nz = normal.z, cx = centre.x, cy = centre.y, cz = centre.z;
+    for (std::size_t r = runs.size(); r-- > 0;) {
+        const float* f = reinterpret_cast<const float*>(runs[r].first) + std::size_t(runs[r].count) * step;
+        for (unsigned long j = runs[r].count; j-- > 0;) {
+            f -= step;
+            const double d = nx * (s * (f[0] + ox) - cx) + ny * (s * (f[1] + oy) - cy) + nz * (s * (f[2] + oz) - cz);
+            far = std::max(far, std::fabs(d));
+            sum += d * d;
+        }
+    }
+}
+
+// A piece of work handed to a worker while the caller goes on, run by the
+// caller itself when no worker took it.
+class Aside : public VtnThreadFunc {
+public:
+    explicit Aside(std::function<void()> work) : VtnThreadFunc(0.0f, nullptr), m_Work(std::move(work))
+    {
+        m_Submitted = VtnThreadFunc::SubmitGain() && Submit(0) == 0;
+    }
+    void Run() override { m_Work(); }
+    void Finish()
+    {
+        VtnThreadPool* pool = VtnThreadPool::Global();
+        if (!m_Submitted || (pool && pool->Withdraw(this)))
+            Run();
+        else
+            Wait(-1, 0);
+    }
+
+private:
+    std::function<void()> m_Work;
+    bool m_Submitted = false;
+};
+
+// The score of every point of a robust round: its distance to the plane
+// as a float, a distance that is not a number counting as infinite. Each
+// point on its own, so the workers may share them out.
+void ScoreStored(const GCloud& cloud, unsigned long n, const GPointDouble& centre, const GVector3& normal,
+                 float* score)
+{
+    const CloudPointRuns::Frame world(cloud);
+    const unsigned short stride = CloudPointRuns::Stride(cloud);
+    VtnParallelSlices(n, [&](std::size_t b, std::size_t e) {
+        CloudPointRuns::Runs(cloud, b, e, [&](const char* el, unsigned long i, unsigned long count) {
+            for (unsigned long j = 0; j < count; ++j, el += stride) {
+                const float d = static_cast<float>(std::fabs(SignedDistance(world(el), centre, normal)));
+                score[i + j] = std::isnan(d) ? std::numeric_limits<float>::infinity() : d;
+            }
+        });
+    });
+}
+
+// The score of the count-th point of the order farthest first (1 for the
+// first), and how many points score above it. Scores are non-negative or
+// infinite, so their bits order as they do: the top 16 bits are counted
+// first, then the low 16 bits within the top's bucket.
+float SelectScore(const float* score, unsigned long n, unsigned long count, unsigned long& above)
+{
+    auto bits = [&](std::size_t i) {
+        uint32_t u;
+        std::memcpy(&u, score + i, sizeof u);
+        return u;
+    };
+    std::vector<unsigned long> histogram(65536, 0);
+    std::mutex lock;
+    auto countBits = [&](auto key, auto keep) {
+        std::fill(histogram.begin(), histogram.end(), 0ul);
+        VtnParallelSlices(n, [&](std::size_t b, std::size_t e) {
+            std::vector<unsigned long> mine(65536, 0);
+            for (std::size_t i = b; i < e; ++i) {
+                const uint32_t u = bits(i);
+                if (keep(u))
+                    ++mine[key(u)];
+            }
+            const std::lock_guard<std::mutex> hold(lock);
+            for (std::size_t k = 0; k < mine.size(); ++k)
+                histogram[k] += mine[k];
+        });
+    };
+    // The bucket, from the top, in which the count-th point falls.
+    auto bucket = [&](unsigned long wanted, unsigned long& before) {
+        before = 0;
+        for (std::size_t k = histogram.size(); k-- > 0;) {
+            if (before + histogram[k] >= wanted)
+                return static_cast<uint32_t>(k);
+            before += histogram[k];
+        }
+        return 0u;
+    };
+    countBits([](uint32_t u) { return u >> 16; }, [](uint32_t) { return true; });
+    unsigned long aboveTop = 0;
+    const uint32_t top = bucket(count, aboveTop);
+    countBits([](uint32_t u) { return u & 0xFFFFu; }, [top](uint32_t u) { return (u >> 16) == top; });
+    unsigned long aboveLow = 0;
+    const uint32_t low = bucket(count - aboveTop, aboveLow);
+    above = aboveTop + aboveLow;
+    const uint32_t u = (top << 16) | low;
+    float t;
+    std::memcpy(&t, &u, sizeof t);
+    return t;
 }
 
 }  // namespace
@@ -47,14 +273,18 @@ long GCloud::BestPlane(GPointDouble& centre, GVector3& normal, short wantOutline
                 centre = m_Header.StoredToWorld(GPointDouble(x / n, y / n, z / n));
             }
         } else {
-            std::vector<GPointDouble> world(n);
-            std::vector<void*> ptrs(n);
-            for (unsigned long i = 0; i < n; ++i) {
-                world[i] = GetPoint(i);
-                ptrs[i] = &world[i];
-            }
             GPointDouble c;
-            Util1::BestPlanePoints(ptrs.data(), 0, static_cast<unsigned>(n), normal, c);
+            if (n > 3 && CloudPointRuns::InMemory(*this)) {
+                PlaneOfStored(*this, n, normal, c);
+            } else {
+                std::vector<GPointDouble> world(n);
+                std::vector<void*> ptrs(n);
+                for (unsigned long i = 0; i < n; ++i) {
+                    world[i] = GetPoint(i);
+                    ptrs[i] = &world[i];
+                }
+                Util1::BestPlanePoints(ptrs.data(), 0, static_cast<unsigned>(n), normal, c);
+            }
             if (!(flags & 1))
                 centre = c;
             if (flags & 4)
@@ -110,11 +340,7 @@ long GCloud::BestPlane(GPointDouble& centre, GVector3& normal, short wantOutline
         return r;
     const unsigned long n = GetNumber();
     double far = 0.0, sum = 0.0;
-    for (unsigned long i = n; i-- > 0;) {
-        const double d = SignedDistance(GetPoint(i), centre, normal);
-        far = std::max(far, std::fabs(d));
-        sum += d * d;
-    }
+    Deviations(*this, centre, normal, far, sum);
     maxDistance = static_cast<float>(far);
     rmsDistance = static_cast<float>(std::sqrt(sum / n));
     return 0;
@@ -125,19 +351,63 @@ void GCloud::RecolourByDistance(const GPointDouble& centre, const GVector3& norm
     const unsigned long n = GetNumber();
     float lo = 1e37f, hi = -1e37f;
     std::vector<float> d(n);
-    for (unsigned long i = 0; i < n; ++i) {
-        d[i] = static_cast<float>(SignedDistance(GetPoint(i), centre, normal));
-        lo = std::min(lo, d[i]);
-        hi = std::max(hi, d[i]);
+    if (CloudPointRuns::InMemory(*this)) {
+        // Each point on its own; the range of each slice is put together
+        // in the order of the slices, as one sweep would take it.
+        const CloudPointRuns::Frame world(*this);
+        const unsigned short stride = CloudPointRuns::Stride(*this);
+        struct Range {
+            std::size_t begin;
+            float lo, hi;
+        };
+        std::vector<Range> ranges;
+        std::mutex lock;
+        VtnParallelSlices(n, [&](std::size_t b, std::size_t e) {
+            Range r{b, 1e37f, -1e37f};
+            CloudPointRuns::Runs(*this, b, e, [&](const char* el, unsigned long i, unsigned long count) {
+                for (unsigned long j = 0; j < count; ++j, el += stride) {
+                    const float v = static_cast<float>(SignedDistance(world(el), centre, normal));
+                    d[i + j] = v;
+                    r.lo = std::min(r.lo, v);
+                    r.hi = std::max(r.hi, v);
+                }
+            });
+            const std::lock_guard<std::mutex> hold(lock);
+            ranges.push_back(r);
+        });
+        std::sort(ranges.begin(), ranges.end(), [](const Range& a, const Range& b) { return a.begin < b.begin; });
+        for (const Range& r : ranges) {
+            lo = std::min(lo, r.lo);
+            hi = std::max(hi, r.hi);
+        }
+    } else {
+        for (unsigned long i = 0; i < n; ++i) {
+            d[i] = static_cast<float>(SignedDistance(GetPoint(i), centre, normal));
+            lo = std::min(lo, d[i]);
+            hi = std::max(hi, d[i]);
+        }
     }
     if (m_Type != 1)
         SetType(3, 0.0f, 0.0f, nullptr);
-    for (unsigned long i = 0; i < n; ++i) {
-        GPointSimpleCol* p = static_cast<GPointSimpleCol*>(GetPointPtr(i));
-        if (m_Type == 1)
+    const bool values = m_Type == 1;
+    auto colour = [&](unsigned long i, GPointSimpleCol* p) {
+        if (values)
             p->color.SetValue(d[i]);
         else
             p->color.SetValueComp(d[i], lo, hi);
+    };
+    if (CloudPointRuns::InMemory(*this)) {
+        const unsigned short stride = CloudPointRuns::Stride(*this);
+        VtnParallelSlices(n, [&](std::size_t b, std::size_t e) {
+            CloudPointRuns::Runs(*this, b, e, [&](const char* el, unsigned long i, unsigned long count) {
+                char* p = const_cast<char*>(el);
+                for (unsigned long j = 0; j < count; ++j, p += stride)
+                    colour(i + j, reinterpret_cast<GPointSimpleCol*>(p));
+            });
+        });
+    } else {
+        for (unsigned long i = 0; i < n; ++i)
+            colour(i, static_cast<GPointSimpleCol*>(GetPointPtr(i)));
     }
     m_RangeMin = lo;
     m_RangeMax = hi;
@@ -154,7 +424,13 @@ long GCloud::BestPlane(unsigned long rejectCount, GPointDouble& centre, GVector3
         if (n < 3)
             return 1;
         rejectCount = std::min(rejectCount, n - 3);
-        if (BestPlane(centre, normal, outline && rejectCount == 0, line, flags, maxDistance, rmsDistance) != 0) {
+        const bool fast = rejectCount > 0 && CloudPointRuns::InMemory(*this) && m_Type == 0 && n <= 0xFFFFFFFFul &&
+                          (!rejected || CloudPointRuns::Bulk(*rejected));
+        // The fast rounds take the deviations of the first fit later.
+        const long first = fast ? BestPlane(centre, normal, 0, line, flags)
+                                : BestPlane(centre, normal, outline && rejectCount == 0, line, flags, maxDistance,
+                                            rmsDistance);
+        if (first != 0) {
             delete line;
             return 1;
         }
@@ -170,6 +446,137 @@ long GCloud::BestPlane(unsigned long rejectCount, GPointDouble& centre, GVector3
                 if (work->m_Type == 0)
                     work->SetType(1, 0.0f, 0.0f, nullptr);
             }
+        } else if (fast) {
+            // The rounds below on buffers kept from round to round: the
+            // same points are left out, in the same order, and the kept
+            // ones are fitted in the same cloud, as the point by point form
+            // that follows gives. The deviations of a fit, which decide
+            // whether another round runs, are summed on a worker while the
+            // next round's points are picked; the pick is dropped when that
+            // round is not to run.
+            std::vector<float> score[2] = {std::vector<float>(n), std::vector<float>(n)};
+            std::vector<unsigned char> out[2] = {std::vector<unsigned char>(n), std::vector<unsigned char>(n)};
+            std::vector<uint32_t> index;
+            const CloudPointRuns::Frame world(*this);
+            auto element = [this](unsigned long i) { return static_cast<const char*>(m_Points->GetElm(i)); };
+            int last = -1;  // the buffers of the last round that ran
+            // The points left out, nearest first and equal distances from
+            // the last index, as the farthest-first order read backwards.
+            auto fillRejected = [&] {
+                if (!rejected || last < 0)
+                    return;
+                rejected->Empty();
+                const std::vector<float>& sc = score[last];
+                const std::vector<unsigned char>& o = out[last];
+                std::vector<uint64_t> left(rejectCount);
+                VtnParallelRunningSums(
+                    n,
+                    [&](std::size_t b, std::size_t e) {
+                        uint32_t k = 0;
+                        for (std::size_t i = b; i < e; ++i)
+                            k += o[i];
+                        return k;
+                    },
+                    [&](std::size_t b, std::size_t e, uint32_t at) {
+                        for (std::size_t i = b; i < e; ++i)
+                            if (o[i]) {
+                                uint32_t u;
+                                std::memcpy(&u, &sc[i], sizeof u);
+                                left[at++] = (uint64_t(u) << 32) | uint32_t(~uint32_t(i));
+                            }
+                    });
+                std::sort(left.begin(), left.end());
+                CloudPointRuns::AppendWorld(*rejected, left.size(), [&](unsigned long k) {
+                    return world(element(~uint32_t(left[k] & 0xFFFFFFFFu)));
+                });
+            };
+            // The points a round leaves out: the count farthest from the
+            // plane, equal distances by index (every point beyond the
+            // count-th distance, then the first indices at it).
+            auto pick = [&](int set, const GPointDouble& c, const GVector3& nv) {
+                float* sc = score[set].data();
+                unsigned char* o = out[set].data();
+                ScoreStored(*this, n, c, nv, sc);
+                unsigned long beyond = 0;
+                const float limit = SelectScore(sc, n, rejectCount, beyond);
+                VtnParallelSlices(n, [&](std::size_t b, std::size_t e) {
+                    for (std::size_t i = b; i < e; ++i)
+                        o[i] = sc[i] > limit ? 1 : 0;
+                });
+                for (unsigned long i = 0, need = rejectCount - beyond; need > 0 && i < n; ++i)
+                    if (sc[i] == limit) {
+                        o[i] = 1;
+                        --need;
+                    }
+            };
+            // The cloud of the points a round keeps, in index order.
+            auto keptCloud = [&](int set) {
+                const unsigned char* o = out[set].data();
+                index.resize(n - rejectCount);
+                const uint32_t keep = VtnParallelRunningSums(
+                    n,
+                    [&](std::size_t b, std::size_t e) {
+                        uint32_t k = 0;
+                        for (std::size_t i = b; i < e; ++i)
+                            k += o[i] ? 0u : 1u;
+                        return k;
+                    },
+                    [&](std::size_t b, std::size_t e, uint32_t at) {
+                        for (std::size_t i = b; i < e; ++i)
+                            if (!o[i])
+                                index[at++] = static_cast<uint32_t>(i);
+                    });
+                auto cloud = std::make_unique<GCloud>(m_Type);
+                CloudPointRuns::AppendWorld(*cloud, keep, [&](unsigned long k) { return world(element(index[k])); });
+                return cloud;
+            };
+            float prevMax = -1.0f, prevRms = -1.0f;
+            GCloud* fitted = this;
+            int pass = 0;
+            for (; pass < 10; ++pass) {
+                const int set = pass % 2;
+                {
+                    double far = 0.0, sum = 0.0;
+                    Aside deviations([&] { Deviations(*fitted, centre, normal, far, sum); });
+                    std::exception_ptr failed;
+                    try {
+                        pick(set, centre, normal);
+                    } catch (...) {
+                        failed = std::current_exception();
+                    }
+                    deviations.Finish();
+                    if (failed)
+                        std::rethrow_exception(failed);
+                    const unsigned long m = fitted->GetNumber();
+                    maxDistance = static_cast<float>(far);
+                    rmsDistance = static_cast<float>(std::sqrt(sum / m));
+                }
+                if (maxDistance == prevMax || rmsDistance == prevRms)
+                    break;
+                prevMax = maxDistance;
+                prevRms = rmsDistance;
+                last = set;
+                work = keptCloud(set);
+                fitted = work.get();
+                delete line;
+                line = nullptr;
+                if (work->BestPlane(centre, normal, outline != nullptr, line, flags) != 0) {
+                    delete line;
+                    fillRejected();
+                    return 1;
+                }
+            }
+            if (pass == 10) {
+                double far = 0.0, sum = 0.0;
+                Deviations(*fitted, centre, normal, far, sum);
+                maxDistance = static_cast<float>(far);
+                rmsDistance = static_cast<float>(std::sqrt(sum / fitted->GetNumber()));
+            }
+            fillRejected();
+            if (outline && line)
+                *outline = *line;
+            delete line;
+            line = nullptr;
         } else {
             // The first round always runs: a plain fit with no deviation at
             // all (an exact plane) still leaves the count out and fills the

@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+#include "core/cloud/CloudPointRuns.h"
+#include "core/cloud/FitPairs.h"
 #include "core/cloud/GCloud.h"
 #include "core/cloud/RobustFit.h"
 #include "core/polyline/GMultiLine.h"
@@ -16,6 +18,7 @@
 #include "core/runtime/Matrix3x4.h"
 #include "core/runtime/TableSimple.h"
 #include "core/runtime/Util1.h"
+#include "core/runtime/VtnParallelSlices.h"
 
 namespace {
 
@@ -197,9 +200,7 @@ long GCloud::BestCylinder(unsigned flags, GPointDouble& first, GPointDouble& sec
                         c.radius = std::max(self.m_Header.GetMaxDimension() / 2.0, 1e-3);
                 }
                 bool several = cand.size() > 1;
-                std::vector<GPointDouble> store;
-                store.reserve(2 * n + 2);
-                TableSimpleOf<GPointDouble> points, targets;
+                FitPairs pairs;
                 Matrix3x4 t;
                 bool end = false;
                 for (int iteration = 0; iteration < 100 && !end; ++iteration) {
@@ -239,8 +240,10 @@ long GCloud::BestCylinder(unsigned flags, GPointDouble& first, GPointDouble& sec
                         {
                             const GVector3 unit = c.Axis();
                             std::vector<double> dev(m);
-                            for (unsigned long i = 0; i < m; ++i)
-                                dev[i] = std::fabs(DistanceToLine(wp[i], c.r, unit) - c.radius);
+                            VtnParallelSlices(m, [&](std::size_t b, std::size_t e) {
+                                for (std::size_t i = b; i < e; ++i)
+                                    dev[i] = std::fabs(DistanceToLine(wp[i], c.r, unit) - c.radius);
+                            });
                             std::vector<double> sorted = dev;
                             auto mid = sorted.begin() + static_cast<std::ptrdiff_t>(m / 2);
                             std::nth_element(sorted.begin(), mid, sorted.end());
@@ -251,8 +254,8 @@ long GCloud::BestCylinder(unsigned flags, GPointDouble& first, GPointDouble& sec
                             if (near.size() < 4 || near.size() == m) {
                                 near = wp;
                             } else {
-                                for (const GPointDouble& p : near)
-                                    trimmed.AddPointInMemory(p);
+                                CloudPointRuns::AppendWorld(trimmed, near.size(),
+                                                            [&](unsigned long k) { return near[k]; });
                                 fitCloud = &trimmed;
                             }
                         }
@@ -275,27 +278,26 @@ long GCloud::BestCylinder(unsigned flags, GPointDouble& first, GPointDouble& sec
                                 c.radius = r;
                             }
                         }
-                        store.clear();
-                        points.Empty();
-                        targets.Empty();
+                        // The last point first.
                         const double r2 = c.radius * c.radius;
-                        for (std::size_t i = near.size(); i-- > 0;) {
+                        const std::size_t count = near.size();
+                        pairs.Fill(count, [&](unsigned long k, GPointDouble& point, GPointDouble& target) {
+                            const GPointDouble& p = near[count - 1 - k];
                             GPointDouble foot;
-                            Util1::ProjPtLine(foot, near[i], c.r, c.q, 0);
-                            const GVector3 v = near[i] - foot;
+                            Util1::ProjPtLine(foot, p, c.r, c.q, 0);
+                            const GVector3 v = p - foot;
                             const double v2 = v.SquareNorm();
                             if (v2 / r2 < 0.001)
-                                continue;
-                            store.push_back(near[i]);
-                            points.RecordNewElm_I(&store.back());
-                            store.push_back(foot + v * (c.radius / std::sqrt(v2)));
-                            targets.RecordNewElm_I(&store.back());
-                        }
-                        if (points.m_Count == 0) {
+                                return false;
+                            point = p;
+                            target = foot + v * (c.radius / std::sqrt(v2));
+                            return true;
+                        });
+                        if (pairs.Count() == 0) {
                             c.valid = false;
                             continue;
                         }
-                        t.InitBestAlign(points, targets, 0);
+                        pairs.Align(t, 0);
                         GVector3 moveR = (t * c.r) - savedR, moveQ = (t * c.q) - savedQ;
                         c.r = savedR;
                         c.q = savedQ;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -10,6 +11,9 @@
 
 #include "core/cloud/GCloud.h"
 #include "core/polyline/GMultiLine.h"
+#include "core/runtime/GPointSimpleCol.h"
+#include "core/runtime/VtnThreadFunc.h"
+#include "core/runtime/VtnThreadPool.h"
 
 namespace {
 
@@ -235,5 +239,52 @@ TEST(GCloudBestCylinder, OutliersInTheSurroundingBox)
         GVector3 off = middle - first;
         off = off - unit * (off * unit);
         EXPECT_LT(off.Norm(), 0.02);
+    }
+}
+
+// The pairs of the circle and axis steps and the deviations are worked out
+// on the workers: the robust fit, its kept and its rejected points come out
+// bit for bit the same on one worker and on eight.
+TEST(GCloudBestCylinder, RobustFitIsTheSameOnOneWorkerAndOnMany)
+{
+    VtnThreadPool::CreateGlobal(8);
+    const unsigned before = VtnThreadFunc::GetNbParallel();
+    std::mt19937 rng(9);
+    GCloud cloud = CylinderPoints(rng, GPointDouble(30, -10, 5), GVector3(1, 0.5, 2), 10, 60, 40000, 0.01);
+    std::uniform_real_distribution<double> off(-3, 3);
+    for (unsigned long i = 49; i < 40000; i += 50) {
+        GPointSimple* p = cloud.GetPointPtr(i);
+        p->z += static_cast<float>(off(rng));
+    }
+    struct Result {
+        GPointDouble first, second;
+        double radius = 0;
+        float mx = 0, rms = 0;
+        GCloud rejected, kept;
+    } runs[2];
+    for (int k = 0; k < 2; ++k) {
+        VtnThreadFunc::SetNbParallel(k == 0 ? 1 : 8);
+        Result& r = runs[k];
+        ASSERT_EQ(cloud.BestCylinder(2000, 0, r.first, r.second, r.radius, r.mx, r.rms, nullptr, &r.rejected, &r.kept),
+                  0);
+    }
+    VtnThreadFunc::SetNbParallel(static_cast<unsigned char>(before));
+    const Result &a = runs[0], &b = runs[1];
+    EXPECT_EQ(a.radius, b.radius);
+    EXPECT_EQ(a.first.x, b.first.x);
+    EXPECT_EQ(a.first.y, b.first.y);
+    EXPECT_EQ(a.first.z, b.first.z);
+    EXPECT_EQ(a.second.x, b.second.x);
+    EXPECT_EQ(a.second.y, b.second.y);
+    EXPECT_EQ(a.second.z, b.second.z);
+    EXPECT_EQ(a.mx, b.mx);
+    EXPECT_EQ(a.rms, b.rms);
+    EXPECT_NEAR(a.radius, 10, 0.01);
+    for (auto pair : {std::pair{&runs[0].kept, &runs[1].kept}, std::pair{&runs[0].rejected, &runs[1].rejected}}) {
+        ASSERT_EQ(pair.first->GetNumber(), pair.second->GetNumber());
+        unsigned long differ = 0;
+        for (unsigned long i = 0; i < pair.first->GetNumber(); ++i)
+            differ += std::memcmp(pair.first->GetPointPtr(i), pair.second->GetPointPtr(i), sizeof(GPointSimpleCol)) != 0;
+        EXPECT_EQ(differ, 0ul);
     }
 }
