@@ -29,25 +29,6 @@ std::string Lower(std::string s)
 
 bool EqualNoCase(const std::string& a, const char* b) { return ::strcasecmp(a.c_str(), b) == 0; }
 
-void AppendUtf8(std::string& out, unsigned cp)
-{
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 // The code points of UTF-8 text (invalid bytes as U+FFFD).
 std::vector<unsigned> CodePoints(const std::string& s)
 {
@@ -114,7 +95,7 @@ std::string Decode(const std::string& bytes)
                     i += 2;
                 }
             }
-            AppendUtf8(out, u);
+            VtnString::AppendUtf8(out, u);
         }
         return out;
     };
@@ -140,7 +121,7 @@ std::string Decode(const std::string& bytes)
     g_LastCharset = declared.empty() ? "iso-8859-1" : declared;
     std::string out;
     for (char c : bytes)
-        AppendUtf8(out, static_cast<unsigned char>(c));
+        VtnString::AppendUtf8(out, static_cast<unsigned char>(c));
     return out;
 }
 

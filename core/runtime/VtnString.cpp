@@ -136,24 +136,6 @@ inline std::size_t CharLength(const char* text)
     return text != nullptr ? std::strlen(text) : 0;
 }
 
-void AppendUtf8(std::string& out, char32_t cp)
-{
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
 
 }  // namespace
 
@@ -460,7 +442,7 @@ std::string VtnString::ToUtf8() const
     std::string out;
     if (m_Wide == nullptr) {
         for (const char* p = m_Char; p != nullptr && *p != 0; ++p)
-            AppendUtf8(out, static_cast<unsigned char>(*p));
+            VtnString::AppendUtf8(out, static_cast<unsigned char>(*p));
         return out;
     }
     for (const char16_t* p = m_Wide; *p != 0; ++p) {
@@ -471,7 +453,7 @@ std::string VtnString::ToUtf8() const
         } else if (cp >= 0xD800 && cp <= 0xDFFF) {
             cp = 0xFFFD;
         }
-        AppendUtf8(out, cp);
+        VtnString::AppendUtf8(out, cp);
     }
     return out;
 }
@@ -568,4 +550,23 @@ char* VtnString::Strncpy(char* destination, const char16_t* source, unsigned int
 char16_t* VtnString::Strncpy(char16_t* destination, const char* source, unsigned int n)
 {
     return PaddedConverted(destination, n, source, WidenByte);
+}
+
+void VtnString::AppendUtf8(std::string& out, char32_t cp)
+{
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
 }

@@ -61,6 +61,8 @@ public:
     // Wide text decoded from UTF-8 (invalid bytes become U+FFFD), narrow
     // form by narrowing; a null pointer gives two null buffers.
     static VtnString FromUtf8(const char* text);
+    // One code point appended to out in UTF-8.
+    static void AppendUtf8(std::string& out, char32_t cp);
     // Number of units before the terminator; 0 for a null pointer.
     static std::size_t Length(const char16_t* text);
 
