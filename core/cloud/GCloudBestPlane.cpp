@@ -502,7 +502,10 @@ long GCloud::BestPlane(unsigned long rejectCount, GPointDouble& centre, GVector3
                         --need;
                     }
             };
-            // The cloud of the points a round keeps, in index order.
+            // The cloud of the points a round keeps, in index order; made
+            // as the coloured points the kept preview ends as, so that it
+            // is coloured in place.
+            const long keptType = kept ? 3 : m_Type;
             auto keptCloud = [&](int set) {
                 const unsigned char* o = out[set].data();
                 index.resize(n - rejectCount);
@@ -519,7 +522,7 @@ long GCloud::BestPlane(unsigned long rejectCount, GPointDouble& centre, GVector3
                             if (!o[i])
                                 index[at++] = static_cast<uint32_t>(i);
                     });
-                auto cloud = std::make_unique<GCloud>(m_Type);
+                auto cloud = std::make_unique<GCloud>(keptType);
                 CloudPointRuns::AppendWorld(*cloud, keep, [&](unsigned long k) { return world(element(index[k])); });
                 return cloud;
             };
