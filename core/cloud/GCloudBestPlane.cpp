@@ -441,9 +441,10 @@ long GCloud::BestPlane(unsigned long rejectCount, GPointDouble& centre, GVector3
             }
         } else if (fast) {
             // The rounds below on buffers kept from round to round: the
-            // same points are left out, in the same order, and the kept
-            // ones are fitted in the same cloud, as the point by point form
-            // that follows gives. The deviations of a fit, which decide
+            // points are left out in the same order, and the kept ones
+            // fitted in the same cloud, as the point by point form that
+            // follows gives (its sums in one sweep, so within their
+            // rounding beyond one chunk of points). The deviations of a fit, which decide
             // whether another round runs, are summed on a worker while the
             // next round's points are picked; the pick is dropped when that
             // round is not to run.
