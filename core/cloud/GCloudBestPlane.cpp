@@ -33,88 +33,81 @@ double SignedDistance(const GPointDouble& p, const GPointDouble& centre, const G
 }
 
 // Util1::BestPlanePoints on the world points of a cloud held in memory,
-// swept in place in index order (the sums are those of the point array,
-// without making it): the box on the workers (only its extents count), the
-// centroid in a sweep of its own, then the centred moments.
+// swept in place (without making the point array): the box and the
+// centroid in one sweep, then the centred moments. Both sweeps sum chunks
+// of 65,536 points on the workers and add the chunks in index order, so the
+// fit is the same on any number of workers (and within rounding of the
+// sums of one sweep in index order).
 void PlaneOfStored(const GCloud& cloud, unsigned long n, GVector3& normal, GPointDouble& centroid)
 {
     const CloudPointRuns::Frame world(cloud);
     const unsigned step = CloudPointRuns::Stride(cloud) / sizeof(float);
     const double s = world.scale, ox = world.ox, oy = world.oy, oz = world.oz;
-    std::vector<std::pair<GPointDouble, GPointDouble>> boxes;
-    std::mutex lock;
-    VtnParallelSlices(n, [&](std::size_t b, std::size_t e) {
+    const std::size_t chunk = 1 << 16;
+    std::vector<std::pair<GPointDouble, GPointDouble>> boxes((n + chunk - 1) / chunk);
+    double total[3];
+    VtnParallelChunkSums(n, 3, [&](std::size_t b, std::size_t e, double* out) {
         GPointDouble lo, hi;
         GPointDouble::BoundingBox_Init(lo, hi);
+        double sx = 0.0, sy = 0.0, sz = 0.0;
         CloudPointRuns::Runs(cloud, b, e, [&](const char* el, unsigned long, unsigned long count) {
             const float* f = reinterpret_cast<const float*>(el);
-            for (unsigned long j = 0; j < count; ++j, f += step)
-                GPointDouble(s * (f[0] + ox), s * (f[1] + oy), s * (f[2] + oz)).BoundingBox_Update(lo, hi);
+            for (unsigned long j = 0; j < count; ++j, f += step) {
+                const GPointDouble p(s * (f[0] + ox), s * (f[1] + oy), s * (f[2] + oz));
+                p.BoundingBox_Update(lo, hi);
+                sx += p.x;
+                sy += p.y;
+                sz += p.z;
+            }
         });
-        const std::lock_guard<std::mutex> hold(lock);
-        boxes.push_back({lo, hi});
-    });
+        out[0] = sx;
+        out[1] = sy;
+        out[2] = sz;
+        boxes[b / chunk] = {lo, hi};
+    }, total);
     GPointDouble lo, hi;
     GPointDouble::BoundingBox_Init(lo, hi);
     for (const auto& box : boxes) {
         box.first.BoundingBox_Update(lo, hi);
         box.second.BoundingBox_Update(lo, hi);
     }
-    double sx = 0.0, sy = 0.0, sz = 0.0;
-    CloudPointRuns::Runs(cloud, 0, n, [&](const char* el, unsigned long, unsigned long count) {
-        const float* f = reinterpret_cast<const float*>(el);
-        for (unsigned long j = 0; j < count; ++j, f += step) {
-            sx += s * (f[0] + ox);
-            sy += s * (f[1] + oy);
-            sz += s * (f[2] + oz);
-        }
-    });
-    centroid = GPointDouble(sx, sy, sz);
+    centroid = GPointDouble(total[0], total[1], total[2]);
     centroid /= static_cast<double>(n);
     const double extent[3] = {hi.x - lo.x, hi.y - lo.y, hi.z - lo.z};
     double m[3][3] = {{0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}};
     double sums[3] = {0.0, 0.0, 0.0};
     if (std::min({extent[0], extent[1], extent[2]}) != 0.0) {
-        // Each coordinate's sums on a worker of their own, every sum in
-        // index order.
         const double cx = centroid.x, cy = centroid.y, cz = centroid.z;
-        VtnParallelSlices(3, [&](std::size_t b, std::size_t e) {
-            for (std::size_t axis = b; axis < e; ++axis) {
-                double a = 0.0, p0 = 0.0, p1 = 0.0, p2 = 0.0;
-                CloudPointRuns::Runs(cloud, 0, n, [&](const char* el, unsigned long, unsigned long count) {
-                    const float* f = reinterpret_cast<const float*>(el);
-                    if (axis == 0)
-                        for (unsigned long j = 0; j < count; ++j, f += step) {
-                            const double x = s * (f[0] + ox) - cx, y = s * (f[1] + oy) - cy, z = s * (f[2] + oz) - cz;
-                            a += x;
-                            p0 += x * x;
-                            p1 += x * y;
-                            p2 += x * z;
-                        }
-                    else if (axis == 1)
-                        for (unsigned long j = 0; j < count; ++j, f += step) {
-                            const double y = s * (f[1] + oy) - cy, z = s * (f[2] + oz) - cz;
-                            a += y;
-                            p0 += y * y;
-                            p1 += y * z;
-                        }
-                    else
-                        for (unsigned long j = 0; j < count; ++j, f += step) {
-                            const double z = s * (f[2] + oz) - cz;
-                            a += z;
-                            p0 += z * z;
-                        }
-                });
-                sums[axis] = a;
-                m[axis][axis] = p0;
-                if (axis == 0) {
-                    m[0][1] = p1;
-                    m[0][2] = p2;
-                } else if (axis == 1) {
-                    m[1][2] = p1;
+        double t[9];
+        VtnParallelChunkSums(n, 9, [&](std::size_t b, std::size_t e, double* out) {
+            double ax = 0.0, ay = 0.0, az = 0.0, xx = 0.0, xy = 0.0, xz = 0.0, yy = 0.0, yz = 0.0, zz = 0.0;
+            CloudPointRuns::Runs(cloud, b, e, [&](const char* el, unsigned long, unsigned long count) {
+                const float* f = reinterpret_cast<const float*>(el);
+                for (unsigned long j = 0; j < count; ++j, f += step) {
+                    const double x = s * (f[0] + ox) - cx, y = s * (f[1] + oy) - cy, z = s * (f[2] + oz) - cz;
+                    ax += x;
+                    ay += y;
+                    az += z;
+                    xx += x * x;
+                    xy += x * y;
+                    xz += x * z;
+                    yy += y * y;
+                    yz += y * z;
+                    zz += z * z;
                 }
-            }
-        }, 1);
+            });
+            const double v[9] = {ax, ay, az, xx, xy, xz, yy, yz, zz};
+            std::copy(v, v + 9, out);
+        }, t);
+        sums[0] = t[0];
+        sums[1] = t[1];
+        sums[2] = t[2];
+        m[0][0] = t[3];
+        m[0][1] = t[4];
+        m[0][2] = t[5];
+        m[1][1] = t[6];
+        m[1][2] = t[7];
+        m[2][2] = t[8];
     }
     m[1][0] = m[0][1];
     m[2][0] = m[0][2];
@@ -448,9 +441,10 @@ long GCloud::BestPlane(unsigned long rejectCount, GPointDouble& centre, GVector3
             }
         } else if (fast) {
             // The rounds below on buffers kept from round to round: the
-            // same points are left out, in the same order, and the kept
-            // ones are fitted in the same cloud, as the point by point form
-            // that follows gives. The deviations of a fit, which decide
+            // points are left out in the same order, and the kept ones
+            // fitted in the same cloud, as the point by point form that
+            // follows gives (its sums in one sweep, so within their
+            // rounding beyond one chunk of points). The deviations of a fit, which decide
             // whether another round runs, are summed on a worker while the
             // next round's points are picked; the pick is dropped when that
             // round is not to run.
@@ -485,7 +479,7 @@ long GCloud::BestPlane(unsigned long rejectCount, GPointDouble& centre, GVector3
                                 left[at++] = (uint64_t(u) << 32) | uint32_t(~uint32_t(i));
                             }
                     });
-                std::sort(left.begin(), left.end());
+                VtnParallelSort(left, std::less<uint64_t>());
                 CloudPointRuns::AppendWorld(*rejected, left.size(), [&](unsigned long k) {
                     return world(element(~uint32_t(left[k] & 0xFFFFFFFFu)));
                 });
@@ -509,7 +503,10 @@ long GCloud::BestPlane(unsigned long rejectCount, GPointDouble& centre, GVector3
                         --need;
                     }
             };
-            // The cloud of the points a round keeps, in index order.
+            // The cloud of the points a round keeps, in index order; made
+            // as the coloured points the kept preview ends as, so that it
+            // is coloured in place.
+            const long keptType = kept ? 3 : m_Type;
             auto keptCloud = [&](int set) {
                 const unsigned char* o = out[set].data();
                 index.resize(n - rejectCount);
@@ -526,7 +523,7 @@ long GCloud::BestPlane(unsigned long rejectCount, GPointDouble& centre, GVector3
                             if (!o[i])
                                 index[at++] = static_cast<uint32_t>(i);
                     });
-                auto cloud = std::make_unique<GCloud>(m_Type);
+                auto cloud = std::make_unique<GCloud>(keptType);
                 CloudPointRuns::AppendWorld(*cloud, keep, [&](unsigned long k) { return world(element(index[k])); });
                 return cloud;
             };

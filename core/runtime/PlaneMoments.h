@@ -1,8 +1,9 @@
 #pragma once
 // PlaneMoments: the least-squares plane from the centred moments of its
 // points. The sums are the caller's, so that a cloud sweeps its own stored
-// points in one order (the result then does not depend on how the points
-// are held); Util1::BestPlanePoints solves its point arrays the same way.
+// points in an order of its own (chunks on the workers, added in a fixed
+// order, for the same result on any number of workers);
+// Util1::BestPlanePoints solves its point arrays the same way.
 #include "core/runtime/GVector3.h"
 #include "core/runtime/VtnCoreApi.h"
 

@@ -92,3 +92,72 @@ uint32_t VtnParallelRunningSums(std::size_t n, const Count& count, const Emit& e
     }, 1);
     return base[chunks];
 }
+
+// Sums of width values over n items, the same on any number of workers:
+// fn(b, e, out) adds what items b to e - 1 give to out[0 .. width - 1]
+// (zeroed), one call per chunk of 65,536 items, the chunks on the workers;
+// the chunks' sums are then added in chunk order in long double into
+// sums[0 .. width - 1].
+template <class Fn>
+void VtnParallelChunkSums(std::size_t n, std::size_t width, const Fn& fn, double* sums)
+{
+    const std::size_t chunk = 1 << 16;
+    const std::size_t chunks = (n + chunk - 1) / chunk;
+    std::vector<double> part(chunks * width, 0.0);
+    VtnParallelSlices(chunks, [&](std::size_t b, std::size_t e) {
+        for (std::size_t k = b; k < e; ++k)
+            fn(k * chunk, std::min(n, (k + 1) * chunk), part.data() + k * width);
+    }, 1);
+    for (std::size_t w = 0; w < width; ++w) {
+        long double total = 0.0L;
+        for (std::size_t k = 0; k < chunks; ++k)
+            total += part[k * width + w];
+        sums[w] = static_cast<double>(total);
+    }
+}
+
+// Sorts v by less on the workers: slices sorted each on its own, then
+// merged pairwise round by round. Elements that less leaves equal must be
+// alike (keys of their own, such as numbers with an index in their low
+// bits), so the result is that of one sort on any number of workers.
+template <class T, class Less>
+void VtnParallelSort(std::vector<T>& v, const Less& less)
+{
+    const std::size_t minSlice = 1 << 16;
+    const unsigned workers = VtnThreadFunc::SubmitGain() ? VtnThreadFunc::GetNbParallel() : 0;
+    const std::size_t parts = std::min<std::size_t>(workers + 1, (v.size() + minSlice - 1) / minSlice);
+    if (parts < 2) {
+        std::sort(v.begin(), v.end(), less);
+        return;
+    }
+    std::vector<std::size_t> edge(parts + 1);
+    for (std::size_t k = 0; k <= parts; ++k)
+        edge[k] = v.size() * k / parts;
+    VtnParallelSlices(parts, [&](std::size_t b, std::size_t e) {
+        for (std::size_t k = b; k < e; ++k)
+            std::sort(v.begin() + edge[k], v.begin() + edge[k + 1], less);
+    }, 1);
+    std::vector<T> other(v.size());
+    std::vector<T>* from = &v;
+    std::vector<T>* to = &other;
+    while (edge.size() > 2) {
+        const std::size_t runs = edge.size() - 1;
+        VtnParallelSlices((runs + 1) / 2, [&](std::size_t b, std::size_t e) {
+            for (std::size_t k = b; k < e; ++k) {
+                const std::size_t lo = edge[2 * k], mid = edge[std::min(2 * k + 1, runs)],
+                                  hi = edge[std::min(2 * k + 2, runs)];
+                std::merge(from->begin() + lo, from->begin() + mid, from->begin() + mid, from->begin() + hi,
+                           to->begin() + lo, less);
+            }
+        }, 1);
+        std::vector<std::size_t> next;
+        for (std::size_t k = 0; k < edge.size(); k += 2)
+            next.push_back(edge[k]);
+        if (next.back() != edge.back())
+            next.push_back(edge.back());
+        edge.swap(next);
+        std::swap(from, to);
+    }
+    if (from != &v)
+        v.swap(other);
+}

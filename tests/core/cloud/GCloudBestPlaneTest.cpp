@@ -17,10 +17,12 @@
 
 // The robust plane fit sweeps the stored points in place, splits the
 // per-point work over the workers and keeps its buffers from round to
-// round. Its results must be those of the fit done point by point on point
-// arrays (the reference below: world points through GetPoint, the plane of
-// Util1::BestPlanePoints, a full ordering of the distances, clouds grown
-// one AddPointDensity at a time), bit for bit, on one worker and on many.
+// round. Its results are checked against the fit done point by point on
+// point arrays (the reference below: world points through GetPoint, the
+// plane of Util1::BestPlanePoints, a full ordering of the distances, clouds
+// grown one AddPointDensity at a time). The fit's sums are taken in chunks
+// of 65,536 points added in chunk order, not in one sweep: bit for bit the
+// same on one worker and on many, and within rounding of the reference.
 namespace {
 
 struct Fit {
@@ -193,6 +195,12 @@ void Plate(GCloud& c, unsigned long n, bool flat)
 
 }  // namespace
 
+// Relative to the size of the expected value (at least 1).
+void ExpectClose(double a, double b, double tol, const char* what)
+{
+    EXPECT_NEAR(a, b, tol * std::max(1.0, std::fabs(b))) << what;
+}
+
 TEST(GCloud, RobustPlaneFitIsThePointByPointFitOnOneWorkerAndOnMany)
 {
     VtnThreadPool::CreateGlobal(8);
@@ -209,6 +217,7 @@ TEST(GCloud, RobustPlaneFitIsThePointByPointFitOnOneWorkerAndOnMany)
     forced.normal = GVector3(0.0, -0.1, 1.0);
     const Case cases[] = {
         {"wavy plate, 5 %", 60000, 3000, false, 0, Fit()},
+        {"many chunks", 300000, 15000, false, 0, Fit()},
         {"reversed normal", 60000, 3000, false, 4, Fit()},
         {"point forced", 60000, 1200, false, 1, forced},
         {"normal forced", 60000, 1200, false, 2, forced},
@@ -221,23 +230,53 @@ TEST(GCloud, RobustPlaneFitIsThePointByPointFitOnOneWorkerAndOnMany)
         GCloud refRejected(3), refKept;
         const Fit ref = ReferenceRobust(source, k.count, k.flags, k.start, refRejected, refKept);
         ASSERT_EQ(ref.status, 0) << k.name;
-        for (unsigned char workers : {1, 8}) {
-            VtnThreadFunc::SetNbParallel(workers);
-            // The eliminated preview is emptied and refilled: it keeps the
-            // type of its previous fit.
-            GCloud rejected(3), kept;
-            Fit f = k.start;
-            ASSERT_EQ(source.BestPlane(k.count, f.centre, f.normal, f.worst, f.rms, nullptr, &rejected, &kept, k.flags),
+        // The eliminated preview is emptied and refilled: it keeps the
+        // type of its previous fit.
+        GCloud rejected[2] = {GCloud(3), GCloud(3)}, kept[2];
+        Fit f[2] = {k.start, k.start};
+        const unsigned char workers[2] = {1, 8};
+        for (int w = 0; w < 2; ++w) {
+            VtnThreadFunc::SetNbParallel(workers[w]);
+            ASSERT_EQ(source.BestPlane(k.count, f[w].centre, f[w].normal, f[w].worst, f[w].rms, nullptr, &rejected[w],
+                                       &kept[w], k.flags),
                       0)
                 << k.name;
-            SCOPED_TRACE(workers == 1 ? "one worker" : "eight workers");
-            ExpectSamePoint(f.centre, ref.centre, k.name);
-            ExpectSamePoint(GPointDouble(f.normal.x, f.normal.y, f.normal.z),
-                            GPointDouble(ref.normal.x, ref.normal.y, ref.normal.z), k.name);
-            EXPECT_EQ(f.worst, ref.worst) << k.name;
-            EXPECT_EQ(f.rms, ref.rms) << k.name;
-            ExpectSameCloud(kept, refKept, k.name);
-            ExpectSameCloud(rejected, refRejected, k.name);
+        }
+        {
+            SCOPED_TRACE("eight workers against one");
+            ExpectSamePoint(f[1].centre, f[0].centre, k.name);
+            ExpectSamePoint(GPointDouble(f[1].normal.x, f[1].normal.y, f[1].normal.z),
+                            GPointDouble(f[0].normal.x, f[0].normal.y, f[0].normal.z), k.name);
+            EXPECT_EQ(f[1].worst, f[0].worst) << k.name;
+            EXPECT_EQ(f[1].rms, f[0].rms) << k.name;
+            ExpectSameCloud(kept[1], kept[0], k.name);
+            ExpectSameCloud(rejected[1], rejected[0], k.name);
+        }
+        SCOPED_TRACE("one worker against the point by point fit");
+        // The reference's one sweep adds the rounding of each point to a
+        // sum far larger than it (n eps in the worst case, a few 1e-12 of
+        // the centre on 300,000 points); the chunked sums round less.
+        ExpectClose(f[0].centre.x, ref.centre.x, 1e-10, k.name);
+        ExpectClose(f[0].centre.y, ref.centre.y, 1e-10, k.name);
+        ExpectClose(f[0].centre.z, ref.centre.z, 1e-10, k.name);
+        ExpectClose(f[0].normal.x, ref.normal.x, 1e-12, k.name);
+        ExpectClose(f[0].normal.y, ref.normal.y, 1e-12, k.name);
+        ExpectClose(f[0].normal.z, ref.normal.z, 1e-12, k.name);
+        // The distances are floats: a rounding of the plane may move the
+        // point at the cut, not the counts.
+        EXPECT_NEAR(f[0].worst, ref.worst, 1e-5 * std::max(1.0f, ref.worst)) << k.name;
+        EXPECT_NEAR(f[0].rms, ref.rms, 1e-5 * std::max(1.0f, ref.rms)) << k.name;
+        EXPECT_EQ(kept[0].GetNumber(), refKept.GetNumber()) << k.name;
+        EXPECT_EQ(kept[0].GetType(), refKept.GetType()) << k.name;
+        EXPECT_EQ(rejected[0].GetNumber(), refRejected.GetNumber()) << k.name;
+        EXPECT_EQ(rejected[0].GetType(), refRejected.GetType()) << k.name;
+        if (k.points <= 65536) {
+            // One chunk: its sums are those of one sweep in index order.
+            ExpectSamePoint(f[0].centre, ref.centre, k.name);
+            EXPECT_EQ(f[0].worst, ref.worst) << k.name;
+            EXPECT_EQ(f[0].rms, ref.rms) << k.name;
+            ExpectSameCloud(kept[0], refKept, k.name);
+            ExpectSameCloud(rejected[0], refRejected, k.name);
         }
     }
     VtnThreadFunc::SetNbParallel(static_cast<unsigned char>(before));
