@@ -491,38 +491,35 @@ void DlgBestLineTab::AddLabelInfo(DlgGenericLabel* label, unsigned index)
 
 void DlgBestLineTab::UseSeveralShapes()
 {
-    if (m_ForcePoint || !IsWindow())
-        return;
-    EnableItem(IDC_CLICK_POINT, false);
-    for (int id : {IDC_POINT_X, IDC_POINT_Y, IDC_POINT_Z})
-        EnableItem(id, false);
+    if (!m_ForcePoint)
+        EnableInputs(IDC_CLICK_POINT, {IDC_POINT_X, IDC_POINT_Y, IDC_POINT_Z}, false);
 }
 
 void DlgBestLineTab::UseOneShape()
 {
-    if (!m_ForcePoint || !IsWindow())
-        return;
-    EnableItem(IDC_CLICK_POINT, true);
-    for (int id : {IDC_POINT_X, IDC_POINT_Y, IDC_POINT_Z})
-        EnableItem(id, true);
+    if (m_ForcePoint)
+        EnableInputs(IDC_CLICK_POINT, {IDC_POINT_X, IDC_POINT_Y, IDC_POINT_Z}, true);
 }
 
 void DlgBestLineTab::LockTangent()
 {
-    if (m_ForceTangent || !IsWindow())
-        return;
-    EnableItem(IDC_CLICK_VECTOR, false);
-    for (int id : {IDC_TANGENT_X, IDC_TANGENT_Y, IDC_TANGENT_Z})
-        EnableItem(id, false);
+    if (!m_ForceTangent)
+        EnableInputs(IDC_CLICK_VECTOR, {IDC_TANGENT_X, IDC_TANGENT_Y, IDC_TANGENT_Z}, false);
 }
 
 void DlgBestLineTab::UnlockTangent()
 {
-    if (!m_ForceTangent || !IsWindow())
+    if (m_ForceTangent)
+        EnableInputs(IDC_CLICK_VECTOR, {IDC_TANGENT_X, IDC_TANGENT_Y, IDC_TANGENT_Z}, true);
+}
+
+void DlgBestLineTab::EnableInputs(int clickId, std::initializer_list<int> ids, bool enable)
+{
+    if (!IsWindow())
         return;
-    EnableItem(IDC_CLICK_VECTOR, true);
-    for (int id : {IDC_TANGENT_X, IDC_TANGENT_Y, IDC_TANGENT_Z})
-        EnableItem(id, true);
+    EnableItem(clickId, enable);
+    for (int id : ids)
+        EnableItem(id, enable);
 }
 
 void DlgBestLineTab::SetHostProbeControls(bool enable)

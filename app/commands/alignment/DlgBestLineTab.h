@@ -5,6 +5,7 @@
 // out one by one (at most all but two). The result is the segment covering
 // the points; the kept and rejected clouds carry each point's distance to
 // the line. The page has no probe compensation.
+#include <initializer_list>
 #include <vector>
 
 #include "app/commands/alignment/DlgBestShapeTab.h"
@@ -94,6 +95,8 @@ private:
     void DeletePointMarker();
     void DeleteVectorMarker();
     void SetHostProbeControls(bool enable);
+    // A click button and its three edits enabled or disabled together.
+    void EnableInputs(int clickId, std::initializer_list<int> ids, bool enable);
 
     std::vector<Record> m_Records;
     DPoint* m_PointMarker = nullptr;
