@@ -83,6 +83,21 @@ double Tilt(double nx, double ny, double nz)
     return std::acos(std::min(1.0, std::fabs(nz) / n)) * 57.29577951308232;
 }
 
+// The points as the document's selected cloud. The insertion builds the
+// cloud's search structure on the workers; a cloud the user selects has
+// long had it, so the command starts on a document at rest.
+GCloud* InsertSelectedCloud(DCompTree& doc, const std::vector<GPointDouble>& points)
+{
+    auto* cloud = new GCloud(0);
+    for (const GPointDouble& p : points)
+        cloud->AddPointInMemory(p);
+    auto* comp = new DCloud(cloud);
+    doc.CompInsert(comp, 0, doc.m_GroupCloud, 0);
+    doc.SelectionInsert(comp);
+    cloud->OptimStructGet();
+    return cloud;
+}
+
 struct Ours {
     double seconds = 0.0, tilt = 0.0;
     float worst = 0.0f;
@@ -91,16 +106,7 @@ struct Ours {
 Ours RunOurs(const std::vector<GPointDouble>& points)
 {
     DCompTree doc;
-    auto* cloud = new GCloud(0);
-    for (const GPointDouble& p : points)
-        cloud->AddPointInMemory(p);
-    auto* comp = new DCloud(cloud);
-    doc.CompInsert(comp, 0, doc.m_GroupCloud, 0);
-    doc.SelectionInsert(comp);
-    // The insertion builds the cloud's search structure on the workers; a
-    // cloud the user selects has long had it, so the command starts on a
-    // document at rest.
-    cloud->OptimStructGet();
+    InsertSelectedCloud(doc, points);
     Ours r;
     const auto t0 = BenchClock::now();
     auto dlg = std::make_unique<DlgBestShape>(doc);
@@ -197,13 +203,7 @@ struct OursCylinder {
 OursCylinder RunOursCylinder(const std::vector<GPointDouble>& points)
 {
     DCompTree doc;
-    auto* cloud = new GCloud(0);
-    for (const GPointDouble& p : points)
-        cloud->AddPointInMemory(p);
-    auto* comp = new DCloud(cloud);
-    doc.CompInsert(comp, 0, doc.m_GroupCloud, 0);
-    doc.SelectionInsert(comp);
-    cloud->OptimStructGet();
+    InsertSelectedCloud(doc, points);
     OursCylinder r;
     auto dlg = std::make_unique<DlgBestShape>(doc);
     dlg->m_Intensity = 5;
