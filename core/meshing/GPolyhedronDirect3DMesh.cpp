@@ -364,6 +364,13 @@ GPolyhedron* GPolyhedron::Direct3DMesh(GCloud& cloud, float deviation, float tol
             const GPointDoubleCol p = deferred.GetPoint(i);
             voro->OfferPoint(GPointDouble(p.x, p.y, p.z) + s.shift, s.minFace2, tolerance, s.spacing2);
         }
+        // Only the deviation pass walks the octree again: without it, an
+        // octree of the run's own goes before the triangles are built.
+        if (deviation == 0.0f && octree.owned) {
+            delete octree.octree;
+            octree.octree = nullptr;
+            octree.owned = false;
+        }
 
         const double sizeLimit2 = triangleSize >= 0 ? triangleSize * triangleSize : -1.0;
         std::unique_ptr<Thermometer> sub(progress ? new Thermometer(1.0f, 1, progress) : nullptr);

@@ -69,7 +69,10 @@ public:
     long InsertPoint(GVoroPoint* p, GVoroCell* located);
 
     // The triangles of the scanned surface, picked among the cell faces by
-    // region growing (defined with the triangle building).
+    // region growing (defined with the triangle building). It ends the
+    // structure's insertions: the locator and the cell list are emptied
+    // (the cells stay in their store until the structure goes) and the
+    // cells' circumsphere words hold the faces' triangle rings.
     GVoroTriSet* BuildTriangles(long holeMode, double sizeLimit2, Thermometer* progress);
 
     unsigned long GetCellCount() const { return m_Cells.GetCount(); }
@@ -146,6 +149,12 @@ private:
             last->m_Index = at;
         }
         void Clear() { m_Count = 0; }
+        // Clear, and the blocks freed.
+        void Release()
+        {
+            m_Count = 0;
+            decltype(m_Blocks)().swap(m_Blocks);
+        }
         void Swap(unsigned long i, unsigned long j)
         {
             GVoroCell*& a = m_Blocks[i >> BlockBits][i & BlockMask];

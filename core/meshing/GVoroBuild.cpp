@@ -25,13 +25,13 @@ namespace {
 // The most growth steps one build may take, per point.
 constexpr long StepsPerPoint = 64;
 
-// The growth's edge set and face-ring table, made on a worker: megabytes of
-// fresh memory (the edge set's to clear), while the calling thread gathers
-// and sorts the points. Finished before the growth is used or destroyed.
+// The growth's edge set, made on a worker: megabytes of fresh memory to
+// clear, while the calling thread gathers and sorts the points. Finished
+// before the growth is used or destroyed.
 class GrowthTables : public VtnThreadFunc {
 public:
-    GrowthTables(GVoroGrowth& growth, std::size_t points, std::size_t cells)
-        : VtnThreadFunc(0.0f, nullptr), m_Growth(growth), m_Points(points), m_Cells(cells)
+    GrowthTables(GVoroGrowth& growth, std::size_t points)
+        : VtnThreadFunc(0.0f, nullptr), m_Growth(growth), m_Points(points)
     {
         if (!VtnThreadFunc::SubmitGain() || Submit(0) != 0)
             Make();
@@ -60,11 +60,7 @@ public:
     }
 
 private:
-    void Make()
-    {
-        m_Growth.SetPointCount(m_Points);
-        m_Growth.SetCellCount(m_Cells);
-    }
+    void Make() { m_Growth.SetPointCount(m_Points); }
     bool Wait()
     {
         if (!m_Submitted)
@@ -74,7 +70,7 @@ private:
         return GetReturn() != 0;
     }
     GVoroGrowth& m_Growth;
-    std::size_t m_Points, m_Cells;
+    std::size_t m_Points;
     bool m_Submitted = false;
 };
 }  // namespace
@@ -91,13 +87,16 @@ GVoroTriSet* GVoro3D::BuildTriangles(long holeMode, double sizeLimit2, Thermomet
     // locator found too near a stored point, the locator's: sizes for them
     // (the tables grow when they fall short).
     const unsigned long pointCount = m_Locator.GetPointCount() + 14;
-    GrowthTables tables(growth, pointCount, m_Cells.GetCount());
+    // The insertions are over (the build takes the circumspheres' words for
+    // the face rings): the locator's nodes go before the growth's tables
+    // are made.
+    m_Locator.Release();
+    GrowthTables tables(growth, pointCount);
     // One growing record a point, on pages a worker touches meanwhile, in
-    // huge pages: the growth reads them in an order of its own.
-    // (A small build's records take one page of their size.)
-    const unsigned long frontsPerHugePage = (std::size_t(2) << 20) / sizeof(GVoroFront);
-    TableCluster fronts(sizeof(GVoroFront), std::min(frontsPerHugePage, pointCount + 3));
-    if (fronts.GetPerPage() == frontsPerHugePage)
+    // huge pages: the growth reads them in an order of its own. (A small
+    // build's records take one page of their size.)
+    TableCluster fronts(sizeof(GVoroFront), TableCluster::RunPerPage(sizeof(GVoroFront), pointCount + 3));
+    if (fronts.GetPerPage() == TableCluster::HugePerPage(sizeof(GVoroFront)))
         fronts.AlignPages(std::size_t(2) << 20);
     fronts.ReadyAhead(pointCount);
 
@@ -145,6 +144,10 @@ GVoroTriSet* GVoro3D::BuildTriangles(long holeMode, double sizeLimit2, Thermomet
                         c->m_Flags[f] |= GVoroCell::FlagExcluded;
         }
     }
+    // Nothing lists the cells from here on: the growth reaches them from
+    // the points.
+    m_Cells.Release();
+    std::vector<GVoroCell*>().swap(m_Reuse);
 
     auto release = [&]() {
         // The stars made ahead read the records.

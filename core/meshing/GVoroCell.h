@@ -8,13 +8,16 @@
 // (flags, circumsphere) in the first, the points and neighbours that the
 // location walk and the cavity's growth read in the second.
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "core/runtime/GPointDouble.h"
 #include "core/runtime/GVector3.h"
 #include "core/runtime/VtnCoreApi.h"
 
+class GContTri;
 class GVoroPoint;
 
 class VTNCORE_API GVoroCell {
@@ -122,6 +125,23 @@ public:
     }
     bool HasShellPoint() const;
 
+    // The triangle ring built on face f. Triangle building reads the
+    // circumspheres no more once it has taken each point's smallest radius:
+    // from then on the sphere's four words hold the rings of the four faces
+    // (a ring is read only while its face carries FlagHasTriangle, which is
+    // set after the ring is written), which spares the build a table of
+    // four words a cell.
+    GContTri* FaceRing(long f) const
+    {
+        GContTri* t;
+        std::memcpy(&t, reinterpret_cast<const unsigned char*>(this) + offsetof(GVoroCell, m_Centre) + f * sizeof t, sizeof t);
+        return t;
+    }
+    void SetFaceRing(long f, GContTri* t)
+    {
+        std::memcpy(reinterpret_cast<unsigned char*>(this) + offsetof(GVoroCell, m_Centre) + f * sizeof t, &t, sizeof t);
+    }
+
     [[noreturn]] static void ThrowNeighborExist();
     // E_FlatTriangle for code 1, else E_Flat4Points.
     [[noreturn]] static void ThrowFlat(long code);
@@ -136,9 +156,12 @@ public:
     double m_Radius2;
     unsigned long m_Index;  // position in the structure's cell index
     alignas(64) GVoroPoint* m_Point[4];
-    GVoroCell* m_Neighbour[4];
-};
+    GVoroCell* m_Neighbour[4];};
 static_assert(sizeof(GVoroCell) == 128, "a cell is two cache lines");
+static_assert(sizeof(GPointDouble) == 3 * sizeof(double) &&
+                  offsetof(GVoroCell, m_Radius2) == offsetof(GVoroCell, m_Centre) + sizeof(GPointDouble) &&
+                  4 * sizeof(GContTri*) == sizeof(GPointDouble) + sizeof(double),
+              "the circumsphere's words hold the four face rings");
 
 #include "core/meshing/GVoroPoint.h"
 

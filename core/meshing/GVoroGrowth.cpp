@@ -358,7 +358,7 @@ void GVoroGrowth::CellsAround(GVoroPoint* p, GVoroCell* start, std::vector<GVoro
 GVoroStar GVoroGrowth::StarStore::Keep(GVoroCell* const* cells, std::size_t count)
 {
     if (count > m_Left) {
-        const bool huge = m_Next >= BlockCells;
+        const bool huge = m_Held >= SmallCells;
         const std::size_t size = std::max(huge ? BlockCells : m_Next, count);
         std::unique_ptr<GVoroCell*[], BlockFree> block(
             huge ? static_cast<GVoroCell**>(WorkBlockTake(size * sizeof(GVoroCell*), false))
@@ -367,12 +367,13 @@ GVoroStar GVoroGrowth::StarStore::Keep(GVoroCell* const* cells, std::size_t coun
         if (!block)
             return {nullptr, nullptr};
         if (!huge)
-            m_Next *= 2;
+            m_Next = std::min(2 * m_Next, BlockCells);
         try {
             m_Blocks.push_back(std::move(block));
         } catch (const std::bad_alloc&) {
             return {nullptr, nullptr};
         }
+        m_Held += size;
         m_At = m_Blocks.back().get();
         m_Left = size;
     }
@@ -959,7 +960,7 @@ long GVoroGrowth::BuildFan(GVoroPoint* centre, StepState& st, const std::vector<
             break;
         for (int k = 0; k < 3; ++k)
             m_Edges.Insert(q[k], q[(k + 1) % 3]);
-        FaceRing(c.cell, c.face) = t;
+        SetFaceRing(c.cell, c.face, t);
         c.cell->m_Flags[c.face] |= GVoroCell::FlagHasTriangle;
         FlagMirror(c.cell, c.face, GVoroCell::FlagExcluded);
         made.push_back(c);
@@ -1109,7 +1110,7 @@ bool GVoroGrowth::Reprocess()
                     if ((c->m_Flags[f] & GVoroCell::FlagHasTriangle) &&
                         std::find(tris.begin(), tris.end(), FaceRing(c, f)) != tris.end()) {
                         c->m_Flags[f] &= static_cast<unsigned char>(~GVoroCell::FlagHasTriangle);
-                        FaceRing(c, f) = nullptr;
+                        SetFaceRing(c, f, nullptr);
                     }
                     if (c->m_Flags[f] & GVoroCell::FlagExcluded) {
                         bool clear = true;

@@ -52,9 +52,6 @@ public:
     void SetRemoveBudget(long budget) { m_RemoveBudget = budget; }
     // The number of points of the build (each point's m_Index is below it).
     void SetPointCount(std::size_t count) { m_Edges.Reserve(6 * count); }
-    // The number of cells of the structure (each cell's m_Index is below
-    // it, and stays while the triangles are built).
-    void SetCellCount(std::size_t count) { m_FaceRings.resize(4 * count); }
     long GetRemovedCount() const { return m_Removed; }
     // Caps every border ring of three points with its triangle; returns
     // how many were capped.
@@ -139,11 +136,14 @@ private:
     private:
         // Blocks of 2 MiB, in huge pages: the growth reads the stars in an
         // order of its own, all over the blocks. The first blocks are
-        // smaller, each twice the one before, from the heap: every worker
-        // keeps a store, and on a small cloud a huge page each made most of
-        // the run's memory.
+        // smaller, each twice the one before up to 2 MiB, from the heap,
+        // until the store holds 8 MiB: every worker keeps a store, and a
+        // huge block is resident whole from its first star (on a small
+        // cloud a huge page each made most of the run's memory, and a
+        // store of a few megabytes still left most of its last one unused).
         static constexpr std::size_t BlockCells = (std::size_t(2) << 20) / sizeof(GVoroCell*);
         static constexpr std::size_t FirstCells = 4096;
+        static constexpr std::size_t SmallCells = 4 * BlockCells;
         struct BlockFree {
             bool huge;
             void operator()(GVoroCell** block) const
@@ -156,6 +156,7 @@ private:
         };
         std::vector<std::unique_ptr<GVoroCell*[], BlockFree>> m_Blocks;
         std::size_t m_Next = FirstCells;  // the size of the next small block
+        std::size_t m_Held = 0;           // the cells of the blocks so far
         GVoroCell** m_At = nullptr;
         std::size_t m_Left = 0;
     };
@@ -177,8 +178,10 @@ private:
     bool Reprocess();
     // The cells around p, walking through the faces that hold it.
     static void CellsAround(GVoroPoint* p, GVoroCell* start, std::vector<GVoroCell*>& star);
-    // The triangle ring built on face f of c (null when none).
-    GContTri*& FaceRing(const GVoroCell* c, long f) { return m_FaceRings[4 * c->m_Index + f]; }
+    // The triangle ring built on face f of c (only while the face carries
+    // FlagHasTriangle).
+    static GContTri* FaceRing(const GVoroCell* c, long f) { return c->FaceRing(f); }
+    static void SetFaceRing(GVoroCell* c, long f, GContTri* t) { c->SetFaceRing(f, t); }
 
     GVoroTriSet& m_Set;
     double m_SizeLimit2;
@@ -218,12 +221,6 @@ private:
     // Directed edges of the triangles built: a triangle repeating one would
     // make an edge of three triangles or two facing the same way.
     EdgeSet m_Edges;
-    // The triangle ring of each cell face, by cell index and face: kept out
-    // of the cells, which the insertion wants small. An entry is read only
-    // while its face carries FlagHasTriangle, which is set after the entry
-    // is written, so the table is never cleared: its tens of megabytes of
-    // fresh pages are not all touched before the growth can start.
-    RawWorkArray<GContTri*> m_FaceRings;
 };
 
 // Inline: the growth asks them for every candidate face it looks at.

@@ -25,12 +25,27 @@ uint32_t NodePageShift(unsigned long expectedPoints, uint32_t perHugePage)
 GVoroLocator::GVoroLocator(const GPointDouble& centre, double side, double accuracy, unsigned long expectedPoints)
     : m_PageShift(NodePageShift(expectedPoints, NodesPerPage)),
       m_PageMask(m_PageShift ? (uint32_t(1) << m_PageShift) - 1 : 0),
-      m_Nodes(sizeof(Node), m_PageShift ? uint32_t(1) << m_PageShift : NodesPerPage), m_Root(-1),
+      m_Nodes(sizeof(Node), m_PageShift ? uint32_t(1) << m_PageShift : NodesPerPage), m_Root(-1), m_RootCube{},
       m_Accuracy(accuracy), m_Points(0)
 {
     if (!m_PageShift)
         m_Nodes.AlignPages(std::size_t(2) << 20);
     m_Root = NewNode(centre.x, centre.y, centre.z, side > 0.0 ? side / 2 : 1.0);
+}
+
+void GVoroLocator::Release()
+{
+    if (m_Root >= 0) {
+        const Node* r = At(m_Root);
+        m_RootCube[0] = r->cx;
+        m_RootCube[1] = r->cy;
+        m_RootCube[2] = r->cz;
+        m_RootCube[3] = r->half;
+    }
+    m_Nodes.Clear();
+    std::vector<Node*>().swap(m_Pages);
+    m_Root = -1;
+    m_Points = 0;
 }
 
 int32_t GVoroLocator::NewNode(double cx, double cy, double cz, double half)
@@ -73,6 +88,8 @@ bool GVoroLocator::Insert(GVoroPoint* p)
 {
     if (!std::isfinite(p->x) || !std::isfinite(p->y) || !std::isfinite(p->z))
         return false;
+    if (m_Root < 0)
+        m_Root = NewNode(m_RootCube[0], m_RootCube[1], m_RootCube[2], m_RootCube[3]);
     // Grow the root towards p.
     while (!Inside(*At(m_Root), *p)) {
         const Node old = *At(m_Root);

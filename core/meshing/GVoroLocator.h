@@ -33,6 +33,10 @@ public:
     // nearer); null when none is stored.
     GVoroPoint* Closest(const GPointDouble& q, GVoroPoint* near) const;
     unsigned long GetPointCount() const { return m_Points; }
+    // Forgets every point and frees the nodes (the insertions are over and
+    // the triangle building wants the memory); a later Insert starts again
+    // from a root of the last root's cube.
+    void Release();
     unsigned long GetNodeCount() const { return m_Nodes.GetCount(); }
 
 private:
@@ -70,7 +74,8 @@ private:
     uint32_t m_PageMask;
     TableCluster m_Nodes;
     std::vector<Node*> m_Pages;  // the first node of each page of m_Nodes
-    int32_t m_Root;
+    int32_t m_Root;  // -1 after Release
+    double m_RootCube[4];  // centre and half side of the root Release left
     double m_Accuracy;
     unsigned long m_Points;
 };

@@ -9,6 +9,8 @@ namespace {
 
 constexpr std::size_t HugePage = std::size_t(2) << 20;
 constexpr std::size_t SmallPage = std::size_t(4) << 10;
+// The bytes of a pool's first slab left in small pages.
+constexpr std::size_t SmallFirst = 4 * HugePage;
 
 }  // namespace
 
@@ -71,12 +73,14 @@ void* BlockSlabs::Take(bool* dirty)
         void* base = VtnMapZeroedPages(SlabBytes, HugePage);
         if (!base)
             return nullptr;
-        // The first slab's first 2 MiB in small pages: a pool that a small
-        // run fills with a block or two would otherwise hold a whole huge
-        // page from its first touch (several pools so added some 10 MiB to
-        // a small scan's peak).
+        // The first slab's first 8 MiB in small pages: a huge page is
+        // resident whole from its first touch, and a pool that a small run
+        // fills with a few blocks would hold the rest of its last one
+        // unused (several pools so added some 10 MiB to a small scan's
+        // peak). A pool that grows past them gets huge pages, and its last
+        // one partly used is then a small part of it.
         if (m_Slabs.empty())
-            VtnAdviseHugePages(static_cast<char*>(base) + HugePage, SlabBytes - HugePage);
+            VtnAdviseHugePages(static_cast<char*>(base) + SmallFirst, SlabBytes - SmallFirst);
         else
             VtnAdviseHugePages(base, SlabBytes);
         m_Slabs.push_back(Slab{static_cast<char*>(base), 0, 0});

@@ -83,6 +83,16 @@ void TableCluster::AlignPages(std::size_t a)
     alignment = a;
 }
 
+unsigned long TableCluster::RunPerPage(unsigned short elementSize, unsigned long expected)
+{
+    // Below four huge pages' worth, the last one partly used would be a
+    // large part of the store.
+    const unsigned long huge = HugePerPage(elementSize);
+    if (expected == 0 || expected / 4 >= huge)
+        return huge;
+    return std::max(expected, 3ul);
+}
+
 void* TableCluster::AllocatePage(bool zero) const
 {
     if (alignment <= 16)

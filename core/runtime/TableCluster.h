@@ -28,6 +28,16 @@ public:
     // is not a power of two.
     void AlignPages(std::size_t alignment);
 
+    // The elements of one huge page (2 MiB).
+    static unsigned long HugePerPage(unsigned short elementSize) { return (std::size_t(2) << 20) / elementSize; }
+    // Elements a page should hold for a store of about expected elements
+    // that is read all over: a huge page's worth (HugePerPage, the pages
+    // then aligned to 2 MiB) once the store fills several huge pages or its
+    // size is not known (0), else the expected count (at least 3) in one
+    // page of small pages. A huge page is resident whole from its first
+    // touch: a store of a page and a half held two.
+    static unsigned long RunPerPage(unsigned short elementSize, unsigned long expected);
+
     TableCluster& operator=(const TableCluster& other);
     // Appends a copy of every element of other (a store added to itself
     // doubles); raises E_InconsistentValue when the element sizes differ.

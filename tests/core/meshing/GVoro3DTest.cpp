@@ -253,6 +253,34 @@ TEST(GVoro3D, OfferRefusesCoincidentAndTooClosePoints)
     ExpectSoundCells(voro);
 }
 
+// The locator emptied for the triangle building holds nothing, and a later
+// insertion starts again from the root's cube, growing it as before.
+TEST(GVoro3D, AReleasedLocatorIsEmptyAndTakesPointsAgain)
+{
+    std::vector<std::unique_ptr<GVoroPoint>> points;
+    auto point = [&](double x, double y, double z) {
+        points.emplace_back(new GVoroPoint(GPointDouble(x, y, z)));
+        return points.back().get();
+    };
+    GVoroLocator locator(GPointDouble(0, 0, 0), 10, 1e-6, 100);
+    for (double x : {-4.0, -1.0, 2.0, 3.5})
+        ASSERT_TRUE(locator.Insert(point(x, x / 2, 1)));
+    ASSERT_TRUE(locator.Insert(point(40, 0, 0)));  // the root grows
+    locator.Release();
+    EXPECT_EQ(locator.GetPointCount(), 0u);
+    EXPECT_EQ(locator.GetNodeCount(), 0u);
+    EXPECT_EQ(locator.Nearest(GPointDouble(1, 1, 1)), nullptr);
+    EXPECT_EQ(locator.Closest(GPointDouble(1, 1, 1), nullptr), nullptr);
+    GVoroPoint* far = point(-90, 5, 5);
+    GVoroPoint* near = point(1, 1, 1);
+    ASSERT_TRUE(locator.Insert(far));
+    ASSERT_TRUE(locator.Insert(near));
+    EXPECT_FALSE(locator.Insert(point(1 + 1e-7, 1, 1)));
+    EXPECT_EQ(locator.GetPointCount(), 2u);
+    EXPECT_EQ(locator.Closest(GPointDouble(1.5, 1, 1), nullptr), near);
+    EXPECT_EQ(locator.Closest(GPointDouble(-80, 0, 0), nullptr), far);
+}
+
 TEST(GVoro3D, PointTooNearAFacePlaneIsRefusedButGivesItsNormal)
 {
     GVoro3D voro = MakeVoro(-11, 21);

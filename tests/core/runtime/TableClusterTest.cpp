@@ -193,6 +193,28 @@ TEST(TableCluster, AlignedPagesPutEveryElementOnItsBoundaryAndZeroWhenAsked)
 // Pages readied ahead are touched by a worker while the store keeps
 // growing: the elements appended into them, a page freed by Delete, a copy
 // and a Clear must all behave as in a store grown page by page.
+// A store read all over takes huge pages only once it fills several: a
+// small one is one page of its own size, never below the store's least.
+TEST(TableCluster, RunPagesAreHugeOnlyForStoresOfSeveralHugePages)
+{
+    const unsigned long huge = TableCluster::HugePerPage(80);
+    EXPECT_EQ(huge, 26214UL);
+    EXPECT_EQ(TableCluster::HugePerPage(65535), 32UL);
+    struct Case {
+        unsigned short size;
+        unsigned long expected, perPage;
+    };
+    for (const Case& c : {Case{80, 0, huge},  // not known
+                          Case{80, 1, 3}, Case{80, 3, 3}, Case{80, 4, 4}, Case{80, 30017, 30017},
+                          Case{80, 4 * huge - 1, 4 * huge - 1}, Case{80, 4 * huge, huge},
+                          Case{80, 5000000, huge}, Case{65535, 127, 127}, Case{65535, 128, 32}})
+        EXPECT_EQ(TableCluster::RunPerPage(c.size, c.expected), c.perPage) << c.size << " " << c.expected;
+    // A store made so holds every expected element on its one page.
+    TableCluster store(sizeof(Pair), TableCluster::RunPerPage(sizeof(Pair), 1000));
+    Fill(store, 1000);
+    EXPECT_EQ(store.GetPageCount(), 1UL);
+}
+
 TEST(TableCluster, PagesReadiedAheadServeTheElementsAppendedLater)
 {
     VtnThreadPool::CreateGlobal(4);
