@@ -10,6 +10,7 @@
 
 #include "core/runtime/E_Exception.h"
 #include "core/runtime/VtnThreadFunc.h"
+#include "core/runtime/VtnThreadPool.h"
 #include "platform/system/VtnMemoryAdvice.h"
 
 namespace {
@@ -132,7 +133,12 @@ void TableCluster::WaitAhead()
 {
     if (!ahead)
         return;
-    ahead->Wait(-1, 0);
+    // Writes no worker has started are dropped: the pages serve as well
+    // untouched, and a pool busy with long tasks (or a crowded machine)
+    // could keep the store's thread waiting far longer than the faults.
+    VtnThreadPool* pool = VtnThreadPool::Global();
+    if (!(pool && pool->Withdraw(ahead)))
+        ahead->Wait(-1, 0);
     delete ahead;
     ahead = nullptr;
     Recount();
