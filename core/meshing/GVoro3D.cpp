@@ -118,15 +118,17 @@ GVoro3D::~GVoro3D()
 {
     // Every cell goes, so the links between cells need no clearing (a cell
     // release reads its four neighbours to clear theirs): only the points'
-    // uses and cell links are given back. The store is read in address
-    // order, a page after another, rather than the cells in list order,
-    // which lie anywhere in it: a released cell holds no point, so every
-    // live cell's points are given back all the same.
-    const unsigned long count = m_Store.GetCount();
+    // uses and cell links are given back. The store is read a page after
+    // another (the last first), rather than the cells in list order, which
+    // lie anywhere in it: a released cell holds no point, so every live
+    // cell's points are given back all the same. Each page is freed once
+    // its cells are done: a release on a worker while the mesh is
+    // assembled gives the memory back as it goes, not all at its end.
     const unsigned long perPage = m_Store.GetPerPage();
-    for (unsigned long first = 0; first < count; first += perPage) {
+    for (unsigned long left = m_Store.GetCount(); left > 0;) {
+        const unsigned long first = (left - 1) / perPage * perPage;
         GVoroCell* page = static_cast<GVoroCell*>(m_Store.GetElm(first));
-        const unsigned long n = std::min(perPage, count - first);
+        const unsigned long n = left - first;
         for (unsigned long i = 0; i < n; ++i) {
             GVoroCell* c = page + i;
 #pragma GCC unroll 4
@@ -139,6 +141,8 @@ GVoro3D::~GVoro3D()
                 p = nullptr;
             }
         }
+        m_Store.Truncate(first);
+        left = first;
     }
     m_Cells.Clear();
 }

@@ -255,6 +255,21 @@ void TableCluster::Delete(unsigned int i)
     }
 }
 
+void TableCluster::Truncate(unsigned long n)
+{
+    if (n >= count)
+        return;
+    WaitAhead();
+    const unsigned long keep = (n + perPage - 1) / perPage;
+    while (pages.m_Count > keep) {
+        void* page = Page(pages.m_Count - 1);
+        pages.RemoveElm(page);
+        std::free(page);
+    }
+    count = n;
+    Recount();
+}
+
 TableCluster& TableCluster::operator=(const TableCluster& other)
 {
     if (this == &other)

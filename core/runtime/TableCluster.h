@@ -67,6 +67,10 @@ public:
     // Copies the last element over element i and drops the last one; the
     // order is not kept. Does nothing when i is not below the count.
     void Delete(unsigned int i);
+    // Keeps the first n elements and frees every page past the one that
+    // holds the last of them (pages readied ahead too); nothing when n is
+    // not below the count.
+    void Truncate(unsigned long n);
     void Clear();
 
     unsigned long GetCount() const { return count; }

@@ -94,6 +94,29 @@ TEST(TableCluster, DeleteMovesTheLastElementAndFreesAnEmptiedPage)
     EXPECT_EQ(store.GetCount(), 99UL);
 }
 
+TEST(TableCluster, TruncateKeepsTheFirstElementsAndFreesThePagesPastThem)
+{
+    TableCluster store(sizeof(Pair), 4);
+    Fill(store, 10);
+    ASSERT_EQ(store.GetPageCount(), 3UL);
+    const void* fourth = store.GetElm(4);
+    store.Truncate(12);  // not below the count: nothing
+    EXPECT_EQ(store.GetCount(), 10UL);
+    store.Truncate(5);
+    EXPECT_EQ(store.GetCount(), 5UL);
+    EXPECT_EQ(store.GetPageCount(), 2UL);
+    EXPECT_EQ(store.GetElm(4), fourth);
+    EXPECT_EQ(A(store, 4), 4);
+    EXPECT_EQ(store.GetElm(5), nullptr);
+    store.Truncate(4);  // a page boundary: its page goes too
+    EXPECT_EQ(store.GetPageCount(), 1UL);
+    store.Truncate(0);
+    EXPECT_EQ(store.GetPageCount(), 0UL);
+    Fill(store, 6);
+    EXPECT_EQ(A(store, 5), 5);
+    EXPECT_EQ(store.GetPageCount(), 2UL);
+}
+
 TEST(TableCluster, GetIndexFindsTheElementHoldingAnAddress)
 {
     TableCluster store(sizeof(Pair), 4);
