@@ -603,7 +603,12 @@ bool GVoroGrowth::CollectCandidates(GVoroPoint* centre, bool closing, double thr
     }
     GVector3 n = centre->m_Normal;
     double s = 1e38;
-    if (!closing) {
+    // The holes left for CloseRimHoles are where the centre's own normal
+    // stands across the cap (the rim of a sharp edge, the end of a thin
+    // part): it sees the cap's faces from either side by chance. The
+    // normal of the triangles built around the centre orients them as the
+    // triangles beside the border, from which the fan goes on.
+    if (!closing || m_Rim) {
         GSolidAngle cone = F->cone ? GSolidAngle(*F->cone) : GSolidAngle(-0.996f);
         if (cone.GetCount() > 0 && n * cone.GetNormal() < 0)
             n = -n;
@@ -617,8 +622,10 @@ bool GVoroGrowth::CollectCandidates(GVoroPoint* centre, bool closing, double thr
         // test.
         if (mean.SquareNorm() > 0) {
             n = mean;
-            st.smoothed = true;
+            st.smoothed = !closing;
         }
+    }
+    if (!closing) {
         double sum = 0, weight = 0;
         // The centre and the points of the two side triangles, each once.
         GVoroPoint* seen[7] = {centre};
@@ -1001,6 +1008,86 @@ long GVoroGrowth::BuildFan(GVoroPoint* centre, StepState& st, const std::vector<
     return made.empty() ? Nothing : Built;
 }
 
+namespace {
+// The rings CloseRimHoles tries: larger than the small holes' filling
+// takes (it closes those afterwards), and small enough to be the cap of
+// one rim rather than a gap of the scan.
+constexpr long RimPiece = 5;
+constexpr long RimRingLimit = 16;
+}  // namespace
+
+bool GVoroGrowth::FanSpansHole(const GVoroPoint* centre, const std::vector<GVoroCandidate>& fan, bool twoSides) const
+{
+    const GContNode* b = Front(centre)->ringNode;
+    const long size = b->m_Ring->GetSize();
+    // The position of p along the ring from the centre (1 its next point,
+    // size - 1 the previous), -1 when p is not on it.
+    auto position = [&](const GVoroPoint* p) {
+        const GContNode* m = b->m_Next;
+        for (long k = 1; k < size; ++k, m = m->m_Next)
+            if (m->m_Point == p)
+                return k;
+        return -1L;
+    };
+    // The fan: the two border triangles beside the centre, then its new
+    // triangles from the ring's next point round to its previous one.
+    const std::size_t first = twoSides ? 2 : 1;
+    if (!twoSides || fan.size() <= first)
+        return false;
+    long at = 1;
+    if (position(FarOf(fan[first])) != at)
+        return false;
+    for (std::size_t i = first; i < fan.size(); ++i) {
+        if (HasTriangle(fan[i]))
+            return false;
+        const long next = position(NextOf(fan[i]));
+        if (next <= at || next - at + 1 > RimPiece)
+            return false;
+        at = next;
+    }
+    return at == size - 1;
+}
+
+long GVoroGrowth::CloseRimHoles(long stepLimit)
+{
+    const long before = m_Triangles;
+    m_Rim = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{m_Rim};
+    std::vector<GVoroPoint*> points;
+    // A ring that takes triangles is closed or cut into pieces of at most
+    // RimPiece nodes, which are left; one that takes none is unchanged, so
+    // the scan moves on. Triangles are made once a face, so this ends.
+    for (unsigned long i = 0; i < m_Set.m_Holes.GetCount() && m_Steps < stepLimit;) {
+        GContour* ring = m_Set.m_Holes[i];
+        const long size = ring->GetSize();
+        points.clear();
+        bool simple = size > RimPiece && size <= RimRingLimit;
+        GContNode* m = ring->GetFirst();
+        for (long k = 0; simple && k < size; ++k, m = m->m_Next) {
+            simple = Front(m->m_Point)->borderCount == 1;
+            points.push_back(m->m_Point);
+        }
+        bool built = false;
+        for (std::size_t k = 0; simple && k < points.size() && !built && m_Steps < stepLimit; ++k) {
+            GVoroPoint* p = points[k];
+            GVoroFront* f = Front(p);
+            // A saved fan is an open one: closing mode drops it.
+            delete f->savedFan;
+            f->savedFan = nullptr;
+            const long had = m_Triangles;
+            GrowStep(p, true, 0.0);
+            built = m_Triangles != had;
+        }
+        // The ring's place now holds another ring, or this one is done.
+        if (!built)
+            ++i;
+    }
+    return m_Triangles - before;
+}
+
 long GVoroGrowth::CloseTriangleHoles()
 {
     std::vector<GContour*> holes;
@@ -1287,6 +1374,8 @@ long GVoroGrowth::GrowStep(GVoroPoint* centre, bool closing, double threshold)
             float s = 1e38f;
             value = BestFan(st, fan, 0, 0, nullptr, s);
             score = s;
+            if (m_Rim && value == 4 && !FanSpansHole(centre, fan, st.hasSide[1]))
+                value = 0;
             accepted = force || F->borderCount > 1 || F->ringNode->m_Ring->GetSize() < 4 || s > 0.8f;
             // Its saved fan failed its test though no triangle was built or
             // taken away since it was saved: saving again would only repeat
