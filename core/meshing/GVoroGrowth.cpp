@@ -1020,32 +1020,34 @@ bool GVoroGrowth::FanSpansHole(const GVoroPoint* centre, const std::vector<GVoro
 {
     const GContNode* b = Front(centre)->ringNode;
     const long size = b->m_Ring->GetSize();
-    // The position of p along the ring from the centre (1 its next point,
-    // size - 1 the previous), -1 when p is not on it.
-    auto position = [&](const GVoroPoint* p) {
-        const GContNode* m = b->m_Next;
-        for (long k = 1; k < size; ++k, m = m->m_Next)
-            if (m->m_Point == p)
-                return k;
-        return -1L;
-    };
-    // The fan: the two border triangles beside the centre, then its new
-    // triangles from the ring's next point round to its previous one.
     const std::size_t first = twoSides ? 2 : 1;
     if (!twoSides || fan.size() <= first)
         return false;
-    long at = 1;
-    if (position(FarOf(fan[first])) != at)
+    // The fan: the two border triangles beside the centre, then its new
+    // triangles from the ring's next point round to its previous one, each
+    // on two nodes of the ring, the second at most RimPiece - 1 nodes
+    // further along than the first (a point the ring passes twice is taken
+    // at its next node: the pieces follow the ring, not the points).
+    const GContNode* at = b->m_Next;
+    long position = 1;
+    if (at->m_Point != FarOf(fan[first]))
         return false;
     for (std::size_t i = first; i < fan.size(); ++i) {
         if (HasTriangle(fan[i]))
             return false;
-        const long next = position(NextOf(fan[i]));
-        if (next <= at || next - at + 1 > RimPiece)
-            return false;
-        at = next;
+        const GVoroPoint* q = NextOf(fan[i]);
+        const GContNode* m = at;
+        long d = 0;
+        do {
+            m = m->m_Next;
+            ++d;
+            if (d >= RimPiece || position + d >= size)
+                return false;
+        } while (m->m_Point != q);
+        at = m;
+        position += d;
     }
-    return at == size - 1;
+    return at == b->m_Prev;
 }
 
 long GVoroGrowth::CloseRimHoles(long stepLimit)
@@ -1056,24 +1058,29 @@ long GVoroGrowth::CloseRimHoles(long stepLimit)
         bool& flag;
         ~Reset() { flag = false; }
     } reset{m_Rim};
-    std::vector<GVoroPoint*> points;
     // A ring that takes triangles is closed or cut into pieces of at most
-    // RimPiece nodes, which are left; one that takes none is unchanged, so
-    // the scan moves on. Triangles are made once a face, so this ends.
+    // RimPiece nodes, which are left (unless a fan stopped part built, when
+    // the ring is looked at again); one that takes none is unchanged, so
+    // the scan moves on. Triangles are made once a face and none is taken
+    // away here (a closed fan's points are on one ring, so no ring merge
+    // hands a node back), so this ends.
     for (unsigned long i = 0; i < m_Set.m_Holes.GetCount() && m_Steps < stepLimit;) {
         GContour* ring = m_Set.m_Holes[i];
         const long size = ring->GetSize();
-        points.clear();
-        bool simple = size > RimPiece && size <= RimRingLimit;
+        const bool small = size > RimPiece && size <= RimRingLimit;
         GContNode* m = ring->GetFirst();
-        for (long k = 0; simple && k < size; ++k, m = m->m_Next) {
-            simple = Front(m->m_Point)->borderCount == 1;
-            points.push_back(m->m_Point);
-        }
+        std::vector<GContNode*>& nodes = m_RimNodes;
+        nodes.clear();
+        for (long k = 0; small && k < size; ++k, m = m->m_Next)
+            nodes.push_back(m);
         bool built = false;
-        for (std::size_t k = 0; simple && k < points.size() && !built && m_Steps < stepLimit; ++k) {
-            GVoroPoint* p = points[k];
+        for (std::size_t k = 0; k < nodes.size() && !built && m_Steps < stepLimit; ++k) {
+            GVoroPoint* p = nodes[k]->m_Point;
             GVoroFront* f = Front(p);
+            // A step works at the point's ring node: a point whose node is
+            // on another ring is left to that ring.
+            if (!f->ringNode || f->ringNode->m_Ring != ring)
+                continue;
             // A saved fan is an open one: closing mode drops it.
             delete f->savedFan;
             f->savedFan = nullptr;

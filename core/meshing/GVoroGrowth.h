@@ -59,7 +59,7 @@ public:
     // Caps every border ring of three points with its triangle; returns
     // how many were capped.
     long CloseTriangleHoles();
-    // Once the seeds are grown: tries each small simple border ring again
+    // Once the seeds are grown: tries each small border ring again
     // from each of its points, in closing mode with the faces seen from the
     // normal of the triangles around the point; a closed fan is built only
     // when it spans the hole with the ring's own points and leaves no piece
@@ -201,8 +201,9 @@ private:
     // it, and tells so whether anything changed since.
     uint32_t m_Events = 0;
     long m_Steps = 0;
-    // Set while CloseRimHoles runs.
+    // Set while CloseRimHoles runs; the nodes of the ring it tries.
     bool m_Rim = false;
+    std::vector<GContNode*> m_RimNodes;
     // Stamp of the current growth step (see GVoroPoint::m_Growth).
     uint32_t m_Step = 0;
     // Triangles taken away by re-processing; bounded so that a region that
