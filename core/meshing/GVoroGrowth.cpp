@@ -1061,9 +1061,8 @@ long GVoroGrowth::CloseRimHoles(long stepLimit)
     // A ring that takes triangles is closed or cut into pieces of at most
     // RimPiece nodes, which are left (unless a fan stopped part built, when
     // the ring is looked at again); one that takes none is unchanged, so
-    // the scan moves on. Triangles are made once a face and none is taken
-    // away here (a closed fan's points are on one ring, so no ring merge
-    // hands a node back), so this ends.
+    // the scan moves on. Each turn of the loop moves on or takes a growth
+    // step, and the steps are held to stepLimit, so this ends.
     for (unsigned long i = 0; i < m_Set.m_Holes.GetCount() && m_Steps < stepLimit;) {
         GContour* ring = m_Set.m_Holes[i];
         const long size = ring->GetSize();
