@@ -366,6 +366,9 @@ GVoroTriSet* GVoro3D::BuildTriangles(long holeMode, double sizeLimit2, Thermomet
         // scan, triangles of the scanned surface that are not Delaunay):
         // no fan can close them, and two or three of them touching at a
         // vertex make one loop too long for the small holes' filling.
+        // Holes whose cap stands across their rim's normals: closing mode
+        // saw the cap's faces by those normals and left them.
+        growth.CloseRimHoles(stepLimit);
         growth.CloseTriangleHoles();
         set->m_Count = growth.GetTriangleCount();
         set->m_Steps = growth.GetStepCount();

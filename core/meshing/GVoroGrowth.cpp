@@ -604,7 +604,12 @@ bool GVoroGrowth::CollectCandidates(GVoroPoint* centre, bool closing, double thr
     }
     GVector3 n = centre->m_Normal;
     double s = 1e38;
-    if (!closing) {
+    // The holes left for CloseRimHoles are where the centre's own normal
+    // stands across the cap (the rim of a sharp edge, the end of a thin
+    // part): it sees the cap's faces from either side by chance. The
+    // normal of the triangles built around the centre orients them as the
+    // triangles beside the border, from which the fan goes on.
+    if (!closing || m_Rim) {
         GSolidAngle cone = F->cone ? GSolidAngle(*F->cone) : GSolidAngle(-0.996f);
         if (cone.GetCount() > 0 && n * cone.GetNormal() < 0)
             n = -n;
@@ -618,8 +623,10 @@ bool GVoroGrowth::CollectCandidates(GVoroPoint* centre, bool closing, double thr
         // test.
         if (mean.SquareNorm() > 0) {
             n = mean;
-            st.smoothed = true;
+            st.smoothed = !closing;
         }
+    }
+    if (!closing) {
         double sum = 0, weight = 0;
         // The centre and the points of the two side triangles, each once.
         GVoroPoint* seen[7] = {centre};
@@ -1002,6 +1009,92 @@ long GVoroGrowth::BuildFan(GVoroPoint* centre, StepState& st, const std::vector<
     return made.empty() ? Nothing : Built;
 }
 
+namespace {
+// The rings CloseRimHoles tries: larger than the small holes' filling
+// takes (it closes those afterwards), and small enough to be the cap of
+// one rim rather than a gap of the scan.
+constexpr long RimPiece = 5;
+constexpr long RimRingLimit = 16;
+}  // namespace
+
+bool GVoroGrowth::FanSpansHole(const GVoroPoint* centre, const std::vector<GVoroCandidate>& fan, bool twoSides) const
+{
+    const GContNode* b = Front(centre)->ringNode;
+    const long size = b->m_Ring->GetSize();
+    const std::size_t first = twoSides ? 2 : 1;
+    if (!twoSides || fan.size() <= first)
+        return false;
+    // The fan: the two border triangles beside the centre, then its new
+    // triangles from the ring's next point round to its previous one, each
+    // on two nodes of the ring, the second at most RimPiece - 1 nodes
+    // further along than the first (a point the ring passes twice is taken
+    // at its next node: the pieces follow the ring, not the points).
+    const GContNode* at = b->m_Next;
+    long position = 1;
+    if (at->m_Point != FarOf(fan[first]))
+        return false;
+    for (std::size_t i = first; i < fan.size(); ++i) {
+        if (HasTriangle(fan[i]))
+            return false;
+        const GVoroPoint* q = NextOf(fan[i]);
+        const GContNode* m = at;
+        long d = 0;
+        do {
+            m = m->m_Next;
+            ++d;
+            if (d >= RimPiece || position + d >= size)
+                return false;
+        } while (m->m_Point != q);
+        at = m;
+        position += d;
+    }
+    return at == b->m_Prev;
+}
+
+long GVoroGrowth::CloseRimHoles(long stepLimit)
+{
+    const long before = m_Triangles;
+    m_Rim = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{m_Rim};
+    // A ring that takes triangles is closed or cut into pieces of at most
+    // RimPiece nodes, which are left (unless a fan stopped part built, when
+    // the ring is looked at again); one that takes none is unchanged, so
+    // the scan moves on. Each turn of the loop moves on or takes a growth
+    // step, and the steps are held to stepLimit, so this ends.
+    for (unsigned long i = 0; i < m_Set.m_Holes.GetCount() && m_Steps < stepLimit;) {
+        GContour* ring = m_Set.m_Holes[i];
+        const long size = ring->GetSize();
+        const bool small = size > RimPiece && size <= RimRingLimit;
+        GContNode* m = ring->GetFirst();
+        std::vector<GContNode*>& nodes = m_RimNodes;
+        nodes.clear();
+        for (long k = 0; small && k < size; ++k, m = m->m_Next)
+            nodes.push_back(m);
+        bool built = false;
+        for (std::size_t k = 0; k < nodes.size() && !built && m_Steps < stepLimit; ++k) {
+            GVoroPoint* p = nodes[k]->m_Point;
+            GVoroFront* f = Front(p);
+            // A step works at the point's ring node: a point whose node is
+            // on another ring is left to that ring.
+            if (!f->ringNode || f->ringNode->m_Ring != ring)
+                continue;
+            // A saved fan is an open one: closing mode drops it.
+            delete f->savedFan;
+            f->savedFan = nullptr;
+            const long had = m_Triangles;
+            GrowStep(p, true, 0.0);
+            built = m_Triangles != had;
+        }
+        // The ring's place now holds another ring, or this one is done.
+        if (!built)
+            ++i;
+    }
+    return m_Triangles - before;
+}
+
 long GVoroGrowth::CloseTriangleHoles()
 {
     std::vector<GContour*> holes;
@@ -1288,6 +1381,8 @@ long GVoroGrowth::GrowStep(GVoroPoint* centre, bool closing, double threshold)
             float s = 1e38f;
             value = BestFan(st, fan, 0, 0, nullptr, s);
             score = s;
+            if (m_Rim && value == 4 && !FanSpansHole(centre, fan, st.hasSide[1]))
+                value = 0;
             accepted = force || F->borderCount > 1 || F->ringNode->m_Ring->GetSize() < 4 || s > 0.8f;
             // Its saved fan failed its test though no triangle was built or
             // taken away since it was saved: saving again would only repeat

@@ -56,6 +56,13 @@ public:
     // Caps every border ring of three points with its triangle; returns
     // how many were capped.
     long CloseTriangleHoles();
+    // Once the seeds are grown: tries each small border ring again
+    // from each of its points, in closing mode with the faces seen from the
+    // normal of the triangles around the point; a closed fan is built only
+    // when it spans the hole with the ring's own points and leaves no piece
+    // of it larger than the small holes' filling takes. Stops at stepLimit
+    // growth steps. Returns the triangles built.
+    long CloseRimHoles(long stepLimit);
     // Starts making the stars of the points (their growing records and
     // start cells set), in the order given, on the workers where there are
     // any, while the growth runs; a step makes a star itself when none is
@@ -172,6 +179,11 @@ private:
     double BestFan(StepState& st, std::vector<GVoroCandidate>& fan, double prevAngle, double curAngle,
                    const class GSolidAngle* cone, float& score);
     long BuildFan(GVoroPoint* centre, StepState& st, const std::vector<GVoroCandidate>& fan);
+    // Whether the closed fan of a centre on a border ring crosses the hole
+    // with the ring's own points, each new triangle leaving a piece of the
+    // hole of at most RimPiece nodes between its two points (see
+    // CloseRimHoles).
+    bool FanSpansHole(const GVoroPoint* centre, const std::vector<GVoroCandidate>& fan, bool twoSides) const;
     // Takes away the triangles around the ring nodes that the map handed
     // back (pinched points) and queues their neighbourhood to grow again.
     // Returns whether any triangle was taken away.
@@ -192,6 +204,9 @@ private:
     // it, and tells so whether anything changed since.
     uint32_t m_Events = 0;
     long m_Steps = 0;
+    // Set while CloseRimHoles runs; the nodes of the ring it tries.
+    bool m_Rim = false;
+    std::vector<GContNode*> m_RimNodes;
     // Stamp of the current growth step (see GVoroPoint::m_Growth).
     uint32_t m_Step = 0;
     // Triangles taken away by re-processing; bounded so that a region that

@@ -106,6 +106,36 @@ long BorderLoops(const GPolyhedron& m)
     return n;
 }
 
+// Border loops as the benchmark counts them: connected sets of border
+// edges (loops touching at a vertex count once).
+long BorderComponents(const GPolyhedron& m)
+{
+    std::map<std::pair<const void*, const void*>, int> directed;
+    for (unsigned long i = 0; i < m.m_Triangles.GetCount(); ++i) {
+        const GTriangle1* t = m.m_Triangles[i];
+        for (int k = 0; k < 3; ++k)
+            ++directed[{t->m_Vertex[k], t->m_Vertex[(k + 1) % 3]}];
+    }
+    std::map<const void*, const void*> parent;
+    auto find = [&](const void* v) {
+        while (parent[v] != v)
+            v = parent[v] = parent[parent[v]];
+        return v;
+    };
+    for (const auto& [e, n] : directed) {
+        if (directed.count({e.second, e.first}))
+            continue;
+        for (const void* v : {e.first, e.second})
+            if (!parent.count(v))
+                parent[v] = v;
+        parent[find(e.first)] = find(e.second);
+    }
+    long roots = 0;
+    for (const auto& [v, p] : parent)
+        roots += v == p;
+    return roots;
+}
+
 // A sound, consistently oriented 2-manifold: integrity, and every edge used
 // once or twice in opposite directions.
 void ExpectOrientedManifold(const GPolyhedron& m)
@@ -760,4 +790,59 @@ TEST(Direct3DMesh, ANoisyScanMeshesAsWellInFileOrderAsShuffled)
     }
     VtnThreadFunc::SetNbParallel(static_cast<unsigned char>(before));
     EXPECT_LE(std::abs(loops[1] - loops[0]) * 10, loops[0]) << loops[0] << " and " << loops[1] << " loops";
+}
+
+// The cap of a hole that stands across the normals of its rim: a tube with
+// a flat bottom whose top end has no point inside its rim. The growth
+// closes fans by each centre's own normal, which at the rim is the wall's,
+// square to the cap; the cap's faces are met from either side by chance
+// and no fan closed (each case left the top open).
+TEST(Direct3DMesh, ATubeEndWithoutInnerPointsIsCappedAcrossItsRim)
+{
+    struct Case {
+        int perRing, rings;
+        double rise;  // ring spacing along the axis, in spacings round it
+    };
+    for (const Case& c : {Case{8, 12, 0.9}, Case{12, 12, 0.5}, Case{6, 20, 0.3}}) {
+        SCOPED_TRACE(c.perRing);
+        std::vector<GPointDouble> pts;
+        const double step = 2 * M_PI / c.perRing;
+        for (int i = 0; i < c.rings; ++i)
+            for (int j = 0; j < c.perRing; ++j) {
+                const double a = step * (j + 0.5 * (i % 2));
+                pts.emplace_back(std::cos(a), std::sin(a), i * step * c.rise);
+            }
+        const double inner = 1 - step / 2;
+        for (double x = -1 + step / 2; x < 1; x += step)
+            for (double y = -1 + step / 2; y < 1; y += step)
+                if (x * x + y * y < inner * inner)
+                    pts.emplace_back(x, y, -step * 0.05);
+        auto cloud = MakeCloud(pts);
+        MeshPtr mesh(GPolyhedron::Direct3DMesh(*cloud, 0, 0, 0, 0, -1, nullptr, nullptr));
+        ASSERT_NE(mesh, nullptr);
+        ExpectOrientedManifold(*mesh);
+        EXPECT_EQ(BorderLoops(*mesh), 0);
+        EXPECT_EQ(mesh->m_Vertices.GetCount(), pts.size());
+    }
+}
+
+// CGAL's oni (1,435 points of a scanned figure): its advancing front leaves
+// 4 border loops (bench_direct3dmesh_cgal, default parameters, counted
+// once). Ours leaves one more: a loop of four edges whose two diagonals are
+// edges of the surface already (the grown surface is twisted there, and no
+// fan or filling closes it without taking triangles away), and the holes
+// beside the pinched rings at the top of the head differ from the front's.
+// The end of a leg, whose cap stands across its rim's normals, is closed.
+TEST(Direct3DMesh, OniLeavesAtMostOneBorderLoopMoreThanTheAdvancingFront)
+{
+    const std::vector<GPointDouble> pts = CgalPoints("oni.pwn");
+    if (pts.empty())
+        GTEST_SKIP() << "oni.pwn of libcgal-dev is not unpacked";
+    auto cloud = MakeCloud(pts);
+    MeshPtr mesh(GPolyhedron::Direct3DMesh(*cloud, 0, 0, 0, 0, -1, nullptr, nullptr));
+    ASSERT_NE(mesh, nullptr);
+    ExpectOrientedManifold(*mesh);
+    const long advancingFront = 4;
+    EXPECT_LE(BorderComponents(*mesh), advancingFront + 1);
+    EXPECT_EQ(mesh->m_Vertices.GetCount(), pts.size());
 }
