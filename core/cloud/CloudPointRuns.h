@@ -129,6 +129,11 @@ public:
         }
     }
 
+    // out receives the world points of the cloud, as GetPoint gives them,
+    // converted on the workers when the points are in memory. False when
+    // one of them is not finite.
+    static bool WorldPoints(GCloud& c, std::vector<GPointDouble>& out);
+
 private:
     // The colour word AddPointInMemory gives a plain point in a cloud of
     // that type.

@@ -48,6 +48,22 @@ public:
         m_Points.m_Count = m_Targets.m_Count = used;
     }
     unsigned long Count() const { return m_Points.m_Count; }
+    // The sum of f(point, target) over the pairs, in chunks of 65,536
+    // samples added in order: the same on any number of workers, and as
+    // one sweep gives it over fewer samples.
+    template <class F>
+    double Sum(const F& f) const
+    {
+        double total = 0.0;
+        VtnParallelChunkSums(m_Used.size(), 1, [&](std::size_t b, std::size_t e, double* out) {
+            double s = 0.0;
+            for (std::size_t k = b; k < e; ++k)
+                if (m_Used[k])
+                    s += f(m_Store[2 * k], m_Store[2 * k + 1]);
+            out[0] = s;
+        }, &total);
+        return total;
+    }
     // The target of the last pair (Count() > 0).
     const GPointDouble& LastTarget() const { return *m_Targets.GetAt(m_Targets.m_Count - 1); }
     // The transform that best maps the targets onto the points.
