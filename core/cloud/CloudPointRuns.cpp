@@ -46,3 +46,18 @@ bool CloudPointRuns::WorldPoints(GCloud& c, std::vector<GPointDouble>& out)
     });
     return ok;
 }
+
+bool CloudPointRuns::AllFinite(const GCloud& c)
+{
+    std::atomic<bool> ok{true};
+    VtnParallelSlices(c.m_Points->GetCount(), [&](std::size_t b, std::size_t e) {
+        bool mine = true;
+        EachWorld(c, static_cast<unsigned long>(b), static_cast<unsigned long>(e),
+                  [&](unsigned long, const GPointDouble& p) {
+                      mine = mine && std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+                  });
+        if (!mine)
+            ok = false;
+    });
+    return ok;
+}

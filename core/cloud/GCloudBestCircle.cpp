@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "core/cloud/CloudPointRuns.h"
-#include "core/cloud/FitPairs.h"
 #include "core/cloud/GCloud.h"
 #include "core/cloud/RobustFit.h"
 #include "core/polyline/GMultiLine.h"
+#include "core/runtime/AlignMoments.h"
 #include "core/runtime/Matrix3x3.h"
 #include "core/runtime/Matrix3x4.h"
 #include "core/runtime/TableSimple.h"
@@ -51,13 +51,25 @@ long GCloud::BestCircle(GPointDouble& centre, GVector3& axis, double& radius, un
         const unsigned long n = self.GetNumber();
         if (n < 2)
             return 1;
-        // The world points, read once; the sweeps below over all of them run
-        // on the workers, their sums in chunks of 65,536 points added in
-        // order, so that a fit is the same on any number of workers.
-        std::vector<GPointDouble> world;
-        if (!CloudPointRuns::WorldPoints(self, world))
-            return 1;
         const unsigned mode = flags & 7;
+        const bool flat = planar || mode >= 4;
+        // The world points: read in place when they are in memory and the
+        // fit works on their projections, else read once. The sweeps below
+        // over all of them run on the workers, their sums in chunks of
+        // 65,536 points added in order, so that a fit is the same on any
+        // number of workers.
+        const bool inPlace = flat && CloudPointRuns::InMemory(self);
+        std::vector<GPointDouble> world;
+        if (inPlace ? !CloudPointRuns::AllFinite(self) : !CloudPointRuns::WorldPoints(self, world))
+            return 1;
+        auto eachWorld = [&](std::size_t b, std::size_t e, const auto& fn) {
+            if (inPlace) {
+                CloudPointRuns::EachWorld(self, static_cast<unsigned long>(b), static_cast<unsigned long>(e), fn);
+            } else {
+                for (std::size_t i = b; i < e; ++i)
+                    fn(static_cast<unsigned long>(i), world[i]);
+            }
+        };
         const bool radiusFree = !(mode & 1), centreFree = !(mode & 2);
         if (mode < 4) {
             GPointDouble planePoint;
@@ -79,8 +91,7 @@ long GCloud::BestCircle(GPointDouble& centre, GVector3& axis, double& radius, un
             double sum[3];
             VtnParallelChunkSums(n, 3, [&](std::size_t b, std::size_t e, double* out) {
                 GPointDouble s(0, 0, 0);
-                for (std::size_t i = b; i < e; ++i)
-                    s += world[i];
+                eachWorld(b, e, [&](unsigned long, const GPointDouble& p) { s += p; });
                 out[0] = s.x;
                 out[1] = s.y;
                 out[2] = s.z;
@@ -93,15 +104,13 @@ long GCloud::BestCircle(GPointDouble& centre, GVector3& axis, double& radius, un
             !(radius > 0.0))
             return 1;
         axis.SetNormed();
-        const bool flat = planar || mode >= 4;
         // The points the fit works on: the projections onto the plane in a
         // planar fit, else the points themselves.
         std::vector<GPointDouble> projected;
         if (flat) {
             projected.resize(n);
             VtnParallelSlices(n, [&](std::size_t b, std::size_t e) {
-                for (std::size_t i = b; i < e; ++i)
-                    projected[i] = ProjectOnPlane(world[i], centre, axis);
+                eachWorld(b, e, [&](unsigned long i, const GPointDouble& p) { projected[i] = ProjectOnPlane(p, centre, axis); });
             });
         }
         const std::vector<GPointDouble>& pts = flat ? projected : world;
@@ -137,7 +146,7 @@ long GCloud::BestCircle(GPointDouble& centre, GVector3& axis, double& radius, un
             GVector3 previous(0, 0, 0);
             int phase = 1;
             unsigned long divisor = 200;
-            FitPairs pairs;
+            AlignMoments pairs;
             Matrix3x4 t;
             // The point of index i as the current circle sees it: projected
             // onto the plane through c across the unit axis u, unless the
@@ -156,15 +165,18 @@ long GCloud::BestCircle(GPointDouble& centre, GVector3& axis, double& radius, un
                 const unsigned long q = std::max(1UL, n / divisor);
                 const double r2 = radius * radius;
                 const GVector3 u0 = unit(ax);
-                pairs.Fill((n + q - 1) / q, [&](unsigned long k, GPointDouble& p, GPointDouble& target) {
-                    p = pointAt(n - 1 - k * q, centre, u0);
-                    const GVector3 d = p - centre;
-                    const double d2 = d.SquareNorm();
-                    if (d2 / r2 < 0.001)
-                        return false;
-                    target = centre + d * (radius / std::sqrt(d2));
-                    return true;
-                });
+                pairs.Sweep(
+                    (n + q - 1) / q,
+                    [&](unsigned long k, GPointDouble& p, GPointDouble& target) {
+                        p = pointAt(n - 1 - k * q, centre, u0);
+                        const GVector3 d = p - centre;
+                        const double d2 = d.SquareNorm();
+                        if (d2 / r2 < 0.001)
+                            return false;
+                        target = centre + d * (radius / std::sqrt(d2));
+                        return true;
+                    },
+                    [](const GPointDouble&, const GPointDouble&) { return 0.0; });
                 if (pairs.Count() == 0)
                     return 1;
                 pairs.Align(t, radiusFree ? 1 : 0);
@@ -305,18 +317,18 @@ long GCloud::BestCircle(GPointDouble& centre, GVector3& axis, double& radius, un
             VtnParallelChunkSums(n, 3, [&](std::size_t b, std::size_t e, double* out) {
                 float worst = 0.0f, sum = 0.0f;
                 double skipped = 0.0;
-                for (std::size_t i = b; i < e; ++i) {
+                eachWorld(b, e, [&](unsigned long, const GPointDouble& p) {
                     GPointDouble fp;
-                    frame.ProductMatrixPoint2D(world[i], fp);
+                    frame.ProductMatrixPoint2D(p, fp);
                     const double dist = std::hypot(fp.x - fc.x, fp.y - fc.y);
                     if (dist / radius < 0.033) {
                         skipped += 1.0;
-                        continue;
+                        return;
                     }
                     const float dev = static_cast<float>(std::fabs(dist - radius));
                     worst = std::max(worst, dev);
                     sum += dev * dev;
-                }
+                });
                 worstOf[b >> 16] = worst;
                 out[1] = sum;
                 out[2] = skipped;

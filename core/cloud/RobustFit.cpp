@@ -9,6 +9,10 @@
 #include <memory>
 #include <mutex>
 #include <vector>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+static double Tnow(){return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();}
 
 #include "core/cloud/CloudPointRuns.h"
 #include "core/cloud/GCloud.h"
@@ -164,6 +168,7 @@ long RobustFit::Run(GCloud& cloud, unsigned long count, const Shape& shape, floa
                     break;
                 previousMax = maxDeviation;
                 previousRms = rmsDeviation;
+                double t0 = Tnow();
                 const Geometry g = shape.geometry();
                 const double radius = g.radius;
                 EachPoint(cloud, [&](unsigned long i, const GPointDouble& p) {
@@ -183,23 +188,36 @@ long RobustFit::Run(GCloud& cloud, unsigned long count, const Shape& shape, floa
                     const unsigned long k = shape.lastToFirst ? n - 1 - i : i;
                     order[k] = (uint64_t(~bits) << 32) | k;
                 });
-                VtnParallelSort(order, std::less<uint64_t>());
+                double t1 = Tnow();
+                // Filled in scoring order: a stable sort of the scores
+                // alone leaves equal scores in that order.
+                VtnParallelStableSortHigh32(order);
+                double t2 = Tnow();
                 picked = true;
                 work = std::make_unique<GCloud>(0L);
                 if (inMemory) {
-                    CloudPointRuns::AppendWorld(*work, n - count, [&](unsigned long k) {
+                    // The points are read in the order of their scores, all
+                    // over the cloud: each read is asked for a few points
+                    // ahead.
+                    const unsigned long keep = n - count;
+                    CloudPointRuns::AppendWorld(*work, keep, [&](unsigned long k) {
+                        if (k + 16 < keep)
+                            __builtin_prefetch(cloud.GetPointPtr(indexOf(order[count + k + 16])));
                         return WorldPoint(cloud, world, true, indexOf(order[count + k]));
                     });
                 } else {
                     for (unsigned long k = count; k < n; ++k)
                         work->AddPointInMemory(static_cast<const GPointDouble&>(cloud.GetPoint(indexOf(order[k]))));
                 }
+                double t3 = Tnow();
                 if (shape.beforeRefit)
                     shape.beforeRefit();
                 if (shape.fit(*work, true) != 0) {
                     fillRejected();
                     return 1;
                 }
+                double t4 = Tnow();
+                if (getenv("FITDBG")) fprintf(stderr, "pass %d score %.4f sort %.4f append %.4f fit %.4f\n", pass, t1-t0, t2-t1, t3-t2, t4-t3);
             }
             fillRejected();
         }

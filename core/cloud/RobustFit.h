@@ -4,6 +4,7 @@
 // points left after the worst-scoring ones are set aside; the kept and the
 // rejected points come back with their signed deviation from the shape as
 // their value.
+#include <cmath>
 #include <functional>
 
 #include "core/runtime/GPointDouble.h"
@@ -29,7 +30,7 @@ public:
             GVector3 d = p - at;
             if (line)
                 d = d - unit * (d * unit);
-            return d.Norm();
+            return std::sqrt(d.SquareNorm());
         }
     };
 

@@ -6,15 +6,17 @@
 // least-squares alignment of the cylinder's nearest points onto the points.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <mutex>
 #include <cmath>
 #include <memory>
 #include <vector>
 
 #include "core/cloud/CloudPointRuns.h"
-#include "core/cloud/FitPairs.h"
 #include "core/cloud/GCloud.h"
 #include "core/cloud/RobustFit.h"
 #include "core/polyline/GMultiLine.h"
+#include "core/runtime/AlignMoments.h"
 #include "core/runtime/Matrix3x3.h"
 #include "core/runtime/Matrix3x4.h"
 #include "core/runtime/TableSimple.h"
@@ -102,7 +104,41 @@ double DistanceToLine(const GPointDouble& p, const GPointDouble& a, const GVecto
 {
     GVector3 d = p - a;
     d = d - unit * (d * unit);
-    return d.Norm();
+    return std::sqrt(d.SquareNorm());
+}
+
+// The value std::nth_element puts at k (k < v.size()) among non-negative
+// values: their doubles' bits order as they do, so the values are counted by
+// their top 16 bits on the workers and only the bucket that holds the k-th
+// is ordered.
+double KthSmallest(const std::vector<double>& v, std::size_t k)
+{
+    auto top = [&](std::size_t i) {
+        uint64_t u;
+        std::memcpy(&u, &v[i], sizeof u);
+        return static_cast<std::size_t>(u >> 48);
+    };
+    std::vector<std::size_t> histogram(65536, 0);
+    std::mutex lock;
+    VtnParallelSlices(v.size(), [&](std::size_t b, std::size_t e) {
+        std::vector<std::size_t> mine(65536, 0);
+        for (std::size_t i = b; i < e; ++i)
+            ++mine[top(i)];
+        const std::lock_guard<std::mutex> hold(lock);
+        for (std::size_t j = 0; j < mine.size(); ++j)
+            histogram[j] += mine[j];
+    });
+    std::size_t bucket = 0, before = 0;
+    while (before + histogram[bucket] <= k)
+        before += histogram[bucket++];
+    std::vector<double> in;
+    in.reserve(histogram[bucket]);
+    for (std::size_t i = 0; i < v.size(); ++i)
+        if (top(i) == bucket)
+            in.push_back(v[i]);
+    auto at = in.begin() + static_cast<std::ptrdiff_t>(k - before);
+    std::nth_element(in.begin(), at, in.end());
+    return *at;
 }
 
 double MedianDistance(const std::vector<GPointDouble>& pts, const GPointDouble& a, const GVector3& unit)
@@ -112,9 +148,7 @@ double MedianDistance(const std::vector<GPointDouble>& pts, const GPointDouble& 
         for (std::size_t i = b; i < e; ++i)
             d[i] = DistanceToLine(pts[i], a, unit);
     });
-    auto mid = d.begin() + static_cast<std::ptrdiff_t>(d.size() / 2);
-    std::nth_element(d.begin(), mid, d.end());
-    return *mid;
+    return KthSmallest(d, d.size() / 2);
 }
 
 }  // namespace
@@ -218,7 +252,7 @@ long GCloud::BestCylinder(unsigned flags, GPointDouble& first, GPointDouble& sec
                         c.radius = std::max(self.m_Header.GetMaxDimension() / 2.0, 1e-3);
                 }
                 bool several = cand.size() > 1;
-                FitPairs pairs;
+                AlignMoments pairs;
                 Matrix3x4 t;
                 bool end = false;
                 for (int iteration = 0; iteration < 100 && !end; ++iteration) {
@@ -260,10 +294,7 @@ long GCloud::BestCylinder(unsigned flags, GPointDouble& first, GPointDouble& sec
                                 for (std::size_t i = b; i < e; ++i)
                                     dev[i] = std::fabs(DistanceToLine(wp[i], c.r, unit) - c.radius);
                             });
-                            std::vector<double> sorted = dev;
-                            auto mid = sorted.begin() + static_cast<std::ptrdiff_t>(m / 2);
-                            std::nth_element(sorted.begin(), mid, sorted.end());
-                            const double limit = 3.0 * *mid;
+                            const double limit = 3.0 * KthSmallest(dev, m / 2);
                             const auto keep = [&](std::size_t i) { return !(limit > 0.0) || dev[i] <= limit; };
                             near.resize(m);
                             const uint32_t kept = VtnParallelRunningSums(
@@ -310,18 +341,21 @@ long GCloud::BestCylinder(unsigned flags, GPointDouble& first, GPointDouble& sec
                         // The last point first.
                         const double r2 = c.radius * c.radius;
                         const std::size_t count = near.size();
-                        pairs.Fill(count, [&](unsigned long k, GPointDouble& point, GPointDouble& target) {
-                            const GPointDouble& p = near[count - 1 - k];
-                            GPointDouble foot;
-                            Util1::ProjPtLine(foot, p, c.r, c.q, 0);
-                            const GVector3 v = p - foot;
-                            const double v2 = v.SquareNorm();
-                            if (v2 / r2 < 0.001)
-                                return false;
-                            point = p;
-                            target = foot + v * (c.radius / std::sqrt(v2));
-                            return true;
-                        });
+                        pairs.Sweep(
+                            count,
+                            [&](unsigned long k, GPointDouble& point, GPointDouble& target) {
+                                const GPointDouble& p = near[count - 1 - k];
+                                GPointDouble foot;
+                                Util1::ProjPtLine(foot, p, c.r, c.q, 0);
+                                const GVector3 v = p - foot;
+                                const double v2 = v.SquareNorm();
+                                if (v2 / r2 < 0.001)
+                                    return false;
+                                point = p;
+                                target = foot + v * (c.radius / std::sqrt(v2));
+                                return true;
+                            },
+                            [](const GPointDouble&, const GPointDouble&) { return 0.0; });
                         if (pairs.Count() == 0) {
                             c.valid = false;
                             continue;
@@ -497,7 +531,7 @@ long GCloud::BestCylinder(unsigned flags, GPointDouble& first, GPointDouble& sec
                     skip += 1.0;
                     continue;
                 }
-                const float dev = static_cast<float>(std::fabs(v.Norm() - radius));
+                const float dev = static_cast<float>(std::fabs(std::sqrt(v.SquareNorm()) - radius));
                 x.worst = std::max(x.worst, dev);
                 sq += static_cast<double>(dev) * dev;
             }

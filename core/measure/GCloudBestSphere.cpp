@@ -6,12 +6,16 @@
 #include <algorithm>
 #include <cmath>
 #include <vector>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+static double Tnow(){return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();}
 
 #include "core/cloud/CloudPointRuns.h"
-#include "core/cloud/FitPairs.h"
 #include "core/cloud/GCloud.h"
 #include "core/cloud/RobustFit.h"
 #include "core/polyline/GMultiLine.h"
+#include "core/runtime/AlignMoments.h"
 #include "core/runtime/Matrix3x4.h"
 #include "core/runtime/TableSimple.h"
 #include "core/runtime/Util1.h"
@@ -59,9 +63,11 @@ long GCloud::BestSphere(GPointDouble& centre, double& radius, unsigned flags, GM
         // The world points, read once; the sweeps below over all of them run
         // on the workers, their sums in chunks of 65,536 points added in
         // order, so that a fit is the same on any number of workers.
+        double T0 = Tnow();
         std::vector<GPointDouble> pts;
         if (!CloudPointRuns::WorldPoints(self, pts))
             return 1;
+        double T1 = Tnow(); double Tsw = 0, Tal = 0; int its = 0;
         const bool radiusFree = !(flags & 1), centreFree = !(flags & 2);
         if (!centreFree) {
             if (!Finite(centre))
@@ -80,7 +86,7 @@ long GCloud::BestSphere(GPointDouble& centre, double& radius, unsigned flags, GM
                 VtnParallelChunkSums(n, 1, [&](std::size_t b, std::size_t e, double* out) {
                     double worst = 0.0, s = 0.0;
                     for (std::size_t i = b; i < e; ++i) {
-                        const double dev = std::fabs((pts[i] - centre).Norm() - radius);
+                        const double dev = std::fabs(std::sqrt((pts[i] - centre).SquareNorm()) - radius);
                         worst = std::max(worst, dev);
                         s += dev * dev;
                     }
@@ -110,26 +116,32 @@ long GCloud::BestSphere(GPointDouble& centre, double& radius, unsigned flags, GM
             int phase = 1;
             GVector3 previous(0, 0, 0);
             unsigned long divisor = 200;
-            FitPairs pairs;
+            AlignMoments pairs;
             Matrix3x4 t;
             for (int iteration = 0; iteration < 100; ++iteration) {
                 const unsigned long q = std::max(1UL, n / divisor);
                 const double r2 = radius * radius;
-                pairs.Fill((n + q - 1) / q, [&](unsigned long k, GPointDouble& point, GPointDouble& target) {
-                    point = pts[k * q];
-                    const GVector3 d = point - centre;
-                    const double d2 = d.SquareNorm();
-                    if (d2 / r2 < 0.001)
-                        return false;
-                    target = centre + d * (radius / std::sqrt(d2));
-                    return true;
-                });
+                double a0 = Tnow(); ++its;
+                pairs.Sweep(
+                    (n + q - 1) / q,
+                    [&](unsigned long k, GPointDouble& point, GPointDouble& target) {
+                        point = pts[k * q];
+                        const GVector3 d = point - centre;
+                        const double d2 = d.SquareNorm();
+                        if (d2 / r2 < 0.001)
+                            return false;
+                        target = centre + d * (radius / std::sqrt(d2));
+                        return true;
+                    },
+                    [](const GPointDouble& point, const GPointDouble& target) {
+                        return std::sqrt((target - point).SquareNorm());
+                    });
                 if (pairs.Count() == 0)
                     break;
-                const double sum =
-                    pairs.Sum([](const GPointDouble& point, const GPointDouble& target) { return (target - point).Norm(); });
-                const double mean = sum / pairs.Count();
+                const double mean = pairs.Extra() / pairs.Count();
+                double a1 = Tnow();
                 pairs.Align(t, radiusFree ? 1 : 0);
+                Tsw += a1 - a0; Tal += Tnow() - a1;
                 const GPointDouble tc = t * centre;
                 GVector3 m = tc - centre;
                 double step = m.Norm();
@@ -175,6 +187,7 @@ long GCloud::BestSphere(GPointDouble& centre, double& radius, unsigned flags, GM
             }
             // A float sum in each chunk of 65,536 points, the chunks added in
             // order in long double.
+            double T2 = Tnow();
             const double r2 = radius * radius;
             std::vector<float> worstOf((n + 0xFFFF) >> 16, 0.0f);
             double part[2];
@@ -187,7 +200,7 @@ long GCloud::BestSphere(GPointDouble& centre, double& radius, unsigned flags, GM
                         skipped += 1.0;
                         continue;
                     }
-                    const float dev = static_cast<float>(std::fabs(d.Norm() - radius));
+                    const float dev = static_cast<float>(std::fabs(std::sqrt(d.SquareNorm()) - radius));
                     worst = std::max(worst, dev);
                     sq += dev * dev;
                 }
@@ -196,6 +209,7 @@ long GCloud::BestSphere(GPointDouble& centre, double& radius, unsigned flags, GM
                 out[1] = skipped;
             }, part);
             const auto skipped = static_cast<unsigned long>(part[1]);
+            if (getenv("FITDBG")) fprintf(stderr, " sphere copy %.4f iter %.4f (%d: sweep %.4f align %.4f) dev %.4f\n", T1-T0, T2-T1, its, Tsw, Tal, Tnow()-T2);
             maxDeviation = *std::max_element(worstOf.begin(), worstOf.end());
             rmsDeviation = n > skipped ? std::sqrt(static_cast<float>(part[0]) / static_cast<float>(n - skipped)) : 0.0f;
         }

@@ -159,16 +159,43 @@ long Matrix3x4::InitBestAlign(TableSimpleOf<GPointDouble>& target, TableSimpleOf
         return 0;
     }
 
-    const double null = Util1::NullThresholdGet();
-    if (std::fabs(sums.qa) < null || std::fabs(sums.qb) < null) {
+    Matrix3x4::AlignSums a;
+    a.n = n;
+    a.ct = ct;
+    a.cs = cs;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            a.s[i][j] = sums.s[i][j];
+    a.qa = sums.qa;
+    a.qb = sums.qb;
+    a.s0 = *static_cast<const GPointDouble*>(ss[0]);
+    a.s1 = *static_cast<const GPointDouble*>(ss[1]);
+    a.t0 = *static_cast<const GPointDouble*>(ts[0]);
+    a.t1 = *static_cast<const GPointDouble*>(ts[1]);
+    return InitBestAlign(a, mode);
+}
+
+long Matrix3x4::InitBestAlign(const AlignSums& a, long mode)
+{
+    InitIdentity();
+    const unsigned long n = a.n;
+    if (n == 0)
+        return 1;
+    const GPointDouble &ct = a.ct, &cs = a.cs;
+    if (n == 1) {
         t = ct - cs;
         return 0;
     }
-    const double f = std::sqrt(sums.qa / sums.qb);
+    const double null = Util1::NullThresholdGet();
+    if (std::fabs(a.qa) < null || std::fabs(a.qb) < null) {
+        t = ct - cs;
+        return 0;
+    }
+    const double f = std::sqrt(a.qa / a.qb);
 
-    const double sxx = sums.s[0][0], sxy = sums.s[0][1], sxz = sums.s[0][2];
-    const double syx = sums.s[1][0], syy = sums.s[1][1], syz = sums.s[1][2];
-    const double szx = sums.s[2][0], szy = sums.s[2][1], szz = sums.s[2][2];
+    const double sxx = a.s[0][0], sxy = a.s[0][1], sxz = a.s[0][2];
+    const double syx = a.s[1][0], syy = a.s[1][1], syz = a.s[1][2];
+    const double szx = a.s[2][0], szy = a.s[2][1], szz = a.s[2][2];
     double nm[4][4] = {
         {sxx + syy + szz, syz - szy, szx - sxz, sxy - syx},
         {syz - szy, sxx - syy - szz, sxy + syx, szx + sxz},
@@ -176,20 +203,16 @@ long Matrix3x4::InitBestAlign(TableSimpleOf<GPointDouble>& target, TableSimpleOf
         {sxy - syx, szx + sxz, syz + szy, -sxx - syy + szz},
     };
     double vec[4][4], values[4];
-    double* a[4] = {nm[0], nm[1], nm[2], nm[3]};
+    double* rows[4] = {nm[0], nm[1], nm[2], nm[3]};
     double* v[4] = {vec[0], vec[1], vec[2], vec[3]};
-    EigenJacobi(a, 4, values, v);
+    EigenJacobi(rows, 4, values, v);
 
     double qw, qx, qy, qz;
     if (values[0] == values[1] || n == 2) {
         // The fit leaves the turn undetermined: take the smallest rotation
         // turning the first source segment onto the first target segment.
-        const GPointDouble* s0 = static_cast<const GPointDouble*>(ss[0]);
-        const GPointDouble* s1 = static_cast<const GPointDouble*>(ss[1]);
-        const GPointDouble* t0 = static_cast<const GPointDouble*>(ts[0]);
-        const GPointDouble* t1 = static_cast<const GPointDouble*>(ts[1]);
-        GVector3 vs = *s1 - *s0;
-        GVector3 wt = *t1 - *t0;
+        GVector3 vs = a.s1 - a.s0;
+        GVector3 wt = a.t1 - a.t0;
         const double lv = vs * vs, lw = wt * wt;
         if (lv < null || lw < null) {
             t = ct - cs;
