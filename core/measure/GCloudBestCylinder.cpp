@@ -107,6 +107,34 @@ double DistanceToLine(const GPointDouble& p, const GPointDouble& a, const GVecto
     return std::sqrt(d.SquareNorm());
 }
 
+// The foot of a point on the unbounded line through a and b, as
+// Util1::ProjPtLine gives it (the same operations), with the line's terms
+// worked out once for a sweep.
+class LineFoot {
+public:
+    LineFoot(const GPointDouble& a, const GPointDouble& b) : m_A(a), m_B(b), m_W(b - a), m_WW(m_W * m_W)
+    {
+        // A line too short for a direction: Util1::ProjPtLine's own answer.
+        GPointDouble probe;
+        m_Degenerate = Util1::ProjPtLine(probe, b, a, b, 2) != 1.0;
+    }
+    // The foot, and its parameter (0 at a, 1 at b).
+    double operator()(const GPointDouble& p, GPointDouble& foot) const
+    {
+        if (m_Degenerate)
+            return Util1::ProjPtLine(foot, p, m_A, m_B, 0);
+        const double t = ((p - m_A) * m_W) / m_WW;
+        foot = m_A + m_W * t;
+        return t;
+    }
+
+private:
+    GPointDouble m_A, m_B;
+    GVector3 m_W;
+    double m_WW;
+    bool m_Degenerate = false;
+};
+
 // The value std::nth_element puts at k (k < v.size()) among non-negative
 // values: their doubles' bits order as they do, so the values are counted by
 // their top 16 bits on the workers and only the bucket that holds the k-th
@@ -341,12 +369,13 @@ long GCloud::BestCylinder(unsigned flags, GPointDouble& first, GPointDouble& sec
                         // The last point first.
                         const double r2 = c.radius * c.radius;
                         const std::size_t count = near.size();
+                        const LineFoot line(c.r, c.q);
                         pairs.Sweep(
                             count,
                             [&](unsigned long k, GPointDouble& point, GPointDouble& target) {
                                 const GPointDouble& p = near[count - 1 - k];
                                 GPointDouble foot;
-                                Util1::ProjPtLine(foot, p, c.r, c.q, 0);
+                                line(p, foot);
                                 const GVector3 v = p - foot;
                                 const double v2 = v.SquareNorm();
                                 if (v2 / r2 < 0.001)
@@ -517,13 +546,14 @@ long GCloud::BestCylinder(unsigned flags, GPointDouble& first, GPointDouble& sec
         std::vector<Extremes> extremes((n + 0xFFFF) >> 16);
         double part[2];
         const double r2 = radius * radius;
+        const LineFoot line(first, second);
         VtnParallelChunkSums(n, 2, [&](std::size_t b, std::size_t e, double* out) {
             Extremes x;
             double sq = 0.0, skip = 0.0;
             for (std::size_t i = b; i < e; ++i) {
                 const GPointDouble& p = pts[i];
                 GPointDouble foot;
-                const double tp = Util1::ProjPtLine(foot, p, first, second, 0);
+                const double tp = line(p, foot);
                 x.tmin = std::min(x.tmin, tp);
                 x.tmax = std::max(x.tmax, tp);
                 const GVector3 v = p - foot;
