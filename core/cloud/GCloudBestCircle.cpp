@@ -15,7 +15,6 @@
 #include "core/runtime/AlignMoments.h"
 #include "core/runtime/Matrix3x3.h"
 #include "core/runtime/Matrix3x4.h"
-#include "core/runtime/TableSimple.h"
 #include "core/runtime/Util1.h"
 #include "core/runtime/VtnParallelSlices.h"
 

@@ -9,10 +9,6 @@
 #include <memory>
 #include <mutex>
 #include <vector>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-static double Tnow(){return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();}
 
 #include "core/cloud/CloudPointRuns.h"
 #include "core/cloud/GCloud.h"
@@ -33,14 +29,8 @@ void EachPoint(GCloud& cloud, const Fn& fn)
             fn(i, static_cast<const GPointDouble&>(cloud.GetPoint(i)));
         return;
     }
-    const CloudPointRuns::Frame world(cloud);
-    const unsigned short stride = CloudPointRuns::Stride(cloud);
     VtnParallelSlices(n, [&](std::size_t b, std::size_t e) {
-        CloudPointRuns::Runs(cloud, static_cast<unsigned long>(b), static_cast<unsigned long>(e),
-                             [&](const char* el, unsigned long i, unsigned long count) {
-                                 for (unsigned long j = 0; j < count; ++j, el += stride)
-                                     fn(i + j, world(el));
-                             });
+        CloudPointRuns::EachWorld(cloud, static_cast<unsigned long>(b), static_cast<unsigned long>(e), fn);
     });
 }
 
@@ -168,7 +158,6 @@ long RobustFit::Run(GCloud& cloud, unsigned long count, const Shape& shape, floa
                     break;
                 previousMax = maxDeviation;
                 previousRms = rmsDeviation;
-                double t0 = Tnow();
                 const Geometry g = shape.geometry();
                 const double radius = g.radius;
                 EachPoint(cloud, [&](unsigned long i, const GPointDouble& p) {
@@ -188,11 +177,9 @@ long RobustFit::Run(GCloud& cloud, unsigned long count, const Shape& shape, floa
                     const unsigned long k = shape.lastToFirst ? n - 1 - i : i;
                     order[k] = (uint64_t(~bits) << 32) | k;
                 });
-                double t1 = Tnow();
                 // Filled in scoring order: a stable sort of the scores
                 // alone leaves equal scores in that order.
                 VtnParallelStableSortHigh32(order);
-                double t2 = Tnow();
                 picked = true;
                 work = std::make_unique<GCloud>(0L);
                 if (inMemory) {
@@ -209,15 +196,12 @@ long RobustFit::Run(GCloud& cloud, unsigned long count, const Shape& shape, floa
                     for (unsigned long k = count; k < n; ++k)
                         work->AddPointInMemory(static_cast<const GPointDouble&>(cloud.GetPoint(indexOf(order[k]))));
                 }
-                double t3 = Tnow();
                 if (shape.beforeRefit)
                     shape.beforeRefit();
                 if (shape.fit(*work, true) != 0) {
                     fillRejected();
                     return 1;
                 }
-                double t4 = Tnow();
-                if (getenv("FITDBG")) fprintf(stderr, "pass %d score %.4f sort %.4f append %.4f fit %.4f\n", pass, t1-t0, t2-t1, t3-t2, t4-t3);
             }
             fillRejected();
         }

@@ -6,10 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <vector>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-static double Tnow(){return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();}
 
 #include "core/cloud/CloudPointRuns.h"
 #include "core/cloud/GCloud.h"
@@ -17,7 +13,6 @@ static double Tnow(){return std::chrono::duration<double>(std::chrono::steady_cl
 #include "core/polyline/GMultiLine.h"
 #include "core/runtime/AlignMoments.h"
 #include "core/runtime/Matrix3x4.h"
-#include "core/runtime/TableSimple.h"
 #include "core/runtime/Util1.h"
 #include "core/runtime/VtnParallelSlices.h"
 
@@ -63,11 +58,9 @@ long GCloud::BestSphere(GPointDouble& centre, double& radius, unsigned flags, GM
         // The world points, read once; the sweeps below over all of them run
         // on the workers, their sums in chunks of 65,536 points added in
         // order, so that a fit is the same on any number of workers.
-        double T0 = Tnow();
         std::vector<GPointDouble> pts;
         if (!CloudPointRuns::WorldPoints(self, pts))
             return 1;
-        double T1 = Tnow(); double Tsw = 0, Tal = 0; int its = 0;
         const bool radiusFree = !(flags & 1), centreFree = !(flags & 2);
         if (!centreFree) {
             if (!Finite(centre))
@@ -121,7 +114,6 @@ long GCloud::BestSphere(GPointDouble& centre, double& radius, unsigned flags, GM
             for (int iteration = 0; iteration < 100; ++iteration) {
                 const unsigned long q = std::max(1UL, n / divisor);
                 const double r2 = radius * radius;
-                double a0 = Tnow(); ++its;
                 pairs.Sweep(
                     (n + q - 1) / q,
                     [&](unsigned long k, GPointDouble& point, GPointDouble& target) {
@@ -139,9 +131,7 @@ long GCloud::BestSphere(GPointDouble& centre, double& radius, unsigned flags, GM
                 if (pairs.Count() == 0)
                     break;
                 const double mean = pairs.Extra() / pairs.Count();
-                double a1 = Tnow();
                 pairs.Align(t, radiusFree ? 1 : 0);
-                Tsw += a1 - a0; Tal += Tnow() - a1;
                 const GPointDouble tc = t * centre;
                 GVector3 m = tc - centre;
                 double step = m.Norm();
@@ -187,7 +177,6 @@ long GCloud::BestSphere(GPointDouble& centre, double& radius, unsigned flags, GM
             }
             // A float sum in each chunk of 65,536 points, the chunks added in
             // order in long double.
-            double T2 = Tnow();
             const double r2 = radius * radius;
             std::vector<float> worstOf((n + 0xFFFF) >> 16, 0.0f);
             double part[2];
@@ -209,7 +198,6 @@ long GCloud::BestSphere(GPointDouble& centre, double& radius, unsigned flags, GM
                 out[1] = skipped;
             }, part);
             const auto skipped = static_cast<unsigned long>(part[1]);
-            if (getenv("FITDBG")) fprintf(stderr, " sphere copy %.4f iter %.4f (%d: sweep %.4f align %.4f) dev %.4f\n", T1-T0, T2-T1, its, Tsw, Tal, Tnow()-T2);
             maxDeviation = *std::max_element(worstOf.begin(), worstOf.end());
             rmsDeviation = n > skipped ? std::sqrt(static_cast<float>(part[0]) / static_cast<float>(n - skipped)) : 0.0f;
         }
